@@ -1,0 +1,28 @@
+# Front door of the build. `make test` installs what is missing, builds with the
+# sanitizers and runs every test; `make build` builds the optimised library.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+REL_DIR  := build/release
+
+.PHONY: all deps build test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF
+	cmake --build $(REL_DIR) -j $(JOBS)
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,51 @@
+# Helpers that keep each folder's CMakeLists.txt to one or two lines.
+#
+#   kvt_library(<name> [DEPS <targets or libraries>...])
+#     A static library kvt_<name> made of every .cpp under the calling folder
+#     (subfolders that have a CMakeLists.txt of their own are left to it).
+#     Headers are included by their path from the top of the tree:
+#     #include "util/HxWideText.h".
+#
+#   kvt_test(<name> [DEPS ...])
+#     A GoogleTest program test_<name> from every .cpp under the calling folder,
+#     registered with CTest and run from the folder with the test data.
+
+function(kvt_collect_sources out)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # Drop sources that belong to a nested folder with its own CMakeLists.txt.
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(n IN LISTS nested)
+    get_filename_component(ndir ${n} DIRECTORY)
+    list(FILTER all EXCLUDE REGEX "^${ndir}/")
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(kvt_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  kvt_collect_sources(srcs)
+  set(target kvt_${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(kvt_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  kvt_collect_sources(srcs)
+  set(target test_${name})
+  add_executable(${target} ${srcs})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data
+    ENVIRONMENT "KVT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KVT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
