@@ -1,0 +1,30 @@
+// The progress-and-cancel object that long operations take (possibly null).
+// The base class reports nothing and never asks to stop; the elevation code
+// derives its own progress display from it.
+#pragma once
+
+class HxProgress {
+public:
+  virtual ~HxProgress() = default;
+
+  // A mask of low one-bits: total/127 below 63 gives 63, otherwise every bit
+  // from the highest set bit of total/127 downwards.
+  static unsigned GetStepMask(unsigned total) {
+    unsigned q = total / 127u;
+    if (q < 63u) return 63u;
+    unsigned mask = 0;
+    for (unsigned bit = 1u << 31; bit != 0; bit >>= 1) {
+      if (q & bit) {
+        mask = bit | (bit - 1u);
+        break;
+      }
+    }
+    return mask;
+  }
+
+  virtual void SetFraction(double /*fraction*/) {}
+  // Non-zero asks the caller to stop.
+  virtual int SetPosition(int /*done*/, int /*total*/) { return 0; }
+  virtual int QueryStop() { return 0; }
+  virtual int IsCancelled() { return 0; }
+};
