@@ -25,8 +25,9 @@ std::unique_ptr<icu::Collator> MakeCollator() {
 }  // namespace
 
 void HxStringArray::Sort(int descending) {
-  thread_local std::unique_ptr<icu::Collator> coll = MakeCollator();
-  auto less = [&coll](const std::u16string& a, const std::u16string& b) {
+  thread_local std::unique_ptr<icu::Collator> t_coll = MakeCollator();
+  icu::Collator* coll = t_coll.get();
+  auto less = [coll](const std::u16string& a, const std::u16string& b) {
     if (!coll) return a < b;
     UErrorCode err = U_ZERO_ERROR;
     UCollationResult r = coll->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
