@@ -57,6 +57,14 @@ struct _FRECT {
   // Signed: swapped corners give a negative size.
   double Width() const { return x2 - x1; }
   double Height() const { return y2 - y1; }
+
+  // Corners 0 = (x1, y1), 1 = (x1, y2), 2 = (x2, y2), 3 = (x2, y1); only x and y are written.
+  void GetCorners(_FPOINT out[4]) const {
+    out[0].x = x1; out[0].y = y1;
+    out[1].x = x1; out[1].y = y2;
+    out[2].x = x2; out[2].y = y2;
+    out[3].x = x2; out[3].y = y1;
+  }
 };
 
 // An integer box; where it bounds pixels or cells, x2 and y2 are inclusive.
@@ -71,7 +79,7 @@ struct _LRECT {
 };
 
 // A rectangle of full size width x height centred on (cx, cy), turned by
-// angle radians. The corner and transform operations live in geom/HxRotRectOps.h.
+// angle radians (its corner operations are in util/HxRotRect.cpp).
 struct HxRotRect {
   double cx = 0.0;
   double cy = 0.0;
@@ -83,6 +91,17 @@ struct HxRotRect {
   HxRotRect(double pcx, double pcy, double w, double h) : cx(pcx), cy(pcy), width(w), height(h) {}
   explicit HxRotRect(const _FRECT& r)
       : cx((r.x1 + r.x2) / 2), cy((r.y1 + r.y2) / 2), width(r.x2 - r.x1), height(r.y2 - r.y1) {}
+
+  // Corners in the order of _FRECT::GetCorners, the offsets from the centre
+  // turned clockwise by the angle (y upwards); only x and y are written.
+  void GetCorners(_FPOINT out[4]) const;
+  // The rectangle four corners describe; its angle is measured
+  // counter-clockwise (corners of angle a give back 2pi - a).
+  static void SetFromCorners(const _FPOINT in[4], HxRotRect& out);
+  // The axis-parallel box around the rectangle.
+  void GetBounds(_FRECT& out) const;
+  // Enlarges this rectangle to hold other.
+  HxRotRect& Union(const HxRotRect& other);
 };
 
 static_assert(sizeof(_FPOINT) == 24);
