@@ -21,8 +21,9 @@ int g_flush = 1;
 
 bool Passes() { return g_file && g_configuredLevel >= g_logLevel; }
 
-// Bytes of the message with control characters escaped.
-std::string Escape(const std::string& bytes) {
+}  // namespace
+
+std::string HxLogEscape(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char c : bytes) {
@@ -40,12 +41,14 @@ std::string Escape(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
 BOOL WriteLine(const std::string& message) {
   if (!Passes()) return FALSE;
   std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  std::string text = Escape(message);
+  std::string text = HxLogEscape(message);
   std::lock_guard<std::mutex> lock(g_lock);
   if (!g_file) return FALSE;
   std::fprintf(g_file, "%04d/%02d/%02d %02d:%02d:%02d  %s\r\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
