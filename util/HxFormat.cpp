@@ -395,3 +395,13 @@ std::string HxFormatA(const char* fmt, ...) {
   va_end(ap);
   return out;
 }
+
+int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const locale_t previous = uselocale(CNumericLocale());
+  const int n = std::vsnprintf(buf, size, fmt, ap);
+  uselocale(previous);
+  va_end(ap);
+  return n;
+}

@@ -44,3 +44,7 @@ int HxFormatBufferV(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap);
 // (written as UTF-8); everything else as above.
 std::string HxFormatA(const char* fmt, ...);
 std::string HxFormatAV(const char* fmt, va_list ap);
+
+// The C library's snprintf with its own semantics (narrow %s), always in the
+// "C" locale whatever the process locale is: for hot paths that write numbers.
+int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
