@@ -17,7 +17,8 @@
 // left-aligned). Numbers are converted exactly as the C library does in the "C"
 // locale. A null text argument prints "(null)". Narrow arguments are decoded as
 // UTF-8 (code literals are ASCII). %n is not supported: its argument is consumed
-// and nothing is written.
+// and nothing is written. Widths, and precisions of numbers, are held at
+// 2^20 so that an argument never makes a huge text.
 //
 // The format is always a literal of the code (or built by the code from a
 // literal, e.g. "%%.%df"), never text taken from data.

@@ -121,3 +121,9 @@ TEST(HxFormat, NarrowFormats) {
   EXPECT_EQ(HxFormatA("[%ls|%S]", u"地", u"b"), "[\xE5\x9C\xB0|b]");
   EXPECT_EQ(HxFormatA("%I64d", static_cast<int64_t>(1) << 40), "1099511627776");
 }
+
+TEST(HxFormat, HugeWidthsAndPrecisionsAreBounded) {
+  EXPECT_EQ(HxFormat(u"%*d", 2000000000, 1).size(), size_t{1} << 20);
+  EXPECT_EQ(HxFormat(u"%.*f", 2000000000, 1.0).size(), 2 + (size_t{1} << 20));
+  EXPECT_EQ(HxFormat(u"%2000000000d", 1).size(), size_t{1} << 20);
+}
