@@ -1,0 +1,37 @@
+// What the PNG writer and reader share: chunk CRCs, Adam7 passes and the
+// calling thread's detail code. Internal to the codec library.
+#pragma once
+
+#include <cstdint>
+
+namespace png {
+
+extern const uint8_t kSignature[8];
+
+struct Pass {
+  int colStart, colStep, rowStart, rowStep;
+};
+extern const Pass kAdam7[7];
+constexpr Pass kNoInterlace{0, 1, 0, 1};
+
+inline int PassWidth(const Pass& p, int width) {
+  return width > p.colStart ? (width - p.colStart + p.colStep - 1) / p.colStep : 0;
+}
+inline bool RowInPass(const Pass& p, int row) {
+  return row >= p.rowStart && (row - p.rowStart) % p.rowStep == 0;
+}
+
+void SetDetail(int detail);
+
+inline uint32_t Be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+inline void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+uint8_t Paeth(int a, int b, int c);
+
+}  // namespace png

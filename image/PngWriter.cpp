@@ -1,0 +1,423 @@
+// PNG encoder: signature, IHDR, PLTE, tRNS, pHYs, 8192-byte IDATs, IEND.
+#include "image/PngCodec.h"
+#include "image/PngFormat.h"
+#include "image/RasterIo.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+using png::PutBe32;
+
+thread_local PngResolution t_resolution;
+
+constexpr uint32_t kFlagTrns = 1;
+constexpr uint32_t kFlagNoPhys = 1u << 12;
+constexpr int kIdatSize = 8192;
+
+enum Filter { kAdaptive = -1, kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+struct Layout {
+  int colourType = 0;
+  int depth = 0;
+  int samples = 0;
+  int bitsPerPixel = 0;
+  int dibBits = 0;
+};
+
+// Colour type and depth from the DIB's bit count and the grey flag.
+int ChooseLayout(const RASTERDESC* d, Layout* l) {
+  const int b = RasterBits(d);
+  l->dibBits = b;
+  if (b == 48) return RASTER_EDEPTH;  // no row conversion exists for 48-bit samples
+  if (b >= 32) {
+    *l = {6, 8, 4, 32, b};
+  } else if (b == 24) {
+    *l = {2, 8, 3, 24, b};
+  } else if (b == 8 && (d->nFlags & RASTER_FLAG_GREY)) {
+    *l = {0, 8, 1, 8, b};
+  } else if (b == 1 || b == 4 || b == 8) {
+    *l = {3, b, 1, b, b};
+  } else {
+    // 16-bit DIBs have no defined row conversion: refused like the other unwritable kinds.
+    png::SetDetail(PNG_D_COMBINATION);
+    return RASTER_EPNG;
+  }
+  return RASTER_OK;
+}
+
+struct Writer {
+  RasterStream* out = nullptr;
+  bool failed = false;
+
+  void Chunk(const char* type, const uint8_t* data, uint32_t length) {
+    if (failed) return;
+    uint8_t head[8];
+    PutBe32(head, length);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+    if (length) crc = crc32(crc, data, length);
+    uint8_t tail[4];
+    PutBe32(tail, static_cast<uint32_t>(crc));
+    if (!out->WriteAll(head, 8) || (length && !out->WriteAll(data, length)) || !out->WriteAll(tail, 4))
+      failed = true;
+  }
+};
+
+// Converts picture row y of the region into PNG samples at the pass's columns.
+void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pass, int passWidth, uint8_t* out) {
+  const uint8_t* row = RasterRow(d, d->nTop + y);
+  const int left = d->nLeft;
+  switch (l.dibBits) {
+    case 8:
+      for (int k = 0; k < passWidth; ++k) out[k] = row[left + pass.colStart + k * pass.colStep];
+      break;
+    case 24:
+      if (pass.colStep == 1) {
+        const uint8_t* s = row + 3 * (left + pass.colStart);
+        for (int k = 0; k < passWidth; ++k, s += 3, out += 3) {
+          out[0] = s[2];
+          out[1] = s[1];
+          out[2] = s[0];
+        }
+      } else {
+        for (int k = 0; k < passWidth; ++k, out += 3) {
+          const uint8_t* s = row + 3 * (left + pass.colStart + k * pass.colStep);
+          out[0] = s[2];
+          out[1] = s[1];
+          out[2] = s[0];
+        }
+      }
+      break;
+    case 4: {
+      std::memset(out, 0, (passWidth + 1) / 2);
+      for (int k = 0; k < passWidth; ++k) {
+        const int x = left + pass.colStart + k * pass.colStep;
+        const int v = (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+        out[k >> 1] |= static_cast<uint8_t>((k & 1) ? v : v << 4);
+      }
+      break;
+    }
+    case 1: {
+      std::memset(out, 0, (passWidth + 7) / 8);
+      const uint8_t* base = row + left / 8;
+      const int bit0 = left % 8;
+      for (int k = 0; k < passWidth; ++k) {
+        const int bit = bit0 + pass.colStart + k * pass.colStep;
+        if (base[bit >> 3] & (0x80 >> (bit & 7))) out[k >> 3] |= static_cast<uint8_t>(0x80 >> (k & 7));
+      }
+      break;
+    }
+    default: {  // 32 bits: blue, green, red, alpha -> red, green, blue, alpha
+      const int stride = l.dibBits / 8;
+      for (int k = 0; k < passWidth; ++k, out += 4) {
+        const uint8_t* s = row + stride * (left + pass.colStart + k * pass.colStep);
+        out[0] = s[2];
+        out[1] = s[1];
+        out[2] = s[0];
+        out[3] = s[3];
+      }
+      break;
+    }
+  }
+}
+
+void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(type);
+  uint8_t* o = out + 1;
+  switch (type) {
+    case kNone:
+      std::memcpy(o, cur, n);
+      break;
+    case kSub:
+      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
+      break;
+    case kUp:
+      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - prior[i]);
+      break;
+    case kAverage:
+      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - ((i >= bpp ? cur[i - bpp] : 0) + prior[i]) / 2);
+      break;
+    default:
+      for (int i = 0; i < n; ++i) {
+        const int a = i >= bpp ? cur[i - bpp] : 0;
+        const int c = i >= bpp ? prior[i - bpp] : 0;
+        o[i] = uint8_t(cur[i] - png::Paeth(a, prior[i], c));
+      }
+      break;
+  }
+}
+
+// Sum of byte magnitudes; None sums the raw bytes.
+uint64_t FilterCost(int type, const uint8_t* filtered, int n) {
+  uint64_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const int v = filtered[i];
+    sum += type == kNone ? v : std::min(v, 256 - v);
+  }
+  return sum;
+}
+
+struct Deflater {
+  z_stream z{};
+  bool open = false;
+  uint8_t buffer[kIdatSize];
+  Writer* w = nullptr;
+
+  ~Deflater() {
+    if (open) deflateEnd(&z);
+  }
+  // Feeds bytes; every full output buffer becomes one IDAT.
+  int Feed(const uint8_t* data, int n, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    for (;;) {
+      const int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) return PNG_D_DEFLATE;
+      if (z.avail_out == 0) {
+        w->Chunk("IDAT", buffer, kIdatSize);
+        if (w->failed) return PNG_D_WRITE;
+        z.next_out = buffer;
+        z.avail_out = kIdatSize;
+        continue;
+      }
+      if (flush == Z_FINISH) {
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return PNG_D_DEFLATE;
+        continue;
+      }
+      if (z.avail_in == 0) break;
+    }
+    if (flush == Z_FINISH && z.avail_out < kIdatSize) {
+      w->Chunk("IDAT", buffer, kIdatSize - z.avail_out);
+      if (w->failed) return PNG_D_WRITE;
+    }
+    return 0;
+  }
+};
+
+int WriteHeaderChunks(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
+                      uint32_t flags, const uint32_t* colour, const PngResolution& res) {
+  if (!w.out->WriteAll(png::kSignature, 8)) w.failed = true;
+  uint8_t ihdr[13];
+  PutBe32(ihdr, static_cast<uint32_t>(width));
+  PutBe32(ihdr + 4, static_cast<uint32_t>(height));
+  ihdr[8] = static_cast<uint8_t>(l.depth);
+  ihdr[9] = static_cast<uint8_t>(l.colourType);
+  ihdr[10] = 0;
+  ihdr[11] = 0;
+  ihdr[12] = interlace ? 1 : 0;
+  w.Chunk("IHDR", ihdr, 13);
+  if (l.colourType == 3) {
+    const int n = std::clamp(d->nColors, 0, 256);
+    uint8_t plte[768];
+    for (int i = 0; i < n; ++i) {
+      plte[3 * i] = d->lpPalette[i].rgbRed;
+      plte[3 * i + 1] = d->lpPalette[i].rgbGreen;
+      plte[3 * i + 2] = d->lpPalette[i].rgbBlue;
+    }
+    w.Chunk("PLTE", plte, static_cast<uint32_t>(3 * n));
+  }
+  if ((flags & kFlagTrns) && colour) {
+    const uint32_t c = *colour;
+    uint8_t trns[256];
+    if (l.colourType == 0) {
+      trns[0] = uint8_t(c >> 8);
+      trns[1] = uint8_t(c);
+      w.Chunk("tRNS", trns, 2);
+    } else if (l.colourType == 3 && c < 256) {
+      std::memset(trns, 255, c + 1);
+      trns[c] = 0;
+      w.Chunk("tRNS", trns, c + 1);
+    } else if (l.colourType == 2) {
+      const uint8_t rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+      for (int i = 0; i < 3; ++i) {
+        trns[2 * i] = 0;
+        trns[2 * i + 1] = rgb[i];
+      }
+      w.Chunk("tRNS", trns, 6);
+    }
+  }
+  if (!(flags & kFlagNoPhys)) {
+    uint8_t phys[9];
+    PutBe32(phys, res.x);
+    PutBe32(phys + 4, res.y);
+    phys[8] = res.unit;
+    w.Chunk("pHYs", phys, 9);
+  }
+  return w.failed ? RASTER_EWRITE : RASTER_OK;
+}
+
+// Rows of every pass, converted, filtered and deflated one at a time.
+int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
+                   int filter, RasterProgressState& progress) {
+  const size_t bufBytes = ((static_cast<size_t>(width) + 7) & ~size_t(7)) * l.bitsPerPixel / 8 + 8;
+  std::vector<uint8_t> cur(bufBytes), prior(bufBytes), out(bufBytes + 1);
+  std::vector<uint8_t> trial(filter == kAdaptive ? 5 * (bufBytes + 1) : 0);
+  auto deflater = std::make_unique<Deflater>();
+  Deflater& z = *deflater;
+  z.w = &w;
+  const int strategy = filter == kNone ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+  if (deflateInit2(&z.z, 6, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+    png::SetDetail(PNG_D_ZSETUP);
+    return RASTER_ENOMEM;
+  }
+  z.open = true;
+  z.z.next_out = z.buffer;
+  z.z.avail_out = kIdatSize;
+  const int bpp = std::max(1, l.bitsPerPixel / 8);
+  const int passes = interlace ? 7 : 1;
+  for (int p = 0; p < passes; ++p) {
+    const png::Pass& pass = interlace ? png::kAdam7[p] : png::kNoInterlace;
+    const int passWidth = png::PassWidth(pass, width);
+    const int n = static_cast<int>((static_cast<int64_t>(passWidth) * l.bitsPerPixel + 7) / 8);
+    std::fill(prior.begin(), prior.end(), 0);
+    for (int i = 0; i < height; ++i) {
+      progress.Row(i, i + height * p, height * passes);
+      if (passWidth == 0 || !png::RowInPass(pass, i)) continue;
+      ConvertRow(d, l, i, pass, passWidth, cur.data());
+      const uint8_t* line = out.data();
+      if (filter == kAdaptive) {
+        uint64_t best = UINT64_MAX;
+        for (int t = kNone; t <= kPaeth; ++t) {
+          uint8_t* candidate = trial.data() + t * (bufBytes + 1);
+          FilterRow(t, cur.data(), prior.data(), n, bpp, candidate);
+          const uint64_t cost = FilterCost(t, candidate + 1, n);
+          if (cost < best) {
+            best = cost;
+            line = candidate;
+          }
+        }
+      } else {
+        FilterRow(filter, cur.data(), prior.data(), n, bpp, out.data());
+      }
+      if (const int detail = z.Feed(line, n + 1, Z_NO_FLUSH)) {
+        png::SetDetail(detail);
+        return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
+      }
+      std::swap(cur, prior);
+    }
+  }
+  if (const int detail = z.Feed(nullptr, 0, Z_FINISH)) {
+    png::SetDetail(detail);
+    return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
+  }
+  w.Chunk("IEND", nullptr, 0);
+  if (w.failed) {
+    png::SetDetail(PNG_D_WRITE);
+    return RASTER_EWRITE;
+  }
+  return RASTER_OK;
+}
+
+int ChooseFilter(int option, const Layout& l) {
+  if (option < 0 || option > 11 || l.colourType == 3 || l.depth < 8) return kNone;
+  switch (option & 0x0E) {
+    case 0: return kAdaptive;
+    case 4: return kSub;
+    case 6: return kUp;
+    case 8: return kAverage;
+    case 10: return kPaeth;
+    default: return kNone;
+  }
+}
+
+// The common core: the descriptor's region goes to the stream.
+int WritePng(RasterStream* out, RASTERDESC* d, int option, uint32_t flags, const uint32_t* colour,
+             const PngResolution& res, RasterProgressState& progress) {
+  png::SetDetail(0);
+  Layout l;
+  if (const int rc = ChooseLayout(d, &l)) return rc;
+  const int width = RasterRegionWidth(d);
+  const int height = RasterRegionHeight(d);
+  const bool interlace = (option & PNG_OPT_INTERLACE) != 0;
+  Writer w;
+  w.out = out;
+  if (const int rc = WriteHeaderChunks(w, d, l, width, height, interlace, flags, colour, res)) {
+    png::SetDetail(PNG_D_WRITE);
+    return rc;
+  }
+  try {
+    return WriteImageData(w, d, l, width, height, interlace, ChooseFilter(option, l), progress);
+  } catch (const std::bad_alloc&) {
+    return RASTER_ENOMEM;
+  }
+}
+
+uint32_t FlagsFromTransparency(uint32_t transparency) {
+  uint32_t flags = 0;
+  if (transparency & PNG_TRANS_ON) flags |= kFlagTrns;
+  if (transparency & PNG_TRANS_NO_PHYS) flags |= kFlagNoPhys;
+  return flags;
+}
+
+// Resolution of this write: the caller's, else the thread's pending one.
+const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
+
+int WriteToMemory(void** block, RASTERDESC* d, int option, uint32_t transparency, const PngResolution* res,
+                  RasterProgressState& progress) {
+  MemStreamWriter mem;
+  const uint32_t colour = transparency & 0xFFFFFF;
+  int rc = WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress);
+  if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
+  if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
+  if (rc == RASTER_OK) rc = mem.ToGlobal(block);
+  if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
+  return rc;
+}
+
+}  // namespace
+
+void SetPngResolution(int x, int y, int unit) {
+  t_resolution.x = static_cast<uint32_t>(x);
+  t_resolution.y = static_cast<uint32_t>(y);
+  if (unit == 0 || unit == 1) t_resolution.unit = static_cast<uint8_t>(unit);
+}
+
+int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
+                    RasterProgress progress, const PngResolution* resolution) {
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  RasterProgressState state(progress);
+  if (dib) state.Begin(dib->biHeight);
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  if (!block) return RASTER_ENOMEM;
+  *block = nullptr;
+  return WriteToMemory(block, &d, option, transparency, resolution, state);
+}
+
+int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
+                        const PngResolution* resolution) {
+  if (const int rc = RasterCheckDescAny(desc)) return rc;
+  if (!block) return RASTER_ENOMEM;
+  *block = nullptr;
+  RasterProgressState none;
+  return WriteToMemory(block, desc, option, transparency, resolution, none);
+}
+
+int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
+                  uint32_t transparency, const PngResolution* resolution) {
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  RasterProgressState state(progress);
+  if (dib) state.Begin(dib->biHeight);
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  RasterFile file;
+  if (!file.Create(RasterPath(path))) return RASTER_ECREATE;
+  const uint32_t colour = transparency & 0xFFFFFF;
+  const int rc = WritePng(&file, &d, option, FlagsFromTransparency(transparency), &colour,
+                          ResolutionFor(resolution), state);
+  if (rc != RASTER_OK) {
+    file.Discard();
+    return rc;
+  }
+  file.Close();
+  if (!resolution) t_resolution = PngResolution{};
+  return RASTER_OK;
+}

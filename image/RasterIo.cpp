@@ -1,0 +1,174 @@
+#include "image/RasterIo.h"
+
+#include "image/RasterDesc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::filesystem::path RasterPath(const char16_t* path) {
+  if (!path) return {};
+  return std::filesystem::path(std::u16string(path));
+}
+
+RasterFile::~RasterFile() { Close(); }
+
+bool RasterFile::OpenRead(const std::filesystem::path& path) {
+  Close();
+  if (path.empty()) return false;
+  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0) return false;
+  struct stat st;
+  if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool RasterFile::Create(const std::filesystem::path& path) {
+  Close();
+  if (path.empty()) return false;
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (m_fd < 0) return false;
+  m_created = path;
+  return true;
+}
+
+void RasterFile::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_created.clear();
+}
+
+void RasterFile::Discard() {
+  std::filesystem::path created = m_created;
+  Close();
+  if (!created.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(created, ec);
+  }
+}
+
+int64_t RasterFile::Size() {
+  struct stat st;
+  if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+uint32_t RasterFile::Read(void* buffer, uint32_t count) {
+  if (m_fd < 0) return 0;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+uint32_t RasterFile::Write(const void* buffer, uint32_t count) {
+  if (m_fd < 0) return 0;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(m_fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int64_t RasterFile::Seek(int64_t distance, int origin) {
+  if (m_fd < 0) return -1;
+  int whence = origin == RASTER_SEEK_SET ? SEEK_SET : origin == RASTER_SEEK_CUR ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(m_fd, static_cast<off_t>(distance), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+uint32_t MemStreamReader::Read(void* buffer, uint32_t count) {
+  if (m_pos >= m_size) return 0;
+  size_t n = std::min<size_t>(count, m_size - m_pos);
+  std::memcpy(buffer, m_data + m_pos, n);
+  m_pos += n;
+  return static_cast<uint32_t>(n);
+}
+
+static int64_t SeekTarget(int64_t pos, int64_t size, int64_t distance, int origin) {
+  switch (origin) {
+    case RASTER_SEEK_SET: return distance;
+    case RASTER_SEEK_CUR: return pos + distance;
+    case RASTER_SEEK_END: return size + distance;
+    default: return pos;
+  }
+}
+
+int64_t MemStreamReader::Seek(int64_t distance, int origin) {
+  int64_t target = SeekTarget(static_cast<int64_t>(m_pos), static_cast<int64_t>(m_size), distance, origin);
+  if (target < 0) return -1;
+  m_pos = static_cast<size_t>(target);
+  return target;
+}
+
+uint32_t MemStreamWriter::Write(const void* buffer, uint32_t count) {
+  if (m_failed) return 0;
+  if (count == 0) return 0;
+  try {
+    if (m_bytes.size() < m_pos + count) m_bytes.resize(m_pos + count);
+  } catch (const std::bad_alloc&) {
+    m_failed = true;
+    return 0;
+  }
+  std::memcpy(m_bytes.data() + m_pos, buffer, count);
+  m_pos += count;
+  return count;
+}
+
+int64_t MemStreamWriter::Seek(int64_t distance, int origin) {
+  int64_t target = SeekTarget(static_cast<int64_t>(m_pos), static_cast<int64_t>(m_bytes.size()), distance, origin);
+  if (target < 0) return -1;
+  m_pos = static_cast<size_t>(target);
+  return target;
+}
+
+int MemStreamWriter::ToGlobal(void** block) const {
+  if (!block) return RASTER_ENOMEM;
+  *block = nullptr;
+  if (m_failed || m_bytes.empty()) return RASTER_ENOMEM;
+  void* p = RasterGlobalAlloc(m_bytes.size());
+  if (!p) return RASTER_ENOMEM;
+  std::memcpy(p, m_bytes.data(), m_bytes.size());
+  *block = p;
+  return RASTER_OK;
+}
+
+// A global block carries its size in a 16-byte head in front of the bytes.
+namespace {
+constexpr size_t kGlobalHead = 16;
+}
+
+void* RasterGlobalAlloc(size_t size) {
+  if (size > SIZE_MAX - kGlobalHead) return nullptr;
+  auto* p = static_cast<uint8_t*>(std::calloc(1, size + kGlobalHead));
+  if (!p) return nullptr;
+  std::memcpy(p, &size, sizeof(size));
+  return p + kGlobalHead;
+}
+
+size_t RasterGlobalSize(const void* block) {
+  if (!block) return 0;
+  size_t size;
+  std::memcpy(&size, static_cast<const uint8_t*>(block) - kGlobalHead, sizeof(size));
+  return size;
+}
+
+void RasterGlobalFree(void* block) {
+  if (block) std::free(static_cast<uint8_t*>(block) - kGlobalHead);
+}

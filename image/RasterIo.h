@@ -1,0 +1,94 @@
+// Byte streams the codecs read and write through: files, memory sources that
+// know their length, and memory writers that accept seeks back and assemble
+// what was written by offset. Every stream belongs to one call, so codecs on
+// different threads never share one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+enum RasterSeekOrigin { RASTER_SEEK_SET = 0, RASTER_SEEK_CUR = 1, RASTER_SEEK_END = 2 };
+
+class RasterStream {
+public:
+  virtual ~RasterStream() = default;
+  // Bytes actually moved; fewer than asked at the end of a source or on error.
+  virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+  virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
+  // New position, or -1 when the position would be negative or the stream fails.
+  virtual int64_t Seek(int64_t distance, int origin) = 0;
+  int64_t Tell() { return Seek(0, RASTER_SEEK_CUR); }
+  // Reads exactly count bytes; false on a short read.
+  bool ReadAll(void* buffer, uint32_t count) { return Read(buffer, count) == count; }
+  bool WriteAll(const void* buffer, uint32_t count) { return Write(buffer, count) == count; }
+};
+
+// Wide path (UTF-16) to the operating system's path.
+std::filesystem::path RasterPath(const char16_t* path);
+
+// A file opened for reading, or created for writing.
+class RasterFile : public RasterStream {
+public:
+  RasterFile() = default;
+  ~RasterFile() override;
+  RasterFile(const RasterFile&) = delete;
+  RasterFile& operator=(const RasterFile&) = delete;
+
+  bool OpenRead(const std::filesystem::path& path);
+  // Creates or truncates the file for reading and writing.
+  bool Create(const std::filesystem::path& path);
+  bool IsOpen() const { return m_fd >= 0; }
+  void Close();
+  // Closes and deletes a file made by Create (a failed write leaves no file).
+  void Discard();
+  int64_t Size();
+
+  uint32_t Read(void* buffer, uint32_t count) override;
+  uint32_t Write(const void* buffer, uint32_t count) override;
+  int64_t Seek(int64_t distance, int origin) override;
+
+private:
+  int m_fd = -1;
+  std::filesystem::path m_created;
+};
+
+// Reads a memory block of known length; reads stop at its end.
+class MemStreamReader : public RasterStream {
+public:
+  MemStreamReader(const void* data, size_t size) : m_data(static_cast<const uint8_t*>(data)), m_size(data ? size : 0) {}
+  uint32_t Read(void* buffer, uint32_t count) override;
+  uint32_t Write(const void*, uint32_t) override { return 0; }
+  int64_t Seek(int64_t distance, int origin) override;
+  size_t Size() const { return m_size; }
+
+private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_pos = 0;
+};
+
+// Collects written bytes at their offsets; seeking back and writing again
+// overwrites, so a header written last lands in front.
+class MemStreamWriter : public RasterStream {
+public:
+  uint32_t Read(void*, uint32_t) override { return 0; }
+  uint32_t Write(const void* buffer, uint32_t count) override;
+  int64_t Seek(int64_t distance, int origin) override;
+  // Hands out a global block (RasterGlobalAlloc) of the furthest byte written:
+  // 0, or -14 when nothing was written or the block cannot be allocated.
+  int ToGlobal(void** block) const;
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+  std::vector<uint8_t> m_bytes;
+  size_t m_pos = 0;
+  bool m_failed = false;
+};
+
+// Global memory blocks handed to callers: zero-initialised, fixed, their exact
+// size known to RasterGlobalSize, released with RasterGlobalFree.
+void* RasterGlobalAlloc(size_t size);
+size_t RasterGlobalSize(const void* block);
+void RasterGlobalFree(void* block);

@@ -1,0 +1,176 @@
+#include "ImageTestUtil.h"
+
+#include "image/RasterIo.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace imgtest {
+
+Image::Image(int w, int h, int bits) {
+  if (RasterCreateImage(&d, w, h, bits) != 0) throw std::runtime_error("RasterCreateImage failed");
+}
+
+void FillPattern24(Image& img, uint32_t seed) {
+  const int w = img.d.lpHeader->biWidth, h = img.d.lpHeader->biHeight;
+  uint32_t s = seed;
+  for (int y = 0; y < h; ++y) {
+    BYTE* r = img.Row(y);
+    for (int x = 0; x < w; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const bool road = (x / 7 + y / 5) % 9 == 0;
+      r[3 * x] = road ? 40 : static_cast<BYTE>(x * 255 / std::max(1, w - 1));
+      r[3 * x + 1] = road ? 40 : static_cast<BYTE>(y * 255 / std::max(1, h - 1));
+      r[3 * x + 2] = static_cast<BYTE>((x * y) & 0xFF) ^ static_cast<BYTE>((s >> 24) & 3);
+    }
+  }
+}
+
+void FillPattern8(Image& img, uint32_t seed) {
+  const int w = img.d.lpHeader->biWidth, h = img.d.lpHeader->biHeight;
+  uint32_t s = seed;
+  for (int y = 0; y < h; ++y) {
+    BYTE* r = img.Row(y);
+    for (int x = 0; x < w; ++x) {
+      s = s * 1664525u + 1013904223u;
+      r[x] = static_cast<BYTE>((x + 3 * y) / 4 + ((s >> 28) & 1));
+    }
+  }
+}
+
+std::filesystem::path TempDir() {
+  const char* env = std::getenv("KVT_TEST_TMP");
+  std::filesystem::path base = env ? env : std::filesystem::temp_directory_path();
+  base /= "image";
+  std::filesystem::create_directories(base);
+  return base;
+}
+
+std::u16string TempPath(const std::string& name) {
+  return (TempDir() / (std::to_string(::getpid()) + "-" + name)).u16string();
+}
+
+std::filesystem::path ToPath(const std::u16string& p) { return std::filesystem::path(p); }
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return true;
+}
+
+namespace {
+void AppendBytes(png_structp p, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+  out->insert(out->end(), data, data + n);
+}
+void NoFlush(png_structp) {}
+}  // namespace
+
+std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool interlace,
+                                  const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& plte,
+                                  const std::vector<uint8_t>& trns) {
+  std::vector<uint8_t> out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    return {};
+  }
+  png_set_write_fn(p, &out, AppendBytes, NoFlush);
+  png_set_IHDR(p, info, w, h, depth, colourType, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!plte.empty()) {
+    std::vector<png_color> colours(plte.size() / 3);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {plte[3 * i], plte[3 * i + 1], plte[3 * i + 2]};
+    png_set_PLTE(p, info, colours.data(), static_cast<int>(colours.size()));
+  }
+  if (!trns.empty()) {
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(p, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    } else {
+      png_color_16 c{};
+      c.gray = static_cast<png_uint_16>((trns[0] << 8) | trns[1]);
+      if (trns.size() >= 6) {
+        c.red = static_cast<png_uint_16>((trns[0] << 8) | trns[1]);
+        c.green = static_cast<png_uint_16>((trns[2] << 8) | trns[3]);
+        c.blue = static_cast<png_uint_16>((trns[4] << 8) | trns[5]);
+      }
+      png_set_tRNS(p, info, nullptr, 0, &c);
+    }
+  }
+  png_set_filter(p, 0, PNG_ALL_FILTERS);
+  png_write_info(p, info);
+  std::vector<png_bytep> ptrs(h);
+  for (int y = 0; y < h; ++y) ptrs[y] = const_cast<png_bytep>(rows[y].data());
+  png_write_image(p, ptrs.data());
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return out;
+}
+
+std::vector<uint8_t> TakeBlock(void* block) {
+  std::vector<uint8_t> v;
+  if (!block) return v;
+  const auto* b = static_cast<const uint8_t*>(block);
+  v.assign(b, b + RasterGlobalSize(block));
+  RasterGlobalFree(block);
+  return v;
+}
+
+static uint32_t Be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png) {
+  std::vector<Chunk> out;
+  size_t pos = 8;
+  while (pos + 12 <= png.size()) {
+    const uint32_t len = Be32(&png[pos]);
+    if (pos + 12 + len > png.size()) break;
+    Chunk c;
+    c.type.assign(reinterpret_cast<const char*>(&png[pos + 4]), 4);
+    c.data.assign(png.begin() + pos + 8, png.begin() + pos + 8 + len);
+    out.push_back(std::move(c));
+    pos += 12 + len;
+  }
+  return out;
+}
+
+std::vector<uint8_t> PngFilterBytes(const std::vector<uint8_t>& png, int rowBytes, int rows) {
+  std::vector<uint8_t> z;
+  for (const Chunk& c : PngChunks(png))
+    if (c.type == "IDAT") z.insert(z.end(), c.data.begin(), c.data.end());
+  std::vector<uint8_t> raw(static_cast<size_t>(rowBytes + 1) * rows);
+  uLongf n = raw.size();
+  if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK) return {};
+  std::vector<uint8_t> filters;
+  for (int r = 0; r < rows; ++r) filters.push_back(raw[static_cast<size_t>(r) * (rowBytes + 1)]);
+  return filters;
+}
+
+}  // namespace imgtest

@@ -1,0 +1,54 @@
+// Small fixtures shared by the codec tests: packed DIBs with known pixels,
+// temporary file names and a libpng oracle.
+#pragma once
+
+#include "image/RasterDesc.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace imgtest {
+
+// An owned image made by RasterCreateImage; freed on destruction.
+struct Image {
+  RASTERDESC d{};
+  Image(int w, int h, int bits);
+  ~Image() { RasterFreeImage(&d); }
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  BYTE* Row(int y) const { return RasterRow(&d, y); }
+  const BITMAPINFOHEADER* Dib() const { return d.lpHeader; }
+};
+
+// A deterministic 24-bit picture with smooth areas, edges and noise.
+void FillPattern24(Image& img, uint32_t seed = 1);
+void FillPattern8(Image& img, uint32_t seed = 1);
+
+std::filesystem::path TempDir();
+std::u16string TempPath(const std::string& name);
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p);
+void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+std::filesystem::path ToPath(const std::u16string& p);
+
+// libpng decodes a PNG into 8-bit RGBA rows, top row first; false when it refuses.
+bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba);
+// libpng encodes rows of packed samples (top row first).
+std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool interlace,
+                                  const std::vector<std::vector<uint8_t>>& rows,
+                                  const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {});
+
+// Bytes of one RasterGlobalAlloc block.
+std::vector<uint8_t> TakeBlock(void* block);
+
+// Chunks of a PNG: type and data.
+struct Chunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+std::vector<Chunk> PngChunks(const std::vector<uint8_t>& png);
+// Filter bytes of a non-interlaced PNG's rows (inflating the IDATs).
+std::vector<uint8_t> PngFilterBytes(const std::vector<uint8_t>& png, int rowBytes, int rows);
+
+}  // namespace imgtest

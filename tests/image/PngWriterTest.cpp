@@ -1,0 +1,224 @@
+#include "ImageTestUtil.h"
+#include "image/PngCodec.h"
+#include "image/RasterIo.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <zlib.h>
+
+using imgtest::Image;
+using imgtest::PngChunks;
+
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+std::vector<uint8_t> Encode(const Image& img, int option, uint32_t trans = 0, const PngResolution* res = nullptr) {
+  void* block = nullptr;
+  EXPECT_EQ(SavePngToMemory(&block, img.Dib(), option, trans, nullptr, res), 0);
+  return imgtest::TakeBlock(block);
+}
+
+std::vector<std::string> Types(const std::vector<uint8_t>& png) {
+  std::vector<std::string> t;
+  for (const auto& c : PngChunks(png)) t.push_back(c.type);
+  return t;
+}
+
+// Our 24-bit picture, as libpng sees it, equals the DIB pixel for pixel.
+void ExpectSamePixels24(const Image& img, const std::vector<uint8_t>& png) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
+  ASSERT_EQ(w, img.Dib()->biWidth);
+  ASSERT_EQ(h, img.Dib()->biHeight);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const BYTE* p = img.Row(y) + 3 * x;
+      const uint8_t* q = &rgba[4 * (static_cast<size_t>(y) * w + x)];
+      ASSERT_EQ(q[0], p[2]) << x << "," << y;
+      ASSERT_EQ(q[1], p[1]);
+      ASSERT_EQ(q[2], p[0]);
+      ASSERT_EQ(q[3], 255);
+    }
+}
+
+}  // namespace
+
+TEST(PngWriter, RgbPictureHasTheChunkOrderAndFullIdats) {
+  Image img(256, 256, 24);
+  imgtest::FillPattern24(img);
+  const auto png = Encode(img, 2);
+  const auto chunks = PngChunks(png);
+  ASSERT_GE(chunks.size(), 4u);
+  EXPECT_EQ(chunks[0].type, "IHDR");
+  EXPECT_EQ(chunks[0].data[8], 8);   // depth
+  EXPECT_EQ(chunks[0].data[9], 2);   // RGB
+  EXPECT_EQ(chunks[0].data[12], 0);  // no interlace
+  EXPECT_EQ(chunks[1].type, "pHYs");
+  const std::vector<uint8_t> phys = {0, 0, 0x2E, 0x24, 0, 0, 0x2E, 0x24, 1};
+  EXPECT_EQ(chunks[1].data, phys);
+  for (size_t i = 2; i + 2 < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].type, "IDAT");
+    EXPECT_EQ(chunks[i].data.size(), 8192u);
+  }
+  EXPECT_EQ(chunks.back().type, "IEND");
+  for (uint8_t f : imgtest::PngFilterBytes(png, 256 * 3, 256)) ASSERT_EQ(f, 0);
+  ExpectSamePixels24(img, png);
+}
+
+TEST(PngWriter, EveryOptionDecodesToTheSamePixelsWithLibpng) {
+  Image img(37, 23, 24);
+  imgtest::FillPattern24(img, 7);
+  for (int option : {0, 1, 2, 3, 4, 6, 8, 10, 12}) {
+    SCOPED_TRACE(option);
+    const auto png = Encode(img, option);
+    EXPECT_EQ(PngChunks(png)[0].data[12], option & 1);
+    ExpectSamePixels24(img, png);
+  }
+}
+
+TEST(PngWriter, AdaptiveFilterChoosesPerRowButPaletteImagesUseNone) {
+  Image img(64, 16, 24);
+  imgtest::FillPattern24(img, 3);
+  auto filters = imgtest::PngFilterBytes(Encode(img, 0), 64 * 3, 16);
+  ASSERT_EQ(filters.size(), 16u);
+  bool someFiltered = false;
+  for (uint8_t f : filters) someFiltered |= f != 0;
+  EXPECT_TRUE(someFiltered);
+  for (uint8_t f : imgtest::PngFilterBytes(Encode(img, 10), 64 * 3, 16)) EXPECT_EQ(f, 4);
+
+  Image pal(64, 16, 8);
+  imgtest::FillPattern8(pal);
+  pal.d.lpPalette[3] = RGBQUAD{1, 2, 3, 0};  // no longer a grey ramp
+  RASTERDESC d;
+  RasterDescFromDib(pal.Dib(), &d);
+  ASSERT_EQ(d.nFlags, 0u);
+  for (uint8_t f : imgtest::PngFilterBytes(Encode(pal, 0), 64, 16)) EXPECT_EQ(f, 0);
+}
+
+TEST(PngWriter, OneByOneInterlacedWritesOnlyTheFirstPass) {
+  Image img(1, 1, 24);
+  img.Row(0)[0] = 9;
+  const auto png = Encode(img, 3);
+  ExpectSamePixels24(img, png);
+  std::vector<uint8_t> z;
+  for (const auto& c : PngChunks(png))
+    if (c.type == "IDAT") z.insert(z.end(), c.data.begin(), c.data.end());
+  std::vector<uint8_t> raw(64);
+  uLongf n = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &n, z.data(), z.size()), Z_OK);
+  EXPECT_EQ(n, 4u);  // filter byte and one pixel
+}
+
+TEST(PngWriter, TransparencyChunks) {
+  Image rgb(4, 4, 24);
+  auto chunks = PngChunks(Encode(rgb, 2, 0x80FF00FFu));
+  ASSERT_EQ(chunks[1].type, "tRNS");
+  EXPECT_EQ(chunks[1].data, (std::vector<uint8_t>{0, 255, 0, 0, 0, 255}));
+
+  Image pal(4, 4, 8);
+  pal.d.lpPalette[0].rgbRed = 9;
+  chunks = PngChunks(Encode(pal, 2, 0x80000005u));
+  ASSERT_EQ(chunks[1].type, "PLTE");
+  EXPECT_EQ(chunks[1].data.size(), 768u);
+  ASSERT_EQ(chunks[2].type, "tRNS");
+  EXPECT_EQ(chunks[2].data, (std::vector<uint8_t>{255, 255, 255, 255, 255, 0}));
+  EXPECT_EQ(Types(Encode(pal, 2, 0x80000100u)), (std::vector<std::string>{"IHDR", "PLTE", "pHYs", "IDAT", "IEND"}));
+
+  Image rgba(4, 4, 32);
+  EXPECT_EQ(Types(Encode(rgba, 2, 0x80000001u)), (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}));
+  EXPECT_EQ(Types(Encode(rgb, 2, 0x40000000u)), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+
+  Image grey(4, 4, 8);  // the default ramp marks it grey
+  chunks = PngChunks(Encode(grey, 2, 0x80001234u));
+  EXPECT_EQ(chunks[0].data[9], 0);
+  ASSERT_EQ(chunks[1].type, "tRNS");
+  EXPECT_EQ(chunks[1].data, (std::vector<uint8_t>{0x12, 0x34}));
+}
+
+TEST(PngWriter, ResolutionSetOnTheThreadServesOneSuccessfulWrite) {
+  Image img(2, 2, 24);
+  SetPngResolution(3780, 3780, 1);
+  EXPECT_EQ(PngChunks(Encode(img, 2))[1].data[3], 0xC4);  // 3780 = 0x0EC4
+  EXPECT_EQ(PngChunks(Encode(img, 2))[1].data[3], 0x24);  // back to 11812
+  SetPngResolution(100, 200, 5);
+  auto phys = PngChunks(Encode(img, 2))[1].data;
+  EXPECT_EQ(phys[3], 100);
+  EXPECT_EQ(phys[7], 200);
+  EXPECT_EQ(phys[8], 1);  // unit 5 keeps the unit
+  PngResolution given{2835, 2835, 0};
+  phys = PngChunks(Encode(img, 2, 0, &given))[1].data;
+  EXPECT_EQ(phys[8], 0);
+  EXPECT_EQ(phys[3], 0x13);
+}
+
+TEST(PngWriter, UnwritableDepthsAndBadDescriptors) {
+  Image sixteen(4, 4, 16);
+  void* block = nullptr;
+  EXPECT_EQ(SavePngToMemory(&block, sixteen.Dib(), 2, 0, nullptr), -63);
+  EXPECT_EQ(GetPngError(), -105);
+  EXPECT_EQ(block, nullptr);
+  Image deep(4, 4, 64);
+  EXPECT_EQ(SavePngToMemory(&block, deep.Dib(), 2, 0, nullptr), -26);
+  Image packed(4, 4, 24);
+  packed.d.lpHeader->biCompression = 1;
+  EXPECT_EQ(SavePngToMemory(&block, packed.Dib(), 2, 0, nullptr), -12);
+  EXPECT_EQ(SavePngToMemory(&block, nullptr, 2, 0, nullptr), -42);
+}
+
+TEST(PngWriter, FileTargets) {
+  Image img(5, 3, 4);
+  img.Row(0)[0] = 0x1F;
+  const std::u16string path = imgtest::TempPath("w.png");
+  ASSERT_EQ(SavePngToFile(path.c_str(), img.Dib(), nullptr, 3, 0), 0);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(imgtest::ReadFileBytes(imgtest::ToPath(path)), &w, &h, &rgba));
+  EXPECT_EQ(rgba[4], 240);  // pixel 1 of the top row: index 15 of the default ramp
+  const std::u16string missing = (imgtest::TempDir() / "no-such-folder" / "x.png").u16string();
+  EXPECT_EQ(SavePngToFile(missing.c_str(), img.Dib(), nullptr, 3, 0), -10);
+  Image sixteen(4, 4, 16);
+  const std::u16string bad = imgtest::TempPath("bad.png");
+  EXPECT_EQ(SavePngToFile(bad.c_str(), sixteen.Dib(), nullptr, 2, 0), -63);
+  EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(bad)));
+}
+
+TEST(PngWriter, ExactMultipleOf8192EndsWithAFullIdatAndNoEmptyOne) {
+  // Search small noise pictures for one whose stream is a multiple of 8192 bytes;
+  // with incompressible data the size moves a few bytes per extra column.
+  for (int w = 8100; w < 8300; ++w) {
+    Image img(w, 1, 8);
+    uint32_t s = 12345;
+    for (int x = 0; x < w; ++x) img.Row(0)[x] = static_cast<BYTE>((s = s * 1103515245u + 12345u) >> 24);
+    const auto chunks = PngChunks(Encode(img, 2, 0x40000000u));
+    size_t total = 0, last = 0;
+    for (const auto& c : chunks)
+      if (c.type == "IDAT") total += c.data.size(), last = c.data.size();
+    if (total % 8192 != 0) continue;
+    EXPECT_EQ(last, 8192u);
+    return;
+  }
+  GTEST_SKIP() << "no width gave an exact multiple";
+}
+
+TEST(PngWriter, ParallelEncodesKeepTheirOwnResolution) {
+  Image img(50, 50, 24);
+  imgtest::FillPattern24(img);
+  std::vector<std::thread> threads;
+  std::vector<int> ok(8, 0);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 20; ++k) {
+        SetPngResolution(1000 + t, 1000 + t, 1);
+        void* block = nullptr;
+        if (SavePngToMemory(&block, img.Dib(), 3, 0, nullptr) != 0) return;
+        auto bytes = imgtest::TakeBlock(block);
+        if (Be32(PngChunks(bytes)[1].data.data()) != uint32_t(1000 + t)) return;
+      }
+      ok[t] = 1;
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(ok[t], 1);
+}
