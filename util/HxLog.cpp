@@ -7,7 +7,7 @@
 #include <string>
 
 #include "util/HxFileText.h"
-#include "util/HxFormatLog.h"
+#include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 
 namespace {
@@ -96,7 +96,7 @@ BOOL HxLogPrint(const char16_t* format, ...) {
   if (!Passes() || !format) return FALSE;
   va_list args;
   va_start(args, format);
-  std::u16string message = HxLogFormatV(format, args);
+  std::u16string message = HxFormatV(format, args);
   va_end(args);
   return WriteLine(HxFileUtf8(message));
 }
