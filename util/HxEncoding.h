@@ -36,7 +36,8 @@ std::u16string HxToWString(const char* src, uint32_t codePage);  // null: empty
 // empty destination when it does not fit the capacity), and a terminator
 // written after it when there is room: a text that fills the capacity
 // exactly is left without one. Capacity 0: srcLen + 1 units (HxToWide) or
-// srcLen x 2 + 2 bytes (HxToNarrow). srcLen below 0: up to the terminator.
+// srcLen x 2 + 2 bytes (HxToNarrow). srcLen 0 is an empty text; below 0: up
+// to the terminator.
 int HxToWide(const char* src, int srcLen, char16_t* dst, int capacity = 0);
 int HxToNarrow(const char16_t* src, int srcLen, char* dst, int capacity = 0);
 // Always zero-terminated: a text that fits only without its terminator is
