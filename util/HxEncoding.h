@@ -13,6 +13,7 @@
 #pragma once
 
 #include "util/HxCodePage.h"
+#include "util/HxWideText.h"
 
 #include <cstdint>
 #include <string>
@@ -70,9 +71,7 @@ int HxEucToWide(const char* src, int count, char16_t* dst);
 int HxEucToCString(const char* src, int count, std::u16string& out);
 
 // ---- Characters and sniffing ----------------------------------------------------
-constexpr int HxIsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
-constexpr int HxIsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr int HxIsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// HxIsSurrogate, HxIsHighSurrogate and HxIsLowSurrogate: see HxWideText.h.
 // A character is one unit, or a surrogate unit with the unit after it.
 int HxCharCount(std::u16string_view s);
 int HxCharCount(const char16_t* s);
