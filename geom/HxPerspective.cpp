@@ -1,0 +1,107 @@
+#include "geom/HxPerspective.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kBehindEye = -9999;
+}
+
+void Multiply4x4(double dst[16], const double a[16], const double b[16]) {
+  double r[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
+      r[i * 4 + j] = s;
+    }
+  std::copy(r, r + 16, dst);
+}
+
+void HxPerspective::BuildMatrix(double tilt, double rotation, const _FRECT& v, double distance,
+                                double heightFactor) {
+  double cx = (v.x1 + v.x2) / 2, cy = (v.y1 + v.y2) / 2;
+  double st = std::sin(-tilt), ct = std::cos(-tilt);
+  double sr = std::sin(rotation), cr = std::cos(rotation);
+  double k = (distance > 0 && ct != 0) ? std::fabs(distance / ct) - 1 : 0;
+  double p = k > 0 ? 1 / k : 0;
+  double A[16] = {}, B[16] = {}, C[16] = {}, D[16] = {};
+  A[0] = 1, A[5] = -1, A[10] = heightFactor, A[12] = -cx, A[13] = cy, A[14] = 0, A[15] = 1;
+  B[0] = cr, B[1] = -sr, B[4] = sr, B[5] = cr, B[10] = 1, B[15] = 1;
+  C[0] = 1, C[5] = -st, C[6] = ct, C[9] = -ct, C[10] = -st, C[15] = 1;
+  D[0] = D[5] = D[10] = 1, D[11] = p, D[15] = 1;
+  double bc[16], abc[16];
+  Multiply4x4(bc, B, C);
+  Multiply4x4(abc, A, bc);
+  Multiply4x4(matrix, abc, D);
+}
+
+void HxPerspective::Project(const _FPOINT& in, _FPOINT& out) const {
+  const double* m = matrix;
+  double X = in.x * m[0] + in.y * m[4] + in.z * m[8] + m[12];
+  double Y = in.x * m[1] + in.y * m[5] + in.z * m[9] + m[13];
+  double W = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
+  if (W <= 0 && offsetX != 0 && offsetY != 0) {
+    out = _FPOINT(kBehindEye, kBehindEye, in.z);
+    return;
+  }
+  out = _FPOINT(X / W + offsetX, Y / W + offsetY, in.z);
+}
+
+POINT HxPerspective::ProjectToPoint(double x, double y, double z) const {
+  const double* m = matrix;
+  int Xi = HxRound(x * m[0] + y * m[4] + z * m[8] + m[12]);
+  int Yi = HxRound(x * m[1] + y * m[5] + z * m[9] + m[13]);
+  double W = x * m[3] + y * m[7] + z * m[11] + m[15];
+  if (W <= 0) return POINT{static_cast<int32_t>(kBehindEye), static_cast<int32_t>(kBehindEye)};
+  return POINT{HxRound(Xi / W) + offsetX, HxRound(Yi / W) + offsetY};
+}
+
+POINT HxPerspective::ProjectIntToPoint(int x, int y, double z) const {
+  return ProjectToPoint(static_cast<double>(x), static_cast<double>(y), z);
+}
+
+void HxPerspective::ProjectCorners(_FPOINT p[4]) const {
+  _FPOINT c[4];
+  view.GetCorners(c);
+  for (int i = 0; i < 4; ++i) Project(_FPOINT(c[i].x, c[i].y, 0.0), p[i]);
+}
+
+namespace {
+_FRECT BoxOf(const _FPOINT p[4]) {
+  _FRECT b(p[0].x, p[0].y, p[2].x, p[2].y);
+  for (int i = 0; i < 4; ++i) {
+    b.x1 = std::min(b.x1, p[i].x);
+    b.y1 = std::min(b.y1, p[i].y);
+    b.x2 = std::max(b.x2, p[i].x);
+    b.y2 = std::max(b.y2, p[i].y);
+  }
+  return b;
+}
+}  // namespace
+
+void HxPerspective::SetView(double tilt, double rotation, const _FRECT& v, double distance,
+                            double heightFactor, _FPOINT corners[8]) {
+  offsetX = offsetY = 0;
+  BuildMatrix(tilt, rotation, v, distance, heightFactor);
+  valid = 1;
+  view = v;
+  _FPOINT p[4];
+  ProjectCorners(p);
+  if (corners) std::copy(p, p + 4, corners);
+  _FRECT box = BoxOf(p);
+  double rw = box.Width() / view.Width(), rh = box.Height() / view.Height();
+  double r = rw > rh ? rw : rh;
+  if (r > 1) {
+    double cx = (view.x1 + view.x2) / 2, cy = (view.y1 + view.y2) / 2;
+    double w = view.Width() * r, h = view.Height() * r;
+    view = _FRECT(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2);
+    offsetX = offsetY = 0;
+    BuildMatrix(tilt, rotation, view, distance, heightFactor);
+    ProjectCorners(p);
+    box = BoxOf(p);
+  }
+  offsetX = HxRound((view.x1 + view.x2) / 2 - (box.x1 + box.x2) / 2);
+  offsetY = HxRound((view.y1 + view.y2) / 2 - (box.y1 + box.y2) / 2);
+  if (corners) ProjectCorners(corners + 4);
+}

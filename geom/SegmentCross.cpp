@@ -1,0 +1,177 @@
+#include "geom/SegmentCross.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geom/PointInPolygon.h"
+
+namespace {
+
+constexpr double kParamTol = 1e-13;
+
+inline double Cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+inline bool SameXY(const _FPOINT& p, const _FPOINT& q) { return p.x == q.x && p.y == q.y; }
+
+// Both C and D strictly beyond one side of AB's box.
+bool BoxesApart(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  double minx = std::min(a.x, b.x), maxx = std::max(a.x, b.x);
+  double miny = std::min(a.y, b.y), maxy = std::max(a.y, b.y);
+  return (c.x < minx && d.x < minx) || (c.x > maxx && d.x > maxx) ||
+         (c.y < miny && d.y < miny) || (c.y > maxy && d.y > maxy);
+}
+
+// Position of p along AB, by x unless AB is vertical.
+inline double AlongSegment(const _FPOINT& a, double ex, double ey, const _FPOINT& p) {
+  return ex != 0.0 ? (p.x - a.x) / ex : (p.y - a.y) / ey;
+}
+
+inline _FPOINT PointAt(const _FPOINT& a, double ex, double ey, double s) {
+  return _FPOINT(a.x + s * ex, a.y + s * ey);
+}
+
+}  // namespace
+
+int SegmentCrossPoint(const _FPOINT& A, const _FPOINT& B, const _FPOINT& C, const _FPOINT& D,
+                      _FPOINT* out) {
+  if (SameXY(A, B) || SameXY(C, D)) return 0;
+  if (BoxesApart(A, B, C, D)) return 0;
+  auto put = [&](const _FPOINT& p) {
+    if (out) *out = p;
+  };
+  if (SameXY(A, C) || SameXY(A, D)) {
+    if ((SameXY(A, C) && SameXY(B, D)) || (SameXY(A, D) && SameXY(B, C))) {
+      put(_FPOINT((A.x + B.x) / 2, (A.y + B.y) / 2));
+      return -1;
+    }
+    return 0;
+  }
+  double ex = B.x - A.x, ey = B.y - A.y, fx = D.x - C.x, fy = D.y - C.y;
+  double gx = D.x - A.x, gy = D.y - A.y;
+  double den = Cross(ex, ey, fx, fy);
+  if (den != 0.0) {
+    double s = Cross(gx, gy, fx, fy) / den;
+    double t = Cross(ex, ey, gx, gy) / den;
+    if (s < 0.0 || s > 1.0 || t < 0.0 || t > 1.0) return 0;
+    put(PointAt(A, ex, ey, s));
+    if (s == 0.0 || s == 1.0) return 1;
+    return (t == 0.0 || t == 1.0) ? 1 : -1;
+  }
+  if (Cross(gx, gy, fx, fy) != 0.0 || Cross(ex, ey, gx, gy) != 0.0) return 0;
+  double pc = AlongSegment(A, ex, ey, C), pd = AlongSegment(A, ex, ey, D);
+  double lo = std::min(pc, pd), hi = std::max(pc, pd);
+  if (lo == 1.0) {
+    put(B);
+    return 1;
+  }
+  if (hi == 0.0) {
+    put(A);
+    return 1;
+  }
+  if (hi > 1.0 || lo < 0.0) return 0;
+  if (lo < 1.0 && hi > 0.0) {
+    put(PointAt(A, ex, ey, lo));
+    return -1;
+  }
+  return 0;
+}
+
+int AppendSegmentCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d,
+                       std::vector<_FPOINT>* out) {
+  _FPOINT p;
+  int r = SegmentCrossPoint(a, b, c, d, &p);
+  if (r == -1 && out) out->push_back(p);
+  return r;
+}
+
+int SegmentCrossParams(const _FPOINT& A, const _FPOINT& B, const _FPOINT& C, const _FPOINT& D,
+                       double& s, double& t) {
+  if (SameXY(A, B) || SameXY(C, D)) return 0;
+  if (BoxesApart(A, B, C, D)) return 0;
+  double ex = B.x - A.x, ey = B.y - A.y, fx = D.x - C.x, fy = D.y - C.y;
+  double gx = D.x - A.x, gy = D.y - A.y;
+  double den = Cross(ex, ey, fx, fy);
+  if (den != 0.0) {
+    s = Cross(gx, gy, fx, fy) / den;
+    t = Cross(ex, ey, gx, gy) / den;
+    return 1;
+  }
+  if (Cross(gx, gy, fx, fy) != 0.0 || Cross(ex, ey, gx, gy) != 0.0) return 0;
+  s = AlongSegment(A, ex, ey, C);
+  t = AlongSegment(A, ex, ey, D);
+  return 1;
+}
+
+int SegmentCrossesRingArray(const _FPOINT& a, const _FPOINT& b, const _FPOINT* R, int n) {
+  if (SameXY(a, b)) return 0;
+  double dx = b.x - a.x, dy = b.y - a.y;
+  double sminx = std::min(a.x, b.x), smaxx = std::max(a.x, b.x);
+  double sminy = std::min(a.y, b.y), smaxy = std::max(a.y, b.y);
+  auto nearEnd = [](double v) { return std::fabs(v) <= kParamTol || std::fabs(v - 1.0) <= kParamTol; };
+  int result = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const _FPOINT& P = R[i];
+    const _FPOINT& Q = R[i + 1];
+    if (SameXY(P, Q)) continue;
+    if (std::max(P.x, Q.x) < sminx || std::min(P.x, Q.x) > smaxx ||
+        std::max(P.y, Q.y) < sminy || std::min(P.y, Q.y) > smaxy)
+      continue;
+    double gx = Q.x - P.x, gy = Q.y - P.y, hx = Q.x - a.x, hy = Q.y - a.y;
+    double den = Cross(dx, dy, gx, gy);
+    if (den != 0.0) {
+      double s = Cross(hx, hy, gx, gy) / den;
+      double q = Cross(dx, dy, hx, hy) / den;
+      if (s < 0.0 || s > 1.0 || q < 0.0 || q > 1.0) continue;
+      if (!nearEnd(s) || !nearEnd(q)) return -1;
+      result = 1;
+      continue;
+    }
+    if (Cross(hx, hy, gx, gy) != 0.0 || Cross(dx, dy, hx, hy) != 0.0) continue;
+    double pp = AlongSegment(a, dx, dy, P), pq = AlongSegment(a, dx, dy, Q);
+    double lo = std::min(pp, pq), hi = std::max(pp, pq);
+    if (hi < 1.0 && lo > 0.0) return -1;
+    if (std::fabs(hi - 1.0) <= kParamTol && std::fabs(lo) <= kParamTol) result = 1;
+  }
+  return result;
+}
+
+int SegmentCrossesRing(const _FPOINT& a, const _FPOINT& b, const std::vector<_FPOINT>& ring) {
+  std::vector<_FPOINT> c = ClosedRingCopy(ring.data(), static_cast<int>(ring.size()));
+  return SegmentCrossesRingArray(a, b, c.data(), static_cast<int>(c.size()));
+}
+
+int SegmentCrossesLRing(const _FPOINT& a, const _FPOINT& b, const std::vector<_LPOINT>& ring) {
+  std::vector<_FPOINT> pts;
+  pts.reserve(ring.size());
+  for (const _LPOINT& q : ring) pts.emplace_back(q.x, q.y, q.z);
+  return SegmentCrossesRing(a, b, pts);
+}
+
+_FPOINT SegmentNearestToRectCentre(const _FPOINT& A, const _FPOINT& B, const _FRECT& box, _FPOINT* out) {
+  double cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
+  _FPOINT N = A;
+  if (!SameXY(A, B)) {
+    double ex = B.x - A.x, ey = B.y - A.y;
+    double h = (ex * (cx - A.x) + ey * (cy - A.y)) / (ex * ex + ey * ey);
+    h = std::clamp(h, 0.0, 1.0);
+    N = _FPOINT((1 - h) * A.x + h * B.x, (1 - h) * A.y + h * B.y, (1 - h) * A.z + h * B.z);
+  }
+  if (out) *out = N;
+  return _FPOINT(std::fabs(N.x - cx), std::fabs(N.y - cy), 0.0);
+}
+
+_FPOINT ProjectPointOnLine(const _FPOINT& A, const _FPOINT& B, const _FPOINT& P) {
+  if (SameXY(A, B)) return B;
+  double ex = B.x - A.x, ey = B.y - A.y;
+  double e = (ex * (P.x - A.x) + ey * (P.y - A.y)) / (ex * ex + ey * ey);
+  return _FPOINT(A.x + e * ex, A.y + e * ey, B.z);
+}
+
+_LPOINT ProjectLPointOnLine(const _LPOINT& a, const _LPOINT& b, const _LPOINT& p) {
+  _FPOINT f = ProjectPointOnLine(_FPOINT(a.x, a.y, a.z), _FPOINT(b.x, b.y, b.z), _FPOINT(p.x, p.y, p.z));
+  return _LPOINT(HxRound(f.x), HxRound(f.y), b.z);
+}
+
+_FPOINT ShiftByFootOffset(const _FPOINT& a, const _FPOINT& b, const _FPOINT& q, const _FPOINT& r) {
+  _FPOINT foot = ProjectPointOnLine(a, b, q);
+  return _FPOINT(q.x + (r.x - foot.x), q.y + (r.y - foot.y), 0.0);
+}

@@ -1,0 +1,11 @@
+// Rounds away the binary noise of a double before it is written as text:
+// 0.1 + 0.2 becomes 0.3.
+#pragma once
+
+// +0 for zero (negative zero included); a whole number in the 32-bit range
+// unchanged; otherwise the value rounded through the automation decimal type
+// (15 significant digits). Where that conversion fails (NaN, infinities,
+// magnitudes beyond 7.9e28) the next double away from zero, or x itself when
+// that would be NaN or its low 48 bits are all ones. A finite argument
+// always gives a finite result.
+double NudgeDouble(double x);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "geom/HxAffine.h"
+#include "geom/HxPerspective.h"
+#include "geom/SegmentsCrossAt.h"
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+const HxRotRect kView(100, 200, 50, 25);
+const _FRECT kDevice(0, 0, 200, 100);
+}  // namespace
+
+TEST(HxMatrix3, InvertsAndRefusesSingular) {
+  HxMatrix3 m = HxMatrix3::Rotate(0.7).Multiply(HxMatrix3::Scale(2, 3)).Multiply(HxMatrix3::Translate(5, -4));
+  HxMatrix3 inv = m;
+  ASSERT_EQ(inv.Invert(), 1);
+  HxMatrix3 id = m.Multiply(inv);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(id.m[r][c], r == c ? 1.0 : 0.0, 1e-14);
+  HxMatrix3 zeroRow;
+  zeroRow.m[1][0] = zeroRow.m[1][1] = zeroRow.m[1][2] = 0;
+  EXPECT_EQ(zeroRow.Invert(), 0);
+  HxMatrix3 perm;  // swaps x and y
+  perm.m[0][0] = perm.m[1][1] = 0;
+  perm.m[0][1] = perm.m[1][0] = 1;
+  HxMatrix3 p = perm;
+  ASSERT_EQ(p.Invert(), 1);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(p.m[r][c], perm.m[c][r]);
+}
+
+TEST(HxAffine, IdentityMapsPointsToThemselves) {
+  HxAffine a;
+  _FPOINT out;
+  a.Forward(_FPOINT(3, 4, 5), out);
+  EXPECT_EQ(out.x, 3);
+  EXPECT_EQ(out.y, 4);
+  EXPECT_EQ(out.z, 5);
+  EXPECT_EQ(a.IsRotatedOrFlipped(), 0);
+}
+
+TEST(HxAffine, ViewCentreGoesToDeviceCentreAndBack) {
+  for (int flip = 0; flip < 2; ++flip) {
+    for (double angle : {0.0, 0.4}) {
+      HxAffine a;
+      a.SetViewRect(kView, kDevice, angle, flip);
+      _FPOINT d, w;
+      a.Forward(_FPOINT(100, 200), d);
+      EXPECT_NEAR(d.x, 100, 1e-12);
+      EXPECT_NEAR(d.y, 50, 1e-12);
+      a.Forward(_FPOINT(110, 207), d);
+      a.Inverse(d, w);
+      EXPECT_NEAR(w.x, 110, 1e-9);
+      EXPECT_NEAR(w.y, 207, 1e-9);
+    }
+  }
+}
+
+TEST(HxAffine, FlipMirrorsYAndCountsAsFlipped) {
+  HxAffine a;
+  a.SetViewRectNoAngle(kView, kDevice, 1);
+  _FPOINT d;
+  a.Forward(_FPOINT(100, 200 + 12.5), d);  // top of the view
+  EXPECT_NEAR(d.y, 0, 1e-12);
+  EXPECT_EQ(a.IsRotatedOrFlipped(), 1);
+}
+
+TEST(HxAffine, AngleZeroIsTheUnrotatedSetUp) {
+  HxAffine a, b;
+  a.SetViewRect(kView, kDevice, 0.0, 0);
+  b.SetViewRectNoAngle(kView, kDevice, 0);
+  EXPECT_EQ(a.rotated, 0);
+  EXPECT_EQ(std::memcmp(&a.forward, &b.forward, sizeof a.forward), 0);
+  a.SetViewRect(kView, kDevice, 1e-300, 0);
+  EXPECT_EQ(a.rotated, 1);
+  EXPECT_EQ(a.forward.m[0][1], 0.0);  // snapped
+  EXPECT_EQ(a.forward.m[1][0], 0.0);
+  EXPECT_EQ(a.IsRotatedOrFlipped(), 0);
+}
+
+TEST(HxAffine, ForwardToPointRoundsHalfAwayFromZero) {
+  HxAffine a;
+  a.forward.m[2][0] = 2.0;
+  a.forward.m[2][1] = -2.0;
+  POINT p = a.ForwardToPoint(0.5, -0.5);
+  EXPECT_EQ(p.x, 3);
+  EXPECT_EQ(p.y, -3);
+}
+
+TEST(HxAffine, TrueLengthRotationKeepsCentre) {
+  HxAffine a;
+  a.SetViewRectXY(kView, kDevice, 0.3, 90000, 111000, 1);
+  _FPOINT d;
+  a.Forward(_FPOINT(100, 200), d);
+  EXPECT_NEAR(d.x, 100, 1e-9);
+  EXPECT_NEAR(d.y, 50, 1e-9);
+}
+
+TEST(SegmentsCrossAt, TouchingAndCrossing) {
+  double a1[2] = {0, 0}, a2[2] = {2, 2}, out[2] = {-1, -1};
+  double b1[2] = {0, 2}, b2[2] = {2, 0};
+  EXPECT_EQ(SegmentsCrossAt(a1, a2, b1, b2, out), 1);
+  EXPECT_DOUBLE_EQ(out[0], 1);
+  EXPECT_DOUBLE_EQ(out[1], 1);
+  double c1[2] = {2, 2}, c2[2] = {3, 0};
+  EXPECT_EQ(SegmentsCrossAt(a1, a2, c1, c2, out), 0);  // touching at b1
+  double d1[2] = {3, 0};
+  EXPECT_EQ(SegmentsCrossAt(a1, a2, d1, c1, out), 1);  // touching at b2
+  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(out[1], 2);
+}
+
+TEST(HxPerspective, PointsBehindTheEye) {
+  HxPerspective p;
+  EXPECT_EQ(p.IsValid(), 0);
+  p.matrix[0] = p.matrix[5] = 1;
+  p.matrix[15] = -1;  // W = -1 everywhere
+  p.offsetX = 3;
+  p.offsetY = 4;
+  _FPOINT out;
+  p.Project(_FPOINT(2, 6), out);
+  EXPECT_EQ(out.x, -9999);
+  p.offsetY = 0;
+  p.Project(_FPOINT(2, 6), out);
+  EXPECT_EQ(out.x, 1);
+  EXPECT_EQ(out.y, -6);
+}
+
+TEST(HxPerspective, StraightDownViewProjectsOntoItself) {
+  HxPerspective p;
+  _FPOINT corners[8];
+  p.SetView(kPi / 2, 0.0, _FRECT(0, 0, 100, 50), 0.0, 1.0, corners);
+  EXPECT_EQ(p.IsValid(), 1);
+  // Looking straight down: y is mirrored about the centre and moved back by the offsets.
+  POINT q = p.ProjectToPoint(10, 10, 0);
+  EXPECT_EQ(q.x, 10);
+  EXPECT_EQ(q.y, 40);
+  p.SetView(0.6, 0.2, _FRECT(0, 0, 100, 50), 500.0, 1.0, corners);
+  EXPECT_EQ(p.IsValid(), 1);
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HxTestDir.h"
+#include "util/HxFile.h"
+#include "util/HxMemFile.h"
+
+TEST(HxMemFile, GrowsToNeededPlusTwiceTheOldCapacity) {
+  HxMemFile f(TRUE);
+  std::vector<uint64_t> caps;
+  for (int i = 0; i < 14; ++i) {
+    BYTE b = static_cast<BYTE>(i);
+    f.Write(&b, 1);
+    if (caps.empty() || caps.back() != f.GetBufferSize()) caps.push_back(f.GetBufferSize());
+  }
+  EXPECT_EQ(caps, (std::vector<uint64_t>{1, 4, 13, 40}));
+  EXPECT_EQ(f.GetLength(), 14u);
+}
+
+TEST(HxMemFile, NotOwnedBufferRefusesToGrow) {
+  BYTE block[4] = {1, 2, 3, 4};
+  HxMemFile f(block, 4, 0, FALSE);
+  EXPECT_EQ(f.GetLength(), 4u);
+  f.SeekToEnd();
+  BYTE b = 5;
+  EXPECT_THROW(f.Write(&b, 1), CMemoryException);
+}
+
+TEST(HxFile, BufferedWriteCountsBeforeDiskAndAbortLeavesEmptyFile) {
+  HxTestDir dir;
+  HxFile f(HxFile::typeBuffered);
+  ASSERT_TRUE(f.Open(dir.WPath("a.bin").c_str(), 0x9012));
+  f.Write("0123456789", 10);
+  EXPECT_EQ(f.GetLength(), 10u);
+  EXPECT_EQ(f.GetPosition(), 10u);
+  EXPECT_EQ(dir.Read("a.bin").size(), 0u);
+  EXPECT_EQ(f.Seek(0, CFile::current), 10u);  // relative seek by 0 writes nothing out
+  EXPECT_EQ(dir.Read("a.bin").size(), 0u);
+  f.Abort();
+  EXPECT_EQ(dir.Read("a.bin"), "");
+}
+
+TEST(HxFile, BufferedReadThenWriteOverwritesAtLogicalPosition) {
+  HxTestDir dir;
+  dir.Write("b.bin", "abcdefghij");
+  HxFile f(HxFile::typeBuffered);
+  ASSERT_TRUE(f.Open(dir.WPath("b.bin").c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+  char buf[8] = {};
+  EXPECT_EQ(f.Read(buf, 5), 5u);
+  f.Write("XYZ", 3);
+  f.Close();
+  EXPECT_EQ(dir.Read("b.bin"), "abcdeXYZij");
+}
+
+TEST(HxFile, BufferedSmallReadsReturnExactlyTheBytes) {
+  HxTestDir dir;
+  std::string content;
+  for (int i = 0; i < 200000; ++i) content += static_cast<char>(i * 7);
+  dir.Write("c.bin", content);
+  HxFile f(HxFile::typeBuffered);
+  ASSERT_TRUE(f.Open(dir.WPath("c.bin").c_str(), 0x8020));
+  std::string got;
+  char buf[333];
+  for (unsigned n; (n = f.Read(buf, sizeof buf)) > 0;) got.append(buf, n);
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(f.Read(buf, 1), 0u);
+}
+
+TEST(HxFile, BufferedLargeWriteAndLengthAfterOverwrite) {
+  HxTestDir dir;
+  {
+    HxFile f(HxFile::typeBuffered);
+    ASSERT_TRUE(f.Open(dir.WPath("d.bin").c_str(), 0x9012));
+    std::string block(100000, 'x');
+    f.Write(block.data(), static_cast<unsigned>(block.size()));
+    f.Seek(10, CFile::begin);
+    f.Write("yy", 2);
+    EXPECT_EQ(f.GetLength(), 100000u);  // pending bytes inside the file do not lengthen it
+  }  // the destructor writes out the pending bytes
+  std::string got = dir.Read("d.bin");
+  ASSERT_EQ(got.size(), 100000u);
+  EXPECT_EQ(got.substr(9, 4), "xyyx");
+}
+
+TEST(HxFile, ReadNeverRaisesAndSeekSwallowsErrors) {
+  HxFile f(HxFile::typePlain);
+  char b[4];
+  EXPECT_EQ(f.Read(b, 4), 0u);
+  EXPECT_EQ(f.Read(b, 0), 0u);
+  EXPECT_EQ(f.Seek(5, CFile::begin), ~0ull);
+  EXPECT_THROW(f.Write("a", 1), CFileException);
+}
+
+TEST(HxFile, OpenReportsTheOsError) {
+  HxTestDir dir;
+  HxFile f;
+  CFileException e;
+  EXPECT_FALSE(f.Open(dir.WPath("missing.bin").c_str(), 0x8010, &e));
+  EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+  EXPECT_EQ(e.m_lOsError, 2);
+}
+
+TEST(HxFile, SharingModesHoldBetweenOpens) {
+  HxTestDir dir;
+  dir.Write("s.bin", "x");
+  auto path = dir.WPath("s.bin");
+  HxFile a, b, c;
+  ASSERT_TRUE(a.Open(path.c_str(), 0x8020));  // read, others may read
+  EXPECT_TRUE(b.Open(path.c_str(), 0x8020));   // a second reader is fine
+  CFileException e;
+  EXPECT_FALSE(c.Open(path.c_str(), 0x9012, &e));  // an exclusive create is not
+  EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+  EXPECT_EQ(dir.Read("s.bin"), "x");  // and it did not truncate
+  a.Close();
+  b.Close();
+  EXPECT_TRUE(c.Open(path.c_str(), 0x9012));
+}
+
+TEST(HxFile, TempFileModeOneIsRemovedOnClose) {
+  std::u16string name;
+  {
+    HxFile f;
+    EXPECT_TRUE(f.OpenTempFile(1));
+    ASSERT_FALSE(f.IsMemory());
+    name = f.GetTempName();
+    EXPECT_EQ(name.find(u"KVT") != std::u16string::npos, true);
+    f.Write("abc", 3);
+    EXPECT_TRUE(std::filesystem::exists(HxFileUtf8(name)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(HxFileUtf8(name)));
+}
+
+TEST(HxFile, TempFileFallsBackToMemoryWithoutTempFolder) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", "/nonexistent-folder-for-test", 1);
+  HxFile f;
+  EXPECT_TRUE(f.OpenTempFile(1));
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  ASSERT_TRUE(f.IsMemory());
+  f.Write("hello", 5);
+  f.Seek(0, CFile::begin);
+  char b[8] = {};
+  EXPECT_EQ(f.Read(b, 8), 5u);
+  EXPECT_STREQ(b, "hello");
+}
+
+TEST(HxFile, ReadWholeFileKeepsPositionOrHandsOverMemory) {
+  HxTestDir dir;
+  dir.Write("w.bin", "0123456789");
+  HxFile f;
+  ASSERT_TRUE(f.Open(dir.WPath("w.bin").c_str(), 0x8020));
+  f.Seek(3, CFile::begin);
+  BYTE* all = f.ReadWholeFile();
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(all), 10), "0123456789");
+  std::free(all);
+  EXPECT_EQ(f.GetPosition(), 3u);
+
+  HxFile m(HxFile::typeMemory);
+  m.Write("abc", 3);
+  BYTE* mine = m.ReadWholeFile();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(mine), 3), "abc");
+  std::free(mine);
+  EXPECT_EQ(m.GetLength(), 0u);
+}
+
+TEST(HxFile, ReadViewOverCallerBlockAndCopyTo) {
+  const char block[] = "payload";
+  HxFile view(block, 7);
+  HxFile out(HxFile::typeMemory);
+  EXPECT_EQ(view.CopyTo(&out), 7u);
+  EXPECT_EQ(std::memcmp(out.GetMemoryBuffer(), "payload", 7), 0);
+}
+
+TEST(HxFile, OverlappedTransfersAdvanceTheirOffset) {
+  HxTestDir dir;
+  HxFile f;
+  ASSERT_TRUE(f.Open(dir.WPath("o.bin").c_str(), 0x9012 | HxFile::osOverlapped));
+  f.Write("abcdef", 6);
+  f.Seek(2, CFile::begin);
+  char b[4] = {};
+  EXPECT_EQ(f.Read(b, 3), 3u);
+  EXPECT_STREQ(b, "cde");
+}

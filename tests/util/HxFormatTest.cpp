@@ -1,0 +1,123 @@
+#include "util/HxFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Narrow(const std::u16string& s) {
+  std::string r;
+  for (char16_t c : s) r.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return r;
+}
+
+}  // namespace
+
+TEST(HxFormat, IntegerTable) {
+  EXPECT_EQ(HxFormat(u"%5d", 42), u"   42");
+  EXPECT_EQ(HxFormat(u"%-5d|", 42), u"42   |");
+  EXPECT_EQ(HxFormat(u"%04d", 7), u"0007");
+  EXPECT_EQ(HxFormat(u"%04d", -7), u"-007");
+  EXPECT_EQ(HxFormat(u"%+d % d", 3, 3), u"+3  3");
+  EXPECT_EQ(HxFormat(u"%i %u", -1, 4294967295u), u"-1 4294967295");
+  EXPECT_EQ(HxFormat(u"%x %X %#x %o", 255, 255, 255, 8), u"ff FF 0xff 10");
+  EXPECT_EQ(HxFormat(u"%.3d", 5), u"005");
+  EXPECT_EQ(HxFormat(u"%08X", 0xC0FFEEu), u"00C0FFEE");
+}
+
+TEST(HxFormat, LengthModifiersTakeTheArgumentSizeTheyName) {
+  EXPECT_EQ(HxFormat(u"%I64X", static_cast<uint64_t>(0x123456789ABCDEF0ull)), u"123456789ABCDEF0");
+  EXPECT_EQ(HxFormat(u"%I64d", static_cast<int64_t>(-9000000000ll)), u"-9000000000");
+  EXPECT_EQ(HxFormat(u"%I64u", static_cast<uint64_t>(18446744073709551615ull)), u"18446744073709551615");
+  EXPECT_EQ(HxFormat(u"%lld|%llu", -5ll, 5ull), u"-5|5");
+  // 'l' is 32 bits, as long is in the stored world.
+  EXPECT_EQ(HxFormat(u"%lX %ld %lu", static_cast<uint32_t>(0xFFFFFFFFu), static_cast<int32_t>(-2), 7u),
+            u"FFFFFFFF -2 7");
+  EXPECT_EQ(HxFormat(u"%hd %hu %hhd", 70000, 70000, 300), u"4464 4464 44");
+  EXPECT_EQ(HxFormat(u"%zu %Iu %I32d", static_cast<size_t>(1) << 40, static_cast<size_t>(3), -4),
+            u"1099511627776 3 -4");
+}
+
+TEST(HxFormat, TextArgumentsWideAndNarrow) {
+  EXPECT_EQ(HxFormat(u"[%s]", u"地図"), u"[地図]");
+  EXPECT_EQ(HxFormat(u"[%ls|%ws]", u"a", u"b"), u"[a|b]");
+  EXPECT_EQ(HxFormat(u"[%hs|%S]", "narrow", "N"), u"[narrow|N]");
+  EXPECT_EQ(HxFormat(u"[%hs]", "caf\xC3\xA9"), u"[café]");
+  EXPECT_EQ(HxFormat(u"[%6s|%-6s]", u"ab", u"cd"), u"[    ab|cd    ]");
+  EXPECT_EQ(HxFormat(u"[%.2s]", u"abcdef"), u"[ab]");
+  EXPECT_EQ(HxFormat(u"[%*.*s]", 5, 1, u"xyz"), u"[    x]");
+  EXPECT_EQ(HxFormat(u"[%s]", static_cast<const char16_t*>(nullptr)), u"[(null)]");
+  EXPECT_EQ(HxFormat(u"%c%c%hc%C", u'地', u'A', 'b', 'c'), u"地Abc");
+}
+
+TEST(HxFormat, PrecisionLimitsTextWithoutTerminator) {
+  const char16_t field[3] = {u'a', u'b', u'c'};  // fixed field, no terminator
+  EXPECT_EQ(HxFormat(u"%.3s", field), u"abc");
+}
+
+TEST(HxFormat, FloatingConversionsMatchTheCLibrary) {
+  struct Case { const char16_t* wide; const char* narrow; double v; };
+  const Case cases[] = {
+    {u"%20.15e", "%20.15e", 1234.5678},
+    {u"%e", "%e", 1e-300},
+    {u"%E", "%E", -6.02214076e23},
+    {u"%f", "%f", 0.1},
+    {u"%.0f", "%.0f", 2.5},
+    {u"%.3f", "%.3f", 1.0005},
+    {u"%g", "%g", 1e-5},
+    {u"%G", "%G", 123456789.0},
+    {u"%#.0f", "%#.0f", 3.0},
+    {u"%+010.2f", "%+010.2f", -3.14159},
+    {u"%-10.1f|", "%-10.1f|", 2.25},
+  };
+  for (const Case& c : cases) {
+    char expect[128];
+    std::snprintf(expect, sizeof expect, c.narrow, c.v);
+    EXPECT_EQ(Narrow(HxFormat(c.wide, c.v)), expect) << c.narrow;
+  }
+  EXPECT_EQ(HxFormat(u"%20.15e", 1234.5678), u"1.234567800000000e+03");
+  EXPECT_EQ(HxFormat(u"%e", 1.0), u"1.000000e+00");
+}
+
+TEST(HxFormat, StarWidthAndPrecision) {
+  EXPECT_EQ(HxFormat(u"%*d", 6, 12), u"    12");
+  EXPECT_EQ(HxFormat(u"%*d|", -6, 12), u"12    |");
+  EXPECT_EQ(HxFormat(u"%.*f", 2, 3.14159), u"3.14");
+  EXPECT_EQ(HxFormat(u"%.*f", -1, 1.5), u"1.500000");  // negative precision: as if absent
+}
+
+TEST(HxFormat, FormatBuiltAtRunTime) {
+  const std::u16string fmt = HxFormat(u"%%.%df", 3);
+  EXPECT_EQ(fmt, u"%.3f");
+  EXPECT_EQ(HxFormat(fmt.c_str(), 2.0 / 3.0), u"0.667");
+  const std::u16string fmt2 = HxFormat(u"%%0%d.%df", 7, 2);
+  EXPECT_EQ(HxFormat(fmt2.c_str(), 3.14159), u"0003.14");
+}
+
+TEST(HxFormat, PercentPointerAndUnknownConversions) {
+  EXPECT_EQ(HxFormat(u"100%%"), u"100%");
+  EXPECT_EQ(HxFormat(u"%p", reinterpret_cast<void*>(static_cast<uintptr_t>(0x12FF7C))), u"000000000012FF7C");
+  EXPECT_EQ(HxFormat(u"%q|%"), u"%q|%");
+  EXPECT_EQ(HxFormat(nullptr), u"");
+}
+
+TEST(HxFormat, AppendAndBuffer) {
+  std::u16string s = u"x=";
+  HxAppendFormat(s, u"%d", 5);
+  EXPECT_EQ(s, u"x=5");
+
+  char16_t buf[6];
+  EXPECT_EQ(HxFormatBuffer(buf, 6, u"%d", 12345), 5);
+  EXPECT_EQ(std::u16string(buf), u"12345");
+  EXPECT_EQ(HxFormatBuffer(buf, 6, u"%d", 123456), -1);
+  EXPECT_EQ(std::u16string(buf), u"12345");  // cut and terminated
+}
+
+TEST(HxFormat, NarrowFormats) {
+  EXPECT_EQ(HxFormatA("%s=%5.2f", "pi", 3.14159), "pi= 3.14");
+  EXPECT_EQ(HxFormatA("[%ls|%S]", u"地", u"b"), "[\xE5\x9C\xB0|b]");
+  EXPECT_EQ(HxFormatA("%I64d", static_cast<int64_t>(1) << 40), "1099511627776");
+}

@@ -1,0 +1,205 @@
+#include "util/HxCompress.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kChunk = 4096;
+
+unsigned MemoryReader(BYTE* buffer, unsigned length, HxZContext* c) {
+  uint64_t n = std::min<uint64_t>(length, c->srcLength - c->readPos);
+  if (n) std::memcpy(buffer, c->src + c->readPos, n);
+  c->readPos += n;
+  if (c->progress) {
+    c->progress->SetPosition(static_cast<int>(c->readPos), static_cast<int>(c->srcLength));
+    if (c->progress->QueryStop()) return 0;
+  }
+  return static_cast<unsigned>(n);
+}
+
+unsigned FileReader(BYTE* buffer, unsigned length, HxZContext* c) {
+  unsigned n = c->srcFile->Read(buffer, length);
+  if (c->progress) {
+    c->progress->SetPosition(static_cast<int>(c->srcFile->GetPosition()), static_cast<int>(c->srcFile->GetLength()));
+    if (c->progress->QueryStop()) return 0;
+  }
+  return n;
+}
+
+uint64_t MemoryWriter(const BYTE* buffer, unsigned length, HxZContext* c) {
+  if (c->capacity == 0 || c->written + length <= c->capacity) {
+    std::memcpy(c->dst + c->written, buffer, length);
+  } else if (c->written < c->capacity) {
+    std::memcpy(c->dst + c->written, buffer, c->capacity - c->written);
+  }
+  c->written += length;
+  return c->written;
+}
+
+uint64_t FileWriter(const BYTE* buffer, unsigned length, HxZContext* c) {
+  c->dstFile->Write(buffer, length);
+  c->written += length;
+  return c->written;
+}
+
+}  // namespace
+
+int HxDeflateStream(HxZReader reader, HxZWriter writer, int level, HxZContext* ctx) {
+  BYTE in[kChunk];
+  BYTE out[kChunk];
+  z_stream z{};
+  int rc = deflateInit(&z, level);
+  if (rc != Z_OK) return rc;
+  z.next_out = out;
+  z.avail_out = kChunk;
+  bool finishing = false;
+  for (;;) {
+    if (z.avail_in == 0 && !finishing) {
+      unsigned n = reader(in, kChunk, ctx);
+      z.next_in = in;
+      z.avail_in = n;
+      if (n < kChunk) finishing = true;
+    }
+    rc = deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      deflateEnd(&z);
+      return rc;
+    }
+    if (z.avail_out == 0) {
+      writer(out, kChunk, ctx);
+      z.next_out = out;
+      z.avail_out = kChunk;
+    }
+  }
+  if (kChunk - z.avail_out > 0) writer(out, kChunk - z.avail_out, ctx);
+  return deflateEnd(&z);
+}
+
+int HxInflateStream(HxZReader reader, HxZWriter writer, HxZContext* ctx) {
+  BYTE in[kChunk];
+  BYTE out[kChunk];
+  z_stream z{};
+  int rc = inflateInit(&z);
+  if (rc != Z_OK) return rc;
+  z.next_out = out;
+  z.avail_out = kChunk;
+  for (;;) {
+    if (z.avail_in == 0) {
+      z.next_in = in;
+      z.avail_in = reader(in, kChunk, ctx);
+    }
+    unsigned inBefore = z.avail_in;
+    unsigned outBefore = z.avail_out;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK && z.avail_in == inBefore && z.avail_out == outBefore) rc = Z_BUF_ERROR;  // no progress
+    if (rc != Z_OK) {
+      inflateEnd(&z);
+      return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
+    }
+    if (z.avail_out == 0) {
+      writer(out, kChunk, ctx);
+      z.next_out = out;
+      z.avail_out = kChunk;
+      if (ctx->limit && ctx->written >= ctx->limit) {
+        inflateEnd(&z);
+        return Z_BUF_ERROR;
+      }
+    }
+  }
+  if (kChunk - z.avail_out > 0) writer(out, kChunk - z.avail_out, ctx);
+  return inflateEnd(&z);
+}
+
+namespace {
+uint64_t Finish(int rc, HxZContext& c, int* result) {
+  if (result) *result = rc;
+  return rc == Z_OK ? c.written : 0;
+}
+}  // namespace
+
+uint64_t HxCompressFile(CFile* dst, CFile* src, HxProgress* progress, int* result) {
+  if (!dst || !src || src->GetLength() == 0) return 0;
+  HxZContext c;
+  c.srcFile = src;
+  c.dstFile = dst;
+  c.progress = progress;
+  return Finish(HxDeflateStream(FileReader, FileWriter, -1, &c), c, result);
+}
+
+uint64_t HxCompressFile(CFile* dst, CFile* src, HxProgress* progress) {
+  return HxCompressFile(dst, src, progress, nullptr);
+}
+
+uint64_t HxDecompressFile(CFile* dst, CFile* src, HxProgress* progress, int* result, uint64_t maxOutput) {
+  if (!dst || !src || src->GetLength() == 0) return 0;
+  HxZContext c;
+  c.srcFile = src;
+  c.dstFile = dst;
+  c.progress = progress;
+  c.limit = maxOutput;
+  return Finish(HxInflateStream(FileReader, FileWriter, &c), c, result);
+}
+
+uint64_t HxDecompressFile(CFile* dst, CFile* src, HxProgress* progress) {
+  return HxDecompressFile(dst, src, progress, nullptr);
+}
+
+uint64_t HxCompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
+                            int* result) {
+  HxZContext c;
+  c.src = static_cast<const BYTE*>(src);
+  c.srcLength = src ? srcLength : 0;
+  c.dst = static_cast<BYTE*>(dst);
+  c.capacity = capacity;
+  c.progress = progress;
+  if (!dst) return 0;
+  return Finish(HxDeflateStream(MemoryReader, MemoryWriter, -1, &c), c, result);
+}
+
+uint64_t HxDecompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
+                              int* result) {
+  HxZContext c;
+  c.src = static_cast<const BYTE*>(src);
+  c.srcLength = src ? srcLength : 0;
+  c.dst = static_cast<BYTE*>(dst);
+  c.capacity = capacity;
+  c.progress = progress;
+  if (!dst) return 0;
+  return Finish(HxInflateStream(MemoryReader, MemoryWriter, &c), c, result);
+}
+
+uint64_t HxCompressBuffer(void* dst, const void* src, uint64_t srcLength, HxProgress* progress) {
+  return HxCompressToBuffer(src, srcLength, dst, srcLength + 256, progress, nullptr);
+}
+
+uint64_t HxDecompressBuffer(void* dst, const void* src, uint64_t srcLength, uint64_t capacity, HxProgress* progress) {
+  return HxDecompressToBuffer(src, srcLength, dst, capacity, progress, nullptr);
+}
+
+uint64_t HxCompressToFile(const void* src, uint64_t srcLength, CFile* dst, HxProgress* progress, int* result) {
+  if (!dst) return 0;
+  HxZContext c;
+  c.src = static_cast<const BYTE*>(src);
+  c.srcLength = src ? srcLength : 0;
+  c.dstFile = dst;
+  c.progress = progress;
+  return Finish(HxDeflateStream(MemoryReader, FileWriter, -1, &c), c, result);
+}
+
+uint64_t HxDecompressFromFile(CFile* src, void* dst, uint64_t capacity, HxProgress* progress, int* result) {
+  if (!src || !dst) return 0;
+  HxZContext c;
+  c.srcFile = src;
+  c.dst = static_cast<BYTE*>(dst);
+  c.capacity = capacity;
+  c.progress = progress;
+  return Finish(HxInflateStream(FileReader, MemoryWriter, &c), c, result);
+}
+
+uint64_t HxDecompressFromFileAlt(CFile*, void*, uint64_t, HxProgress*, int*) { return 0; }
+uint64_t HxDecompressBufferAlt(void*, const void*, uint64_t, uint64_t, HxProgress*) { return 0; }

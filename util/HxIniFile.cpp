@@ -1,0 +1,226 @@
+#include "util/HxIniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "util/HxFileText.h"
+#include "util/HxOsPath.h"
+
+namespace {
+
+struct IniLine {
+  std::u16string text;      // the line as stored
+  std::u16string section;   // set on section lines
+  std::u16string key;       // set on key lines
+  std::u16string value;
+  enum { other, sectionLine, keyLine } kind = other;
+};
+
+struct IniDoc {
+  std::vector<IniLine> lines;
+  bool utf16 = false;
+  long long stamp = -2;
+};
+
+std::mutex g_lock;
+std::map<std::string, std::shared_ptr<IniDoc>>& Cache() {
+  static std::map<std::string, std::shared_ptr<IniDoc>> cache;
+  return cache;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string Trim(const std::u16string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+bool Same(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+long long Stamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 3 +
+         static_cast<long long>(st.st_ino);
+}
+
+bool ValidUtf8(const std::string& s) {
+  std::u16string w = HxFileWide(s);
+  return w.find(u'\xFFFD') == std::u16string::npos || s.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+IniLine Parse(const std::u16string& raw) {
+  IniLine l;
+  l.text = raw;
+  std::u16string t = Trim(raw);
+  if (!t.empty() && t[0] == u'[') {
+    size_t close = t.find(u']');
+    l.kind = IniLine::sectionLine;
+    l.section = Trim(t.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1));
+    return l;
+  }
+  size_t eq = t.find(u'=');
+  if (eq != std::u16string::npos && !t.empty() && t[0] != u';') {
+    l.kind = IniLine::keyLine;
+    l.key = Trim(t.substr(0, eq));
+    l.value = Trim(t.substr(eq + 1));
+  }
+  return l;
+}
+
+std::shared_ptr<IniDoc> Load(const std::string& path) {
+  long long stamp = Stamp(path);
+  auto& cache = Cache();
+  auto it = cache.find(path);
+  if (it != cache.end() && it->second->stamp == stamp) return it->second;
+  auto doc = std::make_shared<IniDoc>();
+  doc->stamp = stamp;
+  std::u16string text;
+  if (stamp >= 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+      doc->utf16 = true;
+      for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    } else {
+      if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+      if (ValidUtf8(bytes)) {
+        text = HxFileWide(bytes);
+      } else {
+        for (unsigned char c : bytes) text += static_cast<char16_t>(c);
+      }
+    }
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(u'\n', pos);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string raw = text.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == u'\r') raw.pop_back();
+    doc->lines.push_back(Parse(raw));
+    pos = end + 1;
+  }
+  cache[path] = doc;
+  return doc;
+}
+
+bool Save(const std::string& path, IniDoc& doc) {
+  std::u16string text;
+  for (const IniLine& l : doc.lines) text += l.text + u"\r\n";
+  std::string bytes;
+  if (doc.utf16) {
+    bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+  } else {
+    bytes = HxFileUtf8(text);
+  }
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  else ::fchmod(fd, 0644);
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  doc.stamp = Stamp(path);
+  return ok;
+}
+
+std::u16string Unquote(const std::u16string& v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
+                                        const std::u16string& key) {
+  std::string path = HxOsPath(file);
+  if (path.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto doc = Load(path);
+  std::u16string want = Trim(section), wantKey = Trim(key);
+  bool in = false;
+  for (const IniLine& l : doc->lines) {
+    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
+    else if (in && l.kind == IniLine::keyLine && Same(l.key, wantKey)) return Unquote(l.value);
+  }
+  return std::nullopt;
+}
+
+std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
+  std::string path = HxOsPath(file);
+  if (path.empty()) return {};
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto doc = Load(path);
+  std::u16string want = Trim(section), out;
+  bool in = false;
+  for (const IniLine& l : doc->lines) {
+    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
+    else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
+  }
+  return out;
+}
+
+int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+               const std::u16string* value) {
+  std::string path = HxOsPath(file);
+  if (path.empty()) return 0;
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto doc = std::make_shared<IniDoc>(*Load(path));
+  std::u16string want = Trim(section), wantKey = Trim(key);
+  std::u16string line = wantKey + u"=" + (value ? *value : u"");
+  int sectionAt = -1, insertAt = -1;
+  bool in = false;
+  for (size_t i = 0; i < doc->lines.size(); ++i) {
+    IniLine& l = doc->lines[i];
+    if (l.kind == IniLine::sectionLine) {
+      in = Same(l.section, want);
+      if (in && sectionAt < 0) sectionAt = static_cast<int>(i);
+    } else if (in) {
+      if (l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
+        if (value) doc->lines[i] = Parse(line);
+        else doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
+        bool ok = Save(path, *doc);
+        Cache()[path] = doc;
+        return ok ? 1 : 0;
+      }
+      if (l.kind == IniLine::keyLine) insertAt = static_cast<int>(i) + 1;
+    }
+  }
+  if (!value) return 1;
+  if (sectionAt < 0) {
+    doc->lines.push_back(Parse(u"[" + want + u"]"));
+    doc->lines.push_back(Parse(line));
+  } else {
+    if (insertAt < 0) insertAt = sectionAt + 1;
+    doc->lines.insert(doc->lines.begin() + insertAt, Parse(line));
+  }
+  bool ok = Save(path, *doc);
+  Cache()[path] = doc;
+  return ok ? 1 : 0;
+}

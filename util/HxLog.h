@@ -1,0 +1,27 @@
+// The library's process-wide log: one text file of time-stamped lines
+// "YYYY/MM/DD hh:mm:ss  message" ending in CR LF, messages in UTF-8, every
+// line written under one lock. Control characters inside a message are
+// escaped (\r, \n, \t, \xHH), so a message cannot forge a line.
+// Never pass a password, key or connection string with a password to it.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+// Opens (appending) the log; a null or empty path gives the module's name with
+// ".log" beside it. The level is kept whether or not the file opened.
+BOOL HxLogOpen(const char16_t* path, int level);
+BOOL HxLogClose();
+void HxLogSetLevel(int configuredLevel, int flushSwitch);
+void HxLogGetLevel(int* configuredLevel, int* flushSwitch);
+BOOL HxLogFlush();
+BOOL HxLogIsOpen();
+
+// Formatted with the library's wide printf-style formatting.
+BOOL HxLogPrint(const char16_t* format, ...);
+// The text itself as the message.
+BOOL HxLogPrintA(const char16_t* text);
+// Narrow printf-style formatting; the bytes are written unconverted.
+BOOL HxLogPrintNarrow(const char* format, ...) __attribute__((format(printf, 1, 2)));
+BOOL HxLogWriteNarrow(const char* text);
+// "%s:%04d" of the text and the number.
+BOOL HxLogPrintTextNumber(const char16_t* text, int number);

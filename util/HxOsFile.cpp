@@ -1,0 +1,118 @@
+#include "util/HxOsFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/HxFileText.h"
+
+namespace {
+
+constexpr off_t kShareBase = static_cast<off_t>(0x7FFFFFFF00000000LL);
+enum { kReadAccess = 0, kWriteAccess = 1, kDenyRead = 2, kDenyWrite = 3 };
+
+bool LockByte(int fd, int which) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareBase + which;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Whether another open of the file holds the byte (any lock conflicts with a
+// write-lock probe).
+bool HeldElsewhere(int fd, int which) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareBase + which;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+long HxOsErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return HxErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return HxErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return HxErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return HxErrAccessDenied;
+    case EBADF: return HxErrInvalidHandle;
+    case EEXIST: return HxErrFileExists;
+    case ENOSPC:
+    case EDQUOT: return HxErrDiskFull;
+    default: return HxErrGeneric;
+  }
+}
+
+std::u16string HxOsErrorText(long winError) {
+  switch (winError) {
+    case HxErrFileNotFound: return u"The system cannot find the file specified.";
+    case HxErrPathNotFound: return u"The system cannot find the path specified.";
+    case HxErrTooManyOpenFiles: return u"The system cannot open the file.";
+    case HxErrAccessDenied: return u"Access is denied.";
+    case HxErrInvalidHandle: return u"The handle is invalid.";
+    case HxErrSharingViolation: return u"The process cannot access the file because it is being used by another process.";
+    case HxErrLockViolation: return u"The process cannot access the file because another process has locked a portion of the file.";
+    case HxErrHandleEof: return u"Reached the end of the file.";
+    case HxErrFileExists: return u"The file exists.";
+    case HxErrDiskFull: return u"There is not enough space on the disk.";
+    default: return u"A device attached to the system is not functioning.";
+  }
+}
+
+int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCreate create, long* winError) {
+  *winError = 0;
+  if (osPath.empty()) {
+    *winError = HxErrPathNotFound;
+    return -1;
+  }
+  int oflags = O_CLOEXEC;
+  // Write access opens for reading too, so that the sharing locks (read locks)
+  // can be taken; a file that may only be written is opened without them.
+  bool lockable = true;
+  oflags |= (access & HxOsAccessWrite) ? O_RDWR : O_RDONLY;
+  if (create != HxOsOpenExisting) oflags |= O_CREAT;
+  int fd = ::open(osPath.c_str(), oflags, 0666);
+  if (fd < 0 && errno == EACCES && (access & HxOsAccessWrite) && !(access & HxOsAccessRead)) {
+    fd = ::open(osPath.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0666);
+    lockable = false;
+  }
+  if (fd < 0) {
+    *winError = HxOsErrorFromErrno(errno);
+    return -1;
+  }
+  // Lock first, then look for a conflicting holder: of two racing openers at
+  // least one sees the other.
+  bool ok = true;
+  unsigned a = lockable ? access : 0, d = lockable ? deny : 0;
+  if (a & HxOsAccessRead) ok = ok && LockByte(fd, kReadAccess);
+  if (a & HxOsAccessWrite) ok = ok && LockByte(fd, kWriteAccess);
+  if (d & HxOsDenyRead) ok = ok && LockByte(fd, kDenyRead);
+  if (d & HxOsDenyWrite) ok = ok && LockByte(fd, kDenyWrite);
+  if (ok && (a & HxOsAccessRead) && HeldElsewhere(fd, kDenyRead)) ok = false;
+  if (ok && (a & HxOsAccessWrite) && HeldElsewhere(fd, kDenyWrite)) ok = false;
+  if (ok && (d & HxOsDenyRead) && HeldElsewhere(fd, kReadAccess)) ok = false;
+  if (ok && (d & HxOsDenyWrite) && HeldElsewhere(fd, kWriteAccess)) ok = false;
+  if (!ok) {
+    ::close(fd);
+    *winError = HxErrSharingViolation;
+    return -1;
+  }
+  if (create == HxOsCreateAlways && (access & HxOsAccessWrite) && ::ftruncate(fd, 0) != 0) {
+    *winError = HxOsErrorFromErrno(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}

@@ -1,0 +1,290 @@
+#include "util/HxPath.h"
+
+#include "platform/win/WinPath.h"
+#include "util/HxTokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::u16string g_modulePath;  // set at start-up, read afterwards
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+size_t CharLen(std::u16string_view s, size_t i) {
+  bool pair = s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+// Next backslash at or after i (stepping over surrogate pairs), or the end.
+size_t NextBackslash(std::u16string_view s, size_t i) {
+  while (i < s.size() && s[i] != u'\\') i += CharLen(s, i);
+  return i;
+}
+
+std::u16string_view View(const char16_t* p) { return p ? std::u16string_view(p) : std::u16string_view(); }
+
+struct Split {
+  std::u16string_view drive, folder, name, ext;
+};
+
+// The path's parts; withShare extends a UNC drive over the share name.
+Split SplitView(std::u16string_view p, bool withShare) {
+  Split out;
+  size_t restAt = 0;
+  if (!p.empty() && p.size() >= 2 && p[1] == u':') {
+    out.drive = p.substr(0, 2);
+    restAt = 2;
+  } else if (p.size() > 2 && p[0] == u'\\' && p[1] == u'\\') {
+    size_t serverEnd = NextBackslash(p, 2);
+    restAt = serverEnd;
+    if (withShare && serverEnd < p.size()) restAt = NextBackslash(p, serverEnd + 1);
+    out.drive = p.substr(0, restAt);
+  }
+  std::u16string_view rest = p.substr(restAt);
+  size_t lastSep = std::u16string_view::npos, lastDot = std::u16string_view::npos;
+  for (size_t i = 0; i < rest.size(); i += CharLen(rest, i)) {
+    if (IsSep(rest[i])) lastSep = i;
+    else if (rest[i] == u'.') lastDot = i;
+  }
+  size_t nameAt = lastSep == std::u16string_view::npos ? 0 : lastSep + 1;
+  out.folder = rest.substr(0, nameAt);
+  std::u16string_view remainder = rest.substr(nameAt);
+  if (lastDot != std::u16string_view::npos && lastDot >= nameAt) {
+    out.name = remainder.substr(0, lastDot - nameAt);
+    out.ext = remainder.substr(lastDot - nameAt);
+  } else {
+    out.name = remainder;
+  }
+  return out;
+}
+
+// Copies at most HX_PATH_PART - 1 units, never leaving half a surrogate pair.
+void Put(char16_t* dst, std::u16string_view part) {
+  if (!dst) return;
+  size_t n = std::min<size_t>(part.size(), HX_PATH_PART - 1);
+  if (n < part.size() && n > 0 && part[n - 1] >= 0xD800 && part[n - 1] <= 0xDBFF) --n;
+  std::copy_n(part.data(), n, dst);
+  dst[n] = 0;
+}
+
+std::u16string Cut(std::u16string_view part) {
+  size_t n = std::min<size_t>(part.size(), HX_PATH_PART - 1);
+  if (n < part.size() && n > 0 && part[n - 1] >= 0xD800 && part[n - 1] <= 0xDBFF) --n;
+  return std::u16string(part.substr(0, n));
+}
+
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
+  return s.size() >= prefix.size() && WinPathEqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+// Components after the root, and the root itself with "/" and "\" unified.
+struct Rooted {
+  std::u16string root;
+  std::vector<std::u16string_view> parts;
+};
+
+Rooted Components(std::u16string_view p) {
+  Rooted r;
+  size_t rootLen = WinPathRootLength(p);
+  r.root.assign(p.substr(0, rootLen));
+  for (auto& c : r.root)
+    if (c == u'/') c = u'\\';
+  while (r.root.size() > 1 && r.root.back() == u'\\' && !(r.root.size() == 3 && r.root[1] == u':')) r.root.pop_back();
+  if (r.root.size() == 2 && r.root[1] == u':') r.root += u'\\';
+  size_t i = rootLen;
+  while (i < p.size()) {
+    size_t end = i;
+    while (end < p.size() && !IsSep(p[end])) end += CharLen(p, end);
+    if (end > i && p.substr(i, end - i) != u".") r.parts.push_back(p.substr(i, end - i));
+    i = end + 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+void HxSplitPath(const char16_t* path, char16_t* drive, char16_t* folder, char16_t* name, char16_t* extension) {
+  Split s = SplitView(View(path), drive != nullptr);
+  Put(drive, s.drive);
+  Put(folder, s.folder);
+  Put(name, s.name);
+  Put(extension, s.ext);
+}
+
+HxPathParts::HxPathParts(const char16_t* path) : m_buffer(new char16_t[4 * HX_PATH_PART]()) { Split(path); }
+
+HxPathParts::~HxPathParts() = default;
+
+int HxPathParts::Split(const char16_t* path) {
+  char16_t* b = m_buffer.get();
+  HxSplitPath(path, b, b + HX_PATH_PART, b + 2 * HX_PATH_PART, b + 3 * HX_PATH_PART);
+  return path ? 1 : 0;
+}
+
+std::u16string HxPathParts::GetFolder() const { return std::u16string(Drive()) + Folder(); }
+
+std::u16string HxPathParts::GetFileName() const { return std::u16string(Name()) + Extension(); }
+
+std::u16string HxPathParts::WithName(const char16_t* name) const {
+  return GetFolder() + std::u16string(View(name)) + Extension();
+}
+
+std::u16string HxPathParts::WithExtension(const char16_t* ext) const {
+  return GetFolder() + Name() + std::u16string(View(ext));
+}
+
+std::u16string HxLongPath(const char16_t* path) {
+  std::u16string_view p = View(path);
+  if (p.empty()) return {};
+  if (p.starts_with(u"\\\\?") || StartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
+  std::u16string full = WinGetFullPathName(p);
+  if (full.empty() || full.size() >= HX_PATH_PART) return std::u16string(p);
+  return full;
+}
+
+std::u16string HxCombinePath(const char16_t* path, const char16_t* base) {
+  std::u16string_view p = View(path), b = View(base);
+  if (p.empty()) return {};
+  if (b.empty() || WinPathEqualNoCase(p, b)) return std::u16string(p);
+  Split sp = SplitView(p, true);
+  if (!sp.drive.empty() && !sp.folder.empty()) return std::u16string(p);
+  // A Linux absolute path, as this system's own writers store them.
+  if (p[0] == u'/' && (p.size() == 1 || p[1] != u'/')) return std::u16string(p);
+  Split sb = SplitView(b, true);
+  if (sb.folder.empty()) return std::u16string(p);
+  std::u16string joined = Cut(sb.drive) + Cut(sb.folder) + std::u16string(p);
+  return HxLongPath(joined.c_str());
+}
+
+std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char16_t* to, int toIsFolder) {
+  std::u16string_view f = View(from), t = View(to);
+  if (f.empty() || t.empty()) return std::u16string(t);
+  Rooted rf = Components(f), rt = Components(t);
+  if (rf.root.empty() || !WinPathEqualNoCase(rf.root, rt.root)) return std::u16string(t);
+  if (!fromIsFolder && !rf.parts.empty() && !IsSep(f.back())) rf.parts.pop_back();
+  size_t common = 0;
+  while (common < rf.parts.size() && common < rt.parts.size() && rf.parts[common] != u".." &&
+         WinPathEqualNoCase(rf.parts[common], rt.parts[common]))
+    ++common;
+  char16_t sep = t.find(u'\\') != std::u16string_view::npos || rt.root.find(u':') != std::u16string::npos ? u'\\' : u'/';
+  std::u16string out;
+  for (size_t i = common; i < rf.parts.size(); ++i) {
+    out += u"..";
+    out += sep;
+  }
+  for (size_t i = common; i < rt.parts.size(); ++i) {
+    out += rt.parts[i];
+    if (i + 1 < rt.parts.size()) out += sep;
+  }
+  if (toIsFolder && IsSep(t.back()) && !out.empty() && !IsSep(out.back())) out += sep;
+  if (out.empty()) out = u".";
+  return out;
+}
+
+int HxUrlScheme(const char16_t* path) {
+  std::u16string_view p = View(path);
+  if (p.empty()) return 0;
+  auto is = [p](std::u16string_view prefix) { return p.size() > prefix.size() && StartsWithNoCase(p, prefix); };
+  if (is(u"http:") || is(u"https:")) return 2;
+  if (is(u"ftp:")) return 3;
+  if (is(u"file:")) return 4;
+  return 1;
+}
+
+void HxSetModulePath(const char16_t* path) { g_modulePath = Cut(View(path)); }
+
+std::u16string HxModulePath(const char16_t* name, const char16_t* extension, int useHost) {
+  std::u16string file = (useHost || g_modulePath.empty()) ? WinGetModuleFileName() : g_modulePath;
+  HxPathParts parts(file.c_str());
+  std::u16string out = parts.GetFolder();
+  out += name ? std::u16string_view(name) : std::u16string_view(parts.Name());
+  out += View(extension);
+  return out;
+}
+
+int HxIsTempName(const char16_t* path) {
+  std::u16string_view p = View(path);
+  if (p.empty()) return 0;
+  HxPathParts parts(path);
+  if (WinPathEqualNoCase(View(parts.Extension()), u".tmp")) return 1;
+  return WinPathEqualNoCase(parts.GetFolder(), WinGetTempPath()) ? 1 : 0;
+}
+
+int HxAppendBackslash(std::u16string& text) {
+  if (text.empty() || text.back() == u'\\') return 0;
+  text += u'\\';
+  return 1;
+}
+
+char16_t* HxAppendBackslashBuffer(char16_t* buffer) {
+  if (!buffer || !*buffer) return buffer;
+  size_t n = std::char_traits<char16_t>::length(buffer);
+  if (buffer[n - 1] != u'\\') {
+    buffer[n] = u'\\';
+    buffer[n + 1] = 0;
+  }
+  return buffer;
+}
+
+int HxSplitFolders(const char16_t* path, CStringArray& folders) {
+  if (path && *path) {
+    std::u16string copy(path);
+    char16_t* cursor = nullptr;
+    for (char16_t* t = HxTokenize(copy.data(), u"\\", &cursor); t; t = HxTokenize(nullptr, u"\\", &cursor))
+      if (*t) folders.Add(t);
+  }
+  return static_cast<int>(folders.GetSize());
+}
+
+void HxFolderSegments(const char16_t* folder, CStringArray& segments) {
+  segments.RemoveAll();
+  std::u16string_view f = View(folder);
+  if (f.empty()) return;
+  size_t start = 0;
+  for (size_t i = CharLen(f, 0); i < f.size(); i += CharLen(f, i)) {
+    if (f[i] != u'\\') continue;
+    segments.Add(std::u16string(f.substr(start, i - start)));
+    start = i;
+  }
+  segments.Add(std::u16string(f.substr(start)));
+}
+
+const char16_t* HxExpandEnv(const char16_t* path, std::u16string& buffer) {
+  if (!path || !*path) return path;
+  if (!WinExpandEnvironmentStrings(path, buffer)) return path;
+  return buffer.c_str();
+}
+
+int HxExpandEnvBuffer(const char16_t* path, char16_t* out, int size) {
+  if (!out || size < 1) return 0;
+  out[0] = 0;
+  std::u16string_view p = View(path);
+  if (p.empty()) return 0;
+  size_t n = std::min<size_t>(p.size(), static_cast<size_t>(size) - 1);
+  std::copy_n(p.data(), n, out);
+  out[n] = 0;
+  std::u16string expanded;
+  if (!WinExpandEnvironmentStrings(p, expanded)) return 0;
+  int needed = static_cast<int>(expanded.size()) + 1;
+  if (needed <= size) {
+    std::copy(expanded.begin(), expanded.end(), out);
+    out[expanded.size()] = 0;
+  }
+  return needed;
+}
+
+std::u16string HxQuoteIfSpaced(const char16_t* text) {
+  std::u16string_view t = View(text);
+  if (t.find(u' ') == std::u16string_view::npos) return std::u16string(t);
+  return u"\"" + std::u16string(t) + u"\"";
+}
+
+std::u16string HxStripQuotes(const char16_t* text) {
+  std::u16string_view t = View(text);
+  if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"') return std::u16string(t.substr(1, t.size() - 2));
+  return std::u16string(t);
+}

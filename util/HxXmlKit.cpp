@@ -1,0 +1,554 @@
+#include "util/HxXmlKit.h"
+
+#include "util/HxProgress.h"
+#include "util/HxXmlSupport.h"
+
+#include <chrono>
+
+namespace {
+
+bool IsSpace(char16_t c) { return c == 32 || (c >= 1 && c <= 13); }
+
+bool IsNameStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' || c >= 0x80;
+}
+
+bool IsNameChar(char16_t c) {
+  if (c == 0 || IsSpace(c)) return false;
+  switch (c) {
+    case u'/': case u'>': case u'<': case u'=': case u'"': case u'\'': case u'?': case u'&': case u';':
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint64_t NowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// Decimal or hexadecimal digits of a character reference; -1 when not a usable
+// character (zero, a surrogate, beyond U+10FFFF, no digits).
+long ParseCharRef(const std::u16string& body) {
+  size_t i = 1;  // after '#'
+  int base = 10;
+  if (i < body.size() && (body[i] == u'x' || body[i] == u'X')) {
+    base = 16;
+    ++i;
+  }
+  if (i >= body.size() || body.size() - i > 8) return -1;
+  long v = 0;
+  for (; i < body.size(); ++i) {
+    char16_t c = body[i];
+    int d = c >= u'0' && c <= u'9' ? c - u'0'
+            : base == 16 && c >= u'a' && c <= u'f' ? c - u'a' + 10
+            : base == 16 && c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                   : -1;
+    if (d < 0) return -1;
+    v = v * base + d;
+  }
+  if (v == 0 || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return -1;
+  return v;
+}
+
+void AppendCodePoint(std::u16string& out, long cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+const char16_t* PredefinedEntity(const std::u16string& name) {
+  if (name == u"lt") return u"<";
+  if (name == u"gt") return u">";
+  if (name == u"amp") return u"&";
+  if (name == u"apos") return u"'";
+  if (name == u"quot") return u"\"";
+  return nullptr;
+}
+
+}  // namespace
+
+COXParserElement::~COXParserElement() { Clear(); }
+
+void COXParserElement::Clear() {
+  // Children are released deepest first without recursion on the C++ stack
+  // beyond the depth the parser allows.
+  m_objects.clear();
+  m_attributes.clear();
+}
+
+const COXAttribute* COXParserElement::GetAttribute(int index) const {
+  if (index < 0 || index >= NumAttributes()) return nullptr;
+  return m_attributes[static_cast<size_t>(index)].get();
+}
+
+const COXAttribute* COXParserElement::FindAttribute(const std::u16string& name) const {
+  for (const auto& a : m_attributes)
+    if (HxXmlEqualNoCase(a->GetName(), name)) return a.get();
+  return nullptr;
+}
+
+COXParserObject* COXParserElement::GetObject(int index) const {
+  if (index < 0 || index >= NumObjects()) return nullptr;
+  return m_objects[static_cast<size_t>(index)].get();
+}
+
+COXParserElement* COXParserElement::FindElement(const std::u16string& name) const {
+  for (const auto& o : m_objects)
+    if (o->IsElement() && HxXmlEqualNoCase(o->GetName(), name)) return static_cast<COXParserElement*>(o.get());
+  return nullptr;
+}
+
+void COXParserElement::AddObject(std::unique_ptr<COXParserObject> object) {
+  if (!object) return;
+  object->SetParent(this);
+  m_objects.push_back(std::move(object));
+}
+
+int HxXmlHasAncestor(const COXParserObject* element, const std::u16string& name, int n) {
+  if (!element || n < 0) return 0;
+  const COXParserElement* p = element->GetParent();
+  for (int i = 0; i <= n && p; ++i, p = p->GetParent()) {
+    if (!p->IsElement()) return 0;
+    if (HxXmlEqualNoCase(p->GetName(), name)) return 1;
+  }
+  return 0;
+}
+
+COXParser::COXParser() = default;
+COXParser::~COXParser() = default;
+
+void COXParser::Reset() {
+  m_root.Clear();
+  m_root.SetName(u"[Root]");
+  m_root.SetParent(nullptr);
+  m_entities.clear();
+  m_expanded = 0;
+  m_text = nullptr;
+  m_count = m_pos = 0;
+  m_base = 0;
+  m_line = 1;
+  m_column = 1;
+  m_skip = 0;
+  m_abort = 0;
+}
+
+std::u16string COXParser::GetErrorText(int code) const {
+  switch (code) {
+    case 101: return u"NULL buffer passed in";
+    case 102: return u"Unexpected end of buffer";
+    case 103: return u"Out of memory";
+    case 104: return u"Unable to retrieve a token";
+    case 105: return u"Illegal characters encountered in token";
+    case 106: return u"Unexpected token type";
+    case 107: return u"Missing end tag";
+    case 108: return u"Bad entity string";
+    case 109: return u"Bad integer value";
+    case 110: return u"Missing end bracket in tag";
+    case 201: return u"Unexpected end tag";
+    default: return u"Unknown Error";
+  }
+}
+
+void COXParser::SetInput(const char16_t* text) {
+  m_text = text;
+  m_count = text ? std::char_traits<char16_t>::length(text) : 0;
+  m_pos = 0;
+  m_base = 0;
+}
+
+void COXParser::BeginParse() {
+  m_pos = 0;
+  m_line = 1;
+  m_column = 1;
+  m_root.Clear();
+  m_root.SetName(u"[Root]");
+  m_root.SetParent(nullptr);
+  m_tokens = 0;
+  m_abort = 0;
+  m_expanded = 0;
+  m_lastReportMs = NowMs();
+}
+
+int COXParser::IsImplicitClose(const std::u16string&, const std::u16string&, int) { return 0; }
+int COXParser::IsIgnoredElement(COXParserElement*, int) { return 0; }
+int COXParser::IsIgnoredEndTag(const std::u16string&) { return 0; }
+
+COXParser::Position COXParser::SavePosition() const { return {m_base + m_pos, m_line, m_column}; }
+
+void COXParser::RestorePosition(const Position& position) {
+  if (position.offset < m_base || position.offset - m_base > m_count) return;
+  m_pos = static_cast<size_t>(position.offset - m_base);
+  m_line = position.line;
+  m_column = position.column;
+}
+
+char16_t COXParser::Peek(size_t ahead) {
+  while (m_pos + ahead >= m_count)
+    if (!FillInput()) return 0;
+  return m_text[m_pos + ahead];
+}
+
+bool COXParser::PeekIs(const char16_t* text) {
+  for (size_t i = 0; text[i]; ++i)
+    if (Peek(i) != text[i]) return false;
+  return true;
+}
+
+char16_t COXParser::ReadChar() {
+  char16_t c = Peek(0);
+  if (!c) return 0;
+  ++m_pos;
+  if (c == u'\r') {
+    if (Peek(0) == u'\n') ++m_pos;
+    c = u'\n';
+  }
+  ++m_column;
+  if (c == u'\n') {
+    ++m_line;
+    m_column = 0;
+  }
+  return c;
+}
+
+void COXParser::SkipChars(size_t count) {
+  for (size_t i = 0; i < count; ++i) ReadChar();
+}
+
+int COXParser::SkipWhitespace() {
+  while (IsSpace(Peek(0))) ReadChar();
+  return Peek(0) != 0;
+}
+
+int COXParser::CheckProgress() {
+  ++m_tokens;
+  if (!m_progress || (m_tokens & 4095) != 0) return 0;
+  if (!m_streamMode) {
+    uint64_t now = NowMs();
+    if (now - m_lastReportMs > 1000) {
+      m_lastReportMs = now;
+      m_progress->SetPosition(static_cast<int>(m_pos), static_cast<int>(m_count));
+    }
+  }
+  return m_progress->IsCancelled() != 0;
+}
+
+COXParser::Token COXParser::NextToken() {
+  if (!SkipWhitespace()) return TOK_END;
+  if (CheckProgress()) return TOK_END;
+  char16_t c = Peek(0);
+  if (c == u'<') {
+    char16_t n = Peek(1);
+    if (n == u'/') return TOK_END_TAG;
+    if (n == u'?') return TOK_PROCINST;
+    if (n == u'!') return PeekIs(u"<!--") ? TOK_COMMENT : TOK_MARKUP;
+    if (IsNameStart(n)) return TOK_START_TAG;
+    return TOK_BAD;
+  }
+  if (c == u'>') return TOK_BAD;
+  if (c == u'/' && Peek(1) == u'>') return TOK_BAD;
+  if (PeekIs(u"-->")) return TOK_BAD;
+  return TOK_TEXT;
+}
+
+int COXParser::ReadName(std::u16string& name) {
+  name.clear();
+  while (IsNameChar(Peek(0))) {
+    name.push_back(ReadChar());
+    if (name.size() > 4096) {
+      Error(105, u"Name too long.");
+      return 0;
+    }
+  }
+  return name.empty() ? 0 : 1;
+}
+
+int COXParser::ReadUntil(const char16_t* terminator, std::u16string& out) {
+  out.clear();
+  for (;;) {
+    if (PeekIs(terminator)) {
+      SkipChars(std::char_traits<char16_t>::length(terminator));
+      return 1;
+    }
+    char16_t c = ReadChar();
+    if (!c) return 0;
+    out.push_back(c);
+  }
+}
+
+std::unique_ptr<COXParserElement> COXParser::ParseStartTag(int& empty) {
+  empty = 0;
+  ReadChar();  // '<'
+  std::u16string name;
+  if (!ReadName(name)) {
+    Error(105, u"Bad element name.");
+    return nullptr;
+  }
+  auto element = std::make_unique<COXParserElement>(name);
+  if (!ParseAttributes(element.get(), empty)) return nullptr;
+  return element;
+}
+
+int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
+  for (;;) {
+    SkipWhitespace();
+    char16_t c = Peek(0);
+    if (c == 0) {
+      Error(110, u"Missing '>' at the end of the tag.");
+      return 0;
+    }
+    if (c == u'>') {
+      ReadChar();
+      return 1;
+    }
+    if (c == u'/' && Peek(1) == u'>') {
+      SkipChars(2);
+      empty = 1;
+      return 1;
+    }
+    std::u16string name;
+    if (!ReadName(name)) {
+      Error(105, u"Illegal character in the tag.");
+      return 0;
+    }
+    SkipWhitespace();
+    if (Peek(0) != u'=') {
+      Error(105, u"Expecting '=' after the attribute name '" + name + u"'.");
+      return 0;
+    }
+    ReadChar();
+    SkipWhitespace();
+    char16_t q = Peek(0);
+    if (q == u'"' || q == u'\'') {
+      ReadChar();
+      std::u16string value;
+      for (;;) {
+        char16_t v = ReadChar();
+        if (!v) {
+          Error(102, u"Unterminated attribute value.");
+          return 0;
+        }
+        if (v == q) break;
+        value.push_back(v);
+      }
+      element->AddAttribute(std::make_unique<COXAttribute>(name, value));
+      continue;
+    }
+    // Unquoted: an optional sign and digits make an integer value.
+    bool negative = false;
+    if (q == u'-' || q == u'+') {
+      negative = q == u'-';
+      ReadChar();
+    }
+    long long v = 0;
+    int digits = 0;
+    while (Peek(0) >= u'0' && Peek(0) <= u'9') {
+      v = v * 10 + (ReadChar() - u'0');
+      if (++digits > 10) break;
+    }
+    char16_t after = Peek(0);
+    if (digits == 0 || digits > 10 || !(after == 0 || IsSpace(after) || after == u'>' || after == u'/') ||
+        (negative ? -v : v) < INT32_MIN || (negative ? -v : v) > INT32_MAX) {
+      Error(109, u"Bad integer value of the attribute '" + name + u"'.");
+      return 0;
+    }
+    element->AddAttribute(std::make_unique<COXAttribute>(name, static_cast<int>(negative ? -v : v)));
+  }
+}
+
+int COXParser::ParseEndTag(std::u16string& name) {
+  SkipChars(2);  // "</"
+  if (!ReadName(name)) {
+    Error(105, u"Bad end tag name.");
+    return 0;
+  }
+  SkipWhitespace();
+  if (Peek(0) != u'>') {
+    Error(110, u"Missing '>' at the end of the end tag '" + name + u"'.");
+    return 0;
+  }
+  ReadChar();
+  return 1;
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseProcessingInstruction() {
+  SkipChars(2);
+  std::u16string content;
+  if (!ReadUntil(u"?>", content)) {
+    Error(102, u"Unterminated processing instruction.");
+    return nullptr;
+  }
+  if (m_skip) return nullptr;
+  return std::make_unique<COXParserObject>(COXParserObject::PROCINST, std::move(content));
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseComment() {
+  SkipChars(4);
+  std::u16string content;
+  if (!ReadUntil(u"-->", content)) {
+    Error(102, u"Unterminated comment.");
+    return nullptr;
+  }
+  return std::make_unique<COXParserObject>(COXParserObject::COMMENT, std::move(content));
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseMarkup() {
+  if (PeekIs(u"<![CDATA[")) {
+    SkipChars(9);
+    std::u16string content;
+    if (!ReadUntil(u"]]>", content)) {
+      Error(102, u"Unterminated CDATA section.");
+      return nullptr;
+    }
+    return std::make_unique<COXParserObject>(COXParserObject::CDATA, std::move(content));
+  }
+  SkipChars(2);  // "<!"
+  std::u16string content;
+  int brackets = 0;
+  char16_t quote = 0;
+  for (;;) {
+    char16_t c = ReadChar();
+    if (!c) {
+      Error(102, u"Unterminated declaration.");
+      return nullptr;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'[') {
+      ++brackets;
+    } else if (c == u']') {
+      if (brackets > 0) --brackets;
+    } else if (c == u'>' && brackets == 0) {
+      break;
+    }
+    content.push_back(c);
+  }
+  if (content.compare(0, 7, u"DOCTYPE") == 0) ReadInternalSubset(content);
+  return std::make_unique<COXParserObject>(COXParserObject::MARKUP, std::move(content));
+}
+
+// General entities of the internal subset: <!ENTITY name "value">. Parameter
+// entities and external entities (SYSTEM, PUBLIC) are never read or loaded. The
+// value keeps other references as written, so one reference never expands into
+// further references.
+void COXParser::ReadInternalSubset(const std::u16string& markup) {
+  size_t open = markup.find(u'[');
+  if (open == std::u16string::npos) return;
+  size_t i = open + 1;
+  while ((i = markup.find(u"<!ENTITY", i)) != std::u16string::npos) {
+    i += 8;
+    while (i < markup.size() && IsSpace(markup[i])) ++i;
+    if (i < markup.size() && markup[i] == u'%') continue;
+    size_t n0 = i;
+    while (i < markup.size() && IsNameChar(markup[i])) ++i;
+    std::u16string name = markup.substr(n0, i - n0);
+    while (i < markup.size() && IsSpace(markup[i])) ++i;
+    if (name.empty() || i >= markup.size() || (markup[i] != u'"' && markup[i] != u'\'')) continue;
+    char16_t q = markup[i++];
+    size_t close = markup.find(q, i);
+    if (close == std::u16string::npos) return;
+    std::u16string raw = markup.substr(i, close - i);
+    i = close + 1;
+    if (m_entities.count(name)) continue;  // the first declaration binds
+    if (m_entities.size() >= kMaxEntities || raw.size() > kMaxEntityValue) {
+      Error(108, u"Entity declaration '" + name + u"' ignored (limit).");
+      continue;
+    }
+    std::u16string value;
+    for (size_t k = 0; k < raw.size(); ++k) {
+      if (raw[k] == u'&' && k + 1 < raw.size() && raw[k + 1] == u'#') {
+        size_t semi = raw.find(u';', k);
+        if (semi != std::u16string::npos) {
+          long cp = ParseCharRef(raw.substr(k + 1, semi - k - 1));
+          if (cp > 0) {
+            AppendCodePoint(value, cp);
+            k = semi;
+            continue;
+          }
+        }
+      }
+      value.push_back(raw[k]);
+    }
+    m_entities.emplace(name, std::move(value));
+  }
+}
+
+// At '&': decodes one reference into out. Answers 0 when it must stop the parse
+// (the expansion limit was passed).
+int COXParser::DecodeReference(std::u16string& out) {
+  std::u16string body;
+  size_t k = 1;
+  for (; k <= 64; ++k) {
+    char16_t c = Peek(k);
+    if (c == u';' || c == 0 || c == u'<' || c == u'&' || IsSpace(c)) break;
+    body.push_back(c);
+  }
+  if (Peek(k) != u';' || body.empty()) {  // a lone ampersand stays as it is
+    out.push_back(ReadChar());
+    return 1;
+  }
+  std::u16string written = u"&" + body + u";";
+  SkipChars(k + 1);
+  if (body[0] == u'#') {
+    long cp = ParseCharRef(body);
+    if (cp < 0) {
+      Error(108, u"Bad character reference '" + written + u"'.");
+      out += written;
+    } else {
+      AppendCodePoint(out, cp);
+    }
+    return 1;
+  }
+  if (const char16_t* p = PredefinedEntity(body)) {
+    out += p;
+    return 1;
+  }
+  auto it = m_entities.find(body);
+  if (it == m_entities.end()) {
+    Error(108, u"Undefined entity '" + written + u"'.");
+    out += written;
+    return 1;
+  }
+  m_expanded += it->second.size();
+  if (m_expanded > kMaxExpansion) {
+    Error(108, u"Entity expansion exceeds the limit.");
+    return 0;
+  }
+  out += it->second;
+  return 1;
+}
+
+std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
+  if (Peek(0) == u'=') ReadChar();
+  std::u16string text;
+  for (;;) {
+    char16_t c = Peek(0);
+    if (c == 0 || c == u'<') break;
+    if (c == u'&') {
+      if (!DecodeReference(text)) {
+        m_abort = 1;
+        return nullptr;
+      }
+      continue;
+    }
+    text.push_back(ReadChar());
+  }
+  // Blanks and tabs after the last line break go.
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+  if (end < text.size() && end > 0 && text[end - 1] == u'\n') text.resize(end);
+  if (m_skip || text.empty()) return nullptr;
+  return std::make_unique<COXParserObject>(COXParserObject::TEXT, std::move(text));
+}
+
+void COXParser::AttachChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) {
+  if (parent) parent->AddObject(std::move(object));
+}

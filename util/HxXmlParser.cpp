@@ -1,0 +1,452 @@
+#include "util/HxXmlParser.h"
+
+#include "util/HxProgress.h"
+#include "util/HxXmlSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Largest document the buffer loaders take in one piece; bigger files go through
+// the stream parser.
+constexpr uint64_t kMaxBufferBytes = 1ull << 30;
+
+void WriteUnits(HxXmlFile* file, const std::u16string& text) {
+  std::vector<unsigned char> bytes(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+  }
+  file->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+}  // namespace
+
+HxXmlParser::HxXmlParser() = default;
+HxXmlParser::~HxXmlParser() = default;
+
+std::u16string HxXmlParser::GetErrorText(int code) const { return COXParser::GetErrorText(code); }
+
+int HxXmlParser::OnStartElement(COXParserElement*, int) { return 0; }
+int HxXmlParser::OnElement(COXParserElement*, int) { return 0; }
+void HxXmlParser::OnEndElement(COXParserElement*, int) {}
+
+int HxXmlParser::IsInElement(const std::u16string& name, int n) const {
+  if (n <= 0 || m_names.size() < static_cast<size_t>(n)) return 0;
+  for (size_t i = m_names.size() - static_cast<size_t>(n); i < m_names.size(); ++i)
+    if (m_names[i] == name) return 1;
+  return 0;
+}
+
+void HxXmlParser::ReportError(int code, const std::u16string& text, int line, int column) {
+  if (!m_errorFile) return;
+  std::u16string s;
+  if (code >= 101 && code <= 110)
+    s = HxXmlFormat(u"XMLParser: Error (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
+  else if (code == 201)
+    s = HxXmlFormat(u"XMLParser: Warning (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
+  else
+    s = HxXmlFormat(u"XMLParser: line %d, col %d: %s\r\n", line, column, text.c_str());
+  WriteUnits(m_errorFile, s);
+}
+
+int HxXmlParser::ParseText(const char16_t* text) {
+  if (!text) return 0;
+  Reset();
+  SetInput(text);
+  m_names.clear();
+  if (m_errorFile) {
+    m_errorFile->SetLength(0);
+    m_errorFile->SeekToBegin();
+  }
+  BeginParse();
+  int result = ParseContent(GetRoot(), 0);
+  EndParse();
+  m_names.clear();
+  return result;
+}
+
+int HxXmlParser::ParseContent(COXParserElement* element, int depth) {
+  if (depth > kMaxDepth) {
+    Error(HXXML_ERR_UNEXPECTED_TOKEN, u"Elements nested too deeply.");
+    return 0;
+  }
+  int switched = 0;
+  if (!m_skip) {
+    if (OnStartElement(element, depth)) {
+      m_skip = 1;
+      switched = 1;
+    }
+    m_names.push_back(element->GetName());
+  }
+  Position saved = SavePosition();
+  int closed = 0, failed = 0;
+  while (!closed && !failed) {
+    if (ParseContentStep(element, depth, saved, closed, failed) == 0) break;  // input ended
+    saved = SavePosition();
+  }
+  if (switched) m_skip = 0;
+  if (!m_skip) {
+    OnEndElement(element, depth);
+    if (!m_names.empty()) m_names.pop_back();
+  }
+  if (failed) return 0;
+  if (depth == 0 || closed) return 1;
+  if (IsImplicitClose(element->GetName(), std::u16string(), 1)) return 1;
+  Error(HXXML_ERR_MISSING_END_TAG, HxXmlFormat(u"Missing end tag '%s'.", element->GetName().c_str()));
+  return 0;
+}
+
+// One token of an element's content. Answers 0 when the input has ended.
+int HxXmlParser::ParseContentStep(COXParserElement* element, int depth, Position& saved, int& closed,
+                                  int& failed) {
+  Token token = NextToken();
+  if (token == TOK_END) return 0;
+  std::unique_ptr<COXParserObject> object;
+  switch (token) {
+    case TOK_START_TAG: {
+      int empty = 0;
+      std::unique_ptr<COXParserElement> child = ParseStartTag(empty);
+      if (!child) {
+        failed = 1;
+        return 1;
+      }
+      if (IsIgnoredElement(child.get(), empty)) return 1;
+      if (depth > 0 && IsImplicitClose(element->GetName(), child->GetName(), 0)) {
+        RestorePosition(saved);
+        closed = 1;
+        return 1;
+      }
+      if (!empty && !ParseContent(child.get(), depth + 1)) {
+        failed = 1;
+        return 1;
+      }
+      if (m_skip || OnElement(child.get(), depth + 1)) return 1;  // dropped
+      AttachChild(element, std::move(child));
+      return 1;
+    }
+    case TOK_END_TAG: {
+      std::u16string name;
+      if (!ParseEndTag(name)) {
+        failed = 1;
+        return 1;
+      }
+      if (IsIgnoredEndTag(name)) return 1;
+      if (depth == 0) {
+        Error(HXXML_WARN_UNEXPECTED_END_TAG, HxXmlFormat(u"Unexpected end tag '%s'.", name.c_str()));
+        return 1;
+      }
+      if (HxXmlEqualNoCase(name, element->GetName())) {
+        closed = 1;
+        return 1;
+      }
+      if (IsImplicitClose(element->GetName(), name, 1)) {
+        RestorePosition(saved);
+        closed = 1;
+        return 1;
+      }
+      Error(HXXML_ERR_MISSING_END_TAG, HxXmlFormat(u"Expecting end tag '%s'. Found end tag '%s' instead.",
+                                                   element->GetName().c_str(), name.c_str()));
+      if (m_strict) failed = 1;
+      return 1;
+    }
+    case TOK_PROCINST:
+      object = ParseProcessingInstruction();
+      break;
+    case TOK_COMMENT:
+      object = ParseComment();
+      break;
+    case TOK_MARKUP:
+      object = ParseMarkup();
+      break;
+    case TOK_TEXT:
+      object = ParseCharData();
+      if (!object && !m_abort) return 1;  // nothing kept (skip mode or no characters)
+      break;
+    default:
+      if (Peek(0) == u'<')
+        Error(HXXML_ERR_ILLEGAL_CHARS, u"Illegal character after '<'.");
+      else
+        Error(HXXML_ERR_UNEXPECTED_TOKEN, u"Unexpected token.");
+      failed = 1;
+      return 1;
+  }
+  if (m_abort || (!object && !m_skip)) {
+    failed = 1;
+    return 1;
+  }
+  if (object && !m_skip) AttachChild(element, std::move(object));
+  return 1;
+}
+
+// ---- Stream mode ----
+
+HxXmlParserEx::HxXmlParserEx() : m_bytes(65536) {}
+HxXmlParserEx::~HxXmlParserEx() = default;
+
+int HxXmlParserEx::ParsePath(const std::u16string& path) {
+  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  if (!file) return 0;
+  int result = ParseFile(file.get());
+  file->Close();
+  return result;
+}
+
+int HxXmlParserEx::ParseFile(HxXmlFile* file) {
+  if (!file) return 0;
+  unsigned char head[1024];
+  file->SeekToBegin();
+  unsigned n = file->Read(head, sizeof head);
+  bool bigEndian = n >= 2 && head[0] == 0xFE && head[1] == 0xFF;
+  m_encoding = HxXmlDetectEncoding(head, n);
+  Reset();
+  m_window.clear();
+  m_bytePos = m_byteCount = 0;
+  m_eof = 0;
+  m_file = file;
+  file->SeekToBegin();
+  m_fileLength = file->GetLength();
+  if (m_encoding == HXXML_ENC_UTF16) {
+    unsigned char mark[2] = {0, 0};
+    unsigned got = file->Read(mark, 2);
+    if (!(got == 2 && (mark[0] == 0xFF || mark[0] == 0xFE))) file->SeekToBegin();
+    m_bigEndian = bigEndian;
+  } else {
+    m_bigEndian = false;
+  }
+  m_text = m_window.data();
+  m_count = 0;
+  m_pos = 0;
+  m_base = 0;
+  m_line = 1;
+  m_column = 1;
+  m_streamMode = 1;
+  BeginParse();
+  int result = ParseContent(GetRoot(), 0);
+  EndParse();
+  m_streamMode = 0;
+  m_file = nullptr;
+  m_window.clear();
+  m_window.shrink_to_fit();
+  m_text = nullptr;
+  m_count = m_pos = 0;
+  return result;
+}
+
+int HxXmlParserEx::NextByte() {
+  if (m_bytePos >= m_byteCount) {
+    if (m_eof || !m_file) return -1;
+    unsigned n = m_file->Read(m_bytes.data(), static_cast<unsigned>(m_bytes.size()));
+    if (n == 0) {
+      m_eof = 1;
+      return -1;
+    }
+    m_bytePos = 0;
+    m_byteCount = n;
+    if (m_progress && m_fileLength > 0)
+      m_progress->SetFraction(static_cast<double>(m_file->GetPosition()) / static_cast<double>(m_fileLength));
+  }
+  return m_bytes[m_bytePos++];
+}
+
+// Decodes up to `limit` more units onto out; a zero byte or unit ends the input.
+int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
+  size_t start = out.size();
+  auto stop = [this] {
+    m_eof = 1;
+    m_bytePos = m_byteCount;
+  };
+  if (m_encoding == HXXML_ENC_UTF16) {
+    while (out.size() - start < limit) {
+      int a = NextByte();
+      int b = a < 0 ? -1 : NextByte();
+      if (b < 0) break;
+      char16_t u = m_bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>(a | (b << 8));
+      if (u == 0) {
+        stop();
+        break;
+      }
+      out.push_back(u);
+    }
+  } else if (m_encoding == HXXML_ENC_SJIS || m_encoding == HXXML_ENC_EUCJP) {
+    // Whole characters are collected, so a pair is never split between blocks.
+    std::string staged;
+    while (staged.size() < limit) {
+      int b = NextByte();
+      if (b <= 0) {
+        if (b == 0) stop();
+        break;
+      }
+      staged.push_back(static_cast<char>(b));
+      int trail = 0;
+      if (m_encoding == HXXML_ENC_SJIS)
+        trail = HxXmlIsCp932Lead(static_cast<unsigned char>(b)) ? 1 : 0;
+      else
+        trail = b == 0x8F ? 2 : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 1 : 0;
+      for (int k = 0; k < trail; ++k) {
+        int t = NextByte();
+        if (t <= 0) {
+          if (t == 0) stop();
+          break;
+        }
+        staged.push_back(static_cast<char>(t));
+      }
+    }
+    out += m_encoding == HXXML_ENC_SJIS ? HxXmlCp932ToWide(staged.data(), staged.size())
+                                        : HxXmlEucToWide(staged.data(), staged.size());
+  } else {
+    // UTF-8; a document without a declared encoding is read as UTF-8 too.
+    std::string staged;
+    while (staged.size() < limit) {
+      int b = NextByte();
+      if (b <= 0) {
+        if (b == 0) stop();
+        break;
+      }
+      staged.push_back(static_cast<char>(b));
+      int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 0;
+      for (int k = 0; k < extra; ++k) {
+        int t = NextByte();
+        if (t <= 0) {
+          if (t == 0) stop();
+          break;
+        }
+        staged.push_back(static_cast<char>(t));
+      }
+    }
+    out += HxXmlUtf8ToWide(staged.data(), staged.size());
+  }
+  if (m_base == 0 && start == 0 && !out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
+  return static_cast<int>(out.size() - start);
+}
+
+int HxXmlParserEx::FillInput() {
+  if (!m_streamMode) return 0;
+  // Keep a little look-back for the tokenizer, drop the rest of what was taken.
+  size_t drop = m_pos > 16 ? m_pos - 16 : 0;
+  if (drop) {
+    m_window.erase(0, drop);
+    m_base += drop;
+    m_pos -= drop;
+  }
+  size_t before = m_window.size();
+  while (m_window.size() == before) {
+    if (m_eof && m_bytePos >= m_byteCount) break;
+    DecodeBlock(m_window, 65536);
+    if (m_eof && m_bytePos >= m_byteCount) break;
+  }
+  m_text = m_window.data();
+  m_count = m_window.size();
+  return m_count > before ? 1 : 0;
+}
+
+// ---- Encodings and loading ----
+
+int HxXmlDetectEncoding(void* data, size_t length) {
+  auto* b = static_cast<unsigned char*>(data);
+  if (!b || length < 2 || b[0] == 0) return HXXML_ENC_NONE;
+  if (b[0] == 0xFF && b[1] == 0xFE) return HXXML_ENC_UTF16;
+  if (b[0] == 0xFE && b[1] == 0xFF) {
+    for (size_t i = 0; i + 1 < length; i += 2) std::swap(b[i], b[i + 1]);
+    return HXXML_ENC_UTF16;
+  }
+  {
+    unsigned char copy[2048] = {};
+    std::memcpy(copy, b, std::min<size_t>(length, 2000));
+    static const char16_t decl[] = u"<?xml";
+    for (size_t i = 0; i + 10 <= 2000; i += 2) {
+      bool match = true;
+      for (size_t k = 0; k < 5 && match; ++k)
+        match = (copy[i + 2 * k] | (copy[i + 2 * k + 1] << 8)) == decl[k];
+      if (match) return HXXML_ENC_UTF16;
+    }
+  }
+  std::string_view text(reinterpret_cast<const char*>(b), length);
+  if (text.find("<?xml") == std::string_view::npos) return HXXML_ENC_NONE;
+  size_t at = text.find("encoding=");
+  if (at == std::string_view::npos) return HXXML_ENC_NONE;
+  size_t open = at + 9;
+  if (open >= length) return HXXML_ENC_NONE;
+  char delimiter = text[open];
+  size_t close = text.find(delimiter, open + 1);
+  if (close == std::string_view::npos || close - open >= 1000) return HXXML_ENC_NONE;
+  std::u16string value = HxXmlAscii(std::string(text.substr(open + 1, close - open - 1)).c_str());
+  if (HxXmlEqualNoCase(value, u"UTF-8")) return HXXML_ENC_UTF8;
+  if (HxXmlEqualNoCase(value, u"UTF-16")) return HXXML_ENC_UTF16;
+  if (HxXmlEqualNoCase(value, u"EUC-JP")) return HXXML_ENC_EUCJP;
+  if (HxXmlEqualNoCase(value, u"Shift_JIS") || HxXmlEqualNoCase(value, u"Shift-JIS")) return HXXML_ENC_SJIS;
+  return HXXML_ENC_NONE;
+}
+
+std::u16string HxXmlToWide(const void* bytes, size_t length) {
+  std::u16string out;
+  if (!bytes || length == 0) return out;
+  std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
+                                  static_cast<const unsigned char*>(bytes) + length);
+  int kind = HxXmlDetectEncoding(copy.data(), copy.size());
+  const char* c = reinterpret_cast<const char*>(copy.data());
+  switch (kind) {
+    case HXXML_ENC_UTF16:
+      for (size_t i = 0; i + 1 < copy.size(); i += 2) {
+        char16_t u = static_cast<char16_t>(copy[i] | (copy[i + 1] << 8));
+        if (u == 0) break;
+        out.push_back(u);
+      }
+      break;
+    case HXXML_ENC_EUCJP:
+      out = HxXmlEucToWide(c, copy.size());
+      break;
+    case HXXML_ENC_SJIS:
+      out = HxXmlCp932ToWide(c, copy.size());
+      break;
+    default:
+      out = HxXmlUtf8ToWide(c, copy.size());
+      break;
+  }
+  if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
+  return out;
+}
+
+int HxXmlLoadBuffer(HxXmlParser* parser, const void* bytes, size_t length) {
+  if (!parser || !bytes || length == 0) return 0;
+  std::u16string text = HxXmlToWide(bytes, length);
+  return parser->ParseText(text.c_str());
+}
+
+int HxXmlLoadFile(HxXmlParser* parser, HxXmlFile* file, uint64_t length) {
+  if (!parser || !file) return 0;
+  if (length == 0) length = file->GetLength();
+  if (length == 0 || length > kMaxBufferBytes) return 0;
+  std::vector<unsigned char> buffer(static_cast<size_t>(length) + 256, 0);
+  size_t got = 0;
+  while (got < length) {
+    unsigned n = file->Read(buffer.data() + got, static_cast<unsigned>(std::min<uint64_t>(length - got, 1u << 30)));
+    if (n == 0) break;
+    got += n;
+  }
+  if (got < length) return 0;
+  return HxXmlLoadBuffer(parser, buffer.data(), static_cast<size_t>(length));
+}
+
+int HxXmlLoadPath(HxXmlParser* parser, const std::u16string& path) {
+  if (!parser) return 0;
+  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  if (!file) return 0;
+  int result = HxXmlLoadFile(parser, file.get(), 0);
+  file->Close();
+  return result;
+}
+
+int HxXmlReadHead(const std::u16string& path, std::u16string& out, int n) {
+  out.clear();
+  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  if (!file) return 0;
+  if (n <= 1) return 1;
+  std::vector<unsigned char> buffer(static_cast<size_t>(n) * 2 + 256, 0);
+  unsigned got = file->Read(buffer.data(), static_cast<unsigned>(buffer.size()));
+  out = HxXmlToWide(buffer.data(), got);
+  if (out.size() > static_cast<size_t>(n - 1)) out.resize(static_cast<size_t>(n - 1));
+  return 1;
+}

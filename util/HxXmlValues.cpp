@@ -1,0 +1,547 @@
+#include "util/HxXmlValues.h"
+
+#include "util/HxXmlSupport.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSeparator(char16_t c) { return c == u' ' || c == u',' || c == u'\r' || c == u'\n' || c == u'\t'; }
+
+std::vector<std::u16string> Tokens(const std::u16string& text) {
+  std::vector<std::u16string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !IsSeparator(text[i])) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+// Leading blanks, a sign and digits, as the C library's integer conversion reads them.
+int64_t ParseIntPrefix(const std::u16string& s, int64_t lo, int64_t hi) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || (s[i] >= 9 && s[i] <= 13))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  __int128 v = 0;
+  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+    v = v * 10 + (s[i] - u'0');
+    if (v > static_cast<__int128>(INT64_MAX) + 1) v = static_cast<__int128>(INT64_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return static_cast<int64_t>(v);
+}
+
+uint64_t ParseHexPrefix(const std::u16string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
+  if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) i += 2;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    char16_t c = s[i];
+    int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+    if (d < 0) break;
+    v = (v << 4) | static_cast<uint64_t>(d);
+  }
+  return v;
+}
+
+const std::u16string& EmptyText() {
+  static const std::u16string empty;
+  return empty;
+}
+
+template <class T>
+int CollectGroups(const std::u16string& text, std::vector<T>& array, int group, bool integer) {
+  auto tokens = Tokens(text);
+  for (size_t i = 0; i + group <= tokens.size(); i += group) {
+    T p{};
+    if (integer) {
+      p.x = static_cast<decltype(p.x)>(HxXmlToInt(tokens[i]));
+      p.y = static_cast<decltype(p.y)>(HxXmlToInt(tokens[i + 1]));
+      if (group == 3) p.z = static_cast<decltype(p.z)>(HxXmlToInt(tokens[i + 2]));
+    } else {
+      p.x = static_cast<decltype(p.x)>(HxXmlToDouble(tokens[i]));
+      p.y = static_cast<decltype(p.y)>(HxXmlToDouble(tokens[i + 1]));
+      if (group == 3) p.z = static_cast<decltype(p.z)>(HxXmlToDouble(tokens[i + 2]));
+    }
+    array.push_back(p);
+  }
+  return static_cast<int>(array.size());
+}
+
+COLORREF PackBytes(const std::vector<std::u16string>& t, const int order[4]) {
+  uint32_t bytes[4] = {0, 0, 0, 0};  // r, g, b, a
+  for (size_t i = 0; i < t.size() && i < 4; ++i) bytes[order[i]] = static_cast<uint32_t>(HxXmlToInt(t[i])) & 0xFF;
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
+}
+
+}  // namespace
+
+std::u16string HxXmlEscape(const std::u16string& text, int dropControls) {
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (IsSurrogate(c)) {
+      out.push_back(c);
+      if (i + 1 < text.size()) out.push_back(text[++i]);
+      continue;
+    }
+    switch (c) {
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'\'': out += u"&apos;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'&': out += u"&amp;"; break;
+      default:
+        if (dropControls && ((c < 32 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFF)) break;
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::u16string HxXmlUnescape(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  static const struct {
+    const char16_t* ref;
+    char16_t c;
+  } named[] = {{u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&apos;", u'\''}, {u"&quot;", u'"'}, {u"&amp;", u'&'}};
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (IsSurrogate(c)) {
+      out.push_back(c);
+      if (i + 1 < text.size()) out.push_back(text[++i]);
+      continue;
+    }
+    if (c != u'&') {
+      out.push_back(c);
+      continue;
+    }
+    bool done = false;
+    for (const auto& n : named) {
+      size_t len = std::char_traits<char16_t>::length(n.ref);
+      if (text.compare(i, len, n.ref) == 0) {
+        out.push_back(n.c);
+        i += len - 1;
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    if (i + 1 < text.size() && text[i + 1] == u'#') {
+      size_t j = i + 2;
+      bool hex = j < text.size() && (text[j] == u'x' || text[j] == u'X');
+      if (hex) ++j;
+      size_t semi = text.find(u';', j);
+      if (semi != std::u16string::npos && semi > j && semi - j <= 5) {
+        std::u16string digits = text.substr(j, semi - j);
+        uint64_t v = hex ? ParseHexPrefix(digits) : static_cast<uint64_t>(ParseIntPrefix(digits, 0, INT32_MAX));
+        // A character beyond the basic plane becomes its surrogate pair.
+        if (v >= 0x10000 && v <= 0x10FFFF) {
+          v -= 0x10000;
+          out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+          out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+          out.push_back(static_cast<char16_t>(v & 0xFFFF));
+        }
+        i = semi;
+        continue;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::u16string HxDoubleText(double x) {
+  double a = std::fabs(x);
+  if (a == 0) return u"0";
+  if (!std::isfinite(x)) return HxXmlFormat(u"%.14e", x);
+  if (a < 0.1) return HxXmlFormat(u"%.14e", x);
+  int c = static_cast<int>(std::log(a) / std::log(10.0));
+  if (c >= 13) return HxXmlFormat(u"%.14e", x);
+  return HxXmlFixedText(x, 15 - c);
+}
+
+std::u16string HxFloatText(float x) {
+  double a = std::fabs(static_cast<double>(x));
+  if (a == 0) return u"0";
+  if (!std::isfinite(a) || a < 0.1) return HxXmlFormat(u"%.7e", static_cast<double>(x));
+  int c = static_cast<int>(std::log(a) / std::log(10.0));
+  if (c >= 7) return HxXmlFormat(u"%.7e", static_cast<double>(x));
+  return HxXmlFixedText(static_cast<double>(x), 7 - c);
+}
+
+std::u16string HxColorText(COLORREF c) {
+  int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = (c >> 24) & 0xFF;
+  return a == 0 ? HxXmlFormat(u"%d,%d,%d", r, g, b) : HxXmlFormat(u"%d,%d,%d,%d", r, g, b, a);
+}
+
+std::u16string HxArgbText(COLORREF c) {
+  return HxXmlFormat(u"%d,%d,%d,%d", static_cast<int>((c >> 24) & 0xFF), static_cast<int>(c & 0xFF),
+                     static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+std::u16string HxFRectText(const _FRECT& r) {
+  return HxDoubleText(r.x1) + u"," + HxDoubleText(r.y1) + u"," + HxDoubleText(r.x2) + u"," + HxDoubleText(r.y2);
+}
+
+std::u16string HxRotRectText(const HxRotRect& r) {
+  return HxDoubleText(r.cx) + u"," + HxDoubleText(r.cy) + u"," + HxDoubleText(r.width) + u"," +
+         HxDoubleText(r.height) + u"," + HxDoubleText(r.angle);
+}
+
+std::u16string HxLRectText(const _LRECT& r) { return HxXmlFormat(u"%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
+
+int HxStringArrayContains(const std::u16string& text, const HxStringList& array) {
+  for (const auto& s : array)
+    if (s == text) return 1;
+  return 0;
+}
+
+int HxXmlToInt(const std::u16string& text) { return static_cast<int>(ParseIntPrefix(text, INT32_MIN, INT32_MAX)); }
+int64_t HxXmlToInt64(const std::u16string& text) { return ParseIntPrefix(text, INT64_MIN, INT64_MAX); }
+
+double HxXmlToDouble(const std::u16string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
+  std::string narrow;
+  if (i < text.size() && text[i] == u'+') ++i;
+  for (; i < text.size() && narrow.size() < 400; ++i) {
+    char16_t c = text[i];
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) break;
+    narrow.push_back(static_cast<char>(c));
+  }
+  double v = 0;
+  auto r = std::from_chars(narrow.data(), narrow.data() + narrow.size(), v);
+  if (r.ec != std::errc()) return 0;
+  return v;
+}
+
+int HxXmlHexToInt(const std::u16string& text) { return static_cast<int>(static_cast<uint32_t>(ParseHexPrefix(text))); }
+int64_t HxXmlHexToInt64(const std::u16string& text) { return static_cast<int64_t>(ParseHexPrefix(text)); }
+
+COLORREF HxXmlParseHashColor(const std::u16string& text) {
+  if (text.empty() || text[0] != u'#') return 0;
+  std::u16string digits;
+  for (size_t i = 1; i < text.size() && digits.size() < 8; ++i) {
+    char16_t c = text[i];
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) break;
+    digits.push_back(c);
+  }
+  uint32_t v = static_cast<uint32_t>(ParseHexPrefix(digits));
+  uint32_t a = digits.size() > 6 ? (v >> 24) & 0xFF : 0;
+  uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+COLORREF HxParseColor(const std::u16string& text) {
+  if (!text.empty() && text[0] == u'#') return HxXmlParseHashColor(text);
+  static const int order[4] = {0, 1, 2, 3};
+  return PackBytes(Tokens(text), order);
+}
+
+COLORREF HxParseArgb(const std::u16string& text) {
+  if (!text.empty() && text[0] == u'#') return HxXmlParseHashColor(text);
+  static const int order[4] = {3, 0, 1, 2};
+  return PackBytes(Tokens(text), order);
+}
+
+int HxParseInt3(const std::u16string& text, int v[3]) {
+  auto t = Tokens(text);
+  if (!t.empty()) v[0] = HxXmlToInt(t[0]);
+  if (t.size() < 2) return 0;
+  v[1] = HxXmlToInt(t[1]);
+  v[2] = t.size() > 2 ? HxXmlToInt(t[2]) : 0;
+  return 1;
+}
+
+int HxParseDouble3(const std::u16string& text, double v[3]) {
+  auto t = Tokens(text);
+  if (!t.empty()) v[0] = HxXmlToDouble(t[0]);
+  if (t.size() < 2) return 0;
+  v[1] = HxXmlToDouble(t[1]);
+  v[2] = t.size() > 2 ? HxXmlToDouble(t[2]) : 0;
+  return 1;
+}
+
+int HxParseDouble2(const std::u16string& text, double v[2]) {
+  auto t = Tokens(text);
+  if (!t.empty()) v[0] = HxXmlToDouble(t[0]);
+  if (t.size() < 2) return 0;
+  v[1] = HxXmlToDouble(t[1]);
+  return 1;
+}
+
+HxRotRect& HxParseRotRect(HxRotRect& out, const std::u16string& text) {
+  out = HxRotRect();
+  auto t = Tokens(text);
+  double* f[5] = {&out.cx, &out.cy, &out.width, &out.height, &out.angle};
+  for (size_t i = 0; i < t.size() && i < 5; ++i) *f[i] = HxXmlToDouble(t[i]);
+  return out;
+}
+
+_FRECT& HxParseFRect(_FRECT& out, const std::u16string& text) {
+  out = _FRECT();
+  auto t = Tokens(text);
+  double* f[4] = {&out.x1, &out.y1, &out.x2, &out.y2};
+  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = HxXmlToDouble(t[i]);
+  return out;
+}
+
+_LRECT& HxParseLRect(_LRECT& out, const std::u16string& text) {
+  out = _LRECT();
+  auto t = Tokens(text);
+  int32_t* f[4] = {&out.x1, &out.y1, &out.x2, &out.y2};
+  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = HxXmlToInt(t[i]);
+  return out;
+}
+
+int HxParseIntList(const std::u16string& text, std::vector<int>& array) {
+  auto t = Tokens(text);
+  if (t.empty()) return 0;
+  for (const auto& s : t) array.push_back(HxXmlToInt(s));
+  return static_cast<int>(array.size());
+}
+
+int HxParseDoubleList(const std::u16string& text, std::vector<double>& array) {
+  auto t = Tokens(text);
+  if (t.empty()) return 0;
+  for (const auto& s : t) array.push_back(HxXmlToDouble(s));
+  return static_cast<int>(array.size());
+}
+
+int HxParsePoints3(const std::u16string& text, std::vector<_FPOINT>& a) { return CollectGroups(text, a, 3, false); }
+int HxParseLPoints3(const std::u16string& text, std::vector<_LPOINT>& a) { return CollectGroups(text, a, 3, true); }
+int HxParsePoints(const std::u16string& text, std::vector<_FPOINT>& a) { return CollectGroups(text, a, 2, false); }
+int HxParseLPoints(const std::u16string& text, std::vector<_LPOINT>& a) { return CollectGroups(text, a, 2, true); }
+
+int HxParseStrings(const std::u16string& text, HxStringList& array) {
+  size_t i = 0;
+  int added = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::u16string item;
+    if (text[i] == u'"') {
+      size_t close = text.find(u'"', i + 1);
+      if (close == std::u16string::npos) close = text.size();
+      item = text.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      size_t start = i;
+      while (i < text.size() && !IsSeparator(text[i])) ++i;
+      item = text.substr(start, i - start);
+    }
+    array.push_back(item);
+    ++added;
+  }
+  return added ? static_cast<int>(array.size()) : 0;
+}
+
+// ---- Element accessors ----
+
+const std::u16string& HxXmlElementTextRef(const COXParserObject* e) {
+  if (!e || !e->IsElement()) return EmptyText();
+  const auto* el = static_cast<const COXParserElement*>(e);
+  for (int i = 0; i < el->NumObjects(); ++i) {
+    const COXParserObject* o = el->GetObject(i);
+    if (o->GetType() == COXParserObject::TEXT || o->GetType() == COXParserObject::CDATA) return o->GetName();
+  }
+  return EmptyText();
+}
+
+std::u16string HxXmlElementText(const COXParserObject* e) { return HxXmlElementTextRef(e); }
+int HxXmlElementInt(const COXParserObject* e) { return HxXmlToInt(HxXmlElementTextRef(e)); }
+int64_t HxXmlElementInt64(const COXParserObject* e) { return HxXmlToInt64(HxXmlElementTextRef(e)); }
+double HxXmlElementDouble(const COXParserObject* e) { return HxXmlToDouble(HxXmlElementTextRef(e)); }
+int HxXmlElementInt3(const COXParserObject* e, int v[3]) { return HxParseInt3(HxXmlElementTextRef(e), v); }
+int HxXmlElementDouble3(const COXParserObject* e, double v[3]) { return HxParseDouble3(HxXmlElementTextRef(e), v); }
+COLORREF HxXmlElementColor(const COXParserObject* e) { return HxParseColor(HxXmlElementTextRef(e)); }
+COLORREF HxXmlElementArgb(const COXParserObject* e) { return HxParseArgb(HxXmlElementTextRef(e)); }
+HxRotRect& HxXmlElementRotRect(HxRotRect& out, const COXParserObject* e) { return HxParseRotRect(out, HxXmlElementTextRef(e)); }
+_FRECT& HxXmlElementFRect(_FRECT& out, const COXParserObject* e) { return HxParseFRect(out, HxXmlElementTextRef(e)); }
+_LRECT& HxXmlElementLRect(_LRECT& out, const COXParserObject* e) { return HxParseLRect(out, HxXmlElementTextRef(e)); }
+int HxXmlElementIntList(const COXParserObject* e, std::vector<int>& a) { return HxParseIntList(HxXmlElementTextRef(e), a); }
+int HxXmlElementPoints(const COXParserObject* e, std::vector<_FPOINT>& a) { return HxParsePoints(HxXmlElementTextRef(e), a); }
+int HxXmlElementPoints3(const COXParserObject* e, std::vector<_FPOINT>& a) { return HxParsePoints3(HxXmlElementTextRef(e), a); }
+int HxXmlElementLPoints(const COXParserObject* e, std::vector<_LPOINT>& a) { return HxParseLPoints(HxXmlElementTextRef(e), a); }
+int HxXmlElementLPoints3(const COXParserObject* e, std::vector<_LPOINT>& a) { return HxParseLPoints3(HxXmlElementTextRef(e), a); }
+int HxXmlElementStrings(const COXParserObject* e, HxStringList& a) { return HxParseStrings(HxXmlElementTextRef(e), a); }
+
+int HxXmlElementCData(const COXParserObject* e, std::u16string& out) {
+  const std::u16string& text = HxXmlElementTextRef(e);
+  if (text.empty()) return 0;
+  out.clear();
+  size_t i = (text[0] == u'\r' || text[0] == u'\n') ? 1 : 0;
+  for (; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (IsSurrogate(c)) {
+      out.push_back(c);
+      if (i + 1 < text.size()) out.push_back(text[++i]);
+    } else if (text.compare(i, 4, u"\\]\\]") == 0) {
+      out += u"]]";
+      i += 3;
+    } else if (c == u'\n' && (out.empty() || out.back() != u'\r')) {
+      out += u"\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return 1;
+}
+
+std::u16string HxXmlElementTextCrLf(const COXParserObject* e) {
+  const std::u16string& text = HxXmlElementTextRef(e);
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out.push_back(u'\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+// ---- Attribute accessors ----
+
+const std::u16string& HxXmlAttrTextRef(const COXAttribute* a) {
+  if (!a) return EmptyText();
+  if (a->GetType() == COXAttribute::ATTR_INTEGER) {
+    thread_local std::u16string number;  // per thread: the next call on this thread replaces it
+    number = HxXmlFormat(u"%d", a->GetIntValue());
+    return number;
+  }
+  return a->GetStringValue();
+}
+
+std::u16string HxXmlAttrText(const COXAttribute* a) {
+  if (!a) return {};
+  if (a->GetType() == COXAttribute::ATTR_INTEGER) return HxXmlFormat(u"%d", a->GetIntValue());
+  return HxXmlUnescape(a->GetStringValue());
+}
+
+namespace {
+bool IsInt(const COXAttribute* a) { return a && a->GetType() == COXAttribute::ATTR_INTEGER; }
+const std::u16string& Str(const COXAttribute* a) { return a ? a->GetStringValue() : EmptyText(); }
+}  // namespace
+
+int HxXmlAttrInt(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToInt(Str(a)); }
+double HxXmlAttrDouble(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToDouble(Str(a)); }
+int64_t HxXmlAttrInt64(const COXAttribute* a) { return HxXmlToInt64(HxXmlAttrText(a)); }
+int HxXmlAttrHex(const COXAttribute* a) { return HxXmlHexToInt(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
+int64_t HxXmlAttrHex64(const COXAttribute* a) { return HxXmlHexToInt64(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
+int HxXmlAttrInt3(const COXAttribute* a, int v[3]) { return IsInt(a) ? 0 : HxParseInt3(Str(a), v); }
+int HxXmlAttrDouble3(const COXAttribute* a, double v[3]) { return IsInt(a) ? 0 : HxParseDouble3(Str(a), v); }
+int HxXmlAttrDouble2(const COXAttribute* a, double v[2]) { return IsInt(a) ? 0 : HxParseDouble2(Str(a), v); }
+COLORREF HxXmlAttrColor(const COXAttribute* a) { return IsInt(a) ? 0 : HxParseColor(Str(a)); }
+COLORREF HxXmlAttrArgb(const COXAttribute* a) { return IsInt(a) ? 0 : HxParseArgb(Str(a)); }
+
+HxRotRect& HxXmlAttrRotRect(HxRotRect& out, const COXAttribute* a) {
+  if (IsInt(a)) return out = HxRotRect();
+  return HxParseRotRect(out, Str(a));
+}
+_FRECT& HxXmlAttrFRect(_FRECT& out, const COXAttribute* a) {
+  if (IsInt(a)) return out = _FRECT();
+  return HxParseFRect(out, Str(a));
+}
+_LRECT& HxXmlAttrLRect(_LRECT& out, const COXAttribute* a) {
+  if (IsInt(a)) return out = _LRECT();
+  return HxParseLRect(out, Str(a));
+}
+
+int HxXmlAttrIntList(const COXAttribute* a, std::vector<int>& array) {
+  if (IsInt(a)) {
+    array.push_back(a->GetIntValue());
+    return 1;
+  }
+  return HxParseIntList(Str(a), array);
+}
+int HxXmlAttrPoints(const COXAttribute* a, std::vector<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints(Str(a), r); }
+int HxXmlAttrPoints3(const COXAttribute* a, std::vector<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints3(Str(a), r); }
+int HxXmlAttrLPoints(const COXAttribute* a, std::vector<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints(Str(a), r); }
+int HxXmlAttrLPoints3(const COXAttribute* a, std::vector<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints3(Str(a), r); }
+int HxXmlAttrStrings(const COXAttribute* a, HxStringList& r) { return IsInt(a) ? 0 : HxParseStrings(Str(a), r); }
+
+LOGFONTW HxXmlDefaultGuiFont() {
+  LOGFONTW f{};
+  f.lfHeight = -12;
+  f.lfWeight = FW_NORMAL;
+  f.lfCharSet = SHIFTJIS_CHARSET;
+  const char16_t face[] = u"MS UI Gothic";
+  std::memcpy(f.lfFaceName, face, sizeof face);
+  return f;
+}
+
+int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour) {
+  font = HxXmlDefaultGuiFont();
+  if (!e) return 1;
+  for (int i = 0; i < e->NumAttributes(); ++i) {
+    const COXAttribute* a = e->GetAttribute(i);
+    const std::u16string& n = a->GetName();
+    if (HxXmlEqualNoCase(n, u"Name")) {
+      std::u16string face = HxXmlAttrText(a);
+      if (face.size() > LF_FACESIZE - 1) face.resize(LF_FACESIZE - 1);
+      std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+      std::memcpy(font.lfFaceName, face.data(), face.size() * sizeof(char16_t));
+    } else if (HxXmlEqualNoCase(n, u"Height")) {
+      font.lfHeight = -static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
+    } else if (HxXmlEqualNoCase(n, u"Width")) {
+      font.lfWidth = static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
+    } else if (HxXmlEqualNoCase(n, u"Escapement")) {
+      font.lfEscapement = HxXmlAttrInt(a);
+    } else if (HxXmlEqualNoCase(n, u"Orientation")) {
+      font.lfOrientation = HxXmlAttrInt(a);
+    } else if (HxXmlEqualNoCase(n, u"Weight")) {
+      font.lfWeight = HxXmlAttrInt(a);
+    } else if (HxXmlEqualNoCase(n, u"Italic")) {
+      font.lfItalic = static_cast<BYTE>(HxXmlAttrInt(a) & 0xFF);
+    } else if (HxXmlEqualNoCase(n, u"Underline")) {
+      font.lfUnderline = static_cast<BYTE>(HxXmlAttrInt(a) & 0xFF);
+    } else if (HxXmlEqualNoCase(n, u"Color")) {
+      int v[3] = {0, 0, 0};
+      if (!HxXmlAttrInt3(a, v)) v[0] = v[1] = v[2] = 0;
+      colour = static_cast<COLORREF>((v[0] & 0xFF) | ((v[1] & 0xFF) << 8) | ((v[2] & 0xFF) << 16));
+    }
+  }
+  return 1;
+}
+
+std::u16string HxXmlMarkupName(const std::u16string& name) {
+  if (name.empty()) return u"_";
+  std::u16string out = name;
+  for (char16_t& c : out) {
+    if (c <= 32 || c == 0xFFFF) {
+      c = u'_';
+      continue;
+    }
+    switch (c) {
+      case u'<': case u'>': case u'&': case u'"': case u'\'': case u'=': case u'/': case u'?': case u'!':
+        c = u'_';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::u16string HxXmlCommentText(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'-' && !out.empty() && out.back() == u'-') out.push_back(u' ');
+    out.push_back(c);
+  }
+  if (!out.empty() && out.back() == u'-') out.push_back(u' ');
+  return out;
+}
