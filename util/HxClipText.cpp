@@ -54,6 +54,13 @@ int PutOnClipboard(UINT format, HGLOBAL h) {
   return ok;
 }
 
+// Hands a block to the data source; 0 when the block could not be made.
+int Offer(COleDataSource* source, UINT format, HGLOBAL h) {
+  if (!h) return 0;
+  source->CacheGlobalData(format, h);
+  return 1;
+}
+
 }  // namespace
 
 int HxGetClipboardText(std::u16string& text) {
@@ -81,19 +88,11 @@ int HxSetClipboardTextA(const char* text) {
 }
 
 int HxOfferUnicodeText(COleDataSource* source, const char16_t* text) {
-  if (!source || !text) return 0;
-  HGLOBAL h = WideBlock(text);
-  if (!h) return 0;
-  source->CacheGlobalData(CF_UNICODETEXT, h);
-  return 1;
+  return source && text ? Offer(source, CF_UNICODETEXT, WideBlock(text)) : 0;
 }
 
 int HxOfferAnsiText(COleDataSource* source, const char* text) {
-  if (!source || !text) return 0;
-  HGLOBAL h = NarrowBlock(text);
-  if (!h) return 0;
-  source->CacheGlobalData(CF_TEXT, h);
-  return 1;
+  return source && text ? Offer(source, CF_TEXT, NarrowBlock(text)) : 0;
 }
 
 int HxOfferText(COleDataSource* source, const char16_t* text) {
