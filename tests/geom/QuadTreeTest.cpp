@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -153,4 +155,71 @@ TEST(LINEQuadTree, ManySegmentsStayFindable) {
   int maxDepth = 0, nodes = 0, errors = 0;
   std::u16string text;
   EXPECT_EQ(tree.CheckTree(tree.GetRoot(), 0, 0, maxDepth, nodes, errors, text), 0);
+}
+
+#include "geom/CheckArcQuadTree.h"
+#include "geom/TRIANGLEQuadTree.h"
+
+namespace {
+class FakeTin : public TinTriangleSource {
+public:
+  std::vector<_FPOINT> pts;  // numbered from 1
+  std::vector<std::array<int, 3>> tris;
+  bool GetVertexNumbers(int i, int v[3]) const override {
+    for (int k = 0; k < 3; ++k) v[k] = tris[i - 1][k];
+    return true;
+  }
+  _FRECT GetBox(int i) const override {
+    _FRECT b = BoxOfPoints(pts[tris[i - 1][0]], pts[tris[i - 1][1]]);
+    const _FPOINT& c = pts[tris[i - 1][2]];
+    return _FRECT(std::min(b.x1, c.x), std::min(b.y1, c.y), std::max(b.x2, c.x), std::max(b.y2, c.y));
+  }
+  int PointInTriangle(const _FPOINT& p, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, double) const override {
+    auto side = [&](const _FPOINT& u, const _FPOINT& v) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
+    double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+    return ((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0)) ? 1 : 0;
+  }
+};
+}  // namespace
+
+TEST(TRIANGLEQuadTree, FindsTheTriangleAndSharedEdges) {
+  FakeTin tin;
+  tin.pts = {{0, 0}, {0, 0}, {2, 0}, {0, 2}, {2, 2}};
+  tin.tris = {{1, 2, 3}, {2, 4, 3}};
+  TRIANGLEQuadTree tree;
+  ASSERT_EQ(tree.Build(4, tin.pts.data(), 2, &tin, nullptr, 50), 1);
+  EXPECT_EQ(tree.FindTriangle(_FPOINT(0.5, 0.5), nullptr), 1);
+  EXPECT_EQ(tree.FindTriangle(_FPOINT(1.5, 1.5), nullptr), 2);
+  EXPECT_EQ(tree.FindTriangle(_FPOINT(50, 50), nullptr), -2);
+  EXPECT_EQ(tree.GetTriangle(0, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(tree.GetTriangle(3, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(tree.GetTriangle(2, nullptr, nullptr, nullptr, nullptr), 1);
+  QuadTreeNode head{};
+  EXPECT_EQ(tree.CollectAtPoints(nullptr, &tin.pts[2], &tin.pts[3], &head), 2);
+}
+
+namespace {
+class FakeArcs : public ArcVertexSource {
+public:
+  bool GetArcSegment(int arc, int vertex, _FPOINT& a, _FPOINT& b) const override {
+    a = _FPOINT(arc, vertex);
+    b = _FPOINT(arc + 1, vertex + 1);
+    return arc >= 0;
+  }
+};
+}  // namespace
+
+TEST(CheckArcQuadTree, EveryRecordIsIndexedEvenOutsideTheRoot) {
+  std::vector<ArcSegmentRecord> recs;
+  for (int i = 0; i < 120; ++i) recs.push_back(ArcSegmentRecord{i, 0, 0, _FRECT(i % 10, i / 10, i % 10 + 1, i / 10 + 1)});
+  recs.push_back(ArcSegmentRecord{-1, 0, 0, _FRECT(500, 500, 501, 501)});
+  FakeArcs arcs;
+  CheckArcQuadTree tree;
+  ASSERT_EQ(tree.Build(&arcs, _FRECT(0, 0, 11, 13), static_cast<int>(recs.size()), recs.data(), 50), 1);
+  EXPECT_EQ(tree.GetItemCount(), 121);
+  EXPECT_EQ(CountLeafItems(tree.GetRoot()), 121);
+  EXPECT_EQ(tree.GetRoot()->count, 1);  // the far record stays in the root
+  _FPOINT a, b;
+  EXPECT_EQ(tree.GetSegmentEnds(recs[5], &a, &b), 1);
+  EXPECT_EQ(tree.GetSegmentEnds(recs.back(), &a, &b), 0);
 }
