@@ -344,4 +344,9 @@ int HxXmlEqualNoCase(const std::u16string& a, const std::u16string& b) {
   return 1;
 }
 
-std::string HxXmlPathToNative(const std::u16string& path) { return HxXmlWideToUtf8(path); }
+std::string HxXmlPathToNative(const std::u16string& path) {
+  std::string s = HxXmlWideToUtf8(path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}

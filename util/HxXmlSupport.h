@@ -37,5 +37,5 @@ std::u16string HxXmlFixedText(double value, int decimals);
 int HxXmlEqualNoCase(const std::u16string& a, const std::u16string& b);
 int HxXmlEqualNoCase(const char16_t* a, const char16_t* b);
 std::u16string HxXmlAscii(const char* text);
-// A UTF-16 text as the operating system's file name (UTF-8).
+// A stored path as the operating system's file name: UTF-8, backslashes as slashes.
 std::string HxXmlPathToNative(const std::u16string& path);

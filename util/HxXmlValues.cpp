@@ -516,3 +516,32 @@ int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour) {
   }
   return 1;
 }
+
+std::u16string HxXmlMarkupName(const std::u16string& name) {
+  if (name.empty()) return u"_";
+  std::u16string out = name;
+  for (char16_t& c : out) {
+    if (c <= 32 || c == 0xFFFF) {
+      c = u'_';
+      continue;
+    }
+    switch (c) {
+      case u'<': case u'>': case u'&': case u'"': case u'\'': case u'=': case u'/': case u'?': case u'!':
+        c = u'_';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::u16string HxXmlCommentText(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'-' && !out.empty() && out.back() == u'-') out.push_back(u' ');
+    out.push_back(c);
+  }
+  if (!out.empty() && out.back() == u'-') out.push_back(u' ');
+  return out;
+}

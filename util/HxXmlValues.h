@@ -105,3 +105,10 @@ int HxXmlAttrStrings(const COXAttribute* a, HxStringList& array);
 int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour);
 // The default GUI font the reader starts from.
 LOGFONTW HxXmlDefaultGuiFont();
+
+// An element or attribute name taken from data, made safe to write: units that
+// would end or break the markup (blanks, controls, < > & " ' = / ? !) become
+// '_', and an empty name becomes "_". A well-formed name is returned unchanged.
+std::u16string HxXmlMarkupName(const std::u16string& name);
+// Comment text that cannot end the comment early ("--" becomes "- -").
+std::u16string HxXmlCommentText(const std::u16string& text);
