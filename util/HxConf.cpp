@@ -12,10 +12,11 @@
 
 #include "platform/reg/RegKeyTree.h"
 #include "util/HxBlobText.h"
-#include "util/HxFileText.h"
+#include "util/HxWideText.h"
 #include "util/HxIniFile.h"
 #include "util/HxNumber.h"
-#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "platform/win/WinPath.h"
 #include "util/HxScrambler.h"
 
 namespace {
@@ -163,7 +164,7 @@ std::u16string Unescape(const std::u16string& text) {
 
 void HxConfSetTarget(const char16_t* target) {
   if (!target || !*target) {
-    g_target = HxOsModuleBase() + u".ini";
+    g_target = HxModulePath(nullptr, u".ini", 0);
   } else {
     g_target = target;
   }
@@ -394,4 +395,22 @@ BOOL HxConfWriteScrambled(const char16_t* section, const char16_t* key, const ch
 BOOL HxConfWriteGlobalMem(const char16_t* section, const char16_t* key, const std::vector<BYTE>* block) {
   if (!block) return WriteRaw(section, key, nullptr);
   return HxConfWriteBinary(section, key, block->data(), static_cast<int>(block->size()));
+}
+
+int HxConfLoadDriveMap() {
+  std::u16string section = HxConfGetSection(u"DriveMap");
+  WinDriveMap map;
+  size_t pos = 0;
+  while (pos < section.size()) {
+    size_t end = section.find(u"\r\n", pos);
+    if (end == std::u16string::npos) end = section.size();
+    std::u16string line = section.substr(pos, end - pos);
+    pos = end + 2;
+    size_t eq = line.find(u'=');
+    if (eq == std::u16string::npos || eq == 0) continue;
+    map.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  int n = static_cast<int>(map.size());
+  WinSetDriveMap(std::move(map));
+  return n;
 }
