@@ -1,5 +1,6 @@
 #include "util/HxXmlValues.h"
 
+#include "util/HxBlobText.h"
 #include "util/HxEncoding.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -431,6 +433,54 @@ std::u16string HxXmlElementTextCrLf(const COXParserObject* e) {
     out.push_back(text[i]);
   }
   return out;
+}
+
+// ---- Byte blocks ----
+
+namespace {
+BYTE* DecodeBlob(const std::u16string& text, int compressed, const char16_t* key, int64_t& length) {
+  HxBlobText codec;
+  codec.SetCompress(compressed ? 1 : 0);
+  if (key && *key) codec.SetKey(key);
+  length = 0;
+  BYTE* bytes = codec.DecodeW(text.c_str(), &length);
+  if (!bytes || length <= 0 || length > INT32_MAX) {
+    free(bytes);
+    length = 0;
+    return nullptr;
+  }
+  return bytes;
+}
+}  // namespace
+
+BYTE* HxXmlBlobDecode(const COXParserObject* object, int compressed, const char16_t* key, int& count) {
+  count = 0;
+  if (!object || (object->GetType() != COXParserObject::TEXT && object->GetType() != COXParserObject::CDATA)) return nullptr;
+  int64_t length = 0;
+  BYTE* bytes = DecodeBlob(object->GetName(), compressed, key, length);
+  count = static_cast<int>(length);
+  return bytes;
+}
+
+int HxXmlElementBlob(const COXParserObject* object, int compressed, const char16_t* key, HxArray<BYTE>& out) {
+  int count = 0;
+  BYTE* bytes = HxXmlBlobDecode(object, compressed, key, count);
+  if (!bytes) return 0;
+  out.SetSize(count);
+  memcpy(out.GetData(), bytes, static_cast<size_t>(count));
+  free(bytes);
+  return count;
+}
+
+int HxXmlElementBlobText(const COXParserObject* e, int compressed, const char16_t* key, std::u16string& out) {
+  int64_t length = 0;
+  BYTE* bytes = DecodeBlob(HxXmlElementTextRef(e), compressed, key, length);
+  if (!bytes) return 0;
+  std::u16string text(static_cast<size_t>(length / 2), u'\0');
+  memcpy(text.data(), bytes, text.size() * 2);
+  free(bytes);
+  out = std::move(text);
+  return 1;
 }
 
 // ---- Attribute accessors ----

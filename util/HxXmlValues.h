@@ -77,6 +77,15 @@ int HxXmlElementStrings(const COXParserObject* e, CStringArray& array);
 int HxXmlElementCData(const COXParserObject* e, std::u16string& out);
 std::u16string HxXmlElementTextCrLf(const COXParserObject* e);
 
+// Byte blocks stored as blob text (decompressed when compressed is nonzero,
+// unscrambled with the key text when that is neither null nor empty).
+// HxXmlBlobDecode: the content of a text or CDATA object as a new buffer (free
+// it with free()), null and count 0 when nothing decodes.
+BYTE* HxXmlBlobDecode(const COXParserObject* object, int compressed, const char16_t* key, int& count);
+int HxXmlElementBlob(const COXParserObject* object, int compressed, const char16_t* key, HxArray<BYTE>& out);
+// The element's text decoded as a blob holding UTF-16 text; 1 when a byte resulted.
+int HxXmlElementBlobText(const COXParserObject* e, int compressed, const char16_t* key, std::u16string& out);
+
 // Attribute accessors (string attributes as written, integer attributes by value).
 const std::u16string& HxXmlAttrTextRef(const COXAttribute* a);
 std::u16string HxXmlAttrText(const COXAttribute* a);

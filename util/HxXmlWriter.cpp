@@ -1,5 +1,6 @@
 #include "util/HxXmlWriter.h"
 
+#include "util/HxBlobText.h"
 #include "util/HxEncoding.h"
 #include "util/HxOsPath.h"
 #include "util/HxFormat.h"
@@ -210,6 +211,17 @@ void HxXmlWriter::WriteCData(int depth, const std::u16string& text) {
   WriteText(depth + 1, u" <![CDATA[");
   WriteText(0, HxXmlCDataContent(text));
   WriteText(depth + 1, u" ]]>");
+}
+
+void HxXmlWriter::WriteBlob(const void* bytes, int64_t count, int compress, const char16_t* keyName, int lineLength) {
+  if (!m_file || !bytes || count <= 0) return;
+  HxBlobText codec;
+  codec.SetCompress(compress ? 1 : 0);
+  if (keyName && *keyName) codec.SetKey(keyName);
+  if (m_encoding == 3)
+    codec.WriteW(bytes, count, m_file, lineLength);
+  else
+    codec.WriteA(bytes, count, m_file, lineLength);
 }
 
 // Modes: 0 start tag only, 1 close short, 2 close long.

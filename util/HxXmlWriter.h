@@ -66,6 +66,9 @@ public:
   void WriteStringList(int depth, const std::vector<std::u16string>& items);
   void WriteFont(int depth, const LOGFONTW& font, COLORREF colour);
   void WriteCData(int depth, const std::u16string& text);
+  // The bytes as blob text straight into the file (two bytes a letter in
+  // UTF-16 mode), every line of it ended by CR LF; nothing without a file.
+  void WriteBlob(const void* bytes, int64_t count, int compress, const char16_t* keyName, int lineLength);
 
   // The element way; each answers the stack size (0 when no element is open).
   int StartElement(const std::u16string& name);

@@ -215,3 +215,36 @@ TEST(HxXmlWriterPaths, ImagesFolderIsCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HxXmlWriterBlob, BlobTextRoundTripsThroughTheParser) {
+  std::vector<BYTE> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7);
+  for (int compress : {0, 1}) {
+    for (int encoding : {2, 3}) {
+      HxMemFile file;
+      HxXmlWriter w;
+      w.SetFile(&file);
+      w.SetEncoding(encoding);
+      if (encoding == 3) file.Write("\xFF\xFE", 2);
+      w.WriteLine(0, u"<B>");
+      w.WriteBlob(bytes.data(), static_cast<int64_t>(bytes.size()), compress, u"KeyName", 64);
+      w.WriteLine(0, u"</B>");
+      HxXmlParser p;
+      ASSERT_EQ(HxXmlLoadBuffer(&p, HxXmlMemBytes(file).data(), HxXmlMemBytes(file).size()), 1);
+      const COXParserElement* b = p.GetRoot()->FindElement(u"B");
+      ASSERT_NE(b, nullptr);
+      HxArray<BYTE> back;
+      ASSERT_EQ(HxXmlElementBlob(b->GetObject(0), compress, u"KeyName", back), 300) << compress << encoding;
+      EXPECT_EQ(std::vector<BYTE>(back.GetData(), back.GetData() + back.GetSize()), bytes);
+      int count = 0;
+      BYTE* wrong = HxXmlBlobDecode(b->GetObject(0), compress, u"OtherKey", count);
+      bool same = wrong && count == 300 && std::equal(bytes.begin(), bytes.end(), wrong);
+      free(wrong);
+      EXPECT_FALSE(same);
+    }
+  }
+}
+
+}  // namespace
