@@ -353,6 +353,31 @@ int HxXmlParserEx::FillInput() {
 
 // ---- Encodings and loading ----
 
+int HxXmlHasWideDeclaration(const void* bytes, size_t length) {
+  if (!bytes) return 0;
+  unsigned char copy[2048] = {};
+  std::memcpy(copy, bytes, std::min<size_t>(length, 2000));
+  static const char16_t decl[] = u"<?xml";
+  for (size_t i = 0; i + 10 <= 2000; i += 2) {
+    bool match = true;
+    for (size_t k = 0; k < 5 && match; ++k) match = (copy[i + 2 * k] | (copy[i + 2 * k + 1] << 8)) == decl[k];
+    if (match) return 1;
+  }
+  return 0;
+}
+
+std::u16string HxXmlDeclaredEncoding(const void* bytes, size_t length) {
+  if (!bytes) return {};
+  std::string_view text(static_cast<const char*>(bytes), length);
+  if (text.find("<?xml") == std::string_view::npos) return {};
+  size_t at = text.find("encoding=");
+  if (at == std::string_view::npos || at + 9 >= length) return {};
+  size_t open = at + 9;
+  size_t close = text.find(text[open], open + 1);
+  if (close == std::string_view::npos || close - open >= 1000) return {};
+  return HxU16FromAscii(text.substr(open + 1, close - open - 1));
+}
+
 int HxXmlDetectEncoding(void* data, size_t length) {
   auto* b = static_cast<unsigned char*>(data);
   if (!b || length < 2 || b[0] == 0) return HXXML_ENC_NONE;
@@ -361,27 +386,8 @@ int HxXmlDetectEncoding(void* data, size_t length) {
     for (size_t i = 0; i + 1 < length; i += 2) std::swap(b[i], b[i + 1]);
     return HXXML_ENC_UTF16;
   }
-  {
-    unsigned char copy[2048] = {};
-    std::memcpy(copy, b, std::min<size_t>(length, 2000));
-    static const char16_t decl[] = u"<?xml";
-    for (size_t i = 0; i + 10 <= 2000; i += 2) {
-      bool match = true;
-      for (size_t k = 0; k < 5 && match; ++k)
-        match = (copy[i + 2 * k] | (copy[i + 2 * k + 1] << 8)) == decl[k];
-      if (match) return HXXML_ENC_UTF16;
-    }
-  }
-  std::string_view text(reinterpret_cast<const char*>(b), length);
-  if (text.find("<?xml") == std::string_view::npos) return HXXML_ENC_NONE;
-  size_t at = text.find("encoding=");
-  if (at == std::string_view::npos) return HXXML_ENC_NONE;
-  size_t open = at + 9;
-  if (open >= length) return HXXML_ENC_NONE;
-  char delimiter = text[open];
-  size_t close = text.find(delimiter, open + 1);
-  if (close == std::string_view::npos || close - open >= 1000) return HXXML_ENC_NONE;
-  std::u16string value = HxU16FromAscii(std::string(text.substr(open + 1, close - open - 1)).c_str());
+  if (HxXmlHasWideDeclaration(b, length)) return HXXML_ENC_UTF16;
+  std::u16string value = HxXmlDeclaredEncoding(b, length);
   if (HxEqualsNoCase(value, u"UTF-8")) return HXXML_ENC_UTF8;
   if (HxEqualsNoCase(value, u"UTF-16")) return HXXML_ENC_UTF16;
   if (HxEqualsNoCase(value, u"EUC-JP")) return HXXML_ENC_EUCJP;

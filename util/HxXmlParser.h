@@ -83,6 +83,11 @@ private:
   std::u16string m_window;
 };
 
+// The value of the first encoding="..." (or '...') of a buffer that contains
+// "<?xml"; empty when there is none or it is 1,000 or more characters long.
+std::u16string HxXmlDeclaredEncoding(const void* bytes, size_t length);
+// 1 when the first 2,000 bytes, read as UTF-16, contain "<?xml".
+int HxXmlHasWideDeclaration(const void* bytes, size_t length);
 // Encoding kind (0..4) of a byte buffer; big-endian UTF-16 is turned into
 // little-endian in place.
 int HxXmlDetectEncoding(void* bytes, size_t length);
