@@ -1,0 +1,135 @@
+#include "platform/inet/InetSession.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::once_flag g_init;
+
+struct Transfer {
+  const std::function<bool(const char*, size_t)>* sink;
+  uint64_t received = 0;
+  uint64_t cap = 0;
+  bool tooLarge = false;
+  std::string* headers;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->cap && t->received + n > t->cap) {
+    t->tooLarge = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->received += n;
+  if (n && *t->sink && !(*t->sink)(data, n)) return 0;
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string line(data, n);
+  // A new status line starts the headers of the next response (redirects).
+  if (line.rfind("HTTP/", 0) == 0) t->headers->clear();
+  t->headers->append(line);
+  return n;
+}
+
+InetError ErrorOf(CURLcode rc) {
+  switch (rc) {
+    case CURLE_OK: return InetError::none;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return InetError::badUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return InetError::connect;
+    case CURLE_OPERATION_TIMEDOUT: return InetError::timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return InetError::tls;
+    case CURLE_FILESIZE_EXCEEDED: return InetError::tooLarge;
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK: return InetError::aborted;
+    default: return InetError::protocol;
+  }
+}
+
+}  // namespace
+
+InetSession::InetSession(InetOptions options) : m_options(std::move(options)) {
+  std::call_once(g_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  m_curl = curl_easy_init();
+}
+
+InetSession::~InetSession() {
+  if (m_curl) curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+bool InetSession::Get(const std::string& url, InetResponse& response,
+                      const std::function<bool(const char*, size_t)>& sink) {
+  response = InetResponse{};
+  CURL* c = static_cast<CURL*>(m_curl);
+  if (!c) {
+    response.error = InetError::protocol;
+    response.errorText = "no transfer handle";
+    return false;
+  }
+  curl_easy_reset(c);
+  Transfer t{&sink, 0, m_options.maxBytes, false, &response.headers};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, m_options.maxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, m_options.maxRedirects);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
+  long readSeconds = (m_options.readTimeoutMs + 999) / 1000;
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, readSeconds < 1 ? 1L : readSeconds);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, m_options.verifyTls ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, m_options.verifyTls ? 2L : 0L);
+  if (!m_options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_options.caFile.c_str());
+  if (m_options.maxBytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_options.maxBytes));
+  if (!m_options.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, m_options.proxy.c_str());
+  // Loopback never goes through a proxy; the environment's exceptions stay.
+  std::string noProxy = "localhost,127.0.0.1,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"})
+    if (const char* v = std::getenv(name); v && *v) noProxy += std::string(",") + v;
+  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
+  if (!m_options.proxyUser.empty()) curl_easy_setopt(c, CURLOPT_PROXYUSERPWD, m_options.proxyUser.c_str());
+  curl_easy_setopt(c, CURLOPT_USERAGENT, m_options.userAgent.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);  // passive FTP
+  curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary transfers
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 0L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_slist* headers = nullptr;
+  // The request goes to the server, not to a cache on the way.
+  headers = curl_slist_append(headers, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+  for (const auto& h : m_options.headers) headers = curl_slist_append(headers, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  CURLcode rc = curl_easy_perform(c);
+  curl_slist_free_all(headers);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  response.error = t.tooLarge ? InetError::tooLarge : ErrorOf(rc);
+  if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  return rc == CURLE_OK;
+}
+
+bool InetSession::Get(const std::string& url, InetResponse& response, std::string& body) {
+  body.clear();
+  return Get(url, response, [&body](const char* data, size_t n) {
+    body.append(data, n);
+    return true;
+  });
+}

@@ -1,0 +1,52 @@
+// HTTP, HTTPS and FTP downloads over libcurl, always with a connect time-out,
+// a read time-out (no byte for that long ends the transfer), a redirect limit,
+// TLS verification and a size cap. Only http, https and ftp are spoken, also
+// after a redirect.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct InetOptions {
+  long connectTimeoutMs = 15000;
+  long readTimeoutMs = 60000;
+  long maxRedirects = 5;
+  uint64_t maxBytes = 256ull << 20;
+  bool verifyTls = true;       // peer certificate and host name
+  std::string proxy;           // empty: the proxy of the environment (http_proxy, ...)
+  std::string proxyUser;       // "user:password"; never logged
+  std::string caFile;          // empty: the system's certificate store
+  std::string userAgent = "Ondrivelia-MapServer/7";
+  std::vector<std::string> headers;  // extra request headers "Name: value"
+};
+
+enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol };
+
+struct InetResponse {
+  long status = 0;        // HTTP status, or the last FTP reply code
+  std::string headers;    // raw response headers of the last response
+  InetError error = InetError::none;
+  std::string errorText;  // libcurl's text, without credentials
+};
+
+class InetSession {
+public:
+  explicit InetSession(InetOptions options = {});
+  ~InetSession();
+  InetSession(const InetSession&) = delete;
+  InetSession& operator=(const InetSession&) = delete;
+
+  // GET of the URL; every block of the body goes to sink (false stops the
+  // transfer). True when the transfer completed (whatever the status).
+  bool Get(const std::string& url, InetResponse& response, const std::function<bool(const char*, size_t)>& sink);
+  // The same into a byte string.
+  bool Get(const std::string& url, InetResponse& response, std::string& body);
+
+  const InetOptions& Options() const { return m_options; }
+
+private:
+  InetOptions m_options;
+  void* m_curl;
+};

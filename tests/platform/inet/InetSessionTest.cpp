@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/inet/InetSession.h"
+#include "platform/inet/InetTestServer.h"
+
+TEST(InetSession, StatusAndBodyOfPlainAnswers) {
+  InetTestServer server;
+  InetSession s;
+  struct {
+    const char* path;
+    long status;
+    const char* body;
+  } cases[] = {{"/ok", 200, "hello"}, {"/missing", 404, "no such page"}, {"/empty", 200, ""}, {"/redirect", 200, "hello"}};
+  for (auto& c : cases) {
+    InetResponse r;
+    std::string body;
+    EXPECT_TRUE(s.Get(server.Url(c.path), r, body)) << c.path;
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_EQ(body, c.body) << c.path;
+  }
+}
+
+TEST(InetSession, ServerThatNeverAnswersTimesOut) {
+  InetTestServer server;
+  InetOptions o;
+  o.readTimeoutMs = 1000;
+  InetSession s(o);
+  InetResponse r;
+  std::string body;
+  EXPECT_FALSE(s.Get(server.Url("/hang"), r, body));
+  EXPECT_EQ(r.error, InetError::timeout);
+}
+
+TEST(InetSession, SizeCapStopsTheTransfer) {
+  InetTestServer server;
+  InetOptions o;
+  o.maxBytes = 1000;
+  InetSession s(o);
+  InetResponse r;
+  std::string body;
+  EXPECT_FALSE(s.Get(server.Url("/big"), r, body));
+  EXPECT_EQ(r.error, InetError::tooLarge);
+  EXPECT_LE(body.size(), 1000u);
+}
+
+TEST(InetSession, RedirectLimitAndSchemesAreEnforced) {
+  InetTestServer server;
+  InetSession s;
+  InetResponse r;
+  std::string body;
+  EXPECT_FALSE(s.Get(server.Url("/loop"), r, body));
+  EXPECT_EQ(r.error, InetError::protocol);
+  EXPECT_FALSE(s.Get("file:///etc/passwd", r, body));
+  EXPECT_EQ(r.error, InetError::badUrl);
+  EXPECT_TRUE(body.empty());
+}

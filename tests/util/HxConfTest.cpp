@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "HxTestDir.h"
+#include "util/HxConf.h"
+
+namespace {
+class HxConfIni : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir.Write("s.ini", "[Main]\nabc=abc\nempty=\nnum = 42xyz \nhex=1F\nd1=2.5\nd2=2.5(AAAA)\nd3=()\nq=\"quoted\"\n"
+                         "[Colors]\nc1=RGB(255,128,0)\nc2=rgb(255,128,0)\nc3=255,0,0\nc4=ARGB(128,255,0,0)\n"
+                         "c5=CMYK(0,100,100,0)\nc6=CMY(100,0,100)\nc7=CMYK(0,0,0,50)\nc8=#ABCDEF\nc9=RGB(255,0)\n");
+    HxConfSetTarget(m_dir.WPath("s.ini").c_str());
+  }
+  void TearDown() override { HxConfSetTarget(u"@None"); }
+  HxTestDir m_dir;
+};
+}  // namespace
+
+TEST_F(HxConfIni, IntegerReadsFollowTheCLibrary) {
+  EXPECT_EQ(HxConfGetInt(u"Main", u"abc", 7), 0);
+  EXPECT_EQ(HxConfGetInt(u"Main", u"missing", 7), 7);
+  EXPECT_EQ(HxConfGetInt(u"Main", u"empty", 7), 7);
+  EXPECT_EQ(HxConfGetInt(u"main", u"NUM", 7), 42);  // case-insensitive, blanks trimmed
+  EXPECT_EQ(HxConfGetHex(u"Main", u"hex", 0), 31);
+  EXPECT_EQ(HxConfGetString(u"Main", u"q", u""), u"quoted");
+}
+
+TEST_F(HxConfIni, DoublesStoreBlobTextAndReadBackBitForBit) {
+  ASSERT_TRUE(HxConfWriteDouble(u"Main", u"one", 1.0));
+  EXPECT_EQ(HxConfGetString(u"Main", u"one", u""), u"1(AAAAAAAAAAAAPADP)");
+  double tricky = 0.1 + 0.2;
+  HxConfWriteDouble(u"Main", u"tricky", tricky);
+  EXPECT_EQ(HxConfGetDouble(u"Main", u"tricky", 0), tricky);
+  EXPECT_EQ(HxConfGetDouble(u"Main", u"d1", 0), 2.5);
+  EXPECT_EQ(HxConfGetDouble(u"Main", u"d2", 0), 2.5);
+  EXPECT_EQ(HxConfGetDouble(u"Main", u"d3", 9.0), 9.0);
+}
+
+TEST_F(HxConfIni, ColourTexts) {
+  struct {
+    const char16_t* key;
+    COLORREF want;
+  } cases[] = {{u"c1", 0x0080FF}, {u"c2", 0x0080FF}, {u"c3", 0x0000FF}, {u"c4", 0x800000FF}, {u"c5", 0x0000FF},
+               {u"c6", 0x00FF00}, {u"c7", 0x808080}, {u"c8", 0xEFCDAB}, {u"c9", 0x123456}};
+  for (auto& c : cases) EXPECT_EQ(HxConfGetColor(u"Colors", c.key, 0x123456), c.want) << HxFileUtf8(c.key);
+  HxConfWriteColor(u"Colors", u"w", 0x800000FF);
+  EXPECT_EQ(HxConfGetString(u"Colors", u"w", u""), u"RGB(255,0,0)");
+}
+
+TEST_F(HxConfIni, HexWriteAndEscapedText) {
+  HxConfWriteHex(u"Main", u"h", 255);
+  EXPECT_EQ(HxConfGetString(u"Main", u"h", u""), u"FF");
+  HxConfWriteScrambled(u"Main", u"e", u"a b\r\n", 0);
+  EXPECT_EQ(HxConfGetString(u"Main", u"e", u""), u"a\\tb\\r\\n");
+  EXPECT_EQ(HxConfGetScrambled(u"Main", u"e", 0, u""), u"a b\r\n");
+  HxConfWriteScrambled(u"Main", u"secret", u"proxy pass\\word", 1);
+  EXPECT_EQ(HxConfGetString(u"Main", u"secret", u"").find(u"pass"), std::u16string::npos);
+  EXPECT_EQ(HxConfGetScrambled(u"Main", u"secret", 1, u""), u"proxy pass\\word");
+  EXPECT_EQ(HxConfGetScrambled(u"Main", u"none", 1, u"dflt"), u"dflt");
+}
+
+TEST_F(HxConfIni, BinaryCapacityAndBlock92) {
+  BYTE big[93] = {1};
+  HxConfWriteBinary(u"Main", u"b93", big, 93);
+  BYTE buf[92];
+  EXPECT_EQ(HxConfGetBinary(u"Main", u"b93", buf, 92), 0);
+  BYTE dflt[92], out[92];
+  std::memset(dflt, 0x5A, 92);
+  HxConfGetBlock92(out, u"Main", u"b93", dflt);
+  EXPECT_EQ(std::memcmp(out, dflt, 92), 0);
+  HxConfWriteBlock92(u"Main", u"b92", big);
+  HxConfGetBlock92(out, u"Main", u"b92", dflt);
+  EXPECT_EQ(std::memcmp(out, big, 92), 0);
+}
+
+TEST_F(HxConfIni, SectionsAndRemoval) {
+  HxConfWriteInt(u"New", u"a", 1);
+  HxConfWriteInt(u"New", u"b", 2);
+  EXPECT_EQ(HxConfGetSection(u"New"), u"a=1\r\nb=2\r\n");
+  EXPECT_EQ(HxConfGetSection(u"Nothing"), u"");
+  HxConfWriteString(u"New", u"a", nullptr);
+  EXPECT_EQ(HxConfGetSection(u"New"), u"b=2\r\n");
+  HxConfWriteInt64(u"New", u"big", 1234567890123LL);
+  EXPECT_EQ(HxConfGetInt64(u"New", u"big", 0), 1234567890123LL);
+}
+
+TEST(HxConf, NoneTargetGivesDefaultsAndStoresNothing) {
+  for (const char16_t* t : {u"@none", u"@NONE"}) {
+    HxConfSetTarget(t);
+    EXPECT_EQ(HxConfGetString(u"S", u"k", u"dflt"), u"");
+    EXPECT_EQ(HxConfGetInt(u"S", u"k", 7), 7);
+    EXPECT_TRUE(HxConfWriteInt(u"S", u"k", 5));
+    EXPECT_EQ(HxConfGetInt(u"S", u"k", 7), 7);
+    BYTE b[4];
+    EXPECT_EQ(HxConfGetBinary(u"S", u"k", b, 4), 0);
+  }
+}
+
+TEST(HxConf, RegTargetUsesTheKeyTreeFile) {
+  HxTestDir dir;
+  // The key tree is per user; point the user's config folder at the test folder
+  // only when the tree was not used before in this process.
+  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  HxConfSetTarget(u"@REG");
+  HxConfWriteString(u"Sec", u"Key", u"value");
+  EXPECT_EQ(HxConfGetString(u"sec", u"key", u""), u"value");
+  EXPECT_EQ(HxConfGetSection(u"Sec"), u"Key=value\r\n");
+  HxConfWriteString(u"Sec", u"Key", nullptr);
+  EXPECT_EQ(HxConfGetString(u"Sec", u"Key", u"gone"), u"gone");
+  HxConfSetTarget(u"@None");
+}

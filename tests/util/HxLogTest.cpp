@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "HxTestDir.h"
+#include "util/HxLog.h"
+
+TEST(HxLog, NothingBeforeOpen) {
+  HxLogClose();
+  EXPECT_FALSE(HxLogPrintA(u"x"));
+}
+
+TEST(HxLog, LineFormatIsUtf8WithCrLf) {
+  HxTestDir dir;
+  ASSERT_TRUE(HxLogOpen(dir.WPath("a.log").c_str(), 1));
+  EXPECT_TRUE(HxLogPrintA(u"\u5730\u56F3 ok"));
+  EXPECT_TRUE(HxLogPrintTextNumber(u"abc", 7));
+  EXPECT_TRUE(HxLogPrint(u"%s=%d %hs", u"n", 42, "narrow"));
+  EXPECT_TRUE(HxLogClose());
+  EXPECT_FALSE(HxLogClose());
+  std::string text = dir.Read("a.log");
+  // Every line: "dddd/dd/dd dd:dd:dd  message" CR LF.
+  const std::string shape = "dddd/dd/dd dd:dd:dd  ";
+  std::vector<std::string> messages;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = text.substr(pos, end - pos);
+    ASSERT_GE(line.size(), shape.size());
+    for (size_t i = 0; i < shape.size(); ++i)
+      EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i]) << line;
+    messages.push_back(line.substr(shape.size()));
+    pos = end + 2;
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"\xE5\x9C\xB0\xE5\x9B\xB3 ok", "abc:0007", "n=42 narrow"}));
+}
+
+TEST(HxLog, LevelsFilterLines) {
+  HxTestDir dir;
+  HxLogSetLevel(1, 1);
+  ASSERT_TRUE(HxLogOpen(dir.WPath("b.log").c_str(), 2));
+  EXPECT_FALSE(HxLogPrintA(u"held back"));
+  HxLogSetLevel(2, 1);
+  EXPECT_TRUE(HxLogPrintA(u"through"));
+  HxLogClose();
+  HxLogSetLevel(1, 1);
+  EXPECT_EQ(dir.Read("b.log").find("held back"), std::string::npos);
+  EXPECT_NE(dir.Read("b.log").find("through"), std::string::npos);
+}
+
+TEST(HxLog, ControlCharactersCannotForgeALine) {
+  HxTestDir dir;
+  ASSERT_TRUE(HxLogOpen(dir.WPath("c.log").c_str(), 1));
+  HxLogPrintA(u"user\r\n2024/01/01 00:00:00  forged");
+  HxLogClose();
+  std::string text = dir.Read("c.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_NE(text.find("user\\r\\n2024"), std::string::npos);
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "HxTestDir.h"
+#include "platform/inet/InetTestServer.h"
+#include "util/HxConf.h"
+#include "util/HxOpenFile.h"
+
+namespace {
+std::string ReadAll(CFile* f) {
+  std::string s;
+  char b[4096];
+  for (unsigned n; (n = f->Read(b, sizeof b)) > 0;) s.append(b, n);
+  return s;
+}
+
+// Settings for the download tests: short time-outs and a small size cap.
+class HxOpenFileNet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_ini = m_dir.WPath("net.ini");
+    m_dir.Write("net.ini", "[Inet]\nReadTimeout=1000\nMaxDownloadKB=64\n");
+    HxConfSetTarget(m_ini.c_str());
+  }
+  void TearDown() override { HxConfSetTarget(u"@None"); }
+  HxTestDir m_dir;
+  std::u16string m_ini;
+  InetTestServer m_server;
+};
+}  // namespace
+
+TEST(HxOpenFile, NullOrEmptyPathGivesNull) {
+  EXPECT_EQ(HxOpenReadFile(nullptr), nullptr);
+  EXPECT_EQ(HxOpenReadFile(u""), nullptr);
+}
+
+TEST(HxOpenFile, SchemeTestIgnoresCaseAndNeedsMoreThanThePrefix) {
+  EXPECT_TRUE(HxHasScheme(u"HTTPS://x", u"https:"));
+  EXPECT_FALSE(HxHasScheme(u"http:", u"http:"));
+  EXPECT_FALSE(HxHasScheme(u"c:\\http:", u"http:"));
+}
+
+TEST_F(HxOpenFileNet, DownloadsAnswerWith200Only) {
+  CFile* ok = HxOpenReadFile(HxFileWide(m_server.Url("/ok")).c_str());
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ReadAll(ok), "hello");
+  delete ok;
+  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/missing")).c_str()), nullptr);
+  CFile* empty = HxOpenReadFile(HxFileWide(m_server.Url("/empty")).c_str());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetLength(), 0u);
+  delete empty;
+}
+
+TEST_F(HxOpenFileNet, UpperCaseSchemeIsDownloaded) {
+  std::string url = m_server.Url("/ok");
+  url.replace(0, 4, "HTTP");
+  CFile* f = HxOpenReadFile(HxFileWide(url).c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadAll(f), "hello");
+  delete f;
+}
+
+TEST_F(HxOpenFileNet, ReadHxFileCopiesIntoTemporaryFileRemovedOnDelete) {
+  HxFile* f = HxOpenReadHxFile(HxFileWide(m_server.Url("/ok")).c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetPosition(), 0u);
+  EXPECT_EQ(ReadAll(f), "hello");
+  std::string temp = HxFileUtf8(f->GetTempName());
+  ASSERT_FALSE(temp.empty());
+  EXPECT_TRUE(std::filesystem::exists(temp));
+  delete f;
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST_F(HxOpenFileNet, TimeOutAndSizeCapGiveNull) {
+  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/hang")).c_str()), nullptr);
+  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/big")).c_str()), nullptr);  // 1 MiB > 64 KB
+}
+
+TEST(HxOpenFile, WriteFileTruncatesAndWriteModeOneSendsOldFileToTrash) {
+  HxTestDir dir;
+  HxTestDir home;
+  HxTestDir otherTemp;  // the target must lie outside the temporary folder
+  std::string oldTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", otherTemp.Path().c_str(), 1);
+  setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  dir.Write("t.dat", "old content");
+  CFile* f = HxOpenWriteFile(dir.WPath("t.dat").c_str());
+  ASSERT_NE(f, nullptr);
+  f->Write("new", 3);
+  delete f;
+  EXPECT_EQ(dir.Read("t.dat"), "new");
+  {
+    HxOpenWriteModeScope mode(1);
+    CFile* g = HxOpenWriteFile(dir.WPath("t.dat").c_str());
+    ASSERT_NE(g, nullptr);
+    g->Write("newer", 5);
+    delete g;
+  }
+  EXPECT_EQ(dir.Read("t.dat"), "newer");
+  EXPECT_EQ(home.Read("Trash/files/t.dat"), "new");
+  EXPECT_EQ(HxGetWriteMode(), 0);
+  unsetenv("XDG_DATA_HOME");
+  if (oldTemp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTemp.c_str(), 1);
+}
+
+TEST(HxOpenFile, PopWithEmptyStackKeepsTheMode) {
+  HxPushWriteMode(3);
+  HxPopWriteMode();
+  HxPopWriteMode();
+  EXPECT_EQ(HxGetWriteMode(), 0);
+}
+
+TEST(HxOpenFile, CopyFileDataToTheEnd) {
+  HxTestDir dir;
+  dir.Write("src", "0123456789");
+  HxFile* src = HxOpenReadHxFile(dir.WPath("src").c_str(), 0);
+  ASSERT_NE(src, nullptr);
+  HxMemFile dst(TRUE);
+  src->Seek(4, CFile::begin);
+  EXPECT_TRUE(HxCopyFileData(src, &dst, ~0ull));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dst.GetBufferPtr()), dst.GetLength()), "456789");
+  EXPECT_FALSE(HxCopyFileData(src, &dst, ~0ull));  // from the end
+  delete src;
+}
+
+TEST(HxOpenFile, LockFileModesLetReadersInOrKeepThemOut) {
+  HxTestDir dir;
+  dir.Write("doc", "x");
+  auto path = dir.WPath("doc");
+  HxFile* shared = HxLockFile(path.c_str(), 1);
+  ASSERT_NE(shared, nullptr);
+  HxFile* reader = HxOpenReadHxFile(path.c_str(), 0);
+  EXPECT_NE(reader, nullptr);
+  delete reader;
+  delete shared;
+  HxFile* exclusive = HxLockFile(path.c_str(), 2);
+  ASSERT_NE(exclusive, nullptr);
+  EXPECT_EQ(HxOpenReadHxFile(path.c_str(), 0), nullptr);
+  delete exclusive;
+  EXPECT_EQ(HxLockFile(path.c_str(), 0), nullptr);
+}
+
+TEST(HxOpenFile, UniqueTempFileIsCreatedAndNamed) {
+  std::u16string path;
+  CFile* f = HxOpenUniqueTempFile(u"img", u".png", path);
+  ASSERT_NE(f, nullptr);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.substr(path.size() - 4), u".png");
+  HxCloseAndDeleteFile(f, path.c_str());
+  EXPECT_FALSE(std::filesystem::exists(HxFileUtf8(path)));
+}
