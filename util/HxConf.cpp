@@ -14,8 +14,8 @@
 #include "util/HxBlobText.h"
 #include "util/HxWideText.h"
 #include "util/HxIniFile.h"
+#include "util/HxNumber.h"
 #include "util/HxPath.h"
-#include "platform/win/WinPath.h"
 #include "platform/win/WinPath.h"
 #include "util/HxScrambler.h"
 
@@ -110,24 +110,10 @@ T DecimalValue(const std::u16string& text) {
 
 double DoubleValue(const std::u16string& text) { return std::strtod(Narrow(text).c_str(), nullptr); }
 
-// TODO(numbers): HxFormatNumber once the number formatter is in.
-std::u16string NumberText(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15f", v);
-  std::string s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s.erase(0, 1);
-  return Ascii(s.c_str());
-}
+// Doubles are written with the library's number text, 15 decimals at most.
+std::u16string NumberText(double v) { return HxFormatNumber(v, 15); }
 
-// TODO(numbers): HxHexToIntW once the number parser is in.
-int HexValue(const std::u16string& text) {
-  std::string n = Narrow(text);
-  return static_cast<int>(std::strtoul(n.c_str(), nullptr, 16));
-}
+int HexValue(const std::u16string& text) { return static_cast<int>(HxHexToIntW(text.c_str())); }
 
 bool IsColorDelimiter(char16_t c) {
   return std::u16string_view(u"ARGBCMYK(,)").find(c) != std::u16string_view::npos;

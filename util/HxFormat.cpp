@@ -1,11 +1,19 @@
 #include "util/HxFormat.h"
 
+#include "util/HxWideText.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <vector>
 
 namespace {
+
+// Widths, and precisions of numbers, beyond this are cut to it: a width taken
+// from an argument never makes a huge text.
+constexpr int kMaxField = 1 << 20;
 
 // Length modifiers, reduced to the size of the argument they select.
 enum class ArgSize { Default, Char, Short, Int32, Int64, Size, LongDouble };
@@ -20,69 +28,7 @@ struct Spec {
   char conv = 0;
 };
 
-// ---- text of the other width -------------------------------------------------
-
-void AppendUtf8AsUtf16(std::u16string& out, const char* s, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xC2 && b <= 0xF4) {
-      len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      uint32_t v = b & (0x3F >> (len - 1));
-      size_t k = 1;
-      for (; k < len && i + k < n; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) break;
-        v = (v << 6) | (c & 0x3F);
-      }
-      const uint32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-      if (k == len && v >= minimum && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-        cp = v;
-      } else {
-        len = k > 0 ? k : 1;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-}
-
-void AppendUtf16AsUtf8(std::string& out, const char16_t* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-}
+// ---- text ------------------------------------------------------------------------
 
 // Bounded strlen: a precision may limit text that has no terminator.
 template <class C>
@@ -94,8 +40,8 @@ size_t TextLength(const C* s, int prec) {
 
 void AppendText(std::u16string& out, const char16_t* s, size_t n) { out.append(s, n); }
 void AppendText(std::string& out, const char* s, size_t n) { out.append(s, n); }
-void AppendText(std::u16string& out, const char* s, size_t n) { AppendUtf8AsUtf16(out, s, n); }
-void AppendText(std::string& out, const char16_t* s, size_t n) { AppendUtf16AsUtf8(out, s, n); }
+void AppendText(std::u16string& out, const char* s, size_t n) { out += HxU16FromUtf8(std::string_view(s, n)); }
+void AppendText(std::string& out, const char16_t* s, size_t n) { out += HxUtf8FromU16(std::u16string_view(s, n)); }
 
 // ---- padding -----------------------------------------------------------------
 
@@ -128,24 +74,39 @@ std::string NarrowSpec(const Spec& sp, const char* length) {
   if (sp.width >= 0) f += std::to_string(sp.width);
   if (sp.prec >= 0) {
     f += '.';
-    f += std::to_string(sp.prec);
+    f += std::to_string(std::min(sp.prec, kMaxField));
   }
   f += length;
   f += sp.conv;
   return f;
 }
 
+// The "C" locale, made once: numbers never take the process locale's point.
+locale_t CNumericLocale() {
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// snprintf in the "C" locale on this thread.
+template <class T>
+int CFormat(char* buf, size_t size, const std::string& spec, T value) {
+  const locale_t previous = uselocale(CNumericLocale());
+  const int n = std::snprintf(buf, size, spec.c_str(), value);
+  uselocale(previous);
+  return n;
+}
+
 template <class Out, class T>
 void AppendCNumber(Out& out, const std::string& spec, T value) {
   char small[128];
-  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  int n = CFormat(small, sizeof small, spec, value);
   if (n < 0) return;
   if (static_cast<size_t>(n) < sizeof small) {
     for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(small[i]));
     return;
   }
   std::vector<char> big(static_cast<size_t>(n) + 1);
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  CFormat(big.data(), big.size(), spec, value);
   for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(big[i]));
 }
 
@@ -286,6 +247,7 @@ void ParseSpec(const C*& p, Spec& sp, va_list& ap) {
       sp.prec = ReadNumber(p);
     }
   }
+  sp.width = std::min(sp.width, kMaxField);
   if (sp.left) sp.zero = false;
   // Length modifiers.
   if (p[0] == 'h' && p[1] == 'h') {
@@ -438,4 +400,14 @@ std::string HxFormatA(const char* fmt, ...) {
   std::string out = HxFormatAV(fmt, ap);
   va_end(ap);
   return out;
+}
+
+int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const locale_t previous = uselocale(CNumericLocale());
+  const int n = std::vsnprintf(buf, size, fmt, ap);
+  uselocale(previous);
+  va_end(ap);
+  return n;
 }

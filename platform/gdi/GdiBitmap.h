@@ -1,0 +1,100 @@
+// Bitmaps: device-dependent bitmaps (32-bit colour or 1-bit monochrome) and DIB
+// sections of 1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down, holding their
+// pixels in the DIB layout callers read and write directly. Pixels are read and
+// written here as 0x00RRGGBB words; other drawing layers get a cairo surface.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/GdiObject.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+// A packed DIB header checked and unpacked: size, depth, colour table, masks.
+struct GdiDibFormat {
+  int nWidth = 0;
+  int nHeight = 0;  // always positive
+  int nBpp = 0;
+  bool bBottomUp = true;
+  int nStride = 0;  // bytes per stored row, padded to 4
+  size_t nImageBytes = 0;
+  std::vector<uint32_t> palette;  // 0x00RRGGBB
+  DWORD masks[3] = {0, 0, 0};
+  // Reads a header; usage DIB_PAL_COLORS takes palette indices of the default palette.
+  bool Parse(const BITMAPINFO* pbmi, UINT usage);
+};
+
+class GdiBitmap : public GdiObject {
+ public:
+  // Null when the size or depth is unusable or memory runs out. Pixels start zero.
+  static GdiBitmap* Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection);
+  // A bitmap over memory it does not own (a packed DIB handed to a blit).
+  static GdiBitmap* View(const GdiDibFormat& fmt, const void* pBits);
+  ~GdiBitmap() override;
+
+  int Width() const { return m_nWidth; }
+  int Height() const { return m_nHeight; }
+  int Bpp() const { return m_nBpp; }
+  int Stride() const { return m_nStride; }
+  bool IsBottomUp() const { return m_bBottomUp; }
+  bool IsDibSection() const { return m_bDibSection; }
+  // A monochrome device bitmap: blits to and from it use the text and
+  // background colours of the device contexts instead of a colour table.
+  bool IsMono() const { return m_nBpp == 1 && !m_bDibSection; }
+  uint8_t* Bits() { return m_pBits; }
+  const uint8_t* Bits() const { return m_pBits; }
+  // Row y counted from the top.
+  uint8_t* Row(int y) { return m_pBits + static_cast<ptrdiff_t>(m_bBottomUp ? m_nHeight - 1 - y : y) * m_nStride; }
+  const uint8_t* Row(int y) const { return const_cast<GdiBitmap*>(this)->Row(y); }
+  std::vector<uint32_t>& Palette() { return m_palette; }
+  const std::vector<uint32_t>& Palette() const { return m_palette; }
+  void SetMasks(const DWORD masks[3]);
+  const DWORD* Masks() const { return m_masks; }
+
+  // The stored value of a colour (nearest palette entry at 8 bits and below).
+  uint32_t Encode(uint32_t xrgb) const;
+  uint32_t Decode(uint32_t stored) const;
+  uint32_t GetPixel(int x, int y) const;
+  void PutPixel(int x, int y, uint32_t stored);
+  void FillSpan(int y, int x0, int x1, uint32_t stored);
+  void ReadRow(int y, int x0, int n, uint32_t* pXrgb) const;
+  void WriteRow(int y, int x0, int n, const uint32_t* pXrgb);
+
+  // A cairo RGB24 surface over the pixels for drawing by other layers; 32-bit
+  // bitmaps give their own memory, other depths a copy written back on unlock.
+  cairo_surface_t* LockSurface();
+  void UnlockSurface(cairo_surface_t* pSurface);
+
+  int Describe(int cb, void* pv) const;
+
+ private:
+  GdiBitmap() : GdiObject(OBJ_BITMAP) {}
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBpp = 0;
+  int m_nStride = 0;
+  bool m_bBottomUp = false;
+  bool m_bDibSection = false;
+  bool m_bOwned = true;
+  uint8_t* m_pBits = nullptr;
+  std::vector<uint32_t> m_palette;
+  DWORD m_masks[3] = {0, 0, 0};
+  int m_shift[3] = {0, 0, 0};
+  int m_bits[3] = {0, 0, 0};
+  mutable uint32_t m_lastXrgb = 0xFFFFFFFFu;
+  mutable uint32_t m_lastIndex = 0;
+  cairo_surface_t* m_pSurface = nullptr;
+};
+
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                         DWORD offset);
+constexpr DWORD CBM_INIT = 4;
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
+                       const BITMAPINFO* pbmi, UINT iUsage);
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, void* lpvBits, BITMAPINFO* lpbmi, UINT usage);
+int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
+              UINT usage);
+BOOL GdiFlush();

@@ -1,0 +1,122 @@
+#include "platform/gdi/GdiScanConvert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Keeps row numbers far from overflow for absurd input.
+constexpr double kLimit = 1.0e8;
+
+int ClampRow(double v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); }
+
+struct Crossing {
+  double x;
+  int dir;
+};
+
+void CollectSpans(void* ctx, int y, int x0, int x1) {
+  static_cast<std::vector<pixman_box32_t>*>(ctx)->push_back(pixman_box32_t{x0, y, x1, y + 1});
+}
+
+}  // namespace
+
+void GdiPolygonSet::AddEdge(double x0, double y0, double x1, double y1) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  if (y0 == y1) return;
+  int dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dir = -1;
+  }
+  Edge e{x0, y0, x1, y1, dir, ClampRow(std::ceil(y0)), ClampRow(std::ceil(y1))};
+  if (e.row0 < e.row1) m_edges.push_back(e);
+}
+
+template <class Pt>
+void GdiPolygonSet::AddPoints(const Pt* p, size_t n) {
+  if (!p || n < 2) return;
+  for (size_t i = 0; i < n; ++i) {
+    const Pt& a = p[i];
+    const Pt& b = p[(i + 1) % n];
+    AddEdge(a.x, a.y, b.x, b.y);
+  }
+}
+
+void GdiPolygonSet::AddContour(const POINT* p, size_t n) { AddPoints(p, n); }
+void GdiPolygonSet::AddContour(const GdiPointF* p, size_t n) { AddPoints(p, n); }
+
+void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const {
+  if (m_edges.empty()) return;
+  std::vector<const Edge*> order;
+  order.reserve(m_edges.size());
+  int top = INT_MAX, bottom = INT_MIN;
+  for (const Edge& e : m_edges) {
+    order.push_back(&e);
+    top = std::min(top, e.row0);
+    bottom = std::max(bottom, e.row1);
+  }
+  std::sort(order.begin(), order.end(), [](const Edge* a, const Edge* b) { return a->row0 < b->row0; });
+  top = std::max(top, yMin);
+  bottom = std::min(bottom, yMax);
+  std::vector<const Edge*> active;
+  std::vector<Crossing> xs;
+  size_t next = 0;
+  for (int y = top; y < bottom; ++y) {
+    while (next < order.size() && order[next]->row0 <= y) active.push_back(order[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->row1 <= y; }),
+                 active.end());
+    xs.clear();
+    for (const Edge* e : active) {
+      if (e->row0 > y) continue;
+      // Multiply before dividing so that integer vertices give exact crossings.
+      const double x = e->x0 + ((y - e->y0) * (e->x1 - e->x0)) / (e->y1 - e->y0);
+      xs.push_back(Crossing{x, e->dir});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int wind = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      bool inside;
+      if (bWinding) {
+        wind += xs[i].dir;
+        inside = wind != 0;
+      } else {
+        inside = (i % 2) == 0;
+      }
+      if (!inside) continue;
+      const int x0 = ClampRow(std::ceil(xs[i].x));
+      const int x1 = ClampRow(std::ceil(xs[i + 1].x));
+      if (x0 < x1) fn(ctx, y, x0, x1);
+    }
+  }
+}
+
+std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding) const {
+  std::vector<pixman_box32_t> spans;
+  Scan(bWinding, INT_MIN, INT_MAX, CollectSpans, &spans);
+  return spans;
+}
+
+void GdiEllipseScan(int l, int t, int r, int b, int yMin, int yMax, GdiSpanFn fn, void* ctx) {
+  if (r <= l || b <= t) return;
+  // The ellipse fills the box's pixel area; a pixel is in when its centre is.
+  const double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2;
+  const double a = (double(r) - l) / 2, bb = (double(b) - t) / 2;
+  const int y0 = std::max(t, yMin), y1 = std::min(b, yMax);
+  for (int y = y0; y < y1; ++y) {
+    const double dy = (y + 0.5 - cy) / bb;
+    const double q = 1.0 - dy * dy;
+    if (q < 0) continue;
+    const double hw = a * std::sqrt(q);
+    const int xs = static_cast<int>(std::ceil(cx - hw - 0.5 - 1e-9));
+    const int xe = static_cast<int>(std::floor(cx + hw - 0.5 + 1e-9));
+    if (xs <= xe) fn(ctx, y, std::max(xs, l), std::min(xe + 1, r));
+  }
+}
+
+std::vector<pixman_box32_t> GdiEllipseSpans(int l, int t, int r, int b) {
+  std::vector<pixman_box32_t> spans;
+  GdiEllipseScan(l, t, r, b, INT_MIN, INT_MAX, CollectSpans, &spans);
+  return spans;
+}

@@ -1,0 +1,454 @@
+#include "platform/gdi/GdiShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/gdi/GdiColor.h"
+#include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/GdiRaster.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool Recording(HDC hdc) { return hdc->Path().recording; }
+
+GdiPointF MapPoint(HDC hdc, int x, int y) {
+  if (!hdc->HasTransform()) return GdiPointF{double(x), double(y)};
+  const POINT p = hdc->MapRounded(x, y);
+  return GdiPointF{double(p.x), double(p.y)};
+}
+
+GdiPathData::Figure MapFigure(HDC hdc, const POINT* p, size_t n, bool closed) {
+  GdiPathData::Figure f;
+  f.closed = closed;
+  f.pts.reserve(n);
+  for (size_t i = 0; i < n; ++i) f.pts.push_back(MapPoint(hdc, p[i].x, p[i].y));
+  return f;
+}
+
+void AddToPath(HDC hdc, GdiPathData::Figure f) {
+  GdiPathData& path = hdc->Path();
+  path.figures.push_back(std::move(f));
+  path.open = false;
+}
+
+// Fills the figures (as closed polygons) with the brush, then strokes them with the pen.
+void DrawFigures(HDC hdc, const GdiFigures& figs, bool fill) {
+  if (fill) {
+    GdiPolygonSet set;
+    for (const auto& f : figs) set.AddContour(f.pts.data(), f.pts.size());
+    GdiFillPolygons(*hdc, set, hdc->State().polyFillMode == WINDING, hdc->State().brush.get());
+  }
+  GdiStrokeFigures(*hdc, figs);
+}
+
+bool PenIsNull(HDC hdc) { return !hdc->State().pen.get() || hdc->State().pen->IsNull(); }
+
+bool WidePen(HDC hdc) { return !PenIsNull(hdc) && !hdc->State().pen->IsCosmetic(); }
+
+// The inset of a wide pen's stroke line from a box edge: inside-frame pens
+// keep the whole stroke within the box.
+double StrokeInset(HDC hdc) {
+  const GdiPen* pen = hdc->State().pen.get();
+  if ((pen->GetDashKind()) != PS_INSIDEFRAME) return 0;
+  return std::max(0.0, (pen->GetWidth() - 1) / 2.0);
+}
+
+// Points around an ellipse through pixel centres, counter-clockwise on the
+// screen from angle a0 for a sweep (radians).
+void ArcPoints(double cx, double cy, double rx, double ry, double a0, double sweep, std::vector<GdiPointF>& out) {
+  const int n = std::clamp(static_cast<int>(std::fabs(sweep) * std::max(rx, ry) / 2), 8, 4096);
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + sweep * i / n;
+    out.push_back(GdiPointF{cx + rx * std::cos(a), cy - ry * std::sin(a)});
+  }
+}
+
+// A shape under a rotating transform: its logical outline mapped point by point.
+GdiPathData::Figure MappedOutline(HDC hdc, const std::vector<GdiPointF>& logical) {
+  GdiPathData::Figure f;
+  f.closed = true;
+  for (const GdiPointF& p : logical) f.pts.push_back(hdc->Map(p.x, p.y));
+  return f;
+}
+
+RECT DeviceBox(HDC hdc, int l, int t, int r, int b) {
+  const POINT a = hdc->MapRounded(l, t), c = hdc->MapRounded(r, b);
+  const int ax = a.x, ay = a.y, cx = c.x, cy = c.y;
+  return RECT{std::min(ax, cx), std::min(ay, cy), std::max(ax, cx), std::max(ay, cy)};
+}
+
+GdiArea LogicalArea(HDC hdc, const GdiArea& logical) {
+  if (!hdc->HasTransform()) return logical;
+  GdiArea out;
+  for (const RECT& r : logical.RectList()) {
+    GdiPolygonSet set;
+    const GdiPointF q[4] = {hdc->Map(r.left, r.top), hdc->Map(r.right, r.top), hdc->Map(r.right, r.bottom),
+                            hdc->Map(r.left, r.bottom)};
+    set.AddContour(q, 4);
+    GdiArea a;
+    a.FromSpans(set.Spans(false));
+    out.Unite(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* lppt) {
+  if (!hdc) return FALSE;
+  if (lppt) *lppt = hdc->State().cur;
+  hdc->State().cur = POINT{x, y};
+  if (Recording(hdc)) hdc->Path().open = false;
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  if (!hdc) return FALSE;
+  const POINT from = hdc->State().cur;
+  hdc->State().cur = POINT{x, y};
+  if (Recording(hdc)) {
+    GdiPathData& path = hdc->Path();
+    if (!path.open) {
+      path.figures.push_back(GdiPathData::Figure{{MapPoint(hdc, from.x, from.y)}, false});
+      path.open = true;
+    }
+    path.figures.back().pts.push_back(MapPoint(hdc, x, y));
+    return TRUE;
+  }
+  const POINT seg[2] = {from, POINT{x, y}};
+  GdiStrokeFigures(*hdc, {MapFigure(hdc, seg, 2, false)});
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
+  if (!hdc || !apt || cpt < 2) return FALSE;
+  GdiPathData::Figure f = MapFigure(hdc, apt, size_t(cpt), false);
+  if (Recording(hdc)) {
+    AddToPath(hdc, std::move(f));
+    return TRUE;
+  }
+  GdiStrokeFigures(*hdc, {std::move(f)});
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  if (!hdc || !apt || cpt == 0) return FALSE;
+  std::vector<POINT> pts{hdc->State().cur};
+  pts.insert(pts.end(), apt, apt + cpt);
+  hdc->State().cur = apt[cpt - 1];
+  if (Recording(hdc)) {
+    for (DWORD i = 0; i < cpt; ++i) LineTo(hdc, apt[i].x, apt[i].y);
+    return TRUE;
+  }
+  GdiStrokeFigures(*hdc, {MapFigure(hdc, pts.data(), pts.size(), false)});
+  return TRUE;
+}
+
+BOOL PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
+  if (!hdc || !apt || !asz || csz == 0) return FALSE;
+  GdiFigures figs;
+  size_t at = 0;
+  for (DWORD i = 0; i < csz; ++i) {
+    if (asz[i] < 2) return FALSE;
+    figs.push_back(MapFigure(hdc, apt + at, asz[i], false));
+    at += asz[i];
+  }
+  if (Recording(hdc)) {
+    for (auto& f : figs) AddToPath(hdc, std::move(f));
+    return TRUE;
+  }
+  GdiStrokeFigures(*hdc, figs);
+  return TRUE;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
+  if (!hdc || !apt || !asz || csz <= 0) return FALSE;
+  GdiFigures figs;
+  size_t at = 0;
+  for (int i = 0; i < csz; ++i) {
+    if (asz[i] < 2) return FALSE;
+    figs.push_back(MapFigure(hdc, apt + at, size_t(asz[i]), true));
+    at += size_t(asz[i]);
+  }
+  if (Recording(hdc)) {
+    for (auto& f : figs) AddToPath(hdc, std::move(f));
+    return TRUE;
+  }
+  DrawFigures(hdc, figs, true);
+  return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt) { return PolyPolygon(hdc, apt, &cpt, 1); }
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (!hdc) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (Recording(hdc) || !hdc->IsAxisAligned()) {
+    const POINT q[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    if (Recording(hdc)) {
+      AddToPath(hdc, MapFigure(hdc, q, 4, true));
+      return TRUE;
+    }
+    std::vector<GdiPointF> lq{{double(left), double(top)}, {double(right), double(top)},
+                              {double(right), double(bottom)}, {double(left), double(bottom)}};
+    DrawFigures(hdc, {MappedOutline(hdc, lq)}, true);
+    return TRUE;
+  }
+  const RECT d = DeviceBox(hdc, left, top, right, bottom);
+  const GdiBrush* brush = hdc->State().brush.get();
+  if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
+  if (PenIsNull(hdc)) {
+    // Without a pen the filled area loses its right column and bottom row.
+    GdiFillArea(*hdc, GdiArea(d.left, d.top, d.right - 1, d.bottom - 1), brush);
+    return TRUE;
+  }
+  double in = 0;
+  if (WidePen(hdc)) {
+    in = StrokeInset(hdc);
+    const int k = static_cast<int>(std::ceil(in));
+    GdiFillArea(*hdc, GdiArea(d.left + k, d.top + k, d.right - k, d.bottom - k), brush);
+  } else {
+    GdiFillArea(*hdc, GdiArea(d.left + 1, d.top + 1, d.right - 1, d.bottom - 1), brush);
+  }
+  GdiPathData::Figure f;
+  f.closed = true;
+  const double l = d.left + in, t = d.top + in, r = d.right - 1 - in, b = d.bottom - 1 - in;
+  f.pts = {{l, t}, {r, t}, {r, b}, {l, b}};
+  GdiStrokeFigures(*hdc, {f});
+  return TRUE;
+}
+
+namespace {
+
+// The outline and the inside of an ellipse region, row by row.
+void EllipseOutline(HDC hdc, const RECT& d) {
+  const auto spans = GdiEllipseSpans(d.left, d.top, d.right, d.bottom);
+  std::map<int, std::pair<int, int>> rows;
+  for (const auto& s : spans) rows[s.y1] = {s.x1, s.x2};
+  std::vector<pixman_box32_t> inner, outer;
+  for (const auto& [y, span] : rows) {
+    auto above = rows.find(y - 1), below = rows.find(y + 1);
+    int a = span.first + 1, b = span.second - 1;
+    if (above == rows.end() || below == rows.end()) {
+      b = a;
+    } else {
+      a = std::max({a, above->second.first, below->second.first});
+      b = std::min({b, above->second.second, below->second.second});
+    }
+    if (a < b) {
+      inner.push_back(pixman_box32_t{a, y, b, y + 1});
+      if (span.first < a) outer.push_back(pixman_box32_t{span.first, y, a, y + 1});
+      if (b < span.second) outer.push_back(pixman_box32_t{b, y, span.second, y + 1});
+    } else {
+      outer.push_back(pixman_box32_t{span.first, y, span.second, y + 1});
+    }
+  }
+  GdiArea in, out;
+  in.FromSpans(inner);
+  out.FromSpans(outer);
+  GdiFillArea(*hdc, in, hdc->State().brush.get());
+  const GdiPen* pen = hdc->State().pen.get();
+  const COLORREF clr = pen == GetStockObject(DC_PEN) ? hdc->State().dcPenColor : pen->GetColor();
+  GdiBrush solid(BS_SOLID, clr, 0);
+  GdiFillArea(*hdc, out, &solid);
+}
+
+std::vector<GdiPointF> EllipsePolygon(double l, double t, double r, double b) {
+  std::vector<GdiPointF> pts;
+  ArcPoints((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * kPi, pts);
+  pts.pop_back();
+  return pts;
+}
+
+}  // namespace
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (!hdc) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (Recording(hdc) || !hdc->IsAxisAligned()) {
+    GdiPathData::Figure f = MappedOutline(hdc, EllipsePolygon(left, top, right, bottom));
+    if (Recording(hdc)) {
+      AddToPath(hdc, std::move(f));
+      return TRUE;
+    }
+    DrawFigures(hdc, {std::move(f)}, true);
+    return TRUE;
+  }
+  const RECT d = DeviceBox(hdc, left, top, right, bottom);
+  if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
+  if (PenIsNull(hdc)) {
+    GdiArea a;
+    a.FromSpans(GdiEllipseSpans(d.left, d.top, d.right - 1, d.bottom - 1));
+    GdiFillArea(*hdc, a, hdc->State().brush.get());
+    return TRUE;
+  }
+  if (!WidePen(hdc)) {
+    EllipseOutline(hdc, d);
+    return TRUE;
+  }
+  const double in = StrokeInset(hdc);
+  const int k = static_cast<int>(std::ceil(in));
+  GdiArea a;
+  a.FromSpans(GdiEllipseSpans(d.left + k, d.top + k, d.right - k, d.bottom - k));
+  GdiFillArea(*hdc, a, hdc->State().brush.get());
+  GdiPathData::Figure f;
+  f.closed = true;
+  f.pts = EllipsePolygon(d.left + in, d.top + in, d.right - 1 - in, d.bottom - 1 - in);
+  GdiStrokeFigures(*hdc, {f});
+  return TRUE;
+}
+
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+  if (!hdc) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left < 2 || bottom - top < 2) return TRUE;
+  // Logical outline through pixel centres: the centre, then the arc drawn
+  // counter-clockwise from the first radial to the second.
+  const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+  const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+  const double a0 = std::atan2(-(yr1 - cy) / ry, (xr1 - cx) / rx);
+  double a1 = std::atan2(-(yr2 - cy) / ry, (xr2 - cx) / rx);
+  if (a1 <= a0) a1 += 2 * kPi;
+  std::vector<GdiPointF> pts{{cx, cy}};
+  ArcPoints(cx, cy, rx, ry, a0, a1 - a0, pts);
+  GdiPathData::Figure f = MappedOutline(hdc, pts);
+  if (Recording(hdc)) {
+    AddToPath(hdc, std::move(f));
+    return TRUE;
+  }
+  DrawFigures(hdc, {std::move(f)}, true);
+  return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
+  if (!hdc || !lprc || !hbr) return 0;
+  GdiFillArea(*hdc, LogicalArea(hdc, GdiArea(lprc->left, lprc->top, lprc->right, lprc->bottom)), hbr);
+  return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
+  if (!hdc || !lprc || !hbr) return 0;
+  GdiArea frame(lprc->left, lprc->top, lprc->right, lprc->bottom);
+  frame.Subtract(GdiArea(lprc->left + 1, lprc->top + 1, lprc->right - 1, lprc->bottom - 1));
+  GdiFillArea(*hdc, LogicalArea(hdc, frame), hbr);
+  return 1;
+}
+
+BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+  if (!hdc || !hrgn || !hbr) return FALSE;
+  GdiFillArea(*hdc, LogicalArea(hdc, hrgn->Area()), hbr);
+  return TRUE;
+}
+
+BOOL PaintRgn(HDC hdc, HRGN hrgn) { return hdc && FillRgn(hdc, hrgn, hdc->State().brush.get()); }
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  if (!hdc || !hdc->Bitmap()) return CLR_INVALID;
+  const POINT p = hdc->MapRounded(x, y);
+  if (!hdc->DrawArea().Contains(p.x, p.y)) return CLR_INVALID;
+  const GdiBitmap* bm = hdc->Bitmap();
+  return GdiColorRef(bm->Decode(bm->GetPixel(p.x, p.y)));
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  if (!hdc || !hdc->Bitmap()) return CLR_INVALID;
+  const POINT p = hdc->MapRounded(x, y);
+  if (!hdc->DrawArea().Contains(p.x, p.y)) return CLR_INVALID;
+  GdiBitmap* bm = hdc->Bitmap();
+  const uint32_t v = bm->Encode(GdiXrgb(color));
+  bm->PutPixel(p.x, p.y, v);
+  return GdiColorRef(bm->Decode(v));
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
+
+// ---- paths -------------------------------------------------------------
+
+BOOL BeginPath(HDC hdc) {
+  if (!hdc) return FALSE;
+  hdc->Path() = GdiPathData();
+  hdc->Path().recording = true;
+  return TRUE;
+}
+
+BOOL EndPath(HDC hdc) {
+  if (!hdc || !hdc->Path().recording) return FALSE;
+  hdc->Path().recording = false;
+  hdc->Path().done = true;
+  hdc->Path().open = false;
+  return TRUE;
+}
+
+BOOL AbortPath(HDC hdc) {
+  if (!hdc) return FALSE;
+  hdc->Path() = GdiPathData();
+  return TRUE;
+}
+
+BOOL CloseFigure(HDC hdc) {
+  if (!hdc || !hdc->Path().recording || hdc->Path().figures.empty()) return FALSE;
+  hdc->Path().figures.back().closed = true;
+  hdc->Path().open = false;
+  return TRUE;
+}
+
+namespace {
+
+// Takes the finished path out of the context; false when there is none.
+bool TakePath(HDC hdc, GdiFigures& figs) {
+  if (!hdc || !hdc->Path().done) return false;
+  figs = std::move(hdc->Path().figures);
+  hdc->Path() = GdiPathData();
+  return true;
+}
+
+GdiArea PathArea(HDC hdc, const GdiFigures& figs) {
+  GdiPolygonSet set;
+  for (const auto& f : figs) set.AddContour(f.pts.data(), f.pts.size());
+  GdiArea a;
+  a.FromSpans(set.Spans(hdc->State().polyFillMode == WINDING));
+  return a;
+}
+
+}  // namespace
+
+BOOL SelectClipPath(HDC hdc, int mode) {
+  GdiFigures figs;
+  if (!TakePath(hdc, figs)) return FALSE;
+  GdiRegion rgn(PathArea(hdc, figs));
+  return ExtSelectClipRgn(hdc, &rgn, mode) != ERROR;
+}
+
+HRGN PathToRegion(HDC hdc) {
+  GdiFigures figs;
+  if (!TakePath(hdc, figs)) return nullptr;
+  return new GdiRegion(PathArea(hdc, figs));
+}
+
+BOOL FillPath(HDC hdc) {
+  GdiFigures figs;
+  if (!TakePath(hdc, figs)) return FALSE;
+  GdiFillArea(*hdc, PathArea(hdc, figs), hdc->State().brush.get());
+  return TRUE;
+}
+
+BOOL StrokePath(HDC hdc) {
+  GdiFigures figs;
+  if (!TakePath(hdc, figs)) return FALSE;
+  GdiStrokeFigures(*hdc, figs);
+  return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC hdc) {
+  GdiFigures figs;
+  if (!TakePath(hdc, figs)) return FALSE;
+  GdiFillArea(*hdc, PathArea(hdc, figs), hdc->State().brush.get());
+  GdiStrokeFigures(*hdc, figs);
+  return TRUE;
+}

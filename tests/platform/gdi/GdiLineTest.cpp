@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "GdiTestCanvas.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels BlackPixels(const GdiTestCanvas& c, int w, int h) {
+  Pixels p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (c.At(x, y) == RGB(0, 0, 0)) p.insert({x, y});
+  return p;
+}
+
+struct LineCase {
+  const char* name;
+  POINT a, b;
+  Pixels expected;
+};
+
+}  // namespace
+
+TEST(GdiLine, CosmeticLinesLeaveOutTheirLastPixel) {
+  const LineCase cases[] = {
+      {"horizontal right", {1, 1}, {5, 1}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+      {"horizontal left", {5, 1}, {1, 1}, {{5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+      {"vertical down", {2, 0}, {2, 3}, {{2, 0}, {2, 1}, {2, 2}}},
+      {"vertical up", {2, 3}, {2, 0}, {{2, 3}, {2, 2}, {2, 1}}},
+      {"45 degrees down right", {0, 0}, {4, 4}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"45 degrees up left", {4, 4}, {0, 0}, {{4, 4}, {3, 3}, {2, 2}, {1, 1}}},
+      {"45 degrees up right", {0, 4}, {4, 0}, {{0, 4}, {1, 3}, {2, 2}, {3, 1}}},
+      {"45 degrees down left", {4, 0}, {0, 4}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
+      {"shallow x major", {0, 0}, {6, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
+      {"steep y major", {0, 0}, {2, 6}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}},
+      {"steep y major upward", {2, 6}, {0, 0}, {{2, 6}, {2, 5}, {1, 4}, {1, 3}, {1, 2}, {0, 1}}},
+      {"shallow x major leftward", {6, 2}, {0, 0}, {{6, 2}, {5, 2}, {4, 1}, {3, 1}, {2, 1}, {1, 0}}},
+      {"single point draws nothing", {3, 3}, {3, 3}, {}},
+  };
+  for (const auto& c : cases) {
+    GdiTestCanvas canvas(8, 8);
+    MoveToEx(canvas.dc, c.a.x, c.a.y, nullptr);
+    LineTo(canvas.dc, c.b.x, c.b.y);
+    EXPECT_EQ(BlackPixels(canvas, 8, 8), c.expected) << c.name;
+  }
+}
+
+TEST(GdiLine, FortyFiveDegreeLineHasOnePixelPerStepInEveryOctant) {
+  for (int sx : {-1, 1})
+    for (int sy : {-1, 1}) {
+      GdiTestCanvas canvas(40, 40);
+      const POINT pts[2] = {{20, 20}, {20 + 15 * sx, 20 + 15 * sy}};
+      Polyline(canvas.dc, pts, 2);
+      const Pixels got = BlackPixels(canvas, 40, 40);
+      ASSERT_EQ(got.size(), 15u);
+      for (int i = 0; i < 15; ++i) EXPECT_TRUE(got.count({20 + i * sx, 20 + i * sy})) << i;
+    }
+}
+
+TEST(GdiLine, EveryOctantCoversEachMajorStepOnce) {
+  const POINT ends[] = {{30, 13}, {13, 30}, {-10, 30}, {-30, 13}, {-30, -13}, {-13, -30}, {13, -30}, {30, -13}};
+  for (const POINT& e : ends) {
+    GdiTestCanvas canvas(80, 80);
+    MoveToEx(canvas.dc, 40, 40, nullptr);
+    LineTo(canvas.dc, 40 + e.x, 40 + e.y);
+    const Pixels got = BlackPixels(canvas, 80, 80);
+    const int major = std::max(std::abs(e.x), std::abs(e.y));
+    EXPECT_EQ(static_cast<int>(got.size()), major);
+    EXPECT_TRUE(got.count({40, 40}));
+    EXPECT_FALSE(got.count({40 + e.x, 40 + e.y}));
+  }
+}
+
+TEST(GdiLine, DashPatternRunsOnAcrossAPolylineVertex) {
+  // A dot pen is 3 on, 3 off. The first segment is 4 pixels long, so the
+  // second starts 1 pixel into the first gap: two more gap pixels, then a dash.
+  GdiTestCanvas canvas(12, 6);
+  HPEN pen = CreatePen(PS_DOT, 0, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  const POINT pts[3] = {{0, 0}, {4, 0}, {4, 5}};
+  Polyline(canvas.dc, pts, 3);
+  const std::vector<std::string> expected = {
+      "###.........",  //
+      "............",  //
+      "....#.......",  //
+      "....#.......",  //
+      "....#.......",  //
+      "............",
+  };
+  EXPECT_EQ(canvas.Rows(), expected);
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+}
+
+TEST(GdiLine, OpaqueBackgroundFillsTheGapsOfADashedPen) {
+  GdiTestCanvas canvas(10, 1);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  SetBkMode(canvas.dc, OPAQUE);
+  SetBkColor(canvas.dc, RGB(255, 0, 0));
+  MoveToEx(canvas.dc, 0, 0, nullptr);
+  LineTo(canvas.dc, 9, 0);
+  const COLORREF k = RGB(0, 0, 0), r = RGB(255, 0, 0), w = RGB(255, 255, 255);
+  const COLORREF expected[10] = {k, k, k, r, r, r, k, k, k, w};
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(canvas.At(x, 0), expected[x]) << x;
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+}
+
+TEST(GdiLine, UserStyleDashesAreInPixels) {
+  GdiTestCanvas canvas(12, 1);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  const DWORD style[2] = {1, 2};
+  HPEN pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &lb, 2, style);
+  ASSERT_NE(pen, nullptr);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  MoveToEx(canvas.dc, 0, 0, nullptr);
+  LineTo(canvas.dc, 12, 0);
+  EXPECT_EQ(canvas.Rows()[0], "#..#..#..#..");
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+}
+
+TEST(GdiLine, LinesFarOutsideTheSurfaceAreClippedQuickly) {
+  GdiTestCanvas canvas(10, 10);
+  MoveToEx(canvas.dc, -1000000000, 5, nullptr);
+  LineTo(canvas.dc, 1000000000, 5);
+  MoveToEx(canvas.dc, -2000000000, -2000000000, nullptr);
+  LineTo(canvas.dc, 2000000000, 2000000000);
+  EXPECT_EQ(canvas.At(0, 5), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(9, 5), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(3, 3), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 19);
+}
+
+TEST(GdiLine, ClipRegionLimitsTheLine) {
+  GdiTestCanvas canvas(10, 3);
+  HRGN a = CreateRectRgn(0, 0, 3, 3), b = CreateRectRgn(6, 0, 10, 3);
+  CombineRgn(a, a, b, RGN_OR);
+  SelectClipRgn(canvas.dc, a);
+  MoveToEx(canvas.dc, 0, 1, nullptr);
+  LineTo(canvas.dc, 10, 1);
+  SelectClipRgn(canvas.dc, nullptr);
+  EXPECT_EQ(canvas.Rows()[1], "###...####");
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
+TEST(GdiLine, ThirtyTwoBitTopDownSurfaceGetsTheSamePixels) {
+  GdiTestCanvas canvas(8, 8, 32, false);
+  MoveToEx(canvas.dc, 0, 0, nullptr);
+  LineTo(canvas.dc, 6, 2);
+  const Pixels expected{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}};
+  EXPECT_EQ(BlackPixels(canvas, 8, 8), expected);
+  // The first stored row is the top one.
+  EXPECT_EQ(static_cast<uint32_t*>(canvas.bits)[0] & 0xFFFFFF, 0u);
+}
+
+TEST(GdiLine, WidePenIsStrokedWithFlatCaps) {
+  GdiTestCanvas canvas(12, 7);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 3, &lb, 0, nullptr);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  MoveToEx(canvas.dc, 2, 3, nullptr);
+  LineTo(canvas.dc, 9, 3);
+  const std::vector<std::string> expected = {
+      "............",  //
+      "............",  //
+      "..#######...",  //
+      "..#######...",  //
+      "..#######...",  //
+      "............",  //
+      "............",
+  };
+  EXPECT_EQ(canvas.Rows(), expected);
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "GdiTestCanvas.h"
+
+namespace {
+
+// Draws with a black pen and a solid grey brush.
+struct ShapeCanvas : GdiTestCanvas {
+  ShapeCanvas(int w, int h, int penStyle = PS_SOLID) : GdiTestCanvas(w, h) {
+    pen = CreatePen(penStyle, 1, RGB(0, 0, 0));
+    brush = CreateSolidBrush(RGB(128, 128, 128));
+    oldPen = SelectObject(dc, pen);
+    oldBrush = SelectObject(dc, brush);
+  }
+  ~ShapeCanvas() {
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  HPEN pen;
+  HBRUSH brush;
+  HGDIOBJ oldPen, oldBrush;
+};
+
+}  // namespace
+
+TEST(GdiShapes, RectangleLeavesOutTheRightAndBottomEdges) {
+  ShapeCanvas c(7, 6);
+  Rectangle(c.dc, 1, 1, 6, 5);
+  const std::vector<std::string> expected = {
+      ".......",  //
+      ".#####.",  //
+      ".#ooo#.",  //
+      ".#ooo#.",  //
+      ".#####.",  //
+      ".......",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, RectangleWithoutPenIsOnePixelSmaller) {
+  ShapeCanvas c(7, 6, PS_NULL);
+  Rectangle(c.dc, 1, 1, 6, 5);
+  const std::vector<std::string> expected = {
+      ".......",  //
+      ".oooo..",  //
+      ".oooo..",  //
+      ".oooo..",  //
+      ".......",  //
+      ".......",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, EllipseFillsItsBoxWithoutTheRightAndBottomEdges) {
+  ShapeCanvas c(9, 9);
+  Ellipse(c.dc, 1, 1, 8, 8);
+  const std::vector<std::string> expected = {
+      ".........",  //
+      "...###...",  //
+      "..#ooo#..",  //
+      ".#ooooo#.",  //
+      ".#ooooo#.",  //
+      ".#ooooo#.",  //
+      "..#ooo#..",  //
+      "...###...",  //
+      ".........",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, PolygonFillRuleDecidesTheCentreOfAStar) {
+  // A five-pointed star drawn in one stroke: its centre is wound twice.
+  const POINT star[5] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+  struct Case {
+    int mode;
+    COLORREF centre;
+  } cases[] = {{ALTERNATE, RGB(255, 255, 255)}, {WINDING, RGB(128, 128, 128)}};
+  for (const auto& k : cases) {
+    ShapeCanvas c(21, 21, PS_NULL);
+    SetPolyFillMode(c.dc, k.mode);
+    Polygon(c.dc, star, 5);
+    EXPECT_EQ(c.At(10, 10), k.centre) << k.mode;
+    EXPECT_EQ(c.At(10, 3), RGB(128, 128, 128)) << k.mode;  // a point of the star
+    EXPECT_EQ(c.At(1, 1), RGB(255, 255, 255)) << k.mode;
+  }
+}
+
+TEST(GdiShapes, PolygonWithoutPenExcludesRightAndBottomEdges) {
+  ShapeCanvas c(6, 6, PS_NULL);
+  const POINT sq[4] = {{1, 1}, {5, 1}, {5, 4}, {1, 4}};
+  Polygon(c.dc, sq, 4);
+  const std::vector<std::string> expected = {
+      "......",  //
+      ".oooo.",  //
+      ".oooo.",  //
+      ".oooo.",  //
+      "......",  //
+      "......",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, PolygonWithPenDrawsItsWholeOutline) {
+  ShapeCanvas c(6, 6);
+  const POINT sq[4] = {{1, 1}, {4, 1}, {4, 4}, {1, 4}};
+  Polygon(c.dc, sq, 4);
+  const std::vector<std::string> expected = {
+      "......",  //
+      ".####.",  //
+      ".#oo#.",  //
+      ".#oo#.",  //
+      ".####.",  //
+      "......",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, PieFillsTheQuarterBetweenItsRadials) {
+  ShapeCanvas c(21, 21, PS_NULL);
+  // From the right radial counter-clockwise to the top one: the upper right quarter.
+  Pie(c.dc, 0, 0, 21, 21, 20, 10, 10, 0);
+  EXPECT_EQ(c.At(14, 6), RGB(128, 128, 128));
+  EXPECT_EQ(c.At(6, 6), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(14, 14), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(6, 14), RGB(255, 255, 255));
+}
+
+TEST(GdiShapes, WorldTransformMovesAndScalesShapes) {
+  ShapeCanvas c(10, 10, PS_NULL);
+  SetGraphicsMode(c.dc, GM_ADVANCED);
+  const XFORM xf{2, 0, 0, 2, 1, 1};
+  ASSERT_TRUE(SetWorldTransform(c.dc, &xf));
+  RECT r{0, 0, 2, 2};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  FillRect(c.dc, &r, black);
+  ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY);
+  const std::vector<std::string> expected = {
+      "..........",  //
+      ".####.....",  //
+      ".####.....",  //
+      ".####.....",  //
+      ".####.....",  //
+      "..........", "..........", "..........", "..........", "..........",
+  };
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, SaveAndRestoreBringBackObjectsColoursAndClip) {
+  ShapeCanvas c(4, 1);
+  const int saved = SaveDC(c.dc);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(c.dc, red);
+  SetBkColor(c.dc, RGB(1, 2, 3));
+  IntersectClipRect(c.dc, 0, 0, 1, 1);
+  EXPECT_TRUE(RestoreDC(c.dc, saved));
+  EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), c.pen);
+  EXPECT_EQ(GetBkColor(c.dc), RGB(255, 255, 255));
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 4);
+  DeleteObject(red);  // no longer selected anywhere: freed now
+  EXPECT_FALSE(RestoreDC(c.dc, saved));
+}
+
+TEST(GdiShapes, DeletingASelectedPenWaitsUntilItIsDeselected) {
+  ShapeCanvas c(4, 1);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(c.dc, red);
+  DeleteObject(red);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 4, 0);  // the pen is still alive while selected
+  EXPECT_EQ(c.At(0, 0), RGB(255, 0, 0));
+  SelectObject(c.dc, c.pen);
+}
+
+TEST(GdiShapes, PathClipKeepsDrawingInsideTheRecordedRectangle) {
+  ShapeCanvas c(6, 4, PS_NULL);
+  BeginPath(c.dc);
+  Rectangle(c.dc, 1, 1, 4, 3);
+  EndPath(c.dc);
+  ASSERT_TRUE(SelectClipPath(c.dc, RGN_COPY));
+  RECT all{0, 0, 6, 4};
+  FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectClipRgn(c.dc, nullptr);
+  const std::vector<std::string> expected = {"......", ".###..", ".###..", "......"};
+  EXPECT_EQ(c.Rows(), expected);
+}
+
+TEST(GdiShapes, SetPixelOutsideTheSurfaceFails) {
+  GdiTestCanvas c(2, 2);
+  EXPECT_EQ(SetPixel(c.dc, 1, 1, RGB(10, 20, 30)), RGB(10, 20, 30));
+  EXPECT_EQ(c.At(1, 1), RGB(10, 20, 30));
+  EXPECT_EQ(SetPixel(c.dc, 2, 0, 0), CLR_INVALID);
+  EXPECT_FALSE(SetPixelV(c.dc, -1, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), CLR_INVALID);
+}

@@ -1,0 +1,91 @@
+#include "util/HxDateText.h"
+
+#include "util/HxTiming.h"
+#include "util/HxTokenizer.h"
+#include "util/HxWideText.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Seconds from 1899-12-30 to 1970-01-01.
+constexpr double kUnixEpochSeconds = 25569.0 * 86400.0;
+
+std::u16string FormatOle(double oleDate, bool date) {
+  UDate when = (HxOleDateToSeconds(oleDate) - kUnixEpochSeconds) * 1000.0;
+  std::unique_ptr<icu::DateFormat> fmt(date ? icu::DateFormat::createDateInstance(icu::DateFormat::kLong)
+                                            : icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium));
+  if (!fmt) return {};
+  // An OLE date is a wall-clock time: format it without a zone shift.
+  fmt->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+  icu::UnicodeString out;
+  fmt->format(when, out);
+  return std::u16string(reinterpret_cast<const char16_t*>(out.getBuffer()), static_cast<size_t>(out.length()));
+}
+
+}  // namespace
+
+time_t HxTimeNow() { return time(nullptr); }
+
+std::u16string HxDateTimeText(time_t t) {
+  if (t == 0) t = HxTimeNow();
+  struct tm lt {};
+  if (!localtime_r(&t, &lt)) return {};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%4d/%2d/%2d %2d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
+                lt.tm_hour, lt.tm_min, lt.tm_sec);
+  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+}
+
+int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
+  if (error) *error = S_OK;
+  time_t now = HxTimeNow();
+  if (!text || !*text) {
+    result = now;
+    return 1;
+  }
+  struct tm lt {};
+  localtime_r(&now, &lt);
+  long fields[6] = {lt.tm_year + 1900L, lt.tm_mon + 1L, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
+  std::vector<std::u16string> tokens;
+  HxTokensToVector(text, u"/ :\\;,.", tokens);
+  for (size_t i = 0; i < tokens.size() && i < 6; ++i) fields[i] = HxToInt(tokens[i]);  // _wtoi: 0 without digits
+  long& year = fields[0];
+  if (year >= 0 && year <= 100) year += year < 40 ? 2000 : 1900;
+
+  const long low[6] = {1900, 1, 1, 0, 0, 0}, high[6] = {9999, 12, 31, 23, 59, 59};
+  for (int i = 0; i < 6; ++i) {
+    if (fields[i] < low[i] || fields[i] > high[i]) {
+      if (error) *error = E_FAIL;
+      return 0;
+    }
+  }
+  struct tm want {};
+  want.tm_year = static_cast<int>(year - 1900);
+  want.tm_mon = static_cast<int>(fields[1] - 1);
+  want.tm_mday = static_cast<int>(fields[2]);
+  want.tm_hour = static_cast<int>(fields[3]);
+  want.tm_min = static_cast<int>(fields[4]);
+  want.tm_sec = static_cast<int>(fields[5]);
+  want.tm_isdst = -1;
+  time_t t = mktime(&want);
+  if (t == static_cast<time_t>(-1)) {
+    if (error) *error = E_INVALIDARG;
+    return 0;
+  }
+  result = t;
+  return 1;
+}
+
+std::u16string HxLongDateText(double oleDate) { return FormatOle(oleDate, true); }
+
+std::u16string HxTimeText(double oleDate) { return FormatOle(oleDate, false); }
+
+int HxCalendarType() { return 1; }
