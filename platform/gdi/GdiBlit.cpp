@@ -31,18 +31,6 @@ struct BlitJob {
 uint8_t RopByte(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
 bool UsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
 
-// The clip intervals of one destination row.
-void RowIntervals(const GdiArea& area, int y, int x0, int x1, std::vector<std::pair<int, int>>& out) {
-  out.clear();
-  int n = 0;
-  const pixman_box32_t* r = area.Rects(n);
-  const pixman_box32_t* first = std::partition_point(r, r + n, [y](const pixman_box32_t& b) { return b.y2 <= y; });
-  for (const pixman_box32_t* b = first; b < r + n && b->y1 <= y; ++b) {
-    const int a = std::max<int>(x0, b->x1), c = std::min<int>(x1, b->x2);
-    if (a < c) out.emplace_back(a, c);
-  }
-}
-
 class Blitter {
  public:
   explicit Blitter(const BlitJob& j) : m_j(j), m_dbm(*j.dst->Bitmap()) {
@@ -78,7 +66,7 @@ class Blitter {
     std::vector<std::pair<int, int>> spans;
     std::vector<uint32_t> row(size_t(bx1 - bx0));
     for (int y = by0; y < by1; ++y) {
-      RowIntervals(area, y, bx0, bx1, spans);
+      GdiClipIntervals(area, y, bx0, bx1, spans);
       for (auto [a, b] : spans) {
         uint32_t* d = row.data();
         m_dbm.ReadRow(y, a, b - a, d);
