@@ -111,7 +111,8 @@ class Blitter {
     SourceAt(x + 1 - 1e-9, y + 0.5, sx1, unused);
     SourceAt(x + 0.5, y + 1e-9, unused, sy);
     SourceAt(x + 0.5, y + 1 - 1e-9, unused, sy1);
-    const int xa = std::min(sx, sx1), xb = std::max(sx, sx1), ya = std::min(sy, sy1), yb = std::max(sy, sy1);
+    const int xa = std::max(0, std::min(sx, sx1)), xb = std::min(m_j.src->Width() - 1, std::max(sx, sx1));
+    const int ya = std::max(0, std::min(sy, sy1)), yb = std::min(m_j.src->Height() - 1, std::max(sy, sy1));
     uint32_t r = 0, g = 0, b = 0, n = 0, al;
     for (int v = ya; v <= yb; ++v)
       for (int u = xa; u <= xb; ++u) {

@@ -70,6 +70,12 @@ TEST(GdiShapes, EllipseFillsItsBoxWithoutTheRightAndBottomEdges) {
   EXPECT_EQ(c.Rows(), expected);
 }
 
+TEST(GdiShapes, HugeEllipseDrawsOnlyWhatShows) {
+  ShapeCanvas c(4, 4);
+  Ellipse(c.dc, -1000000000, -1000000000, 1000000000, 1000000000);
+  EXPECT_EQ(c.Count(RGB(128, 128, 128)), 16);
+}
+
 TEST(GdiShapes, PolygonFillRuleDecidesTheCentreOfAStar) {
   // A five-pointed star drawn in one stroke: its centre is wound twice.
   const POINT star[5] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
