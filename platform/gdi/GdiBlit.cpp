@@ -209,6 +209,14 @@ bool Drawable(HDC hdc) { return hdc && hdc->Bitmap(); }
 
 bool RunJob(BlitJob& j) {
   if (!Drawable(j.dst)) return false;
+  // A blit within one picture reads from a copy, so that overlapping
+  // rectangles move as a whole.
+  std::unique_ptr<GdiBitmap> copy;
+  if (j.src && j.src == j.dst->Bitmap()) {
+    copy.reset(j.src->Clone());
+    if (!copy) return false;
+    j.src = copy.get();
+  }
   return Blitter(j).Run();
 }
 

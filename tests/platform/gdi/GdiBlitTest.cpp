@@ -196,3 +196,13 @@ TEST(GdiBlit, StretchDibitsCountsSourceRowsFromTheBottom) {
                           DIB_RGB_COLORS, SRCCOPY),
             0);
 }
+
+TEST(GdiBlit, OverlappingBlitWithinOnePictureMovesItAsAWhole) {
+  GdiTestCanvas c(1, 4);
+  SetPixelV(c.dc, 0, 0, RGB(0, 0, 0));
+  SetPixelV(c.dc, 0, 1, RGB(255, 0, 0));
+  BitBlt(c.dc, 0, 1, 1, 3, c.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.At(0, 1), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(0, 2), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(0, 3), RGB(255, 255, 255));
+}
