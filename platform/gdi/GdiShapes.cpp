@@ -282,6 +282,23 @@ std::vector<GdiPointF> EllipsePolygon(double l, double t, double r, double b) {
   return pts;
 }
 
+// The pixel centres around an ellipse inscribed in the box, in order, one
+// pixel step apart, as a closed figure.
+GdiPathData::Figure EllipseRing(const RECT& d) {
+  const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+  const double rx = (d.right - d.left - 1) / 2.0, ry = (d.bottom - d.top - 1) / 2.0;
+  const int n = std::clamp(static_cast<int>(8 * (rx + ry)), 8, 1 << 16);
+  GdiPathData::Figure f;
+  f.closed = true;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n;
+    const GdiPointF p{std::floor(cx + rx * std::cos(a) + 0.5), std::floor(cy - ry * std::sin(a) + 0.5)};
+    if (f.pts.empty() || p.x != f.pts.back().x || p.y != f.pts.back().y) f.pts.push_back(p);
+  }
+  while (f.pts.size() > 1 && f.pts.back().x == f.pts.front().x && f.pts.back().y == f.pts.front().y) f.pts.pop_back();
+  return f;
+}
+
 }  // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -304,7 +321,14 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
   }
   if (!WidePen(hdc)) {
-    EllipseOutline(hdc, d);
+    if (hdc->State().pen->CosmeticDashes().empty()) {
+      EllipseOutline(hdc, d);
+      return TRUE;
+    }
+    // A styled outline runs its dashes along the ring of boundary pixels.
+    GdiArea inside = EllipseArea(hdc, d.left + 1, d.top + 1, d.right - 1, d.bottom - 1);
+    GdiFillArea(*hdc, inside, hdc->State().brush.get());
+    GdiStrokeFigures(*hdc, {EllipseRing(d)});
     return TRUE;
   }
   const double in = StrokeInset(hdc);

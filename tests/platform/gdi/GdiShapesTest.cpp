@@ -202,3 +202,15 @@ TEST(GdiShapes, SetPixelOutsideTheSurfaceFails) {
   EXPECT_FALSE(SetPixelV(c.dc, -1, 0, 0));
   EXPECT_EQ(GetPixel(c.dc, 5, 5), CLR_INVALID);
 }
+
+TEST(GdiShapes, DottedEllipseOutlineAlternatesAlongTheRing) {
+  ShapeCanvas c(21, 21, PS_DOT);
+  SetBkMode(c.dc, TRANSPARENT);
+  Ellipse(c.dc, 0, 0, 21, 21);
+  const int black = c.Count(RGB(0, 0, 0));
+  // Roughly half of a ring of some 60 pixels, in runs of three.
+  EXPECT_GT(black, 20);
+  EXPECT_LT(black, 45);
+  EXPECT_EQ(c.At(10, 10), RGB(128, 128, 128));
+  EXPECT_EQ(c.At(0, 0), RGB(255, 255, 255));
+}
