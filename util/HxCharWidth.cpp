@@ -20,20 +20,18 @@ int HxIsFullWidthCodePoint(char32_t c) {
 int HxIsFullWidthChar(char16_t c) {
   // A surrogate half stands for a character outside the basic plane: CJK
   // extensions and pictographs, which are wide.
-  if (c >= 0xD800 && c <= 0xDFFF) return 1;
+  if (HxIsSurrogate(c)) return 1;
   return HxIsFullWidthCodePoint(c);
 }
 
 int HxDisplayWidth(std::u16string_view s) {
   int width = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+    if (HxIsPairAt(s, i)) {
+      width += HxIsFullWidthCodePoint(HxJoinPair(s[i], s[i + 1])) ? 2 : 1;
       ++i;
-      width += HxIsFullWidthCodePoint(c) ? 2 : 1;
     } else {
-      width += HxIsFullWidthChar(static_cast<char16_t>(c)) ? 2 : 1;
+      width += HxIsFullWidthChar(s[i]) ? 2 : 1;
     }
   }
   return width;

@@ -1,5 +1,7 @@
 #include "util/HxCodePage932.h"
 
+#include "util/HxWideText.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -70,7 +72,7 @@ void BuildEncode(Tables& t) {
   iconv_t cd = iconv_open("CP932", "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return;
   for (unsigned u = 1; u < 0x10000; ++u) {
-    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    if (HxIsSurrogate(static_cast<char16_t>(u))) continue;
     const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
     unsigned char out[4];
     const int n = IconvOne(cd, in, 2, reinterpret_cast<char*>(out), sizeof out);
@@ -138,7 +140,7 @@ void HxCp932Encode(const char16_t* src, size_t n, HxConvSink<char>& out) {
       out.Put(static_cast<char>(u));
       continue;
     }
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) ++i;  // one '?' per pair
+    if (HxIsPairAt(std::u16string_view(src, n), i)) ++i;  // one '?' for a pair
     const uint16_t c = t.code[u];
     if (!c) {
       out.Put(HX_CP932_NARROW_DEFAULT);

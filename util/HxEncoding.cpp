@@ -30,10 +30,16 @@ int ConvertTerminated(const In* src, int srcLen, Out* dst, int capacity, Convert
 }
 
 // The narrow-code-page buffer forms (see the header).
+// Here a length of 0 is an empty text and only a negative one means "up to the terminator".
+template <typename C>
+size_t NarrowFormLength(const C* src, int srcLen) {
+  return src && srcLen != 0 ? SourceLength(src, srcLen) : 0;
+}
+
 template <typename In, typename Out, typename Convert>
 int ConvertNarrowForm(const In* src, int srcLen, Out* dst, int capacity, int defaultCapacity, Convert convert) {
   if (!src) return 0;
-  const size_t n = SourceLength(src, srcLen);
+  const size_t n = NarrowFormLength(src, srcLen);
   if (!dst) return n ? convert(src, n, nullptr, 0) : 0;
   const int cap = capacity > 0 ? capacity : defaultCapacity;
   if (cap <= 0) return 0;
@@ -98,7 +104,7 @@ std::u16string HxToWString(const char* src, uint32_t codePage) {
 // ---- Narrow-code-page forms --------------------------------------------------------
 
 int HxToWide(const char* src, int srcLen, char16_t* dst, int capacity) {
-  const size_t n = src ? SourceLength(src, srcLen) : 0;
+  const size_t n = NarrowFormLength(src, srcLen);
   return ConvertNarrowForm(src, srcLen, dst, capacity, static_cast<int>(n) + 1,
                            [](const char* s, size_t len, char16_t* d, size_t cap) {
                              return ToWideIn(HxNarrowCodePageInUse(), s, len, d, cap);
@@ -106,7 +112,7 @@ int HxToWide(const char* src, int srcLen, char16_t* dst, int capacity) {
 }
 
 int HxToNarrow(const char16_t* src, int srcLen, char* dst, int capacity) {
-  const size_t n = src ? SourceLength(src, srcLen) : 0;
+  const size_t n = NarrowFormLength(src, srcLen);
   return ConvertNarrowForm(src, srcLen, dst, capacity, static_cast<int>(n) * 2 + 2,
                            [](const char16_t* s, size_t len, char* d, size_t cap) {
                              return ToNarrowIn(HxNarrowCodePageInUse(), s, len, d, cap);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "util/HxCodePage.h"
+#include "util/HxWideText.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +37,8 @@ std::u16string HxToWString(const char* src, uint32_t codePage);  // null: empty
 // empty destination when it does not fit the capacity), and a terminator
 // written after it when there is room: a text that fills the capacity
 // exactly is left without one. Capacity 0: srcLen + 1 units (HxToWide) or
-// srcLen x 2 + 2 bytes (HxToNarrow). srcLen below 0: up to the terminator.
+// srcLen x 2 + 2 bytes (HxToNarrow). srcLen 0 is an empty text; below 0: up
+// to the terminator.
 int HxToWide(const char* src, int srcLen, char16_t* dst, int capacity = 0);
 int HxToNarrow(const char16_t* src, int srcLen, char* dst, int capacity = 0);
 // Always zero-terminated: a text that fits only without its terminator is
@@ -69,9 +71,7 @@ int HxEucToWide(const char* src, int count, char16_t* dst);
 int HxEucToCString(const char* src, int count, std::u16string& out);
 
 // ---- Characters and sniffing ----------------------------------------------------
-constexpr int HxIsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
-constexpr int HxIsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr int HxIsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// HxIsSurrogate, HxIsHighSurrogate and HxIsLowSurrogate: see HxWideText.h.
 // A character is one unit, or a surrogate unit with the unit after it.
 int HxCharCount(std::u16string_view s);
 int HxCharCount(const char16_t* s);

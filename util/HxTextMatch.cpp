@@ -20,7 +20,7 @@ const char16_t* HxFindNoCase(const char16_t* text, const char16_t* needle) {
   const std::u16string_view t = HxView(text), n = HxView(needle);
   for (size_t i = 0; i + n.size() <= t.size();) {
     if (HxCompareNoCase(t.substr(i, n.size()), n) == 0) return text + i;
-    i += (t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size()) ? 2 : 1;
+    i += HxIsHighSurrogate(t[i]) && i + 1 < t.size() ? 2 : 1;
   }
   return nullptr;
 }

@@ -13,27 +13,20 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kLess = 1, kEqual = 2, kGreater = 3;
 
-// The user's locale from the environment, Japanese when none is set.
-const icu::Locale& UserLocale() {
-  static const icu::Locale locale = [] {
-    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-      const char* v = std::getenv(name);
-      if (!v || !*v) continue;
-      const std::string s(v);
-      if (s == "C" || s == "POSIX" || s.rfind("C.", 0) == 0) break;
-      return icu::Locale(s.substr(0, s.find_first_of(".@")).c_str());
-    }
-    return icu::Locale("ja");
-  }();
-  return locale;
+// The user's locale as ICU takes it from the locale environment; the C/POSIX
+// locale gets the root collation (the same choice as the string array sort).
+icu::Locale UserLocale() {
+  icu::Locale loc = icu::Locale::getDefault();
+  if (std::string_view(loc.getVariant()) == "POSIX" || *loc.getLanguage() == 0) loc = icu::Locale::getRoot();
+  return loc;
 }
 
 // One collator a thread (ICU collators are not shared between threads).

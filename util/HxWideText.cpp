@@ -99,10 +99,10 @@ std::string HxUtf8FromU16(std::u16string_view s) {
   out.reserve(s.size() + s.size() / 2);
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+    if (HxIsPairAt(s, i)) {
+      c = HxJoinPair(s[i], s[i + 1]);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (HxIsSurrogate(s[i])) {
       c = kReplacement;  // unpaired surrogate
     }
     AppendUtf8(out, c);
@@ -141,14 +141,14 @@ bool HxIsSpaceWide(char16_t c) {
 
 char16_t HxToLowerSimple(char16_t c) {
   if (c < 0x80) return HxToLowerAscii(c);
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if (HxIsSurrogate(c)) return c;
   const UChar32 r = u_tolower(c);
   return r <= 0xFFFF ? static_cast<char16_t>(r) : c;
 }
 
 char16_t HxToUpperSimple(char16_t c) {
   if (c < 0x80) return HxToUpperAscii(c);
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if (HxIsSurrogate(c)) return c;
   const UChar32 r = u_toupper(c);
   return r <= 0xFFFF ? static_cast<char16_t>(r) : c;
 }

@@ -22,6 +22,19 @@ std::u16string HxU16FromAscii(std::string_view s);
 // Narrows units below 0x80 one to one; every other unit becomes '?'.
 std::string HxAsciiFromU16(std::u16string_view s);
 
+// ---- Surrogates ------------------------------------------------------------
+
+constexpr int HxIsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+constexpr int HxIsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr int HxIsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// True when s[i] and s[i + 1] form a surrogate pair.
+constexpr bool HxIsPairAt(std::u16string_view s, size_t i) {
+  return i + 1 < s.size() && HxIsHighSurrogate(s[i]) && HxIsLowSurrogate(s[i + 1]);
+}
+constexpr char32_t HxJoinPair(char16_t high, char16_t low) {
+  return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+}
+
 // ---- Proper UTF-8 (surrogate pairs joined; bad input becomes U+FFFD) ----
 
 std::string HxUtf8FromU16(std::u16string_view s);
@@ -60,6 +73,7 @@ inline bool HxEqualsNoCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && HxCompareNoCase(a, b) == 0;
 }
 // ASCII-folded search from `from`; npos when not found. An empty needle is found at `from`.
+// (The record search's pointer form, HxFindNoCase(const char16_t*, const char16_t*), is in HxTextMatch.h.)
 size_t HxFindNoCase(std::u16string_view hay, std::u16string_view needle, size_t from = 0);
 
 inline bool HxStartsWith(std::u16string_view s, std::u16string_view p) { return s.substr(0, p.size()) == p; }

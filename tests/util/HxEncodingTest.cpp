@@ -162,6 +162,9 @@ TEST(HxEncoding, NarrowFormsUseTheSystemCodePageWhileTheNarrowPageIsUnset) {
   EXPECT_EQ(std::u16string(wide), u"\u3042a");
   EXPECT_EQ(HxGetNarrowCodePage(), 0u);  // stays unset
   EXPECT_EQ(HxToWide("\x82\xA0" "a", 3, nullptr), 2);  // length query
+  EXPECT_EQ(HxToWide("\x82\xA0" "a", -1, nullptr), 2);
+  EXPECT_EQ(HxToWide("\x82\xA0" "a", 0, wide), 0);   // an empty text
+  EXPECT_EQ(wide[0], u'\0');
   HxSetNarrowCodePage(1252);
   EXPECT_EQ(HxToWide("\xE9", 1, wide), 1);
   EXPECT_EQ(wide[0], u'\u00E9');
