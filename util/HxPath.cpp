@@ -1,9 +1,7 @@
 #include "util/HxPath.h"
 
-#include "util/HxFileTemp.h"
-#include "util/HxPathOs.h"
+#include "platform/win/WinPath.h"
 #include "util/HxTokenizer.h"
-#include "util/HxWideText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +25,7 @@ size_t NextBackslash(std::u16string_view s, size_t i) {
   return i;
 }
 
-std::u16string_view View(const char16_t* p) { return HxView(p); }
+std::u16string_view View(const char16_t* p) { return p ? std::u16string_view(p) : std::u16string_view(); }
 
 struct Split {
   std::u16string_view drive, folder, name, ext;
@@ -79,9 +77,8 @@ std::u16string Cut(std::u16string_view part) {
   return std::u16string(part.substr(0, n));
 }
 
-// Paths compare as the Windows file system compares names: simple case mapping, unit by unit.
-bool PathEqual(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && HxCompareNoCaseSimple(a, b) == 0;
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
+  return s.size() >= prefix.size() && WinPathEqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Components after the root, and the root itself with "/" and "\" unified.
@@ -92,7 +89,7 @@ struct Rooted {
 
 Rooted Components(std::u16string_view p) {
   Rooted r;
-  size_t rootLen = HxPathRootLength(p);
+  size_t rootLen = WinPathRootLength(p);
   r.root.assign(p.substr(0, rootLen));
   for (auto& c : r.root)
     if (c == u'/') c = u'\\';
@@ -143,8 +140,8 @@ std::u16string HxPathParts::WithExtension(const char16_t* ext) const {
 std::u16string HxLongPath(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return {};
-  if (p.starts_with(u"\\\\?") || HxStartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
-  std::u16string full = HxFullPathName(p);
+  if (p.starts_with(u"\\\\?") || StartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
+  std::u16string full = WinGetFullPathName(p);
   if (full.empty() || full.size() >= HX_PATH_PART) return std::u16string(p);
   return full;
 }
@@ -152,7 +149,7 @@ std::u16string HxLongPath(const char16_t* path) {
 std::u16string HxCombinePath(const char16_t* path, const char16_t* base) {
   std::u16string_view p = View(path), b = View(base);
   if (p.empty()) return {};
-  if (b.empty() || PathEqual(p, b)) return std::u16string(p);
+  if (b.empty() || WinPathEqualNoCase(p, b)) return std::u16string(p);
   Split sp = SplitView(p, true);
   if (!sp.drive.empty() && !sp.folder.empty()) return std::u16string(p);
   // A Linux absolute path, as this system's own writers store them.
@@ -167,11 +164,11 @@ std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char
   std::u16string_view f = View(from), t = View(to);
   if (f.empty() || t.empty()) return std::u16string(t);
   Rooted rf = Components(f), rt = Components(t);
-  if (rf.root.empty() || !PathEqual(rf.root, rt.root)) return std::u16string(t);
+  if (rf.root.empty() || !WinPathEqualNoCase(rf.root, rt.root)) return std::u16string(t);
   if (!fromIsFolder && !rf.parts.empty() && !IsSep(f.back())) rf.parts.pop_back();
   size_t common = 0;
   while (common < rf.parts.size() && common < rt.parts.size() && rf.parts[common] != u".." &&
-         PathEqual(rf.parts[common], rt.parts[common]))
+         WinPathEqualNoCase(rf.parts[common], rt.parts[common]))
     ++common;
   char16_t sep = t.find(u'\\') != std::u16string_view::npos || rt.root.find(u':') != std::u16string::npos ? u'\\' : u'/';
   std::u16string out;
@@ -191,7 +188,7 @@ std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char
 int HxUrlScheme(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return 0;
-  auto is = [p](std::u16string_view prefix) { return p.size() > prefix.size() && HxStartsWithNoCase(p, prefix); };
+  auto is = [p](std::u16string_view prefix) { return p.size() > prefix.size() && StartsWithNoCase(p, prefix); };
   if (is(u"http:") || is(u"https:")) return 2;
   if (is(u"ftp:")) return 3;
   if (is(u"file:")) return 4;
@@ -201,7 +198,7 @@ int HxUrlScheme(const char16_t* path) {
 void HxSetModulePath(const char16_t* path) { g_modulePath = Cut(View(path)); }
 
 std::u16string HxModulePath(const char16_t* name, const char16_t* extension, int useHost) {
-  std::u16string file = (useHost || g_modulePath.empty()) ? HxHostExecutable() : g_modulePath;
+  std::u16string file = (useHost || g_modulePath.empty()) ? WinGetModuleFileName() : g_modulePath;
   HxPathParts parts(file.c_str());
   std::u16string out = parts.GetFolder();
   out += name ? std::u16string_view(name) : std::u16string_view(parts.Name());
@@ -213,8 +210,8 @@ int HxIsTempName(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return 0;
   HxPathParts parts(path);
-  if (PathEqual(View(parts.Extension()), u".tmp")) return 1;
-  return PathEqual(parts.GetFolder(), HxTempFolder()) ? 1 : 0;
+  if (WinPathEqualNoCase(View(parts.Extension()), u".tmp")) return 1;
+  return WinPathEqualNoCase(parts.GetFolder(), WinGetTempPath()) ? 1 : 0;
 }
 
 int HxAppendBackslash(std::u16string& text) {
@@ -258,7 +255,7 @@ void HxFolderSegments(const char16_t* folder, CStringArray& segments) {
 
 const char16_t* HxExpandEnv(const char16_t* path, std::u16string& buffer) {
   if (!path || !*path) return path;
-  if (!HxExpandEnvText(path, buffer)) return path;
+  if (!WinExpandEnvironmentStrings(path, buffer)) return path;
   return buffer.c_str();
 }
 
@@ -271,7 +268,7 @@ int HxExpandEnvBuffer(const char16_t* path, char16_t* out, int size) {
   std::copy_n(p.data(), n, out);
   out[n] = 0;
   std::u16string expanded;
-  if (!HxExpandEnvText(p, expanded)) return 0;
+  if (!WinExpandEnvironmentStrings(p, expanded)) return 0;
   int needed = static_cast<int>(expanded.size()) + 1;
   if (needed <= size) {
     std::copy(expanded.begin(), expanded.end(), out);

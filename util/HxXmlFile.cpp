@@ -1,7 +1,6 @@
 #include "util/HxXmlFile.h"
 
-#include "util/HxFileTemp.h"
-#include "util/HxOsPath.h"
+#include "platform/win/WinPath.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -18,13 +17,13 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
   size_t slash = path.find_last_of(u"\\/");
   std::u16string folder = slash == std::u16string::npos ? u"." : path.substr(0, slash + 1);
   std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-  std::u16string temp = HxMakeTempFile(u"." + name + u"-", u".tmp", folder);
-  if (temp.empty()) return nullptr;
+  std::u16string temp;
+  if (!WinCreateTempFile(folder, u"." + name + u"-", u".tmp", temp)) return nullptr;
   std::unique_ptr<HxXmlSaveFile> file(new HxXmlSaveFile);
   file->m_target = path;
   file->m_temp = temp;
   if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
-    ::unlink(HxOsPath(temp).c_str());
+    ::unlink(WinNativePath(temp).c_str());
     file->m_temp.clear();
     return nullptr;
   }
@@ -34,7 +33,7 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
 HxXmlSaveFile::~HxXmlSaveFile() {
   if (m_temp.empty()) return;
   Abort();
-  ::unlink(HxOsPath(m_temp).c_str());
+  ::unlink(WinNativePath(m_temp).c_str());
 }
 
 int HxXmlSaveFile::Commit() {
@@ -48,8 +47,8 @@ int HxXmlSaveFile::Commit() {
     ok = false;
     Abort();
   }
-  std::string temp = HxOsPath(m_temp);
-  if (ok) ok = std::rename(temp.c_str(), HxOsPath(m_target).c_str()) == 0;
+  std::string temp = WinNativePath(m_temp);
+  if (ok) ok = std::rename(temp.c_str(), WinNativePath(m_target).c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   m_temp.clear();
   return ok ? 1 : 0;
