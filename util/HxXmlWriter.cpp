@@ -2,7 +2,7 @@
 
 #include "util/HxBlobText.h"
 #include "util/HxEncoding.h"
-#include "util/HxOsPath.h"
+#include "util/HxXmlFile.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
@@ -372,7 +372,7 @@ std::u16string HxXmlWriter::GetImagesFolder() const {
   if (dot != std::u16string::npos) name.resize(dot);
   std::u16string folder = target.substr(0, nameStart) + name + u".Images\\";
   std::error_code ec;
-  std::filesystem::create_directories(HxOsPath(folder), ec);
+  std::filesystem::create_directories(HxXmlNativePath(folder), ec);
   return folder;
 }
 
