@@ -1,9 +1,14 @@
 #include "util/HxXmlFile.h"
 
-#include "platform/win/WinPath.h"
+#include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <unistd.h>
+#include <fstream>
+#include <string>
 
 std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
   if (path.empty()) return nullptr;
@@ -12,28 +17,43 @@ std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
   return file;
 }
 
+namespace {
+
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 022;
+}
+
+}  // namespace
+
 std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path) {
   if (path.empty()) return nullptr;
   size_t slash = path.find_last_of(u"\\/");
   std::u16string folder = slash == std::u16string::npos ? u"." : path.substr(0, slash + 1);
   std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-  std::u16string temp;
-  if (!WinCreateTempFile(folder, u"." + name + u"-", u".tmp", temp)) return nullptr;
+  std::u16string temp = HxMakeTempFile(u"." + name + u"-", u".tmp", folder);
+  if (temp.empty()) return nullptr;
   std::unique_ptr<HxXmlSaveFile> file(new HxXmlSaveFile);
   file->m_target = path;
   file->m_temp = temp;
   if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
-    ::unlink(WinNativePath(temp).c_str());
+    ::unlink(HxXmlNativePath(temp).c_str());
     file->m_temp.clear();
     return nullptr;
   }
+  // The temporary name was made private; the finished file gets the usual mode.
+  ::fchmod(file->GetHandle(), 0666 & ~CurrentUmask());
   return file;
 }
 
 HxXmlSaveFile::~HxXmlSaveFile() {
   if (m_temp.empty()) return;
   Abort();
-  ::unlink(WinNativePath(m_temp).c_str());
+  ::unlink(HxXmlNativePath(m_temp).c_str());
 }
 
 int HxXmlSaveFile::Commit() {
@@ -47,12 +67,14 @@ int HxXmlSaveFile::Commit() {
     ok = false;
     Abort();
   }
-  std::string temp = WinNativePath(m_temp);
-  if (ok) ok = std::rename(temp.c_str(), WinNativePath(m_target).c_str()) == 0;
+  std::string temp = HxXmlNativePath(m_temp);
+  if (ok) ok = std::rename(temp.c_str(), HxXmlNativePath(m_target).c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   m_temp.clear();
   return ok ? 1 : 0;
 }
+
+std::string HxXmlNativePath(const std::u16string& path) { return HxOsPath(path); }
 
 std::string_view HxXmlMemBytes(const CMemFile& file) {
   const BYTE* p = file.GetBufferPtr();
