@@ -1,7 +1,9 @@
 #include "util/HxPath.h"
 
-#include "platform/win/WinPath.h"
+#include "util/HxFileTemp.h"
+#include "util/HxPathOs.h"
 #include "util/HxTokenizer.h"
+#include "util/HxWideText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +27,7 @@ size_t NextBackslash(std::u16string_view s, size_t i) {
   return i;
 }
 
-std::u16string_view View(const char16_t* p) { return p ? std::u16string_view(p) : std::u16string_view(); }
+std::u16string_view View(const char16_t* p) { return HxView(p); }
 
 struct Split {
   std::u16string_view drive, folder, name, ext;
@@ -77,8 +79,9 @@ std::u16string Cut(std::u16string_view part) {
   return std::u16string(part.substr(0, n));
 }
 
-bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
-  return s.size() >= prefix.size() && WinPathEqualNoCase(s.substr(0, prefix.size()), prefix);
+// Paths compare as the Windows file system compares names: simple case mapping, unit by unit.
+bool PathEqual(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && HxCompareNoCaseSimple(a, b) == 0;
 }
 
 // Components after the root, and the root itself with "/" and "\" unified.
@@ -89,7 +92,7 @@ struct Rooted {
 
 Rooted Components(std::u16string_view p) {
   Rooted r;
-  size_t rootLen = WinPathRootLength(p);
+  size_t rootLen = HxPathRootLength(p);
   r.root.assign(p.substr(0, rootLen));
   for (auto& c : r.root)
     if (c == u'/') c = u'\\';
@@ -140,8 +143,8 @@ std::u16string HxPathParts::WithExtension(const char16_t* ext) const {
 std::u16string HxLongPath(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return {};
-  if (p.starts_with(u"\\\\?") || StartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
-  std::u16string full = WinGetFullPathName(p);
+  if (p.starts_with(u"\\\\?") || HxStartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
+  std::u16string full = HxFullPathName(p);
   if (full.empty() || full.size() >= HX_PATH_PART) return std::u16string(p);
   return full;
 }
@@ -149,7 +152,7 @@ std::u16string HxLongPath(const char16_t* path) {
 std::u16string HxCombinePath(const char16_t* path, const char16_t* base) {
   std::u16string_view p = View(path), b = View(base);
   if (p.empty()) return {};
-  if (b.empty() || WinPathEqualNoCase(p, b)) return std::u16string(p);
+  if (b.empty() || PathEqual(p, b)) return std::u16string(p);
   Split sp = SplitView(p, true);
   if (!sp.drive.empty() && !sp.folder.empty()) return std::u16string(p);
   // A Linux absolute path, as this system's own writers store them.
@@ -164,11 +167,11 @@ std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char
   std::u16string_view f = View(from), t = View(to);
   if (f.empty() || t.empty()) return std::u16string(t);
   Rooted rf = Components(f), rt = Components(t);
-  if (rf.root.empty() || !WinPathEqualNoCase(rf.root, rt.root)) return std::u16string(t);
+  if (rf.root.empty() || !PathEqual(rf.root, rt.root)) return std::u16string(t);
   if (!fromIsFolder && !rf.parts.empty() && !IsSep(f.back())) rf.parts.pop_back();
   size_t common = 0;
   while (common < rf.parts.size() && common < rt.parts.size() && rf.parts[common] != u".." &&
-         WinPathEqualNoCase(rf.parts[common], rt.parts[common]))
+         PathEqual(rf.parts[common], rt.parts[common]))
     ++common;
   char16_t sep = t.find(u'\\') != std::u16string_view::npos || rt.root.find(u':') != std::u16string::npos ? u'\\' : u'/';
   std::u16string out;
@@ -188,7 +191,7 @@ std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char
 int HxUrlScheme(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return 0;
-  auto is = [p](std::u16string_view prefix) { return p.size() > prefix.size() && StartsWithNoCase(p, prefix); };
+  auto is = [p](std::u16string_view prefix) { return p.size() > prefix.size() && HxStartsWithNoCase(p, prefix); };
   if (is(u"http:") || is(u"https:")) return 2;
   if (is(u"ftp:")) return 3;
   if (is(u"file:")) return 4;
@@ -198,7 +201,7 @@ int HxUrlScheme(const char16_t* path) {
 void HxSetModulePath(const char16_t* path) { g_modulePath = Cut(View(path)); }
 
 std::u16string HxModulePath(const char16_t* name, const char16_t* extension, int useHost) {
-  std::u16string file = (useHost || g_modulePath.empty()) ? WinGetModuleFileName() : g_modulePath;
+  std::u16string file = (useHost || g_modulePath.empty()) ? HxHostExecutable() : g_modulePath;
   HxPathParts parts(file.c_str());
   std::u16string out = parts.GetFolder();
   out += name ? std::u16string_view(name) : std::u16string_view(parts.Name());
@@ -210,8 +213,8 @@ int HxIsTempName(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return 0;
   HxPathParts parts(path);
-  if (WinPathEqualNoCase(View(parts.Extension()), u".tmp")) return 1;
-  return WinPathEqualNoCase(parts.GetFolder(), WinGetTempPath()) ? 1 : 0;
+  if (PathEqual(View(parts.Extension()), u".tmp")) return 1;
+  return PathEqual(parts.GetFolder(), HxTempFolder()) ? 1 : 0;
 }
 
 int HxAppendBackslash(std::u16string& text) {
@@ -255,7 +258,7 @@ void HxFolderSegments(const char16_t* folder, CStringArray& segments) {
 
 const char16_t* HxExpandEnv(const char16_t* path, std::u16string& buffer) {
   if (!path || !*path) return path;
-  if (!WinExpandEnvironmentStrings(path, buffer)) return path;
+  if (!HxExpandEnvText(path, buffer)) return path;
   return buffer.c_str();
 }
 
@@ -268,7 +271,7 @@ int HxExpandEnvBuffer(const char16_t* path, char16_t* out, int size) {
   std::copy_n(p.data(), n, out);
   out[n] = 0;
   std::u16string expanded;
-  if (!WinExpandEnvironmentStrings(p, expanded)) return 0;
+  if (!HxExpandEnvText(p, expanded)) return 0;
   int needed = static_cast<int>(expanded.size()) + 1;
   if (needed <= size) {
     std::copy(expanded.begin(), expanded.end(), out);

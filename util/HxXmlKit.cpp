@@ -1,7 +1,9 @@
 #include "util/HxXmlKit.h"
 
 #include "util/HxProgress.h"
-#include "util/HxXmlSupport.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 #include <chrono>
 
@@ -90,7 +92,7 @@ const COXAttribute* COXParserElement::GetAttribute(int index) const {
 
 const COXAttribute* COXParserElement::FindAttribute(const std::u16string& name) const {
   for (const auto& a : m_attributes)
-    if (HxXmlEqualNoCase(a->GetName(), name)) return a.get();
+    if (HxEqualsNoCase(a->GetName(), name)) return a.get();
   return nullptr;
 }
 
@@ -101,7 +103,7 @@ COXParserObject* COXParserElement::GetObject(int index) const {
 
 COXParserElement* COXParserElement::FindElement(const std::u16string& name) const {
   for (const auto& o : m_objects)
-    if (o->IsElement() && HxXmlEqualNoCase(o->GetName(), name)) return static_cast<COXParserElement*>(o.get());
+    if (o->IsElement() && HxEqualsNoCase(o->GetName(), name)) return static_cast<COXParserElement*>(o.get());
   return nullptr;
 }
 
@@ -116,7 +118,7 @@ int HxXmlHasAncestor(const COXParserObject* element, const std::u16string& name,
   const COXParserElement* p = element->GetParent();
   for (int i = 0; i <= n && p; ++i, p = p->GetParent()) {
     if (!p->IsElement()) return 0;
-    if (HxXmlEqualNoCase(p->GetName(), name)) return 1;
+    if (HxEqualsNoCase(p->GetName(), name)) return 1;
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "util/HxXmlObject.h"
 
 #include "util/HxXmlParser.h"
-#include "util/HxXmlSupport.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 
@@ -12,13 +14,6 @@ namespace {
 
 std::atomic<int> g_nextId{0};  // shared by nodes and attribute records
 int NewId() { return ++g_nextId; }
-
-std::u16string Units(const HxXmlMemFile& f) {
-  std::u16string s;
-  const auto& d = f.Data();
-  for (size_t i = 0; i + 1 < d.size(); i += 2) s.push_back(static_cast<char16_t>(d[i] | (d[i + 1] << 8)));
-  return s;
-}
 
 const COXParserElement* AsElement(const COXParserObject* e) {
   return e && e->IsElement() ? static_cast<const COXParserElement*>(e) : nullptr;
@@ -42,7 +37,7 @@ HxXmlObject::HxXmlObject(const char16_t* name, const char16_t* text)
     : m_id(NewId()), m_name(name ? name : u""), m_text(text ? text : u"") {}
 
 HxXmlObject::HxXmlObject(const std::u16string& name, int value)
-    : m_id(NewId()), m_name(name), m_text(HxXmlFormat(u"%d", value)) {}
+    : m_id(NewId()), m_name(name), m_text(HxFormat(u"%d", value)) {}
 
 HxXmlObject::~HxXmlObject() { HxXmlObject::Clear(); }
 
@@ -72,7 +67,7 @@ void HxXmlObject::SetText(const char16_t* text) {
 }
 
 int HxXmlObject::GetTextInt() const { return HxXmlToInt(m_text); }
-void HxXmlObject::SetTextInt(int value) { m_text = HxXmlFormat(u"%d", value); }
+void HxXmlObject::SetTextInt(int value) { m_text = HxFormat(u"%d", value); }
 
 void HxXmlObject::SetComment(const char16_t* comment) {
   m_name.clear();
@@ -93,7 +88,7 @@ int HxXmlObject::FindChildIndex(int id) const {
 
 HxXmlObject* HxXmlObject::FindChild(const std::u16string& name) const {
   for (HxXmlObject* c : m_children)
-    if (HxXmlEqualNoCase(c->m_name, name)) return c;
+    if (HxEqualsNoCase(c->m_name, name)) return c;
   return nullptr;
 }
 
@@ -157,7 +152,7 @@ int HxXmlObject::FindAttrIndex(int id) const {
 
 const HxXmlAttr* HxXmlObject::FindAttr(const std::u16string& name, int* index) const {
   for (size_t i = 0; i < m_attrs.size(); ++i) {
-    if (HxXmlEqualNoCase(m_attrs[i].name, name)) {
+    if (HxEqualsNoCase(m_attrs[i].name, name)) {
       if (index) *index = static_cast<int>(i);
       return &m_attrs[i];
     }
@@ -228,26 +223,26 @@ void HxXmlObject::CopyFrom(const HxXmlObject& other) {
 // Compares the stored (KEY) forms. The generated-on comment is left out so that
 // two saves in different minutes still compare equal.
 int HxXmlObject::IsEqual(const HxXmlObject& other) const {
-  HxXmlMemFile a, b;
+  HxMemFile a, b;
   SaveWith(1, &a, 2, 0);
   other.SaveWith(1, &b, 2, 0);
-  return a.Data() == b.Data();
+  return HxXmlMemBytes(a) == HxXmlMemBytes(b);
 }
 
 // ---- Loading ----
 
 int HxXmlObject::LoadWith(Reader reader, const void* bytes, size_t length, std::u16string* errorText) {
   HxXmlParser parser;
-  HxXmlMemFile errors;
+  HxMemFile errors;
   if (errorText) parser.SetErrorFile(&errors);
   int ok = HxXmlLoadBuffer(&parser, bytes, length);
-  if (errorText) *errorText = Units(errors);
+  if (errorText) *errorText = HxXmlMemUnits(errors);
   if (!ok) return 0;
   Clear();
   return (this->*reader)(parser.GetRoot());
 }
 
-int HxXmlObject::LoadFileWith(Reader reader, HxXmlFile* file, uint64_t length, std::u16string* errorText) {
+int HxXmlObject::LoadFileWith(Reader reader, CFile* file, uint64_t length, std::u16string* errorText) {
   if (!file) return 0;
   if (length == 0) length = file->GetLength();
   if (length == 0 || length > (1ull << 30)) return 0;
@@ -258,7 +253,7 @@ int HxXmlObject::LoadFileWith(Reader reader, HxXmlFile* file, uint64_t length, s
 
 int HxXmlObject::LoadPathWith(Reader reader, const std::u16string& path, std::u16string* errorText) {
   if (path.empty()) return 0;
-  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  std::unique_ptr<CFile> file = HxXmlOpenRead(path);
   if (!file) return 0;
   int result = LoadFileWith(reader, file.get(), 0, errorText);
   file->Close();
@@ -266,10 +261,10 @@ int HxXmlObject::LoadPathWith(Reader reader, const std::u16string& path, std::u1
 }
 
 int HxXmlObject::LoadFromBuffer(const void* b, size_t n, std::u16string* e) { return LoadWith(&HxXmlObject::Load, b, n, e); }
-int HxXmlObject::LoadFromFile(HxXmlFile* f, uint64_t n, std::u16string* e) { return LoadFileWith(&HxXmlObject::Load, f, n, e); }
+int HxXmlObject::LoadFromFile(CFile* f, uint64_t n, std::u16string* e) { return LoadFileWith(&HxXmlObject::Load, f, n, e); }
 int HxXmlObject::LoadFromPath(const std::u16string& p, std::u16string* e) { return LoadPathWith(&HxXmlObject::Load, p, e); }
 int HxXmlObject::LoadKeysFromBuffer(const void* b, size_t n, std::u16string* e) { return LoadWith(&HxXmlObject::LoadKeys, b, n, e); }
-int HxXmlObject::LoadKeysFromFile(HxXmlFile* f, uint64_t n, std::u16string* e) { return LoadFileWith(&HxXmlObject::LoadKeys, f, n, e); }
+int HxXmlObject::LoadKeysFromFile(CFile* f, uint64_t n, std::u16string* e) { return LoadFileWith(&HxXmlObject::LoadKeys, f, n, e); }
 int HxXmlObject::LoadKeysFromPath(const std::u16string& p, std::u16string* e) { return LoadPathWith(&HxXmlObject::LoadKeys, p, e); }
 
 int HxXmlObject::Load(const COXParserObject* object) {
@@ -311,17 +306,17 @@ int HxXmlObject::LoadKeys(const COXParserObject* object) {
       if (e->GetObject(i)->IsElement()) result = LoadKeys(e->GetObject(i));
     return result;
   }
-  if (HxXmlEqualNoCase(e->GetName(), u"KEY")) {
+  if (HxEqualsNoCase(e->GetName(), u"KEY")) {
     for (int i = 0; i < e->NumAttributes(); ++i) {
       const COXAttribute* a = e->GetAttribute(i);
-      if (HxXmlEqualNoCase(a->GetName(), u"NAME"))
+      if (HxEqualsNoCase(a->GetName(), u"NAME"))
         m_name = HxXmlAttrText(a);
-      else if (HxXmlEqualNoCase(a->GetName(), u"DATA"))
+      else if (HxEqualsNoCase(a->GetName(), u"DATA"))
         m_text = HxXmlAttrText(a);
-      else if (HxXmlEqualNoCase(a->GetName(), u"COMMENT"))
+      else if (HxEqualsNoCase(a->GetName(), u"COMMENT"))
         SetComment(HxXmlAttrText(a).c_str());
     }
-  } else if (HxXmlEqualNoCase(e->GetName(), u"ATTR")) {
+  } else if (HxEqualsNoCase(e->GetName(), u"ATTR")) {
     HxXmlAttr record;
     if (const COXAttribute* a = e->FindAttribute(u"NAME")) record.name = HxXmlAttrText(a);
     if (const COXAttribute* a = e->FindAttribute(u"DATA")) record.value = HxXmlAttrText(a);
@@ -330,9 +325,9 @@ int HxXmlObject::LoadKeys(const COXParserObject* object) {
   for (int i = 0; i < e->NumObjects(); ++i) {
     const COXParserObject* o = e->GetObject(i);
     if (!o->IsElement()) continue;
-    if (HxXmlEqualNoCase(o->GetName(), u"ATTR")) {
+    if (HxEqualsNoCase(o->GetName(), u"ATTR")) {
       LoadKeys(o);
-    } else if (HxXmlEqualNoCase(o->GetName(), u"KEY")) {
+    } else if (HxEqualsNoCase(o->GetName(), u"KEY")) {
       auto* c = new HxXmlObject;
       c->LoadKeys(o);
       AddChild(c);
@@ -381,7 +376,7 @@ int HxXmlObject::Write(HxXmlWriter* w, int depth) const {
   return 1;
 }
 
-int HxXmlObject::SaveWith(int keys, HxXmlFile* file, int encodingMode, int generatedOn) const {
+int HxXmlObject::SaveWith(int keys, CFile* file, int encodingMode, int generatedOn) const {
   if (!file) return 0;
   HxXmlWriter w;
   w.SetFile(file);
@@ -397,16 +392,16 @@ int HxXmlObject::SaveWith(int keys, HxXmlFile* file, int encodingMode, int gener
 }
 
 int HxXmlObject::SavePathWith(int keys, const std::u16string& path, int encodingMode) const {
-  std::unique_ptr<HxXmlDiskFile> file = HxXmlOpenWrite(path);
+  std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
   if (!file) return 0;
   if ((encodingMode == 3)) file->Write("\xFF\xFE", 2);
   SaveWith(keys, file.get(), encodingMode, 1);
-  return file->CloseOk();
+  return file->Commit();
 }
 
-int HxXmlObject::SaveToFile(HxXmlFile* file, int mode) const { return SaveWith(0, file, mode, 1); }
+int HxXmlObject::SaveToFile(CFile* file, int mode) const { return SaveWith(0, file, mode, 1); }
 int HxXmlObject::SaveToPath(const std::u16string& path, int mode) const { return SavePathWith(0, path, mode); }
-int HxXmlObject::SaveKeys(HxXmlFile* file, int mode) const { return SaveWith(1, file, mode, 1); }
+int HxXmlObject::SaveKeys(CFile* file, int mode) const { return SaveWith(1, file, mode, 1); }
 int HxXmlObject::SaveKeysToPath(const std::u16string& path, int mode) const { return SavePathWith(1, path, mode); }
 
 // ---- Names ----
@@ -442,7 +437,7 @@ int HxXmlCheckName(const char16_t* name, std::u16string* message) {
       return fail(u"２文字目以降に記号などがあります");
   }
   std::u16string s(name);
-  if (s.size() >= 3 && HxXmlEqualNoCase(s.substr(0, 3), u"XML")) return fail(u"文頭に\"XML\"があります");
+  if (s.size() >= 3 && HxEqualsNoCase(s.substr(0, 3), u"XML")) return fail(u"文頭に\"XML\"があります");
   if (HxXmlIsReservedName(name)) return fail(u"予約語です");
   if (message) message->clear();
   return 1;

@@ -90,26 +90,26 @@ public:
   int Load(const COXParserObject* e);
   int Write(HxXmlWriter* writer, int depth) const;
   int LoadFromBuffer(const void* bytes, size_t length, std::u16string* errorText = nullptr);
-  int LoadFromFile(HxXmlFile* file, uint64_t length, std::u16string* errorText = nullptr);
+  int LoadFromFile(CFile* file, uint64_t length, std::u16string* errorText = nullptr);
   int LoadFromPath(const std::u16string& path, std::u16string* errorText = nullptr);
-  int SaveToFile(HxXmlFile* file, int encodingMode = 0) const;
+  int SaveToFile(CFile* file, int encodingMode = 0) const;
   int SaveToPath(const std::u16string& path, int encodingMode = 0) const;
 
   // KEY form.
   int LoadKeys(const COXParserObject* e);
   int WriteKeys(HxXmlWriter* writer, int depth) const;
   int LoadKeysFromBuffer(const void* bytes, size_t length, std::u16string* errorText = nullptr);
-  int LoadKeysFromFile(HxXmlFile* file, uint64_t length, std::u16string* errorText = nullptr);
+  int LoadKeysFromFile(CFile* file, uint64_t length, std::u16string* errorText = nullptr);
   int LoadKeysFromPath(const std::u16string& path, std::u16string* errorText = nullptr);
-  int SaveKeys(HxXmlFile* file, int encodingMode = 0) const;
+  int SaveKeys(CFile* file, int encodingMode = 0) const;
   int SaveKeysToPath(const std::u16string& path, int encodingMode = 0) const;
 
 private:
   using Reader = int (HxXmlObject::*)(const COXParserObject*);
   int LoadWith(Reader reader, const void* bytes, size_t length, std::u16string* errorText);
-  int LoadFileWith(Reader reader, HxXmlFile* file, uint64_t length, std::u16string* errorText);
+  int LoadFileWith(Reader reader, CFile* file, uint64_t length, std::u16string* errorText);
   int LoadPathWith(Reader reader, const std::u16string& path, std::u16string* errorText);
-  int SaveWith(int keys, HxXmlFile* file, int encodingMode, int generatedOn) const;
+  int SaveWith(int keys, CFile* file, int encodingMode, int generatedOn) const;
   int SavePathWith(int keys, const std::u16string& path, int encodingMode) const;
 
   int m_id;

@@ -1,7 +1,10 @@
 #include "util/HxXmlParser.h"
 
 #include "util/HxProgress.h"
-#include "util/HxXmlSupport.h"
+#include "util/HxCodePage.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,13 +16,19 @@ namespace {
 // the stream parser.
 constexpr uint64_t kMaxBufferBytes = 1ull << 30;
 
-void WriteUnits(HxXmlFile* file, const std::u16string& text) {
+void WriteUnits(CFile* file, const std::u16string& text) {
   std::vector<unsigned char> bytes(text.size() * 2);
   for (size_t i = 0; i < text.size(); ++i) {
     bytes[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
   }
   file->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+std::u16string EucToWide(const char* bytes, size_t count) {
+  std::u16string out;
+  HxEucToCString(bytes, static_cast<int>(count), out);
+  return out;
 }
 
 }  // namespace
@@ -44,11 +53,11 @@ void HxXmlParser::ReportError(int code, const std::u16string& text, int line, in
   if (!m_errorFile) return;
   std::u16string s;
   if (code >= 101 && code <= 110)
-    s = HxXmlFormat(u"XMLParser: Error (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
+    s = HxFormat(u"XMLParser: Error (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
   else if (code == 201)
-    s = HxXmlFormat(u"XMLParser: Warning (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
+    s = HxFormat(u"XMLParser: Warning (%d) at line %d, col %d: %s\r\n", code, line, column, text.c_str());
   else
-    s = HxXmlFormat(u"XMLParser: line %d, col %d: %s\r\n", line, column, text.c_str());
+    s = HxFormat(u"XMLParser: line %d, col %d: %s\r\n", line, column, text.c_str());
   WriteUnits(m_errorFile, s);
 }
 
@@ -95,7 +104,7 @@ int HxXmlParser::ParseContent(COXParserElement* element, int depth) {
   if (failed) return 0;
   if (depth == 0 || closed) return 1;
   if (IsImplicitClose(element->GetName(), std::u16string(), 1)) return 1;
-  Error(HXXML_ERR_MISSING_END_TAG, HxXmlFormat(u"Missing end tag '%s'.", element->GetName().c_str()));
+  Error(HXXML_ERR_MISSING_END_TAG, HxFormat(u"Missing end tag '%s'.", element->GetName().c_str()));
   return 0;
 }
 
@@ -135,10 +144,10 @@ int HxXmlParser::ParseContentStep(COXParserElement* element, int depth, Position
       }
       if (IsIgnoredEndTag(name)) return 1;
       if (depth == 0) {
-        Error(HXXML_WARN_UNEXPECTED_END_TAG, HxXmlFormat(u"Unexpected end tag '%s'.", name.c_str()));
+        Error(HXXML_WARN_UNEXPECTED_END_TAG, HxFormat(u"Unexpected end tag '%s'.", name.c_str()));
         return 1;
       }
-      if (HxXmlEqualNoCase(name, element->GetName())) {
+      if (HxEqualsNoCase(name, element->GetName())) {
         closed = 1;
         return 1;
       }
@@ -147,7 +156,7 @@ int HxXmlParser::ParseContentStep(COXParserElement* element, int depth, Position
         closed = 1;
         return 1;
       }
-      Error(HXXML_ERR_MISSING_END_TAG, HxXmlFormat(u"Expecting end tag '%s'. Found end tag '%s' instead.",
+      Error(HXXML_ERR_MISSING_END_TAG, HxFormat(u"Expecting end tag '%s'. Found end tag '%s' instead.",
                                                    element->GetName().c_str(), name.c_str()));
       if (m_strict) failed = 1;
       return 1;
@@ -187,14 +196,14 @@ HxXmlParserEx::HxXmlParserEx() : m_bytes(65536) {}
 HxXmlParserEx::~HxXmlParserEx() = default;
 
 int HxXmlParserEx::ParsePath(const std::u16string& path) {
-  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  std::unique_ptr<CFile> file = HxXmlOpenRead(path);
   if (!file) return 0;
   int result = ParseFile(file.get());
   file->Close();
   return result;
 }
 
-int HxXmlParserEx::ParseFile(HxXmlFile* file) {
+int HxXmlParserEx::ParseFile(CFile* file) {
   if (!file) return 0;
   unsigned char head[1024];
   file->SeekToBegin();
@@ -282,7 +291,7 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
       staged.push_back(static_cast<char>(b));
       int trail = 0;
       if (m_encoding == HXXML_ENC_SJIS)
-        trail = HxXmlIsCp932Lead(static_cast<unsigned char>(b)) ? 1 : 0;
+        trail = HxIsLeadByte(932, static_cast<unsigned char>(b)) ? 1 : 0;
       else
         trail = b == 0x8F ? 2 : (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) ? 1 : 0;
       for (int k = 0; k < trail; ++k) {
@@ -294,8 +303,8 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
         staged.push_back(static_cast<char>(t));
       }
     }
-    out += m_encoding == HXXML_ENC_SJIS ? HxXmlCp932ToWide(staged.data(), staged.size())
-                                        : HxXmlEucToWide(staged.data(), staged.size());
+    out += m_encoding == HXXML_ENC_SJIS ? HxToWString(std::string_view(staged.data(), staged.size()), 932)
+                                        : EucToWide(staged.data(), staged.size());
   } else {
     // UTF-8; a document without a declared encoding is read as UTF-8 too.
     std::string staged;
@@ -316,7 +325,7 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
         staged.push_back(static_cast<char>(t));
       }
     }
-    out += HxXmlUtf8ToWide(staged.data(), staged.size());
+    out += HxToWString(std::string_view(staged.data(), staged.size()), 65001);
   }
   if (m_base == 0 && start == 0 && !out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
   return static_cast<int>(out.size() - start);
@@ -344,6 +353,31 @@ int HxXmlParserEx::FillInput() {
 
 // ---- Encodings and loading ----
 
+int HxXmlHasWideDeclaration(const void* bytes, size_t length) {
+  if (!bytes) return 0;
+  unsigned char copy[2048] = {};
+  std::memcpy(copy, bytes, std::min<size_t>(length, 2000));
+  static const char16_t decl[] = u"<?xml";
+  for (size_t i = 0; i + 10 <= 2000; i += 2) {
+    bool match = true;
+    for (size_t k = 0; k < 5 && match; ++k) match = (copy[i + 2 * k] | (copy[i + 2 * k + 1] << 8)) == decl[k];
+    if (match) return 1;
+  }
+  return 0;
+}
+
+std::u16string HxXmlDeclaredEncoding(const void* bytes, size_t length) {
+  if (!bytes) return {};
+  std::string_view text(static_cast<const char*>(bytes), length);
+  if (text.find("<?xml") == std::string_view::npos) return {};
+  size_t at = text.find("encoding=");
+  if (at == std::string_view::npos || at + 9 >= length) return {};
+  size_t open = at + 9;
+  size_t close = text.find(text[open], open + 1);
+  if (close == std::string_view::npos || close - open >= 1000) return {};
+  return HxU16FromAscii(text.substr(open + 1, close - open - 1));
+}
+
 int HxXmlDetectEncoding(void* data, size_t length) {
   auto* b = static_cast<unsigned char*>(data);
   if (!b || length < 2 || b[0] == 0) return HXXML_ENC_NONE;
@@ -352,31 +386,12 @@ int HxXmlDetectEncoding(void* data, size_t length) {
     for (size_t i = 0; i + 1 < length; i += 2) std::swap(b[i], b[i + 1]);
     return HXXML_ENC_UTF16;
   }
-  {
-    unsigned char copy[2048] = {};
-    std::memcpy(copy, b, std::min<size_t>(length, 2000));
-    static const char16_t decl[] = u"<?xml";
-    for (size_t i = 0; i + 10 <= 2000; i += 2) {
-      bool match = true;
-      for (size_t k = 0; k < 5 && match; ++k)
-        match = (copy[i + 2 * k] | (copy[i + 2 * k + 1] << 8)) == decl[k];
-      if (match) return HXXML_ENC_UTF16;
-    }
-  }
-  std::string_view text(reinterpret_cast<const char*>(b), length);
-  if (text.find("<?xml") == std::string_view::npos) return HXXML_ENC_NONE;
-  size_t at = text.find("encoding=");
-  if (at == std::string_view::npos) return HXXML_ENC_NONE;
-  size_t open = at + 9;
-  if (open >= length) return HXXML_ENC_NONE;
-  char delimiter = text[open];
-  size_t close = text.find(delimiter, open + 1);
-  if (close == std::string_view::npos || close - open >= 1000) return HXXML_ENC_NONE;
-  std::u16string value = HxXmlAscii(std::string(text.substr(open + 1, close - open - 1)).c_str());
-  if (HxXmlEqualNoCase(value, u"UTF-8")) return HXXML_ENC_UTF8;
-  if (HxXmlEqualNoCase(value, u"UTF-16")) return HXXML_ENC_UTF16;
-  if (HxXmlEqualNoCase(value, u"EUC-JP")) return HXXML_ENC_EUCJP;
-  if (HxXmlEqualNoCase(value, u"Shift_JIS") || HxXmlEqualNoCase(value, u"Shift-JIS")) return HXXML_ENC_SJIS;
+  if (HxXmlHasWideDeclaration(b, length)) return HXXML_ENC_UTF16;
+  std::u16string value = HxXmlDeclaredEncoding(b, length);
+  if (HxEqualsNoCase(value, u"UTF-8")) return HXXML_ENC_UTF8;
+  if (HxEqualsNoCase(value, u"UTF-16")) return HXXML_ENC_UTF16;
+  if (HxEqualsNoCase(value, u"EUC-JP")) return HXXML_ENC_EUCJP;
+  if (HxEqualsNoCase(value, u"Shift_JIS") || HxEqualsNoCase(value, u"Shift-JIS")) return HXXML_ENC_SJIS;
   return HXXML_ENC_NONE;
 }
 
@@ -396,13 +411,13 @@ std::u16string HxXmlToWide(const void* bytes, size_t length) {
       }
       break;
     case HXXML_ENC_EUCJP:
-      out = HxXmlEucToWide(c, copy.size());
+      out = EucToWide(c, copy.size());
       break;
     case HXXML_ENC_SJIS:
-      out = HxXmlCp932ToWide(c, copy.size());
+      out = HxToWString(std::string_view(c, copy.size()), 932);
       break;
     default:
-      out = HxXmlUtf8ToWide(c, copy.size());
+      out = HxToWString(std::string_view(c, copy.size()), 65001);
       break;
   }
   if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
@@ -415,7 +430,7 @@ int HxXmlLoadBuffer(HxXmlParser* parser, const void* bytes, size_t length) {
   return parser->ParseText(text.c_str());
 }
 
-int HxXmlLoadFile(HxXmlParser* parser, HxXmlFile* file, uint64_t length) {
+int HxXmlLoadFile(HxXmlParser* parser, CFile* file, uint64_t length) {
   if (!parser || !file) return 0;
   if (length == 0) length = file->GetLength();
   if (length == 0 || length > kMaxBufferBytes) return 0;
@@ -432,7 +447,7 @@ int HxXmlLoadFile(HxXmlParser* parser, HxXmlFile* file, uint64_t length) {
 
 int HxXmlLoadPath(HxXmlParser* parser, const std::u16string& path) {
   if (!parser) return 0;
-  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  std::unique_ptr<CFile> file = HxXmlOpenRead(path);
   if (!file) return 0;
   int result = HxXmlLoadFile(parser, file.get(), 0);
   file->Close();
@@ -441,7 +456,7 @@ int HxXmlLoadPath(HxXmlParser* parser, const std::u16string& path) {
 
 int HxXmlReadHead(const std::u16string& path, std::u16string& out, int n) {
   out.clear();
-  std::unique_ptr<HxXmlFile> file = HxXmlOpenRead(path);
+  std::unique_ptr<CFile> file = HxXmlOpenRead(path);
   if (!file) return 0;
   if (n <= 1) return 1;
   std::vector<unsigned char> buffer(static_cast<size_t>(n) * 2 + 256, 0);

@@ -27,7 +27,7 @@ public:
   ~HxXmlParser() override;
 
   // File that receives one UTF-16 line per reported error (not owned; null: none).
-  void SetErrorFile(HxXmlFile* file) { m_errorFile = file; }
+  void SetErrorFile(CFile* file) { m_errorFile = file; }
   void SetProgress(HxProgress* progress) { m_progress = progress; }
 
   // Parses a terminated UTF-16 text; 1 on success. The tree stays in the parser.
@@ -48,7 +48,7 @@ protected:
   int ParseContent(COXParserElement* element, int depth) override;
   void ReportError(int code, const std::u16string& text, int line, int column) override;
 
-  HxXmlFile* m_errorFile = nullptr;
+  CFile* m_errorFile = nullptr;
   std::vector<std::u16string> m_names;
 
 private:
@@ -63,7 +63,7 @@ public:
   // Stream parse of the file at path; 0 when it does not open.
   int ParsePath(const std::u16string& path);
   // The same over a file the caller opened (read from position 0, not closed).
-  int ParseFile(HxXmlFile* file);
+  int ParseFile(CFile* file);
 
 protected:
   int FillInput() override;
@@ -72,7 +72,7 @@ private:
   int NextByte();
   int DecodeBlock(std::u16string& out, size_t limit);
 
-  HxXmlFile* m_file = nullptr;
+  CFile* m_file = nullptr;
   int m_encoding = 0;
   uint64_t m_fileLength = 0;
   std::vector<unsigned char> m_bytes;
@@ -83,6 +83,11 @@ private:
   std::u16string m_window;
 };
 
+// The value of the first encoding="..." (or '...') of a buffer that contains
+// "<?xml"; empty when there is none or it is 1,000 or more characters long.
+std::u16string HxXmlDeclaredEncoding(const void* bytes, size_t length);
+// 1 when the first 2,000 bytes, read as UTF-16, contain "<?xml".
+int HxXmlHasWideDeclaration(const void* bytes, size_t length);
 // Encoding kind (0..4) of a byte buffer; big-endian UTF-16 is turned into
 // little-endian in place.
 int HxXmlDetectEncoding(void* bytes, size_t length);
@@ -90,7 +95,7 @@ int HxXmlDetectEncoding(void* bytes, size_t length);
 std::u16string HxXmlToWide(const void* bytes, size_t length);
 int HxXmlLoadBuffer(HxXmlParser* parser, const void* bytes, size_t length);
 // Reads length bytes (0: the whole file) from the file's current position.
-int HxXmlLoadFile(HxXmlParser* parser, HxXmlFile* file, uint64_t length);
+int HxXmlLoadFile(HxXmlParser* parser, CFile* file, uint64_t length);
 int HxXmlLoadPath(HxXmlParser* parser, const std::u16string& path);
 // The first n - 1 characters of a file, decoded; 0 when it does not open.
 int HxXmlReadHead(const std::u16string& path, std::u16string& out, int n);

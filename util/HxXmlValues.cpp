@@ -1,10 +1,15 @@
 #include "util/HxXmlValues.h"
 
-#include "util/HxXmlSupport.h"
+#include "util/HxBlobText.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,13 +60,30 @@ uint64_t ParseHexPrefix(const std::u16string& s) {
   return v;
 }
 
+// Fixed notation with at most `decimals` decimals, trailing zeros and a trailing
+// point removed: the number form of settings and XML texts.
+std::u16string FixedText(double value, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 30) decimals = 30;
+  char buf[400];
+  snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  size_t len = strlen(buf);
+  if (memchr(buf, '.', len)) {
+    while (len > 0 && buf[len - 1] == '0') --len;
+    if (len > 0 && buf[len - 1] == '.') --len;
+  }
+  buf[len] = 0;
+  if (strcmp(buf, "-0") == 0) return u"0";
+  return HxU16FromAscii(buf);
+}
+
 const std::u16string& EmptyText() {
   static const std::u16string empty;
   return empty;
 }
 
 template <class T>
-int CollectGroups(const std::u16string& text, std::vector<T>& array, int group, bool integer) {
+int CollectGroups(const std::u16string& text, HxArray<T>& array, int group, bool integer) {
   auto tokens = Tokens(text);
   for (size_t i = 0; i + group <= tokens.size(); i += group) {
     T p{};
@@ -74,9 +96,9 @@ int CollectGroups(const std::u16string& text, std::vector<T>& array, int group, 
       p.y = static_cast<decltype(p.y)>(HxXmlToDouble(tokens[i + 1]));
       if (group == 3) p.z = static_cast<decltype(p.z)>(HxXmlToDouble(tokens[i + 2]));
     }
-    array.push_back(p);
+    array.Add(p);
   }
-  return static_cast<int>(array.size());
+  return static_cast<int>(array.GetSize());
 }
 
 COLORREF PackBytes(const std::vector<std::u16string>& t, const int order[4]) {
@@ -168,29 +190,29 @@ std::u16string HxXmlUnescape(const std::u16string& text) {
 std::u16string HxDoubleText(double x) {
   double a = std::fabs(x);
   if (a == 0) return u"0";
-  if (!std::isfinite(x)) return HxXmlFormat(u"%.14e", x);
-  if (a < 0.1) return HxXmlFormat(u"%.14e", x);
+  if (!std::isfinite(x)) return HxFormat(u"%.14e", x);
+  if (a < 0.1) return HxFormat(u"%.14e", x);
   int c = static_cast<int>(std::log(a) / std::log(10.0));
-  if (c >= 13) return HxXmlFormat(u"%.14e", x);
-  return HxXmlFixedText(x, 15 - c);
+  if (c >= 13) return HxFormat(u"%.14e", x);
+  return FixedText(x, 15 - c);
 }
 
 std::u16string HxFloatText(float x) {
   double a = std::fabs(static_cast<double>(x));
   if (a == 0) return u"0";
-  if (!std::isfinite(a) || a < 0.1) return HxXmlFormat(u"%.7e", static_cast<double>(x));
+  if (!std::isfinite(a) || a < 0.1) return HxFormat(u"%.7e", static_cast<double>(x));
   int c = static_cast<int>(std::log(a) / std::log(10.0));
-  if (c >= 7) return HxXmlFormat(u"%.7e", static_cast<double>(x));
-  return HxXmlFixedText(static_cast<double>(x), 7 - c);
+  if (c >= 7) return HxFormat(u"%.7e", static_cast<double>(x));
+  return FixedText(static_cast<double>(x), 7 - c);
 }
 
 std::u16string HxColorText(COLORREF c) {
   int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = (c >> 24) & 0xFF;
-  return a == 0 ? HxXmlFormat(u"%d,%d,%d", r, g, b) : HxXmlFormat(u"%d,%d,%d,%d", r, g, b, a);
+  return a == 0 ? HxFormat(u"%d,%d,%d", r, g, b) : HxFormat(u"%d,%d,%d,%d", r, g, b, a);
 }
 
 std::u16string HxArgbText(COLORREF c) {
-  return HxXmlFormat(u"%d,%d,%d,%d", static_cast<int>((c >> 24) & 0xFF), static_cast<int>(c & 0xFF),
+  return HxFormat(u"%d,%d,%d,%d", static_cast<int>((c >> 24) & 0xFF), static_cast<int>(c & 0xFF),
                      static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
@@ -203,11 +225,11 @@ std::u16string HxRotRectText(const HxRotRect& r) {
          HxDoubleText(r.height) + u"," + HxDoubleText(r.angle);
 }
 
-std::u16string HxLRectText(const _LRECT& r) { return HxXmlFormat(u"%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
+std::u16string HxLRectText(const _LRECT& r) { return HxFormat(u"%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
 
-int HxStringArrayContains(const std::u16string& text, const HxStringList& array) {
-  for (const auto& s : array)
-    if (s == text) return 1;
+int HxStringArrayContains(const std::u16string& text, const CStringArray& array) {
+  for (int64_t i = 0; i < array.GetSize(); ++i)
+    if (array[i] == text) return 1;
   return 0;
 }
 
@@ -309,26 +331,26 @@ _LRECT& HxParseLRect(_LRECT& out, const std::u16string& text) {
   return out;
 }
 
-int HxParseIntList(const std::u16string& text, std::vector<int>& array) {
+int HxParseIntList(const std::u16string& text, HxArray<int>& array) {
   auto t = Tokens(text);
   if (t.empty()) return 0;
-  for (const auto& s : t) array.push_back(HxXmlToInt(s));
-  return static_cast<int>(array.size());
+  for (const auto& s : t) array.Add(HxXmlToInt(s));
+  return static_cast<int>(array.GetSize());
 }
 
-int HxParseDoubleList(const std::u16string& text, std::vector<double>& array) {
+int HxParseDoubleList(const std::u16string& text, HxArray<double>& array) {
   auto t = Tokens(text);
   if (t.empty()) return 0;
-  for (const auto& s : t) array.push_back(HxXmlToDouble(s));
-  return static_cast<int>(array.size());
+  for (const auto& s : t) array.Add(HxXmlToDouble(s));
+  return static_cast<int>(array.GetSize());
 }
 
-int HxParsePoints3(const std::u16string& text, std::vector<_FPOINT>& a) { return CollectGroups(text, a, 3, false); }
-int HxParseLPoints3(const std::u16string& text, std::vector<_LPOINT>& a) { return CollectGroups(text, a, 3, true); }
-int HxParsePoints(const std::u16string& text, std::vector<_FPOINT>& a) { return CollectGroups(text, a, 2, false); }
-int HxParseLPoints(const std::u16string& text, std::vector<_LPOINT>& a) { return CollectGroups(text, a, 2, true); }
+int HxParsePoints3(const std::u16string& text, HxArray<_FPOINT>& a) { return CollectGroups(text, a, 3, false); }
+int HxParseLPoints3(const std::u16string& text, HxArray<_LPOINT>& a) { return CollectGroups(text, a, 3, true); }
+int HxParsePoints(const std::u16string& text, HxArray<_FPOINT>& a) { return CollectGroups(text, a, 2, false); }
+int HxParseLPoints(const std::u16string& text, HxArray<_LPOINT>& a) { return CollectGroups(text, a, 2, true); }
 
-int HxParseStrings(const std::u16string& text, HxStringList& array) {
+int HxParseStrings(const std::u16string& text, CStringArray& array) {
   size_t i = 0;
   int added = 0;
   while (i < text.size()) {
@@ -345,10 +367,10 @@ int HxParseStrings(const std::u16string& text, HxStringList& array) {
       while (i < text.size() && !IsSeparator(text[i])) ++i;
       item = text.substr(start, i - start);
     }
-    array.push_back(item);
+    array.Add(item);
     ++added;
   }
-  return added ? static_cast<int>(array.size()) : 0;
+  return added ? static_cast<int>(array.GetSize()) : 0;
 }
 
 // ---- Element accessors ----
@@ -374,12 +396,12 @@ COLORREF HxXmlElementArgb(const COXParserObject* e) { return HxParseArgb(HxXmlEl
 HxRotRect& HxXmlElementRotRect(HxRotRect& out, const COXParserObject* e) { return HxParseRotRect(out, HxXmlElementTextRef(e)); }
 _FRECT& HxXmlElementFRect(_FRECT& out, const COXParserObject* e) { return HxParseFRect(out, HxXmlElementTextRef(e)); }
 _LRECT& HxXmlElementLRect(_LRECT& out, const COXParserObject* e) { return HxParseLRect(out, HxXmlElementTextRef(e)); }
-int HxXmlElementIntList(const COXParserObject* e, std::vector<int>& a) { return HxParseIntList(HxXmlElementTextRef(e), a); }
-int HxXmlElementPoints(const COXParserObject* e, std::vector<_FPOINT>& a) { return HxParsePoints(HxXmlElementTextRef(e), a); }
-int HxXmlElementPoints3(const COXParserObject* e, std::vector<_FPOINT>& a) { return HxParsePoints3(HxXmlElementTextRef(e), a); }
-int HxXmlElementLPoints(const COXParserObject* e, std::vector<_LPOINT>& a) { return HxParseLPoints(HxXmlElementTextRef(e), a); }
-int HxXmlElementLPoints3(const COXParserObject* e, std::vector<_LPOINT>& a) { return HxParseLPoints3(HxXmlElementTextRef(e), a); }
-int HxXmlElementStrings(const COXParserObject* e, HxStringList& a) { return HxParseStrings(HxXmlElementTextRef(e), a); }
+int HxXmlElementIntList(const COXParserObject* e, HxArray<int>& a) { return HxParseIntList(HxXmlElementTextRef(e), a); }
+int HxXmlElementPoints(const COXParserObject* e, HxArray<_FPOINT>& a) { return HxParsePoints(HxXmlElementTextRef(e), a); }
+int HxXmlElementPoints3(const COXParserObject* e, HxArray<_FPOINT>& a) { return HxParsePoints3(HxXmlElementTextRef(e), a); }
+int HxXmlElementLPoints(const COXParserObject* e, HxArray<_LPOINT>& a) { return HxParseLPoints(HxXmlElementTextRef(e), a); }
+int HxXmlElementLPoints3(const COXParserObject* e, HxArray<_LPOINT>& a) { return HxParseLPoints3(HxXmlElementTextRef(e), a); }
+int HxXmlElementStrings(const COXParserObject* e, CStringArray& a) { return HxParseStrings(HxXmlElementTextRef(e), a); }
 
 int HxXmlElementCData(const COXParserObject* e, std::u16string& out) {
   const std::u16string& text = HxXmlElementTextRef(e);
@@ -413,13 +435,61 @@ std::u16string HxXmlElementTextCrLf(const COXParserObject* e) {
   return out;
 }
 
+// ---- Byte blocks ----
+
+namespace {
+BYTE* DecodeBlob(const std::u16string& text, int compressed, const char16_t* key, int64_t& length) {
+  HxBlobText codec;
+  codec.SetCompress(compressed ? 1 : 0);
+  if (key && *key) codec.SetKey(key);
+  length = 0;
+  BYTE* bytes = codec.DecodeW(text.c_str(), &length);
+  if (!bytes || length <= 0 || length > INT32_MAX) {
+    free(bytes);
+    length = 0;
+    return nullptr;
+  }
+  return bytes;
+}
+}  // namespace
+
+BYTE* HxXmlBlobDecode(const COXParserObject* object, int compressed, const char16_t* key, int& count) {
+  count = 0;
+  if (!object || (object->GetType() != COXParserObject::TEXT && object->GetType() != COXParserObject::CDATA)) return nullptr;
+  int64_t length = 0;
+  BYTE* bytes = DecodeBlob(object->GetName(), compressed, key, length);
+  count = static_cast<int>(length);
+  return bytes;
+}
+
+int HxXmlElementBlob(const COXParserObject* object, int compressed, const char16_t* key, HxArray<BYTE>& out) {
+  int count = 0;
+  BYTE* bytes = HxXmlBlobDecode(object, compressed, key, count);
+  if (!bytes) return 0;
+  out.SetSize(count);
+  memcpy(out.GetData(), bytes, static_cast<size_t>(count));
+  free(bytes);
+  return count;
+}
+
+int HxXmlElementBlobText(const COXParserObject* e, int compressed, const char16_t* key, std::u16string& out) {
+  int64_t length = 0;
+  BYTE* bytes = DecodeBlob(HxXmlElementTextRef(e), compressed, key, length);
+  if (!bytes) return 0;
+  std::u16string text(static_cast<size_t>(length / 2), u'\0');
+  memcpy(text.data(), bytes, text.size() * 2);
+  free(bytes);
+  out = std::move(text);
+  return 1;
+}
+
 // ---- Attribute accessors ----
 
 const std::u16string& HxXmlAttrTextRef(const COXAttribute* a) {
   if (!a) return EmptyText();
   if (a->GetType() == COXAttribute::ATTR_INTEGER) {
     thread_local std::u16string number;  // per thread: the next call on this thread replaces it
-    number = HxXmlFormat(u"%d", a->GetIntValue());
+    number = HxFormat(u"%d", a->GetIntValue());
     return number;
   }
   return a->GetStringValue();
@@ -427,7 +497,7 @@ const std::u16string& HxXmlAttrTextRef(const COXAttribute* a) {
 
 std::u16string HxXmlAttrText(const COXAttribute* a) {
   if (!a) return {};
-  if (a->GetType() == COXAttribute::ATTR_INTEGER) return HxXmlFormat(u"%d", a->GetIntValue());
+  if (a->GetType() == COXAttribute::ATTR_INTEGER) return HxFormat(u"%d", a->GetIntValue());
   return HxXmlUnescape(a->GetStringValue());
 }
 
@@ -460,18 +530,18 @@ _LRECT& HxXmlAttrLRect(_LRECT& out, const COXAttribute* a) {
   return HxParseLRect(out, Str(a));
 }
 
-int HxXmlAttrIntList(const COXAttribute* a, std::vector<int>& array) {
+int HxXmlAttrIntList(const COXAttribute* a, HxArray<int>& array) {
   if (IsInt(a)) {
-    array.push_back(a->GetIntValue());
+    array.Add(a->GetIntValue());
     return 1;
   }
   return HxParseIntList(Str(a), array);
 }
-int HxXmlAttrPoints(const COXAttribute* a, std::vector<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints(Str(a), r); }
-int HxXmlAttrPoints3(const COXAttribute* a, std::vector<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints3(Str(a), r); }
-int HxXmlAttrLPoints(const COXAttribute* a, std::vector<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints(Str(a), r); }
-int HxXmlAttrLPoints3(const COXAttribute* a, std::vector<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints3(Str(a), r); }
-int HxXmlAttrStrings(const COXAttribute* a, HxStringList& r) { return IsInt(a) ? 0 : HxParseStrings(Str(a), r); }
+int HxXmlAttrPoints(const COXAttribute* a, HxArray<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints(Str(a), r); }
+int HxXmlAttrPoints3(const COXAttribute* a, HxArray<_FPOINT>& r) { return IsInt(a) ? 0 : HxParsePoints3(Str(a), r); }
+int HxXmlAttrLPoints(const COXAttribute* a, HxArray<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints(Str(a), r); }
+int HxXmlAttrLPoints3(const COXAttribute* a, HxArray<_LPOINT>& r) { return IsInt(a) ? 0 : HxParseLPoints3(Str(a), r); }
+int HxXmlAttrStrings(const COXAttribute* a, CStringArray& r) { return IsInt(a) ? 0 : HxParseStrings(Str(a), r); }
 
 LOGFONTW HxXmlDefaultGuiFont() {
   LOGFONTW f{};
@@ -489,26 +559,26 @@ int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour) {
   for (int i = 0; i < e->NumAttributes(); ++i) {
     const COXAttribute* a = e->GetAttribute(i);
     const std::u16string& n = a->GetName();
-    if (HxXmlEqualNoCase(n, u"Name")) {
+    if (HxEqualsNoCase(n, u"Name")) {
       std::u16string face = HxXmlAttrText(a);
       if (face.size() > LF_FACESIZE - 1) face.resize(LF_FACESIZE - 1);
       std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
       std::memcpy(font.lfFaceName, face.data(), face.size() * sizeof(char16_t));
-    } else if (HxXmlEqualNoCase(n, u"Height")) {
+    } else if (HxEqualsNoCase(n, u"Height")) {
       font.lfHeight = -static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
-    } else if (HxXmlEqualNoCase(n, u"Width")) {
+    } else if (HxEqualsNoCase(n, u"Width")) {
       font.lfWidth = static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
-    } else if (HxXmlEqualNoCase(n, u"Escapement")) {
+    } else if (HxEqualsNoCase(n, u"Escapement")) {
       font.lfEscapement = HxXmlAttrInt(a);
-    } else if (HxXmlEqualNoCase(n, u"Orientation")) {
+    } else if (HxEqualsNoCase(n, u"Orientation")) {
       font.lfOrientation = HxXmlAttrInt(a);
-    } else if (HxXmlEqualNoCase(n, u"Weight")) {
+    } else if (HxEqualsNoCase(n, u"Weight")) {
       font.lfWeight = HxXmlAttrInt(a);
-    } else if (HxXmlEqualNoCase(n, u"Italic")) {
+    } else if (HxEqualsNoCase(n, u"Italic")) {
       font.lfItalic = static_cast<BYTE>(HxXmlAttrInt(a) & 0xFF);
-    } else if (HxXmlEqualNoCase(n, u"Underline")) {
+    } else if (HxEqualsNoCase(n, u"Underline")) {
       font.lfUnderline = static_cast<BYTE>(HxXmlAttrInt(a) & 0xFF);
-    } else if (HxXmlEqualNoCase(n, u"Color")) {
+    } else if (HxEqualsNoCase(n, u"Color")) {
       int v[3] = {0, 0, 0};
       if (!HxXmlAttrInt3(a, v)) v[0] = v[1] = v[2] = 0;
       colour = static_cast<COLORREF>((v[0] & 0xFF) | ((v[1] & 0xFF) << 8) | ((v[2] & 0xFF) << 16));

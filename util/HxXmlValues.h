@@ -5,13 +5,13 @@
 
 #include "platform/win/WinTypes.h"
 #include "util/HxXmlKit.h"
-#include "util/HxXmlRecordsLocal.h"
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-using HxStringList = std::vector<std::u16string>;
 
 // Escaping. Every special character becomes its reference; with dropControls,
 // units below 32 other than TAB, LF and CR, and U+FFFF, are left out.
@@ -27,7 +27,7 @@ std::u16string HxArgbText(COLORREF colour);
 std::u16string HxFRectText(const _FRECT& r);
 std::u16string HxRotRectText(const HxRotRect& r);
 std::u16string HxLRectText(const _LRECT& r);
-int HxStringArrayContains(const std::u16string& text, const HxStringList& array);
+int HxStringArrayContains(const std::u16string& text, const CStringArray& array);
 
 // Conversions used by the readers (leading blanks and a sign allowed; no digits: 0).
 int HxXmlToInt(const std::u16string& text);
@@ -47,13 +47,13 @@ int HxParseDouble2(const std::u16string& text, double v[2]);
 HxRotRect& HxParseRotRect(HxRotRect& out, const std::u16string& text);
 _FRECT& HxParseFRect(_FRECT& out, const std::u16string& text);
 _LRECT& HxParseLRect(_LRECT& out, const std::u16string& text);
-int HxParseIntList(const std::u16string& text, std::vector<int>& array);
-int HxParseDoubleList(const std::u16string& text, std::vector<double>& array);
-int HxParsePoints3(const std::u16string& text, std::vector<_FPOINT>& array);
-int HxParseLPoints3(const std::u16string& text, std::vector<_LPOINT>& array);
-int HxParsePoints(const std::u16string& text, std::vector<_FPOINT>& array);
-int HxParseLPoints(const std::u16string& text, std::vector<_LPOINT>& array);
-int HxParseStrings(const std::u16string& text, HxStringList& array);
+int HxParseIntList(const std::u16string& text, HxArray<int>& array);
+int HxParseDoubleList(const std::u16string& text, HxArray<double>& array);
+int HxParsePoints3(const std::u16string& text, HxArray<_FPOINT>& array);
+int HxParseLPoints3(const std::u16string& text, HxArray<_LPOINT>& array);
+int HxParsePoints(const std::u16string& text, HxArray<_FPOINT>& array);
+int HxParseLPoints(const std::u16string& text, HxArray<_LPOINT>& array);
+int HxParseStrings(const std::u16string& text, CStringArray& array);
 
 // Element accessors: the element's text is that of its first text or CDATA child.
 const std::u16string& HxXmlElementTextRef(const COXParserObject* e);
@@ -68,14 +68,23 @@ COLORREF HxXmlElementArgb(const COXParserObject* e);
 HxRotRect& HxXmlElementRotRect(HxRotRect& out, const COXParserObject* e);
 _FRECT& HxXmlElementFRect(_FRECT& out, const COXParserObject* e);
 _LRECT& HxXmlElementLRect(_LRECT& out, const COXParserObject* e);
-int HxXmlElementIntList(const COXParserObject* e, std::vector<int>& array);
-int HxXmlElementPoints(const COXParserObject* e, std::vector<_FPOINT>& array);
-int HxXmlElementPoints3(const COXParserObject* e, std::vector<_FPOINT>& array);
-int HxXmlElementLPoints(const COXParserObject* e, std::vector<_LPOINT>& array);
-int HxXmlElementLPoints3(const COXParserObject* e, std::vector<_LPOINT>& array);
-int HxXmlElementStrings(const COXParserObject* e, HxStringList& array);
+int HxXmlElementIntList(const COXParserObject* e, HxArray<int>& array);
+int HxXmlElementPoints(const COXParserObject* e, HxArray<_FPOINT>& array);
+int HxXmlElementPoints3(const COXParserObject* e, HxArray<_FPOINT>& array);
+int HxXmlElementLPoints(const COXParserObject* e, HxArray<_LPOINT>& array);
+int HxXmlElementLPoints3(const COXParserObject* e, HxArray<_LPOINT>& array);
+int HxXmlElementStrings(const COXParserObject* e, CStringArray& array);
 int HxXmlElementCData(const COXParserObject* e, std::u16string& out);
 std::u16string HxXmlElementTextCrLf(const COXParserObject* e);
+
+// Byte blocks stored as blob text (decompressed when compressed is nonzero,
+// unscrambled with the key text when that is neither null nor empty).
+// HxXmlBlobDecode: the content of a text or CDATA object as a new buffer (free
+// it with free()), null and count 0 when nothing decodes.
+BYTE* HxXmlBlobDecode(const COXParserObject* object, int compressed, const char16_t* key, int& count);
+int HxXmlElementBlob(const COXParserObject* object, int compressed, const char16_t* key, HxArray<BYTE>& out);
+// The element's text decoded as a blob holding UTF-16 text; 1 when a byte resulted.
+int HxXmlElementBlobText(const COXParserObject* e, int compressed, const char16_t* key, std::u16string& out);
 
 // Attribute accessors (string attributes as written, integer attributes by value).
 const std::u16string& HxXmlAttrTextRef(const COXAttribute* a);
@@ -93,12 +102,12 @@ COLORREF HxXmlAttrArgb(const COXAttribute* a);
 HxRotRect& HxXmlAttrRotRect(HxRotRect& out, const COXAttribute* a);
 _FRECT& HxXmlAttrFRect(_FRECT& out, const COXAttribute* a);
 _LRECT& HxXmlAttrLRect(_LRECT& out, const COXAttribute* a);
-int HxXmlAttrIntList(const COXAttribute* a, std::vector<int>& array);
-int HxXmlAttrPoints(const COXAttribute* a, std::vector<_FPOINT>& array);
-int HxXmlAttrPoints3(const COXAttribute* a, std::vector<_FPOINT>& array);
-int HxXmlAttrLPoints(const COXAttribute* a, std::vector<_LPOINT>& array);
-int HxXmlAttrLPoints3(const COXAttribute* a, std::vector<_LPOINT>& array);
-int HxXmlAttrStrings(const COXAttribute* a, HxStringList& array);
+int HxXmlAttrIntList(const COXAttribute* a, HxArray<int>& array);
+int HxXmlAttrPoints(const COXAttribute* a, HxArray<_FPOINT>& array);
+int HxXmlAttrPoints3(const COXAttribute* a, HxArray<_FPOINT>& array);
+int HxXmlAttrLPoints(const COXAttribute* a, HxArray<_LPOINT>& array);
+int HxXmlAttrLPoints3(const COXAttribute* a, HxArray<_LPOINT>& array);
+int HxXmlAttrStrings(const COXAttribute* a, CStringArray& array);
 
 // Font element: starts from the default GUI font; the colour is written only
 // when a Color attribute exists. Always 1.

@@ -6,7 +6,8 @@
 
 #include "platform/win/WinTypes.h"
 #include "util/HxXmlFile.h"
-#include "util/HxXmlRecordsLocal.h"
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
 
 #include <cstdint>
 #include <ctime>
@@ -30,7 +31,7 @@ public:
   HxXmlWriter(const HxXmlWriter&) = delete;
   HxXmlWriter& operator=(const HxXmlWriter&) = delete;
 
-  void SetFile(HxXmlFile* file) { m_file = file; }
+  void SetFile(CFile* file) { m_file = file; }
   void SetFileName(const std::u16string& path) { m_targetName = path; }
   // 1 code page 932 (declared "Shift_JIS"), 2 UTF-8, 3 UTF-16 little-endian.
   void SetEncoding(int encoding) { m_encoding = encoding; }
@@ -65,6 +66,9 @@ public:
   void WriteStringList(int depth, const std::vector<std::u16string>& items);
   void WriteFont(int depth, const LOGFONTW& font, COLORREF colour);
   void WriteCData(int depth, const std::u16string& text);
+  // The bytes as blob text straight into the file (two bytes a letter in
+  // UTF-16 mode), every line of it ended by CR LF; nothing without a file.
+  void WriteBlob(const void* bytes, int64_t count, int compress, const char16_t* keyName, int lineLength);
 
   // The element way; each answers the stack size (0 when no element is open).
   int StartElement(const std::u16string& name);
@@ -91,7 +95,7 @@ private:
   void WriteElementLine(size_t index, int mode);
   void WriteItems(int depth, const std::vector<std::u16string>& items);
 
-  HxXmlFile* m_file = nullptr;
+  CFile* m_file = nullptr;
   std::u16string m_targetName;
   char16_t m_indentChar = u'\t';
   int m_encoding = 2;

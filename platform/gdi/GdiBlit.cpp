@@ -31,18 +31,6 @@ struct BlitJob {
 uint8_t RopByte(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
 bool UsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
 
-// The clip intervals of one destination row.
-void RowIntervals(const GdiArea& area, int y, int x0, int x1, std::vector<std::pair<int, int>>& out) {
-  out.clear();
-  int n = 0;
-  const pixman_box32_t* r = area.Rects(n);
-  const pixman_box32_t* first = std::partition_point(r, r + n, [y](const pixman_box32_t& b) { return b.y2 <= y; });
-  for (const pixman_box32_t* b = first; b < r + n && b->y1 <= y; ++b) {
-    const int a = std::max<int>(x0, b->x1), c = std::min<int>(x1, b->x2);
-    if (a < c) out.emplace_back(a, c);
-  }
-}
-
 class Blitter {
  public:
   explicit Blitter(const BlitJob& j) : m_j(j), m_dbm(*j.dst->Bitmap()) {
@@ -78,7 +66,7 @@ class Blitter {
     std::vector<std::pair<int, int>> spans;
     std::vector<uint32_t> row(size_t(bx1 - bx0));
     for (int y = by0; y < by1; ++y) {
-      RowIntervals(area, y, bx0, bx1, spans);
+      GdiClipIntervals(area, y, bx0, bx1, spans);
       for (auto [a, b] : spans) {
         uint32_t* d = row.data();
         m_dbm.ReadRow(y, a, b - a, d);
@@ -97,8 +85,8 @@ class Blitter {
     if (a < 0 || a >= 1 || b < 0 || b >= 1) return false;
     const int aw = std::abs(m_j.ws), ah = std::abs(m_j.hs);
     const int i = std::min(aw - 1, static_cast<int>(a * aw)), k = std::min(ah - 1, static_cast<int>(b * ah));
-    sx = m_j.ws > 0 ? m_j.xs + i : m_j.xs - 1 - i;
-    sy = m_j.hs > 0 ? m_j.ys + k : m_j.ys - 1 - k;
+    sx = m_j.ws > 0 ? m_j.xs + i : m_j.xs - i;
+    sy = m_j.hs > 0 ? m_j.ys + k : m_j.ys - k;
     return true;
   }
 
@@ -117,9 +105,12 @@ class Blitter {
 
   // Halftone: the mean of the source pixels under the destination pixel.
   uint32_t Averaged(int x, int y, int sx, int sy) const {
-    int sx1 = sx, sy1 = sy;
-    SourceAt(x + 1 - 1e-9, y + 0.5, sx1, sy);
-    SourceAt(x + 0.5, y + 1 - 1e-9, sx, sy1);
+    // The source columns under the pixel's left and right edges, and the rows under its top and bottom.
+    int sx1 = sx, sy1 = sy, unused = 0;
+    SourceAt(x + 1e-9, y + 0.5, sx, unused);
+    SourceAt(x + 1 - 1e-9, y + 0.5, sx1, unused);
+    SourceAt(x + 0.5, y + 1e-9, unused, sy);
+    SourceAt(x + 0.5, y + 1 - 1e-9, unused, sy1);
     const int xa = std::min(sx, sx1), xb = std::max(sx, sx1), ya = std::min(sy, sy1), yb = std::max(sy, sy1);
     uint32_t r = 0, g = 0, b = 0, n = 0, al;
     for (int v = ya; v <= yb; ++v)
@@ -166,8 +157,8 @@ class Blitter {
       case BlendKind::Rop: break;
     }
     if (m_j.mask) {
-      const int mx = m_j.xm + (sx - std::min(m_j.xs, m_j.xs + m_j.ws));
-      const int my = m_j.ym + (sy - std::min(m_j.ys, m_j.ys + m_j.hs));
+      const int mx = m_j.xm + (sx - (m_j.ws > 0 ? m_j.xs : m_j.xs + m_j.ws + 1));
+      const int my = m_j.ym + (sy - (m_j.hs > 0 ? m_j.ys : m_j.ys + m_j.hs + 1));
       const bool bit = mx >= 0 && my >= 0 && mx < m_j.mask->Width() && my < m_j.mask->Height() &&
                        m_j.mask->Decode(m_j.mask->GetPixel(mx, my)) != 0;
       if (!bit) rop = static_cast<uint8_t>(m_j.rop >> 24);
@@ -188,7 +179,8 @@ class Blitter {
 void PlaceDest(const GdiDc& dc, BlitJob& j, int x, int y, int w, int h) {
   if (dc.IsAxisAligned()) {
     const POINT a = dc.MapRounded(x, y), b = dc.MapRounded(x + w, y + h);
-    j.p0 = GdiPointF{double(a.x), double(a.y)};
+    // A negative extent mirrors: x + w + 1 .. x, so that (w - 1, -w) covers 0 .. w - 1.
+    j.p0 = GdiPointF{double(a.x + (b.x < a.x)), double(a.y + (b.y < a.y))};
     j.ex = GdiPointF{double(b.x - a.x), 0};
     j.ey = GdiPointF{0, double(b.y - a.y)};
     return;
@@ -205,7 +197,7 @@ void PlaceSource(const GdiDc& src, BlitJob& j, int x, int y, int w, int h) {
     const POINT a = src.MapRounded(x, y), b = src.MapRounded(x + w, y + h);
     x = a.x; y = a.y; w = b.x - a.x; h = b.y - a.y;
   }
-  // A negative extent counts back from x: the rectangle is x + w .. x - 1, mirrored.
+  // A negative extent counts back from x: the rectangle is x + w + 1 .. x, mirrored.
   j.xs = x;
   j.ys = y;
   j.ws = w;

@@ -119,12 +119,14 @@ BOOL LineTo(HDC hdc, int x, int y) {
     return TRUE;
   }
   const POINT seg[2] = {from, POINT{x, y}};
+  if (GdiQuickPolyline(*hdc, seg, 2, false)) return TRUE;
   GdiStrokeFigures(*hdc, {MapFigure(hdc, seg, 2, false)});
   return TRUE;
 }
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   if (!hdc || !apt || cpt < 2) return FALSE;
+  if (GdiQuickPolyline(*hdc, apt, size_t(cpt), false)) return TRUE;
   GdiPathData::Figure f = MapFigure(hdc, apt, size_t(cpt), false);
   if (Recording(hdc)) {
     AddToPath(hdc, std::move(f));

@@ -1,6 +1,7 @@
 #include "util/HxPath.h"
 
-#include "platform/win/WinPath.h"
+#include "util/HxPathOs.h"
+#include "util/HxWideText.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(HxRelativePath, FromFolderToFileAndAcrossDrives) {
 TEST(HxLongPath, AbsoluteFormWithoutPrefixOnLinux) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  std::u16string expected = WinPathFromNative(cwd) + u"/sub/f.txt";
+  std::u16string expected = HxU16FromUtf8(cwd) + u"/sub/f.txt";
   EXPECT_EQ(HxLongPath(u"sub\\.\\x\\..\\f.txt"), expected);
   EXPECT_EQ(HxLongPath(u"\\\\?\\C:\\x"), u"\\\\?\\C:\\x");
   EXPECT_EQ(HxLongPath(u""), u"");
@@ -130,7 +131,7 @@ TEST(HxModulePath, SettingsFileBesideTheModule) {
   EXPECT_EQ(HxModulePath(u"GyCode", u".txt", 0), u"C:\\srv\\GyCode.txt");
   HxSetModulePath(nullptr);
   std::u16string host = HxModulePath(nullptr, nullptr, 0);
-  EXPECT_EQ(host, WinGetModuleFileName());
+  EXPECT_EQ(host, HxHostExecutable());
 }
 
 TEST(HxIsTempName, ExtensionOrTemporaryFolder) {
@@ -194,4 +195,15 @@ TEST(HxExpandEnv, VariablesReplacedUnknownKept) {
   EXPECT_EQ(std::u16string(out), u"/data");
   EXPECT_EQ(HxExpandEnvBuffer(nullptr, out, 8), 0);
   EXPECT_EQ(out[0], 0);
+}
+
+TEST(HxFullPathName, ResolvesDotsAndKeepsRoots) {
+  EXPECT_EQ(HxFullPathName(u"C:\\a\\.\\b\\..\\c"), u"C:\\a\\c");
+  EXPECT_EQ(HxFullPathName(u"C:a"), u"C:\\a");
+  EXPECT_EQ(HxFullPathName(u"\\\\srv\\sh\\x\\..\\..\\y"), u"\\\\srv\\sh\\y");
+  EXPECT_EQ(HxFullPathName(u"/a//b/"), u"/a/b/");
+  EXPECT_EQ(HxFullPathName(u""), u"");
+  EXPECT_EQ(HxPathRootLength(u"\\\\srv\\share\\x"), 12u);
+  EXPECT_EQ(HxPathRootLength(u"C:x"), 2u);
+  EXPECT_EQ(HxPathRootLength(u"x\\y"), 0u);
 }

@@ -16,7 +16,7 @@ const std::string kKeys =
     "</KEY>\r\n";
 
 // The saved text without its generated-on line.
-std::string Body(const HxXmlMemFile& f) {
+std::string Body(const HxMemFile& f) {
   std::string s = MemBytes(f);
   size_t g = s.find("<!-- Generated on ");
   EXPECT_NE(g, std::string::npos);
@@ -36,7 +36,7 @@ TEST(HxXmlObjectKeys, ExampleLoadsAndSavesByteForByte) {
   ASSERT_EQ(n.GetChildCount(), 1);
   EXPECT_TRUE(n.GetChild(0)->IsComment());
   EXPECT_EQ(n.GetChild(0)->GetComment(), u"c");
-  HxXmlMemFile out;
+  HxMemFile out;
   ASSERT_EQ(n.SaveKeys(&out), 1);
   EXPECT_EQ(Body(out), doc);
 }
@@ -59,7 +59,7 @@ TEST(HxXmlObjectKeys, NameAndCommentOrder) {
   ASSERT_EQ(b.LoadKeysFromBuffer(second.data(), second.size()), 1);
   EXPECT_EQ(b.GetName(), u"a");
   EXPECT_EQ(b.GetComment(), u"c");
-  HxXmlMemFile out;
+  HxMemFile out;
   b.SaveKeys(&out);
   EXPECT_EQ(Body(out), kDecl + "<KEY NAME=\"a\">\r\n</KEY>\r\n");  // the comment of a named node is not written
 }
@@ -67,7 +67,7 @@ TEST(HxXmlObjectKeys, NameAndCommentOrder) {
 TEST(HxXmlObjectKeys, EmptyNodeWritesNothingNotEvenChildren) {
   HxXmlObject n;
   n.AddChild(new HxXmlObject(u"child"));
-  HxXmlMemFile out;
+  HxMemFile out;
   n.SaveKeys(&out);
   EXPECT_EQ(Body(out), kDecl);
 }
@@ -75,10 +75,10 @@ TEST(HxXmlObjectKeys, EmptyNodeWritesNothingNotEvenChildren) {
 TEST(HxXmlObjectKeys, ValuesFromDataAreEscapedAndComeBack) {
   HxXmlObject n(u"a\"b", u"<x>&'\x01");
   n.AddAttr(HxXmlAttr(u"n\"=", u"v\\\"/>"));
-  HxXmlMemFile out;
+  HxMemFile out;
   n.SaveKeys(&out);
   HxXmlObject back;
-  ASSERT_EQ(back.LoadKeysFromBuffer(out.Data().data(), out.Data().size()), 1);
+  ASSERT_EQ(back.LoadKeysFromBuffer(HxXmlMemBytes(out).data(), HxXmlMemBytes(out).size()), 1);
   EXPECT_EQ(back.GetName(), u"a\"b");
   EXPECT_EQ(back.GetText(), u"<x>&'");  // the control character is dropped
   EXPECT_EQ(back.GetAttrName(0), u"n\"=");
@@ -104,7 +104,7 @@ TEST(HxXmlObjectPlain, Forms) {
   auto* comment = new HxXmlObject;
   comment->SetComment(u"note -- here");
   root.AddChild(comment);
-  HxXmlMemFile out;
+  HxMemFile out;
   root.SaveToFile(&out);
   EXPECT_EQ(Body(out), kDecl +
                            "<r>\r\n"
@@ -114,7 +114,7 @@ TEST(HxXmlObjectPlain, Forms) {
                            " <!--note - - here-->\r\n"
                            "</r>\r\n");
   HxXmlObject back;
-  ASSERT_EQ(back.LoadFromBuffer(out.Data().data(), out.Data().size()), 1);
+  ASSERT_EQ(back.LoadFromBuffer(HxXmlMemBytes(out).data(), HxXmlMemBytes(out).size()), 1);
   EXPECT_EQ(back.GetName(), u"r");
   ASSERT_EQ(back.GetChildCount(), 5);  // the generated-on comment at the top comes in as a comment node
   EXPECT_EQ(back.GetChild(0)->GetAttrValue(0), u"a<b");
@@ -125,10 +125,10 @@ TEST(HxXmlObjectPlain, Forms) {
 TEST(HxXmlObjectPlain, NamesFromDataCannotBreakTheMarkup) {
   HxXmlObject n(u"a b><c");
   n.AddAttr(HxXmlAttr(u"x=\"1\" y", u"2"));
-  HxXmlMemFile out;
+  HxMemFile out;
   n.SaveToFile(&out);
   HxXmlObject back;
-  ASSERT_EQ(back.LoadFromBuffer(out.Data().data(), out.Data().size()), 1);
+  ASSERT_EQ(back.LoadFromBuffer(HxXmlMemBytes(out).data(), HxXmlMemBytes(out).size()), 1);
   EXPECT_EQ(back.GetName(), u"a_b__c");
   ASSERT_EQ(back.GetAttrCount(), 1);
   EXPECT_EQ(back.GetAttrValue(0), u"2");

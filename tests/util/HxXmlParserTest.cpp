@@ -64,7 +64,7 @@ TEST(HxXmlParser, LineBreaksFoldAndWhitespaceOnlyTextIsDropped) {
 }
 
 TEST(HxXmlParser, StrayEndTagGivesOneWarningLineInUtf16) {
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParser p;
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParseText(u"<a/>\n</b>"), 1);
@@ -72,7 +72,7 @@ TEST(HxXmlParser, StrayEndTagGivesOneWarningLineInUtf16) {
 }
 
 TEST(HxXmlParser, MismatchedEndTagFailsInStrictMode) {
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParser p;
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParseText(u"<a><b></a>"), 0);
@@ -87,7 +87,7 @@ TEST(HxXmlParser, MismatchGoesOnWhenNotStrict) {
 }
 
 TEST(HxXmlParser, DocumentEndingInsideElementReportsMissingEndTag) {
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParser p;
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParseText(u"<a><b>text"), 0);
@@ -95,12 +95,12 @@ TEST(HxXmlParser, DocumentEndingInsideElementReportsMissingEndTag) {
 }
 
 TEST(HxXmlParser, ErrorFileIsCutAtEachParse) {
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParser p;
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParseText(u"<a>"), 0);
   EXPECT_EQ(p.ParseText(u"<a/>"), 1);
-  EXPECT_TRUE(errors.Data().empty());
+  EXPECT_EQ(errors.GetLength(), 0u);
 }
 
 TEST(HxXmlParser, HookOrder) {
@@ -162,7 +162,7 @@ TEST(HxXmlParser, ObjectKinds) {
 }
 
 TEST(HxXmlParser, UndefinedEntityStaysAndIsReported) {
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParser p;
   p.SetErrorFile(&errors);
   ASSERT_EQ(p.ParseText(u"<a>x &foo; y</a>"), 1);
@@ -208,7 +208,7 @@ TEST(HxXmlParser, BadInputFailsWithItsCode) {
       {u"<a>>", "(106)"},        {u"<!-- x", "(102)"},     {u"< a/>", "(105)"}, {u"<a b/>", "(105)"},
   };
   for (const auto& c : cases) {
-    HxXmlMemFile errors;
+    HxMemFile errors;
     HxXmlParser p;
     p.SetErrorFile(&errors);
     EXPECT_EQ(p.ParseText(c.text), 0) << N(c.text);
@@ -310,7 +310,7 @@ TEST(HxXmlParserEx, LineNumbersCountAcrossBlocks) {
   doc += "</x>\n";  // mismatched end tag on the last line
   ++lines;
   std::ofstream(dir / "l.xml", std::ios::binary) << doc;
-  HxXmlMemFile errors;
+  HxMemFile errors;
   HxXmlParserEx p;
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParsePath(PathU(dir / "l.xml")), 0);

@@ -2,25 +2,20 @@
 #pragma once
 
 #include "util/HxXmlFile.h"
-#include "util/HxXmlSupport.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-inline std::u16string U(const std::string& utf8) { return HxXmlUtf8ToWide(utf8.data(), utf8.size()); }
-inline std::string N(const std::u16string& s) { return HxXmlWideToUtf8(s); }
+inline std::u16string U(const std::string& utf8) { return HxToWString(utf8, 65001); }
+inline std::string N(const std::u16string& s) { return HxToString(s, 65001); }
 
-// UTF-16 content of a memory file.
-inline std::u16string MemUnits(const HxXmlMemFile& f) {
-  std::u16string s;
-  const auto& d = f.Data();
-  for (size_t i = 0; i + 1 < d.size(); i += 2) s.push_back(static_cast<char16_t>(d[i] | (d[i + 1] << 8)));
-  return s;
-}
-
-inline std::string MemBytes(const HxXmlMemFile& f) { return std::string(f.Data().begin(), f.Data().end()); }
+inline std::u16string MemUnits(const CMemFile& f) { return HxXmlMemUnits(f); }
+inline std::string MemBytes(const CMemFile& f) { return std::string(HxXmlMemBytes(f)); }
 
 // A fresh folder for one test under the build's temporary area.
 inline std::filesystem::path TestFolder(const std::string& name) {

@@ -11,19 +11,19 @@
 
 namespace {
 
-struct WriterFixture : ::testing::Test {
-  HxXmlMemFile file;
+struct HxXmlWriterOut : ::testing::Test {
+  HxMemFile file;
   HxXmlWriter w;
   void SetUp() override { w.SetFile(&file); }
   std::string Out() const { return MemBytes(file); }
 };
 
-TEST_F(WriterFixture, HeaderNamesTheEncoding) {
+TEST_F(HxXmlWriterOut, HeaderNamesTheEncoding) {
   w.WriteHeader();
   w.SetEncoding(1);
   w.WriteHeader();
   EXPECT_EQ(Out(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n");
-  HxXmlMemFile f16;
+  HxMemFile f16;
   HxXmlWriter u;
   u.SetFile(&f16);
   u.SetEncoding(3);
@@ -31,7 +31,7 @@ TEST_F(WriterFixture, HeaderNamesTheEncoding) {
   EXPECT_EQ(MemUnits(f16), u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n");  // no byte-order mark
 }
 
-TEST_F(WriterFixture, IntListTenALine) {
+TEST_F(HxXmlWriterOut, IntListTenALine) {
   int v[12];
   for (int i = 0; i < 12; ++i) v[i] = i + 1;
   w.WriteIntList(1, v, 12);
@@ -40,17 +40,17 @@ TEST_F(WriterFixture, IntListTenALine) {
             "\t   11,    12\r\n");
 }
 
-TEST_F(WriterFixture, ListsReadBack) {
+TEST_F(HxXmlWriterOut, ListsReadBack) {
   _FPOINT p[3] = {{1.5, 2, 0}, {-3, 4.25, 0}, {5, 6, 7}};
   w.WritePoint3List(0, p, 3);
   std::u16string text = U(Out());
-  std::vector<_FPOINT> back;
+  HxArray<_FPOINT> back;
   ASSERT_EQ(HxParsePoints3(text, back), 3);
   EXPECT_EQ(back[1].y, 4.25);
   EXPECT_EQ(back[2].z, 7);
 }
 
-TEST_F(WriterFixture, FontLine) {
+TEST_F(HxXmlWriterOut, FontLine) {
   LOGFONTW f{};
   f.lfHeight = -16;
   f.lfWeight = 700;
@@ -65,7 +65,7 @@ TEST_F(WriterFixture, FontLine) {
             "Italic=\"1\" Underline=\"0\" />\r\n");
   // And the reader takes it back.
   HxXmlParser p;
-  ASSERT_EQ(HxXmlLoadBuffer(&p, file.Data().data(), file.Data().size()), 1);
+  ASSERT_EQ(HxXmlLoadBuffer(&p, HxXmlMemBytes(file).data(), HxXmlMemBytes(file).size()), 1);
   LOGFONTW g{};
   COLORREF c = 77;
   HxXmlReadFont(static_cast<COXParserElement*>(p.GetRoot()->GetObject(0)), g, c);
@@ -75,7 +75,7 @@ TEST_F(WriterFixture, FontLine) {
   EXPECT_EQ(c, 255u);
 }
 
-TEST_F(WriterFixture, CDataEscapesDoubleBracketAndRoundTrips) {
+TEST_F(HxXmlWriterOut, CDataEscapesDoubleBracketAndRoundTrips) {
   w.WriteCData(0, u"a]]>b 100%");
   w.WriteCData(0, u"");
   EXPECT_EQ(Out(), "\t <![CDATA[\r\na\\]\\]>b 100%\r\n\t ]]>\r\n");
@@ -87,7 +87,7 @@ TEST_F(WriterFixture, CDataEscapesDoubleBracketAndRoundTrips) {
   EXPECT_EQ(back, u"a]]>b 100%\r\n\t ");
 }
 
-TEST_F(WriterFixture, ElementWay) {
+TEST_F(HxXmlWriterOut, ElementWay) {
   w.StartElement(u"a");
   w.AddAttribute(u"x", u"%d", 1);
   w.StartElement(u"b");
@@ -100,7 +100,7 @@ TEST_F(WriterFixture, ElementWay) {
   EXPECT_EQ(Out(), "<a x=\"1\">\r\n\t<b late=\"1\">t&lt;&amp;</b>\r\n</a>\r\n");
 }
 
-TEST_F(WriterFixture, EmptyElementForms) {
+TEST_F(HxXmlWriterOut, EmptyElementForms) {
   w.StartElement(u"e");
   w.EndElement(0);
   w.StartElement(u"e");
@@ -115,18 +115,18 @@ TEST_F(WriterFixture, EmptyElementForms) {
   EXPECT_EQ(Out(), "<e/>\r\n<e></e>\r\n<e></e>\r\n<c><raw></c>\r\n");
 }
 
-TEST_F(WriterFixture, VersionOnceAndIndentLimits) {
+TEST_F(HxXmlWriterOut, VersionOnceAndIndentLimits) {
   w.WriteVersion(1);
   w.WriteVersion(1);
   w.SetVersion(2, 5);
   HxXmlWriter other;
-  HxXmlMemFile f2;
+  HxMemFile f2;
   other.SetFile(&f2);
   other.SetVersion(2, 5);
   other.WriteVersion(0);
   EXPECT_EQ(Out(), "\t<KvtEx Version=\"1.01\" />\r\n");
   EXPECT_EQ(MemBytes(f2), "<KvtEx Version=\"2.05\" />\r\n");
-  HxXmlMemFile f3;
+  HxMemFile f3;
   HxXmlWriter deep;
   deep.SetFile(&f3);
   deep.WriteLine(300, u"x");
@@ -134,14 +134,14 @@ TEST_F(WriterFixture, VersionOnceAndIndentLimits) {
   EXPECT_EQ(MemBytes(f3), std::string(256, '\t') + "x\r\n" + std::string(255, '\t') + "y\r\n");
 }
 
-TEST_F(WriterFixture, PercentInComposedTextsIsNotAFormat) {
+TEST_F(HxXmlWriterOut, PercentInComposedTextsIsNotAFormat) {
   w.WriteText(0, u"100%s%d");
   w.RawLine(u"%s", u"50%n");
   EXPECT_EQ(Out(), "100%s%d\r\n50%n\r\n");
 }
 
-TEST_F(WriterFixture, ChainedWriterGetsTheSameElements) {
-  HxXmlMemFile f2;
+TEST_F(HxXmlWriterOut, ChainedWriterGetsTheSameElements) {
+  HxMemFile f2;
   HxXmlWriter second;
   second.SetFile(&f2);
   w.SetChained(&second);
@@ -153,7 +153,7 @@ TEST_F(WriterFixture, ChainedWriterGetsTheSameElements) {
   EXPECT_EQ(Out(), "<a>\r\n\t<b v=\"5\"/>\r\n\t<c>t</c>\r\n</a>\r\n");
 }
 
-TEST_F(WriterFixture, NothingWithoutAFileButStateStillChanges) {
+TEST_F(HxXmlWriterOut, NothingWithoutAFileButStateStillChanges) {
   HxXmlWriter none;
   none.WriteVersion(0);
   none.StartElement(u"x");
@@ -166,11 +166,11 @@ TEST_F(WriterFixture, NothingWithoutAFileButStateStillChanges) {
   EXPECT_TRUE(none.GetImagesFolder().empty());
 }
 
-TEST_F(WriterFixture, ShiftJisAndUtf16Output) {
+TEST_F(HxXmlWriterOut, ShiftJisAndUtf16Output) {
   w.SetEncoding(1);
   w.WriteText(0, u"日本");
   EXPECT_EQ(Out(), "\x93\xfa\x96\x7b\r\n");
-  HxXmlMemFile f16;
+  HxMemFile f16;
   HxXmlWriter u;
   u.SetFile(&f16);
   u.SetEncoding(3);
@@ -212,6 +212,39 @@ TEST(HxXmlWriterPaths, ImagesFolderIsCreated) {
   std::u16string folder = w.GetImagesFolder();
   EXPECT_EQ(folder, PathU(dir / "city.Images") + u"\\");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "city.Images"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HxXmlWriterBlob, BlobTextRoundTripsThroughTheParser) {
+  std::vector<BYTE> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7);
+  for (int compress : {0, 1}) {
+    for (int encoding : {2, 3}) {
+      HxMemFile file;
+      HxXmlWriter w;
+      w.SetFile(&file);
+      w.SetEncoding(encoding);
+      if (encoding == 3) file.Write("\xFF\xFE", 2);
+      w.WriteLine(0, u"<B>");
+      w.WriteBlob(bytes.data(), static_cast<int64_t>(bytes.size()), compress, u"KeyName", 64);
+      w.WriteLine(0, u"</B>");
+      HxXmlParser p;
+      ASSERT_EQ(HxXmlLoadBuffer(&p, HxXmlMemBytes(file).data(), HxXmlMemBytes(file).size()), 1);
+      const COXParserElement* b = p.GetRoot()->FindElement(u"B");
+      ASSERT_NE(b, nullptr);
+      HxArray<BYTE> back;
+      ASSERT_EQ(HxXmlElementBlob(b->GetObject(0), compress, u"KeyName", back), 300) << compress << encoding;
+      EXPECT_EQ(std::vector<BYTE>(back.GetData(), back.GetData() + back.GetSize()), bytes);
+      int count = 0;
+      BYTE* wrong = HxXmlBlobDecode(b->GetObject(0), compress, u"OtherKey", count);
+      bool same = wrong && count == 300 && std::equal(bytes.begin(), bytes.end(), wrong);
+      free(wrong);
+      EXPECT_FALSE(same);
+    }
+  }
 }
 
 }  // namespace
