@@ -1,0 +1,111 @@
+#include "coord/ProjectionEntry.h"
+
+#include "coord/PlaneRect.h"
+#include "coord/TmParams.h"
+#include "coord/TmSeries.h"
+#include "util/HxFormat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+
+int PlaneRectToLonLat(int zone, const _FPOINT& plane, _FPOINT& geo, int datum, double* convergence) {
+  return PlaneRectConverter::Get().Inverse(zone, datum ? 1 : 0, plane, geo, convergence);
+}
+
+int LonLatToPlaneRect(const _FPOINT& geo, int& zone, _FPOINT& plane, int datum) {
+  if (zone <= 0 || zone >= 20) zone = PlaneRectSelectKei(geo, nullptr, 0);
+  return PlaneRectConverter::Get().Forward(zone, datum ? 1 : 0, geo, plane);
+}
+
+int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT& out, int datum) {
+  _FPOINT geo;
+  PlaneRectToLonLat(zoneFrom, plane, geo, datum, nullptr);
+  return LonLatToPlaneRect(geo, zoneTo, out, datum);
+}
+
+int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double* convergence) {
+  TmParams params;
+  params.SetZoneFromLon(cm);
+  double e = 0.0, n = 0.0;
+  const int ok = TmForward(params, geo.x, geo.y, &e, &n, 0, datum);
+  if (ok) {
+    utm.x = e;
+    utm.y = n;
+  }
+  if (!ok || convergence) {
+    TmSeriesParams series;
+    series.SetCentralLon(cm);
+    double se = 0.0, sn = 0.0, gamma = 0.0;
+    series.Forward(geo.x, geo.y, &se, &sn, 0, datum, &gamma);
+    if (!ok) {
+      utm.x = se;
+      utm.y = sn;
+    }
+    if (convergence) *convergence = gamma;
+  }
+  utm.z = geo.z;
+  return 1;
+}
+
+int UtmToLonLatAt(const _FPOINT& utm, _FPOINT& geo, double cm, int datum) {
+  TmParams params;
+  params.SetZoneFromLon(cm);
+  double lon = 0.0, lat = 0.0;
+  if (TmInverse(params, utm.x, utm.y, &lon, &lat, datum)) {
+    geo.x = lon;
+    geo.y = lat;
+  } else {
+    TmSeriesParams series;
+    series.SetCentralLon(cm);
+    series.Inverse(utm.x, utm.y, &geo, &geo.y, datum);
+  }
+  geo.z = utm.z;
+  return 1;
+}
+
+TmParams& GetSharedTmParams() {
+  thread_local TmParams params;
+  return params;
+}
+
+namespace {
+std::atomic<int> g_geodesicEllipsoid{0};
+}  // namespace
+
+void SetGeodesicEllipsoid(int code) { g_geodesicEllipsoid.store(code); }
+int GetGeodesicEllipsoid() { return g_geodesicEllipsoid.load(); }
+
+int64_t RoundHalfAway64(double x) {
+  const double r = x >= 0.0 ? x + 0.5 : x - 0.5;
+  if (!(r == r)) return 0;
+  if (r >= 9.2233720368547758e18) return INT64_MAX;
+  if (r <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(r);
+}
+
+double PointSetEpsilon(const _FPOINT* p, int count) {
+  if (!p || count < 1) return 0.0;
+  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+  for (int i = 1; i < count; ++i) {
+    minX = std::min(minX, p[i].x);
+    maxX = std::max(maxX, p[i].x);
+    minY = std::min(minY, p[i].y);
+    maxY = std::max(maxY, p[i].y);
+  }
+  return std::min(std::max(maxX - minX, maxY - minY) * 1e-10, 1e-6);
+}
+
+double RoundToDecimals(double x, int decimals) {
+  if (!std::isfinite(x)) return x;
+  decimals = std::clamp(decimals, 0, 30);
+  const std::string format = HxFormatA("%%.%df", decimals);
+  const std::string text = HxFormatA(format.c_str(), x);
+  double value = x;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+double FloorToStep(double x, double step) { return std::floor(x / step) * step; }
+double CeilToStep(double x, double step) { return std::ceil(x / step) * step; }

@@ -1,0 +1,39 @@
+// Single-point conversions between longitude/latitude, the plane-rectangular
+// zones and UTM on a datum (non-zero: GRS80; zero: Bessel 1841), and the small
+// numeric tools of the frames. Every conversion takes its projection state per
+// call, so any thread may convert at any time.
+#pragma once
+
+#include "util/HxRecords.h"
+
+#include <cstdint>
+
+class TmParams;
+
+// The plane-rectangular inverse of the zone: 0 and nothing written outside 1..19.
+int PlaneRectToLonLat(int zone, const _FPOINT& plane, _FPOINT& geo, int datum, double* convergence);
+// A zone below 1 or above 19 is first chosen for the point and written back.
+int LonLatToPlaneRect(const _FPOINT& geo, int& zone, _FPOINT& plane, int datum);
+int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT& out, int datum);
+
+// UTM in the zone holding the central meridian cm (degrees); falls back on the
+// series projection when UTM refuses the point. Always 1.
+int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double* convergence);
+int UtmToLonLatAt(const _FPOINT& utm, _FPOINT& geo, double cm, int datum);
+
+// A UTM record set up with the library defaults, for callers that ask for
+// "the shared one"; each thread gets its own.
+TmParams& GetSharedTmParams();
+
+// 0: lengths of degree frames through UTM; other values: the geodesic on that
+// ellipsoid code. Set at start-up only.
+void SetGeodesicEllipsoid(int code);
+int GetGeodesicEllipsoid();
+
+int64_t RoundHalfAway64(double x);
+inline double ClampUnit(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+// 1e-10 x the larger side of the points' box, at most 1e-6.
+double PointSetEpsilon(const _FPOINT* points, int count);
+double RoundToDecimals(double x, int decimals);
+double FloorToStep(double x, double step);
+double CeilToStep(double x, double step);
