@@ -1,6 +1,7 @@
 #include "util/HxPropertyLine.h"
 
 #include "util/HxFormat.h"
+#include "util/HxNumber.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 
@@ -83,4 +84,8 @@ void HxTextSetString(const char16_t* key, const char16_t* value, std::u16string&
 
 void HxTextSetInt(const char16_t* key, int value, std::u16string& text) {
   HxTextSetString(key, HxFormat(u"%d", value).c_str(), text);
+}
+
+void HxTextSetDouble(const char16_t* key, double value, std::u16string& text) {
+  HxTextSetString(key, HxFormatNumber(value, 20).c_str(), text);
 }

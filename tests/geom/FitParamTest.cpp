@@ -159,3 +159,24 @@ TEST(ConvexHull, Convexity) {
   EXPECT_EQ(IsConvex({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}), 0);
   EXPECT_EQ(IsConvex({{0, 0}, {1, 0}, {1, 1}}), 1);
 }
+
+TEST(FitParam, ReportText) {
+  EXPECT_TRUE(FitParam().Report(0).empty());
+  std::vector<_FPOINT> src = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}}, dst;
+  for (const _FPOINT& p : src) dst.push_back(Similar(p));
+  dst[4].x += 0.5;
+  FitParam f;
+  ASSERT_EQ(FitSimilarity(src, dst, f, nullptr, 0), 1);
+  std::u16string text = f.Report(0);
+  const char16_t* labels[] = {u"a=", u"b=", u"x0=", u"y0=", u"n=5\r\n", u"sqrt(残差平方和/n)=", u"\r\n\r\n'残差標準偏差\r\ns="};
+  size_t at = 0;
+  for (const char16_t* l : labels) {
+    size_t found = text.find(l, at);
+    ASSERT_NE(found, std::u16string::npos) << std::string(l, l + 2);
+    at = found;
+  }
+  EXPECT_EQ(text.substr(text.size() - 4), u"\r\n\r\n");
+  EXPECT_EQ(text.find(u"nWeight="), std::u16string::npos);
+  std::u16string swapped = f.Report(1);
+  EXPECT_NE(swapped, text);
+}

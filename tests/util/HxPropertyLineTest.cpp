@@ -52,3 +52,13 @@ TEST(HxPropertyLine, LongValueIsCutToTheDestination) {
   EXPECT_EQ(HxTextFindValue(u"k=", text, buf, 10), 1);
   EXPECT_EQ(std::u16string(buf), std::u16string(9, u'x'));
 }
+
+TEST(HxPropertyLine, DoublesWrittenAsNumberTexts) {
+  std::u16string text;
+  HxTextSetDouble(u"rms=", 0.125, text);
+  HxTextSetDouble(u"scale=", 2500.0, text);
+  EXPECT_EQ(text, u"rms=0.125\r\nscale=2500\r\n");
+  EXPECT_EQ(HxTextGetDouble(u"rms=", text, 0), 0.125);
+  HxTextSetDouble(u"rms=", -1.5, text);
+  EXPECT_EQ(text, u"scale=2500\r\nrms=-1.5\r\n");
+}
