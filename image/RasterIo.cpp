@@ -2,6 +2,7 @@
 
 #include "image/RasterDesc.h"
 #include "platform/win/WinGlobal.h"
+#include "platform/win/WinPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,8 @@
 
 std::filesystem::path RasterPath(const char16_t* path) {
   if (!path) return {};
-  return std::filesystem::path(std::u16string(path));
+  // Stored Windows paths (drives, shares, "\\") become Linux paths here.
+  return std::filesystem::path(WinNativePath(path));
 }
 
 RasterFile::~RasterFile() { Close(); }

@@ -26,7 +26,8 @@ public:
   bool WriteAll(const void* buffer, uint32_t count) { return Write(buffer, count) == count; }
 };
 
-// Wide path (UTF-16) to the operating system's path.
+// A stored path (UTF-16, Windows form allowed) to the operating system's path;
+// empty when it names a drive or share the drive map does not know.
 std::filesystem::path RasterPath(const char16_t* path);
 
 // A file opened for reading, or created for writing.

@@ -62,3 +62,15 @@ TEST(LoadImageByExtension, BmpFilesAreReadAsPackedDibs) {
   imgtest::WriteFileBytes(imgtest::ToPath(path), file);
   EXPECT_EQ(LoadImageByExtension(path.c_str()), nullptr);
 }
+
+TEST(LoadImageByExtension, StoredPathsWithBackslashesReachTheFile) {
+  Image img(2, 2, 24);
+  std::u16string path = imgtest::TempPath("back.png");
+  for (char16_t& c : path)
+    if (c == u'/') c = u'\\';
+  ASSERT_EQ(SavePngToFile(path.c_str(), img.Dib(), nullptr, 2, 0), 0);
+  BITMAPINFOHEADER* dib = LoadImageByExtension(path.c_str());
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(dib->biWidth, 2);
+  std::free(dib);
+}
