@@ -2,7 +2,7 @@
 
 #include "image/RasterDesc.h"
 #include "platform/win/WinGlobal.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 std::filesystem::path RasterPath(const char16_t* path) {
   if (!path) return {};
   // Stored Windows paths (drives, shares, "\\") become Linux paths here.
-  return std::filesystem::path(WinNativePath(path));
+  return std::filesystem::path(HxOsPath(path));
 }
 
 RasterFile::~RasterFile() { Close(); }

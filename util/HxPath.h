@@ -2,7 +2,7 @@
 // folder, name and extension (UNC- and surrogate-aware), the absolute form,
 // combining a stored relative path with its document's path, relative paths,
 // the module's folder, temporary names and small path texts. Paths stay in
-// their stored form here; platform/win/WinPath.h turns them into Linux paths.
+// their stored form here; util/HxOsPath.h turns them into Linux paths.
 #pragma once
 
 #include "util/HxArray.h"
