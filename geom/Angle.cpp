@@ -1,5 +1,7 @@
 #include "geom/Angle.h"
 
+#include "geom/numeric/AngleWrap.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -39,6 +41,12 @@ double VertexAngle(const _FPOINT& a, const _FPOINT& v, const _FPOINT& c) {
   if (d < 0.0) d += 2 * kPi;
   else if (d > 2 * kPi) d -= 2 * kPi;
   return d;
+}
+
+double AngleDifferenceDeg(double a, double b) {
+  double d = WrapSymmetric(a, 360) - WrapSymmetric(b, 360);
+  if (d > 0) return d > std::fabs(d - 360) ? std::fabs(d - 360) : d;
+  return std::fabs(d) > std::fabs(d + 360) ? std::fabs(d + 360) : std::fabs(d);
 }
 
 double DirectionCosSin(const _FPOINT& p, const _FPOINT& q, double& cosOut, double& sinOut) {

@@ -12,6 +12,9 @@ double Atan2Positive(double dx, double dy);   // [0, 2pi); the zero vector gives
 // Turn from direction (a -> v) to direction (c -> v), in [0, 2pi).
 double VertexAngle(const _FPOINT& a, const _FPOINT& v, const _FPOINT& c);
 
+// Absolute difference of two angles in degrees, the short way round.
+double AngleDifferenceDeg(double a, double b);
+
 // Length of p - q in x and y; cos and sin of its direction (0, 0 when the
 // length is not positive).
 double DirectionCosSin(const _FPOINT& p, const _FPOINT& q, double& cosOut, double& sinOut);

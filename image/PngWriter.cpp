@@ -408,16 +408,10 @@ int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgr
   RasterProgressState state(progress);
   if (dib) state.Begin(dib->biHeight);
   if (const int rc = RasterCheckDescAny(&d)) return rc;
-  RasterFile file;
-  if (!file.Create(RasterPath(path))) return RASTER_ECREATE;
   const uint32_t colour = transparency & 0xFFFFFF;
-  const int rc = WritePng(&file, &d, option, FlagsFromTransparency(transparency), &colour,
-                          ResolutionFor(resolution), state);
-  if (rc != RASTER_OK) {
-    file.Discard();
-    return rc;
-  }
-  file.Close();
-  if (!resolution) t_resolution = PngResolution{};
-  return RASTER_OK;
+  const int rc = RasterEncodeToFile(path, [&](RasterFile& file) {
+    return WritePng(&file, &d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(resolution), state);
+  });
+  if (rc == RASTER_OK && !resolution) t_resolution = PngResolution{};
+  return rc;
 }

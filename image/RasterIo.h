@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 enum RasterSeekOrigin { RASTER_SEEK_SET = 0, RASTER_SEEK_CUR = 1, RASTER_SEEK_END = 2 };
@@ -92,3 +93,32 @@ private:
 void* RasterGlobalAlloc(size_t size);
 size_t RasterGlobalSize(const void* block);
 void RasterGlobalFree(void* block);
+
+// Runs one encode into a new file: -10 when it cannot be created, -14 when
+// memory runs out, and the file is deleted after any failure.
+template <class Encode>
+int RasterEncodeToFile(const char16_t* path, Encode encode) {
+  RasterFile file;
+  if (!file.Create(RasterPath(path))) return -10;
+  int rc;
+  try {
+    rc = encode(file);
+  } catch (const std::bad_alloc&) {
+    rc = -14;
+  }
+  if (rc != 0) file.Discard();
+  return rc;
+}
+
+// Runs one decode from an existing file: -4 when it cannot be opened, -14 when
+// memory runs out.
+template <class Decode>
+int RasterDecodeFromFile(const char16_t* path, Decode decode) {
+  RasterFile file;
+  if (!file.OpenRead(RasterPath(path))) return -4;
+  try {
+    return decode(file);
+  } catch (const std::bad_alloc&) {
+    return -14;
+  }
+}

@@ -5,6 +5,8 @@
 // std::out_of_range.
 #pragma once
 
+#include "util/HxRecords.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -12,6 +14,16 @@
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+// Point conversions of HxArray::CopyTo.
+inline void HxConvertPoint(const _FPOINT& in, _LPOINT& out) { HxRoundPoint(out, in); }
+inline void HxConvertPoint(const _FPOINT& in, _FPOINT2D& out) { out = _FPOINT2D(in.x, in.y); }
+// z of the target is left as it was.
+inline void HxConvertPoint(const _FPOINT2D& in, _FPOINT& out) {
+  out.x = in.x;
+  out.y = in.y;
+}
+inline void HxConvertPoint(const _LPOINT& in, _FPOINT& out) { out = _FPOINT(in.x, in.y, in.z); }
 
 template <class T>
 class HxArray {
@@ -127,6 +139,14 @@ public:
     io.x /= n;
     io.y /= n;
     if constexpr (requires { io.z; }) io.z /= n;
+  }
+
+  // out resized to this size, each element converted (HxConvertPoint).
+  template <class U>
+  void CopyTo(HxArray<U>& out) const {
+    out.SetSize(GetSize());
+    U* dst = out.GetData();
+    for (size_t i = 0; i < m_data.size(); ++i) HxConvertPoint(m_data[i], dst[i]);
   }
 
   // The first element moves to the end; an empty array throws.

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/HxCodePage.h"
 #include "util/HxCompress.h"
-#include "util/HxFileText.h"
+#include "util/HxEncoding.h"
+#include "util/HxWideText.h"
 #include "util/HxMemFile.h"
 #include "util/HxScrambler.h"
 
@@ -87,8 +89,7 @@ int64_t HxBlobTextDecode(const char16_t* text, BYTE* buffer) { return HxNibbleDe
 
 void HxBlobText::SetKey(const char16_t* key) {
   if (!key || !*key) return SetKey(static_cast<const char*>(nullptr));
-  // TODO(text): the console code page once the encodings are in; key names are ASCII.
-  SetKey(HxFileUtf8(key).c_str());
+  SetKey(HxToString(key, HX_CP_OEMCP).c_str());
 }
 
 void HxBlobText::SetKey(const char* key) {

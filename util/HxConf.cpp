@@ -12,9 +12,11 @@
 
 #include "platform/reg/RegKeyTree.h"
 #include "util/HxBlobText.h"
-#include "util/HxFileText.h"
+#include "util/HxWideText.h"
 #include "util/HxIniFile.h"
-#include "util/HxOsPath.h"
+#include "util/HxNumber.h"
+#include "util/HxPath.h"
+#include "platform/win/WinPath.h"
 #include "util/HxScrambler.h"
 
 namespace {
@@ -108,24 +110,10 @@ T DecimalValue(const std::u16string& text) {
 
 double DoubleValue(const std::u16string& text) { return std::strtod(Narrow(text).c_str(), nullptr); }
 
-// TODO(numbers): HxFormatNumber once the number formatter is in.
-std::u16string NumberText(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15f", v);
-  std::string s = buf;
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s.erase(0, 1);
-  return Ascii(s.c_str());
-}
+// Doubles are written with the library's number text, 15 decimals at most.
+std::u16string NumberText(double v) { return HxFormatNumber(v, 15); }
 
-// TODO(numbers): HxHexToIntW once the number parser is in.
-int HexValue(const std::u16string& text) {
-  std::string n = Narrow(text);
-  return static_cast<int>(std::strtoul(n.c_str(), nullptr, 16));
-}
+int HexValue(const std::u16string& text) { return static_cast<int>(HxHexToIntW(text.c_str())); }
 
 bool IsColorDelimiter(char16_t c) {
   return std::u16string_view(u"ARGBCMYK(,)").find(c) != std::u16string_view::npos;
@@ -176,7 +164,7 @@ std::u16string Unescape(const std::u16string& text) {
 
 void HxConfSetTarget(const char16_t* target) {
   if (!target || !*target) {
-    g_target = HxOsModuleBase() + u".ini";
+    g_target = HxModulePath(nullptr, u".ini", 0);
   } else {
     g_target = target;
   }
@@ -407,4 +395,22 @@ BOOL HxConfWriteScrambled(const char16_t* section, const char16_t* key, const ch
 BOOL HxConfWriteGlobalMem(const char16_t* section, const char16_t* key, const std::vector<BYTE>* block) {
   if (!block) return WriteRaw(section, key, nullptr);
   return HxConfWriteBinary(section, key, block->data(), static_cast<int>(block->size()));
+}
+
+int HxConfLoadDriveMap() {
+  std::u16string section = HxConfGetSection(u"DriveMap");
+  WinDriveMap map;
+  size_t pos = 0;
+  while (pos < section.size()) {
+    size_t end = section.find(u"\r\n", pos);
+    if (end == std::u16string::npos) end = section.size();
+    std::u16string line = section.substr(pos, end - pos);
+    pos = end + 2;
+    size_t eq = line.find(u'=');
+    if (eq == std::u16string::npos || eq == 0) continue;
+    map.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  int n = static_cast<int>(map.size());
+  WinSetDriveMap(std::move(map));
+  return n;
 }

@@ -46,3 +46,8 @@ BOOL HxConfWriteScrambled(const char16_t* section, const char16_t* key, const ch
 BOOL HxConfWriteGlobalMem(const char16_t* section, const char16_t* key, const std::vector<BYTE>* block);
 
 COLORREF HxConfCmykToColor(int c, int m, int y, int k);
+
+// Sets the drive map of the operating-system layer from the section
+// "DriveMap" (keys "C:" or "\\server\share", values folders of this system);
+// start-up calls it once after the target is set. Returns the entries read.
+int HxConfLoadDriveMap();

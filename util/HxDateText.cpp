@@ -2,6 +2,7 @@
 
 #include "util/HxTiming.h"
 #include "util/HxTokenizer.h"
+#include "util/HxWideText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -16,21 +17,6 @@ namespace {
 
 // Seconds from 1899-12-30 to 1970-01-01.
 constexpr double kUnixEpochSeconds = 25569.0 * 86400.0;
-
-// The C library's decimal reading of a field: optional blanks and sign, then
-// digits; anything else ends it (no digits gives 0).
-long FieldValue(const std::u16string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
-  long v = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-    v = v * 10 + (s[i] - u'0');
-    if (v > 1000000) break;  // far outside every field's range already
-  }
-  return negative ? -v : v;
-}
 
 std::u16string FormatOle(double oleDate, bool date) {
   UDate when = (HxOleDateToSeconds(oleDate) - kUnixEpochSeconds) * 1000.0;
@@ -70,7 +56,7 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
   long fields[6] = {lt.tm_year + 1900L, lt.tm_mon + 1L, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
   std::vector<std::u16string> tokens;
   HxTokensToVector(text, u"/ :\\;,.", tokens);
-  for (size_t i = 0; i < tokens.size() && i < 6; ++i) fields[i] = FieldValue(tokens[i]);
+  for (size_t i = 0; i < tokens.size() && i < 6; ++i) fields[i] = HxToInt(tokens[i]);  // _wtoi: 0 without digits
   long& year = fields[0];
   if (year >= 0 && year <= 100) year += year < 40 ? 2000 : 1900;
 

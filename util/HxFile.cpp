@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "util/HxFileText.h"
+#include "util/HxWideText.h"
 #include "util/HxLog.h"
+#include "util/HxPath.h"
 #include "util/HxOsFile.h"
-#include "util/HxOsPath.h"
-#include "util/HxFileTemp.h"
+#include "platform/win/WinPath.h"
 
 HxFile::HxFile(int type) : m_nType(type) {
   if (type == typeMemory) m_pMemFile = new HxMemFile(TRUE);
@@ -38,12 +38,11 @@ HxFile::~HxFile() {
   delete m_pMemFile;
   std::free(m_pBuffer);
   m_strFileName.clear();
-  if (!m_strTempName.empty()) ::unlink(HxOsPath(m_strTempName).c_str());
+  if (!m_strTempName.empty()) ::unlink(WinNativePath(m_strTempName).c_str());
 }
 
 BOOL HxFile::Open(const char16_t* fileName, unsigned flags, CFileException* error) {
-  // TODO(paths): the long-path form once the path helpers are in.
-  std::u16string name = fileName ? fileName : u"";
+  std::u16string name = HxLongPath(fileName ? fileName : u"");
   m_overlapped = HxOverlapped{};
   if (flags & osOverlapped) m_overlapped.hEvent = true;
   m_nReadFill = m_nReadPos = m_nWriteFill = 0;
@@ -344,8 +343,8 @@ BOOL HxFile::WriteAsync(const void* buffer, DWORD count, HxOverlapped* overlappe
 }
 
 BOOL HxFile::OpenTempFile(int mode) {
-  std::u16string name = HxMakeTempFile(u"KVT", u"");
-  if (!name.empty()) {
+  std::u16string name;
+  if (WinCreateTempFile(WinGetTempPath(), u"KVT", u"", name)) {
     unsigned flags = modeCreate | modeReadWrite | shareExclusive | typeBinary;
     if (mode != 0) {
       flags |= osTemporary;
@@ -354,7 +353,7 @@ BOOL HxFile::OpenTempFile(int mode) {
     BOOL ok = Open(name.c_str(), flags);
     if (!ok && (mode & 2)) ok = Open(name.c_str(), flags & ~osTemporary);
     if (!ok) {
-      ::unlink(HxOsPath(name).c_str());
+      ::unlink(WinNativePath(name).c_str());
       m_strTempName.clear();
     }
   }

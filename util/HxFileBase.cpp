@@ -7,7 +7,7 @@
 
 #include "platform/win/WinTime.h"
 #include "util/HxOsFile.h"
-#include "util/HxOsPath.h"
+#include "platform/win/WinPath.h"
 
 int CFileException::OsErrorToException(long osError) {
   switch (osError) {
@@ -70,7 +70,7 @@ BOOL CFile::OpenHandle(const std::u16string& fileName, unsigned flags, bool dele
   }
   HxOsCreate create = HxOsOpenExisting;
   if (flags & modeCreate) create = (flags & modeNoTruncate) ? HxOsOpenAlways : HxOsCreateAlways;
-  m_osPath = HxOsPath(fileName);
+  m_osPath = WinNativePath(fileName);
   long err = 0;
   int fd = HxOsOpen(m_osPath, access, deny, create, &err);
   if (fd < 0) {

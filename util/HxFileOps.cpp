@@ -14,9 +14,8 @@
 #include <random>
 
 #include "platform/win/WinTime.h"
-#include "util/HxFileTemp.h"
-#include "util/HxFileText.h"
-#include "util/HxOsPath.h"
+#include "platform/win/WinPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -62,14 +61,14 @@ uint64_t Ticks(const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTi
 
 bool StatOf(const char16_t* path, struct stat& st) {
   if (!path || !*path) return false;
-  std::string p = HxOsPath(path);
+  std::string p = WinNativePath(path);
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
 std::u16string Digits(unsigned v, int width) {
   char b[16];
   std::snprintf(b, sizeof b, "%0*u", width, v);
-  return HxFileWide(b);
+  return HxU16FromUtf8(b);
 }
 
 unsigned Random10000() {
@@ -136,7 +135,10 @@ int HxDriveReady(const char16_t* path) {
     DWORD age = now - g_driveStamp[index];
     if (g_driveStamp[index] != 0 && age < 1000) return g_driveAnswer[index];
   }
-  int answer = HxOsDriveMapped(std::u16string_view(path, 2));
+  // A drive answers when the drive map gives it an existing folder.
+  std::string root;
+  struct stat st;
+  int answer = WinPathToNative(std::u16string(path, 2) + u"\\", root) && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
   std::lock_guard<std::mutex> lock(g_driveLock);
   g_driveAnswer[index] = answer;
   g_driveStamp[index] = now ? now : 1;
@@ -210,12 +212,12 @@ int HxSetFileTime(const char16_t* path, const FILETIME*, const FILETIME* access,
     return ts;
   };
   timespec times[2] = {toSpec(access), toSpec(write)};
-  return ::utimensat(AT_FDCWD, HxOsPath(path).c_str(), times, 0) == 0 ? 1 : 0;
+  return ::utimensat(AT_FDCWD, WinNativePath(path).c_str(), times, 0) == 0 ? 1 : 0;
 }
 
 int HxMoveFile(const char16_t* from, const char16_t* to) {
   if (!from || !*from || !to || !*to) return 0;
-  std::string a = HxOsPath(from), b = HxOsPath(to);
+  std::string a = WinNativePath(from), b = WinNativePath(to);
   if (a.empty() || b.empty()) return 0;
   if (::rename(a.c_str(), b.c_str()) == 0) return 1;
   if (errno != EXDEV) return 0;
@@ -246,7 +248,7 @@ int HxMoveFileAtReboot(const char16_t*, const char16_t*) { return 0; }
 
 int HxDeleteFile(const char16_t* path, int flags) {
   if (!path || !*path) return 0;
-  std::string p = HxOsPath(path);
+  std::string p = WinNativePath(path);
   if (p.empty()) return 0;
   if (flags & 0x1000) {
     struct stat st;
@@ -264,7 +266,7 @@ int HxDeleteFile(const char16_t* path, int flags) {
 
 int HxCreateDirectory(const char16_t* path) {
   if (!path || !*path) return 0;
-  std::string p = HxOsPath(path);
+  std::string p = WinNativePath(path);
   return !p.empty() && ::mkdir(p.c_str(), 0777) == 0 ? 1 : 0;
 }
 
@@ -294,12 +296,12 @@ int HxDeleteFolderTree(const char16_t* folder) {
     }
   }
   f.pop_back();
-  ::rmdir(HxOsPath(f).c_str());
+  ::rmdir(WinNativePath(f).c_str());
   return result;
 }
 
 std::u16string HxUniqueFileName(const char16_t* folder, const char16_t* prefix, const char16_t* extension) {
-  std::u16string dir = folder && *folder ? std::u16string(folder) : HxTempFolder();
+  std::u16string dir = folder && *folder ? std::u16string(folder) : WinGetTempPath();
   std::u16string pre = S(prefix);
   std::u16string ext = extension ? std::u16string(extension) : u".tmp";
   if (!pre.empty() && !ext.empty() && !HxPathExists((dir + pre + ext).c_str())) return dir + pre + ext;
@@ -327,10 +329,10 @@ int HxTimestampFileName(std::u16string& out, const char16_t* folder, const char1
   char b[32];
   std::snprintf(b, sizeof b, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                 t.tm_min, t.tm_sec);
-  std::u16string stamp = dir + HxFileWide(b);
+  std::u16string stamp = dir + HxU16FromUtf8(b);
   std::u16string ext = S(extension);
   for (unsigned i = 0; i < 10000; ++i) {
-    out = stamp + u"-" + HxFileWide(std::to_string(i)) + ext;
+    out = stamp + u"-" + HxU16FromUtf8(std::to_string(i)) + ext;
     if (!HxPathExists(out.c_str())) return 1;
   }
   for (int k = 0; k < 10000; ++k) {
@@ -367,12 +369,12 @@ std::vector<HxFindData> HxFindEntries(const std::u16string& pattern) {
   std::u16string folder, name;
   SplitPattern(pattern, folder, name);
   if (!HxDriveReady(pattern.c_str())) return out;
-  std::string dir = folder.empty() ? "." : HxOsPath(folder);
+  std::string dir = folder.empty() ? "." : WinNativePath(folder);
   if (dir.empty()) return out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return out;
   while (dirent* e = ::readdir(d)) {
-    std::u16string entry = HxFileWide(e->d_name);
+    std::u16string entry = HxU16FromUtf8(e->d_name);
     if (entry == u"." || entry == u"..") continue;
     if (!HxWildcardMatch(name, entry)) continue;
     struct stat st;

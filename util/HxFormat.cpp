@@ -2,6 +2,7 @@
 
 #include "util/HxWideText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace {
+
+// Widths, and precisions of numbers, beyond this are cut to it: a width taken
+// from an argument never makes a huge text.
+constexpr int kMaxField = 1 << 20;
 
 // Length modifiers, reduced to the size of the argument they select.
 enum class ArgSize { Default, Char, Short, Int32, Int64, Size, LongDouble };
@@ -69,7 +74,7 @@ std::string NarrowSpec(const Spec& sp, const char* length) {
   if (sp.width >= 0) f += std::to_string(sp.width);
   if (sp.prec >= 0) {
     f += '.';
-    f += std::to_string(sp.prec);
+    f += std::to_string(std::min(sp.prec, kMaxField));
   }
   f += length;
   f += sp.conv;
@@ -242,6 +247,7 @@ void ParseSpec(const C*& p, Spec& sp, va_list& ap) {
       sp.prec = ReadNumber(p);
     }
   }
+  sp.width = std::min(sp.width, kMaxField);
   if (sp.left) sp.zero = false;
   // Length modifiers.
   if (p[0] == 'h' && p[1] == 'h') {
@@ -394,4 +400,14 @@ std::string HxFormatA(const char* fmt, ...) {
   std::string out = HxFormatAV(fmt, ap);
   va_end(ap);
   return out;
+}
+
+int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const locale_t previous = uselocale(CNumericLocale());
+  const int n = std::vsnprintf(buf, size, fmt, ap);
+  uselocale(previous);
+  va_end(ap);
+  return n;
 }

@@ -17,7 +17,8 @@
 // left-aligned). Numbers are converted exactly as the C library does in the "C"
 // locale. A null text argument prints "(null)". Narrow arguments are decoded as
 // UTF-8 (code literals are ASCII). %n is not supported: its argument is consumed
-// and nothing is written.
+// and nothing is written. Widths, and precisions of numbers, are held at
+// 2^20 so that an argument never makes a huge text.
 //
 // The format is always a literal of the code (or built by the code from a
 // literal, e.g. "%%.%df"), never text taken from data.
@@ -44,3 +45,7 @@ int HxFormatBufferV(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap);
 // (written as UTF-8); everything else as above.
 std::string HxFormatA(const char* fmt, ...);
 std::string HxFormatAV(const char* fmt, va_list ap);
+
+// The C library's snprintf with its own semantics (narrow %s), always in the
+// "C" locale whatever the process locale is: for hot paths that write numbers.
+int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "util/HxFileText.h"
-#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+#include "platform/win/WinPath.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ long long Stamp(const std::string& path) {
 }
 
 bool ValidUtf8(const std::string& s) {
-  std::u16string w = HxFileWide(s);
+  std::u16string w = HxU16FromUtf8(s);
   return w.find(u'\xFFFD') == std::u16string::npos || s.find("\xEF\xBF\xBD") != std::string::npos;
 }
 
@@ -104,7 +104,7 @@ std::shared_ptr<IniDoc> Load(const std::string& path) {
     } else {
       if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
       if (ValidUtf8(bytes)) {
-        text = HxFileWide(bytes);
+        text = HxU16FromUtf8(bytes);
       } else {
         for (unsigned char c : bytes) text += static_cast<char16_t>(c);
       }
@@ -134,7 +134,7 @@ bool Save(const std::string& path, IniDoc& doc) {
       bytes += static_cast<char>(c >> 8);
     }
   } else {
-    bytes = HxFileUtf8(text);
+    bytes = HxUtf8FromU16(text);
   }
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -159,7 +159,7 @@ std::u16string Unquote(const std::u16string& v) {
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::string path = HxOsPath(file);
+  std::string path = WinNativePath(file);
   if (path.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = Load(path);
@@ -173,7 +173,7 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
-  std::string path = HxOsPath(file);
+  std::string path = WinNativePath(file);
   if (path.empty()) return {};
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = Load(path);
@@ -188,7 +188,7 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
 
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value) {
-  std::string path = HxOsPath(file);
+  std::string path = WinNativePath(file);
   if (path.empty()) return 0;
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = std::make_shared<IniDoc>(*Load(path));

@@ -6,9 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "util/HxFileText.h"
-#include "util/HxFormatLog.h"
-#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+#include "util/HxFormat.h"
+#include "util/HxPath.h"
+#include "platform/win/WinPath.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ int g_flush = 1;
 
 bool Passes() { return g_file && g_configuredLevel >= g_logLevel; }
 
-// Bytes of the message with control characters escaped.
-std::string Escape(const std::string& bytes) {
+}  // namespace
+
+std::string HxLogEscape(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char c : bytes) {
@@ -39,12 +41,14 @@ std::string Escape(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
 BOOL WriteLine(const std::string& message) {
   if (!Passes()) return FALSE;
   std::time_t now = std::time(nullptr);
   std::tm t{};
   localtime_r(&now, &t);
-  std::string text = Escape(message);
+  std::string text = HxLogEscape(message);
   std::lock_guard<std::mutex> lock(g_lock);
   if (!g_file) return FALSE;
   std::fprintf(g_file, "%04d/%02d/%02d %02d:%02d:%02d  %s\r\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
@@ -57,8 +61,8 @@ BOOL WriteLine(const std::string& message) {
 
 BOOL HxLogOpen(const char16_t* path, int level) {
   HxLogClose();
-  std::u16string p = path && *path ? std::u16string(path) : HxOsModuleBase() + u".log";
-  FILE* f = std::fopen(HxOsPath(p).c_str(), "ab");
+  std::u16string p = path && *path ? std::u16string(path) : HxModulePath(nullptr, u".log", 0);
+  FILE* f = std::fopen(WinNativePath(p).c_str(), "ab");
   g_logLevel = level;
   std::lock_guard<std::mutex> lock(g_lock);
   g_file = f;
@@ -96,14 +100,14 @@ BOOL HxLogPrint(const char16_t* format, ...) {
   if (!Passes() || !format) return FALSE;
   va_list args;
   va_start(args, format);
-  std::u16string message = HxLogFormatV(format, args);
+  std::u16string message = HxFormatV(format, args);
   va_end(args);
-  return WriteLine(HxFileUtf8(message));
+  return WriteLine(HxUtf8FromU16(message));
 }
 
 BOOL HxLogPrintA(const char16_t* text) {
   if (!Passes()) return FALSE;
-  return WriteLine(text ? HxFileUtf8(text) : std::string());
+  return WriteLine(text ? HxUtf8FromU16(text) : std::string());
 }
 
 BOOL HxLogPrintNarrow(const char* format, ...) {
@@ -129,5 +133,5 @@ BOOL HxLogPrintTextNumber(const char16_t* text, int number) {
   if (!Passes()) return FALSE;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", number);
-  return WriteLine(HxFileUtf8(text ? text : u"") + ":" + digits);
+  return WriteLine(HxUtf8FromU16(text ? text : u"") + ":" + digits);
 }

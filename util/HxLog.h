@@ -5,6 +5,8 @@
 // Never pass a password, key or connection string with a password to it.
 #pragma once
 
+#include <string>
+
 #include "platform/win/WinTypes.h"
 
 // Opens (appending) the log; a null or empty path gives the module's name with
@@ -23,5 +25,8 @@ BOOL HxLogPrintA(const char16_t* text);
 // Narrow printf-style formatting; the bytes are written unconverted.
 BOOL HxLogPrintNarrow(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BOOL HxLogWriteNarrow(const char* text);
+// The bytes of a message with control characters escaped (\r, \n, \t, \xHH).
+std::string HxLogEscape(const std::string& bytes);
+
 // "%s:%04d" of the text and the number.
 BOOL HxLogPrintTextNumber(const char16_t* text, int number);

@@ -9,11 +9,11 @@
 #include "platform/inet/InetSession.h"
 #include "util/HxConf.h"
 #include "util/HxFileOps.h"
-#include "util/HxFileTemp.h"
-#include "util/HxFileText.h"
+#include "platform/win/WinPath.h"
+#include "util/HxWideText.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
-#include "util/HxOsPath.h"
+#include "util/HxPath.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ InetOptions DownloadOptions() {
   o.maxRedirects = std::clamp(HxConfGetInt(u"Inet", u"MaxRedirects", 5), 0, 50);
   int64_t kb = HxConfGetInt64(u"Inet", u"MaxDownloadKB", 262144);
   o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
-  o.proxy = HxFileUtf8(HxConfGetString(u"Inet", u"Proxy", u""));
-  o.caFile = HxFileUtf8(HxConfGetString(u"Inet", u"CaFile", u""));
+  o.proxy = HxUtf8FromU16(HxConfGetString(u"Inet", u"Proxy", u""));
+  o.caFile = HxUtf8FromU16(HxConfGetString(u"Inet", u"CaFile", u""));
   return o;
 }
 
@@ -41,7 +41,7 @@ CFile* Download(const char16_t* url, bool http) {
   InetResponse r;
   bool ok = false;
   try {
-    ok = session.Get(HxFileUtf8(url), r, [mem](const char* data, size_t n) {
+    ok = session.Get(HxUtf8FromU16(url), r, [mem](const char* data, size_t n) {
       mem->Write(data, static_cast<unsigned>(n));
       return true;
     });
@@ -61,16 +61,6 @@ bool IsUrl(const char16_t* path) {
   return HxHasScheme(path, u"http:") || HxHasScheme(path, u"https:") || HxHasScheme(path, u"ftp:");
 }
 
-// TODO(paths): HxIsTempName once the path helpers are in.
-bool IsTempName(const std::u16string& path) {
-  if (path.size() >= 4) {
-    std::u16string ext = path.substr(path.size() - 4);
-    for (auto& c : ext)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (ext == u".tmp") return true;
-  }
-  return HxOsPath(path).rfind(HxFileUtf8(HxTempFolder()), 0) == 0;
-}
 
 }  // namespace
 
@@ -141,7 +131,7 @@ HxFile* HxOpenReadHxFile(const char16_t* path, int flags) {
 
 HxFile* HxCreateHxFile(const char16_t* path, int type) {
   if (!path || !*path) return nullptr;
-  if (t_writeMode != 0 && !IsTempName(path)) HxDeleteFile(path, t_writeMode);
+  if (t_writeMode != 0 && !HxIsTempName(path)) HxDeleteFile(path, t_writeMode);
   auto* f = new HxFile(type);
   if (!f->Open(path, 0x9012)) {
     delete f;
@@ -192,8 +182,7 @@ HxFile* HxCreateTempHxFile(int mode) {
 }
 
 CFile* HxOpenTempWriteFile(std::u16string& pathOut) {
-  pathOut = HxMakeTempFile(u"KVT", u"");
-  if (!pathOut.empty()) {
+  if (WinCreateTempFile(WinGetTempPath(), u"KVT", u"", pathOut)) {
     if (CFile* f = HxOpenWriteFile(pathOut.c_str())) return f;
   }
   pathOut.clear();
@@ -202,10 +191,9 @@ CFile* HxOpenTempWriteFile(std::u16string& pathOut) {
 
 CFile* HxOpenUniqueTempFile(const char16_t* prefix, const char16_t* extension, std::u16string& pathOut) {
   // The name is made and created in one step, so that no other caller gets it.
-  pathOut = HxMakeTempFile(prefix ? prefix : u"", extension ? extension : u".tmp");
-  if (!pathOut.empty()) {
+  if (WinCreateTempFile(WinGetTempPath(), prefix ? prefix : u"", extension ? extension : u".tmp", pathOut)) {
     if (CFile* f = HxOpenWriteFile(pathOut.c_str())) return f;
-    ::unlink(HxOsPath(pathOut).c_str());
+    ::unlink(WinNativePath(pathOut).c_str());
   }
   pathOut.clear();
   return new HxMemFile(TRUE);
@@ -219,7 +207,7 @@ void HxCloseAndDeleteFile(CFile* file, const char16_t* path) {
     }
     delete file;
   }
-  if (path && *path) ::unlink(HxOsPath(path).c_str());
+  if (path && *path) ::unlink(WinNativePath(path).c_str());
 }
 
 HxFile* HxLockFile(const char16_t* path, int mode) {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/HxFileText.h"
+#include "util/HxWideText.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "util/HxXmlFile.h"
 
-#include "util/HxFileTemp.h"
-#include "util/HxOsPath.h"
+#include "platform/win/WinPath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +34,8 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
   size_t slash = path.find_last_of(u"\\/");
   std::u16string folder = slash == std::u16string::npos ? u"." : path.substr(0, slash + 1);
   std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-  std::u16string temp = HxMakeTempFile(u"." + name + u"-", u".tmp", folder);
-  if (temp.empty()) return nullptr;
+  std::u16string temp;
+  if (!WinCreateTempFile(folder, u"." + name + u"-", u".tmp", temp)) return nullptr;
   std::unique_ptr<HxXmlSaveFile> file(new HxXmlSaveFile);
   file->m_target = path;
   file->m_temp = temp;
@@ -74,7 +73,7 @@ int HxXmlSaveFile::Commit() {
   return ok ? 1 : 0;
 }
 
-std::string HxXmlNativePath(const std::u16string& path) { return HxOsPath(path); }
+std::string HxXmlNativePath(const std::u16string& path) { return WinNativePath(path); }
 
 std::string_view HxXmlMemBytes(const CMemFile& file) {
   const BYTE* p = file.GetBufferPtr();

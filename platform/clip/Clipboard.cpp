@@ -9,7 +9,13 @@ namespace {
 std::mutex g_lock;
 bool g_open = false;
 std::thread::id g_opener;
-std::map<UINT, HGLOBAL> g_data;
+// The blocks on the clipboard, freed when the process ends.
+struct Contents : std::map<UINT, HGLOBAL> {
+  ~Contents() {
+    for (auto& [format, h] : *this) GlobalFree(h);
+  }
+};
+Contents g_data;
 
 bool OpenedHere() { return g_open && g_opener == std::this_thread::get_id(); }
 

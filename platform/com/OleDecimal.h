@@ -88,7 +88,7 @@ HRESULT VarDecFromUI8(ULONGLONG ui64In, DECIMAL* pdecOut);
 HRESULT VarI4FromDec(const DECIMAL* pdecIn, LONG* plOut);
 HRESULT VarR8FromDec(const DECIMAL* pdecIn, double* pdblOut);
 HRESULT VarI8FromDec(const DECIMAL* pdecIn, LONGLONG* pi64Out);
-// The text with every decimal of the scale, "-" for a negative value.
+// The text of the value: "-" for a negative value, no trailing zero decimals.
 HRESULT VarBstrFromDec(const DECIMAL* pdecIn, LCID lcid, ULONG dwFlags, std::u16string* pbstrOut);
 
 // Arithmetic.

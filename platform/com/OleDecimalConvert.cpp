@@ -191,7 +191,12 @@ HRESULT VarBstrFromDec(const DECIMAL* in, LCID, ULONG, std::u16string* out) {
   if (static_cast<int>(digits.size()) <= p.scale) {
     digits.insert(0, static_cast<size_t>(p.scale) + 1 - digits.size(), '0');
   }
-  if (p.scale > 0) digits.insert(digits.size() - static_cast<size_t>(p.scale), 1, '.');
+  if (p.scale > 0) {
+    digits.insert(digits.size() - static_cast<size_t>(p.scale), 1, '.');
+    // Like the other numeric texts of the automation library: no trailing zeros.
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+  }
   if (p.neg && !p.mant.IsZero()) digits.insert(0, 1, '-');
   out->assign(digits.begin(), digits.end());
   return S_OK;

@@ -138,6 +138,15 @@ GdiBitmap* GdiBitmap::View(const GdiDibFormat& fmt, const void* pBits) {
   return bm;
 }
 
+GdiBitmap* GdiBitmap::Clone() const {
+  GdiBitmap* bm = Create(m_nWidth, m_nHeight, m_nBpp, m_bBottomUp, true);
+  if (!bm) return nullptr;
+  std::memcpy(bm->m_pBits, m_pBits, size_t(m_nStride) * size_t(m_nHeight));
+  bm->m_palette = m_palette;
+  bm->SetMasks(m_masks);
+  return bm;
+}
+
 GdiBitmap::~GdiBitmap() {
   if (m_pSurface) cairo_surface_destroy(m_pSurface);
   if (m_bOwned) delete[] m_pBits;
@@ -240,8 +249,13 @@ void GdiBitmap::FillSpan(int y, int x0, int x1, uint32_t v) {
   switch (m_nBpp) {
     case 32: std::fill_n(reinterpret_cast<uint32_t*>(r) + x0, x1 - x0, v); break;
     case 24: {
+      // Four pixels are three 32-bit words.
       const uint8_t b0 = uint8_t(v), b1 = uint8_t(v >> 8), b2 = uint8_t(v >> 16);
-      for (uint8_t *p = r + 3 * x0, *e = r + 3 * x1; p < e; p += 3) { p[0] = b0; p[1] = b1; p[2] = b2; }
+      const uint8_t pat[12] = {b0, b1, b2, b0, b1, b2, b0, b1, b2, b0, b1, b2};
+      uint8_t* p = r + 3 * x0;
+      uint8_t* const e = r + 3 * x1;
+      for (; p + 12 <= e; p += 12) std::memcpy(p, pat, 12);
+      for (; p < e; p += 3) { p[0] = b0; p[1] = b1; p[2] = b2; }
       break;
     }
     case 8: std::memset(r + x0, int(v & 0xFF), size_t(x1 - x0)); break;

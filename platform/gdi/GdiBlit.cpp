@@ -31,18 +31,6 @@ struct BlitJob {
 uint8_t RopByte(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
 bool UsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
 
-// The clip intervals of one destination row.
-void RowIntervals(const GdiArea& area, int y, int x0, int x1, std::vector<std::pair<int, int>>& out) {
-  out.clear();
-  int n = 0;
-  const pixman_box32_t* r = area.Rects(n);
-  const pixman_box32_t* first = std::partition_point(r, r + n, [y](const pixman_box32_t& b) { return b.y2 <= y; });
-  for (const pixman_box32_t* b = first; b < r + n && b->y1 <= y; ++b) {
-    const int a = std::max<int>(x0, b->x1), c = std::min<int>(x1, b->x2);
-    if (a < c) out.emplace_back(a, c);
-  }
-}
-
 class Blitter {
  public:
   explicit Blitter(const BlitJob& j) : m_j(j), m_dbm(*j.dst->Bitmap()) {
@@ -77,8 +65,12 @@ class Blitter {
     if (bx0 >= bx1 || by0 >= by1) return true;
     std::vector<std::pair<int, int>> spans;
     std::vector<uint32_t> row(size_t(bx1 - bx0));
+    if (IsPlainCopy()) {
+      CopyRows(area, bx0, bx1, by0, by1);
+      return true;
+    }
     for (int y = by0; y < by1; ++y) {
-      RowIntervals(area, y, bx0, bx1, spans);
+      GdiClipIntervals(area, y, bx0, bx1, spans);
       for (auto [a, b] : spans) {
         uint32_t* d = row.data();
         m_dbm.ReadRow(y, a, b - a, d);
@@ -90,6 +82,33 @@ class Blitter {
   }
 
  private:
+  // A one-to-one copy without mask, mirroring or monochrome conversion: rows
+  // move through the row reader and writer.
+  bool IsPlainCopy() const {
+    return m_j.src && m_j.kind == BlendKind::Rop && !m_j.mask && RopByte(m_j.rop) == 0xCC && m_j.ex.y == 0 &&
+           m_j.ey.x == 0 && m_j.ex.x == m_j.ws && m_j.ey.y == m_j.hs && m_j.ws > 0 && m_j.hs > 0 &&
+           m_j.src->IsMono() == m_dbm.IsMono() && m_j.p0.x == std::floor(m_j.p0.x) && m_j.p0.y == std::floor(m_j.p0.y);
+  }
+
+  void CopyRows(const GdiArea& area, int bx0, int bx1, int by0, int by1) {
+    const int dx = m_j.xs - static_cast<int>(m_j.p0.x), dy = m_j.ys - static_cast<int>(m_j.p0.y);
+    std::vector<std::pair<int, int>> spans;
+    std::vector<uint32_t> row;
+    for (int y = by0; y < by1; ++y) {
+      const int sy = y + dy;
+      if (sy < 0 || sy >= m_j.src->Height()) continue;
+      GdiClipIntervals(area, y, bx0, bx1, spans);
+      for (auto [a, b] : spans) {
+        a = std::max(a, -dx);
+        b = std::min(b, m_j.src->Width() - dx);
+        if (a >= b) continue;
+        row.resize(size_t(b - a));
+        m_j.src->ReadRow(sy, a + dx, b - a, row.data());
+        m_dbm.WriteRow(y, a, b - a, row.data());
+      }
+    }
+  }
+
   // Source column and row of a destination pixel, false when it falls outside.
   bool SourceAt(double fx, double fy, int& sx, int& sy) const {
     const double dx = fx - m_j.p0.x, dy = fy - m_j.p0.y;
@@ -97,8 +116,8 @@ class Blitter {
     if (a < 0 || a >= 1 || b < 0 || b >= 1) return false;
     const int aw = std::abs(m_j.ws), ah = std::abs(m_j.hs);
     const int i = std::min(aw - 1, static_cast<int>(a * aw)), k = std::min(ah - 1, static_cast<int>(b * ah));
-    sx = m_j.ws > 0 ? m_j.xs + i : m_j.xs - 1 - i;
-    sy = m_j.hs > 0 ? m_j.ys + k : m_j.ys - 1 - k;
+    sx = m_j.ws > 0 ? m_j.xs + i : m_j.xs - i;
+    sy = m_j.hs > 0 ? m_j.ys + k : m_j.ys - k;
     return true;
   }
 
@@ -117,10 +136,14 @@ class Blitter {
 
   // Halftone: the mean of the source pixels under the destination pixel.
   uint32_t Averaged(int x, int y, int sx, int sy) const {
-    int sx1 = sx, sy1 = sy;
-    SourceAt(x + 1 - 1e-9, y + 0.5, sx1, sy);
-    SourceAt(x + 0.5, y + 1 - 1e-9, sx, sy1);
-    const int xa = std::min(sx, sx1), xb = std::max(sx, sx1), ya = std::min(sy, sy1), yb = std::max(sy, sy1);
+    // The source columns under the pixel's left and right edges, and the rows under its top and bottom.
+    int sx1 = sx, sy1 = sy, unused = 0;
+    SourceAt(x + 1e-9, y + 0.5, sx, unused);
+    SourceAt(x + 1 - 1e-9, y + 0.5, sx1, unused);
+    SourceAt(x + 0.5, y + 1e-9, unused, sy);
+    SourceAt(x + 0.5, y + 1 - 1e-9, unused, sy1);
+    const int xa = std::max(0, std::min(sx, sx1)), xb = std::min(m_j.src->Width() - 1, std::max(sx, sx1));
+    const int ya = std::max(0, std::min(sy, sy1)), yb = std::min(m_j.src->Height() - 1, std::max(sy, sy1));
     uint32_t r = 0, g = 0, b = 0, n = 0, al;
     for (int v = ya; v <= yb; ++v)
       for (int u = xa; u <= xb; ++u) {
@@ -166,8 +189,8 @@ class Blitter {
       case BlendKind::Rop: break;
     }
     if (m_j.mask) {
-      const int mx = m_j.xm + (sx - std::min(m_j.xs, m_j.xs + m_j.ws));
-      const int my = m_j.ym + (sy - std::min(m_j.ys, m_j.ys + m_j.hs));
+      const int mx = m_j.xm + (sx - (m_j.ws > 0 ? m_j.xs : m_j.xs + m_j.ws + 1));
+      const int my = m_j.ym + (sy - (m_j.hs > 0 ? m_j.ys : m_j.ys + m_j.hs + 1));
       const bool bit = mx >= 0 && my >= 0 && mx < m_j.mask->Width() && my < m_j.mask->Height() &&
                        m_j.mask->Decode(m_j.mask->GetPixel(mx, my)) != 0;
       if (!bit) rop = static_cast<uint8_t>(m_j.rop >> 24);
@@ -188,7 +211,8 @@ class Blitter {
 void PlaceDest(const GdiDc& dc, BlitJob& j, int x, int y, int w, int h) {
   if (dc.IsAxisAligned()) {
     const POINT a = dc.MapRounded(x, y), b = dc.MapRounded(x + w, y + h);
-    j.p0 = GdiPointF{double(a.x), double(a.y)};
+    // A negative extent mirrors: x + w + 1 .. x, so that (w - 1, -w) covers 0 .. w - 1.
+    j.p0 = GdiPointF{double(a.x + (b.x < a.x)), double(a.y + (b.y < a.y))};
     j.ex = GdiPointF{double(b.x - a.x), 0};
     j.ey = GdiPointF{0, double(b.y - a.y)};
     return;
@@ -205,7 +229,7 @@ void PlaceSource(const GdiDc& src, BlitJob& j, int x, int y, int w, int h) {
     const POINT a = src.MapRounded(x, y), b = src.MapRounded(x + w, y + h);
     x = a.x; y = a.y; w = b.x - a.x; h = b.y - a.y;
   }
-  // A negative extent counts back from x: the rectangle is x + w .. x - 1, mirrored.
+  // A negative extent counts back from x: the rectangle is x + w + 1 .. x, mirrored.
   j.xs = x;
   j.ys = y;
   j.ws = w;
@@ -216,6 +240,14 @@ bool Drawable(HDC hdc) { return hdc && hdc->Bitmap(); }
 
 bool RunJob(BlitJob& j) {
   if (!Drawable(j.dst)) return false;
+  // A blit within one picture reads from a copy, so that overlapping
+  // rectangles move as a whole.
+  std::unique_ptr<GdiBitmap> copy;
+  if (j.src && j.src == j.dst->Bitmap()) {
+    copy.reset(j.src->Clone());
+    if (!copy) return false;
+    j.src = copy.get();
+  }
   return Blitter(j).Run();
 }
 

@@ -13,8 +13,15 @@ void GdiFillPolygons(GdiDc& dc, const GdiPolygonSet& set, bool bWinding, const G
 // Strokes figures with the selected pen: cosmetic pens by the line
 // rasteriser, wider pens through cairo.
 void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs);
+// Draws an untransformed polyline with the selected pen when it is a cosmetic
+// one, straight from the caller's points; false when the general way is needed.
+bool GdiQuickPolyline(GdiDc& dc, const POINT* pts, size_t n, bool bClose);
 // Strokes with a geometric pen (used for widths above one pixel).
 void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, double scale);
+// Blends a colour into the picture by an 8-bit coverage mask (0 leaves a
+// pixel, 255 paints it) through the clip; the mask's top-left pixel lands on
+// (x, y). This is how the text layer puts its glyphs on a device context.
+void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w, int h, COLORREF color);
 // Draws the pixels of an 8-bit coverage mask (value 128 and above) with a
 // paint through the clip; the mask's top-left pixel lands on (x, y).
 void GdiDrawMask(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w, int h, const GdiBrush* brush,

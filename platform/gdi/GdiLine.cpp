@@ -64,9 +64,10 @@ void GdiLineRaster::Run(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t 
   const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const int sMaj = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const int sMin = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  const int64_t num = 2 * iFrom * minor + major - 1;
-  int64_t m = num / (2 * major);
-  int64_t e = num % (2 * major);
+  // Coordinates span 33 bits, so the starting product needs 128.
+  const __int128 num = __int128(2) * iFrom * minor + major - 1;
+  int64_t m = static_cast<int64_t>(num / (2 * major));
+  int64_t e = static_cast<int64_t>(num % (2 * major));
   const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
   int64_t a = (xMajor ? x0 : y0) + sMaj * iFrom;
   const int64_t b0 = xMajor ? y0 : x0;
@@ -116,6 +117,13 @@ void GdiLineRaster::Segment(POINT pa, POINT pb) {
     Advance(n);
     return;
   }
+  const int bpp = m_bm.Bpp() == 32 ? 32 : m_bm.Bpp() == 24 ? 24 : 0;
+  // Whether every pixel is inside a single clip rectangle (the usual case).
+  const int64_t ex0 = std::min(x0, x1), ex1 = std::max(x0, x1), ey0 = std::min(y0, y1), ey1 = std::max(y0, y1);
+  if (m_bSingleRect && ex0 >= m_box.left && ex1 < m_box.right && ey0 >= m_box.top && ey1 < m_box.bottom) {
+    Draw(bpp, 0, x0, y0, x1, y1, 0, n);
+    return;
+  }
   // Keep only the steps whose major coordinate lies within the clip box (a
   // pixel of margin on the minor axis is left to the per-pixel test).
   const bool xMajor = adx >= ady;
@@ -148,23 +156,24 @@ void GdiLineRaster::Segment(POINT pa, POINT pb) {
     return;
   }
   Advance(iFrom);
-  // Whether every drawn pixel is inside a single clip rectangle.
-  const int64_t ex0 = std::min(x0, x1), ex1 = std::max(x0, x1), ey0 = std::min(y0, y1), ey1 = std::max(y0, y1);
-  const bool within = m_bSingleRect && ex0 >= m_box.left && ex1 < m_box.right && ey0 >= m_box.top && ey1 < m_box.bottom;
-  const int clip = within ? 0 : m_bSingleRect ? 1 : 2;
-  const int bpp = m_bm.Bpp() == 32 ? 32 : m_bm.Bpp() == 24 ? 24 : 0;
-  const bool dashed = !m_dashes.empty();
-#define KVT_RUN(B, C)                                                   \
-  if (bpp == B && clip == C) {                                          \
-    if (dashed)                                                         \
-      Run<B, C, true>(x0, y0, x1, y1, iFrom, iTo);                      \
-    else                                                                \
-      Run<B, C, false>(x0, y0, x1, y1, iFrom, iTo);                     \
-  }
-  KVT_RUN(32, 0) else KVT_RUN(32, 1) else KVT_RUN(32, 2) else KVT_RUN(24, 0) else KVT_RUN(24, 1) else KVT_RUN(24, 2)
-  else KVT_RUN(0, 0) else KVT_RUN(0, 1) else KVT_RUN(0, 2)
-#undef KVT_RUN
+  Draw(bpp, m_bSingleRect ? 1 : 2, x0, y0, x1, y1, iFrom, iTo);
   Advance(n - iTo);
+}
+
+void GdiLineRaster::Draw(int bpp, int clip, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t iFrom,
+                         int64_t iTo) {
+  const bool dashed = !m_dashes.empty();
+#define KVT_RUN(B, C)                                \
+  if (bpp == B && clip == C) {                       \
+    if (dashed)                                      \
+      Run<B, C, true>(x0, y0, x1, y1, iFrom, iTo);   \
+    else                                             \
+      Run<B, C, false>(x0, y0, x1, y1, iFrom, iTo);  \
+    return;                                          \
+  }
+  KVT_RUN(32, 0) KVT_RUN(32, 1) KVT_RUN(32, 2) KVT_RUN(24, 0) KVT_RUN(24, 1) KVT_RUN(24, 2)
+  KVT_RUN(0, 0) KVT_RUN(0, 1) KVT_RUN(0, 2)
+#undef KVT_RUN
 }
 
 void GdiLineRaster::Polyline(const POINT* p, size_t n, bool bClose) {

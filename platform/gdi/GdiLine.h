@@ -24,6 +24,7 @@ class GdiLineRaster {
  private:
   template <int Bpp, int Clip, bool Dashed>
   void Run(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t iFrom, int64_t iTo);
+  void Draw(int bpp, int clip, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t iFrom, int64_t iTo);
   void Advance(int64_t n);
   void Plot(int x, int y, uint32_t v);
 

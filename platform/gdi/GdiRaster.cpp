@@ -141,6 +141,17 @@ void GdiSpanWriter::Write(int y, int x0, int x1) {
   m_bm.WriteRow(y, x0, n, m_row.data());
 }
 
+void GdiClipIntervals(const GdiArea& area, int y, int x0, int x1, std::vector<std::pair<int, int>>& out) {
+  out.clear();
+  int n = 0;
+  const pixman_box32_t* r = area.Rects(n);
+  const pixman_box32_t* first = std::partition_point(r, r + n, [y](const pixman_box32_t& b) { return b.y2 <= y; });
+  for (const pixman_box32_t* b = first; b < r + n && b->y1 <= y; ++b) {
+    const int a = std::max<int>(x0, b->x1), c = std::min<int>(x1, b->x2);
+    if (a < c) out.emplace_back(a, c);
+  }
+}
+
 void GdiFillArea(GdiDc& dc, const GdiArea& area, const GdiBrush* brush) {
   GdiBitmap* bm = dc.Bitmap();
   if (!bm || !brush || brush->IsNull()) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/GdiDc.h"
@@ -51,6 +52,9 @@ class GdiSpanWriter {
 
 // The result of a ternary raster operation byte on pattern, source and destination bits.
 uint32_t GdiRop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d);
+
+// The parts of row y between x0 and x1 (exclusive) that lie in the area.
+void GdiClipIntervals(const GdiArea& area, int y, int x0, int x1, std::vector<std::pair<int, int>>& out);
 
 // Fills an area (device pixels) with a brush.
 void GdiFillArea(GdiDc& dc, const GdiArea& area, const GdiBrush* brush);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/GdiDraw.h"
@@ -36,6 +37,18 @@ void StrokeCosmetic(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs) {
 }
 
 }  // namespace
+
+bool GdiQuickPolyline(GdiDc& dc, const POINT* pts, size_t n, bool bClose) {
+  const GdiPen* pen = dc.State().pen.get();
+  if (dc.HasTransform() || dc.Path().recording || !pen || !pen->IsCosmetic()) return false;
+  if (!dc.Bitmap() || pen->IsNull()) return true;
+  const GdiDcState& s = dc.State();
+  const COLORREF clr = pen == GetStockObject(DC_PEN) ? s.dcPenColor : pen->GetColor();
+  GdiLineRaster r(*dc.Bitmap(), dc.DrawArea(), GdiXrgb(clr), pen->CosmeticDashes(), s.bkMode == OPAQUE,
+                  GdiXrgb(s.bkColor));
+  r.Polyline(pts, n, bClose);
+  return true;
+}
 
 void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs) {
   const GdiPen* pen = dc.State().pen.get();
@@ -137,6 +150,33 @@ void GdiDrawMask(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w
       const int start = i;
       while (i < w && row[i] >= 128) ++i;
       if (i > start) wr.Span(y + j, x + start, x + i);
+    }
+  }
+}
+
+void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w, int h, COLORREF color) {
+  GdiBitmap* bm = dc.Bitmap();
+  if (!bm || !mask || w <= 0 || h <= 0) return;
+  const GdiArea& area = dc.DrawArea();
+  const uint32_t c = GdiXrgb(color);
+  std::vector<std::pair<int, int>> spans;
+  std::vector<uint32_t> row;
+  for (int j = 0; j < h; ++j) {
+    const uint8_t* m = mask + ptrdiff_t(j) * stride;
+    GdiClipIntervals(area, y + j, x, x + w, spans);
+    for (auto [a, b] : spans) {
+      row.resize(size_t(b - a));
+      bm->ReadRow(y + j, a, b - a, row.data());
+      for (int px = a; px < b; ++px) {
+        const uint32_t k = m[px - x];
+        if (!k) continue;
+        uint32_t& d = row[size_t(px - a)];
+        uint32_t out = 0;
+        for (int sh = 0; sh <= 16; sh += 8)
+          out |= ((((c >> sh) & 0xFF) * k + ((d >> sh) & 0xFF) * (255 - k) + 127) / 255) << sh;
+        d = out;
+      }
+      bm->WriteRow(y + j, a, b - a, row.data());
     }
   }
 }

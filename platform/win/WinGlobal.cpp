@@ -14,14 +14,21 @@ struct Block {
   UINT locks;
 };
 
-// Live blocks by handle, and handles by data pointer.
-std::mutex g_lock;
-std::unordered_map<void*, Block> g_blocks;
-std::unordered_map<const void*, void*> g_byData;
+// Live blocks by handle, and handles by data pointer. Never destroyed, so
+// that blocks freed by other objects' destructors at exit are still known.
+struct Registry {
+  std::unordered_map<void*, Block> blocks;
+  std::unordered_map<const void*, void*> byData;
+  std::mutex lock;
+};
+Registry& Live() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
 
 Block* Find(HGLOBAL h) {
-  auto it = g_blocks.find(h);
-  return it == g_blocks.end() ? nullptr : &it->second;
+  auto it = Live().blocks.find(h);
+  return it == Live().blocks.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -36,14 +43,14 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
     std::free(data);
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_blocks[handle] = Block{data, bytes, flags, 0};
-  g_byData[data] = handle;
+  std::lock_guard<std::mutex> lock(Live().lock);
+  Live().blocks[handle] = Block{data, bytes, flags, 0};
+  Live().byData[data] = handle;
   return handle;
 }
 
 void* GlobalLock(HGLOBAL h) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  std::lock_guard<std::mutex> lock(Live().lock);
   Block* b = Find(h);
   if (!b) return nullptr;
   if (b->locks < GMEM_LOCKCOUNT) ++b->locks;
@@ -51,7 +58,7 @@ void* GlobalLock(HGLOBAL h) {
 }
 
 BOOL GlobalUnlock(HGLOBAL h) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  std::lock_guard<std::mutex> lock(Live().lock);
   Block* b = Find(h);
   if (!b || b->locks == 0) return FALSE;
   --b->locks;
@@ -59,14 +66,14 @@ BOOL GlobalUnlock(HGLOBAL h) {
 }
 
 UINT GlobalFlags(HGLOBAL h) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  std::lock_guard<std::mutex> lock(Live().lock);
   Block* b = Find(h);
   if (!b) return GMEM_INVALID_HANDLE;
   return (b->flags & GMEM_DDESHARE) | (b->locks & GMEM_LOCKCOUNT);
 }
 
 size_t GlobalSize(HGLOBAL h) {
-  std::lock_guard<std::mutex> lock(g_lock);
+  std::lock_guard<std::mutex> lock(Live().lock);
   Block* b = Find(h);
   return b ? b->size : 0;
 }
@@ -75,12 +82,12 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   if (!h) return nullptr;
   void* data;
   {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(Live().lock);
     Block* b = Find(h);
     if (!b) return h;
     data = b->data;
-    g_byData.erase(data);
-    g_blocks.erase(h);
+    Live().byData.erase(data);
+    Live().blocks.erase(h);
   }
   std::free(data);
   std::free(h);
@@ -89,7 +96,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 
 HGLOBAL GlobalHandle(const void* p) {
   if (!p) return nullptr;
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto it = g_byData.find(p);
-  return it == g_byData.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> lock(Live().lock);
+  auto it = Live().byData.find(p);
+  return it == Live().byData.end() ? nullptr : it->second;
 }

@@ -223,3 +223,30 @@ TEST(HxStringArray, SortUsesCollationNotCodeUnits) {
   s.Sort();
   EXPECT_EQ(s[0], u"a");
 }
+
+TEST(HxArray, CopyToConvertsPointKinds) {
+  HxArray<_FPOINT> f;
+  f.Add(_FPOINT(2.5, -2.5, 0.49));
+  HxArray<_LPOINT> l;
+  f.CopyTo(l);
+  ASSERT_EQ(l.GetSize(), 1);
+  EXPECT_EQ(l[0].x, 3);
+  EXPECT_EQ(l[0].y, -3);
+  EXPECT_EQ(l[0].z, 0);
+
+  HxArray<_FPOINT2D> two;
+  f.CopyTo(two);
+  EXPECT_EQ(two[0].y, -2.5);
+
+  HxArray<_FPOINT> back;
+  back.Add(_FPOINT(0, 0, 9));
+  two.Add(_FPOINT2D(1, 1));
+  two.CopyTo(back);
+  ASSERT_EQ(back.GetSize(), 2);
+  EXPECT_EQ(back[0].z, 9);  // kept
+  EXPECT_EQ(back[1].z, 0);  // new element
+
+  HxArray<_FPOINT> wide;
+  l.CopyTo(wide);
+  EXPECT_EQ(wide[0].x, 3.0);
+}

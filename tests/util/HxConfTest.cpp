@@ -45,7 +45,7 @@ TEST_F(HxConfIni, ColourTexts) {
     COLORREF want;
   } cases[] = {{u"c1", 0x0080FF}, {u"c2", 0x0080FF}, {u"c3", 0x0000FF}, {u"c4", 0x800000FF}, {u"c5", 0x0000FF},
                {u"c6", 0x00FF00}, {u"c7", 0x808080}, {u"c8", 0xEFCDAB}, {u"c9", 0x123456}};
-  for (auto& c : cases) EXPECT_EQ(HxConfGetColor(u"Colors", c.key, 0x123456), c.want) << HxFileUtf8(c.key);
+  for (auto& c : cases) EXPECT_EQ(HxConfGetColor(u"Colors", c.key, 0x123456), c.want) << HxUtf8FromU16(c.key);
   HxConfWriteColor(u"Colors", u"w", 0x800000FF);
   EXPECT_EQ(HxConfGetString(u"Colors", u"w", u""), u"RGB(255,0,0)");
 }

@@ -129,9 +129,9 @@ TEST(HxFile, TempFileModeOneIsRemovedOnClose) {
     name = f.GetTempName();
     EXPECT_EQ(name.find(u"KVT") != std::u16string::npos, true);
     f.Write("abc", 3);
-    EXPECT_TRUE(std::filesystem::exists(HxFileUtf8(name)));
+    EXPECT_TRUE(std::filesystem::exists(HxUtf8FromU16(name)));
   }
-  EXPECT_FALSE(std::filesystem::exists(HxFileUtf8(name)));
+  EXPECT_FALSE(std::filesystem::exists(HxUtf8FromU16(name)));
 }
 
 TEST(HxFile, TempFileFallsBackToMemoryWithoutTempFolder) {

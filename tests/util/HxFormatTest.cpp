@@ -121,3 +121,40 @@ TEST(HxFormat, NarrowFormats) {
   EXPECT_EQ(HxFormatA("[%ls|%S]", u"地", u"b"), "[\xE5\x9C\xB0|b]");
   EXPECT_EQ(HxFormatA("%I64d", static_cast<int64_t>(1) << 40), "1099511627776");
 }
+
+TEST(HxFormat, HugeWidthsAndPrecisionsAreBounded) {
+  EXPECT_EQ(HxFormat(u"%*d", 2000000000, 1).size(), size_t{1} << 20);
+  EXPECT_EQ(HxFormat(u"%.*f", 2000000000, 1.0).size(), 2 + (size_t{1} << 20));
+  EXPECT_EQ(HxFormat(u"%2000000000d", 1).size(), size_t{1} << 20);
+}
+
+TEST(HxFormat, IntegerAndFloatSpecsAgreeWithTheCLibraryAcrossFlags) {
+  const char* flags[] = {"", "-", "+", " ", "#", "0", "-+", "+0", "#0", " 0"};
+  const char* sizes[] = {"", "5", "12", ".3", "8.4", "01"};
+  const char convInt[] = {'d', 'u', 'x', 'X', 'o'};
+  const char convFloat[] = {'e', 'E', 'f', 'g', 'G'};
+  const int ints[] = {0, 1, -1, 42, -12345, 2147483647, -2147483647 - 1};
+  const double doubles[] = {0.0, -0.0, 1.5, -2.25, 123456.789, 1e-7, 6.02e23};
+  for (const char* f : flags) {
+    for (const char* s : sizes) {
+      for (char c : convInt) {
+        const std::string spec = std::string("%") + f + s + c;
+        const std::u16string wide(spec.begin(), spec.end());
+        for (int v : ints) {
+          char expect[64];
+          std::snprintf(expect, sizeof expect, spec.c_str(), v);
+          ASSERT_EQ(Narrow(HxFormat(wide.c_str(), v)), expect) << spec << " " << v;
+        }
+      }
+      for (char c : convFloat) {
+        const std::string spec = std::string("%") + f + s + c;
+        const std::u16string wide(spec.begin(), spec.end());
+        for (double v : doubles) {
+          char expect[64];
+          std::snprintf(expect, sizeof expect, spec.c_str(), v);
+          ASSERT_EQ(Narrow(HxFormat(wide.c_str(), v)), expect) << spec << " " << v;
+        }
+      }
+    }
+  }
+}

@@ -43,12 +43,12 @@ TEST(HxOpenFile, SchemeTestIgnoresCaseAndNeedsMoreThanThePrefix) {
 }
 
 TEST_F(HxOpenFileNet, DownloadsAnswerWith200Only) {
-  CFile* ok = HxOpenReadFile(HxFileWide(m_server.Url("/ok")).c_str());
+  CFile* ok = HxOpenReadFile(HxU16FromUtf8(m_server.Url("/ok")).c_str());
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ReadAll(ok), "hello");
   delete ok;
-  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/missing")).c_str()), nullptr);
-  CFile* empty = HxOpenReadFile(HxFileWide(m_server.Url("/empty")).c_str());
+  EXPECT_EQ(HxOpenReadFile(HxU16FromUtf8(m_server.Url("/missing")).c_str()), nullptr);
+  CFile* empty = HxOpenReadFile(HxU16FromUtf8(m_server.Url("/empty")).c_str());
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetLength(), 0u);
   delete empty;
@@ -57,18 +57,18 @@ TEST_F(HxOpenFileNet, DownloadsAnswerWith200Only) {
 TEST_F(HxOpenFileNet, UpperCaseSchemeIsDownloaded) {
   std::string url = m_server.Url("/ok");
   url.replace(0, 4, "HTTP");
-  CFile* f = HxOpenReadFile(HxFileWide(url).c_str());
+  CFile* f = HxOpenReadFile(HxU16FromUtf8(url).c_str());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(ReadAll(f), "hello");
   delete f;
 }
 
 TEST_F(HxOpenFileNet, ReadHxFileCopiesIntoTemporaryFileRemovedOnDelete) {
-  HxFile* f = HxOpenReadHxFile(HxFileWide(m_server.Url("/ok")).c_str(), 0);
+  HxFile* f = HxOpenReadHxFile(HxU16FromUtf8(m_server.Url("/ok")).c_str(), 0);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->GetPosition(), 0u);
   EXPECT_EQ(ReadAll(f), "hello");
-  std::string temp = HxFileUtf8(f->GetTempName());
+  std::string temp = HxUtf8FromU16(f->GetTempName());
   ASSERT_FALSE(temp.empty());
   EXPECT_TRUE(std::filesystem::exists(temp));
   delete f;
@@ -76,8 +76,8 @@ TEST_F(HxOpenFileNet, ReadHxFileCopiesIntoTemporaryFileRemovedOnDelete) {
 }
 
 TEST_F(HxOpenFileNet, TimeOutAndSizeCapGiveNull) {
-  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/hang")).c_str()), nullptr);
-  EXPECT_EQ(HxOpenReadFile(HxFileWide(m_server.Url("/big")).c_str()), nullptr);  // 1 MiB > 64 KB
+  EXPECT_EQ(HxOpenReadFile(HxU16FromUtf8(m_server.Url("/hang")).c_str()), nullptr);
+  EXPECT_EQ(HxOpenReadFile(HxU16FromUtf8(m_server.Url("/big")).c_str()), nullptr);  // 1 MiB > 64 KB
 }
 
 TEST(HxOpenFile, WriteFileTruncatesAndWriteModeOneSendsOldFileToTrash) {
@@ -151,5 +151,5 @@ TEST(HxOpenFile, UniqueTempFileIsCreatedAndNamed) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.substr(path.size() - 4), u".png");
   HxCloseAndDeleteFile(f, path.c_str());
-  EXPECT_FALSE(std::filesystem::exists(HxFileUtf8(path)));
+  EXPECT_FALSE(std::filesystem::exists(HxUtf8FromU16(path)));
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "util/HxFileText.h"
+#include "util/HxWideText.h"
 
 class HxTestDir {
 public:
@@ -22,7 +22,7 @@ public:
     std::filesystem::remove_all(m_path, ec);
   }
   std::string Path(const std::string& name = "") const { return name.empty() ? m_path : m_path + "/" + name; }
-  std::u16string WPath(const std::string& name = "") const { return HxFileWide(Path(name)); }
+  std::u16string WPath(const std::string& name = "") const { return HxU16FromUtf8(Path(name)); }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }

@@ -34,3 +34,20 @@ TEST(Clipboard, DataIsOwnedAndReplaced) {
   EXPECT_EQ(SetClipboardData(CF_TEXT, c), nullptr);  // not open: the caller keeps the block
   GlobalFree(c);
 }
+
+#include "platform/clip/ClipDataSource.h"
+
+TEST(ClipDataSource, CachedBlocksMoveToTheClipboard) {
+  COleDataSource source;
+  HGLOBAL a = GlobalAlloc(0, 2), b = GlobalAlloc(0, 3);
+  source.CacheGlobalData(CF_TEXT, a);
+  source.CacheGlobalData(CF_TEXT, b);  // replaces and frees a
+  EXPECT_EQ(GlobalFlags(a), GMEM_INVALID_HANDLE);
+  EXPECT_EQ(source.GetCachedData(CF_TEXT), b);
+  ASSERT_TRUE(source.SetClipboard());
+  EXPECT_EQ(source.GetCachedData(CF_TEXT), nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), b);
+  EmptyClipboard();
+  CloseClipboard();
+}

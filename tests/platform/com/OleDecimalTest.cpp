@@ -9,10 +9,20 @@
 
 namespace {
 
-std::string Text(const DECIMAL& d) {
+std::string Bstr(const DECIMAL& d) {
   std::u16string s;
   EXPECT_EQ(VarBstrFromDec(&d, 0, 0, &s), S_OK);
   return std::string(s.begin(), s.end());
+}
+
+// The value with every decimal of its scale ("1.00" for 100 at scale 2).
+std::string Text(const DECIMAL& d) {
+  std::string s = Bstr(d);
+  const size_t point = s.find('.');
+  size_t decimals = point == std::string::npos ? 0 : s.size() - point - 1;
+  if (decimals < d.scale && point == std::string::npos) s += '.';
+  for (; decimals < d.scale; ++decimals) s += '0';
+  return s;
 }
 
 DECIMAL Dec(const char16_t* text) {
@@ -290,4 +300,12 @@ TEST(OleDecimal, ScaleBeyondTwentyEightIsRefused) {
   EXPECT_EQ(VarDecAdd(&d, &d, &r), E_INVALIDARG);
   double v;
   EXPECT_EQ(VarR8FromDec(&d, &v), E_INVALIDARG);
+}
+
+TEST(OleDecimal, TextHasNoTrailingZeroDecimals) {
+  EXPECT_EQ(Bstr(Dec(u"1.50")), "1.5");
+  EXPECT_EQ(Bstr(Dec(u"-2.000")), "-2");
+  EXPECT_EQ(Bstr(Dec(u"0.0000000000000000000000000000")), "0");
+  EXPECT_EQ(Bstr(Dec(u"-0.05")), "-0.05");
+  EXPECT_EQ(Bstr(Dec(u"120")), "120");
 }

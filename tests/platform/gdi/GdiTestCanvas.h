@@ -2,6 +2,7 @@
 // pixels back as text rows for readable expectations.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 

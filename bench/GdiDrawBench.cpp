@@ -1,0 +1,124 @@
+// One-pixel polylines and polygon fills on a 1024 x 768 picture through the
+// drawing layer, beside the same work done by plain cairo.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+// Random walks of 20 vertices with steps of up to 20 pixels, like map arcs.
+std::vector<POINT> Polylines(int count, int vertices) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> x(0, kW - 1), y(0, kH - 1), step(-20, 20);
+  std::vector<POINT> pts;
+  pts.reserve(size_t(count) * size_t(vertices));
+  for (int i = 0; i < count; ++i) {
+    POINT p{x(rng), y(rng)};
+    for (int v = 0; v < vertices; ++v) {
+      pts.push_back(p);
+      p.x += step(rng);
+      p.y += step(rng);
+    }
+  }
+  return pts;
+}
+
+struct Picture {
+  Picture() {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    dc = CreateCompatibleDC(nullptr);
+    bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    old = SelectObject(dc, bm);
+    PatBlt(dc, 0, 0, kW, kH, WHITENESS);
+  }
+  ~Picture() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+  HDC dc;
+  HBITMAP bm;
+  HGDIOBJ old;
+};
+
+void BM_GdiPolylines(benchmark::State& state) {
+  const auto pts = Polylines(100000, 20);
+  Picture pic;
+  HPEN pen = CreatePen(static_cast<int>(state.range(0)), 1, RGB(0, 0, 255));
+  SelectObject(pic.dc, pen);
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += 20) Polyline(pic.dc, pts.data() + i, 20);
+  SelectObject(pic.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+BENCHMARK(BM_GdiPolylines)->Arg(PS_SOLID)->Arg(PS_DOT)->Unit(benchmark::kMillisecond);
+
+void BM_CairoPolylines(benchmark::State& state) {
+  const auto pts = Polylines(100000, 20);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, 1);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += 20) {
+      cairo_move_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
+      for (size_t v = 1; v < 20; ++v) cairo_line_to(cr, pts[i + v].x + 0.5, pts[i + v].y + 0.5);
+      cairo_stroke(cr);
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+BENCHMARK(BM_CairoPolylines)->Unit(benchmark::kMillisecond);
+
+std::vector<POINT> Polygons(int count, int vertices) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> x(0, kW - 1), y(0, kH - 1), off(-50, 50);
+  std::vector<POINT> pts;
+  for (int i = 0; i < count; ++i) {
+    const POINT c{x(rng), y(rng)};
+    for (int v = 0; v < vertices; ++v) pts.push_back(POINT{c.x + off(rng), c.y + off(rng)});
+  }
+  return pts;
+}
+
+void BM_GdiPolygons(benchmark::State& state) {
+  const auto pts = Polygons(10000, 10);
+  Picture pic;
+  HBRUSH br = CreateSolidBrush(RGB(0, 200, 0));
+  SelectObject(pic.dc, br);
+  SelectObject(pic.dc, GetStockObject(NULL_PEN));
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += 10) Polygon(pic.dc, pts.data() + i, 10);
+  SelectObject(pic.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(br);
+}
+BENCHMARK(BM_GdiPolygons)->Unit(benchmark::kMillisecond);
+
+void BM_CairoPolygons(benchmark::State& state) {
+  const auto pts = Polygons(10000, 10);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_source_rgb(cr, 0, 0.8, 0);
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += 10) {
+      cairo_move_to(cr, pts[i].x, pts[i].y);
+      for (size_t v = 1; v < 10; ++v) cairo_line_to(cr, pts[i + v].x, pts[i + v].y);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+BENCHMARK(BM_CairoPolygons)->Unit(benchmark::kMillisecond);
+
+}  // namespace

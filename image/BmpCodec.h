@@ -1,0 +1,22 @@
+// BMP files: 1 to 32 bits, RLE4, RLE8, bit fields and OS/2 headers read;
+// written uncompressed or RLE8. Each call keeps its state to itself.
+#pragma once
+
+#include "image/RasterDesc.h"
+#include "image/RasterProgress.h"
+
+#include <cstddef>
+
+int LoadBmpFile(const char16_t* path, RASTERDESC* desc);
+int LoadBmpMemory(const void* bytes, size_t size, RASTERDESC* desc);
+// The progress callback is accepted and, like the original loader, not called.
+int LoadBmpProgress(const char16_t* path, RASTERDESC* desc, RasterProgress progress);
+// The header with its defaults filled in.
+int ReadBmpInfo(const char16_t* path, BITMAPINFOHEADER* header);
+int ReadBmpInfoMemory(const void* bytes, size_t size, BITMAPINFOHEADER* header);
+// Palette entries into a 256-entry table: their number (0 at 16 bits and more) or a code.
+int ReadBmpPalette(const char16_t* path, RGBQUAD* palette);
+int ReadBmpPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette);
+int SaveBmpFile(const char16_t* path, RASTERDESC* desc, int rle);
+// The block comes from RasterGlobalAlloc.
+int SaveBmpMemory(void** block, RASTERDESC* desc, int rle);

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GdiTestCanvas.h"
+#include "platform/gdi/GdiColor.h"
+
+namespace {
+
+// A BITMAPINFO with room for a full colour table.
+struct Info {
+  BITMAPINFOHEADER h;
+  RGBQUAD colors[256];
+};
+
+Info MakeInfo(int w, int h, int bpp) {
+  Info i{};
+  i.h = BITMAPINFOHEADER{40, w, h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+  return i;
+}
+
+const COLORREF kColours[4] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 255)};
+
+}  // namespace
+
+TEST(GdiBitmap, DibRoundTripsThroughEveryDepth) {
+  // Draw four colours, read them out at each depth, write them back into a
+  // fresh 24-bit picture and compare.
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    GdiTestCanvas src(7, 3);
+    for (int x = 0; x < 7; ++x)
+      for (int y = 0; y < 3; ++y) SetPixelV(src.dc, x, y, kColours[(x + y) % (bpp == 1 ? 2 : 4)]);
+    Info info = MakeInfo(7, 3, bpp);
+    ASSERT_EQ(GetDIBits(src.dc, src.bm, 0, 3, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 3) << bpp;
+    std::vector<BYTE> bits(info.h.biSizeImage);
+    ASSERT_EQ(GetDIBits(src.dc, src.bm, 0, 3, bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 3);
+    GdiTestCanvas dst(7, 3);
+    ASSERT_EQ(SetDIBits(dst.dc, dst.bm, 0, 3, bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 3);
+    for (int x = 0; x < 7; ++x)
+      for (int y = 0; y < 3; ++y) EXPECT_EQ(dst.At(x, y), src.At(x, y)) << bpp << " bits at " << x << "," << y;
+  }
+}
+
+TEST(GdiBitmap, TwentyFourBitSectionIsStoredBottomUp) {
+  GdiTestCanvas c(3, 2, 24, true);
+  SetPixelV(c.dc, 0, 0, RGB(1, 2, 3));  // top-left pixel
+  const BYTE* bits = static_cast<const BYTE*>(c.bits);
+  const int stride = 12;  // 3 x 3 bytes padded to 4
+  EXPECT_EQ(bits[stride + 0], 3);  // blue first, in the last stored row
+  EXPECT_EQ(bits[stride + 1], 2);
+  EXPECT_EQ(bits[stride + 2], 1);
+  DIBSECTION ds;
+  ASSERT_EQ(GetObject(c.bm, sizeof ds, &ds), static_cast<int>(sizeof ds));
+  EXPECT_EQ(ds.dsBm.bmWidthBytes, stride);
+  EXPECT_EQ(ds.dsBm.bmBits, c.bits);
+  EXPECT_EQ(ds.dsBmih.biHeight, 2);
+}
+
+TEST(GdiBitmap, PalettedSectionDrawsWithTheNearestEntry) {
+  Info info = MakeInfo(4, 1, 8);
+  info.h.biClrUsed = 2;
+  info.colors[0] = RGBQUAD{0, 0, 0, 0};
+  info.colors[1] = RGBQUAD{0, 0, 200, 0};  // dark red
+  HDC dc = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  SetPixelV(dc, 2, 0, RGB(255, 0, 0));
+  EXPECT_EQ(static_cast<BYTE*>(bits)[2], 1);
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(200, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+
+TEST(GdiBitmap, BadHeadersAreRefused) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  struct Case {
+    const char* what;
+    BITMAPINFOHEADER h;
+  } cases[] = {
+      {"zero width", {40, 0, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0}},
+      {"zero height", {40, 4, 0, 1, 24, BI_RGB, 0, 0, 0, 0, 0}},
+      {"odd depth", {40, 4, 4, 1, 12, BI_RGB, 0, 0, 0, 0, 0}},
+      {"short header", {12, 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0}},
+      {"compressed", {40, 4, 4, 1, 8, BI_RLE8, 0, 0, 0, 0, 0}},
+      {"two planes", {40, 4, 4, 2, 24, BI_RGB, 0, 0, 0, 0, 0}},
+      {"huge", {40, 100000, 100000, 1, 32, BI_RGB, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    void* bits = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&c.h), DIB_RGB_COLORS, &bits, nullptr, 0),
+              nullptr)
+        << c.what;
+    EXPECT_EQ(bits, nullptr) << c.what;
+  }
+  EXPECT_EQ(CreateDIBSection(dc, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+  DeleteDC(dc);
+}
+
+TEST(GdiBitmap, CompatibleBitmapOfAFreshMemoryContextIsMonochrome) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP mono = CreateCompatibleBitmap(mem, 4, 4);
+  HBITMAP colour = CreateCompatibleBitmap(screen, 4, 4);
+  BITMAP b;
+  GetObject(mono, sizeof b, &b);
+  EXPECT_EQ(b.bmBitsPixel, 1);
+  GetObject(colour, sizeof b, &b);
+  EXPECT_EQ(b.bmBitsPixel, 32);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
+  GdiSetDeviceDpi(mem, 300, 300);
+  EXPECT_EQ(GetDeviceCaps(mem, LOGPIXELSY), 300);
+  DeleteObject(mono);
+  DeleteObject(colour);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+namespace {
+
+// Reads a PNG file back with libpng as rows of 0x00RRGGBB.
+bool ReadPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& px) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_STRIP_ALPHA, nullptr);
+  w = static_cast<int>(png_get_image_width(png, info));
+  h = static_cast<int>(png_get_image_height(png, info));
+  png_bytepp rows = png_get_rows(png, info);
+  px.clear();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const png_bytep p = rows[y] + 3 * x;
+      px.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+TEST(GdiBitmap, PictureWrittenThroughCairoReadsBackWithLibpng) {
+  GdiTestCanvas c(16, 12);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc, pen);
+  HBRUSH br = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255));
+  HGDIOBJ oldBr = SelectObject(c.dc, br);
+  Rectangle(c.dc, 1, 1, 15, 11);
+  SelectObject(c.dc, oldBr);
+  SelectObject(c.dc, old);
+  DeleteObject(br);
+  DeleteObject(pen);
+  // Other drawing layers work on the same pixels through a cairo surface.
+  cairo_surface_t* s = c.bm->LockSurface();
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/gdi-picture.png";
+  ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+  c.bm->UnlockSurface(s);
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(ReadPng(path, w, h, px));
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 12);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) EXPECT_EQ(px[size_t(y * w + x)], GdiXrgb(c.At(x, y))) << x << "," << y;
+  std::remove(path.c_str());
+}
+
+TEST(GdiBitmap, CairoDrawingOnATwentyFourBitSectionLandsInItsBits) {
+  GdiTestCanvas c(4, 4);
+  cairo_surface_t* s = c.bm->LockSurface();
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_rectangle(cr, 1, 1, 2, 2);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  c.bm->UnlockSurface(s);
+  EXPECT_EQ(c.At(1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(c.At(3, 3), RGB(255, 255, 255));
+}
+
+TEST(GdiBitmap, PackedDibAndCairoSurfaceConvertBothWays) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 0, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  for (int bpp : {4, 8, 16, 24, 32}) {
+    const std::vector<BYTE> dib = GdiDibFromSurface(s, bpp);
+    ASSERT_FALSE(dib.empty()) << bpp;
+    const auto* bmi = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    EXPECT_EQ(bmi->bmiHeader.biHeight, 2);
+    const BYTE* bits = dib.data() + 40 + bmi->bmiHeader.biClrUsed * 4;
+    cairo_surface_t* back = GdiSurfaceFromDib(bmi, bits, DIB_RGB_COLORS, false);
+    ASSERT_NE(back, nullptr);
+    cairo_surface_flush(back);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back));
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFF0000u) << bpp;
+    EXPECT_EQ(px[1] & 0xFFFFFF, 0xFFFFFFu) << bpp;
+    cairo_surface_destroy(back);
+  }
+  cairo_surface_destroy(s);
+  BITMAPINFOHEADER bad{40, 0, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE none[4] = {};
+  EXPECT_EQ(GdiSurfaceFromDib(reinterpret_cast<const BITMAPINFO*>(&bad), none, DIB_RGB_COLORS, false), nullptr);
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "HxTestDir.h"
+#include "platform/win/WinPath.h"
+#include "util/HxFileOps.h"
+
+TEST(HxFileOps, DriveLettersAnswerOnlyWhenMapped) {
+  HxTestDir dir;
+  dir.Write("a.txt", "x");
+  WinSetDriveMap({{u"Q:", HxU16FromUtf8(dir.Path())}});
+  EXPECT_EQ(HxPathExists(u"Q:\\a.txt"), 1);
+  EXPECT_EQ(HxPathExists(u"q:\\A.TXT"), 1);  // looked up without regard to case
+  EXPECT_EQ(HxDriveReady(u"R:\\x"), 0);
+  EXPECT_EQ(HxDriveReady(u"relative\\x"), 1);
+  EXPECT_EQ(HxPathExists(u""), 0);
+  WinSetDriveMap({});
+}
+
+TEST(HxFileOps, DeleteFlagsAndReadOnlyFiles) {
+  HxTestDir dir, home;
+  setenv("XDG_DATA_HOME", home.Path().c_str(), 1);
+  dir.Write("ro.txt", "x");
+  ::chmod(dir.Path("ro.txt").c_str(), 0444);
+  EXPECT_EQ(HxDeleteFile(dir.WPath("ro.txt").c_str(), 0), 0);
+  EXPECT_EQ(HxDeleteFile(dir.WPath("ro.txt").c_str(), 0x1000), 1);
+  EXPECT_FALSE(dir.Exists("ro.txt"));
+  dir.Write("r.txt", "y");
+  EXPECT_EQ(HxDeleteFile(dir.WPath("r.txt").c_str(), 1), 1);
+  EXPECT_EQ(home.Read("Trash/files/r.txt"), "y");
+  EXPECT_EQ(HxDeleteFile(nullptr, 0), 0);
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(HxFileOps, FolderTreesAndListings) {
+  HxTestDir dir;
+  std::u16string root = dir.WPath() + u"/";
+  EXPECT_EQ(HxCreateFolderTree((root + u"a\\b\\c").c_str()), 1);
+  EXPECT_TRUE(dir.Exists("a/b/c"));
+  EXPECT_EQ(HxCreateFolderTree((root + u"a\\b\\c").c_str()), 1);
+  dir.Write("a/Zed.shp", "1");
+  dir.Write("a/alpha.shp", "1");
+  dir.Write("a/b/inner.shp", "1");
+  std::vector<std::u16string> list;
+  EXPECT_EQ(HxListFiles((root + u"a/*.shp").c_str(), list, 0), 2);
+  EXPECT_EQ(list, (std::vector<std::u16string>{root + u"a/Zed.shp", root + u"a/alpha.shp"}));
+  list.clear();
+  EXPECT_EQ(HxListFilesTree((root + u"a/*.*").c_str(), list, 0), 2);
+  list.clear();
+  HxListFilesTree((root + u"a/*.*").c_str(), list, 1);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], root + u"a/b/inner.shp");  // the subfolder's files first
+  EXPECT_EQ(HxDeleteFolderTree((root + u"a/").c_str()), 1);
+  EXPECT_FALSE(dir.Exists("a"));
+}
+
+TEST(HxFileOps, UniqueAndTimestampNames) {
+  HxTestDir dir;
+  std::u16string folder = dir.WPath() + u"/";
+  dir.Write("img.png", "x");
+  EXPECT_EQ(HxUniqueFileName(folder.c_str(), u"img", u".png"), folder + u"img00000.png");
+  EXPECT_EQ(HxUniqueFileName(folder.c_str(), u"img", nullptr), folder + u"img.tmp");
+  std::u16string stamp;
+  EXPECT_EQ(HxTimestampFileName(stamp, dir.WPath().c_str(), u".cmd"), 1);
+  EXPECT_EQ(stamp.substr(stamp.size() - 6), u"-0.cmd");
+}
+
+TEST(HxFileOps, WildcardsAndTimes) {
+  EXPECT_TRUE(HxWildcardMatch(u"*.SHP", u"roads.shp"));
+  EXPECT_TRUE(HxWildcardMatch(u"r?ads$*.dat", u"roads$12.dat"));
+  EXPECT_FALSE(HxWildcardMatch(u"*.shp", u"roads.shx"));
+  HxTestDir dir;
+  dir.Write("t", "x");
+  uint64_t t = 0;
+  ASSERT_EQ(HxGetFileWriteTime(dir.WPath("t").c_str(), &t), 1);
+  FILETIME older{static_cast<DWORD>(t - 1), static_cast<DWORD>((t - 1) >> 32)};
+  EXPECT_EQ(HxIsFileNewer(dir.WPath("t").c_str(), older), 1);
+  EXPECT_EQ(HxIsFileNewer(dir.WPath("none").c_str(), older), 0);
+}

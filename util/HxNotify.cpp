@@ -1,0 +1,63 @@
+#include "util/HxNotify.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+std::atomic<NotifyCallback> g_callback{nullptr};
+thread_local int t_level = 1;
+thread_local std::vector<int> t_levels;
+}  // namespace
+
+NotifyCallback NotifySetCallback(NotifyCallback callback) { return g_callback.exchange(callback); }
+NotifyCallback NotifyGetCallback() { return g_callback.load(); }
+BOOL NotifyIsActive() { return g_callback.load() && t_level > 0; }
+BOOL NotifyIsActiveFor(int code) { return g_callback.load() && code < t_level; }
+
+INT_PTR NotifyHook(unsigned kind, unsigned id, unsigned owner, int code, uint64_t data1, uint64_t data2) {
+  NotifyCallback cb = g_callback.load();
+  if (!cb || t_level <= 0 || t_level < code) return 0;
+  return cb(kind, id, owner, static_cast<unsigned>(code), data1, data2);
+}
+
+INT_PTR NotifyAlways(unsigned kind, unsigned id, unsigned owner, unsigned code, uint64_t data1, uint64_t data2) {
+  NotifyCallback cb = g_callback.load();
+  return cb ? cb(kind, id, owner, code, data1, data2) : 0;
+}
+
+#define HX_NOTIFY_CODE(kind, code)                                                  \
+  INT_PTR NotifyCode##code(unsigned id, unsigned owner, uint64_t d1, uint64_t d2) { \
+    return NotifyHook(kind, id, owner, code, d1, d2);                               \
+  }
+HX_NOTIFY_CODE(2, 11)
+HX_NOTIFY_CODE(2, 12)
+HX_NOTIFY_CODE(2, 21)
+HX_NOTIFY_CODE(2, 22)
+HX_NOTIFY_CODE(2, 23)
+HX_NOTIFY_CODE(2, 31)
+HX_NOTIFY_CODE(2, 32)
+HX_NOTIFY_CODE(2, 33)
+HX_NOTIFY_CODE(2, 34)
+HX_NOTIFY_CODE(2, 35)
+HX_NOTIFY_CODE(2, 36)
+HX_NOTIFY_CODE(10, 41)
+#undef HX_NOTIFY_CODE
+
+int NotifySetLevel(int level) {
+  int old = t_level;
+  t_level = level;
+  return old;
+}
+
+int NotifyGetLevel() { return t_level; }
+
+void NotifyPushLevel(int level) {
+  t_levels.push_back(t_level);
+  t_level = level;
+}
+
+void NotifyPopLevel() {
+  if (t_levels.empty()) return;
+  t_level = t_levels.back();
+  t_levels.pop_back();
+}
