@@ -2,7 +2,7 @@
 
 #include "util/HxEncoding.h"
 #include "util/HxXmlFile.h"
-#include "util/HxFileTemp.h"
+#include "platform/win/WinPath.h"
 #include "util/HxWideText.h"
 
 #include <dirent.h>
@@ -109,7 +109,7 @@ std::u16string Lower(std::u16string s) {
 
 int HxRunHidden(const char16_t* commandLine) { return Spawn(commandLine, true, {}); }
 
-int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }
+int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, WinGetTempPath()); }
 
 HRESULT HxActivatePackagedApp(const char16_t*, DWORD* processId) {
   if (processId) *processId = 0;
@@ -143,4 +143,4 @@ int HxCountProcesses(const char16_t* executableName) {
   return count;
 }
 
-int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }
+int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, WinGetTempPath()); }

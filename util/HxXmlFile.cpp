@@ -74,7 +74,7 @@ int HxXmlSaveFile::Commit() {
   return ok ? 1 : 0;
 }
 
-std::string HxXmlNativePath(const std::u16string& path) { return HxOsPath(path); }
+std::string HxXmlNativePath(const std::u16string& path) { return WinNativePath(path); }
 
 std::string_view HxXmlMemBytes(const CMemFile& file) {
   const BYTE* p = file.GetBufferPtr();

@@ -2,6 +2,7 @@
 
 #include "util/HxBlobText.h"
 #include "util/HxEncoding.h"
+#include "util/HxNumber.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 
@@ -58,23 +59,6 @@ uint64_t ParseHexPrefix(const std::u16string& s) {
     v = (v << 4) | static_cast<uint64_t>(d);
   }
   return v;
-}
-
-// Fixed notation with at most `decimals` decimals, trailing zeros and a trailing
-// point removed: the number form of settings and XML texts.
-std::u16string FixedText(double value, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 30) decimals = 30;
-  char buf[400];
-  snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  size_t len = strlen(buf);
-  if (memchr(buf, '.', len)) {
-    while (len > 0 && buf[len - 1] == '0') --len;
-    if (len > 0 && buf[len - 1] == '.') --len;
-  }
-  buf[len] = 0;
-  if (strcmp(buf, "-0") == 0) return u"0";
-  return HxU16FromAscii(buf);
 }
 
 const std::u16string& EmptyText() {
@@ -195,7 +179,7 @@ std::u16string HxDoubleText(double x) {
   // log10 rather than ln/ln 10, which puts 1e13 just below 13.
   int c = static_cast<int>(std::log10(a));
   if (c >= 13) return HxFormat(u"%.14e", x);
-  return FixedText(x, 15 - c);
+  return HxFormatNumber(x, 15 - c);
 }
 
 std::u16string HxFloatText(float x) {
@@ -204,7 +188,7 @@ std::u16string HxFloatText(float x) {
   if (!std::isfinite(a) || a < 0.1) return HxFormat(u"%.7e", static_cast<double>(x));
   int c = static_cast<int>(std::log10(a));
   if (c >= 7) return HxFormat(u"%.7e", static_cast<double>(x));
-  return FixedText(static_cast<double>(x), 7 - c);
+  return HxFormatNumber(static_cast<double>(x), 7 - c);
 }
 
 std::u16string HxColorText(COLORREF c) {

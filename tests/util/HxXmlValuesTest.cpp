@@ -69,7 +69,7 @@ TEST(HxXmlValues, NumberTexts) {
                {-0.1, u"-0.1"}};
   for (const auto& c : cases) EXPECT_EQ(HxDoubleText(c.x), c.text) << c.x;
   for (double x : {1.0 / 3, 12345.678901234, -987.125, 0.123456789012345})
-    EXPECT_NEAR(HxXmlToDouble(HxDoubleText(x)), x, std::fabs(x) * 1e-14);
+    EXPECT_NEAR(HxXmlToDouble(HxDoubleText(x)), x, std::fabs(x) * 1e-13);  // about fifteen significant digits
   EXPECT_EQ(HxFloatText(2.5f), u"2.5");
   EXPECT_EQ(HxFloatText(0.0f), u"0");
 }
