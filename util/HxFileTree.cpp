@@ -1,4 +1,5 @@
 #include "util/HxFileTree.h"
+#include "util/HxOsPath.h"
 
 #include "util/HxFileOps.h"
 #include "util/HxWideText.h"
@@ -34,7 +35,7 @@ struct Entry {
 std::vector<Entry> List(const std::u16string& folder) {
   std::vector<Entry> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(HxXmlNativePath(folder), ec)) {
+  for (const auto& e : fs::directory_iterator(HxOsPath(folder), ec)) {
     std::u16string name = HxU16FromUtf8(e.path().filename().string());
     if (name == u"." || name == u"..") continue;
     std::error_code ec2;
@@ -48,7 +49,7 @@ std::vector<Entry> List(const std::u16string& folder) {
 // Copies in 64 KB pieces, asking the receiver after each; the target is
 // written under a temporary name and renamed when complete.
 int CopyOne(const std::u16string& source, const std::u16string& target, HxTreeProgress* progress) {
-  std::string from = HxXmlNativePath(source), to = HxXmlNativePath(target);
+  std::string from = HxOsPath(source), to = HxOsPath(target);
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return 0;
   struct stat st {};
@@ -213,7 +214,7 @@ int HxDeleteTree(const char16_t* folder) {
   for (const Entry& e : List(f)) {
     if (!e.folder) {
       // A read-only file (no write permission) is left alone, as Windows does.
-      std::string p = HxXmlNativePath(f + e.name);
+      std::string p = HxOsPath(f + e.name);
       struct stat st {};
       if (::stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR) || ::unlink(p.c_str()) != 0) result = 0;
     } else if (!HxDeleteTree((f + e.name + u"\\").c_str())) {
@@ -221,7 +222,7 @@ int HxDeleteTree(const char16_t* folder) {
     }
   }
   f.pop_back();
-  ::rmdir(HxXmlNativePath(f).c_str());
+  ::rmdir(HxOsPath(f).c_str());
   return result;
 }
 
@@ -232,7 +233,7 @@ int HxDeleteFolder(const char16_t* folder) {
 
 int HxCreateOpenFolder(const char16_t* path) {
   if (!path || !*path) return 0;
-  if (::mkdir(HxXmlNativePath(path).c_str(), 0777) == 0) return 1;
+  if (::mkdir(HxOsPath(path).c_str(), 0777) == 0) return 1;
   return errno == EEXIST ? 2 : 0;
 }
 
@@ -246,7 +247,7 @@ int HxCreateFolders(const char16_t* path, int open) {
   bool network = p.size() > 1 && p[0] == u'\\' && p[1] == u'\\';
   auto make = [&](const std::u16string& f) -> int {
     if (open) return HxCreateOpenFolder(f.c_str());
-    if (::mkdir(HxXmlNativePath(f).c_str(), 0777) == 0 || errno == EEXIST) return 1;
+    if (::mkdir(HxOsPath(f).c_str(), 0777) == 0 || errno == EEXIST) return 1;
     return errno == ENOENT && !network ? -1 : 1;
   };
   for (size_t i = 0; i < p.size(); ++i) {
@@ -272,7 +273,7 @@ int HxCreateFolderPath(const char16_t* path) {
 void HxSetTreeAttributes(const char16_t* folder, DWORD clear, DWORD set, int recurse) {
   std::u16string f = WithBackslash(folder);
   for (const Entry& e : List(f)) {
-    std::string p = HxXmlNativePath(f + e.name);
+    std::string p = HxOsPath(f + e.name);
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) {
       mode_t mode = st.st_mode & 07777;

@@ -1,8 +1,9 @@
 #include "util/HxProcess.h"
+#include "util/HxOsPath.h"
 
 #include "util/HxEncoding.h"
 #include "util/HxXmlFile.h"
-#include "platform/win/WinPath.h"
+#include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
 
 #include <dirent.h>
@@ -69,7 +70,7 @@ int Spawn(const char16_t* commandLine, bool idle, const std::u16string& folder) 
   // A program given with a folder goes through the path translation; a bare name is looked up in PATH.
   bool hasFolder = args[0].find_first_of(u"\\/") != std::u16string::npos;
   for (size_t i = 0; i < args.size(); ++i)
-    narrow.push_back(i == 0 && hasFolder ? HxXmlNativePath(args[i]) : HxUtf8FromU16(args[i]));
+    narrow.push_back(i == 0 && hasFolder ? HxOsPath(args[i]) : HxUtf8FromU16(args[i]));
   std::vector<char*> argv;
   for (auto& a : narrow) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -78,7 +79,7 @@ int Spawn(const char16_t* commandLine, bool idle, const std::u16string& folder) 
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
-  std::string dir = folder.empty() ? std::string() : HxXmlNativePath(folder);
+  std::string dir = folder.empty() ? std::string() : HxOsPath(folder);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   if (idle) {
     sched_param param{};
@@ -109,7 +110,7 @@ std::u16string Lower(std::u16string s) {
 
 int HxRunHidden(const char16_t* commandLine) { return Spawn(commandLine, true, {}); }
 
-int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, WinGetTempPath()); }
+int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }
 
 HRESULT HxActivatePackagedApp(const char16_t*, DWORD* processId) {
   if (processId) *processId = 0;
@@ -143,4 +144,4 @@ int HxCountProcesses(const char16_t* executableName) {
   return count;
 }
 
-int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, WinGetTempPath()); }
+int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }

@@ -1,4 +1,5 @@
 #include "util/HxWinShell.h"
+#include "util/HxOsPath.h"
 
 #include "platform/reg/RegKeyTree.h"
 #include "util/HxEncoding.h"
@@ -97,7 +98,7 @@ int HxDeleteDesktopShortcut(const char16_t*) { return 0; }
 int HxRegisterServer(const char16_t* libraryPath, int unregister, std::u16string* errorText) {
   if (errorText) errorText->clear();
   if (!libraryPath || !*libraryPath) return 0;
-  void* module = dlopen(HxXmlNativePath(libraryPath).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(HxOsPath(libraryPath).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     if (errorText) *errorText = HxU16FromUtf8(dlerror());
     return 0;

@@ -41,7 +41,7 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
   file->m_target = path;
   file->m_temp = temp;
   if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
-    ::unlink(HxXmlNativePath(temp).c_str());
+    ::unlink(HxOsPath(temp).c_str());
     file->m_temp.clear();
     return nullptr;
   }
@@ -53,7 +53,7 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
 HxXmlSaveFile::~HxXmlSaveFile() {
   if (m_temp.empty()) return;
   Abort();
-  ::unlink(HxXmlNativePath(m_temp).c_str());
+  ::unlink(HxOsPath(m_temp).c_str());
 }
 
 int HxXmlSaveFile::Commit() {
@@ -67,14 +67,13 @@ int HxXmlSaveFile::Commit() {
     ok = false;
     Abort();
   }
-  std::string temp = HxXmlNativePath(m_temp);
-  if (ok) ok = std::rename(temp.c_str(), HxXmlNativePath(m_target).c_str()) == 0;
+  std::string temp = HxOsPath(m_temp);
+  if (ok) ok = std::rename(temp.c_str(), HxOsPath(m_target).c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   m_temp.clear();
   return ok ? 1 : 0;
 }
 
-std::string HxXmlNativePath(const std::u16string& path) { return WinNativePath(path); }
 
 std::string_view HxXmlMemBytes(const CMemFile& file) {
   const BYTE* p = file.GetBufferPtr();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "util/HxFile.h"
+#include "util/HxOsPath.h"
 #include "util/HxMemFile.h"
 
 #include <memory>
@@ -28,9 +29,6 @@ private:
   std::u16string m_target;
   std::u16string m_temp;
 };
-
-// A stored path as the operating system's name for it (the file layer's translation).
-std::string HxXmlNativePath(const std::u16string& path);
 
 std::string_view HxXmlMemBytes(const CMemFile& file);
 std::u16string HxXmlMemUnits(const CMemFile& file);

@@ -1,4 +1,5 @@
 #include "util/HxXmlReader.h"
+#include "util/HxOsPath.h"
 
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
@@ -567,6 +568,6 @@ int HxXmlToUtf16File(const std::u16string& source, const std::u16string& target)
   }
   if (ok) return out->Commit();
   out.reset();
-  ::unlink(HxXmlNativePath(target).c_str());
+  ::unlink(HxOsPath(target).c_str());
   return 0;
 }
