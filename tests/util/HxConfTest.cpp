@@ -4,6 +4,7 @@
 
 #include "HxTestDir.h"
 #include "util/HxConf.h"
+#include "util/HxOsPath.h"
 
 namespace {
 class HxConfIni : public ::testing::Test {
@@ -110,5 +111,17 @@ TEST(HxConf, RegTargetUsesTheKeyTreeFile) {
   EXPECT_EQ(HxConfGetSection(u"Sec"), u"Key=value\r\n");
   HxConfWriteString(u"Sec", u"Key", nullptr);
   EXPECT_EQ(HxConfGetString(u"Sec", u"Key", u"gone"), u"gone");
+  HxConfSetTarget(u"@None");
+}
+
+TEST(HxConf, DriveMapComesFromItsSection) {
+  HxTestDir dir;
+  dir.Write("m.ini", "[DriveMap]\nX:=" + dir.Path() + "\n");
+  dir.Write("f.txt", "x");
+  HxConfSetTarget(dir.WPath("m.ini").c_str());
+  EXPECT_EQ(HxOsLoadDriveMap(), 1);
+  EXPECT_EQ(HxOsPath(u"X:\\f.txt"), dir.Path("f.txt"));
+  EXPECT_EQ(HxOsPath(u"x:\\F.TXT"), dir.Path("f.txt"));  // found without regard to case
+  HxOsClearDriveMap();
   HxConfSetTarget(u"@None");
 }
