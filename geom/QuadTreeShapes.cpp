@@ -41,6 +41,10 @@ int CircleTouchesBox(const QuadCircle& circle, const _FRECT& box) {
   return RectOutcodeEps(circle.Square(), box) == 0 ? 1 : 0;
 }
 
+int CircleTouchesBox(double x, double y, double radius, const _FRECT& box) {
+  return RectOutcodeEps(_FRECT(x - radius, y - radius, x + radius, y + radius), box) == 0 ? 1 : 0;
+}
+
 int CirclesOverlap(const QuadCircle& c1, const QuadCircle& c2) {
   return Distance2D(c1.centre, c2.centre) < c1.radius + c2.radius ? 1 : 0;
 }

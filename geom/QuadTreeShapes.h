@@ -17,6 +17,8 @@ QuadCircle SegmentCircle(const _FPOINT& a, const _FPOINT& b);
 QuadCircle TriangleBoxCircle(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);
 QuadCircle TriangleCentroidCircle(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);
 int CircleTouchesBox(const QuadCircle& circle, const _FRECT& box);
+// The bare (x, y, radius) form: the square test alone, also for radius 0.
+int CircleTouchesBox(double x, double y, double radius, const _FRECT& box);
 int CirclesOverlap(const QuadCircle& c1, const QuadCircle& c2);
 // 2 strictly inside, 1 touching within 1e-10, 0 apart.
 int SquareInCell(const _FRECT& box, const _FPOINT& centre, double r);

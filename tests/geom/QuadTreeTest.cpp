@@ -7,6 +7,7 @@
 
 #include "geom/FPOINTQuadTree.h"
 #include "geom/LINEQuadTree.h"
+#include "geom/QuadTreeShapes.h"
 
 namespace {
 int CountLeafItems(QuadTreeNode* n) {
@@ -226,4 +227,21 @@ TEST(CheckArcQuadTree, EveryRecordIsIndexedEvenOutsideTheRoot) {
   _FPOINT a, b;
   EXPECT_EQ(tree.GetSegmentEnds(recs[5], &a, &b), 1);
   EXPECT_EQ(tree.GetSegmentEnds(recs.back(), &a, &b), 0);
+}
+
+TEST(QuadTreeShapes, BareCircleFormTestsTheSquareAroundTheCircle) {
+  const _FRECT box(0.0, 0.0, 10.0, 10.0);
+  struct Case { double x, y, r; int touches; };
+  const Case cases[] = {
+    {5.0, 5.0, 1.0, 1},    // inside
+    {12.0, 5.0, 2.5, 1},   // square reaches the right edge
+    {12.0, 12.0, 2.5, 1},  // square reaches the corner though the circle would not
+    {15.0, 5.0, 2.0, 0},   // apart
+    {5.0, 5.0, 0.0, 1},    // a point inside
+    {-1.0, 5.0, 0.0, 0},   // a point outside
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CircleTouchesBox(c.x, c.y, c.r, box), c.touches) << c.x << "," << c.y << " r=" << c.r;
+    EXPECT_EQ(CircleTouchesBox(QuadCircle{_FPOINT(c.x, c.y, 0.0), c.r}, box), c.touches);
+  }
 }
