@@ -91,13 +91,15 @@ int CoordInfo::SetCorners(const _FPOINT in[4]) {
 int CoordInfo::SetRotRect(const HxRotRect& rr) {
   _COORDINFO& c = m_Info;
   if (c.CoordType == 1 || c.CoordType == 2) {
-    _FPOINT* qp = c.CoordType == 1 ? c.RectQP : c.DegQP;
+    CoordInfoPoint* qp = c.CoordType == 1 ? c.RectQP : c.DegQP;
     int32_t& rotated = c.CoordType == 1 ? c.RectRotated : c.DegRotated;
     if (rr.angle != 0.0) {
       c.CornersFree = 1;
       HxRotRect turned = rr;
       turned.angle = -rr.angle;
-      turned.GetCorners(qp);
+      _FPOINT q[4];
+      turned.GetCorners(q);
+      StoreCorners(q, qp);
     } else {
       qp[0] = _FPOINT(rr.cx - rr.width / 2.0, rr.cy - rr.height / 2.0);
       qp[2] = _FPOINT(qp[0].x + rr.width, qp[0].y + rr.height);

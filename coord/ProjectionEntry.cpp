@@ -3,6 +3,7 @@
 #include "coord/PlaneRect.h"
 #include "coord/TmParams.h"
 #include "coord/TmSeries.h"
+#include "util/HxAngle.h"
 #include "util/HxFormat.h"
 
 #include <algorithm>
@@ -105,6 +106,11 @@ double RoundToDecimals(double x, int decimals) {
   double value = x;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
+}
+
+double RoundDegreesDms(double x, int decimals) {
+  if (!std::isfinite(x)) return x;
+  return HxParseDegrees(HxDmsText(x, std::clamp(decimals, 0, 15)).c_str());
 }
 
 double FloorToStep(double x, double step) { return std::floor(x / step) * step; }

@@ -35,5 +35,7 @@ inline double ClampUnit(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x)
 // 1e-10 x the larger side of the points' box, at most 1e-6.
 double PointSetEpsilon(const _FPOINT* points, int count);
 double RoundToDecimals(double x, int decimals);
+// Through the degrees:minutes:seconds text with that many decimals of the seconds.
+double RoundDegreesDms(double x, int decimals);
 double FloorToStep(double x, double step);
 double CeilToStep(double x, double step);
