@@ -3,6 +3,8 @@
 // its frame's extent and tolerance, and its polygon-at-point descents.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/win/WinTypes.h"
@@ -30,3 +32,16 @@ public:
   virtual int FindPolAtPointFrom(const _FPOINT& p, int polygon, int options) = 0;
   virtual int FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE* flags) = 0;
 };
+
+// A layer the covers can fill with arcs (for the arc pieces).
+class EditableCoverLayer : public CoverLayer {
+public:
+  // A new live arc of that many vertices without end nodes or attribute row; its ID.
+  virtual int NewArc(int status, int vertexCount, int fromNode, int toNode, int row) = 0;
+  virtual void SetArcVertices(int id, const std::vector<_FPOINT>& vertices) = 0;
+  virtual void BuildNodeHash(int mode) = 0;
+  virtual void UpdateAllBounds() = 0;
+};
+
+// Makes a new, empty layer with a copy of the source's frame.
+using CoverLayerFactory = std::function<std::unique_ptr<EditableCoverLayer>(const CoverLayer& source)>;

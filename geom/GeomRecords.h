@@ -5,12 +5,9 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
-inline _FPOINT FPointFromLPoint(const _LPOINT& p) { return _FPOINT(p.x, p.y, p.z); }
-inline _LPOINT LPointFromFPoint(const _FPOINT& p) {
-  return _LPOINT(HxRound(p.x), HxRound(p.y), HxRound(p.z));
-}
+inline _FPOINT FPointFromLPoint(const _LPOINT& p) { return _FPOINT(p); }
+inline _LPOINT LPointFromFPoint(const _FPOINT& p) { return _LPOINT(p); }
 inline int FPointNotEqual(const _FPOINT& a, const _FPOINT& b) { return (a.x != b.x || a.y != b.y) ? 1 : 0; }
-inline bool LPointEqual(const _LPOINT& a, const _LPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 inline _FRECT MakeFRect(const _FPOINT& p, const _FPOINT& q) { return _FRECT(p.x, p.y, q.x, q.y); }
 inline double FRectCenterX(const _FRECT& r) { return (r.x1 + r.x2) / 2; }

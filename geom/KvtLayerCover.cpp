@@ -221,6 +221,29 @@ int KvtLayerCover::FindPolygon(const _FPOINT& p, std::vector<BYTE>* buffer, int 
   return 0;
 }
 
+EditableCoverLayer* KvtLayerCover::BuildArcPieces(const CoverLayer& source, int maxVertices,
+                                                  const CoverLayerFactory& make) {
+  if (maxVertices < 2 || !make) return nullptr;
+  std::unique_ptr<EditableCoverLayer> pieces = make(source);
+  if (!pieces) return nullptr;
+  for (int i = 1; i <= source.Count(COVER_ARCS); ++i) {
+    if (!source.IsLive(COVER_ARCS, i)) continue;
+    std::vector<_FPOINT> v = source.ArcVertices(i);
+    const int n = static_cast<int>(v.size());
+    for (int start = 0; start < n - 1;) {
+      int k = std::min(maxVertices, n - start);
+      int id = pieces->NewArc(1, k, 0, 0, 0);
+      pieces->SetArcVertices(id, std::vector<_FPOINT>(v.begin() + start, v.begin() + start + k));
+      start += k - 1;
+    }
+  }
+  pieces->BuildNodeHash(1);
+  pieces->UpdateAllBounds();
+  ownedLayer = std::move(pieces);
+  BuildArcs(ownedLayer.get(), 0);
+  return ownedLayer.get();
+}
+
 void KvtLayerCoverQuadP::SetLayer(CoverLayer* l, int count) {
   layer = l;
   flagArray.assign(static_cast<size_t>(std::max(count, 0)) + 255, 0);

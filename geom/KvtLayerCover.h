@@ -51,11 +51,15 @@ public:
   void BuildArcs(CoverLayer* layer, int limit) { Build(layer, COVER_ARCS, limit); }
   void BuildPoints(CoverLayer* layer, int limit) { Build(layer, COVER_POINTS, limit); }
   int FindPolygon(const _FPOINT& p, std::vector<BYTE>* buffer, int options);
+  // A new owned layer of the source's live arcs cut into pieces of at most
+  // maxVertices vertices (sharing their joints), with its arcs indexed.
+  EditableCoverLayer* BuildArcPieces(const CoverLayer& source, int maxVertices, const CoverLayerFactory& make);
 
 private:
   void Build(CoverLayer* layer, int kind, int limit);
 
   CoverLayer* layer = nullptr;
+  std::unique_ptr<EditableCoverLayer> ownedLayer;
   std::vector<BYTE> flagArray;
 };
 

@@ -18,5 +18,5 @@ int ReadBmpInfoMemory(const void* bytes, size_t size, BITMAPINFOHEADER* header);
 int ReadBmpPalette(const char16_t* path, RGBQUAD* palette);
 int ReadBmpPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette);
 int SaveBmpFile(const char16_t* path, RASTERDESC* desc, int rle);
-// The block comes from RasterGlobalAlloc.
+// The block is a global memory block (see RasterIo.h).
 int SaveBmpMemory(void** block, RASTERDESC* desc, int rle);

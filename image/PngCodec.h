@@ -44,7 +44,8 @@ struct PngResolution {
   uint8_t unit = 1;  // 0 aspect ratio only, 1 metre
 };
 
-// The memory block comes from RasterGlobalAlloc; its size is RasterGlobalSize.
+// The memory output is a global memory block (see RasterIo.h): GlobalLock,
+// GlobalSize, GlobalFree.
 // A null resolution uses the one set on this thread by SetPngResolution, which
 // then returns to rest after a successful write.
 int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,

@@ -78,23 +78,16 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
     case 8:
       for (int k = 0; k < passWidth; ++k) out[k] = row[left + pass.colStart + k * pass.colStep];
       break;
-    case 24:
-      if (pass.colStep == 1) {
-        const uint8_t* s = row + 3 * (left + pass.colStart);
-        for (int k = 0; k < passWidth; ++k, s += 3, out += 3) {
-          out[0] = s[2];
-          out[1] = s[1];
-          out[2] = s[0];
-        }
-      } else {
-        for (int k = 0; k < passWidth; ++k, out += 3) {
-          const uint8_t* s = row + 3 * (left + pass.colStart + k * pass.colStep);
-          out[0] = s[2];
-          out[1] = s[1];
-          out[2] = s[0];
-        }
+    case 24: {
+      const uint8_t* s = row + 3 * (left + pass.colStart);
+      const int stride = 3 * pass.colStep;
+      for (uint8_t* end = out + 3 * passWidth; out != end; s += stride, out += 3) {
+        out[0] = s[2];
+        out[1] = s[1];
+        out[2] = s[0];
       }
       break;
+    }
     case 4: {
       std::memset(out, 0, (passWidth + 1) / 2);
       for (int k = 0; k < passWidth; ++k) {
@@ -281,8 +274,18 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
     for (int i = 0; i < height; ++i) {
       progress.Row(i, i + height * p, height * passes);
       if (passWidth == 0 || !png::RowInPass(pass, i)) continue;
-      ConvertRow(d, l, i, pass, passWidth, cur.data());
       const uint8_t* line = out.data();
+      if (filter == kNone) {
+        // Unfiltered rows are converted straight behind their filter byte.
+        out[0] = 0;
+        ConvertRow(d, l, i, pass, passWidth, out.data() + 1);
+        if (const int detail = z.Feed(line, n + 1, Z_NO_FLUSH)) {
+          png::SetDetail(detail);
+          return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
+        }
+        continue;
+      }
+      ConvertRow(d, l, i, pass, passWidth, cur.data());
       if (filter == kAdaptive) {
         uint64_t best = UINT64_MAX;
         for (int t = kNone; t <= kPaeth; ++t) {

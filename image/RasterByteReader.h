@@ -10,7 +10,9 @@
 
 class RasterByteReader {
 public:
-  explicit RasterByteReader(RasterStream* s, size_t bufferSize = 1 << 16) : m_s(s), m_buf(bufferSize) {}
+  // The buffer grows from 4 KiB up to bufferSize as the source keeps delivering,
+  // so small files cost small reads.
+  explicit RasterByteReader(RasterStream* s, size_t bufferSize = 1 << 16) : m_s(s), m_max(bufferSize), m_buf(4096) {}
 
   // Next byte, or -1 at the end of the source.
   int Get() {
@@ -47,11 +49,13 @@ public:
 
 private:
   bool Fill() {
+    if (m_len == m_buf.size() && m_buf.size() < m_max) m_buf.resize(std::min(m_max, 4 * m_buf.size()));
     m_pos = 0;
     m_len = m_s->Read(m_buf.data(), static_cast<uint32_t>(m_buf.size()));
     return m_len > 0;
   }
   RasterStream* m_s;
+  size_t m_max;
   std::vector<uint8_t> m_buf;
   size_t m_pos = 0;
   size_t m_len = 0;

@@ -93,3 +93,14 @@ BITMAPINFOHEADER* ReadPackedDib(RasterStream* file);
 int WritePackedDib(RasterStream* file, const BITMAPINFOHEADER* dib);
 size_t PackedDibSize(const BITMAPINFOHEADER* dib);
 BITMAPINFOHEADER* DupPackedDib(const BITMAPINFOHEADER* dib);
+
+// Names the other half of the library calls these helpers by.
+inline int RasterAlloc(RASTERDESC* d, int width, int height, int bits) { return RasterCreateImage(d, width, height, bits); }
+inline int RasterCreatePlain(RASTERDESC* d, int width, int height, int bits) {
+  return RasterCreateImageMem(d, width, height, bits);
+}
+inline void RasterFree(RASTERDESC* d) { RasterFreeImage(d); }
+inline void RasterDescCopy(const RASTERDESC* src, RASTERDESC* dst) { RasterCopyDesc(src, dst); }
+inline int RasterCheckDescAnyDepth(RASTERDESC* d) { return RasterCheckDescAny(d); }
+inline int RasterPaletteCapacity(const BITMAPINFOHEADER* h) { return DibColorCount(h); }
+inline int RasterRefreshSectionPalette(RASTERDESC* d) { return RasterSyncSectionColors(d); }

@@ -1,6 +1,7 @@
 #include "image/RasterIo.h"
 
 #include "image/RasterDesc.h"
+#include "platform/win/WinGlobal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,33 +143,22 @@ int MemStreamWriter::ToGlobal(void** block) const {
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
   if (m_failed || m_bytes.empty()) return RASTER_ENOMEM;
-  void* p = RasterGlobalAlloc(m_bytes.size());
-  if (!p) return RASTER_ENOMEM;
+  HGLOBAL h = GlobalAlloc(GPTR, m_bytes.size());
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return RASTER_ENOMEM;
+  }
   std::memcpy(p, m_bytes.data(), m_bytes.size());
-  *block = p;
+  GlobalUnlock(h);
+  *block = h;
   return RASTER_OK;
 }
 
-// A global block carries its size in a 16-byte head in front of the bytes.
-namespace {
-constexpr size_t kGlobalHead = 16;
-}
+void* RasterGlobalAlloc(size_t size) { return GlobalAlloc(GPTR, size); }
 
-void* RasterGlobalAlloc(size_t size) {
-  if (size > SIZE_MAX - kGlobalHead) return nullptr;
-  auto* p = static_cast<uint8_t*>(std::calloc(1, size + kGlobalHead));
-  if (!p) return nullptr;
-  std::memcpy(p, &size, sizeof(size));
-  return p + kGlobalHead;
-}
-
-size_t RasterGlobalSize(const void* block) {
-  if (!block) return 0;
-  size_t size;
-  std::memcpy(&size, static_cast<const uint8_t*>(block) - kGlobalHead, sizeof(size));
-  return size;
-}
+size_t RasterGlobalSize(void* block) { return block ? GlobalSize(block) : 0; }
 
 void RasterGlobalFree(void* block) {
-  if (block) std::free(static_cast<uint8_t*>(block) - kGlobalHead);
+  if (block) GlobalFree(block);
 }

@@ -88,10 +88,12 @@ private:
   bool m_failed = false;
 };
 
-// Global memory blocks handed to callers: zero-initialised, fixed, their exact
-// size known to RasterGlobalSize, released with RasterGlobalFree.
+// Memory outputs are global memory blocks (HGLOBAL of GlobalAlloc with
+// GMEM_FIXED | GMEM_ZEROINIT) of exactly the output's length: the caller reads
+// them through GlobalLock, learns the length from GlobalSize and frees them
+// with GlobalFree. These name the three steps for the codecs' callers.
 void* RasterGlobalAlloc(size_t size);
-size_t RasterGlobalSize(const void* block);
+size_t RasterGlobalSize(void* block);
 void RasterGlobalFree(void* block);
 
 // Runs one encode into a new file: -10 when it cannot be created, -14 when

@@ -16,7 +16,6 @@
 #include "util/HxIniFile.h"
 #include "util/HxNumber.h"
 #include "util/HxPath.h"
-#include "platform/win/WinPath.h"
 #include "util/HxScrambler.h"
 
 namespace {
@@ -117,17 +116,6 @@ int HexValue(const std::u16string& text) { return static_cast<int>(HxHexToIntW(t
 
 bool IsColorDelimiter(char16_t c) {
   return std::u16string_view(u"ARGBCMYK(,)").find(c) != std::u16string_view::npos;
-}
-
-// "#RRGGBB" or "#AARRGGBB" into a colour word (red in the low byte).
-COLORREF ParseHashColor(const std::u16string& text, COLORREF fallback) {
-  std::string digits = Narrow(text.substr(1));
-  if (digits.size() != 6 && digits.size() != 8) return fallback;
-  for (char c : digits)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return fallback;
-  uint32_t v = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-  uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF, a = digits.size() == 8 ? v >> 24 : 0;
-  return r | (g << 8) | (b << 16) | (a << 24);
 }
 
 std::u16string Escape(const std::u16string& text) {
@@ -250,7 +238,7 @@ COLORREF HxConfGetColor(const char16_t* section, const char16_t* key, COLORREF d
   while (i < v.size() && IsColorDelimiter(v[i])) ++i;
   if (i < v.size() && v[i] == u'#') {
     size_t e = v.find_first_of(u"(,)", i);
-    return ParseHashColor(v.substr(i, e == std::u16string::npos ? std::u16string::npos : e - i), defaultValue);
+    return HxParseColorText(v.substr(i, e == std::u16string::npos ? std::u16string::npos : e - i).c_str());
   }
   std::vector<std::u16string> tokens;
   std::u16string cur;
@@ -397,20 +385,3 @@ BOOL HxConfWriteGlobalMem(const char16_t* section, const char16_t* key, const st
   return HxConfWriteBinary(section, key, block->data(), static_cast<int>(block->size()));
 }
 
-int HxConfLoadDriveMap() {
-  std::u16string section = HxConfGetSection(u"DriveMap");
-  WinDriveMap map;
-  size_t pos = 0;
-  while (pos < section.size()) {
-    size_t end = section.find(u"\r\n", pos);
-    if (end == std::u16string::npos) end = section.size();
-    std::u16string line = section.substr(pos, end - pos);
-    pos = end + 2;
-    size_t eq = line.find(u'=');
-    if (eq == std::u16string::npos || eq == 0) continue;
-    map.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-  }
-  int n = static_cast<int>(map.size());
-  WinSetDriveMap(std::move(map));
-  return n;
-}

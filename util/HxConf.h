@@ -47,7 +47,3 @@ BOOL HxConfWriteGlobalMem(const char16_t* section, const char16_t* key, const st
 
 COLORREF HxConfCmykToColor(int c, int m, int y, int k);
 
-// Sets the drive map of the operating-system layer from the section
-// "DriveMap" (keys "C:" or "\\server\share", values folders of this system);
-// start-up calls it once after the target is set. Returns the entries read.
-int HxConfLoadDriveMap();

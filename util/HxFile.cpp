@@ -13,7 +13,8 @@
 #include "util/HxLog.h"
 #include "util/HxPath.h"
 #include "util/HxOsFile.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
+#include "util/HxFileTemp.h"
 
 HxFile::HxFile(int type) : m_nType(type) {
   if (type == typeMemory) m_pMemFile = new HxMemFile(TRUE);
@@ -38,7 +39,7 @@ HxFile::~HxFile() {
   delete m_pMemFile;
   std::free(m_pBuffer);
   m_strFileName.clear();
-  if (!m_strTempName.empty()) ::unlink(WinNativePath(m_strTempName).c_str());
+  if (!m_strTempName.empty()) ::unlink(HxOsPath(m_strTempName).c_str());
 }
 
 BOOL HxFile::Open(const char16_t* fileName, unsigned flags, CFileException* error) {
@@ -343,8 +344,8 @@ BOOL HxFile::WriteAsync(const void* buffer, DWORD count, HxOverlapped* overlappe
 }
 
 BOOL HxFile::OpenTempFile(int mode) {
-  std::u16string name;
-  if (WinCreateTempFile(WinGetTempPath(), u"KVT", u"", name)) {
+  std::u16string name = HxMakeTempFile(u"KVT", u"");
+  if (!name.empty()) {
     unsigned flags = modeCreate | modeReadWrite | shareExclusive | typeBinary;
     if (mode != 0) {
       flags |= osTemporary;
@@ -353,7 +354,7 @@ BOOL HxFile::OpenTempFile(int mode) {
     BOOL ok = Open(name.c_str(), flags);
     if (!ok && (mode & 2)) ok = Open(name.c_str(), flags & ~osTemporary);
     if (!ok) {
-      ::unlink(WinNativePath(name).c_str());
+      ::unlink(HxOsPath(name).c_str());
       m_strTempName.clear();
     }
   }

@@ -7,7 +7,7 @@
 
 #include "platform/win/WinTime.h"
 #include "util/HxOsFile.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 
 int CFileException::OsErrorToException(long osError) {
   switch (osError) {
@@ -70,7 +70,7 @@ BOOL CFile::OpenHandle(const std::u16string& fileName, unsigned flags, bool dele
   }
   HxOsCreate create = HxOsOpenExisting;
   if (flags & modeCreate) create = (flags & modeNoTruncate) ? HxOsOpenAlways : HxOsCreateAlways;
-  m_osPath = WinNativePath(fileName);
+  m_osPath = HxOsPath(fileName);
   long err = 0;
   int fd = HxOsOpen(m_osPath, access, deny, create, &err);
   if (fd < 0) {

@@ -1,4 +1,5 @@
 #include "util/HxFileOps.h"
+#include "util/HxTextMatch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +15,8 @@
 #include <random>
 
 #include "platform/win/WinTime.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
+#include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -61,7 +63,7 @@ uint64_t Ticks(const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTi
 
 bool StatOf(const char16_t* path, struct stat& st) {
   if (!path || !*path) return false;
-  std::string p = WinNativePath(path);
+  std::string p = HxOsPath(path);
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
@@ -136,9 +138,7 @@ int HxDriveReady(const char16_t* path) {
     if (g_driveStamp[index] != 0 && age < 1000) return g_driveAnswer[index];
   }
   // A drive answers when the drive map gives it an existing folder.
-  std::string root;
-  struct stat st;
-  int answer = WinPathToNative(std::u16string(path, 2) + u"\\", root) && ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+  int answer = HxOsDriveMapped(std::u16string_view(path, 2));
   std::lock_guard<std::mutex> lock(g_driveLock);
   g_driveAnswer[index] = answer;
   g_driveStamp[index] = now ? now : 1;
@@ -212,12 +212,12 @@ int HxSetFileTime(const char16_t* path, const FILETIME*, const FILETIME* access,
     return ts;
   };
   timespec times[2] = {toSpec(access), toSpec(write)};
-  return ::utimensat(AT_FDCWD, WinNativePath(path).c_str(), times, 0) == 0 ? 1 : 0;
+  return ::utimensat(AT_FDCWD, HxOsPath(path).c_str(), times, 0) == 0 ? 1 : 0;
 }
 
 int HxMoveFile(const char16_t* from, const char16_t* to) {
   if (!from || !*from || !to || !*to) return 0;
-  std::string a = WinNativePath(from), b = WinNativePath(to);
+  std::string a = HxOsPath(from), b = HxOsPath(to);
   if (a.empty() || b.empty()) return 0;
   if (::rename(a.c_str(), b.c_str()) == 0) return 1;
   if (errno != EXDEV) return 0;
@@ -248,7 +248,7 @@ int HxMoveFileAtReboot(const char16_t*, const char16_t*) { return 0; }
 
 int HxDeleteFile(const char16_t* path, int flags) {
   if (!path || !*path) return 0;
-  std::string p = WinNativePath(path);
+  std::string p = HxOsPath(path);
   if (p.empty()) return 0;
   if (flags & 0x1000) {
     struct stat st;
@@ -266,7 +266,7 @@ int HxDeleteFile(const char16_t* path, int flags) {
 
 int HxCreateDirectory(const char16_t* path) {
   if (!path || !*path) return 0;
-  std::string p = WinNativePath(path);
+  std::string p = HxOsPath(path);
   return !p.empty() && ::mkdir(p.c_str(), 0777) == 0 ? 1 : 0;
 }
 
@@ -296,12 +296,12 @@ int HxDeleteFolderTree(const char16_t* folder) {
     }
   }
   f.pop_back();
-  ::rmdir(WinNativePath(f).c_str());
+  ::rmdir(HxOsPath(f).c_str());
   return result;
 }
 
 std::u16string HxUniqueFileName(const char16_t* folder, const char16_t* prefix, const char16_t* extension) {
-  std::u16string dir = folder && *folder ? std::u16string(folder) : WinGetTempPath();
+  std::u16string dir = folder && *folder ? std::u16string(folder) : HxTempFolder();
   std::u16string pre = S(prefix);
   std::u16string ext = extension ? std::u16string(extension) : u".tmp";
   if (!pre.empty() && !ext.empty() && !HxPathExists((dir + pre + ext).c_str())) return dir + pre + ext;
@@ -369,7 +369,7 @@ std::vector<HxFindData> HxFindEntries(const std::u16string& pattern) {
   std::u16string folder, name;
   SplitPattern(pattern, folder, name);
   if (!HxDriveReady(pattern.c_str())) return out;
-  std::string dir = folder.empty() ? "." : WinNativePath(folder);
+  std::string dir = folder.empty() ? "." : HxOsPath(folder);
   if (dir.empty()) return out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return out;
@@ -415,4 +415,34 @@ int HxListFilesTree(const char16_t* pattern, std::vector<std::u16string>& out, i
   std::sort(names.begin(), names.end());
   out.insert(out.end(), names.begin(), names.end());
   return static_cast<int>(names.size());
+}
+
+namespace {
+int FindMatching(const std::u16string& folder, const std::u16string& prefix, const HxRegExpression* regex,
+                 const char16_t* pattern, std::vector<std::u16string>& out) {
+  std::vector<std::u16string> kept;
+  for (const HxFindData& d : HxFindEntries(folder + u"*.*")) {
+    if (d.dwFileAttributes & HxAttrDirectory) {
+      FindMatching(folder + d.cFileName + SepOf(folder), prefix + d.cFileName + u"\\", regex, pattern, out);
+    } else if (HxMatchMode(regex, pattern, (prefix + d.cFileName).c_str(), 2)) {
+      kept.push_back(folder + d.cFileName);
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  out.insert(out.end(), kept.begin(), kept.end());
+  return static_cast<int>(kept.size());
+}
+}  // namespace
+
+int HxFindMatchingFiles(const char16_t* folder, const char16_t* prefix, const char16_t* pattern,
+                        std::vector<std::u16string>& out) {
+  if (!folder || !*folder || !pattern || !*pattern) return 0;
+  std::u16string f = folder, p = prefix ? prefix : u"";
+  if (!IsSep(f.back())) f += SepOf(f);
+  if (!p.empty() && !IsSep(p.back())) p += u'\\';
+  HxRegExpression* regex = HxRegexNew(pattern);
+  if (!regex) return 0;
+  int n = FindMatching(f, p, regex, pattern, out);
+  HxRegexFree(regex);
+  return n;
 }

@@ -59,3 +59,9 @@ std::vector<HxFindData> HxFindEntries(const std::u16string& pattern);
 // Wildcard match of a name (* and ?), without regard to ASCII case.
 bool HxWildcardMatch(std::u16string_view pattern, std::u16string_view name);
 FILETIME HxUnixToFileTime(int64_t seconds, long nanoseconds);
+
+// Files under folder (recursively) whose relative path (prefix + name, the
+// prefix growing by a folder name and a backslash per level) matches the whole
+// regular expression; each level's files sorted, after those of its subfolders.
+int HxFindMatchingFiles(const char16_t* folder, const char16_t* prefix, const char16_t* pattern,
+                        std::vector<std::u16string>& out);

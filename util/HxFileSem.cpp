@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 #include "platform/win/WinTime.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
@@ -18,7 +18,7 @@ CFile* HxSemaphore::CreateLockFile(const char16_t* path, int number, std::u16str
   // A holder that released between our open and our lock removed the name:
   // the file we hold must still be the one under the name.
   struct stat byName, byHandle;
-  std::string os = WinNativePath(name);
+  std::string os = HxOsPath(name);
   if (::fstat(f->GetHandle(), &byHandle) != 0 || ::stat(os.c_str(), &byName) != 0 ||
       byName.st_ino != byHandle.st_ino || byName.st_dev != byHandle.st_dev) {
     f->Abort();
@@ -56,7 +56,7 @@ HxSemaphore::~HxSemaphore() {
 // The name is removed before the file is closed, so that no competitor can
 // take the name in between and lose it to our removal.
 void HxSemaphore::Release(CFile*& file, std::u16string& path) {
-  if (file && !path.empty()) ::unlink(WinNativePath(path).c_str());
+  if (file && !path.empty()) ::unlink(HxOsPath(path).c_str());
   HxCloseAndDeleteFile(file, nullptr);
   file = nullptr;
   path.clear();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "util/HxWideText.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ std::u16string Unquote(const std::u16string& v) {
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::string path = WinNativePath(file);
+  std::string path = HxOsPath(file);
   if (path.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = Load(path);
@@ -173,7 +173,7 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
-  std::string path = WinNativePath(file);
+  std::string path = HxOsPath(file);
   if (path.empty()) return {};
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = Load(path);
@@ -188,7 +188,7 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
 
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value) {
-  std::string path = WinNativePath(file);
+  std::string path = HxOsPath(file);
   if (path.empty()) return 0;
   std::lock_guard<std::mutex> lock(g_lock);
   auto doc = std::make_shared<IniDoc>(*Load(path));

@@ -9,7 +9,7 @@
 #include "util/HxWideText.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ BOOL WriteLine(const std::string& message) {
 BOOL HxLogOpen(const char16_t* path, int level) {
   HxLogClose();
   std::u16string p = path && *path ? std::u16string(path) : HxModulePath(nullptr, u".log", 0);
-  FILE* f = std::fopen(WinNativePath(p).c_str(), "ab");
+  FILE* f = std::fopen(HxOsPath(p).c_str(), "ab");
   g_logLevel = level;
   std::lock_guard<std::mutex> lock(g_lock);
   g_file = f;

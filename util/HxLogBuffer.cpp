@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 #include "platform/win/WinTime.h"
 #include "util/HxEncoding.h"
 #include "util/HxFormat.h"
@@ -55,7 +55,7 @@ void HxLogBuffer::Append(const HxLogBuffer& other) {
 
 BOOL HxLogBuffer::SaveToFile(const char16_t* path, const char16_t* mode) {
   if (!path || !*path) return FALSE;
-  std::string os = WinNativePath(path);
+  std::string os = HxOsPath(path);
   std::string m = HxAsciiFromU16(HxView(mode ? mode : u"wb"));
   FILE* f = nullptr;
   for (int i = 0; i < 20 && !f; ++i) {
@@ -93,7 +93,7 @@ void HxDailyLog::Print(const char16_t* format, ...) {
                                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
   std::u16string line = HxFormat(u"%04d/%02d/%02d %02d:%02d:%02d %s %s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                  t.tm_hour, t.tm_min, t.tm_sec, m_strTag.c_str(), message.c_str());
-  std::string os = WinNativePath(name);
+  std::string os = HxOsPath(name);
   FILE* f = nullptr;
   for (int i = 0; i < 20 && !f; ++i) {
     f = os.empty() ? nullptr : std::fopen(os.c_str(), "ab");

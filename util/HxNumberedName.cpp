@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 #include "util/HxLog.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
@@ -137,7 +137,7 @@ int HxReplaceScript(const CStringArray& paths, int mode, const char16_t* command
   int ok = 1;
   for (int64_t i = 0; i < paths.GetSize(); ++i) {
     const std::u16string& path = paths[i];
-    std::string os = WinNativePath(path);
+    std::string os = HxOsPath(path);
     if (os.empty()) {
       ok = 0;
       continue;
@@ -145,7 +145,7 @@ int HxReplaceScript(const CStringArray& paths, int mode, const char16_t* command
     if (mode & 2) {
       std::u16string backup;
       HxNumberedFileName(backup, path.c_str(), HxNextFileNumber(path.c_str()), 0);
-      std::string target = WinNativePath(backup);
+      std::string target = HxOsPath(backup);
       if (target.empty() || ::rename(os.c_str(), target.c_str()) != 0) HxLogPrint(u"no numbered backup of %s", path.c_str());
     }
     struct stat st;
@@ -154,7 +154,7 @@ int HxReplaceScript(const CStringArray& paths, int mode, const char16_t* command
       if (::unlink(os.c_str()) != 0) ok = 0;
     }
     if (mode & 1) {
-      std::string staged = WinNativePath(path + u"-");
+      std::string staged = HxOsPath(path + u"-");
       if (staged.empty() || ::rename(staged.c_str(), os.c_str()) != 0) ok = 0;
     }
   }

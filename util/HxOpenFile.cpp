@@ -9,7 +9,8 @@
 #include "platform/inet/InetSession.h"
 #include "util/HxConf.h"
 #include "util/HxFileOps.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
+#include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
@@ -31,6 +32,16 @@ InetOptions DownloadOptions() {
   o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
   o.proxy = HxUtf8FromU16(HxConfGetString(u"Inet", u"Proxy", u""));
   o.caFile = HxUtf8FromU16(HxConfGetString(u"Inet", u"CaFile", u""));
+  std::string hosts = HxUtf8FromU16(HxConfGetString(u"Inet", u"AllowedHosts", u""));
+  for (size_t pos = 0; pos <= hosts.size();) {
+    size_t end = hosts.find(',', pos);
+    if (end == std::string::npos) end = hosts.size();
+    std::string h = hosts.substr(pos, end - pos);
+    h.erase(0, h.find_first_not_of(' '));
+    h.erase(h.find_last_not_of(' ') + 1);
+    if (!h.empty()) o.allowedHosts.push_back(h);
+    pos = end + 1;
+  }
   return o;
 }
 
@@ -182,7 +193,8 @@ HxFile* HxCreateTempHxFile(int mode) {
 }
 
 CFile* HxOpenTempWriteFile(std::u16string& pathOut) {
-  if (WinCreateTempFile(WinGetTempPath(), u"KVT", u"", pathOut)) {
+  pathOut = HxMakeTempFile(u"KVT", u"");
+  if (!pathOut.empty()) {
     if (CFile* f = HxOpenWriteFile(pathOut.c_str())) return f;
   }
   pathOut.clear();
@@ -191,9 +203,10 @@ CFile* HxOpenTempWriteFile(std::u16string& pathOut) {
 
 CFile* HxOpenUniqueTempFile(const char16_t* prefix, const char16_t* extension, std::u16string& pathOut) {
   // The name is made and created in one step, so that no other caller gets it.
-  if (WinCreateTempFile(WinGetTempPath(), prefix ? prefix : u"", extension ? extension : u".tmp", pathOut)) {
+  pathOut = HxMakeTempFile(prefix ? prefix : u"", extension ? extension : u".tmp");
+  if (!pathOut.empty()) {
     if (CFile* f = HxOpenWriteFile(pathOut.c_str())) return f;
-    ::unlink(WinNativePath(pathOut).c_str());
+    ::unlink(HxOsPath(pathOut).c_str());
   }
   pathOut.clear();
   return new HxMemFile(TRUE);
@@ -207,7 +220,7 @@ void HxCloseAndDeleteFile(CFile* file, const char16_t* path) {
     }
     delete file;
   }
-  if (path && *path) ::unlink(WinNativePath(path).c_str());
+  if (path && *path) ::unlink(HxOsPath(path).c_str());
 }
 
 HxFile* HxLockFile(const char16_t* path, int mode) {

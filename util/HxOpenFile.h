@@ -13,7 +13,8 @@
 
 // Download limits read from the settings section "Inet": ConnectTimeout and
 // ReadTimeout (ms, 15000 and 60000), MaxRedirects (5), MaxDownloadKB (262144),
-// Proxy (empty: the environment's), CaFile (empty: the system's store).
+// Proxy (empty: the environment's), CaFile (empty: the system's store),
+// AllowedHosts (comma-separated host names, ".name" for a domain; empty: all).
 // TLS certificates are always verified.
 CFile* HxOpenReadFile(const char16_t* path);
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags);

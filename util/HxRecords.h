@@ -9,6 +9,8 @@
 #include "platform/win/WinTypes.h"
 
 // A point in map units; z is a height or third value (0 in plane work).
+struct _LPOINT;
+
 struct _FPOINT {
   double x = 0.0;
   double y = 0.0;
@@ -17,6 +19,8 @@ struct _FPOINT {
   _FPOINT() = default;
   _FPOINT(double px, double py) : x(px), y(py) {}
   _FPOINT(double px, double py, double pz) : x(px), y(py), z(pz) {}
+  // Each coordinate converted exactly.
+  explicit _FPOINT(const _LPOINT& p);
 
   // Exact comparison of x and y; z is not compared.
   bool operator==(const _FPOINT& other) const { return x == other.x && y == other.y; }
@@ -41,7 +45,15 @@ struct _LPOINT {
   _LPOINT() = default;
   _LPOINT(int32_t px, int32_t py) : x(px), y(py) {}
   _LPOINT(int32_t px, int32_t py, int32_t pz) : x(px), y(py), z(pz) {}
+  // Each coordinate rounded by HxRound.
+  explicit _LPOINT(const _FPOINT& p);
+
+  // x and y compared; z is not.
+  bool operator==(const _LPOINT& other) const { return x == other.x && y == other.y; }
+  bool operator!=(const _LPOINT& other) const { return !(*this == other); }
 };
+
+inline _FPOINT::_FPOINT(const _LPOINT& p) : x(p.x), y(p.y), z(p.z) {}
 
 // A box from the minimum corner (x1, y1) to the maximum corner (x2, y2);
 // neither checked nor normalised.
@@ -131,6 +143,8 @@ inline int32_t HxRound(double x) {
   if (r <= -2147483649.0) return INT32_MIN;
   return static_cast<int32_t>(r);
 }
+
+inline _LPOINT::_LPOINT(const _FPOINT& p) : x(HxRound(p.x)), y(HxRound(p.y)), z(HxRound(p.z)) {}
 
 inline void HxRoundPoint(_LPOINT& out, const _FPOINT& in) {
   out.x = HxRound(in.x);

@@ -10,7 +10,7 @@
 #include "util/HxEncoding.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ HxResModuleList& HxResModules() {
 
 int HxResModuleList::AddLibrary(const char16_t* path) {
   if (!path || !*path) return 0;
-  std::string os = WinNativePath(path);
+  std::string os = HxOsPath(path);
   void* h = os.empty() ? nullptr : ::dlopen(os.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) return 0;
   auto get = reinterpret_cast<const HxResModule* (*)()>(::dlsym(h, "HxResourceModule"));

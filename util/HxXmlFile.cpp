@@ -3,8 +3,12 @@
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
 
-#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
   if (path.empty()) return nullptr;
@@ -12,6 +16,19 @@ std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
   if (!file->Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return nullptr;
   return file;
 }
+
+namespace {
+
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 022;
+}
+
+}  // namespace
 
 std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path) {
   if (path.empty()) return nullptr;
@@ -24,17 +41,19 @@ std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path)
   file->m_target = path;
   file->m_temp = temp;
   if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
-    ::unlink(HxOsPath(temp).c_str());
+    ::unlink(HxXmlNativePath(temp).c_str());
     file->m_temp.clear();
     return nullptr;
   }
+  // The temporary name was made private; the finished file gets the usual mode.
+  ::fchmod(file->GetHandle(), 0666 & ~CurrentUmask());
   return file;
 }
 
 HxXmlSaveFile::~HxXmlSaveFile() {
   if (m_temp.empty()) return;
   Abort();
-  ::unlink(HxOsPath(m_temp).c_str());
+  ::unlink(HxXmlNativePath(m_temp).c_str());
 }
 
 int HxXmlSaveFile::Commit() {
@@ -48,12 +67,14 @@ int HxXmlSaveFile::Commit() {
     ok = false;
     Abort();
   }
-  std::string temp = HxOsPath(m_temp);
-  if (ok) ok = std::rename(temp.c_str(), HxOsPath(m_target).c_str()) == 0;
+  std::string temp = HxXmlNativePath(m_temp);
+  if (ok) ok = std::rename(temp.c_str(), HxXmlNativePath(m_target).c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   m_temp.clear();
   return ok ? 1 : 0;
 }
+
+std::string HxXmlNativePath(const std::u16string& path) { return HxOsPath(path); }
 
 std::string_view HxXmlMemBytes(const CMemFile& file) {
   const BYTE* p = file.GetBufferPtr();

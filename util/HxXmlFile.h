@@ -29,5 +29,8 @@ private:
   std::u16string m_temp;
 };
 
+// A stored path as the operating system's name for it (the file layer's translation).
+std::string HxXmlNativePath(const std::u16string& path);
+
 std::string_view HxXmlMemBytes(const CMemFile& file);
 std::u16string HxXmlMemUnits(const CMemFile& file);

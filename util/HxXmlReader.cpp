@@ -2,8 +2,8 @@
 
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
+#include "util/HxXmlFile.h"
 #include "util/HxFormat.h"
-#include "util/HxOsPath.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlValues.h"
@@ -567,6 +567,6 @@ int HxXmlToUtf16File(const std::u16string& source, const std::u16string& target)
   }
   if (ok) return out->Commit();
   out.reset();
-  ::unlink(HxOsPath(target).c_str());
+  ::unlink(HxXmlNativePath(target).c_str());
   return 0;
 }

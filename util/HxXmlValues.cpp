@@ -192,7 +192,8 @@ std::u16string HxDoubleText(double x) {
   if (a == 0) return u"0";
   if (!std::isfinite(x)) return HxFormat(u"%.14e", x);
   if (a < 0.1) return HxFormat(u"%.14e", x);
-  int c = static_cast<int>(std::log(a) / std::log(10.0));
+  // log10 rather than ln/ln 10, which puts 1e13 just below 13.
+  int c = static_cast<int>(std::log10(a));
   if (c >= 13) return HxFormat(u"%.14e", x);
   return FixedText(x, 15 - c);
 }
@@ -201,7 +202,7 @@ std::u16string HxFloatText(float x) {
   double a = std::fabs(static_cast<double>(x));
   if (a == 0) return u"0";
   if (!std::isfinite(a) || a < 0.1) return HxFormat(u"%.7e", static_cast<double>(x));
-  int c = static_cast<int>(std::log(a) / std::log(10.0));
+  int c = static_cast<int>(std::log10(a));
   if (c >= 7) return HxFormat(u"%.7e", static_cast<double>(x));
   return FixedText(static_cast<double>(x), 7 - c);
 }

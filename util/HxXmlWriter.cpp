@@ -2,7 +2,8 @@
 
 #include "util/HxBlobText.h"
 #include "util/HxEncoding.h"
-#include "util/HxOsPath.h"
+#include "util/HxFileOps.h"
+#include "util/HxXmlFile.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
-#include <filesystem>
 
 namespace {
 
@@ -371,8 +371,7 @@ std::u16string HxXmlWriter::GetImagesFolder() const {
   size_t dot = name.find_last_of(u'.');
   if (dot != std::u16string::npos) name.resize(dot);
   std::u16string folder = target.substr(0, nameStart) + name + u".Images\\";
-  std::error_code ec;
-  std::filesystem::create_directories(HxOsPath(folder), ec);
+  HxCreateFolderTree(folder.c_str());
   return folder;
 }
 

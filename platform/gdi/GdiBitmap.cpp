@@ -138,6 +138,15 @@ GdiBitmap* GdiBitmap::View(const GdiDibFormat& fmt, const void* pBits) {
   return bm;
 }
 
+GdiBitmap* GdiBitmap::Clone() const {
+  GdiBitmap* bm = Create(m_nWidth, m_nHeight, m_nBpp, m_bBottomUp, true);
+  if (!bm) return nullptr;
+  std::memcpy(bm->m_pBits, m_pBits, size_t(m_nStride) * size_t(m_nHeight));
+  bm->m_palette = m_palette;
+  bm->SetMasks(m_masks);
+  return bm;
+}
+
 GdiBitmap::~GdiBitmap() {
   if (m_pSurface) cairo_surface_destroy(m_pSurface);
   if (m_bOwned) delete[] m_pBits;

@@ -32,6 +32,8 @@ class GdiBitmap : public GdiObject {
   // A bitmap over memory it does not own (a packed DIB handed to a blit).
   static GdiBitmap* View(const GdiDibFormat& fmt, const void* pBits);
   ~GdiBitmap() override;
+  // A copy with its own pixels (a DIB section copy, whatever this one is).
+  GdiBitmap* Clone() const;
 
   int Width() const { return m_nWidth; }
   int Height() const { return m_nHeight; }
@@ -86,6 +88,14 @@ class GdiBitmap : public GdiObject {
   mutable uint32_t m_lastIndex = 0;
   cairo_surface_t* m_pSurface = nullptr;
 };
+
+// A new cairo image surface holding a packed DIB's pixels (header, colour
+// table, then pixels at pBits): RGB24, or ARGB32 with the alpha bytes kept
+// when bAlpha is set and the DIB has 32 bits. Null for a bad header.
+cairo_surface_t* GdiSurfaceFromDib(const BITMAPINFO* pbmi, const void* pBits, UINT usage, bool bAlpha);
+// A packed bottom-up DIB (40-byte header, colour table, pixels) of a cairo
+// image surface at 1, 4, 8, 16, 24 or 32 bits; empty on failure.
+std::vector<BYTE> GdiDibFromSurface(cairo_surface_t* pSurface, int nBpp);
 
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);

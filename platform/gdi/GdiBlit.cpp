@@ -65,6 +65,10 @@ class Blitter {
     if (bx0 >= bx1 || by0 >= by1) return true;
     std::vector<std::pair<int, int>> spans;
     std::vector<uint32_t> row(size_t(bx1 - bx0));
+    if (IsPlainCopy()) {
+      CopyRows(area, bx0, bx1, by0, by1);
+      return true;
+    }
     for (int y = by0; y < by1; ++y) {
       GdiClipIntervals(area, y, bx0, bx1, spans);
       for (auto [a, b] : spans) {
@@ -78,6 +82,33 @@ class Blitter {
   }
 
  private:
+  // A one-to-one copy without mask, mirroring or monochrome conversion: rows
+  // move through the row reader and writer.
+  bool IsPlainCopy() const {
+    return m_j.src && m_j.kind == BlendKind::Rop && !m_j.mask && RopByte(m_j.rop) == 0xCC && m_j.ex.y == 0 &&
+           m_j.ey.x == 0 && m_j.ex.x == m_j.ws && m_j.ey.y == m_j.hs && m_j.ws > 0 && m_j.hs > 0 &&
+           m_j.src->IsMono() == m_dbm.IsMono() && m_j.p0.x == std::floor(m_j.p0.x) && m_j.p0.y == std::floor(m_j.p0.y);
+  }
+
+  void CopyRows(const GdiArea& area, int bx0, int bx1, int by0, int by1) {
+    const int dx = m_j.xs - static_cast<int>(m_j.p0.x), dy = m_j.ys - static_cast<int>(m_j.p0.y);
+    std::vector<std::pair<int, int>> spans;
+    std::vector<uint32_t> row;
+    for (int y = by0; y < by1; ++y) {
+      const int sy = y + dy;
+      if (sy < 0 || sy >= m_j.src->Height()) continue;
+      GdiClipIntervals(area, y, bx0, bx1, spans);
+      for (auto [a, b] : spans) {
+        a = std::max(a, -dx);
+        b = std::min(b, m_j.src->Width() - dx);
+        if (a >= b) continue;
+        row.resize(size_t(b - a));
+        m_j.src->ReadRow(sy, a + dx, b - a, row.data());
+        m_dbm.WriteRow(y, a, b - a, row.data());
+      }
+    }
+  }
+
   // Source column and row of a destination pixel, false when it falls outside.
   bool SourceAt(double fx, double fy, int& sx, int& sy) const {
     const double dx = fx - m_j.p0.x, dy = fy - m_j.p0.y;
@@ -111,7 +142,8 @@ class Blitter {
     SourceAt(x + 1 - 1e-9, y + 0.5, sx1, unused);
     SourceAt(x + 0.5, y + 1e-9, unused, sy);
     SourceAt(x + 0.5, y + 1 - 1e-9, unused, sy1);
-    const int xa = std::min(sx, sx1), xb = std::max(sx, sx1), ya = std::min(sy, sy1), yb = std::max(sy, sy1);
+    const int xa = std::max(0, std::min(sx, sx1)), xb = std::min(m_j.src->Width() - 1, std::max(sx, sx1));
+    const int ya = std::max(0, std::min(sy, sy1)), yb = std::min(m_j.src->Height() - 1, std::max(sy, sy1));
     uint32_t r = 0, g = 0, b = 0, n = 0, al;
     for (int v = ya; v <= yb; ++v)
       for (int u = xa; u <= xb; ++u) {
@@ -208,6 +240,14 @@ bool Drawable(HDC hdc) { return hdc && hdc->Bitmap(); }
 
 bool RunJob(BlitJob& j) {
   if (!Drawable(j.dst)) return false;
+  // A blit within one picture reads from a copy, so that overlapping
+  // rectangles move as a whole.
+  std::unique_ptr<GdiBitmap> copy;
+  if (j.src && j.src == j.dst->Bitmap()) {
+    copy.reset(j.src->Clone());
+    if (!copy) return false;
+    j.src = copy.get();
+  }
   return Blitter(j).Run();
 }
 

@@ -1,6 +1,11 @@
 // Device contexts: a memory device context draws into the bitmap selected in
 // it; it carries the selected objects, colours, modes, world transform, clip
 // region, current position and path, and a stack of saved states.
+//
+// Text output belongs to the text layer: it takes the selected font (GdiFont,
+// with a slot for the face it resolves), the text colour, background mode and
+// colour, text alignment and current position from the context, and puts its
+// glyphs down with GdiBlendCoverage (GdiDraw.h), which honours the clip.
 #pragma once
 
 #include <memory>

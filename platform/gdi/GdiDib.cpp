@@ -1,4 +1,6 @@
 // Making bitmaps and moving pixels between bitmaps and packed DIBs.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -141,3 +143,62 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, con
 }
 
 BOOL GdiFlush() { return TRUE; }
+
+cairo_surface_t* GdiSurfaceFromDib(const BITMAPINFO* pbmi, const void* pBits, UINT usage, bool bAlpha) {
+  GdiDibFormat fmt;
+  if (!pBits || !fmt.Parse(pbmi, usage)) return nullptr;
+  std::unique_ptr<GdiBitmap> view(GdiBitmap::View(fmt, pBits));
+  if (!view) return nullptr;
+  const bool alpha = bAlpha && fmt.nBpp == 32;
+  cairo_surface_t* s = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, fmt.nWidth, fmt.nHeight);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < fmt.nHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride);
+    if (alpha)
+      std::memcpy(row, view->Row(y), size_t(fmt.nWidth) * 4);
+    else
+      view->ReadRow(y, 0, fmt.nWidth, row);
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+std::vector<BYTE> GdiDibFromSurface(cairo_surface_t* pSurface, int nBpp) {
+  if (!pSurface || cairo_surface_get_type(pSurface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
+  const cairo_format_t f = cairo_image_surface_get_format(pSurface);
+  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return {};
+  const int w = cairo_image_surface_get_width(pSurface), h = cairo_image_surface_get_height(pSurface);
+  std::unique_ptr<GdiBitmap> bm(GdiBitmap::Create(w, h, nBpp, true, true));
+  if (!bm) return {};
+  cairo_surface_flush(pSurface);
+  const unsigned char* data = cairo_image_surface_get_data(pSurface);
+  const int stride = cairo_image_surface_get_stride(pSurface);
+  std::vector<uint32_t> row(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+    if (nBpp == 32 && f == CAIRO_FORMAT_ARGB32) {
+      std::memcpy(bm->Row(y), src, size_t(w) * 4);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) row[size_t(x)] = src[x] & 0xFFFFFF;
+    bm->WriteRow(y, 0, w, row.data());
+  }
+  const size_t colours = nBpp <= 8 ? bm->Palette().size() : 0;
+  const size_t bytes = size_t(bm->Stride()) * size_t(h);
+  std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + bytes);
+  const BITMAPINFOHEADER hdr{40, w, h, 1, static_cast<WORD>(nBpp), BI_RGB, static_cast<DWORD>(bytes), 0, 0,
+                             static_cast<DWORD>(colours), 0};
+  std::memcpy(out.data(), &hdr, sizeof hdr);
+  for (size_t i = 0; i < colours; ++i) {
+    const RGBQUAD q = GdiQuad(bm->Palette()[i]);
+    std::memcpy(out.data() + sizeof hdr + i * sizeof q, &q, sizeof q);
+  }
+  std::memcpy(out.data() + sizeof hdr + colours * sizeof(RGBQUAD), bm->Bits(), bytes);
+  return out;
+}

@@ -15,9 +15,41 @@ struct Crossing {
   int dir;
 };
 
-void CollectSpans(void* ctx, int y, int x0, int x1) {
-  static_cast<std::vector<pixman_box32_t>*>(ctx)->push_back(pixman_box32_t{x0, y, x1, y + 1});
-}
+// Rows a region is built over: far beyond any picture, and small enough
+// that absurd coordinates cannot make the scan run for ages.
+constexpr int kRegionRows = 1 << 20;
+
+// Collects spans into boxes, a row that repeats the row above widening that
+// row's boxes instead of adding its own (a tall rectangle stays one box).
+struct SpanCollector {
+  std::vector<pixman_box32_t> boxes;
+  size_t rowStart = 0;   // first box of the last finished row
+  size_t curStart = 0;   // first box of the row being collected
+  int curY = INT_MIN;
+
+  void Add(int y, int x0, int x1) {
+    if (y != curY) {
+      FinishRow();
+      curY = y;
+    }
+    boxes.push_back(pixman_box32_t{x0, y, x1, y + 1});
+  }
+  void FinishRow() {
+    if (curY == INT_MIN) return;
+    const size_t prevN = curStart - rowStart, curN = boxes.size() - curStart;
+    bool same = prevN == curN && prevN > 0 && boxes[rowStart].y2 == curY;
+    for (size_t i = 0; same && i < curN; ++i)
+      same = boxes[rowStart + i].x1 == boxes[curStart + i].x1 && boxes[rowStart + i].x2 == boxes[curStart + i].x2;
+    if (same) {
+      for (size_t i = 0; i < prevN; ++i) boxes[rowStart + i].y2 = curY + 1;
+      boxes.resize(curStart);
+    } else {
+      rowStart = curStart;
+    }
+    curStart = boxes.size();
+  }
+  static void Callback(void* ctx, int y, int x0, int x1) { static_cast<SpanCollector*>(ctx)->Add(y, x0, x1); }
+};
 
 }  // namespace
 
@@ -93,9 +125,10 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
 }
 
 std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding) const {
-  std::vector<pixman_box32_t> spans;
-  Scan(bWinding, INT_MIN, INT_MAX, CollectSpans, &spans);
-  return spans;
+  SpanCollector c;
+  Scan(bWinding, -kRegionRows, kRegionRows, SpanCollector::Callback, &c);
+  c.FinishRow();
+  return std::move(c.boxes);
 }
 
 void GdiEllipseScan(int l, int t, int r, int b, int yMin, int yMax, GdiSpanFn fn, void* ctx) {
@@ -116,7 +149,8 @@ void GdiEllipseScan(int l, int t, int r, int b, int yMin, int yMax, GdiSpanFn fn
 }
 
 std::vector<pixman_box32_t> GdiEllipseSpans(int l, int t, int r, int b) {
-  std::vector<pixman_box32_t> spans;
-  GdiEllipseScan(l, t, r, b, INT_MIN, INT_MAX, CollectSpans, &spans);
-  return spans;
+  SpanCollector c;
+  GdiEllipseScan(l, t, r, b, -kRegionRows, kRegionRows, SpanCollector::Callback, &c);
+  c.FinishRow();
+  return std::move(c.boxes);
 }

@@ -26,6 +26,7 @@ class GdiPolygonSet {
   bool IsEmpty() const { return m_edges.empty(); }
   // Spans of rows yMin .. yMax - 1 only.
   void Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const;
+  // The pixels as boxes for a region: runs of equal rows share one box.
   std::vector<pixman_box32_t> Spans(bool bWinding) const;
 
  private:

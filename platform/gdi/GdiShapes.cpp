@@ -226,11 +226,27 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 namespace {
 
+// The rows of an ellipse that can show on the picture (and one more on each side).
+std::map<int, std::pair<int, int>> EllipseRows(HDC hdc, int l, int t, int r, int b) {
+  std::map<int, std::pair<int, int>> rows;
+  const GdiBox box = hdc->DrawArea().Extents();
+  GdiEllipseScan(l, t, r, b, box.top - 1, box.bottom + 1, [](void* ctx, int y, int x0, int x1) {
+    (*static_cast<std::map<int, std::pair<int, int>>*>(ctx))[y] = {x0, x1};
+  }, &rows);
+  return rows;
+}
+
+GdiArea EllipseArea(HDC hdc, int l, int t, int r, int b) {
+  std::vector<pixman_box32_t> boxes;
+  for (const auto& [y, span] : EllipseRows(hdc, l, t, r, b)) boxes.push_back(pixman_box32_t{span.first, y, span.second, y + 1});
+  GdiArea a;
+  a.FromSpans(boxes);
+  return a;
+}
+
 // The outline and the inside of an ellipse region, row by row.
 void EllipseOutline(HDC hdc, const RECT& d) {
-  const auto spans = GdiEllipseSpans(d.left, d.top, d.right, d.bottom);
-  std::map<int, std::pair<int, int>> rows;
-  for (const auto& s : spans) rows[s.y1] = {s.x1, s.x2};
+  const auto rows = EllipseRows(hdc, d.left, d.top, d.right, d.bottom);
   std::vector<pixman_box32_t> inner, outer;
   for (const auto& [y, span] : rows) {
     auto above = rows.find(y - 1), below = rows.find(y + 1);
@@ -266,6 +282,23 @@ std::vector<GdiPointF> EllipsePolygon(double l, double t, double r, double b) {
   return pts;
 }
 
+// The pixel centres around an ellipse inscribed in the box, in order, one
+// pixel step apart, as a closed figure.
+GdiPathData::Figure EllipseRing(const RECT& d) {
+  const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+  const double rx = (d.right - d.left - 1) / 2.0, ry = (d.bottom - d.top - 1) / 2.0;
+  const int n = std::clamp(static_cast<int>(8 * (rx + ry)), 8, 1 << 16);
+  GdiPathData::Figure f;
+  f.closed = true;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n;
+    const GdiPointF p{std::floor(cx + rx * std::cos(a) + 0.5), std::floor(cy - ry * std::sin(a) + 0.5)};
+    if (f.pts.empty() || p.x != f.pts.back().x || p.y != f.pts.back().y) f.pts.push_back(p);
+  }
+  while (f.pts.size() > 1 && f.pts.back().x == f.pts.front().x && f.pts.back().y == f.pts.front().y) f.pts.pop_back();
+  return f;
+}
+
 }  // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -284,20 +317,23 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   const RECT d = DeviceBox(hdc, left, top, right, bottom);
   if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
   if (PenIsNull(hdc)) {
-    GdiArea a;
-    a.FromSpans(GdiEllipseSpans(d.left, d.top, d.right - 1, d.bottom - 1));
-    GdiFillArea(*hdc, a, hdc->State().brush.get());
+    GdiFillArea(*hdc, EllipseArea(hdc, d.left, d.top, d.right - 1, d.bottom - 1), hdc->State().brush.get());
     return TRUE;
   }
   if (!WidePen(hdc)) {
-    EllipseOutline(hdc, d);
+    if (hdc->State().pen->CosmeticDashes().empty()) {
+      EllipseOutline(hdc, d);
+      return TRUE;
+    }
+    // A styled outline runs its dashes along the ring of boundary pixels.
+    GdiArea inside = EllipseArea(hdc, d.left + 1, d.top + 1, d.right - 1, d.bottom - 1);
+    GdiFillArea(*hdc, inside, hdc->State().brush.get());
+    GdiStrokeFigures(*hdc, {EllipseRing(d)});
     return TRUE;
   }
   const double in = StrokeInset(hdc);
   const int k = static_cast<int>(std::ceil(in));
-  GdiArea a;
-  a.FromSpans(GdiEllipseSpans(d.left + k, d.top + k, d.right - k, d.bottom - k));
-  GdiFillArea(*hdc, a, hdc->State().brush.get());
+  GdiFillArea(*hdc, EllipseArea(hdc, d.left + k, d.top + k, d.right - k, d.bottom - k), hdc->State().brush.get());
   GdiPathData::Figure f;
   f.closed = true;
   f.pts = EllipsePolygon(d.left + in, d.top + in, d.right - 1 - in, d.bottom - 1 - in);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -10,6 +11,9 @@ namespace {
 std::once_flag g_init;
 
 struct Transfer {
+  const InetSession* session;
+  CURL* handle;
+  bool denied = false;
   const std::function<bool(const char*, size_t)>* sink;
   uint64_t received = 0;
   uint64_t cap = 0;
@@ -37,6 +41,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) t->headers->clear();
   t->headers->append(line);
   return n;
+}
+
+// Before every request, redirects included: the host must be allowed.
+int OnPrereq(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  char* url = nullptr;
+  curl_easy_getinfo(t->handle, CURLINFO_EFFECTIVE_URL, &url);
+  if (url && t->session->HostAllowed(url)) return CURL_PREREQFUNC_OK;
+  t->denied = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 InetError ErrorOf(CURLcode rc) {
@@ -79,7 +93,16 @@ bool InetSession::Get(const std::string& url, InetResponse& response,
     return false;
   }
   curl_easy_reset(c);
-  Transfer t{&sink, 0, m_options.maxBytes, false, &response.headers};
+  Transfer t{this, c, false, &sink, 0, m_options.maxBytes, false, &response.headers};
+  if (!HostAllowed(url)) {
+    response.error = InetError::denied;
+    response.errorText = "host not allowed";
+    return false;
+  }
+  if (!m_options.allowedHosts.empty()) {
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnPrereq);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
+  }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
@@ -120,10 +143,33 @@ bool InetSession::Get(const std::string& url, InetResponse& response,
   CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(headers);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
-  response.error = t.tooLarge ? InetError::tooLarge : ErrorOf(rc);
+  response.error = t.tooLarge ? InetError::tooLarge : t.denied ? InetError::denied : ErrorOf(rc);
   if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   return rc == CURLE_OK;
+}
+
+bool InetSession::HostAllowed(const std::string& url) const {
+  if (m_options.allowedHosts.empty()) return true;
+  CURLU* u = curl_url();
+  char* host = nullptr;
+  bool ok = false;
+  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+    std::string h = host;
+    for (auto& ch : h) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (std::string a : m_options.allowedHosts) {
+      for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (a.empty()) continue;
+      if (a == h || (a[0] == '.' && (h == a.substr(1) || (h.size() > a.size() && h.compare(h.size() - a.size(), a.size(), a) == 0)))) {
+        ok = true;
+        break;
+      }
+    }
+  }
+  curl_free(host);
+  curl_url_cleanup(u);
+  return ok;
 }
 
 bool InetSession::Get(const std::string& url, InetResponse& response, std::string& body) {

@@ -20,9 +20,12 @@ struct InetOptions {
   std::string caFile;          // empty: the system's certificate store
   std::string userAgent = "Ondrivelia-MapServer/7";
   std::vector<std::string> headers;  // extra request headers "Name: value"
+  // Hosts that may be reached (also by a redirect): "name" matches that host,
+  // ".name" it and every host below it. Empty: every host.
+  std::vector<std::string> allowedHosts;
 };
 
-enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol };
+enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol, denied };
 
 struct InetResponse {
   long status = 0;        // HTTP status, or the last FTP reply code
@@ -45,6 +48,8 @@ public:
   bool Get(const std::string& url, InetResponse& response, std::string& body);
 
   const InetOptions& Options() const { return m_options; }
+  // Whether the host of the URL is allowed by the options.
+  bool HostAllowed(const std::string& url) const;
 
 private:
   InetOptions m_options;

@@ -61,6 +61,32 @@ public:
   }
 };
 
+class FakeEditable : public EditableCoverLayer {
+public:
+  FakeLayer inner;
+  int Count(int kind) const override { return inner.Count(kind); }
+  bool IsLive(int kind, int id) const override { return inner.IsLive(kind, id); }
+  bool IsSelected(int kind, int id) const override { return inner.IsSelected(kind, id); }
+  int PolygonParent(int id) const override { return inner.PolygonParent(id); }
+  _FRECT Box(int kind, int id) const override { return inner.Box(kind, id); }
+  _FPOINT Position(int kind, int id) const override { return inner.Position(kind, id); }
+  std::vector<_FPOINT> ArcVertices(int id) const override { return inner.ArcVertices(id); }
+  _FRECT GetExtent(int kind, int s) const override { return inner.GetExtent(kind, s); }
+  _FRECT FrameBounds() const override { return inner.FrameBounds(); }
+  double Epsilon() const override { return inner.Epsilon(); }
+  int IsSamePoint(const _FPOINT& p, const _FPOINT& q) const override { return inner.IsSamePoint(p, q); }
+  std::vector<int> TopLevelPolygons() const override { return {}; }
+  int FindPolAtPointFrom(const _FPOINT&, int, int) override { return 0; }
+  int FindPolAtPointMarked(const _FPOINT&, int, int, const BYTE*) override { return 0; }
+  int NewArc(int, int, int, int, int) override {
+    inner.kinds[COVER_ARCS].push_back({});
+    return inner.Count(COVER_ARCS);
+  }
+  void SetArcVertices(int id, const std::vector<_FPOINT>& v) override { inner.kinds[COVER_ARCS][id - 1].pts = v; }
+  void BuildNodeHash(int) override {}
+  void UpdateAllBounds() override {}
+};
+
 std::vector<_FPOINT> Square(double x1, double y1, double x2, double y2) {
   return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
 }
@@ -140,4 +166,21 @@ TEST(KvtLayerCover, GridFormFindsPolygonsAndPoints) {
   KvtLayerCoverQuadP pts;
   pts.BuildPoints(&L, 0);
   EXPECT_EQ(pts.NearestPoint(_FPOINT(3.2, 1), 1, 1), 2);
+}
+
+TEST(KvtLayerCover, ArcPiecesShareTheirJoints) {
+  FakeLayer src;
+  std::vector<_FPOINT> ten;
+  for (int i = 0; i < 10; ++i) ten.emplace_back(i, 0);
+  src.kinds[COVER_ARCS] = {{true, false, 0, ten}, {true, false, 0, {{5, 5}}}};
+  KvtLayerCover cover;
+  auto make = [](const CoverLayer&) { return std::make_unique<FakeEditable>(); };
+  EditableCoverLayer* pieces = cover.BuildArcPieces(src, 4, make);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->Count(COVER_ARCS), 3);
+  EXPECT_EQ(pieces->ArcVertices(1).front().x, 0);
+  EXPECT_EQ(pieces->ArcVertices(2).front().x, 3);
+  EXPECT_EQ(pieces->ArcVertices(3).back().x, 9);
+  pieces = cover.BuildArcPieces(src, 10, make);
+  EXPECT_EQ(pieces->Count(COVER_ARCS), 1);
 }

@@ -74,3 +74,24 @@ TEST(QuadCornerMap, AlignedSetUpOnAnAxisParallelRectangle) {
   EXPECT_NEAR(target[0].x, 10, 1e-9);
   EXPECT_NEAR(target[2].y, 95, 1e-9);
 }
+
+TEST(QuadCornerMap, FailuresAreCounted) {
+  QuadCornerMap m;
+  const _FPOINT bow[4] = {{0, 0}, {0, 1}, {3, 0}, {1, 1}};  // crossed: some points have no root
+  m.SetCorners(bow);
+  const _FPOINT target[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  int before = 0;
+  _FPOINT out;
+  for (double x = -5; x <= 5; x += 0.5)
+    for (double y = -5; y <= 5; y += 0.5)
+      if (!m.MapPoint(_FPOINT(x, y), target, out)) {
+        EXPECT_GE(m.failures - before, 2);
+        before = m.failures;
+      } else {
+        before = m.failures;
+      }
+  EXPECT_GT(m.failures, 0);
+  m.SetCorners(kUnit);
+  EXPECT_EQ(m.failures, 0);
+}
+

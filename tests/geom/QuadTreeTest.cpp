@@ -219,6 +219,10 @@ TEST(CheckArcQuadTree, EveryRecordIsIndexedEvenOutsideTheRoot) {
   EXPECT_EQ(tree.GetItemCount(), 121);
   EXPECT_EQ(CountLeafItems(tree.GetRoot()), 121);
   EXPECT_EQ(tree.GetRoot()->count, 1);  // the far record stays in the root
+  int maxDepth = 0, nodes = 0, errors = 0;
+  std::u16string text;
+  EXPECT_EQ(tree.CheckTree(tree.GetRoot(), 0, 0, maxDepth, nodes, errors, text), 1);
+  EXPECT_EQ(text, u"TREE ERROR   0-0 nNode:1 nPtr:1\r\n");
   _FPOINT a, b;
   EXPECT_EQ(tree.GetSegmentEnds(recs[5], &a, &b), 1);
   EXPECT_EQ(tree.GetSegmentEnds(recs.back(), &a, &b), 0);

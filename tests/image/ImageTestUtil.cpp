@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 
 #include "image/RasterIo.h"
+#include "platform/win/WinGlobal.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -136,8 +137,9 @@ std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool 
 std::vector<uint8_t> TakeBlock(void* block) {
   std::vector<uint8_t> v;
   if (!block) return v;
-  const auto* b = static_cast<const uint8_t*>(block);
+  const auto* b = static_cast<const uint8_t*>(GlobalLock(block));
   v.assign(b, b + RasterGlobalSize(block));
+  GlobalUnlock(block);
   RasterGlobalFree(block);
   return v;
 }

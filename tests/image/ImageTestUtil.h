@@ -39,7 +39,7 @@ std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool 
                                   const std::vector<std::vector<uint8_t>>& rows,
                                   const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {});
 
-// Bytes of one RasterGlobalAlloc block.
+// Bytes of one memory output (a global memory block), which is freed.
 std::vector<uint8_t> TakeBlock(void* block);
 
 // Chunks of a PNG: type and data.

@@ -182,7 +182,9 @@ TEST(PngReader, RoundTripsOurOwnEncoderAtEveryDepth) {
       ASSERT_EQ(out.d.lpHeader->biBitCount, bits);
       for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 19; ++x) ASSERT_EQ(DibPixel(out.d, x, y), DibPixel(src, x, y)) << x << "," << y;
-      if (bits == 8) EXPECT_EQ(out.d.lpPalette[7].rgbRed, 1);
+      if (bits == 8) {
+        EXPECT_EQ(out.d.lpPalette[7].rgbRed, 1);
+      }
     }
   }
 }

@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "HxTestDir.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 #include "util/HxFileOps.h"
 
 TEST(HxFileOps, DriveLettersAnswerOnlyWhenMapped) {
   HxTestDir dir;
   dir.Write("a.txt", "x");
-  WinSetDriveMap({{u"Q:", HxU16FromUtf8(dir.Path())}});
+  HxOsSetDriveMap(u"Q:", HxU16FromUtf8(dir.Path()));
   EXPECT_EQ(HxPathExists(u"Q:\\a.txt"), 1);
   EXPECT_EQ(HxPathExists(u"q:\\A.TXT"), 1);  // looked up without regard to case
   EXPECT_EQ(HxDriveReady(u"R:\\x"), 0);
   EXPECT_EQ(HxDriveReady(u"relative\\x"), 1);
   EXPECT_EQ(HxPathExists(u""), 0);
-  WinSetDriveMap({});
+  HxOsClearDriveMap();
 }
 
 TEST(HxFileOps, DeleteFlagsAndReadOnlyFiles) {
@@ -76,4 +78,20 @@ TEST(HxFileOps, WildcardsAndTimes) {
   FILETIME older{static_cast<DWORD>(t - 1), static_cast<DWORD>((t - 1) >> 32)};
   EXPECT_EQ(HxIsFileNewer(dir.WPath("t").c_str(), older), 1);
   EXPECT_EQ(HxIsFileNewer(dir.WPath("none").c_str(), older), 0);
+}
+
+TEST(HxFileOps, FindMatchingFilesByRelativePath) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("sub"));
+  dir.Write("a.shp", "1");
+  dir.Write("b.dbf", "1");
+  dir.Write("sub/c.shp", "1");
+  std::vector<std::u16string> out;
+  EXPECT_EQ(HxFindMatchingFiles(dir.WPath().c_str(), u"", u".*\\.shp", out), 1);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], dir.WPath() + u"/sub/c.shp");
+  EXPECT_EQ(out[1], dir.WPath() + u"/a.shp");
+  out.clear();
+  HxFindMatchingFiles(dir.WPath().c_str(), u"", u"sub\\\\.*", out);
+  EXPECT_EQ(out, (std::vector<std::u16string>{dir.WPath() + u"/sub/c.shp"}));
 }

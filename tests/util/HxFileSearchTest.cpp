@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "HxTestDir.h"
-#include "platform/win/WinPath.h"
+#include "util/HxOsPath.h"
 #include "util/HxFileSearch.h"
 
 namespace {
@@ -11,11 +11,12 @@ namespace {
 class HxFileSearchDrives : public ::testing::Test {
 protected:
   void SetUp() override {
-    WinSetDriveMap({{u"C:", HxU16FromUtf8(m_c.Path())}, {u"D:", HxU16FromUtf8(m_d.Path())}});
+    HxOsSetDriveMap(u"C:", HxU16FromUtf8(m_c.Path()));
+    HxOsSetDriveMap(u"D:", HxU16FromUtf8(m_d.Path()));
     HxSetSearchMode(-1);
   }
   void TearDown() override {
-    WinSetDriveMap({});
+    HxOsClearDriveMap();
     HxSetSearchMode(-1);
     HxSetSearchFolders(CStringArray());
   }

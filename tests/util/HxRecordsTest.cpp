@@ -86,3 +86,15 @@ TEST(HxRecords, DefaultsAreZeroAndGrownArraysHoldZeroPoints) {
   HxRotRect rr(1, 2, 3, 4);
   EXPECT_EQ(rr.angle, 0);
 }
+
+TEST(HxRecords, ConversionsBetweenPointRecords) {
+  _LPOINT l(_FPOINT(2.5, -2.5, 0.49999999999999994));
+  EXPECT_EQ(l.x, 3);
+  EXPECT_EQ(l.y, -3);
+  EXPECT_EQ(l.z, 1);
+  _FPOINT f(_LPOINT(7, -8, 9));
+  EXPECT_EQ(f.x, 7);
+  EXPECT_EQ(f.z, 9);
+  EXPECT_TRUE(_LPOINT(1, 2, 3) == _LPOINT(1, 2, 4));
+  EXPECT_TRUE(_LPOINT(1, 2) != _LPOINT(1, 3));
+}

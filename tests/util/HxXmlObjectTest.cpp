@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -225,6 +227,32 @@ TEST(HxXmlCheckName, Messages) {
     EXPECT_EQ(message, c.message) << N(c.name);
   }
   EXPECT_EQ(HxXmlCheckName(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HxXmlSaveFile, NothingUnderTheTargetUntilCommitAndUsualMode) {
+  auto dir = TestFolder("savefile");
+  std::u16string path = PathU(dir / "t.xml");
+  {
+    auto f = HxXmlSaveFile::Create(path);
+    ASSERT_NE(f, nullptr);
+    f->Write("abc", 3);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.xml"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.xml"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  auto f = HxXmlSaveFile::Create(path);
+  f->Write("abc", 3);
+  ASSERT_EQ(f->Commit(), 1);
+  EXPECT_EQ(std::filesystem::file_size(dir / "t.xml"), 3u);
+  auto perms = std::filesystem::status(dir / "t.xml").permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(perms) & 0777, 0666 & ~mask);
 }
 
 }  // namespace

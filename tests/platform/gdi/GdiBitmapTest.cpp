@@ -193,3 +193,32 @@ TEST(GdiBitmap, CairoDrawingOnATwentyFourBitSectionLandsInItsBits) {
   EXPECT_EQ(c.At(1, 1), RGB(0, 255, 0));
   EXPECT_EQ(c.At(3, 3), RGB(255, 255, 255));
 }
+
+TEST(GdiBitmap, PackedDibAndCairoSurfaceConvertBothWays) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 0, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  for (int bpp : {4, 8, 16, 24, 32}) {
+    const std::vector<BYTE> dib = GdiDibFromSurface(s, bpp);
+    ASSERT_FALSE(dib.empty()) << bpp;
+    const auto* bmi = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    EXPECT_EQ(bmi->bmiHeader.biHeight, 2);
+    const BYTE* bits = dib.data() + 40 + bmi->bmiHeader.biClrUsed * 4;
+    cairo_surface_t* back = GdiSurfaceFromDib(bmi, bits, DIB_RGB_COLORS, false);
+    ASSERT_NE(back, nullptr);
+    cairo_surface_flush(back);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back));
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFF0000u) << bpp;
+    EXPECT_EQ(px[1] & 0xFFFFFF, 0xFFFFFFu) << bpp;
+    cairo_surface_destroy(back);
+  }
+  cairo_surface_destroy(s);
+  BITMAPINFOHEADER bad{40, 0, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE none[4] = {};
+  EXPECT_EQ(GdiSurfaceFromDib(reinterpret_cast<const BITMAPINFO*>(&bad), none, DIB_RGB_COLORS, false), nullptr);
+}

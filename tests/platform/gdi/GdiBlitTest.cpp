@@ -196,3 +196,40 @@ TEST(GdiBlit, StretchDibitsCountsSourceRowsFromTheBottom) {
                           DIB_RGB_COLORS, SRCCOPY),
             0);
 }
+
+TEST(GdiBlit, OverlappingBlitWithinOnePictureMovesItAsAWhole) {
+  GdiTestCanvas c(1, 4);
+  SetPixelV(c.dc, 0, 0, RGB(0, 0, 0));
+  SetPixelV(c.dc, 0, 1, RGB(255, 0, 0));
+  BitBlt(c.dc, 0, 1, 1, 3, c.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.At(0, 1), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(0, 2), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(0, 3), RGB(255, 255, 255));
+}
+
+TEST(GdiBlit, SetDibitsToDeviceDrawsABandOfRows) {
+  // A bottom-up 1x4 DIB: stored rows 10, 20, 30, 40 from the bottom.
+  struct {
+    BITMAPINFOHEADER h;
+    BYTE rows[4][4];
+  } dib{};
+  dib.h = BITMAPINFOHEADER{40, 1, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  for (int r = 0; r < 4; ++r) std::memset(dib.rows[r], 10 * (r + 1), 3);
+  GdiTestCanvas dst(2, 4);
+  EXPECT_EQ(SetDIBitsToDevice(dst.dc, 1, 0, 1, 4, 0, 0, 0, 4, dib.rows, reinterpret_cast<BITMAPINFO*>(&dib.h),
+                              DIB_RGB_COLORS),
+            4);
+  EXPECT_EQ(dst.At(1, 0), RGB(40, 40, 40));
+  EXPECT_EQ(dst.At(1, 3), RGB(10, 10, 10));
+  EXPECT_EQ(dst.At(0, 0), RGB(255, 255, 255));
+}
+
+TEST(GdiBlit, CopyFromPartlyOutsideTheSourceLeavesThoseTargetPixels) {
+  GdiTestCanvas src(4, 2), dst(4, 2);
+  PaintSource(src);
+  BitBlt(dst.dc, 0, 0, 4, 2, src.dc, 2, -1, SRCCOPY);
+  EXPECT_EQ(dst.At(0, 0), RGB(255, 255, 255));  // source row -1 does not exist
+  EXPECT_EQ(dst.At(0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(dst.At(1, 1), RGB(255, 255, 255));
+  EXPECT_EQ(dst.At(2, 1), RGB(255, 255, 255));  // source column 4 does not exist
+}

@@ -182,3 +182,30 @@ TEST(GdiLine, WidePenIsStrokedWithFlatCaps) {
   SelectObject(canvas.dc, old);
   DeleteObject(pen);
 }
+
+TEST(GdiLine, GeometricEndCapsReachAsFarAsTheirShape) {
+  // A 5-pixel pen from (2, 3) to (8, 3): the cap decides the pixels left of x = 2.
+  struct Case {
+    DWORD cap;
+    COLORREF at03, at01, at13;
+  } cases[] = {
+      {PS_ENDCAP_FLAT, RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)},
+      {PS_ENDCAP_SQUARE, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0)},
+      {PS_ENDCAP_ROUND, RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    GdiTestCanvas canvas(12, 8);
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.cap, 5, &lb, 0, nullptr);
+    SelectObject(canvas.dc, pen);
+    MoveToEx(canvas.dc, 2, 3, nullptr);
+    LineTo(canvas.dc, 8, 3);
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    EXPECT_EQ(canvas.At(0, 3), c.at03) << c.cap;
+    EXPECT_EQ(canvas.At(0, 1), c.at01) << c.cap;
+    EXPECT_EQ(canvas.At(1, 3), c.at13) << c.cap;
+    EXPECT_EQ(canvas.At(5, 1), RGB(0, 0, 0)) << c.cap;
+    EXPECT_EQ(canvas.At(5, 0), RGB(255, 255, 255)) << c.cap;
+  }
+}

@@ -127,3 +127,15 @@ TEST(GdiRegion, FillRgnAndOffsetRgn) {
   EXPECT_EQ(c.Rows(), expected);
   DeleteObject(r);
 }
+
+TEST(GdiRegion, HugeCoordinatesStayCheap) {
+  // A tall rectangle drawn as a polygon is one box, whatever its height.
+  const POINT tall[4] = {{0, -100000000}, {5, -100000000}, {5, 100000000}, {0, 100000000}};
+  HRGN r = CreatePolygonRgn(tall, 4, ALTERNATE);
+  EXPECT_EQ(Boxes(r).size(), 1u);
+  EXPECT_TRUE(PtInRegion(r, 2, 0));
+  DeleteObject(r);
+  HRGN e = CreateEllipticRgn(-2000000000, -2000000000, 2000000000, 2000000000);
+  EXPECT_TRUE(PtInRegion(e, 0, 0));
+  DeleteObject(e);
+}

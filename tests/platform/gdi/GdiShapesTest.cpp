@@ -70,6 +70,12 @@ TEST(GdiShapes, EllipseFillsItsBoxWithoutTheRightAndBottomEdges) {
   EXPECT_EQ(c.Rows(), expected);
 }
 
+TEST(GdiShapes, HugeEllipseDrawsOnlyWhatShows) {
+  ShapeCanvas c(4, 4);
+  Ellipse(c.dc, -1000000000, -1000000000, 1000000000, 1000000000);
+  EXPECT_EQ(c.Count(RGB(128, 128, 128)), 16);
+}
+
 TEST(GdiShapes, PolygonFillRuleDecidesTheCentreOfAStar) {
   // A five-pointed star drawn in one stroke: its centre is wound twice.
   const POINT star[5] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
@@ -195,4 +201,16 @@ TEST(GdiShapes, SetPixelOutsideTheSurfaceFails) {
   EXPECT_EQ(SetPixel(c.dc, 2, 0, 0), CLR_INVALID);
   EXPECT_FALSE(SetPixelV(c.dc, -1, 0, 0));
   EXPECT_EQ(GetPixel(c.dc, 5, 5), CLR_INVALID);
+}
+
+TEST(GdiShapes, DottedEllipseOutlineAlternatesAlongTheRing) {
+  ShapeCanvas c(21, 21, PS_DOT);
+  SetBkMode(c.dc, TRANSPARENT);
+  Ellipse(c.dc, 0, 0, 21, 21);
+  const int black = c.Count(RGB(0, 0, 0));
+  // Roughly half of a ring of some 60 pixels, in runs of three.
+  EXPECT_GT(black, 20);
+  EXPECT_LT(black, 45);
+  EXPECT_EQ(c.At(10, 10), RGB(128, 128, 128));
+  EXPECT_EQ(c.At(0, 0), RGB(255, 255, 255));
 }

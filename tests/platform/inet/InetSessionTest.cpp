@@ -43,6 +43,24 @@ TEST(InetSession, SizeCapStopsTheTransfer) {
   EXPECT_LE(body.size(), 1000u);
 }
 
+TEST(InetSession, HostAllowListHoldsForRequestsAndRedirects) {
+  InetTestServer server;
+  InetOptions o;
+  o.allowedHosts = {"127.0.0.1"};
+  InetSession allowed(o);
+  InetResponse r;
+  std::string body;
+  EXPECT_TRUE(allowed.Get(server.Url("/redirect"), r, body));
+  EXPECT_EQ(body, "hello");
+  o.allowedHosts = {".example.org"};
+  InetSession denied(o);
+  EXPECT_FALSE(denied.Get(server.Url("/ok"), r, body));
+  EXPECT_EQ(r.error, InetError::denied);
+  EXPECT_TRUE(denied.HostAllowed("https://tiles.example.org/a.png"));
+  EXPECT_TRUE(denied.HostAllowed("https://EXAMPLE.org/a.png"));
+  EXPECT_FALSE(denied.HostAllowed("https://badexample.org/a.png"));
+}
+
 TEST(InetSession, RedirectLimitAndSchemesAreEnforced) {
   InetTestServer server;
   InetSession s;

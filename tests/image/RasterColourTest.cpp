@@ -1,0 +1,231 @@
+#include "ImageTestUtil.h"
+#include "image/RasterCopy.h"
+#include "image/RasterPalette.h"
+#include "image/RasterPopularity.h"
+#include "image/RasterQuantize.h"
+#include "image/RasterTone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using imgtest::Image;
+
+namespace {
+void Put(Image& img, int x, int y, int r, int g, int b) {
+  BYTE* p = img.Row(y) + 3 * x;
+  p[0] = static_cast<BYTE>(b);
+  p[1] = static_cast<BYTE>(g);
+  p[2] = static_cast<BYTE>(r);
+}
+}  // namespace
+
+TEST(MedianCut, ThreeColoursGiveThreeBoxesAndCopiesOfTheFirst) {
+  Image src(3, 1, 24), dst(3, 1, 8);
+  Put(src, 0, 0, 255, 255, 255);
+  Put(src, 1, 0, 0, 0, 0);
+  Put(src, 2, 0, 128, 0, 64);
+  ASSERT_EQ(RasterQuantize(16, &src.d, &dst.d, 0), 0);
+  EXPECT_EQ(dst.d.nColors, 16);
+  EXPECT_EQ(dst.d.nFlags, 0u);
+  std::set<uint32_t> boxes;
+  for (int i = 0; i < 3; ++i) {
+    const RGBQUAD& q = dst.d.lpPalette[i];
+    boxes.insert(q.rgbRed << 16 | q.rgbGreen << 8 | q.rgbBlue);
+  }
+  EXPECT_EQ(boxes, (std::set<uint32_t>{0xF8F8F8u, 0u, 0x800040u}));  // 31 becomes 248
+  for (int i = 3; i < 16; ++i) EXPECT_EQ(std::memcmp(&dst.d.lpPalette[i], &dst.d.lpPalette[0], 3), 0);
+  for (int x = 0; x < 3; ++x) {
+    const RGBQUAD& q = dst.d.lpPalette[dst.Row(0)[x]];
+    EXPECT_EQ(q.rgbRed >> 3, src.Row(0)[3 * x + 2] >> 3);
+  }
+  EXPECT_EQ(RasterQuantize(1, &src.d, &dst.d, 0), -5);
+  EXPECT_EQ(RasterQuantize(16, &src.d, &dst.d, 4), -5);
+  EXPECT_EQ(RasterQuantize(16, &dst.d, &dst.d, 0), -26);
+}
+
+TEST(MapToPalette, ExactEntriesAndCellsMapAlike) {
+  Image pal(1, 1, 8);
+  for (int i = 0; i < 8; ++i) pal.d.lpPalette[i] = RGBQUAD{BYTE(i * 32), BYTE(255 - i * 32), BYTE(i * 16), 0};
+  pal.d.nColors = 8;
+  pal.d.nFlags = 0;
+  Image src(8, 2, 24);
+  for (int i = 0; i < 8; ++i) {
+    const RGBQUAD& q = pal.d.lpPalette[i];
+    Put(src, i, 0, q.rgbRed, q.rgbGreen, q.rgbBlue);
+    Put(src, i, 1, q.rgbRed | 3, q.rgbGreen & ~3, q.rgbBlue | 2);  // same 5-bit cell
+  }
+  for (int type = 0; type < 4; ++type) {
+    Image dst(8, 2, 8);
+    std::memcpy(dst.d.lpPalette, pal.d.lpPalette, 8 * sizeof(RGBQUAD));
+    dst.d.nColors = 8;
+    ASSERT_EQ(RasterMapToPalette(&src.d, &dst.d, type), 0);
+    for (int i = 0; i < 8; ++i) {
+      if (type == 0 || type == 2) {
+        EXPECT_EQ(dst.Row(0)[i], i) << type;
+      }
+      EXPECT_EQ(dst.Row(1)[i], dst.Row(0)[i]) << type;
+    }
+  }
+  Image dst(8, 2, 8);
+  dst.d.nColors = 0;
+  EXPECT_EQ(RasterMapToPalette(&src.d, &dst.d, 0), -1);
+  dst.d.nColors = 8;
+  EXPECT_EQ(RasterMapToPalette(&src.d, &dst.d, 9), -5);
+}
+
+TEST(Dither, OrderedSixteenColoursSwitchChannelsByThreshold) {
+  Image src(8, 8, 24), dst(8, 8, 8);
+  std::memset(src.d.lpBits, 128, src.d.nRowBytes * 8);
+  ASSERT_EQ(RasterOrderedDither(&src.d, &dst.d, 0), 0);
+  EXPECT_EQ(dst.d.nColors, 16);
+  EXPECT_EQ(dst.d.lpPalette[9].rgbRed, 255);
+  static const int m[8][8] = {{0, 38, 9, 47, 2, 40, 11, 50}, {25, 12, 35, 22, 27, 15, 37, 24}};
+  for (int j = 0; j < 2; ++j)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.Row(j)[x], 5 * m[j][7 - x] < 128 ? 15 : 0) << j << "," << x;
+}
+
+TEST(Dither, DiffusionOnACubeColourLeavesNoError) {
+  Image src(5, 5, 24), dst(5, 5, 8);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) Put(src, x, y, 51, 102, 153);
+  ASSERT_EQ(RasterDiffuseDither(&src.d, &dst.d, 1), 0);
+  EXPECT_EQ(dst.d.nColors, 256);
+  const int index = CubeIndex(1, 2, 3);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(dst.Row(y)[x], index);
+  EXPECT_EQ(dst.d.lpPalette[index].rgbRed, 51);
+  EXPECT_EQ(dst.d.lpPalette[index].rgbBlue, 153);
+}
+
+TEST(Tone, TablesOnTwentyFourBitImages) {
+  Image img(4, 4, 24);
+  imgtest::FillPattern24(img);
+  Image copy(4, 4, 24);
+  std::memcpy(copy.d.lpBits, img.d.lpBits, img.d.nRowBytes * 4);
+  BYTE id[256], full[256];
+  for (int i = 0; i < 256; ++i) id[i] = static_cast<BYTE>(i), full[i] = 255;
+  ASSERT_EQ(RasterApplyLut(id, id, id, &img.d, &img.d), 0);
+  EXPECT_EQ(std::memcmp(copy.d.lpBits, img.d.lpBits, img.d.nRowBytes * 4), 0);
+  ASSERT_EQ(RasterApplyLut(full, id, id, &img.d, &img.d), 0);
+  EXPECT_EQ(img.Row(2)[3 * 1 + 2], 255);
+  EXPECT_EQ(img.Row(2)[3 * 1], copy.Row(2)[3]);
+  Image eight(4, 4, 8), sixteen(4, 4, 16);
+  EXPECT_EQ(RasterApplyLut(id, id, id, &img.d, &eight.d), -26);
+  EXPECT_EQ(RasterApplyLut(id, id, id, &sixteen.d, &sixteen.d), -26);
+}
+
+TEST(Tone, CommonBlockOfTwoRegions) {
+  Image a(10, 10, 8), b(5, 20, 8);
+  std::memset(a.d.lpBits, 7, a.d.nRowBytes * 10);
+  BYTE t[256];
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<BYTE>(i + 1);
+  ASSERT_EQ(RasterApplyLut(t, t, t, &a.d, &b.d), 0);
+  EXPECT_EQ(b.Row(9)[4], 8);
+  EXPECT_EQ(b.Row(10)[0], 0);
+}
+
+TEST(Tone, BrightnessLevelsGammaThreshold) {
+  Image g(256, 1, 8);
+  for (int i = 0; i < 256; ++i) g.Row(0)[i] = static_cast<BYTE>(i);
+  Image out(256, 1, 8);
+  ASSERT_EQ(RasterBrightness(255, &g.d, &out.d), 0);
+  EXPECT_EQ(out.Row(0)[0], 255);
+  ASSERT_EQ(RasterBrightness(-255, &g.d, &out.d), 0);
+  EXPECT_EQ(out.Row(0)[255], 0);
+  EXPECT_EQ(RasterBrightness(300, &g.d, &out.d), -5);
+  ASSERT_EQ(RasterStretchLevels(200, 100, &g.d, &out.d), 0);
+  EXPECT_EQ(out.Row(0)[100], 0);
+  EXPECT_EQ(out.Row(0)[150], 127);
+  EXPECT_EQ(out.Row(0)[200], 255);
+  ASSERT_EQ(RasterGamma(0, &g.d, &out.d), 0);
+  EXPECT_EQ(out.Row(0)[0], 0);
+  EXPECT_EQ(out.Row(0)[1], 255);
+  Image a(256, 1, 8), b(256, 1, 8);
+  ASSERT_EQ(RasterGamma(5000, &g.d, &a.d), 0);
+  ASSERT_EQ(RasterGamma(2000, &g.d, &b.d), 0);
+  EXPECT_EQ(std::memcmp(a.d.lpBits, b.d.lpBits, 256), 0);
+  ASSERT_EQ(RasterThreshold(0, &g.d, &out.d), 0);
+  EXPECT_EQ(out.Row(0)[0], 255);
+  Image black(1, 1, 24);
+  ASSERT_EQ(RasterThreshold(0, &black.d, &black.d), 0);
+  EXPECT_EQ(black.Row(0)[0], 0);
+}
+
+TEST(Tone, EqualizeOfOneValue) {
+  Image g(4, 4, 8);
+  std::memset(g.d.lpBits, 100, g.d.nRowBytes * 4);
+  Image out(4, 4, 8);
+  ASSERT_EQ(RasterEqualize(&g.d, &g.d), 0);
+  EXPECT_EQ(g.Row(0)[0], 255);
+  // The table itself: values below go to 0, from 100 up to 255.
+  Image ramp(256, 1, 8);
+  for (int i = 0; i < 256; ++i) ramp.Row(0)[i] = static_cast<BYTE>(i);
+  Image h(4, 4, 8);
+  std::memset(h.d.lpBits, 100, h.d.nRowBytes * 4);
+  int hist[256];
+  ASSERT_EQ(RasterHistogram(&h.d, hist, nullptr, nullptr), 0);
+  EXPECT_EQ(hist[100], 16);
+}
+
+TEST(Tone, PaletteImagesGetANewPaletteAndMeansSetOnlyTheFirst) {
+  Image pal(4, 4, 8);
+  pal.d.nFlags = 0;
+  for (int i = 0; i < 256; ++i) pal.d.lpPalette[i] = RGBQUAD{BYTE(i), 0, BYTE(255 - i), 0};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pal.Row(y)[x] = static_cast<BYTE>(16 * y + x);
+  int first = -1, second = -1, third = -1;
+  ASSERT_EQ(RasterMeanLevels(&pal.d, &first, &second, &third), 0);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(third, -1);
+  BYTE inv[256], id[256];
+  for (int i = 0; i < 256; ++i) inv[i] = static_cast<BYTE>(255 - i), id[i] = static_cast<BYTE>(i);
+  ASSERT_EQ(RasterApplyLut(inv, id, id, &pal.d, &pal.d), 0);
+  EXPECT_LE(pal.d.nColors, 256);
+  EXPECT_EQ(pal.d.nFlags, 0u);
+  // Pixel (0, 0) had red 255, now close to 0.
+  EXPECT_LT(pal.d.lpPalette[pal.Row(0)[0]].rgbRed, 16);
+}
+
+TEST(Popularity, KeysHsvAndPalettes) {
+  std::vector<uint16_t> hist(32768, 0);
+  const BYTE px[3] = {8, 16, 24};
+  HistogramAddRow(hist.data(), px, 1);
+  EXPECT_EQ(hist[3 << 10 | 2 << 5 | 1], 1);
+
+  RGBQUAD grey{90, 90, 90, 0};
+  HsvTriple t;
+  PaletteRgbToHsv(&grey, &t, 1);
+  EXPECT_EQ(t.h, 0);
+  EXPECT_EQ(t.s, 0);
+  EXPECT_EQ(t.v, 90);
+  RGBQUAD back{};
+  PaletteHsvToRgb(&t, &back, 1);
+  EXPECT_EQ(back.rgbRed, 90);
+  EXPECT_EQ(back.rgbBlue, 90);
+  RGBQUAD red{0, 0, 255, 0};
+  PaletteRgbToHsv(&red, &t, 1);
+  EXPECT_EQ(t.s, 255);
+  PaletteHsvToRgb(&t, &back, 1);
+  EXPECT_EQ(back.rgbRed, 255);
+  EXPECT_EQ(back.rgbGreen, 0);
+
+  std::vector<uint16_t> h2(32768, 0);
+  const BYTE row[9] = {0, 0, 0, 255, 255, 255, 0, 0, 255};
+  HistogramAddRow(h2.data(), row, 3);
+  HistogramAddRow(h2.data(), row, 1);
+  std::vector<int> keys(32768);
+  const int used = CollectUsedColours(h2.data(), keys.data(), 32768);
+  ASSERT_EQ(used, 3);
+  EXPECT_EQ(keys[0], 0);  // black twice
+  RGBQUAD palette[8];
+  ASSERT_EQ(BuildPopularityPalette(palette, keys.data(), used, 8), 0);
+  for (int i = 3; i < 8; ++i) EXPECT_EQ(std::memcmp(&palette[i], &palette[0], 3), 0);
+  ASSERT_EQ(BuildInverseMap(palette, h2.data(), 8), 0);
+  const auto* map = reinterpret_cast<const BYTE*>(h2.data());
+  BYTE out[3];
+  MapRowByTable(map, out, row, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(palette[out[i]].rgbRed, row[3 * i + 2] & 0xF8) << i;
+}

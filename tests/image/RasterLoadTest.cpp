@@ -1,0 +1,64 @@
+#include "ImageTestUtil.h"
+#include "image/PngCodec.h"
+#include "image/RasterLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using imgtest::Image;
+
+namespace {
+int g_calls = 0;
+int FakeDecoder(const char16_t*, RASTERDESC* d) {
+  ++g_calls;
+  return RasterCreateImage(d, 2, 2, 24);
+}
+}  // namespace
+
+TEST(LoadImageByExtension, ChoosesTheDecoderWithoutRegardToCase) {
+  Image img(3, 2, 24);
+  img.Row(0)[0] = 99;
+  const std::u16string path = imgtest::TempPath("upper.PNG");
+  ASSERT_EQ(SavePngToFile(path.c_str(), img.Dib(), nullptr, 2, 0), 0);
+  BITMAPINFOHEADER* dib = LoadImageByExtension(path.c_str());
+  ASSERT_NE(dib, nullptr);
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  EXPECT_EQ(RasterRow(&d, 0)[0], 99);
+  std::free(dib);
+
+  EXPECT_EQ(LoadImageByExtension(imgtest::TempPath("missing.xyz").c_str()), nullptr);
+  RasterRegisterDecoder(u".XyZ", FakeDecoder);
+  dib = LoadImageByExtension(imgtest::TempPath("anything.xyz").c_str());
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(g_calls, 1);
+  std::free(dib);
+}
+
+TEST(LoadImageByExtension, BmpFilesAreReadAsPackedDibs) {
+  const std::u16string path = imgtest::TempPath("x.bmp");
+  std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54 + 8, 4, 0, 0};
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 1;
+  h.biHeight = 1;
+  h.biPlanes = 1;
+  h.biBitCount = 8;  // biClrUsed 0: 256 entries follow
+  file.insert(file.end(), reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + 40);
+  file.resize(file.size() + 1024 + 4, 0);
+  file.back() = 0;
+  file[file.size() - 4] = 5;
+  imgtest::WriteFileBytes(imgtest::ToPath(path), file);
+  BITMAPINFOHEADER* dib = LoadImageByExtension(path.c_str());
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(dib->biClrUsed, 256u);
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  EXPECT_EQ(RasterRow(&d, 0)[0], 5);
+  std::free(dib);
+  file[1] = 'A';
+  imgtest::WriteFileBytes(imgtest::ToPath(path), file);
+  EXPECT_EQ(LoadImageByExtension(path.c_str()), nullptr);
+}

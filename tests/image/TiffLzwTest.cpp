@@ -1,0 +1,124 @@
+#include "ImageTestUtil.h"
+#include "image/RasterIo.h"
+#include "image/TiffLzw.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <random>
+
+using imgtest::Image;
+
+namespace {
+
+std::vector<uint8_t> Noise(size_t n, int range, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng() % range);
+  return v;
+}
+
+// A one-strip 8-bit grey TIFF whose strip is given raw (already LZW-coded).
+void WriteRawLzwTiff(const std::u16string& path, int w, int h, const std::vector<uint8_t>& strip) {
+  TIFF* t = TIFFOpen(imgtest::ToPath(path).c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFWriteRawStrip(t, 0, const_cast<uint8_t*>(strip.data()), static_cast<tmsize_t>(strip.size()));
+  TIFFClose(t);
+}
+
+}  // namespace
+
+TEST(TiffLzw, OurStripsDecodeWithLibtiff) {
+  for (int range : {2, 16, 256}) {
+    SCOPED_TRACE(range);
+    const int w = 301, h = 97;  // long enough to pass 4093 entries and restart
+    const auto data = Noise(size_t(w) * h, range, range);
+    const auto strip = LzwEncodeBytes(data.data(), data.size());
+    const std::u16string path = imgtest::TempPath("lzw.tif");
+    WriteRawLzwTiff(path, w, h, strip);
+    TIFF* t = TIFFOpen(imgtest::ToPath(path).c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint8_t> back(data.size());
+    EXPECT_EQ(TIFFReadEncodedStrip(t, 0, back.data(), static_cast<tmsize_t>(back.size())),
+              static_cast<tmsize_t>(back.size()));
+    TIFFClose(t);
+    EXPECT_EQ(back, data);
+    std::vector<uint8_t> ours;
+    EXPECT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &ours, data.size()), 0);
+    EXPECT_EQ(ours, data);
+  }
+}
+
+TEST(TiffLzw, LibtiffStripsDecodeHere) {
+  const int w = 200, h = 150;
+  const auto data = Noise(size_t(w) * h, 7, 3);
+  const std::u16string path = imgtest::TempPath("theirs.tif");
+  TIFF* t = TIFFOpen(imgtest::ToPath(path).c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(data.data()), static_cast<tmsize_t>(data.size()));
+  TIFFClose(t);
+  t = TIFFOpen(imgtest::ToPath(path).c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(t, 0)));
+  TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+  TIFFClose(t);
+  std::vector<uint8_t> ours;
+  ASSERT_EQ(LzwDecodeBytes(raw.data(), raw.size(), &ours, data.size()), 0);
+  EXPECT_EQ(ours, data);
+}
+
+TEST(TiffLzw, DistinctBytesAndUniformRuns) {
+  std::vector<uint8_t> distinct(256);
+  for (int i = 0; i < 256; ++i) distinct[i] = static_cast<uint8_t>(i);
+  auto strip = LzwEncodeBytes(distinct.data(), 256);
+  EXPECT_EQ(strip[0], 0x80);  // clear code 256 in 9 bits: 1000 0000 0...
+  std::vector<uint8_t> back;
+  ASSERT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &back, 256), 0);
+  EXPECT_EQ(back, distinct);
+  std::vector<uint8_t> uniform(20000000 / 1000, 42);
+  strip = LzwEncodeBytes(uniform.data(), uniform.size());
+  ASSERT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &back, uniform.size()), 0);
+  EXPECT_EQ(back, uniform);
+}
+
+TEST(TiffLzw, CodeBeyondTheTableGivesMinusSix) {
+  // Clear (256), then 300 as the first code: nothing has been defined yet.
+  const uint8_t bad[] = {0x80, 0x4B, 0x00};
+  std::vector<uint8_t> out;
+  EXPECT_EQ(LzwDecodeBytes(bad, sizeof(bad), &out, 100), -6);
+}
+
+TEST(TiffLzw, StripsOfADescriptorRoundTripThroughAStream) {
+  Image img(33, 41, 24);
+  imgtest::FillPattern24(img);
+  MemStreamWriter w;
+  std::vector<int64_t> offsets;
+  ASSERT_EQ(LzwEncodeStrips(&w, &img.d, 33 * 3 * 8, &offsets, nullptr), 0);
+  ASSERT_EQ(offsets.size(), 7u);  // 6 strips of 8 rows (the last of 1) and the end
+  std::vector<int64_t> counts;
+  for (size_t i = 0; i + 1 < offsets.size(); ++i) counts.push_back(offsets[i + 1] - offsets[i]);
+  offsets.pop_back();
+  Image back(33, 41, 24);
+  MemStreamReader r(w.Bytes().data(), w.Bytes().size());
+  LzwStripInfo info;
+  info.width = 33;
+  info.samples = 3;
+  info.bits = 8;
+  ASSERT_EQ(LzwDecodeStrips(&r, &back.d, offsets, counts, info, 8, nullptr), 0);
+  for (int y = 0; y < 41; ++y) ASSERT_EQ(std::memcmp(back.Row(y), img.Row(y), 99), 0) << y;
+}

@@ -1,0 +1,237 @@
+// The Windows helper families as this system answers them.
+#include "util/HxDde.h"
+#include "util/HxFileTree.h"
+#include "util/HxProcess.h"
+#include "util/HxWicImage.h"
+#include "util/HxWinShell.h"
+
+#include "HxXmlTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const fs::path& p) {
+  for (int i = 0; i < 500 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(p);
+}
+
+TEST(HxProcess, CommandLineSplitsByWindowsRules) {
+  struct Case {
+    const char16_t* line;
+    std::vector<std::u16string> args;
+  } cases[] = {
+      {u"prog a b", {u"prog", u"a", u"b"}},
+      {u"\"C:\\Program Files\\x.exe\" \"%1\"", {u"C:\\Program Files\\x.exe", u"%1"}},
+      {u"a \"b c\" d", {u"a", u"b c", u"d"}},
+      {u"a\\\\\\\"b c", {u"a\\\"b", u"c"}},
+      {u"x ; rm -rf / $(id)", {u"x", u";", u"rm", u"-rf", u"/", u"$(id)"}},
+      {u"  ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HxSplitCommandLine(c.line), c.args) << N(c.line);
+}
+
+TEST(HxProcess, StartsProgramsWithoutAShell) {
+  auto dir = TestFolder("process");
+  fs::path target = dir / "a b;$(x).txt";
+  std::u16string line = u"touch \"" + PathU(target) + u"\"";
+  ASSERT_EQ(HxRunInTempFolder(line.c_str(), 1, 0), 1);
+  EXPECT_TRUE(WaitFor(target));
+  fs::path hidden = dir / "hidden.txt";
+  ASSERT_EQ(HxRunHidden((u"touch " + PathU(hidden)).c_str()), 1);
+  EXPECT_TRUE(WaitFor(hidden));
+  EXPECT_EQ(HxRunHidden(u"no-such-program-here"), 0);
+  EXPECT_EQ(HxRunHidden(nullptr), 0);
+  DWORD pid = 5;
+  EXPECT_EQ(HxActivatePackagedApp(u"", &pid), E_NOTIMPL);
+}
+
+TEST(HxProcess, CountsAndPaths) {
+  std::u16string self = HxProcessPath(static_cast<DWORD>(getpid()));
+  ASSERT_FALSE(self.empty());
+  EXPECT_GE(HxCountProcesses(u"test_util"), 1);
+  EXPECT_EQ(HxCountProcesses(u"TEST_UTIL"), HxCountProcesses(u"test_util"));
+  EXPECT_EQ(HxCountProcesses(u""), 0);
+  EXPECT_TRUE(HxProcessPath(0x7FFFFFF0u).empty());
+}
+
+struct Receiver : HxTreeProgress {
+  int calls = 0;
+  int cancelAfter = -1;
+  std::vector<std::u16string> files;
+  // The tree's own call after a file reports exactly the weight done so far;
+  // calls during a file report more.
+  int Progress(DWORD d, int) override {
+    ++calls;
+    return cancelAfter >= 0 && d == done && done >= static_cast<DWORD>(cancelAfter);
+  }
+  void CurrentFile(const char16_t* path) override { files.push_back(path); }
+};
+
+TEST(HxFileTree, CopySkipsSetupFilesButWeighsThem) {
+  auto dir = TestFolder("tree-copy");
+  fs::create_directories(dir / "src" / "sub");
+  std::ofstream(dir / "src" / "AutoRun.inf") << "x";
+  std::ofstream(dir / "src" / "readme.txt") << std::string(65536, 'r');
+  std::ofstream(dir / "src" / "sub" / "deep.txt") << "d";
+  Receiver r;
+  ASSERT_EQ(HxCopyFolder(PathU(dir / "src").c_str(), PathU(dir / "dst").c_str(), &r, nullptr, 0), 1);
+  EXPECT_TRUE(fs::exists(dir / "dst" / "readme.txt"));
+  EXPECT_FALSE(fs::exists(dir / "dst" / "AutoRun.inf"));
+  EXPECT_FALSE(fs::exists(dir / "dst" / "sub"));  // depth 0
+  EXPECT_EQ(r.total, 3);                           // 1 + 2
+  EXPECT_EQ(r.done, 3u);
+  Receiver deep;
+  ASSERT_EQ(HxCopyFolder(PathU(dir / "src").c_str(), PathU(dir / "dst2").c_str(), &deep, nullptr, 1), 1);
+  EXPECT_TRUE(fs::exists(dir / "dst2" / "sub" / "deep.txt"));
+  EXPECT_EQ(HxCopyFolder(u"", PathU(dir / "x").c_str(), nullptr, nullptr, 0), 0);
+}
+
+TEST(HxFileTree, WeightsAndCancel) {
+  EXPECT_EQ(HxProgressWeight(0), 1u);
+  EXPECT_EQ(HxProgressWeight(65535), 1u);
+  EXPECT_EQ(HxProgressWeight(65536), 2u);
+  auto dir = TestFolder("tree-cancel");
+  fs::create_directories(dir / "src");
+  for (int i = 0; i < 4; ++i) std::ofstream(dir / "src" / ("f" + std::to_string(i))) << "x";
+  Receiver r;
+  r.cancelAfter = 1;
+  ASSERT_EQ(HxCopyFolder(PathU(dir / "src").c_str(), PathU(dir / "dst").c_str(), &r, nullptr, 0), 1);
+  int copied = 0;
+  for (auto& e : fs::directory_iterator(dir / "dst")) copied += e.is_regular_file();
+  EXPECT_EQ(copied, 1);
+  ASSERT_EQ(HxMoveFolder(PathU(dir / "src").c_str(), PathU(dir / "moved").c_str(), nullptr), 1);
+  EXPECT_TRUE(fs::exists(dir / "moved" / "f3"));
+  EXPECT_FALSE(fs::exists(dir / "src" / "f3"));
+}
+
+TEST(HxFileTree, CreateDeleteAndAttributes) {
+  auto dir = TestFolder("tree-make");
+  std::u16string deep = PathU(dir / "a" / "b" / "c");
+  EXPECT_EQ(HxCreateFolderPath(deep.c_str()), 1);
+  EXPECT_EQ(HxCreateFolderPath(deep.c_str()), 1);
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+  EXPECT_EQ(HxCreateOpenFolder(deep.c_str()), 2);
+  std::ofstream(dir / "a" / "b" / "ro.txt") << "x";
+  std::ofstream(dir / "a" / "w.txt") << "x";
+  HxSetTreeAttributes(PathU(dir / "a").c_str(), 0, 0x01, 1);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "a" / "w.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+  HxSetTreeAttributes(PathU(dir / "a").c_str(), 0x01, 0, 1);
+  chmod((dir / "a" / "b" / "ro.txt").c_str(), 0444);
+  EXPECT_EQ(HxDeleteFolder(PathU(dir / "a").c_str()), 0);
+  EXPECT_TRUE(fs::exists(dir / "a" / "b" / "ro.txt"));
+  EXPECT_FALSE(fs::exists(dir / "a" / "w.txt"));
+  EXPECT_FALSE(fs::exists(dir / "a" / "b" / "c"));
+  EXPECT_EQ(HxIsSetupFile(u"X:\\media\\install.EXE"), 1);
+  EXPECT_EQ(HxIsSetupFile(u"setup.exe"), 0);
+}
+
+TEST(HxWinShell, FallbacksAndServerRegistration) {
+  EXPECT_EQ(HxFindWindowByTitle(u"x"), nullptr);
+  EXPECT_EQ(HxIsForegroundOtherProcess(), -1);
+  EXPECT_EQ(HxSleepPumping(1), 1);
+  EXPECT_EQ(HxListFindString(nullptr, u"a", 1), -1);
+  EXPECT_EQ(HxSetBrowserEmulation(0), 0);
+  EXPECT_EQ(HxCreateDesktopShortcut(u"a", u"b"), 0);
+  std::u16string error;
+  EXPECT_EQ(HxRegisterServer(u"/no/such/library.so", 0, &error), 0);
+  EXPECT_FALSE(error.empty());
+  const char* zlib = "/lib/x86_64-linux-gnu/libz.so.1";
+  if (fs::exists(zlib)) {
+    EXPECT_EQ(HxRegisterServer(U(zlib).c_str(), 0, &error), 0);
+    EXPECT_EQ(error, u"No Entry point");
+  }
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    EXPECT_EQ(HxFolderCsidl((U(home) + u"/Desktop").c_str()), 0);
+    EXPECT_EQ(HxFolderCsidl((U(home) + u"\\").c_str()), 40);
+  }
+  EXPECT_EQ(HxFolderCsidl(u"/definitely/not/special"), -1);
+}
+
+TEST(HxDde, NoConversationsHere) {
+  HxDde dde;
+  EXPECT_EQ(dde.Initialize(u"Service"), 0);
+  EXPECT_EQ(dde.GetTimeout(), 30000u);
+  EXPECT_EQ(dde.ExecuteOnce(u"PROGMAN", u"PROGMAN", u"[x]"), 0);
+  char16_t out[10] = {u'x'};
+  EXPECT_EQ(dde.Request(nullptr, u"i", out, 10), 0);
+  EXPECT_EQ(out[0], 0);
+  std::u16string pairs[5];
+  EXPECT_EQ(HxCreateProgramGroup(&dde, u"G", pairs, 5), 0);
+}
+
+BYTE* FakeDecode(const BYTE*, uint64_t size, int, int*) {
+  auto* dib = static_cast<BYTE*>(std::calloc(1, 40 + 12));
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = static_cast<LONG>(size);
+  h.biHeight = 1;
+  h.biBitCount = 24;
+  std::memcpy(dib, &h, 40);
+  return dib;
+}
+
+int FakeEncode(const BYTE*, int kind, double quality, BYTE** out, uint64_t* size, int*) {
+  *out = static_cast<BYTE*>(std::malloc(2));
+  (*out)[0] = static_cast<BYTE>(kind);
+  (*out)[1] = static_cast<BYTE>(quality * 100);
+  *size = 2;
+  return 1;
+}
+
+TEST(HxWicImage, ExtensionsStrideAndCodecHook) {
+  EXPECT_EQ(HxDibStride(3 * 24), 12);
+  EXPECT_EQ(HxDibStride(3 * 32), 12);
+  auto dir = TestFolder("wic");
+  std::ofstream(dir / "picture.JPG") << "jpg";
+  std::ofstream(dir / "picture.jpeg") << "jpg";
+  int code = 0;
+  EXPECT_EQ(HxWicLoadImage(PathU(dir / "picture.jpeg").c_str(), &code), nullptr);
+  EXPECT_EQ(code, -999);
+  EXPECT_EQ(HxWicLoadImage(PathU(dir / "picture.JPG").c_str(), &code), nullptr);
+  EXPECT_EQ(code, -2);  // no imaging component installed yet
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 1;
+  h.biHeight = 1;
+  h.biBitCount = 8;
+  std::vector<BYTE> dib(44 + 4 * 256);
+  std::memcpy(dib.data(), &h, 40);
+  EXPECT_EQ(HxWicSaveImage(dib.data(), PathU(dir / "x.ico").c_str(), 1.0, &code), 0);
+  EXPECT_EQ(code, -998);
+  EXPECT_EQ(HxWicSaveImage(dib.data(), PathU(dir / "x.png").c_str(), 1.0, &code), 0);
+  EXPECT_EQ(code, -999);
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  EXPECT_EQ(HxWicAvailable(), 0);
+
+  HxWicCodecs codecs;
+  codecs.decode = FakeDecode;
+  codecs.encode = FakeEncode;
+  HxWicSetCodecs(codecs);
+  BYTE* got = HxWicLoadImage(PathU(dir / "picture.JPG").c_str(), &code);
+  ASSERT_NE(got, nullptr);
+  std::free(got);
+  h.biBitCount = 24;
+  std::memcpy(dib.data(), &h, 40);
+  ASSERT_EQ(HxWicSaveImage(dib.data(), PathU(dir / "x.png").c_str(), 1.7, &code), 1);
+  std::ifstream in(dir / "x.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\x03\x64", 2));  // png, quality clamped to 1.0
+  EXPECT_EQ(HxWicSaveImage(dib.data(), PathU(dir / "x.hdp").c_str(), 1.0, &code), 0);
+  EXPECT_EQ(code, -2);
+  HxWicSetCodecs(HxWicCodecs{});
+}
+
+}  // namespace

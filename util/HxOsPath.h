@@ -1,0 +1,29 @@
+// The one step that turns a stored (Windows) path into a path of this system:
+// backslashes become slashes, a drive letter or UNC share is replaced by the
+// folder mapped to it (section "DriveMap" of the settings, or HxOsSetDriveMap),
+// and a name not found as written is looked up case-insensitively, one
+// component at a time. Paths that already are POSIX paths pass unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Maps a drive ("C" or "C:") or a share ("\\server\share") to a folder of this
+// system. An empty folder removes the mapping.
+void HxOsSetDriveMap(std::u16string_view driveOrShare, std::u16string_view folder);
+void HxOsClearDriveMap();
+// Reads every key=folder entry of the settings section "DriveMap"; start-up
+// calls it once after the settings target is set.
+int HxOsLoadDriveMap();
+// 1 when a drive letter path's drive has a mapping to an existing folder; 1 for
+// every path without a drive letter.
+int HxOsDriveMapped(std::u16string_view path);
+
+// The system path for a stored path, as written (no case folding). Empty when
+// the path names an unmapped drive or share.
+std::string HxOsPathAsWritten(std::u16string_view path);
+// The system path of an existing entry, found case-insensitively when it does
+// not exist as written; for a missing entry the folder part is resolved and the
+// last name kept as written (so the result can be created).
+std::string HxOsPath(std::u16string_view path);
+

@@ -1,0 +1,42 @@
+// Image files as packed device-independent bitmaps (40-byte header, rows bottom
+// first, 24 or 32 bits a pixel) through codecs that the image library installs
+// at start-up. Until codecs are installed, every decode and encode answers as
+// when the imaging component is missing (-2). ".hdp" (JPEG XR) has no codec here.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+
+enum {
+  HXWIC_ERR_STREAM = -1,
+  HXWIC_ERR_CODEC = -2,
+  HXWIC_ERR_INIT = -3,
+  HXWIC_ERR_FRAMES = -4,
+  HXWIC_ERR_FRAME = -5,
+  HXWIC_ERR_SIZE = -6,
+  HXWIC_ERR_FORMAT_READ = -7,
+  HXWIC_ERR_FORMAT = -8,
+  HXWIC_ERR_MEMORY = -9,
+  HXWIC_ERR_PIXELS = -10,
+  HXWIC_ERR_NO_ENCODER = -998,
+  HXWIC_ERR_NO_DECODER = -999,
+};
+
+// Codec kinds by extension: 1 ".ico", 2 ".tif", 3 ".png", 4 ".gif", 5 ".jpg", 6 ".hdp".
+int HxWicCodecKind(const char16_t* path);
+
+// Installed once at start-up by the image library; null entries mean "missing".
+struct HxWicCodecs {
+  // A new packed bitmap (free it with free()) or null with the result code.
+  BYTE* (*decode)(const BYTE* fileBytes, uint64_t size, int kind, int* code) = nullptr;
+  // 1 with the file's bytes in out (free them with free()), else 0 with the code.
+  int (*encode)(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size, int* code) = nullptr;
+};
+void HxWicSetCodecs(const HxWicCodecs& codecs);
+
+BYTE* HxWicLoadImage(const char16_t* path, int* code = nullptr);
+int HxWicSaveImage(const BYTE* dib, const char16_t* path, double quality, int* code = nullptr);
+int HxWicAvailable();
+// ((width x bits per pixel + 31) / 32) x 4.
+int HxDibStride(int widthTimesBits);
