@@ -42,13 +42,7 @@ int CoordInfo::GetCorners(_FPOINT out[4]) const {
 int CoordInfo::GetBounds(_FRECT& out) const {
   _FPOINT q[4];
   if (!GetCorners(q)) return 0;
-  out = _FRECT(q[0].x, q[0].y, q[0].x, q[0].y);
-  for (int i = 1; i < 4; ++i) {
-    out.x1 = std::min(out.x1, q[i].x);
-    out.y1 = std::min(out.y1, q[i].y);
-    out.x2 = std::max(out.x2, q[i].x);
-    out.y2 = std::max(out.y2, q[i].y);
-  }
+  out = PointsBox(q, 4);
   return 1;
 }
 

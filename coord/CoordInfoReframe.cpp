@@ -32,19 +32,7 @@ _FPOINT QuadBilinear(const _FPOINT c[4], double s, double t) {
   return p;
 }
 
-void QuadToBoundingBox(_FPOINT c[4]) {
-  double x1 = c[0].x, y1 = c[0].y, x2 = c[0].x, y2 = c[0].y;
-  for (int i = 1; i < 4; ++i) {
-    x1 = std::min(x1, c[i].x);
-    y1 = std::min(y1, c[i].y);
-    x2 = std::max(x2, c[i].x);
-    y2 = std::max(y2, c[i].y);
-  }
-  c[0] = _FPOINT(x1, y1);
-  c[1] = _FPOINT(x1, y2);
-  c[2] = _FPOINT(x2, y2);
-  c[3] = _FPOINT(x2, y1);
-}
+void QuadToBoundingBox(_FPOINT c[4]) { PointsBox(c, 4).GetCorners(c); }
 
 CoordInfo CoordInfo::PaperAsPlane() const {
   CoordInfo plane(*this);

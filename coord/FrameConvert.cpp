@@ -75,13 +75,7 @@ int ConvertRectBetweenFrames(const CoordInfo& source, const _FRECT& r, const Coo
   const _FPOINT in[4] = {_FPOINT(r.x1, r.y1), _FPOINT(r.x1, r.y2), _FPOINT(r.x2, r.y2), _FPOINT(r.x2, r.y1)};
   _FPOINT q[4];
   const int result = ConvertPoints(source, in, target, q, 4);
-  out = _FRECT(q[0].x, q[0].y, q[0].x, q[0].y);
-  for (int i = 1; i < 4; ++i) {
-    out.x1 = std::min(out.x1, q[i].x);
-    out.y1 = std::min(out.y1, q[i].y);
-    out.x2 = std::max(out.x2, q[i].x);
-    out.y2 = std::max(out.y2, q[i].y);
-  }
+  out = PointsBox(q, 4);
   if (corners) std::copy(q, q + 4, corners);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "coord/MeshCode.h"
 
+#include "coord/TmSeries.h"
+
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 
@@ -215,13 +217,7 @@ int PlaneRectKeiFromAreaCode(int areaCode, double lon, double lat) {
 
 std::u16string IntlSheetName(double lon, double lat) {
   if (!std::isfinite(lon) || !std::isfinite(lat)) return std::u16string();
-  if (lon < -360.0) lon = -std::fmod(std::fabs(lon), 360.0);
-  if (lon > 360.0) lon = std::fmod(lon, 360.0);
-  while (lon < -180.0) lon += 360.0;
-  if (lat < -180.0) lat = -std::fmod(std::fabs(lat), 180.0);
-  if (lat > 180.0) lat = std::fmod(lat, 180.0);
-  while (lat < -90.0) lat += 180.0;
-  while (lat > 90.0) lat -= 180.0;
+  TmSeriesNormalize(lon, lat);
   const char16_t band = static_cast<char16_t>(u'A' + static_cast<int>(std::fabs(lat) / 4.0));
   const char16_t hemisphere = lat >= 0.0 ? u'N' : u'S';
   while (lon < 0.0) lon += 360.0;

@@ -32,6 +32,8 @@ int GetGeodesicEllipsoid();
 
 int64_t RoundHalfAway64(double x);
 inline double ClampUnit(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+// The box of x and y over the points (count at least 1).
+_FRECT PointsBox(const _FPOINT* points, int count);
 // 1e-10 x the larger side of the points' box, at most 1e-6.
 double PointSetEpsilon(const _FPOINT* points, int count);
 double RoundToDecimals(double x, int decimals);

@@ -142,23 +142,24 @@ int SheetNumber5000(int zone, int x, int y, char16_t* buffer) {
   return ok ? 1 : 0;
 }
 
-int SheetNumber1000(int zone, int x, int y, char16_t* buffer) {
+namespace {
+
+// The finer sheets: the 1:2500 quadrant digit becomes the row (counted from the
+// north) and a column character is appended.
+int MakeFine(int zone, int x, int y, char16_t* buffer, char16_t lastRow, int height, char16_t firstColumn, int width) {
   bool ok = true;
   std::u16string t = Make2500(zone, x, y, ok);
-  t.back() = static_cast<char16_t>(u'4' - Mod(y, 3000) / 600);
-  t += static_cast<char16_t>(u'a' + Mod(x, 4000) / 800);
+  t.back() = static_cast<char16_t>(lastRow - Mod(y, 3000) / height);
+  t += static_cast<char16_t>(firstColumn + Mod(x, 4000) / width);
   CopyOut(t, buffer);
   return ok ? 1 : 0;
 }
 
-int SheetNumber500(int zone, int x, int y, char16_t* buffer) {
-  bool ok = true;
-  std::u16string t = Make2500(zone, x, y, ok);
-  t.back() = static_cast<char16_t>(u'9' - Mod(y, 3000) / 300);
-  t += static_cast<char16_t>(u'0' + Mod(x, 4000) / 400);
-  CopyOut(t, buffer);
-  return ok ? 1 : 0;
-}
+}  // namespace
+
+int SheetNumber1000(int zone, int x, int y, char16_t* buffer) { return MakeFine(zone, x, y, buffer, u'4', 600, u'a', 800); }
+
+int SheetNumber500(int zone, int x, int y, char16_t* buffer) { return MakeFine(zone, x, y, buffer, u'9', 300, u'0', 400); }
 
 int SheetNumberFromPlane(int zone, int x, int y, int scale, char16_t* buffer) {
   switch (scale) {

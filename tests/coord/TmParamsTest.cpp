@@ -38,7 +38,9 @@ TEST(TmParams, latitudeLimits) {
     TmParams tm;
     double e = -1, n = -1;
     EXPECT_EQ(TmForward(tm, 10.0, c.lat, &e, &n, 1, 1), c.ok) << c.lat;
-    if (!c.ok) EXPECT_EQ(e, -1);  // nothing written
+    if (!c.ok) {
+      EXPECT_EQ(e, -1);  // nothing written
+    }
   }
   TmParams tm;
   int zone = 0;
