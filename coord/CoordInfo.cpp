@@ -137,7 +137,7 @@ int CoordInfo::GetCoordKind() const {
   }
 }
 
-void CoordInfo::CornersFromRect(_FPOINT qp[4], int rotated) {
+void CoordInfo::CornersFromRect(CoordInfoPoint qp[4], int rotated) {
   if (m_Info.CornersFree == 1) return;
   if (rotated == 0) {
     qp[1].x = qp[0].x;
@@ -162,7 +162,11 @@ void CoordInfo::Update() {
       m_Rotated = c.RectRotated;
       CornersFromRect(c.RectQP, c.RectRotated);
       m_UnitMeters = _FPOINT2D(1.0, 1.0);
-      if (!c.EpsilonFixed) c.Epsilon = PointSetEpsilon(c.RectQP, 4);
+      if (!c.EpsilonFixed) {
+        _FPOINT q[4];
+        LoadCorners(c.RectQP, q);
+        c.Epsilon = PointSetEpsilon(q, 4);
+      }
       if (c.UtmZone != 0) {
         c.Center.x = UtmCentralMeridian(static_cast<int>(c.UtmZone));
         if (m_pTmParams) m_pTmParams->SetZoneFromLon(c.Center.x);
@@ -238,7 +242,11 @@ void CoordInfo::UpdateDegree() {
   const double cx = c.Center.x, cy = c.Center.y;
   m_UnitMeters.x = GeodesicDistance(cy, cx - 0.5, cy, cx + 0.5, 0);
   m_UnitMeters.y = GeodesicDistance(cy - 0.5, cx, cy + 0.5, cx, 0);
-  if (!c.EpsilonFixed) c.Epsilon = std::min(1e-9, PointSetEpsilon(c.DegQP, 4));
+  if (!c.EpsilonFixed) {
+    _FPOINT q[4];
+    LoadCorners(c.DegQP, q);
+    c.Epsilon = std::min(1e-9, PointSetEpsilon(q, 4));
+  }
 }
 
 void CoordInfo::SetEpsilon(double e) {
@@ -326,7 +334,7 @@ int CoordInfo::IsSaneBlock(const _COORDINFO& c) {
 
 namespace {
 
-bool SameCorners(const _FPOINT a[4], const _FPOINT b[4], bool all) {
+bool SameCorners(const CoordInfoPoint a[4], const CoordInfoPoint b[4], bool all) {
   if (all) {
     for (int i = 0; i < 4; ++i)
       if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
@@ -367,4 +375,12 @@ CoordInfo* NewCoordInfo(const CoordInfo& frame) {
   CoordInfo* copy = new CoordInfo;
   copy->SetData(frame.Info());
   return copy;
+}
+
+void LoadCorners(const CoordInfoPoint in[4], _FPOINT out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = in[i];
+}
+
+void StoreCorners(const _FPOINT in[4], CoordInfoPoint out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = in[i];
 }

@@ -20,31 +20,58 @@ static_assert(sizeof(void*) == 8 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the stored frame block is read as little-endian bytes");
 
 #pragma pack(push, 4)
+// Points and pairs as the block stores them: 4-byte packing leaves some of
+// them on 4-byte boundaries, so they have types of their own (alignment 4)
+// that convert to and from the engine's records.
+struct CoordInfoPoint {
+  double x;
+  double y;
+  double z;
+  CoordInfoPoint& operator=(const _FPOINT& p) {
+    x = p.x;
+    y = p.y;
+    z = p.z;
+    return *this;
+  }
+  operator _FPOINT() const { return _FPOINT(x, y, z); }
+};
+
+struct CoordInfoPair {
+  double x;
+  double y;
+  CoordInfoPair& operator=(const _FPOINT2D& p) {
+    x = p.x;
+    y = p.y;
+    return *this;
+  }
+  operator _FPOINT2D() const { return _FPOINT2D(x, y); }
+};
+
 struct _COORDINFO {
   uint8_t CoordType;  // 0 none, 1 plane, 2 degrees, 3 paper
   uint8_t JGD;        // 0 Tokyo, 1 JGD2000, 2 JGD2011
   uint8_t Reserved0[2];
   int32_t RectRotated;
-  _FPOINT RectQP[4];
-  _FPOINT2D RectResolution;  // steps per metre
+  CoordInfoPoint RectQP[4];
+  CoordInfoPair RectResolution;  // steps per metre
   uint32_t RectKei;
   uint32_t UtmZone;
   double RectScaleDenomi;
   int32_t DegRotated;
-  _FPOINT DegQP[4];
-  _FPOINT2D DegPixelsPerDegree;
+  CoordInfoPoint DegQP[4];
+  CoordInfoPair DegPixelsPerDegree;
   double HorizontalUnit;
   double VerticalUnit;
   double HorizontalPixel;
   double VerticalPixel;
   double DegScaleDenomi;
-  _FPOINT Center;
-  _FPOINT UtmOrigin;
-  _FPOINT2D MetersPerDegree;
-  _FPOINT2D PaperSize;  // x width, y height, millimetres
-  _FPOINT2D PaperResolution;
+  CoordInfoPoint Center;
+  CoordInfoPoint UtmOrigin;
+  CoordInfoPair MetersPerDegree;
+  CoordInfoPair PaperSize;  // x width, y height, millimetres
+  CoordInfoPair PaperResolution;
   double PaperScaleDenomi;
-  _FPOINT PaperOrigin;
+  CoordInfoPoint PaperOrigin;
   double Offset;  // z: world = stored * Factor + Offset
   double Factor;
   double Epsilon;
@@ -56,6 +83,11 @@ struct _COORDINFO {
 #pragma pack(pop)
 
 static_assert(sizeof(_COORDINFO) == 692);
+static_assert(alignof(_COORDINFO) == 4);
+
+// The four corners of a block as engine points, and back.
+void LoadCorners(const CoordInfoPoint in[4], _FPOINT out[4]);
+void StoreCorners(const _FPOINT in[4], CoordInfoPoint out[4]);
 static_assert(offsetof(_COORDINFO, RectQP) == 8);
 static_assert(offsetof(_COORDINFO, RectKei) == 120);
 static_assert(offsetof(_COORDINFO, DegRotated) == 136);
@@ -77,7 +109,7 @@ _COORDINFO& SetDefaultCoordInfo(const _COORDINFO& block);
 void GetDefaultCoordInfo(_COORDINFO& out);
 
 class CFile;
-class HxXmlObject;
+class COXParserElement;
 class HxXmlWriter;
 class TmParams;
 class KvtDb;
@@ -94,7 +126,8 @@ public:
   // read, 1003 otherwise); the frame is unchanged then.
   virtual int Read(CFile* file, int* errorCode = nullptr);
   virtual int Write(CFile* file) const;
-  int ReadXml(const HxXmlObject* element);
+  // A <CoordInfo> element; values that make no usable frame are refused (0, frame unchanged).
+  int ReadXml(const COXParserElement* element);
   int WriteXml(HxXmlWriter& writer, int depth) const;
   static int IsSameData(const _COORDINFO& a, const _COORDINFO& b, int flags);
   // 1 when the values a stored block carries can make a usable frame.
@@ -244,7 +277,7 @@ protected:
 private:
   void SetDefaults();
   void UpdateDegree();
-  void CornersFromRect(_FPOINT qp[4], int rotated);
+  void CornersFromRect(CoordInfoPoint qp[4], int rotated);
   // The plane frame of the same ground as a paper frame.
   CoordInfo PaperAsPlane() const;
   int ConvertDegToRect(int zone);

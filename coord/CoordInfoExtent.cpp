@@ -42,13 +42,7 @@ int CoordInfo::GetCorners(_FPOINT out[4]) const {
 int CoordInfo::GetBounds(_FRECT& out) const {
   _FPOINT q[4];
   if (!GetCorners(q)) return 0;
-  out = _FRECT(q[0].x, q[0].y, q[0].x, q[0].y);
-  for (int i = 1; i < 4; ++i) {
-    out.x1 = std::min(out.x1, q[i].x);
-    out.y1 = std::min(out.y1, q[i].y);
-    out.x2 = std::max(out.x2, q[i].x);
-    out.y2 = std::max(out.y2, q[i].y);
-  }
+  out = PointsBox(q, 4);
   return 1;
 }
 
@@ -91,13 +85,15 @@ int CoordInfo::SetCorners(const _FPOINT in[4]) {
 int CoordInfo::SetRotRect(const HxRotRect& rr) {
   _COORDINFO& c = m_Info;
   if (c.CoordType == 1 || c.CoordType == 2) {
-    _FPOINT* qp = c.CoordType == 1 ? c.RectQP : c.DegQP;
+    CoordInfoPoint* qp = c.CoordType == 1 ? c.RectQP : c.DegQP;
     int32_t& rotated = c.CoordType == 1 ? c.RectRotated : c.DegRotated;
     if (rr.angle != 0.0) {
       c.CornersFree = 1;
       HxRotRect turned = rr;
       turned.angle = -rr.angle;
-      turned.GetCorners(qp);
+      _FPOINT q[4];
+      turned.GetCorners(q);
+      StoreCorners(q, qp);
     } else {
       qp[0] = _FPOINT(rr.cx - rr.width / 2.0, rr.cy - rr.height / 2.0);
       qp[2] = _FPOINT(qp[0].x + rr.width, qp[0].y + rr.height);

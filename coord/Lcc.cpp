@@ -1,5 +1,7 @@
 #include "coord/Lcc.h"
 
+#include "coord/ProjectionEntry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -141,16 +143,11 @@ double PointsSignedArea(const _FPOINT* p, int count) {
 
 int GeoRingAreaLcc(const _FPOINT* ring, int count, double* area, double* length) {
   if (!ring || count < 3) return 0;
-  double minX = ring[0].x, maxX = ring[0].x, minY = ring[0].y, maxY = ring[0].y;
-  for (int i = 1; i < count; ++i) {
-    minX = std::min(minX, ring[i].x);
-    maxX = std::max(maxX, ring[i].x);
-    minY = std::min(minY, ring[i].y);
-    maxY = std::max(maxY, ring[i].y);
-  }
+  const _FRECT box = PointsBox(ring, count);
   LccParams lcc;
-  const _FPOINT origin((minX + maxX) / 2.0, (minY + maxY) / 2.0);
-  lcc.Set(2.0 / 3.0 * minY + maxY / 3.0, 2.0 / 3.0 * maxY + minY / 3.0, origin, 1000.0, 6377397.155, 6356078.963);
+  const _FPOINT origin((box.x1 + box.x2) / 2.0, (box.y1 + box.y2) / 2.0);
+  lcc.Set(2.0 / 3.0 * box.y1 + box.y2 / 3.0, 2.0 / 3.0 * box.y2 + box.y1 / 3.0, origin, 1000.0, 6377397.155,
+          6356078.963);
   std::vector<_FPOINT> projected(ring, ring + count);
   for (auto& p : projected) lcc.ForwardInPlace(p);
   if (area) *area = PointsSignedArea(projected.data(), count);

@@ -3,6 +3,7 @@
 #include "coord/PlaneRect.h"
 #include "coord/TmParams.h"
 #include "coord/TmSeries.h"
+#include "util/HxAngle.h"
 #include "util/HxFormat.h"
 
 #include <algorithm>
@@ -85,16 +86,21 @@ int64_t RoundHalfAway64(double x) {
   return static_cast<int64_t>(r);
 }
 
+_FRECT PointsBox(const _FPOINT* p, int count) {
+  _FRECT box(p[0].x, p[0].y, p[0].x, p[0].y);
+  for (int i = 1; i < count; ++i) {
+    box.x1 = std::min(box.x1, p[i].x);
+    box.y1 = std::min(box.y1, p[i].y);
+    box.x2 = std::max(box.x2, p[i].x);
+    box.y2 = std::max(box.y2, p[i].y);
+  }
+  return box;
+}
+
 double PointSetEpsilon(const _FPOINT* p, int count) {
   if (!p || count < 1) return 0.0;
-  double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-  for (int i = 1; i < count; ++i) {
-    minX = std::min(minX, p[i].x);
-    maxX = std::max(maxX, p[i].x);
-    minY = std::min(minY, p[i].y);
-    maxY = std::max(maxY, p[i].y);
-  }
-  return std::min(std::max(maxX - minX, maxY - minY) * 1e-10, 1e-6);
+  const _FRECT box = PointsBox(p, count);
+  return std::min(std::max(box.Width(), box.Height()) * 1e-10, 1e-6);
 }
 
 double RoundToDecimals(double x, int decimals) {
@@ -105,6 +111,11 @@ double RoundToDecimals(double x, int decimals) {
   double value = x;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
+}
+
+double RoundDegreesDms(double x, int decimals) {
+  if (!std::isfinite(x)) return x;
+  return HxParseDegrees(HxDmsText(x, std::clamp(decimals, 0, 15)).c_str());
 }
 
 double FloorToStep(double x, double step) { return std::floor(x / step) * step; }

@@ -32,8 +32,12 @@ int GetGeodesicEllipsoid();
 
 int64_t RoundHalfAway64(double x);
 inline double ClampUnit(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+// The box of x and y over the points (count at least 1).
+_FRECT PointsBox(const _FPOINT* points, int count);
 // 1e-10 x the larger side of the points' box, at most 1e-6.
 double PointSetEpsilon(const _FPOINT* points, int count);
 double RoundToDecimals(double x, int decimals);
+// Through the degrees:minutes:seconds text with that many decimals of the seconds.
+double RoundDegreesDms(double x, int decimals);
 double FloorToStep(double x, double step);
 double CeilToStep(double x, double step);

@@ -1,0 +1,310 @@
+// CoordInfo: single points between the frame and other systems, and the
+// frame's coordinate texts.
+#include "coord/CoordInfo.h"
+
+#include "coord/PlaneRect.h"
+#include "coord/ProjectionEntry.h"
+#include "coord/TmParams.h"
+#include "coord/TmSeries.h"
+#include "coord/UtmZones.h"
+#include "util/HxAngle.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
+
+#include <cmath>
+#include <vector>
+
+int CoordInfo::RectToLonLat(const _FPOINT& plane, _FPOINT& geo, double* convergence) const {
+  if (m_Info.RectKei > 0) return PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), convergence);
+  const double cm = UtmCentralMeridian(static_cast<int>(m_Info.UtmZone));
+  TmParams tm;
+  tm.SetZoneFromLon(cm);
+  double lon = 0.0, lat = 0.0;
+  TmInverse(tm, plane.x, plane.y, &lon, &lat, IsJgd());
+  geo = _FPOINT(lon, lat, plane.z);
+  if (convergence) {
+    TmSeriesParams series;
+    series.SetCentralLon(cm);
+    series.Forward(lon, lat, nullptr, nullptr, 0, IsJgd(), convergence);
+  }
+  return 1;
+}
+
+void CoordInfo::LonLatToRect(const _FPOINT& geo, _FPOINT& plane) const {
+  int zone = m_Info.CoordType == 1 ? static_cast<int>(m_Info.RectKei) : 0;
+  LonLatToPlaneRect(geo, zone, plane, IsJgd());
+}
+
+int CoordInfo::RectToRect(const _FPOINT& plane, int zone, _FPOINT& out) const {
+  _FPOINT geo;
+  PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), nullptr);
+  return LonLatToPlaneRect(geo, zone, out, IsJgd());
+}
+
+int CoordInfo::LonLatToUtm(const _FPOINT& geo, _FPOINT& utm, double* convergence) const {
+  return LonLatToUtmAt(geo, utm, m_Info.Center.x, IsJgd(), convergence);
+}
+
+int CoordInfo::UtmToLonLat(const _FPOINT& utm, _FPOINT& geo) const {
+  return UtmToLonLatAt(utm, geo, m_Info.Center.x, IsJgd());
+}
+
+double CoordInfo::ConvergenceAt(const _FPOINT& plane) const {
+  if (m_Info.CoordType != 1) return 0.0;
+  double gamma = 0.0;
+  _FPOINT geo;
+  RectToLonLat(plane, geo, &gamma);
+  return gamma;
+}
+
+int CoordInfo::ToLonLat(const _FPOINT& world, _FPOINT& geo) const {
+  const _COORDINFO& c = m_Info;
+  if (c.CoordType == 2) {
+    geo = world;
+    return 1;
+  }
+  if ((c.CoordType == 1 && c.RectKei != 0) || c.CoordType == 3)
+    return PlaneRectToLonLat(static_cast<int>(c.RectKei), world, geo, IsJgd(), nullptr);
+  if (c.CoordType != 1) return 0;
+  TmParams tm;
+  tm.SetZoneFromLon(UtmCentralMeridian(static_cast<int>(c.UtmZone)));
+  double lon = 0.0, lat = 0.0;
+  TmInverse(tm, world.x, world.y, &lon, &lat, IsJgd());
+  if (lon < -180.0) lon += 360.0;
+  else if (lon > 180.0) lon -= 360.0;
+  geo = _FPOINT(lon, lat, world.z);
+  return 1;
+}
+
+int CoordInfo::FromLonLat(const _FPOINT& geo, int& zone, _FPOINT& world) const {
+  const _COORDINFO& c = m_Info;
+  if (c.CoordType == 2) {
+    world = geo;
+    return 1;
+  }
+  if ((c.CoordType == 1 && c.RectKei != 0) || c.CoordType == 3) {
+    if (zone == 0 && c.CoordType == 1) zone = static_cast<int>(c.RectKei);
+    return LonLatToPlaneRect(geo, zone, world, IsJgd());
+  }
+  if (c.CoordType != 1) return 0;
+  TmParams tm;
+  tm.SetZoneFromLon(UtmCentralMeridian(static_cast<int>(c.UtmZone)));
+  double e = 0.0, n = 0.0;
+  const int ok = TmForward(tm, geo.x, geo.y, &e, &n, 0, IsJgd());
+  world = _FPOINT(e, n, geo.z);
+  return ok;
+}
+
+int CoordInfo::ToPlaneRectPoint(const _FPOINT& in, _FPOINT& out) const {
+  if (m_Info.CoordType == 2) {
+    int zone = 0;
+    return LonLatToPlaneRect(in, zone, out, IsJgd());
+  }
+  out = in;
+  return 1;
+}
+
+int CoordInfo::ToPlaneRectKei(const _FPOINT& in, _FPOINT& out, int& zone) const {
+  if (m_Info.CoordType == 2) return LonLatToPlaneRect(in, zone, out, IsJgd());
+  if (zone > 0 && zone != static_cast<int>(m_Info.RectKei)) return RectToRect(in, zone, out);
+  zone = static_cast<int>(m_Info.RectKei);
+  out = in;
+  return 1;
+}
+
+int CoordInfo::FromPlaneRectPoint(const _FPOINT& in, _FPOINT& out, int zone) const {
+  const _COORDINFO& c = m_Info;
+  if (c.CoordType == 2) {
+    if (zone == 0) {
+      zone = PlaneRectSelectKei(_FPOINT((c.DegQP[0].x + c.DegQP[2].x) / 2.0, (c.DegQP[0].y + c.DegQP[2].y) / 2.0),
+                                nullptr, 0);
+    }
+    return PlaneRectToLonLat(zone, in, out, IsJgd(), nullptr);
+  }
+  out = in;
+  return 1;
+}
+
+int CoordInfo::DegToUtm(const _FPOINT& in, _FPOINT& out, int centralLon) const {
+  const _COORDINFO& c = m_Info;
+  const int datum = IsJgd();
+  if (c.CoordType == 1 && c.RectKei == 0) {
+    out = in;
+    return 1;
+  }
+  TmParams tm;
+  double e = 0.0, n = 0.0;
+  if (c.CoordType == 2) {
+    const int cm = centralLon == -1 ? UtmBandCentralLon(c.Center.x) : centralLon;
+    tm.SetZoneFromLon(cm);
+    if (!TmForward(tm, in.x, in.y, &e, &n, 0, datum)) {
+      TmSeriesParams series;
+      series.SetCentralLon(cm);
+      series.Forward(in.x, in.y, &e, &n, 0, datum, nullptr);
+    }
+  } else {
+    _FPOINT geo;
+    if (!ToLonLat(in, geo)) return 0;  // a frame without a mode has no longitude/latitude
+    if (centralLon != -1) tm.SetZoneFromLon(centralLon);
+    if (!TmForward(tm, geo.x, geo.y, &e, &n, centralLon == -1 ? 1 : 0, datum)) {
+      TmSeriesParams series;
+      series.SetCentralLon(centralLon != -1 ? centralLon : UtmBandCentralLon(geo.x));
+      series.Forward(geo.x, geo.y, &e, &n, 0, datum, nullptr);
+    }
+  }
+  out = _FPOINT(e, n, in.z);
+  return 1;
+}
+
+int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
+  const _COORDINFO& c = m_Info;
+  const int datum = IsJgd();
+  if (c.CoordType == 1 && c.RectKei == 0) {
+    out = in;
+    return 1;
+  }
+  TmParams tm;
+  double lon = 0.0, lat = 0.0;
+  if (c.CoordType == 2) {
+    tm.SetZoneFromLon(zone == -1 ? c.Center.x : UtmCentralMeridian(zone));
+    TmInverse(tm, in.x, in.y, &lon, &lat, datum);
+    out = _FPOINT(lon, lat, in.z);
+    return 1;
+  }
+  if (c.CoordType == 1 || c.CoordType == 3) {
+    double ref = UtmCentralMeridian(zone);
+    if (zone == -1) {
+      _FPOINT g;
+      PlaneRectToLonLat(static_cast<int>(c.RectKei), c.RectQP[0], g, datum, nullptr);
+      ref = g.x;
+    }
+    tm.SetZoneFromLon(ref);
+    TmInverse(tm, in.x, in.y, &lon, &lat, datum);
+    int kei = static_cast<int>(c.RectKei);
+    LonLatToPlaneRect(_FPOINT(lon, lat), kei, out, datum);
+    out.z = in.z;
+    return 1;
+  }
+  return 0;
+}
+
+int CoordInfo::DegToMetric(const _FPOINT& in, _FPOINT& out, const double* referenceLon) const {
+  if (m_Info.CoordType == 2) return DegToUtm(in, out, referenceLon ? UtmBandCentralLon(*referenceLon) : -1);
+  out = in;
+  return 1;
+}
+
+int CoordInfo::MetricToDeg(const _FPOINT& in, _FPOINT& out, const double* referenceLon) const {
+  if (m_Info.CoordType == 2) return UtmToDeg(in, out, referenceLon ? UtmZoneFromLon(*referenceLon) : -1);
+  out = in;
+  return 1;
+}
+
+// ---- texts ----
+
+int CoordInfo::FormatPoint(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
+  if (m_Info.CoordType == 2) {
+    out = HxFormatLonLat(p, 1);
+    return 1;
+  }
+  // Formats are the code's own literals (the caller's format is one of them).
+  out = HxFormat(format ? format : u"%10.3f %10.3f (m)", p.y, p.x);
+  return 1;
+}
+
+int CoordInfo::FormatPointParts(const _FPOINT& p, std::u16string& a, std::u16string& b, const char16_t* format) const {
+  const char16_t* f = format ? format : u"%10.3f";
+  switch (m_Info.CoordType) {
+    case 1:
+      a = HxFormat(f, p.y);
+      b = HxFormat(f, p.x);
+      return 1;
+    case 3:
+      a = HxFormat(f, p.x);
+      b = HxFormat(f, p.y);
+      return 1;
+    case 2:
+      a = HxFormat(p.x < 0 ? u"W%s" : u"E%s", HxFormatDms(std::fabs(p.x), 2));
+      b = HxFormat(p.y < 0 ? u"S%s" : u"N%s", HxFormatDms(std::fabs(p.y), 2));
+      return 1;
+    default: return 0;
+  }
+}
+
+int CoordInfo::ParsePointParts(const char16_t* a, const char16_t* b, _FPOINT& out) const {
+  if (!a || !b) return 0;
+  switch (m_Info.CoordType) {
+    case 1:
+      out.y = HxToDouble(a);
+      out.x = HxToDouble(b);
+      return 1;
+    case 3:
+      out.x = HxToDouble(a);
+      out.y = HxToDouble(b);
+      return 1;
+    case 2:
+      out.x = HxParseDegrees(a);
+      out.y = HxParseDegrees(b);
+      return 1;
+    default: return 0;
+  }
+}
+
+int CoordInfo::ParsePoint(const char16_t* text, _FPOINT& out) const {
+  if (!text) return 0;
+  std::vector<std::u16string> tokens;
+  std::u16string current;
+  for (const char16_t* s = text; *s; ++s) {
+    if (*s == u' ' || *s == u'\t') {
+      if (!current.empty()) tokens.push_back(current);
+      current.clear();
+    } else {
+      current += *s;
+    }
+  }
+  if (!current.empty()) tokens.push_back(current);
+  if (tokens.size() < 2) return 0;
+  return ParsePointParts(tokens[0].c_str(), tokens[1].c_str(), out);
+}
+
+int CoordInfo::FormatMmPoint(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
+  if (m_Info.CoordType < 1 || m_Info.CoordType > 3) return 0;
+  out = HxFormat(format ? format : u"%7.2f %7.2f (mm)", p.x, p.y);
+  return 1;
+}
+
+int CoordInfo::FormatLength(double length, std::u16string& out, const char16_t* format) const {
+  if (m_Info.CoordType == 2) {
+    out = HxDmsText(length, 1);
+    return 1;
+  }
+  if (m_Info.CoordType == 1 || m_Info.CoordType == 3) {
+    out = HxFormat(format ? format : u"%10.3f (m)", length);
+    return 1;
+  }
+  return 0;
+}
+
+int CoordInfo::ParseLength(const char16_t* text, double& out) const {
+  if (!text) return 0;
+  if (m_Info.CoordType == 2) {
+    out = HxParseDegrees(text);
+    return 1;
+  }
+  if (m_Info.CoordType == 1 || m_Info.CoordType == 3) {
+    out = HxToDouble(text);
+    return 1;
+  }
+  return 0;
+}
+
+int CoordInfo::FormatPointPlain(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
+  out = HxFormat(format ? format : u"%10.1f %10.1f (m)", p.x, p.y);
+  return 1;
+}
+
+int CoordInfo::FormatPointPartsPlain(const _FPOINT& p, std::u16string& a, std::u16string& b) const {
+  a = HxFormat(u"%10.1f", p.x);
+  b = HxFormat(u"%10.1f", p.y);
+  return 1;
+}

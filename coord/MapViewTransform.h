@@ -1,0 +1,41 @@
+// The view transform of a map painter: world coordinates of a view to device
+// pixels and back, through an affine part (plane frames and plain degrees) or
+// a Web Mercator part (degree frames marked Web Mercator, when allowed).
+#pragma once
+
+#include "coord/WebMercator.h"
+#include "geom/HxAffine.h"
+
+#include <memory>
+
+class CoordInfo;
+
+class MapViewTransform {
+public:
+  MapViewTransform();
+  MapViewTransform(const MapViewTransform& other) { CopyFrom(other); }
+  MapViewTransform& operator=(const MapViewTransform& other) {
+    CopyFrom(other);
+    return *this;
+  }
+
+  void SetView(const HxRotRect& view, const _FRECT& device, double angle, int flip);
+  // Bit 0 of options: the frame is marked Web Mercator.
+  void SetViewDeg(const HxRotRect& view, const _FRECT& device, double angle, int flip, const CoordInfo* frame,
+                  int options);
+  void WorldToDevice(const _FPOINT& p, double* x, double* y, double* z) const;
+  void DeviceToWorld(const _FPOINT& p, double* x, double* y, double* z) const;
+  POINT WorldToDevicePoint(const _FPOINT& p) const;
+  void CopyFrom(const MapViewTransform& other);
+
+  HxAffine& Affine() { return *m_pAffine; }
+  WebMercatorXform& Mercator() { return *m_pMercator; }
+  int UsesWebMercator() const { return m_useWebMercator; }
+  double GetAngle() const { return m_angle; }
+
+private:
+  std::unique_ptr<HxAffine> m_pAffine;
+  std::unique_ptr<WebMercatorXform> m_pMercator;
+  int m_useWebMercator = 0;
+  double m_angle = 0.0;
+};

@@ -1,0 +1,51 @@
+// Web Mercator on a normalised plane (the world is -1..1 x -1..1) and its
+// mapping onto a device rectangle; the setting that allows it.
+#pragma once
+
+#include "geom/HxMatrix3.h"
+#include "util/HxRecords.h"
+
+class CoordInfo;
+
+// Setting "UseWebMercator" of section "WebMercator" (default 1).
+int UseWebMercator();
+// The frame's Web Mercator flag for a degree frame, else 0 (also for none).
+int IsLayerWebMercator(const CoordInfo* frame);
+int UseWebMercatorFor(const CoordInfo* frame);
+
+constexpr double kWebMercatorMaxLat = 85.05112877980658;
+double ClampWebMercatorLat(double lat);
+double WebMercatorY(double lat);
+// Newton's method, at most 100 steps; results stay within the clamp.
+double WebMercatorLatFromY(double y);
+// Spherical Mercator in metres on a sphere of 6378137 m, scaled by cos(trueScaleLat).
+void MercatorMetersAt(const _FPOINT& in, _FPOINT& out, double trueScaleLat);
+
+class WebMercatorXform {
+public:
+  double sy = 0.0;
+  double sx = 1.0;
+  _FRECT projectedView;
+  _FRECT device;
+  double xScale = 1.0;
+  double yScale = 1.0;
+  double xOffset = 0.0;
+  double yOffset = 0.0;
+  double angle = 0.0;
+  HxMatrix3 forward;
+  HxMatrix3 inverse;
+
+  WebMercatorXform();
+  void Project(const _FPOINT& p, double* x, double* y, double* z) const;
+  void Unproject(const _FPOINT& p, double* x, double* y, double* z) const;
+  // Non-zero when the device transform could be inverted.
+  int SetView(const HxRotRect& view, const _FRECT& deviceRect, double viewAngle, int flip);
+  void WorldToDevice(const _FPOINT& p, double* x, double* y, double* z) const;
+  void DeviceToWorld(const _FPOINT& p, double* x, double* y, double* z) const;
+  POINT WorldToDevicePoint(const _FPOINT& p) const;
+  void CopyFrom(const WebMercatorXform& other) { *this = other; }
+  void ProjectRect(const _FRECT& degrees, _FRECT& out) const;
+  void ExtentToProjected(double width, double height, double* w, double* h, const _FPOINT* centre) const;
+  void ProjectedToExtent(double width, double height, double* w, double* h, const _FPOINT* centre) const;
+  double LatFromY(double y) const { return WebMercatorLatFromY(y / sy); }
+};

@@ -1,0 +1,137 @@
+#include "coord/GeoRef.h"
+
+#include <gtest/gtest.h>
+
+// Block fields are packed: read them by value before a test macro takes a reference.
+inline double V(double x) { return x; }
+
+namespace {
+
+GeoRefInfo Tie(double x, double y, double scale) {
+  GeoRefInfo g;
+  g.hasTiePoint = g.hasPixelScale = 1;
+  g.modelPoint = _FPOINT(x, y);
+  g.pixelScale = _FPOINT(scale, scale, 0);
+  return g;
+}
+
+}  // namespace
+
+TEST(GeoRef, modelTypeGuessedFromExtent) {
+  GeoRefInfo deg = Tie(139.0, 36.0, 0.001);
+  CoordInfo f;
+  EXPECT_EQ(deg.ToCoordInfo(f, 1000, 1000), 1);
+  EXPECT_EQ(deg.modelType, 2);
+  _FRECT b;
+  f.GetBounds(b);
+  EXPECT_NEAR(b.x1, 139.0, 1e-12);
+  EXPECT_NEAR(b.y1, 35.0, 1e-12);
+  EXPECT_NEAR(b.x2, 140.0, 1e-12);
+  EXPECT_NEAR(b.y2, 36.0, 1e-12);
+
+  GeoRefInfo plane = Tie(-30000, -20000, 1.0);
+  CoordInfo p;
+  const int flags = plane.ToCoordInfo(p, 1000, 1000);
+  EXPECT_EQ(flags & 4, 0);
+  EXPECT_EQ(p.GetType(), 1);
+  p.GetBounds(b);
+  EXPECT_EQ(b.x1, -30000.0);
+  EXPECT_EQ(b.y1, -21000.0);
+  GeoRefInfo none;
+  EXPECT_EQ(none.ToCoordInfo(p, 10, 10), 0);
+}
+
+TEST(GeoRef, projectedCodesAndOrigins) {
+  struct Case { int pcs; double olon, olat; int kei, datum, flag4, byOrigin; } cases[] = {
+      {6677, 0, 0, 9, 2, 4, 0}, {2451, 0, 0, 9, 1, 4, 0}, {30169, 0, 0, 9, 0, 4, 0},
+      {32767, 139.8333, 36.0, 9, 0, 4, 1}, {32767, 139.5, 36.0, 0, 0, 4, 1}};
+  for (auto c : cases) {
+    GeoRefInfo g = Tie(-30000, -20000, 1.0);
+    g.modelType = 1;
+    g.projectedCsType = c.pcs;
+    g.natOriginLon = c.olon;
+    g.natOriginLat = c.olat;
+    CoordInfo f;
+    const int flags = g.ToCoordInfo(f, 100, 100);
+    EXPECT_EQ(f.GetRectKei(), c.kei) << c.pcs;
+    EXPECT_EQ(f.GetDatum(), c.datum) << c.pcs;
+    EXPECT_EQ(flags & 4, c.flag4) << c.pcs;
+    EXPECT_EQ(g.zoneByOrigin, c.byOrigin) << c.pcs;
+  }
+  GeoRefInfo utm = Tie(400000, 3900000, 1.0);
+  utm.modelType = 1;
+  utm.projection = 16054;
+  CoordInfo f;
+  EXPECT_NE(utm.ToCoordInfo(f, 100, 100) & 4, 0);
+  EXPECT_EQ(f.GetUtmZone(), 54);
+}
+
+TEST(GeoRef, datumTextsAndMercatorMarker) {
+  GeoRefInfo g = Tie(139.0, 36.0, 0.001);
+  g.paramText = u"JGD2011 / Japan Plane Rectangular CS IX";
+  CoordInfo f;
+  g.ToCoordInfo(f, 100, 100);
+  EXPECT_EQ(f.GetDatum(), 2);
+  GeoRefInfo h = Tie(139.0, 36.0, 0.001);
+  h.paramText = u"GCS_JGD_2000";
+  h.pageText = u"Tokyo@Pseudo-Mercator";
+  CoordInfo m;
+  h.ToCoordInfo(m, 100, 100);
+  EXPECT_EQ(m.GetDatum(), 1);
+  EXPECT_EQ(m.IsWebMercator(), 1);
+  EXPECT_EQ(h.pageText, u"Tokyo");
+}
+
+TEST(GeoRef, transformMatrix) {
+  GeoRefInfo g;
+  g.modelType = 1;
+  g.hasTransform = 1;
+  g.transform[0] = 2.0;
+  g.transform[3] = 1000.0;
+  g.transform[5] = -2.0;
+  g.transform[7] = 5000.0;
+  CoordInfo f;
+  ASSERT_NE(g.ToCoordInfo(f, 100, 50), 0);
+  _FRECT b;
+  f.GetBounds(b);
+  EXPECT_EQ(b.x1, 1000.0);
+  EXPECT_EQ(b.x2, 1200.0);
+  EXPECT_EQ(b.y1, 4900.0);
+  EXPECT_EQ(b.y2, 5000.0);
+  EXPECT_EQ(V(f.Info().RectRotated), 0);
+  EXPECT_EQ(g.GetRotation(), 0.0);
+}
+
+TEST(GeoRef, writerRecords) {
+  GeoTiffCrsInfo w;
+  CoordInfo paper;
+  w.FromCoordInfo(&paper, 100, 100);
+  EXPECT_EQ(w.HasFrame(), 0);
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  plane.SetJgd(1);
+  w.FromCoordInfo(&plane, 100, 100);
+  EXPECT_EQ(w.HasFrame(), 1);
+  EXPECT_EQ(w.geodeticDatum, 6612);
+  EXPECT_STREQ(w.citation, "Transverse Mercator; Japan Geodetic Datum 2000; GRS80|");
+  w.SetPlaneRectParams(1);
+  EXPECT_EQ(w.tmSet, 1);
+  EXPECT_EQ(w.projectedCs, 32767);
+  EXPECT_NEAR(w.natOriginLon, 139.8333333333, 1e-9);
+  EXPECT_EQ(w.scaleAtNatOrigin, 0.9999);
+  // A rotated frame gets a transformation matrix.
+  CoordInfo turned;
+  turned.SetCoordType(1);
+  _COORDINFO& c = turned.InfoForEdit();
+  c.CornersFree = 1;
+  c.RectQP[0] = _FPOINT(0, 0);
+  c.RectQP[1] = _FPOINT(-50, 50);
+  c.RectQP[2] = _FPOINT(50, 150);
+  c.RectQP[3] = _FPOINT(100, 100);
+  turned.Update();
+  GeoTiffCrsInfo t;
+  t.FromCoordInfo(&turned, 100, 50);
+  EXPECT_EQ(t.hasTransform, 1);
+  EXPECT_NEAR(t.transform[3], -50.0, 1e-9);  // pixel (0, 0) is the upper-left corner
+  EXPECT_EQ(t.transform[15], 1.0);
+}

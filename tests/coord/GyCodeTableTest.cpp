@@ -1,0 +1,67 @@
+#include "coord/GyCodeTable.h"
+
+#include "util/HxEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A small municipality file in code page 932: one prefecture, one designated
+// city with two wards, a Tokyo ward, a duplicate name, and lines to skip.
+std::u16string WriteFile() {
+  const std::u16string text =
+      u"1000,北海道\r\n1100,札幌市\r\n1101,中央区\r\n1102,北区\r\n13101,千代田区\r\n13102,中央区\r\n"
+      u"1202,函館市\r\n5999,幽霊区\r\nno second field\r\n1101,中央区\r\n";
+  const std::string bytes = HxToString(text, 932);
+  const char* base = std::getenv("KVT_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "coord";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "GyCode.txt", std::ios::binary) << bytes;
+  const std::string path = (dir / "GyCode.txt").string();
+  return std::u16string(path.begin(), path.end());
+}
+
+}  // namespace
+
+TEST(GyCodeTable, loadsFileAndFindsNames) {
+  const std::u16string path = WriteFile();
+  ASSERT_EQ(LoadGyCodeTable(path.c_str()), 1);
+  GyCodeTable& t = GyCodeTable::Get();
+  EXPECT_EQ(t.FindCode(u"北海道"), 1);
+  EXPECT_EQ(t.FindCode(u"札幌市"), 1100);
+  EXPECT_EQ(t.FindCode(u"札幌市中央区"), 1101);
+  EXPECT_EQ(t.FindCode(u"中央区"), 1101);  // the last-loaded entry of that name
+  EXPECT_EQ(t.FindCode(u"東京都千代田区"), 13101);
+  EXPECT_EQ(t.FindCode(u"千代田区"), 13101);  // cached from the previous look-up
+  EXPECT_EQ(t.FindCode(u"北海道札幌市中央区"), 0);
+  EXPECT_EQ(t.FindCode(u"古宇郡泊村"), 1403);
+  EXPECT_EQ(t.FindCode(u"国後郡泊村"), 1696);
+  EXPECT_EQ(t.FindCode(u"幽霊区"), 0);  // a ward of no designated city was skipped
+  EXPECT_EQ(t.FindCode(u""), 0);
+  EXPECT_EQ(t.GetNameOfCode(1101), u"中央区");
+  EXPECT_EQ(t.GetNameOfCode(1), u"北海道");
+  EXPECT_EQ(t.GetNameOfCode(1000), u"北海道");
+  char16_t buffer[4];
+  EXPECT_EQ(t.GetNameOfCode(47, buffer, 4), 1);
+  EXPECT_EQ(std::u16string(buffer), u"沖縄県");
+  EXPECT_EQ(t.GetNameOfCode(99999, buffer, 4), 0);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(t.WardToCity(1101), 1100);
+  EXPECT_EQ(t.WardToCity(1100), 1100);
+  EXPECT_EQ(t.WardToCity(13101), 13101);
+  EXPECT_EQ(t.WardToCity(14135), 14130);
+  std::vector<std::u16string> names;
+  EXPECT_EQ(t.ListNames(0, names), 47);
+  names.clear();
+  EXPECT_GE(t.ListNames(1, names), 3);
+}
+
+TEST(GyCodeTable, missingFileStillHasBuiltIns) {
+  EXPECT_EQ(LoadGyCodeTable(u"/nonexistent/GyCode.txt"), 0);
+  EXPECT_EQ(GyCodeTable::Get().FindCode(u"沖縄県"), 47);
+  EXPECT_EQ(GyCodeTable::Get().FindCode(u"熊本市"), 43100);
+}

@@ -1,0 +1,127 @@
+#include "coord/MeshCode.h"
+#include "coord/SheetNumber.h"
+
+#include <gtest/gtest.h>
+
+TEST(SheetNumber, makersAndParser) {
+  char16_t buffer[16];
+  EXPECT_EQ(SheetNumber2500(9, -12066, -33275, buffer), 1);
+  EXPECT_EQ(std::u16string(buffer), u"09ld162");
+  EXPECT_EQ(SheetNumberString(9, -12066, -33275, 5000), u"09ld16");
+  struct Case { const char16_t* text; int ok, w, s, e, n, scale; } cases[] = {
+      {u"09LD162", 1, -14000, -34500, -12000, -33000, 2500},
+      {u"09ld162  ", 1, -14000, -34500, -12000, -33000, 2500},
+      {u"09ld16", 1, -16000, -36000, -12000, -33000, 5000},
+      {u"09ld160a", 1, -16000, -33600, -15200, -33000, 1000},
+      {u"09LD165", 0, 0, 0, 0, 0, 0},
+      {u" 09ld16", 0, 0, 0, 0, 0, 0},
+      {u"00AA00", 1, -160000, 297000, -156000, 300000, 5000},
+      {u"20AA00", 0, 0, 0, 0, 0, 0},
+  };
+  for (auto c : cases) {
+    SheetRect r;
+    int zone = -1, scale = -1;
+    EXPECT_EQ(ParseSheetNumber(c.text, r, &zone, &scale), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(zone, -1);
+      continue;
+    }
+    EXPECT_EQ(r.west, c.w);
+    EXPECT_EQ(r.south, c.s);
+    EXPECT_EQ(r.east, c.e);
+    EXPECT_EQ(r.north, c.n);
+    EXPECT_EQ(scale, c.scale);
+  }
+  std::u16string longText(1100, u'9');
+  SheetRect r;
+  EXPECT_EQ(ParseSheetNumber(longText.c_str(), r, nullptr, nullptr), 0);
+}
+
+TEST(SheetNumber, rowsBeyondTheNorthAndWest) {
+  EXPECT_EQ(SheetNumberString(9, 0, 301000, 5000).substr(2, 2), u"az");
+  EXPECT_EQ(SheetNumberString(9, 0, 329000, 5000).substr(2, 2), u"az");
+  EXPECT_EQ(SheetNumberString(9, 0, 331000, 5000).substr(2, 2), u"ay");
+  char16_t buffer[16];
+  EXPECT_EQ(SheetNumber5000(9, -170000, 0, buffer), 0);
+  SheetRect r;
+  int zone = 0;
+  ASSERT_EQ(ParseSheetNumber(SheetNumberString(9, 1000, 331000, 500).c_str(), r, &zone, nullptr), 1);
+  EXPECT_LE(r.south, 331000);
+  EXPECT_GT(r.north, 331000);
+  EXPECT_EQ(zone, 9);
+}
+
+TEST(MeshCode, codesOfAPoint) {
+  const double lon = 139.7123, lat = 35.6811;
+  EXPECT_EQ(MeshCode2FromLonLat(lon, lat), 533945);
+  EXPECT_EQ(MeshCode3FromLonLat(lon, lat), 53394516);
+  EXPECT_EQ(MeshCode4FromLonLat(lon, lat), 533945164);
+  EXPECT_EQ(MeshCode5FromLonLat(lon, lat), 5339451642LL);
+  EXPECT_EQ(MeshCode6FromLonLat(lon, lat), 53394516424LL);
+  EXPECT_EQ(MeshCode100mFromLonLat(lon, lat), 5339451679LL);
+  EXPECT_EQ(MeshCode2FromLonLat(100.0, 35.0), 0);
+  EXPECT_NE(MeshCode3FromLonLat(100.0, 35.0), 0);
+  EXPECT_EQ(MeshCode3FromLonLat(180.5, 35.0), 0);
+  EXPECT_EQ(MeshCode6FromLonLat(139.0, -0.1), 0);
+}
+
+TEST(MeshCode, boxesAndCorners) {
+  _FRECT r;
+  ASSERT_EQ(MeshCodeToRect(5339, r), 1);
+  EXPECT_DOUBLE_EQ(r.x1, 139.0);
+  EXPECT_DOUBLE_EQ(r.x2, 140.0);
+  EXPECT_NEAR(r.y1, 35.0 + 1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(r.y2, 36.0, 1e-12);
+  ASSERT_EQ(MeshCodeToRect(533945, r), 1);
+  EXPECT_DOUBLE_EQ(r.x1, 139.625);
+  EXPECT_DOUBLE_EQ(r.x2, 139.75);
+  EXPECT_NEAR(r.y2, 35.75, 1e-12);
+  EXPECT_EQ(MeshCodeToRect(53394, r), 0);
+  EXPECT_EQ(MeshCodeToRect(5339451, r), 0);
+  double lon3, lat3, lon9, lat9;
+  MeshCodeToLonLat(53394516, &lon3, &lat3);
+  for (int last : {0, 5, 9}) {
+    MeshCodeToLonLat(533945160 + last, &lon9, &lat9);
+    EXPECT_EQ(lon9, lon3);
+    EXPECT_EQ(lat9, lat3);
+  }
+  MeshCodeToLonLat(533945164, &lon9, &lat9);
+  EXPECT_NEAR(lon9, lon3 + 0.00625, 1e-12);
+  EXPECT_EQ(MeshCodeToLonLat(12345678901LL, &lon9, &lat9), 0);
+}
+
+TEST(MeshCode, cellSteppingAndIndices) {
+  MeshCell cell;
+  MeshCell::FromLonLat(139.7123, 35.6811, &cell, nullptr, nullptr);
+  MeshCell c = cell;
+  c.North();
+  c.South();
+  EXPECT_EQ(c.Code(), cell.Code());
+  MeshCell edge;
+  edge.p = 53; edge.u = 39; edge.q = 7; edge.v = 7; edge.r = 9; edge.w = 9;
+  EXPECT_EQ(edge.North(), 54390709);
+  EXPECT_EQ(edge.East(), 54400000);
+  int col, row;
+  MeshCodeToIndex(533945, &col, &row);
+  EXPECT_EQ(MeshIndexToCode(col, row, 1), 533945);
+  MeshCodeToIndex(5339, &col, &row);
+  EXPECT_EQ(MeshIndexToCode(col, row, 0), 5339);
+}
+
+TEST(MeshCode, areaZonesAndSheetNames) {
+  struct Case { int code; double lon, lat; int zone; } cases[] = {
+      {13101, 139.7, 35.7, 9}, {13421, 142.2, 27.1, 14}, {13421, 153.98, 24.28, 19}, {13421, 136.07, 20.42, 18},
+      {24201, 136.5, 34.7, 6}, {1100, 141.3, 43.0, 0},    {47201, 127.7, 26.2, 15},  {46201, 130.5, 31.6, 2}};
+  for (auto c : cases) EXPECT_EQ(PlaneRectKeiFromAreaCode(c.code, c.lon, c.lat), c.zone) << c.code;
+  EXPECT_EQ(IntlSheetName(139.7, 35.7), u"NI54");
+  EXPECT_EQ(IntlSheetName(-10, -5), u"SB29");
+  _FRECT r;
+  ASSERT_EQ(ParseIntlSheetName(u"SB54", r), 1);
+  EXPECT_EQ(r.x1, 138.0);
+  EXPECT_EQ(r.x2, 144.0);
+  EXPECT_EQ(r.y1, -8.0);
+  EXPECT_EQ(r.y2, -4.0);
+  EXPECT_EQ(ParseIntlSheetName(u"", r), 0);
+  EXPECT_EQ(MeshKeiLookup(5339), 0);  // no resource: nothing
+  EXPECT_EQ(MeshNameLookup(5339), nullptr);
+}

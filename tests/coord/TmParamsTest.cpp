@@ -1,0 +1,122 @@
+#include "coord/TmParams.h"
+#include "coord/UtmZones.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(TmParams, centralMeridianGivesEasting500000) {
+  for (double lon : {-3.0, 357.0, 135.0, 141.0}) {
+    TmParams tm;
+    double e = 0, n = 0;
+    ASSERT_EQ(TmForward(tm, lon, 35.0, &e, &n, 1, 1), 1) << lon;
+    EXPECT_DOUBLE_EQ(e, 500000.0) << lon;
+  }
+  TmParams tm;
+  int zone = 0;
+  double e, n;
+  tm.DegToUtm(-3.0, 10.0, &e, &n, &zone);
+  EXPECT_EQ(zone, 30);
+  tm.zoneOverride = 0;
+  tm.DegToUtm(357.0, 10.0, &e, &n, &zone);
+  EXPECT_EQ(zone, 30);
+}
+
+TEST(TmParams, southernPointHasNegativeNorthingAndRoundTrips) {
+  TmParams tm;
+  double e = 0, n = 0, lon = 0, lat = 0;
+  ASSERT_EQ(TmForward(tm, 151.2, -33.9, &e, &n, 1, 1), 1);
+  EXPECT_LT(n, 0.0);
+  ASSERT_EQ(TmInverse(tm, e, n, &lon, &lat, 1), 1);
+  EXPECT_NEAR(lon, 151.2, 1e-9);
+  EXPECT_NEAR(lat, -33.9, 1e-9);
+}
+
+TEST(TmParams, latitudeLimits) {
+  struct Case { double lat; int ok; } cases[] = {{-80.49, 1}, {-80.5, 0}, {89.98, 1}, {89.99, 0}};
+  for (auto c : cases) {
+    TmParams tm;
+    double e = -1, n = -1;
+    EXPECT_EQ(TmForward(tm, 10.0, c.lat, &e, &n, 1, 1), c.ok) << c.lat;
+    if (!c.ok) {
+      EXPECT_EQ(e, -1);  // nothing written
+    }
+  }
+  TmParams tm;
+  int zone = 0;
+  char hemisphere = '?';
+  double e = 0, n = 0;
+  EXPECT_EQ(tm.GeoToUtm(-1e-10, 0.1, &zone, &hemisphere, &e, &n), 0);
+  EXPECT_EQ(hemisphere, 'N');
+}
+
+TEST(TmParams, norwayAndSvalbardZonesUnlessTakenFromLongitude) {
+  struct Case { double lon, lat; int zone, flagZone; } cases[] = {{5.0, 60.0, 32, 31}, {10.0, 75.0, 33, 32}, {8.5, 75.0, 31, 32}};
+  for (auto c : cases) {
+    TmParams tm;
+    int zone = 0;
+    double e, n;
+    tm.DegToUtm(c.lon, c.lat, &e, &n, &zone);
+    EXPECT_EQ(zone, c.zone);
+    EXPECT_EQ(UtmZoneFromLon(c.lon), c.flagZone);
+  }
+}
+
+TEST(TmParams, datumSelectsEllipsoid) {
+  TmParams tm;
+  double e, n;
+  TmForward(tm, 139.7, 35.7, &e, &n, 1, 0);
+  EXPECT_EQ(tm.utmA, 6377397.155);
+  EXPECT_NEAR(1.0 / tm.utmF, 299.152813, 1e-9);
+  TmForward(tm, 139.7, 35.7, &e, &n, 1, 1);
+  EXPECT_EQ(tm.utmA, 6378137.0);
+  EXPECT_NEAR(1.0 / tm.utmF, 298.257222101, 1e-9);
+}
+
+TEST(TmParams, inverseOutsideEastingRangeStillWrites) {
+  TmParams tm;
+  tm.SetZoneFromLon(139.0);
+  double lon = 0, lat = 0;
+  EXPECT_EQ(TmInverse(tm, 99999.0, 4000000.0, &lon, &lat, 1), 0);
+  EXPECT_NE(lon, 0.0);
+  TmParams fresh;
+  EXPECT_EQ(TmInverse(fresh, 500000.0, 0.0, &lon, &lat, 1), 0);  // zone 0
+  EXPECT_NEAR(lon, 177.0, 1e-9);
+}
+
+TEST(TmParams, failedSetUpKeepsRecord) {
+  TmParams tm;
+  EXPECT_EQ(tm.SetTm(0.0, 1 / 298.0, 0, 0, 0, 0, 1.0), kTmAError);
+  EXPECT_EQ(tm.a, 6378137.0);
+  EXPECT_EQ(tm.SetUtm(6378137.0, 1 / 298.0, 61), kUtmZoneOverrideError);
+  EXPECT_EQ(tm.zoneOverride, 0);
+}
+
+TEST(UtmZones, zoneBandAndMeridian) {
+  struct Case { double lon; int zone; } zones[] = {{-180, 1}, {180, 1}, {-0.000001, 30}, {720, 31}, {0, 31}, {179.9, 60}, {359.9, 30}};
+  for (auto c : zones) EXPECT_EQ(UtmZoneFromLon(c.lon), c.zone) << c.lon;
+  EXPECT_EQ(UtmBandCentralLon(-1), 357);
+  EXPECT_EQ(UtmBandCentralLon(0), 3);
+  EXPECT_EQ(UtmBandCentralLon(360), 363);
+  EXPECT_EQ(UtmCentralMeridian(1), -177);
+  EXPECT_EQ(UtmCentralMeridian(60), 177);
+  EXPECT_EQ(UtmLatBand(-80), 'C');
+  EXPECT_EQ(UtmLatBand(-80.000001), ' ');
+  EXPECT_EQ(UtmLatBand(83.999), 'X');
+  EXPECT_EQ(UtmLatBand(84), ' ');
+  EXPECT_EQ(UtmLatBand(35.7), 'S');
+  EXPECT_EQ(UtmLatBand(NAN), ' ');
+}
+
+TEST(UtmZones, gridReferences) {
+  EXPECT_EQ(MgrsSquareLetters(53, 523456, 3876543), u"NU");
+  EXPECT_EQ(MgrsSquareLetters(54, 387000, 3950000), u"UE");
+  EXPECT_EQ(MgrsFormat(53, 'S', 523456, 3876543, 1000), u"53S-NU-23-76");
+  EXPECT_EQ(MgrsFormat(53, 'S', 523456, 3876543, 1), u"53S-NU-23456-76543");
+  EXPECT_EQ(MgrsFormatCompact(53, 'S', 523456, 3876543, 100), u"53SNU234765");
+  EXPECT_EQ(MgrsFormat(5, 'S', 523456, 3876543, 100000).substr(0, 3), u" 5S");
+  EXPECT_EQ(MgrsFormat(53, 'S', 523456, 3876543, 5000), u"");
+  EXPECT_EQ(MgrsFormatFull(53, 'S', 523456, 3876543, 10000), u"53S-NU-520-3870");
+  // Negative values stay within the letter table.
+  EXPECT_EQ(MgrsSquareLetters(53, -5, -100000).size(), 2u);
+}

@@ -1,0 +1,77 @@
+#include "coord/TokyoJgd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path TempFile(const std::string& name, const std::string& text) {
+  const char* base = std::getenv("KVT_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "coord";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << text;
+  return dir / name;
+}
+
+std::u16string U16(const std::filesystem::path& p) {
+  const std::string s = p.string();
+  return std::u16string(s.begin(), s.end());
+}
+
+// A record line: code in columns 1-8, latitude and longitude shifts in seconds in 9-18 and 19-28.
+std::string Line(int code, double dLat, double dLon) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "%8d%10.5f%10.5f\r\n", code, dLat, dLon);
+  return buffer;
+}
+
+}  // namespace
+
+TEST(TokyoJgd, helmertShiftAndBack) {
+  _FPOINT jgd, back;
+  EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.7454, 35.6587, 4.0), jgd, nullptr, 0), 0);
+  EXPECT_NEAR((jgd.y - 35.6587) * 3600, 11.667, 0.01);
+  EXPECT_NEAR((jgd.x - 139.7454) * 3600, -11.632, 0.01);
+  EXPECT_EQ(jgd.z, 4.0);
+  Jgd2000ToTokyo(jgd, back, nullptr, 0);
+  EXPECT_NEAR((back.x - 139.7454) * 3600, 0.0, 1e-6);
+  EXPECT_NEAR((back.y - 35.6587) * 3600, 0.0, 1e-6);
+  double lat = 1, lon = 2;
+  EXPECT_EQ(GeocentricToGeodetic(0, 0, 6356752.0, PlaneRectEllipsoid(1), &lat, &lon, &lat), 0);
+}
+
+TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
+  TokyoJgdGrid& grid = TokyoJgdGrid::Get();
+  // Cell 53394516 and its neighbours to the north and east.
+  std::string text = "JGD2000-TokyoDatum Ver.test\r\nMeshCode dB(sec) dL(sec)\r\n";
+  text += Line(53394516, 11.0, -12.0) + Line(53394526, 11.5, -12.5) + Line(53394527, 12.0, -13.0) +
+          Line(53394517, 12.5, -13.5) + "\x1a\r\n" + Line(53394600, 99, 99);
+  std::u16string version;
+  ASSERT_EQ(grid.Load(U16(TempFile("grid.par", text)).c_str(), &version), 4);
+  EXPECT_EQ(version, u"Ver.test");
+  EXPECT_EQ(grid.FindIndex(53394527), 3);  // sorted by code
+  EXPECT_EQ(grid.FindIndex(53394528), -1);
+  double dLon, dLat;
+  // Near the south-west corner of the cell: close to the SW node's shift.
+  EXPECT_EQ(grid.Shift(_FPOINT(139.7001, 35.6751), &dLon, &dLat, 1), 1);
+  EXPECT_NEAR(dLat * 3600, 11.018, 0.01);
+  _FPOINT jgd;
+  EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.70625, 35.679), jgd, &grid, 0), 1);
+  // Far from every node: the outward search finds the nearest, or gives up without it.
+  EXPECT_EQ(grid.Shift(_FPOINT(139.75, 35.70), &dLon, &dLat, 1), 4);
+  EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.95, 35.95), jgd, &grid, 1), 0);
+  // Outside the area only the three-parameter shift applies.
+  EXPECT_EQ(TokyoToJgd2000(_FPOINT(118.0, 35.0), jgd, &grid, 0), 0);
+
+  std::string missingSe = "JGD2000-TokyoDatum\r\nheading\r\n" + Line(53394516, 11.0, -12.0) +
+                          Line(53394526, 11.5, -12.5) + Line(53394527, 12.0, -13.0);
+  ASSERT_EQ(grid.Load(U16(TempFile("grid3.par", missingSe)).c_str(), nullptr), 3);
+  EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 0), 2);
+
+  EXPECT_EQ(grid.Load(U16(TempFile("bad.par", "Something else\r\n")).c_str(), nullptr), 0);
+  grid.Clear();
+  EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 1), 0);
+}
