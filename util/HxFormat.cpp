@@ -45,7 +45,7 @@ void AppendText(std::string& out, const char16_t* s, size_t n) { out += HxUtf8Fr
 
 // ---- padding -----------------------------------------------------------------
 
-// Appends what body() writes, padded to the spec's width.
+// Appends what body() writes, padded to the conversion's width.
 template <class Out, class Body>
 void Padded(Out& out, const Spec& sp, Body body) {
   const size_t start = out.size();
