@@ -7,6 +7,7 @@
 #include "image/RasterResize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,14 +41,8 @@ const Scan kProgressiveColour[10] = {
 const Scan kProgressiveGrey[6] = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2},  {1, {0}, 6, 63, 0, 2},
                                   {1, {0}, 1, 63, 2, 1}, {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 63, 1, 0}};
 
-inline int BitLength(int v) {
-  int n = 0;
-  while (v) {
-    ++n;
-    v >>= 1;
-  }
-  return n;
-}
+// Bits of a non-negative magnitude (its JPEG category).
+inline int BitLength(int v) { return std::bit_width(static_cast<unsigned>(v)); }
 
 class Encoder {
 public:
