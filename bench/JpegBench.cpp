@@ -1,0 +1,117 @@
+// The JPEG codec beside libjpeg-turbo on a 1024 x 768 map-like picture at
+// quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
+#include "image/JpegCodec.h"
+#include "image/RasterIo.h"
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+// Flat land areas, roads and a grid of small labels: what map pictures hold.
+const RASTERDESC& MapImage() {
+  static RASTERDESC d = [] {
+    RASTERDESC r{};
+    RasterCreateImage(&r, kW, kH, 24);
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* row = RasterRow(&r, y);
+      for (int x = 0; x < kW; ++x) {
+        const int zone = ((x / 160) + (y / 120)) % 4;
+        uint8_t b = 230, g = 240, red = 245;
+        if (zone == 1) b = 200, g = 230, red = 200;
+        if (zone == 2) b = 250, g = 215, red = 180;
+        if ((x + 2 * y) % 97 < 4 || (3 * x - y + 4096) % 151 < 3) b = 60, g = 120, red = 230;
+        if ((x % 64) < 20 && (y % 48) > 20 && (y % 48) < 30 && ((x * 7 + y * 3) % 5) < 2) b = g = red = 30;
+        row[3 * x] = b;
+        row[3 * x + 1] = g;
+        row[3 * x + 2] = red;
+      }
+    }
+    return r;
+  }();
+  return d;
+}
+
+std::vector<uint8_t> OurEncode() {
+  RASTERDESC d = MapImage();
+  void* block = nullptr;
+  SaveJpegDescToMemoryEx(&block, &d, 75, 0);
+  std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + RasterGlobalSize(block));
+  RasterGlobalFree(block);
+  return out;
+}
+
+void BM_JpegEncode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(OurEncode());
+}
+BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegTurboEncode(benchmark::State& state) {
+  const RASTERDESC& d = MapImage();
+  for (auto _ : state) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = kW;
+    c.image_height = kH;
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    c.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = RasterRow(&d, static_cast<int>(c.next_scanline));
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    free(buf);
+  }
+}
+BENCHMARK(BM_LibjpegTurboEncode)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecode(benchmark::State& state) {
+  const auto jpg = OurEncode();
+  for (auto _ : state) {
+    RASTERDESC d{};
+    LoadJpegFromMemory(jpg.data(), jpg.size(), &d, nullptr);
+    RasterFreeImage(&d);
+  }
+}
+BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegTurboDecode(benchmark::State& state) {
+  const auto jpg = OurEncode();
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpg.data(), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGR;
+    d.dct_method = JDCT_ISLOW;
+    d.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = out.data() + static_cast<size_t>(d.output_scanline) * kW * 3;
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+  }
+}
+BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond);
+
+}  // namespace

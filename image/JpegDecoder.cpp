@@ -1,0 +1,517 @@
+#include "image/JpegDecoder.h"
+
+#include "image/JpegDct.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
+
+class Decoder {
+public:
+  Decoder(JpegReader& r, RASTERDESC* d, RasterProgress p) : m_r(r), m_desc(d), m_progress(p) {}
+  int Run();
+
+private:
+  int CheckFrame();
+  int SetUpGeometry();
+  int Decode();
+  int DecodeProgressive();
+  int DecodeMultiScan(JpegScanHeader scan);
+  void DecodeStreaming(const JpegScanHeader& scan);
+  void DecodeScanIntoStores(const JpegScanHeader& scan);
+  void RestartCheck();
+  void ResetPredictors();
+  void CheckTables(const JpegScanHeader& scan, bool sequential);
+  // Block procedures (T.81 F.2.2 and G.1.2).
+  void SequentialBlock(JpegComponent& c, int16_t* blk);
+  void DcFirst(JpegComponent& c, int16_t* blk, int al);
+  void DcRefine(int16_t* blk, int al);
+  void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
+  void AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
+  int16_t* StoreBlock(JpegComponent& c, int bx, int by) {
+    return c.coef.data() + (static_cast<size_t>(by) * c.storeW + bx) * 64;
+  }
+  // Output of one MCU whose blocks are found by blockOf(component, h, v).
+  template <class BlockOf>
+  void EmitMcu(int mx, int my, BlockOf blockOf);
+  void WritePixels(int x, int y);
+  void ReportRow(int y);
+  int OutputFromStores();
+
+  JpegReader& m_r;
+  RASTERDESC* m_desc;
+  RasterProgress m_progress;
+  int m_width = 0, m_height = 0, m_hmax = 1, m_vmax = 1, m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
+  int m_restartLeft = 0;
+  int m_eobrun = 0;
+  std::vector<uint8_t> m_planes[4];
+  uint8_t m_tmp[64];
+};
+
+int Decoder::CheckFrame() {
+  const JpegInfo& i = m_r.info;
+  auto refuse = [&](int detail) {
+    m_r.detail = detail;
+    return JPEG_EBADSTREAM;
+  };
+  if (i.frameType < 0 || i.frameType > 2) return refuse(JPEG_D_FRAMETYPE);
+  if (static_cast<uint32_t>(i.width) >= kRasterMaxCoord || static_cast<uint32_t>(i.height) >= kRasterMaxCoord ||
+      i.height == 0 || i.width == 0)
+    return RASTER_EBADDESC;
+  if (i.components != 1 && i.components != 3 && i.components != 4) return refuse(JPEG_D_NCOMP);
+  if (i.precision != 8) return refuse(JPEG_D_PRECISION);
+  for (int c = 0; c < m_r.ncomp; ++c) {
+    const JpegComponent& k = m_r.comp[c];
+    if (k.h < 1 || k.h > 4 || k.v < 1 || k.v > 4 || k.tq > 3 || !m_r.quantLoaded[k.tq]) return refuse(JPEG_D_COMPONENT);
+  }
+  return 0;
+}
+
+int Decoder::SetUpGeometry() {
+  m_width = m_r.info.width;
+  m_height = m_r.info.height;
+  // A lone component is never subsampled against itself: its blocks are its MCUs.
+  if (m_r.ncomp == 1) m_r.comp[0].h = m_r.comp[0].v = 1;
+  int blocks = 0;
+  for (int c = 0; c < m_r.ncomp; ++c) {
+    m_hmax = std::max(m_hmax, m_r.comp[c].h);
+    m_vmax = std::max(m_vmax, m_r.comp[c].v);
+    blocks += m_r.comp[c].h * m_r.comp[c].v;
+  }
+  if (blocks > 10) {
+    m_r.detail = JPEG_D_BLOCKS;
+    return JPEG_EBADSTREAM;
+  }
+  for (int c = 0; c < m_r.ncomp; ++c) {
+    // Fractional ratios (3 against 4) are not whole-number replications.
+    if (m_hmax % m_r.comp[c].h || m_vmax % m_r.comp[c].v) {
+      m_r.detail = JPEG_D_COMPONENT;
+      return JPEG_EBADSTREAM;
+    }
+  }
+  m_mcuW = 8 * m_hmax;
+  m_mcuH = 8 * m_vmax;
+  m_mcuCols = (m_width + m_mcuW - 1) / m_mcuW;
+  m_mcuRows = (m_height + m_mcuH - 1) / m_mcuH;
+  for (int c = 0; c < m_r.ncomp; ++c) {
+    JpegComponent& k = m_r.comp[c];
+    k.quant = m_r.quant[k.tq];
+    k.blocksW = static_cast<int>((static_cast<int64_t>(m_width) * k.h + 8 * m_hmax - 1) / (8 * m_hmax));
+    k.blocksH = static_cast<int>((static_cast<int64_t>(m_height) * k.v + 8 * m_vmax - 1) / (8 * m_vmax));
+    k.storeW = m_mcuCols * k.h;
+    m_planes[c].assign(static_cast<size_t>(m_mcuW) * m_mcuH, 0);
+  }
+  return 0;
+}
+
+int Decoder::Run() {
+  m_r.LoadQuantTables();
+  int rc = CheckFrame();
+  if (rc == 0) rc = SetUpGeometry();
+  if (rc != 0) return rc;
+  const int bits = m_r.ncomp == 1 ? 8 : 24;
+  // The header's size is believed only up to the library's image limit.
+  if (static_cast<uint64_t>(DibRowBytes(static_cast<uint64_t>(m_width) * bits)) * m_height > kRasterMaxImageBytes)
+    return RASTER_ENOMEM;
+  rc = RasterCreateImage(m_desc, m_width, m_height, bits);
+  if (rc != 0) return rc;
+  if (m_progress) m_progress(-1, m_height);
+  try {
+    rc = Decode();
+  } catch (const JpegFailure& f) {
+    m_r.detail = f.detail;
+    return JPEG_EDECODE;
+  } catch (const std::bad_alloc&) {
+    return RASTER_ENOMEM;
+  }
+  if (rc == 0 && bits == 8) RasterSetGreyPalette(m_desc);
+  return rc;
+}
+
+void Decoder::ReportRow(int y) {
+  if (m_progress && m_progress(y, m_height) != 0) m_progress(-99, 0);
+}
+
+void Decoder::ResetPredictors() {
+  for (int c = 0; c < m_r.ncomp; ++c) m_r.comp[c].pred = 0;
+  m_eobrun = 0;
+}
+
+void Decoder::RestartCheck() {
+  if (m_r.restartInterval == 0) return;
+  if (m_restartLeft == 0) {
+    m_r.Resync();
+    ResetPredictors();
+    m_restartLeft = m_r.restartInterval;
+  }
+  --m_restartLeft;
+}
+
+void Decoder::CheckTables(const JpegScanHeader& scan, bool sequential) {
+  for (int i = 0; i < scan.count; ++i) {
+    const JpegComponent& c = m_r.comp[scan.comp[i]];
+    const bool needDc = sequential || (scan.ss == 0 && scan.ah == 0);
+    const bool needAc = sequential || scan.ss > 0;
+    if ((needDc && !c.dc->defined) || (needAc && !c.ac->defined)) throw JpegFailure{JPEG_D_HUFFCODE};
+  }
+}
+
+int Decoder::Decode() {
+  if (m_r.progressive) {
+    const int rc = DecodeProgressive();
+    return rc != 0 ? rc : OutputFromStores();
+  }
+  m_r.pos = 0;
+  JpegScanHeader scan;
+  const int rc = m_r.ParseMarkers(&scan, false);
+  if (rc != 0) {
+    if (rc == JPEG_ENOTHUMB) throw JpegFailure{JPEG_D_EOD};
+    return rc;
+  }
+  m_r.LoadHuffTables();
+  if (m_r.partialScan) {
+    const int mrc = DecodeMultiScan(scan);
+    return mrc != 0 ? mrc : OutputFromStores();
+  }
+  DecodeStreaming(scan);
+  return 0;
+}
+
+// A sequential frame whose one scan holds every component: each MCU is
+// decoded and written at once.
+void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
+  CheckTables(scan, true);
+  ResetPredictors();
+  m_restartLeft = m_r.restartInterval;
+  std::vector<int16_t> mcu(static_cast<size_t>(10) * 64);
+  int16_t* start[4] = {};
+  for (int my = 0; my < m_mcuRows; ++my) {
+    ReportRow(my * m_mcuH);
+    for (int mx = 0; mx < m_mcuCols; ++mx) {
+      RestartCheck();
+      std::memset(mcu.data(), 0, mcu.size() * sizeof(int16_t));
+      int16_t* p = mcu.data();
+      for (int i = 0; i < scan.count; ++i) {
+        const int ci = scan.comp[i];
+        JpegComponent& c = m_r.comp[ci];
+        start[ci] = p;
+        for (int b = 0; b < c.h * c.v; ++b, p += 64) SequentialBlock(c, p);
+      }
+      EmitMcu(mx, my, [&](int ci, int bx, int by) -> const int16_t* {
+        return start[ci] + (by * m_r.comp[ci].h + bx) * 64;
+      });
+    }
+  }
+}
+
+template <class BlockOf>
+void Decoder::EmitMcu(int mx, int my, BlockOf blockOf) {
+  for (int ci = 0; ci < m_r.ncomp; ++ci) {
+    const JpegComponent& c = m_r.comp[ci];
+    uint8_t* plane = m_planes[ci].data();
+    const int fh = m_hmax / c.h;
+    const int fv = m_vmax / c.v;
+    for (int by = 0; by < c.v; ++by) {
+      for (int bx = 0; bx < c.h; ++bx) {
+        const int16_t* blk = blockOf(ci, bx, by);
+        uint8_t* at = plane + static_cast<size_t>(by * 8 * fv) * m_mcuW + bx * 8 * fh;
+        if (fh == 1 && fv == 1) {
+          JpegIdct(blk, c.quant, at, m_mcuW);
+          continue;
+        }
+        JpegIdct(blk, c.quant, m_tmp, 8);
+        for (int y = 0; y < 8; ++y) {
+          uint8_t* row = at + static_cast<size_t>(y * fv) * m_mcuW;
+          for (int x = 0; x < 8; ++x) std::memset(row + x * fh, m_tmp[y * 8 + x], static_cast<size_t>(fh));
+          for (int k = 1; k < fv; ++k) std::memcpy(row + static_cast<size_t>(k) * m_mcuW, row, static_cast<size_t>(8 * fh));
+        }
+      }
+    }
+  }
+  WritePixels(mx * m_mcuW, my * m_mcuH);
+}
+
+// Colour conversion and the writers: the MCU's planes go to the descriptor
+// rows it covers, cut at the right and bottom edges.
+void Decoder::WritePixels(int x0, int y0) {
+  const int w = std::min(m_mcuW, m_width - x0);
+  const int h = std::min(m_mcuH, m_height - y0);
+  const JpegColourTables& t = JpegColour();
+  const uint8_t* clamp = t.range + 256;
+  const uint8_t* p0 = m_planes[0].data();
+  if (m_r.ncomp == 1) {
+    for (int y = 0; y < h; ++y) std::memcpy(RasterRow(m_desc, y0 + y) + x0, p0 + y * m_mcuW, static_cast<size_t>(w));
+    return;
+  }
+  const uint8_t* p1 = m_planes[1].data();
+  const uint8_t* p2 = m_planes[2].data();
+  const uint8_t* p3 = m_r.ncomp == 4 ? m_planes[3].data() : nullptr;
+  // One pass per conversion, each converting a pixel into r, g, b.
+  auto run = [&](auto convert) {
+    for (int y = 0; y < h; ++y) {
+      uint8_t* out = RasterRow(m_desc, y0 + y) + static_cast<size_t>(x0) * 3;
+      const int o = y * m_mcuW;
+      for (int x = 0; x < w; ++x, out += 3) {
+        int r, g, b;
+        convert(o + x, r, g, b);
+        out[0] = static_cast<uint8_t>(b);
+        out[1] = static_cast<uint8_t>(g);
+        out[2] = static_cast<uint8_t>(r);
+      }
+    }
+  };
+  auto ycc = [&](int i, int& rt, int& gt, int& bt) {
+    const int yy = p0[i], cb = p1[i], cr = p2[i];
+    rt = yy + t.crToRed[cr];
+    gt = yy + ((t.cbToGreen[cb] + t.crToGreen[cr]) >> 16);
+    bt = yy + t.cbToBlue[cb];
+  };
+  const int adobe = m_r.adobe;
+  if (adobe == 0) {
+    run([&](int i, int& r, int& g, int& b) { r = p0[i], g = p1[i], b = p2[i]; });
+  } else if (m_r.ncomp == 3) {
+    run([&](int i, int& r, int& g, int& b) {
+      ycc(i, r, g, b);
+      r = clamp[r], g = clamp[g], b = clamp[b];
+    });
+  } else if (adobe == 2) {
+    run([&](int i, int& r, int& g, int& b) {
+      ycc(i, r, g, b);
+      const int k = p3[i];
+      r = std::clamp(k - r, 0, 255), g = std::clamp(k - g, 0, 255), b = std::clamp(k - b, 0, 255);
+    });
+  } else {
+    run([&](int i, int& r, int& g, int& b) {
+      const int tk = (75 * p3[i]) / 100;
+      r = std::min(255, 255 - p0[i] + tk), g = std::min(255, 255 - p1[i] + tk), b = std::min(255, 255 - p2[i] + tk);
+    });
+  }
+}
+
+int Decoder::OutputFromStores() {
+  for (int my = 0; my < m_mcuRows; ++my) {
+    ReportRow(my * m_mcuH);
+    for (int mx = 0; mx < m_mcuCols; ++mx) {
+      EmitMcu(mx, my, [&](int ci, int bx, int by) -> const int16_t* {
+        JpegComponent& c = m_r.comp[ci];
+        return StoreBlock(c, mx * c.h + bx, my * c.v + by);
+      });
+    }
+  }
+  return 0;
+}
+
+void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
+  int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
+  const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
+  c.pred = static_cast<int16_t>(c.pred + diff);
+  blk[0] = c.pred;
+  for (int k = 1; k < 64; ++k) {
+    const int rs = m_r.DecodeSymbol(*c.ac);
+    const int r = rs >> 4;
+    s = rs & 15;
+    if (s) {
+      k += r;
+      if (k > 63) break;
+      blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s));
+    } else {
+      if (r != 15) break;
+      k += 15;
+    }
+  }
+}
+
+void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
+  const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
+  const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
+  c.pred = static_cast<int16_t>(c.pred + diff);
+  blk[0] = static_cast<int16_t>(c.pred * (1 << al));
+}
+
+void Decoder::DcRefine(int16_t* blk, int al) {
+  if (m_r.GetBit()) blk[0] = static_cast<int16_t>(blk[0] | (1 << al));
+}
+
+void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+  if (m_eobrun > 0) {
+    --m_eobrun;
+    return;
+  }
+  for (int k = ss; k <= se; ++k) {
+    const int rs = m_r.DecodeSymbol(*c.ac);
+    const int r = rs >> 4;
+    const int s = rs & 15;
+    if (s) {
+      k += r;
+      if (k > 63) break;
+      blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s) * (1 << al));
+    } else if (r == 15) {
+      k += 15;
+    } else {
+      m_eobrun = (1 << r) - 1;
+      if (r) m_eobrun += m_r.GetBits(r);
+      break;
+    }
+  }
+}
+
+void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+  const int p1 = 1 << al;
+  const int m1 = -p1;
+  int k = ss;
+  auto correct = [&](int16_t& v) {
+    if (m_r.GetBit() && (v & p1) == 0) v = static_cast<int16_t>(v >= 0 ? v + p1 : v + m1);
+  };
+  if (m_eobrun == 0) {
+    for (; k <= se; ++k) {
+      const int rs = m_r.DecodeSymbol(*c.ac);
+      int r = rs >> 4;
+      int s = rs & 15;
+      if (s) {
+        s = m_r.GetBit() ? p1 : m1;
+      } else if (r != 15) {
+        m_eobrun = 1 << r;
+        if (r) m_eobrun += m_r.GetBits(r);
+        break;
+      }
+      do {
+        int16_t& v = blk[kJpegZigzag[k]];
+        if (v != 0) {
+          correct(v);
+        } else if (--r < 0) {
+          break;
+        }
+        ++k;
+      } while (k <= se);
+      if (s) blk[kJpegZigzag[k]] = static_cast<int16_t>(s);
+    }
+  }
+  if (m_eobrun > 0) {
+    for (; k <= se; ++k) {
+      int16_t& v = blk[kJpegZigzag[k]];
+      if (v != 0) correct(v);
+    }
+    --m_eobrun;
+  }
+}
+
+// Decodes one scan into the coefficient stores in the visiting order of
+// T.81 A.2: a one-component scan goes over that component's own block grid.
+void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
+  const bool prog = m_r.progressive != 0;
+  CheckTables(scan, !prog);
+  ResetPredictors();
+  m_restartLeft = m_r.restartInterval;
+  auto block = [&](JpegComponent& c, int16_t* blk) {
+    if (!prog) {
+      std::memset(blk, 0, 64 * sizeof(int16_t));
+      SequentialBlock(c, blk);
+    } else if (scan.ss == 0) {
+      if (scan.ah == 0) DcFirst(c, blk, scan.al);
+      else DcRefine(blk, scan.al);
+    } else if (scan.ah == 0) {
+      AcFirst(c, blk, scan.ss, scan.se, scan.al);
+    } else {
+      AcRefine(c, blk, scan.ss, scan.se, scan.al);
+    }
+  };
+  if (scan.count == 1) {
+    JpegComponent& c = m_r.comp[scan.comp[0]];
+    for (int by = 0; by < c.blocksH; ++by) {
+      for (int bx = 0; bx < c.blocksW; ++bx) {
+        RestartCheck();
+        block(c, StoreBlock(c, bx, by));
+      }
+    }
+    return;
+  }
+  for (int my = 0; my < m_mcuRows; ++my) {
+    for (int mx = 0; mx < m_mcuCols; ++mx) {
+      RestartCheck();
+      for (int i = 0; i < scan.count; ++i) {
+        JpegComponent& c = m_r.comp[scan.comp[i]];
+        for (int by = 0; by < c.v; ++by)
+          for (int bx = 0; bx < c.h; ++bx) block(c, StoreBlock(c, mx * c.h + bx, my * c.v + by));
+      }
+    }
+  }
+}
+
+int AllocateStores(JpegReader& r, int mcuRows) {
+  uint64_t total = 0;
+  for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 128;
+  if (total > kMaxCoefficientBytes) return RASTER_ENOMEM;
+  for (int c = 0; c < r.ncomp; ++c)
+    r.comp[c].coef.assign(static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 64, 0);
+  return 0;
+}
+
+int Decoder::DecodeMultiScan(JpegScanHeader scan) {
+  int rc = AllocateStores(m_r, m_mcuRows);
+  if (rc != 0) return rc;
+  int decoded = 0;
+  for (;;) {
+    DecodeScanIntoStores(scan);
+    decoded += scan.count;
+    if (decoded >= m_r.ncomp) return 0;
+    m_r.ResetBits();
+    try {
+      rc = m_r.ParseMarkers(&scan, false);
+    } catch (const JpegFailure& f) {
+      if (f.detail == JPEG_D_EOD) return 0;
+      throw;
+    }
+    if (rc == JPEG_ENOTHUMB) return 0;
+    if (rc != 0) return rc;
+    m_r.LoadHuffTables();
+  }
+}
+
+int Decoder::DecodeProgressive() {
+  int rc = AllocateStores(m_r, m_mcuRows);
+  if (rc != 0) return rc;
+  m_r.pos = 0;
+  for (;;) {
+    m_r.ClearHuffOffsets();
+    JpegScanHeader scan;
+    try {
+      rc = m_r.ParseMarkers(&scan, false);
+    } catch (const JpegFailure& f) {
+      if (f.detail != JPEG_D_EOD || m_r.scansDone == 0) throw;
+      m_r.detail = JPEG_D_EOD;
+      break;
+    }
+    if (rc == JPEG_ENOTHUMB) break;
+    if (rc != 0) return rc;
+    const bool dc = scan.ss == 0;
+    if ((dc && scan.se != 0) || (!dc && (scan.se < scan.ss || scan.se > 63)) ||
+        (scan.ah != 0 && scan.ah != scan.al + 1) || scan.al >= 14 || (!dc && scan.count != 1)) {
+      m_r.detail = JPEG_D_SCAN;
+      return JPEG_EBADSTREAM;
+    }
+    m_r.LoadHuffTables();
+    try {
+      DecodeScanIntoStores(scan);
+    } catch (const JpegFailure& f) {
+      // Data that ends after a complete scan still makes a picture.
+      if (f.detail != JPEG_D_EOD || m_r.scansDone == 0) throw;
+      m_r.detail = JPEG_D_EOD;
+      break;
+    }
+    ++m_r.scansDone;
+  }
+  m_r.restartInterval = 0;
+  return 0;
+}
+
+}  // namespace
+
+int JpegDecodeStream(JpegReader& reader, RASTERDESC* desc, RasterProgress progress) {
+  Decoder d(reader, desc, progress);
+  return d.Run();
+}

@@ -1,0 +1,128 @@
+// Reading side of the JPEG codec: the marker parser (header pass and scan
+// pass), table loading from the recorded segment offsets, and the entropy
+// bit reader. One reader serves one call.
+#pragma once
+
+#include "image/JpegCodec.h"
+#include "image/JpegTables.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct JpegComponent {
+  int h = 1;
+  int v = 1;
+  int tq = 0;
+  int td = 0;
+  int ta = 0;
+  int id = 0;
+  int16_t pred = 0;
+  int blocksW = 0;   // ceil(width * h / (8 * hmax))
+  int blocksH = 0;
+  int storeW = 0;    // blocks per row of the MCU-padded grid
+  std::vector<int16_t> coef;  // storeW x (mcuRows * v) blocks of 64, natural order
+  const uint16_t* quant = nullptr;
+  const JpegHuffTable* dc = nullptr;
+  const JpegHuffTable* ac = nullptr;
+};
+
+// One scan header: the frame component indices it codes and its spectral and
+// successive-approximation parameters.
+struct JpegScanHeader {
+  int count = 0;
+  int comp[4] = {};
+  int ss = 0;
+  int se = 63;
+  int ah = 0;
+  int al = 0;
+};
+
+class JpegReader {
+public:
+  JpegReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+  // 0 at the first SOS (header mode) or after a scan header (scan mode); -15
+  // at EOI in scan mode; -43 for a stream refused (detail in m_detail).
+  // A segment that runs past the data raises JPEG_D_EOD.
+  int ParseMarkers(JpegScanHeader* scan, bool headerMode);
+  // Header pass from the start: clears the header state first; failures
+  // raised inside become -43.
+  int ReadHeader();
+  // Loads quantisation slots 0..3 up to the first one never defined.
+  void LoadQuantTables();
+  // Builds the Huffman slots whose definitions were recorded and points the
+  // components at them; raises JPEG_D_COMPONENT for an impossible table.
+  void LoadHuffTables();
+  void ClearHuffOffsets();
+
+  // Entropy bits. Reading stops at markers (zeros are supplied there); at
+  // the end of the data, taking a bit that is not there raises JPEG_D_EOD.
+  void ResetBits() { m_acc = 0; m_bits = 0; m_padBits = 0; m_atEnd = false; }
+  int DecodeSymbol(const JpegHuffTable& t);
+  int GetBits(int n) {
+    if (n == 0) return 0;
+    if (m_bits < n) Fill();
+    m_bits -= n;
+    CheckPad();
+    return static_cast<int>((m_acc >> m_bits) & ((1u << n) - 1));
+  }
+  int GetBit() { return GetBits(1); }
+  static int Extend(int v, int s) { return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v; }
+  // Restart marker resynchronisation: drops buffered bits, passes the next RSTn.
+  void Resync();
+
+  // Header values.
+  JpegInfo info{};
+  JpegComponent comp[4];
+  int ncomp = 0;
+  int adobe = -1;
+  int partialScan = 0;
+  int densityX = 0;
+  int densityY = 0;
+  int densityUnit = 0;
+  JpegThumbInfo thumb{};
+  size_t thumbOffset = 0;
+  int restartInterval = 0;
+  int progressive = 0;
+  int detail = 0;
+  int scansDone = 0;
+
+  uint16_t quant[4][64] = {};
+  bool quantLoaded[4] = {};
+  JpegHuffTable dcTable[4];
+  JpegHuffTable acTable[4];
+
+  size_t pos = 0;
+  const uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+private:
+  void Fill();
+  void CheckPad() {
+    if (m_atEnd && m_bits < m_padBits) throw JpegFailure{JPEG_D_EOD};
+  }
+  int Byte(size_t at) const { return at < m_size ? m_data[at] : 0; }
+  int Word(size_t at) const { return (Byte(at) << 8) | Byte(at + 1); }
+  void ReadFrame(int marker, size_t at, int len);
+  int ReadScan(JpegScanHeader* scan, size_t at, int len);
+  int ReadApp0(size_t at, int len);
+  void ReadJfxx(size_t at, int len);
+  void ReadAdobe(size_t at, int len);
+  int RecordDht(size_t at, int len);
+  int RecordDqt(size_t at, int len);
+
+  const uint8_t* m_data;
+  size_t m_size;
+  uint64_t m_acc = 0;
+  int m_bits = 0;
+  int m_padBits = 0;
+  bool m_atEnd = false;
+  bool m_seenApp0 = false;
+  size_t m_quantOffset[4] = {};
+  int m_quantPrec[4] = {};
+  size_t m_dcOffset[4] = {};
+  size_t m_acOffset[4] = {};
+  int m_dcCount[4] = {};
+  int m_acCount[4] = {};
+};

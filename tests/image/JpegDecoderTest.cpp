@@ -1,0 +1,293 @@
+// The decoder against libjpeg: for streams libjpeg writes, our pixels equal
+// libjpeg's islow samples put through the codec's colour conversion.
+#include "image/JpegCodec.h"
+#include "image/JpegTables.h"
+
+#include "ImageTestUtil.h"
+#include "JpegOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using jpegtest::EncodeOptions;
+using jpegtest::Space;
+
+namespace {
+
+struct Decoded {
+  RASTERDESC d{};
+  int rc = 0;
+  ~Decoded() { RasterFreeImage(&d); }
+};
+
+int Decode(const std::vector<uint8_t>& jpg, Decoded* out) {
+  out->rc = LoadJpegFromMemory(jpg.data(), jpg.size(), &out->d, nullptr);
+  return out->rc;
+}
+
+// The codec's conversion of one pixel of raw component samples to B, G, R.
+void Convert(const uint8_t* s, int comps, int adobe, uint8_t bgr[3]) {
+  const JpegColourTables& t = JpegColour();
+  int r, g, b;
+  if (comps == 1) {
+    bgr[0] = s[0];
+    return;
+  }
+  if (adobe == 0) {
+    r = s[0], g = s[1], b = s[2];
+  } else if (comps == 3 || adobe == 2) {
+    const int rt = s[0] + t.crToRed[s[2]];
+    const int gt = s[0] + ((t.cbToGreen[s[1]] + t.crToGreen[s[2]]) >> 16);
+    const int bt = s[0] + t.cbToBlue[s[1]];
+    if (comps == 3) {
+      r = std::clamp(rt, 0, 255), g = std::clamp(gt, 0, 255), b = std::clamp(bt, 0, 255);
+    } else {
+      r = std::clamp(s[3] - rt, 0, 255), g = std::clamp(s[3] - gt, 0, 255), b = std::clamp(s[3] - bt, 0, 255);
+    }
+  } else {
+    const int k = 75 * s[3] / 100;
+    r = std::min(255, 255 - s[0] + k), g = std::min(255, 255 - s[1] + k), b = std::min(255, 255 - s[2] + k);
+  }
+  bgr[0] = static_cast<uint8_t>(b);
+  bgr[1] = static_cast<uint8_t>(g);
+  bgr[2] = static_cast<uint8_t>(r);
+}
+
+// Count of pixels where our decode differs from libjpeg's raw samples converted.
+int Mismatches(const std::vector<uint8_t>& jpg, int adobe, const Decoded& ours) {
+  int w, h, comps;
+  std::vector<uint8_t> raw;
+  if (!jpegtest::DecodeRaw(jpg, &w, &h, &comps, &raw)) return -1;
+  if (RasterRegionWidth(&ours.d) != w || RasterRegionHeight(&ours.d) != h) return -2;
+  const int bpp = comps == 1 ? 1 : 3;
+  int bad = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = RasterRow(&ours.d, y);
+    for (int x = 0; x < w; ++x) {
+      uint8_t want[3];
+      Convert(&raw[(static_cast<size_t>(y) * w + x) * comps], comps, adobe, want);
+      if (std::memcmp(want, row + x * bpp, static_cast<size_t>(bpp)) != 0) ++bad;
+    }
+  }
+  return bad;
+}
+
+struct Case {
+  const char* name;
+  EncodeOptions o;
+  int w, h;
+  int adobe;  // transform the stream carries (-1 none)
+};
+
+Case Make(const char* name, Space s, int hs, int vs, int w, int h, int adobe) {
+  Case c{name, {}, w, h, adobe};
+  c.o.space = s;
+  c.o.h = hs;
+  c.o.v = vs;
+  return c;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> v;
+  v.push_back(Make("grey", Space::Grey, 1, 1, 37, 29, -1));
+  v.push_back(Make("ycc444", Space::YCbCr, 1, 1, 33, 17, -1));
+  v.push_back(Make("ycc422", Space::YCbCr, 2, 1, 35, 19, -1));
+  v.push_back(Make("ycc420", Space::YCbCr, 2, 2, 17, 17, -1));
+  v.push_back(Make("ycc411", Space::YCbCr, 4, 1, 45, 13, -1));
+  v.push_back(Make("ycc42_10blocks", Space::YCbCr, 4, 2, 40, 21, -1));
+  v.push_back(Make("rgbAdobe0", Space::Rgb, 1, 1, 21, 14, 0));
+  v.push_back(Make("cmykAdobe0", Space::Cmyk, 1, 1, 23, 11, 0));
+  v.push_back(Make("ycckAdobe2", Space::Ycck, 1, 1, 26, 18, 2));
+  Case noAdobe = Make("cmykNoAdobe", Space::Cmyk, 1, 1, 19, 10, -1);
+  noAdobe.o.adobe = false;
+  v.push_back(noAdobe);
+  const size_t base = v.size();
+  for (size_t i = 0; i < base; ++i) {
+    Case p = v[i];
+    p.o.progressive = true;
+    v.push_back(p);
+  }
+  Case r1 = Make("restart1", Space::YCbCr, 2, 2, 50, 40, -1);
+  r1.o.restart = 1;
+  v.push_back(r1);
+  Case r3 = r1;
+  r3.o.restart = 3;
+  r3.o.progressive = true;
+  v.push_back(r3);
+  Case g3 = Make("greyRestart", Space::Grey, 1, 1, 41, 9, -1);
+  g3.o.restart = 2;
+  v.push_back(g3);
+  Case sep = Make("separateScans", Space::YCbCr, 2, 2, 45, 30, -1);
+  sep.o.separateScans = true;
+  v.push_back(sep);
+  Case opt = Make("optimized", Space::YCbCr, 2, 2, 30, 30, -1);
+  opt.o.optimize = true;
+  opt.o.quality = 95;
+  v.push_back(opt);
+  Case q10 = Make("quality10", Space::YCbCr, 2, 1, 30, 30, -1);
+  q10.o.quality = 10;
+  v.push_back(q10);
+  return v;
+}
+
+int Channels(Space s) { return s == Space::Grey ? 1 : (s == Space::Cmyk || s == Space::Ycck) ? 4 : 3; }
+
+}  // namespace
+
+TEST(JpegDecoder, PixelsEqualLibjpegSamplesThroughTheColourTables) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + (c.o.progressive ? " progressive" : ""));
+    const auto jpg = jpegtest::Encode(jpegtest::Pattern(c.w, c.h, Channels(c.o.space)), c.w, c.h, c.o);
+    ASSERT_FALSE(jpg.empty());
+    Decoded ours;
+    ASSERT_EQ(Decode(jpg, &ours), 0) << GetJpegLastError();
+    EXPECT_EQ(RasterBits(&ours.d), c.o.space == Space::Grey ? 8 : 24);
+    EXPECT_EQ(Mismatches(jpg, c.adobe, ours), 0);
+    EXPECT_EQ(GetJpegLastMode(), c.o.progressive ? 1 : 0);
+  }
+}
+
+TEST(JpegDecoder, YCbCrStaysWithinOneLevelOfLibjpegRgb) {
+  EncodeOptions o;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(48, 32, 3), 48, 32, o);
+  Decoded ours;
+  ASSERT_EQ(Decode(jpg, &ours), 0);
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(jpegtest::DecodeRgb(jpg, &rgb));
+  int worst = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(RasterRow(&ours.d, y)[x * 3 + 2 - c] - rgb[(y * 48 + x) * 3 + c]));
+  EXPECT_LE(worst, 1);
+}
+
+TEST(JpegDecoder, GreyGivesEightBitsWithGreyRamp) {
+  EncodeOptions o;
+  o.space = Space::Grey;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(9, 9, 1), 9, 9, o);
+  Decoded ours;
+  ASSERT_EQ(Decode(jpg, &ours), 0);
+  ASSERT_EQ(ours.d.nColors, 256);
+  EXPECT_EQ(ours.d.lpPalette[200].rgbRed, 200);
+  EXPECT_TRUE(ours.d.nFlags & RASTER_FLAG_GREY);
+}
+
+TEST(JpegDecoder, RestartIntervalOneDecodesLikeNoRestarts) {
+  EncodeOptions o;
+  const auto pixels = jpegtest::Pattern(40, 24, 3);
+  const auto plain = jpegtest::Encode(pixels, 40, 24, o);
+  o.restart = 1;
+  const auto restarts = jpegtest::Encode(pixels, 40, 24, o);
+  ASSERT_NE(plain, restarts);
+  Decoded a, b;
+  ASSERT_EQ(Decode(plain, &a), 0);
+  ASSERT_EQ(Decode(restarts, &b), 0);
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(std::memcmp(RasterRow(&a.d, y), RasterRow(&b.d, y), 40 * 3), 0);
+}
+
+TEST(JpegDecoder, ProgressiveCutAfterThreeScansBuildsWhatArrived) {
+  EncodeOptions o;
+  o.progressive = true;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(40, 32, 3), 40, 32, o);
+  // Cut right before the fourth SOS.
+  size_t cut = 0;
+  int sos = 0;
+  for (size_t i = 0; i + 1 < jpg.size(); ++i) {
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA && ++sos == 4) {
+      cut = i;
+      break;
+    }
+  }
+  ASSERT_GT(cut, 0u);
+  // Back over the DHT segments that come before it.
+  std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
+  Decoded ours;
+  ASSERT_EQ(Decode(part, &ours), 0);
+  EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD);
+  EXPECT_EQ(Mismatches(part, -1, ours), 0);
+}
+
+TEST(JpegDecoder, TruncatedBaselineGives62With101) {
+  EncodeOptions o;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(64, 64, 3), 64, 64, o);
+  std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(jpg.size() / 2));
+  Decoded ours;
+  EXPECT_EQ(Decode(part, &ours), JPEG_EDECODE);
+  EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD);
+  EXPECT_NE(ours.d.lpHeader, nullptr);  // the rows written so far stay
+}
+
+TEST(JpegDecoder, UnmatchedHuffmanCodeGives62With105) {
+  EncodeOptions o;
+  o.space = Space::Grey;
+  auto jpg = jpegtest::Encode(jpegtest::Pattern(64, 64, 1), 64, 64, o);
+  // Entropy data of all one bits: no standard DC luminance code is 9 ones.
+  size_t sos = 0;
+  for (size_t i = 0; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) sos = i;
+  const size_t data = sos + 2 + ((jpg[sos + 2] << 8) | jpg[sos + 3]);
+  for (size_t i = data; i < data + 40; i += 2) {
+    jpg[i] = 0xFF;
+    jpg[i + 1] = 0x00;
+  }
+  Decoded ours;
+  EXPECT_EQ(Decode(jpg, &ours), JPEG_EDECODE);
+  EXPECT_EQ(GetJpegLastError(), JPEG_D_HUFFCODE);
+}
+
+TEST(JpegDecoder, YcckBlackZeroIsWhite) {
+  // Y = 0, Cb = Cr = 128, K = 255.
+  const uint8_t s[4] = {0, 128, 128, 255};
+  uint8_t bgr[3];
+  Convert(s, 4, 2, bgr);
+  EXPECT_EQ(bgr[0], 255);
+  EXPECT_EQ(bgr[1], 255);
+  EXPECT_EQ(bgr[2], 255);
+}
+
+TEST(JpegDecoder, ColourTablesTruncateTowardZero) {
+  const JpegColourTables& t = JpegColour();
+  EXPECT_EQ(t.crToRed[127], 0);    // x = -1
+  EXPECT_EQ(t.crToRed[0], -178);   // x = -128
+  EXPECT_EQ(t.crToRed[255], 178);  // x = 127
+  EXPECT_EQ(t.range[256 - 1], 0);
+  EXPECT_EQ(t.range[256 + 300], 255);
+  EXPECT_EQ(t.range[384 + (-200 & 1023)], 0);
+  EXPECT_EQ(t.range[384 + (100 & 1023)], 228);
+}
+
+TEST(JpegDecoder, MimimalDcTableFillsHalfTheLookahead) {
+  JpegHuffTable t;
+  t.bits[1] = 1;
+  t.vals[0] = 5;
+  ASSERT_TRUE(JpegBuildHuffTable(&t));
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(t.lookLen[i], 1);
+  EXPECT_EQ(t.lookLen[128], 0);
+}
+
+TEST(JpegDecoder, ModeOneGivesTheImageOfModeZero) {
+  EncodeOptions o;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(31, 23, 3), 31, 23, o);
+  Decoded a, b;
+  ASSERT_EQ(JpegDecode(nullptr, jpg.data(), jpg.size(), &a.d, 0, nullptr), 0);
+  ASSERT_EQ(JpegDecode(nullptr, jpg.data(), jpg.size(), &b.d, 1, nullptr), 0);
+  for (int y = 0; y < 23; ++y) EXPECT_EQ(std::memcmp(RasterRow(&a.d, y), RasterRow(&b.d, y), 31 * 3), 0);
+}
+
+TEST(JpegDecoder, ProgressReportsEveryMcuRow) {
+  static std::vector<std::pair<int, int>> calls;
+  calls.clear();
+  EncodeOptions o;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(20, 40, 3), 20, 40, o);
+  Decoded ours;
+  ASSERT_EQ(LoadJpegFromMemory(jpg.data(), jpg.size(), &ours.d, [](int a, int b) {
+              calls.emplace_back(a, b);
+              return a == 16 ? 1 : 0;
+            }),
+            0);
+  const std::vector<std::pair<int, int>> want = {{-1, 40}, {0, 40}, {16, 40}, {-99, 0}, {32, 40}};
+  EXPECT_EQ(calls, want);
+}

@@ -1,0 +1,309 @@
+// The encoder: its files are read by libjpeg, its quality tables are
+// libjpeg's, and for the same settings its coefficients are libjpeg's.
+#include "image/JpegCodec.h"
+#include "image/JpegEncoder.h"
+#include "image/JpegTables.h"
+#include "image/RasterIo.h"
+
+#include "ImageTestUtil.h"
+#include "JpegOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using imgtest::Image;
+
+namespace {
+
+std::vector<uint8_t> EncodeDesc(RASTERDESC* d, int quality, int mode, const JpegSaveSettings* s = nullptr) {
+  void* block = nullptr;
+  const int rc = SaveJpegDescToMemoryEx(&block, d, quality, mode, s);
+  EXPECT_EQ(rc, 0);
+  return rc == 0 ? imgtest::TakeBlock(block) : std::vector<uint8_t>{};
+}
+
+// Image from interleaved RGB (or grey) samples.
+void Fill(Image& img, const std::vector<uint8_t>& s, int channels) {
+  const int w = img.d.lpHeader->biWidth, h = img.d.lpHeader->biHeight;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &s[(static_cast<size_t>(y) * w + x) * channels];
+      if (channels == 1) {
+        img.Row(y)[x] = p[0];
+      } else {
+        img.Row(y)[3 * x] = p[2];
+        img.Row(y)[3 * x + 1] = p[1];
+        img.Row(y)[3 * x + 2] = p[0];
+      }
+    }
+}
+
+struct Segment {
+  int marker;
+  std::vector<uint8_t> body;
+};
+std::vector<Segment> Segments(const std::vector<uint8_t>& j) {
+  std::vector<Segment> out;
+  size_t i = 2;
+  while (i + 4 <= j.size() && j[i] == 0xFF) {
+    const int m = j[i + 1];
+    if (m == 0xD9) break;
+    const size_t len = (j[i + 2] << 8) | j[i + 3];
+    out.push_back({m, std::vector<uint8_t>(j.begin() + static_cast<long>(i + 4), j.begin() + static_cast<long>(i + 2 + len))});
+    i += 2 + len;
+    if (m == 0xDA) {  // skip entropy data to the next marker
+      while (i + 1 < j.size() && !(j[i] == 0xFF && j[i + 1] != 0 && (j[i + 1] < 0xD0 || j[i + 1] > 0xD7))) ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(JpegEncoder, QualityTablesAreLibjpegs) {
+  Image img(16, 16, 24);
+  imgtest::FillPattern24(img);
+  for (int q : {5, 10, 25, 50, 75, 90, 100}) {
+    SCOPED_TRACE(q);
+    const auto jpg = EncodeDesc(&img.d, q, 0);
+    std::vector<std::vector<uint16_t>> tables;
+    ASSERT_TRUE(jpegtest::ReadQuantTables(jpg, &tables));
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0], jpegtest::QualityTable(q, 0));
+    EXPECT_EQ(tables[1], jpegtest::QualityTable(q, 1));
+  }
+}
+
+TEST(JpegEncoder, QualityScalingEdges) {
+  uint16_t d[64];
+  EXPECT_EQ(JpegQualityTable(50, kJpegBaseLuma, d), 0);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(d[i], 8 * kJpegBaseLuma[i]);
+  JpegQualityTable(100, kJpegBaseChroma, d);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(d[i], 8);
+  uint16_t a[64], b[64];
+  JpegQualityTable(1, kJpegBaseLuma, a);
+  for (int q : {0, -5}) {
+    JpegQualityTable(q, kJpegBaseLuma, b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  }
+  JpegQualityTable(101, kJpegBaseLuma, b);
+  JpegQualityTable(100, kJpegBaseLuma, a);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_EQ(JpegQualityTable(5, kJpegBaseLuma, a), 1);
+  EXPECT_EQ(JpegQualityTable(5, kJpegBaseChroma, a), 1);
+  JpegQualityTable(1, kJpegBaseLuma, a);
+  EXPECT_EQ(a[63], 32767);  // 8 x 4950 clamped
+}
+
+TEST(JpegEncoder, LowQualityWritesSixteenBitTablesAndSof1) {
+  Image img(16, 16, 24);
+  imgtest::FillPattern24(img);
+  const auto segs = Segments(EncodeDesc(&img.d, 5, 0));
+  int dqt = 0;
+  bool sof1 = false;
+  for (const auto& s : segs) {
+    if (s.marker == 0xDB) {
+      EXPECT_EQ(s.body.size(), 129u);
+      EXPECT_EQ(s.body[0] >> 4, 1);
+      ++dqt;
+    }
+    sof1 |= s.marker == 0xC1;
+  }
+  EXPECT_EQ(dqt, 2);
+  EXPECT_TRUE(sof1);
+}
+
+TEST(JpegEncoder, CoefficientsEqualLibjpegsForTheSameSettings) {
+  const int w = 64, h = 48;
+  const auto rgb = jpegtest::Pattern(w, h, 3);
+  const auto grey = jpegtest::Pattern(w, h, 1);
+  Image colour(w, h, 24), mono(w, h, 8);
+  Fill(colour, rgb, 3);
+  Fill(mono, grey, 1);
+  for (int q : {30, 75, 95}) {
+    for (int mode : {0, 1, 2}) {
+      for (bool isGrey : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "q " << q << " mode " << mode << " grey " << isGrey);
+        jpegtest::EncodeOptions o;
+        o.quality = q;
+        o.space = isGrey ? jpegtest::Space::Grey : jpegtest::Space::YCbCr;
+        const auto ref = jpegtest::Encode(isGrey ? grey : rgb, w, h, o);
+        const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
+        std::vector<std::vector<int16_t>> a, b;
+        std::vector<int> aw, ah, bw, bh;
+        ASSERT_TRUE(jpegtest::ReadCoefficients(ref, &a, &aw, &ah));
+        ASSERT_TRUE(jpegtest::ReadCoefficients(ours, &b, &bw, &bh));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << "component " << c;
+      }
+    }
+  }
+}
+
+TEST(JpegEncoder, EveryModeIsReadByLibjpegAndByUs) {
+  for (int bits : {8, 24}) {
+    for (int mode : {0, 1, 2, 3, 16, 17}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, mode " << mode);
+      Image img(37, 21, bits);
+      if (bits == 8) imgtest::FillPattern8(img);
+      else imgtest::FillPattern24(img);
+      if (bits == 8) RasterSetGreyPalette(&img.d);
+      const auto jpg = EncodeDesc(&img.d, 80, mode);
+      int w, h, comps;
+      std::vector<uint8_t> raw;
+      ASSERT_TRUE(jpegtest::DecodeRaw(jpg, &w, &h, &comps, &raw));
+      EXPECT_EQ(w, 37);
+      EXPECT_EQ(h, 21);
+      EXPECT_EQ(comps, bits == 8 ? 1 : 3);
+      RASTERDESC back{};
+      ASSERT_EQ(LoadJpegFromMemory(jpg.data(), jpg.size(), &back, nullptr), 0);
+      // Close to the source: mean error of a few levels.
+      long sum = 0;
+      for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37 * bits / 8; ++x) sum += std::abs(RasterRow(&back, y)[x] - img.Row(y)[x]);
+      EXPECT_LT(sum / (21 * 37 * bits / 8), 12);
+      RasterFreeImage(&back);
+    }
+  }
+}
+
+TEST(JpegEncoder, ModeWordGivesTheLastMode) {
+  Image img(8, 8, 24);
+  imgtest::FillPattern24(img);
+  const std::pair<int, int> table[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {16, 0}, {17, 1}, {18, 2}};
+  for (auto [mode, want] : table) {
+    EncodeDesc(&img.d, 75, mode);
+    EXPECT_EQ(GetJpegLastMode(), want) << mode;
+  }
+}
+
+TEST(JpegEncoder, GreyBaselineHasOneTableOfEachKind) {
+  Image img(20, 20, 8);
+  imgtest::FillPattern8(img);
+  RasterSetGreyPalette(&img.d);
+  int dqt = 0, dht = 0, comps = 0;
+  std::vector<int> dhtIds;
+  for (const auto& s : Segments(EncodeDesc(&img.d, 75, 0))) {
+    dqt += s.marker == 0xDB;
+    if (s.marker == 0xC4) dhtIds.push_back(s.body[0]);
+    if (s.marker == 0xC0) comps = s.body[5];
+  }
+  EXPECT_EQ(dqt, 1);
+  EXPECT_EQ(dhtIds, (std::vector<int>{0x00, 0x10}));
+  EXPECT_EQ(comps, 1);
+  (void)dht;
+}
+
+TEST(JpegEncoder, ProgressiveScriptsHaveTenAndSixScans) {
+  struct Want {
+    int bits;
+    std::vector<std::vector<int>> scans;  // count, ids..., Ss, Se, AhAl
+  };
+  const Want wants[] = {
+      {24,
+       {{3, 1, 2, 3, 0, 0, 0x01}, {1, 1, 1, 5, 0x02}, {1, 3, 1, 63, 0x01}, {1, 2, 1, 63, 0x01}, {1, 1, 6, 63, 0x02},
+        {1, 1, 1, 63, 0x21}, {3, 1, 2, 3, 0, 0, 0x10}, {1, 3, 1, 63, 0x10}, {1, 2, 1, 63, 0x10}, {1, 1, 1, 63, 0x10}}},
+      {8,
+       {{1, 1, 0, 0, 0x01}, {1, 1, 1, 5, 0x02}, {1, 1, 6, 63, 0x02}, {1, 1, 1, 63, 0x21}, {1, 1, 0, 0, 0x10},
+        {1, 1, 1, 63, 0x10}}}};
+  for (const Want& want : wants) {
+    Image img(40, 30, want.bits);
+    if (want.bits == 8) {
+      imgtest::FillPattern8(img);
+      RasterSetGreyPalette(&img.d);
+    } else {
+      imgtest::FillPattern24(img);
+    }
+    std::vector<std::vector<int>> got;
+    bool tableBeforeEachFirstScan = true;
+    int dhtSinceScan = 0;
+    for (const auto& s : Segments(EncodeDesc(&img.d, 75, 1))) {
+      if (s.marker == 0xC4) ++dhtSinceScan;
+      if (s.marker != 0xDA) continue;
+      std::vector<int> v{s.body[0]};
+      for (int i = 0; i < s.body[0]; ++i) v.push_back(s.body[1 + 2 * i]);
+      const size_t n = s.body.size();
+      v.insert(v.end(), {s.body[n - 3], s.body[n - 2], s.body[n - 1]});
+      // Every scan but a DC refinement brings its own tables.
+      const bool dcRefine = s.body[n - 3] == 0 && (s.body[n - 1] >> 4) != 0;
+      if (!dcRefine && dhtSinceScan == 0) tableBeforeEachFirstScan = false;
+      dhtSinceScan = 0;
+      got.push_back(v);
+    }
+    EXPECT_EQ(got, want.scans);
+    EXPECT_TRUE(tableBeforeEachFirstScan);
+  }
+}
+
+TEST(JpegEncoder, EdgesArePaddedByRepetition) {
+  // 17 x 9: column 16 is flat, so the luminance block that holds it and the
+  // padding has no AC energy.
+  Image img(17, 9, 24);
+  imgtest::FillPattern24(img);
+  for (int y = 0; y < 9; ++y) std::memset(img.Row(y) + 16 * 3, 200, 3);
+  const auto jpg = EncodeDesc(&img.d, 90, 2);
+  std::vector<std::vector<int16_t>> coef;
+  std::vector<int> bw, bh;
+  ASSERT_TRUE(jpegtest::ReadCoefficients(jpg, &coef, &bw, &bh));
+  ASSERT_EQ(bw[0], 3);  // libjpeg counts the luminance blocks the image touches
+  const int16_t* blk = &coef[0][(0 * bw[0] + 2) * 64];
+  for (int i = 1; i < 64; ++i) EXPECT_EQ(blk[i], 0) << i;
+}
+
+TEST(JpegEncoder, EobRunIsFlushedAt32767) {
+  // A flat 2048 x 1024 grey image: the first AC scan is one long EOB run of
+  // 32,768 blocks, flushed as 32,767 (symbol 0xE0) and then 1 (symbol 0x00).
+  Image img(2048, 1024, 8);
+  RasterSetGreyPalette(&img.d);
+  for (int y = 0; y < 1024; ++y) std::memset(img.Row(y), 90, 2048);
+  const auto segs = Segments(EncodeDesc(&img.d, 75, 1));
+  std::vector<uint8_t> acSymbols;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    if (segs[i].marker == 0xDA && segs[i].body[segs[i].body.size() - 3] == 1) {
+      const auto& dht = segs[i - 1].body;
+      ASSERT_EQ(segs[i - 1].marker, 0xC4);
+      int n = 0;
+      for (int l = 1; l <= 16; ++l) n += dht[l];
+      acSymbols.assign(dht.begin() + 17, dht.begin() + 17 + n);
+      break;
+    }
+  }
+  std::sort(acSymbols.begin(), acSymbols.end());
+  EXPECT_EQ(acSymbols, (std::vector<uint8_t>{0x00, 0xE0}));
+}
+
+TEST(JpegEncoder, TooWideImageGives73BeforeWriting) {
+  Image img(65536, 1, 8);
+  const std::u16string path = imgtest::TempPath("wide.jpg");
+  EXPECT_EQ(SaveJpegDescToFile(path.c_str(), &img.d, 75), JPEG_ETOOLARGE);
+  EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(path)));
+}
+
+TEST(JpegEncoder, OneByOneDibIsACompleteStream) {
+  Image img(1, 1, 24);
+  img.Row(0)[0] = 10;
+  void* block = nullptr;
+  ASSERT_EQ(SaveJpegToMemory(&block, img.Dib(), 75, 0, nullptr), 0);
+  const size_t size = RasterGlobalSize(block);
+  const auto bytes = imgtest::TakeBlock(block);
+  EXPECT_EQ(bytes.size(), size);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+  EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+  int w, h, c;
+  std::vector<uint8_t> raw;
+  EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
+}
+
+TEST(JpegEncoder, SixteenBitImagesAreRefused) {
+  Image img(4, 4, 16);
+  void* block = nullptr;
+  EXPECT_EQ(SaveJpegDescToMemory(&block, &img.d, 75), RASTER_EDEPTH);
+  EXPECT_EQ(block, nullptr);
+}
+
+TEST(JpegEncoder, FailedFileWriteLeavesNoFile) {
+  Image img(8, 8, 24);
+  EXPECT_EQ(SaveJpegDescToFile(u"/nonexistent-dir/x.jpg", &img.d, 75), RASTER_ECREATE);
+}
