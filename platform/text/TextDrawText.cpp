@@ -32,6 +32,8 @@ int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT form
   std::u16string text(lpchText ? lpchText : u"", n);
   if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
   const bool bSingle = (format & DT_SINGLELINE) != 0;
+  // Line ends are not shown on a single line.
+  if (bSingle) std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
   const double width = double(lprc->right) - lprc->left;
   const auto lines = TextBreakLines(*face, text, std::max(0.0, width), (format & DT_WORDBREAK) && !bSingle, bSingle);
   const TEXTMETRICW& tm = face->Metrics();

@@ -6,19 +6,12 @@
 #include "platform/gdi/GdiDc.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextShape.h"
+#include "platform/text/TextTestFont.h"
 
 namespace {
 
 LOGFONTW MakeFont(const char16_t* face, LONG height, LONG width = 0, LONG esc = 0) {
-  LOGFONTW lf{};
-  lf.lfHeight = height;
-  lf.lfWidth = width;
-  lf.lfEscapement = esc;
-  lf.lfOrientation = esc;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face));
-  return lf;
+  return TextTestFont(face, height, width, esc);
 }
 
 // A 32-bit white memory context with a font selected.
