@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdiplus/GdipGraphics.h"
 
@@ -13,11 +15,32 @@ namespace Gdiplus {
 // clip, the half-pixel offset, the world transform and the smoothing set.
 class Graphics::Canvas {
  public:
-  explicit Canvas(const Graphics& g) : m_g(g) {
+  // box: the device pixels the operation can touch, when known; a bitmap
+  // whose pixels cairo cannot use directly is then copied only there.
+  explicit Canvas(const Graphics& g, const GdiBox* box = nullptr) : m_g(g) {
     if (g.m_hdc) {
       GdiBitmap* bm = g.m_hdc->Bitmap();
       if (!bm || g.m_hdc->IsScreen()) return;
-      m_s = bm->LockSurface();
+      const DWORD* mk = bm->Masks();
+      const bool bDirect = bm->Bpp() == 32 && mk[0] == 0xFF0000 && mk[1] == 0xFF00 && mk[2] == 0xFF;
+      if (!bDirect && box) {
+        m_box = *box;
+        m_box.left = std::max(m_box.left, 0);
+        m_box.top = std::max(m_box.top, 0);
+        m_box.right = std::min(m_box.right, bm->Width());
+        m_box.bottom = std::min(m_box.bottom, bm->Height());
+        if (m_box.IsEmpty()) return;
+        m_s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_box.right - m_box.left, m_box.bottom - m_box.top);
+        m_bPart = true;
+        if (cairo_surface_status(m_s) == CAIRO_STATUS_SUCCESS) {
+          for (int y = m_box.top; y < m_box.bottom; ++y)
+            bm->ReadRow(y, m_box.left, m_box.right - m_box.left, Row(y));
+          cairo_surface_mark_dirty(m_s);
+          cairo_surface_set_device_offset(m_s, -m_box.left, -m_box.top);
+        }
+      } else {
+        m_s = bm->LockSurface();
+      }
     } else if (g.m_image && g.m_image->Surface()) {
       m_s = cairo_surface_reference(g.m_image->Surface());
     }
@@ -77,16 +100,29 @@ class Graphics::Canvas {
   }
 
  private:
+  uint32_t* Row(int y) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_s) +
+                                       ptrdiff_t(y - m_box.top) * cairo_image_surface_get_stride(m_s));
+  }
   void Drop() {
     if (!m_s) return;
-    if (m_g.m_hdc) m_g.m_hdc->Bitmap()->UnlockSurface(m_s);
-    else {
+    if (m_bPart) {
+      cairo_surface_flush(m_s);
+      if (cairo_surface_status(m_s) == CAIRO_STATUS_SUCCESS)
+        for (int y = m_box.top; y < m_box.bottom; ++y)
+          m_g.m_hdc->Bitmap()->WriteRow(y, m_box.left, m_box.right - m_box.left, Row(y));
+      cairo_surface_destroy(m_s);
+    } else if (m_g.m_hdc) {
+      m_g.m_hdc->Bitmap()->UnlockSurface(m_s);
+    } else {
       cairo_surface_flush(m_s);
       cairo_surface_destroy(m_s);
     }
     m_s = nullptr;
   }
   const Graphics& m_g;
+  GdiBox m_box;
+  bool m_bPart = false;
   cairo_surface_t* m_s = nullptr;
   cairo_t* m_cr = nullptr;
 };

@@ -221,9 +221,40 @@ Status Graphics::Clear(const Color& color) {
   return m_last = Ok;
 }
 
+// The device pixels a path touches when filled, or stroked with a pen.
+GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, 0.5, 0.5);
+  const double* e = m_xf.Elements();
+  cairo_matrix_t m{e[0], e[1], e[2], e[3], e[4], e[5]};
+  cairo_transform(cr, &m);
+  if (pen) pen->ApplyStroke(cr);
+  const double grow = pen ? cairo_get_line_width(cr) : 0;  // triangle caps reach beyond the stroke
+  path.Emit(cr);
+  cairo_identity_matrix(cr);  // extents in device space from here
+  double x0, y0, x1, y1;
+  if (pen) {
+    cairo_set_line_width(cr, cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])));
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+  } else {
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  const double g = grow * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])) + 2;
+  GdiBox b;
+  b.left = int(std::max(-1e6, std::floor(x0 - g)));
+  b.top = int(std::max(-1e6, std::floor(y0 - g)));
+  b.right = int(std::min(1e6, std::ceil(x1 + g)));
+  b.bottom = int(std::min(1e6, std::ceil(y1 + g)));
+  return b;
+}
+
 Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
-  Canvas c(*this);
+  const GdiBox box = DeviceBox(path, pen);
+  Canvas c(*this, &box);
   if (!c.Cr()) return m_last = WrongState;
   cairo_t* cr = c.Cr();
   const bool bDevice = pen->GetBrush() && pen->GetBrush()->IsDeviceAligned();
@@ -260,7 +291,8 @@ Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
 
 Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   if (!brush || brush->GetLastStatus() != Ok) return m_last = InvalidParameter;
-  Canvas c(*this);
+  const GdiBox box = DeviceBox(path, nullptr);
+  Canvas c(*this, &box);
   if (!c.Cr()) return m_last = WrongState;
   if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
   path.Emit(c.Cr());

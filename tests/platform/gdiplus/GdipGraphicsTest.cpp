@@ -252,6 +252,27 @@ TEST(GdipGraphics, ClipsCombine) {
   EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
 }
 
+TEST(GdipGraphics, DrawsOnA24BitPictureWithinTheShape) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = GdiBitmap::Create(64, 32, 24, true, true);
+  for (int y = 0; y < 32; ++y) bm->FillSpan(y, 0, 64, bm->Encode(0x00FF00));
+  SelectObject(dc, bm);
+  {
+    Graphics g(dc);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    SolidBrush b(Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillEllipse(&b, 10, 5, 20, 20), Ok);
+    Pen pen(Color(255, 255, 0, 0), 3);
+    ASSERT_EQ(g.DrawLine(&pen, 40, 16, 60, 16), Ok);
+  }
+  EXPECT_EQ(bm->Decode(bm->GetPixel(20, 15)), 0x0000FFu);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(50, 16)), 0xFF0000u);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(2, 2)), 0x00FF00u);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(50, 25)), 0x00FF00u);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
 TEST(GdipGraphics, DeviceContextClipApplies) {
   GdipTestSurface s(20, 10);
   IntersectClipRect(s.dc, 0, 0, 10, 10);
