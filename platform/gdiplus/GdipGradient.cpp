@@ -1,0 +1,303 @@
+// Linear gradients (cairo linear patterns, with blends, preset colours and
+// gamma-correct interpolation by extra stops) and path gradients (cairo mesh
+// patterns: a patch from the centre to every boundary edge, in bands where a
+// blend or preset colours ask for them).
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdiplus/GdipBrush.h"
+
+namespace Gdiplus {
+namespace {
+
+struct Rgba {
+  double r, g, b, a;
+};
+
+Rgba ToRgba(const Color& c) { return {c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0}; }
+
+Rgba Mix(const Rgba& x, const Rgba& y, double t, bool bGamma) {
+  auto ch = [&](double u, double v) {
+    if (!bGamma) return u + (v - u) * t;
+    // Interpolate in linear light (sRGB taken as gamma 2.2).
+    const double lu = std::pow(u, 2.2), lv = std::pow(v, 2.2);
+    return std::pow(lu + (lv - lu) * t, 1 / 2.2);
+  };
+  return {ch(x.r, y.r), ch(x.g, y.g), ch(x.b, y.b), x.a + (y.a - x.a) * t};
+}
+
+// Interpolates a blend (factors at positions) at t.
+double BlendAt(const std::vector<REAL>& f, const std::vector<REAL>& p, double t) {
+  if (f.empty()) return t;
+  if (t <= p.front()) return f.front();
+  for (size_t i = 1; i < p.size(); ++i)
+    if (t <= p[i]) {
+      const double span = p[i] - p[i - 1];
+      const double u = span > 0 ? (t - p[i - 1]) / span : 1;
+      return f[i - 1] + (f[i] - f[i - 1]) * u;
+    }
+  return f.back();
+}
+
+Rgba PresetAt(const std::vector<Color>& c, const std::vector<REAL>& p, double t, bool bGamma) {
+  if (t <= p.front()) return ToRgba(c.front());
+  for (size_t i = 1; i < p.size(); ++i)
+    if (t <= p[i]) {
+      const double span = p[i] - p[i - 1];
+      return Mix(ToRgba(c[i - 1]), ToRgba(c[i]), span > 0 ? (t - p[i - 1]) / span : 1, bGamma);
+    }
+  return ToRgba(c.back());
+}
+
+// Positions worth a stop: the ends, every blend or preset position, and
+// steps between them when gamma correction bends the colour curve.
+std::vector<double> StopPositions(const std::vector<REAL>& a, const std::vector<REAL>& b, bool bGamma) {
+  std::vector<double> t{0, 1};
+  for (REAL v : a) t.push_back(std::clamp<double>(v, 0, 1));
+  for (REAL v : b) t.push_back(std::clamp<double>(v, 0, 1));
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  if (bGamma) {
+    std::vector<double> fine;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+      for (int k = 0; k < 8; ++k) fine.push_back(t[i] + (t[i + 1] - t[i]) * k / 8);
+    fine.push_back(1);
+    t = fine;
+  }
+  return t;
+}
+
+Status CheckStops(const REAL* values, const REAL* positions, INT count) {
+  if (!values || !positions || count < 2) return InvalidParameter;
+  for (INT i = 0; i < count; ++i)
+    if (!(positions[i] >= 0 && positions[i] <= 1) || (i && positions[i] < positions[i - 1])) return InvalidParameter;
+  return Ok;
+}
+
+}  // namespace
+
+Status GradientBlend::SetBlend(const REAL* f, const REAL* p, INT count) {
+  if (Status s = CheckStops(f, p, count); s != Ok) return s;
+  factors.assign(f, f + count);
+  positions.assign(p, p + count);
+  presetColors.clear();
+  presetPositions.clear();
+  return Ok;
+}
+
+Status GradientBlend::SetPreset(const Color* c, const REAL* p, INT count) {
+  if (!c || CheckStops(p, p, count) != Ok) return InvalidParameter;
+  presetColors.assign(c, c + count);
+  presetPositions.assign(p, p + count);
+  factors.clear();
+  positions.clear();
+  return Ok;
+}
+
+LinearGradientBrush::LinearGradientBrush(const PointF& p1, const PointF& p2, const Color& c1, const Color& c2)
+    : Brush(BrushTypeLinearGradient) {
+  Init(p1, p2, c1, c2);
+}
+
+LinearGradientBrush::LinearGradientBrush(const Point& p1, const Point& p2, const Color& c1, const Color& c2)
+    : Brush(BrushTypeLinearGradient) {
+  Init(PointF(REAL(p1.X), REAL(p1.Y)), PointF(REAL(p2.X), REAL(p2.Y)), c1, c2);
+}
+
+static REAL ModeAngle(LinearGradientMode mode) {
+  switch (mode) {
+    case LinearGradientModeVertical: return 90;
+    case LinearGradientModeForwardDiagonal: return 45;
+    case LinearGradientModeBackwardDiagonal: return 135;
+    default: return 0;
+  }
+}
+
+LinearGradientBrush::LinearGradientBrush(const RectF& r, const Color& c1, const Color& c2, LinearGradientMode mode)
+    : LinearGradientBrush(r, c1, c2, ModeAngle(mode), FALSE) {}
+
+LinearGradientBrush::LinearGradientBrush(const Rect& r, const Color& c1, const Color& c2, LinearGradientMode mode)
+    : LinearGradientBrush(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)), c1, c2, ModeAngle(mode), FALSE) {}
+
+LinearGradientBrush::LinearGradientBrush(const Rect& r, const Color& c1, const Color& c2, REAL angle, BOOL scalable)
+    : LinearGradientBrush(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)), c1, c2, angle, scalable) {}
+
+LinearGradientBrush::LinearGradientBrush(const RectF& r, const Color& c1, const Color& c2, REAL angle, BOOL)
+    : Brush(BrushTypeLinearGradient) {
+  if (r.Width <= 0 || r.Height <= 0) m_last = InvalidParameter;
+  const double a = angle * M_PI / 180.0, dx = std::cos(a), dy = std::sin(a);
+  const double cx = r.X + r.Width / 2.0, cy = r.Y + r.Height / 2.0;
+  // Half the extent of the rectangle along the direction.
+  const double h = (std::fabs(dx) * r.Width + std::fabs(dy) * r.Height) / 2.0;
+  Init(PointF(REAL(cx - dx * h), REAL(cy - dy * h)), PointF(REAL(cx + dx * h), REAL(cy + dy * h)), c1, c2);
+}
+
+void LinearGradientBrush::Init(const PointF& p1, const PointF& p2, const Color& c1, const Color& c2) {
+  m_p1 = p1;
+  m_p2 = p2;
+  m_c1 = c1;
+  m_c2 = c2;
+  if (p1.X == p2.X && p1.Y == p2.Y) m_last = InvalidParameter;
+}
+
+Status LinearGradientBrush::SetLinearColors(const Color& c1, const Color& c2) {
+  m_c1 = c1;
+  m_c2 = c2;
+  return Ok;
+}
+
+Status LinearGradientBrush::SetTransform(const Matrix* m) {
+  if (!m) return InvalidParameter;
+  m_xf = *m;
+  return Ok;
+}
+
+cairo_pattern_t* LinearGradientBrush::MakePattern() const {
+  if (m_last != Ok) return nullptr;
+  cairo_pattern_t* p = cairo_pattern_create_linear(m_p1.X, m_p1.Y, m_p2.X, m_p2.Y);
+  const Rgba a = ToRgba(m_c1), b = ToRgba(m_c2);
+  for (double t : StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma)) {
+    const Rgba c = !m_blend.presetColors.empty() ? PresetAt(m_blend.presetColors, m_blend.presetPositions, t, m_gamma)
+                                      : Mix(a, b, BlendAt(m_blend.factors, m_blend.positions, t), m_gamma);
+    cairo_pattern_add_color_stop_rgba(p, t, c.r, c.g, c.b, c.a);
+  }
+  cairo_pattern_set_extend(p, cairo_extend_t(GdipExtendOf(m_wrap, CAIRO_EXTEND_PAD)));
+  Matrix inv = m_xf;
+  if (!m_xf.IsIdentity() && inv.Invert() == Ok) {
+    const double* e = inv.Elements();
+    cairo_matrix_t cm{e[0], e[1], e[2], e[3], e[4], e[5]};
+    cairo_pattern_set_matrix(p, &cm);
+  }
+  return p;
+}
+
+PathGradientBrush::PathGradientBrush(const PointF* pts, INT count, WrapMode wrap)
+    : Brush(BrushTypePathGradient), m_wrap(wrap) {
+  if (!pts || count < 2) {
+    m_last = InvalidParameter;
+    return;
+  }
+  Init(std::vector<PointF>(pts, pts + count));
+}
+
+PathGradientBrush::PathGradientBrush(const Point* pts, INT count, WrapMode wrap)
+    : Brush(BrushTypePathGradient), m_wrap(wrap) {
+  if (!pts || count < 2) {
+    m_last = InvalidParameter;
+    return;
+  }
+  std::vector<PointF> f;
+  for (INT i = 0; i < count; ++i) f.emplace_back(REAL(pts[i].X), REAL(pts[i].Y));
+  Init(std::move(f));
+}
+
+PathGradientBrush::PathGradientBrush(const GraphicsPath* path) : Brush(BrushTypePathGradient) {
+  if (!path) {
+    m_last = InvalidParameter;
+    return;
+  }
+  auto rings = path->Flatten(0.1);
+  std::vector<PointF> all;
+  for (auto& r : rings) {
+    if (r.size() > 1 && r.front().X == r.back().X && r.front().Y == r.back().Y) r.pop_back();
+    if (r.size() >= 2) {
+      all.insert(all.end(), r.begin(), r.end());
+      m_rings.push_back(r);
+    }
+  }
+  if (all.empty()) {
+    m_last = InvalidParameter;
+    return;
+  }
+  Init(std::move(all));
+  // Init made one ring of every point; keep the figures apart.
+  auto keep = m_rings;
+  m_rings.assign(keep.begin() + 1, keep.end());
+}
+
+// The boundary and the centre point: the centroid of the polygon's area (of
+// its points when the area is nil).
+void PathGradientBrush::Init(std::vector<PointF> pts) {
+  double a = 0, cx = 0, cy = 0, sx = 0, sy = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const PointF& p = pts[i];
+    const PointF& q = pts[(i + 1) % pts.size()];
+    const double k = double(p.X) * q.Y - double(q.X) * p.Y;
+    a += k;
+    cx += (p.X + q.X) * k;
+    cy += (p.Y + q.Y) * k;
+    sx += p.X;
+    sy += p.Y;
+  }
+  if (std::fabs(a) > 1e-9)
+    m_centerPt = PointF(REAL(cx / (3 * a)), REAL(cy / (3 * a)));
+  else
+    m_centerPt = PointF(REAL(sx / pts.size()), REAL(sy / pts.size()));
+  m_rings.insert(m_rings.begin(), std::move(pts));
+}
+
+Status PathGradientBrush::GetCenterColor(Color* c) const {
+  if (!c) return InvalidParameter;
+  *c = m_center;
+  return Ok;
+}
+
+Status PathGradientBrush::GetCenterPoint(PointF* p) const {
+  if (!p) return InvalidParameter;
+  *p = m_centerPt;
+  return Ok;
+}
+
+Status PathGradientBrush::SetSurroundColors(const Color* colors, INT* count) {
+  if (!colors || !count || *count < 1) return InvalidParameter;
+  size_t n = 0;
+  for (const auto& r : m_rings) n += r.size();
+  if (size_t(*count) > n) return InvalidParameter;
+  m_surround.assign(colors, colors + *count);
+  return Ok;
+}
+
+cairo_pattern_t* PathGradientBrush::MakePattern() const {
+  if (m_last != Ok || m_rings.empty()) return nullptr;
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);
+  const Rgba centre = ToRgba(m_center);
+  const double cx = m_centerPt.X, cy = m_centerPt.Y;
+  size_t index = 0;  // the point's number over all rings, for its surround colour
+  for (const auto& ring : m_rings) {
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+      const PointF& p = ring[i];
+      const PointF& q = ring[(i + 1) % n];
+      const Rgba sp = ToRgba(m_surround[std::min(index + i, m_surround.size() - 1)]);
+      const Rgba sq = ToRgba(m_surround[std::min(index + (i + 1) % n, m_surround.size() - 1)]);
+      // Colour at position t (0 boundary, 1 centre) from a boundary colour.
+      auto at = [&](const Rgba& s, double t) {
+        if (!m_blend.presetColors.empty()) return PresetAt(m_blend.presetColors, m_blend.presetPositions, t, m_gamma);
+        return Mix(s, centre, BlendAt(m_blend.factors, m_blend.positions, t), m_gamma);
+      };
+      for (size_t k = 0; k + 1 < ts.size(); ++k) {
+        const double t0 = ts[k], t1 = ts[k + 1];
+        const double ax = p.X + (cx - p.X) * t0, ay = p.Y + (cy - p.Y) * t0;
+        const double bx = q.X + (cx - q.X) * t0, by = q.Y + (cy - q.Y) * t0;
+        const double c2x = q.X + (cx - q.X) * t1, c2y = q.Y + (cy - q.Y) * t1;
+        const double dx = p.X + (cx - p.X) * t1, dy = p.Y + (cy - p.Y) * t1;
+        cairo_mesh_pattern_begin_patch(mesh);
+        cairo_mesh_pattern_move_to(mesh, ax, ay);
+        cairo_mesh_pattern_line_to(mesh, bx, by);
+        cairo_mesh_pattern_line_to(mesh, c2x, c2y);
+        cairo_mesh_pattern_line_to(mesh, dx, dy);
+        const Rgba c[4] = {at(sp, t0), at(sq, t0), at(sq, t1), at(sp, t1)};
+        for (unsigned j = 0; j < 4; ++j)
+          cairo_mesh_pattern_set_corner_color_rgba(mesh, j, c[j].r, c[j].g, c[j].b, c[j].a);
+        cairo_mesh_pattern_end_patch(mesh);
+      }
+    }
+    index += n;
+  }
+  return mesh;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,484 @@
+#include "platform/gdiplus/GdipGraphics.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdiplus/GdipCanvas.h"
+
+namespace Gdiplus {
+namespace {
+
+// The spans of the pixels an A8 mask covers at or above half, as a pixel set.
+GdiArea AreaOfMask(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  std::vector<pixman_box32_t> spans;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = data + ptrdiff_t(y) * stride;
+    int x = 0;
+    while (x < w) {
+      while (x < w && row[x] < 128) ++x;
+      const int x0 = x;
+      while (x < w && row[x] >= 128) ++x;
+      if (x > x0) spans.push_back({x0, y, x, y + 1});
+    }
+  }
+  GdiArea a;
+  a.FromSpans(spans);
+  return a;
+}
+
+}  // namespace
+
+Region::Region(const Rect& r) : m_area(r.X, r.Y, r.X + r.Width, r.Y + r.Height), m_bInfinite(false) {}
+
+Region::Region(const RectF& r)
+    : m_area(int(std::lround(r.X)), int(std::lround(r.Y)), int(std::lround(r.X + r.Width)),
+             int(std::lround(r.Y + r.Height))),
+      m_bInfinite(false) {}
+
+Region::Region(const GraphicsPath* path) : m_bInfinite(false) {
+  if (!path) return;
+  RectF b;
+  path->GetBounds(&b);
+  const int w = int(std::ceil(b.X + b.Width)) + 2, h = int(std::ceil(b.Y + b.Height)) + 2;
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr, 0.5, 0.5);
+  path->Emit(cr);
+  cairo_set_fill_rule(cr, path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  m_area = AreaOfMask(s);
+  cairo_surface_destroy(s);
+}
+
+Region::Region(HRGN hrgn) : m_bInfinite(false) {
+  if (hrgn) m_area = hrgn->Area();
+}
+
+Graphics::Graphics(HDC hdc) : m_hdc(hdc) {
+  if (!hdc) m_last = InvalidParameter;
+}
+
+Graphics::Graphics(Image* image) : m_image(image) {
+  if (!image || !image->Surface()) m_last = InvalidParameter;
+}
+
+Graphics::~Graphics() = default;
+
+int Graphics::Width() const {
+  if (m_hdc) return m_hdc->Bitmap() ? m_hdc->Bitmap()->Width() : 0;
+  return m_image ? int(m_image->GetWidth()) : 0;
+}
+
+int Graphics::Height() const {
+  if (m_hdc) return m_hdc->Bitmap() ? m_hdc->Bitmap()->Height() : 0;
+  return m_image ? int(m_image->GetHeight()) : 0;
+}
+
+Status Graphics::SetSmoothingMode(SmoothingMode mode) {
+  if (mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias) return m_last = InvalidParameter;
+  // Default and high speed draw without antialiasing, high quality with it.
+  m_smoothing = mode == SmoothingModeDefault || mode == SmoothingModeHighSpeed ? SmoothingModeNone : mode;
+  return m_last = Ok;
+}
+
+Status Graphics::SetTextRenderingHint(TextRenderingHint hint) {
+  if (hint < TextRenderingHintSystemDefault || hint > TextRenderingHintClearTypeGridFit) return m_last = InvalidParameter;
+  m_textHint = hint;
+  return m_last = Ok;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode) {
+  if (mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic) return m_last = InvalidParameter;
+  m_interp = mode;
+  return m_last = Ok;
+}
+
+Status Graphics::SetPageUnit(Unit unit) { return m_last = unit == UnitPixel || unit == UnitDisplay ? Ok : NotImplemented; }
+
+Status Graphics::SetTransform(const Matrix* m) {
+  if (!m || !m->IsInvertible()) return m_last = InvalidParameter;
+  m_xf = *m;
+  return m_last = Ok;
+}
+
+Status Graphics::GetTransform(Matrix* m) const {
+  if (!m) return m_last = InvalidParameter;
+  *m = m_xf;
+  return m_last = Ok;
+}
+
+Status Graphics::MultiplyTransform(const Matrix* m, MatrixOrder order) { return m_last = m_xf.Multiply(m, order); }
+Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) { return m_last = m_xf.Translate(dx, dy, order); }
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return m_last = m_xf.Scale(sx, sy, order); }
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return m_last = m_xf.Rotate(angle, order); }
+
+// The device pixels whose centres a path covers (after the world transform when asked).
+GdiArea Graphics::PathArea(const GraphicsPath& path, bool bTransform) const {
+  const int w = Width(), h = Height();
+  if (w <= 0 || h <= 0) return GdiArea();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (m_pixelOffset != PixelOffsetModeHalf && m_pixelOffset != PixelOffsetModeHighQuality) cairo_translate(cr, 0.5, 0.5);
+  if (bTransform) {
+    const double* e = m_xf.Elements();
+    cairo_matrix_t m{e[0], e[1], e[2], e[3], e[4], e[5]};
+    cairo_transform(cr, &m);
+  }
+  path.Emit(cr);
+  cairo_set_fill_rule(cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  GdiArea a = AreaOfMask(s);
+  cairo_surface_destroy(s);
+  return a;
+}
+
+Status Graphics::CombineClip(GdiArea area, CombineMode mode) {
+  const GdiArea whole(0, 0, std::max(0, Width()), std::max(0, Height()));
+  const GdiArea cur = m_clip ? *m_clip : whole;
+  GdiArea out;
+  switch (mode) {
+    case CombineModeReplace: out = area; break;
+    case CombineModeIntersect: out.Combine(cur, area, RGN_AND); break;
+    case CombineModeUnion:
+      if (!m_clip) return m_last = Ok;
+      out.Combine(cur, area, RGN_OR);
+      break;
+    case CombineModeXor: out.Combine(cur, area, RGN_XOR); break;
+    case CombineModeExclude: out.Combine(cur, area, RGN_DIFF); break;
+    case CombineModeComplement: out.Combine(area, cur, RGN_DIFF); break;
+    default: return m_last = InvalidParameter;
+  }
+  m_clip = out;
+  return m_last = Ok;
+}
+
+Status Graphics::SetClip(const Rect& r, CombineMode mode) {
+  return SetClip(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)), mode);
+}
+
+Status Graphics::SetClip(const RectF& r, CombineMode mode) {
+  const double* e = m_xf.Elements();
+  if (e[1] == 0 && e[2] == 0) {
+    // Axis-aligned: the pixels the rectangle's edges enclose.
+    double x0 = r.X * e[0] + e[4], x1 = (r.X + r.Width) * e[0] + e[4];
+    double y0 = r.Y * e[3] + e[5], y1 = (r.Y + r.Height) * e[3] + e[5];
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return CombineClip(GdiArea(int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1)), int(std::lround(y1))),
+                       mode);
+  }
+  GraphicsPath p;
+  p.AddRectangle(r);
+  return SetClip(&p, mode);
+}
+
+Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
+  if (!path) return m_last = InvalidParameter;
+  return CombineClip(PathArea(*path, true), mode);
+}
+
+Status Graphics::SetClip(const Region* region, CombineMode mode) {
+  if (!region) return m_last = InvalidParameter;
+  if (region->IsInfinite()) {
+    if (mode == CombineModeReplace || mode == CombineModeUnion) {
+      m_clip.reset();
+      return m_last = Ok;
+    }
+    if (mode == CombineModeIntersect) return m_last = Ok;
+    return CombineClip(GdiArea(0, 0, Width(), Height()), mode);
+  }
+  return CombineClip(region->Area(), mode);
+}
+
+Status Graphics::SetClip(HRGN hrgn, CombineMode mode) {
+  if (!hrgn) return m_last = InvalidParameter;
+  return CombineClip(hrgn->Area(), mode);
+}
+
+Status Graphics::ResetClip() {
+  m_clip.reset();
+  return m_last = Ok;
+}
+
+Status Graphics::Clear(const Color& color) {
+  Canvas c(*this);
+  if (!c.Cr()) return m_last = WrongState;
+  cairo_set_operator(c.Cr(), CAIRO_OPERATOR_SOURCE);
+  c.SetSource(GdipColorPattern(color), false);
+  cairo_paint(c.Cr());
+  return m_last = Ok;
+}
+
+// The device pixels a path touches when filled, or stroked with a pen.
+GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, 0.5, 0.5);
+  const double* e = m_xf.Elements();
+  cairo_matrix_t m{e[0], e[1], e[2], e[3], e[4], e[5]};
+  cairo_transform(cr, &m);
+  if (pen) pen->ApplyStroke(cr);
+  const double grow = pen ? cairo_get_line_width(cr) : 0;  // triangle caps reach beyond the stroke
+  path.Emit(cr);
+  cairo_identity_matrix(cr);  // extents in device space from here
+  double x0, y0, x1, y1;
+  if (pen) {
+    cairo_set_line_width(cr, cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])));
+    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+  } else {
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  const double g = grow * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])) + 2;
+  GdiBox b;
+  b.left = int(std::max(-1e6, std::floor(x0 - g)));
+  b.top = int(std::max(-1e6, std::floor(y0 - g)));
+  b.right = int(std::min(1e6, std::ceil(x1 + g)));
+  b.bottom = int(std::min(1e6, std::ceil(y1 + g)));
+  return b;
+}
+
+Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
+  if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
+  const GdiBox box = DeviceBox(path, pen);
+  Canvas c(*this, &box);
+  if (!c.Cr()) return m_last = WrongState;
+  cairo_t* cr = c.Cr();
+  const bool bDevice = pen->GetBrush() && pen->GetBrush()->IsDeviceAligned();
+  if (!c.SetSource(pen->MakePattern(), bDevice)) return m_last = InvalidParameter;
+  pen->ApplyStroke(cr);
+  path.Emit(cr);
+  cairo_stroke(cr);
+  // Triangle caps: a triangle on each open end, its apex half a width beyond.
+  if (pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle) {
+    const double w = cairo_get_line_width(cr) / 2;
+    cairo_set_dash(cr, nullptr, 0, 0);
+    for (const auto& fig : path.Flatten()) {
+      if (fig.size() < 2) continue;
+      const bool closed = fig.front().X == fig.back().X && fig.front().Y == fig.back().Y && fig.size() > 2;
+      if (closed) continue;
+      auto cap = [&](const PointF& end, const PointF& prev) {
+        double dx = end.X - prev.X, dy = end.Y - prev.Y;
+        const double len = std::hypot(dx, dy);
+        if (len == 0) return;
+        dx /= len;
+        dy /= len;
+        cairo_move_to(cr, end.X - dy * w, end.Y + dx * w);
+        cairo_line_to(cr, end.X + dx * w, end.Y + dy * w);
+        cairo_line_to(cr, end.X + dy * w, end.Y - dx * w);
+        cairo_close_path(cr);
+      };
+      if (pen->GetStartCap() == LineCapTriangle) cap(fig.front(), fig[1]);
+      if (pen->GetEndCap() == LineCapTriangle) cap(fig.back(), fig[fig.size() - 2]);
+    }
+    cairo_fill(cr);
+  }
+  return m_last = Ok;
+}
+
+Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
+  if (!brush || brush->GetLastStatus() != Ok) return m_last = InvalidParameter;
+  const GdiBox box = DeviceBox(path, nullptr);
+  Canvas c(*this, &box);
+  if (!c.Cr()) return m_last = WrongState;
+  if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
+  path.Emit(c.Cr());
+  cairo_set_fill_rule(c.Cr(), path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(c.Cr());
+  return m_last = Ok;
+}
+
+Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
+  GraphicsPath p;
+  p.AddLine(x1, y1, x2, y2);
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* pts, INT count) {
+  if (!pts || count < 2) return m_last = InvalidParameter;
+  GraphicsPath p;
+  p.AddLines(pts, count);
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawLines(const Pen* pen, const Point* pts, INT count) {
+  if (!pts || count < 2) return m_last = InvalidParameter;
+  GraphicsPath p;
+  p.AddLines(pts, count);
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
+  GraphicsPath p;
+  p.AddRectangle(RectF(x, y, w, h));
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
+  GraphicsPath p;
+  if (p.AddEllipse(x, y, w, h) != Ok) return m_last = InvalidParameter;
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
+  GraphicsPath p;
+  if (p.AddArc(x, y, w, h, start, sweep) != Ok) return m_last = InvalidParameter;
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawPie(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
+  GraphicsPath p;
+  if (p.AddPie(x, y, w, h, start, sweep) != Ok) return m_last = InvalidParameter;
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* pts, INT count) {
+  GraphicsPath p;
+  if (p.AddPolygon(pts, count) != Ok) return m_last = InvalidParameter;
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const Point* pts, INT count) {
+  GraphicsPath p;
+  if (p.AddPolygon(pts, count) != Ok) return m_last = InvalidParameter;
+  return Stroke(pen, p);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
+  if (!path) return m_last = InvalidParameter;
+  return Stroke(pen, *path);
+}
+
+Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h) {
+  GraphicsPath p;
+  p.AddRectangle(RectF(x, y, w, h));
+  return Fill(brush, p);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL w, REAL h) {
+  GraphicsPath p;
+  if (p.AddEllipse(x, y, w, h) != Ok) return m_last = InvalidParameter;
+  return Fill(brush, p);
+}
+
+Status Graphics::FillPie(const Brush* brush, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
+  GraphicsPath p;
+  if (p.AddPie(x, y, w, h, start, sweep) != Ok) return m_last = InvalidParameter;
+  return Fill(brush, p);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* pts, INT count, FillMode mode) {
+  GraphicsPath p(mode);
+  if (p.AddPolygon(pts, count) != Ok) return m_last = InvalidParameter;
+  return Fill(brush, p);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const Point* pts, INT count, FillMode mode) {
+  GraphicsPath p(mode);
+  if (p.AddPolygon(pts, count) != Ok) return m_last = InvalidParameter;
+  return Fill(brush, p);
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
+  if (!path) return m_last = InvalidParameter;
+  return Fill(brush, *path);
+}
+
+Status Graphics::FillRegion(const Brush* brush, const Region* region) {
+  if (!brush || !region) return m_last = InvalidParameter;
+  Canvas c(*this);
+  if (!c.Cr()) return m_last = WrongState;
+  if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
+  if (region->IsInfinite()) {
+    cairo_paint(c.Cr());
+    return m_last = Ok;
+  }
+  // Region pixels are device pixels.
+  cairo_matrix_t m;
+  cairo_get_matrix(c.Cr(), &m);
+  cairo_identity_matrix(c.Cr());
+  int n = 0;
+  const pixman_box32_t* r = region->Area().Rects(n);
+  for (int i = 0; i < n; ++i) cairo_rectangle(c.Cr(), r[i].x1, r[i].y1, r[i].x2 - r[i].x1, r[i].y2 - r[i].y1);
+  cairo_set_matrix(c.Cr(), &m);
+  cairo_fill(c.Cr());
+  return m_last = Ok;
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y) {
+  if (!image) return m_last = InvalidParameter;
+  return DrawImage(image, Rect(x, y, INT(image->GetWidth()), INT(image->GetHeight())));
+}
+
+Status Graphics::DrawImage(Image* image, const Rect& dst) {
+  if (!image) return m_last = InvalidParameter;
+  return DrawImage(image, dst, 0, 0, INT(image->GetWidth()), INT(image->GetHeight()), UnitPixel, nullptr);
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& dst) {
+  if (!image) return m_last = InvalidParameter;
+  return DrawImage(image, dst, 0, 0, REAL(image->GetWidth()), REAL(image->GetHeight()), UnitPixel, nullptr);
+}
+
+Status Graphics::DrawImage(Image* image, const Rect& dst, INT sx, INT sy, INT sw, INT sh, Unit unit,
+                           const ImageAttributes* attr) {
+  return DrawImage(image, RectF(REAL(dst.X), REAL(dst.Y), REAL(dst.Width), REAL(dst.Height)), REAL(sx), REAL(sy),
+                   REAL(sw), REAL(sh), unit, attr);
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
+                           const ImageAttributes* attr) {
+  if (!image || !image->Surface() || unit != UnitPixel) return m_last = InvalidParameter;
+  if (!(sw > 0 && sh > 0) || dst.Width == 0 || dst.Height == 0) return m_last = InvalidParameter;
+  cairo_surface_t* src = image->Surface();
+  cairo_surface_t* adjusted = attr ? attr->Apply(src, ColorAdjustTypeBitmap) : nullptr;
+  Canvas c(*this);
+  if (!c.Cr()) {
+    if (adjusted) cairo_surface_destroy(adjusted);
+    return m_last = WrongState;
+  }
+  cairo_t* cr = c.Cr();
+  // Image rectangles lie on pixel edges: undo the half-pixel move for them.
+  {
+    const double* e = m_xf.Elements();
+    cairo_matrix_t w{e[0], e[1], e[2], e[3], e[4], e[5]};
+    cairo_identity_matrix(cr);
+    cairo_transform(cr, &w);
+  }
+  cairo_rectangle(cr, dst.X, dst.Y, dst.Width, dst.Height);
+  cairo_clip(cr);
+  cairo_translate(cr, dst.X, dst.Y);
+  cairo_scale(cr, dst.Width / sw, dst.Height / sh);
+  cairo_translate(cr, -sx, -sy);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(adjusted ? adjusted : src);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  cairo_filter_t f = CAIRO_FILTER_GOOD;
+  switch (m_interp) {
+    case InterpolationModeNearestNeighbor: f = CAIRO_FILTER_NEAREST; break;
+    case InterpolationModeBilinear: case InterpolationModeLowQuality: f = CAIRO_FILTER_BILINEAR; break;
+    case InterpolationModeBicubic: case InterpolationModeHighQualityBicubic: f = CAIRO_FILTER_BEST; break;
+    default: f = CAIRO_FILTER_GOOD; break;
+  }
+  cairo_pattern_set_filter(p, f);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+  cairo_rectangle(cr, sx, sy, sw, sh);
+  cairo_fill(cr);
+  if (adjusted) cairo_surface_destroy(adjusted);
+  return m_last = Ok;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,148 @@
+// The GDI+ graphics object: antialiased drawing with pens and brushes, images
+// and strings through cairo, on the pixels of a device context's bitmap (so
+// that GDI and GDI+ drawing interleave) or on a GDI+ bitmap. Integer
+// coordinates are pixel centres: unless the pixel offset mode says half, the
+// device space is moved by half a pixel.
+#pragma once
+
+#include <optional>
+
+#include "platform/gdi/GdiRegion.h"
+#include "platform/gdiplus/GdipFont.h"
+#include "platform/gdiplus/GdipPen.h"
+
+namespace Gdiplus {
+
+// A set of device pixels for clipping, made from rectangles, paths or GDI regions.
+class Region {
+ public:
+  Region() = default;  // infinite
+  explicit Region(const Rect& r);
+  explicit Region(const RectF& r);
+  explicit Region(const GraphicsPath* path);
+  explicit Region(HRGN hrgn);
+  Region* Clone() const { return new Region(*this); }
+  bool IsInfinite() const { return m_bInfinite; }
+  const GdiArea& Area() const { return m_area; }
+
+ private:
+  GdiArea m_area;
+  bool m_bInfinite = true;
+};
+
+class Graphics {
+ public:
+  explicit Graphics(HDC hdc);
+  explicit Graphics(Image* image);
+  static Graphics* FromHDC(HDC hdc) { return new Graphics(hdc); }
+  static Graphics* FromImage(Image* image) { return new Graphics(image); }
+  ~Graphics();
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+  Status GetLastStatus() const { return m_last; }
+
+  Status SetSmoothingMode(SmoothingMode mode);
+  SmoothingMode GetSmoothingMode() const { return m_smoothing; }
+  Status SetTextRenderingHint(TextRenderingHint hint);
+  TextRenderingHint GetTextRenderingHint() const { return m_textHint; }
+  Status SetCompositingQuality(CompositingQuality q) { m_compositing = q; return Ok; }
+  CompositingQuality GetCompositingQuality() const { return m_compositing; }
+  Status SetInterpolationMode(InterpolationMode mode);
+  InterpolationMode GetInterpolationMode() const { return m_interp; }
+  Status SetPixelOffsetMode(PixelOffsetMode mode) { m_pixelOffset = mode; return Ok; }
+  PixelOffsetMode GetPixelOffsetMode() const { return m_pixelOffset; }
+  Status SetPageUnit(Unit unit);
+  Unit GetPageUnit() const { return UnitPixel; }
+
+  Status SetTransform(const Matrix* m);
+  Status GetTransform(Matrix* m) const;
+  Status ResetTransform() { return m_xf.Reset(); }
+  Status MultiplyTransform(const Matrix* m, MatrixOrder order = MatrixOrderPrepend);
+  Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+  Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+  Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+
+  Status SetClip(const Rect& r, CombineMode mode = CombineModeReplace);
+  Status SetClip(const RectF& r, CombineMode mode = CombineModeReplace);
+  Status SetClip(const GraphicsPath* path, CombineMode mode = CombineModeReplace);
+  Status SetClip(const Region* region, CombineMode mode = CombineModeReplace);
+  // A GDI region in device pixels.
+  Status SetClip(HRGN hrgn, CombineMode mode = CombineModeReplace);
+  Status IntersectClip(const Rect& r) { return SetClip(r, CombineModeIntersect); }
+  Status ResetClip();
+  bool IsClipEmpty() const { return m_clip && m_clip->IsEmpty(); }
+
+  Status Clear(const Color& color);
+  Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
+  Status DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) { return DrawLine(pen, REAL(x1), REAL(y1), REAL(x2), REAL(y2)); }
+  Status DrawLines(const Pen* pen, const PointF* pts, INT count);
+  Status DrawLines(const Pen* pen, const Point* pts, INT count);
+  Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL w, REAL h);
+  Status DrawRectangle(const Pen* pen, const Rect& r) { return DrawRectangle(pen, REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+  Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL w, REAL h);
+  Status DrawEllipse(const Pen* pen, const Rect& r) { return DrawEllipse(pen, REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+  Status DrawArc(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep);
+  Status DrawPie(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep);
+  Status DrawPolygon(const Pen* pen, const PointF* pts, INT count);
+  Status DrawPolygon(const Pen* pen, const Point* pts, INT count);
+  Status DrawPath(const Pen* pen, const GraphicsPath* path);
+
+  Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h);
+  Status FillRectangle(const Brush* brush, const Rect& r) { return FillRectangle(brush, REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+  Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL w, REAL h);
+  Status FillEllipse(const Brush* brush, const Rect& r) { return FillEllipse(brush, REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+  Status FillPie(const Brush* brush, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep);
+  Status FillPolygon(const Brush* brush, const PointF* pts, INT count, FillMode mode = FillModeAlternate);
+  Status FillPolygon(const Brush* brush, const Point* pts, INT count, FillMode mode = FillModeAlternate);
+  Status FillPath(const Brush* brush, const GraphicsPath* path);
+  Status FillRegion(const Brush* brush, const Region* region);
+
+  Status DrawImage(Image* image, INT x, INT y);
+  Status DrawImage(Image* image, const Rect& dst);
+  Status DrawImage(Image* image, const RectF& dst);
+  // The source area (in pixels) into the destination, with attributes.
+  Status DrawImage(Image* image, const Rect& dst, INT sx, INT sy, INT sw, INT sh, Unit unit,
+                   const ImageAttributes* attr = nullptr);
+  Status DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
+                   const ImageAttributes* attr = nullptr);
+
+  Status DrawString(const WCHAR* s, INT length, const Font* font, const PointF& origin, const Brush* brush);
+  Status DrawString(const WCHAR* s, INT length, const Font* font, const PointF& origin, const StringFormat* format,
+                    const Brush* brush);
+  Status DrawString(const WCHAR* s, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                    const Brush* brush);
+  Status MeasureString(const WCHAR* s, INT length, const Font* font, const PointF& origin, RectF* bounds) const;
+  Status MeasureString(const WCHAR* s, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                       RectF* bounds) const;
+
+  // The device context drawn on (null for an image); GDI drawing in between is kept.
+  HDC GetHDC() { return m_hdc; }
+  void ReleaseHDC(HDC) {}
+  void Flush() {}
+
+ private:
+  class Canvas;
+  friend class Canvas;
+  Status Stroke(const Pen* pen, const GraphicsPath& path);
+  Status Fill(const Brush* brush, const GraphicsPath& path);
+  Status CombineClip(GdiArea area, CombineMode mode);
+  GdiArea PathArea(const GraphicsPath& path, bool bTransform) const;
+  GdiBox DeviceBox(const GraphicsPath& path, const Pen* pen) const;
+  int Width() const;
+  int Height() const;
+  Status Text(const WCHAR* s, INT length, const Font* font, const RectF& layout, bool bPoint,
+              const StringFormat* format, const Brush* brush, RectF* measure) const;
+
+  HDC m_hdc = nullptr;
+  Image* m_image = nullptr;
+  Matrix m_xf;
+  std::optional<GdiArea> m_clip;  // device pixels; none for no clip
+  SmoothingMode m_smoothing = SmoothingModeNone;
+  TextRenderingHint m_textHint = TextRenderingHintSystemDefault;
+  CompositingQuality m_compositing = CompositingQualityDefault;
+  InterpolationMode m_interp = InterpolationModeBilinear;
+  PixelOffsetMode m_pixelOffset = PixelOffsetModeDefault;
+  mutable Status m_last = Ok;
+};
+
+}  // namespace Gdiplus

@@ -1,0 +1,66 @@
+// Graphics paths: figures of lines and Bezier curves with a fill mode, the
+// shape every draw and fill of the graphics object goes through.
+#pragma once
+
+#include <vector>
+
+#include "platform/gdiplus/GdipMatrix.h"
+
+typedef struct _cairo cairo_t;
+
+namespace Gdiplus {
+
+class GraphicsPath {
+ public:
+  explicit GraphicsPath(FillMode mode = FillModeAlternate) : m_fillMode(mode) {}
+  GraphicsPath* Clone() const { return new GraphicsPath(*this); }
+
+  FillMode GetFillMode() const { return m_fillMode; }
+  Status SetFillMode(FillMode mode) { m_fillMode = mode; return Ok; }
+  Status Reset();
+  Status StartFigure();
+  Status CloseFigure();
+  Status CloseAllFigures();
+
+  Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
+  Status AddLine(INT x1, INT y1, INT x2, INT y2) { return AddLine(REAL(x1), REAL(y1), REAL(x2), REAL(y2)); }
+  Status AddLines(const PointF* pts, INT count);
+  Status AddLines(const Point* pts, INT count);
+  Status AddPolygon(const PointF* pts, INT count);
+  Status AddPolygon(const Point* pts, INT count);
+  Status AddRectangle(const RectF& r);
+  Status AddRectangle(const Rect& r) { return AddRectangle(RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height))); }
+  Status AddEllipse(REAL x, REAL y, REAL w, REAL h);
+  Status AddEllipse(const Rect& r) { return AddEllipse(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+  // Angles in degrees, clockwise from the x axis, as GDI+ gives them.
+  Status AddArc(REAL x, REAL y, REAL w, REAL h, REAL startAngle, REAL sweepAngle);
+  Status AddArc(const Rect& r, REAL start, REAL sweep) {
+    return AddArc(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height), start, sweep);
+  }
+  Status AddPie(REAL x, REAL y, REAL w, REAL h, REAL startAngle, REAL sweepAngle);
+  Status AddBezier(const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
+  Status AddPath(const GraphicsPath* other, BOOL connect);
+  Status Transform(const Matrix* m);
+  Status GetBounds(RectF* bounds) const;
+  INT GetPointCount() const;
+  bool IsEmpty() const { return m_figures.empty(); }
+
+  // Puts the path on a cairo context (in the context's user space).
+  void Emit(cairo_t* cr) const;
+  // The figures flattened to polygons (tolerance in pixels).
+  std::vector<std::vector<PointF>> Flatten(double tolerance = 0.25) const;
+
+ private:
+  struct Figure {
+    std::vector<PointF> pts;    // the first point, then line ends or Bezier triples
+    std::vector<bool> curve;    // per point after the first: part of a Bezier
+    bool closed = false;
+  };
+  Figure& Open(const PointF& start);
+  void ArcTo(Figure& f, double cx, double cy, double rx, double ry, double a0, double sweep);
+  FillMode m_fillMode;
+  std::vector<Figure> m_figures;
+  bool m_newFigure = true;
+};
+
+}  // namespace Gdiplus

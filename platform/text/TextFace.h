@@ -1,0 +1,66 @@
+// A font resolved from a LOGFONTW: the font file, its size in device pixels,
+// the width scaling, style and the GDI metrics, with the HarfBuzz font that
+// shapes and the cairo face that draws. A face does not change once made and
+// may be shared between threads.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/text/TextFaceTable.h"
+#include "platform/text/TextTypes.h"
+
+typedef struct hb_font_t hb_font_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo cairo_t;
+class GdiDc;
+
+class TextFace {
+ public:
+  ~TextFace();
+  TextFace(const TextFace&) = delete;
+  TextFace& operator=(const TextFace&) = delete;
+
+  // The face of a logical font (shared with earlier calls for the same
+  // description); null when no font can be found.
+  static std::shared_ptr<const TextFace> FromLogFont(const LOGFONTW& lf);
+  // The face of the font selected into a device context, kept with the font.
+  static std::shared_ptr<const TextFace> ForDc(GdiDc& dc);
+
+  const LOGFONTW& LogFont() const { return m_lf; }
+  const TextFontFile& File() const { return m_file; }
+  double EmPx() const { return m_em; }
+  double WidthScale() const { return m_xScale; }
+  // Face names beginning with "@": the vertical forms of the font.
+  bool IsVertical() const { return m_bVertical; }
+  bool IsAliased() const { return m_lf.lfQuality == NONANTIALIASED_QUALITY; }
+  // Escapement in degrees, counter-clockwise.
+  double Escapement() const { return m_lf.lfEscapement / 10.0; }
+  const TEXTMETRICW& Metrics() const { return m_tm; }
+  // Underline and strike-out: offset below the baseline (negative: above) and thickness, pixels.
+  double UnderlinePos() const { return m_ulPos; }
+  double UnderlineSize() const { return m_ulSize; }
+  double StrikePos() const { return m_stPos; }
+  double StrikeSize() const { return m_stSize; }
+  int UnitsPerEm() const { return m_upem; }
+
+  hb_font_t* HbFont() const { return m_hb; }
+  cairo_font_face_t* CairoFace() const { return m_cairo; }
+  // Makes this the font of a cairo context: em size and width scaling, turned
+  // sideways (90 degrees counter-clockwise) when asked.
+  void Apply(cairo_t* cr, bool bSideways, bool bAliased) const;
+
+ private:
+  TextFace() = default;
+  bool Open(const LOGFONTW& lf);
+  LOGFONTW m_lf{};
+  TextFontFile m_file;
+  double m_em = 16;
+  double m_xScale = 1;
+  bool m_bVertical = false;
+  TEXTMETRICW m_tm{};
+  double m_ulPos = 1, m_ulSize = 1, m_stPos = -4, m_stSize = 1;
+  int m_upem = 1000;
+  hb_font_t* m_hb = nullptr;
+  cairo_font_face_t* m_cairo = nullptr;
+};

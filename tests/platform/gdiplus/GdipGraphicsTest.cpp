@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/gdiplus/GdipGraphics.h"
+#include "platform/gdiplus/GdipTestSurface.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+TEST(GdipGraphics, OnePixelLineAtIntegerYTouchesOneRow) {
+  for (SmoothingMode mode : {SmoothingModeNone, SmoothingModeAntiAlias}) {
+    GdipTestSurface s(40, 20);
+    Graphics g(s.dc);
+    g.SetSmoothingMode(mode);
+    Pen pen(Color(255, 0, 0, 0), 1);
+    ASSERT_EQ(g.DrawLine(&pen, 5, 10, 30, 10), Ok);
+    for (int y = 0; y < 20; ++y) {
+      const bool inked = s.At(15, y) != 0xFFFFFF;
+      EXPECT_EQ(inked, y == 10) << "row " << y << " mode " << mode;
+    }
+    EXPECT_EQ(s.At(15, 10), 0u);
+  }
+}
+
+TEST(GdipGraphics, AliasedRectangleFillCoversItsPixels) {
+  GdipTestSurface s(20, 20);
+  Graphics g(s.dc);
+  SolidBrush b(Color(255, 0, 0, 255));
+  ASSERT_EQ(g.FillRectangle(&b, 2, 3, 5, 4), Ok);
+  int n = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (s.At(x, y) == 0x0000FF) {
+        ++n;
+        EXPECT_TRUE(x >= 2 && x < 7 && y >= 3 && y < 7) << x << "," << y;
+      }
+  EXPECT_EQ(n, 20);
+}
+
+TEST(GdipGraphics, DashLengthsAreInPenWidths) {
+  struct Case { DashStyle style; std::vector<int> runs; };
+  const Case cases[] = {
+      {DashStyleDash, {6, 2}},
+      {DashStyleDot, {2, 2}},
+      {DashStyleDashDot, {6, 2, 2, 2}},
+      {DashStyleDashDotDot, {6, 2, 2, 2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    GdipTestSurface s(100, 20);
+    Graphics g(s.dc);
+    Pen pen(Color(255, 0, 0, 0), 2);
+    pen.SetDashStyle(c.style);
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    ASSERT_EQ(g.DrawLine(&pen, 0, 10, 100, 10), Ok);
+    // Runs of ink and gap along the middle of the line.
+    std::vector<int> runs;
+    bool ink = s.At(0, 10) != 0xFFFFFF;
+    int len = 0;
+    for (int x = 0; x < 100; ++x) {
+      const bool now = s.At(x, 10) != 0xFFFFFF;
+      if (now != ink) {
+        runs.push_back(len);
+        len = 0;
+        ink = now;
+      }
+      ++len;
+    }
+    ASSERT_GE(runs.size(), c.runs.size());
+    for (size_t i = 0; i < c.runs.size(); ++i) EXPECT_EQ(runs[i], c.runs[i]) << "style " << c.style << " run " << i;
+  }
+}
+
+TEST(GdipGraphics, CustomDashArrayScalesWithTheWidth) {
+  GdipTestSurface s(100, 20);
+  Graphics g(s.dc);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  Pen pen(Color(255, 0, 0, 0), 4);
+  const REAL dashes[] = {2, 1};
+  ASSERT_EQ(pen.SetDashPattern(dashes, 2), Ok);
+  ASSERT_EQ(g.DrawLine(&pen, 0, 10, 100, 10), Ok);
+  EXPECT_NE(s.At(7, 10), 0xFFFFFFu);
+  EXPECT_EQ(s.At(9, 10), 0xFFFFFFu);
+  EXPECT_NE(s.At(12, 10), 0xFFFFFFu);
+  const REAL bad[] = {2, 0};
+  EXPECT_EQ(pen.SetDashPattern(bad, 2), InvalidParameter);
+}
+
+TEST(GdipGraphics, TriangleCapsReachHalfAWidthBeyondTheEnd) {
+  GdipTestSurface s(60, 40);
+  Graphics g(s.dc);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  Pen pen(Color(255, 0, 0, 0), 10);
+  pen.SetEndCap(LineCapTriangle);
+  ASSERT_EQ(g.DrawLine(&pen, 10, 20, 40, 20), Ok);
+  EXPECT_EQ(s.At(42, 20), 0u);       // inside the triangle
+  EXPECT_EQ(s.At(42, 16), 0xFFFFFFu);  // beside its apex
+  EXPECT_EQ(s.At(46, 20), 0xFFFFFFu);  // past the apex
+}
+
+TEST(GdipGraphics, LinearGradientEndColoursFollowTheAngle) {
+  struct Case { REAL angle; int x0, y0, x1, y1; };
+  // The start colour at the corner furthest back along the angle, the end colour furthest forward.
+  const Case cases[] = {{0, 0, 50, 99, 50}, {90, 50, 0, 50, 99}, {45, 0, 0, 99, 99}};
+  for (const Case& c : cases) {
+    GdipTestSurface s(100, 100);
+    Graphics g(s.dc);
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    LinearGradientBrush b(Rect(0, 0, 100, 100), Color(255, 255, 0, 0), Color(255, 0, 0, 255), c.angle);
+    ASSERT_EQ(g.FillRectangle(&b, 0, 0, 100, 100), Ok);
+    EXPECT_GE(s.R(c.x0, c.y0), 245) << c.angle;
+    EXPECT_LE(s.B(c.x0, c.y0), 10) << c.angle;
+    EXPECT_GE(s.B(c.x1, c.y1), 245) << c.angle;
+    EXPECT_LE(s.R(c.x1, c.y1), 10) << c.angle;
+  }
+}
+
+TEST(GdipGraphics, GammaCorrectedGradientIsLighterInTheMiddle) {
+  GdipTestSurface a(100, 4), b(100, 4);
+  for (bool gamma : {false, true}) {
+    GdipTestSurface& s = gamma ? b : a;
+    Graphics g(s.dc);
+    LinearGradientBrush br(Rect(0, 0, 100, 4), Color(255, 0, 0, 0), Color(255, 255, 255, 255), REAL(0));
+    br.SetGammaCorrection(gamma);
+    g.FillRectangle(&br, 0, 0, 100, 4);
+  }
+  EXPECT_NEAR(a.R(50, 2), 128, 6);
+  EXPECT_GT(b.R(50, 2), a.R(50, 2) + 30);
+}
+
+TEST(GdipGraphics, PresetBlendColoursSitAtTheirPositions) {
+  GdipTestSurface s(100, 4);
+  Graphics g(s.dc);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  LinearGradientBrush br(PointF(0, 0), PointF(100, 0), Color(255, 0, 0, 0), Color(255, 0, 0, 0));
+  const Color colors[] = {Color(255, 255, 0, 0), Color(255, 0, 255, 0), Color(255, 0, 0, 255)};
+  const REAL pos[] = {0, 0.5f, 1};
+  ASSERT_EQ(br.SetInterpolationColors(colors, pos, 3), Ok);
+  g.FillRectangle(&br, 0, 0, 100, 4);
+  EXPECT_GE(s.G(50, 2), 240);
+  EXPECT_GE(s.R(0, 2), 240);
+  EXPECT_GE(s.B(99, 2), 240);
+}
+
+TEST(GdipGraphics, PathGradientCentreAndEdgeColours) {
+  GdipTestSurface s(120, 120);
+  Graphics g(s.dc);
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  const PointF tri[3] = {PointF(10, 110), PointF(110, 110), PointF(60, 10)};
+  PathGradientBrush br(tri, 3);
+  br.SetCenterColor(Color(255, 255, 0, 0));
+  INT n = 1;
+  const Color blue(255, 0, 0, 255);
+  ASSERT_EQ(br.SetSurroundColors(&blue, &n), Ok);
+  PointF c;
+  br.GetCenterPoint(&c);
+  EXPECT_NEAR(c.X, 60, 1e-3);
+  EXPECT_NEAR(c.Y, 230.0 / 3, 1e-3);
+  ASSERT_EQ(g.FillPolygon(&br, tri, 3), Ok);
+  // The centroid takes the centre colour, the edges' midpoints the surround colour.
+  EXPECT_GE(s.R(60, 76), 240);
+  EXPECT_LE(s.B(60, 76), 15);
+  EXPECT_GE(s.B(60, 109), 225);
+  EXPECT_LE(s.R(60, 109), 30);
+  EXPECT_GE(s.B(36, 61), 200);
+  EXPECT_GE(s.B(84, 61), 200);
+  // Nothing outside the boundary.
+  EXPECT_EQ(s.At(5, 5), 0xFFFFFFu);
+}
+
+TEST(GdipGraphics, EveryHatchStyleMatchesItsTable) {
+  for (int st = HatchStyleMin; st <= HatchStyleMax; ++st) {
+    GdipTestSurface s(16, 16);
+    Graphics g(s.dc);
+    HatchBrush b(HatchStyle(st), Color(255, 0, 0, 0), Color(255, 255, 255, 0));
+    ASSERT_EQ(g.FillRectangle(&b, 0, 0, 16, 16), Ok);
+    const uint8_t* rows = HatchBrush::Rows(HatchStyle(st));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const bool fore = rows[y % 8] & (0x80 >> (x % 8));
+        ASSERT_EQ(s.At(x, y), fore ? 0x000000u : 0xFFFF00u) << "style " << st << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(GdipGraphics, PercentHatchesGrowDarker) {
+  int last = -1;
+  for (int st = HatchStyle05Percent; st <= HatchStyle90Percent; ++st) {
+    const uint8_t* rows = HatchBrush::Rows(HatchStyle(st));
+    int bits = 0;
+    for (int i = 0; i < 8; ++i) bits += __builtin_popcount(rows[i]);
+    EXPECT_GT(bits, last) << st;
+    last = bits;
+  }
+}
+
+TEST(GdipGraphics, TextureColourKeyBecomesTransparent) {
+  Bitmap tile(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) tile.SetPixel(x, y, (x + y) % 2 ? Color(255, 255, 0, 255) : Color(255, 0, 128, 0));
+  ImageAttributes attr;
+  attr.SetColorKey(Color(255, 255, 0, 255), Color(255, 255, 0, 255));
+  TextureBrush br(&tile, RectF(0, 0, 4, 4), &attr);
+  ASSERT_EQ(br.GetLastStatus(), Ok);
+  GdipTestSurface s(8, 8, 0xFFFFFF);
+  Graphics g(s.dc);
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  ASSERT_EQ(g.FillRectangle(&br, 0, 0, 8, 8), Ok);
+  EXPECT_EQ(s.At(0, 0), 0x008000u);
+  EXPECT_EQ(s.At(1, 0), 0xFFFFFFu);  // the key colour shows the background
+  EXPECT_EQ(s.At(5, 4), 0xFFFFFFu);
+}
+
+TEST(GdipGraphics, ColourMatrixScalesAlphaAndRemapClears) {
+  Bitmap img(2, 1);
+  img.SetPixel(0, 0, Color(255, 0, 0, 0));
+  img.SetPixel(1, 0, Color(255, 255, 0, 0));
+  ImageAttributes attr;
+  ColorMatrix m{};
+  for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+  m.m[3][3] = 0.5f;
+  attr.SetColorMatrix(&m, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
+  ColorMap map{Color(255, 255, 0, 0), Color(0)};
+  attr.SetRemapTable(1, &map, ColorAdjustTypeBitmap);
+  GdipTestSurface s(2, 1);
+  Graphics g(s.dc);
+  ASSERT_EQ(g.DrawImage(&img, Rect(0, 0, 2, 1), 0, 0, 2, 1, UnitPixel, &attr), Ok);
+  EXPECT_NEAR(s.R(0, 0), 128, 2);  // black at half opacity over white
+  EXPECT_EQ(s.At(1, 0), 0xFFFFFFu);  // red remapped to transparent
+}
+
+TEST(GdipGraphics, ClipsCombine) {
+  GdipTestSurface s(40, 10);
+  Graphics g(s.dc);
+  g.SetClip(Rect(0, 0, 20, 10));
+  g.SetClip(Rect(10, 0, 20, 10), CombineModeXor);
+  SolidBrush b(Color(255, 0, 0, 0));
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  g.FillRectangle(&b, 0, 0, 40, 10);
+  EXPECT_EQ(s.At(5, 5), 0u);
+  EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
+  EXPECT_EQ(s.At(25, 5), 0u);
+  EXPECT_EQ(s.At(35, 5), 0xFFFFFFu);
+  g.ResetClip();
+  g.SetClip(Rect(0, 0, 10, 10));
+  g.SetClip(Rect(30, 0, 10, 10), CombineModeUnion);
+  g.Clear(Color(255, 255, 0, 0));
+  EXPECT_EQ(s.At(5, 5), 0xFF0000u);
+  EXPECT_EQ(s.At(35, 5), 0xFF0000u);
+  EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
+}
+
+TEST(GdipGraphics, DrawsOnA24BitPictureWithinTheShape) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = GdiBitmap::Create(64, 32, 24, true, true);
+  for (int y = 0; y < 32; ++y) bm->FillSpan(y, 0, 64, bm->Encode(0x00FF00));
+  SelectObject(dc, bm);
+  {
+    Graphics g(dc);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    SolidBrush b(Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillEllipse(&b, 10, 5, 20, 20), Ok);
+    Pen pen(Color(255, 255, 0, 0), 3);
+    ASSERT_EQ(g.DrawLine(&pen, 40, 16, 60, 16), Ok);
+  }
+  EXPECT_EQ(bm->Decode(bm->GetPixel(20, 15)), 0x0000FFu);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(50, 16)), 0xFF0000u);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(2, 2)), 0x00FF00u);
+  EXPECT_EQ(bm->Decode(bm->GetPixel(50, 25)), 0x00FF00u);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(GdipGraphics, DeviceContextClipApplies) {
+  GdipTestSurface s(20, 10);
+  IntersectClipRect(s.dc, 0, 0, 10, 10);
+  Graphics g(s.dc);
+  g.Clear(Color(255, 0, 0, 0));
+  EXPECT_EQ(s.At(5, 5), 0u);
+  EXPECT_EQ(s.At(15, 5), 0xFFFFFFu);
+}
+
+TEST(GdipGraphics, RotateAboutAPointTurnsTheDrawing) {
+  GdipTestSurface s(40, 40);
+  Graphics g(s.dc);
+  Matrix m;
+  m.RotateAt(90, PointF(20, 20));
+  g.SetTransform(&m);
+  SolidBrush b(Color(255, 0, 0, 0));
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  g.FillRectangle(&b, 20, 18, 15, 4);  // to the right of the centre, turned to below it
+  EXPECT_EQ(s.At(20, 30), 0u);
+  EXPECT_EQ(s.At(30, 20), 0xFFFFFFu);
+}
+
+TEST(GdipBitmap, PixelsRotateFlipAndClone) {
+  Bitmap b(3, 2);
+  b.SetPixel(0, 0, Color(255, 1, 2, 3));
+  b.SetPixel(2, 1, Color(128, 200, 100, 50));
+  Color c;
+  ASSERT_EQ(b.GetPixel(2, 1, &c), Ok);
+  EXPECT_EQ(c.GetA(), 128);
+  EXPECT_NEAR(c.GetR(), 200, 1);
+  EXPECT_EQ(b.GetPixel(3, 0, &c), InvalidParameter);
+  ASSERT_EQ(b.RotateFlip(Rotate90FlipNone), Ok);
+  EXPECT_EQ(b.GetWidth(), 2u);
+  EXPECT_EQ(b.GetHeight(), 3u);
+  b.GetPixel(1, 0, &c);  // the top-left pixel turns to the top-right
+  EXPECT_EQ(c.GetValue(), Color(255, 1, 2, 3).GetValue());
+  ASSERT_EQ(b.RotateFlip(Rotate270FlipNone), Ok);
+  ASSERT_EQ(b.RotateFlip(RotateNoneFlipY), Ok);
+  b.GetPixel(0, 1, &c);
+  EXPECT_EQ(c.GetValue(), Color(255, 1, 2, 3).GetValue());
+  std::unique_ptr<Bitmap> part(b.Clone(Rect(0, 1, 2, 1), PixelFormat32bppARGB));
+  ASSERT_TRUE(part);
+  part->GetPixel(0, 0, &c);
+  EXPECT_EQ(c.GetValue(), Color(255, 1, 2, 3).GetValue());
+  EXPECT_EQ(b.Clone(Rect(2, 0, 2, 1), PixelFormat32bppARGB), nullptr);
+}
+
+TEST(GdipBitmap, FromPaletteDib) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD pal[2];
+  } info{};
+  info.h.biSize = 40;
+  info.h.biWidth = 8;
+  info.h.biHeight = 2;
+  info.h.biPlanes = 1;
+  info.h.biBitCount = 1;
+  info.h.biClrUsed = 2;
+  info.pal[1] = RGBQUAD{255, 0, 0, 0};  // blue
+  const BYTE bits[8] = {0x80, 0, 0, 0, 0x01, 0, 0, 0};  // bottom row first
+  Bitmap b(reinterpret_cast<const BITMAPINFO*>(&info), bits);
+  ASSERT_EQ(b.GetLastStatus(), Ok);
+  EXPECT_EQ(b.GetPixelFormat(), PixelFormat1bppIndexed);
+  Color c;
+  b.GetPixel(7, 0, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+  b.GetPixel(0, 1, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+  b.GetPixel(0, 0, &c);
+  EXPECT_EQ(c.GetValue(), 0xFF000000u);
+}
+
+TEST(GdipGraphics, DrawsOnABitmap) {
+  Bitmap b(10, 10);
+  Graphics g(&b);
+  g.Clear(Color(0, 0, 0, 0));
+  SolidBrush br(Color(128, 255, 0, 0));
+  g.SetPixelOffsetMode(PixelOffsetModeHalf);
+  ASSERT_EQ(g.FillRectangle(&br, 0, 0, 5, 10), Ok);
+  Color c;
+  b.GetPixel(2, 2, &c);
+  EXPECT_EQ(c.GetA(), 128);
+  EXPECT_GE(c.GetR(), 250);
+  b.GetPixel(7, 2, &c);
+  EXPECT_EQ(c.GetA(), 0);
+}
+
+TEST(GdipGraphics, BadArgumentsGiveInvalidParameter) {
+  GdipTestSurface s(10, 10);
+  Graphics g(s.dc);
+  SolidBrush b(Color(255, 0, 0, 0));
+  const Point two[2] = {Point(0, 0), Point(5, 5)};
+  EXPECT_EQ(g.FillPolygon(&b, two, 2), InvalidParameter);
+  EXPECT_EQ(g.FillPolygon(nullptr, two, 2), InvalidParameter);
+  EXPECT_EQ(g.DrawLine(nullptr, 0, 0, 5, 5), InvalidParameter);
+  EXPECT_EQ(g.FillEllipse(&b, 0, 0, 0, 5), InvalidParameter);
+  Matrix singular(0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(g.SetTransform(&singular), InvalidParameter);
+  EXPECT_EQ(Graphics(static_cast<HDC>(nullptr)).GetLastStatus(), InvalidParameter);
+}
+
+}  // namespace

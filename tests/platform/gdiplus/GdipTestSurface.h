@@ -1,0 +1,24 @@
+// A white 32-bit memory device context for drawing tests, with pixel reads.
+#pragma once
+
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdiplus/GdipGraphics.h"
+
+struct GdipTestSurface {
+  HDC dc = nullptr;
+  HBITMAP bm = nullptr;
+  GdipTestSurface(int w, int h, uint32_t fill = 0xFFFFFF) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = GdiBitmap::Create(w, h, 32, false, true);
+    for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, fill);
+    SelectObject(dc, bm);
+  }
+  ~GdipTestSurface() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  uint32_t At(int x, int y) const { return bm->GetPixel(x, y) & 0xFFFFFF; }
+  int R(int x, int y) const { return int(At(x, y) >> 16); }
+  int G(int x, int y) const { return int((At(x, y) >> 8) & 0xFF); }
+  int B(int x, int y) const { return int(At(x, y) & 0xFF); }
+};

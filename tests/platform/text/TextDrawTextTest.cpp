@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gdi/GdiDc.h"
+#include "platform/text/TextGdi.h"
+
+namespace {
+
+struct FontDc {
+  HDC dc;
+  HFONT font;
+  explicit FontDc(const char16_t* face, LONG height = -16) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face));
+    dc = CreateCompatibleDC(nullptr);
+    font = CreateFontIndirectW(&lf);
+    SelectObject(dc, font);
+  }
+  ~FontDc() {
+    DeleteDC(dc);
+    DeleteObject(font);
+  }
+  int Width(const std::u16string& s) const {
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, s.data(), int(s.size()), &sz);
+    return sz.cx;
+  }
+  int LineHeight() const {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    return tm.tmHeight;
+  }
+};
+
+struct CalcCase {
+  std::u16string text;
+  int width;         // layout width; -1: as wide as the widest expected line
+  UINT format;
+  std::vector<std::u16string> lines;  // the lines expected
+};
+
+void CheckCalc(const FontDc& f, const CalcCase& c) {
+  int widest = 0;
+  for (const auto& l : c.lines) widest = std::max(widest, f.Width(l));
+  const int width = c.width >= 0 ? c.width : widest + 1;
+  RECT rc{10, 20, 10 + width, 20};
+  const int h = DrawTextW(f.dc, c.text.data(), int(c.text.size()), &rc, c.format | DT_CALCRECT);
+  EXPECT_EQ(h, f.LineHeight() * int(c.lines.size()));
+  EXPECT_EQ(rc.bottom, 20 + h);
+  EXPECT_NEAR(rc.right, 10 + widest, 1);
+  EXPECT_EQ(rc.left, 10);
+  EXPECT_EQ(rc.top, 20);
+}
+
+TEST(TextDrawText, CalcRectLatin) {
+  FontDc f(u"Arial");
+  const CalcCase cases[] = {
+      {u"the quick brown fox", -1, DT_WORDBREAK, {u"the quick", u"brown fox"}},
+      {u"the quick brown fox", 1000, DT_WORDBREAK, {u"the quick brown fox"}},
+      {u"abcdefghijklmnopqrstuvwxyz", 20, DT_WORDBREAK, {u"abcdefghijklmnopqrstuvwxyz"}},
+      {u"one\r\ntwo\nthree", 1000, 0, {u"one", u"two", u"three"}},
+      {u"one\ntwo", 1000, DT_SINGLELINE, {u"onetwo"}},
+      {u"a&b &&c", 1000, 0, {u"ab &c"}},
+      {u"a&b", 1000, DT_NOPREFIX, {u"a&b"}},
+  };
+  for (const CalcCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    CheckCalc(f, c);
+  }
+}
+
+TEST(TextDrawText, CalcRectJapanese) {
+  FontDc f(u"MS Gothic");
+  const int em = f.Width(u"\u65E5");
+  ASSERT_EQ(em, 16);
+  const CalcCase cases[] = {
+      // Three full-width characters a line.
+      {u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57\u5217\u3067\u3059", 3 * em + 2, DT_WORDBREAK,
+       {u"\u65E5\u672C\u8A9E", u"\u306E\u6587\u5B57", u"\u5217\u3067\u3059"}},
+      // A full stop does not begin a line: it stays with the character before it.
+      {u"\u65E5\u672C\u3002\u8A9E", 2 * em + 2, DT_WORDBREAK, {u"\u65E5", u"\u672C\u3002", u"\u8A9E"}},
+      // Latin words inside Japanese break at the word.
+      {u"\u5730\u56F3 map data", 4 * em, DT_WORDBREAK, {u"\u5730\u56F3 map", u"data"}},
+  };
+  for (const CalcCase& c : cases) CheckCalc(f, c);
+}
+
+TEST(TextDrawText, CentredSingleLineLandsInTheMiddle) {
+  FontDc f(u"Arial", -20);
+  HBITMAP bm = GdiBitmap::Create(200, 60, 32, false, true);
+  for (int y = 0; y < 60; ++y) bm->FillSpan(y, 0, 200, 0xFFFFFF);
+  SelectObject(f.dc, bm);
+  SetBkMode(f.dc, TRANSPARENT);
+  RECT rc{0, 0, 200, 60};
+  EXPECT_GT(DrawTextW(f.dc, u"HH", 2, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+  int l = 200, r = 0, t = 60, b = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if ((bm->GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        l = std::min(l, x); r = std::max(r, x); t = std::min(t, y); b = std::max(b, y);
+      }
+  EXPECT_NEAR((l + r) / 2.0, 100, 2);
+  EXPECT_NEAR((t + b) / 2.0, 30, 4);
+  SelectObject(f.dc, GetStockObject(DEFAULT_GUI_FONT));
+  DeleteDC(f.dc);
+  f.dc = CreateCompatibleDC(nullptr);
+  DeleteObject(bm);
+}
+
+TEST(TextDrawText, BadArgumentsGiveZero) {
+  FontDc f(u"Arial");
+  RECT rc{0, 0, 10, 10};
+  EXPECT_EQ(DrawTextW(nullptr, u"a", 1, &rc, 0), 0);
+  EXPECT_EQ(DrawTextW(f.dc, u"a", 1, nullptr, 0), 0);
+  EXPECT_EQ(DrawTextW(f.dc, nullptr, 3, &rc, 0), 0);
+}
+
+}  // namespace

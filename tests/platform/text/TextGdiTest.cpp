@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/GdiDc.h"
+#include "platform/text/TextGdi.h"
+#include "platform/text/TextShape.h"
+#include "platform/text/TextTestFont.h"
+
+namespace {
+
+LOGFONTW MakeFont(const char16_t* face, LONG height, LONG width = 0, LONG esc = 0) {
+  return TextTestFont(face, height, width, esc);
+}
+
+// A 32-bit white memory context with a font selected.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bm = nullptr;
+  HFONT font = nullptr;
+  Canvas(int w, int h, const LOGFONTW& lf) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = GdiBitmap::Create(w, h, 32, false, true);
+    for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, 0xFFFFFF);
+    SelectObject(dc, bm);
+    font = CreateFontIndirectW(&lf);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+    DeleteObject(font);
+  }
+  // The box of pixels that are not white; false when there are none.
+  bool Ink(RECT& r) const {
+    bool any = false;
+    for (int y = 0; y < bm->Height(); ++y)
+      for (int x = 0; x < bm->Width(); ++x)
+        if ((bm->GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+          if (!any) r = RECT{x, y, x + 1, y + 1};
+          r.left = std::min<LONG>(r.left, x); r.right = std::max<LONG>(r.right, x + 1);
+          r.top = std::min<LONG>(r.top, y); r.bottom = std::max<LONG>(r.bottom, y + 1);
+          any = true;
+        }
+    return any;
+  }
+};
+
+TEST(TextFace, NegativeHeightIsTheEmInPixels) {
+  auto face = TextFace::FromLogFont(MakeFont(u"Arial", -12));
+  ASSERT_TRUE(face);
+  EXPECT_DOUBLE_EQ(face->EmPx(), 12.0);
+  const TEXTMETRICW& tm = face->Metrics();
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GE(tm.tmHeight, 12);
+  EXPECT_LE(tm.tmHeight, 16);
+}
+
+TEST(TextFace, PositiveHeightIsTheCellHeight) {
+  auto face = TextFace::FromLogFont(MakeFont(u"MS Gothic", 20));
+  ASSERT_TRUE(face);
+  EXPECT_NEAR(face->Metrics().tmHeight, 20, 1);
+  EXPECT_LT(face->EmPx(), 20.0);
+}
+
+TEST(TextFace, WindowsFaceNamesFindInstalledFonts) {
+  struct Case { const char16_t* name; const char* family; };
+  const Case cases[] = {
+      {u"MS Gothic", "IPAGothic"},
+      {u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", "IPAGothic"},
+      {u"MS Mincho", "IPAMincho"},
+      {u"\uFF2D\uFF33 \u660E\u671D", "IPAMincho"},
+      {u"MS UI Gothic", "IPAPGothic"},
+      {u"Meiryo", "IPAPGothic"},
+      {u"@MS Gothic", "IPAGothic"},
+  };
+  for (const Case& c : cases) {
+    auto face = TextFace::FromLogFont(MakeFont(c.name, -16));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->File().family, c.family);
+  }
+  for (const char16_t* latin : {u"Arial", u"Times New Roman", u"Century", u"Courier New"}) {
+    auto face = TextFace::FromLogFont(MakeFont(latin, -16));
+    ASSERT_TRUE(face);
+    EXPECT_NE(face->File().path.find(".ttf"), std::string::npos);
+  }
+}
+
+TEST(TextGdi, WidthScalingChangesTheAdvanceInProportion) {
+  Canvas a(10, 10, MakeFont(u"Arial", -20));
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(a.dc, &tm));
+  SIZE natural{};
+  ASSERT_TRUE(GetTextExtentPoint32W(a.dc, u"Hello world", 11, &natural));
+  Canvas b(10, 10, MakeFont(u"Arial", -20, tm.tmAveCharWidth * 2));
+  SIZE wide{};
+  ASSERT_TRUE(GetTextExtentPoint32W(b.dc, u"Hello world", 11, &wide));
+  EXPECT_NEAR(double(wide.cx) / natural.cx, 2.0, 0.05);
+  EXPECT_EQ(wide.cy, natural.cy);
+}
+
+TEST(TextGdi, TextOutInksInsideTheCell) {
+  Canvas c(200, 60, MakeFont(u"Arial", -20));
+  SetTextColor(c.dc, RGB(0, 0, 0));
+  ASSERT_TRUE(TextOutW(c.dc, 10, 10, u"Hxg", 3));
+  SIZE sz{};
+  GetTextExtentPoint32W(c.dc, u"Hxg", 3, &sz);
+  RECT ink{};
+  ASSERT_TRUE(c.Ink(ink));
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 10 + sz.cx + 1);
+  EXPECT_GE(ink.top, 10);
+  EXPECT_LE(ink.bottom, 10 + sz.cy);
+}
+
+TEST(TextGdi, OpaqueModeFillsTheCellWithTheBackground) {
+  Canvas c(100, 40, MakeFont(u"Arial", -16));
+  SetBkMode(c.dc, OPAQUE);
+  SetBkColor(c.dc, RGB(255, 0, 0));
+  ASSERT_TRUE(TextOutW(c.dc, 5, 5, u"ab", 2));
+  SIZE sz{};
+  GetTextExtentPoint32W(c.dc, u"ab", 2, &sz);
+  EXPECT_EQ(c.bm->GetPixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(c.bm->GetPixel(5 + sz.cx - 1, 5 + sz.cy - 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(c.bm->GetPixel(5 + sz.cx + 1, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(TextGdi, ExtTextOutClipsToItsRectangle) {
+  Canvas c(200, 40, MakeFont(u"Arial", -20));
+  const RECT rc{0, 0, 30, 40};
+  ASSERT_TRUE(ExtTextOutW(c.dc, 5, 5, ETO_CLIPPED, &rc, u"WWWWWW", 6, nullptr));
+  RECT ink{};
+  ASSERT_TRUE(c.Ink(ink));
+  EXPECT_LE(ink.right, 30);
+}
+
+TEST(TextGdi, TextTurnedBy90DegreesRunsUpwards) {
+  Canvas c(80, 200, MakeFont(u"Arial", -20, 0, 900));
+  SetTextAlign(c.dc, TA_LEFT | TA_BASELINE);
+  ASSERT_TRUE(TextOutW(c.dc, 40, 180, u"Hello", 5));
+  SIZE sz{};
+  GetTextExtentPoint32W(c.dc, u"Hello", 5, &sz);
+  RECT ink{};
+  ASSERT_TRUE(c.Ink(ink));
+  // Upwards from (40, 180): the ink is about as tall as the text is long, and left of the baseline.
+  EXPECT_NEAR(ink.bottom - ink.top, sz.cx, 4);
+  EXPECT_LE(ink.bottom, 181);
+  EXPECT_LE(ink.right, 41);
+  EXPECT_GE(ink.left, 40 - 20);
+}
+
+TEST(TextGdi, CharAbcWidthsAddUpToTheAdvance) {
+  Canvas c(10, 10, MakeFont(u"Arial", -32));
+  ABC abc[3]{};
+  ASSERT_TRUE(GetCharABCWidthsW(c.dc, u'A', u'C', abc));
+  SIZE sz{};
+  GetTextExtentPoint32W(c.dc, u"A", 1, &sz);
+  EXPECT_EQ(abc[0].abcA + int(abc[0].abcB) + abc[0].abcC, sz.cx);
+  EXPECT_GT(abc[0].abcB, 10u);
+  EXPECT_FALSE(GetCharABCWidthsW(c.dc, 5, 4, abc));
+}
+
+TEST(TextShape, VerticalFaceTurnsCjkAndKeepsLatinAlongTheBaseline) {
+  auto face = TextFace::FromLogFont(MakeFont(u"@MS Gothic", -20));
+  ASSERT_TRUE(face);
+  ASSERT_TRUE(face->IsVertical());
+  const TextRun run = TextShape(*face, u"\u65E5\u672CAB");
+  ASSERT_EQ(run.glyphs.size(), 4u);
+  EXPECT_TRUE(run.glyphs[0].bSideways);
+  EXPECT_TRUE(run.glyphs[1].bSideways);
+  EXPECT_FALSE(run.glyphs[2].bSideways);
+  EXPECT_FALSE(run.glyphs[3].bSideways);
+  // Full-width characters advance a whole em, Latin about half of one.
+  EXPECT_NEAR(run.glyphs[1].x - run.glyphs[0].x, 20, 0.5);
+  EXPECT_NEAR(run.glyphs[3].x - run.glyphs[2].x, 10, 0.5);
+}
+
+}  // namespace
