@@ -196,10 +196,12 @@ constexpr char kWrapper[] = "hx-fragment";
 
 // Where the wrapper of a fragment goes: after the byte-order mark and the XML
 // declaration when there is one. Units of two bytes for UTF-16 heads.
-void PlanWrapper(const std::string& head, int convert, HxXmlReaderInput& input) {
+void PlanWrapper(const std::string& head, int convert, int codePage, HxXmlReaderInput& input) {
   auto byte = [&](size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0u; };
   int wide = byte(0) == 0xFF && byte(1) == 0xFE ? 1 : byte(0) == 0xFE && byte(1) == 0xFF ? 2 : 0;
   size_t skip = wide ? 2 : head.compare(0, 3, "\xEF\xBB\xBF") == 0 && !convert ? 3 : 0;
+  if (!wide && codePage == 1200) wide = 1;  // UTF-16 without a mark
+  if (!wide && codePage == 1201) wide = 2;
   // The head as one byte a unit.
   std::string narrow;
   for (size_t i = skip; i + (wide ? 1 : 0) < head.size(); i += wide ? 2 : 1)
@@ -301,7 +303,7 @@ int HxXmlReader::Start(std::unique_ptr<HxXmlReaderInput> input, int codePage) {
   } else if (codePage == 65001) {
     encoding = "UTF-8";
   }
-  if (m_fragment) PlanWrapper(head, input->convert, *input);
+  if (m_fragment) PlanWrapper(head, input->convert, codePage, *input);
   if (m_reader) xmlFreeTextReader(Reader(m_reader));
   m_input = std::move(input);
   m_reader = xmlReaderForIO(ReadCallback, CloseCallback, m_input.get(), nullptr, encoding, options);

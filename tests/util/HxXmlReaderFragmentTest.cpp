@@ -60,6 +60,14 @@ TEST(HxXmlReaderFragment, Utf16AndShiftJisFilesWhenSetBeforeOpen) {
   w.SetFragmentMode(1);
   ASSERT_EQ(w.Open(PathU(dir / "w.xml")), 1);
   EXPECT_EQ(Walk(w), "?<a>x</a><b>y</b>");
+  std::u16string bare = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>x</a><b/>";  // no mark
+  std::ofstream(dir / "u.xml", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bare.data()), static_cast<std::streamsize>(bare.size() * 2));
+  HxXmlReader u;
+  u.Init();
+  ASSERT_EQ(u.Open(PathU(dir / "u.xml")), 1);
+  u.SetFragmentMode(1);
+  EXPECT_EQ(Walk(u), "?<a>x</a><b>");
   HxXmlReader s;
   s.Init();
   s.SetFragmentMode(1);
