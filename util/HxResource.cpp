@@ -215,3 +215,30 @@ BYTE* HxLoadResourceDib(const HxResModuleList& list, const char16_t* name, const
   delete res;
   return dib;
 }
+
+const BYTE* HxLockResource(const char16_t* name, const char16_t* type, size_t* size, const HxResModuleList* module) {
+  if (size) *size = 0;
+  if (!name || !type) return nullptr;
+  return (module ? *module : HxResModules()).LockResource(name, type, size);
+}
+
+HxMemFile* HxResourceFile(const char16_t* name, const char16_t* type, const HxResModuleList* module) {
+  size_t size = 0;
+  const BYTE* data = HxLockResource(name, type, &size, module);
+  // A memory file counts in 32 bits; a larger table entry is not a resource of ours.
+  if (!data || size > 0xFFFFFFFFu) return nullptr;
+  return new HxMemFile(const_cast<BYTE*>(data), static_cast<unsigned>(size), 0, FALSE);
+}
+
+std::u16string HxLoadString(unsigned id, const HxResModuleList* module) {
+  std::vector<char16_t> buffer(16383);
+  const HxResModuleList& list = module ? *module : HxResModules();
+  return list.LoadString(id, buffer.data(), static_cast<int>(buffer.size())) ? std::u16string(buffer.data())
+                                                                             : std::u16string();
+}
+
+std::u16string HxResText(const char16_t* textOrId) {
+  if (!textOrId) return {};
+  if (HxIsIntResource(textOrId)) return HxLoadString(static_cast<unsigned>(reinterpret_cast<uintptr_t>(textOrId)));
+  return textOrId;
+}

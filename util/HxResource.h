@@ -72,3 +72,14 @@ std::u16string HxLoadResourceText(const HxResModuleList& list, const char16_t* n
 // A packed DIB (header, palette, pixels) in a C-heap block, or null.
 BYTE* HxLoadResourceDib(const HxResModuleList& list, const char16_t* name, const char16_t* type);
 int HxIsCompressedResType(const char16_t* type);
+
+// ---- Resources of a module (null: the process-wide list) ----
+// The resource bytes (the table keeps them), or null when there is none.
+const BYTE* HxLockResource(const char16_t* name, const char16_t* type, size_t* size,
+                           const HxResModuleList* module = nullptr);
+// A new memory file over the resource bytes, neither copied nor growing; null when missing.
+HxMemFile* HxResourceFile(const char16_t* name, const char16_t* type, const HxResModuleList* module = nullptr);
+// The resource string (up to 16,383 characters); empty when missing.
+std::u16string HxLoadString(unsigned id, const HxResModuleList* module = nullptr);
+// The text itself when the value is a text pointer, else the resource string of that ID.
+std::u16string HxResText(const char16_t* textOrId);

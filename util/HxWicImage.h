@@ -25,6 +25,8 @@ enum {
 
 // Codec kinds by extension: 1 ".ico", 2 ".tif", 3 ".png", 4 ".gif", 5 ".jpg", 6 ".hdp".
 int HxWicCodecKind(const char16_t* path);
+// Streams may also name BMP, which no extension of the table picks.
+enum { HXWIC_KIND_HDP = 6, HXWIC_KIND_BMP = 7 };
 
 // Installed once at start-up by the image library; null entries mean "missing".
 struct HxWicCodecs {
@@ -34,6 +36,14 @@ struct HxWicCodecs {
   int (*encode)(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size, int* code) = nullptr;
 };
 void HxWicSetCodecs(const HxWicCodecs& codecs);
+
+class CFile;
+// Decodes the first frame of the image that fills the stream from its current
+// position to its end; kind as HxWicCodecKind gives. Null with the code on failure.
+BYTE* HxWicDecode(CFile* stream, int kind, int* code = nullptr);
+// Encodes a packed bitmap of 24 or 32 bits a pixel and writes the file bytes to
+// the stream at its position; quality 0..1 (JPEG). 1 on success, else 0 with the code.
+int HxWicEncode(const BYTE* dib, CFile* stream, int kind, double quality, int* code = nullptr);
 
 BYTE* HxWicLoadImage(const char16_t* path, int* code = nullptr);
 int HxWicSaveImage(const BYTE* dib, const char16_t* path, double quality, int* code = nullptr);

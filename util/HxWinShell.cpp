@@ -88,6 +88,62 @@ int HxRegDeleteSection(const char16_t* company, const char16_t* product, const c
   return 1;
 }
 
+namespace {
+
+struct AppKey {
+  std::u16string path;
+};
+
+bool Present(const char16_t* part) { return part && *part; }
+
+// A path below a key: no empty, "." or ".." parts and no leading separator, so
+// that it never reaches outside the key it is relative to.
+bool SoundSubPath(std::u16string_view path) {
+  if (path.empty() || path.front() == u'\\' || path.front() == u'/') return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find(u'\\', start);
+    std::u16string_view part = path.substr(start, end == std::u16string_view::npos ? path.npos : end - start);
+    if (part.empty() || part == u"." || part == u"..") return false;
+    if (end == std::u16string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+HxRegHandle HxOpenAppKey(const char16_t* company, const char16_t* product) {
+  if (!Present(company) || !Present(product)) return nullptr;
+  if (!SoundSubPath(company) || !SoundSubPath(product)) return nullptr;
+  return new AppKey{SectionKey(company, product, nullptr)};
+}
+
+HxRegHandle HxOpenAppSectionKey(const char16_t* company, const char16_t* product, const char16_t* section) {
+  if (!Present(section) || !SoundSubPath(section)) return nullptr;
+  auto* key = static_cast<AppKey*>(HxOpenAppKey(company, product));
+  if (key) key->path += u"\\" + std::u16string(section);
+  return key;
+}
+
+void HxRegCloseKey(HxRegHandle key) { delete static_cast<AppKey*>(key); }
+
+std::u16string HxRegKeyPath(HxRegHandle key) { return key ? static_cast<AppKey*>(key)->path : std::u16string(); }
+
+int HxRegDeleteTree(HxRegHandle root, const char16_t* path) {
+  if (!Present(path) || !SoundSubPath(path)) return 0;
+  std::u16string full = root ? HxRegKeyPath(root) + u"\\" + path : std::u16string(path);
+  return RegKeyTree::User().DeleteKey(full) ? 1 : 0;
+}
+
+void HxRegDeleteSubKeys(HxRegHandle key) {
+  if (!key) return;
+  RegKeyTree& tree = RegKeyTree::User();
+  const std::u16string& path = static_cast<AppKey*>(key)->path;
+  auto own = tree.Values(path);
+  tree.DeleteKey(path);
+  for (auto& [name, value] : own) tree.SetValue(path, name, value);
+}
+
 int HxCreateShortcut(const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, int,
                      const char16_t*) {
   return 0;

@@ -44,6 +44,21 @@ int HxRegWriteInt(const char16_t* company, const char16_t* product, const char16
 int HxRegDeleteSubKey(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* subKey);
 int HxRegDeleteSection(const char16_t* company, const char16_t* product, const char16_t* section);
 
+// Key handles into the per-user registry file. A handle names a key path; the
+// key needs no values to be opened. Close every handle with HxRegCloseKey.
+// "Software\<company>\<product>", or null when company or product is missing.
+HxRegHandle HxOpenAppKey(const char16_t* company, const char16_t* product);
+// "Software\<company>\<product>\<section>", or null when a part is missing.
+HxRegHandle HxOpenAppSectionKey(const char16_t* company, const char16_t* product, const char16_t* section);
+void HxRegCloseKey(HxRegHandle key);
+// The key path of a handle (empty for null).
+std::u16string HxRegKeyPath(HxRegHandle key);
+// Removes the key at path below root (null: the top of the per-user tree) with
+// everything under it; 1 when removed (a missing key counts as removed).
+int HxRegDeleteTree(HxRegHandle root, const char16_t* path);
+// Removes every key below the open key; the key's own values stay.
+void HxRegDeleteSubKeys(HxRegHandle key);
+
 // ---- Shortcuts (no shell links here: 0) ----
 int HxCreateShortcut(const char16_t* target, const char16_t* linkFile, const char16_t* description,
                      const char16_t* arguments, const char16_t* iconPath, int iconIndex, const char16_t* workingFolder);

@@ -331,6 +331,38 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
   return static_cast<int>(out.size() - start);
 }
 
+int HxXmlParserEx::SeekStream(uint64_t offset) {
+  if (!m_streamMode || !m_file || offset > m_fileLength) return 0;
+  try {
+    m_file->Seek(static_cast<int64_t>(offset), CFile::begin);
+  } catch (const CFileException&) {
+    return 0;
+  }
+  m_bytePos = m_byteCount = 0;
+  m_eof = 0;
+  m_base += m_window.size();
+  m_window.clear();
+  m_text = m_window.data();
+  m_count = 0;
+  m_pos = 0;
+  return 1;
+}
+
+uint64_t HxXmlParserEx::GetStreamPos() const {
+  if (!m_streamMode || !m_file) return 0;
+  uint64_t pending = m_byteCount - m_bytePos;
+  for (size_t i = m_pos; i < m_window.size(); ++i) {
+    char16_t u = m_window[i];
+    if (m_encoding == HXXML_ENC_UTF16) pending += 2;
+    else if (u < 0x80) pending += 1;
+    else if (m_encoding != HXXML_ENC_UTF8 && m_encoding != HXXML_ENC_NONE) pending += 2;
+    else if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) pending += 2;  // a surrogate pair: 4 bytes
+    else pending += 3;
+  }
+  uint64_t position = m_file->GetPosition();
+  return position > pending ? position - pending : 0;
+}
+
 int HxXmlParserEx::FillInput() {
   if (!m_streamMode) return 0;
   // Keep a little look-back for the tokenizer, drop the rest of what was taken.

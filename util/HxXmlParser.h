@@ -65,6 +65,14 @@ public:
   // The same over a file the caller opened (read from position 0, not closed).
   int ParseFile(CFile* file);
 
+  // During a stream parse (from the hooks): moves the stream to a byte offset,
+  // dropping every decoded unit not yet taken; 0 when no stream parse runs or
+  // the file cannot seek there.
+  int SeekStream(uint64_t offset);
+  // The byte offset of the next unit the parser takes (the file position less
+  // the bytes still buffered or decoded but not taken); 0 outside a stream parse.
+  uint64_t GetStreamPos() const;
+
 protected:
   int FillInput() override;
 

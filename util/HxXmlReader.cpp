@@ -64,8 +64,62 @@ public:
   uint64_t consumed = 0;
   uint64_t size = 0;
 
+  // Fragment mode: the wrapper's start tag goes in after `wrapAt` bytes of
+  // the (converted) text, its end tag after the last byte.
+  std::string wrapStart, wrapEnd;
+  uint64_t wrapAt = 0;
+
+  void Rewind() {
+    if (file) file->SeekToBegin();
+    memoryPos = 0;
+    consumed = 0;
+    m_pending.clear();
+    m_carry.clear();
+    m_eof = false;
+    m_out = 0;
+    m_wrapState = 0;
+  }
+
   int Read(char* buffer, int length) {
     if (length <= 0) return 0;
+    if (wrapStart.empty()) return Plain(buffer, length);
+    int done = 0;
+    while (done < length) {
+      if (m_wrapState == 0 && m_out == wrapAt) {
+        m_extra = wrapStart;
+        m_wrapState = 1;
+      }
+      if (!m_extra.empty()) {
+        size_t n = std::min(m_extra.size(), static_cast<size_t>(length - done));
+        std::memcpy(buffer + done, m_extra.data(), n);
+        m_extra.erase(0, n);
+        done += static_cast<int>(n);
+        continue;
+      }
+      int want = length - done;
+      if (m_wrapState == 0) want = static_cast<int>(std::min<uint64_t>(want, wrapAt - m_out));
+      int n = Plain(buffer + done, want);
+      if (n > 0) {
+        m_out += static_cast<uint64_t>(n);
+        done += n;
+        continue;
+      }
+      if (m_wrapState == 0) {
+        wrapAt = m_out;  // the text ended inside its declaration
+        continue;
+      }
+      if (m_wrapState == 1) {
+        m_extra = wrapEnd;
+        m_wrapState = 2;
+        continue;
+      }
+      break;
+    }
+    return done;
+  }
+
+private:
+  int Plain(char* buffer, int length) {
     if (!convert) return static_cast<int>(Raw(buffer, static_cast<size_t>(length)));
     while (m_pending.size() < static_cast<size_t>(length) && !m_eof) Refill();
     size_t n = std::min(m_pending.size(), static_cast<size_t>(length));
@@ -74,7 +128,6 @@ public:
     return static_cast<int>(n);
   }
 
-private:
   size_t Raw(char* buffer, size_t length) {
     size_t n = 0;
     if (file) {
@@ -119,6 +172,9 @@ private:
   std::string m_pending;
   std::string m_carry;
   bool m_eof = false;
+  uint64_t m_out = 0;
+  int m_wrapState = 0;  // 0 before the start tag, 1 inside, 2 end tag given
+  std::string m_extra;
 };
 
 namespace {
@@ -136,6 +192,39 @@ void ErrorCallback(void* arg, xmlErrorPtr error) {
   *text = HxFormat(u"line %d: %s", error->line, message.c_str());
 }
 
+constexpr char kWrapper[] = "hx-fragment";
+
+// Where the wrapper of a fragment goes: after the byte-order mark and the XML
+// declaration when there is one. Units of two bytes for UTF-16 heads.
+void PlanWrapper(const std::string& head, int convert, int codePage, HxXmlReaderInput& input) {
+  auto byte = [&](size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0u; };
+  int wide = byte(0) == 0xFF && byte(1) == 0xFE ? 1 : byte(0) == 0xFE && byte(1) == 0xFF ? 2 : 0;
+  size_t skip = wide ? 2 : head.compare(0, 3, "\xEF\xBB\xBF") == 0 && !convert ? 3 : 0;
+  if (!wide && codePage == 1200) wide = 1;  // UTF-16 without a mark
+  if (!wide && codePage == 1201) wide = 2;
+  // The head as one byte a unit.
+  std::string narrow;
+  for (size_t i = skip; i + (wide ? 1 : 0) < head.size(); i += wide ? 2 : 1)
+    narrow += wide ? static_cast<char>(wide == 1 ? (byte(i + 1) ? '?' : head[i]) : (byte(i) ? '?' : head[i + 1])) : head[i];
+  size_t at = 0;
+  if (narrow.compare(0, 5, "<?xml") == 0) {
+    size_t end = narrow.find("?>");
+    at = end == std::string::npos ? narrow.size() : end + 2;
+  }
+  auto encode = [&](const std::string& text) {
+    if (!wide) return text;
+    std::string out;
+    for (char c : text) {
+      if (wide == 1) { out += c; out += '\0'; }
+      else { out += '\0'; out += c; }
+    }
+    return out;
+  };
+  input.wrapAt = skip + at * (wide ? 2 : 1);
+  input.wrapStart = encode(std::string("<") + kWrapper + ">");
+  input.wrapEnd = encode(std::string("</") + kWrapper + ">");
+}
+
 bool StartsWithDeclaration(const std::string& head) {
   size_t skip = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   if (head.compare(skip, 5, "<?xml") == 0) return true;
@@ -151,7 +240,8 @@ HxXmlReader::~HxXmlReader() {
   if (m_reader) xmlFreeTextReader(Reader(m_reader));
 }
 
-int HxXmlReader::Init(int, void*) {
+int HxXmlReader::Init(int, HxXmlResolver* resolver) {
+  m_resolver.reset(resolver);
   InitLibrary();
   m_initialised = 1;
   return 1;
@@ -175,7 +265,23 @@ int HxXmlReader::OpenMemory(const void* bytes, size_t count, int codePage) {
   return Start(std::move(input), codePage);
 }
 
+int HxXmlReader::SetFragmentMode(int on) {
+  on = on ? 1 : 0;
+  if (on == m_fragment) return 1;
+  if (m_readSinceOpen) return 0;
+  m_fragment = on;
+  if (!m_input) return 1;
+  // Start the input again with the new framing.
+  std::unique_ptr<HxXmlReaderInput> input = std::move(m_input);
+  input->Rewind();
+  input->wrapStart.clear();
+  input->wrapEnd.clear();
+  input->convert = 0;
+  return Start(std::move(input), m_codePage);
+}
+
 int HxXmlReader::Start(std::unique_ptr<HxXmlReaderInput> input, int codePage) {
+  m_codePage = codePage;
   // Look at the head, then start again from the first byte.
   std::string head(4096, '\0');
   size_t got = 0;
@@ -197,6 +303,7 @@ int HxXmlReader::Start(std::unique_ptr<HxXmlReaderInput> input, int codePage) {
   } else if (codePage == 65001) {
     encoding = "UTF-8";
   }
+  if (m_fragment) PlanWrapper(head, input->convert, codePage, *input);
   if (m_reader) xmlFreeTextReader(Reader(m_reader));
   m_input = std::move(input);
   m_reader = xmlReaderForIO(ReadCallback, CloseCallback, m_input.get(), nullptr, encoding, options);
@@ -205,6 +312,7 @@ int HxXmlReader::Start(std::unique_ptr<HxXmlReaderInput> input, int codePage) {
   m_pendingDeclaration = StartsWithDeclaration(head) ? 1 : 0;
   m_result = 0;
   m_nodeType = 0;
+  m_readSinceOpen = 0;
   return 1;
 }
 
@@ -214,6 +322,7 @@ HRESULT HxXmlReader::ReadNode(int* type) {
     return m_result;
   }
   ++m_nodeCount;
+  m_readSinceOpen = 1;
   m_last.clear();
   if (m_pendingDeclaration) {
     m_pendingDeclaration = 0;
@@ -221,6 +330,11 @@ HRESULT HxXmlReader::ReadNode(int* type) {
     m_result = 0;
   } else {
     int r = xmlTextReaderRead(Reader(m_reader));
+    // The wrapper of a fragment is not part of the document.
+    while (r == 1 && m_fragment && xmlTextReaderDepth(Reader(m_reader)) == 0 &&
+           (xmlTextReaderNodeType(Reader(m_reader)) == XML_READER_TYPE_ELEMENT ||
+            xmlTextReaderNodeType(Reader(m_reader)) == XML_READER_TYPE_END_ELEMENT))
+      r = xmlTextReaderRead(Reader(m_reader));
     if (r == 1) {
       int t = xmlTextReaderNodeType(Reader(m_reader));
       m_nodeType = t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ? HXXML_NODE_WHITESPACE : t;

@@ -15,6 +15,15 @@
 
 class HxXmlReaderInput;
 
+// An entity resolver handed to HxXmlReader::Init; the reader keeps it and
+// deletes it with itself. External entities and DTDs are refused before any
+// resolver could be asked (no file or network address is ever opened on a
+// document's behalf), so a resolver changes nothing about what is read.
+class HxXmlResolver {
+public:
+  virtual ~HxXmlResolver() = default;
+};
+
 // Node types as the reader reports them.
 enum {
   HXXML_NODE_NONE = 0,
@@ -38,8 +47,14 @@ public:
   HxXmlReader(const HxXmlReader&) = delete;
   HxXmlReader& operator=(const HxXmlReader&) = delete;
 
-  // 1 when ready. A resolver is not supported: entities are never resolved from outside.
-  int Init(int randomAccess = 0, void* resolver = nullptr);
+  // 1 when ready. The reader takes over the resolver (may be null).
+  int Init(int randomAccess = 0, HxXmlResolver* resolver = nullptr);
+  HxXmlResolver* GetResolver() const { return m_resolver.get(); }
+  // Fragment mode: the input may hold several top-level elements and text
+  // between them (conformance level "fragment"). Set it before or right after
+  // Open, before the first read; 0 when it can no longer change.
+  int SetFragmentMode(int on);
+  int GetFragmentMode() const { return m_fragment; }
   // Code page -1 finds it out (HxXmlSniffEncoding); 932 and 20932 are converted to UTF-8.
   int Open(const std::u16string& path, int codePage = -1);
   // A copy of the bytes becomes the input.
@@ -98,6 +113,10 @@ private:
 
   void* m_reader = nullptr;  // xmlTextReader
   std::unique_ptr<HxXmlReaderInput> m_input;
+  std::unique_ptr<HxXmlResolver> m_resolver;
+  int m_fragment = 0;
+  int m_readSinceOpen = 0;
+  int m_codePage = -1;
   int m_initialised = 0;
   int m_nodeType = 0;
   HRESULT m_result = 0;

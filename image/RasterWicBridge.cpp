@@ -1,0 +1,154 @@
+#include "image/RasterWicBridge.h"
+
+#include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/PngCodec.h"
+#include "image/RasterCopy.h"
+#include "image/RasterDesc.h"
+#include "image/RasterIo.h"
+#include "image/RasterQuantize.h"
+#include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
+#include "platform/win/WinGlobal.h"
+#include "util/HxWicImage.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kIco = 1, kTif = 2, kPng = 3, kGif = 4, kJpg = 5;
+
+// A temporary file that is removed when it goes out of scope.
+struct TempFile {
+  std::u16string path = HxMakeTempFile(u"wic", u".gif");
+  ~TempFile() {
+    if (!path.empty()) ::unlink(HxOsPath(path).c_str());
+  }
+  bool Write(const BYTE* bytes, uint64_t size) const {
+    FILE* f = path.empty() ? nullptr : std::fopen(HxOsPath(path).c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+  }
+  bool Read(BYTE** out, uint64_t* size) const {
+    FILE* f = std::fopen(HxOsPath(path).c_str(), "rb");
+    if (!f) return false;
+    std::string data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+    std::fclose(f);
+    *out = static_cast<BYTE*>(std::malloc(data.size() ? data.size() : 1));
+    if (!*out) return false;
+    std::memcpy(*out, data.data(), data.size());
+    *size = data.size();
+    return true;
+  }
+};
+
+// The loaded image as a packed bitmap of 24 or 32 bits a pixel; frees the descriptor's own block.
+BYTE* ToTrueColour(RASTERDESC* desc, int* code) {
+  int bits = RasterBits(desc);
+  if (bits == 24 || bits == 32) return reinterpret_cast<BYTE*>(desc->lpHeader);
+  RASTERDESC wide{};
+  int rc = RasterCreateImageMem(&wide, desc->lpHeader->biWidth, std::abs(desc->lpHeader->biHeight), 24);
+  if (rc == 0) rc = bits == 8 ? RasterPaletteTo24(desc, &wide) : RasterCopy(desc, &wide);
+  RasterFreeImage(desc);
+  if (rc != 0) {
+    RasterFreeImage(&wide);
+    *code = HXWIC_ERR_PIXELS;
+    return nullptr;
+  }
+  return reinterpret_cast<BYTE*>(wide.lpHeader);
+}
+
+BYTE* Decode(const BYTE* bytes, uint64_t size, int kind, int* code) {
+  RASTERDESC desc{};
+  int rc = 0;
+  switch (kind) {
+    case kPng: rc = LoadPngFromMemory(bytes, size, &desc, nullptr, nullptr); break;
+    case HXWIC_KIND_BMP: rc = LoadBmpMemory(bytes, size, &desc); break;
+    case kGif: {
+      // The GIF reader reads files only.
+      TempFile temp;
+      rc = temp.Write(bytes, size) ? LoadGifFromFile(temp.path.c_str(), &desc, nullptr, nullptr) : RASTER_EOPEN;
+      break;
+    }
+    case kIco: case kTif: case kJpg: default:
+      *code = HXWIC_ERR_CODEC;
+      return nullptr;
+  }
+  if (rc != 0 || !desc.lpHeader) {
+    RasterFreeImage(&desc);
+    *code = HXWIC_ERR_INIT;
+    return nullptr;
+  }
+  return ToTrueColour(&desc, code);
+}
+
+int FromGlobal(void* block, BYTE** out, uint64_t* size) {
+  size_t n = RasterGlobalSize(block);
+  const void* bytes = GlobalLock(block);
+  *out = bytes ? static_cast<BYTE*>(std::malloc(n ? n : 1)) : nullptr;
+  if (*out) std::memcpy(*out, bytes, n);
+  if (bytes) GlobalUnlock(block);
+  RasterGlobalFree(block);
+  *size = n;
+  return *out ? 1 : 0;
+}
+
+int Encode(const BYTE* dib, int kind, double, BYTE** out, uint64_t* size, int* code) {
+  *out = nullptr;
+  *size = 0;
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+  RASTERDESC desc{};
+  if (RasterDescFromDib(header, &desc) != 0) {
+    *code = HXWIC_ERR_FORMAT;
+    return 0;
+  }
+  void* block = nullptr;
+  int rc = 0;
+  switch (kind) {
+    case kPng: rc = SavePngToMemory(&block, header, 0, 0, nullptr); break;
+    case HXWIC_KIND_BMP: rc = SaveBmpMemory(&block, &desc, 0); break;
+    case kGif: {
+      // GIF holds palette images: reduce to 256 colours first.
+      RASTERDESC reduced{};
+      rc = RasterCreateImageMem(&reduced, header->biWidth, std::abs(header->biHeight), 8);
+      if (rc == 0) rc = RasterQuantize256(256, &desc, &reduced);
+      TempFile temp;
+      if (rc == 0) rc = temp.path.empty() ? RASTER_ECREATE : SaveGifToFile(temp.path.c_str(), reduced.lpHeader, nullptr, 0, -1);
+      RasterFreeImage(&reduced);
+      if (rc == 0 && temp.Read(out, size)) return 1;
+      *code = HXWIC_ERR_PIXELS;
+      return 0;
+    }
+    default:
+      *code = HXWIC_ERR_CODEC;
+      return 0;
+  }
+  if (rc != 0 || !block) {
+    if (block) RasterGlobalFree(block);
+    *code = HXWIC_ERR_PIXELS;
+    return 0;
+  }
+  if (!FromGlobal(block, out, size)) {
+    *code = HXWIC_ERR_MEMORY;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void RasterInstallWicCodecs() {
+  HxWicCodecs codecs;
+  codecs.decode = Decode;
+  codecs.encode = Encode;
+  HxWicSetCodecs(codecs);
+}
