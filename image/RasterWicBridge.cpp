@@ -2,6 +2,7 @@
 
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
+#include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterCopy.h"
 #include "image/RasterDesc.h"
@@ -79,7 +80,8 @@ BYTE* Decode(const BYTE* bytes, uint64_t size, int kind, int* code) {
       rc = temp.Write(bytes, size) ? LoadGifFromFile(temp.path.c_str(), &desc, nullptr, nullptr) : RASTER_EOPEN;
       break;
     }
-    case kIco: case kTif: case kJpg: default:
+    case kJpg: rc = LoadJpegFromMemory(bytes, static_cast<size_t>(size), &desc, nullptr); break;
+    case kIco: case kTif: default:
       *code = HXWIC_ERR_CODEC;
       return nullptr;
   }
@@ -102,7 +104,7 @@ int FromGlobal(void* block, BYTE** out, uint64_t* size) {
   return *out ? 1 : 0;
 }
 
-int Encode(const BYTE* dib, int kind, double, BYTE** out, uint64_t* size, int* code) {
+int Encode(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size, int* code) {
   *out = nullptr;
   *size = 0;
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
@@ -116,6 +118,12 @@ int Encode(const BYTE* dib, int kind, double, BYTE** out, uint64_t* size, int* c
   switch (kind) {
     case kPng: rc = SavePngToMemory(&block, header, 0, 0, nullptr); break;
     case HXWIC_KIND_BMP: rc = SaveBmpMemory(&block, &desc, 0); break;
+    case kJpg: {
+      // The component's quality runs 0..1; the codec's 1..100.
+      int q = quality > 0.0 && quality <= 1.0 ? static_cast<int>(quality * 100.0 + 0.5) : 75;
+      rc = SaveJpegToMemory(&block, header, q < 1 ? 1 : q, 0, nullptr);
+      break;
+    }
     case kGif: {
       // GIF holds palette images: reduce to 256 colours first.
       RASTERDESC reduced{};

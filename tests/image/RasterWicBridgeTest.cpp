@@ -118,3 +118,27 @@ TEST(RasterWicBridge, GifRoundTripKeepsAFewColoursAndBadBytesFail) {
   EXPECT_EQ(HxWicDecode(&tiff, 2, &code), nullptr);
   EXPECT_EQ(code, HXWIC_ERR_CODEC);
 }
+
+// JPEG halves the colour resolution, so a tiny colour gradient is judged by its mean error.
+TEST(RasterWicBridge, JpegRoundTripStaysCloseAtHighQuality) {
+  Installed codecs;
+  std::vector<BYTE> dib = Gradient();
+  HxMemFile stream;
+  int code = 1;
+  ASSERT_EQ(HxWicEncode(dib.data(), &stream, 5, 0.95, &code), 1) << code;
+  stream.SeekToBegin();
+  BYTE* back = HxWicDecode(&stream, 5, &code);
+  ASSERT_NE(back, nullptr) << code;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, back, 40);
+  EXPECT_EQ(h.biWidth, kWidth);
+  EXPECT_EQ(h.biHeight, kHeight);
+  int total = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      std::vector<int> a = Pixel(back, x, y), b = Pixel(dib.data(), x, y);
+      for (int c = 0; c < 3; ++c) total += std::abs(a[c] - b[c]);
+    }
+  EXPECT_LE(total / (kWidth * kHeight * 3), 16);
+  std::free(back);
+}
