@@ -20,3 +20,10 @@ int ReadBmpPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette);
 int SaveBmpFile(const char16_t* path, RASTERDESC* desc, int rle);
 // The block is a global memory block (see RasterIo.h).
 int SaveBmpMemory(void** block, RASTERDESC* desc, int rle);
+
+// The same entry points for paths in the narrow code page; the path is turned
+// into a wide path first. A null path cannot be opened (-4) or created (-10).
+int LoadBmpFileA(const char* path, RASTERDESC* desc);
+int ReadBmpInfoA(const char* path, BITMAPINFOHEADER* header);
+int ReadBmpPaletteA(const char* path, RGBQUAD* palette);
+int SaveBmpFileA(const char* path, RASTERDESC* desc, int rle);

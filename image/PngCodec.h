@@ -64,3 +64,49 @@ int LoadPngFromFile(const char16_t* path, RASTERDESC* desc, uint32_t* transparen
 int LoadPngFromMemory(const void* bytes, size_t size, RASTERDESC* desc, uint32_t* transparency,
                       RasterProgress progress);
 int GetPngResolution(const char16_t* path, int* x, int* y, int* unit);
+
+// What the chunk scan of a PNG file finds (all 32-bit unless said otherwise).
+struct _PNGINFO {
+  int32_t width;
+  int32_t height;
+  int32_t bitDepth;
+  int32_t dibBits;       // bit count of the DIB the decoder makes
+  int32_t colourType;
+  int32_t interlace;     // 0 or 1
+  int32_t combination;   // index of the (colour type, depth) pair
+  int32_t samples;       // samples per pixel
+  int32_t bitsPerPixel;
+  int32_t rowBytes;      // (width x bits per pixel + 7) / 8
+  int32_t trnsSeen;
+  uint8_t trns[8];       // palette index in the first byte, or up to three 16-bit values
+  int32_t trnsLength;
+  int32_t bkgdSeen;
+  uint8_t bkgd[8];       // same form as trns
+  int32_t bkgdLength;
+  uint32_t gamma;
+  uint32_t physX;
+  uint32_t physY;
+  uint32_t physUnit;
+  uint8_t sbit[4];
+  int32_t offsX;
+  int32_t offsY;
+  int32_t offsUnit;
+};
+using PNGINFO = _PNGINFO;
+
+// The record of a file (wide or narrow path) or of PNG bytes in memory: 0 or
+// the decoder's codes (-4, -63 with the detail code).
+int GetPngInfo(const char16_t* path, PNGINFO* info);
+int GetPngInfoA(const char* path, PNGINFO* info);
+int GetPngInfoMemory(const void* bytes, size_t size, PNGINFO* info);
+// The PLTE entries (at most 256) as blue, green, red, 0: their number (0 for
+// images without a PLTE chunk or not of the palette type) or a code.
+int GetPngPalette(const char16_t* path, RGBQUAD* palette);
+int GetPngPaletteA(const char* path, RGBQUAD* palette);
+int GetPngPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette);
+// The text of the first tEXt chunk with the given keyword. Returns the size
+// the text needs with its terminating zero (0 when no chunk has the keyword)
+// or a code; with a buffer of size bytes it copies as much of the text as fits
+// before a terminating zero.
+int GetPngText(const char16_t* path, const char* keyword, char* buffer, int size);
+int GetPngTextMemory(const void* bytes, size_t size, const char* keyword, char* buffer, int bufferSize);

@@ -3,6 +3,7 @@
 #include "image/PngCodec.h"
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
+#include "util/HxEncoding.h"
 
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +44,9 @@ struct Scan {
   uint32_t idatLength = 0;
   int64_t pltePos = -1;
   uint32_t plteLength = 0;
+  const char* keyword = nullptr;  // tEXt keyword searched for, or null
+  int64_t textPos = -1;
+  uint32_t textLength = 0;
 };
 
 struct Combination {
@@ -168,6 +173,24 @@ int HandleFixed(RasterStream* s, const char* type, uLong* crc, Scan* scan) {
   return RASTER_OK;
 }
 
+// tEXt: keyword, zero, text. Only the keyword is held in memory; the text's
+// place is remembered when the keyword is the one searched for.
+int HandleText(RasterStream* s, uint32_t length, uLong* crc, Scan* scan) {
+  const int64_t start = s->Tell();
+  uint8_t head[80];
+  const uint32_t n = std::min<uint32_t>(length, sizeof(head));
+  if (!ReadCrc(s, head, n, crc)) return Fail(PNG_D_SHORT);
+  const auto* zero = static_cast<const uint8_t*>(std::memchr(head, 0, n));
+  if (zero && scan->textPos < 0 && start >= 0) {
+    const size_t k = static_cast<size_t>(zero - head);
+    if (std::strlen(scan->keyword) == k && std::memcmp(head, scan->keyword, k) == 0) {
+      scan->textPos = start + static_cast<int64_t>(k) + 1;
+      scan->textLength = length - static_cast<uint32_t>(k) - 1;
+    }
+  }
+  return SkipCrc(s, length - n, crc) ? RASTER_OK : Fail(PNG_D_SHORT);
+}
+
 // The chunk scan: signature, then chunks up to IEND.
 int ScanChunks(RasterStream* s, Scan* scan) {
   png::SetDetail(0);
@@ -204,6 +227,8 @@ int ScanChunks(RasterStream* s, Scan* scan) {
       rc = HandleBkgd(s, length, &crc, scan);
     } else if (is("gAMA") || is("pHYs") || is("oFFs") || is("sBIT")) {
       rc = HandleFixed(s, type, &crc, scan);
+    } else if (is("tEXt") && scan->keyword) {
+      rc = HandleText(s, length, &crc, scan);
     } else if (is("tEXt") || (head[4] & 0x20)) {
       if (!SkipCrc(s, length, &crc)) rc = Fail(PNG_D_SHORT);
     } else {
@@ -506,4 +531,131 @@ int GetPngResolution(const char16_t* path, int* x, int* y, int* unit) {
   if (y) *y = static_cast<int>(scan.info.physY);
   if (unit) *unit = scan.info.physUnit;
   return RASTER_OK;
+}
+
+namespace {
+
+void FillInfo(const PngInfo& in, PNGINFO* out) {
+  std::memset(out, 0, sizeof(*out));
+  out->width = in.width;
+  out->height = in.height;
+  out->bitDepth = in.depth;
+  out->dibBits = in.dibBits;
+  out->colourType = in.colourType;
+  out->interlace = in.interlace;
+  out->combination = in.combo;
+  out->samples = in.samples;
+  out->bitsPerPixel = in.bitsPerPixel;
+  out->rowBytes = static_cast<int32_t>(in.rowBytes);
+  out->trnsSeen = in.trnsSeen;
+  if (in.colourType == 3)
+    out->trns[0] = static_cast<uint8_t>(in.trns[0]);
+  else
+    std::memcpy(out->trns, in.trns, sizeof(out->trns));
+  out->trnsLength = in.trnsLength;
+  out->bkgdSeen = in.bkgdSeen;
+  if (in.colourType == 3)
+    out->bkgd[0] = static_cast<uint8_t>(in.bkgd[0]);
+  else
+    std::memcpy(out->bkgd, in.bkgd, sizeof(out->bkgd));
+  out->bkgdLength = in.bkgdLength;
+  out->gamma = in.gamma;
+  out->physX = in.physX;
+  out->physY = in.physY;
+  out->physUnit = in.physUnit;
+  std::memcpy(out->sbit, in.sbit, sizeof(out->sbit));
+  out->offsX = in.offsX;
+  out->offsY = in.offsY;
+  out->offsUnit = in.offsUnit;
+}
+
+// The PLTE entries alone into a 256-entry table; their number.
+int PlteEntries(RasterStream* s, const Scan& scan, RGBQUAD* palette) {
+  if (scan.info.colourType != 3 || scan.pltePos < 0) return 0;
+  const int count = static_cast<int>(std::min<uint32_t>(scan.plteLength / 3, 256));
+  uint8_t rgb[768];
+  if (s->Seek(scan.pltePos, RASTER_SEEK_SET) != scan.pltePos || !s->ReadAll(rgb, static_cast<uint32_t>(3 * count)))
+    return Fail(PNG_D_SHORT);
+  for (int i = 0; i < count; ++i) palette[i] = RGBQUAD{rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i], 0};
+  return count;
+}
+
+int TextOf(RasterStream* s, const char* keyword, char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  if (!keyword) return 0;
+  Scan scan;
+  scan.keyword = keyword;
+  if (const int rc = ScanChunks(s, &scan)) return rc;
+  if (scan.textPos < 0) return 0;
+  const uint32_t needed = std::min<uint32_t>(scan.textLength, 0x7FFFFFFEu) + 1;
+  if (buffer && size > 0) {
+    const uint32_t n = std::min<uint32_t>(scan.textLength, static_cast<uint32_t>(size - 1));
+    if (s->Seek(scan.textPos, RASTER_SEEK_SET) != scan.textPos || !s->ReadAll(buffer, n)) {
+      buffer[0] = 0;
+      return Fail(PNG_D_SHORT);
+    }
+    buffer[n] = 0;
+  }
+  return static_cast<int>(needed);
+}
+
+template <class Fn>
+int OnFile(const char16_t* path, Fn fn) {
+  RasterFile file;
+  if (!path || !file.OpenRead(RasterPath(path))) return RASTER_EOPEN;
+  return fn(&file);
+}
+
+template <class Fn>
+int OnNarrowFile(const char* path, Fn fn) {
+  if (!path) return RASTER_EOPEN;
+  const std::u16string wide = HxNarrowToCString(path);
+  return OnFile(wide.c_str(), fn);
+}
+
+template <class Fn>
+int OnMemory(const void* bytes, size_t size, Fn fn) {
+  if (!bytes) return RASTER_EOPEN;
+  MemStreamReader mem(bytes, size);
+  return fn(&mem);
+}
+
+auto InfoInto(PNGINFO* info) {
+  return [info](RasterStream* s) -> int {
+    if (!info) return RASTER_EBADDESC;
+    Scan scan;
+    if (const int rc = ScanChunks(s, &scan)) return rc;
+    FillInfo(scan.info, info);
+    return RASTER_OK;
+  };
+}
+
+auto PaletteInto(RGBQUAD* palette) {
+  return [palette](RasterStream* s) -> int {
+    if (!palette) return RASTER_EBADDESC;
+    Scan scan;
+    if (const int rc = ScanChunks(s, &scan)) return rc;
+    return PlteEntries(s, scan, palette);
+  };
+}
+
+}  // namespace
+
+int GetPngInfo(const char16_t* path, PNGINFO* info) { return OnFile(path, InfoInto(info)); }
+int GetPngInfoA(const char* path, PNGINFO* info) { return OnNarrowFile(path, InfoInto(info)); }
+int GetPngInfoMemory(const void* bytes, size_t size, PNGINFO* info) {
+  return OnMemory(bytes, size, InfoInto(info));
+}
+
+int GetPngPalette(const char16_t* path, RGBQUAD* palette) { return OnFile(path, PaletteInto(palette)); }
+int GetPngPaletteA(const char* path, RGBQUAD* palette) { return OnNarrowFile(path, PaletteInto(palette)); }
+int GetPngPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette) {
+  return OnMemory(bytes, size, PaletteInto(palette));
+}
+
+int GetPngText(const char16_t* path, const char* keyword, char* buffer, int size) {
+  return OnFile(path, [&](RasterStream* s) { return TextOf(s, keyword, buffer, size); });
+}
+int GetPngTextMemory(const void* bytes, size_t size, const char* keyword, char* buffer, int bufferSize) {
+  return OnMemory(bytes, size, [&](RasterStream* s) { return TextOf(s, keyword, buffer, bufferSize); });
 }
