@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxMemFile.h"
 
@@ -32,7 +33,63 @@ inline const char16_t* HxMakeIntResource(unsigned id) {
   return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id & 0xFFFF));
 }
 inline bool HxIsIntResource(const char16_t* p) { return reinterpret_cast<uintptr_t>(p) <= 0xFFFF; }
+constexpr unsigned HxRtBitmap = 2;  // bitmap entries: a packed DIB, or a whole BMP file ("BM" first)
 constexpr unsigned HxRtString = 6;  // string entries: name = string ID, data = UTF-16 text
+
+// Handles of user-interface resources. A server has no screen, cursors, menus,
+// accelerator keys or icons: their loaders always answer null.
+using HCURSOR = void*;
+using HMENU = void*;
+using HACCEL = void*;
+using HICON = void*;
+
+// Image-list creation flags.
+constexpr UINT ILC_MASK = 0x0001;
+constexpr UINT ILC_COLOR4 = 0x0004;
+constexpr UINT ILC_COLOR8 = 0x0008;
+constexpr UINT ILC_COLOR16 = 0x0010;
+constexpr UINT ILC_COLOR24 = 0x0018;
+constexpr UINT ILC_COLOR32 = 0x0020;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
+
+// Equal-width images cut from one strip bitmap, with the colour that marks
+// their transparent pixels. It holds the images for drawing code that wants
+// them as pixels; nothing here draws to a screen.
+class HxImageList {
+public:
+  HxImageList() = default;
+  ~HxImageList();
+  HxImageList(const HxImageList&) = delete;
+  HxImageList& operator=(const HxImageList&) = delete;
+
+  // 0 when the list exists already or the image size is not positive.
+  int Create(int cx, int cy, UINT flags, int initial, int grow);
+  // Appends the images of a strip (a copy of it is kept); index of the first
+  // one, or -1 when the list is not created, the bitmap is null or has
+  // another height, or it is narrower than one image.
+  int Add(HBITMAP strip, COLORREF mask);
+  int GetImageCount() const { return m_count; }
+  int GetImageWidth() const { return m_cx; }
+  int GetImageHeight() const { return m_cy; }
+  UINT GetFlags() const { return m_flags; }
+  COLORREF GetMaskColor() const { return m_mask; }
+  // The images side by side, left to right; null while empty.
+  HBITMAP GetStrip() const { return m_strip; }
+
+private:
+  int m_cx = 0;
+  int m_cy = 0;
+  UINT m_flags = 0;
+  int m_count = 0;
+  COLORREF m_mask = CLR_NONE;
+  HBITMAP m_strip = nullptr;
+};
+using HIMAGELIST = HxImageList*;
+
+// A bitmap (a DIB section of the data's own depth and colour table) from a
+// packed DIB or a BMP file in memory; null for a truncated or bad header or
+// pixels that do not fit in the bytes. The caller deletes it (DeleteObject).
+HBITMAP HxBitmapFromDib(const BYTE* data, size_t size);
 
 // Adds a table to the program's own resources (start-up, before lookups).
 void HxRegisterResources(const HxResourceEntry* entries, size_t count);
@@ -57,6 +114,23 @@ public:
   int LoadString(unsigned id, char16_t* buffer, int length) const;
   std::u16string LoadString(unsigned id) const;
   std::u16string TextOrString(const char16_t* textOrId) const;
+
+  // The bitmap resource of that ID (see HxBitmapFromDib); null when it is
+  // missing or bad. The caller deletes it.
+  HBITMAP LoadBitmap(unsigned id) const;
+  // Loads into *bitmap, which must be null (an empty bitmap object); 1 or 0.
+  int LoadBitmap(unsigned id, HBITMAP* bitmap) const;
+  // Always null: there are no cursors, menus, accelerator tables or icons.
+  HCURSOR LoadCursor(unsigned id) const;
+  HMENU LoadMenu(unsigned id) const;
+  HACCEL LoadAccelerators(unsigned id) const;
+  HICON LoadIcon(unsigned id) const;
+  // Creates the list with the image width, the bitmap's height and flags after
+  // the bitmap's depth (ILC_MASK unless the mask colour is CLR_NONE), then adds
+  // the bitmap; 0 when the bitmap is missing or the list can't be made.
+  int LoadImageList(unsigned bitmapId, HxImageList& list, int cx, COLORREF mask) const;
+  // The same into a new list the caller deletes; null on failure.
+  HIMAGELIST LoadImageList(unsigned bitmapId, int cx, COLORREF mask) const;
 
 private:
   std::vector<const HxResModule*> m_modules;
