@@ -50,6 +50,7 @@ struct GcCity {
   std::vector<GcTown> towns;
   GcTown* AddTown(const std::u16string& name);
   int Lookup(struct AddressParts& parts, _FPOINT& xy) const;
+  int ParseTown(const char16_t* text, struct AddressParts& parts) const;
 };
 
 struct GcPrefecture {
@@ -59,6 +60,7 @@ struct GcPrefecture {
   AddressDictionary* owner = nullptr;
   GcCity* AddCity(const std::u16string& name1, const std::u16string& name2);
   int Lookup(struct AddressParts& parts, _FPOINT& xy) const;
+  int ParseCity(const char16_t* text, struct AddressParts& parts, int strict);
 };
 
 // Parse result and lookup input: 0 prefecture, 1 city name 1, 2 city name 2,
@@ -95,6 +97,9 @@ public:
   int LoadPrefectureFile(const char16_t* path, int code);
   void Close();
 
+  // 0 nothing recognised, 1 a town and nothing after it, 4..8 the numbers
+  // after the town were split.
+  int Parse(const char16_t* text, AddressParts& parts);
   // A precision code: 7 block and go .. 1 town, 0 no prefecture, -1..-4 missing levels.
   int Lookup(AddressParts& parts, _FPOINT& xy);
   // 0 none, 1 found, 2 found within maxDistance.

@@ -225,3 +225,70 @@ TEST(AddressDict, corruptFilesAreRefusedOrCut) {
   }
   EXPECT_EQ(r.Load(TempPath("no-such-dictionary.gc").c_str()), 0);
 }
+
+namespace {
+
+void AddKyotoAndHokkaido(AddressDictionary& d) {
+  GcPrefecture* kyoto = d.AddPrefecture(u"京都府");
+  kyoto->code = 26;
+  kyoto->AddCity(u"京都市", u"中京区")->AddTown(u"恵比須町")->AddChome(nullptr)->AddBlock(u"123", nullptr);
+  GcPrefecture* hokkaido = d.AddPrefecture(u"北海道");
+  hokkaido->code = 1;
+  hokkaido->AddCity(u"上川郡", u"東川町")->AddTown(u"北町")->AddChome(nullptr)->AddBlock(u"1", nullptr);
+}
+
+}  // namespace
+
+TEST(AddressDict, parseTable) {
+  AddressDictionary d;
+  Build(d);
+  AddKyotoAndHokkaido(d);
+  const struct {
+    std::u16string text;
+    int result;
+    std::u16string slots[8];
+  } cases[] = {
+      {u"東京都千代田区霞が関１丁目２番地３", 6, {u"東京都", u"", u"千代田区", u"霞が関", u"１", u"２", u"３"}},
+      {u"東京都千代田区霞ヶ関3-5", 5, {u"東京都", u"", u"千代田区", u"霞が関", u"", u"３", u"５"}},
+      {u"東京都千代田区霞ケ関", 1, {u"東京都", u"", u"千代田区", u"霞が関"}},
+      {u"東京都千代田区永田町５番地", 5, {u"東京都", u"", u"千代田区", u"永田町", u"", u"５"}},
+      {u"東京都千代田区永田町五番地 ビル３階", 8,
+       {u"東京都", u"", u"千代田区", u"永田町", u"", u"５", u"", u"ビル３階"}},
+      // Without prefecture: the first prefecture whose cities and towns match.
+      {u"千代田区霞が関二十三", 4, {u"東京都", u"", u"千代田区", u"霞が関", u"", u"２３"}},
+      {u"大阪府大阪市北区梅田一ノ一", 5, {u"大阪府", u"大阪市", u"北区", u"梅田", u"", u"１", u"１"}},
+      // Kyoto: street and direction before the town, in hiragana.
+      {u"京都府京都市中京区河原町通三条上る恵比須町１２３", 4,
+       {u"京都府", u"京都市", u"中京区", u"恵比須町", u"", u"１２３"}},
+      {u"京都府京都市中京区河原町通三条東入リ恵比須町", 1, {u"京都府", u"京都市", u"中京区", u"恵比須町"}},
+      // Hokkaido: the subprefecture before the city is passed over.
+      {u"北海道上川支庁上川郡東川町北町1", 4, {u"北海道", u"上川郡", u"東川町", u"北町", u"", u"１"}},
+      {u"東京都港区芝", 0, {u"東京都"}},
+      {u"", 0, {}},
+  };
+  for (const auto& c : cases) {
+    AddressParts p;
+    EXPECT_EQ(d.Parse(c.text.c_str(), p), c.result) << Narrow(c.text);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p.slot[i], c.slots[i]) << Narrow(c.text) << " slot " << i;
+  }
+}
+
+TEST(AddressDict, parsedAddressLooksUp) {
+  AddressDictionary d;
+  Build(d);
+  AddressParts p;
+  ASSERT_EQ(d.Parse(u"東京都千代田区霞が関一丁目一番地二", p), 6);
+  _FPOINT xy;
+  EXPECT_EQ(d.Lookup(p, xy), 7);
+  EXPECT_EQ(xy.x, 102);
+  // A chome written alone reads as a banchi and is taken back as the chome.
+  ASSERT_EQ(d.Parse(u"霞が関２丁目", p), 0);  // no city: nothing to start from
+  ASSERT_EQ(d.Parse(u"千代田区霞が関２丁目", p), 5);
+  EXPECT_EQ(p.slot[5], u"２");
+  EXPECT_EQ(d.Lookup(p, xy), 3);
+  EXPECT_EQ(p.slot[4], u"２");
+  // Very long input is cut, not overrun.
+  const std::u16string longText = u"東京都千代田区霞が関" + std::u16string(3000, u'一');
+  EXPECT_GE(d.Parse(longText.c_str(), p), 0);
+  EXPECT_LE(p.slot[5].size(), 31u);
+}
