@@ -90,6 +90,10 @@ public:
   int Read(CFile& file);
   int Save(const char16_t* path);
   int Write(CFile& file);
+  // UTF-8 XML dump of every level (empty slots and cities without towns too)
+  // and a CSV list in the system code page.
+  int SaveXml(const char16_t* path);
+  int ExportCsv(const char16_t* path);
   // Held file: prefecture names and codes now, their contents on demand.
   int Open(const char16_t* path);
   int ReadPrefecture(CFile* file, int code, int headerOnly);

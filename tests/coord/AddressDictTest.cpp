@@ -292,3 +292,49 @@ TEST(AddressDict, parsedAddressLooksUp) {
   EXPECT_GE(d.Parse(longText.c_str(), p), 0);
   EXPECT_LE(p.slot[5].size(), 31u);
 }
+
+namespace {
+
+std::string ReadAll(const std::u16string& path) {
+  std::ifstream in(Narrow(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(AddressDict, xmlDumpKeepsCitiesWithoutTowns) {
+  AddressDictionary d;
+  Build(d);
+  d.Prefectures()[0].cities[0].towns[0].name = u"A&B";
+  const std::u16string path = TempPath("addr-dump.xml");
+  ASSERT_EQ(d.SaveXml(path.c_str()), 1);
+  const std::string xml = ReadAll(path);
+  EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+  EXPECT_NE(xml.find("<GC1 Name=\"東京都\" Code=\"13\">"), std::string::npos);
+  EXPECT_NE(xml.find("<GC2 Name1=\"\" Name2=\"空市\" Code=\"0\">"), std::string::npos);
+  EXPECT_NE(xml.find("<GC3 Name=\"A&amp;B\">"), std::string::npos);
+  EXPECT_NE(xml.find("<GC4 Name=\"1\">"), std::string::npos);
+  EXPECT_NE(xml.find("<GC5 n1=\"1\" n2=\"2\" x=\"102\" y=\"202\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<GC5 n1=\"3\" x=\"110\" y=\"210\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("</GC>"), std::string::npos);
+}
+
+TEST(AddressDict, csvExportLinesInCodePage932) {
+  AddressDictionary d;
+  Build(d);
+  d.Prefectures()[1].cities[0].towns[0].chomes[0].blocks[0].x = 1000.125;
+  d.Prefectures()[1].cities[0].towns[0].AddChome(u"九");
+  d.Prefectures()[1].cities[0].AddTown(u"茶屋町");
+  const std::u16string path = TempPath("addr-list.csv");
+  ASSERT_EQ(d.ExportCsv(path.c_str()), 1);
+  const std::string csv = ReadAll(path);
+  // 大阪府 in code page 932 is 91 E5 8D E3 95 7B.
+  const std::string osaka = "\x91\xE5\x8D\xE3\x95\x7B";
+  EXPECT_NE(csv.find(osaka + ","), std::string::npos);
+  EXPECT_NE(csv.find(",1,1,0,1000.125,2000\r\n"), std::string::npos);
+  EXPECT_NE(csv.find(",9,,,\r\n"), std::string::npos);
+  size_t lines = 0;
+  for (char c : csv) lines += c == '\n';
+  EXPECT_EQ(lines, 9u);  // 6 Tokyo blocks, 1 Osaka block, 1 empty chome, 1 town without chomes
+  EXPECT_EQ(d.ExportCsv(u"/no/such/dir/x.csv"), 0);
+}
