@@ -9,8 +9,6 @@
 namespace {
 
 constexpr size_t kSlotMax = 31;
-constexpr std::u16string_view kSmallKana = u"ァィゥェォヵヶッャュョ";
-constexpr std::u16string_view kConnectiveKatakana = u"カガケノツヤ";
 constexpr std::u16string_view kDashes = u"―‐－ー";
 constexpr std::u16string_view kNumberSeparators = u"ノの号番";
 
@@ -26,10 +24,7 @@ bool Corresponds(char16_t a, char16_t b) {
 size_t SkipOptional(std::u16string_view s, size_t i) {
   if (i < s.size() && s[i] == u'之' && i > 0 && i + 1 < s.size()) ++i;
   while (i < s.size()) {
-    const char16_t c = s[i];
-    const bool connective =
-        In(kConnectiveKatakana, c) && i > 0 && i + 1 < s.size() && !IsKatakana(s[i - 1]) && !IsKatakana(s[i + 1]);
-    if (!In(kSmallKana, c) && !connective) break;
+    if (!IsSmallKana(s[i]) && !IsConnectiveKatakanaAt(s, i)) break;
     ++i;
   }
   return i;

@@ -34,6 +34,11 @@ int DigitOf(char16_t c) {
 bool IsNumeralChar(char16_t c) { return (c >= 0xFF10 && c <= 0xFF19) || In(kKanjiNumerals, c); }
 bool IsHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3093; }
 bool IsKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30F3; }
+bool IsSmallKana(char16_t c) { return In(kSmallKana, c); }
+bool IsConnectiveKatakanaAt(std::u16string_view s, size_t i) {
+  return i < s.size() && In(kConnectiveKatakana, s[i]) && i > 0 && i + 1 < s.size() && !IsKatakana(s[i - 1]) &&
+         !IsKatakana(s[i + 1]);
+}
 bool IsSameChar(char16_t a, char16_t b) { return a == b || HxSameVariant(a, b) != 0; }
 
 int KanjiNumber(const char16_t* text) {

@@ -11,6 +11,11 @@
 bool IsNumeralChar(char16_t c);
 bool IsHiragana(char16_t c);
 bool IsKatakana(char16_t c);
+// The small kana ァィゥェォヵヶッャュョ.
+bool IsSmallKana(char16_t c);
+// A katakana of カガケノツヤ written between non-katakana (as in 霞ケ関): the
+// character at i of s, with neighbours on both sides.
+bool IsConnectiveKatakanaAt(std::u16string_view s, size_t i);
 // Equal, or variant forms of one kanji.
 bool IsSameChar(char16_t a, char16_t b);
 
