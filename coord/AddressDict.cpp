@@ -95,6 +95,49 @@ GcPrefecture* AddressDictionary::AddPrefecture(const std::u16string& name) {
   return &m_prefectures.back();
 }
 
+namespace {
+
+// The text begins with the name, kanji variants and kana kinds aside.
+bool StartsWithName(const std::u16string& name, std::u16string_view text) {
+  if (text.size() < name.size()) return false;
+  for (size_t k = 0; k < name.size(); ++k)
+    if (!IsSameOrKanaPair(name[k], text[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+int GcPrefecture::SplitCityNames(const std::u16string& text, std::u16string& name1, std::u16string& name2) const {
+  size_t first = cities.size();
+  for (size_t i = 0; i < cities.size(); ++i) {
+    if (!cities[i].name1.empty() && StartsWithName(cities[i].name1, text)) {
+      first = i;
+      break;
+    }
+  }
+  if (first == cities.size()) {
+    for (const GcCity& c : cities) {
+      if (!c.name2.empty() && StartsWithName(c.name2, text)) {
+        name2 = c.name2;
+        return 2;
+      }
+    }
+    return 0;
+  }
+  name1 = cities[first].name1;
+  const std::u16string_view rest = std::u16string_view(text).substr(name1.size());
+  if (rest.empty()) return 1;
+  for (size_t k = 0; k < cities.size(); ++k) {
+    const GcCity& c = cities[(first + k) % cities.size()];
+    if (!c.name2.empty() && StartsWithName(c.name2, rest)) {
+      name2 = c.name2;
+      return 3;
+    }
+  }
+  name2 = Cut(std::u16string(rest));
+  return 1;
+}
+
 int GcTown::SplitChome(const std::u16string& text, std::u16string& name, std::u16string& chome) {
   static constexpr std::u16string_view kChomeDigits = u"１２３４５６７８９０一二三四五六七八九十○〇";
   const size_t mark = text.rfind(u"丁目");

@@ -61,6 +61,9 @@ struct GcPrefecture {
   GcCity* AddCity(const std::u16string& name1, const std::u16string& name2);
   int Lookup(struct AddressParts& parts, _FPOINT& xy) const;
   int ParseCity(const char16_t* text, struct AddressParts& parts, int strict);
+  // A city text split into the known names of this prefecture's cities: 1
+  // name1 (the rest, if any, as name2), 2 a name2 alone, 3 both, 0 none.
+  int SplitCityNames(const std::u16string& text, std::u16string& name1, std::u16string& name2) const;
 };
 
 // Parse result and lookup input: 0 prefecture, 1 city name 1, 2 city name 2,

@@ -15,10 +15,6 @@ constexpr std::u16string_view kNumberSeparators = u"ノの号番";
 bool In(std::u16string_view set, char16_t c) { return set.find(c) != std::u16string_view::npos; }
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
 
-bool Corresponds(char16_t a, char16_t b) {
-  return IsSameChar(a, b) || (IsHiragana(a) && a + 0x60 == b) || (IsHiragana(b) && b + 0x60 == a);
-}
-
 // Skips what a written name may leave out at position i: a 之 between
 // characters once, then small kana and connective katakana between non-katakana.
 size_t SkipOptional(std::u16string_view s, size_t i) {
@@ -39,7 +35,7 @@ size_t MatchName(std::u16string_view text, std::u16string_view name) {
       j = SkipOptional(name, j);
       if (j >= name.size()) break;
       if (i >= text.size()) return std::u16string_view::npos;
-      if (!Corresponds(text[i], name[j])) return std::u16string_view::npos;
+      if (!IsSameOrKanaPair(text[i], name[j])) return std::u16string_view::npos;
     }
     ++i;
     ++j;

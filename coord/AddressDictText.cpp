@@ -40,6 +40,9 @@ bool IsConnectiveKatakanaAt(std::u16string_view s, size_t i) {
          !IsKatakana(s[i + 1]);
 }
 bool IsSameChar(char16_t a, char16_t b) { return a == b || HxSameVariant(a, b) != 0; }
+bool IsSameOrKanaPair(char16_t a, char16_t b) {
+  return IsSameChar(a, b) || (IsHiragana(a) && a + 0x60 == b) || (IsHiragana(b) && b + 0x60 == a);
+}
 
 int KanjiNumber(const char16_t* text) {
   if (!text) return 0;

@@ -18,6 +18,8 @@ bool IsSmallKana(char16_t c);
 bool IsConnectiveKatakanaAt(std::u16string_view s, size_t i);
 // Equal, or variant forms of one kanji.
 bool IsSameChar(char16_t a, char16_t b);
+// IsSameChar, or a hiragana and its katakana.
+bool IsSameOrKanaPair(char16_t a, char16_t b);
 
 // The value of the leading numerals of a text (kanji, full-width or ASCII
 // digits, 十 as tens): 二十三 gives 23, 百 gives 0. A null text gives 0.

@@ -338,3 +338,27 @@ TEST(AddressDict, csvExportLinesInCodePage932) {
   EXPECT_EQ(lines, 9u);  // 6 Tokyo blocks, 1 Osaka block, 1 empty chome, 1 town without chomes
   EXPECT_EQ(d.ExportCsv(u"/no/such/dir/x.csv"), 0);
 }
+
+TEST(AddressDict, splitCityNamesTable) {
+  AddressDictionary d;
+  Build(d);
+  const GcPrefecture& osaka = d.Prefectures()[1];
+  const GcPrefecture& tokyo = d.Prefectures()[0];
+  const struct {
+    const GcPrefecture* p;
+    std::u16string text, name1, name2;
+    int result;
+  } cases[] = {
+      {&osaka, u"大阪市北区", u"大阪市", u"北区", 3},
+      {&osaka, u"大阪市", u"大阪市", u"", 1},
+      {&osaka, u"大阪市天王寺区", u"大阪市", u"天王寺区", 1},
+      {&tokyo, u"千代田区", u"", u"千代田区", 2},
+      {&tokyo, u"港区", u"", u"", 0},
+  };
+  for (const auto& c : cases) {
+    std::u16string n1, n2;
+    EXPECT_EQ(c.p->SplitCityNames(c.text, n1, n2), c.result) << Narrow(c.text);
+    EXPECT_EQ(n1, c.name1);
+    EXPECT_EQ(n2, c.name2);
+  }
+}
