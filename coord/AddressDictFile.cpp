@@ -178,6 +178,20 @@ void WritePrefecture(CFile& f, const GcPrefecture& p) {
   }
 }
 
+// Chome and block counts are stored in 16 bits: larger levels cannot be written.
+bool FitsTheFile(const std::vector<GcPrefecture>& prefectures) {
+  for (const GcPrefecture& p : prefectures)
+    for (const GcCity& c : p.cities) {
+      if (c.towns.size() > INT32_MAX) return false;
+      for (const GcTown& t : c.towns) {
+        if (t.chomes.size() > INT16_MAX) return false;
+        for (const GcChome& h : t.chomes)
+          if (h.blocks.size() > INT16_MAX) return false;
+      }
+    }
+  return true;
+}
+
 }  // namespace
 
 AddressDictionary::AddressDictionary() = default;
@@ -211,6 +225,7 @@ int AddressDictionary::Load(const char16_t* path) {
 }
 
 int AddressDictionary::Write(CFile& file) {
+  if (!FitsTheFile(m_prefectures)) return 0;
   try {
     const uint64_t start = file.GetPosition();
     DictHeader h;
@@ -233,6 +248,7 @@ int AddressDictionary::Write(CFile& file) {
 }
 
 int AddressDictionary::Save(const char16_t* path) {
+  if (!FitsTheFile(m_prefectures)) return 0;
   std::unique_ptr<CFile> f(HxOpenWriteFile(path));
   if (!f) return 0;
   const int ok = Write(*f);

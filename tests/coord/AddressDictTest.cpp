@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -361,4 +362,14 @@ TEST(AddressDict, splitCityNamesTable) {
     EXPECT_EQ(n1, c.name1);
     EXPECT_EQ(n2, c.name2);
   }
+}
+
+TEST(AddressDict, levelsTooLargeForTheFileAreNotWritten) {
+  AddressDictionary d;
+  Build(d);
+  d.Prefectures()[0].cities[0].towns[0].chomes[0].blocks.resize(40000);
+  const std::u16string path = TempPath("addr-too-large.gc");
+  std::remove(Narrow(path).c_str());
+  EXPECT_EQ(d.Save(path.c_str()), 0);
+  EXPECT_FALSE(std::ifstream(Narrow(path)).good());  // no half-written file
 }
