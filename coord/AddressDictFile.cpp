@@ -207,9 +207,11 @@ int AddressDictionary::Read(CFile& file) {
       slots[static_cast<size_t>(s)].owner = this;
       if (h.offsets[s] == 0 || !ValidOffset(file, h.offsets[s])) continue;
       file.Seek(h.offsets[s], CFile::begin);
+      // A block cut short or with a bad count keeps the names read before it.
       GcPrefecture p;
       p.owner = this;
-      if (reader.Prefecture(p, false)) slots[static_cast<size_t>(s)] = std::move(p);
+      reader.Prefecture(p, false);
+      slots[static_cast<size_t>(s)] = std::move(p);
     }
     m_prefectures = std::move(slots);
     return 1;
@@ -279,11 +281,10 @@ int AddressDictionary::ReadPrefecture(CFile* file, int code, int headerOnly) {
     GcPrefecture read;
     read.owner = this;
     read.code = p->code;
-    if (BlockReader(*file).Prefecture(read, headerOnly != 0)) {
-      p->name = read.name;
-      p->code = read.code;
-      if (!headerOnly) p->cities = std::move(read.cities);
-    }
+    const bool whole = BlockReader(*file).Prefecture(read, headerOnly != 0);
+    if (!read.name.empty() || whole) p->name = read.name;
+    p->code = read.code;
+    if (whole && !headerOnly) p->cities = std::move(read.cities);
     return 1;
   } catch (const CFileException&) {
     return 0;

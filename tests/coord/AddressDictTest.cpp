@@ -218,6 +218,7 @@ TEST(AddressDict, corruptFilesAreRefusedOrCut) {
   write(bad);
   ASSERT_EQ(r.Load(path.c_str()), 1);
   EXPECT_TRUE(r.Prefectures()[13].cities.empty());
+  EXPECT_EQ(r.Prefectures()[13].name, u"東京都");  // the names before the bad count stay
   EXPECT_EQ(r.Prefectures()[27].cities.size(), 1u);
   // Truncated in the middle of the blocks and an offset past the end.
   for (size_t cut : {bytes.size() - 5, static_cast<size_t>(off) + 40, size_t{600}}) {
@@ -372,4 +373,24 @@ TEST(AddressDict, levelsTooLargeForTheFileAreNotWritten) {
   std::remove(Narrow(path).c_str());
   EXPECT_EQ(d.Save(path.c_str()), 0);
   EXPECT_FALSE(std::ifstream(Narrow(path)).good());  // no half-written file
+}
+
+TEST(AddressDict, heldFileReadsCitiesWhenParsing) {
+  AddressDictionary d;
+  Build(d);
+  const std::u16string path = TempPath("addr-held.gc");
+  ASSERT_EQ(d.Save(path.c_str()), 1);
+  AddressDictionary held;
+  ASSERT_EQ(held.Open(path.c_str()), 1);
+  ASSERT_TRUE(held.Prefectures()[1].cities.empty());
+  AddressParts p;
+  EXPECT_EQ(held.Parse(u"大阪府大阪市北区梅田1-1", p), 5);
+  EXPECT_EQ(held.Prefectures()[1].cities.size(), 1u);
+  _FPOINT xy;
+  EXPECT_EQ(held.Lookup(p, xy), 6);
+  EXPECT_EQ(xy.x, 1000);
+  EXPECT_EQ(held.Open(TempPath("no-such.gc").c_str()), 0);
+  EXPECT_EQ(held.LoadPrefecture(27), 0);  // no file held any more
+  EXPECT_EQ(held.LoadPrefectureFile(path.c_str(), 27), 1);
+  EXPECT_EQ(held.LoadPrefectureFile(path.c_str(), 50), 0);
 }
