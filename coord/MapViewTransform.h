@@ -27,6 +27,10 @@ public:
   void DeviceToWorld(const _FPOINT& p, double* x, double* y, double* z) const;
   POINT WorldToDevicePoint(const _FPOINT& p) const;
   void CopyFrom(const MapViewTransform& other);
+  // WebMercatorXform::FitPaper with ground lengths measured by the frame
+  // (or on the Web Mercator sphere when this transform draws Web Mercator).
+  int FitPaper(const CoordInfo* frame, const _FPOINT& centre, double& width, double& height, double& paperWidth,
+               double& paperHeight, double& scale, int mode) const;
 
   HxAffine& Affine() { return *m_pAffine; }
   WebMercatorXform& Mercator() { return *m_pMercator; }

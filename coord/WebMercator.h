@@ -48,4 +48,31 @@ public:
   void ExtentToProjected(double width, double height, double* w, double* h, const _FPOINT* centre) const;
   void ProjectedToExtent(double width, double height, double* w, double* h, const _FPOINT* centre) const;
   double LatFromY(double y) const { return WebMercatorLatFromY(y / sy); }
+
+  // Resizes the projected rectangle of a degree rectangle about its centre (or
+  // about the given centre) to the target's proportions: mode 1 keeps its
+  // width, mode 2 its height, other modes the one that makes it fit. Answers
+  // the remaining aspect error (target ratio / output ratio, 1 when exact).
+  double FitAspect(const _FRECT& degrees, const _FRECT& target, _FRECT& out, int mode) const;
+  double FitAspectAt(const _FRECT& degrees, const _FPOINT& centre, const _FRECT& target, _FRECT& out,
+                     int mode) const;
+  // Fits a view (centre, width and height in degrees) to a paper size in mm
+  // and a scale denominator, measured on the sphere of 6378137 m. Mode 0
+  // takes the paper size from the scale, mode 2 resizes the view to the
+  // scale, other modes keep the view; the paper then takes the view's
+  // proportions, view and paper shrink together when both outgrew the given
+  // paper, and the resulting scale denominator is left in scale. 0 for a
+  // degenerate view or paper or a non-positive scale in modes 0 and 2.
+  int FitPaper(const _FPOINT& centre, double& width, double& height, double& paperWidth, double& paperHeight,
+               double& scale, int mode) const;
 };
+
+// FitAspect repeated (mode 0 at most 100 times) until the aspect is exact or
+// stops improving; answers the last aspect error.
+double WebMercatorFitAspect(const WebMercatorXform& xf, const _FRECT& degrees, const _FRECT& target, _FRECT& out,
+                            int mode);
+double WebMercatorFitAspectAt(const WebMercatorXform& xf, const _FRECT& degrees, const _FPOINT& centre,
+                              const _FRECT& target, _FRECT& out, int mode);
+// The scale denominator of a view width in degrees printed on a paper width
+// in mm, at a centre latitude; 0 when either width is not positive.
+double WebMercatorScaleDenominator(double widthDegrees, double paperWidthMm, double centreLat);
