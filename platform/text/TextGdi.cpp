@@ -50,13 +50,15 @@ class CoverageMask {
 };
 
 // Puts a run at a reference point by the context's alignment and the font's
-// escapement: returns the frame's origin (start of the baseline) and angle.
+// escapement: the frame's origin (start of the baseline) and angle in logical
+// space, then the context's world transform, if any, from there to the device.
 struct Placement {
   double ox, oy, angle;  // angle in radians, cairo's sense
+  bool bWorld;
+  cairo_matrix_t world;
 };
 
 Placement Place(GdiDc& dc, const TextFace& face, double advance, double x, double y) {
-  const GdiPointF p = dc.Map(x, y);
   const UINT align = dc.State().textAlign;
   const TEXTMETRICW& tm = face.Metrics();
   double fx = 0, fy = 0;  // the reference point in the run's frame
@@ -72,10 +74,14 @@ Placement Place(GdiDc& dc, const TextFace& face, double advance, double x, doubl
   }
   const double a = -face.Escapement() * M_PI / 180.0;
   const double c = std::cos(a), s = std::sin(a);
-  return {p.x - (fx * c - fy * s), p.y - (fx * s + fy * c), a};
+  Placement pl{x - (fx * c - fy * s), y - (fx * s + fy * c), a, dc.HasTransform(), {}};
+  const XFORM& f = dc.State().xform;
+  cairo_matrix_init(&pl.world, f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy);
+  return pl;
 }
 
 void SetFrame(cairo_t* cr, const Placement& pl) {
+  if (pl.bWorld) cairo_transform(cr, &pl.world);
   cairo_translate(cr, pl.ox, pl.oy);
   cairo_rotate(cr, pl.angle);
 }
@@ -85,11 +91,30 @@ void FrameBox(const Placement& pl, double l, double t, double r, double b, doubl
   const double c = std::cos(pl.angle), s = std::sin(pl.angle);
   const double xs[4] = {l, r, r, l}, ys[4] = {t, t, b, b};
   for (int i = 0; i < 4; ++i) {
-    const double X = pl.ox + xs[i] * c - ys[i] * s, Y = pl.oy + xs[i] * s + ys[i] * c;
+    double X = pl.ox + xs[i] * c - ys[i] * s, Y = pl.oy + xs[i] * s + ys[i] * c;
+    if (pl.bWorld) cairo_matrix_transform_point(&pl.world, &X, &Y);
     if (i == 0) { box[0] = box[2] = X; box[1] = box[3] = Y; }
     box[0] = std::min(box[0], X); box[2] = std::max(box[2], X);
     box[1] = std::min(box[1], Y); box[3] = std::max(box[3], Y);
   }
+}
+
+// The device outline of a logical rectangle: an axis-aligned box without a
+// transform, a parallelogram under a rotation or shear.
+void AddLogicalRect(cairo_t* cr, const Placement& pl, const RECT& rc, const RECT& dev) {
+  if (!pl.bWorld) {
+    cairo_rectangle(cr, dev.left, dev.top, dev.right - dev.left, dev.bottom - dev.top);
+    return;
+  }
+  const double xs[4] = {double(rc.left), double(rc.right), double(rc.right), double(rc.left)};
+  const double ys[4] = {double(rc.top), double(rc.top), double(rc.bottom), double(rc.bottom)};
+  for (int i = 0; i < 4; ++i) {
+    double X = xs[i], Y = ys[i];
+    cairo_matrix_transform_point(&pl.world, &X, &Y);
+    if (i == 0) cairo_move_to(cr, X, Y);
+    else cairo_line_to(cr, X, Y);
+  }
+  cairo_close_path(cr);
 }
 
 BOOL PaintText(GdiDc& dc, int x, int y, UINT options, const RECT* rc, std::u16string_view text, const INT* dx) {
@@ -104,13 +129,16 @@ BOOL PaintText(GdiDc& dc, int x, int y, UINT options, const RECT* rc, std::u16st
   RECT clip{};
   const bool bClip = rc && (options & ETO_CLIPPED);
   if (rc) {
+    // The device box of the rectangle (its bounding box when turned).
     const GdiPointF a = dc.Map(rc->left, rc->top), b = dc.Map(rc->right, rc->bottom);
-    clip = RECT{LONG(std::lround(std::min(a.x, b.x))), LONG(std::lround(std::min(a.y, b.y))),
-                LONG(std::lround(std::max(a.x, b.x))), LONG(std::lround(std::max(a.y, b.y)))};
+    const GdiPointF c = dc.Map(rc->right, rc->top), d = dc.Map(rc->left, rc->bottom);
+    const auto lo = [](double p, double q, double r, double t) { return LONG(std::lround(std::min({p, q, r, t}))); };
+    const auto hi = [](double p, double q, double r, double t) { return LONG(std::lround(std::max({p, q, r, t}))); };
+    clip = RECT{lo(a.x, b.x, c.x, d.x), lo(a.y, b.y, c.y, d.y), hi(a.x, b.x, c.x, d.x), hi(a.y, b.y, c.y, d.y)};
   }
   auto clipTo = [&](cairo_t* cr) {
     if (!bClip) return;
-    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    AddLogicalRect(cr, pl, *rc, clip);
     cairo_clip(cr);
   };
   // Background: the opaque rectangle, or the text cells in opaque mode.
@@ -118,7 +146,7 @@ BOOL PaintText(GdiDc& dc, int x, int y, UINT options, const RECT* rc, std::u16st
     CoverageMask bg(dc, clip.left, clip.top, clip.right, clip.bottom);
     if (bg.Cr()) {
       cairo_set_antialias(bg.Cr(), CAIRO_ANTIALIAS_NONE);
-      cairo_rectangle(bg.Cr(), clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+      AddLogicalRect(bg.Cr(), pl, *rc, clip);
       cairo_fill(bg.Cr());
       bg.Blend(st.bkColor);
     }

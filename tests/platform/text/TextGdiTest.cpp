@@ -178,3 +178,96 @@ TEST(TextShape, VerticalFaceTurnsCjkAndKeepsLatinAlongTheBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws "Hello" at (0,0) through a world transform and returns the ink box.
+bool InkThrough(const XFORM& xf, const LOGFONTW& lf, RECT& ink, UINT align = TA_LEFT | TA_BASELINE) {
+  Canvas c(200, 200, lf);
+  SetGraphicsMode(c.dc, GM_ADVANCED);
+  if (!SetWorldTransform(c.dc, &xf)) return false;
+  SetTextAlign(c.dc, align);
+  if (!TextOutW(c.dc, 0, 0, u"Hello", 5)) return false;
+  return c.Ink(ink);
+}
+
+bool Near(const RECT& a, const RECT& b, int tol) {
+  return std::abs(a.left - b.left) <= tol && std::abs(a.top - b.top) <= tol && std::abs(a.right - b.right) <= tol &&
+         std::abs(a.bottom - b.bottom) <= tol;
+}
+
+}  // namespace
+
+TEST(TextGdi, WorldRotationTurnsTheGlyphsLikeEscapement) {
+  // A world rotation by +90 degrees turns x towards y (down the device): in
+  // GDI's terms that is clockwise, the escapement of 2700; -90 is 900.
+  struct Case { float sin; LONG esc; };
+  for (const Case k : {Case{1, 2700}, Case{-1, 900}}) {
+    const XFORM xf{0, k.sin, -k.sin, 0, 50, 50};
+    RECT turned{};
+    ASSERT_TRUE(InkThrough(xf, MakeFont(u"Arial", -20), turned));
+    Canvas ref(200, 200, MakeFont(u"Arial", -20, 0, k.esc));
+    SetTextAlign(ref.dc, TA_LEFT | TA_BASELINE);
+    ASSERT_TRUE(TextOutW(ref.dc, 50, 50, u"Hello", 5));
+    RECT esc{};
+    ASSERT_TRUE(ref.Ink(esc));
+    EXPECT_TRUE(Near(turned, esc, 2)) << k.esc << ": " << turned.left << "," << turned.top << "," << turned.right
+                                      << "," << turned.bottom << " vs " << esc.left << "," << esc.top << ","
+                                      << esc.right << "," << esc.bottom;
+  }
+}
+
+TEST(TextGdi, WorldScaleDoublesTheInk) {
+  RECT one{}, two{};
+  ASSERT_TRUE(InkThrough(XFORM{1, 0, 0, 1, 20, 20}, MakeFont(u"Arial", -16), one, TA_LEFT | TA_TOP));
+  ASSERT_TRUE(InkThrough(XFORM{2, 0, 0, 2, 20, 20}, MakeFont(u"Arial", -16), two, TA_LEFT | TA_TOP));
+  EXPECT_NEAR(two.right - two.left, 2 * (one.right - one.left), 3);
+  EXPECT_NEAR(two.bottom - two.top, 2 * (one.bottom - one.top), 3);
+  EXPECT_NEAR(two.left - 20, 2 * (one.left - 20), 2);
+  EXPECT_NEAR(two.top - 20, 2 * (one.top - 20), 2);
+}
+
+TEST(TextGdi, TranslationAloneDrawsTheSamePixelsAsMovingTheText) {
+  LOGFONTW lf = MakeFont(u"Arial", -17);
+  lf.lfUnderline = TRUE;
+  Canvas moved(120, 60, lf), world(120, 60, lf);
+  SetBkMode(moved.dc, OPAQUE);
+  SetBkMode(world.dc, OPAQUE);
+  ASSERT_TRUE(TextOutW(moved.dc, 30, 20, u"Agy", 3));
+  SetGraphicsMode(world.dc, GM_ADVANCED);
+  const XFORM xf{1, 0, 0, 1, 30, 20};
+  ASSERT_TRUE(SetWorldTransform(world.dc, &xf));
+  ASSERT_TRUE(TextOutW(world.dc, 0, 0, u"Agy", 3));
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) ASSERT_EQ(moved.bm->GetPixel(x, y), world.bm->GetPixel(x, y)) << x << "," << y;
+}
+
+TEST(TextGdi, OpaqueRectangleAndClipTurnWithTheWorld) {
+  Canvas c(200, 200, MakeFont(u"Arial", -16));
+  SetGraphicsMode(c.dc, GM_ADVANCED);
+  SetBkColor(c.dc, RGB(255, 0, 0));
+  const XFORM xf{0, 1, -1, 0, 100, 100};  // +90 degrees about (100,100)
+  ASSERT_TRUE(SetWorldTransform(c.dc, &xf));
+  // Logical (0..60, 0..20) lands on device x 80..100, y 100..160.
+  const RECT rc{0, 0, 60, 20};
+  ASSERT_TRUE(ExtTextOutW(c.dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &rc, u"WWWWWWWWWW", 10, nullptr));
+  EXPECT_EQ(c.bm->GetPixel(82, 158) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(c.bm->GetPixel(98, 102) & 0xFFFFFF, 0xFF0000u);
+  RECT ink{};
+  ASSERT_TRUE(c.Ink(ink));
+  EXPECT_TRUE(Near(ink, RECT{80, 100, 100, 160}, 1))
+      << ink.left << "," << ink.top << "," << ink.right << "," << ink.bottom;
+}
+
+TEST(TextGdi, UnderlineFollowsTheWorldRotation) {
+  LOGFONTW lf = MakeFont(u"Arial", -20);
+  lf.lfUnderline = TRUE;
+  RECT plain{}, under{};
+  const XFORM xf{0, 1, -1, 0, 100, 20};
+  ASSERT_TRUE(InkThrough(xf, MakeFont(u"Arial", -20), plain));
+  ASSERT_TRUE(InkThrough(xf, lf, under));
+  // Turned clockwise, the baseline runs down the device and the underline
+  // lies left of it (below the text in its own frame).
+  EXPECT_NEAR(under.bottom - under.top, plain.bottom - plain.top, 3);
+  EXPECT_LT(under.left, plain.left);
+}
