@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextLines.h"
+#include "platform/text/TextShape.h"
 
 namespace {
 
@@ -22,6 +24,30 @@ std::u16string StripPrefixes(std::u16string_view s) {
   return out;
 }
 
+// With tabs expanded, a line is drawn in pieces between its tabs; a tab moves
+// the pen to the next multiple of the tab stop from the start of the line.
+struct TabPiece {
+  size_t start, length;
+  double x;  // from the start of the line
+};
+
+std::vector<TabPiece> TabPieces(const TextFace& face, std::u16string_view line, size_t offset, double tab) {
+  std::vector<TabPiece> out;
+  double pen = 0;
+  size_t s = 0;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != u'\t') continue;
+    if (i > s) {
+      out.push_back({offset + s, i - s, pen});
+      pen += TextShape(face, line.substr(s, i - s)).advance;
+    }
+    if (i < line.size()) pen = (std::floor(pen / tab + 1e-9) + 1) * tab;
+    s = i + 1;
+  }
+  out.push_back({offset + line.size(), 0, pen});  // the end: the line's width
+  return out;
+}
+
 }  // namespace
 
 int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT format) {
@@ -29,13 +55,29 @@ int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT form
   const size_t n = cchText < 0 ? (lpchText ? std::char_traits<char16_t>::length(lpchText) : 0) : size_t(cchText);
   auto face = TextFace::ForDc(*hdc);
   if (!face) return 0;
+  // DT_TABSTOP takes the high byte of the format for the tab stop in average
+  // character widths, so the flags there are not read.
+  int tabChars = 8;
+  if (format & DT_TABSTOP) {
+    tabChars = std::max(1, int((format >> 8) & 0xFF));
+    format &= ~0xFF00u;
+  }
+  const bool bTabs = (format & DT_EXPANDTABS) != 0;
+  const double tab = double(tabChars) * std::max<LONG>(1, face->Metrics().tmAveCharWidth);
   std::u16string text(lpchText ? lpchText : u"", n);
   if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
   const bool bSingle = (format & DT_SINGLELINE) != 0;
   // Line ends are not shown on a single line.
   if (bSingle) std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
   const double width = double(lprc->right) - lprc->left;
-  const auto lines = TextBreakLines(*face, text, std::max(0.0, width), (format & DT_WORDBREAK) && !bSingle, bSingle);
+  auto lines = TextBreakLines(*face, text, std::max(0.0, width), (format & DT_WORDBREAK) && !bSingle, bSingle);
+  std::vector<std::vector<TabPiece>> pieces;
+  if (bTabs) {
+    for (TextLine& l : lines) {
+      pieces.push_back(TabPieces(*face, std::u16string_view(text).substr(l.start, l.length), l.start, tab));
+      l.width = pieces.back().back().x;
+    }
+  }
   const TEXTMETRICW& tm = face->Metrics();
   const int lineH = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
   const int height = lineH * int(lines.size());
@@ -51,12 +93,20 @@ int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT form
   else if (bSingle && (format & DT_BOTTOM)) y = lprc->bottom - lineH;
   const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP);
   const UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
-  for (const TextLine& l : lines) {
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const TextLine& l = lines[k];
     double x = lprc->left;
     if (format & DT_CENTER) x = lprc->left + (width - l.width) / 2;
     else if (format & DT_RIGHT) x = lprc->right - l.width;
-    ExtTextOutW(hdc, int(std::floor(x + 0.5)), int(std::floor(y + 0.5)), options, lprc, text.data() + l.start,
-                UINT(l.length), nullptr);
+    const int iy = int(std::floor(y + 0.5));
+    if (bTabs) {
+      for (const TabPiece& p : pieces[k])
+        if (p.length)
+          ExtTextOutW(hdc, int(std::floor(x + p.x + 0.5)), iy, options, lprc, text.data() + p.start, UINT(p.length),
+                      nullptr);
+    } else {
+      ExtTextOutW(hdc, int(std::floor(x + 0.5)), iy, options, lprc, text.data() + l.start, UINT(l.length), nullptr);
+    }
     y += lineH;
   }
   SetTextAlign(hdc, oldAlign);

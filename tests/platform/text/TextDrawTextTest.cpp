@@ -110,6 +110,54 @@ TEST(TextDrawText, CentredSingleLineLandsInTheMiddle) {
   DeleteObject(bm);
 }
 
+TEST(TextDrawText, ExpandedTabsWidenTheMeasuredLine) {
+  FontDc f(u"Arial");
+  TEXTMETRICW tm{};
+  GetTextMetricsW(f.dc, &tm);
+  const int ave = tm.tmAveCharWidth;
+  struct Case { std::u16string text; int width; };
+  const Case cases[] = {
+      {u"a\tb", 8 * ave + f.Width(u"b")},
+      {u"\tb", 8 * ave + f.Width(u"b")},
+      {u"a\t\tb", 16 * ave + f.Width(u"b")},
+  };
+  for (const Case& c : cases) {
+    RECT rc{10, 0, 10, 0};
+    EXPECT_GT(DrawTextW(f.dc, c.text.data(), int(c.text.size()), &rc, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT), 0);
+    EXPECT_NEAR(rc.right - rc.left, c.width, 1);
+  }
+}
+
+// With DT_TABSTOP the high byte of the format is the tab stop in average
+// character widths (and cannot carry DT_CALCRECT, so this draws).
+TEST(TextDrawText, ExpandedTabPutsTheTextAfterItAtTheStop) {
+  FontDc f(u"Arial", -20);
+  HBITMAP bm = GdiBitmap::Create(300, 40, 32, false, true);
+  SelectObject(f.dc, bm);
+  SetBkMode(f.dc, TRANSPARENT);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(f.dc, &tm);
+  const int ave = tm.tmAveCharWidth;
+  struct Case { std::u16string text; UINT format; int x; };
+  const Case cases[] = {
+      {u"\tH", DT_EXPANDTABS, 8 * ave},
+      {u"\tH", DT_EXPANDTABS | DT_TABSTOP | (4u << 8), 4 * ave},
+      {u"\t\tH", DT_EXPANDTABS | DT_TABSTOP | (3u << 8), 6 * ave},
+  };
+  for (const Case& c : cases) {
+    for (int y = 0; y < 40; ++y) bm->FillSpan(y, 0, 300, 0xFFFFFF);
+    RECT rc{0, 0, 300, 40};
+    EXPECT_GT(DrawTextW(f.dc, c.text.data(), int(c.text.size()), &rc, c.format | DT_SINGLELINE), 0);
+    int l = 300;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 300; ++x)
+        if ((bm->GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) l = std::min(l, x);
+    EXPECT_NEAR(l, c.x, 3) << c.format;
+  }
+  SelectObject(f.dc, GetStockObject(DEFAULT_GUI_FONT));
+  DeleteObject(bm);
+}
+
 TEST(TextDrawText, BadArgumentsGiveZero) {
   FontDc f(u"Arial");
   RECT rc{0, 0, 10, 10};
