@@ -152,9 +152,11 @@ class PathGradientBrush : public Brush {
   }
   Status SetGammaCorrection(BOOL on) { m_gamma = on != 0; return Ok; }
   Status SetWrapMode(WrapMode wrap) { m_wrap = wrap; return Ok; }
+  WrapMode GetWrapMode() const { return m_wrap; }
 
  private:
   void Init(std::vector<PointF> pts);
+  cairo_pattern_t* MakeMesh() const;
   std::vector<std::vector<PointF>> m_rings;  // the boundary polygons
   Color m_center = Color(255, 255, 255, 255);
   PointF m_centerPt;

@@ -259,7 +259,50 @@ Status PathGradientBrush::SetSurroundColors(const Color* colors, INT* count) {
   return Ok;
 }
 
+// Clamp paints the gradient inside the path only; the tiling modes repeat
+// the gradient of the path's bounding box (mirrored every other tile for the
+// flip modes) over the whole plane.
 cairo_pattern_t* PathGradientBrush::MakePattern() const {
+  cairo_pattern_t* mesh = MakeMesh();
+  if (!mesh || m_wrap == WrapModeClamp) return mesh;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const auto& ring : m_rings)
+    for (const PointF& p : ring) {
+      x0 = std::min(x0, double(p.X)), y0 = std::min(y0, double(p.Y));
+      x1 = std::max(x1, double(p.X)), y1 = std::max(y1, double(p.Y));
+    }
+  const double w = x1 - x0, h = y1 - y0;
+  constexpr double kMaxTile = 2048;
+  if (!(w >= 1 && h >= 1 && w <= kMaxTile && h <= kMaxTile)) return mesh;
+  const bool fx = m_wrap == WrapModeTileFlipX || m_wrap == WrapModeTileFlipXY;
+  const bool fy = m_wrap == WrapModeTileFlipY || m_wrap == WrapModeTileFlipXY;
+  const int tw = int(std::ceil(w)) * (fx ? 2 : 1), th = int(std::ceil(h)) * (fy ? 2 : 1);
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+  cairo_t* cr = cairo_create(tile);
+  for (int my = 0; my < (fy ? 2 : 1); ++my)
+    for (int mx = 0; mx < (fx ? 2 : 1); ++mx) {
+      cairo_save(cr);
+      // Tile (mx, my) shows the box mirrored in x when mx is 1, in y when my is 1.
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, mx ? -1 : 1, 0, 0, my ? -1 : 1, mx ? 2 * w : 0, my ? 2 * h : 0);
+      cairo_transform(cr, &m);
+      cairo_translate(cr, -x0, -y0);
+      cairo_set_source(cr, mesh);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+  cairo_destroy(cr);
+  cairo_pattern_destroy(mesh);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  cairo_matrix_t pm;
+  cairo_matrix_init_translate(&pm, -x0, -y0);
+  cairo_pattern_set_matrix(p, &pm);
+  return p;
+}
+
+cairo_pattern_t* PathGradientBrush::MakeMesh() const {
   if (m_last != Ok || m_rings.empty()) return nullptr;
   cairo_pattern_t* mesh = cairo_pattern_create_mesh();
   const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);

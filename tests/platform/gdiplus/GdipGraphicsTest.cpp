@@ -170,6 +170,38 @@ TEST(GdipGraphics, PathGradientCentreAndEdgeColours) {
   EXPECT_EQ(s.At(5, 5), 0xFFFFFFu);
 }
 
+TEST(GdipGraphics, PathGradientWrapModeDecidesWhatLiesOutsideThePath) {
+  // A red-centred, blue-edged triangle in the box (0,0)-(40,40), its centroid
+  // at (20, 26.7); the brush fills a larger rectangle.
+  const PointF tri[3] = {PointF(0, 40), PointF(40, 40), PointF(20, 0)};
+  struct Case {
+    WrapMode wrap;
+    int x, y;
+    bool red;  // the centre colour lands at (x, y)
+  } cases[] = {
+      {WrapModeClamp, 60, 27, false},     {WrapModeTile, 60, 27, true},       {WrapModeTile, 20, 67, true},
+      {WrapModeTileFlipY, 20, 53, true},  {WrapModeTileFlipY, 20, 67, false}, {WrapModeTileFlipX, 60, 27, true},
+      {WrapModeTileFlipXY, 60, 53, true}, {WrapModeTileFlipXY, 20, 67, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.wrap));
+    GdipTestSurface s(100, 100);
+    Graphics g(s.dc);
+    PathGradientBrush br(tri, 3, c.wrap);
+    EXPECT_EQ(br.GetWrapMode(), c.wrap);
+    br.SetCenterColor(Color(255, 255, 0, 0));
+    INT n = 1;
+    const Color blue(255, 0, 0, 255);
+    ASSERT_EQ(br.SetSurroundColors(&blue, &n), Ok);
+    ASSERT_EQ(g.FillRectangle(&br, 0, 0, 100, 100), Ok);
+    EXPECT_EQ(s.R(c.x, c.y) >= 200 && s.G(c.x, c.y) <= 40, c.red) << s.At(c.x, c.y);
+    // The corner of the box outside the triangle: untouched when clamped.
+    if (c.wrap == WrapModeClamp) {
+      EXPECT_EQ(s.At(50, 2), 0xFFFFFFu);
+    }
+  }
+}
+
 TEST(GdipGraphics, EveryHatchStyleMatchesItsTable) {
   for (int st = HatchStyleMin; st <= HatchStyleMax; ++st) {
     GdipTestSurface s(16, 16);
