@@ -1,6 +1,7 @@
 #include "platform/gdiplus/GdipFlat.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 namespace Gdiplus {
@@ -146,6 +147,28 @@ GpStatus GdipDrawImageRectI(GpGraphics* g, GpImage* image, INT x, INT y, INT w, 
 GpStatus GdipDrawImageRectRectI(GpGraphics* g, GpImage* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy,
                                 INT sw, INT sh, GpUnit unit, const GpImageAttributes* attr, void*, void*) {
   return g ? g->DrawImage(image, Rect(dx, dy, dw, dh), sx, sy, sw, sh, unit, attr) : InvalidParameter;
+}
+
+GpStatus GdipCreateFontFromDC(HDC hdc, GpFont** font) {
+  if (!hdc || !font) return InvalidParameter;
+  *font = nullptr;
+  auto f = std::make_unique<Font>(hdc);
+  if (f->GetLastStatus() != Ok) return f->GetLastStatus();
+  if (!f->IsAvailable()) return NotTrueTypeFont;
+  *font = f.release();
+  return Ok;
+}
+
+GpStatus GdipDeleteFont(GpFont* font) {
+  if (!font) return InvalidParameter;
+  delete font;
+  return Ok;
+}
+
+GpStatus GdipDrawString(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* layout,
+                        const GpStringFormat* format, const GpBrush* brush) {
+  if (!g || !layout) return InvalidParameter;
+  return g->DrawString(s, length, font, *layout, format, brush);
 }
 
 }  // namespace Gdiplus

@@ -19,6 +19,8 @@ using GpRegion = Region;
 using GpImageAttributes = ImageAttributes;
 using GpUnit = Unit;
 using GpFillMode = FillMode;
+using GpFont = Font;
+using GpStringFormat = StringFormat;
 
 struct GdiplusStartupInput {
   uint32_t GdiplusVersion = 1;
@@ -76,5 +78,12 @@ GpStatus GdipDrawImageRectI(GpGraphics* g, GpImage* image, INT x, INT y, INT w, 
 GpStatus GdipDrawImageRectRectI(GpGraphics* g, GpImage* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy,
                                 INT sw, INT sh, GpUnit unit, const GpImageAttributes* attr, void* callback,
                                 void* callbackData);
+
+// The font selected into the context (its LOGFONTW); deleted with GdipDeleteFont.
+GpStatus GdipCreateFontFromDC(HDC hdc, GpFont** font);
+GpStatus GdipDeleteFont(GpFont* font);
+// The string laid out in the rectangle (a zero width or height: unbounded that way).
+GpStatus GdipDrawString(GpGraphics* g, const WCHAR* s, INT length, const GpFont* font, const RectF* layout,
+                        const GpStringFormat* format, const GpBrush* brush);
 
 }  // namespace Gdiplus

@@ -35,4 +35,35 @@ TEST(GdipFlat, DibDrawnThroughTheFlatCallsLandsOnTheContext) {
   EXPECT_EQ(GdipCreateFromHDC(nullptr, &g), InvalidParameter);
 }
 
+TEST(GdipFlat, FontFromTheContextDrawsTheString) {
+  GdipTestSurface s(120, 40);
+  LOGFONTW lf{};
+  lf.lfHeight = -24;
+  HFONT hf = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(s.dc, hf);
+  GpFont* font = nullptr;
+  ASSERT_EQ(GdipCreateFontFromDC(s.dc, &font), Ok);
+  ASSERT_NE(font, nullptr);
+  EXPECT_NEAR(font->GetSize(), 24, 0.5);
+  GpGraphics* g = nullptr;
+  ASSERT_EQ(GdipCreateFromHDC(s.dc, &g), Ok);
+  SolidBrush black(Color(255, 0, 0, 0));
+  const RectF box(0, 0, 120, 40);
+  const std::u16string text = u"HH";
+  ASSERT_EQ(GdipDrawString(g, text.data(), INT(text.size()), font, &box, nullptr, &black), Ok);
+  int ink = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) ink += s.At(x, y) != 0xFFFFFFu;
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(GdipDrawString(g, text.data(), INT(text.size()), font, nullptr, nullptr, &black), InvalidParameter);
+  EXPECT_EQ(GdipDeleteFont(font), Ok);
+  GpFont* none = nullptr;
+  EXPECT_EQ(GdipCreateFontFromDC(nullptr, &none), InvalidParameter);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(GdipDeleteFont(nullptr), InvalidParameter);
+  EXPECT_EQ(GdipDeleteGraphics(g), Ok);
+  SelectObject(s.dc, old);
+  DeleteObject(hf);
+}
+
 }  // namespace
