@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/gdiplus/GdipCanvas.h"
 #include "platform/text/TextLines.h"
@@ -21,6 +22,19 @@ double AlignOffset(StringAlignment a, double room) {
   }
 }
 
+// The "@" face of a font, which shapes CJK upright for a column read downwards.
+std::shared_ptr<const TextFace> VerticalFace(const TextFace& face) {
+  if (face.IsVertical()) return nullptr;
+  LOGFONTW lf = face.LogFont();
+  WCHAR* name = lf.lfFaceName;
+  size_t n = 0;
+  while (n + 1 < LF_FACESIZE && name[n]) ++n;
+  if (n + 1 >= LF_FACESIZE) return nullptr;
+  std::copy_backward(name, name + n + 1, name + n + 2);
+  name[0] = u'@';
+  return TextFace::FromLogFont(lf);
+}
+
 }  // namespace
 
 Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF& layout, bool bPoint,
@@ -28,24 +42,38 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
   if (!s || !font || !font->Face() || (!brush && !measure)) return m_last = InvalidParameter;
   const std::u16string_view text(s, length < 0 ? std::char_traits<char16_t>::length(s) : size_t(length));
   const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
-  const TextFace& face = *font->Face();
-  const bool bWrap = !bPoint && !(fmt->GetFormatFlags() & StringFormatFlagsNoWrap) && layout.Width > 0;
-  const auto lines = TextBreakLines(face, text, bWrap ? layout.Width : std::numeric_limits<double>::max(), bWrap, false);
+  const bool bVert = (fmt->GetFormatFlags() & StringFormatFlagsDirectionVertical) != 0;
+  std::shared_ptr<const TextFace> vface;
+  if (bVert) vface = VerticalFace(*font->Face());
+  const TextFace& face = vface ? *vface : *font->Face();
+  // Vertical text: each line a column read downwards, the columns from right to left.
+  const double room = bVert ? layout.Height : layout.Width;
+  const bool bWrap = !bPoint && !(fmt->GetFormatFlags() & StringFormatFlagsNoWrap) && room > 0;
+  const auto lines = TextBreakLines(face, text, bWrap ? room : std::numeric_limits<double>::max(), bWrap, false);
   const TEXTMETRICW& tm = face.Metrics();
   const double lineH = tm.tmHeight;
   const double totalH = lineH * double(lines.size());
   double widest = 0;
   for (const TextLine& l : lines) widest = std::max(widest, l.width);
-  // The text box: around the point, or inside the layout rectangle.
-  double top;
-  if (bPoint) top = layout.Y - AlignOffset(fmt->GetLineAlignment(), totalH);
-  else top = layout.Y + AlignOffset(fmt->GetLineAlignment(), layout.Height - totalH);
-  auto lineX = [&](double w) {
-    if (bPoint) return layout.X - AlignOffset(fmt->GetAlignment(), w);
-    return layout.X + AlignOffset(fmt->GetAlignment(), (layout.Width > 0 ? layout.Width : 0) - w);
+  // The text box: around the point, or inside the layout rectangle. "Across"
+  // is the direction the lines stack in, "along" the one they run in.
+  const double acrossOrg = bVert ? layout.X : layout.Y, alongOrg = bVert ? layout.Y : layout.X;
+  const double acrossRoom = bVert ? layout.Width : layout.Height;
+  double across;
+  if (bPoint) across = acrossOrg - AlignOffset(fmt->GetLineAlignment(), totalH);
+  else if (bVert) {
+    // Columns start at the right edge of the rectangle (near) and move left.
+    const double spare = acrossRoom > 0 ? acrossRoom - totalH : 0;
+    across = acrossOrg + spare - AlignOffset(fmt->GetLineAlignment(), spare);
+  }
+  else across = acrossOrg + AlignOffset(fmt->GetLineAlignment(), acrossRoom - totalH);
+  auto lineStart = [&](double w) {
+    if (bPoint) return alongOrg - AlignOffset(fmt->GetAlignment(), w);
+    return alongOrg + AlignOffset(fmt->GetAlignment(), (room > 0 ? room : 0) - w);
   };
   if (measure) {
-    *measure = RectF(REAL(lineX(widest)), REAL(top), REAL(widest), REAL(totalH));
+    if (bVert) *measure = RectF(REAL(across), REAL(lineStart(widest)), REAL(totalH), REAL(widest));
+    else *measure = RectF(REAL(lineStart(widest)), REAL(across), REAL(widest), REAL(totalH));
     if (!brush) return m_last = Ok;
   }
   Canvas c(*this);
@@ -63,16 +91,23 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
   if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
   const bool bAliased = m_textHint == TextRenderingHintSingleBitPerPixel ||
                         m_textHint == TextRenderingHintSingleBitPerPixelGridFit;
-  double y = top;
-  for (const TextLine& l : lines) {
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const TextLine& l = lines[k];
     const TextRun run = TextShape(face, text.substr(l.start, l.length));
     cairo_save(cr);
-    cairo_translate(cr, lineX(l.width), y + tm.tmAscent);
+    if (bVert) {
+      // The run's baseline turned to point down; its descent side faces the
+      // column's left edge. The first column is the rightmost.
+      const double left = across + totalH - lineH * double(k + 1);
+      cairo_translate(cr, left + tm.tmDescent, lineStart(l.width));
+      cairo_rotate(cr, M_PI / 2);
+    } else {
+      cairo_translate(cr, lineStart(l.width), across + lineH * double(k) + tm.tmAscent);
+    }
     TextDrawRun(cr, face, run, bAliased);
     TextAddDecorations(cr, face, run.advance);
     cairo_fill(cr);
     cairo_restore(cr);
-    y += lineH;
   }
   return m_last = Ok;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdiplus/GdipGraphics.h"
@@ -375,6 +376,56 @@ TEST(GdipBitmap, FromPaletteDib) {
   EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
   b.GetPixel(0, 0, &c);
   EXPECT_EQ(c.GetValue(), 0xFF000000u);
+}
+
+TEST(GdipGraphics, VerticalStringRunsDownInColumnsFromRightToLeft) {
+  Font font(u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", 20, FontStyleRegular, UnitPixel);
+  ASSERT_TRUE(font.IsAvailable());
+  const std::u16string text = u"\u5730\u56F3\u60C5\u5831";  // four CJK characters
+  StringFormat vert(StringFormatFlagsDirectionVertical);
+  auto inkBox = [](GdipTestSurface& s, int w, int h, int box[4]) {
+    box[0] = w, box[1] = h, box[2] = -1, box[3] = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (s.At(x, y) != 0xFFFFFFu) {
+          box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+          box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+        }
+  };
+  SolidBrush black(Color(255, 0, 0, 0));
+  {
+    GdipTestSurface s(120, 120);
+    Graphics g(s.dc);
+    RectF m;
+    ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(10, 10, 0, 0), &vert, &m), Ok);
+    EXPECT_GT(m.Height, 2 * m.Width);
+    ASSERT_EQ(g.DrawString(text.data(), INT(text.size()), &font, PointF(10, 10), &vert, &black), Ok);
+    int box[4];
+    inkBox(s, 120, 120, box);
+    ASSERT_GE(box[2], box[0]);
+    const int w = box[2] - box[0] + 1, h = box[3] - box[1] + 1;
+    EXPECT_GT(h, 2 * w) << w << " x " << h;
+    EXPECT_GE(box[0], 9);
+    EXPECT_GE(box[1], 9);
+  }
+  {
+    // Wrapped after two characters: the first two in the column at the
+    // rectangle's right edge, the rest in a second column to its left.
+    GdipTestSurface s(120, 120);
+    Graphics g(s.dc);
+    const RectF layout(0, 0, 100, 45);
+    ASSERT_EQ(g.DrawString(text.data(), 2, &font, layout, &vert, &black), Ok);
+    int right[4];
+    inkBox(s, 120, 120, right);
+    GdipTestSurface t(120, 120);
+    Graphics g2(t.dc);
+    ASSERT_EQ(g2.DrawString(text.data(), INT(text.size()), &font, layout, &vert, &black), Ok);
+    int both[4];
+    inkBox(t, 120, 120, both);
+    EXPECT_LT(both[0] + 10, right[0]);  // a second column to the left
+    EXPECT_NEAR(both[2], right[2], 2);
+    EXPECT_GE(right[2], 90);
+  }
 }
 
 TEST(GdipGraphics, DrawsOnABitmap) {
