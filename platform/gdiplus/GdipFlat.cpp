@@ -8,6 +8,7 @@ namespace Gdiplus {
 namespace {
 
 std::atomic<uintptr_t> g_nextToken{1};
+std::atomic<GdipImageFileLoader> g_imageLoader{nullptr};
 
 template <class T>
 Status Made(T* p, T** out) {
@@ -169,6 +170,21 @@ GpStatus GdipDrawString(GpGraphics* g, const WCHAR* s, INT length, const GpFont*
                         const GpStringFormat* format, const GpBrush* brush) {
   if (!g || !layout) return InvalidParameter;
   return g->DrawString(s, length, font, *layout, format, brush);
+}
+
+void GdipSetImageFileLoader(GdipImageFileLoader loader) { g_imageLoader.store(loader); }
+
+GpStatus GdipLoadImageFromFile(const WCHAR* path, GpImage** image) {
+  if (!path || !*path || !image) return InvalidParameter;
+  *image = nullptr;
+  const GdipImageFileLoader load = g_imageLoader.load();
+  if (!load) return NotImplemented;
+  const GpStatus st = load(path, image);
+  if (st != Ok && *image) {
+    delete *image;
+    *image = nullptr;
+  }
+  return st;
 }
 
 }  // namespace Gdiplus

@@ -79,6 +79,13 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* g, GpImage* image, INT dx, INT dy, I
                                 INT sw, INT sh, GpUnit unit, const GpImageAttributes* attr, void* callback,
                                 void* callbackData);
 
+// Image files are decoded by the image codecs, which sit above this layer:
+// they install their loader once at start-up (null removes it). Without one,
+// GdipLoadImageFromFile gives NotImplemented.
+using GdipImageFileLoader = GpStatus (*)(const WCHAR* path, GpImage** image);
+void GdipSetImageFileLoader(GdipImageFileLoader loader);
+GpStatus GdipLoadImageFromFile(const WCHAR* path, GpImage** image);
+
 // The font selected into the context (its LOGFONTW); deleted with GdipDeleteFont.
 GpStatus GdipCreateFontFromDC(HDC hdc, GpFont** font);
 GpStatus GdipDeleteFont(GpFont* font);

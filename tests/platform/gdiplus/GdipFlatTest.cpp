@@ -66,4 +66,26 @@ TEST(GdipFlat, FontFromTheContextDrawsTheString) {
   DeleteObject(hf);
 }
 
+GpStatus LoadTwoByTwo(const WCHAR* path, GpImage** image) {
+  if (std::u16string_view(path) != u"map.png") return FileNotFound;
+  *image = new Bitmap(2, 2);
+  return Ok;
+}
+
+TEST(GdipFlat, ImageFilesLoadThroughTheInstalledLoader) {
+  GpImage* image = nullptr;
+  EXPECT_EQ(GdipLoadImageFromFile(u"map.png", &image), NotImplemented);
+  EXPECT_EQ(image, nullptr);
+  GdipSetImageFileLoader(&LoadTwoByTwo);
+  EXPECT_EQ(GdipLoadImageFromFile(nullptr, &image), InvalidParameter);
+  EXPECT_EQ(GdipLoadImageFromFile(u"", &image), InvalidParameter);
+  EXPECT_EQ(GdipLoadImageFromFile(u"none.png", &image), FileNotFound);
+  EXPECT_EQ(image, nullptr);
+  ASSERT_EQ(GdipLoadImageFromFile(u"map.png", &image), Ok);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 2u);
+  EXPECT_EQ(GdipDisposeImage(image), Ok);
+  GdipSetImageFileLoader(nullptr);
+}
+
 }  // namespace
