@@ -195,9 +195,10 @@ BYTE* HxBlobText::DecodeW(const char16_t* text, int64_t* length) const {
   return Finish(raw, HxNibbleDecodeW(text, raw), length);
 }
 
-int HxBlobText::DecodeAToFile(const char* text, CFile* file) const {
-  int64_t n = 0;
-  BYTE* b = DecodeA(text, &n);
+namespace {
+
+// Writes decoded bytes to the file and frees them, also when the write throws.
+int WriteDecoded(BYTE* b, int64_t n, CFile* file) {
   int ok = b && n > 0 && file ? 1 : 0;
   try {
     if (ok) file->Write(b, static_cast<unsigned>(n));
@@ -209,16 +210,16 @@ int HxBlobText::DecodeAToFile(const char* text, CFile* file) const {
   return ok;
 }
 
+}  // namespace
+
+int HxBlobText::DecodeAToFile(const char* text, CFile* file) const {
+  int64_t n = 0;
+  BYTE* b = DecodeA(text, &n);
+  return WriteDecoded(b, n, file);
+}
+
 int HxBlobText::DecodeWToFile(const char16_t* text, CFile* file) const {
   int64_t n = 0;
   BYTE* b = DecodeW(text, &n);
-  int ok = b && n > 0 && file ? 1 : 0;
-  try {
-    if (ok) file->Write(b, static_cast<unsigned>(n));
-  } catch (...) {
-    std::free(b);
-    throw;
-  }
-  std::free(b);
-  return ok;
+  return WriteDecoded(b, n, file);
 }

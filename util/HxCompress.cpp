@@ -149,27 +149,32 @@ uint64_t HxDecompressFile(CFile* dst, CFile* src, HxProgress* progress) {
   return HxDecompressFile(dst, src, progress, nullptr);
 }
 
-uint64_t HxCompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
-                            int* result) {
+namespace {
+
+// The context of a coding between two memory blocks.
+HxZContext MemoryContext(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress) {
   HxZContext c;
   c.src = static_cast<const BYTE*>(src);
   c.srcLength = src ? srcLength : 0;
   c.dst = static_cast<BYTE*>(dst);
   c.capacity = capacity;
   c.progress = progress;
+  return c;
+}
+
+}  // namespace
+
+uint64_t HxCompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
+                            int* result) {
   if (!dst) return 0;
+  HxZContext c = MemoryContext(src, srcLength, dst, capacity, progress);
   return Finish(HxDeflateStream(MemoryReader, MemoryWriter, -1, &c), c, result);
 }
 
 uint64_t HxDecompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
                               int* result) {
-  HxZContext c;
-  c.src = static_cast<const BYTE*>(src);
-  c.srcLength = src ? srcLength : 0;
-  c.dst = static_cast<BYTE*>(dst);
-  c.capacity = capacity;
-  c.progress = progress;
   if (!dst) return 0;
+  HxZContext c = MemoryContext(src, srcLength, dst, capacity, progress);
   return Finish(HxInflateStream(MemoryReader, MemoryWriter, &c), c, result);
 }
 

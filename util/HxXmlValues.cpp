@@ -266,31 +266,26 @@ COLORREF HxParseArgb(const std::u16string& text) {
   return PackBytes(Tokens(text), order);
 }
 
-int HxParseInt3(const std::u16string& text, int v[3]) {
+namespace {
+
+// A list of count numbers: the first is taken even when alone (then 0 is
+// returned); from the second on, missing ones are 0.
+template <typename T>
+int ParseNumberList(const std::u16string& text, T* v, size_t count, T (*convert)(const std::u16string&)) {
   auto t = Tokens(text);
-  if (!t.empty()) v[0] = HxXmlToInt(t[0]);
+  if (!t.empty()) v[0] = convert(t[0]);
   if (t.size() < 2) return 0;
-  v[1] = HxXmlToInt(t[1]);
-  v[2] = t.size() > 2 ? HxXmlToInt(t[2]) : 0;
+  for (size_t i = 1; i < count; ++i) v[i] = i < t.size() ? convert(t[i]) : T(0);
   return 1;
 }
 
-int HxParseDouble3(const std::u16string& text, double v[3]) {
-  auto t = Tokens(text);
-  if (!t.empty()) v[0] = HxXmlToDouble(t[0]);
-  if (t.size() < 2) return 0;
-  v[1] = HxXmlToDouble(t[1]);
-  v[2] = t.size() > 2 ? HxXmlToDouble(t[2]) : 0;
-  return 1;
-}
+}  // namespace
 
-int HxParseDouble2(const std::u16string& text, double v[2]) {
-  auto t = Tokens(text);
-  if (!t.empty()) v[0] = HxXmlToDouble(t[0]);
-  if (t.size() < 2) return 0;
-  v[1] = HxXmlToDouble(t[1]);
-  return 1;
-}
+int HxParseInt3(const std::u16string& text, int v[3]) { return ParseNumberList(text, v, 3, HxXmlToInt); }
+
+int HxParseDouble3(const std::u16string& text, double v[3]) { return ParseNumberList(text, v, 3, HxXmlToDouble); }
+
+int HxParseDouble2(const std::u16string& text, double v[2]) { return ParseNumberList(text, v, 2, HxXmlToDouble); }
 
 HxRotRect& HxParseRotRect(HxRotRect& out, const std::u16string& text) {
   out = HxRotRect();
