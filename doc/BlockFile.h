@@ -1,0 +1,51 @@
+// Writing and reading blocks, strings and embedded records through a CFile,
+// described by _FILEPTR / _FILEPTR_S entries. `base` is the file position
+// from which offsets count; flags bit 0 means the block is scrambled with the
+// block key of the current (version 1792) form.
+//
+// Nothing read from a file is trusted: counts and lengths are checked against
+// what the caller expects and against the bytes that remain in the file
+// before anything is allocated or read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "doc/FilePtr.h"
+
+class CFile;
+class KvtBlockData;
+
+enum : int { kBlockScrambled = 0x1 };
+
+// Longest string a block may hold, in UTF-16 units.
+constexpr int32_t kMaxFileStringChars = 0x4000000;
+
+// Bytes between the current position and the end of the file (0 when the
+// position is past the end).
+uint64_t DocRemaining(CFile* file);
+// Reads exactly `bytes` bytes, or returns false having read what was there
+// (the destination is then zero-filled). Never throws.
+bool DocReadExact(CFile* file, void* data, uint64_t bytes);
+
+void WriteFilePtrBlock(CFile* file, _FILEPTR* entry, const void* data, int elementSize, int count, uint64_t base,
+                       int flags);
+void WriteFilePtrSBlock(CFile* file, _FILEPTR_S* entry, const void* data, int elementSize, int count,
+                        uint64_t base, int flags);
+int ReadFilePtrBlock(CFile* file, const _FILEPTR* entry, void* data, int elementSize, int count, uint64_t base,
+                     int flags);
+int ReadFilePtrSBlock(CFile* file, const _FILEPTR_S* entry, void* data, int elementSize, int count,
+                      uint64_t base, int flags);
+
+int32_t WriteFileString(CFile* file, const std::u16string& text, int flags);
+int32_t ReadFileString(CFile* file, std::u16string& text, int flags);
+
+void WriteFilePtrString(CFile* file, _FILEPTR* entry, const std::u16string& text, uint64_t base, int flags);
+void WriteFilePtrSString(CFile* file, _FILEPTR_S* entry, const std::u16string& text, uint64_t base, int flags);
+int ReadFilePtrString(CFile* file, const _FILEPTR* entry, std::u16string& text, uint64_t base, int flags);
+int ReadFilePtrSString(CFile* file, const _FILEPTR_S* entry, std::u16string& text, uint64_t base, int flags);
+
+void WriteFilePtrObject(CFile* file, _FILEPTR* entry, KvtBlockData* record, uint64_t base, int flags);
+void WriteFilePtrSObject(CFile* file, _FILEPTR_S* entry, KvtBlockData* record, uint64_t base, int flags);
+int ReadFilePtrObject(CFile* file, const _FILEPTR* entry, KvtBlockData* record, uint64_t base, int flags);
+int ReadFilePtrSObject(CFile* file, const _FILEPTR_S* entry, KvtBlockData* record, uint64_t base, int flags);
