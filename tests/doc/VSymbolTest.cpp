@@ -101,3 +101,31 @@ TEST(VSymbol, BuilderRefusesANegativePointCount) {
   EXPECT_EQ(builder.SegmentCount(), 1);
   EXPECT_EQ(builder.Bytes().size(), 56u + 116u);
 }
+
+// Random damage to counts and sizes: whatever the check accepts can be
+// walked to its last point without leaving the block (the sanitizers watch).
+TEST(VSymbol, AcceptedBlocksAreWalkableAfterRandomDamage) {
+  const auto pristine = FixtureSymbol();
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const size_t countFields[] = {44, 48, kSeg1 + 4, kSeg2 + 4, kSeg3 + 4};
+  for (int round = 0; round < 3000; ++round) {
+    auto block = pristine;
+    const size_t field = countFields[next() % std::size(countFields)];
+    Poke<int32_t>(block, field, static_cast<int32_t>(next() % 1200) - 100);
+    if (next() % 4 == 0) block.resize(next() % block.size());
+    uint64_t walked = 0;
+    if (!VSymbolCheck(block.data(), block.size(), &walked)) continue;
+    ASSERT_LE(walked, block.size());
+    const _VSYMBOL head = VSymbolGetHeader(block.data());
+    const uint8_t* seg = VSymbolFirstSegment(block.data());
+    double sum = 0;
+    for (int i = 0; i < head.SegCount; ++i) {
+      const _VPATSEGMENT s = VSymbolGetSegment(seg);
+      for (int k = 0; k < s.Count; ++k) sum += VSymbolGetPoint(seg, k).x;
+      seg = VSymbolNextSegment(seg);
+    }
+    EXPECT_EQ(seg, block.data() + walked);
+    EXPECT_FALSE(sum != sum);
+  }
+}
