@@ -205,6 +205,12 @@ void DocWriteBytes(CFile* file, const void* data, uint64_t bytes, int flags, con
   }
 }
 
+void ConvertFilePtrS(const _FILEPTR_S* in, _FILEPTR* out) {
+  if (!out) return;
+  *out = _FILEPTR{};
+  if (in) ToEntry(FromEntry(*in), out);
+}
+
 // --- blocks ---
 
 void WriteFilePtrBlock(CFile* file, _FILEPTR* entry, const void* data, int elementSize, int count, uint64_t base,
