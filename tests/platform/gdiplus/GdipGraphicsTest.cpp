@@ -458,3 +458,26 @@ TEST(GdipGraphics, BadArgumentsGiveInvalidParameter) {
 }
 
 }  // namespace
+
+TEST(GdipGraphics, DefaultFormatPadsASixthOfTheEmOnBothSides) {
+  Font font(u"Arial", 30, FontStyleRegular, UnitPixel);
+  ASSERT_TRUE(font.IsAvailable());
+  const std::u16string text = u"Map";
+  GdipTestSurface s(40, 40);
+  Graphics g(s.dc);
+  RectF plain, typo;
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, PointF(10, 10), &plain), Ok);
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(10, 10, 0, 0),
+                            StringFormat::GenericTypographic(), &typo), Ok);
+  // The em of a 30-pixel font is 30 pixels: 5 pixels each side.
+  EXPECT_NEAR(plain.Width - typo.Width, 10.0, 0.01);
+  EXPECT_NEAR(plain.X, 10.0, 0.01);
+  EXPECT_NEAR(typo.X, 10.0, 0.01);
+  // Right-aligned in a 200-pixel box, the padded box ends at the right edge.
+  StringFormat far;
+  far.SetAlignment(StringAlignmentFar);
+  RectF boxed;
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(0, 0, 200, 50), &far, &boxed), Ok);
+  EXPECT_NEAR(boxed.X + boxed.Width, 200.0, 0.01);
+  EXPECT_NEAR(boxed.Width, plain.Width, 0.01);
+}
