@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdiplus/GdipGraphics.h"
 #include "platform/gdiplus/GdipTestSurface.h"
@@ -480,4 +481,40 @@ TEST(GdipGraphics, DefaultFormatPadsASixthOfTheEmOnBothSides) {
   ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(0, 0, 200, 50), &far, &boxed), Ok);
   EXPECT_NEAR(boxed.X + boxed.Width, 200.0, 0.01);
   EXPECT_NEAR(boxed.Width, plain.Width, 0.01);
+}
+
+TEST(GdipGraphics, DrawingOnABitmapOverCallerMemoryReachesThatMemory) {
+  {
+    // 32-bit ARGB, bottom-up (negative stride) as DIB memory is laid out.
+    std::vector<uint32_t> mem(4 * 3, 0);
+    mem[1] = 0x03640000u;  // alpha 3: premultiplied, its red would come back as 85
+    BYTE* last = reinterpret_cast<BYTE*>(mem.data() + 4 * 2);
+    Bitmap bmp(4, 3, -16, PixelFormat32bppARGB, last);
+    ASSERT_EQ(bmp.GetLastStatus(), Ok);
+    {
+      Graphics g(&bmp);
+      SolidBrush red(Color(128, 255, 0, 0));
+      ASSERT_EQ(g.FillRectangle(&red, 0, 0, 2, 1), Ok);
+      EXPECT_EQ(mem[8], 0u);  // not before the graphics object lets go
+    }
+    EXPECT_EQ(mem[8] >> 24, 128u);            // the top row is the last in memory
+    EXPECT_EQ((mem[8] >> 16) & 0xFF, 255u);   // stored without premultiplication
+    EXPECT_EQ(mem[10], 0u);
+    EXPECT_EQ(mem[0], 0u);
+    EXPECT_EQ(mem[1], 0x03640000u);
+    ASSERT_EQ(bmp.SetPixel(3, 2, Color(255, 0, 0, 255)), Ok);
+    EXPECT_EQ(mem[3], 0xFF0000FFu);
+  }
+  {
+    std::vector<BYTE> mem(8 * 2, 0x11);  // stride 8 for 2 pixels of 3 bytes
+    Bitmap bmp(2, 2, 8, PixelFormat24bppRGB, mem.data());
+    Graphics g(&bmp);
+    SolidBrush blue(Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillRectangle(&blue, 1, 1, 1, 1), Ok);
+    g.Flush();
+    EXPECT_EQ(mem[8 + 3], 255);  // blue byte of pixel (1, 1)
+    EXPECT_EQ(mem[8 + 5], 0);
+    EXPECT_EQ(mem[0], 0x11);
+    EXPECT_EQ(mem[6], 0x11);  // row padding untouched
+  }
 }
