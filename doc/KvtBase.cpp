@@ -9,6 +9,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
+#include "util/HxNotify.h"
 #include "util/HxTiming.h"
 #include "util/HxXmlObject.h"
 
@@ -118,6 +119,13 @@ void KvtBase::SetModified(BOOL modified) {
   if (!modified) return;
   m_nChangeSerial = g_changeCounter.fetch_add(1, std::memory_order_relaxed) + 1;
   SetTimeStamp(0);
+}
+
+void KvtBase::SetModifiedAndNotify(BOOL modified, unsigned kind, int id) {
+  BOOL old = m_bModified;
+  KvtBase::SetModified(modified);
+  if ((old != 0) != (modified != 0))
+    NotifyHook(kind, static_cast<unsigned>(id), static_cast<unsigned>(m_nMgrId), 1, 0, 0);
 }
 
 void KvtBase::ClearModified() { SetModified(FALSE); }

@@ -253,6 +253,11 @@ public:
   static int64_t GetLastChangeSerial();
 
 protected:
+  // The SetModified of classes that report their modified flag: the base
+  // operation, then, when the flag changed, a notice of `kind` about `id`
+  // (usually this document's) with its project's ID, at level 1.
+  void SetModifiedAndNotify(BOOL modified, unsigned kind, int id);
+
   BOOL GetTimeSlot(int index, double& date) const;
   // Stores a level byte under the admin check.
   BOOL SetLevelByte(int index, int level, int value);

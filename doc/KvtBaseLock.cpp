@@ -19,7 +19,14 @@ std::unique_ptr<HxFile> OpenShared(const std::u16string& path, unsigned share) {
 
 BOOL KvtBase::LockFile(int mode) {
   std::u16string path = GetPathName();
-  if (path.empty() || mode < 0 || mode > KvtLockExclusive) return FALSE;
+  if (path.empty() || mode < 0 || mode > KvtLockExclusive) {
+    // A document that has just lost its path still lets go of its file.
+    if (mode == KvtLockNone && m_pLockFile) {
+      m_pLockFile.reset();
+      m_nLockMode = KvtLockNone;
+    }
+    return FALSE;
+  }
   m_pLockFile.reset();
   m_nLockMode = KvtLockNone;
   if (mode == KvtLockNone) return TRUE;
