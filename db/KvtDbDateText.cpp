@@ -155,14 +155,20 @@ struct ScannedNumbers {
   bool timeMark = false;
 };
 
-// Up to six runs of ASCII digits; everything else separates them. A ":" or
-// the time separator (when it is not also the date separator) marks a time.
+// Up to six runs of ASCII digits (and 元 of 元年 as 1); everything else
+// separates them. A ":" or the time separator (when it is not also the date
+// separator) marks a time.
 ScannedNumbers ScanNumbers(std::u16string_view text, char16_t dateSep, char16_t timeSep) {
   constexpr int64_t kCap = 1000000000;  // no field gets near it; stops overflow
   ScannedNumbers s;
   size_t i = 0;
   while (i < text.size() && s.count < 6) {
     char16_t c = text[i];
+    if (c == u'元' && i + 1 < text.size() && text[i + 1] == u'年') {  // 元年: the first year of an era
+      s.n[s.count++] = 1;
+      i += 2;
+      continue;
+    }
     if (!HxIsDigit(c)) {
       if (c == u':' || (c == timeSep && timeSep != dateSep)) s.timeMark = true;
       ++i;

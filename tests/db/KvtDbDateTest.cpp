@@ -240,6 +240,8 @@ TEST_F(KvtDbDateTest, TextsParseToValues) {
       {u"天平勝宝2年", 0, "0750-01-01 00:00:00"},
       {u"令和2年1月1日", 0, "2020-01-01 00:00:00"},
       {u"R1.5.1", 0, "2019-05-01 00:00:00"},
+      {u"令和元年5月1日", 0, "2019-05-01 00:00:00"},  // 元年 is the first year
+      {u"平成元年1月8日", 0, "1989-01-08 00:00:00"},
       {u"H26/12/5 10:30", 0, "2014-12-05 10:30:00"},  // five numbers: the era still counts
       {u"10-5", 0x11, "0010-05-01 00:00:00"},         // a shared separator marks no time
       {u"２０１４/1/2", 0, "0001-02-01 00:00:00"},     // full-width digits separate
