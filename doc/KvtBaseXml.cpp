@@ -1,18 +1,156 @@
-// KvtBase: the XML form and deferred loading as the base provides them: a
-// class without an XML form of its own neither reads nor writes one, and a
-// document is loaded on demand through its own LoadDeferred.
+// KvtBase: the XML form (reading through KvtBaseParser, writing through
+// SaveXml with the class's body writer) and deferred loading.
+#include "doc/KvtBaseXml.h"
+
+#include <atomic>
+#include <memory>
+
 #include "doc/KvtBase.h"
+#include "doc/KvtBaseParser.h"
+#include "doc/KvtKeyList.h"
+#include "util/HxFileSearch.h"
+#include "util/HxNotify.h"
+#include "util/HxXmlFile.h"
+#include "util/HxXmlWriter.h"
 
-BOOL KvtBase::ReadXmlFromFile(CFile*, int, HxProgress*) { return FALSE; }
+namespace {
 
-BOOL KvtBase::ReadXml(const std::u16string&, int* error, HxProgress*) {
-  if (error) *error = KvtErrOpen;
-  return FALSE;
+std::atomic<KvtMgrPathHook> g_mgrPath{nullptr};
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
 }
 
-BOOL KvtBase::SaveXml(const std::u16string&, int* error, HxProgress*, unsigned) {
-  if (error) *error = KvtErrCreate;
-  return FALSE;
+// SaveXml flags.
+enum : unsigned {
+  kSaveXmlUtf16 = 0x1,
+  kSaveXmlShiftJis = 0x2,
+  kSaveXmlNoRenderParams = 0x100,
+  kSaveXmlNoDispMode = 0x200,
+  kSaveXmlNoSysPal = 0x400,
+};
+
+void SetUpWriter(HxXmlWriter& writer, HxFile* file, const std::u16string& path, unsigned flags) {
+  if (flags & kSaveXmlNoRenderParams) writer.SetMappedId(u"NoRenderParams", 1);
+  if (flags & kSaveXmlNoDispMode) writer.SetMappedId(u"NoDispMode", 1);
+  if (flags & kSaveXmlNoSysPal) writer.SetMappedId(u"NoSysPal", 1);
+  writer.SetIndentChar(u' ');
+  if (flags & kSaveXmlShiftJis) {
+    writer.SetEncoding(HXXML_ENC_SJIS);
+  } else if (flags & kSaveXmlUtf16) {
+    writer.SetEncoding(HXXML_ENC_UTF16);
+    static const unsigned char kMark[2] = {0xFF, 0xFE};
+    file->Write(kMark, sizeof kMark);
+  } else {
+    writer.SetEncoding(HXXML_ENC_UTF8);
+  }
+  writer.SetFileName(path);
+  writer.SetFile(file);
 }
 
-BOOL KvtBase::LoadDeferred(int, HxProgress*) { return FALSE; }
+void DeleteKeyList(KvtKeyList* list) { delete list; }
+
+}  // namespace
+
+void KvtSetMgrPathHook(KvtMgrPathHook hook) { g_mgrPath = hook; }
+
+// ---- reading ------------------------------------------------------------------------
+
+BOOL KvtBase::ReadXmlFromFile(CFile* file, int length, HxProgress* progress) {
+  if (!file) return FALSE;
+  KvtBaseParser parser(1);
+  parser.SetProgress(progress);
+  parser.PushTarget(this);
+  try {
+    parser.SetDocPath(file->GetFilePath());
+    uint64_t bytes = length > 0 ? static_cast<uint64_t>(length) : 0;
+    if (bytes == 0) {
+      const uint64_t total = file->GetLength(), at = file->GetPosition();
+      if (at >= total) return FALSE;
+      bytes = total - at;
+    }
+    return HxXmlLoadFile(&parser, file, bytes) ? TRUE : FALSE;
+  } catch (const CFileException&) {
+    return FALSE;
+  }
+}
+
+BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
+  KvtBaseParser parser(1);
+  parser.SetProgress(progress);
+  parser.PushTarget(this);
+  parser.SetDocPath(path);
+  try {
+    return parser.ParsePath(path) ? TRUE : FALSE;
+  } catch (const CFileException&) {
+    return FALSE;
+  }
+}
+
+// ---- writing ------------------------------------------------------------------------
+
+BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
+  std::unique_ptr<HxXmlSaveFile> file = path.empty() ? nullptr : HxXmlSaveFile::Create(path);
+  if (!file) {
+    SetError(error, KvtErrCreate);
+    return FALSE;
+  }
+  BOOL body = FALSE;
+  try {
+    HxXmlWriter writer;
+    SetUpWriter(writer, file.get(), path, flags);
+    writer.WriteHeader();
+    body = WriteXmlBody(&writer, 0, progress);
+    writer.WriteGeneratedBy(u"KVT", 0);
+    writer.WriteText(0, std::u16string());
+  } catch (const CFileException&) {
+    // Nothing was replaced; dropping the file deletes what was written.
+    SetError(error, KvtErrCreate);
+    return FALSE;
+  }
+  if (!body) {
+    SetError(error, KvtErrNone);
+    return FALSE;
+  }
+  if (!file->Commit()) {
+    SetError(error, KvtErrRename);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth) {
+  if (!writer) return FALSE;
+  if (const KvtKeyList* list = document.GetKeyListPart()) return list->WriteKeyListXml(writer, depth);
+  return KvtKeyList().WriteKeyListXml(writer, depth);
+}
+
+BOOL ReadKeyListXml(KvtBase& document, const COXParserObject* element) {
+  if (!element) return FALSE;
+  if (!document.GetKeyListPart()) document.SetKeyListPart(KvtPartPtr<KvtKeyList>(new KvtKeyList, &DeleteKeyList));
+  return document.GetKeyListPart()->ReadKeyListXml(element);
+}
+
+// ---- deferred loading -------------------------------------------------------------------
+
+BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
+  const std::u16string stored = GetPathName();
+  if (m_nLoadState != KvtLoadDeferred || stored.empty()) return FALSE;
+  std::u16string path = stored;
+  if (KvtMgr* mgr = GetMgr()) {
+    const KvtMgrPathHook hook = g_mgrPath.load();
+    const std::u16string base = hook ? hook(mgr) : std::u16string();
+    if (!base.empty()) path = HxSearchFile(stored.c_str(), base.c_str());
+  }
+  // There is no wait cursor to show on a server.
+  m_nLoadState = KvtLoadLoading;
+  const BOOL loaded = LoadFile(path, nullptr, progress);
+  if (!loaded) {
+    m_nLoadState = KvtLoadDeferred;
+    return FALSE;
+  }
+  m_nLoadState = KvtLoadOnDemand;
+  if (KvtKeyList* list = GetKeyListPart()) list->RemoveKey(kKvtReadInfoKey);
+  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(GetMgrId()), 1, 0, 0);
+  return loaded;
+}
