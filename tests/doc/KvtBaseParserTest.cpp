@@ -108,10 +108,10 @@ TEST(KvtBaseParser, StateStack) {
 }
 
 TEST(KvtBaseParser, PicturePathsResolveOnlyInsideTheDocumentFolder) {
-  ScratchFolder dir;
-  std::filesystem::create_directories(dir.path + "/doc.Images");
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path() + "/doc.Images");
   KvtBaseParser parser;
-  parser.SetDocPath(dir.U16("doc.xml"));
+  parser.SetDocPath(dir.WPath("doc.xml"));
   struct Case {
     std::u16string name;
     bool found;
@@ -119,7 +119,7 @@ TEST(KvtBaseParser, PicturePathsResolveOnlyInsideTheDocumentFolder) {
       {u"pat.png", true},
       {u"doc.Images\\pat.png", true},
       {u"./doc.Images/pat.png", true},
-      {dir.U16("doc.Images\\pat.png"), true},
+      {dir.WPath("doc.Images\\pat.png"), true},
       {u"..\\secret.png", false},
       {u"doc.Images/../../secret.png", false},
       {u"/etc/passwd", false},
@@ -132,21 +132,21 @@ TEST(KvtBaseParser, PicturePathsResolveOnlyInsideTheDocumentFolder) {
     const std::u16string full = parser.ResolvePath(c.name);
     EXPECT_EQ(!full.empty(), c.found) << HxUtf8FromU16(c.name);
   }
-  EXPECT_EQ(parser.ResolvePath(u"pat.png"), dir.U16("pat.png"));
+  EXPECT_EQ(parser.ResolvePath(u"pat.png"), dir.WPath("pat.png"));
   KvtBaseParser noDoc;
   EXPECT_EQ(noDoc.ResolvePath(u"pat.png"), u"");
 }
 
 TEST(KvtBaseParser, BitmapFileBesideTheDocumentIsLoadedThroughTheHook) {
-  ScratchFolder dir;
+  HxTestDir dir;
   RawPictureHooks hooks;
   StyleBlock dib = TestDib(4, 2, 8);
-  ASSERT_TRUE(RawSave(dib.Data(), dib.Size(), dir.U16("pat.bmp")));
-  ASSERT_TRUE(RawSave(reinterpret_cast<const uint8_t*>("not a dib"), 9, dir.U16("bad.bmp")));
+  ASSERT_TRUE(RawSave(dib.Data(), dib.Size(), dir.WPath("pat.bmp")));
+  ASSERT_TRUE(RawSave(reinterpret_cast<const uint8_t*>("not a dib"), 9, dir.WPath("bad.bmp")));
 
   ParsedXml doc(u"<P><BitmapFile>pat.bmp</BitmapFile><BitmapFile>bad.bmp</BitmapFile>"
                 u"<BitmapFile>missing.bmp</BitmapFile></P>");
-  doc.parser.SetDocPath(dir.U16("doc.xml"));
+  doc.parser.SetDocPath(dir.WPath("doc.xml"));
   const COXParserElement* p = doc.First();
   ASSERT_EQ(p->NumObjects(), 3);
   StyleBlock loaded = doc.parser.LoadBitmapFile(static_cast<const COXParserElement*>(p->GetObject(0)));
@@ -157,7 +157,7 @@ TEST(KvtBaseParser, BitmapFileBesideTheDocumentIsLoadedThroughTheHook) {
 
   // The brush keeps the loaded size; a failed load leaves both empty.
   ParsedXml brushXml(u"<PolBrush Pattern=\"BITMAP\"><BitmapFile>pat.bmp</BitmapFile></PolBrush>");
-  brushXml.parser.SetDocPath(dir.U16("doc.xml"));
+  brushXml.parser.SetDocPath(dir.WPath("doc.xml"));
   _POLBRUSH brush;
   brushXml.parser.ReadPolBrush(brushXml.First(), brush);
   EXPECT_EQ(brush.ImageSize, static_cast<int32_t>(dib.Size()));

@@ -19,6 +19,7 @@
 #include "util/HxWideText.h"
 #include "util/HxXmlFile.h"
 #include "util/HxXmlWriter.h"
+#include "util/HxTestDir.h"
 
 // The first element of a text parsed by a parser without targets (so that
 // every element stays in the tree).
@@ -46,21 +47,6 @@ public:
   std::u16string Text() const { return HxXmlMemUnits(file); }
   CMemFile file;
   HxXmlWriter writer;
-};
-
-// A fresh folder under the temporary folder, removed with its content.
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "stylexml-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::u16string U16(const std::string& name = "") const { return HxU16FromUtf8(path + "/" + name); }
-  std::string path;
 };
 
 // Picture hooks that write and read the DIB bytes unchanged.

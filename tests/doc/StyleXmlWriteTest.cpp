@@ -247,13 +247,13 @@ TEST(StyleXmlWrite, GoldenBrushWithSymbolReadsBackEqual) {
 }
 
 TEST(StyleXmlWrite, GoldenPatternWithPictureReadsBackEqual) {
-  ScratchFolder dir;
+  HxTestDir dir;
   RawPictureHooks hooks;
   MemWriter out;
-  out.writer.SetFileName(dir.U16("map.xml"));
+  out.writer.SetFileName(dir.WPath("map.xml"));
   const _PNTPAT pattern = GoldenPattern();
   WritePntPatXml(&out.writer, 0, pattern);
-  const std::u16string picture = dir.U16("map.Images\\PntPat-1.png");
+  const std::u16string picture = dir.WPath("map.Images\\PntPat-1.png");
   const std::u16string expected =
       u"<PntPat Caption=\"駅\" Range0=\"7\" Range1=\"7\" tpMode=\"1\" ColorTP=\"255,0,255\"  Spot=\"8,15.5\"  "
       u"Alpha=\"100\" ExPat=\"3\" GdiplusFlag=\"1\">\r\n"
@@ -261,9 +261,9 @@ TEST(StyleXmlWrite, GoldenPatternWithPictureReadsBackEqual) {
       u" <ScaleDispControl Ctrl=\"1\" MinDenomi=\"100\" MaxDenomi=\"10\"/>\r\n"
       u"</PntPat>\r\n";
   ASSERT_EQ(out.Text(), expected);
-  EXPECT_TRUE(std::filesystem::exists(dir.path + "/map.Images/PntPat-1.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/map.Images/PntPat-1.png"));
 
-  const _PNTPAT back = ReadBack<_PNTPAT>(out.Text(), &KvtBaseParser::ReadPntPat, dir.U16("map.xml"));
+  const _PNTPAT back = ReadBack<_PNTPAT>(out.Text(), &KvtBaseParser::ReadPntPat, dir.WPath("map.xml"));
   EXPECT_EQ(StyleCaptionText(back.Caption), StyleCaptionText(pattern.Caption));
   EXPECT_EQ(back.Range0, pattern.Range0);
   EXPECT_EQ(back.tpMode, pattern.tpMode);
@@ -327,16 +327,16 @@ TEST(StyleXmlWrite, LevelsDecideScaleControlsAndDeepBrushes) {
 }
 
 TEST(StyleXmlWrite, PicturesAreNumberedPerNameAndPathsEscaped) {
-  ScratchFolder dir;
+  HxTestDir dir;
   RawPictureHooks hooks;
   MemWriter out;
-  out.writer.SetFileName(dir.U16("a&b.xml"));
+  out.writer.SetFileName(dir.WPath("a&b.xml"));
   _ARCPEN pen;
   pen.PatternDib = TestDib(8, 8, 24);
   for (int i = 0; i < 3; ++i) WriteArcPenXml(&out.writer, 0, pen);
   const std::u16string text = out.Text();
   for (const char* name : {"ArcPenPat-1.png", "ArcPenPat-2.png", "ArcPenPat-3.png"}) {
-    EXPECT_TRUE(std::filesystem::exists(dir.path + "/a&b.Images/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/a&b.Images/" + name)) << name;
     EXPECT_NE(text.find(HxU16FromUtf8(std::string("a&amp;b.Images\\") + name + "</BitmapFile>")), std::u16string::npos);
   }
   // A 1-bit picture goes to a TIFF file; the counter of a name is the
@@ -347,18 +347,18 @@ TEST(StyleXmlWrite, PicturesAreNumberedPerNameAndPathsEscaped) {
   brush.Image = TestDib(8, 8, 1);
   brush.ImageSize = static_cast<int32_t>(brush.Image.Size());
   WritePolBrushXml(&out.writer, 0, brush);
-  EXPECT_TRUE(std::filesystem::exists(dir.path + "/a&b.Images/PolBrushPat-1.tif"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/a&b.Images/PolBrushPat-1.tif"));
   EXPECT_EQ(out.writer.GetMappedId(u"PolBrushPat"), 0);
   // The pictures read back through the BitmapFile paths.
   ParsedXml doc(u"<P>" + out.Text() + u"</P>");
-  doc.parser.SetDocPath(dir.U16("a&b.xml"));
+  doc.parser.SetDocPath(dir.WPath("a&b.xml"));
   _ARCPEN back;
   doc.parser.ReadArcPen(doc.First()->FindElement(u"ArcPen"), back);
   EXPECT_TRUE(SameBytes(back.PatternDib, pen.PatternDib));
 }
 
 TEST(StyleXmlWrite, NoDataAndExBrushLeavePicturesOut) {
-  ScratchFolder dir;
+  HxTestDir dir;
   RawPictureHooks hooks;
   _POLBRUSH brush;
   brush.Pattern = kPatternBitmap;
@@ -366,42 +366,42 @@ TEST(StyleXmlWrite, NoDataAndExBrushLeavePicturesOut) {
   brush.ImageSize = static_cast<int32_t>(brush.Image.Size());
   brush.ExBrush = 1;
   MemWriter out;
-  out.writer.SetFileName(dir.U16("m.xml"));
+  out.writer.SetFileName(dir.WPath("m.xml"));
   WritePolBrushXml(&out.writer, 0, brush);
   EXPECT_EQ(out.Text().find(u"BitmapFile"), std::u16string::npos);
 
   MemWriter noData;
-  noData.writer.SetFileName(dir.U16("m.xml"));
+  noData.writer.SetFileName(dir.WPath("m.xml"));
   noData.writer.SetMappedId(kStyleXmlNoData, 1);
   brush.ExBrush = 0;
   WritePolBrushXml(&noData.writer, 0, brush);
   _PNTPAT pattern = GoldenPattern();
   WritePntPatXml(&noData.writer, 0, pattern);
   EXPECT_EQ(noData.Text().find(u"BitmapFile"), std::u16string::npos);
-  EXPECT_FALSE(std::filesystem::exists(dir.path + "/m.Images/PolBrushPat-1.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/m.Images/PolBrushPat-1.png"));
 }
 
 TEST(StyleXmlWrite, PictureWithoutFolderOrHookGivesAnEmptyPath) {
   MemWriter out;  // a memory file: no target path, no picture folder
   RawPictureHooks hooks;
   EXPECT_EQ(WriteStylePicture(&out.writer, TestDib(2, 2, 8), u"ArcPenPat"), u"");
-  ScratchFolder dir;
-  out.writer.SetFileName(dir.U16("x.xml"));
+  HxTestDir dir;
+  out.writer.SetFileName(dir.WPath("x.xml"));
   KvtSetPictureHooks(KvtPictureHooks{});
   EXPECT_EQ(WriteStylePicture(&out.writer, TestDib(2, 2, 8), u"ArcPenPat"), u"");
   EXPECT_EQ(WriteStylePicture(&out.writer, StyleBlock(), u"ArcPenPat"), u"");
 }
 
 TEST(StyleXmlWrite, ImagePicturesOfOneTitleAreNumbered) {
-  ScratchFolder dir;
+  HxTestDir dir;
   RawPictureHooks hooks;
   MemWriter out;
-  out.writer.SetFileName(dir.U16("doc.xml"));
+  out.writer.SetFileName(dir.WPath("doc.xml"));
   KvtBase first, second;
   first.SetTitle(u"航空写真");
   second.SetTitle(u"航空写真");
-  EXPECT_EQ(WriteImagePicture(&out.writer, first, TestDib(4, 4, 24)), dir.U16("doc.Images\\航空写真.png"));
-  EXPECT_EQ(WriteImagePicture(&out.writer, second, TestDib(4, 4, 24)), dir.U16("doc.Images\\航空写真-2.png"));
+  EXPECT_EQ(WriteImagePicture(&out.writer, first, TestDib(4, 4, 24)), dir.WPath("doc.Images\\航空写真.png"));
+  EXPECT_EQ(WriteImagePicture(&out.writer, second, TestDib(4, 4, 24)), dir.WPath("doc.Images\\航空写真-2.png"));
 }
 
 TEST(StyleXmlWrite, SafeFileNames) {
@@ -426,7 +426,7 @@ TEST(StyleXmlWrite, SafeFileNames) {
 }
 
 TEST(StyleXmlWrite, PngPicturesThroughTheImageCodecsReadBack) {
-  ScratchFolder dir;
+  HxTestDir dir;
   KvtPictureHooks saved = KvtGetPictureHooks();
   KvtPictureHooks codecs;
   codecs.save = [](const uint8_t* dib, size_t, const std::u16string& path) {
@@ -442,12 +442,12 @@ TEST(StyleXmlWrite, PngPicturesThroughTheImageCodecsReadBack) {
   };
   KvtSetPictureHooks(codecs);
   MemWriter out;
-  out.writer.SetFileName(dir.U16("map.xml"));
+  out.writer.SetFileName(dir.WPath("map.xml"));
   _ARCPEN pen;
   pen.PatternDib = TestDib(5, 3, 24);
   WriteArcPenXml(&out.writer, 0, pen);
   ParsedXml doc(out.Text());
-  doc.parser.SetDocPath(dir.U16("map.xml"));
+  doc.parser.SetDocPath(dir.WPath("map.xml"));
   _ARCPEN back;
   doc.parser.ReadArcPen(doc.First(), back);
   KvtSetPictureHooks(saved);
