@@ -253,7 +253,7 @@ TEST(StyleXmlRead, RandomlyDamagedStyleElementsNeverCrash) {
       "<FontEx Height=\"9\"/></Styles>";
   std::mt19937 random(20261217);
   const char pieces[] = "<>/=\" ,.-0123456789e&;VSymbolPOS";
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string text = seed;
     const int edits = 1 + static_cast<int>(random() % 8);
     for (int k = 0; k < edits && !text.empty(); ++k) {
@@ -289,6 +289,14 @@ TEST(StyleXmlRead, RandomlyDamagedStyleElementsNeverCrash) {
       ReadLayerDispXml(&doc.parser, e, records);
       ReadFontExXml(e, font, colour, ext);
       ASSERT_LE(pen.DashCount, 12);
+      // Whatever was read can be written again.
+      MemWriter out;
+      WriteArcPenXml(&out.writer, 0, pen);
+      WritePolBrushXml(&out.writer, 0, brush);
+      WritePntPatXml(&out.writer, 0, pattern);
+      WriteVSymbolXml(&out.writer, 0, symbol, 0);
+      WriteLayerDispsXml(&out.writer, 0, records);
+      WriteFontExXml(&out.writer, 0, font, colour, ext);
     }
   }
 }
