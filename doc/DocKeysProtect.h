@@ -10,7 +10,3 @@
 const std::string& DocKeyAccess();
 // Password of a signature list written without a cipher ("SignList", 12 characters).
 const std::string& DocKeySignList();
-
-// A pass phrase as the cipher takes it: the text in the narrow code page, at
-// most 1023 bytes; empty for a null text or one that does not convert.
-std::string DocPassphraseBytes(const char16_t* text);

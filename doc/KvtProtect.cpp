@@ -4,15 +4,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doc/BlockFile.h"
 #include "doc/DocError.h"
-#include "doc/DocKeysProtect.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtProtectHook.h"
 #include "doc/KvtSignList.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxCrypt.h"
+#include "util/HxEncoding.h"
 #include "util/HxOpenFile.h"
 
 static_assert(std::endian::native == std::endian::little, "the container trailer is stored little-endian");
@@ -30,6 +31,15 @@ struct ProtectTrailer {
 };
 #pragma pack(pop)
 static_assert(sizeof(ProtectTrailer) == 16, "the container trailer is stored as 16 bytes");
+
+// The password as the cipher takes it: the text in the narrow code page, at
+// most 1023 bytes; empty for a null text or one that does not convert.
+std::string PassphraseBytes(const char16_t* text) {
+  if (!text || !*text) return {};
+  char buffer[1024];
+  HxToNarrowZ(text, buffer, sizeof buffer);
+  return std::string(buffer, ::strnlen(buffer, sizeof buffer));
+}
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -63,7 +73,8 @@ bool PayloadMatches(HxCryptEx& cipher, CFile* file, CFile* plain, uint64_t lengt
   return std::memcmp(digest, stored, sizeof digest) == 0;
 }
 
-// Steps 4 to 9 of a protected save into the open target.
+// Writes the enciphered image, the signature list and the trailer into the
+// open target, and closes it.
 BOOL WriteContainer(KvtProtectDocument& document, CFile* target, const std::string& key, int* error,
                     HxProgress* progress) {
   std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));
@@ -103,7 +114,7 @@ BOOL WriteContainer(KvtProtectDocument& document, CFile* target, const std::stri
 
 BOOL KvtWriteProtected(KvtProtectDocument& document, const char16_t* path, const char16_t* password, unsigned,
                        int* error, HxProgress* progress) {
-  const std::string key = DocPassphraseBytes(password);
+  const std::string key = PassphraseBytes(password);
   if (key.empty()) {
     SetError(error, KvtErrPassword);
     return FALSE;
@@ -138,7 +149,7 @@ int KvtReadProtected(KvtProtectDocument& document, CFile* file, const char16_t* 
     file->Seek(static_cast<int64_t>(position), CFile::begin);
     return KvtProtectNone;
   }
-  const std::string key = DocPassphraseBytes(password);
+  const std::string key = PassphraseBytes(password);
   if (key.empty()) return KvtProtectNoPassword;
 
   // L comes from the file: it must leave room for itself inside the file.
