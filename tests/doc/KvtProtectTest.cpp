@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ProtectFixture.h"
 #include "doc/DocError.h"
@@ -259,6 +262,32 @@ TEST_F(KvtProtectTest, NarrowCodePagePasswordsWork) {
   int error = 0;
   EXPECT_EQ(ReadBytes(doc, file, u"\u5bc6\u78bc", &error), 1);
   EXPECT_EQ(ReadBytes(doc, file, u"\u5bc6", &error), KvtProtectWrongPassword);
+}
+
+TEST_F(KvtProtectTest, ContainersAreWrittenAndReadOnSeveralThreadsAtOnce) {
+  // Nothing is shared between calls: four threads each round-trip their own
+  // document under their own password.
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::u16string password = u"pw" + std::u16string(1, static_cast<char16_t>(u'a' + t));
+      const std::u16string path = dir.WPath("t" + std::to_string(t) + ".kvt");
+      for (int round = 0; round < 5; ++round) {
+        ByteDocument doc;
+        doc.image = std::string(70000 + t * 1000 + round, static_cast<char>('a' + t));
+        int error = 0;
+        if (!KvtWriteProtected(doc, path.c_str(), password.c_str(), 1, &error, nullptr)) return;
+        HxFile file;
+        if (!file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary)) return;
+        ByteDocument back;
+        if (KvtReadProtected(back, &file, password.c_str(), &error, nullptr) != 1 || back.image != doc.image) return;
+      }
+      ++good;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good.load(), 4);
 }
 
 }  // namespace
