@@ -217,12 +217,12 @@ BOOL KvtXmlStore::WriteXmlObject(HxXmlWriter* writer, int depth) const {
   return m_pXml && writer ? m_pXml->WriteKeys(writer, depth) : 0;
 }
 
-BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t base) const {
+BOOL KvtWriteXmlObjectSection(const HxXmlObject* object, CFile* file, _FILEPTR* entry, uint64_t base) {
   if (!entry) return 0;
   entry->count = 0;
-  if (!file || !m_pXml) return 0;
+  if (!file || !object) return 0;
   const uint64_t start = file->GetPosition();
-  m_pXml->SaveKeys(file, 0);
+  object->SaveKeys(file, 0);
   entry->count = 1;
   entry->reserved = 0;
   entry->offset = static_cast<int64_t>(start - base);
@@ -230,15 +230,24 @@ BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t b
   return 1;
 }
 
-BOOL KvtXmlStore::ReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
-  if (!file || !entry || entry->count < 1 || entry->length <= 0) return 0;
-  if (!KvtSeekInFile(file, base, entry->offset)) return 0;
+std::unique_ptr<HxXmlObject> KvtReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
+  if (!file || !entry || entry->count < 1 || entry->length <= 0) return nullptr;
   const uint64_t length = static_cast<uint64_t>(entry->length);
-  if (length > DocRemaining(file)) return 0;
+  if (!DocSeekBlock(file, base, entry->offset, length)) return nullptr;
   std::vector<BYTE> text(length + 256, 0);
-  if (!DocReadExact(file, text.data(), length)) return 0;
+  if (!DocReadExact(file, text.data(), length)) return nullptr;
   auto tree = std::make_unique<HxXmlObject>();
-  if (!tree->LoadKeysFromBuffer(text.data(), length, nullptr)) return 0;
+  if (!tree->LoadKeysFromBuffer(text.data(), length, nullptr)) return nullptr;
+  return tree;
+}
+
+BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t base) const {
+  return KvtWriteXmlObjectSection(m_pXml.get(), file, entry, base);
+}
+
+BOOL KvtXmlStore::ReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
+  std::unique_ptr<HxXmlObject> tree = KvtReadXmlObjectSection(file, entry, base);
+  if (!tree) return 0;
   m_pXml = std::move(tree);
   return 1;
 }
