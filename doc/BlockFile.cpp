@@ -60,7 +60,7 @@ void Unscramble(void* data, uint64_t bytes, const std::string& key) {
   HxScramble(data, static_cast<int64_t>(bytes), key.data(), static_cast<int>(key.size()), 0);
 }
 
-Block WriteBlock(CFile* file, const void* data, int elementSize, int count, uint64_t base, int flags,
+Block WriteBlockAt(CFile* file, const void* data, int elementSize, int count, uint64_t base, int flags,
                  const std::string& key, int64_t maxLength) {
   int64_t bytes = BlockBytes(elementSize, count);
   if (!file || !data || bytes < 0 || bytes > maxLength) return {};
@@ -69,7 +69,7 @@ Block WriteBlock(CFile* file, const void* data, int elementSize, int count, uint
   return {count, bytes, static_cast<int64_t>(at - base)};
 }
 
-int ReadBlock(CFile* file, const Block& e, void* data, int elementSize, int count, uint64_t base, int flags,
+int ReadBlockAt(CFile* file, const Block& e, void* data, int elementSize, int count, uint64_t base, int flags,
               const std::string& key) {
   int64_t bytes = BlockBytes(elementSize, count);
   if (!file || !data || bytes < 0 || e.count != count || e.length != bytes) return 0;
@@ -205,30 +205,36 @@ void DocWriteBytes(CFile* file, const void* data, uint64_t bytes, int flags, con
   }
 }
 
+void ConvertFilePtrS(const _FILEPTR_S* in, _FILEPTR* out) {
+  if (!out) return;
+  *out = _FILEPTR{};
+  if (in) ToEntry(FromEntry(*in), out);
+}
+
 // --- blocks ---
 
 void WriteFilePtrBlock(CFile* file, _FILEPTR* entry, const void* data, int elementSize, int count, uint64_t base,
                        int flags, const std::string& key) {
   if (!entry) return;
   *entry = _FILEPTR{};
-  ToEntry(WriteBlock(file, data, elementSize, count, base, flags, key, kMaxLength), entry);
+  ToEntry(WriteBlockAt(file, data, elementSize, count, base, flags, key, kMaxLength), entry);
 }
 
 void WriteFilePtrSBlock(CFile* file, _FILEPTR_S* entry, const void* data, int elementSize, int count,
                         uint64_t base, int flags, const std::string& key) {
   if (!entry) return;
   *entry = _FILEPTR_S{};
-  ToEntry(WriteBlock(file, data, elementSize, count, base, flags, key, kMaxShortLength), entry);
+  ToEntry(WriteBlockAt(file, data, elementSize, count, base, flags, key, kMaxShortLength), entry);
 }
 
 int ReadFilePtrBlock(CFile* file, const _FILEPTR* entry, void* data, int elementSize, int count, uint64_t base,
                      int flags, const std::string& key) {
-  return entry ? ReadBlock(file, FromEntry(*entry), data, elementSize, count, base, flags, key) : 0;
+  return entry ? ReadBlockAt(file, FromEntry(*entry), data, elementSize, count, base, flags, key) : 0;
 }
 
 int ReadFilePtrSBlock(CFile* file, const _FILEPTR_S* entry, void* data, int elementSize, int count,
                       uint64_t base, int flags, const std::string& key) {
-  return entry ? ReadBlock(file, FromEntry(*entry), data, elementSize, count, base, flags, key) : 0;
+  return entry ? ReadBlockAt(file, FromEntry(*entry), data, elementSize, count, base, flags, key) : 0;
 }
 
 // --- strings ---

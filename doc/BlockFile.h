@@ -58,6 +58,9 @@ void WriteFilePtrSObject(CFile* file, _FILEPTR_S* entry, KvtBlockData* record, u
 int ReadFilePtrObject(CFile* file, const _FILEPTR* entry, KvtBlockData* record, uint64_t base, int flags);
 int ReadFilePtrSObject(CFile* file, const _FILEPTR_S* entry, KvtBlockData* record, uint64_t base, int flags);
 
+// Count, length and offset of a short entry in a long one.
+void ConvertFilePtrS(const _FILEPTR_S* in, _FILEPTR* out);
+
 // The same helpers with the block key given: the older forms scramble with
 // keys of their own (doc/DocKeys.h).
 void WriteFilePtrBlock(CFile* file, _FILEPTR* entry, const void* data, int elementSize, int count, uint64_t base,

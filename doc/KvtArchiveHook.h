@@ -1,0 +1,28 @@
+// Archive members: a document path whose extension (compared in upper case)
+// is longer than three characters and ends in "ZZ", or is ".ATAV", names a
+// zip archive holding the document's file. The archive code installs the two
+// calls once at start-up; until then such a path loads as a plain file and
+// saving to it fails at the final step.
+#pragma once
+
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+class CFile;
+
+struct KvtArchiveHooks {
+  // The archive's member as a readable file (the caller deletes it); null
+  // when the path cannot be opened as an archive.
+  CFile* (*openMember)(const std::u16string& archivePath);
+  // Stores the written file as the archive's member and deletes the written
+  // file; 1 on success.
+  BOOL (*packMember)(const std::u16string& writtenFile, const std::u16string& archivePath);
+};
+
+// A null member stands for the default of that call.
+void KvtSetArchiveHooks(const KvtArchiveHooks& hooks);
+KvtArchiveHooks KvtGetArchiveHooks();
+
+// Whether the path names an archive member by the rule above.
+bool KvtIsArchivePath(const std::u16string& path);

@@ -1,0 +1,3 @@
+#include "KvtTestDoc.h"
+
+KVT_IMPLEMENT_DYNCREATE(KvtTestDoc, KvtBase)
