@@ -26,6 +26,12 @@ int64_t WriteMemFile(CFile* file, const HxMemFile& mem) {
   return total;
 }
 
+bool IsZeroEntry(const uint8_t* entry) {
+  for (int i = 0; i < kEntrySize; ++i)
+    if (entry[i]) return false;
+  return true;
+}
+
 int64_t Position(CFile* file, uint64_t base) { return static_cast<int64_t>(file->GetPosition() - base); }
 
 }  // namespace
@@ -68,6 +74,7 @@ int KvtBlobStore::ReadBlobSection(CFile* file, const _FILEPTR* entry, uint64_t b
   if (!entry || !KvtReadSectionTable(file, entry->count, entry->offset, base, kEntrySize, table)) return 0;
   for (int i = 0; i < entry->count; ++i) {
     const uint8_t* item = table.data() + static_cast<size_t>(i) * kEntrySize;
+    if (IsZeroEntry(item)) continue;  // the writer's mark of a missing file
     if (!KvtSeekInFile(file, base, KvtEntryI64(item, 16))) continue;
     if (auto mem = KvtReadMemFile(file, KvtEntryI64(item, 8))) SetBlob(KvtEntryI32(item, 0), mem.release());
   }
