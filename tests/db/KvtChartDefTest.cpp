@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -196,6 +197,23 @@ TEST(KvtChartDef, MalformedImagesAreRefusedAndLeaveTheDefinition) {
     EXPECT_EQ(ReadImage(def, bad), 0) << c.what;
     EXPECT_EQ(def.ChartKind, KvtChartDef::kBar) << c.what;
     EXPECT_EQ(def.m_strFieldName.GetSize(), 0) << c.what;
+  }
+}
+
+TEST(KvtChartDef, RandomlyDamagedImagesNeverCrash) {
+  KvtChartDef good = PieOfThree();
+  const std::vector<uint8_t> image = Image(good);
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<uint8_t> bad = image;
+    for (int k = 0; k < 4; ++k) {
+      // Mostly the table entries of the head and the name entries.
+      size_t at = random() % 3 == 0 ? random() % bad.size() : 424 + random() % 40;
+      bad[at] = static_cast<uint8_t>(random());
+    }
+    KvtChartDef def;
+    int result = ReadImage(def, bad);
+    EXPECT_TRUE(result == 0 || result == 1);
   }
 }
 
