@@ -1,27 +1,56 @@
 // The field's calls into the chart and note definitions, the pools, the date
-// texts and the memo summaries. Until the chart and note definitions are part
-// of the library the field holds neither (nothing can create one), writes
-// none and reads none back.
+// texts and the memo summaries.
 #include "db/KvtDbFieldLinks.h"
 
 #include "db/BlobPool.h"
+#include "db/KvtChartDef.h"
 #include "db/KvtDbDateText.h"
 #include "db/KvtDbField.h"
+#include "db/KvtNoteDef.h"
 #include "db/StringPool.h"
+#include "util/HxMemFile.h"
 
-void KvtChartDefDeleter::operator()(KvtChartDef*) const {}
-void KvtNoteDefDeleter::operator()(KvtNoteDef*) const {}
+void KvtChartDefDeleter::operator()(KvtChartDef* p) const { delete p; }
+void KvtNoteDefDeleter::operator()(KvtNoteDef* p) const { delete p; }
 void StringPoolDeleter::operator()(StringPool* p) const { delete p; }
 void BlobPoolDeleter::operator()(BlobPool* p) const { delete p; }
 
-bool FieldChartIsValid(const KvtChartDef*) { return false; }
-void FieldChartWrite(const KvtChartDef*, CFile*) {}
-KvtChartDef* FieldChartRead(const uint8_t*, int) { return nullptr; }
-KvtChartDef* FieldChartCopy(const KvtChartDef*) { return nullptr; }
-bool FieldNoteIsValid(const KvtNoteDef*) { return false; }
-void FieldNoteWrite(const KvtNoteDef*, CFile*) {}
-KvtNoteDef* FieldNoteRead(const uint8_t*, int) { return nullptr; }
-KvtNoteDef* FieldNoteCopy(const KvtNoteDef*) { return nullptr; }
+namespace {
+// A definition read from bytes through its own block reader; null when refused.
+template <typename Def>
+Def* ReadFromBytes(const uint8_t* bytes, int length) {
+  if (!bytes || length <= 0) return nullptr;
+  CMemFile file(const_cast<BYTE*>(bytes), static_cast<unsigned>(length));
+  auto* def = new Def;
+  const int ok = def->Read(&file, length);
+  file.Detach();
+  if (ok) return def;
+  delete def;
+  return nullptr;
+}
+
+template <typename Def>
+Def* CopyOf(const Def* source) {
+  if (!source) return nullptr;
+  auto* def = new Def;
+  def->CopyFrom(*source);
+  return def;
+}
+}  // namespace
+
+// The block writers are not const: they write from a copy.
+bool FieldChartIsValid(const KvtChartDef* def) { return def && def->IsValid(); }
+void FieldChartWrite(const KvtChartDef* def, CFile* file) {
+  if (def) KvtChartDef(*def).Write(file);
+}
+KvtChartDef* FieldChartRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtChartDef>(bytes, length); }
+KvtChartDef* FieldChartCopy(const KvtChartDef* def) { return CopyOf(def); }
+bool FieldNoteIsValid(const KvtNoteDef* def) { return def && def->IsValid(); }
+void FieldNoteWrite(const KvtNoteDef* def, CFile* file) {
+  if (def) KvtNoteDef(*def).Write(file);
+}
+KvtNoteDef* FieldNoteRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtNoteDef>(bytes, length); }
+KvtNoteDef* FieldNoteCopy(const KvtNoteDef* def) { return CopyOf(def); }
 
 StringPool* FieldNewStringPool() { return new StringPool; }
 const char16_t* FieldStringAt(const StringPool* pool, uint32_t offset) { return pool->At(offset); }
