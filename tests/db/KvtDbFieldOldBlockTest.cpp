@@ -172,3 +172,29 @@ TEST(KvtDbFieldOldBlock, StoredValueSizes) {
     EXPECT_EQ(f.GetInlineValueSize(), c.inl) << c.type << "/" << c.charSize;
   }
 }
+
+TEST(KvtDbFieldOldBlock, DamagedTrailersNeverReadOutside) {
+  const std::vector<uint8_t> v6 = Fixture("field_v6.bin");
+  const std::vector<uint8_t> legacy = Fixture("field_legacy.bin");
+  ASSERT_FALSE(v6.empty());
+  ASSERT_FALSE(legacy.empty());
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    const bool isV6 = round % 2 == 0;
+    std::vector<uint8_t> b = isV6 ? v6 : legacy;
+    // Entry words of the trailers and the trailers themselves.
+    const size_t entries = isV6 ? 2996 : 1636;
+    for (int i = 0; i < 3; ++i) {
+      const size_t at = next() % 2 ? entries + next() % 32 : (isV6 ? 3124 : 1764) + next() % (b.size() - (isV6 ? 3124 : 1764));
+      b[at] = static_cast<uint8_t>(next() >> 24);
+    }
+    ReadFile file(b);
+    KvtDbField f(0);
+    const bool ok = isV6 ? f.ReadVersion6Block(&file) : f.ReadLegacyBlock(&file);
+    EXPECT_LE(file.GetPosition(), file.GetLength());
+    if (ok && f.RankDef) {
+      EXPECT_EQ(f.RankDef->Ranks.size(), static_cast<size_t>(f.RankDef->Head.Count));
+    }
+  }
+}
