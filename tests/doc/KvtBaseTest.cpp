@@ -10,13 +10,6 @@
 #include "doc/KvtIdRegistry.h"
 #include "util/HxNotify.h"
 
-// Stands in for the project class: registers itself like every project.
-class KvtMgr : public KvtBase {
-public:
-  KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
-  ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
-};
-
 namespace {
 
 TEST(KvtBase, NewDocumentHasTheDefaults) {
