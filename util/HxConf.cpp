@@ -171,6 +171,8 @@ void HxConfSetProfile(const char16_t* company, const char16_t* application) {
   g_application = S(application);
 }
 
+std::u16string HxConfGetApplication() { return g_application; }
+
 std::u16string HxConfGetString(const char16_t* section, const char16_t* key, const char16_t* defaultText) {
   std::u16string target;
   if (TargetKind(target) == Kind::none) return {};

@@ -17,6 +17,8 @@ std::u16string HxConfGetTargetText();
 // The application profile that "@Reg" uses (start-up sets it; default
 // "Ondrivelia", "Kvt7App").
 void HxConfSetProfile(const char16_t* company, const char16_t* application);
+// The process-wide application name of that profile ("Kvt7App" by default).
+std::u16string HxConfGetApplication();
 
 std::u16string HxConfGetString(const char16_t* section, const char16_t* key, const char16_t* defaultText);
 int HxConfGetInt(const char16_t* section, const char16_t* key, int defaultValue);

@@ -6,6 +6,7 @@
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -87,5 +88,16 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
 std::u16string HxLongDateText(double oleDate) { return FormatOle(oleDate, true); }
 
 std::u16string HxTimeText(double oleDate) { return FormatOle(oleDate, false); }
+
+std::u16string HxLongDatePicture() {
+  std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateInstance(icu::DateFormat::kLong));
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(fmt.get());
+  if (!simple) return {};
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  std::u16string out(reinterpret_cast<const char16_t*>(pattern.getBuffer()), static_cast<size_t>(pattern.length()));
+  if (out.size() > 256) out.resize(256);
+  return out;
+}
 
 int HxCalendarType() { return 1; }

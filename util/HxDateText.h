@@ -25,5 +25,8 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error = nullp
 // format, and its time in the user's time format (the locale environment's).
 std::u16string HxLongDateText(double oleDate);
 std::u16string HxTimeText(double oleDate);
+// The picture of the user's long date format ("y" year, "M" month, "d" day,
+// quoted literals), at most 256 characters.
+std::u16string HxLongDatePicture();
 // The user's calendar type: 1, the Gregorian calendar.
 int HxCalendarType();

@@ -119,7 +119,7 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
   Adopt(NewSurface(width, height));
 }
 
-Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, const BYTE* scan0) {
+Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) {
   m_format = format;
   const bool b24 = format == PixelFormat24bppRGB;
   const bool b32 = format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB || format == PixelFormat32bppRGB;
@@ -147,6 +147,42 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, const BYTE
   }
   cairo_surface_mark_dirty(s);
   Adopt(s);
+  m_caller = scan0;
+  m_callerStride = stride;
+  m_callerWidth = width;
+  m_callerHeight = height;
+}
+
+void Bitmap::WriteBackRow(int y, int x0, int x1) {
+  const uint32_t* src = PixelRow(m_s, y);
+  BYTE* dst = m_caller + ptrdiff_t(y) * m_callerStride;
+  for (int x = x0; x < x1; ++x) {
+    const uint32_t p = src[x];
+    if (m_format == PixelFormat24bppRGB) {
+      // Opaque memory: what was drawn is seen over black, as on screen.
+      dst[3 * x] = BYTE(p);
+      dst[3 * x + 1] = BYTE(p >> 8);
+      dst[3 * x + 2] = BYTE(p >> 16);
+    } else if (m_format == PixelFormat32bppARGB) {
+      // Premultiplying loses precision at low alpha: a pixel nothing drew on
+      // keeps the caller's exact bytes.
+      uint32_t old;
+      std::memcpy(&old, dst + 4 * x, 4);
+      if (Premultiply(old) == p) continue;
+      const uint32_t v = Unpremultiply(p);
+      std::memcpy(dst + 4 * x, &v, 4);
+    } else {
+      const uint32_t v = m_format == PixelFormat32bppRGB ? (p | 0xFF000000u) : p;
+      std::memcpy(dst + 4 * x, &v, 4);
+    }
+  }
+}
+
+void Bitmap::WriteBack() {
+  // A rotated bitmap no longer matches the memory's shape: leave it alone.
+  if (!m_caller || !m_s || INT(GetWidth()) != m_callerWidth || INT(GetHeight()) != m_callerHeight) return;
+  cairo_surface_flush(m_s);
+  for (int y = 0; y < m_callerHeight; ++y) WriteBackRow(y, 0, m_callerWidth);
 }
 
 Bitmap::Bitmap(const BITMAPINFO* info, const void* bits) {
@@ -185,6 +221,7 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color) {
   cairo_surface_flush(m_s);
   PixelRow(m_s, y)[x] = Premultiply(color.GetValue());
   cairo_surface_mark_dirty(m_s);
+  if (m_caller && INT(GetWidth()) == m_callerWidth && INT(GetHeight()) == m_callerHeight) WriteBackRow(y, x, x + 1);
   return m_last = Ok;
 }
 

@@ -25,6 +25,9 @@ class Image {
   Image* Clone() const;
   // The pixels (premultiplied ARGB32); null when the image failed to be made.
   cairo_surface_t* Surface() const { return m_s; }
+  // Copies the pixels back into the caller memory the image was made over
+  // (a graphics object on the image does it when it is flushed or deleted).
+  virtual void WriteBack() {}
 
  protected:
   Image() = default;
@@ -36,8 +39,10 @@ class Image {
 class Bitmap : public Image {
  public:
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
-  // A copy of pixels in caller memory (24 and 32-bit formats).
-  Bitmap(INT width, INT height, INT stride, PixelFormat format, const BYTE* scan0);
+  // A bitmap over pixels in caller memory (24 and 32-bit formats): drawing
+  // reaches that memory when the graphics object is flushed or deleted and
+  // with every SetPixel. The memory must outlive the bitmap.
+  Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0);
   // A copy of a packed DIB's pixels (the header and colour table at info).
   Bitmap(const BITMAPINFO* info, const void* bits);
   Bitmap(HBITMAP hbm, HPALETTE hpal);
@@ -49,8 +54,14 @@ class Bitmap : public Image {
   // An area copied into a new bitmap of 32-bit ARGB (the format asked for is recorded).
   Bitmap* Clone(const Rect& r, PixelFormat format) const;
   Bitmap* Clone(INT x, INT y, INT w, INT h, PixelFormat format) const { return Clone(Rect(x, y, w, h), format); }
+  void WriteBack() override;
 
  private:
+  void WriteBackRow(int y, int x0, int x1);
+  BYTE* m_caller = nullptr;
+  INT m_callerStride = 0;
+  INT m_callerWidth = 0, m_callerHeight = 0;
+
   explicit Bitmap(cairo_surface_t* s, PixelFormat format);
   void Adopt(cairo_surface_t* s);
 };

@@ -74,7 +74,11 @@ const StringFormat* StringFormat::GenericDefault() {
 }
 
 const StringFormat* StringFormat::GenericTypographic() {
-  static const StringFormat f(StringFormatFlagsNoClip);
+  static const StringFormat f = [] {
+    StringFormat t(StringFormatFlagsNoClip);
+    t.m_typographic = true;
+    return t;
+  }();
   return &f;
 }
 

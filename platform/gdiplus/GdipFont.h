@@ -41,9 +41,13 @@ class StringFormat {
   StringAlignment GetLineAlignment() const { return m_lineAlign; }
   Status SetFormatFlags(INT flags) { m_flags = flags; return Ok; }
   INT GetFormatFlags() const { return m_flags; }
+  // The default format keeps a sixth of the em free before and after each
+  // line (GDI+'s padding); the typographic one draws the glyphs flush.
+  bool IsTypographic() const { return m_typographic; }
 
  private:
   INT m_flags;
+  bool m_typographic = false;
   StringAlignment m_align = StringAlignmentNear;
   StringAlignment m_lineAlign = StringAlignmentNear;
 };

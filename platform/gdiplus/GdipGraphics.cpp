@@ -72,7 +72,13 @@ Graphics::Graphics(Image* image) : m_image(image) {
   if (!image || !image->Surface()) m_last = InvalidParameter;
 }
 
-Graphics::~Graphics() = default;
+Graphics::~Graphics() {
+  if (m_image) m_image->WriteBack();
+}
+
+void Graphics::Flush() {
+  if (m_image) m_image->WriteBack();
+}
 
 int Graphics::Width() const {
   if (m_hdc) return m_hdc->Bitmap() ? m_hdc->Bitmap()->Width() : 0;

@@ -118,7 +118,8 @@ class Graphics {
   // The device context drawn on (null for an image); GDI drawing in between is kept.
   HDC GetHDC() { return m_hdc; }
   void ReleaseHDC(HDC) {}
-  void Flush() {}
+  // Pixels drawn so far reach a bitmap's caller memory.
+  void Flush();
 
  private:
   class Canvas;

@@ -48,9 +48,12 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
   const TextFace& face = vface ? *vface : *font->Face();
   // Vertical text: each line a column read downwards, the columns from right to left.
   const double room = bVert ? layout.Height : layout.Width;
-  const bool bWrap = !bPoint && !(fmt->GetFormatFlags() & StringFormatFlagsNoWrap) && room > 0;
-  const auto lines = TextBreakLines(face, text, bWrap ? room : std::numeric_limits<double>::max(), bWrap, false);
   const TEXTMETRICW& tm = face.Metrics();
+  // Free space before and after each line along its direction.
+  const double pad = fmt->IsTypographic() ? 0.0 : double(tm.tmHeight - tm.tmInternalLeading) / 6.0;
+  const bool bWrap = !bPoint && !(fmt->GetFormatFlags() & StringFormatFlagsNoWrap) && room > 0;
+  const double wrapRoom = std::max(room - 2 * pad, 1.0);
+  const auto lines = TextBreakLines(face, text, bWrap ? wrapRoom : std::numeric_limits<double>::max(), bWrap, false);
   const double lineH = tm.tmHeight;
   const double totalH = lineH * double(lines.size());
   double widest = 0;
@@ -67,13 +70,16 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
     across = acrossOrg + spare - AlignOffset(fmt->GetLineAlignment(), spare);
   }
   else across = acrossOrg + AlignOffset(fmt->GetLineAlignment(), acrossRoom - totalH);
+  // Where a line of width w starts: the padded box (w + 2 pad) is aligned
+  // about the point or inside the room, and the glyphs start one pad in.
   auto lineStart = [&](double w) {
-    if (bPoint) return alongOrg - AlignOffset(fmt->GetAlignment(), w);
-    return alongOrg + AlignOffset(fmt->GetAlignment(), (room > 0 ? room : 0) - w);
+    if (bPoint) return alongOrg - AlignOffset(fmt->GetAlignment(), w + 2 * pad) + pad;
+    return alongOrg + AlignOffset(fmt->GetAlignment(), (room > 0 ? room : 0) - w - 2 * pad) + pad;
   };
   if (measure) {
-    if (bVert) *measure = RectF(REAL(across), REAL(lineStart(widest)), REAL(totalH), REAL(widest));
-    else *measure = RectF(REAL(lineStart(widest)), REAL(across), REAL(widest), REAL(totalH));
+    const double along = lineStart(widest) - pad, length = widest + 2 * pad;
+    if (bVert) *measure = RectF(REAL(across), REAL(along), REAL(totalH), REAL(length));
+    else *measure = RectF(REAL(along), REAL(across), REAL(length), REAL(totalH));
     if (!brush) return m_last = Ok;
   }
   Canvas c(*this);

@@ -93,6 +93,13 @@ TEST_F(HxDateTextTest, LongDateAndTimeOfAnOleDate) {
   EXPECT_EQ(HxCalendarType(), 1);
 }
 
+TEST_F(HxDateTextTest, LongDatePictureNamesYearMonthAndDay) {
+  std::u16string picture = HxLongDatePicture();
+  EXPECT_NE(picture.find(u'y'), std::u16string::npos);
+  EXPECT_NE(picture.find(u'd'), std::u16string::npos);
+  EXPECT_LE(picture.size(), 256u);
+}
+
 TEST(HxSafeCopy, Table) {
   char16_t dst[8] = u"xyz";
   EXPECT_EQ(HxSafeCopy(dst, u"abcdef", 4), 1);

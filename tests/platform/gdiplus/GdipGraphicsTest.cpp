@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdiplus/GdipGraphics.h"
 #include "platform/gdiplus/GdipTestSurface.h"
@@ -458,3 +459,62 @@ TEST(GdipGraphics, BadArgumentsGiveInvalidParameter) {
 }
 
 }  // namespace
+
+TEST(GdipGraphics, DefaultFormatPadsASixthOfTheEmOnBothSides) {
+  Font font(u"Arial", 30, FontStyleRegular, UnitPixel);
+  ASSERT_TRUE(font.IsAvailable());
+  const std::u16string text = u"Map";
+  GdipTestSurface s(40, 40);
+  Graphics g(s.dc);
+  RectF plain, typo;
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, PointF(10, 10), &plain), Ok);
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(10, 10, 0, 0),
+                            StringFormat::GenericTypographic(), &typo), Ok);
+  // The em of a 30-pixel font is 30 pixels: 5 pixels each side.
+  EXPECT_NEAR(plain.Width - typo.Width, 10.0, 0.01);
+  EXPECT_NEAR(plain.X, 10.0, 0.01);
+  EXPECT_NEAR(typo.X, 10.0, 0.01);
+  // Right-aligned in a 200-pixel box, the padded box ends at the right edge.
+  StringFormat far;
+  far.SetAlignment(StringAlignmentFar);
+  RectF boxed;
+  ASSERT_EQ(g.MeasureString(text.data(), INT(text.size()), &font, RectF(0, 0, 200, 50), &far, &boxed), Ok);
+  EXPECT_NEAR(boxed.X + boxed.Width, 200.0, 0.01);
+  EXPECT_NEAR(boxed.Width, plain.Width, 0.01);
+}
+
+TEST(GdipGraphics, DrawingOnABitmapOverCallerMemoryReachesThatMemory) {
+  {
+    // 32-bit ARGB, bottom-up (negative stride) as DIB memory is laid out.
+    std::vector<uint32_t> mem(4 * 3, 0);
+    mem[1] = 0x03640000u;  // alpha 3: premultiplied, its red would come back as 85
+    BYTE* last = reinterpret_cast<BYTE*>(mem.data() + 4 * 2);
+    Bitmap bmp(4, 3, -16, PixelFormat32bppARGB, last);
+    ASSERT_EQ(bmp.GetLastStatus(), Ok);
+    {
+      Graphics g(&bmp);
+      SolidBrush red(Color(128, 255, 0, 0));
+      ASSERT_EQ(g.FillRectangle(&red, 0, 0, 2, 1), Ok);
+      EXPECT_EQ(mem[8], 0u);  // not before the graphics object lets go
+    }
+    EXPECT_EQ(mem[8] >> 24, 128u);            // the top row is the last in memory
+    EXPECT_EQ((mem[8] >> 16) & 0xFF, 255u);   // stored without premultiplication
+    EXPECT_EQ(mem[10], 0u);
+    EXPECT_EQ(mem[0], 0u);
+    EXPECT_EQ(mem[1], 0x03640000u);
+    ASSERT_EQ(bmp.SetPixel(3, 2, Color(255, 0, 0, 255)), Ok);
+    EXPECT_EQ(mem[3], 0xFF0000FFu);
+  }
+  {
+    std::vector<BYTE> mem(8 * 2, 0x11);  // stride 8 for 2 pixels of 3 bytes
+    Bitmap bmp(2, 2, 8, PixelFormat24bppRGB, mem.data());
+    Graphics g(&bmp);
+    SolidBrush blue(Color(255, 0, 0, 255));
+    ASSERT_EQ(g.FillRectangle(&blue, 1, 1, 1, 1), Ok);
+    g.Flush();
+    EXPECT_EQ(mem[8 + 3], 255);  // blue byte of pixel (1, 1)
+    EXPECT_EQ(mem[8 + 5], 0);
+    EXPECT_EQ(mem[0], 0x11);
+    EXPECT_EQ(mem[6], 0x11);  // row padding untouched
+  }
+}

@@ -1,0 +1,278 @@
+// Canonical texts of values (the exchange form that the parsers read back)
+// and the helpers the display texts share.
+#include "db/KvtDbFieldText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldLinks.h"
+#include "db/KvtDbFieldType.h"
+#include "platform/com/OleDecimal.h"
+#include "util/HxAngle.h"
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+#include "util/HxWideText.h"
+
+namespace {
+constexpr LCID kSystemDefaultLocale = 0x0800;
+}
+
+// ---- helpers ----------------------------------------------------------------------------
+
+void KvtCopyToBuffer(const std::u16string& text, char16_t* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.begin(), n, buffer);
+  buffer[n] = 0;
+}
+
+char16_t* MakeAffixFormat(int width, char16_t* buffer) {
+  HxFormatBuffer(buffer, 32, u"%%s%%%ds%%s", width);
+  return buffer;
+}
+
+void ReplaceBlanks(char16_t* text, char16_t c) {
+  for (; text && *text; ++text)
+    if (*text == u' ' || *text == u'\u3000') *text = c;
+}
+
+void ReplaceBlanks(std::u16string& text, char16_t c) {
+  for (char16_t& u : text)
+    if (u == u' ' || u == u'\u3000') u = c;
+}
+
+double FractionToDouble(const KvtFraction& f) {
+  if (f.Denominator <= 0) return 0.0;
+  if (f.Numerator == std::numeric_limits<int32_t>::min() && f.Denominator == 1) return f.Numerator;
+  return static_cast<double>(f.Numerator / f.Denominator);
+}
+
+KvtFraction FractionFromInt(int n) { return {n, 1}; }
+
+KvtFraction FractionFromDouble(double x) {
+  const double scaled = std::round(x * 1000.0);
+  int32_t n = 0;
+  if (std::isfinite(scaled))
+    n = static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+  return {n, 1000};
+}
+
+void SetFraction(KvtFraction* f, int numerator, int denominator) {
+  if (!f) return;
+  if (denominator < 0) {  // negated in two's complement, as the stored ints wrap
+    numerator = static_cast<int>(0u - static_cast<unsigned>(numerator));
+    denominator = static_cast<int>(0u - static_cast<unsigned>(denominator));
+  }
+  f->Numerator = numerator;
+  f->Denominator = denominator;
+}
+
+std::u16string ExponentText(double x, int width, int decimals) {
+  std::u16string text = HxFormat(u"%.*E", std::max(decimals, 0), x);
+  const size_t e = text.find(u'E');
+  if (e != std::u16string::npos && e + 2 < text.size()) {
+    const size_t digits = text.size() - (e + 2);
+    if (digits < 3) text.insert(e + 2, 3 - digits, u'0');
+  }
+  if (width > 0 && text.size() < static_cast<size_t>(std::min(width, 1 << 20)))
+    text.insert(0, static_cast<size_t>(width) - text.size(), u' ');
+  return text;
+}
+
+void TrimExponent(std::u16string& text) {
+  if (text.size() >= 3 && text[text.size() - 3] == u'0') text.erase(text.size() - 3, 1);
+}
+
+std::u16string FontCanonicalText(const void* r, bool withColour) {
+  if (RecGet<int32_t>(r, 0) != kFontFaceSize) return {};
+  const int o = kFontLogFontOffset;
+  const std::u16string face = FontFaceName(r);
+  std::u16string text =
+      HxFormat(u"%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%s", RecGet<int32_t>(r, o), RecGet<int32_t>(r, o + 4),
+               RecGet<int32_t>(r, o + 8), RecGet<int32_t>(r, o + 12), RecGet<int32_t>(r, o + 16),
+               int{RecGet<uint8_t>(r, o + 20)}, int{RecGet<uint8_t>(r, o + 21)}, int{RecGet<uint8_t>(r, o + 22)},
+               int{RecGet<uint8_t>(r, o + 23)}, int{RecGet<uint8_t>(r, o + 24)}, int{RecGet<uint8_t>(r, o + 25)},
+               int{RecGet<uint8_t>(r, o + 26)}, int{RecGet<uint8_t>(r, o + 27)}, face.c_str());
+  if (withColour) HxAppendFormat(text, u":%08x", RecGet<uint32_t>(r, kFontColorOffset));
+  return text;
+}
+
+std::u16string TextSizeCanonicalText(const void* r) {
+  if (RecGet<int32_t>(r, 0) != kTextSizeSize) return {};
+  return HxFormat(u"%5.1f:%5.1f:%5.1f:%d", RecGet<double>(r, 16), RecGet<double>(r, 24), RecGet<double>(r, 32),
+                  RecGet<int32_t>(r, 4));
+}
+
+std::u16string TextBoxCanonicalText(const void* r) {
+  if (RecGet<int32_t>(r, 0) != kTextBoxSize) return {};
+  auto f = [r](int o) { return static_cast<double>(RecGet<float>(r, o)); };
+  auto u = [r](int o) { return RecGet<uint32_t>(r, o); };
+  auto b = [r](int o) { return static_cast<uint32_t>(RecGet<uint8_t>(r, o)); };
+  const uint32_t word = u(20);
+  return HxFormat(
+      u"%d,%u,%u,%.2f,%u,%u,%.2f,%.2f,%.2f,%u,%u,%.2f,%u,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%u,%u,%u,%.2f,%u",
+      RecGet<int32_t>(r, 4), u(8), u(12), f(16), (word & 0x80000000u) ? 0u : 1u, word, f(24), f(32), f(48), u(64),
+      u(68), f(72), b(76), RecGet<int32_t>(r, 28), f(36), f(52), f(40), f(56), f(44), f(60), f(80), b(84), b(85),
+      b(86), f(88), b(87));
+}
+
+std::u16string ScaleCtrlCanonicalText(const void* r) {
+  return HxFormat(u"%d,%.2f,%.2f", RecGet<int32_t>(r, 0), static_cast<double>(RecGet<float>(r, 4)),
+                  static_cast<double>(RecGet<float>(r, 8)));
+}
+
+std::u16string ColorValueText(uint32_t word, bool cmyk) {
+  if (cmyk)
+    return HxFormat(u"%3d: %3d: %3d: %3d", CmykCyan(word), CmykMagenta(word), CmykYellow(word), CmykBlack(word));
+  return HxFormat(u"%3d: %3d: %3d", static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+                  static_cast<int>((word >> 16) & 0xFF));
+}
+
+bool DecimalValueText(const void* value, std::u16string* text) {
+  DECIMAL d;
+  std::memcpy(&d, value, sizeof(d));
+  text->clear();
+  return SUCCEEDED(VarBstrFromDec(&d, kSystemDefaultLocale, 0, text));
+}
+
+std::u16string FontFaceName(const void* record) {
+  char16_t face[33] = {};
+  std::memcpy(face, static_cast<const uint8_t*>(record) + kFontFaceNameOffset, 64);
+  return std::u16string(HxView(face));
+}
+
+// ---- canonical text -------------------------------------------------------------------------
+
+namespace {
+
+std::u16string CircleText(const void* r) {
+  if (RecGet<int32_t>(r, 0) != kCircleSize) return {};
+  auto u = [r](int o) { return RecGet<uint32_t>(r, o); };
+  auto b = [r](int o) { return static_cast<int>(RecGet<uint8_t>(r, o)); };
+  return HxFormat(u"%u,%u,%u,%.1f,%u,%u,%u,%u,%.2f,%d, %d,%d,%d,%d,%d,%d,%.1f", u(140), u(144), u(148),
+                  static_cast<double>(RecGet<float>(r, 152)), u(408), static_cast<uint32_t>(b(420)), u(412),
+                  static_cast<uint32_t>(b(416)), RecGet<double>(r, 464), RecGet<int32_t>(r, 472), b(437), b(421),
+                  b(422), b(423), b(436), b(438), static_cast<double>(RecGet<float>(r, 440)));
+}
+
+std::u16string ArcArrowText(const void* r) {
+  if (RecGet<int32_t>(r, 0) != kArcArrowSize) return {};
+  std::u16string text;
+  for (int e = 4; e <= 84; e += 40)
+    HxAppendFormat(text, u"%d,%u,%.1f,%d,%.1f,%.2f,", RecGet<int32_t>(r, e), RecGet<uint32_t>(r, e + 4),
+                   static_cast<double>(RecGet<float>(r, e + 8)), static_cast<int>(RecGet<uint8_t>(r, e + 16)),
+                   static_cast<double>(RecGet<float>(r, e + 12)), static_cast<double>(RecGet<float>(r, e + 20)));
+  HxAppendFormat(text, u"%d,%d,%d", static_cast<int>(RecGet<uint8_t>(r, 21)),
+                 static_cast<int>(RecGet<uint8_t>(r, 61)), static_cast<int>(RecGet<uint8_t>(r, 101)));
+  return text;
+}
+
+std::u16string TextAttribText(const void* r) {
+  if (RecGet<int32_t>(r, 0) != kTextAttribSize) return {};
+  const auto* p = static_cast<const uint8_t*>(r);
+  std::u16string font = FontCanonicalText(p + 16, false);
+  if (font.empty()) font = u"FontFace()";
+  std::u16string size = TextSizeCanonicalText(p + 128);
+  if (size.empty()) size = u"FontSize()";
+  std::u16string box = TextBoxCanonicalText(p + 168);
+  if (box.empty()) box = u"TextBox()";
+  return HxFormat(u"%d;%s;%u;%s;%s;%s;%.2f;%d;%d", RecGet<int32_t>(r, 8), font.c_str(), RecGet<uint32_t>(r, 124),
+                  size.c_str(), box.c_str(), ScaleCtrlCanonicalText(p + 272).c_str(), RecGet<double>(r, 284),
+                  static_cast<int>(RecGet<uint8_t>(r, 296)), RecGet<int32_t>(r, 292));
+}
+
+std::u16string RealCanonicalText(const KvtDbField& f, double v) {
+  if (!std::isfinite(v)) return {};
+  const int compat = KvtFieldGetDefaults().CompatCurrency;
+  if ((f.Flags & kFieldCurrency) && !(compat & 1)) return HxFormatFixedText(v, f.Disp2);
+  if (f.Flags & kFieldExponent) {
+    const int d = std::max(f.Disp2, 15);
+    return ExponentText(v, std::max(f.Disp1, d + 4), d);
+  }
+  if (f.Flags & kFieldHex) return HxDmsText(v, f.Disp2);
+  return HxFormatNumber(v, std::max(f.Disp2 + 4, 15));
+}
+
+std::u16string CanonicalText(const KvtDbField& f, const void* v) {
+  switch (f.Type) {
+    case kFtString:
+    case kFtNumeric:
+      return std::u16string(HxView(static_cast<const char16_t*>(v)));
+    case kFtInteger: {
+      const int32_t n = RecGet<int32_t>(v, 0);
+      if ((KvtFieldGetDefaults().CompatCurrency & 2) && (f.Flags & kFieldCurrency))
+        return HxFormatFixedText(n, f.Disp2);
+      return HxFormat(u"%d", n);
+    }
+    case kFtIntegerZeroForward:
+      return HxFormat(u"%0*d", f.Disp1, RecGet<int32_t>(v, 0));
+    case kFtInteger64:
+      return HxFormat(u"%I64d", RecGet<int64_t>(v, 0));
+    case kFtReal:
+    case kFtRotation:
+      return RealCanonicalText(f, RecGet<double>(v, 0));
+    case kFtBool:
+    case kFtMask:
+    case kFtTextAlign:
+      return HxFormat(u"%d", static_cast<int>(RecGet<uint8_t>(v, 0)));
+    case kFtDegree:
+      return HxDmsText(RecGet<double>(v, 0), 3);
+    case kFtFraction:
+      return HxFormat(u"%d/%d", RecGet<int32_t>(v, 0), RecGet<int32_t>(v, 4));
+    case kFtDecimal: {
+      std::u16string text;
+      return DecimalValueText(v, &text) ? text : std::u16string();
+    }
+    case kFtFontFace:
+      return FontCanonicalText(v, true);
+    case kFtColor:
+      return ColorValueText(RecGet<uint32_t>(v, 0), f.Cmyk != 0);
+    case kFtTextSize:
+      return TextSizeCanonicalText(v);
+    case kFtCircle:
+      return CircleText(v);
+    case kFtArcArrow:
+      return ArcArrowText(v);
+    case kFtTextBox:
+    case kFtChart:
+      return TextBoxCanonicalText(v);
+    case kFtDateTime:
+      return FieldDateText(RecGet<double>(v, 0), f.DateTimeType, f.DateTimeTypeEx);
+    case kFtScaleCtrl:
+      return ScaleCtrlCanonicalText(v);
+    case kFtTextAttrib:
+      return TextAttribText(v);
+    case kFtEnum:
+      return HxFormat(u"%d", RecGet<int32_t>(v, 0));
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void KvtDbField::ValueToText(const void* value, char16_t* buffer, int size) const {
+  KvtCopyToBuffer(value ? CanonicalText(*this, value) : std::u16string(), buffer, size);
+}
+
+void KvtDbField::ValueToShortText(const void* value, char16_t* buffer, int size) const {
+  std::u16string text;
+  if (value) {
+    const int t = Type;
+    if (t == kFtFontFace) {
+      if (RecGet<int32_t>(value, 0) == kFontFaceSize) {
+        const int o = kFontLogFontOffset;
+        text = HxFormat(u"%d:%d:%d:%d:%d:%s:%08x", RecGet<int32_t>(value, o), RecGet<int32_t>(value, o + 4),
+                        RecGet<int32_t>(value, o + 8), RecGet<int32_t>(value, o + 12),
+                        RecGet<int32_t>(value, o + 16), FontFaceName(value).c_str(),
+                        RecGet<uint32_t>(value, kFontColorOffset));
+      }
+    } else if ((t >= 0 && t <= 9) || (t >= 12 && t <= 18) || (t >= 22 && t <= 26) || t == kFtEnum) {
+      text = CanonicalText(*this, value);
+    }
+  }
+  KvtCopyToBuffer(text, buffer, size);
+}

@@ -1,0 +1,187 @@
+#include "db/StringPool.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/BlockFile.h"
+#include "platform/crypt/CryptDigest.h"
+#include "util/HxEncoding.h"
+#include "util/HxFileBase.h"
+#include "util/HxScrambler.h"
+#include "util/HxTextFile.h"
+
+namespace {
+
+constexpr size_t kStageBytes = 0x10000;
+constexpr size_t kWorkUnits = 0x11000;  // more than any 16-bit length
+
+size_t UnitLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+
+// SHA-1 of the password's bytes; false for a null or empty password.
+bool PasswordDigest(const char* password, uint8_t digest[20]) {
+  if (!password || !*password) return false;
+  const std::vector<uint8_t> d = CryptDigest::Of(CryptDigest::Sha1, password, std::strlen(password));
+  if (d.size() != 20) return false;
+  std::memcpy(digest, d.data(), 20);
+  return true;
+}
+
+std::unique_ptr<HxScrambler> MakeScrambler(const char* password, int direction) {
+  return std::make_unique<HxScrambler>(password, static_cast<int>(std::strlen(password)), direction, 0);
+}
+
+// Collects bytes and writes them in pieces of at most kStageBytes.
+class Stage {
+public:
+  explicit Stage(CFile* file) : m_file(file) { m_bytes.reserve(kStageBytes); }
+  void Put(const void* bytes, size_t count, HxScrambler* scrambler) {
+    if (m_bytes.size() + count > kStageBytes) Flush();
+    const size_t at = m_bytes.size();
+    m_bytes.insert(m_bytes.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    if (scrambler) scrambler->Run(m_bytes.data() + at, static_cast<int64_t>(count));
+  }
+  void Flush() {
+    if (!m_bytes.empty()) m_file->Write(m_bytes.data(), static_cast<unsigned>(m_bytes.size()));
+    m_bytes.clear();
+  }
+
+private:
+  CFile* m_file;
+  std::vector<uint8_t> m_bytes;
+};
+
+// Detaches the reader from the caller's file on every way out, so that the
+// reader never closes it.
+struct ReaderGuard {
+  HxTextReader& reader;
+  ~ReaderGuard() { reader.Detach(); }
+};
+
+}  // namespace
+
+StringPool::StringPool() { Reset(); }
+StringPool::~StringPool() = default;
+
+void StringPool::Reset() {
+  ResetBuffer(16, 4);
+  m_nFileCount = 0;
+}
+
+const char16_t* StringPool::At(uint64_t offset) const {
+  if (!m_pBuf || offset >= m_nUsed || (offset & 1)) return nullptr;
+  return reinterpret_cast<const char16_t*>(m_pBuf + offset);
+}
+
+uint32_t StringPool::Add(const char16_t* text) { return text ? Add(text, UnitLength(text)) : 0; }
+
+uint32_t StringPool::Add(const char16_t* text, size_t units) {
+  if (!text || units > kMaxUnits) return 0;
+  const uint64_t n = (static_cast<uint64_t>(units) + 1) * 2;
+  if (!m_pBuf || m_nUsed + n >= m_nSize) {
+    // Growing may move the buffer: copy a text that lies in it first.
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    std::u16string copy;
+    if (m_pBuf && p >= m_pBuf && p <= m_pBuf + m_nSize) {
+      copy.assign(text, units);
+      text = copy.data();
+    }
+    if (!Reserve(n)) return 0;
+    return Add(text, units);
+  }
+  const uint64_t at = m_nUsed;
+  std::memcpy(m_pBuf + at, text, units * 2);
+  std::memset(m_pBuf + at + units * 2, 0, 2);
+  m_nUsed += n;
+  return static_cast<uint32_t>(at);
+}
+
+uint32_t StringPool::Set(uint32_t, const char16_t* text) { return Add(text); }
+
+int StringPool::WriteFile(CFile* file, const uint32_t* offsets, int count, const char* password) const {
+  if (!file) return 0;
+  if (count < 0 || (count > 0 && !offsets)) count = 0;
+  for (int i = 0; i < count; ++i) {
+    const char16_t* s = At(offsets[i]);
+    if (s && UnitLength(s) > kMaxUnits) return 0;
+  }
+  uint8_t head[kHeadSize] = {};
+  const int32_t fields[4] = {kHeadSize, 1, count, 0};
+  std::memcpy(head, fields, sizeof fields);
+  std::unique_ptr<HxScrambler> scrambler;
+  if (PasswordDigest(password, head + 16)) {
+    head[12] = 1;
+    scrambler = MakeScrambler(password, 0);
+  }
+  file->Write(head, sizeof head);
+
+  Stage stage(file);
+  for (int i = 0; i < count; ++i) {
+    const char16_t* s = At(offsets[i]);
+    const uint16_t length = s ? static_cast<uint16_t>(UnitLength(s)) : 0;
+    stage.Put(&length, 2, nullptr);
+    if (length) stage.Put(s, static_cast<size_t>(length) * 2, scrambler.get());
+  }
+  stage.Flush();
+  return 1;
+}
+
+int StringPool::ReadFile(CFile* file, uint32_t* offsets, int count, const char* password) {
+  uint8_t head[kHeadSize];
+  const int32_t recordCount = ReadHead(file, head);
+  if (recordCount <= 0) return 0;
+  if (!offsets || count < 1) return recordCount;
+  std::memset(offsets, 0, static_cast<size_t>(count) * sizeof *offsets);
+
+  int32_t form, scrambledWord;
+  std::memcpy(&form, head + 4, 4);
+  std::memcpy(&scrambledWord, head + 12, 4);
+  bool right = true;
+  std::unique_ptr<HxScrambler> scrambler;
+  if (scrambledWord == 1) {
+    uint8_t digest[20];
+    right = PasswordDigest(password, digest) && std::memcmp(digest, head + 16, 20) == 0;
+    if (right) scrambler = MakeScrambler(password, 1);
+  }
+  ReadRecords(file, offsets, count, recordCount, form == 1, scrambler.get(), right);
+  return right ? recordCount : -1;
+}
+
+int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide,
+                            HxScrambler* scrambler, bool passwordRight) {
+  HxTextReader reader(file);
+  ReaderGuard guard{reader};
+  std::vector<char16_t> units(kWorkUnits);
+  std::vector<char> bytes(kWorkUnits);
+  int j = 0;
+  for (; j < recordCount && j < count; ++j) {
+    uint16_t length;
+    if (!reader.ReadBytes(&length, 2)) break;
+    if (length == 0) continue;
+    const int byteCount = wide ? length * 2 : length;
+    void* target = wide ? static_cast<void*>(units.data()) : static_cast<void*>(bytes.data());
+    if (!reader.ReadBytes(target, byteCount)) break;
+    size_t textUnits = 0;
+    if (passwordRight) {
+      if (scrambler) scrambler->Run(target, byteCount);
+      textUnits = wide ? length : static_cast<size_t>(HxToWide(bytes.data(), length, units.data(), static_cast<int>(kWorkUnits)));
+    }
+    offsets[j] = Add(units.data(), textUnits);
+  }
+  const uint64_t position = reader.GetPosition();
+  reader.Detach();
+  file->Seek(static_cast<int64_t>(position), CFile::begin);
+  return j;
+}
+
+uint32_t StringPool::ReadOne(CFile* file, int n) {
+  uint32_t length;
+  if (!LocateRecord(file, n, 2, 2, length) || length == 0) return 0;
+  const uint64_t bytes = static_cast<uint64_t>(length) * 2;
+  if (bytes > DocRemaining(file)) return 0;
+  std::u16string text(length, u'\0');
+  if (!DocReadExact(file, text.data(), bytes)) return 0;
+  m_nLast = static_cast<int32_t>(Set(static_cast<uint32_t>(m_nLast), text.c_str()));
+  return static_cast<uint32_t>(m_nLast);
+}
