@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "doc/KvtIdRegistry.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
@@ -14,6 +16,11 @@
 #include "util/HxXmlObject.h"
 
 namespace {
+
+template <class T>
+void KvtDeletePart(T* part) {
+  delete part;
+}
 
 KvtBase* NoMgrView(KvtMgr*) { return nullptr; }
 std::atomic<KvtBase* (*)(KvtMgr*)> g_mgrAsDocument{&NoMgrView};
@@ -57,7 +64,10 @@ bool KvtBase::IsKindOf(const KvtRuntimeClass* cls) const { return GetRuntimeClas
 
 // ---- construction ------------------------------------------------------------
 
-KvtBase::KvtBase() { m_dtTime[0] = OleDateNowLocal(); }
+KvtBase::KvtBase()
+    : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>), m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
+  m_dtTime[0] = OleDateNowLocal();
+}
 
 KvtBase::~KvtBase() {
   // In this order: the lock file, the XML tree, the signature list, the stores.

@@ -226,18 +226,61 @@ public:
   // none or the project class has not installed its view (KvtSetMgrAsDocument).
   KvtBase* GetMgrDocument() const;
 
+  // ---- key list and key text (forwarded to the key-list part) ------------------
+  // Null stands for the stored API's null key or value (a null value removes).
+  BOOL SetKey(const char16_t* key, const char16_t* value);
+  BOOL RemoveKey(const char16_t* key);
+  std::u16string GetKeyString(const char16_t* key, const char16_t* defaultValue = nullptr) const;
+  int GetKeyInt(const char16_t* key, int defaultValue) const;
+  void SetKeyInt(const char16_t* key, int value);
+  int64_t GetKeyInt64(const char16_t* key, int64_t defaultValue) const;
+  void SetKeyInt64(const char16_t* key, int64_t value);
+  double GetKeyDouble(const char16_t* key, double defaultValue) const;
+  void SetKeyDouble(const char16_t* key, double value);
+  COLORREF GetKeyColor(const char16_t* key, COLORREF defaultValue) const;
+  void SetKeyColor(const char16_t* key, COLORREF color);
+  void GetKeyLogFont(LOGFONTW& out, const char16_t* key, const LOGFONTW& defaultValue) const;
+  void SetKeyLogFont(const char16_t* key, const LOGFONTW& font);
+  std::u16string GetKeyText(const char16_t* key, const char16_t* defaultValue = nullptr) const;
+  int GetKeyTextInt(const char16_t* key, int defaultValue) const;
+  double GetKeyTextDouble(const char16_t* key, double defaultValue) const;
+  void SetKeyText(const char16_t* key, const char16_t* value);
+  void SetKeyTextInt(const char16_t* key, int value);
+  void SetKeyTextDouble(const char16_t* key, double value);
+  // The whole key list (never null).
+  KvtKeyList& KeyList() { return *m_pKeyList; }
+  const KvtKeyList& KeyList() const { return *m_pKeyList; }
+
+  // ---- script (forwarded to the script part) -------------------------------
+  std::u16string GetScriptText() const;
+  // A changed text marks the document modified; the flags are always stored.
+  void SetScript(const char16_t* text, int flags);
+  int GetScriptEvent(int number) const;
+  // A changed value marks the document modified.
+  void SetScriptEvent(int number, int value);
+  std::u16string GetScriptPath() const;
+  void SetScriptPath(const char16_t* path);
+  // The whole script (never null).
+  KvtScript& Script() { return *m_pScript; }
+  const KvtScript& Script() const { return *m_pScript; }
+
   // ---- attached parts --------------------------------------------------------
   HxXmlObject* GetXmlObject() const { return m_pXmlObject.get(); }
   // Takes ownership; the previous tree is deleted.
   void SetXmlObject(HxXmlObject* object);
+  // The parts themselves; a null part is not taken (the document always has one).
+  KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
+  void SetKeyListPart(KvtPartPtr<KvtKeyList> part) {
+    if (part) m_pKeyList = std::move(part);
+  }
+  KvtScript* GetScriptPart() const { return m_pScript.get(); }
+  void SetScriptPart(KvtPartPtr<KvtScript> part) {
+    if (part) m_pScript = std::move(part);
+  }
   KvtSignList* GetSignList() const { return m_pSignList.get(); }
   void SetSignListPart(KvtPartPtr<KvtSignList> list) { m_pSignList = std::move(list); }
-  KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
-  void SetKeyListPart(KvtPartPtr<KvtKeyList> part) { m_pKeyList = std::move(part); }
   KvtValueStores* GetValueStoresPart() const { return m_pValueStores.get(); }
   void SetValueStoresPart(KvtPartPtr<KvtValueStores> part) { m_pValueStores = std::move(part); }
-  KvtScript* GetScriptPart() const { return m_pScript.get(); }
-  void SetScriptPart(KvtPartPtr<KvtScript> part) { m_pScript = std::move(part); }
 
   // Work area of the managing classes (zeros after construction).
   BYTE* GetWorkArea() { return m_WorkArea.data(); }

@@ -99,6 +99,7 @@ BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
     return FALSE;
   }
   m_nLoadState = KvtLoadOnDemand;
+  RemoveKey(u"@ReadInfo");  // loaded in full now
   NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(m_nMgrId), 1, 0, 0);
   return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include "KvtTestDoc.h"
 #include "doc/KvtIdRegistry.h"
+#include "doc/KvtScript.h"
 #include "util/HxNotify.h"
 
 namespace {
@@ -269,6 +270,41 @@ TEST(KvtBase, CopyFromKeepsTheFlagAndStaysQuiet) {
   target.ClearModified();
   EXPECT_EQ(g_notices, 2);
   NotifySetCallback(old);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, TypedKeysGoThroughTheDocument) {
+  KvtBase doc;
+  doc.SetKeyDouble(u"scale", 0.1 + 0.2);
+  EXPECT_EQ(doc.GetKeyDouble(u"scale", 0), 0.1 + 0.2);
+  doc.SetKeyColor(u"pen", RGB(64, 128, 255));
+  EXPECT_EQ(doc.GetKeyString(u"pen"), u"RGB(64,128,255)");
+  doc.SetKeyTextInt(u"N=", 5);
+  EXPECT_EQ(doc.GetKeyTextInt(u"N=", 0), 5);
+  EXPECT_EQ(doc.GetKeyInt(u"N", 0), 5);  // the key list follows the key text
+  EXPECT_TRUE(doc.SetKey(u"scale", nullptr));
+  EXPECT_EQ(doc.GetKeyDouble(u"scale", -1), -1);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(KvtBaseKeys, ScriptChangesMarkTheDocument) {
+  KvtBase doc;
+  doc.SetScript(u"", 1);
+  EXPECT_FALSE(doc.IsModified());
+  doc.SetScript(u"print(1)", 0);
+  EXPECT_TRUE(doc.IsModified());
+  doc.ClearModified();
+  doc.SetScript(u"print(1)", 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.Script().GetScriptFlags(), 1);
+  doc.SetScriptEvent(3, 0);
+  EXPECT_FALSE(doc.IsModified());
+  doc.SetScriptEvent(3, 1);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetScriptEvent(3), 1);
 }
 
 }  // namespace

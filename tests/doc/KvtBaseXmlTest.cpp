@@ -87,12 +87,14 @@ TEST_F(KvtBaseXml, DeferredDocumentLoadsOnce) {
   g_loadNotices = 0;
   KvtTestDoc doc;
   doc.SetPathName(u"C:\\t.kvt");
+  doc.SetKey(u"@ReadInfo", u"1");
   EXPECT_FALSE(doc.LoadDeferred(0, nullptr));  // state 0: never
   EXPECT_EQ(doc.payload, "");
   doc.SetLoadState(KvtLoadDeferred);
   EXPECT_TRUE(doc.LoadDeferred(0, nullptr));
   EXPECT_EQ(doc.payload, "x");
   EXPECT_EQ(doc.GetLoadState(), KvtLoadOnDemand);
+  EXPECT_EQ(doc.GetKeyString(u"@ReadInfo", u"gone"), u"gone");
   EXPECT_EQ(g_loadNotices, 1);
   doc.payload.clear();
   EXPECT_FALSE(doc.LoadDeferred(0, nullptr));  // state 2: done
@@ -103,9 +105,11 @@ TEST_F(KvtBaseXml, DeferredDocumentLoadsOnce) {
 TEST_F(KvtBaseXml, FailedDeferredLoadStaysDeferred) {
   KvtTestDoc doc;
   doc.SetPathName(u"C:\\missing.kvt");
+  doc.SetKey(u"@ReadInfo", u"1");
   doc.SetLoadState(KvtLoadDeferred);
   EXPECT_FALSE(doc.LoadDeferred(0, nullptr));
   EXPECT_EQ(doc.GetLoadState(), KvtLoadDeferred);
+  EXPECT_EQ(doc.GetKeyString(u"@ReadInfo"), u"1");
 }
 
 TEST_F(KvtBaseXml, DeferredPathIsFoundBesideTheProject) {

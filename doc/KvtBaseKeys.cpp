@@ -1,0 +1,70 @@
+// KvtBase: the key list, key text and script of a document, forwarded to the
+// parts that hold them; script changes mark the document modified.
+#include "doc/KvtBase.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+
+BOOL KvtBase::SetKey(const char16_t* key, const char16_t* value) { return m_pKeyList->SetKey(key, value); }
+BOOL KvtBase::RemoveKey(const char16_t* key) { return m_pKeyList->RemoveKey(key); }
+
+std::u16string KvtBase::GetKeyString(const char16_t* key, const char16_t* defaultValue) const {
+  return m_pKeyList->GetKeyString(key, defaultValue);
+}
+
+int KvtBase::GetKeyInt(const char16_t* key, int defaultValue) const { return m_pKeyList->GetKeyInt(key, defaultValue); }
+void KvtBase::SetKeyInt(const char16_t* key, int value) { m_pKeyList->SetKeyInt(key, value); }
+
+int64_t KvtBase::GetKeyInt64(const char16_t* key, int64_t defaultValue) const {
+  return m_pKeyList->GetInt64(key, defaultValue);
+}
+
+void KvtBase::SetKeyInt64(const char16_t* key, int64_t value) { m_pKeyList->SetKeyInt64(key, value); }
+
+double KvtBase::GetKeyDouble(const char16_t* key, double defaultValue) const {
+  return m_pKeyList->GetKeyDouble(key, defaultValue);
+}
+
+void KvtBase::SetKeyDouble(const char16_t* key, double value) { m_pKeyList->SetKeyDouble(key, value); }
+
+COLORREF KvtBase::GetKeyColor(const char16_t* key, COLORREF defaultValue) const {
+  return m_pKeyList->GetColor(key, defaultValue);
+}
+
+void KvtBase::SetKeyColor(const char16_t* key, COLORREF color) { m_pKeyList->SetKeyColor(key, color); }
+
+void KvtBase::GetKeyLogFont(LOGFONTW& out, const char16_t* key, const LOGFONTW& defaultValue) const {
+  m_pKeyList->GetLogFont(out, key, defaultValue);
+}
+
+void KvtBase::SetKeyLogFont(const char16_t* key, const LOGFONTW& font) { m_pKeyList->SetKeyLogFont(key, font); }
+
+std::u16string KvtBase::GetKeyText(const char16_t* key, const char16_t* defaultValue) const {
+  return m_pKeyList->GetKeyText(key, defaultValue);
+}
+
+int KvtBase::GetKeyTextInt(const char16_t* key, int defaultValue) const {
+  return m_pKeyList->GetKeyTextInt(key, defaultValue);
+}
+
+double KvtBase::GetKeyTextDouble(const char16_t* key, double defaultValue) const {
+  return m_pKeyList->GetKeyTextDouble(key, defaultValue);
+}
+
+void KvtBase::SetKeyText(const char16_t* key, const char16_t* value) { m_pKeyList->SetKeyText(key, value); }
+void KvtBase::SetKeyTextInt(const char16_t* key, int value) { m_pKeyList->SetKeyTextInt(key, value); }
+void KvtBase::SetKeyTextDouble(const char16_t* key, double value) { m_pKeyList->SetKeyTextDouble(key, value); }
+
+std::u16string KvtBase::GetScriptText() const { return m_pScript->GetScriptText(); }
+
+void KvtBase::SetScript(const char16_t* text, int flags) {
+  if (m_pScript->SetScript(text, flags)) SetModified(TRUE);
+}
+
+int KvtBase::GetScriptEvent(int number) const { return m_pScript->GetScriptEvent(number); }
+
+void KvtBase::SetScriptEvent(int number, int value) {
+  if (m_pScript->SetScriptEvent(number, value)) SetModified(TRUE);
+}
+
+std::u16string KvtBase::GetScriptPath() const { return m_pScript->GetScriptPath(); }
+void KvtBase::SetScriptPath(const char16_t* path) { m_pScript->SetScriptPath(path); }
