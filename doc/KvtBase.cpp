@@ -9,6 +9,8 @@
 #include "doc/KvtIdRegistry.h"
 #include "doc/KvtKeyList.h"
 #include "doc/KvtScript.h"
+#include "util/HxMemFile.h"  // before the stores, whose header needs it
+#include "doc/KvtValueStores.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
@@ -65,7 +67,9 @@ bool KvtBase::IsKindOf(const KvtRuntimeClass* cls) const { return GetRuntimeClas
 // ---- construction ------------------------------------------------------------
 
 KvtBase::KvtBase()
-    : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>), m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
+    : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>),
+      m_pValueStores(new KvtValueStores, &KvtDeletePart<KvtValueStores>),
+      m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
   m_dtTime[0] = OleDateNowLocal();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doc/DocError.h"
 #include "platform/win/WinTypes.h"
@@ -17,6 +18,7 @@
 class CArchive;
 class CFile;
 class HxFile;
+class HxMemFile;
 class HxProgress;
 class HxXmlObject;
 class HxXmlWriter;
@@ -251,6 +253,24 @@ public:
   KvtKeyList& KeyList() { return *m_pKeyList; }
   const KvtKeyList& KeyList() const { return *m_pKeyList; }
 
+  // ---- value stores (forwarded to the stores part) ---------------------------
+  // Takes the memory file; an existing entry's file is deleted.
+  void SetBlob(int number, HxMemFile* file);
+  // Rewound to its start; the document keeps it. Null when absent.
+  HxMemFile* GetBlob(int number) const;
+  int GetBlobIds(std::vector<int>& ids) const;
+  // Takes the memory file; with an unusable name it is deleted at once.
+  void SetNamedBlob(const char16_t* name, HxMemFile* file);
+  HxMemFile* GetNamedBlob(const char16_t* name) const;
+  int GetNamedBlobNames(std::vector<std::u16string>& names) const;
+  // A null value erases the entry.
+  void SetStringProperty(const char16_t* key, const char16_t* value);
+  BOOL GetStringProperty(const char16_t* key, std::u16string& value) const;
+  int GetStringPropertyKeys(std::vector<std::u16string>& keys) const;
+  // All three stores (never null).
+  KvtValueStores& ValueStores() { return *m_pValueStores; }
+  const KvtValueStores& ValueStores() const { return *m_pValueStores; }
+
   // ---- script (forwarded to the script part) -------------------------------
   std::u16string GetScriptText() const;
   // A changed text marks the document modified; the flags are always stored.
@@ -280,7 +300,9 @@ public:
   KvtSignList* GetSignList() const { return m_pSignList.get(); }
   void SetSignListPart(KvtPartPtr<KvtSignList> list) { m_pSignList = std::move(list); }
   KvtValueStores* GetValueStoresPart() const { return m_pValueStores.get(); }
-  void SetValueStoresPart(KvtPartPtr<KvtValueStores> part) { m_pValueStores = std::move(part); }
+  void SetValueStoresPart(KvtPartPtr<KvtValueStores> part) {
+    if (part) m_pValueStores = std::move(part);
+  }
 
   // Work area of the managing classes (zeros after construction).
   BYTE* GetWorkArea() { return m_WorkArea.data(); }

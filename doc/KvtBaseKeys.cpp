@@ -1,8 +1,11 @@
-// KvtBase: the key list, key text and script of a document, forwarded to the
-// parts that hold them; script changes mark the document modified.
+// KvtBase: the key list, key text, value stores and script of a document,
+// forwarded to the parts that hold them; script changes mark the document
+// modified.
 #include "doc/KvtBase.h"
 #include "doc/KvtKeyList.h"
 #include "doc/KvtScript.h"
+#include "util/HxMemFile.h"  // before the stores, whose header needs it
+#include "doc/KvtValueStores.h"
 
 BOOL KvtBase::SetKey(const char16_t* key, const char16_t* value) { return m_pKeyList->SetKey(key, value); }
 BOOL KvtBase::RemoveKey(const char16_t* key) { return m_pKeyList->RemoveKey(key); }
@@ -53,6 +56,28 @@ double KvtBase::GetKeyTextDouble(const char16_t* key, double defaultValue) const
 void KvtBase::SetKeyText(const char16_t* key, const char16_t* value) { m_pKeyList->SetKeyText(key, value); }
 void KvtBase::SetKeyTextInt(const char16_t* key, int value) { m_pKeyList->SetKeyTextInt(key, value); }
 void KvtBase::SetKeyTextDouble(const char16_t* key, double value) { m_pKeyList->SetKeyTextDouble(key, value); }
+
+void KvtBase::SetBlob(int number, HxMemFile* file) { m_pValueStores->SetBlob(number, file); }
+HxMemFile* KvtBase::GetBlob(int number) const { return m_pValueStores->GetBlob(number); }
+int KvtBase::GetBlobIds(std::vector<int>& ids) const { return m_pValueStores->GetBlobIds(ids); }
+void KvtBase::SetNamedBlob(const char16_t* name, HxMemFile* file) { m_pValueStores->SetNamedBlob(name, file); }
+HxMemFile* KvtBase::GetNamedBlob(const char16_t* name) const { return m_pValueStores->GetNamedBlob(name); }
+
+int KvtBase::GetNamedBlobNames(std::vector<std::u16string>& names) const {
+  return m_pValueStores->GetNamedBlobNames(names);
+}
+
+void KvtBase::SetStringProperty(const char16_t* key, const char16_t* value) {
+  m_pValueStores->SetStringProperty(key, value);
+}
+
+BOOL KvtBase::GetStringProperty(const char16_t* key, std::u16string& value) const {
+  return m_pValueStores->GetStringProperty(key, value);
+}
+
+int KvtBase::GetStringPropertyKeys(std::vector<std::u16string>& keys) const {
+  return m_pValueStores->GetStringPropertyKeys(keys);
+}
 
 std::u16string KvtBase::GetScriptText() const { return m_pScript->GetScriptText(); }
 

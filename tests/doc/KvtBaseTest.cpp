@@ -9,6 +9,7 @@
 #include "KvtTestDoc.h"
 #include "doc/KvtIdRegistry.h"
 #include "doc/KvtScript.h"
+#include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 
 namespace {
@@ -305,6 +306,31 @@ TEST(KvtBaseKeys, ScriptChangesMarkTheDocument) {
   doc.SetScriptEvent(3, 1);
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.GetScriptEvent(3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, StoresKeepWhatTheyAreGiven) {
+  KvtBase doc;
+  auto* blob = new HxMemFile;
+  blob->Write("abc", 3);
+  doc.SetBlob(5, blob);
+  HxMemFile* back = doc.GetBlob(5);
+  ASSERT_EQ(back, blob);
+  char bytes[3] = {};
+  EXPECT_EQ(back->Read(bytes, 3), 3u);  // rewound
+  EXPECT_EQ(std::string(bytes, 3), "abc");
+  doc.SetNamedBlob(u"\x01" u"bad", new HxMemFile);  // deleted at once
+  std::vector<std::u16string> names;
+  EXPECT_EQ(doc.GetNamedBlobNames(names), 0);
+  doc.SetStringProperty(u"k", u"v");
+  std::u16string value;
+  EXPECT_TRUE(doc.GetStringProperty(u"k", value));
+  EXPECT_EQ(value, u"v");
+  doc.SetStringProperty(u"k", nullptr);
+  EXPECT_FALSE(doc.GetStringProperty(u"k", value));
 }
 
 }  // namespace
