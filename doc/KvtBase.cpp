@@ -15,7 +15,6 @@
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
 #include "util/HxTiming.h"
-#include "util/HxXmlObject.h"
 
 namespace {
 
@@ -69,6 +68,7 @@ bool KvtBase::IsKindOf(const KvtRuntimeClass* cls) const { return GetRuntimeClas
 KvtBase::KvtBase()
     : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>),
       m_pValueStores(new KvtValueStores, &KvtDeletePart<KvtValueStores>),
+      m_pXmlStore(new KvtXmlStore, &KvtDeletePart<KvtXmlStore>),
       m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
   m_dtTime[0] = OleDateNowLocal();
 }
@@ -76,7 +76,7 @@ KvtBase::KvtBase()
 KvtBase::~KvtBase() {
   // In this order: the lock file, the XML tree, the signature list, the stores.
   m_pLockFile.reset();
-  m_pXmlObject.reset();
+  m_pXmlStore.reset();
   m_pSignList.reset();
   m_pValueStores.reset();
   m_pKeyList.reset();
@@ -235,10 +235,6 @@ int KvtBase::SetFormatVersion(int version) {
 
 int KvtBase::GetLoadState() const { return m_nLoadState; }
 void KvtBase::SetLoadState(int state) { m_nLoadState = state; }
-
-void KvtBase::SetXmlObject(HxXmlObject* object) {
-  if (object != m_pXmlObject.get()) m_pXmlObject.reset(object);
-}
 
 // ---- slots whose base does nothing ----------------------------------------------
 

@@ -29,6 +29,8 @@ class KvtMgr;
 class KvtSignList;
 class KvtKeyList;
 class KvtValueStores;
+class KvtXmlStore;
+class COXParserObject;
 class KvtScript;
 
 // Run-time class record: the class name, its creator (null for abstract
@@ -285,9 +287,19 @@ public:
   const KvtScript& Script() const { return *m_pScript; }
 
   // ---- attached parts --------------------------------------------------------
-  HxXmlObject* GetXmlObject() const { return m_pXmlObject.get(); }
-  // Takes ownership; the previous tree is deleted.
+  HxXmlObject* GetXmlObject() const;
+  // Takes ownership; the previous tree is deleted (null detaches it).
   void SetXmlObject(HxXmlObject* object);
+  // The attached tree in its KEY/ATTR form (forwarded to the XML part).
+  BOOL LoadXmlObjectFromPath(const std::u16string& path, std::u16string* errorText);
+  BOOL LoadXmlObjectFromFile(CFile* file, uint64_t length, std::u16string* errorText);
+  BOOL LoadXmlObjectFromElement(const COXParserObject* element);
+  BOOL SaveXmlObjectToPath(const std::u16string& path, int option) const;
+  BOOL SaveXmlObjectToFile(CFile* file, int option) const;
+  BOOL WriteXmlObject(HxXmlWriter* writer, int depth) const;
+  // The XML part itself (never null), with its section reader and writer.
+  KvtXmlStore& XmlStore() { return *m_pXmlStore; }
+  const KvtXmlStore& XmlStore() const { return *m_pXmlStore; }
   // The parts themselves; a null part is not taken (the document always has one).
   KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
   void SetKeyListPart(KvtPartPtr<KvtKeyList> part) {
@@ -358,7 +370,7 @@ protected:
   std::array<double, 4> m_dtTime{};
   KvtPartPtr<KvtKeyList> m_pKeyList{nullptr, nullptr};          // key list and key text
   KvtPartPtr<KvtValueStores> m_pValueStores{nullptr, nullptr};  // blobs by number and name, strings
-  std::unique_ptr<HxXmlObject> m_pXmlObject;
+  KvtPartPtr<KvtXmlStore> m_pXmlStore{nullptr, nullptr};  // the attached XML tree
   KvtPartPtr<KvtSignList> m_pSignList{nullptr, nullptr};
   KvtPartPtr<KvtScript> m_pScript{nullptr, nullptr};
   std::array<BYTE, 4> m_byLevel{};  // view, edit, edit2, admin

@@ -1,6 +1,6 @@
-// KvtBase: the key list, key text, value stores and script of a document,
-// forwarded to the parts that hold them; script changes mark the document
-// modified.
+// KvtBase: the key list, key text, value stores, attached XML tree and script
+// of a document, forwarded to the parts that hold them; script changes mark
+// the document modified.
 #include "doc/KvtBase.h"
 #include "doc/KvtKeyList.h"
 #include "doc/KvtScript.h"
@@ -78,6 +78,31 @@ BOOL KvtBase::GetStringProperty(const char16_t* key, std::u16string& value) cons
 int KvtBase::GetStringPropertyKeys(std::vector<std::u16string>& keys) const {
   return m_pValueStores->GetStringPropertyKeys(keys);
 }
+
+HxXmlObject* KvtBase::GetXmlObject() const { return m_pXmlStore->GetXmlObject(); }
+void KvtBase::SetXmlObject(HxXmlObject* object) { m_pXmlStore->SetXmlObject(object); }
+
+BOOL KvtBase::LoadXmlObjectFromPath(const std::u16string& path, std::u16string* errorText) {
+  return m_pXmlStore->LoadXmlObjectFromPath(path, errorText);
+}
+
+BOOL KvtBase::LoadXmlObjectFromFile(CFile* file, uint64_t length, std::u16string* errorText) {
+  return m_pXmlStore->LoadXmlObjectFromFile(file, length, errorText);
+}
+
+BOOL KvtBase::LoadXmlObjectFromElement(const COXParserObject* element) {
+  return m_pXmlStore->LoadXmlObjectFromElement(element);
+}
+
+BOOL KvtBase::SaveXmlObjectToPath(const std::u16string& path, int option) const {
+  return m_pXmlStore->SaveXmlObjectToPath(path, option);
+}
+
+BOOL KvtBase::SaveXmlObjectToFile(CFile* file, int option) const {
+  return m_pXmlStore->SaveXmlObjectToFile(file, option);
+}
+
+BOOL KvtBase::WriteXmlObject(HxXmlWriter* writer, int depth) const { return m_pXmlStore->WriteXmlObject(writer, depth); }
 
 std::u16string KvtBase::GetScriptText() const { return m_pScript->GetScriptText(); }
 

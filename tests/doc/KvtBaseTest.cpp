@@ -10,6 +10,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "doc/KvtScript.h"
 #include "util/HxMemFile.h"
+#include "util/HxXmlObject.h"
 #include "util/HxNotify.h"
 
 namespace {
@@ -331,6 +332,22 @@ TEST(KvtBaseKeys, StoresKeepWhatTheyAreGiven) {
   EXPECT_EQ(value, u"v");
   doc.SetStringProperty(u"k", nullptr);
   EXPECT_FALSE(doc.GetStringProperty(u"k", value));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, AttachedTreeBelongsToTheDocument) {
+  KvtBase doc;
+  EXPECT_EQ(doc.GetXmlObject(), nullptr);
+  auto* tree = new HxXmlObject(u"Root");
+  doc.SetXmlObject(tree);
+  EXPECT_EQ(doc.GetXmlObject(), tree);
+  doc.SetXmlObject(tree);  // the same tree stays
+  EXPECT_EQ(doc.GetXmlObject(), tree);
+  doc.SetXmlObject(nullptr);
+  EXPECT_EQ(doc.GetXmlObject(), nullptr);
 }
 
 }  // namespace
