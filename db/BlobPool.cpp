@@ -42,7 +42,7 @@ uint32_t BlobPool::Add(const void* bytes, uint32_t length) {
   }
   const uint64_t at = m_nUsed;
   std::memcpy(m_pBuf + at, &length, 4);
-  std::memcpy(m_pBuf + at + 4, bytes, length);
+  std::memmove(m_pBuf + at + 4, bytes, length);
   m_nUsed += n;
   return IndexOf(at);
 }

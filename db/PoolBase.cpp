@@ -55,7 +55,7 @@ bool PoolBase::LocateRecord(CFile* file, int n, int lengthSize, int unitSize, ui
   if (m_nFileCount <= 0) {
     uint8_t head[kHeadSize];
     const int32_t count = ReadHead(file, head);
-    if (count <= 0) return false;
+    if (count <= 0 || !AcceptHead(head)) return false;
     m_nFileCount = count;
     m_arrPos.clear();
   }

@@ -34,13 +34,15 @@ protected:
   void ResetBuffer(uint64_t size, uint64_t used);
   // The pool never grows beyond this many bytes (its offsets must fit their slots).
   virtual uint64_t MaxBytes() const = 0;
+  // Whether LocateRecord can read the records of a file with this head.
+  virtual bool AcceptHead(const uint8_t* /*head*/) const { return true; }
 
   // Reads the 64-byte head at the file's position: the record count, or 0
   // for a short head or one whose first word is not 64.
   static int32_t ReadHead(CFile* file, uint8_t head[kHeadSize]);
   // Moves the file to the data of record n and gives its length (in units of
   // unitSize bytes); false when there is no such record. The head is read
-  // at the file's position the first time.
+  // at the file's position the first time (and refused unless AcceptHead).
   bool LocateRecord(CFile* file, int n, int lengthSize, int unitSize, uint32_t& length);
 
   // m_nSize bytes, followed by guard bytes that stay zero.

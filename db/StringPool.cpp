@@ -91,7 +91,7 @@ uint32_t StringPool::Add(const char16_t* text, size_t units) {
     return Add(text, units);
   }
   const uint64_t at = m_nUsed;
-  std::memcpy(m_pBuf + at, text, units * 2);
+  std::memmove(m_pBuf + at, text, units * 2);
   std::memset(m_pBuf + at + units * 2, 0, 2);
   m_nUsed += n;
   return static_cast<uint32_t>(at);
@@ -173,6 +173,13 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
   reader.Detach();
   file->Seek(static_cast<int64_t>(position), CFile::begin);
   return j;
+}
+
+bool StringPool::AcceptHead(const uint8_t* head) const {
+  int32_t form, scrambled;
+  std::memcpy(&form, head + 4, 4);
+  std::memcpy(&scrambled, head + 12, 4);
+  return form == 1 && scrambled != 1;
 }
 
 uint32_t StringPool::ReadOne(CFile* file, int n) {

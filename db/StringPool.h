@@ -42,12 +42,14 @@ public:
   // offsets. The head's record count, -1 for a wrong or missing password (the
   // strings then read as empty), 0 for a bad head.
   int ReadFile(CFile* file, uint32_t* offsets, int count, const char* password);
-  // Record n of the pool file at the file's position (UTF-16, unscrambled),
-  // added anew; 0 when there is none.
+  // Record n of the pool file at the file's position, added anew; 0 when
+  // there is none. Only plain UTF-16 pool files are read this way: a file of
+  // 8-bit text or a scrambled one gives 0.
   uint32_t ReadOne(CFile* file, int n);
 
 protected:
   uint64_t MaxBytes() const override { return kMaxBytes; }
+  bool AcceptHead(const uint8_t* head) const override;
 
 private:
   int ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide, HxScrambler* scrambler,

@@ -1,58 +1,45 @@
-// KvtBase: the XML form (reading through KvtBaseParser, writing through
-// SaveXml with the class's body writer) and deferred loading.
-#include "doc/KvtBaseXml.h"
-
-#include <atomic>
-#include <memory>
-
+// KvtBase: the XML form and deferred loading. Reading runs a KvtBaseParser
+// that hands the elements to the document's element events; writing lets
+// the class write its elements (WriteXmlBody) after the base has prepared
+// the writer, into a temporary file beside the target that is renamed into
+// place.
 #include "doc/KvtBase.h"
 #include "doc/KvtBaseParser.h"
+#include "doc/KvtBaseXml.h"
+#include "doc/KvtFileReplace.h"
 #include "doc/KvtKeyList.h"
+
+#include <memory>
+
+#include "util/HxFile.h"
+#include "util/HxFileOps.h"
 #include "util/HxFileSearch.h"
 #include "util/HxNotify.h"
-#include "util/HxXmlFile.h"
+#include "util/HxOpenFile.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
 
-std::atomic<KvtMgrPathHook> g_mgrPath{nullptr};
+// Writer encodings.
+enum : int { kShiftJis = 1, kUtf8 = 2, kUtf16 = 3 };
 
 void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-// SaveXml flags.
-enum : unsigned {
-  kSaveXmlUtf16 = 0x1,
-  kSaveXmlShiftJis = 0x2,
-  kSaveXmlNoRenderParams = 0x100,
-  kSaveXmlNoDispMode = 0x200,
-  kSaveXmlNoSysPal = 0x400,
-};
-
-void SetUpWriter(HxXmlWriter& writer, HxFile* file, const std::u16string& path, unsigned flags) {
-  if (flags & kSaveXmlNoRenderParams) writer.SetMappedId(u"NoRenderParams", 1);
-  if (flags & kSaveXmlNoDispMode) writer.SetMappedId(u"NoDispMode", 1);
-  if (flags & kSaveXmlNoSysPal) writer.SetMappedId(u"NoSysPal", 1);
+void SetUpWriter(HxXmlWriter& writer, CFile* file, const std::u16string& target, unsigned flags) {
+  if (flags & 0x100) writer.SetMappedId(u"NoRenderParams", 1);
+  if (flags & 0x200) writer.SetMappedId(u"NoDispMode", 1);
+  if (flags & 0x400) writer.SetMappedId(u"NoSysPal", 1);
   writer.SetIndentChar(u' ');
-  if (flags & kSaveXmlShiftJis) {
-    writer.SetEncoding(HXXML_ENC_SJIS);
-  } else if (flags & kSaveXmlUtf16) {
-    writer.SetEncoding(HXXML_ENC_UTF16);
-    static const unsigned char kMark[2] = {0xFF, 0xFE};
-    file->Write(kMark, sizeof kMark);
-  } else {
-    writer.SetEncoding(HXXML_ENC_UTF8);
-  }
-  writer.SetFileName(path);
+  int encoding = (flags & 0x2) ? kShiftJis : (flags & 0x1) ? kUtf16 : kUtf8;
+  writer.SetEncoding(encoding);
+  if (encoding == kUtf16) file->Write("\xFF\xFE", 2);
+  writer.SetFileName(target);
   writer.SetFile(file);
 }
 
-void DeleteKeyList(KvtKeyList* list) { delete list; }
-
 }  // namespace
-
-void KvtSetMgrPathHook(KvtMgrPathHook hook) { g_mgrPath = hook; }
 
 // ---- reading ------------------------------------------------------------------------
 
@@ -75,6 +62,7 @@ BOOL KvtBase::ReadXmlFromFile(CFile* file, int length, HxProgress* progress) {
   }
 }
 
+// The error argument is the classes' own: the base leaves it as it is.
 BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
   KvtBaseParser parser(1);
   parser.SetProgress(progress);
@@ -87,70 +75,74 @@ BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
   }
 }
 
+BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth) {
+  return writer ? document.KeyList().WriteKeyListXml(writer, depth) : FALSE;
+}
+
+BOOL ReadKeyListXml(KvtBase& document, const COXParserObject* element) {
+  return element ? document.KeyList().ReadKeyListXml(element) : FALSE;
+}
+
 // ---- writing ------------------------------------------------------------------------
 
 BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
-  std::unique_ptr<HxXmlSaveFile> file = path.empty() ? nullptr : HxXmlSaveFile::Create(path);
+  std::u16string temp = path.empty() ? std::u16string() : KvtMakeTempFileFor(path, false);
+  std::unique_ptr<CFile> file(temp.empty() ? nullptr : HxOpenWriteFile(temp.c_str()));
   if (!file) {
+    if (!temp.empty()) KvtRemoveFile(temp);
     SetError(error, KvtErrCreate);
     return FALSE;
   }
-  BOOL body = FALSE;
+  BOOL written = FALSE;
   try {
     HxXmlWriter writer;
     SetUpWriter(writer, file.get(), path, flags);
     writer.WriteHeader();
-    body = WriteXmlBody(&writer, 0, progress);
-    writer.WriteGeneratedBy(u"KVT", 0);
-    writer.WriteText(0, std::u16string());
+    written = WriteXmlBody(&writer, 0, progress);
+    if (written) {
+      writer.WriteGeneratedBy(u"KVT", 0);
+      writer.WriteText(0, u"");
+    } else {
+      SetError(error, KvtErrNone);
+    }
+    file->Close();
   } catch (const CFileException&) {
-    // Nothing was replaced; dropping the file deletes what was written.
-    SetError(error, KvtErrCreate);
+    if (written) SetError(error, KvtErrCreate);
+    written = FALSE;
+  } catch (const CMemoryException&) {
+    if (written) SetError(error, KvtErrCreate);
+    written = FALSE;
+  }
+  file.reset();
+  if (!written) {
+    KvtRemoveFile(temp);
     return FALSE;
   }
-  if (!body) {
-    SetError(error, KvtErrNone);
-    return FALSE;
-  }
-  if (!file->Commit()) {
-    SetError(error, KvtErrRename);
+  KvtKeepFileAccess(path, temp);
+  if (!HxMoveFile(temp.c_str(), path.c_str())) {
+    SetError(error, KvtErrRename);  // the temporary file keeps the text
     return FALSE;
   }
   return TRUE;
 }
 
-BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth) {
-  if (!writer) return FALSE;
-  if (const KvtKeyList* list = document.GetKeyListPart()) return list->WriteKeyListXml(writer, depth);
-  return KvtKeyList().WriteKeyListXml(writer, depth);
-}
-
-BOOL ReadKeyListXml(KvtBase& document, const COXParserObject* element) {
-  if (!element) return FALSE;
-  if (!document.GetKeyListPart()) document.SetKeyListPart(KvtPartPtr<KvtKeyList>(new KvtKeyList, &DeleteKeyList));
-  return document.GetKeyListPart()->ReadKeyListXml(element);
-}
-
-// ---- deferred loading -------------------------------------------------------------------
-
+// A server shows no wait cursor: the progress object, when given, is all the
+// feedback there is.
 BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
-  const std::u16string stored = GetPathName();
-  if (m_nLoadState != KvtLoadDeferred || stored.empty()) return FALSE;
-  std::u16string path = stored;
-  if (KvtMgr* mgr = GetMgr()) {
-    const KvtMgrPathHook hook = g_mgrPath.load();
-    const std::u16string base = hook ? hook(mgr) : std::u16string();
-    if (!base.empty()) path = HxSearchFile(stored.c_str(), base.c_str());
+  std::u16string path = GetPathName();
+  if (m_nLoadState != KvtLoadDeferred || path.empty()) return FALSE;
+  if (KvtBase* mgr = GetMgrDocument()) {
+    std::u16string base = mgr->GetPathName();
+    if (base.empty()) base = mgr->GetLastIoPath();
+    path = HxSearchFile(path.c_str(), base.c_str());
   }
-  // There is no wait cursor to show on a server.
   m_nLoadState = KvtLoadLoading;
-  const BOOL loaded = LoadFile(path, nullptr, progress);
-  if (!loaded) {
+  if (!LoadFile(path, nullptr, progress)) {
     m_nLoadState = KvtLoadDeferred;
     return FALSE;
   }
   m_nLoadState = KvtLoadOnDemand;
-  if (KvtKeyList* list = GetKeyListPart()) list->RemoveKey(kKvtReadInfoKey);
-  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(GetMgrId()), 1, 0, 0);
-  return loaded;
+  RemoveKey(kKvtReadInfoKey);  // loaded in full now
+  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(m_nMgrId), 1, 0, 0);
+  return TRUE;
 }

@@ -67,8 +67,13 @@ std::u16string Join(const std::u16string& folder, const std::vector<std::u16stri
 
 }  // namespace
 
-std::vector<std::u16string> KvtScriptPathCandidates(const std::u16string& storedPath, const std::u16string& baseFolder) {
+std::vector<std::u16string> KvtScriptPathCandidates(const std::u16string& storedPath, const std::u16string& basePath) {
   std::vector<std::u16string> out;
+  // The folder of the base: itself when it ends with a separator, else the
+  // folder of the file it names.
+  size_t cut = basePath.size();
+  while (cut > 0 && !IsSeparator(basePath[cut - 1])) --cut;
+  const std::u16string baseFolder = basePath.substr(0, cut);
   if (baseFolder.empty() || storedPath.empty()) return out;
   std::vector<std::u16string> rel;
   bool usable = RootLength(storedPath) == 0 ? (rel = SplitComponents(storedPath, 0), true)

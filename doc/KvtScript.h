@@ -35,10 +35,11 @@ public:
   // when that fails the text is stored instead.
   BOOL WriteScriptSection(CFile* file);
   // Reads the section at the file's position (the older 128-byte form too).
-  // A stored script path is looked for only inside baseFolder, the folder of
-  // the document: a relative path without "..", an absolute path that lies
-  // under baseFolder, or else the bare file name there. Without a base folder
-  // no script file is read. scriptPath (when given) receives the path as stored.
+  // baseFolder is the document's folder (ending with a separator) or the
+  // document's path. A stored script path is looked for only inside that
+  // folder: a relative path without "..", an absolute path that lies under
+  // the folder, or else the bare file name there. Without a base folder no
+  // script file is read. scriptPath (when given) receives the path as stored.
   BOOL ReadScriptSection(CFile* file, const char16_t* baseFolder, std::u16string* scriptPath);
   // The 128-byte form of older images; the file stands at the head.
   BOOL ReadScriptSectionV6(CFile* file);
@@ -60,6 +61,6 @@ private:
   bool m_bExternalUnread = false;
 };
 
-// The places inside baseFolder where a stored script path may be looked for,
-// in order; empty when there is none (see ReadScriptSection).
-std::vector<std::u16string> KvtScriptPathCandidates(const std::u16string& storedPath, const std::u16string& baseFolder);
+// The places inside the folder of basePath where a stored script path may be
+// looked for, in order; empty when there is none (see ReadScriptSection).
+std::vector<std::u16string> KvtScriptPathCandidates(const std::u16string& storedPath, const std::u16string& basePath);

@@ -26,6 +26,12 @@ int64_t WriteMemFile(CFile* file, const HxMemFile& mem) {
   return total;
 }
 
+bool IsZeroEntry(const uint8_t* entry) {
+  for (int i = 0; i < kEntrySize; ++i)
+    if (entry[i]) return false;
+  return true;
+}
+
 int64_t Position(CFile* file, uint64_t base) { return static_cast<int64_t>(file->GetPosition() - base); }
 
 }  // namespace
@@ -68,6 +74,7 @@ int KvtBlobStore::ReadBlobSection(CFile* file, const _FILEPTR* entry, uint64_t b
   if (!entry || !KvtReadSectionTable(file, entry->count, entry->offset, base, kEntrySize, table)) return 0;
   for (int i = 0; i < entry->count; ++i) {
     const uint8_t* item = table.data() + static_cast<size_t>(i) * kEntrySize;
+    if (IsZeroEntry(item)) continue;  // the writer's mark of a missing file
     if (!KvtSeekInFile(file, base, KvtEntryI64(item, 16))) continue;
     if (auto mem = KvtReadMemFile(file, KvtEntryI64(item, 8))) SetBlob(KvtEntryI32(item, 0), mem.release());
   }
@@ -217,12 +224,12 @@ BOOL KvtXmlStore::WriteXmlObject(HxXmlWriter* writer, int depth) const {
   return m_pXml && writer ? m_pXml->WriteKeys(writer, depth) : 0;
 }
 
-BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t base) const {
+BOOL KvtWriteXmlObjectSection(const HxXmlObject* object, CFile* file, _FILEPTR* entry, uint64_t base) {
   if (!entry) return 0;
   entry->count = 0;
-  if (!file || !m_pXml) return 0;
+  if (!file || !object) return 0;
   const uint64_t start = file->GetPosition();
-  m_pXml->SaveKeys(file, 0);
+  object->SaveKeys(file, 0);
   entry->count = 1;
   entry->reserved = 0;
   entry->offset = static_cast<int64_t>(start - base);
@@ -230,15 +237,24 @@ BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t b
   return 1;
 }
 
-BOOL KvtXmlStore::ReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
-  if (!file || !entry || entry->count < 1 || entry->length <= 0) return 0;
-  if (!KvtSeekInFile(file, base, entry->offset)) return 0;
+std::unique_ptr<HxXmlObject> KvtReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
+  if (!file || !entry || entry->count < 1 || entry->length <= 0) return nullptr;
   const uint64_t length = static_cast<uint64_t>(entry->length);
-  if (length > DocRemaining(file)) return 0;
+  if (!DocSeekBlock(file, base, entry->offset, length)) return nullptr;
   std::vector<BYTE> text(length + 256, 0);
-  if (!DocReadExact(file, text.data(), length)) return 0;
+  if (!DocReadExact(file, text.data(), length)) return nullptr;
   auto tree = std::make_unique<HxXmlObject>();
-  if (!tree->LoadKeysFromBuffer(text.data(), length, nullptr)) return 0;
+  if (!tree->LoadKeysFromBuffer(text.data(), length, nullptr)) return nullptr;
+  return tree;
+}
+
+BOOL KvtXmlStore::WriteXmlObjectSection(CFile* file, _FILEPTR* entry, uint64_t base) const {
+  return KvtWriteXmlObjectSection(m_pXml.get(), file, entry, base);
+}
+
+BOOL KvtXmlStore::ReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base) {
+  std::unique_ptr<HxXmlObject> tree = KvtReadXmlObjectSection(file, entry, base);
+  if (!tree) return 0;
   m_pXml = std::move(tree);
   return 1;
 }

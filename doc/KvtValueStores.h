@@ -94,6 +94,46 @@ private:
   std::map<std::u16string, std::u16string> m_map;
 };
 
+// The three stores of a document together, as the document holds them.
+class KvtValueStores {
+public:
+  KvtBlobStore& Blobs() { return m_blobs; }
+  KvtNamedBlobStore& NamedBlobs() { return m_namedBlobs; }
+  KvtStringStore& Strings() { return m_strings; }
+  const KvtBlobStore& Blobs() const { return m_blobs; }
+  const KvtNamedBlobStore& NamedBlobs() const { return m_namedBlobs; }
+  const KvtStringStore& Strings() const { return m_strings; }
+
+  void SetBlob(int number, HxMemFile* file) { m_blobs.SetBlob(number, file); }
+  HxMemFile* GetBlob(int number) const { return m_blobs.GetBlob(number); }
+  int GetBlobIds(std::vector<int>& ids) const { return m_blobs.GetBlobIds(ids); }
+  void SetNamedBlob(const char16_t* name, HxMemFile* file) { m_namedBlobs.SetNamedBlob(name, file); }
+  HxMemFile* GetNamedBlob(const char16_t* name) const { return m_namedBlobs.GetNamedBlob(name); }
+  int GetNamedBlobNames(std::vector<std::u16string>& names) const { return m_namedBlobs.GetNamedBlobNames(names); }
+  void SetStringProperty(const char16_t* key, const char16_t* value) { m_strings.SetStringProperty(key, value); }
+  BOOL GetStringProperty(const char16_t* key, std::u16string& value) const {
+    return m_strings.GetStringProperty(key, value);
+  }
+  int GetStringPropertyKeys(std::vector<std::u16string>& keys) const { return m_strings.GetStringPropertyKeys(keys); }
+  void Clear() {
+    m_blobs.Clear();
+    m_namedBlobs.Clear();
+    m_strings.Clear();
+  }
+
+private:
+  KvtBlobStore m_blobs;
+  KvtNamedBlobStore m_namedBlobs;
+  KvtStringStore m_strings;
+};
+
+// The XML object section for documents that hold their tree themselves.
+// Without a tree the entry's count is 0 and nothing is written (result 0).
+BOOL KvtWriteXmlObjectSection(const HxXmlObject* object, CFile* file, _FILEPTR* entry, uint64_t base);
+// The tree of a section (stored length plus 256 zero bytes read and parsed);
+// null when the entry is empty, lies outside the file or does not parse.
+std::unique_ptr<HxXmlObject> KvtReadXmlObjectSection(CFile* file, const _FILEPTR* entry, uint64_t base);
+
 // The attached XML tree, stored in the KEY/ATTR form.
 class KvtXmlStore {
 public:

@@ -266,3 +266,18 @@ TEST(StringPool, RawBufferKeepsItsOffsets) {
   copy.SetUsed(copy.GetSize() + 1);
   EXPECT_EQ(copy.GetUsed(), source.GetUsed()) << "a count beyond the buffer is ignored";
 }
+
+TEST(StringPool, ReadOneReadsOnlyPlainUtf16Files) {
+  PoolFile scrambled({u"hidden"}, "pw");
+  StringPool pool;
+  EXPECT_EQ(pool.ReadOne(&scrambled.file, 0), 0u);
+
+  std::vector<uint8_t> b(64, 0);
+  const int32_t head[3] = {64, 0, 1};
+  std::memcpy(b.data(), head, sizeof head);
+  const uint8_t record[] = {2, 0, 'h', 'i'};
+  b.insert(b.end(), record, record + sizeof record);
+  HxMemFile narrow(b.data(), static_cast<unsigned>(b.size()), 0, FALSE);
+  StringPool other;
+  EXPECT_EQ(other.ReadOne(&narrow, 0), 0u);
+}

@@ -160,7 +160,9 @@ TEST(KvtScript, StoredScriptPathsStayInsideTheDocumentFolder) {
     std::vector<std::u16string> expect;
   } cases[] = {
       {u"a.vbs", u"/d/doc/", {u"/d/doc/a.vbs"}},
-      {u"sub\\a.vbs", u"/d/doc", {u"/d/doc/sub/a.vbs", u"/d/doc/a.vbs"}},
+      {u"sub\\a.vbs", u"/d/doc/map.kvt", {u"/d/doc/sub/a.vbs", u"/d/doc/a.vbs"}},
+      {u"a.vbs", u"C:\\Maps\\city.kvt", {u"C:\\Maps\\a.vbs"}},
+      {u"a.vbs", u"map.kvt", {}},
       {u".\\a.vbs", u"C:\\Data\\", {u"C:\\Data\\a.vbs"}},
       {u"..\\evil.vbs", u"/d/doc/", {u"/d/doc/evil.vbs"}},
       {u"sub\\..\\..\\evil.vbs", u"/d/doc/", {u"/d/doc/evil.vbs"}},

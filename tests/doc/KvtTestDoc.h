@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doc/KvtBase.h"
+#include "doc/KvtIdRegistry.h"
 #include "util/HxFileBase.h"
 
 class KvtTestDoc : public KvtBase {
@@ -41,4 +42,12 @@ public:
     payload = data;
     return TRUE;
   }
+};
+
+// Stands in for the project class: registers itself like every project.
+class KvtMgr : public KvtBase {
+public:
+  KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
+  ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
+  void SetLastIoPath(const std::u16string& path) { m_strLastIoPath = path; }
 };

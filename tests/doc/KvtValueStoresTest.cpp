@@ -91,6 +91,7 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
   blobs.SetBlob(3, Mem("three"));
   blobs.SetBlob(1, Mem(std::string("\0one\0", 5)));
   blobs.SetBlob(9, Mem(""));
+  blobs.SetBlob(0, nullptr);  // written as a zero entry, read as nothing
   KvtNamedBlobStore named;
   named.SetNamedBlob(u"画像", Mem("png bytes"));
   named.SetNamedBlob(u"b", Mem(""));
@@ -103,7 +104,7 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
   EXPECT_EQ(blobs.WriteBlobSection(&image.file, &e1, image.base), 1);
   EXPECT_EQ(named.WriteNamedBlobSection(&image.file, &e2, image.base), 1);
   EXPECT_EQ(strings.WriteStringMapSection(&image.file, &e3, image.base), 1);
-  EXPECT_EQ(e1.count, 3);
+  EXPECT_EQ(e1.count, 4);
   EXPECT_EQ(e1.offset, 4);
   EXPECT_EQ(e2.offset, e1.offset + e1.length);
   EXPECT_EQ(e3.offset + e3.length, static_cast<int64_t>(image.file.GetLength() - image.base));
@@ -114,14 +115,21 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
   std::memcpy(&number, table, 4);
   std::memcpy(&length, table + 8, 8);
   std::memcpy(&offset, table + 16, 8);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(offset, 0);
+  std::memcpy(&number, table + 24, 4);
+  std::memcpy(&length, table + 24 + 8, 8);
+  std::memcpy(&offset, table + 24 + 16, 8);
   EXPECT_EQ(number, 1);
   EXPECT_EQ(length, 5);
-  EXPECT_EQ(offset, e1.offset + 3 * 24);
+  EXPECT_EQ(offset, e1.offset + 4 * 24);
 
   KvtBlobStore blobs2;
   KvtNamedBlobStore named2;
   KvtStringStore strings2;
-  EXPECT_EQ(blobs2.ReadBlobSection(&image.file, &e1, image.base), 3);
+  EXPECT_EQ(blobs2.ReadBlobSection(&image.file, &e1, image.base), 4);
+  EXPECT_EQ(blobs2.GetCount(), 3);
   EXPECT_EQ(named2.ReadNamedBlobSection(&image.file, &e2, image.base), 2);
   EXPECT_EQ(strings2.ReadStringMapSection(&image.file, &e3, image.base), 2);
   EXPECT_EQ(Content(blobs2.GetBlob(1)), std::string("\0one\0", 5));

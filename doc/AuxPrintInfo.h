@@ -1,0 +1,48 @@
+// A print layout's block of further settings: numbers, two 40-byte blocks,
+// four texts and a map frame, whose meaning is the print layouts' business.
+// Stored as a 772-byte head with the texts and the frame after it.
+//
+// The XML file form (WriteXmlFile, ReadXmlFile) waits for the document XML
+// parser and is not here yet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "doc/KvtBlockData.h"
+
+class AuxPrintInfo : public KvtBlockData {
+public:
+  static constexpr int kHeadSize = 772;
+
+  AuxPrintInfo();
+  AuxPrintInfo(const AuxPrintInfo& other);
+  AuxPrintInfo& operator=(const AuxPrintInfo& other);
+  ~AuxPrintInfo() override;
+
+  // 0 for a short head or one that does not begin with 772 (the record is
+  // then left as it was).
+  int Read(CFile* file, int length) override;
+  void Write(CFile* file) override;
+  // Copies every field and the frame through its own copy.
+  void Assign(const AuxPrintInfo& source);
+
+  KvtBlockData& Frame() { return *m_frame; }
+  const KvtBlockData& Frame() const { return *m_frame; }
+
+  double D[7] = {2500.0, 800.0, 600.0, 800.0, 600.0, 800.0, 600.0};  // values d1 to d7
+  int32_t A = 1;
+  std::u16string Text[4];  // texts 1 to 4
+  int32_t B[5] = {0, 0, 400, 0, 0};  // values b1 to b5
+  uint8_t Block1[40] = {};
+  int32_t C[2] = {0, 0};
+  uint8_t Block2[40] = {};
+  int32_t E = 1;
+  int32_t F = 0;
+  int32_t G = 0;
+  int32_t H = 0;
+
+private:
+  std::unique_ptr<KvtBlockData> m_frame;
+};
