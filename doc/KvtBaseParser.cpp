@@ -103,6 +103,8 @@ std::u16string KvtBaseParser::ResolvePath(const std::u16string& text) const {
   std::u16string name = text;
   HxTrim(name);
   if (name.empty() || m_strDocPath.empty() || ClimbsUp(name)) return {};
+  // Pictures are local files beside a local document.
+  if (HxUrlScheme(m_strDocPath.c_str()) != 1 || HxUrlScheme(name.c_str()) != 1) return {};
   HxPathParts doc(m_strDocPath.c_str());
   std::u16string folder = doc.GetFolder();
   if (folder.empty()) folder = u"./";

@@ -42,7 +42,7 @@ public:
   // The full path of a picture file named in the document: a name relative to
   // the document's folder, or an absolute path inside that folder. Names that
   // climb out of it ("..") and absolute paths elsewhere give an empty text,
-  // as does any name while the document path is unknown.
+  // as does any name while the document path is unknown or a URL, and a URL.
   std::u16string ResolvePath(const std::u16string& text) const;
   // The packed DIB of the picture file the element's text names, loaded
   // through the picture hooks (StyleXml.h); empty when it cannot be loaded.

@@ -68,11 +68,18 @@ BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
   parser.SetProgress(progress);
   parser.PushTarget(this);
   parser.SetDocPath(path);
+  // Opened like any document file (URLs included); the first bytes decide
+  // the text encoding.
+  std::unique_ptr<CFile> file(path.empty() ? nullptr : HxOpenReadFile(path.c_str()));
+  if (!file) return FALSE;
+  BOOL result = FALSE;
   try {
-    return parser.ParsePath(path) ? TRUE : FALSE;
+    result = parser.ParseFile(file.get()) ? TRUE : FALSE;
+    file->Close();
   } catch (const CFileException&) {
-    return FALSE;
+    result = FALSE;
   }
+  return result;
 }
 
 BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth) {

@@ -125,6 +125,8 @@ TEST(KvtBaseParser, PicturePathsResolveOnlyInsideTheDocumentFolder) {
       {u"/etc/passwd", false},
       {u"C:\\Windows\\win.ini", false},
       {u"\\\\server\\share\\x.png", false},
+      {u"http://example.org/x.png", false},
+      {u"file:///etc/passwd", false},
       {u"", false},
       {u"   ", false},
   };
@@ -134,6 +136,8 @@ TEST(KvtBaseParser, PicturePathsResolveOnlyInsideTheDocumentFolder) {
   }
   EXPECT_EQ(parser.ResolvePath(u"pat.png"), dir.WPath("pat.png"));
   KvtBaseParser noDoc;
+  EXPECT_EQ(noDoc.ResolvePath(u"pat.png"), u"");
+  noDoc.SetDocPath(u"https://example.org/maps/doc.xml");
   EXPECT_EQ(noDoc.ResolvePath(u"pat.png"), u"");
 }
 
