@@ -1,105 +1,18 @@
-// KvtBase: writing the XML form and loading deferred documents. The
-// document's classes write their elements (WriteXmlBody); the base prepares
-// the writer, writes a temporary file beside the target and renames it into
-// place. Reading the XML form needs the document parser, which the classes
-// with an XML form bring.
+// KvtBase: the XML form and deferred loading as the base provides them: a
+// class without an XML form of its own neither reads nor writes one, and a
+// document is loaded on demand through its own LoadDeferred.
 #include "doc/KvtBase.h"
-#include "doc/KvtFileReplace.h"
-
-#include <memory>
-
-#include "util/HxFile.h"
-#include "util/HxFileOps.h"
-#include "util/HxFileSearch.h"
-#include "util/HxNotify.h"
-#include "util/HxOpenFile.h"
-#include "util/HxXmlWriter.h"
-
-namespace {
-
-// Writer encodings.
-enum : int { kShiftJis = 1, kUtf8 = 2, kUtf16 = 3 };
-
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
-void SetUpWriter(HxXmlWriter& writer, CFile* file, const std::u16string& target, unsigned flags) {
-  if (flags & 0x100) writer.SetMappedId(u"NoRenderParams", 1);
-  if (flags & 0x200) writer.SetMappedId(u"NoDispMode", 1);
-  if (flags & 0x400) writer.SetMappedId(u"NoSysPal", 1);
-  writer.SetIndentChar(u' ');
-  int encoding = (flags & 0x2) ? kShiftJis : (flags & 0x1) ? kUtf16 : kUtf8;
-  writer.SetEncoding(encoding);
-  if (encoding == kUtf16) file->Write("\xFF\xFE", 2);
-  writer.SetFileName(target);
-  writer.SetFile(file);
-}
-
-}  // namespace
 
 BOOL KvtBase::ReadXmlFromFile(CFile*, int, HxProgress*) { return FALSE; }
 
-BOOL KvtBase::ReadXml(const std::u16string&, int*, HxProgress*) { return FALSE; }
-
-BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
-  std::u16string temp = path.empty() ? std::u16string() : KvtMakeTempFileFor(path, false);
-  std::unique_ptr<CFile> file(temp.empty() ? nullptr : HxOpenWriteFile(temp.c_str()));
-  if (!file) {
-    if (!temp.empty()) KvtRemoveFile(temp);
-    SetError(error, KvtErrCreate);
-    return FALSE;
-  }
-  BOOL written = FALSE;
-  try {
-    HxXmlWriter writer;
-    SetUpWriter(writer, file.get(), path, flags);
-    writer.WriteHeader();
-    written = WriteXmlBody(&writer, 0, progress);
-    if (written) {
-      writer.WriteGeneratedBy(u"KVT", 0);
-      writer.WriteText(0, u"");
-    } else {
-      SetError(error, KvtErrNone);
-    }
-    file->Close();
-  } catch (const CFileException&) {
-    if (written) SetError(error, KvtErrCreate);
-    written = FALSE;
-  } catch (const CMemoryException&) {
-    if (written) SetError(error, KvtErrCreate);
-    written = FALSE;
-  }
-  file.reset();
-  if (!written) {
-    KvtRemoveFile(temp);
-    return FALSE;
-  }
-  KvtKeepFileAccess(path, temp);
-  if (!HxMoveFile(temp.c_str(), path.c_str())) {
-    SetError(error, KvtErrRename);  // the temporary file keeps the text
-    return FALSE;
-  }
-  return TRUE;
+BOOL KvtBase::ReadXml(const std::u16string&, int* error, HxProgress*) {
+  if (error) *error = KvtErrOpen;
+  return FALSE;
 }
 
-// A server shows no wait cursor: the progress object, when given, is all the
-// feedback there is.
-BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
-  std::u16string path = GetPathName();
-  if (m_nLoadState != KvtLoadDeferred || path.empty()) return FALSE;
-  if (KvtBase* mgr = GetMgrDocument()) {
-    std::u16string base = mgr->GetPathName();
-    if (base.empty()) base = mgr->GetLastIoPath();
-    path = HxSearchFile(path.c_str(), base.c_str());
-  }
-  m_nLoadState = KvtLoadLoading;
-  if (!LoadFile(path, nullptr, progress)) {
-    m_nLoadState = KvtLoadDeferred;
-    return FALSE;
-  }
-  m_nLoadState = KvtLoadOnDemand;
-  RemoveKey(u"@ReadInfo");  // loaded in full now
-  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(m_nMgrId), 1, 0, 0);
-  return TRUE;
+BOOL KvtBase::SaveXml(const std::u16string&, int* error, HxProgress*, unsigned) {
+  if (error) *error = KvtErrCreate;
+  return FALSE;
 }
+
+BOOL KvtBase::LoadDeferred(int, HxProgress*) { return FALSE; }

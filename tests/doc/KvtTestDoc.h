@@ -49,5 +49,4 @@ class KvtMgr : public KvtBase {
 public:
   KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
   ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
-  void SetLastIoPath(const std::u16string& path) { m_strLastIoPath = path; }
 };
