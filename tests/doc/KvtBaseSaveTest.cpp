@@ -365,4 +365,30 @@ TEST_F(KvtBaseSave, GenerationCopyIsUndoneOnRequest) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.kvt"});
 }
 
+TEST_F(KvtBaseSave, FileInUseOrReadOnlyIsNotReplaced) {
+  dir.Write("map.kvt", "old");
+  KvtBase holder;
+  holder.SetPathName(u"C:\\map.kvt");
+  ASSERT_TRUE(holder.LockFile(KvtLockShared));
+  KvtTestDoc doc;
+  doc.payload = "new";
+  int error = 0, generation = 0;
+  EXPECT_FALSE(doc.SaveFile(u"C:\\map.kvt", &generation, 0, &error));
+  EXPECT_EQ(error, KvtErrRename);
+  EXPECT_EQ(dir.Read("map.kvt"), "old");
+  EXPECT_FALSE(dir.Exists("map$1.kvt"));
+  KvtRemoveFile(doc.GetLastIoPath());
+  EXPECT_FALSE(doc.SaveInPlace(u"C:\\map.kvt", &error));
+  holder.UnlockFile();
+
+  ::chmod(dir.Path("map.kvt").c_str(), 0444);
+  EXPECT_FALSE(doc.Save(u"C:\\map.kvt", &error));
+  EXPECT_EQ(error, KvtErrRename);
+  KvtRemoveFile(doc.GetLastIoPath());
+  EXPECT_EQ(dir.Read("map.kvt"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"map.kvt"});
+  ::chmod(dir.Path("map.kvt").c_str(), 0644);
+  EXPECT_TRUE(doc.Save(u"C:\\map.kvt", &error));
+}
+
 }  // namespace
