@@ -59,6 +59,17 @@ public:                                                           \
                                                                &BaseClassName::classRuntime##BaseClassName}; \
   const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
 
+// The same for a class that is not created by class (no creator).
+#define KVT_DECLARE_DYNAMIC(ClassName)                  \
+public:                                                 \
+  static const KvtRuntimeClass classRuntime##ClassName; \
+  const KvtRuntimeClass* GetRuntimeClass() const override;
+
+#define KVT_IMPLEMENT_DYNAMIC(ClassName, BaseClassName)                                                 \
+  const KvtRuntimeClass ClassName::classRuntime##ClassName = {#ClassName, nullptr,                     \
+                                                               &BaseClassName::classRuntime##BaseClassName}; \
+  const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
+
 // Owner of a part whose class lives in a file of its own: whoever creates the
 // part hands in its deleter, so this header needs only the part's name.
 template <class T>

@@ -50,3 +50,11 @@ public:
   KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
   ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
 };
+
+// A class known by its run-time record but not created by class.
+class KvtTestAbstractDoc : public KvtTestDoc {
+  KVT_DECLARE_DYNAMIC(KvtTestAbstractDoc)
+
+public:
+  explicit KvtTestAbstractDoc(int) {}
+};
