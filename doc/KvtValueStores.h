@@ -15,7 +15,7 @@
 
 class CFile;
 class COXParserObject;
-class HxMemFile;
+#include "util/HxMemFile.h"
 class HxXmlObject;
 class HxXmlWriter;
 
