@@ -23,9 +23,6 @@ void KvtDeletePart(T* part) {
   delete part;
 }
 
-KvtBase* NoMgrView(KvtMgr*) { return nullptr; }
-std::atomic<KvtBase* (*)(KvtMgr*)> g_mgrAsDocument{&NoMgrView};
-
 // The process-wide change counter: every SetModified(1) takes the next value.
 std::atomic<int64_t> g_changeCounter{0};
 
@@ -93,13 +90,6 @@ void KvtBase::SetMgr(KvtMgr* mgr) {
   // The project's class is not known here: its ID is the one it is
   // registered under.
   m_nMgrId = mgr ? KvtMgrRegistry().FindId(mgr) : 0;
-}
-
-void KvtSetMgrAsDocument(KvtBase* (*view)(KvtMgr* mgr)) { g_mgrAsDocument = view ? view : &NoMgrView; }
-
-KvtBase* KvtBase::GetMgrDocument() const {
-  KvtMgr* mgr = GetMgr();
-  return mgr ? g_mgrAsDocument.load()(mgr) : nullptr;
 }
 
 void KvtBase::SetMgrId(int mgrId) { m_nMgrId = mgrId; }

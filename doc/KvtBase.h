@@ -59,14 +59,21 @@ public:                                                           \
                                                                &BaseClassName::classRuntime##BaseClassName}; \
   const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
 
+// The same for a class that is not created by class (no creator).
+#define KVT_DECLARE_DYNAMIC(ClassName)                  \
+public:                                                 \
+  static const KvtRuntimeClass classRuntime##ClassName; \
+  const KvtRuntimeClass* GetRuntimeClass() const override;
+
+#define KVT_IMPLEMENT_DYNAMIC(ClassName, BaseClassName)                                                 \
+  const KvtRuntimeClass ClassName::classRuntime##ClassName = {#ClassName, nullptr,                     \
+                                                               &BaseClassName::classRuntime##BaseClassName}; \
+  const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
+
 // Owner of a part whose class lives in a file of its own: whoever creates the
 // part hands in its deleter, so this header needs only the part's name.
 template <class T>
 using KvtPartPtr = std::unique_ptr<T, void (*)(T*)>;
-
-// How the document base sees a project as a document; the project class
-// installs it once at start-up (the project's class is not known here).
-void KvtSetMgrAsDocument(KvtBase* (*view)(KvtMgr* mgr));
 
 // Lock modes of LockFile.
 enum : int { KvtLockNone = 0, KvtLockShared = 1, KvtLockExclusive = 2 };
@@ -226,9 +233,6 @@ public:
   // The full 64-bit change serial (GetChangeSerial gives its low 32 bits).
   int64_t GetChangeSerial64() const { return m_nChangeSerial; }
   int GetMgrId() const { return m_nMgrId; }
-  // The owning project seen as a document (for its paths); null when there is
-  // none or the project class has not installed its view (KvtSetMgrAsDocument).
-  KvtBase* GetMgrDocument() const;
 
   // ---- key list and key text (forwarded to the key-list part) ------------------
   // Null stands for the stored API's null key or value (a null value removes).

@@ -132,11 +132,15 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   LockFile(KvtLockNone);
   KvtKeepFileAccess(path, temp);
   KvtGenerationCopy copy;
-  if (generation) {
-    std::u16string copyName;
-    copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
+  BOOL placed = FALSE;
+  // A file that is read-only or in use elsewhere is not replaced.
+  if (archive || KvtCanReplace(path)) {
+    if (generation) {
+      std::u16string copyName;
+      copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
+    }
+    placed = archive ? g_packMember.load()(temp, path) : HxMoveFile(temp.c_str(), path.c_str());
   }
-  BOOL placed = archive ? g_packMember.load()(temp, path) : HxMoveFile(temp.c_str(), path.c_str());
   if (!placed) {
     // The old file stays (or comes back); the new content stays in the
     // temporary file so that it is not lost.
@@ -174,7 +178,7 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
   }
   KvtKeepFileAccess(target, temp);
   // The rename replaces the old file in one step.
-  if (!HxMoveFile(temp.c_str(), target.c_str())) {
+  if (!KvtCanReplace(target) || !HxMoveFile(temp.c_str(), target.c_str())) {
     KvtRemoveFile(temp);
     SetError(error, KvtErrRename);
     return FALSE;

@@ -1,45 +1,57 @@
-// KvtBase: the XML form and deferred loading. Reading runs a KvtBaseParser
-// that hands the elements to the document's element events; writing lets
-// the class write its elements (WriteXmlBody) after the base has prepared
-// the writer, into a temporary file beside the target that is renamed into
-// place.
-#include "doc/KvtBase.h"
-#include "doc/KvtBaseParser.h"
+// KvtBase: the XML form (reading through KvtBaseParser, writing through
+// SaveXml with the class's body writer) and deferred loading.
 #include "doc/KvtBaseXml.h"
-#include "doc/KvtFileReplace.h"
-#include "doc/KvtKeyList.h"
 
+#include <atomic>
 #include <memory>
 
-#include "util/HxFile.h"
-#include "util/HxFileOps.h"
+#include "doc/KvtBase.h"
+#include "doc/KvtBaseParser.h"
+#include "doc/KvtKeyList.h"
 #include "util/HxFileSearch.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
+#include "util/HxXmlFile.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
 
-// Writer encodings.
-enum : int { kShiftJis = 1, kUtf8 = 2, kUtf16 = 3 };
+std::atomic<KvtMgrPathHook> g_mgrPath{nullptr};
 
 void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-void SetUpWriter(HxXmlWriter& writer, CFile* file, const std::u16string& target, unsigned flags) {
-  if (flags & 0x100) writer.SetMappedId(u"NoRenderParams", 1);
-  if (flags & 0x200) writer.SetMappedId(u"NoDispMode", 1);
-  if (flags & 0x400) writer.SetMappedId(u"NoSysPal", 1);
+// SaveXml flags.
+enum : unsigned {
+  kSaveXmlUtf16 = 0x1,
+  kSaveXmlShiftJis = 0x2,
+  kSaveXmlNoRenderParams = 0x100,
+  kSaveXmlNoDispMode = 0x200,
+  kSaveXmlNoSysPal = 0x400,
+};
+
+void SetUpWriter(HxXmlWriter& writer, HxFile* file, const std::u16string& path, unsigned flags) {
+  if (flags & kSaveXmlNoRenderParams) writer.SetMappedId(u"NoRenderParams", 1);
+  if (flags & kSaveXmlNoDispMode) writer.SetMappedId(u"NoDispMode", 1);
+  if (flags & kSaveXmlNoSysPal) writer.SetMappedId(u"NoSysPal", 1);
   writer.SetIndentChar(u' ');
-  int encoding = (flags & 0x2) ? kShiftJis : (flags & 0x1) ? kUtf16 : kUtf8;
-  writer.SetEncoding(encoding);
-  if (encoding == kUtf16) file->Write("\xFF\xFE", 2);
-  writer.SetFileName(target);
+  if (flags & kSaveXmlShiftJis) {
+    writer.SetEncoding(HXXML_ENC_SJIS);
+  } else if (flags & kSaveXmlUtf16) {
+    writer.SetEncoding(HXXML_ENC_UTF16);
+    static const unsigned char kMark[2] = {0xFF, 0xFE};
+    file->Write(kMark, sizeof kMark);
+  } else {
+    writer.SetEncoding(HXXML_ENC_UTF8);
+  }
+  writer.SetFileName(path);
   writer.SetFile(file);
 }
 
 }  // namespace
+
+void KvtSetMgrPathHook(KvtMgrPathHook hook) { g_mgrPath = hook; }
 
 // ---- reading ------------------------------------------------------------------------
 
@@ -82,6 +94,38 @@ BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
   return result;
 }
 
+// ---- writing ------------------------------------------------------------------------
+
+BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
+  std::unique_ptr<HxXmlSaveFile> file = path.empty() ? nullptr : HxXmlSaveFile::Create(path);
+  if (!file) {
+    SetError(error, KvtErrCreate);
+    return FALSE;
+  }
+  BOOL body = FALSE;
+  try {
+    HxXmlWriter writer;
+    SetUpWriter(writer, file.get(), path, flags);
+    writer.WriteHeader();
+    body = WriteXmlBody(&writer, 0, progress);
+    writer.WriteGeneratedBy(u"KVT", 0);
+    writer.WriteText(0, std::u16string());
+  } catch (const CFileException&) {
+    // Nothing was replaced; dropping the file deletes what was written.
+    SetError(error, KvtErrCreate);
+    return FALSE;
+  }
+  if (!body) {
+    SetError(error, KvtErrNone);
+    return FALSE;
+  }
+  if (!file->Commit()) {
+    SetError(error, KvtErrRename);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth) {
   return writer ? document.KeyList().WriteKeyListXml(writer, depth) : FALSE;
 }
@@ -90,66 +134,26 @@ BOOL ReadKeyListXml(KvtBase& document, const COXParserObject* element) {
   return element ? document.KeyList().ReadKeyListXml(element) : FALSE;
 }
 
-// ---- writing ------------------------------------------------------------------------
+// ---- deferred loading -------------------------------------------------------------------
 
-BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
-  std::u16string temp = path.empty() ? std::u16string() : KvtMakeTempFileFor(path, false);
-  std::unique_ptr<CFile> file(temp.empty() ? nullptr : HxOpenWriteFile(temp.c_str()));
-  if (!file) {
-    if (!temp.empty()) KvtRemoveFile(temp);
-    SetError(error, KvtErrCreate);
-    return FALSE;
-  }
-  BOOL written = FALSE;
-  try {
-    HxXmlWriter writer;
-    SetUpWriter(writer, file.get(), path, flags);
-    writer.WriteHeader();
-    written = WriteXmlBody(&writer, 0, progress);
-    if (written) {
-      writer.WriteGeneratedBy(u"KVT", 0);
-      writer.WriteText(0, u"");
-    } else {
-      SetError(error, KvtErrNone);
-    }
-    file->Close();
-  } catch (const CFileException&) {
-    if (written) SetError(error, KvtErrCreate);
-    written = FALSE;
-  } catch (const CMemoryException&) {
-    if (written) SetError(error, KvtErrCreate);
-    written = FALSE;
-  }
-  file.reset();
-  if (!written) {
-    KvtRemoveFile(temp);
-    return FALSE;
-  }
-  KvtKeepFileAccess(path, temp);
-  if (!HxMoveFile(temp.c_str(), path.c_str())) {
-    SetError(error, KvtErrRename);  // the temporary file keeps the text
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A server shows no wait cursor: the progress object, when given, is all the
-// feedback there is.
 BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
-  std::u16string path = GetPathName();
-  if (m_nLoadState != KvtLoadDeferred || path.empty()) return FALSE;
-  if (KvtBase* mgr = GetMgrDocument()) {
-    std::u16string base = mgr->GetPathName();
-    if (base.empty()) base = mgr->GetLastIoPath();
-    path = HxSearchFile(path.c_str(), base.c_str());
+  const std::u16string stored = GetPathName();
+  if (m_nLoadState != KvtLoadDeferred || stored.empty()) return FALSE;
+  std::u16string path = stored;
+  if (KvtMgr* mgr = GetMgr()) {
+    const KvtMgrPathHook hook = g_mgrPath.load();
+    const std::u16string base = hook ? hook(mgr) : std::u16string();
+    if (!base.empty()) path = HxSearchFile(stored.c_str(), base.c_str());
   }
+  // There is no wait cursor to show on a server.
   m_nLoadState = KvtLoadLoading;
-  if (!LoadFile(path, nullptr, progress)) {
+  const BOOL loaded = LoadFile(path, nullptr, progress);
+  if (!loaded) {
     m_nLoadState = KvtLoadDeferred;
     return FALSE;
   }
   m_nLoadState = KvtLoadOnDemand;
   RemoveKey(kKvtReadInfoKey);  // loaded in full now
-  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(m_nMgrId), 1, 0, 0);
-  return TRUE;
+  NotifyHook(0, static_cast<unsigned>(GetId()), static_cast<unsigned>(GetMgrId()), 1, 0, 0);
+  return loaded;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "util/HxFile.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
@@ -61,6 +62,18 @@ std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolde
     if (folder.empty()) folder.push_back(u'.');
   }
   return HxMakeTempFile(prefix, parts.Extension(), folder);
+}
+
+bool KvtCanReplace(const std::u16string& target) {
+  std::string os = HxOsPath(target);
+  struct stat st;
+  if (os.empty() || ::stat(os.c_str(), &st) != 0) return true;
+  if (!(st.st_mode & S_IWUSR)) return false;
+  // An exclusive open succeeds only when nobody else has the file open.
+  HxFile probe;
+  CFileException error;
+  if (probe.Open(target.c_str(), CFile::modeRead | CFile::shareExclusive | CFile::typeBinary, &error)) return true;
+  return error.m_cause != CFileException::sharingViolation;
 }
 
 void KvtRemoveFile(const std::u16string& path) {

@@ -17,6 +17,11 @@ std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolde
 // are not reported.
 void KvtKeepFileAccess(const std::u16string& target, const std::u16string& written);
 
+// Whether `target` may be replaced as a Windows rename would allow: false
+// while it is read-only or held open by another opener (the file layer's
+// sharing locks), true when it is free or does not exist.
+bool KvtCanReplace(const std::u16string& target);
+
 // Removes a file by its stored path; nothing when it is missing.
 void KvtRemoveFile(const std::u16string& path);
 

@@ -238,6 +238,10 @@ TEST(KvtBase, DupCopiesContentAndMarksTheTitle) {
 TEST(KvtBase, DupOfAClassWithoutImageGivesNull) {
   KvtBase doc;
   EXPECT_EQ(doc.Dup(), nullptr);
+  KvtTestAbstractDoc abstract(1);
+  EXPECT_TRUE(abstract.IsKindOf(&KvtTestDoc::classRuntimeKvtTestDoc));
+  EXPECT_FALSE(doc.IsKindOf(&KvtTestDoc::classRuntimeKvtTestDoc));
+  EXPECT_EQ(abstract.Dup(), nullptr);  // no creator
   KvtTestDoc failing;
   failing.failWrite = true;
   EXPECT_EQ(failing.Dup(), nullptr);

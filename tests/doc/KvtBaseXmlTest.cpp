@@ -144,7 +144,12 @@ INT_PTR CountLoad(UINT_PTR kind, UINT_PTR, UINT_PTR, UINT_PTR code, UINT_PTR, UI
   return 0;
 }
 
-KvtBase* MgrView(KvtMgr* mgr) { return mgr; }
+// The project path as the project class gives it: its path, else the file it
+// was last loaded from.
+std::u16string MgrPath(const KvtMgr* mgr) {
+  const std::u16string path = mgr->GetPathName();
+  return path.empty() ? mgr->GetLastIoPath() : path;
+}
 
 TEST_F(KvtBaseXml, DeferredDocumentLoadsOnce) {
   dir.Write("t.kvt", std::string("TDOC\x01\0\0\0x", 9));  // image of payload "x"
@@ -180,18 +185,16 @@ TEST_F(KvtBaseXml, FailedDeferredLoadStaysDeferred) {
 TEST_F(KvtBaseXml, DeferredPathIsFoundBesideTheProject) {
   std::filesystem::create_directories(dir.Path("proj"));
   dir.Write("proj/t.kvt", std::string("TDOC\x01\0\0\0y", 9));
-  KvtSetMgrAsDocument(&MgrView);
+  KvtSetMgrPathHook(&MgrPath);
   KvtMgr mgr;
-  mgr.SetLastIoPath(u"C:\\proj\\p.kvt");
+  mgr.SetPathName(u"C:\\proj\\p.kvt");
   KvtTestDoc doc;
   doc.SetMgr(&mgr);
-  EXPECT_EQ(doc.GetMgrDocument(), &mgr);
   doc.SetPathName(u"t.kvt");
   doc.SetLoadState(KvtLoadDeferred);
   EXPECT_TRUE(doc.LoadDeferred(0, nullptr));
   EXPECT_EQ(doc.payload, "y");
-  KvtSetMgrAsDocument(nullptr);
-  EXPECT_EQ(doc.GetMgrDocument(), nullptr);
+  KvtSetMgrPathHook(nullptr);
 }
 
 TEST_F(KvtBaseXml, WrittenDocumentReadsBackThroughTheElementEvents) {

@@ -49,5 +49,12 @@ class KvtMgr : public KvtBase {
 public:
   KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
   ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
-  void SetLastIoPath(const std::u16string& path) { m_strLastIoPath = path; }
+};
+
+// A class known by its run-time record but not created by class.
+class KvtTestAbstractDoc : public KvtTestDoc {
+  KVT_DECLARE_DYNAMIC(KvtTestAbstractDoc)
+
+public:
+  explicit KvtTestAbstractDoc(int) {}
 };
