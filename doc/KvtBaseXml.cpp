@@ -7,11 +7,13 @@
 
 #include "doc/KvtBase.h"
 #include "doc/KvtBaseParser.h"
+#include "doc/KvtFileReplace.h"
 #include "doc/KvtKeyList.h"
+#include "util/HxFileOps.h"
 #include "util/HxFileSearch.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
-#include "util/HxXmlFile.h"
+#include "util/HxFile.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
@@ -31,7 +33,7 @@ enum : unsigned {
   kSaveXmlNoSysPal = 0x400,
 };
 
-void SetUpWriter(HxXmlWriter& writer, HxFile* file, const std::u16string& path, unsigned flags) {
+void SetUpWriter(HxXmlWriter& writer, CFile* file, const std::u16string& path, unsigned flags) {
   if (flags & kSaveXmlNoRenderParams) writer.SetMappedId(u"NoRenderParams", 1);
   if (flags & kSaveXmlNoDispMode) writer.SetMappedId(u"NoDispMode", 1);
   if (flags & kSaveXmlNoSysPal) writer.SetMappedId(u"NoSysPal", 1);
@@ -97,8 +99,10 @@ BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
 // ---- writing ------------------------------------------------------------------------
 
 BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
-  std::unique_ptr<HxXmlSaveFile> file = path.empty() ? nullptr : HxXmlSaveFile::Create(path);
+  const std::u16string temp = path.empty() ? std::u16string() : KvtMakeTempFileFor(path, false);
+  std::unique_ptr<CFile> file(temp.empty() ? nullptr : HxOpenWriteFile(temp.c_str()));
   if (!file) {
+    if (!temp.empty()) KvtRemoveFile(temp);
     SetError(error, KvtErrCreate);
     return FALSE;
   }
@@ -110,17 +114,23 @@ BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progre
     body = WriteXmlBody(&writer, 0, progress);
     writer.WriteGeneratedBy(u"KVT", 0);
     writer.WriteText(0, std::u16string());
+    file->Close();
   } catch (const CFileException&) {
-    // Nothing was replaced; dropping the file deletes what was written.
+    file.reset();
+    KvtRemoveFile(temp);
     SetError(error, KvtErrCreate);
     return FALSE;
   }
+  file.reset();
   if (!body) {
+    KvtRemoveFile(temp);
     SetError(error, KvtErrNone);
     return FALSE;
   }
-  if (!file->Commit()) {
-    SetError(error, KvtErrRename);
+  // The temporary file was made private; the new file gets the old one's access.
+  KvtKeepFileAccess(path, temp);
+  if (!HxMoveFile(temp.c_str(), path.c_str())) {
+    SetError(error, KvtErrRename);  // the temporary file keeps the text
     return FALSE;
   }
   return TRUE;

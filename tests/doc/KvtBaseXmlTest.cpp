@@ -2,6 +2,7 @@
 // ReadXml and ReadXmlFromFile through the element events, and deferred loading.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -136,6 +137,25 @@ TEST_F(KvtBaseXml, UnreachableTargetGives101) {
   error = 0;
   EXPECT_FALSE(doc.SaveXml(u"", &error));
   EXPECT_EQ(error, KvtErrCreate);
+}
+
+TEST_F(KvtBaseXml, FailedRenameGives111AndKeepsTheWrittenText) {
+  std::filesystem::create_directories(dir.Path("doc.xml"));  // a folder where the file should go
+  XmlDoc doc;
+  int error = 0;
+  EXPECT_FALSE(doc.SaveXml(u"C:\\doc.xml", &error));
+  EXPECT_EQ(error, KvtErrRename);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("doc.xml")));
+  EXPECT_EQ(Count(), 2u);  // the folder and the temporary file with the text
+}
+
+TEST_F(KvtBaseXml, SavedFileIsNotPrivate) {
+  XmlDoc doc;
+  ASSERT_TRUE(doc.SaveXml(u"C:\\doc.xml"));
+  const auto perms = std::filesystem::status(dir.Path("doc.xml")).permissions();
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<unsigned>(perms) & 0777u, 0666u & ~static_cast<unsigned>(mask));
 }
 
 int g_loadNotices = 0;
