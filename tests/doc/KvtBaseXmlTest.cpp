@@ -8,10 +8,13 @@
 #include <filesystem>
 
 #include "KvtTestDoc.h"
+#include "StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtKeyList.h"
+#include "doc/StyleXml.h"
+#include "render/StyleRecords.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
 #include "util/HxOsPath.h"
@@ -156,6 +159,52 @@ TEST_F(KvtBaseXml, SavedFileIsNotPrivate) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(static_cast<unsigned>(perms) & 0777u, 0666u & ~static_cast<unsigned>(mask));
+}
+
+// A style table in miniature: pens written as ArcPen elements and read back
+// as each completes, their children left for the pen reader.
+class PenListDoc : public KvtTestDoc {
+public:
+  std::vector<_ARCPEN> pens;
+
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress*) override {
+    writer->WriteLine(depth, u"<ArcPens>");
+    for (const _ARCPEN& pen : pens) WriteArcPenXml(writer, depth + 1, pen);
+    writer->WriteLine(depth, u"</ArcPens>");
+    return TRUE;
+  }
+  int OnXmlElement(COXParserElement* e, KvtBaseParser* parser) override {
+    if (!parser->IsInElement(u"ArcPens", 1) && !HxEqualsNoCase(e->GetName(), u"ArcPens")) return 0;
+    if (HxEqualsNoCase(e->GetName(), u"ArcPen")) {
+      pens.emplace_back();
+      parser->ReadArcPen(e, pens.back());
+    }
+    return 1;
+  }
+};
+
+TEST_F(KvtBaseXml, StylePicturesTravelWithTheDocument) {
+  RawPictureHooks hooks;
+  PenListDoc doc;
+  doc.pens.resize(2);
+  doc.pens[0].PatternDib = TestDib(4, 4, 8);
+  doc.pens[1].PatternDib = TestDib(6, 2, 24);
+  doc.pens[1].DashCount = 2;
+  doc.pens[1].DashStyle[0] = 3.0f;
+  ASSERT_TRUE(doc.SaveXml(u"C:\\map.xml"));
+  EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-1.png"));
+  EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-2.png"));
+
+  PenListDoc back;
+  ASSERT_TRUE(back.ReadXml(u"C:\\map.xml"));
+  ASSERT_EQ(back.pens.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const StyleBlock& a = back.pens[i].PatternDib;
+    const StyleBlock& b = doc.pens[i].PatternDib;
+    ASSERT_EQ(a.Size(), b.Size());
+    EXPECT_EQ(std::memcmp(a.Data(), b.Data(), a.Size()), 0);
+  }
+  EXPECT_EQ(back.pens[1].DashCount, 2);
 }
 
 int g_loadNotices = 0;

@@ -16,6 +16,7 @@
 #include "doc/KvtBaseParser.h"
 #include "doc/StyleXml.h"
 #include "util/HxMemFile.h"
+#include "util/HxOsPath.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlFile.h"
 #include "util/HxXmlWriter.h"
@@ -51,18 +52,14 @@ public:
 
 // Picture hooks that write and read the DIB bytes unchanged.
 inline bool RawSave(const uint8_t* dib, size_t size, const std::u16string& path) {
-  std::string os = HxUtf8FromU16(path);
-  for (char& c : os)
-    if (c == '\\') c = '/';
+  const std::string os = HxOsPath(path);
   std::ofstream out(os, std::ios::binary);
   out.write(reinterpret_cast<const char*>(dib), static_cast<std::streamsize>(size));
   return static_cast<bool>(out);
 }
 
 inline bool RawLoad(const std::u16string& path, std::vector<uint8_t>& dib) {
-  std::string os = HxUtf8FromU16(path);
-  for (char& c : os)
-    if (c == '\\') c = '/';
+  const std::string os = HxOsPath(path);
   std::ifstream in(os, std::ios::binary);
   if (!in) return false;
   dib.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
