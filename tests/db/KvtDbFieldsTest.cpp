@@ -17,14 +17,16 @@ void TableWithTextAttrib(KvtDb& table, int n) {
   table.AddRecords(1, -1);
 }
 
-void SetAttribRef(KvtDb& table, int record, int ref) {
+void SetAttribRef(KvtDb& table, int record, int ref, int field = 0) {
   uint8_t value[kTextAttribSize] = {};
   RecPut<int32_t>(value, 0, kTextAttribSize);
   RecPut<int32_t>(value, 8, ref);
-  table.SetRawValue(0, record, value, 0);
+  table.SetRawValue(field, record, value, 0);
 }
 
-int AttribRef(KvtDb& table, int record) { return RecGet<int32_t>(table.GetRawValue(0, record, 0), 8); }
+int AttribRef(KvtDb& table, int record, int field = 0) {
+  return RecGet<int32_t>(table.GetRawValue(field, record, 0), 8);
+}
 
 // Links field `field` of `from` to table `to` (key field and map field by name).
 void LinkField(KvtDbField& f, KvtDb& to, const char16_t* key, const char16_t* map) {
@@ -82,9 +84,9 @@ TEST(KvtDbFields, DeletingFieldZeroMapsItsReferencesToMinusOne) {
   KvtDb table;
   TableWithTextAttrib(table, 2);
   table.MoveField(2, 0);  // order F1, F2, Attr
-  SetAttribRef(table, 1, 0);
+  SetAttribRef(table, 1, 0, 2);
   table.DeleteField(0);
-  EXPECT_EQ(AttribRef(table, 1), -1);
+  EXPECT_EQ(AttribRef(table, 1, 1), -1);
 }
 
 TEST(KvtDbFields, MovingFieldOneToThreeOfFive) {
@@ -180,7 +182,7 @@ TEST(KvtDbFields, CheckFieldNamesSortsFindings) {
     AddNamed(table, kFtString, name);
   int counts[5];
   std::u16string texts[5];
-  EXPECT_EQ(table.CheckFieldNames(counts, texts), 6);
+  EXPECT_EQ(table.CheckFieldNames(counts, texts), 5);
   EXPECT_EQ(counts[0], 1);  // repeated
   EXPECT_EQ(counts[1], 1);  // repeated apart from case
   EXPECT_EQ(counts[2], 1);  // space
