@@ -137,12 +137,17 @@ int KvtDb::CopyRecordEx(int target, int source, int options) {
     now = HxFormat(u"%04d/%02d/%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
                    lt.tm_min, lt.tm_sec);
   }
+  std::vector<int> copied;
   for (int i = 0; i < GetFieldCount(); ++i) {
     const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
     if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
     CopyRawValue(i, target, *this, i, source);
-    if (!(options & 2) || !GetKeyListPart()) continue;
-    const std::u16string key = u"@" + std::u16string(f->Name) + u"@Date@";
+    copied.push_back(i);
+  }
+  // The date fields are stamped after the copy, which would overwrite them.
+  for (int i : copied) {
+    if (!(options & 2) || !GetKeyListPart()) break;
+    const std::u16string key = u"@" + std::u16string(m_arrFields[static_cast<size_t>(i)]->Name) + u"@Date@";
     const std::u16string dateField = GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
     const int stamp = FindField(dateField.c_str());
@@ -328,4 +333,65 @@ int KvtDb::MoveRecords(int to, int from, int count) {
   for (int i = 0; i < count; ++i) CopyRecordEx(to + i, source + i, 0);
   DeleteRecords(source, count);
   return 1;
+}
+
+// ---- whether a row holds data --------------------------------------------------------------
+
+namespace {
+
+bool IsZero(const uint8_t* v, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (v[i]) return false;
+  return true;
+}
+
+// Whether a resolved value holds data, by the storage of its field.
+bool ValueHoldsData(const KvtDbField* f, const void* value) {
+  if (!value) return false;
+  const int storage = f->GetStorageCode();
+  switch (storage) {
+    case kFtString:
+    case kFtNumeric: return static_cast<const char16_t*>(value)[0] != 0;
+    case kFtInteger:
+    case kFtIntegerZeroForward:
+    case kFtEnum: return RecGet<int32_t>(value, 0) != 0;
+    case kFtScaleCtrl: return RecGet<int32_t>(value, 0) != 0;
+    case kFtInteger64:
+    case kFtFraction: return RecGet<int64_t>(value, 0) != 0;
+    case kFtReal:
+    case kFtDegree:
+    case kFtRotation: return RecGet<double>(value, 0) != 0.0;
+    case kFtDateTime: {
+      const double d = RecGet<double>(value, 0);
+      return d != 0.0 && d >= -693959.0 && d <= 2958465.0;
+    }
+    case kFtBool:
+    case kFtMask:
+    case kFtColor:
+    case kFtTextAlign: return true;
+    case kFtDecimal: return !IsZero(static_cast<const uint8_t*>(value) + 8, 8) ||
+                            !IsZero(static_cast<const uint8_t*>(value) + 4, 4);
+    case kFtFontFace:
+    case kFtTextSize:
+    case kFtCircle:
+    case kFtArcArrow:
+    case kFtTextBox:
+    case kFtChart:
+    case kFtTextAttrib: return RecGet<int32_t>(value, 0) == f->GetValueSize();
+    case kFtBlob:
+    case kFtDbInDb: return true;  // a value pointer means a blob is present
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int KvtDb::HasData(int row) {
+  if (!IsRowValid(row)) return 0;
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    if (!DbIsPlainStored(m_arrFields[static_cast<size_t>(i)])) continue;
+    _DBFIELD_DATA d;
+    if (GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
+  }
+  return 0;
 }
