@@ -101,7 +101,7 @@ double KvtLayer::GetRingPlaneArea(const int* arcs, int count, int /*mode*/) cons
   HxArray<_FPOINT> points;
   CollectRingPoints(arcs, count, points, nullptr);
   if (points.GetSize() == 0) return 0.0;
-  points.Add(points[0]);
+  points.Add(_FPOINT(points[0]));
   return SignedArea(points);
 }
 
@@ -136,7 +136,7 @@ int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/)
     if (out) *out = 0;
     return 1;
   }
-  points.Add(points[0]);
+  points.Add(_FPOINT(points[0]));
   if (out) *out = SignedArea(points);
   return broken ? 0 : 1;
 }
@@ -156,7 +156,7 @@ int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mo
   if (n == 3 || (n == 4 && HxPointNear3D(points[3], points[0], GetEpsilon()))) {
     area = TriangleArea3D(points[0], points[1], points[2]);
   } else {
-    points.Add(points[0]);
+    points.Add(_FPOINT(points[0]));
     std::vector<_FPOINT> traps;
     const int t = PolyScanner::Scan(points.GetData(), nullptr, static_cast<int>(points.GetSize()), traps);
     const bool deg = IsDeg() != 0;

@@ -45,7 +45,7 @@ int KvtLayer::AddElementBounds(int kind, int id, _FRECT& box, unsigned& count) c
       if (const _NODE* n = GetNode(id, 0)) return MergePoint(box, count, n->P), 1;
       return 0;
     case KIND_PNT:
-      if (const _PNT* p = GetPnt(id, 0)) return MergePoint(box, count, p->P), 1;
+      if (const _PNT* p = GetPnt(id, 0)) return MergePoint(box, count, p->GetP()), 1;
       return 0;
     case KIND_MESH: {
       const _MESHCELL* cell = GetMeshCell(id);
@@ -135,7 +135,7 @@ int KvtLayer::IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) con
     case KIND_PNT:
       for (int i = 1; i <= m_Pnts.count; ++i) {
         const _PNT* p = GetPnt(i, 0);
-        if (p && wanted(KIND_PNT, i) && PointOutcode(p->P, rect) == 0) return 1;
+        if (p && wanted(KIND_PNT, i) && PointOutcode(p->GetP(), rect) == 0) return 1;
       }
       return 0;
     case KIND_POL: {
@@ -161,7 +161,7 @@ int KvtLayer::GetElementPoint(int kind, int id, _FPOINT& out) const {
       if (const _NODE* n = GetNode(id, 0)) return out = n->P, 1;
       return 0;
     case KIND_PNT:
-      if (const _PNT* p = GetPnt(id, 0)) return out = p->P, 1;
+      if (const _PNT* p = GetPnt(id, 0)) return out = p->GetP(), 1;
       return 0;
     case KIND_ARC: {
       const _ARC* a = GetArc(id, 0);

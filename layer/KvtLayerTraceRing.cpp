@@ -25,7 +25,7 @@ int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& po
 
 int KvtLayer::GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const {
   const int ok = CollectRingPoints(arcs, count, points, nullptr);
-  if (points.GetSize() > 0) points.Add(points[0]);
+  if (points.GetSize() > 0) points.Add(_FPOINT(points[0]));
   return ok;
 }
 

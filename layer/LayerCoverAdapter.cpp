@@ -29,7 +29,7 @@ _FPOINT LayerCoverAdapter::Position(int kind, int id) const {
   if (kind == KIND_NODE) {
     if (const _NODE* node = m_layer.GetNode(id, 1)) return node->P;
   } else if (kind == KIND_PNT) {
-    if (const _PNT* pnt = m_layer.GetPnt(id, 1)) return pnt->P;
+    if (const _PNT* pnt = m_layer.GetPnt(id, 1)) return pnt->GetP();
   }
   return _FPOINT();
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "util/HxRecords.h"
 
@@ -97,6 +98,8 @@ struct _POL {
   int32_t* PCH;
 };
 
+// Points and normal points are packed: their P is not aligned, so it is
+// read and written through GetP and SetP (never bound to a reference).
 #pragma pack(push, 4)
 struct _PNT {
   uint8_t Status;
@@ -104,6 +107,13 @@ struct _PNT {
   uint32_t Flag;
   int32_t TM;
   _FPOINT P;
+
+  _FPOINT GetP() const {
+    _FPOINT v;
+    std::memcpy(&v, &P, sizeof v);
+    return v;
+  }
+  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
 };
 
 struct _NRMPNT {
@@ -116,6 +126,13 @@ struct _NRMPNT {
   _FPOINT R;
   double W;
   uint8_t reserved2[8];
+
+  _FPOINT GetP() const {
+    _FPOINT v;
+    std::memcpy(&v, &P, sizeof v);
+    return v;
+  }
+  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
 };
 #pragma pack(pop)
 

@@ -74,7 +74,7 @@ int LayerBuilder::Pnt(double x, double y) {
   L.SetTableCount(KIND_PNT, id);
   _PNT* p = L.GetPnt(id, 1);
   p->Status = 1;
-  p->P = _FPOINT(x, y, 0);
+  p->SetP(_FPOINT(x, y, 0));
   return id;
 }
 
