@@ -137,21 +137,9 @@ void KvtDbField::WriteBlock(CFile* file) const {
     if (!p.empty()) file->Write(p.data(), static_cast<unsigned>(p.size()));
 }
 
-int KvtDbField::ReadBlock(CFile* file) {
-  uint8_t block[kBlockSize];
-  if (!file || !FieldReadExact(file, block, kBlockSize) || RecGet<int32_t>(block, 0) != kBlockSize) return 0;
-
-  // The directory: sizes only (parts follow one another); each is checked
-  // against what the file still holds before anything is read.
-  int32_t sizes[kPartCount];
-  uint64_t total = 0;
-  for (int i = 0; i < kPartCount; ++i) {
-    sizes[i] = RecGet<int32_t>(block, kDirOffset + 8 * i);
-    if (sizes[i] < 0) return 0;
-    total += static_cast<uint64_t>(sizes[i]);
-  }
-  if (total > FieldRemaining(file)) return 0;
-
+// The members at offsets 4 to 2771, which the current and the version 6
+// blocks share (the bytes 713-715 excepted).
+void KvtDbField::TakeBlockHead(const uint8_t* block) {
   const uint32_t back = RecGet<uint32_t>(block, 4);
   BackColorOn = static_cast<uint8_t>(back >> 24);
   BackColor = BackColorOn ? (back & 0xFFFFFFu) : 0xFFFFFFu;
@@ -171,7 +159,7 @@ int KvtDbField::ReadBlock(CFile* file) {
   DateTimeType = block[696], ZeroNul = block[697], AutoNumber = block[698], ShowEmptyAffix = block[699];
   std::memcpy(Hide, block + 700, 8);
   Lock = block[708], Qdisp = block[709], DateTimeTypeEx = block[710], Html = block[711];
-  MarkWhite = block[712], Cmyk = block[713], Ext1 = block[714], Ext2 = block[715];
+  MarkWhite = block[712];
   FreeLinkIndex();
   Link.Status = RecGet<int32_t>(block, 716);
   Link.Mode = RecGet<uint32_t>(block, 720);
@@ -179,6 +167,25 @@ int KvtDbField::ReadBlock(CFile* file) {
   FieldTakeText(Link.DbName, 256, block, 1236, 256);
   FieldTakeText(Link.KeyField, 256, block, 1748, 256);
   FieldTakeText(Link.MapField, 256, block, 2260, 256);
+}
+
+int KvtDbField::ReadBlock(CFile* file) {
+  uint8_t block[kBlockSize];
+  if (!file || !FieldReadExact(file, block, kBlockSize) || RecGet<int32_t>(block, 0) != kBlockSize) return 0;
+
+  // The directory: sizes only (parts follow one another); each is checked
+  // against what the file still holds before anything is read.
+  int32_t sizes[kPartCount];
+  uint64_t total = 0;
+  for (int i = 0; i < kPartCount; ++i) {
+    sizes[i] = RecGet<int32_t>(block, kDirOffset + 8 * i);
+    if (sizes[i] < 0) return 0;
+    total += static_cast<uint64_t>(sizes[i]);
+  }
+  if (total > FieldRemaining(file)) return 0;
+
+  TakeBlockHead(block);
+  Cmyk = block[713], Ext1 = block[714], Ext2 = block[715];
   CalcKind = block[2792];
   CalcTrigger = block[2793];
   Ext0 = RecGet<int32_t>(block, 2796);

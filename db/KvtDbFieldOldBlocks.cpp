@@ -70,32 +70,7 @@ bool KvtDbField::ReadVersion6Block(CFile* file) {
   uint8_t b[kV6BlockSize];
   if (!file || !FieldReadExact(file, b, kV6BlockSize) || RecGet<int32_t>(b, 0) != kV6BlockSize) return false;
 
-  const uint32_t back = RecGet<uint32_t>(b, 4);
-  BackColorOn = static_cast<uint8_t>(back >> 24);
-  BackColor = BackColorOn ? (back & 0xFFFFFFu) : 0xFFFFFFu;
-  FieldTakeText(Name, 256, b, 16, 256);
-  FieldTakeText(Head, 32, b, 528, 32);
-  FieldTakeText(Tail, 32, b, 592, 32);
-  Type = RecGet<int32_t>(b, 656);
-  Align = RecGet<int32_t>(b, 660);
-  Flags = RecGet<uint32_t>(b, 664);
-  ModeEx = RecGet<int32_t>(b, 668);
-  CharSize = RecGet<int32_t>(b, 672);
-  FieldSize = RecGet<int32_t>(b, 676);
-  Disp1 = RecGet<int32_t>(b, 680);
-  Disp2 = RecGet<int32_t>(b, 684);
-  DispKeyF = b[688], DispKeyB = b[689], RenderMainKey = b[690], RenderSubKey = b[691];
-  AttachKey = b[692], HeadHide = b[693], TailHide = b[694], SearchKey = b[695];
-  DateTimeType = b[696], ZeroNul = b[697], AutoNumber = b[698], ShowEmptyAffix = b[699];
-  std::memcpy(Hide, b + 700, 8);
-  Lock = b[708], Qdisp = b[709], DateTimeTypeEx = b[710], Html = b[711], MarkWhite = b[712];
-  FreeLinkIndex();
-  Link.Status = RecGet<int32_t>(b, 716);
-  Link.Mode = RecGet<uint32_t>(b, 720);
-  FieldTakeText(Link.RefField, 256, b, 724, 256);
-  FieldTakeText(Link.DbName, 256, b, 1236, 256);
-  FieldTakeText(Link.KeyField, 256, b, 1748, 256);
-  FieldTakeText(Link.MapField, 256, b, 2260, 256);
+  TakeBlockHead(b);
   CalcKind = RecGet<int32_t>(b, 2840);
   Ext0 = RecGet<int32_t>(b, 2844);
 

@@ -77,8 +77,8 @@ std::u16string ExponentText(double x, int width, int decimals) {
     const size_t digits = text.size() - (e + 2);
     if (digits < 3) text.insert(e + 2, 3 - digits, u'0');
   }
-  if (width > 0 && text.size() < static_cast<size_t>(std::min(width, 1 << 20)))
-    text.insert(0, static_cast<size_t>(width) - text.size(), u' ');
+  const size_t w = static_cast<size_t>(std::clamp(width, 0, 1 << 20));  // as the formatter bounds widths
+  if (text.size() < w) text.insert(0, w - text.size(), u' ');
   return text;
 }
 

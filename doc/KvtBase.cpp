@@ -7,13 +7,21 @@
 #include <ctime>
 
 #include "doc/KvtIdRegistry.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+#include "util/HxMemFile.h"  // before the stores, whose header needs it
+#include "doc/KvtValueStores.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
 #include "util/HxTiming.h"
-#include "util/HxXmlObject.h"
 
 namespace {
+
+template <class T>
+void KvtDeletePart(T* part) {
+  delete part;
+}
 
 // The process-wide change counter: every SetModified(1) takes the next value.
 std::atomic<int64_t> g_changeCounter{0};
@@ -54,12 +62,18 @@ bool KvtBase::IsKindOf(const KvtRuntimeClass* cls) const { return GetRuntimeClas
 
 // ---- construction ------------------------------------------------------------
 
-KvtBase::KvtBase() { m_dtTime[0] = OleDateNowLocal(); }
+KvtBase::KvtBase()
+    : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>),
+      m_pValueStores(new KvtValueStores, &KvtDeletePart<KvtValueStores>),
+      m_pXmlStore(new KvtXmlStore, &KvtDeletePart<KvtXmlStore>),
+      m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
+  m_dtTime[0] = OleDateNowLocal();
+}
 
 KvtBase::~KvtBase() {
   // In this order: the lock file, the XML tree, the signature list, the stores.
   m_pLockFile.reset();
-  m_pXmlObject.reset();
+  m_pXmlStore.reset();
   m_pSignList.reset();
   m_pValueStores.reset();
   m_pKeyList.reset();
@@ -211,10 +225,6 @@ int KvtBase::SetFormatVersion(int version) {
 
 int KvtBase::GetLoadState() const { return m_nLoadState; }
 void KvtBase::SetLoadState(int state) { m_nLoadState = state; }
-
-void KvtBase::SetXmlObject(HxXmlObject* object) {
-  if (object != m_pXmlObject.get()) m_pXmlObject.reset(object);
-}
 
 // ---- slots whose base does nothing ----------------------------------------------
 

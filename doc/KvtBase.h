@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doc/DocError.h"
 #include "platform/win/WinTypes.h"
@@ -17,6 +18,7 @@
 class CArchive;
 class CFile;
 class HxFile;
+class HxMemFile;
 class HxProgress;
 class HxXmlObject;
 class HxXmlWriter;
@@ -27,6 +29,8 @@ class KvtMgr;
 class KvtSignList;
 class KvtKeyList;
 class KvtValueStores;
+class KvtXmlStore;
+class COXParserObject;
 class KvtScript;
 
 // Run-time class record: the class name, its creator (null for abstract
@@ -52,6 +56,17 @@ public:                                                           \
 #define KVT_IMPLEMENT_DYNCREATE(ClassName, BaseClassName)                                                   \
   KvtBase* ClassName::CreateObject() { return new ClassName; }                                           \
   const KvtRuntimeClass ClassName::classRuntime##ClassName = {#ClassName, &ClassName::CreateObject,      \
+                                                               &BaseClassName::classRuntime##BaseClassName}; \
+  const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
+
+// The same for a class that is not created by class (no creator).
+#define KVT_DECLARE_DYNAMIC(ClassName)                  \
+public:                                                 \
+  static const KvtRuntimeClass classRuntime##ClassName; \
+  const KvtRuntimeClass* GetRuntimeClass() const override;
+
+#define KVT_IMPLEMENT_DYNAMIC(ClassName, BaseClassName)                                                 \
+  const KvtRuntimeClass ClassName::classRuntime##ClassName = {#ClassName, nullptr,                     \
                                                                &BaseClassName::classRuntime##BaseClassName}; \
   const KvtRuntimeClass* ClassName::GetRuntimeClass() const { return &classRuntime##ClassName; }
 
@@ -219,18 +234,91 @@ public:
   int64_t GetChangeSerial64() const { return m_nChangeSerial; }
   int GetMgrId() const { return m_nMgrId; }
 
+  // ---- key list and key text (forwarded to the key-list part) ------------------
+  // Null stands for the stored API's null key or value (a null value removes).
+  BOOL SetKey(const char16_t* key, const char16_t* value);
+  BOOL RemoveKey(const char16_t* key);
+  std::u16string GetKeyString(const char16_t* key, const char16_t* defaultValue = nullptr) const;
+  int GetKeyInt(const char16_t* key, int defaultValue) const;
+  void SetKeyInt(const char16_t* key, int value);
+  int64_t GetKeyInt64(const char16_t* key, int64_t defaultValue) const;
+  void SetKeyInt64(const char16_t* key, int64_t value);
+  double GetKeyDouble(const char16_t* key, double defaultValue) const;
+  void SetKeyDouble(const char16_t* key, double value);
+  COLORREF GetKeyColor(const char16_t* key, COLORREF defaultValue) const;
+  void SetKeyColor(const char16_t* key, COLORREF color);
+  void GetKeyLogFont(LOGFONTW& out, const char16_t* key, const LOGFONTW& defaultValue) const;
+  void SetKeyLogFont(const char16_t* key, const LOGFONTW& font);
+  std::u16string GetKeyText(const char16_t* key, const char16_t* defaultValue = nullptr) const;
+  int GetKeyTextInt(const char16_t* key, int defaultValue) const;
+  double GetKeyTextDouble(const char16_t* key, double defaultValue) const;
+  void SetKeyText(const char16_t* key, const char16_t* value);
+  void SetKeyTextInt(const char16_t* key, int value);
+  void SetKeyTextDouble(const char16_t* key, double value);
+  // The whole key list (never null).
+  KvtKeyList& KeyList() { return *m_pKeyList; }
+  const KvtKeyList& KeyList() const { return *m_pKeyList; }
+
+  // ---- value stores (forwarded to the stores part) ---------------------------
+  // Takes the memory file; an existing entry's file is deleted.
+  void SetBlob(int number, HxMemFile* file);
+  // Rewound to its start; the document keeps it. Null when absent.
+  HxMemFile* GetBlob(int number) const;
+  int GetBlobIds(std::vector<int>& ids) const;
+  // Takes the memory file; with an unusable name it is deleted at once.
+  void SetNamedBlob(const char16_t* name, HxMemFile* file);
+  HxMemFile* GetNamedBlob(const char16_t* name) const;
+  int GetNamedBlobNames(std::vector<std::u16string>& names) const;
+  // A null value erases the entry.
+  void SetStringProperty(const char16_t* key, const char16_t* value);
+  BOOL GetStringProperty(const char16_t* key, std::u16string& value) const;
+  int GetStringPropertyKeys(std::vector<std::u16string>& keys) const;
+  // All three stores (never null).
+  KvtValueStores& ValueStores() { return *m_pValueStores; }
+  const KvtValueStores& ValueStores() const { return *m_pValueStores; }
+
+  // ---- script (forwarded to the script part) -------------------------------
+  std::u16string GetScriptText() const;
+  // A changed text marks the document modified; the flags are always stored.
+  void SetScript(const char16_t* text, int flags);
+  int GetScriptEvent(int number) const;
+  // A changed value marks the document modified.
+  void SetScriptEvent(int number, int value);
+  std::u16string GetScriptPath() const;
+  void SetScriptPath(const char16_t* path);
+  // The whole script (never null).
+  KvtScript& Script() { return *m_pScript; }
+  const KvtScript& Script() const { return *m_pScript; }
+
   // ---- attached parts --------------------------------------------------------
-  HxXmlObject* GetXmlObject() const { return m_pXmlObject.get(); }
-  // Takes ownership; the previous tree is deleted.
+  HxXmlObject* GetXmlObject() const;
+  // Takes ownership; the previous tree is deleted (null detaches it).
   void SetXmlObject(HxXmlObject* object);
+  // The attached tree in its KEY/ATTR form (forwarded to the XML part).
+  BOOL LoadXmlObjectFromPath(const std::u16string& path, std::u16string* errorText);
+  BOOL LoadXmlObjectFromFile(CFile* file, uint64_t length, std::u16string* errorText);
+  BOOL LoadXmlObjectFromElement(const COXParserObject* element);
+  BOOL SaveXmlObjectToPath(const std::u16string& path, int option) const;
+  BOOL SaveXmlObjectToFile(CFile* file, int option) const;
+  BOOL WriteXmlObject(HxXmlWriter* writer, int depth) const;
+  // The XML part itself (never null), with its section reader and writer.
+  KvtXmlStore& XmlStore() { return *m_pXmlStore; }
+  const KvtXmlStore& XmlStore() const { return *m_pXmlStore; }
+  // The parts themselves; a null part is not taken (the document always has one).
+  KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
+  void SetKeyListPart(KvtPartPtr<KvtKeyList> part) {
+    if (part) m_pKeyList = std::move(part);
+  }
+  KvtScript* GetScriptPart() const { return m_pScript.get(); }
+  void SetScriptPart(KvtPartPtr<KvtScript> part) {
+    if (part) m_pScript = std::move(part);
+  }
   KvtSignList* GetSignList() const { return m_pSignList.get(); }
   void SetSignListPart(KvtPartPtr<KvtSignList> list) { m_pSignList = std::move(list); }
-  KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
-  void SetKeyListPart(KvtPartPtr<KvtKeyList> part) { m_pKeyList = std::move(part); }
   KvtValueStores* GetValueStoresPart() const { return m_pValueStores.get(); }
-  void SetValueStoresPart(KvtPartPtr<KvtValueStores> part) { m_pValueStores = std::move(part); }
-  KvtScript* GetScriptPart() const { return m_pScript.get(); }
-  void SetScriptPart(KvtPartPtr<KvtScript> part) { m_pScript = std::move(part); }
+  void SetValueStoresPart(KvtPartPtr<KvtValueStores> part) {
+    if (part) m_pValueStores = std::move(part);
+  }
 
   // Work area of the managing classes (zeros after construction).
   BYTE* GetWorkArea() { return m_WorkArea.data(); }
@@ -286,7 +374,7 @@ protected:
   std::array<double, 4> m_dtTime{};
   KvtPartPtr<KvtKeyList> m_pKeyList{nullptr, nullptr};          // key list and key text
   KvtPartPtr<KvtValueStores> m_pValueStores{nullptr, nullptr};  // blobs by number and name, strings
-  std::unique_ptr<HxXmlObject> m_pXmlObject;
+  KvtPartPtr<KvtXmlStore> m_pXmlStore{nullptr, nullptr};  // the attached XML tree
   KvtPartPtr<KvtSignList> m_pSignList{nullptr, nullptr};
   KvtPartPtr<KvtScript> m_pScript{nullptr, nullptr};
   std::array<BYTE, 4> m_byLevel{};  // view, edit, edit2, admin

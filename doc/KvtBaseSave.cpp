@@ -4,23 +4,17 @@
 // place. Whenever a save reports failure the old file is still there.
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtBase.h"
+#include "doc/KvtFileReplace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "util/HxFile.h"
 #include "util/HxFileOps.h"
-#include "util/HxFileTemp.h"
 #include "util/HxNumberedName.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsFile.h"
-#include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
 
@@ -43,99 +37,6 @@ void CloseReadFile(CFile* file) {
   } catch (const CFileException&) {
   }
   delete file;
-}
-
-// The process's file-creation mask (read without changing it).
-mode_t CurrentUmask() {
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      unsigned value = 0;
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    }
-    std::fclose(f);
-  }
-  return mask;
-}
-
-// Gives the new file the permissions and owner of the file it replaces (the
-// access lists of the file), or those of a newly created file when there is
-// no old one: the temporary file was made private by mkstemp. Failures are
-// not reported.
-void KeepFileAccess(const std::u16string& target, const std::u16string& written) {
-  std::string to = HxOsPath(written);
-  if (to.empty()) return;
-  struct stat st;
-  std::string from = HxOsPath(target);
-  if (!from.empty() && ::stat(from.c_str(), &st) == 0) {
-    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
-      // Only the owner's group may be kept without privileges.
-      [[maybe_unused]] int ignored = ::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
-    }
-    ::chmod(to.c_str(), st.st_mode & 07777);
-  } else {
-    ::chmod(to.c_str(), 0666 & ~CurrentUmask());
-  }
-}
-
-// The old file's generation copy, made before the new file replaces it and
-// undone when the replacement fails.
-class GenerationCopy {
-public:
-  // Makes `copy` name the same file as `target` (a hard link, so the target
-  // stays in place); where links are refused the target is moved instead and
-  // put back by Restore. Without either the save goes on without a copy.
-  void Make(const std::u16string& target, const std::u16string& copy) {
-    std::string from = HxOsPath(target), to = HxOsPath(copy);
-    if (from.empty() || to.empty() || !HxFileExists(target.c_str())) return;
-    m_target = target;
-    m_copy = copy;
-    if (::link(from.c_str(), to.c_str()) == 0 ||
-        (errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0)) {
-      m_state = kLinked;
-    } else if (HxMoveFile(target.c_str(), copy.c_str())) {
-      m_state = kMoved;
-    }
-  }
-
-  // Puts things back as they were before Make.
-  void Restore() {
-    if (m_state == kLinked) {
-      std::string to = HxOsPath(m_copy);
-      if (!to.empty()) ::unlink(to.c_str());
-    } else if (m_state == kMoved) {
-      HxMoveFile(m_copy.c_str(), m_target.c_str());
-    }
-    m_state = kNone;
-  }
-
-private:
-  enum State { kNone, kLinked, kMoved };
-  State m_state = kNone;
-  std::u16string m_target, m_copy;
-};
-
-// A new, empty temporary file for writing `target`: "<folder><name>-XXXXXX<ext>"
-// beside the target, or in the temporary folder for an archive target.
-std::u16string MakeTempFileFor(const std::u16string& target, bool inTempFolder) {
-  HxPathParts parts(target.c_str());
-  std::u16string prefix = parts.Name();
-  prefix.push_back(u'-');
-  std::u16string folder;  // empty: the temporary folder
-  if (!inTempFolder) {
-    folder = parts.GetFolder();
-    if (folder.empty()) folder.push_back(u'.');
-  }
-  return HxMakeTempFile(prefix, parts.Extension(), folder);
-}
-
-void RemoveFile(const std::u16string& path) {
-  std::string os = HxOsPath(path);
-  if (!os.empty()) ::unlink(os.c_str());
 }
 
 }  // namespace
@@ -212,7 +113,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   }
   int lockMode = m_nLockMode;
   bool archive = KvtIsArchivePath(path);
-  std::u16string temp = MakeTempFileFor(path, archive);
+  std::u16string temp = KvtMakeTempFileFor(path, archive);
   if (temp.empty()) {
     SetError(error, KvtErrCreate);
     return FALSE;
@@ -222,20 +123,24 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
 
   BOOL written = (flags & 1) ? WriteProtected(temp, flags, error, progress) : SaveByMode(temp, flags, error, progress);
   if (!written) {
-    RemoveFile(temp);
+    KvtRemoveFile(temp);
     LockFile(lockMode);
     return FALSE;
   }
 
   SetTime(2, NowAsOleDate());
   LockFile(KvtLockNone);
-  KeepFileAccess(path, temp);
-  GenerationCopy copy;
-  if (generation) {
-    std::u16string copyName;
-    copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
+  KvtKeepFileAccess(path, temp);
+  KvtGenerationCopy copy;
+  BOOL placed = FALSE;
+  // A file that is read-only or in use elsewhere is not replaced.
+  if (archive || KvtCanReplace(path)) {
+    if (generation) {
+      std::u16string copyName;
+      copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
+    }
+    placed = archive ? g_packMember.load()(temp, path) : HxMoveFile(temp.c_str(), path.c_str());
   }
-  BOOL placed = archive ? g_packMember.load()(temp, path) : HxMoveFile(temp.c_str(), path.c_str());
   if (!placed) {
     // The old file stays (or comes back); the new content stays in the
     // temporary file so that it is not lost.
@@ -249,7 +154,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   SetPathName(path);
   SetFileStamp(path);
   if (!m_strWorkFile.empty()) {
-    RemoveFile(m_strWorkFile);
+    KvtRemoveFile(m_strWorkFile);
     m_strWorkFile.clear();
   }
   LockFile(lockMode);
@@ -262,24 +167,24 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
     SetError(error, KvtErrCreate);
     return FALSE;
   }
-  std::u16string temp = MakeTempFileFor(target, false);
+  std::u16string temp = KvtMakeTempFileFor(target, false);
   if (temp.empty()) {
     SetError(error, KvtErrCreate);
     return FALSE;
   }
   if (!SaveByMode(temp, 0, error, progress)) {
-    RemoveFile(temp);
+    KvtRemoveFile(temp);
     return FALSE;
   }
-  KeepFileAccess(target, temp);
+  KvtKeepFileAccess(target, temp);
   // The rename replaces the old file in one step.
-  if (!HxMoveFile(temp.c_str(), target.c_str())) {
-    RemoveFile(temp);
+  if (!KvtCanReplace(target) || !HxMoveFile(temp.c_str(), target.c_str())) {
+    KvtRemoveFile(temp);
     SetError(error, KvtErrRename);
     return FALSE;
   }
   if (target != m_strWorkFile) {
-    if (!m_strWorkFile.empty()) RemoveFile(m_strWorkFile);
+    if (!m_strWorkFile.empty()) KvtRemoveFile(m_strWorkFile);
     m_strWorkFile = target;
   }
   return TRUE;
@@ -311,7 +216,7 @@ BOOL KvtBase::SaveByMode(const std::u16string& path, unsigned flags, int* error,
   if (!ok) {
     file->Abort();
     delete file;
-    RemoveFile(path);
+    KvtRemoveFile(path);
     return FALSE;
   }
   delete file;

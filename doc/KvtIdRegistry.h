@@ -39,6 +39,12 @@ public:
     m_map[static_cast<unsigned>(newId)] = object;
   }
 
+  // Makes the IDs given later exceed `id` (an ID that was set by hand).
+  void KeepAbove(int id) {
+    std::lock_guard<std::mutex> lock(m_cs);
+    if (id > m_nLastId) m_nLastId = id;
+  }
+
   // Maps the object's current ID to it (overwriting).
   void Put(T* object) {
     std::lock_guard<std::mutex> lock(m_cs);

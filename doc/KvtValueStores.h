@@ -12,10 +12,10 @@
 
 #include "doc/FilePtr.h"
 #include "platform/win/WinTypes.h"
+#include "util/HxMemFile.h"
 
 class CFile;
 class COXParserObject;
-class HxMemFile;
 class HxXmlObject;
 class HxXmlWriter;
 

@@ -253,3 +253,23 @@ TEST(KvtDbFieldBlock, BoolTextsOfShortPartsAreTerminated) {
   EXPECT_EQ(std::u16string(f.BoolStrOn), u"ABCDEFGHI");
   EXPECT_EQ(std::u16string(f.BoolStrOff), u"abcdefghi");
 }
+
+TEST(KvtDbFieldBlock, DamagedBlocksNeverReadOutside) {
+  const std::vector<uint8_t> good = RichField().SaveToMemory();
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  // Damage the directory and the parts (the head's texts cannot hurt).
+  const size_t from = 2948;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> b = good;
+    const int flips = 1 + static_cast<int>(next() % 4);
+    for (int i = 0; i < flips; ++i) b[from + next() % (b.size() - from)] = static_cast<uint8_t>(next() >> 24);
+    if (next() % 4 == 0) b.resize(from + next() % (b.size() - from));
+    KvtDbField f(0);
+    const int result = f.LoadFromMemory(b.data(), b.size());
+    EXPECT_TRUE(result == 0 || result == 1);
+    if (result == 1 && f.RankDef) {
+      EXPECT_EQ(f.RankDef->Ranks.size(), static_cast<size_t>(f.RankDef->Head.Count));
+    }
+  }
+}

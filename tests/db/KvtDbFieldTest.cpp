@@ -258,3 +258,44 @@ TEST(KvtDbField, LevelsAndTemplates) {
   EXPECT_EQ(f.CalcKind, 0);
   EXPECT_EQ(f.GetCalcText(), u"");
 }
+
+TEST(KvtDbField, TextColumnsKeepTheirTextsInThePool) {
+  KvtDbField f(kFtString);
+  EXPECT_FALSE(f.SetStringValue(1, u"no rows yet"));
+  ASSERT_TRUE(f.ReserveRows(4));
+  // A column whose pool holds nothing yet reads the empty text.
+  EXPECT_TRUE(f.SetStringValue(2, u"東京都"));
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(f.GetValuePtr(2))), u"東京都");
+  EXPECT_EQ(f.GetValueLength(2), 8);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(f.GetValuePtr(3))), u"");
+  EXPECT_TRUE(f.SetStringValue(-2, nullptr));  // null stores the empty text
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(f.GetValuePtr(-2))), u"");
+  EXPECT_TRUE(f.SetStringValue(2, u"大阪府"));
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(f.GetValuePtr(2))), u"大阪府");
+  *static_cast<uint32_t*>(f.GetSlot(1)) = 0x7FFFFFF0;  // an offset with no text
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(f.GetValuePtr(1))), u"");
+  // Stored lengths are 16 bits: a longer text is refused, never cut.
+  const std::u16string tooLong(70000, u'x');
+  EXPECT_FALSE(f.SetStringValue(2, tooLong.c_str()));
+  EXPECT_FALSE(f.SetStringValue(5, u"past the rows"));
+
+  KvtDbField copy(kFtInteger);
+  copy.Assign(f);
+  EXPECT_NE(copy.Strings, nullptr);  // an empty pool, no values
+  EXPECT_EQ(copy.GetSlot(2), nullptr);
+}
+
+TEST(KvtDbField, BlobColumnsKeepTheirBytesInThePool) {
+  KvtDbField f(kFtBlob);
+  ASSERT_TRUE(f.ReserveRows(2));
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(f.SetBlobValue(1, bytes, 5));
+  int length = 0;
+  const auto* p = static_cast<const uint8_t*>(f.GetValuePtr(1, &length));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(p[4], 5);
+  EXPECT_EQ(f.GetValueLength(1), 5);
+  EXPECT_EQ(f.GetValuePtr(2, &length), nullptr);  // no blob
+  EXPECT_EQ(length, 0);
+}

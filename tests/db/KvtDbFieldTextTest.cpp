@@ -383,3 +383,16 @@ TEST(KvtDbFieldText, HelpersForAffixesBlanksAndFractions) {
   EXPECT_EQ(g.Denominator, 4);
   EXPECT_EQ(FractionFromInt(5).Denominator, 1);
 }
+
+TEST(KvtDbFieldText, DatesShowInTheFieldsDateForm) {
+  KvtDbField f = WithAffixes(kFtDateTime, u"<", u">");
+  const double noDate = 0.0;
+  EXPECT_EQ(Show(f, &noDate), u"");
+  f.ShowEmptyAffix = 1;
+  EXPECT_EQ(Show(f, &noDate), u"<>");
+  const double day = 45000.5;  // 2023-03-15 12:00
+  const std::u16string text = Show(f, &day);
+  EXPECT_EQ(text.front(), u'<');
+  EXPECT_NE(text.find(u"2023"), std::u16string::npos) << HxUtf8FromU16(text);
+  EXPECT_EQ(Canon(f, &day), text.substr(1, text.size() - 2));
+}

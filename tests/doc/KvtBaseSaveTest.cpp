@@ -7,6 +7,8 @@
 
 #include "KvtTestDoc.h"
 #include "doc/KvtArchiveHook.h"
+#include "doc/KvtFileReplace.h"
+#include "doc/KvtProtect.h"
 #include "doc/KvtProtectHook.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
@@ -327,14 +329,73 @@ TEST_F(KvtBaseSave, ProtectedContainersNeedThePassword) {
   EXPECT_EQ(reader.GetStampPath(), u"C:\\map.kvt");
 }
 
-TEST_F(KvtBaseSave, WithoutProtectionSupportProtectedSavesFail) {
+TEST_F(KvtBaseSave, FailingProtectedWriterLeavesNothingBehind) {
+  KvtProtectHooks failing{};
+  failing.writeProtected = [](KvtBase&, const std::u16string&, unsigned, int* error, HxProgress*) -> BOOL {
+    if (error) *error = KvtErrCreate;
+    return FALSE;
+  };
+  KvtSetProtectHooks(failing);
   KvtTestDoc doc;
   doc.SetPassword(u"pw", 1);
   int error = 0;
   EXPECT_FALSE(doc.SaveFile(u"C:\\map.kvt", nullptr, 1, &error));
+  KvtInstallProtectHooks();
   EXPECT_EQ(error, KvtErrCreate);
   EXPECT_TRUE(Names().empty());
-  EXPECT_FALSE(doc.AddSign(0, TRUE));
+}
+
+TEST_F(KvtBaseSave, GivenGenerationReplacesAnOldCopy) {
+  dir.Write("map.kvt", Image("v0"));
+  dir.Write("map$2.kvt", "stale");
+  KvtTestDoc doc;
+  doc.payload = "v1";
+  int generation = 2;
+  ASSERT_TRUE(doc.SaveFile(u"C:\\map.kvt", &generation, 0));
+  EXPECT_EQ(generation, 2);
+  EXPECT_EQ(dir.Read("map$2.kvt"), Image("v0"));
+  EXPECT_EQ(dir.Read("map.kvt"), Image("v1"));
+}
+
+TEST_F(KvtBaseSave, GenerationCopyIsUndoneOnRequest) {
+  dir.Write("a.kvt", "old");
+  KvtGenerationCopy copy;
+  copy.Make(u"C:\\a.kvt", u"C:\\a$1.kvt");
+  EXPECT_EQ(dir.Read("a$1.kvt"), "old");
+  EXPECT_EQ(dir.Read("a.kvt"), "old");
+  copy.Restore();
+  EXPECT_FALSE(dir.Exists("a$1.kvt"));
+  EXPECT_EQ(dir.Read("a.kvt"), "old");
+  KvtGenerationCopy none;
+  none.Make(u"C:\\missing.kvt", u"C:\\missing$1.kvt");
+  none.Restore();
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.kvt"});
+}
+
+TEST_F(KvtBaseSave, FileInUseOrReadOnlyIsNotReplaced) {
+  dir.Write("map.kvt", "old");
+  KvtBase holder;
+  holder.SetPathName(u"C:\\map.kvt");
+  ASSERT_TRUE(holder.LockFile(KvtLockShared));
+  KvtTestDoc doc;
+  doc.payload = "new";
+  int error = 0, generation = 0;
+  EXPECT_FALSE(doc.SaveFile(u"C:\\map.kvt", &generation, 0, &error));
+  EXPECT_EQ(error, KvtErrRename);
+  EXPECT_EQ(dir.Read("map.kvt"), "old");
+  EXPECT_FALSE(dir.Exists("map$1.kvt"));
+  KvtRemoveFile(doc.GetLastIoPath());
+  EXPECT_FALSE(doc.SaveInPlace(u"C:\\map.kvt", &error));
+  holder.UnlockFile();
+
+  ::chmod(dir.Path("map.kvt").c_str(), 0444);
+  EXPECT_FALSE(doc.Save(u"C:\\map.kvt", &error));
+  EXPECT_EQ(error, KvtErrRename);
+  KvtRemoveFile(doc.GetLastIoPath());
+  EXPECT_EQ(dir.Read("map.kvt"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"map.kvt"});
+  ::chmod(dir.Path("map.kvt").c_str(), 0644);
+  EXPECT_TRUE(doc.Save(u"C:\\map.kvt", &error));
 }
 
 }  // namespace

@@ -8,14 +8,10 @@
 
 #include "KvtTestDoc.h"
 #include "doc/KvtIdRegistry.h"
+#include "doc/KvtScript.h"
+#include "util/HxMemFile.h"
+#include "util/HxXmlObject.h"
 #include "util/HxNotify.h"
-
-// Stands in for the project class: registers itself like every project.
-class KvtMgr : public KvtBase {
-public:
-  KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
-  ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
-};
 
 namespace {
 
@@ -242,6 +238,10 @@ TEST(KvtBase, DupCopiesContentAndMarksTheTitle) {
 TEST(KvtBase, DupOfAClassWithoutImageGivesNull) {
   KvtBase doc;
   EXPECT_EQ(doc.Dup(), nullptr);
+  KvtTestAbstractDoc abstract(1);
+  EXPECT_TRUE(abstract.IsKindOf(&KvtTestDoc::classRuntimeKvtTestDoc));
+  EXPECT_FALSE(doc.IsKindOf(&KvtTestDoc::classRuntimeKvtTestDoc));
+  EXPECT_EQ(abstract.Dup(), nullptr);  // no creator
   KvtTestDoc failing;
   failing.failWrite = true;
   EXPECT_EQ(failing.Dup(), nullptr);
@@ -276,6 +276,82 @@ TEST(KvtBase, CopyFromKeepsTheFlagAndStaysQuiet) {
   target.ClearModified();
   EXPECT_EQ(g_notices, 2);
   NotifySetCallback(old);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, TypedKeysGoThroughTheDocument) {
+  KvtBase doc;
+  doc.SetKeyDouble(u"scale", 0.1 + 0.2);
+  EXPECT_EQ(doc.GetKeyDouble(u"scale", 0), 0.1 + 0.2);
+  doc.SetKeyColor(u"pen", RGB(64, 128, 255));
+  EXPECT_EQ(doc.GetKeyString(u"pen"), u"RGB(64,128,255)");
+  doc.SetKeyTextInt(u"N=", 5);
+  EXPECT_EQ(doc.GetKeyTextInt(u"N=", 0), 5);
+  EXPECT_EQ(doc.GetKeyInt(u"N", 0), 5);  // the key list follows the key text
+  EXPECT_TRUE(doc.SetKey(u"scale", nullptr));
+  EXPECT_EQ(doc.GetKeyDouble(u"scale", -1), -1);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(KvtBaseKeys, ScriptChangesMarkTheDocument) {
+  KvtBase doc;
+  doc.SetScript(u"", 1);
+  EXPECT_FALSE(doc.IsModified());
+  doc.SetScript(u"print(1)", 0);
+  EXPECT_TRUE(doc.IsModified());
+  doc.ClearModified();
+  doc.SetScript(u"print(1)", 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.Script().GetScriptFlags(), 1);
+  doc.SetScriptEvent(3, 0);
+  EXPECT_FALSE(doc.IsModified());
+  doc.SetScriptEvent(3, 1);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetScriptEvent(3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, StoresKeepWhatTheyAreGiven) {
+  KvtBase doc;
+  auto* blob = new HxMemFile;
+  blob->Write("abc", 3);
+  doc.SetBlob(5, blob);
+  HxMemFile* back = doc.GetBlob(5);
+  ASSERT_EQ(back, blob);
+  char bytes[3] = {};
+  EXPECT_EQ(back->Read(bytes, 3), 3u);  // rewound
+  EXPECT_EQ(std::string(bytes, 3), "abc");
+  doc.SetNamedBlob(u"\x01" u"bad", new HxMemFile);  // deleted at once
+  std::vector<std::u16string> names;
+  EXPECT_EQ(doc.GetNamedBlobNames(names), 0);
+  doc.SetStringProperty(u"k", u"v");
+  std::u16string value;
+  EXPECT_TRUE(doc.GetStringProperty(u"k", value));
+  EXPECT_EQ(value, u"v");
+  doc.SetStringProperty(u"k", nullptr);
+  EXPECT_FALSE(doc.GetStringProperty(u"k", value));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtBaseKeys, AttachedTreeBelongsToTheDocument) {
+  KvtBase doc;
+  EXPECT_EQ(doc.GetXmlObject(), nullptr);
+  auto* tree = new HxXmlObject(u"Root");
+  doc.SetXmlObject(tree);
+  EXPECT_EQ(doc.GetXmlObject(), tree);
+  doc.SetXmlObject(tree);  // the same tree stays
+  EXPECT_EQ(doc.GetXmlObject(), tree);
+  doc.SetXmlObject(nullptr);
+  EXPECT_EQ(doc.GetXmlObject(), nullptr);
 }
 
 }  // namespace

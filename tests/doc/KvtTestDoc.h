@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doc/KvtBase.h"
+#include "doc/KvtIdRegistry.h"
 #include "util/HxFileBase.h"
 
 class KvtTestDoc : public KvtBase {
@@ -41,4 +42,19 @@ public:
     payload = data;
     return TRUE;
   }
+};
+
+// Stands in for the project class: registers itself like every project.
+class KvtMgr : public KvtBase {
+public:
+  KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
+  ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
+};
+
+// A class known by its run-time record but not created by class.
+class KvtTestAbstractDoc : public KvtTestDoc {
+  KVT_DECLARE_DYNAMIC(KvtTestAbstractDoc)
+
+public:
+  explicit KvtTestAbstractDoc(int) {}
 };

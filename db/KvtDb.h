@@ -1,0 +1,501 @@
+// KvtDb: the attribute table. A document that holds an ordered list of field
+// definitions, each with its column of fixed-size value cells, records 1 ..
+// record count beside row 0 and the special rows -1 .. -16, per-row status
+// bytes, a selection, the undo store of value changes, and links into other
+// tables. A table either belongs to a layer (which answers for its rows
+// through KvtDbOwner) or is free. Every table is registered process-wide by
+// its ID (one lock); a table itself is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "doc/KvtBase.h"
+#include "doc/KvtIdRegistry.h"
+#include "db/KvtDbField.h"
+#include "util/HxMemFile.h"
+
+class DbSearchCore;
+class KvtDb;
+class KvtDbOwner;
+
+// The lowest row that table operations accept (the columns keep 20 special
+// rows in memory; the files and the operations use 16).
+constexpr int kDbFirstRow = -16;
+
+// A resolved attribute cell. `pValue` points at the stored value (or at a
+// shared zero block for a field without a column); a computed value (formula,
+// rank) is owned by `pHolder`, so the reference stays valid as long as any
+// copy of it lives.
+struct _DBFIELD_DATA {
+  KvtDb* pDb = nullptr;
+  KvtDbField* pField = nullptr;
+  const void* pValue = nullptr;
+  BYTE byNull = 0;
+  int nRecord = 0;
+  int nField = -1;
+  std::shared_ptr<const void> pHolder;
+};
+using KvtDbDataList = std::vector<_DBFIELD_DATA>;
+
+// A view of blob bytes (not owning).
+struct KvtDbBlobView {
+  const uint8_t* pData = nullptr;
+  int nLength = 0;
+};
+
+// The typed blob record of blob cells: a 12-byte head and its payload.
+constexpr int32_t kDbBlobMagic = 0x017E2FA7;
+constexpr int32_t kDbBlobKindTable = 4;  // a nested table's binary image
+constexpr int kDbBlobHeadSize = 12;
+
+// The cell a nested table was opened from.
+struct KvtDbParentCell {
+  int nParentId = 0;
+  int nField = 0;
+  int nRecord = 0;
+  uint8_t digest[20] = {};  // SHA-1 of the cell's bytes when it was opened
+};
+
+// One undo entry: a cell (record >= -16), a whole column (-999), a field that
+// was added (-998) or removed (-997).
+struct KvtDbUndoRecord {
+  int nRecord = 0;
+  int nField = 0;
+  int nType = 0;
+  std::vector<uint8_t> data;
+};
+enum : int { kUndoColumn = -999, kUndoFieldAdded = -998, kUndoFieldRemoved = -997 };
+
+// Setter flags.
+enum : int { kDbSetUndo = 0x1, kDbSetJoinStep = 0x10, kDbSetKeepRedo = 0x100, kDbSetUnion = 0x1000 };
+
+// The kind word of a packed record block.
+constexpr int32_t kDbPackedRecordKind = 6221;
+
+// A field of a table of some layer whose link points at a given table.
+struct KvtDbLinkRef {
+  KvtMgr* pProject = nullptr;
+  int nLayerId = 0;
+  int nKind = 0;
+  int nField = 0;
+  DBLink link;  // copy of the link definition (without its link index)
+};
+
+// Outside-database link definitions (kept and stored; the links themselves
+// belong to the database-link code).
+struct KvtDbDaoLink {
+  int Mode = 0;
+  std::u16string Title, Path, Connect, SQL, TableName, QueryName;
+};
+struct KvtDbAdoLink {
+  int Mode = 0;
+  int Value = 0;
+  std::u16string Connect, User, Password, TableName, SQL, ProcName;
+};
+
+// One row's state in multi-user mode.
+struct KvtDbMultiUserState {
+  uint8_t State = 0;  // 1: the record exists
+  uint8_t Reserved[3] = {};
+  int32_t Time = 0;   // last change, seconds since 1970
+};
+
+// The open file behind a record window: loads one record's values into row 0.
+class KvtDbWindowReader {
+public:
+  virtual ~KvtDbWindowReader() = default;
+  // 1 when the record's values are now in row 0 of the table.
+  virtual int LoadRecord(KvtDb& table, int record) = 0;
+};
+
+// The link index of a field: element 0 counts the records with a linked
+// record, element i is the linked record of record i (0: none).
+class KvtDbLinkIndexArray : public KvtDbLinkIndex {
+public:
+  std::vector<int32_t> entries;
+};
+
+// Sizes of the computed-value texts (settings "SystemEnvMgr" DbCalcStrLen and
+// DbCalcRoundNum, read once per process).
+struct KvtDbCalcRing {
+  int nTextLength = 1024;  // units per text
+  int nSlots = 64;
+};
+const KvtDbCalcRing& KvtDbCalcRingSettings();
+// The rule of the two settings, for given values.
+KvtDbCalcRing KvtDbCalcRingFrom(int strLen, int roundNum);
+
+class KvtDb : public KvtBase {
+  KVT_DECLARE_DYNCREATE(KvtDb)
+
+public:
+  KvtDb();
+  ~KvtDb() override;
+
+  // ---- registry ------------------------------------------------------------------
+  static KvtDb* FindById(int id);
+  static int IsRegistered(const KvtDb* table);
+  static int GetTableCount();
+  static int GetAllTables(std::vector<KvtDb*>& tables);
+  static KvtIdRegistry<KvtDb>& GetRegistry();
+
+  // ---- overrides of the document base ---------------------------------------------
+  void SetId(int id) override;
+  void SetModified(BOOL modified) override;
+  BOOL IsEditable(int level) const override;
+  BOOL IsEditable2(int level) const override;
+  BOOL CheckViewLevel(int level) const override;
+  BOOL CheckEditLevel(int level) const override;
+  BOOL CheckEditLevel2(int level) const override;
+  BOOL CheckAdminLevel(int level) const override;
+  void SetVisible(BOOL visible) override;
+
+  // ---- table properties --------------------------------------------------------------
+  void SetLayer(KvtDbOwner* layer, int kind);
+  KvtDbOwner* GetLayer() const { return m_pLayer; }
+  int GetKind() const { return m_nKind; }
+  int GetLockField() const { return m_nLockField; }
+  void SetLockField(int value);
+  int GetDispMode() const { return m_nDispMode; }
+  void SetDispMode(int mode) { m_nDispMode = mode; }
+  int GetDisplayOption() const { return m_nDispOption; }
+  void SetDisplayOption(int option) { m_nDispOption = option; }
+  const LOGFONTW& GetFont() const { return m_lfFont; }
+  void SetFont(const LOGFONTW& font);
+  int GetFontFlag() const { return m_nFontFlag; }
+  void SetFontFlag(int flag) { m_nFontFlag = flag; }
+  int GetFontValue1() const { return m_nFontValue[0]; }
+  int GetFontValue2() const { return m_nFontValue[1]; }
+  void SetFontValue1(int value);
+  void SetFontValue2(int value);
+  int GetOptionValue() const { return m_nOptionValue > 0 ? m_nOptionValue : 100; }
+  void SetOptionValue(int value);
+  DbSearchCore* GetSearchOptions() const { return m_pSearch; }
+  void SetSearchOptions(DbSearchCore* core);
+  int HasFields() const { return m_arrFields.empty() ? 0 : 1; }
+  int CanEdit(int level) const;
+  int CanEditValues(int level) const;
+  int CanEditStructure(int level) const;
+  int GetInfo(int kind);
+  int64_t GetUniqueStamp() const { return m_nUniqueStamp; }
+
+  // Outside-database link state.
+  int IsLinkActive() const { return m_bLinkActive; }
+  void SetLinkActive(int active) { m_bLinkActive = active; }
+  int IsLinkDefined() const { return m_bLinkDefined; }
+  void SetLinkDefined(int defined) { m_bLinkDefined = defined; }
+  int GetLinkRefreshState() const { return m_nLinkRefreshState; }
+  void SetLinkRefreshState(int state) { m_nLinkRefreshState = state; }
+  int IsLinkWritable() const { return m_bLinkWritable; }
+  void SetLinkWritable(int writable) { m_bLinkWritable = writable; }
+  KvtDbDaoLink& GetDaoLink() { return m_DaoLink; }
+  KvtDbAdoLink& GetAdoLink() { return m_AdoLink; }
+  CMemFile& GetLinkBuffer() { return m_LinkBuffer; }
+
+  // Pair map (first int in the high half of the key).
+  int GetPairValue(int first, int second, int* value) const;
+  void SetPairValue(int first, int second, int value);
+  void RemovePairValue(int first, int second);
+  void ClearPairMap() { m_mapPairs.clear(); }
+  const std::map<int64_t, int>& GetPairMap() const { return m_mapPairs; }
+
+  // Nested tables.
+  static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
+  void SetParentCell(const KvtDbParentCell& cell);
+  const KvtDbParentCell* GetParentCell() const { return m_pParentCell.get(); }
+  int IsNestedTable() const { return m_pParentCell ? 1 : 0; }
+  int WriteBackToParent();
+
+  // Fields of other tables that link to this one.
+  void CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list);
+  int FindLinkRefs(std::vector<KvtDbLinkRef>& list, int withCatalogues, HxProgress* progress);
+
+  // Multi-user mode.
+  int IsMultiUser() const { return m_bMultiUser; }
+  void SetMultiUser(int mode) { m_bMultiUser = mode; }
+  std::vector<KvtDbMultiUserState>& GetMultiUserStates() { return m_arrMultiUser; }
+
+  // Record window.
+  int HasRecordWindow() const { return m_pWindowReader ? 1 : 0; }
+  int LoadWindowRecord(int record);
+  // Takes ownership; null closes the window.
+  void SetWindowReader(KvtDbWindowReader* reader);
+  int GetWindowRecord() const { return m_nWindowRecord; }
+  void SetWindowRecord(int record) { m_nWindowRecord = record; }
+  std::vector<int64_t>& GetWindowOffsets() { return m_arrWindowOffsets; }
+
+  // ---- fields ---------------------------------------------------------------------------
+  int GetFieldCount() const { return static_cast<int>(m_arrFields.size()); }
+  KvtDbField* GetField(int index) const;
+  int FindField(const char16_t* name) const;
+  const char16_t* GetFieldName(int index) const;
+  int SetFieldName(int index, const char16_t* name);
+  int ResolveField(int index, _DBFIELD_DATA* reference, int depth);
+  int GetFieldType(int index, int base, int depth);
+  int GetFieldTypeEx(int index);
+  int GetFieldLinkStatus(int index) const;
+  int GetFieldLinkMode(int index) const;
+  int GetFieldLinkModeInactive(int index) const;
+  int IsCalcField(int index) const;
+  int ListFields(int view, std::vector<int>& list, int level, int options) const;
+  int ListFieldsSorted(int view, std::set<int>& set, int level) const;
+  // Findings in the order repeated, repeated apart from case, space, symbol, empty.
+  int CheckFieldNames(int counts[5], std::u16string texts[5]) const;
+  int CheckFieldNamesEx(std::vector<int> lists[5]) const;
+
+  int AddField(int type, int align, int charSize);
+  int AddFieldNamed(int type, const char16_t* name, int align, int charSize);
+  int AddFieldCopy(const KvtDbField* definition);
+  int AddFieldFromLegacy(const KvtDbFieldTemplate& record);
+  int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
+  // Takes ownership of the definition (also when it answers 0).
+  int InsertField(KvtDbField* definition);
+  int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
+  int DeleteField(int index);
+  int _DeleteField(int index);
+  int MoveField(int to, int from);
+  int _MoveField(int to, int from);
+  int DuplicateField(int position, int source);
+  void SortFields();
+  int SetFieldCharSize(int index, int size);
+  int CopyFieldValues(int target, int source, int options);
+  int RecalcStoredField(int index, HxProgress* progress);
+  int RecalcStoredFields(HxProgress* progress);
+  void RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map);
+  void RefreshField(int index);
+  int LinkToTable(KvtDb* linked, int index);
+  void Refresh(unsigned options);
+  // Deletes every field (loading replaces the fields of a table).
+  void RemoveAllFields();
+
+  // ---- records, status bytes, selection ------------------------------------------------
+  int GetRecordCount() const { return m_nRecords; }
+  int GetCapacity() const { return m_nCapacity; }
+  int GetHeaderRecordCount() const { return m_nHeaderRecords; }
+  void SetHeaderRecordCount(int n) { m_nHeaderRecords = n; }
+  int SetRecordCount(int n);
+  int Reserve(int row);
+  int ReserveMore(int n);
+  int IsRowValid(int row) const { return row >= kDbFirstRow && row < m_nCapacity; }
+
+  int IsRecordValid(int record);
+  int GetValidRecord(int i, int* record) const;
+  int IndexOfValidRecord(int record, int* index) const;
+  const std::vector<int>& GetValidList() const { return m_arrValid; }
+  // Rebuilds the valid-record list from the layer or the multi-user states.
+  void RebuildValidRecords();
+
+  int GetSelectedCount() const { return static_cast<int>(m_arrSelection.size()); }
+  int GetSelectedRecord(int i, int* record) const;
+  int IsSelected(int record) const;
+  int FindSelected(int record, int* position) const;
+  void GetSelection(std::vector<int>& out) const { out = m_arrSelection; }
+  void GetSelectionVector(std::vector<int>& out) const { out = m_arrSelection; }
+  const std::vector<int>& Selection() const { return m_arrSelection; }
+  void SetSelection(const std::vector<int>& records);
+  void SetSelectionVector(const std::vector<int>& records) { SetSelection(records); }
+  void ClearSelection();
+  int AddSelected(int record, int normalise);
+  int RemoveSelected(int record);
+  void NormaliseSelection();
+  int SelectChanged(int add);
+  int GetSelectionChangeCount() const { return m_nSelChangeCount; }
+
+  void ClearStatus();
+  int GetStatus(int row) const;
+  const std::vector<BYTE>& GetStatusBytes() const { return m_arrStatus; }
+
+  int ClearRecord(int row);
+  int InitRecord(int row, int source, int number);
+  int CopyRecordEx(int target, int source, int options);
+  int CopyRecord(int target, int source, KvtDb* sourceTable);
+  int CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map);
+  int BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const;
+  int MoveRows(int target, int source, int count);
+  int HasData(int row);
+  int AddRecords(int count, int templ);
+  int InsertRecords(int position, int count, int templ);
+  int DeleteRecords(int position, int count);
+  int DeleteSelected();
+  int MoveRecords(int to, int from, int count);
+  // Keeps the records whose byte is 1, in order (one byte per record from record 1).
+  int KeepRecords(const std::vector<uint8_t>& keep);
+
+  int CompareRecords(int a, int b);
+  int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
+  int CompareRecordsWith(int a, int b, KvtDb* other);
+  int CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map);
+
+  // ---- auto-number fields ---------------------------------------------------------------
+  void NumberRecord(int row);
+  void RenumberAutoFields();
+  // Columns hold rows 0 .. n + 1.
+  static void RenumberIntColumn(int32_t* column, int n);
+  static void RenumberInt64Column(int64_t* column, int n);
+  static void RenumberRealColumn(double* column, int n);
+
+  // ---- reading values ------------------------------------------------------------------------
+  int GetData(int field, int record, _DBFIELD_DATA* out, int depth);
+  int GetDataList(int field, int record, KvtDbDataList* list, int depth);
+  const void* GetRawValue(int field, int record, int followMap, KvtDbField** fieldOut = nullptr);
+  int GetText(int field, int record, char16_t* buffer, int capacity, int follow);
+  int GetTextEx(int field, int record, char16_t* buffer, int capacity, int depth);
+  int GetDispText(int field, int record, char16_t* buffer, int capacity, int follow,
+                  const char16_t* separator = nullptr);
+  int GetDispTextEx(int field, int record, char16_t* buffer, int capacity, int depth,
+                    const char16_t* separator = nullptr);
+  int GetTextJoined(int field, int record, char16_t* buffer, int capacity, int follow);
+  int GetTextJoinedEx(int field, int record, char16_t* buffer, int capacity, int depth);
+  int GetTextList(int field, int record, std::vector<std::u16string>* list);
+  int GetSearchText(int field, int record, char16_t* buffer, int capacity, int follow);
+  int GetSearchTextEx(int field, int record, char16_t* buffer, int capacity, int depth);
+  // Conveniences over GetTextEx and GetDispTextEx (empty on failure).
+  std::u16string GetTextString(int field, int record, int depth = 1);
+  std::u16string GetDispTextString(int field, int record, int depth = 0);
+  int GetInt(int field, int record, int depth = 1);
+  int64_t GetInt64(int field, int record, int depth = 1);
+  double GetDouble(int field, int record, int depth = 1);
+  COLORREF GetColor(int field, int record, int depth = 1);
+  int GetBlob(int field, int record, KvtDbBlobView* view, int depth);
+  KvtDb* OpenNestedTable(int field, int record, int depth);
+
+  // ---- setting values -------------------------------------------------------------------------
+  int SetText(int field, int record, const char16_t* text, int flags = 0);
+  int SetRawValue(int field, int record, const void* bytes, int flags = 0);
+  int SetInt(int field, int record, int value);
+  int SetInt64(int field, int record, int64_t value);
+  int SetDouble(int field, int record, double value);
+  int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
+  int SetBlob(int field, int record, const KvtDbBlobView* view, int flags = 0);
+  int SetBlobFromDocument(int field, int record, KvtBase* document, int flags = 0);
+  // A packed record block (free with std::free), null when no field has bytes.
+  void* PackRecord(int record, const std::vector<int>* fields);
+  int UnpackRecord(int record, const void* block);
+
+  // ---- change marks, time stamps, undo -------------------------------------------------
+  void MarkRecordChanged(int record);
+  int GetChangeCount() const { return m_nChangeCount; }
+  void ResetChangeCount() { m_nChangeCount = 0; }
+  int SuppressChangeMarks(int suppress);
+  int GetUndoDepth() const { return m_nUndoDepth; }
+  void SetUndoDepth(int depth);
+  void PushUndo(int field, int record, int flags);
+  void PushRedo(int field, int record, int flags) { PushUndo(field, record, flags | 1); }
+  void DropLastUndo();
+  int BeginUndoStep();
+  int EnableUndo(int flag);
+  void ClearUndo();
+  int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  int DescribeUndo(std::vector<std::u16string>* texts);
+  int DescribeRedo(std::vector<std::u16string>* texts);
+  const std::vector<KvtDbUndoRecord>& GetUndoList() const { return m_arrUndo; }
+  const std::vector<KvtDbUndoRecord>& GetRedoList() const { return m_arrRedo; }
+  const std::vector<int>& GetUndoSteps() const { return m_arrUndoSteps; }
+  const std::vector<int>& GetRedoSteps() const { return m_arrRedoSteps; }
+
+  // ---- comparison, distinct values, helpers -----------------------------------------------
+  static int CompareValues(const void* a, const void* b, int baseType);
+  int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
+                        HxProgress* progress);
+  KvtDb* CopyLive();
+  int GetKeyText(int record, char16_t* buffer, int capacity);
+  int CountMenuFields() const;
+  int MenuFieldToIndex(int n) const;
+  int IndexToMenuField(int index) const;
+
+  // ---- linked records -------------------------------------------------------------------------
+  int FindLinkedRecord(int field, int record, int* next = nullptr);
+  int FindLinkRecords(int field, int record, int first, int* next = nullptr);
+  int SearchLinkKey(int ownField, int linkedField, int record, int first, int last, int* next, KvtDb* linked);
+  int BuildLinkIndex(int field, HxProgress* progress);
+  void ClearLinkIndex(int field);
+
+private:
+  struct UndoPick;
+  void DeleteFields();
+  KvtDbField* TakeField(int index);
+  // The access rule shared by the level checks: owner layer, then project, then own.
+  BOOL CheckOwners(int check, int level) const;
+  int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
+  int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
+  void RemapAll(const std::vector<int>& map);
+  void ConvertColorStorage(KvtDbField* field, bool fromCmyk);
+  int ComputeValue(int field, int record, _DBFIELD_DATA* out);
+  int StoreText(int field, int record, const char16_t* text, int flags);
+  int StoreRecordText(int field, int record, const char16_t* text, int storage, int flags);
+  int StoreString(KvtDbField* field, int record, const char16_t* text);
+  int RebuildStringPool(KvtDbField* field);
+  int SetOnUnion(int field, int record, const void* value, int flags, bool text);
+  int SetNumber(int field, int record, int kind, int64_t i, double d);
+  void StampRecordTime(int record);
+  void SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* field, int record);
+  void SaveColumn(std::vector<uint8_t>& data, KvtDbField* field) const;
+  void RestoreColumn(int field, const uint8_t* data, size_t length, bool viaRaw);
+  void RestoreField(const KvtDbUndoRecord& entry);
+  int UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  void AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts);
+  int ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo);
+  int SearchKeyValue(int ownField, int record, int* kind, std::u16string* text, int64_t* number);
+  int LinkedKeyValue(KvtDbField* field, int linkedField, int record, int* kind, std::u16string* text,
+                     int64_t* number);
+
+  KvtDbOwner* m_pLayer = nullptr;
+  int m_nKind = 0;
+  std::unique_ptr<KvtDbParentCell> m_pParentCell;
+  std::vector<KvtDbField*> m_arrFields;  // owned
+  int m_nLockField = 0;
+  int m_nRecords = 0;
+  int m_nCapacity = 1;
+  int m_nHeaderRecords = 0;
+  int m_nDispMode = 0;
+  int m_nDispOption = 0;
+  LOGFONTW m_lfFont{};
+  int m_nFontFlag = 0;
+  int m_nFontValue[2] = {0, 0};
+  std::vector<int> m_arrSelection;
+  std::vector<int> m_arrValid;
+  std::vector<BYTE> m_arrStatus;
+  int m_bLinkActive = 0;
+  int m_bLinkDefined = 0;
+  int m_nLinkRefreshState = 0;
+  int m_bLinkWritable = 0;
+  KvtDbDaoLink m_DaoLink;
+  KvtDbAdoLink m_AdoLink;
+  CMemFile m_LinkBuffer{1024};
+  DbSearchCore* m_pSearch = nullptr;  // owned (freed through the services)
+  int m_bLinkGuard = 0;
+  int m_nUndoDepth = 50;
+  std::vector<KvtDbUndoRecord> m_arrUndo;
+  std::vector<KvtDbUndoRecord> m_arrRedo;
+  std::vector<int> m_arrUndoSteps;
+  std::vector<int> m_arrRedoSteps;
+  int m_bUndoRecording = 1;
+  int m_nOptionValue = 100;
+  int m_nSelChangeCount = 0;
+  std::map<int64_t, int> m_mapPairs;
+  int m_nWindowRecord = -9999;
+  std::unique_ptr<KvtDbWindowReader> m_pWindowReader;
+  std::vector<int64_t> m_arrWindowOffsets;
+  int m_bSuppressMarks = 0;
+  int m_nChangeCount = 0;
+  int m_bMultiUser = 0;
+  std::vector<KvtDbMultiUserState> m_arrMultiUser;
+  int64_t m_nUniqueStamp = 0;
+};
+
+// Splits at "RGB(,:)" and reads three integers: red | green << 8 | blue << 16.
+// 0 (and colour 0) with fewer than three tokens.
+int ParseRgbText(const char16_t* text, COLORREF* color);
+// Locale order of texts (-1, 0, 1) and the strict "sorts before" of it.
+int CompareTextLocale(const char16_t* a, const char16_t* b);
+bool LessTextLocale(const std::u16string& a, const std::u16string& b);
+int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b);
+int CompareInt(const int* a, const int* b);
+// Replaces every "-" and ":" with "_"; 1 when something was replaced.
+int ReplaceDashColon(char16_t* text);

@@ -1,0 +1,36 @@
+// What an attribute table asks of the layer that owns it: element counts and
+// live tests for its rows, the members of a union, element time stamps and
+// change tracking. The layer implements this interface and hands itself to
+// KvtDb::SetLayer; a free table has no owner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class KvtBase;
+class KvtDb;
+
+class KvtDbOwner {
+public:
+  virtual ~KvtDbOwner() = default;
+
+  // The layer as a document: its ID, project and access rights.
+  virtual KvtBase* GetOwnerDocument() = 0;
+  // Number of elements of the kind (1 arc, 2 node, 3 polygon, 4 point, 5 mesh
+  // cell), deleted ones included.
+  virtual int GetElementCount(int kind) = 0;
+  // 1 when the element of the kind exists and is not deleted (option 1: the
+  // test that table rows use).
+  virtual int IsLive(int kind, int element, int option) = 0;
+  // Appends the live elements of the kind in ascending order; their count.
+  virtual int ListLiveElements(int kind, std::vector<int>& elements) = 0;
+  // The live members of the union of the kind that holds the element, in
+  // `members`; their count, 0 when the element belongs to no union.
+  virtual int GetUnionMembers(int kind, int element, std::vector<int>& members) = 0;
+  // Stamps the element's modification time (time 0: now).
+  virtual void SetTime(int kind, int element, int64_t time) = 0;
+  // 1 when either change-tracking mode of the layer is on.
+  virtual int IsTrackingChanges() = 0;
+  // The layer's table of the kind, null when it has none.
+  virtual KvtDb* GetDb(int kind) = 0;
+};

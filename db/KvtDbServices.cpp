@@ -1,0 +1,32 @@
+// The default answers of the services a table asks of the layers above it,
+// and the process-wide slot that holds the installed implementation.
+#include "db/KvtDbServices.h"
+
+#include <atomic>
+
+int KvtDbServices::CalcFieldValue(KvtDb&, int, int, double* number, std::u16string* text) {
+  if (number) *number = 0.0;
+  if (text) text->clear();
+  return kDbCalcNone;
+}
+
+int KvtDbServices::GetRankValue(KvtDb&, int, int) { return 0; }
+int KvtDbServices::CompileCalcField(KvtDb&, int) { return 0; }
+void KvtDbServices::RefreshRankDef(KvtDb&, int) {}
+BOOL KvtDbServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
+void KvtDbServices::MarkProjectModified(KvtMgr*) {}
+KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }
+KvtDb* KvtDbServices::FindDbByNameInProject(KvtMgr*, const std::u16string&) { return nullptr; }
+void KvtDbServices::ListAllLayers(std::vector<KvtDbOwner*>&) {}
+int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
+DbSearchCore* KvtDbServices::NewSearchCore() { return nullptr; }
+void KvtDbServices::DeleteSearchCore(DbSearchCore*) {}
+
+namespace {
+KvtDbServices g_defaults;
+std::atomic<KvtDbServices*> g_services{&g_defaults};
+}  // namespace
+
+void KvtDbSetServices(KvtDbServices* services) { g_services.store(services ? services : &g_defaults); }
+
+KvtDbServices& KvtDbGetServices() { return *g_services.load(); }

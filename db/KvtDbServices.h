@@ -1,0 +1,83 @@
+// What an attribute table asks of the layers above the table model: the
+// field calculation language (formulas and ranks), the project a table
+// belongs to, multi-user tables and the record search options. The library
+// above installs one implementation at start-up (KvtDbSetServices); until
+// then every table uses the defaults of this base class: no formula value,
+// rank 0, no project lookups, projects allow everything, no multi-user store.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+class KvtBase;
+class KvtDb;
+class KvtMgr;
+class DbSearchCore;
+class KvtDbOwner;
+
+// Kinds of the access checks handed to KvtDbServices::ProjectCheck.
+enum KvtDbCheck : int {
+  kDbCheckEditable = 0,
+  kDbCheckEditable2 = 1,
+  kDbCheckView = 2,
+  kDbCheckEdit = 3,
+  kDbCheckEdit2 = 4,
+  kDbCheckAdmin = 5,
+};
+
+// Record operations that a multi-user table hands over (KvtDbServices::MultiUserOp).
+enum KvtDbMultiUserOp : int {
+  kDbMuAdd = 1,       // a = count, b = template
+  kDbMuInsert = 2,    // a = position, b = count, c = template
+  kDbMuDelete = 3,    // a = position, b = count
+  kDbMuDeleteSelected = 4,
+  kDbMuMove = 5,      // a = to, b = from, c = count
+};
+
+// Result kinds of KvtDbServices::CalcFieldValue.
+enum : int { kDbCalcNone = 0, kDbCalcNumber = 1, kDbCalcText = 2 };
+
+class KvtDbServices {
+public:
+  virtual ~KvtDbServices() = default;
+
+  // ---- field calculation ---------------------------------------------------
+  // Evaluates the formula of a calculated field for a row: kDbCalcNumber with
+  // *number, kDbCalcText with *text, kDbCalcNone when there is no value (the
+  // table then reads the number 0).
+  virtual int CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text);
+  // The rank of a rank field's reference value for a row.
+  virtual int GetRankValue(KvtDb& table, int field, int record);
+  // Compiles the formula of a calculated field; 1 when it compiled.
+  virtual int CompileCalcField(KvtDb& table, int field);
+  // Binds a rank field's definition to the table again.
+  virtual void RefreshRankDef(KvtDb& table, int field);
+
+  // ---- projects --------------------------------------------------------------
+  // Access check of a project (KvtDbCheck kinds); 1 passes.
+  virtual BOOL ProjectCheck(KvtMgr* project, int check, int level);
+  // Marks a project modified.
+  virtual void MarkProjectModified(KvtMgr* project);
+  // A table of the project by path or title (null when none).
+  virtual KvtDb* FindDbInProject(KvtMgr* project, const std::u16string& pathOrTitle);
+  // A table of the project by title (null when none).
+  virtual KvtDb* FindDbByNameInProject(KvtMgr* project, const std::u16string& title);
+  // Appends every layer of every project of the process.
+  virtual void ListAllLayers(std::vector<KvtDbOwner*>& layers);
+
+  // ---- multi-user tables and outside databases --------------------------------
+  // Performs a record operation of a multi-user table; its answer.
+  virtual int MultiUserOp(KvtDb& table, int op, int a, int b, int c);
+
+  // ---- record search options ---------------------------------------------------
+  // A new options object for a new table (null: none); DeleteSearchCore frees one.
+  virtual DbSearchCore* NewSearchCore();
+  virtual void DeleteSearchCore(DbSearchCore* core);
+};
+
+// Installs the services (start-up only; null restores the defaults). The
+// object must outlive every table.
+void KvtDbSetServices(KvtDbServices* services);
+KvtDbServices& KvtDbGetServices();

@@ -1,0 +1,104 @@
+#include "doc/KvtFileReplace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "util/HxFile.h"
+#include "util/HxFileOps.h"
+#include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+
+namespace {
+
+// The process's file-creation mask (read without changing it).
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return mask;
+}
+
+}  // namespace
+
+// The access lists of the old file, as far as this system has them: mode
+// bits and owner. A new file gets the mode of a freshly created one, since
+// mkstemp made the temporary file private.
+void KvtKeepFileAccess(const std::u16string& target, const std::u16string& written) {
+  std::string to = HxOsPath(written);
+  if (to.empty()) return;
+  struct stat st;
+  std::string from = HxOsPath(target);
+  if (!from.empty() && ::stat(from.c_str(), &st) == 0) {
+    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+      // Only the owner's group may be kept without privileges.
+      [[maybe_unused]] int ignored = ::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    }
+    ::chmod(to.c_str(), st.st_mode & 07777);
+  } else {
+    ::chmod(to.c_str(), 0666 & ~CurrentUmask());
+  }
+}
+
+std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolder) {
+  HxPathParts parts(target.c_str());
+  std::u16string prefix = parts.Name();
+  prefix.push_back(u'-');
+  std::u16string folder;  // empty: the temporary folder
+  if (!inTempFolder) {
+    folder = parts.GetFolder();
+    if (folder.empty()) folder.push_back(u'.');
+  }
+  return HxMakeTempFile(prefix, parts.Extension(), folder);
+}
+
+bool KvtCanReplace(const std::u16string& target) {
+  std::string os = HxOsPath(target);
+  struct stat st;
+  if (os.empty() || ::stat(os.c_str(), &st) != 0) return true;
+  if (!(st.st_mode & S_IWUSR)) return false;
+  // An exclusive open succeeds only when nobody else has the file open.
+  HxFile probe;
+  CFileException error;
+  if (probe.Open(target.c_str(), CFile::modeRead | CFile::shareExclusive | CFile::typeBinary, &error)) return true;
+  return error.m_cause != CFileException::sharingViolation;
+}
+
+void KvtRemoveFile(const std::u16string& path) {
+  std::string os = HxOsPath(path);
+  if (!os.empty()) ::unlink(os.c_str());
+}
+
+void KvtGenerationCopy::Make(const std::u16string& target, const std::u16string& copy) {
+  std::string from = HxOsPath(target), to = HxOsPath(copy);
+  if (from.empty() || to.empty() || !HxFileExists(target.c_str())) return;
+  m_target = target;
+  m_copy = copy;
+  if (::link(from.c_str(), to.c_str()) == 0 ||
+      (errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0)) {
+    m_state = kLinked;
+  } else if (HxMoveFile(target.c_str(), copy.c_str())) {
+    m_state = kMoved;
+  }
+}
+
+void KvtGenerationCopy::Restore() {
+  if (m_state == kLinked) {
+    KvtRemoveFile(m_copy);
+  } else if (m_state == kMoved) {
+    HxMoveFile(m_copy.c_str(), m_target.c_str());
+  }
+  m_state = kNone;
+}

@@ -1,0 +1,44 @@
+// The steps of replacing a file safely, shared by every document and record
+// that saves by path: a new temporary file beside the target, the old file's
+// permissions and owner carried over, an optional numbered generation copy
+// of the old file that can be undone, and the rename that replaces the
+// target in one step.
+#pragma once
+
+#include <string>
+
+// A new, empty file "<folder><name>-XXXXXX<ext>" beside `target` (made with
+// mkstemp, so the name is never shared), or in the temporary folder when
+// `inTempFolder` is set. Empty when none can be made.
+std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolder);
+
+// Gives `written` the permissions and owner of `target` (the file it is to
+// replace), or, with no target yet, those of a newly created file. Failures
+// are not reported.
+void KvtKeepFileAccess(const std::u16string& target, const std::u16string& written);
+
+// Whether `target` may be replaced as a Windows rename would allow: false
+// while it is read-only or held open by another opener (the file layer's
+// sharing locks), true when it is free or does not exist.
+bool KvtCanReplace(const std::u16string& target);
+
+// Removes a file by its stored path; nothing when it is missing.
+void KvtRemoveFile(const std::u16string& path);
+
+// The old file's numbered generation copy, made before the new file replaces
+// it and undone when the replacement fails.
+class KvtGenerationCopy {
+public:
+  // Makes `copy` name the target's file (a hard link: the target stays in
+  // place until the rename replaces it); where links are refused the target
+  // is moved instead. Without either the save goes on without a copy. An
+  // existing `copy` is replaced.
+  void Make(const std::u16string& target, const std::u16string& copy);
+  // Puts things back as they were before Make.
+  void Restore();
+
+private:
+  enum State { kNone, kLinked, kMoved };
+  State m_state = kNone;
+  std::u16string m_target, m_copy;
+};
