@@ -45,6 +45,10 @@ public:
   KvtMetafile();
   ~KvtMetafile() override;
 
+  // Both bases read XML: the document by path, the frame from its element.
+  using KvtBase::ReadXml;
+  using CoordInfo::ReadXml;
+
   static int GetCount();
   static int GetAll(std::vector<KvtMetafile*>& out);
   static KvtMetafile* FromId(int id);

@@ -1,8 +1,8 @@
 // The XML form of KvtMetafile: title, frame and the path of an ".emf" file
 // saved beside the XML document.
-#include <cctype>
-
+#include "doc/KvtBaseParser.h"
 #include "doc/KvtMetafile.h"
+#include "doc/StyleXml.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
@@ -12,19 +12,8 @@
 
 namespace {
 
-// Longest base name of a saved metafile.
+// Longest title taken as a base name.
 constexpr size_t kMaxBaseName = 260;
-
-// The base name with every character that is not printable, and every ":",
-// "/", "\" and ".", made "_".
-std::u16string SafeName(const std::u16string& text) {
-  std::u16string out = text.substr(0, kMaxBaseName);
-  for (char16_t& c : out) {
-    const bool printable = c >= 0x80 || std::isprint(static_cast<int>(c));
-    if (!printable || c == u':' || c == u'/' || c == u'\\' || c == u'.') c = u'_';
-  }
-  return out;
-}
 
 // Saves the metafile as "<name>.emf" in the folder of pictures beside the
 // XML file; the file's path, or an empty text when there is nothing to save
@@ -36,8 +25,10 @@ std::u16string SaveMetafileBesideXml(HxXmlWriter* writer, const KvtMetafile& met
   std::u16string base = metafile.GetPathName();
   if (base.empty()) base = metafile.GetPathNameRaw();
   base = base.empty() ? metafile.GetTitle() : std::u16string(HxPathParts(base.c_str()).Name());
-  const std::u16string safe = SafeName(base);
-  // The writer numbers the pictures of one name within the document.
+  std::u16string safe;
+  MakeSafeFileName(base.substr(0, kMaxBaseName), safe);
+  // The writer numbers the pictures of one name within the document (the
+  // counters the style pictures use).
   const std::u16string key = u"Picture:" + safe;
   const int n = writer->GetMappedId(key) + 1;
   writer->SetMappedId(key, n);
@@ -53,7 +44,7 @@ void KvtMetafile::OnXmlStart(COXParserElement*, KvtBaseParser*) {}
 void KvtMetafile::OnXmlEnd(COXParserElement*, KvtBaseParser*) {}
 void KvtMetafile::OnXmlClose(KvtBaseParser*) { SetModified(FALSE); }
 
-int KvtMetafile::OnXmlElement(COXParserElement* element, KvtBaseParser*) {
+int KvtMetafile::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
   if (!element || element->GetName() != u"KvtMetafile") return 0;
   for (int i = 0; i < element->NumObjects(); ++i) {
     const COXParserObject* object = element->GetObject(i);
@@ -64,8 +55,10 @@ int KvtMetafile::OnXmlElement(COXParserElement* element, KvtBaseParser*) {
     } else if (e->GetName() == u"CoordInfo") {
       CoordInfo::ReadXml(e);
     } else if (e->GetName() == u"MetafilePath") {
-      // A file that does not load leaves the object without a metafile.
-      if (!LoadFromFile(HxXmlElementText(e))) Replace(nullptr);
+      // Beside the XML document only; a file that does not load leaves the
+      // object without a metafile.
+      const std::u16string path = parser ? parser->ResolvePath(HxXmlElementText(e)) : HxXmlElementText(e);
+      if (path.empty() || !LoadFromFile(path)) Replace(nullptr);
     }
   }
   SetModified(FALSE);

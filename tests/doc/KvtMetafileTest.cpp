@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "doc/KvtBaseParser.h"
 #include "doc/KvtMetafile.h"
 #include "platform/clip/Clipboard.h"
 #include "tests/util/HxTestDir.h"
@@ -317,6 +318,42 @@ TEST(KvtMetafile, XmlFormSavesTheMetafileBesideTheDocument) {
   EXPECT_EQ(back.GetHandle(), nullptr);
   EXPECT_EQ(back.GetTitle(), u"T");
   EXPECT_EQ(ReadXmlText(u"<Other/>", back), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtMetafile, XmlFileRoundTripThroughTheDocumentReader) {
+  HxTestDir dir;
+  KvtMetafile m;
+  m.SetTitle(u"Sheet");
+  m.SetHandle(Handle(SmallEmf(11, 12)));
+  const std::u16string path = dir.WPath("sheet.xml");
+  ASSERT_TRUE(m.SaveXml(path));
+  KvtMetafile back;
+  ASSERT_TRUE(back.ReadXml(path));
+  EXPECT_EQ(back.GetTitle(), u"Sheet");
+  EXPECT_EQ(BitsOf(back), SmallEmf(11, 12));
+  EXPECT_FALSE(back.IsModified());
+}
+
+TEST(KvtMetafile, XmlMetafilePathOutsideTheDocumentFolderIsNotLoaded) {
+  HxTestDir dir, elsewhere;
+  const std::vector<BYTE> emf = SmallEmf();
+  elsewhere.Write("x.emf", std::string(emf.begin(), emf.end()));
+  dir.Write("x.emf", std::string(emf.begin(), emf.end()));
+  KvtBaseParser parser;
+  parser.SetDocPath(dir.WPath("doc.xml"));
+  for (auto [where, loads] : {std::pair{elsewhere.WPath("x.emf"), false}, std::pair{std::u16string(u"x.emf"), true}}) {
+    HxXmlParser text;
+    const std::u16string xml = u"<KvtMetafile><MetafilePath>" + where + u"</MetafilePath></KvtMetafile>";
+    ASSERT_EQ(text.ParseText(xml.c_str()), 1);
+    auto* element = static_cast<COXParserElement*>(text.GetRoot()->GetObject(0));
+    KvtMetafile m;
+    ASSERT_EQ(m.OnXmlElement(element, &parser), 1);
+    EXPECT_EQ(m.GetHandle() != nullptr, loads) << HxUtf8FromU16(where);
+  }
 }
 
 }  // namespace
