@@ -11,6 +11,7 @@
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxSysInfo.h"
+#include "util/HxXmlFile.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtMetafile, KvtBase)
 
@@ -105,15 +106,15 @@ int KvtMetafile::SaveAs(const std::u16string& path) const {
   if (!m_hEmf) return 0;
   std::vector<BYTE> bits(GetEnhMetaFileBits(m_hEmf, 0, nullptr));
   GetEnhMetaFileBits(m_hEmf, static_cast<UINT>(bits.size()), bits.data());
-  std::unique_ptr<CFile> file(HxOpenWriteFile(path.c_str()));
+  // Written beside the target and renamed into place when complete.
+  std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
   if (!file) return 0;
   try {
     DocWriteBytes(file.get(), bits.data(), bits.size(), 0, {});
-    file->Close();
   } catch (const CFileException&) {
     return 0;
   }
-  return 1;
+  return file->Commit();
 }
 
 int KvtMetafile::PasteFromClipboard() {
