@@ -141,7 +141,10 @@ int KvtMetafile::PasteFromClipboard() {
 
 BOOL KvtMetafile::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   BOOL ok = KvtBase::LoadFile(path, error, progress);
-  if (!ok) ok = LoadFromFile(path);
+  if (!ok && LoadFromFile(path)) {
+    ok = TRUE;
+    if (error) *error = KvtErrNone;  // the block reader's complaint no longer applies
+  }
   if (ok) SetPathName(path);
   return ok;
 }

@@ -237,9 +237,14 @@ TEST(KvtMetafile, FilesByPath) {
 
   // LoadFile takes the block image first, then the metafile file itself.
   KvtMetafile loaded;
-  ASSERT_TRUE(loaded.LoadFile(dir.WPath("drawing.emf")));
+  int error = -1;
+  ASSERT_TRUE(loaded.LoadFile(dir.WPath("drawing.emf"), &error));
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(loaded.GetPathName(), dir.WPath("drawing.emf"));
   EXPECT_EQ(BitsOf(loaded), emf);
+  KvtMetafile missing;
+  EXPECT_FALSE(missing.LoadFile(dir.WPath("missing.emf"), &error));
+  EXPECT_NE(error, 0);
 }
 
 TEST(KvtMetafile, PasteTakesACopyOfTheClipboardMetafile) {
