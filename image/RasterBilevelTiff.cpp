@@ -133,7 +133,14 @@ bool LoadBilevelTiff(const std::u16string& path, std::vector<uint8_t>& dib) {
 
   const tmsize_t lineSize = TIFFScanlineSize(tif.get());
   if (lineSize <= 0 || static_cast<uint64_t>(lineSize) > stride) return false;
-  std::vector<uint8_t> out(sizeof(BITMAPINFOHEADER) + sizeof palette + static_cast<size_t>(stride * height), 0);
+  // Rows are taken top first as they decode, so a damaged file that claims a
+  // huge picture fails before memory is spent on it.
+  std::vector<uint8_t> rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.resize(rows.size() + static_cast<size_t>(stride), 0);
+    if (TIFFReadScanline(tif.get(), rows.data() + rows.size() - stride, y, 0) < 0) return false;
+  }
+  std::vector<uint8_t> out(sizeof(BITMAPINFOHEADER) + sizeof palette + rows.size(), 0);
   BITMAPINFOHEADER head{};
   head.biSize = sizeof head;
   head.biWidth = static_cast<LONG>(width);
@@ -141,13 +148,13 @@ bool LoadBilevelTiff(const std::u16string& path, std::vector<uint8_t>& dib) {
   head.biPlanes = 1;
   head.biBitCount = 1;
   head.biCompression = BI_RGB;
-  head.biSizeImage = static_cast<DWORD>(stride * height);
+  head.biSizeImage = static_cast<DWORD>(rows.size());
   head.biClrUsed = 2;
   std::memcpy(out.data(), &head, sizeof head);
   std::memcpy(out.data() + sizeof head, palette, sizeof palette);
   uint8_t* pixels = out.data() + sizeof head + sizeof palette;
   for (uint32_t y = 0; y < height; ++y)
-    if (TIFFReadScanline(tif.get(), pixels + (height - 1 - y) * stride, y, 0) < 0) return false;
+    std::memcpy(pixels + (height - 1 - y) * stride, rows.data() + y * stride, static_cast<size_t>(stride));
   dib = std::move(out);
   return true;
 }

@@ -157,3 +157,30 @@ TEST(RasterPictureHooks, BadPicturesAreRefusedWithoutLeavingFiles) {
   EXPECT_FALSE(RasterLoadPicture(u"", out));
   EXPECT_TRUE(out.empty());
 }
+
+TEST(RasterPictureHooks, DamagedTiffPicturesLoadOrFailCleanly) {
+  HxTestDir dir;
+  const std::vector<uint8_t> dib = MakeDib(64, 32, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+  ASSERT_TRUE(RasterSavePicture(dib.data(), dib.size(), dir.WPath("good.tif")));
+  const std::string good = dir.Read("good.tif");
+  std::vector<uint8_t> out;
+  dir.Write("cut.tif", good.substr(0, good.size() / 2));
+  EXPECT_FALSE(RasterLoadPicture(dir.WPath("cut.tif"), out));
+  // Bounded random damage: every outcome is a clean answer.
+  uint32_t s = 12345;
+  for (int round = 0; round < 100; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 3; ++k) {
+      s = s * 1664525u + 1013904223u;
+      bad[(s >> 8) % bad.size()] ^= static_cast<char>(1u << ((s >> 4) & 7));
+    }
+    dir.Write("bad.tif", bad);
+    out.clear();
+    if (RasterLoadPicture(dir.WPath("bad.tif"), out)) {
+      ASSERT_GE(out.size(), 48u);
+      BITMAPINFOHEADER head;
+      std::memcpy(&head, out.data(), sizeof head);
+      EXPECT_EQ(out.size(), 48u + static_cast<size_t>((head.biWidth + 31) / 32 * 4) * head.biHeight);
+    }
+  }
+}
