@@ -2,6 +2,7 @@
 // quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
+#include "platform/win/WinGlobal.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -41,7 +42,10 @@ std::vector<uint8_t> OurEncode() {
   RASTERDESC d = MapImage();
   void* block = nullptr;
   SaveJpegDescToMemoryEx(&block, &d, 75, 0);
-  std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + RasterGlobalSize(block));
+  // The block is a handle: its bytes are reached through GlobalLock.
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+  std::vector<uint8_t> out(bytes, bytes + RasterGlobalSize(block));
+  GlobalUnlock(block);
   RasterGlobalFree(block);
   return out;
 }

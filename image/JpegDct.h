@@ -2,6 +2,8 @@
 // Moschytz in 13-bit fixed point (the "islow" transform of libjpeg).
 #pragma once
 
+#include "image/JpegSimd.h"
+
 #include <cstdint>
 
 // Dequantises coef (natural order) by quant and writes the 8 x 8 samples,
@@ -10,3 +12,12 @@ void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stri
 // Forward transform of 8 x 8 samples (stride between rows); the results are
 // eight times the true coefficients, natural order.
 void JpegFdct(const uint8_t* in, int stride, int32_t* out);
+
+// The transforms on a chosen code path, for tests that hold the paths to the
+// same results (JpegIdct and JpegFdct take JpegBestPath). The inverse
+// transform computes in 32 bits and turns to JpegIdctWide (64 bits
+// throughout) for a block whose values could overflow 32 bits, so every path
+// gives the samples of JpegIdctWide.
+void JpegIdctOn(JpegPath path, const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out);
+void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);

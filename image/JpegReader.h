@@ -59,7 +59,19 @@ public:
   // Entropy bits. Reading stops at markers (zeros are supplied there); at
   // the end of the data, taking a bit that is not there raises JPEG_D_EOD.
   void ResetBits() { m_acc = 0; m_bits = 0; m_padBits = 0; m_atEnd = false; }
-  int DecodeSymbol(const JpegHuffTable& t);
+  int DecodeSymbol(const JpegHuffTable& t) {
+    if (m_bits < 16) Fill();
+    const int look = static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF);
+    const int len = t.lookLen[look];
+    if (len == 0) return DecodeLongSymbol(t);
+    m_bits -= len;
+    CheckPad();
+    return t.lookSym[look];
+  }
+  // Makes sure that n bits (up to 57) can be taken without another fill.
+  void Need(int n) {
+    if (m_bits < n) Fill();
+  }
   int GetBits(int n) {
     if (n == 0) return 0;
     if (m_bits < n) Fill();
@@ -99,6 +111,7 @@ public:
 
 private:
   void Fill();
+  int DecodeLongSymbol(const JpegHuffTable& t);
   void CheckPad() {
     if (m_atEnd && m_bits < m_padBits) throw JpegFailure{JPEG_D_EOD};
   }

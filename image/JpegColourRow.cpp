@@ -1,0 +1,100 @@
+#include "image/JpegColourRow.h"
+
+#include "image/JpegTables.h"
+
+#include <cstring>
+
+// Vector helpers here are always inlined: the calling convention of 32-byte
+// vectors (which differs with and without AVX) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+// n / 65536 rounded toward zero, as the decoder's tables divide.
+JPEG_INLINE JpegV8 TruncDiv65536(JpegV8 n) { return (n + ((n >> 31) & 65535)) >> 16; }
+
+JPEG_INLINE JpegV8u8 Clamp8(JpegV8 v) {
+  v = v < 0 ? 0 : v;
+  return JpegLowBytes(v > 255 ? 255 : v);
+}
+
+// Pixels converted in whole groups of eight; returns how many.
+JPEG_INLINE int YccLanes(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const JpegV8 yy = JpegLoadBytes(y + x), xb = JpegLoadBytes(cb + x) - 128, xr = JpegLoadBytes(cr + x) - 128;
+    const JpegV8u8 r = Clamp8(yy + TruncDiv65536(91881 * xr + 32768));
+    const JpegV8u8 g = Clamp8(yy + ((32768 - 46802 * xr - 22554 * xb) >> 16));
+    const JpegV8u8 b = Clamp8(yy + TruncDiv65536(116130 * xb + 32768));
+    const JpegV16u8 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const JpegV16u8 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const JpegV32u8 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13,
+                                                  21, 6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+    JpegStore24(bgr + 3 * x, out);
+  }
+  return x;
+}
+
+JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const JpegV32u8 in = JpegLoad24(bgr + 3 * x);
+    const JpegV32u8 z = {};
+    const JpegV8 b = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 0, 32, 32, 32, 3, 32, 32, 32, 6, 32, 32, 32,
+        9, 32, 32, 32, 12, 32, 32, 32, 15, 32, 32, 32, 18, 32, 32, 32, 21, 32, 32, 32));
+    const JpegV8 g = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 1, 32, 32, 32, 4, 32, 32, 32, 7, 32, 32, 32,
+        10, 32, 32, 32, 13, 32, 32, 32, 16, 32, 32, 32, 19, 32, 32, 32, 22, 32, 32, 32));
+    const JpegV8 r = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 2, 32, 32, 32, 5, 32, 32, 32, 8, 32, 32, 32,
+        11, 32, 32, 32, 14, 32, 32, 32, 17, 32, 32, 32, 20, 32, 32, 32, 23, 32, 32, 32));
+    const JpegV8u8 vy = JpegLowBytes((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    const JpegV8u8 vb = JpegLowBytes((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+    const JpegV8u8 vr = JpegLowBytes((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+    std::memcpy(y + x, &vy, 8);
+    std::memcpy(cb + x, &vb, 8);
+    std::memcpy(cr + x, &vr, 8);
+  }
+  return x;
+}
+
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  return YccLanes(y, cb, cr, n, bgr);
+}
+JPEG_TARGET_AVX2 int BgrLanesAvx2(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  return BgrLanes(bgr, n, y, cb, cr);
+}
+#endif
+
+}  // namespace
+
+void JpegYccToBgrRow(JpegPath path, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+#if JPEG_HAS_AVX2_PATH
+  int x = path == JPEG_PATH_AVX2 ? YccLanesAvx2(y, cb, cr, n, bgr) : YccLanes(y, cb, cr, n, bgr);
+#else
+  (void)path;
+  int x = YccLanes(y, cb, cr, n, bgr);
+#endif
+  const JpegColourTables& t = JpegColour();
+  const uint8_t* clamp = t.range + 256;
+  for (; x < n; ++x) {
+    const int yy = y[x];
+    bgr[3 * x] = clamp[yy + t.cbToBlue[cb[x]]];
+    bgr[3 * x + 1] = clamp[yy + ((t.cbToGreen[cb[x]] + t.crToGreen[cr[x]]) >> 16)];
+    bgr[3 * x + 2] = clamp[yy + t.crToRed[cr[x]]];
+  }
+}
+
+void JpegBgrToYccRow(JpegPath path, const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+#if JPEG_HAS_AVX2_PATH
+  int x = path == JPEG_PATH_AVX2 ? BgrLanesAvx2(bgr, n, y, cb, cr) : BgrLanes(bgr, n, y, cb, cr);
+#else
+  (void)path;
+  int x = BgrLanes(bgr, n, y, cb, cr);
+#endif
+  for (; x < n; ++x) {
+    const int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    y[x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    cb[x] = static_cast<uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+    cr[x] = static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+  }
+}

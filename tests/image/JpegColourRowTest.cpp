@@ -1,0 +1,58 @@
+// The row colour conversions on every code path against the per-pixel
+// equations: every Cb, Cr pair for the decoder, all tails of a group of eight.
+#include "image/JpegColourRow.h"
+#include "image/JpegTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(JpegColourRow, YccRowEqualsTheTablesForEveryChromaPair) {
+  const JpegColourTables& t = JpegColour();
+  const int n = 65536 + 5;  // a tail beyond the groups of eight
+  std::vector<uint8_t> y(n), cb(n), cr(n), want(3 * n);
+  for (int i = 0; i < n; ++i) {
+    y[i] = static_cast<uint8_t>(i * 37 + (i >> 8));
+    cb[i] = static_cast<uint8_t>(i & 255);
+    cr[i] = static_cast<uint8_t>(i >> 8);
+    const int r = y[i] + t.crToRed[cr[i]];
+    const int g = y[i] + ((t.cbToGreen[cb[i]] + t.crToGreen[cr[i]]) >> 16);
+    const int b = y[i] + t.cbToBlue[cb[i]];
+    want[3 * i] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+    want[3 * i + 1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    want[3 * i + 2] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+  }
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    for (int len : {n, 1, 7, 8, 9, 23}) {
+      std::vector<uint8_t> got(3 * len + 3, 0xAB);
+      JpegYccToBgrRow(path, y.data(), cb.data(), cr.data(), len, got.data());
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + 3 * len, want.begin())) << "path " << path << " len " << len;
+      EXPECT_EQ(got[3 * len], 0xAB) << "wrote past the row";
+    }
+  }
+}
+
+TEST(JpegColourRow, BgrRowGivesLibjpegsYcc) {
+  std::mt19937 rng(3);
+  const int n = 1003;
+  std::vector<uint8_t> bgr(3 * n);
+  for (auto& v : bgr) v = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() & 1) * 255 : rng());
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    std::vector<uint8_t> y(n), cb(n), cr(n);
+    JpegBgrToYccRow(path, bgr.data(), n, y.data(), cb.data(), cr.data());
+    for (int i = 0; i < n; ++i) {
+      const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
+      ASSERT_EQ(y[i], (19595 * r + 38470 * g + 7471 * b + 32768) >> 16) << i;
+      ASSERT_EQ(cb[i], (32768 * b - 21709 * g - 11059 * r + 8421375) >> 16) << i;
+      ASSERT_EQ(cr[i], (32768 * r - 27439 * g - 5329 * b + 8421375) >> 16) << i;
+    }
+  }
+}
+
+}  // namespace
