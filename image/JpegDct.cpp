@@ -184,6 +184,60 @@ JPEG_INLINE void FdctLanes(const uint8_t* in, int stride, int32_t* out) {
   std::memcpy(out, d, 64 * sizeof(int32_t));
 }
 
+// Bit i of the result is the top bit of byte i of w (a byte mask to bits).
+JPEG_INLINE uint64_t ByteMaskBits(uint64_t w) { return ((w & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56; }
+
+// Sum of the 64-bit multiply (|c| + d / 2) x r >> 32 from the halves of r:
+// exact while |c| + d / 2 < 65536, which holds for every transform of 8-bit
+// samples (|c| <= 16,384 + rounding). Larger values go to the scalar loop.
+JPEG_INLINE bool QuantiseLanes(const JpegQuantiser& q, const int32_t* dct, int16_t* out, uint64_t* mask) {
+  V8 big = {};
+  V8 res[8];
+  for (int r = 0; r < 8; ++r) {
+    V8 c, half, hi, lo;
+    std::memcpy(&c, dct + 8 * r, sizeof c);
+    std::memcpy(&half, q.half + 8 * r, sizeof half);
+    std::memcpy(&hi, q.recipHigh + 8 * r, sizeof hi);
+    std::memcpy(&lo, q.recipLow + 8 * r, sizeof lo);
+    const V8 neg = c >> 31;
+    const V8u a = reinterpret_cast<V8u>(((c ^ neg) - neg) + half);
+    big |= reinterpret_cast<V8>(a >> 16);
+    const V8u v = (a * reinterpret_cast<V8u>(hi) + ((a * reinterpret_cast<V8u>(lo)) >> 16)) >> 16;
+    res[r] = (reinterpret_cast<V8>(v) ^ neg) - neg;
+  }
+  uint64_t w[4];
+  std::memcpy(w, &big, sizeof w);
+  if (w[0] | w[1] | w[2] | w[3]) return false;
+  uint64_t m = 0;
+  for (int r = 0; r < 8; ++r) {
+    const JpegV16u8 b = reinterpret_cast<JpegV16u8>(__builtin_shufflevector(
+        reinterpret_cast<JpegV32u8>(res[r]), reinterpret_cast<JpegV32u8>(res[r]), 0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20,
+        21, 24, 25, 28, 29));
+    std::memcpy(out + 8 * r, &b, sizeof b);
+    uint64_t nz;
+    const JpegV8u8 bytes = JpegLowBytes(res[r] != 0);
+    std::memcpy(&nz, &bytes, sizeof nz);
+    m |= ByteMaskBits(nz) << (8 * r);
+  }
+  *mask = m;
+  return true;
+}
+
+uint64_t QuantiseScalar(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  for (int i = 0; i < 64; ++i) {
+    const int c = dct[i];
+    const uint64_t a = static_cast<uint64_t>((c < 0 ? -c : c) + q.div[i] / 2);
+    const int v = static_cast<int>((a * q.recip[i]) >> 32);
+    out[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+  return JpegNonZeroMask(out);
+}
+
+uint64_t QuantisePortable(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  uint64_t mask;
+  return QuantiseLanes(q, dct, out, &mask) ? mask : QuantiseScalar(q, dct, out);
+}
+
 // A block of DC alone is one flat level: the common case of maps.
 JPEG_INLINE bool FlatBlock(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
   uint64_t words[15];
@@ -209,6 +263,10 @@ JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8
     JpegIdctWide(coef, quant, out, stride);
 }
 JPEG_TARGET_AVX2 void FdctAvx2(const uint8_t* in, int stride, int32_t* out) { FdctLanes(in, stride, out); }
+JPEG_TARGET_AVX2 uint64_t QuantiseAvx2(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  uint64_t mask;
+  return QuantiseLanes(q, dct, out, &mask) ? mask : QuantiseScalar(q, dct, out);
+}
 #endif
 
 }  // namespace
@@ -250,4 +308,32 @@ void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out) {
 #endif
   (void)path;
   FdctPortable(in, stride, out);
+}
+
+void JpegQuantiserInit(JpegQuantiser* q, const uint16_t div[64]) {
+  for (int i = 0; i < 64; ++i) {
+    q->div[i] = div[i];
+    q->recip[i] = ((uint64_t{1} << 32) + div[i] - 1) / div[i];
+    q->half[i] = div[i] / 2;
+    q->recipHigh[i] = static_cast<int32_t>(q->recip[i] >> 16);
+    q->recipLow[i] = static_cast<int32_t>(q->recip[i] & 0xFFFF);
+  }
+}
+
+uint64_t JpegQuantise(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  return JpegQuantiseOn(JpegBestPath(), q, dct, out);
+}
+
+uint64_t JpegQuantiseOn(JpegPath path, const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) return QuantiseAvx2(q, dct, out);
+#endif
+  (void)path;
+  return QuantisePortable(q, dct, out);
+}
+
+uint64_t JpegNonZeroMask(const int16_t* blk) {
+  uint64_t m = 0;
+  for (int i = 0; i < 64; ++i) m |= static_cast<uint64_t>(blk[i] != 0) << i;
+  return m;
 }

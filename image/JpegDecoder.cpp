@@ -12,6 +12,17 @@ namespace {
 
 constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
 
+// out[x] = in[x / 2] for x < n, sixteen at a time (out has room for whole MCUs).
+void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
+  using V16 = uint8_t __attribute__((vector_size(16)));
+  for (int x = 0; x < n; x += 16) {
+    V16 v;
+    std::memcpy(&v, in + x / 2, 8);
+    const V16 d = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    std::memcpy(out + x, &d, sizeof d);
+  }
+}
+
 class Decoder {
 public:
   Decoder(JpegReader& r, RASTERDESC* d, RasterProgress p) : m_r(r), m_desc(d), m_progress(p) {}
@@ -251,8 +262,8 @@ void Decoder::WriteRows(int my, int x0, int x1) {
       const int fh = m_hmax / c.h;
       if (fh > 1) {
         uint8_t* wide = m_wide[ci].data();
-        if (fh == 2) {
-          for (int x = x0; x < x1; ++x) wide[x] = src[x >> 1];
+        if (fh == 2 && x0 == 0) {
+          UpsampleTwice(src, x1, wide);
         } else {
           for (int x = x0; x < x1; ++x) wide[x] = src[x / fh];
         }
@@ -326,8 +337,17 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = c.pred;
+  const int16_t* fast = c.ac->fastAc;
   for (int k = 1; k < 64; ++k) {
     m_r.Need(32);
+    // A short code with a small value: both from one look at 8 bits.
+    const int f = fast[m_r.Peek8()];
+    if (f != 0 && k + ((f >> 4) & 15) <= 63) {
+      m_r.Skip(f & 15);
+      k += (f >> 4) & 15;
+      blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 8);
+      continue;
+    }
     const int rs = m_r.DecodeSymbol(*c.ac);
     const int r = rs >> 4;
     s = rs & 15;

@@ -68,6 +68,12 @@ public:
     CheckPad();
     return t.lookSym[look];
   }
+  // The next 8 bits and dropping bits already peeked (at least 8 buffered).
+  int Peek8() const { return static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF); }
+  void Skip(int n) {
+    m_bits -= n;
+    CheckPad();
+  }
   // Makes sure that n bits (up to 57) can be taken without another fill.
   void Need(int n) {
     if (m_bits < n) Fill();

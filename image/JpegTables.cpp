@@ -95,6 +95,15 @@ bool JpegBuildHuffTable(JpegHuffTable* t) {
       t->lookSym[first + j] = t->vals[k];
     }
   }
+  for (int i = 0; i < 256; ++i) {
+    const int len = t->lookLen[i];
+    const int run = t->lookSym[i] >> 4, size = t->lookSym[i] & 15;
+    t->fastAc[i] = 0;
+    if (len == 0 || size == 0 || len + size > 8) continue;
+    const int bits = (i >> (8 - len - size)) & ((1 << size) - 1);
+    const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    t->fastAc[i] = static_cast<int16_t>(value * 256 + run * 16 + len + size);
+  }
   return true;
 }
 

@@ -57,6 +57,9 @@ struct JpegHuffTable {
   // Decoder: 8-bit lookahead (length 0 = longer code) and F.2.2.3 arrays.
   uint8_t lookLen[256] = {};
   uint8_t lookSym[256] = {};
+  // Decoder, AC tables: a code and its value bits within 8 bits as one entry,
+  // value x 256 + run x 16 + bits taken (0 = not within 8 bits).
+  int16_t fastAc[256] = {};
   int32_t maxcode[18] = {};
   int32_t valoff[17] = {};   // valptr - mincode
   // Encoder: code and length per symbol.
