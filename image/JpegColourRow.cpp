@@ -56,7 +56,32 @@ JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uin
   return x;
 }
 
+// Byte i of v (i = first, first + 2, ... eight of them) in 32-bit lanes.
+#define JPEG_EVERY_OTHER(v, f)                                                                                  \
+  reinterpret_cast<JpegV8>(__builtin_shufflevector(v, z, f, 16, 16, 16, f + 2, 16, 16, 16, f + 4, 16, 16, 16, f + 6, \
+                                                   16, 16, 16, f + 8, 16, 16, 16, f + 10, 16, 16, 16, f + 12, 16, 16, \
+                                                   16, f + 14, 16, 16, 16))
+
+JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  const JpegV16u8 z = {};
+  const JpegV8 bias = {1, 2, 1, 2, 1, 2, 1, 2};
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    JpegV16u8 a, b;
+    std::memcpy(&a, r0 + 2 * x, sizeof a);
+    std::memcpy(&b, r1 + 2 * x, sizeof b);
+    const JpegV8 sum = JPEG_EVERY_OTHER(a, 0) + JPEG_EVERY_OTHER(a, 1) + JPEG_EVERY_OTHER(b, 0) + JPEG_EVERY_OTHER(b, 1);
+    const JpegV8u8 v = JpegLowBytes((sum + bias) >> 2);
+    std::memcpy(out + x, &v, sizeof v);
+  }
+  return x;
+}
+#undef JPEG_EVERY_OTHER
+
 #if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  return DownsampleLanes(r0, r1, n, out);
+}
 JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
   return YccLanes(y, cb, cr, n, bgr);
 }
@@ -97,4 +122,15 @@ void JpegBgrToYccRow(JpegPath path, const uint8_t* bgr, int n, uint8_t* y, uint8
     cb[x] = static_cast<uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
     cr[x] = static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
   }
+}
+
+void JpegDownsampleRow(JpegPath path, const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+#if JPEG_HAS_AVX2_PATH
+  int x = path == JPEG_PATH_AVX2 ? DownsampleLanesAvx2(r0, r1, n, out) : DownsampleLanes(r0, r1, n, out);
+#else
+  (void)path;
+  int x = DownsampleLanes(r0, r1, n, out);
+#endif
+  for (; x < n; ++x)
+    out[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
 }

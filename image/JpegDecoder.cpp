@@ -14,11 +14,10 @@ constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
 
 // out[x] = in[x / 2] for x < n, sixteen at a time (out has room for whole MCUs).
 void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
-  using V16 = uint8_t __attribute__((vector_size(16)));
   for (int x = 0; x < n; x += 16) {
-    V16 v;
-    std::memcpy(&v, in + x / 2, 8);
-    const V16 d = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const JpegV2u64 w = {JpegLoad64(in + x / 2), 0};
+    const JpegV16u8 v = reinterpret_cast<JpegV16u8>(w);
+    const JpegV16u8 d = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     std::memcpy(out + x, &d, sizeof d);
   }
 }

@@ -43,11 +43,17 @@ const Scan kProgressiveColour[10] = {
 const Scan kProgressiveGrey[6] = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2},  {1, {0}, 6, 63, 0, 2},
                                   {1, {0}, 1, 63, 2, 1}, {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 63, 1, 0}};
 
-// Natural index -> zigzag position.
-const auto kZigzagOf = [] {
-  std::array<uint8_t, 64> z{};
-  for (int k = 0; k < 64; ++k) z[kJpegZigzag[k]] = static_cast<uint8_t>(k);
-  return z;
+// Zigzag-order mask of a block from its natural-order mask, a byte (one row
+// of the block) at a time: kZigzagMask[row][bits of the row].
+const auto kZigzagMask = [] {
+  std::array<uint8_t, 64> pos{};
+  for (int k = 0; k < 64; ++k) pos[kJpegZigzag[k]] = static_cast<uint8_t>(k);
+  std::array<std::array<uint64_t, 256>, 8> t{};
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int j = 0; j < 8; ++j)
+        if (b & (1 << j)) t[r][b] |= uint64_t{1} << pos[8 * r + j];
+  return t;
 }();
 
 // Bits of a non-negative magnitude (its JPEG category).
@@ -396,14 +402,11 @@ void Encoder::ReadRows(int my) {
       std::memset(out[c] + m_width, out[c][m_width - 1], static_cast<size_t>(m_rowW - m_width));
   }
   if (m_ncomp == 1) return;
-  // 2 x 2 average with the alternating bias 1, 2 along each row.
   for (int c = 1; c < 3; ++c) {
     for (int y = 0; y < 8; ++y) {
       const uint8_t* r0 = m_rows[c].data() + static_cast<size_t>(2 * y) * m_rowW;
       const uint8_t* r1 = r0 + m_rowW;
-      uint8_t* d = m_sub[c].data() + static_cast<size_t>(y) * m_subW;
-      for (int x = 0; x < m_subW; ++x)
-        d[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
+      JpegDownsampleRow(JpegBestPath(), r0, r1, m_subW, m_sub[c].data() + static_cast<size_t>(y) * m_subW);
     }
   }
 }
@@ -539,7 +542,8 @@ void Encoder::SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emi
   const int dcBits = BitLength(std::abs(diff));
   emit(0, dcBits, diff < 0 ? diff - 1 : diff, dcBits);
   uint64_t zigzag = 0;
-  for (uint64_t m = nonzero & ~uint64_t{1}; m; m &= m - 1) zigzag |= uint64_t{1} << kZigzagOf[std::countr_zero(m)];
+  for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
+  zigzag &= ~uint64_t{1};
   int last = 0;
   while (zigzag) {
     const int k = std::countr_zero(zigzag);

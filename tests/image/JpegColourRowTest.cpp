@@ -55,4 +55,25 @@ TEST(JpegColourRow, BgrRowGivesLibjpegsYcc) {
   }
 }
 
+TEST(JpegColourRow, DownsampleAveragesTwoByTwoWithAlternatingBias) {
+  std::mt19937 rng(4);
+  const int n = 77;
+  std::vector<uint8_t> r0(2 * n), r1(2 * n);
+  for (auto& v : r0) v = static_cast<uint8_t>(rng());
+  for (auto& v : r1) v = static_cast<uint8_t>(rng());
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    std::vector<uint8_t> out(n);
+    JpegDownsampleRow(path, r0.data(), r1.data(), n, out.data());
+    for (int x = 0; x < n; ++x)
+      ASSERT_EQ(out[x], (r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2) << x;
+  }
+  // 1 + 1 + 2 + 2 = 6: bias 1 gives 7 / 4 = 1, bias 2 gives 8 / 4 = 2.
+  const uint8_t a[4] = {1, 1, 1, 1}, b[4] = {2, 2, 2, 2};
+  uint8_t two[2];
+  JpegDownsampleRow(JpegBestPath(), a, b, 2, two);
+  EXPECT_EQ(two[0], 1);
+  EXPECT_EQ(two[1], 2);
+}
+
 }  // namespace

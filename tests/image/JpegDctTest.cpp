@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -63,6 +64,32 @@ TEST(JpegDct, ForwardPathsAgree) {
     JpegFdctOn(JPEG_PATH_PORTABLE, px, 12, a);
     JpegFdctOn(JPEG_PATH_AVX2, px, 12, b);
     ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << n;
+  }
+}
+
+// The quantiser's lanes against the division it stands for, with the mask of
+// non-zero results; transform outputs of real samples and larger values.
+TEST(JpegDct, QuantisePathsDivideAndRoundHalfAwayFromZero) {
+  std::mt19937 rng(11);
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    for (int n = 0; n < 3000; ++n) {
+      uint16_t div[64];
+      for (auto& d : div) d = static_cast<uint16_t>(8 + rng() % (n % 2 ? 2040 : 32760));
+      JpegQuantiser q;
+      JpegQuantiserInit(&q, div);
+      int32_t dct[64];
+      const int range = n % 3 == 0 ? 70000 : 16400;
+      for (auto& c : dct) c = rng() % 4 == 0 ? 0 : static_cast<int32_t>(rng() % (2 * range)) - range;
+      int16_t out[64];
+      const uint64_t mask = JpegQuantiseOn(path, q, dct, out);
+      for (int i = 0; i < 64; ++i) {
+        const int a = std::abs(dct[i]);
+        const int want = (a + div[i] / 2) / div[i];
+        ASSERT_EQ(out[i], static_cast<int16_t>(dct[i] < 0 ? -want : want)) << "path " << path << " n " << n;
+        ASSERT_EQ((mask >> i) & 1, out[i] != 0 ? 1u : 0u);
+      }
+    }
   }
 }
 
