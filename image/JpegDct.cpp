@@ -233,9 +233,20 @@ uint64_t QuantiseScalar(const JpegQuantiser& q, const int32_t* dct, int16_t* out
   return JpegNonZeroMask(out);
 }
 
-uint64_t QuantisePortable(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+JPEG_INLINE uint64_t QuantiseAny(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
   uint64_t mask;
   return QuantiseLanes(q, dct, out, &mask) ? mask : QuantiseScalar(q, dct, out);
+}
+
+JPEG_INLINE uint64_t FdctQuantise(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+  int32_t dct[64];
+  FdctLanes(in, stride, dct);
+  return QuantiseAny(q, dct, out);
+}
+
+uint64_t QuantisePortable(const JpegQuantiser& q, const int32_t* dct, int16_t* out) { return QuantiseAny(q, dct, out); }
+uint64_t FdctQuantisePortable(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+  return FdctQuantise(in, stride, q, out);
 }
 
 // A block of DC alone is one flat level: the common case of maps.
@@ -264,8 +275,10 @@ JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8
 }
 JPEG_TARGET_AVX2 void FdctAvx2(const uint8_t* in, int stride, int32_t* out) { FdctLanes(in, stride, out); }
 JPEG_TARGET_AVX2 uint64_t QuantiseAvx2(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
-  uint64_t mask;
-  return QuantiseLanes(q, dct, out, &mask) ? mask : QuantiseScalar(q, dct, out);
+  return QuantiseAny(q, dct, out);
+}
+JPEG_TARGET_AVX2 uint64_t FdctQuantiseAvx2(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+  return FdctQuantise(in, stride, q, out);
 }
 #endif
 
@@ -336,4 +349,11 @@ uint64_t JpegNonZeroMask(const int16_t* blk) {
   uint64_t m = 0;
   for (int i = 0; i < 64; ++i) m |= static_cast<uint64_t>(blk[i] != 0) << i;
   return m;
+}
+
+uint64_t JpegFdctQuantise(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+#if JPEG_HAS_AVX2_PATH
+  if (JpegBestPath() == JPEG_PATH_AVX2) return FdctQuantiseAvx2(in, stride, q, out);
+#endif
+  return FdctQuantisePortable(in, stride, q, out);
 }

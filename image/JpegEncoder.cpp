@@ -414,19 +414,16 @@ void Encoder::ReadRows(int my) {
 // Blocks of one MCU: downsampled, transformed and quantised; coded at once
 // in baseline, stored otherwise.
 void Encoder::McuBlocks(int mx, int my, int coding) {
-  int32_t dct[64];
   int16_t blk[64];
   for (int ci = 0; ci < m_ncomp; ++ci) {
     Comp& c = m_comp[ci];
     for (int by = 0; by < c.v; ++by) {
       for (int bx = 0; bx < c.h; ++bx) {
-        if (c.h == m_comp[0].h && c.v == m_comp[0].v)
-          JpegFdct(m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8, m_rowW, dct);
-        else
-          JpegFdct(m_sub[ci].data() + mx * 8, m_subW, dct);
+        const bool full = c.h == m_comp[0].h && c.v == m_comp[0].v;
+        const uint8_t* in = full ? m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8 : m_sub[ci].data() + mx * 8;
         int16_t* out = coding == 0 ? blk
                                    : c.coef.data() + (static_cast<size_t>(my * c.v + by) * c.storeW + mx * c.h + bx) * 64;
-        const uint64_t nonzero = JpegQuantise(m_quant[c.tq], dct, out);
+        const uint64_t nonzero = JpegFdctQuantise(in, full ? m_rowW : m_subW, m_quant[c.tq], out);
         if (coding == 0) SequentialBlock(blk, c, nonzero);
       }
     }

@@ -339,28 +339,8 @@ void JpegReader::LoadHuffTables() {
   }
 }
 
-namespace {
-// Whether a byte of w is 0xFF (a stuffed byte or a marker): a zero byte of ~w.
-bool HasFF(uint64_t w) {
-  const uint64_t v = ~w;
-  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
-}
-}  // namespace
-
+// Byte by byte, for data with 0xFF bytes near and the end of the data.
 void JpegReader::Fill() {
-  // Up to eight bytes at once while none of them is 0xFF.
-  const int room = (64 - m_bits) / 8;
-  if (!m_atEnd && room > 0 && pos + 8 <= m_size) {
-    uint64_t w;
-    std::memcpy(&w, m_data + pos, sizeof w);
-    w = __builtin_bswap64(w) >> (64 - 8 * room);  // the next `room` bytes, zeros above
-    if (!HasFF(w)) {
-      m_acc = room == 8 ? w : (m_acc << (8 * room)) | w;
-      m_bits += 8 * room;
-      pos += static_cast<size_t>(room);
-      return;
-    }
-  }
   while (m_bits <= 56) {
     if (!m_atEnd && pos < m_size) {
       const int b = m_data[pos];
