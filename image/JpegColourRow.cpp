@@ -18,20 +18,60 @@ JPEG_INLINE JpegV8u8 Clamp8(JpegV8 v) {
   return JpegLowBytes(v > 255 ? 255 : v);
 }
 
+// The decoder's offsets (its tables' values) of eight chroma pairs.
+JPEG_INLINE void Offsets(const uint8_t* cb, const uint8_t* cr, JpegV8* r, JpegV8* g, JpegV8* b) {
+  const JpegV8 xb = JpegLoadBytes(cb) - 128, xr = JpegLoadBytes(cr) - 128;
+  *r = TruncDiv65536(91881 * xr + 32768);
+  *g = (32768 - 46802 * xr - 22554 * xb) >> 16;
+  *b = TruncDiv65536(116130 * xb + 32768);
+}
+
+// Eight pixels of Y plus offsets, clamped and stored B, G, R.
+JPEG_INLINE void StorePixels(JpegV8 yy, JpegV8 dr, JpegV8 dg, JpegV8 db, uint8_t* bgr) {
+  const JpegV8u8 r = Clamp8(yy + dr), g = Clamp8(yy + dg), b = Clamp8(yy + db);
+  const JpegV16u8 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const JpegV16u8 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const JpegV32u8 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13,
+                                                21, 6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+  JpegStore24(bgr, out);
+}
+
 // Pixels converted in whole groups of eight; returns how many.
 JPEG_INLINE int YccLanes(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
   int x = 0;
   for (; x + 8 <= n; x += 8) {
-    const JpegV8 yy = JpegLoadBytes(y + x), xb = JpegLoadBytes(cb + x) - 128, xr = JpegLoadBytes(cr + x) - 128;
-    const JpegV8u8 r = Clamp8(yy + TruncDiv65536(91881 * xr + 32768));
-    const JpegV8u8 g = Clamp8(yy + ((32768 - 46802 * xr - 22554 * xb) >> 16));
-    const JpegV8u8 b = Clamp8(yy + TruncDiv65536(116130 * xb + 32768));
-    const JpegV16u8 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const JpegV16u8 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-    const JpegV32u8 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13,
-                                                  21, 6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
-    JpegStore24(bgr + 3 * x, out);
+    JpegV8 r, g, b;
+    Offsets(cb + x, cr + x, &r, &g, &b);
+    StorePixels(JpegLoadBytes(y + x), r, g, b, bgr + 3 * x);
   }
+  return x;
+}
+
+JPEG_INLINE int OffsetLanes(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green, int32_t* blue) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    JpegV8 r, g, b;
+    Offsets(cb + x, cr + x, &r, &g, &b);
+    std::memcpy(red + x, &r, sizeof r);
+    std::memcpy(green + x, &g, sizeof g);
+    std::memcpy(blue + x, &b, sizeof b);
+  }
+  return x;
+}
+
+// Four offsets, each for two pixels.
+JPEG_INLINE JpegV8 Doubled(const int32_t* p) {
+  using V4 = int32_t __attribute__((vector_size(16)));
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+}
+
+JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
+                                uint8_t* bgr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    StorePixels(JpegLoadBytes(y + x), Doubled(red + x / 2), Doubled(green + x / 2), Doubled(blue + x / 2), bgr + 3 * x);
   return x;
 }
 
@@ -81,6 +121,14 @@ JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uin
 #if JPEG_HAS_AVX2_PATH
 JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
   return DownsampleLanes(r0, r1, n, out);
+}
+JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
+                                     int32_t* blue) {
+  return OffsetLanes(cb, cr, n, red, green, blue);
+}
+JPEG_TARGET_AVX2 int HalfOffsetLanesAvx2(const uint8_t* y, const int32_t* red, const int32_t* green,
+                                         const int32_t* blue, int n, uint8_t* bgr) {
+  return HalfOffsetLanes(y, red, green, blue, n, bgr);
 }
 JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
   return YccLanes(y, cb, cr, n, bgr);
@@ -133,4 +181,37 @@ void JpegDownsampleRow(JpegPath path, const uint8_t* r0, const uint8_t* r1, int 
 #endif
   for (; x < n; ++x)
     out[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
+}
+
+void JpegChromaOffsets(JpegPath path, const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
+                       int32_t* blue) {
+#if JPEG_HAS_AVX2_PATH
+  int x = path == JPEG_PATH_AVX2 ? OffsetLanesAvx2(cb, cr, n, red, green, blue) : OffsetLanes(cb, cr, n, red, green, blue);
+#else
+  (void)path;
+  int x = OffsetLanes(cb, cr, n, red, green, blue);
+#endif
+  const JpegColourTables& t = JpegColour();
+  for (; x < n; ++x) {
+    red[x] = t.crToRed[cr[x]];
+    green[x] = (t.cbToGreen[cb[x]] + t.crToGreen[cr[x]]) >> 16;
+    blue[x] = t.cbToBlue[cb[x]];
+  }
+}
+
+void JpegYPlusHalfOffsetsRow(JpegPath path, const uint8_t* y, const int32_t* red, const int32_t* green,
+                             const int32_t* blue, int n, uint8_t* bgr) {
+#if JPEG_HAS_AVX2_PATH
+  int x = path == JPEG_PATH_AVX2 ? HalfOffsetLanesAvx2(y, red, green, blue, n, bgr)
+                                 : HalfOffsetLanes(y, red, green, blue, n, bgr);
+#else
+  (void)path;
+  int x = HalfOffsetLanes(y, red, green, blue, n, bgr);
+#endif
+  const uint8_t* clamp = JpegColour().range + 256;
+  for (; x < n; ++x) {
+    bgr[3 * x] = clamp[y[x] + blue[x / 2]];
+    bgr[3 * x + 1] = clamp[y[x] + green[x / 2]];
+    bgr[3 * x + 2] = clamp[y[x] + red[x / 2]];
+  }
 }

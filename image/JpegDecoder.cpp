@@ -54,6 +54,7 @@ private:
   // Upsampling and colour conversion of columns x0..x1 of an MCU row.
   void WriteRows(int my, int x0, int x1);
   void ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const;
+  void WriteHalfChromaRows(int y0, int h, int n);
   void ReportRow(int y);
   int OutputFromStores();
 
@@ -66,6 +67,7 @@ private:
   std::vector<uint8_t> m_planes[4];  // one MCU row of each component at its own resolution
   int m_planeW[4] = {};
   std::vector<uint8_t> m_wide[4];    // one upsampled row of a subsampled component
+  std::vector<int32_t> m_offsets[3]; // colour offsets of one chroma row at half width
 };
 
 int Decoder::CheckFrame() {
@@ -122,6 +124,7 @@ int Decoder::SetUpGeometry() {
     m_planeW[c] = m_mcuCols * k.h * 8;
     m_planes[c].assign(static_cast<size_t>(m_planeW[c]) * k.v * 8, 0);
     if (k.h != m_hmax) m_wide[c].assign(static_cast<size_t>(m_mcuCols) * m_mcuW, 0);
+    if (c < 3) m_offsets[c].assign(static_cast<size_t>(m_mcuCols) * m_mcuW / 2 + 8, 0);
   }
   return 0;
 }
@@ -253,6 +256,12 @@ void Decoder::WriteRows(int my, int x0, int x1) {
   const int n = x1 - x0;
   if (n <= 0) return;
   const int bpp = m_r.ncomp == 1 ? 1 : 3;
+  const JpegComponent* k = m_r.comp;
+  if (m_r.ncomp == 3 && m_r.adobe != 0 && x0 == 0 && k[0].h == m_hmax && k[1].h * 2 == m_hmax &&
+      k[2].h * 2 == m_hmax && k[1].v == k[2].v) {
+    WriteHalfChromaRows(y0, h, x1);
+    return;
+  }
   for (int y = 0; y < h; ++y) {
     const uint8_t* p[4] = {};
     for (int ci = 0; ci < m_r.ncomp; ++ci) {
@@ -273,6 +282,26 @@ void Decoder::WriteRows(int my, int x0, int x1) {
     uint8_t* out = RasterRow(m_desc, y0 + y) + static_cast<size_t>(x0) * bpp;
     if (bpp == 1) std::memcpy(out, p[0], static_cast<size_t>(n));
     else ConvertRow(p, n, out);
+  }
+}
+
+// YCbCr with chroma at half the width (4:2:0, 4:2:2): the chroma part of the
+// conversion once per chroma sample and row, shared by the pixels it covers.
+void Decoder::WriteHalfChromaRows(int y0, int h, int n) {
+  const JpegComponent* k = m_r.comp;
+  const JpegPath path = JpegBestPath();
+  int chromaRow = -1;
+  for (int y = 0; y < h; ++y) {
+    const int cy = y / (m_vmax / k[1].v);
+    if (cy != chromaRow) {
+      chromaRow = cy;
+      const uint8_t* cb = m_planes[1].data() + static_cast<size_t>(cy) * m_planeW[1];
+      const uint8_t* cr = m_planes[2].data() + static_cast<size_t>(cy) * m_planeW[2];
+      JpegChromaOffsets(path, cb, cr, (n + 1) / 2, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data());
+    }
+    const uint8_t* luma = m_planes[0].data() + static_cast<size_t>(y / (m_vmax / k[0].v)) * m_planeW[0];
+    JpegYPlusHalfOffsetsRow(path, luma, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data(), n,
+                            RasterRow(m_desc, y0 + y));
   }
 }
 

@@ -37,6 +37,34 @@ TEST(JpegColourRow, YccRowEqualsTheTablesForEveryChromaPair) {
   }
 }
 
+TEST(JpegColourRow, HalfWidthChromaGivesThePixelsOfReplicatedChroma) {
+  const JpegColourTables& t = JpegColour();
+  const int nc = 65536 + 3;  // every Cb, Cr pair and a tail
+  const int n = 2 * nc - 1;  // an odd row: the last chroma sample covers one pixel
+  std::vector<uint8_t> cb(nc), cr(nc), y(n);
+  for (int i = 0; i < nc; ++i) {
+    cb[i] = static_cast<uint8_t>(i & 255);
+    cr[i] = static_cast<uint8_t>(i >> 8);
+  }
+  for (int x = 0; x < n; ++x) y[x] = static_cast<uint8_t>(x * 53 + (x >> 9));
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    std::vector<int32_t> red(nc), green(nc), blue(nc);
+    JpegChromaOffsets(path, cb.data(), cr.data(), nc, red.data(), green.data(), blue.data());
+    for (int i = 0; i < nc; ++i) {
+      ASSERT_EQ(red[i], t.crToRed[cr[i]]) << i;
+      ASSERT_EQ(green[i], (t.cbToGreen[cb[i]] + t.crToGreen[cr[i]]) >> 16) << i;
+      ASSERT_EQ(blue[i], t.cbToBlue[cb[i]]) << i;
+    }
+    std::vector<uint8_t> got(3 * n), want(3 * n);
+    JpegYPlusHalfOffsetsRow(path, y.data(), red.data(), green.data(), blue.data(), n, got.data());
+    std::vector<uint8_t> wideCb(n), wideCr(n);
+    for (int x = 0; x < n; ++x) wideCb[x] = cb[x / 2], wideCr[x] = cr[x / 2];
+    JpegYccToBgrRow(path, y.data(), wideCb.data(), wideCr.data(), n, want.data());
+    EXPECT_EQ(got, want) << "path " << path;
+  }
+}
+
 TEST(JpegColourRow, BgrRowGivesLibjpegsYcc) {
   std::mt19937 rng(3);
   const int n = 1003;
