@@ -8,6 +8,9 @@
 // vectors (which differs with and without AVX) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The lanes are built for AVX2 only: SSE2 lacks the byte shuffles they use,
+// and the portable path is the plain loops (the tails below).
+#if JPEG_HAS_AVX2_PATH
 namespace {
 
 // n / 65536 rounded toward zero, as the decoder's tables divide.
@@ -118,7 +121,6 @@ JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uin
 }
 #undef JPEG_EVERY_OTHER
 
-#if JPEG_HAS_AVX2_PATH
 JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
   return DownsampleLanes(r0, r1, n, out);
 }
@@ -136,17 +138,15 @@ JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uin
 JPEG_TARGET_AVX2 int BgrLanesAvx2(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   return BgrLanes(bgr, n, y, cb, cr);
 }
-#endif
-
 }  // namespace
+#endif
 
 void JpegYccToBgrRow(JpegPath path, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  int x = 0;
 #if JPEG_HAS_AVX2_PATH
-  int x = path == JPEG_PATH_AVX2 ? YccLanesAvx2(y, cb, cr, n, bgr) : YccLanes(y, cb, cr, n, bgr);
-#else
-  (void)path;
-  int x = YccLanes(y, cb, cr, n, bgr);
+  if (path == JPEG_PATH_AVX2) x = YccLanesAvx2(y, cb, cr, n, bgr);
 #endif
+  (void)path;
   const JpegColourTables& t = JpegColour();
   const uint8_t* clamp = t.range + 256;
   for (; x < n; ++x) {
@@ -158,12 +158,11 @@ void JpegYccToBgrRow(JpegPath path, const uint8_t* y, const uint8_t* cb, const u
 }
 
 void JpegBgrToYccRow(JpegPath path, const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  int x = 0;
 #if JPEG_HAS_AVX2_PATH
-  int x = path == JPEG_PATH_AVX2 ? BgrLanesAvx2(bgr, n, y, cb, cr) : BgrLanes(bgr, n, y, cb, cr);
-#else
-  (void)path;
-  int x = BgrLanes(bgr, n, y, cb, cr);
+  if (path == JPEG_PATH_AVX2) x = BgrLanesAvx2(bgr, n, y, cb, cr);
 #endif
+  (void)path;
   for (; x < n; ++x) {
     const int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
     y[x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
@@ -173,24 +172,22 @@ void JpegBgrToYccRow(JpegPath path, const uint8_t* bgr, int n, uint8_t* y, uint8
 }
 
 void JpegDownsampleRow(JpegPath path, const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  int x = 0;
 #if JPEG_HAS_AVX2_PATH
-  int x = path == JPEG_PATH_AVX2 ? DownsampleLanesAvx2(r0, r1, n, out) : DownsampleLanes(r0, r1, n, out);
-#else
-  (void)path;
-  int x = DownsampleLanes(r0, r1, n, out);
+  if (path == JPEG_PATH_AVX2) x = DownsampleLanesAvx2(r0, r1, n, out);
 #endif
+  (void)path;
   for (; x < n; ++x)
     out[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
 }
 
 void JpegChromaOffsets(JpegPath path, const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
                        int32_t* blue) {
+  int x = 0;
 #if JPEG_HAS_AVX2_PATH
-  int x = path == JPEG_PATH_AVX2 ? OffsetLanesAvx2(cb, cr, n, red, green, blue) : OffsetLanes(cb, cr, n, red, green, blue);
-#else
-  (void)path;
-  int x = OffsetLanes(cb, cr, n, red, green, blue);
+  if (path == JPEG_PATH_AVX2) x = OffsetLanesAvx2(cb, cr, n, red, green, blue);
 #endif
+  (void)path;
   const JpegColourTables& t = JpegColour();
   for (; x < n; ++x) {
     red[x] = t.crToRed[cr[x]];
@@ -201,13 +198,11 @@ void JpegChromaOffsets(JpegPath path, const uint8_t* cb, const uint8_t* cr, int 
 
 void JpegYPlusHalfOffsetsRow(JpegPath path, const uint8_t* y, const int32_t* red, const int32_t* green,
                              const int32_t* blue, int n, uint8_t* bgr) {
+  int x = 0;
 #if JPEG_HAS_AVX2_PATH
-  int x = path == JPEG_PATH_AVX2 ? HalfOffsetLanesAvx2(y, red, green, blue, n, bgr)
-                                 : HalfOffsetLanes(y, red, green, blue, n, bgr);
-#else
-  (void)path;
-  int x = HalfOffsetLanes(y, red, green, blue, n, bgr);
+  if (path == JPEG_PATH_AVX2) x = HalfOffsetLanesAvx2(y, red, green, blue, n, bgr);
 #endif
+  (void)path;
   const uint8_t* clamp = JpegColour().range + 256;
   for (; x < n; ++x) {
     bgr[3 * x] = clamp[y[x] + blue[x / 2]];

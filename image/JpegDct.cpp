@@ -108,6 +108,58 @@ JPEG_INLINE void FdctPass(const T d[8], T o[8], bool first) {
   o[1] = (t7 + a + e + round) >> shift;
 }
 
+// Eight rows of the forward transform one after the other, then the columns.
+void FdctScalar(const uint8_t* in, int stride, int32_t* out) {
+  int32_t ws[64], d[8], o[8];
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) d[i] = in[r * stride + i] - 128;
+    FdctPass(d, ws + 8 * r, true);
+  }
+  for (int c = 0; c < 8; ++c) {
+    for (int i = 0; i < 8; ++i) d[i] = ws[i * 8 + c];
+    FdctPass(d, o, false);
+    for (int k = 0; k < 8; ++k) out[k * 8 + c] = o[k];
+  }
+}
+
+uint64_t QuantiseScalar(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  for (int i = 0; i < 64; ++i) {
+    const int c = dct[i];
+    const uint64_t a = static_cast<uint64_t>((c < 0 ? -c : c) + q.div[i] / 2);
+    const int v = static_cast<int>((a * q.recip[i]) >> 32);
+    out[i] = static_cast<int16_t>(c < 0 ? -v : v);
+  }
+  return JpegNonZeroMask(out);
+}
+
+// A block of DC alone is one flat level: the common case of maps.
+JPEG_INLINE bool FlatBlock(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  uint64_t words[15];
+  std::memcpy(words, coef + 4, sizeof words);
+  uint64_t ac = static_cast<uint16_t>(coef[1] | coef[2] | coef[3]);
+  for (uint64_t w : words) ac |= w;
+  if (ac != 0) return false;
+  const int64_t w0 = static_cast<int64_t>(coef[0]) * quant[0] * 4;
+  const uint8_t v = JpegColour().range[384 + static_cast<int>(((w0 + 16) >> 5) & 1023)];
+  for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+  return true;
+}
+
+// The portable path: plain loops (SSE2 lacks the byte shuffles of the lanes).
+void IdctPortable(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  if (!FlatBlock(coef, quant, out, stride)) JpegIdctWide(coef, quant, out, stride);
+}
+void FdctPortable(const uint8_t* in, int stride, int32_t* out) { FdctScalar(in, stride, out); }
+uint64_t QuantisePortable(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
+  return QuantiseScalar(q, dct, out);
+}
+uint64_t FdctQuantisePortable(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+  int32_t dct[64];
+  FdctScalar(in, stride, dct);
+  return QuantiseScalar(q, dct, out);
+}
+
+#if JPEG_HAS_AVX2_PATH
 // 8 x 8 transpose in three exchange steps (blocks of 4, 2, then 1 lanes).
 JPEG_INLINE void Transpose(V8 m[8]) {
   for (int i : {0, 1, 2, 3}) {
@@ -223,16 +275,6 @@ JPEG_INLINE bool QuantiseLanes(const JpegQuantiser& q, const int32_t* dct, int16
   return true;
 }
 
-uint64_t QuantiseScalar(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
-  for (int i = 0; i < 64; ++i) {
-    const int c = dct[i];
-    const uint64_t a = static_cast<uint64_t>((c < 0 ? -c : c) + q.div[i] / 2);
-    const int v = static_cast<int>((a * q.recip[i]) >> 32);
-    out[i] = static_cast<int16_t>(c < 0 ? -v : v);
-  }
-  return JpegNonZeroMask(out);
-}
-
 JPEG_INLINE uint64_t QuantiseAny(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
   uint64_t mask;
   return QuantiseLanes(q, dct, out, &mask) ? mask : QuantiseScalar(q, dct, out);
@@ -244,31 +286,6 @@ JPEG_INLINE uint64_t FdctQuantise(const uint8_t* in, int stride, const JpegQuant
   return QuantiseAny(q, dct, out);
 }
 
-uint64_t QuantisePortable(const JpegQuantiser& q, const int32_t* dct, int16_t* out) { return QuantiseAny(q, dct, out); }
-uint64_t FdctQuantisePortable(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
-  return FdctQuantise(in, stride, q, out);
-}
-
-// A block of DC alone is one flat level: the common case of maps.
-JPEG_INLINE bool FlatBlock(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-  uint64_t words[15];
-  std::memcpy(words, coef + 4, sizeof words);
-  uint64_t ac = static_cast<uint16_t>(coef[1] | coef[2] | coef[3]);
-  for (uint64_t w : words) ac |= w;
-  if (ac != 0) return false;
-  const int64_t w0 = static_cast<int64_t>(coef[0]) * quant[0] * 4;
-  const uint8_t v = JpegColour().range[384 + static_cast<int>(((w0 + 16) >> 5) & 1023)];
-  for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
-  return true;
-}
-
-void IdctPortable(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-  if (!FlatBlock(coef, quant, out, stride) && !IdctLanes(coef, quant, out, stride))
-    JpegIdctWide(coef, quant, out, stride);
-}
-void FdctPortable(const uint8_t* in, int stride, int32_t* out) { FdctLanes(in, stride, out); }
-
-#if JPEG_HAS_AVX2_PATH
 JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
   if (!FlatBlock(coef, quant, out, stride) && !IdctLanes(coef, quant, out, stride))
     JpegIdctWide(coef, quant, out, stride);
@@ -288,16 +305,28 @@ void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int 
   const uint8_t* range = JpegColour().range + 384;
   int64_t ws[64];
   int64_t in[8], res[8];
-  // Pass 1: columns, results scaled by 4.
+  // Pass 1: columns, results scaled by 4; a column of DC alone is its DC
+  // (the full sums give the same).
   for (int c = 0; c < 8; ++c) {
+    if ((coef[8 + c] | coef[16 + c] | coef[24 + c] | coef[32 + c] | coef[40 + c] | coef[48 + c] | coef[56 + c]) == 0) {
+      const int64_t dc = static_cast<int64_t>(coef[c]) * quant[c] * 4;
+      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+      continue;
+    }
     for (int r = 0; r < 8; ++r) in[r] = coef[r * 8 + c] * quant[r * 8 + c];
     IdctCore(in, res);
     for (int r = 0; r < 8; ++r) ws[r * 8 + c] = (res[r] + 1024) >> 11;
   }
   // Pass 2: rows; the range table adds the level shift and clamps.
   for (int r = 0; r < 8; ++r) {
-    IdctCore(ws + r * 8, res);
-    for (int i = 0; i < 8; ++i) out[r * stride + i] = range[static_cast<int>(((res[i] + 131072) >> 18) & 1023)];
+    const int64_t* w = ws + r * 8;
+    uint8_t* o = out + r * stride;
+    if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+      std::memset(o, range[static_cast<int>(((w[0] + 16) >> 5) & 1023)], 8);
+      continue;
+    }
+    IdctCore(w, res);
+    for (int i = 0; i < 8; ++i) o[i] = range[static_cast<int>(((res[i] + 131072) >> 18) & 1023)];
   }
 }
 
