@@ -365,15 +365,20 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = c.pred;
-  const int16_t* fast = c.ac->fastAc;
+  const int32_t* fast = c.ac->fastAc;
   for (int k = 1; k < 64; ++k) {
     m_r.Need(32);
-    // A short code with a small value: both from one look at 8 bits.
-    const int f = fast[m_r.Peek8()];
-    if (f != 0 && k + ((f >> 4) & 15) <= 63) {
-      m_r.Skip(f & 15);
-      k += (f >> 4) & 15;
-      blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 8);
+    // A short code with a small value (or none): both from one table look.
+    const int32_t f = fast[m_r.PeekFast()];
+    if (f & kJpegFastEob) {
+      m_r.Skip(f & 31);
+      break;
+    }
+    const int run = (f >> 5) & 15;
+    if (f != 0 && k + run <= 63) {
+      m_r.Skip(f & 31);
+      k += run;
+      blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 16);
       continue;
     }
     const int rs = m_r.DecodeSymbol(*c.ac);

@@ -69,8 +69,9 @@ public:
     CheckPad();
     return t.lookSym[look];
   }
-  // The next 8 bits and dropping bits already peeked (at least 8 buffered).
-  int Peek8() const { return static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF); }
+  // The next kJpegFastBits bits, and dropping bits already peeked (at least
+  // that many buffered).
+  int PeekFast() const { return static_cast<int>((m_acc >> (m_bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)); }
   void Skip(int n) {
     m_bits -= n;
     CheckPad();
