@@ -14,10 +14,10 @@ void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stri
 void JpegFdct(const uint8_t* in, int stride, int32_t* out);
 
 // The transforms on a chosen code path, for tests that hold the paths to the
-// same results (JpegIdct and JpegFdct take JpegBestPath). The inverse
-// transform computes in 32 bits and turns to JpegIdctWide (64 bits
-// throughout) for a block whose values could overflow 32 bits, so every path
-// gives the samples of JpegIdctWide.
+// same results (JpegIdct and JpegFdct take JpegBestPath). The portable
+// inverse transform is JpegIdctWide (64 bits throughout); the AVX2 one
+// computes in 32-bit lanes and turns to JpegIdctWide for a block whose values
+// could overflow 32 bits, so both give the same samples.
 void JpegIdctOn(JpegPath path, const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
 void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out);
 void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);

@@ -1,7 +1,7 @@
-// Eight-lane integer vectors for the JPEG codec's inner loops, and the choice
-// between a loop's portable build and its AVX2 build. GCC and Clang lower the
-// vector operations to the widest registers of the target: two SSE2
-// registers in the portable build on x86-64, one register with AVX2.
+// Eight-lane integer vectors (GCC and Clang vector extensions) for the JPEG
+// codec's inner loops, and the choice of code path: the lanes are built for
+// AVX2 on x86-64 and taken where the processor has it; the portable path is
+// plain loops (SSE2 lacks the byte shuffles the lanes are made of).
 #pragma once
 
 #include <cstdint>
