@@ -185,4 +185,3 @@ int KvtLayer::SelectionFromDb(int kind) {
   return 1;
 }
 
-int KvtLayer::CopyAttrToSelected(int, int) { return 0; }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "layer/KvtLayer.h"
+#include "layer/PointArrays.h"
 #include "layer/RingHelpers.h"
 
 namespace {
@@ -23,8 +24,17 @@ void DropLast(HxArray<P>& points) {
 }
 
 // Appends the arcs of a ring, joints once; 0 as soon as an arc is missing.
+// The vertices of the listed arcs (live ones), for reserving room.
+int64_t VertexCount(const KvtLayer& layer, const int* arcs, int count) {
+  int64_t n = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) n += arc->nAP;
+  return n;
+}
+
 template <class P>
 int AppendRing(const KvtLayer& layer, const int* arcs, int count, HxArray<P>& points) {
+  ReserveMorePoints(points, VertexCount(layer, arcs, count));
   for (int i = 0; i < count; ++i) {
     if (!layer.GetArc(ArcNumber(arcs[i]), 0)) return 0;
     AppendArc(layer, arcs[i], points);
@@ -40,6 +50,7 @@ int AppendOuterRing(const KvtLayer& layer, int id, HxArray<P>& points, int rever
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol || (pol->nPBA > 0 && !pol->PBA)) return 0;
   const int n = pol->nPBA;
+  ReserveMorePoints(points, VertexCount(layer, pol->PBA, n));
   for (int k = 0; k < n; ++k) {
     const int i = reversed ? n - 1 - k : k;
     const int ref = reversed ? -pol->PBA[i] : pol->PBA[i];
@@ -116,6 +127,7 @@ int PolParts(const KvtLayer& layer, int id, HxArray<P>& points, HxArray<int>& en
     const int n = HoleRings(layer, id, rings.data(), static_cast<int>(rings.size()));
     for (int r = 0; r < n; ++r) {
       const HxArray<P>& ring = rings[r];
+      ReserveMorePoints(points, ring.GetSize() + 1);
       for (int64_t k = 0; k < ring.GetSize(); ++k) points.Add(ring[reversed ? k : ring.GetSize() - 1 - k]);
       ends.Add(static_cast<int>(points.GetSize()));
       points.Add(p0);

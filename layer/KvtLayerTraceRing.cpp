@@ -5,9 +5,14 @@
 
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/PointArrays.h"
 
 int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const {
   int ok = 1;
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
+  ReserveMorePoints(points, total + 1);
   for (int i = 0; i < count; ++i) {
     const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
     if (!arc || !arc->AP) {
