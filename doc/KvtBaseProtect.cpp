@@ -1,31 +1,23 @@
 // KvtBase: the slots that reach protected containers and signature stamps,
-// through the hooks that the container code installs.
+// through hooks that default to the container code of this library.
 #include "doc/KvtBase.h"
+#include "doc/KvtProtect.h"
 #include "doc/KvtProtectHook.h"
 
 #include <atomic>
 
 namespace {
 
-int NoReadProtected(KvtBase&, CFile*, const std::u16string&, int*, HxProgress*) { return 0; }
-
-BOOL NoWriteProtected(KvtBase&, const std::u16string&, unsigned, int* error, HxProgress*) {
-  if (error) *error = KvtErrCreate;
-  return FALSE;
-}
-
-BOOL NoAddSign(KvtBase&, int64_t, BOOL) { return FALSE; }
-
-std::atomic<decltype(KvtProtectHooks::readProtected)> g_read{&NoReadProtected};
-std::atomic<decltype(KvtProtectHooks::writeProtected)> g_write{&NoWriteProtected};
-std::atomic<decltype(KvtProtectHooks::addSign)> g_addSign{&NoAddSign};
+std::atomic<decltype(KvtProtectHooks::readProtected)> g_read{&KvtContainerReadProtected};
+std::atomic<decltype(KvtProtectHooks::writeProtected)> g_write{&KvtContainerWriteProtected};
+std::atomic<decltype(KvtProtectHooks::addSign)> g_addSign{&KvtContainerAddSign};
 
 }  // namespace
 
 void KvtSetProtectHooks(const KvtProtectHooks& hooks) {
-  g_read = hooks.readProtected ? hooks.readProtected : &NoReadProtected;
-  g_write = hooks.writeProtected ? hooks.writeProtected : &NoWriteProtected;
-  g_addSign = hooks.addSign ? hooks.addSign : &NoAddSign;
+  g_read = hooks.readProtected ? hooks.readProtected : &KvtContainerReadProtected;
+  g_write = hooks.writeProtected ? hooks.writeProtected : &KvtContainerWriteProtected;
+  g_addSign = hooks.addSign ? hooks.addSign : &KvtContainerAddSign;
 }
 
 KvtProtectHooks KvtGetProtectHooks() { return {g_read.load(), g_write.load(), g_addSign.load()}; }

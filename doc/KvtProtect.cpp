@@ -237,20 +237,23 @@ private:
   KvtBase& m_doc;
 };
 
-int BaseReadProtected(KvtBase& doc, CFile* file, const std::u16string& password, int* error, HxProgress* progress) {
+}  // namespace
+
+int KvtContainerReadProtected(KvtBase& doc, CFile* file, const std::u16string& password, int* error, HxProgress* progress) {
   BaseDocument document(doc);
   return KvtReadProtected(document, file, password.c_str(), error, progress);
 }
 
-BOOL BaseWriteProtected(KvtBase& doc, const std::u16string& path, unsigned flags, int* error, HxProgress* progress) {
+BOOL KvtContainerWriteProtected(KvtBase& doc, const std::u16string& path, unsigned flags, int* error, HxProgress* progress) {
   BaseDocument document(doc);
   return KvtWriteProtected(document, path.c_str(), doc.GetPassword().c_str(), flags, error, progress);
 }
 
-BOOL BaseAddSign(KvtBase& doc, int64_t time, BOOL newStamp) {
+BOOL KvtContainerAddSign(KvtBase& doc, int64_t time, BOOL newStamp) {
   if (!doc.GetSignList()) doc.SetSignListPart(KvtPartPtr<KvtSignList>(new KvtSignList, &DeleteSignList));
   return AddSignStamp(doc.GetSignList(), time, newStamp);
 }
-}  // namespace
 
-void KvtInstallProtectHooks() { KvtSetProtectHooks({&BaseReadProtected, &BaseWriteProtected, &BaseAddSign}); }
+void KvtInstallProtectHooks() {
+  KvtSetProtectHooks({&KvtContainerReadProtected, &KvtContainerWriteProtected, &KvtContainerAddSign});
+}

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win/WinTypes.h"
 
 class CFile;
 class HxProgress;
+class KvtBase;
 class KvtSignList;
 
 // What a protected container needs of the document it holds.
@@ -57,7 +59,13 @@ int KvtReadProtected(KvtProtectDocument& document, CFile* file, const char16_t* 
 // 1 when the file ends with the container's marker; the file position is kept.
 BOOL KvtIsProtectedFile(CFile* file);
 
-// Lets every KvtBase read and write protected containers (ReadProtected,
-// WriteProtected) and keep signature stamps (AddSign). Called once at
-// start-up, before documents are loaded or saved.
+// The container calls behind KvtBase::ReadProtected, WriteProtected and
+// AddSign (the document base's defaults).
+int KvtContainerReadProtected(KvtBase& doc, CFile* file, const std::u16string& password, int* error,
+                              HxProgress* progress);
+BOOL KvtContainerWriteProtected(KvtBase& doc, const std::u16string& path, unsigned flags, int* error,
+                                HxProgress* progress);
+BOOL KvtContainerAddSign(KvtBase& doc, int64_t time, BOOL newStamp);
+
+// Puts those calls back in force (after a test installed others).
 void KvtInstallProtectHooks();

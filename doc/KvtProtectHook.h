@@ -1,8 +1,6 @@
 // The calls through which the document base reads and writes protected
-// containers and adds signature stamps. The code of those containers installs
-// them once at start-up (KvtSetProtectHooks); until then every file counts as
-// unprotected, writing a protected container fails with 101 and no stamp is
-// added.
+// containers and adds signature stamps. They default to the container code
+// of this library (doc/KvtProtect.h); tests may install others.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +28,7 @@ struct KvtProtectHooks {
   BOOL (*addSign)(KvtBase& doc, int64_t time, BOOL newStamp);
 };
 
-// Installs the hooks; a null member stands for the default of that call.
+// Installs the hooks; a null member restores the default of that call.
 void KvtSetProtectHooks(const KvtProtectHooks& hooks);
 // The hooks in force (never with null members).
 KvtProtectHooks KvtGetProtectHooks();

@@ -8,6 +8,7 @@
 #include "KvtTestDoc.h"
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtFileReplace.h"
+#include "doc/KvtProtect.h"
 #include "doc/KvtProtectHook.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
@@ -328,14 +329,20 @@ TEST_F(KvtBaseSave, ProtectedContainersNeedThePassword) {
   EXPECT_EQ(reader.GetStampPath(), u"C:\\map.kvt");
 }
 
-TEST_F(KvtBaseSave, WithoutProtectionSupportProtectedSavesFail) {
+TEST_F(KvtBaseSave, FailingProtectedWriterLeavesNothingBehind) {
+  KvtProtectHooks failing{};
+  failing.writeProtected = [](KvtBase&, const std::u16string&, unsigned, int* error, HxProgress*) -> BOOL {
+    if (error) *error = KvtErrCreate;
+    return FALSE;
+  };
+  KvtSetProtectHooks(failing);
   KvtTestDoc doc;
   doc.SetPassword(u"pw", 1);
   int error = 0;
   EXPECT_FALSE(doc.SaveFile(u"C:\\map.kvt", nullptr, 1, &error));
+  KvtInstallProtectHooks();
   EXPECT_EQ(error, KvtErrCreate);
   EXPECT_TRUE(Names().empty());
-  EXPECT_FALSE(doc.AddSign(0, TRUE));
 }
 
 TEST_F(KvtBaseSave, GivenGenerationReplacesAnOldCopy) {
