@@ -190,3 +190,25 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   EXPECT_EQ(layer.CalcRingArea(ring.data(), 3, &area), 1);
   EXPECT_DOUBLE_EQ(area, 50.0);
 }
+
+TEST(LayerPolygons, DeletingHandsTheChildrenToTheParent) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 100))});
+  const int middle = b.Pol({b.Arc(SquareRing(10, 10, 50))}, outer);
+  const int inner = b.Pol({b.Arc(SquareRing(20, 20, 5))}, middle);
+  layer.ClearModified();
+  EXPECT_EQ(layer.DeletePol(middle), 1);
+  EXPECT_EQ(layer.DeletePol(middle), 0);
+  EXPECT_EQ(layer.DeletePol(99), 0);
+  EXPECT_TRUE(layer.IsModified());
+  const _POL* o = layer.GetPol(outer);
+  ASSERT_EQ(o->nPCH, 1);
+  EXPECT_EQ(o->PCH[0], inner);
+  EXPECT_EQ(layer.GetPol(inner)->PAR, outer);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(30, 30), 0, 0), outer);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), inner);
+  layer.GetPol(inner)->Flag |= ELEM_EXCLUDED;
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), -inner);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0x8000), inner);
+}
