@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "layer/ArcSet.h"
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 #include "layer/RingHelpers.h"
@@ -61,26 +62,6 @@ int AppendOuterRing(const KvtLayer& layer, int id, HxArray<P>& points, int rever
   return 1;
 }
 
-// The signed arc IDs of the boundaries of several children with the arcs
-// they share cancelled.
-std::vector<int> UnsharedArcs(const KvtLayer& layer, const std::vector<int>& children) {
-  std::vector<int> set;
-  const int arcCount = layer.GetTableCount(KIND_ARC);
-  for (int child : children) {
-    const _POL* pol = layer.GetPol(child, 0);
-    if (!pol || !pol->PBA) continue;
-    for (int i = 0; i < pol->nPBA; ++i) {
-      const int e = pol->PBA[i];
-      const int a = ArcNumber(e);
-      if (a < 1 || a > arcCount) continue;
-      auto opposite = std::find(set.begin(), set.end(), -e);
-      if (opposite != set.end()) set.erase(opposite);
-      else set.push_back(e);
-    }
-  }
-  return set;
-}
-
 template <class P>
 int HoleRings(const KvtLayer& layer, int id, HxArray<P>* rings, int capacity) {
   const _POL* pol = layer.GetPol(id, 0);
@@ -101,14 +82,11 @@ int HoleRings(const KvtLayer& layer, int id, HxArray<P>* rings, int capacity) {
     }
   }
   if (aside.empty()) return count;
-  std::vector<int> set = UnsharedArcs(layer, aside);
-  while (!set.empty()) {
+  ArcSet set(UnsharedBoundaryArcs(layer, aside));
+  while (!set.Empty()) {
     std::vector<int> ring;
-    if (!layer.TraceRingVector(set, ring)) break;
-    for (int e : ring) {
-      auto same = std::find_if(set.begin(), set.end(), [&](int s) { return ArcNumber(s) == ArcNumber(e); });
-      if (same != set.end()) set.erase(same);
-    }
+    if (!set.Trace(layer, ring)) break;
+    for (int e : ring) set.RemoveArc(e);
     HxArray<P>& out = rings[count];
     out.RemoveAll();
     if (AppendRing(layer, ring.data(), static_cast<int>(ring.size()), out) && ++count >= capacity) return count;
