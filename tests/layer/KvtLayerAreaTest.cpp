@@ -133,3 +133,14 @@ TEST(LayerArea, SurfaceAreas) {
   ASSERT_EQ(layer.GetRingSurfaceArea(&tilted, 1, &s, -1), 1);
   EXPECT_NEAR(s, 10 * std::sqrt(200.0), 1e-9);
 }
+
+TEST(LayerArea, EllipsoidalModeAgreesWithTheUtmMeasure) {
+  KvtLayer layer;
+  layer.SetCoordType(2);
+  LayerBuilder b(layer);
+  const int p = b.Pol({b.Arc({{139.70, 35.60}, {139.70, 35.70}, {139.80, 35.70}, {139.80, 35.60}, {139.70, 35.60}})});
+  double utm = 0, lcc = 0;
+  ASSERT_EQ(layer.GetPolArea(p, utm, 1, -1), 1);
+  ASSERT_EQ(layer.GetPolArea(p, lcc, 1, 2), 1);
+  EXPECT_NEAR(lcc / utm, 1.0, 2e-3);
+}
