@@ -57,6 +57,14 @@ private:
   double m_scale;
 };
 
+// An arc dropped by the check: its vertex list goes with its status (the
+// stored vertex count stays, as with every deleted arc).
+void KillArc(KvtLayer& layer, _ARC& a) {
+  a.Status = 0;
+  layer.FreeMem(a.AP);
+  a.AP = nullptr;
+}
+
 int BucketCount(int arcs) {
   int b = kFirstBuckets;
   while (b < arcs / 10 && b <= kMaxBuckets) b *= 2;
@@ -75,7 +83,7 @@ int32_t* AppendRef(KvtLayer& layer, _NODE& n, int ref) {
 void AttachArcEnd(KvtLayer& layer, int r, NodeHash& hash, int exact) {
   _ARC* a = layer.GetArc(std::abs(r));
   if (!a || a->nAP < 1 || !a->AP) {
-    if (a) a->Status = 0;
+    if (a) KillArc(layer, *a);
     return;
   }
   const _FPOINT end = r < 0 ? a->AP[a->nAP - 1] : a->AP[0];
@@ -162,13 +170,13 @@ int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
       _ARC& a = m_Arcs.rec[id];
       if (a.Status != 1) continue;
       if (maxPos > 0 && a.nAP > maxPos) {
-        a.Status = 0;
+        KillArc(*this, a);
         ++r[2];
         continue;
       }
       if (a.AP) r[3] += CleanVertices(a, vertexTolerance);
       if (a.nAP < 2 || !a.AP) {
-        a.Status = 0;
+        KillArc(*this, a);
         ++r[2];
       }
     }
@@ -187,7 +195,7 @@ int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
         continue;
       }
       if (a->nAP < 2 || !a->AP) {
-        a->Status = 0;
+        KillArc(*this, *a);
         ++r[0];
         continue;
       }

@@ -66,8 +66,6 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(a, b + to.size() - a);
 }
 
-void StampAll(KvtLayer& layer) { layer.SetAllTimes(kTime); }
-
 // Two arcs (one of three vertices, one closed ring), a polygon on the ring,
 // two points in a union and a normal point, all stamped at kTime.
 void BuildSmall(KvtLayer& layer) {
