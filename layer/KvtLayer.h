@@ -105,6 +105,15 @@ public:
   // Drops deleted cells (column below 0) and adjacent repeats; the number dropped.
   int PackMeshCells(HxProgress* progress);
 
+  // ---- selection by relation (flag words under a mask) ------------------------------------
+  int FlagPolsByArcs(int mask, int any);
+  int SelectChildPols(int mask, int keep);
+  int SelectParentPols(int mask, int keep);
+  // Within-layer modes 0-6 and 8-12 (ends of arcs, arcs at nodes, polygon
+  // arcs, polygons holding points, polygons by arcs, children and parents);
+  // other modes answer 0.
+  int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
+
   // ---- node rebuilding and topology check ----------------------------------------------
   // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
   // 0x10: keep the project's undo history). 1 done, 0 cancelled.
