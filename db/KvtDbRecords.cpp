@@ -147,7 +147,9 @@ int KvtDb::CopyRecordEx(int target, int source, int options) {
   // The date fields are stamped after the copy, which would overwrite them.
   for (int i : copied) {
     if (!(options & 2) || !GetKeyListPart()) break;
-    const std::u16string key = u"@" + std::u16string(m_arrFields[static_cast<size_t>(i)]->Name) + u"@Date@";
+    std::u16string key(u"@");
+    key += m_arrFields[static_cast<size_t>(i)]->Name;
+    key += u"@Date@";
     const std::u16string dateField = GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
     const int stamp = FindField(dateField.c_str());
