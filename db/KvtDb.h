@@ -522,5 +522,8 @@ int CompareTextLocale(const char16_t* a, const char16_t* b);
 bool LessTextLocale(const std::u16string& a, const std::u16string& b);
 int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b);
 int CompareInt(const int* a, const int* b);
+struct _FPOINT2D;
+// Orders points by x, ascending.
+int ComparePointX(const _FPOINT2D* a, const _FPOINT2D* b);
 // Replaces every "-" and ":" with "_"; 1 when something was replaced.
 int ReplaceDashColon(char16_t* text);
