@@ -17,6 +17,7 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "db/KvtDbField.h"
+#include "db/KvtMemo.h"
 #include "util/HxMemFile.h"
 
 class DbSearchCore;
@@ -48,10 +49,11 @@ struct KvtDbBlobView {
   int nLength = 0;
 };
 
-// The typed blob record of blob cells: a 12-byte head and its payload.
-constexpr int32_t kDbBlobMagic = 0x017E2FA7;
-constexpr int32_t kDbBlobKindTable = 4;  // a nested table's binary image
-constexpr int kDbBlobHeadSize = 12;
+// The typed blob record of blob cells (a media memo, db/KvtMemo.h): a 12-byte
+// head and its payload.
+constexpr int32_t kDbBlobMagic = static_cast<int32_t>(kMemoMagic);
+constexpr int32_t kDbBlobKindTable = kMemoTable;  // a nested table's binary image
+constexpr int kDbBlobHeadSize = kMemoHeadBytes;
 
 // The cell a nested table was opened from.
 struct KvtDbParentCell {

@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/KvtMemo.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -182,11 +183,14 @@ KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
   if (!GetData(field, record, &d, depth) || !d.pValue || d.pField->GetBaseType() != kFtDbInDb) return nullptr;
   int length = 0;
   const auto* bytes = static_cast<const uint8_t*>(d.pField->GetValuePtr(d.nRecord, &length));
-  if (!bytes || length <= kDbBlobHeadSize || RecGet<int32_t>(bytes, 0) != kDbBlobMagic) return nullptr;
-  const int32_t payload = RecGet<int32_t>(bytes, 8);
-  if (payload <= 0 || payload > length - kDbBlobHeadSize) return nullptr;
+  if (!bytes || length <= 0) return nullptr;
+  // The memo checks its head against the cell's length.
+  const MediaMemo memo(const_cast<BYTE*>(bytes), 0, static_cast<uint64_t>(length));
+  uint64_t payload = 0;
+  const BYTE* image = memo.GetData(&payload);
+  if (!image || payload == 0 || payload > UINT32_MAX) return nullptr;
   auto table = std::make_unique<KvtDb>();
-  CMemFile file(const_cast<BYTE*>(bytes + kDbBlobHeadSize), static_cast<unsigned>(payload));
+  CMemFile file(const_cast<BYTE*>(image), static_cast<unsigned>(payload));
   int error = 0;
   bool ok = false;
   try {
