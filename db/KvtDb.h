@@ -440,6 +440,9 @@ private:
     BYTE* s = StatusAt(source);
     if (t) *t = s ? *s : 0;
   }
+  // A setter records the old value when its caller asks and recording is on
+  // (EnableUndo switches the setters' recording off; undo and redo still work).
+  bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_bUndoRecording; }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
   void RemapAll(const std::vector<int>& map);

@@ -80,18 +80,18 @@ int KvtDb::SetRawValue(int field, int record, const void* bytes, int flags) {
   const int storage = f->GetStorageCode();
   const int step = flags & kDbSetJoinStep;
   if (IsBlobStorage(storage)) {
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     const int length = TypedBlobLength(bytes);
     StoreBlob(f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     StoreString(f, record, text ? text : u"");
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     std::memmove(cell, bytes, static_cast<size_t>(size));
   }
   MarkRecordChanged(record);
@@ -221,7 +221,7 @@ int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, in
   const void* stored = f->GetValuePtr(record, &storedLength);
   if (stored && bytes && length > 0 && storedLength == length && std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0)
     return 0;
-  if (flags & kDbSetUndo) PushUndo(field, record, flags & kDbSetJoinStep);
+  if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
   StoreBlob(f, record, bytes, bytes ? length : 0);
   MarkRecordChanged(record);
   return 1;
