@@ -513,6 +513,13 @@ private:
   // next slot-count computed values.
   std::vector<std::shared_ptr<const void>> m_arrRawRing;
   size_t m_nRawRing = 0;
+  // While records are added in a batch: the last number given per field
+  // (the largest of its column), so that each new record is numbered in
+  // constant time. Empty outside a batch.
+  std::vector<std::vector<uint8_t>> m_arrNumberCache;
+  int m_bNumberBatch = 0;
+  int m_nNumberScanLast = 0;  // in a batch: the last row the first scan covers
+  friend class KvtDbNumberBatch;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

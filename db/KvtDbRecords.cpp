@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbServices.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFormat.h"
@@ -232,6 +233,7 @@ int KvtDb::AddRecords(int count, int templ) {
   const int oldCapacity = m_nCapacity;
   if (!ReserveMore(count)) return 0;
   const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
+  KvtDbNumberBatch batch(*this, m_nRecords + 1);
   for (int i = 0; i < count; ++i) {
     InitRecord(m_nRecords + 1, source, 1);
     ++m_nRecords;
@@ -249,6 +251,8 @@ int KvtDb::InsertRecords(int position, int count, int templ) {
   MoveRows(position + count, position, m_nRecords - position + 1);
   if (templ >= position) templ += count;
   const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  // The records moved up lie at rows up to record count + count.
+  KvtDbNumberBatch batch(*this, m_nRecords + count);
   for (int i = 0; i < count; ++i) {
     InitRecord(position + i, source, 1);
     ++m_nRecords;
