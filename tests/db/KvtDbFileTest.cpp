@@ -12,6 +12,7 @@
 #include "db/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"
 #include "doc/ObjectFileHeader.h"
+#include "util/HxProgress.h"
 
 using namespace ndvtest;
 
@@ -455,4 +456,50 @@ TEST(KvtDbFile, LinkIndexCachesTravelWithTheRecords) {
   KvtDb info;
   ASSERT_EQ(Read(info, image, &error, kNdvReadInfo), TRUE);
   EXPECT_EQ(dynamic_cast<const KvtDbLinkIndexArray*>(info.GetField(0)->Link.LinkIndex), nullptr);
+}
+
+namespace {
+// Asks to stop at the n-th poll.
+class StopAt : public HxProgress {
+public:
+  explicit StopAt(int n) : m_left(n) {}
+  int SetPosition(int, int) override { return --m_left <= 0 ? 1 : 0; }
+
+private:
+  int m_left;
+};
+}  // namespace
+
+TEST(KvtDbFile, ProgressObjectStopsWritingAndReading) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(new KvtDbField(kFtReal));
+  t.SetRecordCount(10);
+  HxMemFile f;
+  StopAt stopWriting(2);
+  int error = 0;
+  EXPECT_EQ(t.WriteNdv(&f, &error, &stopWriting, kNdvWriteAll), FALSE);
+  EXPECT_EQ(error, KvtErrStopped);
+
+  std::vector<uint8_t> image = Image(t);
+  HxMemFile in(image.data(), static_cast<unsigned>(image.size()), 0, FALSE);
+  StopAt stopReading(1);
+  KvtDb back;
+  EXPECT_EQ(back.ReadNdv(&in, &error, &stopReading, kNdvReadAll), FALSE);
+  EXPECT_EQ(error, KvtErrStopped);
+}
+
+TEST(KvtDbFile, HeadInformationOfALinkedTableNeedsNoRefresh) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.SetLinkDefined(1);
+  t.SetLinkActive(1);
+  t.GetDaoLink().Mode = 1;
+  std::vector<uint8_t> image = Image(t);
+  HxMemFile in(image.data(), static_cast<unsigned>(image.size()), 0, FALSE);
+  KvtDb info;
+  int error = 0;
+  EXPECT_EQ(info.ReadInfo(&in, &error), TRUE);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
 }
