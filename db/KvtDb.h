@@ -21,6 +21,7 @@
 #include "util/HxMemFile.h"
 
 class DbSearchCore;
+struct KvtDbNdvHead;
 class KvtDb;
 class KvtDbOwner;
 
@@ -230,6 +231,50 @@ public:
   int GetWindowRecord() const { return m_nWindowRecord; }
   void SetWindowRecord(int record) { m_nWindowRecord = record; }
   std::vector<int64_t>& GetWindowOffsets() { return m_arrWindowOffsets; }
+  // Opens the table file at `path` as a record window: fields, special rows,
+  // sections and the first field's column are read, the other values on demand.
+  int OpenRecordWindow(const std::u16string& path, int* error);
+  // Load the first record whose first field equals the key (0: none).
+  int FindWindowRecordByInt(int key);
+  int FindWindowRecordByInt64(int64_t key);
+  int FindWindowRecordByText(const char16_t* text);
+
+  // ---- table files (.ndv and older forms; flag bits in db/KvtDbFileParts.h) ----------
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                HxProgress* progress = nullptr) override;
+  BOOL LoadDeferred(int mode, HxProgress* progress) override;
+  BOOL WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags);
+  BOOL ReadNdv(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadSections(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
+  BOOL ReadInfo(CFile* file, int* error);
+  BOOL ReadInfoFromPath(const std::u16string& path, int* error);
+  // Mode 0 the structure, 1 the whole table, 2 the selected valid records; the caller owns the copy.
+  KvtDb* Dup(int mode);
+  KvtDb* DupThroughFile(int mode, CFile* file);
+  BOOL WriteSelectedRecords(CFile* file);
+  int VisitFields();
+  void VisitField(int /*index*/) {}
+  // Takes the fixed part of a table head: lock field and flags, link active,
+  // display mode, option value (below 1: 100) and display option.
+  void TakeNdvHead(const KvtDbNdvHead& head);
+  // Columns of one field over rows first .. first + count - 1 (side columns:
+  // rows -1 - first, -2 - first, ...).
+  BOOL WriteColumn(CFile* file, int field, int first, int count);
+  BOOL WriteSpecialColumn(CFile* file, int field, int first, int count);
+  BOOL WriteNullColumn(CFile* file, int field, int first, int count);
+  BOOL WriteSpecialNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadColumn(CFile* file, int field, int first, int count);
+  BOOL ReadSpecialColumn(CFile* file, int field, int first, int count);
+  BOOL ReadNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadSpecialNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadV6Column(CFile* file, int field, int first, int count);
+  BOOL ReadV6SpecialColumn(CFile* file, int field, int first, int count);
 
   // ---- fields ---------------------------------------------------------------------------
   int GetFieldCount() const { return static_cast<int>(m_arrFields.size()); }
