@@ -371,7 +371,9 @@ public:
   int DeleteSelected();
   int MoveRecords(int to, int from, int count);
   // Keeps the records whose byte is 1, in order (one byte per record from record 1).
-  int KeepRecords(const std::vector<uint8_t>& keep);
+  // Keeps the records r (1 <= r <= n) whose keep[r] is 1, in order (keep[0]
+  // is not read); the selection is renumbered with them.
+  int KeepRecords(const uint8_t* keep, int n);
 
   int CompareRecords(int a, int b);
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);

@@ -96,9 +96,9 @@ KvtDb* KvtDb::CopyLive() {
   copy->Refresh(0xffff);
   if (m_pLayer) {
     const int count = m_pLayer->GetElementCount(m_nKind);
-    std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)), 0);
-    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e - 1)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
-    copy->KeepRecords(keep);
+    std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
+    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
+    copy->KeepRecords(keep.data(), std::max(count, 0));
   }
   return copy.release();
 }

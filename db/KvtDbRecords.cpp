@@ -320,12 +320,26 @@ int KvtDb::DeleteSelected() {
   return 1;
 }
 
-int KvtDb::KeepRecords(const std::vector<uint8_t>& keep) {
+int KvtDb::KeepRecords(const uint8_t* keep, int n) {
+  if (!keep || n < 0) return 0;
+  if (n > m_nRecords && !SetRecordCount(n)) return 0;
+  // Records 1 .. n whose byte is 1 stay, in order; the others and every
+  // record beyond n go. The selection follows its records to their new numbers.
+  std::vector<uint8_t> selected(static_cast<size_t>(m_nRecords) + 1, 0);
+  for (int r : m_arrSelection)
+    if (r >= 1 && r <= m_nRecords) selected[static_cast<size_t>(r)] = 1;
   std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r = 1; r <= m_nRecords; ++r)
-    remove[static_cast<size_t>(r)] = static_cast<size_t>(r - 1) < keep.size() && keep[static_cast<size_t>(r - 1)] == 1 ? 0 : 1;
+  std::vector<int> selection;
+  int next = 1;
+  for (int r = 1; r <= m_nRecords; ++r) {
+    const bool stays = r <= n && keep[r] == 1;
+    remove[static_cast<size_t>(r)] = stays ? 0 : 1;
+    if (!stays) continue;
+    if (selected[static_cast<size_t>(r)]) selection.push_back(next);
+    ++next;
+  }
   PackRecords(remove);
-  m_arrSelection.clear();
+  m_arrSelection = std::move(selection);
   SetModified(TRUE);
   ClearUndo();
   return 1;
