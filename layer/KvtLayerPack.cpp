@@ -35,9 +35,10 @@ struct KvtLayerPacker {
     table->SetLayer(nullptr, 0);
     table->ClearSelection();
     table->SetLayer(L.GetDbOwner(), kind);
-    std::vector<uint8_t> keep(map.size() > 0 ? map.size() - 1 : 0, 0);
-    for (size_t i = 1; i < map.size(); ++i) keep[i - 1] = map[i] ? 1 : 0;
-    table->KeepRecords(keep);
+    // keep[r] for records 1..count (entry 0 unused).
+    std::vector<uint8_t> keep(map.size(), 0);
+    for (size_t i = 1; i < map.size(); ++i) keep[i] = map[i] ? 1 : 0;
+    table->KeepRecords(keep.data(), static_cast<int>(map.size()) - 1);
     table->SetModified(FALSE);
   }
 
@@ -246,23 +247,23 @@ int KvtLayer::Pack() {
 int KvtLayer::PackMeshCells(HxProgress* progress) {
   const int n = m_Mesh.count;
   if (n <= 0 || !m_Mesh.rec) return 0;
-  std::vector<uint8_t> keep(static_cast<size_t>(n), 0);
+  std::vector<uint8_t> keep(static_cast<size_t>(n) + 1, 0);  // by cell 1..n
   int kept = 0;
   for (int i = n; i >= 1; --i) {
     const _MESHCELL& c = m_Mesh.rec[i];
     const bool repeat = i < n && m_Mesh.rec[i + 1].column == c.column && m_Mesh.rec[i + 1].row == c.row;
     if (c.column >= 0 && !repeat) {
-      keep[static_cast<size_t>(i - 1)] = 1;
+      keep[static_cast<size_t>(i)] = 1;
       ++kept;
     }
   }
   if (kept == n || (progress && progress->IsCancelled())) return 0;
   int next = 1;
   for (int i = 1; i <= n; ++i)
-    if (keep[static_cast<size_t>(i - 1)]) m_Mesh.rec[next++] = m_Mesh.rec[i];
+    if (keep[static_cast<size_t>(i)]) m_Mesh.rec[next++] = m_Mesh.rec[i];
   for (int i = next; i <= n; ++i) m_Mesh.rec[i] = _MESHCELL{0, 0};
   m_Mesh.count = kept;
-  if (KvtDb* table = GetDb(KIND_MESH)) table->KeepRecords(keep);
+  if (KvtDb* table = GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
   SetModified(TRUE);
   return n - kept;
 }
