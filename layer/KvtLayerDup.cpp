@@ -46,6 +46,7 @@ struct KvtLayerDupState {
   int64_t serial = 0;
   std::array<int, 10> counts{};
   std::array<int, 5> records{};
+  std::array<BOOL, 5> tableModified{};
   std::unique_ptr<LayerBkImageObject> image;
   LayerBkImage record;
 };
@@ -59,7 +60,11 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   saved.serial = m_nChangeSerial;
   saved.counts = {m_Nodes.count, m_Arcs.count, m_Pols.count, m_Pnts.count, m_NrmPnts.count, m_Mesh.count,
                   m_Unions[0].count, m_Unions[1].count, m_Unions[2].count, m_Unions[3].count};
-  for (int i = 0; i < 5; ++i) saved.records[i] = m_pDb[i] ? m_pDb[i]->GetRecordCount() : 0;
+  for (int i = 0; i < 5; ++i) {
+    saved.records[i] = m_pDb[i] ? m_pDb[i]->GetRecordCount() : 0;
+    // The image writer clears the tables' flags: a change only a table holds must survive.
+    saved.tableModified[i] = m_pDb[i] ? m_pDb[i]->IsModified() : FALSE;
+  }
   saved.record = m_BkImage;
   const bool hideImage = mode == 0 || (flags & 0x2000);
   if (mode == 0) {
@@ -101,6 +106,8 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
     m_BkImage = saved.record;
   }
   SetModified(saved.modified);
+  for (int i = 0; i < 5; ++i)
+    if (m_pDb[i] && m_pDb[i]->IsModified() != saved.tableModified[i]) m_pDb[i]->SetModified(saved.tableModified[i]);
   m_nChangeSerial = saved.serial;
 
   if (!read) {
