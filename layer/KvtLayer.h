@@ -443,6 +443,7 @@ public:
 private:
   friend class LayerCoverAdapter;
   friend struct KvtLayerFileIo;
+  friend struct KvtLayerOldIo;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);
