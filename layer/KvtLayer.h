@@ -444,6 +444,7 @@ private:
   friend class LayerCoverAdapter;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;
+  friend struct KvtLayerLegacyIo;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);

@@ -100,3 +100,59 @@ TEST(LayerOldChain, ForeignImagesEndWithUnsupported) {
   EXPECT_EQ(Read(layer, junk, &error), 0);
   EXPECT_EQ(error, 1002);
 }
+
+TEST(LayerOldLegacy, VersionsFiveAndFourReadTheSameElements) {
+  struct Case {
+    const char* file;
+    int format;
+  };
+  for (const Case& c : {Case{"v5.nav", 500}, Case{"v5_packed.nav", 500}, Case{"v4.nav", 400}}) {
+    KvtLayer layer;
+    int error = -1;
+    ASSERT_EQ(Read(layer, Fixture(c.file), &error), 1) << c.file << " " << error;
+    EXPECT_EQ(error, 0) << c.file;
+    EXPECT_EQ(layer.GetFormatVersion(), c.format) << c.file;
+    EXPECT_EQ(layer.GetTitle(), u"Old roads") << c.file;
+    EXPECT_EQ(layer.GetPolType(), 1) << c.file;
+    const _ARC* arc = layer.GetArc(1);
+    ASSERT_NE(arc, nullptr) << c.file;
+    ASSERT_EQ(arc->nAP, 3) << c.file;
+    EXPECT_DOUBLE_EQ(arc->AP[1].y, 2000.8) << c.file;
+    EXPECT_EQ(arc->CP.x, 0.0) << c.file;  // the 52-byte records carry no label point
+    EXPECT_EQ(layer.GetNode(1)->A[0], 1) << c.file;
+    EXPECT_EQ(layer.GetPol(1)->PBA[0], 1) << c.file;
+    EXPECT_EQ(layer.GetUnion(KIND_ARC, 1)->Member[0], 1u) << c.file;
+    EXPECT_DOUBLE_EQ(layer.GetPnt(1)->GetP().y, 2000.4) << c.file;
+    EXPECT_EQ(*layer.GetRenderName(KIND_ARC), u"Old render") << c.file;
+    EXPECT_EQ(layer.GetScaleDispControl().MaxDenomi, 50000.0f) << c.file;
+    if (c.format == 500) EXPECT_DOUBLE_EQ(layer.GetPol(1)->CP.y, 2000.2) << c.file;
+  }
+}
+
+TEST(LayerOldLegacy, TablesOfAttributesAndDamagedLegacyImagesAreRefused) {
+  // A legacy header of an attribute table (kind 2).
+  std::vector<BYTE> table = Fixture("v5.nav");
+  const int32_t kind = 2;
+  std::memcpy(table.data() + 4, &kind, 4);
+  KvtLayer a;
+  int error = 0;
+  EXPECT_EQ(Read(a, table, &error), 0);
+  EXPECT_EQ(error, 1002);
+
+  // A compressed bulk that does not inflate to its stated size.
+  std::vector<BYTE> packed = Fixture("v5_packed.nav");
+  for (size_t i = 496 + 2064 + 9 + 1916; i < 496 + 2064 + 9 + 1916 + 20; ++i) packed[i] ^= 0x55;
+  KvtLayer b;
+  EXPECT_EQ(Read(b, packed, &error), 0);
+  EXPECT_EQ(error, 1003);
+
+  // A vertex count the bulk cannot hold.
+  std::vector<BYTE> v4 = Fixture("v4.nav");
+  int32_t arcTable = 0;
+  std::memcpy(&arcTable, v4.data() + 496 + 1544 + 9 + 432 + 12 + 4, 4);
+  const int32_t huge = 1000000;
+  std::memcpy(v4.data() + arcTable + 52 + 28, &huge, 4);
+  KvtLayer c;
+  EXPECT_EQ(Read(c, v4, &error), 0);
+  EXPECT_EQ(error, 1002);  // the chain reports that no reader took the image
+}
