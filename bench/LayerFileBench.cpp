@@ -4,12 +4,11 @@
 // sequential speed (bytes per second are reported).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "layer/KvtLayer.h"
 #include "util/HxFileBase.h"
+#include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOpenFile.h"
 
@@ -35,9 +34,15 @@ KvtLayer& BigLayer() {
   return *layer;
 }
 
+// The benchmark's file, removed when the program ends.
+struct BenchFile {
+  std::u16string path = HxMakeTempFile(u"layerbench", u".nav");
+  ~BenchFile() { HxDeleteFile(path.c_str(), 0); }
+};
+
 std::u16string BenchPath() {
-  static const std::u16string path = HxMakeTempFile(u"layerbench", u".nav");
-  return path;
+  static const BenchFile file;
+  return file.path;
 }
 
 int64_t FileBytes(const std::u16string& path) {
