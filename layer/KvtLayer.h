@@ -108,8 +108,6 @@ public:
   // Header information only (deferred loading); sets the key "@ReadInfo".
   int ReadInfo(CFile* file, int* error);
   int WriteInfo(CFile* file, int* error);
-  // An image of the selected elements (clipboard copy).
-  int WriteSelected(CFile* file);
   int LoadInfoFile(const std::u16string& path, int flags, int* error);
   // Older images (read only): version 6, then the legacy-header forms 5 and 4.
   int ReadVersion6(CFile* file, int* error, HxProgress* progress, int flags);

@@ -140,15 +140,14 @@ int64_t KvtLayerGetBulkBlockLimit();
 // clock's), so that tests can compare images byte for byte.
 void KvtLayerPinWriteTime(int64_t seconds);
 
-// The attribute-table images a layer image embeds. The table-file code
-// installs them; without them a layer is written and read without its tables.
+// The attribute-table images a layer image embeds: by default the table
+// file's own reader and writer; a null call leaves the tables out (tests,
+// tools that want the elements alone).
 struct KvtLayerDbFileHooks {
   // The table's own image at the file position (".ndv" form).
   BOOL (*write)(KvtDb& table, CFile* file, int* error, HxProgress* progress) = nullptr;
   // Reads a current image; mode -1 the whole table, -2 its head only.
   BOOL (*read)(KvtDb& table, CFile* file, int* error, int mode) = nullptr;
-  // An image of the selected records only.
-  BOOL (*writeSelected)(KvtDb& table, CFile* file) = nullptr;
   // Images of the older table files (version 6 block image; legacy header).
   BOOL (*readV6)(KvtDb& table, CFile* file, int* error) = nullptr;
   BOOL (*readLegacy)(KvtDb& table, CFile* file, int* error) = nullptr;
@@ -156,6 +155,7 @@ struct KvtLayerDbFileHooks {
 };
 void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks);
 const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks();
+void KvtLayerResetDbFileHooks();
 
 // A read position over the variable data: the lists come from the bulk
 // block when it was loaded, else from the file; no list leaves the bulk's

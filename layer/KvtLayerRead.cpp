@@ -18,7 +18,18 @@
 
 namespace {
 
-KvtLayerDbFileHooks g_dbHooks;
+// The table-file calls: the ".ndv" image and the older table forms.
+KvtLayerDbFileHooks DefaultDbHooks() {
+  KvtLayerDbFileHooks hooks;
+  hooks.write = [](KvtDb& t, CFile* f, int* e, HxProgress* p) { return t.WriteBinary(f, e, p); };
+  hooks.read = [](KvtDb& t, CFile* f, int* e, int mode) { return t.ReadNdv(f, e, nullptr, mode); };
+  hooks.readV6 = [](KvtDb& t, CFile* f, int* e) { return t.ReadBinary(f, e, nullptr); };
+  hooks.readLegacy = [](KvtDb& t, CFile* f, int* e) { return t.ReadLegacy(f, e, nullptr, -1); };
+  hooks.readV4 = [](KvtDb& t, CFile* f, int* e) { return t.ReadOldest(f, e, nullptr); };
+  return hooks;
+}
+
+KvtLayerDbFileHooks g_dbHooks = DefaultDbHooks();
 
 // A fixed block of `size` bytes at the entry; zero-filled and false when it
 // cannot be read whole.
@@ -31,6 +42,7 @@ bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint6
 }  // namespace
 
 void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks) { g_dbHooks = hooks; }
+void KvtLayerResetDbFileHooks() { g_dbHooks = DefaultDbHooks(); }
 const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks() { return g_dbHooks; }
 
 void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {

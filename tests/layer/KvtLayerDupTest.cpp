@@ -32,6 +32,9 @@ TEST(LayerDup, EmptyCopyKeepsTheStructureAndLeavesTheSourceWhole) {
   EXPECT_EQ(copy->CountArcs(), 0);
   EXPECT_EQ(copy->CountPoints(), 0);
   EXPECT_EQ(*copy->GetRenderName(KIND_ARC), u"Blue");
+  ASSERT_EQ(copy->GetDb(KIND_ARC)->GetFieldCount(), 1);
+  EXPECT_EQ(std::u16string(copy->GetDb(KIND_ARC)->GetFieldName(0)), u"Name");
+  EXPECT_EQ(copy->GetDb(KIND_ARC)->GetRecordCount(), 0);
   EXPECT_EQ(source.CountArcs(), 500);
   EXPECT_EQ(source.CountPoints(), 1);
   EXPECT_EQ(source.GetDb(KIND_ARC)->GetRecordCount(), 500);

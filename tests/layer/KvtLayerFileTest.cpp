@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LayerBuilder.h"
+#include "db/KvtDb.h"
 #include "layer/KvtLayerFileBlocks.h"
 #include "util/HxMemFile.h"
 
@@ -91,7 +92,8 @@ TEST(LayerFileFixture, WhatIsReadIsWrittenBackByteForByte) {
   const std::vector<BYTE> fixture = Fixture("minimal.nav");
   KvtLayer layer;
   ASSERT_EQ(ReadImage(layer, fixture, nullptr), 1);
-  std::vector<BYTE> written = WriteImage(layer);
+  // The fixture holds no attribute tables: the tables' block is left out.
+  std::vector<BYTE> written = WriteImage(layer, 255 & ~kLayerFileTables);
   // The head block carries the writing layer's ID, which is not read back.
   Poke<int32_t>(written, Map(written).head + 4, 0);
   ASSERT_EQ(written.size(), fixture.size());
@@ -311,4 +313,28 @@ TEST(LayerFileRoundTrip, ImageInsideALargerFileReadsAtItsOffset) {
   KvtLayer copy;
   ASSERT_EQ(copy.ReadBinary(&file, nullptr, nullptr), 1);
   EXPECT_EQ(copy.GetArc(1)->AP[1].y, 4.0);
+}
+
+TEST(LayerFileRoundTrip, AttributeTablesTravelWithTheLayer) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)});
+  b.Arc({_FPOINT(2, 0, 0), _FPOINT(3, 1, 0)});
+  KvtDb* table = source.GetDb(KIND_ARC);
+  ASSERT_GE(table->AddFieldNamed(1, u"Name", 0, 20), 0);
+  ASSERT_GE(table->AddFieldNamed(3, u"Lanes", 0, 0), 0);
+  source.SetDbTitleFixed(KIND_ARC, 1);
+  source.GetArc(2)->Flag |= ELEM_SELECTED;
+  const std::vector<BYTE> image = WriteImage(source);
+  KvtLayer copy;
+  int error = 0;
+  ASSERT_EQ(ReadImage(copy, image, &error), 1) << error;
+  KvtDb* read = copy.GetDb(KIND_ARC);
+  ASSERT_EQ(read->GetFieldCount(), 2);
+  EXPECT_EQ(std::u16string(read->GetFieldName(0)), u"Name");
+  EXPECT_EQ(std::u16string(read->GetFieldName(1)), u"Lanes");
+  EXPECT_EQ(read->GetRecordCount(), 2);
+  EXPECT_EQ(copy.IsDbTitleFixed(KIND_ARC), 1);
+  EXPECT_EQ(read->IsSelected(2), 1);  // selections follow the elements' bit 0
+  EXPECT_EQ(read->IsSelected(1), 0);
 }
