@@ -125,7 +125,9 @@ TEST(LayerOldLegacy, VersionsFiveAndFourReadTheSameElements) {
     EXPECT_DOUBLE_EQ(layer.GetPnt(1)->GetP().y, 2000.4) << c.file;
     EXPECT_EQ(*layer.GetRenderName(KIND_ARC), u"Old render") << c.file;
     EXPECT_EQ(layer.GetScaleDispControl().MaxDenomi, 50000.0f) << c.file;
-    if (c.format == 500) EXPECT_DOUBLE_EQ(layer.GetPol(1)->CP.y, 2000.2) << c.file;
+    if (c.format == 500) {
+      EXPECT_DOUBLE_EQ(layer.GetPol(1)->CP.y, 2000.2) << c.file;
+    }
   }
 }
 
