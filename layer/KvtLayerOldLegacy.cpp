@@ -112,6 +112,7 @@ struct KvtLayerLegacyIo {
 
   static void Finish(KvtLayer& layer, int format) {
     layer.Update();
+    if (layer.GetPackOnLoad()) layer.Pack();
     layer.SetModified(FALSE);
     layer.SetLoadTime(KvtBase::NowAsOleDate());
     layer.SetFormatVersion(format);

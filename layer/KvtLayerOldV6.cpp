@@ -170,6 +170,7 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
     return SetLayerError(error, KvtErrRead), 0;
   }
   Update();
+  if (m_bPackOnLoad) Pack();
   SetModified(FALSE);
   SetLoadTime(NowAsOleDate());
   SetFormatVersion(600);

@@ -176,6 +176,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     return SetLayerError(error, KvtErrRead), 0;
   }
   Update();
+  if (m_bPackOnLoad) Pack();
   SetModified(FALSE);
   SetLoadTime(NowAsOleDate());
   return 1;

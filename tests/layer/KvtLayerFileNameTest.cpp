@@ -72,3 +72,19 @@ TEST(LayerFileByName, MissingFilesAndForeignFilesFail) {
   EXPECT_EQ(layer.LoadFile(text, &error), 0);
   EXPECT_NE(error, 0);
 }
+
+TEST(LayerFileByName, NavexInCapitalsIsSavedAndLoadedAsXml) {
+  const std::u16string path = TempPath("ROADS.NAVEX");
+  KvtLayer source;
+  LayerBuilder(source).Arc({_FPOINT(0, 0, 0), _FPOINT(10, 10, 0)});
+  int error = 0;
+  ASSERT_EQ(source.Save(path, &error), 1) << error;
+  std::ifstream in(Narrow(path));
+  std::string first;
+  std::getline(in, first);
+  EXPECT_NE(first.find("<?xml"), std::string::npos);
+  KvtLayer loaded;
+  ASSERT_EQ(loaded.LoadFile(path, &error), 1) << error;
+  ASSERT_NE(loaded.GetArc(1), nullptr);
+  EXPECT_EQ(loaded.GetArc(1)->nAP, 2);
+}

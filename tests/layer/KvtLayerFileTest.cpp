@@ -338,3 +338,19 @@ TEST(LayerFileRoundTrip, AttributeTablesTravelWithTheLayer) {
   EXPECT_EQ(read->IsSelected(2), 1);  // selections follow the elements' bit 0
   EXPECT_EQ(read->IsSelected(1), 0);
 }
+
+TEST(LayerFileRoundTrip, PackOnLoadDropsDeletedElements) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
+  const int dead = b.Arc({_FPOINT(2, 0, 0), _FPOINT(3, 0, 0)});
+  b.Arc({_FPOINT(4, 0, 0), _FPOINT(5, 0, 0)});
+  b.Delete(KIND_ARC, dead);
+  const std::vector<BYTE> image = WriteImage(source);
+  KvtLayer packed;
+  packed.SetPackOnLoad(1);
+  ASSERT_EQ(ReadImage(packed, image, nullptr), 1);
+  EXPECT_EQ(packed.GetTableCount(KIND_ARC), 2);
+  EXPECT_EQ(packed.GetArc(2)->AP[1].x, 5.0);
+  EXPECT_EQ(packed.IsModified(), 0);
+}
