@@ -130,6 +130,33 @@ public:
   using KvtBase::GetTime;
   using KvtBase::SetTime;
 
+  // ---- files: the binary image, loading by name, duplication ---------------------
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                HxProgress* progress = nullptr) override;
+  BOOL LoadDeferred(int mode, HxProgress* progress) override;
+  // One image at the file position; flag bits in layer/KvtLayerFileBlocks.h.
+  int WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags);
+  int ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags);
+  // Header information only (deferred loading); sets the key "@ReadInfo".
+  int ReadInfo(CFile* file, int* error);
+  int WriteInfo(CFile* file, int* error);
+  int LoadInfoFile(const std::u16string& path, int flags, int* error);
+  // Older images (read only): version 6, then the legacy-header forms 5 and 4.
+  int ReadVersion6(CFile* file, int* error, HxProgress* progress, int flags);
+  int ReadVersion6Restoring(CFile* file, int* error, HxProgress* progress, int flags);
+  int ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags);
+  int ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags);
+  int ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags);
+  // Mode bits 0x3: 0 empty copy, 1 (or 3) full copy, 2 compact copy of the
+  // selection; 0x1000 no pack on load, 0x2000 no background image, 0x8000
+  // keep the title. The caller owns the copy; null on failure.
+  KvtLayer* Dup(int flags);
+  KvtLayer* DupThroughFile(int flags, CFile* file);
+
   // ---- attribute tables -------------------------------------------------------
   KvtDb* GetDb(int kind) const;
   int SetDb(int kind, KvtDb* table, int options);
@@ -459,6 +486,9 @@ public:
 
 private:
   friend class LayerCoverAdapter;
+  friend struct KvtLayerFileIo;
+  friend struct KvtLayerOldIo;
+  friend struct KvtLayerLegacyIo;
   friend struct KvtLayerXmlIo;
   friend struct KvtLayerPacker;
   template <class R>

@@ -1,0 +1,151 @@
+// KvtLayer: duplication through the binary image. The source writes itself
+// into a memory or temporary file and a new layer reads it back; for an
+// empty copy the source hides its elements and records while it writes, and
+// every state the write touches is put back afterwards.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayerFileIo.h"
+#include "layer/KvtLayerServices.h"
+#include "util/HxFile.h"
+#include "util/HxFileBase.h"
+#include "util/HxFormat.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+// Whether another layer of the same project has this path.
+bool PathInUse(const KvtLayer& source, const std::u16string& path) {
+  if (!source.GetMgr()) return false;
+  std::vector<KvtLayer*> layers;
+  KvtLayer::GetAllLayers(layers);
+  for (const KvtLayer* layer : layers) {
+    if (layer->GetMgr() != source.GetMgr()) continue;
+    const std::u16string other = layer->GetPathName();
+    if (!other.empty() && HxEqualsNoCase(other, path)) return true;
+  }
+  return false;
+}
+
+std::u16string AddTilde(const std::u16string& path) {
+  HxPathParts parts(path.c_str());
+  return HxFormat(u"%s%s%s~%s", parts.Drive(), parts.Folder(), parts.Name(), parts.Extension());
+}
+
+}  // namespace
+
+// What writing an empty copy hides in the source, put back afterwards.
+struct KvtLayerDupState {
+  int modified = 0;
+  int64_t serial = 0;
+  std::array<int, 10> counts{};
+  std::array<int, 5> records{};
+  std::array<BOOL, 5> tableModified{};
+  std::unique_ptr<LayerBkImageObject> image;
+  LayerBkImage record;
+};
+
+KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
+  if ((flags & 3) == 2) return nullptr;  // compact copies belong to the whole-layer operations
+  if (!file) return nullptr;
+  const int mode = flags & 3;
+  KvtLayerDupState saved;
+  saved.modified = IsModified();
+  saved.serial = m_nChangeSerial;
+  saved.counts = {m_Nodes.count, m_Arcs.count, m_Pols.count, m_Pnts.count, m_NrmPnts.count, m_Mesh.count,
+                  m_Unions[0].count, m_Unions[1].count, m_Unions[2].count, m_Unions[3].count};
+  for (int i = 0; i < 5; ++i) {
+    saved.records[i] = m_pDb[i] ? m_pDb[i]->GetRecordCount() : 0;
+    // The image writer clears the tables' flags: a change only a table holds must survive.
+    saved.tableModified[i] = m_pDb[i] ? m_pDb[i]->IsModified() : FALSE;
+  }
+  saved.record = m_BkImage;
+  const bool hideImage = mode == 0 || (flags & 0x2000);
+  if (mode == 0) {
+    m_Nodes.count = m_Arcs.count = m_Pols.count = m_Pnts.count = m_NrmPnts.count = m_Mesh.count = 0;
+    for (auto& u : m_Unions) u.count = 0;
+    for (KvtDb* table : m_pDb)
+      if (table) table->SetRecordCount(0);
+  }
+  if (hideImage) {
+    saved.image = std::move(m_pBkImage);
+    m_BkImage.Reset();
+  }
+
+  KvtLayer* copy = nullptr;
+  int read = 0;
+  if (WriteBinary(file, nullptr, nullptr)) {
+    copy = new KvtLayer;
+    try {
+      file->SeekToBegin();
+      if (flags & 0x1000) copy->m_bPackOnLoad = 0;
+      read = copy->ReadBinary(file, nullptr, nullptr);
+    } catch (const CFileException&) {
+      read = 0;
+    }
+  }
+
+  m_Nodes.count = saved.counts[0];
+  m_Arcs.count = saved.counts[1];
+  m_Pols.count = saved.counts[2];
+  m_Pnts.count = saved.counts[3];
+  m_NrmPnts.count = saved.counts[4];
+  m_Mesh.count = saved.counts[5];
+  for (int i = 0; i < 4; ++i) m_Unions[i].count = saved.counts[6 + i];
+  if (mode == 0)
+    for (int i = 0; i < 5; ++i)
+      if (m_pDb[i]) m_pDb[i]->SetRecordCount(saved.records[i]);
+  if (hideImage) {
+    m_pBkImage = std::move(saved.image);
+    m_BkImage = saved.record;
+  }
+  SetModified(saved.modified);
+  for (int i = 0; i < 5; ++i)
+    if (m_pDb[i] && m_pDb[i]->IsModified() != saved.tableModified[i]) m_pDb[i]->SetModified(saved.tableModified[i]);
+  m_nChangeSerial = saved.serial;
+
+  if (!read) {
+    delete copy;
+    return nullptr;
+  }
+  copy->SetTitle((flags & 0x8000) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
+  std::u16string path = copy->GetPathName();
+  if (!path.empty()) {
+    path = AddTilde(path);
+    while (PathInUse(*this, path)) path = AddTilde(path);
+    copy->SetPathName(path);
+  }
+  copy->SetUntitled(IsUntitled());
+  copy->RefreshTables(0xFFFF);
+  return copy;
+}
+
+KvtLayer* KvtLayer::Dup(int flags) {
+  LoadDeferred(0, nullptr);
+  const int mode = flags & 3;
+  if (mode == 2) return nullptr;  // compact copies belong to the whole-layer operations
+  if (mode == 0) {
+    HxMemFile memory;
+    if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
+  }
+  if (std::unique_ptr<HxFile> temp{HxCreateTempHxFile(2)}) {
+    KvtLayer* copy = DupThroughFile(flags, temp.get());
+    try {
+      temp->Close();
+    } catch (const CFileException&) {
+    }
+    if (copy) return copy;
+  }
+  {
+    HxMemFile memory;
+    if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
+  }
+  HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
+  return nullptr;
+}

@@ -1,0 +1,204 @@
+// KvtLayer: reading the binary layer image. An image whose header is not a
+// current layer header goes to the readers of the older forms. A layer-server
+// block is kept (host, port, layer name) but makes no connection: the layer
+// loads with the elements stored beside it.
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtAccess.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtValueStores.h"
+#include "doc/ObjectFileHeader.h"
+#include "layer/KvtLayerFileIo.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxFileBase.h"
+#include "util/HxProgress.h"
+#include "util/HxXmlObject.h"
+
+namespace {
+
+// The table-file calls: the ".ndv" image and the older table forms.
+KvtLayerDbFileHooks DefaultDbHooks() {
+  KvtLayerDbFileHooks hooks;
+  hooks.write = [](KvtDb& t, CFile* f, int* e, HxProgress* p) { return t.WriteBinary(f, e, p); };
+  hooks.read = [](KvtDb& t, CFile* f, int* e, int mode) { return t.ReadNdv(f, e, nullptr, mode); };
+  hooks.readV6 = [](KvtDb& t, CFile* f, int* e) { return t.ReadBinary(f, e, nullptr); };
+  hooks.readLegacy = [](KvtDb& t, CFile* f, int* e) { return t.ReadLegacy(f, e, nullptr, -1); };
+  hooks.readV4 = [](KvtDb& t, CFile* f, int* e) { return t.ReadOldest(f, e, nullptr); };
+  return hooks;
+}
+
+KvtLayerDbFileHooks g_dbHooks = DefaultDbHooks();
+
+// A fixed block of `size` bytes at the entry; zero-filled and false when it
+// cannot be read whole.
+bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size) {
+  std::memset(block, 0, size);
+  if (!DocSeekBlock(file, base, e.offset, size)) return false;
+  return DocReadExact(file, block, size);
+}
+
+}  // namespace
+
+void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks) { g_dbHooks = hooks; }
+void KvtLayerResetDbFileHooks() { g_dbHooks = DefaultDbHooks(); }
+const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks() { return g_dbHooks; }
+
+void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
+  _COORDINFO coord;
+  std::memcpy(&coord, &info.Coord, sizeof coord);
+  layer.SetData(coord);
+  layer.PolType = info.PolType;
+  layer.PolCPosType = info.PolCPosType;
+  layer.m_nLayerFlag = info.LayerFlag;
+  layer.PolFillLevel = info.PolFillLevel;
+  layer.NoTextAlign = info.NoTextAlign;
+  layer.TextInScreen = info.TextInScreen;
+  layer.NoAttrInq = info.NoAttrInq;
+  layer.NoQDisp = (info.QDisp & 1) ? 1 : 0;
+  layer.NoQDispBk = (info.QDisp & 2) ? 1 : 0;
+  static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
+                               KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
+  for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
+}
+
+void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags) {
+  _LAYERDBINFO block;
+  const int mode = (flags & kLayerFileTables) ? -1 : -2;
+  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block && g_dbHooks.read) {
+    for (int index = 0; index < 5; ++index) {
+      KvtDb* table = layer.m_pDb[index];
+      const _FILEPTR& e = block.fp[index];
+      if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
+      int ignored = 0;
+      g_dbHooks.read(*table, file, &ignored, mode);
+      table->SetModified(FALSE);
+      layer.m_bDbTitleFixed[index] = block.bTitleFixed[index];
+    }
+  }
+  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
+}
+
+int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags) {
+  if (!file) return 0;
+  try {
+    const uint64_t base = file->GetPosition();
+    ObjectFileHeader header;
+    int headerError = 0;
+    if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindLayer ||
+        header.m_nVersion < ObjectFileHeader::kVersion) {
+      SetLayerError(error, KvtErrUnsupported);
+      file->Seek(static_cast<int64_t>(base), CFile::begin);
+      int older = 0;
+      const int result = ReadVersion6(file, &older, progress, flags);
+      SetLayerError(error, result ? 0 : older);
+      return result;
+    }
+    _LAYERHEAD head;
+    if (!DocReadExact(file, &head, sizeof head)) return SetLayerError(error, KvtErrRead), 0;
+    if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
+    m_nLockFlags = head.nLockFlags;
+    m_nOrder = head.nOrder;
+    std::u16string title;
+    if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
+
+    if (head.fp[kLayerServer].count > 0) {
+      _LAYERBLOCK176 server;
+      if (ReadFixed(file, base, head.fp[kLayerServer], &server, sizeof server) && server.nSize == sizeof server) {
+        ReadFilePtrString(file, &server.fp[0], m_strServerName, base, 0);
+        ReadFilePtrString(file, &server.fp[1], m_strServerLayer, base, 0);
+        m_nServerPort = server.nValue[0];
+        m_nServerValue = server.nValue[1];
+      }
+    }
+
+    _LAYERINFO info;
+    if (head.fp[kLayerInfo].length < 1 ||
+        !ReadFilePtrBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
+        info.nSize != static_cast<int32_t>(sizeof info))
+      return SetLayerError(error, KvtErrBadBlock), 0;
+    KvtLayerFileIo::SetOptions(*this, info);
+
+    if ((flags & kLayerFileElements) && !KvtLayerFileIo::ReadElements(*this, file, base, info, progress, error))
+      return 0;
+    if (head.fp[kLayerDbInfo].length > 0) KvtLayerFileIo::ReadTables(*this, file, base, head.fp[kLayerDbInfo], flags);
+
+    const _FILEPTR& disp = head.fp[kLayerDisp];
+    if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0)) {
+      const int n = std::min(disp.count, 5);
+      for (int i = 0; i < 2 * n; ++i) m_LayerDisp[i].Read(file);
+    }
+    if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage)) {
+      _LAYERBLOCK176 bk;
+      LayerBkImage record;
+      if (ReadFixed(file, base, head.fp[kLayerBkInfo], &bk, sizeof bk) && bk.nSize == sizeof bk &&
+          ReadFilePtrObject(file, &bk.fp[0], &record, base, 0))
+        m_BkImage = record;
+    }
+    if (head.fp[kLayerRender].length > 0) {
+      _LAYERRENDER render;
+      if (ReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
+        for (int index = 0; index < 5; ++index) ReadFilePtrString(file, &render.fp[index], m_strRender[index], base, 0);
+    }
+    if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], m_strPathName, base, 0);
+    ScaleDispControl scale;
+    if (!ReadFilePtrBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) scale = ScaleDispControl{};
+    m_ScaleDispControl = scale;
+
+    if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
+      ValueStores().Blobs().ReadBlobSection(file, &head.fp[kLayerBlobs], base);
+    if ((flags & kLayerFileSections) && head.fp[kLayerNamedBlobs].count > 0)
+      ValueStores().NamedBlobs().ReadNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
+    if (head.fp[kLayerKeyList].count > 0) KeyList().ReadKeyListSection(file, &head.fp[kLayerKeyList], base);
+    if ((flags & kLayerFileSections) && head.fp[kLayerStringMap].count > 0)
+      ValueStores().Strings().ReadStringMapSection(file, &head.fp[kLayerStringMap], base);
+    if (head.fp[kLayerXml].count > 0) SetXmlObject(KvtReadXmlObjectSection(file, &head.fp[kLayerXml], base).release());
+
+    if (head.fp[kLayerMesh].count > 0) {
+      _LAYERBLOCK176 mesh;
+      ReadFixed(file, base, head.fp[kLayerMesh], &mesh, sizeof mesh);
+      const int n = mesh.nValue[2];
+      const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
+      if (n > 0 && room >= 0 && static_cast<int64_t>(n) * 8 <= room) {
+        m_Mesh.Free();
+        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(n) * 8)) {
+          m_Mesh.count = n;
+          m_nMeshColumns = mesh.nValue[0];
+          m_nMeshRows = mesh.nValue[1];
+        }
+      }
+    }
+    if (head.fp[kLayerAccess].count > 0) KvtReadAccessSection(*this, file, &head.fp[kLayerAccess], base);
+  } catch (const CFileException&) {
+    return SetLayerError(error, KvtErrRead), 0;
+  } catch (const CMemoryException&) {
+    return SetLayerError(error, KvtErrRead), 0;
+  }
+  Update();
+  if (m_bPackOnLoad) Pack();
+  SetModified(FALSE);
+  SetLoadTime(NowAsOleDate());
+  return 1;
+}
+
+BOOL KvtLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+  if (!file) return FALSE;
+  const uint64_t at = file->GetPosition();
+  const int result = ReadLayerData(file, error, progress, -1);
+  if (result) {
+    SetLoadTime(NowAsOleDate());
+  } else {
+    try {
+      file->Seek(static_cast<int64_t>(at), CFile::begin);
+    } catch (const CFileException&) {
+    }
+  }
+  return result;
+}
+
+int KvtLayer::ReadInfo(CFile* file, int* error) {
+  const int result = ReadLayerData(file, error, nullptr, 0);
+  SetKeyInt(u"@ReadInfo", 1);
+  return result;
+}

@@ -1,0 +1,79 @@
+// Layer duplication through the binary image: empty and full copies, the
+// copy's title and path, and the source left as it was.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LayerBuilder.h"
+#include "db/KvtDb.h"
+#include "doc/KvtIdRegistry.h"
+
+namespace {
+
+void Fill(KvtLayer& layer, int arcs) {
+  LayerBuilder b(layer);
+  for (int i = 0; i < arcs; ++i) b.Arc({_FPOINT(i, 0, 0), _FPOINT(i, 1, 0), _FPOINT(i + 0.5, 2, 0)});
+  b.Pol({1});
+  b.Pnt(3, 4);
+}
+
+}  // namespace
+
+TEST(LayerDup, EmptyCopyKeepsTheStructureAndLeavesTheSourceWhole) {
+  KvtLayer source;
+  Fill(source, 500);
+  source.GetDb(KIND_ARC)->AddFieldNamed(1, u"Name", 0, 20);
+  source.SetTitle(u"Rivers");
+  source.SetRenderName(KIND_ARC, u"Blue");
+  source.ClearModified();
+  std::unique_ptr<KvtLayer> copy(source.Dup(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetTitle(), u"Rivers (Dup)");
+  EXPECT_EQ(copy->CountArcs(), 0);
+  EXPECT_EQ(copy->CountPoints(), 0);
+  EXPECT_EQ(*copy->GetRenderName(KIND_ARC), u"Blue");
+  ASSERT_EQ(copy->GetDb(KIND_ARC)->GetFieldCount(), 1);
+  EXPECT_EQ(std::u16string(copy->GetDb(KIND_ARC)->GetFieldName(0)), u"Name");
+  EXPECT_EQ(copy->GetDb(KIND_ARC)->GetRecordCount(), 0);
+  EXPECT_EQ(source.CountArcs(), 500);
+  EXPECT_EQ(source.CountPoints(), 1);
+  EXPECT_EQ(source.GetDb(KIND_ARC)->GetRecordCount(), 500);
+  EXPECT_EQ(source.IsModified(), 0);
+  EXPECT_NE(copy->GetId(), source.GetId());
+}
+
+TEST(LayerDup, FullCopyHasTheElementsAndKeepsTheModifiedFlag) {
+  for (BOOL modified : {FALSE, TRUE}) {
+    KvtLayer source;
+    Fill(source, 3);
+    source.ClearModified();
+    source.SetModified(modified);
+    std::unique_ptr<KvtLayer> copy(source.Dup(1 | 0x8000));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->CountArcs(), 3);
+    EXPECT_EQ(copy->GetArc(2)->AP[2].x, 1.5);
+    EXPECT_EQ(copy->GetTitle(), source.GetTitle());
+    EXPECT_EQ(source.IsModified(), modified);
+  }
+}
+
+TEST(LayerDup, CopyPathTakesATildeAndAnotherWhenTheProjectHasIt) {
+  static char project;  // stands for a project: only its registry ID is used
+  const int mgrId = KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&project));
+  KvtLayer source;
+  source.SetMgrId(mgrId);
+  source.SetPathName(u"/data/maps/roads.nav");
+  std::unique_ptr<KvtLayer> first(source.Dup(1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPathName(), u"/data/maps/roads~.nav");
+  first->SetMgrId(mgrId);
+  std::unique_ptr<KvtLayer> second(source.Dup(1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetPathName(), u"/data/maps/roads~~.nav");
+}
+
+TEST(LayerDup, CompactCopiesAreNotMadeHere) {
+  KvtLayer source;
+  Fill(source, 1);
+  EXPECT_EQ(source.Dup(2), nullptr);
+}

@@ -1,0 +1,356 @@
+// The binary layer image: the fixture written by
+// tests/fixtures/make_nav_fixtures.py, round trips with the differences the
+// reader makes, head-only reads, malformed images, and the list-by-list read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LayerBuilder.h"
+#include "db/KvtDb.h"
+#include "layer/KvtLayerFileBlocks.h"
+#include "util/HxMemFile.h"
+
+namespace {
+
+constexpr int64_t kFixtureTime = 1700000000;
+
+std::vector<BYTE> Fixture(const std::string& name) {
+  const char* root = std::getenv("KVT_TEST_DATA");
+  const std::string path = std::string(root && *root ? root : ".") + "/layer/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = -1) {
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  return flags == -1 ? layer.ReadBinary(&file, error, nullptr) : layer.ReadLayerData(&file, error, nullptr, flags);
+}
+
+std::vector<BYTE> WriteImage(KvtLayer& layer, unsigned flags = 255) {
+  KvtLayerPinWriteTime(kFixtureTime);
+  HxMemFile file;
+  EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, flags), 1);
+  KvtLayerPinWriteTime(0);
+  const BYTE* p = file.GetBufferPtr();
+  return std::vector<BYTE>(p, p + file.GetLength());
+}
+
+// Where the fixed blocks of an image are.
+struct ImageMap {
+  size_t head = 0;
+  _LAYERHEAD h{};
+  _LAYERINFO info{};
+};
+
+ImageMap Map(const std::vector<BYTE>& image) {
+  ImageMap m;
+  int32_t headerTotal = 0;
+  std::memcpy(&headerTotal, image.data() + 16, 4);
+  m.head = static_cast<size_t>(headerTotal) + 8;  // the header's blocks and its checksum
+  std::memcpy(&m.h, image.data() + m.head, sizeof m.h);
+  std::memcpy(&m.info, image.data() + m.h.fp[kLayerInfo].offset, sizeof m.info);
+  return m;
+}
+
+template <class T>
+void Poke(std::vector<BYTE>& image, size_t at, T value) {
+  std::memcpy(image.data() + at, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST(LayerFileFixture, MinimalLayerReadsWithItsElementsAndLists) {
+  KvtLayer layer;
+  int error = -1;
+  ASSERT_EQ(ReadImage(layer, Fixture("minimal.nav"), &error), 1) << error;
+  EXPECT_EQ(layer.GetTitle(), u"Roads");
+  EXPECT_EQ(layer.GetTableCount(KIND_NODE), 2);
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_POL), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_UNION_ARC), 1);
+  const _ARC* arc = layer.GetArc(1);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(arc->nAP, 3);
+  EXPECT_EQ(arc->AP[1].x, 50.0);
+  EXPECT_EQ(arc->AP[2].z, 3.0);
+  EXPECT_EQ(layer.GetNode(2)->A[0], -1);
+  EXPECT_EQ(layer.GetPol(0, 1)->PCH[0], 1);
+  EXPECT_EQ(layer.GetPol(1)->PBA[0], 1);
+  EXPECT_EQ(layer.GetPnt(1)->GetP().z, 5.0);
+  EXPECT_EQ(layer.GetUnion(KIND_ARC, 1)->Member[0], 1u);
+  EXPECT_EQ(layer.IsModified(), 0);
+}
+
+TEST(LayerFileFixture, WhatIsReadIsWrittenBackByteForByte) {
+  const std::vector<BYTE> fixture = Fixture("minimal.nav");
+  KvtLayer layer;
+  ASSERT_EQ(ReadImage(layer, fixture, nullptr), 1);
+  // The fixture holds no attribute tables: the tables' block is left out.
+  std::vector<BYTE> written = WriteImage(layer, 255 & ~kLayerFileTables);
+  // The head block carries the writing layer's ID, which is not read back.
+  Poke<int32_t>(written, Map(written).head + 4, 0);
+  ASSERT_EQ(written.size(), fixture.size());
+  EXPECT_TRUE(written == fixture);
+}
+
+TEST(LayerFileFixture, HeadOnlyReadGivesCountsAndTheReadInfoKey) {
+  KvtLayer layer;
+  HxMemFile file;
+  std::vector<BYTE> fixture = Fixture("minimal.nav");
+  HxMemFile view(fixture.data(), static_cast<unsigned>(fixture.size()), 0, FALSE);
+  ASSERT_EQ(layer.ReadInfo(&view, nullptr), 1);
+  EXPECT_EQ(layer.GetKeyInt(u"@ReadInfo", 0), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 0);
+  EXPECT_EQ(layer.GetStoredArcCount(), 1);
+  EXPECT_EQ(layer.GetStoredNodeCount(), 2);
+  EXPECT_EQ(layer.GetStoredPolCount(), 1);
+  EXPECT_EQ(layer.GetTitle(), u"Roads");
+  layer.SetLoadState(KvtLoadDeferred);
+  EXPECT_EQ(layer.CountArcs(), 1);
+  layer.SetLoadState(KvtLoadNormal);
+}
+
+TEST(LayerFileFixture, ReadInfoSetsTheKeyEvenWhenTheReadFails) {
+  KvtLayer layer;
+  std::vector<BYTE> junk(64, 0x5A);
+  HxMemFile view(junk.data(), static_cast<unsigned>(junk.size()), 0, FALSE);
+  EXPECT_EQ(layer.ReadInfo(&view, nullptr), 0);
+  EXPECT_EQ(layer.GetKeyInt(u"@ReadInfo", 0), 1);
+}
+
+TEST(LayerFileFixture, ListsReadOneByOneWhenTheBulkBlockIsRefused) {
+  KvtLayerSetBulkBlockLimit(0);
+  KvtLayer layer;
+  const int result = ReadImage(layer, Fixture("minimal.nav"), nullptr);
+  KvtLayerSetBulkBlockLimit(INT64_MAX);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(layer.GetBulkBlock(), nullptr);
+  EXPECT_EQ(layer.GetArc(1)->AP[2].x, 100.0);
+  EXPECT_EQ(layer.GetUnion(KIND_ARC, 1)->Member[0], 1u);
+  EXPECT_EQ(layer.GetPol(0, 1)->PCH[0], 1);
+}
+
+// Damaged images: every count and length is checked before it is used.
+TEST(LayerFileMalformed, DamagedCountsAndLengthsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<BYTE>&, const ImageMap&)> damage;
+    int error;
+  };
+  const auto infoAt = [](const ImageMap& m) { return static_cast<size_t>(m.h.fp[kLayerInfo].offset); };
+  const std::vector<Case> cases = {
+      {"head size", [](std::vector<BYTE>& b, const ImageMap& m) { Poke<int32_t>(b, m.head, 3000); }, 1003},
+      {"no info block",
+       [](std::vector<BYTE>& b, const ImageMap& m) { Poke<int64_t>(b, m.head + 32 + 24 + 8, 0); }, 1003},
+      {"info size", [&](std::vector<BYTE>& b, const ImageMap& m) { Poke<int32_t>(b, infoAt(m), 1000); }, 1003},
+      {"bulk beyond the file",
+       [&](std::vector<BYTE>& b, const ImageMap& m) { Poke<int64_t>(b, infoAt(m) + 720, int64_t{1} << 40); }, 1003},
+      {"negative bulk",
+       [&](std::vector<BYTE>& b, const ImageMap& m) { Poke<int64_t>(b, infoAt(m) + 720, -5); }, 1003},
+      {"node count huge",
+       [&](std::vector<BYTE>& b, const ImageMap& m) { Poke<int32_t>(b, infoAt(m) + 728, 2000000000); }, 1003},
+      {"arc table length",
+       [&](std::vector<BYTE>& b, const ImageMap& m) { Poke<int64_t>(b, infoAt(m) + 728 + 24 + 8, 88); }, 1003},
+      {"arc vertex count huge",
+       [](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerArcs].offset) + 88 + 28, 100000000);
+       },
+       1003},
+      {"node list past the bulk",
+       [](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerNodes].offset) + 40 + 12, 50);
+       },
+       1003},
+      {"union members past the bulk",
+       [](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerUnions + 1].offset) + 32 + 28, 0x7FFFFFFF);
+       },
+       1003},
+  };
+  for (const Case& c : cases) {
+    for (int64_t limit : {INT64_MAX, int64_t{0}}) {
+      std::vector<BYTE> image = Fixture("minimal.nav");
+      c.damage(image, Map(image));
+      KvtLayerSetBulkBlockLimit(limit);
+      KvtLayer layer;
+      int error = 0;
+      EXPECT_EQ(ReadImage(layer, image, &error), 0) << c.name;
+      EXPECT_EQ(error, c.error) << c.name;
+      KvtLayerSetBulkBlockLimit(INT64_MAX);
+    }
+  }
+}
+
+TEST(LayerFileMalformed, TruncatedImagesFailWithoutCrashing) {
+  const std::vector<BYTE> fixture = Fixture("minimal.nav");
+  for (size_t cut = 0; cut < fixture.size(); cut += 97) {
+    std::vector<BYTE> image(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(cut));
+    KvtLayer layer;
+    int error = 0;
+    const int result = ReadImage(layer, image, &error);
+    if (!result) {
+      EXPECT_NE(error, 0) << cut;
+    }
+  }
+}
+
+TEST(LayerFileRoundTrip, ElementsComeBackWithTheReadersDifferences) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  const int ring = b.Arc(SquareRing(0, 0, 10));
+  const int a2 = b.Arc({_FPOINT(20, 0, 0), _FPOINT(30, 5, 0), _FPOINT(40, 0, 0)});
+  const int a3 = b.Arc({_FPOINT(50, 0, 0), _FPOINT(60, 0, 0)});
+  const int pol = b.Pol({ring});
+  const int bare = b.Pol({ring});
+  source.GetPol(bare)->nPBA = 0;  // a live polygon without boundary arcs
+  b.Pnt(1, 2);
+  b.Union(KIND_ARC, {ring, a2});
+  const int deadUnion = b.Union(KIND_ARC, {a2});
+  // A dead union and a dead arc that keep their stored list counts.
+  for (_UNION* u = source.GetUnion(KIND_ARC, deadUnion); u; u = nullptr) {
+    u->Status = 0;
+    source.FreeMem(u->Member);
+    u->Member = nullptr;
+  }
+  for (_ARC* a = source.GetArc(a2); a; a = nullptr) {
+    a->Status = 0;
+    source.FreeMem(a->AP);
+    a->AP = nullptr;
+  }
+  for (_ARC* a = source.GetArc(a3); a; a = nullptr) {  // a trailing arc without vertices
+    source.FreeMem(a->AP);
+    a->AP = nullptr;
+    a->nAP = 0;
+  }
+  source.ReserveArcs(1);
+  source.SetTitle(u"Round");
+  source.SetModified(TRUE);
+
+  const std::vector<BYTE> image = WriteImage(source);
+  EXPECT_EQ(source.IsModified(), 0);
+  KvtLayer copy;
+  int error = 0;
+  ASSERT_EQ(ReadImage(copy, image, &error), 1) << error;
+  EXPECT_EQ(copy.GetTitle(), u"Round");
+  EXPECT_EQ(copy.GetTableCount(KIND_ARC), a2);  // the trailing arc falls beyond the count
+  const _ARC* dead = copy.GetArc(a2, 1);
+  EXPECT_EQ(dead->Status, 0);
+  EXPECT_EQ(dead->nAP, 3);
+  EXPECT_EQ(dead->AP, nullptr);
+  EXPECT_EQ(copy.GetArc(ring)->nAP, source.GetArc(ring)->nAP);
+  EXPECT_EQ(copy.GetPol(0, 1)->Status, 0);
+  EXPECT_NE(copy.GetPol(pol), nullptr);
+  EXPECT_EQ(copy.GetPol(bare), nullptr);  // read as deleted
+  EXPECT_EQ(copy.GetUnion(KIND_ARC, deadUnion, 1)->nMember, 0);
+  EXPECT_EQ(copy.GetUnion(KIND_ARC, 1)->nMember, 2);
+  EXPECT_NE(copy.GetId(), source.GetId());
+}
+
+TEST(LayerFileRoundTrip, EmptyLayerWritesZeroEntriesAndReadsBackEmpty) {
+  KvtLayer source;
+  const std::vector<BYTE> image = WriteImage(source);
+  const ImageMap m = Map(image);
+  for (const _FILEPTR& e : m.info.fp) EXPECT_TRUE(FilePtrIsEmpty(e));
+  EXPECT_EQ(m.info.nBulkSize, 0);
+  EXPECT_EQ(m.info.nBulkOffset, m.h.fp[kLayerInfo].offset + 1176);
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  EXPECT_EQ(copy.GetTableCount(KIND_ARC), 0);
+}
+
+TEST(LayerFileRoundTrip, WriteInfoStoresNoElements) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)});
+  HxMemFile file;
+  ASSERT_EQ(source.WriteInfo(&file, nullptr), 1);
+  file.SeekToBegin();
+  KvtLayer copy;
+  ASSERT_EQ(copy.ReadInfo(&file, nullptr), 1);
+  EXPECT_EQ(copy.GetStoredArcCount(), 0);
+}
+
+TEST(LayerFileRoundTrip, OptionsNamesAndScaleRangeSurvive) {
+  KvtLayer source;
+  source.SetPolType(1);
+  source.SetNoTextAlign(1);
+  source.SetNoQDisp(1, 5);
+  source.SetRenderName(KIND_ARC, u"Main roads");
+  source.SetOrder(7);
+  ScaleDispControl range;
+  range.Ctrl = 1;
+  range.MinDenomi = 25000.0f;
+  source.SetScaleDispControl(range);
+  const std::vector<BYTE> image = WriteImage(source);
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  EXPECT_EQ(copy.GetPolType(), 1);
+  EXPECT_EQ(copy.GetNoTextAlign(), 1);
+  EXPECT_EQ(copy.GetNoQDisp(1), 1);
+  EXPECT_EQ(copy.GetNoQDisp(0), 0);
+  ASSERT_NE(copy.GetRenderName(KIND_ARC), nullptr);
+  EXPECT_EQ(*copy.GetRenderName(KIND_ARC), u"Main roads");
+  EXPECT_EQ(copy.GetOrder(), 7);
+  EXPECT_EQ(copy.GetScaleDispControl().MinDenomi, 25000.0f);
+}
+
+TEST(LayerFileRoundTrip, ImageInsideALargerFileReadsAtItsOffset) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(3, 4, 0)});
+  HxMemFile file;
+  const char prefix[13] = "project head";
+  file.Write(prefix, sizeof prefix);
+  ASSERT_EQ(source.WriteBinary(&file, nullptr, nullptr), 1);
+  file.Seek(sizeof prefix, CFile::begin);
+  KvtLayer copy;
+  ASSERT_EQ(copy.ReadBinary(&file, nullptr, nullptr), 1);
+  EXPECT_EQ(copy.GetArc(1)->AP[1].y, 4.0);
+}
+
+TEST(LayerFileRoundTrip, AttributeTablesTravelWithTheLayer) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)});
+  b.Arc({_FPOINT(2, 0, 0), _FPOINT(3, 1, 0)});
+  KvtDb* table = source.GetDb(KIND_ARC);
+  ASSERT_GE(table->AddFieldNamed(1, u"Name", 0, 20), 0);
+  ASSERT_GE(table->AddFieldNamed(3, u"Lanes", 0, 0), 0);
+  source.SetDbTitleFixed(KIND_ARC, 1);
+  source.GetArc(2)->Flag |= ELEM_SELECTED;
+  const std::vector<BYTE> image = WriteImage(source);
+  KvtLayer copy;
+  int error = 0;
+  ASSERT_EQ(ReadImage(copy, image, &error), 1) << error;
+  KvtDb* read = copy.GetDb(KIND_ARC);
+  ASSERT_EQ(read->GetFieldCount(), 2);
+  EXPECT_EQ(std::u16string(read->GetFieldName(0)), u"Name");
+  EXPECT_EQ(std::u16string(read->GetFieldName(1)), u"Lanes");
+  EXPECT_EQ(read->GetRecordCount(), 2);
+  EXPECT_EQ(copy.IsDbTitleFixed(KIND_ARC), 1);
+  EXPECT_EQ(read->IsSelected(2), 1);  // selections follow the elements' bit 0
+  EXPECT_EQ(read->IsSelected(1), 0);
+}
+
+TEST(LayerFileRoundTrip, PackOnLoadDropsDeletedElements) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
+  const int dead = b.Arc({_FPOINT(2, 0, 0), _FPOINT(3, 0, 0)});
+  b.Arc({_FPOINT(4, 0, 0), _FPOINT(5, 0, 0)});
+  b.Delete(KIND_ARC, dead);
+  const std::vector<BYTE> image = WriteImage(source);
+  KvtLayer packed;
+  packed.SetPackOnLoad(1);
+  ASSERT_EQ(ReadImage(packed, image, nullptr), 1);
+  EXPECT_EQ(packed.GetTableCount(KIND_ARC), 2);
+  EXPECT_EQ(packed.GetArc(2)->AP[1].x, 5.0);
+  EXPECT_EQ(packed.IsModified(), 0);
+}
