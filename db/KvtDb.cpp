@@ -45,6 +45,8 @@ LOGFONTW TableFont() {
 
 }  // namespace
 
+void KvtDbInstallRefCatalog();
+
 // ---- registry ------------------------------------------------------------------------
 
 KvtIdRegistry<KvtDb>& KvtDb::GetRegistry() {
@@ -63,6 +65,7 @@ int KvtDb::GetAllTables(std::vector<KvtDb*>& tables) { return GetRegistry().GetA
 // ---- construction ----------------------------------------------------------------------
 
 KvtDb::KvtDb() {
+  KvtDbInstallRefCatalog();
   m_lfFont = TableFont();
   SetUndoDepth(HxConfGetInt(u"SystemEnvMgr", u"UndoDbNum", 50));
   m_pSearch = KvtDbGetServices().NewSearchCore();

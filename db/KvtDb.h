@@ -404,6 +404,8 @@ public:
   int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
                         HxProgress* progress);
   KvtDb* CopyLive();
+  // Makes `copy` hold this table's fields, rows, selection and status bytes.
+  void CopyContentTo(KvtDb& copy);
   int GetKeyText(int record, char16_t* buffer, int capacity);
   int CountMenuFields() const;
   int MenuFieldToIndex(int n) const;
@@ -417,22 +419,40 @@ public:
   void ClearLinkIndex(int field);
 
 private:
-  struct UndoPick;
   void DeleteFields();
+  // Copies one stored value from a row of a field of `source` (this table or
+  // another); nothing when the two cells are not of one kind.
+  int CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow);
+  // Packs the records that `remove` does not flag (one byte per record, from
+  // index 1); the number removed.
+  int PackRecords(const std::vector<uint8_t>& remove);
   KvtDbField* TakeField(int index);
   // The access rule shared by the level checks: owner layer, then project, then own.
   BOOL CheckOwners(int check, int level) const;
+  BYTE* StatusAt(int row) {
+    return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
+  }
+  // Copies the status byte of one row to another (rows 0 and above).
+  void CopyStatus(int target, int source) {
+    BYTE* t = StatusAt(target);
+    BYTE* s = StatusAt(source);
+    if (t) *t = s ? *s : 0;
+  }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
   void RemapAll(const std::vector<int>& map);
   void ConvertColorStorage(KvtDbField* field, bool fromCmyk);
   int ComputeValue(int field, int record, _DBFIELD_DATA* out);
+  // The cell's own reference (steps shared by GetData and GetDataList): 0 bad
+  // address, 1 or 2 final, -1 when a link is to be followed (depth updated).
+  int FillCell(int field, int record, _DBFIELD_DATA* out, int* depth);
   int StoreText(int field, int record, const char16_t* text, int flags);
   int StoreRecordText(int field, int record, const char16_t* text, int storage, int flags);
   int StoreString(KvtDbField* field, int record, const char16_t* text);
   int RebuildStringPool(KvtDbField* field);
-  int SetOnUnion(int field, int record, const void* value, int flags, bool text);
-  int SetNumber(int field, int record, int kind, int64_t i, double d);
+  int SetNumber(int field, int record, int source, int64_t i, double d);
+  // Stores a blob into a fresh slot of the field's pool (null or 0: no blob).
+  void StoreBlob(KvtDbField* field, int record, const void* bytes, int length);
   void StampRecordTime(int record);
   void SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* field, int record);
   void SaveColumn(std::vector<uint8_t>& data, KvtDbField* field) const;
@@ -441,9 +461,6 @@ private:
   int UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts);
   void AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts);
   int ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo);
-  int SearchKeyValue(int ownField, int record, int* kind, std::u16string* text, int64_t* number);
-  int LinkedKeyValue(KvtDbField* field, int linkedField, int record, int* kind, std::u16string* text,
-                     int64_t* number);
 
   KvtDbOwner* m_pLayer = nullptr;
   int m_nKind = 0;
@@ -487,7 +504,15 @@ private:
   int m_bMultiUser = 0;
   std::vector<KvtDbMultiUserState> m_arrMultiUser;
   int64_t m_nUniqueStamp = 0;
+  // Computed values handed out as raw pointers (GetRawValue), kept for the
+  // next slot-count computed values.
+  std::vector<std::shared_ptr<const void>> m_arrRawRing;
+  size_t m_nRawRing = 0;
 };
+
+ // A document's binary image wrapped as a typed blob record of kind 4; empty
+// when the document cannot write it.
+std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document);
 
 // Splits at "RGB(,:)" and reads three integers: red | green << 8 | blue << 16.
 // 0 (and colour 0) with fewer than three tokens.

@@ -18,6 +18,8 @@ void KvtDbServices::MarkProjectModified(KvtMgr*) {}
 KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }
 KvtDb* KvtDbServices::FindDbByNameInProject(KvtMgr*, const std::u16string&) { return nullptr; }
 void KvtDbServices::ListAllLayers(std::vector<KvtDbOwner*>&) {}
+std::u16string KvtDbServices::GetLayerItemPath(KvtBase*) { return {}; }
+std::u16string KvtDbServices::GetTableItemPath(KvtBase*) { return {}; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
 DbSearchCore* KvtDbServices::NewSearchCore() { return nullptr; }
 void KvtDbServices::DeleteSearchCore(DbSearchCore*) {}

@@ -66,6 +66,9 @@ public:
   virtual KvtDb* FindDbByNameInProject(KvtMgr* project, const std::u16string& title);
   // Appends every layer of every project of the process.
   virtual void ListAllLayers(std::vector<KvtDbOwner*>& layers);
+  // Item paths in the project's folders (such as \A\Roads); empty when none.
+  virtual std::u16string GetLayerItemPath(KvtBase* layer);
+  virtual std::u16string GetTableItemPath(KvtBase* table);
 
   // ---- multi-user tables and outside databases --------------------------------
   // Performs a record operation of a multi-user table; its answer.

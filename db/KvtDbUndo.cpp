@@ -1,10 +1,273 @@
-// KvtDb: the undo store of value changes (undo and redo lists with their
-// step starts).
+// KvtDb: the undo store of value changes. Entries save a cell, a whole
+// column (-999), an added field (-998) or a removed field with its column
+// (-997); step starts group entries into the steps that undo and redo
+// perform together. The store keeps at most the undo depth of steps.
+#include <algorithm>
+#include <cstring>
+
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldDefs.h"
+#include "util/HxSafeCopy.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+constexpr int kUndoTextUnits = 128;
+
+void AppendText(std::vector<uint8_t>& data, const char16_t* text) {
+  const size_t units = HxWcsLen(text) + 1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text ? text : u"");
+  if (!text) {
+    data.insert(data.end(), 2, 0);
+    return;
+  }
+  data.insert(data.end(), bytes, bytes + units * sizeof(char16_t));
+}
+
+// The next terminated text of `data` at `at` (units), or false at the end.
+bool NextText(const uint8_t* data, size_t length, size_t& at, std::u16string& text) {
+  const size_t units = length / 2;
+  if (at >= units) return false;
+  text.clear();
+  for (; at < units; ++at) {
+    char16_t c;
+    std::memcpy(&c, data + at * 2, 2);
+    if (c == 0) break;
+    text += c;
+  }
+  ++at;
+  return true;
+}
+
+}  // namespace
 
 void KvtDb::ClearUndo() {
   m_arrUndo.clear();
   m_arrRedo.clear();
   m_arrUndoSteps.clear();
   m_arrRedoSteps.clear();
+}
+
+void KvtDb::SaveColumn(std::vector<uint8_t>& data, KvtDbField* f) const {
+  const int size = f->GetValueSize();
+  if (size <= 0) return;
+  if (f->Strings) {
+    for (int r = 0; r <= m_nRecords; ++r)
+      AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(m_nRecords + 1);
+  if (f->Values.size() < bytes) return;
+  data.insert(data.end(), f->Values.begin(), f->Values.begin() + static_cast<ptrdiff_t>(bytes));
+}
+
+void KvtDb::SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* f, int record) {
+  if (!f) return;
+  if (record == kUndoColumn) {
+    SaveColumn(entry.data, f);
+  } else if (record == kUndoFieldRemoved) {
+    const std::vector<uint8_t> image = f->SaveToMemory();
+    const int32_t length = static_cast<int32_t>(image.size());
+    entry.data.resize(4);
+    std::memcpy(entry.data.data(), &length, 4);
+    entry.data.insert(entry.data.end(), image.begin(), image.end());
+    SaveColumn(entry.data, f);
+  } else if (record != kUndoFieldAdded) {
+    const void* value = f->GetValuePtr(record);
+    if (f->Type == 0 && f->Strings) {
+      // An empty cell is saved as the empty text, so that undo can empty it again.
+      AppendText(entry.data, static_cast<const char16_t*>(value));
+    } else if (value && f->GetValueSize() > 0) {
+      const auto* bytes = static_cast<const uint8_t*>(value);
+      entry.data.assign(bytes, bytes + f->GetValueSize());
+    }
+  }
+}
+
+void KvtDb::PushUndo(int field, int record, int flags) {
+  KvtDbField* f = GetField(field);
+  if (record != kUndoFieldAdded && !f) return;
+  KvtDbUndoRecord entry;
+  entry.nRecord = record;
+  entry.nField = field;
+  entry.nType = f ? f->Type : 0;
+  SaveUndoData(entry, f, record);
+  const bool redo = (flags & 1) != 0;
+  std::vector<KvtDbUndoRecord>& list = redo ? m_arrRedo : m_arrUndo;
+  std::vector<int>& steps = redo ? m_arrRedoSteps : m_arrUndoSteps;
+  if (!redo && !(flags & (kDbSetJoinStep | kDbSetKeepRedo))) {
+    m_arrRedo.clear();
+    m_arrRedoSteps.clear();
+  }
+  if (!(flags & kDbSetJoinStep)) steps.push_back(static_cast<int>(list.size()));
+  list.push_back(std::move(entry));
+  if (static_cast<int>(steps.size()) > m_nUndoDepth) {
+    // Drop the oldest step.
+    const size_t end = steps.size() >= 2 ? static_cast<size_t>(steps[1]) : list.size();
+    list.erase(list.begin(), list.begin() + static_cast<ptrdiff_t>(std::min(end, list.size())));
+    steps.erase(steps.begin());
+    if (!steps.empty()) {
+      const int first = steps.front();
+      for (int& s : steps) s -= first;
+    }
+  }
+}
+
+void KvtDb::DropLastUndo() {
+  if (m_arrUndo.empty()) return;
+  m_arrUndo.pop_back();
+  // The step goes with its only entry; a step that the entry joined stays.
+  if (!m_arrUndoSteps.empty() && m_arrUndoSteps.back() >= static_cast<int>(m_arrUndo.size()))
+    m_arrUndoSteps.pop_back();
+}
+
+int KvtDb::BeginUndoStep() {
+  m_arrUndoSteps.push_back(static_cast<int>(m_arrUndo.size()));
+  return m_bUndoRecording;
+}
+
+int KvtDb::EnableUndo(int flag) {
+  const int old = m_bUndoRecording;
+  m_bUndoRecording = flag;
+  return old;
+}
+
+void KvtDb::AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
+  const KvtDbField* f = GetField(entry.nField);
+  if (entry.nRecord == kUndoColumn || entry.nRecord == kUndoFieldAdded) {
+    texts->push_back(std::u16string(f ? f->Name : u"") + (entry.nRecord == kUndoColumn ? u" ALL" : u" ADD"));
+    return;
+  }
+  if (entry.nRecord == kUndoFieldRemoved) {
+    KvtDbField saved;
+    int32_t length = 0;
+    if (entry.data.size() >= 4) std::memcpy(&length, entry.data.data(), 4);
+    if (length > 0 && static_cast<size_t>(length) + 4 <= entry.data.size())
+      saved.LoadFromMemory(entry.data.data() + 4, static_cast<size_t>(length));
+    texts->push_back(std::u16string(saved.Name) + u" DEL");
+    return;
+  }
+  if (!f || f->Type != entry.nType || entry.data.empty()) {
+    texts->push_back(u"*******");
+    return;
+  }
+  // The saved bytes may be shorter than the type reads: pad them.
+  std::vector<uint8_t> value(entry.data);
+  value.resize(std::max<size_t>(value.size() + 2, static_cast<size_t>(f->GetValueSize()) + 2), 0);
+  char16_t text[kUndoTextUnits];
+  f->ValueToText(value.data(), text, kUndoTextUnits);
+  texts->push_back(text);
+}
+
+void KvtDb::RestoreColumn(int field, const uint8_t* data, size_t length, bool viaRaw) {
+  KvtDbField* f = GetField(field);
+  if (!f || !data || length == 0) return;
+  const int size = f->GetValueSize();
+  if (size <= 0) return;
+  if (f->Strings) {
+    size_t at = 0;
+    std::u16string text;
+    for (int r = 0; r <= m_nRecords && NextText(data, length, at, text); ++r) {
+      if (viaRaw) SetRawValue(field, r, text.c_str(), 0);
+      else SetText(field, r, text.c_str(), 0);
+    }
+    return;
+  }
+  const size_t bytes = std::min({length, static_cast<size_t>(size) * static_cast<size_t>(m_nRecords + 1),
+                                 f->Values.size()});
+  std::memcpy(f->Values.data(), data, bytes);
+}
+
+void KvtDb::RestoreField(const KvtDbUndoRecord& entry) {
+  if (entry.data.size() < 16) return;
+  int32_t length = 0;
+  std::memcpy(&length, entry.data.data(), 4);
+  if (length <= 0 || static_cast<size_t>(length) + 4 > entry.data.size()) return;
+  KvtDbField saved;
+  if (!saved.LoadFromMemory(entry.data.data() + 4, static_cast<size_t>(length))) return;
+  if (!AddFieldCopy(&saved)) return;
+  const int last = GetFieldCount() - 1;
+  int field = last;
+  if (entry.nField >= 0 && entry.nField < last && _MoveField(entry.nField, last)) field = entry.nField;
+  const size_t at = 4 + static_cast<size_t>(length);
+  RestoreColumn(field, entry.data.data() + at, entry.data.size() - at, true);
+}
+
+int KvtDb::ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo) {
+  const int inverse = redo ? 0x110 : 0x111;
+  KvtDbField* f = GetField(entry.nField);
+  switch (entry.nRecord) {
+    case kUndoFieldAdded:
+      if (!f) return 0;
+      PushUndo(entry.nField, kUndoFieldRemoved, inverse);
+      _DeleteField(entry.nField);
+      return 1;
+    case kUndoFieldRemoved:
+      PushUndo(entry.nField, kUndoFieldAdded, inverse);
+      RestoreField(entry);
+      return 1;
+    case kUndoColumn:
+      if (!f) return 0;
+      PushUndo(entry.nField, kUndoColumn, inverse);
+      RestoreColumn(entry.nField, entry.data.data(), entry.data.size(), false);
+      return 1;
+    default:
+      if (!f || f->Type != entry.nType) return 0;
+      PushUndo(entry.nField, entry.nRecord, inverse);
+      if (f->Type != 0) {
+        // Never read past the saved bytes.
+        if (entry.data.size() >= static_cast<size_t>(f->GetValueSize()))
+          SetRawValue(entry.nField, entry.nRecord, entry.data.data(), 0);
+      } else {
+        std::u16string text;
+        size_t at = 0;
+        NextText(entry.data.data(), entry.data.size(), at, text);
+        SetText(entry.nField, entry.nRecord, text.c_str(), 0);
+      }
+      return 1;
+  }
+}
+
+int KvtDb::UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  std::vector<KvtDbUndoRecord>& source = redo ? m_arrRedo : m_arrUndo;
+  std::vector<int>& sourceSteps = redo ? m_arrRedoSteps : m_arrUndoSteps;
+  std::vector<KvtDbUndoRecord>& target = redo ? m_arrUndo : m_arrRedo;
+  std::vector<int>& targetSteps = redo ? m_arrUndoSteps : m_arrRedoSteps;
+  if (sourceSteps.empty() || source.empty()) {
+    ClearUndo();
+    return 0;
+  }
+  const size_t start = static_cast<size_t>(std::max(0, sourceSteps.back()));
+  if (perform) {
+    sourceSteps.pop_back();
+    targetSteps.push_back(static_cast<int>(target.size()));
+  }
+  while (source.size() > start) {
+    const KvtDbUndoRecord entry = source.back();
+    if (record) *record = entry.nRecord;
+    if (field) *field = entry.nField;
+    if (texts) AddUndoText(entry, texts);
+    if (!perform) return 1;
+    ApplyUndoEntry(entry, redo);
+    source.pop_back();
+  }
+  return 1;
+}
+
+int KvtDb::Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return UndoRedo(false, perform, record, field, texts);
+}
+
+int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return UndoRedo(true, perform, record, field, texts);
+}
+
+int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) {
+  if (m_arrUndo.empty()) return 0;
+  return Undo(0, nullptr, nullptr, texts);
+}
+
+int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) {
+  if (m_arrRedo.empty()) return 0;
+  return Redo(0, nullptr, nullptr, texts);
 }

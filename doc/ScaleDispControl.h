@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class COXParserElement;
+class HxXmlWriter;
+
 #pragma pack(push, 4)
 struct ScaleDispControl {
   int32_t Ctrl = 0;        // 0: no scale control; bit 1 is a switch Check can demand
@@ -17,6 +20,11 @@ struct ScaleDispControl {
   // The range from two denominators in either order (signs are dropped); with
   // one of them zero they are taken as minimum and maximum as given.
   void SetRange(float a, float b);
+
+  // XML element "ScaleDispControl" (Ctrl, MinDenomi, MaxDenomi). Reading
+  // clears the record and answers 1 only when all three attributes were there.
+  static int ReadXml(const COXParserElement* element, ScaleDispControl& record);
+  static void WriteXml(HxXmlWriter* writer, int depth, const ScaleDispControl& record);
 };
 #pragma pack(pop)
 

@@ -1,0 +1,124 @@
+// KvtDb: auto-number fields. A new record gets the largest number of its
+// column plus one; the renumbering pass gives records whose number is 0 or
+// repeats an earlier record's number fresh numbers above every existing one.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "platform/com/OleDecimal.h"
+
+namespace {
+
+// The largest value of rows 0 .. last of a column of T (rows the field lacks are skipped).
+template <typename T>
+T LargestOf(const KvtDbField* f, int last) {
+  T best = std::numeric_limits<T>::lowest();
+  bool any = false;
+  for (int row = 0; row <= last; ++row) {
+    const void* cell = f->GetSlot(row);
+    if (!cell) continue;
+    const T v = RecGet<T>(cell, 0);
+    if (!any || v > best) best = v;
+    any = true;
+  }
+  return any ? best : T{};
+}
+
+DECIMAL LargestDecimal(const KvtDbField* f, int last) {
+  DECIMAL best{};
+  bool any = false;
+  for (int row = 0; row <= last; ++row) {
+    const void* cell = f->GetSlot(row);
+    if (!cell) continue;
+    DECIMAL v;
+    std::memcpy(&v, cell, sizeof v);
+    if (!any || VarDecCmp(&v, &best) == VARCMP_GT) best = v;
+    any = true;
+  }
+  return best;
+}
+
+DECIMAL DecimalPlusOne(const DECIMAL& v) {
+  DECIMAL one{}, sum{};
+  VarDecFromI4(1, &one);
+  if (VarDecAdd(&v, &one, &sum) != S_OK) return v;
+  return sum;
+}
+
+// The shared pass of the three column kinds: rows 0 .. n + 1 of `column`.
+template <typename T>
+void RenumberColumn(T* column, int n) {
+  if (!column || n < 1) return;
+  T m = column[0];
+  for (int r = 1; r <= n + 1; ++r)
+    if (column[r] > m) m = column[r];
+  std::set<T> seen;
+  for (int r = 1; r <= n; ++r) {
+    T& v = column[r];
+    if (v == T{} || seen.count(v)) {
+      m = m + T{1};
+      v = m;
+    } else {
+      seen.insert(v);
+    }
+  }
+}
+
+}  // namespace
+
+void KvtDb::RenumberIntColumn(int32_t* column, int n) { RenumberColumn(column, n); }
+void KvtDb::RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column, n); }
+void KvtDb::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
+
+void KvtDb::NumberRecord(int row) {
+  for (KvtDbField* f : m_arrFields) {
+    if (!f->AutoNumber) continue;
+    void* cell = f->GetSlot(row);
+    if (!cell) continue;
+    const int size = f->GetValueSize();
+    const int last = m_nRecords + 1;
+    if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
+      RecPut<int32_t>(cell, 0, LargestOf<int32_t>(f, last) + 1);
+    } else if (size == 8 && f->Type == kFtInteger64) {
+      RecPut<int64_t>(cell, 0, LargestOf<int64_t>(f, last) + 1);
+    } else if (size == 8 && f->Type == kFtReal) {
+      const double m = LargestOf<double>(f, last);
+      const double whole = std::isfinite(m) && std::fabs(m) < 9.2e18 ? std::trunc(m) : 0.0;
+      RecPut<double>(cell, 0, static_cast<double>(static_cast<int64_t>(whole) + 1));
+    } else if (size == 16 && f->Type == kFtDecimal) {
+      const DECIMAL next = DecimalPlusOne(LargestDecimal(f, last));
+      std::memcpy(cell, &next, sizeof next);
+    }
+  }
+}
+
+void KvtDb::RenumberAutoFields() {
+  const int n = m_nRecords;
+  for (KvtDbField* f : m_arrFields) {
+    if (!f->AutoNumber) continue;
+    const int size = f->GetValueSize();
+    // The column must hold rows 0 .. n + 1.
+    if (size <= 0 || f->Values.size() < static_cast<size_t>(n + 2) * static_cast<size_t>(size)) continue;
+    uint8_t* column = f->Values.data();
+    if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
+      RenumberIntColumn(reinterpret_cast<int32_t*>(column), n);
+    } else if (size == 8 && f->Type == kFtInteger64) {
+      RenumberInt64Column(reinterpret_cast<int64_t*>(column), n);
+    } else if (size == 8 && f->Type == kFtReal) {
+      RenumberRealColumn(reinterpret_cast<double*>(column), n);
+    } else if (size == 16 && f->Type == kFtDecimal) {
+      DECIMAL m = LargestDecimal(f, n + 1);
+      for (int r = 1; r <= n; ++r) {
+        void* cell = f->GetSlot(r);
+        DECIMAL v;
+        std::memcpy(&v, cell, sizeof v);
+        if (VarDecCmpR8(&v, 0.0) != VARCMP_EQ) continue;
+        m = DecimalPlusOne(m);
+        std::memcpy(cell, &m, sizeof m);
+      }
+    }
+  }
+}

@@ -1,0 +1,334 @@
+// KvtDb: creating, changing, deleting, moving, duplicating and sorting
+// fields, with the renumbering of the field references that TextAttrib
+// values hold.
+#include <algorithm>
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbFieldKinds.h"
+#include "db/KvtDbFieldLinks.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbServices.h"
+#include "util/HxProgress.h"
+#include "util/HxSafeCopy.h"
+
+namespace {
+
+// Offset of the referenced field index in a TextAttrib value.
+constexpr int kTextAttribFieldOffset = 8;
+constexpr int kConvertTextUnits = 8192;
+
+}  // namespace
+
+int KvtDb::AddField(int type, int align, int charSize) {
+  auto* f = new KvtDbField(type);
+  f->Align = align;
+  f->CharSize = charSize;
+  return InsertField(f);
+}
+
+int KvtDb::AddFieldNamed(int type, const char16_t* name, int align, int charSize) {
+  auto* f = new KvtDbField(type);
+  f->Align = align;
+  f->CharSize = charSize;
+  HxSafeCopy(f->Name, name ? name : u"", 256);
+  return InsertField(f);
+}
+
+int KvtDb::AddFieldCopy(const KvtDbField* definition) {
+  if (!definition) return 0;
+  return InsertField(definition->Clone());
+}
+
+int KvtDb::AddFieldFromLegacy(const KvtDbFieldTemplate& record) {
+  auto* f = new KvtDbField(0);
+  f->SetFromLegacy(record);
+  if (f->Type == kFtDateTime) f->DateTimeType = 18;
+  return InsertField(f);
+}
+
+int KvtDb::AddFieldFromTemplate(const KvtDbFieldTemplate& record) {
+  auto* f = new KvtDbField(0);
+  f->SetFromTemplate(record);
+  if (f->Type == kFtDateTime) f->DateTimeType = 18;
+  return InsertField(f);
+}
+
+int KvtDb::InsertField(KvtDbField* definition) {
+  if (!definition) return 0;
+  std::unique_ptr<KvtDbField> owned(definition);
+  if (definition->GetValueSize() > 0 && !definition->ReserveRows(m_nCapacity)) return 0;
+  m_arrFields.push_back(owned.release());
+  const int index = GetFieldCount() - 1;
+  const int storage = definition->GetStorageType();
+  if (storage == kFtString) definition->Strings.reset(FieldNewStringPool());
+  if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs.reset(FieldNewBlobPool());
+  RefreshField(index);
+  if (definition->AutoNumber && definition->GetValueSize() > 0) {
+    for (int row = 0; row <= m_nRecords; ++row) {
+      void* cell = definition->GetSlot(row);
+      if (!cell) continue;
+      const int size = definition->GetValueSize();
+      if (size == 4) RecPut<int32_t>(cell, 0, row);
+      else if (definition->Type == kFtInteger64) RecPut<int64_t>(cell, 0, row);
+      else if (definition->Type == kFtReal) RecPut<double>(cell, 0, row);
+    }
+  }
+  SetModified(TRUE);
+  return 1;
+}
+
+KvtDbField* KvtDb::TakeField(int index) {
+  KvtDbField* f = m_arrFields[static_cast<size_t>(index)];
+  m_arrFields.erase(m_arrFields.begin() + index);
+  return f;
+}
+
+void KvtDb::RemoveAllFields() { DeleteFields(); }
+
+void KvtDb::ConvertColorStorage(KvtDbField* f, bool fromCmyk) {
+  for (int row = kDbFirstRow; row <= m_nRecords; ++row) {
+    void* cell = f->GetSlot(row);
+    if (!cell) continue;
+    const DWORD v = RecGet<DWORD>(cell, 0);
+    RecPut<DWORD>(cell, 0, fromCmyk ? CmykToRgb(v) : RgbToCmyk(v));
+  }
+}
+
+int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* progress) {
+  KvtDbField* old = GetField(index);
+  if (!old || !definition) return 0;
+  const int oldSize = old->GetValueSize(), newSize = definition->GetValueSize();
+  const bool convert = (old->GetStorageType() != definition->GetStorageType() || oldSize != newSize ||
+                        old->IsNullable() != definition->IsNullable()) &&
+                       !(oldSize == 0 && newSize == 0);
+  if (!convert) {
+    std::unique_ptr<KvtDbField> copy(definition->Clone());
+    if (newSize > 0 && !copy->ReserveRows(m_nCapacity)) return 0;
+    // The copy takes over the old field's column, null bytes and pools.
+    copy->Values.swap(old->Values);
+    copy->SpecialValues.swap(old->SpecialValues);
+    copy->NullFlags.swap(old->NullFlags);
+    copy->SpecialNullFlags.swap(old->SpecialNullFlags);
+    copy->Strings.swap(old->Strings);
+    copy->Blobs.swap(old->Blobs);
+    KvtDbField* now = copy.release();
+    m_arrFields[static_cast<size_t>(index)] = now;
+    RefreshField(index);
+    SetModified(TRUE);
+    if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
+      ConvertColorStorage(now, old->Cmyk != 0);
+    delete old;
+    return 1;
+  }
+  if (!AddFieldCopy(definition)) return 0;
+  const int last = GetFieldCount() - 1;
+  const int oldStorage = old->GetStorageType();
+  if (DbStoredLink(old)) old->Type = oldStorage;
+  const int depth = oldSize > 0 ? 1 : 10;
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(m_nRecords > 0 ? m_nRecords : 0));
+  std::vector<char16_t> text(kConvertTextUnits);
+  for (int row = kDbFirstRow; row <= m_nRecords; ++row) {
+    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->SetPosition(row, m_nRecords))
+      break;
+    GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
+    SetText(last, row, text.data(), 0);
+  }
+  KvtDbField* now = TakeField(last);
+  m_arrFields[static_cast<size_t>(index)] = now;
+  delete old;
+  if (now->RenderMainKey) {
+    const int ex = GetFieldTypeEx(index);
+    if (ex != 1 && ex != 4 && ex != 7 && ex != 8 && ex != 9 && ex != 12 && ex != 16) now->RenderMainKey = 0;
+  }
+  const uint8_t renderKey = now->RenderMainKey;
+  Refresh(0xffff);
+  now->RenderMainKey = renderKey;
+  SetModified(TRUE);
+  return 1;
+}
+
+void KvtDb::RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map) {
+  if (!definition || definition->GetStorageCode() != kFtTextAttrib || DbStoredLink(definition)) return;
+  if (definition->GetValueSize() < kTextAttribSize) return;
+  auto remap = [&](int row) {
+    void* cell = definition->GetSlot(row);
+    if (!cell) return;
+    const int32_t ref = RecGet<int32_t>(cell, kTextAttribFieldOffset);
+    if (ref >= 0 && static_cast<size_t>(ref) < map.size())
+      RecPut<int32_t>(cell, kTextAttribFieldOffset, map[static_cast<size_t>(ref)]);
+  };
+  for (int row = 0; row <= m_nRecords; ++row) remap(row);
+  for (int row = -1; row >= kDbFirstRow; --row) remap(row);
+}
+
+void KvtDb::RemapAll(const std::vector<int>& map) {
+  for (KvtDbField* f : m_arrFields) RemapFieldRefs(f, map);
+}
+
+int KvtDb::_DeleteField(int index) {
+  if (!IsFieldIndex(index)) return 0;
+  std::vector<int> map(m_arrFields.size());
+  for (size_t i = 0; i < map.size(); ++i)
+    map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
+  RemapAll(map);
+  delete TakeField(index);
+  Refresh(0xffff);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtDb::DeleteField(int index) {
+  if (!_DeleteField(index)) return 0;
+  ClearUndo();
+  return 1;
+}
+
+int KvtDb::_MoveField(int to, int from) {
+  if (!IsFieldIndex(to) || !IsFieldIndex(from) || to == from) return 0;
+  std::vector<int> map(m_arrFields.size());
+  for (size_t i = 0; i < map.size(); ++i) {
+    const int k = static_cast<int>(i);
+    if (k == from) map[i] = to;
+    else if (from < to && k > from && k <= to) map[i] = k - 1;
+    else if (from > to && k >= to && k < from) map[i] = k + 1;
+    else map[i] = k;
+  }
+  KvtDbField* f = TakeField(from);
+  m_arrFields.insert(m_arrFields.begin() + to, f);
+  RemapAll(map);
+  Refresh(0xffff);
+  return 1;
+}
+
+int KvtDb::MoveField(int to, int from) {
+  if (!_MoveField(to, from)) return 0;
+  ClearUndo();
+  return 1;
+}
+
+int KvtDb::DuplicateField(int position, int source) {
+  KvtDbField* src = GetField(source);
+  if (!src || !AddFieldCopy(src)) return 0;
+  const int last = GetFieldCount() - 1;
+  for (int row = 0; row <= m_nRecords; ++row) {
+    const void* bytes = GetRawValue(source, row, 0);
+    if (bytes) SetRawValue(last, row, bytes, 0);
+  }
+  if (position >= 0 && position <= last - 1) _MoveField(position, last);
+  return 1;
+}
+
+void KvtDb::SortFields() {
+  if (m_arrFields.size() < 2) return;
+  for (size_t i = 0; i < m_arrFields.size(); ++i) m_arrFields[i]->FieldIndex = static_cast<int>(i);
+  std::sort(m_arrFields.begin(), m_arrFields.end(),
+            [](const KvtDbField* a, const KvtDbField* b) { return CompareFieldOrder(a, b) < 0; });
+  std::vector<int> map(m_arrFields.size());
+  for (size_t i = 0; i < m_arrFields.size(); ++i) {
+    const int old = m_arrFields[i]->FieldIndex;
+    if (old >= 0 && static_cast<size_t>(old) < map.size()) map[static_cast<size_t>(old)] = static_cast<int>(i);
+  }
+  RemapAll(map);
+}
+
+int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b) {
+  return a->RtValue1 < b->RtValue1 ? -1 : a->RtValue1 > b->RtValue1 ? 1 : 0;
+}
+
+int KvtDb::SetFieldCharSize(int index, int size) {
+  KvtDbField* f = GetField(index);
+  if (!f) return 0;
+  f->CharSize = size;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtDb::RecalcStoredField(int index, HxProgress* progress) {
+  KvtDbField* f = GetField(index);
+  if (!f || !DbIsFrozenCalc(f) || f->CalcTrigger != 1) return 0;
+  KvtDbGetServices().CompileCalcField(*this, index);
+  std::unique_ptr<KvtDbField> copy(f->Clone());
+  copy->CalcTrigger = 0;
+  ChangeField(index, copy.get(), progress);
+  copy->CalcTrigger = 1;
+  ChangeField(index, copy.get(), progress);
+  return 1;
+}
+
+int KvtDb::RecalcStoredFields(HxProgress* progress) {
+  int any = 0;
+  for (int i = 0; i < GetFieldCount(); ++i)
+    if (RecalcStoredField(i, progress)) any = 1;
+  return any;
+}
+
+// ---- copying values between fields ---------------------------------------------------
+
+namespace {
+
+struct TextAttribPart {
+  int type;
+  int offset;
+  int bytes;
+};
+
+// Parts of a TextAttrib value by the type they hold.
+const TextAttribPart* FindTextAttribPart(int type) {
+  static const TextAttribPart parts[] = {
+      {kFtFontFace, 16, 108}, {kFtColor, 124, 4},  {kFtTextSize, 128, 40}, {kFtTextBox, 168, 104},
+      {kFtChart, 168, 104},   {kFtScaleCtrl, 272, 12}, {kFtRotation, 284, 8}, {kFtTextAlign, 292, 4},
+      {kFtMask, 296, 1},
+  };
+  for (const TextAttribPart& p : parts)
+    if (p.type == type) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+int KvtDb::CopyFieldValues(int target, int source, int options) {
+  KvtDbField* dst = GetField(target);
+  KvtDbField* src = GetField(source);
+  if (!dst || !src) return 0;
+  _DBFIELD_DATA ref;
+  ResolveField(source, &ref, (options & 2) ? 10 : 1);
+  if (DbVirtualLink(dst) || DbIsLiveCalc(dst) || DbIsRank(dst)) return 0;
+  const int depth = (options & 2) ? 10 : 1;
+  std::vector<int> records;
+  if (options & 1) records = m_arrSelection;
+  else
+    for (int r = 1; r <= m_nRecords; ++r) records.push_back(r);
+  const int dstStorage = dst->GetStorageCode();
+  const int srcBase = src->GetBaseType();
+  std::vector<char16_t> text(8000);
+  int any = 0;
+  for (int r : records) {
+    int ok = 0;
+    const TextAttribPart* part = nullptr;
+    if (dstStorage == kFtTextAttrib && srcBase != kFtTextAttrib && (part = FindTextAttribPart(src->Type))) {
+      _DBFIELD_DATA d;
+      const void* cell = dst->GetSlot(r);
+      if (GetData(source, r, &d, depth) && d.pValue && cell) {
+        std::vector<uint8_t> value(static_cast<const uint8_t*>(cell),
+                                   static_cast<const uint8_t*>(cell) + kTextAttribSize);
+        std::memcpy(value.data() + part->offset, d.pValue, static_cast<size_t>(part->bytes));
+        ok = SetRawValue(target, r, value.data(), 0);
+      }
+    } else if (srcBase == kFtTextAttrib && dstStorage != kFtTextAttrib && (part = FindTextAttribPart(dst->Type)) &&
+               dst->Type != kFtChart) {
+      _DBFIELD_DATA d;
+      if (GetData(source, r, &d, depth) && d.pValue)
+        ok = SetRawValue(target, r, static_cast<const uint8_t*>(d.pValue) + part->offset, 0);
+    } else if (dst->GetStorageType() == srcBase && (srcBase == kFtInteger || srcBase == kFtReal)) {
+      _DBFIELD_DATA d;
+      if (GetData(source, r, &d, depth) && d.pValue) ok = SetRawValue(target, r, d.pValue, 0);
+    } else {
+      GetTextEx(source, r, text.data(), static_cast<int>(text.size()), depth);
+      ok = SetText(target, r, text.data(), 0);
+    }
+    if (ok) any = 1;
+  }
+  return any;
+}

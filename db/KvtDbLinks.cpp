@@ -1,0 +1,277 @@
+// KvtDb: finding the linked record of a record (the record of the linked
+// table whose key field holds this record's key, narrowed by sub keys), and
+// the link index that remembers it per record.
+#include <map>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldKinds.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbSettings.h"
+#include "util/HxProgress.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+enum KeyKind { kKeyNone = -1, kKeyText = 0, kKeyInt = 1, kKeyInt64 = 3 };
+
+constexpr size_t kKeyTextUnits = 2047;
+
+struct KeyValue {
+  int kind = kKeyNone;
+  std::u16string text;
+  int64_t number = 0;
+};
+
+int KindOfStorage(int storage) {
+  return storage == kFtString ? kKeyText : storage == kFtInteger ? kKeyInt : storage == kFtInteger64 ? kKeyInt64 : kKeyNone;
+}
+
+int KindOfField(const KvtDbField* f) {
+  return KindOfStorage(DbIsLiveCalc(f) || DbIsRank(f) ? f->GetBaseType() : f->GetStorageType());
+}
+
+// Reads a value of the kind at `value` (a text or an integer cell).
+bool TakeValue(int kind, const void* value, KeyValue& out) {
+  out.kind = kind;
+  if (!value || kind == kKeyNone) return false;
+  if (kind == kKeyText) {
+    out.text.assign(HxView(static_cast<const char16_t*>(value)).substr(0, kKeyTextUnits));
+  } else {
+    out.number = kind == kKeyInt ? RecGet<int32_t>(value, 0) : RecGet<int64_t>(value, 0);
+  }
+  return true;
+}
+
+// This record's key (false when it has none).
+bool OwnKey(KvtDb& table, int field, int record, KeyValue& key) {
+  KvtDbField* f = table.GetField(field);
+  if (!f) return false;
+  if (DbIsLiveCalc(f) || DbIsRank(f) || record < 0) {
+    const void* v = table.GetRawValue(field, record, 0);
+    return TakeValue(KindOfStorage(f->GetBaseType()), v, key);
+  }
+  if (DbVirtualLink(f)) {
+    _DBFIELD_DATA d;
+    if (table.GetData(field, record, &d, 10) != 2 || !d.pValue || !d.pField) return false;
+    return TakeValue(KindOfField(d.pField), d.pValue, key);
+  }
+  return TakeValue(KindOfField(f), f->GetValuePtr(record), key);
+}
+
+// The linked table's key of record j (false when it has none).
+bool LinkedKey(KvtDb& linked, int field, int record, KeyValue& value) {
+  KvtDbField* f = linked.GetField(field);
+  if (!f) return false;
+  if (DbIsLiveCalc(f) || DbIsRank(f)) return TakeValue(KindOfField(f), linked.GetRawValue(field, record, 0), value);
+  const int kind = KindOfField(f);
+  if (kind == kKeyText && !f->Strings) return false;
+  return TakeValue(kind, f->GetValuePtr(record), value);
+}
+
+int64_t TextAsInt(const std::u16string& t, int kind) {
+  return kind == kKeyInt ? static_cast<int64_t>(HxToInt(t)) : HxToInt64(t);
+}
+
+bool KeysEqual(const KeyValue& key, const KeyValue& v) {
+  if (key.kind == kKeyText && v.kind == kKeyText)
+    return !key.text.empty() ? (!v.text.empty() && key.text[0] == v.text[0] && key.text == v.text) : v.text.empty();
+  if (key.kind == kKeyText) return TextAsInt(key.text, v.kind) == v.number;
+  if (v.kind == kKeyText) return TextAsInt(v.text, key.kind) == key.number;
+  return key.number == v.number;
+}
+
+int LinkIndexMode() { return KvtDbGetSettings().linkIndexMode; }
+
+KvtDbLinkIndexArray* IndexOf(const KvtDbField* f) { return dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex); }
+
+}  // namespace
+
+int KvtDb::SearchLinkKey(int ownField, int linkedField, int record, int first, int last, int* next, KvtDb* linked) {
+  if (next) *next = 0;
+  if (!linked || !GetField(ownField) || !linked->GetField(linkedField)) return 0;
+  if (linked->HasRecordWindow() && linkedField != 0) return 0;
+  KeyValue key;
+  if (!OwnKey(*this, ownField, record, key)) return 0;
+  if (first < 1) first = 1;
+  KeyValue v;
+  for (int j = first; j <= last; ++j) {
+    if (!LinkedKey(*linked, linkedField, j, v) || !KeysEqual(key, v) || !linked->IsRecordValid(j)) continue;
+    if (next) {
+      int k = j + 1;
+      for (; k <= last; ++k)
+        if (LinkedKey(*linked, linkedField, k, v) && !KeysEqual(key, v)) break;
+      *next = k;
+    }
+    return j;
+  }
+  return 0;
+}
+
+int KvtDb::FindLinkRecords(int field, int record, int first, int* next) {
+  if (next) *next = 0;
+  const KvtDbField* f = GetField(field);
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > m_nRecords) return 0;
+  KvtDb* linked = FindById(f->Link.DbId);
+  if (!linked) return 0;
+  const bool virtualLink = (f->Link.Mode & 1) != 0;
+  const int own = virtualLink ? f->Link.RefFieldIndex : field;
+  bool subKeys = false;
+  if (virtualLink)
+    for (const DbLinkKey& sub : f->LinkKeys) subKeys = subKeys || sub.InUse;
+  // The run of equal keys is needed to narrow it by sub keys.
+  int run = 0;
+  int r = SearchLinkKey(own, f->Link.KeyFieldIndex, record, first, linked->GetRecordCount(),
+                        next || subKeys ? &run : nullptr, linked);
+  if (r > 0 && subKeys) {
+    for (const DbLinkKey& sub : f->LinkKeys) {
+      if (!sub.InUse) continue;
+      r = SearchLinkKey(sub.RefFieldIndex, sub.KeyFieldIndex, record, r, run - 1, &run, linked);
+      if (r <= 0) break;
+    }
+  }
+  if (r <= 0) run = 0;
+  if (next) *next = run ? run : (r > 0 ? r + 1 : 0);
+  return r > 0 ? r : 0;
+}
+
+int KvtDb::FindLinkedRecord(int field, int record, int* next) {
+  if (next) *next = 0;
+  KvtDbField* f = GetField(field);
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > m_nRecords) return 0;
+  KvtDbLinkIndexArray* index = IndexOf(f);
+  if (!index || record < 0) return FindLinkRecords(field, record, 1, next);
+  KvtDb* linked = FindById(f->Link.DbId);
+  if (!linked) return 0;
+  const int entry = static_cast<size_t>(record) < index->entries.size() ? index->entries[static_cast<size_t>(record)] : 0;
+  if (entry <= 0 || entry > linked->GetRecordCount()) {
+    if (LinkIndexMode() == 1) return 0;
+    return FindLinkRecords(field, record, 1, next);
+  }
+  if (!next) return entry;
+  if (FindLinkRecords(field, record, entry, next) == entry) {
+    *next = entry + 1;
+    return entry;
+  }
+  ClearLinkIndex(field);
+  return FindLinkRecords(field, record, 1, next);
+}
+
+void KvtDb::ClearLinkIndex(int field) {
+  KvtDbField* f = GetField(field);
+  if (!f) return;
+  delete f->Link.LinkIndex;
+  f->Link.LinkIndex = nullptr;
+  f->Link.LinkIndexMarker = 0;
+}
+
+// ---- building the index ------------------------------------------------------------------------
+
+namespace {
+
+// Equality of the moving search, by the kinds of the own and the linked key.
+bool MovingEqual(KvtDb& own, int ownField, int record, const KeyValue& key, KvtDb& linked, int linkedField, int j,
+                 const KeyValue& value, bool hasValue) {
+  auto linkedText = [&]() { return linked.GetTextString(linkedField, j, 1); };
+  if (key.kind == kKeyInt) {
+    if (hasValue && value.kind == kKeyInt64) return key.number == value.number;
+    return key.number == linked.GetInt(linkedField, j, 1);
+  }
+  if (key.kind == kKeyInt64) {
+    if (hasValue && (value.kind == kKeyInt || value.kind == kKeyInt64)) return key.number == value.number;
+    return key.number == HxToInt64(hasValue && value.kind == kKeyText ? value.text : linkedText());
+  }
+  if (key.kind == kKeyText) {
+    if (hasValue && value.kind == kKeyInt64) return HxToInt64(key.text) == value.number;
+    return key.text == (hasValue && value.kind == kKeyText ? value.text : linkedText());
+  }
+  return own.GetTextString(ownField, record, 1) == linkedText();
+}
+
+}  // namespace
+
+int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
+  KvtDbField* f = GetField(field);
+  if (!f || f->Link.Status != 2) return 0;
+  const int ownField = (f->Link.Mode & 1) ? f->Link.RefFieldIndex : field;
+  const KvtDbField* own = GetField(ownField);
+  KvtDb* linked = FindById(f->Link.DbId);
+  const int linkedField = f->Link.KeyFieldIndex;
+  if (!own || !linked || !linked->GetField(linkedField) || DbIsLiveCalc(own) || DbIsRank(own)) return 0;
+  const int n = m_nRecords, m = linked->GetRecordCount();
+  auto built = std::make_unique<KvtDbLinkIndexArray>();
+  built->entries.assign(static_cast<size_t>(std::max(m_nCapacity, n + 1)), 0);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
+  const int ownKind = KindOfField(own);
+  const int linkedKind = KindOfField(linked->GetField(linkedField));
+  const bool mapPairs = (ownKind == kKeyInt || ownKind == kKeyText) && (linkedKind == kKeyInt || linkedKind == kKeyText);
+  int found = 0;
+  KeyValue key, value;
+  if (mapPairs) {
+    const bool byNumber = ownKind == kKeyInt || linkedKind == kKeyInt;
+    std::map<int64_t, int> numbers;
+    std::map<std::u16string, int> texts;
+    for (int j = 1; j <= m; ++j) {
+      if (progress && m > 0) progress->SetFraction(0.5 * j / m);
+      if (!LinkedKey(*linked, linkedField, j, value)) continue;
+      if (byNumber) numbers.emplace(value.kind == kKeyText ? HxToInt(value.text) : value.number, j);
+      else texts.emplace(value.text, j);
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (progress && n > 0) progress->SetFraction(0.5 + 0.5 * i / n);
+      if (!OwnKey(*this, ownField, i, key)) continue;
+      int hit = 0;
+      if (byNumber) {
+        auto it = numbers.find(key.kind == kKeyText ? HxToInt(key.text) : key.number);
+        if (it != numbers.end()) hit = it->second;
+      } else {
+        auto it = texts.find(key.text);
+        if (it != texts.end()) hit = it->second;
+      }
+      if (hit) {
+        built->entries[static_cast<size_t>(i)] = hit;
+        ++found;
+      }
+    }
+  } else {
+    int start = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->SetPosition(i, n);
+      if (!OwnKey(*this, ownField, i, key)) {
+        key = KeyValue{};
+        key.kind = kKeyNone;
+        if (ownKind != kKeyNone) continue;
+      }
+      auto equalAt = [&](int j) {
+        const bool has = LinkedKey(*linked, linkedField, j, value);
+        return MovingEqual(*this, ownField, i, key, *linked, linkedField, j, value, has);
+      };
+      int hit = 0;
+      for (int j = start + 1; j <= m && !hit; ++j)
+        if (equalAt(j)) hit = j;
+      for (int j = 1; j <= start && !hit; ++j)
+        if (equalAt(j)) hit = j;
+      if (hit) {
+        built->entries[static_cast<size_t>(i)] = hit;
+        ++found;
+      }
+      start = hit;
+    }
+  }
+  built->entries[0] = found;
+  ClearLinkIndex(field);
+  const std::vector<int32_t> entries = built->entries;
+  f->Link.LinkIndex = built.release();
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    KvtDbField* g = m_arrFields[static_cast<size_t>(i)];
+    if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
+      continue;
+    ClearLinkIndex(i);
+    auto copy = std::make_unique<KvtDbLinkIndexArray>();
+    copy->entries = entries;
+    copy->entries.resize(static_cast<size_t>(m_nCapacity), 0);
+    g->Link.LinkIndex = copy.release();
+  }
+  SetModified(TRUE);
+  return 1;
+}

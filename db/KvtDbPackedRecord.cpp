@@ -1,0 +1,93 @@
+// KvtDb: one record's values as a packed block {6221, total size, record,
+// entry count, entries {field index, byte count, bytes}}, the form in which
+// the undo buffer of a project, the layer server and the multi-user store
+// keep or send a record.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldDefs.h"
+
+namespace {
+
+constexpr size_t kPackedHead = 16;
+constexpr size_t kEntryHead = 8;
+
+}  // namespace
+
+void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
+  if (!IsRowValid(record)) return nullptr;
+  std::vector<int> all;
+  if (!fields) {
+    for (int i = 0; i < GetFieldCount(); ++i) all.push_back(i);
+    fields = &all;
+  }
+  struct Kept {
+    int field;
+    int bytes;
+    const void* value;
+  };
+  std::vector<Kept> kept;
+  size_t total = kPackedHead;
+  for (int index : *fields) {
+    const KvtDbField* f = GetField(index);
+    if (!f || f->GetValueSize() <= 0) continue;
+    int length = 0;
+    const void* value = f->GetValuePtr(record, &length);
+    int bytes = f->GetValueLength(record);
+    if (f->Strings && (!value || !static_cast<const char16_t*>(value)[0])) bytes = 0;
+    if (bytes <= 0) continue;
+    kept.push_back({index, bytes, value});
+    total += kEntryHead + static_cast<size_t>(bytes);
+  }
+  if (kept.empty() || total > static_cast<size_t>(INT32_MAX)) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::calloc(1, total));
+  if (!block) return nullptr;
+  RecPut<int32_t>(block, 0, kDbPackedRecordKind);
+  RecPut<int32_t>(block, 4, static_cast<int32_t>(total));
+  RecPut<int32_t>(block, 8, record);
+  RecPut<int32_t>(block, 12, static_cast<int32_t>(kept.size()));
+  size_t at = kPackedHead;
+  for (const Kept& k : kept) {
+    RecPut<int32_t>(block, static_cast<int>(at), k.field);
+    RecPut<int32_t>(block, static_cast<int>(at + 4), k.bytes);
+    if (k.value) std::memcpy(block + at + kEntryHead, k.value, static_cast<size_t>(k.bytes));
+    at += kEntryHead + static_cast<size_t>(k.bytes);
+  }
+  return block;
+}
+
+int KvtDb::UnpackRecord(int record, const void* block) {
+  if (!IsRowValid(record) || !block || RecGet<int32_t>(block, 0) != kDbPackedRecordKind) return 0;
+  const auto* bytes = static_cast<const uint8_t*>(block);
+  const int32_t total = RecGet<int32_t>(block, 4);
+  const int32_t count = RecGet<int32_t>(block, 12);
+  if (total < static_cast<int32_t>(kPackedHead) || count < 0) return 0;
+  size_t at = kPackedHead;
+  int stored = 0;
+  for (int32_t e = 0; e < count; ++e) {
+    // Every entry must lie within the block's stated size.
+    if (at + kEntryHead > static_cast<size_t>(total)) break;
+    const int32_t index = RecGet<int32_t>(bytes, static_cast<int>(at));
+    const int32_t length = RecGet<int32_t>(bytes, static_cast<int>(at + 4));
+    if (length < 0 || at + kEntryHead + static_cast<size_t>(length) > static_cast<size_t>(total)) break;
+    const uint8_t* value = bytes + at + kEntryHead;
+    at += kEntryHead + static_cast<size_t>(length);
+    KvtDbField* f = GetField(index);
+    if (!f || f->Blobs) continue;
+    const int size = f->GetValueSize();
+    void* cell = size > 0 ? f->GetSlot(record) : nullptr;
+    if (!cell) continue;
+    if (f->Strings) {
+      // The text with its terminator; a text without one is cut at the entry's end.
+      std::u16string text(reinterpret_cast<const char16_t*>(value), static_cast<size_t>(length) / 2);
+      text = text.c_str();
+      if (StoreString(f, record, text.c_str())) ++stored;
+      continue;
+    }
+    if (size != length) continue;
+    std::memcpy(cell, value, static_cast<size_t>(length));
+    ++stored;
+  }
+  return stored ? 1 : 0;
+}

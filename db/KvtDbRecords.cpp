@@ -1,0 +1,397 @@
+// KvtDb: making rows available (capacity growth), initialising, clearing and
+// copying rows, and adding, inserting, deleting, packing and moving records.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldKinds.h"
+#include "db/KvtDbFieldLinks.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbServices.h"
+#include "doc/KvtKeyList.h"
+#include "util/HxFormat.h"
+
+namespace {
+
+// Zeroes rows `from` .. the field's last row (cells and null bytes).
+void ZeroRowsFrom(KvtDbField* f, int from) {
+  const int size = f->GetValueSize();
+  if (size <= 0 || from < 0) return;
+  const size_t start = static_cast<size_t>(from) * static_cast<size_t>(size);
+  if (start < f->Values.size()) std::fill(f->Values.begin() + static_cast<ptrdiff_t>(start), f->Values.end(), 0);
+  if (static_cast<size_t>(from) < f->NullFlags.size())
+    std::fill(f->NullFlags.begin() + from, f->NullFlags.end(), 0);
+}
+
+// Grows the field's link index to `capacity` entries, zeroed from `from`.
+void GrowLinkIndex(KvtDbField* f, int capacity, int from) {
+  auto* index = dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex);
+  if (!index) return;
+  index->entries.resize(static_cast<size_t>(capacity), 0);
+  if (from >= 0 && static_cast<size_t>(from) < index->entries.size())
+    std::fill(index->entries.begin() + from, index->entries.end(), 0);
+}
+
+// Whether the field's main column holds rows 0 .. rows - 1.
+bool HoldsRows(const KvtDbField* f, int rows) {
+  const int size = f->GetValueSize();
+  return size > 0 && f->Values.size() >= static_cast<size_t>(rows) * static_cast<size_t>(size);
+}
+
+}  // namespace
+
+int KvtDb::SetRecordCount(int n) {
+  if (n < 0) return 0;
+  if (!Reserve(n)) return 0;
+  m_nRecords = n;
+  return 1;
+}
+
+int KvtDb::Reserve(int row) {
+  if (row < 0) return 0;
+  if (row + 1 < m_nCapacity) return 1;
+  int capacity = row + m_nCapacity + 257;
+  for (int attempt = 0;; ++attempt) {
+    bool ok = true;
+    for (KvtDbField* f : m_arrFields)
+      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity)) {
+        ok = false;
+        break;
+      }
+    if (ok) break;
+    if (attempt == 1) return 0;
+    capacity = row + 257;
+  }
+  for (KvtDbField* f : m_arrFields) {
+    ZeroRowsFrom(f, m_nRecords + 1);
+    GrowLinkIndex(f, capacity, m_nRecords + 1);
+  }
+  m_nCapacity = capacity;
+  m_arrStatus.resize(static_cast<size_t>(capacity), 0);
+  if (static_cast<size_t>(m_nRecords) + 1 < m_arrStatus.size())
+    std::fill(m_arrStatus.begin() + m_nRecords + 1, m_arrStatus.end(), BYTE{0});
+  return 1;
+}
+
+int KvtDb::ReserveMore(int n) {
+  if (m_nRecords + n < m_nCapacity) return 1;
+  return Reserve(m_nRecords + n);
+}
+
+// ---- one row --------------------------------------------------------------------------
+
+int KvtDb::ClearRecord(int row) {
+  if (!IsRowValid(row)) return 0;
+  for (KvtDbField* f : m_arrFields) {
+    void* cell = f->GetSlot(row);
+    if (!cell) continue;
+    if (f->Strings) f->SetStringValue(row, u"");
+    else std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
+  }
+  if (BYTE* status = StatusAt(row)) *status = 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtDb::CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow) {
+  KvtDbField* f = GetField(field);
+  const KvtDbField* s = source.GetField(sourceField);
+  if (!f || !s || f->GetValueSize() <= 0) return 0;
+  const bool dstPool = f->Strings || f->Blobs;
+  const bool srcPool = s->Strings || s->Blobs;
+  // Plain cells copy only between cells of one size; pooled values between pools of one kind.
+  if (dstPool != srcPool || (!dstPool && f->GetValueSize() != s->GetValueSize())) return 0;
+  if (dstPool && (f->Strings != nullptr) != (s->Strings != nullptr)) return 0;
+  const void* bytes = source.GetRawValue(sourceField, sourceRow, 0);
+  if (bytes) return SetRawValue(field, row, bytes, 0);
+  if (f->Blobs) return SetBlobBytes(field, row, nullptr, 0, 0);
+  return 0;
+}
+
+int KvtDb::InitRecord(int row, int source, int number) {
+  if (row == source) return 1;
+  if (!IsRowValid(row)) return 0;
+  if (!IsRowValid(source)) {
+    ClearRecord(row);
+  } else {
+    for (int i = 0; i < GetFieldCount(); ++i) {
+      const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
+      CopyRawValue(i, row, *this, i, source);
+    }
+    if (row >= 0 && source >= 0) CopyStatus(row, source);
+  }
+  if (number) NumberRecord(row);
+  return 1;
+}
+
+int KvtDb::CopyRecordEx(int target, int source, int options) {
+  if (!IsRowValid(target) || !IsRowValid(source)) return 0;
+  if (target == source) return 1;
+  std::u16string now;
+  if (options & 2) {
+    const time_t t = time(nullptr);
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    now = HxFormat(u"%04d/%02d/%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+                   lt.tm_min, lt.tm_sec);
+  }
+  std::vector<int> copied;
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
+    CopyRawValue(i, target, *this, i, source);
+    copied.push_back(i);
+  }
+  // The date fields are stamped after the copy, which would overwrite them.
+  for (int i : copied) {
+    if (!(options & 2) || !GetKeyListPart()) break;
+    const std::u16string key = u"@" + std::u16string(m_arrFields[static_cast<size_t>(i)]->Name) + u"@Date@";
+    const std::u16string dateField = GetKeyListPart()->GetKeyString(key.c_str());
+    if (dateField.empty()) continue;
+    const int stamp = FindField(dateField.c_str());
+    if (stamp >= 0) SetText(stamp, target, now.c_str(), 0);
+  }
+  if (target >= 0 && source >= 0) CopyStatus(target, source);
+  return 1;
+}
+
+int KvtDb::CopyRecord(int target, int source, KvtDb* sourceTable) {
+  if (!sourceTable || !IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
+  if (sourceTable == this && target == source) return 1;
+  for (int i = 0; i < GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
+    if (DbHasColumn(m_arrFields[static_cast<size_t>(i)])) CopyRawValue(i, target, *sourceTable, i, source);
+  return 1;
+}
+
+int KvtDb::CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map) {
+  if (!sourceTable || !IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
+  std::vector<char16_t> text(8192);
+  const int n = GetFieldCount();
+  int i = 0;
+  for (; i < n && static_cast<size_t>(i) < map.size(); ++i) {
+    const int m = map[static_cast<size_t>(i)];
+    if (m > 0) {
+      CopyRawValue(i, target, *sourceTable, m - 1, source);
+    } else if (m < 0) {
+      sourceTable->GetTextEx(-m - 1, source, text.data(), static_cast<int>(text.size()), 1);
+      SetText(i, target, text.data(), 0);
+    }
+  }
+  return i == n ? 1 : 0;
+}
+
+int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
+  map.clear();
+  if (!sourceTable) return 0;
+  for (const KvtDbField* f : m_arrFields) {
+    if (!DbIsPlainStored(f)) {
+      map.push_back(0);
+      continue;
+    }
+    int found = -1;
+    for (int j = 0; j < sourceTable->GetFieldCount() && found < 0; ++j)
+      if (std::u16string_view(sourceTable->GetFieldName(j)) == std::u16string_view(f->Name)) found = j;
+    if (found < 0) found = sourceTable->FindField(f->Name);
+    if (found < 0) {
+      map.push_back(0);
+      continue;
+    }
+    const bool same = sourceTable->GetField(found)->GetStorageType() == f->GetStorageType();
+    map.push_back(same ? found + 1 : -(found + 1));
+  }
+  return map.empty() ? 0 : 1;
+}
+
+int KvtDb::MoveRows(int target, int source, int count) {
+  if (target < 0 || source < 0 || count <= 0) return 0;
+  if (!Reserve(std::max(target, source) + count)) return 0;
+  if (target == source) return 0;
+  for (KvtDbField* f : m_arrFields) {
+    const int size = f->GetValueSize();
+    if (!HoldsRows(f, std::max(target, source) + count)) continue;
+    std::memmove(f->Values.data() + static_cast<size_t>(target) * size,
+                 f->Values.data() + static_cast<size_t>(source) * size, static_cast<size_t>(count) * size);
+    if (f->NullFlags.size() >= static_cast<size_t>(std::max(target, source) + count))
+      std::memmove(f->NullFlags.data() + target, f->NullFlags.data() + source, static_cast<size_t>(count));
+  }
+  for (int i = 0; i < count; ++i)
+    if (BYTE* status = StatusAt(source + i)) *status |= 1;
+  SetModified(TRUE);
+  return count;
+}
+
+// ---- records ------------------------------------------------------------------------------
+
+int KvtDb::AddRecords(int count, int templ) {
+  if (count <= 0) return 0;
+  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuAdd, count, templ, 0);
+  const int oldCapacity = m_nCapacity;
+  if (!ReserveMore(count)) return 0;
+  const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
+  for (int i = 0; i < count; ++i) {
+    InitRecord(m_nRecords + 1, source, 1);
+    ++m_nRecords;
+  }
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtDb::InsertRecords(int position, int count, int templ) {
+  if (count <= 0) return 0;
+  if (position < 0 || position > m_nRecords + 1) position = m_nRecords + 1;
+  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuInsert, position, count, templ);
+  if (!ReserveMore(count)) return 0;
+  if (position > m_nRecords) return AddRecords(count, templ);
+  MoveRows(position + count, position, m_nRecords - position + 1);
+  if (templ >= position) templ += count;
+  const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  for (int i = 0; i < count; ++i) {
+    InitRecord(position + i, source, 1);
+    ++m_nRecords;
+  }
+  for (int& r : m_arrSelection)
+    if (r >= position) r += count;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtDb::DeleteRecords(int position, int count) {
+  if (count <= 0 || position < 0 || position > m_nRecords + 1) return 0;
+  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuDelete, position, count, 0);
+  count = std::min(count, m_nRecords - position + 1);
+  if (count > 0) {
+    const int moved = m_nRecords - position - count + 1;  // rows r with r + count <= record count
+    for (KvtDbField* f : m_arrFields) {
+      const int size = f->GetValueSize();
+      if (moved <= 0 || !HoldsRows(f, m_nRecords + 1)) continue;
+      std::memmove(f->Values.data() + static_cast<size_t>(position) * size,
+                   f->Values.data() + static_cast<size_t>(position + count) * size, static_cast<size_t>(moved) * size);
+      if (f->NullFlags.size() > static_cast<size_t>(m_nRecords))
+        std::memmove(f->NullFlags.data() + position, f->NullFlags.data() + position + count,
+                     static_cast<size_t>(moved));
+    }
+    if (moved > 0 && static_cast<size_t>(m_nRecords) < m_arrStatus.size())
+      std::memmove(m_arrStatus.data() + position, m_arrStatus.data() + position + count, static_cast<size_t>(moved));
+    m_nRecords -= count;
+  }
+  SetModified(TRUE);
+  std::vector<int> kept;
+  for (int r : m_arrSelection) {
+    if (r < position) kept.push_back(r);
+    else if (r >= position + count) kept.push_back(r - count);
+  }
+  m_arrSelection.swap(kept);
+  ClearUndo();
+  return 1;
+}
+
+int KvtDb::PackRecords(const std::vector<uint8_t>& remove) {
+  int write = 1, removed = 0;
+  for (int r = 1; r <= m_nRecords; ++r) {
+    if (static_cast<size_t>(r) < remove.size() && remove[static_cast<size_t>(r)]) {
+      ++removed;
+      continue;
+    }
+    if (write != r) CopyRecordEx(write, r, 0);
+    ++write;
+  }
+  m_nRecords -= removed;
+  return removed;
+}
+
+int KvtDb::DeleteSelected() {
+  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuDeleteSelected, 0, 0, 0);
+  if (m_arrSelection.empty()) return 0;
+  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
+  for (int r : m_arrSelection)
+    if (r >= 1 && r <= m_nRecords) remove[static_cast<size_t>(r)] = 1;
+  PackRecords(remove);
+  ClearSelection();
+  SetModified(TRUE);
+  ClearUndo();
+  return 1;
+}
+
+int KvtDb::KeepRecords(const std::vector<uint8_t>& keep) {
+  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
+  for (int r = 1; r <= m_nRecords; ++r)
+    remove[static_cast<size_t>(r)] = static_cast<size_t>(r - 1) < keep.size() && keep[static_cast<size_t>(r - 1)] == 1 ? 0 : 1;
+  PackRecords(remove);
+  m_arrSelection.clear();
+  SetModified(TRUE);
+  ClearUndo();
+  return 1;
+}
+
+int KvtDb::MoveRecords(int to, int from, int count) {
+  if (to == from || count <= 0 || to < 0 || from < 0) return 0;
+  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuMove, to, from, count);
+  if (!InsertRecords(to, count, -1)) return 0;
+  const int source = from >= to ? from + count : from;
+  for (int i = 0; i < count; ++i) CopyRecordEx(to + i, source + i, 0);
+  DeleteRecords(source, count);
+  return 1;
+}
+
+// ---- whether a row holds data --------------------------------------------------------------
+
+namespace {
+
+bool IsZero(const uint8_t* v, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (v[i]) return false;
+  return true;
+}
+
+// Whether a resolved value holds data, by the storage of its field.
+bool ValueHoldsData(const KvtDbField* f, const void* value) {
+  if (!value) return false;
+  const int storage = f->GetStorageCode();
+  switch (storage) {
+    case kFtString:
+    case kFtNumeric: return static_cast<const char16_t*>(value)[0] != 0;
+    case kFtInteger:
+    case kFtIntegerZeroForward:
+    case kFtEnum: return RecGet<int32_t>(value, 0) != 0;
+    case kFtScaleCtrl: return RecGet<int32_t>(value, 0) != 0;
+    case kFtInteger64:
+    case kFtFraction: return RecGet<int64_t>(value, 0) != 0;
+    case kFtReal:
+    case kFtDegree:
+    case kFtRotation: return RecGet<double>(value, 0) != 0.0;
+    case kFtDateTime: {
+      const double d = RecGet<double>(value, 0);
+      return d != 0.0 && d >= -693959.0 && d <= 2958465.0;
+    }
+    case kFtBool:
+    case kFtMask:
+    case kFtColor:
+    case kFtTextAlign: return true;
+    case kFtDecimal: return !IsZero(static_cast<const uint8_t*>(value) + 8, 8) ||
+                            !IsZero(static_cast<const uint8_t*>(value) + 4, 4);
+    case kFtFontFace:
+    case kFtTextSize:
+    case kFtCircle:
+    case kFtArcArrow:
+    case kFtTextBox:
+    case kFtChart:
+    case kFtTextAttrib: return RecGet<int32_t>(value, 0) == f->GetValueSize();
+    case kFtBlob:
+    case kFtDbInDb: return true;  // a value pointer means a blob is present
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int KvtDb::HasData(int row) {
+  if (!IsRowValid(row)) return 0;
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    if (!DbIsPlainStored(m_arrFields[static_cast<size_t>(i)])) continue;
+    _DBFIELD_DATA d;
+    if (GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
+  }
+  return 0;
+}

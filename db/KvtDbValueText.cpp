@@ -1,0 +1,155 @@
+// KvtDb: the text forms of a cell: canonical text, display text, all values
+// of a one-to-many link joined, the list of texts and the search text.
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldKinds.h"
+#include "db/KvtDbFieldText.h"
+#include "db/KvtDbFieldType.h"
+#include "util/HxFormat.h"
+#include "util/HxSafeCopy.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+void Empty(char16_t* buffer, int capacity) {
+  if (buffer && capacity > 0) buffer[0] = 0;
+}
+
+// The canonical text of a value of the field. A stored link field keeps its
+// key (a string-pool text or an integer) whatever its type says.
+void CellText(const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
+  if (value && DbStoredLink(f) && f->Type != kFtString && f->GetStorageCode() == kFtInteger) {
+    KvtCopyToBuffer(HxFormat(u"%d", RecGet<int32_t>(value, 0)), buffer, capacity);
+    return;
+  }
+  f->ValueToText(value, buffer, capacity);
+}
+
+void CellDisplay(const KvtDbField* display, const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
+  if (value && DbStoredLink(f) && f->Type != kFtString && f->GetStorageCode() == kFtInteger) {
+    CellText(f, value, buffer, capacity);
+    return;
+  }
+  KvtDbField::FormatDisplay(display, f, value, buffer, capacity);
+}
+
+// Joins the non-empty texts with the separator into the buffer.
+void JoinTexts(const std::vector<std::u16string>& texts, const char16_t* separator, char16_t* buffer, int capacity) {
+  std::u16string joined;
+  for (const std::u16string& t : texts) {
+    if (t.empty()) continue;
+    if (!joined.empty()) joined += separator;
+    joined += t;
+  }
+  KvtCopyToBuffer(joined, buffer, capacity);
+}
+
+}  // namespace
+
+int KvtDb::GetText(int field, int record, char16_t* buffer, int capacity, int follow) {
+  return GetTextEx(field, record, buffer, capacity, follow ? 10 : 1);
+}
+
+int KvtDb::GetTextEx(int field, int record, char16_t* buffer, int capacity, int depth) {
+  Empty(buffer, capacity);
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
+  if (!d.byNull) CellText(d.pField, d.pValue, buffer, capacity);
+  return 1;
+}
+
+int KvtDb::GetDispText(int field, int record, char16_t* buffer, int capacity, int follow, const char16_t* separator) {
+  return GetDispTextEx(field, record, buffer, capacity, follow ? 10 : 0, separator);
+}
+
+int KvtDb::GetDispTextEx(int field, int record, char16_t* buffer, int capacity, int depth,
+                         const char16_t* separator) {
+  Empty(buffer, capacity);
+  if (!separator) separator = u" ";
+  const KvtDbField* own = GetField(field);
+  if (depth <= 0) {
+    _DBFIELD_DATA d;
+    if (!GetData(field, record, &d, 1)) return 0;
+    if (!d.byNull) CellDisplay(own, d.pField, d.pValue, buffer, capacity);
+    return 1;
+  }
+  KvtDbDataList list;
+  if (!GetDataList(field, record, &list, depth) || list.empty()) return 0;
+  if (list.size() == 1) {
+    if (!list[0].byNull) CellDisplay(own, list[0].pField, list[0].pValue, buffer, capacity);
+    return 1;
+  }
+  std::vector<std::u16string> texts;
+  char16_t one[1024];
+  for (const _DBFIELD_DATA& d : list) {
+    if (d.byNull) continue;
+    CellDisplay(own, d.pField, d.pValue, one, 1024);
+    texts.emplace_back(one);
+  }
+  JoinTexts(texts, separator, buffer, capacity);
+  return 1;
+}
+
+int KvtDb::GetTextJoined(int field, int record, char16_t* buffer, int capacity, int follow) {
+  return GetTextJoinedEx(field, record, buffer, capacity, follow ? 10 : 0);
+}
+
+int KvtDb::GetTextJoinedEx(int field, int record, char16_t* buffer, int capacity, int depth) {
+  Empty(buffer, capacity);
+  if (depth <= 0) {
+    const void* value = GetRawValue(field, record, 0);
+    if (!value) return 0;
+    CellText(GetField(field), value, buffer, capacity);
+    return 1;
+  }
+  KvtDbDataList list;
+  if (!GetDataList(field, record, &list, depth) || list.empty()) return 0;
+  std::vector<std::u16string> texts;
+  std::vector<char16_t> one(8192);
+  for (const _DBFIELD_DATA& d : list) {
+    CellText(d.pField, d.pValue, one.data(), static_cast<int>(one.size()));
+    texts.emplace_back(one.data());
+  }
+  JoinTexts(texts, u" ", buffer, capacity);
+  return 1;
+}
+
+int KvtDb::GetTextList(int field, int record, std::vector<std::u16string>* list) {
+  if (!list) return 0;
+  KvtDbDataList values;
+  GetDataList(field, record, &values, 10);
+  std::vector<char16_t> one(8192);
+  int added = 0;
+  for (const _DBFIELD_DATA& d : values) {
+    CellText(d.pField, d.pValue, one.data(), static_cast<int>(one.size()));
+    if (!one[0]) continue;
+    list->emplace_back(one.data());
+    ++added;
+  }
+  return added;
+}
+
+int KvtDb::GetSearchText(int field, int record, char16_t* buffer, int capacity, int follow) {
+  return GetSearchTextEx(field, record, buffer, capacity, follow ? 10 : 1);
+}
+
+int KvtDb::GetSearchTextEx(int field, int record, char16_t* buffer, int capacity, int depth) {
+  Empty(buffer, capacity);
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
+  d.pField->ValueToShortText(d.pValue, buffer, capacity);
+  return 1;
+}
+
+std::u16string KvtDb::GetTextString(int field, int record, int depth) {
+  std::vector<char16_t> buffer(8192);
+  GetTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
+  return buffer.data();
+}
+
+std::u16string KvtDb::GetDispTextString(int field, int record, int depth) {
+  std::vector<char16_t> buffer(8192);
+  GetDispTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
+  return buffer.data();
+}

@@ -1,0 +1,50 @@
+// The document readers behind memos of kinds 4 (an attribute table's image)
+// and 5 (an image document's image). Tables and image documents are classes
+// of their own; each installs its reader here once at start-up. Until one is
+// installed its kind is "not available": the memo functions of that kind
+// answer null or 0 and the Available query says 0.
+#pragma once
+
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+class CFile;
+class KvtDb;
+class KvtImage;
+
+class MemoTableReader {
+public:
+  virtual ~MemoTableReader() = default;
+  // A new table read at the file's position: whole (its binary read) or
+  // without its optional parts (the .ndv reader with flags 0); null when refused.
+  virtual KvtDb* Read(CFile* file, bool whole) = 0;
+  virtual void Delete(KvtDb* table) = 0;
+  virtual std::u16string Title(const KvtDb* table) = 0;
+  virtual int FieldCount(const KvtDb* table) = 0;
+  // The record count the table reports (its information of kind 0).
+  virtual int RecordCount(KvtDb* table) = 0;
+};
+
+class MemoImageReader {
+public:
+  virtual ~MemoImageReader() = default;
+  // 1 when the image holds a picture.
+  virtual int HasPicture(KvtImage* image) = 0;
+  // The image's binary image at the file's position; 1 on success.
+  virtual BOOL Write(KvtImage* image, CFile* file) = 0;
+  // A new image read at the file's position. Flags bit 0: header and
+  // description only; bit 1 (bit 0 clear): the same, then an empty picture;
+  // neither: the whole image. Null when refused.
+  virtual KvtImage* Read(CFile* file, int flags) = 0;
+};
+
+// Installed once at start-up (the reader lives as long as the process); null
+// uninstalls.
+void MemoSetTableReader(MemoTableReader* reader);
+void MemoSetImageReader(MemoImageReader* reader);
+MemoTableReader* MemoGetTableReader();
+MemoImageReader* MemoGetImageReader();
+// 1 when memos of that kind can be read here, 0 when not available.
+int MemoTableReaderAvailable();
+int MemoImageReaderAvailable();

@@ -1,0 +1,128 @@
+// KvtBaseParser: the target stack, the element events and the picture files
+// named in a document. The style readers are in StyleXmlRead.cpp.
+#include "doc/KvtBaseParser.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "doc/KvtBase.h"
+#include "doc/StyleXml.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlValues.h"
+
+KvtBaseParser::KvtBaseParser(int defaultResult) : m_nDefaultResult(defaultResult) {}
+
+KvtBaseParser::~KvtBaseParser() = default;
+
+// ---- targets and states ------------------------------------------------------------
+
+void KvtBaseParser::PushTarget(KvtBase* document) {
+  if (!document) return;
+  m_targets.push_back(document);
+  m_depths.push_back(m_nDepth);
+}
+
+void KvtBaseParser::PopTarget() {
+  if (!m_targets.empty()) m_targets.pop_back();
+  if (!m_depths.empty()) m_depths.pop_back();
+}
+
+int KvtBaseParser::PushState(int state) {
+  m_states.push_back(state);
+  return static_cast<int>(m_states.size()) - 1;
+}
+
+void KvtBaseParser::PopState() {
+  if (!m_states.empty()) m_states.pop_back();
+}
+
+// ---- events ------------------------------------------------------------------------
+
+int KvtBaseParser::OnStartElement(COXParserElement* element, int depth) {
+  m_nDepth = depth;
+  if (KvtBase* target = TopTarget()) target->OnXmlStart(element, this);
+  return 0;
+}
+
+int KvtBaseParser::OnElement(COXParserElement* element, int depth) {
+  m_nDepth = depth;
+  if (KvtBase* target = TopTarget()) return target->OnXmlElement(element, this);
+  return m_nDefaultResult;
+}
+
+void KvtBaseParser::OnEndElement(COXParserElement* element, int depth) {
+  m_nDepth = depth;
+  if (!m_depths.empty() && m_depths.back() >= depth) {
+    // The element during whose start the top target was pushed has ended.
+    if (KvtBase* closing = TopTarget()) closing->OnXmlClose(this);
+    PopTarget();
+  }
+  if (KvtBase* target = TopTarget()) target->OnXmlEnd(element, this);
+}
+
+// ---- picture files -----------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ClimbsUp(const std::u16string& name) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of(u"\\/", start);
+    if (end == std::u16string::npos) end = name.size();
+    if (name.compare(start, end - start, u"..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The absolute, lexically normal system path of a stored path.
+fs::path SystemPath(const std::u16string& stored) {
+  std::string os = HxOsPath(stored);
+  if (os.empty()) return {};
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(os), ec);
+  if (ec) return {};
+  return p.lexically_normal();
+}
+
+bool IsInside(const fs::path& candidate, const fs::path& folder) {
+  if (candidate.empty() || folder.empty()) return false;
+  std::string f = folder.string();
+  if (f.empty() || f.back() != '/') f.push_back('/');
+  const std::string c = candidate.string();
+  return c.size() > f.size() && c.compare(0, f.size(), f) == 0;
+}
+
+}  // namespace
+
+std::u16string KvtBaseParser::ResolvePath(const std::u16string& text) const {
+  std::u16string name = text;
+  HxTrim(name);
+  if (name.empty() || m_strDocPath.empty() || ClimbsUp(name)) return {};
+  // Pictures are local files beside a local document.
+  if (HxUrlScheme(m_strDocPath.c_str()) != 1 || HxUrlScheme(name.c_str()) != 1) return {};
+  HxPathParts doc(m_strDocPath.c_str());
+  std::u16string folder = doc.GetFolder();
+  if (folder.empty()) folder = u"./";
+  std::u16string full = HxCombinePath(name.c_str(), m_strDocPath.c_str());
+  if (full.empty()) return {};
+  // Whatever the name's form (relative, rooted, with a drive or a share), the
+  // file it reaches must lie in the document's folder.
+  if (!IsInside(SystemPath(full), SystemPath(folder))) return {};
+  return full;
+}
+
+StyleBlock KvtBaseParser::LoadBitmapFile(const COXParserElement* element) const {
+  const std::u16string path = ResolvePath(HxXmlElementText(element));
+  const KvtPictureHooks hooks = KvtGetPictureHooks();
+  if (path.empty() || !hooks.load) return {};
+  std::vector<uint8_t> dib;
+  if (!hooks.load(path, dib)) return {};
+  StyleBlock block = StyleBlock::Adopt(std::move(dib));
+  if (!block.IsDib() || block.Size() < sizeof(BITMAPINFOHEADER)) return {};
+  return block;
+}

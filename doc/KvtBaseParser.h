@@ -1,0 +1,75 @@
+// KvtBaseParser: the XML reader of every document. It streams the file and
+// hands each element, as it completes, to the document on top of its target
+// stack (KvtBase::OnXmlStart / OnXmlElement / OnXmlEnd / OnXmlClose); a
+// document that contains others pushes the contained one while its element is
+// open. It also reads the style elements several documents embed (ArcPen,
+// PolBrush, PntPat, VSymbol) and resolves the picture files they name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/StyleBlock.h"
+#include "util/HxXmlParser.h"
+
+class KvtBase;
+struct _ARCPEN;
+struct _POLBRUSH;
+struct _PNTPAT;
+
+class KvtBaseParser : public HxXmlParserEx {
+public:
+  // defaultResult: what OnElement answers while no target is set.
+  explicit KvtBaseParser(int defaultResult = 1);
+  ~KvtBaseParser() override;
+
+  // Path of the file being read; picture files are resolved against its folder.
+  void SetDocPath(const std::u16string& path) { m_strDocPath = path; }
+  const std::u16string& GetDocPath() const { return m_strDocPath; }
+
+  // Targets (not owned). A target pushed during OnXmlStart of an element gets
+  // every event inside it and leaves the stack at that element's end.
+  void PushTarget(KvtBase* document);
+  void PopTarget();
+  KvtBase* TopTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+  int GetDepth() const { return m_nDepth; }
+
+  // A stack of ints kept for the documents' own use.
+  int PushState(int state);
+  void PopState();
+  int TopState() const { return m_states.empty() ? 0 : m_states.back(); }
+
+  // The full path of a picture file named in the document: a name relative to
+  // the document's folder, or an absolute path inside that folder. Names that
+  // climb out of it ("..") and absolute paths elsewhere give an empty text,
+  // as does any name while the document path is unknown or a URL, and a URL.
+  std::u16string ResolvePath(const std::u16string& text) const;
+  // The packed DIB of the picture file the element's text names, loaded
+  // through the picture hooks (StyleXml.h); empty when it cannot be loaded.
+  StyleBlock LoadBitmapFile(const COXParserElement* element) const;
+
+  // Style readers: the record is cleared, then filled from the element's
+  // attributes and children. Tolerant: unknown names are ignored, keywords
+  // compare without regard to case, numbers that do not parse read as 0.
+  int ReadArcPen(const COXParserElement* element, _ARCPEN& pen);
+  int ReadPolBrush(const COXParserElement* element, _POLBRUSH& brush);
+  int ReadPntPat(const COXParserElement* element, _PNTPAT& pattern);
+  // A vector symbol block (first word 56) with its size; empty for an element
+  // of another name.
+  StyleBlock ReadVSymbol(const COXParserElement* element, int& size);
+
+  // Element events raised by the base parser.
+  int OnStartElement(COXParserElement* element, int depth) override;
+  int OnElement(COXParserElement* element, int depth) override;
+  void OnEndElement(COXParserElement* element, int depth) override;
+
+private:
+  void ReadPenSymbol(const COXParserElement* element, _ARCPEN& pen);
+
+  std::u16string m_strDocPath;
+  std::vector<KvtBase*> m_targets;
+  std::vector<int> m_depths;
+  std::vector<int> m_states;
+  int m_nDepth = 0;
+  int m_nDefaultResult;
+};

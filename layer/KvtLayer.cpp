@@ -1,0 +1,279 @@
+#include "layer/KvtLayer.h"
+
+#include <cstring>
+
+#include "geom/KvtLayerCover.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/LayerDbLink.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxConf.h"
+#include "util/HxFormat.h"
+#include "util/HxSysInfo.h"
+
+KVT_IMPLEMENT_DYNCREATE(KvtLayer, KvtBase)
+
+namespace {
+
+int g_defaultPackOnLoad = 0;
+
+// The kind word of a table index 0..3 in the table titles.
+const char16_t* TableKindWord(int index) {
+  static const char16_t* const ja[4] = {u"ノード", u"アーク", u"ポリゴン", u"ポイント"};
+  static const char16_t* const en[4] = {u"Node", u"Arc", u"Polygon", u"Point"};
+  return HxIsJapanese() ? ja[index] : en[index];
+}
+
+// LDShape bytes 0..2 of the new layer's records, by table index and BK.
+constexpr BYTE kDefaultShape[5][2][3] = {
+    {{1, 1, 0}, {0, 0, 0}},  // node
+    {{1, 1, 1}, {1, 0, 1}},  // arc
+    {{1, 0, 0}, {1, 0, 0}},  // polygon
+    {{1, 1, 0}, {1, 1, 0}},  // point
+    {{1, 0, 0}, {1, 0, 0}},  // mesh cell
+};
+
+}  // namespace
+
+void _FIELDROLES::Reset() { *this = _FIELDROLES(); }
+
+KvtIdRegistry<KvtLayer>& KvtLayer::GetLayerRegistry() {
+  static KvtIdRegistry<KvtLayer> registry;
+  return registry;
+}
+
+KvtLayer* KvtLayer::FromId(int id) { return GetLayerRegistry().Find(id); }
+int KvtLayer::IsRegistered(const KvtLayer* layer) { return GetLayerRegistry().IsRegistered(layer) ? 1 : 0; }
+int KvtLayer::GetLayerCount() { return GetLayerRegistry().GetCount(); }
+int KvtLayer::GetAllLayers(std::vector<KvtLayer*>& layers) { return GetLayerRegistry().GetAll(layers); }
+void KvtLayer::SetDefaultCoordInfo(const _COORDINFO& block) { ::SetDefaultCoordInfo(block); }
+void KvtLayer::GetDefaultCoordInfo(_COORDINFO& block) { ::GetDefaultCoordInfo(block); }
+void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
+
+KvtLayer::KvtLayer() {
+  // The CoordInfo base has already taken the process-wide default frame.
+  m_nId = GetLayerRegistry().Register(this);
+  m_pCoverLayer = std::make_unique<LayerCoverAdapter>(*this);
+  CreateTables();
+  m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
+  m_bPackOnLoad = g_defaultPackOnLoad;
+  m_pSplineFits = std::make_unique<SplineFitMap>(this);
+  ResetDisplayRecords();
+}
+
+void KvtLayer::ResetDisplayRecords() {
+  LayerDisp base;
+  const int size = HxConfGetInt(u"SystemEnvMgr", u"LayerFontSize", 0);
+  if (size != 0) {
+    base.Font.lfHeight = size * 96 / 72;
+    base.Font.lfWidth = 0;
+  }
+  const std::u16string face = HxConfGetString(u"SystemEnvMgr", u"LayerFontFace", u"");
+  if (!face.empty()) {
+    std::memset(base.Font.lfFaceName, 0, sizeof base.Font.lfFaceName);
+    std::memcpy(base.Font.lfFaceName, face.data(), std::min<size_t>(face.size(), LF_FACESIZE - 1) * 2);
+  }
+  for (int index = 0; index < 5; ++index) {
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp& d = m_LayerDisp[index * 2 + bk];
+      d = base;
+      std::memcpy(d.LDShape, kDefaultShape[index][bk], 3);
+      d.LDAttrib[6] = 1;
+      d.SizeFix = 1;
+    }
+  }
+}
+
+KvtLayer::~KvtLayer() {
+  GetLayerRegistry().Remove(this);
+  FreeElements();
+  DeleteTables();
+  m_pBkImage.reset();
+  FreeTableRecords(m_pBulk);
+  m_pBulk = nullptr;
+  m_Mesh.Free();
+  m_pSplineFits.reset();
+  DropCover(0);
+}
+
+void KvtLayer::SetId(int id) {
+  if (id == m_nId) return;
+  GetLayerRegistry().ChangeId(this, id);
+  m_nId = id;
+}
+
+void KvtLayer::SetTitle(const std::u16string& title) {
+  const std::u16string old = m_strTitle;
+  KvtBase::SetTitle(title);
+  for (int index = 0; index < 4; ++index) {
+    KvtDb* table = m_pDb[index];
+    if (!table) continue;
+    const std::u16string word = TableKindWord(index);
+    const std::u16string current = DbTitle(table);
+    const bool keep = !current.empty() && current != old + u"-" + word && m_bDbTitleFixed[index] == 1;
+    if (!keep) DbRetitle(table, m_strTitle + u"-" + word);
+  }
+}
+
+BOOL KvtLayer::IsModified() const {
+  if (KvtBase::IsModified()) return TRUE;
+  for (KvtDb* table : m_pDb)
+    if (table && DbIsModified(table)) return TRUE;
+  return FALSE;
+}
+
+void KvtLayer::SetModified(BOOL modified) { SetModifiedAndNotify(modified, 2, m_nId); }
+
+void KvtLayer::ClearModified() {
+  SetModified(FALSE);
+  for (KvtDb* table : m_pDb)
+    if (table) DbClearModified(table);
+}
+
+namespace {
+
+// The owner project's answer first, unless the layer's rights stand alone.
+BOOL ProjectAllows(const KvtLayer& layer, int check, int level) {
+  if (layer.GetAccessFlags() & KvtAccessSelfOnly) return TRUE;
+  KvtMgr* project = layer.GetMgr();
+  return project ? KvtLayerGetServices().ProjectCheck(project, check, level) : TRUE;
+}
+
+}  // namespace
+
+BOOL KvtLayer::IsEditable(int level) const {
+  return ProjectAllows(*this, kLayerCheckEditable, level) && KvtBase::IsEditable(level);
+}
+BOOL KvtLayer::IsEditable2(int level) const {
+  return ProjectAllows(*this, kLayerCheckEditable2, level) && KvtBase::IsEditable2(level);
+}
+BOOL KvtLayer::CheckViewLevel(int level) const {
+  return ProjectAllows(*this, kLayerCheckView, level) && KvtBase::CheckViewLevel(level);
+}
+BOOL KvtLayer::CheckEditLevel(int level) const {
+  return ProjectAllows(*this, kLayerCheckEdit, level) && KvtBase::CheckEditLevel(level);
+}
+BOOL KvtLayer::CheckEditLevel2(int level) const {
+  return ProjectAllows(*this, kLayerCheckEdit2, level) && KvtBase::CheckEditLevel2(level);
+}
+BOOL KvtLayer::CheckAdminLevel(int level) const {
+  return ProjectAllows(*this, kLayerCheckAdmin, level) && KvtBase::CheckAdminLevel(level);
+}
+
+BOOL KvtLayer::SetEditLock(int level, BOOL editable) {
+  if (!CheckEditLevel(level)) return FALSE;
+  BOOL result = KvtBase::SetEditLock(level, editable);
+  DbApplyLock(0, level, editable);
+  return result;
+}
+
+BOOL KvtLayer::SetEditLock2(int level, BOOL editable) {
+  if (!CheckEditLevel2(level)) return FALSE;
+  BOOL result = KvtBase::SetEditLock2(level, editable);
+  DbApplyLock(1, level, editable);
+  return result;
+}
+
+BOOL KvtLayer::SetLockFlags(int level, int flags) {
+  if (!CheckAdminLevel(level)) return FALSE;
+  BOOL result = KvtBase::SetLockFlags(level, flags);
+  DbApplyLock(2, level, flags);
+  return result;
+}
+
+BOOL KvtLayer::IsVisible() const { return KvtBase::IsVisible(); }
+
+void KvtLayer::SetVisible(BOOL visible) {
+  const int value = visible ? 1 : 0;
+  const int before = m_bVisible ? 1 : 0;
+  if (value == before) return;
+  m_bVisible = value;
+  if (KvtMgr* project = GetMgr()) KvtLayerGetServices().MarkProjectModified(project);
+  if (!before && GetLoadState() == KvtLoadDeferred) LoadDeferred(0, nullptr);
+}
+
+int64_t KvtLayer::GetLatestTimeStamp(int all) const {
+  int64_t latest = GetTimeStamp();
+  if (all)
+    for (KvtDb* table : m_pDb)
+      if (table) latest = std::max(latest, DbTimeStamp(table));
+  return latest;
+}
+
+void KvtLayer::SetOrder(int order) {
+  if (order == m_nOrder) return;
+  m_nOrder = order;
+  SetModified(TRUE);
+}
+
+const std::u16string* KvtLayer::GetRenderName(int kind) const {
+  const int index = KindToIndex(kind);
+  return index < 0 ? nullptr : &m_strRender[index];
+}
+
+void KvtLayer::SetRenderName(int kind, const std::u16string& name) {
+  if (kind == 0) {
+    for (int k : {KIND_NODE, KIND_ARC, KIND_PNT, KIND_POL, KIND_MESH}) SetRenderName(k, name);
+    return;
+  }
+  const int index = KindToIndex(kind);
+  if (index < 0) return;
+  m_strRender[index] = name;
+  SetModified(TRUE);
+}
+
+void KvtLayer::SetScaleDispControl(const ScaleDispControl& range) {
+  if (std::memcmp(&range, &m_ScaleDispControl, sizeof range) == 0) return;
+  m_ScaleDispControl = range;
+  SetModified(TRUE);
+}
+
+// ---- option setters ----------------------------------------------------------------------
+
+namespace {
+
+void StoreOption(KvtLayer& layer, int& option, int value) {
+  if (option == value) return;
+  option = value;
+  layer.SetModified(TRUE);
+}
+
+}  // namespace
+
+void KvtLayer::SetNoTextAlign(int value) { StoreOption(*this, NoTextAlign, value); }
+void KvtLayer::SetTextInScreen(int value) { StoreOption(*this, TextInScreen, value); }
+void KvtLayer::SetNoAttrInq(int value) { StoreOption(*this, NoAttrInq, value); }
+void KvtLayer::SetLayerFlag(int value) { StoreOption(*this, m_nLayerFlag, value); }
+void KvtLayer::SetNoQDisp(int bk, int value) { StoreOption(*this, bk ? NoQDispBk : NoQDisp, value); }
+
+int KvtLayer::GetStoredCount(int kind) const {
+  switch (kind) {
+    case KIND_ARC: return GetStoredArcCount();
+    case KIND_NODE: return GetStoredNodeCount();
+    case KIND_POL: return GetStoredPolCount();
+    case KIND_PNT: return GetStoredPntCount();
+    default: return GetElementCount(kind, 1);
+  }
+}
+
+// ---- display records ------------------------------------------------------------------------
+
+LayerDisp* KvtLayer::GetLayerDisp(int kind, int bk) {
+  const int index = KindToIndex(kind);
+  return index < 0 ? nullptr : &m_LayerDisp[index * 2 + (bk ? 1 : 0)];
+}
+
+int KvtLayer::CopyLayerDisp(int kind, int bk, LayerDisp& out) const {
+  const int index = KindToIndex(kind);
+  if (index < 0) return 0;
+  out.Copy(m_LayerDisp[index * 2 + (bk ? 1 : 0)]);
+  return 1;
+}
+
+int KvtLayer::SetLayerDisp(int kind, int bk, const LayerDisp& record) {
+  LayerDisp* stored = GetLayerDisp(kind, bk);
+  if (!stored || stored->Equals(record)) return 0;
+  stored->Copy(record);
+  SetModified(TRUE);
+  return 1;
+}

@@ -1,0 +1,481 @@
+// KvtLayer: the arc-node vector layer document. It holds the element tables
+// (arcs, nodes, polygons, points, normal points, unions of four kinds, mesh
+// cells), five attribute tables, ten display records and a background image,
+// its coordinate frame (the CoordInfo base), options and render-set names.
+// Element IDs are positions in their table (1..count); a deleted element
+// keeps its ID until the layer is packed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "doc/KvtBase.h"
+#include "doc/KvtIdRegistry.h"
+#include "doc/ScaleDispControl.h"
+#include "layer/LayerDisp.h"
+#include "layer/LayerRecords.h"
+#include "layer/LayerTable.h"
+#include "util/HxArray.h"
+
+class KvtDb;
+class KvtDbOwner;
+class KvtLayerCoverQuad;
+class SplineFitMap;
+struct SplineFit;
+class LayerCoverAdapter;
+class LayerBkImageObject;
+
+// The field roles of an attribute table for drawing (see GetFieldRoles).
+struct _FIELDROLES {
+  int iFontFace = -1;
+  int iTextSize = -1;
+  int iRotation = -1;
+  int iMask = -1;
+  int iTextAlign = -1;
+  int iColor = -1;
+  int iCircle[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int iArcArrow = -1;
+  int iTextBox = -1;
+  int iChart = -1;
+  int iScaleCtrl = -1;
+  int nTextAttrib = 0;
+  int iTextAttrib[32] = {};
+  int nTextAttribB = 0;
+  int iTextAttribB[32] = {};
+
+  void Reset();
+};
+static_assert(sizeof(_FIELDROLES) == 84 * 4);
+
+class KvtLayer : public KvtBase, public CoordInfo {
+  KVT_DECLARE_DYNCREATE(KvtLayer)
+
+public:
+  KvtLayer();
+  ~KvtLayer() override;
+
+  // ---- registry of live layers -----------------------------------------------
+  static KvtLayer* FromId(int id);
+  static int IsRegistered(const KvtLayer* layer);
+  static int GetLayerCount();
+  static int GetAllLayers(std::vector<KvtLayer*>& layers);
+  static KvtIdRegistry<KvtLayer>& GetLayerRegistry();
+  static void SetDefaultCoordInfo(const _COORDINFO& block);
+  static void GetDefaultCoordInfo(_COORDINFO& block);
+  // The pack-on-load value new layers take (0 from start-up).
+  static void SetDefaultPackOnLoad(int value);
+
+  // ---- document operations ----------------------------------------------------
+  void SetMgr(KvtMgr* mgr) override;
+  void SetId(int id) override;
+  void SetTitle(const std::u16string& title) override;
+  BOOL IsModified() const override;
+  void SetModified(BOOL modified) override;
+  void ClearModified() override;
+  BOOL IsEditable(int level) const override;
+  BOOL IsEditable2(int level) const override;
+  BOOL SetEditLock(int level, BOOL editable) override;
+  BOOL SetEditLock2(int level, BOOL editable) override;
+  BOOL SetLockFlags(int level, int flags) override;
+  BOOL CheckViewLevel(int level) const override;
+  BOOL CheckEditLevel(int level) const override;
+  BOOL CheckEditLevel2(int level) const override;
+  BOOL CheckAdminLevel(int level) const override;
+  BOOL IsVisible() const override;
+  void SetVisible(BOOL visible) override;
+  virtual int64_t GetLatestTimeStamp(int all) const;
+
+  using KvtBase::GetTime;
+  using KvtBase::SetTime;
+
+  // ---- attribute tables -------------------------------------------------------
+  KvtDb* GetDb(int kind) const;
+  int SetDb(int kind, KvtDb* table, int options);
+  int IsDbTitleFixed(int kind) const;
+  void SetDbTitleFixed(int kind, int value);
+  void RefreshTables(int flags);
+  // The interface the attribute tables use to reach this layer.
+  KvtDbOwner* GetDbOwner() const { return m_pDbOwner.get(); }
+
+  // ---- options and names ---------------------------------------------------------
+  int GetPolType() const { return PolType; }
+  void SetPolType(int value) { PolType = value; }
+  int GetPolCPosType() const { return PolCPosType; }
+  int GetOrder() const { return m_nOrder; }
+  void SetOrder(int order);
+  void SetPackOnLoad(int value) { m_bPackOnLoad = value; }
+  int GetPackOnLoad() const { return m_bPackOnLoad; }
+  const std::u16string* GetRenderName(int kind) const;
+  void SetRenderName(int kind, const std::u16string& name);
+  const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
+  void SetScaleDispControl(const ScaleDispControl& range);
+  int IsVisibleAtScale(double scaleDenomi) const { return m_ScaleDispControl.IsVisible(scaleDenomi); }
+  int GetPrjValue() const { return m_nPrjValue; }
+  void SetPrjValue(int value) { m_nPrjValue = value; }
+  int IsChangeLogOn() const { return m_bChangeLog; }
+  void SetChangeLog(int on) { m_bChangeLog = on; }
+
+  void SetNoTextAlign(int value);
+  void SetTextInScreen(int value);
+  void SetNoAttrInq(int value);
+  void SetLayerFlag(int value);
+  int GetNoTextAlign() const { return NoTextAlign; }
+  int GetTextInScreen() const { return TextInScreen; }
+  int GetNoAttrInq() const { return NoAttrInq; }
+  int GetLayerFlag() const { return m_nLayerFlag; }
+  int GetNoQDisp(int bk) const { return bk ? NoQDispBk : NoQDisp; }
+  void SetNoQDisp(int bk, int value);
+  int GetStoredCount(int kind) const;
+
+  // ---- display records and background image ---------------------------------------
+  LayerDisp* GetLayerDisp(int kind, int bk);
+  int CopyLayerDisp(int kind, int bk, LayerDisp& out) const;
+  int SetLayerDisp(int kind, int bk, const LayerDisp& record);
+  const LayerBkImage& GetBkImageInfo() const { return m_BkImage; }
+  void SetBkImageInfo(const LayerBkImage& record) { m_BkImage.Copy(record); }
+  std::u16string GetBkImagePath() const { return m_BkImage.ImagePath; }
+  // Takes the image object (null: none).
+  void SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed);
+  int HasBkImage();
+  // The image object, loaded when needed; null when it cannot be loaded.
+  LayerBkImageObject* LoadBkImage(int flags);
+  LayerBkImageObject* GetBkImageObject() const { return m_pBkImage.get(); }
+
+  // ---- element accessors (pointers stay valid until the table grows) -------------
+  _ARC* GetArc(int id, int raw = 0) const { return m_Arcs.Get(id, raw); }
+  _NODE* GetNode(int id, int raw = 0) const { return m_Nodes.Get(id, raw); }
+  _POL* GetPol(int id, int raw = 0) const { return m_Pols.Get(id, raw); }
+  _PNT* GetPnt(int id, int raw = 0) const { return m_Pnts.Get(id, raw); }
+  _NRMPNT* GetNrmPnt(int id, int raw = 0) const { return m_NrmPnts.Get(id, raw); }
+  _UNION* GetUnion(int kind, int id, int raw = 0) const;
+  _MESHCELL* GetMeshCell(int id) const;
+  SplineFitMap* GetSplineFits() const { return m_pSplineFits.get(); }
+  // The arc's shape record; unless raw, only for a live arc and when not older than the arc.
+  SplineFit* GetSplineFit(int arc, int raw) const;
+  uint32_t GetFlag(int kind, int id) const;
+  int GetFlags(int kind, const HxArray<int>& ids, HxArray<int>& out) const;
+  int IsForbidden(int kind, int id) const;
+
+  // Table counts and capacities by kind (1-5, 8, 21-24); -1 when no such table.
+  int GetTableCount(int kind) const;
+  int GetTableCapacity(int kind) const;
+  // Sets a table's count (file readers, after reserving); 0 when it does not fit.
+  int SetTableCount(int kind, int count);
+  void SetStoredCount(int kind, int count);
+
+  // ---- growth and list memory -------------------------------------------------------
+  int ReserveNodes(int n);
+  int ReserveArcs(int n);
+  int ReservePols(int n);
+  int ReservePnts(int n);
+  int ReserveMeshCells(int n);
+  int ReserveUnions(int kind, int n);
+  int ReserveNrmPnts(int n);
+  void FreeMem(void* p);
+  void* ReallocMem(void* p, int oldBytes, int newBytes);
+  void SetBulkBlock(void* block, int64_t size);
+  void* GetBulkBlock() const { return m_pBulk; }
+  int64_t GetBulkSize() const { return m_nBulkSize; }
+  static void TouchRecord(void* record, int t);
+
+  // ---- whole tables ----------------------------------------------------------------
+  void FreeArcs();
+  void FreeNodes();
+  void FreePolygons();
+  void FreePoints();
+  void ClearUnions(int kind);
+  void FreeElements();
+  int AnyNode() const;
+  int AnyArc() const;
+  int AnyPoint() const;
+  int AnyPolygon() const;
+  int AnyUnion(int kind) const;
+  int AnyNrmPnt() const;
+  int AnySplineFit() const;
+  int AnyMeshCell() const;
+  int CountNodes() const;
+  int CountArcs() const;
+  int CountPoints() const;
+  int CountPolygons() const;
+  int CountUnions(int kind) const;
+  int CountNrmPnts() const;
+  int CountSplineFits() const;
+  int CountMeshCells() const;
+  int GetElementCount(int kind, int raw) const;
+  int GetStoredArcCount() const { return std::max(m_Arcs.stored, m_Arcs.count); }
+  int GetStoredNodeCount() const { return std::max(m_Nodes.stored, m_Nodes.count); }
+  int GetStoredPntCount() const { return std::max(m_Pnts.stored, m_Pnts.count); }
+  int GetStoredPolCount() const { return std::max(m_Pols.stored, m_Pols.count); }
+  int BuildCover(int kind, int option);
+  int HasCover(int kind) const;
+  KvtLayerCoverQuad* GetCover(int kind) const;
+  void DropCover(int kind);
+  int CopyAttrToSelected(int kind, int record);
+  int MarkConnectedArcs(int node);
+  // Clears the work byte of every node (before and after MarkConnectedArcs).
+  void ClearNodeMarks();
+
+  // ---- mesh grid -------------------------------------------------------------------------
+  int GetMeshColumns() const { return m_nMeshColumns; }
+  int GetMeshRows() const { return m_nMeshRows; }
+  void SetMeshGrid(int columns, int rows) { m_nMeshColumns = columns; m_nMeshRows = rows; }
+  int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
+  int PointToCell(const _FPOINT& p, int& column, int& row) const;
+  static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
+  int FindCell(int column, int row) const;
+  int AddCell(const _MESHCELL* cell);
+
+  // ---- element flags ---------------------------------------------------------------------
+  int TestElementFlags(int kind, int id, int mask) const;
+  int TestArcFlags(int id, int mask) const;
+  int TestNodeFlags(int id, int mask) const;
+  int TestPolygonFlags(int id, int mask) const;
+  int TestPointFlags(int id, int mask) const;
+  int TestUnionFlags(int memberKind, int id, int mask) const;
+  int TestItemFlags(const _ITEMID& item, int mask) const;
+  int AnyFlagged(int kind, int mask) const;
+  int AnyNodeFlagged(int mask) const;
+  int AnyArcFlagged(int mask) const;
+  int AnyPntFlagged(int mask) const;
+  int AnyPolFlagged(int mask) const;
+  int AnyUnionFlagged(int memberKind, int mask) const;
+  int CountFlaggedElements(int kind, int mask) const;
+  int CountFlaggedUnions(int memberKind, int mask) const;
+  int IsLive(int kind, int id, int option) const;
+  int IsUnionLive(int memberKind, int id) const;
+
+  int ChangeFlags(int kind, int id, int clearMask, int setBits);
+  int ChangeUnionFlags(int memberKind, int id, int clearMask, int setBits);
+  int ChangeItemFlags(const _ITEMID& item, int clearMask, int setBits);
+  int ChangeFlagsByList(int kind, const HxArray<int>& ids, int clearMask, int setBits);
+  int ChangeItemsFlags(const std::vector<_ITEMID>& items, int clearMask, int setBits);
+  int ToggleFlags(int kind, int id, int mask);
+  int ToggleUnionFlags(int memberKind, int id, int mask);
+  int ToggleItemFlags(const _ITEMID& item, int mask);
+  int ToggleItemsFlags(const std::vector<_ITEMID>& items, int mask);
+
+  int ChangeKindFlags(int kind, int clearMask, int setBits);
+  int ChangeUnionKindFlags(int memberKind, int clearMask, int setBits);
+  int ChangeAllFlags(int clearMask, int setBits);
+  int ClearKindFlags(int kind, int mask);
+  int ClearUnionKindFlags(int memberKind, int mask);
+  int ClearAllKindFlags(int mask);
+  int ToggleKindFlags(int kind, int mask);
+  int ToggleUnionKindFlags(int memberKind, int mask);
+  int ToggleAllFlags(int mask);
+  int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
+  int DeriveUnionFlags(int memberKind, int testMask, int clearMask, int setBits);
+  int DeriveAllFlags(int testMask, int clearMask, int setBits);
+  int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
+  int MirrorAllFlags(int testMask, int bits) { return DeriveAllFlags(testMask, bits, bits); }
+  int FlagNewerThan(int kind, int mask, uint32_t time);
+
+  int FlagUnionsByMembers(int memberKind, int testMask, int setBits);
+  int SpreadUnionFlags(int memberKind, int mask);
+  int SpreadAllUnionFlags(int mask);
+
+  void SaveFlags(int kind);
+  void SaveUnionFlags(int memberKind);
+  void SaveAllFlags();
+  void RestoreFlags(int kind);
+  void RestoreUnionFlags(int memberKind);
+  void RestoreAllFlags();
+
+  int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
+  int CollectUnionsByFlags(int memberKind, int mask, HxArray<int>& ids) const;
+  int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
+  int CollectUnionItemsByFlags(int memberKind, int mask, std::vector<_ITEMID>& items) const;
+  int CollectAllItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
+  int CollectAllUnionItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
+  int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
+  int SetUnionFlagsByList(int memberKind, int mask, const HxArray<int>& ids, int keep);
+
+  int SelectionToDb(int kind);
+  int SelectionFromDb(int kind);
+  int GetLiveIds(int kind, HxArray<int>& ids) const;
+  int GetLiveIds(int kind, std::vector<int>& ids) const;
+  int PruneIds(int kind, HxArray<int>& ids) const;
+  int PruneIds(int kind, std::vector<int>& ids) const;
+
+  // ---- time stamps and bounds -----------------------------------------------------------
+  int GetTime(int kind, int id) const;
+  int SetTime(int kind, int id, int time);
+  int SetItemTime(const _ITEMID& item, int time);
+  int SetItemsTime(const std::vector<_ITEMID>& items, int time);
+  int SetKindTime(int kind, int time);
+  int SetAllTimes(int time);
+  void UpdateArcBounds(_ARC* arc) const;
+  void UpdatePolBounds(_POL* pol) const;
+  void UpdatePolBoundsById(int id) const;
+  void UpdateAllBounds();
+  void UpdateArc(int id, int flag);
+  int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
+  int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
+
+  // ---- polygon rings -------------------------------------------------------------------------
+  // A polygon whose boundary names a missing or deleted arc answers 0 here and
+  // is left as it is; deleting it is left to the editing and packing code.
+  int GetPolParts(int id, HxArray<_FPOINT>& points, HxArray<int>& ends, int holes, int reversed) const;
+  int GetPolPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
+  int GetPolPointsEx(int id, HxArray<_FPOINT>& points, int options) const;
+  int GetPolOutline(int id, HxArray<_FPOINT>& points, int children, int reversed, HxArray<BYTE>* moves) const;
+  int GetHoleRings(int id, HxArray<_FPOINT>* rings, int capacity) const;
+  int AppendRingPoints(const HxArray<int>& arcs, HxArray<_FPOINT>& points) const;
+  int GetPolParts2D(int id, HxArray<_FPOINT2D>& points, HxArray<int>& ends, int holes, int reversed) const;
+  int GetPolPoints2D(int id, HxArray<_FPOINT2D>& points, int holes, int reversed) const;
+  int GetPolPointsEx2D(int id, HxArray<_FPOINT2D>& points, int options) const;
+  int GetPolOutline2D(int id, HxArray<_FPOINT2D>& points, int children, int reversed) const;
+  int GetHoleRings2D(int id, HxArray<_FPOINT2D>* rings, int capacity) const;
+  int AppendRingPoints2D(const HxArray<int>& arcs, HxArray<_FPOINT2D>& points) const;
+  int GetPolPointList(int id, std::vector<_FPOINT>& points, int reversed) const;
+  int AppendArcPointList(int signedId, std::vector<_FPOINT>& points) const;
+  int AppendRingPointList(const std::vector<int>& arcs, std::vector<_FPOINT>& points) const;
+  int GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, int reversed) const;
+  // The points of a ring of signed arc IDs (each arc without its last vertex
+  // in walking direction, the first point repeated at the end); 0 when an arc
+  // is missing or deleted (the others are still collected).
+  int GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const;
+
+  // ---- ring tracing and polygon topology ---------------------------------------------------
+  int TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const;
+  int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
+  int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
+  int CalcRingArea(const int* ring, int n, double* area) const;
+  int DeletePol(int id);
+  int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
+  int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
+  int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
+  int LogPolChange(int id);
+
+  // ---- unions ----------------------------------------------------------------------------------
+  int AddUnion(int kind, int status, int count, const int* ids);
+  int AddUnionFromArray(int kind, const HxArray<int>& ids);
+  int FindUnionOf(int kind, int element, int* isPilot) const;
+  int GetUnionMembers(int kind, int id, HxArray<int>& out) const;
+  int DeleteUnion(int kind, int id);
+  void PurgeUnions(int kind, int compact);
+
+  // ---- arc label points ---------------------------------------------------------------------------
+  int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  int SnapArcPoint(int id, const _FPOINT& p);
+  int UpdateArcPoint(int id);
+  // 1-based index of the segment nearest the arc's label point, 0 when none.
+  int FindCPSegment(int id) const;
+
+  // ---- extents -----------------------------------------------------------------------------------
+  unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
+  int AddElementBounds(int kind, int id, _FRECT& box, unsigned& count) const;
+  int AddUnionBounds(int memberKind, int id, _FRECT& box, unsigned& count) const;
+  unsigned AddBoundsOfIds(int kind, const int* ids, int n, _FRECT& box) const;
+  unsigned AddBoundsOfIdArray(int kind, const HxArray<int>& ids, _FRECT& box) const;
+  unsigned AddBoundsOfItems(const std::vector<_ITEMID>& items, _FRECT& box) const;
+  int IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) const;
+  int GetElementPoint(int kind, int id, _FPOINT& out) const;
+
+  // ---- areas and lengths ------------------------------------------------------------------------
+  double GetArcPlaneLength(int id) const;
+  int GetArcLength(int id, double& out, HxArray<double>* segments) const;
+  int GetArcLength3D(int id, double& out, HxArray<double>* segments) const;
+  double GetPolPlaneLength(int id) const;
+  int GetPolPerimeter(int id, double& out) const;
+  int GetPolPerimeter3D(int id, double& out) const;
+  double GetRingPlaneArea(const int* arcs, int count, int mode) const;
+  int GetRingArea(const int* arcs, int count, double* out, int mode) const;
+  int GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const;
+  double GetPolPlaneArea(int id, int children, int mode) const;
+  int GetPolArea(int id, double& out, int children, int mode) const;
+  int GetPolSurfaceArea(int id, double& out, int children, int mode) const;
+
+  // ---- element text --------------------------------------------------------------------------------
+  int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                    int hideMask, int level) const;
+  int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
+                        const double* length, KvtDb* table, const int* values, int* html,
+                        const char16_t* separator, int hideMask, std::u16string& out) const;
+  int FormatMeshCellText(int cell, const _FPOINT& p, int showCell, int showCoord, const int* values, int* html,
+                         const char16_t* separator, std::u16string& out) const;
+  std::u16string& FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
+                              int fixed) const;
+  std::u16string& FormatHeight(std::u16string& out, double value, int unit, int fixed) const;
+  int GetFieldValueType(int kind, int field) const;
+
+  // Status byte at 0 and flag word at 4 of records 0..count of a kind's
+  // table (the layer's own files walk tables through it).
+  struct FlagView;
+  FlagView FlagTable(int kind) const;
+
+private:
+  friend class LayerCoverAdapter;
+  template <class R>
+  int ReserveWithRows(LayerTable<R>& table, int kind, int n);
+  int ReserveDbRows(int kind, int n);
+  void CutDbRows(int kind);
+  // The table's record count becomes the element table's count.
+  void SyncDbRows(int kind);
+  // Clears the attribute values that are cleared when an element is deleted.
+  void ClearDbRecordOnDelete(int kind, int record);
+  void DbApplyLock(int which, int level, int value);
+  void CreateTables();
+  void DeleteTables();
+  LayerTable<_UNION>* UnionTable(int memberKind);
+  const LayerTable<_UNION>* UnionTable(int memberKind) const;
+  int CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const;
+  int IsElementLive(int kind, int id) const;
+  int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
+  void ResetDisplayRecords();
+
+  std::array<KvtDb*, 5> m_pDb{};
+  std::array<BYTE, 5> m_bDbTitleFixed{};
+  int m_nPrjValue = 0;
+  std::unique_ptr<LayerBkImageObject> m_pBkImage;
+
+  LayerTable<_NODE> m_Nodes;
+  LayerTable<_ARC> m_Arcs;
+  LayerTable<_PNT> m_Pnts;
+  LayerTable<_POL> m_Pols;
+  std::array<LayerTable<_UNION>, 4> m_Unions;  // by table index
+  LayerTable<_NRMPNT> m_NrmPnts;
+
+  int PolType = 0;
+  int PolCPosType = 1;
+  int PolFillLevel = 0;
+  int NoTextAlign = 0;
+  int TextInScreen = 0;
+  int NoAttrInq = 0;
+  int m_nLayerFlag = 0;
+  int NoQDisp = 0;
+  int NoQDispBk = 0;
+
+  int m_nMeshColumns = 0;
+  int m_nMeshRows = 0;
+  LayerTable<_MESHCELL> m_Mesh;
+
+  std::array<LayerDisp, 10> m_LayerDisp;
+  LayerBkImage m_BkImage;
+  std::array<std::u16string, 5> m_strRender;  // by table index
+
+  void* m_pBulk = nullptr;
+  int64_t m_nBulkSize = 0;
+  int m_bChangeLog = 1;
+  int m_bPackOnLoad = 0;
+  ScaleDispControl m_ScaleDispControl;
+  std::unique_ptr<SplineFitMap> m_pSplineFits;
+  std::array<HxArray<uint32_t>, 4> m_aSaveFlags;       // by table index 0..3
+  std::array<HxArray<uint32_t>, 4> m_aSaveUnionFlags;  // by table index 0..3
+  int m_nOrder = 0;
+  std::array<std::unique_ptr<KvtLayerCoverQuad>, 4> m_pCover;
+  std::unique_ptr<LayerCoverAdapter> m_pCoverLayer;
+  KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
+
+  std::u16string m_strServerName;
+  std::u16string m_strServerLayer;
+  int m_nServerPort = 1020;
+  int m_nServerValue = 0;
+};

@@ -1,0 +1,141 @@
+// Label points of arcs: the stored label point (CP with z > 0) or the point
+// at half the arc's length, with its segment and direction angle; placing a
+// label point back onto its arc after the arc changed.
+#include <cmath>
+
+#include "layer/KvtLayer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The direction of (dx, dy) in the convention of the angle type: 1 in
+// [0, 2pi), 2 in [-pi, pi], others folded into [-pi/2, pi/2].
+double SegmentAngle(double dx, double dy, int type) {
+  double a = dx == 0.0 ? (dy >= 0 ? kPi / 2 : -kPi / 2) : std::atan2(dy, dx);
+  if (type == 1) return a < 0 ? a + 2 * kPi : a;
+  if (type == 2) return a > kPi ? a - kPi : (a < -kPi ? a + kPi : a);
+  if (a > kPi / 2) return a - kPi;
+  if (a < -kPi / 2) return a + kPi;
+  return a;
+}
+
+// The foot of the perpendicular from the box's centre onto segment a-b when
+// it lies on the segment, with its squared distance.
+int SegmentFootFromRectCentre(const _FPOINT& a, const _FPOINT& b, const _FRECT& box, _FPOINT& foot, double& d2) {
+  if (a == b) return 0;
+  const double cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
+  const double bx = b.x - a.x, by = b.y - a.y;
+  const double t = (by * (cy - a.y) + bx * (cx - a.x)) / (bx * bx + by * by);
+  if (t < 0 || t > 1) return 0;
+  foot = _FPOINT((1 - t) * a.x + t * b.x, (1 - t) * a.y + t * b.y, 0);
+  d2 = (foot.x - cx) * (foot.x - cx) + (foot.y - cy) * (foot.y - cy);
+  return 1;
+}
+
+// The segment (0-based) whose foot from the CP is nearest; -1 when none.
+// The first foot is compared with the diagonal itself, not its square.
+int NearestSegment(const _ARC& arc, const _FPOINT& cp, _FPOINT* foot) {
+  const double d = std::hypot(arc.Box.x2 - arc.Box.x1, arc.Box.y2 - arc.Box.y1);
+  const _FRECT box(cp.x - d, cp.y - d, cp.x + d, cp.y + d);
+  double best = d;
+  int found = -1;
+  for (int j = 0; j + 1 < arc.nAP; ++j) {
+    _FPOINT f;
+    double d2;
+    if (!SegmentFootFromRectCentre(arc.AP[j], arc.AP[j + 1], box, f, d2) || !(best > d2)) continue;
+    best = d2;
+    found = j;
+    if (foot) *foot = f;
+  }
+  return found;
+}
+
+}  // namespace
+
+int KvtLayer::FindCPSegment(int id) const {
+  const _ARC* arc = GetArc(id, 0);
+  return (arc && arc->AP) ? NearestSegment(*arc, arc->CP, nullptr) + 1 : 0;
+}
+
+int KvtLayer::GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc || !arc->AP || arc->nAP <= 0) return 0;
+  double fx = 1, fy = 1;
+  GetUnitMeters(&fx, &fy);
+  auto segLength = [&](int j) {
+    return std::hypot((arc->AP[j + 1].x - arc->AP[j].x) * fx, (arc->AP[j + 1].y - arc->AP[j].y) * fy);
+  };
+  double total = 0;
+  for (int j = 0; j + 1 < arc->nAP; ++j) total += segLength(j);
+  if (total == 0.0) {
+    if (point) *point = arc->AP[0];
+    if (segment) *segment = 0;
+    return 0;
+  }
+  const double half = total / 2;
+  double before = 0;
+  for (int j = 0; j + 1 < arc->nAP; ++j) {
+    const double len = segLength(j);
+    if (half < before + len) {
+      const double t = (half - before) / len;
+      const _FPOINT& a = arc->AP[j];
+      const _FPOINT& b = arc->AP[j + 1];
+      if (point) {
+        point->x = a.x + (b.x - a.x) * t;
+        point->y = a.y + (b.y - a.y) * t;
+      }
+      if (angle) *angle = SegmentAngle((b.x - a.x) * fx, (b.y - a.y) * fy, type);
+      if (segment) *segment = j;
+      return 1;
+    }
+    before += len;
+  }
+  return 0;
+}
+
+int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc) return 0;
+  if (arc->CP.z <= 0) {
+    int k = 0;
+    const int r = GetArcMidPoint(id, point, &k, angle, type);
+    if (r == 1 && segment) *segment = k;
+    return r;
+  }
+  if (point) {
+    point->x = arc->CP.x;
+    point->y = arc->CP.y;
+  }
+  if (segment || angle) {
+    const int k = FindCPSegment(id);
+    if (segment) *segment = k - 1;
+    if (angle && k > 0) {
+      double fx = 1, fy = 1;
+      GetUnitMeters(&fx, &fy);
+      const _FPOINT& a = arc->AP[k - 1];
+      const _FPOINT& b = arc->AP[k];
+      *angle = SegmentAngle((b.x - a.x) * fx, (b.y - a.y) * fy, type);
+    }
+  }
+  return 1;
+}
+
+int KvtLayer::SnapArcPoint(int id, const _FPOINT& p) {
+  _ARC* arc = GetArc(id, 0);
+  if (!arc) return 0;
+  _FPOINT foot;
+  if (!arc->AP || NearestSegment(*arc, p, &foot) < 0) {
+    arc->CP.z = 0;
+    return 0;
+  }
+  arc->CP = _FPOINT(foot.x, foot.y, 1.0);
+  return 1;
+}
+
+int KvtLayer::UpdateArcPoint(int id) {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc || arc->CP.z <= 0) return 0;
+  const _FPOINT cp = arc->CP;
+  return SnapArcPoint(id, cp);
+}

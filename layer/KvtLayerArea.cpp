@@ -1,0 +1,232 @@
+// Lengths of arcs and perimeters, signed ring areas and polygon areas with
+// their holes taken off: plain sums in layer units, ground measures (degree
+// frames projected to UTM metres) and surface measures that follow z.
+#include <cmath>
+
+#include "coord/FrameConvert.h"
+#include "coord/UtmZones.h"
+#include "geom/PolygonArea.h"
+#include "layer/KvtLayer.h"
+#include "layer/RingHelpers.h"
+#include "render/PolyScanner.h"
+
+namespace {
+
+double SignedArea(const HxArray<_FPOINT>& closed) {
+  return PolygonAreaArray(closed.GetData(), static_cast<int>(closed.GetSize()));
+}
+
+}  // namespace
+
+double KvtLayer::GetArcPlaneLength(int id) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc || !arc->AP) return 0.0;
+  double total = 0;
+  for (int i = 0; i + 1 < arc->nAP; ++i) total += std::hypot(arc->AP[i + 1].x - arc->AP[i].x, arc->AP[i + 1].y - arc->AP[i].y);
+  return total;
+}
+
+int KvtLayer::GetArcLength(int id, double& out, HxArray<double>* segments) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc || !arc->AP) return 0;
+  if (arc->nAP < 2) {
+    out = 0;
+    return 0;
+  }
+  double total = 0;
+  PolylineLengthN(*this, arc->AP, arc->nAP, total, segments, 0);
+  out = total;
+  return 1;
+}
+
+int KvtLayer::GetArcLength3D(int id, double& out, HxArray<double>* segments) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc || !arc->AP) return 0;
+  if (segments) segments->RemoveAll();
+  const bool deg = IsDeg() != 0;
+  double total = 0;
+  _FPOINT prev;
+  for (int i = 0; i < arc->nAP; ++i) {
+    _FPOINT p = arc->AP[i];
+    if (deg) {
+      _FPOINT q;
+      DegToUtm(p, q, -1);
+      p = _FPOINT(q.x, q.y, p.z);
+    }
+    if (i > 0) {
+      const double d = Distance3D(prev, p);
+      total += d;
+      if (segments) segments->Add(d);
+    }
+    prev = p;
+  }
+  out = total;
+  return 1;
+}
+
+double KvtLayer::GetPolPlaneLength(int id) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol || !pol->PBA) return 0.0;
+  double total = 0;
+  for (int i = 0; i < pol->nPBA; ++i) total += GetArcPlaneLength(ArcNumber(pol->PBA[i]));
+  return total;
+}
+
+int KvtLayer::GetPolPerimeter(int id, double& out) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0;
+  out = 0;
+  for (int i = 0; i < pol->nPBA && pol->PBA; ++i) {
+    double length = 0;
+    if (!GetArcLength(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
+    out += length;
+  }
+  return 1;
+}
+
+int KvtLayer::GetPolPerimeter3D(int id, double& out) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0;
+  out = 0;
+  for (int i = 0; i < pol->nPBA && pol->PBA; ++i) {
+    double length = 0;
+    if (!GetArcLength3D(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
+    out += length;
+  }
+  return 1;
+}
+
+double KvtLayer::GetRingPlaneArea(const int* arcs, int count, int /*mode*/) const {
+  if (!arcs || count < 1) return 0.0;
+  HxArray<_FPOINT> points;
+  CollectRingPoints(arcs, count, points, nullptr);
+  if (points.GetSize() == 0) return 0.0;
+  points.Add(_FPOINT(points[0]));
+  return SignedArea(points);
+}
+
+int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/) const {
+  if (!arcs || count < 1) {
+    if (out) *out = 0;
+    return 0;
+  }
+  HxArray<_FPOINT> points;
+  int broken = 0;
+  CollectRingPoints(arcs, count, points, &broken);
+  if (IsDeg() && points.GetSize() > 0) {
+    // The vertices' own longitude range (the ring points leave out each arc's last vertex).
+    double xmin = points[0].x, xmax = xmin;
+    for (int i = 0; i < count; ++i) {
+      const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
+      for (int k = 0; arc && arc->AP && k < arc->nAP; ++k) {
+        xmin = std::min(xmin, arc->AP[k].x);
+        xmax = std::max(xmax, arc->AP[k].x);
+      }
+    }
+    const double shift = (xmin < 0 && 0 < xmax) ? -xmin : 0.0;
+    const int central = UtmBandCentralLon((xmin + xmax) / 2 + shift);
+    for (int64_t i = 0; i < points.GetSize(); ++i) {
+      _FPOINT q;
+      DegToUtm(_FPOINT(points[i].x + shift, points[i].y, points[i].z), q, central);
+      points[i].x = q.x;
+      points[i].y = q.y;
+    }
+  }
+  if (points.GetSize() == 0) {
+    if (out) *out = 0;
+    return 1;
+  }
+  points.Add(_FPOINT(points[0]));
+  if (out) *out = SignedArea(points);
+  return broken ? 0 : 1;
+}
+
+int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const {
+  if (!arcs || count < 1) {
+    if (out) *out = 0;
+    return 0;
+  }
+  HxArray<_FPOINT> points;
+  CollectRingPoints(arcs, count, points, nullptr);
+  bool flat = true;
+  for (int64_t i = 1; i < points.GetSize() && flat; ++i) flat = points[i].z == points[0].z;
+  if (flat) return GetRingArea(arcs, count, out, mode);
+  const auto n = points.GetSize();
+  double area = 0;
+  if (n == 3 || (n == 4 && HxPointNear3D(points[3], points[0], GetEpsilon()))) {
+    area = TriangleArea3D(points[0], points[1], points[2]);
+  } else {
+    points.Add(_FPOINT(points[0]));
+    std::vector<_FPOINT> traps;
+    const int t = PolyScanner::Scan(points.GetData(), nullptr, static_cast<int>(points.GetSize()), traps);
+    const bool deg = IsDeg() != 0;
+    for (int k = 0; k < t; ++k) {
+      _FPOINT c[4];
+      for (int j = 0; j < 4; ++j) {
+        c[j] = traps[static_cast<size_t>(k) * 5 + j];
+        if (deg) {
+          _FPOINT q;
+          DegToUtm(c[j], q, -1);
+          c[j] = _FPOINT(q.x, q.y, c[j].z);
+        }
+      }
+      area += TriangleArea3D(c[0], c[1], c[2]) + TriangleArea3D(c[0], c[2], c[3]);
+    }
+  }
+  if (out) *out = area;
+  return area > 0 ? 1 : 0;
+}
+
+double KvtLayer::GetPolPlaneArea(int id, int children, int mode) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0.0;
+  double area = GetRingPlaneArea(pol->PBA, pol->nPBA, mode);
+  for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) area -= GetPolPlaneArea(pol->PCH[c], 0, mode);
+  return area;
+}
+
+int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0;
+  double area = 0;
+  if (mode == 2) {
+    _FRECT b;
+    GetBounds(b);
+    const double h = b.y2 - b.y1;
+    const double first = b.y1 + h * 2 / 3, second = b.y1 + h / 3;
+    auto ringArea = [&](int polygon) {
+      std::vector<_FPOINT> list;
+      if (!GetPolPointList(polygon, list, 0)) return 0.0;
+      HxArray<_FPOINT> ring;
+      for (const _FPOINT& p : list) ring.Add(p);
+      return std::fabs(EllipsoidRingArea(ring, first, second));
+    };
+    area = ringArea(id);
+    for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) area -= ringArea(pol->PCH[c]);
+  } else {
+    double signedArea = 0;
+    if (!GetRingArea(pol->PBA, pol->nPBA, &signedArea, -1)) return 0;
+    area = std::fabs(signedArea);
+    for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) {
+      double hole = 0;
+      if (pol->PCH[c] != id && GetPolArea(pol->PCH[c], hole, 0, -1)) area -= std::fabs(hole);
+    }
+  }
+  out = area;
+  return 1;
+}
+
+int KvtLayer::GetPolSurfaceArea(int id, double& out, int children, int mode) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0;
+  double area = 0;
+  if (GetRingSurfaceArea(pol->PBA, pol->nPBA, &area, mode) != 1) return 0;
+  for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) {
+    const _POL* child = GetPol(pol->PCH[c], 0);
+    double hole = 0;
+    if (child && pol->PCH[c] != id && GetRingSurfaceArea(child->PBA, child->nPBA, &hole, mode) == 1)
+      area -= std::fabs(hole);
+  }
+  out = area;
+  return 1;
+}

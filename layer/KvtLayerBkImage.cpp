@@ -1,0 +1,89 @@
+// The background image of a layer: the image object beside its record, and
+// loading it from the record's path. A path read from a file is followed
+// only inside the folder of the layer's (or its project's) file.
+#include <algorithm>
+#include <filesystem>
+
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
+
+void Trim(std::u16string& s) {
+  auto first = std::find_if_not(s.begin(), s.end(), IsBlank);
+  auto last = std::find_if_not(s.rbegin(), s.rend(), IsBlank).base();
+  s = first < last ? std::u16string(first, last) : std::u16string();
+}
+
+bool InsideFolder(const fs::path& candidate, const fs::path& folder) {
+  auto c = candidate.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++c) {
+    if (f->empty() && std::next(f) == folder.end()) return true;  // trailing separator
+    if (c == candidate.end() || *c != *f) return false;
+  }
+  return c != candidate.end();
+}
+
+// The system path of the stored image path, combined with the document's
+// folder; empty when it would lead out of that folder and the bare name is
+// not there either.
+std::u16string ResolveInFolder(const std::u16string& stored, const std::u16string& base) {
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::path(HxOsPath(base)).parent_path(), ec);
+  if (ec || folder.empty()) return {};
+  const std::u16string combined = HxCombinePath(stored.c_str(), base.c_str());
+  const fs::path candidate = fs::weakly_canonical(fs::path(HxOsPath(combined)), ec);
+  if (!ec && InsideFolder(candidate, folder) && fs::is_regular_file(candidate, ec))
+    return HxU16FromUtf8(candidate.string());
+  // The bare file name in the document's folder.
+  std::u16string name = stored;
+  const size_t cut = name.find_last_of(u"\\/:");
+  if (cut != std::u16string::npos) name.erase(0, cut + 1);
+  if (name.empty() || name == u"." || name == u"..") return {};
+  const fs::path bare = fs::path(HxOsPath(HxU16FromUtf8((folder / "").string()) + name));
+  return fs::is_regular_file(bare, ec) ? HxU16FromUtf8(bare.string()) : std::u16string();
+}
+
+}  // namespace
+
+void KvtLayer::SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed) {
+  if (image != m_pBkImage.get()) m_pBkImage.reset(image);
+  m_BkImage.ImagePath = path;
+  m_BkImage.bEmbedded = embed;
+  if (image) image->ClearModified();
+}
+
+int KvtLayer::HasBkImage() {
+  if (m_pBkImage && m_pBkImage->HasPixels()) return 1;
+  Trim(m_BkImage.ImagePath);
+  return m_BkImage.ImagePath.empty() ? 0 : 1;
+}
+
+LayerBkImageObject* KvtLayer::LoadBkImage(int flags) {
+  if (m_pBkImage && m_pBkImage->HasPixels()) {
+    m_pBkImage->SetFrame(Info());
+    return m_pBkImage.get();
+  }
+  if (!m_pBkImage) m_pBkImage.reset(KvtLayerGetServices().NewBkImage());
+  if (!m_pBkImage) return nullptr;
+  std::u16string base = GetPathName();
+  if (base.empty())
+    if (KvtMgr* project = GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
+  std::u16string path = m_BkImage.ImagePath;
+  if (!base.empty() && !(flags & 2)) {
+    path = ResolveInFolder(m_BkImage.ImagePath, base);
+    if (path.empty()) return nullptr;
+  }
+  if (path.empty() || !m_pBkImage->LoadFile(path)) return nullptr;
+  if (!base.empty() && !(flags & 2)) m_BkImage.ImagePath = path;
+  m_pBkImage->SetFrame(Info());
+  m_pBkImage->ClearModified();
+  return m_pBkImage.get();
+}

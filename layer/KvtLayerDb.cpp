@@ -1,0 +1,188 @@
+// The layer's five attribute tables: creation, ownership, titles, rows, the
+// selection bridge, and the interface through which the tables reach the
+// layer.
+#include <algorithm>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbOwner.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerDbLink.h"
+
+std::u16string DbTitle(const KvtDb* table) { return table ? table->GetTitle() : std::u16string(); }
+
+void DbRetitle(KvtDb* table, const std::u16string& title) {
+  if (!table) return;
+  const BOOL modified = table->KvtBase::IsModified();
+  table->KvtBase::SetTitle(title);
+  if (table->KvtBase::IsModified() != modified) table->KvtBase::SetModified(modified);
+}
+
+bool DbIsModified(const KvtDb* table) { return table && table->IsModified(); }
+void DbClearModified(KvtDb* table) {
+  if (table) table->ClearModified();
+}
+int64_t DbTimeStamp(const KvtDb* table) { return table ? table->GetTimeStamp() : 0; }
+
+// ---- the tables' view of the layer -------------------------------------------------------
+
+namespace {
+
+class LayerDbOwner : public KvtDbOwner {
+public:
+  explicit LayerDbOwner(KvtLayer& layer) : m_layer(layer) {}
+
+  KvtBase* GetOwnerDocument() override { return &m_layer; }
+  int GetElementCount(int kind) override { return m_layer.GetElementCount(kind, 1); }
+  int IsLive(int kind, int element, int option) override { return m_layer.IsLive(kind, element, option); }
+  int ListLiveElements(int kind, std::vector<int>& elements) override {
+    std::vector<int> live;
+    m_layer.GetLiveIds(kind, live);
+    elements.insert(elements.end(), live.begin(), live.end());
+    return static_cast<int>(live.size());
+  }
+  int GetUnionMembers(int kind, int element, std::vector<int>& members) override {
+    const int id = m_layer.FindUnionOf(kind, element, nullptr);
+    if (!id) return 0;
+    HxArray<int> list;
+    m_layer.GetUnionMembers(kind, id, list);
+    members.assign(list.GetData(), list.GetData() + list.GetSize());
+    return static_cast<int>(members.size());
+  }
+  void SetTime(int kind, int element, int64_t time) override {
+    m_layer.SetTime(kind, element, static_cast<int>(time));
+  }
+  int IsTrackingChanges() override { return m_layer.IsChangeLogOn(); }
+  KvtDb* GetDb(int kind) override { return m_layer.GetDb(kind); }
+
+private:
+  KvtLayer& m_layer;
+};
+
+void DeleteOwner(KvtDbOwner* owner) { delete owner; }
+
+}  // namespace
+
+void KvtLayer::CreateTables() {
+  m_pDbOwner = KvtPartPtr<KvtDbOwner>(new LayerDbOwner(*this), &DeleteOwner);
+  for (int index = 0; index < 5; ++index) {
+    auto* table = new KvtDb;
+    table->KvtBase::SetTitle(u"");
+    table->SetMgr(GetMgr());
+    table->SetLayer(m_pDbOwner.get(), LayerKindByIndex(index));
+    m_pDb[index] = table;
+    ReserveDbRows(LayerKindByIndex(index), 2);
+    table->ClearModified();
+  }
+}
+
+void KvtLayer::DeleteTables() {
+  for (KvtDb*& table : m_pDb) {
+    delete table;
+    table = nullptr;
+  }
+}
+
+void KvtLayer::SetMgr(KvtMgr* mgr) {
+  KvtBase::SetMgr(mgr);
+  for (KvtDb* table : m_pDb)
+    if (table) table->SetMgr(mgr);
+}
+
+KvtDb* KvtLayer::GetDb(int kind) const {
+  const int index = KindToIndex(kind);
+  return index < 0 ? nullptr : m_pDb[index];
+}
+
+int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
+  const int index = KindToIndex(kind);
+  if (index < 0 || !table) return 0;
+  KvtDb* old = m_pDb[index];
+  if (old == table) return 1;
+  if (old && (options & 2)) {
+    const int oldId = old->GetId(), newId = table->GetId();
+    // Through a free ID, so that neither registration overwrites the other.
+    old->SetId(0);
+    table->SetId(oldId);
+    old->SetId(newId);
+  }
+  if (old) {
+    if (options & 1) delete old;
+    else old->SetLayer(nullptr, 0);
+  }
+  m_pDb[index] = table;
+  table->SetMgr(GetMgr());
+  table->SetLayer(m_pDbOwner.get(), kind);
+  return 1;
+}
+
+int KvtLayer::IsDbTitleFixed(int kind) const {
+  const int index = KindToIndex(kind);
+  return index < 0 ? 0 : m_bDbTitleFixed[index];
+}
+
+void KvtLayer::SetDbTitleFixed(int kind, int value) {
+  const int index = KindToIndex(kind);
+  if (index >= 0) m_bDbTitleFixed[index] = static_cast<BYTE>(value);
+}
+
+void KvtLayer::RefreshTables(int flags) {
+  for (KvtDb* table : m_pDb)
+    if (table) table->RebuildValidRecords();
+  if (flags & 0x20000000) return;
+  for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) {
+    const _POL& p = m_Pols.rec[i];
+    if (p.Status != 1 || !p.PCH) continue;
+    for (int c = 0; c < p.nPCH; ++c)
+      if (_POL* child = GetPol(p.PCH[c], 0)) child->PAR = i;
+  }
+}
+
+// Rows follow the element tables once the table's record storage is linked
+// in; until then a table keeps no rows of its own and every reservation passes.
+int KvtLayer::ReserveDbRows(int, int) { return 1; }
+void KvtLayer::CutDbRows(int) {}
+void KvtLayer::SyncDbRows(int) {}
+void KvtLayer::ClearDbRecordOnDelete(int, int) {}
+
+void KvtLayer::DbApplyLock(int which, int level, int value) {
+  for (KvtDb* table : m_pDb) {
+    if (!KvtDb::IsRegistered(table)) continue;
+    if (which == 0) table->SetEditLock(level, value);
+    else if (which == 1) table->SetEditLock2(level, value);
+    else table->SetLockFlags(level, value);
+  }
+}
+
+// ---- selection bridge --------------------------------------------------------------------
+
+int KvtLayer::SelectionToDb(int kind) {
+  if (kind == 0) {
+    int result = 0;
+    for (int k : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) result |= SelectionToDb(k);
+    return result;
+  }
+  KvtDb* table = GetDb(kind);
+  if (!table) return 0;
+  table->RebuildValidRecords();
+  std::vector<int> records;
+  if (kind != KIND_MESH) {
+    const int count = GetTableCount(kind);
+    for (int i = 1; i <= count; ++i)
+      if (GetFlag(kind, i) & ELEM_SELECTED) records.push_back(i);
+  }
+  table->SetSelection(records);
+  return 1;
+}
+
+int KvtLayer::SelectionFromDb(int kind) {
+  KvtDb* table = GetDb(kind);
+  if (!table) return 0;
+  if (kind == KIND_MESH) return 1;
+  ChangeKindFlags(kind, ELEM_SELECTED, 0);
+  std::vector<int> records;
+  table->GetSelection(records);
+  for (int record : records) ChangeFlags(kind, record, 0, ELEM_SELECTED);
+  return 1;
+}
+
+int KvtLayer::CopyAttrToSelected(int, int) { return 0; }

@@ -1,0 +1,494 @@
+// Element flag words: tests, counts, changes, toggles, derivations, saved
+// copies, collections and the spreading of flags through unions. Flags are
+// working state: nothing here marks the layer modified or stamps a time.
+#include <algorithm>
+
+#include "layer/LayerFlagView.h"
+
+
+namespace {
+
+constexpr int kNodesArcsPolsPnts[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
+constexpr int kArcsFirst[4] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
+
+bool IsUnionKind(int kind) { return kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT; }
+bool IsPlainKind(int kind) { return kind >= KIND_ARC && kind <= KIND_PNT; }
+
+// A live polygon counts for a mask: excluded ones only for the mask 8 itself.
+bool PolygonMatches(uint32_t flag, uint32_t mask) {
+  if (mask == ELEM_EXCLUDED) return (flag & ELEM_EXCLUDED) != 0;
+  return (flag & mask) != 0 && !(flag & ELEM_EXCLUDED);
+}
+
+uint32_t Toggled(uint32_t flag, uint32_t mask) { return (flag & mask) ? (flag & ~mask) : (flag | mask); }
+
+}  // namespace
+
+KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
+  auto view = [](auto& t) {
+    FlagView v;
+    v.base = reinterpret_cast<uint8_t*>(t.rec);
+    v.stride = sizeof(*t.rec);
+    v.count = t.rec ? t.count : 0;
+    return v;
+  };
+  switch (kind) {
+    case KIND_ARC: return view(m_Arcs);
+    case KIND_NODE: return view(m_Nodes);
+    case KIND_POL: return view(m_Pols);
+    case KIND_PNT: return view(m_Pnts);
+    case KIND_NRMPNT: return view(m_NrmPnts);
+    default:
+      if (IsUnionKind(kind)) return view(*UnionTable(kind - 20));
+      return FlagView();
+  }
+}
+
+// ---- tests and counts -------------------------------------------------------------------------
+
+int KvtLayer::TestElementFlags(int kind, int id, int mask) const {
+  if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  return (v && v.Live(id) && (v.Flag(id) & static_cast<uint32_t>(mask))) ? 1 : 0;
+}
+
+int KvtLayer::TestArcFlags(int id, int mask) const { return TestElementFlags(KIND_ARC, id, mask); }
+int KvtLayer::TestNodeFlags(int id, int mask) const { return TestElementFlags(KIND_NODE, id, mask); }
+int KvtLayer::TestPolygonFlags(int id, int mask) const { return TestElementFlags(KIND_POL, id, mask); }
+int KvtLayer::TestPointFlags(int id, int mask) const { return TestElementFlags(KIND_PNT, id, mask); }
+int KvtLayer::TestUnionFlags(int memberKind, int id, int mask) const {
+  return (memberKind >= 1 && memberKind <= 4) ? TestElementFlags(memberKind + 20, id, mask) : 0;
+}
+int KvtLayer::TestItemFlags(const _ITEMID& item, int mask) const { return TestElementFlags(item.Type, item.ID, mask); }
+
+int KvtLayer::AnyFlagged(int kind, int mask) const {
+  if (kind == 0) {
+    for (int k : {1, 2, 3, 4, 21, 22, 23, 24})
+      if (AnyFlagged(k, mask)) return 1;
+    return 0;
+  }
+  if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  const auto m = static_cast<uint32_t>(mask);
+  for (int i = 1; i <= v.count; ++i) {
+    if (v.Status(i) != 1) continue;
+    if (kind == KIND_POL ? PolygonMatches(v.Flag(i), m) : (v.Flag(i) & m) != 0) return 1;
+  }
+  return 0;
+}
+
+int KvtLayer::AnyNodeFlagged(int mask) const { return AnyFlagged(KIND_NODE, mask); }
+int KvtLayer::AnyArcFlagged(int mask) const { return AnyFlagged(KIND_ARC, mask); }
+int KvtLayer::AnyPntFlagged(int mask) const { return AnyFlagged(KIND_PNT, mask); }
+int KvtLayer::AnyPolFlagged(int mask) const { return AnyFlagged(KIND_POL, mask); }
+int KvtLayer::AnyUnionFlagged(int memberKind, int mask) const {
+  if (memberKind == 0) {
+    for (int k = 1; k <= 4; ++k)
+      if (AnyFlagged(k + 20, mask)) return 1;
+    return 0;
+  }
+  return (memberKind >= 1 && memberKind <= 4) ? AnyFlagged(memberKind + 20, mask) : 0;
+}
+
+int KvtLayer::CountFlaggedElements(int kind, int mask) const {
+  if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  int n = 0;
+  for (int i = 1; i <= v.count; ++i)
+    if (v.Status(i) == 1 && (v.Flag(i) & static_cast<uint32_t>(mask))) ++n;
+  return n;
+}
+
+int KvtLayer::CountFlaggedUnions(int memberKind, int mask) const {
+  return (memberKind >= 1 && memberKind <= 4) ? CountFlaggedElements(memberKind + 20, mask) : 0;
+}
+
+int KvtLayer::IsLive(int kind, int id, int option) const {
+  if (kind == KIND_MESH) {
+    const _MESHCELL* cell = GetMeshCell(id);
+    return (cell && cell->column >= 0) ? 1 : 0;
+  }
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  if (!v || !v.Live(id)) return 0;
+  if (kind == KIND_POL && (option & 1) && (v.Flag(id) & ELEM_EXCLUDED)) return 0;
+  return 1;
+}
+
+int KvtLayer::IsUnionLive(int memberKind, int id) const {
+  return (memberKind >= 1 && memberKind <= 4) ? IsLive(memberKind + 20, id, 0) : 0;
+}
+
+// ---- changes of one element --------------------------------------------------------------------
+
+int KvtLayer::ChangeFlags(int kind, int id, int clearMask, int setBits) {
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  if (!v || !v.InRange(id)) return 0;
+  v.Flag(id) = (v.Flag(id) & ~static_cast<uint32_t>(clearMask)) | static_cast<uint32_t>(setBits);
+  return 1;
+}
+
+int KvtLayer::ChangeUnionFlags(int memberKind, int id, int clearMask, int setBits) {
+  return (memberKind >= 1 && memberKind <= 4) ? ChangeFlags(memberKind + 20, id, clearMask, setBits) : 0;
+}
+
+int KvtLayer::ChangeItemFlags(const _ITEMID& item, int clearMask, int setBits) {
+  return item.LayerID == GetId() ? ChangeFlags(item.Type, item.ID, clearMask, setBits) : 0;
+}
+
+int KvtLayer::ChangeFlagsByList(int kind, const HxArray<int>& ids, int clearMask, int setBits) {
+  int n = 0;
+  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i) n += ChangeFlags(kind, ids[i], clearMask, setBits);
+  return n;
+}
+
+int KvtLayer::ChangeItemsFlags(const std::vector<_ITEMID>& items, int clearMask, int setBits) {
+  int n = 0;
+  for (const _ITEMID& item : items) n += ChangeItemFlags(item, clearMask, setBits);
+  return n;
+}
+
+int KvtLayer::ToggleFlags(int kind, int id, int mask) {
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  if (!v || !v.InRange(id)) return 0;
+  v.Flag(id) = Toggled(v.Flag(id), static_cast<uint32_t>(mask));
+  return 1;
+}
+
+int KvtLayer::ToggleUnionFlags(int memberKind, int id, int mask) {
+  return (memberKind >= 1 && memberKind <= 4) ? ToggleFlags(memberKind + 20, id, mask) : 0;
+}
+
+int KvtLayer::ToggleItemFlags(const _ITEMID& item, int mask) {
+  return item.LayerID == GetId() ? ToggleFlags(item.Type, item.ID, mask) : 0;
+}
+
+int KvtLayer::ToggleItemsFlags(const std::vector<_ITEMID>& items, int mask) {
+  int n = 0;
+  for (const _ITEMID& item : items) n += ToggleItemFlags(item, mask);
+  return n;
+}
+
+// ---- changes of whole kinds (every record 1..count, any status) ------------------------------------
+
+namespace {
+
+template <class Op>
+void EachRecord(const KvtLayer::FlagView& v, Op op) {
+  for (int i = 1; i <= v.count; ++i) v.Flag(i) = op(v.Flag(i));
+}
+
+}  // namespace
+
+int KvtLayer::ChangeKindFlags(int kind, int clearMask, int setBits) {
+  if (kind == 0) return ChangeAllFlags(clearMask, setBits);
+  if (IsUnionKind(kind)) return ChangeUnionKindFlags(kind - 20, clearMask, setBits);
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
+  const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
+  EachRecord(FlagTable(kind), [&](uint32_t f) { return (f & ~c) | s; });
+  return 1;
+}
+
+int KvtLayer::ChangeUnionKindFlags(int memberKind, int clearMask, int setBits) {
+  if (memberKind == 0) {
+    for (int k = 1; k <= 4; ++k) ChangeUnionKindFlags(k, clearMask, setBits);
+    return 1;
+  }
+  if (memberKind < 1 || memberKind > 4) return 0;
+  const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
+  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return (f & ~c) | s; });
+  return 1;
+}
+
+int KvtLayer::ChangeAllFlags(int clearMask, int setBits) {
+  for (int k : kNodesArcsPolsPnts) ChangeKindFlags(k, clearMask, setBits);
+  return 1;
+}
+
+int KvtLayer::ClearKindFlags(int kind, int mask) {
+  if (IsUnionKind(kind)) return ClearUnionKindFlags(kind - 20, mask);
+  if (!IsPlainKind(kind)) return 0;
+  const auto m = static_cast<uint32_t>(mask);
+  EachRecord(FlagTable(kind), [&](uint32_t f) { return f & ~m; });
+  return 1;
+}
+
+int KvtLayer::ClearUnionKindFlags(int memberKind, int mask) {
+  if (memberKind < 1 || memberKind > 4) return 0;
+  const auto m = static_cast<uint32_t>(mask);
+  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return f & ~m; });
+  return 1;
+}
+
+int KvtLayer::ClearAllKindFlags(int mask) {
+  for (int k : kNodesArcsPolsPnts) ClearKindFlags(k, mask);
+  for (int k : kNodesArcsPolsPnts) ClearUnionKindFlags(k, mask);
+  return 1;
+}
+
+int KvtLayer::ToggleKindFlags(int kind, int mask) {
+  if (kind == 0) return ToggleAllFlags(mask);
+  if (IsUnionKind(kind)) return ToggleUnionKindFlags(kind - 20, mask);
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
+  const auto m = static_cast<uint32_t>(mask);
+  EachRecord(FlagTable(kind), [&](uint32_t f) { return Toggled(f, m); });
+  return 1;
+}
+
+int KvtLayer::ToggleUnionKindFlags(int memberKind, int mask) {
+  if (memberKind < 1 || memberKind > 4) return 0;
+  const auto m = static_cast<uint32_t>(mask);
+  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return Toggled(f, m); });
+  return 1;
+}
+
+int KvtLayer::ToggleAllFlags(int mask) {
+  for (int k : kNodesArcsPolsPnts) ToggleKindFlags(k, mask);
+  return 1;
+}
+
+int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
+  if (kind == 0) return DeriveAllFlags(testMask, clearMask, setBits);
+  if (IsUnionKind(kind)) return DeriveUnionFlags(kind - 20, testMask, clearMask, setBits);
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
+  const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
+             s = static_cast<uint32_t>(setBits);
+  EachRecord(FlagTable(kind), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  return 1;
+}
+
+int KvtLayer::DeriveUnionFlags(int memberKind, int testMask, int clearMask, int setBits) {
+  if (memberKind == 0) {
+    for (int k = 1; k <= 4; ++k) DeriveUnionFlags(k, testMask, clearMask, setBits);
+    return 1;
+  }
+  if (memberKind < 1 || memberKind > 4) return 0;
+  const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
+             s = static_cast<uint32_t>(setBits);
+  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  return 1;
+}
+
+int KvtLayer::DeriveAllFlags(int testMask, int clearMask, int setBits) {
+  for (int k : kNodesArcsPolsPnts) DeriveFlags(k, testMask, clearMask, setBits);
+  return 1;
+}
+
+int KvtLayer::FlagNewerThan(int kind, int mask, uint32_t time) {
+  if (!IsPlainKind(kind)) return 0;
+  const auto m = static_cast<uint32_t>(mask);
+  FlagView v = FlagTable(kind);
+  int n = 0;
+  for (int i = 1; i <= v.count; ++i) {
+    const auto tm = static_cast<uint32_t>(v.TM(i));
+    if (tm > time) {
+      v.Flag(i) |= m;
+      ++n;
+    }
+  }
+  return n;
+}
+
+// ---- unions and their members --------------------------------------------------------------------
+
+int KvtLayer::FlagUnionsByMembers(int memberKind, int testMask, int setBits) {
+  if (memberKind == 0) {
+    for (int k = 1; k <= 4; ++k) FlagUnionsByMembers(k, testMask, setBits);
+    return 1;
+  }
+  LayerTable<_UNION>* table = UnionTable(memberKind);
+  if (!table || memberKind > 4) return 0;
+  for (int u = 1; u <= table->count && table->rec; ++u) {
+    _UNION& un = table->rec[u];
+    for (int m = 0; m < un.nMember && un.Member; ++m)
+      if (TestElementFlags(memberKind, static_cast<int>(un.Member[m]), testMask))
+        un.Flag |= static_cast<uint32_t>(setBits);
+  }
+  return 1;
+}
+
+int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
+  if (memberKind < 1 || memberKind > 4) return 0;
+  const LayerTable<_UNION>* table = UnionTable(memberKind);
+  FlagView members = FlagTable(memberKind);
+  const auto m = static_cast<uint32_t>(mask);
+  int flagged = 0;
+  for (int u = 1; u <= table->count && table->rec; ++u) {
+    const _UNION& un = table->rec[u];
+    if (un.Status != 1 || !un.Member) continue;
+    bool carries = false;
+    for (int i = 0; i < un.nMember && !carries; ++i) {
+      const auto id = static_cast<int>(un.Member[i]);
+      carries = members.Live(id) && (members.Flag(id) & m);
+    }
+    if (!carries) continue;
+    for (int i = 0; i < un.nMember; ++i) {
+      const auto id = static_cast<int>(un.Member[i]);
+      if (!members.Live(id) || (members.Flag(id) & m)) continue;
+      members.Flag(id) |= m;
+      ++flagged;
+    }
+  }
+  return flagged;
+}
+
+int KvtLayer::SpreadAllUnionFlags(int mask) {
+  int n = 0;
+  for (int k : kArcsFirst) n += SpreadUnionFlags(k, mask);
+  return n;
+}
+
+// ---- saved flags -------------------------------------------------------------------------------------
+
+namespace {
+
+void SaveInto(const KvtLayer::FlagView& v, HxArray<uint32_t>& saved) {
+  saved.SetSize(v.count + 1);
+  for (int i = 1; i <= v.count; ++i) saved[i] = v.Flag(i);
+}
+
+void RestoreFrom(const KvtLayer::FlagView& v, const HxArray<uint32_t>& saved) {
+  if (saved.GetSize() != v.count + 1) return;
+  for (int i = 1; i <= v.count; ++i) v.Flag(i) = saved[i];
+}
+
+}  // namespace
+
+void KvtLayer::SaveFlags(int kind) {
+  if (IsUnionKind(kind)) return SaveUnionFlags(kind - 20);
+  if (IsPlainKind(kind)) SaveInto(FlagTable(kind), m_aSaveFlags[KindToIndex(kind)]);
+}
+
+void KvtLayer::SaveUnionFlags(int memberKind) {
+  if (memberKind >= 1 && memberKind <= 4)
+    SaveInto(FlagTable(memberKind + 20), m_aSaveUnionFlags[KindToIndex(memberKind)]);
+}
+
+void KvtLayer::SaveAllFlags() {
+  for (int k : kNodesArcsPolsPnts) SaveFlags(k);
+  for (int k : kNodesArcsPolsPnts) SaveUnionFlags(k);
+}
+
+void KvtLayer::RestoreFlags(int kind) {
+  if (IsUnionKind(kind)) return RestoreUnionFlags(kind - 20);
+  if (IsPlainKind(kind)) RestoreFrom(FlagTable(kind), m_aSaveFlags[KindToIndex(kind)]);
+}
+
+void KvtLayer::RestoreUnionFlags(int memberKind) {
+  if (memberKind >= 1 && memberKind <= 4)
+    RestoreFrom(FlagTable(memberKind + 20), m_aSaveUnionFlags[KindToIndex(memberKind)]);
+}
+
+void KvtLayer::RestoreAllFlags() {
+  for (int k : kNodesArcsPolsPnts) RestoreFlags(k);
+  for (int k : kNodesArcsPolsPnts) RestoreUnionFlags(k);
+}
+
+// ---- collecting and setting by lists --------------------------------------------------------------
+
+int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
+  FlagView v = FlagTable(kind);
+  int added = 0;
+  for (int i = 1; i <= v.count; ++i) {
+    if (v.Status(i) != 1 || !(v.Flag(i) & static_cast<uint32_t>(mask))) continue;
+    ids.Add(i);
+    ++added;
+  }
+  return added ? 1 : 0;
+}
+
+int KvtLayer::CollectUnionsByFlags(int memberKind, int mask, HxArray<int>& ids) const {
+  return (memberKind >= 1 && memberKind <= 4) ? CollectByFlags(memberKind + 20, mask, ids) : 0;
+}
+
+int KvtLayer::CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const {
+  FlagView v = FlagTable(kind);
+  const auto m = static_cast<uint32_t>(mask);
+  int added = 0;
+  for (int i = 1; i <= v.count; ++i) {
+    if (v.Status(i) != 1) continue;
+    if (kind == KIND_POL ? !PolygonMatches(v.Flag(i), m) : !(v.Flag(i) & m)) continue;
+    _ITEMID item{};
+    item.Type = static_cast<uint8_t>(itemKind);
+    item.LayerID = GetId();
+    item.ID = i;
+    items.push_back(item);
+    ++added;
+  }
+  return added;
+}
+
+int KvtLayer::CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const {
+  if (IsUnionKind(kind)) return CollectUnionItemsByFlags(kind - 20, mask, items);
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
+  CollectItems(kind, kind, mask, items);
+  return items.empty() ? 0 : 1;
+}
+
+int KvtLayer::CollectUnionItemsByFlags(int memberKind, int mask, std::vector<_ITEMID>& items) const {
+  if (memberKind < 1 || memberKind > 4) return 0;
+  return CollectItems(memberKind + 20, memberKind + 20, mask, items) ? 1 : 0;
+}
+
+int KvtLayer::CollectAllItemsByFlags(int mask, std::vector<_ITEMID>& items) const {
+  for (int k : kArcsFirst) CollectItems(k, k, mask, items);
+  return items.empty() ? 0 : 1;
+}
+
+int KvtLayer::CollectAllUnionItemsByFlags(int mask, std::vector<_ITEMID>& items) const {
+  for (int k = 1; k <= 4; ++k) CollectItems(k + 20, k + 20, mask, items);
+  return items.empty() ? 0 : 1;
+}
+
+int KvtLayer::SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep) {
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
+  if (!keep) ChangeKindFlags(kind, mask, 0);
+  FlagView v = FlagTable(kind);
+  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i)
+    if (v.InRange(ids[i])) v.Flag(ids[i]) |= static_cast<uint32_t>(mask);
+  return ids.GetSize() > 0 ? 1 : 0;
+}
+
+int KvtLayer::SetUnionFlagsByList(int memberKind, int mask, const HxArray<int>& ids, int keep) {
+  return (memberKind >= 1 && memberKind <= 4) ? SetFlagsByList(memberKind + 20, mask, ids, keep) : 0;
+}
+
+// ---- live lists -------------------------------------------------------------------------------------
+
+int KvtLayer::IsElementLive(int kind, int id) const { return IsLive(kind, id, kind == KIND_POL ? 1 : 0); }
+
+int KvtLayer::GetLiveIds(int kind, std::vector<int>& ids) const {
+  ids.clear();
+  const int count = GetTableCount(kind);
+  ids.reserve(static_cast<size_t>(std::max(0, GetElementCount(kind, 0))));
+  for (int i = 1; i <= count; ++i)
+    if (IsElementLive(kind, i)) ids.push_back(i);
+  return static_cast<int>(ids.size());
+}
+
+int KvtLayer::GetLiveIds(int kind, HxArray<int>& ids) const {
+  std::vector<int> live;
+  GetLiveIds(kind, live);
+  ids.SetSize(static_cast<HxArray<int>::INDEX>(live.size()));
+  std::copy(live.begin(), live.end(), ids.GetData());
+  return static_cast<int>(live.size());
+}
+
+int KvtLayer::PruneIds(int kind, std::vector<int>& ids) const {
+  const int count = GetTableCount(kind);
+  ids.erase(std::remove_if(ids.begin(), ids.end(),
+                           [&](int id) { return id <= 0 || id > count || !IsElementLive(kind, id); }),
+            ids.end());
+  return static_cast<int>(ids.size());
+}
+
+int KvtLayer::PruneIds(int kind, HxArray<int>& ids) const {
+  std::vector<int> list(ids.GetData(), ids.GetData() + ids.GetSize());
+  PruneIds(kind, list);
+  ids.SetSize(static_cast<HxArray<int>::INDEX>(list.size()));
+  std::copy(list.begin(), list.end(), ids.GetData());
+  return static_cast<int>(list.size());
+}

@@ -1,0 +1,35 @@
+#include "layer/KvtLayerServices.h"
+
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+
+namespace {
+
+KvtLayerServices g_defaults;
+KvtLayerServices* g_services = &g_defaults;
+
+}  // namespace
+
+BOOL KvtLayerServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
+void KvtLayerServices::MarkProjectModified(KvtMgr*) {}
+std::u16string KvtLayerServices::GetProjectPath(KvtMgr*) { return {}; }
+int KvtLayerServices::GetLengthDecimals(KvtMgr*) { return 2; }
+
+std::u16string KvtLayerServices::FormatArea(KvtMgr*, double area, int) { return HxFormatFixedText(area, 2); }
+std::u16string KvtLayerServices::FormatLength(KvtMgr*, double length, int) { return HxFormatFixedText(length, 2); }
+
+std::u16string KvtLayerServices::FormatCoord(KvtMgr*, const _FPOINT& p, int, int decimals, int, int) {
+  return HxFormatFixedText(p.x, decimals) + u" " + HxFormatFixedText(p.y, decimals);
+}
+
+std::u16string KvtLayerServices::FormatHeight(KvtMgr*, double value, int flags) {
+  std::u16string text = (flags & 2) ? HxFormatFixedText(value, 3) : HxFormat(u"%.3f", value);
+  if (flags & 1) text += u"(m)";
+  return text;
+}
+
+int KvtLayerServices::LogPolChange(KvtMgr*, int, int) { return 0; }
+LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
+
+void KvtLayerSetServices(KvtLayerServices* services) { g_services = services ? services : &g_defaults; }
+KvtLayerServices& KvtLayerGetServices() { return *g_services; }

@@ -1,0 +1,68 @@
+// What a layer asks of the libraries above it: its owner project (access
+// checks, modified mark, path, number formats, change log) and the raster
+// image class that holds background images. The project library installs an
+// implementation at start-up (KvtLayerSetServices); until then every layer
+// uses the defaults of this base class: projects allow everything, have no
+// path and no formats of their own, and no image can be loaded.
+#pragma once
+
+#include <string>
+
+#include "platform/win/WinTypes.h"
+#include "util/HxRecords.h"
+
+class KvtLayer;
+class KvtMgr;
+struct _COORDINFO;
+
+// Kinds of the access checks handed to KvtLayerServices::ProjectCheck.
+enum KvtLayerCheck : int {
+  kLayerCheckEditable = 0,
+  kLayerCheckEditable2 = 1,
+  kLayerCheckView = 2,
+  kLayerCheckEdit = 3,
+  kLayerCheckEdit2 = 4,
+  kLayerCheckAdmin = 5,
+};
+
+// The background image of a layer: a raster image document made by the
+// image library. The layer owns it.
+class LayerBkImageObject {
+public:
+  virtual ~LayerBkImageObject() = default;
+  // Loads the image file; 1 or 0.
+  virtual int LoadFile(const std::u16string& path) = 0;
+  // 1 when the object holds pixels.
+  virtual int HasPixels() const = 0;
+  // Gives the image the layer's coordinate frame, keeping its modified flag.
+  virtual void SetFrame(const _COORDINFO& frame) = 0;
+  virtual void ClearModified() = 0;
+};
+
+class KvtLayerServices {
+public:
+  virtual ~KvtLayerServices() = default;
+
+  // ---- owner project ---------------------------------------------------------------
+  virtual BOOL ProjectCheck(KvtMgr* project, int check, int level);
+  virtual void MarkProjectModified(KvtMgr* project);
+  virtual std::u16string GetProjectPath(KvtMgr* project);
+  // The project's length decimals (coordinates use them too).
+  virtual int GetLengthDecimals(KvtMgr* project);
+  virtual std::u16string FormatArea(KvtMgr* project, double area, int flags);
+  virtual std::u16string FormatLength(KvtMgr* project, double length, int flags);
+  virtual std::u16string FormatCoord(KvtMgr* project, const _FPOINT& p, int type, int decimals, int unit,
+                                     int fixed);
+  virtual std::u16string FormatHeight(KvtMgr* project, double value, int flags);
+  // Hands (layer, polygon) to the project's change log before the polygon changes.
+  virtual int LogPolChange(KvtMgr* project, int layerId, int polygon);
+
+  // ---- images -------------------------------------------------------------------------
+  // A new empty background image object, null when images cannot be made.
+  virtual LayerBkImageObject* NewBkImage();
+};
+
+// Installs the services (start-up only; null restores the defaults). The
+// object must outlive every layer.
+void KvtLayerSetServices(KvtLayerServices* services);
+KvtLayerServices& KvtLayerGetServices();

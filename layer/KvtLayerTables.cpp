@@ -1,0 +1,427 @@
+// Element tables of a layer: accessors, growth, list memory, whole-table
+// freeing, any-tests, counts, covers and the connected-arc selection.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "geom/KvtLayerCover.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/SplineFitMap.h"
+
+// ---- accessors --------------------------------------------------------------------------------
+
+LayerTable<_UNION>* KvtLayer::UnionTable(int memberKind) {
+  const int index = KindToIndex(memberKind);
+  return (index >= 0 && index < 4) ? &m_Unions[index] : nullptr;
+}
+
+const LayerTable<_UNION>* KvtLayer::UnionTable(int memberKind) const {
+  const int index = KindToIndex(memberKind);
+  return (index >= 0 && index < 4) ? &m_Unions[index] : nullptr;
+}
+
+_UNION* KvtLayer::GetUnion(int kind, int id, int raw) const {
+  const LayerTable<_UNION>* table = UnionTable(kind);
+  return table ? table->Get(id, raw) : nullptr;
+}
+
+_MESHCELL* KvtLayer::GetMeshCell(int id) const {
+  return (id >= 1 && id <= m_Mesh.count && id < m_Mesh.capacity) ? m_Mesh.rec + id : nullptr;
+}
+
+SplineFit* KvtLayer::GetSplineFit(int arc, int raw) const {
+  SplineFit* fit = m_pSplineFits ? m_pSplineFits->Lookup(arc) : nullptr;
+  if (!fit || raw) return fit;
+  const _ARC* a = GetArc(arc, 0);
+  return (a && fit->TM >= a->TM) ? fit : nullptr;
+}
+
+int KvtLayer::GetTableCount(int kind) const {
+  switch (kind) {
+    case KIND_ARC: return m_Arcs.count;
+    case KIND_NODE: return m_Nodes.count;
+    case KIND_POL: return m_Pols.count;
+    case KIND_PNT: return m_Pnts.count;
+    case KIND_MESH: return m_Mesh.count;
+    case KIND_NRMPNT: return m_NrmPnts.count;
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return UnionTable(kind - 20)->count;
+      return -1;
+  }
+}
+
+int KvtLayer::GetTableCapacity(int kind) const {
+  switch (kind) {
+    case KIND_ARC: return m_Arcs.capacity;
+    case KIND_NODE: return m_Nodes.capacity;
+    case KIND_POL: return m_Pols.capacity;
+    case KIND_PNT: return m_Pnts.capacity;
+    case KIND_MESH: return m_Mesh.capacity;
+    case KIND_NRMPNT: return m_NrmPnts.capacity;
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return UnionTable(kind - 20)->capacity;
+      return -1;
+  }
+}
+
+namespace {
+
+template <class R>
+int SetCount(LayerTable<R>& table, int count) {
+  if (count < 0 || count >= table.capacity) return count == 0 ? (table.count = 0, 1) : 0;
+  table.count = count;
+  return 1;
+}
+
+}  // namespace
+
+int KvtLayer::SetTableCount(int kind, int count) {
+  switch (kind) {
+    case KIND_ARC: return SetCount(m_Arcs, count);
+    case KIND_NODE: return SetCount(m_Nodes, count);
+    case KIND_POL: return SetCount(m_Pols, count);
+    case KIND_PNT: return SetCount(m_Pnts, count);
+    case KIND_MESH: return SetCount(m_Mesh, count);
+    case KIND_NRMPNT: return SetCount(m_NrmPnts, count);
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return SetCount(*UnionTable(kind - 20), count);
+      return 0;
+  }
+}
+
+void KvtLayer::SetStoredCount(int kind, int count) {
+  switch (kind) {
+    case KIND_ARC: m_Arcs.stored = count; break;
+    case KIND_NODE: m_Nodes.stored = count; break;
+    case KIND_POL: m_Pols.stored = count; break;
+    case KIND_PNT: m_Pnts.stored = count; break;
+    case KIND_NRMPNT: m_NrmPnts.stored = count; break;
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) UnionTable(kind - 20)->stored = count;
+      break;
+  }
+}
+
+uint32_t KvtLayer::GetFlag(int kind, int id) const {
+  if (id <= 0) return 0;
+  switch (kind) {
+    case KIND_ARC: return id <= m_Arcs.count ? m_Arcs.rec[id].Flag : 0;
+    case KIND_NODE: return id <= m_Nodes.count ? m_Nodes.rec[id].Flag : 0;
+    case KIND_POL: return id <= m_Pols.count ? m_Pols.rec[id].Flag : 0;
+    case KIND_PNT: return id <= m_Pnts.count ? m_Pnts.rec[id].Flag : 0;
+    case KIND_NRMPNT: return id <= m_NrmPnts.count ? m_NrmPnts.rec[id].Flag : 0;
+    default: return 0;
+  }
+}
+
+int KvtLayer::GetFlags(int kind, const HxArray<int>& ids, HxArray<int>& out) const {
+  out.SetSize(ids.GetSize());
+  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i)
+    out[i] = static_cast<int>(GetFlag(kind, ids[i]));
+  return static_cast<int>(ids.GetSize());
+}
+
+int KvtLayer::IsForbidden(int kind, int id) const {
+  return IsLive(kind, id, 0) && (GetFlag(kind, id) & ELEM_FORBIDDEN) ? 1 : 0;
+}
+
+// ---- growth and list memory ---------------------------------------------------------------
+
+template <class R>
+int KvtLayer::ReserveWithRows(LayerTable<R>& table, int kind, int n) {
+  if (!table.Grow(n)) return 0;
+  return ReserveDbRows(kind, n);
+}
+
+int KvtLayer::ReserveNodes(int n) { return ReserveWithRows(m_Nodes, KIND_NODE, n); }
+int KvtLayer::ReserveArcs(int n) { return ReserveWithRows(m_Arcs, KIND_ARC, n); }
+int KvtLayer::ReservePols(int n) { return ReserveWithRows(m_Pols, KIND_POL, n); }
+int KvtLayer::ReservePnts(int n) { return ReserveWithRows(m_Pnts, KIND_PNT, n); }
+int KvtLayer::ReserveMeshCells(int n) { return ReserveWithRows(m_Mesh, KIND_MESH, n); }
+
+int KvtLayer::ReserveUnions(int kind, int n) {
+  LayerTable<_UNION>* table = UnionTable(kind);
+  return table ? table->Grow(n) : 0;
+}
+
+int KvtLayer::ReserveNrmPnts(int n) { return m_NrmPnts.GrowDoubling(n); }
+
+namespace {
+
+bool InsideBlock(const void* p, const void* block, int64_t size) {
+  if (!p || !block) return false;
+  const auto a = reinterpret_cast<uintptr_t>(p);
+  const auto b = reinterpret_cast<uintptr_t>(block);
+  return a >= b && a < b + static_cast<uint64_t>(size);
+}
+
+}  // namespace
+
+void KvtLayer::FreeMem(void* p) {
+  if (!p || InsideBlock(p, m_pBulk, m_nBulkSize)) return;
+  std::free(p);
+}
+
+void* KvtLayer::ReallocMem(void* p, int oldBytes, int newBytes) {
+  if (newBytes < 0) return nullptr;
+  if (!InsideBlock(p, m_pBulk, m_nBulkSize)) return std::realloc(p, newBytes > 0 ? newBytes : 1);
+  void* fresh = std::malloc(newBytes > 0 ? newBytes : 1);
+  if (!fresh) return nullptr;
+  std::memcpy(fresh, p, static_cast<size_t>(std::max(0, std::min(oldBytes, newBytes))));
+  return fresh;
+}
+
+void KvtLayer::SetBulkBlock(void* block, int64_t size) {
+  if (block != m_pBulk) std::free(m_pBulk);
+  m_pBulk = block;
+  m_nBulkSize = block ? size : 0;
+}
+
+void KvtLayer::TouchRecord(void* record, int t) {
+  if (!record) return;
+  const int32_t stamp = t > 0 ? t : static_cast<int32_t>(std::time(nullptr));
+  static_cast<_ELEMHEAD*>(record)->TM = stamp;
+}
+
+// ---- whole tables ----------------------------------------------------------------------------
+
+void KvtLayer::FreeArcs() {
+  for (int i = 1; i <= m_Arcs.count && m_Arcs.rec; ++i) {
+    _ARC& a = m_Arcs.rec[i];
+    if (a.Status == 1 && a.nAP > 0) FreeMem(a.AP);
+    a.AP = nullptr;
+  }
+  m_Arcs.Free();
+  CutDbRows(KIND_ARC);
+  if (m_pSplineFits) m_pSplineFits->RemoveAll();
+  DropCover(KIND_ARC);
+}
+
+void KvtLayer::FreeNodes() {
+  for (int i = 1; i <= m_Nodes.count && m_Nodes.rec; ++i) {
+    _NODE& n = m_Nodes.rec[i];
+    if (n.Status == 1 && n.nA > 0) FreeMem(n.A);
+    n.A = nullptr;
+  }
+  m_Nodes.Free();
+  CutDbRows(KIND_NODE);
+  DropCover(KIND_NODE);
+}
+
+void KvtLayer::FreePolygons() {
+  if (!m_Pols.rec) return;
+  if (m_Pols.count > 0) FreeMem(m_Pols.rec[0].PCH);
+  for (int i = 1; i <= m_Pols.count; ++i) {
+    _POL& p = m_Pols.rec[i];
+    if (p.Status != 1) continue;
+    FreeMem(p.PBA);
+    FreeMem(p.PCH);
+  }
+  m_Pols.Free();
+  CutDbRows(KIND_POL);
+  DropCover(KIND_POL);
+}
+
+void KvtLayer::FreePoints() {
+  m_Pnts.Free();
+  CutDbRows(KIND_PNT);
+  DropCover(KIND_PNT);
+}
+
+void KvtLayer::ClearUnions(int kind) {
+  LayerTable<_UNION>* table = UnionTable(kind);
+  if (!table) return;
+  for (int i = 1; i <= table->count && table->rec; ++i)
+    if (table->rec[i].Status == 1) FreeMem(table->rec[i].Member);
+  table->Free();
+  table->stored = 0;
+}
+
+void KvtLayer::FreeElements() {
+  FreeArcs();
+  FreeNodes();
+  FreePoints();
+  FreePolygons();
+  m_NrmPnts.Free();
+  for (int index = 0; index < 4; ++index) ClearUnions(LayerKindByIndex(index));
+  DropCover(0);
+}
+
+// ---- any-tests and counts ---------------------------------------------------------------------
+
+namespace {
+
+template <class R, class Pred>
+int CountWhere(const LayerTable<R>& t, Pred pred, bool stopAtFirst) {
+  int n = 0;
+  for (int i = 1; i <= t.count && t.rec; ++i) {
+    if (!pred(t.rec[i])) continue;
+    ++n;
+    if (stopAtFirst) break;
+  }
+  return n;
+}
+
+template <class R>
+bool Live(const R& r) { return r.Status == 1; }
+bool LivePolygon(const _POL& p) { return p.Status == 1 && !(p.Flag & ELEM_EXCLUDED); }
+
+}  // namespace
+
+int KvtLayer::AnyNode() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredNodeCount() > 0 ? 1 : 0;
+  return CountWhere(m_Nodes, Live<_NODE>, true);
+}
+int KvtLayer::AnyArc() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredArcCount() > 0 ? 1 : 0;
+  return CountWhere(m_Arcs, Live<_ARC>, true);
+}
+int KvtLayer::AnyPoint() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredPntCount() > 0 ? 1 : 0;
+  return CountWhere(m_Pnts, Live<_PNT>, true);
+}
+int KvtLayer::AnyPolygon() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredPolCount() > 0 ? 1 : 0;
+  return CountWhere(m_Pols, LivePolygon, true);
+}
+
+int KvtLayer::AnyUnion(int kind) const {
+  if (kind == 0) {
+    for (int k = 1; k <= 4; ++k)
+      if (AnyUnion(k)) return 1;
+    return 0;
+  }
+  const LayerTable<_UNION>* table = UnionTable(kind);
+  return table ? CountWhere(*table, Live<_UNION>, true) : 0;
+}
+
+int KvtLayer::AnyNrmPnt() const { return CountWhere(m_NrmPnts, Live<_NRMPNT>, true); }
+int KvtLayer::AnySplineFit() const { return CountSplineFits() > 0 ? 1 : 0; }
+
+int KvtLayer::AnyMeshCell() const {
+  if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
+  return CountMeshCells() > 0 ? 1 : 0;
+}
+
+int KvtLayer::CountNodes() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredNodeCount();
+  return CountWhere(m_Nodes, Live<_NODE>, false);
+}
+int KvtLayer::CountArcs() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredArcCount();
+  return CountWhere(m_Arcs, Live<_ARC>, false);
+}
+int KvtLayer::CountPoints() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredPntCount();
+  return CountWhere(m_Pnts, Live<_PNT>, false);
+}
+int KvtLayer::CountPolygons() const {
+  if (GetLoadState() == KvtLoadDeferred) return GetStoredPolCount();
+  return CountWhere(m_Pols, LivePolygon, false);
+}
+
+int KvtLayer::CountUnions(int kind) const {
+  const LayerTable<_UNION>* table = UnionTable(kind);
+  return table ? CountWhere(*table, Live<_UNION>, false) : 0;
+}
+
+int KvtLayer::CountNrmPnts() const { return CountWhere(m_NrmPnts, Live<_NRMPNT>, false); }
+
+int KvtLayer::CountMeshCells() const {
+  return CountWhere(m_Mesh, [](const _MESHCELL& c) { return c.column >= 0; }, false);
+}
+
+int KvtLayer::CountSplineFits() const {
+  if (!m_pSplineFits) return 0;
+  int n = 0;
+  for (const auto& entry : m_pSplineFits->Fits())
+    if (GetArc(entry.first, 0)) ++n;
+  return n;
+}
+
+int KvtLayer::GetElementCount(int kind, int raw) const {
+  switch (kind) {
+    case KIND_ARC: return raw ? m_Arcs.count : CountArcs();
+    case KIND_NODE: return raw ? m_Nodes.count : CountNodes();
+    case KIND_POL: return raw ? m_Pols.count : CountPolygons();
+    case KIND_PNT: return raw ? m_Pnts.count : CountPoints();
+    case KIND_MESH: return raw ? m_Mesh.count : CountMeshCells();
+    case KIND_NRMPNT: return raw ? m_NrmPnts.count : CountNrmPnts();
+    case KIND_SPLINE: return CountSplineFits();
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return CountUnions(kind - 20);
+      return 0;
+  }
+}
+
+// ---- covers ---------------------------------------------------------------------------------------
+
+int KvtLayer::BuildCover(int kind, int option) {
+  const int index = KindToIndex(kind);
+  if (index < 0 || index > 3) return 0;
+  auto cover = std::make_unique<KvtLayerCoverQuad>();
+  cover->Build(m_pCoverLayer.get(), kind, option);
+  m_pCover[index] = std::move(cover);
+  return 1;
+}
+
+int KvtLayer::HasCover(int kind) const {
+  const int index = KindToIndex(kind);
+  return (index >= 0 && index < 4 && m_pCover[index] && m_pCover[index]->IsKind(kind)) ? 1 : 0;
+}
+
+KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const {
+  return HasCover(kind) ? m_pCover[KindToIndex(kind)].get() : nullptr;
+}
+
+void KvtLayer::DropCover(int kind) {
+  if (kind == 0) {
+    for (auto& cover : m_pCover) cover.reset();
+    return;
+  }
+  const int index = KindToIndex(kind);
+  if (index >= 0 && index < 4) m_pCover[index].reset();
+}
+
+// ---- connected arcs -------------------------------------------------------------------------------
+
+void KvtLayer::ClearNodeMarks() {
+  for (int i = 0; i < m_Nodes.capacity && m_Nodes.rec; ++i) m_Nodes.rec[i].Mark = 0;
+}
+
+// Walks the network from the node with an explicit stack of nodes, so that a
+// network of any size is walked without deep recursion; the arcs are selected
+// in the order the recursive walk would meet them.
+int KvtLayer::MarkConnectedArcs(int node) {
+  int selected = 0;
+  struct Frame {
+    int node;
+    int next;  // index into the node's arc list
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](int id) {
+    _NODE* n = GetNode(id, 0);
+    if (!n || n->Mark) return;
+    n->Mark = 1;
+    stack.push_back({id, 0});
+  };
+  enter(node);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const _NODE* n = GetNode(f.node, 0);
+    if (!n || f.next >= n->nA || !n->A) {
+      stack.pop_back();
+      continue;
+    }
+    const int ref = n->A[f.next++];
+    _ARC* arc = GetArc(ArcNumber(ref), 0);
+    if (!arc) continue;
+    if (!(arc->Flag & ELEM_SELECTED)) {
+      arc->Flag |= ELEM_SELECTED;
+      ++selected;
+    }
+    enter(ref > 0 ? arc->N2 : arc->N1);  // may grow the stack: f is not used after this
+  }
+  return selected;
+}

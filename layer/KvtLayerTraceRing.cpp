@@ -1,0 +1,148 @@
+// Closed rings out of sets of arcs (the outlines of groups of adjacent
+// holes) and the points and signed areas of rings of signed arc IDs.
+#include <algorithm>
+#include <set>
+
+#include "geom/PolygonArea.h"
+#include "layer/KvtLayer.h"
+
+int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const {
+  int ok = 1;
+  for (int i = 0; i < count; ++i) {
+    const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
+    if (!arc || !arc->AP) {
+      ok = 0;
+      continue;
+    }
+    if (arcs[i] > 0)
+      for (int k = 0; k <= arc->nAP - 2; ++k) points.Add(arc->AP[k]);
+    else
+      for (int k = arc->nAP - 1; k >= 1; --k) points.Add(arc->AP[k]);
+  }
+  if (broken) *broken = !ok;
+  return ok;
+}
+
+int KvtLayer::GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const {
+  const int ok = CollectRingPoints(arcs, count, points, nullptr);
+  if (points.GetSize() > 0) points.Add(_FPOINT(points[0]));
+  return ok;
+}
+
+int KvtLayer::CalcRingArea(const int* ring, int n, double* area) const {
+  HxArray<_FPOINT> points;
+  const int ok = GetRingPoints(ring, n, points);
+  if (area) *area = PolygonAreaArray(points.GetData(), static_cast<int>(points.GetSize()));
+  return ok;
+}
+
+namespace {
+
+// The node an entry reaches: N2 walking forwards, N1 backwards.
+int EndNode(const _ARC& arc, int entry) { return entry > 0 ? arc.N2 : arc.N1; }
+
+bool NodeLists(const _NODE& node, int entry) {
+  return node.A && std::find(node.A, node.A + node.nA, entry) != node.A + node.nA;
+}
+
+// Reverses a ring of negative area: entries in opposite order, each negated.
+void Orient(const KvtLayer& layer, std::vector<int>& ring) {
+  if (ring.size() < 2) return;
+  double area = 0;
+  layer.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &area);
+  if (area >= 0) return;
+  std::reverse(ring.begin(), ring.end());
+  for (int& e : ring) e = -e;
+}
+
+}  // namespace
+
+int KvtLayer::TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const {
+  const int n = static_cast<int>(arcs.size());
+  for (int k = 0; k < 2 * n; ++k) {
+    std::vector<int> rest = arcs;
+    const int s = rest[k / 2];
+    rest.erase(rest.begin() + k / 2);
+    int c = (k % 2 == 0) ? s : -s;
+    ring.assign(1, c);
+    const _ARC* arc = GetArc(ArcNumber(c), 0);
+    if (!arc) return 0;
+    if (arc->N1 == arc->N2) return 1;
+    if (rest.empty()) continue;
+    for (;;) {
+      const _NODE* v = GetNode(EndNode(*arc, c), 0);
+      if (!v) return 0;
+      auto next = std::find_if(rest.begin(), rest.end(), [&](int e) { return NodeLists(*v, e); });
+      if (next == rest.end()) break;
+      c = *next;
+      rest.erase(next);
+      ring.push_back(c);
+      arc = GetArc(ArcNumber(c), 0);
+      const _NODE* reached = arc ? GetNode(EndNode(*arc, c), 0) : nullptr;
+      if (!reached) break;
+      if (NodeLists(*reached, ring.front())) {
+        Orient(*this, ring);
+        return 1;
+      }
+    }
+  }
+  ring.clear();
+  return 0;
+}
+
+int KvtLayer::TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const {
+  std::vector<int> in(arcs.GetData(), arcs.GetData() + arcs.GetSize()), out;
+  const int r = TraceRingVector(in, out);
+  ring.SetSize(static_cast<int64_t>(out.size()));
+  std::copy(out.begin(), out.end(), ring.GetData());
+  return r;
+}
+
+int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
+  const int arcCount = GetTableCount(KIND_ARC);
+  auto usedOnce = [&](int a) {
+    auto it = counts.find(a);
+    return it != counts.end() && it->second == 1;
+  };
+  for (const auto& [start, count] : counts) {
+    if (count != 1) continue;
+    for (int d : {start, -start}) {
+      ring.assign(1, d);
+      std::set<int> visited;
+      int current = d;
+      bool nextDirection = false;
+      while (!nextDirection) {
+        const int x = ArcNumber(current);
+        if (!visited.insert(x).second) break;
+        const _ARC* arc = x <= arcCount ? GetArc(x, 0) : nullptr;
+        if (!arc) return 0;
+        if (ring.size() == 1 && arc->N1 == arc->N2) return 1;
+        const _NODE* v = GetNode(EndNode(*arc, current), 0);
+        if (!v) return 0;
+        int f = 0;
+        for (int i = 0; i < v->nA && v->A; ++i) {
+          const int a = ArcNumber(v->A[i]);
+          if (a != x && usedOnce(a)) {
+            f = v->A[i];
+            break;
+          }
+        }
+        if (f == 0) break;
+        ring.push_back(f);
+        const _ARC* fa = ArcNumber(f) <= arcCount ? GetArc(ArcNumber(f), 0) : nullptr;
+        const _NODE* reached = fa ? GetNode(EndNode(*fa, f), 0) : nullptr;
+        if (!reached) {
+          nextDirection = true;
+          continue;
+        }
+        if (NodeLists(*reached, ring.front())) {
+          Orient(*this, ring);
+          return 1;
+        }
+        current = f;
+      }
+    }
+  }
+  ring.clear();
+  return 0;
+}

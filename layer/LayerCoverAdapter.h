@@ -1,0 +1,29 @@
+// The view of a layer that the element covers (spatial indexes) read.
+#pragma once
+
+#include "geom/CoverLayer.h"
+
+class KvtLayer;
+
+class LayerCoverAdapter : public CoverLayer {
+public:
+  explicit LayerCoverAdapter(KvtLayer& layer) : m_layer(layer) {}
+
+  int Count(int kind) const override;
+  bool IsLive(int kind, int id) const override;
+  bool IsSelected(int kind, int id) const override;
+  int PolygonParent(int id) const override;
+  _FRECT Box(int kind, int id) const override;
+  _FPOINT Position(int kind, int id) const override;
+  std::vector<_FPOINT> ArcVertices(int id) const override;
+  _FRECT GetExtent(int kind, int selectedOnly) const override;
+  _FRECT FrameBounds() const override;
+  double Epsilon() const override;
+  int IsSamePoint(const _FPOINT& p, const _FPOINT& q) const override;
+  std::vector<int> TopLevelPolygons() const override;
+  int FindPolAtPointFrom(const _FPOINT& p, int polygon, int options) override;
+  int FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE* flags) override;
+
+private:
+  KvtLayer& m_layer;
+};

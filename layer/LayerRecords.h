@@ -1,0 +1,202 @@
+// The element records of a vector layer (arcs, nodes, polygons, points,
+// normal points, unions, mesh cells), the element references handed between
+// layers, searches and highlights, and the kind codes with their table
+// indexes. A record's image without its trailing list pointer is its stored
+// form in the binary layer file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "util/HxRecords.h"
+
+static_assert(sizeof(void*) == 8, "record layouts assume a 64-bit little-endian platform");
+
+// Element kinds.
+enum : int {
+  KIND_ARC = 1,
+  KIND_NODE = 2,
+  KIND_POL = 3,
+  KIND_PNT = 4,
+  KIND_MESH = 5,
+  KIND_NRMPNT = 8,
+  KIND_SPLINE = 11,
+  KIND_UNION_ARC = 21,
+  KIND_UNION_NODE = 22,
+  KIND_UNION_POL = 23,
+  KIND_UNION_PNT = 24,
+};
+
+// Flag bits with a fixed meaning.
+enum : uint32_t {
+  ELEM_SELECTED = 0x1,
+  ELEM_ERROR = 0x4,
+  ELEM_EXCLUDED = 0x8,  // polygons
+  ELEM_FORBIDDEN = 0x10,
+};
+
+// The per-kind arrays of a layer are ordered by table index: 0 node, 1 arc,
+// 2 polygon, 3 point, 4 mesh cell. Any other kind gives -1.
+inline int KindToIndex(int kind) {
+  switch (kind) {
+    case KIND_ARC: return 1;
+    case KIND_NODE: return 0;
+    case KIND_POL: return 2;
+    case KIND_PNT: return 3;
+    case KIND_MESH: return 4;
+    default: return -1;
+  }
+}
+// The kind of a table index; -1 outside 0..4.
+inline int LayerKindByIndex(int index) {
+  static const int kinds[5] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_MESH};
+  return (index >= 0 && index < 5) ? kinds[index] : -1;
+}
+
+// The arc number of a signed arc reference (+ID forwards, -ID backwards); 0
+// for a reference no arc can have.
+inline int ArcNumber(int32_t ref) { return ref == INT32_MIN ? 0 : (ref < 0 ? -ref : ref); }
+
+struct _ARC {
+  uint8_t Status;
+  uint8_t reserved[3];
+  uint32_t Flag;
+  int32_t TM;
+  int32_t N1;
+  int32_t N2;
+  int32_t RA;
+  int32_t LA;
+  int32_t nAP;
+  _FRECT Box;
+  _FPOINT CP;
+  _FPOINT* AP;
+};
+
+struct _NODE {
+  uint8_t Status;
+  uint8_t Mark;
+  uint8_t reserved[2];
+  uint32_t Flag;
+  int32_t TM;
+  int32_t nA;
+  _FPOINT P;
+  int32_t* A;
+};
+
+struct _POL {
+  uint8_t Status;
+  uint8_t reserved[3];
+  uint32_t Flag;
+  int32_t TM;
+  int32_t PAR;
+  int32_t nPBA;
+  int32_t nPCH;
+  _FRECT Box;
+  _FPOINT CP;
+  int32_t* PBA;
+  int32_t* PCH;
+};
+
+// Points and normal points are packed: their P is not aligned, so it is
+// read and written through GetP and SetP (never bound to a reference).
+#pragma pack(push, 4)
+struct _PNT {
+  uint8_t Status;
+  uint8_t reserved[3];
+  uint32_t Flag;
+  int32_t TM;
+  _FPOINT P;
+
+  _FPOINT GetP() const {
+    _FPOINT v;
+    std::memcpy(&v, &P, sizeof v);
+    return v;
+  }
+  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
+};
+
+struct _NRMPNT {
+  uint8_t Status;
+  uint8_t CoordType;
+  uint8_t reserved[2];
+  uint32_t Flag;
+  int32_t TM;
+  _FPOINT P;
+  _FPOINT R;
+  double W;
+  uint8_t reserved2[8];
+
+  _FPOINT GetP() const {
+    _FPOINT v;
+    std::memcpy(&v, &P, sizeof v);
+    return v;
+  }
+  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
+};
+#pragma pack(pop)
+
+struct _UNION {
+  uint8_t Status;
+  uint8_t reserved[3];
+  uint32_t Flag;
+  int32_t TM;
+  int32_t Pilot;
+  uint8_t reserved2[12];
+  int32_t nMember;
+  uint32_t* Member;
+};
+
+// A mesh cell: column and row of the layer's grid; a column below 0 marks a
+// removed cell.
+struct _MESHCELL {
+  int32_t column;
+  int32_t row;
+};
+
+// The common head every element record begins with.
+struct _ELEMHEAD {
+  uint8_t Status;
+  uint8_t reserved[3];
+  uint32_t Flag;
+  int32_t TM;
+};
+
+// Reference to a layer element: kind, layer, element, vertex or segment.
+struct _ITEMID {
+  uint8_t Type;
+  uint8_t Flag;
+  uint16_t SubType;
+  int32_t LayerID;
+  int32_t ID;
+  int32_t Index;
+};
+
+// Union member reference of the older layer images.
+struct _UNIONID6 {
+  uint8_t Type;
+  uint8_t reserved[3];
+  int32_t ID;
+};
+
+// Stored sizes (the record without its list pointers).
+constexpr int kStoredArcSize = 88;
+constexpr int kStoredNodeSize = 40;
+constexpr int kStoredPolSize = 80;
+constexpr int kStoredPntSize = 36;
+constexpr int kStoredNrmPntSize = 76;
+constexpr int kStoredUnionSize = 32;
+
+static_assert(offsetof(_ARC, AP) == kStoredArcSize && sizeof(_ARC) == 96);
+static_assert(offsetof(_ARC, Box) == 32 && offsetof(_ARC, CP) == 64);
+static_assert(offsetof(_NODE, A) == kStoredNodeSize && sizeof(_NODE) == 48);
+static_assert(offsetof(_NODE, P) == 16);
+static_assert(offsetof(_POL, PBA) == kStoredPolSize && sizeof(_POL) == 96);
+static_assert(offsetof(_POL, Box) == 24 && offsetof(_POL, CP) == 56);
+static_assert(sizeof(_PNT) == kStoredPntSize && offsetof(_PNT, P) == 12);
+static_assert(sizeof(_NRMPNT) == kStoredNrmPntSize && offsetof(_NRMPNT, W) == 60);
+static_assert(offsetof(_UNION, Member) == kStoredUnionSize && offsetof(_UNION, nMember) == 28);
+static_assert(sizeof(_MESHCELL) == 8);
+static_assert(sizeof(_ITEMID) == 16);
+static_assert(sizeof(_UNIONID6) == 8);
+static_assert(offsetof(_ELEMHEAD, Flag) == 4 && offsetof(_ELEMHEAD, TM) == 8);

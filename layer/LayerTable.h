@@ -1,0 +1,60 @@
+// One element table of a layer: a raw record array indexed by element ID
+// (record 0 is never an element), the highest ID in use, the records
+// allocated and the count a file header announced. Records are plain and
+// are moved with realloc; new records are zero-filled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The capacity a table of `capacity` records holding `count` takes to fit `n`
+// more with one spare record: unchanged when it fits; otherwise capacity +
+// max(min(capacity, 100000), n + 255). -1 for a request that does not fit an int.
+int NextTableCapacity(int count, int capacity, int n);
+
+// Grows the array to `NextTableCapacity`, retrying once with capacity + n +
+// 255 when the allocation fails; new records (and record 0 of an empty table)
+// are zero-filled. 0 leaves array and capacity as they were.
+int GrowTable(void*& records, int& capacity, int count, int n, size_t recordSize);
+
+// The normal points' rule: new capacity n + 2 x capacity + 256, one attempt.
+int GrowTableDoubling(void*& records, int& capacity, int count, int n, size_t recordSize);
+
+template <class R>
+struct LayerTable {
+  R* rec = nullptr;
+  int count = 0;
+  int capacity = 0;
+  int stored = 0;
+
+  // Raw: any record below the capacity; otherwise only live ones (status 1) in 1..count.
+  R* Get(int id, int raw) const {
+    if (id < 0 || !rec) return nullptr;
+    if (raw) return id < capacity ? rec + id : nullptr;
+    if (id > count || id >= capacity || rec[id].Status != 1) return nullptr;
+    return rec + id;
+  }
+  int Grow(int n) {
+    void* p = rec;
+    int r = GrowTable(p, capacity, count, n, sizeof(R));
+    rec = static_cast<R*>(p);
+    return r;
+  }
+  int GrowDoubling(int n) {
+    void* p = rec;
+    int r = GrowTableDoubling(p, capacity, count, n, sizeof(R));
+    rec = static_cast<R*>(p);
+    return r;
+  }
+  void Free();
+};
+
+void FreeTableRecords(void* records);
+
+template <class R>
+void LayerTable<R>::Free() {
+  FreeTableRecords(rec);
+  rec = nullptr;
+  count = 0;
+  capacity = 0;
+}

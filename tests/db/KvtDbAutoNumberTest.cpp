@@ -1,0 +1,83 @@
+// Auto-number fields: new records take the largest number plus one, and the
+// renumbering pass replaces zeros and repeats.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "KvtDbTestSupport.h"
+#include "db/KvtDbFieldType.h"
+#include "platform/com/OleDecimal.h"
+
+namespace {
+
+int AddAuto(KvtDb& table, int type) {
+  KvtDbField* f = new KvtDbField(type);
+  f->AutoNumber = 1;
+  table.InsertField(f);
+  return table.GetFieldCount() - 1;
+}
+
+}  // namespace
+
+TEST(KvtDbAutoNumber, NewRecordTakesLargestPlusOne) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtInteger);
+  table.AddRecords(1, -1);
+  EXPECT_EQ(table.GetInt(f, 1), 1);  // an empty table's first record
+  table.AddRecords(2, -1);
+  table.SetInt(f, 1, 3);
+  table.SetInt(f, 2, 7);
+  table.SetInt(f, 3, 5);
+  table.AddRecords(1, -1);
+  EXPECT_EQ(table.GetInt(f, 4), 8);
+}
+
+TEST(KvtDbAutoNumber, RealTakesTheTruncatedLargestPlusOne) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtReal);
+  table.AddRecords(2, -1);
+  table.SetDouble(f, 1, 2.9);
+  table.SetDouble(f, 2, -1.5);
+  table.AddRecords(1, -1);
+  EXPECT_EQ(table.GetDouble(f, 3), 3.0);
+}
+
+TEST(KvtDbAutoNumber, RenumberingReplacesZerosAndRepeats) {
+  int32_t column[] = {0, 4, 0, 4, 2, 0};
+  KvtDb::RenumberIntColumn(column, 4);
+  EXPECT_EQ(std::vector<int32_t>(column + 1, column + 5), std::vector<int32_t>({4, 5, 6, 2}));
+  int64_t zeros[] = {0, 0, 0, 0, 0};
+  KvtDb::RenumberInt64Column(zeros, 3);
+  EXPECT_EQ(std::vector<int64_t>(zeros + 1, zeros + 4), std::vector<int64_t>({1, 2, 3}));
+  double reals[] = {0, 1.5, 1.5, 0, 0};
+  KvtDb::RenumberRealColumn(reals, 3);
+  EXPECT_EQ(std::vector<double>(reals + 1, reals + 4), std::vector<double>({1.5, 2.5, 3.5}));
+}
+
+TEST(KvtDbAutoNumber, DecimalColumnsRenumberOnlyZeros) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtDecimal);
+  table.AddRecords(3, -1);
+  table.SetText(f, 1, u"10");
+  table.SetText(f, 2, u"0");
+  table.SetText(f, 3, u"0");
+  table.RenumberAutoFields();
+  EXPECT_EQ(table.GetTextString(f, 2), u"11");
+  EXPECT_EQ(table.GetTextString(f, 3), u"12");
+  table.SetText(f, 1, u"5");
+  table.SetText(f, 2, u"5");
+  table.RenumberAutoFields();
+  EXPECT_EQ(table.GetTextString(f, 2), u"5");
+}
+
+TEST(KvtDbAutoNumber, TableRenumberingUsesTheColumns) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtInteger64);
+  table.AddRecords(4, -1);
+  for (int r = 1; r <= 4; ++r) table.SetInt64(f, r, r == 1 ? 4 : r == 3 ? 4 : r == 4 ? 2 : 0);
+  table.RenumberAutoFields();
+  EXPECT_EQ(table.GetInt64(f, 1), 4);
+  EXPECT_EQ(table.GetInt64(f, 2), 5);
+  EXPECT_EQ(table.GetInt64(f, 3), 6);
+  EXPECT_EQ(table.GetInt64(f, 4), 2);
+}

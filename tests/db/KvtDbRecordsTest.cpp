@@ -1,0 +1,259 @@
+// Records of a table: capacity growth, adding, inserting, deleting and
+// packing records with their selection, row copies and field maps.
+#include <gtest/gtest.h>
+
+#include "KvtDbTestSupport.h"
+#include "db/KvtDbFieldType.h"
+#include "doc/KvtKeyList.h"
+
+namespace {
+
+// A table with an Integer field "N" holding 1 .. n in records 1 .. n.
+void Numbered(KvtDb& table, int n) {
+  AddNamed(table, kFtInteger, u"N");
+  table.AddRecords(n, -1);
+  for (int r = 1; r <= n; ++r) table.SetInt(0, r, r);
+}
+
+std::vector<int> Column(KvtDb& table, int field) {
+  std::vector<int> v;
+  for (int r = 1; r <= table.GetRecordCount(); ++r) v.push_back(table.GetInt(field, r));
+  return v;
+}
+
+}  // namespace
+
+TEST(KvtDbRecords, ReserveGrowsByRowPlusCapacityPlus257) {
+  KvtDb table;
+  AddNamed(table, kFtInteger, u"N");
+  ASSERT_EQ(table.SetRecordCount(3), 1);
+  const int capacity = table.GetCapacity();
+  EXPECT_EQ(capacity, 3 + 1 + 257);
+  EXPECT_EQ(table.Reserve(capacity - 2), 1);
+  EXPECT_EQ(table.GetCapacity(), capacity);
+  EXPECT_EQ(table.Reserve(capacity - 1), 1);
+  EXPECT_EQ(table.GetCapacity(), capacity - 1 + capacity + 257);
+  EXPECT_EQ(table.SetRecordCount(-1), 0);
+}
+
+TEST(KvtDbRecords, GrowthZeroesRowsAfterTheRecords) {
+  KvtDb table;
+  Numbered(table, 5);
+  table.DeleteRecords(4, 2);  // rows 4 and 5 keep their old values for now
+  table.Reserve(table.GetCapacity() + 10);
+  EXPECT_EQ(table.GetInt(0, 4), 0);
+  EXPECT_EQ(table.GetInt(0, 5), 0);
+}
+
+TEST(KvtDbRecords, AddRecordsWithoutTemplateClearsAndNumbers) {
+  KvtDb table;
+  Numbered(table, 3);
+  KvtDbField* auto_ = new KvtDbField(kFtInteger);
+  auto_->AutoNumber = 1;
+  table.InsertField(auto_);  // numbers 1, 2, 3
+  table.SetInt(1, 2, 10);
+  ASSERT_EQ(table.AddRecords(2, -1), 1);
+  EXPECT_EQ(table.GetRecordCount(), 5);
+  EXPECT_EQ(table.GetInt(0, 4), 0);
+  EXPECT_EQ(table.GetInt(1, 4), 11);
+  EXPECT_EQ(table.GetInt(1, 5), 12);
+  EXPECT_EQ(table.AddRecords(0, -1), 0);
+}
+
+TEST(KvtDbRecords, AddRecordsCopiesTheTemplate) {
+  KvtDb table;
+  Numbered(table, 2);
+  AddNamed(table, kFtString, u"S");
+  table.SetText(1, 2, u"copy me");
+  table.AddRecords(1, 2);
+  EXPECT_EQ(table.GetInt(0, 3), 2);
+  EXPECT_EQ(table.GetTextString(1, 3), u"copy me");
+}
+
+TEST(KvtDbRecords, DeleteRecordsLimitsTheCountAndAdjustsTheSelection) {
+  KvtDb table;
+  Numbered(table, 3);
+  table.SetSelection({1, 2, 3});
+  ASSERT_EQ(table.DeleteRecords(2, 5), 1);
+  EXPECT_EQ(table.GetRecordCount(), 1);
+  EXPECT_EQ(table.Selection(), std::vector<int>({1}));
+  EXPECT_EQ(table.DeleteRecords(5, 1), 0);
+  EXPECT_EQ(table.DeleteRecords(1, 0), 0);
+}
+
+TEST(KvtDbRecords, DeleteRecordsShiftsLaterRecordsAndSelection) {
+  KvtDb table;
+  Numbered(table, 6);
+  table.SetSelection({1, 3, 6});
+  table.DeleteRecords(2, 2);
+  EXPECT_EQ(Column(table, 0), std::vector<int>({1, 4, 5, 6}));
+  EXPECT_EQ(table.Selection(), std::vector<int>({1, 4}));
+}
+
+TEST(KvtDbRecords, DeleteSelectedPacksTheTable) {
+  KvtDb table;
+  Numbered(table, 5);
+  AddNamed(table, kFtString, u"S");
+  for (int r = 1; r <= 5; ++r) table.SetText(1, r, HxU16FromAscii("s" + std::to_string(r)).c_str());
+  table.SetSelection({2, 4});
+  ASSERT_EQ(table.DeleteSelected(), 1);
+  EXPECT_EQ(Column(table, 0), std::vector<int>({1, 3, 5}));
+  EXPECT_EQ(table.GetTextString(1, 2), u"s3");
+  EXPECT_EQ(table.GetTextString(1, 3), u"s5");
+  EXPECT_EQ(table.GetSelectedCount(), 0);
+  EXPECT_EQ(table.DeleteSelected(), 0);
+}
+
+TEST(KvtDbRecords, BlobsSurviveDeletingAndAddingRecords) {
+  KvtDb table;
+  AddNamed(table, kFtBlob, u"B");
+  table.AddRecords(3, -1);
+  const uint8_t one[] = {1, 2, 3}, two[] = {4, 5, 6};
+  table.SetBlobBytes(0, 2, one, 3);
+  table.SetBlobBytes(0, 3, two, 3);
+  table.DeleteRecords(2, 1);  // record 2 now holds {4,5,6}; row 3 still names the same blob
+  table.AddRecords(1, 2);     // the new record 3 copies record 2
+  table.SetBlobBytes(0, 3, one, 3);
+  KvtDbBlobView view;
+  ASSERT_EQ(table.GetBlob(0, 2, &view, 1), 1);
+  ASSERT_EQ(view.nLength, 3);
+  EXPECT_EQ(view.pData[0], 4);
+}
+
+TEST(KvtDbRecords, InsertRecordsMovesLaterRecordsAndSelection) {
+  KvtDb table;
+  Numbered(table, 3);
+  table.SetSelection({1, 2, 3});
+  ASSERT_EQ(table.InsertRecords(2, 2, -1), 1);
+  EXPECT_EQ(Column(table, 0), std::vector<int>({1, 0, 0, 2, 3}));
+  EXPECT_EQ(table.Selection(), std::vector<int>({1, 4, 5}));
+  table.InsertRecords(99, 1, 1);  // beyond the end: appended from the template
+  EXPECT_EQ(Column(table, 0).back(), 1);
+}
+
+TEST(KvtDbRecords, MoveRecordsReorders) {
+  KvtDb table;
+  Numbered(table, 5);
+  ASSERT_EQ(table.MoveRecords(1, 4, 2), 1);
+  EXPECT_EQ(Column(table, 0), std::vector<int>({4, 5, 1, 2, 3}));
+  EXPECT_EQ(table.MoveRecords(2, 2, 1), 0);
+}
+
+TEST(KvtDbRecords, KeepRecordsKeepsFlaggedOnes) {
+  KvtDb table;
+  Numbered(table, 4);
+  table.KeepRecords({1, 0, 1, 0});
+  EXPECT_EQ(Column(table, 0), std::vector<int>({1, 3}));
+}
+
+TEST(KvtDbRecords, SelectionOperations) {
+  KvtDb table;
+  Numbered(table, 5);
+  const int before = table.GetSelectionChangeCount();
+  EXPECT_EQ(table.AddSelected(0, 1), 0);
+  EXPECT_EQ(table.GetSelectionChangeCount(), before);
+  table.AddSelected(4, 0);
+  table.AddSelected(2, 0);
+  table.AddSelected(4, 1);
+  EXPECT_EQ(table.Selection(), std::vector<int>({2, 4}));
+  EXPECT_EQ(table.IsSelected(4), 1);
+  int pos = -1;
+  EXPECT_EQ(table.FindSelected(4, &pos), 1);
+  EXPECT_EQ(pos, 1);
+  EXPECT_EQ(table.RemoveSelected(3), 0);
+  EXPECT_EQ(table.RemoveSelected(2), 1);
+  table.AddSelected(9, 1);
+  int record = 0;
+  EXPECT_EQ(table.GetSelectedRecord(1, &record), 0);  // 9 exceeds the record count
+  table.Refresh(0x10000000);
+  EXPECT_EQ(table.GetSelectedCount(), 0);
+}
+
+TEST(KvtDbRecords, SelectChangedTakesMarkedRecords) {
+  KvtDb table;
+  Numbered(table, 4);
+  table.ClearStatus();
+  table.SetInt(0, 3, 30);
+  table.SetInt(0, 1, 10);
+  table.SetSelection({2});
+  EXPECT_EQ(table.SelectChanged(1), 2);
+  EXPECT_EQ(table.Selection(), std::vector<int>({1, 2, 3}));
+  EXPECT_EQ(table.SelectChanged(0), 2);
+  EXPECT_EQ(table.Selection(), std::vector<int>({1, 3}));
+}
+
+TEST(KvtDbRecords, HasDataByType) {
+  KvtDb table;
+  AddNamed(table, kFtString, u"S");
+  AddNamed(table, kFtDateTime, u"D");
+  table.AddRecords(2, -1);
+  EXPECT_EQ(table.HasData(1), 0);
+  table.SetDouble(1, 1, 3e7);  // not a date
+  EXPECT_EQ(table.HasData(1), 0);
+  table.SetDouble(1, 1, 45000.5);
+  EXPECT_EQ(table.HasData(1), 1);
+  table.SetText(0, 2, u"x");
+  EXPECT_EQ(table.HasData(2), 1);
+  EXPECT_EQ(table.HasData(-17), 0);
+}
+
+TEST(KvtDbRecords, BuildFieldMapMatchesNamesAndStorage) {
+  KvtDb source, target;
+  AddNamed(source, kFtString, u"name");
+  AddNamed(source, kFtInteger, u"Code");
+  AddNamed(target, kFtString, u"Name");
+  AddNamed(target, kFtString, u"Code");
+  AddNamed(target, kFtReal, u"Other");
+  std::vector<int> map;
+  ASSERT_EQ(target.BuildFieldMap(&source, map), 1);
+  EXPECT_EQ(map, std::vector<int>({1, -2, 0}));
+  source.AddRecords(1, -1);
+  source.SetText(0, 1, u"Kobe");
+  source.SetInt(1, 1, 12);
+  target.AddRecords(1, -1);
+  ASSERT_EQ(target.CopyRecordMapped(1, 1, &source, map), 1);
+  EXPECT_EQ(target.GetTextString(0, 1), u"Kobe");
+  EXPECT_EQ(target.GetTextString(1, 1), u"12");
+}
+
+TEST(KvtDbRecords, CopyRecordExStampsTheDateField) {
+  KvtDb table;
+  AddNamed(table, kFtString, u"Survey");
+  AddNamed(table, kFtString, u"Checked");
+  table.AddRecords(2, -1);
+  table.SetText(0, 1, u"done");
+  table.SetKeyListPart(KvtPartPtr<KvtKeyList>(new KvtKeyList, [](KvtKeyList* p) { delete p; }));
+  table.GetKeyListPart()->SetKey(u"@Survey@Date@", u"Checked");
+  table.CopyRecordEx(2, 1, 0);
+  EXPECT_EQ(table.GetTextString(1, 2), u"");
+  table.CopyRecordEx(2, 1, 2);
+  EXPECT_EQ(table.GetTextString(0, 2), u"done");
+  EXPECT_EQ(table.GetTextString(1, 2).size(), 19u);  // yyyy/mm/dd hh:mm:ss
+}
+
+TEST(KvtDbRecords, RowsOutsideTheRangeAreRefused) {
+  KvtDb table;
+  Numbered(table, 2);
+  EXPECT_EQ(table.ClearRecord(-17), 0);
+  EXPECT_EQ(table.ClearRecord(table.GetCapacity()), 0);
+  EXPECT_EQ(table.ClearRecord(-16), 1);
+  EXPECT_EQ(table.InitRecord(table.GetCapacity(), 1, 0), 0);
+  EXPECT_EQ(table.CopyRecordEx(1, -17, 0), 0);
+}
+
+TEST(KvtDbRecords, CompareRecords) {
+  KvtDb table;
+  AddNamed(table, kFtInteger, u"A");
+  AddNamed(table, kFtString, u"B");
+  table.AddRecords(3, -1);
+  table.SetInt(0, 1, 1);
+  table.SetInt(0, 2, 1);
+  table.SetText(1, 1, u"b");
+  table.SetText(1, 2, u"a");
+  table.SetInt(0, 3, 0);
+  EXPECT_EQ(table.CompareRecords(1, 2), 1);
+  EXPECT_EQ(table.CompareRecords(3, 1), -1);
+  EXPECT_EQ(table.CompareRecords(1, 1), 0);
+  EXPECT_EQ(table.CompareRecordsByFields(1, 2, {0}), 0);
+  EXPECT_EQ(table.CompareRecordsByFields(2, 1, {-1, 1}), -1);
+}

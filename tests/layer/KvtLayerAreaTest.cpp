@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "LayerBuilder.h"
+
+namespace {
+
+std::vector<_FPOINT> CounterClockwise(double x, double y, double s) {
+  return {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}};
+}
+
+}  // namespace
+
+TEST(LayerArea, SquareSignsAndPolygonArea) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int cw = b.Arc(SquareRing(0, 0, 10));
+  const int ccw = b.Arc(CounterClockwise(20, 0, 10));
+  double area = 0;
+  ASSERT_EQ(layer.GetRingArea(&cw, 1, &area, -1), 1);
+  EXPECT_DOUBLE_EQ(area, 100);
+  ASSERT_EQ(layer.GetRingArea(&ccw, 1, &area, -1), 1);
+  EXPECT_DOUBLE_EQ(area, -100);
+  EXPECT_DOUBLE_EQ(layer.GetRingPlaneArea(&ccw, 1, -1), -100);
+  const int p = b.Pol({ccw});
+  ASSERT_EQ(layer.GetPolArea(p, area, 1, -1), 1);
+  EXPECT_DOUBLE_EQ(area, 100);
+}
+
+TEST(LayerArea, HolesAreTakenOff) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int p = b.Pol({b.Arc(SquareRing(0, 0, 10))});
+  const int hole = b.Arc({{2, 2}, {2, 6}, {7, 6}, {7, 2}, {2, 2}});
+  b.Pol({hole}, p);
+  double area = 0;
+  ASSERT_EQ(layer.GetPolArea(p, area, 1, -1), 1);
+  EXPECT_DOUBLE_EQ(area, 80);
+  ASSERT_EQ(layer.GetPolArea(p, area, 0, -1), 1);
+  EXPECT_DOUBLE_EQ(area, 100);
+  EXPECT_DOUBLE_EQ(layer.GetPolPlaneArea(p, 1, -1), 80);
+  double perimeter = 0;
+  ASSERT_EQ(layer.GetPolPerimeter(p, perimeter), 1);
+  EXPECT_DOUBLE_EQ(perimeter, 40);
+  EXPECT_DOUBLE_EQ(layer.GetPolPlaneLength(p), 40);
+}
+
+TEST(LayerArea, BrokenAndEmptyRings) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int a1 = b.Arc({{0, 0}, {0, 10}, {10, 10}});
+  const int a2 = b.Arc({{10, 10}, {10, 0}, {0, 0}});
+  double area = -1;
+  EXPECT_EQ(layer.GetRingArea(&a1, 0, &area, -1), 0);
+  EXPECT_EQ(area, 0);
+  const int ring[] = {a1, a2, 99};
+  EXPECT_EQ(layer.GetRingArea(ring, 3, &area, -1), 0);
+  EXPECT_DOUBLE_EQ(area, 100);
+  b.Delete(1, a1);
+  b.Delete(1, a2);
+  EXPECT_EQ(layer.GetRingArea(ring, 2, &area, -1), 1);
+  EXPECT_EQ(area, 0);
+}
+
+TEST(LayerArea, DegreeRingAcrossTheZeroMeridianIsShifted) {
+  KvtLayer layer;
+  layer.SetCoordType(2);
+  LayerBuilder b(layer);
+  const int across = b.Arc({{-0.5, 35}, {-0.5, 36}, {0.5, 36}, {0.5, 35}, {-0.5, 35}});
+  const int east = b.Arc({{0, 35}, {0, 36}, {1, 36}, {1, 35}, {0, 35}});
+  double a = 0, e = 0;
+  ASSERT_EQ(layer.GetRingArea(&across, 1, &a, -1), 1);
+  ASSERT_EQ(layer.GetRingArea(&east, 1, &e, -1), 1);
+  EXPECT_DOUBLE_EQ(a, e);
+  // About 91 km by 111 km.
+  EXPECT_NEAR(a / 1e6, 91.0 * 111.0, 200);
+}
+
+TEST(LayerArea, ArcLengths) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}});
+  double length = 0;
+  HxArray<double> segments;
+  ASSERT_EQ(layer.GetArcLength(a, length, &segments), 1);
+  EXPECT_DOUBLE_EQ(length, 5);
+  ASSERT_EQ(layer.GetArcLength3D(a, length, &segments), 1);
+  EXPECT_DOUBLE_EQ(length, 17);
+  ASSERT_EQ(segments.GetSize(), 2);
+  EXPECT_DOUBLE_EQ(segments[1], 12);
+  EXPECT_DOUBLE_EQ(layer.GetArcPlaneLength(a), 5);
+  const int dot = b.Arc({{1, 1}});
+  EXPECT_EQ(layer.GetArcLength(dot, length, nullptr), 0);
+  EXPECT_EQ(layer.GetArcLength(99, length, nullptr), 0);
+}
+
+TEST(LayerArea, SurfaceAreas) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int flat = b.Arc(SquareRing(0, 0, 10));
+  double s = 0, r = 0;
+  ASSERT_EQ(layer.GetRingSurfaceArea(&flat, 1, &s, -1), 1);
+  layer.GetRingArea(&flat, 1, &r, -1);
+  EXPECT_DOUBLE_EQ(s, r);
+  const int tri = b.Arc({{0, 0, 0}, {0, 4, 0}, {3, 0, 4}, {0, 0, 0}});
+  ASSERT_EQ(layer.GetRingSurfaceArea(&tri, 1, &s, -1), 1);
+  // Sides 4, 5 and sqrt(41): Heron's area.
+  const double p = 4, q = std::sqrt(41.0), t = 5, h = (p + q + t) / 2;
+  EXPECT_NEAR(s, std::sqrt(h * (h - p) * (h - q) * (h - t)), 1e-9);
+  // A tilted square: 10 wide, rising 10 over 10 in y: area 10 x sqrt(200).
+  const int tilted = b.Arc({{20, 0, 0}, {20, 10, 10}, {30, 10, 10}, {30, 0, 0}, {20, 0, 0}});
+  ASSERT_EQ(layer.GetRingSurfaceArea(&tilted, 1, &s, -1), 1);
+  EXPECT_NEAR(s, 10 * std::sqrt(200.0), 1e-9);
+}

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "layer/ElementText.h"
+#include "layer/KvtLayer.h"
+
+TEST(LayerCoordText, PlaneFramesPutYFirst) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  std::u16string text;
+  EXPECT_EQ(layer.FormatCoord(text, _FPOINT(100.5, 200.25), 0, 2, 0, 0), u"200.25 100.50");
+  EXPECT_EQ(layer.FormatCoord(text, _FPOINT(100.5, 200.25), 0, 2, 0, 1), u"200.25 100.5");
+  KvtLayer paper;
+  paper.SetCoordType(3);
+  EXPECT_FALSE(paper.FormatCoord(text, _FPOINT(1, 2), 4, 1, 0, 0).empty());
+  EXPECT_EQ(text, u"1.0 2.0");
+}
+
+TEST(LayerCoordText, HeightsWithoutAProject) {
+  KvtLayer layer;
+  std::u16string text;
+  EXPECT_EQ(layer.FormatHeight(text, 12.5, 1, 1), u"12.5(m)");
+  EXPECT_EQ(layer.FormatHeight(text, 12.5, 0, 0), u"12.500");
+}
+
+TEST(LayerCoordText, BackslashNBecomesALineFeed) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"one\\ntwo", u"one\ntwo"},
+      {u"end\\", u"end\\"},
+      {u"\\n\\n", u"\n\n"},
+      {u"a\\b", u"a\\b"},
+      {u"", u""},
+  };
+  for (Case& c : cases) {
+    std::u16string s = c.in;
+    EXPECT_EQ(UnescapeNewlines(s), c.out);
+    std::u16string buffer = c.in;
+    buffer.push_back(0);
+    EXPECT_EQ(std::u16string(UnescapeNewlines(buffer.data())), c.out);
+  }
+}

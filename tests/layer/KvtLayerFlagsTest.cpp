@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "LayerBuilder.h"
+#include "db/KvtDb.h"
+
+namespace {
+
+// A layer of `n` arcs along the x axis.
+void AddArcs(LayerBuilder& b, int n) {
+  for (int i = 0; i < n; ++i) b.Arc({{double(i), 0}, {double(i + 1), 0}});
+}
+
+void SetArcFlags(KvtLayer& layer, std::initializer_list<uint32_t> flags) {
+  int id = 1;
+  for (uint32_t f : flags) layer.GetArc(id++, 1)->Flag = f;
+}
+
+std::vector<uint32_t> ArcFlags(const KvtLayer& layer) {
+  std::vector<uint32_t> out;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) out.push_back(layer.GetArc(i, 1)->Flag);
+  return out;
+}
+
+}  // namespace
+
+TEST(LayerFlags, ToggleWithAWideMaskClearsAnyOrSetsAll) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 4);
+  SetArcFlags(layer, {1, 4, 5, 0});
+  EXPECT_EQ(layer.ToggleKindFlags(1, 5), 1);
+  EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 0, 0, 5}));
+}
+
+TEST(LayerFlags, DeriveAndMirror) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  for (int i = 0; i < 3; ++i) b.Node(i, 0);
+  const uint32_t before[3] = {1, 2, 3};
+  for (int i = 0; i < 3; ++i) layer.GetNode(i + 1)->Flag = before[i];
+  layer.DeriveFlags(2, 1, 2, 4);
+  EXPECT_EQ(layer.GetNode(1)->Flag, 5u);
+  EXPECT_EQ(layer.GetNode(2)->Flag, 0u);
+  EXPECT_EQ(layer.GetNode(3)->Flag, 7u);
+  layer.MirrorFlags(2, 4, 16);
+  EXPECT_EQ(layer.GetNode(1)->Flag, 21u);
+  EXPECT_EQ(layer.GetNode(2)->Flag, 0u);
+}
+
+TEST(LayerFlags, ExcludedPolygonsAnswerOnlyToTheMaskEight) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int p = b.Pol({b.Arc(SquareRing(0, 0, 1))});
+  layer.GetPol(p)->Flag = 8;
+  EXPECT_EQ(layer.AnyFlagged(3, 8), 1);
+  layer.GetPol(p)->Flag = 9;
+  EXPECT_EQ(layer.AnyFlagged(3, 9), 0);
+  EXPECT_EQ(layer.AnyFlagged(3, 1), 0);
+  EXPECT_EQ(layer.CountFlaggedElements(3, 1), 1);
+  std::vector<_ITEMID> items;
+  EXPECT_EQ(layer.CollectItemsByFlags(3, 1, items), 0);
+  EXPECT_EQ(layer.CollectItemsByFlags(3, 8, items), 1);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].Type, 3);
+  EXPECT_EQ(items[0].LayerID, layer.GetId());
+  EXPECT_EQ(layer.IsLive(3, p, 1), 0);
+  EXPECT_EQ(layer.IsLive(3, p, 0), 1);
+}
+
+TEST(LayerFlags, DeletedRecordsChangeButAreNotTested) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 2);
+  b.Delete(1, 2);
+  EXPECT_EQ(layer.ChangeFlags(1, 2, 0, 1), 1);
+  EXPECT_EQ(layer.GetArc(2, 1)->Flag, 1u);
+  EXPECT_EQ(layer.TestArcFlags(2, 1), 0);
+  HxArray<int> ids;
+  EXPECT_EQ(layer.CollectByFlags(1, 1, ids), 0);
+  EXPECT_EQ(layer.ChangeFlags(1, 3, 0, 1), 0);
+  EXPECT_EQ(layer.ChangeFlags(1, 0, 0, 1), 0);
+  EXPECT_EQ(layer.ChangeFlags(5, 1, 0, 1), 0);
+}
+
+TEST(LayerFlags, SetFlagsByList) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 10);
+  b.Pnt(0, 0);
+  layer.GetPnt(1)->Flag = 1;
+  EXPECT_EQ(layer.SetFlagsByList(4, 1, HxArray<int>(), 1), 0);
+  EXPECT_EQ(layer.GetPnt(1)->Flag, 1u);
+  EXPECT_EQ(layer.SetFlagsByList(4, 1, HxArray<int>(), 0), 0);
+  EXPECT_EQ(layer.GetPnt(1)->Flag, 0u);
+  HxArray<int> ids;
+  for (int id : {0, 3, 99999}) ids.Add(id);
+  EXPECT_EQ(layer.SetFlagsByList(1, 1, ids, 1), 1);
+  EXPECT_EQ(layer.CountFlaggedElements(1, 1), 1);
+  EXPECT_EQ(layer.TestArcFlags(3, 1), 1);
+}
+
+TEST(LayerFlags, SavedFlagsRestoreOnlyWhenTheTableKeptItsLength) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 3);
+  b.Delete(1, 2);
+  SetArcFlags(layer, {1, 2, 3});
+  layer.SaveFlags(1);
+  SetArcFlags(layer, {0, 0, 0});
+  layer.RestoreFlags(1);
+  layer.RestoreFlags(1);
+  EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{1, 2, 3}));
+  layer.SaveFlags(1);
+  b.Arc({{9, 9}, {9, 10}});
+  SetArcFlags(layer, {0, 0, 0, 0});
+  layer.RestoreFlags(1);
+  EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 0, 0, 0}));
+}
+
+TEST(LayerFlags, SavedUnionFlagsFollowTheSameRule) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Node(0, 0);
+  b.Node(1, 0);
+  b.Union(2, {1, 2});
+  layer.GetUnion(2, 1)->Flag = 7;
+  layer.SaveFlags(22);
+  layer.GetUnion(2, 1)->Flag = 0;
+  layer.RestoreFlags(22);
+  EXPECT_EQ(layer.GetUnion(2, 1)->Flag, 7u);
+  layer.SaveFlags(22);
+  b.Union(2, {1});
+  layer.GetUnion(2, 1)->Flag = 0;
+  layer.RestoreFlags(22);
+  EXPECT_EQ(layer.GetUnion(2, 1)->Flag, 0u);
+}
+
+TEST(LayerFlags, MeshCellsAreLiveByTheirColumn) {
+  KvtLayer layer;
+  layer.SetMeshGrid(4, 4);
+  _MESHCELL cell{1, 2};
+  layer.AddCell(&cell);
+  layer.AddCell(nullptr);
+  EXPECT_EQ(layer.IsLive(5, 1, 0), 1);
+  EXPECT_EQ(layer.IsLive(5, 2, 0), 0);
+  EXPECT_EQ(layer.CountMeshCells(), 1);
+}
+
+TEST(LayerFlags, NewerThanComparesUnsigned) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 2);
+  layer.SetTime(1, 1, -1);
+  layer.SetTime(1, 2, 100);
+  EXPECT_EQ(layer.FlagNewerThan(1, 1, 100), 1);
+  EXPECT_EQ(layer.TestArcFlags(1, 1), 1);
+  EXPECT_EQ(layer.FlagNewerThan(1, 2, 0xFFFFFFFFu), 0);
+  EXPECT_EQ(layer.FlagNewerThan(5, 1, 0), 0);
+}
+
+TEST(LayerFlags, SpreadingThroughUnionsRunsOncePerUnionInIdOrder) {
+  struct Case {
+    std::vector<std::vector<int>> unions;
+    int expected;
+    uint32_t node3;
+  } cases[] = {
+      {{{1, 2}, {2, 3}}, 2, 1},
+      {{{2, 3}, {1, 2}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    for (int i = 0; i < 3; ++i) b.Node(i, 0);
+    for (const auto& u : c.unions) layer.AddUnion(2, 1, 2, u.data());
+    layer.GetNode(1)->Flag = 1;
+    EXPECT_EQ(layer.SpreadUnionFlags(2, 1), c.expected);
+    EXPECT_EQ(layer.GetNode(2)->Flag, 1u);
+    EXPECT_EQ(layer.GetNode(3)->Flag, c.node3);
+  }
+}
+
+TEST(LayerFlags, SelectionGoesToTheTableAndBack) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 5);
+  b.Delete(1, 5);
+  SetArcFlags(layer, {1, 0, 1, 0, 1});
+  EXPECT_EQ(layer.SelectionToDb(1), 1);
+  EXPECT_EQ(layer.GetDb(1)->Selection(), (std::vector<int>{1, 3, 5}));
+  layer.GetDb(1)->SetSelection({2, 4, 99});
+  EXPECT_EQ(layer.SelectionFromDb(1), 1);
+  EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(layer.SelectionToDb(8), 0);
+}
+
+TEST(LayerFlags, LiveIdListsAndPruning) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 4);
+  b.Delete(1, 2);
+  std::vector<int> live;
+  EXPECT_EQ(layer.GetLiveIds(1, live), 3);
+  EXPECT_EQ(live, (std::vector<int>{1, 3, 4}));
+  std::vector<int> list = {4, 0, 2, 7, 1, -3};
+  EXPECT_EQ(layer.PruneIds(1, list), 2);
+  EXPECT_EQ(list, (std::vector<int>{4, 1}));
+}

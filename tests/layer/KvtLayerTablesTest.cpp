@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "LayerBuilder.h"
+#include "layer/LayerTable.h"
+#include "layer/SplineFitMap.h"
+
+TEST(LayerTableGrowth, CapacitiesFollowTheDoublingThenStepRule) {
+  struct Case {
+    int count, capacity, n, expected;
+  } cases[] = {
+      {149000, 150000, 10, 150000},    // fits with the spare record
+      {149990, 150000, 10, 250000},    // grows by 100,000 past 100,000 records
+      {0, 0, 10, 265},                 // never by less than the request plus 255
+      {290, 300, 1000, 1555},
+      {0, 300, 1000, 1555},
+      {298, 300, 1, 600},              // count + n + 1 reaching the capacity grows
+      {0, 100, 0, 100},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextTableCapacity(c.count, c.capacity, c.n), c.expected) << c.count << "+" << c.n << " in " << c.capacity;
+}
+
+TEST(LayerTableGrowth, ImpossibleRequestsFailAndLeaveTheTable) {
+  EXPECT_EQ(NextTableCapacity(0, 0, -1), -1);
+  EXPECT_EQ(NextTableCapacity(0, 0, 2147483600), -1);
+  KvtLayer layer;
+  ASSERT_EQ(layer.ReserveArcs(10), 1);
+  EXPECT_EQ(layer.GetTableCapacity(KIND_ARC), 265);
+  EXPECT_EQ(layer.ReserveArcs(2147483000), 0);
+  EXPECT_EQ(layer.GetTableCapacity(KIND_ARC), 265);
+}
+
+TEST(LayerTableGrowth, NormalPointsDoubleAndNewRecordsAreZero) {
+  KvtLayer layer;
+  ASSERT_EQ(layer.ReserveNrmPnts(10), 1);
+  EXPECT_EQ(layer.GetTableCapacity(KIND_NRMPNT), 266);
+  ASSERT_EQ(layer.ReserveNrmPnts(300), 1);
+  EXPECT_EQ(layer.GetTableCapacity(KIND_NRMPNT), 300 + 2 * 266 + 256);
+  const _NRMPNT* last = layer.GetNrmPnt(layer.GetTableCapacity(KIND_NRMPNT) - 1, 1);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->Status, 0);
+  EXPECT_EQ(last->W, 0.0);
+}
+
+TEST(LayerAccessors, RawAndLiveAnswers) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  EXPECT_EQ(layer.GetArc(0, 0), nullptr);
+  EXPECT_EQ(layer.GetArc(0, 1), nullptr);  // no table yet
+  const int a = b.Arc({{0, 0}, {1, 1}});
+  EXPECT_EQ(layer.GetArc(0, 0), nullptr);
+  ASSERT_NE(layer.GetArc(0, 1), nullptr);
+  EXPECT_EQ(layer.GetArc(a, 0), layer.GetArc(a, 1));
+  const _ARC* spare = layer.GetArc(a + 1, 1);
+  ASSERT_NE(spare, nullptr);
+  EXPECT_EQ(spare->Status, 0);
+  EXPECT_EQ(spare->nAP, 0);
+  EXPECT_EQ(layer.GetArc(a + 1, 0), nullptr);
+  EXPECT_EQ(layer.GetArc(-1, 1), nullptr);
+  EXPECT_EQ(layer.GetArc(layer.GetTableCapacity(KIND_ARC), 1), nullptr);
+  EXPECT_EQ(layer.GetUnion(5, 1, 1), nullptr);
+}
+
+TEST(LayerAccessors, DeletedIdsAreNotReused) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {1, 0}});
+  const int last = b.Arc({{1, 0}, {2, 0}});
+  b.Delete(KIND_ARC, last);
+  EXPECT_EQ(b.Arc({{2, 0}, {3, 0}}), last + 1);
+  EXPECT_EQ(layer.CountArcs(), 2);
+  EXPECT_EQ(layer.GetElementCount(KIND_ARC, 1), 3);
+}
+
+TEST(LayerAccessors, ExcludedPolygonsLeaveCountsButNotRawCounts) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc(SquareRing(0, 0, 10));
+  const int p = b.Pol({a});
+  EXPECT_EQ(layer.AnyPolygon(), 1);
+  layer.GetPol(p)->Flag |= ELEM_EXCLUDED;
+  EXPECT_EQ(layer.CountPolygons(), 0);
+  EXPECT_EQ(layer.AnyPolygon(), 0);
+  EXPECT_EQ(layer.GetElementCount(KIND_POL, 1), 1);
+  EXPECT_EQ(layer.GetElementCount(KIND_POL, 0), 0);
+}
+
+TEST(LayerAccessors, DeferredLayersAnswerFromTheStoredCounts) {
+  KvtLayer layer;
+  layer.SetStoredCount(KIND_ARC, 7);
+  layer.SetLoadState(KvtLoadDeferred);
+  EXPECT_EQ(layer.AnyArc(), 1);
+  EXPECT_EQ(layer.CountArcs(), 7);
+  EXPECT_EQ(layer.GetStoredCount(KIND_ARC), 7);
+  layer.SetLoadState(KvtLoadNormal);
+  EXPECT_EQ(layer.AnyArc(), 0);
+  EXPECT_EQ(layer.CountArcs(), 0);
+}
+
+TEST(LayerAccessors, StaleShapeRecordsAreAbsentUnlessRaw) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {1, 0}});
+  layer.SetTime(KIND_ARC, a, 1000);
+  auto fit = std::make_unique<SplineFit>();
+  fit->TM = 1000;
+  layer.GetSplineFits()->Set(a, std::move(fit));
+  EXPECT_NE(layer.GetSplineFit(a, 0), nullptr);
+  EXPECT_EQ(layer.CountSplineFits(), 1);
+  layer.SetTime(KIND_ARC, a, 1001);
+  EXPECT_EQ(layer.GetSplineFit(a, 0), nullptr);
+  EXPECT_NE(layer.GetSplineFit(a, 1), nullptr);
+}
+
+TEST(LayerMemory, ListsInTheBulkBlockAreCopiedOutWhenResized) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {1, 0}});
+  // Put the arc's vertices into a bulk block as a file reader does.
+  auto* block = static_cast<unsigned char*>(std::malloc(1024 + 48));
+  _ARC* arc = layer.GetArc(a);
+  std::memcpy(block, arc->AP, 48);
+  layer.FreeMem(arc->AP);
+  arc->AP = reinterpret_cast<_FPOINT*>(block);
+  layer.SetBulkBlock(block, 1024 + 48);
+  layer.FreeMem(arc->AP);  // inside the block: left alone
+  auto* grown = static_cast<_FPOINT*>(layer.ReallocMem(arc->AP, 48, 72));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_NE(static_cast<void*>(grown), static_cast<void*>(block));
+  EXPECT_EQ(grown[1].x, 1.0);
+  arc->AP = grown;
+  arc->AP[2] = _FPOINT(2, 0);
+  arc->nAP = 3;
+  // The layer's destructor frees the heap list once and the block once.
+}
+
+TEST(LayerConnectedArcs, LongChainsAreWalkedWithoutDeepRecursion) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  constexpr int kArcs = 200000;
+  layer.ReserveNodes(kArcs + 2);
+  layer.ReserveArcs(kArcs + 1);
+  // A chain of arcs, built directly (the builder's node search is quadratic).
+  for (int i = 1; i <= kArcs + 1; ++i) {
+    layer.SetTableCount(KIND_NODE, i);
+    _NODE* n = layer.GetNode(i, 1);
+    n->Status = 1;
+    n->P = _FPOINT(i, 0);
+    n->nA = (i == 1 || i == kArcs + 1) ? 1 : 2;
+    n->A = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, n->nA * 4));
+    int k = 0;
+    if (i > 1) n->A[k++] = -(i - 1);
+    if (i <= kArcs) n->A[k++] = i;
+  }
+  for (int i = 1; i <= kArcs; ++i) {
+    layer.SetTableCount(KIND_ARC, i);
+    _ARC* a = layer.GetArc(i, 1);
+    a->Status = 1;
+    a->N1 = i;
+    a->N2 = i + 1;
+  }
+  layer.GetArc(5)->Flag = ELEM_SELECTED;
+  layer.ClearNodeMarks();
+  EXPECT_EQ(layer.MarkConnectedArcs(kArcs / 2), kArcs - 1);
+  EXPECT_EQ(layer.MarkConnectedArcs(1), 0);  // every node is marked now
+  layer.ClearNodeMarks();
+  EXPECT_EQ(layer.CountFlaggedElements(KIND_ARC, 1), kArcs);
+}
+
+TEST(LayerConnectedArcs, ADeletedNodeOrArcStopsTheWalk) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a1 = b.Arc({{0, 0}, {1, 0}});
+  const int a2 = b.Arc({{1, 0}, {2, 0}});
+  b.Arc({{2, 0}, {3, 0}});
+  b.Delete(KIND_ARC, a2);
+  layer.ClearNodeMarks();
+  EXPECT_EQ(layer.MarkConnectedArcs(1), 1);
+  EXPECT_EQ(layer.TestArcFlags(a1, 1), 1);
+  EXPECT_EQ(layer.MarkConnectedArcs(99), 0);
+}

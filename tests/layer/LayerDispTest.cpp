@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "util/HxMemFile.h"
+#include "util/HxTestDir.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::vector<BYTE> Bytes(CMemFile& f) {
+  std::vector<BYTE> out(static_cast<size_t>(f.GetLength()));
+  f.SeekToBegin();
+  f.Read(out.data(), static_cast<unsigned>(out.size()));
+  return out;
+}
+
+int32_t IntAt(const std::vector<BYTE>& b, size_t at) {
+  int32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(LayerDispBlock, WritesTheFixedLayoutAndReadsItBack) {
+  LayerDisp d;
+  d.LDShape[2] = 7;
+  d.LDAttrib[6] = 1;
+  d.NoMark = 1;
+  d.LDExtra[3] = 9;
+  d.FontColor = 0x123456;
+  d.Font.lfHeight = -17;
+  CMemFile f;
+  d.Write(&f);
+  const std::vector<BYTE> b = Bytes(f);
+  ASSERT_EQ(b.size(), 184u);
+  EXPECT_EQ(IntAt(b, 0), 184);
+  EXPECT_EQ(b[18], 7);
+  EXPECT_EQ(b[30], 1);
+  EXPECT_EQ(b[35], 1);
+  EXPECT_EQ(b[39], 9);
+  EXPECT_EQ(IntAt(b, 40), 0x123456);
+  EXPECT_EQ(IntAt(b, 44), -17);
+  for (size_t i = 136; i < 184; ++i) EXPECT_EQ(b[i], 0);
+  f.SeekToBegin();
+  LayerDisp back;
+  ASSERT_EQ(back.Read(&f), 1);
+  EXPECT_TRUE(back.Equals(d));
+}
+
+TEST(LayerDispBlock, ShortOrMissizedBlocksAreRefused) {
+  LayerDisp d;
+  CMemFile f;
+  d.Write(&f);
+  std::vector<BYTE> b = Bytes(f);
+  LayerDisp target;
+  target.FontColor = 5;
+  CMemFile shortFile;
+  shortFile.Write(b.data(), 100);
+  shortFile.SeekToBegin();
+  EXPECT_EQ(target.Read(&shortFile), 0);
+  b[0] = 180;
+  CMemFile wrong;
+  wrong.Write(b.data(), static_cast<unsigned>(b.size()));
+  wrong.SeekToBegin();
+  EXPECT_EQ(target.Read(&wrong), 0);
+  EXPECT_EQ(target.FontColor, 5);
+}
+
+TEST(LayerBkImageBlock, AlphaKeepsItsLowByteAndTheMaskBlockFollowsThePath) {
+  LayerBkImage r;
+  r.ImagePath = u"bg\\map.png";
+  r.Alpha = 300;
+  r.bAlpha = 1;
+  r.Color = 0x010203;
+  r.nTPMode = 4;
+  r.BitMaskBlock.BitMask = 3;
+  r.BitMaskBlock.Second = 4;
+  r.BitMaskBlock.Data[31] = 0xEE;
+  CMemFile f;
+  r.Write(&f);
+  const std::vector<BYTE> b = Bytes(f);
+  const size_t pathBytes = 4 + 2 * r.ImagePath.size();
+  ASSERT_EQ(b.size(), 80 + pathBytes + 180);
+  EXPECT_EQ(IntAt(b, 0), 80);
+  EXPECT_EQ(b[22], 44);
+  EXPECT_EQ(IntAt(b, 64), 180);
+  EXPECT_EQ(IntAt(b, 68), 1);
+  EXPECT_EQ(IntAt(b, 72), static_cast<int32_t>(80 + pathBytes));
+  EXPECT_EQ(IntAt(b, 80 + pathBytes), 180);
+  f.SeekToBegin();
+  LayerBkImage back;
+  ASSERT_EQ(back.Read(&f), 1);
+  EXPECT_EQ(back.ImagePath, r.ImagePath);
+  EXPECT_EQ(back.Alpha, 44);
+  EXPECT_EQ(back.nTPMode, 4);
+  EXPECT_EQ(back.BitMaskBlock.Second, 4);
+  EXPECT_EQ(back.BitMaskBlock.Data[31], 0xEE);
+  EXPECT_EQ(f.GetPosition(), b.size());
+}
+
+TEST(LayerBkImageBlock, ResetKeepsTheMaskBlock) {
+  LayerBkImage r;
+  EXPECT_EQ(r.Preview, 1);
+  EXPECT_EQ(r.Color, 0x808080);
+  EXPECT_EQ(r.ColorTP, 0xFFFFFF);
+  EXPECT_EQ(r.bReduce, 1);
+  r.BitMaskBlock.BitMask = 1;
+  r.Disp = 1;
+  r.Reset();
+  EXPECT_EQ(r.Disp, 0);
+  EXPECT_EQ(r.BitMaskBlock.BitMask, 1);
+}
+
+namespace {
+
+struct FakeImage : LayerBkImageObject {
+  std::u16string loaded;
+  int LoadFile(const std::u16string& path) override {
+    loaded = path;
+    return path.find(u"missing") == std::u16string::npos;
+  }
+  int HasPixels() const override { return !loaded.empty(); }
+  void SetFrame(const _COORDINFO&) override {}
+  void ClearModified() override {}
+};
+
+struct FakeServices : KvtLayerServices {
+  LayerBkImageObject* NewBkImage() override { return new FakeImage; }
+};
+
+class BkImageLoading : public ::testing::Test {
+protected:
+  void SetUp() override { KvtLayerSetServices(&services); }
+  void TearDown() override { KvtLayerSetServices(nullptr); }
+  FakeServices services;
+  HxTestDir dir;
+};
+
+}  // namespace
+
+TEST_F(BkImageLoading, RelativePathsResolveInTheLayersFolder) {
+  std::filesystem::create_directories(dir.Path("maps/img"));
+  dir.Write("maps/img/bg.png", "x");
+  KvtLayer layer;
+  layer.SetPathName(dir.WPath("maps/layer.nav"));
+  LayerBkImage info;
+  info.ImagePath = u"img\\bg.png";
+  layer.SetBkImageInfo(info);
+  LayerBkImageObject* image = layer.LoadBkImage(0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(layer.GetBkImagePath(), dir.WPath("maps/img/bg.png"));
+}
+
+TEST_F(BkImageLoading, PathsLeavingTheFolderAreNotFollowed) {
+  std::filesystem::create_directories(dir.Path("maps"));
+  dir.Write("secret.png", "x");
+  KvtLayer layer;
+  layer.SetPathName(dir.WPath("maps/layer.nav"));
+  LayerBkImage info;
+  info.ImagePath = u"..\\secret.png";
+  layer.SetBkImageInfo(info);
+  EXPECT_EQ(layer.LoadBkImage(0), nullptr);
+  info.ImagePath = HxU16FromUtf8(dir.Path("secret.png"));
+  layer.SetBkImageInfo(info);
+  EXPECT_EQ(layer.LoadBkImage(0), nullptr);
+  // The same name inside the folder is taken instead.
+  dir.Write("maps/secret.png", "y");
+  ASSERT_NE(layer.LoadBkImage(0), nullptr);
+  EXPECT_EQ(layer.GetBkImagePath(), dir.WPath("maps/secret.png"));
+}
+
+TEST_F(BkImageLoading, FlagTwoTakesThePathAsItStands) {
+  KvtLayer layer;
+  layer.SetPathName(dir.WPath("layer.nav"));
+  LayerBkImage info;
+  info.ImagePath = u"img\\bg.png";
+  layer.SetBkImageInfo(info);
+  auto* image = static_cast<FakeImage*>(layer.LoadBkImage(2));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->loaded, u"img\\bg.png");
+  EXPECT_EQ(layer.GetBkImagePath(), u"img\\bg.png");
+}
+
+TEST_F(BkImageLoading, BlankPathsAreTrimmedAway) {
+  KvtLayer layer;
+  LayerBkImage info;
+  info.ImagePath = u"   ";
+  layer.SetBkImageInfo(info);
+  EXPECT_EQ(layer.HasBkImage(), 0);
+  EXPECT_TRUE(layer.GetBkImagePath().empty());
+  EXPECT_EQ(layer.LoadBkImage(0), nullptr);
+}
