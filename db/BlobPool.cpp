@@ -26,6 +26,16 @@ const uint8_t* BlobPool::Get(uint32_t index, uint32_t* length) const {
   return m_pBuf + offset + 4;
 }
 
+uint32_t BlobPool::LengthAt(const void* data) const {
+  if (!data || !m_pBuf) return 0;
+  const auto p = reinterpret_cast<uintptr_t>(data), base = reinterpret_cast<uintptr_t>(m_pBuf);
+  if (p < base + 4 || p >= base + m_nUsed) return 0;
+  const uint64_t offset = p - base - 4;
+  uint32_t stored;
+  std::memcpy(&stored, m_pBuf + offset, 4);
+  return stored != 0 && stored <= m_nUsed - offset - 4 ? stored : 0;
+}
+
 uint32_t BlobPool::Add(const void* bytes, uint32_t length) {
   if (!bytes || length == 0) return 0;
   const uint64_t n = RoundUp(static_cast<uint64_t>(length) + 4);

@@ -25,6 +25,9 @@ public:
   // The blob's bytes and length; null and 0 for index 0, an index past the
   // used slots, a slot of length 0 or one whose length runs past them.
   const uint8_t* Get(uint32_t index, uint32_t* length = nullptr) const;
+  // The length of the blob whose bytes Get handed out at `data`; 0 when
+  // `data` is not the start of a blob of this pool.
+  uint32_t LengthAt(const void* data) const;
   // Index of the stored copy; 0 for null bytes, length 0 or when memory
   // cannot be had. The bytes may lie in the pool itself.
   uint32_t Add(const void* bytes, uint32_t length);

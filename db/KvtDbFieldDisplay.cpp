@@ -205,9 +205,8 @@ std::u16string Display(const KvtDbField& d, const KvtDbField& vf, const void* v,
     case kFtTextAttribB:
       return FieldNoteIsValid(vf.GetNoteDef()) ? TypeName(type) : TypeName(type) + u"??";
     case kFtBlob:
-      return FieldMemoSummary(v, 0, false);
     case kFtDbInDb:
-      return FieldMemoSummary(v, 0, true);
+      return FieldMemoSummary(v, FieldBlobLengthAt(vf.Blobs.get(), v), type == kFtDbInDb);
     case kFtEnum:
       return EnumDisplay(look, RecGet<int32_t>(v, 0));
     default:
@@ -221,6 +220,12 @@ void KvtDbField::FormatDisplay(const KvtDbField* display, const KvtDbField* valu
                                char16_t* buffer, int size) {
   if (!buffer || size <= 0) return;
   buffer[0] = 0;
-  if (!value || !valueField) return;
+  if (!valueField) return;
+  if (!value) {
+    // A blob column without a blob for the row still says so.
+    if (valueField->Type == kFtBlob || valueField->Type == kFtDbInDb)
+      KvtCopyToBuffer(FieldMemoSummary(nullptr, 0, valueField->Type == kFtDbInDb), buffer, size);
+    return;
+  }
   KvtCopyToBuffer(Display(display ? *display : *valueField, *valueField, value, size), buffer, size);
 }

@@ -6,9 +6,12 @@
 #include "db/KvtChartDef.h"
 #include "db/KvtDbDateText.h"
 #include "db/KvtDbField.h"
+#include "db/KvtMemo.h"
 #include "db/KvtNoteDef.h"
 #include "db/StringPool.h"
 #include "util/HxMemFile.h"
+#include "util/HxFormat.h"
+#include "util/HxPath.h"
 
 void KvtChartDefDeleter::operator()(KvtChartDef* p) const { delete p; }
 void KvtNoteDefDeleter::operator()(KvtNoteDef* p) const { delete p; }
@@ -72,4 +75,66 @@ std::u16string FieldDateText(double value, int type, int typeEx) {
   return DateTimeToText(static_cast<uint8_t>(type), static_cast<uint8_t>(typeEx), value);
 }
 
-std::u16string FieldMemoSummary(const void*, int, bool dbInDb) { return dbInDb ? u"db??" : u"blob??"; }
+int FieldBlobLengthAt(const BlobPool* pool, const void* data) {
+  return pool ? static_cast<int>(pool->LengthAt(data)) : 0;
+}
+
+namespace {
+
+std::u16string FileListSummary(const MediaMemo& memo) {
+  CStringArray names;
+  HxArray<_FILEPTR_S> entries;
+  const int count = MemoListFiles(&memo, names, entries);
+  if (count <= 0) return u"blob-file?";
+  std::u16string list;
+  for (int i = 0; i < count && i < 10; ++i) {
+    HxPathParts parts(names[i].c_str());
+    list += u" " + parts.GetFileName();
+  }
+  if (count > 10) list += u" ...";
+  return count > 1 ? HxFormat(u"FILE(%d):%s", count, list.c_str()) : HxFormat(u"FILE:%s", list.c_str());
+}
+
+// Sound and capture memos are read in information-only mode: nothing is
+// written to disk to show them.
+std::u16string BlobSummary(const MediaMemo& memo) {
+  std::u16string path;
+  SYSTEMTIME t{};
+  switch (memo.GetKind()) {
+    case kMemoFiles:
+      return FileListSummary(memo);
+    case kMemoSound: {
+      int ms = 0;
+      if (!MemoGetSound(&memo, path, &t, &ms, 1, nullptr)) return {};
+      return HxFormat(u"%04d/%02d/%02d %02d:%02d (%d\u79D2)", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, ms / 1000);
+    }
+    case kMemoCapture: {
+      BITMAPINFOHEADER frame{};
+      if (!MemoGetCapture(&memo, path, &t, &frame, 1, nullptr)) return {};
+      return HxFormat(u"%04d/%02d/%02d %02d:%02d (%d X %d \u30D4\u30AF\u30BB\u30EB\u79D2)", t.wYear, t.wMonth,
+                      t.wDay, t.wHour, t.wMinute, frame.biWidth, frame.biHeight);
+    }
+    case 3:  // a vector pattern
+      return u"VPAT";
+    default:
+      return u"blob??";
+  }
+}
+
+std::u16string DbInDbSummary(const MediaMemo& memo) {
+  if (memo.GetKind() != kMemoTable) return u"db??";
+  std::u16string title;
+  int fields = 0, records = 0;
+  if (!MemoGetDbInfo(&memo, title, &fields, &records)) return u"db?";
+  return HxFormat(u"%s %d X %d", title.substr(0, 32).c_str(), fields, records);
+}
+
+}  // namespace
+
+std::u16string FieldMemoSummary(const void* data, int length, bool dbInDb) {
+  if (!data || length <= 0) return dbInDb ? u"db--" : u"blob--";
+  // A view of the pool's bytes: the memo neither owns nor changes them.
+  MediaMemo memo(static_cast<BYTE*>(const_cast<void*>(data)), 0, static_cast<uint64_t>(length));
+  if (!memo.IsValid()) return dbInDb ? u"db??" : u"blob??";
+  return dbInDb ? DbInDbSummary(memo) : BlobSummary(memo);
+}

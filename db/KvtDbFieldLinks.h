@@ -35,4 +35,7 @@ uint32_t FieldBlobSet(BlobPool* pool, uint32_t previous, const void* data, int l
 // Display text of a date value in the field's date form.
 std::u16string FieldDateText(double value, int type, int typeEx);
 // Display summary of a BLOB (dbInDb false) or DbInDb value's memo.
+// The length of the blob of `pool` that starts at `data` (0 when it is none).
+int FieldBlobLengthAt(const BlobPool* pool, const void* data);
+// The display text of a BLOB or DbInDb value: the memo of `length` bytes at `data`.
 std::u16string FieldMemoSummary(const void* data, int length, bool dbInDb);

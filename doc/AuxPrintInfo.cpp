@@ -5,8 +5,10 @@
 
 #include "doc/BlockFile.h"
 #include "doc/BlockHead.h"
+#include "doc/KvtBaseParser.h"
 #include "doc/PrintFrameRecord.h"
 #include "util/HxFileBase.h"
+#include "util/HxXmlWriter.h"
 
 namespace {
 
@@ -95,5 +97,22 @@ int AuxPrintInfo::Read(CFile* file, int length) {
   CopyAuxValues(head, *this);
   for (int i = 0; i < 4; ++i) ReadFilePtrSString(file, &head.Text[i], Text[i], start, 0);
   ReadFilePtrSObject(file, &head.Frame, m_frame.get(), start, 0);
+  return 1;
+}
+
+int AuxPrintInfo::WriteXmlFile(CFile* file) {
+  if (!file) return 0;
+  HxXmlWriter writer;
+  writer.SetFile(file);
+  writer.SetFileName(file->GetFilePath());
+  writer.WriteHeader();
+  writer.WriteGeneratedOn();
+  return 1;
+}
+
+int AuxPrintInfo::ReadXmlFile(CFile* file) {
+  if (!file) return 0;
+  KvtBaseParser parser(0);
+  parser.ParseFileBytes(file, 0);
   return 1;
 }

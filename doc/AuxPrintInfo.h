@@ -1,9 +1,7 @@
 // A print layout's block of further settings: numbers, two 40-byte blocks,
 // four texts and a map frame, whose meaning is the print layouts' business.
-// Stored as a 772-byte head with the texts and the frame after it.
-//
-// The XML file form (WriteXmlFile, ReadXmlFile) waits for the document XML
-// parser and is not here yet.
+// Stored as a 772-byte head with the texts and the frame after it. Its XML
+// file form carries no settings.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "doc/KvtBlockData.h"
+#include "doc/PrintFrameRecord.h"
 
 class AuxPrintInfo : public KvtBlockData {
 public:
@@ -28,8 +27,15 @@ public:
   // Copies every field and the frame through its own copy.
   void Assign(const AuxPrintInfo& source);
 
-  KvtBlockData& Frame() { return *m_frame; }
-  const KvtBlockData& Frame() const { return *m_frame; }
+  // The XML file: the declaration and the generated-on comment, no element.
+  // 0 without a file; the file's exception passes on.
+  int WriteXmlFile(CFile* file);
+  // Reads and parses the rest of the file and takes nothing from it: 1 for
+  // any file, 0 without one.
+  int ReadXmlFile(CFile* file);
+
+  PrintFrameRecord& Frame() { return *m_frame; }
+  const PrintFrameRecord& Frame() const { return *m_frame; }
 
   double D[7] = {2500.0, 800.0, 600.0, 800.0, 600.0, 800.0, 600.0};  // values d1 to d7
   int32_t A = 1;
@@ -44,5 +50,5 @@ public:
   int32_t H = 0;
 
 private:
-  std::unique_ptr<KvtBlockData> m_frame;
+  std::unique_ptr<PrintFrameRecord> m_frame;
 };

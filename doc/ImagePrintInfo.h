@@ -1,10 +1,9 @@
 // The settings for producing a print page as an image file: size, colour
 // depth, resolution, output file, view rectangles, map frame, click map and
 // the image-file options. Stored as a 652-byte head with its strings, the
-// frame, the click map and a 96-byte options block after it.
-//
-// The XML file form (WriteXmlFile, ReadXmlFile) waits for the document XML
-// parser and is not here yet.
+// frame, the click map and a 96-byte options block after it. Its XML file
+// form has an element per group of settings, the frame's own element inside
+// "FrameInfo"; the click map has none.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "doc/ClickMapInfo.h"
 #include "doc/KvtBlockData.h"
+#include "doc/PrintFrameRecord.h"
 #include "util/HxRecords.h"
 
 class ImagePrintInfo : public KvtBlockData {
@@ -33,8 +33,16 @@ public:
   // Copies every field, the frame and the click map through their own copies.
   void Assign(const ImagePrintInfo& source);
 
-  KvtBlockData& Frame() { return *m_frame; }
-  const KvtBlockData& Frame() const { return *m_frame; }
+  // The XML file: declaration, "ImagePrintInfo" element, generated-on
+  // comment. 0 without a file; the file's exception passes on.
+  int WriteXmlFile(CFile* file);
+  // Reads `length` bytes (0: the rest of the file) and takes the settings the
+  // XML names, skipping elements and attributes it does not know. 0 when the
+  // bytes are not all there, else 1, whether or not the text parsed.
+  int ReadXmlFile(CFile* file, int length);
+
+  PrintFrameRecord& Frame() { return *m_frame; }
+  const PrintFrameRecord& Frame() const { return *m_frame; }
 
   int32_t SizeX = 800;
   int32_t SizeY = 600;
@@ -64,5 +72,7 @@ public:
   int32_t WorldFile = 0;
 
 private:
-  std::unique_ptr<KvtBlockData> m_frame;
+  void ReadXmlElement(KvtBaseParser* parser, const COXParserElement* element);
+
+  std::unique_ptr<PrintFrameRecord> m_frame;
 };

@@ -5,16 +5,34 @@
 #include <filesystem>
 #include <system_error>
 
+#include "doc/BlockFile.h"
 #include "doc/KvtBase.h"
 #include "doc/StyleXml.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxFileBase.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 
 KvtBaseParser::KvtBaseParser(int defaultResult) : m_nDefaultResult(defaultResult) {}
 
 KvtBaseParser::~KvtBaseParser() = default;
+
+int KvtBaseParser::ParseFileBytes(CFile* file, int length, int* parsed) {
+  if (parsed) *parsed = 0;
+  if (!file || length < 0) return 0;
+  const uint64_t remaining = DocRemaining(file);
+  const uint64_t count = length == 0 ? remaining : static_cast<uint64_t>(length);
+  // The XML parser's own ceiling on a text held whole.
+  constexpr uint64_t kMaxBytes = 1ull << 30;
+  if (count > remaining || count > kMaxBytes) return 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(count));
+  if (!DocReadExact(file, bytes.data(), bytes.size())) return 0;
+  SetDocPath(file->GetFilePath());
+  const int result = HxXmlLoadBuffer(this, bytes.data(), bytes.size());
+  if (parsed) *parsed = result;
+  return 1;
+}
 
 // ---- targets and states ------------------------------------------------------------
 

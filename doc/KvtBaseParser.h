@@ -12,6 +12,7 @@
 #include "render/StyleBlock.h"
 #include "util/HxXmlParser.h"
 
+class CFile;
 class KvtBase;
 struct _ARCPEN;
 struct _POLBRUSH;
@@ -22,6 +23,12 @@ public:
   // defaultResult: what OnElement answers while no target is set.
   explicit KvtBaseParser(int defaultResult = 1);
   ~KvtBaseParser() override;
+
+  // Reads `length` bytes (0: the rest of the file) from the file's position,
+  // takes the file's path as the document path and parses them into the
+  // tree. 0 when the bytes are not all there (nothing parsed), else 1; the
+  // parse's own result goes to `parsed`.
+  int ParseFileBytes(CFile* file, int length, int* parsed = nullptr);
 
   // Path of the file being read; picture files are resolved against its folder.
   void SetDocPath(const std::u16string& path) { m_strDocPath = path; }

@@ -2,15 +2,13 @@
 
 #include <atomic>
 
-#include "doc/KvtRawBlock.h"
-
 namespace {
 std::atomic<PrintFrameMaker> g_maker{nullptr};
 }  // namespace
 
 void SetPrintFrameMaker(PrintFrameMaker maker) { g_maker.store(maker); }
 
-std::unique_ptr<KvtBlockData> NewPrintFrameRecord() {
+std::unique_ptr<PrintFrameRecord> NewPrintFrameRecord() {
   if (PrintFrameMaker maker = g_maker.load()) return maker();
-  return std::make_unique<KvtRawBlock>();
+  return std::make_unique<RawPrintFrame>();
 }

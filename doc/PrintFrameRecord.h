@@ -1,17 +1,50 @@
 // The map-frame settings record (PrintFrameInfo) that print image records
 // embed. Its class belongs to the print layouts, which install a maker for it
 // at start-up; until then a frame is kept as the bytes of its image
-// (KvtRawBlock), so that reading and writing a record carries it unchanged.
+// (RawPrintFrame), so that reading and writing a record carries it unchanged.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "doc/KvtBlockData.h"
+#include "doc/KvtRawBlock.h"
 
-using PrintFrameMaker = std::unique_ptr<KvtBlockData> (*)();
+class COXParserElement;
+class HxXmlWriter;
+class KvtBaseParser;
+
+// What the print records need of a frame besides its binary image: its XML
+// element ("PrintFrameInfo").
+class PrintFrameRecord : public KvtBlockData {
+public:
+  // Writes the frame's element at the given depth.
+  virtual void WriteXml(HxXmlWriter* writer, int depth) const = 0;
+  // Reads the frame from its element; 0 when it is not one the frame reads.
+  virtual int ReadXml(KvtBaseParser* parser, const COXParserElement* element) = 0;
+};
+
+// A frame kept as the bytes of its image. It has no XML form: it writes no
+// element and reads none.
+class RawPrintFrame : public PrintFrameRecord {
+public:
+  int Read(CFile* file, int length) override { return m_raw.Read(file, length); }
+  void Write(CFile* file) override { m_raw.Write(file); }
+  void WriteXml(HxXmlWriter*, int) const override {}
+  int ReadXml(KvtBaseParser*, const COXParserElement*) override { return 0; }
+
+  const std::vector<uint8_t>& Bytes() const { return m_raw.Bytes(); }
+  void SetBytes(std::vector<uint8_t> bytes) { m_raw.SetBytes(std::move(bytes)); }
+
+private:
+  KvtRawBlock m_raw;
+};
+
+using PrintFrameMaker = std::unique_ptr<PrintFrameRecord> (*)();
 
 // Installed once at start-up, before any print record is made; null puts
 // back the raw form.
 void SetPrintFrameMaker(PrintFrameMaker maker);
 // A new frame record with its defaults.
-std::unique_ptr<KvtBlockData> NewPrintFrameRecord();
+std::unique_ptr<PrintFrameRecord> NewPrintFrameRecord();

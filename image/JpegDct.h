@@ -2,6 +2,8 @@
 // Moschytz in 13-bit fixed point (the "islow" transform of libjpeg).
 #pragma once
 
+#include "image/JpegSimd.h"
+
 #include <cstdint>
 
 // Dequantises coef (natural order) by quant and writes the 8 x 8 samples,
@@ -10,3 +12,31 @@ void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stri
 // Forward transform of 8 x 8 samples (stride between rows); the results are
 // eight times the true coefficients, natural order.
 void JpegFdct(const uint8_t* in, int stride, int32_t* out);
+
+// The transforms on a chosen code path, for tests that hold the paths to the
+// same results (JpegIdct and JpegFdct take JpegBestPath). The portable
+// inverse transform is JpegIdctWide (64 bits throughout); the AVX2 one
+// computes in 32-bit lanes and turns to JpegIdctWide for a block whose values
+// could overflow 32 bits, so both give the same samples.
+void JpegIdctOn(JpegPath path, const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out);
+void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+
+// Quantisation by the divisors d (natural order, 8..32,767): q = (|c| + d / 2)
+// / d with the sign of c, the division a multiply by ceil(2^32 / d).
+struct JpegQuantiser {
+  uint16_t div[64];
+  uint64_t recip[64];
+  int32_t half[64];          // d / 2
+  int32_t recipHigh[64];     // the reciprocal in two 16-bit halves, for 32-bit lanes
+  int32_t recipLow[64];
+};
+void JpegQuantiserInit(JpegQuantiser* q, const uint16_t div[64]);
+// Quantises 64 transform results into out; returns the mask of the non-zero
+// results (bit i for natural index i).
+uint64_t JpegQuantise(const JpegQuantiser& q, const int32_t* dct, int16_t* out);
+uint64_t JpegQuantiseOn(JpegPath path, const JpegQuantiser& q, const int32_t* dct, int16_t* out);
+// JpegFdct then JpegQuantise in one go.
+uint64_t JpegFdctQuantise(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out);
+// The same mask of any block.
+uint64_t JpegNonZeroMask(const int16_t* blk);

@@ -1,5 +1,6 @@
 #include "image/JpegDecoder.h"
 
+#include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
 
 #include <algorithm>
@@ -10,6 +11,16 @@
 namespace {
 
 constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
+
+// out[x] = in[x / 2] for x < n, sixteen at a time (out has room for whole MCUs).
+void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
+  for (int x = 0; x < n; x += 16) {
+    const JpegV2u64 w = {JpegLoad64(in + x / 2), 0};
+    const JpegV16u8 v = reinterpret_cast<JpegV16u8>(w);
+    const JpegV16u8 d = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    std::memcpy(out + x, &d, sizeof d);
+  }
+}
 
 class Decoder {
 public:
@@ -36,10 +47,14 @@ private:
   int16_t* StoreBlock(JpegComponent& c, int bx, int by) {
     return c.coef.data() + (static_cast<size_t>(by) * c.storeW + bx) * 64;
   }
-  // Output of one MCU whose blocks are found by blockOf(component, h, v).
+  // Inverse transform of one MCU, whose blocks are found by
+  // blockOf(component, h, v), into the MCU row's planes.
   template <class BlockOf>
-  void EmitMcu(int mx, int my, BlockOf blockOf);
-  void WritePixels(int x, int y);
+  void EmitMcu(int mx, BlockOf blockOf);
+  // Upsampling and colour conversion of columns x0..x1 of an MCU row.
+  void WriteRows(int my, int x0, int x1);
+  void ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const;
+  void WriteHalfChromaRows(int y0, int h, int n);
   void ReportRow(int y);
   int OutputFromStores();
 
@@ -49,8 +64,10 @@ private:
   int m_width = 0, m_height = 0, m_hmax = 1, m_vmax = 1, m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
   int m_restartLeft = 0;
   int m_eobrun = 0;
-  std::vector<uint8_t> m_planes[4];
-  uint8_t m_tmp[64];
+  std::vector<uint8_t> m_planes[4];  // one MCU row of each component at its own resolution
+  int m_planeW[4] = {};
+  std::vector<uint8_t> m_wide[4];    // one upsampled row of a subsampled component
+  std::vector<int32_t> m_offsets[3]; // colour offsets of one chroma row at half width
 };
 
 int Decoder::CheckFrame() {
@@ -104,7 +121,10 @@ int Decoder::SetUpGeometry() {
     k.blocksW = static_cast<int>((static_cast<int64_t>(m_width) * k.h + 8 * m_hmax - 1) / (8 * m_hmax));
     k.blocksH = static_cast<int>((static_cast<int64_t>(m_height) * k.v + 8 * m_vmax - 1) / (8 * m_vmax));
     k.storeW = m_mcuCols * k.h;
-    m_planes[c].assign(static_cast<size_t>(m_mcuW) * m_mcuH, 0);
+    m_planeW[c] = m_mcuCols * k.h * 8;
+    m_planes[c].assign(static_cast<size_t>(m_planeW[c]) * k.v * 8, 0);
+    if (k.h != m_hmax) m_wide[c].assign(static_cast<size_t>(m_mcuCols) * m_mcuW, 0);
+    if (c < 3) m_offsets[c].assign(static_cast<size_t>(m_mcuCols) * m_mcuW / 2 + 8, 0);
   }
   return 0;
 }
@@ -192,104 +212,134 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   int16_t* start[4] = {};
   for (int my = 0; my < m_mcuRows; ++my) {
     ReportRow(my * m_mcuH);
-    for (int mx = 0; mx < m_mcuCols; ++mx) {
-      RestartCheck();
-      std::memset(mcu.data(), 0, mcu.size() * sizeof(int16_t));
-      int16_t* p = mcu.data();
-      for (int i = 0; i < scan.count; ++i) {
-        const int ci = scan.comp[i];
-        JpegComponent& c = m_r.comp[ci];
-        start[ci] = p;
-        for (int b = 0; b < c.h * c.v; ++b, p += 64) SequentialBlock(c, p);
+    int mx = 0;
+    try {
+      for (; mx < m_mcuCols; ++mx) {
+        RestartCheck();
+        std::memset(mcu.data(), 0, mcu.size() * sizeof(int16_t));
+        int16_t* p = mcu.data();
+        for (int i = 0; i < scan.count; ++i) {
+          const int ci = scan.comp[i];
+          JpegComponent& c = m_r.comp[ci];
+          start[ci] = p;
+          for (int b = 0; b < c.h * c.v; ++b, p += 64) SequentialBlock(c, p);
+        }
+        EmitMcu(mx, [&](int ci, int bx, int by) -> const int16_t* {
+          return start[ci] + (by * m_r.comp[ci].h + bx) * 64;
+        });
       }
-      EmitMcu(mx, my, [&](int ci, int bx, int by) -> const int16_t* {
-        return start[ci] + (by * m_r.comp[ci].h + bx) * 64;
-      });
+    } catch (const JpegFailure&) {
+      // The MCUs decoded before the failure stay in the picture.
+      WriteRows(my, 0, std::min(m_width, mx * m_mcuW));
+      throw;
     }
+    WriteRows(my, 0, m_width);
   }
 }
 
 template <class BlockOf>
-void Decoder::EmitMcu(int mx, int my, BlockOf blockOf) {
+void Decoder::EmitMcu(int mx, BlockOf blockOf) {
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
-    uint8_t* plane = m_planes[ci].data();
-    const int fh = m_hmax / c.h;
-    const int fv = m_vmax / c.v;
-    for (int by = 0; by < c.v; ++by) {
-      for (int bx = 0; bx < c.h; ++bx) {
-        const int16_t* blk = blockOf(ci, bx, by);
-        uint8_t* at = plane + static_cast<size_t>(by * 8 * fv) * m_mcuW + bx * 8 * fh;
-        if (fh == 1 && fv == 1) {
-          JpegIdct(blk, c.quant, at, m_mcuW);
-          continue;
-        }
-        JpegIdct(blk, c.quant, m_tmp, 8);
-        for (int y = 0; y < 8; ++y) {
-          uint8_t* row = at + static_cast<size_t>(y * fv) * m_mcuW;
-          for (int x = 0; x < 8; ++x) std::memset(row + x * fh, m_tmp[y * 8 + x], static_cast<size_t>(fh));
-          for (int k = 1; k < fv; ++k) std::memcpy(row + static_cast<size_t>(k) * m_mcuW, row, static_cast<size_t>(8 * fh));
-        }
-      }
-    }
+    const int stride = m_planeW[ci];
+    uint8_t* at = m_planes[ci].data() + static_cast<size_t>(mx) * c.h * 8;
+    for (int by = 0; by < c.v; ++by)
+      for (int bx = 0; bx < c.h; ++bx) JpegIdct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
   }
-  WritePixels(mx * m_mcuW, my * m_mcuH);
 }
 
-// Colour conversion and the writers: the MCU's planes go to the descriptor
-// rows it covers, cut at the right and bottom edges.
-void Decoder::WritePixels(int x0, int y0) {
-  const int w = std::min(m_mcuW, m_width - x0);
+// Upsampling by replication, colour conversion and the writers: the MCU row's
+// planes go to the descriptor rows they cover, cut at the right and bottom edges.
+void Decoder::WriteRows(int my, int x0, int x1) {
+  const int y0 = my * m_mcuH;
   const int h = std::min(m_mcuH, m_height - y0);
-  const JpegColourTables& t = JpegColour();
-  const uint8_t* clamp = t.range + 256;
-  const uint8_t* p0 = m_planes[0].data();
-  if (m_r.ncomp == 1) {
-    for (int y = 0; y < h; ++y) std::memcpy(RasterRow(m_desc, y0 + y) + x0, p0 + y * m_mcuW, static_cast<size_t>(w));
+  const int n = x1 - x0;
+  if (n <= 0) return;
+  const int bpp = m_r.ncomp == 1 ? 1 : 3;
+  const JpegComponent* k = m_r.comp;
+  if (m_r.ncomp == 3 && m_r.adobe != 0 && x0 == 0 && k[0].h == m_hmax && k[1].h * 2 == m_hmax &&
+      k[2].h * 2 == m_hmax && k[1].v == k[2].v) {
+    WriteHalfChromaRows(y0, h, x1);
     return;
   }
-  const uint8_t* p1 = m_planes[1].data();
-  const uint8_t* p2 = m_planes[2].data();
-  const uint8_t* p3 = m_r.ncomp == 4 ? m_planes[3].data() : nullptr;
-  // One pass per conversion, each converting a pixel into r, g, b.
-  auto run = [&](auto convert) {
-    for (int y = 0; y < h; ++y) {
-      uint8_t* out = RasterRow(m_desc, y0 + y) + static_cast<size_t>(x0) * 3;
-      const int o = y * m_mcuW;
-      for (int x = 0; x < w; ++x, out += 3) {
-        int r, g, b;
-        convert(o + x, r, g, b);
-        out[0] = static_cast<uint8_t>(b);
-        out[1] = static_cast<uint8_t>(g);
-        out[2] = static_cast<uint8_t>(r);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* p[4] = {};
+    for (int ci = 0; ci < m_r.ncomp; ++ci) {
+      const JpegComponent& c = m_r.comp[ci];
+      const uint8_t* src = m_planes[ci].data() + static_cast<size_t>(y / (m_vmax / c.v)) * m_planeW[ci];
+      const int fh = m_hmax / c.h;
+      if (fh > 1) {
+        uint8_t* wide = m_wide[ci].data();
+        if (fh == 2 && x0 == 0) {
+          UpsampleTwice(src, x1, wide);
+        } else {
+          for (int x = x0; x < x1; ++x) wide[x] = src[x / fh];
+        }
+        src = wide;
       }
+      p[ci] = src + x0;
     }
-  };
-  auto ycc = [&](int i, int& rt, int& gt, int& bt) {
-    const int yy = p0[i], cb = p1[i], cr = p2[i];
-    rt = yy + t.crToRed[cr];
-    gt = yy + ((t.cbToGreen[cb] + t.crToGreen[cr]) >> 16);
-    bt = yy + t.cbToBlue[cb];
+    uint8_t* out = RasterRow(m_desc, y0 + y) + static_cast<size_t>(x0) * bpp;
+    if (bpp == 1) std::memcpy(out, p[0], static_cast<size_t>(n));
+    else ConvertRow(p, n, out);
+  }
+}
+
+// YCbCr with chroma at half the width (4:2:0, 4:2:2): the chroma part of the
+// conversion once per chroma sample and row, shared by the pixels it covers.
+void Decoder::WriteHalfChromaRows(int y0, int h, int n) {
+  const JpegComponent* k = m_r.comp;
+  const JpegPath path = JpegBestPath();
+  int chromaRow = -1;
+  for (int y = 0; y < h; ++y) {
+    const int cy = y / (m_vmax / k[1].v);
+    if (cy != chromaRow) {
+      chromaRow = cy;
+      const uint8_t* cb = m_planes[1].data() + static_cast<size_t>(cy) * m_planeW[1];
+      const uint8_t* cr = m_planes[2].data() + static_cast<size_t>(cy) * m_planeW[2];
+      JpegChromaOffsets(path, cb, cr, (n + 1) / 2, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data());
+    }
+    const uint8_t* luma = m_planes[0].data() + static_cast<size_t>(y / (m_vmax / k[0].v)) * m_planeW[0];
+    JpegYPlusHalfOffsetsRow(path, luma, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data(), n,
+                            RasterRow(m_desc, y0 + y));
+  }
+}
+
+// One row of n pixels from the component rows p to B, G, R.
+void Decoder::ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const {
+  const JpegColourTables& t = JpegColour();
+  const uint8_t* p0 = p[0];
+  const uint8_t* p1 = p[1];
+  const uint8_t* p2 = p[2];
+  const uint8_t* p3 = p[3];
+  auto put = [&](int x, int r, int g, int b) {
+    out[3 * x] = static_cast<uint8_t>(b);
+    out[3 * x + 1] = static_cast<uint8_t>(g);
+    out[3 * x + 2] = static_cast<uint8_t>(r);
   };
   const int adobe = m_r.adobe;
   if (adobe == 0) {
-    run([&](int i, int& r, int& g, int& b) { r = p0[i], g = p1[i], b = p2[i]; });
-  } else if (m_r.ncomp == 3) {
-    run([&](int i, int& r, int& g, int& b) {
-      ycc(i, r, g, b);
-      r = clamp[r], g = clamp[g], b = clamp[b];
-    });
-  } else if (adobe == 2) {
-    run([&](int i, int& r, int& g, int& b) {
-      ycc(i, r, g, b);
-      const int k = p3[i];
-      r = std::clamp(k - r, 0, 255), g = std::clamp(k - g, 0, 255), b = std::clamp(k - b, 0, 255);
-    });
-  } else {
-    run([&](int i, int& r, int& g, int& b) {
-      const int tk = (75 * p3[i]) / 100;
-      r = std::min(255, 255 - p0[i] + tk), g = std::min(255, 255 - p1[i] + tk), b = std::min(255, 255 - p2[i] + tk);
-    });
+    for (int x = 0; x < n; ++x) put(x, p0[x], p1[x], p2[x]);
+    return;
+  }
+  if (m_r.ncomp == 3) {
+    JpegYccToBgrRow(JpegBestPath(), p0, p1, p2, n, out);
+    return;
+  }
+  if (adobe == 2) {
+    // YCCK: YCbCr of the inverted CMY, then K minus each.
+    for (int x = 0; x < n; ++x) {
+      const int yy = p0[x], cb = p1[x], cr = p2[x], k = p3[x];
+      const int r = yy + t.crToRed[cr];
+      const int g = yy + ((t.cbToGreen[cb] + t.crToGreen[cr]) >> 16);
+      const int b = yy + t.cbToBlue[cb];
+      put(x, std::clamp(k - r, 0, 255), std::clamp(k - g, 0, 255), std::clamp(k - b, 0, 255));
+    }
+    return;
+  }
+  for (int x = 0; x < n; ++x) {
+    const int tk = (75 * p3[x]) / 100;
+    put(x, std::min(255, 255 - p0[x] + tk), std::min(255, 255 - p1[x] + tk), std::min(255, 255 - p2[x] + tk));
   }
 }
 
@@ -297,21 +347,40 @@ int Decoder::OutputFromStores() {
   for (int my = 0; my < m_mcuRows; ++my) {
     ReportRow(my * m_mcuH);
     for (int mx = 0; mx < m_mcuCols; ++mx) {
-      EmitMcu(mx, my, [&](int ci, int bx, int by) -> const int16_t* {
+      EmitMcu(mx, [&](int ci, int bx, int by) -> const int16_t* {
         JpegComponent& c = m_r.comp[ci];
         return StoreBlock(c, mx * c.h + bx, my * c.v + by);
       });
     }
+    WriteRows(my, 0, m_width);
   }
   return 0;
 }
 
+// Each coefficient takes at most 32 bits (a code of 16 and 16 value bits):
+// one fill check per coefficient.
 void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
+  m_r.Need(32);
   int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
   const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = c.pred;
+  const int32_t* fast = c.ac->fastAc;
   for (int k = 1; k < 64; ++k) {
+    m_r.Need(32);
+    // A short code with a small value (or none): both from one table look.
+    const int32_t f = fast[m_r.PeekFast()];
+    if (f & kJpegFastEob) {
+      m_r.Skip(f & 31);
+      break;
+    }
+    const int run = (f >> 5) & 15;
+    if (f != 0 && k + run <= 63) {
+      m_r.Skip(f & 31);
+      k += run;
+      blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 16);
+      continue;
+    }
     const int rs = m_r.DecodeSymbol(*c.ac);
     const int r = rs >> 4;
     s = rs & 15;

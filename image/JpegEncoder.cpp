@@ -1,5 +1,6 @@
 #include "image/JpegEncoder.h"
 
+#include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
 #include "image/JpegTables.h"
 #include "image/RasterBits.h"
@@ -7,6 +8,7 @@
 #include "image/RasterResize.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,19 @@ const Scan kProgressiveColour[10] = {
 const Scan kProgressiveGrey[6] = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2},  {1, {0}, 6, 63, 0, 2},
                                   {1, {0}, 1, 63, 2, 1}, {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 63, 1, 0}};
 
+// Zigzag-order mask of a block from its natural-order mask, a byte (one row
+// of the block) at a time: kZigzagMask[row][bits of the row].
+const auto kZigzagMask = [] {
+  std::array<uint8_t, 64> pos{};
+  for (int k = 0; k < 64; ++k) pos[kJpegZigzag[k]] = static_cast<uint8_t>(k);
+  std::array<std::array<uint64_t, 256>, 8> t{};
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int j = 0; j < 8; ++j)
+        if (b & (1 << j)) t[r][b] |= uint64_t{1} << pos[8 * r + j];
+  return t;
+}();
+
 // Bits of a non-negative magnitude (its JPEG category).
 inline int BitLength(int v) { return std::bit_width(static_cast<unsigned>(v)); }
 
@@ -65,23 +80,59 @@ private:
     if (m_out.Write(m_win.data(), static_cast<uint32_t>(m_pos)) != m_pos) throw JpegFailure{JPEG_D_FILEFLUSH};
     m_pos = 0;
   }
+  // Entropy bits, up to 32 at a time, gather in a 64-bit buffer (acc holds
+  // `bits` bits, fewer than 64, at its low end); each full 64-bit word goes
+  // out at once. The state is passed in so that a block can keep it in locals.
   void Bits(uint32_t value, int count) {
     if (count == 0 || m_stats) return;
-    m_acc = (m_acc << count) | (value & ((1u << count) - 1));
-    m_bits += count;
-    while (m_bits >= 8) {
-      const int b = static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF);
-      m_bits -= 8;
-      Byte(b);
-      if (b == 0xFF) Byte(0);
+    Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.data(), m_pos);
+  }
+  void Put(uint64_t& acc, int& bits, uint32_t x, int count, uint8_t* win, size_t& pos) {
+    if (bits + count < 64) {
+      acc = (acc << count) | x;
+      bits += count;
+      return;
     }
+    const int first = 64 - bits;  // 1..32: count is at most 32
+    const int rest = count - first;
+    PutWord((acc << first) | (x >> rest), win, pos);
+    acc = x;
+    bits = rest;
   }
-  void Symbol(const JpegHuffTable& t, int32_t* freq, int sym) {
-    if (m_stats) freq[sym]++;
-    else Bits(t.code[sym], t.size[sym]);
+  // Writes w at pos; a word with a 0xFF byte (which takes a stuffed zero) or
+  // close to a window flush goes byte by byte.
+  void PutWord(uint64_t w, uint8_t* win, size_t& pos) {
+    const uint64_t inv = ~w;  // a 0xFF byte of w is a zero byte here
+    if (pos + 8 <= kWindowFlushAt && ((inv - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+      const uint64_t be = __builtin_bswap64(w);
+      std::memcpy(win + pos, &be, 8);
+      pos += 8;
+      return;
+    }
+    m_pos = pos;
+    for (int shift = 56; shift >= 0; shift -= 8) PutByte(static_cast<int>((w >> shift) & 0xFF));
+    pos = m_pos;
   }
+  void PutByte(int b) {
+    Byte(b);
+    if (b == 0xFF) Byte(0);
+  }
+  // A Huffman code followed by nbits bits of value, in one go.
+  void Code(const JpegHuffTable& t, int32_t* freq, int sym, int value, int nbits) {
+    if (m_stats) {
+      freq[sym]++;
+      return;
+    }
+    const uint32_t v = static_cast<uint32_t>(value) & ((1u << nbits) - 1);
+    Bits((static_cast<uint32_t>(t.code[sym]) << nbits) | v, t.size[sym] + nbits);
+  }
+  void Symbol(const JpegHuffTable& t, int32_t* freq, int sym) { Code(t, freq, sym, 0, 0); }
   void FinishBits() {
     Bits(0x7F, 7);
+    while (m_bits >= 8) {
+      m_bits -= 8;
+      PutByte(static_cast<int>((m_acc >> m_bits) & 0xFF));
+    }
     m_acc = 0;
     m_bits = 0;
   }
@@ -97,13 +148,15 @@ private:
   void WriteHeaders(int coding);
   void WriteDht(int cls, int num, const JpegHuffTable& t);
   void WriteSos(const Scan& s, int coding);
-  void ReadMcu(int x0, int y0);
+  void ReadRows(int my);
   void McuBlocks(int mx, int my, int coding);
   void EncodeImage(int coding);
   void CodeScan(const Scan& s, int coding);
   void VisitScan(const Scan& s, int coding);
 
-  void SequentialBlock(const int16_t* blk, Comp& c);
+  void SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  template <class Emit>
+  void SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emit emit);
   void DcFirst(const int16_t* blk, Comp& c, int al);
   void AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al);
@@ -126,11 +179,14 @@ private:
   int m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
   Comp m_comp[3];
   uint16_t m_div[2][64] = {};
-  uint64_t m_recip[2][64] = {};
+  JpegQuantiser m_quant[2] = {};
   int m_prec[2] = {};
   JpegHuffTable m_dc[2], m_ac[2];
   int32_t m_dcFreq[2][257] = {}, m_acFreq[2][257] = {};
-  uint8_t m_planes[3][256] = {};
+  int m_rowW = 0, m_subW = 0;
+  std::vector<uint8_t> m_rows[3];  // one MCU row of Y, Cb and Cr, padded to whole MCUs
+  std::vector<uint8_t> m_sub[3];   // Cb and Cr of the MCU row downsampled 2 x 2
+  std::vector<uint8_t> m_bgr;      // one palette row expanded
   int m_eobrun = 0;
   int m_be = 0;  // correction bits waiting for the EOB run
   uint8_t m_corr[kMaxCorrectionBits] = {};
@@ -164,7 +220,7 @@ int Encoder::Run(int quality, int mode) {
   m_prec[0] = JpegQualityTable(quality, kJpegBaseLuma, m_div[0]);
   m_prec[1] = JpegQualityTable(quality, kJpegBaseChroma, m_div[1]);
   for (int t = 0; t < 2; ++t)
-    for (int i = 0; i < 64; ++i) m_recip[t][i] = ((uint64_t{1} << 32) + m_div[t][i] - 1) / m_div[t][i];
+    JpegQuantiserInit(&m_quant[t], m_div[t]);
   if (coding == 0) {
     JpegStdHuffTable(&m_dc[0], kJpegDcLumaBits, kJpegDcLumaVals, 12);
     JpegStdHuffTable(&m_ac[0], kJpegAcLumaBits, kJpegAcLumaVals, 162);
@@ -192,6 +248,13 @@ int Encoder::Run(int quality, int mode) {
       if (bytes > 2 * kRasterMaxImageBytes) return RASTER_ENOMEM;
       k.coef.assign(static_cast<size_t>(bytes / 2), 0);
     }
+  }
+  m_rowW = m_mcuCols * m_mcuW;
+  m_subW = m_rowW / 2;
+  for (int c = 0; c < m_ncomp; ++c) m_rows[c].assign(static_cast<size_t>(m_rowW) * m_mcuH, 0);
+  if (m_ncomp == 3) {
+    for (int c = 1; c < 3; ++c) m_sub[c].assign(static_cast<size_t>(m_subW) * 8, 0);
+    if (m_colourState == 1) m_bgr.assign(static_cast<size_t>(m_width) * 3, 0);
   }
   // JFIF header, optional thumbnail, tables and frame.
   Word(0xFFD8);
@@ -311,83 +374,57 @@ void Encoder::WriteSos(const Scan& s, int coding) {
   Byte(s.ah * 16 + s.al);
 }
 
-// Input reader: the MCU's pixels into the planes, padded by repetition, and
-// converted to YCbCr.
-void Encoder::ReadMcu(int x0, int y0) {
-  const int cols = std::min(m_mcuW, m_width - x0);
-  const int rows = std::min(m_mcuH, m_height - y0);
-  for (int y = 0; y < rows; ++y) {
-    const uint8_t* src = RasterRow(m_desc, m_desc->nTop + y0 + y) + static_cast<size_t>(m_desc->nLeft + x0) * m_bpp;
-    const int o = y * m_mcuW;
-    for (int x = 0; x < cols; ++x) {
-      if (m_colourState == 2) {
-        m_planes[0][o + x] = src[x];
-      } else if (m_colourState == 1) {
-        const RGBQUAD q = m_desc->lpPalette[src[x]];
-        m_planes[0][o + x] = q.rgbRed;
-        m_planes[1][o + x] = q.rgbGreen;
-        m_planes[2][o + x] = q.rgbBlue;
-      } else {
-        m_planes[0][o + x] = src[3 * x + 2];
-        m_planes[1][o + x] = src[3 * x + 1];
-        m_planes[2][o + x] = src[3 * x];
+// Input reader: the rows of one MCU row converted to YCbCr, padded to whole
+// MCUs by repeating the last column and the last row, and the chroma
+// downsampled.
+void Encoder::ReadRows(int my) {
+  const int y0 = my * m_mcuH;
+  for (int y = 0; y < m_mcuH; ++y) {
+    const int sy = std::min(y0 + y, m_height - 1);
+    const uint8_t* src = RasterRow(m_desc, m_desc->nTop + sy) + static_cast<size_t>(m_desc->nLeft) * m_bpp;
+    uint8_t* out[3] = {};
+    for (int c = 0; c < m_ncomp; ++c) out[c] = m_rows[c].data() + static_cast<size_t>(y) * m_rowW;
+    if (m_colourState == 2) {
+      std::memcpy(out[0], src, static_cast<size_t>(m_width));
+    } else {
+      if (m_colourState == 1) {
+        for (int x = 0; x < m_width; ++x) {
+          const RGBQUAD q = m_desc->lpPalette[src[x]];
+          m_bgr[3 * x] = q.rgbBlue;
+          m_bgr[3 * x + 1] = q.rgbGreen;
+          m_bgr[3 * x + 2] = q.rgbRed;
+        }
+        src = m_bgr.data();
       }
+      JpegBgrToYccRow(JpegBestPath(), src, m_width, out[0], out[1], out[2]);
     }
+    for (int c = 0; c < m_ncomp; ++c)
+      std::memset(out[c] + m_width, out[c][m_width - 1], static_cast<size_t>(m_rowW - m_width));
   }
-  const int planes = m_ncomp;
-  for (int p = 0; p < planes; ++p) {
-    uint8_t* pl = m_planes[p];
-    for (int y = 0; y < rows; ++y) std::memset(pl + y * m_mcuW + cols, pl[y * m_mcuW + cols - 1], static_cast<size_t>(m_mcuW - cols));
-    for (int y = rows; y < m_mcuH; ++y) std::memcpy(pl + y * m_mcuW, pl + (rows - 1) * m_mcuW, static_cast<size_t>(m_mcuW));
-  }
-  if (m_ncomp == 3) {
-    for (int i = 0; i < m_mcuW * m_mcuH; ++i) {
-      const int r = m_planes[0][i], g = m_planes[1][i], b = m_planes[2][i];
-      m_planes[0][i] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
-      m_planes[1][i] = static_cast<uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
-      m_planes[2][i] = static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+  if (m_ncomp == 1) return;
+  for (int c = 1; c < 3; ++c) {
+    for (int y = 0; y < 8; ++y) {
+      const uint8_t* r0 = m_rows[c].data() + static_cast<size_t>(2 * y) * m_rowW;
+      const uint8_t* r1 = r0 + m_rowW;
+      JpegDownsampleRow(JpegBestPath(), r0, r1, m_subW, m_sub[c].data() + static_cast<size_t>(y) * m_subW);
     }
-  }
-}
-
-// q = (|c| + d / 2) / d with the sign of c. The division is a multiply by
-// ceil(2^32 / d), exact here because (|c| + d / 2) x d stays below 2^32.
-void Quantise(const int32_t* dct, const uint16_t* div, const uint64_t* recip, int16_t* out) {
-  for (int i = 0; i < 64; ++i) {
-    const int c = dct[i];
-    const uint64_t a = static_cast<uint64_t>((c < 0 ? -c : c) + div[i] / 2);
-    const int q = static_cast<int>((a * recip[i]) >> 32);
-    out[i] = static_cast<int16_t>(c < 0 ? -q : q);
   }
 }
 
 // Blocks of one MCU: downsampled, transformed and quantised; coded at once
 // in baseline, stored otherwise.
 void Encoder::McuBlocks(int mx, int my, int coding) {
-  int32_t dct[64];
   int16_t blk[64];
-  uint8_t small[64];
   for (int ci = 0; ci < m_ncomp; ++ci) {
     Comp& c = m_comp[ci];
     for (int by = 0; by < c.v; ++by) {
       for (int bx = 0; bx < c.h; ++bx) {
-        if (c.h == m_comp[0].h && c.v == m_comp[0].v) {
-          JpegFdct(m_planes[ci] + by * 8 * m_mcuW + bx * 8, m_mcuW, dct);
-        } else {
-          // 2 x 2 average with the alternating bias 1, 2 along each row.
-          const uint8_t* p = m_planes[ci];
-          for (int y = 0; y < 8; ++y) {
-            const uint8_t* r0 = p + 2 * y * m_mcuW;
-            const uint8_t* r1 = r0 + m_mcuW;
-            for (int x = 0; x < 8; ++x)
-              small[y * 8 + x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
-          }
-          JpegFdct(small, 8, dct);
-        }
+        const bool full = c.h == m_comp[0].h && c.v == m_comp[0].v;
+        const uint8_t* in = full ? m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8 : m_sub[ci].data() + mx * 8;
         int16_t* out = coding == 0 ? blk
                                    : c.coef.data() + (static_cast<size_t>(my * c.v + by) * c.storeW + mx * c.h + bx) * 64;
-        Quantise(dct, m_div[c.tq], m_recip[c.tq], out);
-        if (coding == 0) SequentialBlock(blk, c);
+        const uint64_t nonzero = JpegFdctQuantise(in, full ? m_rowW : m_subW, m_quant[c.tq], out);
+        if (coding == 0) SequentialBlock(blk, c, nonzero);
       }
     }
   }
@@ -396,10 +433,8 @@ void Encoder::McuBlocks(int mx, int my, int coding) {
 void Encoder::EncodeImage(int coding) {
   for (int my = 0; my < m_mcuRows; ++my) {
     if (m_progress && m_progress(my * m_mcuH, m_height) != 0) m_progress(-99, 0);
-    for (int mx = 0; mx < m_mcuCols; ++mx) {
-      ReadMcu(mx * m_mcuW, my * m_mcuH);
-      McuBlocks(mx, my, coding);
-    }
+    ReadRows(my);
+    for (int mx = 0; mx < m_mcuCols; ++mx) McuBlocks(mx, my, coding);
   }
   if (coding == 0) {
     FinishBits();
@@ -421,7 +456,7 @@ void Encoder::VisitScan(const Scan& s, int coding) {
   m_acc = 0;
   m_bits = 0;
   auto block = [&](Comp& c, const int16_t* blk) {
-    if (coding == 2) SequentialBlock(blk, c);
+    if (coding == 2) SequentialBlock(blk, c, JpegNonZeroMask(blk));
     else if (s.ss == 0 && s.ah == 0) DcFirst(blk, c, s.al);
     else if (s.ss == 0) Bits(static_cast<uint32_t>(blk[0] >> s.al) & 1, 1);
     else if (s.ah == 0) AcFirst(blk, c, s.ss, s.se, s.al);
@@ -472,33 +507,52 @@ void Encoder::CodeScan(const Scan& s, int coding) {
   FinishBits();
 }
 
-void Encoder::SequentialBlock(const int16_t* blk, Comp& c) {
-  const JpegHuffTable& dc = m_dc[c.td];
-  const JpegHuffTable& ac = m_ac[c.ta];
-  int diff = blk[0] - c.pred;
-  c.pred = blk[0];
-  int mag = std::abs(diff);
-  int nbits = BitLength(mag);
-  Symbol(dc, m_dcFreq[c.td], nbits);
-  Bits(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), nbits);
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int v = blk[kJpegZigzag[k]];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
-    while (run > 15) {
-      Symbol(ac, m_acFreq[c.ta], 0xF0);
-      run -= 16;
-    }
-    mag = std::abs(v);
-    nbits = BitLength(mag);
-    Symbol(ac, m_acFreq[c.ta], run * 16 + nbits);
-    Bits(static_cast<uint32_t>(v < 0 ? v - 1 : v), nbits);
-    run = 0;
+// nonzero: bit i set for a non-zero value at natural index i. Counting
+// symbols, or writing them with the writer's state in locals (the byte stores
+// into the window would make the compiler reload the members after each).
+void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
+  if (m_stats) {
+    int32_t* freq[2] = {m_dcFreq[c.td], m_acFreq[c.ta]};
+    SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int, int) { freq[ac][sym]++; });
+    return;
   }
-  if (run > 0) Symbol(ac, m_acFreq[c.ta], 0);
+  const JpegHuffTable* table[2] = {&m_dc[c.td], &m_ac[c.ta]};
+  uint64_t acc = m_acc;
+  int bits = m_bits;
+  size_t pos = m_pos;
+  uint8_t* win = m_win.data();
+  SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int value, int nbits) {
+    const JpegHuffTable& t = *table[ac];
+    const uint32_t v = static_cast<uint32_t>(value) & ((1u << nbits) - 1);
+    Put(acc, bits, (static_cast<uint32_t>(t.code[sym]) << nbits) | v, t.size[sym] + nbits, win, pos);
+  });
+  m_acc = acc;
+  m_bits = bits;
+  m_pos = pos;
+}
+
+// The symbols of one block in order: emit(ac, symbol, value, value bits).
+template <class Emit>
+void Encoder::SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emit emit) {
+  const int diff = blk[0] - c.pred;
+  c.pred = blk[0];
+  const int dcBits = BitLength(std::abs(diff));
+  emit(0, dcBits, diff < 0 ? diff - 1 : diff, dcBits);
+  uint64_t zigzag = 0;
+  for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
+  zigzag &= ~uint64_t{1};
+  int last = 0;
+  while (zigzag) {
+    const int k = std::countr_zero(zigzag);
+    zigzag &= zigzag - 1;
+    int run = k - last - 1;
+    last = k;
+    for (; run > 15; run -= 16) emit(1, 0xF0, 0, 0);
+    const int v = blk[kJpegZigzag[k]];
+    const int nbits = BitLength(std::abs(v));
+    emit(1, run * 16 + nbits, v < 0 ? v - 1 : v, nbits);
+  }
+  if (last < 63) emit(1, 0, 0, 0);
 }
 
 void Encoder::DcFirst(const int16_t* blk, Comp& c, int al) {

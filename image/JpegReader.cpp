@@ -339,6 +339,7 @@ void JpegReader::LoadHuffTables() {
   }
 }
 
+// Byte by byte, for data with 0xFF bytes near and the end of the data.
 void JpegReader::Fill() {
   while (m_bits <= 56) {
     if (!m_atEnd && pos < m_size) {
@@ -368,15 +369,7 @@ void JpegReader::Fill() {
   }
 }
 
-int JpegReader::DecodeSymbol(const JpegHuffTable& t) {
-  if (m_bits < 16) Fill();
-  const int look = static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF);
-  const int len = t.lookLen[look];
-  if (len) {
-    m_bits -= len;
-    CheckPad();
-    return t.lookSym[look];
-  }
+int JpegReader::DecodeLongSymbol(const JpegHuffTable& t) {
   int l = 9;
   int code = static_cast<int>((m_acc >> (m_bits - 9)) & 0x1FF);
   while (code > t.maxcode[l]) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct JpegComponent {
@@ -59,10 +60,45 @@ public:
   // Entropy bits. Reading stops at markers (zeros are supplied there); at
   // the end of the data, taking a bit that is not there raises JPEG_D_EOD.
   void ResetBits() { m_acc = 0; m_bits = 0; m_padBits = 0; m_atEnd = false; }
-  int DecodeSymbol(const JpegHuffTable& t);
+  int DecodeSymbol(const JpegHuffTable& t) {
+    Need(16);
+    const int look = static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF);
+    const int len = t.lookLen[look];
+    if (len == 0) return DecodeLongSymbol(t);
+    m_bits -= len;
+    CheckPad();
+    return t.lookSym[look];
+  }
+  // The next kJpegFastBits bits, and dropping bits already peeked (at least
+  // that many buffered).
+  int PeekFast() const { return static_cast<int>((m_acc >> (m_bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)); }
+  void Skip(int n) {
+    m_bits -= n;
+    CheckPad();
+  }
+  // Makes sure that n bits (up to 57) can be taken without another fill:
+  // whole bytes while the next eight hold no 0xFF (a stuffed byte or a
+  // marker), else byte by byte.
+  void Need(int n) {
+    if (m_bits >= n) return;
+    const int room = (64 - m_bits) / 8;
+    if (!m_atEnd && pos + 8 <= m_size) {
+      uint64_t w;
+      std::memcpy(&w, m_data + pos, sizeof w);
+      w = __builtin_bswap64(w) >> (64 - 8 * room);  // the next `room` bytes, zeros above
+      const uint64_t inv = ~w;                       // a 0xFF byte of w is a zero byte here
+      if (((inv - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+        m_acc = room == 8 ? w : (m_acc << (8 * room)) | w;
+        m_bits += 8 * room;
+        pos += static_cast<size_t>(room);
+        return;
+      }
+    }
+    Fill();
+  }
   int GetBits(int n) {
     if (n == 0) return 0;
-    if (m_bits < n) Fill();
+    Need(n);
     m_bits -= n;
     CheckPad();
     return static_cast<int>((m_acc >> m_bits) & ((1u << n) - 1));
@@ -99,6 +135,7 @@ public:
 
 private:
   void Fill();
+  int DecodeLongSymbol(const JpegHuffTable& t);
   void CheckPad() {
     if (m_atEnd && m_bits < m_padBits) throw JpegFailure{JPEG_D_EOD};
   }

@@ -95,6 +95,24 @@ bool JpegBuildHuffTable(JpegHuffTable* t) {
       t->lookSym[first + j] = t->vals[k];
     }
   }
+  std::memset(t->fastAc, 0, sizeof t->fastAc);
+  for (int k = 0; k < n && sizes[k] <= kJpegFastBits; ++k) {
+    const int len = sizes[k];
+    const int run = t->vals[k] >> 4, size = t->vals[k] & 15;
+    if (size && len + size > kJpegFastBits) continue;
+    const int free = kJpegFastBits - len;
+    for (int j = 0; j < (1 << free); ++j) {
+      int32_t e = run << 5 | len;
+      if (size == 0 && run != 15) {
+        e = kJpegFastEob | len;
+      } else if (size) {
+        const int bits = (j >> (free - size)) & ((1 << size) - 1);
+        const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+        e = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 5 | (len + size);
+      }
+      t->fastAc[(codes[k] << free) | j] = e;
+    }
+  }
   return true;
 }
 

@@ -127,7 +127,7 @@ void KvtLayer::SetDbTitleFixed(int kind, int value) {
 
 void KvtLayer::RefreshTables(int flags) {
   for (KvtDb* table : m_pDb)
-    if (table) table->RebuildValidRecords();
+    if (table) table->Refresh(static_cast<unsigned>(flags));
   if (flags & 0x20000000) return;
   for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) {
     const _POL& p = m_Pols.rec[i];
@@ -137,11 +137,21 @@ void KvtLayer::RefreshTables(int flags) {
   }
 }
 
-// Rows follow the element tables once the table's record storage is linked
-// in; until then a table keeps no rows of its own and every reservation passes.
-int KvtLayer::ReserveDbRows(int, int) { return 1; }
-void KvtLayer::CutDbRows(int) {}
-void KvtLayer::SyncDbRows(int) {}
+int KvtLayer::ReserveDbRows(int kind, int n) {
+  KvtDb* table = GetDb(kind);
+  return table ? table->ReserveMore(n) : 1;
+}
+
+void KvtLayer::CutDbRows(int kind) {
+  if (KvtDb* table = GetDb(kind)) table->SetRecordCount(0);
+}
+
+void KvtLayer::SyncDbRows(int kind) {
+  if (KvtDb* table = GetDb(kind)) table->SetRecordCount(std::max(0, GetTableCount(kind)));
+}
+
+// The field definition marks no field as cleared with its element, so a
+// deleted element keeps its row's values (packing drops the row).
 void KvtLayer::ClearDbRecordOnDelete(int, int) {}
 
 void KvtLayer::DbApplyLock(int which, int level, int value) {
@@ -163,7 +173,7 @@ int KvtLayer::SelectionToDb(int kind) {
   }
   KvtDb* table = GetDb(kind);
   if (!table) return 0;
-  table->RebuildValidRecords();
+  table->Refresh(0xFFFF);
   std::vector<int> records;
   if (kind != KIND_MESH) {
     const int count = GetTableCount(kind);
@@ -185,4 +195,3 @@ int KvtLayer::SelectionFromDb(int kind) {
   return 1;
 }
 
-int KvtLayer::CopyAttrToSelected(int, int) { return 0; }

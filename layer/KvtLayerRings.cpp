@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <map>
 
+#include "layer/ArcSet.h"
 #include "layer/KvtLayer.h"
+#include "layer/PointArrays.h"
 #include "layer/RingHelpers.h"
 
 namespace {
@@ -23,8 +25,17 @@ void DropLast(HxArray<P>& points) {
 }
 
 // Appends the arcs of a ring, joints once; 0 as soon as an arc is missing.
+// The vertices of the listed arcs (live ones), for reserving room.
+int64_t VertexCount(const KvtLayer& layer, const int* arcs, int count) {
+  int64_t n = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) n += arc->nAP;
+  return n;
+}
+
 template <class P>
 int AppendRing(const KvtLayer& layer, const int* arcs, int count, HxArray<P>& points) {
+  ReserveMorePoints(points, VertexCount(layer, arcs, count));
   for (int i = 0; i < count; ++i) {
     if (!layer.GetArc(ArcNumber(arcs[i]), 0)) return 0;
     AppendArc(layer, arcs[i], points);
@@ -40,6 +51,7 @@ int AppendOuterRing(const KvtLayer& layer, int id, HxArray<P>& points, int rever
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol || (pol->nPBA > 0 && !pol->PBA)) return 0;
   const int n = pol->nPBA;
+  ReserveMorePoints(points, VertexCount(layer, pol->PBA, n));
   for (int k = 0; k < n; ++k) {
     const int i = reversed ? n - 1 - k : k;
     const int ref = reversed ? -pol->PBA[i] : pol->PBA[i];
@@ -48,26 +60,6 @@ int AppendOuterRing(const KvtLayer& layer, int id, HxArray<P>& points, int rever
     if (k + 1 < n) DropLast(points);
   }
   return 1;
-}
-
-// The signed arc IDs of the boundaries of several children with the arcs
-// they share cancelled.
-std::vector<int> UnsharedArcs(const KvtLayer& layer, const std::vector<int>& children) {
-  std::vector<int> set;
-  const int arcCount = layer.GetTableCount(KIND_ARC);
-  for (int child : children) {
-    const _POL* pol = layer.GetPol(child, 0);
-    if (!pol || !pol->PBA) continue;
-    for (int i = 0; i < pol->nPBA; ++i) {
-      const int e = pol->PBA[i];
-      const int a = ArcNumber(e);
-      if (a < 1 || a > arcCount) continue;
-      auto opposite = std::find(set.begin(), set.end(), -e);
-      if (opposite != set.end()) set.erase(opposite);
-      else set.push_back(e);
-    }
-  }
-  return set;
 }
 
 template <class P>
@@ -90,14 +82,11 @@ int HoleRings(const KvtLayer& layer, int id, HxArray<P>* rings, int capacity) {
     }
   }
   if (aside.empty()) return count;
-  std::vector<int> set = UnsharedArcs(layer, aside);
-  while (!set.empty()) {
+  ArcSet set(UnsharedBoundaryArcs(layer, aside));
+  while (!set.Empty()) {
     std::vector<int> ring;
-    if (!layer.TraceRingVector(set, ring)) break;
-    for (int e : ring) {
-      auto same = std::find_if(set.begin(), set.end(), [&](int s) { return ArcNumber(s) == ArcNumber(e); });
-      if (same != set.end()) set.erase(same);
-    }
+    if (!set.Trace(layer, ring)) break;
+    for (int e : ring) set.RemoveArc(e);
     HxArray<P>& out = rings[count];
     out.RemoveAll();
     if (AppendRing(layer, ring.data(), static_cast<int>(ring.size()), out) && ++count >= capacity) return count;
@@ -116,6 +105,7 @@ int PolParts(const KvtLayer& layer, int id, HxArray<P>& points, HxArray<int>& en
     const int n = HoleRings(layer, id, rings.data(), static_cast<int>(rings.size()));
     for (int r = 0; r < n; ++r) {
       const HxArray<P>& ring = rings[r];
+      ReserveMorePoints(points, ring.GetSize() + 1);
       for (int64_t k = 0; k < ring.GetSize(); ++k) points.Add(ring[reversed ? k : ring.GetSize() - 1 - k]);
       ends.Add(static_cast<int>(points.GetSize()));
       points.Add(p0);

@@ -4,10 +4,16 @@
 #include <set>
 
 #include "geom/PolygonArea.h"
+#include "layer/ArcSet.h"
 #include "layer/KvtLayer.h"
+#include "layer/PointArrays.h"
 
 int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const {
   int ok = 1;
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
+  ReserveMorePoints(points, total + 1);
   for (int i = 0; i < count; ++i) {
     const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
     if (!arc || !arc->AP) {
@@ -36,58 +42,10 @@ int KvtLayer::CalcRingArea(const int* ring, int n, double* area) const {
   return ok;
 }
 
-namespace {
-
-// The node an entry reaches: N2 walking forwards, N1 backwards.
-int EndNode(const _ARC& arc, int entry) { return entry > 0 ? arc.N2 : arc.N1; }
-
-bool NodeLists(const _NODE& node, int entry) {
-  return node.A && std::find(node.A, node.A + node.nA, entry) != node.A + node.nA;
-}
-
-// Reverses a ring of negative area: entries in opposite order, each negated.
-void Orient(const KvtLayer& layer, std::vector<int>& ring) {
-  if (ring.size() < 2) return;
-  double area = 0;
-  layer.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &area);
-  if (area >= 0) return;
-  std::reverse(ring.begin(), ring.end());
-  for (int& e : ring) e = -e;
-}
-
-}  // namespace
 
 int KvtLayer::TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const {
-  const int n = static_cast<int>(arcs.size());
-  for (int k = 0; k < 2 * n; ++k) {
-    std::vector<int> rest = arcs;
-    const int s = rest[k / 2];
-    rest.erase(rest.begin() + k / 2);
-    int c = (k % 2 == 0) ? s : -s;
-    ring.assign(1, c);
-    const _ARC* arc = GetArc(ArcNumber(c), 0);
-    if (!arc) return 0;
-    if (arc->N1 == arc->N2) return 1;
-    if (rest.empty()) continue;
-    for (;;) {
-      const _NODE* v = GetNode(EndNode(*arc, c), 0);
-      if (!v) return 0;
-      auto next = std::find_if(rest.begin(), rest.end(), [&](int e) { return NodeLists(*v, e); });
-      if (next == rest.end()) break;
-      c = *next;
-      rest.erase(next);
-      ring.push_back(c);
-      arc = GetArc(ArcNumber(c), 0);
-      const _NODE* reached = arc ? GetNode(EndNode(*arc, c), 0) : nullptr;
-      if (!reached) break;
-      if (NodeLists(*reached, ring.front())) {
-        Orient(*this, ring);
-        return 1;
-      }
-    }
-  }
-  ring.clear();
-  return 0;
+  ArcSet set(arcs);
+  return set.Trace(*this, ring);
 }
 
 int KvtLayer::TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const {
@@ -136,7 +94,7 @@ int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& 
           continue;
         }
         if (NodeLists(*reached, ring.front())) {
-          Orient(*this, ring);
+          OrientRing(*this, ring);
           return 1;
         }
         current = f;

@@ -14,6 +14,7 @@
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtKeyList.h"
 #include "doc/StyleXml.h"
+#include "image/RasterPictureHooks.h"
 #include "render/StyleRecords.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
@@ -205,6 +206,39 @@ TEST_F(KvtBaseXml, StylePicturesTravelWithTheDocument) {
     EXPECT_EQ(std::memcmp(a.Data(), b.Data(), a.Size()), 0);
   }
   EXPECT_EQ(back.pens[1].DashCount, 2);
+}
+
+// The same through the codec library's hooks: PNG for the grey pattern, group
+// 4 TIFF for the 1-bit one (widths whose rows have no padding bits).
+TEST_F(KvtBaseXml, StylePicturesTravelAsPngAndTiffThroughTheCodecs) {
+  const KvtPictureHooks saved = KvtGetPictureHooks();
+  RasterInstallPictureHooks();
+  PenListDoc doc;
+  doc.pens.resize(2);
+  doc.pens[0].PatternDib = TestDib(4, 3, 8);
+  doc.pens[1].PatternDib = TestDib(64, 5, 1);
+  const bool savedXml = doc.SaveXml(u"C:\\map.xml");
+  PenListDoc back;
+  const bool read = savedXml && back.ReadXml(u"C:\\map.xml");
+  KvtSetPictureHooks(saved);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-1.png"));
+  EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-2.tif"));
+  ASSERT_EQ(back.pens.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const StyleBlock& a = back.pens[i].PatternDib;
+    const StyleBlock& b = doc.pens[i].PatternDib;
+    ASSERT_EQ(a.Size(), b.Size());
+    BITMAPINFOHEADER ha, hb;
+    std::memcpy(&ha, a.Data(), sizeof ha);
+    std::memcpy(&hb, b.Data(), sizeof hb);
+    EXPECT_EQ(ha.biWidth, hb.biWidth);
+    EXPECT_EQ(ha.biHeight, hb.biHeight);
+    EXPECT_EQ(ha.biBitCount, hb.biBitCount);
+    // Palette and rows.
+    EXPECT_EQ(std::memcmp(a.Data() + 40, b.Data() + 40, a.Size() - 40), 0);
+  }
 }
 
 int g_loadNotices = 0;

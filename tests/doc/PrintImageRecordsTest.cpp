@@ -8,6 +8,7 @@
 #include "doc/ImagePrintInfo.h"
 #include "doc/KvtRawBlock.h"
 #include "doc/PrintFrameRecord.h"
+#include "PrintRecordsFixture.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -33,46 +34,20 @@ int32_t IntAt(const std::vector<uint8_t>& bytes, size_t offset) {
 void PutInt(std::vector<uint8_t>& bytes, size_t offset, int32_t v) { std::memcpy(bytes.data() + offset, &v, sizeof v); }
 
 // A frame as the print layouts would store it: a 16-byte head and a value.
-void SetFrameImage(KvtBlockData& frame, int32_t value) {
+void SetFrameImage(PrintFrameRecord& frame, int32_t value) {
   std::vector<uint8_t> bytes(20, 0);
   PutInt(bytes, 0, 16);
   PutInt(bytes, 16, value);
-  static_cast<KvtRawBlock&>(frame).SetBytes(bytes);
+  static_cast<RawPrintFrame&>(frame).SetBytes(bytes);
 }
 
-int32_t FrameValue(const KvtBlockData& frame) {
-  const auto& bytes = static_cast<const KvtRawBlock&>(frame).Bytes();
+int32_t FrameValue(const PrintFrameRecord& frame) {
+  const auto& bytes = static_cast<const RawPrintFrame&>(frame).Bytes();
   return bytes.size() == 20 ? IntAt(bytes, 16) : -1;
 }
 
-ImagePrintInfo FilledImagePrintInfo() {
-  ImagePrintInfo info;
-  info.SizeX = 1920;
-  info.SizeY = 1080;
-  info.Bits = 24;
-  info.DPI = 300;
-  info.iFileMode = 2;
-  info.PathName = u"C:\\出力\\page.png";
-  info.ReadyView = 1;
-  info.PrintView = HxRotRect(1000.5, -2000.25, 300, 200);
-  info.PrintView.angle = 0.5;
-  info.CenterMode = 3;
-  info.NextMenu = 4;
-  info.LocalInfo = HxRotRect(1, 2, 3, 4);
-  info.CheckAspect = 0;
-  info.FrameMode = 5;
-  info.FileName = u"frame.kvt";
-  info.TempDbFileName = u"temp.ndv";
-  info.TempDbRec = 77;
-  for (int i = 0; i < ClickMapInfo::kValueCount; ++i) info.ClickMap.Values[i] = 100 + i;
-  info.GeoTiffUDef = 1;
-  info.CompressMode = 2;
-  info.ECWRatio = 15;
-  info.JpegQ = 75;
-  info.NaiCompMode = 3;
-  info.TpColor = 0x00123456;
-  info.bTpColor = 1;
-  info.WorldFile = 1;
+ImagePrintInfo FilledWithFrame() {
+  ImagePrintInfo info = FilledImagePrintInfo();
   SetFrameImage(info.Frame(), 4242);
   return info;
 }
@@ -100,7 +75,7 @@ TEST(ImagePrintInfo, NewRecordKeepsItsDefaultsThroughItsImage) {
 }
 
 TEST(ImagePrintInfo, EveryFieldSurvivesItsImage) {
-  ImagePrintInfo written = FilledImagePrintInfo();
+  ImagePrintInfo written = FilledWithFrame();
   const auto bytes = ImageOf(written);
   ImagePrintInfo read;
   ASSERT_EQ(ReadImage(read, bytes), 1);
@@ -126,7 +101,7 @@ TEST(ImagePrintInfo, EveryFieldSurvivesItsImage) {
 }
 
 TEST(ImagePrintInfo, HeadHoldsTheFieldsAtTheirOffsets) {
-  ImagePrintInfo info = FilledImagePrintInfo();
+  ImagePrintInfo info = FilledWithFrame();
   const auto bytes = ImageOf(info);
   EXPECT_EQ(IntAt(bytes, 0), 652);
   EXPECT_EQ(IntAt(bytes, 16), 1920);
@@ -156,7 +131,7 @@ TEST(ImagePrintInfo, HeadHoldsTheFieldsAtTheirOffsets) {
 }
 
 TEST(ImagePrintInfo, MissingOrForeignOptionsBlockLeavesTheOptions) {
-  ImagePrintInfo written = FilledImagePrintInfo();
+  ImagePrintInfo written = FilledWithFrame();
   const auto bytes = ImageOf(written);
   struct Case {
     const char* name;
@@ -180,7 +155,7 @@ TEST(ImagePrintInfo, MissingOrForeignOptionsBlockLeavesTheOptions) {
 }
 
 TEST(ImagePrintInfo, WrongOrShortHeadIsRefusedAndLeavesTheRecord) {
-  ImagePrintInfo written = FilledImagePrintInfo();
+  ImagePrintInfo written = FilledWithFrame();
   const auto bytes = ImageOf(written);
   auto wrongSize = bytes;
   PutInt(wrongSize, 0, 772);
@@ -194,7 +169,7 @@ TEST(ImagePrintInfo, WrongOrShortHeadIsRefusedAndLeavesTheRecord) {
 }
 
 TEST(ImagePrintInfo, BlocksPointingPastTheImageAreSkipped) {
-  ImagePrintInfo written = FilledImagePrintInfo();
+  ImagePrintInfo written = FilledWithFrame();
   auto bytes = ImageOf(written);
   PutInt(bytes, 140, 1 << 30);      // PathName length
   PutInt(bytes, 204 + 8, 1 << 30);  // click map offset
@@ -206,7 +181,7 @@ TEST(ImagePrintInfo, BlocksPointingPastTheImageAreSkipped) {
 }
 
 TEST(ImagePrintInfo, CopiesCarryTheFrameAndClickMap) {
-  const ImagePrintInfo source = FilledImagePrintInfo();
+  const ImagePrintInfo source = FilledWithFrame();
   ImagePrintInfo copy(source);
   EXPECT_EQ(copy.PathName, source.PathName);
   EXPECT_EQ(copy.ClickMap.Values[13], 113);
@@ -312,7 +287,7 @@ TEST(KvtRawBlock, RefusesAHeadSizeItCannotHold) {
 namespace {
 
 // Stands for the print layouts' frame record: any class they install.
-class FixedFrame : public KvtRawBlock {
+class FixedFrame : public RawPrintFrame {
 public:
   FixedFrame() { SetFrameImage(*this, 5150); }
 };
@@ -320,7 +295,7 @@ public:
 }  // namespace
 
 TEST(PrintFrameRecord, RecordsMakeTheirFrameWithTheInstalledMaker) {
-  SetPrintFrameMaker([]() -> std::unique_ptr<KvtBlockData> { return std::make_unique<FixedFrame>(); });
+  SetPrintFrameMaker([]() -> std::unique_ptr<PrintFrameRecord> { return std::make_unique<FixedFrame>(); });
   ImagePrintInfo image;
   AuxPrintInfo aux;
   SetPrintFrameMaker(nullptr);

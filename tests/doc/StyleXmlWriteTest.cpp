@@ -10,9 +10,7 @@
 #include "doc/KvtBase.h"
 #include "doc/VSymbol.h"
 #include "doc/VSymbolBuilder.h"
-#include "image/RasterDesc.h"
-#include "image/RasterLoad.h"
-#include "image/PngCodec.h"
+#include "image/RasterPictureHooks.h"
 #include "render/StyleRecords.h"
 #include "util/HxXmlValues.h"
 
@@ -428,19 +426,7 @@ TEST(StyleXmlWrite, SafeFileNames) {
 TEST(StyleXmlWrite, PngPicturesThroughTheImageCodecsReadBack) {
   HxTestDir dir;
   KvtPictureHooks saved = KvtGetPictureHooks();
-  KvtPictureHooks codecs;
-  codecs.save = [](const uint8_t* dib, size_t, const std::u16string& path) {
-    return SavePngToFile(path.c_str(), reinterpret_cast<const BITMAPINFOHEADER*>(dib), nullptr, 0, 0) == 0;
-  };
-  codecs.load = [](const std::u16string& path, std::vector<uint8_t>& out) {
-    BITMAPINFOHEADER* dib = LoadImageByExtension(path.c_str());
-    if (!dib) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(dib);
-    out.assign(p, p + PackedDibSize(dib));
-    free(dib);
-    return true;
-  };
-  KvtSetPictureHooks(codecs);
+  RasterInstallPictureHooks();
   MemWriter out;
   out.writer.SetFileName(dir.WPath("map.xml"));
   _ARCPEN pen;

@@ -42,12 +42,6 @@ std::vector<uint8_t> Replace(const std::vector<uint8_t>& j, size_t at, const std
   return out;
 }
 
-std::vector<uint8_t> Insert(const std::vector<uint8_t>& j, size_t at, const std::vector<uint8_t>& seg) {
-  std::vector<uint8_t> out(j);
-  out.insert(out.begin() + static_cast<long>(at), seg.begin(), seg.end());
-  return out;
-}
-
 std::vector<uint8_t> App0(const char* id, std::vector<uint8_t> rest) {
   std::vector<uint8_t> s{0xFF, 0xE0, 0, 0};
   s.insert(s.end(), id, id + std::strlen(id) + 1);

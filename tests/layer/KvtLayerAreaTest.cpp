@@ -76,6 +76,21 @@ TEST(LayerArea, DegreeRingAcrossTheZeroMeridianIsShifted) {
   ASSERT_EQ(layer.GetRingArea(&across, 1, &a, -1), 1);
   ASSERT_EQ(layer.GetRingArea(&east, 1, &e, -1), 1);
   EXPECT_DOUBLE_EQ(a, e);
+  // Shifted by +0.5 degrees and projected about the meridian 3 degrees east.
+  const _FPOINT ring[5] = {{0, 35}, {0, 36}, {1, 36}, {1, 35}, {0, 35}};
+  std::vector<_FPOINT> utm;
+  for (const _FPOINT& p : ring) {
+    _FPOINT q;
+    layer.DegToUtm(p, q, 3);
+    utm.push_back(q);
+  }
+  double expected = 0;
+  for (size_t i = 0; i < utm.size(); ++i) {
+    const _FPOINT& p = utm[i];
+    const _FPOINT& q = utm[(i + 1) % utm.size()];
+    expected += q.x * p.y - p.x * q.y;
+  }
+  EXPECT_NEAR(a, expected / 2, 1e-3);
   // About 91 km by 111 km.
   EXPECT_NEAR(a / 1e6, 91.0 * 111.0, 200);
 }
@@ -117,4 +132,15 @@ TEST(LayerArea, SurfaceAreas) {
   const int tilted = b.Arc({{20, 0, 0}, {20, 10, 10}, {30, 10, 10}, {30, 0, 0}, {20, 0, 0}});
   ASSERT_EQ(layer.GetRingSurfaceArea(&tilted, 1, &s, -1), 1);
   EXPECT_NEAR(s, 10 * std::sqrt(200.0), 1e-9);
+}
+
+TEST(LayerArea, EllipsoidalModeAgreesWithTheUtmMeasure) {
+  KvtLayer layer;
+  layer.SetCoordType(2);
+  LayerBuilder b(layer);
+  const int p = b.Pol({b.Arc({{139.70, 35.60}, {139.70, 35.70}, {139.80, 35.70}, {139.80, 35.60}, {139.70, 35.60}})});
+  double utm = 0, lcc = 0;
+  ASSERT_EQ(layer.GetPolArea(p, utm, 1, -1), 1);
+  ASSERT_EQ(layer.GetPolArea(p, lcc, 1, 2), 1);
+  EXPECT_NEAR(lcc / utm, 1.0, 2e-3);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerBuilder.h"
+#include "geom/KvtLayerCover.h"
 
 namespace {
 
@@ -118,4 +119,21 @@ TEST(LayerInnerPoint, ConcaveAndHoledPolygons) {
   ASSERT_EQ(layer.GetPolInnerPoint(b.Pol({b.Arc(SquareRing(40, 0, 10))}), p, 999, 0), 1);
   EXPECT_NEAR(p.x, 40.01, 1e-12);
   EXPECT_NEAR(p.y, 5, 1e-12);
+}
+
+TEST(LayerCover, PolygonCoverFindsTheInnermostPolygon) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 100))});
+  const int inner = b.Pol({b.Arc(SquareRing(10, 10, 20))}, outer);
+  ASSERT_EQ(layer.BuildCover(3, 0), 1);
+  EXPECT_EQ(layer.HasCover(3), 1);
+  EXPECT_EQ(layer.HasCover(1), 0);
+  KvtLayerCoverQuad* cover = layer.GetCover(3);
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->SearchPoint(_FPOINT(15, 15), 0), inner);
+  EXPECT_EQ(cover->SearchPoint(_FPOINT(50, 50), 0), outer);
+  EXPECT_EQ(cover->SearchPoint(_FPOINT(500, 50), 0), 0);
+  layer.DropCover(0);
+  EXPECT_EQ(layer.GetCover(3), nullptr);
 }

@@ -205,3 +205,36 @@ TEST(LayerFlags, LiveIdListsAndPruning) {
   EXPECT_EQ(layer.PruneIds(1, list), 2);
   EXPECT_EQ(list, (std::vector<int>{4, 1}));
 }
+
+TEST(LayerFlags, ADeletedSelectedArcEntersTheSelectionUntilTheNextRefresh) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 5);
+  layer.GetArc(5)->Flag = 1;
+  b.Delete(1, 5);
+  layer.SelectionToDb(1);
+  EXPECT_EQ(layer.GetDb(1)->Selection(), std::vector<int>{5});
+  layer.RefreshTables(0xFFFF);
+  EXPECT_TRUE(layer.GetDb(1)->Selection().empty());
+}
+
+TEST(LayerFlags, AttributeRecordCopiedOverSelectedRows) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 4);
+  KvtDb& table = *layer.GetDb(1);
+  table.AddFieldNamed(0, u"name", 0, 20);
+  table.SetText(0, 1, u"main");
+  SetArcFlags(layer, {0, 1, 0, 1});
+  b.Delete(1, 4);
+  EXPECT_EQ(layer.CopyAttrToSelected(1, 1), 1);
+  EXPECT_EQ(table.GetTextString(0, 2), u"main");
+  EXPECT_EQ(table.GetTextString(0, 3), u"");
+  EXPECT_EQ(layer.CopyAttrToSelected(8, 1), 0);
+}
+
+TEST(LayerFlags, ReservingElementsReservesTableRows) {
+  KvtLayer layer;
+  ASSERT_EQ(layer.ReserveArcs(1000), 1);
+  EXPECT_GE(layer.GetDb(1)->GetCapacity(), 1000);
+}

@@ -190,3 +190,50 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   EXPECT_EQ(layer.CalcRingArea(ring.data(), 3, &area), 1);
   EXPECT_DOUBLE_EQ(area, 50.0);
 }
+
+TEST(LayerPolygons, DeletingHandsTheChildrenToTheParent) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 100))});
+  const int middle = b.Pol({b.Arc(SquareRing(10, 10, 50))}, outer);
+  const int inner = b.Pol({b.Arc(SquareRing(20, 20, 5))}, middle);
+  layer.ClearModified();
+  EXPECT_EQ(layer.DeletePol(middle), 1);
+  EXPECT_EQ(layer.DeletePol(middle), 0);
+  EXPECT_EQ(layer.DeletePol(99), 0);
+  EXPECT_TRUE(layer.IsModified());
+  const _POL* o = layer.GetPol(outer);
+  ASSERT_EQ(o->nPCH, 1);
+  EXPECT_EQ(o->PCH[0], inner);
+  EXPECT_EQ(layer.GetPol(inner)->PAR, outer);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(30, 30), 0, 0), outer);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), inner);
+  layer.GetPol(inner)->Flag |= ELEM_EXCLUDED;
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), -inner);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0x8000), inner);
+}
+
+TEST(LayerRings, AGridOfAdjacentChildrenMakesOneHole) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int p = b.Pol({b.Arc(SquareRing(-10, -10, 60))});
+  constexpr int kN = 20;
+  // Horizontal arcs h[i][j] from (j, i) to (j+1, i), vertical v[i][j] from (j, i) to (j, i+1).
+  std::vector<std::vector<int>> h(kN + 1, std::vector<int>(kN)), v(kN, std::vector<int>(kN + 1));
+  for (int i = 0; i <= kN; ++i)
+    for (int j = 0; j < kN; ++j) h[i][j] = b.Arc({{double(j), double(i)}, {double(j + 1), double(i)}});
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j <= kN; ++j) v[i][j] = b.Arc({{double(j), double(i)}, {double(j), double(i + 1)}});
+  for (int i = 0; i < kN; ++i)
+    for (int j = 0; j < kN; ++j) b.Pol({v[i][j], h[i + 1][j], -v[i][j + 1], -h[i][j]}, p);
+  HxArray<_FPOINT> rings[kN * kN + 2];
+  ASSERT_EQ(layer.GetHoleRings(p, rings, kN * kN + 2), 1);
+  EXPECT_EQ(rings[0].GetSize(), 4 * kN + 1);
+  const std::vector<_FPOINT> ring(rings[0].GetData(), rings[0].GetData() + rings[0].GetSize());
+  double area = 0;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) area += ring[i + 1].x * ring[i].y - ring[i].x * ring[i + 1].y;
+  EXPECT_DOUBLE_EQ(area / 2, kN * kN);
+  double total = 0;
+  ASSERT_EQ(layer.GetPolArea(p, total, 1, -1), 1);
+  EXPECT_DOUBLE_EQ(total, 3600.0 - kN * kN);
+}

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/KvtDb.h"
+
 int LayerBuilder::Node(double x, double y) {
   L.ReserveNodes(1);
   const int id = L.GetTableCount(KIND_NODE) + 1;
   L.SetTableCount(KIND_NODE, id);
+  L.GetDb(KIND_NODE)->SetRecordCount(id);
   _NODE* n = L.GetNode(id, 1);
   n->Status = 1;
   n->P = _FPOINT(x, y, 0);
@@ -33,6 +36,7 @@ int LayerBuilder::Arc(const std::vector<_FPOINT>& points) {
   L.ReserveArcs(1);
   const int id = L.GetTableCount(KIND_ARC) + 1;
   L.SetTableCount(KIND_ARC, id);
+  L.GetDb(KIND_ARC)->SetRecordCount(id);
   _ARC* a = L.GetArc(id, 1);
   a->Status = 1;
   a->N1 = n1;
@@ -50,6 +54,7 @@ int LayerBuilder::Pol(std::initializer_list<int> boundary, int parent) {
   L.ReservePols(1);
   const int id = L.GetTableCount(KIND_POL) + 1;
   L.SetTableCount(KIND_POL, id);
+  L.GetDb(KIND_POL)->SetRecordCount(id);
   _POL* p = L.GetPol(id, 1);
   p->Status = 1;
   p->PAR = parent;
@@ -72,6 +77,7 @@ int LayerBuilder::Pnt(double x, double y) {
   L.ReservePnts(1);
   const int id = L.GetTableCount(KIND_PNT) + 1;
   L.SetTableCount(KIND_PNT, id);
+  L.GetDb(KIND_PNT)->SetRecordCount(id);
   _PNT* p = L.GetPnt(id, 1);
   p->Status = 1;
   p->SetP(_FPOINT(x, y, 0));

@@ -1,0 +1,212 @@
+#include "image/JpegColourRow.h"
+
+#include "image/JpegTables.h"
+
+#include <cstring>
+
+// Vector helpers here are always inlined: the calling convention of 32-byte
+// vectors (which differs with and without AVX) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The lanes are built for AVX2 only: SSE2 lacks the byte shuffles they use,
+// and the portable path is the plain loops (the tails below).
+#if JPEG_HAS_AVX2_PATH
+namespace {
+
+// n / 65536 rounded toward zero, as the decoder's tables divide.
+JPEG_INLINE JpegV8 TruncDiv65536(JpegV8 n) { return (n + ((n >> 31) & 65535)) >> 16; }
+
+JPEG_INLINE JpegV8u8 Clamp8(JpegV8 v) {
+  v = v < 0 ? 0 : v;
+  return JpegLowBytes(v > 255 ? 255 : v);
+}
+
+// The decoder's offsets (its tables' values) of eight chroma pairs.
+JPEG_INLINE void Offsets(const uint8_t* cb, const uint8_t* cr, JpegV8* r, JpegV8* g, JpegV8* b) {
+  const JpegV8 xb = JpegLoadBytes(cb) - 128, xr = JpegLoadBytes(cr) - 128;
+  *r = TruncDiv65536(91881 * xr + 32768);
+  *g = (32768 - 46802 * xr - 22554 * xb) >> 16;
+  *b = TruncDiv65536(116130 * xb + 32768);
+}
+
+// Eight pixels of Y plus offsets, clamped and stored B, G, R.
+JPEG_INLINE void StorePixels(JpegV8 yy, JpegV8 dr, JpegV8 dg, JpegV8 db, uint8_t* bgr) {
+  const JpegV8u8 r = Clamp8(yy + dr), g = Clamp8(yy + dg), b = Clamp8(yy + db);
+  const JpegV16u8 bg = __builtin_shufflevector(b, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const JpegV16u8 rr = __builtin_shufflevector(r, r, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const JpegV32u8 out = __builtin_shufflevector(bg, rr, 0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13,
+                                                21, 6, 14, 22, 7, 15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+  JpegStore24(bgr, out);
+}
+
+// Pixels converted in whole groups of eight; returns how many.
+JPEG_INLINE int YccLanes(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    JpegV8 r, g, b;
+    Offsets(cb + x, cr + x, &r, &g, &b);
+    StorePixels(JpegLoadBytes(y + x), r, g, b, bgr + 3 * x);
+  }
+  return x;
+}
+
+JPEG_INLINE int OffsetLanes(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green, int32_t* blue) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    JpegV8 r, g, b;
+    Offsets(cb + x, cr + x, &r, &g, &b);
+    std::memcpy(red + x, &r, sizeof r);
+    std::memcpy(green + x, &g, sizeof g);
+    std::memcpy(blue + x, &b, sizeof b);
+  }
+  return x;
+}
+
+// Four offsets, each for two pixels.
+JPEG_INLINE JpegV8 Doubled(const int32_t* p) {
+  using V4 = int32_t __attribute__((vector_size(16)));
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+}
+
+JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
+                                uint8_t* bgr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    StorePixels(JpegLoadBytes(y + x), Doubled(red + x / 2), Doubled(green + x / 2), Doubled(blue + x / 2), bgr + 3 * x);
+  return x;
+}
+
+JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const JpegV32u8 in = JpegLoad24(bgr + 3 * x);
+    const JpegV32u8 z = {};
+    const JpegV8 b = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 0, 32, 32, 32, 3, 32, 32, 32, 6, 32, 32, 32,
+        9, 32, 32, 32, 12, 32, 32, 32, 15, 32, 32, 32, 18, 32, 32, 32, 21, 32, 32, 32));
+    const JpegV8 g = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 1, 32, 32, 32, 4, 32, 32, 32, 7, 32, 32, 32,
+        10, 32, 32, 32, 13, 32, 32, 32, 16, 32, 32, 32, 19, 32, 32, 32, 22, 32, 32, 32));
+    const JpegV8 r = reinterpret_cast<JpegV8>(__builtin_shufflevector(in, z, 2, 32, 32, 32, 5, 32, 32, 32, 8, 32, 32, 32,
+        11, 32, 32, 32, 14, 32, 32, 32, 17, 32, 32, 32, 20, 32, 32, 32, 23, 32, 32, 32));
+    const JpegV8u8 vy = JpegLowBytes((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    const JpegV8u8 vb = JpegLowBytes((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+    const JpegV8u8 vr = JpegLowBytes((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+    std::memcpy(y + x, &vy, 8);
+    std::memcpy(cb + x, &vb, 8);
+    std::memcpy(cr + x, &vr, 8);
+  }
+  return x;
+}
+
+// Byte i of v (i = first, first + 2, ... eight of them) in 32-bit lanes.
+#define JPEG_EVERY_OTHER(v, f)                                                                                  \
+  reinterpret_cast<JpegV8>(__builtin_shufflevector(v, z, f, 16, 16, 16, f + 2, 16, 16, 16, f + 4, 16, 16, 16, f + 6, \
+                                                   16, 16, 16, f + 8, 16, 16, 16, f + 10, 16, 16, 16, f + 12, 16, 16, \
+                                                   16, f + 14, 16, 16, 16))
+
+JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  const JpegV16u8 z = {};
+  const JpegV8 bias = {1, 2, 1, 2, 1, 2, 1, 2};
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    JpegV16u8 a, b;
+    std::memcpy(&a, r0 + 2 * x, sizeof a);
+    std::memcpy(&b, r1 + 2 * x, sizeof b);
+    const JpegV8 sum = JPEG_EVERY_OTHER(a, 0) + JPEG_EVERY_OTHER(a, 1) + JPEG_EVERY_OTHER(b, 0) + JPEG_EVERY_OTHER(b, 1);
+    const JpegV8u8 v = JpegLowBytes((sum + bias) >> 2);
+    std::memcpy(out + x, &v, sizeof v);
+  }
+  return x;
+}
+#undef JPEG_EVERY_OTHER
+
+JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  return DownsampleLanes(r0, r1, n, out);
+}
+JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
+                                     int32_t* blue) {
+  return OffsetLanes(cb, cr, n, red, green, blue);
+}
+JPEG_TARGET_AVX2 int HalfOffsetLanesAvx2(const uint8_t* y, const int32_t* red, const int32_t* green,
+                                         const int32_t* blue, int n, uint8_t* bgr) {
+  return HalfOffsetLanes(y, red, green, blue, n, bgr);
+}
+JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  return YccLanes(y, cb, cr, n, bgr);
+}
+JPEG_TARGET_AVX2 int BgrLanesAvx2(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  return BgrLanes(bgr, n, y, cb, cr);
+}
+}  // namespace
+#endif
+
+void JpegYccToBgrRow(JpegPath path, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
+  int x = 0;
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) x = YccLanesAvx2(y, cb, cr, n, bgr);
+#endif
+  (void)path;
+  const JpegColourTables& t = JpegColour();
+  const uint8_t* clamp = t.range + 256;
+  for (; x < n; ++x) {
+    const int yy = y[x];
+    bgr[3 * x] = clamp[yy + t.cbToBlue[cb[x]]];
+    bgr[3 * x + 1] = clamp[yy + ((t.cbToGreen[cb[x]] + t.crToGreen[cr[x]]) >> 16)];
+    bgr[3 * x + 2] = clamp[yy + t.crToRed[cr[x]]];
+  }
+}
+
+void JpegBgrToYccRow(JpegPath path, const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  int x = 0;
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) x = BgrLanesAvx2(bgr, n, y, cb, cr);
+#endif
+  (void)path;
+  for (; x < n; ++x) {
+    const int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    y[x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+    cb[x] = static_cast<uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+    cr[x] = static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+  }
+}
+
+void JpegDownsampleRow(JpegPath path, const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  int x = 0;
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) x = DownsampleLanesAvx2(r0, r1, n, out);
+#endif
+  (void)path;
+  for (; x < n; ++x)
+    out[x] = static_cast<uint8_t>((r0[2 * x] + r0[2 * x + 1] + r1[2 * x] + r1[2 * x + 1] + 1 + (x & 1)) >> 2);
+}
+
+void JpegChromaOffsets(JpegPath path, const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
+                       int32_t* blue) {
+  int x = 0;
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) x = OffsetLanesAvx2(cb, cr, n, red, green, blue);
+#endif
+  (void)path;
+  const JpegColourTables& t = JpegColour();
+  for (; x < n; ++x) {
+    red[x] = t.crToRed[cr[x]];
+    green[x] = (t.cbToGreen[cb[x]] + t.crToGreen[cr[x]]) >> 16;
+    blue[x] = t.cbToBlue[cb[x]];
+  }
+}
+
+void JpegYPlusHalfOffsetsRow(JpegPath path, const uint8_t* y, const int32_t* red, const int32_t* green,
+                             const int32_t* blue, int n, uint8_t* bgr) {
+  int x = 0;
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) x = HalfOffsetLanesAvx2(y, red, green, blue, n, bgr);
+#endif
+  (void)path;
+  const uint8_t* clamp = JpegColour().range + 256;
+  for (; x < n; ++x) {
+    bgr[3 * x] = clamp[y[x] + blue[x / 2]];
+    bgr[3 * x + 1] = clamp[y[x] + green[x / 2]];
+    bgr[3 * x + 2] = clamp[y[x] + red[x / 2]];
+  }
+}

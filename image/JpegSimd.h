@@ -1,0 +1,87 @@
+// Eight-lane integer vectors (GCC and Clang vector extensions) for the JPEG
+// codec's inner loops, and the choice of code path: the lanes are built for
+// AVX2 on x86-64 and taken where the processor has it; the portable path is
+// plain loops (SSE2 lacks the byte shuffles the lanes are made of).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#define JPEG_INLINE inline __attribute__((always_inline))
+
+using JpegV8 = int32_t __attribute__((vector_size(32)));
+using JpegV8u = uint32_t __attribute__((vector_size(32)));
+using JpegV8s16 = int16_t __attribute__((vector_size(16)));
+using JpegV8u16 = uint16_t __attribute__((vector_size(16)));
+using JpegV8u8 = uint8_t __attribute__((vector_size(8)));
+using JpegV16u8 = uint8_t __attribute__((vector_size(16)));
+using JpegV32u8 = uint8_t __attribute__((vector_size(32)));
+using JpegV2u64 = uint64_t __attribute__((vector_size(16)));
+using JpegV4u64 = uint64_t __attribute__((vector_size(32)));
+
+// The helpers below are always inlined, so the calling convention of 32-byte
+// vectors (which differs with and without AVX) never applies to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Loads and stores of 8 and 24 bytes as whole words: a vector built in memory
+// piece by piece would stall the load that follows.
+JPEG_INLINE uint64_t JpegLoad64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+JPEG_INLINE JpegV32u8 JpegLoad24(const uint8_t* p) {
+  JpegV2u64 lo;
+  std::memcpy(&lo, p, sizeof lo);
+  const JpegV4u64 v = {lo[0], lo[1], JpegLoad64(p + 16), 0};
+  return reinterpret_cast<JpegV32u8>(v);
+}
+JPEG_INLINE void JpegStore24(uint8_t* p, JpegV32u8 v) {
+  const JpegV4u64 w = reinterpret_cast<JpegV4u64>(v);
+  const JpegV2u64 lo = {w[0], w[1]};
+  std::memcpy(p, &lo, sizeof lo);
+  const uint64_t hi = w[2];
+  std::memcpy(p + 16, &hi, sizeof hi);
+}
+
+// Byte widening and narrowing as byte shuffles, which the compilers turn into
+// single instructions (a conversion would go lane by lane).
+JPEG_INLINE JpegV8 JpegLoadBytes(const uint8_t* p) {
+  const JpegV2u64 w = {JpegLoad64(p), 0};
+  const JpegV16u8 v = reinterpret_cast<JpegV16u8>(w);
+  const JpegV16u8 z = {};
+  return reinterpret_cast<JpegV8>(__builtin_shufflevector(v, z, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16,
+                                                          16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7, 16, 16, 16));
+}
+// The low byte of each lane (lanes hold 0..255).
+JPEG_INLINE JpegV8u8 JpegLowBytes(JpegV8 v) {
+  const JpegV32u8 b = reinterpret_cast<JpegV32u8>(v);
+  return __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define JPEG_HAS_AVX2_PATH 1
+#define JPEG_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define JPEG_HAS_AVX2_PATH 0
+#endif
+
+// JPEG_PATH_PORTABLE works everywhere; JPEG_PATH_AVX2 only where the
+// processor has AVX2. Every path gives the same numbers.
+enum JpegPath : int { JPEG_PATH_PORTABLE = 0, JPEG_PATH_AVX2 = 1 };
+
+inline bool JpegPathAvailable(JpegPath path) {
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) return __builtin_cpu_supports("avx2");
+#endif
+  return path == JPEG_PATH_PORTABLE;
+}
+
+// The fastest path of this processor, decided once.
+inline JpegPath JpegBestPath() {
+  static const JpegPath best = JpegPathAvailable(JPEG_PATH_AVX2) ? JPEG_PATH_AVX2 : JPEG_PATH_PORTABLE;
+  return best;
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "LayerBuilder.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+
+namespace {
+
+int AddField(KvtDb& table, int type, const char16_t* name) {
+  table.AddFieldNamed(type, name, 0, 20);
+  return table.GetFieldCount() - 1;
+}
+
+}  // namespace
+
+TEST(LayerFieldRoles, RolesTakeTheLastFieldAndEightCircles) {
+  KvtLayer layer;
+  KvtDb& table = *layer.GetDb(KIND_ARC);
+  const int name = AddField(table, kFtString, u"name");
+  AddField(table, kFtFontFace, u"face1");
+  const int face2 = AddField(table, kFtFontFace, u"face2");
+  int circles[9];
+  for (int& c : circles) c = AddField(table, kFtCircle, u"circle");
+  const int when = AddField(table, kFtDateTime, u"when");
+  AddField(table, kFtBlob, u"blob");
+  _FIELDROLES roles;
+  int values[10];
+  EXPECT_EQ(layer.GetFieldRoles(KIND_ARC, roles, values, 10, 99, nullptr, 0, -1), 2);
+  EXPECT_EQ(roles.iFontFace, face2);
+  EXPECT_EQ(roles.iCircle[7], circles[7]);
+  EXPECT_EQ(roles.iChart, -1);
+  EXPECT_EQ(values[0], name);
+  EXPECT_EQ(values[1], when);
+  EXPECT_EQ(values[2], -1);
+  // Display slot 0 admits only fields shown in the normal display.
+  table.GetField(name)->DispKeyF = 1;
+  EXPECT_EQ(layer.GetFieldRoles(KIND_ARC, roles, values, 10, 0, nullptr, 0, -1), 1);
+  EXPECT_EQ(roles.iFontFace, -1);
+  EXPECT_EQ(layer.GetFieldRoles(8, roles, values, 10, 0, nullptr, 0, -1), 0);
+}
+
+TEST(LayerFieldRoles, TheValueListKeepsRoomForItsEnd) {
+  KvtLayer layer;
+  KvtDb& table = *layer.GetDb(KIND_PNT);
+  for (int i = 0; i < 120; ++i) AddField(table, kFtInteger, u"n");
+  _FIELDROLES roles;
+  std::vector<int> values(100, 7);
+  EXPECT_EQ(layer.GetFieldRoles(KIND_PNT, roles, values.data(), 100, 99, nullptr, 0, -1), 99);
+  EXPECT_EQ(values[99], -1);
+  table.GetField(5)->Confidential = 1;
+  EXPECT_EQ(layer.GetFieldRoles(KIND_PNT, roles, values.data(), 100, 99, nullptr, 1, -1), 99);
+  EXPECT_NE(values[5], 5);
+}
+
+TEST(LayerElementText, PiecesJoinWithTheSeparatorRule) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  KvtDb& table = *layer.GetDb(KIND_ARC);
+  const int label = AddField(table, kFtString, u"label");
+  const int secret = AddField(table, kFtString, u"secret");
+  table.GetField(secret)->Confidential = 1;
+  table.SetRecordCount(20);
+  table.SetText(label, 12, u"abc");
+  table.SetText(secret, 12, u"hidden");
+  const int values[] = {label, secret, 99, -1};
+  std::u16string text;
+  EXPECT_EQ(layer.FormatElementText(12, _FPOINT(), 1, 0, 0, nullptr, nullptr, &table, values, nullptr, nullptr, 1,
+                                    text),
+            1);
+  EXPECT_EQ(text, u"12\nabc");
+  EXPECT_EQ(layer.FormatElementText(12, _FPOINT(100.5, 200.25), 0, 1, 0, nullptr, nullptr, &table, values, nullptr,
+                                    u" | ", 0, text),
+            1);
+  EXPECT_EQ(text, u"200.25 100.5 | abc | hidden");
+  table.SetText(label, 12, u"one\\ntwo");
+  layer.FormatElementText(12, _FPOINT(), 0, 0, 0, nullptr, nullptr, &table, values, nullptr, u",", 1, text);
+  EXPECT_EQ(text, u"one\ntwo");
+  EXPECT_EQ(layer.FormatElementText(13, _FPOINT(), 0, 0, 0, nullptr, nullptr, &table, values, nullptr, u",", 1, text),
+            0);
+}
+
+TEST(LayerElementText, MeshCellsShowColumnAndRow) {
+  KvtLayer layer;
+  layer.SetMeshGrid(4, 4);
+  _MESHCELL cell{2, 3};
+  const int id = layer.AddCell(&cell);
+  std::u16string text;
+  EXPECT_EQ(layer.FormatMeshCellText(id, _FPOINT(), 1, 1, nullptr, nullptr, nullptr, text), 1);
+  EXPECT_EQ(text, u"2:3");
+}
