@@ -54,8 +54,16 @@ public:
     m_data.resize(static_cast<size_t>(n));
   }
   INDEX Add(const T& e) {
-    Reserve(GetSize() + 1);
-    m_data.push_back(e);
+    if (GetSize() + 1 > static_cast<INDEX>(m_data.capacity()) && !m_data.empty() && &e >= m_data.data() &&
+        &e < m_data.data() + m_data.size()) {
+      // e lives in this array and growing moves it: add a copy.
+      T copy = e;
+      Reserve(GetSize() + 1);
+      m_data.push_back(std::move(copy));
+    } else {
+      Reserve(GetSize() + 1);
+      m_data.push_back(e);
+    }
     return GetSize() - 1;
   }
   INDEX Append(const HxArray& src) {
@@ -264,12 +272,12 @@ private:
   void Check(INDEX i) const {
     if (i < 0 || i >= GetSize()) throw std::out_of_range("HxArray index");
   }
-  // The class library's growth step: without a step, one eighth of the size,
-  // at least 4 and at most 1024 elements.
+  // Growth: the given step or one eighth of the size (at least 4), whichever
+  // is larger, so that long runs of Add stay linear.
   void Reserve(INDEX n) {
     if (n <= static_cast<INDEX>(m_data.capacity())) return;
     INDEX cap = static_cast<INDEX>(m_data.capacity());
-    INDEX step = m_growBy > 0 ? m_growBy : std::clamp<INDEX>(GetSize() / 8, 4, 1024);
+    INDEX step = std::max<INDEX>(m_growBy, std::max<INDEX>(GetSize() / 8, 4));
     m_data.reserve(static_cast<size_t>(std::max(n, cap + step)));
   }
 

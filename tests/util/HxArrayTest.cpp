@@ -250,3 +250,11 @@ TEST(HxArray, CopyToConvertsPointKinds) {
   l.CopyTo(wide);
   EXPECT_EQ(wide[0].x, 3.0);
 }
+
+TEST(HxArray, AddingAnElementOfTheSameArrayWhileItGrows) {
+  HxArray<std::u16string> a;
+  a.Add(u"a long enough text to live on the heap, not in the string object");
+  for (int i = 0; i < 100; ++i) a.Add(a[0]);  // every few adds reallocate
+  ASSERT_EQ(a.GetSize(), 101);
+  EXPECT_EQ(a[100], a[0]);
+}
