@@ -17,9 +17,11 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "db/KvtDbField.h"
+#include "db/KvtMemo.h"
 #include "util/HxMemFile.h"
 
 class DbSearchCore;
+struct KvtDbNdvHead;
 class KvtDb;
 class KvtDbOwner;
 
@@ -48,10 +50,11 @@ struct KvtDbBlobView {
   int nLength = 0;
 };
 
-// The typed blob record of blob cells: a 12-byte head and its payload.
-constexpr int32_t kDbBlobMagic = 0x017E2FA7;
-constexpr int32_t kDbBlobKindTable = 4;  // a nested table's binary image
-constexpr int kDbBlobHeadSize = 12;
+// The typed blob record of blob cells (a media memo, db/KvtMemo.h): a 12-byte
+// head and its payload.
+constexpr int32_t kDbBlobMagic = static_cast<int32_t>(kMemoMagic);
+constexpr int32_t kDbBlobKindTable = kMemoTable;  // a nested table's binary image
+constexpr int kDbBlobHeadSize = kMemoHeadBytes;
 
 // The cell a nested table was opened from.
 struct KvtDbParentCell {
@@ -234,6 +237,50 @@ public:
   int GetWindowRecord() const { return m_nWindowRecord; }
   void SetWindowRecord(int record) { m_nWindowRecord = record; }
   std::vector<int64_t>& GetWindowOffsets() { return m_arrWindowOffsets; }
+  // Opens the table file at `path` as a record window: fields, special rows,
+  // sections and the first field's column are read, the other values on demand.
+  int OpenRecordWindow(const std::u16string& path, int* error);
+  // Load the first record whose first field equals the key (0: none).
+  int FindWindowRecordByInt(int key);
+  int FindWindowRecordByInt64(int64_t key);
+  int FindWindowRecordByText(const char16_t* text);
+
+  // ---- table files (.ndv and older forms; flag bits in db/KvtDbFileParts.h) ----------
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                HxProgress* progress = nullptr) override;
+  BOOL LoadDeferred(int mode, HxProgress* progress) override;
+  BOOL WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags);
+  BOOL ReadNdv(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadSections(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
+  BOOL ReadInfo(CFile* file, int* error);
+  BOOL ReadInfoFromPath(const std::u16string& path, int* error);
+  // Mode 0 the structure, 1 the whole table, 2 the selected valid records; the caller owns the copy.
+  KvtDb* Dup(int mode);
+  KvtDb* DupThroughFile(int mode, CFile* file);
+  BOOL WriteSelectedRecords(CFile* file);
+  int VisitFields();
+  void VisitField(int /*index*/) {}
+  // Takes the fixed part of a table head: lock field and flags, link active,
+  // display mode, option value (below 1: 100) and display option.
+  void TakeNdvHead(const KvtDbNdvHead& head);
+  // Columns of one field over rows first .. first + count - 1 (side columns:
+  // rows -1 - first, -2 - first, ...).
+  BOOL WriteColumn(CFile* file, int field, int first, int count);
+  BOOL WriteSpecialColumn(CFile* file, int field, int first, int count);
+  BOOL WriteNullColumn(CFile* file, int field, int first, int count);
+  BOOL WriteSpecialNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadColumn(CFile* file, int field, int first, int count);
+  BOOL ReadSpecialColumn(CFile* file, int field, int first, int count);
+  BOOL ReadNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadSpecialNullColumn(CFile* file, int field, int first, int count);
+  BOOL ReadV6Column(CFile* file, int field, int first, int count);
+  BOOL ReadV6SpecialColumn(CFile* file, int field, int first, int count);
 
   // ---- fields ---------------------------------------------------------------------------
   int GetFieldCount() const { return static_cast<int>(m_arrFields.size()); }
@@ -330,7 +377,9 @@ public:
   int DeleteSelected();
   int MoveRecords(int to, int from, int count);
   // Keeps the records whose byte is 1, in order (one byte per record from record 1).
-  int KeepRecords(const std::vector<uint8_t>& keep);
+  // Keeps the records r (1 <= r <= n) whose keep[r] is 1, in order (keep[0]
+  // is not read); the selection is renumbered with them.
+  int KeepRecords(const uint8_t* keep, int n);
 
   int CompareRecords(int a, int b);
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
@@ -446,6 +495,9 @@ private:
     BYTE* s = StatusAt(source);
     if (t) *t = s ? *s : 0;
   }
+  // A setter records the old value when its caller asks and recording is on
+  // (EnableUndo switches the setters' recording off; undo and redo still work).
+  bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_bUndoRecording; }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
   void RemapAll(const std::vector<int>& map);
@@ -516,6 +568,13 @@ private:
   // next slot-count computed values.
   std::vector<std::shared_ptr<const void>> m_arrRawRing;
   size_t m_nRawRing = 0;
+  // While records are added in a batch: the last number given per field
+  // (the largest of its column), so that each new record is numbered in
+  // constant time. Empty outside a batch.
+  std::vector<std::vector<uint8_t>> m_arrNumberCache;
+  int m_bNumberBatch = 0;
+  int m_nNumberScanLast = 0;  // in a batch: the last row the first scan covers
+  friend class KvtDbNumberBatch;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty
@@ -530,5 +589,8 @@ int CompareTextLocale(const char16_t* a, const char16_t* b);
 bool LessTextLocale(const std::u16string& a, const std::u16string& b);
 int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b);
 int CompareInt(const int* a, const int* b);
+struct _FPOINT2D;
+// Orders points by x, ascending.
+int ComparePointX(const _FPOINT2D* a, const _FPOINT2D* b);
 // Replaces every "-" and ":" with "_"; 1 when something was replaced.
 int ReplaceDashColon(char16_t* text);

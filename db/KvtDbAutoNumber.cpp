@@ -1,12 +1,14 @@
 // KvtDb: auto-number fields. A new record gets the largest number of its
 // column plus one; the renumbering pass gives records whose number is 0 or
 // repeats an earlier record's number fresh numbers above every existing one.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/com/OleDecimal.h"
 
@@ -74,25 +76,51 @@ void KvtDb::RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column,
 void KvtDb::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
 
 void KvtDb::NumberRecord(int row) {
-  for (KvtDbField* f : m_arrFields) {
+  if (m_bNumberBatch) m_arrNumberCache.resize(m_arrFields.size());
+  for (size_t i = 0; i < m_arrFields.size(); ++i) {
+    KvtDbField* f = m_arrFields[i];
     if (!f->AutoNumber) continue;
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const int size = f->GetValueSize();
-    const int last = m_nRecords + 1;
+    const int last = std::max(m_nRecords + 1, m_bNumberBatch ? m_nNumberScanLast : 0);
+    // In a batch the number given last is the column's largest value.
+    const std::vector<uint8_t>* cached = m_bNumberBatch && !m_arrNumberCache[i].empty() ? &m_arrNumberCache[i] : nullptr;
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
-      RecPut<int32_t>(cell, 0, LargestOf<int32_t>(f, last) + 1);
+      const int32_t m = cached ? RecGet<int32_t>(cached->data(), 0) : LargestOf<int32_t>(f, last);
+      RecPut<int32_t>(cell, 0, m + 1);
     } else if (size == 8 && f->Type == kFtInteger64) {
-      RecPut<int64_t>(cell, 0, LargestOf<int64_t>(f, last) + 1);
+      const int64_t m = cached ? RecGet<int64_t>(cached->data(), 0) : LargestOf<int64_t>(f, last);
+      RecPut<int64_t>(cell, 0, m + 1);
     } else if (size == 8 && f->Type == kFtReal) {
-      const double m = LargestOf<double>(f, last);
+      const double m = cached ? RecGet<double>(cached->data(), 0) : LargestOf<double>(f, last);
       const double whole = std::isfinite(m) && std::fabs(m) < 9.2e18 ? std::trunc(m) : 0.0;
       RecPut<double>(cell, 0, static_cast<double>(static_cast<int64_t>(whole) + 1));
     } else if (size == 16 && f->Type == kFtDecimal) {
-      const DECIMAL next = DecimalPlusOne(LargestDecimal(f, last));
+      DECIMAL m;
+      if (cached) std::memcpy(&m, cached->data(), sizeof m);
+      else m = LargestDecimal(f, last);
+      const DECIMAL next = DecimalPlusOne(m);
       std::memcpy(cell, &next, sizeof next);
+    } else {
+      continue;
+    }
+    if (m_bNumberBatch) {
+      const auto* bytes = static_cast<const uint8_t*>(cell);
+      m_arrNumberCache[i].assign(bytes, bytes + size);
     }
   }
+}
+
+KvtDbNumberBatch::KvtDbNumberBatch(KvtDb& table, int scanLast) : m_table(table) {
+  m_table.m_arrNumberCache.clear();
+  m_table.m_bNumberBatch = 1;
+  m_table.m_nNumberScanLast = scanLast;
+}
+
+KvtDbNumberBatch::~KvtDbNumberBatch() {
+  m_table.m_bNumberBatch = 0;
+  m_table.m_arrNumberCache.clear();
 }
 
 void KvtDb::RenumberAutoFields() {

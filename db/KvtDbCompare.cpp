@@ -7,6 +7,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/com/OleDecimal.h"
+#include "util/HxRecords.h"
 #include "util/HxTextMatch.h"
 
 namespace {
@@ -40,6 +41,8 @@ bool LessTextLocale(const std::u16string& a, const std::u16string& b) {
 }
 
 int CompareInt(const int* a, const int* b) { return Sign(*a, *b); }
+
+int ComparePointX(const _FPOINT2D* a, const _FPOINT2D* b) { return Sign(a->x, b->x); }
 
 int ReplaceDashColon(char16_t* text) {
   if (!text) return 0;
@@ -95,8 +98,8 @@ int KvtDb::CompareRecords(int a, int b) {
     _DBFIELD_DATA da;
     GetData(i, a, &da, 10);
     // A linked value of another type is not read as this field's type.
-    const void* va = da.pField && da.pField->GetBaseType() == f->GetBaseType() ? da.pValue : nullptr;
-    const int r = CompareValues(va, GetRawValue(i, b, 0), f->GetBaseType());
+    const void* va = da.pField && DbCellBaseType(da.pField) == DbCellBaseType(f) ? da.pValue : nullptr;
+    const int r = CompareValues(va, GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
@@ -106,7 +109,7 @@ int KvtDb::CompareRecordsByFields(int a, int b, const std::vector<int>& fields) 
   for (int i : fields) {
     const KvtDbField* f = GetField(i);
     if (!f || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
-    const int r = CompareValues(GetRawValue(i, a, 0), GetRawValue(i, b, 0), f->GetBaseType());
+    const int r = CompareValues(GetRawValue(i, a, 0), GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
@@ -118,8 +121,8 @@ int KvtDb::CompareRecordsWith(int a, int b, KvtDb* other) {
     const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
     if (!DbIsPlainStored(f)) continue;
     const KvtDbField* g = other->GetField(i);
-    if (!g || g->GetBaseType() != f->GetBaseType()) return -1;
-    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), f->GetBaseType());
+    if (!g || DbCellBaseType(g) != DbCellBaseType(f)) return -1;
+    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
@@ -135,7 +138,7 @@ int KvtDb::CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<in
     const KvtDbField* g = other->GetField(m - 1);
     // Values of different sizes are never read as one type.
     if (!g || g->GetValueSize() != f->GetValueSize()) return -2;
-    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), f->GetBaseType());
+    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), DbCellBaseType(f));
     if (r == -2 || r == -1 || r == 1) return r;
   }
   return 0;

@@ -15,3 +15,6 @@ inline int DbStoredLink(const KvtDbField* f) { return (f->Link.Mode & 1) ? 0 : f
 // Neither a virtual link nor a live calculated or rank field.
 inline bool DbIsPlainStored(const KvtDbField* f) { return !DbVirtualLink(f) && !DbIsLiveCalc(f) && !DbIsRank(f); }
 inline bool DbHasColumn(const KvtDbField* f) { return f->GetValueSize() > 0; }
+// The base type in which the field's cells are read: a stored link field
+// holds its key (String or Integer) whatever its type says.
+inline int DbCellBaseType(const KvtDbField* f) { return DbStoredLink(f) ? f->GetStorageType() : f->GetBaseType(); }

@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/KvtMemo.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -95,9 +96,9 @@ KvtDb* KvtDb::CopyLive() {
   copy->Refresh(0xffff);
   if (m_pLayer) {
     const int count = m_pLayer->GetElementCount(m_nKind);
-    std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)), 0);
-    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e - 1)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
-    copy->KeepRecords(keep);
+    std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
+    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
+    copy->KeepRecords(keep.data(), std::max(count, 0));
   }
   return copy.release();
 }
@@ -182,11 +183,14 @@ KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
   if (!GetData(field, record, &d, depth) || !d.pValue || d.pField->GetBaseType() != kFtDbInDb) return nullptr;
   int length = 0;
   const auto* bytes = static_cast<const uint8_t*>(d.pField->GetValuePtr(d.nRecord, &length));
-  if (!bytes || length <= kDbBlobHeadSize || RecGet<int32_t>(bytes, 0) != kDbBlobMagic) return nullptr;
-  const int32_t payload = RecGet<int32_t>(bytes, 8);
-  if (payload <= 0 || payload > length - kDbBlobHeadSize) return nullptr;
+  if (!bytes || length <= 0) return nullptr;
+  // The memo checks its head against the cell's length.
+  const MediaMemo memo(const_cast<BYTE*>(bytes), 0, static_cast<uint64_t>(length));
+  uint64_t payload = 0;
+  const BYTE* image = memo.GetData(&payload);
+  if (!image || payload == 0 || payload > UINT32_MAX) return nullptr;
   auto table = std::make_unique<KvtDb>();
-  CMemFile file(const_cast<BYTE*>(bytes + kDbBlobHeadSize), static_cast<unsigned>(payload));
+  CMemFile file(const_cast<BYTE*>(image), static_cast<unsigned>(payload));
   int error = 0;
   bool ok = false;
   try {

@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbServices.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFormat.h"
@@ -147,7 +148,9 @@ int KvtDb::CopyRecordEx(int target, int source, int options) {
   // The date fields are stamped after the copy, which would overwrite them.
   for (int i : copied) {
     if (!(options & 2) || !GetKeyListPart()) break;
-    const std::u16string key = u"@" + std::u16string(m_arrFields[static_cast<size_t>(i)]->Name) + u"@Date@";
+    std::u16string key(u"@");
+    key += m_arrFields[static_cast<size_t>(i)]->Name;
+    key += u"@Date@";
     const std::u16string dateField = GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
     const int stamp = FindField(dateField.c_str());
@@ -230,6 +233,7 @@ int KvtDb::AddRecords(int count, int templ) {
   const int oldCapacity = m_nCapacity;
   if (!ReserveMore(count)) return 0;
   const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
+  KvtDbNumberBatch batch(*this, m_nRecords + 1);
   for (int i = 0; i < count; ++i) {
     InitRecord(m_nRecords + 1, source, 1);
     ++m_nRecords;
@@ -247,6 +251,8 @@ int KvtDb::InsertRecords(int position, int count, int templ) {
   MoveRows(position + count, position, m_nRecords - position + 1);
   if (templ >= position) templ += count;
   const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  // The records moved up lie at rows up to record count + count.
+  KvtDbNumberBatch batch(*this, m_nRecords + count);
   for (int i = 0; i < count; ++i) {
     InitRecord(position + i, source, 1);
     ++m_nRecords;
@@ -314,12 +320,26 @@ int KvtDb::DeleteSelected() {
   return 1;
 }
 
-int KvtDb::KeepRecords(const std::vector<uint8_t>& keep) {
+int KvtDb::KeepRecords(const uint8_t* keep, int n) {
+  if (!keep || n < 0) return 0;
+  if (n > m_nRecords && !SetRecordCount(n)) return 0;
+  // Records 1 .. n whose byte is 1 stay, in order; the others and every
+  // record beyond n go. The selection follows its records to their new numbers.
+  std::vector<uint8_t> selected(static_cast<size_t>(m_nRecords) + 1, 0);
+  for (int r : m_arrSelection)
+    if (r >= 1 && r <= m_nRecords) selected[static_cast<size_t>(r)] = 1;
   std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r = 1; r <= m_nRecords; ++r)
-    remove[static_cast<size_t>(r)] = static_cast<size_t>(r - 1) < keep.size() && keep[static_cast<size_t>(r - 1)] == 1 ? 0 : 1;
+  std::vector<int> selection;
+  int next = 1;
+  for (int r = 1; r <= m_nRecords; ++r) {
+    const bool stays = r <= n && keep[r] == 1;
+    remove[static_cast<size_t>(r)] = stays ? 0 : 1;
+    if (!stays) continue;
+    if (selected[static_cast<size_t>(r)]) selection.push_back(next);
+    ++next;
+  }
   PackRecords(remove);
-  m_arrSelection.clear();
+  m_arrSelection = std::move(selection);
   SetModified(TRUE);
   ClearUndo();
   return 1;

@@ -122,7 +122,7 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
   const int storage = f->GetStorageCode();
   // Writes `n` bytes (and the null byte when asked) after recording the old value.
   auto write = [&](const void* bytes, size_t n, bool withNull) {
-    if (flags & kDbSetUndo) PushUndo(field, record, flags & kDbSetJoinStep);
+    if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
     std::memcpy(cell, bytes, n);
     if (withNull) f->SetNull(record, nullByte);
     MarkRecordChanged(record);
@@ -133,7 +133,7 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
     case kFtNumeric: {
       const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
       if (stored && HxView(stored) == t && RecGet<uint32_t>(cell, 0) != 0) return 1;
-      if (flags & kDbSetUndo) PushUndo(field, record, flags & kDbSetJoinStep);
+      if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
       StoreString(f, record, text);
       f->SetNull(record, nullByte);
       MarkRecordChanged(record);
@@ -213,7 +213,7 @@ int KvtDb::StoreRecordText(int field, int record, const char16_t* text, int stor
   const bool tokens = storage == kFtCircle || storage == kFtArcArrow;
   // Circle and ArcArrow texts without their required token change nothing.
   if (tokens && !ParseRecordText(f, storage, text, parsed.data())) return 0;
-  const bool pushed = (flags & kDbSetUndo) != 0;
+  const bool pushed = WantsUndo(flags);
   if (pushed) PushUndo(field, record, flags & kDbSetJoinStep);
   if (!tokens && !ParseRecordText(f, storage, text, parsed.data())) {
     if (pushed) DropLastUndo();

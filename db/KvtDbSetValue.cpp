@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtMemo.h"
 #include "db/StringPool.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxFileBase.h"
@@ -21,11 +22,12 @@ namespace {
 bool IsTextStorage(int storage) { return storage == kFtString || storage == kFtNumeric; }
 bool IsBlobStorage(int storage) { return storage == kFtBlob || storage == kFtDbInDb; }
 
-// The length of a typed blob record (head and payload); 0 when the head is not one.
+// The length of a typed blob record (head and payload) as its head states it;
+// 0 when the head is not one.
 int TypedBlobLength(const void* bytes) {
-  if (!bytes || RecGet<int32_t>(bytes, 0) != kDbBlobMagic) return 0;
-  const int32_t payload = RecGet<int32_t>(bytes, 8);
-  return payload >= 0 && payload <= INT32_MAX - kDbBlobHeadSize ? payload + kDbBlobHeadSize : 0;
+  if (!bytes || RecGet<uint32_t>(bytes, 0) != kMemoMagic) return 0;
+  const uint32_t payload = RecGet<uint32_t>(bytes, 8);
+  return payload <= static_cast<uint32_t>(INT32_MAX - kMemoHeadBytes) ? static_cast<int>(payload) + kMemoHeadBytes : 0;
 }
 
 }  // namespace
@@ -78,18 +80,18 @@ int KvtDb::SetRawValue(int field, int record, const void* bytes, int flags) {
   const int storage = f->GetStorageCode();
   const int step = flags & kDbSetJoinStep;
   if (IsBlobStorage(storage)) {
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     const int length = TypedBlobLength(bytes);
     StoreBlob(f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     StoreString(f, record, text ? text : u"");
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
-    if (flags & kDbSetUndo) PushUndo(field, record, step);
+    if (WantsUndo(flags)) PushUndo(field, record, step);
     std::memmove(cell, bytes, static_cast<size_t>(size));
   }
   MarkRecordChanged(record);
@@ -219,7 +221,7 @@ int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, in
   const void* stored = f->GetValuePtr(record, &storedLength);
   if (stored && bytes && length > 0 && storedLength == length && std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0)
     return 0;
-  if (flags & kDbSetUndo) PushUndo(field, record, flags & kDbSetJoinStep);
+  if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
   StoreBlob(f, record, bytes, bytes ? length : 0);
   MarkRecordChanged(record);
   return 1;
@@ -233,23 +235,10 @@ int KvtDb::SetBlob(int field, int record, const KvtDbBlobView* view, int flags) 
 }
 
 std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document) {
-  std::vector<uint8_t> blob;
-  if (!document) return blob;
-  CMemFile file;
-  int error = 0;
-  try {
-    if (!document->WriteBinary(&file, &error, nullptr)) return blob;
-  } catch (const CFileException&) {
-    return blob;
-  }
-  const uint64_t length = file.GetLength();
-  if (length > static_cast<uint64_t>(INT32_MAX - kDbBlobHeadSize)) return blob;
-  blob.resize(static_cast<size_t>(length) + kDbBlobHeadSize);
-  RecPut<int32_t>(blob.data(), 0, kDbBlobMagic);
-  RecPut<int32_t>(blob.data(), 4, kDbBlobKindTable);
-  RecPut<int32_t>(blob.data(), 8, static_cast<int32_t>(length));
-  if (length) std::memcpy(blob.data() + kDbBlobHeadSize, file.GetBufferPtr(), static_cast<size_t>(length));
-  return blob;
+  std::unique_ptr<MediaMemo> memo(MemoFromObject(document));
+  if (!memo || !memo->IsValid()) return {};
+  const BYTE* block = memo->GetBlock();
+  return std::vector<uint8_t>(block, block + memo->GetSize());
 }
 
 int KvtDb::SetBlobFromDocument(int field, int record, KvtBase* document, int flags) {

@@ -16,10 +16,18 @@ void Empty(char16_t* buffer, int capacity) {
   if (buffer && capacity > 0) buffer[0] = 0;
 }
 
-// The canonical text of a value of the field. A stored link field keeps its
-// key (a string-pool text or an integer) whatever its type says.
+// A stored link field keeps its key (a string-pool text or a 32-bit integer)
+// whatever its type says: a type whose values are not 4-byte integers cannot
+// read the key.
+bool KeyNotReadableByType(const KvtDbField* f) {
+  if (!DbStoredLink(f) || f->GetStorageCode() != kFtInteger) return false;
+  const int base = GetBaseTypeOfCode(f->Type);
+  return base != kFtInteger && base != kFtColor && base != kFtTextAlign;
+}
+
+// The canonical text of a value of the field.
 void CellText(const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
-  if (value && DbStoredLink(f) && f->Type != kFtString && f->GetStorageCode() == kFtInteger) {
+  if (value && KeyNotReadableByType(f)) {
     KvtCopyToBuffer(HxFormat(u"%d", RecGet<int32_t>(value, 0)), buffer, capacity);
     return;
   }
@@ -27,7 +35,7 @@ void CellText(const KvtDbField* f, const void* value, char16_t* buffer, int capa
 }
 
 void CellDisplay(const KvtDbField* display, const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
-  if (value && DbStoredLink(f) && f->Type != kFtString && f->GetStorageCode() == kFtInteger) {
+  if (value && KeyNotReadableByType(f)) {
     CellText(f, value, buffer, capacity);
     return;
   }
@@ -138,7 +146,8 @@ int KvtDb::GetSearchTextEx(int field, int record, char16_t* buffer, int capacity
   Empty(buffer, capacity);
   _DBFIELD_DATA d;
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
-  d.pField->ValueToShortText(d.pValue, buffer, capacity);
+  if (d.pValue && KeyNotReadableByType(d.pField)) CellText(d.pField, d.pValue, buffer, capacity);
+  else d.pField->ValueToShortText(d.pValue, buffer, capacity);
   return 1;
 }
 

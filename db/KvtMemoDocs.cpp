@@ -1,5 +1,6 @@
 // Memos of kinds 4 and 5: a document's binary image as the payload, read
-// back through the table and image readers installed at start-up.
+// back through the table reader (the attribute table's own unless another is
+// installed) and the image reader installed at start-up.
 #include <atomic>
 
 #include "db/KvtMemo.h"
@@ -32,8 +33,13 @@ MediaMemo* BuildDocumentMemo(int kind, Write write) {
   return MemoFromBuiltFile(file, kind);
 }
 
-KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
+MemoTableReader* TableReader() {
   MemoTableReader* reader = g_tableReader.load();
+  return reader ? reader : KvtDbMemoTableReader();
+}
+
+KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
+  MemoTableReader* reader = TableReader();
   uint64_t length = 0;
   const BYTE* data = memo ? memo->GetData(&length) : nullptr;
   if (!reader || !data || length == 0) return nullptr;
@@ -49,9 +55,9 @@ KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
 
 void MemoSetTableReader(MemoTableReader* reader) { g_tableReader.store(reader); }
 void MemoSetImageReader(MemoImageReader* reader) { g_imageReader.store(reader); }
-MemoTableReader* MemoGetTableReader() { return g_tableReader.load(); }
+MemoTableReader* MemoGetTableReader() { return TableReader(); }
 MemoImageReader* MemoGetImageReader() { return g_imageReader.load(); }
-int MemoTableReaderAvailable() { return g_tableReader.load() ? 1 : 0; }
+int MemoTableReaderAvailable() { return 1; }
 int MemoImageReaderAvailable() { return g_imageReader.load() ? 1 : 0; }
 
 MediaMemo* MemoFromObject(KvtBase* document, int) {
@@ -71,7 +77,7 @@ int MemoGetDbInfo(const MediaMemo* memo, std::u16string& title, int* fieldCount,
   title.clear();
   KvtDb* table = ReadTable(memo, false);
   if (!table) return 0;
-  MemoTableReader* reader = g_tableReader.load();
+  MemoTableReader* reader = TableReader();
   title = reader->Title(table);
   if (fieldCount) *fieldCount = reader->FieldCount(table);
   if (recordCount) *recordCount = reader->RecordCount(table);

@@ -1,8 +1,8 @@
 // The document readers behind memos of kinds 4 (an attribute table's image)
-// and 5 (an image document's image). Tables and image documents are classes
-// of their own; each installs its reader here once at start-up. Until one is
-// installed its kind is "not available": the memo functions of that kind
-// answer null or 0 and the Available query says 0.
+// and 5 (an image document's image). Table memos are read by the attribute
+// table's own reader unless another is installed; the image library installs
+// its reader once at start-up, and until then kind 5 is "not available": its
+// memo functions answer null or 0 and the Available query says 0.
 #pragma once
 
 #include <string>
@@ -39,8 +39,11 @@ public:
   virtual KvtImage* Read(CFile* file, int flags) = 0;
 };
 
+// The attribute table's own reader of table memos.
+MemoTableReader* KvtDbMemoTableReader();
+
 // Installed once at start-up (the reader lives as long as the process); null
-// uninstalls.
+// uninstalls (tables fall back to their own reader).
 void MemoSetTableReader(MemoTableReader* reader);
 void MemoSetImageReader(MemoImageReader* reader);
 MemoTableReader* MemoGetTableReader();

@@ -91,6 +91,42 @@ public:
   void SetVisible(BOOL visible) override;
   virtual int64_t GetLatestTimeStamp(int all) const;
 
+  // ---- XML form (<KvtLayer>, ".navex") ------------------------------------------------
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+
+  // Drops the deleted elements of every kind and renumbers the rest from 1,
+  // keeping references, attribute rows, unions and spline fits in step.
+  // 0 (nothing changed) in multi-user mode.
+  int Pack();
+  // Drops deleted cells (column below 0) and adjacent repeats; the number dropped.
+  int PackMeshCells(HxProgress* progress);
+
+  // ---- selection by relation (flag words under a mask) ------------------------------------
+  int FlagPolsByArcs(int mask, int any);
+  int SelectChildPols(int mask, int keep);
+  int SelectParentPols(int mask, int keep);
+  // Within-layer modes 0-6 and 8-12 (ends of arcs, arcs at nodes, polygon
+  // arcs, polygons holding points, polygons by arcs, children and parents);
+  // other modes answer 0.
+  int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
+
+  // ---- node rebuilding and topology check ----------------------------------------------
+  // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
+  // 0x10: keep the project's undo history). 1 done, 0 cancelled.
+  int BuildNodeHash(int options, HxProgress* progress);
+  // Checks arc-node links (option 1 also cleans vertices, option 2 polygon
+  // rings; -1 both) and rebuilds the nodes when a link is broken. `result`
+  // (5 ints, may be null): node errors, arc link errors, arcs removed,
+  // vertices removed, polygons removed. 1 when the nodes were rebuilt.
+  int CheckTopology(int options, int* result, HxProgress* progress);
+  // Every arc's right and left polygon from the polygons' boundary lists
+  // (+a: the polygon lies right of the arc, -a: left).
+  void UpdateArcSides(int option);
+
   using KvtBase::GetTime;
   using KvtBase::SetTime;
 
@@ -118,6 +154,16 @@ public:
   int IsVisibleAtScale(double scaleDenomi) const { return m_ScaleDispControl.IsVisible(scaleDenomi); }
   int GetPrjValue() const { return m_nPrjValue; }
   void SetPrjValue(int value) { m_nPrjValue = value; }
+  // Multi-user save state (shared layers): the flag and mode stored with the
+  // layer and whether a transaction is open. Packing refuses while any is set.
+  void SetMultiUserState(int flag, int mode, int transaction) {
+    m_bMultiUser = flag;
+    m_nMultiUserMode = mode;
+    m_bTransaction = transaction;
+  }
+  int GetMultiUserFlag() const { return m_bMultiUser; }
+  int GetMultiUserMode() const { return m_nMultiUserMode; }
+  int IsTransactionOpen() const { return m_bTransaction; }
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
 
@@ -413,6 +459,8 @@ public:
 
 private:
   friend class LayerCoverAdapter;
+  friend struct KvtLayerXmlIo;
+  friend struct KvtLayerPacker;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);
@@ -478,4 +526,7 @@ private:
   std::u16string m_strServerLayer;
   int m_nServerPort = 1020;
   int m_nServerValue = 0;
+  int m_bMultiUser = 0;
+  int m_nMultiUserMode = 0;
+  int m_bTransaction = 0;
 };

@@ -212,11 +212,13 @@ void KvtLayer::FreeNodes() {
 void KvtLayer::FreePolygons() {
   if (!m_Pols.rec) return;
   if (m_Pols.count > 0) FreeMem(m_Pols.rec[0].PCH);
+  // Lists of every record: deleting code frees and clears its lists, but a
+  // polygon whose boundary names no arc is marked dead with them in place.
   for (int i = 1; i <= m_Pols.count; ++i) {
     _POL& p = m_Pols.rec[i];
-    if (p.Status != 1) continue;
     FreeMem(p.PBA);
     FreeMem(p.PCH);
+    p.PBA = p.PCH = nullptr;
   }
   m_Pols.Free();
   CutDbRows(KIND_POL);

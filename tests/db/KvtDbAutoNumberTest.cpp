@@ -81,3 +81,23 @@ TEST(KvtDbAutoNumber, TableRenumberingUsesTheColumns) {
   EXPECT_EQ(table.GetInt64(f, 3), 6);
   EXPECT_EQ(table.GetInt64(f, 4), 2);
 }
+
+TEST(KvtDbAutoNumber, InsertedRecordsNumberAboveTheMovedOnes) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtInteger);
+  table.AddRecords(3, -1);  // 1, 2, 3
+  ASSERT_EQ(table.InsertRecords(1, 2, -1), 1);
+  std::vector<int> numbers;
+  for (int r = 1; r <= 5; ++r) numbers.push_back(table.GetInt(f, r));
+  EXPECT_EQ(numbers, std::vector<int>({4, 5, 1, 2, 3}));
+}
+
+TEST(KvtDbAutoNumber, ManyRecordsAreNumberedInOrder) {
+  KvtDb table;
+  const int f = AddAuto(table, kFtInteger);
+  table.AddRecords(2, -1);
+  table.SetInt(f, 1, 40);
+  table.AddRecords(20000, 1);  // copies of record 1, numbered after 40
+  EXPECT_EQ(table.GetInt(f, 3), 41);
+  EXPECT_EQ(table.GetInt(f, 20002), 20040);
+}

@@ -169,3 +169,17 @@ TEST(KvtDbLinks, VirtualLinkTakesTheKeyFromAnotherFieldAndNarrowsBySubKeys) {
   EXPECT_EQ(table.GetTextString(2, 1, 10), u"v4");
   EXPECT_EQ(table.GetTextString(2, 1, 1), u"v4");  // no column: followed at depth 1
 }
+
+TEST(KvtDbLinks, StoredKeyOfARealLinkFieldReadsAsItsInteger) {
+  Linked linked(kFtInteger, 1);
+  linked.Row(1, u"4", u"four");
+  KvtDb table;
+  LinkTo(table, kFtReal, linked.table, 1);
+  EXPECT_EQ(table.GetField(0)->GetValueSize(), 4);
+  table.SetText(0, 1, u"4");
+  EXPECT_EQ(table.GetTextString(0, 1, 1), u"4");
+  EXPECT_EQ(table.GetDispTextString(0, 1, 0), u"4");
+  EXPECT_EQ(table.GetTextString(0, 1, 10), u"four");
+  EXPECT_EQ(table.GetDouble(0, 1, 1), 4.0);
+  EXPECT_EQ(table.CompareRecords(1, 1), 0);
+}

@@ -8,7 +8,9 @@
 
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDb.h"
 #include "db/KvtMemo.h"
+#include "tests/db/KvtDbTestSupport.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxWideText.h"
 
@@ -68,6 +70,31 @@ TEST(KvtDbMemoDisplay, DbInDbCellsNeedATableMemo) {
   ASSERT_TRUE(f.SetBlobValue(1, files->GetBlock(), static_cast<int>(files->GetSize())));
   EXPECT_EQ(U8(Shown(f, 1)), "db??");
   EXPECT_EQ(U8(Shown(f, 2)), "db--");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtDbMemoDisplay, DbInDbCellsShowTheEmbeddedTable) {
+  KvtDb inner;
+  inner.SetTitle(u"Roads");
+  AddNamed(inner, kFtInteger, u"N");
+  AddNamed(inner, kFtString, u"Name");
+  inner.AddRecords(3, -1);
+  std::unique_ptr<MediaMemo> memo(MemoFromObject(&inner));
+  ASSERT_TRUE(memo && memo->IsValid());
+  std::u16string title;
+  int fields = 0, records = 0;
+  ASSERT_EQ(MemoGetDbInfo(memo.get(), title, &fields, &records), 1);
+  EXPECT_EQ(title, u"Roads");
+  EXPECT_EQ(fields, 2);
+  EXPECT_EQ(records, 3);
+
+  KvtDbField f(kFtDbInDb);
+  ASSERT_TRUE(f.ReserveRows(2));
+  ASSERT_TRUE(f.SetBlobValue(1, memo->GetBlock(), static_cast<int>(memo->GetSize())));
+  EXPECT_EQ(U8(Shown(f, 1)), "Roads 2 X 3");
 }
 
 }  // namespace

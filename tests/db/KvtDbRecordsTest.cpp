@@ -139,11 +139,21 @@ TEST(KvtDbRecords, MoveRecordsReorders) {
   EXPECT_EQ(table.MoveRecords(2, 2, 1), 0);
 }
 
-TEST(KvtDbRecords, KeepRecordsKeepsFlaggedOnes) {
+TEST(KvtDbRecords, KeepRecordsKeepsFlaggedOnesAndRenumbersTheSelection) {
   KvtDb table;
-  Numbered(table, 4);
-  table.KeepRecords({1, 0, 1, 0});
+  Numbered(table, 3);
+  table.AddSelected(3, 0);
+  const uint8_t keep[] = {0, 1, 0, 1};  // keep[0] is not read
+  ASSERT_EQ(table.KeepRecords(keep, 3), 1);
   EXPECT_EQ(Column(table, 0), std::vector<int>({1, 3}));
+  EXPECT_EQ(table.Selection(), std::vector<int>({2}));
+
+  // Records beyond n go too.
+  KvtDb five;
+  Numbered(five, 5);
+  const uint8_t first[] = {0, 1, 1};
+  ASSERT_EQ(five.KeepRecords(first, 2), 1);
+  EXPECT_EQ(Column(five, 0), std::vector<int>({1, 2}));
 }
 
 TEST(KvtDbRecords, SelectionOperations) {

@@ -206,3 +206,15 @@ TEST(KvtDbMarks, EveryTableStampsWithNoTimeStampDbExZero) {
   nodes.SetInt(0, 1, 1);
   EXPECT_GT(nodes.GetDouble(1, 1), 40000.0);
 }
+
+TEST(KvtDbUndo, RecordingSwitchedOffKeepsSettersFromRecording) {
+  KvtDb table;
+  Small(table, 1);
+  EXPECT_EQ(table.EnableUndo(0), 1);
+  table.SetText(0, 1, u"4", kDbSetUndo);
+  EXPECT_TRUE(table.GetUndoList().empty());
+  EXPECT_EQ(table.BeginUndoStep(), 0);
+  table.EnableUndo(1);
+  table.SetText(0, 1, u"5", kDbSetUndo);
+  EXPECT_EQ(table.GetUndoList().size(), 1u);
+}

@@ -161,8 +161,8 @@ TEST_F(MemoDocs, ImageMemoRoundTrip) {
   EXPECT_EQ(MemoGetImage(&dib, 0), nullptr);  // kind checked
 }
 
-TEST(MemoDocsNotAvailable, WithoutReadersKinds4And5AnswerNull) {
-  ASSERT_EQ(MemoTableReaderAvailable(), 0);
+TEST(MemoDocsNotAvailable, WithoutAnImageReaderKind5AnswersNullAndJunkTablesAreRefused) {
+  ASSERT_EQ(MemoTableReaderAvailable(), 1);
   ASSERT_EQ(MemoImageReaderAvailable(), 0);
   MediaMemo memo;
   memo.Set(kMemoTable, "TABLEx", 6);

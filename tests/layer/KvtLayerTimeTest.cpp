@@ -51,8 +51,8 @@ TEST(LayerBounds, ArcAndPolygonBoxes) {
   EXPECT_EQ(raw->Status, 0);
   EXPECT_EQ(raw->Box.x2, 5);
   EXPECT_EQ(raw->Box.y1, 0);
-  raw->PBA[1] = a2;  // let the destructor free the lists of a live record
-  layer.GetPol(p, 1)->Status = 1;
+  // The dead polygon's lists are freed with the layer (the leak checker
+  // watches this test).
 }
 
 TEST(LayerBounds, UpdateArcMovesOnlyAutomaticLabelPoints) {

@@ -1,0 +1,259 @@
+// KvtDb: reading the table file (".ndv"). Every count, length and offset
+// from the file is checked against the file before rows are made or bytes
+// are read; images of the older forms go to their readers.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "db/BlobPool.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldLinks.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbFileCircle.h"
+#include "db/KvtDbFileParts.h"
+#include "db/StringPool.h"
+#include "doc/BlockFile.h"
+#include "doc/ObjectFileHeader.h"
+#include "util/HxFileBase.h"
+#include "util/HxNotify.h"
+#include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
+
+// ---- columns -----------------------------------------------------------------------------
+
+namespace {
+
+// The cells of rows first .. first + count - 1 of the main or side column;
+// null when the column does not hold them.
+uint8_t* CellsFor(KvtDbField* f, int first, int count, bool special) {
+  const int size = f->GetValueSize();
+  if (size <= 0 || count <= 0 || first < 0 || !f->GetSlot(0)) return nullptr;
+  std::vector<uint8_t>& v = special ? f->SpecialValues : f->Values;
+  if (special && first + count > kNdvSpecialRows) return nullptr;
+  const uint64_t end = (static_cast<uint64_t>(first) + static_cast<uint64_t>(count)) * static_cast<uint64_t>(size);
+  if (end > v.size()) return nullptr;
+  return v.data() + static_cast<size_t>(first) * static_cast<size_t>(size);
+}
+
+BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
+  std::vector<uint32_t> keys(static_cast<size_t>(count), 0);
+  int got = 0;
+  if (f->GetStorageType() == kFtString) {
+    if (!f->Strings) f->Strings.reset(FieldNewStringPool());
+    if (!f->Strings) return FALSE;
+    const char* key = f->Confidential ? KvtDbProtectedColumnKey().c_str() : nullptr;
+    got = f->Strings->ReadFile(file, keys.data(), count, key);
+  } else {
+    if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
+    if (!f->Blobs) return FALSE;
+    got = f->Blobs->ReadFile(file, keys.data(), count);
+  }
+  std::memcpy(cells, keys.data(), keys.size() * 4);
+  return got > 0;
+}
+
+BOOL ReadCells(CFile* file, KvtDbField* f, int first, int count, bool special) {
+  const int size = f->GetValueSize();
+  if (size <= 0) return TRUE;
+  uint8_t* cells = CellsFor(f, first, count, special);
+  if (!cells) return FALSE;
+  const int storage = f->GetStorageType();
+  if (storage == kFtString || storage == kFtBlob || storage == kFtDbInDb) return ReadKeys(file, f, cells, count);
+  const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(size);
+  if (storage == kFtCircle && size == kCircleSize && !ProbeRawCells(file, std::min(count, 1024))) {
+    if (static_cast<uint64_t>(count) * kCircleFileSize > DocRemaining(file)) return FALSE;
+    for (int i = 0; i < count; ++i)
+      if (!ReadCellRecord(file, cells + static_cast<size_t>(i) * kCircleSize)) return FALSE;
+    return TRUE;
+  }
+  return DocReadExact(file, cells, bytes) ? TRUE : FALSE;
+}
+
+BOOL ReadNulls(CFile* file, KvtDbField* f, int first, int count, bool special) {
+  if (!f->IsNullable() || count <= 0 || first < 0) return FALSE;
+  std::vector<uint8_t>& v = special ? f->SpecialNullFlags : f->NullFlags;
+  if (static_cast<uint64_t>(first) + static_cast<uint64_t>(count) > v.size()) return FALSE;
+  return DocReadExact(file, v.data() + first, static_cast<uint64_t>(count)) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL KvtDb::ReadColumn(CFile* file, int field, int first, int count) {
+  KvtDbField* f = GetField(field);
+  return f && file ? ReadCells(file, f, first, count, false) : FALSE;
+}
+
+BOOL KvtDb::ReadSpecialColumn(CFile* file, int field, int first, int count) {
+  KvtDbField* f = GetField(field);
+  return f && file ? ReadCells(file, f, first, count, true) : FALSE;
+}
+
+BOOL KvtDb::ReadNullColumn(CFile* file, int field, int first, int count) {
+  KvtDbField* f = GetField(field);
+  return f && file ? ReadNulls(file, f, first, count, false) : FALSE;
+}
+
+BOOL KvtDb::ReadSpecialNullColumn(CFile* file, int field, int first, int count) {
+  KvtDbField* f = GetField(field);
+  return f && file ? ReadNulls(file, f, first, count, true) : FALSE;
+}
+
+// ---- the image ---------------------------------------------------------------------------
+
+namespace {
+
+// Columns of a column offset table (entries 2, 3, 21, 22) over `rows` rows.
+enum class ColumnKind { Values, Special, Nulls, SpecialNulls };
+
+// 0 done (maybe with *incomplete set), 9 when the progress object stopped it.
+int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int rows, ColumnKind kind,
+                  HxProgress* progress, bool* incomplete) {
+  std::vector<int64_t> slots;
+  const int fields = t.GetFieldCount();
+  if (!NdvReadOffsetTable(file, base, e.offset, fields, slots)) {
+    if (fields > 0 && (kind == ColumnKind::Values || kind == ColumnKind::Special)) *incomplete = true;
+    return 0;
+  }
+  for (int i = 0; i < fields; ++i) {
+    const int64_t slot = slots[static_cast<size_t>(i)];
+    const bool nulls = kind == ColumnKind::Nulls || kind == ColumnKind::SpecialNulls;
+    if (nulls && slot == 0) continue;
+    bool ok = NdvSeek(file, base, slot);
+    if (ok) {
+      switch (kind) {
+        case ColumnKind::Values: ok = t.ReadColumn(file, i, 0, rows); break;
+        case ColumnKind::Special: ok = t.ReadSpecialColumn(file, i, 0, rows); break;
+        case ColumnKind::Nulls: ok = t.ReadNullColumn(file, i, 0, rows); break;
+        case ColumnKind::SpecialNulls: ok = t.ReadSpecialNullColumn(file, i, 0, rows); break;
+      }
+    }
+    if (!ok && kind == ColumnKind::Values) *incomplete = true;
+    if (kind == ColumnKind::Values && progress && progress->SetPosition(i + 1, fields)) return KvtErrStopped;
+  }
+  return 0;
+}
+
+void ReadLinkCaches(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e) {
+  const int fields = t.GetFieldCount();
+  if (e.count <= 0 || fields <= 0) return;
+  const uint64_t bytes = static_cast<uint64_t>(fields) * sizeof(_FILEPTR);
+  if (!DocSeekBlock(file, base, e.offset, bytes)) return;
+  std::vector<_FILEPTR> table(static_cast<size_t>(fields));
+  if (!DocReadExact(file, table.data(), bytes)) return;
+  const uint64_t rows = static_cast<uint64_t>(t.GetRecordCount()) + 1;
+  for (int i = 0; i < fields; ++i) {
+    const _FILEPTR& c = table[static_cast<size_t>(i)];
+    if (c.count <= 0 || !DocSeekBlock(file, base, c.offset, rows * 4)) continue;
+    auto index = std::make_unique<KvtDbLinkIndexArray>();
+    index->entries.assign(static_cast<size_t>(std::max<int64_t>(t.GetCapacity(), static_cast<int64_t>(rows))), 0);
+    if (!DocReadExact(file, index->entries.data(), rows * 4)) continue;
+    KvtDbField* f = t.GetField(i);
+    delete f->Link.LinkIndex;
+    f->Link.LinkIndex = index.release();
+  }
+}
+
+void ReadPairs(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e) {
+  if (e.count <= 0 || !DocSeekBlock(file, base, e.offset, 0)) return;
+  KvtDbPairRecord pair{};
+  for (int i = 0; i < e.count && DocReadExact(file, &pair, sizeof pair); ++i)
+    t.SetPairValue(static_cast<int>(pair.key >> 32), static_cast<int>(pair.key & 0xFFFFFFFF), pair.value);
+}
+
+void ReadLinkBuffer(CMemFile& buffer, CFile* file, uint64_t base, const _FILEPTR& e) {
+  if (e.count <= 0 || e.length < 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) return;
+  buffer.SetLength(0);
+  buffer.SeekToBegin();
+  HxCopyFileData(file, &buffer, static_cast<uint64_t>(e.length));
+  buffer.SetLength(static_cast<uint64_t>(e.length));
+  buffer.SeekToBegin();
+}
+
+}  // namespace
+
+BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
+  NotifyLevelGuard quiet(0);
+  auto fail = [&](int code) {
+    if (error) *error = code;
+    return FALSE;
+  };
+  if (!file) return fail(KvtErrRead);
+  if (error) *error = KvtErrNone;
+  const uint64_t base = file->GetPosition();
+  {
+    ObjectFileHeader header;
+    int headerError = 0;
+    if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindDb ||
+        header.m_nVersion < ObjectFileHeader::kVersion) {
+      file->Seek(static_cast<int64_t>(base), CFile::begin);
+      int older = 0;
+      const BOOL ok = ReadSections(file, &older, progress, flags);
+      if (error) *error = older;  // 0, or what the older reader reports
+      return ok;
+    }
+  }
+  KvtDbNdvHead head{};
+  if (!DocReadExact(file, &head, sizeof head)) return fail(KvtErrRead);
+  if (head.nSize != static_cast<int32_t>(sizeof head)) return fail(KvtErrBadBlock);
+  const _FILEPTR* e = head.entries;
+
+  std::u16string title;
+  ReadFilePtrString(file, &e[kNdvTitle], title, base, 0);
+  const std::u16string only = GetKeyString(u"_@tmpdbsel@_");
+  if (!only.empty() && only != title) return FALSE;
+  m_strTitle = title;
+
+  if (!NdvReadFieldDirectory(*this, file, base, e[kNdvFields])) return fail(KvtErrBadBlock);
+  m_nHeaderRecords = e[kNdvRecordsEntry].count;
+
+  bool incomplete = false;
+  const _FILEPTR& rec = e[kNdvRecordsEntry];
+  if (rec.count >= 0) {
+    const bool full = (flags & kNdvFlagRecords) != 0;
+    if (full && !NdvRowCountFits(*this, int64_t{rec.count} + 1, file->GetLength())) return fail(KvtErrBadBlock);
+    const int rows = full ? rec.count + 1 : 1;
+    if (!Reserve(rows)) return fail(KvtErrRowsReserve);
+    m_nRecords = rows - 1;
+    if (rec.offset > 0) {
+      if (ReadColumnSet(*this, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete))
+        return fail(KvtErrStopped);
+      if (e[kNdvNulls].count >= 0 && e[kNdvNulls].offset > 0)
+        ReadColumnSet(*this, file, base, e[kNdvNulls], rows, ColumnKind::Nulls, nullptr, &incomplete);
+    }
+  }
+  if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0) {
+    ReadColumnSet(*this, file, base, e[kNdvSpecial], kNdvSpecialRows, ColumnKind::Special, nullptr, &incomplete);
+    if (e[kNdvSpecialNulls].count >= 0 && e[kNdvSpecialNulls].offset > 0)
+      ReadColumnSet(*this, file, base, e[kNdvSpecialNulls], kNdvSpecialRows, ColumnKind::SpecialNulls, nullptr,
+                    &incomplete);
+  }
+  NdvReadDaoBlock(file, *this, e[kNdvDao], base);
+  if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadLinkCaches(*this, file, base, e[kNdvCaches]);
+  const std::u16string scriptBase = GetLastIoPath();
+  NdvReadSections(file, *this, head, base, flags, scriptBase.empty() ? nullptr : scriptBase.c_str());
+  NdvReadAdoBlock(file, *this, e[kNdvAdo], base);
+  NdvReadMultiUser(file, *this, e[kNdvMultiUser], base);
+  ReadPairs(*this, file, base, e[kNdvPairs]);
+  ReadLinkBuffer(m_LinkBuffer, file, base, e[kNdvLinkBuffer]);
+
+  TakeNdvHead(head);
+  if (incomplete && error) *error = KvtErrRead;
+  if (flags & kNdvFlagRecords) NdvRefreshLinks(*this, error);
+  SetModified(FALSE);
+  return TRUE;
+}
+
+void KvtDb::TakeNdvHead(const KvtDbNdvHead& head) {
+  m_nLockField = head.nLockField;
+  m_nLockFlags = head.nLockFlags;
+  m_bLinkActive = head.nLinkActive;
+  m_nDispMode = head.nDispMode;
+  m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
+  m_nDispOption = head.byDispOption;
+}
+
+BOOL KvtDb::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+  NotifyLevelGuard quiet(0);
+  return ReadNdv(file, error, progress, kNdvReadAll);
+}

@@ -1,0 +1,269 @@
+// KvtLayer: packing. Deleted records of every kind are dropped and the live
+// ones renumbered densely from 1 in ID order; node arc lists, arc end nodes,
+// polygon boundaries, parents and children, union members, spline fits and
+// the attribute rows follow the renumbering maps.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxProgress.h"
+
+// The steps of one pack; a friend of the layer.
+struct KvtLayerPacker {
+  KvtLayer& L;
+  bool repair = false;
+
+  // New IDs of records 0..count (0 for dead records) and the number kept.
+  template <class R>
+  static int BuildMap(const LayerTable<R>& table, std::vector<int>& map) {
+    map.assign(static_cast<size_t>(table.count) + 1, 0);
+    int next = 0;
+    for (int id = 1; id <= table.count && table.rec; ++id)
+      if (table.rec[id].Status == 1) map[static_cast<size_t>(id)] = ++next;
+    return next;
+  }
+
+  // Keeps the attribute rows of the records whose map entry is not 0; the
+  // table's selection is emptied on the way.
+  void CompactTable(int kind, const std::vector<int>& map) {
+    KvtDb* table = L.GetDb(kind);
+    if (!table) return;
+    table->SetLayer(nullptr, 0);
+    table->ClearSelection();
+    table->SetLayer(L.GetDbOwner(), kind);
+    // keep[r] for records 1..count (entry 0 unused).
+    std::vector<uint8_t> keep(map.size(), 0);
+    for (size_t i = 1; i < map.size(); ++i) keep[i] = map[i] ? 1 : 0;
+    table->KeepRecords(keep.data(), static_cast<int>(map.size()) - 1);
+    table->SetModified(FALSE);
+  }
+
+  // Moves the live records down to their new IDs (whole records, list pointers included).
+  template <class R>
+  static void MoveDown(LayerTable<R>& table, const std::vector<int>& map, int kept) {
+    for (int id = 1; id <= table.count; ++id) {
+      const int to = map[static_cast<size_t>(id)];
+      if (to && to != id) std::memcpy(&table.rec[to], &table.rec[id], sizeof(R));
+    }
+    for (int id = kept + 1; id <= table.count; ++id) table.rec[id] = R{};
+    table.count = kept;
+  }
+
+  static int MapSigned(int ref, const std::vector<int>& map, bool& bad) {
+    const int count = static_cast<int>(map.size()) - 1;
+    if (ref >= 1 && ref <= count) return map[static_cast<size_t>(ref)];
+    if (ref <= 0 && ref >= -count) return -map[static_cast<size_t>(-ref)];
+    bad = true;
+    return ref;
+  }
+
+  void PackPoints(std::vector<int>& map) {
+    const int kept = BuildMap(L.m_Pnts, map);
+    if (kept == L.m_Pnts.count) return;
+    CompactTable(KIND_PNT, map);
+    MoveDown(L.m_Pnts, map, kept);
+  }
+
+  void PackNrmPnts() {
+    LayerTable<_NRMPNT>& t = L.m_NrmPnts;
+    if (t.count <= 0 || !t.rec) return;
+    std::vector<int> map;
+    const int kept = BuildMap(t, map);
+    auto* fresh = static_cast<_NRMPNT*>(std::calloc(static_cast<size_t>(kept) + 1, sizeof(_NRMPNT)));
+    if (!fresh) return;
+    for (int id = 1; id <= t.count; ++id)
+      if (const int to = map[static_cast<size_t>(id)]) std::memcpy(&fresh[to], &t.rec[id], sizeof(_NRMPNT));
+    FreeTableRecords(t.rec);
+    t.rec = fresh;
+    t.capacity = kept + 1;
+    t.count = kept;
+  }
+
+  void PackNodes(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
+    for (int id = 1; id <= L.m_Nodes.count; ++id) {
+      _NODE& n = L.m_Nodes.rec[id];
+      if (n.Status != 1) {
+        L.FreeMem(n.A);
+        n.A = nullptr;
+        continue;
+      }
+      for (int i = 0; i < n.nA && n.A; ++i) n.A[i] = MapSigned(n.A[i], arcMap, repair);
+    }
+    MoveDown(L.m_Nodes, nodeMap, kept);
+  }
+
+  void PackArcs(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
+    const int nodes = static_cast<int>(nodeMap.size()) - 1;
+    for (int id = 1; id <= L.m_Arcs.count; ++id) {
+      _ARC& a = L.m_Arcs.rec[id];
+      if (a.Status != 1) {
+        L.FreeMem(a.AP);
+        a.AP = nullptr;
+        continue;
+      }
+      for (int32_t* end : {&a.N1, &a.N2}) {
+        if (*end >= 1 && *end <= nodes)
+          *end = nodeMap[static_cast<size_t>(*end)];
+        else
+          repair = true;
+      }
+    }
+    MoveDown(L.m_Arcs, arcMap, kept);
+  }
+
+  // First pass: boundaries renumbered; a polygon naming a dead arc is deleted.
+  int RenumberBoundaries(const std::vector<int>& arcMap, int newArcs) {
+    const int oldArcs = static_cast<int>(arcMap.size()) - 1;
+    int passed = 0;
+    for (int id = 1; id <= L.m_Pols.count; ++id) {
+      _POL& p = L.m_Pols.rec[id];
+      if (p.Status != 1) continue;
+      bool ok = true;
+      for (int i = 0; i < p.nPBA && p.PBA && ok; ++i) {
+        const int arc = ArcNumber(p.PBA[i]);
+        const int image = (arc >= 1 && arc <= oldArcs) ? arcMap[static_cast<size_t>(arc)] : 0;
+        ok = image >= 1 && image <= newArcs && L.m_Arcs.rec[image].Status == 1;
+        if (ok) p.PBA[i] = p.PBA[i] < 0 ? -image : image;
+      }
+      if (ok) {
+        ++passed;
+      } else {
+        L.DeletePol(id);
+      }
+    }
+    return passed;
+  }
+
+  // Second pass: live polygons copied densely; the map of polygon IDs.
+  bool CompactPolygons(int passed, std::vector<int>& map) {
+    LayerTable<_POL>& t = L.m_Pols;
+    BuildMap(t, map);
+    auto* fresh = static_cast<_POL*>(std::calloc(static_cast<size_t>(passed) + 1, sizeof(_POL)));
+    if (!fresh) return false;
+    std::memcpy(&fresh[0], &t.rec[0], sizeof(_POL));
+    for (int id = 1; id <= t.count; ++id)
+      if (const int to = map[static_cast<size_t>(id)]) std::memcpy(&fresh[to], &t.rec[id], sizeof(_POL));
+    const int oldCount = t.count;
+    for (int id = 0; id <= passed; ++id) {
+      _POL& p = fresh[id];
+      p.PAR = (p.PAR >= 1 && p.PAR <= oldCount) ? map[static_cast<size_t>(p.PAR)] : 0;
+      int kept = 0;
+      for (int i = 0; i < p.nPCH && p.PCH; ++i) {
+        const int c = p.PCH[i];
+        const int image = (c >= 1 && c <= oldCount) ? map[static_cast<size_t>(c)] : 0;
+        if (image > 0) p.PCH[kept++] = image;
+      }
+      p.nPCH = kept;
+    }
+    // Dead records' lists go with the old array.
+    for (int id = 1; id <= t.count; ++id) {
+      if (map[static_cast<size_t>(id)]) continue;
+      L.FreeMem(t.rec[id].PBA);
+      L.FreeMem(t.rec[id].PCH);
+    }
+    FreeTableRecords(t.rec);
+    t.rec = fresh;
+    CompactTable(KIND_POL, map);
+    t.capacity = passed + 1;
+    t.count = passed;
+    L.UpdateArcSides(0);
+    return true;
+  }
+
+  void RenumberUnions(int memberKind, const std::vector<int>& map) {
+    LayerTable<_UNION>* t = L.UnionTable(memberKind);
+    const int count = static_cast<int>(map.size()) - 1;
+    for (int u = 1; t && u <= t->count; ++u) {
+      _UNION& un = t->rec[u];
+      if (un.Status != 1) continue;
+      for (int i = 0; i < un.nMember && un.Member; ++i) {
+        const int m = static_cast<int>(un.Member[i]);
+        un.Member[i] = (m >= 1 && m <= count) ? static_cast<uint32_t>(map[static_cast<size_t>(m)]) : 0u;
+      }
+    }
+  }
+
+  void RenumberFits(const std::vector<int>& arcMap) {
+    SplineFitMap* fits = L.GetSplineFits();
+    if (!fits || fits->GetCount() == 0) return;
+    std::vector<SplineFit> kept;
+    for (const auto& [arc, fit] : fits->Fits()) {
+      const int to = (arc >= 1 && arc < static_cast<int>(arcMap.size())) ? arcMap[static_cast<size_t>(arc)] : 0;
+      if (!to || !fit) continue;
+      kept.push_back(*fit);
+      kept.back().arc = to;
+    }
+    fits->RemoveAll();
+    for (SplineFit& fit : kept) {
+      const int arc = fit.arc;
+      fits->Set(arc, std::make_unique<SplineFit>(std::move(fit)));
+    }
+  }
+
+  int Run() {
+    if (L.m_bMultiUser || L.m_nMultiUserMode || L.m_bTransaction) return 0;
+    if (L.GetLoadState() == KvtLoadDeferred) L.LoadDeferred(0, nullptr);
+    for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) L.PurgeUnions(kind, 1);
+    std::vector<int> pntMap, nodeMap, arcMap, polMap;
+    PackPoints(pntMap);
+    PackNrmPnts();
+    const int nodes = BuildMap(L.m_Nodes, nodeMap);
+    const int arcs = BuildMap(L.m_Arcs, arcMap);
+    CompactTable(KIND_NODE, nodeMap);
+    CompactTable(KIND_ARC, arcMap);
+    PackNodes(nodeMap, arcMap, nodes);
+    PackArcs(nodeMap, arcMap, arcs);
+    const int passed = RenumberBoundaries(arcMap, arcs);
+    const bool polsMoved = passed != L.m_Pols.count && CompactPolygons(passed, polMap);
+    RenumberUnions(KIND_ARC, arcMap);
+    RenumberUnions(KIND_NODE, nodeMap);
+    if (polsMoved) RenumberUnions(KIND_POL, polMap);
+    RenumberUnions(KIND_PNT, pntMap);
+    RenumberFits(arcMap);
+    L.PackMeshCells(nullptr);
+    const struct {
+      int kind;
+      int any;
+    } kinds[] = {{KIND_ARC, L.AnyArc()}, {KIND_NODE, L.AnyNode()}, {KIND_POL, L.AnyPolygon()},
+                 {KIND_PNT, L.AnyPoint()}, {KIND_MESH, L.AnyMeshCell()}};
+    for (const auto& k : kinds)
+      if (!k.any)
+        if (KvtDb* table = L.GetDb(k.kind)) table->SetRecordCount(0);
+    if (repair) L.CheckTopology(-1, nullptr, nullptr);
+    L.SetModified(TRUE);
+    return 1;
+  }
+};
+
+int KvtLayer::Pack() {
+  KvtLayerPacker packer{*this};
+  return packer.Run();
+}
+
+int KvtLayer::PackMeshCells(HxProgress* progress) {
+  const int n = m_Mesh.count;
+  if (n <= 0 || !m_Mesh.rec) return 0;
+  std::vector<uint8_t> keep(static_cast<size_t>(n) + 1, 0);  // by cell 1..n
+  int kept = 0;
+  for (int i = n; i >= 1; --i) {
+    const _MESHCELL& c = m_Mesh.rec[i];
+    const bool repeat = i < n && m_Mesh.rec[i + 1].column == c.column && m_Mesh.rec[i + 1].row == c.row;
+    if (c.column >= 0 && !repeat) {
+      keep[static_cast<size_t>(i)] = 1;
+      ++kept;
+    }
+  }
+  if (kept == n || (progress && progress->IsCancelled())) return 0;
+  int next = 1;
+  for (int i = 1; i <= n; ++i)
+    if (keep[static_cast<size_t>(i)]) m_Mesh.rec[next++] = m_Mesh.rec[i];
+  for (int i = next; i <= n; ++i) m_Mesh.rec[i] = _MESHCELL{0, 0};
+  m_Mesh.count = kept;
+  if (KvtDb* table = GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
+  SetModified(TRUE);
+  return n - kept;
+}
