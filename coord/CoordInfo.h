@@ -255,8 +255,9 @@ public:
   int WorldRectToMm(const _FRECT& world, _FRECT& out) const;
   int WorldToSheetPoint(const _FPOINT& p, _FPOINT& out) const;
   int FormatSheetPoint(const _FPOINT& p, std::u16string& out) const;
-  // The table form: one record of an attribute table. Attribute tables are
-  // built elsewhere; until they are linked in, these answer null / 0.
+  // The table form: one record of an attribute table (a new table the caller
+  // owns; 1 when a usable frame was read). Defined with the attribute tables
+  // (db/CoordInfoTable.cpp): callers link the table library.
   KvtDb* WriteTable(const char16_t* title) const;
   int ReadTable(KvtDb* table);
 

@@ -539,8 +539,3 @@ void CoordInfo::SnapExtentToGrid(double gx, double gy) {
   c.CornersFree = 0;
   Update();
 }
-
-// The table form needs the attribute table document, which lives in the
-// table library; this library does not link it, so both answer "not done".
-KvtDb* CoordInfo::WriteTable(const char16_t* /*title*/) const { return nullptr; }
-int CoordInfo::ReadTable(KvtDb* /*table*/) { return 0; }

@@ -157,6 +157,12 @@ public:
   BOOL CheckEditLevel2(int level) const override;
   BOOL CheckAdminLevel(int level) const override;
   void SetVisible(BOOL visible) override;
+  // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
 
   // ---- table properties --------------------------------------------------------------
   void SetLayer(KvtDbOwner* layer, int kind);
@@ -468,6 +474,8 @@ public:
   void ClearLinkIndex(int field);
 
 private:
+  // A direct child of the <KvtDb> element; 1 when consumed.
+  int ReadTableChild(const COXParserElement* element);
   void DeleteFields();
   // Copies one stored value from a row of a field of `source` (this table or
   // another); nothing when the two cells are not of one kind.

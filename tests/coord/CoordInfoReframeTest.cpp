@@ -143,5 +143,4 @@ TEST(CoordInfoReframe, fitResolutionAndSnap) {
   EXPECT_EQ(V(f.Info().RectQP[2].y), 1600.0);
   f.SnapExtentToGrid(0, 1);  // no grid: unchanged
   EXPECT_EQ(V(f.Info().RectQP[2].x), 2100.0);
-  EXPECT_EQ(f.WriteTable(u"frame"), nullptr);
 }
