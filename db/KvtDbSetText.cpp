@@ -3,6 +3,7 @@
 // through their parsers, and Circle and ArcArrow records from tokens.
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
@@ -158,7 +159,9 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
         if (std::isnan(old)) return 1;
         return write(&kNullRealBits, 8, false);
       }
-      const double v = HxParseNumber(text);
+      // A sexagesimal field shows "d:mm:ss": it takes that form back too.
+      const bool dms = (f->Flags & kFieldHex) && std::u16string_view(text).find(u':') != std::u16string_view::npos;
+      const double v = dms ? HxParseDegrees(text) : HxParseNumber(text);
       if (!std::isnan(old) && old == v && nullSame) return 1;
       return write(&v, 8, true);
     }

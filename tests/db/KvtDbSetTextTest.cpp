@@ -264,3 +264,15 @@ TEST(KvtDbSetText, BlobBytesAndDocuments) {
   EXPECT_EQ(table.SetBlobBytes(0, 1, nullptr, 0), 1);
   EXPECT_EQ(table.GetBlob(0, 1, &view, 1), 0);
 }
+
+TEST(KvtDbSetText, SexagesimalRealTakesItsOwnTextBack) {
+  Cell cell(kFtReal);
+  cell.table.GetField(0)->Flags |= kFieldHex;
+  ASSERT_EQ(cell.Set(u"120:30:00.0"), 1);
+  EXPECT_DOUBLE_EQ(cell.table.GetDouble(0, 1), 120.5);
+  const std::u16string shown = cell.table.GetTextString(0, 1);
+  ASSERT_EQ(cell.Set(shown.c_str()), 1);
+  EXPECT_DOUBLE_EQ(cell.table.GetDouble(0, 1), 120.5);
+  ASSERT_EQ(cell.Set(u"12.25"), 1);  // plain numbers still read as numbers
+  EXPECT_DOUBLE_EQ(cell.table.GetDouble(0, 1), 12.25);
+}
