@@ -1,6 +1,7 @@
 // KvtLayer: selections derived from another element kind of the same layer:
 // end nodes of arcs, arcs at nodes, boundary arcs of polygons, polygons by
-// their arcs or points, children and parents. Flags are working state: no
+// their arcs or points, children and parents (the other modes are in
+// KvtLayerSelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
 #include <vector>
 
@@ -73,7 +74,7 @@ int KvtLayer::FlagPolsByArcs(int mask, int any) {
 int KvtLayer::SelectChildPols(int, int keep) { return SelectRelatedPols(*this, keep, true); }
 int KvtLayer::SelectParentPols(int, int keep) { return SelectRelatedPols(*this, keep, false); }
 
-int KvtLayer::SelectByRelation(int mask, int mode, const double*, int keep, int options) {
+int KvtLayer::SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options) {
   HxArray<int> list;
   int result = 0, target = 0;
   if (mode >= 0 && mode <= 2) {
@@ -116,7 +117,8 @@ int KvtLayer::SelectByRelation(int mask, int mode, const double*, int keep, int 
   } else if (mode == 11 || mode == 12) {
     result = mode == 11 ? SelectChildPols(mask, keep) : SelectParentPols(mask, keep);
   } else {
-    return 0;
+    const int more = SelectByRelationMore(mask, mode, tolerance, keep, options);
+    return more < 0 ? 0 : more;
   }
   if (target) SetFlagsByList(target, mask, list, keep);
   if ((options & 1) && (mask & 1)) SelectionToDb(target ? target : KIND_POL);
