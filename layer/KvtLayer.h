@@ -116,6 +116,18 @@ public:
   // points in polygons, polygons by arcs, children, parents, neighbours,
   // connected arcs, points and arcs near each other); other modes answer 0.
   int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
+  // Between-layer modes 0-16 with this layer as the target;
+  // the length of the target list.
+  int SelectByLayerRelation(int mask, int mode, const double* tolerance, int keep, KvtLayer* source, int options,
+                            HxProgress* progress);
+  // The polygon that holds p: the first live one without bit 3 in ID order
+  // when PolType is set, else down the polygon tree; 0 when none.
+  int FindHoldingPol(const _FPOINT& p) const;
+  // Appends the live arcs (kind 1) or polygons without bit 3 (kind 3) inside
+  // the area of rings (the parts of a polygon), with `crossing` also those
+  // across its edge; the number appended.
+  int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
+                   HxArray<int>& out) const;
   // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
   int SearchNearArc(const _FPOINT& p, double dx, double dy) const;
   // Appends the live arcs crossing the polyline (touching counts with `touch`),
@@ -505,6 +517,8 @@ private:
   void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
   // Within-layer modes 7 and 13-18; -1 for a mode it does not know.
   int SelectByRelationMore(int mask, int mode, const double* tolerance, int keep, int options);
+  // Between-layer modes 7, 8 and 10-13 (polygon areas); 0 for other modes.
+  int SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options, HxProgress* progress);
 
   std::array<KvtDb*, 5> m_pDb{};
   std::array<BYTE, 5> m_bDbTitleFixed{};

@@ -11,20 +11,6 @@ namespace {
 
 bool Carries(uint32_t flag, int mask) { return (flag & static_cast<uint32_t>(mask)) != 0; }
 
-// The polygon that holds a point: by ID order when the layer's polygons do not
-// nest (PolType non-zero), else down the polygon tree. 0 when none.
-int HoldingPol(const KvtLayer& layer, const _FPOINT& p) {
-  if (layer.GetPolType() == 0) {
-    const int found = layer.FindPolAtPoint(p, 0, 0);
-    return found > 0 ? found : 0;
-  }
-  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
-    const _POL* pol = layer.GetPol(id);
-    if (pol && !(pol->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(p, id, 0)) return id;
-  }
-  return 0;
-}
-
 // Marks the children (or the parent) of every selected polygon, then selects the marked ones.
 int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
   const int count = layer.GetTableCount(KIND_POL);
@@ -50,6 +36,18 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
 }
 
 }  // namespace
+
+int KvtLayer::FindHoldingPol(const _FPOINT& p) const {
+  if (PolType == 0) {
+    const int found = FindPolAtPoint(p, 0, 0);
+    return found > 0 ? found : 0;
+  }
+  for (int id = 1; id <= m_Pols.count; ++id) {
+    const _POL* pol = GetPol(id);
+    if (pol && !(pol->Flag & ELEM_EXCLUDED) && PolContainsPoint(p, id, 0)) return id;
+  }
+  return 0;
+}
 
 int KvtLayer::FlagPolsByArcs(int mask, int any) {
   int flagged = 0;
@@ -109,7 +107,7 @@ int KvtLayer::SelectByRelation(int mask, int mode, const double* tolerance, int 
     for (int id = 1; id <= m_Pnts.count; ++id) {
       const _PNT* p = GetPnt(id);
       if (!p || !Carries(p->Flag, mask)) continue;
-      if (const int pol = HoldingPol(*this, p->GetP())) list.Add(pol), ++result;
+      if (const int pol = FindHoldingPol(p->GetP())) list.Add(pol), ++result;
     }
   } else if (mode == 9 || mode == 10) {
     if (!keep) ChangeKindFlags(KIND_POL, mask, 0);

@@ -92,3 +92,93 @@ int KvtLayer::SearchNearArc(const _FPOINT& p, double dx, double dy) const {
   }
   return best;
 }
+
+namespace {
+
+struct Area {
+  std::vector<std::vector<_FPOINT>> rings;
+  _FRECT box{};
+};
+
+Area MakeArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends) {
+  Area area;
+  int start = 0;
+  for (int r = 0; r < ends.GetSize(); ++r) {
+    const int end = std::min(ends[r], static_cast<int>(points.GetSize()));
+    if (end - start >= 3) area.rings.emplace_back(points.GetData() + start, points.GetData() + end);
+    start = end + (r >= 1 ? 1 : 0);  // a hole is followed by the step back to the start
+  }
+  bool first = true;
+  for (const auto& ring : area.rings)
+    for (const _FPOINT& p : ring) {
+      if (first) area.box = _FRECT{p.x, p.y, p.x, p.y}, first = false;
+      area.box.x1 = std::min(area.box.x1, p.x), area.box.y1 = std::min(area.box.y1, p.y);
+      area.box.x2 = std::max(area.box.x2, p.x), area.box.y2 = std::max(area.box.y2, p.y);
+    }
+  return area;
+}
+
+// 1 inside, 0 on an edge, -1 outside (holes by the even-odd rule).
+int Locate(const Area& area, const _FPOINT& p) {
+  bool inside = false;
+  for (const auto& ring : area.rings) {
+    const size_t n = ring.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+      const _FPOINT& a = ring[j];
+      const _FPOINT& b = ring[i];
+      if (Side(a, b, p) == 0 && Within(a, b, p)) return 0;
+      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+  }
+  return inside ? 1 : -1;
+}
+
+bool CrossesArea(const Area& area, const _FPOINT* line, size_t n) {
+  for (const auto& ring : area.rings)
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+      for (size_t k = 0; k + 1 < n; ++k)
+        if (SegmentsMeet(ring[j], ring[i], line[k], line[k + 1], false)) return true;
+  return false;
+}
+
+// Whether a line (an arc or a ring) lies inside the area, or with `crossing`, inside or across it.
+bool Meets(const Area& area, const _FPOINT* line, size_t n, bool crossing) {
+  bool strictlyInside = false, outside = false;
+  for (size_t k = 0; k < n; ++k) {
+    const int at = Locate(area, line[k]);
+    strictlyInside |= at > 0;
+    outside |= at < 0;
+  }
+  const bool crosses = CrossesArea(area, line, n);
+  if (!outside && !crosses) return true;
+  return crossing && (strictlyInside || crosses);
+}
+
+}  // namespace
+
+int KvtLayer::SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
+                           HxArray<int>& out) const {
+  const Area area = MakeArea(points, ends);
+  if (area.rings.empty()) return 0;
+  const auto outsideBox = [&](const _FRECT& b) {
+    return b.x2 < area.box.x1 || b.x1 > area.box.x2 || b.y2 < area.box.y1 || b.y1 > area.box.y2;
+  };
+  int found = 0;
+  if (kind == KIND_ARC) {
+    for (int id = 1; id <= m_Arcs.count; ++id) {
+      const _ARC* a = GetArc(id);
+      if (!a || !a->AP || a->nAP < 1 || outsideBox(a->Box)) continue;
+      if (Meets(area, a->AP, static_cast<size_t>(a->nAP), crossing != 0)) out.Add(id), ++found;
+    }
+  } else if (kind == KIND_POL) {
+    for (int id = 1; id <= m_Pols.count; ++id) {
+      const _POL* p = GetPol(id);
+      if (!p || (p->Flag & ELEM_EXCLUDED) || outsideBox(p->Box)) continue;
+      HxArray<_FPOINT> ring;
+      HxArray<int> ringEnds;
+      if (!GetPolParts(id, ring, ringEnds, 0, 0)) continue;
+      if (Meets(area, ring.GetData(), static_cast<size_t>(ring.GetSize()), crossing != 0)) out.Add(id), ++found;
+    }
+  }
+  return found;
+}
