@@ -109,10 +109,39 @@ public:
   int FlagPolsByArcs(int mask, int any);
   int SelectChildPols(int mask, int keep);
   int SelectParentPols(int mask, int keep);
-  // Within-layer modes 0-6 and 8-12 (ends of arcs, arcs at nodes, polygon
-  // arcs, polygons holding points, polygons by arcs, children and parents);
-  // other modes answer 0.
+  int FlagPolArcs(int mask);
+  int FlagCrossingArcs(int mask, double extend);
+  int SelectNeighbourPols(int mask, int keep, int byNode);
+  // Within-layer modes 0-18 (ends of arcs, arcs at nodes, polygon arcs,
+  // points in polygons, polygons by arcs, children, parents, neighbours,
+  // connected arcs, points and arcs near each other); other modes answer 0.
   int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
+  // Between-layer modes 0-16 with this layer as the target;
+  // the length of the target list.
+  int SelectByLayerRelation(int mask, int mode, const double* tolerance, int keep, KvtLayer* source, int options,
+                            HxProgress* progress);
+  // The polygon that holds p: the first live one without bit 3 in ID order
+  // when PolType is set, else down the polygon tree; 0 when none.
+  int FindHoldingPol(const _FPOINT& p) const;
+  // Appends the live arcs (kind 1) or polygons without bit 3 (kind 3) inside
+  // the area of rings (the parts of a polygon), with `crossing` also those
+  // across its edge; the number appended.
+  int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
+                   HxArray<int>& out) const;
+  // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
+  int SearchNearArc(const _FPOINT& p, double dx, double dy) const;
+  // Appends the live arcs crossing the polyline (touching counts with `touch`),
+  // every segment of both lengthened by `extend` at its ends; the number appended.
+  int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
+
+  // ---- compact copies -----------------------------------------------------------------------
+  // A new layer (owned by the caller) holding the selected arcs, the arcs of
+  // the selected polygons, their end nodes, the selected polygons with their
+  // holes and the selected points, renumbered from 1, with attribute rows.
+  KvtLayer* CopyCompact();
+  // A copy of `source` in the frame of `target` (option 0); null when either
+  // is missing or both are geographic. The caller owns the copy.
+  static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
 
   // ---- node rebuilding and topology check ----------------------------------------------
   // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
@@ -508,6 +537,18 @@ private:
   int IsElementLive(int kind, int id) const;
   int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
   void ResetDisplayRecords();
+  // An empty layer with this layer's settings, frame, fields and display records.
+  KvtLayer* NewEmptyCopy() const;
+  // Copies every element record and list of `source` (the attribute rows are not touched).
+  void CopyElementsFrom(const KvtLayer& source);
+  // Re-expresses every element position from `from`'s frame in this layer's frame.
+  void ConvertElementsFrom(const CoordInfo& from);
+  // Appends the selected polygons (and the holes that travel with them) to the copy.
+  void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
+  // Within-layer modes 7 and 13-18; -1 for a mode it does not know.
+  int SelectByRelationMore(int mask, int mode, const double* tolerance, int keep, int options);
+  // Between-layer modes 7, 8 and 10-13 (polygon areas); 0 for other modes.
+  int SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options, HxProgress* progress);
 
   std::array<KvtDb*, 5> m_pDb{};
   std::array<BYTE, 5> m_bDbTitleFixed{};

@@ -264,10 +264,13 @@ int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
   return 0;
 }
 
-void KvtLayer::UpdateArcSides(int) {
-  for (int id = 1; id <= m_Arcs.count; ++id) {
-    m_Arcs.rec[id].RA = 0;
-    m_Arcs.rec[id].LA = 0;
+void KvtLayer::UpdateArcSides(int keep) {
+  if (m_Pols.count < 1 || !m_Pols.rec) return;
+  if (!keep) {
+    for (int id = 1; id <= m_Arcs.count; ++id) {
+      m_Arcs.rec[id].RA = 0;
+      m_Arcs.rec[id].LA = 0;
+    }
   }
   for (int id = 1; id <= m_Pols.count; ++id) {
     const _POL& p = m_Pols.rec[id];
@@ -275,6 +278,20 @@ void KvtLayer::UpdateArcSides(int) {
     for (int i = 0; i < p.nPBA && p.PBA; ++i) {
       _ARC* a = GetArc(ArcNumber(p.PBA[i]));
       if (a) (p.PBA[i] > 0 ? a->RA : a->LA) = id;
+    }
+  }
+  // A parent fills the side of its children's arcs that no polygon took.
+  for (int id = 0; id <= m_Pols.count; ++id) {
+    const _POL& p = m_Pols.rec[id];
+    if ((id > 0 && p.Status != 1) || !p.PCH) continue;
+    for (int c = 0; c < p.nPCH; ++c) {
+      const _POL* child = GetPol(p.PCH[c]);
+      for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
+        _ARC* a = GetArc(ArcNumber(child->PBA[i]));
+        if (!a) continue;
+        auto& side = child->PBA[i] > 0 ? a->LA : a->RA;
+        if (side == 0) side = id;
+      }
     }
   }
 }

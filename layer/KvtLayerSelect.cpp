@@ -1,6 +1,7 @@
 // KvtLayer: selections derived from another element kind of the same layer:
 // end nodes of arcs, arcs at nodes, boundary arcs of polygons, polygons by
-// their arcs or points, children and parents. Flags are working state: no
+// their arcs or points, children and parents (the other modes are in
+// KvtLayerSelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
 #include <vector>
 
@@ -9,20 +10,6 @@
 namespace {
 
 bool Carries(uint32_t flag, int mask) { return (flag & static_cast<uint32_t>(mask)) != 0; }
-
-// The polygon that holds a point: by ID order when the layer's polygons do not
-// nest (PolType non-zero), else down the polygon tree. 0 when none.
-int HoldingPol(const KvtLayer& layer, const _FPOINT& p) {
-  if (layer.GetPolType() == 0) {
-    const int found = layer.FindPolAtPoint(p, 0, 0);
-    return found > 0 ? found : 0;
-  }
-  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
-    const _POL* pol = layer.GetPol(id);
-    if (pol && !(pol->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(p, id, 0)) return id;
-  }
-  return 0;
-}
 
 // Marks the children (or the parent) of every selected polygon, then selects the marked ones.
 int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
@@ -50,6 +37,18 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
 
 }  // namespace
 
+int KvtLayer::FindHoldingPol(const _FPOINT& p) const {
+  if (PolType == 0) {
+    const int found = FindPolAtPoint(p, 0, 0);
+    return found > 0 ? found : 0;
+  }
+  for (int id = 1; id <= m_Pols.count; ++id) {
+    const _POL* pol = GetPol(id);
+    if (pol && !(pol->Flag & ELEM_EXCLUDED) && PolContainsPoint(p, id, 0)) return id;
+  }
+  return 0;
+}
+
 int KvtLayer::FlagPolsByArcs(int mask, int any) {
   int flagged = 0;
   for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id) {
@@ -73,7 +72,7 @@ int KvtLayer::FlagPolsByArcs(int mask, int any) {
 int KvtLayer::SelectChildPols(int, int keep) { return SelectRelatedPols(*this, keep, true); }
 int KvtLayer::SelectParentPols(int, int keep) { return SelectRelatedPols(*this, keep, false); }
 
-int KvtLayer::SelectByRelation(int mask, int mode, const double*, int keep, int options) {
+int KvtLayer::SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options) {
   HxArray<int> list;
   int result = 0, target = 0;
   if (mode >= 0 && mode <= 2) {
@@ -108,7 +107,7 @@ int KvtLayer::SelectByRelation(int mask, int mode, const double*, int keep, int 
     for (int id = 1; id <= m_Pnts.count; ++id) {
       const _PNT* p = GetPnt(id);
       if (!p || !Carries(p->Flag, mask)) continue;
-      if (const int pol = HoldingPol(*this, p->GetP())) list.Add(pol), ++result;
+      if (const int pol = FindHoldingPol(p->GetP())) list.Add(pol), ++result;
     }
   } else if (mode == 9 || mode == 10) {
     if (!keep) ChangeKindFlags(KIND_POL, mask, 0);
@@ -116,7 +115,8 @@ int KvtLayer::SelectByRelation(int mask, int mode, const double*, int keep, int 
   } else if (mode == 11 || mode == 12) {
     result = mode == 11 ? SelectChildPols(mask, keep) : SelectParentPols(mask, keep);
   } else {
-    return 0;
+    const int more = SelectByRelationMore(mask, mode, tolerance, keep, options);
+    return more < 0 ? 0 : more;
   }
   if (target) SetFlagsByList(target, mask, list, keep);
   if ((options & 1) && (mask & 1)) SelectionToDb(target ? target : KIND_POL);
