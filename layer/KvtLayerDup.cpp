@@ -52,7 +52,7 @@ struct KvtLayerDupState {
 };
 
 KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
-  if ((flags & 3) == 2) return nullptr;  // compact copies belong to the whole-layer operations
+  if ((flags & 3) == 2) return CopyCompact();
   if (!file) return nullptr;
   const int mode = flags & 3;
   KvtLayerDupState saved;
@@ -129,7 +129,10 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
 KvtLayer* KvtLayer::Dup(int flags) {
   LoadDeferred(0, nullptr);
   const int mode = flags & 3;
-  if (mode == 2) return nullptr;  // compact copies belong to the whole-layer operations
+  // The compact copy of the selection. Its polygon rebuild (flag 0x100)
+  // comes with the polygon topology builder; until then the copy is
+  // returned as made, as it is without that flag.
+  if (mode == 2) return CopyCompact();
   if (mode == 0) {
     HxMemFile memory;
     if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;

@@ -72,8 +72,14 @@ TEST(LayerDup, CopyPathTakesATildeAndAnotherWhenTheProjectHasIt) {
   EXPECT_EQ(second->GetPathName(), u"/data/maps/roads~~.nav");
 }
 
-TEST(LayerDup, CompactCopiesAreNotMadeHere) {
+TEST(LayerDup, ModeTwoIsTheCompactCopyOfTheSelection) {
   KvtLayer source;
-  Fill(source, 1);
-  EXPECT_EQ(source.Dup(2), nullptr);
+  Fill(source, 3);
+  HxArray<int> picked;
+  picked.Add(2);
+  ASSERT_GT(source.SetFlagsByList(KIND_ARC, 1, picked, 0), 0);
+  std::unique_ptr<KvtLayer> copy(source.Dup(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetElementCount(KIND_ARC, 0), 1);
+  EXPECT_EQ(copy->GetElementCount(KIND_PNT, 0), 0);
 }
