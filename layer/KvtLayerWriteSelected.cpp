@@ -137,7 +137,7 @@ int KvtLayer::WriteSelected(CFile* file) {
       if (!fits.empty()) {
         head.fp[kLayerSplines] = LayerEntryAt(file, base, static_cast<int32_t>(fits.size()), 0);
         const uint64_t at = file->GetPosition();
-        SplineFitMap::WriteList(file, fits, positions);
+        SplineFitMap::WriteRenumbered(file, fits, positions);
         head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
       }
     }

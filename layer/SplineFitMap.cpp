@@ -96,7 +96,7 @@ bool SplineFit::Read(CFile* file, int64_t room) {
   return true;
 }
 
-BOOL SplineFitMap::WriteList(CFile* file, const std::vector<const SplineFit*>& fits, const std::vector<int>& ids) {
+BOOL SplineFitMap::WriteRenumbered(CFile* file, const std::vector<const SplineFit*>& fits, const std::vector<int>& ids) {
   SplineFitBlockHead head{};
   head.nSize = kBlockHead;
   head.nCount = static_cast<int32_t>(fits.size());
@@ -118,7 +118,7 @@ BOOL SplineFitMap::Write(CFile* file) const {
   std::vector<const SplineFit*> fits;
   fits.reserve(m_map.size());
   for (const auto& entry : m_map) fits.push_back(entry.second.get());
-  return WriteList(file, fits, {});
+  return WriteRenumbered(file, fits, {});
 }
 
 BOOL SplineFitMap::Read(CFile* file, int64_t length) {
@@ -138,6 +138,17 @@ BOOL SplineFitMap::Read(CFile* file, int64_t length) {
     const bool ok = fit->Read(file, left);
     left -= static_cast<int64_t>(file->GetPosition() - at);
     if (ok) m_map[fit->arc] = std::move(fit);
+  }
+  return TRUE;
+}
+
+BOOL SplineFitMap::ReadOld(CFile* file, int64_t length, const KvtLayer& layer) {
+  if (!Read(file, length)) return FALSE;
+  for (auto& entry : m_map) {
+    for (_FPOINT& p : entry.second->points) {
+      const _LPOINT step(p);
+      layer.LPointToFPoint(step, p);
+    }
   }
   return TRUE;
 }

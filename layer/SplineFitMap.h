@@ -52,11 +52,14 @@ public:
   BOOL Write(CFile* file) const;
   // Writes the listed fits, fit i stored under ids[i] (its own arc ID when
   // ids is shorter); the fits keep their IDs.
-  static BOOL WriteList(CFile* file, const std::vector<const SplineFit*>& fits, const std::vector<int>& ids);
+  static BOOL WriteRenumbered(CFile* file, const std::vector<const SplineFit*>& fits, const std::vector<int>& ids);
   // Replaces the map with the block at the file position; `length` bounds
   // what the block may use (records beyond it are not read). 0 with the map
   // empty when the head is short or wrong.
   BOOL Read(CFile* file, int64_t length);
+  // Read for the older images, whose fit points are in the layer's integer
+  // steps: each point is rounded to a step and taken through the layer's frame.
+  BOOL ReadOld(CFile* file, int64_t length, const KvtLayer& layer);
 
 private:
   KvtLayer* m_pOwner;

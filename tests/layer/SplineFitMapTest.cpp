@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
 
@@ -72,7 +73,7 @@ TEST(SplineFitBlock, ListIsStoredUnderTheGivenIdsAndTheLaterRecordOfAnArcWins) {
   auto first = Fit(3, 10, 2, 1);
   auto second = Fit(9, 11, 3, 2);
   HxMemFile file;
-  SplineFitMap::WriteList(&file, {first.get(), second.get()}, {5, 5});
+  SplineFitMap::WriteRenumbered(&file, {first.get(), second.get()}, {5, 5});
   EXPECT_EQ(first->arc, 3);  // the records keep their own IDs
   SplineFitMap map(nullptr);
   ASSERT_EQ(ReadBlock(map, Bytes(file)), TRUE);
@@ -125,4 +126,24 @@ TEST(SplineFitBlock, DamagedBlocksAreReadWithinTheirBytes) {
     EXPECT_EQ(ReadBlock(back, bad), c.result) << c.at;
     EXPECT_EQ(back.GetCount(), c.kept) << c.at << " " << c.value;
   }
+}
+
+TEST(SplineFitBlock, OlderImagesStoreStepsThatAreRoundedAndTakenThroughTheFrame) {
+  KvtLayer layer;
+  SplineFitMap map(nullptr);
+  auto fit = Fit(1, 10, 2, 0);
+  fit->points[0] = _FPOINT(1000.4, 2000.6, -3.5);
+  map.Set(1, std::move(fit));
+  HxMemFile file;
+  map.Write(&file);
+  std::vector<BYTE> b = Bytes(file);
+  HxMemFile in(b.data(), static_cast<unsigned>(b.size()), 0, FALSE);
+  SplineFitMap old(&layer);
+  ASSERT_EQ(old.ReadOld(&in, static_cast<int64_t>(b.size()), layer), TRUE);
+  _FPOINT expected;
+  layer.LPointToFPoint(_LPOINT(1000, 2001, HxRound(-3.5)), expected);
+  const _FPOINT& got = old.Lookup(1)->points[0];
+  EXPECT_EQ(got.x, expected.x);
+  EXPECT_EQ(got.y, expected.y);
+  EXPECT_EQ(got.z, expected.z);
 }
