@@ -170,6 +170,10 @@ public:
   // One image at the file position; flag bits in layer/KvtLayerFileBlocks.h.
   int WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags);
   int ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags);
+  // An image of the selected elements only (live, Flag bit 0): records 0 and
+  // the selected ones of nodes, arcs, polygons and points with their lists,
+  // the selected attribute records and the selected arcs' spline fits.
+  int WriteSelected(CFile* file);
   // Header information only (deferred loading); sets the key "@ReadInfo".
   int ReadInfo(CFile* file, int* error);
   int WriteInfo(CFile* file, int* error);
@@ -220,6 +224,17 @@ public:
   int GetMultiUserFlag() const { return m_bMultiUser; }
   int GetMultiUserMode() const { return m_nMultiUserMode; }
   int IsTransactionOpen() const { return m_bTransaction; }
+  // What the shared-layer code records when a transaction opens: element
+  // counts (nodes, arcs, points, polygons), the four union counts, the start
+  // time (seconds since 1970) and the performance-counter value.
+  struct TransactionStart {
+    int32_t counts[4] = {};
+    int32_t unionCounts[4] = {};
+    int64_t startTime = 0;
+    int64_t counter = 0;
+  };
+  const TransactionStart& GetTransactionStart() const { return m_TransactionStart; }
+  void SetTransactionStart(const TransactionStart& start) { m_TransactionStart = start; }
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
 
@@ -600,4 +615,5 @@ private:
   int m_bMultiUser = 0;
   int m_nMultiUserMode = 0;
   int m_bTransaction = 0;
+  TransactionStart m_TransactionStart;
 };

@@ -146,6 +146,8 @@ void KvtLayerPinWriteTime(int64_t seconds);
 struct KvtLayerDbFileHooks {
   // The table's own image at the file position (".ndv" form).
   BOOL (*write)(KvtDb& table, CFile* file, int* error, HxProgress* progress) = nullptr;
+  // An image of the table's selected records only, renumbered from 1.
+  BOOL (*writeSelected)(KvtDb& table, CFile* file) = nullptr;
   // Reads a current image; mode -1 the whole table, -2 its head only.
   BOOL (*read)(KvtDb& table, CFile* file, int* error, int mode) = nullptr;
   // Images of the older table files (version 6 block image; legacy header).

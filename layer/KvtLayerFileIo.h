@@ -21,10 +21,45 @@ struct KvtLayerFileIo {
                           HxProgress* progress, int* error);
   static void WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
                           HxProgress* progress, int& failed);
+  static void WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry);
   static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
   static void SetOptions(KvtLayer& layer, const _LAYERINFO& info);
   static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);
+  // The image header; fills the head block's size, ID, lock flags and order.
+  static int WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head);
+  // Entry 3 (display records), entry 4 (background block) and the render
+  // block with `names` render-set names.
+  static void WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static void WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static void WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count, int names);
+  // The multi-user transaction block from and to the layer's save state.
+  static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
+  static void SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts);
 };
+
+// The layer memo lives in the key list under this key (the XML form keeps it
+// there too); binary images store it in a head entry of its own.
+inline constexpr const char16_t* kLayerMemoKey = u"Memo";
+
+// Takes the memo key out of the layer's key list for the life of the object
+// (the key list section is written without it) and puts it back after.
+class MemoKeyAside {
+public:
+  MemoKeyAside(KvtLayer& layer, const std::u16string& memo);
+  ~MemoKeyAside();
+  MemoKeyAside(const MemoKeyAside&) = delete;
+  MemoKeyAside& operator=(const MemoKeyAside&) = delete;
+
+private:
+  KvtLayer& m_layer;
+  std::u16string m_memo;
+};
+
+// Raw writes of the layer writers: bytes at the position; bytes again at
+// `at` with a return to the end; an entry for what starts at the position.
+void LayerPut(CFile* file, const void* data, uint64_t bytes);
+void LayerRewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes);
+_FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length);
 
 // A thrown-away error code for the calls that want one.
 inline void SetLayerError(int* error, int code) {

@@ -4,12 +4,14 @@
 // in the bulk (plain or deflated); a list the bulk cannot hold fails with 1003.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/SplineFitMap.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 #include "util/HxSysInfo.h"
@@ -209,9 +211,15 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
       KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset);
     if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(*this, file, e[kLayerRender].offset);
     if (ReadNarrow(file, e[kLayerPath], text)) m_strPathName = text;
+    if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) SetKey(kLayerMemoKey, text.c_str());
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
       if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) m_ScaleDispControl = scale;
+    }
+    if (e[kLayerSplines].size > 0 && m_pSplineFits && DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
+      // The entry's size field may be a count: the block is bounded by the file.
+      m_pSplineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), *this);
+      m_pSplineFits->PurgeStale();
     }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;

@@ -8,6 +8,7 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeaderV6.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 #include "util/HxXmlObject.h"
 
@@ -150,9 +151,17 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
         }
     }
     if (Present(head.fp[kLayerPath])) ReadFilePtrSStringV6(file, &head.fp[kLayerPath], m_strPathName, base, 0);
+    std::u16string memo;
+    if (Present(head.fp[kLayerMemo]) && ReadFilePtrSStringV6(file, &head.fp[kLayerMemo], memo, base, 0) && !memo.empty())
+      SetKey(kLayerMemoKey, memo.c_str());
     if (Present(head.fp[kLayerScale])) {
       ScaleDispControl scale;
       if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) m_ScaleDispControl = scale;
+    }
+    const _FILEPTR_S& fits = head.fp[kLayerSplines];
+    if (Present(fits) && (flags & 9) == 9 && m_pSplineFits && DocSeekBlock(file, base, fits.offset, 0)) {
+      m_pSplineFits->ReadOld(file, fits.length, *this);
+      m_pSplineFits->PurgeStale();
     }
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
       ValueStores().Blobs().ReadBlobSectionV6(file, &head.fp[kLayerBlobs], base);

@@ -22,6 +22,7 @@ namespace {
 KvtLayerDbFileHooks DefaultDbHooks() {
   KvtLayerDbFileHooks hooks;
   hooks.write = [](KvtDb& t, CFile* f, int* e, HxProgress* p) { return t.WriteBinary(f, e, p); };
+  hooks.writeSelected = [](KvtDb& t, CFile* f) { return t.WriteSelectedRecords(f); };
   hooks.read = [](KvtDb& t, CFile* f, int* e, int mode) { return t.ReadNdv(f, e, nullptr, mode); };
   hooks.readV6 = [](KvtDb& t, CFile* f, int* e) { return t.ReadBinary(f, e, nullptr); };
   hooks.readLegacy = [](KvtDb& t, CFile* f, int* e) { return t.ReadLegacy(f, e, nullptr, -1); };
@@ -100,6 +101,8 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
     m_nLockFlags = head.nLockFlags;
     m_nOrder = head.nOrder;
+    m_nMultiUserMode = head.nMultiUserMode;
+    m_bMultiUser = head.bMultiUser;
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
 
@@ -142,9 +145,21 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
         for (int index = 0; index < 5; ++index) ReadFilePtrString(file, &render.fp[index], m_strRender[index], base, 0);
     }
     if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], m_strPathName, base, 0);
+    if (head.fp[kLayerMemo].length > 0) {
+      std::u16string memo;
+      if (ReadFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0))
+        SetKey(kLayerMemoKey, memo.empty() ? nullptr : memo.c_str());
+    }
     ScaleDispControl scale;
     if (!ReadFilePtrBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) scale = ScaleDispControl{};
     m_ScaleDispControl = scale;
+
+    const _FILEPTR& fits = head.fp[kLayerSplines];
+    if (fits.length > 0 && fits.count > 0 && (flags & 9) == 9 && m_pSplineFits &&
+        DocSeekBlock(file, base, fits.offset, 0)) {
+      m_pSplineFits->Read(file, fits.length);
+      m_pSplineFits->PurgeStale();
+    }
 
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
       ValueStores().Blobs().ReadBlobSection(file, &head.fp[kLayerBlobs], base);
@@ -170,6 +185,11 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       }
     }
     if (head.fp[kLayerAccess].count > 0) KvtReadAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    if (head.fp[kLayerTransaction].count > 0) {
+      _LAYERTSINFO ts;
+      ReadFixed(file, base, head.fp[kLayerTransaction], &ts, sizeof ts);
+      if (ts.nSize == static_cast<int32_t>(sizeof ts)) KvtLayerFileIo::SetTransaction(*this, ts);
+    }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
   } catch (const CMemoryException&) {

@@ -10,6 +10,7 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 
@@ -18,17 +19,18 @@ namespace {
 const std::string kNoKey;
 thread_local int64_t t_pinnedTime = 0;
 
-void Put(CFile* file, const void* data, uint64_t bytes) { DocWriteBytes(file, data, bytes, 0, kNoKey); }
+}  // namespace
 
-// Writes `data` again at base + offset and returns to the end of the file.
-void Rewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes) {
+void LayerPut(CFile* file, const void* data, uint64_t bytes) { DocWriteBytes(file, data, bytes, 0, kNoKey); }
+
+void LayerRewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes) {
   const uint64_t end = file->GetPosition();
   file->Seek(static_cast<int64_t>(at), CFile::begin);
-  Put(file, data, bytes);
+  LayerPut(file, data, bytes);
   file->Seek(static_cast<int64_t>(end), CFile::begin);
 }
 
-_FILEPTR EntryAt(CFile* file, uint64_t base, int32_t count, int64_t length) {
+_FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length) {
   _FILEPTR e{};
   e.count = count;
   e.length = length;
@@ -36,7 +38,75 @@ _FILEPTR EntryAt(CFile* file, uint64_t base, int32_t count, int64_t length) {
   return e;
 }
 
-}  // namespace
+int KvtLayerFileIo::WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head) {
+  ObjectFileHeader header(kObjectKindLayer);
+  if (t_pinnedTime) header.PinWriteTime(t_pinnedTime);
+  if (!header.Write(file)) return 0;
+  head = _LAYERHEAD{};
+  head.nSize = sizeof head;
+  head.nId = layer.GetId();
+  head.nLockFlags = layer.GetLockFlags();
+  head.nOrder = layer.m_nOrder;
+  return 1;
+}
+
+void KvtLayerFileIo::WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+  head.fp[kLayerDisp] = LayerEntryAt(file, base, 5, 0);
+  const uint64_t dispAt = file->GetPosition();
+  for (LayerDisp& d : layer.m_LayerDisp) d.Write(file);
+  head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
+}
+
+void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+  _LAYERBLOCK176 bk{};
+  bk.nSize = sizeof bk;
+  const uint64_t at = file->GetPosition();
+  head.fp[kLayerBkInfo] = LayerEntryAt(file, base, 1, sizeof bk);
+  LayerPut(file, &bk, sizeof bk);
+  // The background image itself is kept as its file; the record names it.
+  WriteFilePtrObject(file, &bk.fp[0], &layer.m_BkImage, base, 0);
+  LayerRewrite(file, at, &bk, sizeof bk);
+}
+
+void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count,
+                                 int names) {
+  _LAYERRENDER render{};
+  render.nSize = sizeof render;
+  const uint64_t renderAt = file->GetPosition();
+  entry = LayerEntryAt(file, base, count, sizeof render);
+  LayerPut(file, &render, sizeof render);
+  for (int index = 0; index < names; ++index)
+    WriteFilePtrString(file, &render.fp[index], layer.m_strRender[index], base, 0);
+  LayerRewrite(file, renderAt, &render, sizeof render);
+}
+
+MemoKeyAside::MemoKeyAside(KvtLayer& layer, const std::u16string& memo) : m_layer(layer), m_memo(memo) {
+  if (!m_memo.empty()) m_layer.RemoveKey(kLayerMemoKey);
+}
+
+MemoKeyAside::~MemoKeyAside() {
+  if (!m_memo.empty()) m_layer.SetKey(kLayerMemoKey, m_memo.c_str());
+}
+
+void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
+  const KvtLayer::TransactionStart& start = layer.m_TransactionStart;
+  ts.nSize = sizeof ts;
+  ts.bOpen = layer.m_bTransaction;
+  std::memcpy(ts.nCount, start.counts, sizeof ts.nCount);
+  std::memcpy(ts.UnionCounts, start.unionCounts, sizeof ts.UnionCounts);
+  ts.tStart = start.startTime;
+  ts.nCounter = start.counter;
+}
+
+void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
+  KvtLayer::TransactionStart start;
+  std::memcpy(start.counts, ts.nCount, sizeof start.counts);
+  std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
+  start.startTime = ts.tStart;
+  start.counter = ts.nCounter;
+  layer.m_TransactionStart = start;
+  layer.m_bTransaction = ts.bOpen;
+}
 
 void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
 
@@ -62,8 +132,8 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
   _LAYERDBINFO block{};
   block.nSize = sizeof block;
   const uint64_t at = file->GetPosition();
-  entry = EntryAt(file, base, 5, sizeof block);
-  Put(file, &block, sizeof block);
+  entry = LayerEntryAt(file, base, 5, sizeof block);
+  LayerPut(file, &block, sizeof block);
   for (int index = 0; index < 5; ++index) {
     KvtDb* table = layer.m_pDb[index];
     if (!table) continue;
@@ -80,36 +150,32 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
       return;
     }
   }
-  Rewrite(file, at, &block, sizeof block);
+  LayerRewrite(file, at, &block, sizeof block);
 }
 
 int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
-    ObjectFileHeader header(kObjectKindLayer);
-    if (t_pinnedTime) header.PinWriteTime(t_pinnedTime);
-    if (!header.Write(file)) {
+    _LAYERHEAD head;
+    if (!KvtLayerFileIo::WriteHeader(*this, file, head)) {
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
-    _LAYERHEAD head{};
-    head.nSize = sizeof head;
-    head.nId = GetId();
-    head.nLockFlags = GetLockFlags();
-    head.nOrder = m_nOrder;
+    head.nMultiUserMode = m_nMultiUserMode;
+    head.bMultiUser = static_cast<uint8_t>(m_bMultiUser);
     const uint64_t headAt = file->GetPosition();
-    Put(file, &head, sizeof head);
+    LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
 
     _LAYERINFO info{};
     KvtLayerFileIo::GetOptions(*this, info);
     const uint64_t infoAt = file->GetPosition();
-    head.fp[kLayerInfo] = EntryAt(file, base, 1, sizeof info);
-    Put(file, &info, sizeof info);
+    head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
+    LayerPut(file, &info, sizeof info);
     if (flags & kLayerFileElements) {
       if (!KvtLayerFileIo::WriteElements(*this, file, base, info, progress, error)) return 0;
-      Rewrite(file, infoAt, &info, sizeof info);
+      LayerRewrite(file, infoAt, &info, sizeof info);
     }
 
     if (flags & kLayerFileTables) {
@@ -118,38 +184,31 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       if (failed) return 0;
     }
 
-    head.fp[kLayerDisp] = EntryAt(file, base, 5, 0);
-    const uint64_t dispAt = file->GetPosition();
-    for (LayerDisp& d : m_LayerDisp) d.Write(file);
-    head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
-
-    if (flags & kLayerFileBkImage) {
-      _LAYERBLOCK176 bk{};
-      bk.nSize = sizeof bk;
-      const uint64_t at = file->GetPosition();
-      head.fp[kLayerBkInfo] = EntryAt(file, base, 1, sizeof bk);
-      Put(file, &bk, sizeof bk);
-      // The background image itself is kept as its file; the record names it.
-      WriteFilePtrObject(file, &bk.fp[0], &m_BkImage, base, 0);
-      Rewrite(file, at, &bk, sizeof bk);
-    }
-
-    _LAYERRENDER render{};
-    render.nSize = sizeof render;
-    const uint64_t renderAt = file->GetPosition();
-    head.fp[kLayerRender] = EntryAt(file, base, 5, sizeof render);
-    Put(file, &render, sizeof render);
-    for (int index = 0; index < 5; ++index) WriteFilePtrString(file, &render.fp[index], m_strRender[index], base, 0);
-    Rewrite(file, renderAt, &render, sizeof render);
+    KvtLayerFileIo::WriteDisplay(*this, file, base, head);
+    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(*this, file, base, head);
+    KvtLayerFileIo::WriteRender(*this, file, base, head.fp[kLayerRender], 5, 5);
 
     WriteFilePtrString(file, &head.fp[kLayerPath], GetPathNameRaw(), base, 0);
+    const std::u16string memo = GetKeyString(kLayerMemoKey);
+    WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
     WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
+    if ((flags & (kLayerFileElements | kLayerFileSplines)) == (kLayerFileElements | kLayerFileSplines) &&
+        m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
+      head.fp[kLayerSplines] = LayerEntryAt(file, base, m_pSplineFits->GetCount(), 0);
+      const uint64_t at = file->GetPosition();
+      m_pSplineFits->Write(file);
+      head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
+    }
 
     if (flags & kLayerFileSections) {
       ValueStores().Blobs().WriteBlobSection(file, &head.fp[kLayerBlobs], base);
       ValueStores().NamedBlobs().WriteNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
     }
-    if (KeyList().GetCount() > 0) KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+    {
+      // The memo has its own entry; the key list goes without it.
+      const MemoKeyAside aside(*this, memo);
+      if (KeyList().GetCount() > 0) KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+    }
     if (flags & kLayerFileSections) ValueStores().Strings().WriteStringMapSection(file, &head.fp[kLayerStringMap], base);
     if (GetXmlObject()) KvtWriteXmlObjectSection(GetXmlObject(), file, &head.fp[kLayerXml], base);
 
@@ -159,13 +218,18 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       mesh.nValue[0] = m_nMeshColumns;
       mesh.nValue[1] = m_nMeshRows;
       mesh.nValue[2] = m_Mesh.count;
-      head.fp[kLayerMesh] = EntryAt(file, base, 1, sizeof mesh);
-      Put(file, &mesh, sizeof mesh);
-      Put(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
+      head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
+      LayerPut(file, &mesh, sizeof mesh);
+      LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    if (m_bTransaction) {
+      _LAYERTSINFO ts{};
+      KvtLayerFileIo::GetTransaction(*this, ts);
+      WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);
+    }
 
-    Rewrite(file, headAt, &head, sizeof head);
+    LayerRewrite(file, headAt, &head, sizeof head);
   } catch (const CFileException&) {
     SetLayerError(error, KvtErrWriteTable);
     return 0;

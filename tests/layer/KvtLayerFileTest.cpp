@@ -13,6 +13,7 @@
 #include "LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -353,4 +354,210 @@ TEST(LayerFileRoundTrip, PackOnLoadDropsDeletedElements) {
   EXPECT_EQ(packed.GetTableCount(KIND_ARC), 2);
   EXPECT_EQ(packed.GetArc(2)->AP[1].x, 5.0);
   EXPECT_EQ(packed.IsModified(), 0);
+}
+
+TEST(LayerFileEntries, MemoHasItsOwnEntryAndComesBackAsTheMemoKey) {
+  KvtLayer source;
+  source.SetKey(u"Memo", u"Surveyed 2024\nby the county");
+  const std::vector<BYTE> image = WriteImage(source);
+  const ImageMap m = Map(image);
+  EXPECT_EQ(m.h.fp[kLayerMemo].count, 27);
+  EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerKeyList]));  // not stored twice
+  EXPECT_EQ(source.GetKeyString(u"Memo"), u"Surveyed 2024\nby the county");
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  EXPECT_EQ(copy.GetKeyString(u"Memo"), u"Surveyed 2024\nby the county");
+}
+
+TEST(LayerFileEntries, MultiUserStateAndTransactionBlockRoundTrip) {
+  KvtLayer source;
+  KvtLayer::TransactionStart start;
+  start.counts[0] = 4;
+  start.counts[1] = 7;
+  start.counts[3] = 2;
+  start.unionCounts[2] = 9;
+  start.startTime = 1700000123;
+  start.counter = 0x123456789AB;
+  source.SetMultiUserState(1, 3, 1);
+  source.SetTransactionStart(start);
+  std::vector<BYTE> image = WriteImage(source);
+  const ImageMap m = Map(image);
+  EXPECT_EQ(m.h.nMultiUserMode, 3);
+  EXPECT_EQ(m.h.bMultiUser, 1);
+  EXPECT_EQ(m.h.fp[kLayerTransaction].count, 1);
+  EXPECT_EQ(m.h.fp[kLayerTransaction].length, 352);
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  EXPECT_EQ(copy.GetMultiUserFlag(), 1);
+  EXPECT_EQ(copy.GetMultiUserMode(), 3);
+  EXPECT_EQ(copy.IsTransactionOpen(), 1);
+  const KvtLayer::TransactionStart& read = copy.GetTransactionStart();
+  EXPECT_EQ(read.counts[1], 7);
+  EXPECT_EQ(read.counts[3], 2);
+  EXPECT_EQ(read.unionCounts[2], 9);
+  EXPECT_EQ(read.startTime, 1700000123);
+  EXPECT_EQ(read.counter, 0x123456789AB);
+
+  // A transaction block with a wrong size field is skipped.
+  Poke<int32_t>(image, static_cast<size_t>(m.h.fp[kLayerTransaction].offset), 351);
+  KvtLayer skipped;
+  ASSERT_EQ(ReadImage(skipped, image, nullptr), 1);
+  EXPECT_EQ(skipped.IsTransactionOpen(), 0);
+  EXPECT_EQ(skipped.GetTransactionStart().startTime, 0);
+
+  // Without an open transaction no block is written.
+  source.SetMultiUserState(0, 0, 0);
+  EXPECT_TRUE(FilePtrIsEmpty(Map(WriteImage(source)).h.fp[kLayerTransaction]));
+}
+
+namespace {
+
+void AddFit(KvtLayer& layer, int arc, int type, std::vector<_FPOINT> points, int32_t age = 0) {
+  auto fit = std::make_unique<SplineFit>();
+  fit->type = type;
+  fit->points = std::move(points);
+  fit->TM = layer.GetArc(arc)->TM - age;
+  fit->reversed = type >= 10;
+  layer.GetSplineFits()->Set(arc, std::move(fit));
+}
+
+}  // namespace
+
+TEST(LayerFileEntries, SplineFitsRoundTripAndStaleOnesAreDropped) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  const int a1 = b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
+  const int a2 = b.Arc({_FPOINT(0, 5, 0), _FPOINT(10, 5, 0)});
+  AddFit(source, a1, 10, {_FPOINT(5, 5, 0), _FPOINT(10, 5, 1.5)});
+  AddFit(source, a2, 13, {_FPOINT(0, 0, 0), _FPOINT(1, 1, 0), _FPOINT(2, 0, 0)}, 10);  // older than its arc
+  const std::vector<BYTE> image = WriteImage(source);
+  const ImageMap m = Map(image);
+  EXPECT_EQ(m.h.fp[kLayerSplines].count, 2);
+  EXPECT_EQ(m.h.fp[kLayerSplines].length, 96 + (32 + 48) + (32 + 72));
+
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  ASSERT_EQ(copy.CountSplineFits(), 1);
+  const SplineFit* fit = copy.GetSplineFits()->Lookup(a1);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->type, 10);
+  EXPECT_TRUE(fit->reversed);
+  ASSERT_EQ(fit->points.size(), 2u);
+  EXPECT_EQ(fit->points[1].z, 1.5);
+
+  // Fits travel only with elements and the spline bit.
+  KvtLayer without;
+  ASSERT_EQ(ReadImage(without, image, nullptr, 7), 1);
+  EXPECT_EQ(without.CountSplineFits(), 0);
+  EXPECT_TRUE(FilePtrIsEmpty(Map(WriteImage(source, 0xF7)).h.fp[kLayerSplines]));
+}
+
+TEST(LayerFileEntries, DamagedSplineBlockLeavesTheLayerReadable) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  const int a1 = b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
+  AddFit(source, a1, 10, {_FPOINT(5, 5, 0), _FPOINT(10, 5, 0)});
+  const std::vector<BYTE> image = WriteImage(source);
+  const size_t at = static_cast<size_t>(Map(image).h.fp[kLayerSplines].offset);
+  const std::vector<std::pair<size_t, int32_t>> pokes = {
+      {at + 16, 0x7FFFFFFF},       // record count
+      {at + 96 + 16, 0x40000000},  // point count of the record
+      {at + 96 + 16, -1},
+      {at + 20, 0x7FFFFFF0},  // first-record offset
+      {at, 95},               // head size
+  };
+  for (const auto& [where, value] : pokes) {
+    std::vector<BYTE> bad = image;
+    Poke(bad, where, value);
+    KvtLayer copy;
+    ASSERT_EQ(ReadImage(copy, bad, nullptr), 1) << where;
+    EXPECT_EQ(copy.GetTableCount(KIND_ARC), 1);
+    EXPECT_LE(copy.CountSplineFits(), 1);
+  }
+}
+
+namespace {
+
+std::vector<BYTE> WriteSelectedImage(KvtLayer& layer) {
+  KvtLayerPinWriteTime(kFixtureTime);
+  HxMemFile file;
+  EXPECT_EQ(layer.WriteSelected(&file), 1);
+  KvtLayerPinWriteTime(0);
+  const BYTE* p = file.GetBufferPtr();
+  return std::vector<BYTE>(p, p + file.GetLength());
+}
+
+}  // namespace
+
+TEST(LayerFileSelected, SelectedElementsAreStoredRenumberedWithTheirFitsAndRecords) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
+  const int a2 = b.Arc({_FPOINT(2, 0, 0), _FPOINT(3, 0, 0)});
+  const int a3 = b.Arc({_FPOINT(4, 0, 0), _FPOINT(5, 1, 0), _FPOINT(6, 0, 0)});
+  const int dead = b.Arc({_FPOINT(7, 0, 0), _FPOINT(8, 0, 0)});
+  b.Pnt(1, 1);
+  const int p2 = b.Pnt(2, 2);
+  KvtDb* table = source.GetDb(KIND_ARC);
+  ASSERT_GE(table->AddFieldNamed(0, u"Name", 0, 20), 0);
+  table->SetText(0, a3, u"third");
+  ASSERT_EQ(table->GetTextString(0, a3), u"third");
+  for (int id : {a2, a3, dead}) source.GetArc(id)->Flag |= ELEM_SELECTED;
+  source.GetPnt(p2)->Flag |= ELEM_SELECTED;
+  b.Delete(KIND_ARC, dead);  // selected but not live
+  AddFit(source, a3, 13, {_FPOINT(4, 0, 0), _FPOINT(5, 1, 0), _FPOINT(6, 0, 0)});
+  source.SetKey(u"Memo", u"clip");
+  source.SetPathName(u"/maps/roads.nav");
+  source.SetMultiUserState(1, 2, 1);
+
+  const std::vector<BYTE> image = WriteSelectedImage(source);
+  const ImageMap m = Map(image);
+  EXPECT_EQ(m.info.fp[kLayerArcs].count, 2);
+  EXPECT_EQ(m.info.fp[kLayerArcs].length, 3 * 88);
+  EXPECT_EQ(m.info.fp[kLayerPnts].count, 1);
+  EXPECT_EQ(m.info.fp[kLayerNodes].count, 0);
+  EXPECT_TRUE(FilePtrIsEmpty(m.info.fp[kLayerNrmPnts]));
+  EXPECT_EQ(m.info.nBulkSize, (2 + 3) * 24);
+  EXPECT_EQ(m.h.fp[kLayerDbInfo].count, 468);  // stored so
+  EXPECT_EQ(m.h.fp[kLayerDbInfo].length, 468);
+  EXPECT_EQ(m.h.fp[kLayerRender].count, 1);
+  EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerPath]));
+  EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerTransaction]));
+  EXPECT_EQ(m.h.nMultiUserMode, 0);
+  _LAYERDBINFO db;
+  std::memcpy(&db, image.data() + m.h.fp[kLayerDbInfo].offset, sizeof db);
+  EXPECT_EQ(db.fp[1].count, 4);  // the source table's full record count
+  EXPECT_TRUE(FilePtrIsEmpty(db.fp[2]));
+
+  KvtLayer copy;
+  int error = 0;
+  ASSERT_EQ(ReadImage(copy, image, &error), 1) << error;
+  ASSERT_EQ(copy.GetTableCount(KIND_ARC), 2);
+  ASSERT_EQ(copy.GetArc(2)->nAP, 3);
+  EXPECT_EQ(copy.GetArc(2)->AP[1].y, 1.0);
+  EXPECT_EQ(copy.GetPnt(1)->P.x, 2.0);
+  EXPECT_EQ(copy.GetKeyString(u"Memo"), u"clip");
+  ASSERT_EQ(copy.GetDb(KIND_ARC)->GetRecordCount(), 2);
+  EXPECT_EQ(copy.GetDb(KIND_ARC)->GetTextString(0, 2), u"third");
+  ASSERT_NE(copy.GetSplineFits()->Lookup(2), nullptr);  // stored under its position
+  EXPECT_EQ(copy.GetSplineFits()->Lookup(a3), nullptr);
+  EXPECT_EQ(source.GetSplineFits()->Lookup(a3)->arc, a3);  // the source keeps its ID
+}
+
+TEST(LayerFileSelected, NoSelectionStoresRecordZeroOfEachTable) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
+  const std::vector<BYTE> image = WriteSelectedImage(source);
+  const ImageMap m = Map(image);
+  const int sizes[4] = {40, 88, 80, 36};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.info.fp[i].count, 0);
+    EXPECT_EQ(m.info.fp[i].length, sizes[i]);
+  }
+  EXPECT_EQ(m.info.nBulkSize, 0);
+  EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerSplines]));
+  KvtLayer copy;
+  ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
+  EXPECT_EQ(copy.GetTableCount(KIND_ARC), 0);
 }
