@@ -89,18 +89,28 @@ void KvtLayer::ConvertElementsFrom(const CoordInfo& from) {
     convert(p);
     m_Pnts.rec[i].SetP(p);
   }
+  for (int i = 1; i <= m_NrmPnts.count; ++i) {
+    _FPOINT p = m_NrmPnts.rec[i].GetP();
+    convert(p);
+    m_NrmPnts.rec[i].SetP(p);
+  }
   UpdateAllBounds();
 }
 
 KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {
   if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
-  KvtLayer* copy = source->NewEmptyCopy();
-  copy->SetTitle(source->GetTitle());
-  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
-    KvtDb* table = source->GetDb(kind);
-    if (KvtDb* whole = table ? table->Dup(1) : nullptr) copy->SetDb(kind, whole, 1);
+  // A full duplicate (unions, normal points, mesh cells and shape records
+  // included); the element copy below is the fallback when none can be made.
+  KvtLayer* copy = source->Dup(1);
+  if (!copy) {
+    copy = source->NewEmptyCopy();
+    for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
+      KvtDb* table = source->GetDb(kind);
+      if (KvtDb* whole = table ? table->Dup(1) : nullptr) copy->SetDb(kind, whole, 1);
+    }
+    copy->CopyElementsFrom(*source);
   }
-  copy->CopyElementsFrom(*source);
+  copy->SetTitle(source->GetTitle());
   const _COORDINFO& a = source->Info();
   const _COORDINFO& b = target->Info();
   const bool sameSystem = a.CoordType == b.CoordType && a.JGD == b.JGD &&
