@@ -1,9 +1,8 @@
-// KvtLayer: loading and saving by name. ".navex" is the XML form, ".navzz" an
-// archive holding one layer file (opened through the document base's archive
-// hooks), anything else the binary image.
+// KvtLayer: loading and saving by name. ".navex" is the XML form, ".navzz" a
+// zip archive holding one layer file, anything else the binary image.
 #include "layer/KvtLayerFileIo.h"
 
-#include "doc/KvtArchiveHook.h"
+#include "layer/KvtLayerZip.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
@@ -22,12 +21,24 @@ bool HasExtension(const std::u16string& path, const char16_t* upper) {
 
 BOOL KvtLayer::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(this)->ReadXml(path, error, progress);
+  if (KvtLayerIsZipPath(path)) {
+    if (!KvtLayerLoadZip(*this, path, error, progress)) return FALSE;
+    // The layer was read from the extracted member: it belongs to the archive.
+    SetPathName(path);
+    ClearModified();
+    return TRUE;
+  }
   return KvtBase::LoadFile(path, error, progress);
 }
 
 BOOL KvtLayer::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error,
                         HxProgress* progress) {
   if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(this)->SaveXml(path, error, progress, 0);
+  if (KvtLayerIsZipPath(path)) {
+    if (!KvtLayerSaveZip(*this, path, error, progress)) return FALSE;
+    SetPathName(path);
+    return TRUE;
+  }
   return KvtBase::SaveFile(path, generation, flags, error, progress);
 }
 
@@ -42,9 +53,13 @@ BOOL KvtLayer::LoadDeferred(int mode, HxProgress* progress) {
 }
 
 int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
+  KvtLayerZipMember member;
   CFile* file = nullptr;
-  if (HasExtension(path, u".NAVZZ")) file = KvtGetArchiveHooks().openMember(path);
-  else file = HxOpenReadFile(path.c_str());
+  if (KvtLayerIsZipPath(path)) {
+    if (member.Extract(path)) file = HxOpenReadFile(member.GetPath().c_str());
+  } else {
+    file = HxOpenReadFile(path.c_str());
+  }
   if (!file) return 0;
   const int result = ReadInfo(file, error);
   try {

@@ -88,3 +88,31 @@ TEST(LayerFileByName, NavexInCapitalsIsSavedAndLoadedAsXml) {
   ASSERT_NE(loaded.GetArc(1), nullptr);
   EXPECT_EQ(loaded.GetArc(1)->nAP, 2);
 }
+
+TEST(LayerFileByName, NavzzArchivesAreSavedLoadedAndOpenedHeadOnly) {
+  const std::u16string path = TempPath("streams.navzz");
+  KvtLayer source;
+  LayerBuilder b(source);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(5, 5, 0)});
+  b.Arc({_FPOINT(5, 5, 0), _FPOINT(9, 0, 0)});
+  source.SetTitle(u"Streams");
+  int error = 0;
+  ASSERT_EQ(source.SaveFile(path, nullptr, 0, &error), 1) << error;
+  EXPECT_EQ(source.GetPathName(), path);
+
+  KvtLayer loaded;
+  ASSERT_EQ(loaded.LoadFile(path, &error), 1) << error;
+  EXPECT_EQ(loaded.GetTitle(), u"Streams");
+  EXPECT_EQ(loaded.CountArcs(), 2);
+  EXPECT_EQ(loaded.GetPathName(), path);
+  EXPECT_FALSE(loaded.IsModified());
+
+  // Head only, then the rest on first use, both out of the archive.
+  KvtLayer head;
+  ASSERT_EQ(head.LoadInfoFile(path, 1, nullptr), 1);
+  EXPECT_EQ(head.GetPathName(), path);
+  head.SetLoadState(KvtLoadDeferred);
+  EXPECT_EQ(head.CountArcs(), 2);
+  ASSERT_EQ(head.LoadDeferred(0, nullptr), 1);
+  EXPECT_EQ(head.GetTableCount(KIND_ARC), 2);
+}
