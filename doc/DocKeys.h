@@ -14,6 +14,10 @@ const std::string& DocKeyBlock1792();
 const std::string& DocKeyBlock1538();
 // Key of a password-protected 496-byte legacy header ("Legacy", 6 characters).
 const std::string& DocKeyLegacy();
+// Key of the access record ("Access", 15 characters).
+const std::string& DocKeyAccess();
+// Password of a signature list written without a cipher ("SignList", 12 characters).
+const std::string& DocKeySignList();
 
 // The value of key in the section "DocKeys" when it is exactly `length`
 // ASCII characters, else the default (for keys added beside these).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
-#include "doc/DocKeysProtect.h"
+#include "doc/DocKeys.h"
 #include "doc/KvtBase.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxCrypt.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "doc/BlockFile.h"
-#include "doc/DocKeysProtect.h"
+#include "doc/DocKeys.h"
 #include "doc/FilePtr.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxCrypt.h"

@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "util/HxProgress.h"
 
 struct KvtLayerFileIo {
   // Writes the variable data and the record tables (writer step 6-7); fills
@@ -35,6 +36,18 @@ struct KvtLayerFileIo {
   // The multi-user transaction block from and to the layer's save state.
   static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
   static void SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts);
+};
+
+// Reports element reading to a progress object; Step answers true when the
+// reader should stop.
+struct LayerReadProgress {
+  HxProgress* progress;
+  unsigned total;
+  unsigned done = 0;
+  bool Step(int n) {
+    done += static_cast<unsigned>(n);
+    return progress && progress->SetPosition(static_cast<int>(done), static_cast<int>(total)) != 0;
+  }
 };
 
 // The layer memo lives in the key list under this key (the XML form keeps it

@@ -53,15 +53,6 @@ bool TableFits(CFile* file, int32_t n, int64_t offset, int size) {
   return room >= static_cast<int64_t>(n + 1) * size;
 }
 
-struct Progress {
-  HxProgress* progress;
-  unsigned total;
-  unsigned done = 0;
-  bool Step(int n) {
-    done += static_cast<unsigned>(n);
-    return progress && progress->SetPosition(static_cast<int>(done), static_cast<int>(total)) != 0;
-  }
-};
 
 }  // namespace
 
@@ -128,7 +119,7 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   const int64_t stored = t.packedSize > 0 ? t.packedSize : t.bulkSize;
   if (t.bulkSize < 0 || t.packedSize < 0 || (t.bulkSize > 0 && LayerFileBytesAfter(file, 0, t.bulkOffset) < stored))
     return SetLayerError(error, KvtErrBadBlock), 0;
-  Progress p{progress, total};
+  LayerReadProgress p{progress, total};
 
   layer.FreeElements();
   layer.SetBulkBlock(nullptr, 0);

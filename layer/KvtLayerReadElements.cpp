@@ -22,15 +22,6 @@ std::atomic<int64_t> g_bulkLimit{INT64_MAX};
 // Records read per piece of a record table.
 constexpr int kRecordsPerPiece = 1 << 16;
 
-struct ReadProgress {
-  HxProgress* progress;
-  unsigned total;
-  unsigned done = 0;
-  bool Step(int n) {
-    done += static_cast<unsigned>(n);
-    return progress && progress->SetPosition(static_cast<int>(done), static_cast<int>(total)) != 0;
-  }
-};
 
 // The table an entry describes: its count n (0 for none), checked to hold
 // (n + 1) records of `storedSize` inside the file. -1 when malformed.
@@ -128,7 +119,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
 
   unsigned total = static_cast<unsigned>(nNodes) + nArcs + nPols + nPnts + nNrm;
   for (int n : nUnions) total += static_cast<unsigned>(n);
-  ReadProgress p{progress, total};
+  LayerReadProgress p{progress, total};
 
   layer.FreeElements();
   layer.SetBulkBlock(nullptr, 0);

@@ -53,14 +53,13 @@ public:
     if (depth < 8 && !Ordered(ylo, yhi)) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
-      std::vector<double> cuts = Crossings(active, ylo, yhi);
-      std::vector<int> keep(active);
+      const std::vector<double> cuts = Crossings(active, ylo, yhi);
       double from = ylo;
       for (double y : cuts) {
-        Cut(keep, from, y, depth + 1);
+        Cut(active, from, y, depth + 1);
         from = y;
       }
-      Cut(keep, from, yhi, depth + 1);
+      Cut(active, from, yhi, depth + 1);
       return;
     }
     for (size_t i = 0; i + 1 < m_order.size(); i += 2) {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "ProtectFixture.h"
-#include "doc/DocKeysProtect.h"
+#include "doc/DocKeys.h"
 #include "util/HxCrypt.h"
 
 namespace {
