@@ -6,7 +6,7 @@ LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
 
-.PHONY: all deps build test bench clean
+.PHONY: all deps build test bench floors clean
 
 all: build
 
@@ -21,6 +21,10 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
 	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
+
+# Fails on an include or a link that goes up a floor (README, "Floors").
+floors:
+	@scripts/check-floors.sh
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON

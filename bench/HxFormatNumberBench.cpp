@@ -1,7 +1,7 @@
 // The number writer runs for every coordinate and attribute written to XML.
 #include <benchmark/benchmark.h>
 
-#include "geom/numeric/NudgeDouble.h"
+#include "util/HxNudgeDouble.h"
 #include "util/HxNumber.h"
 
 namespace {

@@ -112,7 +112,6 @@ class CFile;
 class COXParserElement;
 class HxXmlWriter;
 class TmParams;
-class KvtDb;
 
 class CoordInfo {
 public:
@@ -255,11 +254,8 @@ public:
   int WorldRectToMm(const _FRECT& world, _FRECT& out) const;
   int WorldToSheetPoint(const _FPOINT& p, _FPOINT& out) const;
   int FormatSheetPoint(const _FPOINT& p, std::u16string& out) const;
-  // The table form: one record of an attribute table (a new table the caller
-  // owns; 1 when a usable frame was read). Defined with the attribute tables
-  // (db/CoordInfoTable.cpp): callers link the table library.
-  KvtDb* WriteTable(const char16_t* title) const;
-  int ReadTable(KvtDb* table);
+  // The table form (one record of an attribute table) is the table
+  // library's: CoordInfoWriteTable and CoordInfoReadTable, db/CoordInfoTable.h.
 
   // The EPSG code of a block, 0 when it has none.
   static int GetEpsgCode(const _COORDINFO& block);

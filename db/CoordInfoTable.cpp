@@ -4,6 +4,8 @@
 // link.
 #include <memory>
 
+#include "db/CoordInfoTable.h"
+
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -55,11 +57,11 @@ void SetBoxCorners(CoordInfoPoint qp[4], double x0, double y0, double x2, double
 
 }  // namespace
 
-KvtDb* CoordInfo::WriteTable(const char16_t* title) const {
-  _COORDINFO c = m_Info;
+KvtDb* CoordInfoWriteTable(const CoordInfo& info, const char16_t* title) {
+  _COORDINFO c = info.Info();
   int type = c.CoordType;
   if (type == 3) {
-    CoordInfo plane(*this);
+    CoordInfo plane(info);
     plane.ConvertToRect(0);
     c = plane.Info();
   }
@@ -89,14 +91,14 @@ KvtDb* CoordInfo::WriteTable(const char16_t* title) const {
   return table.release();
 }
 
-int CoordInfo::ReadTable(KvtDb* table) {
+int CoordInfoReadTable(CoordInfo& info, KvtDb* table) {
   if (!table || table->GetFieldCount() < 2 || table->GetRecordCount() < 1) return 0;
   int index[kColumns];
   FindColumns(*table, index);
   auto number = [&](int column) { return index[column] < 0 ? 0.0 : table->GetDouble(index[column], 1); };
   auto integer = [&](int column) { return index[column] < 0 ? 0 : table->GetInt(index[column], 1); };
 
-  _COORDINFO c = m_Info;
+  _COORDINFO c = info.Info();
   const int type = table->GetInt(0, 1);
   c.CoordType = static_cast<uint8_t>(type);
   c.JGD = static_cast<uint8_t>(table->GetInt(1, 1));
@@ -122,14 +124,14 @@ int CoordInfo::ReadTable(KvtDb* table) {
   c.Offset = number(kZOffset);
   c.Factor = number(kZFactor);
   if (type == 3) c.CoordType = 1;  // read as the plane frame it was written as
-  if (!IsSaneBlock(c)) return 0;
+  if (!CoordInfo::IsSaneBlock(c)) return 0;
   if (type == 3) {
     CoordInfo paper;
     paper.SetData(c);
     if (!paper.ConvertToPaper()) return 0;
-    SetData(paper.Info());
+    info.SetData(paper.Info());
   } else {
-    SetData(c);
+    info.SetData(c);
   }
   return 1;
 }

@@ -11,7 +11,7 @@
 #include "db/KvtDbFieldText.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/DecimalRounding.h"
-#include "geom/numeric/NudgeDouble.h"
+#include "util/HxNudgeDouble.h"
 #include "util/HxAngle.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"

@@ -11,7 +11,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtNoteDef.h"
 #include "doc/KvtKeyList.h"
-#include "doc/StyleXml.h"
+#include "render/style/StyleXml.h"
 #include "util/HxFormat.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"

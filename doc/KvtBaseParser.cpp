@@ -1,5 +1,5 @@
 // KvtBaseParser: the target stack, the element events and the picture files
-// named in a document. The style readers are in StyleXmlRead.cpp.
+// named in a document. The style readers are render/style/StyleXmlRead.cpp.
 #include "doc/KvtBaseParser.h"
 
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "doc/BlockFile.h"
 #include "doc/KvtBase.h"
-#include "doc/StyleXml.h"
+#include "doc/XmlPictures.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxFileBase.h"

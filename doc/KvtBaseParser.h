@@ -2,21 +2,19 @@
 // hands each element, as it completes, to the document on top of its target
 // stack (KvtBase::OnXmlStart / OnXmlElement / OnXmlEnd / OnXmlClose); a
 // document that contains others pushes the contained one while its element is
-// open. It also reads the style elements several documents embed (ArcPen,
-// PolBrush, PntPat, VSymbol) and resolves the picture files they name.
+// open. It resolves and loads the picture files that style elements name; the
+// style elements themselves (ArcPen, PolBrush, PntPat, VSymbol) are read by
+// the style library (render/style/StyleXml.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "render/StyleBlock.h"
+#include "doc/StyleBlock.h"
 #include "util/HxXmlParser.h"
 
 class CFile;
 class KvtBase;
-struct _ARCPEN;
-struct _POLBRUSH;
-struct _PNTPAT;
 
 class KvtBaseParser : public HxXmlParserEx {
 public:
@@ -52,18 +50,8 @@ public:
   // as does any name while the document path is unknown or a URL, and a URL.
   std::u16string ResolvePath(const std::u16string& text) const;
   // The packed DIB of the picture file the element's text names, loaded
-  // through the picture hooks (StyleXml.h); empty when it cannot be loaded.
+  // through the picture hooks (XmlPictures.h); empty when it cannot be loaded.
   StyleBlock LoadBitmapFile(const COXParserElement* element) const;
-
-  // Style readers: the record is cleared, then filled from the element's
-  // attributes and children. Tolerant: unknown names are ignored, keywords
-  // compare without regard to case, numbers that do not parse read as 0.
-  int ReadArcPen(const COXParserElement* element, _ARCPEN& pen);
-  int ReadPolBrush(const COXParserElement* element, _POLBRUSH& brush);
-  int ReadPntPat(const COXParserElement* element, _PNTPAT& pattern);
-  // A vector symbol block (first word 56) with its size; empty for an element
-  // of another name.
-  StyleBlock ReadVSymbol(const COXParserElement* element, int& size);
 
   // Element events raised by the base parser.
   int OnStartElement(COXParserElement* element, int depth) override;
@@ -71,8 +59,6 @@ public:
   void OnEndElement(COXParserElement* element, int depth) override;
 
 private:
-  void ReadPenSymbol(const COXParserElement* element, _ARCPEN& pen);
-
   std::u16string m_strDocPath;
   std::vector<KvtBase*> m_targets;
   std::vector<int> m_depths;

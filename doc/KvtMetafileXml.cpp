@@ -2,7 +2,7 @@
 // saved beside the XML document.
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtMetafile.h"
-#include "doc/StyleXml.h"
+#include "doc/XmlPictures.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"

@@ -1,6 +1,6 @@
 #include "geom/Angle.h"
 
-#include "geom/numeric/AngleWrap.h"
+#include "util/HxAngleWrap.h"
 
 #include <cmath>
 #include <numbers>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "geom/numeric/NudgeDouble.h"
+#include "util/HxNudgeDouble.h"
 #include "platform/com/OleDecimal.h"
 
 static_assert(sizeof(double) == sizeof(uint64_t), "the 48-bit steps reinterpret the IEEE pattern");

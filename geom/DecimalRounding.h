@@ -1,7 +1,7 @@
 // Decimal rounding of doubles to n places (n may be negative), with the
 // nudges that move a scaled value lying a hair beside a whole number onto
 // it first (0.29 rounded down to two places stays 0.29). NudgeDouble itself
-// is in geom/numeric/NudgeDouble.h.
+// is in util/HxNudgeDouble.h.
 #pragma once
 
 // Adds 1 to the low 48 bits of x's pattern (x unchanged when all are ones):

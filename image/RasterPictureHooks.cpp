@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "doc/StyleXml.h"
+#include "doc/XmlPictures.h"
 #include "image/PngCodec.h"
 #include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"

@@ -17,7 +17,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
-#include "doc/ScaleDispControl.h"
+#include "render/style/ScaleDispControl.h"
 #include "layer/LayerDisp.h"
 #include "layer/LayerRecords.h"
 #include "layer/LayerTable.h"

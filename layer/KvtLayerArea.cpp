@@ -8,7 +8,7 @@
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/RingHelpers.h"
-#include "render/PolyScanner.h"
+#include "geom/PolyScanner.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "doc/StyleXml.h"
+#include "render/style/StyleXml.h"
 
 class COXParserElement;
 class KvtLayer;

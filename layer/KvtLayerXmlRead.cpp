@@ -8,7 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "doc/KvtBaseParser.h"
-#include "doc/ScaleDispControl.h"
+#include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/KvtDb.h"
-#include "doc/ScaleDispControl.h"
+#include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"

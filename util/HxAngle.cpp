@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geom/numeric/AngleWrap.h"
+#include "util/HxAngleWrap.h"
 #include "util/HxFormat.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geom/numeric/NudgeDouble.h"
+#include "util/HxNudgeDouble.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 

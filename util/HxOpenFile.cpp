@@ -3,16 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "platform/inet/InetSession.h"
-#include "util/HxConf.h"
 #include "util/HxFileOps.h"
 #include "util/HxOsPath.h"
 #include "util/HxFileTemp.h"
-#include "util/HxWideText.h"
-#include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
 
@@ -23,49 +21,19 @@ thread_local std::vector<int> t_writeModes;
 thread_local int t_buffered = 1;
 thread_local std::vector<int> t_bufferedStack;
 
-InetOptions DownloadOptions() {
-  InetOptions o;
-  o.connectTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ConnectTimeout", 15000));
-  o.readTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ReadTimeout", 60000));
-  o.maxRedirects = std::clamp(HxConfGetInt(u"Inet", u"MaxRedirects", 5), 0, 50);
-  int64_t kb = HxConfGetInt64(u"Inet", u"MaxDownloadKB", 262144);
-  o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
-  o.proxy = HxUtf8FromU16(HxConfGetString(u"Inet", u"Proxy", u""));
-  o.caFile = HxUtf8FromU16(HxConfGetString(u"Inet", u"CaFile", u""));
-  std::string hosts = HxUtf8FromU16(HxConfGetString(u"Inet", u"AllowedHosts", u""));
-  for (size_t pos = 0; pos <= hosts.size();) {
-    size_t end = hosts.find(',', pos);
-    if (end == std::string::npos) end = hosts.size();
-    std::string h = hosts.substr(pos, end - pos);
-    h.erase(0, h.find_first_not_of(' '));
-    h.erase(h.find_last_not_of(' ') + 1);
-    if (!h.empty()) o.allowedHosts.push_back(h);
-    pos = end + 1;
-  }
-  return o;
-}
+// Open flags of the HxFile objects made here (CFile::OpenFlags).
+constexpr unsigned kReadShared = CFile::typeBinary | CFile::shareDenyWrite;        // 0x8020
+constexpr unsigned kReadExclusive = CFile::typeBinary | CFile::shareExclusive;     // 0x8010
+constexpr unsigned kReadDenyRead = CFile::typeBinary | CFile::shareDenyRead;       // 0x8030
+constexpr unsigned kCreateExclusive =
+    CFile::typeBinary | CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 0x9012
 
-// The whole body in a memory file (grow step 1024), or null.
-CFile* Download(const char16_t* url, bool http) {
-  InetSession session(DownloadOptions());
-  auto* mem = new CMemFile(1024);
-  InetResponse r;
-  bool ok = false;
-  try {
-    ok = session.Get(HxUtf8FromU16(url), r, [mem](const char* data, size_t n) {
-      mem->Write(data, static_cast<unsigned>(n));
-      return true;
-    });
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok || (http && r.status != 200)) {
-    if (!ok) HxLogPrintNarrow("download failed: %s", r.errorText.c_str());
-    delete mem;
-    return nullptr;
-  }
-  mem->SeekToBegin();
-  return mem;
+// Set at start-up by util/net (HxInstallUrlOpener).
+std::atomic<HxUrlOpener> g_urlOpener{nullptr};
+
+CFile* OpenUrl(const char16_t* url) {
+  const HxUrlOpener opener = g_urlOpener.load(std::memory_order_acquire);
+  return opener ? opener(url) : nullptr;
 }
 
 bool IsUrl(const char16_t* path) {
@@ -89,77 +57,45 @@ int HxHasScheme(const char16_t* path, const char16_t* scheme) {
   return 1;
 }
 
-CFile* HxOpenHttpFile(const char16_t* url) {
-  if (!url || !*url || !(HxHasScheme(url, u"http:") || HxHasScheme(url, u"https:"))) return nullptr;
-  return Download(url, true);
-}
-
-CFile* HxOpenFtpFile(const char16_t* url) {
-  if (!url || !*url || !HxHasScheme(url, u"ftp:")) return nullptr;
-  return Download(url, false);
-}
+void HxSetUrlOpener(HxUrlOpener opener) { g_urlOpener.store(opener, std::memory_order_release); }
 
 CFile* HxOpenReadFile(const char16_t* path) {
   if (!path || !*path) return nullptr;
-  if (CFile* f = HxOpenHttpFile(path)) return f;
-  if (CFile* f = HxOpenFtpFile(path)) return f;
   // A URL that could not be downloaded is not tried again as a local path.
-  if (IsUrl(path)) return nullptr;
+  if (IsUrl(path)) return OpenUrl(path);
   return HxOpenReadHxFile(path, 0);
 }
 
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags) {
   if (!path || !*path) return nullptr;
   if (flags == 0 && IsUrl(path)) {
-    CFile* download = HxOpenHttpFile(path);
-    if (!download) download = HxOpenFtpFile(path);
-    if (download) {
-      HxFile* temp = HxCreateTempHxFile(1);
-      if (!temp) {
-        delete download;
-        return nullptr;
-      }
-      try {
-        temp->CopyFrom(download);
-      } catch (...) {
-        delete download;
-        delete temp;
-        throw;
-      }
-      delete download;
-      temp->SeekToBegin();
-      return temp;
-    }
-    return nullptr;
+    std::unique_ptr<CFile> download(OpenUrl(path));
+    if (!download) return nullptr;
+    std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));
+    if (!temp) return nullptr;
+    temp->CopyFrom(download.get());
+    temp->SeekToBegin();
+    return temp.release();
   }
-  auto* f = new HxFile(flags & 0x0F);
-  if (!f->Open(path, (flags & 0x1000) ? 0x8010 : 0x8020)) {
-    delete f;
-    return nullptr;
-  }
-  return f;
+  auto f = std::make_unique<HxFile>(flags & 0x0F);
+  if (!f->Open(path, (flags & kHxOpenReadExclusive) ? kReadExclusive : kReadShared)) return nullptr;
+  return f.release();
 }
 
 HxFile* HxCreateHxFile(const char16_t* path, int type) {
   if (!path || !*path) return nullptr;
   if (t_writeMode != 0 && !HxIsTempName(path)) HxDeleteFile(path, t_writeMode);
-  auto* f = new HxFile(type);
-  if (!f->Open(path, 0x9012)) {
-    delete f;
-    return nullptr;
-  }
-  return f;
+  auto f = std::make_unique<HxFile>(type);
+  if (!f->Open(path, kCreateExclusive)) return nullptr;
+  return f.release();
 }
 
 CFile* HxOpenWriteFile(const char16_t* path) { return HxCreateHxFile(path, t_buffered == 1 ? 2 : 0); }
 
 HxFile* HxCreateDeleteOnCloseFile(const char16_t* path) {
-  auto* f = new HxFile(HxFile::typePlain);
-  if (!f->Open(path, 0x9012 | HxFile::osTemporary)) {
-    delete f;
-    return nullptr;
-  }
-  return f;
+  auto f = std::make_unique<HxFile>(HxFile::typePlain);
+  if (!f->Open(path, kCreateExclusive | HxFile::osTemporary)) return nullptr;
+  return f.release();
 }
 
 void HxPushWriteMode(int mode) {
@@ -214,23 +150,20 @@ CFile* HxOpenUniqueTempFile(const char16_t* prefix, const char16_t* extension, s
 
 void HxCloseAndDeleteFile(CFile* file, const char16_t* path) {
   if (file) {
+    std::unique_ptr<CFile> owned(file);
     try {
-      file->Close();
+      owned->Close();
     } catch (const CFileException&) {
     }
-    delete file;
   }
   if (path && *path) ::unlink(HxOsPath(path).c_str());
 }
 
 HxFile* HxLockFile(const char16_t* path, int mode) {
   if (mode == 0 || !path || !*path) return nullptr;
-  auto* f = new HxFile(HxFile::typePlain);
-  if (!f->Open(path, mode == 1 ? 0x8020 : 0x8030)) {
-    delete f;
-    return nullptr;
-  }
-  return f;
+  auto f = std::make_unique<HxFile>(HxFile::typePlain);
+  if (!f->Open(path, mode == 1 ? kReadShared : kReadDenyRead)) return nullptr;
+  return f.release();
 }
 
 BOOL HxCopyFileData(CFile* source, CFile* target, uint64_t count) {

@@ -1,6 +1,6 @@
 // Opening files by path or URL. A path that begins with "http:", "https:" or
-// "ftp:" is downloaded whole (within the limits of the settings section
-// "Inet") and read from memory; files opened for writing are buffered HxFile
+// "ftp:" is downloaded whole and read from memory, through the URL opener
+// that util/net installs (util/net/HxOpenUrl.h); files opened for writing are buffered HxFile
 // objects created with exclusive access. The write mode (what happens to an
 // existing target first) and the buffered-write switch are kept per thread.
 #pragma once
@@ -11,15 +11,20 @@
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
 
-// Download limits read from the settings section "Inet": ConnectTimeout and
-// ReadTimeout (ms, 15000 and 60000), MaxRedirects (5), MaxDownloadKB (262144),
-// Proxy (empty: the environment's), CaFile (empty: the system's store),
-// AllowedHosts (comma-separated host names, ".name" for a domain; empty: all).
-// TLS certificates are always verified.
+// A URL opens through the URL opener; until one is set (HxInstallUrlOpener of
+// util/net/HxOpenUrl.h, at start-up) every URL opens as nothing. A URL is
+// never tried again as a local path.
 CFile* HxOpenReadFile(const char16_t* path);
+// flags 0: a URL is copied into a temporary file removed when it is deleted;
+// otherwise the low four bits are the HxFile type and kHxOpenReadExclusive
+// keeps other openers out while the file is open.
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags);
-CFile* HxOpenHttpFile(const char16_t* url);
-CFile* HxOpenFtpFile(const char16_t* url);
+constexpr int kHxOpenReadExclusive = 0x1000;
+
+// What opens "http:", "https:" and "ftp:" names: a new file the caller
+// deletes, or null. Set once at start-up; null sets none.
+using HxUrlOpener = CFile* (*)(const char16_t* url);
+void HxSetUrlOpener(HxUrlOpener opener);
 // 1 when the path begins with the scheme (longer than it, case ignored).
 int HxHasScheme(const char16_t* path, const char16_t* scheme);
 

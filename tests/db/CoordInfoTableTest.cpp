@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "coord/CoordInfo.h"
+#include "db/CoordInfoTable.h"
 #include "db/KvtDb.h"
 
 namespace {
@@ -37,7 +38,7 @@ CoordInfo PlaneFrame(int zone, int utm) {
 
 TEST(CoordInfoTable, PlaneFrameIsOneRecordOfTwelveFields) {
   const CoordInfo f = PlaneFrame(9, 0);
-  std::unique_ptr<KvtDb> t(f.WriteTable(u"Frame"));
+  std::unique_ptr<KvtDb> t(CoordInfoWriteTable(f, u"Frame"));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->GetTitle(), u"Frame");
   ASSERT_EQ(t->GetFieldCount(), 12);
@@ -65,11 +66,11 @@ TEST(CoordInfoTable, PlaneFrameIsOneRecordOfTwelveFields) {
 TEST(CoordInfoTable, PlaneAndUtmFramesRoundTrip) {
   for (int utm : {0, 1}) {
     const CoordInfo f = PlaneFrame(utm ? 54 : 9, utm);
-    std::unique_ptr<KvtDb> t(f.WriteTable(u"Frame"));
+    std::unique_ptr<KvtDb> t(CoordInfoWriteTable(f, u"Frame"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GetInt(8, 1), utm ? 154 : 9);
     CoordInfo g;
-    ASSERT_EQ(g.ReadTable(t.get()), 1);
+    ASSERT_EQ(CoordInfoReadTable(g, t.get()), 1);
     EXPECT_EQ(g.GetType(), 1);
     EXPECT_EQ(g.GetDatum(), 2);
     EXPECT_EQ(g.GetRectKei(), utm ? 0 : 9);
@@ -97,13 +98,13 @@ TEST(CoordInfoTable, DegreeFrameRoundTrip) {
   c.VerticalPixel = 2400.0;
   c.DegScaleDenomi = 25000.0;
   f.SetData(c);
-  std::unique_ptr<KvtDb> t(f.WriteTable(u"Deg"));
+  std::unique_ptr<KvtDb> t(CoordInfoWriteTable(f, u"Deg"));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->GetDouble(2, 1), 35.5);   // latitude first
   EXPECT_EQ(t->GetDouble(3, 1), 139.5);  // then longitude
   EXPECT_EQ(t->GetInt(8, 1), 0);
   CoordInfo g = PlaneFrame(9, 0);
-  ASSERT_EQ(g.ReadTable(t.get()), 1);
+  ASSERT_EQ(CoordInfoReadTable(g, t.get()), 1);
   EXPECT_EQ(g.GetType(), 2);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(V(g.Info().DegQP[i].x), V(f.Info().DegQP[i].x)) << i;
@@ -117,11 +118,11 @@ TEST(CoordInfoTable, DegreeFrameRoundTrip) {
 TEST(CoordInfoTable, PaperFrameTravelsAsPlaneAndComesBackAsPaper) {
   CoordInfo f = PlaneFrame(0, 0);
   ASSERT_EQ(f.ConvertToPaper(), 1);
-  std::unique_ptr<KvtDb> t(f.WriteTable(u"Paper"));
+  std::unique_ptr<KvtDb> t(CoordInfoWriteTable(f, u"Paper"));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->GetInt(0, 1), 3);
   CoordInfo g;
-  ASSERT_EQ(g.ReadTable(t.get()), 1);
+  ASSERT_EQ(CoordInfoReadTable(g, t.get()), 1);
   EXPECT_EQ(g.GetType(), 3);
   EXPECT_NEAR(V(g.Info().PaperSize.x), V(f.Info().PaperSize.x), 1e-9);
   EXPECT_NEAR(V(g.Info().PaperSize.y), V(f.Info().PaperSize.y), 1e-9);
@@ -149,7 +150,7 @@ TEST(CoordInfoTable, ColumnsAreFoundByNameWithoutRegardToCase) {
   t.SetInt(0, 1, 1);
   t.SetInt(6, 1, 109);
   CoordInfo g;
-  ASSERT_EQ(g.ReadTable(&t), 1);
+  ASSERT_EQ(CoordInfoReadTable(g, &t), 1);
   EXPECT_EQ(g.GetType(), 1);
   EXPECT_EQ(g.GetUtmZone(), 9);
   EXPECT_EQ(g.GetRectKei(), 0);
@@ -166,17 +167,17 @@ TEST(CoordInfoTable, UnusableTablesLeaveTheFrameUnchanged) {
   const CoordInfo before = PlaneFrame(9, 0);
   // No table, no record, and a plane frame without resolution.
   CoordInfo g = before;
-  EXPECT_EQ(g.ReadTable(nullptr), 0);
+  EXPECT_EQ(CoordInfoReadTable(g, nullptr), 0);
   KvtDb empty;
   empty.AddFieldNamed(1, u"Type", 0, 16);
   empty.AddFieldNamed(1, u"JGD", 0, 16);
-  EXPECT_EQ(g.ReadTable(&empty), 0);
-  std::unique_ptr<KvtDb> t(before.WriteTable(u"Frame"));
+  EXPECT_EQ(CoordInfoReadTable(g, &empty), 0);
+  std::unique_ptr<KvtDb> t(CoordInfoWriteTable(before, u"Frame"));
   ASSERT_TRUE(t);
   t->SetDouble(6, 1, 0.0);
-  EXPECT_EQ(g.ReadTable(t.get()), 0);
+  EXPECT_EQ(CoordInfoReadTable(g, t.get()), 0);
   t->SetDouble(6, 1, 100.0);
   t->SetDouble(2, 1, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(g.ReadTable(t.get()), 0);
+  EXPECT_EQ(CoordInfoReadTable(g, t.get()), 0);
   EXPECT_EQ(CoordInfo::IsSameData(g.Info(), before.Info(), 3), 1);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "StyleXmlTestUtil.h"
+#include "render/style/StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
-#include "render/StyleRecords.h"
+#include "render/style/StyleRecords.h"
 #include "util/HxXmlValues.h"
 
 namespace {
@@ -163,10 +163,10 @@ TEST(KvtBaseParser, BitmapFileBesideTheDocumentIsLoadedThroughTheHook) {
   ParsedXml brushXml(u"<PolBrush Pattern=\"BITMAP\"><BitmapFile>pat.bmp</BitmapFile></PolBrush>");
   brushXml.parser.SetDocPath(dir.WPath("doc.xml"));
   _POLBRUSH brush;
-  brushXml.parser.ReadPolBrush(brushXml.First(), brush);
+  ReadPolBrushXml(&brushXml.parser, brushXml.First(), brush);
   EXPECT_EQ(brush.ImageSize, static_cast<int32_t>(dib.Size()));
   KvtSetPictureHooks(KvtPictureHooks{});
-  brushXml.parser.ReadPolBrush(brushXml.First(), brush);
+  ReadPolBrushXml(&brushXml.parser, brushXml.First(), brush);
   EXPECT_FALSE(brush.Image);
   EXPECT_EQ(brush.ImageSize, 0);
 }

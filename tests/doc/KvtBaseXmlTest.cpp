@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "KvtTestDoc.h"
-#include "StyleXmlTestUtil.h"
+#include "render/style/StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtKeyList.h"
-#include "doc/StyleXml.h"
+#include "render/style/StyleXml.h"
 #include "image/RasterPictureHooks.h"
-#include "render/StyleRecords.h"
+#include "render/style/StyleRecords.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
 #include "util/HxOsPath.h"
@@ -178,7 +178,7 @@ public:
     if (!parser->IsInElement(u"ArcPens", 1) && !HxEqualsNoCase(e->GetName(), u"ArcPens")) return 0;
     if (HxEqualsNoCase(e->GetName(), u"ArcPen")) {
       pens.emplace_back();
-      parser->ReadArcPen(e, pens.back());
+      ReadArcPenXml(parser, e, pens.back());
     }
     return 1;
   }

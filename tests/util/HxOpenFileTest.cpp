@@ -7,6 +7,7 @@
 #include "platform/inet/InetTestServer.h"
 #include "util/HxConf.h"
 #include "util/HxOpenFile.h"
+#include "util/net/HxOpenUrl.h"
 
 namespace {
 std::string ReadAll(CFile* f) {
@@ -20,6 +21,7 @@ std::string ReadAll(CFile* f) {
 class HxOpenFileNet : public ::testing::Test {
 protected:
   void SetUp() override {
+    HxInstallUrlOpener();
     m_ini = m_dir.WPath("net.ini");
     m_dir.Write("net.ini", "[Inet]\nReadTimeout=1000\nMaxDownloadKB=64\n");
     HxConfSetTarget(m_ini.c_str());

@@ -1,0 +1,150 @@
+#include "geom/PolyScanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One non-horizontal edge, oriented upwards (y0 < y1).
+struct ScanEdge {
+  double x0, y0, z0;
+  double x1, y1, z1;
+
+  double XAt(double y) const {
+    if (y <= y0) return x0;
+    if (y >= y1) return x1;
+    return x0 + (x1 - x0) * ((y - y0) / (y1 - y0));
+  }
+  double ZAt(double y) const {
+    if (y <= y0) return z0;
+    if (y >= y1) return z1;
+    return z0 + (z1 - z0) * ((y - y0) / (y1 - y0));
+  }
+};
+
+std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, int count) {
+  std::vector<ScanEdge> edges;
+  edges.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (skip && skip[i]) continue;
+    const _FPOINT& a = points[i];
+    const _FPOINT& b = points[(i + 1) % count];
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+    if (a.y == b.y) continue;  // horizontal edges bound no slab
+    if (a.y < b.y)
+      edges.push_back({a.x, a.y, a.z, b.x, b.y, b.z});
+    else
+      edges.push_back({b.x, b.y, b.z, a.x, a.y, a.z});
+  }
+  return edges;
+}
+
+class SlabCutter {
+public:
+  SlabCutter(const std::vector<ScanEdge>& edges, std::vector<_FPOINT>& out) : m_edges(edges), m_out(out) {}
+
+  // Emits the trapezoids between ylo and yhi from the edges that span it.
+  void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
+    if (!(yhi > ylo) || active.size() < 2) return;
+    const double ymid = 0.5 * (ylo + yhi);
+    m_order.assign(active.begin(), active.end());
+    std::sort(m_order.begin(), m_order.end(),
+              [&](int a, int b) { return m_edges[a].XAt(ymid) < m_edges[b].XAt(ymid); });
+    if (depth < 8 && !Ordered(ylo, yhi)) {
+      // Edges cross inside the slab: cut at every crossing so that each
+      // trapezoid has straight, non-crossing sides.
+      const std::vector<double> cuts = Crossings(active, ylo, yhi);
+      double from = ylo;
+      for (double y : cuts) {
+        Cut(active, from, y, depth + 1);
+        from = y;
+      }
+      Cut(active, from, yhi, depth + 1);
+      return;
+    }
+    for (size_t i = 0; i + 1 < m_order.size(); i += 2) {
+      const ScanEdge& l = m_edges[m_order[i]];
+      const ScanEdge& r = m_edges[m_order[i + 1]];
+      const double lx0 = l.XAt(ylo), rx0 = r.XAt(ylo), lx1 = l.XAt(yhi), rx1 = r.XAt(yhi);
+      if (lx0 == rx0 && lx1 == rx1) continue;
+      const _FPOINT ll(lx0, ylo, l.ZAt(ylo));
+      m_out.push_back(ll);
+      m_out.emplace_back(rx0, ylo, r.ZAt(ylo));
+      m_out.emplace_back(rx1, yhi, r.ZAt(yhi));
+      m_out.emplace_back(lx1, yhi, l.ZAt(yhi));
+      m_out.push_back(ll);
+      ++m_count;
+    }
+  }
+
+  int Count() const { return m_count; }
+
+private:
+  bool Ordered(double ylo, double yhi) const {
+    for (size_t i = 1; i < m_order.size(); ++i) {
+      const ScanEdge& a = m_edges[m_order[i - 1]];
+      const ScanEdge& b = m_edges[m_order[i]];
+      if (a.XAt(ylo) > b.XAt(ylo) || a.XAt(yhi) > b.XAt(yhi)) return false;
+    }
+    return true;
+  }
+
+  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) const {
+    std::vector<double> ys;
+    for (size_t i = 0; i < active.size(); ++i) {
+      const ScanEdge& a = m_edges[active[i]];
+      for (size_t j = i + 1; j < active.size(); ++j) {
+        const ScanEdge& b = m_edges[active[j]];
+        const double d0 = a.XAt(ylo) - b.XAt(ylo);
+        const double d1 = a.XAt(yhi) - b.XAt(yhi);
+        if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
+          const double y = ylo + (yhi - ylo) * (d0 / (d0 - d1));
+          if (y > ylo && y < yhi) ys.push_back(y);
+        }
+      }
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    return ys;
+  }
+
+  const std::vector<ScanEdge>& m_edges;
+  std::vector<_FPOINT>& m_out;
+  std::vector<int> m_order;
+  int m_count = 0;
+};
+
+}  // namespace
+
+int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std::vector<_FPOINT>& out) {
+  if (!points || count < 3) return 0;
+  const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
+  if (edges.size() < 2) return 0;
+
+  std::vector<double> ys;
+  ys.reserve(edges.size() * 2);
+  for (const ScanEdge& e : edges) {
+    ys.push_back(e.y0);
+    ys.push_back(e.y1);
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+  // Sweep upwards: edges enter the active list at their lower end and leave
+  // it once the sweep has passed their upper end.
+  std::vector<int> byStart(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = static_cast<int>(i);
+  std::sort(byStart.begin(), byStart.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
+
+  SlabCutter cutter(edges, out);
+  std::vector<int> active;
+  size_t next = 0;
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    const double ylo = ys[k], yhi = ys[k + 1];
+    active.erase(std::remove_if(active.begin(), active.end(), [&](int e) { return edges[e].y1 <= ylo; }),
+                 active.end());
+    while (next < byStart.size() && edges[byStart[next]].y0 <= ylo) active.push_back(byStart[next++]);
+    cutter.Cut(active, ylo, yhi, 0);
+  }
+  return cutter.Count();
+}

@@ -1,0 +1,77 @@
+#include "util/net/HxOpenUrl.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/inet/InetSession.h"
+#include "util/HxConf.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+InetOptions DownloadOptions() {
+  InetOptions o;
+  o.connectTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ConnectTimeout", 15000));
+  o.readTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ReadTimeout", 60000));
+  o.maxRedirects = std::clamp(HxConfGetInt(u"Inet", u"MaxRedirects", 5), 0, 50);
+  int64_t kb = HxConfGetInt64(u"Inet", u"MaxDownloadKB", 262144);
+  o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
+  o.proxy = HxUtf8FromU16(HxConfGetString(u"Inet", u"Proxy", u""));
+  o.caFile = HxUtf8FromU16(HxConfGetString(u"Inet", u"CaFile", u""));
+  std::string hosts = HxUtf8FromU16(HxConfGetString(u"Inet", u"AllowedHosts", u""));
+  for (size_t pos = 0; pos <= hosts.size();) {
+    size_t end = hosts.find(',', pos);
+    if (end == std::string::npos) end = hosts.size();
+    std::string h = hosts.substr(pos, end - pos);
+    h.erase(0, h.find_first_not_of(' '));
+    h.erase(h.find_last_not_of(' ') + 1);
+    if (!h.empty()) o.allowedHosts.push_back(h);
+    pos = end + 1;
+  }
+  return o;
+}
+
+// The whole body in a memory file (grow step 1024), or null.
+CFile* Download(const char16_t* url, bool http) {
+  InetSession session(DownloadOptions());
+  auto mem = std::make_unique<CMemFile>(1024);
+  InetResponse r;
+  bool ok = false;
+  try {
+    ok = session.Get(HxUtf8FromU16(url), r, [file = mem.get()](const char* data, size_t n) {
+      file->Write(data, static_cast<unsigned>(n));
+      return true;
+    });
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok || (http && r.status != 200)) {
+    if (!ok) HxLogPrintNarrow("download failed: %s", r.errorText.c_str());
+    return nullptr;
+  }
+  mem->SeekToBegin();
+  return mem.release();
+}
+
+CFile* OpenUrl(const char16_t* url) {
+  if (CFile* f = HxOpenHttpFile(url)) return f;
+  return HxOpenFtpFile(url);
+}
+
+}  // namespace
+
+CFile* HxOpenHttpFile(const char16_t* url) {
+  if (!url || !*url || !(HxHasScheme(url, u"http:") || HxHasScheme(url, u"https:"))) return nullptr;
+  return Download(url, true);
+}
+
+CFile* HxOpenFtpFile(const char16_t* url) {
+  if (!url || !*url || !HxHasScheme(url, u"ftp:")) return nullptr;
+  return Download(url, false);
+}
+
+void HxInstallUrlOpener() { HxSetUrlOpener(&OpenUrl); }

@@ -1,0 +1,21 @@
+// Opening "http:", "https:" and "ftp:" names: the body is downloaded whole
+// (within the limits of the settings section "Inet") and read from memory.
+// The utility library opens files by path only; it reaches these through the
+// URL opener that HxInstallUrlOpener() sets, once, at start-up.
+#pragma once
+
+#include "util/HxFileBase.h"
+
+// Download limits read from the settings section "Inet": ConnectTimeout and
+// ReadTimeout (ms, 15000 and 60000), MaxRedirects (5), MaxDownloadKB (262144),
+// Proxy (empty: the environment's), CaFile (empty: the system's store),
+// AllowedHosts (comma-separated host names, ".name" for a domain; empty: all).
+// TLS certificates are always verified. The caller deletes the file; null
+// when the name has another scheme or the download fails (an HTTP status
+// other than 200 fails).
+CFile* HxOpenHttpFile(const char16_t* url);
+CFile* HxOpenFtpFile(const char16_t* url);
+
+// Makes HxOpenReadFile and HxOpenReadHxFile (util/HxOpenFile.h) download
+// URLs through HxOpenHttpFile and HxOpenFtpFile. Start-up only.
+void HxInstallUrlOpener();
