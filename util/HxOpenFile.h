@@ -1,8 +1,9 @@
 // Opening files by path or URL. A path that begins with "http:", "https:" or
 // "ftp:" is downloaded whole and read from memory, through the URL opener
-// that util/net installs (util/net/HxOpenUrl.h); files opened for writing are buffered HxFile
-// objects created with exclusive access. The write mode (what happens to an
-// existing target first) and the buffered-write switch are kept per thread.
+// that util/net installs (util/net/HxOpenUrl.h); files opened for writing are
+// buffered HxFile objects created with exclusive access. The write mode (what
+// happens to an existing target first) and the buffered-write switch are kept
+// per thread.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,9 @@
 // util/net/HxOpenUrl.h, at start-up) every URL opens as nothing. A URL is
 // never tried again as a local path.
 CFile* HxOpenReadFile(const char16_t* path);
-// flags 0: a URL is copied into a temporary file removed when it is deleted;
-// otherwise the low four bits are the HxFile type and kHxOpenReadExclusive
-// keeps other openers out while the file is open.
+// With flags 0 a URL is copied into a temporary file, removed when the file
+// is deleted. A local path opens as an HxFile of the type in the low four
+// bits of flags, which others may read too unless kHxOpenReadExclusive is set.
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags);
 constexpr int kHxOpenReadExclusive = 0x1000;
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "HxTestDir.h"
 #include "platform/inet/InetTestServer.h"
 #include "util/HxConf.h"
+#include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/net/HxOpenUrl.h"
 
@@ -36,6 +38,31 @@ protected:
 TEST(HxOpenFile, NullOrEmptyPathGivesNull) {
   EXPECT_EQ(HxOpenReadFile(nullptr), nullptr);
   EXPECT_EQ(HxOpenReadFile(u""), nullptr);
+}
+
+// An opener that answers every URL with its own text, so that the hook can be
+// seen without a network.
+CFile* EchoOpener(const char16_t* url) {
+  auto* f = new CMemFile(1024);
+  const std::string text = HxUtf8FromU16(url);
+  f->Write(text.data(), static_cast<unsigned>(text.size()));
+  f->SeekToBegin();
+  return f;
+}
+
+TEST(HxOpenFile, UrlsGoToTheInstalledOpenerAndToNothingWithoutOne) {
+  HxSetUrlOpener(&EchoOpener);
+  for (const char16_t* url : {u"http://h/a", u"HTTPS://h/b", u"ftp://h/c"}) {
+    std::unique_ptr<CFile> f(HxOpenReadFile(url));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f.get()), HxUtf8FromU16(url));
+    std::unique_ptr<HxFile> copy(HxOpenReadHxFile(url, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ReadAll(copy.get()), HxUtf8FromU16(url));
+  }
+  HxSetUrlOpener(nullptr);
+  EXPECT_EQ(HxOpenReadFile(u"http://h/a"), nullptr);
+  EXPECT_EQ(HxOpenReadHxFile(u"ftp://h/c", 0), nullptr);
 }
 
 TEST(HxOpenFile, SchemeTestIgnoresCaseAndNeedsMoreThanThePrefix) {
