@@ -34,6 +34,7 @@ cases=(
   'platform/win/P.cpp|#include "util/A.h"|1|platform/win/P.cpp:1:'
   'geom/CMakeLists.txt|kvt_library(geom DEPS kvt_util kvt_layer)|1|geom/CMakeLists.txt:1:'
   'db/CMakeLists.txt|kvt_library(db\n  DEPS kvt_doc kvt_render_style)|0|'
+  'geom/CMakeLists.txt|kvt_library(geom\n  DEPS kvt_util\n  kvt_render_style)|1|geom/CMakeLists.txt:3:'
 )
 
 failed=0 passed=0
