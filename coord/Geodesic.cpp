@@ -1,21 +1,23 @@
 #include "coord/Geodesic.h"
 
+#include "coord/Ellipsoids.h"
 #include "coord/ProjectionEntry.h"
 #include "geom/Angle.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegToRad = 0.017453292519943295;
+using std::numbers::pi;
+constexpr double kDegToRad = pi / 180.0;
 constexpr double kSphereKm = 6371.012;
 
 void EllipsoidByCode(int code, double& aKm, double& f) {
   switch (code) {
-    case 2: aKm = 6378.137; f = 1.0 / 298.257223563; break;
-    case 3: aKm = 6377.397155; f = 1.0 / 299.152813; break;
-    default: aKm = 6378.137; f = 1.0 / 298.257222101; break;
+    case 2: aKm = kWgs84AKm; f = kWgs84.F(); break;
+    case 3: aKm = kBessel1841AKm; f = kBessel1841.F(); break;
+    default: aKm = kGrs80AKm; f = kGrs80.F(); break;
   }
 }
 
@@ -95,10 +97,10 @@ void SphericalDestination(double lat, double lon, double distance, double azimut
   const double t = std::acos(ClampUnit(std::cos(delta) * std::cos(theta) + std::sin(delta) * std::sin(theta) * std::cos(az)));
   double v = 0.0;
   if (std::sin(t) != 0.0) v = std::asin(ClampUnit(std::sin(delta) * std::sin(az) / std::sin(t)));
-  double la = (kPi / 2.0 - t) / kDegToRad;
+  double la = (pi / 2.0 - t) / kDegToRad;
   double lo = lon + v / kDegToRad;
   // Beyond the quarter circle the longitude difference is the supplement.
-  if (distance > SphericalDistance(lat, lon, la, lo) + 1.0) lo = lon + (v > 0.0 ? kPi - v : -kPi - v) / kDegToRad;
+  if (distance > SphericalDistance(lat, lon, la, lo) + 1.0) lo = lon + (v > 0.0 ? pi - v : -pi - v) / kDegToRad;
   if (latOut) *latOut = la;
   if (lonOut) *lonOut = lo;
 }
