@@ -16,7 +16,7 @@
 int CoordInfo::RectToLonLat(const _FPOINT& plane, _FPOINT& geo, double* convergence) const {
   if (m_Info.RectKei > 0) return PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), convergence);
   const double cm = UtmCentralMeridian(static_cast<int>(m_Info.UtmZone));
-  geo = UtmInverseInZoneOf(cm, plane, IsJgd());
+  UtmInverseInZoneOf(cm, plane, IsJgd(), geo);
   if (convergence) {
     TmSeriesParams series;
     series.SetCentralLon(cm);
@@ -61,7 +61,7 @@ int CoordInfo::ToLonLat(const _FPOINT& world, _FPOINT& geo) const {
   if ((c.CoordType == 1 && c.RectKei != 0) || c.CoordType == 3)
     return PlaneRectToLonLat(static_cast<int>(c.RectKei), world, geo, IsJgd(), nullptr);
   if (c.CoordType != 1) return 0;
-  geo = UtmInverseInZoneOf(UtmCentralMeridian(static_cast<int>(c.UtmZone)), world, IsJgd());
+  UtmInverseInZoneOf(UtmCentralMeridian(static_cast<int>(c.UtmZone)), world, IsJgd(), geo);
   if (geo.x < -180.0) geo.x += 360.0;
   else if (geo.x > 180.0) geo.x -= 360.0;
   return 1;
@@ -141,7 +141,7 @@ int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
     return 1;
   }
   if (c.CoordType == 2) {
-    out = UtmInverseInZoneOf(zone == -1 ? c.Center.x : UtmCentralMeridian(zone), in, datum);
+    UtmInverseInZoneOf(zone == -1 ? c.Center.x : UtmCentralMeridian(zone), in, datum, out);
     return 1;
   }
   if (c.CoordType == 1 || c.CoordType == 3) {
@@ -151,7 +151,8 @@ int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
       PlaneRectToLonLat(static_cast<int>(c.RectKei), c.RectQP[0], g, datum, nullptr);
       ref = g.x;
     }
-    const _FPOINT geo = UtmInverseInZoneOf(ref, in, datum);
+    _FPOINT geo;
+    UtmInverseInZoneOf(ref, in, datum, geo);
     int kei = static_cast<int>(c.RectKei);
     LonLatToPlaneRect(_FPOINT(geo.x, geo.y), kei, out, datum);
     out.z = in.z;

@@ -9,6 +9,8 @@
 namespace {
 
 using std::numbers::pi;
+// The footpoint latitude iteration stops on a step below this (radians).
+constexpr double kFootpointStepDone = 1e-14;
 
 struct EllipsoidRow {
   const char* name;
@@ -146,7 +148,7 @@ int PlaneRectParams::Inverse(const _FPOINT& plane, _FPOINT& geo, double* converg
     const double d = MeridianArc(phi1, a1e2, coef) - m;
     const double step = 2.0 * d * w * w * w / (3.0 * e2 * d * s * std::cos(phi1) * w - 2.0 * a1e2);
     phi1 += step;
-    if (std::fabs(step) < 1e-14) break;
+    if (std::fabs(step) < kFootpointStepDone) break;
   }
   const double t = plane.x / m0;
   const double tt = std::tan(phi1);

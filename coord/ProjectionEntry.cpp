@@ -35,12 +35,13 @@ int UtmForwardInZoneOf(double zoneLon, const _FPOINT& geo, int datum, _FPOINT& u
   return ok;
 }
 
-_FPOINT UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum) {
+int UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum, _FPOINT& geo) {
   TmParams tm;
   tm.SetZoneFromLon(zoneLon);
   double lon = 0.0, lat = 0.0;
-  TmInverse(tm, utm.x, utm.y, &lon, &lat, datum);
-  return _FPOINT(lon, lat, utm.z);
+  const int ok = TmInverse(tm, utm.x, utm.y, &lon, &lat, datum);
+  geo = _FPOINT(lon, lat, utm.z);
+  return ok;
 }
 
 int UtmOrSeriesForward(const _FPOINT& geo, _FPOINT& utm, double zoneLon, double seriesLon, int datum,
@@ -63,18 +64,13 @@ int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double
 }
 
 int UtmToLonLatAt(const _FPOINT& utm, _FPOINT& geo, double cm, int datum) {
-  TmParams params;
-  params.SetZoneFromLon(cm);
-  double lon = 0.0, lat = 0.0;
-  if (TmInverse(params, utm.x, utm.y, &lon, &lat, datum)) {
-    geo.x = lon;
-    geo.y = lat;
-  } else {
+  _FPOINT out;
+  if (!UtmInverseInZoneOf(cm, utm, datum, out)) {
     TmSeriesParams series;
     series.SetCentralLon(cm);
-    series.Inverse(utm.x, utm.y, &geo, &geo.y, datum);
+    series.Inverse(utm.x, utm.y, &out, &out.y, datum);
   }
-  geo.z = utm.z;
+  geo = out;
   return 1;
 }
 

@@ -20,7 +20,7 @@ int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT
 // one way and the other. The result is written whether UTM accepts the point
 // or not; z passes through. The forward gives 1 when UTM accepted the point.
 int UtmForwardInZoneOf(double zoneLon, const _FPOINT& geo, int datum, _FPOINT& utm);
-_FPOINT UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum);
+int UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum, _FPOINT& geo);
 
 // UTM in the zone holding zoneLon; where UTM refuses the point, the series
 // projection on the band of seriesLon, which also gives the convergence (radians). Always 1.

@@ -221,7 +221,7 @@ int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, doub
   const int latDeg = static_cast<int>(lat * 180.0 / pi);
   const int lonDeg = static_cast<int>(lon * 180.0 / pi);
   int z = lon < pi ? static_cast<int>(31.0 + (lon * 180.0 / pi) / 6.0)
-                    : static_cast<int>((lon * 180.0 / pi) / 6.0 - 29.0);
+                   : static_cast<int>((lon * 180.0 / pi) / 6.0 - 29.0);
   if (z > 60) z = 1;
   // Southern Norway and Svalbard.
   if (latDeg > 55 && latDeg < 64 && lonDeg > -1 && lonDeg < 3) z = 31;

@@ -9,6 +9,13 @@
 
 namespace {
 using std::numbers::pi;
+// The latitude from y by Newton's method: it stops on a flat slope, on a step
+// below kLatStepDone (degrees), or after kMaxLatSteps steps.
+constexpr double kFlatSlope = 1e-12;
+constexpr double kLatStepDone = 1e-14;
+constexpr int kMaxLatSteps = 100;
+// Shear terms of the view matrix below this are rounding noise and become 0.
+constexpr double kShearNoise = 1e-15;
 }  // namespace
 
 int UseWebMercator() { return HxConfGetInt(u"WebMercator", u"UseWebMercator", 1); }
@@ -32,15 +39,15 @@ double WebMercatorY(double lat) { return std::log(std::tan(pi / 4.0 + (pi * Clam
 
 double WebMercatorLatFromY(double y) {
   double phi = 0.0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kMaxLatSteps; ++i) {
     const double prev = phi;
     const double u = (ClampWebMercatorLat(prev) / 180.0 * pi) / 2.0 + pi / 4.0;
     const double c = std::cos(u);
     const double slope = 0.5 / (c * c) / std::tan(u) * pi / 180.0;
-    if (std::fabs(slope) < 1e-12) break;
+    if (std::fabs(slope) < kFlatSlope) break;
     const double residual = std::log(std::tan(u)) - y;
     phi = ClampWebMercatorLat(prev - residual / slope);
-    if (std::fabs(phi - prev) < 1e-14) break;
+    if (std::fabs(phi - prev) < kLatStepDone) break;
   }
   return phi;
 }
@@ -92,8 +99,8 @@ int WebMercatorXform::SetView(const HxRotRect& view, const _FRECT& d, double vie
                 .Multiply(HxMatrix3::Translate(-cx, -cy))
                 .Multiply(HxMatrix3::Rotate(-viewAngle))
                 .Multiply(HxMatrix3::Translate(cx, cy));
-  if (std::fabs(forward.m[0][1]) < 1e-15) forward.m[0][1] = 0.0;
-  if (std::fabs(forward.m[1][0]) < 1e-15) forward.m[1][0] = 0.0;
+  if (std::fabs(forward.m[0][1]) < kShearNoise) forward.m[0][1] = 0.0;
+  if (std::fabs(forward.m[1][0]) < kShearNoise) forward.m[1][0] = 0.0;
   inverse = forward;
   return inverse.Invert();
 }
