@@ -7,8 +7,10 @@
 #include "util/HxFileBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 static_assert(std::is_trivially_copyable_v<_COORDINFO>);
@@ -21,27 +23,42 @@ _COORDINFO ZeroCoordInfo() {
 
 namespace {
 
-// Read by every constructor; nothing sets it after start-up.
+// The default frame, copied in and out under its lock only.
+std::mutex g_defaultLock;
 _COORDINFO g_defaultCoordInfo = ZeroCoordInfo();
+// Whether the default frame has a mode (CoordType 1..3); while it has none,
+// constructors go without the lock.
+std::atomic<bool> g_defaultHasMode{false};
+
+bool HasMode(const _COORDINFO& block) { return block.CoordType >= 1 && block.CoordType <= 3; }
+
+// The default frame into out when it has a mode.
+bool CopyDefaultWithMode(_COORDINFO& out) {
+  if (!g_defaultHasMode.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> guard(g_defaultLock);
+  if (!HasMode(g_defaultCoordInfo)) return false;
+  out = g_defaultCoordInfo;
+  return true;
+}
 
 constexpr int kHeaderSize = 96;
 constexpr int kBlockSize = 692;
 
 }  // namespace
 
-_COORDINFO& SetDefaultCoordInfo(const _COORDINFO& block) {
+void SetDefaultCoordInfo(const _COORDINFO& block) {
+  std::lock_guard<std::mutex> guard(g_defaultLock);
   g_defaultCoordInfo = block;
-  return g_defaultCoordInfo;
+  g_defaultHasMode.store(HasMode(block), std::memory_order_release);
 }
 
-void GetDefaultCoordInfo(_COORDINFO& out) { out = g_defaultCoordInfo; }
+void GetDefaultCoordInfo(_COORDINFO& out) {
+  std::lock_guard<std::mutex> guard(g_defaultLock);
+  out = g_defaultCoordInfo;
+}
 
 CoordInfo::CoordInfo() {
-  if (g_defaultCoordInfo.CoordType >= 1 && g_defaultCoordInfo.CoordType <= 3) {
-    m_Info = g_defaultCoordInfo;
-  } else {
-    SetDefaults();
-  }
+  if (!CopyDefaultWithMode(m_Info)) SetDefaults();
   Update();
 }
 

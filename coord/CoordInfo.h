@@ -105,7 +105,8 @@ static_assert(offsetof(_COORDINFO, WebMercator) == 452);
 // A zeroed block (every field 0).
 _COORDINFO ZeroCoordInfo();
 // The process-wide default block; a constructor copies it when its CoordType is 1..3.
-_COORDINFO& SetDefaultCoordInfo(const _COORDINFO& block);
+// Set and read by value under a lock: any thread may do either at any time.
+void SetDefaultCoordInfo(const _COORDINFO& block);
 void GetDefaultCoordInfo(_COORDINFO& out);
 
 class CFile;

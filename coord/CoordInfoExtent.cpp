@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using std::numbers::pi;
+// A rotation angle (radians) this close to 0 or 2 pi counts as none.
+constexpr double kNoRotation = 1e-10;
 
 double Dist(const _FPOINT& a, const _FPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -62,7 +65,7 @@ int CoordInfo::GetRotRect(HxRotRect& out) const {
 int CoordInfo::SetCorners(const _FPOINT in[4]) {
   HxRotRect rr;
   HxRotRect::SetFromCorners(in, rr);
-  const bool unrotated = std::fabs(rr.angle) <= 1e-10 || std::fabs(rr.angle - kTwoPi) <= 1e-10;
+  const bool unrotated = std::fabs(rr.angle) <= kNoRotation || std::fabs(rr.angle - 2.0 * pi) <= kNoRotation;
   m_Info.CornersFree = unrotated ? 0 : 1;
   _COORDINFO& c = m_Info;
   switch (c.CoordType) {

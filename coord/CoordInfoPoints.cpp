@@ -4,7 +4,6 @@
 
 #include "coord/PlaneRect.h"
 #include "coord/ProjectionEntry.h"
-#include "coord/TmParams.h"
 #include "coord/TmSeries.h"
 #include "coord/UtmZones.h"
 #include "util/HxAngle.h"
@@ -17,15 +16,11 @@
 int CoordInfo::RectToLonLat(const _FPOINT& plane, _FPOINT& geo, double* convergence) const {
   if (m_Info.RectKei > 0) return PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), convergence);
   const double cm = UtmCentralMeridian(static_cast<int>(m_Info.UtmZone));
-  TmParams tm;
-  tm.SetZoneFromLon(cm);
-  double lon = 0.0, lat = 0.0;
-  TmInverse(tm, plane.x, plane.y, &lon, &lat, IsJgd());
-  geo = _FPOINT(lon, lat, plane.z);
+  UtmInverseInZoneOf(cm, plane, IsJgd(), geo);
   if (convergence) {
     TmSeriesParams series;
     series.SetCentralLon(cm);
-    series.Forward(lon, lat, nullptr, nullptr, 0, IsJgd(), convergence);
+    series.Forward(geo.x, geo.y, nullptr, nullptr, 0, IsJgd(), convergence);
   }
   return 1;
 }
@@ -66,13 +61,9 @@ int CoordInfo::ToLonLat(const _FPOINT& world, _FPOINT& geo) const {
   if ((c.CoordType == 1 && c.RectKei != 0) || c.CoordType == 3)
     return PlaneRectToLonLat(static_cast<int>(c.RectKei), world, geo, IsJgd(), nullptr);
   if (c.CoordType != 1) return 0;
-  TmParams tm;
-  tm.SetZoneFromLon(UtmCentralMeridian(static_cast<int>(c.UtmZone)));
-  double lon = 0.0, lat = 0.0;
-  TmInverse(tm, world.x, world.y, &lon, &lat, IsJgd());
-  if (lon < -180.0) lon += 360.0;
-  else if (lon > 180.0) lon -= 360.0;
-  geo = _FPOINT(lon, lat, world.z);
+  UtmInverseInZoneOf(UtmCentralMeridian(static_cast<int>(c.UtmZone)), world, IsJgd(), geo);
+  if (geo.x < -180.0) geo.x += 360.0;
+  else if (geo.x > 180.0) geo.x -= 360.0;
   return 1;
 }
 
@@ -87,12 +78,7 @@ int CoordInfo::FromLonLat(const _FPOINT& geo, int& zone, _FPOINT& world) const {
     return LonLatToPlaneRect(geo, zone, world, IsJgd());
   }
   if (c.CoordType != 1) return 0;
-  TmParams tm;
-  tm.SetZoneFromLon(UtmCentralMeridian(static_cast<int>(c.UtmZone)));
-  double e = 0.0, n = 0.0;
-  const int ok = TmForward(tm, geo.x, geo.y, &e, &n, 0, IsJgd());
-  world = _FPOINT(e, n, geo.z);
-  return ok;
+  return UtmForwardInZoneOf(UtmCentralMeridian(static_cast<int>(c.UtmZone)), geo, IsJgd(), world);
 }
 
 int CoordInfo::ToPlaneRectPoint(const _FPOINT& in, _FPOINT& out) const {
@@ -132,28 +118,19 @@ int CoordInfo::DegToUtm(const _FPOINT& in, _FPOINT& out, int centralLon) const {
     out = in;
     return 1;
   }
-  TmParams tm;
-  double e = 0.0, n = 0.0;
+  _FPOINT geo = in;
+  double zoneLon = centralLon, seriesLon = centralLon;
   if (c.CoordType == 2) {
-    const int cm = centralLon == -1 ? UtmBandCentralLon(c.Center.x) : centralLon;
-    tm.SetZoneFromLon(cm);
-    if (!TmForward(tm, in.x, in.y, &e, &n, 0, datum)) {
-      TmSeriesParams series;
-      series.SetCentralLon(cm);
-      series.Forward(in.x, in.y, &e, &n, 0, datum, nullptr);
-    }
+    if (centralLon == -1) zoneLon = seriesLon = UtmBandCentralLon(c.Center.x);
   } else {
-    _FPOINT geo;
     if (!ToLonLat(in, geo)) return 0;  // a frame without a mode has no longitude/latitude
-    if (centralLon != -1) tm.SetZoneFromLon(centralLon);
-    if (!TmForward(tm, geo.x, geo.y, &e, &n, centralLon == -1 ? 1 : 0, datum)) {
-      TmSeriesParams series;
-      series.SetCentralLon(centralLon != -1 ? centralLon : UtmBandCentralLon(geo.x));
-      series.Forward(geo.x, geo.y, &e, &n, 0, datum, nullptr);
+    geo.z = in.z;
+    if (centralLon == -1) {
+      zoneLon = geo.x;
+      seriesLon = UtmBandCentralLon(geo.x);
     }
   }
-  out = _FPOINT(e, n, in.z);
-  return 1;
+  return UtmOrSeriesForward(geo, out, zoneLon, seriesLon, datum, nullptr);
 }
 
 int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
@@ -163,12 +140,8 @@ int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
     out = in;
     return 1;
   }
-  TmParams tm;
-  double lon = 0.0, lat = 0.0;
   if (c.CoordType == 2) {
-    tm.SetZoneFromLon(zone == -1 ? c.Center.x : UtmCentralMeridian(zone));
-    TmInverse(tm, in.x, in.y, &lon, &lat, datum);
-    out = _FPOINT(lon, lat, in.z);
+    UtmInverseInZoneOf(zone == -1 ? c.Center.x : UtmCentralMeridian(zone), in, datum, out);
     return 1;
   }
   if (c.CoordType == 1 || c.CoordType == 3) {
@@ -178,10 +151,10 @@ int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
       PlaneRectToLonLat(static_cast<int>(c.RectKei), c.RectQP[0], g, datum, nullptr);
       ref = g.x;
     }
-    tm.SetZoneFromLon(ref);
-    TmInverse(tm, in.x, in.y, &lon, &lat, datum);
+    _FPOINT geo;
+    UtmInverseInZoneOf(ref, in, datum, geo);
     int kei = static_cast<int>(c.RectKei);
-    LonLatToPlaneRect(_FPOINT(lon, lat), kei, out, datum);
+    LonLatToPlaneRect(_FPOINT(geo.x, geo.y), kei, out, datum);
     out.z = in.z;
     return 1;
   }

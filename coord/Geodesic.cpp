@@ -1,21 +1,31 @@
 #include "coord/Geodesic.h"
 
+#include "coord/Ellipsoids.h"
 #include "coord/ProjectionEntry.h"
 #include "geom/Angle.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegToRad = 0.017453292519943295;
+using std::numbers::pi;
+constexpr double kDegToRad = pi / 180.0;
 constexpr double kSphereKm = 6371.012;
+// The cosine used for a latitude whose cosine is 0 (a pole), to keep tan finite.
+constexpr double kPoleCosine = 1e-10;
+// Vincenty's inverse iterates on the longitude until it moves less than this
+// (radians), or for kMaxVincentyPasses passes.
+constexpr double kVincentyLonDone = 5e-12;
+constexpr int kMaxVincentyPasses = 1000;
+// The destination search stops when the distance ratio is this close to 1.
+constexpr double kDistanceRatioDone = 1e-12;
 
 void EllipsoidByCode(int code, double& aKm, double& f) {
   switch (code) {
-    case 2: aKm = 6378.137; f = 1.0 / 298.257223563; break;
-    case 3: aKm = 6377.397155; f = 1.0 / 299.152813; break;
-    default: aKm = 6378.137; f = 1.0 / 298.257222101; break;
+    case 2: aKm = kWgs84AKm; f = kWgs84.F(); break;
+    case 3: aKm = kBessel1841AKm; f = kBessel1841.F(); break;
+    default: aKm = kGrs80AKm; f = kGrs80.F(); break;
   }
 }
 
@@ -28,8 +38,8 @@ double GeodesicDistance(double lat1, double lon1, double lat2, double lon2, int 
   const double r = 1.0 - f;
   const double p1 = lat1 * kDegToRad, l1 = lon1 * kDegToRad, p2 = lat2 * kDegToRad, l2 = lon2 * kDegToRad;
   double cp1 = std::cos(p1), cp2 = std::cos(p2);
-  if (cp1 == 0.0) cp1 = 1e-10;
-  if (cp2 == 0.0) cp2 = 1e-10;
+  if (cp1 == 0.0) cp1 = kPoleCosine;
+  if (cp2 == 0.0) cp2 = kPoleCosine;
   const double tu1 = r * std::sin(p1) / cp1, tu2 = r * std::sin(p2) / cp2;
   const double cu1 = 1.0 / std::sqrt(tu1 * tu1 + 1.0);
   const double su1 = cu1 * tu1;
@@ -55,7 +65,7 @@ double GeodesicDistance(double lat1, double lon1, double lat2, double lon2, int 
     d = x;
     x = (1.0 - c) * ((e * cy * c + cz) * sy * c + y) * sa * f + (l2 - l1);
     ++passes;
-  } while (passes <= 1000 && std::fabs(d - x) > 5e-12);
+  } while (passes <= kMaxVincentyPasses && std::fabs(d - x) > kVincentyLonDone);
   x = std::sqrt((1.0 / (r * r) - 1.0) * c2a + 1.0) + 1.0;
   x = (x - 2.0) / x;
   c = (x * x / 4.0 + 1.0) / (1.0 - x);
@@ -74,7 +84,7 @@ void GeodesicDestination(double lat, double lon, double distance, double azimuth
       const double g = GeodesicDistance(lat, lon, la, lo, ellipsoid);
       if (!(g > 0.0)) break;
       const double k = distance / g;
-      if (std::fabs(k - 1.0) < 1e-12) break;
+      if (std::fabs(k - 1.0) < kDistanceRatioDone) break;
       d *= k;
     }
   }
@@ -95,10 +105,10 @@ void SphericalDestination(double lat, double lon, double distance, double azimut
   const double t = std::acos(ClampUnit(std::cos(delta) * std::cos(theta) + std::sin(delta) * std::sin(theta) * std::cos(az)));
   double v = 0.0;
   if (std::sin(t) != 0.0) v = std::asin(ClampUnit(std::sin(delta) * std::sin(az) / std::sin(t)));
-  double la = (kPi / 2.0 - t) / kDegToRad;
+  double la = (pi / 2.0 - t) / kDegToRad;
   double lo = lon + v / kDegToRad;
   // Beyond the quarter circle the longitude difference is the supplement.
-  if (distance > SphericalDistance(lat, lon, la, lo) + 1.0) lo = lon + (v > 0.0 ? kPi - v : -kPi - v) / kDegToRad;
+  if (distance > SphericalDistance(lat, lon, la, lo) + 1.0) lo = lon + (v > 0.0 ? pi - v : -pi - v) / kDegToRad;
   if (latOut) *latOut = la;
   if (lonOut) *lonOut = lo;
 }

@@ -34,8 +34,6 @@ public:
   int GetNameOfCode(int code, char16_t* buffer, int size) const;
   std::u16string GetNameOfCode(int code) const;
   int WardToCity(int code) const;
-  int Intern(const std::u16string& name);
-  const char16_t* GetPoolString(int offset) const;
   int ListNames(int prefecture, std::vector<std::u16string>& out) const;
   int ListCodes(std::vector<std::pair<int, int>>& out) const;
 
@@ -43,6 +41,10 @@ public:
   int Load(const char16_t* path);
 
 private:
+  // The pool is shared state: both are called with m_lock held.
+  int Intern(const std::u16string& name);
+  const char16_t* GetPoolString(int offset) const;
+
   mutable std::mutex m_lock;
   std::map<int, int> m_codes;             // code -> name offset
   std::map<std::u16string, int> m_names;  // name -> code (also FindCode's cache)

@@ -46,7 +46,8 @@ struct LccBasicParams {
   void Forward(_FPOINT& p) const;
 };
 
-// Signed area of a ring (x and y), positive for a clockwise ring with y upwards; 0 below 3 points.
+// Signed area of a ring (x and y), positive for a clockwise ring with y upwards; 0 below 3 points:
+// PolygonAreaArray of geom/PolygonArea.h under the name the ring-area code uses.
 double PointsSignedArea(const _FPOINT* points, int count);
 
 // Area (square metres) and planar length of a longitude/latitude ring through

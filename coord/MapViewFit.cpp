@@ -1,16 +1,19 @@
 // Fitting a view to a target's proportions and to a paper size and scale.
 #include "coord/CoordInfo.h"
+#include "coord/Ellipsoids.h"
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 
-constexpr double kSphereRadius = 6378137.0;
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
+// The web Mercator sphere: the radius is the WGS 84 semi-major axis.
+constexpr double kSphereRadius = kWgs84.a;
 
 // Ground metres of a view's width and height; 0 when they cannot be measured.
 using GroundMeasure = std::function<int(double width, double height, double& gw, double& gh)>;
@@ -115,17 +118,17 @@ double WebMercatorFitAspectAt(const WebMercatorXform& xf, const _FRECT& degrees,
 
 double WebMercatorScaleDenominator(double widthDegrees, double paperWidthMm, double centreLat) {
   if (!(widthDegrees > 0.0) || !(paperWidthMm > 0.0)) return 0.0;
-  const double ground = widthDegrees * kPi / 180.0 * kSphereRadius * std::cos(centreLat * kPi / 180.0);
+  const double ground = widthDegrees * pi / 180.0 * kSphereRadius * std::cos(centreLat * pi / 180.0);
   return ground * 1000.0 / paperWidthMm;
 }
 
 int WebMercatorXform::FitPaper(const _FPOINT& centre, double& width, double& height, double& paperWidth,
                                double& paperHeight, double& scale, int mode) const {
-  const double cosLat = std::cos(ClampWebMercatorLat(centre.y) * kPi / 180.0);
+  const double cosLat = std::cos(ClampWebMercatorLat(centre.y) * pi / 180.0);
   return FitPaperWith(
       [cosLat](double w, double h, double& gw, double& gh) {
-        gw = w * kPi / 180.0 * kSphereRadius * cosLat;
-        gh = h * kPi / 180.0 * kSphereRadius;
+        gw = w * pi / 180.0 * kSphereRadius * cosLat;
+        gh = h * pi / 180.0 * kSphereRadius;
         return 1;
       },
       width, height, paperWidth, paperHeight, scale, mode);

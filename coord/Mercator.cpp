@@ -1,12 +1,14 @@
 #include "coord/Mercator.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kMaxLat = 1.570621793869697;  // 89.99 degrees
-constexpr double kWrap = 3.1415926535898033;   // a hair above pi
+using std::numbers::pi;
+constexpr double kMaxLat = 89.99 * pi / 180.0;
+// Longitudes are folded by 2 pi only beyond pi and a margin of 1e-14, so a
+// longitude within that margin past the antimeridian stays unfolded.
+constexpr double kFoldAbove = pi + 1e-14;
 }  // namespace
 
 int MercatorParams::Set(double semiMajor, double semiMinor, double trueScaleLat, double centralMeridian, double fe,
@@ -14,12 +16,12 @@ int MercatorParams::Set(double semiMajor, double semiMinor, double trueScaleLat,
   int bits = 0;
   if (semiMajor <= 0.0) bits |= kMercAError;
   if (trueScaleLat < -kMaxLat || trueScaleLat > kMaxLat) bits |= kMercOriginLatError;
-  if (centralMeridian < -kPi || centralMeridian > kTwoPi) bits |= kMercCentralMeridianError;
+  if (centralMeridian < -pi || centralMeridian > 2.0 * pi) bits |= kMercCentralMeridianError;
   if (bits) return bits;
   a = semiMajor;
   f = (semiMajor - semiMinor) / semiMajor;
   originLat = trueScaleLat;
-  originLon = centralMeridian > kPi ? centralMeridian - kTwoPi : centralMeridian;
+  originLon = centralMeridian > pi ? centralMeridian - 2.0 * pi : centralMeridian;
   falseNorthing = fn;
   falseEasting = fe;
   es = 2.0 * f - f * f;
@@ -36,19 +38,19 @@ int MercatorParams::Set(double semiMajor, double semiMinor, double trueScaleLat,
 }
 
 int MercatorParams::Forward(const _FPOINT& in, _FPOINT& out) const {
-  const double phi = in.y / 180.0 * kPi;
-  double lam = in.x / 180.0 * kPi;
+  const double phi = in.y / 180.0 * pi;
+  double lam = in.x / 180.0 * pi;
   int bits = 0;
   if (phi < -kMaxLat || phi > kMaxLat) bits |= kMercLatError;
-  if (lam < -kPi || lam > kTwoPi) bits |= kMercLonError;
+  if (lam < -pi || lam > 2.0 * pi) bits |= kMercLonError;
   if (bits) return bits;
-  if (lam > kWrap) lam -= kTwoPi;
+  if (lam > kFoldAbove) lam -= 2.0 * pi;
   const double es = e * std::sin(phi);
-  const double y = scale * a * std::log(std::tan(kPi / 4.0 + phi / 2.0) * std::pow((1.0 - es) / (1.0 + es), e / 2.0)) +
+  const double y = scale * a * std::log(std::tan(pi / 4.0 + phi / 2.0) * std::pow((1.0 - es) / (1.0 + es), e / 2.0)) +
                    falseNorthing;
   double dl = lam - originLon;
-  if (dl > kWrap) dl -= kTwoPi;
-  if (dl < -kWrap) dl += kTwoPi;
+  if (dl > kFoldAbove) dl -= 2.0 * pi;
+  if (dl < -kFoldAbove) dl += 2.0 * pi;
   out.x = scale * a * dl + falseEasting;
   out.y = y;
   return 0;
@@ -56,12 +58,12 @@ int MercatorParams::Forward(const _FPOINT& in, _FPOINT& out) const {
 
 int MercatorParams::Inverse(const _FPOINT& in, _FPOINT& out) const {
   double lam = originLon + (in.x - falseEasting) / (scale * a);
-  const double chi = kPi / 2.0 - 2.0 * std::atan(1.0 / std::exp((in.y - falseNorthing) / (scale * a)));
+  const double chi = pi / 2.0 - 2.0 * std::atan(1.0 / std::exp((in.y - falseNorthing) / (scale * a)));
   const double phi = chi + ab * std::sin(2.0 * chi) + bb * std::sin(4.0 * chi) + cb * std::sin(6.0 * chi) +
                      db * std::sin(8.0 * chi);
-  if (lam > kWrap) lam -= kTwoPi;
-  if (lam < -kWrap) lam += kTwoPi;
-  out.x = lam * 180.0 / kPi;
-  out.y = phi * 180.0 / kPi;
+  if (lam > kFoldAbove) lam -= 2.0 * pi;
+  if (lam < -kFoldAbove) lam += 2.0 * pi;
+  out.x = lam * 180.0 / pi;
+  out.y = phi * 180.0 / pi;
   return 0;
 }

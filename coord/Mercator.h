@@ -1,6 +1,7 @@
 // Ellipsoidal Mercator (after the GEOTRANS module); a sphere (f = 0) is accepted.
 #pragma once
 
+#include "coord/Ellipsoids.h"
 #include "util/HxRecords.h"
 
 enum : int {
@@ -12,8 +13,9 @@ enum : int {
 };
 
 struct MercatorParams {
-  double a = 6378137.0;
-  double f = 0.0033528106647474805;
+  // A new record is WGS 84 with its derived constants precomputed.
+  double a = kWgs84.a;
+  double f = kWgs84.F();
   double e = 0.08181919084262188;
   double es = 0.00669437999014138;
   double originLat = 0.0;  // latitude of true scale, radians

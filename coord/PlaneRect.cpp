@@ -1,22 +1,26 @@
 #include "coord/PlaneRect.h"
 
+#include "coord/Ellipsoids.h"
+
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
+// The footpoint latitude iteration stops on a step below this (radians).
+constexpr double kFootpointStepDone = 1e-14;
 
 struct EllipsoidRow {
   const char* name;
-  double a;
-  double rf;
+  const Ellipsoid& ellipsoid;
 };
 
 // Bessel 1841 (Tokyo datum) and GRS80 (JGD2000, JGD2011).
 constexpr EllipsoidRow kEllipsoids[2] = {
-    {"Bessel", 6377397.155, 299.152813},
-    {"GRS-80", 6378137.0, 298.257222101},
+    {"Bessel", kBessel1841},
+    {"GRS-80", kGrs80},
 };
 
 }  // namespace
@@ -29,8 +33,8 @@ void EllipsoidDef::Update() {
 EllipsoidDef PlaneRectEllipsoid(int datum) {
   const EllipsoidRow& row = kEllipsoids[datum == 0 ? 0 : 1];
   EllipsoidDef e;
-  e.a = row.a;
-  e.rf = row.rf;
+  e.a = row.ellipsoid.a;
+  e.rf = row.ellipsoid.invF;
   std::strncpy(e.name, row.name, sizeof(e.name) - 1);
   e.Update();
   return e;
@@ -67,8 +71,8 @@ void PlaneRectParams::Init(int zoneNumber, int datumIndex) {
 
 void PlaneRectParams::InitAt(const _FPOINT& originDeg, int datumIndex, double scale) {
   zone = 0;
-  lon0 = originDeg.x * kPi / 180.0;
-  lat0 = originDeg.y * kPi / 180.0;
+  lon0 = originDeg.x * pi / 180.0;
+  lat0 = originDeg.y * pi / 180.0;
   m0 = scale;
   datum = datumIndex;
   Derive();
@@ -106,8 +110,8 @@ void PlaneRectParams::Derive() {
 }
 
 int PlaneRectParams::Forward(const _FPOINT& geo, _FPOINT& plane) const {
-  const double lam = geo.x / 180.0 * kPi;
-  const double phi = geo.y / 180.0 * kPi;
+  const double lam = geo.x / 180.0 * pi;
+  const double phi = geo.y / 180.0 * pi;
   const double dl = lam - lon0;
   const double t = std::tan(phi);
   const double u = t * t;
@@ -144,7 +148,7 @@ int PlaneRectParams::Inverse(const _FPOINT& plane, _FPOINT& geo, double* converg
     const double d = MeridianArc(phi1, a1e2, coef) - m;
     const double step = 2.0 * d * w * w * w / (3.0 * e2 * d * s * std::cos(phi1) * w - 2.0 * a1e2);
     phi1 += step;
-    if (std::fabs(step) < 1e-14) break;
+    if (std::fabs(step) < kFootpointStepDone) break;
   }
   const double t = plane.x / m0;
   const double tt = std::tan(phi1);
@@ -170,8 +174,8 @@ int PlaneRectParams::Inverse(const _FPOINT& plane, _FPOINT& geo, double* converg
     *convergence = tt * tn - tt * (1.0 + u - eta2) * tn2 * tn / 3.0 +
                    tt * (1.0 + u) * (2.0 + 3.0 * u) * tn2 * tn2 * tn / 15.0;
   }
-  geo.x = lam * 180.0 / kPi;
-  geo.y = phi * 180.0 / kPi;
+  geo.x = lam * 180.0 / pi;
+  geo.y = phi * 180.0 / pi;
   geo.z = plane.z;
   return 1;
 }
@@ -216,8 +220,8 @@ int PlaneRectConverter::Forward(int zone, int datum, const _FPOINT& geo, _FPOINT
 int PlaneRectOrigin(int zone, double* out) {
   if (zone < 1 || zone > 19) return 0;
   if (out) {
-    out[0] = PlaneRectZoneTable[zone][1].ToDegrees() * kPi / 180.0;
-    out[1] = PlaneRectZoneTable[zone][0].ToDegrees() * kPi / 180.0;
+    out[0] = PlaneRectZoneTable[zone][1].ToDegrees() * pi / 180.0;
+    out[1] = PlaneRectZoneTable[zone][0].ToDegrees() * pi / 180.0;
   }
   return zone;
 }

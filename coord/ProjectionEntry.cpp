@@ -26,43 +26,51 @@ int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT
   return LonLatToPlaneRect(geo, zoneTo, out, datum);
 }
 
-int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double* convergence) {
-  TmParams params;
-  params.SetZoneFromLon(cm);
+int UtmForwardInZoneOf(double zoneLon, const _FPOINT& geo, int datum, _FPOINT& utm) {
+  TmParams tm;
+  tm.SetZoneFromLon(zoneLon);
   double e = 0.0, n = 0.0;
-  const int ok = TmForward(params, geo.x, geo.y, &e, &n, 0, datum);
-  if (ok) {
-    utm.x = e;
-    utm.y = n;
-  }
+  const int ok = TmForward(tm, geo.x, geo.y, &e, &n, 0, datum);
+  utm = _FPOINT(e, n, geo.z);
+  return ok;
+}
+
+int UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum, _FPOINT& geo) {
+  TmParams tm;
+  tm.SetZoneFromLon(zoneLon);
+  double lon = 0.0, lat = 0.0;
+  const int ok = TmInverse(tm, utm.x, utm.y, &lon, &lat, datum);
+  geo = _FPOINT(lon, lat, utm.z);
+  return ok;
+}
+
+int UtmOrSeriesForward(const _FPOINT& geo, _FPOINT& utm, double zoneLon, double seriesLon, int datum,
+                       double* convergence) {
+  _FPOINT out;
+  const int ok = UtmForwardInZoneOf(zoneLon, geo, datum, out);
   if (!ok || convergence) {
     TmSeriesParams series;
-    series.SetCentralLon(cm);
-    double se = 0.0, sn = 0.0, gamma = 0.0;
-    series.Forward(geo.x, geo.y, &se, &sn, 0, datum, &gamma);
-    if (!ok) {
-      utm.x = se;
-      utm.y = sn;
-    }
+    series.SetCentralLon(seriesLon);
+    double gamma = 0.0;
+    series.Forward(geo.x, geo.y, ok ? nullptr : &out.x, ok ? nullptr : &out.y, 0, datum, &gamma);
     if (convergence) *convergence = gamma;
   }
-  utm.z = geo.z;
+  utm = out;
   return 1;
 }
 
+int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double* convergence) {
+  return UtmOrSeriesForward(geo, utm, cm, cm, datum, convergence);
+}
+
 int UtmToLonLatAt(const _FPOINT& utm, _FPOINT& geo, double cm, int datum) {
-  TmParams params;
-  params.SetZoneFromLon(cm);
-  double lon = 0.0, lat = 0.0;
-  if (TmInverse(params, utm.x, utm.y, &lon, &lat, datum)) {
-    geo.x = lon;
-    geo.y = lat;
-  } else {
+  _FPOINT out;
+  if (!UtmInverseInZoneOf(cm, utm, datum, out)) {
     TmSeriesParams series;
     series.SetCentralLon(cm);
-    series.Inverse(utm.x, utm.y, &geo, &geo.y, datum);
+    series.Inverse(utm.x, utm.y, &out, &out.y, datum);
   }
-  geo.z = utm.z;
+  geo = out;
   return 1;
 }
 

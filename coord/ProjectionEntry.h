@@ -16,8 +16,17 @@ int PlaneRectToLonLat(int zone, const _FPOINT& plane, _FPOINT& geo, int datum, d
 int LonLatToPlaneRect(const _FPOINT& geo, int& zone, _FPOINT& plane, int datum);
 int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT& out, int datum);
 
-// UTM in the zone holding the central meridian cm (degrees); falls back on the
-// series projection when UTM refuses the point. Always 1.
+// UTM (hemisphere "N") in the zone holding the longitude zoneLon (degrees),
+// one way and the other. The result is written whether UTM accepts the point
+// or not; z passes through. The forward gives 1 when UTM accepted the point.
+int UtmForwardInZoneOf(double zoneLon, const _FPOINT& geo, int datum, _FPOINT& utm);
+int UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum, _FPOINT& geo);
+
+// UTM in the zone holding zoneLon; where UTM refuses the point, the series
+// projection on the band of seriesLon, which also gives the convergence (radians). Always 1.
+int UtmOrSeriesForward(const _FPOINT& geo, _FPOINT& utm, double zoneLon, double seriesLon, int datum,
+                       double* convergence);
+// The same with the zone and the band of the central meridian cm (degrees).
 int LonLatToUtmAt(const _FPOINT& geo, _FPOINT& utm, double cm, int datum, double* convergence);
 int UtmToLonLatAt(const _FPOINT& utm, _FPOINT& geo, double cm, int datum);
 

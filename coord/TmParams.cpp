@@ -3,16 +3,22 @@
 #include "coord/UtmZones.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kMaxLat = 1.570621793869697;       // 89.99 degrees
-constexpr double kUtmMinLat = -1.4049900478554351;  // -80.5 degrees
-constexpr double kMaxDelta = 0.15707963267948966;   // 9 degrees
-
+using std::numbers::pi;
+constexpr double kMaxLat = 89.99 * pi / 180.0;
+constexpr double kUtmMinLat = -80.5 * pi / 180.0;
+constexpr double kMaxDelta = 9.0 * pi / 180.0;  // beyond this from the central meridian: a warning bit
+// A longitude difference below this (radians) is taken as on the central meridian.
+constexpr double kOnMeridianLon = 2e-10;
+// An easting this close (metres) to the false easting is taken as on the central meridian.
+constexpr double kOnMeridianEasting = 0.0001;
+// A latitude this little below the equator (radians) is taken as on it.
+constexpr double kEquatorLat = 1e-9;
+// GEOTRANS's UTM adds 2 pi and a margin of 1e-10 to a negative longitude.
+constexpr double kNegativeLonShift = 2.0 * pi + 1e-10;
 
 }  // namespace
 
@@ -26,15 +32,15 @@ int TmParams::SetTm(double pa, double pf, double lat0, double lon0, double fe, d
   const double invF = 1.0 / pf;
   if (pa <= 0.0) bits |= kTmAError;
   if (invF < 250.0 || invF > 350.0) bits |= kTmInvFError;
-  if (lat0 < -kHalfPi || lat0 > kHalfPi) bits |= kTmOriginLatError;
-  if (lon0 < -kPi || lon0 > kTwoPi) bits |= kTmCentralMeridianError;
+  if (lat0 < -pi / 2.0 || lat0 > pi / 2.0) bits |= kTmOriginLatError;
+  if (lon0 < -pi || lon0 > 2.0 * pi) bits |= kTmCentralMeridianError;
   if (k0 < 0.3 || k0 > 3.0) bits |= kTmScaleError;
   if (bits) return bits;
 
   a = pa;
   f = pf;
   originLat = lat0;
-  if (lon0 > kPi) lon0 -= kTwoPi;
+  if (lon0 > pi) lon0 -= 2.0 * pi;
   originLon = lon0;
   falseNorthing = fn;
   falseEasting = fe;
@@ -53,8 +59,8 @@ int TmParams::SetTm(double pa, double pf, double lat0, double lon0, double fe, d
 
   // The accepted range: what the edges of the projection's domain reach.
   double scratch = 0.0;
-  GeoToTm(kMaxLat, originLon + kHalfPi, &deltaEasting, &deltaNorthing);
-  GeoToTm(0.0, originLon + kHalfPi, &deltaEasting, &scratch);
+  GeoToTm(kMaxLat, originLon + pi / 2.0, &deltaEasting, &deltaNorthing);
+  GeoToTm(0.0, originLon + pi / 2.0, &deltaEasting, &scratch);
   deltaNorthing += 1.0;
   deltaEasting += 1.0;
   return 0;
@@ -74,19 +80,19 @@ void TmParams::GetTm(double* pa, double* pf, double* lat0, double* lon0, double*
 int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing) {
   int bits = 0;
   if (lat < -kMaxLat || lat > kMaxLat) bits |= kTmLatError;
-  if (lon > kPi) lon -= kTwoPi;
-  if (lon < originLon - kHalfPi || lon > originLon + kHalfPi) {
-    const double l = lon < 0.0 ? lon + kTwoPi : lon;
-    const double l0 = originLon < 0.0 ? originLon + kTwoPi : originLon;
-    if (l < l0 - kHalfPi || l > l0 + kHalfPi) bits |= kTmLonError;
+  if (lon > pi) lon -= 2.0 * pi;
+  if (lon < originLon - pi / 2.0 || lon > originLon + pi / 2.0) {
+    const double l = lon < 0.0 ? lon + 2.0 * pi : lon;
+    const double l0 = originLon < 0.0 ? originLon + 2.0 * pi : originLon;
+    if (l < l0 - pi / 2.0 || l > l0 + pi / 2.0) bits |= kTmLonError;
   }
   if (bits) return bits;
 
   double dl = lon - originLon;
   if (std::fabs(dl) > kMaxDelta) bits |= kTmLonWarning;
-  if (dl > kPi) dl -= kTwoPi;
-  if (dl < -kPi) dl += kTwoPi;
-  if (std::fabs(dl) < 2e-10) dl = 0.0;
+  if (dl > pi) dl -= 2.0 * pi;
+  if (dl < -pi) dl += 2.0 * pi;
+  if (std::fabs(dl) < kOnMeridianLon) dl = 0.0;
 
   const double s = std::sin(lat), c = std::cos(lat), t = std::tan(lat);
   const double c2 = c * c, c3 = c2 * c, c5 = c3 * c2, c7 = c5 * c2;
@@ -136,7 +142,7 @@ int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon)
   const double t2 = t * t, t4 = t2 * t2;
   const double eta = ebs * c * c, eta2 = eta * eta, eta3 = eta2 * eta, eta4 = eta3 * eta;
   double d = easting - falseEasting;
-  if (std::fabs(d) < 0.0001) d = 0.0;
+  if (std::fabs(d) < kOnMeridianEasting) d = 0.0;
 
   const double k2 = scale * scale, k3 = k2 * scale, k4 = k2 * k2, k5 = k4 * scale, k6 = k4 * k2, k7 = k6 * scale,
                k8 = k4 * k4;
@@ -163,13 +169,13 @@ int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon)
   *lat = phi;
   *lon = lam;
 
-  if (std::fabs(phi) > kHalfPi) bits |= kTmNorthingError;
-  if (lam > kPi) {
-    lam -= kTwoPi;
-    if (std::fabs(lam) > kPi) bits |= kTmEastingError;
-  } else if (lam < -kPi) {
-    lam += kTwoPi;
-    if (std::fabs(lam) > kPi) bits |= kTmEastingError;
+  if (std::fabs(phi) > pi / 2.0) bits |= kTmNorthingError;
+  if (lam > pi) {
+    lam -= 2.0 * pi;
+    if (std::fabs(lam) > pi) bits |= kTmEastingError;
+  } else if (lam < -pi) {
+    lam += 2.0 * pi;
+    if (std::fabs(lam) > pi) bits |= kTmEastingError;
   }
   *lon = lam;
   if (std::fabs(dl) > kMaxDelta * std::cos(phi)) bits |= kTmLonWarning;
@@ -199,7 +205,7 @@ namespace {
 
 double UtmCentralMeridianRad(int zone) {
   const int deg = zone >= 31 ? 6 * zone - 183 : 6 * zone + 177;
-  return deg * kPi / 180.0;
+  return deg * pi / 180.0;
 }
 
 }  // namespace
@@ -207,15 +213,15 @@ double UtmCentralMeridianRad(int zone) {
 int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, double* easting, double* northing) {
   int bits = 0;
   if (lat < kUtmMinLat || lat > kMaxLat) bits |= kUtmLatError;
-  if (lon < -kPi || lon > kTwoPi) bits |= kUtmLonError;
+  if (lon < -pi || lon > 2.0 * pi) bits |= kUtmLonError;
   if (bits) return bits;
 
-  if (lat > -1e-9 && lat < 0.0) lat = 0.0;
-  if (lon < 0.0) lon += 6.283185307279586;
-  const int latDeg = static_cast<int>(lat * 180.0 / kPi);
-  const int lonDeg = static_cast<int>(lon * 180.0 / kPi);
-  int z = lon < kPi ? static_cast<int>(31.0 + (lon * 180.0 / kPi) / 6.0)
-                    : static_cast<int>((lon * 180.0 / kPi) / 6.0 - 29.0);
+  if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;
+  if (lon < 0.0) lon += kNegativeLonShift;
+  const int latDeg = static_cast<int>(lat * 180.0 / pi);
+  const int lonDeg = static_cast<int>(lon * 180.0 / pi);
+  int z = lon < pi ? static_cast<int>(31.0 + (lon * 180.0 / pi) / 6.0)
+                   : static_cast<int>((lon * 180.0 / pi) / 6.0 - 29.0);
   if (z > 60) z = 1;
   // Southern Norway and Svalbard.
   if (latDeg > 55 && latDeg < 64 && lonDeg > -1 && lonDeg < 3) z = 31;
@@ -255,13 +261,13 @@ int TmParams::SetZoneFromLon(double lon) {
 }
 
 int TmParams::SetUtmDatum(int zone, int datum) {
-  return datum ? SetUtm(kGrs80A, kGrs80F, zone) : SetUtm(kBesselA, kBesselF, zone);
+  return datum ? SetUtm(kGrs80.a, kGrs80.F(), zone) : SetUtm(kBessel1841.a, kBessel1841.F(), zone);
 }
 
 int TmParams::DegToUtm(double lon, double lat, double* easting, double* northing, int* zoneUsed) {
   int zone = 0;
   char hemisphere = 'N';
-  const int bits = GeoToUtm(lat / 180.0 * kPi, lon / 180.0 * kPi, &zone, &hemisphere, easting, northing);
+  const int bits = GeoToUtm(lat / 180.0 * pi, lon / 180.0 * pi, &zone, &hemisphere, easting, northing);
   if (zoneUsed) *zoneUsed = zone;
   return bits == 0 ? 1 : 0;
 }
@@ -269,16 +275,17 @@ int TmParams::DegToUtm(double lon, double lat, double* easting, double* northing
 int TmParams::UtmToDeg(double easting, double northing, double* lon, double* lat, int zone, char hemisphere) {
   double phi = 0.0, lam = 0.0;
   const int bits = UtmToGeo(zone, hemisphere, easting, northing, &phi, &lam);
-  *lat = phi * 180.0 / kPi;
-  *lon = lam * 180.0 / kPi;
+  *lat = phi * 180.0 / pi;
+  *lon = lam * 180.0 / pi;
   return bits == 0 ? 1 : 0;
 }
 
 namespace {
 
 void SetDatum(TmParams& params, int datum) {
-  params.utmA = datum ? kGrs80A : kBesselA;
-  params.utmF = datum ? kGrs80F : kBesselF;
+  const Ellipsoid& e = datum ? kGrs80 : kBessel1841;
+  params.utmA = e.a;
+  params.utmF = e.F();
 }
 
 }  // namespace
@@ -307,8 +314,8 @@ int UtmDeltaAt(TmParams& params, double lon, double lat, double step, double* dE
   double de = std::fabs(e1 - e2), dn = std::fabs(n1 - n2);
   if (!ok || !(de > 0.0) || !(dn > 0.0)) {
     // Outside the UTM domain: the sizes of the step on the GRS80 sphere of the same radius.
-    const double r = kGrs80A * step * kPi / 180.0;
-    de = std::fabs(r * std::cos(lat * kPi / 180.0));
+    const double r = kGrs80.a * step * pi / 180.0;
+    de = std::fabs(r * std::cos(lat * pi / 180.0));
     dn = std::fabs(r);
   }
   if (dEasting) *dEasting = de;

@@ -5,6 +5,7 @@
 // (or frame) converts with a record of its own.
 #pragma once
 
+#include "coord/Ellipsoids.h"
 #include "util/HxRecords.h"
 
 // Transverse Mercator layer error bits.
@@ -34,16 +35,12 @@ enum : int {
   kUtmInvFError = 0x0100,
 };
 
-// Datum constants: a non-zero datum flag is GRS80, zero is Bessel 1841.
-constexpr double kGrs80A = 6378137.0;
-constexpr double kGrs80F = 1.0 / 298.257222101;
-constexpr double kBesselA = 6377397.155;
-constexpr double kBesselF = 1.0 / 299.152813;
-
+// A datum flag: non-zero is GRS80, zero is Bessel 1841 (coord/Ellipsoids.h).
+// A new record starts on WGS 84 with its derived constants precomputed.
 class TmParams {
 public:
-  double a = 6378137.0;
-  double f = 0.0033528106647474805;
+  double a = kWgs84.a;
+  double f = kWgs84.F();
   double es = 0.00669437999014138;
   double ebs = 0.0067394967565869;
   double originLat = 0.0;
@@ -58,8 +55,8 @@ public:
   double ep = 3.1148371319283e-05;
   double deltaEasting = 40000000.0;
   double deltaNorthing = 40000000.0;
-  double utmA = 6378137.0;
-  double utmF = 0.0033528106647474805;
+  double utmA = kWgs84.a;
+  double utmF = kWgs84.F();
   int zoneOverride = 0;
 
   // Transverse Mercator layer (radians).

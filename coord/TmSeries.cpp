@@ -1,13 +1,15 @@
 #include "coord/TmSeries.h"
 
+#include "coord/Ellipsoids.h"
 #include "coord/UtmZones.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double kK0 = 0.9996;
-constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kRadToDeg = 180.0 / pi;
 }  // namespace
 
 void TmSeriesEllipsoid::Set(double aKm, double bKm) {
@@ -45,8 +47,8 @@ void TmSeriesNormalize(double& lon, double& lat) {
 void TmSeriesForward(double phi, double lam, double lon0, const TmSeriesEllipsoid& el, double* easting,
                      double* northing, double* convergence) {
   double dl = lam - lon0;
-  if (dl < -kPi) dl += 2.0 * kPi;
-  else if (dl > kPi) dl -= 2.0 * kPi;
+  if (dl < -pi) dl += 2.0 * pi;
+  else if (dl > pi) dl -= 2.0 * pi;
   const double s = std::sin(phi), c = std::cos(phi), t = std::tan(phi);
   const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
   const double eta2 = el.ep2 * c * c, eta4 = eta2 * eta2;
@@ -104,12 +106,12 @@ void TmSeriesInverse(double easting, double northing, const TmSeriesEllipsoid& e
 }
 
 TmSeriesParams::TmSeriesParams() {
-  bessel.Set(6377.397155, 6356.078963);
-  grs80.Set(6378.137, 6356.75231);
+  bessel.Set(kBessel1841AKm, kBessel1841SemiMinorKm);
+  grs80.Set(kGrs80AKm, kGrs80SemiMinorKmToCm);
 }
 
 double TmSeriesParams::SetCentralLon(double lon) {
-  const double lon0 = UtmBandCentralLon(lon) / 180.0 * kPi;
+  const double lon0 = UtmBandCentralLon(lon) / 180.0 * pi;
   bessel.lon0 = lon0;
   grs80.lon0 = lon0;
   return lon0;
@@ -121,8 +123,8 @@ void TmSeriesParams::Forward(double lon, double lat, double* easting, double* no
   if (lon < 0.0) lon += 360.0;
   else if (lon > 360.0) lon -= 360.0;
   const TmSeriesEllipsoid& el = Record(datum);
-  const double lon0 = centralFromPoint ? UtmBandCentralLon(lon) / 180.0 * kPi : el.lon0;
-  TmSeriesForward(lat / 180.0 * kPi, lon / 180.0 * kPi, lon0, el, easting, northing, convergence);
+  const double lon0 = centralFromPoint ? UtmBandCentralLon(lon) / 180.0 * pi : el.lon0;
+  TmSeriesForward(lat / 180.0 * pi, lon / 180.0 * pi, lon0, el, easting, northing, convergence);
 }
 
 void TmSeriesParams::Inverse(double easting, double northing, _FPOINT* lonOut, double* lat, int datum) const {

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 // Tokyo datum to JGD2000, geocentric metres.
 constexpr double kDx = -146.414, kDy = 507.337, kDz = 680.507;
 constexpr size_t kCacheSize = 2000;
@@ -322,41 +323,41 @@ int GeocentricToGeodetic(double x, double y, double z, const EllipsoidDef& e, do
 int GeocentricToLonLatGrs80(double x, double y, double z, double* lon, double* lat, double* h) {
   double phi, lam;
   if (!GeocentricToGeodetic(x, y, z, PlaneRectEllipsoid(1), &phi, &lam, h)) return 0;
-  *lon = lam * 180.0 / kPi;
-  *lat = phi * 180.0 / kPi;
+  *lon = lam * 180.0 / pi;
+  *lat = phi * 180.0 / pi;
   return 1;
 }
 
 int TokyoToJgd2000Helmert(double lat, double lon, double* latOut, double* lonOut) {
   double x, y, z, phi, lam, h;
-  GeodeticToGeocentric(lat * kPi / 180.0, lon * kPi / 180.0, 0.0, PlaneRectEllipsoid(0), &x, &y, &z);
+  GeodeticToGeocentric(lat * pi / 180.0, lon * pi / 180.0, 0.0, PlaneRectEllipsoid(0), &x, &y, &z);
   if (!GeocentricToGeodetic(x + kDx, y + kDy, z + kDz, PlaneRectEllipsoid(1), &phi, &lam, &h)) {
     *latOut = lat;
     *lonOut = lon;
     return 1;
   }
-  *latOut = phi * 180.0 / kPi;
-  *lonOut = lam * 180.0 / kPi;
+  *latOut = phi * 180.0 / pi;
+  *lonOut = lam * 180.0 / pi;
   return 1;
 }
 
 int Jgd2000ToTokyoHelmert(double lat, double lon, double* latOut, double* lonOut) {
   double x, y, z, phi = 0, lam = 0, h1 = 0, h2 = 0;
   const EllipsoidDef grs = PlaneRectEllipsoid(1), bessel = PlaneRectEllipsoid(0);
-  GeodeticToGeocentric(lat * kPi / 180.0, lon * kPi / 180.0, 0.0, grs, &x, &y, &z);
+  GeodeticToGeocentric(lat * pi / 180.0, lon * pi / 180.0, 0.0, grs, &x, &y, &z);
   if (!GeocentricToGeodetic(x - kDx, y - kDy, z - kDz, bessel, &phi, &lam, &h1)) {
     *latOut = lat;
     *lonOut = lon;
     return 1;
   }
   // Second pass from the height the first one reached, so the Tokyo point lands on its ellipsoid.
-  GeodeticToGeocentric(lat * kPi / 180.0, lon * kPi / 180.0, -h1, grs, &x, &y, &z);
+  GeodeticToGeocentric(lat * pi / 180.0, lon * pi / 180.0, -h1, grs, &x, &y, &z);
   if (!GeocentricToGeodetic(x - kDx, y - kDy, z - kDz, bessel, &phi, &lam, &h2)) {
     *latOut = lat;
     *lonOut = lon;
     return 1;
   }
-  *latOut = phi * 180.0 / kPi;
-  *lonOut = lam * 180.0 / kPi;
+  *latOut = phi * 180.0 / pi;
+  *lonOut = lam * 180.0 / pi;
   return 1;
 }

@@ -1,13 +1,21 @@
 #include "coord/WebMercator.h"
 
 #include "coord/CoordInfo.h"
+#include "coord/Ellipsoids.h"
 #include "util/HxConf.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kQuarterPi = 0.7853981633974483;
+using std::numbers::pi;
+// The latitude from y by Newton's method: it stops on a flat slope, on a step
+// below kLatStepDone (degrees), or after kMaxLatSteps steps.
+constexpr double kFlatSlope = 1e-12;
+constexpr double kLatStepDone = 1e-14;
+constexpr int kMaxLatSteps = 100;
+// Shear terms of the view matrix below this are rounding noise and become 0.
+constexpr double kShearNoise = 1e-15;
 }  // namespace
 
 int UseWebMercator() { return HxConfGetInt(u"WebMercator", u"UseWebMercator", 1); }
@@ -27,27 +35,27 @@ double ClampWebMercatorLat(double lat) {
   return lat;
 }
 
-double WebMercatorY(double lat) { return std::log(std::tan(kQuarterPi + (kPi * ClampWebMercatorLat(lat) / 180.0) / 2.0)); }
+double WebMercatorY(double lat) { return std::log(std::tan(pi / 4.0 + (pi * ClampWebMercatorLat(lat) / 180.0) / 2.0)); }
 
 double WebMercatorLatFromY(double y) {
   double phi = 0.0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kMaxLatSteps; ++i) {
     const double prev = phi;
-    const double u = (ClampWebMercatorLat(prev) / 180.0 * kPi) / 2.0 + kQuarterPi;
+    const double u = (ClampWebMercatorLat(prev) / 180.0 * pi) / 2.0 + pi / 4.0;
     const double c = std::cos(u);
-    const double slope = 0.5 / (c * c) / std::tan(u) * kPi / 180.0;
-    if (std::fabs(slope) < 1e-12) break;
+    const double slope = 0.5 / (c * c) / std::tan(u) * pi / 180.0;
+    if (std::fabs(slope) < kFlatSlope) break;
     const double residual = std::log(std::tan(u)) - y;
     phi = ClampWebMercatorLat(prev - residual / slope);
-    if (std::fabs(phi - prev) < 1e-14) break;
+    if (std::fabs(phi - prev) < kLatStepDone) break;
   }
   return phi;
 }
 
 void MercatorMetersAt(const _FPOINT& in, _FPOINT& out, double trueScaleLat) {
-  const double k = std::cos(kPi * trueScaleLat / 180.0);
-  out.x = k * 6378137.0 * in.x / 180.0 * kPi;
-  out.y = k * 6378137.0 * std::log(std::tan(kPi / 4.0 + (kPi * in.y / 180.0) / 2.0));
+  const double k = std::cos(pi * trueScaleLat / 180.0);
+  out.x = k * kWgs84.a * in.x / 180.0 * pi;
+  out.y = k * kWgs84.a * std::log(std::tan(pi / 4.0 + (pi * in.y / 180.0) / 2.0));
   out.z = in.z;
 }
 
@@ -91,8 +99,8 @@ int WebMercatorXform::SetView(const HxRotRect& view, const _FRECT& d, double vie
                 .Multiply(HxMatrix3::Translate(-cx, -cy))
                 .Multiply(HxMatrix3::Rotate(-viewAngle))
                 .Multiply(HxMatrix3::Translate(cx, cy));
-  if (std::fabs(forward.m[0][1]) < 1e-15) forward.m[0][1] = 0.0;
-  if (std::fabs(forward.m[1][0]) < 1e-15) forward.m[1][0] = 0.0;
+  if (std::fabs(forward.m[0][1]) < kShearNoise) forward.m[0][1] = 0.0;
+  if (std::fabs(forward.m[1][0]) < kShearNoise) forward.m[1][0] = 0.0;
   inverse = forward;
   return inverse.Invert();
 }

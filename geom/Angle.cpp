@@ -6,25 +6,25 @@
 #include <numbers>
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 }
 
 double VectorAngle(double dx, double dy) {
-  if (dx == 0.0) return dy > 0.0 ? kPi / 2 : 3 * kPi / 2;
+  if (dx == 0.0) return dy > 0.0 ? pi / 2 : 3 * pi / 2;
   double a = std::atan(dy / dx);
-  if (dx > 0.0) return dy >= 0.0 ? a : a + 2 * kPi;
-  return a + kPi;
+  if (dx > 0.0) return dy >= 0.0 ? a : a + 2 * pi;
+  return a + pi;
 }
 
 double Atan2Safe(double dx, double dy) {
-  if (dx == 0.0) return dy >= 0.0 ? kPi / 2 : -kPi / 2;
+  if (dx == 0.0) return dy >= 0.0 ? pi / 2 : -pi / 2;
   return std::atan2(dy, dx);
 }
 
 double LineAngle(double dx, double dy) {
   double a = Atan2Safe(dx, dy);
-  if (a > kPi / 2) a -= kPi;
-  if (a < -kPi / 2) a += kPi;
+  if (a > pi / 2) a -= pi;
+  if (a < -pi / 2) a += pi;
   return a;
 }
 
@@ -32,14 +32,14 @@ double DirectionAngle(double dx, double dy) { return Atan2Safe(dx, dy); }
 
 double Atan2Positive(double dx, double dy) {
   double a = Atan2Safe(dx, dy);
-  if (a < 0.0) a += 2 * kPi;
+  if (a < 0.0) a += 2 * pi;
   return a;
 }
 
 double VertexAngle(const _FPOINT& a, const _FPOINT& v, const _FPOINT& c) {
   double d = VectorAngle(v.x - c.x, v.y - c.y) - VectorAngle(v.x - a.x, v.y - a.y);
-  if (d < 0.0) d += 2 * kPi;
-  else if (d > 2 * kPi) d -= 2 * kPi;
+  if (d < 0.0) d += 2 * pi;
+  else if (d > 2 * pi) d -= 2 * pi;
   return d;
 }
 

@@ -2,14 +2,13 @@
 
 #include "geom/Angle.h"
 
+// The shoelace formula, edge by edge in order and the closing edge last (the
+// order is part of the result: callers compare areas bit for bit).
 double PolygonAreaArray(const _FPOINT* r, int n) {
-  if (n < 3) return 0.0;
+  if (!r || n < 3) return 0.0;
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const _FPOINT& p = r[i];
-    const _FPOINT& q = r[(i + 1) % n];
-    sum += q.x * p.y - p.x * q.y;
-  }
+  for (int i = 0; i < n - 1; ++i) sum += r[i + 1].x * r[i].y - r[i].x * r[i + 1].y;
+  sum += r[0].x * r[n - 1].y - r[n - 1].x * r[0].y;
   return sum / 2;
 }
 

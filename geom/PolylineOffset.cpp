@@ -276,11 +276,11 @@ int DominantDirection(const std::vector<_FPOINT>& pts, int& index, _FPOINT& dire
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 double RectifyLineAngle(double dx, double dy) {
-  if (dx != 0.0) return std::atan(dy / dx) + kPi;
-  return dy > 0 ? kPi / 2 : -kPi / 2;
+  if (dx != 0.0) return std::atan(dy / dx) + pi;
+  return dy > 0 ? pi / 2 : -pi / 2;
 }
 
 }  // namespace
@@ -304,7 +304,7 @@ int RectifyPolyline(const std::vector<_FPOINT>& src, const _FPOINT* direction, d
     double f = std::fabs(RectifyLineAngle(src[i + 1].x - p.x, src[i + 1].y - p.y) - main);
     _FPOINT end = src[i + 1];
     if (f < tol) end = _FPOINT(p.x + L * dir.x, p.y + L * dir.y);
-    else if (f > kPi / 2 - tol && f < kPi / 2 + tol) end = _FPOINT(p.x - L * dir.y, p.y + L * dir.x);
+    else if (f > pi / 2 - tol && f < pi / 2 + tol) end = _FPOINT(p.x - L * dir.y, p.y + L * dir.x);
     lines.push_back(OffsetSegment{p, end});
   }
   for (size_t i = 1; i < lines.size(); ++i) {

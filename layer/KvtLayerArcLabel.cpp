@@ -2,21 +2,22 @@
 // at half the arc's length, with its segment and direction angle; placing a
 // label point back onto its arc after the arc changed.
 #include <cmath>
+#include <numbers>
 
 #include "layer/KvtLayer.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 
 // The direction of (dx, dy) in the convention of the angle type: 1 in
 // [0, 2pi), 2 in [-pi, pi], others folded into [-pi/2, pi/2].
 double SegmentAngle(double dx, double dy, int type) {
-  double a = dx == 0.0 ? (dy >= 0 ? kPi / 2 : -kPi / 2) : std::atan2(dy, dx);
-  if (type == 1) return a < 0 ? a + 2 * kPi : a;
-  if (type == 2) return a > kPi ? a - kPi : (a < -kPi ? a + kPi : a);
-  if (a > kPi / 2) return a - kPi;
-  if (a < -kPi / 2) return a + kPi;
+  double a = dx == 0.0 ? (dy >= 0 ? pi / 2 : -pi / 2) : std::atan2(dy, dx);
+  if (type == 1) return a < 0 ? a + 2 * pi : a;
+  if (type == 2) return a > pi ? a - pi : (a < -pi ? a + pi : a);
+  if (a > pi / 2) return a - pi;
+  if (a < -pi / 2) return a + pi;
   return a;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "coord/Ellipsoids.h"
 #include "coord/Lcc.h"
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
@@ -81,7 +82,7 @@ double EllipsoidRingArea(const HxArray<_FPOINT>& points, double parallel1, doubl
     origin.y = std::min(origin.y, points[i].y);
   }
   LccParams lcc;
-  lcc.Set(parallel1, parallel2, origin, 1000.0, 6378137.0, 6356752.3141);
+  lcc.Set(parallel1, parallel2, origin, 1000.0, kGrs80.a, kGrs80SemiMinor);
   constexpr double kStep = 1.0 / 6.0;
   std::vector<_FPOINT> dense;
   dense.reserve(static_cast<size_t>(n));

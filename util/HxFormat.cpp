@@ -1,12 +1,12 @@
 #include "util/HxFormat.h"
 
+#include "util/HxCLocale.h"
 #include "util/HxWideText.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <vector>
 
 namespace {
@@ -81,16 +81,10 @@ std::string NarrowSpec(const Spec& sp, const char* length) {
   return f;
 }
 
-// The "C" locale, made once: numbers never take the process locale's point.
-locale_t CNumericLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
-
 // snprintf in the "C" locale on this thread.
 template <class T>
 int CFormat(char* buf, size_t size, const std::string& spec, T value) {
-  const locale_t previous = uselocale(CNumericLocale());
+  const locale_t previous = uselocale(HxCLocale());
   const int n = std::snprintf(buf, size, spec.c_str(), value);
   uselocale(previous);
   return n;
@@ -405,7 +399,7 @@ std::string HxFormatA(const char* fmt, ...) {
 int HxSnprintfC(char* buf, size_t size, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const locale_t previous = uselocale(CNumericLocale());
+  const locale_t previous = uselocale(HxCLocale());
   const int n = std::vsnprintf(buf, size, fmt, ap);
   uselocale(previous);
   va_end(ap);

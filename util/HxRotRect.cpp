@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 double Distance(const _FPOINT& a, const _FPOINT& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // Tiny angles become 0, negative ones move into [0, 2pi).
 double SnapAngle(double a) {
   if (std::fabs(a) < 1e-10) return 0.0;
-  if (a < 0.0) a += 2 * kPi;
+  if (a < 0.0) a += 2 * pi;
   return a;
 }
 
@@ -37,8 +37,8 @@ void HxRotRect::SetFromCorners(const _FPOINT p[4], HxRotRect& out) {
   double h = SnapAngle((std::atan2(p[3].y - p[0].y, p[3].x - p[0].x) +
                         std::atan2(p[2].y - p[1].y, p[2].x - p[1].x)) / 2);
   double k = SnapAngle((std::atan2(p[1].y - p[0].y, p[1].x - p[0].x) +
-                        std::atan2(p[2].y - p[3].y, p[2].x - p[3].x)) / 2 - kPi / 2);
-  if (std::fabs(h - k) < kPi / 2) out.angle = (h + k) / 2;
+                        std::atan2(p[2].y - p[3].y, p[2].x - p[3].x)) / 2 - pi / 2);
+  if (std::fabs(h - k) < pi / 2) out.angle = (h + k) / 2;
   else out.angle = std::fabs(k) > std::fabs(h) ? h : k;
 }
 

@@ -1,11 +1,11 @@
 #include "util/HxWideText.h"
 
+#include "util/HxCLocale.h"
+
 #include <unicode/uchar.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 size_t HxWcsLen(const char16_t* s) {
   if (!s) return 0;
@@ -350,11 +350,6 @@ uint32_t HxStrToUL(std::u16string_view s, size_t* used, int base) {
 
 namespace {
 
-locale_t CLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
-
 bool MayBeInNumber(char16_t c) {
   return HxIsDigit(c) || HxIsAsciiAlpha(c) || c == u'.' || c == u'+' || c == u'-';
 }
@@ -377,7 +372,7 @@ double HxStrToD(std::u16string_view s, size_t* used) {
   for (size_t k = i; k < e; ++k) buf[k - i] = static_cast<char>(s[k]);
   buf[e - i] = '\0';
   char* end = buf;
-  const double v = strtod_l(buf, &end, CLocale());
+  const double v = strtod_l(buf, &end, HxCLocale());
   const size_t n = static_cast<size_t>(end - buf);
   SetUsed(used, n ? i + n : 0);
   return n ? v : 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/GdiDraw.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using std::numbers::pi;
 
 bool Recording(HDC hdc) { return hdc->Path().recording; }
 
@@ -277,7 +278,7 @@ void EllipseOutline(HDC hdc, const RECT& d) {
 
 std::vector<GdiPointF> EllipsePolygon(double l, double t, double r, double b) {
   std::vector<GdiPointF> pts;
-  ArcPoints((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * kPi, pts);
+  ArcPoints((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * pi, pts);
   pts.pop_back();
   return pts;
 }
@@ -291,7 +292,7 @@ GdiPathData::Figure EllipseRing(const RECT& d) {
   GdiPathData::Figure f;
   f.closed = true;
   for (int i = 0; i < n; ++i) {
-    const double a = 2 * kPi * i / n;
+    const double a = 2 * pi * i / n;
     const GdiPointF p{std::floor(cx + rx * std::cos(a) + 0.5), std::floor(cy - ry * std::sin(a) + 0.5)};
     if (f.pts.empty() || p.x != f.pts.back().x || p.y != f.pts.back().y) f.pts.push_back(p);
   }
@@ -352,7 +353,7 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
   const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
   const double a0 = std::atan2(-(yr1 - cy) / ry, (xr1 - cx) / rx);
   double a1 = std::atan2(-(yr2 - cy) / ry, (xr2 - cx) / rx);
-  if (a1 <= a0) a1 += 2 * kPi;
+  if (a1 <= a0) a1 += 2 * pi;
   std::vector<GdiPointF> pts{{cx, cy}};
   ArcPoints(cx, cy, rx, ry, a0, a1 - a0, pts);
   GdiPathData::Figure f = MappedOutline(hdc, pts);

@@ -11,9 +11,12 @@
 // Block fields are packed: read them by value before a test macro takes a reference.
 inline double V(double x) { return x; }
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -242,4 +245,45 @@ TEST(CoordInfo, kindsAndCopies) {
   EXPECT_EQ(copy.GetCoordKind(), 4);
   std::unique_ptr<CoordInfo> heap(NewCoordInfo(f));
   EXPECT_EQ(heap->GetUtmZone(), 54);
+}
+
+// One thread keeps replacing the default frame while others read it and build
+// frames from it: every reader sees one of the two blocks whole, never a mix.
+TEST(CoordInfo, defaultFrameIsSharedWholeBetweenThreads) {
+  _COORDINFO plane = ZeroCoordInfo();
+  plane.CoordType = 1;
+  plane.RectKei = 9;
+  plane.UtmZone = 54;
+  _COORDINFO degrees = ZeroCoordInfo();
+  degrees.CoordType = 2;
+  degrees.RectKei = 0;
+  degrees.UtmZone = 53;
+  SetDefaultCoordInfo(plane);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> mixed{0}, reads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        _COORDINFO seen;
+        GetDefaultCoordInfo(seen);
+        if (std::memcmp(&seen, &plane, sizeof seen) != 0 && std::memcmp(&seen, &degrees, sizeof seen) != 0) ++mixed;
+        const CoordInfo frame;
+        const _COORDINFO built = frame.GetCoordInfo();
+        const bool planeZone = built.CoordType == 1 && built.UtmZone == 54;
+        const bool degreeZone = built.CoordType == 2 && built.UtmZone == 53;
+        if (!planeZone && !degreeZone) ++mixed;
+        ++reads;
+      }
+    });
+  }
+  for (int i = 0; reads.load() < 20000; ++i) SetDefaultCoordInfo(i % 2 ? plane : degrees);
+  done = true;
+  for (auto& r : readers) r.join();
+  SetDefaultCoordInfo(ZeroCoordInfo());
+  EXPECT_EQ(mixed.load(), 0);
+
+  // A default without a mode leaves new frames at their own defaults.
+  EXPECT_EQ(CoordInfo().GetCoordInfo().CoordType, 3);
 }

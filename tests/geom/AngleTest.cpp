@@ -7,16 +7,16 @@
 #include "geom/Bounds.h"
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 }
 
 TEST(Angle, DirectionFunctions) {
   struct Case { double (*fn)(double, double); double dx, dy, expected; };
   const Case cases[] = {
-      {VectorAngle, 0, 0, 3 * kPi / 2}, {VectorAngle, 0, 1, kPi / 2}, {VectorAngle, -1, 0, kPi},
-      {VectorAngle, 1, -1, 7 * kPi / 4}, {VectorAngle, 1, 1, kPi / 4}, {Atan2Positive, 0, 0, kPi / 2},
-      {Atan2Positive, 0, -1, 3 * kPi / 2}, {Atan2Safe, 0, -2, -kPi / 2}, {LineAngle, -1, 0, 0},
-      {LineAngle, -1, -1, kPi / 4}, {LineAngle, 1, -1, -kPi / 4},
+      {VectorAngle, 0, 0, 3 * pi / 2}, {VectorAngle, 0, 1, pi / 2}, {VectorAngle, -1, 0, pi},
+      {VectorAngle, 1, -1, 7 * pi / 4}, {VectorAngle, 1, 1, pi / 4}, {Atan2Positive, 0, 0, pi / 2},
+      {Atan2Positive, 0, -1, 3 * pi / 2}, {Atan2Safe, 0, -2, -pi / 2}, {LineAngle, -1, 0, 0},
+      {LineAngle, -1, -1, pi / 4}, {LineAngle, 1, -1, -pi / 4},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.fn(c.dx, c.dy), c.expected, 1e-15) << c.dx << "," << c.dy;
 }
@@ -24,7 +24,7 @@ TEST(Angle, DirectionFunctions) {
 TEST(Angle, VertexAngleIsTheTurnBetweenDirections) {
   // a -> v points east, c -> v points north: the turn is 3pi/2 measured from (v - a) to (v - c).
   double t = VertexAngle(_FPOINT(0, 0), _FPOINT(1, 0), _FPOINT(1, -1));
-  EXPECT_NEAR(t, kPi / 2, 1e-15);
+  EXPECT_NEAR(t, pi / 2, 1e-15);
 }
 
 TEST(Angle, DirectionCosSinOfZeroVectorIsZero) {

@@ -6,7 +6,7 @@
 #include <numbers>
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 void ExpectNear(const _FPOINT& p, double x, double y) {
   EXPECT_NEAR(p.x, x, 1e-12);
@@ -17,8 +17,8 @@ void ExpectNear(const _FPOINT& p, double x, double y) {
 TEST(ArcPolyline, SegmentCountRules) {
   struct Case { int segments; double sweep; size_t points; };
   const Case cases[] = {
-      {0, 2 * kPi, 361}, {0, 0.1, 17}, {0, 30, 1441}, {-100, kPi, 181}, {-100, kPi / 2, 101},
-      {8, 2 * kPi, 9}, {7, kPi / 2, 91}, {-7, kPi / 2, 91},
+      {0, 2 * pi, 361}, {0, 0.1, 17}, {0, 30, 1441}, {-100, pi, 181}, {-100, pi / 2, 101},
+      {8, 2 * pi, 9}, {7, pi / 2, 91}, {-7, pi / 2, 91},
   };
   std::vector<_FPOINT> out;
   for (const Case& c : cases) {
@@ -26,13 +26,13 @@ TEST(ArcPolyline, SegmentCountRules) {
         << c.segments << " over " << c.sweep;
     EXPECT_EQ(out.size(), c.points);
   }
-  ArcToPolyline(_FPOINT(0, 0), 1, 0, 0, 2 * kPi, out);
+  ArcToPolyline(_FPOINT(0, 0), 1, 0, 0, 2 * pi, out);
   ExpectNear(out.back(), 1, 0);
 }
 
 TEST(ArcPolyline, ZeroRadiusGivesOnePoint) {
   std::vector<_FPOINT> out;
-  EXPECT_EQ(ArcToPolyline(_FPOINT(4, 5, 9), 0, 0, 0, 2 * kPi, out), 1);
+  EXPECT_EQ(ArcToPolyline(_FPOINT(4, 5, 9), 0, 0, 0, 2 * pi, out), 1);
   EXPECT_EQ(out[0], _FPOINT(4, 5));
   EXPECT_EQ(out[0].z, 0);
 }

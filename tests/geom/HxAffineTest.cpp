@@ -9,7 +9,7 @@
 #include "geom/SegmentsCrossAt.h"
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 const HxRotRect kView(100, 200, 50, 25);
 const _FRECT kDevice(0, 0, 200, 100);
 }  // namespace
@@ -133,7 +133,7 @@ TEST(HxPerspective, PointsBehindTheEye) {
 TEST(HxPerspective, StraightDownViewProjectsOntoItself) {
   HxPerspective p;
   _FPOINT corners[8];
-  p.SetView(kPi / 2, 0.0, _FRECT(0, 0, 100, 50), 0.0, 1.0, corners);
+  p.SetView(pi / 2, 0.0, _FRECT(0, 0, 100, 50), 0.0, 1.0, corners);
   EXPECT_EQ(p.IsValid(), 1);
   // Looking straight down: y is mirrored about the centre and moved back by the offsets.
   POINT q = p.ProjectToPoint(10, 10, 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "LayerBuilder.h"
 #include "layer/SplineFitMap.h"
@@ -98,7 +99,7 @@ TEST(LayerArcLabel, HalfLengthPointsAndAngles) {
   KvtLayer layer;
   layer.SetCoordType(1);
   LayerBuilder b(layer);
-  const double kPi = 3.14159265358979323846;
+  using std::numbers::pi;
   struct Case {
     std::vector<_FPOINT> pts;
     _FPOINT point;
@@ -106,9 +107,9 @@ TEST(LayerArcLabel, HalfLengthPointsAndAngles) {
     double a1, a2, a0;
   } cases[] = {
       {{{0, 0}, {10, 0}}, {5, 0}, 0, 0, 0, 0},
-      {{{0, 0}, {0, -10}}, {0, -5}, 0, 3 * kPi / 2, -kPi / 2, -kPi / 2},
-      {{{10, 0}, {0, 0}}, {5, 0}, 0, kPi, kPi, 0},
-      {{{0, 0}, {4, 0}, {4, 4}}, {4, 0}, 1, kPi / 2, kPi / 2, kPi / 2},
+      {{{0, 0}, {0, -10}}, {0, -5}, 0, 3 * pi / 2, -pi / 2, -pi / 2},
+      {{{10, 0}, {0, 0}}, {5, 0}, 0, pi, pi, 0},
+      {{{0, 0}, {4, 0}, {4, 4}}, {4, 0}, 1, pi / 2, pi / 2, pi / 2},
   };
   for (const Case& c : cases) {
     const int a = b.Arc(c.pts);

@@ -6,7 +6,7 @@
 #include "util/HxRecords.h"
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 }
 
 TEST(HxRotRect, CornersAndBack) {
@@ -18,7 +18,7 @@ TEST(HxRotRect, CornersAndBack) {
     EXPECT_EQ(c[i].y, expected[i][1]);
   }
   HxRotRect r(0, 0, 4, 2);
-  r.angle = kPi / 2;
+  r.angle = pi / 2;
   r.GetCorners(c);
   EXPECT_NEAR(c[0].x, -1, 1e-15);
   EXPECT_NEAR(c[0].y, 2, 1e-15);
@@ -32,7 +32,7 @@ TEST(HxRotRect, CornersAndBack) {
   r.angle = 0.3;
   r.GetCorners(c);
   HxRotRect::SetFromCorners(c, back);
-  EXPECT_NEAR(back.angle, 2 * kPi - 0.3, 1e-12);
+  EXPECT_NEAR(back.angle, 2 * pi - 0.3, 1e-12);
   EXPECT_NEAR(back.width, 6, 1e-12);
   EXPECT_NEAR(back.height, 3, 1e-12);
 }
@@ -43,7 +43,7 @@ TEST(HxRotRect, BoundsAndUnion) {
   EXPECT_EQ(b.x1, -2);
   EXPECT_EQ(b.y2, 1);
   HxRotRect r(0, 0, 2, 2);
-  r.angle = kPi / 4;
+  r.angle = pi / 4;
   r.GetBounds(b);
   EXPECT_NEAR(b.x2, std::sqrt(2.0), 1e-15);
   HxRotRect u(0, 0, 2, 2);
