@@ -127,9 +127,10 @@ constexpr KvtTokenPlace kCircleTokenPlaces[17] = {
     {422, KvtTokenPlace::kByte}, {423, KvtTokenPlace::kByte},  {436, KvtTokenPlace::kByte},
     {438, KvtTokenPlace::kByte}, {440, KvtTokenPlace::kFloat}};
 
-// ArcArrow values (kArcArrowSize bytes): three 40-byte arrow parts; the places
-// of the six tokens of part k, in text order, are these plus 40 k, and
-// each part keeps one more byte at kArcArrowPartByte + 40 k.
+// ArcArrow values (kArcArrowSize bytes): three 40-byte arrow parts from
+// byte 4; the places of the six tokens of part k, in text order, are these
+// plus 40 k, and each part keeps one more byte at kArcArrowPartByte + 40 k.
+constexpr int kArcArrowPartOffset = 4;
 constexpr int kArcArrowPartStride = 40;
 constexpr KvtTokenPlace kArcArrowTokenPlaces[6] = {
     {4, KvtTokenPlace::kInt},    {8, KvtTokenPlace::kInt},    {12, KvtTokenPlace::kFloat},
