@@ -79,8 +79,7 @@ void KvtDbField::WriteBlock(CFile* file) const {
   PutText(h.Head, Head);
   PutText(h.Tail, Tail);
   KvtDbFieldLookRecord& l = h.Look;
-  l.Type = Type, l.Align = Align, l.Flags = Flags, l.ModeEx = ModeEx;
-  l.CharSize = CharSize, l.FieldSize = FieldSize, l.Disp1 = Disp1, l.Disp2 = Disp2;
+  l.Kind = {Type, Align, Flags, ModeEx, CharSize, FieldSize, Disp1, Disp2};
   l.DispKeyF = DispKeyF, l.DispKeyB = DispKeyB, l.RenderMainKey = RenderMainKey, l.RenderSubKey = RenderSubKey;
   l.AttachKey = AttachKey, l.HeadHide = HeadHide, l.TailHide = TailHide, l.SearchKey = SearchKey;
   l.DateTimeType = DateTimeType, l.ZeroNul = ZeroNul, l.AutoNumber = AutoNumber, l.ShowEmptyAffix = ShowEmptyAffix;

@@ -18,8 +18,8 @@ struct KvtDbFieldPartEntry {
   int32_t Offset;  // current: from the start of the block; older blocks: not read
 };
 
-// The type and display members every generation stores in the same order.
-struct KvtDbFieldLookRecord {
+// The type, size and width members, stored alike by every generation.
+struct KvtDbFieldTypeRecord {
   int32_t Type;
   int32_t Align;
   uint32_t Flags;
@@ -28,6 +28,12 @@ struct KvtDbFieldLookRecord {
   int32_t FieldSize;
   int32_t Disp1;
   int32_t Disp2;
+};
+
+// The type and display members the legacy, version 6 and current blocks
+// store in the same order.
+struct KvtDbFieldLookRecord {
+  KvtDbFieldTypeRecord Kind;
   uint8_t DispKeyF;
   uint8_t DispKeyB;
   uint8_t RenderMainKey;
@@ -167,7 +173,7 @@ struct KvtDbLegacyRankHead {
 #pragma pack(pop)
 
 static_assert(sizeof(KvtDbFieldPartEntry) == 8);
-static_assert(sizeof(KvtDbFieldLookRecord) == 52);
+static_assert(sizeof(KvtDbFieldTypeRecord) == 32 && sizeof(KvtDbFieldLookRecord) == 52);
 
 static_assert(sizeof(KvtDbFieldBlockHead) == 2772, "the shared head is 2772 bytes");
 static_assert(offsetof(KvtDbFieldBlockHead, BackColor) == 4);

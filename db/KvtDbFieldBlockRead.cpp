@@ -43,8 +43,9 @@ void TakeCommonMembers(KvtDbField& f, const Block& b) {
   TakeText(f.Head, b.Head);
   TakeText(f.Tail, b.Tail);
   const KvtDbFieldLookRecord& l = b.Look;
-  f.Type = l.Type, f.Align = l.Align, f.Flags = l.Flags, f.ModeEx = l.ModeEx;
-  f.CharSize = l.CharSize, f.FieldSize = l.FieldSize, f.Disp1 = l.Disp1, f.Disp2 = l.Disp2;
+  const KvtDbFieldTypeRecord& k = l.Kind;
+  f.Type = k.Type, f.Align = k.Align, f.Flags = k.Flags, f.ModeEx = k.ModeEx;
+  f.CharSize = k.CharSize, f.FieldSize = k.FieldSize, f.Disp1 = k.Disp1, f.Disp2 = k.Disp2;
   f.DispKeyF = l.DispKeyF, f.DispKeyB = l.DispKeyB, f.RenderMainKey = l.RenderMainKey;
   f.RenderSubKey = l.RenderSubKey, f.AttachKey = l.AttachKey, f.HeadHide = l.HeadHide;
   f.TailHide = l.TailHide, f.SearchKey = l.SearchKey;
