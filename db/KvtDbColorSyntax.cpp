@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbValueRecords.h"
 #include "util/HxNumber.h"
 #include "util/HxWideText.h"
 
@@ -99,10 +101,15 @@ int TextToColor(const char16_t* text, DWORD* word, int cmyk) {
 
 namespace {
 
-void PutFace(void* record, std::u16string_view face) {
-  char16_t name[32] = {};
-  std::copy_n(face.begin(), std::min<size_t>(face.size(), 31), name);
-  std::memcpy(static_cast<uint8_t*>(record) + kFontFaceNameOffset, name, sizeof(name));
+void PutFace(KvtFontFaceRecord& font, std::u16string_view face) {
+  std::fill(std::begin(font.Font.lfFaceName), std::end(font.Font.lfFaceName), u'\0');
+  std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), font.Font.lfFaceName);
+}
+
+// The five size words of a LOGFONTW from tokens 0 to 4.
+void PutFontSizes(LOGFONTW& lf, const KvtTokenList& t) {
+  lf.lfHeight = t.Int(0), lf.lfWidth = t.Int(1), lf.lfEscapement = t.Int(2);
+  lf.lfOrientation = t.Int(3), lf.lfWeight = t.Int(4);
 }
 
 }  // namespace
@@ -111,12 +118,17 @@ int TextToFont(const char16_t* text, void* record) {
   std::memset(record, 0, kFontFaceSize);
   const KvtTokenList t(text, u":", 2048, 15);
   if (t.size() < 14) return 0;
-  RecPut<int32_t>(record, 0, kFontFaceSize);
-  for (int i = 0; i < 5; ++i) RecPut<int32_t>(record, kFontLogFontOffset + 4 * i, t.Int(i));
-  for (int i = 0; i < 8; ++i) RecPut<uint8_t>(record, kFontLogFontOffset + 20 + i, t.Byte(5 + i));
-  PutFace(record, t[13]);
+  KvtFontFaceRecord font{};
+  font.Size = kFontFaceSize;
+  LOGFONTW& lf = font.Font;
+  PutFontSizes(lf, t);
+  lf.lfItalic = t.Byte(5), lf.lfUnderline = t.Byte(6), lf.lfStrikeOut = t.Byte(7), lf.lfCharSet = t.Byte(8);
+  lf.lfOutPrecision = t.Byte(9), lf.lfClipPrecision = t.Byte(10), lf.lfQuality = t.Byte(11);
+  lf.lfPitchAndFamily = t.Byte(12);
+  PutFace(font, t[13]);
   const std::u16string colour(t.size() > 14 ? t[14] : std::u16string_view());
-  RecPut<uint32_t>(record, kFontColorOffset, HxHexToIntW(colour.c_str()));
+  font.Color = static_cast<uint32_t>(HxHexToIntW(colour.c_str()));
+  PutValueRecord(record, font);
   return 1;
 }
 
@@ -124,12 +136,14 @@ int ShortTextToFont(const char16_t* text, void* record) {
   std::memset(record, 0, kFontFaceSize);
   const KvtTokenList t(text, u":", 2048, 10);
   if (t.size() < 7) return 0;
-  RecPut<int32_t>(record, 0, kFontFaceSize);
-  for (int i = 0; i < 5; ++i) RecPut<int32_t>(record, kFontLogFontOffset + 4 * i, t.Int(i));
-  RecPut<uint8_t>(record, kFontLogFontOffset + 23, 1);  // DEFAULT_CHARSET
-  PutFace(record, t[5]);
+  KvtFontFaceRecord font{};
+  font.Size = kFontFaceSize;
+  PutFontSizes(font.Font, t);
+  font.Font.lfCharSet = 1;  // DEFAULT_CHARSET
+  PutFace(font, t[5]);
   const std::u16string colour(t[6]);
-  RecPut<uint32_t>(record, kFontColorOffset, HxHexToIntW(colour.c_str()));
+  font.Color = static_cast<uint32_t>(HxHexToIntW(colour.c_str()));
+  PutValueRecord(record, font);
   return 1;
 }
 
@@ -137,11 +151,11 @@ int TextToTextSize(const char16_t* text, void* record) {
   std::memset(record, 0, kTextSizeSize);
   const KvtTokenList t(text, u" HWPF(,)[];:hwpf", 256, 4);
   if (t.size() < 3) return 0;
-  RecPut<int32_t>(record, 0, kTextSizeSize);
-  RecPut<double>(record, 16, t.Real(0));
-  RecPut<double>(record, 24, t.Real(1));
-  RecPut<double>(record, 32, t.Real(2));
-  RecPut<int32_t>(record, 4, t.Int(3));
+  KvtTextSizeRecord size{};
+  size.Size = kTextSizeSize;
+  size.H = t.Real(0), size.W = t.Real(1), size.P = t.Real(2);
+  size.F = t.Int(3);
+  PutValueRecord(record, size);
   return 1;
 }
 
@@ -149,36 +163,39 @@ int TextToTextBox(const char16_t* text, void* record) {
   std::memset(record, 0, kTextBoxSize);
   const KvtTokenList t(text, u" (,)[];:hwp", 1024, 30);
   if (t.size() < 13) return 0;
-  RecPut<int32_t>(record, 0, kTextBoxSize);
-  RecPut<int32_t>(record, 4, t.Int(0));
-  RecPut<int32_t>(record, 8, t.Int(1));
-  RecPut<int32_t>(record, 12, t.Int(2));
-  RecPut<float>(record, 16, t.Float(3));
-  uint32_t word = static_cast<uint32_t>(t.Int(5));
-  if (t.Int(4) == 0) word |= 0x80000000u;
-  RecPut<uint32_t>(record, 20, word);
-  RecPut<float>(record, 24, t.Float(6));
-  RecPut<float>(record, 32, t.Float(7));
-  RecPut<float>(record, 48, t.Float(8));
-  RecPut<int32_t>(record, 64, t.Int(9));
-  RecPut<int32_t>(record, 68, t.Int(10));
-  RecPut<float>(record, 72, t.Float(11));
-  RecPut<int32_t>(record, 76, t.Int(12));
+  KvtTextBoxRecord b{};
+  b.Size = kTextBoxSize;
+  b.FrameKind = t.Int(0);
+  b.Frame8 = static_cast<uint32_t>(t.Int(1));
+  b.Frame12 = static_cast<uint32_t>(t.Int(2));
+  b.Frame16 = t.Float(3);
+  b.FrameSwitch = static_cast<uint32_t>(t.Int(5));
+  if (t.Int(4) == 0) b.FrameSwitch |= 0x80000000u;
+  b.Frame24 = t.Float(6);
+  b.X[0] = t.Float(7);
+  b.Y[0] = t.Float(8);
+  b.LeaderStyle = static_cast<uint32_t>(t.Int(9));
+  b.LeaderColor = static_cast<uint32_t>(t.Int(10));
+  b.LeaderWidth = t.Float(11);
+  b.NotScaled = t.Int(12);
   if (t.size() >= 20) {
-    RecPut<int32_t>(record, 28, static_cast<int32_t>(t.Real(13)));
-    const int pairs[6] = {36, 52, 40, 56, 44, 60};
-    for (int i = 0; i < 6; ++i) RecPut<float>(record, pairs[i], t.Float(14 + i));
+    b.PointCount = static_cast<int32_t>(t.Real(13));
+    for (size_t i = 1; i < 4; ++i) {
+      b.X[i] = t.Float(12 + 2 * i);
+      b.Y[i] = t.Float(13 + 2 * i);
+    }
   } else {
-    RecPut<int32_t>(record, 28, 1);
+    b.PointCount = 1;
   }
   if (t.size() >= 26) {
-    RecPut<float>(record, 80, t.Float(20));
-    RecPut<uint8_t>(record, 84, t.Byte(21));
-    RecPut<uint8_t>(record, 85, t.Byte(22));
-    RecPut<uint8_t>(record, 86, t.Byte(23));
-    RecPut<float>(record, 88, t.Float(24));
-    RecPut<uint8_t>(record, 87, t.Byte(25));
+    b.Margin = t.Float(20);
+    b.Flag84 = t.Byte(21);
+    b.ArrowType = t.Byte(22);
+    b.ArrowAtAnchor = t.Byte(23);
+    b.ArrowSize = t.Float(24);
+    b.Placement = t.Byte(25);
   }
+  PutValueRecord(record, b);
   return 1;
 }
 
@@ -186,9 +203,11 @@ int TextToScaleCtrl(const char16_t* text, void* record) {
   std::memset(record, 0, kScaleCtrlSize);
   const KvtTokenList t(text, u" HWP(,)[];:hwp", 256, 3);
   if (t.size() < 3) return 0;
-  RecPut<int32_t>(record, 0, t.Int(0));
-  RecPut<float>(record, 4, t.Float(1));
-  RecPut<float>(record, 8, t.Float(2));
+  ScaleDispControl scale;
+  scale.Ctrl = t.Int(0);
+  scale.MinDenomi = t.Float(1);
+  scale.MaxDenomi = t.Float(2);
+  PutValueRecord(record, scale);
   return 1;
 }
 
@@ -197,19 +216,21 @@ int TextToTextAttrib(const char16_t* text, void* record) {
   // All nine tokens are taken before any sub-parser cuts its own copy.
   const KvtTokenList t(text, u";", 2048, 9);
   if (t.size() < 9) return 0;
-  auto* r = static_cast<uint8_t*>(record);
-  RecPut<int32_t>(r, 0, kTextAttribSize);
-  RecPut<int32_t>(r, 8, t.Int(0));
-  TextToFont(std::u16string(t[1]).c_str(), r + 16);
-  RecPut<uint32_t>(r, 124, static_cast<uint32_t>(t.Int(2)));
-  TextToTextSize(std::u16string(t[3]).c_str(), r + 128);
-  TextToTextBox(std::u16string(t[4]).c_str(), r + 168);
-  TextToScaleCtrl(std::u16string(t[5]).c_str(), r + 272);
-  RecPut<double>(r, 284, t.Real(6));
-  RecPut<uint8_t>(r, 296, t.Byte(7));
-  RecPut<int32_t>(r, 292, t.Int(8));
-  RecPut<int32_t>(r, 16, kFontFaceSize);
-  RecPut<int32_t>(r, 128, kTextSizeSize);
-  RecPut<int32_t>(r, 168, kTextBoxSize);
+  KvtTextAttribRecord a{};
+  a.Size = kTextAttribSize;
+  a.FieldIndex = t.Int(0);
+  TextToFont(std::u16string(t[1]).c_str(), &a.Font);
+  a.Color = static_cast<uint32_t>(t.Int(2));
+  TextToTextSize(std::u16string(t[3]).c_str(), &a.TextSize);
+  TextToTextBox(std::u16string(t[4]).c_str(), &a.TextBox);
+  TextToScaleCtrl(std::u16string(t[5]).c_str(), &a.ScaleCtrl);
+  a.Rotation = t.Real(6);
+  a.Mask = t.Byte(7);
+  a.TextAlign = t.Int(8);
+  // The parts keep their size words even when their text did not parse.
+  a.Font.Size = kFontFaceSize;
+  a.TextSize.Size = kTextSizeSize;
+  a.TextBox.Size = kTextBoxSize;
+  PutValueRecord(record, a);
   return 1;
 }

@@ -205,7 +205,6 @@ public:
 
 private:
   void ResetLinkRuntime();
-  void TakeBlockHead(const uint8_t* block);
   void CopyDefinitionFrom(const KvtDbField& other);
   int SlotIndex(int row, bool* special) const;
   void FreeLinkIndex();

@@ -103,7 +103,8 @@ struct KvtDbCalcDef {
   std::u16string Text;
 };
 
-// Sizes of the record-valued types (the first int32 of each but ScaleCtrl).
+// Sizes of the record-valued types (the first int32 of each but ScaleCtrl);
+// their layouts are in db/KvtDbValueRecords.h.
 constexpr int kFontFaceSize = 108;
 constexpr int kTextSizeSize = 40;
 constexpr int kScaleCtrlSize = 12;
@@ -131,9 +132,3 @@ template <typename T>
 inline void RecPut(void* record, int offset, T v) {
   std::memcpy(static_cast<uint8_t*>(record) + offset, &v, sizeof(T));
 }
-
-// Offsets inside the FontFace record.
-constexpr int kFontColorOffset = 4;
-constexpr int kFontMarkOffset = 8;
-constexpr int kFontLogFontOffset = 16;
-constexpr int kFontFaceNameOffset = 16 + 28;  // LOGFONTW face name

@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldText.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
 #include "geom/DecimalRounding.h"
 #include "util/HxNudgeDouble.h"
 #include "util/HxAngle.h"
@@ -117,12 +118,17 @@ std::u16string DecimalDisplay(const Look& look, const void* v) {
 std::u16string FontDisplay(const void* v, int type) {
   if (RecGet<int32_t>(v, 0) != kFontFaceSize) return TypeName(type) + u":??";
   const std::u16string face = FontFaceName(v);
-  const int32_t height = RecGet<int32_t>(v, kFontLogFontOffset);
+  const auto font = ValueRecordAt<KvtFontFaceRecord>(v);
+  const int32_t height = font.Font.lfHeight;
   const double absHeight = height < 0 ? -static_cast<double>(height) : height;
   const double points = std::trunc(absHeight * 72.0 / 96.0 + 0.5);
-  const uint32_t colour = RecGet<uint32_t>(v, kFontColorOffset);
-  return HxFormat(u"%s %.1f pt %s%s%s", face.c_str(), points, (colour & 0x80000000u) ? u" F" : u"",
-                  (colour & 0x07000000u) ? u" S" : u"", RecGet<uint8_t>(v, kFontMarkOffset) ? u" N" : u"");
+  return HxFormat(u"%s %.1f pt %s%s%s", face.c_str(), points, (font.Color & 0x80000000u) ? u" F" : u"",
+                  (font.Color & 0x07000000u) ? u" S" : u"", font.Mark ? u" N" : u"");
+}
+
+// "H:.. W:.. P:.. F:.." of a TextSize, after `prefix`.
+std::u16string TextSizeDisplay(const KvtTextSizeRecord& size, const std::u16string& prefix) {
+  return prefix + HxFormat(u"H:%5.1f W:%5.1f P:%5.1f F:%d", size.H, size.W, size.P, size.F);
 }
 
 std::u16string SizedName(const void* v, int type, int size) {
@@ -173,8 +179,7 @@ std::u16string Display(const KvtDbField& d, const KvtDbField& vf, const void* v,
       return ColorValueText(RecGet<uint32_t>(v, 0), d.Cmyk == 1);
     case kFtTextSize:
       if (RecGet<int32_t>(v, 0) != kTextSizeSize) return TypeName(type) + u":??";
-      return HxFormat(u"H:%5.1f W:%5.1f P:%5.1f F:%d", RecGet<double>(v, 16), RecGet<double>(v, 24),
-                      RecGet<double>(v, 32), RecGet<int32_t>(v, 4));
+      return TextSizeDisplay(ValueRecordAt<KvtTextSizeRecord>(v), u"");
     case kFtMask:
       return RecGet<uint8_t>(v, 0) ? u"Mask On" : u"Mask Off";
     case kFtTextAlign:
@@ -192,15 +197,17 @@ std::u16string Display(const KvtDbField& d, const KvtDbField& vf, const void* v,
       if (t.empty() && !d.ShowEmptyAffix) return {};
       return look.Affixed(t);
     }
-    case kFtScaleCtrl:
-      if (RecGet<int32_t>(v, 0) == 0) return TypeName(type) + u":??";
-      return HxFormat(u"%s:%5.1f %5.1f", TypeName(type).c_str(), static_cast<double>(RecGet<float>(v, 4)),
-                      static_cast<double>(RecGet<float>(v, 8)));
+    case kFtScaleCtrl: {
+      const auto scale = ValueRecordAt<ScaleDispControl>(v);
+      if (scale.Ctrl == 0) return TypeName(type) + u":??";
+      return HxFormat(u"%s:%5.1f %5.1f", TypeName(type).c_str(), static_cast<double>(scale.MinDenomi),
+                      static_cast<double>(scale.MaxDenomi));
+    }
     case kFtTextAttrib: {
       if (RecGet<int32_t>(v, 0) != kTextAttribSize) return TypeName(type) + u"??";
-      const auto* p = static_cast<const uint8_t*>(v);
-      return HxFormat(u"%s:%s H:%5.1f W:%5.1f P:%5.1f F:%d", TypeName(type).c_str(), FontFaceName(p + 16).c_str(), RecGet<double>(p, 144),
-                      RecGet<double>(p, 152), RecGet<double>(p, 160), RecGet<int32_t>(p, 132));
+      const auto a = ValueRecordAt<KvtTextAttribRecord>(v);
+      const std::u16string face = FontFaceName(&a.Font);
+      return TextSizeDisplay(a.TextSize, HxFormat(u"%s:%s ", TypeName(type).c_str(), face.c_str()));
     }
     case kFtTextAttribB:
       return FieldNoteIsValid(vf.GetNoteDef()) ? TypeName(type) : TypeName(type) + u"??";

@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "db/KvtDbValueRecords.h"
 #include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
 
@@ -276,11 +277,16 @@ struct TextAttribPart {
 
 // Parts of a TextAttrib value by the type they hold.
 const TextAttribPart* FindTextAttribPart(int type) {
+#define KVT_TEXT_ATTRIB_PART(type, member) \
+  { type, offsetof(KvtTextAttribRecord, member), sizeof(KvtTextAttribRecord::member) }
   static const TextAttribPart parts[] = {
-      {kFtFontFace, 16, 108}, {kFtColor, 124, 4},  {kFtTextSize, 128, 40}, {kFtTextBox, 168, 104},
-      {kFtChart, 168, 104},   {kFtScaleCtrl, 272, 12}, {kFtRotation, 284, 8}, {kFtTextAlign, 292, 4},
-      {kFtMask, 296, 1},
+      KVT_TEXT_ATTRIB_PART(kFtFontFace, Font),      KVT_TEXT_ATTRIB_PART(kFtColor, Color),
+      KVT_TEXT_ATTRIB_PART(kFtTextSize, TextSize),  KVT_TEXT_ATTRIB_PART(kFtTextBox, TextBox),
+      KVT_TEXT_ATTRIB_PART(kFtChart, TextBox),      KVT_TEXT_ATTRIB_PART(kFtScaleCtrl, ScaleCtrl),
+      KVT_TEXT_ATTRIB_PART(kFtRotation, Rotation),  KVT_TEXT_ATTRIB_PART(kFtTextAlign, TextAlign),
+      KVT_TEXT_ATTRIB_PART(kFtMask, Mask),
   };
+#undef KVT_TEXT_ATTRIB_PART
   for (const TextAttribPart& p : parts)
     if (p.type == type) return &p;
   return nullptr;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxAngle.h"
 #include "util/HxFormat.h"
@@ -88,40 +90,40 @@ void TrimExponent(std::u16string& text) {
 
 std::u16string FontCanonicalText(const void* r, bool withColour) {
   if (RecGet<int32_t>(r, 0) != kFontFaceSize) return {};
-  const int o = kFontLogFontOffset;
+  const auto font = ValueRecordAt<KvtFontFaceRecord>(r);
+  const LOGFONTW& lf = font.Font;
   const std::u16string face = FontFaceName(r);
-  std::u16string text =
-      HxFormat(u"%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%s", RecGet<int32_t>(r, o), RecGet<int32_t>(r, o + 4),
-               RecGet<int32_t>(r, o + 8), RecGet<int32_t>(r, o + 12), RecGet<int32_t>(r, o + 16),
-               int{RecGet<uint8_t>(r, o + 20)}, int{RecGet<uint8_t>(r, o + 21)}, int{RecGet<uint8_t>(r, o + 22)},
-               int{RecGet<uint8_t>(r, o + 23)}, int{RecGet<uint8_t>(r, o + 24)}, int{RecGet<uint8_t>(r, o + 25)},
-               int{RecGet<uint8_t>(r, o + 26)}, int{RecGet<uint8_t>(r, o + 27)}, face.c_str());
-  if (withColour) HxAppendFormat(text, u":%08x", RecGet<uint32_t>(r, kFontColorOffset));
+  std::u16string text = HxFormat(u"%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%d:%s", lf.lfHeight, lf.lfWidth,
+                                 lf.lfEscapement, lf.lfOrientation, lf.lfWeight, int{lf.lfItalic},
+                                 int{lf.lfUnderline}, int{lf.lfStrikeOut}, int{lf.lfCharSet}, int{lf.lfOutPrecision},
+                                 int{lf.lfClipPrecision}, int{lf.lfQuality}, int{lf.lfPitchAndFamily}, face.c_str());
+  if (withColour) HxAppendFormat(text, u":%08x", font.Color);
   return text;
 }
 
 std::u16string TextSizeCanonicalText(const void* r) {
   if (RecGet<int32_t>(r, 0) != kTextSizeSize) return {};
-  return HxFormat(u"%5.1f:%5.1f:%5.1f:%d", RecGet<double>(r, 16), RecGet<double>(r, 24), RecGet<double>(r, 32),
-                  RecGet<int32_t>(r, 4));
+  const auto size = ValueRecordAt<KvtTextSizeRecord>(r);
+  return HxFormat(u"%5.1f:%5.1f:%5.1f:%d", size.H, size.W, size.P, size.F);
 }
 
 std::u16string TextBoxCanonicalText(const void* r) {
   if (RecGet<int32_t>(r, 0) != kTextBoxSize) return {};
-  auto f = [r](int o) { return static_cast<double>(RecGet<float>(r, o)); };
-  auto u = [r](int o) { return RecGet<uint32_t>(r, o); };
-  auto b = [r](int o) { return static_cast<uint32_t>(RecGet<uint8_t>(r, o)); };
-  const uint32_t word = u(20);
+  const auto b = ValueRecordAt<KvtTextBoxRecord>(r);
+  auto f = [](float v) { return static_cast<double>(v); };
+  auto u = [](uint8_t v) { return static_cast<uint32_t>(v); };
   return HxFormat(
       u"%d,%u,%u,%.2f,%u,%u,%.2f,%.2f,%.2f,%u,%u,%.2f,%u,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%u,%u,%u,%.2f,%u",
-      RecGet<int32_t>(r, 4), u(8), u(12), f(16), (word & 0x80000000u) ? 0u : 1u, word, f(24), f(32), f(48), u(64),
-      u(68), f(72), b(76), RecGet<int32_t>(r, 28), f(36), f(52), f(40), f(56), f(44), f(60), f(80), b(84), b(85),
-      b(86), f(88), b(87));
+      b.FrameKind, b.Frame8, b.Frame12, f(b.Frame16), (b.FrameSwitch & 0x80000000u) ? 0u : 1u, b.FrameSwitch,
+      f(b.Frame24), f(b.X[0]), f(b.Y[0]), b.LeaderStyle, b.LeaderColor, f(b.LeaderWidth),
+      u(static_cast<uint8_t>(b.NotScaled)), b.PointCount, f(b.X[1]), f(b.Y[1]), f(b.X[2]), f(b.Y[2]), f(b.X[3]),
+      f(b.Y[3]), f(b.Margin), u(b.Flag84), u(b.ArrowType), u(b.ArrowAtAnchor), f(b.ArrowSize), u(b.Placement));
 }
 
 std::u16string ScaleCtrlCanonicalText(const void* r) {
-  return HxFormat(u"%d,%.2f,%.2f", RecGet<int32_t>(r, 0), static_cast<double>(RecGet<float>(r, 4)),
-                  static_cast<double>(RecGet<float>(r, 8)));
+  const auto scale = ValueRecordAt<ScaleDispControl>(r);
+  return HxFormat(u"%d,%.2f,%.2f", scale.Ctrl, static_cast<double>(scale.MinDenomi),
+                  static_cast<double>(scale.MaxDenomi));
 }
 
 std::u16string ColorValueText(uint32_t word, bool cmyk) {
@@ -139,8 +141,8 @@ bool DecimalValueText(const void* value, std::u16string* text) {
 }
 
 std::u16string FontFaceName(const void* record) {
-  char16_t face[33] = {};
-  std::memcpy(face, static_cast<const uint8_t*>(record) + kFontFaceNameOffset, 64);
+  char16_t face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, ValueRecordAt<KvtFontFaceRecord>(record).Font.lfFaceName, LF_FACESIZE * 2);
   return std::u16string(HxView(face));
 }
 
@@ -148,40 +150,59 @@ std::u16string FontFaceName(const void* record) {
 
 namespace {
 
+// One token of a Circle or ArcArrow text: the value at `place` (moved by
+// `base`) in `format`.
+void AppendToken(std::u16string& text, const void* r, const KvtTokenPlace& place, int base, const char16_t* format) {
+  const int at = base + place.offset;
+  switch (place.kind) {
+    case KvtTokenPlace::kInt:
+      if (std::u16string_view(format).find(u'u') != std::u16string_view::npos)
+        HxAppendFormat(text, format, RecGet<uint32_t>(r, at));
+      else
+        HxAppendFormat(text, format, RecGet<int32_t>(r, at));
+      break;
+    case KvtTokenPlace::kFloat: HxAppendFormat(text, format, static_cast<double>(RecGet<float>(r, at))); break;
+    case KvtTokenPlace::kByte: HxAppendFormat(text, format, int{RecGet<uint8_t>(r, at)}); break;
+    case KvtTokenPlace::kDouble: HxAppendFormat(text, format, RecGet<double>(r, at)); break;
+  }
+}
+
 std::u16string CircleText(const void* r) {
   if (RecGet<int32_t>(r, 0) != kCircleSize) return {};
-  auto u = [r](int o) { return RecGet<uint32_t>(r, o); };
-  auto b = [r](int o) { return static_cast<int>(RecGet<uint8_t>(r, o)); };
-  return HxFormat(u"%u,%u,%u,%.1f,%u,%u,%u,%u,%.2f,%d, %d,%d,%d,%d,%d,%d,%.1f", u(140), u(144), u(148),
-                  static_cast<double>(RecGet<float>(r, 152)), u(408), static_cast<uint32_t>(b(420)), u(412),
-                  static_cast<uint32_t>(b(416)), RecGet<double>(r, 464), RecGet<int32_t>(r, 472), b(437), b(421),
-                  b(422), b(423), b(436), b(438), static_cast<double>(RecGet<float>(r, 440)));
+  // In the order of kCircleTokenPlaces.
+  static constexpr const char16_t* kFormats[17] = {u"%u",  u",%u",  u",%u", u",%.1f", u",%u", u",%u",
+                                                   u",%u", u",%u",  u",%.2f", u",%d",  u", %d", u",%d",
+                                                   u",%d", u",%d",  u",%d", u",%d",   u",%.1f"};
+  std::u16string text;
+  for (int i = 0; i < 17; ++i) AppendToken(text, r, kCircleTokenPlaces[i], 0, kFormats[i]);
+  return text;
 }
 
 std::u16string ArcArrowText(const void* r) {
   if (RecGet<int32_t>(r, 0) != kArcArrowSize) return {};
+  // In the order of kArcArrowTokenPlaces.
+  static constexpr const char16_t* kFormats[6] = {u"%d,", u"%u,", u"%.1f,", u"%d,", u"%.1f,", u"%.2f,"};
   std::u16string text;
-  for (int e = 4; e <= 84; e += 40)
-    HxAppendFormat(text, u"%d,%u,%.1f,%d,%.1f,%.2f,", RecGet<int32_t>(r, e), RecGet<uint32_t>(r, e + 4),
-                   static_cast<double>(RecGet<float>(r, e + 8)), static_cast<int>(RecGet<uint8_t>(r, e + 16)),
-                   static_cast<double>(RecGet<float>(r, e + 12)), static_cast<double>(RecGet<float>(r, e + 20)));
-  HxAppendFormat(text, u"%d,%d,%d", static_cast<int>(RecGet<uint8_t>(r, 21)),
-                 static_cast<int>(RecGet<uint8_t>(r, 61)), static_cast<int>(RecGet<uint8_t>(r, 101)));
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 6; ++i) AppendToken(text, r, kArcArrowTokenPlaces[i], kArcArrowPartStride * k, kFormats[i]);
+  for (int k = 0; k < 3; ++k)
+    HxAppendFormat(text, k ? u",%d" : u"%d", int{RecGet<uint8_t>(r, kArcArrowPartByte + kArcArrowPartStride * k)});
   return text;
 }
 
 std::u16string TextAttribText(const void* r) {
   if (RecGet<int32_t>(r, 0) != kTextAttribSize) return {};
   const auto* p = static_cast<const uint8_t*>(r);
-  std::u16string font = FontCanonicalText(p + 16, false);
+  const auto a = ValueRecordAt<KvtTextAttribRecord>(r);
+  std::u16string font = FontCanonicalText(p + offsetof(KvtTextAttribRecord, Font), false);
   if (font.empty()) font = u"FontFace()";
-  std::u16string size = TextSizeCanonicalText(p + 128);
+  std::u16string size = TextSizeCanonicalText(p + offsetof(KvtTextAttribRecord, TextSize));
   if (size.empty()) size = u"FontSize()";
-  std::u16string box = TextBoxCanonicalText(p + 168);
+  std::u16string box = TextBoxCanonicalText(p + offsetof(KvtTextAttribRecord, TextBox));
   if (box.empty()) box = u"TextBox()";
-  return HxFormat(u"%d;%s;%u;%s;%s;%s;%.2f;%d;%d", RecGet<int32_t>(r, 8), font.c_str(), RecGet<uint32_t>(r, 124),
-                  size.c_str(), box.c_str(), ScaleCtrlCanonicalText(p + 272).c_str(), RecGet<double>(r, 284),
-                  static_cast<int>(RecGet<uint8_t>(r, 296)), RecGet<int32_t>(r, 292));
+  return HxFormat(u"%d;%s;%u;%s;%s;%s;%.2f;%d;%d", a.FieldIndex, font.c_str(), a.Color, size.c_str(), box.c_str(),
+                  ScaleCtrlCanonicalText(p + offsetof(KvtTextAttribRecord, ScaleCtrl)).c_str(), a.Rotation,
+                  int{a.Mask}, a.TextAlign);
 }
 
 std::u16string RealCanonicalText(const KvtDbField& f, double v) {
@@ -264,11 +285,10 @@ void KvtDbField::ValueToShortText(const void* value, char16_t* buffer, int size)
     const int t = Type;
     if (t == kFtFontFace) {
       if (RecGet<int32_t>(value, 0) == kFontFaceSize) {
-        const int o = kFontLogFontOffset;
-        text = HxFormat(u"%d:%d:%d:%d:%d:%s:%08x", RecGet<int32_t>(value, o), RecGet<int32_t>(value, o + 4),
-                        RecGet<int32_t>(value, o + 8), RecGet<int32_t>(value, o + 12),
-                        RecGet<int32_t>(value, o + 16), FontFaceName(value).c_str(),
-                        RecGet<uint32_t>(value, kFontColorOffset));
+        const auto font = ValueRecordAt<KvtFontFaceRecord>(value);
+        const LOGFONTW& lf = font.Font;
+        text = HxFormat(u"%d:%d:%d:%d:%d:%s:%08x", lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation,
+                        lf.lfWeight, FontFaceName(value).c_str(), font.Color);
       }
     } else if ((t >= 0 && t <= 9) || (t >= 12 && t <= 18) || (t >= 22 && t <= 26) || t == kFtEnum) {
       text = CanonicalText(*this, value);

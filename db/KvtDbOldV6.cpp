@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbFileCircle.h"
 #include "db/KvtDbFileParts.h"
@@ -38,7 +39,6 @@ struct V6Head {
 static_assert(sizeof(V6Head) == 1628, "the version-1538 table head is 1628 bytes");
 
 constexpr int kV6LinkBlockSize = 256;
-constexpr int kV6FieldBlockSize = 3124;
 constexpr int kV6CircleSize = 452;
 
 // The link entries of a 256-byte block; false when the entry is not one.
@@ -79,7 +79,7 @@ void ReadV6Links(KvtDb& t, CFile* file, const V6Head& head, uint64_t base) {
 bool ReadV6Fields(KvtDb& t, CFile* file, const V6Head& head, uint64_t base) {
   const _FILEPTR_S& e = head.entries[kNdvFields];
   if (e.count <= 0) return true;
-  if (static_cast<uint64_t>(e.count) * kV6FieldBlockSize > file->GetLength()) return false;
+  if (static_cast<uint64_t>(e.count) * sizeof(KvtDbFieldBlockV6) > file->GetLength()) return false;
   std::vector<int64_t> offsets;
   const _FILEPTR_S& at = head.entries[17];
   if (at.count == e.count && at.offset != 0) {

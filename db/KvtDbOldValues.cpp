@@ -2,11 +2,13 @@
 // are those the two older writers used) and their narrow texts.
 #include "db/KvtDbOldValues.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbValueRecords.h"
 #include "doc/BlockFile.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
@@ -19,50 +21,125 @@ uint8_t* B(void* p) { return static_cast<uint8_t*>(p); }
 
 void Copy(void* dst, int to, const void* src, int from, int bytes) { std::memcpy(B(dst) + to, B(src) + from, static_cast<size_t>(bytes)); }
 
-// Head of a converted record: `size` when the legacy head is `legacySize`, else 0.
-void Head(void* cell, const void* legacy, int legacySize, int size) {
-  RecPut<int32_t>(cell, 0, RecGet<int32_t>(legacy, 0) == legacySize ? size : 0);
+// The legacy forms of the record-valued types (narrow font names, no second
+// to fourth leader point, shorter arrow parts).
+#pragma pack(push, 4)
+struct LegacyFontFace {  // 68 bytes
+  int32_t Size;
+  uint32_t Color;
+  uint8_t Font[HX_NAME_RECORD_NARROW];  // a LOGFONTA
+};
+struct LegacyTextSize {  // 32 bytes
+  int32_t Size;
+  int32_t F;
+  double H;
+  double W;
+  double P;
+};
+struct LegacyTextBox {  // 68 bytes
+  int32_t Size;
+  uint8_t Frame[24];  // FrameKind to Frame24 of KvtTextBoxRecord
+  float X1;
+  float Y1;
+  uint32_t LeaderStyle;
+  uint32_t LeaderColor;
+  float LeaderWidth;
+  uint8_t NotScaled[2];  // the low two bytes of KvtTextBoxRecord::NotScaled
+  uint8_t Reserved50[2];
+  float Margin;
+  uint8_t Flag56;
+  uint8_t Reserved57[11];
+};
+struct LegacyArcArrow {  // 104 bytes
+  int32_t Size;
+  uint8_t Parts[3][28];  // the first 28 bytes of each 40-byte arrow part
+  uint8_t Reserved88[16];
+};
+struct LegacyTextAttrib {  // 232 bytes
+  int32_t Size;
+  uint8_t Reserved4[4];
+  int32_t FieldIndex;
+  uint8_t Reserved12[4];
+  LegacyFontFace Font;
+  uint32_t Color;
+  LegacyTextSize TextSize;
+  LegacyTextBox TextBox;
+  ScaleDispControl ScaleCtrl;
+  double Rotation;
+  int32_t TextAlign;
+  uint8_t Mask;
+  uint8_t Reserved213[19];
+};
+#pragma pack(pop)
+static_assert(sizeof(LegacyFontFace) == 68 && sizeof(LegacyTextSize) == 32 && sizeof(LegacyTextBox) == 68);
+static_assert(offsetof(LegacyTextBox, X1) == 28 && offsetof(LegacyTextBox, NotScaled) == 48);
+static_assert(offsetof(LegacyTextBox, Margin) == 52 && offsetof(LegacyTextBox, Flag56) == 56);
+static_assert(sizeof(LegacyArcArrow) == 104 && sizeof(LegacyTextAttrib) == 232);
+static_assert(offsetof(LegacyTextAttrib, Color) == 84 && offsetof(LegacyTextAttrib, TextSize) == 88);
+static_assert(offsetof(LegacyTextAttrib, TextBox) == 120 && offsetof(LegacyTextAttrib, ScaleCtrl) == 188);
+static_assert(offsetof(LegacyTextAttrib, Rotation) == 200 && offsetof(LegacyTextAttrib, TextAlign) == 208);
+static_assert(offsetof(LegacyTextAttrib, Mask) == 212);
+
+// The converters update the record in the cell: bytes the legacy form does
+// not hold keep what the cell had. The head becomes the current size when
+// the legacy head is the legacy size, else 0.
+template <typename Legacy>
+int32_t ConvertedHead(const Legacy& legacy, int32_t size) {
+  return legacy.Size == static_cast<int32_t>(sizeof(Legacy)) ? size : 0;
 }
 
-void FontFace(void* cell, const void* legacy) {  // 68 -> 108
-  Head(cell, legacy, 68, kFontFaceSize);
-  Copy(cell, 4, legacy, 4, 4);
-  HxWidenNameRecord(B(legacy) + 8, B(cell) + 16);
+void FontFace(KvtFontFaceRecord& c, const LegacyFontFace& l) {
+  c.Size = ConvertedHead(l, kFontFaceSize);
+  c.Color = l.Color;
+  HxWidenNameRecord(l.Font, &c.Font);
 }
 
-void TextSize(void* cell, const void* legacy) {  // 32 -> 40
-  Head(cell, legacy, 32, kTextSizeSize);
-  Copy(cell, 4, legacy, 4, 4);
-  Copy(cell, 16, legacy, 8, 24);
+void TextSize(KvtTextSizeRecord& c, const LegacyTextSize& l) {
+  c.Size = ConvertedHead(l, kTextSizeSize);
+  c.F = l.F;
+  c.H = l.H, c.W = l.W, c.P = l.P;
 }
 
-void TextBox(void* cell, const void* legacy) {  // 68 -> 104
-  Head(cell, legacy, 68, kTextBoxSize);
-  Copy(cell, 4, legacy, 4, 24);
-  RecPut<int32_t>(cell, 28, 1);
-  const int moves[][3] = {{28, 36, 4}, {32, 52, 4}, {36, 64, 4}, {40, 68, 4}, {44, 72, 4},
-                          {48, 76, 1}, {49, 77, 1}, {52, 80, 4}, {56, 84, 1}};
-  for (const auto& m : moves) Copy(cell, m[1], legacy, m[0], m[2]);
+void TextBox(KvtTextBoxRecord& c, const LegacyTextBox& l) {
+  c.Size = ConvertedHead(l, kTextBoxSize);
+  std::memcpy(reinterpret_cast<uint8_t*>(&c) + offsetof(KvtTextBoxRecord, FrameKind), l.Frame, sizeof l.Frame);
+  c.PointCount = 1;
+  c.X[1] = l.X1;
+  c.Y[1] = l.Y1;
+  c.LeaderStyle = l.LeaderStyle;
+  c.LeaderColor = l.LeaderColor;
+  c.LeaderWidth = l.LeaderWidth;
+  std::memcpy(&c.NotScaled, l.NotScaled, sizeof l.NotScaled);
+  c.Margin = l.Margin;
+  c.Flag84 = l.Flag56;
 }
 
 void ArcArrow(void* cell, const void* legacy) {  // 104 -> 140
-  Head(cell, legacy, 104, kArcArrowSize);
-  Copy(cell, 4, legacy, 4, 28);
-  Copy(cell, 44, legacy, 32, 28);
-  Copy(cell, 84, legacy, 60, 28);
+  const auto l = ValueRecordAt<LegacyArcArrow>(legacy);
+  RecPut<int32_t>(cell, 0, ConvertedHead(l, kArcArrowSize));
+  for (int k = 0; k < 3; ++k)
+    std::memcpy(B(cell) + kArcArrowPartOffset + kArcArrowPartStride * k, l.Parts[k], sizeof l.Parts[k]);
 }
 
-void TextAttrib(void* cell, const void* legacy) {  // 232 -> 316
-  Head(cell, legacy, 232, kTextAttribSize);
-  Copy(cell, 8, legacy, 8, 4);
-  FontFace(B(cell) + 16, B(legacy) + 16);
-  Copy(cell, 124, legacy, 84, 4);
-  TextSize(B(cell) + 128, B(legacy) + 88);
-  TextBox(B(cell) + 168, B(legacy) + 120);
-  Copy(cell, 272, legacy, 188, 12);
-  Copy(cell, 284, legacy, 200, 8);
-  Copy(cell, 292, legacy, 208, 4);
-  Copy(cell, 296, legacy, 212, 1);
+void TextAttrib(KvtTextAttribRecord& c, const LegacyTextAttrib& l) {
+  c.Size = ConvertedHead(l, kTextAttribSize);
+  c.FieldIndex = l.FieldIndex;
+  FontFace(c.Font, l.Font);
+  c.Color = l.Color;
+  TextSize(c.TextSize, l.TextSize);
+  TextBox(c.TextBox, l.TextBox);
+  c.ScaleCtrl = l.ScaleCtrl;
+  c.Rotation = l.Rotation;
+  c.TextAlign = l.TextAlign;
+  c.Mask = l.Mask;
+}
+
+// A cell's record converted from the legacy record in place.
+template <typename Current, typename Legacy>
+void Convert(void (*convert)(Current&, const Legacy&), void* cell, const void* legacy) {
+  auto c = ValueRecordAt<Current>(cell);
+  convert(c, ValueRecordAt<Legacy>(legacy));
+  PutValueRecord(cell, c);
 }
 
 // The pen and brush of a legacy Circle cell have layouts this library does
@@ -81,13 +158,13 @@ void ConvertLegacyValue(int storageClass, void* cell, const void* legacy) {
     case 3: case 4: case 6: case 16: case 21: case 23: Copy(cell, 0, legacy, 0, 8); break;
     case 5: case 14: Copy(cell, 0, legacy, 0, 1); break;
     case 7: case 8: case 9: case 10: break;
-    case 11: FontFace(cell, legacy); break;
-    case 13: TextSize(cell, legacy); break;
+    case 11: Convert(FontFace, cell, legacy); break;
+    case 13: Convert(TextSize, cell, legacy); break;
     case 17: Circle(cell, legacy); break;
     case 18: ArcArrow(cell, legacy); break;
-    case 22: case 26: TextBox(cell, legacy); break;
+    case 22: case 26: Convert(TextBox, cell, legacy); break;
     case 24: Copy(cell, 0, legacy, 0, 12); break;
-    case 25: TextAttrib(cell, legacy); break;
+    case 25: Convert(TextAttrib, cell, legacy); break;
     default:
       if (storageClass <= 26) Copy(cell, 0, legacy, 0, 4);
       break;

@@ -2,6 +2,7 @@
 // entry count, entries {field index, byte count, bytes}}, the form in which
 // the undo buffer of a project, the layer server and the multi-user store
 // keep or send a record.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,8 +11,22 @@
 
 namespace {
 
-constexpr size_t kPackedHead = 16;
-constexpr size_t kEntryHead = 8;
+#pragma pack(push, 4)
+struct PackedHead {
+  int32_t Kind;  // kDbPackedRecordKind
+  int32_t Total;  // bytes of the whole block
+  int32_t Record;
+  int32_t Count;  // entries that follow
+};
+struct PackedEntryHead {
+  int32_t Field;
+  int32_t Bytes;  // value bytes that follow
+};
+#pragma pack(pop)
+static_assert(sizeof(PackedHead) == 16 && sizeof(PackedEntryHead) == 8);
+
+constexpr size_t kPackedHead = sizeof(PackedHead);
+constexpr size_t kEntryHead = sizeof(PackedEntryHead);
 
 }  // namespace
 
@@ -43,14 +58,12 @@ void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
   if (kept.empty() || total > static_cast<size_t>(INT32_MAX)) return nullptr;
   auto* block = static_cast<uint8_t*>(std::calloc(1, total));
   if (!block) return nullptr;
-  RecPut<int32_t>(block, 0, kDbPackedRecordKind);
-  RecPut<int32_t>(block, 4, static_cast<int32_t>(total));
-  RecPut<int32_t>(block, 8, record);
-  RecPut<int32_t>(block, 12, static_cast<int32_t>(kept.size()));
+  const PackedHead head{kDbPackedRecordKind, static_cast<int32_t>(total), record, static_cast<int32_t>(kept.size())};
+  std::memcpy(block, &head, sizeof head);
   size_t at = kPackedHead;
   for (const Kept& k : kept) {
-    RecPut<int32_t>(block, static_cast<int>(at), k.field);
-    RecPut<int32_t>(block, static_cast<int>(at + 4), k.bytes);
+    const PackedEntryHead entry{k.field, k.bytes};
+    std::memcpy(block + at, &entry, sizeof entry);
     if (k.value) std::memcpy(block + at + kEntryHead, k.value, static_cast<size_t>(k.bytes));
     at += kEntryHead + static_cast<size_t>(k.bytes);
   }
@@ -58,18 +71,24 @@ void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
 }
 
 int KvtDb::UnpackRecord(int record, const void* block) {
-  if (!IsRowValid(record) || !block || RecGet<int32_t>(block, 0) != kDbPackedRecordKind) return 0;
+  // The kind word first: a block of another kind may be shorter than the head.
+  if (!IsRowValid(record) || !block || RecGet<int32_t>(block, offsetof(PackedHead, Kind)) != kDbPackedRecordKind)
+    return 0;
+  PackedHead head;
+  std::memcpy(&head, block, sizeof head);
   const auto* bytes = static_cast<const uint8_t*>(block);
-  const int32_t total = RecGet<int32_t>(block, 4);
-  const int32_t count = RecGet<int32_t>(block, 12);
+  const int32_t total = head.Total;
+  const int32_t count = head.Count;
   if (total < static_cast<int32_t>(kPackedHead) || count < 0) return 0;
   size_t at = kPackedHead;
   int stored = 0;
   for (int32_t e = 0; e < count; ++e) {
     // Every entry must lie within the block's stated size.
     if (at + kEntryHead > static_cast<size_t>(total)) break;
-    const int32_t index = RecGet<int32_t>(bytes, static_cast<int>(at));
-    const int32_t length = RecGet<int32_t>(bytes, static_cast<int>(at + 4));
+    PackedEntryHead entry;
+    std::memcpy(&entry, bytes + at, sizeof entry);
+    const int32_t index = entry.Field;
+    const int32_t length = entry.Bytes;
     if (length < 0 || at + kEntryHead + static_cast<size_t>(length) > static_cast<size_t>(total)) break;
     const uint8_t* value = bytes + at + kEntryHead;
     at += kEntryHead + static_cast<size_t>(length);

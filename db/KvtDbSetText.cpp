@@ -10,6 +10,7 @@
 #include "db/KvtDbDateText.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbValueRecords.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxAngle.h"
 #include "util/HxNumber.h"
@@ -30,22 +31,13 @@ int BoolFromText(std::u16string_view t) {
   return HxEqualsNoCase(t, u"on") ? 1 : 0;
 }
 
-// Circle token places: (offset, kind) with kind 0 int, 1 float, 2 byte, 3 double.
-struct TokenPlace {
-  int offset;
-  int kind;
-};
-constexpr TokenPlace kCirclePlaces[17] = {{140, 0}, {144, 0}, {148, 0}, {152, 1}, {408, 0}, {420, 2},
-                                          {412, 0}, {416, 2}, {464, 3}, {472, 0}, {437, 2}, {421, 2},
-                                          {422, 2}, {423, 2}, {436, 2}, {438, 2}, {440, 1}};
-constexpr TokenPlace kArcPartPlaces[6] = {{4, 0}, {8, 0}, {12, 1}, {20, 2}, {16, 1}, {24, 1}};
-
-void PutToken(uint8_t* record, const TokenPlace& place, const KvtTokenList& tokens, size_t i) {
+void PutToken(uint8_t* record, const KvtTokenPlace& place, int base, const KvtTokenList& tokens, size_t i) {
+  const int at = base + place.offset;
   switch (place.kind) {
-    case 0: RecPut<int32_t>(record, place.offset, tokens.Int(i)); break;
-    case 1: RecPut<float>(record, place.offset, tokens.Float(i)); break;
-    case 2: RecPut<uint8_t>(record, place.offset, tokens.Byte(i)); break;
-    default: RecPut<double>(record, place.offset, tokens.Real(i)); break;
+    case KvtTokenPlace::kInt: RecPut<int32_t>(record, at, tokens.Int(i)); break;
+    case KvtTokenPlace::kFloat: RecPut<float>(record, at, tokens.Float(i)); break;
+    case KvtTokenPlace::kByte: RecPut<uint8_t>(record, at, tokens.Byte(i)); break;
+    case KvtTokenPlace::kDouble: RecPut<double>(record, at, tokens.Real(i)); break;
   }
 }
 
@@ -56,7 +48,7 @@ bool CircleFromText(const char16_t* text, uint8_t* record) {
   if (tokens.size() < 9) return false;
   std::memset(record, 0, kCircleSize);
   RecPut<int32_t>(record, 0, kCircleSize);
-  for (size_t i = 0; i < tokens.size() && i < 17; ++i) PutToken(record, kCirclePlaces[i], tokens, i);
+  for (size_t i = 0; i < tokens.size() && i < 17; ++i) PutToken(record, kCircleTokenPlaces[i], 0, tokens, i);
   return true;
 }
 
@@ -65,14 +57,11 @@ bool ArcArrowFromText(const char16_t* text, uint8_t* record) {
   if (tokens.size() < 18) return false;
   std::memset(record, 0, kArcArrowSize);
   RecPut<int32_t>(record, 0, kArcArrowSize);
-  for (size_t k = 0; k < 3; ++k)
-    for (size_t j = 0; j < 6; ++j) {
-      TokenPlace place = kArcPartPlaces[j];
-      place.offset += static_cast<int>(40 * k);
-      PutToken(record, place, tokens, j + 6 * k);
-    }
+  for (int k = 0; k < 3; ++k)
+    for (size_t j = 0; j < 6; ++j) PutToken(record, kArcArrowTokenPlaces[j], kArcArrowPartStride * k, tokens, j + 6 * static_cast<size_t>(k));
   if (tokens.size() >= 21)
-    for (size_t k = 0; k < 3; ++k) RecPut<uint8_t>(record, static_cast<int>(40 * k + 21), tokens.Byte(18 + k));
+    for (int k = 0; k < 3; ++k)
+      RecPut<uint8_t>(record, kArcArrowPartByte + kArcArrowPartStride * k, tokens.Byte(18 + static_cast<size_t>(k)));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "db/KvtDbValueRecords.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxConf.h"
 #include "util/HxNumber.h"
@@ -120,11 +121,11 @@ int KvtDb::ComputeValue(int field, int record, _DBFIELD_DATA* out) {
     }
     case kFtFontFace:
       if (!TextToFont(text.c_str(), record_.get())) {
-        std::memset(record_.get(), 0, kFontFaceSize);
-        RecPut<int32_t>(record_.get(), 0, kFontFaceSize);
-        LOGFONTW lf = m_lfFont;
-        HxSafeCopy(lf.lfFaceName, text.c_str(), LF_FACESIZE);
-        std::memcpy(record_.get() + kFontLogFontOffset, &lf, sizeof lf);
+        KvtFontFaceRecord font{};
+        font.Size = kFontFaceSize;
+        font.Font = m_lfFont;
+        HxSafeCopy(font.Font.lfFaceName, text.c_str(), LF_FACESIZE);
+        PutValueRecord(record_.get(), font);
       }
       break;
     case kFtTextSize: TextToTextSize(text.c_str(), record_.get()); break;
