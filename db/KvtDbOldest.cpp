@@ -88,7 +88,7 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
     std::u16string texts[8];
     if (!AddFieldFromLegacy(FieldFromRecord(record.data(), recordSize, texts))) continue;
     if (recordSize == 1832 && RecGet<int32_t>(record.data(), 1432) != 0) {
-      KvtDbField* f = m_arrFields.back();
+      KvtDbField* f = m_arrFields.back().get();
       f->CalcKind = 1;
       f->CalcTrigger = 0;
     }
@@ -98,14 +98,14 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   uint64_t furthest = file->GetPosition();
   if (records >= 0 && head.I(812) == 0) {
     int largest = 0;
-    for (const KvtDbField* f : m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
     if (!Reserve(records + 1)) return fail(KvtErrRowsReserve);
     m_nRecords = records;
     for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize();
       const int storage = f->GetStorageType();
       std::vector<uint8_t> cell(static_cast<size_t>(std::max(w, 0)));
