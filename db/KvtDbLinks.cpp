@@ -164,8 +164,7 @@ int KvtDb::FindLinkedRecord(int field, int record, int* next) {
 void KvtDb::ClearLinkIndex(int field) {
   KvtDbField* f = GetField(field);
   if (!f) return;
-  delete f->Link.LinkIndex;
-  f->Link.LinkIndex = nullptr;
+  f->SetLinkIndex(nullptr);
   f->Link.LinkIndexMarker = 0;
 }
 
@@ -265,7 +264,7 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
   built->entries[0] = found;
   ClearLinkIndex(field);
   const std::vector<int32_t> entries = built->entries;
-  f->Link.LinkIndex = built.release();
+  f->SetLinkIndex(std::move(built));
   for (int i = 0; i < GetFieldCount(); ++i) {
     KvtDbField* g = m_arrFields[static_cast<size_t>(i)].get();
     if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
@@ -274,7 +273,7 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
     auto copy = std::make_unique<KvtDbLinkIndexArray>();
     copy->entries = entries;
     copy->entries.resize(static_cast<size_t>(m_nCapacity), 0);
-    g->Link.LinkIndex = copy.release();
+    g->SetLinkIndex(std::move(copy));
   }
   SetModified(TRUE);
   return 1;

@@ -157,8 +157,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
       index->entries.assign(std::max<size_t>(static_cast<size_t>(m_nCapacity), rows), 0);
       if (!DocReadExact(file, index->entries.data(), rows * 4)) break;
       KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
-      delete f->Link.LinkIndex;
-      f->Link.LinkIndex = index.release();
+      f->SetLinkIndex(std::move(index));
     }
   }
   const LegacyEntry& sel = e[kNdvSelect];

@@ -113,8 +113,7 @@ void ReadV6Caches(KvtDb& t, CFile* file, const _FILEPTR_S& e, uint64_t base) {
     index->entries.assign(std::max<size_t>(static_cast<size_t>(t.GetCapacity()), rows), 0);
     if (!DocReadExact(file, index->entries.data(), rows * 4)) continue;
     KvtDbField* f = t.GetField(i);
-    delete f->Link.LinkIndex;
-    f->Link.LinkIndex = index.release();
+    f->SetLinkIndex(std::move(index));
   }
 }
 
