@@ -68,7 +68,7 @@ KvtDb::KvtDb() {
   KvtDbInstallRefCatalog();
   m_lfFont = TableFont();
   SetUndoDepth(HxConfGetInt(u"SystemEnvMgr", u"UndoDbNum", 50));
-  m_pSearch = KvtDbGetServices().NewSearchCore();
+  m_pSearch.reset(KvtDbGetServices().NewSearchCore());
   m_nId = GetRegistry().Register(this);
   const char16_t* word = HxIsJapanese() ? u"属性データベース" : u"DB";
   m_strTitle = HxFormat(u"%s-%u", word, static_cast<unsigned>(m_nId));
@@ -77,22 +77,15 @@ KvtDb::KvtDb() {
 
 KvtDb::~KvtDb() {
   GetRegistry().Remove(this);
-  if (m_pSearch) KvtDbGetServices().DeleteSearchCore(m_pSearch);
-  m_pSearch = nullptr;
+  m_pSearch.reset();
   DeleteFields();
   ClearUndo();
-  m_pWindowReader.reset();
+  m_window.SetReader(nullptr);
   m_pParentCell.reset();
 }
 
 void KvtDb::DeleteFields() {
-  for (KvtDbField* field : m_arrFields) delete field;
   m_arrFields.clear();
-}
-
-void KvtDb::SetUndoDepth(int depth) {
-  m_nUndoDepth = depth < 0 ? 0 : depth;
-  m_bUndoRecording = m_nUndoDepth > 0 ? 1 : 0;
 }
 
 // ---- overrides -----------------------------------------------------------------------------
@@ -204,10 +197,10 @@ void KvtDb::SetOptionValue(int value) {
   SetModified(TRUE);
 }
 
+void DbSearchCoreDeleter::operator()(DbSearchCore* core) const { KvtDbGetServices().DeleteSearchCore(core); }
+
 void KvtDb::SetSearchOptions(DbSearchCore* core) {
-  if (core == m_pSearch) return;
-  if (m_pSearch) KvtDbGetServices().DeleteSearchCore(m_pSearch);
-  m_pSearch = core;
+  if (core != m_pSearch.get()) m_pSearch.reset(core);
 }
 
 int KvtDb::CanEdit(int level) const { return IsEditable(level) ? 1 : 0; }
@@ -221,7 +214,7 @@ int KvtDb::GetInfo(int kind) {
     case 0: return m_nRecords;
     case 1: return GetSelectedCount();
     case 2:
-      if (!m_pLayer && !m_bMultiUser) return m_nRecords;
+      if (!m_pLayer && !m_multiUser.IsOn()) return m_nRecords;
       RebuildValidRecords();
       return static_cast<int>(m_arrValid.size());
     case 3: return m_nCapacity;
@@ -258,11 +251,3 @@ void KvtDb::SetPairValue(int first, int second, int value) { m_mapPairs[PairKey(
 
 void KvtDb::RemovePairValue(int first, int second) { m_mapPairs.erase(PairKey(first, second)); }
 
-// ---- record window --------------------------------------------------------------------------
-
-int KvtDb::LoadWindowRecord(int record) { return m_pWindowReader ? m_pWindowReader->LoadRecord(*this, record) : 0; }
-
-void KvtDb::SetWindowReader(KvtDbWindowReader* reader) {
-  m_pWindowReader.reset(reader);
-  if (!reader) m_nWindowRecord = -9999;
-}

@@ -17,6 +17,10 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "db/KvtDbField.h"
+#include "db/KvtDbMultiUser.h"
+#include "db/KvtDbRecordWindow.h"
+#include "db/KvtDbSelection.h"
+#include "db/KvtDbUndoStore.h"
 #include "db/KvtMemo.h"
 #include "util/HxMemFile.h"
 
@@ -64,19 +68,6 @@ struct KvtDbParentCell {
   uint8_t digest[20] = {};  // SHA-1 of the cell's bytes when it was opened
 };
 
-// One undo entry: a cell (record >= -16), a whole column (-999), a field that
-// was added (-998) or removed (-997).
-struct KvtDbUndoRecord {
-  int nRecord = 0;
-  int nField = 0;
-  int nType = 0;
-  std::vector<uint8_t> data;
-};
-enum : int { kUndoColumn = -999, kUndoFieldAdded = -998, kUndoFieldRemoved = -997 };
-
-// Setter flags.
-enum : int { kDbSetUndo = 0x1, kDbSetJoinStep = 0x10, kDbSetKeepRedo = 0x100, kDbSetUnion = 0x1000 };
-
 // The kind word of a packed record block.
 constexpr int32_t kDbPackedRecordKind = 6221;
 
@@ -101,21 +92,6 @@ struct KvtDbAdoLink {
   std::u16string Connect, User, Password, TableName, SQL, ProcName;
 };
 
-// One row's state in multi-user mode.
-struct KvtDbMultiUserState {
-  uint8_t State = 0;  // 1: the record exists
-  uint8_t Reserved[3] = {};
-  int32_t Time = 0;   // last change, seconds since 1970
-};
-
-// The open file behind a record window: loads one record's values into row 0.
-class KvtDbWindowReader {
-public:
-  virtual ~KvtDbWindowReader() = default;
-  // 1 when the record's values are now in row 0 of the table.
-  virtual int LoadRecord(KvtDb& table, int record) = 0;
-};
-
 // The link index of a field: element 0 counts the records with a linked
 // record, element i is the linked record of record i (0: none).
 class KvtDbLinkIndexArray : public KvtDbLinkIndex {
@@ -125,6 +101,11 @@ public:
 
 // Sizes of the computed-value texts (settings "SystemEnvMgr" DbCalcStrLen and
 // DbCalcRoundNum, read once per process).
+// Frees a search-options object through the services that made it.
+struct DbSearchCoreDeleter {
+  void operator()(DbSearchCore* core) const;
+};
+
 struct KvtDbCalcRing {
   int nTextLength = 1024;  // units per text
   int nSlots = 64;
@@ -184,7 +165,8 @@ public:
   void SetFontValue2(int value);
   int GetOptionValue() const { return m_nOptionValue > 0 ? m_nOptionValue : 100; }
   void SetOptionValue(int value);
-  DbSearchCore* GetSearchOptions() const { return m_pSearch; }
+  DbSearchCore* GetSearchOptions() const { return m_pSearch.get(); }
+  // Takes ownership.
   void SetSearchOptions(DbSearchCore* core);
   int HasFields() const { return m_arrFields.empty() ? 0 : 1; }
   int CanEdit(int level) const;
@@ -225,18 +207,18 @@ public:
   int FindLinkRefs(std::vector<KvtDbLinkRef>& list, int withCatalogues, HxProgress* progress);
 
   // Multi-user mode.
-  int IsMultiUser() const { return m_bMultiUser; }
-  void SetMultiUser(int mode) { m_bMultiUser = mode; }
-  std::vector<KvtDbMultiUserState>& GetMultiUserStates() { return m_arrMultiUser; }
+  int IsMultiUser() const { return m_multiUser.IsOn(); }
+  void SetMultiUser(int mode) { m_multiUser.SetOn(mode); }
+  std::vector<KvtDbMultiUserState>& GetMultiUserStates() { return m_multiUser.States(); }
 
   // Record window.
-  int HasRecordWindow() const { return m_pWindowReader ? 1 : 0; }
-  int LoadWindowRecord(int record);
+  int HasRecordWindow() const { return m_window.IsOpen(); }
+  int LoadWindowRecord(int record) { return m_window.Load(*this, record); }
   // Takes ownership; null closes the window.
-  void SetWindowReader(KvtDbWindowReader* reader);
-  int GetWindowRecord() const { return m_nWindowRecord; }
-  void SetWindowRecord(int record) { m_nWindowRecord = record; }
-  std::vector<int64_t>& GetWindowOffsets() { return m_arrWindowOffsets; }
+  void SetWindowReader(KvtDbWindowReader* reader) { m_window.SetReader(std::unique_ptr<KvtDbWindowReader>(reader)); }
+  int GetWindowRecord() const { return m_window.GetRecord(); }
+  void SetWindowRecord(int record) { m_window.SetRecord(record); }
+  std::vector<int64_t>& GetWindowOffsets() { return m_window.Offsets(); }
   // Opens the table file at `path` as a record window: fields, special rows,
   // sections and the first field's column are read, the other values on demand.
   int OpenRecordWindow(const std::u16string& path, int* error);
@@ -343,21 +325,21 @@ public:
   // Rebuilds the valid-record list from the layer or the multi-user states.
   void RebuildValidRecords();
 
-  int GetSelectedCount() const { return static_cast<int>(m_arrSelection.size()); }
-  int GetSelectedRecord(int i, int* record) const;
-  int IsSelected(int record) const;
-  int FindSelected(int record, int* position) const;
-  void GetSelection(std::vector<int>& out) const { out = m_arrSelection; }
-  void GetSelectionVector(std::vector<int>& out) const { out = m_arrSelection; }
-  const std::vector<int>& Selection() const { return m_arrSelection; }
-  void SetSelection(const std::vector<int>& records);
+  int GetSelectedCount() const { return m_selection.GetCount(); }
+  int GetSelectedRecord(int i, int* record) const { return m_selection.GetRecord(i, record, m_nRecords); }
+  int IsSelected(int record) const { return m_selection.Contains(record, m_nRecords); }
+  int FindSelected(int record, int* position) const { return m_selection.Find(record, position, m_nRecords); }
+  void GetSelection(std::vector<int>& out) const { out = m_selection.Records(); }
+  void GetSelectionVector(std::vector<int>& out) const { out = m_selection.Records(); }
+  const std::vector<int>& Selection() const { return m_selection.Records(); }
+  void SetSelection(const std::vector<int>& records) { m_selection.Set(records); }
   void SetSelectionVector(const std::vector<int>& records) { SetSelection(records); }
-  void ClearSelection();
-  int AddSelected(int record, int normalise);
-  int RemoveSelected(int record);
-  void NormaliseSelection();
+  void ClearSelection() { m_selection.Clear(); }
+  int AddSelected(int record, int normalise) { return m_selection.Add(record, normalise); }
+  int RemoveSelected(int record) { return m_selection.Remove(record); }
+  void NormaliseSelection() { m_selection.Normalise(); }
   int SelectChanged(int add);
-  int GetSelectionChangeCount() const { return m_nSelChangeCount; }
+  int GetSelectionChangeCount() const { return m_selection.GetChangeCount(); }
 
   void ClearStatus();
   int GetStatus(int row) const;
@@ -437,8 +419,8 @@ public:
   int GetChangeCount() const { return m_nChangeCount; }
   void ResetChangeCount() { m_nChangeCount = 0; }
   int SuppressChangeMarks(int suppress);
-  int GetUndoDepth() const { return m_nUndoDepth; }
-  void SetUndoDepth(int depth);
+  int GetUndoDepth() const { return m_undo.GetDepth(); }
+  void SetUndoDepth(int depth) { m_undo.SetDepth(depth); }
   void PushUndo(int field, int record, int flags);
   void PushRedo(int field, int record, int flags) { PushUndo(field, record, flags | 1); }
   void DropLastUndo();
@@ -449,10 +431,10 @@ public:
   int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
   int DescribeUndo(std::vector<std::u16string>* texts);
   int DescribeRedo(std::vector<std::u16string>* texts);
-  const std::vector<KvtDbUndoRecord>& GetUndoList() const { return m_arrUndo; }
-  const std::vector<KvtDbUndoRecord>& GetRedoList() const { return m_arrRedo; }
-  const std::vector<int>& GetUndoSteps() const { return m_arrUndoSteps; }
-  const std::vector<int>& GetRedoSteps() const { return m_arrRedoSteps; }
+  const std::vector<KvtDbUndoRecord>& GetUndoList() const { return m_undo.UndoList(); }
+  const std::vector<KvtDbUndoRecord>& GetRedoList() const { return m_undo.RedoList(); }
+  const std::vector<int>& GetUndoSteps() const { return m_undo.UndoSteps(); }
+  const std::vector<int>& GetRedoSteps() const { return m_undo.RedoSteps(); }
 
   // ---- comparison, distinct values, helpers -----------------------------------------------
   static int CompareValues(const void* a, const void* b, int baseType);
@@ -483,7 +465,7 @@ private:
   // Packs the records that `remove` does not flag (one byte per record, from
   // index 1); the number removed.
   int PackRecords(const std::vector<uint8_t>& remove);
-  KvtDbField* TakeField(int index);
+  std::unique_ptr<KvtDbField> TakeField(int index);
   // The access rule shared by the level checks: owner layer, then project, then own.
   BOOL CheckOwners(int check, int level) const;
   BYTE* StatusAt(int row) {
@@ -497,7 +479,7 @@ private:
   }
   // A setter records the old value when its caller asks and recording is on
   // (EnableUndo switches the setters' recording off; undo and redo still work).
-  bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_bUndoRecording; }
+  bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_undo.IsRecording(); }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
   void RemapAll(const std::vector<int>& map);
@@ -525,7 +507,7 @@ private:
   KvtDbOwner* m_pLayer = nullptr;
   int m_nKind = 0;
   std::unique_ptr<KvtDbParentCell> m_pParentCell;
-  std::vector<KvtDbField*> m_arrFields;  // owned
+  std::vector<std::unique_ptr<KvtDbField>> m_arrFields;
   int m_nLockField = 0;
   int m_nRecords = 0;
   int m_nCapacity = 1;
@@ -535,7 +517,7 @@ private:
   LOGFONTW m_lfFont{};
   int m_nFontFlag = 0;
   int m_nFontValue[2] = {0, 0};
-  std::vector<int> m_arrSelection;
+  KvtDbSelection m_selection;
   std::vector<int> m_arrValid;
   std::vector<BYTE> m_arrStatus;
   int m_bLinkActive = 0;
@@ -545,24 +527,15 @@ private:
   KvtDbDaoLink m_DaoLink;
   KvtDbAdoLink m_AdoLink;
   CMemFile m_LinkBuffer{1024};
-  DbSearchCore* m_pSearch = nullptr;  // owned (freed through the services)
+  std::unique_ptr<DbSearchCore, DbSearchCoreDeleter> m_pSearch;
   int m_bLinkGuard = 0;
-  int m_nUndoDepth = 50;
-  std::vector<KvtDbUndoRecord> m_arrUndo;
-  std::vector<KvtDbUndoRecord> m_arrRedo;
-  std::vector<int> m_arrUndoSteps;
-  std::vector<int> m_arrRedoSteps;
-  int m_bUndoRecording = 1;
+  KvtDbUndoStore m_undo;
   int m_nOptionValue = 100;
-  int m_nSelChangeCount = 0;
   std::map<int64_t, int> m_mapPairs;
-  int m_nWindowRecord = -9999;
-  std::unique_ptr<KvtDbWindowReader> m_pWindowReader;
-  std::vector<int64_t> m_arrWindowOffsets;
+  KvtDbRecordWindow m_window;
   int m_bSuppressMarks = 0;
   int m_nChangeCount = 0;
-  int m_bMultiUser = 0;
-  std::vector<KvtDbMultiUserState> m_arrMultiUser;
+  KvtDbMultiUser m_multiUser;
   int64_t m_nUniqueStamp = 0;
   // Computed values handed out as raw pointers (GetRawValue), kept for the
   // next slot-count computed values.

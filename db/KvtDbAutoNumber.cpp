@@ -78,7 +78,7 @@ void KvtDb::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n
 void KvtDb::NumberRecord(int row) {
   if (m_bNumberBatch) m_arrNumberCache.resize(m_arrFields.size());
   for (size_t i = 0; i < m_arrFields.size(); ++i) {
-    KvtDbField* f = m_arrFields[i];
+    KvtDbField* f = m_arrFields[i].get();
     if (!f->AutoNumber) continue;
     void* cell = f->GetSlot(row);
     if (!cell) continue;
@@ -125,7 +125,7 @@ KvtDbNumberBatch::~KvtDbNumberBatch() {
 
 void KvtDb::RenumberAutoFields() {
   const int n = m_nRecords;
-  for (KvtDbField* f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
     if (!f->AutoNumber) continue;
     const int size = f->GetValueSize();
     // The column must hold rows 0 .. n + 1.
@@ -138,7 +138,7 @@ void KvtDb::RenumberAutoFields() {
     } else if (size == 8 && f->Type == kFtReal) {
       RenumberRealColumn(reinterpret_cast<double*>(column), n);
     } else if (size == 16 && f->Type == kFtDecimal) {
-      DECIMAL m = LargestDecimal(f, n + 1);
+      DECIMAL m = LargestDecimal(f.get(), n + 1);
       for (int r = 1; r <= n; ++r) {
         void* cell = f->GetSlot(r);
         DECIMAL v;

@@ -28,8 +28,8 @@ void KvtDb::MarkRecordChanged(int record) {
   // Counted after SetModified, which resets the count: the changes since the
   // table was last flagged from outside.
   ++m_nChangeCount;
-  if (record >= 0 && m_bMultiUser && static_cast<size_t>(record) < m_arrMultiUser.size()) {
-    m_arrMultiUser[static_cast<size_t>(record)].Time = static_cast<int32_t>(time(nullptr));
+  if (m_multiUser.Tracks(record)) {
+    m_multiUser.StampTime(record, static_cast<int32_t>(time(nullptr)));
     if (m_arrStatus.empty()) m_arrStatus.assign(static_cast<size_t>(m_nCapacity), 0);
     if (BYTE* status = StatusAt(record)) *status |= 1;
   }

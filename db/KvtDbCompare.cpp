@@ -93,7 +93,7 @@ int KvtDb::CompareValues(const void* a, const void* b, int baseType) {
 
 int KvtDb::CompareRecords(int a, int b) {
   for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
     if (!DbHasColumn(f) || !DbIsPlainStored(f)) continue;
     _DBFIELD_DATA da;
     GetData(i, a, &da, 10);
@@ -118,7 +118,7 @@ int KvtDb::CompareRecordsByFields(int a, int b, const std::vector<int>& fields) 
 int KvtDb::CompareRecordsWith(int a, int b, KvtDb* other) {
   if (!other) return -2;
   for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
     if (!DbIsPlainStored(f)) continue;
     const KvtDbField* g = other->GetField(i);
     if (!g || DbCellBaseType(g) != DbCellBaseType(f)) return -1;
@@ -132,7 +132,7 @@ int KvtDb::CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<in
   if (!other || a < 0 || a >= m_nCapacity || b < 0 || b >= other->GetCapacity()) return -2;
   for (int i = 0; i < GetFieldCount() && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
     if (m == 0 || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
     if (m < 0) return -1;
     const KvtDbField* g = other->GetField(m - 1);

@@ -79,10 +79,16 @@ void KvtDbField::Init(int type) {
   FieldIndex = RtValue1 = RtValue2 = RtValue3 = 0;
 }
 
+void KvtDbField::SetLinkIndex(std::unique_ptr<KvtDbLinkIndex> index) {
+  // DBLink stays a plain copyable record, so the index is held as a pointer
+  // that only this function replaces and frees.
+  delete Link.LinkIndex;
+  Link.LinkIndex = index.release();
+}
+
 void KvtDbField::FreeLinkIndex() {
   // The older-file marker is not an index and is never freed as one.
-  delete Link.LinkIndex;
-  Link.LinkIndex = nullptr;
+  SetLinkIndex(nullptr);
   Link.LinkIndexMarker = 0;
 }
 

@@ -99,6 +99,9 @@ public:
   int GetLinkStatus() const { return Link.Status; }
   int GetRefLinkStatus() const { return (Link.Mode & 1) ? 0 : Link.Status; }
   int GetKeyLinkStatus() const { return (Link.Mode & 1) ? Link.Status : 0; }
+  // Replaces the link index (the field owns it and frees the one it had);
+  // the older-file marker stays.
+  void SetLinkIndex(std::unique_ptr<KvtDbLinkIndex> index);
   bool HasCalcDef() const;
   bool HasRankDef() const;
   bool IsCalculated() const { return CalcKind != 0; }

@@ -3,6 +3,7 @@
 // values hold.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
@@ -60,7 +61,7 @@ int KvtDb::InsertField(KvtDbField* definition) {
   if (!definition) return 0;
   std::unique_ptr<KvtDbField> owned(definition);
   if (definition->GetValueSize() > 0 && !definition->ReserveRows(m_nCapacity)) return 0;
-  m_arrFields.push_back(owned.release());
+  m_arrFields.push_back(std::move(owned));
   const int index = GetFieldCount() - 1;
   const int storage = definition->GetStorageType();
   if (storage == kFtString) definition->Strings.reset(FieldNewStringPool());
@@ -80,8 +81,8 @@ int KvtDb::InsertField(KvtDbField* definition) {
   return 1;
 }
 
-KvtDbField* KvtDb::TakeField(int index) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(index)];
+std::unique_ptr<KvtDbField> KvtDb::TakeField(int index) {
+  std::unique_ptr<KvtDbField> f = std::move(m_arrFields[static_cast<size_t>(index)]);
   m_arrFields.erase(m_arrFields.begin() + index);
   return f;
 }
@@ -114,13 +115,12 @@ int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* prog
     copy->SpecialNullFlags.swap(old->SpecialNullFlags);
     copy->Strings.swap(old->Strings);
     copy->Blobs.swap(old->Blobs);
-    KvtDbField* now = copy.release();
-    m_arrFields[static_cast<size_t>(index)] = now;
+    KvtDbField* now = copy.get();
+    const std::unique_ptr<KvtDbField> replaced = std::exchange(m_arrFields[static_cast<size_t>(index)], std::move(copy));
     RefreshField(index);
     SetModified(TRUE);
     if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
       ConvertColorStorage(now, old->Cmyk != 0);
-    delete old;
     return 1;
   }
   if (!AddFieldCopy(definition)) return 0;
@@ -136,9 +136,8 @@ int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* prog
     GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
     SetText(last, row, text.data(), 0);
   }
-  KvtDbField* now = TakeField(last);
-  m_arrFields[static_cast<size_t>(index)] = now;
-  delete old;
+  m_arrFields[static_cast<size_t>(index)] = TakeField(last);
+  KvtDbField* now = GetField(index);
   if (now->RenderMainKey) {
     const int ex = GetFieldTypeEx(index);
     if (ex != 1 && ex != 4 && ex != 7 && ex != 8 && ex != 9 && ex != 12 && ex != 16) now->RenderMainKey = 0;
@@ -165,7 +164,7 @@ void KvtDb::RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map) 
 }
 
 void KvtDb::RemapAll(const std::vector<int>& map) {
-  for (KvtDbField* f : m_arrFields) RemapFieldRefs(f, map);
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) RemapFieldRefs(f.get(), map);
 }
 
 int KvtDb::_DeleteField(int index) {
@@ -174,7 +173,7 @@ int KvtDb::_DeleteField(int index) {
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
   RemapAll(map);
-  delete TakeField(index);
+  TakeField(index);
   Refresh(0xffff);
   SetModified(TRUE);
   return 1;
@@ -196,8 +195,7 @@ int KvtDb::_MoveField(int to, int from) {
     else if (from > to && k >= to && k < from) map[i] = k + 1;
     else map[i] = k;
   }
-  KvtDbField* f = TakeField(from);
-  m_arrFields.insert(m_arrFields.begin() + to, f);
+  m_arrFields.insert(m_arrFields.begin() + to, TakeField(from));
   RemapAll(map);
   Refresh(0xffff);
   return 1;
@@ -225,7 +223,9 @@ void KvtDb::SortFields() {
   if (m_arrFields.size() < 2) return;
   for (size_t i = 0; i < m_arrFields.size(); ++i) m_arrFields[i]->FieldIndex = static_cast<int>(i);
   std::sort(m_arrFields.begin(), m_arrFields.end(),
-            [](const KvtDbField* a, const KvtDbField* b) { return CompareFieldOrder(a, b) < 0; });
+            [](const std::unique_ptr<KvtDbField>& a, const std::unique_ptr<KvtDbField>& b) {
+              return CompareFieldOrder(a.get(), b.get()) < 0;
+            });
   std::vector<int> map(m_arrFields.size());
   for (size_t i = 0; i < m_arrFields.size(); ++i) {
     const int old = m_arrFields[i]->FieldIndex;
@@ -303,7 +303,7 @@ int KvtDb::CopyFieldValues(int target, int source, int options) {
   if (DbVirtualLink(dst) || DbIsLiveCalc(dst) || DbIsRank(dst)) return 0;
   const int depth = (options & 2) ? 10 : 1;
   std::vector<int> records;
-  if (options & 1) records = m_arrSelection;
+  if (options & 1) records = m_selection.Records();
   else
     for (int r = 1; r <= m_nRecords; ++r) records.push_back(r);
   const int dstStorage = dst->GetStorageCode();

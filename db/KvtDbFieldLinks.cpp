@@ -2,6 +2,8 @@
 // texts and the memo summaries.
 #include "db/KvtDbFieldLinks.h"
 
+#include <memory>
+
 #include "db/BlobPool.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDbDateText.h"
@@ -24,12 +26,10 @@ template <typename Def>
 Def* ReadFromBytes(const uint8_t* bytes, int length) {
   if (!bytes || length <= 0) return nullptr;
   CMemFile file(const_cast<BYTE*>(bytes), static_cast<unsigned>(length));
-  auto* def = new Def;
+  auto def = std::make_unique<Def>();
   const int ok = def->Read(&file, length);
   file.Detach();
-  if (ok) return def;
-  delete def;
-  return nullptr;
+  return ok ? def.release() : nullptr;
 }
 
 template <typename Def>

@@ -1,6 +1,6 @@
 // KvtDb: looking fields up by index and name, their types as seen through
 // links, link resolution into other tables, listing fields for a view and
-// checking field names.
+// checking field names, the key text of a record and the fields shown in menus.
 #include <algorithm>
 
 #include "db/KvtDb.h"
@@ -10,7 +10,7 @@
 #include "util/HxWideText.h"
 
 KvtDbField* KvtDb::GetField(int index) const {
-  return IsFieldIndex(index) ? m_arrFields[static_cast<size_t>(index)] : nullptr;
+  return IsFieldIndex(index) ? m_arrFields[static_cast<size_t>(index)].get() : nullptr;
 }
 
 int KvtDb::FindField(const char16_t* name) const {
@@ -111,7 +111,7 @@ int KvtDb::IsCalcField(int index) const {
 int KvtDb::ListFields(int view, std::vector<int>& list, int level, int options) const {
   list.clear();
   for (size_t i = 0; i < m_arrFields.size(); ++i) {
-    KvtDbField* f = m_arrFields[i];
+    KvtDbField* f = m_arrFields[i].get();
     if (!f->PassesLevel(0, level)) continue;
     if ((options & 1) && !f->PassesLevel(2, level)) continue;
     if (view >= 0 && view <= 7 && f->Hide[view] == 1) {
@@ -129,7 +129,7 @@ int KvtDb::ListFields(int view, std::vector<int>& list, int level, int options) 
 
 int KvtDb::ListFieldsSorted(int view, std::set<int>& set, int level) const {
   for (size_t i = 0; i < m_arrFields.size(); ++i) {
-    const KvtDbField* f = m_arrFields[i];
+    const KvtDbField* f = m_arrFields[i].get();
     if (!f->PassesLevel(0, level)) continue;
     if (view >= 0 && view <= 7 && f->Hide[view] == 1) continue;
     set.insert(static_cast<int>(i));
@@ -151,7 +151,7 @@ bool IsLatinAlphaNumeric(char16_t c) {
 }
 
 // The findings of field i (bit per finding).
-unsigned NameFindings(const std::vector<KvtDbField*>& fields, size_t i) {
+unsigned NameFindings(const std::vector<std::unique_ptr<KvtDbField>>& fields, size_t i) {
   const std::u16string_view name = HxView(fields[i]->Name);
   if (name.empty()) return 1u << kEmpty;
   unsigned found = 0;
@@ -200,4 +200,40 @@ int KvtDb::CheckFieldNames(int counts[5], std::u16string texts[5]) const {
     }
   }
   return total;
+}
+
+// ---- key texts and fields shown in menus ------------------------------------------------------
+
+int KvtDb::GetKeyText(int record, char16_t* buffer, int capacity) {
+  if (!buffer || capacity <= 0) return 0;
+  buffer[0] = 0;
+  int used = 0;
+  for (int i = 0; i < GetFieldCount() && used < capacity - 1; ++i) {
+    if (!(m_arrFields[static_cast<size_t>(i)]->Flags & kFieldIgc)) continue;
+    GetText(i, record, buffer + used, capacity - used, 1);
+    used += static_cast<int>(HxWcsLen(buffer + used));
+  }
+  return buffer[0] ? 1 : 0;
+}
+
+int KvtDb::CountMenuFields() const {
+  int n = 0;
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
+    if (f->Hide[2] == 0) ++n;
+  return n;
+}
+
+int KvtDb::MenuFieldToIndex(int n) const {
+  if (n < 0) return -1;
+  for (size_t i = 0; i < m_arrFields.size(); ++i)
+    if (m_arrFields[i]->Hide[2] == 0 && n-- == 0) return static_cast<int>(i);
+  return -1;
+}
+
+int KvtDb::IndexToMenuField(int index) const {
+  if (!IsFieldIndex(index) || m_arrFields[static_cast<size_t>(index)]->Hide[2] != 0) return -1;
+  int n = 0;
+  for (int i = 0; i < index; ++i)
+    if (m_arrFields[static_cast<size_t>(i)]->Hide[2] == 0) ++n;
+  return n;
 }

@@ -251,8 +251,8 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
                      ColumnKind::SpecialNulls, nullptr);
     }
     if ((flags & kNdvFlagRecords) && m_nCapacity > 0) WriteLinkCaches(*this, file, base, &e[kNdvCaches], n + 1);
-    if ((flags & kNdvFlagSelection) && !m_arrSelection.empty())
-      WriteFilePtrBlock(file, &e[kNdvSelect], m_arrSelection.data(), 4, static_cast<int>(m_arrSelection.size()),
+    if ((flags & kNdvFlagSelection) && !m_selection.IsEmpty())
+      WriteFilePtrBlock(file, &e[kNdvSelect], Selection().data(), 4, GetSelectedCount(),
                         base, 0);
     // Entry 7 (search options) belongs to the search code, which keeps its options itself.
     if (flags & kNdvFlagStores) {
@@ -267,7 +267,7 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
     XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
     if (flags & kNdvFlagStores) ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
     KvtWriteAccessSection(*this, file, &e[kNdvAccess], base);
-    if (m_bMultiUser && !m_arrMultiUser.empty()) NdvWriteMultiUser(file, *this, &e[kNdvMultiUser], base);
+    if (m_multiUser.HasStates()) NdvWriteMultiUser(file, *this, &e[kNdvMultiUser], base);
     if (!m_mapPairs.empty()) {
       std::vector<KvtDbPairRecord> pairs;
       pairs.reserve(m_mapPairs.size());

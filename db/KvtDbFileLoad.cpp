@@ -1,7 +1,10 @@
 // KvtDb: loading and saving by file extension, the head information of a
 // table file for deferred tables, duplication through a temporary file (then
-// a memory file), and the image of the selected records alone.
+// a memory file), the image of the selected records alone, and the live
+// copy of a layer's table.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFileParts.h"
@@ -161,7 +164,7 @@ BOOL KvtDb::WriteSelectedRecords(CFile* file) {
   copy->SetLinkActive(0);
   copy->SetLinkDefined(0);
   copy->SetLinkWritable(0);
-  for (int record : m_arrSelection) {
+  for (int record : m_selection.Records()) {
     if (record < 1 || record > m_nRecords || !IsRecordValid(record)) continue;
     if (!copy->AddRecords(1, 0)) continue;
     copy->CopyRecord(copy->GetRecordCount(), record, this);
@@ -172,4 +175,56 @@ BOOL KvtDb::WriteSelectedRecords(CFile* file) {
 int KvtDb::VisitFields() {
   for (int i = 0; i < GetFieldCount(); ++i) VisitField(i);
   return GetFieldCount();
+}
+
+// ---- live copies ------------------------------------------------------------------------------
+
+KvtDb* KvtDb::CopyLive() {
+  auto copy = std::make_unique<KvtDb>();
+  const BOOL modified = IsModified();
+  CMemFile file;
+  int error = 0;
+  bool ok = false;
+  try {
+    ok = WriteBinary(&file, &error, nullptr) && (file.SeekToBegin(), copy->ReadBinary(&file, &error, nullptr));
+  } catch (const CFileException&) {
+    ok = false;
+  }
+  m_bModified = modified;
+  if (!ok) {
+    // Without a binary image (a class that cannot write one) the fields and
+    // rows are copied directly.
+    copy = std::make_unique<KvtDb>();
+    CopyContentTo(*copy);
+  }
+  copy->SetMgr(nullptr);
+  copy->SetLayer(nullptr, 0);
+  copy->SetTitle(GetTitle());
+  copy->m_strPathName.clear();
+  copy->SetUntitled(FALSE);
+  copy->SetVisible(IsVisible());
+  copy->Refresh(0xffff);
+  if (m_pLayer) {
+    const int count = m_pLayer->GetElementCount(m_nKind);
+    std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
+    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
+    copy->KeepRecords(keep.data(), std::max(count, 0));
+  }
+  return copy.release();
+}
+
+void KvtDb::CopyContentTo(KvtDb& copy) {
+  copy.RemoveAllFields();
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) copy.AddFieldCopy(f.get());
+  copy.SetRecordCount(m_nRecords);
+  const int saved = copy.SuppressChangeMarks(1);
+  for (int i = 0; i < GetFieldCount(); ++i)
+    for (int r = kDbFirstRow; r <= m_nRecords; ++r) {
+      copy.CopyRawValue(i, r, *this, i, r);
+      copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, m_arrFields[static_cast<size_t>(i)]->IsNull(r));
+    }
+  copy.SuppressChangeMarks(saved);
+  copy.m_selection.Replace(m_selection.Records());
+  copy.m_arrStatus = m_arrStatus;
+  copy.m_arrStatus.resize(static_cast<size_t>(copy.m_nCapacity), 0);
 }

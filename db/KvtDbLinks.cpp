@@ -1,12 +1,16 @@
 // KvtDb: finding the linked record of a record (the record of the linked
 // table whose key field holds this record's key, narrowed by sub keys), and
-// the link index that remembers it per record.
+// the link index that remembers it per record, and the fields of other tables
+// that link to this one.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbOwner.h"
+#include "db/KvtDbServices.h"
 #include "db/KvtDbSettings.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -160,8 +164,7 @@ int KvtDb::FindLinkedRecord(int field, int record, int* next) {
 void KvtDb::ClearLinkIndex(int field) {
   KvtDbField* f = GetField(field);
   if (!f) return;
-  delete f->Link.LinkIndex;
-  f->Link.LinkIndex = nullptr;
+  f->SetLinkIndex(nullptr);
   f->Link.LinkIndexMarker = 0;
 }
 
@@ -261,17 +264,48 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
   built->entries[0] = found;
   ClearLinkIndex(field);
   const std::vector<int32_t> entries = built->entries;
-  f->Link.LinkIndex = built.release();
+  f->SetLinkIndex(std::move(built));
   for (int i = 0; i < GetFieldCount(); ++i) {
-    KvtDbField* g = m_arrFields[static_cast<size_t>(i)];
+    KvtDbField* g = m_arrFields[static_cast<size_t>(i)].get();
     if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
       continue;
     ClearLinkIndex(i);
     auto copy = std::make_unique<KvtDbLinkIndexArray>();
     copy->entries = entries;
     copy->entries.resize(static_cast<size_t>(m_nCapacity), 0);
-    g->Link.LinkIndex = copy.release();
+    g->SetLinkIndex(std::move(copy));
   }
   SetModified(TRUE);
   return 1;
+}
+
+// ---- links that point at this table -----------------------------------------------------------------
+
+void KvtDb::CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) {
+  if (!layer) return;
+  static const int kKinds[4] = {2, 1, 3, 4};  // node, arc, polygon, point
+  KvtBase* doc = layer->GetOwnerDocument();
+  for (int kind : kKinds) {
+    KvtDb* table = layer->GetDb(kind);
+    if (!table) continue;
+    for (int i = 0; i < table->GetFieldCount(); ++i) {
+      const KvtDbField* f = table->GetField(i);
+      if (f->Link.Status != 2 || f->Link.DbId != m_nId) continue;
+      KvtDbLinkRef ref;
+      ref.pProject = doc ? doc->GetMgr() : nullptr;
+      ref.nLayerId = doc ? doc->GetId() : 0;
+      ref.nKind = kind;
+      ref.nField = i;
+      ref.link = f->Link;
+      ref.link.LinkIndex = nullptr;
+      list.push_back(ref);
+    }
+  }
+}
+
+int KvtDb::FindLinkRefs(std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/, HxProgress* /*progress*/) {
+  std::vector<KvtDbOwner*> layers;
+  KvtDbGetServices().ListAllLayers(layers);
+  for (KvtDbOwner* layer : layers) CollectLinkRefs(layer, list);
+  return list.empty() ? 0 : 1;
 }

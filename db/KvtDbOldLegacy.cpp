@@ -106,7 +106,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   const LegacyEntry& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0 && DocSeekBlock(file, base, rec.offset, 0)) {
     int largest = 0;
-    for (const KvtDbField* f : m_arrFields) largest = std::max(largest, f->GetLegacyValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) largest = std::max(largest, f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength())) {
       if (error) *error = KvtErrBadBlock;
       return FALSE;
@@ -119,7 +119,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
     std::vector<int32_t> columns(m_arrFields.size(), 0);
     if (!columns.empty()) DocReadExact(file, columns.data(), columns.size() * 4);
     for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w > 0) {
         if (f->GetStorageType() == kFtString)
@@ -137,7 +137,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0)) {
     const int k = std::min(e[kNdvSpecial].count, kNdvSpecialRows);
     for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w <= 0) continue;
       if (f->GetStorageType() == kFtString) widths[static_cast<size_t>(i)] = w;
@@ -156,9 +156,8 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
       auto index = std::make_unique<KvtDbLinkIndexArray>();
       index->entries.assign(std::max<size_t>(static_cast<size_t>(m_nCapacity), rows), 0);
       if (!DocReadExact(file, index->entries.data(), rows * 4)) break;
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
-      delete f->Link.LinkIndex;
-      f->Link.LinkIndex = index.release();
+      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+      f->SetLinkIndex(std::move(index));
     }
   }
   const LegacyEntry& sel = e[kNdvSelect];

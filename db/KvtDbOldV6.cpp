@@ -113,8 +113,7 @@ void ReadV6Caches(KvtDb& t, CFile* file, const _FILEPTR_S& e, uint64_t base) {
     index->entries.assign(std::max<size_t>(static_cast<size_t>(t.GetCapacity()), rows), 0);
     if (!DocReadExact(file, index->entries.data(), rows * 4)) continue;
     KvtDbField* f = t.GetField(i);
-    delete f->Link.LinkIndex;
-    f->Link.LinkIndex = index.release();
+    f->SetLinkIndex(std::move(index));
   }
 }
 
@@ -195,7 +194,7 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
   const _FILEPTR_S& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0) {
     int largest = 0;
-    for (const KvtDbField* f : m_arrFields) largest = std::max(largest, f->GetVersion6ValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) largest = std::max(largest, f->GetVersion6ValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
     if (!Reserve(rec.count + 1)) return fail(KvtErrRowsReserve);

@@ -154,7 +154,7 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
     std::u16string texts[8];
     if (!AddFieldFromLegacy(FieldFromRecord(record, withCalc, texts))) continue;
     if (withCalc && record.CalcOn != 0) {
-      KvtDbField* f = m_arrFields.back();
+      KvtDbField* f = m_arrFields.back().get();
       f->CalcKind = 1;
       f->CalcTrigger = 0;
     }
@@ -164,14 +164,14 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   uint64_t furthest = file->GetPosition();
   if (records >= 0 && head.Dao.Length == 0) {
     int largest = 0;
-    for (const KvtDbField* f : m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
     if (!Reserve(records + 1)) return fail(KvtErrRowsReserve);
     m_nRecords = records;
     for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize();
       const int storage = f->GetStorageType();
       std::vector<uint8_t> cell(static_cast<size_t>(std::max(w, 0)));

@@ -149,8 +149,7 @@ void ReadLinkCaches(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e) {
     index->entries.assign(static_cast<size_t>(std::max<int64_t>(t.GetCapacity(), static_cast<int64_t>(rows))), 0);
     if (!DocReadExact(file, index->entries.data(), rows * 4)) continue;
     KvtDbField* f = t.GetField(i);
-    delete f->Link.LinkIndex;
-    f->Link.LinkIndex = index.release();
+    f->SetLinkIndex(std::move(index));
   }
 }
 

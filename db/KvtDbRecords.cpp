@@ -55,7 +55,7 @@ int KvtDb::Reserve(int row) {
   int capacity = row + m_nCapacity + 257;
   for (int attempt = 0;; ++attempt) {
     bool ok = true;
-    for (KvtDbField* f : m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
       if (f->GetValueSize() > 0 && !f->ReserveRows(capacity)) {
         ok = false;
         break;
@@ -64,9 +64,9 @@ int KvtDb::Reserve(int row) {
     if (attempt == 1) return 0;
     capacity = row + 257;
   }
-  for (KvtDbField* f : m_arrFields) {
-    ZeroRowsFrom(f, m_nRecords + 1);
-    GrowLinkIndex(f, capacity, m_nRecords + 1);
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+    ZeroRowsFrom(f.get(), m_nRecords + 1);
+    GrowLinkIndex(f.get(), capacity, m_nRecords + 1);
   }
   m_nCapacity = capacity;
   m_arrStatus.resize(static_cast<size_t>(capacity), 0);
@@ -84,7 +84,7 @@ int KvtDb::ReserveMore(int n) {
 
 int KvtDb::ClearRecord(int row) {
   if (!IsRowValid(row)) return 0;
-  for (KvtDbField* f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     if (f->Strings) f->SetStringValue(row, u"");
@@ -117,7 +117,7 @@ int KvtDb::InitRecord(int row, int source, int number) {
     ClearRecord(row);
   } else {
     for (int i = 0; i < GetFieldCount(); ++i) {
-      const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+      const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
       if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
       CopyRawValue(i, row, *this, i, source);
     }
@@ -140,7 +140,7 @@ int KvtDb::CopyRecordEx(int target, int source, int options) {
   }
   std::vector<int> copied;
   for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
     if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
     CopyRawValue(i, target, *this, i, source);
     copied.push_back(i);
@@ -164,7 +164,7 @@ int KvtDb::CopyRecord(int target, int source, KvtDb* sourceTable) {
   if (!sourceTable || !IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == this && target == source) return 1;
   for (int i = 0; i < GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
-    if (DbHasColumn(m_arrFields[static_cast<size_t>(i)])) CopyRawValue(i, target, *sourceTable, i, source);
+    if (DbHasColumn(m_arrFields[static_cast<size_t>(i)].get())) CopyRawValue(i, target, *sourceTable, i, source);
   return 1;
 }
 
@@ -188,8 +188,8 @@ int KvtDb::CopyRecordMapped(int target, int source, KvtDb* sourceTable, const st
 int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
   map.clear();
   if (!sourceTable) return 0;
-  for (const KvtDbField* f : m_arrFields) {
-    if (!DbIsPlainStored(f)) {
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+    if (!DbIsPlainStored(f.get())) {
       map.push_back(0);
       continue;
     }
@@ -211,9 +211,9 @@ int KvtDb::MoveRows(int target, int source, int count) {
   if (target < 0 || source < 0 || count <= 0) return 0;
   if (!Reserve(std::max(target, source) + count)) return 0;
   if (target == source) return 0;
-  for (KvtDbField* f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
     const int size = f->GetValueSize();
-    if (!HoldsRows(f, std::max(target, source) + count)) continue;
+    if (!HoldsRows(f.get(), std::max(target, source) + count)) continue;
     std::memmove(f->Values.data() + static_cast<size_t>(target) * size,
                  f->Values.data() + static_cast<size_t>(source) * size, static_cast<size_t>(count) * size);
     if (f->NullFlags.size() >= static_cast<size_t>(std::max(target, source) + count))
@@ -229,7 +229,7 @@ int KvtDb::MoveRows(int target, int source, int count) {
 
 int KvtDb::AddRecords(int count, int templ) {
   if (count <= 0) return 0;
-  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuAdd, count, templ, 0);
+  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuAdd, count, templ, 0);
   const int oldCapacity = m_nCapacity;
   if (!ReserveMore(count)) return 0;
   const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
@@ -245,7 +245,7 @@ int KvtDb::AddRecords(int count, int templ) {
 int KvtDb::InsertRecords(int position, int count, int templ) {
   if (count <= 0) return 0;
   if (position < 0 || position > m_nRecords + 1) position = m_nRecords + 1;
-  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuInsert, position, count, templ);
+  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuInsert, position, count, templ);
   if (!ReserveMore(count)) return 0;
   if (position > m_nRecords) return AddRecords(count, templ);
   MoveRows(position + count, position, m_nRecords - position + 1);
@@ -257,21 +257,20 @@ int KvtDb::InsertRecords(int position, int count, int templ) {
     InitRecord(position + i, source, 1);
     ++m_nRecords;
   }
-  for (int& r : m_arrSelection)
-    if (r >= position) r += count;
+  m_selection.RecordsInserted(position, count);
   SetModified(TRUE);
   return 1;
 }
 
 int KvtDb::DeleteRecords(int position, int count) {
   if (count <= 0 || position < 0 || position > m_nRecords + 1) return 0;
-  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuDelete, position, count, 0);
+  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuDelete, position, count, 0);
   count = std::min(count, m_nRecords - position + 1);
   if (count > 0) {
     const int moved = m_nRecords - position - count + 1;  // rows r with r + count <= record count
-    for (KvtDbField* f : m_arrFields) {
+    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
       const int size = f->GetValueSize();
-      if (moved <= 0 || !HoldsRows(f, m_nRecords + 1)) continue;
+      if (moved <= 0 || !HoldsRows(f.get(), m_nRecords + 1)) continue;
       std::memmove(f->Values.data() + static_cast<size_t>(position) * size,
                    f->Values.data() + static_cast<size_t>(position + count) * size, static_cast<size_t>(moved) * size);
       if (f->NullFlags.size() > static_cast<size_t>(m_nRecords))
@@ -283,12 +282,7 @@ int KvtDb::DeleteRecords(int position, int count) {
     m_nRecords -= count;
   }
   SetModified(TRUE);
-  std::vector<int> kept;
-  for (int r : m_arrSelection) {
-    if (r < position) kept.push_back(r);
-    else if (r >= position + count) kept.push_back(r - count);
-  }
-  m_arrSelection.swap(kept);
+  m_selection.RecordsRemoved(position, count);
   ClearUndo();
   return 1;
 }
@@ -308,10 +302,10 @@ int KvtDb::PackRecords(const std::vector<uint8_t>& remove) {
 }
 
 int KvtDb::DeleteSelected() {
-  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuDeleteSelected, 0, 0, 0);
-  if (m_arrSelection.empty()) return 0;
+  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuDeleteSelected, 0, 0, 0);
+  if (m_selection.IsEmpty()) return 0;
   std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r : m_arrSelection)
+  for (int r : m_selection.Records())
     if (r >= 1 && r <= m_nRecords) remove[static_cast<size_t>(r)] = 1;
   PackRecords(remove);
   ClearSelection();
@@ -326,7 +320,7 @@ int KvtDb::KeepRecords(const uint8_t* keep, int n) {
   // Records 1 .. n whose byte is 1 stay, in order; the others and every
   // record beyond n go. The selection follows its records to their new numbers.
   std::vector<uint8_t> selected(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r : m_arrSelection)
+  for (int r : m_selection.Records())
     if (r >= 1 && r <= m_nRecords) selected[static_cast<size_t>(r)] = 1;
   std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
   std::vector<int> selection;
@@ -339,7 +333,7 @@ int KvtDb::KeepRecords(const uint8_t* keep, int n) {
     ++next;
   }
   PackRecords(remove);
-  m_arrSelection = std::move(selection);
+  m_selection.Replace(std::move(selection));
   SetModified(TRUE);
   ClearUndo();
   return 1;
@@ -347,7 +341,7 @@ int KvtDb::KeepRecords(const uint8_t* keep, int n) {
 
 int KvtDb::MoveRecords(int to, int from, int count) {
   if (to == from || count <= 0 || to < 0 || from < 0) return 0;
-  if (m_bMultiUser) return KvtDbGetServices().MultiUserOp(*this, kDbMuMove, to, from, count);
+  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuMove, to, from, count);
   if (!InsertRecords(to, count, -1)) return 0;
   const int source = from >= to ? from + count : from;
   for (int i = 0; i < count; ++i) CopyRecordEx(to + i, source + i, 0);
@@ -409,7 +403,7 @@ bool ValueHoldsData(const KvtDbField* f, const void* value) {
 int KvtDb::HasData(int row) {
   if (!IsRowValid(row)) return 0;
   for (int i = 0; i < GetFieldCount(); ++i) {
-    if (!DbIsPlainStored(m_arrFields[static_cast<size_t>(i)])) continue;
+    if (!DbIsPlainStored(m_arrFields[static_cast<size_t>(i)].get())) continue;
     _DBFIELD_DATA d;
     if (GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
   }

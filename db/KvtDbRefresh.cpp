@@ -137,7 +137,7 @@ void KvtDb::Refresh(unsigned options) {
   std::vector<KvtDbField*> integerKeys, otherKeys;
   for (int i = 0; i < GetFieldCount(); ++i) {
     if (!(options & 0x10000000u)) RefreshField(i);
-    KvtDbField* f = m_arrFields[static_cast<size_t>(i)];
+    KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
     if (f->RenderSubKey && !KeepsSubKey(m_pLayer ? m_nKind : 0, GetFieldTypeEx(i))) f->RenderSubKey = 0;
     if (!f->RenderMainKey) continue;
     if (f->Type == kFtInteger || f->Type == kFtEnum) {
@@ -154,17 +154,11 @@ void KvtDb::Refresh(unsigned options) {
       f->RenderSubKey = 1;
     }
   }
-  if (m_bMultiUser) RebuildValidRecords();
+  if (m_multiUser.IsOn()) RebuildValidRecords();
   if (m_pLayer && m_nRecords > 0) {
     if (m_nKind >= 1 && m_nKind <= 5) SetRecordCount(m_pLayer->GetElementCount(m_nKind));
     RebuildValidRecords();
-    m_arrSelection.erase(std::remove_if(m_arrSelection.begin(), m_arrSelection.end(),
-                                        [this](int r) { return !m_pLayer->IsLive(m_nKind, r, 1); }),
-                         m_arrSelection.end());
+    m_selection.RemoveIf([this](int r) { return !m_pLayer->IsLive(m_nKind, r, 1); });
   }
-  if (!m_arrSelection.empty()) {
-    std::sort(m_arrSelection.begin(), m_arrSelection.end());
-    m_arrSelection.erase(std::unique(m_arrSelection.begin(), m_arrSelection.end()), m_arrSelection.end());
-    if (m_arrSelection.front() <= 0 || m_arrSelection.back() > m_nRecords) m_arrSelection.clear();
-  }
+  m_selection.Validate(m_nRecords);
 }

@@ -90,7 +90,7 @@ bool ParseRecordText(const KvtDbField* f, int storage, const char16_t* text, uin
 
 int KvtDb::SetText(int field, int record, const char16_t* text, int flags) {
   if (!text || !IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   if (f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
   if ((flags & kDbSetUnion) && m_pLayer) {
     std::vector<int> members;
@@ -104,7 +104,7 @@ int KvtDb::SetText(int field, int record, const char16_t* text, int flags) {
 }
 
 int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const std::u16string_view t = HxView(text);
   const uint8_t nullByte = t.empty() ? 1 : 0;
@@ -198,7 +198,7 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
 }
 
 int KvtDb::StoreRecordText(int field, int record, const char16_t* text, int storage, int flags) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const int size = f->GetValueSize();
   std::vector<uint8_t> parsed(static_cast<size_t>(std::max(size, kCircleSize)), 0);

@@ -65,7 +65,7 @@ int KvtDb::StoreString(KvtDbField* f, int record, const char16_t* text) {
 
 int KvtDb::SetRawValue(int field, int record, const void* bytes, int flags) {
   if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   void* cell = size > 0 ? f->GetSlot(record) : nullptr;
   if (!cell) return 0;
@@ -113,7 +113,7 @@ int64_t RoundHalfAway(double x) {
 
 int KvtDb::SetNumber(int field, int record, int source, int64_t i, double d) {
   if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   uint8_t* cell = size > 0 ? static_cast<uint8_t*>(f->GetSlot(record)) : nullptr;
   if (!cell) return 0;
@@ -215,7 +215,7 @@ void KvtDb::StoreBlob(KvtDbField* f, int record, const void* bytes, int length) 
 
 int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, int flags) {
   if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   if (!IsBlobStorage(f->GetStorageCode()) || f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
   int storedLength = 0;
   const void* stored = f->GetValuePtr(record, &storedLength);

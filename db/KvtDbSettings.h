@@ -10,7 +10,9 @@ struct KvtDbSettings {
   int linkIndexMode = 0;
 };
 
-// Read on first use; read-only afterwards.
+// The current settings, read on first use. The object referred to never
+// changes; a reload publishes a new one (safe from any thread), so a reader
+// that wants one consistent set reads through one reference.
 const KvtDbSettings& KvtDbGetSettings();
-// Reads them again (start-up and tests only: no table may be in use).
+// Reads them again; later calls of KvtDbGetSettings answer the new values.
 void KvtDbReloadSettings();

@@ -1,7 +1,6 @@
-// KvtDb: the undo store of value changes. Entries save a cell, a whole
+// KvtDb: undo and redo of value changes. Entries save a cell, a whole
 // column (-999), an added field (-998) or a removed field with its column
-// (-997); step starts group entries into the steps that undo and redo
-// perform together. The store keeps at most the undo depth of steps.
+// (-997); the lists and their steps are kept by KvtDbUndoStore.
 #include <algorithm>
 #include <cstring>
 
@@ -41,12 +40,7 @@ bool NextText(const uint8_t* data, size_t length, size_t& at, std::u16string& te
 
 }  // namespace
 
-void KvtDb::ClearUndo() {
-  m_arrUndo.clear();
-  m_arrRedo.clear();
-  m_arrUndoSteps.clear();
-  m_arrRedoSteps.clear();
-}
+void KvtDb::ClearUndo() { m_undo.Clear(); }
 
 void KvtDb::SaveColumn(std::vector<uint8_t>& data, KvtDbField* f) const {
   const int size = f->GetValueSize();
@@ -92,45 +86,14 @@ void KvtDb::PushUndo(int field, int record, int flags) {
   entry.nField = field;
   entry.nType = f ? f->Type : 0;
   SaveUndoData(entry, f, record);
-  const bool redo = (flags & 1) != 0;
-  std::vector<KvtDbUndoRecord>& list = redo ? m_arrRedo : m_arrUndo;
-  std::vector<int>& steps = redo ? m_arrRedoSteps : m_arrUndoSteps;
-  if (!redo && !(flags & (kDbSetJoinStep | kDbSetKeepRedo))) {
-    m_arrRedo.clear();
-    m_arrRedoSteps.clear();
-  }
-  if (!(flags & kDbSetJoinStep)) steps.push_back(static_cast<int>(list.size()));
-  list.push_back(std::move(entry));
-  if (static_cast<int>(steps.size()) > m_nUndoDepth) {
-    // Drop the oldest step.
-    const size_t end = steps.size() >= 2 ? static_cast<size_t>(steps[1]) : list.size();
-    list.erase(list.begin(), list.begin() + static_cast<ptrdiff_t>(std::min(end, list.size())));
-    steps.erase(steps.begin());
-    if (!steps.empty()) {
-      const int first = steps.front();
-      for (int& s : steps) s -= first;
-    }
-  }
+  m_undo.Push(std::move(entry), flags);
 }
 
-void KvtDb::DropLastUndo() {
-  if (m_arrUndo.empty()) return;
-  m_arrUndo.pop_back();
-  // The step goes with its only entry; a step that the entry joined stays.
-  if (!m_arrUndoSteps.empty() && m_arrUndoSteps.back() >= static_cast<int>(m_arrUndo.size()))
-    m_arrUndoSteps.pop_back();
-}
+void KvtDb::DropLastUndo() { m_undo.DropLast(); }
 
-int KvtDb::BeginUndoStep() {
-  m_arrUndoSteps.push_back(static_cast<int>(m_arrUndo.size()));
-  return m_bUndoRecording;
-}
+int KvtDb::BeginUndoStep() { return m_undo.BeginStep(); }
 
-int KvtDb::EnableUndo(int flag) {
-  const int old = m_bUndoRecording;
-  m_bUndoRecording = flag;
-  return old;
-}
+int KvtDb::EnableUndo(int flag) { return m_undo.SetRecording(flag); }
 
 void KvtDb::AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
   const KvtDbField* f = GetField(entry.nField);
@@ -229,27 +192,21 @@ int KvtDb::ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo) {
 }
 
 int KvtDb::UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  std::vector<KvtDbUndoRecord>& source = redo ? m_arrRedo : m_arrUndo;
-  std::vector<int>& sourceSteps = redo ? m_arrRedoSteps : m_arrUndoSteps;
-  std::vector<KvtDbUndoRecord>& target = redo ? m_arrUndo : m_arrRedo;
-  std::vector<int>& targetSteps = redo ? m_arrUndoSteps : m_arrRedoSteps;
-  if (sourceSteps.empty() || source.empty()) {
+  const int step = m_undo.LastStepStart(redo);
+  if (step < 0) {
     ClearUndo();
     return 0;
   }
-  const size_t start = static_cast<size_t>(std::max(0, sourceSteps.back()));
-  if (perform) {
-    sourceSteps.pop_back();
-    targetSteps.push_back(static_cast<int>(target.size()));
-  }
-  while (source.size() > start) {
-    const KvtDbUndoRecord entry = source.back();
+  const size_t start = static_cast<size_t>(step);
+  if (perform) m_undo.OpenInverseStep(redo);
+  while (m_undo.Count(redo) > start) {
+    const KvtDbUndoRecord entry = m_undo.Last(redo);
     if (record) *record = entry.nRecord;
     if (field) *field = entry.nField;
     if (texts) AddUndoText(entry, texts);
     if (!perform) return 1;
     ApplyUndoEntry(entry, redo);
-    source.pop_back();
+    m_undo.PopLast(redo);
   }
   return 1;
 }
@@ -263,11 +220,11 @@ int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string
 }
 
 int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) {
-  if (m_arrUndo.empty()) return 0;
+  if (m_undo.UndoList().empty()) return 0;
   return Undo(0, nullptr, nullptr, texts);
 }
 
 int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) {
-  if (m_arrRedo.empty()) return 0;
+  if (m_undo.RedoList().empty()) return 0;
   return Redo(0, nullptr, nullptr, texts);
 }

@@ -80,7 +80,7 @@ int ParseRgbText(const char16_t* text, COLORREF* color) {
 // ---- computed values -----------------------------------------------------------------
 
 int KvtDb::ComputeValue(int field, int record, _DBFIELD_DATA* out) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   KvtDbServices& services = KvtDbGetServices();
   if (DbIsRank(f)) {
     OwnNumber<int32_t>(out, services.GetRankValue(*this, field, record));
@@ -144,7 +144,7 @@ int KvtDb::ComputeValue(int field, int record, _DBFIELD_DATA* out) {
 
 int KvtDb::FillCell(int field, int record, _DBFIELD_DATA* out, int* depth) {
   if (!out || !IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   *out = _DBFIELD_DATA{};
   out->pDb = this;
@@ -213,7 +213,7 @@ int KvtDb::GetDataList(int field, int record, KvtDbDataList* list, int depth) {
 
 const void* KvtDb::GetRawValue(int field, int record, int followMap, KvtDbField** fieldOut) {
   if (!IsAddress(field, record)) return nullptr;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)];
+  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
   if (fieldOut) *fieldOut = f;
   if (f->GetValueSize() > 0) return f->GetValuePtr(record);
   if (DbIsLiveCalc(f) || DbIsRank(f)) {
@@ -230,4 +230,19 @@ const void* KvtDb::GetRawValue(int field, int record, int followMap, KvtDbField*
   const int key = f->Link.RefFieldIndex;
   if (followMap && DbVirtualLink(f) && key != field && IsFieldIndex(key)) return GetRawValue(key, record, 1, fieldOut);
   return nullptr;
+}
+
+// ---- blobs -----------------------------------------------------------------------------------
+
+int KvtDb::GetBlob(int field, int record, KvtDbBlobView* view, int depth) {
+  if (view) *view = KvtDbBlobView{};
+  _DBFIELD_DATA d;
+  if (!view || !GetData(field, record, &d, depth) || !d.pValue) return 0;
+  const int base = d.pField->GetBaseType();
+  if (base != kFtBlob && base != kFtDbInDb) return 0;
+  int length = 0;
+  const void* bytes = d.pField->GetValuePtr(d.nRecord, &length);
+  view->pData = static_cast<const uint8_t*>(bytes);
+  view->nLength = bytes ? length : 0;
+  return 1;
 }

@@ -115,7 +115,8 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
   ReadFilePtrString(f, &e[kNdvTitle], m_strTitle, 0, 0);
   if (!NdvReadFieldDirectory(*this, f, 0, e[kNdvFields])) return fail(KvtErrBadBlock);
   m_nHeaderRecords = e[kNdvRecordsEntry].count;
-  m_arrWindowOffsets.clear();
+  std::vector<int64_t>& offsets = m_window.Offsets();
+  offsets.clear();
   const _FILEPTR& rec = e[kNdvRecordsEntry];
   if (rec.count >= 0) {
     if (!NdvRowCountFits(*this, int64_t{rec.count} + 1, f->GetLength())) return fail(KvtErrBadBlock);
@@ -128,13 +129,13 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
     m_nCapacity = rows + 1;
     m_arrStatus.assign(static_cast<size_t>(m_nCapacity), 0);
     m_nRecords = rec.count;
-    if (NdvReadOffsetTable(f, 0, rec.offset, GetFieldCount(), m_arrWindowOffsets) &&
-        (!NdvSeek(f, 0, m_arrWindowOffsets[0]) || !ReadColumn(f, 0, 0, rows)) && error)
+    if (NdvReadOffsetTable(f, 0, rec.offset, GetFieldCount(), offsets) &&
+        (!NdvSeek(f, 0, offsets[0]) || !ReadColumn(f, 0, 0, rows)) && error)
       *error = KvtErrRead;
     std::vector<int64_t> nulls;
     if (e[kNdvNulls].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, GetFieldCount(), nulls))
       for (int i = 0; i < GetFieldCount(); ++i) {
-        const KvtDbField* field = m_arrFields[static_cast<size_t>(i)];
+        const KvtDbField* field = m_arrFields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));
         if (nulls[static_cast<size_t>(i)] != 0 && n > 0 && NdvSeek(f, 0, nulls[static_cast<size_t>(i)]))
           ReadNullColumn(f, i, 0, n);
@@ -156,7 +157,7 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
   TakeNdvHead(head);
   SetModified(FALSE);
   SetPathName(path);
-  m_nWindowRecord = -9999;
+  m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
   SetWindowReader(new KvtDbWindowFile(std::move(file)));
   return 1;
 }

@@ -161,7 +161,7 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
   }
 
   w->WriteLine(d + 1, u"<FieldDefs>");
-  for (const KvtDbField* f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
     WriteFieldStart(w, d + 2, *f);
     WriteFieldChildren(w, d + 3, *f);
     w->WriteLine(d + 2, u"</FieldDef>");
@@ -187,7 +187,7 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
       if (progress && (static_cast<unsigned>(m) & mask) == 1) progress->SetPosition(m - 1, count);
       w->WriteLine(d + 2, u"<Rec%s>", IsSelected(m) ? u" M=\"1\"" : u"");
       WriteCells(w, d + 3, *this, m, buffer,
-                 [&](int f) { return !IsCalcField(f) && !IsProtectedText(m_arrFields[static_cast<size_t>(f)]); });
+                 [&](int f) { return !IsCalcField(f) && !IsProtectedText(m_arrFields[static_cast<size_t>(f)].get()); });
       w->WriteLine(d + 2, u"</Rec>");
     }
     w->WriteLine(d + 1, u"</Records>");

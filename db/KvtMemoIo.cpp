@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 
 #include "util/HxCompress.h"
 #include "util/HxFile.h"
@@ -13,13 +14,9 @@
 
 MediaMemo* MemoFromBuiltFile(HxMemFile& file, int kind) {
   const uint64_t size = file.GetLength();
-  auto* memo = new MediaMemo;
+  auto memo = std::make_unique<MediaMemo>();
   memo->AdoptBuilt(file.Detach(), size, kind);
-  if (!memo->IsValid()) {
-    delete memo;
-    return nullptr;
-  }
-  return memo;
+  return memo->IsValid() ? memo.release() : nullptr;
 }
 
 int MemoDeflateFile(CFile* block, CFile* source, _FILEPTR_S& entry) {
@@ -59,6 +56,7 @@ uint64_t MemoInflateEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile*
 
 int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target) {
   if (!target) return 0;
+  const std::unique_ptr<CFile> owned(target);
   uint64_t written = 0;
   try {
     written = MemoInflateEntry(memo, entry, target);
@@ -66,17 +64,16 @@ int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target
   } catch (const CFileException&) {
     written = 0;
   }
-  delete target;
   return written == static_cast<uint64_t>(entry.count) && written > 0 ? 1 : 0;
 }
 
 void MemoCloseFile(CFile* file) {
-  if (!file) return;
+  const std::unique_ptr<CFile> owned(file);
+  if (!owned) return;
   try {
-    file->Close();
+    owned->Close();
   } catch (const CFileException&) {
   }
-  delete file;
 }
 
 std::u16string MemoPlainFileName(const std::u16string& stored) {
