@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "db/KvtDbFieldDefs.h"
-#include "doc/ScaleDispControl.h"
+#include "render/style/ScaleDispControl.h"
 #include "platform/win/WinTypes.h"
 
 #pragma pack(push, 4)
