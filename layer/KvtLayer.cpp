@@ -106,18 +106,18 @@ void KvtLayer::SetTitle(const std::u16string& title) {
   const std::u16string old = m_strTitle;
   KvtBase::SetTitle(title);
   for (int index = 0; index < 4; ++index) {
-    KvtDb* table = m_pDb[index];
+    KvtDb* table = m_Tables.Get(index);
     if (!table) continue;
     const std::u16string word = TableKindWord(index);
     const std::u16string current = DbTitle(table);
-    const bool keep = !current.empty() && current != old + u"-" + word && m_bDbTitleFixed[index] == 1;
+    const bool keep = !current.empty() && current != old + u"-" + word && m_Tables.IsTitleFixed(index) == 1;
     if (!keep) DbRetitle(table, m_strTitle + u"-" + word);
   }
 }
 
 BOOL KvtLayer::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table && DbIsModified(table)) return TRUE;
   return FALSE;
 }
@@ -126,7 +126,7 @@ void KvtLayer::SetModified(BOOL modified) { SetModifiedAndNotify(modified, 2, m_
 
 void KvtLayer::ClearModified() {
   SetModified(FALSE);
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table) DbClearModified(table);
 }
 
@@ -195,7 +195,7 @@ void KvtLayer::SetVisible(BOOL visible) {
 int64_t KvtLayer::GetLatestTimeStamp(int all) const {
   int64_t latest = GetTimeStamp();
   if (all)
-    for (KvtDb* table : m_pDb)
+    for (KvtDb* table : m_Tables.All())
       if (table) latest = std::max(latest, DbTimeStamp(table));
   return latest;
 }

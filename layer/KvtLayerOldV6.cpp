@@ -117,12 +117,13 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
       if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db && hooks.readV6)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
-          if (!m_pDb[index] || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
+          KvtDb* table = m_Tables.Get(index);
+          if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
-          hooks.readV6(*m_pDb[index], file, &ignored);
-          m_pDb[index]->SetModified(FALSE);
-          m_bDbTitleFixed[index] = db.bTitleFixed[index];
+          hooks.readV6(*table, file, &ignored);
+          table->SetModified(FALSE);
+          m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
         }
       for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(kind);
     }

@@ -69,13 +69,13 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
   if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block && g_dbHooks.read) {
     for (int index = 0; index < 5; ++index) {
-      KvtDb* table = layer.m_pDb[index];
+      KvtDb* table = layer.m_Tables.Get(index);
       const _FILEPTR& e = block.fp[index];
       if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
       int ignored = 0;
       g_dbHooks.read(*table, file, &ignored, mode);
       table->SetModified(FALSE);
-      layer.m_bDbTitleFixed[index] = block.bTitleFixed[index];
+      layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
   for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
@@ -101,18 +101,18 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
     m_nLockFlags = head.nLockFlags;
     m_nOrder = head.nOrder;
-    m_nMultiUserMode = head.nMultiUserMode;
-    m_bMultiUser = head.bMultiUser;
+    m_MultiUser.SetFlagAndMode(head.bMultiUser, head.nMultiUserMode);
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
 
     if (head.fp[kLayerServer].count > 0) {
       _LAYERBLOCK176 server;
       if (ReadFixed(file, base, head.fp[kLayerServer], &server, sizeof server) && server.nSize == sizeof server) {
-        ReadFilePtrString(file, &server.fp[0], m_strServerName, base, 0);
-        ReadFilePtrString(file, &server.fp[1], m_strServerLayer, base, 0);
-        m_nServerPort = server.nValue[0];
-        m_nServerValue = server.nValue[1];
+        LayerServerLink& link = m_MultiUser.Server();
+        ReadFilePtrString(file, &server.fp[0], link.host, base, 0);
+        ReadFilePtrString(file, &server.fp[1], link.layer, base, 0);
+        link.port = server.nValue[0];
+        link.value = server.nValue[1];
       }
     }
 

@@ -89,9 +89,9 @@ MemoKeyAside::~MemoKeyAside() {
 }
 
 void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
-  const KvtLayer::TransactionStart& start = layer.m_TransactionStart;
+  const KvtLayer::TransactionStart& start = layer.GetTransactionStart();
   ts.nSize = sizeof ts;
-  ts.bOpen = layer.m_bTransaction;
+  ts.bOpen = layer.IsTransactionOpen();
   std::memcpy(ts.nCount, start.counts, sizeof ts.nCount);
   std::memcpy(ts.UnionCounts, start.unionCounts, sizeof ts.UnionCounts);
   ts.tStart = start.startTime;
@@ -104,8 +104,7 @@ void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
   std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
   start.startTime = ts.tStart;
   start.counter = ts.nCounter;
-  layer.m_TransactionStart = start;
-  layer.m_bTransaction = ts.bOpen;
+  layer.m_MultiUser.SetTransaction(start, ts.bOpen);
 }
 
 void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
@@ -135,7 +134,7 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
   entry = LayerEntryAt(file, base, 5, sizeof block);
   LayerPut(file, &block, sizeof block);
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = layer.m_pDb[index];
+    KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     const uint64_t start = file->GetPosition();
     const BOOL ok = hooks.write(*table, file, error, progress);
@@ -144,7 +143,7 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
     block.fp[index].length = static_cast<int64_t>(end - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
     table->SetModified(FALSE);
-    block.bTitleFixed[index] = layer.m_bDbTitleFixed[index];
+    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
     if (!ok) {
       failed = 1;
       return;
@@ -162,8 +161,8 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
-    head.nMultiUserMode = m_nMultiUserMode;
-    head.bMultiUser = static_cast<uint8_t>(m_bMultiUser);
+    head.nMultiUserMode = m_MultiUser.Mode();
+    head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
@@ -223,7 +222,7 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
-    if (m_bTransaction) {
+    if (m_MultiUser.IsTransactionOpen()) {
       _LAYERTSINFO ts{};
       KvtLayerFileIo::GetTransaction(*this, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);

@@ -78,7 +78,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
   static const int kKinds[3] = {KIND_NODE, KIND_ARC, KIND_PNT};
   for (int i = 0; i < 3; ++i) {
     const int index = kIndexes[i];
-    KvtDb* table = layer.m_pDb[index];
+    KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     layer.SelectionToDb(kKinds[i]);
     const uint64_t start = file->GetPosition();
@@ -86,7 +86,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(file->GetPosition() - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    block.bTitleFixed[index] = layer.m_bDbTitleFixed[index];
+    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
   }
   LayerRewrite(file, at, &block, sizeof block);
 }
