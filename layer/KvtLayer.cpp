@@ -1,5 +1,6 @@
 #include "layer/KvtLayer.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "geom/KvtLayerCover.h"
@@ -15,7 +16,8 @@ KVT_IMPLEMENT_DYNCREATE(KvtLayer, KvtBase)
 
 namespace {
 
-int g_defaultPackOnLoad = 0;
+// Set at start-up, read by every new layer (possibly on another thread).
+std::atomic<int> g_defaultPackOnLoad{0};
 
 // The kind word of a table index 0..3 in the table titles.
 const char16_t* TableKindWord(int index) {
@@ -89,8 +91,7 @@ KvtLayer::~KvtLayer() {
   FreeElements();
   DeleteTables();
   m_pBkImage.reset();
-  FreeTableRecords(m_pBulk);
-  m_pBulk = nullptr;
+  m_Bulk.Take(nullptr, 0);
   m_Mesh.Free();
   m_pSplineFits.reset();
   DropCover(0);

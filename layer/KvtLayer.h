@@ -18,6 +18,7 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "doc/ScaleDispControl.h"
+#include "layer/LayerBulkBlock.h"
 #include "layer/LayerDbTables.h"
 #include "layer/LayerDisp.h"
 #include "layer/LayerMultiUser.h"
@@ -288,9 +289,10 @@ public:
   int ReserveNrmPnts(int n);
   void FreeMem(void* p);
   void* ReallocMem(void* p, int oldBytes, int newBytes);
+  // Takes a malloc'd block of `size` bytes (null: none) that element lists point into.
   void SetBulkBlock(void* block, int64_t size);
-  void* GetBulkBlock() const { return m_pBulk; }
-  int64_t GetBulkSize() const { return m_nBulkSize; }
+  void* GetBulkBlock() const { return m_Bulk.Get(); }
+  int64_t GetBulkSize() const { return m_Bulk.Size(); }
   static void TouchRecord(void* record, int t);
 
   // ---- whole tables ----------------------------------------------------------------
@@ -586,8 +588,7 @@ private:
   LayerBkImage m_BkImage;
   std::array<std::u16string, 5> m_strRender;  // by table index
 
-  void* m_pBulk = nullptr;
-  int64_t m_nBulkSize = 0;
+  LayerBulkBlock m_Bulk;
   int m_bChangeLog = 1;
   int m_bPackOnLoad = 0;
   ScaleDispControl m_ScaleDispControl;

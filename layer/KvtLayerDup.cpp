@@ -79,10 +79,10 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
     m_BkImage.Reset();
   }
 
-  KvtLayer* copy = nullptr;
+  std::unique_ptr<KvtLayer> copy;
   int read = 0;
   if (WriteBinary(file, nullptr, nullptr)) {
-    copy = new KvtLayer;
+    copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
       if (flags & 0x1000) copy->m_bPackOnLoad = 0;
@@ -112,10 +112,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
       table->SetModified(saved.tableModified[i]);
   m_nChangeSerial = saved.serial;
 
-  if (!read) {
-    delete copy;
-    return nullptr;
-  }
+  if (!read) return nullptr;
   copy->SetTitle((flags & 0x8000) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
   std::u16string path = copy->GetPathName();
   if (!path.empty()) {
@@ -125,7 +122,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   }
   copy->SetUntitled(IsUntitled());
   copy->RefreshTables(0xFFFF);
-  return copy;
+  return copy.release();
 }
 
 KvtLayer* KvtLayer::Dup(int flags) {

@@ -97,15 +97,14 @@ struct KvtLayerLegacyIo {
 
   static void ReadTables(KvtLayer& layer, CFile* file, const int32_t* offsets, const uint8_t* fixed, int64_t base,
                          bool version4) {
-    const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
-    auto* read = version4 ? hooks.readV4 : hooks.readLegacy;
-    for (int index = 0; index < 5 && read; ++index) {
+    for (int index = 0; index < 5; ++index) {
       if (!version4 && offsets[index] == 0) continue;
       const int64_t at = base + offsets[index];
       KvtDb* table = layer.m_Tables.Get(index);
       if (!table || !DocSeekBlock(file, 0, at, 0)) continue;
       int ignored = 0;
-      read(*table, file, &ignored);
+      if (version4) table->ReadOldest(file, &ignored, nullptr);
+      else table->ReadLegacy(file, &ignored, nullptr, -1);
       table->SetModified(FALSE);
       layer.m_Tables.SetTitleFixed(index, fixed[index]);
     }

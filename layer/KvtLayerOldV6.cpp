@@ -113,15 +113,14 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
 
     if ((flags & kLayerFileTables) && Present(head.fp[kLayerDbInfo])) {
       _LAYERDBINFO6 db;
-      const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
-      if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db && hooks.readV6)
+      if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
           KvtDb* table = m_Tables.Get(index);
           if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
-          hooks.readV6(*table, file, &ignored);
+          table->ReadBinary(file, &ignored, nullptr);
           table->SetModified(FALSE);
           m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
         }

@@ -18,20 +18,6 @@
 
 namespace {
 
-// The table-file calls: the ".ndv" image and the older table forms.
-KvtLayerDbFileHooks DefaultDbHooks() {
-  KvtLayerDbFileHooks hooks;
-  hooks.write = [](KvtDb& t, CFile* f, int* e, HxProgress* p) { return t.WriteBinary(f, e, p); };
-  hooks.writeSelected = [](KvtDb& t, CFile* f) { return t.WriteSelectedRecords(f); };
-  hooks.read = [](KvtDb& t, CFile* f, int* e, int mode) { return t.ReadNdv(f, e, nullptr, mode); };
-  hooks.readV6 = [](KvtDb& t, CFile* f, int* e) { return t.ReadBinary(f, e, nullptr); };
-  hooks.readLegacy = [](KvtDb& t, CFile* f, int* e) { return t.ReadLegacy(f, e, nullptr, -1); };
-  hooks.readV4 = [](KvtDb& t, CFile* f, int* e) { return t.ReadOldest(f, e, nullptr); };
-  return hooks;
-}
-
-KvtLayerDbFileHooks g_dbHooks = DefaultDbHooks();
-
 // A fixed block of `size` bytes at the entry; zero-filled and false when it
 // cannot be read whole.
 bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size) {
@@ -41,10 +27,6 @@ bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint6
 }
 
 }  // namespace
-
-void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks) { g_dbHooks = hooks; }
-void KvtLayerResetDbFileHooks() { g_dbHooks = DefaultDbHooks(); }
-const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks() { return g_dbHooks; }
 
 void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   _COORDINFO coord;
@@ -67,13 +49,13 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
 void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags) {
   _LAYERDBINFO block;
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
-  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block && g_dbHooks.read) {
+  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
     for (int index = 0; index < 5; ++index) {
       KvtDb* table = layer.m_Tables.Get(index);
       const _FILEPTR& e = block.fp[index];
       if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
       int ignored = 0;
-      g_dbHooks.read(*table, file, &ignored, mode);
+      table->ReadNdv(file, &ignored, nullptr, mode);
       table->SetModified(FALSE);
       layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
@@ -155,7 +137,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     m_ScaleDispControl = scale;
 
     const _FILEPTR& fits = head.fp[kLayerSplines];
-    if (fits.length > 0 && fits.count > 0 && (flags & 9) == 9 && m_pSplineFits &&
+    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && m_pSplineFits &&
         DocSeekBlock(file, base, fits.offset, 0)) {
       m_pSplineFits->Read(file, fits.length);
       m_pSplineFits->PurgeStale();

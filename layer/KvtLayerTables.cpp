@@ -147,36 +147,21 @@ int KvtLayer::ReserveUnions(int kind, int n) {
 
 int KvtLayer::ReserveNrmPnts(int n) { return m_NrmPnts.GrowDoubling(n); }
 
-namespace {
-
-bool InsideBlock(const void* p, const void* block, int64_t size) {
-  if (!p || !block) return false;
-  const auto a = reinterpret_cast<uintptr_t>(p);
-  const auto b = reinterpret_cast<uintptr_t>(block);
-  return a >= b && a < b + static_cast<uint64_t>(size);
-}
-
-}  // namespace
-
 void KvtLayer::FreeMem(void* p) {
-  if (!p || InsideBlock(p, m_pBulk, m_nBulkSize)) return;
+  if (!p || m_Bulk.Contains(p)) return;
   std::free(p);
 }
 
 void* KvtLayer::ReallocMem(void* p, int oldBytes, int newBytes) {
   if (newBytes < 0) return nullptr;
-  if (!InsideBlock(p, m_pBulk, m_nBulkSize)) return std::realloc(p, newBytes > 0 ? newBytes : 1);
+  if (!m_Bulk.Contains(p)) return std::realloc(p, newBytes > 0 ? newBytes : 1);
   void* fresh = std::malloc(newBytes > 0 ? newBytes : 1);
   if (!fresh) return nullptr;
   std::memcpy(fresh, p, static_cast<size_t>(std::max(0, std::min(oldBytes, newBytes))));
   return fresh;
 }
 
-void KvtLayer::SetBulkBlock(void* block, int64_t size) {
-  if (block != m_pBulk) std::free(m_pBulk);
-  m_pBulk = block;
-  m_nBulkSize = block ? size : 0;
-}
+void KvtLayer::SetBulkBlock(void* block, int64_t size) { m_Bulk.Take(block, size); }
 
 void KvtLayer::TouchRecord(void* record, int t) {
   if (!record) return;

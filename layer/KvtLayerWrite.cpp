@@ -125,9 +125,7 @@ void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
 
 void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
                                  HxProgress* progress, int& failed) {
-  const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
   failed = 0;
-  if (!hooks.write) return;  // no table-file code: the image carries no tables
   _LAYERDBINFO block{};
   block.nSize = sizeof block;
   const uint64_t at = file->GetPosition();
@@ -137,7 +135,7 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
     KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     const uint64_t start = file->GetPosition();
-    const BOOL ok = hooks.write(*table, file, error, progress);
+    const BOOL ok = table->WriteBinary(file, error, progress);
     const uint64_t end = file->GetPosition();
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(end - start);
@@ -191,8 +189,7 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
     const std::u16string memo = GetKeyString(kLayerMemoKey);
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
     WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
-    if ((flags & (kLayerFileElements | kLayerFileSplines)) == (kLayerFileElements | kLayerFileSplines) &&
-        m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
+    if (LayerFileHasSplines(flags) && m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
       head.fp[kLayerSplines] = LayerEntryAt(file, base, m_pSplineFits->GetCount(), 0);
       const uint64_t at = file->GetPosition();
       m_pSplineFits->Write(file);
