@@ -3,9 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/LayerCoverAdapter.h"
 #include "layer/LayerDbLink.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxConf.h"
@@ -55,7 +53,6 @@ void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
 KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
-  m_pCoverLayer = std::make_unique<LayerCoverAdapter>(*this);
   CreateTables();
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;

@@ -19,6 +19,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "doc/ScaleDispControl.h"
 #include "layer/LayerBulkBlock.h"
+#include "layer/LayerCovers.h"
 #include "layer/LayerDbTables.h"
 #include "layer/LayerDisp.h"
 #include "layer/LayerMultiUser.h"
@@ -595,8 +596,7 @@ private:
   std::unique_ptr<SplineFitMap> m_pSplineFits;
   LayerSavedFlags m_SavedFlags;
   int m_nOrder = 0;
-  std::array<std::unique_ptr<KvtLayerCoverQuad>, 4> m_pCover;
-  std::unique_ptr<LayerCoverAdapter> m_pCoverLayer;
+  LayerCovers m_Covers{*this};
   KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
 
   LayerMultiUser m_MultiUser;

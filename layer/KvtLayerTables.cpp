@@ -4,9 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCoverAdapter.h"
 #include "layer/SplineFitMap.h"
 
 // ---- accessors --------------------------------------------------------------------------------
@@ -344,32 +342,10 @@ int KvtLayer::GetElementCount(int kind, int raw) const {
 
 // ---- covers ---------------------------------------------------------------------------------------
 
-int KvtLayer::BuildCover(int kind, int option) {
-  const int index = KindToIndex(kind);
-  if (index < 0 || index > 3) return 0;
-  auto cover = std::make_unique<KvtLayerCoverQuad>();
-  cover->Build(m_pCoverLayer.get(), kind, option);
-  m_pCover[index] = std::move(cover);
-  return 1;
-}
-
-int KvtLayer::HasCover(int kind) const {
-  const int index = KindToIndex(kind);
-  return (index >= 0 && index < 4 && m_pCover[index] && m_pCover[index]->IsKind(kind)) ? 1 : 0;
-}
-
-KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const {
-  return HasCover(kind) ? m_pCover[KindToIndex(kind)].get() : nullptr;
-}
-
-void KvtLayer::DropCover(int kind) {
-  if (kind == 0) {
-    for (auto& cover : m_pCover) cover.reset();
-    return;
-  }
-  const int index = KindToIndex(kind);
-  if (index >= 0 && index < 4) m_pCover[index].reset();
-}
+int KvtLayer::BuildCover(int kind, int option) { return m_Covers.Build(kind, option); }
+int KvtLayer::HasCover(int kind) const { return m_Covers.Get(kind) ? 1 : 0; }
+KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const { return m_Covers.Get(kind); }
+void KvtLayer::DropCover(int kind) { m_Covers.Drop(kind); }
 
 // ---- connected arcs -------------------------------------------------------------------------------
 
