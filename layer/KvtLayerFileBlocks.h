@@ -39,7 +39,7 @@ struct _LAYERINFO {
   uint8_t NoTextAlign;
   uint8_t TextInScreen;
   uint8_t NoAttrInq;
-  uint8_t QDisp;
+  uint8_t QDisp;  // kLayerNoQDisp bits
   int32_t reserved0;
   int64_t nBulkOffset;
   int64_t nBulkSize;
@@ -93,6 +93,9 @@ static_assert(sizeof(_LAYERBLOCK176) == 176 && offsetof(_LAYERBLOCK176, fp) == 1
 static_assert(sizeof(_LAYERRENDER) == 464);
 static_assert(sizeof(_LAYERTSINFO) == 352 && offsetof(_LAYERTSINFO, tStart) == 48);
 static_assert(offsetof(_LAYERTSINFO, fp) == 96);
+
+// Bits of the info block's QDisp byte: no quick display (on the map, on the background).
+enum : uint8_t { kLayerNoQDisp = 0x1, kLayerNoQDispBk = 0x2 };
 
 // Head-block entries.
 enum LayerEntry : int {

@@ -94,8 +94,8 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
     NoTextAlign = info.NoTextAlign;
     TextInScreen = info.TextInScreen;
     NoAttrInq = info.NoAttrInq;
-    NoQDisp = info.QDisp & 1;
-    NoQDispBk = (info.QDisp >> 1) & 1;
+    NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+    NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
     OldElementLayout layout;
     for (int i = 0; i < 6; ++i) {
       std::memcpy(&layout.count[i], info.Elements[i], 4);

@@ -39,8 +39,8 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   layer.NoTextAlign = info.NoTextAlign;
   layer.TextInScreen = info.TextInScreen;
   layer.NoAttrInq = info.NoAttrInq;
-  layer.NoQDisp = (info.QDisp & 1) ? 1 : 0;
-  layer.NoQDispBk = (info.QDisp & 2) ? 1 : 0;
+  layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+  layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
   static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
                                KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
   for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
@@ -157,9 +157,10 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       ReadFixed(file, base, head.fp[kLayerMesh], &mesh, sizeof mesh);
       const int n = mesh.nValue[2];
       const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
-      if (n > 0 && room >= 0 && static_cast<int64_t>(n) * 8 <= room) {
+      const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
+      if (n > 0 && room >= 0 && bytes <= room) {
         m_Mesh.Free();
-        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(n) * 8)) {
+        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(bytes))) {
           m_Mesh.count = n;
           m_nMeshColumns = mesh.nValue[0];
           m_nMeshRows = mesh.nValue[1];

@@ -120,7 +120,7 @@ void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
   info.NoTextAlign = static_cast<uint8_t>(layer.NoTextAlign);
   info.TextInScreen = static_cast<uint8_t>(layer.TextInScreen);
   info.NoAttrInq = static_cast<uint8_t>(layer.NoAttrInq);
-  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? 1 : 0) | (layer.NoQDispBk ? 2 : 0));
+  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? kLayerNoQDisp : 0) | (layer.NoQDispBk ? kLayerNoQDispBk : 0));
 }
 
 void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
