@@ -1,10 +1,9 @@
 #include "layer/KvtLayer.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/LayerCoverAdapter.h"
 #include "layer/LayerDbLink.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxConf.h"
@@ -15,7 +14,8 @@ KVT_IMPLEMENT_DYNCREATE(KvtLayer, KvtBase)
 
 namespace {
 
-int g_defaultPackOnLoad = 0;
+// Set at start-up, read by every new layer (possibly on another thread).
+std::atomic<int> g_defaultPackOnLoad{0};
 
 // The kind word of a table index 0..3 in the table titles.
 const char16_t* TableKindWord(int index) {
@@ -53,7 +53,6 @@ void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
 KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
-  m_pCoverLayer = std::make_unique<LayerCoverAdapter>(*this);
   CreateTables();
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;
@@ -89,8 +88,7 @@ KvtLayer::~KvtLayer() {
   FreeElements();
   DeleteTables();
   m_pBkImage.reset();
-  FreeTableRecords(m_pBulk);
-  m_pBulk = nullptr;
+  m_Bulk.Take(nullptr, 0);
   m_Mesh.Free();
   m_pSplineFits.reset();
   DropCover(0);
@@ -106,18 +104,18 @@ void KvtLayer::SetTitle(const std::u16string& title) {
   const std::u16string old = m_strTitle;
   KvtBase::SetTitle(title);
   for (int index = 0; index < 4; ++index) {
-    KvtDb* table = m_pDb[index];
+    KvtDb* table = m_Tables.Get(index);
     if (!table) continue;
     const std::u16string word = TableKindWord(index);
     const std::u16string current = DbTitle(table);
-    const bool keep = !current.empty() && current != old + u"-" + word && m_bDbTitleFixed[index] == 1;
+    const bool keep = !current.empty() && current != old + u"-" + word && m_Tables.IsTitleFixed(index) == 1;
     if (!keep) DbRetitle(table, m_strTitle + u"-" + word);
   }
 }
 
 BOOL KvtLayer::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table && DbIsModified(table)) return TRUE;
   return FALSE;
 }
@@ -126,7 +124,7 @@ void KvtLayer::SetModified(BOOL modified) { SetModifiedAndNotify(modified, 2, m_
 
 void KvtLayer::ClearModified() {
   SetModified(FALSE);
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table) DbClearModified(table);
 }
 
@@ -195,7 +193,7 @@ void KvtLayer::SetVisible(BOOL visible) {
 int64_t KvtLayer::GetLatestTimeStamp(int all) const {
   int64_t latest = GetTimeStamp();
   if (all)
-    for (KvtDb* table : m_pDb)
+    for (KvtDb* table : m_Tables.All())
       if (table) latest = std::max(latest, DbTimeStamp(table));
   return latest;
 }

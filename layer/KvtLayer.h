@@ -18,8 +18,13 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "render/style/ScaleDispControl.h"
+#include "layer/LayerBulkBlock.h"
+#include "layer/LayerCovers.h"
+#include "layer/LayerDbTables.h"
 #include "layer/LayerDisp.h"
+#include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
+#include "layer/LayerSavedFlags.h"
 #include "layer/LayerTable.h"
 #include "util/HxArray.h"
 
@@ -30,6 +35,7 @@ class SplineFitMap;
 struct SplineFit;
 class LayerCoverAdapter;
 class LayerBkImageObject;
+struct LayerFlagView;
 
 // The field roles of an attribute table for drawing (see GetFieldRoles).
 struct _FIELDROLES {
@@ -216,25 +222,13 @@ public:
   void SetPrjValue(int value) { m_nPrjValue = value; }
   // Multi-user save state (shared layers): the flag and mode stored with the
   // layer and whether a transaction is open. Packing refuses while any is set.
-  void SetMultiUserState(int flag, int mode, int transaction) {
-    m_bMultiUser = flag;
-    m_nMultiUserMode = mode;
-    m_bTransaction = transaction;
-  }
-  int GetMultiUserFlag() const { return m_bMultiUser; }
-  int GetMultiUserMode() const { return m_nMultiUserMode; }
-  int IsTransactionOpen() const { return m_bTransaction; }
-  // What the shared-layer code records when a transaction opens: element
-  // counts (nodes, arcs, points, polygons), the four union counts, the start
-  // time (seconds since 1970) and the performance-counter value.
-  struct TransactionStart {
-    int32_t counts[4] = {};
-    int32_t unionCounts[4] = {};
-    int64_t startTime = 0;
-    int64_t counter = 0;
-  };
-  const TransactionStart& GetTransactionStart() const { return m_TransactionStart; }
-  void SetTransactionStart(const TransactionStart& start) { m_TransactionStart = start; }
+  void SetMultiUserState(int flag, int mode, int transaction) { m_MultiUser.Set(flag, mode, transaction); }
+  int GetMultiUserFlag() const { return m_MultiUser.Flag(); }
+  int GetMultiUserMode() const { return m_MultiUser.Mode(); }
+  int IsTransactionOpen() const { return m_MultiUser.IsTransactionOpen(); }
+  using TransactionStart = LayerTransactionStart;
+  const TransactionStart& GetTransactionStart() const { return m_MultiUser.TransactionStart(); }
+  void SetTransactionStart(const TransactionStart& start) { m_MultiUser.SetTransactionStart(start); }
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
 
@@ -296,9 +290,10 @@ public:
   int ReserveNrmPnts(int n);
   void FreeMem(void* p);
   void* ReallocMem(void* p, int oldBytes, int newBytes);
+  // Takes a malloc'd block of `size` bytes (null: none) that element lists point into.
   void SetBulkBlock(void* block, int64_t size);
-  void* GetBulkBlock() const { return m_pBulk; }
-  int64_t GetBulkSize() const { return m_nBulkSize; }
+  void* GetBulkBlock() const { return m_Bulk.Get(); }
+  int64_t GetBulkSize() const { return m_Bulk.Size(); }
   static void TouchRecord(void* record, int t);
 
   // ---- whole tables ----------------------------------------------------------------
@@ -525,7 +520,7 @@ public:
 
   // Status byte at 0 and flag word at 4 of records 0..count of a kind's
   // table (the layer's own files walk tables through it).
-  struct FlagView;
+  using FlagView = LayerFlagView;
   FlagView FlagTable(int kind) const;
 
 private:
@@ -565,8 +560,7 @@ private:
   // Between-layer modes 7, 8 and 10-13 (polygon areas); 0 for other modes.
   int SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options, HxProgress* progress);
 
-  std::array<KvtDb*, 5> m_pDb{};
-  std::array<BYTE, 5> m_bDbTitleFixed{};
+  LayerDbTables m_Tables;
   int m_nPrjValue = 0;
   std::unique_ptr<LayerBkImageObject> m_pBkImage;
 
@@ -595,25 +589,15 @@ private:
   LayerBkImage m_BkImage;
   std::array<std::u16string, 5> m_strRender;  // by table index
 
-  void* m_pBulk = nullptr;
-  int64_t m_nBulkSize = 0;
+  LayerBulkBlock m_Bulk;
   int m_bChangeLog = 1;
   int m_bPackOnLoad = 0;
   ScaleDispControl m_ScaleDispControl;
   std::unique_ptr<SplineFitMap> m_pSplineFits;
-  std::array<HxArray<uint32_t>, 4> m_aSaveFlags;       // by table index 0..3
-  std::array<HxArray<uint32_t>, 4> m_aSaveUnionFlags;  // by table index 0..3
+  LayerSavedFlags m_SavedFlags;
   int m_nOrder = 0;
-  std::array<std::unique_ptr<KvtLayerCoverQuad>, 4> m_pCover;
-  std::unique_ptr<LayerCoverAdapter> m_pCoverLayer;
+  LayerCovers m_Covers{*this};
   KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
 
-  std::u16string m_strServerName;
-  std::u16string m_strServerLayer;
-  int m_nServerPort = 1020;
-  int m_nServerValue = 0;
-  int m_bMultiUser = 0;
-  int m_nMultiUserMode = 0;
-  int m_bTransaction = 0;
-  TransactionStart m_TransactionStart;
+  LayerMultiUser m_MultiUser;
 };

@@ -2,6 +2,7 @@
 // selection bridge, and the interface through which the tables reach the
 // layer.
 #include <algorithm>
+#include <memory>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
@@ -65,38 +66,33 @@ void DeleteOwner(KvtDbOwner* owner) { delete owner; }
 void KvtLayer::CreateTables() {
   m_pDbOwner = KvtPartPtr<KvtDbOwner>(new LayerDbOwner(*this), &DeleteOwner);
   for (int index = 0; index < 5; ++index) {
-    auto* table = new KvtDb;
+    auto table = std::make_unique<KvtDb>();
     table->KvtBase::SetTitle(u"");
     table->SetMgr(GetMgr());
     table->SetLayer(m_pDbOwner.get(), LayerKindByIndex(index));
-    m_pDb[index] = table;
+    m_Tables.Adopt(index, std::move(table));
     ReserveDbRows(LayerKindByIndex(index), 2);
-    table->ClearModified();
+    m_Tables.Get(index)->ClearModified();
   }
 }
 
-void KvtLayer::DeleteTables() {
-  for (KvtDb*& table : m_pDb) {
-    delete table;
-    table = nullptr;
-  }
-}
+void KvtLayer::DeleteTables() { m_Tables.DeleteAll(); }
 
 void KvtLayer::SetMgr(KvtMgr* mgr) {
   KvtBase::SetMgr(mgr);
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table) table->SetMgr(mgr);
 }
 
 KvtDb* KvtLayer::GetDb(int kind) const {
   const int index = KindToIndex(kind);
-  return index < 0 ? nullptr : m_pDb[index];
+  return index < 0 ? nullptr : m_Tables.Get(index);
 }
 
 int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
   const int index = KindToIndex(kind);
   if (index < 0 || !table) return 0;
-  KvtDb* old = m_pDb[index];
+  KvtDb* old = m_Tables.Get(index);
   if (old == table) return 1;
   if (old && (options & 2)) {
     const int oldId = old->GetId(), newId = table->GetId();
@@ -106,10 +102,15 @@ int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
     old->SetId(newId);
   }
   if (old) {
-    if (options & 1) delete old;
-    else old->SetLayer(nullptr, 0);
+    if (options & 1) {
+      m_Tables.Delete(index);
+    } else {
+      // The caller takes the old table back.
+      old->SetLayer(nullptr, 0);
+      m_Tables.Release(index);
+    }
   }
-  m_pDb[index] = table;
+  m_Tables.Adopt(index, std::unique_ptr<KvtDb>(table));
   table->SetMgr(GetMgr());
   table->SetLayer(m_pDbOwner.get(), kind);
   return 1;
@@ -117,16 +118,16 @@ int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
 
 int KvtLayer::IsDbTitleFixed(int kind) const {
   const int index = KindToIndex(kind);
-  return index < 0 ? 0 : m_bDbTitleFixed[index];
+  return index < 0 ? 0 : m_Tables.IsTitleFixed(index);
 }
 
 void KvtLayer::SetDbTitleFixed(int kind, int value) {
   const int index = KindToIndex(kind);
-  if (index >= 0) m_bDbTitleFixed[index] = static_cast<BYTE>(value);
+  if (index >= 0) m_Tables.SetTitleFixed(index, static_cast<BYTE>(value));
 }
 
 void KvtLayer::RefreshTables(int flags) {
-  for (KvtDb* table : m_pDb)
+  for (KvtDb* table : m_Tables.All())
     if (table) table->Refresh(static_cast<unsigned>(flags));
   if (flags & 0x20000000) return;
   for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) {
@@ -155,7 +156,7 @@ void KvtLayer::SyncDbRows(int kind) {
 void KvtLayer::ClearDbRecordOnDelete(int, int) {}
 
 void KvtLayer::DbApplyLock(int which, int level, int value) {
-  for (KvtDb* table : m_pDb) {
+  for (KvtDb* table : m_Tables.All()) {
     if (!KvtDb::IsRegistered(table)) continue;
     if (which == 0) table->SetEditLock(level, value);
     else if (which == 1) table->SetEditLock2(level, value);

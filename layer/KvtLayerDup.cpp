@@ -61,16 +61,17 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   saved.counts = {m_Nodes.count, m_Arcs.count, m_Pols.count, m_Pnts.count, m_NrmPnts.count, m_Mesh.count,
                   m_Unions[0].count, m_Unions[1].count, m_Unions[2].count, m_Unions[3].count};
   for (int i = 0; i < 5; ++i) {
-    saved.records[i] = m_pDb[i] ? m_pDb[i]->GetRecordCount() : 0;
+    const KvtDb* table = m_Tables.Get(i);
+    saved.records[i] = table ? table->GetRecordCount() : 0;
     // The image writer clears the tables' flags: a change only a table holds must survive.
-    saved.tableModified[i] = m_pDb[i] ? m_pDb[i]->IsModified() : FALSE;
+    saved.tableModified[i] = table ? table->IsModified() : FALSE;
   }
   saved.record = m_BkImage;
   const bool hideImage = mode == 0 || (flags & 0x2000);
   if (mode == 0) {
     m_Nodes.count = m_Arcs.count = m_Pols.count = m_Pnts.count = m_NrmPnts.count = m_Mesh.count = 0;
     for (auto& u : m_Unions) u.count = 0;
-    for (KvtDb* table : m_pDb)
+    for (KvtDb* table : m_Tables.All())
       if (table) table->SetRecordCount(0);
   }
   if (hideImage) {
@@ -78,10 +79,10 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
     m_BkImage.Reset();
   }
 
-  KvtLayer* copy = nullptr;
+  std::unique_ptr<KvtLayer> copy;
   int read = 0;
   if (WriteBinary(file, nullptr, nullptr)) {
-    copy = new KvtLayer;
+    copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
       if (flags & 0x1000) copy->m_bPackOnLoad = 0;
@@ -100,20 +101,18 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   for (int i = 0; i < 4; ++i) m_Unions[i].count = saved.counts[6 + i];
   if (mode == 0)
     for (int i = 0; i < 5; ++i)
-      if (m_pDb[i]) m_pDb[i]->SetRecordCount(saved.records[i]);
+      if (KvtDb* table = m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
   if (hideImage) {
     m_pBkImage = std::move(saved.image);
     m_BkImage = saved.record;
   }
   SetModified(saved.modified);
   for (int i = 0; i < 5; ++i)
-    if (m_pDb[i] && m_pDb[i]->IsModified() != saved.tableModified[i]) m_pDb[i]->SetModified(saved.tableModified[i]);
+    if (KvtDb* table = m_Tables.Get(i); table && table->IsModified() != saved.tableModified[i])
+      table->SetModified(saved.tableModified[i]);
   m_nChangeSerial = saved.serial;
 
-  if (!read) {
-    delete copy;
-    return nullptr;
-  }
+  if (!read) return nullptr;
   copy->SetTitle((flags & 0x8000) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
   std::u16string path = copy->GetPathName();
   if (!path.empty()) {
@@ -123,7 +122,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   }
   copy->SetUntitled(IsUntitled());
   copy->RefreshTables(0xFFFF);
-  return copy;
+  return copy.release();
 }
 
 KvtLayer* KvtLayer::Dup(int flags) {

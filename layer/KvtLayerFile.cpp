@@ -2,6 +2,8 @@
 // zip archive holding one layer file, anything else the binary image.
 #include "layer/KvtLayerFileIo.h"
 
+#include <memory>
+
 #include "layer/KvtLayerZip.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
@@ -54,19 +56,18 @@ BOOL KvtLayer::LoadDeferred(int mode, HxProgress* progress) {
 
 int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
   KvtLayerZipMember member;
-  CFile* file = nullptr;
+  std::unique_ptr<CFile> file;
   if (KvtLayerIsZipPath(path)) {
-    if (member.Extract(path)) file = HxOpenReadFile(member.GetPath().c_str());
+    if (member.Extract(path)) file.reset(HxOpenReadFile(member.GetPath().c_str()));
   } else {
-    file = HxOpenReadFile(path.c_str());
+    file.reset(HxOpenReadFile(path.c_str()));
   }
   if (!file) return 0;
-  const int result = ReadInfo(file, error);
+  const int result = ReadInfo(file.get(), error);
   try {
     file->Close();
   } catch (const CFileException&) {
   }
-  delete file;
   SetPathName(flags & 1 ? path : std::u16string());
   return result;
 }

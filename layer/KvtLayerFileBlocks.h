@@ -1,7 +1,7 @@
 // The fixed blocks of the binary layer image (".nav" files, layers inside
 // project files, duplication and clipboard images) and what the layer's
-// readers and writers share: the list cursor over the bulk of variable data,
-// the bulk-block limit and the calls into the attribute-table files.
+// readers and writers share: the list cursor over the bulk of variable data
+// and the bulk-block limit.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,6 @@
 #include "platform/win/WinTypes.h"
 
 class CFile;
-class HxProgress;
-class KvtDb;
 
 static_assert(sizeof(_COORDINFO) == 692);
 
@@ -41,7 +39,7 @@ struct _LAYERINFO {
   uint8_t NoTextAlign;
   uint8_t TextInScreen;
   uint8_t NoAttrInq;
-  uint8_t QDisp;
+  uint8_t QDisp;  // kLayerNoQDisp bits
   int32_t reserved0;
   int64_t nBulkOffset;
   int64_t nBulkSize;
@@ -96,6 +94,9 @@ static_assert(sizeof(_LAYERRENDER) == 464);
 static_assert(sizeof(_LAYERTSINFO) == 352 && offsetof(_LAYERTSINFO, tStart) == 48);
 static_assert(offsetof(_LAYERTSINFO, fp) == 96);
 
+// Bits of the info block's QDisp byte: no quick display (on the map, on the background).
+enum : uint8_t { kLayerNoQDisp = 0x1, kLayerNoQDispBk = 0x2 };
+
 // Head-block entries.
 enum LayerEntry : int {
   kLayerTitle = 0,
@@ -128,6 +129,13 @@ enum : int {
   kLayerFileSections = 0x10,
 };
 
+// The arcs' spline fits go with the elements: both bits are needed, since
+// the fits are keyed by arc ID.
+inline bool LayerFileHasSplines(unsigned flags) {
+  constexpr unsigned kBoth = kLayerFileElements | kLayerFileSplines;
+  return (flags & kBoth) == kBoth;
+}
+
 // Element-directory entries of the info block, with their stored record sizes.
 enum : int { kLayerNodes = 0, kLayerArcs = 1, kLayerPols = 2, kLayerPnts = 3, kLayerNrmPnts = 4, kLayerUnions = 5 };
 
@@ -139,25 +147,6 @@ int64_t KvtLayerGetBulkBlockLimit();
 // Header write time of the images this thread writes from now on (0: the
 // clock's), so that tests can compare images byte for byte.
 void KvtLayerPinWriteTime(int64_t seconds);
-
-// The attribute-table images a layer image embeds: by default the table
-// file's own reader and writer; a null call leaves the tables out (tests,
-// tools that want the elements alone).
-struct KvtLayerDbFileHooks {
-  // The table's own image at the file position (".ndv" form).
-  BOOL (*write)(KvtDb& table, CFile* file, int* error, HxProgress* progress) = nullptr;
-  // An image of the table's selected records only, renumbered from 1.
-  BOOL (*writeSelected)(KvtDb& table, CFile* file) = nullptr;
-  // Reads a current image; mode -1 the whole table, -2 its head only.
-  BOOL (*read)(KvtDb& table, CFile* file, int* error, int mode) = nullptr;
-  // Images of the older table files (version 6 block image; legacy header).
-  BOOL (*readV6)(KvtDb& table, CFile* file, int* error) = nullptr;
-  BOOL (*readLegacy)(KvtDb& table, CFile* file, int* error) = nullptr;
-  BOOL (*readV4)(KvtDb& table, CFile* file, int* error) = nullptr;
-};
-void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks);
-const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks();
-void KvtLayerResetDbFileHooks();
 
 // A read position over the variable data: the lists come from the bulk
 // block when it was loaded, else from the file; no list leaves the bulk's

@@ -342,28 +342,14 @@ int KvtLayer::SpreadAllUnionFlags(int mask) {
 
 // ---- saved flags -------------------------------------------------------------------------------------
 
-namespace {
-
-void SaveInto(const KvtLayer::FlagView& v, HxArray<uint32_t>& saved) {
-  saved.SetSize(v.count + 1);
-  for (int i = 1; i <= v.count; ++i) saved[i] = v.Flag(i);
-}
-
-void RestoreFrom(const KvtLayer::FlagView& v, const HxArray<uint32_t>& saved) {
-  if (saved.GetSize() != v.count + 1) return;
-  for (int i = 1; i <= v.count; ++i) v.Flag(i) = saved[i];
-}
-
-}  // namespace
-
 void KvtLayer::SaveFlags(int kind) {
   if (IsUnionKind(kind)) return SaveUnionFlags(kind - 20);
-  if (IsPlainKind(kind)) SaveInto(FlagTable(kind), m_aSaveFlags[KindToIndex(kind)]);
+  if (IsPlainKind(kind)) m_SavedFlags.Save(LayerSavedFlags::ElementSlot(KindToIndex(kind)), FlagTable(kind));
 }
 
 void KvtLayer::SaveUnionFlags(int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    SaveInto(FlagTable(memberKind + 20), m_aSaveUnionFlags[KindToIndex(memberKind)]);
+    m_SavedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
 }
 
 void KvtLayer::SaveAllFlags() {
@@ -373,12 +359,12 @@ void KvtLayer::SaveAllFlags() {
 
 void KvtLayer::RestoreFlags(int kind) {
   if (IsUnionKind(kind)) return RestoreUnionFlags(kind - 20);
-  if (IsPlainKind(kind)) RestoreFrom(FlagTable(kind), m_aSaveFlags[KindToIndex(kind)]);
+  if (IsPlainKind(kind)) m_SavedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), FlagTable(kind));
 }
 
 void KvtLayer::RestoreUnionFlags(int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    RestoreFrom(FlagTable(memberKind + 20), m_aSaveUnionFlags[KindToIndex(memberKind)]);
+    m_SavedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
 }
 
 void KvtLayer::RestoreAllFlags() {

@@ -97,17 +97,16 @@ struct KvtLayerLegacyIo {
 
   static void ReadTables(KvtLayer& layer, CFile* file, const int32_t* offsets, const uint8_t* fixed, int64_t base,
                          bool version4) {
-    const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
-    auto* read = version4 ? hooks.readV4 : hooks.readLegacy;
-    for (int index = 0; index < 5 && read; ++index) {
+    for (int index = 0; index < 5; ++index) {
       if (!version4 && offsets[index] == 0) continue;
       const int64_t at = base + offsets[index];
-      KvtDb* table = layer.m_pDb[index];
+      KvtDb* table = layer.m_Tables.Get(index);
       if (!table || !DocSeekBlock(file, 0, at, 0)) continue;
       int ignored = 0;
-      read(*table, file, &ignored);
+      if (version4) table->ReadOldest(file, &ignored, nullptr);
+      else table->ReadLegacy(file, &ignored, nullptr, -1);
       table->SetModified(FALSE);
-      layer.m_bDbTitleFixed[index] = fixed[index];
+      layer.m_Tables.SetTitleFixed(index, fixed[index]);
     }
     for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
   }
@@ -280,10 +279,11 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
           const bool japanese = HxIsJapanese();
           const std::u16string words[2] = {japanese ? u"属性データベース" : u"DB", japanese ? u"レイヤー" : u"Layer"};
           for (int index = 0; index < 5; ++index) {
-            if (m_bDbTitleFixed[index] || !m_pDb[index]) continue;
-            const std::u16string title = m_pDb[index]->GetTitle();
+            const KvtDb* table = m_Tables.Get(index);
+            if (m_Tables.IsTitleFixed(index) || !table) continue;
+            const std::u16string title = table->GetTitle();
             for (const std::u16string& w : words)
-              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) m_bDbTitleFixed[index] = 1;
+              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) m_Tables.SetTitleFixed(index, 1);
           }
         }
       }

@@ -94,8 +94,8 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
     NoTextAlign = info.NoTextAlign;
     TextInScreen = info.TextInScreen;
     NoAttrInq = info.NoAttrInq;
-    NoQDisp = info.QDisp & 1;
-    NoQDispBk = (info.QDisp >> 1) & 1;
+    NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+    NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
     OldElementLayout layout;
     for (int i = 0; i < 6; ++i) {
       std::memcpy(&layout.count[i], info.Elements[i], 4);
@@ -113,16 +113,16 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
 
     if ((flags & kLayerFileTables) && Present(head.fp[kLayerDbInfo])) {
       _LAYERDBINFO6 db;
-      const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
-      if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db && hooks.readV6)
+      if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
-          if (!m_pDb[index] || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
+          KvtDb* table = m_Tables.Get(index);
+          if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
-          hooks.readV6(*m_pDb[index], file, &ignored);
-          m_pDb[index]->SetModified(FALSE);
-          m_bDbTitleFixed[index] = db.bTitleFixed[index];
+          table->ReadBinary(file, &ignored, nullptr);
+          table->SetModified(FALSE);
+          m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
         }
       for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(kind);
     }

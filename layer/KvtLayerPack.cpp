@@ -77,10 +77,7 @@ struct KvtLayerPacker {
     if (!fresh) return;
     for (int id = 1; id <= t.count; ++id)
       if (const int to = map[static_cast<size_t>(id)]) std::memcpy(&fresh[to], &t.rec[id], sizeof(_NRMPNT));
-    FreeTableRecords(t.rec);
-    t.rec = fresh;
-    t.capacity = kept + 1;
-    t.count = kept;
+    t.Adopt(fresh, kept + 1, kept);
   }
 
   void PackNodes(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
@@ -165,10 +162,8 @@ struct KvtLayerPacker {
       L.FreeMem(t.rec[id].PBA);
       L.FreeMem(t.rec[id].PCH);
     }
-    FreeTableRecords(t.rec);
-    t.rec = fresh;
+    t.Adopt(fresh, passed + 1, t.count);
     CompactTable(KIND_POL, map);
-    t.capacity = passed + 1;
     t.count = passed;
     L.UpdateArcSides(0);
     return true;
@@ -205,7 +200,7 @@ struct KvtLayerPacker {
   }
 
   int Run() {
-    if (L.m_bMultiUser || L.m_nMultiUserMode || L.m_bTransaction) return 0;
+    if (L.m_MultiUser.IsShared()) return 0;
     if (L.GetLoadState() == KvtLoadDeferred) L.LoadDeferred(0, nullptr);
     for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) L.PurgeUnions(kind, 1);
     std::vector<int> pntMap, nodeMap, arcMap, polMap;

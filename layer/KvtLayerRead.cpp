@@ -18,20 +18,6 @@
 
 namespace {
 
-// The table-file calls: the ".ndv" image and the older table forms.
-KvtLayerDbFileHooks DefaultDbHooks() {
-  KvtLayerDbFileHooks hooks;
-  hooks.write = [](KvtDb& t, CFile* f, int* e, HxProgress* p) { return t.WriteBinary(f, e, p); };
-  hooks.writeSelected = [](KvtDb& t, CFile* f) { return t.WriteSelectedRecords(f); };
-  hooks.read = [](KvtDb& t, CFile* f, int* e, int mode) { return t.ReadNdv(f, e, nullptr, mode); };
-  hooks.readV6 = [](KvtDb& t, CFile* f, int* e) { return t.ReadBinary(f, e, nullptr); };
-  hooks.readLegacy = [](KvtDb& t, CFile* f, int* e) { return t.ReadLegacy(f, e, nullptr, -1); };
-  hooks.readV4 = [](KvtDb& t, CFile* f, int* e) { return t.ReadOldest(f, e, nullptr); };
-  return hooks;
-}
-
-KvtLayerDbFileHooks g_dbHooks = DefaultDbHooks();
-
 // A fixed block of `size` bytes at the entry; zero-filled and false when it
 // cannot be read whole.
 bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size) {
@@ -41,10 +27,6 @@ bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint6
 }
 
 }  // namespace
-
-void KvtLayerSetDbFileHooks(const KvtLayerDbFileHooks& hooks) { g_dbHooks = hooks; }
-void KvtLayerResetDbFileHooks() { g_dbHooks = DefaultDbHooks(); }
-const KvtLayerDbFileHooks& KvtLayerGetDbFileHooks() { return g_dbHooks; }
 
 void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   _COORDINFO coord;
@@ -57,8 +39,8 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   layer.NoTextAlign = info.NoTextAlign;
   layer.TextInScreen = info.TextInScreen;
   layer.NoAttrInq = info.NoAttrInq;
-  layer.NoQDisp = (info.QDisp & 1) ? 1 : 0;
-  layer.NoQDispBk = (info.QDisp & 2) ? 1 : 0;
+  layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+  layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
   static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
                                KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
   for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
@@ -67,15 +49,15 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
 void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags) {
   _LAYERDBINFO block;
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
-  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block && g_dbHooks.read) {
+  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
     for (int index = 0; index < 5; ++index) {
-      KvtDb* table = layer.m_pDb[index];
+      KvtDb* table = layer.m_Tables.Get(index);
       const _FILEPTR& e = block.fp[index];
       if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
       int ignored = 0;
-      g_dbHooks.read(*table, file, &ignored, mode);
+      table->ReadNdv(file, &ignored, nullptr, mode);
       table->SetModified(FALSE);
-      layer.m_bDbTitleFixed[index] = block.bTitleFixed[index];
+      layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
   for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
@@ -101,18 +83,18 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
     m_nLockFlags = head.nLockFlags;
     m_nOrder = head.nOrder;
-    m_nMultiUserMode = head.nMultiUserMode;
-    m_bMultiUser = head.bMultiUser;
+    m_MultiUser.SetFlagAndMode(head.bMultiUser, head.nMultiUserMode);
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
 
     if (head.fp[kLayerServer].count > 0) {
       _LAYERBLOCK176 server;
       if (ReadFixed(file, base, head.fp[kLayerServer], &server, sizeof server) && server.nSize == sizeof server) {
-        ReadFilePtrString(file, &server.fp[0], m_strServerName, base, 0);
-        ReadFilePtrString(file, &server.fp[1], m_strServerLayer, base, 0);
-        m_nServerPort = server.nValue[0];
-        m_nServerValue = server.nValue[1];
+        LayerServerLink& link = m_MultiUser.Server();
+        ReadFilePtrString(file, &server.fp[0], link.host, base, 0);
+        ReadFilePtrString(file, &server.fp[1], link.layer, base, 0);
+        link.port = server.nValue[0];
+        link.value = server.nValue[1];
       }
     }
 
@@ -155,7 +137,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     m_ScaleDispControl = scale;
 
     const _FILEPTR& fits = head.fp[kLayerSplines];
-    if (fits.length > 0 && fits.count > 0 && (flags & 9) == 9 && m_pSplineFits &&
+    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && m_pSplineFits &&
         DocSeekBlock(file, base, fits.offset, 0)) {
       m_pSplineFits->Read(file, fits.length);
       m_pSplineFits->PurgeStale();
@@ -175,9 +157,10 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       ReadFixed(file, base, head.fp[kLayerMesh], &mesh, sizeof mesh);
       const int n = mesh.nValue[2];
       const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
-      if (n > 0 && room >= 0 && static_cast<int64_t>(n) * 8 <= room) {
+      const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
+      if (n > 0 && room >= 0 && bytes <= room) {
         m_Mesh.Free();
-        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(n) * 8)) {
+        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(bytes))) {
           m_Mesh.count = n;
           m_nMeshColumns = mesh.nValue[0];
           m_nMeshRows = mesh.nValue[1];

@@ -1,12 +1,15 @@
 #include "layer/KvtLayerServices.h"
 
+#include <atomic>
+
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
 namespace {
 
 KvtLayerServices g_defaults;
-KvtLayerServices* g_services = &g_defaults;
+// Installed at start-up, read by layers on any thread.
+std::atomic<KvtLayerServices*> g_services{&g_defaults};
 
 }  // namespace
 

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCoverAdapter.h"
 #include "layer/SplineFitMap.h"
 
 // ---- accessors --------------------------------------------------------------------------------
@@ -147,36 +145,21 @@ int KvtLayer::ReserveUnions(int kind, int n) {
 
 int KvtLayer::ReserveNrmPnts(int n) { return m_NrmPnts.GrowDoubling(n); }
 
-namespace {
-
-bool InsideBlock(const void* p, const void* block, int64_t size) {
-  if (!p || !block) return false;
-  const auto a = reinterpret_cast<uintptr_t>(p);
-  const auto b = reinterpret_cast<uintptr_t>(block);
-  return a >= b && a < b + static_cast<uint64_t>(size);
-}
-
-}  // namespace
-
 void KvtLayer::FreeMem(void* p) {
-  if (!p || InsideBlock(p, m_pBulk, m_nBulkSize)) return;
+  if (!p || m_Bulk.Contains(p)) return;
   std::free(p);
 }
 
 void* KvtLayer::ReallocMem(void* p, int oldBytes, int newBytes) {
   if (newBytes < 0) return nullptr;
-  if (!InsideBlock(p, m_pBulk, m_nBulkSize)) return std::realloc(p, newBytes > 0 ? newBytes : 1);
+  if (!m_Bulk.Contains(p)) return std::realloc(p, newBytes > 0 ? newBytes : 1);
   void* fresh = std::malloc(newBytes > 0 ? newBytes : 1);
   if (!fresh) return nullptr;
   std::memcpy(fresh, p, static_cast<size_t>(std::max(0, std::min(oldBytes, newBytes))));
   return fresh;
 }
 
-void KvtLayer::SetBulkBlock(void* block, int64_t size) {
-  if (block != m_pBulk) std::free(m_pBulk);
-  m_pBulk = block;
-  m_nBulkSize = block ? size : 0;
-}
+void KvtLayer::SetBulkBlock(void* block, int64_t size) { m_Bulk.Take(block, size); }
 
 void KvtLayer::TouchRecord(void* record, int t) {
   if (!record) return;
@@ -359,32 +342,10 @@ int KvtLayer::GetElementCount(int kind, int raw) const {
 
 // ---- covers ---------------------------------------------------------------------------------------
 
-int KvtLayer::BuildCover(int kind, int option) {
-  const int index = KindToIndex(kind);
-  if (index < 0 || index > 3) return 0;
-  auto cover = std::make_unique<KvtLayerCoverQuad>();
-  cover->Build(m_pCoverLayer.get(), kind, option);
-  m_pCover[index] = std::move(cover);
-  return 1;
-}
-
-int KvtLayer::HasCover(int kind) const {
-  const int index = KindToIndex(kind);
-  return (index >= 0 && index < 4 && m_pCover[index] && m_pCover[index]->IsKind(kind)) ? 1 : 0;
-}
-
-KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const {
-  return HasCover(kind) ? m_pCover[KindToIndex(kind)].get() : nullptr;
-}
-
-void KvtLayer::DropCover(int kind) {
-  if (kind == 0) {
-    for (auto& cover : m_pCover) cover.reset();
-    return;
-  }
-  const int index = KindToIndex(kind);
-  if (index >= 0 && index < 4) m_pCover[index].reset();
-}
+int KvtLayer::BuildCover(int kind, int option) { return m_Covers.Build(kind, option); }
+int KvtLayer::HasCover(int kind) const { return m_Covers.Get(kind) ? 1 : 0; }
+KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const { return m_Covers.Get(kind); }
+void KvtLayer::DropCover(int kind) { m_Covers.Drop(kind); }
 
 // ---- connected arcs -------------------------------------------------------------------------------
 

@@ -89,9 +89,9 @@ MemoKeyAside::~MemoKeyAside() {
 }
 
 void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
-  const KvtLayer::TransactionStart& start = layer.m_TransactionStart;
+  const KvtLayer::TransactionStart& start = layer.GetTransactionStart();
   ts.nSize = sizeof ts;
-  ts.bOpen = layer.m_bTransaction;
+  ts.bOpen = layer.IsTransactionOpen();
   std::memcpy(ts.nCount, start.counts, sizeof ts.nCount);
   std::memcpy(ts.UnionCounts, start.unionCounts, sizeof ts.UnionCounts);
   ts.tStart = start.startTime;
@@ -104,8 +104,7 @@ void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
   std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
   start.startTime = ts.tStart;
   start.counter = ts.nCounter;
-  layer.m_TransactionStart = start;
-  layer.m_bTransaction = ts.bOpen;
+  layer.m_MultiUser.SetTransaction(start, ts.bOpen);
 }
 
 void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
@@ -121,30 +120,28 @@ void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
   info.NoTextAlign = static_cast<uint8_t>(layer.NoTextAlign);
   info.TextInScreen = static_cast<uint8_t>(layer.TextInScreen);
   info.NoAttrInq = static_cast<uint8_t>(layer.NoAttrInq);
-  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? 1 : 0) | (layer.NoQDispBk ? 2 : 0));
+  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? kLayerNoQDisp : 0) | (layer.NoQDispBk ? kLayerNoQDispBk : 0));
 }
 
 void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
                                  HxProgress* progress, int& failed) {
-  const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
   failed = 0;
-  if (!hooks.write) return;  // no table-file code: the image carries no tables
   _LAYERDBINFO block{};
   block.nSize = sizeof block;
   const uint64_t at = file->GetPosition();
   entry = LayerEntryAt(file, base, 5, sizeof block);
   LayerPut(file, &block, sizeof block);
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = layer.m_pDb[index];
+    KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     const uint64_t start = file->GetPosition();
-    const BOOL ok = hooks.write(*table, file, error, progress);
+    const BOOL ok = table->WriteBinary(file, error, progress);
     const uint64_t end = file->GetPosition();
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(end - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
     table->SetModified(FALSE);
-    block.bTitleFixed[index] = layer.m_bDbTitleFixed[index];
+    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
     if (!ok) {
       failed = 1;
       return;
@@ -162,8 +159,8 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
-    head.nMultiUserMode = m_nMultiUserMode;
-    head.bMultiUser = static_cast<uint8_t>(m_bMultiUser);
+    head.nMultiUserMode = m_MultiUser.Mode();
+    head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
@@ -192,8 +189,7 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
     const std::u16string memo = GetKeyString(kLayerMemoKey);
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
     WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
-    if ((flags & (kLayerFileElements | kLayerFileSplines)) == (kLayerFileElements | kLayerFileSplines) &&
-        m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
+    if (LayerFileHasSplines(flags) && m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
       head.fp[kLayerSplines] = LayerEntryAt(file, base, m_pSplineFits->GetCount(), 0);
       const uint64_t at = file->GetPosition();
       m_pSplineFits->Write(file);
@@ -223,7 +219,7 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
-    if (m_bTransaction) {
+    if (m_MultiUser.IsTransactionOpen()) {
       _LAYERTSINFO ts{};
       KvtLayerFileIo::GetTransaction(*this, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);

@@ -67,8 +67,6 @@ void WriteSelectedLists(CFile* file, uint64_t base, _LAYERINFO& info,
 // The head entry carries 468 as its count (stored so; readers look at the
 // length only).
 void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry) {
-  const KvtLayerDbFileHooks& hooks = KvtLayerGetDbFileHooks();
-  if (!hooks.writeSelected) return;
   _LAYERDBINFO block{};
   block.nSize = sizeof block;
   const uint64_t at = file->GetPosition();
@@ -78,15 +76,15 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
   static const int kKinds[3] = {KIND_NODE, KIND_ARC, KIND_PNT};
   for (int i = 0; i < 3; ++i) {
     const int index = kIndexes[i];
-    KvtDb* table = layer.m_pDb[index];
+    KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     layer.SelectionToDb(kKinds[i]);
     const uint64_t start = file->GetPosition();
-    hooks.writeSelected(*table, file);
+    table->WriteSelectedRecords(file);
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(file->GetPosition() - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    block.bTitleFixed[index] = layer.m_bDbTitleFixed[index];
+    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
   }
   LayerRewrite(file, at, &block, sizeof block);
 }

@@ -467,7 +467,7 @@ void KvtLayer::OnXmlClose(KvtBaseParser*) {
   }
   UpdateAllBounds();
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = m_pDb[index];
+    KvtDb* table = m_Tables.Get(index);
     if (!table) continue;
     table->SetModified(FALSE);
     if (index < 4) table->SetRecordCount(GetTableCount(LayerKindByIndex(index)));

@@ -5,7 +5,7 @@
 
 #include "layer/KvtLayer.h"
 
-struct KvtLayer::FlagView {
+struct LayerFlagView {
   uint8_t* base = nullptr;
   size_t stride = 0;
   int count = 0;

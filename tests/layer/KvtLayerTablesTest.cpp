@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LayerBuilder.h"
+#include "layer/LayerBulkBlock.h"
 #include "layer/LayerTable.h"
 #include "layer/SplineFitMap.h"
 
@@ -135,6 +136,21 @@ TEST(LayerMemory, ListsInTheBulkBlockAreCopiedOutWhenResized) {
   arc->AP[2] = _FPOINT(2, 0);
   arc->nAP = 3;
   // The layer's destructor frees the heap list once and the block once.
+}
+
+TEST(LayerMemory, BulkBlockClaimsItsOwnBytesOnly) {
+  LayerBulkBlock bulk;
+  auto* block = static_cast<unsigned char*>(std::malloc(64));
+  bulk.Take(block, 64);
+  const int elsewhere = 0;
+  const struct Case {
+    const void* p;
+    bool inside;
+  } cases[] = {{block, true}, {block + 63, true}, {block + 64, false}, {nullptr, false}, {&elsewhere, false}};
+  for (const Case& c : cases) EXPECT_EQ(bulk.Contains(c.p), c.inside) << c.p;
+  bulk.Take(nullptr, 0);  // frees the block
+  EXPECT_EQ(bulk.Size(), 0);
+  EXPECT_EQ(bulk.Get(), nullptr);
 }
 
 TEST(LayerConnectedArcs, LongChainsAreWalkedWithoutDeepRecursion) {

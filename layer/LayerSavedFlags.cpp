@@ -1,0 +1,15 @@
+#include "layer/LayerSavedFlags.h"
+
+#include "layer/LayerFlagView.h"
+
+void LayerSavedFlags::Save(int slot, const LayerFlagView& table) {
+  HxArray<uint32_t>& saved = m_saved[slot];
+  saved.SetSize(table.count + 1);
+  for (int i = 1; i <= table.count; ++i) saved[i] = table.Flag(i);
+}
+
+void LayerSavedFlags::Restore(int slot, const LayerFlagView& table) const {
+  const HxArray<uint32_t>& saved = m_saved[slot];
+  if (saved.GetSize() != table.count + 1) return;
+  for (int i = 1; i <= table.count; ++i) table.Flag(i) = saved[i];
+}
