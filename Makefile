@@ -5,8 +5,14 @@ JOBS ?= $(shell nproc)
 LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
+TSAN_DIR := build/tsan
+# The test programs whose tests start threads (codecs on several threads, the
+# worker pool, logging, settings, documents and tables read on many threads).
+TSAN_TESTS := util image doc db platform_clip
+empty :=
+space := $(empty) $(empty)
 
-.PHONY: all deps build test bench clean
+.PHONY: all deps build test tsan bench clean
 
 all: build
 
@@ -21,6 +27,16 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
 	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
+
+# ThreadSanitizer build of the programs that start threads; it cannot share a
+# build with AddressSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
+	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
+	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
