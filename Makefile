@@ -11,6 +11,9 @@ TSAN_DIR := build/tsan
 TSAN_TESTS := util image doc db platform_clip
 empty :=
 space := $(empty) $(empty)
+# ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide
+# address randomisation; the run goes without it where the system allows.
+NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
 .PHONY: all deps build test tsan bench clean
 
@@ -36,7 +39,7 @@ tsan: deps
 	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
