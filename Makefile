@@ -5,8 +5,17 @@ JOBS ?= $(shell nproc)
 LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
+TSAN_DIR := build/tsan
+# The test programs whose tests start threads (codecs on several threads, the
+# worker pool, logging, settings, documents and tables read on many threads).
+TSAN_TESTS := util image doc db platform_clip
+empty :=
+space := $(empty) $(empty)
+# ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide
+# address randomisation; the run goes without it where the system allows.
+NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps build test bench floors clean
+.PHONY: all deps build test tsan bench floors clean
 
 all: build
 
@@ -25,6 +34,16 @@ test: deps
 # Fails on an include or a link that goes up a floor (README, "Floors").
 floors:
 	@scripts/check-floors.sh
+
+# ThreadSanitizer build of the programs that start threads; it cannot share a
+# build with AddressSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
+	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
+	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON

@@ -139,7 +139,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
       std::u16string copyName;
       copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
     }
-    placed = archive ? g_packMember.load()(temp, path) : HxMoveFile(temp.c_str(), path.c_str());
+    placed = archive ? g_packMember.load()(temp, path) : KvtPlaceFile(temp, path);
   }
   if (!placed) {
     // The old file stays (or comes back); the new content stays in the
@@ -178,7 +178,7 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
   }
   KvtKeepFileAccess(target, temp);
   // The rename replaces the old file in one step.
-  if (!KvtCanReplace(target) || !HxMoveFile(temp.c_str(), target.c_str())) {
+  if (!KvtCanReplace(target) || !KvtPlaceFile(temp, target)) {
     KvtRemoveFile(temp);
     SetError(error, KvtErrRename);
     return FALSE;

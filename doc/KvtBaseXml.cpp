@@ -129,7 +129,7 @@ BOOL KvtBase::SaveXml(const std::u16string& path, int* error, HxProgress* progre
   }
   // The temporary file was made private; the new file gets the old one's access.
   KvtKeepFileAccess(path, temp);
-  if (!HxMoveFile(temp.c_str(), path.c_str())) {
+  if (!KvtPlaceFile(temp, path)) {
     SetError(error, KvtErrRename);  // the temporary file keeps the text
     return FALSE;
   }

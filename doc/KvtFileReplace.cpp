@@ -1,37 +1,17 @@
 #include "doc/KvtFileReplace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxFile.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
-
-namespace {
-
-// The process's file-creation mask (read without changing it).
-mode_t CurrentUmask() {
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      unsigned value = 0;
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        break;
-      }
-    }
-    std::fclose(f);
-  }
-  return mask;
-}
-
-}  // namespace
 
 // The access lists of the old file, as far as this system has them: mode
 // bits and owner. A new file gets the mode of a freshly created one, since
@@ -39,17 +19,15 @@ mode_t CurrentUmask() {
 void KvtKeepFileAccess(const std::u16string& target, const std::u16string& written) {
   std::string to = HxOsPath(written);
   if (to.empty()) return;
-  struct stat st;
-  std::string from = HxOsPath(target);
-  if (!from.empty() && ::stat(from.c_str(), &st) == 0) {
-    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
-      // Only the owner's group may be kept without privileges.
-      [[maybe_unused]] int ignored = ::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
-    }
-    ::chmod(to.c_str(), st.st_mode & 07777);
-  } else {
-    ::chmod(to.c_str(), 0666 & ~CurrentUmask());
-  }
+  int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  FsGiveAccess(fd, HxOsPath(target));
+  ::close(fd);
+}
+
+bool KvtPlaceFile(const std::u16string& temp, const std::u16string& target) {
+  std::string from = HxOsPath(temp), to = HxOsPath(target);
+  return !from.empty() && !to.empty() && FsPlaceFile(from, to);
 }
 
 std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolder) {

@@ -1,8 +1,8 @@
 // The steps of replacing a file safely, shared by every document and record
-// that saves by path: a new temporary file beside the target, the old file's
-// permissions and owner carried over, an optional numbered generation copy
-// of the old file that can be undone, and the rename that replaces the
-// target in one step.
+// that saves by path, over the system's one safe save (platform/fs/FsSafeSave.h):
+// a new temporary file beside the target, the old file's permissions and owner
+// carried over, an optional numbered generation copy of the old file that can
+// be undone, and the synced rename that replaces the target in one step.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolde
 // replace), or, with no target yet, those of a newly created file. Failures
 // are not reported.
 void KvtKeepFileAccess(const std::u16string& target, const std::u16string& written);
+
+// Syncs the finished `temp` and renames it over `target` (then syncs the
+// folder). On failure `temp` stays, so that the new content is not lost.
+bool KvtPlaceFile(const std::u16string& temp, const std::u16string& target);
 
 // Whether `target` may be replaced as a Windows rename would allow: false
 // while it is read-only or held open by another opener (the file layer's

@@ -1,6 +1,7 @@
 #include "image/RasterBilevelTiff.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "image/RasterDesc.h"
 #include "image/RasterIo.h"
+#include "platform/fs/FsSafeSave.h"
 
 namespace {
 
@@ -20,13 +22,15 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr OpenTiff(const std::filesystem::path& path, const char* mode) {
+// Opens the file at `path`, or, with a descriptor, that descriptor (which
+// the TIFF then owns).
+TiffPtr OpenTiff(const std::filesystem::path& path, const char* mode, int fd = -1) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kRasterMaxImageBytes));
-  TiffPtr tif(TIFFOpenExt(path.c_str(), mode, options));
+  TiffPtr tif(fd >= 0 ? TIFFFdOpenExt(fd, path.c_str(), mode, options) : TIFFOpenExt(path.c_str(), mode, options));
   TIFFOpenOptionsFree(options);
   return tif;
 }
@@ -85,18 +89,22 @@ bool SaveBilevelTiff(const BITMAPINFOHEADER* dib, const std::u16string& path) {
     return false;
   const std::filesystem::path os = RasterPath(path.c_str());
   if (os.empty()) return false;
+  // Written beside the target and put in place when complete.
+  FsSafeSave save;
+  if (!save.Begin(os.string())) return false;
+  int fd = ::dup(save.Fd());
+  if (fd < 0) return false;
   bool ok = false;
   {
-    TiffPtr tif = OpenTiff(os, "w");
-    if (!tif) return false;
+    TiffPtr tif = OpenTiff(os, "w", fd);
+    if (!tif) {
+      ::close(fd);
+      return false;
+    }
     ok = WriteRows(tif.get(), dib, reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(dib) + dib->biSize),
                    DibColorCount(dib));
   }
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(os, ec);
-  }
-  return ok;
+  return ok && save.Commit();
 }
 
 bool LoadBilevelTiff(const std::u16string& path, std::vector<uint8_t>& dib) {

@@ -1,6 +1,7 @@
 #include "image/RasterIo.h"
 
 #include "image/RasterDesc.h"
+#include "platform/fs/FsSafeSave.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxOsPath.h"
 
@@ -20,6 +21,7 @@ std::filesystem::path RasterPath(const char16_t* path) {
   return std::filesystem::path(HxOsPath(path));
 }
 
+RasterFile::RasterFile() = default;
 RasterFile::~RasterFile() { Close(); }
 
 bool RasterFile::OpenRead(const std::filesystem::path& path) {
@@ -38,26 +40,31 @@ bool RasterFile::OpenRead(const std::filesystem::path& path) {
 bool RasterFile::Create(const std::filesystem::path& path) {
   Close();
   if (path.empty()) return false;
-  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (m_fd < 0) return false;
-  m_created = path;
+  auto save = std::make_unique<FsSafeSave>();
+  if (!save->Begin(path.string())) return false;
+  m_fd = save->Fd();
+  m_created = std::move(save);
   return true;
 }
 
-void RasterFile::Close() {
-  if (m_fd >= 0) ::close(m_fd);
+bool RasterFile::Commit() {
+  if (!m_created) return false;
   m_fd = -1;
-  m_created.clear();
+  bool ok = m_created->Commit();
+  m_created.reset();
+  return ok;
 }
 
-void RasterFile::Discard() {
-  std::filesystem::path created = m_created;
-  Close();
-  if (!created.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(created, ec);
+void RasterFile::Close() {
+  if (m_created) {
+    m_created.reset();  // closes and removes the unfinished file
+  } else if (m_fd >= 0) {
+    ::close(m_fd);
   }
+  m_fd = -1;
 }
+
+void RasterFile::Discard() { Close(); }
 
 int64_t RasterFile::Size() {
   struct stat st;

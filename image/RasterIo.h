@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
+
+class FsSafeSave;
 
 enum RasterSeekOrigin { RASTER_SEEK_SET = 0, RASTER_SEEK_CUR = 1, RASTER_SEEK_END = 2 };
 
@@ -30,20 +33,25 @@ public:
 // empty when it names a drive or share the drive map does not know.
 std::filesystem::path RasterPath(const char16_t* path);
 
-// A file opened for reading, or created for writing.
+// A file opened for reading, or created for writing. A created file is
+// written beside its target and replaces it at Commit (FsSafeSave), so a
+// failed encode never harms an old file.
 class RasterFile : public RasterStream {
 public:
-  RasterFile() = default;
+  RasterFile();
   ~RasterFile() override;
   RasterFile(const RasterFile&) = delete;
   RasterFile& operator=(const RasterFile&) = delete;
 
   bool OpenRead(const std::filesystem::path& path);
-  // Creates or truncates the file for reading and writing.
+  // Starts a new file for reading and writing that will replace `path`.
   bool Create(const std::filesystem::path& path);
   bool IsOpen() const { return m_fd >= 0; }
+  // Puts a file made by Create in place of its target; false when it cannot.
+  bool Commit();
+  // Closes the file; a file made by Create and not committed is dropped.
   void Close();
-  // Closes and deletes a file made by Create (a failed write leaves no file).
+  // Drops a file made by Create (a failed write leaves no file).
   void Discard();
   int64_t Size();
 
@@ -53,7 +61,7 @@ public:
 
 private:
   int m_fd = -1;
-  std::filesystem::path m_created;
+  std::unique_ptr<FsSafeSave> m_created;  // the file made by Create, owning m_fd
 };
 
 // Reads a memory block of known length; reads stop at its end.
@@ -97,8 +105,8 @@ void* RasterGlobalAlloc(size_t size);
 size_t RasterGlobalSize(void* block);
 void RasterGlobalFree(void* block);
 
-// Runs one encode into a new file: -10 when it cannot be created, -14 when
-// memory runs out, and the file is deleted after any failure.
+// Runs one encode into a new file: -10 when it cannot be created or put in
+// place, -14 when memory runs out; after any failure the target is as it was.
 template <class Encode>
 int RasterEncodeToFile(const char16_t* path, Encode encode) {
   RasterFile file;
@@ -109,6 +117,7 @@ int RasterEncodeToFile(const char16_t* path, Encode encode) {
   } catch (const std::bad_alloc&) {
     rc = -14;
   }
+  if (rc == 0 && !file.Commit()) rc = -10;
   if (rc != 0) file.Discard();
   return rc;
 }

@@ -191,7 +191,7 @@ int KvtLayerSaveZip(KvtLayer& layer, const std::u16string& path, int* error, HxP
   }
   KvtRemoveFile(member);
   KvtKeepFileAccess(path, archive);
-  if (!HxMoveFile(archive.c_str(), path.c_str())) {
+  if (!KvtPlaceFile(archive, path)) {
     KvtRemoveFile(archive);
     SetError(error, KvtErrRename);
     return 0;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/fs/FsCopyFile.h"
 #include "platform/win/WinTime.h"
 #include "util/HxOsPath.h"
 #include "util/HxFileTemp.h"
@@ -221,25 +222,8 @@ int HxMoveFile(const char16_t* from, const char16_t* to) {
   if (a.empty() || b.empty()) return 0;
   if (::rename(a.c_str(), b.c_str()) == 0) return 1;
   if (errno != EXDEV) return 0;
-  // Across file systems: copy, then remove the source.
-  int in = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 0;
-  std::string temp = b + ".XXXXXX";
-  int out = ::mkstemp(temp.data());
-  bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n == 0) break;
-    ok = n > 0 && ::write(out, buf, static_cast<size_t>(n)) == n;
-  }
-  ::close(in);
-  if (out >= 0) ok = ::close(out) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), b.c_str()) == 0;
-  if (!ok) {
-    if (out >= 0) ::unlink(temp.c_str());
-    return 0;
-  }
+  // Across file systems: copy (with the source's mode), then remove the source.
+  if (!FsCopyFile(a, b)) return 0;
   ::unlink(a.c_str());
   return 1;
 }

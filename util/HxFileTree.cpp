@@ -1,6 +1,8 @@
 #include "util/HxFileTree.h"
 #include "util/HxOsPath.h"
 
+#include "platform/fs/FsCopyFile.h"
+
 #include "util/HxFileOps.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlFile.h"
@@ -46,54 +48,18 @@ std::vector<Entry> List(const std::u16string& folder) {
   return out;
 }
 
-// Copies in 64 KB pieces, asking the receiver after each; the target is
-// written under a temporary name and renamed when complete.
+// Copies in pieces, asking the receiver after each; the target is replaced
+// only when the copy is complete.
 int CopyOne(const std::u16string& source, const std::u16string& target, HxTreeProgress* progress) {
-  std::string from = HxOsPath(source), to = HxOsPath(target);
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return 0;
-  struct stat st {};
-  fstat(in, &st);
-  std::string temp = to + ".copy-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int out = mkstemp(name.data());
-  if (out < 0) {
-    ::close(in);
-    return 0;
-  }
-  fchmod(out, st.st_mode & 0777);
-  std::vector<char> buffer(65536);
-  uint64_t copied = 0;
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(out, buffer.data() + off, static_cast<size_t>(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      off += w;
-    }
-    if (!ok) break;
-    copied += static_cast<uint64_t>(n);
+  bool ok = FsCopyFile(HxOsPath(source), HxOsPath(target), [progress](uint64_t copied, uint64_t size) {
     if (HxFileCancel == 0 && progress) {
       if (progress->total < 1)
-        HxFileCancel = progress->Progress(static_cast<DWORD>(copied), static_cast<int>(static_cast<uint32_t>(st.st_size)));
+        HxFileCancel = progress->Progress(static_cast<DWORD>(copied), static_cast<int>(static_cast<uint32_t>(size)));
       else
         HxFileCancel = progress->Progress(HxProgressWeight(copied) + progress->done, progress->total);
     }
-    if (HxFileCancel) break;
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  if (ok && !HxFileCancel) ok = std::rename(name.data(), to.c_str()) == 0;
-  if (!ok || HxFileCancel) ::unlink(name.data());
+    return HxFileCancel == 0;
+  });
   if (HxFileCancel) return 1;  // a cancel is not a failure
   return ok ? 1 : 0;
 }

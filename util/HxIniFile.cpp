@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxWideText.h"
 #include "util/HxOsPath.h"
 
@@ -136,16 +137,8 @@ bool Save(const std::string& path, IniDoc& doc) {
   } else {
     bytes = HxUtf8FromU16(text);
   }
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  // A new settings file is readable by all (0644); an old one keeps its mode.
+  bool ok = FsSaveFile(path, bytes, FsSaveOptions{true, 0644});
   doc.stamp = Stamp(path);
   return ok;
 }

@@ -1,5 +1,6 @@
 #include "util/HxLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -13,13 +14,20 @@
 
 namespace {
 
+// The file and the flush switch belong to the lock. The levels and the open
+// flag are atomics as well, so that a message below the level costs no lock;
+// WriteLine looks at the file again under the lock.
 std::mutex g_lock;
 FILE* g_file = nullptr;
-int g_logLevel = 1;
-int g_configuredLevel = 1;
 int g_flush = 1;
+std::atomic<bool> g_open{false};
+std::atomic<int> g_logLevel{1};
+std::atomic<int> g_configuredLevel{1};
 
-bool Passes() { return g_file && g_configuredLevel >= g_logLevel; }
+bool Passes() {
+  return g_open.load(std::memory_order_relaxed) &&
+         g_configuredLevel.load(std::memory_order_relaxed) >= g_logLevel.load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -63,9 +71,10 @@ BOOL HxLogOpen(const char16_t* path, int level) {
   HxLogClose();
   std::u16string p = path && *path ? std::u16string(path) : HxModulePath(nullptr, u".log", 0);
   FILE* f = std::fopen(HxOsPath(p).c_str(), "ab");
-  g_logLevel = level;
   std::lock_guard<std::mutex> lock(g_lock);
+  g_logLevel = level;
   g_file = f;
+  g_open = f != nullptr;
   return f != nullptr;
 }
 
@@ -74,17 +83,20 @@ BOOL HxLogClose() {
   if (!g_file) return FALSE;
   std::fclose(g_file);
   g_file = nullptr;
+  g_open = false;
   return TRUE;
 }
 
-BOOL HxLogIsOpen() { return g_file != nullptr; }
+BOOL HxLogIsOpen() { return g_open.load(); }
 
 void HxLogSetLevel(int configuredLevel, int flushSwitch) {
+  std::lock_guard<std::mutex> lock(g_lock);
   g_configuredLevel = configuredLevel;
   g_flush = flushSwitch;
 }
 
 void HxLogGetLevel(int* configuredLevel, int* flushSwitch) {
+  std::lock_guard<std::mutex> lock(g_lock);
   if (configuredLevel) *configuredLevel = g_configuredLevel;
   if (flushSwitch) *flushSwitch = g_flush;
 }

@@ -107,19 +107,15 @@ int HxLoadScriptFile(const char16_t* path, std::u16string& out, int* scrambled) 
 
 int HxSaveScriptFile(const char16_t* path, const char16_t* text, int flags) {
   if (!text || !path || !*path) return 0;
-  HxPathParts parts(path);
-  std::u16string side = std::u16string(parts.Drive()) + parts.Folder() + parts.Name() + u"-" + parts.Extension();
-  HxFile file(HxFile::typeBuffered);
-  if (!file.Open(side.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) return 0;
+  // Written beside the file and renamed over it when complete.
+  std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
+  if (!file) return 0;
   try {
-    HxWriteScriptText(&file, text, flags);
-    file.Close();
+    HxWriteScriptText(file.get(), text, flags);
   } catch (const CFileException&) {
-    file.Abort();
-    HxDeleteFile(side.c_str(), 0);
-    return 0;
+    return 0;  // dropping the save file leaves the old file as it was
   }
-  return HxMoveFile(side.c_str(), path) ? 1 : 0;
+  return file->Commit();
 }
 
 HxScript::HxScript() : m_owner(HxGetMainWnd()), m_timeOut(HxGetScriptTimeOut()) {}

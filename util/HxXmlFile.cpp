@@ -1,13 +1,9 @@
 #include "util/HxXmlFile.h"
 
-#include "util/HxFileTemp.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxOsPath.h"
+#include "util/HxWideText.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
@@ -17,60 +13,39 @@ std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path) {
   return file;
 }
 
-namespace {
-
-// The process's file-creation mask, read without changing it.
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-  return 022;
-}
-
-}  // namespace
-
 std::unique_ptr<HxXmlSaveFile> HxXmlSaveFile::Create(const std::u16string& path) {
-  if (path.empty()) return nullptr;
-  size_t slash = path.find_last_of(u"\\/");
-  std::u16string folder = slash == std::u16string::npos ? u"." : path.substr(0, slash + 1);
-  std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-  std::u16string temp = HxMakeTempFile(u"." + name + u"-", u".tmp", folder);
-  if (temp.empty()) return nullptr;
+  std::string target = path.empty() ? std::string() : HxOsPath(path);
+  if (target.empty()) return nullptr;
   std::unique_ptr<HxXmlSaveFile> file(new HxXmlSaveFile);
+  file->m_save = std::make_unique<FsSafeSave>();
+  if (!file->m_save->Begin(target)) return nullptr;
   file->m_target = path;
-  file->m_temp = temp;
-  if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
-    ::unlink(HxOsPath(temp).c_str());
-    file->m_temp.clear();
-    return nullptr;
-  }
-  // The temporary name was made private; the finished file gets the usual mode.
-  ::fchmod(file->GetHandle(), 0666 & ~CurrentUmask());
+  const std::u16string temp = HxU16FromUtf8(file->m_save->TempPath());
+  if (!file->Open(temp.c_str(), CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) return nullptr;
   return file;
 }
 
+HxXmlSaveFile::HxXmlSaveFile() : HxFile(typeBuffered) {}
+
 HxXmlSaveFile::~HxXmlSaveFile() {
-  if (m_temp.empty()) return;
+  if (!m_save) return;
   Abort();
-  ::unlink(HxOsPath(m_temp).c_str());
+  m_save.reset();  // removes the temporary file
 }
 
 int HxXmlSaveFile::Commit() {
-  if (m_temp.empty()) return 0;
+  if (!m_save) return 0;
   bool ok = true;
   try {
     Flush();
-    if (::fsync(GetHandle()) != 0) ok = false;
     Close();
   } catch (const CFileException&) {
     ok = false;
     Abort();
   }
-  std::string temp = HxOsPath(m_temp);
-  if (ok) ok = std::rename(temp.c_str(), HxOsPath(m_target).c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  m_temp.clear();
+  // The save syncs the bytes written through this file's own descriptor too.
+  if (ok) ok = m_save->Commit();
+  m_save.reset();
   return ok ? 1 : 0;
 }
 

@@ -11,11 +11,14 @@
 #include <string>
 #include <string_view>
 
+class FsSafeSave;
+
 // The file at path opened for reading; null when it cannot be opened.
 std::unique_ptr<CFile> HxXmlOpenRead(const std::u16string& path);
 
 // Written under a temporary name in the target's folder; Commit renames it over
-// the target. Destroyed without Commit, it leaves the target untouched.
+// the target (FsSafeSave: synced, the old file's mode kept). Destroyed without
+// Commit, it leaves the target untouched.
 class HxXmlSaveFile : public HxFile {
 public:
   static std::unique_ptr<HxXmlSaveFile> Create(const std::u16string& path);
@@ -25,9 +28,9 @@ public:
   int Commit();
 
 private:
-  HxXmlSaveFile() : HxFile(typeBuffered) {}
+  HxXmlSaveFile();
   std::u16string m_target;
-  std::u16string m_temp;
+  std::unique_ptr<FsSafeSave> m_save;  // the temporary file until Commit
 };
 
 std::string_view HxXmlMemBytes(const CMemFile& file);

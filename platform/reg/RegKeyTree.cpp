@@ -1,5 +1,7 @@
 #include "platform/reg/RegKeyTree.h"
 
+#include "platform/fs/FsSafeSave.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,15 +132,10 @@ bool RegKeyTree::Save() {
     for (size_t p = 1; p <= slash; ++p)
       if (m_path[p] == '/' || p == slash) ::mkdir(m_path.substr(0, p == slash ? slash : p).c_str(), 0700);
   }
-  std::string temp = m_path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
   std::string text;
   for (const Entry& e : m_entries) text += Escape(e.key) + "\t" + Escape(e.name) + "\t" + Escape(e.value) + "\n";
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), m_path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  // Always private to the user, whatever mode an old file had.
+  bool ok = FsSaveFile(m_path, text, FsSaveOptions{false, 0600});
   m_stamp = Stamp(m_path);
   return ok;
 }

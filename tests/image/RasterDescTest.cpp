@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 using imgtest::Image;
@@ -201,6 +202,28 @@ TEST(RasterIo, FileSeekFromTheEndAndDiscard) {
   EXPECT_EQ(c[0], 'e');
   f.Discard();
   EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(path)));
+}
+
+TEST(RasterIo, EncodeReplacesTheOldFileOnlyWhenItSucceeds) {
+  const std::u16string path = imgtest::TempPath("encode.bin");
+  const std::filesystem::path os = imgtest::ToPath(path);
+  imgtest::WriteFileBytes(os, {'o', 'l', 'd'});
+  std::filesystem::permissions(os, std::filesystem::perms(0640));
+  // Temporary files of this target would be named "...encode.bin-XXXXXX...".
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(os.parent_path()))
+      n += e.path().filename().string().find(os.filename().string() + "-") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(RasterEncodeToFile(path.c_str(), [](RasterFile& f) { return f.WriteAll("partial", 7) ? -3 : -4; }), -3);
+  EXPECT_EQ(imgtest::ReadFileBytes(os), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(RasterEncodeToFile(path.c_str(), [](RasterFile& f) { return f.WriteAll("new", 3) ? 0 : -4; }), 0);
+  EXPECT_EQ(imgtest::ReadFileBytes(os), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(std::filesystem::status(os).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(leftovers(), 0);
+  std::filesystem::remove(os);
 }
 
 namespace {

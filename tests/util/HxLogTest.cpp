@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HxTestDir.h"
@@ -60,4 +61,36 @@ TEST(HxLog, ControlCharactersCannotForgeALine) {
   std::string text = dir.Read("c.log");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
   EXPECT_NE(text.find("user\\r\\n2024"), std::string::npos);
+}
+
+TEST(HxLog, LinesFromManyThreadsStayWholeWhileTheLevelChanges) {
+  HxTestDir dir;
+  HxLogSetLevel(1, 1);
+  ASSERT_TRUE(HxLogOpen(dir.WPath("t.log").c_str(), 1));
+  const std::string message = "worker line with some length to it";
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) HxLogWriteNarrow(message.c_str());
+    });
+  for (int i = 0; i < 200; ++i) {
+    HxLogSetLevel(i % 2, i % 3 == 0);
+    int level = 0, flush = 0;
+    HxLogGetLevel(&level, &flush);
+    HxLogIsOpen();
+    if (i % 50 == 0) {
+      EXPECT_TRUE(HxLogOpen(dir.WPath("t.log").c_str(), 1));  // appends to the same file
+    }
+  }
+  for (auto& w : workers) w.join();
+  HxLogClose();
+  HxLogSetLevel(1, 1);
+  std::string text = dir.Read("t.log");
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(pos + 21, end - pos - 21), message);
+    pos = end + 2;
+  }
 }
