@@ -14,7 +14,8 @@
 # file: give one of the two a more telling name.
 #
 # KVT_PCH: a test program precompiles GoogleTest and the project headers that
-# at least a third of its files include.
+# at least a third of its files include. The header takes as long to build as
+# about four units take to parse it, so a program of fewer units goes without.
 
 # Names that `src` defines with internal linkage (or as a class or macro) into
 # `names_out`; `ends_out` is ON when the file has a file-level using-directive.
@@ -53,8 +54,9 @@ function(kvt_internal_names src names_out ends_out)
 endfunction()
 
 # Puts the sources of `target` into unity batches (UNITY_GROUP) of at most
-# KVT_UNITY_BATCH files whose internal names do not meet, keeping file order.
-function(kvt_unity_batches target)
+# KVT_UNITY_BATCH files whose internal names do not meet, keeping file order;
+# the number of batches into `count_out`.
+function(kvt_unity_batches target count_out)
   get_target_property(srcs ${target} SOURCES)
   set(count 0)
   foreach(src IN LISTS srcs)
@@ -96,6 +98,7 @@ function(kvt_unity_batches target)
     # test fixture of an anonymous namespace as if it sat in a header.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  set(${count_out} ${count} PARENT_SCOPE)
 endfunction()
 
 # The project headers (#include "...") that at least a third of the given
@@ -145,12 +148,13 @@ endfunction()
 
 # Applies the build speed options to a library or test program target.
 function(kvt_speed_up target)
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs units)
   if(KVT_UNITY)
-    kvt_unity_batches(${target})
+    kvt_unity_batches(${target} units)
   endif()
   get_target_property(type ${target} TYPE)
-  if(KVT_PCH AND type STREQUAL "EXECUTABLE")
-    get_target_property(srcs ${target} SOURCES)
+  if(KVT_PCH AND type STREQUAL "EXECUTABLE" AND units GREATER_EQUAL 4)
     kvt_shared_headers(shared ${srcs})
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${shared})
   endif()
