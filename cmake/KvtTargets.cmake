@@ -9,6 +9,10 @@
 #   kvt_test(<name> [DEPS ...])
 #     A GoogleTest program test_<name> from every .cpp under the calling folder,
 #     registered with CTest and run from the folder with the test data.
+#
+# Both apply the build speed options of cmake/KvtBuildSpeed.cmake.
+
+include(KvtBuildSpeed)
 
 function(kvt_collect_sources out)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS
@@ -29,6 +33,7 @@ function(kvt_library name)
   set_property(GLOBAL APPEND PROPERTY KVT_LIBRARIES ${target})
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    kvt_speed_up(${target})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
@@ -46,6 +51,7 @@ function(kvt_test name)
   endif()
   set(target test_${name})
   add_executable(${target} ${srcs})
+  kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
