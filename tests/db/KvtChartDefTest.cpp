@@ -187,7 +187,7 @@ TEST(KvtChartDef, MalformedImagesAreRefusedAndLeaveTheDefinition) {
       {"name entry past the end", [](auto& b) { PutInt(b, 556, 1 << 20); }},
       {"huge index count", [](auto& b) { PutInt(b, 436, 0x7FFFFFFF); }},
       {"colour table past the end", [](auto& b) { PutInt(b, 440, static_cast<int32_t>(b.size()) - 8); }},
-      {"cut colours", [](auto& b) { b.resize(b.size() - 1); }},
+      {"cut colours", [](auto& b) { b.pop_back(); }},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bad = image;
