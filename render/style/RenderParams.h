@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "doc/FilePtr.h"
 #include "doc/KvtBase.h"
 #include "render/style/PaletteWindow.h"
 #include "render/style/StyleRecords.h"
@@ -92,6 +94,31 @@ public:
   // project, 1). A table of a project whose user value has bit 0 set, or of
   // the system project, also sends the level-41 notice of a changed table.
   void SetModified(BOOL modified) override;
+
+  // ---- binary block (RenderParamsBlock.cpp) ----------------------------------------
+  // All sections; reading keeps the modified flag, writing clears it.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The block with the sections of `mask` (kRenderParams*). Writing: 0 and
+  // 103 on a file error. Reading: 9001 for a short header, 9002 for another
+  // header size or layout; an older block goes to ReadBlockV6. Damaged
+  // entries are skipped, damaged pictures and symbols dropped.
+  BOOL WriteBlock(CFile* file, int* error, HxProgress* progress, unsigned mask);
+  BOOL ReadBlock(CFile* file, int* error, HxProgress* progress, unsigned mask);
+  // The block layouts before version 1792 (RenderParamsOld.cpp).
+  BOOL ReadBlockV6(CFile* file, int* error, HxProgress* progress, unsigned mask);
+  // Writes pens, brushes and point patterns to a file of their own.
+  BOOL SaveBlockFile(const std::u16string& path);
+
+  // Copies through the binary form; the source keeps its modified flag and
+  // change serial. Null or 0 for a null argument.
+  using KvtBase::CopyFrom;
+  using KvtBase::Dup;
+  static RenderParams* Dup(RenderParams* source);
+  static int CopyFrom(RenderParams* destination, RenderParams* source);
+  // 1 when both binary forms are the same bytes.
+  static int IsEqual(RenderParams* a, RenderParams* b);
+  static int IsDifferent(RenderParams* a, RenderParams* b) { return IsEqual(a, b) ? 0 : 1; }
 
   // ---- counts and elements ---------------------------------------------------------
   int GetArcPenCount() const { return static_cast<int>(m_ArcPens.size()); }
@@ -212,10 +239,18 @@ private:
   int32_t m_nReserved0 = 0;
   int32_t m_nReserved1 = -1;
 
+  // Writes the block into `image`, which a copy reads back.
+  BOOL WriteImage(CFile* image, unsigned mask);
+  void ReadLegend(CFile* file, uint64_t base, const _FILEPTR& legend);
+
   std::vector<PntPatEntry>& Table(PntPatTable table);
   const std::vector<PntPatEntry>& Table(PntPatTable table) const;
   static int32_t KindOf(PntPatTable table);
 };
+
+// Writes this time into the object file headers of style tables written on
+// the calling thread instead of the clock's (byte-exact tests).
+void RenderParamsPinWriteTime(std::optional<int64_t> seconds);
 
 // Whether a table's owning project is the system project; the project
 // library installs the test (none: never).

@@ -55,13 +55,20 @@ StyleBlock SymbolCopy(const StyleBlock& block) {
 
 }  // namespace
 
-uint64_t StyleDibSize(const StyleBlock& block) {
-  if (block.Size() < sizeof(BITMAPINFOHEADER) || !block.IsDib()) return 0;
+uint64_t StyleDibSizeFromHeader(const void* header) {
+  if (!header) return 0;
   BITMAPINFOHEADER h;
-  std::memcpy(&h, block.Data(), sizeof h);
-  if (h.biWidth <= 0 || h.biHeight <= 0 || h.biBitCount == 0 || h.biBitCount > 64 || h.biClrUsed > 256) return 0;
+  std::memcpy(&h, header, sizeof h);
+  if (h.biSize != sizeof h || h.biWidth <= 0 || h.biHeight <= 0 || h.biBitCount == 0 || h.biBitCount > 64 ||
+      h.biClrUsed > 256)
+    return 0;
   const uint64_t row = (static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-  const uint64_t size = sizeof h + 4ull * h.biClrUsed + row * static_cast<uint64_t>(h.biHeight);
+  return sizeof h + 4ull * h.biClrUsed + row * static_cast<uint64_t>(h.biHeight);
+}
+
+uint64_t StyleDibSize(const StyleBlock& block) {
+  if (block.Size() < sizeof(BITMAPINFOHEADER)) return 0;
+  const uint64_t size = StyleDibSizeFromHeader(block.Data());
   return size <= block.Size() ? size : 0;
 }
 

@@ -29,6 +29,8 @@ int ArcPenImageKind(const _ARCPEN* pen);
 // or 0 when the block has no 40-byte header, more than 256 colours, no
 // positive width and height, or is shorter than that size.
 uint64_t StyleDibSize(const StyleBlock& block);
+// The same from a 40-byte header alone (0 for an unusable header).
+uint64_t StyleDibSizeFromHeader(const void* header);
 // Bytes of a vector symbol (header plus data), 0 when VSymbolCheck fails.
 uint32_t StyleSymbolSize(const StyleBlock& block);
 
