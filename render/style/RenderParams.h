@@ -110,6 +110,19 @@ public:
   // Writes pens, brushes and point patterns to a file of their own.
   BOOL SaveBlockFile(const std::u16string& path);
 
+  // ---- XML form and saving by extension (RenderParamsXml.cpp) -----------------------
+  // Writer options: "SysPal" writes only the title-less pens, brushes and
+  // point patterns without scale controls; "NoData" leaves pictures and the
+  // legend out; "Picture" adds the coordinate frame.
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // ".htm" and ".html" are refused with nothing written, ".kvpex" writes XML,
+  // any other extension the binary block.
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+
   // Copies through the binary form; the source keeps its modified flag and
   // change serial. Null or 0 for a null argument.
   using KvtBase::CopyFrom;
@@ -242,6 +255,8 @@ private:
   // Writes the block into `image`, which a copy reads back.
   BOOL WriteImage(CFile* image, unsigned mask);
   void ReadLegend(CFile* file, uint64_t base, const _FILEPTR& legend);
+  void ReadPaletteWindowXml(const COXParserElement* element);
+  void WritePaletteWindowXml(HxXmlWriter* writer, int depth) const;
 
   std::vector<PntPatEntry>& Table(PntPatTable table);
   const std::vector<PntPatEntry>& Table(PntPatTable table) const;
