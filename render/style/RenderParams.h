@@ -229,6 +229,39 @@ public:
   // One id per entry in table order, after re-sorting every table.
   int RegeneratePaletteIds();
 
+  // One entry added without sorting, with its id appended; the id's position.
+  int AddArcPenWithId(const _ARCPEN& record);
+  int AddPolBrushWithId(const _POLBRUSH& record);
+  int AddPntPatWithId(const _PNTPAT& record);
+  int AddArcArrowWithId(const _PNTPAT& record);
+  int AddTextBoxWithId(const _PNTPAT& record);
+  // The entry the id at `pos` names, when the id is of that kind.
+  int ReplaceArcPenAt(int pos, const _ARCPEN& record);
+  int ReplacePolBrushAt(int pos, const _POLBRUSH& record);
+  int ReplacePntPatAt(int pos, const _PNTPAT& record);
+  int ReplaceArcArrowAt(int pos, const _PNTPAT& record);
+  int ReplaceTextBoxAt(int pos, const _PNTPAT& record);
+  // Removes a pen, brush or point pattern and its id; later ids of the kind
+  // move down. 0 for arrows, text boxes and bad positions.
+  int RemovePaletteItem(int pos);
+  int RemovePaletteId(int id);
+  int MovePaletteItem(int from, int to);
+  int MovePaletteItemUp(int pos);
+  int MovePaletteItemDown(int pos);
+
+  // ---- legend layout (RenderParamsLegend.cpp) -----------------------------------------
+  // The id-list positions the legend lists (flags bit 0: only entries in
+  // use, unless bit 1; arrows and text boxes never with bit 0), the grid
+  // size and one height per row. Rewrites the column widths and Dan/Retsu
+  // (not marked modified). 0 when the block's size is not 552.
+  int LayoutPalette(std::vector<int>& items, int& columns, int& rows, std::vector<int>& rowHeights, int flags);
+  // The position shown in a cell and its kind (0 symbol, 1 caption, 2 key
+  // range); 0 for an empty cell.
+  int PaletteCellLayout(int column, int row, const std::vector<int>& items, int columns, int rows, int* pos,
+                        int* kind) const;
+  int GetLegendWindow(int* x, int* y, int* width, int* height, int* zoom) const;
+  void SetLegendWindow(int x, int y, int width, int height, int zoom);
+
   const PaletteWindow& GetPaletteWindowBlock() const { return m_PaletteWindow; }
   int GetPaletteWindow(PaletteWindow& out) const;
   void SetPaletteWindow(const PaletteWindow& block) { m_PaletteWindow = block; }
