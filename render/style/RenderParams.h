@@ -268,6 +268,14 @@ public:
   int GetColumnWidths(std::vector<int32_t>& out) const;
   void SetColumnWidths(const std::vector<int32_t>& widths) { m_ColumnWidths = widths; }
 
+  // Completes the table with the default entries (SystemPalette.cpp): every
+  // system pen, brush and point pattern whose key no entry of the target
+  // holds is appended; pens are re-sorted only when some were added, so a
+  // second call changes nothing. Flag bit 0: take the defaults from the
+  // built-in palette, not from the system project. A table that was not
+  // modified stays so.
+  static void CopyDefaultEntries(RenderParams* target, int flags);
+
   // Appends every entry of every table of `source` (latest first), then
   // re-sorts and rebuilds the palette ids. 0 for a null source.
   static int Merge(RenderParams* destination, const RenderParams* source);
