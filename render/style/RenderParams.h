@@ -105,8 +105,13 @@ public:
   // entries are skipped, damaged pictures and symbols dropped.
   BOOL WriteBlock(CFile* file, int* error, HxProgress* progress, unsigned mask);
   BOOL ReadBlock(CFile* file, int* error, HxProgress* progress, unsigned mask);
-  // The block layouts before version 1792 (RenderParamsOld.cpp).
+  // The version-6 block (RenderParamsOld.cpp): 9001/9002 for its header; a
+  // block older still goes to ReadLegacy, and when that fails too the error
+  // is 1002.
   BOOL ReadBlockV6(CFile* file, int* error, HxProgress* progress, unsigned mask);
+  // The two oldest layouts (1296, then 532). Not read yet on this system:
+  // always 0.
+  BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress);
   // Writes pens, brushes and point patterns to a file of their own.
   BOOL SaveBlockFile(const std::u16string& path);
 
@@ -295,7 +300,19 @@ private:
 
   // Writes the block into `image`, which a copy reads back.
   BOOL WriteImage(CFile* image, unsigned mask);
-  void ReadLegend(CFile* file, uint64_t base, const _FILEPTR& legend);
+  // What both block layouts read after their tables, from section entries
+  // given as offset, length and count: the frame, the legend and the extra
+  // record; then the pens are sorted (stored pen ids follow).
+  struct SectionRef {
+    int64_t offset;
+    int64_t length;
+    int32_t count;
+  };
+  void ReadTail(CFile* file, uint64_t base, unsigned mask, const SectionRef& frame, const SectionRef& legend,
+                const SectionRef& extra);
+  // The ids, widths and palette-window block of a legend section's bytes;
+  // ids that do not match the tables are rebuilt.
+  void ReadLegendBytes(const std::vector<uint8_t>& bytes);
   void ReadPaletteWindowXml(const COXParserElement* element);
   void WritePaletteWindowXml(HxXmlWriter* writer, int depth) const;
 

@@ -11,6 +11,7 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "render/style/RenderParams.h"
+#include "render/style/RenderParamsBytes.h"
 #include "render/style/RenderParamsTables.h"
 #include "render/style/StyleFileRecords.h"
 #include "render/style/VSymbol.h"
@@ -18,6 +19,8 @@
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
+
+using namespace rp_detail;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the block is stored little-endian");
 
@@ -65,44 +68,9 @@ static_assert(sizeof(RenderParamsExtra) == kExtraSize);
 
 thread_local std::optional<int64_t> t_pinnedTime;
 
-// ---- bytes in memory ----------------------------------------------------------------------
-
-class ByteReader {
-public:
-  ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  size_t Remaining() const { return m_size - m_pos; }
-  const uint8_t* Here() const { return m_data + m_pos; }
-  bool Read(void* out, size_t n) {
-    if (n > Remaining()) return false;
-    std::memcpy(out, Here(), n);
-    m_pos += n;
-    return true;
-  }
-  bool Skip(uint64_t n) {
-    if (n > Remaining()) return false;
-    m_pos += static_cast<size_t>(n);
-    return true;
-  }
-
-private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_pos = 0;
-};
-
 void Append(std::vector<uint8_t>& out, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   out.insert(out.end(), p, p + n);
-}
-
-// A packed DIB whose size its header gives; none when it does not fit.
-StyleBlock ReadDib(ByteReader& in) {
-  if (in.Remaining() < sizeof(BITMAPINFOHEADER)) return {};
-  const uint64_t size = StyleDibSizeFromHeader(in.Here());
-  if (size == 0 || size > in.Remaining()) return {};
-  StyleBlock dib = StyleBlock::FromBytes(in.Here(), static_cast<size_t>(size));
-  in.Skip(size);
-  return dib;
 }
 
 // `size` bytes as a picture (first word 40) or a normalised symbol.
@@ -237,10 +205,7 @@ void WriteTable(CFile* file, uint64_t base, const std::vector<RenderParamsEntry<
 
 // The whole of a section, when it lies inside the file.
 bool ReadSection(CFile* file, uint64_t base, const _FILEPTR& entry, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  if (entry.length <= 0 || !DocSeekBlock(file, base, entry.offset, static_cast<uint64_t>(entry.length))) return false;
-  bytes.resize(static_cast<size_t>(entry.length));
-  return DocReadExact(file, bytes.data(), bytes.size());
+  return ReadFileBytes(file, base, entry.offset, entry.length, bytes);
 }
 
 template <class T>
@@ -265,6 +230,23 @@ void ReadTable(CFile* file, uint64_t base, const _FILEPTR& entry, std::vector<Re
 }
 
 }  // namespace
+
+StyleBlock rp_detail::ReadDib(ByteReader& in) {
+  if (in.Remaining() < sizeof(BITMAPINFOHEADER)) return {};
+  const uint64_t size = StyleDibSizeFromHeader(in.Here());
+  if (size == 0 || size > in.Remaining()) return {};
+  StyleBlock dib = StyleBlock::FromBytes(in.Here(), static_cast<size_t>(size));
+  in.Skip(size);
+  return dib;
+}
+
+bool rp_detail::ReadFileBytes(CFile* file, uint64_t base, int64_t offset, int64_t length,
+                              std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (length <= 0 || !DocSeekBlock(file, base, offset, static_cast<uint64_t>(length))) return false;
+  bytes.resize(static_cast<size_t>(length));
+  return DocReadExact(file, bytes.data(), bytes.size());
+}
 
 void RenderParamsPinWriteTime(std::optional<int64_t> seconds) { t_pinnedTime = seconds; }
 
@@ -370,28 +352,8 @@ BOOL RenderParams::ReadBlock(CFile* file, int* error, HxProgress* progress, unsi
   if ((mask & kRenderParamsTextBoxes) && e[kEntryPens + 4].count > 0)
     ReadTable(file, base, e[kEntryPens + 4], m_TextBoxes);
 
-  if ((mask & kRenderParamsFrame) && e[kEntryFrame].count > 0) {
-    _COORDINFO frame;
-    if (DocSeekBlock(file, base, e[kEntryFrame].offset, sizeof frame) && DocReadExact(file, &frame, sizeof frame) &&
-        IsSaneBlock(frame))
-      SetData(frame);
-  }
-
-  m_PaletteIds.clear();
-  m_ColumnWidths.clear();
-  if ((mask & kRenderParamsLegend) && e[kEntryLegend].count > 0) {
-    ReadLegend(file, base, e[kEntryLegend]);
-    if (e[kEntryExtra].count > 0) {
-      RenderParamsExtra extra;
-      if (DocSeekBlock(file, base, e[kEntryExtra].offset, sizeof extra) && DocReadExact(file, &extra, sizeof extra) &&
-          extra.Size == kExtraSize) {
-        m_nReserved1 = extra.Reserved1;
-        m_nReserved0 = extra.Reserved0;
-      }
-    }
-  }
-  // The pens are kept sorted; stored pen ids keep naming the pens they named.
-  rp_detail::Sort(m_ArcPens, m_PaletteIds, kPaletteIdPen, false);
+  auto ref = [](const _FILEPTR& f) { return SectionRef{f.offset, f.length, f.count}; };
+  ReadTail(file, base, mask, ref(e[kEntryFrame]), ref(e[kEntryLegend]), ref(e[kEntryExtra]));
 
   if (e[kEntryStrings].count > 0) ValueStores().Strings().ReadStringMapSection(file, &e[kEntryStrings], base);
   if (e[kEntryXml].count > 0) XmlStore().ReadXmlObjectSection(file, &e[kEntryXml], base);
@@ -400,9 +362,32 @@ BOOL RenderParams::ReadBlock(CFile* file, int* error, HxProgress* progress, unsi
   return TRUE;
 }
 
-void RenderParams::ReadLegend(CFile* file, uint64_t base, const _FILEPTR& legend) {
-  std::vector<uint8_t> bytes;
-  ReadSection(file, base, legend, bytes);
+void RenderParams::ReadTail(CFile* file, uint64_t base, unsigned mask, const SectionRef& frame,
+                            const SectionRef& legend, const SectionRef& extra) {
+  if ((mask & kRenderParamsFrame) && frame.count > 0) {
+    _COORDINFO block;
+    if (DocSeekBlock(file, base, frame.offset, sizeof block) && DocReadExact(file, &block, sizeof block) &&
+        IsSaneBlock(block))
+      SetData(block);
+  }
+  m_PaletteIds.clear();
+  m_ColumnWidths.clear();
+  if ((mask & kRenderParamsLegend) && legend.count > 0) {
+    std::vector<uint8_t> bytes;
+    ReadFileBytes(file, base, legend.offset, legend.length, bytes);
+    ReadLegendBytes(bytes);
+  }
+  RenderParamsExtra record;
+  if ((mask & kRenderParamsLegend) && extra.count > 0 && DocSeekBlock(file, base, extra.offset, sizeof record) &&
+      DocReadExact(file, &record, sizeof record) && record.Size == kExtraSize) {
+    m_nReserved1 = record.Reserved1;
+    m_nReserved0 = record.Reserved0;
+  }
+  // The pens are kept sorted; stored pen ids keep naming the pens they named.
+  rp_detail::Sort(m_ArcPens, m_PaletteIds, kPaletteIdPen, false);
+}
+
+void RenderParams::ReadLegendBytes(const std::vector<uint8_t>& bytes) {
   ByteReader in(bytes.data(), bytes.size());
   const int64_t total = GetArcPenCount() + GetPolBrushCount() + GetPntPatCount() + GetArcArrowCount() +
                         GetTextBoxCount();
@@ -426,11 +411,6 @@ void RenderParams::ReadLegend(CFile* file, uint64_t base, const _FILEPTR& legend
   bool valid = !m_PaletteIds.empty() && static_cast<int64_t>(m_PaletteIds.size()) == total;
   for (int pos = 0; valid && pos < GetPaletteIdCount(); ++pos) valid = EntryFromPaletteId(pos) != nullptr;
   if (!valid) RegeneratePaletteIds();
-}
-
-BOOL RenderParams::ReadBlockV6(CFile*, int* error, HxProgress*, unsigned) {
-  if (error) *error = KvtErrUnsupported;
-  return FALSE;
 }
 
 BOOL RenderParams::SaveBlockFile(const std::u16string& path) {
