@@ -192,5 +192,3 @@ BOOL RenderParams::ReadBlockV6(CFile* file, int* error, HxProgress* progress, un
   if (error) *error = 0;
   return TRUE;
 }
-
-BOOL RenderParams::ReadLegacy(CFile*, int*, HxProgress*) { return FALSE; }
