@@ -109,9 +109,10 @@ public:
   // block older still goes to ReadLegacy, and when that fails too the error
   // is 1002.
   BOOL ReadBlockV6(CFile* file, int* error, HxProgress* progress, unsigned mask);
-  // The two oldest layouts (RenderParamsLegacy.cpp): layout 532 is read;
-  // layout 1296 is not read on this system yet. The error is not written.
+  // The two oldest layouts (RenderParamsLegacy.cpp): layout 1296, then 532;
+  // the error is not written.
   BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress);
+  BOOL ReadLegacy1296(CFile* file);
   BOOL ReadLegacy532(CFile* file);
   // Writes pens, brushes and point patterns to a file of their own.
   BOOL SaveBlockFile(const std::u16string& path);

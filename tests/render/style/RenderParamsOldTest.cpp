@@ -63,7 +63,7 @@ TEST(RenderParamsOldTest, PenMaskLoadsPensAndTitleOnly) {
 }
 
 TEST(RenderParamsOldTest, DamagedOldBlocksReadWithoutHarm) {
-  for (const char* name : {"renderparams-v6.kvp", "renderparams-532.kvp"}) {
+  for (const char* name : {"renderparams-v6.kvp", "renderparams-532.kvp", "renderparams-1296.kvp"}) {
     const std::vector<uint8_t> fixture = Fixture(name);
     uint32_t seed = 6;
     for (int round = 0; round < 800; ++round) {
@@ -138,6 +138,24 @@ TEST(RenderParamsLegacyTest, OldIdKindsMoveFromTheTopFourBits) {
   RenderParams again;
   ASSERT_EQ(Read(again, bytes, kRenderParamsAll), 0);
   EXPECT_EQ(again.PaletteIds(), (std::vector<int32_t>{kPaletteIdPen | 0, kPaletteIdBrush | 0, kPaletteIdPntPat | 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderParamsLegacyTest, Layout1296ReadsPensArrowsLegendAndExtra) {
+  RenderParams rp;
+  ASSERT_EQ(Read(rp, Fixture("renderparams-1296.kvp"), kRenderParamsAll), 0);
+  EXPECT_EQ(rp.GetFormatVersion(), 500);
+  EXPECT_EQ(rp.GetTitle(), u"旧式");
+  ASSERT_EQ(rp.GetArcPenCount(), 1);
+  EXPECT_EQ(RenderParams::FindArcPen(&rp, 5, 1)->Width, 0.3f);
+  ASSERT_EQ(rp.GetArcArrowCount(), 1);
+  EXPECT_EQ(RenderParams::FindArcArrow(&rp, 9, 1)->Alpha, 77);
+  EXPECT_EQ(rp.PaletteIds(), (std::vector<int32_t>{kPaletteIdPen | 0, kPaletteIdArrow | 0}));
+  EXPECT_EQ(rp.GetPaletteWindowBlock().PolFrameWidth, 0.4);
+  EXPECT_EQ(rp.GetPaletteWindowBlock().Dan, 2);
 }
 
 }  // namespace
