@@ -159,3 +159,24 @@ TEST(RenderParamsLegacyTest, Layout1296ReadsPensArrowsLegendAndExtra) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderParamsLegacyTest, OldVectorSymbolConvertsToTheCurrentForm) {
+  RenderParams rp;
+  ASSERT_EQ(Read(rp, Fixture("renderparams-532-symbol.kvp"), kRenderParamsAll), 0);
+  ASSERT_EQ(rp.GetPntPatCount(), 1);
+  const _PNTPAT* pat = RenderParams::FindPntPat(&rp, 4, 1);
+  ASSERT_EQ(PntPatImageKind(pat), kStyleImageSymbol);
+  const uint32_t expected = 56 + (116 + 2 * 24) + (116 + 3 * 24);
+  EXPECT_EQ(static_cast<uint32_t>(pat->ImageSize), expected);
+  EXPECT_EQ(VSymbolCheck(pat->Image.Data(), pat->Image.Size()), expected);
+  const _VSYMBOL head = VSymbolGetHeader(pat->Image.Data());
+  EXPECT_EQ(head.SegCount, 2);
+  EXPECT_EQ(head.Rect.x2, 4.0);
+  const _VPATSEGMENT first = VSymbolGetSegment(VSymbolFirstSegment(pat->Image.Data()));
+  EXPECT_EQ(first.Kind & kVPatKindMask, static_cast<uint32_t>(kVPatLine));
+  EXPECT_EQ(first.Count, 2);
+}
+
+}  // namespace
