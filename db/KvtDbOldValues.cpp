@@ -9,7 +9,11 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/KvtDbFileCircle.h"
+#include "db/KvtDbFileParts.h"
 #include "doc/BlockFile.h"
+#include "render/style/StyleFileRecords.h"
+#include "render/style/StyleRecords.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
@@ -142,13 +146,25 @@ void Convert(void (*convert)(Current&, const Legacy&), void* cell, const void* l
   PutValueRecord(cell, c);
 }
 
-// The pen and brush of a legacy Circle cell have layouts this library does
-// not convert; the cell keeps its head, double and int.
+// The legacy cell's pen (164 bytes at 4) and brush (at 168) are converted
+// and the cell is made from their stored forms, with the double and the int.
 void Circle(void* cell, const void* legacy) {  // 328 -> 492
   if (RecGet<int32_t>(legacy, 0) != 328) return;
-  RecPut<int32_t>(cell, 0, kCircleSize);
-  Copy(cell, 464, legacy, 296, 8);
-  Copy(cell, 472, legacy, 304, 4);
+  uint8_t record[kCircleFileSize] = {};
+  RecPut<int32_t>(record, 0, kCircleFileSize);
+  _ARCPEN pen;
+  ArcPenFromLegacy(B(legacy) + 4, pen);
+  _ARCPENFILE storedPen;
+  ArcPenToFile(pen, storedPen);
+  std::memcpy(record + 4, &storedPen, sizeof storedPen);
+  _POLBRUSH brush;
+  PolBrushFromLegacy(B(legacy) + 168, brush);
+  _POLBRUSHFILE storedBrush;
+  PolBrushToFile(brush, storedBrush);
+  std::memcpy(record + 264, &storedBrush, sizeof storedBrush);
+  Copy(record, 452, legacy, 296, 8);
+  Copy(record, 460, legacy, 304, 4);
+  CircleFileToCell(record, B(cell));
 }
 
 }  // namespace

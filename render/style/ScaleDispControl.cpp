@@ -25,6 +25,15 @@ int ScaleDispControl::Check(double denominator, int requireBit1) const {
   return aboveMax && belowMin ? 1 : 0;
 }
 
+int ScaleDispControl::InRange(double s) const {
+  if (Ctrl == 0 || s <= 0.0) return 1;
+  const double min = MinDenomi;
+  const double max = MaxDenomi;
+  if (max <= 0.0) return min <= 0.0 || min >= s + 0.001 ? 1 : 0;
+  if (min <= 0.0) return s - 0.001 >= max ? 1 : 0;
+  return max <= s && s <= min ? 1 : 0;
+}
+
 void ScaleDispControl::SetRange(float a, float b) {
   a = std::fabs(a);
   b = std::fabs(b);

@@ -17,6 +17,11 @@ struct ScaleDispControl {
   // 1 when the item shows at the scale 1:denominator; with requireBit1 the
   // control must also have bit 1 set.
   int Check(double denominator, int requireBit1) const;
+  // The style table's test: 1 when the denominator s lies within the range
+  // (no control or s <= 0: always; only a minimum: below it by 0.001; only
+  // a maximum: above it by 0.001; both: Max <= s <= Min). The renderer's
+  // own rounded test is Check; both stay.
+  int InRange(double s) const;
   // The range from two denominators in either order (signs are dropped); with
   // one of them zero they are taken as minimum and maximum as given.
   void SetRange(float a, float b);

@@ -5,6 +5,8 @@
 
 #include "render/style/StyleFieldCopy.h"
 #include "render/style/StyleRecords.h"
+#include "util/HxCodePage.h"
+#include "util/HxEncoding.h"
 
 namespace {
 
@@ -62,4 +64,52 @@ int PntPatFromFile(const _PNTPATFILE& stored, _PNTPAT& out) {
   CaptionFromFile(out.Caption, stored.Caption);
   CopyPntPatStoredFields(stored, out);
   return stored.HasImage ? kStyleFollowsPicture : 0;
+}
+
+namespace {
+
+template <class T>
+T LegacyGet(const void* record, size_t at) {
+  T value;
+  std::memcpy(&value, static_cast<const uint8_t*>(record) + at, sizeof value);
+  return value;
+}
+
+// The 64-byte narrow name of an old record, cut to the caption field.
+template <size_t N>
+void CaptionFromNarrow(char16_t (&dst)[N], const void* record) {
+  const char* p = static_cast<const char*>(record);
+  SetStyleCaption(dst, HxToWString(std::string_view(p, strnlen(p, 64)), HxNarrowCodePageInUse()));
+}
+
+}  // namespace
+
+void ArcPenFromLegacy(const void* record, _ARCPEN& out) {
+  out = _ARCPEN{};
+  if (!record) return;
+  CaptionFromNarrow(out.Caption, record);
+  out.Range0 = LegacyGet<int32_t>(record, 64);
+  out.Range1 = LegacyGet<int32_t>(record, 68);
+  out.Style = LegacyGet<uint32_t>(record, 72);
+  out.Pattern = LegacyGet<int32_t>(record, 76);
+  out.Color = LegacyGet<uint32_t>(record, 80);
+  out.Width = LegacyGet<float>(record, 84);
+  out.DashCount = std::min<uint8_t>(LegacyGet<uint8_t>(record, 88), kMaxDashCount);
+  out.Alpha = LegacyGet<uint8_t>(record, 91);
+  std::memcpy(out.DashStyle, static_cast<const uint8_t*>(record) + 92, sizeof out.DashStyle);
+}
+
+void PolBrushFromLegacy(const void* record, _POLBRUSH& out) {
+  out = _POLBRUSH{};
+  if (!record) return;
+  CaptionFromNarrow(out.Caption, record);
+  out.Range0 = LegacyGet<int32_t>(record, 64);
+  out.Range1 = LegacyGet<int32_t>(record, 68);
+  out.Color = LegacyGet<uint32_t>(record, 72);
+  out.ColorTP = LegacyGet<uint32_t>(record, 76);
+  out.Pattern = LegacyGet<uint8_t>(record, 80);
+  out.Mode = LegacyGet<uint8_t>(record, 84);
+  out.Alpha2 = LegacyGet<uint8_t>(record, 85);
+  out.Gamma = LegacyGet<uint8_t>(record, 86);
+  out.ScaleDispControl = LegacyGet<::ScaleDispControl>(record, 96);
 }

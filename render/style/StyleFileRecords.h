@@ -125,3 +125,18 @@ void PntPatToFile(const _PNTPAT& pat, _PNTPATFILE& out);
 int ArcPenFromFile(const _ARCPENFILE& stored, _ARCPEN& out);
 int PolBrushFromFile(const _POLBRUSHFILE& stored, _POLBRUSH& out);
 int PntPatFromFile(const _PNTPATFILE& stored, _PNTPAT& out);
+
+// ---- the oldest layouts -----------------------------------------------------------
+
+// Bytes of an old record that the converters below read: the 160-byte pen
+// record of the oldest style tables (and the 164-byte pen of a legacy Circle
+// cell) up to its dashes, the 124-byte brush record up to its scale control.
+constexpr size_t kLegacyPenBytes = 140;
+constexpr size_t kLegacyBrushBytes = 108;
+
+// Clear the entry and fill it from an old record: the narrow name (64 bytes,
+// the narrow code page) cut to the caption, the ranges, style, pattern,
+// colour, width, dash count, alpha and dashes of a pen; the ranges, colours,
+// pattern, mode, Alpha2, Gamma and scale control of a brush (no picture).
+void ArcPenFromLegacy(const void* record, _ARCPEN& out);
+void PolBrushFromLegacy(const void* record, _POLBRUSH& out);

@@ -37,6 +37,29 @@ uint32_t VSymbolCheck(const void* block, uint64_t size, uint64_t* walked) {
   return static_cast<uint32_t>(end);
 }
 
+std::vector<uint8_t> VSymbolWholeParts(const void* block, uint64_t size) {
+  if (!block || size < kVSymbolHeaderSize) return {};
+  const auto* base = static_cast<const uint8_t*>(block);
+  _VSYMBOL head = Load<_VSYMBOL>(base);
+  if (head.HeaderSize != kVSymbolHeaderSize) return {};
+  uint64_t pos = kVSymbolHeaderSize;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < head.SegCount; ++i) {
+    if (size - pos < kVPatSegmentHeadSize) break;
+    const int32_t n = Load<int32_t>(base + pos + offsetof(_VPATSEGMENT, Count));
+    if (n < 0) break;
+    const uint64_t bytes = static_cast<uint64_t>(VSymbolSegmentSize(n));
+    if (bytes > size - pos || pos + bytes > INT32_MAX) break;
+    pos += bytes;
+    ++kept;
+  }
+  head.SegCount = kept;
+  head.SegBytes = static_cast<int32_t>(pos - kVSymbolHeaderSize);
+  std::vector<uint8_t> out(base, base + pos);
+  std::memcpy(out.data(), &head, sizeof head);
+  return out;
+}
+
 _VSYMBOL VSymbolGetHeader(const void* block) { return Load<_VSYMBOL>(static_cast<const uint8_t*>(block)); }
 
 const uint8_t* VSymbolFirstSegment(const void* block) {

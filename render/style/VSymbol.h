@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "render/style/VPatStyle.h"
 #include "util/HxRecords.h"
@@ -64,6 +65,12 @@ constexpr int64_t VSymbolSegmentSize(int64_t n) { return kVPatSegmentHeadSize + 
 // for a malformed block; `walked`, when given, receives the bytes the
 // header and segments actually take.
 uint32_t VSymbolCheck(const void* block, uint64_t size, uint64_t* walked = nullptr);
+
+// A symbol made of the whole parts of `block` that lie within its first
+// `size` bytes, walked from the header's part count, with the header's part
+// count and data size saying exactly what was kept. Empty when the bytes do
+// not start with a 56-byte symbol header.
+std::vector<uint8_t> VSymbolWholeParts(const void* block, uint64_t size);
 
 // The following read a checked symbol.
 _VSYMBOL VSymbolGetHeader(const void* block);

@@ -53,3 +53,30 @@ TEST(ScaleDispControl, SetRangeOrdersTheBounds) {
     EXPECT_EQ(s.MaxDenomi, c.maxDenomi) << c.a << " " << c.b;
   }
 }
+
+namespace {
+
+TEST(ScaleDispControlInRangeTest, AdmitsAsTheStyleTableTestsScales) {
+  struct Case {
+    ScaleDispControl control;
+    double scale;
+    int admitted;
+  } cases[] = {
+      {{0, 25000.0f, 1000.0f}, 99999999.0, 1},  // no control
+      {{1, 25000.0f, 1000.0f}, 0.0, 1},         // no scale
+      {{1, 25000.0f, 0.0f}, 24999.0, 1},
+      {{1, 25000.0f, 0.0f}, 25000.0, 0},
+      {{1, 0.0f, 0.0f}, 5.0, 1},
+      {{1, 0.0f, 1000.0f}, 1000.0, 0},
+      {{1, 0.0f, 1000.0f}, 1001.0, 1},
+      {{1, 25000.0f, 1000.0f}, 1000.0, 1},
+      {{1, 25000.0f, 1000.0f}, 25000.0, 1},
+      {{1, 25000.0f, 1000.0f}, 999.0, 0},
+      {{1, 25000.0f, 1000.0f}, 25001.0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.control.InRange(c.scale), c.admitted)
+        << c.control.Ctrl << " " << c.control.MinDenomi << " " << c.control.MaxDenomi << " at " << c.scale;
+}
+
+}  // namespace
