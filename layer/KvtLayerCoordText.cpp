@@ -8,19 +8,6 @@
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
-namespace {
-
-// The grouped fixed text with its trailing decimal zeros (and point) removed.
-std::u16string FixedText(double x, int decimals) {
-  std::u16string text = HxFormatFixedText(x, decimals);
-  if (text.find(u'.') == std::u16string::npos) return text;
-  while (!text.empty() && text.back() == u'0') text.pop_back();
-  if (!text.empty() && text.back() == u'.') text.pop_back();
-  return text;
-}
-
-}  // namespace
-
 char16_t* UnescapeNewlines(char16_t* text) {
   if (!text) return text;
   char16_t* out = text;
@@ -66,7 +53,7 @@ std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int
   const double first = type == 1 ? p.y : p.x;
   const double second = type == 1 ? p.x : p.y;
   if (fixed) {
-    out = FixedText(first, decimals) + u" " + FixedText(second, decimals);
+    out = HxFormatFixedTrimmed(first, decimals) + u" " + HxFormatFixedTrimmed(second, decimals);
   } else {
     const int d = std::max(0, std::min(decimals, 30));
     out = HxFormat(u"%.*f %.*f", d, first, d, second);
@@ -79,7 +66,7 @@ std::u16string& KvtLayer::FormatHeight(std::u16string& out, double value, int un
     out = KvtLayerGetServices().FormatHeight(project, value, (unit ? 1 : 0) | (fixed ? 2 : 0));
     return out;
   }
-  out = fixed ? FixedText(value, 3) : HxFormat(u"%.3f", value);
+  out = fixed ? HxFormatFixedTrimmed(value, 3) : HxFormat(u"%.3f", value);
   if (unit) out += u"(m)";
   return out;
 }

@@ -104,6 +104,14 @@ std::u16string HxFormatFixedText(double x, int decimals) {
   return FixedGrouped(x, decimals > 0 ? static_cast<unsigned>(decimals) : 0);
 }
 
+std::u16string HxFormatFixedTrimmed(double x, int decimals) {
+  std::u16string text = HxFormatFixedText(x, decimals);
+  if (text.find(u'.') == std::u16string::npos) return text;
+  while (!text.empty() && text.back() == u'0') text.pop_back();
+  if (!text.empty() && text.back() == u'.') text.pop_back();
+  return text;
+}
+
 std::u16string HxColorHexText(COLORREF color) {
   const unsigned alpha = (color >> 24) & 0xFF;
   if (alpha) {

@@ -28,6 +28,8 @@ std::u16string HxFormatDecimals(double x, unsigned decimals);
 char16_t* HxFormatFixed(char16_t* buffer, double x, unsigned decimals, size_t capacity);
 // The same text; a negative count of decimals counts as 0.
 std::u16string HxFormatFixedText(double x, int decimals);
+// The same with the trailing decimal zeros (and a trailing point) removed.
+std::u16string HxFormatFixedTrimmed(double x, int decimals);
 
 // Decimals beyond this carry no digit of a double; larger requests are cut to it.
 constexpr unsigned kHxMaxFormatDecimals = 1100;

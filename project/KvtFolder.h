@@ -1,0 +1,319 @@
+// KvtFolder<T>: a node of a project's named tree of documents of one class
+// (layers, tables, render parameters, display modes, sub-projects, pictures,
+// print layouts). A folder holds its own items in order and its sub-folders
+// in order; the tree order is a folder's own items, then each sub-folder's
+// tree, depth first. Every index-based operation counts in that order.
+//
+// Depth arguments: 0 or less covers the folder's own items (and, for the
+// sub-folder searches, its direct sub-folders); d > 0 goes d levels further
+// down; 9999 covers the whole tree.
+//
+// Items are KvtBase documents (GetId, GetTitle, SetMgr, IsModified,
+// SetModified, ClearModified). A folder is used on the thread that uses its
+// project; only the folder registry of the class is shared, under its lock.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "doc/KvtFolderPath.h"
+#include "doc/KvtIdRegistry.h"
+#include "util/HxArray.h"
+#include "util/HxPath.h"
+
+class KvtMgr;
+
+// Constructor flag: make no folder document (the sub-project tree's root).
+enum : unsigned { kKvtFolderNoDoc = 0x1 };
+
+template <class T>
+class KvtFolder {
+public:
+  // The registry of the folders of this class: IDs from 1 per class.
+  static KvtIdRegistry<KvtFolder>& Registry() {
+    static KvtIdRegistry<KvtFolder> registry;
+    return registry;
+  }
+
+  explicit KvtFolder(unsigned flags = 0) {
+    m_nId = Registry().Register(this);
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+      if (!(flags & kKvtFolderNoDoc)) m_pFolderDoc = new T;
+    }
+  }
+  KvtFolder(const KvtFolder&) = delete;
+  KvtFolder& operator=(const KvtFolder&) = delete;
+
+  virtual ~KvtFolder() {
+    Registry().Remove(this);
+    for (KvtFolder* folder : m_folders) delete folder;
+    delete m_pFolderDoc;
+    if (m_bOwnItems)
+      for (T* item : m_items) delete item;
+  }
+
+  // ---- identity and naming --------------------------------------------------
+  int GetId() const { return m_nId; }
+  std::u16string GetName() const { return m_strTitle; }
+  const std::u16string& GetTitle() const { return m_strTitle; }
+  void SetName(const char16_t* name) {
+    m_strTitle = name ? name : u"";
+    m_bModified = 1;
+  }
+  void SetName(const std::u16string& name) { SetName(name.c_str()); }
+  KvtMgr* GetOwner() const { return m_pOwner; }
+  // The project of this folder, every folder below it and every item of the
+  // tree (the folder documents keep theirs).
+  void SetOwner(KvtMgr* owner) {
+    m_pOwner = owner;
+    for (T* item : m_items) item->SetMgr(owner);
+    for (KvtFolder* folder : m_folders) folder->SetOwner(owner);
+  }
+  KvtFolder* GetParent() const { return m_pParent; }
+  T* GetFolderDoc() const { return m_pFolderDoc; }
+  int GetOwnItems() const { return m_bOwnItems; }
+
+  // ---- items ------------------------------------------------------------------
+  // 0 for null or an ID already in this subtree.
+  int Add(T* item) { return InsertAt(static_cast<int>(m_items.size()), item); }
+  int InsertAt(int index, T* item) {
+    if (!item || FindById(item->GetId())) return 0;
+    index = std::clamp(index, 0, static_cast<int>(m_items.size()));
+    m_items.insert(m_items.begin() + index, item);
+    item->SetMgr(m_pOwner);
+    m_bModified = 1;
+    return 1;
+  }
+
+  int GetCount(int depth) const {
+    int count = static_cast<int>(m_items.size());
+    if (depth > 0)
+      for (const KvtFolder* folder : m_folders) count += folder->GetCount(depth - 1);
+    return count;
+  }
+
+  T* GetAt(int index) const {
+    if (index < 0) return nullptr;
+    const int own = static_cast<int>(m_items.size());
+    if (index < own) return m_items[static_cast<size_t>(index)];
+    index -= own;
+    for (const KvtFolder* folder : m_folders) {
+      if (T* item = folder->GetAt(index)) return item;
+      index -= folder->GetCount(9999);
+      if (index < 0) return nullptr;
+    }
+    return nullptr;
+  }
+
+  T* FindById(int id) const {
+    const KvtFolder* holder = FindFolderOf(id);
+    return holder ? holder->m_items[static_cast<size_t>(holder->OwnIndexOf(id))] : nullptr;
+  }
+  T* Get(int value, int byIndex) const { return byIndex ? GetAt(value) : FindById(value); }
+
+  int IndexOf(int id) const {
+    int before = 0;
+    return IndexIn(id, before) ? before : -1;
+  }
+
+  T* GetFirst() const {
+    if (!m_items.empty()) return m_items.front();
+    for (const KvtFolder* folder : m_folders)
+      if (T* item = folder->GetFirst()) return item;
+    return nullptr;
+  }
+
+  int CollectAll(std::vector<T*>& out) const {
+    out.insert(out.end(), m_items.begin(), m_items.end());
+    for (const KvtFolder* folder : m_folders) folder->CollectAll(out);
+    return static_cast<int>(out.size());
+  }
+
+  // Exact (case-sensitive) title match: own items, then each sub-folder's tree.
+  T* FindByName(const char16_t* name, int depth) const {
+    if (!name) return nullptr;
+    for (T* item : m_items)
+      if (item->GetTitle() == name) return item;
+    if (depth > 0)
+      for (const KvtFolder* folder : m_folders)
+        if (T* item = folder->FindByName(name, depth - 1)) return item;
+    return nullptr;
+  }
+
+  // "a\b\x": item x of sub-folder b of sub-folder a of this folder. Empty
+  // parts are skipped (leading and doubled separators do not count); a part
+  // in double quotes may hold a separator. The root's own title is never part
+  // of a path.
+  T* FindByPath(const char16_t* path) const {
+    if (!path || !*path) return nullptr;
+    CStringArray parts;
+    if (HxSplitFolders(path, parts) <= 0) return nullptr;
+    const KvtFolder* folder = this;
+    for (int i = 0; i + 1 < parts.GetSize(); ++i) {
+      folder = folder->FindSubFolderByName(parts[i].c_str(), 0);
+      if (!folder) return nullptr;
+    }
+    return folder->FindByName(parts[parts.GetSize() - 1].c_str(), 0);
+  }
+
+  int Remove(int value, int byIndex, int deleteItem) {
+    return byIndex ? RemoveAt(value, deleteItem) : RemoveById(value, deleteItem);
+  }
+  // Takes the first item with the ID out of the folder that holds it.
+  int RemoveById(int id, int deleteItem) {
+    KvtFolder* holder = FindFolderOf(id);
+    if (!holder) return 0;
+    const int index = holder->OwnIndexOf(id);
+    T* item = holder->m_items[static_cast<size_t>(index)];
+    holder->m_items.erase(holder->m_items.begin() + index);
+    holder->m_bModified = 1;
+    if (deleteItem) delete item;
+    return 1;
+  }
+  int RemoveAt(int index, int deleteItem) {
+    T* item = GetAt(index);
+    return item ? RemoveById(item->GetId(), deleteItem) : 0;
+  }
+  // Puts `item` where the item with the ID stands; the old one is neither
+  // destroyed nor released from its project, the new one's project is left.
+  int ReplaceById(int id, T* item) {
+    KvtFolder* holder = FindFolderOf(id);
+    if (!holder || !item) return 0;
+    holder->m_items[static_cast<size_t>(holder->OwnIndexOf(id))] = item;
+    holder->m_bModified = 1;
+    return 1;
+  }
+  int Swap(int a, int b) {
+    const int n = static_cast<int>(m_items.size());
+    if (a == b || a < 0 || b < 0 || a >= n || b >= n) return 0;
+    std::swap(m_items[static_cast<size_t>(a)], m_items[static_cast<size_t>(b)]);
+    return 1;
+  }
+
+  // ---- sub-folders ---------------------------------------------------------------
+  KvtFolder* FindFolderById(int id) const {
+    if (id == m_nId) return const_cast<KvtFolder*>(this);
+    for (const KvtFolder* folder : m_folders)
+      if (KvtFolder* found = folder->FindFolderById(id)) return found;
+    return nullptr;
+  }
+  KvtFolder* FindSubFolder(int value, int byIndex) const {
+    if (byIndex)
+      return value >= 0 && value < static_cast<int>(m_folders.size()) ? m_folders[static_cast<size_t>(value)]
+                                                                         : nullptr;
+    if (value == m_nId) return const_cast<KvtFolder*>(this);
+    for (KvtFolder* folder : m_folders)
+      if (folder->m_nId == value) return folder;
+    for (const KvtFolder* folder : m_folders)
+      if (KvtFolder* found = folder->FindSubFolder(value, 0)) return found;
+    return nullptr;
+  }
+  KvtFolder* FindSubFolderByName(const char16_t* name, int depth) const {
+    if (!name) return nullptr;
+    for (KvtFolder* folder : m_folders)
+      if (folder->m_strTitle == name) return folder;
+    if (depth > 0)
+      for (const KvtFolder* folder : m_folders)
+        if (KvtFolder* found = folder->FindSubFolderByName(name, depth - 1)) return found;
+    return nullptr;
+  }
+  // The folder at or below this one that directly holds the first item with
+  // the ID in tree order; null when none.
+  KvtFolder* FindFolderOf(int id) const {
+    if (OwnIndexOf(id) >= 0) return const_cast<KvtFolder*>(this);
+    for (const KvtFolder* folder : m_folders)
+      if (KvtFolder* found = folder->FindFolderOf(id)) return found;
+    return nullptr;
+  }
+
+  // A new sub-folder titled `name`, appended and owned; it takes this
+  // folder's owner and item ownership.
+  KvtFolder* AddFolder(const char16_t* name) {
+    auto* folder = new KvtFolder(0);
+    folder->m_strTitle = name ? name : u"";
+    folder->m_bOwnItems = m_bOwnItems;
+    folder->m_pOwner = m_pOwner;
+    folder->SetParent(this);
+    m_folders.push_back(folder);
+    m_bModified = 1;
+    return folder;
+  }
+  // Direct sub-folders (depth 0) or every folder below down to `depth` levels.
+  int GetFolderCount(int depth) const {
+    int count = static_cast<int>(m_folders.size());
+    if (depth > 0)
+      for (const KvtFolder* folder : m_folders) count += folder->GetFolderCount(depth - 1);
+    return count;
+  }
+  // Owning (non-zero) or non-owning items for this folder and every one below.
+  void SetKind(int ownItems) {
+    m_bOwnItems = ownItems;
+    for (KvtFolder* folder : m_folders) folder->SetKind(ownItems);
+  }
+  void SetParent(KvtFolder* parent) { m_pParent = parent; }
+
+  // "\" for the root, "\A\B\" for folder B in folder A; "\A\Roads" for item Roads.
+  std::u16string GetPath() const { return KvtFolderGetPath(this); }
+  std::u16string GetItemPath(int id) const { return KvtFolderGetItemPath(this, id); }
+
+  // ---- modified state ----------------------------------------------------------------
+  int IsModified(int depth) const {
+    if (m_bModified) return 1;
+    if (depth >= 0)
+      for (const T* item : m_items)
+        if (item->IsModified()) return 1;
+    if (depth > 0)
+      for (const KvtFolder* folder : m_folders)
+        if (folder->IsModified(depth - 1)) return 1;
+    return m_pFolderDoc && m_pFolderDoc->IsModified() ? 1 : 0;
+  }
+  // Setting stops at this folder's flag; clearing also clears the own items
+  // (with `items` and depth >= 0), the sub-folders (depth > 0) and the folder
+  // document.
+  void SetModified(int flag, int items, int depth) {
+    m_bModified = flag;
+    if (flag) return;
+    if (items && depth >= 0)
+      for (T* item : m_items) item->SetModified(0);
+    if (depth > 0)
+      for (KvtFolder* folder : m_folders) folder->SetModified(0, items, depth - 1);
+    if (m_pFolderDoc) m_pFolderDoc->SetModified(0);
+  }
+  void ClearModified() {
+    m_bModified = 0;
+    for (T* item : m_items) item->ClearModified();
+    for (KvtFolder* folder : m_folders) folder->ClearModified();
+    if (m_pFolderDoc) m_pFolderDoc->ClearModified();
+  }
+
+private:
+  int OwnIndexOf(int id) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_items[i]->GetId() == id) return static_cast<int>(i);
+    return -1;
+  }
+  // Adds to `before` the items ahead of the ID; true when found.
+  bool IndexIn(int id, int& before) const {
+    const int own = OwnIndexOf(id);
+    if (own >= 0) {
+      before += own;
+      return true;
+    }
+    before += static_cast<int>(m_items.size());
+    for (const KvtFolder* folder : m_folders)
+      if (folder->IndexIn(id, before)) return true;
+    return false;
+  }
+
+  int m_bOwnItems = 1;
+  int m_nId = 0;
+  std::u16string m_strTitle;
+  KvtFolder* m_pParent = nullptr;
+  int m_bModified = 0;
+  std::vector<T*> m_items;
+  std::vector<KvtFolder*> m_folders;
+  KvtMgr* m_pOwner = nullptr;
+  T* m_pFolderDoc = nullptr;
+};
