@@ -1,0 +1,424 @@
+#include "project/KvtMgr.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "render/style/SystemPalette.h"
+#include "util/HxFormat.h"
+#include "util/HxNotify.h"
+#include "util/HxSysInfo.h"
+
+KVT_IMPLEMENT_DYNCREATE(KvtMgr, KvtBase)
+
+namespace {
+
+// Never set in this system; kept for the fallbacks that ask it.
+std::atomic<KvtMgr*> g_systemProject{nullptr};
+
+// Every project-level cascade of this class walks the layers and the tables
+// of the table folder by tree index.
+template <class Fn>
+void ForLayersAndTables(const KvtMgr& project, Fn&& fn) {
+  const auto* layers = project.GetLayerFolder();
+  for (int i = 0, n = layers->GetCount(9999); i < n; ++i)
+    if (KvtLayer* layer = layers->GetAt(i)) fn(static_cast<KvtBase&>(*layer));
+  const auto* tables = project.GetDbFolder();
+  for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+    if (KvtDb* table = tables->GetAt(i)) fn(static_cast<KvtBase&>(*table));
+}
+
+template <class T>
+void MaxSerial(const KvtFolder<T>& folder, int& serial) {
+  for (int i = 0, n = folder.GetCount(9999); i < n; ++i)
+    if (const T* item = folder.GetAt(i)) serial = std::max(serial, item->GetChangeSerial());
+}
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------
+
+KvtMgr::KvtMgr(int ownTables) { Construct(ownTables); }
+
+KvtMgr::KvtMgr(KvtMgr* parent, int ownTables) {
+  Construct(ownTables);
+  if (parent) KvtBase::SetMgr(parent);
+}
+
+void KvtMgr::Construct(int ownTables) {
+  KvtBase::SetId(KvtMgrRegistry().Register(this));
+  KvtBase::SetTitle(HxFormat(u"%s-%d", HxIsJapanese() ? u"プロジェクト" : u"Project", GetId()));
+  const std::u16string title = GetTitle();
+  m_pLayerFolder = std::make_unique<KvtFolder<KvtLayer>>(0);
+  m_pLayerFolder->SetOwner(this);
+  m_pLayerFolder->SetName(title);
+  m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
+  m_pDbFolder->SetOwner(this);
+  m_pDbFolder->SetName(title);
+  m_pDbFolder->SetKind(ownTables);
+  m_pDbFolder2 = std::make_unique<KvtFolder<KvtDb>>(0);
+  m_pDbFolder2->SetOwner(this);
+  m_pRenderParamsFolder = std::make_unique<KvtFolder<RenderParams>>(0);
+  m_pRenderParamsFolder->SetOwner(this);
+  m_pRenderParamsFolder->SetName(title);
+  m_pSubProjectFolder = std::make_unique<KvtFolder<KvtMgr>>(kKvtFolderNoDoc);
+  m_pSubProjectFolder->SetOwner(this);
+  m_pSysEnv = std::make_unique<KvtSysEnv>();
+  GetRenderParams();
+  // A new project is not an edited one.
+  m_pLayerFolder->SetModified(0, 0, 9999);
+  m_pDbFolder->SetModified(0, 0, 9999);
+  m_pRenderParamsFolder->SetModified(0, 0, 9999);
+}
+
+KvtMgr::~KvtMgr() {
+  KvtMgrRegistry().Remove(this);
+  delete m_pAreaMap;
+  m_pLayerFolder.reset();
+  m_pDbFolder.reset();
+  m_pDbFolder2.reset();
+  m_pRenderParamsFolder.reset();
+  m_pSubProjectFolder.reset();
+  m_pSysEnv.reset();
+  delete m_pRenderParams;
+}
+
+// ---- registry and system project ---------------------------------------------------
+
+BOOL KvtMgr::IsAlive(const KvtMgr* project) {
+  if (!project) return FALSE;
+  // The pointer may be stale: compare addresses without touching the object.
+  std::vector<KvtMgr*> all;
+  KvtMgrRegistry().GetAll(all);
+  return std::find(all.begin(), all.end(), project) != all.end();
+}
+
+KvtMgr* KvtMgr::FromId(int id) { return KvtMgrRegistry().Find(id); }
+int KvtMgr::GetAllProjects(std::vector<KvtMgr*>& out) { return KvtMgrRegistry().GetAll(out); }
+int KvtMgr::GetProjectCount() { return KvtMgrRegistry().GetCount(); }
+KvtMgr* KvtMgr::GetSystemProject() { return g_systemProject.load(); }
+void KvtMgr::SetSystemProject(KvtMgr* project) { g_systemProject.store(project); }
+BOOL KvtMgr::IsSystemProject(const KvtMgr* project) { return project && project == g_systemProject.load(); }
+KvtMgr* KvtMgr::NewProject() { return new KvtMgr(0); }
+
+// ---- overridden document operations ------------------------------------------------------
+
+void KvtMgr::SetId(int id) {
+  if (id == GetId()) return;
+  KvtMgrRegistry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
+void KvtMgr::SetTitle(const std::u16string& title) {
+  KvtBase::SetTitle(title);
+  auto rename = [&title](auto& folder) {
+    const int modified = folder.IsModified(9999);
+    folder.SetName(title);
+    folder.SetModified(modified, 0, 9999);
+  };
+  rename(*m_pLayerFolder);
+  rename(*m_pDbFolder);
+  rename(*m_pRenderParamsFolder);
+}
+
+BOOL KvtMgr::IsModified() const {
+  if (KvtBase::IsModified()) return TRUE;
+  if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
+    return TRUE;
+  // Adding or removing a sub-project counts; a change inside one does not.
+  return m_pSubProjectFolder->IsModified(-1) ? TRUE : FALSE;
+}
+
+void KvtMgr::SetModified(BOOL modified) {
+  const BOOL old = KvtBase::IsModified();
+  KvtBase::SetModified(modified);
+  if ((old != 0) != (modified != 0))
+    NotifyHook(1, static_cast<unsigned>(GetId()), static_cast<unsigned>(GetId()), 1, 0, 0);
+}
+
+void KvtMgr::ClearModified() {
+  SetModified(FALSE);
+  m_pLayerFolder->ClearModified();
+  m_pDbFolder->ClearModified();
+  m_pRenderParamsFolder->ClearModified();
+  m_pSubProjectFolder->ClearModified();
+}
+
+int KvtMgr::GetChangeSerial() const {
+  int serial = KvtBase::GetChangeSerial();
+  MaxSerial(*m_pLayerFolder, serial);
+  MaxSerial(*m_pDbFolder, serial);
+  MaxSerial(*m_pRenderParamsFolder, serial);
+  return serial;
+}
+
+BOOL KvtMgr::SetEditLock(int level, BOOL editable) {
+  if (!CheckEditLevel(level)) return FALSE;
+  KvtBase::SetEditLock(level, editable);
+  ForLayersAndTables(*this, [&](KvtBase& doc) { doc.SetEditLock(level, editable); });
+  return TRUE;
+}
+
+BOOL KvtMgr::SetEditLock2(int level, BOOL editable) {
+  if (!CheckEditLevel2(level)) return FALSE;
+  KvtBase::SetEditLock2(level, editable);
+  ForLayersAndTables(*this, [&](KvtBase& doc) { doc.SetEditLock2(level, editable); });
+  return TRUE;
+}
+
+BOOL KvtMgr::SetLockFlags(int level, int flags) {
+  if (!CheckAdminLevel(level)) return FALSE;
+  KvtBase::SetLockFlags(level, flags);
+  ForLayersAndTables(*this, [&](KvtBase& doc) { doc.SetLockFlags(level, flags); });
+  return TRUE;
+}
+
+BOOL KvtMgr::LoadDeferred(int mode, HxProgress* progress) {
+  BOOL result = FALSE;
+  for (int i = m_pLayerFolder->GetCount(9999) - 1; i >= 0; --i)
+    if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) result |= layer->LoadDeferred(mode, progress);
+  for (int i = m_pDbFolder->GetCount(9999) - 1; i >= 0; --i)
+    if (KvtDb* table = m_pDbFolder->GetAt(i)) result |= table->LoadDeferred(mode, progress);
+  return result;
+}
+
+// ---- members ------------------------------------------------------------------------------
+
+double KvtMgr::GetApertureSize() const { return m_pSysEnv->ApertureSize; }
+
+void KvtMgr::SetBkStatus(const uint8_t status[12]) {
+  std::memcpy(m_BkStatus, status, sizeof m_BkStatus);
+  SetModified(TRUE);
+}
+
+void KvtMgr::CompleteRenderParams() {
+  RenderParams::CopyDefaultEntries(m_pRenderParams, IsSystemProject(this) ? 1 : 0);
+}
+
+RenderParams* KvtMgr::GetRenderParams() {
+  if (m_pRenderParams) return m_pRenderParams;
+  KvtMgr* system = GetSystemProject();
+  if (system && system != this) {
+    if (RenderParams* source = system->GetRenderParams()) {
+      m_pRenderParams = static_cast<RenderParams*>(source->Dup());
+    }
+  }
+  if (!m_pRenderParams) m_pRenderParams = LoadSystemPalette();
+  if (m_pRenderParams) {
+    m_pRenderParams->SetMgr(this);
+    CompleteRenderParams();
+  }
+  return m_pRenderParams;
+}
+
+void KvtMgr::SetRenderParams(RenderParams* params) {
+  if (params == m_pRenderParams) return;
+  delete m_pRenderParams;
+  m_pRenderParams = params;
+  if (params) {
+    params->SetMgr(this);
+    CompleteRenderParams();
+  }
+  SetModified(TRUE);
+}
+
+void KvtMgr::SetLinkedProject(KvtMgr* project) {
+  if (project == m_pAreaMap) return;
+  delete m_pAreaMap;
+  m_pAreaMap = project;
+  SetModified(TRUE);
+}
+
+// ---- layers ---------------------------------------------------------------------------------
+
+int KvtMgr::GetLayerCount() const { return m_pLayerFolder->GetCount(9999); }
+KvtLayer* KvtMgr::GetLayer(int value, int byIndex) { return byIndex ? GetLayerAt(value) : GetLayerById(value); }
+KvtLayer* KvtMgr::GetLayerAt(int index) { return index < 0 ? GetBaseLayer() : m_pLayerFolder->GetAt(index); }
+KvtLayer* KvtMgr::GetLayerById(int id) const { return m_pLayerFolder->FindById(id); }
+KvtLayer* KvtMgr::FindLayerByName(const char16_t* title) const { return m_pLayerFolder->FindByName(title, 9999); }
+
+KvtLayer* KvtMgr::FindLayer(const char16_t* pathOrTitle) const {
+  if (KvtLayer* layer = m_pLayerFolder->FindByPath(pathOrTitle)) return layer;
+  return m_pLayerFolder->FindByName(pathOrTitle, 9999);
+}
+
+int KvtMgr::GetLayerIndex(int id) const { return m_pLayerFolder->IndexOf(id); }
+
+KvtLayer* KvtMgr::RepairBaseLayer() {
+  KvtLayer* first = m_pLayerFolder->GetFirst();
+  m_nBaseLayerId = first ? first->GetId() : 0;
+  return first;
+}
+
+KvtLayer* KvtMgr::GetBaseLayer() {
+  if (KvtLayer* layer = KvtLayer::FromId(m_nBaseLayerId)) return layer;
+  KvtLayer* first = m_pLayerFolder->GetFirst();
+  if (first) m_nBaseLayerId = first->GetId();
+  return first;
+}
+
+int KvtMgr::GetBaseLayerId() {
+  if (!m_pLayerFolder->FindById(m_nBaseLayerId)) RepairBaseLayer();
+  return m_nBaseLayerId;
+}
+
+int KvtMgr::GetBaseLayerIndex() { return m_pLayerFolder->IndexOf(GetBaseLayerId()); }
+
+int KvtMgr::SetBaseLayer(int value, int byIndex) {
+  KvtLayer* layer = m_pLayerFolder->Get(value, byIndex);
+  if (!layer) return 0;
+  if (layer->GetId() != m_nBaseLayerId) {
+    if (layer->GetLoadState() == KvtLoadDeferred) layer->LoadDeferred(0, nullptr);
+    m_nBaseLayerId = layer->GetId();
+    SetModified(TRUE);
+    RebuildLayerList();
+  }
+  return 1;
+}
+
+int KvtMgr::IsBaseLayer(int value, int byIndex) const {
+  const KvtLayer* layer = m_pLayerFolder->Get(value, byIndex);
+  return layer && layer->GetId() == m_nBaseLayerId ? 1 : 0;
+}
+
+int KvtMgr::_AddLayer(KvtLayer* layer) {
+  if (!layer) return 0;
+  layer->SetMgr(this);
+  m_pLayerFolder->Add(layer);
+  return layer->GetId();
+}
+
+int KvtMgr::AddLayer(KvtLayer* layer) {
+  const int id = _AddLayer(layer);
+  if (!id) return 0;
+  SetModified(TRUE);
+  RebuildLayerList();
+  return id;
+}
+
+int KvtMgr::_RemoveLayer(int value, int byIndex, int deleteLayer) {
+  KvtLayer* layer = m_pLayerFolder->Get(value, byIndex);
+  if (!layer) return 0;
+  const int id = layer->GetId();
+  KvtFolder<KvtLayer>* holder = id == GetBaseLayerId() ? m_pLayerFolder->FindFolderOf(id) : nullptr;
+  layer->SetMgr(nullptr);
+  const int removed = m_pLayerFolder->RemoveById(id, deleteLayer);
+  for (KvtFolder<KvtLayer>* folder = holder; folder; folder = folder->GetParent()) {
+    if (KvtLayer* first = folder->GetFirst()) {
+      m_nBaseLayerId = first->GetId();
+      break;
+    }
+  }
+  return removed;
+}
+
+int KvtMgr::RemoveLayer(int value, int byIndex, int deleteLayer) {
+  const int removed = _RemoveLayer(value, byIndex, deleteLayer);
+  if (removed) {
+    SetModified(TRUE);
+    RebuildLayerList();
+  }
+  return removed;
+}
+
+int KvtMgr::ReplaceLayer(int id, KvtLayer* layer, int swapIds) {
+  if (!layer) return 0;
+  const int baseId = m_nBaseLayerId;
+  KvtLayer* old = GetLayerById(id);
+  if (!m_pLayerFolder->ReplaceById(id, layer)) return 0;
+  layer->SetMgr(this);
+  if (old) {
+    layer->SetVisible(old->IsVisible());
+    layer->SetLockFlags(old->GetAdminLevel(), old->GetLockFlags());
+  }
+  if (!swapIds) {
+    if (id == baseId) m_nBaseLayerId = layer->GetId();
+  } else if (old) {
+    // Both entries leave the registry before either takes the other's ID,
+    // so neither overwrites the other.
+    auto exchange = [](auto* a, auto* b, auto& registry) {
+      const int idA = a->GetId(), idB = b->GetId();
+      registry.Remove(a);
+      registry.Remove(b);
+      a->KvtBase::SetId(idB);
+      b->KvtBase::SetId(idA);
+      registry.Put(a);
+      registry.Put(b);
+    };
+    exchange(layer, old, KvtLayer::GetLayerRegistry());
+    for (int kind = 1; kind <= 5; ++kind) {
+      KvtDb* a = layer->GetDb(kind);
+      KvtDb* b = old->GetDb(kind);
+      if (a && b) exchange(a, b, KvtDb::GetRegistry());
+    }
+  }
+  RebuildLayerList();
+  SetModified(TRUE);
+  return 1;
+}
+
+void KvtMgr::RebuildLayerList() {
+  GetBaseLayerId();
+  std::vector<KvtLayer*> layers;
+  m_pLayerFolder->CollectAll(layers);
+  for (KvtLayer* layer : layers) layer->SetMgr(this);
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const KvtLayer* a, const KvtLayer* b) { return a->GetOrder() > b->GetOrder(); });
+  m_LayerIds.clear();
+  for (const KvtLayer* layer : layers) m_LayerIds.push_back(static_cast<unsigned>(layer->GetId()));
+}
+
+int KvtMgr::GetLayerList(std::vector<unsigned>& out) {
+  if (static_cast<int>(m_LayerIds.size()) != GetLayerCount()) RebuildLayerList();
+  out = m_LayerIds;
+  return static_cast<int>(out.size());
+}
+
+// ---- tables --------------------------------------------------------------------------------------
+
+int KvtMgr::AddDb(KvtDb* table) {
+  if (!table) return 0;
+  table->SetMgr(this);
+  m_pDbFolder->Add(table);
+  SetModified(TRUE);
+  return table->GetId();
+}
+
+KvtDb* KvtMgr::GetDbById(int id) const { return m_pDbFolder->FindById(id); }
+
+KvtDb* KvtMgr::FindDb(const char16_t* pathOrTitle) const {
+  if (KvtDb* table = m_pDbFolder->FindByPath(pathOrTitle)) return table;
+  return m_pDbFolder->FindByName(pathOrTitle, 9999);
+}
+
+KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->FindByName(title, 9999); }
+
+// ---- sub-projects ------------------------------------------------------------------------------------
+
+int KvtMgr::AddSubProject(KvtMgr* project) {
+  if (!project || project == this) return 0;
+  if (!m_pSubProjectFolder->Add(project)) return 0;
+  SetModified(TRUE);
+  return project->GetId();
+}
+
+KvtMgr* KvtMgr::GetSubProject(int value, int byIndex) const { return m_pSubProjectFolder->Get(value, byIndex); }
+
+// ---- texts -------------------------------------------------------------------------------------------
+
+std::u16string KvtMgr::FormatLength(double value, unsigned flags) const {
+  return FormatUnitSetting(m_pSysEnv->Length(), value, flags);
+}
+std::u16string KvtMgr::FormatArea(double value, unsigned flags) const {
+  return FormatUnitSetting(m_pSysEnv->Area(), value, flags);
+}
+std::u16string KvtMgr::FormatHeight(double value, unsigned flags) const {
+  return FormatUnitSetting(m_pSysEnv->Height(), value, flags);
+}
+std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const {
+  return FormatUnitCoord(m_pSysEnv->Length(), p, type, decimals, unitFlag, fixed);
+}

@@ -1,0 +1,160 @@
+// KvtMgr: the project, the document that owns every other document of a map.
+// It keeps its layers, attribute tables, render parameters and sub-projects
+// in folder trees (KvtFolder), and holds the project-wide documents: the
+// system environment settings, the default render parameters and the
+// area-map project. Projects register in KvtMgrRegistry(); KvtMgr::IsAlive
+// tests a pointer against it.
+//
+// A project has no lock of its own: it runs on the thread that uses it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/KvtBase.h"
+#include "project/KvtFolder.h"
+#include "util/HxRecords.h"
+
+class KvtDb;
+class KvtLayer;
+class KvtSysEnv;
+class RenderParams;
+
+class KvtMgr : public KvtBase {
+  KVT_DECLARE_DYNCREATE(KvtMgr)
+
+public:
+  // `ownTables`: whether the table folder destroys its tables (the binary
+  // readers' nested projects pass 1).
+  explicit KvtMgr(int ownTables = 0);
+  // A project made inside `parent` (null: none), which becomes its owner.
+  KvtMgr(KvtMgr* parent, int ownTables);
+  ~KvtMgr() override;
+
+  // ---- registry and system project ---------------------------------------------
+  static BOOL IsAlive(const KvtMgr* project);
+  static KvtMgr* FromId(int id);
+  static int GetAllProjects(std::vector<KvtMgr*>& out);
+  static int GetProjectCount();
+  // The process-wide system project: nothing in this system sets it, so it
+  // stays null and every fallback to it finds nothing.
+  static KvtMgr* GetSystemProject();
+  static void SetSystemProject(KvtMgr* project);
+  static BOOL IsSystemProject(const KvtMgr* project);
+  // A new project (without a live system project: KvtMgr(0)).
+  static KvtMgr* NewProject();
+
+  // ---- overridden document operations ---------------------------------------------
+  void SetId(int id) override;
+  void SetTitle(const std::u16string& title) override;
+  BOOL IsModified() const override;
+  void SetModified(BOOL modified) override;
+  void ClearModified() override;
+  int GetChangeSerial() const override;
+  BOOL SetEditLock(int level, BOOL editable) override;
+  BOOL SetEditLock2(int level, BOOL editable) override;
+  BOOL SetLockFlags(int level, int flags) override;
+  BOOL LoadDeferred(int mode, HxProgress* progress) override;
+
+  // ---- members ----------------------------------------------------------------------
+  KvtFolder<KvtLayer>* GetLayerFolder() const { return m_pLayerFolder.get(); }
+  KvtFolder<KvtDb>* GetDbFolder() const { return m_pDbFolder.get(); }
+  KvtFolder<KvtDb>* GetDbFolder2() const { return m_pDbFolder2.get(); }
+  KvtFolder<RenderParams>* GetRenderParamsFolder() const { return m_pRenderParamsFolder.get(); }
+  KvtFolder<KvtMgr>* GetSubProjectFolder() const { return m_pSubProjectFolder.get(); }
+  KvtSysEnv* GetSysEnv() const { return m_pSysEnv.get(); }
+  double GetApertureSize() const;
+  double GetViewScale() const { return m_dViewScale; }
+  double GetViewRotation() const { return m_dViewRotation; }
+  void SetViewScale(double scale) { m_dViewScale = scale; }
+  void SetViewRotation(double degrees) { m_dViewRotation = degrees; }
+  int GetDeferLayerLoad() const { return m_nDeferLayerLoad; }
+  int GetDeferDbLoad() const { return m_nDeferDbLoad; }
+  int GetRelativePaths() const { return m_nRelativePaths; }
+  void SetDeferLayerLoad(int value) { m_nDeferLayerLoad = value; }
+  void SetDeferDbLoad(int value) { m_nDeferDbLoad = value; }
+  void SetRelativePaths(int value) { m_nRelativePaths = value; }
+  const uint8_t* GetBkStatus() const { return m_BkStatus; }
+  void SetBkStatus(const uint8_t status[12]);
+
+  // The default render parameters: completed with the default entries once,
+  // when first made or set, so reading them changes nothing.
+  RenderParams* GetRenderParams();
+  // Replaces (and deletes) the default render parameters; marks modified.
+  void SetRenderParams(RenderParams* params);
+
+  // The area-map project (owned): the same object changes nothing.
+  KvtMgr* GetLinkedProject() const { return m_pAreaMap; }
+  void SetLinkedProject(KvtMgr* project);
+
+  // ---- layers ---------------------------------------------------------------------------
+  int GetLayerCount() const;
+  KvtLayer* GetLayer(int value, int byIndex);
+  // A negative index gives the current layer.
+  KvtLayer* GetLayerAt(int index);
+  KvtLayer* GetLayerById(int id) const;
+  KvtLayer* FindLayerByName(const char16_t* title) const;
+  // By path, else by title over the whole tree.
+  KvtLayer* FindLayer(const char16_t* pathOrTitle) const;
+  int GetLayerIndex(int id) const;
+  // The current layer: a stale ID is repaired to the first layer of the tree.
+  // Reads never mark the project modified.
+  KvtLayer* GetBaseLayer();
+  int GetBaseLayerId();
+  int GetBaseLayerIndex();
+  int SetBaseLayer(int value, int byIndex);
+  int IsBaseLayer(int value, int byIndex) const;
+  int AddLayer(KvtLayer* layer);
+  int _AddLayer(KvtLayer* layer);
+  int RemoveLayer(int value, int byIndex, int deleteLayer);
+  int _RemoveLayer(int value, int byIndex, int deleteLayer);
+  // Puts `layer` where the layer `id` stands; the old one goes back to the
+  // caller. With `swapIds` the two layers (and their five tables) exchange IDs.
+  int ReplaceLayer(int id, KvtLayer* layer, int swapIds);
+  // The layer IDs in list order: list-order number (GetOrder) descending,
+  // tree order among equals.
+  void RebuildLayerList();
+  int GetLayerList(std::vector<unsigned>& out);
+
+  // ---- tables -----------------------------------------------------------------------------
+  int AddDb(KvtDb* table);
+  KvtDb* GetDbById(int id) const;
+  // By path, else by title over the whole tree.
+  KvtDb* FindDb(const char16_t* pathOrTitle) const;
+  KvtDb* FindDbByName(const char16_t* title) const;
+
+  // ---- sub-projects -------------------------------------------------------------------------
+  int AddSubProject(KvtMgr* project);
+  KvtMgr* GetSubProject(int value, int byIndex) const;
+
+  // ---- texts in the project's units ----------------------------------------------------------
+  std::u16string FormatLength(double value, unsigned flags) const;
+  std::u16string FormatArea(double value, unsigned flags) const;
+  std::u16string FormatHeight(double value, unsigned flags) const;
+  std::u16string FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const;
+
+private:
+  void Construct(int ownTables);
+  // Sets the current-layer ID to the first layer of the tree; 0 when none.
+  KvtLayer* RepairBaseLayer();
+  // The default table completed with the default entries.
+  void CompleteRenderParams();
+
+  int m_nBaseLayerId = 0;
+  KvtMgr* m_pAreaMap = nullptr;
+  std::unique_ptr<KvtFolder<KvtLayer>> m_pLayerFolder;
+  std::vector<unsigned> m_LayerIds;
+  std::unique_ptr<KvtFolder<KvtDb>> m_pDbFolder;
+  std::unique_ptr<KvtFolder<KvtDb>> m_pDbFolder2;
+  std::unique_ptr<KvtFolder<RenderParams>> m_pRenderParamsFolder;
+  std::unique_ptr<KvtFolder<KvtMgr>> m_pSubProjectFolder;
+  uint8_t m_BkStatus[12] = {};
+  std::unique_ptr<KvtSysEnv> m_pSysEnv;
+  RenderParams* m_pRenderParams = nullptr;
+  double m_dViewScale = 0.0;
+  double m_dViewRotation = 0.0;
+  int m_nDeferLayerLoad = 0;
+  int m_nDeferDbLoad = 0;
+  int m_nRelativePaths = 0;
+};

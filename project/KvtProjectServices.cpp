@@ -1,0 +1,118 @@
+#include "project/KvtProjectServices.h"
+
+#include "db/KvtDb.h"
+#include "db/KvtDbOwner.h"
+#include "db/KvtDbServices.h"
+#include "doc/KvtBaseXml.h"
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "render/style/SystemPalette.h"
+
+namespace {
+
+// The project's own document-level checks; both check enums share values.
+BOOL CheckProject(KvtMgr* project, int check, int level) {
+  if (!project) return TRUE;
+  switch (check) {
+    case kDbCheckEditable: return project->IsEditable(level);
+    case kDbCheckEditable2: return project->IsEditable2(level);
+    case kDbCheckView: return project->CheckViewLevel(level);
+    case kDbCheckEdit: return project->CheckEditLevel(level);
+    case kDbCheckEdit2: return project->CheckEditLevel2(level);
+    default: return project->CheckAdminLevel(level);
+  }
+}
+static_assert(int(kDbCheckAdmin) == int(kLayerCheckAdmin) && int(kDbCheckView) == int(kLayerCheckView));
+
+void MarkModified(KvtMgr* project) {
+  if (project) project->SetModified(TRUE);
+}
+
+std::u16string ProjectPath(const KvtMgr* project) { return project ? project->GetPathName() : std::u16string(); }
+
+class ProjectDbServices : public KvtDbServices {
+public:
+  BOOL ProjectCheck(KvtMgr* project, int check, int level) override { return CheckProject(project, check, level); }
+  void MarkProjectModified(KvtMgr* project) override { MarkModified(project); }
+  KvtDb* FindDbInProject(KvtMgr* project, const std::u16string& pathOrTitle) override {
+    return project ? project->FindDb(pathOrTitle.c_str()) : nullptr;
+  }
+  KvtDb* FindDbByNameInProject(KvtMgr* project, const std::u16string& title) override {
+    return project ? project->FindDbByName(title.c_str()) : nullptr;
+  }
+  void ListAllLayers(std::vector<KvtDbOwner*>& layers) override {
+    std::vector<KvtMgr*> projects;
+    KvtMgr::GetAllProjects(projects);
+    for (KvtMgr* project : projects) {
+      std::vector<KvtLayer*> all;
+      project->GetLayerFolder()->CollectAll(all);
+      for (KvtLayer* layer : all)
+        if (KvtDbOwner* owner = layer->GetDbOwner()) layers.push_back(owner);
+    }
+  }
+  std::u16string GetLayerItemPath(KvtBase* layer) override {
+    KvtMgr* project = layer ? layer->GetMgr() : nullptr;
+    return project ? project->GetLayerFolder()->GetItemPath(layer->GetId()) : std::u16string();
+  }
+  std::u16string GetTableItemPath(KvtBase* table) override {
+    KvtMgr* project = table ? table->GetMgr() : nullptr;
+    return project ? project->GetDbFolder()->GetItemPath(table->GetId()) : std::u16string();
+  }
+};
+
+class ProjectLayerServices : public KvtLayerServices {
+public:
+  BOOL ProjectCheck(KvtMgr* project, int check, int level) override { return CheckProject(project, check, level); }
+  void MarkProjectModified(KvtMgr* project) override { MarkModified(project); }
+  std::u16string GetProjectPath(KvtMgr* project) override { return ProjectPath(project); }
+  int GetLengthDecimals(KvtMgr* project) override {
+    return project ? project->GetSysEnv()->Length().decimals : KvtLayerServices::GetLengthDecimals(project);
+  }
+  std::u16string FormatArea(KvtMgr* project, double area, int flags) override {
+    return project ? project->FormatArea(area, static_cast<unsigned>(flags))
+                   : KvtLayerServices::FormatArea(project, area, flags);
+  }
+  std::u16string FormatLength(KvtMgr* project, double length, int flags) override {
+    return project ? project->FormatLength(length, static_cast<unsigned>(flags))
+                   : KvtLayerServices::FormatLength(project, length, flags);
+  }
+  std::u16string FormatCoord(KvtMgr* project, const _FPOINT& p, int type, int decimals, int unit,
+                             int fixed) override {
+    return project ? project->FormatCoord(p, type, decimals, unit, fixed)
+                   : KvtLayerServices::FormatCoord(project, p, type, decimals, unit, fixed);
+  }
+  std::u16string FormatHeight(KvtMgr* project, double value, int flags) override {
+    return project ? project->FormatHeight(value, static_cast<unsigned>(flags))
+                   : KvtLayerServices::FormatHeight(project, value, flags);
+  }
+};
+
+int IsSystemProjectId(int mgrId) { return KvtMgr::IsSystemProject(KvtMgr::FromId(mgrId)) ? 1 : 0; }
+
+RenderParams* SystemProjectDefaults() {
+  KvtMgr* system = KvtMgr::GetSystemProject();
+  return system ? system->GetRenderParams() : nullptr;
+}
+
+}  // namespace
+
+KvtDbServices& KvtProjectDbServices() {
+  static ProjectDbServices services;
+  return services;
+}
+
+KvtLayerServices& KvtProjectLayerServices() {
+  static ProjectLayerServices services;
+  return services;
+}
+
+void KvtProjectInstallServices() {
+  KvtSetMgrPathHook(&ProjectPath);
+  KvtDbSetServices(&KvtProjectDbServices());
+  KvtLayerSetServices(&KvtProjectLayerServices());
+  RenderParamsSetSystemProjectTest(&IsSystemProjectId);
+  RenderParamsSetSystemDefaultsSource(&SystemProjectDefaults);
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbServices.h"
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "project/KvtMgr.h"
+#include "project/KvtProjectServices.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "util/HxMemFile.h"
+#include "util/HxNotify.h"
+#include "util/HxSysInfo.h"
+
+namespace {
+
+KvtLayer* NewLayer(const char16_t* title, int order = 0) {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(title);
+  layer->SetOrder(order);
+  layer->ClearModified();
+  return layer;
+}
+
+std::vector<uint8_t> Bytes(RenderParams& rp) {
+  RenderParamsPinWriteTime(1700000000);
+  HxMemFile file;
+  int error = 0;
+  EXPECT_TRUE(rp.WriteBlock(&file, &error, nullptr, kRenderParamsAll)) << error;
+  RenderParamsPinWriteTime(std::nullopt);
+  return std::vector<uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
+}
+
+std::u16string Digits(int n) {
+  std::u16string s;
+  for (char c : std::to_string(n)) s.push_back(static_cast<char16_t>(c));
+  return s;
+}
+
+std::u16string ListTitles(KvtMgr& project) {
+  std::vector<unsigned> ids;
+  project.GetLayerList(ids);
+  std::u16string out;
+  for (unsigned id : ids) out += project.GetLayerById(static_cast<int>(id))->GetTitle();
+  return out;
+}
+
+int g_notices = 0;
+INT_PTR CountNotice(UINT_PTR kind, UINT_PTR, UINT_PTR, UINT_PTR code, UINT_PTR, UINT_PTR) {
+  if (kind == 1 && code == 1) ++g_notices;
+  return 0;
+}
+
+class Project : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KvtProjectInstallServices();
+    HxSetJapanese(-1);
+  }
+  void TearDown() override { HxSetJapanese(0); }
+};
+
+}  // namespace
+
+TEST_F(Project, IdsTitlesAndRegistry) {
+  auto a = std::make_unique<KvtMgr>();
+  auto b = std::make_unique<KvtMgr>(nullptr, 0);
+  EXPECT_EQ(b->GetId(), a->GetId() + 1);
+  EXPECT_EQ(a->GetTitle(), u"Project-" + Digits(a->GetId()));
+  EXPECT_EQ(b->GetTitle(), u"Project-" + Digits(b->GetId()));
+  EXPECT_EQ(a->GetLayerFolder()->GetName(), a->GetTitle());
+  EXPECT_TRUE(KvtMgr::IsAlive(a.get()));
+  EXPECT_EQ(KvtMgr::FromId(b->GetId()), b.get());
+  const int id = a->GetId();
+  KvtMgr* stale = a.get();
+  a.reset();
+  EXPECT_FALSE(KvtMgr::IsAlive(stale));
+  EXPECT_EQ(KvtMgr::FromId(id), nullptr);
+  EXPECT_FALSE(KvtMgr::IsAlive(nullptr));
+  EXPECT_EQ(KvtMgr::GetSystemProject(), nullptr);
+  EXPECT_FALSE(KvtMgr::IsSystemProject(b.get()));
+  // The parent becomes the owner.
+  KvtMgr child(b.get(), 0);
+  EXPECT_EQ(child.GetMgr(), b.get());
+}
+
+TEST_F(Project, ModifiedStateTitleAndNotices) {
+  KvtMgr project;
+  project.SetTitle(u"Renamed");
+  EXPECT_EQ(project.GetDbFolder()->GetName(), u"Renamed");
+  EXPECT_EQ(project.GetLayerFolder()->IsModified(9999), 0);
+  EXPECT_EQ(project.GetRenderParamsFolder()->IsModified(9999), 0);
+
+  NotifyCallback old = NotifySetCallback(&CountNotice);
+  NotifyLevelGuard level(9);
+  g_notices = 0;
+  project.ClearModified();
+  const int before = g_notices;
+  project.SetModified(TRUE);
+  project.SetModified(TRUE);
+  EXPECT_EQ(g_notices, before + 1);
+  project.ClearModified();
+  project.SetModified(FALSE);
+  EXPECT_EQ(g_notices, before + 2);
+  NotifySetCallback(old);
+}
+
+TEST_F(Project, SubProjectChangesStayInside) {
+  KvtMgr parent;
+  auto* sub = new KvtMgr;
+  const int subId = sub->GetId();
+  EXPECT_EQ(parent.AddSubProject(sub), subId);
+  EXPECT_EQ(sub->GetMgr(), &parent);
+  parent.ClearModified();
+  sub->AddLayer(NewLayer(u"L"));
+  EXPECT_TRUE(sub->IsModified());
+  EXPECT_FALSE(parent.IsModified());
+  parent.ClearModified();
+  EXPECT_FALSE(sub->IsModified());
+  // A sub-project outlives nothing of its parent.
+  {
+    auto* holder = new KvtMgr;
+    auto* inner = new KvtMgr;
+    const int innerId = inner->GetId();
+    holder->AddSubProject(inner);
+    delete holder;
+    EXPECT_EQ(KvtMgr::FromId(innerId), nullptr);
+  }
+  EXPECT_EQ(KvtMgr::FromId(subId), sub);
+}
+
+TEST_F(Project, EditLockBelowTheEditLevelChangesNothing) {
+  KvtMgr project;
+  KvtLayer* layer = NewLayer(u"L");
+  project.AddLayer(layer);
+  ASSERT_TRUE(project.SetEditLevel(255, 5));
+  EXPECT_FALSE(project.SetEditLock(4, FALSE));
+  EXPECT_EQ(project.GetLockFlags(), 0);
+  EXPECT_EQ(layer->GetLockFlags(), 0);
+  EXPECT_TRUE(project.SetEditLock(5, FALSE));
+  EXPECT_EQ(project.GetLockFlags() & 1, 1);
+  EXPECT_EQ(layer->GetLockFlags() & 1, 1);
+}
+
+TEST_F(Project, DefaultRenderParamsAreStableAcrossReads) {
+  KvtMgr project;
+  RenderParams* params = project.GetRenderParams();
+  ASSERT_NE(params, nullptr);
+  EXPECT_GT(params->GetArcPenCount(), 0);
+  const std::vector<uint8_t> first = Bytes(*params);
+  EXPECT_EQ(project.GetRenderParams(), params);
+  EXPECT_EQ(Bytes(*params), first);
+  EXPECT_EQ(params->GetMgr(), &project);
+  project.ClearModified();
+  // The same area map again does not mark.
+  auto* map = new KvtMgr;
+  project.SetLinkedProject(map);
+  project.ClearModified();
+  project.SetLinkedProject(map);
+  EXPECT_FALSE(project.IsModified());
+}
+
+TEST_F(Project, LayerListOrderAndCurrentLayerRepair) {
+  KvtMgr project;
+  KvtLayer* a = NewLayer(u"A", 1);
+  KvtLayer* b = NewLayer(u"B", 3);
+  KvtLayer* c = NewLayer(u"C", 3);
+  EXPECT_EQ(project.GetBaseLayerId(), 0);
+  EXPECT_EQ(project.GetBaseLayer(), nullptr);
+  EXPECT_EQ(project.GetLayerAt(-1), nullptr);
+  project.AddLayer(a);
+  project.AddLayer(b);
+  project.AddLayer(c);
+  EXPECT_EQ(ListTitles(project), u"BCA");
+  // A stale ID is repaired to the first layer without marking the project.
+  project.ClearModified();
+  EXPECT_EQ(project.GetBaseLayerId(), a->GetId());
+  EXPECT_EQ(project.GetBaseLayer(), a);
+  EXPECT_FALSE(project.IsModified());
+  // Setting the current layer again changes nothing.
+  EXPECT_EQ(project.SetBaseLayer(a->GetId(), 0), 1);
+  EXPECT_FALSE(project.IsModified());
+  EXPECT_EQ(project.SetBaseLayer(2, 1), 1);
+  EXPECT_EQ(project.GetBaseLayer(), c);
+  EXPECT_TRUE(project.IsModified());
+  // Destroyed elsewhere: the first layer of the tree again.
+  project.RemoveLayer(c->GetId(), 0, 1);
+  EXPECT_EQ(project.GetBaseLayer(), a);  // the first of the folder that held it
+  EXPECT_EQ(project.FindLayer(u"\\NoSuch\\B"), nullptr);
+  EXPECT_EQ(project.FindLayer(u"B"), b);
+}
+
+TEST_F(Project, RemovingTheCurrentLayerFromASubFolder) {
+  KvtMgr project;
+  KvtLayer* top = NewLayer(u"Top");
+  project.AddLayer(top);
+  auto* s = project.GetLayerFolder()->AddFolder(u"S");
+  KvtLayer* x = NewLayer(u"X");
+  KvtLayer* y = NewLayer(u"Y");
+  s->Add(x);
+  s->Add(y);
+  ASSERT_EQ(project.SetBaseLayer(x->GetId(), 0), 1);
+  EXPECT_EQ(project.RemoveLayer(x->GetId(), 0, 1), 1);
+  EXPECT_EQ(project.GetBaseLayerId(), y->GetId());
+  EXPECT_EQ(project.RemoveLayer(y->GetId(), 0, 1), 1);
+  EXPECT_EQ(project.GetBaseLayerId(), top->GetId());
+  // Taken out without deleting: the registry still finds it.
+  const int id = top->GetId();
+  EXPECT_EQ(project.RemoveLayer(id, 0, 0), 1);
+  EXPECT_EQ(project.GetBaseLayerId(), 0);
+  project.SetBaseLayer(id, 0);
+  delete top;
+}
+
+TEST_F(Project, FindLayerByPathThenTitle) {
+  KvtMgr project;
+  auto* s = project.GetLayerFolder()->AddFolder(u"S");
+  KvtLayer* r = NewLayer(u"Roads");
+  s->Add(r);
+  EXPECT_EQ(project.FindLayer(u"\\S\\Roads"), r);
+  EXPECT_EQ(project.FindLayer(u"Roads"), r);
+  KvtLayer* odd = NewLayer(u"T\\Roads");
+  project.AddLayer(odd);
+  EXPECT_EQ(project.FindLayer(u"T\\Roads"), odd);  // no folder T: the title search
+}
+
+TEST_F(Project, ReplaceLayerWithSwapMovesBothRegistryEntries) {
+  KvtMgr project;
+  KvtLayer* old = NewLayer(u"Old");
+  project.AddLayer(old);
+  auto replacement = NewLayer(u"New");
+  const int oldId = old->GetId(), newId = replacement->GetId();
+  ASSERT_EQ(project.ReplaceLayer(oldId, replacement, 1), 1);
+  EXPECT_EQ(project.GetLayerById(oldId), replacement);
+  EXPECT_EQ(KvtLayer::FromId(oldId), replacement);
+  EXPECT_EQ(KvtLayer::FromId(newId), old);
+  EXPECT_EQ(old->GetId(), newId);
+  delete old;
+}
+
+TEST_F(Project, SeamsAnswerForTablesAndLayers) {
+  // The table folder of a project made with 0 does not own its tables.
+  auto owned = std::make_unique<KvtDb>();
+  KvtMgr project;
+  project.SetPathName(u"/data/map/city.kvt");
+  auto* s = project.GetLayerFolder()->AddFolder(u"A");
+  KvtLayer* layer = NewLayer(u"Roads");
+  s->Add(layer);
+  KvtDb* table = owned.get();
+  table->SetTitle(u"Shops");
+  project.AddDb(table);
+  project.ClearModified();
+
+  KvtDbServices& db = KvtDbGetServices();
+  EXPECT_EQ(db.GetLayerItemPath(layer), u"\\A\\Roads");
+  EXPECT_EQ(db.GetTableItemPath(table), u"\\Shops");
+  EXPECT_EQ(db.FindDbInProject(&project, u"\\Shops"), table);
+  EXPECT_EQ(db.FindDbByNameInProject(&project, u"Shops"), table);
+  std::vector<KvtDbOwner*> layers;
+  db.ListAllLayers(layers);
+  EXPECT_NE(std::find(layers.begin(), layers.end(), layer->GetDbOwner()), layers.end());
+
+  KvtLayerServices& ls = KvtLayerGetServices();
+  EXPECT_EQ(ls.GetProjectPath(&project), u"/data/map/city.kvt");
+  project.GetSysEnv()->Length().decimals = 1;
+  EXPECT_EQ(ls.GetLengthDecimals(&project), 1);
+  EXPECT_EQ(ls.FormatLength(&project, 12.34, 1), u"12.3(m)");
+  EXPECT_EQ(ls.FormatArea(&project, 2.0, 1), u"2.00(m2)");
+  EXPECT_EQ(ls.FormatHeight(&project, 2.0, 0), u"2.000");
+  EXPECT_EQ(ls.FormatCoord(&project, {100.0, 200.0}, 1, 0, 1, 0), u"200.0(m) 100.0(m)");
+
+  // Access checks and modified marks go through the project.
+  ASSERT_TRUE(project.SetEditLevel(255, 5));
+  EXPECT_FALSE(table->IsEditable(4));
+  EXPECT_FALSE(layer->IsEditable(4));
+  EXPECT_TRUE(layer->IsEditable(5));
+  db.MarkProjectModified(&project);
+  EXPECT_TRUE(project.IsModified());
+}
+
+TEST_F(Project, DeferredDocumentResolvesAgainstTheProjectPath) {
+  struct Deferred : KvtBase {
+    std::u16string loaded;
+    BOOL LoadFile(const std::u16string& path, int*, HxProgress*) override {
+      loaded = path;
+      return TRUE;
+    }
+  };
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kvt_project_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "member.nav") << "x";
+  KvtMgr project;
+  const std::string base = (dir / "city.kvt").string();
+  project.SetPathName(std::u16string(base.begin(), base.end()));
+  Deferred doc;
+  doc.SetMgr(&project);
+  doc.SetPathName(u"member.nav");
+  doc.SetLoadState(KvtLoadDeferred);
+  EXPECT_TRUE(doc.LoadDeferred(0, nullptr));
+  const std::string want = (dir / "member.nav").string();
+  EXPECT_EQ(doc.loaded, std::u16string(want.begin(), want.end()));
+  fs::remove_all(dir);
+}
