@@ -411,14 +411,14 @@ KvtMgr* KvtMgr::GetSubProject(int value, int byIndex) const { return m_pSubProje
 // ---- texts -------------------------------------------------------------------------------------------
 
 std::u16string KvtMgr::FormatLength(double value, unsigned flags) const {
-  return FormatUnitSetting(m_pSysEnv->Length(), value, flags);
+  return FormatUnitSetting(m_pSysEnv->LengthSetting(), value, flags);
 }
 std::u16string KvtMgr::FormatArea(double value, unsigned flags) const {
-  return FormatUnitSetting(m_pSysEnv->Area(), value, flags);
+  return FormatUnitSetting(m_pSysEnv->AreaSetting(), value, flags);
 }
 std::u16string KvtMgr::FormatHeight(double value, unsigned flags) const {
-  return FormatUnitSetting(m_pSysEnv->Height(), value, flags);
+  return FormatUnitSetting(m_pSysEnv->HeightSetting(), value, flags);
 }
 std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const {
-  return FormatUnitCoord(m_pSysEnv->Length(), p, type, decimals, unitFlag, fixed);
+  return FormatUnitCoord(m_pSysEnv->LengthSetting(), p, type, decimals, unitFlag, fixed);
 }

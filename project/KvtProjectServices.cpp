@@ -69,7 +69,7 @@ public:
   void MarkProjectModified(KvtMgr* project) override { MarkModified(project); }
   std::u16string GetProjectPath(KvtMgr* project) override { return ProjectPath(project); }
   int GetLengthDecimals(KvtMgr* project) override {
-    return project ? project->GetSysEnv()->Length().decimals : KvtLayerServices::GetLengthDecimals(project);
+    return project ? project->GetSysEnv()->LengthDecimal : KvtLayerServices::GetLengthDecimals(project);
   }
   std::u16string FormatArea(KvtMgr* project, double area, int flags) override {
     return project ? project->FormatArea(area, static_cast<unsigned>(flags))

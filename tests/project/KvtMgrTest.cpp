@@ -266,7 +266,7 @@ TEST_F(Project, SeamsAnswerForTablesAndLayers) {
 
   KvtLayerServices& ls = KvtLayerGetServices();
   EXPECT_EQ(ls.GetProjectPath(&project), u"/data/map/city.kvt");
-  project.GetSysEnv()->Length().decimals = 1;
+  project.GetSysEnv()->LengthDecimal = 1;
   EXPECT_EQ(ls.GetLengthDecimals(&project), 1);
   EXPECT_EQ(ls.FormatLength(&project, 12.34, 1), u"12.3(m)");
   EXPECT_EQ(ls.FormatArea(&project, 2.0, 1), u"2.00(m2)");
