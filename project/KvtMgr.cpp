@@ -380,12 +380,58 @@ int KvtMgr::GetLayerList(std::vector<unsigned>& out) {
 
 // ---- tables --------------------------------------------------------------------------------------
 
+int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(9999); }
+KvtDb* KvtMgr::GetDb(int value, int byIndex) const { return m_pDbFolder->Get(value, byIndex); }
+KvtDb* KvtMgr::GetDbAt(int index) const { return m_pDbFolder->GetAt(index); }
+
 int KvtMgr::AddDb(KvtDb* table) {
-  if (!table) return 0;
-  table->SetMgr(this);
+  if (!table || GetDbById(table->GetId())) return 0;
   m_pDbFolder->Add(table);
+  table->SetMgr(this);
   SetModified(TRUE);
   return table->GetId();
+}
+
+int KvtMgr::RemoveDb(int value, int byIndex) {
+  KvtDb* table = m_pDbFolder->Get(value, byIndex);
+  if (!table || !m_pDbFolder->RemoveById(table->GetId(), 0)) return 0;
+  SetModified(TRUE);
+  table->SetMgr(nullptr);
+  return 1;
+}
+
+// ---- render parameters ------------------------------------------------------------------------------
+
+int KvtMgr::GetRenderParamsCount() const { return m_pRenderParamsFolder->GetCount(9999); }
+RenderParams* KvtMgr::GetRenderParamsItem(int value, int byIndex) {
+  return value == -1 ? GetRenderParams() : m_pRenderParamsFolder->Get(value, byIndex);
+}
+RenderParams* KvtMgr::GetRenderParamsById(int id) {
+  return id == -1 ? GetRenderParams() : m_pRenderParamsFolder->FindById(id);
+}
+RenderParams* KvtMgr::GetRenderParamsAt(int index) {
+  return index == -1 ? GetRenderParams() : m_pRenderParamsFolder->GetAt(index);
+}
+RenderParams* KvtMgr::FindRenderParams(const char16_t* title) const {
+  return m_pRenderParamsFolder->FindByName(title, 9999);
+}
+RenderParams* KvtMgr::FindRenderParamsByPath(const char16_t* pathOrTitle) const {
+  if (RenderParams* params = m_pRenderParamsFolder->FindByPath(pathOrTitle)) return params;
+  return m_pRenderParamsFolder->FindByName(pathOrTitle, 9999);
+}
+
+int KvtMgr::AddRenderParams(RenderParams* params) {
+  if (!params) return 0;
+  m_pRenderParamsFolder->Add(params);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::RemoveRenderParams(int value, int byIndex, int deleteParams) {
+  RenderParams* params = m_pRenderParamsFolder->Get(value, byIndex);
+  if (!params || !m_pRenderParamsFolder->RemoveById(params->GetId(), deleteParams)) return 0;
+  SetModified(TRUE);
+  return 1;
 }
 
 KvtDb* KvtMgr::GetDbById(int id) const { return m_pDbFolder->FindById(id); }
@@ -399,11 +445,31 @@ KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->F
 
 // ---- sub-projects ------------------------------------------------------------------------------------
 
+int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(9999); }
+
+// A project never holds itself (its destructor would run twice).
 int KvtMgr::AddSubProject(KvtMgr* project) {
   if (!project || project == this) return 0;
-  if (!m_pSubProjectFolder->Add(project)) return 0;
+  m_pSubProjectFolder->Add(project);
   SetModified(TRUE);
-  return project->GetId();
+  return 1;
+}
+
+KvtMgr* KvtMgr::FindSubProject(const char16_t* title) const { return m_pSubProjectFolder->FindByName(title, 9999); }
+
+int KvtMgr::RemoveSubProject(int value, int byIndex, int deleteProject) {
+  KvtMgr* project = m_pSubProjectFolder->Get(value, byIndex);
+  if (!project || !m_pSubProjectFolder->RemoveById(project->GetId(), deleteProject)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::GetPictureCacheSize() const { return std::max(2, m_pSysEnv->OpenPictureMax); }
+
+void KvtMgr::SetPictureCacheSize(int size) {
+  if (size == m_pSysEnv->OpenPictureMax) return;
+  m_pSysEnv->OpenPictureMax = std::max(2, size);
+  SetModified(TRUE);
 }
 
 KvtMgr* KvtMgr::GetSubProject(int value, int byIndex) const { return m_pSubProjectFolder->Get(value, byIndex); }

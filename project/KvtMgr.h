@@ -117,16 +117,42 @@ public:
   void RebuildLayerList();
   int GetLayerList(std::vector<unsigned>& out);
 
+  // ---- render parameters (value or ID -1: the default ones) ------------------------------
+  int GetRenderParamsCount() const;
+  RenderParams* GetRenderParamsItem(int value, int byIndex);
+  RenderParams* GetRenderParamsById(int id);
+  RenderParams* GetRenderParamsAt(int index);
+  RenderParams* FindRenderParams(const char16_t* title) const;
+  // By path, else by title over the whole tree.
+  RenderParams* FindRenderParamsByPath(const char16_t* pathOrTitle) const;
+  // 0 for null; 1 otherwise (a duplicate ID is not added).
+  int AddRenderParams(RenderParams* params);
+  int RemoveRenderParams(int value, int byIndex, int deleteParams);
+
   // ---- tables -----------------------------------------------------------------------------
+  int GetDbCount() const;
+  KvtDb* GetDb(int value, int byIndex) const;
+  KvtDb* GetDbAt(int index) const;
+  // 0 for null or an ID already in the table tree; else the table's ID.
   int AddDb(KvtDb* table);
+  // Takes the table out without destroying it; it goes back with no owner.
+  int RemoveDb(int value, int byIndex);
   KvtDb* GetDbById(int id) const;
   // By path, else by title over the whole tree.
   KvtDb* FindDb(const char16_t* pathOrTitle) const;
   KvtDb* FindDbByName(const char16_t* title) const;
 
   // ---- sub-projects -------------------------------------------------------------------------
+  int GetSubProjectCount() const;
   int AddSubProject(KvtMgr* project);
   KvtMgr* GetSubProject(int value, int byIndex) const;
+  KvtMgr* FindSubProject(const char16_t* title) const;
+  int RemoveSubProject(int value, int byIndex, int deleteProject);
+
+  // How many on-demand picture contents stay loaded: the environment's
+  // limit, at least 2.
+  int GetPictureCacheSize() const;
+  void SetPictureCacheSize(int size);
 
   // ---- texts in the project's units ----------------------------------------------------------
   std::u16string FormatLength(double value, unsigned flags) const;

@@ -113,7 +113,9 @@ TEST_F(Project, SubProjectChangesStayInside) {
   KvtMgr parent;
   auto* sub = new KvtMgr;
   const int subId = sub->GetId();
-  EXPECT_EQ(parent.AddSubProject(sub), subId);
+  EXPECT_EQ(parent.AddSubProject(sub), 1);
+  EXPECT_EQ(parent.AddSubProject(&parent), 0);
+  EXPECT_EQ(parent.GetSubProject(subId, 0), sub);
   EXPECT_EQ(sub->GetMgr(), &parent);
   parent.ClearModified();
   sub->AddLayer(NewLayer(u"L"));
@@ -305,4 +307,32 @@ TEST_F(Project, DeferredDocumentResolvesAgainstTheProjectPath) {
   const std::string want = (dir / "member.nav").string();
   EXPECT_EQ(doc.loaded, std::u16string(want.begin(), want.end()));
   fs::remove_all(dir);
+}
+
+TEST_F(Project, FamiliesDefaultsAndRemoval) {
+  KvtMgr project;
+  EXPECT_EQ(project.GetRenderParamsItem(-1, 1), project.GetRenderParams());
+  EXPECT_EQ(project.GetRenderParamsById(-1), project.GetRenderParams());
+  EXPECT_EQ(project.GetRenderParamsAt(-1), project.GetRenderParams());
+  EXPECT_EQ(project.GetRenderParamsCount(), 0);
+  auto* named = new RenderParams;
+  named->SetTitle(u"Night");
+  EXPECT_EQ(project.AddRenderParams(named), 1);
+  EXPECT_EQ(project.GetRenderParamsCount(), 1);
+  EXPECT_EQ(project.FindRenderParamsByPath(u"\\Night"), named);
+  EXPECT_EQ(project.GetRenderParamsAt(0), named);
+  EXPECT_EQ(project.RemoveRenderParams(0, 1, 1), 1);
+  EXPECT_EQ(project.GetRenderParamsCount(), 0);
+
+  auto table = std::make_unique<KvtDb>();
+  EXPECT_EQ(project.AddDb(table.get()), table->GetId());
+  EXPECT_EQ(project.AddDb(table.get()), 0);
+  EXPECT_EQ(project.GetDbCount(), 1);
+  EXPECT_EQ(project.RemoveDb(0, 1), 1);
+  EXPECT_EQ(table->GetMgr(), nullptr);
+  EXPECT_EQ(project.GetDbCount(), 0);
+
+  EXPECT_EQ(project.GetPictureCacheSize(), 8);
+  project.SetPictureCacheSize(0);
+  EXPECT_EQ(project.GetSysEnv()->OpenPictureMax, 2);
 }
