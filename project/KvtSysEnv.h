@@ -27,6 +27,9 @@ struct _SYMBOLSIZELIMIT {
 static_assert(sizeof(_SYMBOLSIZELIMIT) == 96);
 static_assert(sizeof(LOGFONTW) == 92);
 
+class COXParserElement;
+class HxXmlWriter;
+
 class KvtSysEnv : public KvtBlockData {
 public:
   KvtSysEnv();
@@ -38,6 +41,12 @@ public:
   // The binary form as bytes.
   std::string ToBytes() const;
   int IsEqual(const KvtSysEnv& other) const { return ToBytes() == other.ToBytes(); }
+  // The <SystemEnvParams> element; the height units, the credit, the
+  // picture limit, the symbol size limits, the fifth symbol size and the
+  // reserved fields have no XML form and keep their values on a read.
+  int WriteXml(HxXmlWriter* writer, int depth) const;
+  // 0 for no element or another name (nothing changes).
+  int ReadXml(const COXParserElement* element);
   // Sets LengthUnit, AreaUnit and HeightUnit from their unit texts.
   void UpdateUnitFactors();
 

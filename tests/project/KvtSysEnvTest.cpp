@@ -5,6 +5,10 @@
 
 #include "project/KvtSysEnv.h"
 #include "util/HxMemFile.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlFile.h"
+#include "util/HxXmlParser.h"
+#include "util/HxXmlWriter.h"
 
 namespace {
 
@@ -158,4 +162,59 @@ TEST(SysEnv, RandomMutationsNeverCrash) {
     KvtSysEnv env;
     if (ReadBytes(env, b) == 0) EXPECT_TRUE(env.IsEqual(KvtSysEnv()));
   }
+}
+
+namespace {
+
+std::u16string XmlOf(const KvtSysEnv& env) {
+  HxMemFile file;
+  HxXmlWriter writer;
+  writer.SetFile(&file);
+  EXPECT_EQ(env.WriteXml(&writer, 1), 1);
+  return HxU16FromUtf8(HxXmlMemBytes(file));
+}
+
+int ReadXmlText(KvtSysEnv& env, const std::u16string& text) {
+  HxXmlParser parser;
+  if (parser.ParseText(text.c_str()) != 1) return -1;
+  return env.ReadXml(parser.GetRoot()->FindElement(u"SystemEnvParams"));
+}
+
+}  // namespace
+
+TEST(SysEnvXml, RoundTripKeepsWhatHasNoXmlForm) {
+  KvtSysEnv written = Changed();
+  written.LengthUnitText = u"(km)";
+  written.UpdateUnitFactors();
+  const std::u16string text = XmlOf(written);
+  EXPECT_NE(text.find(u"SnapFlag=\"A0B0C0D0\""), std::u16string::npos) << HxUtf8FromU16(text);
+  KvtSysEnv read;
+  read.CreditColor = 0x010203;
+  ASSERT_EQ(ReadXmlText(read, text), 1);
+  EXPECT_EQ(read.SnapFlag, written.SnapFlag);
+  EXPECT_EQ(read.ApertureSize, 4.25);
+  EXPECT_EQ(read.Separator, u" / ");
+  EXPECT_EQ(read.LengthUnit, 0.001);
+  EXPECT_EQ(read.AreaUnit, 0.0001);
+  EXPECT_EQ(read.AttrTipBk, 0);
+  EXPECT_EQ(read.Tip[3], 11);
+  EXPECT_EQ(read.TipFontColor, 0x123456);
+  EXPECT_EQ(read.MaxViewScaleDenomi, 25000.0);
+  // No XML form: kept from before the read.
+  EXPECT_EQ(read.CreditColor, 0x010203);
+  EXPECT_EQ(read.CreditText, u"");
+  EXPECT_EQ(read.HeightDecimal, 3);
+  EXPECT_EQ(read.OpenPictureMax, 8);
+}
+
+TEST(SysEnvXml, ApertureAndNames) {
+  KvtSysEnv env;
+  EXPECT_EQ(ReadXmlText(env, u"<systemenvparams><env2 aperturesize=\"5\" StatusBar1=\"3.0\"/></systemenvparams>"), 1);
+  EXPECT_EQ(env.ApertureSize, 5.0);
+  EXPECT_EQ(env.StatusBar1, 3);
+  EXPECT_EQ(env.ReadXml(nullptr), 0);
+  HxXmlParser parser;
+  ASSERT_EQ(parser.ParseText(u"<Other><ENV2 ApertureSize=\"9\"/></Other>"), 1);
+  EXPECT_EQ(env.ReadXml(parser.GetRoot()->FindElement(u"Other")), 0);
+  EXPECT_EQ(env.ApertureSize, 5.0);
 }
