@@ -12,6 +12,7 @@
 #include "util/HxFormat.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
+#include "util/HxWideText.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtMgr, KvtBase)
 
@@ -473,6 +474,39 @@ void KvtMgr::SetPictureCacheSize(int size) {
 }
 
 KvtMgr* KvtMgr::GetSubProject(int value, int byIndex) const { return m_pSubProjectFolder->Get(value, byIndex); }
+
+// ---- member path maps ---------------------------------------------------------------------------------
+
+void KvtMgr::AddLoadPathPair(const std::u16string& stored, const std::u16string& actual) {
+  m_LoadPathMap.push_back(stored);
+  m_LoadPathMap.push_back(actual);
+}
+
+int KvtMgr::GetPathMap(std::vector<std::u16string>& out) const {
+  out = m_LoadPathMap;
+  return out.size() >= 2 ? 1 : 0;
+}
+
+void KvtMgr::ApplyLoadPathMap() {
+  if (m_LoadPathMap.size() < 2) return;
+  auto rewrite = [this](KvtBase& doc) {
+    std::u16string path = doc.GetPathName();
+    if (path.empty()) return;
+    const std::u16string before = path;
+    for (size_t k = 0; k + 1 < m_LoadPathMap.size(); k += 2)
+      if (HxEqualsNoCase(path, m_LoadPathMap[k])) path = m_LoadPathMap[k + 1];
+    if (path != before) doc.SetPathName(path);
+  };
+  ForLayersAndTables(*this, rewrite);
+  rewrite(*this);
+}
+
+std::u16string KvtMgr::GetStoredPathName(const std::u16string& path) const {
+  if (path.empty()) return {};
+  for (size_t k = 0; k + 1 < m_SavePathMap.size(); k += 2)
+    if (HxEqualsNoCase(path, m_SavePathMap[k + 1])) return m_SavePathMap[k];
+  return path;
+}
 
 // ---- texts -------------------------------------------------------------------------------------------
 

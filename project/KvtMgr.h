@@ -154,6 +154,21 @@ public:
   int GetPictureCacheSize() const;
   void SetPictureCacheSize(int size);
 
+  // ---- member path maps (pairs: stored name, actual path) ------------------------------------
+  // The binary reader appends the pairs it reads to the load-time map.
+  void AddLoadPathPair(const std::u16string& stored, const std::u16string& actual);
+  // A copy of the load-time map; 1 when it holds a pair.
+  int GetPathMap(std::vector<std::u16string>& out) const;
+  // Rewrites the paths of every layer, every table and the project through
+  // the load-time map: each pair in order, ignoring case, so (A, B) then
+  // (B, C) turn A into C. Run after a binary load.
+  void ApplyLoadPathMap();
+  // The name the writer stores for a member path: the stored name of the
+  // first save-time pair whose actual path equals it (ignoring case), else
+  // the path; empty for an empty path.
+  std::u16string GetStoredPathName(const std::u16string& path) const;
+  void SetSavePathMap(const std::vector<std::u16string>& pairs) { m_SavePathMap = pairs; }
+
   // ---- texts in the project's units ----------------------------------------------------------
   std::u16string FormatLength(double value, unsigned flags) const;
   std::u16string FormatArea(double value, unsigned flags) const;
@@ -183,4 +198,6 @@ private:
   int m_nDeferLayerLoad = 0;
   int m_nDeferDbLoad = 0;
   int m_nRelativePaths = 0;
+  std::vector<std::u16string> m_SavePathMap;
+  std::vector<std::u16string> m_LoadPathMap;
 };

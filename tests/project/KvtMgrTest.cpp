@@ -336,3 +336,25 @@ TEST_F(Project, FamiliesDefaultsAndRemoval) {
   project.SetPictureCacheSize(0);
   EXPECT_EQ(project.GetSysEnv()->OpenPictureMax, 2);
 }
+
+TEST_F(Project, PathMaps) {
+  KvtMgr project;
+  KvtLayer* layer = NewLayer(u"L");
+  project.AddLayer(layer);
+  layer->SetPathName(u"a.nav");
+  project.SetPathName(u"/maps/B.kvt");
+  project.AddLoadPathPair(u"A.NAV", u"b.nav");
+  project.AddLoadPathPair(u"B.nav", u"/data/c.nav");
+  project.AddLoadPathPair(u"/maps/b.kvt", u"/maps/real.kvt");
+  project.ApplyLoadPathMap();
+  EXPECT_EQ(layer->GetPathName(), u"/data/c.nav");
+  EXPECT_EQ(project.GetPathName(), u"/maps/real.kvt");
+  std::vector<std::u16string> pairs;
+  EXPECT_EQ(project.GetPathMap(pairs), 1);
+  EXPECT_EQ(pairs.size(), 6u);
+
+  project.SetSavePathMap({u"stored-empty", u"", u"ROADS", u"/data/Roads.nav"});
+  EXPECT_EQ(project.GetStoredPathName(u""), u"");
+  EXPECT_EQ(project.GetStoredPathName(u"/data/roads.NAV"), u"ROADS");
+  EXPECT_EQ(project.GetStoredPathName(u"/data/other.nav"), u"/data/other.nav");
+}
