@@ -173,6 +173,18 @@ public:
   static int WorldToPixelInt(const KvtImage* image, const _FPOINT* world, _LPOINT* out);
   int MapToPixel(const _FPOINT& world, _LPOINT& out) const { return WorldToPixelInt(this, &world, &out); }
 
+  // ---- files ---------------------------------------------------------------------
+  // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
+  // ".pcx", ".tga", ".jpg", ".jpeg" and registered decoders such as ".tif").
+  // Errors: 1002 an extension nothing reads, 100 a file that cannot be
+  // opened, 102 a damaged file. A PNG's or GIF's transparent colour becomes
+  // the image's; a JPEG sets Compress to 1.
+  int LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress);
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  // Saves in the format of the extension; the target is replaced only by a
+  // complete file. Errors: 1002 unknown extension, 100 cannot be written, 90 no DIB.
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+
   // ---- pixel values ------------------------------------------------------------
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
