@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -185,10 +186,22 @@ public:
   // complete file. Errors: 1002 unknown extension, 100 cannot be written, 90 no DIB.
   BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
 
+  // ---- stored form (".nai", layout in image/KvtImageStore.h) -----------------------
+  // At the file position. A damaged block gives 1003 and leaves the image as it was.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // Reads the object header and the description only (size, depth,
+  // properties, frame); InfoHeader() then holds the stored header.
+  int ReadInfo(CFile* file, void* out);
+  const BITMAPINFOHEADER& InfoHeader() const { return m_infoHeader; }
+  // Writes stamp this time instead of the clock's (for byte-exact tests).
+  void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
+
   // ---- pixel values ------------------------------------------------------------
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
 protected:
+  int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
   void CopyPropertiesFrom(const KvtImage& other);
 
 private:
@@ -208,6 +221,8 @@ private:
   int m_nSourceFormat = 0;
   int m_nExtraPages = 0;
   std::vector<_BPOS> m_ControlPoints;
+  BITMAPINFOHEADER m_infoHeader{};
+  std::optional<int64_t> m_pinnedWriteTime;
 };
 
 // The packed-DIB helpers with the 40-byte header rule: 0 or null for any

@@ -14,7 +14,12 @@
 #include "image/RasterIo.h"
 #include "image/RasterLoad.h"
 #include "image/TgaCodec.h"
+#include "platform/fs/FsSafeSave.h"
+#include "util/HxMemFile.h"
 #include "util/HxWideText.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -60,8 +65,20 @@ int DpiFromDensity(int density, int unit) {
 
 }  // namespace
 
-int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page*/, HxProgress* /*progress*/) {
+int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page*/, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
+  if (ext == u".nai") {
+    std::ifstream in(RasterPath(path.c_str()), std::ios::binary);
+    if (!in) {
+      SetError(error, 100);
+      return 0;
+    }
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CMemFile mem(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (!ReadBinary(&mem, error, progress)) return 0;
+    SetPathName(path);
+    return 1;
+  }
   const bool png = ext == u".png", gif = ext == u".gif", jpeg = ext == u".jpg" || ext == u".jpeg";
   const bool other = ext == u".bmp" || ext == u".dib" || ext == u".pcx" || ext == u".tga" || ext == u".tif" ||
                      ext == u".tiff";
@@ -124,7 +141,7 @@ BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* prog
 
 BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
-  if (!m_pDib) {
+  if (!m_pDib && ext != u".nai") {
     SetError(error, 90);
     return 0;
   }
@@ -132,7 +149,12 @@ BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress
   const int bits = GetBitCount();
   const int ppm = m_nResolution > 0 ? static_cast<int>(std::lround(m_nResolution * 1000.0 / 25.4)) : 0;
   int rc = RASTER_EVARIANT;
-  if (ext == u".png") {
+  if (ext == u".nai") {
+    CMemFile mem;
+    if (!WriteBinary(&mem, error, progress)) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(mem.GetBufferPtr()), mem.GetLength());
+    rc = FsSaveFile(RasterPath(p).string(), bytes) ? RASTER_OK : RASTER_ECREATE;
+  } else if (ext == u".png") {
     uint32_t trns = 0;
     if (m_bTransparent) {
       if (bits <= 8) {
