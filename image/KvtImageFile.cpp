@@ -13,6 +13,7 @@
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "image/RasterLoad.h"
+#include "image/RasterPluginBridge.h"
 #include "image/TgaCodec.h"
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxMemFile.h"
@@ -77,6 +78,20 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
     CMemFile mem(bytes.data(), static_cast<unsigned>(bytes.size()));
     if (!ReadBinary(&mem, error, progress)) return 0;
     SetPathName(path);
+    return 1;
+  }
+  if (ext == u".ecw" || ext == u".jp2" || ext == u".j2k" || ext == u".sid") {
+    // Only a bound plug-in reads these; without one the bridges answer null.
+    int code = 0;
+    BITMAPINFOHEADER* dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
+                                           : EcwLoadImage(path.c_str(), nullptr, &code, progress);
+    if (!dib) {
+      SetError(error, 1002);
+      return 0;
+    }
+    std::free(SetDib(this, dib));
+    SetPathName(path);
+    SetError(error, 0);
     return 1;
   }
   const bool png = ext == u".png", gif = ext == u".gif", jpeg = ext == u".jpg" || ext == u".jpeg";

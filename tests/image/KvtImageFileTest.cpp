@@ -196,3 +196,44 @@ TEST(KvtImageFile, FailuresGiveTheirCodesAndLeaveNothingBehind) {
   EXPECT_EQ(empty.Save(imgtest::TempPath("kvtimage_empty.png"), &error), 0);
   EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(imgtest::TempPath("kvtimage_empty.png"))));
 }
+
+#include "image/RasterPluginBridge.h"
+
+TEST(KvtImageFile, PluginBridgesGiveTheirMissingAnswers) {
+  const std::u16string path = imgtest::TempPath("kvtimage_plugin.ecw");
+  imgtest::WriteFileBytes(imgtest::ToPath(path), {1, 2, 3, 4});
+  int code = 0;
+  EXPECT_EQ(EcwLoadImage(path.c_str(), nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -9);
+  EXPECT_EQ(EcwLoadImage(u"", nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(EcwLoadImage(nullptr, nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(EcwLoadRegion(path.c_str(), nullptr, 1, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -9);
+  EXPECT_EQ(MrSidLoadImage(path.c_str(), nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+  code = 5;
+  EXPECT_EQ(MrSidLoadRegion(path.c_str(), nullptr, 1, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+  BITMAPINFOHEADER header{};
+  header.biWidth = 77;
+  EXPECT_EQ(EcwLoadHeader(path.c_str(), nullptr, &header), 0);
+  EXPECT_EQ(MrSidLoadInfo(path.c_str(), &header, nullptr), 0);
+  EXPECT_EQ(header.biWidth, 77);
+  KvtImage img;
+  ASSERT_EQ(KvtImage::Create(&img, 4, 4, 24, 0, nullptr, 0), 1);
+  const std::u16string out = imgtest::TempPath("kvtimage_plugin_out.ecw");
+  EXPECT_EQ(EcwSaveImage(out.c_str(), KvtImage::GetDib(&img), nullptr, nullptr), -9);
+  EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(out)));
+  for (const char* ext : {".ecw", ".jp2", ".j2k", ".sid"}) {
+    const std::u16string p = imgtest::TempPath(std::string("kvtimage_plugin") + ext);
+    imgtest::WriteFileBytes(imgtest::ToPath(p), {1, 2, 3, 4});
+    int error = 0;
+    EXPECT_EQ(img.LoadFile(p, &error), 0) << ext;
+    EXPECT_EQ(error, 1002);
+    EXPECT_EQ(img.GetWidth(), 4);
+    std::filesystem::remove(imgtest::ToPath(p));
+  }
+  std::filesystem::remove(imgtest::ToPath(path));
+}
