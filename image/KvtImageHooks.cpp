@@ -4,6 +4,7 @@
 
 #include "db/KvtMemoDocs.h"
 #include "image/KvtImage.h"
+#include "platform/gdiplus/GdipFlat.h"
 
 namespace {
 
@@ -34,9 +35,26 @@ public:
   }
 };
 
+// GDI+ image files: decoded by extension through KvtImage, handed back as a
+// GDI+ bitmap that holds its own copy of the pixels.
+Gdiplus::GpStatus LoadImageFileForGdiplus(const WCHAR* path, Gdiplus::GpImage** image) {
+  namespace G = Gdiplus;
+  if (!path || !image) return G::InvalidParameter;
+  *image = nullptr;
+  KvtImage picture;
+  int error = 0;
+  if (!picture.LoadFile(path, &error)) return error == 100 ? G::FileNotFound : G::UnknownImageFormat;
+  G::GpBitmap* bitmap = nullptr;
+  const G::GpStatus status = G::GdipCreateBitmapFromGdiDib(
+      reinterpret_cast<const BITMAPINFO*>(KvtImage::GetDib(&picture)), KvtImage::GetBits(&picture), &bitmap);
+  if (status == G::Ok) *image = bitmap;
+  return status;
+}
+
 }  // namespace
 
 void KvtImageInstallHooks() {
   static ImageMemoReader reader;
   MemoSetImageReader(&reader);
+  Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus);
 }

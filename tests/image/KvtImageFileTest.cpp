@@ -237,3 +237,29 @@ TEST(KvtImageFile, PluginBridgesGiveTheirMissingAnswers) {
   }
   std::filesystem::remove(imgtest::ToPath(path));
 }
+
+#include "image/KvtImageHooks.h"
+#include "platform/gdiplus/GdipBitmap.h"
+#include "platform/gdiplus/GdipFlat.h"
+
+TEST(KvtImageFile, GdiplusLoadsImageFilesThroughKvtImage) {
+  using namespace Gdiplus;
+  KvtImageInstallHooks();
+  KvtImage img;
+  ASSERT_EQ(KvtImage::CreateEx(&img, 6, 4, 24, 0, nullptr, 1, RGB(10, 20, 30)), 1);
+  const std::u16string path = imgtest::TempPath("kvtimage_gdip.bmp");
+  ASSERT_EQ(img.Save(path), 1);
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromFile(path.c_str(), &image), Ok);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 6u);
+  EXPECT_EQ(image->GetHeight(), 4u);
+  Gdiplus::Color c;
+  ASSERT_EQ(static_cast<Gdiplus::Bitmap*>(image)->GetPixel(1, 1, &c), Ok);
+  EXPECT_EQ(c.ToCOLORREF(), RGB(10, 20, 30));
+  GdipDisposeImage(image);
+  image = nullptr;
+  EXPECT_EQ(GdipLoadImageFromFile(u"/nonexistent-folder/x.png", &image), FileNotFound);
+  EXPECT_EQ(image, nullptr);
+  std::filesystem::remove(imgtest::ToPath(path));
+}
