@@ -38,6 +38,19 @@ void RasterCopyDesc(const RASTERDESC* src, RASTERDESC* dst) {
   if (src && dst) *dst = *src;
 }
 
+void DibInitHeader(BITMAPINFOHEADER* h, int width, int height, int bits, uint32_t colours) {
+  std::memset(h, 0, sizeof(BITMAPINFOHEADER));
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = width;
+  h->biHeight = height;
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<WORD>(bits);
+  h->biCompression = BI_RGB;
+  h->biSizeImage = DibRowBytes(static_cast<uint64_t>(width) * static_cast<uint64_t>(bits)) * static_cast<uint32_t>(height);
+  h->biClrUsed = colours;
+  h->biClrImportant = colours;
+}
+
 int RasterCreateImage(RASTERDESC* d, int width, int height, int bits) {
   return RasterCreateImageEx(d, width, height, bits, kRasterUseSections);
 }
@@ -60,15 +73,7 @@ int RasterCreateImageEx(RASTERDESC* d, int width, int height, int bits, int /*se
   auto* base = static_cast<BYTE*>(std::calloc(1, static_cast<size_t>(total)));
   if (!base) return RASTER_ENOMEM;
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(base);
-  h->biSize = sizeof(BITMAPINFOHEADER);
-  h->biWidth = width;
-  h->biHeight = height;
-  h->biPlanes = 1;
-  h->biBitCount = static_cast<WORD>(bits);
-  h->biCompression = BI_RGB;
-  h->biSizeImage = static_cast<DWORD>(pixels);
-  h->biClrUsed = static_cast<DWORD>(colours);
-  h->biClrImportant = static_cast<DWORD>(colours);
+  DibInitHeader(h, width, height, bits, static_cast<uint32_t>(colours));
   d->lpHeader = h;
   d->lpPalette = reinterpret_cast<RGBQUAD*>(base + sizeof(BITMAPINFOHEADER));
   d->lpBits = base + sizeof(BITMAPINFOHEADER) + 4 * colours;

@@ -59,6 +59,8 @@ inline uint32_t DibRowBytes(uint64_t widthTimesBits) {
   return static_cast<uint32_t>(((widthTimesBits + 31) / 32) * 4);
 }
 int DibColorCount(const BITMAPINFOHEADER* h);
+// A zeroed BI_RGB header of the size, depth and colour count (biClrUsed = biClrImportant).
+void DibInitHeader(BITMAPINFOHEADER* h, int width, int height, int bits, uint32_t colours);
 
 // Region width/height of a descriptor (inclusive corners).
 inline int RasterRegionWidth(const RASTERDESC* d) { return d->nRight - d->nLeft + 1; }

@@ -1,0 +1,231 @@
+// KvtImage: the program's bitmap document. It holds one packed DIB (a
+// 40-byte BITMAPINFOHEADER, biClrUsed RGBQUAD entries and bottom-up rows of
+// 1 to 64 bits per pixel, allocated from the C heap) with its resolution,
+// transparent colour, CMYK flag, mask, reference and control points; its
+// CoordInfo base is the frame the picture covers. Every live image is in the
+// image registry under its ID.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "doc/KvtBase.h"
+#include "doc/KvtIdRegistry.h"
+#include "platform/win/WinTypes.h"
+#include "util/HxRecords.h"
+
+class HxProgress;
+
+#pragma pack(push, 4)
+// One control point of an image, stored byte for byte in the image's
+// document block. Records 0 to 3 are the sheet corners (0 lower left,
+// 1 upper left, 2 upper right, 3 lower right).
+struct _BPOS {
+  uint8_t Used;       // 1: the record holds a control point
+  uint8_t Kind;       // frame type of the map position; 4/5 grid-line points
+  uint16_t Reserved0;
+  int32_t Flags;
+  int32_t Value;      // kept and copied, not interpreted
+  _FPOINT P;          // image position in pixels, y downwards from the top row
+  _FPOINT R;          // map position in the frame's units
+  double W;           // weight
+  double Reserved1;
+};
+#pragma pack(pop)
+static_assert(sizeof(_BPOS) == 76);
+static_assert(offsetof(_BPOS, P) == 12);
+static_assert(offsetof(_BPOS, R) == 36);
+static_assert(offsetof(_BPOS, W) == 60);
+
+// Largest side CreateEx and the stored-form reader accept.
+constexpr int kKvtImageMaxSide = 1000000;
+
+class KvtImage : public KvtBase, public CoordInfo {
+  KVT_DECLARE_DYNCREATE(KvtImage)
+
+public:
+  KvtImage();
+  ~KvtImage() override;
+  KvtImage(const KvtImage&) = delete;
+  KvtImage& operator=(const KvtImage&) = delete;
+
+  // ---- registry ------------------------------------------------------------
+  static KvtIdRegistry<KvtImage>& GetImageRegistry();
+  static KvtImage* FromId(int id);
+  // 1 when `image` is the object registered under its ID.
+  static int IsRegistered(const KvtImage* image);
+  void SetId(int id) override;
+
+  // ---- the DIB ---------------------------------------------------------------
+  // The packed DIB, or null (also for a null image).
+  static BITMAPINFOHEADER* GetDib(const KvtImage* image) { return image ? image->m_pDib : nullptr; }
+  // Takes `dib` (may be null), normalises it with UpdateDib and hands back the
+  // previous DIB, which the caller frees with free().
+  static BITMAPINFOHEADER* SetDib(KvtImage* image, BITMAPINFOHEADER* dib);
+  // Hands the DIB to the caller and leaves the image empty.
+  static BITMAPINFOHEADER* DetachDib(KvtImage* image);
+  // Refreshes biClrUsed of images of 8 bits or fewer (a 0 becomes the full
+  // 2^bits table). Every mode converts nothing.
+  static void UpdateDib(KvtImage* image, int paletteFlag, int mode);
+
+  static int GetHeight(const KvtImage* image);
+  static BYTE* GetBits(const KvtImage* image);
+  static int GetRowBytes(const KvtImage* image);
+  int GetWidth() const;
+  int GetBitCount() const;
+  int GetColorCount() const;
+  RGBQUAD* GetPalette() const;
+  // Bytes of the packed DIB (header, palette, bits); 0 without one.
+  size_t GetDibSize() const;
+
+  // ---- properties ------------------------------------------------------------
+  int GetResolution() const { return m_nResolution; }
+  // Stores dpi and, above 0 with a DIB, sets biX/YPelsPerMeter to round(dpi * 1000 / 25.4).
+  static void SetResolution(KvtImage* image, int dpi);
+  int GetJpegQuality() const { return m_nJpegQuality; }
+  void SetJpegQuality(int quality) { m_nJpegQuality = quality; }
+  int GetJpegMode() const { return m_nJpegMode; }
+  int GetTiffCompress() const { return m_nTiffCompress; }
+  void SetTiffCompress(int word) { m_nTiffCompress = word; }
+  int IsBigTiff() const { return m_bBigTiff; }
+  void SetBigTiff(int flag) { m_bBigTiff = flag ? 1 : 0; }
+  int IsGeoTiffUserTm() const { return m_bGeoTiffUserTm; }
+  void SetGeoTiffUserTm(int flag) { m_bGeoTiffUserTm = flag ? 1 : 0; }
+  double GetRotation() const { return m_dRotation; }
+  void SetRotation(double radians) { m_dRotation = radians; }
+  int GetCompress() const { return m_nCompress; }
+  void SetCompress(int code) { m_nCompress = code; }
+  int GetSourceFormat() const { return m_nSourceFormat; }
+  int GetExtraPages() const { return m_nExtraPages; }
+
+  static int IsCmyk(const KvtImage* image) { return image ? image->m_bCmyk : 0; }
+  static void SetCmyk(KvtImage* image, int flag) { if (image) image->m_bCmyk = flag ? 1 : 0; }
+
+  int HasTransparentColor() const { return m_bTransparent; }
+  int GetTransparent() const { return HasTransparentColor(); }
+  COLORREF GetTransparentColor() const { return m_crTransparent; }
+  // Sets the colour and switches transparency on.
+  void SetTransparentColor(COLORREF colour) { m_crTransparent = colour; m_bTransparent = 1; }
+  void ClearTransparentColor() { m_bTransparent = 0; }
+
+  // One bit per pixel, rows top-down of ((width + 15) / 16) * 2 bytes, MSB first.
+  static BYTE* GetMask(const KvtImage* image) { return image ? image->m_pMask : nullptr; }
+  // Takes `mask` (malloc'ed or null) and frees the previous one.
+  static void SetMask(KvtImage* image, BYTE* mask);
+  static size_t MaskBytes(int width, int height);
+
+  // Reference points 0 to 3 with their set flags.
+  _FPOINT m_RefPoint[4] = {};
+  int32_t m_RefSet[4] = {};
+
+  // ---- control points ----------------------------------------------------------
+  int GetControlPointCount() const { return static_cast<int>(m_ControlPoints.size()); }
+  const _BPOS* ControlPointData() const { return m_ControlPoints.data(); }
+  // Replaces the list; it is padded to 4 records.
+  void AssignControlPoints(const _BPOS* records, int count);
+  // Marks records 0 to 3 unused and sets the count to 4.
+  static void ResetControlPoints(KvtImage* image);
+
+  // ---- creation --------------------------------------------------------------
+  // A new packed DIB of width x height x bits (1 to 64) with 8 spare rows
+  // replaces the image's. Palette images get min(colours, 256) entries from
+  // `palette` and a grey ramp for the rest. Flag bit 0 fills with `fill`
+  // (a COLORREF; -1 or low 24 bits all ones give 0xFF bytes), else every
+  // byte is 0xFF. 0 when the size is beyond the cap or memory cannot be had.
+  static int CreateEx(KvtImage* image, int width, int height, int bits, int colours, const RGBQUAD* palette,
+                      int flags, COLORREF fill);
+  static int Create(KvtImage* image, int width, int height, int bits, int colours, const RGBQUAD* palette,
+                    int flags) {
+    return CreateEx(image, width, height, bits, colours, palette, flags, 0xFFFFFFFFu);
+  }
+  // A new image equal to this one (properties, title, path, frame, control
+  // points, mask, pixels); viaFile is accepted and the copy is made in memory.
+  static KvtImage* Dup(const KvtImage* image, int viaFile);
+
+  // ---- depth conversions (new image or null; error 90 no memory, 9 stopped) ---
+  static KvtImage* Convert1To24(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert4To24(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert8To24(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert1To4(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert1To8(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert4To8(const KvtImage* image, int* error, HxProgress* progress);
+  static KvtImage* Convert32To24(const KvtImage* image, int* error, HxProgress* progress);
+  // 32-bit image from 1, 4, 8 or 24 bits: key -1 gives every pixel `alpha`;
+  // another key works as ColorKeyToAlpha.
+  static KvtImage* ConvertTo32(const KvtImage* image, int key, int alpha, int* error);
+  // 32-bit image: alpha 0 where the colour equals `key`, `alpha` elsewhere.
+  KvtImage* ColorKeyToAlpha(COLORREF key, int alpha, int* error) const;
+  // 1-bit black-and-white image (method 0 threshold, 1 ordered 16 x 16 dither).
+  static KvtImage* ConvertToBilevel(const KvtImage* image, int method, int level, int* error,
+                                    HxProgress* progress);
+  static KvtImage* Convert8To4(const KvtImage* image, int colours, int* error, HxProgress* progress);
+  static KvtImage* ReduceTo4Bit(const KvtImage* image, int colours, int* error, HxProgress* progress);
+  static KvtImage* ReduceTo8Bit(const KvtImage* image, int colours, int* error, HxProgress* progress);
+  KvtImage* ConvertTo8Bit() const;
+  KvtImage* ConvertTo4Bit() const;
+  KvtImage* ReduceColors(int colours, int* count, HxProgress* progress) const;
+
+  // ---- georeference ----------------------------------------------------------
+  static int PixelToWorld(const KvtImage* image, const _FPOINT* pixel, _FPOINT* out);
+  static int WorldToPixel(const KvtImage* image, const _FPOINT* world, _FPOINT* out);
+  static int WorldToPixelInt(const KvtImage* image, const _FPOINT* world, _LPOINT* out);
+  int MapToPixel(const _FPOINT& world, _LPOINT& out) const { return WorldToPixelInt(this, &world, &out); }
+
+  // ---- files ---------------------------------------------------------------------
+  // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
+  // ".pcx", ".tga", ".jpg", ".jpeg" and registered decoders such as ".tif").
+  // Errors: 1002 an extension nothing reads, 100 a file that cannot be
+  // opened, 102 a damaged file. A PNG's or GIF's transparent colour becomes
+  // the image's; a JPEG sets Compress to 1.
+  int LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress);
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  // Saves in the format of the extension; the target is replaced only by a
+  // complete file. Errors: 1002 unknown extension, 100 cannot be written, 90 no DIB.
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+
+  // ---- stored form (".nai", layout in image/KvtImageStore.h) -----------------------
+  // At the file position. A damaged block gives 1003 and leaves the image as it was.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // Reads the object header and the description only (size, depth,
+  // properties, frame); InfoHeader() then holds the stored header.
+  int ReadInfo(CFile* file, void* out);
+  const BITMAPINFOHEADER& InfoHeader() const { return m_infoHeader; }
+  // Writes stamp this time instead of the clock's (for byte-exact tests).
+  void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
+
+  // ---- pixel values ------------------------------------------------------------
+  int GetPixelValues(std::vector<int>& values, int flags) const;
+
+protected:
+  int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
+  void CopyPropertiesFrom(const KvtImage& other);
+
+private:
+  BITMAPINFOHEADER* m_pDib = nullptr;
+  BYTE* m_pMask = nullptr;
+  int m_nResolution = 0;
+  int m_nJpegQuality = 75;
+  int m_nJpegMode = 0;
+  int m_nTiffCompress = 0;
+  int m_bBigTiff = 0;
+  int m_bGeoTiffUserTm = 0;
+  double m_dRotation = 0;
+  int m_bTransparent = 0;
+  COLORREF m_crTransparent = 0;
+  int m_bCmyk = 0;
+  int m_nCompress = 6;
+  int m_nSourceFormat = 0;
+  int m_nExtraPages = 0;
+  std::vector<_BPOS> m_ControlPoints;
+  BITMAPINFOHEADER m_infoHeader{};
+  std::optional<int64_t> m_pinnedWriteTime;
+};
+
+// The packed-DIB helpers with the 40-byte header rule: 0 or null for any
+// other header size.
+size_t GetPackedDibSize(const BITMAPINFOHEADER* dib);
+BITMAPINFOHEADER* DuplicatePackedDib(const BITMAPINFOHEADER* dib);

@@ -1,0 +1,235 @@
+// KvtImage files: loading and saving by the path's extension through the
+// codec library. Every writer replaces its target safely (RasterEncodeToFile).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+#include "image/KvtImage.h"
+#include "image/PcxCodec.h"
+#include "image/PngCodec.h"
+#include "image/RasterIo.h"
+#include "image/RasterLoad.h"
+#include "image/RasterPluginBridge.h"
+#include "image/TgaCodec.h"
+#include "platform/fs/FsSafeSave.h"
+#include "util/HxMemFile.h"
+#include "util/HxWideText.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::u16string LowerExtension(const std::u16string& path) {
+  const size_t dot = path.find_last_of(u'.');
+  const size_t slash = path.find_last_of(u"/\\");
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return {};
+  std::u16string ext = path.substr(dot);
+  for (char16_t& c : ext) c = HxToLowerAscii(c);
+  return ext;
+}
+
+int CanOpen(const std::u16string& path) {
+  std::FILE* f = std::fopen(RasterPath(path.c_str()).c_str(), "rb");
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
+}
+
+COLORREF PaletteColour(const BITMAPINFOHEADER* dib, unsigned index) {
+  if (!dib || index >= dib->biClrUsed) return 0;
+  const auto* table = reinterpret_cast<const RGBQUAD*>(dib + 1);
+  return RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+}
+
+// The palette index holding the colour, -1 when none does.
+int PaletteIndexOf(const KvtImage& image, COLORREF colour) {
+  const RGBQUAD* table = image.GetPalette();
+  for (int i = 0; i < image.GetColorCount(); ++i)
+    if (RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue) == colour) return i;
+  return -1;
+}
+
+int DpiFromDensity(int density, int unit) {
+  if (unit == 1) return density;
+  if (unit == 2) return static_cast<int>(std::lround(density * 2.54));
+  return 0;
+}
+
+}  // namespace
+
+int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page*/, HxProgress* progress) {
+  const std::u16string ext = LowerExtension(path);
+  if (ext == u".nai") {
+    std::ifstream in(RasterPath(path.c_str()), std::ios::binary);
+    if (!in) {
+      SetError(error, 100);
+      return 0;
+    }
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CMemFile mem(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (!ReadBinary(&mem, error, progress)) return 0;
+    SetPathName(path);
+    return 1;
+  }
+  if (ext == u".ecw" || ext == u".jp2" || ext == u".j2k" || ext == u".sid") {
+    // Only a bound plug-in reads these; without one the bridges answer null.
+    int code = 0;
+    BITMAPINFOHEADER* dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
+                                           : EcwLoadImage(path.c_str(), nullptr, &code, progress);
+    if (!dib) {
+      SetError(error, 1002);
+      return 0;
+    }
+    std::free(SetDib(this, dib));
+    SetPathName(path);
+    SetError(error, 0);
+    return 1;
+  }
+  const bool png = ext == u".png", gif = ext == u".gif", jpeg = ext == u".jpg" || ext == u".jpeg";
+  const bool other = ext == u".bmp" || ext == u".dib" || ext == u".pcx" || ext == u".tga" || ext == u".tif" ||
+                     ext == u".tiff";
+  if (!png && !gif && !jpeg && !other) {
+    SetError(error, 1002);
+    return 0;
+  }
+  if (!CanOpen(path)) {
+    SetError(error, 100);
+    return 0;
+  }
+  RASTERDESC desc{};
+  BITMAPINFOHEADER* dib = nullptr;
+  COLORREF transparent = 0xFFFFFFFFu;
+  int dpi = 0;
+  if (png) {
+    uint32_t trns = 0;
+    if (LoadPngFromFile(path.c_str(), &desc, &trns, nullptr) == RASTER_OK) dib = desc.lpHeader;
+    if (dib && (trns & PNG_TRANS_ON)) {
+      transparent = dib->biBitCount <= 8
+                        ? PaletteColour(dib, trns & 0xFFu)
+                        : RGB(static_cast<BYTE>(trns >> 16), static_cast<BYTE>(trns >> 8), static_cast<BYTE>(trns));
+    }
+    int x = 0, y = 0, unit = 0;
+    if (dib && GetPngResolution(path.c_str(), &x, &y, &unit) == RASTER_OK && unit == 1)
+      dpi = static_cast<int>(std::lround(x * 0.0254));
+  } else if (gif) {
+    if (LoadGifFromFile(path.c_str(), &desc, nullptr, &transparent) == RASTER_OK) dib = desc.lpHeader;
+  } else if (jpeg) {
+    if (LoadJpegFromFile(path.c_str(), &desc, nullptr) == RASTER_OK) dib = desc.lpHeader;
+    JpegInfoEx info{};
+    if (dib && GetJpegInfoExFromFile(path.c_str(), &info) == RASTER_OK)
+      dpi = DpiFromDensity(info.densityX, info.densityUnit);
+  } else {
+    dib = LoadImageByExtension(path.c_str());
+  }
+  if (!dib) {
+    SetError(error, 102);
+    return 0;
+  }
+  std::free(SetDib(this, dib));
+  SetMask(this, nullptr);
+  ResetControlPoints(this);
+  if (transparent != 0xFFFFFFFFu)
+    SetTransparentColor(transparent);
+  else
+    ClearTransparentColor();
+  m_nResolution = 0;
+  if (dpi > 0) SetResolution(this, dpi);
+  m_nCompress = jpeg ? 1 : 6;
+  m_nSourceFormat = jpeg ? 1 : 0;
+  SetPathName(path);
+  SetError(error, 0);
+  return 1;
+}
+
+BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  return LoadByExtension(path, error, 0, progress);
+}
+
+BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress) {
+  const std::u16string ext = LowerExtension(path);
+  if (!m_pDib && ext != u".nai") {
+    SetError(error, 90);
+    return 0;
+  }
+  const char16_t* p = path.c_str();
+  const int bits = GetBitCount();
+  const int ppm = m_nResolution > 0 ? static_cast<int>(std::lround(m_nResolution * 1000.0 / 25.4)) : 0;
+  int rc = RASTER_EVARIANT;
+  if (ext == u".nai") {
+    CMemFile mem;
+    if (!WriteBinary(&mem, error, progress)) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(mem.GetBufferPtr()), mem.GetLength());
+    rc = FsSaveFile(RasterPath(p).string(), bytes) ? RASTER_OK : RASTER_ECREATE;
+  } else if (ext == u".png") {
+    uint32_t trns = 0;
+    if (m_bTransparent) {
+      if (bits <= 8) {
+        const int index = PaletteIndexOf(*this, m_crTransparent);
+        if (index >= 0) trns = PNG_TRANS_ON | static_cast<uint32_t>(index);
+      } else {
+        trns = PNG_TRANS_ON | (static_cast<uint32_t>(m_crTransparent & 0xFF) << 16) | (m_crTransparent & 0xFF00) |
+               ((m_crTransparent >> 16) & 0xFF);
+      }
+    }
+    PngResolution res;
+    if (ppm > 0) res.x = res.y = static_cast<uint32_t>(ppm);
+    rc = SavePngToFile(p, m_pDib, nullptr, 0, trns, ppm > 0 ? &res : nullptr);
+  } else if (ext == u".bmp" || ext == u".dib") {
+    RASTERDESC desc{};
+    rc = RasterDescFromDib(m_pDib, &desc);
+    if (rc == RASTER_OK) rc = SaveBmpFile(p, &desc, 0);
+  } else if (ext == u".jpg" || ext == u".jpeg") {
+    JpegSaveSettings settings;
+    if (m_nResolution > 0) {
+      settings.densityX = settings.densityY = m_nResolution;
+      settings.densityUnit = 1;
+    }
+    rc = SaveJpegToFile(p, m_pDib, nullptr, m_nJpegQuality, 0, &settings);
+  } else if (ext == u".gif" || ext == u".pcx") {
+    // Both writers take palette images: deeper ones are reduced to 256 colours.
+    std::unique_ptr<KvtImage> reduced;
+    const KvtImage* src = this;
+    if (bits > 8) {
+      reduced.reset(ReduceTo8Bit(this, 256, nullptr, progress));
+      src = reduced.get();
+    }
+    if (!src) {
+      rc = RASTER_ENOMEM;
+    } else if (ext == u".gif") {
+      const int index = m_bTransparent ? PaletteIndexOf(*src, m_crTransparent) : -1;
+      rc = SaveGifToFile(p, src->m_pDib, nullptr, index >= 0 ? GIF_TRANSPARENT : 0, index);
+    } else {
+      const int res[2] = {m_nResolution, m_nResolution};
+      rc = SavePcxToFile(p, src->m_pDib, m_nResolution > 0 ? res : nullptr, nullptr);
+    }
+  } else if (ext == u".tga") {
+    // The writer takes 24 bits: other depths are widened (or lose their fourth byte).
+    std::unique_ptr<KvtImage> wide;
+    switch (bits) {
+      case 1: wide.reset(Convert1To24(this, nullptr, progress)); break;
+      case 4: wide.reset(Convert4To24(this, nullptr, progress)); break;
+      case 8: wide.reset(Convert8To24(this, nullptr, progress)); break;
+      case 32: wide.reset(Convert32To24(this, nullptr, progress)); break;
+      default: break;
+    }
+    rc = SaveTgaToFile(p, wide ? wide->m_pDib : m_pDib, nullptr, 0);
+  } else {
+    SetError(error, 1002);
+    return 0;
+  }
+  if (rc != RASTER_OK) {
+    SetError(error, rc == RASTER_ECREATE || rc == RASTER_EWRITE ? 100 : 1003);
+    return 0;
+  }
+  SetError(error, 0);
+  return 1;
+}

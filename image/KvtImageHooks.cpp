@@ -1,0 +1,60 @@
+// The image library's hooks: image memos of kind 5 read and written as the
+// image's stored form.
+#include "image/KvtImageHooks.h"
+
+#include "db/KvtMemoDocs.h"
+#include "image/KvtImage.h"
+#include "platform/gdiplus/GdipFlat.h"
+
+namespace {
+
+class ImageMemoReader : public MemoImageReader {
+public:
+  int HasPicture(KvtImage* image) override { return KvtImage::GetDib(image) ? 1 : 0; }
+
+  BOOL Write(KvtImage* image, CFile* file) override {
+    return image && file ? image->WriteBinary(file, nullptr, nullptr) : FALSE;
+  }
+
+  KvtImage* Read(CFile* file, int flags) override {
+    auto* image = new KvtImage;
+    int ok;
+    if (flags & 3) {
+      ok = image->ReadInfo(file, nullptr);
+      const BITMAPINFOHEADER& h = image->InfoHeader();
+      if (ok && !(flags & 1) && h.biSize != 0)
+        ok = KvtImage::Create(image, h.biWidth, h.biHeight, h.biBitCount, 0, nullptr, 0);
+    } else {
+      ok = image->ReadBinary(file, nullptr, nullptr);
+    }
+    if (!ok) {
+      delete image;
+      return nullptr;
+    }
+    return image;
+  }
+};
+
+// GDI+ image files: decoded by extension through KvtImage, handed back as a
+// GDI+ bitmap that holds its own copy of the pixels.
+Gdiplus::GpStatus LoadImageFileForGdiplus(const WCHAR* path, Gdiplus::GpImage** image) {
+  namespace G = Gdiplus;
+  if (!path || !image) return G::InvalidParameter;
+  *image = nullptr;
+  KvtImage picture;
+  int error = 0;
+  if (!picture.LoadFile(path, &error)) return error == 100 ? G::FileNotFound : G::UnknownImageFormat;
+  G::GpBitmap* bitmap = nullptr;
+  const G::GpStatus status = G::GdipCreateBitmapFromGdiDib(
+      reinterpret_cast<const BITMAPINFO*>(KvtImage::GetDib(&picture)), KvtImage::GetBits(&picture), &bitmap);
+  if (status == G::Ok) *image = bitmap;
+  return status;
+}
+
+}  // namespace
+
+void KvtImageInstallHooks() {
+  static ImageMemoReader reader;
+  MemoSetImageReader(&reader);
+  Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus);
+}
