@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,21 @@ public:
   int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
+  // Face walks (LayerFaceWalk.cpp): node arc lists in angle order, the arc
+  // after an incoming one at a node, and the ring of arcs around one face.
+  // Rings are signed arc IDs with the face on the right; results as below.
+  int SortNodeArcs(int node);
+  int SortAllNodeArcs();
+  // Mode bits: 1 selected arcs only, 2 forward entries only.
+  int NextArcAtNode(int node, int a, int mode) const;
+  // 1 closed ring, 2 degenerate loop arc, 3 dead end, 4 dead arc or no next
+  // arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
+  // an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
+  int TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
+  int NextArcByAngle(int node, int a, int mode) const;
+  int TraceFaceRingByAngle(int e, int v, std::vector<int>& ring);
+  // Mode bit 0: arcs outside the set are stepped over.
+  int TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode);
   int DeletePol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
