@@ -161,7 +161,14 @@ public:
   int CheckTopology(int options, int* result, HxProgress* progress);
   // Every arc's right and left polygon from the polygons' boundary lists
   // (+a: the polygon lies right of the arc, -a: left).
-  void UpdateArcSides(int option);
+  // Right and left polygons of every arc from the boundary lists, then the
+  // parent on the free side of each child's arcs; keep: sides no polygon
+  // writes stay. 0 (nothing changed) when the layer has no polygons.
+  int UpdateArcSides(int option);
+  // Writes the sides from the boundary lists, then drops polygons: all of
+  // them (mode 0; the attribute rows stay for a rebuild) or the selected
+  // ones, the table going when no polygon is left. 1 when any was dropped.
+  int SetArcSidePolygons(int mode);
 
   using KvtBase::GetTime;
   using KvtBase::SetTime;
@@ -540,6 +547,10 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  void WriteBoundarySides();
+  void ReleasePolTable();
+  // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
+  int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;
