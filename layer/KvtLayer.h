@@ -136,7 +136,14 @@ public:
   int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
                    HxArray<int>& out) const;
   // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
-  int SearchNearArc(const _FPOINT& p, double dx, double dy) const;
+  int SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const;
+  // The arc that the line from `dir` through `p`, extended past p, meets
+  // nearest to p within the radii (x and y, positive): its ID, the segment
+  // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
+  // the earlier segment. 0, outputs untouched, when none (LayerNearArc.cpp).
+  int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
+                    _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
+                    int selectedOnly, double scale) const;
   // Appends the live arcs crossing the polyline (touching counts with `touch`),
   // every segment of both lengthened by `extend` at its ends; the number appended.
   int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
@@ -434,6 +441,12 @@ public:
   void UpdatePolBounds(_POL* pol) const;
   void UpdatePolBoundsById(int id) const;
   void UpdateAllBounds();
+  // The frame replaced, elements left where they are; marks the layer modified.
+  int SetCoordInfo(const _COORDINFO& block);
+  // The frame replaced and the elements carried along per axis from the old
+  // extent onto the new one (LayerFrameChange.cpp); an axis of no old width
+  // moves by the shift alone.
+  int ChangeCoordInfo(const _COORDINFO& block);
   void UpdateArc(int id, int flag);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
   int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;

@@ -279,3 +279,22 @@ TEST(LayerFaceWalk, DamagedListsEndTheWalk) {
   LayerBuilder(s.layer).Delete(KIND_ARC, s.a[2]);
   EXPECT_EQ(s.layer.TraceFaceRing(s.a[1], s.From(s.a[1]), 0, 0, ring), 4);
 }
+
+TEST(LayerFaceWalk, HoleRingRoundTwoAdjacentHoles) {
+  TwoSquares s;
+  // The shared arc is listed twice and never walked: the ring goes round
+  // both squares, answered clockwise.
+  std::map<int, int> counts;
+  for (int i = 1; i <= 7; ++i) counts[s.a[i]] = i == 3 ? 2 : 1;
+  std::vector<int> ring;
+  ASSERT_EQ(s.layer.TraceRingList(counts, ring), 1);
+  EXPECT_EQ(ring.size(), 6u);
+  EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), 200);
+  std::vector<int> listed;
+  for (int i : {1, 2, 4, 5, 6, 7}) listed.push_back(-s.a[i]);
+  ASSERT_EQ(s.layer.TraceRingVector(listed, ring), 1);
+  EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), 200);
+  // A dead arc met before a ring closes ends the whole search.
+  LayerBuilder(s.layer).Delete(KIND_ARC, s.a[2]);
+  EXPECT_EQ(s.layer.TraceRingVector(listed, ring), 0);
+}
