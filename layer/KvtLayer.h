@@ -495,6 +495,10 @@ public:
   int TraceFaceRingByAngle(int e, int v, std::vector<int>& ring);
   // Mode bit 0: arcs outside the set are stepped over.
   int TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode);
+  // A new polygon along the ring (stored reversed and negated when its area
+  // is not positive), its attribute row from srcRow, appended to the
+  // parent's child list (a negative parent: none). 0 for an empty ring.
+  int AddPol(const int* ring, int n, int srcRow, int parent);
   int DeletePol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerBuilder.h"
+#include "db/KvtDb.h"
 
 namespace {
 
@@ -119,4 +120,29 @@ TEST(LayerPolygonRecords, DeleteMovesChildrenUp) {
     EXPECT_EQ(layer.GetPol(i2, 0)->PAR, to);
     if (gone) layer.GetPol(p, 1)->Status = 1;  // let the layer free its lists
   }
+}
+
+TEST(LayerPolygonRecords, AddPolStoresRingsClockwise) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a1 = b.Arc({{0, 0}, {0, 10}, {10, 10}});
+  const int a2 = b.Arc({{10, 10}, {10, 0}, {0, 0}});
+  const int island = b.Arc(SquareRing(2, 2, 2));
+  const int cw[] = {a1, a2}, ccw[] = {-a2, -a1}, hole[] = {-island};
+  const int outer = layer.AddPol(ccw, 2, 0, 0);
+  ASSERT_EQ(outer, 1);
+  const _POL* p = layer.GetPol(outer, 0);
+  EXPECT_EQ(std::vector<int>(p->PBA, p->PBA + p->nPBA), (std::vector<int>{a1, a2}));
+  const int inner = layer.AddPol(hole, 1, 0, outer);
+  EXPECT_EQ(layer.GetPol(inner, 0)->PBA[0], island);
+  EXPECT_EQ(Children(layer, outer), std::vector<int>{inner});
+  EXPECT_EQ(Children(layer, 0), std::vector<int>{outer});
+  const int loose = layer.AddPol(cw, 2, 0, -1);  // in no child list
+  EXPECT_EQ(Children(layer, 0), std::vector<int>{outer});
+  EXPECT_EQ(layer.GetPol(loose, 0)->PAR, -1);
+  layer.GetPol(loose, 0)->PAR = 0;
+  EXPECT_EQ(layer.AddPol(nullptr, 2, 0, 0), 0);
+  EXPECT_EQ(layer.AddPol(cw, 0, 0, 0), 0);
+  EXPECT_EQ(layer.AddPol(cw, 2, 0, 99), 0);
+  EXPECT_EQ(layer.GetDb(KIND_POL)->GetRecordCount(), 3);
 }
