@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,14 @@ public:
   int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
                    HxArray<int>& out) const;
   // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
-  int SearchNearArc(const _FPOINT& p, double dx, double dy) const;
+  int SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const;
+  // The arc that the line from `dir` through `p`, extended past p, meets
+  // nearest to p within the radii (x and y, positive): its ID, the segment
+  // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
+  // the earlier segment. 0, outputs untouched, when none (LayerNearArc.cpp).
+  int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
+                    _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
+                    int selectedOnly, double scale) const;
   // Appends the live arcs crossing the polyline (touching counts with `touch`),
   // every segment of both lengthened by `extend` at its ends; the number appended.
   int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
@@ -160,7 +168,14 @@ public:
   int CheckTopology(int options, int* result, HxProgress* progress);
   // Every arc's right and left polygon from the polygons' boundary lists
   // (+a: the polygon lies right of the arc, -a: left).
-  void UpdateArcSides(int option);
+  // Right and left polygons of every arc from the boundary lists, then the
+  // parent on the free side of each child's arcs; keep: sides no polygon
+  // writes stay. 0 (nothing changed) when the layer has no polygons.
+  int UpdateArcSides(int option);
+  // Writes the sides from the boundary lists, then drops polygons: all of
+  // them (mode 0; the attribute rows stay for a rebuild) or the selected
+  // ones, the table going when no polygon is left. 1 when any was dropped.
+  int SetArcSidePolygons(int mode);
 
   using KvtBase::GetTime;
   using KvtBase::SetTime;
@@ -426,6 +441,12 @@ public:
   void UpdatePolBounds(_POL* pol) const;
   void UpdatePolBoundsById(int id) const;
   void UpdateAllBounds();
+  // The frame replaced, elements left where they are; marks the layer modified.
+  int SetCoordInfo(const _COORDINFO& block);
+  // The frame replaced and the elements carried along per axis from the old
+  // extent onto the new one (LayerFrameChange.cpp); an axis of no old width
+  // moves by the shift alone.
+  int ChangeCoordInfo(const _COORDINFO& block);
   void UpdateArc(int id, int flag);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
   int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
@@ -459,6 +480,25 @@ public:
   int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
+  // Face walks (LayerFaceWalk.cpp): node arc lists in angle order, the arc
+  // after an incoming one at a node, and the ring of arcs around one face.
+  // Rings are signed arc IDs with the face on the right; results as below.
+  int SortNodeArcs(int node);
+  int SortAllNodeArcs();
+  // Mode bits: 1 selected arcs only, 2 forward entries only.
+  int NextArcAtNode(int node, int a, int mode) const;
+  // 1 closed ring, 2 degenerate loop arc, 3 dead end, 4 dead arc or no next
+  // arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
+  // an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
+  int TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
+  int NextArcByAngle(int node, int a, int mode) const;
+  int TraceFaceRingByAngle(int e, int v, std::vector<int>& ring);
+  // Mode bit 0: arcs outside the set are stepped over.
+  int TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode);
+  // A new polygon along the ring (stored reversed and negated when its area
+  // is not positive), its attribute row from srcRow, appended to the
+  // parent's child list (a negative parent: none). 0 for an empty ring.
+  int AddPol(const int* ring, int n, int srcRow, int parent);
   int DeletePol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
@@ -524,6 +564,10 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  void WriteBoundarySides();
+  void ReleasePolTable();
+  // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
+  int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;

@@ -264,15 +264,8 @@ int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
   return 0;
 }
 
-void KvtLayer::UpdateArcSides(int keep) {
-  if (m_Pols.count < 1 || !m_Pols.rec) return;
-  if (!keep) {
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      m_Arcs.rec[id].RA = 0;
-      m_Arcs.rec[id].LA = 0;
-    }
-  }
-  for (int id = 1; id <= m_Pols.count; ++id) {
+void KvtLayer::WriteBoundarySides() {
+  for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id) {
     const _POL& p = m_Pols.rec[id];
     if (p.Status != 1) continue;
     for (int i = 0; i < p.nPBA && p.PBA; ++i) {
@@ -280,6 +273,17 @@ void KvtLayer::UpdateArcSides(int keep) {
       if (a) (p.PBA[i] > 0 ? a->RA : a->LA) = id;
     }
   }
+}
+
+int KvtLayer::UpdateArcSides(int keep) {
+  if (m_Pols.count < 1 || !m_Pols.rec) return 0;
+  if (!keep) {
+    for (int id = 1; id <= m_Arcs.count; ++id) {
+      m_Arcs.rec[id].RA = 0;
+      m_Arcs.rec[id].LA = 0;
+    }
+  }
+  WriteBoundarySides();
   // A parent fills the side of its children's arcs that no polygon took.
   for (int id = 0; id <= m_Pols.count; ++id) {
     const _POL& p = m_Pols.rec[id];
@@ -294,4 +298,42 @@ void KvtLayer::UpdateArcSides(int keep) {
       }
     }
   }
+  return 1;
+}
+
+void KvtLayer::ReleasePolTable() {
+  if (m_Pols.rec) FreeMem(m_Pols.rec[0].PCH);
+  FreeTableRecords(m_Pols.rec);
+  m_Pols.rec = nullptr;
+  m_Pols.count = 0;
+  m_Pols.capacity = 0;
+}
+
+int KvtLayer::SetArcSidePolygons(int mode) {
+  WriteBoundarySides();
+  int result = 0;
+  if (mode) {
+    for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id)
+      if (m_Pols.rec[id].Status == 1 && (m_Pols.rec[id].Flag & 1) && DeletePol(id)) result = 1;
+    if (m_Pols.rec && !AnyPolygon()) {
+      for (int id = 1; id <= m_Pols.count; ++id) {
+        FreeMem(m_Pols.rec[id].PBA);
+        FreeMem(m_Pols.rec[id].PCH);
+      }
+      ReleasePolTable();
+    }
+  } else {
+    if (m_Pols.count > 0 && m_Pols.rec) {
+      for (int id = 1; id <= m_Pols.count; ++id) {
+        _POL& p = m_Pols.rec[id];
+        if (p.Status != 1) continue;
+        FreeMem(p.PBA);
+        FreeMem(p.PCH);
+      }
+      result = 1;
+    }
+    ReleasePolTable();
+  }
+  if (result) SetModified(TRUE);
+  return result;
 }

@@ -2,6 +2,7 @@
 // one polygon, deleting a polygon (its children go to its parent), and
 // label points inside polygons.
 #include <cmath>
+#include <cstring>
 
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
@@ -57,25 +58,42 @@ int KvtLayer::LogPolChange(int id) {
   return project ? KvtLayerGetServices().LogPolChange(project, GetId(), id) : 0;
 }
 
+int KvtLayer::LiveAncestor(int id) const {
+  // Parent chains come from files: a chain that loops ends at the root.
+  for (int steps = 0; id > 0 && id <= m_Pols.count && steps <= m_Pols.count; ++steps) {
+    const _POL& p = m_Pols.rec[id];
+    if (p.Status == 1) return id;
+    id = p.PAR;
+  }
+  return 0;
+}
+
 int KvtLayer::DeletePol(int id) {
   if (id < 1 || id > m_Pols.count || !m_Pols.rec) return 0;
   _POL& pol = m_Pols.rec[id];
   if (pol.Status != 1 && pol.Status != 2) return 0;
   pol.Status = 0;
-  _POL* parent = GetPol(pol.PAR, 1);
-  if (parent && parent->PCH) {
-    int kept = 0;
-    for (int c = 0; c < parent->nPCH; ++c)
-      if (parent->PCH[c] != id) parent->PCH[kept++] = parent->PCH[c];
-    parent->nPCH = kept;
+  const int par = pol.PAR;
+  if (par >= 0 && par <= m_Pols.count) {
+    _POL& parent = m_Pols.rec[par];
+    for (int c = 0; c < parent.nPCH && parent.PCH; ++c)
+      if (parent.PCH[c] == id) {
+        std::memmove(parent.PCH + c, parent.PCH + c + 1, static_cast<size_t>(parent.nPCH - c - 1) * 4);
+        --parent.nPCH;
+        break;
+      }
   }
-  if (parent && pol.nPCH > 0 && pol.PCH) {
-    auto* grown = static_cast<int32_t*>(ReallocMem(parent->PCH, parent->nPCH * 4, (parent->nPCH + pol.nPCH) * 4));
+  // The children go to the parent, or past a parent that is not live (or
+  // out of range) to the nearest live ancestor, so none is left in no list.
+  const int to = (par >= 0 && par <= m_Pols.count) ? (par == 0 ? 0 : LiveAncestor(par)) : 0;
+  if (pol.nPCH > 0 && pol.PCH) {
+    _POL& target = m_Pols.rec[to];
+    auto* grown = static_cast<int32_t*>(ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
     if (grown) {
-      parent->PCH = grown;
+      target.PCH = grown;
       for (int c = 0; c < pol.nPCH; ++c) {
-        parent->PCH[parent->nPCH++] = pol.PCH[c];
-        if (_POL* child = GetPol(pol.PCH[c], 0)) child->PAR = pol.PAR;
+        target.PCH[target.nPCH++] = pol.PCH[c];
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= m_Pols.count) m_Pols.rec[pol.PCH[c]].PAR = to;
       }
     }
   }

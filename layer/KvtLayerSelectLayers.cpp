@@ -95,7 +95,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
           p = pt->GetP();
         }
         if (mode == 16) {
-          const int arc = S.SearchNearArc(p, dx, dy);
+          const int arc = S.SearchNearArcByDistance(p, dx, dy);
           if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
         } else if (FlaggedPolHolds(S, p, mask)) {
           list.Add(id);
@@ -151,7 +151,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
       target = KIND_PNT;
       scan(*this, KIND_PNT, [&](int id) {
         const _PNT* pt = GetPnt(id);
-        const int arc = pt ? S.SearchNearArc(pt->GetP(), dx, dy) : 0;
+        const int arc = pt ? S.SearchNearArcByDistance(pt->GetP(), dx, dy) : 0;
         if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
       });
       break;
@@ -160,7 +160,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
       scan(S, KIND_PNT, [&](int id) {
         const _PNT* pt = S.GetPnt(id);
         if (!pt || !Carries(pt->Flag, mask)) return;
-        if (const int arc = SearchNearArc(pt->GetP(), dx, dy)) list.Add(arc);
+        if (const int arc = SearchNearArcByDistance(pt->GetP(), dx, dy)) list.Add(arc);
       });
       break;
     default:

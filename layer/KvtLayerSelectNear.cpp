@@ -69,7 +69,7 @@ int KvtLayer::ArcsCrossingLine(const _FPOINT* line, int n, double extend, int to
   return found;
 }
 
-int KvtLayer::SearchNearArc(const _FPOINT& p, double dx, double dy) const {
+int KvtLayer::SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const {
   dx = std::fabs(dx), dy = std::fabs(dy);
   if (!(dx > 0) && !(dy > 0)) return 0;
   if (!(dx > 0)) dx = dy;

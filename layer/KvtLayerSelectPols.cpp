@@ -178,7 +178,7 @@ int KvtLayer::SelectByRelationMore(int mask, int mode, const double* tolerance, 
     for (int id = 1; id <= m_Pnts.count; ++id) {
       const _PNT* pnt = GetPnt(id);
       if (!pnt || (mode == 18 && !Carries(pnt->Flag, mask))) continue;
-      const int arc = SearchNearArc(pnt->GetP(), dx, dy);
+      const int arc = SearchNearArcByDistance(pnt->GetP(), dx, dy);
       if (!arc) continue;
       if (mode == 18) list.Add(arc), ++result;
       else if (Carries(m_Arcs.rec[arc].Flag, mask)) list.Add(id), ++result;

@@ -1,0 +1,33 @@
+// The angle order of the arcs at a node of the arc-node network. A node's
+// arc list holds +a for an arc that starts there and -a for one that ends
+// there; sorted, the arcs follow counter-clockwise by leaving direction, so
+// that the entry after an incoming arc's own is the sharpest turn right and
+// a walk keeps its face on the right.
+#pragma once
+
+#include "layer/LayerRecords.h"
+
+class KvtLayer;
+
+// Direction angle of a vector in [0, 2*pi), counter-clockwise from +x.
+double ArcDirAngle(double dx, double dy);
+
+// The vertex next to the node that the signed arc leaves (vertex 1 forwards,
+// count - 2 backwards); the node's own vertex for a one-vertex arc.
+_FPOINT ArcNextPointFromNode(const _ARC& arc, int s);
+// Vertex k counted from the node the signed arc leaves, k clamped to the
+// last vertex.
+_FPOINT ArcPointFromNode(const _ARC& arc, int s, int k);
+
+// One entry of a node's arc list, with what its order needs.
+struct NodeArcEntry {
+  const KvtLayer* layer;
+  int node;
+  int arc;  // signed
+};
+
+// True when l comes before r at their node: by the angle of the first
+// direction, then of the directions to vertices 2 to 5, then by a finer
+// angle of the last vertex looked at (the sign of the cross product), then by
+// the signed ID. A strict total order, fit for any sort.
+bool CompareArcsAtNode(const NodeArcEntry& l, const NodeArcEntry& r);
