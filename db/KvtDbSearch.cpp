@@ -26,6 +26,8 @@ constexpr double kNoDate = 2958466.0;
 constexpr LCID kUserLocale = 0x0400;
 constexpr int kCanonicalCap = 2048;
 constexpr int kCompareCap = 8000;
+// Longest regular-expression key compiled; a longer one is searched as text.
+constexpr size_t kMaxPatternUnits = 1000;
 
 Group GroupOf(int type) {
   switch (type) {
@@ -180,7 +182,7 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
     else if (keyText.size() == 3 && HxCompareText(keyText.c_str(), u"OFF", HX_CMP_IGNORECASE) == 2) keyText = u"0";
   }
   std::unique_ptr<HxRegExpression> regex;
-  if (g == Group::Text && key && m >= 11 && m <= 13) {
+  if (g == Group::Text && key && m >= 11 && m <= 13 && keyText.size() <= kMaxPatternUnits) {
     regex = std::make_unique<HxRegExpression>();
     if (!regex->SetPattern(keyText)) regex.reset();
   }
@@ -317,7 +319,7 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       kv = read(refField, r, true);
       if (!kv.ok) continue;
       if (g == Group::Int) kv.i = static_cast<int32_t>(kv.i);
-      if (g == Group::Text && regex) regex->SetPattern(kv.text);
+      if (g == Group::Text && regex && kv.text.size() <= kMaxPatternUnits) regex->SetPattern(kv.text);
     }
     const Value v = read(field, r, false);
     if (!v.ok) continue;

@@ -156,6 +156,30 @@ TEST(DbSearchCore, DamagedOrShortDocumentsResetTheOptions) {
   ExpectSame(c, DbSearchCore{});
 }
 
+TEST(DbSearchCore, RandomlyDamagedDocumentsLoadBounded) {
+  DbSearchCore a;
+  Fill(a);
+  const std::string good = Xml(a);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(next() % 8);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = static_cast<char>(next()); break;
+        case 1: text.erase(at, 1 + next() % 16); break;
+        default: text.insert(at, text.substr(next() % text.size(), 1 + next() % 40)); break;
+      }
+      if (text.empty()) text = "<";
+    }
+    DbSearchCore c;
+    Load(c, text);
+    EXPECT_LE(c.Keys().size(), static_cast<size_t>(DbSearchCore::kMaxKeys));
+  }
+}
+
 TEST(DbSearchCore, CopyCloneAndDescribe) {
   KvtDb t;
   t.AddFieldNamed(0, u"Name", 0, 16);

@@ -82,6 +82,11 @@ TEST(KvtDbSearch, TextModes) {
       {111, u"an", {5}},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(t, f, c.code, c.key), c.hits) << c.code;
+  // A key too long to compile is searched as text.
+  const std::u16string longKey = u"(" + std::u16string(1001, u'x') + u")";
+  EXPECT_EQ(Find(t, f, 11, longKey.c_str()), Hits{});
+  t.SetText(f, 2, longKey.c_str());
+  EXPECT_EQ(Find(t, f, 11, longKey.c_str()), Hits{2});
   // A backtracking pattern on a long text ends without a match.
   t.SetText(f, 1, (std::u16string(40, u'a') + u"b").c_str());
   EXPECT_EQ(Find(t, f, 11, u"^(a+)+$"), Hits{}) << "runaway pattern";
