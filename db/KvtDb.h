@@ -376,6 +376,10 @@ public:
   static void RenumberInt64Column(int64_t* column, int n);
   static void RenumberRealColumn(double* column, int n);
 
+  // ---- record search (db/KvtDbSearch.h) --------------------------------------------------------
+  int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
+                    std::vector<int>& result, int followLinks);
+
   // ---- reading values ------------------------------------------------------------------------
   int GetData(int field, int record, _DBFIELD_DATA* out, int depth);
   int GetDataList(int field, int record, KvtDbDataList* list, int depth);

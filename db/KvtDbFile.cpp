@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/BlobPool.h"
+#include "db/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFileCircle.h"
 #include "db/KvtDbFileParts.h"
@@ -254,7 +255,8 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
     if ((flags & kNdvFlagSelection) && !m_selection.IsEmpty())
       WriteFilePtrBlock(file, &e[kNdvSelect], Selection().data(), 4, GetSelectedCount(),
                         base, 0);
-    // Entry 7 (search options) belongs to the search code, which keeps its options itself.
+    if ((flags & kNdvFlagSearch) && m_pSearch)
+      WriteAt(file, base, &e[kNdvSearchEntry], [&] { return m_pSearch->SaveToFile(*file); });
     if (flags & kNdvFlagStores) {
       ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
       ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);

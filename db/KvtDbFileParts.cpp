@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "doc/BlockFile.h"
@@ -269,7 +270,10 @@ void NdvReadSections(CFile* file, KvtDb& t, const KvtDbNdvHead& head, uint64_t b
     std::vector<int> records(static_cast<size_t>(sel.count));
     if (ReadFilePtrBlock(file, &sel, records.data(), 4, sel.count, base, 0)) t.SetSelection(records);
   }
-  // Entry 7 (search options) is read by the search code, which keeps its options itself.
+  const _FILEPTR& search = e[kNdvSearchEntry];
+  if ((flags & kNdvFlagSearch) && search.count > 0 && search.length > 0 && t.GetSearchOptions() &&
+      DocSeekBlock(file, base, search.offset, static_cast<uint64_t>(search.length)))
+    t.GetSearchOptions()->LoadFromFile(*file, search.length);
   if (flags & kNdvFlagStores) {
     if (e[kNdvBlobs].count > 0) t.ValueStores().Blobs().ReadBlobSection(file, &e[kNdvBlobs], base);
     if (e[kNdvNamedBlobs].count > 0)

@@ -2,6 +2,8 @@
 // and the process-wide slot that holds the installed implementation.
 #include "db/KvtDbServices.h"
 
+#include "db/DbSearchCore.h"
+
 #include <atomic>
 
 int KvtDbServices::CalcFieldValue(KvtDb&, int, int, double* number, std::u16string* text) {
@@ -21,8 +23,8 @@ void KvtDbServices::ListAllLayers(std::vector<KvtDbOwner*>&) {}
 std::u16string KvtDbServices::GetLayerItemPath(KvtBase*) { return {}; }
 std::u16string KvtDbServices::GetTableItemPath(KvtBase*) { return {}; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
-DbSearchCore* KvtDbServices::NewSearchCore() { return nullptr; }
-void KvtDbServices::DeleteSearchCore(DbSearchCore*) {}
+DbSearchCore* KvtDbServices::NewSearchCore() { return new DbSearchCore(); }
+void KvtDbServices::DeleteSearchCore(DbSearchCore* core) { delete core; }
 
 namespace {
 KvtDbServices g_defaults;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "db/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -191,6 +192,11 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
       w->WriteLine(d + 2, u"</Rec>");
     }
     w->WriteLine(d + 1, u"</Records>");
+  }
+  if (m_pSearch) {
+    w->SetIndentBase(d + 1);
+    m_pSearch->WriteXml(*w);
+    w->SetIndentBase(0);
   }
   w->WriteLine(d, u"</KvtDb>\r\n");
   return TRUE;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "db/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
@@ -299,8 +300,9 @@ int KvtDb::ReadTableChild(const COXParserElement* e) {
     m_AdoLink = link;
     m_bLinkActive = AttrInt(e, u"Flag") == 1;
     m_bLinkDefined = 1;
-  } else if (!Is(name, u"DbSearchCore")) {
-    // The search options have no XML reader of their own yet; their element is consumed.
+  } else if (Is(name, u"DbSearchCore")) {
+    if (m_pSearch) m_pSearch->ReadXmlElement(e);
+  } else {
     return 0;
   }
   return 1;

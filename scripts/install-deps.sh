@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libicu-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
