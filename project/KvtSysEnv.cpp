@@ -136,7 +136,7 @@ public:
 private:
   template <class T>
   void Get(T& v) {
-    T t;
+    T t{};
     Raw(&t, sizeof t);
     if (m_ok) v = t;
   }
@@ -295,7 +295,10 @@ int KvtSysEnv::Read(CFile* file, int length) {
   BlockReader io(block.data(), block.size());
   WalkSlots(io, read);
   if (!io.ok()) return 0;
-  if (read.SymbolSizeLimit.Size != 96) std::memset(&read.SymbolSizeLimit, 0, sizeof read.SymbolSizeLimit);
+  if (read.SymbolSizeLimit.Size != 96) {
+    read.SymbolSizeLimit = _SYMBOLSIZELIMIT{};
+    read.SymbolSizeLimit.Size = 0;  // a record of another size is dropped whole
+  }
   read.UpdateUnitFactors();
   *this = read;
   return 1;

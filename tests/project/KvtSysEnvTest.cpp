@@ -160,7 +160,9 @@ TEST(SysEnv, RandomMutationsNeverCrash) {
     for (int i = 0; i < edits; ++i) b[rng() % b.size()] = static_cast<char>(rng());
     if (rng() % 5 == 0) b.resize(rng() % b.size());
     KvtSysEnv env;
-    if (ReadBytes(env, b) == 0) EXPECT_TRUE(env.IsEqual(KvtSysEnv()));
+    if (ReadBytes(env, b) == 0) {
+      EXPECT_TRUE(env.IsEqual(KvtSysEnv()));
+    }
   }
 }
 
