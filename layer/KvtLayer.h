@@ -500,6 +500,20 @@ public:
   // parent's child list (a negative parent: none). 0 for an empty ring.
   int AddPol(const int* ring, int n, int srcRow, int parent);
   int DeletePol(int id);
+  // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
+  // list of its PAR, record 0 the root. The rebuild nests each live polygon
+  // below the innermost one whose outer ring holds it (areas decide, equal
+  // areas stay siblings); PolType 1 sorts the top level by area instead.
+  // innerPoints, when given, receives count + 1 points (not live: 0, 0, 0).
+  // A stop while inner points are sought leaves the old tree as it was; a
+  // stop while inserting puts the rest at the top level.
+  void UpdatePolNesting(HxProgress* progress);
+  void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
+  // Inserts polygon id below parent (0: the root). areas holds the absolute
+  // outer ring area per polygon ID, inner the inner points, candidates a
+  // non-zero byte for each polygon whose box meets id's box.
+  void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
+                        const BYTE* candidates);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;

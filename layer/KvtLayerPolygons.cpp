@@ -9,6 +9,7 @@
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/RingHelpers.h"
 #include "geom/PolyScanner.h"
 
 namespace {
@@ -116,8 +117,8 @@ int VerifyInner(const KvtLayer& layer, int id, const _FPOINT& p) {
   return (found == id || found == -id) ? 1 : 0;
 }
 
-// The middle of the mid-height line of the largest trapezoid of the ring
-// list (even-odd, so holes are outside): a point inside the polygon.
+}  // namespace
+
 int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
   std::vector<_FPOINT> traps;
   const int n = PolyScanner::Scan(points.GetData(), nullptr, static_cast<int>(points.GetSize()), traps);
@@ -136,8 +137,6 @@ int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
   }
   return found;
 }
-
-}  // namespace
 
 // Automatic label points (position codes 1 to 9 are taken as automatic):
 // the area centroid for a polygon without children when it lies in the

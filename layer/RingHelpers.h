@@ -35,3 +35,8 @@ int SegmentCrossesBox(const _FPOINT& a, const _FPOINT& b, const _FRECT& box);
 // 1 when a vertex of `first` lies inside or on `second` (closed
 // automatically), or when an edge of one meets an edge of the other.
 int PolygonsIntersect(const _FPOINT* first, int n1, const _FPOINT* second, int n2);
+
+// The middle of the mid-height line of the largest trapezoid of the ring
+// list (even-odd, so holes are outside): a point inside the polygon; 0 when
+// the scan gives no trapezoid.
+int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out);

@@ -1,0 +1,226 @@
+// The polygon nesting tree: the whole-tree rebuild from the outer rings and
+// the insert of one polygon below the innermost polygon that encloses it.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "geom/KvtLayerCover.h"
+#include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/RingHelpers.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// A point inside the closed ring (first point repeated at the end): the
+// centroid when it lies inside, else the centre of the largest trapezoid of
+// the ring's scan, else the mean of the vertices.
+_FPOINT RingInnerPoint(const HxArray<_FPOINT>& ring) {
+  const int n = static_cast<int>(ring.GetSize());
+  std::vector<_FPOINT> open(ring.GetData(), ring.GetData() + n - 1);
+  _FPOINT c;
+  if (PolygonCentroid(open, &c) && ClassifyPointInPolygonArray(c, ring.GetData(), n) > 0)
+    return _FPOINT(c.x, c.y, 0);
+  _FPOINT t;
+  if (LargestTrapezoidCentre(ring, t)) return _FPOINT(t.x, t.y, 0);
+  double sx = 0, sy = 0;
+  for (const _FPOINT& p : open) {
+    sx += p.x;
+    sy += p.y;
+  }
+  const double m = open.empty() ? 1.0 : static_cast<double>(open.size());
+  return _FPOINT(sx / m, sy / m, 0);
+}
+
+// 1 when the progress object asks to stop.
+int AskedToStop(HxProgress* progress, int done, int total) {
+  if (progress->SetPosition(done, total)) return 1;
+  return progress->IsCancelled() ? 1 : 0;
+}
+
+}  // namespace
+
+void KvtLayer::UpdatePolNesting(HxProgress* progress) { RebuildPolNesting(0, nullptr, progress); }
+
+void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgress* progress) {
+  const int n = m_Pols.count;
+  if (!m_Pols.rec) return;
+
+  // Polygons from closed arcs may overlap: the top level sorted by area.
+  if (PolType == 1) {
+    std::vector<std::pair<float, int>> top;
+    for (int i = 1; i <= n; ++i) {
+      const _POL& p = m_Pols.rec[i];
+      if (p.Status != 1 || p.PAR >= 1) continue;
+      double area = 0;
+      if (p.PBA && p.nPBA > 0) GetRingArea(p.PBA, p.nPBA, &area, 0);
+      top.emplace_back(static_cast<float>(std::fabs(area)), i);
+    }
+    std::stable_sort(top.begin(), top.end(),
+                     [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+    auto* list = top.empty() ? nullptr
+                             : static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(top.size()) * 4));
+    if (!top.empty() && !list) return;  // no memory: the old list stays
+    _POL& root = m_Pols.rec[0];
+    FreeMem(root.PCH);
+    for (size_t k = 0; k < top.size(); ++k) list[k] = top[k].second;
+    root.PCH = list;
+    root.nPCH = static_cast<int32_t>(top.size());
+    return;
+  }
+
+  const unsigned mask = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
+  if (progress) progress->SetPosition(0, n);
+
+  // Inner points and ring areas first; a stop here leaves the old tree.
+  std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
+  std::vector<double> areas(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<BYTE> dropped(static_cast<size_t>(n) + 1, 0);
+  HxArray<_FPOINT> ring;
+  for (int i = 1; i <= n; ++i) {
+    if (mask && (static_cast<unsigned>(i) & mask) == 1 && AskedToStop(progress, i, n)) return;
+    const _POL& p = m_Pols.rec[i];
+    if (p.Status != 1) continue;
+    ring.RemoveAll();
+    // Fewer than 3 corners (the closing point not counted): no ring.
+    if (!GetPolPoints(i, ring, 0, 0) || ring.GetSize() <= 3) {
+      dropped[i] = 1;
+      continue;
+    }
+    inner[i] = RingInnerPoint(ring);
+    double area = 0;
+    if (CalcRingArea(p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
+  }
+
+  for (int i = 1; i <= n; ++i)
+    if (dropped[i]) m_Pols.rec[i].Status = 0;
+  for (int i = 0; i <= n; ++i) {
+    _POL& p = m_Pols.rec[i];
+    FreeMem(p.PCH);
+    p.PCH = nullptr;
+    p.nPCH = 0;
+  }
+  if (progress) progress->SetPosition(0, n);
+
+  LayerCoverAdapter adapter(*this);
+  KvtLayerCoverQuad cover;
+  cover.BuildPolygons(&adapter, 0);
+  std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+
+  int rootCapacity = 0;
+  int j = 1;
+  for (; j <= n; ++j) {
+    if (mask && (static_cast<unsigned>(j) & mask) == 1) {
+      progress->SetFraction(static_cast<double>(j) * j / (static_cast<double>(n) * n));
+      if (progress->IsCancelled()) break;
+    }
+    _POL& p = m_Pols.rec[j];
+    if (p.Status != 1) continue;
+    std::fill(candidates.begin(), candidates.end(), 0);
+    if (cover.IsReady()) cover.Search(p.Box, &candidates);
+    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+  }
+  // Stopped: the polygons not yet inserted go to the top level, so that
+  // every live polygon stays in the list of its parent.
+  for (; j <= n; ++j) {
+    _POL& p = m_Pols.rec[j];
+    if (p.Status != 1) continue;
+    _POL& root = m_Pols.rec[0];
+    if (root.nPCH >= rootCapacity) {
+      auto* grown = static_cast<int32_t*>(ReallocMem(root.PCH, root.nPCH * 4, (root.nPCH + 1) * 4));
+      if (!grown) continue;
+      rootCapacity = root.nPCH + 1;
+      root.PCH = grown;
+    }
+    root.PCH[root.nPCH++] = j;
+    p.PAR = 0;
+  }
+  if (progress) progress->SetPosition(0, n);
+  if (innerPoints) std::copy(inner.begin(), inner.end(), innerPoints);
+}
+
+void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
+                                const BYTE* candidates) {
+  const int n = m_Pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
+  _POL& r = m_Pols.rec[id];
+  // 1 when a point of the arc (vertex at) lies inside polygon pol.
+  auto arcTest = [&](const _POL& owner, int pol, int middle) {
+    for (int k = 0; k < owner.nPBA; ++k) {
+      const _ARC* arc = GetArc(ArcNumber(owner.PBA[k]), 0);
+      if (!arc || !arc->AP || arc->nAP < 2) continue;
+      _FPOINT q;
+      if (middle) {
+        q = arc->AP[arc->nAP / 2];
+      } else {
+        q.x = (arc->AP[0].x + arc->AP[1].x) / 2;
+        q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
+      }
+      if (PolContainsPoint(q, pol, 0)) return 1;
+    }
+    return 0;
+  };
+
+  std::vector<int> adopted;
+  int a = parent;
+  // Down the tree one level per round; areas strictly fall, so the rounds
+  // are bounded by the polygon count.
+  for (int round = 0; round <= n; ++round) {
+    _POL& up = m_Pols.rec[a];
+    adopted.clear();
+    int descend = 0;
+    for (int k = up.nPCH - 1; k >= 0 && !descend; --k) {
+      const int c = up.PCH[k];
+      if (c < 1 || c > n || c == id || !candidates[c]) continue;
+      _POL& child = m_Pols.rec[c];
+      const double ac = areas[c], ar = areas[id];
+      if (ac < ar && PolContainsPoint(inner[c], id, 0) && arcTest(child, id, 0)) {
+        adopted.push_back(c);
+        continue;
+      }
+      if (ac > ar && PolContainsPoint(inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
+    }
+    if (!descend) break;
+    a = descend;  // those seen as enclosed on this level stay where they are
+  }
+
+  _POL& up = m_Pols.rec[a];
+  r.PAR = a;
+  FreeMem(r.PCH);
+  r.PCH = nullptr;
+  r.nPCH = 0;
+  if (!adopted.empty()) {
+    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
+    if (list) {
+      const std::set<int> gone(adopted.begin(), adopted.end());
+      int kept = 0;
+      for (int k = 0; k < up.nPCH; ++k)
+        if (!gone.count(up.PCH[k])) up.PCH[kept++] = up.PCH[k];
+      up.nPCH = kept;
+      for (size_t k = 0; k < adopted.size(); ++k) {
+        list[k] = adopted[k];
+        m_Pols.rec[adopted[k]].PAR = id;
+      }
+      r.PCH = list;
+      r.nPCH = static_cast<int32_t>(adopted.size());
+    }  // no memory: the enclosed ones stay siblings
+  }
+  if (a == 0) {
+    if (up.nPCH >= rootCapacity) {
+      const int grownTo = up.nPCH + 2 * rootCapacity + 256;
+      auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, grownTo * 4));
+      if (!grown) return;
+      up.PCH = grown;
+      rootCapacity = grownTo;
+    }
+  } else {
+    auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+    if (!grown) return;
+    up.PCH = grown;
+  }
+  up.PCH[up.nPCH++] = id;
+}
