@@ -184,3 +184,40 @@ TEST(LayerPolNesting, EmptyLayerClearsTheRoot) {
   layer.UpdatePolNesting(nullptr);
   EXPECT_TRUE(Children(layer, 0).empty());
 }
+
+// Random squares, each pair apart or one strictly inside the other, added in
+// random order: each polygon's parent is the smallest square holding it.
+TEST(LayerPolNesting, RandomSquaresMatchTheSmallestHolder) {
+  struct Sq {
+    double x, y, s;
+    bool Inside(const Sq& o) const { return x > o.x && y > o.y && x + s < o.x + o.s && y + s < o.y + o.s; }
+    bool Apart(const Sq& o) const { return x + s < o.x || o.x + o.s < x || y + s < o.y || o.y + o.s < y; }
+  };
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    unsigned state = seed * 2654435761u;
+    auto next = [&](int range) {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    std::vector<Sq> squares;
+    for (int tries = 0; tries < 2000 && squares.size() < 30; ++tries) {
+      const Sq q{static_cast<double>(next(200)), static_cast<double>(next(200)), static_cast<double>(1 + next(80))};
+      bool fits = true;
+      for (const Sq& o : squares) fits = fits && (q.Inside(o) || o.Inside(q) || q.Apart(o));
+      if (fits) squares.push_back(q);
+    }
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    for (const Sq& q : squares) b.Pol({b.Arc(SquareRing(q.x, q.y, q.s))});
+    layer.UpdatePolNesting(nullptr);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    ExpectSoundTree(layer);
+    for (size_t i = 0; i < squares.size(); ++i) {
+      int expected = 0;
+      for (size_t k = 0; k < squares.size(); ++k)
+        if (squares[i].Inside(squares[k]) && (expected == 0 || squares[k].s < squares[expected - 1].s))
+          expected = static_cast<int>(k) + 1;
+      EXPECT_EQ(layer.GetPol(static_cast<int>(i) + 1, 1)->PAR, expected) << "polygon " << i + 1;
+    }
+  }
+}
