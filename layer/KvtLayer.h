@@ -514,6 +514,14 @@ public:
   // non-zero byte for each polygon whose box meets id's box.
   void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
                         const BYTE* candidates);
+  // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
+  // IDs outside 1..count, a not live or its first arc not a live arc.
+  int PolStartsInPol(int a, int b) const;
+  // Takes the polygon out of its parent's list, the parent taking over its
+  // children (appended in their order, now naming it); its own PAR is left as it was. 1 on
+  // success, 0 for a bad ID, a dead polygon or parent, or a polygon missing
+  // from its parent's list.
+  int UnnestPol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;

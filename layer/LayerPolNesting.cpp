@@ -224,3 +224,45 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
   }
   up.PCH[up.nPCH++] = id;
 }
+
+int KvtLayer::PolStartsInPol(int a, int b) const {
+  const int n = m_Pols.count;
+  if (a < 1 || a > n || b < 1 || b > n || !m_Pols.rec) return 0;
+  const _POL& pa = m_Pols.rec[a];
+  if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return 0;
+  const _ARC* arc = GetArc(ArcNumber(pa.PBA[0]), 0);
+  if (!arc || !arc->AP || arc->nAP < 1) return 0;
+  return PolContainsPoint(arc->AP[0], b, 0) ? 1 : 0;
+}
+
+int KvtLayer::UnnestPol(int id) {
+  const int n = m_Pols.count;
+  if (id < 1 || id > n || !m_Pols.rec) return 0;
+  _POL& p = m_Pols.rec[id];
+  if (p.Status != 1 || p.PAR < 0 || p.PAR > n || p.PAR == id) return 0;
+  _POL& up = m_Pols.rec[p.PAR];
+  if (p.PAR != 0 && up.Status != 1) return 0;
+  int at = -1;
+  for (int k = up.nPCH - 1; k >= 0 && at < 0; --k)
+    if (up.PCH[k] == id) at = k;
+  if (at < 0) return 0;
+  if (p.nPCH > 0 && p.PCH) {
+    const int kept = up.nPCH - 1;
+    auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (kept + p.nPCH) * 4));
+    if (!grown) return 0;
+    up.PCH = grown;
+    std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
+    std::copy(p.PCH, p.PCH + p.nPCH, up.PCH + kept);
+    up.nPCH = kept + p.nPCH;
+    // The children now hang in the parent's list: they name it.
+    for (int k = 0; k < p.nPCH; ++k)
+      if (p.PCH[k] >= 1 && p.PCH[k] <= n) m_Pols.rec[p.PCH[k]].PAR = p.PAR;
+  } else {
+    std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
+    --up.nPCH;
+  }
+  FreeMem(p.PCH);
+  p.PCH = nullptr;
+  p.nPCH = 0;
+  return 1;
+}

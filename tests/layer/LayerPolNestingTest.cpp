@@ -221,3 +221,34 @@ TEST(LayerPolNesting, RandomSquaresMatchTheSmallestHolder) {
     }
   }
 }
+
+TEST(LayerPolNesting, StartsInAndUnnest) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int i1 = b.Arc(SquareRing(2, 2, 4));
+  const int outer = b.Arc(SquareRing(0, 0, 20));
+  const int i3 = b.Arc(SquareRing(10, 10, 4));
+  b.Pol({i1});
+  b.Pol({outer});
+  b.Pol({i3});
+  const int stray = b.Pol({b.Arc(SquareRing(40, 0, 4))});
+  layer.UpdatePolNesting(nullptr);
+  struct Case {
+    int a, b, expected;
+  };
+  for (const Case& c : {Case{1, 2, 1}, Case{2, 1, 0}, Case{3, 2, 1}, Case{1, 3, 0}, Case{0, 2, 0}, Case{1, 99, 0}})
+    EXPECT_EQ(layer.PolStartsInPol(c.a, c.b), c.expected) << c.a << " in " << c.b;
+
+  EXPECT_EQ(layer.UnnestPol(99), 0);
+  layer.GetPol(stray, 1)->PAR = 2;  // claims a parent whose list does not hold it
+  EXPECT_EQ(layer.UnnestPol(stray), 0);
+  layer.GetPol(stray, 1)->PAR = 0;
+  ASSERT_EQ(layer.UnnestPol(2), 1);
+  EXPECT_EQ(Children(layer, 0), std::vector<int>({stray, 1, 3}));
+  EXPECT_TRUE(Children(layer, 2).empty());
+  EXPECT_EQ(layer.GetPol(2, 1)->PAR, 0);
+  EXPECT_EQ(layer.GetPol(1, 1)->PAR, 0);
+  EXPECT_EQ(layer.UnnestPol(2), 0);  // no longer listed
+  b.Delete(KIND_ARC, i3);
+  EXPECT_EQ(layer.PolStartsInPol(3, 2), 0);  // its first arc is gone
+}
