@@ -45,6 +45,16 @@ struct Nest {
   }
 };
 
+// Islands 1 and 3 inside polygon 2, added with the parent 0.
+struct Islands {
+  KvtLayer layer;
+  LayerBuilder b{layer};
+  int i1 = b.Arc(SquareRing(2, 2, 4));
+  int outer = b.Arc(SquareRing(0, 0, 20));
+  int i3 = b.Arc(SquareRing(10, 10, 4));
+  int p1 = b.Pol({i1}), p2 = b.Pol({outer}), p3 = b.Pol({i3});
+};
+
 class StopAt : public HxProgress {
 public:
   explicit StopAt(int phase) : phase(phase) {}
@@ -60,14 +70,9 @@ private:
 }  // namespace
 
 TEST(LayerPolNesting, IslandsInOnePolygon) {
-  KvtLayer layer;
-  LayerBuilder b(layer);
-  const int i1 = b.Arc(SquareRing(2, 2, 4));
-  const int outer = b.Arc(SquareRing(0, 0, 20));
-  const int i3 = b.Arc(SquareRing(10, 10, 4));
-  ASSERT_EQ(b.Pol({i1}), 1);
-  ASSERT_EQ(b.Pol({outer}), 2);
-  ASSERT_EQ(b.Pol({i3}), 3);
+  Islands s;
+  KvtLayer& layer = s.layer;
+  ASSERT_EQ(std::vector<int>({s.p1, s.p2, s.p3}), std::vector<int>({1, 2, 3}));
   layer.UpdatePolNesting(nullptr);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({2}));
   EXPECT_EQ(Children(layer, 2), std::vector<int>({1, 3}));
@@ -223,14 +228,9 @@ TEST(LayerPolNesting, RandomSquaresMatchTheSmallestHolder) {
 }
 
 TEST(LayerPolNesting, StartsInAndUnnest) {
-  KvtLayer layer;
-  LayerBuilder b(layer);
-  const int i1 = b.Arc(SquareRing(2, 2, 4));
-  const int outer = b.Arc(SquareRing(0, 0, 20));
-  const int i3 = b.Arc(SquareRing(10, 10, 4));
-  b.Pol({i1});
-  b.Pol({outer});
-  b.Pol({i3});
+  Islands s;
+  KvtLayer& layer = s.layer;
+  LayerBuilder& b = s.b;
   const int stray = b.Pol({b.Arc(SquareRing(40, 0, 4))});
   layer.UpdatePolNesting(nullptr);
   struct Case {
@@ -249,6 +249,6 @@ TEST(LayerPolNesting, StartsInAndUnnest) {
   EXPECT_EQ(layer.GetPol(2, 1)->PAR, 0);
   EXPECT_EQ(layer.GetPol(1, 1)->PAR, 0);
   EXPECT_EQ(layer.UnnestPol(2), 0);  // no longer listed
-  b.Delete(KIND_ARC, i3);
+  b.Delete(KIND_ARC, s.i3);
   EXPECT_EQ(layer.PolStartsInPol(3, 2), 0);  // its first arc is gone
 }
