@@ -226,6 +226,12 @@ TEST(RasterDibDraw, StripsCoverTheDestinationExactly) {
         if (t.At(x, y) != AsRef(Pattern(24, x, c.height - 1 - y))) ++wrong;
     EXPECT_EQ(wrong, 0);
   }
+  // Both origins negative lower the screen limit to 1000 pixels.
+  Dib src = PatternDib(1100, 10, 24);
+  Target t(1100, 10, 0);
+  EXPECT_EQ(StretchDibStrips(t.dc, -5, -5, 1100, 10, 0, 0, 1100, 10, nullptr, src.h(), DIB_RGB_COLORS), 2 * 10);
+  EXPECT_EQ(StretchDibStrips(t.dc, -5, 0, 1100, 10, 0, 0, 1100, 10, nullptr, src.h(), DIB_RGB_COLORS), 10);
+  for (int x = 0; x < 1095; ++x) ASSERT_EQ(t.At(x, 0), AsRef(Pattern(24, x + 5, 9))) << x;
 }
 
 TEST(RasterDibDraw, StretchShrinksByNearestNeighbour) {
