@@ -192,6 +192,30 @@ public:
     return 1;
   }
 
+  // Moves the item at tree index `source` among the root's own items: to the
+  // position, within its own folder, of the item at tree index `target` (0
+  // for a negative target, after the root's own items for one past the end).
+  // An item of a sub-folder leaves it without being destroyed.
+  int MoveItem(int target, int source) {
+    T* item = GetAt(source);
+    if (!item) return 0;
+    KvtFolder* from = FindFolderOf(item->GetId());
+    int local = static_cast<int>(m_items.size());
+    if (target < 0) {
+      local = 0;
+    } else if (T* at = GetAt(target)) {
+      const KvtFolder* holder = FindFolderOf(at->GetId());
+      local = holder->OwnIndexOf(at->GetId());
+    }
+    const int index = from->OwnIndexOf(item->GetId());
+    from->m_items.erase(from->m_items.begin() + index);
+    from->m_bModified = 1;
+    local = std::clamp(local, 0, static_cast<int>(m_items.size()));
+    m_items.insert(m_items.begin() + local, item);
+    m_bModified = 1;
+    return 1;
+  }
+
   // ---- sub-folders ---------------------------------------------------------------
   KvtFolder* FindFolderById(int id) const {
     if (id == m_nId) return const_cast<KvtFolder*>(this);

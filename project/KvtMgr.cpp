@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "db/KvtDb.h"
+#include "doc/GLLinkBase.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
@@ -57,6 +59,7 @@ void KvtMgr::Construct(int ownTables) {
   m_pLayerFolder = std::make_unique<KvtFolder<KvtLayer>>(0);
   m_pLayerFolder->SetOwner(this);
   m_pLayerFolder->SetName(title);
+  ConstructDispModeMembers();
   m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
   m_pDbFolder->SetOwner(this);
   m_pDbFolder->SetName(title);
@@ -70,22 +73,68 @@ void KvtMgr::Construct(int ownTables) {
   m_pSubProjectFolder->SetOwner(this);
   m_pSysEnv = std::make_unique<KvtSysEnv>();
   GetRenderParams();
+  m_pWai = new KvtWai;
+  m_pWai->SetMgr(this);
+  m_pWaLine = new KvtWaLine;
+  m_pWaLine->SetMgr(this);
+  m_pQShape = new KvtQShape;
+  m_pQShape->SetMgr(this);
+  m_pEShape = new KvtEShape;
+  m_pEShape->SetMgr(this);
+  m_pPictureFolder = std::make_unique<KvtFolder<KvtPicture>>(0);
+  m_pPictureFolder->SetOwner(this);
+  m_pPictureFolder->SetName(title);
+  m_pPrintInfo = new KvtPrintInfo;
+  m_pPrintInfo->SetMgr(this);
+  m_pPrintInfoFolder = std::make_unique<KvtFolder<KvtPrintInfo>>(0);
+  m_pPrintInfoFolder->SetOwner(this);
+  m_pCJBK = new KvtCJBK;
   // A new project is not an edited one.
   m_pLayerFolder->SetModified(0, 0, 9999);
   m_pDbFolder->SetModified(0, 0, 9999);
   m_pRenderParamsFolder->SetModified(0, 0, 9999);
+  m_pPictureFolder->SetModified(0, 0, 9999);
 }
+
+namespace {
+template <class T>
+void DeleteAll(std::vector<T*>& items) {
+  for (T* item : items) delete item;
+  items.clear();
+}
+}  // namespace
 
 KvtMgr::~KvtMgr() {
   KvtMgrRegistry().Remove(this);
   delete m_pAreaMap;
   m_pLayerFolder.reset();
+  DestroyDispModeMembers();
   m_pDbFolder.reset();
   m_pDbFolder2.reset();
   m_pRenderParamsFolder.reset();
   m_pSubProjectFolder.reset();
   m_pSysEnv.reset();
   delete m_pRenderParams;
+  delete m_pIndexMap;
+  delete m_pThumbnail;
+  delete m_pWai;
+  delete m_pWaLine;
+  delete m_pHMeshMgr;
+  delete m_pTin;
+  delete m_pQShape;
+  delete m_pEShape;
+  m_pPictureFolder.reset();
+  delete m_pPrintInfo;
+  m_pPrintInfoFolder.reset();
+  DeleteAll(m_ScreenOverlays);
+  DeleteAll(m_ExtraRenderParams);
+  DeleteAll(m_WmsClients);
+  DeleteAll(m_WmtsClients);
+  DeleteAll(m_CJShapes);
+  DeleteAll(m_DKShapes);
+  delete m_pCJBK;
+  delete m_pLinkRecord2;
+  delete m_pLinkRecord;
 }
 
 // ---- registry and system project ---------------------------------------------------
@@ -124,14 +173,25 @@ void KvtMgr::SetTitle(const std::u16string& title) {
   rename(*m_pLayerFolder);
   rename(*m_pDbFolder);
   rename(*m_pRenderParamsFolder);
+  RenameDispModeFolder(title);
+  rename(*m_pPictureFolder);
 }
 
 BOOL KvtMgr::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
   if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
     return TRUE;
+  if (IsDispModeModified() || m_pPictureFolder->IsModified(9999) || m_pPrintInfo->IsModified() ||
+      m_pPrintInfoFolder->IsModified(9999) || m_pQShape->IsModified() || m_pEShape->IsModified())
+    return TRUE;
   // Adding or removing a sub-project counts; a change inside one does not.
-  return m_pSubProjectFolder->IsModified(-1) ? TRUE : FALSE;
+  if (m_pSubProjectFolder->IsModified(-1)) return TRUE;
+  if (m_pCJBK->IsModified()) return TRUE;
+  for (const CJShape* shape : m_CJShapes)
+    if (shape->IsModified()) return TRUE;
+  for (const DKShape* shape : m_DKShapes)
+    if (shape->IsModified()) return TRUE;
+  return FALSE;
 }
 
 void KvtMgr::SetModified(BOOL modified) {
@@ -146,7 +206,16 @@ void KvtMgr::ClearModified() {
   m_pLayerFolder->ClearModified();
   m_pDbFolder->ClearModified();
   m_pRenderParamsFolder->ClearModified();
+  ClearDispModeModified();
+  m_pPictureFolder->ClearModified();
+  m_pPrintInfo->ClearModified();
+  m_pPrintInfoFolder->ClearModified();
+  m_pQShape->ClearModified();
+  m_pEShape->ClearModified();
   m_pSubProjectFolder->ClearModified();
+  m_pCJBK->ClearModified();
+  for (CJShape* shape : m_CJShapes) shape->ClearModified();
+  for (DKShape* shape : m_DKShapes) shape->ClearModified();
 }
 
 int KvtMgr::GetChangeSerial() const {
@@ -154,6 +223,10 @@ int KvtMgr::GetChangeSerial() const {
   MaxSerial(*m_pLayerFolder, serial);
   MaxSerial(*m_pDbFolder, serial);
   MaxSerial(*m_pRenderParamsFolder, serial);
+  serial = std::max(serial, GetDispModeSerial());
+  serial = std::max(serial, m_pPrintInfo->GetChangeSerial());
+  MaxSerial(*m_pPrintInfoFolder, serial);
+  serial = std::max({serial, m_pQShape->GetChangeSerial(), m_pEShape->GetChangeSerial(), m_pCJBK->GetChangeSerial()});
   return serial;
 }
 
@@ -231,6 +304,7 @@ void KvtMgr::SetLinkedProject(KvtMgr* project) {
   if (project == m_pAreaMap) return;
   delete m_pAreaMap;
   m_pAreaMap = project;
+  if (project) project->Refresh(0);
   SetModified(TRUE);
 }
 
@@ -451,6 +525,7 @@ int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(99
 // A project never holds itself (its destructor would run twice).
 int KvtMgr::AddSubProject(KvtMgr* project) {
   if (!project || project == this) return 0;
+  project->Refresh(0);
   m_pSubProjectFolder->Add(project);
   SetModified(TRUE);
   return 1;

@@ -14,12 +14,18 @@
 
 #include "doc/KvtBase.h"
 #include "project/KvtFolder.h"
+#include "project/KvtMemberDocs.h"
 #include "util/HxRecords.h"
 
+class CFile;
+class GLLinkBase;
+class KvtImage;
 class KvtDb;
 class KvtLayer;
 class KvtSysEnv;
 class RenderParams;
+class HxProgress;
+struct _COORDINFO;
 
 class KvtMgr : public KvtBase {
   KVT_DECLARE_DYNCREATE(KvtMgr)
@@ -117,6 +123,25 @@ public:
   void RebuildLayerList();
   int GetLayerList(std::vector<unsigned>& out);
 
+  // ---- layers: the further list operations ------------------------------------------------
+  // Into the folder `folderId` at `index`; 1 whatever the folder gave (0 for a
+  // null layer or no such folder). The project is not marked.
+  int InsertLayer(KvtLayer* layer, int folderId, int index);
+  int _ReplaceLayer(int id, KvtLayer* layer) { return ReplaceLayer(id, layer, 0); }
+  // Tree indexes (KvtFolder::MoveItem); marks and rebuilds the list on success.
+  int MoveLayer(int target, int source);
+  // Two own items of the root folder; marks and rebuilds the list on success.
+  int SwapLayers(int a, int b);
+  // The layer at a position of the list order; null outside it.
+  KvtLayer* GetListedLayer(int position);
+  // ID 0 stands for the stored current-layer ID (not repaired).
+  int GetLayerIndexOrCurrent(int id) const;
+  // Makes `folder` the root of the layer tree; the previous root goes back to
+  // the caller (null for a null folder, which changes nothing).
+  KvtFolder<KvtLayer>* SetLayerFolder(KvtFolder<KvtLayer>* folder);
+  // The first sub-project, in tree order, that holds a layer of the ID.
+  KvtLayer* FindLayerInSubProjects(int id) const;
+
   // ---- render parameters (value or ID -1: the default ones) ------------------------------
   int GetRenderParamsCount() const;
   RenderParams* GetRenderParamsItem(int value, int byIndex);
@@ -175,6 +200,201 @@ public:
   std::u16string FormatHeight(double value, unsigned flags) const;
   std::u16string FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const;
 
+  // ---- members of later subsystems -------------------------------------------------------------
+  // Each setter: the same object changes nothing; else the previous one is
+  // deleted, the new one stored (its project set) and the project marked.
+  KvtWai* GetWai() const { return m_pWai; }
+  KvtWaLine* GetWaLine() const { return m_pWaLine; }
+  KvtHMeshMgr* GetHMeshMgr() const { return m_pHMeshMgr; }
+  KvtTin* GetTin() const { return m_pTin; }
+  KvtQShape* GetQShape() const { return m_pQShape; }
+  KvtEShape* GetEShape() const { return m_pEShape; }
+  KvtCJBK* GetCJBK() const { return m_pCJBK; }
+  KvtImage* GetIndexMap() const { return m_pIndexMap; }
+  KvtImage* GetThumbnail() const { return m_pThumbnail; }
+  void SetWai(KvtWai* wai);
+  void SetWaLine(KvtWaLine* waLine);
+  void SetHMeshMgr(KvtHMeshMgr* mesh);
+  void SetTin(KvtTin* tin);
+  void SetQShape(KvtQShape* shapes);
+  void SetEShape(KvtEShape* shapes);
+  void SetIndexMap(KvtImage* image);
+  void SetThumbnail(KvtImage* image);
+  // Store without deleting the previous object; 0 for null. (The int is
+  // not used.)
+  int AttachQShape(int, KvtQShape* shapes);
+  int AttachEShape(int, KvtEShape* shapes);
+  int AttachHMeshMgr(int, KvtHMeshMgr* mesh);
+  int AttachTin(int, KvtTin* tin);
+  // The member's path; empty without one. Setting skips a missing or
+  // untitled member.
+  std::u16string GetHMeshMgrPath() const;
+  std::u16string GetTinPath() const;
+  void SetHMeshMgrPath(const std::u16string& path);
+  void SetTinPath(const std::u16string& path);
+  const uint8_t* GetHMeshStatus() const { return m_HMeshStatus; }
+  const uint8_t* GetTinStatus() const { return m_TinStatus; }
+  void SetHMeshStatus(const uint8_t status[12]);
+  void SetTinStatus(const uint8_t status[12]);
+  // Copies the settings block; marks.
+  void SetSysEnv(const KvtSysEnv& env);
+  // Whether the area-map project has a current layer, and its extent.
+  int HasAreaMap();
+  int GetAreaMapArea(HxRotRect& out);
+  // Link records (owned); the writer prefers the second when set. Not marked.
+  GLLinkBase* GetLinkRecord() const { return m_pLinkRecord; }
+  GLLinkBase* GetLinkRecord2() const { return m_pLinkRecord2; }
+  void SetLinkRecord(GLLinkBase* record);
+  void SetLinkRecord2(GLLinkBase* record);
+  // Screen overlays and additional render-parameter sets: plain owned
+  // objects; the list becomes a copy of the given pointers. Not marked.
+  int GetScreenOverlays(std::vector<KvtScreenOverlay*>& out) const;
+  void SetScreenOverlays(const std::vector<KvtScreenOverlay*>& overlays) { m_ScreenOverlays = overlays; }
+  void GetExtraRenderParams(std::vector<RenderParams*>& out) const { out = m_ExtraRenderParams; }
+  void SetExtraRenderParams(const std::vector<RenderParams*>& sets) { m_ExtraRenderParams = sets; }
+  std::vector<KvtWMSclient*>& GetWmsClients() { return m_WmsClients; }
+  std::vector<KvtWMTSclient*>& GetWmtsClients() { return m_WmtsClients; }
+
+  // ---- document families: tables ------------------------------------------------------------------
+  // Into folder `folderId` (0 finds no folder); owner set, not marked.
+  int InsertDb(KvtDb* table, int folderId, int index);
+  // Takes every table out (never destroyed).
+  void ClearDbs();
+  int MoveDb(int target, int source);
+  int SwapDbs(int a, int b);
+  // The new table takes the old one's place, visibility and lock flags; the
+  // old one goes back to the caller without owner.
+  int ReplaceDb(int id, KvtDb* table);
+  KvtFolder<KvtDb>* SetDbFolder(KvtFolder<KvtDb>* folder);
+  // The second table folder: its own section of the project file.
+  int GetDb2Count() const;
+  KvtDb* GetDb2(int value, int byIndex) const;
+  KvtDb* GetDb2ById(int id) const;
+  KvtDb* GetDb2At(int index) const;
+  KvtDb* FindDb2(const char16_t* pathOrTitle) const;
+  // 0 for null or an ID already in the first table folder.
+  int AddDb2(KvtDb* table);
+  // Always destroys the table.
+  int RemoveDb2(int value, int byIndex);
+  void ClearDb2();
+
+  // ---- document families: render parameters ---------------------------------------------------------
+  // Folder ID 0 is the root; not marked.
+  int InsertRenderParams(RenderParams* params, int folderId, int index);
+  void ClearRenderParams(int deleteParams);
+  int MoveRenderParams(int target, int source);
+  int SwapRenderParams(int a, int b);
+  int ReplaceRenderParams(int id, RenderParams* params);
+  KvtFolder<RenderParams>* SetRenderParamsFolder(KvtFolder<RenderParams>* folder);
+
+  // ---- document families: sub-projects -----------------------------------------------------------------
+  KvtMgr* GetSubProjectItem(int value, int byIndex) const { return GetSubProject(value, byIndex); }
+  KvtMgr* GetSubProjectById(int id) const;
+  // Folder ID 0 is the root; marks.
+  int InsertSubProject(KvtMgr* project, int folderId, int index);
+  void ClearSubProjects(int deleteProjects);
+  int MoveSubProject(int target, int source);
+  int SwapSubProjects(int a, int b);
+  int ReplaceSubProject(int id, KvtMgr* project);
+  KvtFolder<KvtMgr>* SetSubProjectFolder(KvtFolder<KvtMgr>* folder);
+
+  // ---- document families: print layouts ------------------------------------------------------------------
+  KvtFolder<KvtPrintInfo>* GetPrintInfoFolder() const { return m_pPrintInfoFolder.get(); }
+  KvtPrintInfo* GetCurrentPrintInfo() const { return m_pPrintInfo; }
+  // Copies the layout's settings into the current one; marks. Null or the
+  // current layout itself changes nothing.
+  void SetPrintInfo(KvtPrintInfo* layout);
+  int GetPrintInfoCount() const;
+  KvtPrintInfo* GetPrintInfo(int value, int byIndex) const;
+  KvtPrintInfo* GetPrintInfoById(int id) const;
+  KvtPrintInfo* GetPrintInfoAt(int index) const;
+  KvtPrintInfo* FindPrintInfo(const char16_t* title) const;
+  int AddPrintInfo(KvtPrintInfo* layout);
+  // Note the order: index before folder ID (0: the root); not marked.
+  int InsertPrintInfo(KvtPrintInfo* layout, int index, int folderId);
+  int RemovePrintInfo(int value, int byIndex, int deleteLayout);
+  void ClearPrintInfos(int deleteLayouts);
+  int MovePrintInfo(int target, int source);
+  int SwapPrintInfos(int a, int b);
+  KvtFolder<KvtPrintInfo>* SetPrintInfoFolder(KvtFolder<KvtPrintInfo>* folder);
+  int SelectPrintInfo(int value, int byIndex);
+  int SelectPrintInfoById(int id) { return SelectPrintInfo(id, 0); }
+  int SelectPrintInfoAt(int index) { return SelectPrintInfo(index, 1); }
+  int SelectPrintInfoByName(const char16_t* title);
+
+  // ---- document families: pictures --------------------------------------------------------------------------
+  KvtFolder<KvtPicture>* GetPictureFolder() const { return m_pPictureFolder.get(); }
+  int GetPictureCount() const;
+  KvtPicture* GetPicture(int value, int byIndex) const;
+  KvtPicture* FindPictureByName(const char16_t* title) const;
+  // The folder's answer; the project is not marked.
+  int AddPicture(KvtPicture* picture);
+  int RemovePicture(int value, int byIndex, int deletePicture);
+  // Not marked.
+  int MovePicture(int target, int source);
+  int ReplacePicture(int id, KvtPicture* picture);
+  KvtFolder<KvtPicture>* SetPictureFolder(KvtFolder<KvtPicture>* folder);
+  // Loads an on-demand picture's content, keeping at most
+  // GetPictureCacheSize() of them loaded (least recently used released first).
+  int OpenPicture(KvtPicture* picture);
+  void ClosePicture(KvtPicture* picture);
+  void CloseAllPictures();
+  const std::vector<unsigned>& GetOpenPictures() const { return m_OpenPictures; }
+
+  // ---- document families: drawing layers ------------------------------------------------------------------------
+  // By index: null when the value, taken unsigned, is past the end; by ID: the
+  // element of that ID nearest the end.
+  int GetCJShapeCount() const { return static_cast<int>(m_CJShapes.size()); }
+  CJShape* GetCJShape(unsigned value, int byIndex) const;
+  int AddCJShape(CJShape* shape);
+  int RemoveCJShape(unsigned value, int byIndex, int deleteShape);
+  int GetDKShapeCount() const { return static_cast<int>(m_DKShapes.size()); }
+  DKShape* GetDKShape(unsigned value, int byIndex) const;
+  int AddDKShape(DKShape* shape);
+  int RemoveDKShape(unsigned value, int byIndex, int deleteShape);
+
+  // ---- extent, coordinate frames and refresh ---------------------------------------------------------------------
+  // The extent of the current and the visible layers in the current layer's
+  // coordinates (angle 0); 0 without a current layer, the output unchanged.
+  int GetAllArea(HxRotRect& out);
+  int GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out);
+  // The frame that covers the current and the visible layers of a matching
+  // type.
+  int GetAllCoordInfo(_COORDINFO& out);
+  int GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& out);
+  // The layers' frame grown by the elevation project, the catalogue images
+  // and the sub-projects; with `setAside` the root layer does not count.
+  int GetProjectCoordInfo(_COORDINFO& out, int setAside);
+  // Re-derives the tables, the sub-projects and the default display mode
+  // after a load or an attach. Mode 0: that alone; 1: also rebuilds the
+  // layer list; 2, 3: also builds the root layer (3 makes it anew).
+  int Refresh(int mode);
+  int BuildRootLayer(int mode);
+
+  // ---- loading and saving by file type ------------------------------------------------------------------------------
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                HxProgress* progress = nullptr) override;
+  // The ".cmb" form is not read: 0.
+  int ImportCmb(const std::u16string& path, int* error, HxProgress* progress);
+  // Saves in place storing `pairs` (stored name, actual path) as the path map;
+  // the members keep their modified flags.
+  BOOL SaveWithPathMap(const std::u16string& path, const std::vector<std::u16string>& pairs, int* error,
+                       HxProgress* progress);
+  // Writes the project for a copy: bit 0 of `sections` the layers, bit 1 the
+  // tables, embedded (`embed`) or referred to by absolute path.
+  BOOL WriteForDup(CFile* file, int embed, unsigned sections);
+
+  // ---- project file forms (the project-file library defines these) -------------------------------------------------
+  BOOL ReadFile(CFile* file, int* error, HxProgress* progress);
+  BOOL _Write(CFile* file, int* error, HxProgress* progress, unsigned sections);
+  BOOL WriteNetLinked(CFile* file, int* error, HxProgress* progress, int flags);
+  // Whether the project has a network source (the stub form is written then).
+  BOOL HasNetSource() const;
+
 private:
   void Construct(int ownTables);
   // Sets the current-layer ID to the first layer of the tree; 0 when none.
@@ -200,4 +420,43 @@ private:
   int m_nRelativePaths = 0;
   std::vector<std::u16string> m_SavePathMap;
   std::vector<std::u16string> m_LoadPathMap;
+
+  // ---- members of later subsystems and further families ----
+  std::vector<CJShape*> m_CJShapes;
+  std::vector<DKShape*> m_DKShapes;
+  std::vector<KvtWMSclient*> m_WmsClients;
+  std::vector<KvtWMTSclient*> m_WmtsClients;
+  KvtCJBK* m_pCJBK = nullptr;
+  KvtImage* m_pIndexMap = nullptr;
+  KvtImage* m_pThumbnail = nullptr;
+  KvtWai* m_pWai = nullptr;
+  KvtWaLine* m_pWaLine = nullptr;
+  KvtHMeshMgr* m_pHMeshMgr = nullptr;
+  uint8_t m_HMeshStatus[12] = {};
+  KvtTin* m_pTin = nullptr;
+  uint8_t m_TinStatus[12] = {};
+  KvtQShape* m_pQShape = nullptr;
+  KvtEShape* m_pEShape = nullptr;
+  std::unique_ptr<KvtFolder<KvtPicture>> m_pPictureFolder;
+  std::vector<unsigned> m_OpenPictures;
+  KvtPrintInfo* m_pPrintInfo = nullptr;
+  std::unique_ptr<KvtFolder<KvtPrintInfo>> m_pPrintInfoFolder;
+  std::vector<KvtScreenOverlay*> m_ScreenOverlays;
+  std::vector<RenderParams*> m_ExtraRenderParams;
+  GLLinkBase* m_pLinkRecord2 = nullptr;
+  GLLinkBase* m_pLinkRecord = nullptr;
+  int m_bRefreshing = 0;
+
+  // ---- display modes, undo and bookmarks: their library fills these in ----
+  void ConstructDispModeMembers();
+  void DestroyDispModeMembers();
+  // Whether the default display mode or the display-mode tree is modified.
+  int IsDispModeModified() const;
+  void ClearDispModeModified();
+  // The largest change serial of the default and the stored display modes.
+  int GetDispModeSerial() const;
+  // Gives the display-mode root folder the title, keeping its modified state.
+  void RenameDispModeFolder(const std::u16string& title);
+  // Rebuilds the default display mode's per-layer records from the layers.
+  void CaptureDefaultDispMode();
 };

@@ -204,3 +204,30 @@ TEST(Folder, ReplaceAndSwap) {
   EXPECT_EQ(tr.root.Swap(0, 2), 0);
   EXPECT_EQ(Titles(tr.root), u"BACD");
 }
+
+// Moves land among the root's own items at the target item's position within
+// its own folder; an item taken from a sub-folder stays alive.
+TEST(Folder, MoveItem) {
+  struct Case {
+    int target, source;
+    int result;
+    const char16_t* order;
+  };
+  const Case cases[] = {
+      {0, 1, 1, u"BACD"},   // within the root
+      {1, 0, 1, u"BACD"},   // A to B's place
+      {-1, 3, 1, u"DABC"},  // D out of T, to the front
+      {3, 2, 1, u"CABD"},   // target D is first in T: local index 0
+      {9, 2, 1, u"ABCD"},   // past the end: after the root's own items
+      {0, 4, 0, u"ABCD"},   // no source
+      {0, -1, 0, u"ABCD"},
+  };
+  for (const Case& c : cases) {
+    Tree tr;
+    const int live = Doc::s_live;
+    EXPECT_EQ(tr.root.MoveItem(c.target, c.source), c.result) << c.target << "," << c.source;
+    EXPECT_EQ(Titles(tr.root), c.order) << c.target << "," << c.source;
+    EXPECT_EQ(Doc::s_live, live);
+    EXPECT_EQ(tr.root.IsModified(-1), c.result);
+  }
+}

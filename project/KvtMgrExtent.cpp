@@ -1,0 +1,197 @@
+// The project's extent in the current layer's coordinates, its covering
+// coordinate frame, the refresh after a load or an attach, and the root layer.
+#include <algorithm>
+
+#include "coord/ProjectionEntry.h"
+#include "db/KvtDb.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+
+namespace {
+
+constexpr const char16_t* kRootLayerTitle = u"@RootLayer";
+
+// Brings a corner of `layer` into the coordinates of `current`; 0 when the
+// layer's frame has no rule for the current frame's kind. A current frame
+// of kind 0 (a plane with neither zone number nor UTM zone) takes plane and
+// paper layers as they are, as paper does.
+int ToCurrent(const CoordInfo& current, int kind, const CoordInfo& layer, const _FPOINT& in, _FPOINT& out) {
+  out = in;
+  switch (kind) {
+    case 2:
+      if (layer.IsDeg()) return 1;
+      if (layer.IsRectNoKei()) return layer.UtmToLonLat(in, out), 1;
+      if (layer.IsRect(0)) return layer.RectToLonLat(in, out, nullptr), 1;
+      return 0;
+    case 1: {
+      int zone = current.GetRectKei();
+      if (layer.IsDeg()) return LonLatToPlaneRect(in, zone, out, layer.IsJgd()), 1;
+      if (layer.IsRectNoKei()) {
+        _FPOINT geo;
+        layer.UtmToLonLat(in, geo);
+        return LonLatToPlaneRect(geo, zone, out, layer.IsJgd()), 1;
+      }
+      if (layer.IsRect(0)) {
+        if (layer.GetRectKei() != zone) layer.RectToRect(in, zone, out);
+        return 1;
+      }
+      return 0;
+    }
+    case 4: {
+      if (layer.IsDeg()) return current.LonLatToUtm(in, out, nullptr), 1;
+      _FPOINT geo;
+      if (layer.IsRectNoKei()) {
+        if (layer.GetUtmZone() == current.GetUtmZone()) return 1;
+        layer.UtmToLonLat(in, geo);
+        return current.LonLatToUtm(geo, out, nullptr), 1;
+      }
+      if (layer.IsRect(0)) {
+        layer.RectToLonLat(in, geo, nullptr);
+        return current.LonLatToUtm(geo, out, nullptr), 1;
+      }
+      return 0;
+    }
+    default:
+      return layer.GetType() == 1 || layer.GetType() == 3 ? 1 : 0;
+  }
+}
+
+// Grows a frame: the first contribution becomes it, later ones widen it.
+struct FrameUnion {
+  CoordInfo frame;
+  int count = 0;
+  void Add(const _COORDINFO& block) {
+    if (count++ == 0)
+      frame.SetData(block);
+    else
+      frame.UnionExtent(block);
+  }
+};
+
+}  // namespace
+
+int KvtMgr::GetAllArea(HxRotRect& out) { return GetFolderArea(m_pLayerFolder.get(), out); }
+
+int KvtMgr::GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out) {
+  const KvtLayer* base = GetBaseLayer();
+  if (!base || !folder) return 0;
+  _FRECT box;
+  base->GetBounds(box);
+  const int kind = base->GetCoordKind();
+  const int baseId = GetBaseLayerId();
+  for (int i = 0, n = folder->GetCount(9999); i < n; ++i) {
+    const KvtLayer* layer = folder->GetAt(i);
+    if (!layer || (layer->GetId() != baseId && !layer->IsVisible())) continue;
+    _FPOINT corners[4];
+    layer->GetCorners(corners);
+    for (const _FPOINT& corner : corners) {
+      _FPOINT p;
+      if (!ToCurrent(*base, kind, *layer, corner, p)) break;
+      box.x1 = std::min(box.x1, p.x);
+      box.y1 = std::min(box.y1, p.y);
+      box.x2 = std::max(box.x2, p.x);
+      box.y2 = std::max(box.y2, p.y);
+    }
+  }
+  out = HxRotRect(box);
+  out.angle = 0.0;
+  return 1;
+}
+
+int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return GetFolderCoordInfo(m_pLayerFolder.get(), out); }
+
+int KvtMgr::GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& out) {
+  const KvtLayer* base = GetBaseLayer();
+  if (!base || !folder) return 0;
+  const int type = base->GetType();
+  const int baseId = GetBaseLayerId();
+  FrameUnion frame;
+  frame.frame.SetData(base->Info());
+  auto planeOrPaper = [](int t) { return t == 1 || t == 3; };
+  for (int i = 0, n = folder->GetCount(9999); i < n; ++i) {
+    const KvtLayer* layer = folder->GetAt(i);
+    if (!layer || (layer->GetId() != baseId && !layer->IsVisible())) continue;
+    if (planeOrPaper(type) && !planeOrPaper(layer->GetType())) continue;
+    if (type == 2 && layer->GetType() != 2) continue;
+    frame.Add(layer->Info());
+  }
+  frame.frame.CopyCoordInfo(out);
+  return frame.count ? 1 : 0;
+}
+
+int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) {
+  if (!IsAlive(this)) return 0;
+  const BOOL wasModified = IsModified();
+  KvtLayer* root = FindLayerByName(kRootLayerTitle);
+  const bool asideNow = root && setAside;
+  if (asideNow) RemoveLayer(root->GetId(), 0, 0);
+
+  FrameUnion frame;
+  _COORDINFO block;
+  if (GetAllCoordInfo(block)) frame.Add(block);
+  if (m_pHMeshMgr && m_pHMeshMgr->GetMeshCount() > 0) frame.Add(m_pHMeshMgr->Info());
+  for (int level = 0, levels = m_pWai->GetLayerCount(); level < levels; ++level) {
+    const KvtWaiLayer* images = m_pWai->GetLayer(level);
+    for (int j = 0, n = images ? images->GetImageCount() : 0; j < n; ++j) {
+      const KvtImage* image = images->GetImage(j);
+      if (!image) continue;
+      CoordInfo imageFrame(*image);
+      if (imageFrame.GetType() == 1) imageFrame.ConvertToDeg();
+      frame.Add(imageFrame.Info());
+    }
+  }
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i) {
+    KvtMgr* sub = m_pSubProjectFolder->GetAt(i);
+    if (sub && sub->GetProjectCoordInfo(block, setAside)) frame.Add(block);
+  }
+  if (frame.count) frame.frame.CopyCoordInfo(out);
+
+  if (asideNow) {
+    AddLayer(root);
+    SetBaseLayer(root->GetId(), 0);
+    SetModified(wasModified);
+  }
+  return frame.count ? 1 : 0;
+}
+
+int KvtMgr::BuildRootLayer(int mode) {
+  if (!IsAlive(this) || (mode != 2 && mode != 3)) return 0;
+  const BOOL wasModified = IsModified();
+  KvtLayer* root = FindLayerByName(kRootLayerTitle);
+  if (mode == 3 && root) {
+    RemoveLayer(root->GetId(), 0, 1);
+    root = nullptr;
+  }
+  if (!root) {
+    _COORDINFO frame;
+    if (!GetProjectCoordInfo(frame, 1)) return 0;
+    root = new KvtLayer;
+    root->SetTitle(kRootLayerTitle);
+    root->SetData(frame);
+    root->ClearModified();
+    root->SetEditLock(255, FALSE);
+    root->SetEditLock2(255, FALSE);
+    AddLayer(root);
+  }
+  if (!wasModified) ClearModified();
+  return 1;
+}
+
+int KvtMgr::Refresh(int mode) {
+  if (!IsAlive(this) || m_bRefreshing) return 0;
+  m_bRefreshing = 1;
+  for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
+    if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) layer->RefreshTables(0xffff);
+  for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
+    for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+      if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
+  m_pWaLine->Refresh();
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+    if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(0);
+  CaptureDefaultDispMode();
+  m_bRefreshing = 0;
+  if (mode == 0 || (mode == 1 && GetLayerCount() == 0)) return 1;
+  RebuildLayerList();
+  return BuildRootLayer(mode == 1 ? 0 : mode);
+}

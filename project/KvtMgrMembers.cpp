@@ -1,0 +1,95 @@
+// The project's members of later subsystems: setters, attachments, paths and
+// status blocks, the settings block, the area map and the link records.
+#include <cstring>
+
+#include "doc/GLLinkBase.h"
+#include "image/KvtImage.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+
+namespace {
+
+// The same object changes nothing; else the previous one is deleted, the new
+// one stored with the project as its owner, and the project marked.
+template <class T>
+void ReplaceMember(KvtMgr& project, T*& member, T* value) {
+  if (value == member) return;
+  delete member;
+  member = value;
+  if (value) value->SetMgr(&project);
+  project.SetModified(TRUE);
+}
+
+// Stores without deleting the previous object (its owner keeps it).
+template <class T>
+int AttachMember(KvtMgr& project, T*& member, T* value) {
+  if (!value) return 0;
+  value->SetMgr(&project);
+  member = value;
+  project.SetModified(TRUE);
+  return 1;
+}
+
+template <class T>
+void ReplaceRecord(T*& member, T* value) {
+  if (value != member) delete member;
+  member = value;
+}
+
+std::u16string PathOf(const KvtBase* doc) { return doc ? doc->GetPathName() : std::u16string(); }
+
+void SetPathOf(KvtBase* doc, const std::u16string& path) {
+  if (doc && !doc->IsUntitled()) doc->SetPathName(path);
+}
+
+}  // namespace
+
+void KvtMgr::SetWai(KvtWai* wai) { ReplaceMember(*this, m_pWai, wai); }
+void KvtMgr::SetWaLine(KvtWaLine* waLine) { ReplaceMember(*this, m_pWaLine, waLine); }
+void KvtMgr::SetHMeshMgr(KvtHMeshMgr* mesh) { ReplaceMember(*this, m_pHMeshMgr, mesh); }
+void KvtMgr::SetTin(KvtTin* tin) { ReplaceMember(*this, m_pTin, tin); }
+void KvtMgr::SetQShape(KvtQShape* shapes) { ReplaceMember(*this, m_pQShape, shapes); }
+void KvtMgr::SetEShape(KvtEShape* shapes) { ReplaceMember(*this, m_pEShape, shapes); }
+
+// The project readers store these themselves; no owner is given.
+void KvtMgr::SetIndexMap(KvtImage* image) {
+  if (image == m_pIndexMap) return;
+  delete m_pIndexMap;
+  m_pIndexMap = image;
+  SetModified(TRUE);
+}
+
+void KvtMgr::SetThumbnail(KvtImage* image) {
+  if (image == m_pThumbnail) return;
+  delete m_pThumbnail;
+  m_pThumbnail = image;
+  SetModified(TRUE);
+}
+
+int KvtMgr::AttachQShape(int, KvtQShape* shapes) { return AttachMember(*this, m_pQShape, shapes); }
+int KvtMgr::AttachEShape(int, KvtEShape* shapes) { return AttachMember(*this, m_pEShape, shapes); }
+int KvtMgr::AttachHMeshMgr(int, KvtHMeshMgr* mesh) { return AttachMember(*this, m_pHMeshMgr, mesh); }
+int KvtMgr::AttachTin(int, KvtTin* tin) { return AttachMember(*this, m_pTin, tin); }
+
+std::u16string KvtMgr::GetHMeshMgrPath() const { return PathOf(m_pHMeshMgr); }
+std::u16string KvtMgr::GetTinPath() const { return PathOf(m_pTin); }
+void KvtMgr::SetHMeshMgrPath(const std::u16string& path) { SetPathOf(m_pHMeshMgr, path); }
+void KvtMgr::SetTinPath(const std::u16string& path) { SetPathOf(m_pTin, path); }
+void KvtMgr::SetHMeshStatus(const uint8_t status[12]) { std::memcpy(m_HMeshStatus, status, sizeof m_HMeshStatus); }
+void KvtMgr::SetTinStatus(const uint8_t status[12]) { std::memcpy(m_TinStatus, status, sizeof m_TinStatus); }
+
+void KvtMgr::SetSysEnv(const KvtSysEnv& env) {
+  *m_pSysEnv = env;
+  SetModified(TRUE);
+}
+
+int KvtMgr::HasAreaMap() { return m_pAreaMap && m_pAreaMap->GetBaseLayer() ? 1 : 0; }
+int KvtMgr::GetAreaMapArea(HxRotRect& out) { return m_pAreaMap ? m_pAreaMap->GetAllArea(out) : 0; }
+
+void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord, record); }
+void KvtMgr::SetLinkRecord2(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord2, record); }
+
+int KvtMgr::GetScreenOverlays(std::vector<KvtScreenOverlay*>& out) const {
+  out = m_ScreenOverlays;
+  return static_cast<int>(out.size());
+}
