@@ -298,3 +298,34 @@ TEST_F(Families, MembersOfLaterSubsystems) {
   EXPECT_EQ(project.GetApertureSize(), 7.5);
   EXPECT_TRUE(project.IsModified());
 }
+
+TEST_F(Families, RenderParamsAndSubProjectsInSubFolders) {
+  KvtMgr project;
+  auto* styles = project.GetRenderParamsFolder()->AddFolder(u"Styles");
+  project.ClearModified();
+  auto* night = new RenderParams;
+  night->SetTitle(u"Night");
+  EXPECT_EQ(project.InsertRenderParams(night, styles->GetId(), 0), 1);
+  EXPECT_EQ(project.FindRenderParamsByPath(u"Styles\\Night"), night);
+  auto* day = new RenderParams;
+  EXPECT_EQ(project.InsertRenderParams(day, 0, 0), 1);  // folder ID 0: the root
+  EXPECT_EQ(project.GetRenderParamsAt(0), day);
+  EXPECT_FALSE(project.KvtBase::IsModified());  // inserting does not mark
+  EXPECT_EQ(project.MoveRenderParams(0, 1), 1);
+  EXPECT_EQ(project.GetRenderParamsAt(0), night);
+  EXPECT_TRUE(project.IsModified());
+  project.ClearRenderParams(1);
+  EXPECT_EQ(project.GetRenderParamsCount(), 0);
+
+  // Sub-projects: inserting marks; clearing with delete unregisters them.
+  project.ClearModified();
+  auto* sub = new KvtMgr;
+  const int subId = sub->GetId();
+  EXPECT_EQ(project.InsertSubProject(sub, 0, 0), 1);
+  EXPECT_EQ(project.InsertSubProject(&project, 0, 0), 0);
+  EXPECT_TRUE(project.IsModified());
+  EXPECT_EQ(project.GetSubProjectById(subId), sub);
+  project.ClearSubProjects(1);
+  EXPECT_EQ(project.GetSubProjectCount(), 0);
+  EXPECT_EQ(KvtMgr::FromId(subId), nullptr);
+}
