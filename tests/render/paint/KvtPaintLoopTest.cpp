@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintCredit.h"
+#include "render/style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -50,11 +51,15 @@ protected:
 
 TEST_F(PaintLoop, AllSkippedDrawsOnlyTheBackgroundAndTheCredit) {
   mode.DrawOrder = OrderOf({});
+  _POLBRUSH background;
+  background.Range0 = background.Range1 = 200;
+  data.project.GetRenderParams()->AddPolBrushes(&background, 1, 1);
   RecordingPainter p;
-  ASSERT_NE(KvtPaint::BaseLayerOf(&data.project), nullptr);
   EXPECT_EQ(Paint(p), 1);
   EXPECT_TRUE(p.calls.empty());
-  EXPECT_EQ(services.fills.size(), p.FindPolBrush(200) ? 1u : 0u);
+  ASSERT_EQ(services.fills.size(), 1u);
+  EXPECT_EQ(services.fills[0].left, -1);  // the view rectangle widened
+  EXPECT_EQ(services.fills[0].right, 102);
   RecordingPainter nested;
   nested.SetNoBackground(1);
   services.fills.clear();
@@ -95,6 +100,17 @@ TEST_F(PaintLoop, BackgroundProjectOutOfScaleIsNotDrawn) {
     EXPECT_EQ(Paint(p), 1);
     EXPECT_EQ(Layers(p), "CB");
   }
+}
+
+TEST_F(PaintLoop, NothingToPaint) {
+  RecordingPainter noMode;
+  EXPECT_EQ(noMode.Paint(1), 0);
+  KvtMgr empty;
+  RecordingPainter p;
+  AttachUnitView(p, picture, empty);
+  EXPECT_EQ(p.Paint(1), 0);  // a project without layers
+  p.UpdateTransform();
+  EXPECT_EQ(p.GetLayer(), nullptr);
 }
 
 TEST_F(PaintLoop, NestedProjectLeavesThePainterAsItWas) {
