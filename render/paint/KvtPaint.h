@@ -243,6 +243,12 @@ public:
   void GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const;
   int GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& flags) const;
   int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const;
+  // NoTextAlign and TextInScreen of wide-area slot layers, held by the
+  // painter so that the layers stay as they are; the text drawing asks the
+  // Layer* operations, which fall back to the layer's own values.
+  void SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen);
+  int LayerNoTextAlign(const KvtLayer* layer) const;
+  int LayerTextInScreen(const KvtLayer* layer) const;
   // The layer's own render parameters of a kind (by its render name).
   RenderParams* LayerOwnRenderParams(KvtLayer* layer, int kind) const;
 
@@ -438,6 +444,7 @@ protected:
   // The painter's copies: the project's display mode and the one given by SetDispMode.
   PaintDispMode m_ownDispMode;
   PaintDispMode m_givenDispMode;
+  std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
   // The record handed out for code 801 with a WvecFontColor.
   LayerDisp m_wvecDispCopy;
 

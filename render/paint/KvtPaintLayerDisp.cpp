@@ -163,3 +163,19 @@ int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* 
   for (size_t i = 0; i < n; ++i) keys[i] = bk ? e->Fields[index][i].DispKeyB : e->Fields[index][i].DispKeyF;
   return layer->GetFieldRoles(kind, roles, values, capacity, slot, keys.empty() ? nullptr : keys.data(), printing, -1);
 }
+
+void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen) {
+  if (layer) m_slotTextOverrides[layer] = {noTextAlign, textInScreen};
+}
+
+int KvtPaint::LayerNoTextAlign(const KvtLayer* layer) const {
+  if (!layer) return 0;
+  const auto it = m_slotTextOverrides.find(layer);
+  return it == m_slotTextOverrides.end() ? layer->GetNoTextAlign() : it->second.first;
+}
+
+int KvtPaint::LayerTextInScreen(const KvtLayer* layer) const {
+  if (!layer) return 0;
+  const auto it = m_slotTextOverrides.find(layer);
+  return it == m_slotTextOverrides.end() ? layer->GetTextInScreen() : it->second.second;
+}

@@ -135,3 +135,14 @@ TEST_F(PaintDispatch, CodesWithoutALayerCaseWalkNoLayer) {
   EXPECT_EQ(painter.GetLayer(), data.layers[0]);  // only the base-layer set-up ran
   EXPECT_TRUE(painter.calls.empty());
 }
+
+TEST_F(PaintDispatch, ReferenceScaleStandsInForTheLayerFrameScale) {
+  mode.Background[kGroupArc + kArcLine] = 1;
+  Draw(101);
+  EXPECT_EQ(painter.GetLayerScaleDenomi(), 25000);
+  painter.SetRefScale(50000);
+  Draw(101);
+  EXPECT_EQ(painter.GetLayerScaleDenomi(), 50000);
+  painter.UpdateTransform();
+  EXPECT_EQ(painter.GetLayerScaleDenomi(), 50000);
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -83,4 +86,47 @@ TEST_F(PaintLayerDisp, DisplayModeFinderTakesTheLastPathPart) {
   EXPECT_EQ(m.FindLayerDispMode(u"\\Main"), nullptr);
   EXPECT_NE(m.FindLayerDispMode(u"Roads\\Main"), nullptr);
   EXPECT_EQ(m.FindLayerDispMode(u""), nullptr);
+}
+
+TEST_F(PaintLayerDisp, FieldListsOfTheWrongLengthAreIgnoredForRenderFlags) {
+  KvtDb* table = data.layers[1]->GetDb(KIND_ARC);
+  while (table->GetFieldCount() < 6) table->AddField(kFtInteger, 0, 16);
+  for (int i = 0; i < 6; ++i) table->GetField(i)->DispKeyF = 1;
+  table->GetField(0)->RenderMainKey = 1;
+  table->GetField(5)->Type = kFtTextSize;
+  mode.Layers[0].Fields[1].resize(5);
+  for (PaintLayerDispField& f : mode.Layers[0].Fields[1]) f.DispKeyF = 1;
+  mode.Layers[0].Fields[1][1].RenderKey = 1;
+  painter.SetDispMode(&mode);
+  std::vector<BYTE> flags;
+  EXPECT_EQ(painter.GetFieldRenderFlags(data.layers[1], KIND_ARC, flags), 6);
+  EXPECT_EQ(flags[0], 1);  // the table's own
+  EXPECT_EQ(flags[1], 0);
+  _FIELDROLES roles;
+  painter.GetFieldRoles(data.layers[1], KIND_ARC, roles, nullptr, 0, 0);
+  EXPECT_EQ(roles.iTextSize, -1);  // the sixth field gets key 0 from the five entries
+  painter.m_bDispModeSet = 0;
+  painter.GetFieldRoles(data.layers[1], KIND_ARC, roles, nullptr, 0, 0);
+  EXPECT_EQ(roles.iTextSize, 5);
+}
+
+TEST_F(PaintLayerDisp, ImageDisplayFromTheEntryOrTheCurrentLayer) {
+  mode.Layers[0].ImageDisp = 3;
+  mode.Layers[0].ImageDispLevel = 2;
+  painter.SetDispMode(&mode);
+  BYTE disp = 9, level = 9;
+  painter.GetLayerImageDisp(data.layers[1], &disp, &level);
+  EXPECT_EQ(disp, 3);
+  EXPECT_EQ(level, 2);
+  painter.GetLayerImageDisp(data.layers[2], &disp, &level);
+  EXPECT_EQ(disp, data.layers[0]->GetBkImageInfo().Disp);  // the current layer's record
+}
+
+TEST_F(PaintLayerDisp, SlotTextSwitchesStayInThePainter) {
+  painter.SetSlotTextOverride(data.layers[1], 1, 1);
+  EXPECT_EQ(painter.LayerNoTextAlign(data.layers[1]), 1);
+  EXPECT_EQ(painter.LayerTextInScreen(data.layers[1]), 1);
+  EXPECT_EQ(data.layers[1]->GetNoTextAlign(), 0);
+  EXPECT_FALSE(data.layers[1]->IsModified());
+  EXPECT_EQ(painter.LayerTextInScreen(data.layers[2]), data.layers[2]->GetTextInScreen());
 }
