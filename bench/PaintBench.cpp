@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
@@ -18,27 +19,6 @@
 #include "util/HxWideText.h"
 
 namespace {
-constexpr int kW = 1024, kH = 768;
-
-struct Picture {
-  Picture() {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    dc = CreateCompatibleDC(nullptr);
-    bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, kW, kH, WHITENESS);
-  }
-  ~Picture() {
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
-};
-
 // A settings file in the temporary folder, read (and cached) through HxConf.
 struct SettingsFile {
   SettingsFile() {
@@ -111,27 +91,10 @@ void BM_Paint100Layers(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint100Layers)->Unit(benchmark::kMicrosecond);
 
-// Random walks of 20 vertices with steps of up to 20 pixels, like map arcs.
-std::vector<POINT> Walks(int count, int vertices) {
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> x(0, kW - 1), y(0, kH - 1), step(-20, 20);
-  std::vector<POINT> pts;
-  pts.reserve(size_t(count) * size_t(vertices));
-  for (int i = 0; i < count; ++i) {
-    POINT p{x(rng), y(rng)};
-    for (int v = 0; v < vertices; ++v) {
-      pts.push_back(p);
-      p.x += step(rng);
-      p.y += step(rng);
-    }
-  }
-  return pts;
-}
-
 constexpr int kWalks = 50000, kWalkVertices = 20;  // 1,000,000 vertices
 
 void BM_PolylineDirect(benchmark::State& state) {
-  const auto pts = Walks(kWalks, kWalkVertices);
+  const auto pts = Polylines(kWalks, kWalkVertices);
   Picture picture;
   HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 255));
   SelectObject(picture.dc, pen);
@@ -144,7 +107,7 @@ BENCHMARK(BM_PolylineDirect)->Unit(benchmark::kMillisecond);
 
 void BM_PolylineThroughPainter(benchmark::State& state) {
   HxConfSetTarget(u"@None");
-  const auto pts = Walks(kWalks, kWalkVertices);
+  const auto pts = Polylines(kWalks, kWalkVertices);
   KvtMgr project(1);
   auto* layer = new KvtLayer;
   layer->SetCoordType(1);

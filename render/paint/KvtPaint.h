@@ -23,6 +23,7 @@
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/paint/KvtPaintSettings.h"
 #include "util/HxRecords.h"
 
 class CoordInfo;
@@ -69,7 +70,7 @@ static_assert(sizeof(PaintLabelCandidate) == 64);
 // polygon drawing, freed with std::free at the end of a paint.
 using PaintSlots = std::vector<void*>;
 
-class KvtPaint {
+class KvtPaint : public KvtPaintSettings {
 public:
   static constexpr int kBufPoints = 8192;
   static constexpr int kBufParts = 1000;
@@ -330,40 +331,9 @@ public:
   int m_bOwnTextPainter = 0;
   std::u16string m_strSeparator;
   int m_bNested = 0;
-  int m_nLogPointAdj = 0;
-  int m_nFixPitchAdj = 1;
   int m_bRotText = 0;
   int m_bRotSymbol = 0;
   int m_bNoFinish = 0;
-  COLORREF m_clrSym = 0xFFFFFFFF, m_clrSym500 = 0xFFFFFFFF, m_clrSym1000 = 0xFFFFFFFF, m_clrSym2500 = 0xFFFFFFFF;
-  int m_bSymFixWidth = 0;
-  double m_fSymWidthFactor = 1.0;
-  COLORREF m_clrWvecFont = 0x80000000;
-  int m_bMultiArcId = 0;
-  int m_nCjbkDpi = 150;
-  int m_bFastPaint = 1;
-  int m_bFastPrint = 1;
-  int m_bFastPolFill = 1;
-  int m_bNoMaskBlt = 0;
-  int m_nMaxPolChildFill = 30000;
-  int m_bFastChildProc = 0;
-  int m_bCompassGamma = 0;
-  int m_nImageUltraFine = 3;
-  int m_bSemiCoordConv = 1;
-  int m_bNullPenHideArrow = 0;
-  int m_nPolSymMode = 0;
-  int m_bTextNonAntialiased = 0;
-  int m_nDefaultTextAlign = 0;
-  int m_bLfHeightFloor = 1;
-  int m_bHatchMagOff = 1;
-  int m_nHMeshTextPX = 35, m_nHMeshTextPY = 20;
-  int m_nMaxImageSize = 64;
-  int m_nMaxImageSize2 = 16;
-  int m_nMaxImageSize3 = 4;
-  int m_nMaxImageLogPixels = 0;
-  int m_nMaxWMSpx = 900;
-  int m_bWMTSGdiP = 0;
-  double m_fBkPicResoFactor = 1.0;
   std::vector<KvtImage*> m_overlayImages;
   std::map<int, int> m_colorMap;
   std::map<float, float> m_widthMap;
@@ -374,9 +344,6 @@ public:
   std::vector<std::array<BYTE, 108>> m_textAttrFrom, m_textAttrTo;
   std::multimap<std::u16string, int> m_textAttrIndex;
   int m_nColorFilterMode = 0;
-  double m_fCCTH = 1.5, m_fSFONT = 0.8, m_fHMARGIN = 0.75, m_fVMARGIN = 0.25, m_fOVMARGIN1 = 0.1,
-         m_fOVMARGIN2 = 0.9;
-  int m_nAACutMode = 0, m_bAANoCut = 0;
   int m_bPrinting = 0;
   int m_bNoFastPaint = 0;
   std::vector<_KvtPaintDrawOrder> m_drawOrder;
@@ -399,9 +366,7 @@ public:
   double m_fPatternA = 0.0, m_fPatternB = 0.0;
   int m_nPatternFlags = 0;
   DWORD m_dwLastPoll = 0;
-  int m_bCheckKill = 1;
   int m_bCancelled = 0;
-  int m_bCheckPeek = 1;
   uint16_t m_nDrawCode = 0;
   uint16_t m_nDrawCodeSub = 0;
   std::u16string m_strWvecSlotTitle;
@@ -409,7 +374,6 @@ public:
   std::unordered_map<unsigned, int> m_layerShowId;
   std::map<int, int> m_itemMarks;
   std::vector<POINT> m_markPts[8];
-  int m_nScaleBarMode = 0;
   std::vector<PaintScreenOverlay*> m_screenOverlays;
   int m_nArcSerial = 0;
   int m_gridAxisCfg[10] = {};
@@ -426,7 +390,6 @@ public:
   RenderParams* m_pLocalQShapesRp = nullptr;
   void* m_pEditShapes = nullptr;
   int m_bTilesDrawn = 0;
-  int m_bDrawPatRect = 1;
   int64_t m_tStart = 0, m_tFreq = 0, m_tLast = 0;
   int64_t m_tSpent[100] = {};
 
@@ -449,7 +412,6 @@ protected:
   LayerDisp m_wvecDispCopy;
 
 private:
-  void ReadSettings();
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);

@@ -266,6 +266,7 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
   LOGFONTW lf = m_pSysEnv->CreditFont;
   lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_nDpi / 96);
   lf.lfWidth = 0;
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a stored face name may fill the field
   if (std::abs(lf.lfHeight) <= 1) return;
   const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_nDpi;
   const _FRECT r = rect ? *rect : m_rcView;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 

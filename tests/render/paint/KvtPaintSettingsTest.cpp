@@ -8,10 +8,13 @@ namespace {
 // A painter built over an INI file holding the given SystemEnvMgr lines.
 class PaintSettings : public ::testing::Test {
 protected:
+  // Each call writes a file of its own: a rewritten file may keep its time stamp.
   void Use(const std::string& lines) {
-    m_dir.Write("s.ini", "[SystemEnvMgr]\n" + lines);
-    HxConfSetTarget(m_dir.WPath("s.ini").c_str());
+    const std::string name = "s" + std::to_string(++m_files) + ".ini";
+    m_dir.Write(name, "[SystemEnvMgr]\n" + lines);
+    HxConfSetTarget(m_dir.WPath(name).c_str());
   }
+  int m_files = 0;
   void TearDown() override { HxConfSetTarget(u"@None"); }
   HxTestDir m_dir;
 };
@@ -45,6 +48,16 @@ TEST_F(PaintSettings, SwitchesThatAreReadAsTheirOwnValues) {
   EXPECT_EQ(b.m_nDefaultTextAlign, 5);  // the key is spelt so in the settings file
   EXPECT_EQ(b.m_clrWvecFont, 0xFF0000u);
   EXPECT_EQ(b.m_nScaleBarMode, 3);
+}
+
+TEST_F(PaintSettings, AnUnchangedFileGivesTheSameSettingsAndAChangedOneNewOnes) {
+  Use("MaxImageSize=10\n");
+  KvtPaint first, second;
+  EXPECT_EQ(second.m_nMaxImageSize, 10);
+  m_dir.Write("s1.ini", "[SystemEnvMgr]\nMaxImageSize=200\nCheckKill=0\n");  // another size
+  KvtPaint third;
+  EXPECT_EQ(third.m_nMaxImageSize, 200);
+  EXPECT_EQ(third.m_bCheckKill, 0);
 }
 
 TEST_F(PaintSettings, DefaultsWithoutASettingsFile) {
