@@ -215,3 +215,21 @@ TEST_F(PaintSetup, RecordValuesOfTheWrongSizeAreNotUsed) {
   EXPECT_EQ(p.FilterTextAttr(faceFrom, attrOut), 0);
   EXPECT_TRUE(p.m_textAttrFrom.empty());
 }
+
+TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
+  RecordingPainter p;
+  AttachUnitView(p, picture, data.project);
+  EXPECT_EQ(p.MarkScaleEntries(1, -12345, 0, 0), 0);
+  p.AddOverlayImage(nullptr);
+  EXPECT_TRUE(p.m_overlayImages.empty());
+  p.SetFlagMarks(nullptr);
+  EXPECT_TRUE(p.m_flagMarks.empty());
+  p.RotateBy(M_PI / 2);
+  EXPECT_NEAR(p.GetViewRotationDeg(), -90, 1e-9);
+  EXPECT_EQ(p.m_fRotation, 0.0);
+  EXPECT_EQ(p.ApplyClip(0), 1);
+  EXPECT_EQ(p.ApplyClip(1), 1);
+  RECT box;
+  GetClipBox(picture.dc, &box);
+  EXPECT_EQ(box.right, 100);
+}
