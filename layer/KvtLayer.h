@@ -222,6 +222,8 @@ public:
 
   // ---- options and names ---------------------------------------------------------
   int GetPolType() const { return PolType; }
+  int GetPolFillLevel() const { return PolFillLevel; }
+  void SetPolFillLevel(int value) { PolFillLevel = value; }
   void SetPolType(int value) { PolType = value; }
   int GetPolCPosType() const { return PolCPosType; }
   int GetOrder() const { return m_nOrder; }

@@ -336,6 +336,11 @@ KvtLayer* KvtMgr::GetBaseLayer() {
   return first;
 }
 
+KvtLayer* KvtMgr::FindBaseLayer() const {
+  if (KvtLayer* layer = m_pLayerFolder->FindById(m_nBaseLayerId)) return layer;
+  return m_pLayerFolder->GetFirst();
+}
+
 int KvtMgr::GetBaseLayerId() {
   if (!m_pLayerFolder->FindById(m_nBaseLayerId)) RepairBaseLayer();
   return m_nBaseLayerId;

@@ -107,6 +107,8 @@ public:
   // The current layer: a stale ID is repaired to the first layer of the tree.
   // Reads never mark the project modified.
   KvtLayer* GetBaseLayer();
+  // The current layer, else the first of the tree, changing nothing (for painters).
+  KvtLayer* FindBaseLayer() const;
   int GetBaseLayerId();
   int GetBaseLayerIndex();
   int SetBaseLayer(int value, int byIndex);

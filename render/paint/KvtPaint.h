@@ -1,0 +1,438 @@
+// KvtPaint: the raster map painter. One painter draws one picture of one
+// project into one device context: constructed (settings read once),
+// attached, handed what the picture shows, painted, deleted.
+//
+// A paint never writes the project it draws: the display mode, the view
+// scale and rotation and every per-layer override live in the painter.
+// The drawing of element kinds, furniture, tiles and overlays are virtual
+// operations that draw nothing here; the libraries that draw them override
+// them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "layer/LayerDisp.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/win/WinTypes.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/KvtPaintServices.h"
+#include "render/paint/KvtPaintSettings.h"
+#include "util/HxRecords.h"
+
+class CoordInfo;
+class HxGdiGraphics;
+class KvtBase;
+class KvtDb;
+class KvtImage;
+class KvtLayer;
+class KvtMgr;
+class KvtQShape;
+class KvtSysEnv;
+class MapViewTransform;
+class RenderParams;
+struct ScaleDispControl;
+struct _ARCPEN;
+struct _POLBRUSH;
+struct _PNTPAT;
+struct _FIELDROLES;
+
+// One layer of a paint's layer list: show -1 drawn, 0 not drawn, >0 drawn.
+struct _PAINTLAYER {
+  KvtLayer* layer = nullptr;
+  int show = 0;
+};
+
+// A flag mark handed in by the automation object (drawn by the furniture).
+struct _FLAGMARK {
+  _FPOINT pt;
+  int32_t type = 0;
+  COLORREF color = 0;
+};
+
+// A label position offered to PickLabelCandidate (64 bytes; the rest is the caller's).
+struct PaintLabelCandidate {
+  int32_t preferred = 0;
+  int32_t reserved = 0;
+  double x = 0.0;
+  double y = 0.0;
+  uint8_t other[40] = {};
+};
+static_assert(sizeof(PaintLabelCandidate) == 64);
+
+// Slot arrays of one project: pointer-sized slots holding heap blocks of the
+// polygon drawing, freed with std::free at the end of a paint.
+using PaintSlots = std::vector<void*>;
+
+class KvtPaint : public KvtPaintSettings {
+public:
+  static constexpr int kBufPoints = 8192;
+  static constexpr int kBufParts = 1000;
+  static constexpr int kDefaultDrawOrderCount = 84;
+  static const uint16_t kDefaultDrawOrder[kDefaultDrawOrderCount];
+
+  KvtPaint();
+  virtual ~KvtPaint();
+  KvtPaint(const KvtPaint&) = delete;
+  KvtPaint& operator=(const KvtPaint&) = delete;
+
+  // ---- virtual operations, in slot order -------------------------------------------
+  virtual int IsCancelled();
+  // The argument is taken and ignored (callers pass 1).
+  virtual int Paint(int unused = 0);
+  virtual void PaintWaiOnly();
+  virtual void DrawCredit(const _FRECT* rect);
+  virtual void DrawScaleBar(int /*mode*/, int /*flags*/) {}
+  virtual void DrawD2ScaleBar(int /*flags*/) {}
+  virtual void DrawMarkers() {}
+  virtual void DrawArcs(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawNodes(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawPoints(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawPolygons(const BYTE* /*group*/, int /*other*/, int /*code*/, void** /*slot*/) {}
+  virtual void DrawHeightMesh() {}
+  virtual void DrawTin() {}
+
+  // ---- operations of later libraries (draw nothing here) ----------------------------
+  virtual void DrawGrid() {}
+  virtual void DrawWaiLayers(int /*order*/) {}
+  virtual void DrawWaiImage() {}
+  virtual void DrawWebTiles() {}
+  virtual void DrawCjbkLinkLayers() {}
+  virtual void DrawWmsLayers() {}
+  virtual void DrawCjbkMap() {}
+  virtual void DrawOverlayImages() {}
+  virtual void DrawHiliteArea() {}
+  virtual void DrawMarkerLayer() {}
+  virtual void DrawHiliteLine() {}
+  virtual void DrawHiliteItems() {}
+  virtual void DrawPicturesOfKind(int /*kind*/) {}
+  virtual void DrawOverlayShapes() {}
+  virtual void DrawEditShapes() {}
+  virtual void DrawLayerFrame(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawArcCharts(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawNodeCharts(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawPointCharts(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawPolygonCharts(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawPolygonRows(int /*other*/) {}
+  virtual void DrawMapLinkLayer(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawMeshCellLabels(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawItemMarks(std::vector<POINT>& /*points*/, int /*style*/) {}
+  virtual void DrawGcp(int /*code*/) {}
+  virtual void DrawHeightMeshValues() {}
+  virtual void DrawVectorTiles() {}
+  // The wide-area vector slots (codes 801 to 899) of the two slot modes.
+  virtual void DrawWvecSlots(PaintSlots* /*wvecSlots*/) {}
+  virtual void DrawWvecSlotsInOrder(PaintSlots* /*wvecSlots*/) {}
+  // TextPainter::DrawAlignedTexts (dc, 1), then TextPainter::Reset when asked.
+  virtual void DrawAlignedTexts(int /*reset*/) {}
+  // BeginKind and EndKind bracket one element kind; they leave the painter unchanged.
+  virtual void BeginKind(KvtBase* /*doc*/, int /*kind*/, int /*flags*/) {}
+  virtual void EndKind(int /*flags*/) {}
+
+  // ---- set-up ---------------------------------------------------------------------------
+  // 1 when given a device context and a project, else 0.
+  int Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
+             const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
+  void SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
+                  int skipMask);
+  // SetQShapes with the editing shapes kept for the editing-shape drawing.
+  void SetView(KvtQShape* shapes, void* editShapes, KvtQShape* localShapes, RenderParams* localRp, int flags);
+  void SetDispMode(KvtBase* dispMode);
+  void SetDispMode(const PaintDispMode* dispMode);
+  void SetLayerShowMap(const std::map<int, int>& map);
+  void SetLayerShowIdMap(const std::map<unsigned, int>& map);
+  void SetItemMarkMap(const std::map<int, int>& map);
+  void SetHiliteLine(std::vector<_FPOINT>* line) { m_pHiliteLine = line; }
+  void SetHiliteArea(std::vector<_FPOINT>* area) { m_pHiliteArea = area, m_nHiliteMode = 1; }
+  void SetHiliteRect(const _FRECT* rect);
+  void SetFlagMarks(const std::vector<_FLAGMARK>* marks);
+  void AddOverlayImage(KvtImage* image);
+  void AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays);
+  void SetTextClipRect(const RECT& rect) { m_rcTextClip = rect, m_bTextClip = 1; }
+  void RotateBy(double angle);
+  void SetPrinting(int printing);
+  void SetNoFastPaint(int noFast);
+  void UpdateFastMode();
+  void PushGraphics();
+  void PopGraphics();
+  // No print-preview device context exists here: always 0.
+  int AttachGraphics();
+  int ApplyClip(int force);
+  int ApplyClipQuad(const _FPOINT corners[4], int force);
+  int ClipToCorners(const _FPOINT corners[4], int force) { return ApplyClipQuad(corners, force); }
+  int MarkScaleEntries(int kind, int id, int a, int b);
+  int SortDrawOrder(std::vector<int>& codes) const;
+  static void SetDefaultDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
+  // Completes a draw order to the 84 default codes (see the .cpp).
+  static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
+  void SetNoBackground(int value) { m_bNoBackground = value; }
+  void SetNested(int value) { m_bNested = value; }
+  void SetRefScale(double scale) { m_fRefScale = scale; }
+  void SetMapRotation(double degrees) { m_fMapRotation = degrees; }
+  void SetWaiLevelFlags(const std::map<int, int>& map) { m_waiLevelShow = map; }
+  void SetWaiLevelShowMap(const std::map<int, int>& map) { m_waiLevelShow = map; }
+
+  // ---- colour filter ---------------------------------------------------------------------
+  int FilterColor(COLORREF* color) const;
+  int FilterWidth(float* width) const;
+  int FilterHatch(int* hatch) const;
+  int FilterPattern(BYTE* pattern) const;
+  int FilterFont(const BYTE* in, BYTE* out) const;
+  int FilterTextAttr(const BYTE* in, BYTE* out) const;
+  int SubstituteFontFace(const BYTE* in, BYTE* out) const { return FilterTextAttr(in, out); }
+  int SubstituteTextSize(const BYTE* in, BYTE* out) const { return FilterFont(in, out); }
+  int GetLabelValueAt() const { return 1; }
+  int GetLabelValue() const { return 1; }
+
+  // ---- view transform and clipping --------------------------------------------------------
+  void UpdateTransform();
+  int ViewToMap(const _FPOINT& device, _FPOINT& world) const;
+  int MapToViewF(const _FPOINT& world, _FPOINT& device) const;
+  int MapToView(const _FPOINT& world, int* x, int* y) const;
+  double ViewLenToMap(double len, int alongX) const;
+  double MapLenToView(double len, int alongX) const;
+  int SymbolScaleFactor(double mm) const;
+  int IsScaleVisible(const ScaleDispControl* rec) const;
+  void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const;
+  int ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT corners[4]) const;
+  int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const;
+  int GetProjectedBounds(const HxRotRect& p, int flag, double angle, const _FRECT& img, _FRECT& out,
+                         double* scale) const;
+
+  // ---- device polylines ------------------------------------------------------------------------
+  void ClearPolyline() { m_nPt = 0, m_nPart = 0; }
+  int FlushPolyline();
+  void MoveTo(const _FPOINT& p) { m_ptCur = p; }
+  int LineTo(const _FPOINT& p);
+  int LineToIfMoved(const _FPOINT& p);
+  void DrawSegment(const _FPOINT& a, const _FPOINT& b);
+  void ResetPenPos() { m_ptLastPen.x = -1e30; }
+  int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);
+  void StartPart(const _FPOINT& p);
+  void AddDevicePoint(const _FPOINT& p);
+  void AddSegment(int x1, int y1, int x2, int y2);
+  int DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out);
+  // Clips a segment to a rectangle and appends its visible part (z = 1),
+  // a point with z = 0 separating runs that do not join; 1 when visible.
+  static int AppendClippedSegment(_FRECT& state, double x0, double y0, double x1, double y1, const _FRECT& clip,
+                                  std::vector<_FPOINT>& out);
+
+  // ---- render keys, pens, brushes ----------------------------------------------------------------
+  int GetRowRenderKey(KvtDb* table, int field, int row, int* key);
+  _POLBRUSH* FindRowBrush(KvtDb* table, int field, int row, RenderParams* rp);
+  _PNTPAT* FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp);
+  _POLBRUSH* FindPolBrush(int key) const;
+  HPEN CreatePenForKey(int key);
+  HBRUSH CreateBrushForKey(int key, int scaledHatch);
+  COLORREF ResolveSymbolColor(int elementKey, COLORREF color) const;
+  int GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation);
+  static int PickLabelCandidate(const PaintLabelCandidate* candidates, int count, int refuse);
+  static int EdgeValueMatch(int32_t a, int32_t b);
+
+  // ---- layer display overrides ---------------------------------------------------------------------
+  const PaintLayerDispEntry* FindLayerDispMode(KvtLayer* layer) const;
+  // The record to draw with; for code 801 with a WvecFontColor a painter-owned copy.
+  const LayerDisp* GetLayerDisp(KvtLayer* layer, int kind, int bk);
+  RenderParams* GetLayerRenderParams(KvtLayer* layer, int kind) const;
+  void GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const;
+  int GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& flags) const;
+  int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const;
+  // NoTextAlign and TextInScreen of wide-area slot layers, held by the
+  // painter so that the layers stay as they are; the text drawing asks the
+  // Layer* operations, which fall back to the layer's own values.
+  void SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen);
+  int LayerNoTextAlign(const KvtLayer* layer) const;
+  int LayerTextInScreen(const KvtLayer* layer) const;
+  // The layer's own render parameters of a kind (by its render name).
+  RenderParams* LayerOwnRenderParams(KvtLayer* layer, int kind) const;
+
+  // ---- layer set-up and nested projects -------------------------------------------------------------
+  void BeginLayer(KvtLayer* layer);
+  int SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out);
+  MapViewTransform* GetTransform();
+  void PaintManager(KvtMgr* project, int unused = 0);
+  // The project's current layer (else its first), looked up without changing the project.
+  static KvtLayer* BaseLayerOf(KvtMgr* project);
+
+  // ---- dispatch and the paint loop ------------------------------------------------------------------
+  void DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots);
+  void DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots);
+  static int BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, const std::map<int, int>& show);
+  void DrawScreenOverlays(const _FRECT* rect);
+  void DrawCreditText(const _FRECT* rect);
+  // The print pipeline's keyboard pump: there is no keyboard here, so nothing.
+  void PumpMessages() {}
+  // Asks the paint to stop at its next poll; callable from any thread.
+  void Cancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
+
+  // ---- read access for the drawing libraries and tests --------------------------------------------
+  HDC GetDC() const { return m_pDC; }
+  HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
+  KvtMgr* GetMgr() const { return m_pMgr; }
+  KvtLayer* GetLayer() const { return m_pLayer; }
+  const PaintDispMode* GetDispMode() const { return m_pDispMode; }
+  int GetDrawCode() const { return m_nDrawCode; }
+  int GetDrawCodeSub() const { return m_nDrawCodeSub; }
+  int GetCheckScale() const { return m_bCheckScale; }
+  double GetScaleDenomi() const { return m_fScaleDenomi; }
+  double GetViewScale() const { return m_fScaleDenomi; }
+  double GetViewRotationDeg() const { return m_fRotationDeg; }
+  double GetLayerScaleDenomi() const { return m_fLayerScaleDenomi; }
+  const _FRECT& GetMapClip() const { return m_rcMapClip; }
+  const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_drawOrder; }
+  const std::map<int, int>& GetLayerShow() const { return m_layerShow; }
+  int GetPointCount() const { return m_nPt; }
+  int GetPartCount() const { return m_nPart; }
+  const POINT* GetPointBuffer() const { return m_ptBuf; }
+  const int* GetPartLengths() const { return m_nPartLen; }
+
+  // Fields the drawing Parts read and write (declared in the painter's order).
+  std::vector<HxGdiGraphics*> m_graphicsStack;
+  HxGdiGraphics* m_pGraphics = nullptr;
+  HxGdiGraphics* m_pGraphicsAttached = nullptr;
+  HDC m_pDC = nullptr;
+  int m_nDpi = 96;
+  int m_nDeviceDpi = 96;
+  double m_fLogPixelsRate = 0.0;
+  HxRotRect m_rrView;
+  _FRECT m_rcView;
+  _FRECT m_rcClip;
+  std::unique_ptr<MapViewTransform> m_pXform;
+  std::unique_ptr<MapViewTransform> m_pXformView;
+  KvtMgr* m_pMgr = nullptr;
+  KvtLayer* m_pLayer = nullptr;
+  RenderParams* m_pRenderParams = nullptr;
+  RenderParams* m_pSysRenderParams = nullptr;
+  KvtSysEnv* m_pSysEnv = nullptr;
+  const PaintDispMode* m_pDispMode = nullptr;
+  int m_bDispModeSet = 0;
+  int m_bWvecMode = 0;
+  double m_fRotation = 0.0;
+  double m_fRotationDeg = 0.0;
+  double m_fScaleDenomi = 0.0;
+  double m_fScaleDenomiView = 0.0;
+  double m_fLayerScaleDenomi = 0.0;
+  double m_fScaleHi = 0.0;
+  double m_fScaleLo = 0.0;
+  double m_fMinTextPx = 0.0;
+  double m_fMaxTextPx = 0.0;
+  RECT m_rcTextClip{};
+  int m_bTextClip = 0;
+  int m_bGdipLines = 0;
+  int m_bChukiAlign = 0;
+  void* m_pTextPainter = nullptr;  // the text painter, once its class exists
+  int m_bOwnTextPainter = 0;
+  std::u16string m_strSeparator;
+  int m_bNested = 0;
+  int m_bRotText = 0;
+  int m_bRotSymbol = 0;
+  int m_bNoFinish = 0;
+  std::vector<KvtImage*> m_overlayImages;
+  std::map<int, int> m_colorMap;
+  std::map<float, float> m_widthMap;
+  std::map<int, int> m_hatchMap;
+  std::map<int, int> m_patternMap;
+  std::vector<std::array<BYTE, 40>> m_fontFrom, m_fontTo;
+  std::multimap<double, int> m_fontIndex;
+  std::vector<std::array<BYTE, 108>> m_textAttrFrom, m_textAttrTo;
+  std::multimap<std::u16string, int> m_textAttrIndex;
+  int m_nColorFilterMode = 0;
+  int m_bPrinting = 0;
+  int m_bNoFastPaint = 0;
+  std::vector<_KvtPaintDrawOrder> m_drawOrder;
+  std::map<int, int> m_drawPriority;
+  int m_bCheckScale = 0;
+  _FRECT m_rcMapClip;
+  _FRECT m_rcMapClipOuter;
+  _FPOINT m_ptClip[5];
+  _FRECT m_rcMapExtent;
+  double m_fMinStepPx = 0.0;
+  double m_fMinStepX = 0.0, m_fMinStepY = 0.0;
+  _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
+  _FPOINT m_ptCur;
+  POINT m_ptBuf[kBufPoints];
+  int m_nPt = 0;
+  int m_nPart = 0;
+  int m_nPartLen[kBufParts];
+  int m_bPatternLine = 0;
+  const void* m_pPatternDef = nullptr;
+  double m_fPatternA = 0.0, m_fPatternB = 0.0;
+  int m_nPatternFlags = 0;
+  DWORD m_dwLastPoll = 0;
+  int m_bCancelled = 0;
+  uint16_t m_nDrawCode = 0;
+  uint16_t m_nDrawCodeSub = 0;
+  std::u16string m_strWvecSlotTitle;
+  std::map<int, int> m_layerShow;
+  std::unordered_map<unsigned, int> m_layerShowId;
+  std::map<int, int> m_itemMarks;
+  std::vector<POINT> m_markPts[8];
+  std::vector<PaintScreenOverlay*> m_screenOverlays;
+  int m_nArcSerial = 0;
+  int m_gridAxisCfg[10] = {};
+  int m_bGridAxisCfg = 0;
+  std::vector<_FLAGMARK> m_flagMarks;
+  std::vector<_FPOINT>* m_pHiliteLine = nullptr;
+  std::vector<_FPOINT>* m_pHiliteArea = nullptr;
+  _FRECT m_rcHilite;
+  int m_nHiliteMode = 0;
+  KvtQShape* m_pQShapes = nullptr;
+  KvtQShape* m_pLocalQShapes = nullptr;
+  int m_nQShapeSkip = 0;
+  RenderParams* m_pQShapesRp = nullptr;
+  RenderParams* m_pLocalQShapesRp = nullptr;
+  void* m_pEditShapes = nullptr;
+  int m_bTilesDrawn = 0;
+  int64_t m_tStart = 0, m_tFreq = 0, m_tLast = 0;
+  int64_t m_tSpent[100] = {};
+
+  // Added by this port.
+  int m_bNoBackground = 0;      // skip the background fill and the pictures by level
+  double m_fRefScale = 0.0;     // > 0: the reference scale denominator sizes are scaled against
+  double m_fMapRotation = 0.0;  // extra rotation of a printed map, degrees
+  int m_bWebMercator = 0;       // the view is drawn in Web Mercator
+  std::map<int, int> m_waiLevelShow;
+  std::atomic<int> m_cancelFlag{0};
+
+protected:
+  // The layer frame's scale denominator, or the reference scale when one is set.
+  double LayerScaleOf(const KvtLayer* layer) const;
+  // The painter's copies: the project's display mode and the one given by SetDispMode.
+  PaintDispMode m_ownDispMode;
+  PaintDispMode m_givenDispMode;
+  std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
+  // The record handed out for code 801 with a WvecFontColor.
+  LayerDisp m_wvecDispCopy;
+
+private:
+  void TakeDrawOrder(const PaintDispMode& mode);
+  void LoadColorFilter();
+  void ResetAfterNestedPaint(KvtMgr* project);
+  void SetUpBaseLayer();
+  // The world clip box and corners of m_rcClip, and the box doubled about its centre.
+  void RefreshMapClip();
+  int TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FPOINT& p, int& converted) const;
+  // Per-layer pass of DrawOrderItem and the layer walk of the layer-by-layer mode.
+  int PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer);
+  void DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer);
+  void DrawProjectWideCode(int code);
+  void DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer);
+  void DrawAlignedTextPass(int reset);
+  void PaintBackground();
+  template <class Draw>
+  void ForEachBackgroundProject(std::vector<PaintSlots>& pairs, Draw draw);
+  void DrawBackgroundProjects(std::vector<PaintSlots>& pairs);
+  void DrawSubProjectsAfter(std::vector<PaintSlots>& pairs);
+  int SubProjectQualifies(KvtMgr* sub);
+  void PhaseAdd(int phase);
+};
+
+// The painter's display of a slot-array pair, then its release (every non-null slot freed).
+void PaintReleaseSlots(PaintSlots& slots);

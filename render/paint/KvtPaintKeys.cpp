@@ -1,0 +1,167 @@
+// Render keys of attribute rows, the style entries and GDI objects made
+// from them, symbol colours by scale band, label visibility and the choice
+// of a label position.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbValueRecords.h"
+#include "geom/DecimalRounding.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "render/paint/KvtPaint.h"
+#include "render/style/RenderParams.h"
+#include "util/HxWideText.h"
+
+namespace {
+constexpr int kFieldNumeric = 9;
+constexpr int kMaxEntries = 100;
+
+int KeyOfReal(double v, int floorKeys) {
+  const double k = floorKeys ? FloorNudged(v) : (v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
+  if (!(k == k) || k > 2147483647.0 || k < -2147483648.0) return 0;
+  return static_cast<int>(k);
+}
+
+template <class Entry>
+Entry* FirstInScale(const KvtPaint& painter, Entry** found, int n) {
+  if (n <= 0) return nullptr;
+  for (int i = 0; i < n; ++i)
+    if (painter.IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
+  return found[0];
+}
+}  // namespace
+
+int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) {
+  if (!table || !key) return 0;
+  _DBFIELD_DATA data;
+  if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;
+  const KvtDbField* f = data.pField;
+  const int floorKeys = table->GetKeyInt(u"RenderKeyFloor", 0) == 1;
+  if (f->EnumDef && f->EnumDef->Head.Count != 0) {
+    *key = RecGet<int32_t>(data.pValue, 0);
+    return 1;
+  }
+  switch (f->GetBaseType()) {
+    case 0: {
+      const std::u16string text = table->GetTextString(field, row, 1);
+      if (f->Type == kFieldNumeric) *key = KeyOfReal(HxToDouble(text), floorKeys);
+      else *key = HxToInt(text);
+      break;
+    }
+    case 4:
+    case 16: *key = KeyOfReal(RecGet<double>(data.pValue, 0), floorKeys); break;
+    case 5: *key = *static_cast<const BYTE*>(data.pValue); break;
+    default: *key = RecGet<int32_t>(data.pValue, 0); break;
+  }
+  return 1;
+}
+
+_POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams* rp) {
+  int key = 0;
+  if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
+  _POLBRUSH* found[kMaxEntries];
+  return FirstInScale(*this, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
+}
+
+_PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp) {
+  int key = 0;
+  if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
+  _PNTPAT* found[kMaxEntries];
+  return FirstInScale(*this, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
+}
+
+_POLBRUSH* KvtPaint::FindPolBrush(int key) const {
+  return m_pRenderParams ? RenderParams::FindPolBrush(m_pRenderParams, key, 1) : nullptr;
+}
+
+HPEN KvtPaint::CreatePenForKey(int key) {
+  const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
+  HPEN pen = entry ? KvtPaintGetServices().CreateArcPenObject(entry, m_nDpi) : nullptr;
+  SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
+  return pen;
+}
+
+HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
+  const _POLBRUSH* entry = FindPolBrush(key);
+  HBRUSH brush = nullptr;
+  if (entry) {
+    int flags = (scaledHatch && !m_bPrinting) ? 3 : 2;
+    if (m_bHatchMagOff) flags &= ~2;
+    brush = KvtPaintGetServices().CreatePolBrushObject(entry, flags, m_fLogPixelsRate);
+  }
+  SelectObject(m_pDC, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+  return brush;
+}
+
+COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
+  if (color != 0 && color != 0xFFFFFFFF) return color;
+  COLORREF out = m_clrSym != 0xFFFFFFFF ? m_clrSym : color;
+  const unsigned band = (static_cast<unsigned>(elementKey) & 0x0FF00000u) >> 20;
+  const COLORREF byBand = band == 1 ? m_clrSym500 : band == 2 ? m_clrSym1000 : band == 3 ? m_clrSym2500 : 0xFFFFFFFF;
+  if (byBand != 0xFFFFFFFF) out = byBand;
+  return out;
+}
+
+int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation) {
+  if (!table) return 0;
+  int state = 0;
+  if (def.iScaleCtrl < 0) {
+    state = def.nTextAttrib < number ? 4 : 0;
+  } else {
+    KvtDbField* field = nullptr;
+    const void* raw = table->GetRawValue(def.iScaleCtrl, row, 1, &field);
+    if (raw && field && field->GetValueSize() == kScaleCtrlSize) {
+      ScaleDispControl sc;
+      std::memcpy(&sc, raw, sizeof sc);
+      if (sc.Ctrl != 0) state = IsScaleVisible(&sc) ? 3 : 1;
+    }
+  }
+  if (!annotation) return state;
+  const int n = std::min(def.nTextAttrib, 32);
+  for (int i = 0; i < n; ++i) {
+    KvtDbField* field = nullptr;
+    const void* raw = table->GetRawValue(def.iTextAttrib[i], row, 1, &field);
+    if (!raw || !field || field->GetValueSize() != kTextAttribSize || RecGet<int32_t>(raw, 0) != kTextAttribSize)
+      continue;
+    ScaleDispControl sc;
+    std::memcpy(&sc, static_cast<const BYTE*>(raw) + offsetof(KvtTextAttribRecord, ScaleCtrl), sizeof sc);
+    if (sc.Ctrl == 0) return state | 0x30;
+    state |= IsScaleVisible(&sc) ? 0x30 : 0x10;
+  }
+  return state;
+}
+
+int KvtPaint::PickLabelCandidate(const PaintLabelCandidate* c, int count, int refuse) {
+  if (!c || count <= 0) return 0;
+  for (int i = 0; i < count; ++i)
+    if (c[i].preferred) return i;
+  if (refuse > 0) return -1;
+  double mx = 0, my = 0;
+  for (int i = 0; i < count; ++i) mx += c[i].x, my += c[i].y;
+  mx /= count, my /= count;
+  int best = 0;
+  double bestD = 0;
+  for (int i = 0; i < count; ++i) {
+    const double d = std::fabs(mx - c[i].x) + std::fabs(my - c[i].y);
+    if (i == 0 || d < bestD) best = i, bestD = d;
+  }
+  return best;
+}
+
+int KvtPaint::EdgeValueMatch(int32_t a, int32_t b) {
+  const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+  if ((ua & 0x07000000u) != (ub & 0x07000000u) || (a < 0) != (b < 0)) return 0;
+  if (a < 0) {
+    if ((ua & 0x10000000u) != (ub & 0x10000000u)) return 0;
+    if (!(ua & 0x10000000u)) {
+      const int32_t la = static_cast<int32_t>(ua << 8) >> 8, lb = static_cast<int32_t>(ub << 8) >> 8;
+      if (la != lb) return 0;
+    }
+  }
+  return 1;
+}

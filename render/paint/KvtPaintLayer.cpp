@@ -1,0 +1,137 @@
+// Putting the painter into a layer's frame (transform, clip box, minimum
+// steps), converting the view into a layer of another coordinate system,
+// and painting a nested project with this painter.
+#include <cmath>
+#include <cstring>
+
+#include "coord/MapViewTransform.h"
+#include "coord/ProjectionEntry.h"
+#include "coord/WebMercator.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "render/style/ScaleDispControl.h"
+
+namespace {
+bool IsPlaneRect(const CoordInfo* f) { return f->IsRect(1) && !f->IsRectNoKei(); }
+bool InDegreeRange(const _FPOINT& p) { return p.x >= -180 && p.x <= 180 && p.y >= -90 && p.y <= 90; }
+enum Corner : int { kNotConverted = 0, kConverted = 1, kOutOfRange = -1 };
+}  // namespace
+
+void KvtPaint::BeginLayer(KvtLayer* layer) {
+  if (!layer) return;
+  m_pLayer = layer;
+  SetLayerCoord(layer, 0, nullptr);
+  RefreshMapClip();
+  const _FPOINT c((m_rcView.x1 + m_rcView.x2) / 2, (m_rcView.y1 + m_rcView.y2) / 2), d(c.x + 1, c.y + 1);
+  double ax, ay, az, bx, by, bz;
+  m_pXform->DeviceToWorld(c, &ax, &ay, &az);
+  m_pXform->DeviceToWorld(d, &bx, &by, &bz);
+  m_fMinStepPx = m_fMinStepX = std::fabs(bx - ax);
+  m_fMinStepY = std::fabs(by - ay);
+  if (m_bPrinting) m_fMinStepX /= 4;
+}
+
+// One corner from the base layer's system into the layer's.
+int KvtPaint::TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FPOINT& p, int& converted) const {
+  _FPOINT geo, out;
+  const bool baseDeg = base->IsDeg(), baseUtm = base->IsRectNoKei(), baseRect = IsPlaneRect(base);
+  const bool layerDeg = layer->IsDeg(), layerUtm = layer->IsRectNoKei(), layerRect = IsPlaneRect(layer);
+  if (baseDeg && layerUtm) {
+    layer->LonLatToUtm(p, out, nullptr);
+  } else if (baseDeg && layerRect) {
+    int zone = layer->GetRectKei();
+    LonLatToPlaneRect(p, zone, out, base->IsJgd());
+  } else if (baseUtm && layerUtm) {
+    if (base->GetUtmZone() == layer->GetUtmZone()) return kNotConverted;
+    base->UtmToLonLat(p, geo);
+    layer->LonLatToUtm(geo, out, nullptr);
+  } else if (baseUtm && layerDeg) {
+    base->UtmToLonLat(p, out);
+    if (!InDegreeRange(out)) return kOutOfRange;
+  } else if (baseUtm && layerRect) {
+    base->UtmToLonLat(p, geo);
+    layer->LonLatToRect(geo, out);
+  } else if (baseRect && layerUtm) {
+    base->RectToLonLat(p, geo, nullptr);
+    layer->LonLatToUtm(geo, out, nullptr);
+  } else if (baseRect && layerRect) {
+    if (base->GetRectKei() == layer->GetRectKei()) return kNotConverted;
+    base->RectToRect(p, layer->GetRectKei(), out);
+  } else if (baseRect && layerDeg) {
+    base->RectToLonLat(p, out, nullptr);
+    if (!InDegreeRange(out)) return kOutOfRange;
+  } else {
+    return kNotConverted;
+  }
+  p.x = out.x, p.y = out.y;
+  converted = 1;
+  return kConverted;
+}
+
+int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
+  if (!frame || (!force && !(m_pDispMode && m_pDispMode->SemiCoordConv))) return 0;
+  m_pXform->CopyFrom(*m_pXformView);
+  _FPOINT c[4];
+  m_rrView.GetCorners(c);
+  const KvtLayer* base = BaseLayerOf(m_pMgr);
+  int converted = 0;
+  if (base) {
+    for (_FPOINT& p : c) {
+      const int r = TransformCorner(base, frame, p, converted);
+      if (r == kOutOfRange) return -1;
+      if (r == kNotConverted) break;
+    }
+  }
+  if (converted) {
+    HxRotRect rr;
+    HxRotRect::SetFromCorners(c, rr);
+    const double rotation = m_fRotation - rr.angle;
+    rr.angle = 0;
+    if (frame->IsDeg())
+      m_pXform->SetViewDeg(rr, m_rcView, rotation, 1, frame, IsLayerWebMercator(base));
+    else
+      m_pXform->SetView(rr, m_rcView, rotation, 1);
+  }
+  if (out)
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+  return converted ? kConverted : kNotConverted;
+}
+
+MapViewTransform* KvtPaint::GetTransform() {
+  m_pXform->CopyFrom(*m_pXformView);
+  return m_pXform.get();
+}
+
+void KvtPaint::SetUpBaseLayer() {
+  m_pLayer = BaseLayerOf(m_pMgr);
+  UpdateTransform();
+  BeginLayer(m_pLayer);
+  UpdateTransform();
+  m_rcMapExtent = m_rcMapClip;
+}
+
+void KvtPaint::PaintManager(KvtMgr* project, int) {
+  KvtMgr* const mgr = m_pMgr;
+  KvtLayer* const layer = m_pLayer;
+  const PaintDispMode* const mode = m_pDispMode;
+  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale, nested = m_bNested, noFinish = m_bNoFinish;
+  m_bCheckScale = 1;
+  m_pMgr = project;
+  if (project && project->GetLayerCount() > 0 && project->IsVisible()) {
+    ScaleDispControl status;
+    std::memcpy(&status, project->GetBkStatus(), sizeof status);
+    PaintDispMode nestedMode;
+    if (IsScaleVisible(&status) && KvtPaintGetServices().ReadProjectDispMode(project, 0, nestedMode)) {
+      m_pDispMode = &nestedMode;
+      m_bDispModeSet = 0;
+      m_bNested = m_bNoFinish = 1;
+      Paint();
+    }
+  }
+  m_pMgr = mgr;
+  m_pLayer = layer;
+  m_pDispMode = mode;
+  m_bDispModeSet = modeSet, m_bCheckScale = checkScale, m_bNested = nested, m_bNoFinish = noFinish;
+  SetUpBaseLayer();
+}

@@ -1,0 +1,301 @@
+// The paint: checks, base-layer set-up, background fill, the draw-order
+// walk with the background projects, the release of the slot arrays and the
+// end-of-paint overlays. Cancellation is a flag any thread may raise.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+#include "platform/text/TextTypes.h"
+#include "platform/win/WinTime.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintCredit.h"
+#include "render/style/RenderParams.h"
+#include "render/style/ScaleDispControl.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr int kBackgroundBrushKey = 200;
+constexpr DWORD kPollInterval = 3000;
+constexpr size_t kMaxCreditUnits = 4096;
+
+bool IsExcludedForBackground(int code) {
+  return code == 0 || code == 2 || (code >= 601 && code <= 604) || (code >= 701 && code <= 704) ||
+         (code >= 1701 && code <= 1704) || code == 1991 || code == 1992;
+}
+
+int BackProjectMode(int bits) {
+  int mode = 0;
+  if (bits & 1) mode = 1;
+  if (bits & 4) mode = 2;
+  if (bits & 8) mode = 3;
+  return mode;
+}
+
+// The two slot arrays of one project; absent for a project that is not drawn.
+struct ProjectSlots {
+  PaintSlots layers;
+  PaintSlots wvec;
+};
+
+// `always`: the painted project itself, which gets its arrays whatever its state.
+ProjectSlots MakeSlots(KvtMgr* project, bool always) {
+  ProjectSlots s;
+  if (!project || (!always && (project->GetLayerCount() <= 0 || !project->IsVisible()))) return s;
+  s.layers.assign(static_cast<size_t>(project->GetLayerCount()) + 1, nullptr);
+  s.wvec.assign(static_cast<size_t>(std::max(0, KvtPaintGetServices().CountWvecLayers(project))), nullptr);
+  return s;
+}
+
+void Release(ProjectSlots& s) {
+  PaintReleaseSlots(s.layers);
+  PaintReleaseSlots(s.wvec);
+}
+}  // namespace
+
+int KvtPaint::IsCancelled() {
+  if (!m_bCancelled && m_cancelFlag.load(std::memory_order_relaxed)) m_bCancelled = 1;
+  const DWORD now = GetTickCount();
+  if (now - m_dwLastPoll > kPollInterval) m_dwLastPoll = now;  // no message queue to peek at
+  return m_bCancelled;
+}
+
+int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, const std::map<int, int>& show) {
+  list.clear();
+  if (!project) return 0;
+  std::vector<unsigned> ids;
+  project->GetLayerList(ids);
+  list.resize(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    KvtLayer* layer = project->GetLayerById(static_cast<int>(ids[i]));
+    list[i].layer = layer;
+    if (!layer) {
+      list[i].show = 0;
+      continue;
+    }
+    const auto it = show.find(layer->GetId());
+    if (it != show.end()) list[i].show = (it->second < 0 && !layer->IsVisible()) ? 0 : it->second;
+    else list[i].show = layer->IsVisible() ? -1 : 0;
+  }
+  return static_cast<int>(list.size());
+}
+
+void KvtPaint::PaintBackground() {
+  if (m_bNested || m_bNoBackground || !m_pRenderParams) return;
+  const _POLBRUSH* brush = FindPolBrush(kBackgroundBrushKey);
+  if (!brush) return;
+  if (brush->Mode == kBrushModeTransparent) {
+    SetBkMode(m_pDC, TRANSPARENT);
+    SetBkColor(m_pDC, 0xFFFFFF);
+  } else {
+    SetBkMode(m_pDC, OPAQUE);
+  }
+  KvtPaintServices& services = KvtPaintGetServices();
+  HxGdiGraphics* g = (m_pGraphics && services.GraphicsIsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
+  const RECT r{HxRound(m_rcView.x1) - 1, HxRound(m_rcView.y1) - 1, HxRound(m_rcView.x2) + 2, HxRound(m_rcView.y2) + 2};
+  services.FillRectWithPolBrush(g, m_pDC, brush, r);
+}
+
+int KvtPaint::SubProjectQualifies(KvtMgr* sub) {
+  if (!sub || sub->GetLayerCount() <= 0 || !sub->IsVisible()) return 0;
+  ScaleDispControl status;
+  std::memcpy(&status, sub->GetBkStatus(), sizeof status);
+  return IsScaleVisible(&status);
+}
+
+// Walks the background projects from the last to the first, switching the
+// painter to each that qualifies (with its own display mode when BackProject
+// bit 2 asks) and handing it its layer list and slot arrays; puts the
+// painter back afterwards. `draw` answers 0 to stop the walk.
+template <class Draw>
+void KvtPaint::ForEachBackgroundProject(std::vector<PaintSlots>& pairs, Draw draw) {
+  KvtMgr* const mgr = m_pMgr;
+  const PaintDispMode* const mode = m_pDispMode;
+  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale;
+  const int ownMode = m_pDispMode && (m_pDispMode->BackProject & 2);
+  m_bCheckScale = 1;
+  for (int j = mgr->GetSubProjectCount() - 1; j >= 0; --j) {
+    KvtMgr* sub = mgr->GetSubProject(j, 1);
+    m_pMgr = sub;
+    if (SubProjectQualifies(sub) && static_cast<size_t>(2 * j + 1) < pairs.size() && !pairs[2 * j].empty()) {
+      PaintDispMode subMode;
+      if (ownMode && KvtPaintGetServices().ReadProjectDispMode(sub, 0, subMode)) {
+        m_pDispMode = &subMode;
+        m_bDispModeSet = 0;
+      }
+      std::vector<_PAINTLAYER> list;
+      BuildLayerList(sub, list, m_layerShow);
+      const int go = draw(list, &pairs[2 * j], &pairs[2 * j + 1]);
+      m_pDispMode = mode;
+      m_bDispModeSet = modeSet;
+      if (!go) break;
+    }
+  }
+  m_pMgr = mgr;
+  m_pDispMode = mode;
+  m_bDispModeSet = modeSet;
+  m_bCheckScale = checkScale;
+}
+
+// Modes 1 and 3: every qualifying background project draws the current code.
+void KvtPaint::DrawBackgroundProjects(std::vector<PaintSlots>& pairs) {
+  ForEachBackgroundProject(pairs, [this](std::vector<_PAINTLAYER>& list, PaintSlots* layers, PaintSlots* wvec) {
+    DrawOrderItem(list, layers, wvec);
+    return 1;
+  });
+}
+
+// Mode 2: the background projects after the project, each along the whole draw order.
+void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
+  ForEachBackgroundProject(pairs, [this](std::vector<_PAINTLAYER>& list, PaintSlots* layers, PaintSlots* wvec) {
+    for (const _KvtPaintDrawOrder& entry : m_drawOrder) {
+      if (entry.Skip) continue;
+      m_nDrawCode = entry.ID;
+      if (IsCancelled()) break;
+      const int code = entry.ID;
+      if ((code >= 1101 && code <= 1523) || IsExcludedForBackground(code)) continue;
+      const bool byLayer = m_pDispMode && m_pDispMode->DrawLayerMode;
+      for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+          if (code < 101 || code > 523) break;
+          m_nDrawCode = static_cast<uint16_t>(code + 1000);  // the project's base layer
+        }
+        if (byLayer) DrawOrderItemByLayer(list, layers, wvec);
+        else DrawOrderItem(list, layers, wvec);
+      }
+      m_nDrawCode = static_cast<uint16_t>(code);
+    }
+    return IsCancelled() ? 0 : 1;
+  });
+}
+
+int KvtPaint::Paint(int) {
+  if (!m_pDispMode || m_rrView.width <= 0 || m_rrView.height <= 0) return 0;
+  std::fill(std::begin(m_tSpent), std::end(m_tSpent), 0);
+  if (!m_pMgr || m_pMgr->GetLayerCount() <= 0) return 0;
+  SetUpBaseLayer();
+  PaintBackground();
+  SetBkMode(m_pDC, TRANSPARENT);
+  if (m_pSysEnv) {
+    m_fMinTextPx = m_pSysEnv->MinTextSize / 25.4 * m_nDpi;
+    m_fMaxTextPx = m_pSysEnv->MaxTextSize / 25.4 * m_nDpi;
+  }
+  m_bChukiAlign = m_pDispMode->ChukiAlign;
+
+  ProjectSlots own = MakeSlots(m_pMgr, true);
+  const int backMode = BackProjectMode(m_pDispMode->BackProject);
+  std::vector<PaintSlots> pairs;
+  if (backMode) {
+    const int subs = m_pMgr->GetSubProjectCount();
+    pairs.resize(2 * static_cast<size_t>(std::max(subs, 0)));
+    for (int j = 0; j < subs; ++j) {
+      ProjectSlots s = MakeSlots(m_pMgr->GetSubProject(j, 1), false);
+      pairs[2 * j] = std::move(s.layers);
+      pairs[2 * j + 1] = std::move(s.wvec);
+    }
+  }
+  std::vector<_PAINTLAYER> list;
+  BuildLayerList(m_pMgr, list, m_layerShow);
+  m_drawPriority.clear();
+  for (size_t i = 0; i < m_drawOrder.size(); ++i)
+    if (!m_drawOrder[i].Skip) m_drawPriority.emplace(m_drawOrder[i].ID, static_cast<int>(i));
+
+  PaintSlots* ownWvec = own.wvec.empty() ? nullptr : &own.wvec;
+  for (size_t i = 0; i < m_drawOrder.size(); ++i) {
+    const _KvtPaintDrawOrder entry = m_drawOrder[i];
+    m_nDrawCode = entry.ID;
+    if (entry.Skip) continue;
+    if (IsCancelled()) break;
+    if (backMode == 1) {
+      if (!IsExcludedForBackground(entry.ID)) DrawBackgroundProjects(pairs);
+      if (IsCancelled()) break;
+    } else if (backMode == 3 && entry.ID == 51) {
+      for (const _KvtPaintDrawOrder& other : m_drawOrder) {
+        if (other.Skip || IsExcludedForBackground(other.ID)) continue;
+        m_nDrawCode = other.ID;
+        DrawBackgroundProjects(pairs);
+      }
+      m_nDrawCode = 51;
+      if (IsCancelled()) break;
+      continue;
+    }
+    if (m_pDispMode->DrawLayerMode) DrawOrderItemByLayer(list, &own.layers, ownWvec);
+    else DrawOrderItem(list, &own.layers, ownWvec);
+  }
+  if (backMode == 2) DrawSubProjectsAfter(pairs);
+
+  for (PaintSlots& slots : pairs) PaintReleaseSlots(slots);
+  Release(own);
+  DrawCredit(nullptr);
+  return m_bCancelled ? 0 : 1;
+}
+
+void KvtPaint::PaintWaiOnly() {
+  if (m_rrView.width <= 0 || m_rrView.height <= 0) return;
+  SetUpBaseLayer();
+  DrawWaiImage();
+}
+
+void KvtPaint::DrawCredit(const _FRECT* rect) {
+  if (m_bNoFinish) return;
+  DrawScreenOverlays(rect);
+  DrawCreditText(rect);
+}
+
+void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
+  if (m_bNoFinish) return;
+  const _FRECT r = rect ? *rect : m_rcView;
+  const double factor = m_nDpi / 96.0;
+  std::vector<PaintScreenOverlay*> projectOverlays;
+  if (m_pMgr) KvtPaintGetServices().GetScreenOverlays(m_pMgr, projectOverlays);
+  for (const std::vector<PaintScreenOverlay*>* overlays : {&projectOverlays, &m_screenOverlays})
+    for (auto it = overlays->rbegin(); it != overlays->rend(); ++it)
+      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_fScaleDenomi)) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
+}
+
+void KvtPaint::DrawCreditText(const _FRECT* rect) {
+  if (m_bNoFinish || !m_pSysEnv || m_pSysEnv->CreditText.empty() || !m_pDC) return;
+  const int flags = m_pSysEnv->CreditFlags;
+  if (!(flags & 1) || ((flags & 4) && !m_bPrinting) || ((flags & 8) && m_bPrinting)) return;
+  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_pSysEnv->CreditText, m_pMgr, m_fScaleDenomi);
+  if (text.size() > kMaxCreditUnits) text.resize(kMaxCreditUnits);
+  LOGFONTW lf = m_pSysEnv->CreditFont;
+  lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_nDpi / 96);
+  lf.lfWidth = 0;
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a stored face name may fill the field
+  if (std::abs(lf.lfHeight) <= 1) return;
+  const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_nDpi;
+  const _FRECT r = rect ? *rect : m_rcView;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = SelectObject(m_pDC, font);
+  SetTextAlign(m_pDC, TA_LEFT);
+  RECT measure{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)};
+  DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &measure,
+            DT_CALCRECT | DT_WORDBREAK);
+  RECT block = CreditBlockRect(m_pSysEnv->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
+                               margin);
+  const auto draw = [&](RECT at) {
+    DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &at, DT_WORDBREAK);
+  };
+  SetBkMode(m_pDC, TRANSPARENT);
+  if (flags & 2) {
+    HBRUSH box = CreateSolidBrush(static_cast<COLORREF>(m_pSysEnv->CreditBkColor) & 0xFFFFFF);
+    HGDIOBJ oldBrush = SelectObject(m_pDC, box);
+    PatBlt(m_pDC, block.left, block.top, block.right - block.left, block.bottom - block.top, PATCOPY);
+    SelectObject(m_pDC, oldBrush);
+    DeleteObject(box);
+  } else if (flags & 0x20) {
+    const int k = std::max(1, m_nDpi / 96);
+    SetTextColor(m_pDC, static_cast<COLORREF>(m_pSysEnv->CreditBkColor) & 0xFFFFFF);
+    for (int i = -k; i <= k; ++i)
+      for (int j = -k; j <= k; ++j) draw(RECT{block.left + i, block.top + j, block.right + i, block.bottom + j});
+  }
+  SetTextColor(m_pDC, static_cast<COLORREF>(m_pSysEnv->CreditColor) & 0xFFFFFF);
+  draw(block);
+  SelectObject(m_pDC, oldFont);
+  DeleteObject(font);
+}

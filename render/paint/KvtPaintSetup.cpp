@@ -1,0 +1,239 @@
+// Binding a painter to its picture: Attach, the display mode and its draw
+// order, the show maps, highlights and overlays, fast mode, the stack of
+// drawing objects and the clip operations.
+#include <algorithm>
+#include <cmath>
+
+#include "coord/MapViewTransform.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/WinTime.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaint.h"
+#include "render/style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+// Projects with this many layers or more keep their display mode's layer list as it is.
+constexpr int kCaptureLayerLimit = 100;
+
+double RoundScale(double s) {
+  if (s >= 10) return std::floor(s + 0.5);
+  if (s >= 1) return std::floor(s * 10 + 0.5) / 10;
+  return s;
+}
+}  // namespace
+
+int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
+                     const _FRECT* clipRect, double rotation, int dpi, double scale) {
+  if (!dc || !project) return 0;
+  m_pGraphics = m_pGraphicsAttached = graphics;
+  m_pDC = dc;
+  m_pMgr = project;
+  m_nDeviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
+  if (dpi > 0) {
+    m_nDpi = dpi;
+    if (HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && m_nDeviceDpi > 0)
+      m_fLogPixelsRate = static_cast<double>(dpi) / m_nDeviceDpi;
+  } else {
+    m_nDpi = m_nDeviceDpi;
+  }
+  if (view) m_rrView = *view;
+  if (viewRect) m_rcView = *viewRect;
+  if (clipRect) m_rcClip = *clipRect;
+  m_pLayer = BaseLayerOf(project);
+  // The project's own display mode, captured into the painter's copy.
+  const int capture = project->GetLayerCount() < kCaptureLayerLimit;
+  m_pDispMode = KvtPaintGetServices().ReadProjectDispMode(project, capture, m_ownDispMode) ? &m_ownDispMode : nullptr;
+  m_bDispModeSet = 0;
+  if (m_pDispMode) TakeDrawOrder(*m_pDispMode);
+  m_pRenderParams = project->GetRenderParams();
+  m_pSysEnv = project->GetSysEnv();
+  if (m_pSysEnv) {
+    m_strSeparator = m_pSysEnv->Separator;
+    m_bRotSymbol = m_pSysEnv->RotSymbol;
+    m_bRotText = m_pSysEnv->RotText;
+  }
+  // The view scale and rotation stay in the painter; the project is not told.
+  m_fRotation = rotation;
+  m_fRotationDeg = rotation / kPi * 180;
+  m_fScaleDenomi = scale;
+  const double rounded = RoundScale(scale);
+  m_fScaleLo = rounded - 1e-6;
+  m_fScaleHi = rounded + 1e-6;
+  m_bCheckScale = 0;
+  m_fScaleDenomiView = scale;
+  if (m_drawOrder.empty()) SetDefaultDrawOrder(m_drawOrder);
+  m_dwLastPoll = GetTickCount();
+  LoadColorFilter();
+  m_bTextNonAntialiased = project->GetKeyInt(u"TEXT_NONANTIALIASED", m_bTextNonAntialiased);
+  return 1;
+}
+
+void KvtPaint::TakeDrawOrder(const PaintDispMode& mode) {
+  m_drawOrder = mode.DrawOrder;
+  CompleteDrawOrder(m_drawOrder);
+}
+
+void KvtPaint::SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
+                          int skipMask) {
+  m_pQShapes = shapes;
+  m_pQShapesRp = shapesRp;
+  m_pLocalQShapes = localShapes;
+  m_pLocalQShapesRp = localRp;
+  m_nQShapeSkip = skipMask;
+}
+
+void KvtPaint::SetView(KvtQShape* shapes, void* editShapes, KvtQShape* localShapes, RenderParams* localRp, int flags) {
+  SetQShapes(shapes, nullptr, localShapes, localRp, flags);
+  m_pEditShapes = editShapes;
+}
+
+void KvtPaint::SetDispMode(KvtBase* dispMode) {
+  if (!dispMode) return;
+  PaintDispMode copy;
+  if (!KvtPaintGetServices().ReadDispMode(dispMode, copy)) return;
+  SetDispMode(&copy);
+}
+
+void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
+  if (!dispMode) return;
+  if (dispMode != &m_givenDispMode) m_givenDispMode = *dispMode;
+  m_pDispMode = &m_givenDispMode;
+  m_bDispModeSet = 1;
+  TakeDrawOrder(m_givenDispMode);
+  if (!m_pMgr) return;
+  m_layerShow.clear();
+  if (HxConfGetInt(u"SystemEnvMgr", u"NoLayerDispMode", 0)) return;
+  const std::vector<PaintLayerDispEntry>& entries = m_givenDispMode.Layers;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (KvtLayer* layer = m_pMgr->FindLayer(it->Title.c_str()))
+      m_layerShow.emplace(layer->GetId(), it->Visible == 1 ? 1 : 0);
+}
+
+void KvtPaint::SetLayerShowMap(const std::map<int, int>& map) {
+  for (const auto& [id, value] : map) m_layerShow[id] = value;
+}
+
+void KvtPaint::SetLayerShowIdMap(const std::map<unsigned, int>& map) {
+  for (const auto& [id, value] : map) m_layerShowId[id] = value;
+}
+
+void KvtPaint::SetItemMarkMap(const std::map<int, int>& map) {
+  for (const auto& [key, value] : map) m_itemMarks[key] = value;
+}
+
+void KvtPaint::SetHiliteRect(const _FRECT* rect) {
+  if (rect) m_rcHilite = *rect;
+  m_nHiliteMode = 2;
+}
+
+void KvtPaint::SetFlagMarks(const std::vector<_FLAGMARK>* marks) {
+  if (marks) m_flagMarks = *marks;
+  else m_flagMarks.clear();
+}
+
+void KvtPaint::AddOverlayImage(KvtImage* image) {
+  if (image && KvtImage::GetDib(image)) m_overlayImages.push_back(image);
+}
+
+void KvtPaint::AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays) {
+  m_screenOverlays.insert(m_screenOverlays.end(), overlays.begin(), overlays.end());
+}
+
+void KvtPaint::RotateBy(double angle) { m_fRotationDeg -= angle / kPi * 180; }
+
+void KvtPaint::SetPrinting(int printing) {
+  m_bPrinting = printing;
+  UpdateFastMode();
+}
+
+void KvtPaint::SetNoFastPaint(int noFast) {
+  m_bNoFastPaint = noFast;
+  UpdateFastMode();
+}
+
+void KvtPaint::UpdateFastMode() {
+  if (m_bNoFastPaint) m_bFastPaint = 0;
+  else if (m_bPrinting) m_bFastPaint = m_bFastPrint;
+}
+
+void KvtPaint::PushGraphics() {
+  m_graphicsStack.push_back(m_pGraphics);
+  m_pGraphics = nullptr;
+}
+
+void KvtPaint::PopGraphics() {
+  if (m_graphicsStack.empty()) return;
+  m_pGraphics = m_graphicsStack.back();
+  m_graphicsStack.pop_back();
+}
+
+int KvtPaint::AttachGraphics() { return 0; }
+
+namespace {
+// The DC's clip region becomes the rectangle (drawn as a path); the drawing
+// object's clip rectangle follows.
+void ClipDeviceTo(HDC dc, HxGdiGraphics* graphics, int l, int t, int r, int b) {
+  if (dc) {
+    BeginPath(dc);
+    Rectangle(dc, l, t, r, b);
+    EndPath(dc);
+    SelectClipPath(dc, RGN_COPY);
+  }
+  if (graphics) KvtPaintGetServices().GraphicsSetClipRect(graphics, l, t, r - l, b - t);
+}
+}  // namespace
+
+int KvtPaint::ApplyClip(int force) {
+  if (!force) return 1;
+  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_rcClip.x1)), static_cast<int>(std::floor(m_rcClip.y1)),
+               static_cast<int>(std::ceil(m_rcClip.x2)), static_cast<int>(std::ceil(m_rcClip.y2)));
+  return 1;
+}
+
+int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
+  if (!force) return 1;
+  _FRECT box;
+  for (int i = 0; i < 4; ++i) {
+    _FPOINT d;
+    MapToViewF(corners[i], d);
+    if (i == 0) box = _FRECT(d.x, d.y, d.x, d.y);
+    box.x1 = std::min(box.x1, d.x), box.y1 = std::min(box.y1, d.y);
+    box.x2 = std::max(box.x2, d.x), box.y2 = std::max(box.y2, d.y);
+  }
+  box.x1 = std::max(box.x1, m_rcClip.x1), box.y1 = std::max(box.y1, m_rcClip.y1);
+  box.x2 = std::min(box.x2, m_rcClip.x2), box.y2 = std::min(box.y2, m_rcClip.y2);
+  if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
+  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
+               static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1);
+  return 1;
+}
+
+int KvtPaint::MarkScaleEntries(int kind, int id, int a, int b) {
+  RenderParams* rp = RenderParams::FindById(id);
+  if (!rp) return 0;
+  const double scale = m_bCheckScale ? (m_fScaleHi + m_fScaleLo) / 2 : 0.0;
+  switch (kind) {
+    case 1: RenderParams::SetArcPenScaleFlags(rp, a, scale, b); break;
+    case 3: RenderParams::SetPolBrushScaleFlags(rp, a, scale, b); break;
+    case 4: RenderParams::SetPntPatScaleFlags(rp, a, scale, b); break;
+    default: break;
+  }
+  return 1;
+}
+
+int KvtPaint::SortDrawOrder(std::vector<int>& codes) const {
+  std::vector<std::pair<int, int>> keyed;
+  keyed.reserve(codes.size());
+  for (int code : codes) {
+    const auto it = m_drawPriority.find(code);
+    keyed.emplace_back(it == m_drawPriority.end() ? 0 : it->second, code);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = keyed[i].second;
+  return static_cast<int>(codes.size());
+}

@@ -1,0 +1,76 @@
+// What the map painter reads of a display mode, held as the painter's own
+// copy: the switches of the mode record, the two display blocks, the draw
+// order and the per-layer entries. The display-mode document fills one
+// through KvtPaintServices::ReadDispMode; the painter never writes back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "layer/LayerDisp.h"
+#include "platform/win/WinTypes.h"
+
+// One entry of a draw order: Skip, a second byte and the draw code.
+#pragma pack(push, 1)
+struct _KvtPaintDrawOrder {
+  BYTE Skip = 0;
+  BYTE Byte1 = 0;
+  uint16_t ID = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(_KvtPaintDrawOrder) == 4);
+
+// Offsets of the five 4-byte element groups in an 84-byte display block.
+enum PaintGroup : int {
+  kGroupArc = 0,    // ArcLine, ArcVertex, ArcArrow, ArcAttrib
+  kGroupNode = 4,   // TNode, JNode, -, NodeAttrib
+  kGroupPnt = 8,    // Pnt, -, -, PntAttrib
+  kGroupPol = 12,   // PolFill, -, -, PolAttrib
+  kGroupFrame = 16, // Frame, Image, ScaleCtrl, tile titles
+};
+constexpr int kDispBlockSize = 84;
+
+struct PaintLayerDispField {
+  std::u16string Name;
+  BYTE DispKeyF = 0;
+  BYTE DispKeyB = 0;
+  BYTE RenderKey = 0;
+  BYTE RenderSubKey = 0;
+  int Type = 0;
+  int Order = 0;
+};
+
+// The overrides a display mode holds for one layer; arrays by kind index
+// (0 node, 1 arc, 2 polygon, 3 point, 4 mesh cell).
+struct PaintLayerDispEntry {
+  std::u16string Title;  // folder path of the layer
+  int Visible = 1;
+  std::u16string NodeRender, ArcRender, PolRender, PntRender;
+  LayerDisp Disp[5][2];
+  BYTE ImageDisp = 0;
+  BYTE ImageDispLevel = 0;
+  std::vector<PaintLayerDispField> Fields[5];
+};
+
+struct PaintDispMode {
+  BYTE Grid = 0;
+  BYTE Wai = 0;
+  BYTE WaLine = 0;
+  BYTE BkPicture = 0;
+  BYTE ChukiAlign = 0;
+  BYTE VectorTileLevel = 0;
+  BYTE SemiCoordConv = 0;
+  BYTE HideBpos = 0;
+  BYTE BackProject = 0;
+  BYTE HMeshLabelMask = 0;
+  BYTE Foreground[kDispBlockSize] = {};
+  BYTE Background[kDispBlockSize] = {};
+  BYTE DrawLayerMode = 0;
+  std::vector<_KvtPaintDrawOrder> DrawOrder;
+  std::vector<PaintLayerDispEntry> Layers;
+
+  // The entry titled exactly `key`; else, unless it starts with a backslash,
+  // the first whose title's last path part is `key`; null for an empty key.
+  const PaintLayerDispEntry* FindLayerDispMode(const char16_t* key) const;
+};

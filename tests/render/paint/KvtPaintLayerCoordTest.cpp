@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "PaintFixture.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "util/HxConf.h"
+
+namespace {
+enum FrameKind { kUtm54, kUtm53, kDeg, kPlane9, kPlane10 };
+
+// A layer of one frame kind around Tokyo.
+KvtLayer* NewFramedLayer(FrameKind kind, const char16_t* title) {
+  KvtLayer* layer = NewPlaneLayer(title);
+  _COORDINFO& c = layer->InfoForEdit();
+  switch (kind) {
+    case kUtm54: case kUtm53:
+      c.RectKei = 0, c.UtmZone = kind == kUtm54 ? 54 : 53;
+      layer->Update();
+      layer->SetBounds(_FRECT(380000, 3940000, 400000, 3960000));
+      break;
+    case kDeg:
+      layer->SetCoordType(2);
+      layer->SetBounds(_FRECT(139.5, 35.5, 140, 36));
+      break;
+    case kPlane9: case kPlane10:
+      c.RectKei = kind == kPlane9 ? 9 : 10, c.UtmZone = 0, c.JGD = 1;
+      layer->Update();
+      layer->SetBounds(_FRECT(-10000, -40000, 10000, -20000));
+      break;
+  }
+  layer->SetScaleDenomi(25000);
+  return layer;
+}
+
+// A painter viewing the middle of the base layer, with frame conversion switched on.
+struct CoordCase {
+  FrameKind base, layer;
+  int expected;
+};
+
+int Convert(const CoordCase& c, double viewShift = 0) {
+  KvtMgr project{1};
+  KvtLayer* base = NewFramedLayer(c.base, u"Base");
+  KvtLayer* other = NewFramedLayer(c.layer, u"Other");
+  project.AddLayer(base);
+  project.AddLayer(other);
+  project.SetBaseLayer(0, 1);
+  HxRotRect view;
+  base->GetRotRect(view);
+  view.cx += viewShift;
+  view.cy += viewShift;
+  PaintPicture picture;
+  RecordingPainter painter;
+  const _FRECT device(0, 0, 100, 100);
+  painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, 25000);
+  PaintDispMode mode;
+  mode.SemiCoordConv = 1;
+  painter.SetDispMode(&mode);
+  painter.UpdateTransform();
+  _FPOINT corners[4];
+  return painter.SetLayerCoord(other, 0, corners);
+}
+}  // namespace
+
+TEST(PaintLayerCoord, FramePairsThatAreConverted) {
+  HxConfSetTarget(u"@None");
+  const CoordCase cases[] = {
+      {kDeg, kUtm54, 1},   {kDeg, kPlane9, 1},    {kUtm54, kUtm53, 1}, {kUtm54, kUtm54, 0},
+      {kUtm54, kDeg, 1},   {kUtm54, kPlane9, 1},  {kPlane9, kUtm54, 1}, {kPlane9, kPlane10, 1},
+      {kPlane9, kPlane9, 0}, {kPlane9, kDeg, 1},  {kDeg, kDeg, 0}};
+  for (const CoordCase& c : cases) EXPECT_EQ(Convert(c), c.expected) << c.base << " " << c.layer;
+}
+
+TEST(PaintLayerCoord, CornersBeyondTheDegreeRangeGiveMinusOne) {
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(Convert({kUtm54, kDeg, -1}, 1e9), -1);
+  EXPECT_EQ(Convert({kPlane9, kDeg, -1}, 1e9), -1);
+}
+
+TEST(PaintLayerCoord, NoConversionWithoutTheSwitch) {
+  HxConfSetTarget(u"@None");
+  PaintPicture picture;
+  PaintProject data(2);
+  RecordingPainter painter;
+  AttachUnitView(painter, picture, data.project);
+  EXPECT_EQ(painter.SetLayerCoord(data.layers[1], 0, nullptr), 0);
+  EXPECT_EQ(painter.SetLayerCoord(nullptr, 1, nullptr), 0);
+}
+
+TEST(PaintRenderKeys, RealValuesRoundOrFloorByTheTableKey) {
+  HxConfSetTarget(u"@None");
+  KvtDb table;
+  table.AddField(kFtReal, 0, 16);
+  table.AddRecords(2, -1);
+  table.SetDouble(0, 1, 12.7);
+  table.SetDouble(0, 2, -0.5);
+  KvtPaint painter;
+  int key = 0;
+  ASSERT_EQ(painter.GetRowRenderKey(&table, 0, 1, &key), 1);
+  EXPECT_EQ(key, 13);
+  painter.GetRowRenderKey(&table, 0, 2, &key);
+  EXPECT_EQ(key, -1);  // halves away from zero
+  table.SetKeyInt(u"RenderKeyFloor", 1);
+  painter.GetRowRenderKey(&table, 0, 1, &key);
+  EXPECT_EQ(key, 12);
+  painter.GetRowRenderKey(&table, 0, 2, &key);
+  EXPECT_EQ(key, -1);
+}
+
+TEST(PaintRenderKeys, LabelStateWithoutScaleControlField) {
+  HxConfSetTarget(u"@None");
+  KvtDb table;
+  table.AddField(kFtString, 0, 16);
+  table.AddRecords(1, -1);
+  KvtPaint painter;
+  _FIELDROLES roles;
+  EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 1, 0), 4);
+  EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 0, 1), 0);
+}

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "PaintFixture.h"
+#include "db/KvtDb.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaintCredit.h"
+#include "render/style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+// A draw order of 84 entries: the codes, then skipped fillers.
+std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes) {
+  std::vector<_KvtPaintDrawOrder> out;
+  for (int c : codes) out.push_back(_KvtPaintDrawOrder{0, 0, static_cast<uint16_t>(c)});
+  while (out.size() < 84) out.push_back(_KvtPaintDrawOrder{1, 0, 0});
+  return out;
+}
+
+class PaintLoop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    mode.Background[kGroupArc] = 1;
+    mode.Foreground[kGroupArc] = 1;
+    sub = new KvtMgr;
+    for (const char16_t* t : {u"X", u"Y"}) sub->AddLayer(NewPlaneLayer(t));
+    sub->SetBaseLayer(0, 1);
+    data.project.AddSubProject(sub);
+  }
+  int Paint(RecordingPainter& p) {
+    services.modes[&data.project] = mode;
+    services.modes[sub] = mode;
+    AttachUnitView(p, picture, data.project);
+    return p.Paint(1);
+  }
+  std::string Layers(const RecordingPainter& p) const {
+    std::string out;
+    for (const PaintCall& c : p.Ops("Arcs")) out += static_cast<char>(c.layer.empty() ? '?' : c.layer[0]);
+    return out;
+  }
+  RecordingServices services;
+  PaintPicture picture;
+  PaintProject data{3};
+  KvtMgr* sub = nullptr;
+  PaintDispMode mode;
+};
+}  // namespace
+
+TEST_F(PaintLoop, AllSkippedDrawsOnlyTheBackgroundAndTheCredit) {
+  mode.DrawOrder = OrderOf({});
+  _POLBRUSH background;
+  background.Range0 = background.Range1 = 200;
+  data.project.GetRenderParams()->AddPolBrushes(&background, 1, 1);
+  RecordingPainter p;
+  EXPECT_EQ(Paint(p), 1);
+  EXPECT_TRUE(p.calls.empty());
+  ASSERT_EQ(services.fills.size(), 1u);
+  EXPECT_EQ(services.fills[0].left, -1);  // the view rectangle widened
+  EXPECT_EQ(services.fills[0].right, 102);
+  RecordingPainter nested;
+  nested.SetNoBackground(1);
+  services.fills.clear();
+  EXPECT_EQ(Paint(nested), 1);
+  EXPECT_TRUE(services.fills.empty());
+}
+
+TEST_F(PaintLoop, BackgroundProjectModes) {
+  const struct { int backProject; std::vector<_KvtPaintDrawOrder> order; std::string layers; } cases[] = {
+      {0, OrderOf({101}), "CB"},
+      {5, OrderOf({101, 1101}), "CBAYX"},  // bits 1 and 4: after the project, base layer through + 1000
+      {1, OrderOf({101}), "YCB"},          // interleaved: before the project's own code
+      {8, OrderOf({101}), "CB"},           // at code 51, and there is none
+      {8, OrderOf({51, 101}), "YCB"},
+      {4, OrderOf({101, 101}), "CBCBYXYX"},  // a duplicated code draws at each position
+  };
+  for (const auto& c : cases) {
+    mode.BackProject = static_cast<BYTE>(c.backProject);
+    mode.DrawOrder = c.order;
+    RecordingPainter p;
+    EXPECT_EQ(Paint(p), 1);
+    EXPECT_EQ(Layers(p), c.layers) << c.backProject;
+    EXPECT_EQ(p.GetMgr(), &data.project);
+  }
+}
+
+TEST_F(PaintLoop, BackgroundProjectOutOfScaleIsNotDrawn) {
+  ScaleDispControl status;
+  status.Ctrl = 1;
+  status.MinDenomi = 1000;
+  uint8_t bytes[12];
+  std::memcpy(bytes, &status, 12);
+  sub->SetBkStatus(bytes);
+  for (int backProject : {1, 4}) {
+    mode.BackProject = static_cast<BYTE>(backProject);
+    mode.DrawOrder = OrderOf({101, 301});
+    RecordingPainter p;
+    EXPECT_EQ(Paint(p), 1);
+    EXPECT_EQ(Layers(p), "CB");
+  }
+}
+
+TEST_F(PaintLoop, NothingToPaint) {
+  RecordingPainter noMode;
+  EXPECT_EQ(noMode.Paint(1), 0);
+  KvtMgr empty;
+  RecordingPainter p;
+  AttachUnitView(p, picture, empty);
+  EXPECT_EQ(p.Paint(1), 0);  // a project without layers
+  p.UpdateTransform();
+  EXPECT_EQ(p.GetLayer(), nullptr);
+}
+
+TEST_F(PaintLoop, NestedProjectLeavesThePainterAsItWas) {
+  mode.DrawOrder = OrderOf({101});
+  RecordingPainter p;
+  services.modes[&data.project] = mode;
+  services.modes[sub] = mode;
+  AttachUnitView(p, picture, data.project);
+  p.SetDispMode(&mode);
+  p.PaintManager(sub, 0);
+  EXPECT_EQ(Layers(p), "Y");
+  EXPECT_EQ(p.GetMgr(), &data.project);
+  EXPECT_EQ(p.m_bDispModeSet, 1);
+  EXPECT_EQ(p.m_bNested, 0);
+  EXPECT_EQ(p.GetLayer(), data.layers[0]);
+}
+
+TEST_F(PaintLoop, LayerListShowValues) {
+  data.layers[1]->SetVisible(FALSE);
+  data.layers[2]->SetVisible(FALSE);
+  std::vector<_PAINTLAYER> list;
+  const std::map<int, int> show = {{data.layers[0]->GetId(), -1}, {data.layers[2]->GetId(), 5}};
+  ASSERT_EQ(KvtPaint::BuildLayerList(&data.project, list, show), 3);
+  std::map<KvtLayer*, int> got;
+  for (const _PAINTLAYER& e : list) got[e.layer] = e.show;
+  EXPECT_EQ(got[data.layers[0]], -1);  // negative and visible
+  EXPECT_EQ(got[data.layers[1]], 0);   // no entry and hidden
+  EXPECT_EQ(got[data.layers[2]], 5);   // a positive entry shows a hidden layer
+  const std::map<int, int> hiddenNegative = {{data.layers[1]->GetId(), -1}};
+  KvtPaint::BuildLayerList(&data.project, list, hiddenNegative);
+  for (const _PAINTLAYER& e : list)
+    if (e.layer == data.layers[1]) {
+      EXPECT_EQ(e.show, 0);
+    }
+}
+
+namespace {
+// Cancels its own paint from another thread when it first draws arcs.
+class CancelledPainter : public RecordingPainter {
+public:
+  int credits = 0;
+  void DrawArcs(const BYTE* g, int other, int code) override {
+    RecordingPainter::DrawArcs(g, other, code);
+    if (!cancelled) {
+      std::thread([this] { Cancel(); }).join();
+      cancelled = true;
+    }
+  }
+  void DrawCredit(const _FRECT* rect) override {
+    ++credits;
+    KvtPaint::DrawCredit(rect);
+  }
+  bool cancelled = false;
+};
+}  // namespace
+
+TEST_F(PaintLoop, CancelFromAnotherThreadStopsAtTheNextPoll) {
+  mode.DrawOrder = OrderOf({301, 101, 111, 121});
+  for (KvtLayer* layer : data.layers) AddLivePolygon(*layer);
+  CancelledPainter p;
+  EXPECT_EQ(Paint(p), 0);
+  EXPECT_EQ(Layers(p), "C");  // the next layer's poll stopped the walk
+  EXPECT_EQ(p.credits, 1);
+  EXPECT_EQ(p.Paint(1), 0);  // a cancelled painter stays cancelled
+}
+
+TEST(PaintCredit, BlockPositions) {
+  const _FRECT r(0, 0, 200, 100);
+  const struct { int pos; double margin; RECT expected; } cases[] = {
+      {7, 0, {80, 79, 121, 100}},  {1, 0, {80, 79, 121, 100}}, {0, 0, {0, 79, 41, 100}},
+      {2, 0, {159, 79, 200, 100}}, {3, 0, {0, 0, 41, 21}},     {4, 0, {80, 0, 121, 21}},
+      {5, 2, {157, 2, 198, 23}},   {0, 2, {2, 77, 43, 98}}};
+  for (const auto& c : cases) {
+    const RECT got = CreditBlockRect(c.pos, r, 40, 20, c.margin);
+    EXPECT_EQ(got.left, c.expected.left) << c.pos;
+    EXPECT_EQ(got.top, c.expected.top) << c.pos;
+    EXPECT_EQ(got.right, c.expected.right) << c.pos;
+    EXPECT_EQ(got.bottom, c.expected.bottom) << c.pos;
+  }
+}
+
+TEST_F(PaintLoop, CreditTextWithABoxAtTheBottom) {
+  mode.DrawOrder = OrderOf({});
+  KvtSysEnv* env = data.project.GetSysEnv();
+  env->CreditText = u"ab";  // no descenders: the box shows below the baseline
+  env->CreditFlags = 1 | 2;
+  env->CreditPos = 7;
+  env->CreditBkColor = 0x0000FF;
+  env->CreditFont = LOGFONTW{};
+  env->CreditFont.lfHeight = 12;
+  RecordingPainter p;
+  EXPECT_EQ(Paint(p), 1);
+  EXPECT_EQ(picture.Pixel(50, 98), 0x0000FFu);  // the box at the bottom centre
+  EXPECT_EQ(picture.Pixel(50, 5), 0xFFFFFFu);
+  env->CreditFlags = 1 | 8;
+  RecordingPainter printing;
+  printing.SetPrinting(1);
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  EXPECT_EQ(Paint(printing), 1);
+  EXPECT_EQ(picture.Pixel(50, 98), 0xFFFFFFu);  // screen only
+}
+
+namespace {
+// What a paint must leave as it found it in the shared project.
+struct ProjectSnapshot {
+  explicit ProjectSnapshot(KvtMgr& p) {
+    state.push_back(p.IsModified());
+    state.push_back(p.GetChangeSerial());
+    view = {p.GetViewScale(), p.GetViewRotation()};
+    base = p.GetBaseLayerIndex();
+    for (int i = 0; i < p.GetLayerCount(); ++i) {
+      KvtLayer* l = p.GetLayerAt(i);
+      state.insert(state.end(), {l->IsModified(), l->GetChangeSerial(), l->GetNoTextAlign(), l->GetTextInScreen()});
+      for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) state.push_back(l->GetLayerDisp(kind, 0)->FontColor);
+    }
+    for (int i = 0; i < p.GetDbCount(); ++i) {
+      state.push_back(p.GetDbAt(i)->IsModified());
+      state.push_back(p.GetDbAt(i)->GetChangeSerial());
+    }
+  }
+  bool operator==(const ProjectSnapshot& o) const { return state == o.state && view == o.view && base == o.base; }
+  std::vector<int64_t> state;
+  std::vector<double> view;
+  int base;
+};
+}  // namespace
+
+TEST_F(PaintLoop, APaintLeavesTheSharedProjectUnchanged) {
+  mode.DrawOrder = OrderOf({101, 801, 821, 899, 9999});
+  mode.WaLine = 1;
+  mode.BackProject = 4 | 2;
+  PaintLayerDispEntry entry;
+  entry.Title = u"B";
+  mode.Layers.push_back(entry);
+  auto* filter = new KvtDb;
+  filter->SetTitle(u"@ColorFilter@");
+  data.project.AddDb(filter);
+  data.project.ClearModified();
+  data.project.GetRenderParams();  // the default styles exist before the snapshot
+  const ProjectSnapshot before(data.project);
+  RecordingPainter p;
+  p.m_clrWvecFont = 0xFF0000;
+  services.modes[&data.project] = mode;
+  services.modes[sub] = mode;
+  AttachUnitView(p, picture, data.project, 12345, 0);
+  p.SetDispMode(&mode);
+  p.m_nDrawCode = 801;
+  p.GetLayerDisp(data.layers[1], KIND_ARC, 0);
+  EXPECT_EQ(p.Paint(1), 1);
+  p.PaintManager(sub, 0);
+  EXPECT_EQ(p.GetViewScale(), 12345);
+  EXPECT_TRUE(ProjectSnapshot(data.project) == before);
+}

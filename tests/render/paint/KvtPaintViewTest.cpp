@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PaintFixture.h"
+#include "render/style/ScaleDispControl.h"
+#include "util/HxConf.h"
+
+namespace {
+class PaintView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    ASSERT_EQ(AttachUnitView(painter, picture, data.project), 1);
+    painter.UpdateTransform();
+  }
+  PaintPicture picture;
+  PaintProject data{1};
+  RecordingPainter painter;
+};
+}  // namespace
+
+TEST_F(PaintView, MapToViewRoundsHalfAwayFromZero) {
+  int x = 0, y = 0;
+  painter.MapToView(_FPOINT(-2.5, 50), &x, &y);
+  EXPECT_EQ(x, -3);
+  painter.MapToView(_FPOINT(2.5, 50), &x, &y);
+  EXPECT_EQ(x, 3);
+  painter.MapToView(_FPOINT(10, 90), &x, &y);
+  EXPECT_EQ(y, 10);  // world y grows upwards
+}
+
+TEST_F(PaintView, ScaleRangeCountsTheRoundedScaleAsInside) {
+  const struct { double scale; float minDenomi, maxDenomi; int check, expected; } cases[] = {
+      {25000, 25000, 0, 1, 1}, {25001, 25000, 0, 1, 0}, {25000.4, 25000, 0, 1, 1}, {30000, 0, 0, 1, 1},
+      {1000, 0, 5000, 1, 0},   {25001, 25000, 0, 0, 1}};
+  for (const auto& c : cases) {
+    RecordingPainter p;
+    AttachUnitView(p, picture, data.project, c.scale);
+    p.m_bCheckScale = c.check;
+    ScaleDispControl rec;
+    rec.Ctrl = 1;
+    rec.MinDenomi = c.minDenomi;
+    rec.MaxDenomi = c.maxDenomi;
+    EXPECT_EQ(p.IsScaleVisible(&rec), c.expected) << c.scale;
+  }
+}
+
+TEST_F(PaintView, FixedSymbolWidthsInDevicePixels) {
+  painter.m_bSymFixWidth = 1;
+  painter.m_fSymWidthFactor = 1.0;
+  EXPECT_EQ(painter.SymbolScaleFactor(0.1), 1);
+  EXPECT_EQ(painter.SymbolScaleFactor(1.0), 4);
+}
+
+TEST_F(PaintView, ClipCornersAreMarkedWhenTheViewIsRotated) {
+  EXPECT_EQ(painter.m_ptClip[0].z, 0.0);
+  EXPECT_NEAR(painter.GetMapClip().x1, 0, 1e-9);
+  EXPECT_NEAR(painter.GetMapClip().y2, 100, 1e-9);
+  RecordingPainter rotated;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT device(0, 0, 100, 100);
+  rotated.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 30 * M_PI / 180, 96, 25000);
+  rotated.UpdateTransform();
+  EXPECT_EQ(rotated.m_ptClip[0].z, 1.0);
+  EXPECT_EQ(rotated.m_ptClip[4].x, rotated.m_ptClip[0].x);
+}
+
+TEST_F(PaintView, ProjectedImagePartIsTheClippedImage) {
+  const _FPOINT inside[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+  const _FRECT img(0, 0, 200, 200);
+  _FRECT out;
+  double scale = 0;
+  ASSERT_EQ(painter.GetProjectedRect(inside, img, out, &scale), 1);
+  EXPECT_NEAR(out.x2, 200, 1e-6);
+  EXPECT_NEAR(scale, std::sqrt(2.0) / 2, 1e-9);  // the diagonal: 141.4 px for 200 image px
+  const _FPOINT outside[4] = {{300, 300}, {300, 400}, {400, 400}, {400, 300}};
+  EXPECT_EQ(painter.GetProjectedRect(outside, img, out, nullptr), 0);
+  EXPECT_EQ(painter.GetProjectedBounds(HxRotRect(350, 350, 100, 100), 0, 0.0, img, out, nullptr), 0);
+  EXPECT_EQ(painter.GetProjectedBounds(HxRotRect(50, 50, 100, 100), 0, 0.0, img, out, nullptr), 1);
+}
+
+TEST_F(PaintView, PaperFrameKeepsItsOwnExtent) {
+  CoordInfo paper;
+  paper.SetCoordType(3);
+  paper.SetBounds(_FRECT(10, 20, 30, 60));
+  HxRotRect expected, out;
+  paper.GetRotRect(expected);
+  _FPOINT c[4];
+  ASSERT_EQ(painter.ConvertLayerCoords(&paper, out, c), 1);
+  EXPECT_EQ(out.cx, expected.cx);
+  EXPECT_EQ(out.width, expected.width);
+  EXPECT_EQ(painter.ConvertLayerCoords(nullptr, out, c), 0);
+}
+
+TEST_F(PaintView, LengthsBetweenDeviceAndWorld) {
+  EXPECT_NEAR(painter.ViewLenToMap(10, 1), 10, 1e-9);
+  EXPECT_NEAR(painter.MapLenToView(10, 0), 10, 1e-9);
+}

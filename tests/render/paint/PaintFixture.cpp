@@ -1,0 +1,112 @@
+#include "PaintFixture.h"
+
+#include <ostream>
+
+#include "db/KvtDb.h"
+
+std::ostream& operator<<(std::ostream& os, const PaintCall& c) {
+  std::string layer(c.layer.begin(), c.layer.end());
+  return os << "{" << c.op << " " << layer << " g" << c.group << " o" << c.other << " c" << c.code << " k" << c.kind
+            << "}";
+}
+
+PaintPicture::PaintPicture(int w, int h, int dpi) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  dc = CreateCompatibleDC(nullptr);
+  GdiSetDeviceDpi(dc, dpi, dpi);
+  bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  old = SelectObject(dc, bm);
+  PatBlt(dc, 0, 0, w, h, WHITENESS);
+}
+
+PaintPicture::~PaintPicture() {
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+
+void RecordingPainter::Rec(const char* op, const BYTE* group, int other, int code) {
+  PaintCall c;
+  c.op = op;
+  if (m_pLayer && group) c.layer = m_pLayer->GetTitle();
+  if (group)
+    for (int i = 0; i < 4; ++i) c.group += static_cast<char>('0' + (group[i] ? 1 : 0));
+  c.other = other;
+  c.code = code;
+  c.kind = bracket;
+  calls.push_back(c);
+  if (cancelAfter && calls.size() >= cancelAfter) Cancel();
+}
+
+std::vector<PaintCall> RecordingPainter::Ops(const std::string& op) const {
+  std::vector<PaintCall> out;
+  for (const PaintCall& c : calls)
+    if (c.op == op) out.push_back(c);
+  return out;
+}
+
+void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, void** slot) {
+  Rec("Polygons", g, other, code);
+  // The polygon drawing keeps a heap block in its slot between codes.
+  if (slot && !*slot) *slot = std::malloc(16);
+}
+
+void RecordingPainter::DrawItemMarks(std::vector<POINT>& points, int style) {
+  Rec("ItemMarks", nullptr, -1, static_cast<int>(&points - m_markPts) * 10 + style);
+}
+
+int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& out) {
+  const auto it = modes.find(project);
+  out = it == modes.end() ? PaintDispMode() : it->second;
+  return 1;
+}
+
+void RecordingServices::FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH*, const RECT& rect) {
+  fills.push_back(rect);
+}
+
+int RecordingServices::GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) {
+  polylines.emplace_back(points, points + count);
+  partCounts.push_back(1);
+  return 1;
+}
+
+int RecordingServices::GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) {
+  for (int i = 0, first = 0; i < parts; first += counts[i++]) polylines.emplace_back(points + first, points + first + counts[i]);
+  partCounts.push_back(parts);
+  return 1;
+}
+
+KvtLayer* NewPlaneLayer(const char16_t* title) {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(title);
+  layer->SetCoordType(1);
+  layer->SetBounds(_FRECT(0, 0, 100, 100));
+  layer->SetScaleDenomi(25000);
+  layer->ClearModified();
+  return layer;
+}
+
+PaintProject::PaintProject(int n) {
+  for (int i = 0; i < n; ++i) {
+    const char16_t title[2] = {static_cast<char16_t>(u'A' + i), 0};
+    layers.push_back(NewPlaneLayer(title));
+    project.AddLayer(layers.back());
+  }
+  project.SetBaseLayer(0, 1);
+  project.ClearModified();
+}
+
+int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, double scale, int dpi) {
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT device(0, 0, 100, 100);
+  return painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, dpi, scale);
+}
+
+void AddLivePolygon(KvtLayer& layer) {
+  layer.ReservePols(1);
+  layer.SetTableCount(KIND_POL, 1);
+  layer.GetDb(KIND_POL)->SetRecordCount(1);
+  layer.GetPol(1, 1)->Status = 1;
+}

@@ -1,0 +1,100 @@
+// Fixtures of the painter tests: a bitmap device context, a small project
+// of plane layers, a painter whose drawing operations record what they are
+// asked to draw, and services that record what the painter hands them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+
+// A 24-bit DIB selected into a memory DC, painted white.
+struct PaintPicture {
+  PaintPicture(int w = 100, int h = 100, int dpi = 96);
+  ~PaintPicture();
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc, x, y); }
+  HDC dc;
+  HBITMAP bm;
+  HGDIOBJ old;
+};
+
+// One recorded call: operation, layer title, group bytes, other, code, bracket kind.
+struct PaintCall {
+  std::string op;
+  std::u16string layer;
+  std::string group;  // the 4 group bytes as "0101"
+  int other = -1;
+  int code = 0;
+  int kind = 0;
+  bool operator==(const PaintCall& o) const {
+    return op == o.op && layer == o.layer && other == o.other && code == o.code && kind == o.kind;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const PaintCall& c);
+
+class RecordingPainter : public KvtPaint {
+public:
+  std::vector<PaintCall> calls;
+  int bracket = 0;
+  // Cancels the paint when this many calls have been recorded (0: never).
+  size_t cancelAfter = 0;
+
+  void Rec(const char* op, const BYTE* group = nullptr, int other = -1, int code = 0);
+  std::vector<PaintCall> Ops(const std::string& op) const;
+
+  void DrawArcs(const BYTE* g, int other, int code) override { Rec("Arcs", g, other, code); }
+  void DrawNodes(const BYTE* g, int other, int code) override { Rec("Nodes", g, other, code); }
+  void DrawPoints(const BYTE* g, int other, int code) override { Rec("Points", g, other, code); }
+  void DrawPolygons(const BYTE* g, int other, int code, void** slot) override;
+  void DrawLayerFrame(const BYTE* g, int other) override { Rec("Frame", g, other); }
+  void DrawItemMarks(std::vector<POINT>& points, int style) override;
+  void DrawGrid() override { Rec("Grid"); }
+  void DrawWebTiles() override { Rec("WebTiles"); }
+  void DrawOverlayImages() override { Rec("OverlayImages"); }
+  void DrawPicturesOfKind(int kind) override { Rec("Pictures", nullptr, -1, kind); }
+  void DrawOverlayShapes() override { Rec("OverlayShapes"); }
+  void DrawScaleBar(int mode, int) override { Rec("ScaleBar", nullptr, -1, mode); }
+  void DrawGcp(int code) override { Rec("Gcp", nullptr, -1, code); }
+  void DrawMeshCellLabels(const BYTE* g, int other, int code) override { Rec("MeshCellLabels", g, other, code); }
+  void DrawAlignedTexts(int reset) override { Rec("AlignedTexts", nullptr, -1, reset); }
+  void DrawWvecSlots(PaintSlots*) override { Rec("WvecSlots"); }
+  void DrawWvecSlotsInOrder(PaintSlots*) override { Rec("WvecSlotsInOrder"); }
+  void BeginKind(KvtBase*, int kind, int) override { bracket = kind; }
+  void EndKind(int) override { bracket = 0; }
+};
+
+// Services that hand out a set display mode and record fills and polylines.
+class RecordingServices : public KvtPaintServices {
+public:
+  RecordingServices() { KvtPaintSetServices(this); }
+  ~RecordingServices() override { KvtPaintSetServices(nullptr); }
+  int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
+  void FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH* brush, const RECT& rect) override;
+  int GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) override;
+  int GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) override;
+
+  std::map<const KvtMgr*, PaintDispMode> modes;  // the display mode of each project
+  std::vector<RECT> fills;
+  std::vector<std::vector<POINT>> polylines;  // one entry per part drawn
+  std::vector<int> partCounts;                // parts per call
+};
+
+// A plane layer over (0, 0)-(100, 100) at 1:25000.
+KvtLayer* NewPlaneLayer(const char16_t* title);
+
+// A project of plane layers titled A, B, C..., the first the base layer.
+struct PaintProject {
+  explicit PaintProject(int layers);
+  KvtMgr project{1};  // the project owns its tables
+  std::vector<KvtLayer*> layers;
+};
+
+// Attaches a painter to the picture with a 1-unit-per-pixel view of (0, 0)-(100, 100).
+int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, double scale = 25000, int dpi = 96);
+
+// A polygon the layer counts as live.
+void AddLivePolygon(KvtLayer& layer);
