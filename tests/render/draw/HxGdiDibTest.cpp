@@ -13,6 +13,7 @@
 #include "image/RasterLoad.h"
 #include "platform/gdiplus/GdipFlat.h"
 #include "render/draw/HxGdiDib.h"
+#include "render/draw/HxGdiObjects.h"
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
 
@@ -229,6 +230,13 @@ TEST(HxGdiDib, MutatedHeadersNeverReadPastTheirBlock) {
     const int r = s.g->StretchDib(dib.Header(), 0, 0, 16, 16, int(rng() % 5) - 2, int(rng() % 5) - 2, 1 + int(rng() % 12),
                                   1 + int(rng() % 12), int(rng() % 256), rng(), rng(), dib.bytes.size());
     if (!usable) EXPECT_EQ(r, 0);
+    G::Brush* texture = HxGdiCreateTextureBrush(dib.Header(), 0xFFFFFFFFu, int(rng() % 256), dib.bytes.size());
+    EXPECT_EQ(texture != nullptr, usable != 0);
+    HxGdiDeleteBrush(texture);
+    if (usable) {
+      std::free(HxGdiDibCrop(dib.Header(), int(rng() % 7) - 3, int(rng() % 7) - 3, 1 + int(rng() % 12), 5));
+      std::free(HxGdiDibScale(1 + int(rng() % 20), 3, int(rng() % 7) - 3, -1, 1 + int(rng() % 12), 6, dib.Header()));
+    }
   }
 }
 
