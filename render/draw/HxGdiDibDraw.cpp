@@ -1,5 +1,6 @@
 // Drawing packed DIBs and bitmaps through the GDI+ layer.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
