@@ -8,6 +8,7 @@
 #include <random>
 
 #include "NdvTestTable.h"
+#include "db/DbSearchCore.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"
@@ -81,6 +82,18 @@ void ExpectSameValues(const KvtDb& a, const KvtDb& b, int firstRow, int lastRow)
       EXPECT_EQ(ValueBytes(fa, row), ValueBytes(fb, row)) << "field " << fi << " type " << fa->Type << " row " << row;
       EXPECT_EQ(fa->IsNull(row), fb->IsNull(row)) << "field " << fi << " row " << row;
     }
+  }
+}
+
+void ExpectSameBytes(const std::vector<uint8_t>& mine, const std::vector<uint8_t>& fixture) {
+  ASSERT_EQ(mine.size(), fixture.size());
+  const auto diff = std::mismatch(mine.begin(), mine.end(), fixture.begin());
+  if (diff.first != mine.end()) {
+    const size_t at = static_cast<size_t>(diff.first - mine.begin());
+    std::string shown;
+    for (size_t i = at; i < std::min(at + 16, mine.size()); ++i)
+      shown += std::to_string(mine[i]) + "/" + std::to_string(fixture[i]) + " ";
+    ADD_FAILURE() << "first difference at byte " << at << " (written/fixture): " << shown;
   }
 }
 
@@ -350,15 +363,35 @@ TEST(KvtDbFile, MinimalFixtureReadsAndIsWrittenByteForByte) {
   EXPECT_EQ(t.GetFont().lfHeight, -13);
   EXPECT_EQ(std::u16string(t.GetFont().lfFaceName), u"Meiryo");
 
-  const std::vector<uint8_t> mine = Image(t);
-  ASSERT_EQ(mine.size(), fixture.size());
-  const auto diff = std::mismatch(mine.begin(), mine.end(), fixture.begin());
-  if (diff.first != mine.end()) {
-    const size_t at = static_cast<size_t>(diff.first - mine.begin());
-    std::string shown;
-    for (size_t i = at; i < std::min(at + 16, mine.size()); ++i)
-      shown += std::to_string(mine[i]) + "/" + std::to_string(fixture[i]) + " ";
-    ADD_FAILURE() << "first difference at byte " << at << " (written/fixture): " << shown;
+  ExpectSameBytes(Image(t), fixture);
+}
+
+TEST(KvtDbFile, StoredSearchConditionsAreReadAndWrittenBackByteForByte) {
+  const std::vector<uint8_t> fixture = Fixture("ndv_search.ndv");
+  ASSERT_FALSE(fixture.empty());
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, fixture, &error), TRUE);
+  EXPECT_EQ(error, 0);
+  const DbSearchCore& options = *t.GetSearchOptions();
+  EXPECT_EQ(options.Title, u"Big towns & ports");
+  EXPECT_EQ(options.ClearMark, 1);
+  EXPECT_EQ(options.SelectDisp, 1);
+  ASSERT_GE(options.Keys().size(), 3u);
+  EXPECT_EQ(options.Keys()[0].Key, u"10");
+  EXPECT_EQ(options.Keys()[0].Mode, 2);
+  EXPECT_EQ(options.Keys()[0].AndOr, 1);
+  EXPECT_FALSE(options.Keys()[1].IsStored());
+  EXPECT_EQ(options.Keys()[2].Key, u"大阪 <港>");
+  EXPECT_EQ(options.Keys()[2].FieldName, u"Name");
+  ExpectSameBytes(Image(t), fixture);
+
+  // Duplicates, of the whole table and of its structure alone, keep them too.
+  for (int mode : {1, 0}) {
+    std::unique_ptr<KvtDb> copy(t.Dup(mode));
+    ASSERT_NE(copy, nullptr) << mode;
+    EXPECT_EQ(copy->GetSearchOptions()->Title, u"Big towns & ports") << mode;
+    EXPECT_EQ(copy->GetSearchOptions()->Keys()[2].Key, u"大阪 <港>") << mode;
   }
 }
 
