@@ -52,7 +52,7 @@ struct LayerReadProgress {
   unsigned done = 0;
   bool Step(int n) {
     done += static_cast<unsigned>(n);
-    return progress && progress->SetPosition(static_cast<int>(done), static_cast<int>(total)) != 0;
+    return progress && progress->Step(static_cast<int>(done), static_cast<int>(total)) != 0;
   }
 };
 

@@ -82,6 +82,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     m_MultiUser.SetFlagAndMode(head.bMultiUser, head.nMultiUserMode);
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
+    if (progress && !title.empty()) progress->SetText(title);
 
     if (head.fp[kLayerServer].count > 0 && KvtLayerFileIo::ReadServer(*this, file, base, head.fp[kLayerServer]) &&
         head.fp[kLayerInfo].length < 1) {

@@ -149,6 +149,10 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
+    if (progress) {
+      progress->SetPos(0);
+      progress->SetText(GetTitle());
+    }
     head.nMultiUserMode = m_MultiUser.Mode();
     head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
     const uint64_t headAt = file->GetPosition();

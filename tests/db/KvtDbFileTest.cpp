@@ -13,6 +13,9 @@
 #include "db/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"
 #include "doc/ObjectFileHeader.h"
+#include "../util/HxProgressLog.h"
+#include "../util/HxTestDir.h"
+#include "util/HxFile.h"
 #include "util/HxProgress.h"
 
 using namespace ndvtest;
@@ -520,6 +523,37 @@ TEST(KvtDbFile, ProgressObjectStopsWritingAndReading) {
   KvtDb back;
   EXPECT_EQ(back.ReadNdv(&in, &error, &stopReading, kNdvReadAll), FALSE);
   EXPECT_EQ(error, KvtErrStopped);
+}
+
+// The progress object is told the file's path, then polled once per field
+// column with (fields done, fields), in both directions; asked to stop, the
+// reader and the writer stop (above).
+TEST(KvtDbFile, ProgressObjectIsToldThePathAndEachColumn) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(new KvtDbField(kFtReal));
+  t.InsertField(new KvtDbField(kFtString));
+  t.SetRecordCount(4);
+  HxTestDir dir;
+  const std::u16string path = dir.WPath("towns.ndv");
+  {
+    HxFile out;
+    ASSERT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    HxProgressLog log;
+    int error = 0;
+    ASSERT_EQ(t.WriteNdv(&out, &error, &log, kNdvWriteAll), TRUE) << error;
+    EXPECT_EQ(log.texts, std::vector<std::u16string>{path});
+    EXPECT_EQ(log.steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {0, 3}, {1, 3}, {2, 3}}));
+  }
+  HxFile in;
+  ASSERT_TRUE(in.Open(path.c_str(), CFile::modeRead));
+  HxProgressLog log;
+  KvtDb back;
+  int error = 0;
+  ASSERT_EQ(back.ReadNdv(&in, &error, &log, kNdvReadAll), TRUE) << error;
+  EXPECT_EQ(back.GetRecordCount(), 4);
+  EXPECT_EQ(log.texts, std::vector<std::u16string>{path});
+  EXPECT_EQ(log.steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST(KvtDbFile, HeadInformationOfALinkedTableNeedsNoRefresh) {

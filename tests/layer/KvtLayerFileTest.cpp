@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../util/HxProgressLog.h"
 #include "LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "image/KvtImage.h"
@@ -31,9 +32,9 @@ std::vector<BYTE> Fixture(const std::string& name) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = -1) {
+int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = -1, HxProgress* progress = nullptr) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  return flags == -1 ? layer.ReadBinary(&file, error, nullptr) : layer.ReadLayerData(&file, error, nullptr, flags);
+  return flags == -1 ? layer.ReadBinary(&file, error, progress) : layer.ReadLayerData(&file, error, progress, flags);
 }
 
 std::vector<BYTE> WriteImage(KvtLayer& layer, unsigned flags = 255) {
@@ -686,4 +687,47 @@ TEST(LayerFileSelected, NoSelectionStoresRecordZeroOfEachTable) {
   KvtLayer copy;
   ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
   EXPECT_EQ(copy.GetTableCount(KIND_ARC), 0);
+}
+
+// The progress object is told where the job starts and the layer's title,
+// then the running element count; asked to stop, writing and reading stop
+// with error 9.
+TEST(LayerFileProgress, TitleAndStepsBothWaysAndStopping) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
+  b.Arc({_FPOINT(10, 0, 0), _FPOINT(10, 10, 0)});
+  b.Pnt(5, 5);
+  layer.SetTitle(u"Roads");
+  HxProgressLog writing;
+  HxMemFile file;
+  int error = 0;
+  ASSERT_EQ(layer.WriteLayerData(&file, &error, &writing, 255), 1) << error;
+  EXPECT_EQ(writing.starts, std::vector<int>{0});
+  // The title, then each attribute table's writer shows the file's path
+  // (none for a memory file).
+  ASSERT_FALSE(writing.texts.empty());
+  EXPECT_EQ(writing.texts.front(), u"Roads");
+  for (size_t i = 1; i < writing.texts.size(); ++i) EXPECT_EQ(writing.texts[i], file.GetFilePath());
+  ASSERT_FALSE(writing.steps.empty());
+  const int total = 2 * (layer.GetTableCount(KIND_NODE) + 2 + 0 + 1);
+  for (const auto& step : writing.steps) EXPECT_EQ(step.second, total);
+
+  const std::vector<BYTE> image(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
+  HxProgressLog reading;
+  KvtLayer back;
+  ASSERT_EQ(ReadImage(back, image, &error, -1, &reading), 1) << error;
+  EXPECT_EQ(reading.texts, std::vector<std::u16string>{u"Roads"});
+  ASSERT_FALSE(reading.steps.empty());
+  EXPECT_EQ(reading.steps.back().first, reading.steps.back().second);
+
+  HxProgressLog stopWriting(1);
+  HxMemFile stopped;
+  EXPECT_EQ(layer.WriteLayerData(&stopped, &error, &stopWriting, 255), 0);
+  EXPECT_EQ(error, 9);
+  HxProgressLog stopReading(1);
+  KvtLayer cut;
+  error = 0;
+  EXPECT_EQ(ReadImage(cut, image, &error, -1, &stopReading), 0);
+  EXPECT_EQ(error, 9);
 }
