@@ -420,7 +420,11 @@ TEST(KvtDbFile, HugeCountsGiveBadBlock) {
     int entry;
     int32_t count;
     int64_t length;
-  } cases[] = {{kNdvRecordsEntry, 0x7FFFFFF0, 0}, {kNdvFields, 0x7FFFFFFF, 0}, {kNdvSelect, 0x40000000, 0x100000000}};
+  } cases[] = {{kNdvRecordsEntry, 0x7FFFFFF0, 0},
+               // Passes the 32-bit limit; the rows of a small file cannot hold it.
+               {kNdvRecordsEntry, 1000000, 0},
+               {kNdvFields, 0x7FFFFFFF, 0},
+               {kNdvSelect, 0x40000000, 0x100000000}};
   for (const Case& c : cases) {
     std::vector<uint8_t> image = fixture;
     KvtDbNdvHead h = Head(image);

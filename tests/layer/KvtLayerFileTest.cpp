@@ -296,6 +296,16 @@ TEST(LayerFileMalformed, DamagedCountsAndLengthsAreRefused) {
          Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerNodes].offset) + 40 + 12, 50);
        },
        1003},
+      {"arc table past the end of the file (count and length agree)",
+       [&](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int64_t>(b, infoAt(m) + 728 + 24 + 16, static_cast<int64_t>(b.size()) + 64);
+       },
+       1003},
+      {"point table starting inside its last record of the file",
+       [&](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int64_t>(b, infoAt(m) + 728 + 3 * 24 + 16, static_cast<int64_t>(b.size()) - 40);
+       },
+       1003},
       {"union members past the bulk",
        [](std::vector<BYTE>& b, const ImageMap& m) {
          Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerUnions + 1].offset) + 32 + 28, 0x7FFFFFFF);
