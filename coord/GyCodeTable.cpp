@@ -1,5 +1,6 @@
 #include "coord/GyCodeTable.h"
 
+#include "coord/GyCodeData.h"
 #include "util/HxOpenFile.h"
 #include "util/HxResource.h"
 #include "util/HxSafeCopy.h"
@@ -8,6 +9,7 @@
 #include "util/HxWideText.h"
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -98,6 +100,11 @@ int GyCodeTable::Parse(CFile* file, int header) {
 }
 
 int GyCodeTable::LoadResource() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const HxResourceEntry entry = {u"GYCODE_TEXT", u"TEXT_FILE-CPZ", kGyCodeTextCpz, kGyCodeTextCpzSize};
+    HxRegisterResources(&entry, 1);
+  });
   HxMemFile* file = HxLoadResourceFile(HxResModules(), u"GYCODE_TEXT", u"TEXT_FILE");
   return file ? Parse(file, 1) : 0;
 }
@@ -196,3 +203,12 @@ int GyCodeTable::ListCodes(std::vector<std::pair<int, int>>& out) const {
 }
 
 int LoadGyCodeTable(const char16_t* path) { return GyCodeTable::Get().Load(path); }
+
+int GyCodeFromCheckedCode(int code) {
+  if (code < 1000 || code > 999999) return 0;
+  const int five = code / 10;
+  // JIS X 0402: weights 6 5 4 3 2 over the five digits, modulus 11.
+  int sum = 0, rest = five;
+  for (int weight = 2; weight <= 6; ++weight, rest /= 10) sum += (rest % 10) * weight;
+  return (11 - sum % 11) % 10 == code % 10 ? five : 0;
+}

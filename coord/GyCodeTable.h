@@ -54,3 +54,8 @@ private:
 
 // Loads the table once at start-up; 1 when the resource and the file gave at least one line.
 int LoadGyCodeTable(const char16_t* path);
+
+// A six-digit local-government code (the five digits and their JIS X 0402
+// check digit, as 131016) without its check digit (13101), or 0 when the
+// check digit is wrong.
+int GyCodeFromCheckedCode(int code);

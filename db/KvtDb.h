@@ -219,6 +219,7 @@ public:
   int GetWindowRecord() const { return m_window.GetRecord(); }
   void SetWindowRecord(int record) { m_window.SetRecord(record); }
   std::vector<int64_t>& GetWindowOffsets() { return m_window.Offsets(); }
+  std::vector<int64_t>& GetWindowNullOffsets() { return m_window.NullOffsets(); }
   // Opens the table file at `path` as a record window: fields, special rows,
   // sections and the first field's column are read, the other values on demand.
   int OpenRecordWindow(const std::u16string& path, int* error);

@@ -141,7 +141,7 @@ bool WriteColumnSet(KvtDb& t, CFile* file, uint64_t base, _FILEPTR* entry, int c
   std::vector<int64_t> slots(static_cast<size_t>(fields), 0);
   const uint64_t at = Placeholder(file, slots.size() * 8);
   for (int i = 0; i < fields; ++i) {
-    if (progress && progress->SetPosition(i, fields)) return false;
+    if (progress && progress->Step(i, fields)) return false;
     slots[static_cast<size_t>(i)] = static_cast<int64_t>(Here(file, base));
     switch (kind) {
       case ColumnKind::Values: t.WriteColumn(file, i, 0, rows); break;
@@ -240,6 +240,7 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
       if (m_bLinkActive) n = 0;
     }
 
+    if (progress) progress->SetText(file->GetFilePath());
     if ((flags & kNdvFlagRecords) && m_nCapacity > 0) {
       if (!WriteColumnSet(*this, file, base, &e[kNdvRecordsEntry], n, n + 1, ColumnKind::Values, progress) ||
           !WriteColumnSet(*this, file, base, &e[kNdvNulls], n, n + 1, ColumnKind::Nulls, progress))

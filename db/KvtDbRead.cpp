@@ -129,7 +129,7 @@ int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int r
       }
     }
     if (!ok && kind == ColumnKind::Values) *incomplete = true;
-    if (kind == ColumnKind::Values && progress && progress->SetPosition(i + 1, fields)) return KvtErrStopped;
+    if (kind == ColumnKind::Values && progress && progress->Step(i + 1, fields)) return KvtErrStopped;
   }
   return 0;
 }
@@ -205,6 +205,7 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
 
   if (!NdvReadFieldDirectory(*this, file, base, e[kNdvFields])) return fail(KvtErrBadBlock);
   m_nHeaderRecords = e[kNdvRecordsEntry].count;
+  if (progress) progress->SetText(file->GetFilePath());
 
   bool incomplete = false;
   const _FILEPTR& rec = e[kNdvRecordsEntry];

@@ -1,6 +1,6 @@
 // The record-window state of a table opened over its file: the reader that
-// fetches one record's values into row 0, the record now in row 0 and the
-// file offsets of the columns. (The reader over table files is in
+// fetches one record's values (and null bytes) into row 0, the record now in
+// row 0 and the file offsets of the columns. (The reader over table files is in
 // db/KvtDbWindow.cpp.)
 #pragma once
 
@@ -31,9 +31,12 @@ public:
   int GetRecord() const { return m_nRecord; }
   void SetRecord(int record) { m_nRecord = record; }
   std::vector<int64_t>& Offsets() { return m_arrOffsets; }
+  // File offsets of the fields' null-byte columns (0: the field has none).
+  std::vector<int64_t>& NullOffsets() { return m_arrNullOffsets; }
 
 private:
   std::unique_ptr<KvtDbWindowReader> m_pReader;
   int m_nRecord = kNoRecord;
   std::vector<int64_t> m_arrOffsets;
+  std::vector<int64_t> m_arrNullOffsets;
 };

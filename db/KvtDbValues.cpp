@@ -155,6 +155,7 @@ int KvtDb::FillCell(int field, int record, _DBFIELD_DATA* out, int* depth) {
   if (HasRecordWindow()) {
     if (!LoadWindowRecord(record)) return 0;
     out->pValue = size > 0 ? f->GetValuePtr(0) : kZeroBlock;
+    out->byNull = static_cast<BYTE>(f->IsNull(0));
     return 2;
   }
   out->pValue = size > 0 ? f->GetValuePtr(record) : kZeroBlock;

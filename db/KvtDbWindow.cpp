@@ -87,6 +87,16 @@ int KvtDbWindowFile::LoadRecord(KvtDb& t, int record) {
     const int64_t column = static_cast<size_t>(i) < columns.size() ? columns[static_cast<size_t>(i)] : 0;
     if (t.GetField(i)->GetValueSize() > 0 && (column <= 0 || !LoadCell(t, i, column, record))) return 0;
   }
+  // The record's null bytes go with its values, so that row 0 answers for it.
+  const std::vector<int64_t>& nulls = t.GetWindowNullOffsets();
+  for (int i = 0; i < t.GetFieldCount() && static_cast<size_t>(i) < nulls.size(); ++i) {
+    KvtDbField* f = t.GetField(i);
+    const int64_t column = nulls[static_cast<size_t>(i)];
+    if (column <= 0 || !f->IsNullable() || f->NullFlags.empty()) continue;
+    uint8_t flag = 0;
+    if (!DocSeekBlock(m_file.get(), 0, column + record, 1) || !DocReadExact(m_file.get(), &flag, 1)) return 0;
+    f->NullFlags[0] = flag;
+  }
   t.SetWindowRecord(record);
   return 1;
 }
@@ -132,8 +142,10 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
     if (NdvReadOffsetTable(f, 0, rec.offset, GetFieldCount(), offsets) &&
         (!NdvSeek(f, 0, offsets[0]) || !ReadColumn(f, 0, 0, rows)) && error)
       *error = KvtErrRead;
-    std::vector<int64_t> nulls;
-    if (e[kNdvNulls].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, GetFieldCount(), nulls))
+    std::vector<int64_t>& nulls = m_window.NullOffsets();
+    if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, GetFieldCount(), nulls))
+      nulls.clear();
+    if (!nulls.empty())
       for (int i = 0; i < GetFieldCount(); ++i) {
         const KvtDbField* field = m_arrFields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));

@@ -11,6 +11,22 @@
 #include <new>
 #include <vector>
 
+void BmpSetMasks(const BITMAPINFOHEADER* header, const void* maskBytes, uint32_t masks[3]) {
+  masks[0] = masks[1] = masks[2] = 0;
+  if (!header || (header->biBitCount != 16 && header->biBitCount != 32)) return;
+  if (header->biCompression == BI_BITFIELDS && maskBytes) {
+    std::memcpy(masks, maskBytes, 12);
+  } else if (header->biBitCount == 16) {
+    masks[0] = 0x7C00;
+    masks[1] = 0x3E0;
+    masks[2] = 0x1F;
+  } else {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  }
+}
+
 namespace {
 
 enum RowKind { kBits = 1, kNibbles = 2, kBytes = 3, kBytes24 = 4, kRle4 = 5, kRle8 = 6, kMask16 = 7, kMask32 = 8 };
@@ -55,23 +71,13 @@ int ReadInfo(RasterStream* s, BmpInfo* info) {
   if (h.biSizeImage == 0 && h.biWidth > 0 && h.biHeight > 0)
     h.biSizeImage = static_cast<DWORD>(
         std::min<uint64_t>(0xFFFFFFFFu, uint64_t(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * h.biHeight));
-  if (h.biBitCount == 16 || h.biBitCount == 32) {
-    if (h.biCompression == BI_BITFIELDS) {
-      const int64_t back = s->Tell();
-      uint8_t m[12] = {};
-      if (s->Seek(info->paletteOffset, RASTER_SEEK_SET) >= 0) s->Read(m, 12);
-      std::memcpy(info->masks, m, 12);
-      s->Seek(back, RASTER_SEEK_SET);
-    } else if (h.biBitCount == 16) {
-      info->masks[0] = 0x7C00;
-      info->masks[1] = 0x3E0;
-      info->masks[2] = 0x1F;
-    } else {
-      info->masks[0] = 0xFF0000;
-      info->masks[1] = 0xFF00;
-      info->masks[2] = 0xFF;
-    }
+  uint8_t m[12] = {};
+  if ((h.biBitCount == 16 || h.biBitCount == 32) && h.biCompression == BI_BITFIELDS) {
+    const int64_t back = s->Tell();
+    if (s->Seek(info->paletteOffset, RASTER_SEEK_SET) >= 0) s->Read(m, 12);
+    s->Seek(back, RASTER_SEEK_SET);
   }
+  BmpSetMasks(&h, m, info->masks);
   return RASTER_OK;
 }
 

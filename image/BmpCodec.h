@@ -6,6 +6,7 @@
 #include "image/RasterProgress.h"
 
 #include <cstddef>
+#include <cstdint>
 
 int LoadBmpFile(const char16_t* path, RASTERDESC* desc);
 int LoadBmpMemory(const void* bytes, size_t size, RASTERDESC* desc);
@@ -20,6 +21,11 @@ int ReadBmpPaletteMemory(const void* bytes, size_t size, RGBQUAD* palette);
 int SaveBmpFile(const char16_t* path, RASTERDESC* desc, int rle);
 // The block is a global memory block (see RasterIo.h).
 int SaveBmpMemory(void** block, RASTERDESC* desc, int rle);
+
+// The colour masks (red, green, blue) of a 16- or 32-bit header: the 12 mask
+// bytes when it is BI_BITFIELDS (and they are given), else the defaults
+// 0x7C00/0x3E0/0x1F or 0xFF0000/0xFF00/0xFF. Other depths give zeros.
+void BmpSetMasks(const BITMAPINFOHEADER* header, const void* maskBytes, uint32_t masks[3]);
 
 // The same entry points for paths in the narrow code page; the path is turned
 // into a wide path first. A null path cannot be opened (-4) or created (-10).

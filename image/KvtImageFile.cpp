@@ -16,7 +16,9 @@
 #include "image/RasterPluginBridge.h"
 #include "image/TgaCodec.h"
 #include "platform/fs/FsSafeSave.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
+#include "util/HxPath.h"
 #include "util/HxWideText.h"
 
 #include <fstream>
@@ -151,7 +153,16 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
 }
 
 BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
-  return LoadByExtension(path, error, 0, progress);
+  if (!LoadByExtension(path, error, 0, progress)) return 0;
+  // A picture file carries no frame of its own here (the stored form does):
+  // a grid-square code or map sheet number in its name gives one, unless the
+  // setting turns that off.
+  if (LowerExtension(path) != u".nai" && !HxConfGetInt(u"SystemEnvMgr", u"NoCoordFromName", 0)) {
+    std::u16string name(path.size() + 1, u'\0');
+    HxSplitPath(path.c_str(), nullptr, nullptr, name.data(), nullptr);
+    SetFromSheetName(name.c_str());
+  }
+  return 1;
 }
 
 BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress) {

@@ -274,6 +274,17 @@ public:
   // The image object, loaded when needed; null when it cannot be loaded.
   LayerBkImageObject* LoadBkImage(int flags);
   LayerBkImageObject* GetBkImageObject() const { return m_pBkImage.get(); }
+  // The stored image of an embedded background picture, kept byte for byte
+  // as the layer's image held it and written back unchanged (empty: none).
+  const std::vector<BYTE>& GetBkImageStored() const { return m_BkImageStored; }
+  void SetBkImageStored(std::vector<BYTE> bytes) { m_BkImageStored = std::move(bytes); }
+
+  // ---- layer server ------------------------------------------------------------------
+  // A layer bound to a layer server (host name and layer name both set)
+  // stores only that binding in its image; its content lives on the server.
+  int IsServerBound() const { return !m_MultiUser.Server().host.empty() && !m_MultiUser.Server().layer.empty(); }
+  const LayerServerLink& GetServerLink() const { return m_MultiUser.Server(); }
+  void SetServerLink(const std::u16string& host, int port, const std::u16string& name);
 
   // ---- element accessors (pointers stay valid until the table grows) -------------
   _ARC* GetArc(int id, int raw = 0) const { return m_Arcs.Get(id, raw); }
@@ -655,6 +666,7 @@ private:
 
   std::array<LayerDisp, 10> m_LayerDisp;
   LayerBkImage m_BkImage;
+  std::vector<BYTE> m_BkImageStored;
   std::array<std::u16string, 5> m_strRender;  // by table index
 
   LayerBulkBlock m_Bulk;

@@ -48,6 +48,7 @@ struct KvtLayerDupState {
   std::array<int, 5> records{};
   std::array<BOOL, 5> tableModified{};
   std::unique_ptr<LayerBkImageObject> image;
+  std::vector<BYTE> stored;
   LayerBkImage record;
 };
 
@@ -76,6 +77,8 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   }
   if (hideImage) {
     saved.image = std::move(m_pBkImage);
+    saved.stored = std::move(m_BkImageStored);
+    m_BkImageStored.clear();
     m_BkImage.Reset();
   }
 
@@ -104,6 +107,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
       if (KvtDb* table = m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
   if (hideImage) {
     m_pBkImage = std::move(saved.image);
+    m_BkImageStored = std::move(saved.stored);
     m_BkImage = saved.record;
   }
   SetModified(saved.modified);

@@ -32,6 +32,12 @@ struct KvtLayerFileIo {
   // block with `names` render-set names.
   static void WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
   static void WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  // The background-image block: the record and an embedded image, kept as its bytes.
+  static void ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
+  // The layer-server block (entry 18): host, port, layer name and request value.
+  // ReadServer answers 1 when the block was read whole.
+  static void WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static int ReadServer(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
   static void WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count, int names);
   // The multi-user transaction block from and to the layer's save state.
   static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
@@ -46,7 +52,7 @@ struct LayerReadProgress {
   unsigned done = 0;
   bool Step(int n) {
     done += static_cast<unsigned>(n);
-    return progress && progress->SetPosition(static_cast<int>(done), static_cast<int>(total)) != 0;
+    return progress && progress->Step(static_cast<int>(done), static_cast<int>(total)) != 0;
   }
 };
 
@@ -73,6 +79,9 @@ private:
 void LayerPut(CFile* file, const void* data, uint64_t bytes);
 void LayerRewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes);
 _FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length);
+// A fixed block of `size` bytes at the entry; zero-filled and false when it
+// cannot be read whole.
+bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size);
 
 // A thrown-away error code for the calls that want one.
 inline void SetLayerError(int* error, int code) {

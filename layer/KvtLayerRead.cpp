@@ -1,7 +1,8 @@
 // KvtLayer: reading the binary layer image. An image whose header is not a
 // current layer header goes to the readers of the older forms. A layer-server
-// block is kept (host, port, layer name) but makes no connection: the layer
-// loads with the elements stored beside it.
+// block is kept (host, port, layer name); the layer's content then comes
+// from the server through the layer services, or, in an image that also
+// stores elements, from the image.
 #include <cstring>
 
 #include "db/KvtDb.h"
@@ -11,22 +12,17 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlObject.h"
 
-namespace {
-
-// A fixed block of `size` bytes at the entry; zero-filled and false when it
-// cannot be read whole.
-bool ReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size) {
+bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size) {
   std::memset(block, 0, size);
   if (!DocSeekBlock(file, base, e.offset, size)) return false;
   return DocReadExact(file, block, size);
 }
-
-}  // namespace
 
 void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   _COORDINFO coord;
@@ -49,7 +45,7 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
 void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags) {
   _LAYERDBINFO block;
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
-  if (ReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
+  if (LayerReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
     for (int index = 0; index < 5; ++index) {
       KvtDb* table = layer.m_Tables.Get(index);
       const _FILEPTR& e = block.fp[index];
@@ -86,16 +82,15 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     m_MultiUser.SetFlagAndMode(head.bMultiUser, head.nMultiUserMode);
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
+    if (progress && !title.empty()) progress->SetText(title);
 
-    if (head.fp[kLayerServer].count > 0) {
-      _LAYERBLOCK176 server;
-      if (ReadFixed(file, base, head.fp[kLayerServer], &server, sizeof server) && server.nSize == sizeof server) {
-        LayerServerLink& link = m_MultiUser.Server();
-        ReadFilePtrString(file, &server.fp[0], link.host, base, 0);
-        ReadFilePtrString(file, &server.fp[1], link.layer, base, 0);
-        link.port = server.nValue[0];
-        link.value = server.nValue[1];
-      }
+    if (head.fp[kLayerServer].count > 0 && KvtLayerFileIo::ReadServer(*this, file, base, head.fp[kLayerServer]) &&
+        head.fp[kLayerInfo].length < 1) {
+      // The image of a server-bound layer holds the binding alone.
+      const int loaded = KvtLayerGetServices().LoadFromServer(*this);
+      SetModified(FALSE);
+      SetLoadTime(NowAsOleDate());
+      return loaded;
     }
 
     _LAYERINFO info;
@@ -114,16 +109,11 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       const int n = std::min(disp.count, 5);
       for (int i = 0; i < 2 * n; ++i) m_LayerDisp[i].Read(file);
     }
-    if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage)) {
-      _LAYERBLOCK176 bk;
-      LayerBkImage record;
-      if (ReadFixed(file, base, head.fp[kLayerBkInfo], &bk, sizeof bk) && bk.nSize == sizeof bk &&
-          ReadFilePtrObject(file, &bk.fp[0], &record, base, 0))
-        m_BkImage = record;
-    }
+    if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage))
+      KvtLayerFileIo::ReadBkInfo(*this, file, base, head.fp[kLayerBkInfo]);
     if (head.fp[kLayerRender].length > 0) {
       _LAYERRENDER render;
-      if (ReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
+      if (LayerReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
         for (int index = 0; index < 5; ++index) ReadFilePtrString(file, &render.fp[index], m_strRender[index], base, 0);
     }
     if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], m_strPathName, base, 0);
@@ -154,7 +144,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
 
     if (head.fp[kLayerMesh].count > 0) {
       _LAYERBLOCK176 mesh;
-      ReadFixed(file, base, head.fp[kLayerMesh], &mesh, sizeof mesh);
+      LayerReadFixed(file, base, head.fp[kLayerMesh], &mesh, sizeof mesh);
       const int n = mesh.nValue[2];
       const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
       const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
@@ -170,7 +160,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     if (head.fp[kLayerAccess].count > 0) KvtReadAccessSection(*this, file, &head.fp[kLayerAccess], base);
     if (head.fp[kLayerTransaction].count > 0) {
       _LAYERTSINFO ts;
-      ReadFixed(file, base, head.fp[kLayerTransaction], &ts, sizeof ts);
+      LayerReadFixed(file, base, head.fp[kLayerTransaction], &ts, sizeof ts);
       if (ts.nSize == static_cast<int32_t>(sizeof ts)) KvtLayerFileIo::SetTransaction(*this, ts);
     }
   } catch (const CFileException&) {

@@ -33,6 +33,8 @@ std::u16string KvtLayerServices::FormatHeight(KvtMgr*, double value, int flags) 
 
 int KvtLayerServices::LogPolChange(KvtMgr*, int, int) { return 0; }
 LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
+int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
+int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }
 
 void KvtLayerSetServices(KvtLayerServices* services) { g_services = services ? services : &g_defaults; }
 KvtLayerServices& KvtLayerGetServices() { return *g_services; }

@@ -60,6 +60,14 @@ public:
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.
   virtual LayerBkImageObject* NewBkImage();
+
+  // ---- layer server -------------------------------------------------------------------
+  // Fills a server-bound layer (KvtLayer::GetServerLink) from its server; 1 or
+  // 0. The default has no server to ask: the layer stays empty and bound, 1.
+  virtual int LoadFromServer(KvtLayer& layer);
+  // Sends a server-bound layer's changes to its server; 1 or 0. The default
+  // cannot keep them anywhere: 0.
+  virtual int CommitToServer(KvtLayer& layer, int flags);
 };
 
 // Installs the services (start-up only; null restores the defaults). The

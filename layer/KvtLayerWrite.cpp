@@ -10,6 +10,7 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
@@ -55,17 +56,6 @@ void KvtLayerFileIo::WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _
   const uint64_t dispAt = file->GetPosition();
   for (LayerDisp& d : layer.m_LayerDisp) d.Write(file);
   head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
-}
-
-void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
-  _LAYERBLOCK176 bk{};
-  bk.nSize = sizeof bk;
-  const uint64_t at = file->GetPosition();
-  head.fp[kLayerBkInfo] = LayerEntryAt(file, base, 1, sizeof bk);
-  LayerPut(file, &bk, sizeof bk);
-  // The background image itself is kept as its file; the record names it.
-  WriteFilePtrObject(file, &bk.fp[0], &layer.m_BkImage, base, 0);
-  LayerRewrite(file, at, &bk, sizeof bk);
 }
 
 void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count,
@@ -159,11 +149,21 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
+    if (progress) {
+      progress->SetPos(0);
+      progress->SetText(GetTitle());
+    }
     head.nMultiUserMode = m_MultiUser.Mode();
     head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
+    if (IsServerBound()) {
+      // The binding alone; the server keeps the content, and changes go there.
+      KvtLayerFileIo::WriteServer(*this, file, base, head);
+      LayerRewrite(file, headAt, &head, sizeof head);
+      return IsModified() ? KvtLayerGetServices().CommitToServer(*this, 0) : 1;
+    }
 
     _LAYERINFO info{};
     KvtLayerFileIo::GetOptions(*this, info);

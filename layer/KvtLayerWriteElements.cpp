@@ -50,7 +50,7 @@ struct WriteProgress {
   unsigned mask;
   unsigned total;
   bool Stop(unsigned r) const {
-    return progress && (r & mask) == 1 && progress->SetPosition(static_cast<int>(r), static_cast<int>(total)) != 0;
+    return progress && (r & mask) == 1 && progress->Step(static_cast<int>(r), static_cast<int>(total)) != 0;
   }
 };
 

@@ -4,13 +4,17 @@
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
 
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -100,4 +104,36 @@ std::u16string HxLongDatePicture() {
   return out;
 }
 
-int HxCalendarType() { return 1; }
+int HxCalendarTypeOf(const char* locale) {
+  if (!locale) return 0;
+  std::string name(locale);
+  const size_t at = name.find('@');
+  // Only a calendar keyword of the modifier matters ("@euro" and the like do not).
+  const std::string modifier = at != std::string::npos && name.find("calendar=", at) != std::string::npos
+                                   ? name.substr(at)
+                                   : std::string();
+  name = name.substr(0, std::min(name.find('.'), at));
+  if (name.empty() || name == "C" || name == "POSIX") name = "en_US_POSIX";
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale((name + modifier).c_str()), status));
+  if (U_FAILURE(status) || !calendar) return 0;
+  // The calendar identifiers of the Windows national-language services.
+  static const struct {
+    const char* icu;
+    int id;
+  } kCalendars[] = {{"gregorian", 1},  {"japanese", 3}, {"roc", 4},     {"islamic", 6},
+                    {"islamic-civil", 6}, {"buddhist", 7}, {"hebrew", 8}, {"islamic-umalqura", 23}};
+  const std::string type = calendar->getType();
+  for (const auto& c : kCalendars)
+    if (type == c.icu) return c.id;
+  return 0;
+}
+
+int HxCalendarType() {
+  // The locale of dates and times, as the C library takes it.
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return HxCalendarTypeOf(value);
+  }
+  return HxCalendarTypeOf("C");
+}

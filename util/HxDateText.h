@@ -28,5 +28,11 @@ std::u16string HxTimeText(double oleDate);
 // The picture of the user's long date format ("y" year, "M" month, "d" day,
 // quoted literals), at most 256 characters.
 std::u16string HxLongDatePicture();
-// The user's calendar type: 1, the Gregorian calendar.
+// The user's calendar type as the Windows calendar identifiers number them
+// (1 Gregorian, 3 Japanese era, 4 Taiwan, 6 Hijri, 7 Thai Buddhist, 8 Hebrew,
+// 23 Umm al-Qura), from the locale of dates and times (LC_ALL, LC_TIME, LANG;
+// a "@calendar=..." modifier chooses another calendar than the locale's
+// own); 0 when it cannot be told.
 int HxCalendarType();
+// The same for a locale name ("ja_JP.UTF-8", "ja_JP@calendar=japanese").
+int HxCalendarTypeOf(const char* locale);

@@ -3,6 +3,8 @@
 // derives its own progress display from it.
 #pragma once
 
+#include <string>
+
 class HxProgress {
 public:
   virtual ~HxProgress() = default;
@@ -25,6 +27,13 @@ public:
   virtual void SetFraction(double /*fraction*/) {}
   // Non-zero asks the caller to stop.
   virtual int SetPosition(int /*done*/, int /*total*/) { return 0; }
+  // The step of the document readers and writers: SetPosition by its other name.
+  int Step(int done, int total) { return SetPosition(done, total); }
+  // Where a job starts (a position without a total), and the text to show
+  // beside it: the path of the file being read or written, or the title of
+  // the document.
+  virtual void SetPos(int /*position*/) {}
+  virtual void SetText(const std::u16string& /*text*/) {}
   virtual int QueryStop() { return 0; }
   virtual int IsCancelled() { return 0; }
 };

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
+// A file in the test folder, which a fresh build folder may not have yet.
 std::u16string TempPath(const char* name) {
   const char* dir = std::getenv("KVT_TEST_TMP");
-  std::string p = std::string(dir && *dir ? dir : "/tmp") + "/" + name;
+  const std::filesystem::path folder(dir && *dir ? dir : "/tmp");
+  std::filesystem::create_directories(folder);
+  const std::string p = (folder / name).string();
   return std::u16string(p.begin(), p.end());
 }
 

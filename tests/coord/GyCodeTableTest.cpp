@@ -60,8 +60,39 @@ TEST(GyCodeTable, loadsFileAndFindsNames) {
   EXPECT_GE(t.ListNames(1, names), 3);
 }
 
-TEST(GyCodeTable, missingFileStillHasBuiltIns) {
-  EXPECT_EQ(LoadGyCodeTable(u"/nonexistent/GyCode.txt"), 0);
+TEST(GyCodeTable, missingFileStillHasBuiltInsAndTheShippedList) {
+  // The shipped municipality list alone gives lines.
+  EXPECT_EQ(LoadGyCodeTable(u"/nonexistent/GyCode.txt"), 1);
   EXPECT_EQ(GyCodeTable::Get().FindCode(u"沖縄県"), 47);
   EXPECT_EQ(GyCodeTable::Get().FindCode(u"熊本市"), 43100);
+}
+
+// The shipped list (converted from the public list of local-government codes)
+// answers both ways for a municipality, a designated-city ward and a
+// prefecture; codes given with their check digit are taken only when it is right.
+TEST(GyCodeTable, shippedListResolvesCodesAndNames) {
+  ASSERT_EQ(LoadGyCodeTable(u""), 1);
+  GyCodeTable& t = GyCodeTable::Get();
+  struct Case {
+    int checked;  // six digits, with the check digit
+    const char16_t* name;
+    const char16_t* lookup;  // the name as FindCode is asked
+    int found;
+  } cases[] = {
+      {12025, u"函館市", u"北海道函館市", 1202},
+      {401323, u"博多区", u"福岡市博多区", 40132},
+      {141046, u"中区", u"横浜市中区", 14104},
+      {130001, u"東京都", u"東京都", 13},
+      {472018, u"那覇市", u"沖縄県那覇市", 47201},
+  };
+  for (const Case& c : cases) {
+    const int code = GyCodeFromCheckedCode(c.checked);
+    ASSERT_NE(code, 0) << c.checked;
+    EXPECT_EQ(t.GetNameOfCode(code), c.name) << code;
+    EXPECT_EQ(t.FindCode(c.lookup), c.found) << c.checked;
+  }
+  // The same codes with a wrong check digit, and numbers that are no code.
+  for (int wrong : {12026, 401324, 130002, 131017, 999, 1000000}) EXPECT_EQ(GyCodeFromCheckedCode(wrong), 0) << wrong;
+  EXPECT_EQ(GyCodeFromCheckedCode(131016), 13101);
+  EXPECT_EQ(t.GetNameOfCode(13101), u"千代田区");
 }

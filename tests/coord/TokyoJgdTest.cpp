@@ -58,6 +58,24 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
   // Near the south-west corner of the cell: close to the SW node's shift.
   EXPECT_EQ(grid.Shift(_FPOINT(139.7001, 35.6751), &dLon, &dLat, 1), 1);
   EXPECT_NEAR(dLat * 3600, 11.018, 0.01);
+  // Inside the cell (SW corner 139.7 E, 35.675 N; 45" by 30"), away from every
+  // node: the bilinear mean of the four shifts, weights (1-u)(1-v), u(1-v),
+  // (1-u)v, uv with u east and v north.
+  struct Inside {
+    double u, v, dLat, dLon;
+  } inside[] = {
+      {0.5, 0.5, 11.75, -12.75},
+      {0.3, 0.6, 0.28 * 11.0 + 0.12 * 12.5 + 0.42 * 11.5 + 0.18 * 12.0,
+       0.28 * -12.0 + 0.12 * -13.5 + 0.42 * -12.5 + 0.18 * -13.0},
+      {0.9, 0.2, 0.08 * 11.0 + 0.72 * 12.5 + 0.02 * 11.5 + 0.18 * 12.0,
+       0.08 * -12.0 + 0.72 * -13.5 + 0.02 * -12.5 + 0.18 * -13.0},
+  };
+  for (const Inside& c : inside) {
+    const _FPOINT p(139.7 + c.u * 45.0 / 3600.0, 35.675 + c.v * 30.0 / 3600.0);
+    ASSERT_EQ(grid.Shift(p, &dLon, &dLat, 1), 1) << c.u << " " << c.v;
+    EXPECT_NEAR(dLat * 3600, c.dLat, 1e-6) << c.u << " " << c.v;
+    EXPECT_NEAR(dLon * 3600, c.dLon, 1e-6) << c.u << " " << c.v;
+  }
   _FPOINT jgd;
   EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.70625, 35.679), jgd, &grid, 0), 1);
   // Far from every node: the outward search finds the nearest, or gives up without it.

@@ -182,7 +182,8 @@ TEST(KvtDbFieldBlock, LinkKeysOf2080BytesFillTwoEntries) {
   KvtDbField src = RichField();
   src.LinkKeys[1].InUse = 7;
   std::vector<uint8_t> b = src.SaveToMemory();
-  // Part 7 follows parts 0..6; cut it to two entries and drop part 8.
+  // The link keys (block part 7) follow the calculation to enumeration parts
+  // (0 to 6); cut them to two entries and drop the second user text (part 8).
   size_t at = 3076;
   for (int i = 0; i < 7; ++i) at += static_cast<size_t>(Word(b, 2948 + 8 * i));
   b.resize(at + 2080);

@@ -8,10 +8,14 @@
 #include <random>
 
 #include "NdvTestTable.h"
+#include "db/DbSearchCore.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"
 #include "doc/ObjectFileHeader.h"
+#include "../util/HxProgressLog.h"
+#include "../util/HxTestDir.h"
+#include "util/HxFile.h"
 #include "util/HxProgress.h"
 
 using namespace ndvtest;
@@ -81,6 +85,18 @@ void ExpectSameValues(const KvtDb& a, const KvtDb& b, int firstRow, int lastRow)
       EXPECT_EQ(ValueBytes(fa, row), ValueBytes(fb, row)) << "field " << fi << " type " << fa->Type << " row " << row;
       EXPECT_EQ(fa->IsNull(row), fb->IsNull(row)) << "field " << fi << " row " << row;
     }
+  }
+}
+
+void ExpectSameBytes(const std::vector<uint8_t>& mine, const std::vector<uint8_t>& fixture) {
+  ASSERT_EQ(mine.size(), fixture.size());
+  const auto diff = std::mismatch(mine.begin(), mine.end(), fixture.begin());
+  if (diff.first != mine.end()) {
+    const size_t at = static_cast<size_t>(diff.first - mine.begin());
+    std::string shown;
+    for (size_t i = at; i < std::min(at + 16, mine.size()); ++i)
+      shown += std::to_string(mine[i]) + "/" + std::to_string(fixture[i]) + " ";
+    ADD_FAILURE() << "first difference at byte " << at << " (written/fixture): " << shown;
   }
 }
 
@@ -350,15 +366,35 @@ TEST(KvtDbFile, MinimalFixtureReadsAndIsWrittenByteForByte) {
   EXPECT_EQ(t.GetFont().lfHeight, -13);
   EXPECT_EQ(std::u16string(t.GetFont().lfFaceName), u"Meiryo");
 
-  const std::vector<uint8_t> mine = Image(t);
-  ASSERT_EQ(mine.size(), fixture.size());
-  const auto diff = std::mismatch(mine.begin(), mine.end(), fixture.begin());
-  if (diff.first != mine.end()) {
-    const size_t at = static_cast<size_t>(diff.first - mine.begin());
-    std::string shown;
-    for (size_t i = at; i < std::min(at + 16, mine.size()); ++i)
-      shown += std::to_string(mine[i]) + "/" + std::to_string(fixture[i]) + " ";
-    ADD_FAILURE() << "first difference at byte " << at << " (written/fixture): " << shown;
+  ExpectSameBytes(Image(t), fixture);
+}
+
+TEST(KvtDbFile, StoredSearchConditionsAreReadAndWrittenBackByteForByte) {
+  const std::vector<uint8_t> fixture = Fixture("ndv_search.ndv");
+  ASSERT_FALSE(fixture.empty());
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, fixture, &error), TRUE);
+  EXPECT_EQ(error, 0);
+  const DbSearchCore& options = *t.GetSearchOptions();
+  EXPECT_EQ(options.Title, u"Big towns & ports");
+  EXPECT_EQ(options.ClearMark, 1);
+  EXPECT_EQ(options.SelectDisp, 1);
+  ASSERT_GE(options.Keys().size(), 3u);
+  EXPECT_EQ(options.Keys()[0].Key, u"10");
+  EXPECT_EQ(options.Keys()[0].Mode, 2);
+  EXPECT_EQ(options.Keys()[0].AndOr, 1);
+  EXPECT_FALSE(options.Keys()[1].IsStored());
+  EXPECT_EQ(options.Keys()[2].Key, u"大阪 <港>");
+  EXPECT_EQ(options.Keys()[2].FieldName, u"Name");
+  ExpectSameBytes(Image(t), fixture);
+
+  // Duplicates, of the whole table and of its structure alone, keep them too.
+  for (int mode : {1, 0}) {
+    std::unique_ptr<KvtDb> copy(t.Dup(mode));
+    ASSERT_NE(copy, nullptr) << mode;
+    EXPECT_EQ(copy->GetSearchOptions()->Title, u"Big towns & ports") << mode;
+    EXPECT_EQ(copy->GetSearchOptions()->Keys()[2].Key, u"大阪 <港>") << mode;
   }
 }
 
@@ -384,7 +420,11 @@ TEST(KvtDbFile, HugeCountsGiveBadBlock) {
     int entry;
     int32_t count;
     int64_t length;
-  } cases[] = {{kNdvRecordsEntry, 0x7FFFFFF0, 0}, {kNdvFields, 0x7FFFFFFF, 0}, {kNdvSelect, 0x40000000, 0x100000000}};
+  } cases[] = {{kNdvRecordsEntry, 0x7FFFFFF0, 0},
+               // Passes the 32-bit limit; the rows of a small file cannot hold it.
+               {kNdvRecordsEntry, 1000000, 0},
+               {kNdvFields, 0x7FFFFFFF, 0},
+               {kNdvSelect, 0x40000000, 0x100000000}};
   for (const Case& c : cases) {
     std::vector<uint8_t> image = fixture;
     KvtDbNdvHead h = Head(image);
@@ -487,6 +527,37 @@ TEST(KvtDbFile, ProgressObjectStopsWritingAndReading) {
   KvtDb back;
   EXPECT_EQ(back.ReadNdv(&in, &error, &stopReading, kNdvReadAll), FALSE);
   EXPECT_EQ(error, KvtErrStopped);
+}
+
+// The progress object is told the file's path, then polled once per field
+// column with (fields done, fields), in both directions; asked to stop, the
+// reader and the writer stop (above).
+TEST(KvtDbFile, ProgressObjectIsToldThePathAndEachColumn) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(new KvtDbField(kFtReal));
+  t.InsertField(new KvtDbField(kFtString));
+  t.SetRecordCount(4);
+  HxTestDir dir;
+  const std::u16string path = dir.WPath("towns.ndv");
+  {
+    HxFile out;
+    ASSERT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    HxProgressLog log;
+    int error = 0;
+    ASSERT_EQ(t.WriteNdv(&out, &error, &log, kNdvWriteAll), TRUE) << error;
+    EXPECT_EQ(log.texts, std::vector<std::u16string>{path});
+    EXPECT_EQ(log.steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {0, 3}, {1, 3}, {2, 3}}));
+  }
+  HxFile in;
+  ASSERT_TRUE(in.Open(path.c_str(), CFile::modeRead));
+  HxProgressLog log;
+  KvtDb back;
+  int error = 0;
+  ASSERT_EQ(back.ReadNdv(&in, &error, &log, kNdvReadAll), TRUE) << error;
+  EXPECT_EQ(back.GetRecordCount(), 4);
+  EXPECT_EQ(log.texts, std::vector<std::u16string>{path});
+  EXPECT_EQ(log.steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST(KvtDbFile, HeadInformationOfALinkedTableNeedsNoRefresh) {

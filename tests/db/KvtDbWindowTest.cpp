@@ -129,3 +129,29 @@ TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
   EXPECT_EQ(error, KvtErrRead);  // not a version-1792 header at all
   std::remove(HxOsPath(path).c_str());
 }
+
+// Null cells answer null through the window, for records beyond the first
+// rows too: a record's null bytes come with its values.
+TEST(KvtDbWindow, NullCellsOfAnyRecordAnswerNull) {
+  KvtDb t;
+  auto* nullable = new KvtDbField(kFtInteger);
+  nullable->Nullable = 1;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(nullable);
+  t.SetRecordCount(40);
+  for (int r = 0; r <= 40; ++r) {
+    *static_cast<int32_t*>(t.GetField(0)->GetSlot(r)) = r;
+    *static_cast<int32_t*>(t.GetField(1)->GetSlot(r)) = 100 + r;
+  }
+  for (int r : {3, 18, 40}) t.GetField(1)->SetNull(r, 1);
+  WindowFile file(t);
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  for (int r : {3, 18, 40, 2, 17, 39, 3}) {
+    _DBFIELD_DATA cell{};
+    ASSERT_GT(w.GetData(1, r, &cell, 1), 0) << r;
+    EXPECT_EQ(cell.byNull, (r == 3 || r == 18 || r == 40) ? 1 : 0) << r;
+    EXPECT_EQ(Int(w, 1, 0), 100 + r) << r;
+  }
+}

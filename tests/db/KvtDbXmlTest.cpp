@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../util/HxTestDir.h"
+#include "db/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbXml.h"
@@ -153,6 +154,28 @@ TEST(KvtDbXml, WrittenTreeMatchesGoldenText) {
     HxTestDir keep;
     std::ofstream(::testing::TempDir() + "table.ndvex.actual", std::ios::binary) << body;
   }
+}
+
+// A file written line by line from the format's tables by
+// tests/fixtures/make_xml_fixtures.py: read, then written again, its body
+// comes back byte for byte, stored search conditions included.
+TEST(KvtDbXml, FixtureReadsAndItsBodyIsWrittenBackByteForByte) {
+  const std::string file = Golden("search.ndvex");
+  ASSERT_FALSE(file.empty());
+  KvtDb t;
+  ASSERT_TRUE(t.ReadXml(u"db/search.ndvex"));
+  EXPECT_EQ(t.GetTitle(), u"towns");
+  ASSERT_EQ(t.GetRecordCount(), 2);
+  EXPECT_EQ(Text(t, 0, 2), u"大阪 & 堺");
+  EXPECT_EQ(Text(t, 1, -1), u"7");
+  EXPECT_EQ(t.Selection(), std::vector<int>{2});
+  EXPECT_EQ(t.GetSearchOptions()->Title, u"Big towns & ports");
+  ASSERT_GE(t.GetSearchOptions()->Keys().size(), 3u);
+  EXPECT_EQ(t.GetSearchOptions()->Keys()[2].Key, u"大阪 <港>");
+  const size_t from = file.find('\n') + 1;
+  const size_t to = file.find("<!-- Generated");
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(Body(t), file.substr(from, to - from));
 }
 
 TEST(KvtDbXml, SaveAndReloadKeepsTheTable) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -256,4 +258,40 @@ TEST(KvtScript, OlderHeadWithTheVersion1538Key) {
   junk.Seek(0, CFile::begin);
   KvtScript s;
   EXPECT_EQ(s.ReadScriptSection(&junk, nullptr, nullptr), 0);
+}
+
+// The older script section with its 128-byte head, made by
+// tests/fixtures/make_doc_fixtures.py: flags 0 keep the text as it is, flags
+// 1 scramble it with the version-1538 key; of two pairs for one event the
+// first stays. The current reader hands such a head over by itself.
+TEST(KvtScript, OlderHeadOf128BytesReadsPlainAndScrambledTexts) {
+  struct Case {
+    const char* file;
+    int flags;
+  } cases[] = {{"script128_plain.bin", 0}, {"script128_scrambled.bin", 1}};
+  for (const Case& c : cases) {
+    const char* root = std::getenv("KVT_TEST_DATA");
+    const std::string path = std::string(root && *root ? root : ".") + "/doc/" + c.file;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr) << path;
+    std::vector<BYTE> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+    HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+    KvtScript script;
+    script.SetScriptEvent(9, 9);
+    ASSERT_EQ(script.ReadScriptSection(&file, nullptr, nullptr), TRUE) << c.file;
+    EXPECT_EQ(script.GetScriptText(), u"Sub Main()\r\n  Open \"地図\"\r\nEnd Sub") << c.file;
+    EXPECT_EQ(script.GetScriptFlags(), c.flags);
+    EXPECT_EQ(script.GetScriptEvents(), (std::map<int, int>{{1, 10}, {3, 30}})) << c.file;
+    EXPECT_EQ(file.GetPosition(), bytes.size());
+
+    // Event pairs cut short leave the events as they were.
+    HxMemFile cut(bytes.data(), static_cast<unsigned>(bytes.size() - 4), 0, FALSE);
+    KvtScript older;
+    older.SetScriptEvent(9, 9);
+    ASSERT_EQ(older.ReadScriptSection(&cut, nullptr, nullptr), TRUE);
+    EXPECT_EQ(older.GetScriptEvents(), (std::map<int, int>{{9, 9}}));
+    EXPECT_EQ(older.GetScriptText(), script.GetScriptText());
+  }
 }

@@ -5,7 +5,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/PolylineVsPolygon.h"
 
-TEST(SegmentCross, SevenCases) {
+TEST(SegmentCross, CasesOfMeeting) {
   struct Case { _FPOINT a, b, c, d; int result; _FPOINT at; const char* what; };
   const Case cases[] = {
       {{0, 0}, {2, 2}, {0, 2}, {2, 0}, -1, {1, 1}, "crossing in the middles"},
@@ -15,6 +15,12 @@ TEST(SegmentCross, SevenCases) {
       {{0, 0}, {4, 0}, {1, 0}, {2, 0}, -1, {1, 0}, "collinear, inside"},
       {{0, 0}, {2, 0}, {1, 0}, {3, 0}, 0, {}, "collinear, sticking out"},
       {{0, 0}, {1, 1}, {3, 0}, {4, 4}, 0, {}, "apart"},
+      // One segment starts (or ends) on the interior of the other: an end point meets.
+      {{0, 0}, {4, 0}, {1, 0}, {1, 3}, 1, {1, 0}, "second starts inside the first"},
+      {{0, 0}, {4, 0}, {3, 3}, {3, 0}, 1, {3, 0}, "second ends inside the first"},
+      {{1, 0}, {1, 3}, {0, 0}, {4, 0}, 1, {1, 0}, "first starts inside the second"},
+      {{3, 3}, {3, 0}, {0, 0}, {4, 0}, 1, {3, 0}, "first ends inside the second"},
+      {{1, 1}, {3, 5}, {0, 3}, {8, 3}, -1, {2, 3}, "crossing off the middle of one"},
   };
   for (const Case& c : cases) {
     _FPOINT out(-99, -99);

@@ -187,3 +187,32 @@ TEST(BmpCodec, SavingARegionAndFiles) {
   EXPECT_EQ(SaveBmpFile(missing.c_str(), &img.d, 0), -10);
   EXPECT_EQ(LoadBmpFile(missing.c_str(), &d), -4);
 }
+
+TEST(BmpCodec, SetMasksTakesBitFieldsOrTheDefaults) {
+  const uint32_t given[3] = {0xF800, 0x7E0, 0x1F};  // 5-6-5
+  struct Case {
+    int bits;
+    DWORD compression;
+    bool withBytes;
+    uint32_t r, g, b;
+  } cases[] = {
+      {16, BI_BITFIELDS, true, 0xF800, 0x7E0, 0x1F},
+      {32, BI_BITFIELDS, true, 0xF800, 0x7E0, 0x1F},
+      {16, BI_RGB, true, 0x7C00, 0x3E0, 0x1F},
+      {32, BI_RGB, true, 0xFF0000, 0xFF00, 0xFF},
+      {16, BI_BITFIELDS, false, 0x7C00, 0x3E0, 0x1F},
+      {24, BI_BITFIELDS, true, 0, 0, 0},
+      {8, BI_RGB, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biBitCount = static_cast<WORD>(c.bits);
+    h.biCompression = c.compression;
+    uint32_t masks[3] = {1, 2, 3};
+    BmpSetMasks(&h, c.withBytes ? given : nullptr, masks);
+    EXPECT_EQ(masks[0], c.r) << c.bits << " " << c.compression;
+    EXPECT_EQ(masks[1], c.g) << c.bits << " " << c.compression;
+    EXPECT_EQ(masks[2], c.b) << c.bits << " " << c.compression;
+  }
+}

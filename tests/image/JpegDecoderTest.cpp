@@ -291,3 +291,65 @@ TEST(JpegDecoder, ProgressReportsEveryMcuRow) {
   const std::vector<std::pair<int, int>> want = {{-1, 40}, {0, 40}, {16, 40}, {-99, 0}, {32, 40}};
   EXPECT_EQ(calls, want);
 }
+
+namespace {
+
+// Positions of the RSTn markers of a stream.
+std::vector<size_t> RestartMarkers(const std::vector<uint8_t>& jpg) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] >= 0xD0 && jpg[i + 1] <= 0xD7) at.push_back(i);
+  return at;
+}
+
+}  // namespace
+
+// Damaged entropy data: the bit reader takes the bytes of a scan up to the
+// next marker and supplies zeros there (it never takes a marker's bytes as
+// data), so a damaged stream decodes what it can or says it could not, and
+// never reads past its bytes (the buffers below are exactly the stream).
+TEST(JpegDecoder, MissingRestartMarkerKeepsTheRowsBeforeIt) {
+  EncodeOptions o;
+  o.h = o.v = 1;  // 8 x 8 MCUs: 5 a row
+  o.restart = 1;
+  const auto pixels = jpegtest::Pattern(40, 24, 3);
+  const auto jpg = jpegtest::Encode(pixels, 40, 24, o);
+  const std::vector<size_t> rst = RestartMarkers(jpg);
+  ASSERT_EQ(rst.size(), 14u);  // between the 15 MCUs
+  Decoded whole;
+  ASSERT_EQ(Decode(jpg, &whole), 0);
+  // The marker after the seventh MCU (in the second MCU row) taken out.
+  std::vector<uint8_t> damaged(jpg);
+  damaged.erase(damaged.begin() + static_cast<long>(rst[6]), damaged.begin() + static_cast<long>(rst[6]) + 2);
+  Decoded ours;
+  const int rc = Decode(damaged, &ours);
+  EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
+  ASSERT_NE(ours.d.lpHeader, nullptr);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(std::memcmp(RasterRow(&ours.d, y), RasterRow(&whole.d, y), 40 * 3), 0) << y;
+}
+
+TEST(JpegDecoder, StreamsCutAnywhereInTheScanDecodeOrFail) {
+  EncodeOptions o;
+  o.restart = 2;
+  const auto jpg = jpegtest::Encode(jpegtest::Pattern(48, 32, 3), 48, 32, o);
+  size_t sos = 0;
+  for (size_t i = 0; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) sos = i;
+  ASSERT_GT(sos, 0u);
+  for (size_t cut = sos + 14; cut < jpg.size(); cut += 5) {
+    const std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
+    Decoded ours;
+    const int rc = Decode(part, &ours);
+    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
+    if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
+  }
+  // A stray marker in the entropy data ends that interval's bits, not the image.
+  std::vector<uint8_t> stray(jpg);
+  const std::vector<size_t> rst = RestartMarkers(jpg);
+  ASSERT_FALSE(rst.empty());
+  stray[rst[0] - 2] = 0xFF;
+  stray[rst[0] - 1] = 0xC8;
+  Decoded ours;
+  const int rc = Decode(stray, &ours);
+  EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
+}

@@ -1,6 +1,8 @@
 #include "ImageTestUtil.h"
 #include "JpegOracle.h"
+#include "../util/HxTestDir.h"
 #include "image/KvtImage.h"
+#include "util/HxConf.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +264,39 @@ TEST(KvtImageFile, GdiplusLoadsImageFilesThroughKvtImage) {
   EXPECT_EQ(GdipLoadImageFromFile(u"/nonexistent-folder/x.png", &image), FileNotFound);
   EXPECT_EQ(image, nullptr);
   std::filesystem::remove(imgtest::ToPath(path));
+}
+
+// A picture file's name that is a grid-square code gives the image its frame,
+// unless SystemEnvMgr/NoCoordFromName says not to.
+TEST(KvtImageFile, FrameFromTheFileNameFollowsTheSetting) {
+  HxTestDir dir;
+  struct Case {
+    const char* file;
+    const char* settings;
+    int type;  // the frame type after loading (3: the empty frame's)
+  } cases[] = {
+      {"533945.png", "", 2},
+      {"533945.png", "[SystemEnvMgr]\nNoCoordFromName=0\n", 2},
+      {"533945.png", "[SystemEnvMgr]\nNoCoordFromName=1\n", 3},
+      {"photo.png", "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.settings);
+    KvtImage img;
+    Fill24(img, 4, 3);
+    ASSERT_EQ(img.Save(dir.WPath(c.file)), 1);
+    dir.Write("s.ini", c.settings);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    KvtImage back;
+    const BOOL loaded = back.LoadFile(dir.WPath(c.file));
+    HxConfSetTarget(u"@None");
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(back.GetType(), c.type);
+    if (c.type == 2) {
+      _FRECT r;
+      back.GetBounds(r);
+      EXPECT_NEAR(r.x1, 139.625, 1e-9);  // square 533945: 139.625 .. 139.75 E
+      EXPECT_NEAR(r.y1, 35.666666666666667, 1e-9);
+    }
+  }
 }

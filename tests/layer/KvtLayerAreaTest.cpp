@@ -132,6 +132,13 @@ TEST(LayerArea, SurfaceAreas) {
   const int tilted = b.Arc({{20, 0, 0}, {20, 10, 10}, {30, 10, 10}, {30, 0, 0}, {20, 0, 0}});
   ASSERT_EQ(layer.GetRingSurfaceArea(&tilted, 1, &s, -1), 1);
   EXPECT_NEAR(s, 10 * std::sqrt(200.0), 1e-9);
+  // A trapezoid, not symmetric, in the plane z = y: sides 10 and 4 apart by 6
+  // in plan (area 42), tilted by 45 degrees: 42 x sqrt(2).
+  const int trapezoid = b.Arc({{40, 0, 0}, {42, 6, 6}, {46, 6, 6}, {50, 0, 0}, {40, 0, 0}});
+  ASSERT_EQ(layer.GetRingSurfaceArea(&trapezoid, 1, &s, -1), 1);
+  EXPECT_NEAR(s, 42 * std::sqrt(2.0), 1e-9);
+  layer.GetRingArea(&trapezoid, 1, &r, -1);
+  EXPECT_NEAR(r, 42, 1e-9);
 }
 
 TEST(LayerArea, EllipsoidalModeAgreesWithTheUtmMeasure) {

@@ -3,6 +3,7 @@
 // reader makes, head-only reads, malformed images, and the list-by-list read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "../util/HxProgressLog.h"
 #include "LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/KvtLayerFileBlocks.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
@@ -28,9 +32,9 @@ std::vector<BYTE> Fixture(const std::string& name) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = -1) {
+int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = -1, HxProgress* progress = nullptr) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  return flags == -1 ? layer.ReadBinary(&file, error, nullptr) : layer.ReadLayerData(&file, error, nullptr, flags);
+  return flags == -1 ? layer.ReadBinary(&file, error, progress) : layer.ReadLayerData(&file, error, progress, flags);
 }
 
 std::vector<BYTE> WriteImage(KvtLayer& layer, unsigned flags = 255) {
@@ -101,6 +105,129 @@ TEST(LayerFileFixture, WhatIsReadIsWrittenBackByteForByte) {
   EXPECT_TRUE(written == fixture);
 }
 
+TEST(LayerFileFixture, EmbeddedBackgroundImageIsKeptAndWrittenBackByteForByte) {
+  const std::vector<BYTE> fixture = Fixture("bkimage.nav");
+  KvtLayer layer;
+  int error = -1;
+  ASSERT_EQ(ReadImage(layer, fixture, &error), 1) << error;
+  EXPECT_EQ(layer.GetBkImageInfo().bEmbedded, 1);
+  // The kept bytes are the picture's stored form: an outside reader of that
+  // form sees the 2 x 2 picture.
+  std::vector<BYTE> stored = layer.GetBkImageStored();
+  ASSERT_FALSE(stored.empty());
+  {
+    HxMemFile file(stored.data(), static_cast<unsigned>(stored.size()), 0, FALSE);
+    KvtImage image;
+    ASSERT_TRUE(image.ReadBinary(&file, &error, nullptr)) << error;
+    EXPECT_EQ(image.GetWidth(), 2);
+    EXPECT_EQ(image.GetBitCount(), 24);
+    EXPECT_EQ(file.GetPosition(), stored.size());
+  }
+  std::vector<BYTE> written = WriteImage(layer, 255 & ~kLayerFileTables);
+  Poke<int32_t>(written, Map(written).head + 4, 0);
+  ASSERT_EQ(written.size(), fixture.size());
+  EXPECT_TRUE(written == fixture);
+
+  // A copy, and the image of the selected elements, carry it as well.
+  std::unique_ptr<KvtLayer> copy(layer.Dup(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetBkImageStored(), stored);
+  HxMemFile selected;
+  ASSERT_EQ(layer.WriteSelected(&selected), 1);
+  KvtLayer fromSelected;
+  ASSERT_EQ(ReadImage(fromSelected, std::vector<BYTE>(selected.GetBufferPtr(),
+                                                       selected.GetBufferPtr() + selected.GetLength()),
+                      &error),
+            1);
+  EXPECT_EQ(fromSelected.GetBkImageStored(), stored);
+}
+
+TEST(LayerFileFixture, DamagedEmbeddedImageIsDroppedAndTheLayerStillReads) {
+  const std::vector<BYTE> fixture = Fixture("bkimage.nav");
+  KvtLayer whole;
+  ASSERT_EQ(ReadImage(whole, fixture, nullptr), 1);
+  const std::vector<BYTE>& stored = whole.GetBkImageStored();
+  ASSERT_FALSE(stored.empty());
+  const size_t at = static_cast<size_t>(std::search(fixture.begin(), fixture.end(), stored.begin(), stored.end()) -
+                                        fixture.begin());
+  int32_t headerTotal = 0;  // the stored image's own object header
+  std::memcpy(&headerTotal, fixture.data() + at + 16, 4);
+  struct Case {
+    const char* what;
+    size_t offset;  // within the stored image
+    int bytes;
+    uint64_t value;
+  } cases[] = {
+      {"description size", static_cast<size_t>(headerTotal) + 8, 4, 795},
+      {"pixel block longer than the file", stored.size() - 16 - 8, 8, 1ull << 40},
+      {"pixel block shorter than the rows", stored.size() - 16 - 8, 8, 15},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> image = fixture;
+    std::memcpy(image.data() + at + c.offset, &c.value, static_cast<size_t>(c.bytes));
+    KvtLayer layer;
+    ASSERT_EQ(ReadImage(layer, image, nullptr), 1) << c.what;
+    EXPECT_TRUE(layer.GetBkImageStored().empty()) << c.what;
+    EXPECT_EQ(layer.GetBkImageInfo().bEmbedded, 1) << c.what;
+    EXPECT_EQ(layer.GetTableCount(KIND_ARC), 1) << c.what;
+  }
+  // An image cut inside the embedded picture.
+  KvtLayer cut;
+  ReadImage(cut, std::vector<BYTE>(fixture.begin(), fixture.begin() + static_cast<ptrdiff_t>(at + 900)), nullptr);
+  EXPECT_TRUE(cut.GetBkImageStored().empty());
+}
+
+namespace {
+
+struct ServerCalls : KvtLayerServices {
+  std::u16string host;
+  int commits = 0;
+  int LoadFromServer(KvtLayer& layer) override {
+    host = layer.GetServerLink().host;
+    return 1;
+  }
+  int CommitToServer(KvtLayer&, int) override { return ++commits, 1; }
+};
+
+}  // namespace
+
+TEST(LayerFileFixture, ServerBoundLayerKeepsItsBindingAndStoresItAlone) {
+  const std::vector<BYTE> fixture = Fixture("server.nav");
+  KvtLayer layer;
+  int error = -1;
+  ASSERT_EQ(ReadImage(layer, fixture, &error), 1) << error;
+  EXPECT_EQ(layer.GetTitle(), u"Shared roads");
+  ASSERT_EQ(layer.IsServerBound(), 1);
+  EXPECT_EQ(layer.GetServerLink().host, u"maps.example");
+  EXPECT_EQ(layer.GetServerLink().port, 1020);
+  EXPECT_EQ(layer.GetServerLink().layer, u"roads");
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 0);
+
+  std::vector<BYTE> written = WriteImage(layer);
+  Poke<int32_t>(written, Map(written).head + 4, 0);
+  ASSERT_EQ(written.size(), fixture.size());
+  EXPECT_TRUE(written == fixture);
+
+  std::unique_ptr<KvtLayer> copy(layer.Dup(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetServerLink().layer, u"roads");
+
+  // Changes of a server-bound layer go to its server; with none to take
+  // them, the save says so.
+  layer.SetModified(TRUE);
+  HxMemFile file;
+  EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, 255), 0);
+  ServerCalls calls;
+  KvtLayerSetServices(&calls);
+  HxMemFile again;
+  EXPECT_EQ(layer.WriteLayerData(&again, nullptr, nullptr, 255), 1);
+  EXPECT_EQ(calls.commits, 1);
+  KvtLayer reread;
+  EXPECT_EQ(ReadImage(reread, fixture, nullptr), 1);
+  EXPECT_EQ(calls.host, u"maps.example");
+  KvtLayerSetServices(nullptr);
+}
+
 TEST(LayerFileFixture, HeadOnlyReadGivesCountsAndTheReadInfoKey) {
   KvtLayer layer;
   HxMemFile file;
@@ -167,6 +294,16 @@ TEST(LayerFileMalformed, DamagedCountsAndLengthsAreRefused) {
       {"node list past the bulk",
        [](std::vector<BYTE>& b, const ImageMap& m) {
          Poke<int32_t>(b, static_cast<size_t>(m.info.fp[kLayerNodes].offset) + 40 + 12, 50);
+       },
+       1003},
+      {"arc table past the end of the file (count and length agree)",
+       [&](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int64_t>(b, infoAt(m) + 728 + 24 + 16, static_cast<int64_t>(b.size()) + 64);
+       },
+       1003},
+      {"point table starting inside its last record of the file",
+       [&](std::vector<BYTE>& b, const ImageMap& m) {
+         Poke<int64_t>(b, infoAt(m) + 728 + 3 * 24 + 16, static_cast<int64_t>(b.size()) - 40);
        },
        1003},
       {"union members past the bulk",
@@ -560,4 +697,47 @@ TEST(LayerFileSelected, NoSelectionStoresRecordZeroOfEachTable) {
   KvtLayer copy;
   ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
   EXPECT_EQ(copy.GetTableCount(KIND_ARC), 0);
+}
+
+// The progress object is told where the job starts and the layer's title,
+// then the running element count; asked to stop, writing and reading stop
+// with error 9.
+TEST(LayerFileProgress, TitleAndStepsBothWaysAndStopping) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
+  b.Arc({_FPOINT(10, 0, 0), _FPOINT(10, 10, 0)});
+  b.Pnt(5, 5);
+  layer.SetTitle(u"Roads");
+  HxProgressLog writing;
+  HxMemFile file;
+  int error = 0;
+  ASSERT_EQ(layer.WriteLayerData(&file, &error, &writing, 255), 1) << error;
+  EXPECT_EQ(writing.starts, std::vector<int>{0});
+  // The title, then each attribute table's writer shows the file's path
+  // (none for a memory file).
+  ASSERT_FALSE(writing.texts.empty());
+  EXPECT_EQ(writing.texts.front(), u"Roads");
+  for (size_t i = 1; i < writing.texts.size(); ++i) EXPECT_EQ(writing.texts[i], file.GetFilePath());
+  ASSERT_FALSE(writing.steps.empty());
+  const int total = 2 * (layer.GetTableCount(KIND_NODE) + 2 + 0 + 1);
+  for (const auto& step : writing.steps) EXPECT_EQ(step.second, total);
+
+  const std::vector<BYTE> image(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
+  HxProgressLog reading;
+  KvtLayer back;
+  ASSERT_EQ(ReadImage(back, image, &error, -1, &reading), 1) << error;
+  EXPECT_EQ(reading.texts, std::vector<std::u16string>{u"Roads"});
+  ASSERT_FALSE(reading.steps.empty());
+  EXPECT_EQ(reading.steps.back().first, reading.steps.back().second);
+
+  HxProgressLog stopWriting(1);
+  HxMemFile stopped;
+  EXPECT_EQ(layer.WriteLayerData(&stopped, &error, &stopWriting, 255), 0);
+  EXPECT_EQ(error, 9);
+  HxProgressLog stopReading(1);
+  KvtLayer cut;
+  error = 0;
+  EXPECT_EQ(ReadImage(cut, image, &error, -1, &stopReading), 0);
+  EXPECT_EQ(error, 9);
 }

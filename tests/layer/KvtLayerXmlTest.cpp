@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <ctime>
 #include <string>
@@ -303,4 +305,49 @@ TEST_F(KvtLayerXmlTest, EmptyLayerHasEveryContainer) {
   KvtLayer back;
   ReadXml(back, text);
   EXPECT_EQ(back.GetTableCount(KIND_POL), 0);
+}
+
+// The parts of the form the layer writes itself, against the text that
+// tests/fixtures/make_xml_fixtures.py writes line by line from the form's
+// tables: written from a layer, and read back and written again.
+TEST_F(KvtLayerXmlTest, LayerOwnPartsMatchTheFixtureBothWays) {
+  const char* root = std::getenv("KVT_TEST_DATA");
+  std::ifstream in(std::string(root && *root ? root : ".") + "/layer/small.navex", std::ios::binary);
+  const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(fixture.empty());
+  const auto elements = [](const std::string& text) { return Between(text, " <Flags PolType", " </Unions>\r\n"); };
+  const auto tail = [](const std::string& text) {
+    const size_t at = text.find(" <LayerImage>");
+    return at == std::string::npos ? std::string() : text.substr(at);
+  };
+
+  KvtLayer layer;
+  BuildSmall(layer);
+  layer.GetPnt(2)->Flag = 0xABCD0001;
+  LayerBkImage bk;
+  bk.Disp = 1;
+  bk.Level = 2;
+  bk.Color = RGB(1, 2, 3);
+  bk.bAlpha = 1;
+  bk.Alpha = 50;
+  bk.bColorTP = 1;
+  bk.ColorTP = RGB(4, 5, 6);
+  bk.ImagePath = u"bg\\a&b.png";
+  layer.SetBkImageInfo(bk);
+  layer.SetRenderName(KIND_ARC, u"Roads & rails");
+  layer.SetRenderName(KIND_PNT, u"marks");
+  ScaleDispControl range;
+  range.Ctrl = 1;
+  range.MinDenomi = 25000;
+  range.MaxDenomi = 1000;
+  layer.SetScaleDispControl(range);
+  const std::string text = WriteXml(layer);
+  EXPECT_EQ(elements(text), elements(fixture));
+  EXPECT_EQ(tail(text), tail(fixture));
+
+  KvtLayer back;
+  ReadXml(back, "<KvtLayer>\r\n" + fixture);
+  const std::string again = WriteXml(back);
+  EXPECT_EQ(elements(again), elements(fixture));
+  EXPECT_EQ(tail(again), tail(fixture));
 }

@@ -88,6 +88,32 @@ TEST_F(HxConfIni, SectionsAndRemoval) {
   EXPECT_EQ(HxConfGetInt64(u"New", u"big", 0), 1234567890123LL);
 }
 
+// A key written into a section that exists but has no keys yet goes under
+// that section's heading, not into the section after it.
+TEST(HxConf, KeyIntoAnEmptySectionStaysInIt) {
+  HxTestDir dir;
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"[A]\n[B]\nx=1\n", "[A]\nk=v\n[B]\nx=1\n"},
+      {"[A]\n[B]\nx=1", "[A]\nk=v\n[B]\nx=1\n"},  // the last line gets its end
+      {"[B]\nx=1\n[A]\n", "[B]\nx=1\n[A]\nk=v\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("e.ini", c.before);
+    HxConfSetTarget(dir.WPath("e.ini").c_str());
+    ASSERT_TRUE(HxConfWriteString(u"A", u"k", u"v")) << c.before;
+    EXPECT_EQ(HxConfGetString(u"A", u"k", u""), u"v") << c.before;
+    EXPECT_EQ(HxConfGetString(u"B", u"k", u"-"), u"-") << c.before;
+    EXPECT_EQ(HxConfGetInt(u"B", u"x", 0), 1) << c.before;
+    HxConfSetTarget(u"@None");
+    std::string text = dir.Read("e.ini");
+    for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+    EXPECT_EQ(text, c.after) << c.before;
+  }
+}
+
 TEST(HxConf, NoneTargetGivesDefaultsAndStoresNothing) {
   for (const char16_t* t : {u"@none", u"@NONE"}) {
     HxConfSetTarget(t);

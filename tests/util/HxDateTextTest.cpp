@@ -117,3 +117,43 @@ TEST(HxSafeCopy, Table) {
   EXPECT_EQ(HxSafeCopy(small, u"a\U0001F600", 3), 1);
   EXPECT_EQ(std::u16string(small), u"a");
 }
+
+TEST(HxCalendarType, FollowsTheLocaleOfDatesAndTimes) {
+  struct Case {
+    const char* locale;
+    int calendar;
+  } cases[] = {
+      {"C", 1},
+      {"ja_JP.UTF-8", 1},
+      {"ja_JP.UTF-8@calendar=japanese", 3},
+      {"zh_TW@calendar=roc", 4},
+      {"th_TH.UTF-8", 7},
+      {"he_IL@calendar=hebrew", 8},
+      {"ar_SA@calendar=islamic-civil", 6},
+      {"de_DE@euro", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HxCalendarTypeOf(c.locale), c.calendar) << c.locale;
+  EXPECT_EQ(HxCalendarTypeOf(nullptr), 0);
+
+  // LC_ALL over LC_TIME over LANG.
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool had;
+  } saved[] = {{"LC_ALL", "", false}, {"LC_TIME", "", false}, {"LANG", "", false}};
+  for (Saved& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v, s.had = true;
+  unsetenv("LC_ALL");
+  setenv("LC_TIME", "th_TH.UTF-8", 1);
+  setenv("LANG", "ja_JP.UTF-8@calendar=japanese", 1);
+  EXPECT_EQ(HxCalendarType(), 7);
+  unsetenv("LC_TIME");
+  EXPECT_EQ(HxCalendarType(), 3);
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  EXPECT_EQ(HxCalendarType(), 1);
+  for (const Saved& s : saved)
+    if (s.had)
+      setenv(s.name, s.value.c_str(), 1);
+    else
+      unsetenv(s.name);
+}
