@@ -193,3 +193,12 @@ HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio) {
   }
   return CreateBrushIndirect(&lb);
 }
+
+void PolylineWithOwnPen(HDC dc, HPEN pen, const POINT* points, int count) {
+  HGDIOBJ old = pen ? SelectObject(dc, pen) : nullptr;
+  Polyline(dc, points, count);
+  if (pen) {
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+}

@@ -37,3 +37,7 @@ int StylePatternHatch(int pattern);
 int StyleDitherThreshold(int x, int y);
 // True when the block is a packed DIB with a 40-byte header whose pixels fit it.
 bool StyleBlockUsableDib(const StyleBlock& block);
+
+// Draws the polyline with the pen, then restores the previous pen and
+// deletes this one; a null pen draws with the pen already selected.
+void PolylineWithOwnPen(HDC dc, HPEN pen, const POINT* points, int count);
