@@ -1,0 +1,51 @@
+// Small vector symbols and entries for the style drawing tests.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "render/style/StyleRecords.h"
+#include "render/style/VSymbolBuilder.h"
+
+inline _VPATPEN TestPartPen(COLORREF color, uint32_t style = kPenSolid, float width = 0.0f) {
+  _VPATPEN pen{};
+  pen.Style = style;
+  pen.Color = color;
+  pen.Width = width;
+  return pen;
+}
+
+inline _VPATBRUSH TestPartBrush(COLORREF color, uint8_t pattern = kPatternSolid) {
+  _VPATBRUSH brush{};
+  brush.Color = color;
+  brush.Pattern = pattern;
+  return brush;
+}
+
+// A symbol builder over the frame (x1, y1) - (x2, y2).
+inline VSymbolBuilder TestSymbol(double x1, double y1, double x2, double y2, float rotation = 0.0f) {
+  return VSymbolBuilder(_FRECT(x1, y1, x2, y2), rotation);
+}
+
+inline void AddTestLine(VSymbolBuilder& b, const _VPATPEN& pen, std::initializer_list<_FPOINT> pts,
+                        bool circle = false) {
+  std::vector<_FPOINT> v(pts);
+  b.AddLine(pen, v.data(), static_cast<int>(v.size()), circle);
+}
+
+inline void AddTestPolygon(VSymbolBuilder& b, const _VPATBRUSH& brush, std::initializer_list<_FPOINT> pts,
+                           bool circle = false) {
+  std::vector<_FPOINT> v(pts);
+  b.AddPolygon(brush, v.data(), static_cast<int>(v.size()), circle);
+}
+
+// A point-pattern entry holding the symbol (Factor 1, hot spot given).
+inline _PNTPAT TestSymbolEntry(const VSymbolBuilder& b, double spotX = 0, double spotY = 0, float factor = 1.0f) {
+  _PNTPAT entry;
+  entry.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+  entry.ImageSize = static_cast<int32_t>(b.Bytes().size());
+  entry.Spot[0] = spotX;
+  entry.Spot[1] = spotY;
+  entry.Factor = factor;
+  return entry;
+}
