@@ -110,7 +110,15 @@ int StylePatternHatch(int pattern) {
   }
 }
 
-bool StyleBlockUsableDib(const StyleBlock& block) { return StyleDibSize(block) != 0; }
+bool StyleBlockUsableDib(const StyleBlock& block) {
+  if (StyleDibSize(block) == 0) return false;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, block.Data(), sizeof h);
+  const int bits = h.biBitCount;
+  const bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  return h.biPlanes == 1 && depth && h.biCompression == BI_RGB && h.biWidth <= 1000000 && h.biHeight <= 1000000 &&
+         (bits > 8 || h.biClrUsed <= (1u << bits));
+}
 
 int ArcPenGdiWidth(const _ARCPEN& pen, int dpi) {
   const int d = dpi > 0 ? dpi : 96;
