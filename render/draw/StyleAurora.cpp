@@ -9,6 +9,9 @@
 #include "geom/PolylineOffset.h"
 #include "geom/Simplify.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
 #include "render/style/StyleRecords.h"
 #include "util/HxRecords.h"
 
@@ -17,24 +20,51 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // The GDI+ side of the bands: each returns true when the graphics object drew.
-bool FillBandGdip(HxGdiGraphics* graphics, const std::vector<POINT>&, BYTE, COLORREF) {
-  (void)graphics;
-  return false;
+Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
+  return (static_cast<Gdiplus::ARGB>(alpha) << 24) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |
+         GetBValue(color);
 }
-bool ThinLineGdip(HxGdiGraphics* graphics, const POINT*, int, COLORREF) {
-  (void)graphics;
-  return false;
+bool FillBandGdip(HxGdiGraphics* graphics, const std::vector<POINT>& band, BYTE alpha, COLORREF color) {
+  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
+  const int drawn = brush && graphics->FillPolygonWith(brush, band.data(), static_cast<int>(band.size()),
+                                                       Gdiplus::FillModeAlternate);
+  HxGdiDeleteBrush(brush);
+  return drawn != 0;
 }
-bool EllipseOutlineGdip(HxGdiGraphics* graphics, int, int, int, int, COLORREF) {
-  (void)graphics;
-  return false;
+bool ThinLineGdip(HxGdiGraphics* graphics, const POINT* points, int count, COLORREF color) {
+  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
+  const int drawn = pen && graphics->DrawPolyline(pen, points, count);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
 }
-// Smoothing mode none for the bands; returns the mode to put back (-1: none).
+bool EllipseOutlineGdip(HxGdiGraphics* graphics, int x, int y, int cx, int cy, COLORREF color) {
+  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
+  const int drawn = pen && graphics->DrawEllipseWith(pen, x, y, cx, cy);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
+}
+// Smoothing mode none for the bands; returns the mode to put back.
 int BeginBandsGdip(HxGdiGraphics* graphics) {
-  (void)graphics;
-  return -1;
+  const int mode = graphics->GetSmoothingMode();
+  graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  return mode;
 }
-void EndBandsGdip(HxGdiGraphics* graphics, int mode) { (void)graphics, (void)mode; }
+void EndBandsGdip(HxGdiGraphics* graphics, int mode) { graphics->SetSmoothingMode(mode); }
+
+// GdiplusFlag bit value 2: smoothing off for the whole entry call.
+class EntrySmoothing {
+ public:
+  EntrySmoothing(HxGdiGraphics* graphics, int flag) : m_graphics(flag & 2 ? graphics : nullptr) {
+    if (m_graphics) m_mode = BeginBandsGdip(m_graphics);
+  }
+  ~EntrySmoothing() {
+    if (m_graphics) EndBandsGdip(m_graphics, m_mode);
+  }
+
+ private:
+  HxGdiGraphics* m_graphics;
+  int m_mode = 0;
+};
 
 // The colour ramp of the bands.
 struct AuroraRamp {
@@ -278,6 +308,7 @@ void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const P
                     int width) {
   if (!pen) return;
   const int w = EntryWidth(dc, pen->Width, width);
+  EntrySmoothing smoothing(graphics, pen->GdiplusFlag);
   BySide(pen->AuroraFlag, w, [&](int signedWidth) {
     DrawAuroraBand(graphics, dc, points, count, signedWidth, pen->Color, pen->Color2, pen->Alpha, pen->Alpha2,
                    pen->Gamma);
@@ -288,6 +319,7 @@ void DrawBrushAuroraAlong(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brus
                           int width) {
   if (!brush) return;
   const int w = EntryWidth(dc, brush->AuroraWidth, width);
+  EntrySmoothing smoothing(graphics, brush->GdiplusFlag);
   BySide(brush->AuroraFlag, w, [&](int signedWidth) {
     DrawAuroraBand(graphics, dc, points, count, signedWidth, brush->Color, brush->ColorTP, brush->Alpha,
                    brush->Alpha2, brush->Gamma);
@@ -298,6 +330,7 @@ void DrawBrushAuroraEllipse(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* br
                             int width) {
   if (!brush) return;
   const int w = EntryWidth(dc, brush->AuroraWidth, width);
+  EntrySmoothing smoothing(graphics, brush->GdiplusFlag);
   BySide(brush->AuroraFlag, w, [&](int signedWidth) {
     DrawAuroraEllipse(graphics, dc, x, y, cx, cy, signedWidth, brush->Color, brush->ColorTP, brush->Alpha,
                       brush->Alpha2, brush->Gamma);

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiShapes.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
 #include "render/draw/StyleGdiPen.h"
 #include "render/style/StyleRecords.h"
 #include "render/style/VPatStyle.h"
@@ -13,11 +15,22 @@
 namespace {
 
 // The GDI+ side of the line drawing: true when the line went through the
-// graphics object, false to draw it through GDI.
-bool PolylineThroughGdip(HxGdiGraphics* graphics, const _ARCPEN&, const POINT*, int, int, const int*, int,
-                         double) {
-  (void)graphics;
-  return false;
+// graphics object (its line switch on), false to draw it through GDI. With
+// a fitted pattern its first copy becomes the pen's dash array.
+bool PolylineThroughGdip(HxGdiGraphics* graphics, const _ARCPEN& entry, const POINT* points, int count, int dpi,
+                         const int* style, int m, double scale) {
+  if (!graphics || !HxGdiGraphics::IsLineDraw()) return false;
+  Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
+  if (!pen) return false;
+  if (style && m > 0) {
+    const double w = ArcPenGdipDashWidth(entry, dpi);
+    float dashes[16];
+    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
+    HxGdiSetDashPattern(pen, dashes, m);
+  }
+  const int drawn = graphics->DrawPolyline(pen, points, count);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
 }
 
 double PolylineLength(const POINT* points, int count) {
@@ -80,7 +93,8 @@ int FitUserDashes(double total, const double* dashes, int m, int k, int style[16
   return static_cast<int>(total - static_cast<double>(sum) * r);
 }
 
-int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi, int style[16], double* scale) {
+int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi, int style[16], double* scale,
+                     int* patternCount) {
   if (pen.DashCount == 0 || (pen.Style & kPenStyleMask) != kPenUserStyle || !points || count < 2) return 0;
   const int d = dpi > 0 ? dpi : 96;
   const double total = PolylineLength(points, count);
@@ -121,6 +135,7 @@ int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi
   int n = 0;
   if (FitUserDashes(total, dashes, m, best, style, &n) == -1) return 0;
   if (scale) *scale = (static_cast<double>(l) / q) / sum;
+  if (patternCount) *patternCount = m;
   return n;
 }
 
@@ -129,9 +144,10 @@ BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, cons
   if (!pen) return TRUE;
   int style[16];
   double scale = 1.0;
-  const int n = UserStylePattern(*pen, points, count, dpi, style, &scale);
+  int m = 0;
+  const int n = UserStylePattern(*pen, points, count, dpi, style, &scale, &m);
   if (n == 0) return DrawPenPolyline(graphics, dc, pen, points, count, dpi);
-  if (PolylineThroughGdip(graphics, *pen, points, count, dpi, style, n, scale)) return TRUE;
+  if (PolylineThroughGdip(graphics, *pen, points, count, dpi, style, m, scale)) return TRUE;
   const int width = ArcPenGdiWidth(*pen, dpi);
   DWORD entries[16];
   for (int j = 0; j < n; ++j) entries[j] = static_cast<DWORD>(style[j]);
@@ -141,6 +157,12 @@ BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, cons
                                   static_cast<DWORD>(n), entries),
                      points, count);
   return TRUE;
+}
+
+double ArcPenGdipDashWidth(const _ARCPEN& pen, int dpi) {
+  if (!(pen.Width > 0)) return 1.0;
+  const double w = pen.Width / 25.4 * (dpi > 0 ? dpi : 96) + 0.1;
+  return w >= 1.0 ? w : 1.0;
 }
 
 _ARCPEN* ScalePen(_ARCPEN* pen, double factor) {

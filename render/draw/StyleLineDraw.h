@@ -23,9 +23,13 @@ BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, cons
 int FitUserDashes(double total, const double* dashes, int m, int k, int style[16], int* styleCount);
 
 // The fitted pattern DrawUserStyleLine draws: the style entries (their
-// number returned; 0 when the line is drawn with the plain pen), and in
-// *scale the factor from style units to device pixels along the line.
-int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi, int style[16], double* scale);
+// number returned; 0 when the line is drawn with the plain pen), in *scale
+// the factor from style units to device pixels along the line and in
+// *patternCount the entries of one copy of the pattern.
+int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi, int style[16], double* scale,
+                     int* patternCount = nullptr);
+// The GDI+ width of a pen entry that user dashes are measured in.
+double ArcPenGdipDashWidth(const _ARCPEN& pen, int dpi);
 
 // Width and, with dashes, all 12 dash lengths times factor; 0 changes nothing.
 _ARCPEN* ScalePen(_ARCPEN* pen, double factor);

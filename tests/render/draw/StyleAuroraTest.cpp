@@ -138,3 +138,46 @@ TEST(StyleAurora, EllipseBands) {
 }
 
 }  // namespace
+
+#include "render/draw/HxGdiTestSurface.h"
+
+namespace {
+
+std::set<uint32_t> SurfaceColours(HxGdiTestSurface& s) {
+  std::set<uint32_t> out;
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) out.insert(s.At(x, y));
+  out.erase(0xFFFFFF);
+  return out;
+}
+
+TEST(StyleAuroraGdip, BandsThroughTheGraphicsObject) {
+  HxGdiTestSurface gdip(200, 70);
+  GdiTestCanvas gdi(200, 70);
+  gdip.g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  const POINT line[2] = {{10, 10}, {190, 10}};
+  DrawAuroraBand(gdip.g, gdi.dc, line, 2, 40, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0);
+  // Filled without smoothing: exactly the 21 shades, nothing on the device context.
+  EXPECT_EQ(SurfaceColours(gdip).size(), 21u);
+  EXPECT_EQ(gdip.At(100, 11), 0x000000u);
+  EXPECT_EQ(gdi.Count(RGB(255, 255, 255)), 200 * 70);
+  EXPECT_EQ(gdip.g->GetSmoothingMode(), Gdiplus::SmoothingModeAntiAlias);
+}
+
+TEST(StyleAuroraGdip, OpacityRamp) {
+  // Opacities 0 and 255: the first band leaves the white ground, the last is nearly opaque.
+  HxGdiTestSurface gdip(200, 70);
+  const POINT line[2] = {{10, 10}, {190, 10}};
+  DrawAuroraBand(gdip.g, nullptr, line, 2, 40, RGB(0, 0, 0), RGB(0, 0, 0), 0, 255, 0);
+  EXPECT_EQ(gdip.At(100, 11), 0xFFFFFFu);
+  EXPECT_LT(gdip.At(100, 50) & 0xFF, 20u);
+}
+
+TEST(StyleAuroraGdip, EllipseStepIsTwoWithGraphics) {
+  HxGdiTestSurface gdip(120, 120);
+  DrawAuroraEllipse(gdip.g, nullptr, 10, 10, 100, 100, 30, RGB(0, 0, 0), RGB(0, 0, 240), 0, 0, 0);
+  EXPECT_EQ(SurfaceColours(gdip).size(), 16u);
+  EXPECT_EQ(gdip.At(60, 60), 0xFFFFFFu);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "render/draw/HxGdiContext.h"
 #include "render/style/StyleRecords.h"
 #include "render/style/VSymbolBuilder.h"
 
@@ -49,3 +50,21 @@ inline _PNTPAT TestSymbolEntry(const VSymbolBuilder& b, double spotX = 0, double
   entry.Factor = factor;
   return entry;
 }
+
+// Sets the line and fill switches of the process-wide context for one test.
+class GdipSwitches {
+ public:
+  GdipSwitches(int lines, int fills) {
+    HxGdiContext* c = HxGdiContext::Get();
+    m_lines = c->LineDraw, m_fills = c->PolFill;
+    c->LineDraw = lines, c->PolFill = fills;
+  }
+  ~GdipSwitches() {
+    HxGdiContext* c = HxGdiContext::Get();
+    c->LineDraw = m_lines, c->PolFill = m_fills;
+  }
+
+ private:
+  int m_lines, m_fills;
+};
+

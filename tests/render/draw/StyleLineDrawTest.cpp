@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/gdi/GdiTestCanvas.h"
+#include "render/draw/HxGdiTestSurface.h"
+#include "render/draw/StyleDrawFixtures.h"
 #include "render/style/StyleRecords.h"
 #include "render/style/VPatStyle.h"
 
@@ -171,6 +173,40 @@ TEST(StyleLineDraw, VectorPatternPresence) {
     EXPECT_EQ(ArcPenHasVectorPattern(&pen), c.has);
   }
   EXPECT_FALSE(ArcPenHasVectorPattern(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StyleLineDrawGdip, TheLineSwitchChoosesThePath) {
+  _ARCPEN pen;
+  pen.Color = RGB(0, 0, 0);
+  pen.Width = 0.5f;
+  const POINT pts[2] = {{2, 10}, {38, 10}};
+  for (int lines : {0, 1}) {
+    GdipSwitches on(lines, 1);
+    HxGdiTestSurface gdip(40, 20);
+    GdiTestCanvas gdi(40, 20);
+    DrawPenPolyline(gdip.g, gdi.dc, &pen, pts, 2, 96);
+    EXPECT_EQ(gdip.Dark(20, 10), lines == 1);
+    EXPECT_EQ(gdi.At(20, 10) == RGB(0, 0, 0), lines == 0);
+  }
+}
+
+TEST(StyleLineDrawGdip, UserDashesThroughGdip) {
+  GdipSwitches on(1, 1);
+  HxGdiTestSurface gdip(110, 10);
+  GdiTestCanvas gdi(110, 10);
+  const _ARCPEN pen = UserPen({3, 1});
+  const POINT pts[2] = {{0, 5}, {100, 5}};
+  DrawUserStyleLine(gdip.g, gdi.dc, &pen, pts, 2, 96);
+  // One copy 12, 4 scaled by 100 / 7 / 14 per unit: dashes near 0..12.2 and 16.3..28.6.
+  EXPECT_TRUE(gdip.Dark(6, 5));
+  EXPECT_FALSE(gdip.Dark(14, 5));
+  EXPECT_TRUE(gdip.Dark(22, 5));
+  EXPECT_FALSE(gdip.Dark(30, 5));
+  EXPECT_EQ(gdi.Count(RGB(255, 255, 255)), 1100);
 }
 
 }  // namespace
