@@ -76,15 +76,10 @@ int HxGdiDibUsable(const BITMAPINFOHEADER* dib, size_t dibBytes) {
   const int bits = dib->biBitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
   if (dib->biWidth < 1 || dib->biWidth > kMaxDibSide || dib->biHeight < 1 || dib->biHeight > kMaxDibSide) return 0;
+  // A palette DIB states its colour count: its pixels follow that many entries.
   const uint32_t maxColours = bits <= 8 ? 1u << bits : 256u;
-  if (dib->biClrUsed > maxColours) return 0;
-  if (dibBytes) {
-    uint64_t need = HxGdiDibBytes(dib);
-    // A palette DIB that states no colour count is read with a full table.
-    if (bits <= 8 && dib->biClrUsed == 0) need = std::max<uint64_t>(need, 40 + 4ull * maxColours);
-    if (need > dibBytes) return 0;
-  }
-  return 1;
+  if (dib->biClrUsed > maxColours || (bits <= 8 && dib->biClrUsed == 0)) return 0;
+  return dibBytes == 0 || HxGdiDibBytes(dib) <= dibBytes ? 1 : 0;
 }
 
 double HxGdiPointDistance(const POINT& a, const POINT& b) {

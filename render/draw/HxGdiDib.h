@@ -6,7 +6,7 @@
 //
 // A packed DIB is used only when its header is sound (HxGdiDibUsable): size
 // 40, one plane, 1, 4, 8, 16, 24 or 32 bits, uncompressed, width and height
-// 1 to 1,000,000, at most 2^bits colours at the palette depths (at most 256
+// 1 to 1,000,000, 1 to 2^bits colours at the palette depths (at most 256
 // otherwise), and, when the size of the block is known, header, colours and
 // rows within it. Anything else draws nothing and answers 0 or null.
 #pragma once

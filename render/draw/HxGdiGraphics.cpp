@@ -11,13 +11,22 @@ namespace G = Gdiplus;
 
 namespace {
 
-std::vector<G::Point> ToPoints(const POINT* pts, int n) {
-  std::vector<G::Point> out;
-  if (!pts || n <= 0) return out;
-  out.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) out.emplace_back(pts[i].x, pts[i].y);
-  return out;
-}
+// Integer points as GDI+ takes them; short runs stay on the stack.
+class ToPoints {
+ public:
+  ToPoints(const POINT* pts, int n) {
+    if (!pts || n <= 0) return;
+    m_p = n <= kLocal ? m_local : (m_heap.resize(size_t(n)), m_heap.data());
+    for (int i = 0; i < n; ++i) m_p[i] = G::Point(pts[i].x, pts[i].y);
+  }
+  const G::Point* data() const { return m_p; }
+
+ private:
+  static constexpr int kLocal = 64;
+  G::Point m_local[kLocal];
+  std::vector<G::Point> m_heap;
+  G::Point* m_p = m_local;
+};
 
 // Twice the signed area of the ring the points close.
 double RingArea2(const POINT* pts, int n) {
@@ -110,7 +119,7 @@ int HxGdiGraphics::GetLastStatus() const { return m_graphics ? int(m_graphics->G
 
 int HxGdiGraphics::Lines(G::Pen* pen, const POINT* points, int count) {
   if (!m_graphics || !pen) return 0;
-  const std::vector<G::Point> p = ToPoints(points, count);
+  const ToPoints p(points, count);
   return Done(m_graphics->DrawLines(pen, p.data(), count < 0 ? 0 : count));
 }
 
@@ -138,7 +147,7 @@ int HxGdiGraphics::PolylineBytesWith(G::Pen* pen, const POINT* points, const int
   const POINT* p = points;
   for (int i = 0; i < parts; ++i) {
     if (counts[i] < 0) break;
-    const std::vector<G::Point> q = ToPoints(p, counts[i]);
+    const ToPoints q(p, counts[i]);
     m_graphics->DrawLines(pen, q.data(), counts[i]);
     p += counts[i];
   }
@@ -250,7 +259,7 @@ int HxGdiGraphics::FillPolygonSelMode(const POINT* points, int count, int fillMo
 }
 int HxGdiGraphics::FillPolygonWith(G::Brush* brush, const POINT* points, int count, int fillMode) {
   if (!m_graphics || !brush) return 0;
-  const std::vector<G::Point> p = ToPoints(points, count);
+  const ToPoints p(points, count);
   return Done(m_graphics->FillPolygon(brush, p.data(), count < 0 ? 0 : count, G::FillMode(fillMode)));
 }
 int HxGdiGraphics::DrawPath(G::Pen* pen, G::GraphicsPath* path) {
@@ -284,7 +293,7 @@ int HxGdiGraphics::SetClipRect(int x, int y, int w, int h, int combineMode) {
 
 int HxGdiGraphics::SetClipPolygon(const POINT* points, int count, int combineMode) {
   if (!m_graphics) return 0;
-  const std::vector<G::Point> p = ToPoints(points, count);
+  const ToPoints p(points, count);
   G::GraphicsPath path(G::FillModeAlternate);
   const G::Status added = path.AddPolygon(p.data(), count < 0 ? 0 : count);
   if (added != G::Ok) return Done(added);

@@ -6,6 +6,8 @@
 // and bitmaps stay the caller's; the object owns its graphics and images.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/gdiplus/GdipTypes.h"
 
 namespace Gdiplus {
@@ -116,9 +118,13 @@ class HxGdiGraphics {
   int DrawImageAttr(Gdiplus::Bitmap* bitmap, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                     int alpha, uint32_t transparent);
   // The window (sx, sy, sw, sh) of a packed DIB (y from the top) into the
-  // destination; foreground colours the black of 1-bit DIBs.
+  // destination; foreground colours the black of 1-bit DIBs. dibBytes: the
+  // size of the block holding the DIB, 0 when the header is to be trusted.
+  // Strongly shrunk windows are thinned first, by this object's own
+  // interpolation mode (HxGdiPreReduceSize); a DIB the layer does not use
+  // (HxGdiDibUsable) draws nothing and answers 0.
   int StretchDib(const BITMAPINFOHEADER* dib, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
-                 int alpha, uint32_t transparent, COLORREF foreground);
+                 int alpha, uint32_t transparent, COLORREF foreground, size_t dibBytes = 0);
   int StretchDibWhole(const BITMAPINFOHEADER* dib, int dx, int dy, int dw, int dh, int alpha);
   int StretchDibAlpha(const BITMAPINFOHEADER* dib, int dx, int dy, int dw, int dh, int alpha,
                       uint32_t transparent);

@@ -172,3 +172,27 @@ TEST_F(HxGdiSettings, ProcessContextIsMadeOnceAndDestroyed) {
   EXPECT_EQ(b->GetStartCount(), 0);
   HxGdiContext::Destroy();
 }
+
+TEST_F(HxGdiSettings, GraphicsOnADibDrawIntoItsPixels) {
+  HxGdiContext c;
+  std::vector<uint8_t> block(40 + 12 * 3, 0xFF);  // 3 x 3 at 24 bits: rows of 12 bytes
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+  *h = BITMAPINFOHEADER{};
+  h->biSize = 40;
+  h->biWidth = 3;
+  h->biHeight = 3;
+  h->biPlanes = 1;
+  h->biBitCount = 24;
+  HxGdiGraphics* g = c.CreateGraphicsOnDib(h);
+  ASSERT_NE(g, nullptr);
+  Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0));
+  g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  EXPECT_EQ(g->FillRect(&red, 0, 0, 1, 1), 1);  // the top-left pixel: the last stored row
+  delete g;
+  const uint8_t* top = block.data() + 40 + 12 * 2;
+  EXPECT_EQ(top[0], 0);
+  EXPECT_EQ(top[2], 255);
+  EXPECT_EQ(block[40], 0xFF);  // the bottom row is untouched
+  h->biBitCount = 8;
+  EXPECT_EQ(c.CreateGraphicsOnDib(h), nullptr);
+}
