@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiDib.h"
 #include "render/style/StyleEntryImages.h"
 #include "render/style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -111,13 +112,8 @@ int StylePatternHatch(int pattern) {
 }
 
 bool StyleBlockUsableDib(const StyleBlock& block) {
-  if (StyleDibSize(block) == 0) return false;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, block.Data(), sizeof h);
-  const int bits = h.biBitCount;
-  const bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  return h.biPlanes == 1 && depth && h.biCompression == BI_RGB && h.biWidth <= 1000000 && h.biHeight <= 1000000 &&
-         (bits > 8 || h.biClrUsed <= (1u << bits));
+  return block.Size() >= sizeof(BITMAPINFOHEADER) &&
+         HxGdiDibUsable(reinterpret_cast<const BITMAPINFOHEADER*>(block.Data()), block.Size()) != 0;
 }
 
 int ArcPenGdiWidth(const _ARCPEN& pen, int dpi) {

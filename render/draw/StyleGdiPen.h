@@ -35,9 +35,8 @@ int ArcPenDeviceDashes(const _ARCPEN& pen, int dpi, DWORD dashes[12]);
 int StylePatternHatch(int pattern);
 // Threshold of the transparent-brush dither at column x and line y (0..7).
 int StyleDitherThreshold(int x, int y);
-// True when the block is a packed DIB that can be drawn: a 40-byte header,
-// one plane, 1, 4, 8, 16, 24 or 32 bits, uncompressed, width and height 1 to
-// 1,000,000, no more colours than the depth holds, and all pixels inside.
+// True when the block is a packed DIB the drawing layers use (HxGdiDibUsable)
+// with all its pixels inside the block.
 bool StyleBlockUsableDib(const StyleBlock& block);
 
 // Draws the polyline with the pen, then restores the previous pen and

@@ -5,6 +5,8 @@
 
 #include "geom/PolylineOffset.h"
 #include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
 #include "render/draw/StyleSymbolParts.h"
 #include "render/style/StyleRecords.h"
 
@@ -13,9 +15,25 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // The GDI+ side of the tile blit: true when the graphics object drew it.
-bool TileThroughGdip(HxGdiGraphics* graphics, int, int, int, int, HDC, int, int, BYTE) {
-  (void)graphics;
-  return false;
+// A 1 x 1 bitmap and the default palette take the source's bitmap and
+// palette out of its device context while GDI+ copies them.
+bool TileThroughGdip(HxGdiGraphics* graphics, int x, int y, int w, int h, HDC source, int sourceX, int sourceY,
+                     BYTE alpha) {
+  if (!graphics) return false;
+  HBITMAP stand = CreateCompatibleBitmap(source, 1, 1);
+  if (!stand) return false;
+  HGDIOBJ bitmap = SelectObject(source, stand);
+  HPALETTE palette = SelectPalette(source, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  Gdiplus::Bitmap* image = HxGdiBitmapFromHbitmap(static_cast<HBITMAP>(bitmap), palette);
+  int drawn = 0;
+  if (image) {
+    drawn = graphics->DrawImageAttr(image, x, y, w, h, sourceX, sourceY, w, h, alpha, 0);
+    HxGdiDeleteBitmap(image);
+  }
+  SelectPalette(source, palette, FALSE);
+  SelectObject(source, bitmap);
+  DeleteObject(stand);
+  return drawn != 0;
 }
 
 void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, int* w, int* h,

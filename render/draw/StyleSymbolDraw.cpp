@@ -8,6 +8,10 @@
 #include "geom/PolylineOffset.h"
 #include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipPen.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
 #include "render/draw/StyleGdiPen.h"
 #include "render/draw/StyleLineDraw.h"
 #include "render/draw/StyleOutline.h"
@@ -20,16 +24,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The GDI+ side of symbol drawing. Each returns true when the graphics
-// object drew; false sends the symbol (or part) to GDI.
-bool BitmapThroughGdip(HxGdiGraphics* graphics, const BITMAPINFOHEADER*, const int*, const _PNTPAT&, double, int,
-                       int, int) {
-  (void)graphics;
-  return false;
-}
-bool VectorThroughGdip(HxGdiGraphics* graphics) {
-  (void)graphics;
-  return false;
+// The GDI+ side of bitmap symbols: true when the graphics object drew.
+// A recoloured 1-bit bitmap takes the replacement as its foreground.
+bool BitmapThroughGdip(HxGdiGraphics* graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
+  if (angle != 0) graphics->RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
+  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
+                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
+                                         : 0;
+  const int drawn =
+      foreground
+          ? graphics->StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
+                                 entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
+          : graphics->StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
+  if (angle != 0) graphics->ResetTransform();
+  return drawn != 0;
 }
 
 // Maps symbol units to device points: offset from the hot spot, scale,
@@ -198,12 +207,19 @@ void DrawBitmapSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, int
     return;
   }
   const BITMAPINFOHEADER header = DibHeader(entry);
+  const bool oneBit = header.biBitCount == 1;
   std::vector<uint8_t> copy;
-  if (recolor) copy = header.biBitCount == 1 ? ForegroundDib(entry, replacement) : TintedDib(entry, replacement);
-  const auto* dib =
-      reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
+  if (recolor && !oneBit) copy = TintedDib(entry, replacement);
+  auto current = [&] {
+    return reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
+  };
+  const size_t bytes = copy.empty() ? entry.Image.Size() : copy.size();
+  if (graphics &&
+      BitmapThroughGdip(graphics, current(), bytes, box, entry, angle, x, y, recolor && oneBit, replacement))
+    return;
+  if (recolor && oneBit) copy = ForegroundDib(entry, replacement);
+  const BITMAPINFOHEADER* dib = current();
   const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
-  if (graphics && BitmapThroughGdip(graphics, dib, box, entry, angle, alpha, x, y)) return;
   // GDI: the colour table as a background palette, the transparent colour
   // only in mode 1; the angle does not apply.
   HPALETTE palette = nullptr;
@@ -249,11 +265,46 @@ const _POLBRUSH& KnockOutBrush() {
   return brush;
 }
 
-// The direct path: the symbol turned by its own rotation, recoloured.
+// GDI+ part drawing: lines with a pen, fills with a brush; a circle part
+// (box given) as the ellipse of its box grown by grow on every side.
+void GdipLine(HxGdiGraphics* graphics, Gdiplus::Pen* pen, const std::vector<POINT>& pts, const int* box,
+              int grow) {
+  if (box)
+    graphics->DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (pts.size() >= 2)
+    graphics->DrawPolyline(pen, pts.data(), static_cast<int>(pts.size()));
+}
+
+void GdipFill(HxGdiGraphics* graphics, Gdiplus::Brush* brush, const std::vector<POINT>& pts, const int* box,
+              int grow) {
+  if (box)
+    graphics->FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (pts.size() >= 3)
+    graphics->FillPolygon(brush, pts.data(), static_cast<int>(pts.size()));
+}
+
+// The brush of a part for its figure (the circle's polygon for a circle),
+// or without points when GDI+ can't make that one.
+Gdiplus::Brush* PartBrushGdip(const _POLBRUSH& brush, const SymbolMap& map, const StyleSymbolPart& part,
+                              const std::vector<POINT>& pts, double ratio) {
+  std::vector<POINT> ring;
+  if (part.IsCircle()) {
+    int b[4];
+    CirclePartBoxF(map.Exact(part.points[0]), map.Exact(part.points[1]), &b[0], &b[1], &b[2], &b[3], &ring, ratio);
+  }
+  const std::vector<POINT>& figure = part.IsCircle() ? ring : pts;
+  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure.data(), static_cast<int>(figure.size()), nullptr, 1.0);
+  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+}
+
+// The direct path: the symbol turned by its own rotation, recoloured; parts
+// through GDI+ when the graphics' line or fill switch is on (never the
+// knock-out silhouette).
 void DrawVectorDirect(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, const StyleSymbol& symbol, int x,
                       int y, double scale, int dpi, int knockOut, double scale2, bool recolor,
                       COLORREF replacement) {
-  if (graphics && VectorThroughGdip(graphics)) return;
+  const bool gdipLines = graphics && !knockOut && HxGdiGraphics::IsLineDraw();
+  const bool gdipFills = graphics && !knockOut && HxGdiGraphics::IsPolFill();
   const int d = DeviceDpi(dc, dpi);
   const double k = d / 25.4 * scale * entry.Factor;
   SymbolMap map{entry.Spot[0], entry.Spot[1], k, k, static_cast<double>(x), static_cast<double>(y)};
@@ -274,6 +325,12 @@ void DrawVectorDirect(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, con
       PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
       pen.Alpha = entry.Alpha;
       if (recolor) pen.Color = KeepWhite(pen.Color, replacement);
+      if (gdipLines && (part.IsCircle() || pts.size() >= 2)) {
+        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, d, 1);
+        if (gp) GdipLine(graphics, gp, pts, part.IsCircle() ? box : nullptr, 0);
+        HxGdiDeletePen(gp);
+        continue;
+      }
       HPEN gdiPen = knockOut ? CreatePen(PS_SOLID, 3, 0xFFFFFF) : CreateArcPenObject(&pen, d);
       PartObject selected(dc, gdiPen, GetStockObject(BLACK_PEN));
       if (part.IsCircle())
@@ -287,6 +344,12 @@ void DrawVectorDirect(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, con
       VPatBrushToPolBrush(part.head.Style.Brush, brush);
       brush.Alpha = entry.Alpha;
       if (recolor) brush.Color = KeepWhite(brush.Color, replacement);
+      if (gdipFills && (part.IsCircle() || pts.size() >= 3)) {
+        Gdiplus::Brush* gb = PartBrushGdip(brush, map, part, pts, 1.0);
+        if (gb) GdipFill(graphics, gb, pts, part.IsCircle() ? box : nullptr, 0);
+        HxGdiDeleteBrush(gb);
+        continue;
+      }
       HBRUSH gdiBrush = nullptr;
       if (knockOut) {
         SelectObject(dc, GetStockObject(NULL_PEN));
@@ -372,12 +435,78 @@ void DrawPntPatNoGdip(HDC dc, const _PNTPAT* entry, int x, int y, double scale, 
   DrawPntPatSymbol(nullptr, dc, entry, x, y, scale, dpi, knockOut, scale2, kNoRecolor, 0);
 }
 
+namespace {
+
+// DrawPntPatVector through the graphics object: every part, lines in the
+// graphics' smoothing mode, fills without smoothing.
+void DrawVectorGdip(HxGdiGraphics* graphics, const _PNTPAT& entry, const StyleSymbol& symbol, const SymbolMap& map,
+                    double ratio, int o, double outline, const _ARCPEN* penOverride,
+                    const _POLBRUSH* brushOverride, int d, double scale2) {
+  const int smoothing = graphics->GetSmoothingMode();
+  Gdiplus::Pen* penOver = nullptr;
+  if (penOverride) {
+    _ARCPEN scaled;
+    ScalePenCopy(penOverride, scale2, &scaled);
+    penOver = CreateArcPenGdip(&scaled, d, 1);
+  }
+  Gdiplus::Brush* brushOver = brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr;
+  std::vector<POINT> shifted;
+  for (const StyleSymbolPart& part : symbol.parts) {
+    const std::vector<POINT> pts = map.Device(part.points);
+    if (pts.empty()) continue;
+    int box[4] = {0, 0, 0, 0};
+    if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
+    const int* circle = part.IsCircle() ? box : nullptr;
+    const bool shift = outline > 0 && !part.IsCircle() &&
+                       ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
+    if (part.Drawing() == kVPatLine) {
+      if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
+      Gdiplus::Pen* own = nullptr;
+      if (!penOverride) {
+        _ARCPEN pen;
+        PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
+        pen.Alpha = entry.Alpha;
+        own = CreateArcPenGdip(&pen, d, 1);
+      }
+      Gdiplus::Pen* pen = penOverride ? penOver : own;
+      graphics->SetSmoothingMode(smoothing);
+      if (pen) {
+        GdipLine(graphics, pen, pts, circle, 0);
+        if (circle && outline > 0) GdipLine(graphics, pen, pts, circle, o);
+        if (shift) GdipLine(graphics, pen, shifted, nullptr, 0);
+      }
+      HxGdiDeletePen(own);
+    } else if (part.Drawing() == kVPatPolygon) {
+      const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
+      Gdiplus::Brush* own = nullptr;
+      if (!override) {
+        _POLBRUSH brush;
+        VPatBrushToPolBrush(part.head.Style.Brush, brush);
+        brush.Alpha = entry.Alpha;
+        own = PartBrushGdip(brush, map, part, pts, ratio);
+      }
+      Gdiplus::Brush* brush = override ? brushOver : own;
+      graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+      if (brush) {
+        if (circle && outline > 0) GdipFill(graphics, brush, pts, circle, o);
+        if (shift) GdipFill(graphics, brush, shifted, nullptr, 0);
+        GdipFill(graphics, brush, pts, circle, 0);
+      }
+      HxGdiDeleteBrush(own);
+    }
+  }
+  graphics->SetSmoothingMode(smoothing);
+  HxGdiDeletePen(penOver);
+  HxGdiDeleteBrush(brushOver);
+}
+
+}  // namespace
+
 void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width,
                       double angle, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi,
                       double height, double outline, double scale2) {
   StyleSymbol symbol;
   if (!entry || !dc || !PntPatSymbol(entry, symbol)) return;
-  if (graphics && VectorThroughGdip(graphics)) return;
   const int d = DeviceDpi(dc, dpi);
   const _FRECT& r = symbol.header.Rect;
   double kx = d / 25.4 * entry->Factor;
@@ -388,6 +517,10 @@ void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FP
   if (angle != 0) map.turn = true, map.c = std::cos(-angle), map.s = std::sin(-angle);
   const double ratio = height > 0 && width > 0 ? height / width : 1.0;
   const int o = static_cast<int>(-outline / 25.4 * d);
+  if (graphics) {
+    DrawVectorGdip(graphics, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
+    return;
+  }
 
   DcObjects keep(dc);
   HPEN penOver = nullptr;

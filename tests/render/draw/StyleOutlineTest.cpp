@@ -151,3 +151,22 @@ TEST(StyleOutline, AlphaBlendTileWithoutGraphics) {
 }
 
 }  // namespace
+
+#include "render/draw/HxGdiTestSurface.h"
+
+namespace {
+
+TEST(StyleOutlineGdip, AlphaBlendTileThroughTheGraphics) {
+  HxGdiTestSurface target(8, 8);
+  GdiTestCanvas source(8, 8);
+  PatBlt(source.dc, 0, 0, 8, 8, BLACKNESS);
+  HGDIOBJ bitmap = GetCurrentObject(source.dc, OBJ_BITMAP);
+  AlphaBlendTile(target.g, target.dc, 2, 2, 4, 4, source.dc, 0, 0, 128);
+  EXPECT_NEAR(static_cast<int>(target.At(3, 3) & 0xFF), 127, 2);
+  EXPECT_EQ(target.At(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(target.At(6, 6), 0xFFFFFFu);
+  // The source keeps its bitmap.
+  EXPECT_EQ(GetCurrentObject(source.dc, OBJ_BITMAP), bitmap);
+}
+
+}  // namespace

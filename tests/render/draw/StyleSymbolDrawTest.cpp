@@ -230,3 +230,115 @@ TEST(StyleSymbolDraw, TruncatedSymbolDrawsNothing) {
 }
 
 }  // namespace
+
+#include "render/draw/HxGdiTestSurface.h"
+
+namespace {
+
+// A 1-bit 8 x 8 DIB: black left half, white right half.
+_PNTPAT OneBitEntry() {
+  std::vector<uint8_t> dib(40 + 8 + 8 * 4, 0);
+  BITMAPINFOHEADER hdr{};
+  hdr.biSize = 40;
+  hdr.biWidth = 8;
+  hdr.biHeight = 8;
+  hdr.biPlanes = 1;
+  hdr.biBitCount = 1;
+  hdr.biClrUsed = 2;
+  std::memcpy(dib.data(), &hdr, 40);
+  const uint32_t table[2] = {0x000000, 0xFFFFFF};
+  std::memcpy(dib.data() + 40, table, 8);
+  for (int y = 0; y < 8; ++y) dib[48 + static_cast<size_t>(y) * 4] = 0x0F;
+  _PNTPAT entry;
+  entry.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  entry.ImageSize = static_cast<int32_t>(dib.size());
+  return entry;
+}
+
+TEST(StyleSymbolDrawGdip, BitmapsThroughTheGraphics) {
+  // tpMode 2 keys the colour out on this path.
+  _PNTPAT keyed = BitmapEntry(4, 4, {0x0000FF}, 0, 0, 0);
+  keyed.tpMode = 2;
+  keyed.ColorTP = RGB(0, 0, 255);
+  HxGdiTestSurface gdip(10, 10, 0x000000);
+  GdiTestCanvas unused(10, 10);
+  DrawPntPatSymbol(gdip.g, unused.dc, &keyed, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  EXPECT_EQ(gdip.At(3, 3), 0x000000u);
+  _PNTPAT plain = keyed;
+  plain.tpMode = 0;
+  DrawPntPatSymbol(gdip.g, unused.dc, &plain, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  EXPECT_EQ(gdip.At(3, 3), 0x0000FFu);
+  EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 100);
+
+  // A recoloured 1-bit bitmap: its black becomes the replacement.
+  _PNTPAT mono = OneBitEntry();
+  mono.RecolorFlags = 1;
+  HxGdiTestSurface red(20, 20);
+  DrawPntPatSymbol(red.g, unused.dc, &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+  EXPECT_EQ(red.At(3, 5), 0xFF0000u);
+  EXPECT_EQ(red.At(8, 5), 0xFFFFFFu);
+  // The same through GDI.
+  GdiTestCanvas gdi(20, 20);
+  DrawPntPatSymbol(nullptr, gdi.dc, &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+  EXPECT_EQ(gdi.At(3, 5), RGB(255, 0, 0));
+  EXPECT_EQ(gdi.At(8, 5), RGB(255, 255, 255));
+}
+
+TEST(StyleSymbolDrawGdip, BitmapAngleTurnsOnlyOnTheGdipPath) {
+  // 8 x 2 black bar anchored at its left end; 90 degrees turns it upwards.
+  _PNTPAT bar = BitmapEntry(8, 2, {0x000000}, 0, 0, 1);
+  HxGdiTestSurface gdip(20, 20);
+  DrawPntPatSymbol(gdip.g, gdip.dc, &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
+  EXPECT_TRUE(gdip.Dark(10, 5));
+  EXPECT_FALSE(gdip.Dark(15, 10));
+  GdiTestCanvas gdi(20, 20);
+  DrawPntPatSymbol(nullptr, gdi.dc, &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
+  EXPECT_EQ(gdi.At(15, 9), RGB(0, 0, 0));
+  EXPECT_EQ(gdi.At(10, 5), RGB(255, 255, 255));
+}
+
+TEST(StyleSymbolDrawGdip, VectorPartsFollowTheSwitches) {
+  VSymbolBuilder b = TestSymbol(0, 0, 20, 20);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
+  AddTestLine(b, TestPartPen(RGB(0, 0, 0)), {{0, 25}, {20, 25}});
+  const _PNTPAT entry = TestSymbolEntry(b, 10, 10);
+  struct Case { int lines, fills; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    GdipSwitches on(c.lines, c.fills);
+    HxGdiTestSurface gdip(40, 40);
+    GdiTestCanvas gdi(40, 40);
+    DrawPntPatSymbol(gdip.g, gdi.dc, &entry, 20, 20, 1.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
+    EXPECT_EQ(gdip.Dark(20, 20), c.fills == 1) << c.lines << c.fills;
+    EXPECT_EQ(gdi.At(20, 20) == RGB(0, 0, 0), c.fills == 0) << c.lines << c.fills;
+    EXPECT_EQ(gdip.Dark(20, 5), c.lines == 1) << c.lines << c.fills;
+    EXPECT_EQ(gdi.At(20, 5) == RGB(0, 0, 0), c.lines == 0) << c.lines << c.fills;
+  }
+  // The knock-out silhouette always goes through GDI.
+  GdipSwitches on(1, 1);
+  HxGdiTestSurface gdip(40, 40);
+  GdiTestCanvas gdi(40, 40);
+  PatBlt(gdi.dc, 0, 0, 40, 40, BLACKNESS);
+  DrawPntPatSymbol(gdip.g, gdi.dc, &entry, 20, 20, 1.0, 254 / 10, 1, 1.0, kNoRecolor, 0);
+  EXPECT_EQ(gdi.At(20, 20), RGB(255, 255, 255));
+  EXPECT_EQ(gdip.CountDark(), 0);
+}
+
+TEST(StyleSymbolDrawGdip, VectorWithOutlineThroughGdip) {
+  VSymbolBuilder b = TestSymbol(-1, -1, 1, 1);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {0.8, 0}}, true);
+  const _PNTPAT entry = TestSymbolEntry(b);
+  HxGdiTestSurface gdip(40, 40);
+  // 10 px per mm: a disc of radius 8 px and its copy 3 px smaller.
+  DrawPntPatVector(gdip.g, gdip.dc, &entry, {20, 20}, 0, 0, nullptr, nullptr, 254, 0, 0.35, 1.0);
+  EXPECT_TRUE(gdip.Dark(20, 20));
+  EXPECT_TRUE(gdip.Dark(27, 20));
+  EXPECT_FALSE(gdip.Dark(31, 20));
+  // A brush override recolours every part but white ones.
+  _POLBRUSH red;
+  red.Color = RGB(255, 0, 0);
+  HxGdiTestSurface over(40, 40);
+  DrawPntPatVector(over.g, over.dc, &entry, {20, 20}, 0, 0, nullptr, &red, 254, 0, 0, 1.0);
+  EXPECT_EQ(over.At(20, 20), 0xFF0000u);
+}
+
+}  // namespace
