@@ -148,3 +148,28 @@ TEST(StylePatternLine, ClosedRingAndGdip) {
 }
 
 }  // namespace
+
+#include "util/HxTestDir.h"
+#include "util/HxConf.h"
+
+namespace {
+
+TEST(StylePatternLine, FitSegExFitsEverySegment) {
+  HxTestDir dir;
+  dir.Write("s.ini", "[KvtRender]\nFitSegEx=1\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  // 6 px hold 0.6 copies: with FitSegEx the segment is fitted to one copy and the phase stays.
+  GdiTestCanvas canvas(40, 20);
+  const StyleBlock pattern = TickPattern();
+  const POINT line[2] = {{5, 10}, {11, 10}};
+  double phase = 0.25;
+  DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
+  EXPECT_EQ(phase, 0.25);
+  // Without the fit flag the setting is not read: the phase runs on.
+  phase = 0.25;
+  DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat);
+  EXPECT_NEAR(phase, 0.85, 1e-9);
+  HxConfSetTarget(u"@None");
+}
+
+}  // namespace
