@@ -1,6 +1,7 @@
 // Small vector symbols and entries for the style drawing tests.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -68,3 +69,31 @@ class GdipSwitches {
   int m_lines, m_fills;
 };
 
+
+// A packed bottom-up DIB of w x h pixels at `bits` per pixel with the colour
+// table, every byte of the pixels set to fill.
+inline std::vector<uint8_t> TestPackedDib(int w, int h, int bits, const std::vector<uint32_t>& table,
+                                          uint8_t fill) {
+  const size_t stride = (static_cast<size_t>(w) * bits + 31) / 32 * 4;
+  std::vector<uint8_t> dib(40 + table.size() * 4 + stride * h, fill);
+  BITMAPINFOHEADER hdr{};
+  hdr.biSize = 40;
+  hdr.biWidth = w;
+  hdr.biHeight = h;
+  hdr.biPlanes = 1;
+  hdr.biBitCount = static_cast<WORD>(bits);
+  hdr.biClrUsed = static_cast<DWORD>(table.size());
+  std::memcpy(dib.data(), &hdr, 40);
+  std::memcpy(dib.data() + 40, table.data(), table.size() * 4);
+  return dib;
+}
+
+// A point-pattern entry holding the DIB, its hot spot at (spotX, spotY).
+inline _PNTPAT TestBitmapEntry(const std::vector<uint8_t>& dib, double spotX = 0, double spotY = 0) {
+  _PNTPAT entry;
+  entry.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  entry.ImageSize = static_cast<int32_t>(dib.size());
+  entry.Spot[0] = spotX;
+  entry.Spot[1] = spotY;
+  return entry;
+}

@@ -77,28 +77,14 @@ void CheckBoth(const std::string& name, const Scene& scene) {
 // An arrow: 8-bit, 16 x 16, a dark triangle on a keyed magenta ground.
 _PNTPAT ArrowBitmap() {
   const int w = 16, h = 16;
-  std::vector<uint8_t> dib(40 + 3 * 4 + w * h, 0);
-  BITMAPINFOHEADER hdr{};
-  hdr.biSize = 40;
-  hdr.biWidth = w;
-  hdr.biHeight = h;
-  hdr.biPlanes = 1;
-  hdr.biBitCount = 8;
-  hdr.biClrUsed = 3;
-  std::memcpy(dib.data(), &hdr, 40);
-  const uint32_t table[3] = {0xFF00FF, 0x203080, 0xF0C020};
-  std::memcpy(dib.data() + 40, table, sizeof table);
+  std::vector<uint8_t> dib = TestPackedDib(w, h, 8, {0xFF00FF, 0x203080, 0xF0C020}, 0);
   for (int y = 0; y < h; ++y)  // stored bottom-up; the point at the right
     for (int x = 0; x < w; ++x) {
       const int row = h - 1 - y;
       const bool in = x >= 2 && std::abs(row - 8) * 2 <= 14 - x;
       dib[52 + static_cast<size_t>(y) * w + x] = in ? (x > 10 ? 2 : 1) : 0;
     }
-  _PNTPAT entry;
-  entry.Image = StyleBlock::FromBytes(dib.data(), dib.size());
-  entry.ImageSize = static_cast<int32_t>(dib.size());
-  entry.Spot[0] = 8;
-  entry.Spot[1] = 8;
+  _PNTPAT entry = TestBitmapEntry(dib, 8, 8);
   entry.Factor = 2.0f;
   entry.tpMode = 1;
   entry.ColorTP = RGB(255, 0, 255);

@@ -9,25 +9,9 @@
 
 namespace {
 
-// A packed 8-bit DIB of w x h pixels of palette index `fill`, with the given colour table.
+// An 8-bit DIB of w x h pixels of palette index `fill`, with the given colour table.
 _PNTPAT BitmapEntry(int w, int h, std::vector<uint32_t> table, uint8_t fill, double spotX, double spotY) {
-  const int stride = (w + 3) & ~3;
-  std::vector<uint8_t> dib(40 + table.size() * 4 + static_cast<size_t>(stride) * h, fill);
-  BITMAPINFOHEADER hdr{};
-  hdr.biSize = 40;
-  hdr.biWidth = w;
-  hdr.biHeight = h;
-  hdr.biPlanes = 1;
-  hdr.biBitCount = 8;
-  hdr.biClrUsed = static_cast<DWORD>(table.size());
-  std::memcpy(dib.data(), &hdr, 40);
-  std::memcpy(dib.data() + 40, table.data(), table.size() * 4);
-  _PNTPAT entry;
-  entry.Image = StyleBlock::FromBytes(dib.data(), dib.size());
-  entry.ImageSize = static_cast<int32_t>(dib.size());
-  entry.Spot[0] = spotX;
-  entry.Spot[1] = spotY;
-  return entry;
+  return TestBitmapEntry(TestPackedDib(w, h, 8, table, fill), spotX, spotY);
 }
 
 TEST(StyleSymbolDraw, BitmapBoxes) {
@@ -237,22 +221,9 @@ namespace {
 
 // A 1-bit 8 x 8 DIB: black left half, white right half.
 _PNTPAT OneBitEntry() {
-  std::vector<uint8_t> dib(40 + 8 + 8 * 4, 0);
-  BITMAPINFOHEADER hdr{};
-  hdr.biSize = 40;
-  hdr.biWidth = 8;
-  hdr.biHeight = 8;
-  hdr.biPlanes = 1;
-  hdr.biBitCount = 1;
-  hdr.biClrUsed = 2;
-  std::memcpy(dib.data(), &hdr, 40);
-  const uint32_t table[2] = {0x000000, 0xFFFFFF};
-  std::memcpy(dib.data() + 40, table, 8);
+  std::vector<uint8_t> dib = TestPackedDib(8, 8, 1, {0x000000, 0xFFFFFF}, 0);
   for (int y = 0; y < 8; ++y) dib[48 + static_cast<size_t>(y) * 4] = 0x0F;
-  _PNTPAT entry;
-  entry.Image = StyleBlock::FromBytes(dib.data(), dib.size());
-  entry.ImageSize = static_cast<int32_t>(dib.size());
-  return entry;
+  return TestBitmapEntry(dib);
 }
 
 TEST(StyleSymbolDrawGdip, BitmapsThroughTheGraphics) {
