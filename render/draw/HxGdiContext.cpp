@@ -20,7 +20,7 @@ std::recursive_mutex& ContextLock() {
   return lock;
 }
 
-HxGdiContext* g_context = nullptr;
+std::atomic<HxGdiContext*> g_context{nullptr};
 std::atomic<int> g_smoothing{G::SmoothingModeAntiAlias};
 std::atomic<int> g_textHint{G::TextRenderingHintAntiAliasGridFit};
 std::atomic<int> g_compositing{G::CompositingQualityHighQuality};
@@ -70,15 +70,15 @@ HxGdiContext::~HxGdiContext() {
 }
 
 HxGdiContext* HxGdiContext::Get() {
+  if (HxGdiContext* c = g_context.load(std::memory_order_acquire)) return c;
   std::lock_guard<std::recursive_mutex> hold(ContextLock());
-  if (!g_context) g_context = new HxGdiContext;
-  return g_context;
+  if (!g_context.load()) g_context.store(new HxGdiContext, std::memory_order_release);
+  return g_context.load();
 }
 
 void HxGdiContext::Destroy() {
   std::lock_guard<std::recursive_mutex> hold(ContextLock());
-  delete g_context;
-  g_context = nullptr;
+  delete g_context.exchange(nullptr);
 }
 
 int HxGdiContext::Startup() {

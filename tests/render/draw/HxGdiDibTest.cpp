@@ -344,3 +344,36 @@ TEST(HxGdiDib, LoadImageGivesTheFileDepthAndATrueColourDib) {
   EXPECT_EQ(top[7], 128);
   G::GdipSetImageFileLoader(nullptr);
 }
+
+TEST(HxGdiDib, MemoryContextBitmapsDrawAtOneToOne) {
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP bm = GdiBitmap::Create(8, 8, 32, false, true);
+  for (int y = 0; y < 8; ++y) bm->FillSpan(y, 0, 8, y < 4 ? 0xFF0000 : 0x0000FF);
+  SelectObject(src, bm);
+  HxGdiTestSurface s(8, 8);
+  s.g->SetInterpolationMode(G::InterpolationModeNearestNeighbor);
+  HxGdiDrawDcBitmap(s.g, 2, 2, 4, 4, src, 0, 2, 0);
+  EXPECT_EQ(s.At(3, 2), 0xFF0000u);  // source row 2
+  EXPECT_EQ(s.At(3, 5), 0x0000FFu);  // source row 5
+  EXPECT_EQ(s.At(0, 0), 0xFFFFFFu);
+  // The context keeps its own bitmap.
+  EXPECT_EQ(SelectObject(src, bm), bm);
+  DeleteDC(src);
+  DeleteObject(bm);
+}
+
+TEST(HxGdiDib, GdiBitmapsBecomeTrueColourDibs) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = GdiBitmap::Create(5, 3, 32, false, true);
+  for (int y = 0; y < 3; ++y) bm->FillSpan(y, 0, 5, y == 0 ? 0x102030 : 0xA0B0C0);
+  DibPtr dib(HxGdiDibFromBitmap(bm));
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(dib->biWidth, 5);
+  EXPECT_EQ(dib->biHeight, 3);
+  EXPECT_EQ(dib->biClrUsed, 0u);
+  EXPECT_EQ(Pixel24(dib.get(), 4, 0), 0x102030u);
+  EXPECT_EQ(Pixel24(dib.get(), 1, 2), 0xA0B0C0u);
+  EXPECT_EQ(HxGdiDibFromBitmap(nullptr), nullptr);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
