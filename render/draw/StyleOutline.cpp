@@ -38,12 +38,12 @@ bool TileThroughGdip(HxGdiGraphics* graphics, int x, int y, int w, int h, HDC so
 
 void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, int* w, int* h,
                std::vector<POINT>* list) {
-  int rx = static_cast<int>(r + 0.5);
-  int ry = static_cast<int>(r * aspect + 0.5);
+  int rx = StylePixel(std::trunc(r + 0.5));
+  int ry = StylePixel(std::trunc(r * aspect + 0.5));
   if (rx < 1) rx = 1;
   if (ry < 1) ry = 1;
-  const int icx = HxRound(cx);
-  const int icy = HxRound(cy);
+  const int icx = StylePixel(cx);
+  const int icy = StylePixel(cy);
   *x = icx - rx;
   *y = icy - ry;
   *w = 2 * rx + 1;
@@ -54,7 +54,7 @@ void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, in
   if (n <= 15) n = 16;
   for (int i = 0; i <= n; ++i) {
     const double a = 2 * kPi * i / n;
-    const POINT pt{HxRound(icx + rx * std::cos(a)), HxRound(icy + ry * std::sin(a))};
+    const POINT pt{StylePixel(icx + rx * std::cos(a)), StylePixel(icy + ry * std::sin(a))};
     if (list->empty() || list->back().x != pt.x || list->back().y != pt.y) list->push_back(pt);
   }
 }
@@ -143,7 +143,7 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       const _FPOINT t = angle != 0 ? _FPOINT(u * ca - v * sa + centre.x, u * sa + v * ca + centre.y)
                                    : _FPOINT(u + centre.x, v + centre.y);
       if (nExact < 2) exact[nExact++] = t;
-      const POINT q{HxRound(t.x), HxRound(t.y)};
+      const POINT q{StylePixel(t.x), StylePixel(t.y)};
       if (pts.empty() || pts.back().x != q.x || pts.back().y != q.y) pts.push_back(q);
     }
     if (pts.empty()) continue;

@@ -37,7 +37,7 @@ Vec Normal(Vec from, Vec to) {
   const double l = Len(d);
   return l > 0 ? Vec{d.y / l, -d.x / l} : Vec{0, 0};
 }
-POINT Round(Vec a) { return POINT{HxRound(a.x), HxRound(a.y)}; }
+POINT Round(Vec a) { return POINT{StylePixel(a.x), StylePixel(a.y)}; }
 
 // Crossing of the lines a1-a2 and b1-b2 as a parameter along a1-a2.
 bool LineCross(Vec a1, Vec a2, Vec b1, Vec b2, double* t) {
@@ -136,8 +136,8 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
   const POINT e = atEnd ? q : p;
   if (cap == kVpatCapRound) {
     *ext = hw;
-    const int left = atEnd ? static_cast<int>(e.x - hw) : e.x - hr;
-    const int top = atEnd && snapTop ? static_cast<int>(e.y - hw) : e.y - hr;
+    const int left = atEnd ? StylePixelTrunc(e.x - hw) : e.x - hr;
+    const int top = atEnd && snapTop ? StylePixelTrunc(e.y - hw) : e.y - hr;
     return CreateEllipticRgn(left, top, e.x + hr + 1, e.y + hr + 1);
   }
   if (cap == kVpatCapSquare) {
@@ -289,7 +289,7 @@ int SegmentRect(POINT p, POINT q, double h, POINT out[5]) {
     const double ox = side * h * n.x, oy = side * h * n.y;
     const double x = base.x + ox + (ox > 0 ? 0.5 : ox < 0 ? -0.5 : 0);
     const double y = base.y + oy + (oy > 0 ? 0.5 : oy < 0 ? -0.5 : 0);
-    return POINT{static_cast<int>(x), static_cast<int>(y)};
+    return POINT{StylePixelTrunc(x), StylePixelTrunc(y)};
   };
   out[0] = corner(p, -1);
   out[1] = corner(p, 1);
@@ -319,7 +319,7 @@ HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rec
 }
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {
-  const int r = static_cast<int>(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5);
+  const int r = StylePixel(std::trunc(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5));
   *x = c.x - r, *y = c.y - r, *w = 2 * r, *h = 2 * r;
   if (!list) return;
   list->clear();
@@ -356,7 +356,7 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
     const double angle = Atan2Positive(q.x - p.x, q.y - p.y);
     const double len = Len(Sub(V(q), V(p)));
     const double hw = (box.y2 - box.y1) * ky / 2 + 1;
-    const int hr = HxRound(hw) + 1;
+    const int hr = StylePixel(hw) + 1;
     SegmentClip clip;
     if (!SegmentRect(p, q, hw, clip.rect)) continue;
     double extStart = 0, extEnd = 0;
@@ -384,7 +384,7 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
     double kxFit = kx;
     const bool fitted = fitSegEx || ((flags & kVpatFitSegment) && ratio > 0.75);
     if (fitted) {
-      const int n = ratio <= 1 ? 1 : static_cast<int>(ratio + 0.5);
+      const int n = ratio <= 1 ? 1 : StylePixel(std::trunc(ratio + 0.5));
       kxFit = kx * ratio / n;
     }
     const double pitch = (box.x2 - box.x1) * kxFit;
@@ -401,7 +401,7 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
         pts.clear();
         for (size_t j = 0; j < part.points.size(); ++j) {
           const double u = (part.points[j].x - cx) * kxFit, v = -(part.points[j].y - cy) * ky;
-          const POINT d{HxRound(u * ca - v * sa + c.x), HxRound(u * sa + v * ca + c.y)};
+          const POINT d{StylePixel(u * ca - v * sa + c.x), StylePixel(u * sa + v * ca + c.y)};
           const bool end = j == 0 || j + 1 == part.points.size();
           if (end || pts.back().x != d.x || pts.back().y != d.y) pts.push_back(d);
         }

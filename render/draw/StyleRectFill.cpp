@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr double kMaxTiles = 4000000;
+
 bool GdipSwitchOn(HxGdiGraphics* graphics) {
   return graphics && (HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill());
 }
@@ -47,6 +49,9 @@ void FillSymbolTiles(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, co
   const double f = brush.Factor == 0 ? 1.0 : brush.Factor;
   const double sx = size[0] * f, sy = size[1] * f;
   if (sx <= 0.1 || sy <= 0.1) return;
+  // A grid of millions of specks is no picture: it is left out.
+  const double cells = ((r.right - r.left) / sx + 2) * ((r.bottom - r.top) / sy + 2);
+  if (!(cells <= kMaxTiles)) return;
   const double mx = sx * 25.4 / dpi, my = sy * 25.4 / dpi;
   _PNTPAT pattern;
   pattern.Image = brush.Image;

@@ -58,7 +58,7 @@ struct SymbolMap {
     out.reserve(pts.size());
     for (const _FPOINT& p : pts) {
       const _FPOINT t = Exact(p);
-      const POINT q{HxRound(t.x), HxRound(t.y)};
+      const POINT q{StylePixel(t.x), StylePixel(t.y)};
       if (out.empty() || out.back().x != q.x || out.back().y != q.y) out.push_back(q);
     }
     return out;
@@ -398,10 +398,10 @@ bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double sc
   double s = scale * scale2;
   if (entry->Factor > 0) s *= entry->Factor;
   const BITMAPINFOHEADER h = DibHeader(*entry);
-  box[0] = static_cast<int>(x - entry->Spot[0] * s);
-  box[1] = static_cast<int>(y - entry->Spot[1] * s);
-  box[2] = static_cast<int>(h.biWidth * s);
-  box[3] = static_cast<int>(h.biHeight * s);
+  box[0] = StylePixelTrunc(x - entry->Spot[0] * s);
+  box[1] = StylePixelTrunc(y - entry->Spot[1] * s);
+  box[2] = StylePixelTrunc(h.biWidth * s);
+  box[3] = StylePixelTrunc(h.biHeight * s);
   return !(box[2] < 2 && box[3] < 2) && box[2] > 0 && box[3] > 0;
 }
 

@@ -158,3 +158,15 @@ TEST(StyleRectFill, SymbolTiling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StyleRectFill, SymbolGridOfMillionsIsLeftOut) {
+  // 0.2 px symbols over 1000 x 1000: 25 million cells, nothing drawn, no long wait.
+  const _POLBRUSH specks = SymbolBrush(0.2 * 25.4 / 96, 0);
+  GdiTestCanvas canvas(40, 40);
+  FillRectWithPolBrush(nullptr, canvas.dc, &specks, RECT{0, 0, 1000, 1000});
+  EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 1600);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gdi/GdiTestCanvas.h"
+#include "render/draw/StyleOutline.h"
 #include "render/draw/StyleDrawFixtures.h"
 
 namespace {
@@ -310,6 +311,28 @@ TEST(StyleSymbolDrawGdip, VectorWithOutlineThroughGdip) {
   HxGdiTestSurface over(40, 40);
   DrawPntPatVector(over.g, over.dc, &entry, {20, 20}, 0, 0, nullptr, &red, 254, 0, 0, 1.0);
   EXPECT_EQ(over.At(20, 20), 0xFF0000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StyleSymbolDraw, HugeSymbolNumbersStayInRange) {
+  // Coordinates and a circle radius far past any device: drawn clamped, no overflow.
+  VSymbolBuilder b = TestSymbol(-1, -1, 1, 1);
+  AddTestLine(b, TestPartPen(RGB(0, 0, 0)), {{0, 0}, {1e12, 0}}, true);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{-1e15, 0}, {1e15, 0}, {0, 1e300}});
+  const _PNTPAT entry = TestSymbolEntry(b);
+  GdiTestCanvas canvas(20, 20);
+  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatVector(nullptr, canvas.dc, &entry, {10, 10}, 0, 0.5, nullptr, nullptr, 96, 0, 1.0, 1.0);
+  HRGN region = PntPatSymbolRegion(&entry, {10, 10}, 0, 0, 96, 0, 1.0);
+  DeleteObject(region);
+  _PNTPAT far = BitmapEntry(4, 4, {0x000000}, 0, 1e300, -1e300);
+  int box[4];
+  PntPatBitmapBox(&far, 10, 10, 1.0, 1.0, box);
+  EXPECT_EQ(box[0], -268435456);
+  EXPECT_EQ(box[1], 268435456);
 }
 
 }  // namespace
