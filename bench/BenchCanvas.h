@@ -2,29 +2,15 @@
 // they draw.
 #pragma once
 
-#include <random>
 #include <vector>
 
+#include "bench/BenchWalks.h"
 #include "platform/gdi/Gdi.h"
 
 constexpr int kW = 1024, kH = 768;
 
 // Random walks of 20 vertices with steps of up to 20 pixels, like map arcs.
-inline std::vector<POINT> Polylines(int count, int vertices) {
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> x(0, kW - 1), y(0, kH - 1), step(-20, 20);
-  std::vector<POINT> pts;
-  pts.reserve(size_t(count) * size_t(vertices));
-  for (int i = 0; i < count; ++i) {
-    POINT p{x(rng), y(rng)};
-    for (int v = 0; v < vertices; ++v) {
-      pts.push_back(p);
-      p.x += step(rng);
-      p.y += step(rng);
-    }
-  }
-  return pts;
-}
+inline std::vector<POINT> Polylines(int count, int vertices) { return BenchWalks(count, vertices, kW, kH); }
 
 struct Picture {
   Picture() {

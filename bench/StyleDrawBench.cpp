@@ -1,18 +1,26 @@
 // Style drawing on a 1024 x 768 picture: polygon fills with brush entries
 // through the GDI+ layer (beside BM_AntialiasedPolygons of GdipDrawBench,
-// the same fills with a plain brush), and StretchDib of a large DIB.
+// the same fills with a plain brush), StretchDib of a large DIB, pen-entry
+// lines through GDI and GDI+ beside the same strokes drawn directly (and
+// BM_GdiPolylines of GdiDrawBench), and bitmap and vector symbols.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/BenchWalks.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "render/draw/HxGdiContext.h"
 #include "render/draw/HxGdiDib.h"
 #include "render/draw/HxGdiGraphics.h"
 #include "render/draw/HxGdiObjects.h"
+#include "render/draw/StyleGdiPen.h"
+#include "render/draw/StyleLineDraw.h"
+#include "render/draw/StyleSymbolDraw.h"
+#include "render/style/VSymbolBuilder.h"
 #include "render/style/StyleRecords.h"
 
 namespace {
@@ -90,5 +98,100 @@ void BM_StretchDibLarge(benchmark::State& state) {
   std::free(dib);
 }
 BENCHMARK(BM_StretchDibLarge)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+std::vector<POINT> Walks(int count, int vertices) { return BenchWalks(count, vertices, kW, kH, 7); }
+
+_ARCPEN BenchPen() {
+  _ARCPEN pen;
+  pen.Color = RGB(0, 0, 255);
+  pen.Width = 0.3f;
+  return pen;
+}
+
+// Range arguments: path (0 GDI, 1 GDI+) and vertices per polyline (2: 100,000
+// segments, 100: 10,000 polylines).
+void BM_PenPolylines(benchmark::State& state) {
+  Picture pic;
+  HxGdiContext::Get()->LineDraw = int(state.range(0));
+  const int n = int(state.range(1)), count = n == 2 ? 100000 : 10000;
+  const auto pts = Walks(count, n);
+  const _ARCPEN pen = BenchPen();
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += size_t(n)) DrawPenPolyline(pic.g, pic.dc, &pen, &pts[i], n, 96);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_PenPolylines)->Args({0, 2})->Args({1, 2})->Args({0, 100})->Args({1, 100})->Unit(benchmark::kMillisecond);
+
+// The same strokes with one pen made beforehand.
+void BM_DirectPolylines(benchmark::State& state) {
+  Picture pic;
+  const int n = int(state.range(1)), count = n == 2 ? 100000 : 10000;
+  const auto pts = Walks(count, n);
+  const _ARCPEN entry = BenchPen();
+  HPEN pen = CreateArcPenObject(&entry, 96);
+  Gdiplus::Pen* gdipPen = CreateArcPenGdip(&entry, 96, 0);
+  HGDIOBJ old = SelectObject(pic.dc, pen);
+  for (auto _ : state)
+    for (size_t i = 0; i < pts.size(); i += size_t(n)) {
+      if (state.range(0))
+        pic.g->DrawPolyline(gdipPen, &pts[i], n);
+      else
+        Polyline(pic.dc, &pts[i], n);
+    }
+  SelectObject(pic.dc, old);
+  DeleteObject(pen);
+  HxGdiDeletePen(gdipPen);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DirectPolylines)->Args({0, 2})->Args({1, 2})->Args({0, 100})->Args({1, 100})->Unit(benchmark::kMillisecond);
+
+_PNTPAT BitmapSymbol() {
+  std::vector<uint8_t> dib(40 + 8 + 16 * 16, 1);
+  BITMAPINFOHEADER hdr{40, 16, 16, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
+  std::memcpy(dib.data(), &hdr, 40);
+  const uint32_t table[2] = {0xFF00FF, 0x2040A0};
+  std::memcpy(dib.data() + 40, table, 8);
+  _PNTPAT e;
+  e.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  e.ImageSize = int32_t(dib.size());
+  e.Spot[0] = e.Spot[1] = 8;
+  e.tpMode = 1;
+  e.ColorTP = RGB(255, 0, 255);
+  return e;
+}
+
+_PNTPAT VectorSymbol() {
+  VSymbolBuilder b(_FRECT(-2, -2, 2, 2), 0);
+  _VPATBRUSH brush{};
+  brush.Color = RGB(200, 60, 40);
+  _VPATPEN pen{};
+  pen.Color = RGB(20, 20, 20);
+  pen.Width = 0.2f;
+  const _FPOINT house[6] = {{-2, -2}, {2, -2}, {2, 1}, {0, 2}, {-2, 1}, {-2, -2}};
+  b.AddPolygon(brush, house, 6);
+  b.AddLine(pen, house, 6);
+  _PNTPAT e;
+  e.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+  e.ImageSize = int32_t(b.Bytes().size());
+  e.Factor = 1.0f;
+  return e;
+}
+
+// Range arguments: path (0 GDI, 1 GDI+) and kind (0 bitmap, 1 vector).
+void BM_Symbols(benchmark::State& state) {
+  Picture pic;
+  HxGdiContext::Get()->LineDraw = HxGdiContext::Get()->PolFill = int(state.range(0));
+  const _PNTPAT symbol = state.range(1) ? VectorSymbol() : BitmapSymbol();
+  const auto pts = Walks(kCount, 1);
+  HxGdiGraphics* g = state.range(0) ? pic.g : nullptr;
+  for (auto _ : state)
+    for (const POINT& p : pts) DrawPntPatSymbol(g, pic.dc, &symbol, p.x, p.y, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_Symbols)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

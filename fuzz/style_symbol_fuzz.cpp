@@ -1,0 +1,52 @@
+// libFuzzer harness of the style drawing's reading of a style entry's image
+// block (a packed DIB or a vector symbol): whatever its counts say, the
+// symbol, fill, region, pattern-line and text-frame drawers stay inside it.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/StyleOutline.h"
+#include "render/draw/StylePatternLine.h"
+#include "render/draw/StyleRectFill.h"
+#include "render/draw/StyleSymbolDraw.h"
+#include "render/style/StyleRecords.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  static HDC dc = [] {
+    HDC d = CreateCompatibleDC(nullptr);
+    SelectObject(d, CreateCompatibleBitmap(d, 48, 48));
+    return d;
+  }();
+  const StyleBlock block = StyleBlock::FromBytes(data, size);
+  _PNTPAT entry;
+  entry.Image = block;
+  entry.ImageSize = static_cast<int32_t>(size);
+  entry.Factor = 1.0f;
+  entry.Spot[0] = entry.Spot[1] = 1;
+  entry.RecolorFlags = 1;
+  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(dc);
+  for (HxGdiGraphics* graphics : {static_cast<HxGdiGraphics*>(nullptr), g}) {
+    DrawPntPatSymbol(graphics, dc, &entry, 24, 24, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 30);
+    DrawPntPatSymbol(graphics, dc, &entry, 24, 24, 1.0, 96, 1, 1.0, kNoRecolor, 0);
+    DrawPntPatVector(graphics, dc, &entry, {24, 24}, 5, 0.5, nullptr, nullptr, 96, 3, 0.5, 1.0);
+    const POINT line[3] = {{2, 40}, {24, 4}, {46, 40}};
+    double phase = 0;
+    DrawPatternLine(graphics, dc, block, line, 3, 1.0, 1.0, 96, &phase, kVpatFitSegment);
+    _POLBRUSH brush;
+    brush.Pattern = kPatternSymbol;
+    brush.Image = block;
+    brush.ImageSize = static_cast<int32_t>(size);
+    FillRectWithPolBrush(graphics, dc, &brush, RECT{0, 0, 48, 48});
+    brush.Pattern = kPatternBitmap;
+    FillRectWithPolBrush(graphics, dc, &brush, RECT{0, 0, 48, 48});
+  }
+  delete g;
+  DeleteObject(PntPatSymbolRegion(&entry, {24, 24}, 4, 0.3, 96, 2, 1));
+  PntPatMainColor(&entry, 0);
+  StyleBounds bounds;
+  PntPatSymbolBounds(&entry, &bounds);
+  return 0;
+}

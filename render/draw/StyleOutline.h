@@ -1,0 +1,45 @@
+// Small services around point-pattern symbols: the main colour, the region a
+// placed symbol covers, circle boxes and outlines, region union, symbol
+// bounds and a constant-alpha tile blit.
+#pragma once
+
+#include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+#include "util/HxRecords.h"
+
+struct _PNTPAT;
+class HxGdiGraphics;
+
+// Bounds in symbol units; empty is 1 until a point is added.
+struct StyleBounds {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  int empty = 1;
+};
+
+// The colour of the last visible part of a vector symbol (a polyline whose
+// pen is not null, a polygon whose brush is not hollow), else the default.
+COLORREF PntPatMainColor(const _PNTPAT* entry, COLORREF defaultColor);
+// The region a vector symbol covers placed at centre (widths and grow in
+// mm, angle in radians); null for entries without one. Owned by the caller.
+HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
+                        double grow);
+// The box (x, y, w, h) of the circle about c through p, radii at least 1,
+// and optionally its outline points.
+void CirclePartBoxI(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list, double aspect);
+void CirclePartBoxF(_FPOINT c, _FPOINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list, double aspect);
+// The centre, the full sizes and 181 outline points at 2-degree steps.
+void CirclePartOutlineF(_FPOINT c, _FPOINT p, double* x, double* y, double* w, double* h,
+                        std::vector<_FPOINT>* list, double aspect);
+// The union of two regions: a null one gives the other; otherwise both
+// inputs are deleted and a new region returned.
+HRGN RegionUnion(HRGN a, HRGN b);
+// Bounds of a vector symbol less its hot spot; 1 for a vector symbol, else 0.
+int PntPatSymbolBounds(const _PNTPAT* entry, StyleBounds* bounds);
+void BoundsInit(StyleBounds* bounds);
+void BoundsAdd(StyleBounds* bounds, const _FPOINT& point);
+// White stays white; any other colour becomes the replacement.
+COLORREF KeepWhite(COLORREF color, COLORREF replacement);
+// A w x h tile of a memory device context blended onto dc with a constant alpha.
+void AlphaBlendTile(HxGdiGraphics* graphics, HDC dc, int x, int y, int w, int h, HDC source, int sourceX,
+                    int sourceY, BYTE alpha);

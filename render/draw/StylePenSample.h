@@ -1,0 +1,12 @@
+// Legend samples of a pen entry: a line across the middle of a rectangle.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+
+struct _ARCPEN;
+class HxGdiGraphics;
+
+// A vector-patterned pen lays its pattern from left + 12 to right - 12;
+// other pens draw from left + 8 to right - 8 (GDI+ when graphics is given).
+void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const RECT& rect);
+void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect);

@@ -1,0 +1,22 @@
+// A device rectangle filled with a brush entry: the map background and the
+// brush samples of legends. One of five methods by the brush's pattern and
+// mode: a tiling of its vector symbol, aurora frames, a GDI+ brush, a
+// transparent GDI pattern, or a plain GDI pattern.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+
+struct _POLBRUSH;
+class HxGdiGraphics;
+
+// graphics may be null (GDI only). Right and bottom lie outside the rectangle.
+void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect);
+void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect);
+
+// The figure a gradient brush (Mode 2 and above) is made for: its points
+// (returned count: 5 for the surface modes 4 and 5, else 2) and, for the
+// modes 3 and 5, the centre point (else *hasCentre false).
+int PolBrushGradientFigure(const _POLBRUSH& brush, const RECT& rect, POINT points[5], POINT* centre,
+                           bool* hasCentre);
+// The frames of the aurora fill: n, for n + 1 one-pixel frames (0 for none).
+int AuroraFrameCount(const RECT& rect);
