@@ -251,6 +251,8 @@ public:
   void SetTextInScreen(int value);
   void SetNoAttrInq(int value);
   void SetLayerFlag(int value);
+  int GetPolFillLevel() const { return PolFillLevel; }
+  void SetPolFillLevel(int value);
   int GetNoTextAlign() const { return NoTextAlign; }
   int GetTextInScreen() const { return TextInScreen; }
   int GetNoAttrInq() const { return NoAttrInq; }

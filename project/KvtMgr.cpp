@@ -57,6 +57,7 @@ void KvtMgr::Construct(int ownTables) {
   m_pLayerFolder = std::make_unique<KvtFolder<KvtLayer>>(0);
   m_pLayerFolder->SetOwner(this);
   m_pLayerFolder->SetName(title);
+  ConstructDispModeMembers();
   m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
   m_pDbFolder->SetOwner(this);
   m_pDbFolder->SetName(title);
@@ -80,6 +81,7 @@ KvtMgr::~KvtMgr() {
   KvtMgrRegistry().Remove(this);
   delete m_pAreaMap;
   m_pLayerFolder.reset();
+  DestroyDispModeMembers();
   m_pDbFolder.reset();
   m_pDbFolder2.reset();
   m_pRenderParamsFolder.reset();
@@ -124,12 +126,14 @@ void KvtMgr::SetTitle(const std::u16string& title) {
   rename(*m_pLayerFolder);
   rename(*m_pDbFolder);
   rename(*m_pRenderParamsFolder);
+  RenameDispModeFolder(title);
 }
 
 BOOL KvtMgr::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
   if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
     return TRUE;
+  if (IsDispModeModified()) return TRUE;
   // Adding or removing a sub-project counts; a change inside one does not.
   return m_pSubProjectFolder->IsModified(-1) ? TRUE : FALSE;
 }
@@ -146,6 +150,7 @@ void KvtMgr::ClearModified() {
   m_pLayerFolder->ClearModified();
   m_pDbFolder->ClearModified();
   m_pRenderParamsFolder->ClearModified();
+  ClearDispModeModified();
   m_pSubProjectFolder->ClearModified();
 }
 
@@ -154,6 +159,7 @@ int KvtMgr::GetChangeSerial() const {
   MaxSerial(*m_pLayerFolder, serial);
   MaxSerial(*m_pDbFolder, serial);
   MaxSerial(*m_pRenderParamsFolder, serial);
+  serial = std::max(serial, GetDispModeSerial());
   return serial;
 }
 
