@@ -32,6 +32,7 @@ std::u16string KvtLayerServices::FormatHeight(KvtMgr*, double value, int flags) 
 }
 
 int KvtLayerServices::LogPolChange(KvtMgr*, int, int) { return 0; }
+void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
 LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
 
 void KvtLayerSetServices(KvtLayerServices* services) { g_services = services ? services : &g_defaults; }
