@@ -294,3 +294,26 @@ TEST(Bookmarks, ProjectOwnsARootList) {
   ASSERT_NE(project.GetBookMarkList(), nullptr);
   EXPECT_EQ(project.GetBookMarkList()->GetCount(1), 0);
 }
+
+TEST(Bookmarks, ListsWrittenByTheFixtureScriptRead) {
+  // tests/fixtures/make_bookmark_fixtures.py: "Root" with A, B and a
+  // sub-list "Sub" holding C; loop.kbm points that sub-list at the root.
+  const char* root = std::getenv("KVT_TEST_DATA");
+  const std::string dir = std::string(root && *root ? root : ".") + "/project/";
+  KvtBookMarkList tree;
+  ASSERT_EQ(tree.LoadFile(HxU16FromUtf8(dir + "tree.kbm")), 1);
+  EXPECT_EQ(tree.GetName(), u"Root");
+  EXPECT_EQ(Names(tree), u"ABC");
+  EXPECT_EQ(tree.GetAt(0, 1)->GetComment(), u"first");
+  int epsg = 0;
+  HxRotRect view;
+  tree.GetAt(2, 1)->GetView(&view, &epsg);
+  EXPECT_EQ(epsg, 4326);
+  EXPECT_EQ(view.height, 40.0);
+  ASSERT_EQ(tree.GetListCount(), 1);
+  EXPECT_EQ(tree.GetListAt(0)->GetName(), u"Sub");
+  KvtBookMarkList loop;
+  ASSERT_EQ(loop.LoadFile(HxU16FromUtf8(dir + "loop.kbm")), 1);
+  EXPECT_EQ(Names(loop), u"AB");
+  EXPECT_EQ(loop.GetListCount(), 0);
+}
