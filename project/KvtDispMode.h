@@ -89,9 +89,10 @@ public:
   void OnXmlClose(KvtBaseParser* parser) override;
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
 
-private:
-  // Restores the flag and serial of a copy's source.
+  // WriteImage for a copy: this display mode keeps its modified flag and serial.
   BOOL WriteImageKeepingState(CFile* file, unsigned flags);
+
+private:
   BOOL ReadCurrentOrV6(CFile* file, uint64_t base, int* error, unsigned flags, bool v6);
   void ReadXmlLayerDispMode(KvtBaseParser* parser, const COXParserElement* element);
 

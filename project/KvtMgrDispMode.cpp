@@ -149,9 +149,7 @@ void KvtMgr::SetDispMode(KvtDispMode* mode) {
   if (!mode) return;
   HxMemFile image;
   if (mode != m_pDispMode.get()) {
-    const int modified = mode->IsModified();
-    mode->WriteImage(&image, kDispModeDrawOrder);
-    if (modified) mode->KvtBase::SetModified(TRUE);
+    mode->WriteImageKeepingState(&image, kDispModeDrawOrder);
     image.SeekToBegin();
     m_pDispMode->ReadBinary(&image, nullptr, nullptr);
   }
