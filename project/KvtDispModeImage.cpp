@@ -1,6 +1,7 @@
 // The binary image of a display mode (object kind 13): the current form is
 // written; the current and the version-6 forms are read, and data without an
 // object file header goes to the oldest forms.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -151,6 +152,8 @@ BOOL KvtDispMode::ReadCurrentOrV6(CFile* file, uint64_t base, int* error, unsign
       // never take more bytes than the file holds.
       const uint64_t total = file->GetLength();
       uint64_t taken = 0;
+      // Every record block takes at least the older head.
+      m_LayerDispModes.reserve(std::min<size_t>(table.size(), total / LayerDispMode::kHeadSizeV6));
       for (const _FILEPTR_S& entry : table) {
         if (entry.length <= 0 || taken + static_cast<uint64_t>(entry.length) > total) continue;
         taken += static_cast<uint64_t>(entry.length);
