@@ -269,6 +269,9 @@ public:
   int GetFieldCount() const { return static_cast<int>(m_arrFields.size()); }
   KvtDbField* GetField(int index) const;
   int FindField(const char16_t* name) const;
+  // Clears `out` and appends the index of every field whose name equals
+  // `name` ignoring case; answers the field count.
+  int FindFieldsByName(const char16_t* name, std::vector<int>& out) const;
   const char16_t* GetFieldName(int index) const;
   int SetFieldName(int index, const char16_t* name);
   int ResolveField(int index, _DBFIELD_DATA* reference, int depth);

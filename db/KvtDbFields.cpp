@@ -21,6 +21,14 @@ int KvtDb::FindField(const char16_t* name) const {
   return -1;
 }
 
+int KvtDb::FindFieldsByName(const char16_t* name, std::vector<int>& out) const {
+  out.clear();
+  const std::u16string_view wanted = HxView(name);
+  for (size_t i = 0; i < m_arrFields.size(); ++i)
+    if (HxEqualsNoCase(HxView(m_arrFields[i]->Name), wanted)) out.push_back(static_cast<int>(i));
+  return GetFieldCount();
+}
+
 const char16_t* KvtDb::GetFieldName(int index) const {
   const KvtDbField* f = GetField(index);
   return f ? f->Name : nullptr;

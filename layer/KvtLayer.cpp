@@ -238,6 +238,7 @@ void StoreOption(KvtLayer& layer, int& option, int value) {
 
 }  // namespace
 
+void KvtLayer::SetPolFillLevel(int value) { StoreOption(*this, PolFillLevel, value); }
 void KvtLayer::SetNoTextAlign(int value) { StoreOption(*this, NoTextAlign, value); }
 void KvtLayer::SetTextInScreen(int value) { StoreOption(*this, TextInScreen, value); }
 void KvtLayer::SetNoAttrInq(int value) { StoreOption(*this, NoAttrInq, value); }

@@ -222,8 +222,6 @@ public:
 
   // ---- options and names ---------------------------------------------------------
   int GetPolType() const { return PolType; }
-  int GetPolFillLevel() const { return PolFillLevel; }
-  void SetPolFillLevel(int value) { PolFillLevel = value; }
   void SetPolType(int value) { PolType = value; }
   int GetPolCPosType() const { return PolCPosType; }
   int GetOrder() const { return m_nOrder; }
@@ -253,6 +251,8 @@ public:
   void SetTextInScreen(int value);
   void SetNoAttrInq(int value);
   void SetLayerFlag(int value);
+  int GetPolFillLevel() const { return PolFillLevel; }
+  void SetPolFillLevel(int value);
   int GetNoTextAlign() const { return NoTextAlign; }
   int GetTextInScreen() const { return TextInScreen; }
   int GetNoAttrInq() const { return NoAttrInq; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
@@ -156,6 +157,9 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
       if (a && a->AP && a->nAP > 0) (n.A[i] > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = n.P;
     }
   }
+  // The recorded node and arc states no longer match the rebuilt topology.
+  if (!(options & 0x10))
+    if (KvtMgr* project = GetMgr()) KvtLayerGetServices().ResetProjectUndo(project);
   return 1;
 }
 

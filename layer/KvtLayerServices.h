@@ -56,6 +56,8 @@ public:
   virtual std::u16string FormatHeight(KvtMgr* project, double value, int flags);
   // Hands (layer, polygon) to the project's change log before the polygon changes.
   virtual int LogPolChange(KvtMgr* project, int layerId, int polygon);
+  // Empties the project's undo history (recording stays as it was).
+  virtual void ResetProjectUndo(KvtMgr* project);
 
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.

@@ -247,31 +247,9 @@ int LayerUnionTypeKind(const std::u16string& word) {
 }
 
 void KvtLayerXmlIo::GetDispStyles(const KvtLayer& layer, LayerDispStyle* out) {
-  for (int i = 0; i < kLayerDispXmlCount; ++i) {
-    const LayerDisp& r = layer.m_LayerDisp[i];
-    LayerDispStyle& s = out[i];
-    std::memcpy(s.Shape, r.LDShape, sizeof s.Shape);
-    std::memcpy(s.Attrib, r.LDAttrib, sizeof s.Attrib);
-    s.Horzontal = r.Horzontal;
-    s.SizeFix = r.SizeFix;
-    s.NoGdiplus = r.NoGdiplus;
-    s.NoMark = r.NoMark;
-    s.Font = r.Font;
-    s.FontColor = static_cast<COLORREF>(r.FontColor);
-  }
+  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispToStyle(layer.m_LayerDisp[i], out[i]);
 }
 
 void KvtLayerXmlIo::SetDispStyles(KvtLayer& layer, const LayerDispStyle* in) {
-  for (int i = 0; i < kLayerDispXmlCount; ++i) {
-    LayerDisp& r = layer.m_LayerDisp[i];
-    const LayerDispStyle& s = in[i];
-    std::memcpy(r.LDShape, s.Shape, sizeof s.Shape);
-    std::memcpy(r.LDAttrib, s.Attrib, sizeof s.Attrib);
-    r.Horzontal = s.Horzontal;
-    r.SizeFix = s.SizeFix;
-    r.NoGdiplus = s.NoGdiplus;
-    r.NoMark = s.NoMark;
-    r.Font = s.Font;
-    r.FontColor = static_cast<int32_t>(s.FontColor);
-  }
+  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispFromStyle(in[i], layer.m_LayerDisp[i]);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "doc/BlockFile.h"
+#include "render/style/StyleXml.h"
 #include "util/HxFileBase.h"
 #include "util/HxXmlValues.h"
 
@@ -48,6 +49,28 @@ void LayerDisp::Export(_LAYERDISP& p) const {
 }
 
 void LayerDisp::Copy(const LayerDisp& other) { *this = other; }
+
+void LayerDispToStyle(const LayerDisp& r, LayerDispStyle& s) {
+  std::memcpy(s.Shape, r.LDShape, sizeof s.Shape);
+  std::memcpy(s.Attrib, r.LDAttrib, sizeof s.Attrib);
+  s.Horzontal = r.Horzontal;
+  s.SizeFix = r.SizeFix;
+  s.NoGdiplus = r.NoGdiplus;
+  s.NoMark = r.NoMark;
+  s.Font = r.Font;
+  s.FontColor = static_cast<COLORREF>(r.FontColor);
+}
+
+void LayerDispFromStyle(const LayerDispStyle& s, LayerDisp& r) {
+  std::memcpy(r.LDShape, s.Shape, sizeof s.Shape);
+  std::memcpy(r.LDAttrib, s.Attrib, sizeof s.Attrib);
+  r.Horzontal = s.Horzontal;
+  r.SizeFix = s.SizeFix;
+  r.NoGdiplus = s.NoGdiplus;
+  r.NoMark = s.NoMark;
+  r.Font = s.Font;
+  r.FontColor = static_cast<int32_t>(s.FontColor);
+}
 
 bool LayerDisp::Equals(const LayerDisp& o) const {
   return std::memcmp(LDShape, o.LDShape, 8) == 0 && std::memcmp(LDAttrib, o.LDAttrib, 8) == 0 &&

@@ -49,6 +49,11 @@ public:
   int32_t FontColor = 0;
 };
 
+// The XML shape of a display record (render/style/StyleXml.h) and back.
+struct LayerDispStyle;
+void LayerDispToStyle(const LayerDisp& record, LayerDispStyle& out);
+void LayerDispFromStyle(const LayerDispStyle& style, LayerDisp& out);
+
 // BitMask, a second byte and 32 data bytes, kept and copied as one value.
 struct LayerBitMaskBlock {
   BYTE BitMask = 0;

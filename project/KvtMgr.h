@@ -20,8 +20,13 @@
 class CFile;
 class GLLinkBase;
 class KvtImage;
+class KvtBookMarkList;
 class KvtDb;
+class KvtDispMode;
 class KvtLayer;
+class UndoBuffer;
+struct UndoInfo;
+struct _UNDOREC;
 class KvtSysEnv;
 class RenderParams;
 class HxProgress;
@@ -396,6 +401,87 @@ public:
   BOOL WriteNetLinked(CFile* file, int* error, HxProgress* progress, int flags);
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
+  // ---- display modes (value or ID -1: the default one; KvtMgrDispMode.cpp) ---------------------
+  KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
+  KvtFolder<KvtDispMode>* GetDispModeFolder() const { return m_pDispModeFolder.get(); }
+  int GetDispModeCount() const;
+  KvtDispMode* GetDispModeItem(int value, int byIndex) const;
+  KvtDispMode* GetDispModeById(int id) const;
+  KvtDispMode* GetDispModeAt(int index) const;
+  KvtDispMode* FindDispMode(const char16_t* title) const;
+  // With `capture` the display mode first captures every layer. 0 for null.
+  int AddDispMode(KvtDispMode* mode, int capture);
+  int InsertDispMode(KvtDispMode* mode, int index, int folderId, int capture);
+  int RemoveDispMode(int value, int byIndex, int deleteMode);
+  void ClearDispModes(int deleteModes);
+  int SwapDispModes(int a, int b);
+  // The previous root goes back to the caller; null for null.
+  KvtFolder<KvtDispMode>* SetDispModeFolder(KvtFolder<KvtDispMode>* folder);
+  // Title, mode record and draw order of `mode` into the default display mode.
+  void SetDispMode(KvtDispMode* mode);
+  int SelectDispMode(int value, int byIndex);
+  int SelectDispModeById(int id);
+  int SelectDispModeAt(int index);
+  // A full copy (per-layer records included) into the default display mode.
+  int SelectDispModeByName(const char16_t* title);
+  // Rebuilds the default display mode's per-layer records from the layers.
+  void CaptureDefaultDispMode();
+  // Drops leading path parts up to each backslash in turn until a layer is found.
+  KvtLayer* FindLayerByTrimmedPath(const char16_t* path) const;
+
+  // ---- bookmarks (the root list, owned) ------------------------------------------------------
+  KvtBookMarkList* GetBookMarkList() const { return m_pBookMarks.get(); }
+
+  // ---- undo and redo stores (KvtMgrUndo.cpp) ---------------------------------------------------
+  UndoBuffer* GetUndoBuffer() const { return m_pUndo.get(); }
+  UndoBuffer* GetRedoBuffer() const { return m_pRedo.get(); }
+  int IsUndoEnabled() const;
+  int EnableUndo(int on);
+  int SetUndoEnabled(int on);
+  void ResetUndo();
+  int GetUndoName(std::u16string& name) const;
+  int GetRedoName(std::u16string& name) const;
+  const std::vector<UndoInfo>& GetUndoSteps() const;
+  const std::vector<UndoInfo>& GetRedoSteps() const;
+  int BeginUndoStep(const char16_t* name, const HxRotRect* view);
+  int BeginUndoStepInfo(const UndoInfo& step);
+  int SetUndoView(const HxRotRect& view);
+  int ExtendUndoView(const HxRotRect& view);
+  int Undo(std::vector<_UNDOREC>* headers, UndoInfo* step);
+  int Redo(std::vector<_UNDOREC>* headers, UndoInfo* step);
+  int UndoNoRedo(std::vector<_UNDOREC>* headers, UndoInfo* step);
+  int UndoSaveNode(int layerId, int id);
+  int UndoSaveArc(int layerId, int id);
+  int UndoSavePoint(int layerId, int id);
+  int UndoSaveNrmPnt(int layerId, int id);
+  int UndoSavePolygon(int layerId, int id);
+  int UndoSaveUnion(int layerId, int unionKind, int id);
+  int UndoSaveQShapeElm(int index);
+  int UndoSaveEShapeElmBase(int docId, int slot);
+  int UndoSaveEShapeElm(int docId, int slot);
+  int UndoSaveRecord(int docId, int tableKind, int row, const std::vector<int>* fields);
+  int UndoSaveTable(int layerId, int tableKind);
+  int UndoSaveLayer(int layerId);
+  int UndoSaveBkImage(int layerId, const RECT* rect);
+  int UndoSaveMeshCell(int layerId, int index);
+  int UndoSavePicture(int pictureId);
+  int UndoSaveElmMove(int layerId, int kind, int before, int after);
+  int UndoSaveEShapeElmMove(int docId, int before, int after);
+  int UndoAddedNode(int layerId, int id);
+  int UndoAddedArc(int layerId, int id);
+  int UndoAddedPoint(int layerId, int id);
+  int UndoAddedNrmPnt(int layerId, int id);
+  int UndoAddedPolygon(int layerId, int id);
+  int UndoAddedUnion(int layerId, int unionKind, int id);
+  int UndoAddedQShapeElm(int index);
+  int UndoAddedEShapeElm(int docId, int slot);
+  int UndoAddedMeshCell(int layerId, int index);
+  int UndoAddedPicture(int pictureId);
+  // The layer `id` replaced by `layer` (which takes its place, path and ID);
+  // the old layer is deleted. 0 when the project has no such layer.
+  int RestoreLayer(int id, KvtLayer* layer);
+  // The layer's table of `kind` replaced by `table`, which takes its ID.
+  int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
 
 private:
   void Construct(int ownTables);
@@ -450,6 +536,7 @@ private:
   int m_bRefreshing = 0;
 
   // ---- display modes, undo and bookmarks: their library fills these in ----
+  // ---- display modes, undo and bookmarks (KvtMgrDispMode.cpp) ----
   void ConstructDispModeMembers();
   void DestroyDispModeMembers();
   // Whether the default display mode or the display-mode tree is modified.
@@ -459,6 +546,9 @@ private:
   int GetDispModeSerial() const;
   // Gives the display-mode root folder the title, keeping its modified state.
   void RenameDispModeFolder(const std::u16string& title);
-  // Rebuilds the default display mode's per-layer records from the layers.
-  void CaptureDefaultDispMode();
+  KvtPartPtr<KvtDispMode> m_pDispMode{nullptr, nullptr};
+  KvtPartPtr<KvtFolder<KvtDispMode>> m_pDispModeFolder{nullptr, nullptr};
+  KvtPartPtr<KvtBookMarkList> m_pBookMarks{nullptr, nullptr};
+  KvtPartPtr<UndoBuffer> m_pUndo{nullptr, nullptr};
+  KvtPartPtr<UndoBuffer> m_pRedo{nullptr, nullptr};
 };

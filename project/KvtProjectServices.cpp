@@ -88,6 +88,14 @@ public:
     return project ? project->FormatHeight(value, static_cast<unsigned>(flags))
                    : KvtLayerServices::FormatHeight(project, value, flags);
   }
+  int LogPolChange(KvtMgr* project, int layerId, int polygon) override {
+    return project ? project->UndoSavePolygon(layerId, polygon) : 0;
+  }
+  void ResetProjectUndo(KvtMgr* project) override {
+    if (!project) return;
+    project->EnableUndo(0);
+    project->EnableUndo(1);
+  }
 };
 
 int IsSystemProjectId(int mgrId) { return KvtMgr::IsSystemProject(KvtMgr::FromId(mgrId)) ? 1 : 0; }

@@ -1,0 +1,421 @@
+// The record kinds of the undo store: what each capture writes and how the
+// replay puts it back. Element records are the layer's own records copied
+// whole, their lists following as separate arrays. Every ID, row and size is
+// checked against the document's current tables before anything is written;
+// a record that does not fit is skipped and counted.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCopyList.h"
+#include "layer/LayerRecords.h"
+#include "layer/SplineFitMap.h"
+#include "project/KvtMgr.h"
+#include "project/KvtUndo.h"
+#include "util/HxMemFile.h"
+
+namespace {
+
+constexpr int32_t kHead = sizeof(_UNDOREC);
+
+// Raw access to an element that lies inside its table (1..count; polygons
+// also 0, the root).
+template <class R>
+R* InTable(R* record, int id, int count, int first = 1) {
+  return id >= first && id <= count ? record : nullptr;
+}
+
+_NODE* Node(const KvtLayer& l, int id) { return InTable(l.GetNode(id, 1), id, l.GetTableCount(KIND_NODE)); }
+_ARC* Arc(const KvtLayer& l, int id) { return InTable(l.GetArc(id, 1), id, l.GetTableCount(KIND_ARC)); }
+_PNT* Pnt(const KvtLayer& l, int id) { return InTable(l.GetPnt(id, 1), id, l.GetTableCount(KIND_PNT)); }
+_NRMPNT* NrmPnt(const KvtLayer& l, int id) {
+  return InTable(l.GetNrmPnt(id, 1), id, l.GetTableCount(KIND_NRMPNT));
+}
+_POL* Pol(const KvtLayer& l, int id) { return InTable(l.GetPol(id, 1), id, l.GetTableCount(KIND_POL), 0); }
+_UNION* Union(const KvtLayer& l, int kind, int id) {
+  if (kind < 1 || kind > 4) return nullptr;
+  return InTable(l.GetUnion(kind, id, 1), id, l.GetTableCount(KIND_UNION_ARC - 1 + kind));
+}
+
+int32_t Bytes(int64_t n) { return n > 0 && n < INT32_MAX ? static_cast<int32_t>(n) : 0; }
+
+// The payload cut into the record and its list; false when the sizes disagree.
+struct Payload {
+  const uint8_t* at;
+  int32_t left;
+  bool Take(void* out, int64_t bytes) {
+    if (bytes < 0 || bytes > left) return false;
+    if (bytes > 0) std::memcpy(out, at, static_cast<size_t>(bytes));
+    at += bytes;
+    left -= static_cast<int32_t>(bytes);
+    return true;
+  }
+  const uint8_t* Skip(int64_t bytes) {
+    if (bytes < 0 || bytes > left) return nullptr;
+    const uint8_t* start = at;
+    at += bytes;
+    left -= static_cast<int32_t>(bytes);
+    return start;
+  }
+};
+
+template <class T>
+T* FreshList(KvtLayer& layer, const uint8_t* bytes, int n) {
+  return n > 0 ? CopyLayerList(layer, reinterpret_cast<const T*>(bytes), n) : nullptr;
+}
+
+}  // namespace
+
+KvtLayer* UndoBuffer::GetLayer(int id) const { return m_pOwner ? m_pOwner->GetLayerById(id) : nullptr; }
+
+// ---- capture ------------------------------------------------------------------------------------------
+
+int UndoBuffer::SaveNode(int layerId, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _NODE* n = layer ? Node(*layer, id) : nullptr;
+  if (!n) return 0;
+  const int32_t list = n->Status == 1 && n->A ? Bytes(4ll * n->nA) : 0;
+  return Record(kUndoNode, layerId, 0, id, 0, {{n, sizeof *n}, {n->A, list}});
+}
+
+int UndoBuffer::SaveArc(int layerId, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _ARC* a = layer ? Arc(*layer, id) : nullptr;
+  if (!a) return 0;
+  if (a->Status != 1) return Record(kUndoArc, layerId, 0, id, 0, {{a, sizeof *a}});
+  HxMemFile fit;
+  if (const SplineFitMap* fits = layer->GetSplineFits())
+    if (const SplineFit* f = fits->Lookup(id)) f->Write(&fit);
+  const int32_t fitBytes = static_cast<int32_t>(fit.GetLength());
+  const int32_t vertices = a->AP ? Bytes(24ll * a->nAP) : 0;
+  return Record(kUndoArc, layerId, 0, id, 0,
+                {{a, sizeof *a}, {a->AP, vertices}, {&fitBytes, 4}, {fit.GetBufferPtr(), fitBytes}});
+}
+
+int UndoBuffer::SavePoint(int layerId, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _PNT* p = layer ? Pnt(*layer, id) : nullptr;
+  return p ? Record(kUndoPoint, layerId, 0, id, 0, {{p, sizeof *p}}) : 0;
+}
+
+int UndoBuffer::SaveNrmPnt(int layerId, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _NRMPNT* p = layer ? NrmPnt(*layer, id) : nullptr;
+  return p ? Record(kUndoNrmPnt, layerId, 0, id, 0, {{p, sizeof *p}}) : 0;
+}
+
+int UndoBuffer::SavePolygon(int layerId, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _POL* p = layer ? Pol(*layer, id) : nullptr;
+  if (!p) return 0;
+  const bool live = p->Status == 1;
+  const int32_t boundary = live && p->PBA ? Bytes(4ll * p->nPBA) : 0;
+  const int32_t children = (live || id == 0) && p->PCH ? Bytes(4ll * p->nPCH) : 0;
+  return Record(kUndoPolygon, layerId, 0, id, 0, {{p, sizeof *p}, {p->PBA, boundary}, {p->PCH, children}});
+}
+
+int UndoBuffer::SaveUnion(int layerId, int unionKind, int id) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _UNION* u = layer ? Union(*layer, unionKind, id) : nullptr;
+  if (!u) return 0;
+  const int32_t members = u->Status == 1 && u->Member ? Bytes(4ll * u->nMember) : 0;
+  return Record(kUndoUnion, layerId, unionKind, id, 0, {{u, sizeof *u}, {u->Member, members}});
+}
+
+int UndoBuffer::SaveMeshCell(int layerId, int index) {
+  const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
+  const _MESHCELL* cell = layer ? layer->GetMeshCell(index) : nullptr;
+  return cell ? Record(kUndoMeshCell, layerId, 0, index, 0, {{cell, sizeof *cell}}) : 0;
+}
+
+namespace {
+
+KvtDb* FindTable(KvtMgr* owner, int docId, int tableKind) {
+  if (tableKind == 0) return KvtDb::FindById(docId);
+  KvtLayer* layer = owner ? owner->GetLayerById(docId) : nullptr;
+  return layer ? layer->GetDb(tableKind) : nullptr;
+}
+
+}  // namespace
+
+int UndoBuffer::SaveRecord(int docId, int tableKind, int row, const std::vector<int>* fields) {
+  KvtDb* table = m_bEnabled ? FindTable(m_pOwner, docId, tableKind) : nullptr;
+  if (!table || row < 1 || row > table->GetRecordCount()) return 0;
+  void* block = table->PackRecord(row, fields);
+  if (!block) return 0;
+  int32_t total;
+  std::memcpy(&total, static_cast<const uint8_t*>(block) + 4, 4);
+  const int ok = Record(kUndoRecord, docId, tableKind, row, 0, {{block, total}});
+  std::free(block);
+  return ok;
+}
+
+int UndoBuffer::SaveElmMove(int layerId, int kind, int before, int after) {
+  if (!m_bEnabled || !GetLayer(layerId)) return 0;
+  return Record(kUndoElmMove, layerId, kind, before, after, {});
+}
+
+int UndoBuffer::AddedArc(int layerId, int id) { return Push(kUndoAddedArc, layerId, id); }
+int UndoBuffer::AddedPoint(int layerId, int id) { return Push(kUndoAddedPoint, layerId, id); }
+int UndoBuffer::AddedUnion(int layerId, int unionKind, int id) {
+  return Record(kUndoAddedUnion, layerId, unionKind, id, 0, {});
+}
+
+// Quick shapes, editing shapes, background images and pictures have no
+// document in this system yet: like any missing document, nothing is recorded.
+int UndoBuffer::SaveQShapeElm(int) { return 0; }
+int UndoBuffer::SaveEShapeElmBase(int, int) { return 0; }
+int UndoBuffer::SaveEShapeElm(int, int) { return 0; }
+int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
+int UndoBuffer::SavePicture(int) { return 0; }
+int UndoBuffer::SaveEShapeElmMove(int, int, int) { return 0; }
+
+// ---- restore -------------------------------------------------------------------------------------------
+
+void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* target) {
+  const int32_t size = h.size - kHead;
+  switch (h.kind) {
+    case kUndoNode:
+    case kUndoArc:
+    case kUndoPoint:
+    case kUndoNrmPnt:
+    case kUndoPolygon:
+    case kUndoUnion:
+    case kUndoMeshCell:
+    case kUndoAddedNode:
+    case kUndoAddedArc:
+    case kUndoAddedPoint:
+    case kUndoAddedNrmPnt:
+    case kUndoAddedPolygon:
+    case kUndoAddedUnion:
+    case kUndoAddedMeshCell: {
+      KvtLayer* layer = GetLayer(h.docId);
+      if (!layer) break;
+      const int skippedBefore = m_nSkipped;
+      if (h.kind > 100)
+        RestoreAdded(h, target, *layer);
+      else
+        RestoreElement(h, payload, target, *layer);
+      if (m_nSkipped == skippedBefore) layer->SetModified(TRUE);
+      return;
+    }
+    case kUndoRecord: {
+      KvtDb* table = FindTable(m_pOwner, h.docId, h.sub);
+      int32_t head[4];
+      if (!table || size < static_cast<int32_t>(sizeof head)) break;
+      std::memcpy(head, payload, sizeof head);
+      // The packed block must be what the record holds and name the recorded row.
+      if (head[1] < static_cast<int32_t>(sizeof head) || head[1] > size || head[2] != h.index) break;
+      if (h.index < 1 || h.index > table->GetRecordCount()) break;
+      if (target) target->SaveRecord(h.docId, h.sub, h.index, nullptr);
+      if (table->UnpackRecord(h.index, payload)) table->SetModified(TRUE);
+      return;
+    }
+    case kUndoTable: {
+      if (size < 2 || !GetLayer(h.docId) || !GetLayer(h.docId)->GetDb(h.sub)) break;
+      std::u16string name(static_cast<size_t>(size / 2), u'\0');
+      std::memcpy(name.data(), payload, name.size() * 2);
+      if (target) target->SaveTable(h.docId, h.sub);
+      ForgetSpillFile(name, false);
+      if (KvtDb* table = LoadSpilledTable(name)) {
+        if (!m_pOwner->ReplaceLayerTable(h.docId, h.sub, table)) delete table;
+        return;
+      }
+      break;
+    }
+    case kUndoLayer: {
+      if (size < 2 || !GetLayer(h.docId)) break;
+      std::u16string name(static_cast<size_t>(size / 2), u'\0');
+      std::memcpy(name.data(), payload, name.size() * 2);
+      if (target) target->SaveLayer(h.docId);
+      ForgetSpillFile(name, false);
+      if (KvtLayer* layer = LoadSpilledLayer(name)) {
+        if (!m_pOwner->RestoreLayer(h.docId, layer)) delete layer;
+        return;
+      }
+      break;
+    }
+    default: break;  // kinds whose documents do not exist here, or unknown kinds
+  }
+  ++m_nSkipped;
+}
+
+void UndoBuffer::RestoreElement(const _UNDOREC& h, const uint8_t* bytes, UndoBuffer* target, KvtLayer& layer) {
+  Payload in{bytes, h.size - kHead};
+  const int id = h.index;
+  switch (h.kind) {
+    case kUndoNode: {
+      _NODE rec;
+      _NODE* n = Node(layer, id);
+      if (!n || !in.Take(&rec, sizeof rec)) break;
+      const uint8_t* list = rec.Status == 1 ? in.Skip(4ll * rec.nA) : nullptr;
+      if (rec.Status == 1 && (rec.nA < 0 || !list)) break;
+      if (target) target->SaveNode(h.docId, id);
+      layer.FreeMem(n->A);
+      *n = rec;
+      n->A = rec.Status == 1 ? FreshList<int32_t>(layer, list, rec.nA) : nullptr;
+      return;
+    }
+    case kUndoArc: {
+      _ARC rec;
+      _ARC* a = Arc(layer, id);
+      if (!a || !in.Take(&rec, sizeof rec)) break;
+      const bool live = rec.Status == 1;
+      const uint8_t* vertices = live ? in.Skip(24ll * rec.nAP) : nullptr;
+      int32_t fitBytes = 0;
+      if (live && (rec.nAP < 0 || !vertices || !in.Take(&fitBytes, 4) || fitBytes < 0 || fitBytes > in.left)) break;
+      if (target) target->SaveArc(h.docId, id);
+      layer.FreeMem(a->AP);
+      *a = rec;
+      a->AP = live ? FreshList<_FPOINT>(layer, vertices, rec.nAP) : nullptr;
+      if (fitBytes > 0) {
+        HxMemFile image(const_cast<uint8_t*>(in.at), static_cast<unsigned>(fitBytes), 0, FALSE);
+        auto fit = std::make_unique<SplineFit>();
+        if (fit->Read(&image, fitBytes) && layer.GetSplineFits()) {
+          fit->arc = id;
+          layer.GetSplineFits()->Set(id, std::move(fit));
+        }
+      }
+      return;
+    }
+    case kUndoPoint: {
+      _PNT* p = Pnt(layer, id);
+      _PNT rec;
+      if (!p || in.left != sizeof rec || !in.Take(&rec, sizeof rec)) break;
+      if (target) target->SavePoint(h.docId, id);
+      *p = rec;
+      return;
+    }
+    case kUndoNrmPnt: {
+      _NRMPNT* p = NrmPnt(layer, id);
+      _NRMPNT rec;
+      if (!p || in.left != sizeof rec || !in.Take(&rec, sizeof rec)) break;
+      if (target) target->SaveNrmPnt(h.docId, id);
+      *p = rec;
+      return;
+    }
+    case kUndoMeshCell: {
+      _MESHCELL* cell = layer.GetMeshCell(id);
+      _MESHCELL rec;
+      if (!cell || in.left != sizeof rec || !in.Take(&rec, sizeof rec)) break;
+      if (target) target->SaveMeshCell(h.docId, id);
+      *cell = rec;
+      return;
+    }
+    case kUndoPolygon: {
+      _POL rec;
+      _POL* p = Pol(layer, id);
+      if (!p || !in.Take(&rec, sizeof rec)) break;
+      const bool live = rec.Status == 1;
+      const uint8_t* boundary = live ? in.Skip(4ll * rec.nPBA) : nullptr;
+      const uint8_t* children = live || id == 0 ? in.Skip(4ll * rec.nPCH) : nullptr;
+      if ((live && (rec.nPBA < 0 || !boundary)) || ((live || id == 0) && (rec.nPCH < 0 || !children))) break;
+      if (target) target->SavePolygon(h.docId, id);
+      layer.FreeMem(p->PBA);
+      layer.FreeMem(p->PCH);
+      *p = rec;
+      p->PBA = live ? FreshList<int32_t>(layer, boundary, rec.nPBA) : nullptr;
+      p->PCH = live || id == 0 ? FreshList<int32_t>(layer, children, rec.nPCH) : nullptr;
+      if (!live && id != 0) p->nPBA = p->nPCH = 0;
+      // Back into its parent's child list, once.
+      _POL* parent = rec.PAR != id ? Pol(layer, rec.PAR) : nullptr;
+      if (parent && (rec.PAR == 0 || parent->Status == 1)) {
+        for (int c = 0; c < parent->nPCH; ++c)
+          if (parent->PCH && parent->PCH[c] == id) return;
+        auto* grown = static_cast<int32_t*>(layer.ReallocMem(parent->PCH, parent->nPCH * 4, (parent->nPCH + 1) * 4));
+        if (grown) {
+          parent->PCH = grown;
+          parent->PCH[parent->nPCH++] = id;
+        }
+      }
+      return;
+    }
+    case kUndoUnion: {
+      _UNION rec;
+      _UNION* u = Union(layer, h.sub, id);
+      if (!u || !in.Take(&rec, sizeof rec)) break;
+      const uint8_t* members = rec.Status == 1 ? in.Skip(4ll * rec.nMember) : nullptr;
+      if (rec.Status == 1 && (rec.nMember < 0 || !members)) break;
+      if (target) target->SaveUnion(h.docId, h.sub, id);
+      layer.FreeMem(u->Member);
+      *u = rec;
+      u->Member = rec.Status == 1 ? FreshList<uint32_t>(layer, members, rec.nMember) : nullptr;
+      return;
+    }
+    default: break;
+  }
+  ++m_nSkipped;
+}
+
+void UndoBuffer::RestoreAdded(const _UNDOREC& h, UndoBuffer* target, KvtLayer& layer) {
+  const int id = h.index;
+  switch (h.kind) {
+    case kUndoAddedNode:
+      if (_NODE* n = Node(layer, id)) {
+        if (target) target->SaveNode(h.docId, id);
+        layer.FreeMem(n->A);
+        n->A = nullptr;
+        n->nA = 0;
+        n->Status = 0;
+        return;
+      }
+      break;
+    case kUndoAddedArc:
+      if (_ARC* a = Arc(layer, id)) {
+        if (target) target->SaveArc(h.docId, id);
+        layer.FreeMem(a->AP);
+        a->AP = nullptr;
+        a->nAP = 0;
+        a->Status = 0;
+        if (SplineFitMap* fits = layer.GetSplineFits()) fits->Remove(id);
+        return;
+      }
+      break;
+    case kUndoAddedPoint:
+      if (_PNT* p = Pnt(layer, id)) {
+        if (target) target->SavePoint(h.docId, id);
+        p->Status = 0;
+        return;
+      }
+      break;
+    case kUndoAddedNrmPnt:
+      if (_NRMPNT* p = NrmPnt(layer, id)) {
+        if (target) target->SaveNrmPnt(h.docId, id);
+        p->Status = 0;
+        return;
+      }
+      break;
+    case kUndoAddedPolygon:
+      if (_POL* p = Pol(layer, id)) {
+        if (target) target->SavePolygon(h.docId, id);
+        layer.FreeMem(p->PBA);
+        layer.FreeMem(p->PCH);
+        p->PBA = p->PCH = nullptr;
+        p->nPBA = p->nPCH = 0;
+        p->Status = 0;
+        return;
+      }
+      break;
+    case kUndoAddedUnion:
+      if (_UNION* u = Union(layer, h.sub, id)) {
+        if (target) target->SaveUnion(h.docId, h.sub, id);
+        layer.FreeMem(u->Member);
+        u->Member = nullptr;
+        u->nMember = 0;
+        u->Status = 0;
+        return;
+      }
+      break;
+    case kUndoAddedMeshCell:
+      if (_MESHCELL* cell = layer.GetMeshCell(id)) {
+        if (target) target->SaveMeshCell(h.docId, id);
+        cell->column = -1;
+        return;
+      }
+      break;
+    default: break;
+  }
+  ++m_nSkipped;
+}
