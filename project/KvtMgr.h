@@ -18,6 +18,8 @@
 
 class KvtDb;
 class KvtLayer;
+class KvtPrjStore;
+struct KvtFileStatus;
 class KvtSysEnv;
 class RenderParams;
 
@@ -175,7 +177,32 @@ public:
   std::u16string FormatHeight(double value, unsigned flags) const;
   std::u16string FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const;
 
+  // ---- project files (KvtMgrFile.cpp, KvtPrjRead.cpp, KvtPrjWrite.cpp) -----------------------
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // Reads the project block at the file position (1 read, 0 not).
+  int ReadFile(CFile* file, int* error, HxProgress* progress);
+  // Reads the sections of `mask`; `info` reads layers and tables by their
+  // information readers.
+  int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
+  // The full read with information readers; the key "@ReadInfo" is set after.
+  int ReadWithInfo(CFile* file, int* error);
+  // Writes the project block with the sections of `mask` at the file position.
+  int _Write(CFile* file, int* error, HxProgress* progress, int mask);
+  // The memo, link record, file statuses and the sections kept as bytes.
+  KvtPrjStore& PrjStore();
+  std::vector<KvtFileStatus>& GetFileStatusList();
+  const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // Installs a palette as read from a file (not completed with the default
+  // entries, so that it is written back as it came).
+  void SetStoredRenderParams(RenderParams* params);
+  // The path the project is read from or written to: member references are
+  // resolved and made relative against it.
+  void SetCurrentFilePath(const std::u16string& path) { m_strLastIoPath = path; }
+
 private:
+  KvtPartPtr<KvtPrjStore> m_pPrjStore{nullptr, nullptr};
+
   void Construct(int ownTables);
   // Sets the current-layer ID to the first layer of the tree; 0 when none.
   KvtLayer* RepairBaseLayer();
