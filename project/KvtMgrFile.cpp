@@ -57,7 +57,11 @@ int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
       return 0;
     }
     _MGRHEADER head;
-    if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) return 0;
+    if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      SetError(error, kPrjErrShort);
+      return 0;
+    }
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     if (head.nMode == 1) {
       // A network-linked stub: its remote data cannot be obtained in this build.
