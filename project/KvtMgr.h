@@ -193,6 +193,12 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // The XML project description (KvtPrjXml.cpp).
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
   // Installs a palette as read from a file (not completed with the default
   // entries, so that it is written back as it came).
   void SetStoredRenderParams(RenderParams* params);
