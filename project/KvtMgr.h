@@ -193,6 +193,18 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // ---- duplication through a scratch project file (KvtPrjDup.cpp) ----
+  using KvtBase::Dup;
+  // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
+  // (tables) in memory when the mask leaves them out. Temporary file first,
+  // then a memory file; the caller owns the duplicate.
+  KvtMgr* Dup(int mask, int mode);
+  KvtMgr* _Dup(int mask, int mode, CFile* file);
+  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
+  // The writer's run for duplication: members embedded (deferred ones loaded)
+  // or referenced by absolute path; their paths and flags are put back.
+  int WriteForDup(CFile* file, int embed, int mask);
+
   // The XML project description (KvtPrjXml.cpp).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
