@@ -193,6 +193,13 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // ---- nested background projects (KvtPrjBkProject.cpp) ----
+  // Writes the record of nested project `project` at the file position.
+  int WriteBkProject(CFile* file, KvtMgr* project);
+  // Reads a record at the file position: a new project (owned by the
+  // caller) or null; `status` receives the outcome.
+  KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
+
   // ---- duplication through a scratch project file (KvtPrjDup.cpp) ----
   using KvtBase::Dup;
   // Mode bit 0 embeds the members of the mask; bit 1 copies the layers

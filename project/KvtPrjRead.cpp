@@ -30,6 +30,9 @@
 namespace {
 
 thread_local int t_areaMapReads = 0;
+// Set while a project's background projects are read: the nested projects'
+// own background-project sections are kept as bytes, not read.
+thread_local int t_bkSection = 0;
 constexpr int kMaxAreaMapDepth = 5;
 
 void SetError(int* error, int code) {
@@ -93,6 +96,7 @@ private:
   int ReadDbs();
   int ReadAreaMap();
   int ReadDbs2();
+  int ReadBkProjects();
   // The folder tree of a section; items not placed go to the root.
   template <class T>
   void ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects);
@@ -197,6 +201,7 @@ int PrjReader::ReadSection(int entry) {
       return 1;
     }
     case kPrjDbs2: return fp.count > 0 ? ReadDbs2() : 1;
+    case kPrjBkProjects: return ReadBkProjects();
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
     default: return 1;  // tree entries are read with their sections
   }
@@ -443,6 +448,27 @@ int PrjReader::ReadDbs2() {
     else
       delete db;
   }
+  return 1;
+}
+
+int PrjReader::ReadBkProjects() {
+  if (t_bkSection) {
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjBkProjects, m_mgr.PrjStore());
+    if (!FilePtrIsEmpty(Entry(kPrjBkProjectTree)))
+      KvtPrjReadKept(m_file, m_base, m_head, kPrjBkProjectTree, m_mgr.PrjStore());
+    return 1;
+  }
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(Entry(kPrjBkProjects).offset) || !ReadTable(Entry(kPrjBkProjects).count, table)) return 1;
+  std::vector<KvtMgr*> projects;
+  t_bkSection = 1;
+  for (const _FILEPTR& member : table) {
+    if (!SeekTo(member.offset)) continue;
+    KvtFileStatus status;
+    if (KvtMgr* project = m_mgr.ReadBkProject(m_file, status)) projects.push_back(project);
+  }
+  t_bkSection = 0;
+  ReadTree(kPrjBkProjectTree, m_mgr.GetSubProjectFolder(), projects, false);
   return 1;
 }
 

@@ -95,6 +95,7 @@ private:
   int WriteDbs();
   int WriteAreaMap();
   int WriteDbs2();
+  int WriteBkProjects();
   template <class T>
   void WriteTree(int entry, KvtFolder<T>* root) {
     Begin(entry, 2);
@@ -202,6 +203,7 @@ int PrjWriter::WriteSection(int entry) {
       End(entry);
       return 1;
     case kPrjDbs2: return WriteDbs2();
+    case kPrjBkProjects: return WriteBkProjects();
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
     default: return 1;
   }
@@ -326,6 +328,28 @@ int PrjWriter::WriteDbs2() {
     WriteFileString(m_file, tables[static_cast<size_t>(i)]->GetPathName(), 0);
     return 1;
   });
+}
+
+int PrjWriter::WriteBkProjects() {
+  KvtFolder<KvtMgr>* root = m_mgr.GetSubProjectFolder();
+  std::vector<KvtMgr*> projects;
+  const int n = root->CollectAll(projects);
+  if (n < 1) {
+    // A nested project's own background projects, kept as they were read.
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjBkProjects, m_mgr.PrjStore());
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjBkProjectTree, m_mgr.PrjStore());
+    return 1;
+  }
+  Begin(kPrjBkProjects, n);
+  WriteMembers(kPrjBkProjects, n, [&](int i) { return m_mgr.WriteBkProject(m_file, projects[static_cast<size_t>(i)]); });
+  if (root->GetFolderCount(0) > 0) {
+    // The shape of the tree, so that sub-folders come back.
+    Begin(kPrjBkProjectTree, 1);
+    root->WriteTree(m_file);
+    End(kPrjBkProjectTree);
+  }
+  root->SetModified(0, 0, 9999);
+  return 1;
 }
 
 }  // namespace
