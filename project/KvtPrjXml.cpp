@@ -17,6 +17,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
 #include "render/style/StyleXml.h"
+#include "util/HxConf.h"
 #include "util/HxLog.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -30,7 +31,7 @@ constexpr int kMaxXmlNesting = 5;
 thread_local int t_areaMapWrites = 0;
 
 std::mutex g_keyLock;
-std::u16string g_scriptKey = kPrjXmlScriptKeyDefault;
+std::u16string g_scriptKey;  // empty: the setting
 
 // Takes every element of a member whose class this build does not hold.
 KvtBase& Sink() {
@@ -83,15 +84,42 @@ void ReadTreeElement(const COXParserElement* element, KvtFolder<T>* root, const 
 
 void KvtPrjSetXmlScriptKey(const std::u16string& key) {
   std::lock_guard<std::mutex> lock(g_keyLock);
-  g_scriptKey = key.empty() ? kPrjXmlScriptKeyDefault : key;
+  g_scriptKey = key;
 }
 
 std::u16string KvtPrjXmlScriptKey() {
-  std::lock_guard<std::mutex> lock(g_keyLock);
-  return g_scriptKey;
+  {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    if (!g_scriptKey.empty()) return g_scriptKey;
+  }
+  const std::u16string key = HxConfGetString(u"ProjectXml", u"ScriptKey", kPrjXmlScriptKeyDefault);
+  return key.empty() ? std::u16string(kPrjXmlScriptKeyDefault) : key;
 }
 
 // ---- writing ---------------------------------------------------------------------------
+
+namespace {
+
+// Background projects are written (by path) but not read back.
+void WriteBkProjectsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
+  std::vector<KvtMgr*> projects;
+  if (project.GetSubProjectFolder()->CollectAll(projects) < 1) return;
+  writer->WriteLine(d, u"<BkProjects>");
+  for (KvtMgr* bk : projects) {
+    writer->WriteLine(d + 1, u"<BkProject>");
+    writer->WriteLine(d + 2, u"<Status>%d</Status>", bk->IsVisible() ? 1 : 0);
+    writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
+    writer->WriteLine(d + 2, u"<BkProjectDispModes>");
+    writer->WriteLine(d + 2, u"</BkProjectDispModes>");
+    writer->WriteLine(0, u"");
+    writer->WriteLine(d + 1, u"</BkProject>");
+    writer->WriteLine(0, u"");
+  }
+  writer->WriteLine(d, u"</BkProjects>");
+  writer->WriteLine(0, u"");
+}
+
+}  // namespace
 
 BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) {
   if (!writer) return FALSE;
@@ -162,6 +190,7 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
     writer->WriteLine(0, u"");
     --t_areaMapWrites;
   }
+  WriteBkProjectsXml(*this, writer, d + 1);
   writer->WriteLine(d, u"</KvtProject>");
   writer->WriteLine(0, u"");
   return TRUE;

@@ -63,6 +63,7 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   project.GetDbFolder()->Add(NewDb(u"T1"));
   project.GetDbFolder()->AddFolder(u"Sub")->Add(NewDb(u"T2"));
   project.SetScript(u"var a = x[y[0]]; // ]] end", 0);
+  project.AddSubProject(new KvtMgr(nullptr, 1));
   const std::string path = dir + "/p.kvtex";
   ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
 
@@ -80,6 +81,9 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   EXPECT_EQ(back->GetDbFolder()->FindByPath(u"Sub\\T2")->GetTitle(), u"T2");
   EXPECT_EQ(back->Script().GetScriptText(), u"var a = x[y[0]]; // ]] end");
   EXPECT_FALSE(back->IsModified());
+  // Background projects are written, not read.
+  EXPECT_EQ(Count(ReadText(path), "<BkProject>"), 1u);
+  EXPECT_EQ(back->GetSubProjectCount(), 0);
 
   // An encoded script travels as blob text lines between the two comments.
   project.SetScript(u"secret script", 1);
