@@ -19,6 +19,7 @@
 class KvtDb;
 class KvtLayer;
 class KvtPrjStore;
+class NetConnectParams;
 struct KvtFileStatus;
 class KvtSysEnv;
 class RenderParams;
@@ -193,6 +194,26 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // ---- network source and network-linked stubs (KvtMgrFile.cpp) ----
+  // The project's network source, null when it has none; with `create` a
+  // new empty record replaces the old one first.
+  NetConnectParams* GetNetConnectParams(int create);
+  // A network source that names a usable form.
+  BOOL IsNetLinked() const;
+  // The request form with Request flags 2 or more, or the client form with
+  // the editing bit: the server's data is the project's.
+  BOOL IsNetSession() const;
+  BOOL IsNetDataComplete() const { return IsNetSession(); }
+  // Nothing keeps a network session alive in this build.
+  int KeepNetAlive() { return 0; }
+  // The remote data named by path (null: the source's OrgPath) as a file the
+  // caller deletes; null when the project is not network-linked or the data
+  // cannot be obtained (no fetcher installed, or the fetch failed).
+  CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
+  // A stub: the title, the network source and the local sections of `mask`.
+  int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
+  int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
+
   // ---- nested background projects (KvtPrjBkProject.cpp) ----
   // Writes the record of nested project `project` at the file position.
   int WriteBkProject(CFile* file, KvtMgr* project);

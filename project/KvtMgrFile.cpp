@@ -6,8 +6,11 @@
 #include "project/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "render/style/RenderParams.h"
-#include "util/HxFileBase.h"
 #include "doc/BlockFile.h"
+#include "project/NetConnectParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -16,6 +19,11 @@ void SetError(int* error, int code) {
 }
 
 void DeleteStore(KvtPrjStore* store) { delete store; }
+
+bool IsStubPath(const std::u16string& path) {
+  if (path.size() < 5) return false;
+  return HxEqualsNoCase(std::u16string_view(path).substr(path.size() - 5), u".kvtl");
+}
 
 }  // namespace
 
@@ -36,7 +44,72 @@ void KvtMgr::SetStoredRenderParams(RenderParams* params) {
 
 BOOL KvtMgr::ReadBinary(CFile* file, int* error, HxProgress* progress) { return ReadFile(file, error, progress); }
 
-BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) { return _Write(file, error, progress, -1); }
+BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+  if (file && IsStubPath(file->GetFilePath()) && GetNetConnectParams(0))
+    return WriteNetLinked(file, error, progress, 0);
+  return _Write(file, error, progress, -1);
+}
+
+// ---- network source and stubs ------------------------------------------------------------
+
+NetConnectParams* KvtMgr::GetNetConnectParams(int create) {
+  if (create) PrjStore().m_pNet = std::make_unique<NetConnectParams>();
+  return m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+}
+
+BOOL KvtMgr::IsNetLinked() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsValid();
+}
+
+BOOL KvtMgr::IsNetSession() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsComplete();
+}
+
+CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress) {
+  if (!IsNetLinked()) return nullptr;
+  const KvtNetFileOpener opener = KvtPrjGetNetFileOpener();
+  if (!opener) {
+    HxLogPrint(u"KvtMgr::OpenNetFile: no network fetcher installed");
+    return nullptr;
+  }
+  return opener(*m_pPrjStore->m_pNet, path, flags, progress);
+}
+
+int KvtMgr::WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask) {
+  SetError(error, 0);
+  NetConnectParams* params = GetNetConnectParams(0);
+  if (!file || !params) return 0;
+  try {
+    return KvtPrjWriteStub(*this, file, error, progress, static_cast<uint32_t>(mask));
+  } catch (const CFileException&) {
+    SetError(error, kPrjErrWrite);
+    return 0;
+  }
+}
+
+int KvtMgr::ReadNetLinked(CFile* file, int* error, HxProgress* progress) {
+  SetError(error, 0);
+  if (!file) return 0;
+  const uint64_t p0 = file->GetPosition();
+  if (!_Read(file, error, progress, 0, 0)) return 0;
+  std::unique_ptr<CFile> remote(OpenNetFile(nullptr, 0, progress));
+  if (!remote) {
+    SetError(error, kPrjErrShort);
+    return 0;
+  }
+  remote->SeekToBegin();
+  const int ok = _Read(remote.get(), error, progress, -1, 0);
+  remote.reset();
+  if (!ok) return 0;
+  if (!IsNetSession()) {
+    file->Seek(static_cast<int64_t>(p0), CFile::begin);
+    int overlay = 0;
+    _Read(file, &overlay, progress, kPrjStubLocalMask, 0);
+  }
+  return 1;
+}
 
 int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
   SetError(error, 0);
@@ -64,9 +137,12 @@ int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
     }
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     if (head.nMode == 1) {
-      // A network-linked stub: its remote data cannot be obtained in this build.
-      SetError(error, kPrjErrShort);
-      return 0;
+      if (!ReadNetLinked(file, error, progress)) {
+        file->Seek(static_cast<int64_t>(p0), CFile::begin);
+        return 0;
+      }
+      SetLoadTime(NowAsOleDate());
+      return 1;
     }
     if (head.nMode != 0) return 0;
     if (!_Read(file, error, progress, -1, 0)) {

@@ -98,3 +98,14 @@ struct KvtFileStatus {
 // Writes this stamp into the project's object file block instead of the
 // clock's (byte-exact tests); nullopt restores the clock. Per thread.
 void KvtPrjPinWriteTime(std::optional<int64_t> seconds);
+
+// The local sections a network-linked stub may carry (display modes,
+// thumbnail, blob maps, quick shapes, bookmarks, editing shapes).
+constexpr uint32_t kPrjStubLocalMask = 0x5510008;
+class CFile;
+class HxProgress;
+class KvtMgr;
+// Writes a network-linked stub of the project at the file position: the
+// object file block, a header of mode 1, the network source (entry 31), the
+// title and the local sections of `mask`. 0 without a network source.
+int KvtPrjWriteStub(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask);

@@ -1,5 +1,7 @@
 #include "project/KvtPrjMember.h"
 
+#include <memory>
+
 #include "db/KvtDb.h"
 #include "doc/DocError.h"
 #include "layer/KvtLayer.h"
@@ -9,6 +11,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -36,6 +39,24 @@ void RequestLock(KvtBase& doc, int lockMode, KvtFileStatus& status) {
   }
 }
 
+// A member of a network-linked project, read from the remote data its
+// source gives for the path; 0 (error set) when nothing came back.
+template <class T, class InfoReader>
+int ReadFromNet(KvtMgr& mgr, T& doc, const std::u16string& path, int flags, int info, HxProgress* progress,
+                int* error, InfoReader&& readInfo) {
+  std::unique_ptr<CFile> file(mgr.OpenNetFile(path.c_str(), flags, progress));
+  if (!file) {
+    if (error) *error = KvtErrOpen;
+    return 0;
+  }
+  file->SeekToBegin();
+  const int ok = info ? readInfo(doc, file.get(), error) : doc.ReadBinary(file.get(), error, progress);
+  if (ok) doc.SetPathName(path);
+  return ok;
+}
+
+int NoInfoReader(KvtBase&, CFile*, int*) { return 0; }
+
 template <class T, class InfoLoader>
 T* LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, int visible, int lockMode, int defer, int info,
                     HxProgress* progress, KvtFileStatus& status, InfoLoader&& loadInfo) {
@@ -43,6 +64,17 @@ T* LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, int visible, int 
   auto* doc = new T;
   doc->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
   int error = 0;
+  if (mgr.IsNetLinked()) {
+    auto readInfo = [](T& member, CFile* file, int* code) { return member.ReadInfo(file, code); };
+    if (!ReadFromNet(mgr, *doc, status.strRealPath, 0, info, progress, &error, readInfo)) {
+      status.nError = error;
+      delete doc;
+      return nullptr;
+    }
+    doc->SetVisible(visible);
+    status.bLoaded = 1;
+    return doc;
+  }
   if (!KvtPrjMayOpen(status.strRealPath, &error)) {
     status.nError = error;
     delete doc;
@@ -89,7 +121,7 @@ std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& pa
 void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered, KvtFileStatus& status) {
   status.strPath = stored;
   if (numbered && mgr.GetGeneration() > 0) HxNumberedFileName(status.strPath, stored.c_str(), mgr.GetGeneration(), 1);
-  if (IsUrl(status.strPath)) {
+  if (IsUrl(status.strPath) || mgr.IsNetLinked()) {
     status.strRealPath = status.strPath;
     return;
   }
@@ -130,6 +162,15 @@ KvtDb* KvtPrjLoadDb(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& 
 int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status) {
   KvtPrjResolveReference(mgr, stored, false, status);
   int error = 0;
+  if (mgr.IsNetLinked()) {
+    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) ? 1 : 0;
+    if (!ReadFromNet(mgr, doc, status.strRealPath, flags, 0, nullptr, &error, &NoInfoReader)) {
+      status.nError = error;
+      return 0;
+    }
+    status.bLoaded = 1;
+    return 1;
+  }
   if (!KvtPrjMayOpen(status.strRealPath, &error) || !doc.LoadFile(status.strRealPath, &error, nullptr)) {
     status.nError = error;
     return 0;

@@ -202,6 +202,11 @@ int PrjReader::ReadSection(int entry) {
     }
     case kPrjDbs2: return fp.count > 0 ? ReadDbs2() : 1;
     case kPrjBkProjects: return ReadBkProjects();
+    case kPrjNet: {
+      auto params = std::make_unique<NetConnectParams>();
+      if (ReadFilePtrObject(m_file, &fp, params.get(), m_base, 0)) store.m_pNet = std::move(params);
+      return 1;
+    }
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
     default: return 1;  // tree entries are read with their sections
   }

@@ -42,7 +42,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjQShape, kPrjMaskQShape, true},
     {kPrjBkProjects, kPrjMaskBkProjects, false},
     {kPrjBkProjectTree, kPrjMaskBkProjects, false},
-    {kPrjNet, 0, true},
+    {kPrjNet, 0, false},
     {kPrjKeyList, kPrjMaskMemo, false},
     {kPrjStringMap, kPrjMaskMaps, false},
     {kPrjXmlObject, kPrjMaskMemo, false},

@@ -11,6 +11,7 @@
 
 #include "doc/GLLinkBase.h"
 #include "project/KvtPrjFile.h"
+#include "project/NetConnectParams.h"
 
 // A section kept as bytes: its entry number, the count its entry carried,
 // the offset it was read from (member offsets in its table count from the
@@ -31,6 +32,7 @@ public:
 
   std::u16string m_strMemo;
   std::unique_ptr<GLLinkBase> m_pLink;
+  std::unique_ptr<NetConnectParams> m_pNet;
   std::vector<KvtFileStatus> m_FileStatus;
   std::vector<KvtPrjKeptSection> m_Kept;
 };

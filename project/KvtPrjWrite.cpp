@@ -37,8 +37,8 @@ void SetError(int* error, int code) {
 // One write of a project block.
 class PrjWriter {
 public:
-  PrjWriter(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask),
+  PrjWriter(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask, bool stub = false)
+      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_stub(stub),
         m_base(file->GetPosition()) {}
 
   int Run();
@@ -109,9 +109,21 @@ private:
   int* m_error;
   HxProgress* m_progress;
   uint32_t m_mask;
+  bool m_stub;
   uint64_t m_base;
   _MGRHEADER m_head{};
 };
+
+// The entries a stub carries besides its title and network source.
+bool IsStubLocalEntry(int entry) {
+  switch (entry) {
+    case kPrjDispModes: case kPrjThumbnail: case kPrjBlobs: case kPrjNamedBlobs: case kPrjQShape:
+    case kPrjBookMarks: case kPrjEShape:
+      return true;
+    default:
+      return false;
+  }
+}
 
 int PrjWriter::Run() {
   ObjectFileHeader block(kObjectKindMgr);
@@ -122,15 +134,21 @@ int PrjWriter::Run() {
   const uint64_t headAt = m_file->GetPosition();
   m_head.nSize = sizeof m_head;
   m_head.nVersion = kMgrVersion;
-  m_head.nLockMode = m_mgr.GetLockModeValue();
-  m_head.bDeferHiddenLayers = static_cast<uint8_t>(m_mgr.GetDeferLayerLoad());
-  m_head.bDeferHiddenDbs = static_cast<uint8_t>(m_mgr.GetDeferDbLoad());
-  m_head.bRelativePath = static_cast<uint8_t>(m_mgr.GetRelativePaths());
+  if (m_stub) {
+    m_head.nMode = 1;
+  } else {
+    m_head.nLockMode = m_mgr.GetLockModeValue();
+    m_head.bDeferHiddenLayers = static_cast<uint8_t>(m_mgr.GetDeferLayerLoad());
+    m_head.bDeferHiddenDbs = static_cast<uint8_t>(m_mgr.GetDeferDbLoad());
+    m_head.bRelativePath = static_cast<uint8_t>(m_mgr.GetRelativePaths());
+  }
   const _MGRHEADER placeholder = m_head;
   m_file->Write(&placeholder, sizeof placeholder);
+  if (m_stub) WriteSection(kPrjNet);
   WriteFilePtrString(m_file, &m_head.fp[kPrjTitle], m_mgr.GetTitle(), m_base, 0);
   for (const KvtPrjSectionInfo& section : KvtPrjSectionOrder()) {
     if (section.nEntry == kPrjTitle || !Has(section.nMask)) continue;
+    if (m_stub && !(IsStubLocalEntry(section.nEntry) && (m_mask & section.nMask))) continue;
     if (section.bKept) {
       KvtPrjWriteKept(m_file, m_base, m_head, section.nEntry, m_mgr.PrjStore());
       continue;
@@ -204,6 +222,9 @@ int PrjWriter::WriteSection(int entry) {
       return 1;
     case kPrjDbs2: return WriteDbs2();
     case kPrjBkProjects: return WriteBkProjects();
+    case kPrjNet:
+      if (store.m_pNet) WriteFilePtrObject(m_file, &m_head.fp[entry], store.m_pNet.get(), m_base, 0);
+      return 1;
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
     default: return 1;
   }
@@ -355,6 +376,11 @@ int PrjWriter::WriteBkProjects() {
 }  // namespace
 
 void KvtPrjPinWriteTime(std::optional<int64_t> seconds) { t_pinnedTime = seconds; }
+
+int KvtPrjWriteStub(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask) {
+  if (!file || !mgr.GetNetConnectParams(0)) return 0;
+  return PrjWriter(mgr, file, error, progress, mask, true).Run();
+}
 
 int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
   SetError(error, 0);

@@ -12,14 +12,7 @@ using namespace prjtest;
 
 namespace {
 
-class PrjBk : public ::testing::Test {
-protected:
-  void SetUp() override {
-    KvtProjectInstallServices();
-    PinTimes(true);
-  }
-  void TearDown() override { PinTimes(false); }
-};
+class PrjBk : public PinnedTest {};
 
 KvtMgr* Nested(const char16_t* title, int layers) {
   auto* project = new KvtMgr(nullptr, 1);

@@ -13,14 +13,7 @@ using namespace prjtest;
 
 namespace {
 
-class PrjFile : public ::testing::Test {
-protected:
-  void SetUp() override {
-    KvtProjectInstallServices();
-    PinTimes(true);
-  }
-  void TearDown() override { PinTimes(false); }
-};
+class PrjFile : public PinnedTest {};
 
 // A kept section of `entry`: a member table of `members` entries pointing
 // into the section's own bytes, as stored at `offset`.
@@ -72,7 +65,10 @@ std::unique_ptr<KvtMgr> RichProject(const std::string& dir) {
   project->PrjStore().m_strMemo = u"memo text";
   project->PrjStore().Keep(Kept(kPrjDispModes, 3, 5000));
   project->PrjStore().Keep(Kept(kPrjBookMarks, 1, 6000));
-  project->PrjStore().Keep(Kept(kPrjNet, 1, 7000));
+  // A network source without a usable form: stored, but the project is not network-linked.
+  NetConnectParams* net = project->GetNetConnectParams(1);
+  net->m_strOrgPath = u"/maps/rich.kvt";
+  net->m_strComment = u"offline";
   project->PrjStore().Keep(Kept(kPrjPictures, 2, 8000));
   return project;
 }

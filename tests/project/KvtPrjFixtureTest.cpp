@@ -27,14 +27,7 @@ ImageBytes Section(const ImageBytes& image, int entry) {
   return ImageBytes(image.begin() + fp.offset, image.begin() + fp.offset + fp.length);
 }
 
-class PrjFixture : public ::testing::Test {
-protected:
-  void SetUp() override {
-    KvtProjectInstallServices();
-    PinTimes(true);
-  }
-  void TearDown() override { PinTimes(false); }
-};
+class PrjFixture : public PinnedTest {};
 
 TEST_F(PrjFixture, IndependentlyWrittenProjectLoads) {
   KvtMgr project(nullptr, 1);

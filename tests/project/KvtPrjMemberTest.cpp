@@ -13,14 +13,10 @@ using namespace prjtest;
 
 namespace {
 
-class PrjMember : public ::testing::Test {
+class PrjMember : public PinnedTest {
 protected:
-  void SetUp() override {
-    KvtProjectInstallServices();
-    PinTimes(true);
-  }
   void TearDown() override {
-    PinTimes(false);
+    PinnedTest::TearDown();
     HxOsClearDriveMap();
     HxSetUrlOpener(nullptr);
   }

@@ -19,6 +19,8 @@
 #include "render/style/RenderParams.h"
 #include "util/HxMemFile.h"
 
+#include <gtest/gtest.h>
+
 namespace prjtest {
 
 constexpr int64_t kFixtureTime = 1700000000;
@@ -99,5 +101,15 @@ inline void Save(KvtBase& doc, const std::string& path) {
   PinTimes(true);
   ASSERT_TRUE(doc.Save(U16(path), &error, nullptr)) << path << " " << error;
 }
+
+// Services installed and write times pinned for each test.
+class PinnedTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KvtProjectInstallServices();
+    PinTimes(true);
+  }
+  void TearDown() override { PinTimes(false); }
+};
 
 }  // namespace prjtest
