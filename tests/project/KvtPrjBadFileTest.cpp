@@ -7,6 +7,7 @@
 
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "util/HxProgress.h"
 
 using namespace prjtest;
 
@@ -91,6 +92,21 @@ TEST_F(PrjBadFile, TruncatedFilesFailWithTheirCode) {
   EXPECT_EQ(Read(back, half), 1);
   EXPECT_EQ(back.GetLayerCount(), 2);
   EXPECT_EQ(back.GetDbCount(), 0);
+}
+
+// A progress object that asks to stop at the second member.
+struct StopAtSecond : HxProgress {
+  int SetPosition(int done, int) override { return done >= 1; }
+};
+
+TEST_F(PrjBadFile, StopAskedThroughProgressEndsWithNine) {
+  HxMemFile file(m_image.data(), static_cast<unsigned>(m_image.size()), 0, FALSE);
+  KvtMgr back(nullptr, 1);
+  StopAtSecond stop;
+  int error = 0;
+  EXPECT_EQ(back.ReadFile(&file, &error, &stop), 0);
+  EXPECT_EQ(error, 9);
+  EXPECT_EQ(back.GetLayerCount(), 0);
 }
 
 // Random byte changes and cuts of a small project and of the independently
