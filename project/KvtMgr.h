@@ -210,6 +210,11 @@ public:
   // caller deletes; null when the project is not network-linked or the data
   // cannot be obtained (no fetcher installed, or the fetch failed).
   CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
+  // Copies the remote file named by path (null: the OrgPath) into a new
+  // file of its own in the temporary folder, "<name>-XXXXXX<ext>" (never a
+  // name another download shares); its path goes to `out`. The remote
+  // length, or 0 when nothing was copied.
+  int64_t DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress);
   // A stub: the title, the network source and the local sections of `mask`.
   int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
   int ReadNetLinked(CFile* file, int* error, HxProgress* progress);

@@ -7,9 +7,12 @@
 #include "project/KvtPrjStore.h"
 #include "render/style/RenderParams.h"
 #include "doc/BlockFile.h"
+#include "doc/KvtFileReplace.h"
 #include "project/NetConnectParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
+#include "util/HxOpenFile.h"
+#include "util/HxPath.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -75,6 +78,36 @@ CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress
     return nullptr;
   }
   return opener(*m_pPrjStore->m_pNet, path, flags, progress);
+}
+
+int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
+  out.clear();
+  std::unique_ptr<CFile> remote(OpenNetFile(path, flags, progress));
+  if (!remote) return 0;
+  const std::u16string name = HxPathParts(path ? path : m_pPrjStore->m_pNet->m_strOrgPath.c_str()).GetFileName();
+  const std::u16string local = KvtMakeTempFileFor(name.empty() ? std::u16string(u"download") : name, true);
+  if (local.empty()) return 0;
+  std::unique_ptr<CFile> copy(HxOpenWriteFile(local.c_str()));
+  if (!copy) {
+    KvtRemoveFile(local);
+    return 0;
+  }
+  const uint64_t length = remote->GetLength();
+  remote->SeekToBegin();
+  BOOL copied = FALSE;
+  try {
+    copied = HxCopyFileData(remote.get(), copy.get(), length);
+    copy->Close();
+  } catch (const CFileException&) {
+    copied = FALSE;
+  }
+  copy.reset();
+  if (!copied) {
+    KvtRemoveFile(local);
+    return 0;
+  }
+  out = local;
+  return static_cast<int64_t>(length);
 }
 
 int KvtMgr::WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask) {

@@ -145,3 +145,28 @@ TEST_F(PrjNet, StubCarriesTitleAndSourceAndLoadsTheRemoteProject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrjNet, DownloadsGoToNamesOfTheirOwn) {
+  g_remote = ImageBytes{'k', 'v', 't', 0, 1, 2};
+  KvtPrjSetNetFileOpener(&RemoteProject);
+  KvtMgr project(nullptr, 1);
+  std::u16string out;
+  EXPECT_EQ(project.DownloadNetFile(u"a/b/roads.nav", out, 0, nullptr), 0);  // not network-linked
+  ClientForm(*project.GetNetConnectParams(1));
+  std::u16string first, second;
+  ASSERT_EQ(project.DownloadNetFile(u"a/b/roads.nav", first, 0, nullptr), 6);
+  ASSERT_EQ(project.DownloadNetFile(u"c/roads.nav", second, 0, nullptr), 6);
+  EXPECT_NE(first, second);
+  for (const std::u16string& path : {first, second}) {
+    const std::string p(path.begin(), path.end());
+    EXPECT_NE(p.find("roads"), std::string::npos);
+    EXPECT_EQ(p.substr(p.size() - 4), ".nav");
+    std::ifstream in(p, std::ios::binary);
+    EXPECT_EQ(ImageBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), g_remote);
+    std::remove(p.c_str());
+  }
+}
+
+}  // namespace
