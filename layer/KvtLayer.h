@@ -235,6 +235,9 @@ public:
   int IsVisibleAtScale(double scaleDenomi) const { return m_ScaleDispControl.IsVisible(scaleDenomi); }
   int GetPrjValue() const { return m_nPrjValue; }
   void SetPrjValue(int value) { m_nPrjValue = value; }
+  // The value only project files keep with a layer (0 after construction).
+  int GetStoredValue() const { return m_nPrjValue; }
+  void SetStoredValue(int value) { m_nPrjValue = value; }
   // Multi-user save state (shared layers): the flag and mode stored with the
   // layer and whether a transaction is open. Packing refuses while any is set.
   void SetMultiUserState(int flag, int mode, int transaction) { m_MultiUser.Set(flag, mode, transaction); }

@@ -20,6 +20,8 @@
 
 #include "doc/KvtFolderPath.h"
 #include "doc/KvtIdRegistry.h"
+#include "project/KvtFolderRecords.h"
+#include "util/HxFileBase.h"
 #include "util/HxArray.h"
 #include "util/HxPath.h"
 
@@ -264,6 +266,33 @@ public:
     m_bModified = 1;
     return folder;
   }
+  // Adds `folder` (null: a new one with its folder document) as the last
+  // sub-folder; it takes this folder's kind, parent link and owner. The new
+  // folder's ID, or 0 when that folder is already in this tree.
+  int AddFolder(KvtFolder* folder) {
+    if (folder && FindFolderById(folder->m_nId)) return 0;
+    if (!folder) folder = new KvtFolder(0);
+    folder->m_bOwnItems = m_bOwnItems;
+    folder->SetParent(this);
+    folder->SetOwner(m_pOwner);
+    m_folders.push_back(folder);
+    m_bModified = 1;
+    return folder->m_nId;
+  }
+  // The sub-folder with a tree index: the direct sub-folders first, then each
+  // one's own numbering in turn; null outside.
+  KvtFolder* GetFolderAt(int index) const {
+    if (index < 0) return nullptr;
+    const int own = static_cast<int>(m_folders.size());
+    if (index < own) return m_folders[static_cast<size_t>(index)];
+    index -= own;
+    for (const KvtFolder* folder : m_folders) {
+      const int below = folder->GetFolderCount(9999);
+      if (index < below) return folder->GetFolderAt(index);
+      index -= below;
+    }
+    return nullptr;
+  }
   // Direct sub-folders (depth 0) or every folder below down to `depth` levels.
   int GetFolderCount(int depth) const {
     int count = static_cast<int>(m_folders.size());
@@ -312,7 +341,102 @@ public:
     if (m_pFolderDoc) m_pFolderDoc->ClearModified();
   }
 
+  // ---- stored tree records -----------------------------------------------------
+  // This folder's record, then those of its sub-folders in pre-order.
+  int WriteTree(CFile* file) {
+    KvtWriteFolderRec(file, static_cast<int>(m_folders.size()), static_cast<int>(m_items.size()), m_strTitle);
+    for (KvtFolder* folder : m_folders) folder->WriteTree(file);
+    SetFolderFlags(0);
+    return 1;
+  }
+  // Reads a record tree into this folder, dealing `items` from the front
+  // (a null keeps its place). Items Add refuses go to `refused` when given
+  // (else they are deleted when the folder owns its items); what is left in
+  // `items` afterwards was placed nowhere. 0 when this folder's own record is
+  // unreadable; a failing sub-folder stays (untitled) and ends its parent's loop.
+  int ReadTree(CFile* file, std::vector<T*>& items, std::vector<T*>* refused = nullptr) {
+    size_t next = 0;
+    const int ok = ReadTreeAt(file, items, next, refused, 0);
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(next));
+    return ok;
+  }
+  // This folder's folder-object record with the records of its sub-folders.
+  int WriteFolderObjects(CFile* file) {
+    const uint64_t start = file->GetPosition();
+    const int n = static_cast<int>(m_folders.size());
+    KvtWriteFolderObjHead(file, n);
+    if (m_pFolderDoc) m_pFolderDoc->WriteBinary(file, nullptr, nullptr);
+    if (n > 0) {
+      const uint64_t table = file->GetPosition();
+      std::vector<int32_t> offsets(static_cast<size_t>(n), 0);
+      file->Write(offsets.data(), static_cast<unsigned>(n * 4));
+      for (int i = 0; i < n; ++i) {
+        offsets[static_cast<size_t>(i)] = static_cast<int32_t>(file->GetPosition() - start);
+        m_folders[static_cast<size_t>(i)]->WriteFolderObjects(file);
+      }
+      const uint64_t end = file->GetPosition();
+      file->Seek(static_cast<int64_t>(table), CFile::begin);
+      file->Write(offsets.data(), static_cast<unsigned>(n * 4));
+      file->Seek(static_cast<int64_t>(end), CFile::begin);
+    }
+    SetFolderFlags(0);
+    return 1;
+  }
+  int ReadFolderObjects(CFile* file) { return ReadFolderObjectsAt(file, 0); }
+
 private:
+  int ReadTreeAt(CFile* file, std::vector<T*>& items, size_t& next, std::vector<T*>* refused, int depth) {
+    _FOLDERREC head;
+    std::u16string title;
+    if (depth > kKvtFolderMaxDepth || !KvtReadFolderRec(file, head, title)) return 0;
+    m_strTitle = title;
+    for (int32_t i = 0; i < head.nItems && next < items.size(); ++i) {
+      T* item = items[next++];
+      if (item && (Root()->FindById(item->GetId()) || !Add(item))) {
+        if (refused) refused->push_back(item);
+        else if (m_bOwnItems) delete item;
+      }
+    }
+    for (int32_t i = 0; i < head.nFolders; ++i) {
+      auto* folder = new KvtFolder(0);
+      AddFolder(folder);
+      if (!folder->ReadTreeAt(file, items, next, refused, depth + 1)) break;
+    }
+    SetFolderFlags(0);
+    return 1;
+  }
+  int ReadFolderObjectsAt(CFile* file, int depth) {
+    const uint64_t start = file->GetPosition();
+    _FOLDEROBJREC head;
+    if (depth > kKvtFolderMaxDepth || !KvtReadFolderObjHead(file, head)) return 0;
+    if (m_pFolderDoc) m_pFolderDoc->ReadBinary(file, nullptr, nullptr);
+    const int n = head.nFolders;
+    std::vector<int32_t> offsets;
+    if (n > 0 && n == static_cast<int>(m_folders.size())) {
+      offsets.resize(static_cast<size_t>(n));
+      if (KvtReadFolderObjOffsets(file, n, offsets.data())) {
+        for (int i = 0; i < n; ++i) {
+          const int32_t at = offsets[static_cast<size_t>(i)];
+          if (at < 0 || start + static_cast<uint64_t>(at) > file->GetLength()) continue;
+          file->Seek(static_cast<int64_t>(start) + at, CFile::begin);
+          m_folders[static_cast<size_t>(i)]->ReadFolderObjectsAt(file, depth + 1);
+        }
+      }
+    }
+    SetFolderFlags(0);
+    return 1;
+  }
+  const KvtFolder* Root() const {
+    const KvtFolder* root = this;
+    while (root->m_pParent) root = root->m_pParent;
+    return root;
+  }
+  // The modified flag of this folder and of every folder below (items keep theirs).
+  void SetFolderFlags(int flag) {
+    m_bModified = flag;
+    for (KvtFolder* folder : m_folders) folder->SetFolderFlags(flag);
+  }
+
   int OwnIndexOf(int id) const {
     for (size_t i = 0; i < m_items.size(); ++i)
       if (m_items[i]->GetId() == id) return static_cast<int>(i);

@@ -27,6 +27,9 @@ class KvtLayer;
 class UndoBuffer;
 struct UndoInfo;
 struct _UNDOREC;
+class KvtPrjStore;
+class NetConnectParams;
+struct KvtFileStatus;
 class KvtSysEnv;
 class RenderParams;
 class HxProgress;
@@ -395,12 +398,9 @@ public:
   // tables, embedded (`embed`) or referred to by absolute path.
   BOOL WriteForDup(CFile* file, int embed, unsigned sections);
 
-  // ---- project file forms (the project-file library defines these) -------------------------------------------------
-  BOOL ReadFile(CFile* file, int* error, HxProgress* progress);
-  BOOL _Write(CFile* file, int* error, HxProgress* progress, unsigned sections);
-  BOOL WriteNetLinked(CFile* file, int* error, HxProgress* progress, int flags);
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
+
   // ---- display modes (value or ID -1: the default one; KvtMgrDispMode.cpp) ---------------------
   KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
   KvtFolder<KvtDispMode>* GetDispModeFolder() const { return m_pDispModeFolder.get(); }
@@ -482,8 +482,77 @@ public:
   int RestoreLayer(int id, KvtLayer* layer);
   // The layer's table of `kind` replaced by `table`, which takes its ID.
   int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
+  // ---- project files (KvtMgrPrjFile.cpp, KvtPrjRead.cpp, KvtPrjWrite.cpp) --------------------
+  // Reads the project block at the file position (1 read, 0 not).
+  int ReadFile(CFile* file, int* error, HxProgress* progress);
+  // Reads the sections of `mask`; `info` reads layers and tables by their
+  // information readers.
+  int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
+  // The full read with information readers; the key "@ReadInfo" is set after.
+  int ReadWithInfo(CFile* file, int* error);
+  // Writes the project block with the sections of `mask` at the file position.
+  int _Write(CFile* file, int* error, HxProgress* progress, int mask);
+  // The memo, link record, file statuses and the sections kept as bytes.
+  KvtPrjStore& PrjStore();
+  std::vector<KvtFileStatus>& GetFileStatusList();
+  const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
+  // ---- network source and network-linked stubs (KvtMgrFile.cpp) ----
+  // The project's network source, null when it has none; with `create` a
+  // new empty record replaces the old one first.
+  NetConnectParams* GetNetConnectParams(int create);
+  // A network source that names a usable form.
+  BOOL IsNetLinked() const;
+  // The request form with Request flags 2 or more, or the client form with
+  // the editing bit: the server's data is the project's.
+  BOOL IsNetSession() const;
+  BOOL IsNetDataComplete() const { return IsNetSession(); }
+  // Nothing keeps a network session alive in this build.
+  int KeepNetAlive() { return 0; }
+  // The remote data named by path (null: the source's OrgPath) as a file the
+  // caller deletes; null when the project is not network-linked or the data
+  // cannot be obtained (no fetcher installed, or the fetch failed).
+  CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
+  // Copies the remote file named by path (null: the OrgPath) into a new
+  // file of its own in the temporary folder, "<name>-XXXXXX<ext>" (never a
+  // name another download shares); its path goes to `out`. The remote
+  // length, or 0 when nothing was copied.
+  int64_t DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress);
+  // A stub: the title, the network source and the local sections of `mask`.
+  int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
+  int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
+
+  // ---- nested background projects (KvtPrjBkProject.cpp) ----
+  // Writes the record of nested project `project` at the file position.
+  int WriteBkProject(CFile* file, KvtMgr* project);
+  // Reads a record at the file position: a new project (owned by the
+  // caller) or null; `status` receives the outcome.
+  KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
+
+  // ---- duplication through a scratch project file (KvtPrjDup.cpp) ----
+  using KvtBase::Dup;
+  // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
+  // (tables) in memory when the mask leaves them out. Temporary file first,
+  // then a memory file; the caller owns the duplicate.
+  KvtMgr* Dup(int mask, int mode);
+  KvtMgr* _Dup(int mask, int mode, CFile* file);
+  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
+
+  // The XML project description (KvtPrjXml.cpp).
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // Installs a palette as read from a file (not completed with the default
+  // entries, so that it is written back as it came).
+  void SetStoredRenderParams(RenderParams* params);
+  // The path the project is read from or written to: member references are
+  // resolved and made relative against it.
+  void SetCurrentFilePath(const std::u16string& path) { m_strLastIoPath = path; }
 
 private:
+  KvtPartPtr<KvtPrjStore> m_pPrjStore{nullptr, nullptr};
+
   void Construct(int ownTables);
   // Sets the current-layer ID to the first layer of the tree; 0 when none.
   KvtLayer* RepairBaseLayer();

@@ -40,7 +40,7 @@ BOOL KvtMgr::ReadBinary(CFile* file, int* error, HxProgress* progress) {
 BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) {
   if (file && IsExt(ExtensionOf(file->GetFilePath()), u".kvtl") && HasNetSource())
     return WriteNetLinked(file, error, progress, 0);
-  return _Write(file, error, progress, ~0u);
+  return _Write(file, error, progress, -1);
 }
 
 int KvtMgr::ImportCmb(const std::u16string&, int*, HxProgress*) { return 0; }
@@ -92,37 +92,4 @@ BOOL KvtMgr::SaveWithPathMap(const std::u16string& path, const std::vector<std::
   for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
   m_SavePathMap.clear();
   return saved;
-}
-
-BOOL KvtMgr::WriteForDup(CFile* file, int embed, unsigned sections) {
-  std::vector<Kept> kept;
-  const std::u16string base = GetPathName();
-  auto prepare = [&](KvtBase& doc) {
-    kept.push_back({&doc, doc.GetPathName(), doc.IsModified()});
-    if (embed) {
-      if (doc.GetLoadState() == KvtLoadDeferred) doc.LoadDeferred(0, nullptr);
-      doc.SetPathName(std::u16string());
-    } else {
-      doc.SetPathName(HxCombinePath(doc.GetPathName().c_str(), base.c_str()));
-    }
-  };
-  if (sections & 1)
-    for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
-      if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) prepare(*layer);
-  if (sections & 2)
-    for (int i = 0, n = m_pDbFolder->GetCount(9999); i < n; ++i)
-      if (KvtDb* table = m_pDbFolder->GetAt(i)) prepare(*table);
-
-  const BOOL wasModified = IsModified();
-  const std::u16string password = GetPassword();
-  const int mode = GetProtectMode();
-  SetPassword(std::u16string(), 0);
-  const BOOL written = _Write(file, nullptr, nullptr, sections);
-  SetPassword(password, mode);
-  SetModified(wasModified);
-  for (const Kept& k : kept) {
-    k.doc->SetPathName(k.path);
-    k.doc->SetModified(k.modified);
-  }
-  return written;
 }

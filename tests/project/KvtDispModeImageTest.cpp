@@ -33,7 +33,7 @@ std::vector<uint8_t> Image(KvtDispMode& mode, unsigned flags) {
   return std::vector<uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
 }
 
-int Read(KvtDispMode& mode, std::vector<uint8_t> bytes, int* error, unsigned flags = kDispModeAll) {
+int ReadImageBytes(KvtDispMode& mode, std::vector<uint8_t> bytes, int* error, unsigned flags = kDispModeAll) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
   return mode.ReadImage(&file, error, nullptr, flags);
 }
@@ -93,7 +93,7 @@ TEST(DispModeImage, WriteReadWriteGivesTheSameBytes) {
   const std::vector<uint8_t> first = Image(mode, kDispModeAll);
   KvtDispMode back;
   int error = -1;
-  ASSERT_EQ(Read(back, first, &error), 1);
+  ASSERT_EQ(ReadImageBytes(back, first, &error), 1);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(Image(back, kDispModeAll), first);
   ASSERT_EQ(back.GetLayerDispCount(), 3);
@@ -116,7 +116,7 @@ TEST(DispModeImage, SectionFlagsLeaveOutTheRecords) {
   KvtDispMode mode;
   Fill(mode);
   KvtDispMode back;
-  ASSERT_EQ(Read(back, Image(mode, kDispModeDrawOrder), nullptr), 1);
+  ASSERT_EQ(ReadImageBytes(back, Image(mode, kDispModeDrawOrder), nullptr), 1);
   EXPECT_EQ(back.GetTitle(), u"Survey");
   EXPECT_EQ(std::memcmp(back.GetModeRecord(), mode.GetModeRecord(), 520), 0);
   EXPECT_EQ(Codes(back), Codes(mode));
@@ -136,7 +136,7 @@ TEST(DispModeImage, EmptyListsWriteZeroDescriptorsAndClearTheReader) {
             std::vector<uint8_t>(32, 0));
   KvtDispMode full;
   Fill(full);
-  ASSERT_EQ(Read(full, bytes, nullptr), 1);
+  ASSERT_EQ(ReadImageBytes(full, bytes, nullptr), 1);
   EXPECT_EQ(full.GetLayerDispCount(), 0);
   EXPECT_TRUE(Codes(full).empty());
 }
@@ -156,7 +156,7 @@ TEST(DispModeImage, ModeRecordOfAnotherLengthIsNotTaken) {
   std::memcpy(bytes.data() + headAt + 32, &length, 4);
   KvtDispMode back;
   back.GetModeRecord()->GridType = 9;
-  ASSERT_EQ(Read(back, bytes, nullptr), 1);
+  ASSERT_EQ(ReadImageBytes(back, bytes, nullptr), 1);
   EXPECT_EQ(back.GetModeRecord()->GridType, 9);
   EXPECT_EQ(back.GetModeRecord()->Grid, 0);
 }
@@ -164,7 +164,7 @@ TEST(DispModeImage, ModeRecordOfAnotherLengthIsNotTaken) {
 TEST(DispModeImage, CurrentFixtureReadsToItsRecords) {
   KvtDispMode mode;
   int error = -1;
-  ASSERT_EQ(Read(mode, Fixture("current.pdm"), &error), 1);
+  ASSERT_EQ(ReadImageBytes(mode, Fixture("current.pdm"), &error), 1);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(mode.GetTitle(), u"Roads view");
   EXPECT_EQ(mode.GetModeRecord()->Grid, 1);
@@ -197,7 +197,7 @@ TEST(DispModeImage, CurrentFixtureReadsToItsRecords) {
 TEST(DispModeImage, OlderFixtureReadsFourKinds) {
   KvtDispMode mode;
   int error = -1;
-  ASSERT_EQ(Read(mode, Fixture("older.pdm"), &error), 1);
+  ASSERT_EQ(ReadImageBytes(mode, Fixture("older.pdm"), &error), 1);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(mode.GetTitle(), u"Roads view");
   ASSERT_EQ(mode.GetLayerDispCount(), 1);
@@ -215,7 +215,7 @@ TEST(DispModeImage, OldestFormsReadToTheirRecords) {
   {
     KvtDispMode mode;
     int error = -1;
-    ASSERT_EQ(Read(mode, Fixture("form_a.pdm"), &error), 1);
+    ASSERT_EQ(ReadImageBytes(mode, Fixture("form_a.pdm"), &error), 1);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(mode.GetTitle(), u"Old view");
     EXPECT_EQ(mode.GetModeRecord()->Version, 6);
@@ -248,14 +248,14 @@ TEST(DispModeImage, OldestFormsReadToTheirRecords) {
   }
   {
     KvtDispMode mode;
-    ASSERT_EQ(Read(mode, Fixture("form_a_mode300.pdm"), nullptr), 1);
+    ASSERT_EQ(ReadImageBytes(mode, Fixture("form_a_mode300.pdm"), nullptr), 1);
     EXPECT_EQ(mode.GetModeRecord()->Version, 5);
     EXPECT_EQ(mode.GetModeRecord()->Grid, 0);
   }
   {
     KvtDispMode mode;
     int error = -1;
-    ASSERT_EQ(Read(mode, Fixture("form_b.pdm"), &error), 1);
+    ASSERT_EQ(ReadImageBytes(mode, Fixture("form_b.pdm"), &error), 1);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(mode.GetTitle(), u"B view");
     EXPECT_EQ(mode.GetFormatVersion(), 400);
@@ -339,14 +339,14 @@ TEST(DispModeImage, DamagedImagesGiveTheirCodes) {
     std::memcpy(bytes.data() + headAt + c.at, &c.value, 4);
     KvtDispMode back;
     int error = -1;
-    EXPECT_EQ(Read(back, bytes, &error), c.result) << c.what;
+    EXPECT_EQ(ReadImageBytes(back, bytes, &error), c.result) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
   }
   // Cut short in the head: 102.
   std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(headAt) + 100);
   KvtDispMode back;
   int error = -1;
-  EXPECT_EQ(Read(back, cut, &error), 0);
+  EXPECT_EQ(ReadImageBytes(back, cut, &error), 0);
   EXPECT_NE(error, 0);
   // Records pointing past the end, or at each other, are left out.
   std::vector<uint8_t> bytes = good;
@@ -355,7 +355,7 @@ TEST(DispModeImage, DamagedImagesGiveTheirCodes) {
   const int64_t far = 1 << 30;
   std::memcpy(bytes.data() + tableAt + 8, &far, 8);
   KvtDispMode partial;
-  ASSERT_EQ(Read(partial, bytes, &error), 1);
+  ASSERT_EQ(ReadImageBytes(partial, bytes, &error), 1);
   EXPECT_EQ(partial.GetLayerDispCount(), 2);
 }
 
@@ -369,7 +369,7 @@ TEST(DispModeImage, RandomMutationsReadInBoundedTime) {
     for (int n = 0; n < 8; ++n) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
     KvtDispMode back;
     int error = 0;
-    Read(back, bytes, &error);
+    ReadImageBytes(back, bytes, &error);
     EXPECT_LE(back.GetLayerDispCount(), 3);
   }
 }

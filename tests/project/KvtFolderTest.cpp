@@ -1,21 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "doc/KvtBase.h"
-#include "project/KvtFolder.h"
+#include "project/KvtFolderTestDoc.h"
 
 namespace {
 
-// A document that counts the live ones of its kind.
-struct Doc : KvtBase {
-  static inline int s_live = 0;
-  Doc() { ++s_live; }
-  Doc(int id, const char16_t* title) : Doc() {
-    SetId(id);
-    SetTitle(title);
-  }
-  ~Doc() override { --s_live; }
-};
-using Folder = KvtFolder<Doc>;
+using foldertest::Doc;
+using foldertest::Folder;
 
 // Root A, B; sub-folder S (C), sub-folder T (D).
 struct Tree {

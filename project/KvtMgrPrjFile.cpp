@@ -1,0 +1,193 @@
+// The project's binary file operations: the block reader's entry (format
+// recognition and modes), the binary image hooks of the document base, and
+// the project-file state the project keeps.
+#include "doc/ObjectFileHeader.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFile.h"
+#include "project/KvtPrjStore.h"
+#include "render/style/RenderParams.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtFileReplace.h"
+#include "project/NetConnectParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+#include "util/HxOpenFile.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
+}
+
+void DeleteStore(KvtPrjStore* store) { delete store; }
+
+bool IsStubPath(const std::u16string& path) {
+  if (path.size() < 5) return false;
+  return HxEqualsNoCase(std::u16string_view(path).substr(path.size() - 5), u".kvtl");
+}
+
+}  // namespace
+
+KvtPrjStore& KvtMgr::PrjStore() {
+  if (!m_pPrjStore) m_pPrjStore = KvtPartPtr<KvtPrjStore>(new KvtPrjStore, &DeleteStore);
+  return *m_pPrjStore;
+}
+
+std::vector<KvtFileStatus>& KvtMgr::GetFileStatusList() { return PrjStore().m_FileStatus; }
+
+void KvtMgr::SetStoredRenderParams(RenderParams* params) {
+  if (params == m_pRenderParams) return;
+  delete m_pRenderParams;
+  m_pRenderParams = params;
+  if (params) params->SetMgr(this);
+  SetModified(TRUE);
+}
+
+BOOL KvtMgr::HasNetSource() const { return m_pPrjStore && m_pPrjStore->m_pNet ? TRUE : FALSE; }
+
+// ---- network source and stubs ------------------------------------------------------------
+
+NetConnectParams* KvtMgr::GetNetConnectParams(int create) {
+  if (create) PrjStore().m_pNet = std::make_unique<NetConnectParams>();
+  return m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+}
+
+BOOL KvtMgr::IsNetLinked() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsValid();
+}
+
+BOOL KvtMgr::IsNetSession() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsComplete();
+}
+
+CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress) {
+  if (!IsNetLinked()) return nullptr;
+  const KvtNetFileOpener opener = KvtPrjGetNetFileOpener();
+  if (!opener) {
+    HxLogPrint(u"KvtMgr::OpenNetFile: no network fetcher installed");
+    return nullptr;
+  }
+  return opener(*m_pPrjStore->m_pNet, path, flags, progress);
+}
+
+int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
+  out.clear();
+  std::unique_ptr<CFile> remote(OpenNetFile(path, flags, progress));
+  if (!remote) return 0;
+  const std::u16string name = HxPathParts(path ? path : m_pPrjStore->m_pNet->m_strOrgPath.c_str()).GetFileName();
+  const std::u16string local = KvtMakeTempFileFor(name.empty() ? std::u16string(u"download") : name, true);
+  if (local.empty()) return 0;
+  std::unique_ptr<CFile> copy(HxOpenWriteFile(local.c_str()));
+  if (!copy) {
+    KvtRemoveFile(local);
+    return 0;
+  }
+  const uint64_t length = remote->GetLength();
+  remote->SeekToBegin();
+  BOOL copied = FALSE;
+  try {
+    copied = HxCopyFileData(remote.get(), copy.get(), length);
+    copy->Close();
+  } catch (const CFileException&) {
+    copied = FALSE;
+  }
+  copy.reset();
+  if (!copied) {
+    KvtRemoveFile(local);
+    return 0;
+  }
+  out = local;
+  return static_cast<int64_t>(length);
+}
+
+int KvtMgr::WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask) {
+  SetError(error, 0);
+  NetConnectParams* params = GetNetConnectParams(0);
+  if (!file || !params) return 0;
+  try {
+    return KvtPrjWriteStub(*this, file, error, progress, static_cast<uint32_t>(mask));
+  } catch (const CFileException&) {
+    SetError(error, kPrjErrWrite);
+    return 0;
+  }
+}
+
+int KvtMgr::ReadNetLinked(CFile* file, int* error, HxProgress* progress) {
+  SetError(error, 0);
+  if (!file) return 0;
+  const uint64_t p0 = file->GetPosition();
+  if (!_Read(file, error, progress, 0, 0)) return 0;
+  std::unique_ptr<CFile> remote(OpenNetFile(nullptr, 0, progress));
+  if (!remote) {
+    SetError(error, kPrjErrShort);
+    return 0;
+  }
+  remote->SeekToBegin();
+  const int ok = _Read(remote.get(), error, progress, -1, 0);
+  remote.reset();
+  if (!ok) return 0;
+  if (!IsNetSession()) {
+    file->Seek(static_cast<int64_t>(p0), CFile::begin);
+    int overlay = 0;
+    _Read(file, &overlay, progress, kPrjStubLocalMask, 0);
+  }
+  return 1;
+}
+
+int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
+  SetError(error, 0);
+  if (!file) return 0;
+  try {
+    const uint64_t p0 = file->GetPosition();
+    ObjectFileHeader block;
+    int code = 0;
+    if (!block.Read(file, &code)) {
+      // Older project forms are not read by this build.
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      SetError(error, code);
+      return 0;
+    }
+    if (block.m_nKind != kObjectKindMgr || block.m_nVersion < ObjectFileHeader::kVersion) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      SetError(error, kPrjErrKind);
+      return 0;
+    }
+    _MGRHEADER head;
+    if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      SetError(error, kPrjErrShort);
+      return 0;
+    }
+    file->Seek(static_cast<int64_t>(p0), CFile::begin);
+    if (head.nMode == 1) {
+      if (!ReadNetLinked(file, error, progress)) {
+        file->Seek(static_cast<int64_t>(p0), CFile::begin);
+        return 0;
+      }
+      SetLoadTime(NowAsOleDate());
+      return 1;
+    }
+    if (head.nMode != 0) return 0;
+    if (!_Read(file, error, progress, -1, 0)) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      return 0;
+    }
+    SetLoadTime(NowAsOleDate());
+    SetLockModeValue(head.nLockMode);
+    return 1;
+  } catch (const CFileException&) {
+    SetError(error, kPrjErrShort);
+    return 0;
+  }
+}
+
+int KvtMgr::ReadWithInfo(CFile* file, int* error) {
+  if (!file) return 0;
+  const int ok = _Read(file, error, nullptr, -1, 1);
+  SetKeyInt(u"@ReadInfo", 1);
+  return ok;
+}

@@ -1,0 +1,132 @@
+// Duplicating a project: the chosen sections go through a scratch project
+// file (a temporary file, else memory) and are read back into a new project;
+// layers and tables can be copied in memory into trees of the same shape.
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFile.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxNotify.h"
+#include "util/HxFileOps.h"
+#include "util/HxOpenFile.h"
+#include "util/HxPath.h"
+
+namespace {
+
+// A member's path and modified flag, put back after the write.
+struct SavedMember {
+  KvtBase* doc;
+  std::u16string path;
+  BOOL modified;
+};
+
+template <class T>
+void PrepareMembers(KvtFolder<T>* root, int embed, const std::u16string& projectPath, std::vector<SavedMember>& saved) {
+  std::vector<T*> items;
+  root->CollectAll(items);
+  for (T* item : items) {
+    saved.push_back({item, item->GetPathName(), item->IsModified()});
+    if (embed) {
+      if (item->GetLoadState() == KvtLoadDeferred) item->LoadDeferred(0, nullptr);
+      item->SetPathName(u"");
+    } else if (!saved.back().path.empty()) {
+      item->SetPathName(HxCombinePath(saved.back().path.c_str(), projectPath.c_str()));
+    }
+  }
+}
+
+// A tree of the source's shape, titles and folder objects holding copies of
+// its items (a member that cannot be copied leaves its place empty).
+template <class T, class Copy>
+std::unique_ptr<KvtFolder<T>> CopyTree(KvtFolder<T>* source, KvtMgr* owner, Copy&& copy) {
+  std::vector<T*> items;
+  source->CollectAll(items);
+  std::vector<T*> copies;
+  for (T* item : items) {
+    T* dup = copy(*item);
+    if (dup) dup->SetTitle(item->GetTitle());
+    copies.push_back(dup);
+  }
+  HxMemFile tree, objects;
+  source->WriteTree(&tree);
+  source->WriteFolderObjects(&objects);
+  auto root = std::make_unique<KvtFolder<T>>(0);
+  tree.SeekToBegin();
+  objects.SeekToBegin();
+  std::vector<T*> refused;
+  if (root->ReadTree(&tree, copies, &refused)) root->ReadFolderObjects(&objects);
+  for (T* left : copies) delete left;
+  for (T* left : refused) delete left;
+  root->SetName(source->GetName());
+  root->SetOwner(owner);
+  root->SetKind(1);
+  root->SetModified(0, 0, 9999);
+  return root;
+}
+
+}  // namespace
+
+BOOL KvtMgr::WriteForDup(CFile* file, int embed, unsigned sections) {
+  const int mask = static_cast<int>(sections);
+  const std::u16string projectPath = GetPathName();
+  std::vector<SavedMember> saved;
+  if (mask & kPrjMaskLayers) PrepareMembers(GetLayerFolder(), embed, projectPath, saved);
+  if (mask & kPrjMaskDbs) PrepareMembers(GetDbFolder(), embed, projectPath, saved);
+  const BOOL modified = IsModified();
+  const std::u16string password = GetPassword();
+  const int protect = GetProtectMode();
+  SetPassword(u"", protect);
+  const int ok = _Write(file, nullptr, nullptr, mask);
+  SetPassword(password, protect);
+  SetModified(modified);
+  for (SavedMember& m : saved) {
+    m.doc->SetPathName(m.path);
+    m.doc->SetModified(m.modified);
+  }
+  return ok;
+}
+
+KvtMgr* KvtMgr::_Dup(int mask, int mode, CFile* file) {
+  if (!file) return nullptr;
+  NotifyLevelGuard quiet(0);
+  const BOOL modified = IsModified();
+  if (!WriteForDup(file, mode & 1, mask)) {
+    SetModified(modified);
+    return nullptr;
+  }
+  SetModified(modified);
+  auto* dup = new KvtMgr(nullptr, 0);
+  file->SeekToBegin();
+  dup->ReadBinary(file, nullptr, nullptr);
+  if ((mode & 2) && !(mask & kPrjMaskLayers)) {
+    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup, [](KvtLayer& layer) { return layer.Dup(0); });
+    dup->RebuildLayerList();
+  }
+  if ((mode & 2) && !(mask & kPrjMaskDbs))
+    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup, [](KvtDb& table) { return table.Dup(0); });
+  dup->SetModified(TRUE);
+  return dup;
+}
+
+KvtMgr* KvtMgr::Dup(int mask, int mode) {
+  std::u16string temp;
+  std::unique_ptr<CFile> file(HxOpenTempWriteFile(temp));
+  if (file && !temp.empty()) {
+    KvtMgr* dup = _Dup(mask, mode, file.get());
+    file.reset();
+    HxDeleteFile(temp.c_str(), 0);
+    if (dup) return dup;
+    HxLogPrint(u"KvtMgr::Dup(%s)(%s) failed & retry.", GetTitle().c_str(), temp.c_str());
+  } else {
+    HxLogPrint(u"KvtMgr::Dup(%s) OpenTemp(%s) failed & retry.", GetTitle().c_str(), temp.c_str());
+  }
+  HxMemFile memory;
+  if (KvtMgr* dup = _Dup(mask, mode, &memory)) return dup;
+  HxLogPrint(u"KvtMgr::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
+  return nullptr;
+}

@@ -1,0 +1,182 @@
+#include "project/KvtPrjMember.h"
+
+#include <memory>
+
+#include "db/KvtDb.h"
+#include "doc/DocError.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "util/HxFileSearch.h"
+#include "util/HxNumberedName.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// The path the project is read from or written to (its temporary file sits
+// in the same folder).
+std::u16string ProjectPath(const KvtMgr& mgr) {
+  const std::u16string io = mgr.GetLastIoPath();
+  return io.empty() ? mgr.GetPathName() : io;
+}
+
+bool IsUrl(const std::u16string& path) {
+  return HxHasScheme(path.c_str(), u"http:") || HxHasScheme(path.c_str(), u"https:") ||
+         HxHasScheme(path.c_str(), u"ftp:");
+}
+
+// The lock request after loading: the stored mode, or a shared probe.
+void RequestLock(KvtBase& doc, int lockMode, KvtFileStatus& status) {
+  status.nLockMode = lockMode;
+  if (lockMode != 0) {
+    status.nLockResult = doc.LockFile(lockMode);
+    doc.SetLockModeValue(lockMode);
+  } else {
+    status.nLockResult = doc.LockFile(KvtLockShared);
+    doc.LockFile(KvtLockNone);
+  }
+}
+
+// A member of a network-linked project, read from the remote data its
+// source gives for the path; 0 (error set) when nothing came back.
+template <class T, class InfoReader>
+int ReadFromNet(KvtMgr& mgr, T& doc, const std::u16string& path, int flags, int info, HxProgress* progress,
+                int* error, InfoReader&& readInfo) {
+  std::unique_ptr<CFile> file(mgr.OpenNetFile(path.c_str(), flags, progress));
+  if (!file) {
+    if (error) *error = KvtErrOpen;
+    return 0;
+  }
+  file->SeekToBegin();
+  const int ok = info ? readInfo(doc, file.get(), error) : doc.ReadBinary(file.get(), error, progress);
+  if (ok) doc.SetPathName(path);
+  return ok;
+}
+
+int NoInfoReader(KvtBase&, CFile*, int*) { return 0; }
+
+template <class T, class InfoLoader>
+T* LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, int visible, int lockMode, int defer, int info,
+                    HxProgress* progress, KvtFileStatus& status, InfoLoader&& loadInfo) {
+  KvtPrjResolveReference(mgr, stored, true, status);
+  auto* doc = new T;
+  doc->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
+  int error = 0;
+  if (mgr.IsNetLinked()) {
+    auto readInfo = [](T& member, CFile* file, int* code) { return member.ReadInfo(file, code); };
+    if (!ReadFromNet(mgr, *doc, status.strRealPath, 0, info, progress, &error, readInfo)) {
+      status.nError = error;
+      delete doc;
+      return nullptr;
+    }
+    doc->SetVisible(visible);
+    status.bLoaded = 1;
+    return doc;
+  }
+  if (!KvtPrjMayOpen(status.strRealPath, &error)) {
+    status.nError = error;
+    delete doc;
+    return nullptr;
+  }
+  if (info || (defer && !visible)) {
+    if (!loadInfo(*doc, status.strRealPath, &error)) {
+      status.nError = error;
+      delete doc;
+      return nullptr;
+    }
+    doc->SetVisible(visible);
+    doc->SetPathName(stored);
+    RequestLock(*doc, lockMode, status);
+    if (!info) doc->SetLoadState(KvtLoadDeferred);
+    status.bLoaded = 1;
+    return doc;
+  }
+  const int ok = doc->LoadFile(status.strRealPath, &error, progress);
+  if (!ok && !(std::is_same_v<T, KvtDb> && error == KvtErrDbRefresh)) {
+    status.nError = error;
+    delete doc;
+    return nullptr;
+  }
+  status.nError = ok ? 0 : error;
+  if (!mgr.GetRelativePaths()) doc->MakePathAbsolute(ProjectPath(mgr));
+  doc->SetVisible(visible);
+  RequestLock(*doc, lockMode, status);
+  status.bLoaded = 1;
+  return doc;
+}
+
+}  // namespace
+
+std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& path, bool alias, bool relative) {
+  std::u16string stored = alias ? mgr.GetStoredPathName(path) : path;
+  if (relative && mgr.GetRelativePaths() && !stored.empty()) {
+    const std::u16string base = ProjectPath(mgr);
+    if (!base.empty()) stored = HxRelativePath(base.c_str(), 0, stored.c_str(), 0);
+  }
+  return stored;
+}
+
+void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered, KvtFileStatus& status) {
+  status.strPath = stored;
+  if (numbered && mgr.GetGeneration() > 0) HxNumberedFileName(status.strPath, stored.c_str(), mgr.GetGeneration(), 1);
+  if (IsUrl(status.strPath) || mgr.IsNetLinked()) {
+    status.strRealPath = status.strPath;
+    return;
+  }
+  const std::u16string base = ProjectPath(mgr);
+  status.strRealPath = HxSearchFile(status.strPath.c_str(), base.c_str());
+}
+
+int KvtPrjMayOpen(const std::u16string& real, int* error) {
+  if (real.empty() || IsUrl(real) || !HxOsDriveMapped(real) || HxOsPath(real).empty()) {
+    if (error) *error = KvtErrOpen;
+    return 0;
+  }
+  return 1;
+}
+
+KvtLayer* KvtPrjLoadLayer(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
+                          HxProgress* progress, KvtFileStatus& status) {
+  status.nKind = 2;
+  return LoadLayerOrTable<KvtLayer>(mgr, stored, head.v[kItemLayerVisible], head.v[kItemLayerLockMode],
+                                    mgr.GetDeferLayerLoad(), info, progress, status,
+                                    [](KvtLayer& layer, const std::u16string& path, int* error) {
+                                      return layer.LoadInfoFile(path, 0, error);
+                                    });
+}
+
+KvtDb* KvtPrjLoadDb(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
+                    HxProgress* progress, KvtFileStatus& status) {
+  status.nKind = 3;
+  KvtDb* db = LoadLayerOrTable<KvtDb>(mgr, stored, head.v[kItemDbVisible], head.v[kItemDbLockMode],
+                                      mgr.GetDeferDbLoad(), info, progress, status,
+                                      [](KvtDb& table, const std::u16string& path, int* error) {
+                                        return table.ReadInfoFromPath(path, error);
+                                      });
+  if (db && (info || (mgr.GetDeferDbLoad() && !head.v[kItemDbVisible]))) db->SetPathName(status.strPath);
+  return db;
+}
+
+int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status) {
+  KvtPrjResolveReference(mgr, stored, false, status);
+  int error = 0;
+  if (mgr.IsNetLinked()) {
+    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) ? 1 : 0;
+    if (!ReadFromNet(mgr, doc, status.strRealPath, flags, 0, nullptr, &error, &NoInfoReader)) {
+      status.nError = error;
+      return 0;
+    }
+    status.bLoaded = 1;
+    return 1;
+  }
+  if (!KvtPrjMayOpen(status.strRealPath, &error) || !doc.LoadFile(status.strRealPath, &error, nullptr)) {
+    status.nError = error;
+    return 0;
+  }
+  if (info) doc.SetPathName(stored);
+  else if (!mgr.GetRelativePaths()) doc.MakePathAbsolute(ProjectPath(mgr));
+  status.bLoaded = 1;
+  return 1;
+}

@@ -1,0 +1,43 @@
+// Members of a project kept in files of their own: the reference string the
+// writer stores for a member path, and the reader's way from a stored
+// reference back to a loaded member (numbered copies, the search path, the
+// drive map, deferred loading, lock probes and file statuses).
+//
+// A stored reference reaches the disk only through the path layer: a drive
+// or share that the drive map does not name is not found, and a URL is never
+// opened for a project that is not network-linked.
+#pragma once
+
+#include <string>
+
+#include "project/KvtPrjFile.h"
+
+class HxProgress;
+class KvtBase;
+class KvtDb;
+class KvtLayer;
+class KvtMgr;
+
+// The string stored for a member path: the save-time alias of the path
+// (with `alias`), made relative to the project file when the project keeps
+// relative paths (with `relative`).
+std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& path, bool alias, bool relative);
+
+// The path a stored reference is looked for at: the numbered copy of the
+// project's number (with `numbered`) into status.strPath, then the search
+// path into status.strRealPath.
+void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered, KvtFileStatus& status);
+
+// Whether a resolved path may be opened: not a URL, not on an unmapped
+// drive or share. 0 with KvtErrOpen otherwise.
+int KvtPrjMayOpen(const std::u16string& real, int* error);
+
+// A layer or table by reference (head: its item head). Null when it could
+// not be loaded (status and error say why); the status is filled either way.
+KvtLayer* KvtPrjLoadLayer(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
+                          HxProgress* progress, KvtFileStatus& status);
+KvtDb* KvtPrjLoadDb(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
+                    HxProgress* progress, KvtFileStatus& status);
+// Any other document by reference (render parameters, a project): 1 when
+// `doc` loaded from the resolved path.
+int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status);

@@ -1,0 +1,491 @@
+// The project reader: the object file block, the project header and the
+// sections of the mask. Every count, length and offset comes from the file
+// and is checked against it before it sizes or indexes anything; sections
+// whose classes are not part of this build are kept as bytes.
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtAccess.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+#include "doc/KvtSectionTable.h"
+#include "doc/KvtValueStores.h"
+#include "doc/ObjectFileHeader.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFile.h"
+#include "project/KvtPrjMember.h"
+#include "project/KvtPrjSections.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxProgress.h"
+#include "util/HxPath.h"
+
+namespace {
+
+thread_local int t_areaMapReads = 0;
+// Set while a project's background projects are read: the nested projects'
+// own background-project sections are kept as bytes, not read.
+thread_local int t_bkSection = 0;
+constexpr int kMaxAreaMapDepth = 5;
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
+}
+
+// Deletes what a section read but did not place.
+template <class T>
+void DeleteAll(std::vector<T*>& items) {
+  for (T* item : items) delete item;
+  items.clear();
+}
+
+class PrjReader {
+public:
+  PrjReader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask, int info)
+      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_info(info),
+        m_base(file->GetPosition()) {}
+
+  int Run();
+
+private:
+  bool Has(uint32_t bit) const { return bit == 0 || (m_mask & bit) != 0; }
+  const _FILEPTR& Entry(int entry) const { return m_head.fp[entry]; }
+  bool SeekTo(int64_t offset) { return KvtSeekInFile(m_file, m_base, offset); }
+  // The member table of an entry: `count` entries at the position (0 when it does not fit).
+  bool ReadTable(int count, std::vector<_FILEPTR>& table) {
+    table.clear();
+    if (count < 1 || static_cast<uint64_t>(count) * sizeof(_FILEPTR) > DocRemaining(m_file)) return false;
+    table.resize(static_cast<size_t>(count));
+    return DocReadExact(m_file, table.data(), table.size() * sizeof(_FILEPTR));
+  }
+  bool ReadItemHead(_ITEMHEAD& head) {
+    return DocReadExact(m_file, &head, sizeof head) && head.nSize == static_cast<int32_t>(sizeof head);
+  }
+  // A path string whose length the item head gives (it must match the string).
+  bool ReadPath(int32_t length, std::u16string& path) {
+    return length > 0 && ReadFileString(m_file, path, 0) == length;
+  }
+  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
+  int Stopped(int code) {
+    SetError(m_error, code);
+    return 0;
+  }
+
+  // After an embedded member failed: 0 (the section stops) for a stop asked
+  // through the progress object, else its status is appended and 1.
+  template <class T>
+  int EmbeddedFailed(int error, KvtFileStatus& status, std::vector<T*>& read) {
+    if (error == kPrjErrStopped) {
+      DeleteAll(read);
+      return Stopped(error);
+    }
+    status.nError = error;
+    AddStatus(status);
+    return 1;
+  }
+  int ReadSection(int entry);
+  int ReadLayers();
+  int ReadRenderParams();
+  int ReadDbs();
+  int ReadAreaMap();
+  int ReadDbs2();
+  int ReadBkProjects();
+  // The folder tree of a section; items not placed go to the root.
+  template <class T>
+  void ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects);
+
+  KvtMgr& m_mgr;
+  CFile* m_file;
+  int* m_error;
+  HxProgress* m_progress;
+  uint32_t m_mask;
+  int m_info;
+  uint64_t m_base;
+  _MGRHEADER m_head{};
+};
+
+int PrjReader::Run() {
+  ObjectFileHeader block;
+  int code = 0;
+  if (!block.Read(m_file, &code) || block.m_nKind != kObjectKindMgr || block.m_nVersion < ObjectFileHeader::kVersion) {
+    m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+    return Stopped(code ? code : kPrjErrKind);
+  }
+  if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
+    m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+    return Stopped(kPrjErrShort);
+  }
+  m_mgr.SetDeferLayerLoad(m_head.bDeferHiddenLayers);
+  m_mgr.SetDeferDbLoad(m_head.bDeferHiddenDbs);
+  m_mgr.SetRelativePaths(m_head.bRelativePath);
+  std::u16string title;
+  if (Entry(kPrjTitle).count > 0 && ReadFilePtrString(m_file, &Entry(kPrjTitle), title, m_base, 0) > 0)
+    m_mgr.SetTitle(title);
+  for (const KvtPrjSectionInfo& section : KvtPrjSectionOrder()) {
+    const _FILEPTR& fp = Entry(section.nEntry);
+    if (section.nEntry == kPrjTitle || !Has(section.nMask) || FilePtrIsEmpty(fp)) continue;
+    if (section.bKept) {
+      KvtPrjReadKept(m_file, m_base, m_head, section.nEntry, m_mgr.PrjStore());
+      continue;
+    }
+    if (!ReadSection(section.nEntry)) return 0;
+  }
+  m_mgr.RebuildLayerList();
+  if ((m_mask & kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) return Stopped(kPrjErrNoLayer);
+  m_mgr.SetModified(0);
+  return 1;
+}
+
+int PrjReader::ReadSection(int entry) {
+  const _FILEPTR& fp = Entry(entry);
+  KvtPrjStore& store = m_mgr.PrjStore();
+  switch (entry) {
+    case kPrjLayers: return fp.count > 0 ? ReadLayers() : 1;
+    case kPrjRenderParams: return fp.count > 0 ? ReadRenderParams() : 1;
+    case kPrjPalette: {
+      if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
+      auto* params = new RenderParams;
+      if (params->ReadBinary(m_file, nullptr, nullptr) && params->GetArcPenCount() > 0 &&
+          params->GetPolBrushCount() > 0 && params->GetPntPatCount() > 0) {
+        m_mgr.SetStoredRenderParams(params);
+        params->SetModified(0);
+      } else {
+        delete params;
+      }
+      return 1;
+    }
+    case kPrjSysEnv: {
+      if (fp.count < 1 || !SeekTo(fp.offset) || fp.length <= 0 || fp.length > 0x7FFFFFFF) return 1;
+      KvtSysEnv env;
+      if (env.Read(m_file, static_cast<int>(fp.length))) *m_mgr.GetSysEnv() = env;
+      return 1;
+    }
+    case kPrjDbs: return fp.offset > 0 ? ReadDbs() : 1;
+    case kPrjMemo:
+      ReadFilePtrString(m_file, &fp, store.m_strMemo, m_base, 0);
+      return 1;
+    case kPrjAliases: {
+      if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
+      for (int32_t i = 0; i < fp.count; ++i) {
+        std::u16string stored, actual;
+        if (!ReadFileString(m_file, stored, 0) || !ReadFileString(m_file, actual, 0)) break;
+        m_mgr.AddLoadPathPair(stored, actual);
+      }
+      return 1;
+    }
+    case kPrjScript: {
+      if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
+      const std::u16string base = m_mgr.GetLastIoPath();
+      m_mgr.Script().ReadScriptSection(m_file, base.empty() ? nullptr : base.c_str(), nullptr);
+      return 1;
+    }
+    case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
+    case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);
+    case kPrjNamedBlobs: return (m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSection(m_file, &fp, m_base), 1);
+    case kPrjKeyList: return (m_mgr.KeyList().ReadKeyListSection(m_file, &fp, m_base), 1);
+    case kPrjStringMap: return (m_mgr.ValueStores().Strings().ReadStringMapSection(m_file, &fp, m_base), 1);
+    case kPrjXmlObject: return (m_mgr.XmlStore().ReadXmlObjectSection(m_file, &fp, m_base), 1);
+    case kPrjLink: {
+      if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
+      const uint64_t remaining = DocRemaining(m_file);
+      auto link = std::make_unique<GLLinkBase>();
+      if (link->Read(m_file, static_cast<int>(std::min<uint64_t>(remaining, 0x7FFFFFFF))))
+        store.m_pLink = std::move(link);
+      return 1;
+    }
+    case kPrjDbs2: return fp.count > 0 ? ReadDbs2() : 1;
+    case kPrjBkProjects: return ReadBkProjects();
+    case kPrjNet: {
+      auto params = std::make_unique<NetConnectParams>();
+      if (ReadFilePtrObject(m_file, &fp, params.get(), m_base, 0)) store.m_pNet = std::move(params);
+      return 1;
+    }
+    case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
+    default: return 1;  // tree entries are read with their sections
+  }
+}
+
+template <class T>
+void PrjReader::ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects) {
+  const _FILEPTR& fp = Entry(entry);
+  std::vector<T*> refused;
+  int placed = 0;
+  if (fp.count >= 1) {
+    if (SeekTo(fp.offset) && root->ReadTree(m_file, items, &refused)) {
+      placed = 1;
+      if (objects && fp.count >= 2) root->ReadFolderObjects(m_file);
+    }
+  }
+  int left = 0;
+  for (T* item : items)
+    if (item && root->Add(item)) ++left;
+    else if (item) refused.push_back(item);
+  if (placed && left) HxLogPrint(u"KvtMgr::_Read: %d item(s) of section %d placed in the root folder", left, entry);
+  for (T* item : refused) delete item;
+  items.clear();
+  root->SetName(m_mgr.GetTitle());
+  root->SetModified(0, 0, 9999);
+}
+
+int PrjReader::ReadLayers() {
+  const _FILEPTR& fp = Entry(kPrjLayers);
+  _ITEMHEAD section;
+  if (!SeekTo(fp.offset) || !ReadItemHead(section)) return 1;
+  const int32_t n = section.v[kItemCount];
+  std::vector<_FILEPTR> table;
+  if (!ReadTable(n, table)) return 1;
+  std::vector<KvtLayer*> layers;
+  for (int32_t i = 0; i < n; ++i) {
+    if (m_progress && m_progress->SetPosition(i, n)) {
+      DeleteAll(layers);
+      return Stopped(kPrjErrStopped);
+    }
+    KvtFileStatus status;
+    status.nKind = 2;
+    _ITEMHEAD head;
+    if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
+    KvtLayer* layer = nullptr;
+    const int32_t pathLen = head.v[kItemLayerPathLen];
+    if (pathLen == 0) {
+      layer = new KvtLayer;
+      layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
+      int error = 0;
+      const int ok = m_info ? layer->ReadInfo(m_file, &error) : layer->ReadBinary(m_file, &error, m_progress);
+      if (ok) {
+        layer->SetUntitled(1);
+      } else {
+        delete layer;
+        layer = nullptr;
+        if (!EmbeddedFailed(error, status, layers)) return 0;
+      }
+    } else {
+      std::u16string stored;
+      if (ReadPath(pathLen, stored)) {
+        layer = KvtPrjLoadLayer(m_mgr, stored, head, m_info, m_progress, status);
+      } else {
+        status.nError = kPrjErrShort;
+      }
+      AddStatus(status);
+      if (status.nError == kPrjErrStopped) {
+        delete layer;
+        DeleteAll(layers);
+        return Stopped(kPrjErrStopped);
+      }
+    }
+    if (layer) {
+      layer->SetVisible(head.v[kItemLayerVisible]);
+      layer->SetLockFlags(255, head.v[kItemLayerLockFlags]);
+      layer->SetStoredValue(head.v[kItemLayerStoredValue]);
+      layer->SetMgr(&m_mgr);
+    }
+    layers.push_back(layer);
+  }
+  ReadTree(kPrjLayerTree, m_mgr.GetLayerFolder(), layers, true);
+  const int32_t base = section.v[kItemBaseLayer];
+  if (base >= 0) m_mgr.SetBaseLayer(base, 1);
+  m_mgr.RebuildLayerList();
+  m_mgr.GetLayerFolder()->SetModified(0, 0, 9999);
+  return 1;
+}
+
+int PrjReader::ReadRenderParams() {
+  const _FILEPTR& fp = Entry(kPrjRenderParams);
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;
+  std::vector<RenderParams*> sets;
+  for (const _FILEPTR& member : table) {
+    KvtFileStatus status;
+    status.nKind = 10;
+    auto* set = new RenderParams;
+    int ok = 0;
+    if (SeekTo(member.offset)) {
+      if (member.count == 2) {
+        std::u16string stored;
+        if (ReadFileString(m_file, stored, 0) > 0) {
+          ok = KvtPrjLoadDoc(m_mgr, *set, stored, m_info, status);
+          if ((!ok && status.nError != kPrjErrStopped) || (ok && status.strRealPath != status.strPath)) {
+            if (ok) {
+              status.nLockResult = set->LockFile(KvtLockShared);
+              set->LockFile(KvtLockNone);
+            }
+            AddStatus(status);
+          }
+        }
+      } else if (member.count == 1) {
+        int error = 0;
+        ok = set->ReadBinary(m_file, &error, nullptr);
+        if (!ok && error != kPrjErrStopped) {
+          status.nError = error;
+          AddStatus(status);
+        }
+      }
+    }
+    if (!ok) {
+      delete set;
+      set = nullptr;
+    } else {
+      set->SetMgr(&m_mgr);
+      set->SetModified(0);
+    }
+    sets.push_back(set);
+  }
+  ReadTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder(), sets, false);
+  return 1;
+}
+
+int PrjReader::ReadDbs() {
+  const _FILEPTR& fp = Entry(kPrjDbs);
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(fp.offset)) return 1;
+  if (fp.count > 0 && !ReadTable(fp.count, table)) return 1;
+  const std::u16string only = m_mgr.GetKeyString(u"_@tmpdbsel@_", u"");
+  std::vector<KvtDb*> tables;
+  const int32_t n = static_cast<int32_t>(table.size());
+  for (int32_t i = 0; i < n; ++i) {
+    if (m_progress && m_progress->SetPosition(i, n)) {
+      DeleteAll(tables);
+      return Stopped(kPrjErrStopped);
+    }
+    _ITEMHEAD head;
+    if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
+    KvtFileStatus status;
+    status.nKind = 3;
+    const int32_t viewLen = head.v[kItemDbViewInfoLen];
+    std::unique_ptr<HxMemFile> view;
+    if (viewLen > 0) view = KvtReadMemFile(m_file, viewLen);
+    if (viewLen < 0 || (viewLen > 0 && !view)) continue;
+    KvtDb* db = nullptr;
+    const int32_t pathLen = head.v[kItemDbPathLen];
+    if (pathLen == 0) {
+      db = new KvtDb;
+      db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
+      db->SetMgr(&m_mgr);
+      if (!only.empty()) db->SetKey(u"_@tmpdbsel@_", only.c_str());
+      int error = 0;
+      const int ok = m_info ? db->ReadInfo(m_file, &error) : db->ReadBinary(m_file, &error, m_progress);
+      if (ok || error == kPrjErrDbLink) {
+        db->SetUntitled(1);
+        if (error == kPrjErrDbLink) {
+          status.bLoaded = 1;
+          status.nError = error;
+          status.strPath = u"(" + db->GetTitle() + u")";
+          AddStatus(status);
+        }
+      } else {
+        delete db;
+        db = nullptr;
+        if (!EmbeddedFailed(error, status, tables)) return 0;
+      }
+    } else {
+      std::u16string stored;
+      if (ReadPath(pathLen, stored)) db = KvtPrjLoadDb(m_mgr, stored, head, m_info, m_progress, status);
+      else status.nError = kPrjErrShort;
+      AddStatus(status);
+      if (status.nError == kPrjErrStopped) {
+        delete db;
+        DeleteAll(tables);
+        return Stopped(kPrjErrStopped);
+      }
+    }
+    if (db && !only.empty() && db->GetTitle() != only) {
+      delete db;
+      db = nullptr;
+    }
+    if (db) {
+      if (view) db->SetNamedBlob(u"ViewInfo", view.release());
+      db->SetVisible(head.v[kItemDbVisible]);
+      db->SetLockFlags(255, head.v[kItemDbLockFlags]);
+      db->SetMgr(&m_mgr);
+    }
+    tables.push_back(db);
+  }
+  ReadTree(kPrjDbTree, m_mgr.GetDbFolder(), tables, true);
+  return 1;
+}
+
+int PrjReader::ReadAreaMap() {
+  if (t_areaMapReads >= kMaxAreaMapDepth) return 1;
+  _ITEMHEAD head;
+  if (!SeekTo(Entry(kPrjAreaMap).offset) || !ReadItemHead(head)) return 1;
+  auto* area = new KvtMgr(nullptr, 1);
+  ++t_areaMapReads;
+  int ok = 0;
+  const int32_t pathLen = head.v[kItemPathLen];
+  if (pathLen == 0) {
+    ok = area->_Read(m_file, nullptr, nullptr, -1, 0);
+  } else {
+    std::u16string stored;
+    KvtFileStatus status;
+    status.nKind = 1;
+    if (ReadPath(pathLen, stored)) ok = KvtPrjLoadDoc(m_mgr, *area, stored, m_info, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+  }
+  --t_areaMapReads;
+  if (!ok) {
+    delete area;
+    return 1;
+  }
+  area->GetDbFolder()->SetKind(1);
+  m_mgr.SetLinkedProject(area);
+  return 1;
+}
+
+int PrjReader::ReadDbs2() {
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(Entry(kPrjDbs2).offset) || !ReadTable(Entry(kPrjDbs2).count, table)) return 1;
+  for (const _FILEPTR& member : table) {
+    std::u16string stored;
+    if (!KvtReadStringAt(m_file, m_base, member.offset, stored)) continue;
+    KvtFileStatus status;
+    KvtPrjResolveReference(m_mgr, stored, false, status);
+    auto* db = new KvtDb;
+    int error = 0;
+    if (KvtPrjMayOpen(status.strRealPath, &error) && db->LoadFile(status.strRealPath, &error, nullptr))
+      m_mgr.GetDbFolder2()->Add(db);
+    else
+      delete db;
+  }
+  return 1;
+}
+
+int PrjReader::ReadBkProjects() {
+  if (t_bkSection) {
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjBkProjects, m_mgr.PrjStore());
+    if (!FilePtrIsEmpty(Entry(kPrjBkProjectTree)))
+      KvtPrjReadKept(m_file, m_base, m_head, kPrjBkProjectTree, m_mgr.PrjStore());
+    return 1;
+  }
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(Entry(kPrjBkProjects).offset) || !ReadTable(Entry(kPrjBkProjects).count, table)) return 1;
+  std::vector<KvtMgr*> projects;
+  t_bkSection = 1;
+  for (const _FILEPTR& member : table) {
+    if (!SeekTo(member.offset)) continue;
+    KvtFileStatus status;
+    if (KvtMgr* project = m_mgr.ReadBkProject(m_file, status)) projects.push_back(project);
+  }
+  t_bkSection = 0;
+  ReadTree(kPrjBkProjectTree, m_mgr.GetSubProjectFolder(), projects, false);
+  return 1;
+}
+
+}  // namespace
+
+int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int info) {
+  SetError(error, 0);
+  if (!file) return 0;
+  try {
+    return PrjReader(*this, file, error, progress, static_cast<uint32_t>(mask), info).Run();
+  } catch (const CFileException&) {
+    SetError(error, kPrjErrShort);
+    return 0;
+  }
+}

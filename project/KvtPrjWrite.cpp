@@ -1,0 +1,394 @@
+// The project writer: the object file block, the project header (written as
+// a placeholder, then again once every section entry is known) and the
+// sections of the mask in their fixed order.
+#include <optional>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtAccess.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+#include "doc/KvtValueStores.h"
+#include "doc/ObjectFileHeader.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFile.h"
+#include "project/KvtPrjMember.h"
+#include "project/KvtPrjSections.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+thread_local int t_areaMapWrites = 0;
+thread_local std::optional<int64_t> t_pinnedTime;
+constexpr int kMaxAreaMapDepth = 5;
+
+void SetError(int* error, int code) {
+  if (error) *error = code;
+}
+
+// One write of a project block.
+class PrjWriter {
+public:
+  PrjWriter(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask, bool stub = false)
+      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_stub(stub),
+        m_base(file->GetPosition()) {}
+
+  int Run();
+
+private:
+  int64_t Pos() const { return static_cast<int64_t>(m_file->GetPosition() - m_base); }
+  bool Has(uint32_t bit) const { return bit == 0 || (m_mask & bit) != 0; }
+  void Begin(int entry, int count) {
+    m_head.fp[entry] = _FILEPTR{};
+    m_head.fp[entry].count = count;
+    m_head.fp[entry].offset = Pos();
+  }
+  void End(int entry) { m_head.fp[entry].length = Pos() - m_head.fp[entry].offset; }
+  void WriteHead(const _ITEMHEAD& head) { m_file->Write(&head, sizeof head); }
+  // Zeroed member table of `count` entries at the position; its position.
+  uint64_t ReserveTable(int count) {
+    const uint64_t at = m_file->GetPosition();
+    std::vector<_FILEPTR> zero(static_cast<size_t>(count));
+    if (count > 0) m_file->Write(zero.data(), static_cast<unsigned>(zero.size() * sizeof(_FILEPTR)));
+    return at;
+  }
+  void RewriteAt(uint64_t at, const void* data, size_t bytes) {
+    const uint64_t end = m_file->GetPosition();
+    m_file->Seek(static_cast<int64_t>(at), CFile::begin);
+    if (bytes) m_file->Write(data, static_cast<unsigned>(bytes));
+    m_file->Seek(static_cast<int64_t>(end), CFile::begin);
+  }
+  _FILEPTR Member(int kind, int64_t start) const { return _FILEPTR{kind, 0, Pos() - start, start}; }
+  int Fail(const char16_t* what, int index, const std::u16string& title, int code) {
+    HxLogPrint(u"KvtMgr::_Write(%s) [%d] %s %u", what, index, title.c_str(), static_cast<unsigned>(code));
+    SetError(m_error, code);
+    return 0;
+  }
+
+  // The member table of `n` members at the position: writeOne(i) writes
+  // member i and gives its kind code, or 0 to end the write.
+  template <class Fn>
+  int WriteMembers(int entry, int n, Fn&& writeOne) {
+    std::vector<_FILEPTR> table(static_cast<size_t>(n));
+    const uint64_t tableAt = ReserveTable(n);
+    for (int i = 0; i < n; ++i) {
+      const int64_t start = Pos();
+      const int kind = writeOne(i);
+      if (!kind) return 0;
+      table[static_cast<size_t>(i)] = Member(kind, start);
+    }
+    RewriteAt(tableAt, table.data(), table.size() * sizeof(_FILEPTR));
+    End(entry);
+    return 1;
+  }
+  int WriteSection(int entry);
+  int WriteLayers();
+  int WriteRenderParams();
+  int WriteDbs();
+  int WriteAreaMap();
+  int WriteDbs2();
+  int WriteBkProjects();
+  template <class T>
+  void WriteTree(int entry, KvtFolder<T>* root) {
+    Begin(entry, 2);
+    root->WriteTree(m_file);
+    root->WriteFolderObjects(m_file);
+    End(entry);
+  }
+
+  KvtMgr& m_mgr;
+  CFile* m_file;
+  int* m_error;
+  HxProgress* m_progress;
+  uint32_t m_mask;
+  bool m_stub;
+  uint64_t m_base;
+  _MGRHEADER m_head{};
+};
+
+// The entries a stub carries besides its title and network source.
+bool IsStubLocalEntry(int entry) {
+  switch (entry) {
+    case kPrjDispModes: case kPrjThumbnail: case kPrjBlobs: case kPrjNamedBlobs: case kPrjQShape:
+    case kPrjBookMarks: case kPrjEShape:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int PrjWriter::Run() {
+  ObjectFileHeader block(kObjectKindMgr);
+  const std::u16string password = m_mgr.GetPassword();
+  block.SetPassword(password.c_str());
+  if (t_pinnedTime) block.PinWriteTime(*t_pinnedTime);
+  block.Write(m_file);
+  const uint64_t headAt = m_file->GetPosition();
+  m_head.nSize = sizeof m_head;
+  m_head.nVersion = kMgrVersion;
+  if (m_stub) {
+    m_head.nMode = 1;
+  } else {
+    m_head.nLockMode = m_mgr.GetLockModeValue();
+    m_head.bDeferHiddenLayers = static_cast<uint8_t>(m_mgr.GetDeferLayerLoad());
+    m_head.bDeferHiddenDbs = static_cast<uint8_t>(m_mgr.GetDeferDbLoad());
+    m_head.bRelativePath = static_cast<uint8_t>(m_mgr.GetRelativePaths());
+  }
+  const _MGRHEADER placeholder = m_head;
+  m_file->Write(&placeholder, sizeof placeholder);
+  if (m_stub) WriteSection(kPrjNet);
+  WriteFilePtrString(m_file, &m_head.fp[kPrjTitle], m_mgr.GetTitle(), m_base, 0);
+  for (const KvtPrjSectionInfo& section : KvtPrjSectionOrder()) {
+    if (section.nEntry == kPrjTitle || !Has(section.nMask)) continue;
+    if (m_stub && !(IsStubLocalEntry(section.nEntry) && (m_mask & section.nMask))) continue;
+    if (section.bKept) {
+      KvtPrjWriteKept(m_file, m_base, m_head, section.nEntry, m_mgr.PrjStore());
+      continue;
+    }
+    if (!WriteSection(section.nEntry)) return 0;
+  }
+  RewriteAt(headAt, &m_head, sizeof m_head);
+  m_mgr.SetModified(0);
+  return 1;
+}
+
+int PrjWriter::WriteSection(int entry) {
+  KvtPrjStore& store = m_mgr.PrjStore();
+  switch (entry) {
+    case kPrjLayers: return WriteLayers();
+    case kPrjLayerTree:
+      WriteTree(kPrjLayerTree, m_mgr.GetLayerFolder());
+      return 1;
+    case kPrjRenderParams: return WriteRenderParams();
+    case kPrjRenderParamsTree:
+      WriteTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder());
+      return 1;
+    case kPrjPalette:
+      Begin(entry, 1);
+      m_mgr.GetRenderParams()->WriteBinary(m_file, nullptr, nullptr);
+      End(entry);
+      return 1;
+    case kPrjSysEnv:
+      Begin(entry, 1);
+      m_mgr.GetSysEnv()->Write(m_file);
+      End(entry);
+      return 1;
+    case kPrjDbs: return WriteDbs();
+    case kPrjDbTree:
+      WriteTree(kPrjDbTree, m_mgr.GetDbFolder());
+      return 1;
+    case kPrjMemo:
+      WriteFilePtrString(m_file, &m_head.fp[entry], store.m_strMemo, m_base, 0);
+      return 1;
+    case kPrjAliases: {
+      const std::vector<std::u16string>& pairs = m_mgr.GetSavePathMap();
+      const int n = static_cast<int>(pairs.size() / 2);
+      if (n < 1) return 1;
+      Begin(entry, n);
+      for (int i = 0; i < 2 * n; ++i) WriteFileString(m_file, pairs[static_cast<size_t>(i)], 0);
+      End(entry);
+      return 1;
+    }
+    case kPrjScript:
+      Begin(entry, 1);
+      m_mgr.Script().WriteScriptSection(m_file);
+      End(entry);
+      return 1;
+    case kPrjAreaMap: return WriteAreaMap();
+    case kPrjBlobs: return (m_mgr.ValueStores().Blobs().WriteBlobSection(m_file, &m_head.fp[entry], m_base), 1);
+    case kPrjNamedBlobs:
+      return (m_mgr.ValueStores().NamedBlobs().WriteNamedBlobSection(m_file, &m_head.fp[entry], m_base), 1);
+    case kPrjKeyList:
+      if (m_mgr.KeyList().GetCount() > 0) m_mgr.KeyList().WriteKeyListSection(m_file, &m_head.fp[entry], m_base);
+      return 1;
+    case kPrjStringMap:
+      return (m_mgr.ValueStores().Strings().WriteStringMapSection(m_file, &m_head.fp[entry], m_base), 1);
+    case kPrjXmlObject:
+      if (m_mgr.GetXmlObject()) m_mgr.XmlStore().WriteXmlObjectSection(m_file, &m_head.fp[entry], m_base);
+      return 1;
+    case kPrjLink:
+      if (!store.m_pLink) return 1;
+      Begin(entry, 1);
+      store.m_pLink->Write(m_file);
+      End(entry);
+      return 1;
+    case kPrjDbs2: return WriteDbs2();
+    case kPrjBkProjects: return WriteBkProjects();
+    case kPrjNet:
+      if (store.m_pNet) WriteFilePtrObject(m_file, &m_head.fp[entry], store.m_pNet.get(), m_base, 0);
+      return 1;
+    case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
+    default: return 1;
+  }
+}
+
+int PrjWriter::WriteLayers() {
+  KvtFolder<KvtLayer>* root = m_mgr.GetLayerFolder();
+  std::vector<KvtLayer*> layers;
+  const int n = root->CollectAll(layers);
+  Begin(kPrjLayers, n);
+  _ITEMHEAD section{};
+  section.nSize = sizeof section;
+  section.v[kItemBaseLayer] = m_mgr.GetBaseLayerIndex();
+  section.v[kItemCount] = n;
+  WriteHead(section);
+  return WriteMembers(kPrjLayers, n, [&](int i) {
+    KvtLayer* layer = layers[static_cast<size_t>(i)];
+    if (m_progress) m_progress->SetPosition(i, n);
+    _ITEMHEAD head{};
+    head.nSize = sizeof head;
+    head.v[kItemLayerVisible] = layer->IsVisible();
+    head.v[kItemLayerLockFlags] = layer->GetLockFlags();
+    head.v[kItemLayerStoredValue] = layer->GetStoredValue();
+    const std::u16string path = layer->GetPathName();
+    if (!path.empty()) {
+      const std::u16string stored = KvtPrjStoredReference(m_mgr, path, true, true);
+      head.v[kItemLayerLockMode] = layer->GetLockMode(1);
+      head.v[kItemLayerPathLen] = static_cast<int32_t>(stored.size());
+      WriteHead(head);
+      WriteFileString(m_file, stored, 0);
+    } else {
+      WriteHead(head);
+      int error = 0;
+      if (!layer->WriteBinary(m_file, &error, m_progress)) return Fail(u"KvtLayer", i, layer->GetTitle(), error);
+    }
+    return 1;
+  });
+}
+
+int PrjWriter::WriteRenderParams() {
+  std::vector<RenderParams*> sets;
+  const int n = m_mgr.GetRenderParamsFolder()->CollectAll(sets);
+  Begin(kPrjRenderParams, n);
+  return WriteMembers(kPrjRenderParams, n, [&](int i) {
+    RenderParams* set = sets[static_cast<size_t>(i)];
+    const std::u16string path = set->GetPathName();
+    if (path.empty()) {
+      int error = 0;
+      return set->WriteBinary(m_file, &error, nullptr) ? 1 : Fail(u"RenderParams", i, set->GetTitle(), error);
+    }
+    if (set->IsModified()) {
+      int error = 0;
+      if (!set->Save(path, &error, nullptr))
+        HxLogPrint(u"KvtMgr::Save(RenderParams) [%d] %s %s failed[%d]", i, set->GetTitle().c_str(), path.c_str(),
+                   error);
+    }
+    WriteFileString(m_file, KvtPrjStoredReference(m_mgr, path, true, true), 0);
+    return 2;
+  });
+}
+
+int PrjWriter::WriteDbs() {
+  std::vector<KvtDb*> tables;
+  const int n = m_mgr.GetDbFolder()->CollectAll(tables);
+  Begin(kPrjDbs, n);
+  return WriteMembers(kPrjDbs, n, [&](int i) {
+    KvtDb* db = tables[static_cast<size_t>(i)];
+    if (m_progress) m_progress->SetPosition(i, n);
+    _ITEMHEAD head{};
+    head.nSize = sizeof head;
+    head.v[kItemDbVisible] = db->IsVisible();
+    head.v[kItemDbLockFlags] = db->GetLockFlags();
+    const HxMemFile* view = db->GetNamedBlob(u"ViewInfo");
+    const uint64_t viewBytes = view ? view->GetLength() : 0;
+    head.v[kItemDbViewInfoLen] = static_cast<int32_t>(viewBytes);
+    const std::u16string path = db->GetPathName();
+    std::u16string stored;
+    if (!path.empty()) {
+      stored = KvtPrjStoredReference(m_mgr, path, true, true);
+      head.v[kItemDbLockMode] = db->GetLockMode(1);
+      head.v[kItemDbPathLen] = static_cast<int32_t>(stored.size());
+    }
+    WriteHead(head);
+    if (viewBytes) m_file->Write(view->GetBufferPtr(), static_cast<unsigned>(viewBytes));
+    if (!path.empty()) {
+      WriteFileString(m_file, stored, 0);
+    } else {
+      int error = 0;
+      if (!db->WriteBinary(m_file, &error, m_progress)) return Fail(u"KvtDb", i, db->GetTitle(), error);
+    }
+    return 1;
+  });
+}
+
+int PrjWriter::WriteAreaMap() {
+  KvtMgr* area = m_mgr.GetLinkedProject();
+  if (!area || t_areaMapWrites >= kMaxAreaMapDepth) return 1;
+  Begin(kPrjAreaMap, 1);
+  _ITEMHEAD head{};
+  head.nSize = sizeof head;
+  const std::u16string path = area->GetPathName();
+  head.v[kItemPathLen] = static_cast<int32_t>(path.size());
+  WriteHead(head);
+  if (path.empty()) {
+    ++t_areaMapWrites;
+    const int ok = area->_Write(m_file, m_error, nullptr, -1);
+    --t_areaMapWrites;
+    if (!ok) return 0;
+  } else {
+    WriteFileString(m_file, path, 0);
+  }
+  End(kPrjAreaMap);
+  return 1;
+}
+
+int PrjWriter::WriteDbs2() {
+  std::vector<KvtDb*> tables;
+  const int n = m_mgr.GetDbFolder2()->CollectAll(tables);
+  if (n < 1) return 1;
+  Begin(kPrjDbs2, n);
+  return WriteMembers(kPrjDbs2, n, [&](int i) {
+    WriteFileString(m_file, tables[static_cast<size_t>(i)]->GetPathName(), 0);
+    return 1;
+  });
+}
+
+int PrjWriter::WriteBkProjects() {
+  KvtFolder<KvtMgr>* root = m_mgr.GetSubProjectFolder();
+  std::vector<KvtMgr*> projects;
+  const int n = root->CollectAll(projects);
+  if (n < 1) {
+    // A nested project's own background projects, kept as they were read.
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjBkProjects, m_mgr.PrjStore());
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjBkProjectTree, m_mgr.PrjStore());
+    return 1;
+  }
+  Begin(kPrjBkProjects, n);
+  WriteMembers(kPrjBkProjects, n, [&](int i) { return m_mgr.WriteBkProject(m_file, projects[static_cast<size_t>(i)]); });
+  if (root->GetFolderCount(0) > 0) {
+    // The shape of the tree, so that sub-folders come back.
+    Begin(kPrjBkProjectTree, 1);
+    root->WriteTree(m_file);
+    End(kPrjBkProjectTree);
+  }
+  root->SetModified(0, 0, 9999);
+  return 1;
+}
+
+}  // namespace
+
+void KvtPrjPinWriteTime(std::optional<int64_t> seconds) { t_pinnedTime = seconds; }
+
+int KvtPrjWriteStub(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask) {
+  if (!file || !mgr.GetNetConnectParams(0)) return 0;
+  return PrjWriter(mgr, file, error, progress, mask, true).Run();
+}
+
+int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
+  SetError(error, 0);
+  if (!file) return 0;
+  try {
+    return PrjWriter(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
+  } catch (const CFileException&) {
+    SetError(error, kPrjErrWrite);
+    return 0;
+  }
+}

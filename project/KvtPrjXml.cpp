@@ -1,0 +1,307 @@
+// The XML project description: the <KvtProject> body writer and the reader
+// hooks the document dispatcher calls while a description is parsed. Members
+// write and read their own elements; elements of classes this build does not
+// hold are passed to a sink so that nothing inside them reaches the project.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "doc/KvtBaseParser.h"
+#include "doc/KvtScript.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFolderXml.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtPrjXmlKeys.h"
+#include "project/KvtSysEnv.h"
+#include "render/style/RenderParams.h"
+#include "render/style/StyleXml.h"
+#include "util/HxConf.h"
+#include "util/HxLog.h"
+#include "util/HxProgress.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlKit.h"
+#include "util/HxXmlValues.h"
+#include "util/HxXmlWriter.h"
+
+namespace {
+
+constexpr int kMaxXmlNesting = 5;
+thread_local int t_areaMapWrites = 0;
+
+std::mutex g_keyLock;
+std::u16string g_scriptKey;  // empty: the setting
+
+// Takes every element of a member whose class this build does not hold.
+KvtBase& Sink() {
+  static thread_local KvtBase sink;
+  return sink;
+}
+
+// The CDATA text as the writer gave it: the section's own line break and the
+// indentation before its closing line are not part of it.
+std::u16string CDataText(const COXParserObject* element) {
+  std::u16string text;
+  HxXmlElementCData(element, text);
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+  if (end >= 2 && text.compare(end - 2, 2, u"\r\n") == 0) text.resize(end - 2);
+  return text;
+}
+
+bool Is(const COXParserObject* element, const char16_t* name) { return HxEqualsNoCase(element->GetName(), name); }
+
+template <class T>
+void WriteAll(HxXmlWriter* writer, int depth, const KvtFolder<T>* root, HxProgress* progress) {
+  std::vector<T*> items;
+  const int n = root->CollectAll(items);
+  for (int i = 0; i < n; ++i) {
+    if (progress) progress->SetPosition(i, n);
+    items[static_cast<size_t>(i)]->WriteXmlBody(writer, depth, nullptr);
+  }
+}
+
+// Moves the root's items into a pending list, deals them back by the folder
+// element and returns what it left over to the root (duplicates deleted).
+template <class T>
+void ReadTreeElement(const COXParserElement* element, KvtFolder<T>* root, const char16_t* subFolder) {
+  std::vector<T*> pending;
+  while (T* item = root->GetAt(0)) {
+    pending.push_back(item);
+    root->RemoveAt(0, 0);
+  }
+  ReadFolderTreeXml(element, root, pending, subFolder);
+  if (!pending.empty())
+    HxLogPrint(u"KvtMgr XML: %d item(s) beyond the folder counts placed in the root folder",
+               static_cast<int>(pending.size()));
+  for (T* item : pending)
+    if (!root->Add(item)) delete item;
+  root->SetModified(0, 1, 9999);
+}
+
+}  // namespace
+
+void KvtPrjSetXmlScriptKey(const std::u16string& key) {
+  std::lock_guard<std::mutex> lock(g_keyLock);
+  g_scriptKey = key;
+}
+
+std::u16string KvtPrjXmlScriptKey() {
+  {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    if (!g_scriptKey.empty()) return g_scriptKey;
+  }
+  const std::u16string key = HxConfGetString(u"ProjectXml", u"ScriptKey", kPrjXmlScriptKeyDefault);
+  return key.empty() ? std::u16string(kPrjXmlScriptKeyDefault) : key;
+}
+
+// ---- writing ---------------------------------------------------------------------------
+
+namespace {
+
+// Background projects are written (by path) but not read back.
+void WriteBkProjectsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
+  std::vector<KvtMgr*> projects;
+  if (project.GetSubProjectFolder()->CollectAll(projects) < 1) return;
+  writer->WriteLine(d, u"<BkProjects>");
+  for (KvtMgr* bk : projects) {
+    writer->WriteLine(d + 1, u"<BkProject>");
+    writer->WriteLine(d + 2, u"<Status>%d</Status>", bk->IsVisible() ? 1 : 0);
+    writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
+    writer->WriteLine(d + 2, u"<BkProjectDispModes>");
+    writer->WriteLine(d + 2, u"</BkProjectDispModes>");
+    writer->WriteLine(0, u"");
+    writer->WriteLine(d + 1, u"</BkProject>");
+    writer->WriteLine(0, u"");
+  }
+  writer->WriteLine(d, u"</BkProjects>");
+  writer->WriteLine(0, u"");
+}
+
+}  // namespace
+
+BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) {
+  if (!writer) return FALSE;
+  const int d = depth;
+  const int noData = writer->GetMappedId(u"NoData");
+  writer->WriteLine(d, u"<KvtProject>");
+  writer->WriteVersion(d + 1);
+  writer->WriteLine(d + 1, u"<Title>%s</Title>", HxXmlEscape(GetTitle()).c_str());
+  WriteMemoElement(writer, d + 1, PrjStore().m_strMemo);
+
+  writer->WriteLine(d + 1, u"<KvtLayers CurLayerPos=\"%d\">", GetBaseLayerIndex());
+  WriteAll(writer, d + 2, GetLayerFolder(), progress);
+  writer->WriteLine(d + 1, u"</KvtLayers>");
+  writer->WriteLine(0, u"");
+  WriteFolderTreeXml(writer, d + 1, GetLayerFolder(), u"RootLayerFolder", u"LayerFolder", u"LayerItem");
+
+  writer->WriteLine(d + 1, u"<KvtDbs>");
+  WriteAll(writer, d + 2, GetDbFolder(), progress);
+  writer->WriteLine(d + 1, u"</KvtDbs>");
+  writer->WriteLine(0, u"");
+  WriteFolderTreeXml(writer, d + 1, GetDbFolder(), u"RootDbFolder", u"DbFolder", u"DbItem");
+
+  if (!writer->GetMappedId(u"NoRenderParams")) {
+    const int picture = writer->GetMappedId(u"Picture");
+    writer->SetMappedId(u"Picture", 0);
+    writer->WriteLine(d + 1, u"<KvtRenderParams>");
+    WriteAll(writer, d + 2, GetRenderParamsFolder(), nullptr);
+    writer->WriteLine(d + 1, u"</KvtRenderParams>");
+    writer->WriteLine(0, u"");
+    writer->SetMappedId(u"Picture", picture);
+  }
+  if (!writer->GetMappedId(u"NoSysPal")) {
+    if (RenderParams* palette = GetRenderParams()) {
+      writer->SetMappedId(u"SysPal", 1);
+      writer->WriteLine(d + 1, u"<SystemPalette>");
+      palette->WriteXmlBody(writer, d + 2, nullptr);
+      writer->WriteLine(d + 1, u"</SystemPalette>");
+      writer->WriteLine(0, u"");
+      writer->SetMappedId(u"SysPal", 0);
+    }
+  }
+  GetSysEnv()->WriteXml(writer, d + 1);
+
+  const std::u16string& script = Script().GetScriptText();
+  if (!script.empty()) {
+    const int encode = Script().GetScriptFlags() ? 1 : 0;
+    static const char16_t kScriptComment[] = u"<!--  ***************** ProjectScript Data ******************* -->";
+    writer->WriteLine(d + 1, u"<ProjectScript>");
+    writer->WriteLine(d + 2, u"<Script Encode=\"%d\">", encode);
+    writer->WriteLine(d, kScriptComment);
+    if (encode) {
+      const std::u16string key = KvtPrjXmlScriptKey();
+      writer->WriteBlob(script.data(), static_cast<int64_t>(script.size() * 2), 1, key.c_str(), 40);
+    } else {
+      writer->WriteCData(d + 2, script);
+    }
+    writer->WriteLine(d, kScriptComment);
+    writer->WriteLine(d + 2, u"</Script>");
+    writer->WriteLine(d + 1, u"</ProjectScript>");
+    writer->WriteLine(0, u"");
+  }
+  KvtMgr* area = GetLinkedProject();
+  if (!noData && area && t_areaMapWrites < kMaxXmlNesting) {
+    ++t_areaMapWrites;
+    writer->WriteLine(d + 1, u"<AreaMap>");
+    area->WriteXmlBody(writer, d + 2, nullptr);
+    writer->WriteLine(d + 1, u"</AreaMap>");
+    writer->WriteLine(0, u"");
+    --t_areaMapWrites;
+  }
+  WriteBkProjectsXml(*this, writer, d + 1);
+  writer->WriteLine(d, u"</KvtProject>");
+  writer->WriteLine(0, u"");
+  return TRUE;
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
+  if (!element || !parser) return;
+  if (Is(element, u"KvtLayer")) {
+    auto* layer = new KvtLayer;
+    GetLayerFolder()->Add(layer);
+    parser->PushTarget(layer);
+  } else if (Is(element, u"KvtDb")) {
+    auto* db = new KvtDb;
+    GetDbFolder()->Add(db);
+    parser->PushTarget(db);
+  } else if (Is(element, u"RenderParams")) {
+    auto* params = new RenderParams;
+    AddRenderParams(params);
+    parser->PushTarget(params);
+  } else if (Is(element, u"SystemPalette")) {
+    auto* params = new RenderParams;
+    SetStoredRenderParams(params);
+    parser->PushTarget(params);
+  } else if (Is(element, u"AreaMap")) {
+    int open = 0;
+    for (const std::u16string& name : parser->GetNameStack())
+      if (HxEqualsNoCase(name, u"AreaMap")) ++open;
+    if (open >= kMaxXmlNesting) {
+      parser->PushTarget(&Sink());
+      return;
+    }
+    auto* area = new KvtMgr(nullptr, 1);
+    parser->PushTarget(area);
+    SetLinkedProject(area);
+  } else if ((Is(element, u"KvtDispMode") &&
+              (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
+             Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
+             Is(element, u"KvtPicture") || Is(element, u"KvtHMeshProject") || Is(element, u"KvtWaLine") ||
+             Is(element, u"KvtWai") || Is(element, u"KvtTin") || Is(element, u"KvtPrintInfos") ||
+             Is(element, u"BkProjects")) {
+    parser->PushTarget(&Sink());
+  }
+}
+
+int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+  if (!element || element->GetName().empty()) return 0;
+  const bool inProject = parser && parser->IsInElement(u"KvtProject", 1);
+  if (Is(element, u"KvtProject")) {
+    OnXmlClose(parser);
+    return 1;
+  }
+  if (Is(element, u"Title") && inProject) {
+    m_strTitle = HxXmlElementText(element);
+    return 1;
+  }
+  if (Is(element, u"Memo") && inProject) {
+    PrjStore().m_strMemo = CDataText(element);
+    return 1;
+  }
+  if (Is(element, u"KvtLayers")) {
+    if (const COXAttribute* at = element->FindAttribute(u"CurLayerPos")) {
+      const int index = HxXmlAttrInt(at);
+      if (index >= 0) SetBaseLayer(index, 1);
+    }
+    return 0;
+  }
+  if (Is(element, u"RootLayerFolder")) {
+    ReadTreeElement(element, GetLayerFolder(), u"LayerFolder");
+    return 1;
+  }
+  if (Is(element, u"RootDbFolder")) {
+    ReadTreeElement(element, GetDbFolder(), u"DbFolder");
+    return 1;
+  }
+  if (Is(element, u"KvtRenderParams")) {
+    GetRenderParamsFolder()->SetModified(0, 0, 9999);
+    return 1;
+  }
+  if (Is(element, u"SystemEnvParams")) {
+    GetSysEnv()->ReadXml(element);
+    return 0;
+  }
+  if (Is(element, u"ProjectScript")) {
+    for (int i = 0; i < element->NumObjects(); ++i) {
+      const COXParserObject* child = element->GetObject(i);
+      if (!child || !child->IsElement() || !Is(child, u"Script")) continue;
+      const auto* script = static_cast<const COXParserElement*>(child);
+      const COXAttribute* encodeAttr = script->FindAttribute(u"Encode");
+      std::u16string text;
+      if (encodeAttr && HxXmlAttrInt(encodeAttr)) {
+        const std::u16string key = KvtPrjXmlScriptKey();
+        HxXmlElementBlobText(script, 1, key.c_str(), text);
+      } else {
+        text = CDataText(script);
+      }
+      if (!text.empty()) Script().SetScript(text.c_str(), Script().GetScriptFlags());
+    }
+    return 1;
+  }
+  if (Is(element, u"SystemPalette") || Is(element, u"KvtDispModes") || Is(element, u"KvtPictures") ||
+      Is(element, u"BkProjects"))
+    return 1;
+  return 0;
+}
+
+void KvtMgr::OnXmlEnd(COXParserElement*, KvtBaseParser*) {}
+
+void KvtMgr::OnXmlClose(KvtBaseParser*) {
+  RebuildLayerList();
+  if (RenderParams* palette = GetRenderParams()) palette->SetModified(0);
+  SetModified(0);
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "project/KvtPrjTestKit.h"
+#include "project/KvtSysEnv.h"
+
+using namespace prjtest;
+
+namespace {
+
+class PrjDup : public ::testing::Test {
+protected:
+  void SetUp() override { KvtProjectInstallServices(); }
+};
+
+// Three layers in two folders and a table.
+std::unique_ptr<KvtMgr> Source() {
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  project->SetTitle(u"Source");
+  project->GetLayerFolder()->Add(NewLayer(u"A"));
+  project->GetLayerFolder()->AddFolder(u"F1")->Add(NewLayer(u"B"));
+  project->GetLayerFolder()->AddFolder(u"F2")->Add(NewLayer(u"C"));
+  project->GetDbFolder()->Add(NewDb(u"T"));
+  project->GetSysEnv()->CrossHair1 = 5;
+  project->SetPassword(u"pw", 0);
+  project->SetModified(TRUE);
+  return project;
+}
+
+TEST_F(PrjDup, ModeTwoCopiesTheTreeAndKeepsTheSource) {
+  auto source = Source();
+  std::unique_ptr<KvtMgr> dup(source->Dup(0x30, 2));
+  ASSERT_NE(dup, nullptr);
+  EXPECT_EQ(dup->GetTitle(), u"Source");
+  ASSERT_EQ(dup->GetLayerCount(), 3);
+  KvtFolder<KvtLayer>* root = dup->GetLayerFolder();
+  EXPECT_EQ(root->GetAt(0)->GetTitle(), u"A");
+  ASSERT_EQ(root->GetFolderCount(0), 2);
+  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1");
+  EXPECT_EQ(root->FindByPath(u"F2\\C")->GetTitle(), u"C");
+  EXPECT_NE(root->GetAt(0), source->GetLayerAt(0));
+  EXPECT_EQ(root->GetAt(0)->GetMgr(), dup.get());
+  EXPECT_EQ(dup->GetDbCount(), 1);
+  EXPECT_EQ(dup->GetSysEnv()->CrossHair1, 5);
+  EXPECT_EQ(dup->GetPassword(), u"");
+  EXPECT_TRUE(dup->IsModified());
+  EXPECT_EQ(source->GetPassword(), u"pw");
+  EXPECT_TRUE(source->IsModified());
+
+  std::unique_ptr<KvtMgr> bare(source->Dup(0x30, 0));
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetLayerCount(), 0);
+  EXPECT_EQ(bare->GetDbCount(), 0);
+}
+
+TEST_F(PrjDup, UnwritableTemporaryFolderFallsBackToMemory) {
+  const std::string dir = TempDir("dup-ro");
+  // A temporary folder that does not exist takes no file (whoever runs the test).
+  const std::string locked = dir + "/missing/folder";
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", locked.c_str(), 1);
+  auto source = Source();
+  std::unique_ptr<KvtMgr> dup(source->Dup(0x30, 2));
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_NE(dup, nullptr);
+  EXPECT_EQ(dup->GetLayerCount(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "doc/KvtKeyList.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtSysEnv.h"
+#include "project/KvtPrjTestKit.h"
+#include "util/HxWideText.h"
+
+using namespace prjtest;
+
+namespace {
+
+class PrjFile : public PinnedTest {};
+
+// A kept section of `entry`: a member table of `members` entries pointing
+// into the section's own bytes, as stored at `offset`.
+KvtPrjKeptSection Kept(int entry, int members, int64_t offset) {
+  KvtPrjKeptSection s;
+  s.nEntry = entry;
+  s.nCount = members;
+  s.nOffset = offset;
+  s.bytes.resize(static_cast<size_t>(members) * 24 + 8 * members, 0x5A);
+  for (int i = 0; i < members; ++i) {
+    _FILEPTR fp{1, 0, 8, offset + members * 24 + 8 * i};
+    std::memcpy(s.bytes.data() + 24 * i, &fp, sizeof fp);
+  }
+  return s;
+}
+
+// The built-in palette gains bytes on its first read and write (the style
+// table's own normalisation); a palette read once is stable.
+RenderParams* ReadBack(RenderParams& source) {
+  HxMemFile file;
+  source.WriteBinary(&file, nullptr, nullptr);
+  file.SeekToBegin();
+  auto* copy = new RenderParams;
+  EXPECT_TRUE(copy->ReadBinary(&file, nullptr, nullptr));
+  return copy;
+}
+
+// 3 layers in 2 folders (one by path), 2 tables (one by path with 10 bytes
+// of view information), key list, memo, kept sections of classes this build
+// keeps as bytes.
+std::unique_ptr<KvtMgr> RichProject(const std::string& dir) {
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  project->SetTitle(u"Rich");
+  project->SetStoredRenderParams(ReadBack(*project->GetRenderParams()));
+  KvtLayer* onDisk = NewLayer(u"Rivers");
+  Save(*onDisk, dir + "/rivers.nav");
+  auto* layers = project->GetLayerFolder();
+  layers->Add(NewLayer(u"Roads"));
+  layers->AddFolder(u"Water")->Add(onDisk);
+  layers->AddFolder(u"Land")->Add(NewLayer(u"Parks"));
+  KvtDb* byPath = NewDb(u"Owners");
+  Save(*byPath, dir + "/owners.ndv");
+  auto* view = new HxMemFile;
+  view->Write("0123456789", 10);
+  byPath->SetNamedBlob(u"ViewInfo", view);
+  project->GetDbFolder()->Add(NewDb(u"Plots"));
+  project->GetDbFolder()->AddFolder(u"Linked")->Add(byPath);
+  project->SetKey(u"Author", u"Hanako");
+  project->PrjStore().m_strMemo = u"memo text";
+  project->PrjStore().Keep(Kept(kPrjDispModes, 3, 5000));
+  project->PrjStore().Keep(Kept(kPrjBookMarks, 1, 6000));
+  // A network source without a usable form: stored, but the project is not network-linked.
+  NetConnectParams* net = project->GetNetConnectParams(1);
+  net->m_strOrgPath = u"/maps/rich.kvt";
+  net->m_strComment = u"offline";
+  project->PrjStore().Keep(Kept(kPrjPictures, 2, 8000));
+  return project;
+}
+
+// Layer and style-table images carry their registry IDs, which a new
+// process (or a load beside the saved project) hands out anew: the loaded
+// documents are given the IDs the saved ones had, as a fresh process would.
+// Style-table folder objects are written but never read: they keep the
+// titles they were made with, which carry their serial numbers.
+template <class T>
+void DocsOf(KvtFolder<T>* root, std::vector<KvtBase*>& out, bool items) {
+  std::vector<KvtFolder<T>*> folders{root};
+  for (int i = 0; i < root->GetFolderCount(9999); ++i) folders.push_back(root->GetFolderAt(i));
+  for (auto* folder : folders) out.push_back(folder->GetFolderDoc());
+  if (!items) return;
+  std::vector<T*> all;
+  root->CollectAll(all);
+  out.insert(out.end(), all.begin(), all.end());
+}
+
+std::vector<KvtBase*> IdHolders(KvtMgr& project) {
+  std::vector<KvtBase*> docs;
+  DocsOf(project.GetLayerFolder(), docs, true);
+  DocsOf(project.GetRenderParamsFolder(), docs, false);
+  return docs;
+}
+
+TEST_F(PrjFile, SecondWriteOfALoadedProjectIsByteIdentical) {
+  const std::string dir = TempDir("roundtrip");
+  auto project = RichProject(dir);
+  project->SetCurrentFilePath(U16(dir + "/rich.kvt"));
+  const ImageBytes first = Write(*project);
+  ASSERT_FALSE(first.empty());
+  std::vector<std::pair<int, std::u16string>> ids;
+  for (KvtBase* doc : IdHolders(*project)) ids.emplace_back(doc->GetId(), doc->GetTitle());
+  project.reset();
+
+  KvtMgr back(nullptr, 1);
+  back.SetCurrentFilePath(U16(dir + "/rich.kvt"));
+  int error = -1;
+  ASSERT_EQ(Read(back, first, &error), 1) << error;
+  EXPECT_EQ(back.GetTitle(), u"Rich");
+  ASSERT_EQ(back.GetLayerCount(), 3);
+  EXPECT_EQ(back.GetLayerFolder()->FindByPath(u"Water\\Rivers")->GetTitle(), u"Rivers");
+  EXPECT_EQ(back.GetLayerFolder()->FindByPath(u"Land\\Parks")->GetTitle(), u"Parks");
+  EXPECT_EQ(back.GetDbCount(), 2);
+  KvtDb* owners = back.GetDbFolder()->FindByPath(u"Linked\\Owners");
+  ASSERT_NE(owners, nullptr);
+  ASSERT_NE(owners->GetNamedBlob(u"ViewInfo"), nullptr);
+  EXPECT_EQ(owners->GetNamedBlob(u"ViewInfo")->GetLength(), 10u);
+  EXPECT_EQ(back.GetKeyString(u"Author"), u"Hanako");
+  EXPECT_EQ(back.PrjStore().m_strMemo, u"memo text");
+  EXPECT_EQ(back.GetFileStatusList().size(), 2u);
+  EXPECT_FALSE(back.IsModified());
+
+  const std::vector<KvtBase*> holders = IdHolders(back);
+  ASSERT_EQ(holders.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    holders[i]->SetId(ids[i].first);
+    if (holders[i]->GetTitle() != ids[i].second) holders[i]->SetTitle(ids[i].second);
+  }
+  const ImageBytes second = Write(back);
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_TRUE(second == first);
+}
+
+TEST_F(PrjFile, OffsetsCountFromTheBlockStart) {
+  const std::string dir = TempDir("offsets");
+  auto project = RichProject(dir);
+  const ImageBytes plain = Write(*project);
+  const ImageBytes shifted = Write(*project, -1, nullptr, 4096);
+  ASSERT_EQ(shifted.size(), plain.size() + 4096);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), shifted.begin() + 4096));
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  EXPECT_EQ(Read(back, shifted, &error, 0, 4096), 1) << error;
+  EXPECT_EQ(back.GetLayerCount(), 3);
+  // The kept member table moved with its section.
+  const KvtPrjKeptSection* kept = back.PrjStore().FindKept(kPrjPictures);
+  ASSERT_NE(kept, nullptr);
+  _FILEPTR member;
+  std::memcpy(&member, kept->bytes.data() + 24, sizeof member);
+  EXPECT_EQ(member.offset, kept->nOffset + 2 * 24 + 8);
+}
+
+TEST_F(PrjFile, MaskSelectsTheSections) {
+  const std::string dir = TempDir("mask");
+  auto project = RichProject(dir);
+  const ImageBytes bytes = Write(*project, 0x30);
+  const _MGRHEADER head = Header(bytes);
+  for (int e = 0; e < 64; ++e) {
+    const bool expected = e == kPrjTitle || e == kPrjPalette || e == kPrjSysEnv || e == kPrjAccess || e == kPrjNet;
+    EXPECT_EQ(!FilePtrIsEmpty(head.fp[e]), expected) << "entry " << e;
+  }
+}
+
+TEST_F(PrjFile, LayoutOfSectionsAndUnusedEntries) {
+  const std::string dir = TempDir("layout");
+  auto empty = std::make_unique<KvtMgr>(nullptr, 1);
+  const _MGRHEADER head = Header(Write(*empty, kPrjMaskLayers));
+  EXPECT_EQ(head.nVersion, kMgrVersion);
+  EXPECT_EQ(head.fp[kPrjLayers].count, 0);
+  EXPECT_EQ(head.fp[kPrjLayers].length, 64);
+  EXPECT_EQ(head.fp[kPrjLayerTree].count, 2);
+
+  auto project = RichProject(dir);
+  const _MGRHEADER rich = Header(Write(*project));
+  EXPECT_EQ(rich.fp[kPrjLayers].count, 3);
+  EXPECT_EQ(rich.fp[kPrjDbs].count, 2);
+  EXPECT_EQ(rich.fp[kPrjDispModes].count, 3);
+  for (int e : {10, 21, 32}) EXPECT_TRUE(FilePtrIsEmpty(rich.fp[e])) << e;
+  for (int e = 48; e < 64; ++e) EXPECT_TRUE(FilePtrIsEmpty(rich.fp[e])) << e;
+}
+
+// A layer whose image cannot be written.
+struct FailingLayer : KvtLayer {
+  BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
+    if (error) *error = 777;
+    return FALSE;
+  }
+};
+
+TEST_F(PrjFile, FailingLayerImageStopsTheWrite) {
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"Good"));
+  auto* bad = new FailingLayer;
+  bad->SetTitle(u"Bad");
+  project.GetLayerFolder()->Add(bad);
+  project.GetLayerFolder()->Add(NewLayer(u"Never"));
+  int error = 0;
+  EXPECT_TRUE(Write(project, -1, &error).empty());
+  EXPECT_EQ(error, 777);
+}
+
+TEST_F(PrjFile, ReadingEdgeCases) {
+  KvtMgr project(nullptr, 1);
+  project.SetTitle(u"P");
+  project.GetLayerFolder()->Add(NewLayer(u"L"));
+  project.GetDbFolder()->Add(NewDb(u"T1"));
+  project.GetDbFolder()->Add(NewDb(u"T2"));
+  const ImageBytes bytes = Write(project);
+  const size_t headAt = HeaderAt(bytes);
+  ASSERT_GT(headAt, 0u);
+
+  {  // another nVersion reads
+    ImageBytes b = bytes;
+    const int32_t v = 0x6000;
+    std::memcpy(b.data() + headAt + 4, &v, 4);
+    KvtMgr back(nullptr, 1);
+    EXPECT_EQ(Read(back, b), 1);
+  }
+  {  // nMode 2: nothing read, no error
+    ImageBytes b = bytes;
+    const int32_t mode = 2;
+    std::memcpy(b.data() + headAt + 12, &mode, 4);
+    KvtMgr back(nullptr, 1);
+    int error = -1;
+    EXPECT_EQ(Read(back, b, &error), 0);
+    EXPECT_EQ(error, 0);
+  }
+  {  // "_@tmpdbsel@_" keeps the table of that title
+    KvtMgr back(nullptr, 1);
+    back.SetKey(u"_@tmpdbsel@_", u"T2");
+    EXPECT_EQ(Read(back, bytes), 1);
+    ASSERT_EQ(back.GetDbCount(), 1);
+    EXPECT_EQ(back.GetDbAt(0)->GetTitle(), u"T2");
+  }
+  {  // a project without layers read with the full mask: 1010; with mask 0x8 it reads
+    KvtMgr none(nullptr, 1);
+    const ImageBytes b = Write(none);
+    KvtMgr back(nullptr, 1);
+    int error = 0;
+    EXPECT_EQ(Read(back, b, &error), 0);
+    EXPECT_EQ(error, kPrjErrNoLayer);
+    KvtMgr part(nullptr, 1);
+    EXPECT_EQ(Read(part, b, &error, kPrjMaskDispModes), 1);
+  }
+}
+
+TEST_F(PrjFile, PaletteWithoutBrushesIsIgnored) {
+  // A palette without pens, brushes or point patterns, written as it is.
+  KvtMgr source(nullptr, 1);
+  source.GetLayerFolder()->Add(NewLayer(u"L"));
+  source.SetStoredRenderParams(new RenderParams);
+  const ImageBytes bytes = Write(source);
+  KvtMgr back(nullptr, 1);
+  RenderParams* before = back.GetRenderParams();
+  ASSERT_EQ(Read(back, bytes), 1);
+  EXPECT_EQ(back.GetRenderParams(), before);
+}
+
+TEST_F(PrjFile, AreaMapsNestFiveDeep) {
+  // A chain of six area maps below the root.
+  auto root = std::make_unique<KvtMgr>(nullptr, 1);
+  root->GetLayerFolder()->Add(NewLayer(u"L0"));
+  KvtMgr* at = root.get();
+  for (int level = 1; level <= 6; ++level) {
+    auto* area = new KvtMgr(nullptr, 1);
+    area->GetLayerFolder()->Add(NewLayer(u"L"));
+    at->SetLinkedProject(area);
+    at = area;
+  }
+  const ImageBytes bytes = Write(*root);
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  ASSERT_EQ(Read(back, bytes, &error), 1) << error;
+  int depth = 0;
+  for (KvtMgr* p = back.GetLinkedProject(); p; p = p->GetLinkedProject()) ++depth;
+  EXPECT_EQ(depth, 5);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+
+#include "project/KvtPrjStore.h"
+#include "project/KvtPrjTestKit.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+
+using namespace prjtest;
+
+namespace {
+
+class PrjMember : public PinnedTest {
+protected:
+  void TearDown() override {
+    PinnedTest::TearDown();
+    HxOsClearDriveMap();
+    HxSetUrlOpener(nullptr);
+  }
+};
+
+void WriteFileBytes(const std::string& path, const ImageBytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A layer file titled `title` at `path`.
+void LayerFile(const std::string& path, const char16_t* title) {
+  std::unique_ptr<KvtLayer> layer(NewLayer(title));
+  Save(*layer, path);
+}
+
+// A layer of the project that only names `path` (nothing is saved there).
+KvtLayer* Referenced(const std::u16string& path, int visible = 1) {
+  KvtLayer* layer = NewLayer(u"Ref");
+  layer->SetPathName(path);
+  layer->SetVisible(visible);
+  return layer;
+}
+
+// Writes the project to `file` and loads it back from there.
+std::unique_ptr<KvtMgr> SaveAndLoad(KvtMgr& project, const std::string& file, int* error = nullptr) {
+  project.SetCurrentFilePath(U16(file));
+  WriteFileBytes(file, Write(project));
+  auto back = std::make_unique<KvtMgr>(nullptr, 1);
+  int code = 0;
+  back->LoadFile(U16(file), &code, nullptr);
+  if (error) *error = code;
+  return back;
+}
+
+TEST_F(PrjMember, NumberedCopiesFollowTheProjectsNumber) {
+  struct Case {
+    std::vector<std::pair<const char*, const char16_t*>> files;
+    const char16_t* loaded;
+    const char* used;
+  };
+  const Case cases[] = {
+      {{{"roads.nav", u"plain"}, {"roads$2.nav", u"two"}, {"roads$3.nav", u"three"}}, u"two", "roads$2.nav"},
+      {{{"roads.nav", u"plain"}, {"roads$3.nav", u"three"}}, u"three", "roads$3.nav"},
+      {{{"roads.nav", u"plain"}}, u"plain", "roads.nav"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string dir = TempDir("numbered" + std::to_string(n++));
+    for (const auto& [name, title] : c.files) LayerFile(dir + "/" + name, title);
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(Referenced(U16(dir + "/roads.nav")));
+    auto back = SaveAndLoad(project, dir + "/site$2.kvt");
+    ASSERT_EQ(back->GetLayerCount(), 1) << c.used;
+    EXPECT_EQ(back->GetLayerAt(0)->GetTitle(), c.loaded);
+    ASSERT_EQ(back->GetFileStatusList().size(), 1u);
+    EXPECT_EQ(back->GetFileStatusList()[0].strPath, U16(dir + "/" + c.used));
+  }
+}
+
+TEST_F(PrjMember, HiddenLayersWaitWhenDeferred) {
+  const std::string dir = TempDir("deferred");
+  LayerFile(dir + "/hidden.nav", u"Hidden");
+  LayerFile(dir + "/shown.nav", u"Shown");
+  KvtMgr project(nullptr, 1);
+  project.SetDeferLayerLoad(1);
+  // The current layer (the first) is always loaded in full.
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/shown.nav"), 1));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/hidden.nav"), 0));
+  auto back = SaveAndLoad(project, dir + "/p.kvt");
+  ASSERT_EQ(back->GetLayerCount(), 2);
+  KvtLayer* shown = back->GetLayerAt(0);
+  KvtLayer* hidden = back->GetLayerAt(1);
+  EXPECT_EQ(hidden->GetLoadState(), KvtLoadDeferred);
+  EXPECT_EQ(hidden->GetKeyInt(u"@ReadInfo", 0), 1);
+  EXPECT_EQ(hidden->GetPathName(), U16(dir + "/hidden.nav"));
+  EXPECT_EQ(shown->GetLoadState(), KvtLoadNormal);
+  EXPECT_EQ(shown->GetKeyInt(u"@ReadInfo", 0), 0);
+
+  // Information mode reads every layer by its information reader.
+  KvtMgr info(nullptr, 1);
+  ImageBytes bytes = Write(project);
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  info.SetCurrentFilePath(U16(dir + "/p.kvt"));
+  EXPECT_EQ(info.ReadWithInfo(&file, nullptr), 1);
+  EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
+  ASSERT_EQ(info.GetLayerCount(), 2);
+  EXPECT_EQ(info.GetLayerAt(1)->GetKeyInt(u"@ReadInfo", 0), 1);
+  EXPECT_NE(info.GetLayerAt(1)->GetLoadState(), KvtLoadDeferred);
+}
+
+TEST_F(PrjMember, StoredReferencesTakeAliasesAndRelativeForms) {
+  const std::string dir = TempDir("stored");
+  std::filesystem::create_directories(dir + "/maps/data");
+  std::filesystem::create_directories(dir + "/tmp");
+  HxOsSetDriveMap(u"C", U16(dir));
+  struct Case {
+    const char16_t* layerPath;
+    int relative;
+    std::vector<std::u16string> aliases;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {u"C:\\maps\\data\\a.nav", 1, {}, u"data\\a.nav"},
+      {u"C:\\maps\\data\\a.nav", 0, {}, u"C:\\maps\\data\\a.nav"},
+      {u"C:\\tmp\\X.NAV", 0, {u"A.nav", u"C:\\tmp\\x.nav"}, u"A.nav"},
+  };
+  for (const Case& c : cases) {
+    KvtMgr project(nullptr, 1);
+    project.SetRelativePaths(c.relative);
+    project.SetSavePathMap(c.aliases);
+    project.SetCurrentFilePath(u"C:\\maps\\p.kvt");
+    project.GetLayerFolder()->Add(NewLayer(u"Embedded"));
+    project.GetLayerFolder()->Add(Referenced(c.layerPath));
+    KvtMgr back(nullptr, 1);
+    back.SetCurrentFilePath(u"C:\\maps\\p.kvt");
+    ASSERT_EQ(Read(back, Write(project), nullptr, -1), 1);
+    ASSERT_EQ(back.GetFileStatusList().size(), 1u);
+    EXPECT_EQ(back.GetFileStatusList()[0].strPath, c.stored);
+    if (!c.aliases.empty()) {
+      std::vector<std::u16string> pairs;
+      back.GetPathMap(pairs);
+      EXPECT_EQ(pairs, c.aliases);
+    }
+  }
+}
+
+std::atomic<int> g_urlOpens{0};
+CFile* CountingOpener(const char16_t*) {
+  ++g_urlOpens;
+  return nullptr;
+}
+
+TEST_F(PrjMember, MissingUnmappedAndRemoteMembersAreDropped) {
+  const std::string dir = TempDir("missing");
+  LayerFile(dir + "/first.nav", u"First");
+  LayerFile(dir + "/third.nav", u"Third");
+  HxSetUrlOpener(&CountingOpener);
+  g_urlOpens = 0;
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->AddFolder(u"A")->Add(Referenced(U16(dir + "/first.nav")));
+  project.GetLayerFolder()->AddFolder(u"B")->Add(Referenced(U16(dir + "/second.nav")));
+  project.GetLayerFolder()->AddFolder(u"C")->Add(Referenced(U16(dir + "/third.nav")));
+  project.GetLayerFolder()->AddFolder(u"D")->Add(Referenced(u"Q:\\data\\x.nav"));
+  project.GetLayerFolder()->AddFolder(u"E")->Add(Referenced(u"http://127.0.0.1:9/x.nav"));
+  auto back = SaveAndLoad(project, dir + "/p.kvt");
+  EXPECT_EQ(g_urlOpens.load(), 0);
+  ASSERT_EQ(back->GetLayerCount(), 2);
+  EXPECT_EQ(back->GetLayerFolder()->FindByPath(u"A\\First")->GetTitle(), u"First");
+  EXPECT_EQ(back->GetLayerFolder()->FindByPath(u"C\\Third")->GetTitle(), u"Third");
+  const auto& status = back->GetFileStatusList();
+  ASSERT_EQ(status.size(), 5u);
+  const int loaded[] = {1, 0, 1, 0, 0};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(status[i].nKind, 2) << i;
+    EXPECT_EQ(status[i].bLoaded, loaded[i]) << i;
+    if (!loaded[i]) EXPECT_NE(status[i].nError, 0) << i;
+  }
+  EXPECT_EQ(status[3].strRealPath, u"Q:\\data\\x.nav");
+}
+
+}  // namespace

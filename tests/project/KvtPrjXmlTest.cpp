@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "doc/KvtScript.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtPrjTestKit.h"
+#include "util/HxMemFile.h"
+
+using namespace prjtest;
+
+namespace {
+
+class PrjXml : public ::testing::Test {
+protected:
+  void SetUp() override { KvtProjectInstallServices(); }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::unique_ptr<KvtMgr> Load(const std::string& path) {
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  EXPECT_TRUE(project->ReadXml(U16(path), nullptr, nullptr)) << path;
+  return project;
+}
+
+std::u16string Titles(KvtFolder<KvtLayer>* folder) {
+  std::u16string out;
+  for (int i = 0; i < folder->GetCount(0); ++i) out += folder->GetAt(i)->GetTitle();
+  return out;
+}
+
+TEST_F(PrjXml, DescriptionRoundTrip) {
+  const std::string dir = TempDir("xml");
+  KvtMgr project(nullptr, 1);
+  project.SetTitle(u"Map & <more>");
+  project.PrjStore().m_strMemo = u"a memo";
+  auto* layers = project.GetLayerFolder();
+  layers->Add(NewLayer(u"A"));
+  layers->Add(NewLayer(u"B"));
+  layers->AddFolder(u"F1 \"quoted\"")->Add(NewLayer(u"C"));
+  KvtFolder<KvtLayer>* f2 = layers->AddFolder(u"F2");
+  f2->Add(NewLayer(u"D"));
+  f2->Add(NewLayer(u"E"));
+  f2->AddFolder(u"Empty");
+  project.SetBaseLayer(3, 1);
+  project.GetDbFolder()->Add(NewDb(u"T1"));
+  project.GetDbFolder()->AddFolder(u"Sub")->Add(NewDb(u"T2"));
+  project.SetScript(u"var a = x[y[0]]; // ]] end", 0);
+  project.AddSubProject(new KvtMgr(nullptr, 1));
+  const std::string path = dir + "/p.kvtex";
+  ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
+
+  auto back = Load(path);
+  EXPECT_EQ(back->GetTitle(), u"Map & <more>");
+  EXPECT_EQ(back->PrjStore().m_strMemo, u"a memo");
+  KvtFolder<KvtLayer>* root = back->GetLayerFolder();
+  EXPECT_EQ(Titles(root), u"AB");
+  ASSERT_EQ(root->GetFolderCount(0), 2);
+  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1 \"quoted\"");
+  EXPECT_EQ(Titles(root->GetFolderAt(0)), u"C");
+  EXPECT_EQ(Titles(root->GetFolderAt(1)), u"DE");
+  EXPECT_EQ(root->GetFolderCount(9999), 3);
+  EXPECT_EQ(back->GetBaseLayer()->GetTitle(), u"D");
+  EXPECT_EQ(back->GetDbFolder()->FindByPath(u"Sub\\T2")->GetTitle(), u"T2");
+  EXPECT_EQ(back->Script().GetScriptText(), u"var a = x[y[0]]; // ]] end");
+  EXPECT_FALSE(back->IsModified());
+  // Background projects are written, not read.
+  EXPECT_EQ(Count(ReadText(path), "<BkProject>"), 1u);
+  EXPECT_EQ(back->GetSubProjectCount(), 0);
+
+  // An encoded script travels as blob text lines between the two comments.
+  project.SetScript(u"secret script", 1);
+  ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_EQ(Count(text, "ProjectScript Data"), 2u);
+  EXPECT_EQ(Load(path)->Script().GetScriptText(), u"secret script");
+}
+
+// A description with two layers listed flat and the given folder elements.
+std::string TreeDocument(const std::string& folders) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n"
+         "<KvtLayer><Title>A</Title></KvtLayer>\r\n<KvtLayer><Title>B</Title></KvtLayer>\r\n"
+         "<KvtLayer><Title>C</Title></KvtLayer>\r\n</KvtLayers>\r\n" +
+         folders + "\r\n</KvtProject>\r\n";
+}
+
+TEST_F(PrjXml, FolderCountsDealThePendingLayers) {
+  const std::string dir = TempDir("xmltree");
+  struct Case {
+    const char* name;
+    std::string folders;
+    const char16_t* root;
+    const char16_t* sub;  // null: no sub-folder
+  };
+  const Case cases[] = {
+      {"counts as written", R"(<RootLayerFolder Title="R" Items="1" Childs="1"><LayerFolder Title="S" Items="2" Childs="0"><LayerItem Index="0">B</LayerItem></LayerFolder><LayerItem Index="0">A</LayerItem></RootLayerFolder>)", u"A", u"BC"},
+      {"item lines missing or reordered change nothing", R"(<RootLayerFolder Title="R" Items="1"><LayerItem Index="5">Z</LayerItem><LayerFolder Title="S" Items="2"/></RootLayerFolder>)", u"A", u"BC"},
+      {"Items beyond the list takes what is left", R"(<RootLayerFolder Title="R" Items="1"><LayerFolder Title="S" Items="99"/></RootLayerFolder>)", u"A", u"BC"},
+      {"zero and negative take nothing; the rest goes to the root", R"(<RootLayerFolder Title="R" Items="0"><LayerFolder Title="S" Items="-4"/></RootLayerFolder>)", u"ABC", u""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/t.kvtex";
+    WriteText(path, TreeDocument(c.folders));
+    auto back = Load(path);
+    KvtFolder<KvtLayer>* root = back->GetLayerFolder();
+    EXPECT_EQ(back->GetLayerCount(), 3) << c.name;
+    EXPECT_EQ(Titles(root), c.root) << c.name;
+    ASSERT_EQ(root->GetFolderCount(0), 1) << c.name;
+    EXPECT_EQ(Titles(root->GetFolderAt(0)), c.sub) << c.name;
+  }
+}
+
+TEST_F(PrjXml, AreaMapsNestFiveDeep) {
+  const std::string dir = TempDir("xmlarea");
+  KvtMgr root(nullptr, 1);
+  KvtMgr* at = &root;
+  for (int level = 1; level <= 6; ++level) {
+    auto* area = new KvtMgr(nullptr, 1);
+    at->SetLinkedProject(area);
+    at = area;
+  }
+  const std::string path = dir + "/chain.kvtex";
+  ASSERT_TRUE(root.SaveXml(U16(path), nullptr, nullptr, 0));
+  EXPECT_EQ(Count(ReadText(path), "<AreaMap>"), 5u);
+
+  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+  for (int i = 0; i < 10; ++i) doc += "<KvtProject><AreaMap>";
+  for (int i = 0; i < 10; ++i) doc += "</AreaMap></KvtProject>";
+  WriteText(path, doc + "\r\n");
+  auto back = Load(path);
+  int depth = 0;
+  for (KvtMgr* p = back->GetLinkedProject(); p; p = p->GetLinkedProject()) ++depth;
+  EXPECT_EQ(depth, 5);
+}
+
+TEST_F(PrjXml, ElementNamesIgnoreCaseButTheTitleParentDoesNot) {
+  const std::string dir = TempDir("xmlcase");
+  const std::string path = dir + "/c.kvtex";
+  WriteText(path,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject><Title>Kept</Title>"
+            "<kvtlayer><Title>L1</Title></kvtlayer><KVTLAYER><Title>L2</Title></KVTLAYER>"
+            "<KvtDbs><KvtLayer><Title>L3</Title></KvtLayer></KvtDbs></KvtProject>\r\n");
+  auto back = Load(path);
+  EXPECT_EQ(back->GetTitle(), u"Kept");
+  EXPECT_EQ(back->GetLayerCount(), 3);
+}
+
+}  // namespace
