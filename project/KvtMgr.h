@@ -414,6 +414,8 @@ public:
   int InsertDispMode(KvtDispMode* mode, int index, int folderId, int capture);
   int RemoveDispMode(int value, int byIndex, int deleteMode);
   void ClearDispModes(int deleteModes);
+  // The display mode at tree index `source` goes to the place of the one at `target`; marks.
+  int MoveDispMode(int target, int source);
   int SwapDispModes(int a, int b);
   // The previous root goes back to the caller; null for null.
   KvtFolder<KvtDispMode>* SetDispModeFolder(KvtFolder<KvtDispMode>* folder);

@@ -127,6 +127,12 @@ void KvtMgr::ClearDispModes(int deleteModes) {
   }
 }
 
+int KvtMgr::MoveDispMode(int target, int source) {
+  if (!m_pDispModeFolder->MoveItem(target, source)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
 int KvtMgr::SwapDispModes(int a, int b) {
   if (!m_pDispModeFolder->Swap(a, b)) return 0;
   SetModified(TRUE);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -382,4 +383,24 @@ TEST_F(DispMode, ProjectHoldsADefaultAndNamedDisplayModes) {
 
   EXPECT_EQ(project.RemoveDispMode(named->GetId(), 0, 1), 1);
   EXPECT_EQ(project.GetDispModeCount(), 0);
+}
+
+TEST_F(DispMode, MovedDisplayModeTakesTheTargetPlaceAndMarksTheProject) {
+  KvtMgr project;
+  std::vector<KvtDispMode*> modes;
+  for (const char16_t* title : {u"A", u"B", u"C"}) {
+    auto* mode = new KvtDispMode;
+    mode->SetTitle(title);
+    ASSERT_EQ(project.AddDispMode(mode, 0), 1);
+    modes.push_back(mode);
+  }
+  project.ClearModified();
+  ASSERT_EQ(project.MoveDispMode(0, 2), 1);
+  EXPECT_EQ(project.IsModified(), 1);
+  EXPECT_EQ(project.GetDispModeAt(0), modes[2]);
+  EXPECT_EQ(project.GetDispModeAt(1), modes[0]);
+  EXPECT_EQ(project.GetDispModeAt(2), modes[1]);
+  project.ClearModified();
+  EXPECT_EQ(project.MoveDispMode(0, 7), 0);  // no item at the source index
+  EXPECT_EQ(project.IsModified(), 0);
 }
