@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 TEST(TmParams, centralMeridianGivesEasting500000) {
@@ -100,6 +101,10 @@ TEST(UtmZones, zoneBandAndMeridian) {
   EXPECT_EQ(UtmBandCentralLon(360), 363);
   EXPECT_EQ(UtmCentralMeridian(1), -177);
   EXPECT_EQ(UtmCentralMeridian(60), 177);
+  // Zones from damaged files: the arithmetic saturates instead of overflowing.
+  EXPECT_EQ(UtmCentralMeridian(INT_MAX), INT_MAX);
+  EXPECT_EQ(UtmCentralMeridian(INT_MIN), INT_MIN);
+  EXPECT_EQ(UtmCentralMeridian(-1), -189);
   EXPECT_EQ(UtmLatBand(-80), 'C');
   EXPECT_EQ(UtmLatBand(-80.000001), ' ');
   EXPECT_EQ(UtmLatBand(83.999), 'X');
