@@ -100,26 +100,9 @@ struct _POL {
 };
 
 // Points and normal points are packed: their P is not aligned, so it is
-// read and written through GetP and SetP (never bound to a reference). Their
-// points are plain triples with no constructor, so that a record can be
-// cleared (`_PNT{}`), copied or made in an array at any 4-aligned place.
-struct _PACKEDFPOINT {
-  double x;
-  double y;
-  double z;
-};
-static_assert(std::is_trivial_v<_PACKEDFPOINT> && sizeof(_PACKEDFPOINT) == sizeof(_FPOINT));
-// The point at any address, by bytes.
-inline _FPOINT PackedPointGet(const void* at) {
-  _PACKEDFPOINT v;
-  std::memcpy(&v, at, sizeof v);
-  return _FPOINT(v.x, v.y, v.z);
-}
-inline void PackedPointSet(void* at, const _FPOINT& p) {
-  const _PACKEDFPOINT v{p.x, p.y, p.z};
-  std::memcpy(at, &v, sizeof v);
-}
-
+// read and written through GetP and SetP (never bound to a reference); their
+// points are plain triples (_PACKEDFPOINT), so that a record can be cleared
+// (`_PNT{}`), copied or made in an array at any 4-aligned place.
 #pragma pack(push, 4)
 struct _PNT {
   uint8_t Status;

@@ -49,6 +49,10 @@ TEST(TmParams, latitudeLimits) {
   double e = 0, n = 0;
   EXPECT_EQ(tm.GeoToUtm(-1e-10, 0.1, &zone, &hemisphere, &e, &n), 0);
   EXPECT_EQ(hemisphere, 'N');
+  // NaN (from a damaged frame) is outside every range, not a zone.
+  const double nan = std::nan("");
+  EXPECT_EQ(tm.GeoToUtm(nan, 0.1, &zone, &hemisphere, &e, &n), kUtmLatError);
+  EXPECT_EQ(tm.GeoToUtm(0.5, nan, &zone, &hemisphere, &e, &n), kUtmLonError);
 }
 
 TEST(TmParams, norwayAndSvalbardZonesUnlessTakenFromLongitude) {
