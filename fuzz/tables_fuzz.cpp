@@ -2,7 +2,8 @@
 // point): 0 the ".ndv" image whole (with the older forms behind it), 1 its
 // head information, 2 its structure, 3 the head-only reader, 4 the older
 // image forms directly, 5 the ".ndvex" XML form, 6 a field schema imported
-// into a table, 7 a field schema for an export. A table read whole is written again.
+// into a table, 7 a field schema for an export, 8 the record window over a
+// file in the harness's temporary folder. A table read whole is written again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@
 #include "util/HxWideText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 8);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 9);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -49,10 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (schema.Prepare()) schema.ApplyImportBytes(bytes.data(), bytes.size(), &table);
       break;
     }
-    default: {
+    case 7: {
       table.AddFieldNamed(1, u"Name", 0, 20);
       FieldSchema schema(FieldSchema::kExport);
       if (schema.Prepare()) schema.ApplyExportBytes(bytes.data(), bytes.size(), &table, 0);
+      break;
+    }
+    default: {
+      const std::u16string path = kvtfuzz::TempFile("table.ndv", bytes.data(), bytes.size());
+      if (table.OpenRecordWindow(path, &error) > 0) {
+        table.FindWindowRecordByInt(1);
+        table.FindWindowRecordByText(u"a");
+      }
       break;
     }
   }

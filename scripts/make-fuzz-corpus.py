@@ -132,7 +132,7 @@ def layers(c, tmp):
 
 def tables(c):
     for name in ("ndv_minimal.ndv", "table_legacy.bin", "table_oldest.bin", "table_v1538.bin"):
-        for mode in range(5):
+        for mode in (0, 1, 2, 3, 4, 8):
             c.add(mode, name, data("db", name))
     c.add(5, "table.ndvex", data("db", "table.ndvex"))
     schema = ('<?xml version="1.0" encoding="UTF-8"?>\n<Schema><FieldDef><OrgName>Name</OrgName><KvtName>Label'
