@@ -6,6 +6,11 @@ LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
 TSAN_DIR := build/tsan
+FUZZ_DIR := build/fuzz
+# Seconds each harness fuzzes after running its seed corpus (0: the corpus
+# only); FUZZ_HARNESSES names some of them (default: all).
+FUZZ_SECONDS ?= 180
+FUZZ_HARNESSES ?=
 # The test programs whose tests start threads (codecs on several threads, the
 # worker pool, logging, settings, documents and tables read on many threads).
 TSAN_TESTS := util image doc db platform_clip
@@ -15,7 +20,7 @@ space := $(empty) $(empty)
 # address randomisation; the run goes without it where the system allows.
 NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps build test tsan bench floors clean
+.PHONY: all deps build test tsan fuzz bench floors clean
 
 all: build
 
@@ -44,6 +49,15 @@ tsan: deps
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+
+# The libFuzzer harnesses under fuzz/, built with clang in their own folder;
+# a crash, leak, undefined behaviour, 2 GB or 10 s on one input fails it and
+# keeps the input in build/fuzz/fuzz-crashes.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKVT_FUZZ=ON -DKVT_TESTS=OFF -DKVT_UNITY=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) -- -l $(LOAD)
+	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_HARNESSES)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON

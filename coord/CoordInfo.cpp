@@ -322,6 +322,7 @@ bool Finite(const _FPOINT2D& p) { return std::isfinite(p.x) && std::isfinite(p.y
 }  // namespace
 
 int CoordInfo::IsSaneBlock(const _COORDINFO& c) {
+  if (!IsZoneInRange(c)) return 0;
   // Every stored number must be finite.
   for (int i = 0; i < 4; ++i)
     if (!Finite(c.RectQP[i]) || !Finite(c.DegQP[i])) return 0;

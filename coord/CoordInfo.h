@@ -132,6 +132,9 @@ public:
   static int IsSameData(const _COORDINFO& a, const _COORDINFO& b, int flags);
   // 1 when the values a stored block carries can make a usable frame.
   static int IsSaneBlock(const _COORDINFO& block);
+  // 1 when the block's UTM zone is 0 (none) or 1..60: a frame read from a
+  // file must pass before it is set.
+  static int IsZoneInRange(const _COORDINFO& block) { return block.UtmZone <= 60 ? 1 : 0; }
 
   void Assign(const CoordInfo& other);
   void SetData(const _COORDINFO& block);

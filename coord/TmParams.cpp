@@ -212,8 +212,9 @@ double UtmCentralMeridianRad(int zone) {
 
 int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, double* easting, double* northing) {
   int bits = 0;
-  if (lat < kUtmMinLat || lat > kMaxLat) bits |= kUtmLatError;
-  if (lon < -pi || lon > 2.0 * pi) bits |= kUtmLonError;
+  // Written so that NaN fails the ranges too.
+  if (!(lat >= kUtmMinLat && lat <= kMaxLat)) bits |= kUtmLatError;
+  if (!(lon >= -pi && lon <= 2.0 * pi)) bits |= kUtmLonError;
   if (bits) return bits;
 
   if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;

@@ -2,7 +2,10 @@
 
 #include "util/HxFormat.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -34,7 +37,11 @@ int UtmBandCentralLon(double lon) {
   return 363;
 }
 
-int UtmCentralMeridian(int zone) { return 6 * zone - 183; }
+int UtmCentralMeridian(int zone) {
+  // Any int: zones far outside 1..60 give the nearest int, never an overflow.
+  const int64_t lon = 6 * static_cast<int64_t>(zone) - 183;
+  return static_cast<int>(std::clamp<int64_t>(lon, INT_MIN, INT_MAX));
+}
 
 int UtmLatBand(double lat) {
   static constexpr char kBands[] = "CDEFGHJKLMNPQRSTUVWX";

@@ -7,7 +7,7 @@
 int UtmZoneFromLon(double lon);
 // Central longitude (0..360 measure) of the 6-degree band holding the longitude: 3..357, 363 at 360.
 int UtmBandCentralLon(double lon);
-// 6 x zone - 183, without a range test.
+// 6 x zone - 183, without a range test (clamped to the int range, never overflowing).
 int UtmCentralMeridian(int zone);
 // The band letter's code, or a space outside -80..84 (and for NaN).
 int UtmLatBand(double lat);

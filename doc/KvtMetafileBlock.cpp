@@ -66,7 +66,7 @@ BOOL KvtMetafile::ReadBinary(CFile* file, int*, HxProgress*) {
   HENHMETAFILE handle = ReadBits(file, head.bitsSize);
   if (handle) {
     Replace(handle);
-    SetData(head.coord);
+    if (IsZoneInRange(head.coord)) SetData(head.coord);
   }
   std::vector<BYTE> title;
   if (ReadTitleBytes(file, start, head.entry[0], 256, title)) {
@@ -86,7 +86,7 @@ BOOL KvtMetafile::ReadBlock(CFile* file, int*, HxProgress*) {
     Replace(handle);
     _COORDINFO block = m_Info;
     SetCoordBlockFromLegacy(&block, head.coord, nullptr);
-    SetData(block);
+    if (IsZoneInRange(block)) SetData(block);
   }
   std::vector<BYTE> title;
   if (ReadTitleBytes(file, start, head.entry[0], 4, title)) m_strTitle = HxNarrowToCString(reinterpret_cast<const char*>(title.data()));

@@ -81,19 +81,29 @@ int ReadInfo(RasterStream* s, BmpInfo* info) {
   return RASTER_OK;
 }
 
+// The row layout of a (bit count, compression) pair, 0 for a pair the format
+// does not have. One- and 24-bit rows are read as stored whatever the
+// compression field says (0..3), as older writers left it.
 int FindKind(const BITMAPINFOHEADER& h, int* targetBits) {
-  const uint32_t key = h.biCompression + 4u * h.biBitCount;
-  switch (key) {
-    case 4: case 5: case 6: case 7: *targetBits = 1; return kBits;
-    case 16: *targetBits = 8; return kNibbles;
-    case 18: *targetBits = 8; return kRle4;
-    case 32: *targetBits = 8; return kBytes;
-    case 33: *targetBits = 8; return kRle8;
-    case 64: case 67: *targetBits = 24; return kMask16;
-    case 96: case 97: case 98: case 99: *targetBits = 24; return kBytes24;
-    case 128: case 131: *targetBits = 24; return kMask32;
-    default: return 0;
+  const uint32_t c = h.biCompression;
+  int kind = 0, bits = 0;
+  switch (h.biBitCount) {
+    case 1: if (c <= BI_BITFIELDS) kind = kBits, bits = 1; break;
+    case 4:
+      if (c == BI_RGB) kind = kNibbles, bits = 8;
+      if (c == BI_RLE4) kind = kRle4, bits = 8;
+      break;
+    case 8:
+      if (c == BI_RGB) kind = kBytes, bits = 8;
+      if (c == BI_RLE8) kind = kRle8, bits = 8;
+      break;
+    case 16: if (c == BI_RGB || c == BI_BITFIELDS) kind = kMask16, bits = 24; break;
+    case 24: if (c <= BI_BITFIELDS) kind = kBytes24, bits = 24; break;
+    case 32: if (c == BI_RGB || c == BI_BITFIELDS) kind = kMask32, bits = 24; break;
+    default: break;
   }
+  if (kind) *targetBits = bits;
+  return kind;
 }
 
 // One bit field of a 16-bit pixel widened to 8 bits by repeating its top bits.

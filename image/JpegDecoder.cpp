@@ -138,6 +138,17 @@ int Decoder::Run() {
   // The header's size is believed only up to the library's image limit.
   if (static_cast<uint64_t>(DibRowBytes(static_cast<uint64_t>(m_width) * bits)) * m_height > kRasterMaxImageBytes)
     return RASTER_ENOMEM;
+  // Every block takes at least one bit of coded data (no Huffman code is
+  // empty, and every component's DC values are coded): a frame claiming more
+  // blocks than the data has bits would only decode padding, so it is
+  // refused before its picture and coefficients are allocated.
+  uint64_t blocks = 0;
+  for (int c = 0; c < m_r.ncomp; ++c)
+    blocks += static_cast<uint64_t>(m_r.comp[c].blocksW) * static_cast<uint64_t>(m_r.comp[c].blocksH);
+  if (blocks > 8 * static_cast<uint64_t>(m_r.Size())) {
+    m_r.detail = JPEG_D_EOD;
+    return JPEG_EDECODE;
+  }
   rc = RasterCreateImage(m_desc, m_width, m_height, bits);
   if (rc != 0) return rc;
   if (m_progress) m_progress(-1, m_height);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -29,13 +30,13 @@ struct _BPOS {
   uint16_t Reserved0;
   int32_t Flags;
   int32_t Value;      // kept and copied, not interpreted
-  _FPOINT P;          // image position in pixels, y downwards from the top row
-  _FPOINT R;          // map position in the frame's units
+  _PACKEDFPOINT P;    // image position in pixels, y downwards from the top row
+  _PACKEDFPOINT R;    // map position in the frame's units
   double W;           // weight
   double Reserved1;
 };
 #pragma pack(pop)
-static_assert(sizeof(_BPOS) == 76);
+static_assert(sizeof(_BPOS) == 76 && std::is_trivial_v<_BPOS>);
 static_assert(offsetof(_BPOS, P) == 12);
 static_assert(offsetof(_BPOS, R) == 36);
 static_assert(offsetof(_BPOS, W) == 60);

@@ -35,10 +35,10 @@ struct KvtImageStoreDesc {
   _COORDINFO Frame;
 };
 struct KvtImageStoreRefs {
-  _FPOINT Points[4];
+  _PACKEDFPOINT Points[4];  // plain triples: the record is packed
   int32_t Set[4];
 };
 #pragma pack(pop)
 static_assert(sizeof(_COORDINFO) == 692);
 static_assert(sizeof(KvtImageStoreDesc) == 796);
-static_assert(sizeof(KvtImageStoreRefs) == 112);
+static_assert(sizeof(KvtImageStoreRefs) == 112 && std::is_trivial_v<KvtImageStoreRefs>);

@@ -24,7 +24,8 @@ struct KvtLayerFileIo {
                           HxProgress* progress, int& failed);
   static void WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry);
   static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
-  static void SetOptions(KvtLayer& layer, const _LAYERINFO& info);
+  // False (nothing set) for a frame whose zone is out of range.
+  static bool SetOptions(KvtLayer& layer, const _LAYERINFO& info);
   static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);
   // The image header; fills the head block's size, ID, lock flags and order.
   static int WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head);

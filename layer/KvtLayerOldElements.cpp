@@ -104,7 +104,7 @@ void ConvertOldNrmPnt(const uint8_t* in, _NRMPNT& out, const KvtLayer* layer) {
   }
   double rw[4];
   std::memcpy(rw, in + 24, sizeof rw);
-  out.R = _FPOINT(rw[0], rw[1], rw[2]);
+  PackedPointSet(&out.R, _FPOINT(rw[0], rw[1], rw[2]));
   out.W = rw[3];
 }
 

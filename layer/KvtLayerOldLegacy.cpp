@@ -176,6 +176,7 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
       std::memcpy(&pair[1], info.data() + 432, 8);
       _COORDINFO coord = Info();
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
+      if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
       SetData(coord);
       PolType = info[884];
       PolCPosType = info[885];
@@ -255,6 +256,7 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
       }
       _COORDINFO coord = Info();
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
+      if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
       SetData(coord);
       PolType = I32(info.data(), 628);
       PolFillLevel = I32(info.data(), 632);

@@ -87,6 +87,7 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
       return SetLayerError(error, KvtErrBadBlock), 0;
     _COORDINFO coord;
     std::memcpy(&coord, &info.Coord, sizeof coord);
+    if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
     SetData(coord);
     PolType = info.PolType;
     PolCPosType = info.PolCPosType;

@@ -24,9 +24,10 @@ bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, 
   return DocReadExact(file, block, size);
 }
 
-void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
+bool KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   _COORDINFO coord;
   std::memcpy(&coord, &info.Coord, sizeof coord);
+  if (!CoordInfo::IsZoneInRange(coord)) return false;
   layer.SetData(coord);
   layer.PolType = info.PolType;
   layer.PolCPosType = info.PolCPosType;
@@ -40,6 +41,7 @@ void KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
                                KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
   for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
+  return true;
 }
 
 void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags) {
@@ -98,7 +100,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
         !ReadFilePtrBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
         info.nSize != static_cast<int32_t>(sizeof info))
       return SetLayerError(error, KvtErrBadBlock), 0;
-    KvtLayerFileIo::SetOptions(*this, info);
+    if (!KvtLayerFileIo::SetOptions(*this, info)) return SetLayerError(error, KvtErrBadBlock), 0;
 
     if ((flags & kLayerFileElements) && !KvtLayerFileIo::ReadElements(*this, file, base, info, progress, error))
       return 0;

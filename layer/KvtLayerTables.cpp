@@ -194,10 +194,10 @@ void KvtLayer::FreeNodes() {
 
 void KvtLayer::FreePolygons() {
   if (!m_Pols.rec) return;
-  if (m_Pols.count > 0) FreeMem(m_Pols.rec[0].PCH);
-  // Lists of every record: deleting code frees and clears its lists, but a
-  // polygon whose boundary names no arc is marked dead with them in place.
-  for (int i = 1; i <= m_Pols.count; ++i) {
+  // Lists of every record, the root (record 0) included: deleting code frees
+  // and clears its lists, but a polygon whose boundary names no arc is marked
+  // dead with them in place.
+  for (int i = 0; i <= m_Pols.count && i < m_Pols.capacity; ++i) {
     _POL& p = m_Pols.rec[i];
     FreeMem(p.PBA);
     FreeMem(p.PCH);

@@ -274,8 +274,7 @@ int KvtLayerXmlIo::ReadNrmPnt(KvtLayer& layer, const COXParserElement* e) {
   record.Flag = head.flag;
   record.TM = head.tm;
   record.SetP(StepsPoint(layer, p));
-  const _FPOINT rv(r[0], r[1], r[2]);
-  std::memcpy(&record.R, &rv, sizeof rv);
+  PackedPointSet(&record.R, _FPOINT(r[0], r[1], r[2]));
   std::memcpy(&record.W, &w, sizeof w);
   std::memcpy(layer.GetNrmPnt(head.id, 1), &record, sizeof record);
   return 1;

@@ -113,8 +113,7 @@ void WriteNrmPnts(const KvtLayer& layer, HxXmlWriter* w, int d) {
   for (int id = 1; id <= layer.GetTableCount(KIND_NRMPNT); ++id) {
     const _NRMPNT* p = layer.GetNrmPnt(id);
     if (!p) continue;
-    _FPOINT r;
-    std::memcpy(&r, &p->R, sizeof r);
+    const _FPOINT r = PackedPointGet(&p->R);
     double weight;
     std::memcpy(&weight, &p->W, sizeof weight);
     w->WriteLine(d + 1,

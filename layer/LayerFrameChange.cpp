@@ -74,7 +74,11 @@ int KvtLayer::ChangeCoordInfo(const _COORDINFO& block) {
     move(p);
     m_Pnts.rec[i].SetP(p);
   }
-  for (int i = 1; i <= m_NrmPnts.count && m_NrmPnts.rec; ++i) move(m_NrmPnts.rec[i].P);
+  for (int i = 1; i <= m_NrmPnts.count && m_NrmPnts.rec; ++i) {
+    _FPOINT p = m_NrmPnts.rec[i].GetP();
+    move(p);
+    m_NrmPnts.rec[i].SetP(p);
+  }
   UpdateAllBounds();
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "util/HxRecords.h"
 
@@ -99,21 +100,19 @@ struct _POL {
 };
 
 // Points and normal points are packed: their P is not aligned, so it is
-// read and written through GetP and SetP (never bound to a reference).
+// read and written through GetP and SetP (never bound to a reference); their
+// points are plain triples (_PACKEDFPOINT), so that a record can be cleared
+// (`_PNT{}`), copied or made in an array at any 4-aligned place.
 #pragma pack(push, 4)
 struct _PNT {
   uint8_t Status;
   uint8_t reserved[3];
   uint32_t Flag;
   int32_t TM;
-  _FPOINT P;
+  _PACKEDFPOINT P;
 
-  _FPOINT GetP() const {
-    _FPOINT v;
-    std::memcpy(&v, &P, sizeof v);
-    return v;
-  }
-  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
+  _FPOINT GetP() const { return PackedPointGet(&P); }
+  void SetP(const _FPOINT& v) { PackedPointSet(&P, v); }
 };
 
 struct _NRMPNT {
@@ -122,19 +121,17 @@ struct _NRMPNT {
   uint8_t reserved[2];
   uint32_t Flag;
   int32_t TM;
-  _FPOINT P;
-  _FPOINT R;
+  _PACKEDFPOINT P;
+  _PACKEDFPOINT R;
   double W;
   uint8_t reserved2[8];
 
-  _FPOINT GetP() const {
-    _FPOINT v;
-    std::memcpy(&v, &P, sizeof v);
-    return v;
-  }
-  void SetP(const _FPOINT& v) { std::memcpy(&P, &v, sizeof v); }
+  _FPOINT GetP() const { return PackedPointGet(&P); }
+  void SetP(const _FPOINT& v) { PackedPointSet(&P, v); }
 };
 #pragma pack(pop)
+// Clearing, copying and array-making of the packed records construct nothing.
+static_assert(std::is_trivial_v<_PNT> && std::is_trivial_v<_NRMPNT>);
 
 struct _UNION {
   uint8_t Status;

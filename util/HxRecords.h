@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/win/WinTypes.h"
 
@@ -35,6 +37,27 @@ struct _FPOINT2D {
   _FPOINT2D() = default;
   _FPOINT2D(double px, double py) : x(px), y(py) {}
 };
+
+// A point inside a packed record (points of layers, control points of
+// images): three doubles with no constructor, so that clearing, copying or
+// making such a record never constructs a point at an unaligned address.
+// Read and written whole, by bytes.
+struct _PACKEDFPOINT {
+  double x;
+  double y;
+  double z;
+};
+static_assert(std::is_trivial_v<_PACKEDFPOINT> && sizeof(_PACKEDFPOINT) == sizeof(_FPOINT));
+// The point at any address.
+inline _FPOINT PackedPointGet(const void* at) {
+  _PACKEDFPOINT v;
+  std::memcpy(&v, at, sizeof v);
+  return _FPOINT(v.x, v.y, v.z);
+}
+inline void PackedPointSet(void* at, const _FPOINT& p) {
+  const _PACKEDFPOINT v{p.x, p.y, p.z};
+  std::memcpy(at, &v, sizeof v);
+}
 
 // A point in stored integer coordinates.
 struct _LPOINT {

@@ -219,8 +219,8 @@ void ReadTable(CFile* file, uint64_t base, const _FILEPTR& entry, std::vector<Re
   for (uint64_t i = 0; i < count; ++i) {
     _FILEPTR_S item;
     std::memcpy(&item, section.data() + i * sizeof item, sizeof item);
-    const int64_t at = item.offset - entry.offset;
-    if (item.length <= 0 || at < 0 || static_cast<uint64_t>(at) > section.size() ||
+    int64_t at = 0;  // offsets from the file: the difference may not fit
+    if (item.length <= 0 || __builtin_sub_overflow(item.offset, entry.offset, &at) || at < 0 || static_cast<uint64_t>(at) > section.size() ||
         static_cast<uint64_t>(item.length) > section.size() - static_cast<uint64_t>(at))
       continue;
     T record;

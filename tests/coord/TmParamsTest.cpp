@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 TEST(TmParams, centralMeridianGivesEasting500000) {
@@ -48,6 +49,10 @@ TEST(TmParams, latitudeLimits) {
   double e = 0, n = 0;
   EXPECT_EQ(tm.GeoToUtm(-1e-10, 0.1, &zone, &hemisphere, &e, &n), 0);
   EXPECT_EQ(hemisphere, 'N');
+  // NaN (from a damaged frame) is outside every range, not a zone.
+  const double nan = std::nan("");
+  EXPECT_EQ(tm.GeoToUtm(nan, 0.1, &zone, &hemisphere, &e, &n), kUtmLatError);
+  EXPECT_EQ(tm.GeoToUtm(0.5, nan, &zone, &hemisphere, &e, &n), kUtmLonError);
 }
 
 TEST(TmParams, norwayAndSvalbardZonesUnlessTakenFromLongitude) {
@@ -100,6 +105,10 @@ TEST(UtmZones, zoneBandAndMeridian) {
   EXPECT_EQ(UtmBandCentralLon(360), 363);
   EXPECT_EQ(UtmCentralMeridian(1), -177);
   EXPECT_EQ(UtmCentralMeridian(60), 177);
+  // Zones from damaged files: the arithmetic saturates instead of overflowing.
+  EXPECT_EQ(UtmCentralMeridian(INT_MAX), INT_MAX);
+  EXPECT_EQ(UtmCentralMeridian(INT_MIN), INT_MIN);
+  EXPECT_EQ(UtmCentralMeridian(-1), -189);
   EXPECT_EQ(UtmLatBand(-80), 'C');
   EXPECT_EQ(UtmLatBand(-80.000001), ' ');
   EXPECT_EQ(UtmLatBand(83.999), 'X');

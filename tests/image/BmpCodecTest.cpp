@@ -132,6 +132,25 @@ TEST(BmpCodec, RefusedFiles) {
   }
 }
 
+// A bit count and a compression are looked up as a pair: pairs the format
+// does not have are refused, also those whose sum bits x 4 + compression
+// equals a pair it has (0 bits with compression 5 once read 1-bit rows from a
+// buffer sized for 0 bits).
+TEST(BmpCodec, PairsTheFormatDoesNotHaveAreRefused) {
+  struct Pair {
+    int bits;
+    uint32_t compression;
+  };
+  const std::vector<uint8_t> pixels(64, 0x5A);
+  for (const Pair& p : {Pair{0, 4}, Pair{0, 5}, Pair{0, 7}, Pair{2, 8}, Pair{3, 6}, Pair{1, 28}, Pair{7, 5},
+                        Pair{15, 4}, Pair{16, 1}, Pair{23, 4}, Pair{31, 4}, Pair{32, 2}, Pair{4, 1}, Pair{8, 2}}) {
+    Loaded bmp(MakeBmp(4, 2, p.bits, p.compression, std::vector<RGBQUAD>(2), pixels));
+    EXPECT_EQ(bmp.rc, RASTER_EVARIANT) << p.bits << " bits, compression " << p.compression;
+  }
+  Loaded found(imgtest::ReadFixture("bits0-compression5.bmp"));
+  EXPECT_EQ(found.rc, RASTER_EVARIANT);
+}
+
 TEST(BmpCodec, SavedFilesLoadBackAtEveryDepth) {
   std::mt19937 rng(3);
   for (int bits : {1, 4, 8, 24}) {

@@ -63,6 +63,11 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  const char* root = std::getenv("KVT_TEST_DATA");
+  return ReadFileBytes(std::filesystem::path(root && *root ? root : ".") / "image" / name);
+}
+
 void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -29,6 +29,8 @@ void FillPattern8(Image& img, uint32_t seed = 1);
 std::filesystem::path TempDir();
 std::u16string TempPath(const std::string& name);
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p);
+// A file of tests/data/image.
+std::vector<uint8_t> ReadFixture(const std::string& name);
 void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::filesystem::path ToPath(const std::u16string& p);
 

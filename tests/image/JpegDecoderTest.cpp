@@ -220,6 +220,31 @@ TEST(JpegDecoder, TruncatedBaselineGives62With101) {
   EXPECT_NE(ours.d.lpHeader, nullptr);  // the rows written so far stay
 }
 
+// Every block takes at least one bit of coded data: a frame claiming more
+// blocks than the stream has bits is refused before anything is allocated
+// (197 bytes once claimed a 17490 x 18760 progressive picture).
+TEST(JpegDecoder, FrameLargerThanItsDataIsRefusedAs62With101) {
+  const std::vector<uint8_t> claim = imgtest::ReadFixture("progressive-huge-claim.jpg");
+  ASSERT_FALSE(claim.empty());
+  Decoded ours;
+  EXPECT_EQ(Decode(claim, &ours), JPEG_EDECODE);
+  EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD);
+  EXPECT_EQ(ours.d.lpHeader, nullptr);
+
+  // The thinnest real streams (one flat grey, a few bits a block) still decode.
+  for (bool progressive : {false, true}) {
+    EncodeOptions o;
+    o.space = Space::Grey;
+    o.progressive = progressive;
+    o.optimize = true;
+    const auto flat = jpegtest::Encode(std::vector<uint8_t>(1024 * 768, 128), 1024, 768, o);
+    ASSERT_LT(flat.size() * 8, 1024u * 768 / 64 * 4) << "not a thin stream";
+    Decoded d;
+    ASSERT_EQ(Decode(flat, &d), 0) << progressive;
+    EXPECT_EQ(RasterRow(&d.d, 767)[1023], 128);
+  }
+}
+
 TEST(JpegDecoder, UnmatchedHuffmanCodeGives62With105) {
   EncodeOptions o;
   o.space = Space::Grey;

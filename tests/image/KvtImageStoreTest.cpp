@@ -43,8 +43,8 @@ void MakeRich(KvtImage& img, int bits, uint32_t seed) {
     points[i].Kind = static_cast<uint8_t>(i);
     points[i].Flags = 2;
     points[i].Value = 100 + i;
-    points[i].P = _FPOINT(i, 2.0 * i);
-    points[i].R = _FPOINT(1000.5 + i, 2000.25 - i);
+    PackedPointSet(&points[i].P, _FPOINT(i, 2.0 * i));
+    PackedPointSet(&points[i].R, _FPOINT(1000.5 + i, 2000.25 - i));
     points[i].W = 1.0 + i;
   }
   img.AssignControlPoints(points, 5);

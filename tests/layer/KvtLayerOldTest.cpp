@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "coord/CoordInfo.h"
 #include "layer/KvtLayerFileBlocks.h"
 #include "util/HxMemFile.h"
 
@@ -157,4 +158,47 @@ TEST(LayerOldLegacy, TablesOfAttributesAndDamagedLegacyImagesAreRefused) {
   KvtLayer c;
   EXPECT_EQ(Read(c, v4, &error), 0);
   EXPECT_EQ(error, 1002);  // the chain reports that no reader took the image
+}
+
+// The frame's UTM zone is checked where the frame is read: 0 (none) and
+// 1..60 are taken, anything else refuses the image instead of reaching the
+// zone arithmetic.
+TEST(LayerOldLegacy, FrameZoneOutsideOneToSixtyIsRefused) {
+  const std::vector<BYTE> v4 = Fixture("v4.nav");
+  const size_t zoneAt = 496 + 1544 + 9 + 4 + offsetof(_COORDINFO, UtmZone);
+  struct Case {
+    uint32_t zone;
+    int read;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{54, 1}, Case{60, 1}, Case{61, 0}, Case{0x7FFFFFFFu, 0},
+                        Case{0x80000000u, 0}, Case{0xFFFFFFFFu, 0}}) {
+    std::vector<BYTE> bytes = v4;
+    std::memcpy(bytes.data() + zoneAt, &c.zone, 4);
+    KvtLayer layer;
+    int error = 0;
+    EXPECT_EQ(Read(layer, bytes, &error), c.read) << c.zone;
+    if (c.read) EXPECT_EQ(layer.GetUtmZone(), static_cast<int>(c.zone));
+    else EXPECT_NE(error, 0);
+  }
+  KvtLayer found;
+  int error = 0;
+  EXPECT_EQ(Read(found, Fixture("v4-zone-out-of-range.nav"), &error), 0);
+  EXPECT_NE(error, 0);
+}
+
+// Packing on load clears the records it frees (points included, whose
+// packed records once constructed a point at an unaligned address).
+TEST(LayerOldLegacy, PackOnLoadOfOlderImages) {
+  for (const char* name : {"v4.nav", "v5.nav", "v6.nav", "v4-pack-on-load.nav"}) {
+    KvtLayer plain;
+    int plainError = 0;
+    const int read = Read(plain, Fixture(name), &plainError);
+    KvtLayer packed;
+    packed.SetPackOnLoad(1);
+    int error = 0;
+    EXPECT_EQ(Read(packed, Fixture(name), &error), read) << name;
+    if (!read) continue;
+    for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT})
+      EXPECT_EQ(packed.GetElementCount(kind, 0), plain.GetElementCount(kind, 0)) << name << " kind " << kind;
+  }
 }

@@ -351,3 +351,18 @@ TEST_F(KvtLayerXmlTest, LayerOwnPartsMatchTheFixtureBothWays) {
   EXPECT_EQ(elements(again), elements(fixture));
   EXPECT_EQ(tail(again), tail(fixture));
 }
+
+// The root polygon (record 0, ID "" or 0) may be given lists of its own; they
+// are freed with the layer whether or not other polygons exist (the test
+// build's leak check fails otherwise).
+TEST_F(KvtLayerXmlTest, RootPolygonListsAreFreedWithTheLayer) {
+  for (const char* text : {"<Pol ID=\"\"><PCH>1</PCH></Pol>", "<Pol ID=\"\"><PBA>1</PBA></Pol>",
+                           "<KvtLayer><Pols><Pol ID=\"0\"><PBA>1</PBA><PCH>1</PCH></Pol></Pols></KvtLayer>",
+                           "<KvtLayer><Pols><Pol ID=\"0\"><PBA>1</PBA><PCH>1</PCH></Pol><Pol ID=\"1\"/></Pols></KvtLayer>"}) {
+    KvtLayer layer;
+    CMemFile file;
+    file.Write(text, static_cast<unsigned>(std::strlen(text)));
+    file.SeekToBegin();
+    layer.ReadXmlFromFile(&file, 0, nullptr);
+  }
+}

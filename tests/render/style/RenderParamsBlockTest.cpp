@@ -206,6 +206,13 @@ TEST(RenderParamsBlockTest, DamagedBlocksLoseOnlyWhatIsDamaged) {
   EXPECT_EQ(dib.GetArcPenCount(), 3);
 }
 
+// A table entry whose offset is INT64_MIN: its distance from the table's
+// own offset does not fit 64 bits, and the entry is dropped.
+TEST(RenderParamsBlockTest, EntryOffsetsFarFromTheirTableAreDropped) {
+  RenderParams rp;
+  EXPECT_EQ(Read(rp, Fixture("renderparams-entry-offset-min.kvp")), 0);
+}
+
 TEST(RenderParamsBlockTest, HeaderErrors) {
   std::vector<uint8_t> bytes = Fixture("renderparams-small.kvp");
   // The object file header is 96 + 32 x 24 bytes plus its blocks; find the

@@ -1,0 +1,122 @@
+// libFuzzer harness of the image decoders (first byte: entry point): 0 PNG,
+// 1 PNG information, palette and text, 2 JPEG header readers, 3 JPEG, 4 JPEG
+// thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
+// from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "image/BmpCodec.h"
+#include "image/GifCodec.h"
+#include "image/JpegCodec.h"
+#include "image/PcxCodec.h"
+#include "image/PngCodec.h"
+#include "image/RasterDesc.h"
+#include "image/TgaCodec.h"
+#include "image/TiffLzw.h"
+#include "util/HxG4.h"
+#include "util/HxMemFile.h"
+
+namespace {
+
+// A decoded picture, freed however the decoder ended.
+struct Picture {
+  RASTERDESC d{};
+  ~Picture() { RasterFreeImage(&d); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 11);
+  if (in.mode < 0 || in.size > (1u << 20)) return 0;
+  std::vector<uint8_t> bytes(in.data, in.data + in.size);
+  const uint8_t* p = bytes.data();
+  const size_t n = bytes.size();
+  switch (in.mode) {
+    case 0: {
+      Picture pic;
+      uint32_t transparency = 0;
+      LoadPngFromMemory(p, n, &pic.d, &transparency, nullptr);
+      break;
+    }
+    case 1: {
+      PNGINFO info;
+      GetPngInfoMemory(p, n, &info);
+      RGBQUAD palette[256];
+      GetPngPaletteMemory(p, n, palette);
+      char text[256];
+      GetPngTextMemory(p, n, "Comment", text, sizeof text);
+      break;
+    }
+    case 2: {
+      JpegInfo info;
+      GetJpegInfoFromMemory(p, n, &info);
+      JpegInfoEx ex;
+      GetJpegInfoExFromMemory(p, n, &ex);
+      break;
+    }
+    case 3: {
+      Picture pic;
+      LoadJpegFromMemory(p, n, &pic.d, nullptr);
+      break;
+    }
+    case 4: {
+      Picture thumb;
+      if (RasterCreateImage(&thumb.d, 64, 48, 24) == 0) LoadJpegThumbnailFromMemory(p, n, &thumb.d, 0);
+      Picture sampled;
+      JpegDecode(nullptr, p, n, &sampled.d, 1, nullptr);
+      break;
+    }
+    case 5: {
+      Picture pic;
+      LoadBmpMemory(p, n, &pic.d);
+      BITMAPINFOHEADER header;
+      ReadBmpInfoMemory(p, n, &header);
+      RGBQUAD palette[256];
+      ReadBmpPaletteMemory(p, n, palette);
+      break;
+    }
+    case 6: {
+      const std::u16string path = kvtfuzz::TempFile("image.gif", p, n);
+      Picture pic;
+      COLORREF transparent;
+      LoadGifFromFile(path.c_str(), &pic.d, nullptr, &transparent);
+      GifInfo info;
+      GetGifInfo(path.c_str(), &info);
+      char comment[128];
+      GetGifComment(path.c_str(), comment, sizeof comment);
+      break;
+    }
+    case 7: {
+      const std::u16string path = kvtfuzz::TempFile("image.pcx", p, n);
+      Picture pic;
+      int resolution[2];
+      LoadPcxFromFile(path.c_str(), &pic.d, resolution, nullptr);
+      break;
+    }
+    case 8: {
+      const std::u16string path = kvtfuzz::TempFile("image.tga", p, n);
+      Picture pic;
+      LoadTgaFromFile(path.c_str(), &pic.d, nullptr);
+      break;
+    }
+    case 9: {
+      std::vector<uint8_t> out;
+      LzwDecodeBytes(p, n, &out, 1u << 22);
+      break;
+    }
+    default: {
+      HxMemFile file(bytes.data(), static_cast<unsigned>(n), 0, FALSE);
+      BYTE* dib = nullptr;
+      int result = 0;
+      HxG4ReadDib(&file, &dib, nullptr, &result);
+      std::free(dib);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer harnesses of a fuzz build folder and prints one line per
+# harness and a summary line.
+#
+#   scripts/run-fuzz.sh <build folder> <seconds per harness> [harness names...]
+#
+# Each harness first runs every input of its seed corpus (fuzz/corpus/<name>)
+# once, then fuzzes for the given time (0: the corpus only). Inputs it finds
+# go to <build>/fuzz-work/<name> (never into the tree); an input that crashes,
+# leaks, exceeds 2 GB or runs longer than 10 s is kept in
+# <build>/fuzz-crashes/ and fails the run. A reader's fix comes with a test
+# in tests/ made from the kept input.
+set -uo pipefail
+dir=${1:-build/fuzz}
+seconds=${2:-180}
+shift 2 2>/dev/null || shift $#
+root=$(cd "$(dirname "$0")/.." && pwd)
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in "$dir"/fuzz/fuzz_*; do
+    [ -x "$f" ] && names+=("$(basename "$f" | sed 's/^fuzz_//')")
+  done
+fi
+[ ${#names[@]} -gt 0 ] || { echo "no harnesses in $dir/fuzz (configure with -DKVT_FUZZ=ON)"; exit 2; }
+
+crashes="$dir/fuzz-crashes"
+mkdir -p "$crashes"
+failed=0
+printf '%-18s %10s %8s %8s %8s  %s\n' harness executions cov ft corpus result
+for name in "${names[@]}"; do
+  bin="$dir/fuzz/fuzz_$name"
+  seeds="$root/fuzz/corpus/$name"
+  work="$dir/fuzz-work/$name"
+  log="$dir/fuzz-work/$name.log"
+  mkdir -p "$work" "$seeds"
+  if [ ! -x "$bin" ]; then
+    printf '%-18s %10s %8s %8s %8s  %s\n' "$name" - - - - "MISSING (no $bin)"
+    failed=1
+    continue
+  fi
+  opts=(-rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "-artifact_prefix=$crashes/$name-")
+  # The seed corpus alone, then the bounded run over the work and seed corpora.
+  if [ "$seconds" -gt 0 ]; then
+    "$bin" "${opts[@]}" -max_total_time="$seconds" "$work" "$seeds" > "$log" 2>&1
+  else
+    "$bin" "${opts[@]}" -runs=0 "$work" "$seeds" > "$log" 2>&1
+  fi
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  last=$(grep -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$log" | tail -1)
+  cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(echo "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  corp=$(echo "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
+  if [ $rc -eq 0 ]; then
+    result=ok
+  else
+    failed=1
+    kept=$(grep -o "Test unit written to [^ ]*" "$log" | tail -1 | sed 's/Test unit written to //')
+    reason=$(grep -m1 -E '^==[0-9]+==ERROR|runtime error|ALARM|out-of-memory|deadly signal' "$log" | cut -c1-120)
+    result="FAILED: ${reason:-exit $rc}${kept:+; input kept in $kept}"
+  fi
+  printf '%-18s %10s %8s %8s %8s  %s\n' "$name" "${runs:--}" "${cov:--}" "${ft:--}" "${corp:--}" "$result"
+done
+if [ $failed -eq 0 ]; then
+  echo "FUZZ SUMMARY: ${#names[@]} harnesses, no failure (${seconds} s each)"
+else
+  echo "FUZZ SUMMARY: FAILED (logs in $dir/fuzz-work, inputs in $crashes)"
+fi
+exit $failed
