@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "PaintFixture.h"
+#include "platform/text/TextGdi.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/paint/TextPainter.h"
+
+namespace {
+
+LOGFONTW Font(LONG height, const char16_t* face = u"Arial", BYTE italic = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = 400;
+  lf.lfItalic = italic;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face));
+  return lf;
+}
+
+// A picture with a black font selected.
+struct TextPicture : PaintPicture {
+  HFONT font;
+  LOGFONTW lf;
+  explicit TextPicture(int w = 200, int h = 200, LOGFONTW f = Font(-20)) : PaintPicture(w, h), lf(f) {
+    font = CreateFontIndirectW(&lf);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+  }
+  ~TextPicture() {
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+  int Width(const std::u16string& s) {
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, s.data(), int(s.size()), &sz);
+    return sz.cx;
+  }
+  int Dark(RECT r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += (Pixel(x, y) & 0xFF) < 128;
+    return n;
+  }
+  int Dark() { return Dark({0, 0, 200, 200}); }
+};
+
+_TEXTBOXSTYLE Box(int leaders, float x0, float y0, uint32_t style = 0) {
+  _TEXTBOXSTYLE b{};
+  b.nSize = sizeof(b);
+  b.nLeader = leaders;
+  b.fLeaderX[0] = x0;
+  b.fLeaderY[0] = y0;
+  b.nLeaderStyle = style;
+  b.fLeaderWidth = 0.5f;
+  return b;
+}
+
+TEST(TextPainter, ColourAndRangeHelpers) {
+  EXPECT_EQ(ContrastColor(RGB(0, 0, 0)), RGB(127, 127, 127));
+  EXPECT_EQ(ContrastColor(RGB(255, 255, 255)), RGB(126, 126, 126));
+  EXPECT_EQ(ContrastColor(RGB(200, 100, 50)), RGB(71, 227, 177));
+  EXPECT_EQ(MakeArgb(0x180, 1, 2, 0x103), 0x80010203u);
+  struct {
+    int a1, a2, b1, b2;
+    bool overlap;
+  } ranges[] = {{0, 10, 5, 20, true},  {0, 10, 10, 20, true}, {0, 10, 11, 20, false},
+                {5, 6, 0, 10, true},   {0, 10, -5, -1, false}, {0, 10, -5, 0, true}};
+  for (auto& r : ranges) EXPECT_EQ(RangesOverlap(r.a1, r.a2, r.b1, r.b2), r.overlap) << r.a1 << " " << r.b1;
+  double x = 10, y = 0;
+  RotateOffset(x, y, 1, 0);
+  EXPECT_DOUBLE_EQ(x, 0);
+  EXPECT_DOUBLE_EQ(y, 10);
+}
+
+TEST(TextPainter, FreshObjectAndEffects) {
+  TextPainter tp;
+  EXPECT_EQ(tp.nDpi, 76);
+  EXPECT_EQ(tp.nPass, 0);
+  EXPECT_TRUE(tp.Labels().empty());
+  TextPicture pic;
+  tp.DrawAlignedTexts(pic.dc, 1);
+  EXPECT_EQ(pic.Dark(), 0);
+  // Shadow depth and edge width for a 20-pixel line.
+  EXPECT_EQ(tp.ShadowDepth(20, 0x10000000), 0);
+  EXPECT_EQ(tp.ShadowDepth(20, 0x03000000), 2);
+  EXPECT_EQ(tp.ShadowDepth(50, 0x07000000), 8);
+  EXPECT_EQ(tp.EdgeWidth(20), 1);
+  EXPECT_EQ(tp.EdgeWidth(100), 3);
+  EXPECT_EQ(tp.ShadowRamp(4, 4), RGB(192, 192, 192));
+  EXPECT_EQ(tp.ShadowRamp(1, 4), RGB(96, 96, 96));
+}
+
+TEST(TextPainter, StringsAreDroppedByReset) {
+  TextPainter tp;
+  const int a = tp.AddText(u"first"), b = tp.AddText(u"second");
+  EXPECT_EQ(tp.GetText(a), u"first");
+  EXPECT_EQ(tp.GetText(b), u"second");
+  EXPECT_EQ(tp.GetText(-1), u"");
+  EXPECT_EQ(tp.GetText(1000), u"");
+  tp.Reset();
+  EXPECT_EQ(tp.GetText(b), u"");
+}
+
+TEST(TextPainter, FixedPitchAndSpacingWidths) {
+  EXPECT_DOUBLE_EQ(TextFixedPitchWidth(u"AB", 2, 10, 2), 9);
+  EXPECT_DOUBLE_EQ(TextFixedPitchWidth(u"\u3042\u3044", 2, 10, 2), 18);
+  EXPECT_DOUBLE_EQ(TextFixedPitchWidth(u"", 0, 10, 2), 0);
+  EXPECT_DOUBLE_EQ(TextFixedPitchWidth(u"\U00020000A", 3, 10, 2), 14);  // a pair counts as full-width
+  EXPECT_DOUBLE_EQ(TextSpacingWidth(u"AB\u3042", 3, 4), 4);
+}
+
+TEST(TextPainter, TwoCentredLinesStartHalfALineUp) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.bHeightCalc = 0;
+  TextLabelArgs a;
+  a.nLabelAlign = 5;
+  POINT q[4];
+  tp.PlaceText(pic.dc, {100, 100}, u"Ab\nAbcd", pic.lf, a, 0, q);
+  const int w = pic.Width(u"Abcd");
+  // Height 20 x (1.1 + 1) = 42, the block centred: top 100 - 21.
+  EXPECT_EQ(q[1].y, 79);
+  EXPECT_EQ(q[0].y, 121);
+  EXPECT_EQ(q[1].x, 100 - w / 2);
+  EXPECT_EQ(q[2].x, 100 - w / 2 + w);
+  // The first line is drawn 11 pixels above the anchor line and centred on x.
+  tp.PlaceText(pic.dc, {100, 100}, u"Ab\nAbcd", pic.lf, a, 1, nullptr);
+  const int w1 = pic.Width(u"Ab");
+  EXPECT_EQ(pic.Dark({0, 0, 200, 100 - 11 - 10 - 2}), 0);
+  EXPECT_EQ(pic.Dark({0, 0, 100 - w1 / 2 - 1, 100}), 0);
+  EXPECT_GT(pic.Dark({100 - w1 / 2, 100 - 21, 100 + w1 / 2 + 1, 100 - 1}), 0);
+}
+
+TEST(TextPainter, AlignmentTable) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.bHeightCalc = 0;
+  const int w = pic.Width(u"Map");
+  struct {
+    int align, left, top;
+  } cases[] = {{0, 50, 50}, {1, 50 - w / 2, 50}, {2, 50 - w, 50},       {4, 50, 40},      {5, 50 - w / 2, 40},
+               {6, 50 - w, 40}, {8, 50, 30},      {10, 50 - w, 30},    {3, 50 - w / 2, 50}, {12, 50, 40}};
+  for (auto& c : cases) {
+    TextLabelArgs a;
+    a.nLabelAlign = c.align;
+    POINT q[4];
+    tp.PlaceText(pic.dc, {50, 50}, u"Map", pic.lf, a, 0, q);
+    EXPECT_EQ(q[1].x, c.left) << c.align;
+    EXPECT_EQ(q[1].y, c.top) << c.align;
+    EXPECT_EQ(q[3].x - q[0].x, w) << c.align;
+  }
+}
+
+TEST(TextPainter, TurnedTextMeasuresATurnedBox) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.bHeightCalc = 0;
+  TextLabelArgs a;
+  a.dAngle = 90;
+  POINT q[4];
+  tp.PlaceText(pic.dc, {100, 100}, u"Map", pic.lf, a, 0, q);
+  const int w = pic.Width(u"Map");
+  // The text runs up the device; its height lies to the right of the anchor.
+  EXPECT_EQ(q[1].x, 100);
+  EXPECT_EQ(q[1].y, 100);
+  EXPECT_NEAR(q[2].x, 100, 1);
+  EXPECT_NEAR(q[2].y, 100 - w, 1);
+  EXPECT_NEAR(q[0].x, 120, 1);
+  EXPECT_NEAR(q[0].y, 100, 1);
+  // Italic widens on the right (along the text) only.
+  TextPicture ital(200, 200, Font(-20, u"Arial", 1));
+  a.dAngle = 0;
+  POINT p[4], r[4];
+  tp.PlaceText(pic.dc, {10, 10}, u"Map", pic.lf, a, 0, p);
+  tp.PlaceText(pic.dc, {10, 10}, u"Map", ital.lf, a, 0, r);
+  EXPECT_EQ(r[1].x, p[1].x);
+  EXPECT_EQ(r[2].x, p[2].x + 5);
+}
+
+TEST(TextPainter, CarriageReturnHidesTheRestOfItsLine) {
+  TextPainter tp;
+  TextLabelArgs a;
+  TextPicture one, two, three;
+  tp.PlaceText(one.dc, {20, 20}, u"A\r\nB", one.lf, a, 1, nullptr);
+  tp.PlaceText(two.dc, {20, 20}, u"A\rX\nB", two.lf, a, 1, nullptr);
+  tp.PlaceText(three.dc, {20, 20}, u"A\nB", three.lf, a, 1, nullptr);
+  int differ = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) differ += one.Pixel(x, y) != two.Pixel(x, y) || one.Pixel(x, y) != three.Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(one.Dark(), 0);
+}
+
+TEST(TextPainter, LongTextsAreCut) {
+  TextPicture pic;
+  TextPainter tp;
+  TextLabelArgs a;
+  POINT full[4], cut[4];
+  tp.PlaceText(pic.dc, {0, 0}, std::u16string(5000, u'i'), pic.lf, a, 0, full);
+  tp.PlaceText(pic.dc, {0, 0}, std::u16string(4095, u'i'), pic.lf, a, 0, cut);
+  EXPECT_EQ(full[2].x, cut[2].x);
+  // More than 1000 lines: the list stops there.
+  POINT many[4], thousand[4];
+  std::u16string lines;
+  for (int i = 0; i < 1500; ++i) lines += u"a\n";
+  tp.PlaceText(pic.dc, {0, 0}, lines, pic.lf, a, 0, many);
+  tp.PlaceText(pic.dc, {0, 0}, lines.substr(0, 1999), pic.lf, a, 0, thousand);
+  EXPECT_EQ(many[0].y, thousand[0].y);
+}
+
+TEST(TextPainter, BoxWithoutLeaderCollectsAtTheAnchor) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  _TEXTBOXSTYLE box = Box(0, 0, 0);
+  box.fMargin = 1;
+  TextLabelArgs a;
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  tp.DrawText(pic.dc, {50, 60}, u"Label", pic.lf, a, b, 0);
+  EXPECT_EQ(pic.Dark(), 0);
+  ASSERT_EQ(tp.Labels().size(), 1u);
+  const _TEXTLABEL& l = tp.Labels()[0];
+  EXPECT_EQ(l.nShift, 0);
+  EXPECT_EQ(l.rcBound.left, 50);
+  EXPECT_EQ(l.rcBound.top, 60);
+  EXPECT_EQ(l.rcBound.right, 50 + pic.Width(u"Label"));
+  EXPECT_EQ(tp.GetText(l.nTextPos), u"Label");
+  // Drawn now: the text lands on the anchor.
+  tp.DrawText(pic.dc, {50, 60}, u"Label", pic.lf, a, b, 1);
+  EXPECT_GT(pic.Dark({50, 60, 50 + pic.Width(u"Label"), 85}), 0);
+  EXPECT_EQ(pic.Dark({0, 0, 200, 58}), 0);
+}
+
+TEST(TextPainter, NullPenLeaderMovesTheTextButDrawsNoLine) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  tp.bHeightCalc = 0;
+  _TEXTBOXSTYLE box = Box(1, 0, 12.7f, PS_NULL);  // half an inch up: 48 pixels
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, b, 0);
+  ASSERT_EQ(tp.Labels().size(), 1u);
+  EXPECT_EQ(tp.Labels()[0].rcBound.bottom, 102);
+  EXPECT_EQ(tp.Labels()[0].ptAnchor.y, 150);
+  tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, b, 1);
+  EXPECT_GT(pic.Dark({80, 80, 120, 102}), 0);
+  EXPECT_EQ(pic.Dark({0, 104, 200, 200}), 0);  // no line down to the anchor
+  // The same box with a solid pen draws the leader.
+  box.nLeaderStyle = PS_SOLID;
+  TextPicture drawn;
+  tp.DrawText(drawn.dc, {100, 150}, u"Up", drawn.lf, a, b, 1);
+  EXPECT_GT(drawn.Dark({95, 120, 106, 140}), 0);
+  EXPECT_EQ(tp.aLeader[1].x, 100);
+  EXPECT_EQ(tp.aLeader[1].y, 150);
+}
+
+TEST(TextPainter, LeaderEndsAndClampedCounts) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  // A gap longer than the last segment: the last point stays on the one before.
+  _TEXTBOXSTYLE box = Box(1, 0, 5.08f);  // 19 pixels (0.2 in at 96 dpi)
+  box.fGap = 50;
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  EXPECT_EQ(tp.aLeader[1].x, tp.aLeader[0].x);
+  EXPECT_EQ(tp.aLeader[1].y, tp.aLeader[0].y);
+  // A short gap: the leader stops that far from the anchor.
+  box.fGap = 2.54f;  // 9.6 -> 9 pixels
+  box.fLeaderY[0] = 25.4f;
+  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  EXPECT_NEAR(tp.aLeader[1].x, 100, 1);
+  EXPECT_NEAR(tp.aLeader[1].y, 141, 1);
+  // Seven leader points asked for: four are drawn, nothing read past the record.
+  box.fGap = 0;
+  box.nLeader = 7;
+  for (int i = 1; i < 4; ++i) box.fLeaderX[i] = 2.54f * i, box.fLeaderY[i] = 5;
+  POINT guard{-7, -7};
+  tp.aLeader[5] = guard;
+  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  EXPECT_EQ(tp.aLeader[4].x, 100);
+  EXPECT_EQ(tp.aLeader[4].y, 150);
+  EXPECT_EQ(tp.aLeader[3].x, 100 + 29);
+  EXPECT_EQ(tp.aLeader[5].x, guard.x);
+}
+
+TEST(TextPainter, LeaderArrowAtTheAnchor) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  HxGdiContext::Get()->LineDraw = 0;
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
+  box.crLeader = RGB(255, 0, 0);
+  box.nArrow = 2;
+  box.bArrowAtAnchor = 1;
+  box.fArrowSize = 2.54f;  // 9.6 pixels
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  tp.DrawText(pic.dc, {100, 150}, u"A", pic.lf, a, b, 1);
+  // The head's base is wider than the leader: red pixels beside the line near the anchor.
+  int beside = 0;
+  for (int y = 140; y < 151; ++y) beside += pic.Pixel(97, y) == RGB(255, 0, 0) || pic.Pixel(103, y) == RGB(255, 0, 0);
+  EXPECT_GT(beside, 0);
+  HxGdiContext::Get()->LineDraw = 1;
+}
+
+TEST(TextPainter, ClipDropsLabelsReachingOutside) {
+  TextPicture pic;
+  TextPainter tp;
+  TextLabelArgs a;
+  TextBoxArgs none;
+  tp.SetClipRect({0, 0, 60, 60});
+  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 0);
+  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 1);
+  EXPECT_TRUE(tp.Labels().empty());
+  EXPECT_EQ(pic.Dark(), 0);
+  tp.ClearClip();
+  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 0);
+  EXPECT_EQ(tp.Labels().size(), 1u);
+}
+
+TEST(TextPainter, PassesSplitLeadersFromTexts) {
+  TextPainter tp;
+  tp.SetDpi(96);
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  TextBoxArgs none;
+  {
+    TextPicture pic;
+    tp.nPass = 1;
+    tp.DrawText(pic.dc, {50, 150}, u"Plain", pic.lf, a, none, 1);
+    EXPECT_EQ(pic.Dark(), 0);
+    tp.DrawText(pic.dc, {100, 150}, u"Box", pic.lf, a, b, 1);
+    EXPECT_GT(pic.Dark({95, 120, 106, 140}), 0);   // leader
+    EXPECT_EQ(pic.Dark({60, 70, 140, 100}), 0);    // no text
+  }
+  {
+    TextPicture pic;
+    tp.nPass = 2;
+    tp.DrawText(pic.dc, {100, 150}, u"Box", pic.lf, a, b, 1);
+    EXPECT_EQ(pic.Dark({95, 120, 106, 140}), 0);
+    EXPECT_GT(pic.Dark({60, 70, 140, 103}), 0);
+  }
+  tp.nPass = 0;
+}
+
+_TEXTLABEL Label(RECT r, BYTE fixed = 0) {
+  _TEXTLABEL l;
+  l.rcBound = r;
+  l.ptAnchor = {r.left, r.top};
+  l.bFixed = fixed;
+  return l;
+}
+
+TEST(TextPainter, OverlappingLabelsMoveApart) {
+  TextPainter tp;
+  tp.AddLabel(Label({10, 40, 70, 70}));
+  tp.AddLabel(Label({10, 40, 70, 70}));
+  tp.SortLabels();
+  EXPECT_EQ(tp.MoveApart(1), 1);
+  // Above the first with a third of its height between.
+  EXPECT_EQ(tp.Labels()[1].rcBound.bottom, 30);
+  EXPECT_EQ(tp.Labels()[1].rcBound.top, 0);
+  EXPECT_EQ(tp.Labels()[1].nShift, -40);
+  EXPECT_EQ(tp.Labels()[1].ptAnchor.y, 0);
+  EXPECT_EQ(tp.MoveApart(1), 0);
+  // A label lower than the group moves below it.
+  TextPainter below;
+  below.AddLabel(Label({0, 10, 50, 40}));
+  below.AddLabel(Label({0, 30, 50, 60}));
+  EXPECT_EQ(below.MoveApart(1), 1);
+  EXPECT_EQ(below.Labels()[1].rcBound.top, 50);
+  // Sorting puts the lowest first.
+  below.SortLabels();
+  EXPECT_EQ(below.Labels()[0].rcBound.top, 50);
+}
+
+TEST(TextPainter, AlignedDrawingKeepsFixedLabelsAndRestoresState) {
+  TextPicture pic;
+  TextPainter tp;
+  TextLabelArgs a;
+  TextBoxArgs fixed;
+  fixed.bFixed = 1;
+  TextBoxArgs loose;
+  tp.DrawText(pic.dc, {40, 100}, u"Fixed", pic.lf, a, fixed, 0);
+  tp.DrawText(pic.dc, {40, 100}, u"Moved", pic.lf, a, loose, 0);
+  ASSERT_EQ(tp.Labels().size(), 2u);
+  EXPECT_EQ(tp.Labels()[0].bFixed, 1);
+  tp.SetClipRect({0, 0, 200, 200});
+  tp.ClearClip();
+  tp.DrawAlignedTexts(pic.dc, 1);
+  EXPECT_EQ(tp.nPass, 0);
+  EXPECT_EQ(tp.bClipValid, 0);
+  for (const _TEXTLABEL& l : tp.Labels()) {
+    if (l.bFixed) EXPECT_EQ(l.ptAnchor.y, 100);
+    else EXPECT_LT(l.ptAnchor.y, 100);
+  }
+  // Both texts were drawn, one above the other.
+  EXPECT_GT(pic.Dark({40, 100, 120, 124}), 0);
+  EXPECT_GT(pic.Dark({40, 60, 120, 92}), 0);
+}
+
+TEST(TextPainter, AlignedLeaderStillEndsAtTheElement) {
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
+  TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+  tp.DrawText(pic.dc, {100, 150}, u"One", pic.lf, a, b, 0);
+  tp.DrawText(pic.dc, {100, 150}, u"Two", pic.lf, a, b, 0);
+  tp.DrawAlignedTexts(pic.dc, 1);
+  int shifted = 0;
+  for (const _TEXTLABEL& l : tp.Labels()) shifted += l.nShift != 0;
+  EXPECT_EQ(shifted, 1);
+  EXPECT_EQ(tp.aLeader[1].y, 150);  // the last leader drawn ends at the anchor
+  EXPECT_FLOAT_EQ(box.fLeaderY[0], 12.7f);
+}
+
+TEST(TextPainter, OffscreenScale) {
+  // 96 dpi, no lower bound set: 32 points are 42 pixels; a 14-pixel font is drawn 3 times larger.
+  TextOffscreenSize o = TextOffscreenMeasure(96, Font(-14), SIZE{40, 16}, 0, 0);
+  EXPECT_DOUBLE_EQ(o.k, 3);
+  EXPECT_EQ(o.bh, (16 + 4) * 3 + 32);
+  EXPECT_EQ(o.bw, (40 + 10) * 3 + 32);
+  EXPECT_DOUBLE_EQ(TextOffscreenMeasure(96, Font(-60), SIZE{40, 16}, 0, 0).k, 1);
+  LOGFONTW narrow = Font(-14);
+  narrow.lfWidth = 3;
+  TextOffscreenSize n = TextOffscreenMeasure(96, narrow, SIZE{40, 16}, 1, 2);
+  EXPECT_DOUBLE_EQ(n.r, 2.0 * 9 / 42);
+}
+
+TEST(TextPainter, SmoothedRouteDrawsTheTextAndItsEdge) {
+  TextPicture pic;
+  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
+  ASSERT_NE(g, nullptr);
+  TextPainter tp;
+  tp.SetDpi(96);
+  tp.SetGraphics(g);
+  TextLabelArgs a;
+  a.nEffect = static_cast<int>(0x80000000u | RGB(255, 0, 0));  // red edge
+  TextBoxArgs none;
+  tp.DrawText(pic.dc, {20, 20}, u"Edge", pic.lf, a, none, 1);
+  g->Flush();
+  int red = 0;
+  for (int y = 10; y < 60; ++y)
+    for (int x = 10; x < 120; ++x) {
+      const COLORREF c = pic.Pixel(x, y);
+      red += GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(pic.Dark({20, 20, 120, 50}), 0);
+  delete g;
+}
+
+}  // namespace
