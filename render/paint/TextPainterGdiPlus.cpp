@@ -14,6 +14,10 @@
 #include "util/HxCharWidth.h"
 #include "util/HxRecords.h"
 
+namespace {
+constexpr int64_t kMaxOffscreenPixels = int64_t{1} << 22;
+}  // namespace
+
 TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow) {
   TextOffscreenSize o;
   const int H = std::abs(static_cast<int>(lf.lfHeight));
@@ -51,6 +55,11 @@ void TextPainter::TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const c
   SIZE extent{0, 0};
   GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(text), len, &extent);
   const TextOffscreenSize o = TextOffscreenMeasure(nDpi, lf, extent, edge, shadow);
+  // A piece too large for one off-screen bitmap is written on the device.
+  if (o.bw <= 0 || o.bh <= 0 || static_cast<int64_t>(o.bw) * o.bh > kMaxOffscreenPixels) {
+    TextOutEffects(dc, text, len, crText, x, y, edge, shadow, crEffect);
+    return;
+  }
   LOGFONTW work = lf;
   work.lfHeight = static_cast<LONG>(lf.lfHeight * o.k);
   work.lfWidth = static_cast<LONG>(std::abs(static_cast<int>(lf.lfWidth)) * o.k);

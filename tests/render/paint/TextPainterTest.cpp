@@ -466,3 +466,92 @@ TEST(TextPainter, SmoothedRouteDrawsTheTextAndItsEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The darkest red channel in the picture.
+int Darkest(PaintPicture& pic, int w, int h) {
+  int d = 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) d = std::min<int>(d, GetRValue(pic.Pixel(x, y)));
+  return d;
+}
+
+TEST(TextPainter, ShadowLayersRunFromDarkToLight) {
+  TextPicture pic;
+  TextPainter tp;
+  TextLabelArgs a;
+  a.nEffect = 0x02000000;  // depth digit 2: 2 pixels for a 20-pixel line
+  TextBoxArgs none;
+  tp.DrawText(pic.dc, {20, 20}, u"Shadow", pic.lf, a, none, 1);
+  int light = 0, middle = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF c = pic.Pixel(x, y);
+      light += c == RGB(192, 192, 192);
+      middle += c == RGB(128, 128, 128);
+    }
+  EXPECT_GT(light, 0);
+  EXPECT_GT(middle, 0);
+  EXPECT_LT(Darkest(pic, 200, 100), 40);  // the text itself on top
+}
+
+TEST(TextPainter, SmoothedOpacityZeroMeansOpaque) {
+  int darkest[2];
+  const int alphas[2] = {0, 128};
+  for (int i = 0; i < 2; ++i) {
+    TextPicture pic(200, 60, Font(-28));
+    HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
+    ASSERT_NE(g, nullptr);
+    TextPainter tp;
+    tp.SetDpi(96);
+    tp.SetGraphics(g);
+    TextLabelArgs a;
+    a.nAlpha = alphas[i];
+    tp.DrawText(pic.dc, {10, 10}, u"HHH", pic.lf, a, TextBoxArgs{}, 1);
+    g->Flush();
+    darkest[i] = Darkest(pic, 200, 60);
+    delete g;
+  }
+  EXPECT_LT(darkest[0], 40);
+  EXPECT_GT(darkest[1], 90);
+  EXPECT_LT(darkest[1], 170);
+}
+
+TEST(TextPainter, SmoothedWhiteTextIsNotKeyedOut) {
+  TextPicture pic(200, 60, Font(-28));
+  PatBlt(pic.dc, 0, 0, 200, 60, BLACKNESS);
+  SetTextColor(pic.dc, RGB(255, 255, 255));
+  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
+  ASSERT_NE(g, nullptr);
+  TextPainter tp;
+  tp.SetDpi(96);
+  tp.SetGraphics(g);
+  tp.DrawText(pic.dc, {10, 10}, u"HHH", pic.lf, TextLabelArgs{}, TextBoxArgs{}, 1);
+  g->Flush();
+  int white = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) white += GetRValue(pic.Pixel(x, y)) > 230;
+  EXPECT_GT(white, 20);
+  delete g;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextPainter, HugeSmoothedPiecesFallBackToTheDevice) {
+  // 4095 wide letters at three times their size would need a bitmap of hundreds of megabytes.
+  TextPicture pic(300, 40, Font(-14));
+  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
+  ASSERT_NE(g, nullptr);
+  TextPainter tp;
+  tp.SetDpi(96);
+  tp.SetGraphics(g);
+  tp.DrawText(pic.dc, {2, 2}, std::u16string(5000, u'W'), pic.lf, TextLabelArgs{}, TextBoxArgs{}, 1);
+  g->Flush();
+  EXPECT_GT(pic.Dark({0, 0, 300, 40}), 0);
+  delete g;
+}
+
+}  // namespace
