@@ -48,6 +48,22 @@ struct TextPicture : PaintPicture {
   int Dark() { return Dark({0, 0, 200, 200}); }
 };
 
+// A picture whose painter draws smoothed through a drawing object on it.
+struct SmoothPicture : TextPicture {
+  HxGdiGraphics* g;
+  TextPainter tp;
+  explicit SmoothPicture(int w = 200, int h = 200, LOGFONTW f = Font(-20)) : TextPicture(w, h, f) {
+    g = HxGdiContext::Get()->CreateGraphics(dc);
+    tp.SetDpi(96);
+    tp.SetGraphics(g);
+  }
+  ~SmoothPicture() { delete g; }
+  void Draw(POINT at, const std::u16string& text, const TextLabelArgs& a = {}) {
+    tp.DrawText(dc, at, text, lf, a, TextBoxArgs{}, 1);
+    g->Flush();
+  }
+};
+
 _TEXTBOXSTYLE Box(int leaders, float x0, float y0, uint32_t style = 0) {
   _TEXTBOXSTYLE b{};
   b.nSize = sizeof(b);
@@ -443,17 +459,11 @@ TEST(TextPainter, OffscreenScale) {
 }
 
 TEST(TextPainter, SmoothedRouteDrawsTheTextAndItsEdge) {
-  TextPicture pic;
-  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
-  ASSERT_NE(g, nullptr);
-  TextPainter tp;
-  tp.SetDpi(96);
-  tp.SetGraphics(g);
+  SmoothPicture pic;
+  ASSERT_NE(pic.g, nullptr);
   TextLabelArgs a;
   a.nEffect = static_cast<int>(0x80000000u | RGB(255, 0, 0));  // red edge
-  TextBoxArgs none;
-  tp.DrawText(pic.dc, {20, 20}, u"Edge", pic.lf, a, none, 1);
-  g->Flush();
+  pic.Draw({20, 20}, u"Edge", a);
   int red = 0;
   for (int y = 10; y < 60; ++y)
     for (int x = 10; x < 120; ++x) {
@@ -462,12 +472,8 @@ TEST(TextPainter, SmoothedRouteDrawsTheTextAndItsEdge) {
     }
   EXPECT_GT(red, 0);
   EXPECT_GT(pic.Dark({20, 20, 120, 50}), 0);
-  delete g;
 }
 
-}  // namespace
-
-namespace {
 
 // The darkest red channel in the picture.
 int Darkest(PaintPicture& pic, int w, int h) {
@@ -500,18 +506,12 @@ TEST(TextPainter, SmoothedOpacityZeroMeansOpaque) {
   int darkest[2];
   const int alphas[2] = {0, 128};
   for (int i = 0; i < 2; ++i) {
-    TextPicture pic(200, 60, Font(-28));
-    HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
-    ASSERT_NE(g, nullptr);
-    TextPainter tp;
-    tp.SetDpi(96);
-    tp.SetGraphics(g);
+    SmoothPicture pic(200, 60, Font(-28));
+    ASSERT_NE(pic.g, nullptr);
     TextLabelArgs a;
     a.nAlpha = alphas[i];
-    tp.DrawText(pic.dc, {10, 10}, u"HHH", pic.lf, a, TextBoxArgs{}, 1);
-    g->Flush();
+    pic.Draw({10, 10}, u"HHH", a);
     darkest[i] = Darkest(pic, 200, 60);
-    delete g;
   }
   EXPECT_LT(darkest[0], 40);
   EXPECT_GT(darkest[1], 90);
@@ -519,39 +519,24 @@ TEST(TextPainter, SmoothedOpacityZeroMeansOpaque) {
 }
 
 TEST(TextPainter, SmoothedWhiteTextIsNotKeyedOut) {
-  TextPicture pic(200, 60, Font(-28));
+  SmoothPicture pic(200, 60, Font(-28));
+  ASSERT_NE(pic.g, nullptr);
   PatBlt(pic.dc, 0, 0, 200, 60, BLACKNESS);
   SetTextColor(pic.dc, RGB(255, 255, 255));
-  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
-  ASSERT_NE(g, nullptr);
-  TextPainter tp;
-  tp.SetDpi(96);
-  tp.SetGraphics(g);
-  tp.DrawText(pic.dc, {10, 10}, u"HHH", pic.lf, TextLabelArgs{}, TextBoxArgs{}, 1);
-  g->Flush();
+  pic.Draw({10, 10}, u"HHH");
   int white = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 200; ++x) white += GetRValue(pic.Pixel(x, y)) > 230;
   EXPECT_GT(white, 20);
-  delete g;
 }
 
-}  // namespace
-
-namespace {
 
 TEST(TextPainter, HugeSmoothedPiecesFallBackToTheDevice) {
   // 4095 wide letters at three times their size would need a bitmap of hundreds of megabytes.
-  TextPicture pic(300, 40, Font(-14));
-  HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
-  ASSERT_NE(g, nullptr);
-  TextPainter tp;
-  tp.SetDpi(96);
-  tp.SetGraphics(g);
-  tp.DrawText(pic.dc, {2, 2}, std::u16string(5000, u'W'), pic.lf, TextLabelArgs{}, TextBoxArgs{}, 1);
-  g->Flush();
+  SmoothPicture pic(300, 40, Font(-14));
+  ASSERT_NE(pic.g, nullptr);
+  pic.Draw({2, 2}, std::u16string(5000, u'W'));
   EXPECT_GT(pic.Dark({0, 0, 300, 40}), 0);
-  delete g;
 }
 
 }  // namespace
