@@ -540,3 +540,30 @@ TEST(TextPainter, HugeSmoothedPiecesFallBackToTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextPainter, LeaderThroughTheDrawingObject) {
+  HxGdiContext::Get()->LineDraw = 1;
+  SmoothPicture pic;
+  ASSERT_NE(pic.g, nullptr);
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
+  box.crLeader = RGB(0, 0, 255);
+  box.nArrow = 39;  // a filled circle at the text end
+  box.fArrowSize = 2.54f;
+  pic.tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 1);
+  pic.g->Flush();
+  int blue = 0;
+  for (int y = 115; y < 145; ++y)
+    for (int x = 95; x < 106; ++x) blue += pic.Pixel(x, y) == RGB(0, 0, 255);
+  EXPECT_GT(blue, 0);
+  // The circle sits on the leader's text end, wider than the line.
+  int wide = 0;
+  for (int x = 90; x < 111; ++x) wide += pic.Pixel(x, pic.tp.aLeader[0].y + 1) == RGB(0, 0, 255);
+  EXPECT_GT(wide, 4);
+  EXPECT_EQ(pic.tp.aLeader[1].y, 150);
+}
+
+}  // namespace
