@@ -172,6 +172,9 @@ class TextPainter {
   void OutputPiece(HDC dc, double x, double y, const char16_t* text, int len, const LOGFONTW& lf,
                    const TextLabelArgs& a, bool halfWidth, double& advance, int height, int edge, int shadow,
                    COLORREF crEffect);
+  void VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, LOGFONTW work,
+                     const LOGFONTW& lf, const TextOffscreenSize& o, SIZE extent, COLORREF crText, int edge,
+                     int shadow, COLORREF crEffect, int alpha);
   void DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
                   POINT quad[4]);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;

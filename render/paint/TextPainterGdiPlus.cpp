@@ -37,6 +37,59 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
   return o;
 }
 
+// A vertical piece: written through a memory device in the working face (the
+// half-width turn when asked), then drawn through the drawing object turned
+// by the face's orientation, with the key colour left out.
+void TextPainter::VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len,
+                                LOGFONTW work, const LOGFONTW& lf, const TextOffscreenSize& o, SIZE extent,
+                                COLORREF crText, int edge, int shadow, COLORREF crEffect, int alpha) {
+  const COLORREF key = crText == 0xFEFEFE ? 0xFDFDFD : 0xFEFEFE;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = mem ? CreateCompatibleBitmap(dc, o.bw, o.bh) : nullptr;
+  if (!bm) {
+    if (mem) DeleteDC(mem);
+    return;
+  }
+  HGDIOBJ oldBm = SelectObject(mem, bm);
+  HBRUSH keyBrush = CreateSolidBrush(key);
+  HGDIOBJ oldBrush = SelectObject(mem, keyBrush);
+  PatBlt(mem, 0, 0, o.bw, o.bh, PATCOPY);
+  SelectObject(mem, oldBrush);
+  DeleteObject(keyBrush);
+  SetTextColor(mem, crText);
+  SetBkMode(mem, TRANSPARENT);
+  int orientation = lf.lfOrientation;
+  work.lfOrientation = lf.lfOrientation;
+  if (bTateHan && len > 0 && !HxIsFullWidthChar(text[0])) {
+    std::char_traits<WCHAR>::move(work.lfFaceName, work.lfFaceName + 1, LF_FACESIZE - 1);
+    work.lfFaceName[LF_FACESIZE - 1] = 0;
+    orientation = work.lfOrientation = (lf.lfOrientation + 900) % 3600;
+  }
+  HFONT font = CreateFontIndirectW(&work);
+  HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
+  TextOutEffects(mem, text, len, crText, 2 * edge, 2 * edge, edge, shadow, crEffect);
+  if (font) {
+    SelectObject(mem, oldFont);
+    DeleteObject(font);
+  }
+  SelectObject(mem, oldBm);
+  DeleteDC(mem);
+  Gdiplus::Bitmap* bitmap = HxGdiBitmapFromHbitmap(bm, nullptr);
+  DeleteObject(bm);
+  if (!bitmap) return;
+  if (orientation) g->RotateAt(-orientation / 10.0f, static_cast<float>(x), static_cast<float>(y), 0);
+  const int bw = static_cast<int>(o.bw * o.r);
+  const int c = static_cast<int>((extent.cy / 6) * o.r);
+  const int mode = g->GetInterpolationMode();
+  g->SetInterpolationMode(HxGdiGraphics::IsAntiAliasFont() ? 7 : 5);
+  g->DrawImageAttr(bitmap, x - c, y, static_cast<int>(bw / o.k), static_cast<int>(o.bh / o.k), 0, 0, bw, o.bh,
+                   alpha == 0 ? 255 : alpha,
+                   0xFF000000u | MakeArgb(0, GetRValue(key), GetGValue(key), GetBValue(key)));
+  g->SetInterpolationMode(mode);
+  if (orientation) g->ResetTransform();
+  HxGdiDeleteBitmap(bitmap);
+}
+
 void TextPainter::TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len,
                                  const LOGFONTW& lf, COLORREF crText, int edge, int shadow, COLORREF crEffect,
                                  int alpha) {
@@ -46,9 +99,9 @@ void TextPainter::TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const c
   bool device = (HxGdiGraphics::GetParam(41) && HxGdiGraphics::GetParam(42) < H && H < HxGdiGraphics::GetParam(43)) ||
                 (vertical && !lf.lfItalic && !HxGdiGraphics::GetParam(44));
   if (vertical && ((bTateHan && firstHalf) || (bTateItalic && lf.lfItalic && !firstHalf))) device = false;
-  // Vertical pieces keep the device route: their off-screen drawing (a GDI
-  // memory bitmap turned a quarter) is not built.
-  if (device || vertical || !g || len <= 0) {
+  // The italic vertical route (a quarter-turned italic face with its own
+  // parenthesis handling) is not built: such pieces are written on the device.
+  if (device || !g || len <= 0 || (vertical && lf.lfItalic && !(bTateHan && firstHalf))) {
     TextOutEffects(dc, text, len, crText, x, y, edge, shadow, crEffect);
     return;
   }
@@ -66,6 +119,10 @@ void TextPainter::TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const c
   work.lfCharSet = DEFAULT_CHARSET;
   work.lfEscapement = work.lfOrientation = 0;  // the bitmap is turned instead
   const uint32_t key = crText == 0xFFFFFF ? 0xFDFEFE : 0xFFFFFF;
+  if (vertical) {
+    VerticalPiece(g, dc, x, y, text, len, work, lf, o, extent, crText, edge, shadow, crEffect, alpha);
+    return;
+  }
 
   Gdiplus::Bitmap* bitmap = HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB);
   if (!bitmap) return;

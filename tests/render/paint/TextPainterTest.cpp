@@ -567,3 +567,24 @@ TEST(TextPainter, LeaderThroughTheDrawingObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextPainter, SmoothedVerticalHalfWidthPieceLeavesNoKeyColour) {
+  SmoothPicture pic(120, 120, Font(-18, u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF"));
+  ASSERT_NE(pic.g, nullptr);
+  pic.lf.lfEscapement = pic.lf.lfOrientation = 2700;
+  pic.tp.bTateHan = 1;
+  TextLabelArgs a;
+  a.dAngle = 270;
+  a.bCharLayout = 1;
+  a.dPitch = 2;
+  pic.Draw({60, 10}, u"12\u5730", a);
+  int key = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) key += pic.Pixel(x, y) == RGB(254, 254, 254);
+  EXPECT_LT(key, 40);  // glyph edges only, not the bitmap's background
+  EXPECT_GT(pic.Dark({0, 0, 120, 120}), 0);
+}
+
+}  // namespace
