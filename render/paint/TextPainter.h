@@ -175,6 +175,8 @@ class TextPainter {
   void VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, LOGFONTW work,
                      const LOGFONTW& lf, const TextOffscreenSize& o, SIZE extent, COLORREF crText, int edge,
                      int shadow, COLORREF crEffect, int alpha);
+  void VerticalItalic(HDC mem, const char16_t* text, int len, LOGFONTW work, COLORREF crText, int edge, int shadow,
+                      COLORREF crEffect);
   void DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
                   POINT quad[4]);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;

@@ -37,6 +37,65 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
   return o;
 }
 
+namespace {
+
+void DropAtSign(LOGFONTW& lf) {
+  std::char_traits<WCHAR>::move(lf.lfFaceName, lf.lfFaceName + 1, LF_FACESIZE - 1);
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;
+}
+
+SIZE PieceExtent(HDC dc, const char16_t* text, int len) {
+  SIZE sz{0, 0};
+  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(text), len, &sz);
+  return sz;
+}
+
+}  // namespace
+
+// Italic vertical writing: the horizontal italic face turned a quarter, long
+// dashes as full-width bars, parentheses upright in the plain face.
+void TextPainter::VerticalItalic(HDC mem, const char16_t* textIn, int len, LOGFONTW work, COLORREF crText,
+                                 int edge, int shadow, COLORREF crEffect) {
+  DropAtSign(work);
+  work.lfEscapement = 0;
+  work.lfOrientation = 900;
+  if (!HxGdiGraphics::IsAntiAliasFont()) work.lfQuality = NONANTIALIASED_QUALITY;
+  SetGraphicsMode(mem, GM_ADVANCED);
+  std::u16string text(textIn, static_cast<size_t>(len));
+  for (size_t i = text.size(); i-- > 0;)
+    if (text[i] == 0x2015 || text[i] == 0x2010 || text[i] == 0xFF0D || text[i] == 0x30FC) text[i] = 0xFF4C;
+  HFONT font = CreateFontIndirectW(&work);
+  HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
+  const SIZE ext = PieceExtent(mem, text.data(), len);
+  int x = -3 * ext.cy / 4, y = 3 * ext.cy / 4;
+  const int e2 = 2 * edge;
+  if (text.find(u'\uFF08') == std::u16string::npos && text.find(u'\uFF09') == std::u16string::npos) {
+    TextOutEffects(mem, text.data(), len, crText, x + e2, y + e2, edge, shadow, crEffect);
+  } else {
+    LOGFONTW upright = work;
+    upright.lfItalic = 0;
+    upright.lfOrientation = -50;
+    HFONT paren = CreateFontIndirectW(&upright);
+    int xc = 0;
+    for (int i = 0; i < len; ++i) {
+      const char16_t* ch = text.data() + i;
+      const bool isParen = *ch == 0xFF08 || *ch == 0xFF09;
+      if (isParen && paren) SelectObject(mem, paren);
+      const SIZE sz = PieceExtent(mem, ch, 1);
+      if (isParen) TextOutEffects(mem, ch, 1, crText, xc + e2 + sz.cx / 3, e2 + sz.cy / 10, edge, shadow, crEffect);
+      else TextOutEffects(mem, ch, 1, crText, x + e2, y + e2, edge, shadow, crEffect);
+      if (isParen && paren && font) SelectObject(mem, font);
+      x += sz.cx / 10 + sz.cx;
+      xc += sz.cx / 10 + sz.cx;
+    }
+    if (paren) DeleteObject(paren);
+  }
+  if (font) {
+    SelectObject(mem, oldFont);
+    DeleteObject(font);
+  }
+}
+
 // A vertical piece: written through a memory device in the working face (the
 // half-width turn when asked), then drawn through the drawing object turned
 // by the face's orientation, with the key colour left out.
@@ -60,17 +119,21 @@ void TextPainter::VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const ch
   SetBkMode(mem, TRANSPARENT);
   int orientation = lf.lfOrientation;
   work.lfOrientation = lf.lfOrientation;
-  if (bTateHan && len > 0 && !HxIsFullWidthChar(text[0])) {
-    std::char_traits<WCHAR>::move(work.lfFaceName, work.lfFaceName + 1, LF_FACESIZE - 1);
-    work.lfFaceName[LF_FACESIZE - 1] = 0;
-    orientation = work.lfOrientation = (lf.lfOrientation + 900) % 3600;
-  }
-  HFONT font = CreateFontIndirectW(&work);
-  HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
-  TextOutEffects(mem, text, len, crText, 2 * edge, 2 * edge, edge, shadow, crEffect);
-  if (font) {
-    SelectObject(mem, oldFont);
-    DeleteObject(font);
+  const bool firstFull = len > 0 && HxIsFullWidthChar(text[0]);
+  if (bTateItalic && lf.lfItalic && firstFull) {
+    VerticalItalic(mem, text, len, work, crText, edge, shadow, crEffect);
+  } else {
+    if (bTateHan && !firstFull) {
+      DropAtSign(work);
+      orientation = work.lfOrientation = (lf.lfOrientation + 900) % 3600;
+    }
+    HFONT font = CreateFontIndirectW(&work);
+    HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
+    TextOutEffects(mem, text, len, crText, 2 * edge, 2 * edge, edge, shadow, crEffect);
+    if (font) {
+      SelectObject(mem, oldFont);
+      DeleteObject(font);
+    }
   }
   SelectObject(mem, oldBm);
   DeleteDC(mem);
@@ -99,9 +162,7 @@ void TextPainter::TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const c
   bool device = (HxGdiGraphics::GetParam(41) && HxGdiGraphics::GetParam(42) < H && H < HxGdiGraphics::GetParam(43)) ||
                 (vertical && !lf.lfItalic && !HxGdiGraphics::GetParam(44));
   if (vertical && ((bTateHan && firstHalf) || (bTateItalic && lf.lfItalic && !firstHalf))) device = false;
-  // The italic vertical route (a quarter-turned italic face with its own
-  // parenthesis handling) is not built: such pieces are written on the device.
-  if (device || !g || len <= 0 || (vertical && lf.lfItalic && !(bTateHan && firstHalf))) {
+  if (device || !g || len <= 0) {
     TextOutEffects(dc, text, len, crText, x, y, edge, shadow, crEffect);
     return;
   }

@@ -570,21 +570,31 @@ TEST(TextPainter, LeaderThroughTheDrawingObject) {
 
 namespace {
 
-TEST(TextPainter, SmoothedVerticalHalfWidthPieceLeavesNoKeyColour) {
-  SmoothPicture pic(120, 120, Font(-18, u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF"));
-  ASSERT_NE(pic.g, nullptr);
-  pic.lf.lfEscapement = pic.lf.lfOrientation = 2700;
-  pic.tp.bTateHan = 1;
-  TextLabelArgs a;
-  a.dAngle = 270;
-  a.bCharLayout = 1;
-  a.dPitch = 2;
-  pic.Draw({60, 10}, u"12\u5730", a);
-  int key = 0;
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 120; ++x) key += pic.Pixel(x, y) == RGB(254, 254, 254);
-  EXPECT_LT(key, 40);  // glyph edges only, not the bitmap's background
-  EXPECT_GT(pic.Dark({0, 0, 120, 120}), 0);
+TEST(TextPainter, SmoothedVerticalPiecesLeaveNoKeyColour) {
+  struct {
+    const char16_t* text;
+    int tateHan, tateItalic;
+    BYTE italic;
+  } cases[] = {{u"12\u5730", 1, 0, 0},                  // half-width digits turned a further quarter
+               {u"\uFF08\u30A2\u30FC\uFF09", 0, 1, 1},  // italic with upright parentheses
+               {u"\u5730\u56F3", 0, 1, 1}};
+  for (auto& c : cases) {
+    SmoothPicture pic(120, 120, Font(-18, u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", c.italic));
+    ASSERT_NE(pic.g, nullptr);
+    pic.lf.lfEscapement = pic.lf.lfOrientation = 2700;
+    pic.tp.bTateHan = c.tateHan;
+    pic.tp.bTateItalic = c.tateItalic;
+    TextLabelArgs a;
+    a.dAngle = 270;
+    a.bCharLayout = c.tateHan;
+    a.dPitch = 2;
+    pic.Draw({60, 10}, c.text, a);
+    int key = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) key += pic.Pixel(x, y) == RGB(254, 254, 254);
+    EXPECT_LT(key, 40) << c.tateItalic;  // glyph edges only, not the bitmap's background
+    EXPECT_GT(pic.Dark({0, 0, 120, 120}), 0) << c.tateItalic;
+  }
 }
 
 }  // namespace
