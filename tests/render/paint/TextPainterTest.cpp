@@ -598,3 +598,34 @@ TEST(TextPainter, SmoothedVerticalPiecesLeaveNoKeyColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextPainter, AlignedLeadersGoUnderEveryText) {
+  HxGdiContext::Get()->LineDraw = 0;
+  TextPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  TextBoxArgs none;
+  // Sorted first (lowest), so a single pass would draw its text before the other's leader.
+  tp.DrawText(pic.dc, {60, 40}, u"MMMM", pic.lf, TextLabelArgs{}, none, 0);
+  _TEXTBOXSTYLE box = Box(1, 0, 25.4f * 85 / 96);  // text 85 pixels above its point
+  box.crLeader = RGB(255, 0, 0);
+  box.fLeaderWidth = 1.0f;  // 4 pixels
+  TextLabelArgs a;
+  a.nLabelAlign = 9;
+  tp.DrawText(pic.dc, {80, 90}, u"Top", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 0);
+  tp.DrawAlignedTexts(pic.dc, 1);
+  int black = 0, red = 0;
+  const int cx = tp.aLeader[0].x;  // the leader covers cx - 2 to cx + 1
+  for (int y = 44; y < 58; ++y)
+    for (int x = cx - 2; x <= cx + 1; ++x) {
+      black += pic.Pixel(x, y) == RGB(0, 0, 0);
+      red += pic.Pixel(x, y) == RGB(255, 0, 0);
+    }
+  EXPECT_GT(black, 0);  // the lower text lies on the leader
+  EXPECT_GT(red, 0);
+  HxGdiContext::Get()->LineDraw = 1;
+}
+
+}  // namespace
