@@ -208,7 +208,7 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
       HxGdiDeletePen(gp);
     }
   }
-  if (!drawn) Polyline(dc, aLeader, n + 1);
+  if (!drawn && pen) Polyline(dc, aLeader, n + 1);  // no pen of that style: no line
   if (region) {  // the device's own clip comes back
     SelectClipRgn(dc, savedClip);
     if (savedClip) DeleteObject(savedClip);
