@@ -7,6 +7,7 @@
 #include "coord/MapViewTransform.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/paint/TextPainter.h"
 #include "render/style/RenderParams.h"
 
 
@@ -18,7 +19,8 @@ const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {
     8001, 8201, 702, 701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
 
 KvtPaint::KvtPaint() : m_pXform(std::make_unique<MapViewTransform>()),
-                       m_pXformView(std::make_unique<MapViewTransform>()) {
+                       m_pXformView(std::make_unique<MapViewTransform>()),
+                       m_pTextPainter(std::make_unique<TextPainter>()) {
   Load();
   if (KvtMgr* system = KvtMgr::GetSystemProject()) m_pSysRenderParams = system->FindRenderParams(u"System");
 }

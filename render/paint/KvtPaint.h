@@ -35,6 +35,7 @@ class KvtLayer;
 class KvtMgr;
 class KvtQShape;
 class KvtSysEnv;
+class TextPainter;
 class MapViewTransform;
 class RenderParams;
 struct ScaleDispControl;
@@ -131,7 +132,7 @@ public:
   virtual void DrawWvecSlots(PaintSlots* /*wvecSlots*/) {}
   virtual void DrawWvecSlotsInOrder(PaintSlots* /*wvecSlots*/) {}
   // TextPainter::DrawAlignedTexts (dc, 1), then TextPainter::Reset when asked.
-  virtual void DrawAlignedTexts(int /*reset*/) {}
+  virtual void DrawAlignedTexts(int reset);
   // BeginKind and EndKind bracket one element kind; they leave the painter unchanged.
   virtual void BeginKind(KvtBase* /*doc*/, int /*kind*/, int /*flags*/) {}
   virtual void EndKind(int /*flags*/) {}
@@ -275,6 +276,7 @@ public:
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
+  TextPainter* GetTextPainter() const { return m_pTextPainter.get(); }
   KvtMgr* GetMgr() const { return m_pMgr; }
   KvtLayer* GetLayer() const { return m_pLayer; }
   const PaintDispMode* GetDispMode() const { return m_pDispMode; }
@@ -327,8 +329,7 @@ public:
   int m_bTextClip = 0;
   int m_bGdipLines = 0;
   int m_bChukiAlign = 0;
-  void* m_pTextPainter = nullptr;  // the text painter, once its class exists
-  int m_bOwnTextPainter = 0;
+  std::unique_ptr<TextPainter> m_pTextPainter;  // made with the painter, owned
   std::u16string m_strSeparator;
   int m_bNested = 0;
   int m_bRotText = 0;

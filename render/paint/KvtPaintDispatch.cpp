@@ -4,6 +4,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/TextPainter.h"
 
 namespace {
 enum : int { kKindText = 1, kKindSymbol = 2, kKindArc = 3, kKindPolygon = 4 };
@@ -65,6 +66,12 @@ void KvtPaint::DrawProjectWideCode(int code) {
     case 8201: DrawEditShapes(); break;
     default: break;
   }
+}
+
+void KvtPaint::DrawAlignedTexts(int reset) {
+  if (!m_pDC) return;
+  m_pTextPainter->DrawAlignedTexts(m_pDC, 1);
+  if (reset) m_pTextPainter->Reset();
 }
 
 void KvtPaint::DrawAlignedTextPass(int reset) {

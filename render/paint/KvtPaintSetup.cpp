@@ -12,6 +12,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/TextPainter.h"
 #include "render/style/RenderParams.h"
 #include "util/HxConf.h"
 
@@ -41,6 +42,8 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   } else {
     m_nDpi = m_nDeviceDpi;
   }
+  m_pTextPainter->SetDpi(m_nDpi);
+  m_pTextPainter->SetGraphics(graphics);
   if (view) m_rrView = *view;
   if (viewRect) m_rcView = *viewRect;
   if (clipRect) m_rcClip = *clipRect;

@@ -10,43 +10,15 @@
 #include "platform/gdiplus/GdipTestSurface.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTestFont.h"
+#include "util/GoldenImage.h"
 
 using namespace Gdiplus;
 
 namespace {
 
-std::string GoldenPath(const char* name) {
-  const char* dir = std::getenv("KVT_TEST_DATA");
-  return std::string(dir ? dir : ".") + "/gdiplus/" + name;
-}
-
-// Compares the surface with its golden image: every channel within 48 and at
-// most 1% of the pixels off by more than 8 (font versions move edges a little).
 void CheckGolden(const GdipTestSurface& s, const char* name) {
   cairo_surface_t* mine = s.bm->LockSurface();
-  const std::string path = GoldenPath(name);
-  if (std::getenv("KVT_UPDATE_GOLDEN")) {
-    ASSERT_EQ(cairo_surface_write_to_png(mine, path.c_str()), CAIRO_STATUS_SUCCESS);
-  }
-  cairo_surface_t* gold = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(gold), CAIRO_STATUS_SUCCESS) << path;
-  const int w = cairo_image_surface_get_width(mine), h = cairo_image_surface_get_height(mine);
-  ASSERT_EQ(cairo_image_surface_get_width(gold), w);
-  ASSERT_EQ(cairo_image_surface_get_height(gold), h);
-  int off = 0, worst = 0;
-  for (int y = 0; y < h; ++y) {
-    auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mine) + y * cairo_image_surface_get_stride(mine));
-    auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(gold) + y * cairo_image_surface_get_stride(gold));
-    for (int x = 0; x < w; ++x) {
-      int d = 0;
-      for (int sh = 0; sh < 24; sh += 8) d = std::max(d, std::abs(int((a[x] >> sh) & 0xFF) - int((b[x] >> sh) & 0xFF)));
-      worst = std::max(worst, d);
-      if (d > 8) ++off;
-    }
-  }
-  EXPECT_LE(worst, 48) << name;
-  EXPECT_LE(off, w * h / 100) << name;
-  cairo_surface_destroy(gold);
+  CheckGoldenSurface(mine, GoldenPath("gdiplus", name));
   s.bm->UnlockSurface(mine);
 }
 

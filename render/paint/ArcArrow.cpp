@@ -1,0 +1,304 @@
+#include "render/paint/ArcArrow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geom/Angle.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
+#include "util/HxRecords.h"
+
+namespace {
+
+constexpr int kArrowCodes[33] = {0,  1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 21, 22, 23, 24, 25,
+                                 26, 27, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
+constexpr double kPi = 3.14159265358979323846;
+
+// Standard (20 degree, four-digit) and narrow (tangent 1/6) heads.
+constexpr double kStdCos = 0.9396, kStdSin = 0.342;
+constexpr double kNarrowCos = 0.9863939238321437, kNarrowSin = 0.1643989873053573;
+
+int Trunc(double v) { return static_cast<int>(v); }
+
+struct Segment {
+  double x1, y1, x2, y2, size;
+};
+
+struct Wings {
+  POINT t, a, b, m;
+  double sx, sy;  // half spread across the line
+};
+
+Wings MakeWings(const Segment& s, double c, double sn) {
+  const double dx = Trunc(s.x2 - s.x1), dy = Trunc(s.y2 - s.y1);
+  const double k = s.size / std::sqrt(dx * dx + dy * dy + 1);
+  const double wpx = k * (dx * c - dy * sn), wpy = k * (dx * sn + dy * c);
+  const double wmx = k * (dx * c + dy * sn), wmy = k * (-dx * sn + dy * c);
+  Wings w;
+  w.t = {Trunc(s.x2), Trunc(s.y2)};
+  w.a = {HxRound(s.x2 - wpx), HxRound(s.y2 - wpy)};
+  w.b = {HxRound(s.x2 - wmx), HxRound(s.y2 - wmy)};
+  w.m = {(w.a.x + w.b.x) / 2, (w.a.y + w.b.y) / 2};
+  w.sx = (wmx - wpx) / 2;
+  w.sy = (wmy - wpy) / 2;
+  return w;
+}
+
+// Half turn around (cx, cy) from a0 to a1, one segment per degree, rounded, repeats dropped.
+std::vector<POINT> HalfTurn(double cx, double cy, double r, double a0, double a1) {
+  const int n = std::max(16, static_cast<int>(std::ceil(std::fabs(a1 - a0) * 180 / kPi - 1e-9)));
+  std::vector<POINT> out;
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + (a1 - a0) * i / n;
+    const POINT p{HxRound(cx + r * std::cos(a)), HxRound(cy + r * std::sin(a))};
+    if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
+  }
+  return out;
+}
+
+// Catmull-Rom curve through the points, 16 points per span, rounded.
+std::vector<POINT> CurveThrough(const double (*c)[2], int n) {
+  std::vector<POINT> out;
+  for (int i = 0; i + 1 < n; ++i) {
+    const double* p0 = c[std::max(0, i - 1)];
+    const double* p1 = c[i];
+    const double* p2 = c[i + 1];
+    const double* p3 = c[std::min(n - 1, i + 2)];
+    for (int j = (i == 0 ? 0 : 1); j <= 16; ++j) {
+      const double t = j / 16.0, t2 = t * t, t3 = t2 * t;
+      double v[2];
+      for (int d = 0; d < 2; ++d)
+        v[d] = 0.5 * (2 * p1[d] + (-p0[d] + p2[d]) * t + (2 * p0[d] - 5 * p1[d] + 4 * p2[d] - p3[d]) * t2 +
+                      (-p0[d] + 3 * p1[d] - 3 * p2[d] + p3[d]) * t3);
+      out.push_back({HxRound(v[0]), HxRound(v[1])});
+    }
+  }
+  return out;
+}
+
+ArcArrow::Shape Poly(ArcArrow::Shape::Kind kind, std::initializer_list<POINT> pts) {
+  ArcArrow::Shape s;
+  s.kind = kind;
+  s.points.assign(pts);
+  return s;
+}
+
+// Circle shapes: the GDI box (left, top, right + 1, bottom + 1) and the drawing object's size.
+ArcArrow::Shape Circle(ArcArrow::Shape::Kind kind, POINT c, int r) {
+  return Poly(kind, {{c.x - r, c.y - r}, {c.x + r + 1, c.y + r + 1}, {2 * r, 2 * r}});
+}
+
+}  // namespace
+
+ArcArrow::ArcArrow(int type, unsigned int colour, double width)
+    : m_type(type % 100),
+      m_alpha(static_cast<int>(colour >> 24)),
+      m_colour(colour & 0xFFFFFF),
+      m_width(HxRound(width)),
+      m_widthRaw(width) {}
+
+int ArcArrow::IsValidType(int code) {
+  return std::find(std::begin(kArrowCodes), std::end(kArrowCodes), code) != std::end(kArrowCodes) ? 1 : 0;
+}
+
+std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1, double x2, double y2,
+                                              double shift) const {
+  std::vector<Shape> out;
+  if (shift != 0) {
+    const double len = std::hypot(x2 - x1, y2 - y1);
+    if (len > 0) {
+      const int hx = Trunc((x1 - x2) / len * shift), hy = Trunc((y1 - y2) / len * shift);
+      x1 += hx, x2 += hx, y1 += hy, y2 += hy;
+    }
+  }
+  const int type = m_type;
+  if (type < 1 || type > 43 || !IsValidType(type)) return out;
+  const Segment seg{x1, y1, x2, y2, size};
+  const Wings std = MakeWings(seg, kStdCos, kStdSin);
+  const Wings narrow = MakeWings(seg, kNarrowCos, kNarrowSin);
+  const double phi = VectorAngle(x2 - x1, y2 - y1);
+  const double len = std::hypot(x2 - x1, y2 - y1);
+  const double ux = len > 0 ? (x2 - x1) / len : 0, uy = len > 0 ? (y2 - y1) / len : 0;
+
+  auto head = [&](int code) {
+    const Wings& w = std;
+    switch (code) {
+      case 1: out.push_back(Poly(Shape::kTwoLines, {w.t, w.a, w.t, w.b})); break;
+      case 2: out.push_back(Poly(Shape::kFilled, {w.t, w.a, w.b, w.t})); break;
+      case 3: out.push_back(Poly(Shape::kFilled, {w.t, w.a, w.m, w.t})); break;
+      case 4: out.push_back(Poly(Shape::kFilled, {w.t, w.m, w.b, w.t})); break;
+      case 5: {
+        const double tau = m_width > 2 ? m_width : 2;
+        const double k = tau / std::sqrt(len * len + 1);
+        const double tx = k * (x2 - x1) / 2, ty = k * (y2 - y1) / 2;
+        const POINT c1{HxRound(x2 - w.sx - tx), HxRound(y2 - w.sy - ty)};
+        out.push_back(Poly(Shape::kFilled, {c1,
+                                            {HxRound(x2 + w.sx - tx), HxRound(y2 + w.sy - ty)},
+                                            {HxRound(x2 + w.sx + tx), HxRound(y2 + w.sy + ty)},
+                                            {HxRound(x2 - w.sx + tx), HxRound(y2 - w.sy + ty)},
+                                            c1}));
+        break;
+      }
+      case 6: {
+        const double r = 0.6 * std::hypot(w.sx, w.sy);
+        out.push_back(Poly(Shape::kDot, {{HxRound(x2 - r), HxRound(y2 - r)},
+                                         {HxRound(x2 + r + 1), HxRound(y2 + r + 1)},
+                                         {HxRound(2 * r), HxRound(2 * r)}}));
+        break;
+      }
+      case 7: {
+        Shape s;
+        s.kind = Shape::kFilled;
+        s.points = HalfTurn(x2, y2, size / 2, phi + 1.5 * kPi, phi + 2.5 * kPi);
+        out.push_back(std::move(s));
+        break;
+      }
+    }
+  };
+  auto square = [&](Shape::Kind kind) {
+    if (len <= 0) return;  // no direction
+    const double nx = uy, ny = -ux, h = size / 2;
+    const double q1x = x2 + h * nx, q1y = y2 + h * ny, q2x = x2 - h * nx, q2y = y2 - h * ny;
+    const POINT q1{Trunc(q1x), Trunc(q1y)};
+    out.push_back(Poly(kind, {q1,
+                              {Trunc(q2x), Trunc(q2y)},
+                              {Trunc(q2x - size * ux), Trunc(q2y - size * uy)},
+                              {Trunc(q1x - size * ux), Trunc(q1y - size * uy)},
+                              q1}));
+  };
+  const POINT t = std.t;
+  const int rc = HxRound(size / 2);
+  if (type <= 7) head(type);
+  else if (type <= 14) head(type - 10), head(5);
+  else if (type <= 24) head(type - 20), head(6);
+  else if (type <= 28) head(type - 24), head(7);
+  else switch (type) {
+      case 31:
+      case 32: {
+        const double sgn = type == 31 ? -1 : 1, a0 = type == 31 ? 1.5 * kPi : 2.5 * kPi;
+        Shape s;
+        s.kind = Shape::kLine;
+        s.points = HalfTurn(x2 + sgn * size / 2 * std::cos(phi), y2 + sgn * size / 2 * std::sin(phi), size / 2,
+                            phi + a0, phi + a0 + kPi);
+        out.push_back(std::move(s));
+        break;
+      }
+      case 33: out.push_back(Poly(Shape::kWhite, {t, narrow.a, narrow.b, t})); break;
+      case 34: square(Shape::kWhite); break;
+      case 35: out.push_back(Circle(Shape::kWhiteCircle, t, rc)); break;
+      case 36: out.push_back(Circle(Shape::kCircleOutline, t, rc)); break;
+      case 37: square(Shape::kFilled); break;
+      case 38: out.push_back(Poly(Shape::kFilled, {t, narrow.a, narrow.b, t})); break;
+      case 39: out.push_back(Circle(Shape::kFilledCircle, t, rc)); break;
+      case 40:
+      case 42: {
+        if (len <= 0) break;
+        const double vx = ux * size * 0.7, vy = uy * size * 0.7, nx = vy, ny = -vx;
+        if (type == 42) {
+          out.push_back(Poly(Shape::kLine, {{Trunc(x2 + vx + nx), Trunc(y2 + vy + ny)},
+                                            {Trunc(x2 - vx - nx), Trunc(y2 - vy - ny)}}));
+          break;
+        }
+        const double c[5][2] = {{x2 + vx + nx, y2 + vy + ny},
+                                {x2 + 0.15 * vx + 0.85 * nx, y2 + 0.15 * vy + 0.85 * ny},
+                                {x2, y2},
+                                {x2 - 0.15 * vx - 0.85 * nx, y2 - 0.15 * vy - 0.85 * ny},
+                                {x2 - vx - nx, y2 - vy - ny}};
+        Shape s;
+        s.kind = Shape::kLine;
+        s.points = CurveThrough(c, 5);
+        out.push_back(std::move(s));
+        break;
+      }
+      case 41: out.push_back(Poly(Shape::kTwoLines, {t, narrow.a, t, narrow.b})); break;
+      case 43: out.push_back(Poly(Shape::kLine, {t, narrow.a, narrow.b, t})); break;
+    }
+  return out;
+}
+
+void ArcArrow::Draw(HDC dc, double size, double x1, double y1, double x2, double y2, int /*position*/,
+                    double shift) {
+  for (const Shape& s : Shapes(size, x1, y1, x2, y2, shift)) {
+    if (m_graphics && HxGdiGraphics::IsLineDraw()) {
+      EmitGraphics(s);
+    } else if (dc) {
+      Emit(dc, s);
+    }
+  }
+}
+
+bool ArcArrow::EmitGraphics(const Shape& s) const {
+  HxGdiGraphics& g = *m_graphics;
+  const BYTE alpha = static_cast<BYTE>(m_alpha);
+  const auto argb = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(m_colour, alpha));
+  const auto white = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(0xFFFFFF, alpha));
+  const POINT* p = s.points.data();
+  const int n = static_cast<int>(s.points.size());
+  auto fill = [&](Gdiplus::ARGB colour, bool ellipse) {
+    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
+    if (!brush) return;
+    if (ellipse) g.FillEllipseWith(brush, p[0].x, p[0].y, p[2].x, p[2].y);
+    else g.FillPolygon(brush, p, n);
+    HxGdiDeleteBrush(brush);
+  };
+  auto stroke = [&](bool ellipse, bool pairs) {
+    Gdiplus::Pen* pen = HxGdiCreatePen(argb, static_cast<float>(std::max(1, m_width)), PS_SOLID);
+    if (!pen) return;
+    if (ellipse) g.DrawEllipseWith(pen, p[0].x, p[0].y, p[2].x, p[2].y);
+    else if (pairs)
+      for (int i = 0; i + 1 < n; i += 2) g.DrawPolyline(pen, p + i, 2);
+    else g.DrawPolyline(pen, p, n);
+    HxGdiDeletePen(pen);
+  };
+  switch (s.kind) {
+    case Shape::kFilled: fill(argb, false); break;
+    case Shape::kWhite: fill(white, false), stroke(false, false); break;
+    case Shape::kLine: stroke(false, false); break;
+    case Shape::kTwoLines: stroke(false, true); break;
+    case Shape::kCircleOutline: stroke(true, false); break;
+    case Shape::kWhiteCircle: fill(white, true), stroke(true, false); break;
+    case Shape::kFilledCircle: fill(argb, true); break;
+    case Shape::kDot: fill(ColorToArgb(m_colour), true); break;
+    case Shape::kNone: break;
+  }
+  return true;
+}
+
+void ArcArrow::Emit(HDC dc, const Shape& s) const {
+  const POINT* p = s.points.data();
+  const int n = static_cast<int>(s.points.size());
+  HGDIOBJ pen = nullptr, brush = nullptr;
+  bool stockBrush = false, stockPen = false;
+  switch (s.kind) {
+    case Shape::kFilled:
+    case Shape::kFilledCircle: pen = CreatePen(PS_NULL, 0, 0), brush = CreateSolidBrush(m_colour); break;
+    case Shape::kDot: pen = GetStockObject(NULL_PEN), stockPen = true, brush = CreateSolidBrush(m_colour); break;
+    case Shape::kWhite:
+    case Shape::kWhiteCircle: pen = CreatePen(PS_SOLID, m_width, m_colour), brush = CreateSolidBrush(0xFFFFFF); break;
+    default: pen = CreatePen(PS_SOLID, m_width, m_colour), brush = GetStockObject(NULL_BRUSH), stockBrush = true;
+  }
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  switch (s.kind) {
+    case Shape::kFilled:
+    case Shape::kWhite: Polygon(dc, p, n); break;
+    case Shape::kLine: Polyline(dc, p, n); break;
+    case Shape::kTwoLines: {
+      const DWORD counts[2] = {2, 2};
+      PolyPolyline(dc, p, counts, 2);
+      break;
+    }
+    case Shape::kCircleOutline:
+    case Shape::kWhiteCircle:
+    case Shape::kFilledCircle:
+    case Shape::kDot: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
+    case Shape::kNone: break;
+  }
+  SelectObject(dc, oldPen);
+  // The line primitives leave the hollow brush selected.
+  if (!stockBrush) SelectObject(dc, oldBrush);
+  if (!stockPen) DeleteObject(pen);
+  if (!stockBrush) DeleteObject(brush);
+}

@@ -1,0 +1,186 @@
+// The annotation-text drawer of a map painter: labels at an anchor with
+// rotation, alignment, pitch, vertical faces, label boxes with frames,
+// margins, leader lines and arrows, shadows and edges, smoothed output
+// through the drawing object, and labels collected during a paint and drawn
+// at the end with their overlaps moved apart. One per painter, used by the
+// painter's thread alone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+#include "render/paint/TextPainterBox.h"
+
+class HxGdiGraphics;
+class RenderParams;
+class TextPainterFrame;
+
+// One collected label: the arguments of DrawText, its measured bounds and the
+// vertical shift the alignment gave it.
+struct _TEXTLABEL {
+  int nBkMode = TRANSPARENT;
+  int nLabelAlign = 0;
+  int bCharLayout = 0;
+  int bFixedPitch = 0;
+  COLORREF crText = 0;
+  int nEffect = 0;
+  int nAlpha = 0;
+  LOGFONTW lf{};
+  double dAngle = 0;
+  double dMapAngle = 0;
+  double dPitch = 0;
+  double dSpacing = 0;
+  double dBoxScale = 1;
+  double dFrameScale = 1;
+  POINT ptAnchor{};
+  RECT rcBound{};
+  int nTextPos = 0;
+  const _TEXTBOXSTYLE* pBox = nullptr;
+  RenderParams* pRenderParams = nullptr;
+  BYTE bFixed = 0;
+  BYTE bClip = 0;
+  BYTE bGdiOnly = 0;
+  BYTE bHtml = 0;
+  double dLineSpacing = 0;
+  int nShift = 0;
+};
+
+// The label arguments shared by DrawText and PlaceText.
+struct TextLabelArgs {
+  double dPitch = 0;
+  double dSpacing = 0;
+  int bCharLayout = 0;
+  int bFixedPitch = 0;
+  double dAngle = 0;  // degrees, counter-clockwise
+  int nLabelAlign = 0;
+  int nEffect = 0;
+  int bGdiOnly = 0;
+  int bHtml = 0;
+  double dLineSpacing = 0;  // 0 means 1.1
+  int nAlpha = 0;
+};
+
+// The box arguments of DrawText.
+struct TextBoxArgs {
+  const _TEXTBOXSTYLE* pBox = nullptr;
+  RenderParams* pRenderParams = nullptr;
+  double dBoxScale = 1;
+  double dMapAngle = 0;
+  double dFrameScale = 1;
+  int bFixed = 0;
+};
+
+// Each of red, green and blue plus 127, modulo 256.
+COLORREF ContrastColor(COLORREF color);
+uint32_t MakeArgb(int alpha, int r, int g, int b);
+// (x cos - y sin, x sin + y cos).
+void RotateOffset(double& x, double& y, double sine, double cosine);
+// b1 or b2 within [a1, a2], or [a1, a2] within [b1, b2] (ends included).
+bool RangesOverlap(int a1, int a2, int b1, int b2);
+// Nearest integer, halves away from zero.
+int TextRound(double v);
+
+// Fixed-pitch width of a string: the pitch per full-width character (or
+// surrogate pair), half of it per half-width one, less the last one's spacing.
+double TextFixedPitchWidth(const char16_t* p, size_t n, double pitch, double spacing);
+// Extra width of proportional spacing, without the last unit's share.
+double TextSpacingWidth(const char16_t* p, size_t n, double pitch);
+
+// Off-screen size of one smoothed piece: scale k, bitmap width and height, width ratio r.
+struct TextOffscreenSize {
+  double k = 1;
+  int bw = 0, bh = 0;
+  double r = 1;
+};
+TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow);
+
+// Set by every text painter from the setting of the same name: arrow entries
+// at leader ends keep their own colour when non-zero.
+extern int ArcArrowOrgColor;
+
+class TextPainter {
+ public:
+  TextPainter();
+  ~TextPainter();
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
+
+  void Reset();
+  void SetClipRect(const RECT& rc) {
+    rcClip = rc;
+    bClipValid = 1;
+  }
+  void ClearClip() { bClipValid = 0; }
+  void SetDpi(int dpi) { nDpi = dpi; }
+  void SetGraphics(HxGdiGraphics* graphics) { pGraphics = graphics; }
+  int GetDpi() const { return nDpi; }
+
+  // One label at the anchor, drawn now (bNow 1) or measured and collected.
+  void DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
+                const TextBoxArgs& box, int bNow);
+  // Lays out one text of one or more lines at the anchor: draws it (bDraw 1)
+  // or gives the quadrilateral it covers (bottom-left, top-left, top-right,
+  // bottom-right).
+  void PlaceText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
+                 int bDraw, POINT quad[4]);
+  // The collected labels with their overlaps moved apart: leaders first, then
+  // frames and texts.
+  void DrawAlignedTexts(HDC dc, int bPoll);
+  void SortLabels();
+  int MoveApart(size_t j);
+
+  int AddText(const std::u16string& text);
+  std::u16string GetText(int pos) const;
+  void AddLabel(const _TEXTLABEL& label) { aLabels.push_back(label); }
+  const std::vector<_TEXTLABEL>& Labels() const { return aLabels; }
+  std::vector<_TEXTLABEL>& Labels() { return aLabels; }
+
+  // One piece of text through the drawing object, smoothed off-screen.
+  void TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, const LOGFONTW& lf,
+                      COLORREF crText, int edge, int shadow, COLORREF crEffect, int alpha);
+  // One piece through the device with its shadow and edge.
+  int TextOutEffects(HDC dc, const char16_t* text, int len, COLORREF crText, int x, int y, int edge, int shadow,
+                     COLORREF crEffect);
+  // Shadow layer n of depth d (n = d the farthest, the light colour).
+  COLORREF ShadowRamp(int n, int d) const;
+  int EdgeWidth(int height) const;
+  int ShadowDepth(int height, int effect) const;
+
+  int nPass = 0;
+  double dShadowFactor = 0.02;
+  double dEdgeFactor = 1;
+  BYTE nShadowAlpha = 60;
+  BYTE crShadowDark[3] = {64, 64, 64};
+  BYTE crShadowLight[3] = {192, 192, 192};
+  int bHeightCalc = 1;
+  int bClipLine = 1;
+  std::u16string strHtmlCss;
+  std::vector<_TEXTLABEL> aLabels;
+  int nDpi = 76;
+  std::unique_ptr<TextPainterFrame> frame;
+  RECT rcClip{};
+  int bClipValid = 0;
+  POINT aLeader[10]{};
+  std::u16string pStrings;  // texts of the collected labels, each ended by a zero unit
+  HxGdiGraphics* pGraphics = nullptr;
+  int bTateHan = 0;
+  int bTateItalic = 0;
+
+ private:
+  void OutputPiece(HDC dc, double x, double y, const char16_t* text, int len, const LOGFONTW& lf,
+                   const TextLabelArgs& a, bool halfWidth, double& advance, int height, int edge, int shadow,
+                   COLORREF crEffect);
+  void VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, LOGFONTW work,
+                     const LOGFONTW& lf, const TextOffscreenSize& o, SIZE extent, COLORREF crText, int edge,
+                     int shadow, COLORREF crEffect, int alpha);
+  void VerticalItalic(HDC mem, const char16_t* text, int len, LOGFONTW work, COLORREF crText, int edge, int shadow,
+                      COLORREF crEffect);
+  void DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
+                  POINT quad[4]);
+  POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;
+  bool OutsideClip(const POINT quad[4]) const;
+  void Record(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
+              const TextBoxArgs& box, const POINT quad[4]);
+};

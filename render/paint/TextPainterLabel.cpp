@@ -1,0 +1,221 @@
+// One label: its box offset, frame, margin, leader line and arrow, and its
+// text; drawn now or measured and collected for the aligned drawing.
+#include <cmath>
+
+#include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
+#include "render/paint/ArcArrow.h"
+#include "render/paint/TextPainter.h"
+#include "render/paint/TextPainterFrame.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxLeaderOffsets = 4;  // offsets the box record holds
+
+// Q grown by m along and across the text direction.
+void GrowQuad(POINT q[4], double m) {
+  const double dx = q[3].x - q[0].x, dy = q[3].y - q[0].y, len = std::hypot(dx, dy);
+  const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
+  const double ax = -uy, ay = ux;
+  const double sx[4] = {-1, -1, 1, 1}, sy[4] = {1, -1, -1, 1};  // along, across
+  for (int i = 0; i < 4; ++i) {
+    q[i].x += TextRound(sx[i] * m * ux + sy[i] * m * ax);
+    q[i].y += TextRound(sx[i] * m * uy + sy[i] * m * ay);
+  }
+}
+
+POINT Mid(POINT a, POINT b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// The leader's attachment on the quadrilateral (bottom-left, top-left, top-right, bottom-right).
+POINT Attachment(const POINT q[4], int align) {
+  switch (align) {
+    case 0: return q[1];
+    case 1: return Mid(q[1], q[2]);
+    case 2: return q[2];
+    case 4: return Mid(q[0], q[1]);
+    case 5: return Mid(q[0], q[2]);
+    case 6: return Mid(q[2], q[3]);
+    case 9: return Mid(q[0], q[3]);
+    case 10: return q[3];
+    default: return q[0];
+  }
+}
+
+}  // namespace
+
+POINT TextPainter::BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const {
+  double x = b.fLeaderX[j], y = b.fLeaderY[j];
+  RotateOffset(x, y, s, c);
+  return {ptAnchor.x + TextRound(x / 25.4 * nDpi * k), ptAnchor.y - TextRound(y / 25.4 * nDpi * k)};
+}
+
+bool TextPainter::OutsideClip(const POINT q[4]) const {
+  if (!bClipValid) return false;
+  for (int i = 0; i < 4; ++i)
+    if (q[i].x < rcClip.left || q[i].x > rcClip.right || q[i].y < rcClip.top || q[i].y > rcClip.bottom)
+      return true;
+  return false;
+}
+
+void TextPainter::Record(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+                         const TextLabelArgs& a, const TextBoxArgs& box, const POINT q[4]) {
+  _TEXTLABEL l;
+  l.nBkMode = dc ? GetBkMode(dc) : TRANSPARENT;
+  l.crText = dc ? GetTextColor(dc) : 0;
+  l.nLabelAlign = a.nLabelAlign;
+  l.bCharLayout = a.bCharLayout;
+  l.bFixedPitch = a.bFixedPitch;
+  l.nEffect = a.nEffect;
+  l.nAlpha = a.nAlpha;
+  l.lf = lf;
+  l.dAngle = a.dAngle;
+  l.dMapAngle = box.dMapAngle;
+  l.dPitch = a.dPitch;
+  l.dSpacing = a.dSpacing;
+  l.dBoxScale = box.dBoxScale;
+  l.dFrameScale = box.dFrameScale;
+  l.ptAnchor = ptAnchor;
+  l.rcBound = {std::min(q[0].x, q[1].x), std::min(q[1].y, q[2].y), std::max(q[2].x, q[3].x),
+               std::max(q[0].y, q[3].y)};
+  l.nTextPos = AddText(text);
+  l.pBox = box.pBox;
+  l.pRenderParams = box.pRenderParams;
+  l.bFixed = static_cast<BYTE>(box.bFixed ? 1 : 0);
+  l.bClip = static_cast<BYTE>(bClipValid);
+  l.bGdiOnly = static_cast<BYTE>(a.bGdiOnly ? 1 : 0);
+  l.bHtml = static_cast<BYTE>(a.bHtml ? 1 : 0);
+  l.dLineSpacing = a.dLineSpacing;
+  l.nShift = 0;
+  AddLabel(l);
+}
+
+void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+                           const TextLabelArgs& a, const TextBoxArgs& boxIn, int bNow) {
+  POINT q[4];
+  if (!boxIn.pBox) {
+    if (nPass == 1) return;
+    if (bClipValid) {
+      PlaceText(dc, ptAnchor, text, lf, a, 0, q);
+      if (OutsideClip(q)) return;
+    }
+    PlaceText(dc, ptAnchor, text, lf, a, bNow ? 1 : 0, q);
+    if (!bNow) Record(dc, ptAnchor, text, lf, a, boxIn, q);
+    return;
+  }
+  TextBoxArgs box = boxIn;
+  const _TEXTBOXSTYLE& b = *box.pBox;
+  const double k = b.bFixedSize ? 1 : box.dBoxScale;
+  const double ma = box.dMapAngle * kPi / 180, s = std::sin(ma), c = std::cos(ma);
+  const bool offset = b.nLeader > 0 && (b.fLeaderX[0] != 0 || b.fLeaderY[0] != 0);
+  const POINT textPos = offset ? BoxOffset(b, 0, ptAnchor, s, c, k) : ptAnchor;
+  box.bFixed = box.bFixed || b.bFixed;
+  frame->SetStyle(box.pBox, box.pRenderParams);
+  frame->SetGraphics(HxGdiGraphics::IsPolFill() ? pGraphics : nullptr);
+  frame->SetScale(box.dFrameScale);
+  PlaceText(dc, textPos, text, lf, a, 0, q);
+  if (OutsideClip(q)) return;
+  if (!bNow) {
+    Record(dc, ptAnchor, text, lf, a, box, q);
+    return;
+  }
+  double mx = 0, my = 0;
+  for (int i = 0; i < 4; ++i) mx += q[i].x / 4.0, my += q[i].y / 4.0;
+  for (int i = 0; i < 4; ++i)
+    q[i] = {TextRound(mx + (q[i].x - mx) * 1.05), TextRound(my + (q[i].y - my) * 1.05)};
+  if ((nPass == 0 || nPass == 1) && TextBoxHasLeader(b)) {
+    DrawLeader(dc, ptAnchor, lf, a, box, q);
+  } else if (b.fMargin > 0) {
+    GrowQuad(q, box.dBoxScale * b.fMargin / 25.4 * nDpi);
+  }
+  if (nPass == 0 || nPass == 2) {
+    const POINT corners[4] = {q[1], q[2], q[3], q[0]};
+    frame->Draw(dc, corners, nDpi);
+    PlaceText(dc, textPos, text, lf, a, 1, nullptr);
+  }
+}
+
+void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, const TextLabelArgs& a,
+                             const TextBoxArgs& box, POINT q[4]) {
+  const _TEXTBOXSTYLE& b = *box.pBox;
+  const double k = b.bFixedSize ? 1 : box.dBoxScale;
+  const double ma = box.dMapAngle * kPi / 180, s = std::sin(ma), c = std::cos(ma);
+  const int w = std::max(1, TextRound(b.fLeaderWidth / 25.4 * nDpi * k));
+  LOGBRUSH lb{BS_SOLID, b.crLeader, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | (b.nLeaderStyle | PS_ENDCAP_FLAT), w, &lb, 0, nullptr);
+  HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
+  if (b.fMargin > 0) GrowQuad(q, box.dFrameScale * b.fMargin / 25.4 * nDpi);
+  // Frames draw in outline mode as a region the leader must not cross.
+  HRGN region = nullptr, savedClip = nullptr;
+  if (bClipLine) {
+    const POINT corners[4] = {q[1], q[2], q[3], q[0]};
+    frame->SetMode(1);
+    frame->Draw(dc, corners, nDpi);
+    frame->SetMode(0);
+    region = frame->TakeRegion();
+    if (region) {
+      savedClip = CreateRectRgn(0, 0, 0, 0);
+      if (GetClipRgn(dc, savedClip) != 1) {
+        DeleteObject(savedClip);
+        savedClip = nullptr;
+      }
+      HRGN clip = CreateRectRgn(-0x3FFFFFF, -0x3FFFFFF, 0x3FFFFFF, 0x3FFFFFF);
+      if (savedClip) CombineRgn(clip, savedClip, nullptr, RGN_COPY);
+      CombineRgn(clip, clip, region, RGN_DIFF);
+      SelectClipRgn(dc, clip);
+      DeleteObject(clip);
+    }
+  }
+  // Four offsets are all the record holds: a larger count draws four points.
+  const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
+  aLeader[0] = Attachment(q, a.nLabelAlign & 0xF);
+  for (int j = 1; j < n; ++j) aLeader[j] = BoxOffset(b, j, ptAnchor, s, c, k);
+  const int g = static_cast<int>(b.fGap / 25.4 * nDpi * k);
+  POINT& last = aLeader[n];
+  const POINT prev = aLeader[n - 1];
+  if (g < 1) {
+    last = ptAnchor;
+  } else {
+    const double d = std::hypot(ptAnchor.x - prev.x, ptAnchor.y - prev.y);
+    if (d > g)
+      last = {prev.x + static_cast<LONG>((ptAnchor.x - prev.x) * (d - g) / d),
+              prev.y + static_cast<LONG>((ptAnchor.y - prev.y) * (d - g) / d)};
+    else
+      last = prev;
+  }
+  if (b.nArrow && b.fArrowSize > 0) {
+    const double X = b.fLeaderWidth / 25.4 * nDpi * k * 1.5;
+    const double size = b.fArrowSize * nDpi / 25.4 * k;
+    POINT& e = b.bArrowAtAnchor ? aLeader[n] : aLeader[0];
+    const POINT nb = b.bArrowAtAnchor ? aLeader[n - 1] : aLeader[1];
+    const double d = std::hypot(e.x - nb.x, e.y - nb.y);
+    if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
+    if (ArcArrow::IsValidType(b.nArrow)) {
+      ArcArrow arrow(b.nArrow, b.crLeader, w);
+      arrow.SetGraphics(pGraphics);
+      arrow.Draw(dc, size, nb.x, nb.y, e.x, e.y, 0, -X);
+    }
+    // Other codes name arrow entries of the render parameters; they are drawn
+    // by the point-pattern symbol drawer, which is not in this tree yet.
+  }
+  bool drawn = false;
+  if (pGraphics && HxGdiGraphics::IsLineDraw()) {
+    Gdiplus::Pen* gp = HxGdiCreatePen(ColorToArgb(b.crLeader & 0xFFFFFF), static_cast<float>(w),
+                                      static_cast<int>(b.nLeaderStyle | PS_ENDCAP_FLAT));
+    if (gp) {
+      drawn = pGraphics->DrawPolyline(gp, aLeader, n + 1) != 0;
+      HxGdiDeletePen(gp);
+    }
+  }
+  if (!drawn && pen) Polyline(dc, aLeader, n + 1);  // no pen of that style: no line
+  if (region) {  // the device's own clip comes back
+    SelectClipRgn(dc, savedClip);
+    if (savedClip) DeleteObject(savedClip);
+    DeleteObject(region);
+  }
+  if (pen) {
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+  }
+}

@@ -1,0 +1,82 @@
+// Labels drawn by the text painter compared with reviewed images in
+// tests/data/render/paint.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+#include "platform/text/TextTestFont.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/paint/TextPainter.h"
+#include "util/GoldenImage.h"
+
+namespace {
+
+struct LabelSurface {
+  HDC dc;
+  HBITMAP bm;
+  LabelSurface(int w, int h) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = GdiBitmap::Create(w, h, 32, false, true);
+    for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, 0xFFFFFF);
+    SelectObject(dc, bm);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ~LabelSurface() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  // Draws one label with its font selected (made with the label's escapement).
+  void Label(TextPainter& tp, POINT at, const char16_t* text, const LOGFONTW& lf, const TextLabelArgs& a,
+             const TextBoxArgs& box = {}) {
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, f);
+    tp.DrawText(dc, at, text, lf, a, box, 1);
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
+  void Check(const char* name) {
+    cairo_surface_t* s = bm->LockSurface();
+    CheckGoldenSurface(s, GoldenPath("render/paint", name));
+    bm->UnlockSurface(s);
+  }
+};
+
+TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
+  HxGdiContext::Get()->LineDraw = 0;
+  LabelSurface s(240, 160);
+  TextPainter tp;
+  tp.SetDpi(96);
+  // A label 10 mm above its point, joined by a leader with an arrow at the point.
+  _TEXTBOXSTYLE box{};
+  box.nSize = sizeof(box);
+  box.nLeader = 1;
+  box.fLeaderX[0] = 5;
+  box.fLeaderY[0] = 10;
+  box.crLeader = RGB(0, 0, 160);
+  box.fLeaderWidth = 0.3f;
+  box.fMargin = 0.5f;
+  box.nArrow = 2;
+  box.bArrowAtAnchor = 1;
+  box.fArrowSize = 2.5f;
+  TextLabelArgs boxed;
+  boxed.nLabelAlign = 9;
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  s.Label(tp, {40, 140}, u"Station", TextTestFont(u"Arial", -14), boxed, {&box, nullptr, 1, 0, 1, 0});
+  // Turned by 30 degrees, centred, with a light edge.
+  TextLabelArgs turned;
+  turned.dAngle = 30;
+  turned.nLabelAlign = 5;
+  turned.nEffect = static_cast<int>(0x80000000u | RGB(255, 220, 120));
+  SetTextColor(s.dc, RGB(160, 0, 0));
+  s.Label(tp, {130, 60}, u"River\nValley", TextTestFont(u"Arial", -16, 0, 300), turned);
+  // Vertical writing down from the top right, with a shadow.
+  TextLabelArgs vertical;
+  vertical.dAngle = 270;
+  vertical.nEffect = 0x02000000;
+  SetTextColor(s.dc, RGB(0, 90, 0));
+  s.Label(tp, {225, 8}, u"\u5730\u56F3GIS", TextTestFont(u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", -18, 0, 2700, SHIFTJIS_CHARSET), vertical);
+  s.Check("text-labels.png");
+  HxGdiContext::Get()->LineDraw = 1;
+}
+
+}  // namespace
