@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+
+#include "KvtDbTestSupport.h"
 
 #include "db/KvtCalc.h"
 #include "db/KvtCalcNames.h"
@@ -12,6 +17,14 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+
+// Bytes the heap holds now (known under the address sanitizer only).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+static size_t HeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+static size_t HeapBytes() { return 0; }
+#endif
 
 namespace {
 
@@ -207,6 +220,7 @@ TEST(KvtCalc, BadDefinitions) {
   };
   for (const Row& row : rows) {
     CalcTable c;
+    const size_t heapBefore = HeapBytes();
     const int field = c.AddCalc(row.def.c_str(), row.syntax);
     const KvtCalcError error = KvtCalcGetError(c.t, field);
     const std::string what = std::to_string(row.def.size()) + " units: " +
@@ -223,6 +237,8 @@ TEST(KvtCalc, BadDefinitions) {
       EXPECT_EQ(number, 0) << what;
       EXPECT_EQ(c.t.GetDouble(field, 1), 0) << what;
     }
+    // What a compiled field keeps and the evaluation buffers stay within a few megabytes.
+    EXPECT_LT(HeapBytes() - std::min(HeapBytes(), heapBefore), size_t{8} << 20) << what;
   }
   CalcTable c;
   const int text = c.AddCalc(text255.c_str(), B, kFtString);
@@ -251,6 +267,51 @@ TEST(KvtCalc, UnknownVariablesTakeTableKeysButNotTheEnvironment) {
   const int home = c.AddCalc(u"$HOME", B);  // not listed in CalcEnvNames
   double number = -1;
   EXPECT_EQ(KvtCalcFieldValue(c.t, home, 1, &number, nullptr), kFail);
+}
+
+TEST(KvtCalc, ListedEnvironmentVariablesAreTaken) {
+  const char* home = getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  KvtDbSettingsScope settings("[SystemEnvMgr]\nCalcEnvNames=PATH, HOME\n");
+  CalcTable c;
+  const int field = c.AddCalc(u"$HOME", B, kFtString);
+  std::u16string text;
+  double number = 0;
+  ASSERT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, &text), kText);
+  EXPECT_EQ(text, std::u16string(home, home + std::min<size_t>(std::strlen(home), 255)));
+}
+
+TEST(KvtCalc, RandomExpressionsCompileAndEvaluateSafely) {
+  const char16_t* pieces[] = {
+      u"[1]", u"[2]", u"[9]", u"[Price]", u"<Name>", u"[Calc]", u"{Name,1,2}", u"{Kind,300,9}", u"1e-5", u"2.5",
+      u"0", u"'t'", u"\"a\\n\"", u"'", u"$PI", u"$Nope", u"$NumOfRec", u"abs", u"roundx", u"cond", u"mod",
+      u"max", u"eq", u"bitnot", u"rgb", u"(", u"(", u")", u",", u"+", u"-", u"*", u"/", u"^", u"&", u"&&", u"||",
+      u"=", u"<", u">", u">=", u"!=", u"<>", u"!", u" ", u"_", u"[", u"{", u"\\", u"\xD83D\xDE00"};
+  std::mt19937 random(36);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(1, 40);
+  CalcTable c;
+  const int field = c.AddCalc(u"1", B, kFtString, u"Calc");
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string def;
+    for (int n = length(random); n > 0; --n) def += pieces[pick(random)];
+    KvtDbField* f = c.t.GetField(field);
+    f->CalcKind = (round & 1) ? 3 : 1;
+    f->SetCalcText(def.c_str());
+    const int compiled = KvtCalcCompileField(c.t, field);
+    EXPECT_EQ(compiled != 0, KvtCalcGetError(c.t, field).reason == kCalcOk);
+    double number = -1;
+    std::u16string text;
+    const int kind = KvtCalcFieldValue(c.t, field, 1 + (round & 1), &number, &text);
+    ASSERT_TRUE(kind == kFail || kind == kNum || kind == kText);
+    if (kind == kFail) {
+      EXPECT_EQ(number, 0);
+    }
+    EXPECT_LT(text.size(), static_cast<size_t>(KvtCalcTextCapacity()));
+    if (!compiled) {
+      EXPECT_EQ(kind, kFail);
+    }
+  }
 }
 
 TEST(KvtCalc, JoinedTextsAreCutToTheValueLength) {
