@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "KvtCalcTestTable.h"
 #include "KvtDbTestSupport.h"
 
 #include "db/KvtCalc.h"
@@ -17,6 +18,8 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+
+using namespace calctest;
 
 // Bytes the heap holds now (known under the address sanitizer only).
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,48 +31,6 @@ static size_t HeapBytes() { return 0; }
 
 namespace {
 
-// Price (real), Kind (integer), Name (text); records 1 and 2.
-struct CalcTable {
-  KvtDb t;
-  CalcTable() {
-    t.AddFieldNamed(kFtReal, u"Price", 0, 16);
-    t.AddFieldNamed(kFtInteger, u"Kind", 0, 16);
-    t.AddFieldNamed(kFtString, u"Name", 0, 16);
-    t.SetRecordCount(2);
-    t.SetDouble(0, 1, 150);
-    t.SetInt(1, 1, 3);
-    t.SetText(2, 1, u"abc");
-    t.SetDouble(0, 2, 50);
-    t.SetInt(1, 2, 3);
-  }
-  // Adds a calculated field (syntax 1 basic, 3 extended); its index.
-  int AddCalc(const char16_t* text, int syntax, int type = kFtReal, const char16_t* name = u"Calc") {
-    auto* f = new KvtDbField(type);
-    std::u16string(name).copy(f->Name, 255);
-    f->CalcKind = syntax;
-    f->SetCalcText(text);
-    t.InsertField(f);
-    const int index = t.GetFieldCount() - 1;
-    KvtCalcCompileField(t, index);
-    return index;
-  }
-};
-
-struct Result {
-  int kind;
-  double number;
-  std::u16string text;
-};
-
-Result Eval(CalcTable& c, const char16_t* text, int syntax, int record = 1) {
-  const int field = c.AddCalc(text, syntax);
-  Result r{0, -1, u"(untouched)"};
-  r.kind = KvtCalcFieldValue(c.t, field, record, &r.number, &r.text);
-  return r;
-}
-
-constexpr int B = 1, X = 3;  // basic, extended
-constexpr int kFail = kCalcFail, kNum = kCalcNumberResult, kText = kCalcTextResult;
 
 }  // namespace
 
@@ -82,61 +43,61 @@ TEST(KvtCalc, ExpressionTable) {
     double number;
     const char16_t* text;  // null: not checked
   } rows[] = {
-      {u"[2]*1.08", B, 1, kNum, 3.24, u"3.24"},
-      {u"[0]", B, 1, kNum, 0, u"0"},
-      {u"[9]+1", B, 1, kNum, 1, u"1"},
-      {u"<price> * 2", B, 1, kNum, 300, u"300"},
-      {u"[Price] >= 100 && [Kind] = 3", X, 1, kNum, 1, u"1"},
-      {u"[Price] >= 100 && [Kind] = 3", X, 2, kNum, 0, u"0"},
-      {u"[Price] >= 100 && [Kind] = 3", B, 1, kFail, 0, nullptr},
-      {u"1e-5", B, 1, kNum, -4, u"-4"},
-      {u"-3+4", B, 1, kNum, 1, u"1"},
-      {u"'it\\'s'", B, 1, kText, 0, u"it's"},
-      {u"'a\\tb'", X, 1, kText, 0, u"a\tb"},
-      {u"\"say 'x'\\n\"", X, 1, kText, 0, u"say 'x'\n"},
-      {u"abc", B, 1, kText, 0, u"abc"},
-      {u"7/2", B, 1, kNum, 3.5, u"3.5"},
-      {u"1/0", B, 1, kFail, 0, nullptr},
-      {u"mod(5, 0)", B, 1, kFail, 0, nullptr},
-      {u"mod(-7, 3)", B, 1, kNum, -1, u"-1"},
-      {u"1 + '2'", B, 1, kText, 3, u"3"},
-      {u"'ab' & 12", B, 1, kText, 12, u"ab12"},
-      {u"[Name] & '!'", X, 1, kText, 0, u"abc!"},
-      {u"eq(0.1 + 0.2, 0.3)", B, 1, kNum, 1, u"1"},
-      {u"0.1 + 0.2 = 0.3", X, 1, kNum, 0, u"0"},
-      {u"0.1 + 0.2 == 0.3", X, 1, kNum, 0, u"0"},
-      {u"1 <> 2", X, 1, kNum, 1, u"1"},
-      {u"round(2.5)", B, 1, kNum, 3, u"3"},
-      {u"round(-2.5)", B, 1, kNum, -3, u"-3"},
-      {u"round(1e30)", X, 1, kNum, 2147483647, nullptr},
-      {u"roundx(2.345, 2)", B, 1, kNum, 2.35, u"2.35"},
-      {u"sqrt(-4)", B, 1, kNum, 0, u"0"},
-      {u"log(0)", B, 1, kNum, 0, u"0"},
-      {u"tan($PI/2)", B, 1, kNum, 0, u"0"},
-      {u"cond(0, 'yes', 'no')", B, 1, kText, 0, u"no"},
-      {u"cond(0.0000000000001, 1, 2)", B, 1, kNum, 2, u"2"},
-      {u"cond(1e-13, 1, 2)", B, 1, kNum, 1, u"1"},  // 1e-13 scans as 1e minus 13
-      {u"1 2", B, 1, kFail, 0, nullptr},
-      {u"1, 2", B, 1, kFail, 0, nullptr},
-      {u"2*-3", B, 1, kFail, 0, nullptr},
-      {u"2*(-3)", B, 1, kNum, -6, u"-6"},
-      {u"2^10", X, 1, kNum, 1024, u"1024"},
-      {u"1+2*3^2", X, 1, kNum, 19, u"19"},
-      {u"10-4-3", B, 1, kNum, 3, u"3"},
-      {u"!0", X, 1, kNum, 1, u"1"},
-      {u"!(2 - 2) & ''", X, 1, kText, 1, u"1"},
-      {u"max(1,2)*min(3,4)", B, 1, kNum, 6, u"6"},
-      {u"ABS(-2)+Sqr(9)", B, 1, kNum, 5, u"5"},
-      {u"$pi", B, 1, kNum, M_PI, nullptr},
-      {u"$NumOfField + $RecIndex*10 + $FieldIndex*100", B, 2, kNum, 4 + 20 + 300, nullptr},
-      {u"rgb(255, 1, 2) + cmyk(0, 0, 0, 1)", B, 1, kNum, 255 + 256 + 2 * 65536, nullptr},
-      {u"bitand(12, 10) + bitor(1, 2)*10 + bitxor(3, 1)*100", B, 1, kNum, 8 + 30 + 200, nullptr},
-      {u"bitnot(0)", B, 1, kNum, -1, u"-1"},
-      {u"and(1,0)+or(1,0)*2+xor(1,1)*4+eqv(0,0)*8+imp(0,0)*16+not(0)*32", B, 1, kNum, 58, nullptr},
-      {u"trunc(-2.7) + floor(2.7)*10 + ceil(2.1)*100", B, 1, kNum, -2 + 20 + 300, nullptr},
-      {u"round2(1.25, 1)", B, 1, kNum, 1.3, u"1.3"},
-      {u"Field_1", B, 1, kFail, 0, nullptr},
-      {u"1e20", B, 1, kNum, 1e20, u"1.000000000000000e+20"},
+      {u"[2]*1.08", kB, 1, kNum, 3.24, u"3.24"},
+      {u"[0]", kB, 1, kNum, 0, u"0"},
+      {u"[9]+1", kB, 1, kNum, 1, u"1"},
+      {u"<price> * 2", kB, 1, kNum, 300, u"300"},
+      {u"[Price] >= 100 && [Kind] = 3", kX, 1, kNum, 1, u"1"},
+      {u"[Price] >= 100 && [Kind] = 3", kX, 2, kNum, 0, u"0"},
+      {u"[Price] >= 100 && [Kind] = 3", kB, 1, kFail, 0, nullptr},
+      {u"1e-5", kB, 1, kNum, -4, u"-4"},
+      {u"-3+4", kB, 1, kNum, 1, u"1"},
+      {u"'it\\'s'", kB, 1, kText, 0, u"it's"},
+      {u"'a\\tb'", kX, 1, kText, 0, u"a\tb"},
+      {u"\"say 'x'\\n\"", kX, 1, kText, 0, u"say 'x'\n"},
+      {u"abc", kB, 1, kText, 0, u"abc"},
+      {u"7/2", kB, 1, kNum, 3.5, u"3.5"},
+      {u"1/0", kB, 1, kFail, 0, nullptr},
+      {u"mod(5, 0)", kB, 1, kFail, 0, nullptr},
+      {u"mod(-7, 3)", kB, 1, kNum, -1, u"-1"},
+      {u"1 + '2'", kB, 1, kText, 3, u"3"},
+      {u"'ab' & 12", kB, 1, kText, 12, u"ab12"},
+      {u"[Name] & '!'", kX, 1, kText, 0, u"abc!"},
+      {u"eq(0.1 + 0.2, 0.3)", kB, 1, kNum, 1, u"1"},
+      {u"0.1 + 0.2 = 0.3", kX, 1, kNum, 0, u"0"},
+      {u"0.1 + 0.2 == 0.3", kX, 1, kNum, 0, u"0"},
+      {u"1 <> 2", kX, 1, kNum, 1, u"1"},
+      {u"round(2.5)", kB, 1, kNum, 3, u"3"},
+      {u"round(-2.5)", kB, 1, kNum, -3, u"-3"},
+      {u"round(1e30)", kX, 1, kNum, 2147483647, nullptr},
+      {u"roundx(2.345, 2)", kB, 1, kNum, 2.35, u"2.35"},
+      {u"sqrt(-4)", kB, 1, kNum, 0, u"0"},
+      {u"log(0)", kB, 1, kNum, 0, u"0"},
+      {u"tan($PI/2)", kB, 1, kNum, 0, u"0"},
+      {u"cond(0, 'yes', 'no')", kB, 1, kText, 0, u"no"},
+      {u"cond(0.0000000000001, 1, 2)", kB, 1, kNum, 2, u"2"},
+      {u"cond(1e-13, 1, 2)", kB, 1, kNum, 1, u"1"},  // 1e-13 scans as 1e minus 13
+      {u"1 2", kB, 1, kFail, 0, nullptr},
+      {u"1, 2", kB, 1, kFail, 0, nullptr},
+      {u"2*-3", kB, 1, kFail, 0, nullptr},
+      {u"2*(-3)", kB, 1, kNum, -6, u"-6"},
+      {u"2^10", kX, 1, kNum, 1024, u"1024"},
+      {u"1+2*3^2", kX, 1, kNum, 19, u"19"},
+      {u"10-4-3", kB, 1, kNum, 3, u"3"},
+      {u"!0", kX, 1, kNum, 1, u"1"},
+      {u"!(2 - 2) & ''", kX, 1, kText, 1, u"1"},
+      {u"max(1,2)*min(3,4)", kB, 1, kNum, 6, u"6"},
+      {u"ABS(-2)+Sqr(9)", kB, 1, kNum, 5, u"5"},
+      {u"$pi", kB, 1, kNum, M_PI, nullptr},
+      {u"$NumOfField + $RecIndex*10 + $FieldIndex*100", kB, 2, kNum, 4 + 20 + 300, nullptr},
+      {u"rgb(255, 1, 2) + cmyk(0, 0, 0, 1)", kB, 1, kNum, 255 + 256 + 2 * 65536, nullptr},
+      {u"bitand(12, 10) + bitor(1, 2)*10 + bitxor(3, 1)*100", kB, 1, kNum, 8 + 30 + 200, nullptr},
+      {u"bitnot(0)", kB, 1, kNum, -1, u"-1"},
+      {u"and(1,0)+or(1,0)*2+xor(1,1)*4+eqv(0,0)*8+imp(0,0)*16+not(0)*32", kB, 1, kNum, 58, nullptr},
+      {u"trunc(-2.7) + floor(2.7)*10 + ceil(2.1)*100", kB, 1, kNum, -2 + 20 + 300, nullptr},
+      {u"round2(1.25, 1)", kB, 1, kNum, 1.3, u"1.3"},
+      {u"Field_1", kB, 1, kFail, 0, nullptr},
+      {u"1e20", kB, 1, kNum, 1e20, u"1.000000000000000e+20"},
   };
   for (const Row& row : rows) {
     CalcTable c;
@@ -199,24 +160,24 @@ TEST(KvtCalc, BadDefinitions) {
     int reason;
     int column;
   } rows[] = {
-      {u"1 + [2", B, kCalcUnclosedBracket, 4},
-      {u"<Price", B, kCalcUnclosedBracket, 0},
-      {u"{Price", X, kCalcUnclosedBracket, 0},
-      {u"'abc", B, kCalcUnclosedQuote, 0},
-      {u"\"abc\\", B, kCalcTrailingEscape, 4},
-      {u"1)", B, kCalcUnmatchedClose, 1},
-      {u"max(1,2", B, kCalcUnclosedParen, 3},
-      {u"", B, kCalcEmpty, 0},
-      {u" \t ", B, kCalcEmpty, 0},
-      {ops257, B, kCalcTooManyOperands, 512},
-      {tokens2048, B, kCalcTooManyTokens, -1},
-      {name1024, B, kCalcTokenTooLong, 0},
-      {text256, X, kCalcTextTooLong, 0},
-      {parens, B, kCalcTooManyTokens, kCalcMaxScanItems},
-      {ops256, B, kCalcOk, 0},
-      {tokens2047, B, kCalcOk, 0},
-      {name1023, B, kCalcOk, 0},
-      {text255, B, kCalcOk, 0},
+      {u"1 + [2", kB, kCalcUnclosedBracket, 4},
+      {u"<Price", kB, kCalcUnclosedBracket, 0},
+      {u"{Price", kX, kCalcUnclosedBracket, 0},
+      {u"'abc", kB, kCalcUnclosedQuote, 0},
+      {u"\"abc\\", kB, kCalcTrailingEscape, 4},
+      {u"1)", kB, kCalcUnmatchedClose, 1},
+      {u"max(1,2", kB, kCalcUnclosedParen, 3},
+      {u"", kB, kCalcEmpty, 0},
+      {u" \t ", kB, kCalcEmpty, 0},
+      {ops257, kB, kCalcTooManyOperands, 512},
+      {tokens2048, kB, kCalcTooManyTokens, -1},
+      {name1024, kB, kCalcTokenTooLong, 0},
+      {text256, kX, kCalcTextTooLong, 0},
+      {parens, kB, kCalcTooManyTokens, kCalcMaxScanItems},
+      {ops256, kB, kCalcOk, 0},
+      {tokens2047, kB, kCalcOk, 0},
+      {name1023, kB, kCalcOk, 0},
+      {text255, kB, kCalcOk, 0},
   };
   for (const Row& row : rows) {
     CalcTable c;
@@ -241,19 +202,19 @@ TEST(KvtCalc, BadDefinitions) {
     EXPECT_LT(HeapBytes() - std::min(HeapBytes(), heapBefore), size_t{8} << 20) << what;
   }
   CalcTable c;
-  const int text = c.AddCalc(text255.c_str(), B, kFtString);
+  const int text = c.AddCalc(text255.c_str(), kB, kFtString);
   EXPECT_EQ(c.t.GetTextString(text, 1), std::u16string(255, u'x'));
-  const int sum = c.AddCalc(ops256.c_str(), B);
+  const int sum = c.AddCalc(ops256.c_str(), kB);
   EXPECT_EQ(c.t.GetDouble(sum, 1), 256);
 }
 
 TEST(KvtCalc, SelfReferenceAndUnknownVariableFail) {
   CalcTable c;
-  const int self = c.AddCalc(u"[Self] + 1", X, kFtReal, u"Self");
+  const int self = c.AddCalc(u"[Self] + 1", kX, kFtReal, u"Self");
   double number = -1;
   EXPECT_EQ(KvtCalcFieldValue(c.t, self, 1, &number, nullptr), kFail);
   EXPECT_EQ(number, 0);
-  const int unknown = c.AddCalc(u"$NoSuchVariableAnywhere1", B);
+  const int unknown = c.AddCalc(u"$NoSuchVariableAnywhere1", kB);
   EXPECT_TRUE(KvtCalcHasCompiled(c.t, unknown));
   EXPECT_EQ(KvtCalcFieldValue(c.t, unknown, 1, &number, nullptr), kFail);
 }
@@ -261,10 +222,10 @@ TEST(KvtCalc, SelfReferenceAndUnknownVariableFail) {
 TEST(KvtCalc, UnknownVariablesTakeTableKeysButNotTheEnvironment) {
   CalcTable c;
   c.t.SetKey(u"Region", u"North");
-  const int keyed = c.AddCalc(u"$Region & '-1'", B, kFtString);
+  const int keyed = c.AddCalc(u"$Region & '-1'", kB, kFtString);
   EXPECT_EQ(c.t.GetTextString(keyed, 1), u"North-1");
   ASSERT_NE(getenv("HOME"), nullptr);
-  const int home = c.AddCalc(u"$HOME", B);  // not listed in CalcEnvNames
+  const int home = c.AddCalc(u"$HOME", kB);  // not listed in CalcEnvNames
   double number = -1;
   EXPECT_EQ(KvtCalcFieldValue(c.t, home, 1, &number, nullptr), kFail);
 }
@@ -274,7 +235,7 @@ TEST(KvtCalc, ListedEnvironmentVariablesAreTaken) {
   ASSERT_NE(home, nullptr);
   KvtDbSettingsScope settings("[SystemEnvMgr]\nCalcEnvNames=PATH, HOME\n");
   CalcTable c;
-  const int field = c.AddCalc(u"$HOME", B, kFtString);
+  const int field = c.AddCalc(u"$HOME", kB, kFtString);
   std::u16string text;
   double number = 0;
   ASSERT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, &text), kText);
@@ -291,7 +252,7 @@ TEST(KvtCalc, RandomExpressionsCompileAndEvaluateSafely) {
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(1, 40);
   CalcTable c;
-  const int field = c.AddCalc(u"1", B, kFtString, u"Calc");
+  const int field = c.AddCalc(u"1", kB, kFtString, u"Calc");
   for (int round = 0; round < 4000; ++round) {
     std::u16string def;
     for (int n = length(random); n > 0; --n) def += pieces[pick(random)];
@@ -319,7 +280,7 @@ TEST(KvtCalc, JoinedTextsAreCutToTheValueLength) {
   std::u16string def = part;
   for (int i = 0; i < 80; ++i) def += u" & " + part;
   CalcTable c;
-  const int field = c.AddCalc(def.c_str(), B, kFtString);
+  const int field = c.AddCalc(def.c_str(), kB, kFtString);
   std::u16string text;
   double number = 0;
   ASSERT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, &text), kText);
@@ -344,9 +305,9 @@ TEST(KvtCalc, CycleOfTwoFieldsNestsElevenTimesWithoutDoubling) {
   CountingServices counting;
   KvtDbSetServices(&counting);
   CalcTable c;
-  const int a = c.AddCalc(u"[B] + 1", X, kFtReal, u"A");
-  c.AddCalc(u"[A] + 1", X, kFtReal, u"B");
-  KvtCalcCompileField(c.t, a);  // B exists now
+  const int a = c.AddCalc(u"[B] + 1", kX, kFtReal, u"A");
+  c.AddCalc(u"[A] + 1", kX, kFtReal, u"B");
+  KvtCalcCompileField(c.t, a);  // kB exists now
   double number = 0;
   EXPECT_EQ(KvtCalcFieldValue(c.t, a, 1, &number, nullptr), kNum);
   EXPECT_EQ(number, 11);
@@ -360,8 +321,8 @@ TEST(KvtCalc, CycleOfTwoFieldsNestsElevenTimesWithoutDoubling) {
 
 TEST(KvtCalc, NestedFieldGivesTheSameNumberAndText) {
   CalcTable c;
-  c.AddCalc(u"[Price] / 3", X, kFtReal, u"Third");
-  const int outer = c.AddCalc(u"[Third] & '|' & [Third]*3", X, kFtString, u"Outer");
+  c.AddCalc(u"[Price] / 3", kX, kFtReal, u"Third");
+  const int outer = c.AddCalc(u"[Third] & '|' & [Third]*3", kX, kFtString, u"Outer");
   std::u16string text;
   double number = 0;
   ASSERT_EQ(KvtCalcFieldValue(c.t, outer, 1, &number, &text), kText);
