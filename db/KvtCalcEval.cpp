@@ -16,7 +16,9 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbDate.h"
 #include "db/KvtDbServices.h"
+#include "geom/DecimalRounding.h"
 #include "util/HxNumber.h"
 
 namespace {
@@ -53,13 +55,10 @@ bool IsTextField(KvtDb& table, int field) {
   return f && f->GetBaseType() == kFtString;
 }
 
+// "$Time" (11), "$Date" (12) and "$DateTime" (13) of the local clock.
 double CurrentSerial(int part) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const double days = std::floor(static_cast<double>(now + local.tm_gmtoff) / 86400.0) + 25569.0;
-  const double time = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
-  return part == 11 ? time : part == 12 ? days : days + time;
+  const double now = TimeTToDateTime(std::time(nullptr));
+  return part == 11 ? std::fmod(now, 1.0) : part == 12 ? FloorNudged(now) : now;
 }
 
 // The numeric system variables of the record; 0 when the code names none.

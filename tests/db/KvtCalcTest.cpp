@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "KvtCalcTestTable.h"
 #include "KvtDbTestSupport.h"
@@ -317,6 +319,26 @@ TEST(KvtCalc, CycleOfTwoFieldsNestsElevenTimesWithoutDoubling) {
   EXPECT_EQ(c.t.GetDouble(a, 1), 11);
   EXPECT_LE(counting.calls, 2 * 12 + 1);
   KvtDbSetServices(nullptr);
+}
+
+TEST(KvtCalc, NestingIsCountedPerThread) {
+  CalcTable c;
+  const int a = c.AddCalc(u"[B] + 1", kX, kFtReal, u"A");
+  c.AddCalc(u"[A] + 1", kX, kFtReal, u"B");
+  KvtCalcCompileField(c.t, a);
+  std::vector<std::thread> threads;
+  std::vector<double> results(4, -1);
+  for (size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 20; ++k) {
+        double number = 0;
+        KvtCalcFieldValue(c.t, a, 1, &number, nullptr);
+        if (k == 0 || number != 11) results[i] = number;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (double r : results) EXPECT_EQ(r, 11);
 }
 
 TEST(KvtCalc, NestedFieldGivesTheSameNumberAndText) {

@@ -74,6 +74,11 @@ TEST(KvtCalcText, FunctionTable) {
       {u"decmul('1.5', 'x') & '|'", kText, NAN, u"|"},
       {u"UrlEncode('a b/~-')", kText, NAN, u"a%20b%2F%7E-"},
       {u"mbslen('aあ')", kText, 3, u"3"},
+      {u"ToZen('A1ｱｶﾞ')", kText, NAN, u"Ａ１アガ"},
+      {u"ToHan('Ａ１アガあー')", kText, NAN, u"A1ｱｶﾞｱ-"},
+      {u"ToHan2('Ａガあ')", kText, NAN, u"Aｶﾞあ"},
+      {u"comp2('ABC', 'ａｂｃ') + comp2('abc', 'abd')*10", kText, 10, u"10"},
+      {u"eq($Date, floor($Date)) + lt($Time, 1)*10 + ge($Time, 0)*100", kNum, 111, u"111"},
   };
   for (const Row& row : rows) {
     CalcTable c;
@@ -88,6 +93,16 @@ TEST(KvtCalcText, FunctionTable) {
       EXPECT_EQ(r.text, std::u16string(row.text)) << what;
     }
   }
+}
+
+TEST(KvtCalcText, WeekdayNames) {
+  CalcTable c;
+  const Result sunday = Eval(c, u"weekdaystr(date(2024, 1, 7))", kB);
+  EXPECT_EQ(sunday.kind, kText);
+  EXPECT_EQ(sunday.number, 1);
+  EXPECT_TRUE(sunday.text == u"日曜" || sunday.text == u"Sun");
+  const Result none = Eval(c, u"weekdaystr(0) & '|'", kB);
+  EXPECT_EQ(none.text, u"|");
 }
 
 TEST(KvtCalcText, RepeatStopsBelowTheValueLength) {
