@@ -126,6 +126,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == 0x3000; }
 // t followed by copies of itself while the text stays below capacity - 2 units.
 CalcStr Repeat(CalcStrView t, int64_t copies, int capacity) {
   CalcStr out;
+  if (t.empty()) return out;
   const size_t limit = static_cast<size_t>(std::max(capacity - 2, 0));
   for (int64_t k = 0; k < copies; ++k) {
     if (out.size() + t.size() >= limit) {
@@ -350,7 +351,7 @@ int KvtCalcTextFunction(const KvtCalcContext& context, int code, CalcValue* args
     }
     case 54: {
       const int64_t copies = HxRound64(n(1));
-      if (copies > 0) setText(Repeat(t, copies + 1, capacity));
+      if (copies > 0) setText(Repeat(t, copies == INT64_MAX ? copies : copies + 1, capacity));
       return 1;
     }
     case 60: setText(Repeat(t, HxRound64(n(1)), capacity)); return 1;

@@ -33,6 +33,7 @@ TEST(KvtCalcText, FunctionTable) {
       {u"Rept('ab', 2)", kText, NAN, u"ababab"},
       {u"Repeat('ab', 2)", kText, NAN, u"abab"},
       {u"Repeat('ab', 0) & '|'", kText, NAN, u"|"},
+      {u"Repeat('', 1e18) & Rept('', 1e30) & '|'", kText, NAN, u"|"},
       {u"ToRoman(1987)", kText, 1987, u"\uFF2D\uFF23\uFF2D\uFF2C\u2169\u2169\u2169\u2166"},
       {u"ToRoman(4000)", kText, 4000, u"4000"},
       {u"ToKansuji(123, 0)", kText, 123, u"百二拾三"},
