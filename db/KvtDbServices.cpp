@@ -3,17 +3,16 @@
 #include "db/KvtDbServices.h"
 
 #include "db/DbSearchCore.h"
+#include "db/KvtCalc.h"
 
 #include <atomic>
 
-int KvtDbServices::CalcFieldValue(KvtDb&, int, int, double* number, std::u16string* text) {
-  if (number) *number = 0.0;
-  if (text) text->clear();
-  return kDbCalcNone;
+int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text) {
+  return KvtCalcFieldValue(table, field, record, number, text);
 }
 
 int KvtDbServices::GetRankValue(KvtDb&, int, int) { return 0; }
-int KvtDbServices::CompileCalcField(KvtDb&, int) { return 0; }
+int KvtDbServices::CompileCalcField(KvtDb& table, int field) { return KvtCalcCompileField(table, field); }
 void KvtDbServices::RefreshRankDef(KvtDb&, int) {}
 BOOL KvtDbServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
 void KvtDbServices::MarkProjectModified(KvtMgr*) {}
@@ -22,6 +21,10 @@ KvtDb* KvtDbServices::FindDbByNameInProject(KvtMgr*, const std::u16string&) { re
 void KvtDbServices::ListAllLayers(std::vector<KvtDbOwner*>&) {}
 std::u16string KvtDbServices::GetLayerItemPath(KvtBase*) { return {}; }
 std::u16string KvtDbServices::GetTableItemPath(KvtBase*) { return {}; }
+std::u16string KvtDbServices::GetProjectKeyString(KvtMgr*, const std::u16string&) { return {}; }
+int KvtDbServices::IsProjectBaseLayer(KvtMgr*, KvtBase*) { return 0; }
+double KvtDbServices::GetDispScaleDenomi(KvtMgr*) { return 0.0; }
+double KvtDbServices::GetViewRotation(KvtMgr*) { return 0.0; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
 DbSearchCore* KvtDbServices::NewSearchCore() { return new DbSearchCore(); }
 void KvtDbServices::DeleteSearchCore(DbSearchCore* core) { delete core; }

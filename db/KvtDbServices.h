@@ -2,8 +2,8 @@
 // field calculation language (formulas and ranks), the project a table
 // belongs to, multi-user tables and the record search options. The library
 // above installs one implementation at start-up (KvtDbSetServices); until
-// then every table uses the defaults of this base class: no formula value,
-// rank 0, no project lookups, projects allow everything, no multi-user store.
+// then every table uses the defaults of this base class: formulas are
+// compiled and evaluated by the calculation language of db/KvtCalc.h, rank 0, no project lookups, projects allow everything, no multi-user store.
 #pragma once
 
 #include <string>
@@ -69,6 +69,13 @@ public:
   // Item paths in the project's folders (such as \A\Roads); empty when none.
   virtual std::u16string GetLayerItemPath(KvtBase* layer);
   virtual std::u16string GetTableItemPath(KvtBase* table);
+  // A key of the project's key list (empty when none).
+  virtual std::u16string GetProjectKeyString(KvtMgr* project, const std::u16string& key);
+  // 1 when the layer is the project's current layer.
+  virtual int IsProjectBaseLayer(KvtMgr* project, KvtBase* layer);
+  // The project's display scale denominator and view rotation (0 without one).
+  virtual double GetDispScaleDenomi(KvtMgr* project);
+  virtual double GetViewRotation(KvtMgr* project);
 
   // ---- multi-user tables and outside databases --------------------------------
   // Performs a record operation of a multi-user table; its answer.
