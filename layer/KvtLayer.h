@@ -60,6 +60,19 @@ struct _FIELDROLES {
 };
 static_assert(sizeof(_FIELDROLES) == 84 * 4);
 
+// The statistics of a polygon build.
+struct _POLBUILDSTAT {
+  int nPolygons;     // polygons built
+  int nBroken;       // walks that found no way on or met a degenerate loop
+  int nReserved;     // always 0
+  int nDangling;     // walks that ran into a dead end
+  int nRepeated;     // walks that met an arc twice
+  int nMultiSource;  // rings along more than one old polygon
+  int nMicro;        // rings thin for their extent
+  int nNoLabel;      // polygons too large for a label point
+};
+static_assert(sizeof(_POLBUILDSTAT) == 32);
+
 class KvtLayer : public KvtBase, public CoordInfo {
   KVT_DECLARE_DYNCREATE(KvtLayer)
 
@@ -502,6 +515,14 @@ public:
   // parent's child list (a negative parent: none). 0 for an empty ring.
   int AddPol(const int* ring, int n, int srcRow, int parent);
   int DeletePol(int id);
+  // Throws the polygons away and builds them again from the faces of the
+  // arc-node network (LayerBuildPolygons.cpp): nested, with arc sides, label
+  // points and attribute rows copied from the polygons they replace. 1 when
+  // the new polygons are installed; 0 leaves the old ones (no ring, an error
+  // when not tolerant, a stop before the label points). stat may be null.
+  int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                    HxProgress* progress);
+  int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
   // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
