@@ -523,6 +523,14 @@ public:
   int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
                     HxProgress* progress);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
+  // Loop polygons (LayerLoopPolygons.cpp): one polygon per closed arc, not
+  // nested, the top level in ascending order of area; PolType becomes 1.
+  // The number of polygons made; 0 leaves the old polygons.
+  int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
+  int MakeLoopPolygons(int nArcOpt, HxProgress* progress);
+  // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
+  // number added. nFlags bit 0: micro arcs are flagged and skipped.
+  int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
   // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
@@ -611,6 +619,11 @@ public:
 private:
   void WriteBoundarySides();
   void ReleasePolTable();
+  // Exchanges the layer's polygon table with `other` (records, count,
+  // capacity); the cached polygon cover goes.
+  void SwapPolTable(LayerTable<_POL>& other);
+  // Frees the boundary and child lists of records 0 to the table's count.
+  void FreePolLists(LayerTable<_POL>& table);
   // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
   int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;

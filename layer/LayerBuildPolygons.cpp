@@ -200,15 +200,12 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   const int n = static_cast<int>(rings.size());
   std::stable_sort(rings.begin(), rings.end(),
                    [](const BuiltRing& l, const BuiltRing& r) { return l.area < r.area; });
-  LayerTable<_POL> fresh;
-  if (!fresh.Grow(n + 1)) {
+  LayerTable<_POL> old;  // the new table until it is swapped in
+  if (!old.Grow(n + 1)) {
     st.nPolygons = 0;
     return 0;
   }
-  std::swap(fresh.rec, m_Pols.rec);
-  std::swap(fresh.count, m_Pols.count);
-  std::swap(fresh.capacity, m_Pols.capacity);
-  LayerTable<_POL>& old = fresh;  // the old table from here on
+  SwapPolTable(old);
   m_Pols.rec[0] = _POL{};
   std::vector<double> areas(static_cast<size_t>(n) + 1, 0.0);
   std::vector<int> sources(static_cast<size_t>(n) + 1, 0);
@@ -238,18 +235,11 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   }
   m_Pols.count = n;
   rings.clear();
-  DropCover(KIND_POL);
 
   // Puts the old table back after a stop before the label points.
   auto restore = [&]() {
-    for (int i = 0; i <= m_Pols.count; ++i) {
-      FreeMem(m_Pols.rec[i].PBA);
-      FreeMem(m_Pols.rec[i].PCH);
-    }
-    std::swap(old.rec, m_Pols.rec);
-    std::swap(old.count, m_Pols.count);
-    std::swap(old.capacity, m_Pols.capacity);
-    DropCover(KIND_POL);
+    FreePolLists(m_Pols);
+    SwapPolTable(old);
   };
   if (noMemory) {
     restore();
@@ -369,10 +359,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   }
 
   // The old table goes; the arc sides follow the new polygons.
-  for (int i = 0; i <= old.count && old.rec; ++i) {
-    FreeMem(old.rec[i].PBA);
-    FreeMem(old.rec[i].PCH);
-  }
+  FreePolLists(old);
   UpdateArcSides(0);
   for (const _FPOINT& at : excludedAt)
     if (const int id = FindPolAtPoint(at, 0, 0); id > 0)
@@ -380,4 +367,19 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   SetModified(TRUE);
   PolType = 0;
   return 1;
+}
+
+void KvtLayer::SwapPolTable(LayerTable<_POL>& other) {
+  std::swap(other.rec, m_Pols.rec);
+  std::swap(other.count, m_Pols.count);
+  std::swap(other.capacity, m_Pols.capacity);
+  DropCover(KIND_POL);
+}
+
+void KvtLayer::FreePolLists(LayerTable<_POL>& table) {
+  for (int i = 0; i <= table.count && table.rec && i < table.capacity; ++i) {
+    FreeMem(table.rec[i].PBA);
+    FreeMem(table.rec[i].PCH);
+    table.rec[i].PBA = table.rec[i].PCH = nullptr;
+  }
 }

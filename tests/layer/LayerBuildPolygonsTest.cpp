@@ -495,3 +495,90 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> RootList(const KvtLayer& layer) {
+  const _POL* root = layer.GetPol(0, 1);
+  return std::vector<int>(root->PCH, root->PCH + root->nPCH);
+}
+
+Line Reversed(Line l) {
+  std::reverse(l.begin(), l.end());
+  return l;
+}
+
+}  // namespace
+
+TEST(LayerLoopPolygons, OnePolygonPerClosedArcOrientedAndSortedByArea) {
+  struct Case {
+    const char* name;
+    std::vector<Line> arcs;
+    unsigned flags;
+    std::vector<int> boundary;  // first entry of each polygon, by ID
+    std::vector<int> excluded;
+    std::vector<int> root;
+  };
+  const Case cases[] = {
+      {"clockwise", {SquareRing(0, 0, 10)}, 1, {1}, {0}, {1}},
+      {"counter-clockwise", {Reversed(SquareRing(0, 0, 10))}, 1, {-1}, {0}, {1}},
+      {"counter-clockwise excluded", {Reversed(SquareRing(0, 0, 10))}, 0x40000001, {-1}, {1}, {1}},
+      {"overlapping, smaller first", {SquareRing(0, 0, 10), SquareRing(5, 5, 3)}, 1, {1, 2}, {0, 0}, {2, 1}},
+      {"open arc skipped", {{{0, 0}, {5, 5}}, SquareRing(0, 0, 10)}, 0, {2}, {0}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    AddLines(b, c.arcs);
+    _POLBUILDSTAT st{};
+    ASSERT_EQ(layer.BuildLoopPolygons(0, c.flags | 0x1000, &st, nullptr), static_cast<int>(c.boundary.size()));
+    EXPECT_EQ(layer.GetPolType(), 1);
+    for (size_t k = 0; k < c.boundary.size(); ++k) {
+      const _POL* p = layer.GetPol(static_cast<int>(k) + 1, 0);
+      ASSERT_EQ(p->nPBA, 1);
+      EXPECT_EQ(p->PBA[0], c.boundary[k]);
+      EXPECT_EQ((p->Flag & 8) != 0, c.excluded[k] != 0);
+      EXPECT_EQ(p->PAR, 0);
+      if (c.flags & 3) EXPECT_GT(p->CP.z, 0);
+    }
+    EXPECT_EQ(RootList(layer), c.root);
+  }
+}
+
+TEST(LayerLoopPolygons, NoClosedArcLeavesTheOldPolygons) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  FourArcSquare(b, false);
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, nullptr), 1);
+  EXPECT_EQ(layer.MakeLoopPolygons(0, nullptr), 0);
+  EXPECT_EQ(Live(layer), std::vector<int>({1}));
+  EXPECT_EQ(layer.GetPol(1, 0)->nPBA, 4);
+}
+
+TEST(LayerLoopPolygons, MicroLoopIsFlaggedAndStillMade) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  // Measured in coordinate steps: thin enough for any step size in use.
+  const int thin = b.Arc({{0, 0}, {0, 1e-9}, {100, 1e-9}, {100, 0}, {0, 0}});
+  _POLBUILDSTAT st{};
+  EXPECT_EQ(layer.BuildLoopPolygons(0, 0, &st, nullptr), 1);
+  EXPECT_EQ(st.nMicro, 1);
+  EXPECT_TRUE(layer.GetArc(thin, 0)->Flag & 4);
+  // Adding with the micro test skips it.
+  EXPECT_EQ(layer.AddLoopPolygons({thin}, 1), 0);
+}
+
+TEST(LayerLoopPolygons, AddingReplacesTheArcsPolygon) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int big = b.Arc(SquareRing(0, 0, 10));
+  const int small = b.Arc(SquareRing(2, 2, 2));
+  ASSERT_EQ(layer.BuildLoopPolygons(0, 0x1000, nullptr, nullptr), 2);
+  ASSERT_EQ(layer.AddLoopPolygons({big, 999, -small}, 0), 2);
+  EXPECT_EQ(Live(layer), std::vector<int>({3, 4}));
+  EXPECT_EQ(layer.GetPol(3, 0)->PBA[0], big);
+  EXPECT_EQ(layer.GetPol(4, 0)->PBA[0], small);
+  EXPECT_EQ(RootList(layer), std::vector<int>({4, 3}));
+  EXPECT_EQ(layer.GetArc(big, 0)->RA, 3);
+}
