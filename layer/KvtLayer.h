@@ -622,6 +622,10 @@ private:
   // Exchanges the layer's polygon table with `other` (records, count,
   // capacity); the cached polygon cover goes.
   void SwapPolTable(LayerTable<_POL>& other);
+  // The polygons of a compact copy built again from its arcs; those whose
+  // label point lies in no selected, non-excluded polygon of `source` are
+  // excluded (flags 8).
+  void RebuildCompactPolygons(KvtLayer& source);
   // Frees the boundary and child lists of records 0 to the table's count.
   void FreePolLists(LayerTable<_POL>& table);
   // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
