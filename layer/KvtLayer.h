@@ -531,6 +531,16 @@ public:
   // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
   // number added. nFlags bit 0: micro arcs are flagged and skipped.
   int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
+  // Appends the elements of `source` (another layer) as the option bits
+  // choose (LayerMerge.cpp): new IDs at the ends of the tables, references
+  // rewritten, attribute values by name or by position, the frame grown to
+  // take in the source's extent. 1 when the merge ran to its end; 0 when
+  // nothing was merged (no source, the layer itself) or it was stopped. The
+  // source's topology is repaired first.
+  int MergeLayer(KvtLayer* source, int options, HxProgress* progress);
+  // The index of the field "@LayerTitle" of the kind's table, made (and
+  // filled with this layer's title) when missing; -1 without a table.
+  int GetLayerTitleField(int kind);
   // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
