@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "LayerBuilder.h"
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "util/HxConf.h"
 #include "util/HxProgress.h"
 
 #ifdef KVT_HAVE_GEOS
@@ -51,14 +55,8 @@ std::vector<double> NetAreas(const KvtLayer& layer) {
   return out;
 }
 
-// Marks an arc deleted the way a file may hold it (its points freed).
-void KillArc(KvtLayer& layer, int id) {
-  _ARC* a = layer.GetArc(id, 1);
-  layer.FreeMem(a->AP);
-  a->AP = nullptr;
-  a->nAP = 0;
-  a->Status = 0;
-}
+// Marks an arc deleted the way the editing code does (its points freed).
+void KillArc(KvtLayer& layer, int id) { LayerBuilder(layer).Delete(KIND_ARC, id); }
 
 // The square (0,0)-(10,10) as four arcs, arcs 1 to 4 clockwise from the
 // origin, or counter-clockwise.
@@ -581,4 +579,58 @@ TEST(LayerLoopPolygons, AddingReplacesTheArcsPolygon) {
   EXPECT_EQ(layer.GetPol(4, 0)->PBA[0], small);
   EXPECT_EQ(RootList(layer), std::vector<int>({4, 3}));
   EXPECT_EQ(layer.GetArc(big, 0)->RA, 3);
+}
+
+// Settings of one test in a scratch file; the previous target comes back.
+class ScratchSettings {
+public:
+  ScratchSettings() : previous(HxConfGetTarget()) {
+    const char* base = std::getenv("KVT_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "buildpolygons";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "settings.ini").string();
+    std::filesystem::remove(path);
+    HxConfSetTarget(std::u16string(path.begin(), path.end()).c_str());
+  }
+  ~ScratchSettings() { HxConfSetTarget(previous.c_str()); }
+
+private:
+  std::u16string previous;
+};
+
+TEST(LayerBuildPolygons, MicroFactorZeroMakesEveryRingMicro) {
+  ScratchSettings settings;
+  ASSERT_TRUE(HxConfWriteString(u"SystemEnvMgr", u"MicroPolFactor", u"0"));
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc(SquareRing(0, 0, 10));
+  b.Arc(SquareRing(20, 0, 10));
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  EXPECT_EQ(st.nMicro, 2);
+}
+
+// A polygon along the same arcs as before keeps its attribute row and,
+// with bit 26, its exclusion.
+TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int left = b.Arc(SquareRing(0, 0, 10));
+  const int right = b.Arc(SquareRing(20, 0, 10));
+  b.Pol({right});
+  b.Pol({left});
+  KvtDb* table = layer.GetDb(KIND_POL);
+  table->AddFieldNamed(0, u"Name", 0, 20);
+  table->SetText(0, 1, u"right");
+  table->SetText(0, 2, u"left");
+  layer.GetPol(1, 0)->Flag |= 8;
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 0x4000001, nullptr), 1);
+  table = layer.GetDb(KIND_POL);
+  ASSERT_EQ(table->GetRecordCount(), 2);
+  for (int id : Live(layer)) {
+    const _POL* p = layer.GetPol(id, 0);
+    const bool isRight = std::abs(p->PBA[0]) == right;
+    EXPECT_EQ(table->GetTextString(0, id), isRight ? u"right" : u"left");
+    EXPECT_EQ((p->Flag & 8) != 0, isRight);
+  }
 }
