@@ -60,6 +60,19 @@ struct _FIELDROLES {
 };
 static_assert(sizeof(_FIELDROLES) == 84 * 4);
 
+// The statistics of a polygon build.
+struct _POLBUILDSTAT {
+  int nPolygons;     // polygons built
+  int nBroken;       // walks that found no way on or met a degenerate loop
+  int nReserved;     // always 0
+  int nDangling;     // walks that ran into a dead end
+  int nRepeated;     // walks that met an arc twice
+  int nMultiSource;  // rings along more than one old polygon
+  int nMicro;        // rings thin for their extent
+  int nNoLabel;      // polygons too large for a label point
+};
+static_assert(sizeof(_POLBUILDSTAT) == 32);
+
 class KvtLayer : public KvtBase, public CoordInfo {
   KVT_DECLARE_DYNCREATE(KvtLayer)
 
@@ -516,6 +529,32 @@ public:
   // parent's child list (a negative parent: none). 0 for an empty ring.
   int AddPol(const int* ring, int n, int srcRow, int parent);
   int DeletePol(int id);
+  // Throws the polygons away and builds them again from the faces of the
+  // arc-node network (LayerBuildPolygons.cpp): nested, with arc sides, label
+  // points and attribute rows copied from the polygons they replace. 1 when
+  // the new polygons are installed; 0 leaves the old ones (no ring, an error
+  // when not tolerant, a stop before the label points). stat may be null.
+  int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                    HxProgress* progress);
+  int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
+  // Loop polygons (LayerLoopPolygons.cpp): one polygon per closed arc, not
+  // nested, the top level in ascending order of area; PolType becomes 1.
+  // The number of polygons made; 0 leaves the old polygons.
+  int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
+  int MakeLoopPolygons(int nArcOpt, HxProgress* progress);
+  // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
+  // number added. nFlags bit 0: micro arcs are flagged and skipped.
+  int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
+  // Appends the elements of `source` (another layer) as the option bits
+  // choose (LayerMerge.cpp): new IDs at the ends of the tables, references
+  // rewritten, attribute values by name or by position, the frame grown to
+  // take in the source's extent. 1 when the merge ran to its end; 0 when
+  // nothing was merged (no source, the layer itself) or it was stopped. The
+  // source's topology is repaired first.
+  int MergeLayer(KvtLayer* source, int options, HxProgress* progress);
+  // The index of the field "@LayerTitle" of the kind's table, made (and
+  // filled with this layer's title) when missing; -1 without a table.
+  int GetLayerTitleField(int kind);
   // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
@@ -604,6 +643,15 @@ public:
 private:
   void WriteBoundarySides();
   void ReleasePolTable();
+  // Exchanges the layer's polygon table with `other` (records, count,
+  // capacity); the cached polygon cover goes.
+  void SwapPolTable(LayerTable<_POL>& other);
+  // The polygons of a compact copy built again from its arcs; those whose
+  // label point lies in no selected, non-excluded polygon of `source` are
+  // excluded (flags 8).
+  void RebuildCompactPolygons(KvtLayer& source);
+  // Frees the boundary and child lists of records 0 to the table's count.
+  void FreePolLists(LayerTable<_POL>& table);
   // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
   int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;

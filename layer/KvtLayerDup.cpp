@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayerFileIo.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerCoverAdapter.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -132,10 +134,11 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
 KvtLayer* KvtLayer::Dup(int flags) {
   LoadDeferred(0, nullptr);
   const int mode = flags & 3;
-  // The compact copy of the selection. Its polygon rebuild (flag 0x100)
-  // comes with the polygon topology builder; until then the copy is
-  // returned as made, as it is without that flag.
-  if (mode == 2) return CopyCompact();
+  if (mode == 2) {
+    KvtLayer* copy = CopyCompact();
+    if ((flags & 0x100) && copy) copy->RebuildCompactPolygons(*this);
+    return copy;
+  }
   if (mode == 0) {
     HxMemFile memory;
     if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
@@ -154,4 +157,34 @@ KvtLayer* KvtLayer::Dup(int flags) {
   }
   HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
   return nullptr;
+}
+
+void KvtLayer::RebuildCompactPolygons(KvtLayer& source) {
+  if (!AnyPolygon() || GetPolType() != 0 || source.GetPolType() != 0) return;
+  _POLBUILDSTAT stat{};
+  BuildPolygons(0, 1, 1, &stat, 0x4C000001, nullptr);
+  LayerCoverAdapter adapter(source);
+  KvtLayerCoverQuad cover;
+  cover.BuildPolygons(&adapter, 0);
+  // 1 when the source polygon holding the point is excluded or not
+  // selected; none holding it: `none`.
+  auto outside = [&](const _FPOINT& p, int none) {
+    const _POL* s = source.GetPol(cover.IsReady() ? cover.SearchPoint(p, 0) : 0, 0);
+    if (!s) return none;
+    return (s->Flag & 8) || !(s->Flag & 1) ? 1 : 0;
+  };
+  for (int i = 1; i <= m_Pols.count; ++i) {
+    _POL* p = GetPol(i, 0);
+    if (!p) continue;
+    if (p->CP.z > 0 && outside(p->CP, 1)) p->Flag = 8;
+    for (int k = 0; k < p->nPCH; ++k) {
+      _POL* c = GetPol(p->PCH[k], 0);
+      if (!c || (c->Flag & 8)) continue;
+      if (!(c->CP.z > 0)) {
+        _FPOINT at;
+        if (GetPolInnerPoint(p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
+      }
+      if (c->CP.z > 0 && outside(c->CP, 0)) c->Flag = 8;
+    }
+  }
 }

@@ -16,26 +16,6 @@
 
 namespace {
 
-// A point inside the closed ring (first point repeated at the end): the
-// centroid when it lies inside, else the centre of the largest trapezoid of
-// the ring's scan, else the mean of the vertices.
-_FPOINT RingInnerPoint(const HxArray<_FPOINT>& ring) {
-  const int n = static_cast<int>(ring.GetSize());
-  std::vector<_FPOINT> open(ring.GetData(), ring.GetData() + n - 1);
-  _FPOINT c;
-  if (PolygonCentroid(open, &c) && ClassifyPointInPolygonArray(c, ring.GetData(), n) > 0)
-    return _FPOINT(c.x, c.y, 0);
-  _FPOINT t;
-  if (LargestTrapezoidCentre(ring, t)) return _FPOINT(t.x, t.y, 0);
-  double sx = 0, sy = 0;
-  for (const _FPOINT& p : open) {
-    sx += p.x;
-    sy += p.y;
-  }
-  const double m = open.empty() ? 1.0 : static_cast<double>(open.size());
-  return _FPOINT(sx / m, sy / m, 0);
-}
-
 // 1 when the progress object asks to stop.
 int AskedToStop(HxProgress* progress, int done, int total) {
   if (progress->SetPosition(done, total)) return 1;

@@ -40,3 +40,8 @@ int PolygonsIntersect(const _FPOINT* first, int n1, const _FPOINT* second, int n
 // list (even-odd, so holes are outside): a point inside the polygon; 0 when
 // the scan gives no trapezoid.
 int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out);
+
+// A point inside the closed ring (first point repeated at the end): the
+// centroid when it lies inside, else the centre of the largest trapezoid of
+// the ring's scan, else the mean of the vertices; z is 0.
+_FPOINT RingInnerPoint(const HxArray<_FPOINT>& ring);

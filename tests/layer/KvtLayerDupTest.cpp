@@ -83,3 +83,46 @@ TEST(LayerDup, ModeTwoIsTheCompactCopyOfTheSelection) {
   EXPECT_EQ(copy->GetElementCount(KIND_ARC, 0), 1);
   EXPECT_EQ(copy->GetElementCount(KIND_PNT, 0), 0);
 }
+
+// Two squares side by side sharing an arc, each a polygon; the left one
+// selected with every arc: the copy rebuilds both faces and excludes the
+// right one, whose label point lies in a source polygon not selected.
+TEST(LayerDup, CompactCopyRebuildsItsPolygonsAndExcludesTheUnselected) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  const int top = b.Arc({{0, 10}, {10, 10}});
+  const int mid = b.Arc({{10, 10}, {10, 0}});
+  const int bottom = b.Arc({{10, 0}, {0, 0}});
+  const int left = b.Arc({{0, 0}, {0, 10}});
+  const int right = b.Arc({{10, 10}, {20, 10}, {20, 0}, {10, 0}});
+  b.Pol({left, top, mid, bottom});
+  b.Pol({right, -mid});
+  HxArray<int> arcs, pols;
+  for (int a : {top, mid, bottom, left, right}) arcs.Add(a);
+  pols.Add(1);
+  ASSERT_GT(source.SetFlagsByList(KIND_ARC, 1, arcs, 0), 0);
+  ASSERT_GT(source.SetFlagsByList(KIND_POL, 1, pols, 0), 0);
+
+  std::unique_ptr<KvtLayer> plain(source.Dup(2));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetElementCount(KIND_POL, 0), 1);
+
+  std::unique_ptr<KvtLayer> copy(source.Dup(2 | 0x100));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetTableCount(KIND_POL), 2);
+  int excluded = 0, kept = 0;
+  for (int i = 1; i <= copy->GetTableCount(KIND_POL); ++i) {
+    const _POL* p = copy->GetPol(i, 0);
+    if (!p) continue;
+    ASSERT_GT(p->CP.z, 0);
+    if (p->Flag & 8) {
+      ++excluded;
+      EXPECT_GT(p->CP.x, 10);  // the right square
+    } else {
+      ++kept;
+      EXPECT_LT(p->CP.x, 10);
+    }
+  }
+  EXPECT_EQ(excluded, 1);
+  EXPECT_EQ(kept, 1);
+}

@@ -1,0 +1,385 @@
+// Building the polygon table from the faces of the arc-node network: every
+// closed ring of arcs a walk finds around a face becomes a polygon, nested,
+// with its attribute row taken over from the old polygon it replaces.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/KvtLayerCover.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/RingHelpers.h"
+#include "util/HxConf.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr unsigned kKeepZeroArea = 0x200000;
+constexpr unsigned kMarkRepeated = 0x800000;
+constexpr unsigned kDirected = 0x1000000;
+constexpr unsigned kKeepTm = 0x2000000;
+constexpr unsigned kKeepExcluded = 0x4000000;
+constexpr unsigned kNoMicro = 0x8000000;
+constexpr unsigned kFlatNesting = 0x10000000;
+constexpr unsigned kStartSelected = 0x20000000;
+constexpr unsigned kNoSourceCheck = 0x40000000;
+constexpr unsigned kTmIsSource = 0x80000000;
+
+constexpr int kMaxLabelChildren = 100000;
+constexpr int64_t kMaxLabelPoints = 1000000;
+
+// One ring kept by the walks, before it becomes a record.
+struct BuiltRing {
+  std::vector<int> arcs;
+  double area = 0;
+  int source = 0;
+  bool micro = false;
+  bool selected = false;
+};
+
+// 1 when the progress object asks to stop at this fraction.
+int StopAt(HxProgress* progress, double fraction) {
+  if (!progress) return 0;
+  progress->SetFraction(fraction);
+  return progress->IsCancelled() ? 1 : 0;
+}
+
+// The old polygon along most of the ring's sides (first met on a tie; 0
+// when none) and the number of distinct side values, 0 included.
+std::pair<int, int> RingSource(const KvtLayer& layer, const std::vector<int>& ring) {
+  std::vector<std::pair<int, int>> hist;  // {polygon, count} in first-seen order
+  for (int e : ring) {
+    const _ARC* arc = layer.GetArc(ArcNumber(e), 0);
+    if (!arc) continue;
+    const int side = e > 0 ? arc->RA : arc->LA;
+    auto it = std::find_if(hist.begin(), hist.end(), [&](const auto& h) { return h.first == side; });
+    if (it == hist.end())
+      hist.emplace_back(side, 1);
+    else
+      ++it->second;
+  }
+  int best = 0, bestCount = 0;
+  for (const auto& [pol, count] : hist)
+    if (pol >= 1 && count > bestCount) {
+      best = pol;
+      bestCount = count;
+    }
+  return {best, static_cast<int>(hist.size())};
+}
+
+// The union of the boxes of the ring's arcs.
+_FRECT RingBox(const KvtLayer& layer, const std::vector<int>& ring) {
+  _FRECT box{};
+  bool any = false;
+  for (int e : ring) {
+    const _ARC* arc = layer.GetArc(ArcNumber(e), 0);
+    if (!arc) continue;
+    if (!any) {
+      box = arc->Box;
+      any = true;
+      continue;
+    }
+    box.x1 = std::min(box.x1, arc->Box.x1);
+    box.x2 = std::max(box.x2, arc->Box.x2);
+    box.y1 = std::min(box.y1, arc->Box.y1);
+    box.y2 = std::max(box.y2, arc->Box.y2);
+  }
+  return box;
+}
+
+}  // namespace
+
+int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat,
+                              HxProgress* progress) {
+  return BuildPolygons(nArcOpt, bTolerant, bKeepDangles, stat, 1, progress);
+}
+
+int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                            HxProgress* progress) {
+  _POLBUILDSTAT local{};
+  _POLBUILDSTAT& st = stat ? *stat : local;
+  st = _POLBUILDSTAT{};
+  const bool directed = (options & kDirected) != 0;
+  const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
+  const int arcCount = m_Arcs.count, nodeCount = m_Nodes.count;
+
+  if (!(nArcOpt & 16)) UpdateArcSides(1);
+  const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
+
+  // Points inside the excluded old polygons, to exclude their successors.
+  std::vector<_FPOINT> excludedAt;
+  const int oldCount = m_Pols.rec ? m_Pols.count : 0;
+  if (options & kKeepExcluded)
+    for (int i = 1; i <= oldCount; ++i) {
+      _FPOINT p;
+      if (m_Pols.rec[i].Status == 1 && (m_Pols.rec[i].Flag & 8) && GetPolInnerPoint(i, p, 0, 0))
+        excludedAt.push_back(p);
+    }
+  std::vector<int32_t> oldTm;
+  if (options & kKeepTm) {
+    oldTm.assign(static_cast<size_t>(oldCount) + 1, 0);
+    for (int i = 1; i <= oldCount; ++i) oldTm[static_cast<size_t>(i)] = m_Pols.rec[i].TM;
+  }
+  for (int i = 1; i <= nodeCount; ++i)
+    if (const _NODE* n = GetNode(i, 0); n && n->nA >= 2) SortNodeArcs(i);
+
+  // Pass 1: the rings. Bit 0 of a side mark: some closed ring walked the
+  // arc forwards, bit 1: backwards; such a side never starts a walk again.
+  double ux = 1, uy = 1;
+  GetUnitMeters(&ux, &uy);
+  if (!(ux > 0)) ux = 1;
+  if (!(uy > 0)) uy = 1;
+  std::vector<uint8_t> walked(static_cast<size_t>(arcCount) + 1, 0);
+  std::vector<BuiltRing> rings;
+  const unsigned mask1 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0u;
+  bool stopped = false;
+  std::vector<int> ring;
+  for (int i = 1; i <= nodeCount && !stopped; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask1) == 1 && StopAt(progress, double(i) / nodeCount)) {
+      stopped = true;
+      break;
+    }
+    const _NODE* node = GetNode(i, 0);
+    if (!node || !node->A) continue;
+    const std::vector<int> entries(node->A, node->A + node->nA);
+    for (int e : entries) {
+      const int a = ArcNumber(e);
+      if (directed && e < 0) continue;
+      if (a < 1 || a > arcCount) continue;
+      const _ARC* arc = GetArc(a, 0);
+      if (!arc) continue;
+      if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
+      if (walkMode == 1 && !(arc->Flag & 1)) continue;
+      ring.clear();
+      const int r = TraceFaceRing(e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
+      if (r == 2 || r == 4) ++st.nBroken;
+      if (r == 3) ++st.nDangling;
+      if (r == 5) ++st.nRepeated;
+      if (r != 1) continue;
+      BuiltRing built;
+      built.selected = (options & kStartSelected) && (arc->Flag & 1);
+      for (int x : ring) {
+        const int k = ArcNumber(x);
+        if (k >= 1 && k <= arcCount) walked[k] |= x > 0 ? 1 : 2;
+      }
+      if (!CalcRingArea(ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
+      if (std::isnan(built.area) || (built.area < 0 && !directed)) continue;
+      if (built.area == 0.0 && !(options & kKeepZeroArea)) continue;
+      if (!(options & kNoMicro)) {
+        const _FRECT box = RingBox(*this, ring);
+        const double d = std::hypot((box.x2 - box.x1) * ux, (box.y2 - box.y1) * uy);
+        if (d > built.area * ux * uy * microFactor) {
+          built.micro = true;
+          ++st.nMicro;
+          for (int x : ring)
+            if (_ARC* m = GetArc(ArcNumber(x), 0)) m->Flag |= 4;
+        }
+      }
+      const auto [source, distinct] = RingSource(*this, ring);
+      built.source = source;
+      if (distinct >= 2 && !(options & kNoSourceCheck)) {
+        ++st.nMultiSource;
+        for (int x : ring)
+          if (_ARC* m = GetArc(ArcNumber(x), 0)) m->Flag |= 4;
+      }
+      built.arcs = ring;
+      rings.push_back(std::move(built));
+      ++st.nPolygons;
+    }
+  }
+  if (stopped || rings.empty() || (!bTolerant && st.nBroken + st.nDangling + st.nRepeated + st.nMicro > 0)) {
+    st.nPolygons = 0;
+    return 0;
+  }
+
+  // Pass 2: the new table replaces the old one (kept aside until the end),
+  // smallest ring first; an inner point per polygon for the nesting.
+  const int n = static_cast<int>(rings.size());
+  std::stable_sort(rings.begin(), rings.end(),
+                   [](const BuiltRing& l, const BuiltRing& r) { return l.area < r.area; });
+  LayerTable<_POL> old;  // the new table until it is swapped in
+  if (!old.Grow(n + 1)) {
+    st.nPolygons = 0;
+    return 0;
+  }
+  SwapPolTable(old);
+  m_Pols.rec[0] = _POL{};
+  std::vector<double> areas(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<int> sources(static_cast<size_t>(n) + 1, 0);
+  std::vector<uint8_t> micro(static_cast<size_t>(n) + 1, 0);
+  bool noMemory = false;
+  for (int i = 1; i <= n; ++i) {
+    const BuiltRing& b = rings[static_cast<size_t>(i - 1)];
+    _POL& p = m_Pols.rec[i];
+    p = _POL{};
+    p.Status = 1;
+    p.reserved[1] = b.selected ? 1 : 0;
+    if (directed && b.area < 0) p.Flag |= 8;
+    const int k = static_cast<int>(b.arcs.size());
+    p.PBA = static_cast<int32_t*>(ReallocMem(nullptr, 0, k * 4));
+    if (!p.PBA) {
+      noMemory = true;
+      p.Status = 0;
+      continue;
+    }
+    std::copy(b.arcs.begin(), b.arcs.end(), p.PBA);
+    p.nPBA = k;
+    m_Pols.count = i;
+    UpdatePolBounds(&p);
+    areas[static_cast<size_t>(i)] = std::fabs(b.area);
+    sources[static_cast<size_t>(i)] = b.source;
+    micro[static_cast<size_t>(i)] = b.micro ? 1 : 0;
+  }
+  m_Pols.count = n;
+  rings.clear();
+
+  // Puts the old table back after a stop before the label points.
+  auto restore = [&]() {
+    FreePolLists(m_Pols);
+    SwapPolTable(old);
+  };
+  if (noMemory) {
+    restore();
+    st.nPolygons = 0;
+    return 0;
+  }
+
+  const unsigned mask2 = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
+  std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
+  HxArray<_FPOINT> points;
+  for (int i = 1; i <= n; ++i) {
+    points.RemoveAll();
+    if (GetPolPoints(i, points, 0, 0) && points.GetSize() > 0) inner[static_cast<size_t>(i)] = RingInnerPoint(points);
+    if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) {
+      stopped = true;
+      break;
+    }
+  }
+
+  // Pass 3: the nesting tree, or every polygon at the top level.
+  if (!stopped && (options & kFlatNesting)) {
+    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
+    if (!list) {
+      stopped = true;
+    } else {
+      for (int i = 0; i < n; ++i) list[i] = i + 1;  // already in ascending area order
+      m_Pols.rec[0].PCH = list;
+      m_Pols.rec[0].nPCH = n;
+    }
+  } else if (!stopped) {
+    LayerCoverAdapter adapter(*this);
+    KvtLayerCoverQuad cover;
+    cover.BuildPolygons(&adapter, 0);
+    std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+    int rootCapacity = 0;
+    for (int i = 1; i <= n; ++i) {
+      _POL& p = m_Pols.rec[i];
+      p.reserved[1] = 0;
+      if ((i & 127) == 1 && StopAt(progress, double(i) * i / (double(n) * n))) {
+        stopped = true;
+        break;
+      }
+      if (p.Status != 1) continue;
+      std::fill(candidates.begin(), candidates.end(), 0);
+      if (cover.IsReady()) cover.Search(p.Box, &candidates);
+      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+    }
+  }
+  if (stopped) {
+    restore();
+    return 0;
+  }
+
+  // Attribute rows from the polygons replaced.
+  const time_t now = std::time(nullptr);
+  std::vector<uint8_t> copied(static_cast<size_t>(n) + 1, 0);
+  if (KvtDb* table = GetDb(KIND_POL)) {
+    if (table->GetFieldCount() == 0) {
+      table->SetRecordCount(n);
+    } else if (KvtDb* copy = table->Dup(0)) {
+      copy->SetTitle(table->GetTitle());
+      copy->SetRecordCount(n);
+      copy->CopyRecord(0, 0, table);
+      const int oldRows = table->GetRecordCount();
+      for (int i = 1; i <= n; ++i) {
+        const int s = sources[static_cast<size_t>(i)];
+        if (s >= 1 && s <= oldRows && copy->CopyRecord(i, s, table))
+          copied[static_cast<size_t>(i)] = 1;
+        else
+          copy->CopyRecord(i, 0, table);
+      }
+      SetDb(KIND_POL, copy, 3);
+      copy->RenumberAutoFields();
+    }
+  }
+  const bool rowsCopied = GetDb(KIND_POL) && GetDb(KIND_POL)->GetFieldCount() > 0;
+  for (int i = 1; i <= n; ++i) {
+    const int s = sources[static_cast<size_t>(i)];
+    _POL& p = m_Pols.rec[i];
+    if (options & kTmIsSource)
+      p.TM = s;
+    else if ((options & kKeepTm) && s >= 1 && s < static_cast<int>(oldTm.size()) &&
+             (!rowsCopied || copied[static_cast<size_t>(i)]))
+      p.TM = oldTm[static_cast<size_t>(s)];
+    else
+      p.TM = static_cast<int32_t>(now);
+  }
+  PolCPosType = static_cast<int>(options & 7);
+
+  // Pass 4: label points.
+  if (options & 3) {
+    const unsigned mask4 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
+    const double z = (options & 2) ? 2.0 : 1.0;
+    for (int i = 1; i <= n; ++i) {
+      if (progress && (static_cast<unsigned>(i) & mask4) == 1 && StopAt(progress, double(i) / n)) break;
+      _POL& p = m_Pols.rec[i];
+      if (p.Status != 1 || (p.Flag & 8)) continue;
+      if (p.nPCH > kMaxLabelChildren) {
+        ++st.nNoLabel;
+        continue;
+      }
+      HxArray<int> ends;
+      points.RemoveAll();
+      if (!GetPolParts(i, points, ends, 1, 0)) {
+        p.Flag |= 4;
+        continue;
+      }
+      if (points.GetSize() > kMaxLabelPoints) {
+        ++st.nNoLabel;
+        continue;
+      }
+      _FPOINT at;
+      if (!GetPolInnerPoint(i, at, 0, 0)) continue;
+      if ((options & 4) && FindPolAtPoint(at, 0, 0) != i && !GetPolInnerPoint(i, at, 0, 0)) continue;
+      p.CP = _FPOINT(at.x, at.y, z);
+    }
+  }
+
+  // The old table goes; the arc sides follow the new polygons.
+  FreePolLists(old);
+  UpdateArcSides(0);
+  for (const _FPOINT& at : excludedAt)
+    if (const int id = FindPolAtPoint(at, 0, 0); id > 0)
+      if (_POL* p = GetPol(id, 0)) p->Flag |= 8;
+  SetModified(TRUE);
+  PolType = 0;
+  return 1;
+}
+
+void KvtLayer::SwapPolTable(LayerTable<_POL>& other) {
+  std::swap(other.rec, m_Pols.rec);
+  std::swap(other.count, m_Pols.count);
+  std::swap(other.capacity, m_Pols.capacity);
+  DropCover(KIND_POL);
+}
+
+void KvtLayer::FreePolLists(LayerTable<_POL>& table) {
+  for (int i = 0; i <= table.count && table.rec && i < table.capacity; ++i) {
+    FreeMem(table.rec[i].PBA);
+    FreeMem(table.rec[i].PCH);
+    table.rec[i].PBA = table.rec[i].PCH = nullptr;
+  }
+}

@@ -1,0 +1,335 @@
+// Merging another layer into this one: its nodes, arcs, polygons and points
+// appended with new IDs, their references rewritten, attribute values carried
+// by field name or by position, unions and shape records copied.
+#include <algorithm>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr int kNodesArcs = 0x1, kPolygons = 0x4, kPoints = 0x8;
+constexpr int kCopyFlags = 0x10000000, kCopyTm = 0x20000000, kTitle = 0x40000000;
+constexpr unsigned kNoNameMatch = 0x80000000u;
+constexpr int kTextCapacity = 8192;
+
+// How the values of one element kind are carried.
+struct KindValues {
+  int kind = 0;
+  bool byPosition = false;
+  bool byName = false;
+  std::vector<int> map;       // per source field: target field or -1
+  std::vector<uint8_t> text;  // per source field: 1 through text
+  int titleField = -1;
+};
+
+// The field's name, bounded by its buffer.
+std::u16string_view FieldName(const KvtDbField& f) {
+  const size_t n = std::size(f.Name);
+  return std::u16string_view(f.Name, std::find(f.Name, f.Name + n, u'\0') - f.Name);
+}
+
+int Stopped(HxProgress* progress) { return progress && progress->IsCancelled() ? 1 : 0; }
+
+// Target field per source field, exact (case-sensitive) names; missing
+// fields appended when `add`.
+void BuildNameMap(KvtDb* target, KvtDb* source, bool add, bool noMatch, KindValues& kv) {
+  if (!target || !source) return;
+  const int n = source->GetFieldCount();
+  kv.map.assign(static_cast<size_t>(n), -1);
+  kv.text.assign(static_cast<size_t>(n), 0);
+  for (int j = 0; j < n; ++j) {
+    const KvtDbField* sf = source->GetField(j);
+    if (!sf) continue;
+    int k = -1;
+    for (int t = 0; t < target->GetFieldCount() && !noMatch; ++t)
+      if (const KvtDbField* tf = target->GetField(t); tf && FieldName(*tf) == FieldName(*sf)) {
+        k = t;
+        break;
+      }
+    if (k >= 0) {
+      const KvtDbField* tf = target->GetField(k);
+      kv.text[static_cast<size_t>(j)] = tf->GetBaseType() != sf->GetBaseType() ? 1 : 0;
+      kv.map[static_cast<size_t>(j)] = tf->IsCalculated() ? -1 : k;
+    } else if (add) {
+      const int at = target->GetFieldCount();
+      if (target->AddFieldCopy(sf) && !sf->IsCalculated() && target->GetFieldCount() > at)
+        kv.map[static_cast<size_t>(j)] = at;
+    }
+  }
+}
+
+}  // namespace
+
+int KvtLayer::GetLayerTitleField(int kind) {
+  KvtDb* table = GetDb(kind);
+  if (!table) return -1;
+  int field = table->FindField(u"@LayerTitle");
+  if (field >= 0) return field;
+  const int at = table->GetFieldCount();
+  if (table->AddFieldNamed(0, u"@LayerTitle", 0, 1) < 0 || table->GetFieldCount() <= at) return -1;
+  const std::u16string title = GetTitle();
+  for (int r = table->GetRecordCount(); r >= 1; --r) table->SetRawValue(at, r, title.c_str());
+  return at;
+}
+
+int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
+  if (!source || source == this) return 0;
+  if (source->CheckTopology(3, nullptr, progress)) {
+    if (Stopped(progress)) return 0;
+    source->CheckTopology(3, nullptr, progress);
+  }
+  if (Stopped(progress)) return 0;
+  const int nodeCount = source->m_Nodes.count, arcCount = source->m_Arcs.count;
+  const int polCount = source->m_Pols.rec ? source->m_Pols.count : 0, pntCount = source->m_Pnts.count;
+  if (!ReserveArcs(arcCount + 10) || !ReserveNodes(nodeCount + 10) || !ReservePols(polCount + 10) ||
+      !ReservePnts(pntCount + 10))
+    return 0;
+  if (options == -1) options = 0x7FFFFFFF;
+  const unsigned opt = static_cast<unsigned>(options);
+
+  // The frame grows to take in the source's extent.
+  CoordInfo grown(*this);
+  grown.UnionExtent(source->GetCoordInfo());
+  if (!IsSameFrame(grown.GetCoordInfo(), 0)) SetCoordInfo(grown.GetCoordInfo());
+
+  if (!source->AnyArc()) options &= ~kNodesArcs;
+  if (!source->AnyPolygon()) options &= ~kPolygons;
+  if (!source->AnyPoint()) options &= ~kPoints;
+  if (!(options & kNodesArcs)) options &= ~(kPolygons | 0x10 | 0x20);
+  if (!(options & kPolygons)) options &= ~0x40;
+  if (!(options & kPoints)) options &= ~0x80;
+
+  // Kinds: nodes, arcs, polygons, points.
+  const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
+  const int nameBit[4] = {0x20, 0x10, 0x40, 0x80}, addBit[4] = {0x200, 0x100, 0x400, 0x800};
+  const int posBit[4] = {0x20000, 0x10000, 0x40000, 0x80000};
+  KindValues values[4];
+  for (int k = 0; k < 4; ++k) {
+    values[k].kind = kinds[k];
+    values[k].byPosition = (options & posBit[k]) != 0;
+    values[k].byName = !values[k].byPosition && (options & nameBit[k]);
+    if (options & nameBit[k])
+      BuildNameMap(GetDb(kinds[k]), source->GetDb(kinds[k]), (options & addBit[k]) != 0, (opt & kNoNameMatch) != 0,
+                   values[k]);
+  }
+  std::vector<char16_t> buffer(kTextCapacity, 0);
+  const std::u16string sourceTitle = source->GetTitle();
+  // Attribute values of one appended element.
+  auto carry = [&](KindValues& kv, int from, int to) {
+    KvtDb* target = GetDb(kv.kind);
+    KvtDb* src = source->GetDb(kv.kind);
+    if (!target || !src) return;
+    target->CopyRecordEx(to, 0, 0);
+    if (kv.byPosition) {
+      for (int m = 0; m < src->GetFieldCount(); ++m) {
+        src->GetText(m, from, buffer.data(), kTextCapacity, 0);
+        buffer[kTextCapacity - 1] = 0;
+        if (m < target->GetFieldCount()) target->SetText(m, to, buffer.data());
+      }
+      return;
+    }
+    if (!kv.byName) return;
+    for (size_t j = 0; j < kv.map.size(); ++j) {
+      const int k = kv.map[j];
+      if (k < 0 || k >= target->GetFieldCount()) continue;
+      if (kv.text[j]) {
+        src->GetText(static_cast<int>(j), from, buffer.data(), kTextCapacity, 0);
+        buffer[kTextCapacity - 1] = 0;
+        target->SetText(k, to, buffer.data());
+      } else {
+        target->SetRawValue(k, to, src->GetRawValue(static_cast<int>(j), from, 0));
+      }
+    }
+    if (kv.titleField >= 0) target->SetText(kv.titleField, to, sourceTitle.c_str());
+  };
+  auto sizeRows = [&](int kind, int count) {
+    if (KvtDb* t = GetDb(kind)) t->SetRecordCount(count);
+  };
+  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  std::vector<int> nodeMap(static_cast<size_t>(nodeCount) + 10, 0), arcMap(static_cast<size_t>(arcCount) + 10, 0);
+  std::vector<int> polMap(static_cast<size_t>(polCount) + 10, 0), pntMap(static_cast<size_t>(pntCount) + 10, 0);
+  // A map entry for a source ID; 0 for one out of range.
+  auto mapped = [](const std::vector<int>& map, int id) {
+    return id >= 1 && static_cast<size_t>(id) < map.size() ? map[static_cast<size_t>(id)] : 0;
+  };
+
+  // Unions of one kind, members mapped (0 for any not copied).
+  auto copyUnions = [&](int kind, const std::vector<int>& map) {
+    const int count = source->GetTableCount(kind);
+    const LayerTable<_UNION>* table = source->UnionTable(kind);
+    for (int u = 1; table && u <= table->count && table->rec; ++u) {
+      const _UNION& un = table->rec[u];
+      if (un.Status != 1 || !un.Member || un.nMember < 1) continue;
+      HxArray<int> members;
+      for (int i = 0; i < un.nMember; ++i) {
+        const int m = static_cast<int>(un.Member[i]);
+        members.Add(m >= 1 && m <= count ? mapped(map, m) : 0);
+      }
+      const int id = AddUnionFromArray(kind, members);
+      if (_UNION* made = id > 0 ? GetUnion(kind, id, 0) : nullptr) made->Pilot = un.Pilot;
+    }
+  };
+
+  if (options & kNodesArcs) {
+    if (options & kTitle) {
+      values[0].titleField = GetLayerTitleField(KIND_NODE);
+      values[1].titleField = GetLayerTitleField(KIND_ARC);
+    }
+    int next = m_Nodes.count;
+    sizeRows(KIND_NODE, next + nodeCount);
+    std::vector<int> newNodes;
+    for (int i = 1; i <= nodeCount; ++i) {
+      const _NODE* s = source->GetNode(i, 0);
+      if (!s) continue;
+      auto* list = s->nA > 0 ? static_cast<int32_t*>(ReallocMem(nullptr, 0, s->nA * 4)) : nullptr;
+      if (s->nA > 0 && !list) continue;
+      _NODE& n = m_Nodes.rec[++next];
+      n = _NODE{};
+      n.Status = 1;
+      n.P = s->P;
+      n.nA = list && s->A ? s->nA : 0;
+      n.A = list;
+      if (list && s->A) std::copy(s->A, s->A + s->nA, list);
+      if (options & kCopyFlags) n.Flag = s->Flag;
+      n.TM = (options & kCopyTm) ? s->TM : now;
+      m_Nodes.count = next;
+      nodeMap[static_cast<size_t>(i)] = next;
+      newNodes.push_back(next);
+      carry(values[0], i, next);
+    }
+    sizeRows(KIND_NODE, m_Nodes.count);
+    if (source->GetSplineFits()) source->GetSplineFits()->PurgeStale();
+
+    next = m_Arcs.count;
+    sizeRows(KIND_ARC, next + arcCount);
+    if (progress) progress->SetPosition(0, arcCount);
+    for (int i = 1; i <= arcCount; ++i) {
+      if (progress && (i & 0xFF) == 1 && progress->SetPosition(i, arcCount)) break;
+      const _ARC* s = source->GetArc(i, 0);
+      if (!s) continue;
+      auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
+      if (s->nAP > 0 && !pts) continue;
+      _ARC& a = m_Arcs.rec[++next];
+      a = _ARC{};
+      a.Status = 1;
+      a.N1 = mapped(nodeMap, s->N1);
+      a.N2 = mapped(nodeMap, s->N2);
+      a.nAP = pts && s->AP ? s->nAP : 0;
+      a.AP = pts;
+      if (pts && s->AP) std::copy(s->AP, s->AP + s->nAP, pts);
+      a.CP = s->CP;
+      if (options & kCopyFlags) a.Flag = s->Flag;
+      a.TM = (options & kCopyTm) ? s->TM : now;
+      m_Arcs.count = next;
+      arcMap[static_cast<size_t>(i)] = next;
+      carry(values[1], i, next);
+      if (const SplineFit* fit = source->GetSplineFits() ? source->GetSplineFits()->Lookup(i) : nullptr;
+          fit && GetSplineFits()) {
+        auto clone = std::make_unique<SplineFit>(*fit);
+        clone->arc = next;
+        clone->TM = a.TM;
+        GetSplineFits()->Set(next, std::move(clone));
+      }
+    }
+    sizeRows(KIND_ARC, m_Arcs.count);
+    if (Stopped(progress)) return 0;
+    for (int id : newNodes) {
+      _NODE& n = m_Nodes.rec[id];
+      for (int k = 0; k < n.nA; ++k) {
+        const int m = mapped(arcMap, ArcNumber(n.A[k]));
+        n.A[k] = n.A[k] < 0 ? -m : m;
+      }
+    }
+    copyUnions(KIND_ARC, arcMap);
+    copyUnions(KIND_NODE, nodeMap);
+
+    if (options & kPolygons) {
+      if (options & kTitle) values[2].titleField = GetLayerTitleField(KIND_POL);
+      const int loop = ((!AnyPolygon() && source->PolType == 1) || (PolType == 1 && source->PolType == 1)) ? 1 : 0;
+      if (!m_Pols.rec || m_Pols.capacity < 1) ReservePols(polCount + 10);
+      next = m_Pols.count;
+      sizeRows(KIND_POL, next + polCount);
+      if (progress) progress->SetPosition(0, polCount);
+      int added = 0;
+      for (int i = 1; i <= polCount; ++i) {
+        if (progress && (i & 0xFF) == 1 && progress->SetPosition(i, polCount)) break;
+        const _POL* s = source->GetPol(i, 0);
+        if (!s) continue;
+        auto* list = s->nPBA > 0 ? static_cast<int32_t*>(ReallocMem(nullptr, 0, s->nPBA * 4)) : nullptr;
+        if (s->nPBA > 0 && !list) continue;
+        _POL& p = m_Pols.rec[++next];
+        p = _POL{};
+        p.Status = 1;
+        if (options & kCopyFlags) p.Flag = s->Flag;
+        if (s->Flag & 8)
+          p.Flag |= 8;
+        else
+          p.TM = now;
+        p.nPBA = list && s->PBA ? s->nPBA : 0;
+        p.PBA = list;
+        for (int k = 0; k < p.nPBA; ++k) {
+          const int m = mapped(arcMap, ArcNumber(s->PBA[k]));
+          list[k] = s->PBA[k] < 0 ? -m : m;
+        }
+        p.CP = s->CP;
+        if (options & kCopyTm) p.TM = s->TM;
+        m_Pols.count = next;
+        polMap[static_cast<size_t>(i)] = next;
+        carry(values[2], i, next);
+        ++added;
+      }
+      sizeRows(KIND_POL, m_Pols.count);
+      if (Stopped(progress)) return 0;
+      if (added) {
+        for (int i = 0; i <= m_Pols.count; ++i) {
+          FreeMem(m_Pols.rec[i].PCH);
+          m_Pols.rec[i].PCH = nullptr;
+          m_Pols.rec[i].nPCH = 0;
+        }
+        m_Pols.rec[0] = _POL{};
+        UpdateAllBounds();
+        PolType = loop;
+        UpdatePolNesting(progress);
+        if (Stopped(progress)) return 0;
+      }
+      UpdateArcSides(0);
+      copyUnions(KIND_POL, polMap);
+    }
+    UpdateAllBounds();
+  }
+
+  if (options & kPoints) {
+    if (options & kTitle) values[3].titleField = GetLayerTitleField(KIND_PNT);
+    int next = m_Pnts.count;
+    sizeRows(KIND_PNT, next + pntCount);
+    for (int i = 1; i <= pntCount; ++i) {
+      if (progress && (i & 0x3FF) == 1 && progress->SetPosition(i, pntCount)) break;
+      const _PNT* s = source->GetPnt(i, 0);
+      if (!s) continue;
+      _PNT& p = m_Pnts.rec[++next];
+      p = _PNT{};
+      p.Status = 1;
+      p.SetP(s->GetP());
+      if (options & kCopyFlags) p.Flag = s->Flag;
+      p.TM = (options & kCopyTm) ? s->TM : now;
+      m_Pnts.count = next;
+      pntMap[static_cast<size_t>(i)] = next;
+      carry(values[3], i, next);
+    }
+    sizeRows(KIND_PNT, m_Pnts.count);
+    if (Stopped(progress)) return 0;
+    copyUnions(KIND_PNT, pntMap);
+  }
+  RefreshTables(0xFFFF);
+  SetModified(TRUE);
+  return 1;
+}
