@@ -42,7 +42,7 @@ void KvtPaint::CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order) {
     const uint16_t code = kDefaultDrawOrder[i];
     const bool present = std::any_of(order.begin(), order.end(), [&](const _KvtPaintDrawOrder& e) { return e.ID == code; });
     if (present) continue;
-    _KvtPaintDrawOrder entry;
+    _KvtPaintDrawOrder entry{};
     entry.ID = code;
     order.insert(order.begin() + std::min<size_t>(static_cast<size_t>(i), order.size()), entry);
   }

@@ -38,6 +38,7 @@ class KvtSysEnv;
 class TextPainter;
 class MapViewTransform;
 class RenderParams;
+class StyleBlock;
 struct ScaleDispControl;
 struct _ARCPEN;
 struct _POLBRUSH;
@@ -363,7 +364,7 @@ public:
   int m_nPart = 0;
   int m_nPartLen[kBufParts];
   int m_bPatternLine = 0;
-  const void* m_pPatternDef = nullptr;
+  const StyleBlock* m_pPatternDef = nullptr;
   double m_fPatternA = 0.0, m_fPatternB = 0.0;
   int m_nPatternFlags = 0;
   DWORD m_dwLastPoll = 0;

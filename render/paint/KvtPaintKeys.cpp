@@ -13,6 +13,7 @@
 #include "geom/DecimalRounding.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
+#include "render/draw/StyleGdiPen.h"
 #include "render/paint/KvtPaint.h"
 #include "render/style/RenderParams.h"
 #include "util/HxWideText.h"
@@ -81,7 +82,7 @@ _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
 
 HPEN KvtPaint::CreatePenForKey(int key) {
   const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
-  HPEN pen = entry ? KvtPaintGetServices().CreateArcPenObject(entry, m_nDpi) : nullptr;
+  HPEN pen = entry ? CreateArcPenObject(entry, m_nDpi) : nullptr;
   SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
   return pen;
 }
@@ -92,7 +93,7 @@ HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
   if (entry) {
     int flags = (scaledHatch && !m_bPrinting) ? 3 : 2;
     if (m_bHatchMagOff) flags &= ~2;
-    brush = KvtPaintGetServices().CreatePolBrushObject(entry, flags, m_fLogPixelsRate);
+    brush = CreatePolBrushObject(entry, flags, m_fLogPixelsRate);
   }
   SelectObject(m_pDC, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
   return brush;

@@ -12,6 +12,7 @@
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintCredit.h"
 #include "render/style/RenderParams.h"
@@ -95,7 +96,7 @@ void KvtPaint::PaintBackground() {
     SetBkMode(m_pDC, OPAQUE);
   }
   KvtPaintServices& services = KvtPaintGetServices();
-  HxGdiGraphics* g = (m_pGraphics && services.GraphicsIsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
+  HxGdiGraphics* g = (m_pGraphics && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
   const RECT r{HxRound(m_rcView.x1) - 1, HxRound(m_rcView.y1) - 1, HxRound(m_rcView.x2) + 2, HxRound(m_rcView.y2) + 2};
   services.FillRectWithPolBrush(g, m_pDC, brush, r);
 }

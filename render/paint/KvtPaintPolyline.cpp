@@ -5,6 +5,7 @@
 
 #include "geom/Outcode.h"
 #include "platform/gdi/Gdi.h"
+#include "render/draw/StylePatternLine.h"
 #include "render/paint/KvtPaint.h"
 
 namespace {
@@ -112,15 +113,15 @@ int KvtPaint::FlushPolyline() {
   if (m_nPt > 1) {
     KvtPaintServices& services = KvtPaintGetServices();
     HxGdiGraphics* g = (m_bGdipLines && m_pGraphics) ? m_pGraphics : nullptr;
-    if (m_bPatternLine) {
+    if (m_bPatternLine && m_pPatternDef) {
       double phase = 0.0;
       if (m_nPart > 0) {
         for (int i = 0, first = 0; i < m_nPart; first += m_nPartLen[i++])
-          services.DrawPatternLine(g, m_pDC, m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA,
-                                   m_fPatternB, m_nDpi, &phase, m_nPatternFlags);
+          DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA, m_fPatternB, m_nDpi,
+                          &phase, m_nPatternFlags);
       } else {
-        services.DrawPatternLine(g, m_pDC, m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_nDpi, &phase,
-                                 m_nPatternFlags);
+        DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_nDpi, &phase,
+                        m_nPatternFlags);
       }
     } else if (g) {
       if (m_nPart > 0) services.GraphicsPolyPolyline(g, m_ptBuf, m_nPartLen, m_nPart);

@@ -1,40 +1,26 @@
 #include "render/paint/KvtPaintServices.h"
 
-#include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/StyleRectFill.h"
 #include "render/paint/PaintDispMode.h"
-#include "render/style/StyleRecords.h"
 
-int KvtPaintServices::ReadProjectDispMode(KvtMgr*, int, PaintDispMode& out) {
-  out = PaintDispMode();
-  return 1;
+int KvtPaintServices::ReadProjectDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out) {
+  return ReadProjectPaintDispMode(project, captureVisible, out);
 }
 
-int KvtPaintServices::ReadDispMode(KvtBase*, PaintDispMode&) { return 0; }
-
-void KvtPaintServices::FillRectWithPolBrush(HxGdiGraphics*, HDC dc, const _POLBRUSH* brush, const RECT& rect) {
-  if (!dc || !brush) return;
-  HBRUSH solid = CreateSolidBrush(brush->Color & 0xFFFFFF);
-  FillRect(dc, &rect, solid);
-  DeleteObject(solid);
+void KvtPaintServices::FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush,
+                                            const RECT& rect) {
+  ::FillRectWithPolBrush(graphics, dc, brush, rect);
 }
 
-HPEN KvtPaintServices::CreateArcPenObject(const _ARCPEN* pen, int) {
-  return pen ? CreatePen(PS_SOLID, 0, pen->Color & 0xFFFFFF) : nullptr;
+int KvtPaintServices::GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count) {
+  return graphics ? graphics->Polyline(points, count) : 0;
 }
 
-HBRUSH KvtPaintServices::CreatePolBrushObject(const _POLBRUSH* brush, int, double) {
-  return brush ? CreateSolidBrush(brush->Color & 0xFFFFFF) : nullptr;
+int KvtPaintServices::GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT* points, const int* counts,
+                                           int parts) {
+  return graphics ? graphics->PolylineBytes(points, counts, parts) : 0;
 }
-
-int KvtPaintServices::DrawPatternLine(HxGdiGraphics*, HDC, const void*, const POINT*, int, double, double, int, double*,
-                                      int) {
-  return 0;
-}
-
-int KvtPaintServices::GraphicsPolyline(HxGdiGraphics*, const POINT*, int) { return 0; }
-int KvtPaintServices::GraphicsPolyPolyline(HxGdiGraphics*, const POINT*, const int*, int) { return 0; }
-void KvtPaintServices::GraphicsSetClipRect(HxGdiGraphics*, int, int, int, int) {}
-int KvtPaintServices::GraphicsIsPolFill() { return 0; }
 
 std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, KvtMgr*, double) { return text; }
 int KvtPaintServices::GetScreenOverlays(KvtMgr*, std::vector<PaintScreenOverlay*>&) { return 0; }

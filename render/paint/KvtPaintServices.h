@@ -1,8 +1,10 @@
-// What the map painter asks of libraries that are not linked below it: the
-// display-mode document, the style drawing (pens, brushes, pattern lines,
-// the GDI+ drawing object), page keywords, screen overlays, wide-area
-// vector slots and the line-symbol library. Each is one virtual here; the
-// defaults draw nothing and report nothing, and the library that provides
+// What the map painter hands to others through one replaceable object: the
+// reading of the project's display mode, brush fills and polylines through
+// the drawing object (the defaults call the display-mode document and the
+// style drawing; tests put recording fakes in their place), and what the
+// libraries not yet linked below the painter provide: page keywords, screen
+// overlays, wide-area vector slots and the line-symbol library, whose
+// defaults draw nothing and report nothing until the library that provides
 // the service installs an implementation at start-up (KvtPaintSetServices).
 #pragma once
 
@@ -14,11 +16,9 @@
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
-class KvtBase;
 class KvtMgr;
 class KvtPaint;
 struct PaintDispMode;
-struct _ARCPEN;
 struct _POLBRUSH;
 
 // A screen-fixed overlay drawn at the end of a paint.
@@ -37,28 +37,16 @@ public:
   // ---- display modes ---------------------------------------------------------------
   // A copy of the project's own display mode; with `captureVisible` its
   // per-layer list rebuilt from the project's visible layers (in the copy
-  // only). 0 when the project has none. Default: an empty mode.
+  // only). 0 when the project has none. Default: ReadProjectPaintDispMode.
   virtual int ReadProjectDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out);
-  // A copy of a display-mode document. Default: 0 (nothing read).
-  virtual int ReadDispMode(KvtBase* dispMode, PaintDispMode& out);
 
   // ---- style drawing -----------------------------------------------------------------
-  // FillRectWithPolBrush. Default: a solid fill with the brush's colour.
+  // The background and other brush fills. Default: the style drawing's FillRectWithPolBrush.
   virtual void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect);
-  // CreateArcPenObject. Default: a cosmetic solid pen of the entry's colour.
-  virtual HPEN CreateArcPenObject(const _ARCPEN* pen, int dpi);
-  // CreatePolBrushObject. Default: a solid brush of the entry's colour.
-  virtual HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double hatchFactor);
-  // DrawPatternLine; phase in and out. Default: nothing, 0.
-  virtual int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const void* pattern, const POINT* points, int count,
-                              double a, double b, int dpi, double* phase, int flags);
-  // HxGdiGraphics::Polyline and PolylineBytes. Default: nothing, 0.
+  // Polylines through the drawing object. Default: HxGdiGraphics::Polyline
+  // and PolylineBytes.
   virtual int GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count);
   virtual int GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT* points, const int* counts, int parts);
-  // HxGdiGraphics::SetClipRect with combine mode 0. Default: nothing.
-  virtual void GraphicsSetClipRect(HxGdiGraphics* graphics, int left, int top, int width, int height);
-  // HxGdiGraphics::IsPolFill. Default: 0.
-  virtual int GraphicsIsPolFill();
 
   // ---- projects and their members ---------------------------------------------------
   // ExpandPageKeywords. Default: the text unchanged.

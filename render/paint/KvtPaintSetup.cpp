@@ -9,8 +9,10 @@
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinTime.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
 #include "render/style/RenderParams.h"
@@ -97,8 +99,10 @@ void KvtPaint::SetView(KvtQShape* shapes, void* editShapes, KvtQShape* localShap
 
 void KvtPaint::SetDispMode(KvtBase* dispMode) {
   if (!dispMode) return;
+  auto* document = dynamic_cast<KvtDispMode*>(dispMode);
+  if (!document) return;
   PaintDispMode copy;
-  if (!KvtPaintGetServices().ReadDispMode(dispMode, copy)) return;
+  ReadPaintDispMode(*document, copy);
   SetDispMode(&copy);
 }
 
@@ -114,7 +118,7 @@ void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   const std::vector<PaintLayerDispEntry>& entries = m_givenDispMode.Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (KvtLayer* layer = m_pMgr->FindLayer(it->Title.c_str()))
-      m_layerShow.emplace(layer->GetId(), it->Visible == 1 ? 1 : 0);
+      m_layerShow.emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
 }
 
 void KvtPaint::SetLayerShowMap(const std::map<int, int>& map) {
@@ -187,7 +191,7 @@ void ClipDeviceTo(HDC dc, HxGdiGraphics* graphics, int l, int t, int r, int b) {
     EndPath(dc);
     SelectClipPath(dc, RGN_COPY);
   }
-  if (graphics) KvtPaintGetServices().GraphicsSetClipRect(graphics, l, t, r - l, b - t);
+  if (graphics) graphics->SetClipRect(l, t, r - l, b - t, 0);
 }
 }  // namespace
 

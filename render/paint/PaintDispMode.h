@@ -1,7 +1,7 @@
 // What the map painter reads of a display mode, held as the painter's own
 // copy: the switches of the mode record, the two display blocks, the draw
-// order and the per-layer entries. The display-mode document fills one
-// through KvtPaintServices::ReadDispMode; the painter never writes back.
+// order and the per-layer entries, read from a display-mode document
+// (ReadPaintDispMode); the painter never writes back.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,10 @@
 
 #include "layer/LayerDisp.h"
 #include "platform/win/WinTypes.h"
+#include "project/KvtDispModeRecords.h"
 
-// One entry of a draw order: Skip, a second byte and the draw code.
-#pragma pack(push, 1)
-struct _KvtPaintDrawOrder {
-  BYTE Skip = 0;
-  BYTE Byte1 = 0;
-  uint16_t ID = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(_KvtPaintDrawOrder) == 4);
+class KvtDispMode;
+class KvtMgr;
 
 // Offsets of the five 4-byte element groups in an 84-byte display block.
 enum PaintGroup : int {
@@ -74,3 +68,14 @@ struct PaintDispMode {
   // the first whose title's last path part is `key`; null for an empty key.
   const PaintLayerDispEntry* FindLayerDispMode(const char16_t* key) const;
 };
+
+// The painter's copy of a display-mode document: the mode record's switches
+// and display blocks, the stored draw order (not completed) and the per-layer
+// records. The document is only read.
+void ReadPaintDispMode(KvtDispMode& source, PaintDispMode& out);
+// The painter's copy of the project's own display mode; with
+// `captureVisible` its per-layer list rebuilt from the project's visible
+// layers, one entry per layer in tree order as a capture makes it, in the
+// copy only (the project and its display mode are left as they are). 0 when
+// there is no project or it has no display mode.
+int ReadProjectPaintDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out);

@@ -11,14 +11,6 @@
 #include "util/HxConf.h"
 
 namespace {
-// A draw order of 84 entries: the codes, then skipped fillers.
-std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes) {
-  std::vector<_KvtPaintDrawOrder> out;
-  for (int c : codes) out.push_back(_KvtPaintDrawOrder{0, 0, static_cast<uint16_t>(c)});
-  while (out.size() < 84) out.push_back(_KvtPaintDrawOrder{1, 0, 0});
-  return out;
-}
-
 class PaintLoop : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -213,30 +205,6 @@ TEST_F(PaintLoop, CreditTextWithABoxAtTheBottom) {
   EXPECT_EQ(picture.Pixel(50, 98), 0xFFFFFFu);  // screen only
 }
 
-namespace {
-// What a paint must leave as it found it in the shared project.
-struct ProjectSnapshot {
-  explicit ProjectSnapshot(KvtMgr& p) {
-    state.push_back(p.IsModified());
-    state.push_back(p.GetChangeSerial());
-    view = {p.GetViewScale(), p.GetViewRotation()};
-    base = p.GetBaseLayerIndex();
-    for (int i = 0; i < p.GetLayerCount(); ++i) {
-      KvtLayer* l = p.GetLayerAt(i);
-      state.insert(state.end(), {l->IsModified(), l->GetChangeSerial(), l->GetNoTextAlign(), l->GetTextInScreen()});
-      for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) state.push_back(l->GetLayerDisp(kind, 0)->FontColor);
-    }
-    for (int i = 0; i < p.GetDbCount(); ++i) {
-      state.push_back(p.GetDbAt(i)->IsModified());
-      state.push_back(p.GetDbAt(i)->GetChangeSerial());
-    }
-  }
-  bool operator==(const ProjectSnapshot& o) const { return state == o.state && view == o.view && base == o.base; }
-  std::vector<int64_t> state;
-  std::vector<double> view;
-  int base;
-};
-}  // namespace
 
 TEST_F(PaintLoop, APaintLeavesTheSharedProjectUnchanged) {
   mode.DrawOrder = OrderOf({101, 801, 821, 899, 9999});

@@ -3,6 +3,8 @@
 #include <ostream>
 
 #include "db/KvtDb.h"
+#include "project/KvtDispMode.h"
+#include "util/HxMemFile.h"
 
 std::ostream& operator<<(std::ostream& os, const PaintCall& c) {
   std::string layer(c.layer.begin(), c.layer.end());
@@ -78,6 +80,13 @@ int RecordingServices::GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points,
   return 1;
 }
 
+std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes) {
+  std::vector<_KvtPaintDrawOrder> out;
+  for (int c : codes) out.push_back(_KvtPaintDrawOrder{0, 0, static_cast<uint16_t>(c)});
+  while (out.size() < 84) out.push_back(_KvtPaintDrawOrder{1, 0, 0});
+  return out;
+}
+
 KvtLayer* NewPlaneLayer(const char16_t* title) {
   auto* layer = new KvtLayer;
   layer->SetTitle(title);
@@ -109,4 +118,29 @@ void AddLivePolygon(KvtLayer& layer) {
   layer.SetTableCount(KIND_POL, 1);
   layer.GetDb(KIND_POL)->SetRecordCount(1);
   layer.GetPol(1, 1)->Status = 1;
+}
+
+ProjectSnapshot::ProjectSnapshot(KvtMgr& p) {
+  state.push_back(p.IsModified());
+  state.push_back(p.GetChangeSerial());
+  view = {p.GetViewScale(), p.GetViewRotation()};
+  base = p.GetBaseLayerIndex();
+  for (int i = 0; i < p.GetLayerCount(); ++i) {
+    KvtLayer* l = p.GetLayerAt(i);
+    state.insert(state.end(), {l->IsModified(), l->GetChangeSerial(), l->GetNoTextAlign(), l->GetTextInScreen()});
+    for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) state.push_back(l->GetLayerDisp(kind, 0)->FontColor);
+  }
+  for (int i = 0; i < p.GetDbCount(); ++i) {
+    state.push_back(p.GetDbAt(i)->IsModified());
+    state.push_back(p.GetDbAt(i)->GetChangeSerial());
+  }
+  if (KvtDispMode* mode = p.GetDispMode()) {
+    state.push_back(mode->IsModified());
+    state.push_back(mode->GetChangeSerial());
+    KvtDispModePinWriteTime(1);
+    HxMemFile image;
+    mode->WriteImageKeepingState(&image, kDispModeAll);
+    KvtDispModePinWriteTime(-1);
+    dispMode.assign(image.GetBufferPtr(), image.GetBufferPtr() + image.GetLength());
+  }
 }

@@ -3,6 +3,7 @@
 // asked to draw, and services that record what the painter hands them.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ public:
   std::vector<int> partCounts;                // parts per call
 };
 
+// A draw order of 84 entries: the codes, then skipped fillers.
+std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes);
+
 // A plane layer over (0, 0)-(100, 100) at 1:25000.
 KvtLayer* NewPlaneLayer(const char16_t* title);
 
@@ -98,3 +102,19 @@ int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, do
 
 // A polygon the layer counts as live.
 void AddLivePolygon(KvtLayer& layer);
+
+// What a paint must leave as it found it in the shared project: modified
+// flags and change serials of the project, its layers, tables and display
+// modes, the layers' text switches and font colours, the view scale and
+// rotation, the base layer, and the bytes of the project's own display mode
+// (mode record, per-layer records and draw order).
+struct ProjectSnapshot {
+  explicit ProjectSnapshot(KvtMgr& p);
+  bool operator==(const ProjectSnapshot& o) const {
+    return state == o.state && view == o.view && base == o.base && dispMode == o.dispMode;
+  }
+  std::vector<int64_t> state;
+  std::vector<double> view;
+  int base;
+  std::vector<BYTE> dispMode;
+};
