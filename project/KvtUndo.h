@@ -148,6 +148,7 @@ private:
   void RestoreElement(const _UNDOREC& header, const uint8_t* payload, UndoBuffer* target, KvtLayer& layer);
   void RestoreAdded(const _UNDOREC& header, UndoBuffer* target, KvtLayer& layer);
 
+  void NotifyShared(int layerId, int kind, int id, bool added) const;
   KvtMgr* m_pOwner;
   int32_t m_nByteLimit = 0;
   int32_t m_nStepLimit = 0;

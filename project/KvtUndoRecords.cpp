@@ -14,6 +14,7 @@
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
+#include "util/HxNotify.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -70,6 +71,18 @@ T* FreshList(KvtLayer& layer, const uint8_t* bytes, int n) {
 
 KvtLayer* UndoBuffer::GetLayer(int id) const { return m_pOwner ? m_pOwner->GetLayerById(id) : nullptr; }
 
+// A shared layer (user value bit 0) tells the host which element is about to
+// change or was added, whether or not the store records it.
+void UndoBuffer::NotifyShared(int layerId, int kind, int id, bool added) const {
+  const KvtLayer* layer = GetLayer(layerId);
+  if (!layer || !(layer->GetUserValue() & 1)) return;
+  const unsigned project = static_cast<unsigned>(m_pOwner->GetId());
+  if (added)
+    NotifyElementAdded(static_cast<unsigned>(layerId), project, kind, id);
+  else
+    NotifyElementChanging(static_cast<unsigned>(layerId), project, kind, id);
+}
+
 // ---- capture ------------------------------------------------------------------------------------------
 
 int UndoBuffer::SaveNode(int layerId, int id) {
@@ -81,6 +94,7 @@ int UndoBuffer::SaveNode(int layerId, int id) {
 }
 
 int UndoBuffer::SaveArc(int layerId, int id) {
+  NotifyShared(layerId, 1, id, false);
   const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
   const _ARC* a = layer ? Arc(*layer, id) : nullptr;
   if (!a) return 0;
@@ -95,6 +109,7 @@ int UndoBuffer::SaveArc(int layerId, int id) {
 }
 
 int UndoBuffer::SavePoint(int layerId, int id) {
+  NotifyShared(layerId, 4, id, false);
   const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
   const _PNT* p = layer ? Pnt(*layer, id) : nullptr;
   return p ? Record(kUndoPoint, layerId, 0, id, 0, {{p, sizeof *p}}) : 0;
@@ -107,6 +122,7 @@ int UndoBuffer::SaveNrmPnt(int layerId, int id) {
 }
 
 int UndoBuffer::SavePolygon(int layerId, int id) {
+  NotifyShared(layerId, 3, id, false);
   const KvtLayer* layer = m_bEnabled ? GetLayer(layerId) : nullptr;
   const _POL* p = layer ? Pol(*layer, id) : nullptr;
   if (!p) return 0;
@@ -157,8 +173,16 @@ int UndoBuffer::SaveElmMove(int layerId, int kind, int before, int after) {
   return Record(kUndoElmMove, layerId, kind, before, after, {});
 }
 
-int UndoBuffer::AddedArc(int layerId, int id) { return Push(kUndoAddedArc, layerId, id); }
-int UndoBuffer::AddedPoint(int layerId, int id) { return Push(kUndoAddedPoint, layerId, id); }
+int UndoBuffer::AddedArc(int layerId, int id) {
+  const int recorded = Push(kUndoAddedArc, layerId, id);
+  if (recorded) NotifyShared(layerId, 1, id, true);
+  return recorded;
+}
+int UndoBuffer::AddedPoint(int layerId, int id) {
+  const int recorded = Push(kUndoAddedPoint, layerId, id);
+  if (recorded) NotifyShared(layerId, 4, id, true);
+  return recorded;
+}
 int UndoBuffer::AddedUnion(int layerId, int unionKind, int id) {
   return Record(kUndoAddedUnion, layerId, unionKind, id, 0, {});
 }

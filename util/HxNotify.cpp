@@ -43,6 +43,14 @@ HX_NOTIFY_CODE(2, 36)
 HX_NOTIFY_CODE(10, 41)
 #undef HX_NOTIFY_CODE
 
+INT_PTR NotifyElementAdded(unsigned layerId, unsigned projectId, int kind, int id) {
+  return NotifyCode33(layerId, projectId, static_cast<uint32_t>(kind), static_cast<uint32_t>(id));
+}
+
+INT_PTR NotifyElementChanging(unsigned layerId, unsigned projectId, int kind, int id) {
+  return NotifyCode35(layerId, projectId, static_cast<uint32_t>(kind), static_cast<uint32_t>(id));
+}
+
 int NotifySetLevel(int level) {
   int old = t_level;
   t_level = level;

@@ -34,6 +34,12 @@ INT_PTR NotifyCode35(unsigned id, unsigned owner, uint64_t data1, uint64_t data2
 INT_PTR NotifyCode36(unsigned id, unsigned owner, uint64_t data1, uint64_t data2);
 INT_PTR NotifyCode41(unsigned id, unsigned owner, uint64_t data1, uint64_t data2);
 
+// Shared-layer notices of the undo store: (2, layer ID, project ID, code,
+// element kind, element ID) with code 33 for an element added (through when
+// the level is above 32) and 35 for one about to change (above 34).
+INT_PTR NotifyElementAdded(unsigned layerId, unsigned projectId, int kind, int id);
+INT_PTR NotifyElementChanging(unsigned layerId, unsigned projectId, int kind, int id);
+
 int NotifySetLevel(int level);
 int NotifyGetLevel();
 void NotifyPushLevel(int level);

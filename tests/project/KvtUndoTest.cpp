@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -16,6 +18,7 @@
 #include "project/KvtProjectServices.h"
 #include "project/KvtUndo.h"
 #include "util/HxConf.h"
+#include "util/HxNotify.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
 
@@ -297,4 +300,55 @@ TEST_F(Undo, LayerHooksRecordAndNodeRebuildEmptiesTheHistory) {
   layer->BuildNodeHash(0, nullptr);
   EXPECT_EQ(store().GetUsed(), 0);
   EXPECT_EQ(project.IsUndoEnabled(), 1);
+}
+
+namespace {
+
+struct Notice {
+  UINT_PTR kind, layer, project, code, elementKind, element;
+};
+std::vector<Notice> g_notices;
+INT_PTR RecordNotice(UINT_PTR kind, UINT_PTR layer, UINT_PTR project, UINT_PTR code, UINT_PTR d1, UINT_PTR d2) {
+  g_notices.push_back({kind, layer, project, code, d1, d2});
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(Undo, SharedLayersAnnounceChangingAndAddedElements) {
+  const NotifyCallback before = NotifySetCallback(&RecordNotice);
+  const int level = NotifySetLevel(40);
+  const auto unsigned_ = [](int v) { return static_cast<UINT_PTR>(static_cast<unsigned>(v)); };
+  const UINT_PTR layerId = unsigned_(id), projectId = unsigned_(project.GetId());
+
+  g_notices.clear();
+  ASSERT_EQ(project.UndoSaveArc(id, arc), 1);  // not shared: records, says nothing
+  EXPECT_TRUE(g_notices.empty());
+
+  layer->SetUserValue(1);
+  ASSERT_EQ(project.UndoSaveArc(id, arc), 1);
+  ASSERT_EQ(project.UndoSavePolygon(id, pol), 1);
+  ASSERT_EQ(project.UndoAddedArc(id, arc), 1);
+  ASSERT_EQ(g_notices.size(), 3u);
+  const Notice want[] = {{2, layerId, projectId, 35, 1, unsigned_(arc)},
+                         {2, layerId, projectId, 35, 3, unsigned_(pol)},
+                         {2, layerId, projectId, 33, 1, unsigned_(arc)}};
+  for (size_t i = 0; i < 3; ++i) {
+    const Notice& got = g_notices[i];
+    EXPECT_EQ(std::make_tuple(got.kind, got.layer, got.project, got.code, got.elementKind, got.element),
+              std::make_tuple(want[i].kind, want[i].layer, want[i].project, want[i].code, want[i].elementKind,
+                              want[i].element))
+        << i;
+  }
+
+  // Level 34 lets "added" (33) through but not "changing" (35).
+  g_notices.clear();
+  NotifySetLevel(34);
+  project.UndoSaveArc(id, arc);
+  project.UndoAddedArc(id, arc);
+  ASSERT_EQ(g_notices.size(), 1u);
+  EXPECT_EQ(g_notices[0].code, 33u);
+
+  NotifySetLevel(level);
+  NotifySetCallback(before);
 }
