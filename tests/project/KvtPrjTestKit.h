@@ -13,6 +13,7 @@
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
@@ -31,6 +32,7 @@ inline void PinTimes(bool on) {
   KvtLayerPinWriteTime(on ? kFixtureTime : 0);
   KvtDbPinWriteTime(on ? std::optional<int64_t>(kFixtureTime) : std::nullopt);
   RenderParamsPinWriteTime(on ? std::optional<int64_t>(kFixtureTime) : std::nullopt);
+  KvtDispModePinWriteTime(on ? kFixtureTime : -1);
 }
 
 // A fresh folder under the test temporary folder.
