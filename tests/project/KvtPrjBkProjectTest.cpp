@@ -51,10 +51,7 @@ TEST_F(PrjBk, NestedDisplayModesComeBack) {
   KvtMgr* inner = back.GetSubProject(0, 1);
   ASSERT_EQ(inner->GetDispModeCount(), 1);
   EXPECT_EQ(inner->GetDispModeAt(0)->GetTitle(), u"Night");
-  std::vector<_KvtPaintDrawOrder> order;
-  inner->GetDispModeAt(0)->GetDrawOrder(order);
-  ASSERT_EQ(order.size(), 1u);
-  EXPECT_EQ(order[0].ID, 101);
+  EXPECT_EQ(OrderOf(*inner->GetDispModeAt(0)), (DrawCodes{{101, 0}}));
   EXPECT_EQ(inner->GetDispMode()->GetLayerDispCount(), 2);
   EXPECT_FALSE(inner->GetDispModeFolder()->IsModified(9999));
 }

@@ -87,13 +87,7 @@ void ExpectModesAndBookmarks(KvtMgr& project, const char* when) {
   EXPECT_EQ(standard->GetLayerDispMode(0)->m_strTitle, u"\\Base\\Roads");
   EXPECT_EQ(standard->GetLayerDispMode(0)->m_nStatus, 2);
   EXPECT_EQ(standard->GetModeRecord()->Grid, 1);
-  std::vector<_KvtPaintDrawOrder> order;
-  standard->GetDrawOrder(order);
-  ASSERT_EQ(order.size(), 3u);
-  EXPECT_EQ(order[0].ID, 2);
-  EXPECT_EQ(order[0].Skip, 1);
-  EXPECT_EQ(order[1].ID, 101);
-  EXPECT_EQ(order[2].ID, 999);
+  EXPECT_EQ(OrderOf(*standard), (DrawCodes{{2, 1}, {101, 0}, {999, 0}}));
   ASSERT_EQ(project.GetDispModeCount(), 2);
   for (int i = 0; i < 2; ++i) {
     KvtDispMode* mode = project.GetDispModeAt(i);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -43,6 +44,16 @@ inline std::string TempDir(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A display mode's draw order as (code, skip) pairs.
+inline std::vector<std::pair<int, int>> OrderOf(const KvtDispMode& mode) {
+  std::vector<_KvtPaintDrawOrder> order;
+  mode.GetDrawOrder(order);
+  std::vector<std::pair<int, int>> out;
+  for (const _KvtPaintDrawOrder& e : order) out.emplace_back(e.ID, e.Skip);
+  return out;
+}
+using DrawCodes = std::vector<std::pair<int, int>>;
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 

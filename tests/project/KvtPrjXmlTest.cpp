@@ -73,11 +73,7 @@ TEST_F(PrjXml, DisplayModesRoundTrip) {
   KvtDispMode* standard = back->GetDispMode();
   EXPECT_EQ(standard->GetTitle(), u"Standard");
   EXPECT_EQ(standard->GetLayerDispCount(), 0);
-  std::vector<_KvtPaintDrawOrder> order;
-  standard->GetDrawOrder(order);
-  ASSERT_EQ(order.size(), 2u);
-  EXPECT_EQ(order[0].ID, 101);
-  EXPECT_EQ(order[0].Skip, 1);
+  EXPECT_EQ(OrderOf(*standard), (DrawCodes{{101, 1}, {2, 0}}));
   ASSERT_EQ(back->GetDispModeCount(), 2);
   EXPECT_EQ(back->GetDispModeFolder()->GetFolderCount(0), 0);
   EXPECT_EQ(back->GetDispModeAt(0)->GetTitle(), u"Day");
