@@ -3,14 +3,14 @@
 // project block, with its visibility, scale-display block and display modes.
 // At most three nested reads run inside one another on a thread, and a
 // nested project's own background projects are never read.
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtPrjMember.h"
-#include "project/KvtPrjStore.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileSearch.h"
 #include "util/HxPath.h"
@@ -32,48 +32,63 @@ enum : int { kBkNet = 0, kBkPath = 1, kBkScale = 2, kBkDispModes = 3, kBkEmbedde
 constexpr int kMaxBkReads = 3;
 thread_local int t_bkReads = 0;
 
-// The display-mode table of a record with its images, kept as bytes in the
-// nested project's store (under this pseudo entry) until display modes are
-// read by their class.
-constexpr int kKeptBkDispModes = -29;
-
 std::u16string ParentPath(const KvtMgr& parent) {
   const std::u16string io = parent.GetLastIoPath();
   return io.empty() ? parent.GetPathName() : io;
 }
 
-void KeepDispModes(CFile* file, uint64_t base, const _FILEPTR_S& entry, KvtMgr& project) {
-  if (entry.count <= 0 || entry.length <= 0 || entry.offset <= 0 ||
-      !DocSeekBlock(file, base, entry.offset, static_cast<uint64_t>(entry.length)))
+// Reads the display-mode table of a record into the nested project: every
+// display mode it held is replaced; item 0 is applied to its layers and
+// becomes its default display mode (per-layer records included), the others
+// join its display-mode tree. An item that cannot be read is left out.
+void ReadDispModes(CFile* file, uint64_t base, const _FILEPTR_S& entry, KvtMgr& project) {
+  if (entry.count <= 0 || entry.offset <= 0 ||
+      !DocSeekBlock(file, base, entry.offset, static_cast<uint64_t>(entry.count) * sizeof(_FILEPTR_S)))
     return;
-  KvtPrjKeptSection kept;
-  kept.nEntry = kKeptBkDispModes;
-  kept.nCount = entry.count;
-  kept.nOffset = entry.offset;
-  kept.bytes.resize(static_cast<size_t>(entry.length));
-  if (DocReadExact(file, kept.bytes.data(), kept.bytes.size())) project.PrjStore().Keep(std::move(kept));
+  std::vector<_FILEPTR_S> table(static_cast<size_t>(entry.count));
+  if (!DocReadExact(file, table.data(), table.size() * sizeof(_FILEPTR_S))) return;
+  project.ClearDispModes(1);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const _FILEPTR_S& item = table[i];
+    if (item.offset <= 0 || !DocSeekBlock(file, base, item.offset, 0)) continue;
+    auto mode = std::make_unique<KvtDispMode>();
+    if (!mode->ReadBinary(file, nullptr, nullptr)) continue;
+    if (i == 0) {
+      mode->Apply(&project, 1);
+      project.GetDispMode()->CopyFrom(mode.get());
+    } else {
+      project.AddDispMode(mode.release(), 0);
+    }
+  }
+  project.GetDispModeFolder()->SetModified(0, 1, 9999);
+  project.GetDispMode()->SetModified(FALSE);
 }
 
-// Writes the kept display-mode table at the position (its member offsets
-// moved with it) and fills the entry.
-void WriteDispModes(CFile* file, uint64_t base, _FILEPTR_S& entry, const KvtMgr& project,
-                    const KvtPrjStore* store) {
-  const KvtPrjKeptSection* kept = store ? store->FindKept(kKeptBkDispModes) : nullptr;
-  if (!kept) return;
-  entry.count = kept->nCount;
-  entry.offset = static_cast<int64_t>(file->GetPosition() - base);
-  entry.length = static_cast<int32_t>(kept->bytes.size());
-  std::vector<uint8_t> bytes = kept->bytes;
-  const int64_t shift = entry.offset - kept->nOffset;
-  const size_t members = std::min(static_cast<size_t>(kept->nCount), bytes.size() / sizeof(_FILEPTR_S));
-  for (size_t i = 0; shift && i < members; ++i) {
-    _FILEPTR_S member;
-    std::memcpy(&member, bytes.data() + i * sizeof member, sizeof member);
-    if (member.offset > 0) member.offset += shift;
-    std::memcpy(bytes.data() + i * sizeof member, &member, sizeof member);
+// Writes the display-mode table at the position and fills the entry: item 0
+// the nested project's default display mode, captured from its layers now,
+// then its display modes in tree order, all embedded.
+void WriteDispModes(CFile* file, uint64_t base, _FILEPTR_S& entry, KvtMgr& project) {
+  std::vector<KvtDispMode*> modes;
+  project.GetDispModeFolder()->CollectAll(modes);
+  project.CaptureDefaultDispMode();
+  modes.insert(modes.begin(), project.GetDispMode());
+  const uint64_t tableAt = file->GetPosition();
+  std::vector<_FILEPTR_S> table(modes.size());
+  entry.count = static_cast<int32_t>(table.size());
+  entry.offset = static_cast<int64_t>(tableAt - base);
+  file->Write(table.data(), static_cast<unsigned>(table.size() * sizeof(_FILEPTR_S)));
+  for (size_t i = 0; i < modes.size(); ++i) {
+    const uint64_t at = file->GetPosition();
+    modes[i]->WriteBinary(file, nullptr, nullptr);
+    table[i] = _FILEPTR_S{static_cast<int32_t>(file->GetPosition() - at), 1, static_cast<int64_t>(at - base)};
   }
-  (void)project;
-  file->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+  const uint64_t end = file->GetPosition();
+  entry.length = static_cast<int32_t>(end - tableAt);
+  file->Seek(static_cast<int64_t>(tableAt), CFile::begin);
+  file->Write(table.data(), static_cast<unsigned>(table.size() * sizeof(_FILEPTR_S)));
+  file->Seek(static_cast<int64_t>(end), CFile::begin);
+  project.GetDispModeFolder()->SetModified(0, 0, 9999);
+  project.GetDispMode()->SetModified(FALSE);
 }
 
 }  // namespace
@@ -98,7 +113,7 @@ int KvtMgr::WriteBkProject(CFile* file, KvtMgr* project) {
   }
   head.fp[kBkScale] = _FILEPTR_S{12, 1, static_cast<int64_t>(file->GetPosition() - base)};
   file->Write(project->GetBkStatus(), 12);
-  WriteDispModes(file, base, head.fp[kBkDispModes], *project, project->m_pPrjStore.get());
+  WriteDispModes(file, base, head.fp[kBkDispModes], *project);
   const uint64_t end = file->GetPosition();
   file->Seek(static_cast<int64_t>(base), CFile::begin);
   file->Write(&head, sizeof head);
@@ -143,7 +158,7 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
   if (head.fp[kBkScale].count > 0 && DocSeekBlock(file, base, head.fp[kBkScale].offset, sizeof scale) &&
       DocReadExact(file, scale, sizeof scale))
     result->SetBkStatus(scale);
-  KeepDispModes(file, base, head.fp[kBkDispModes], *result);
+  ReadDispModes(file, base, head.fp[kBkDispModes], *result);
   result->KvtBase::SetMgr(this);
   result->GetDbFolder()->SetKind(1);
   result->SetVisible(head.nVisible);

@@ -2,6 +2,10 @@
 // sections of the mask. Every count, length and offset comes from the file
 // and is checked against it before it sizes or indexes anything; sections
 // whose classes are not part of this build are kept as bytes.
+//
+// The project's default display mode comes back whole: its per-layer records
+// are read with it (a copy of the mode record and draw order alone would
+// lose them on every load and save).
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtPrjMember.h"
@@ -97,6 +103,7 @@ private:
   int ReadAreaMap();
   int ReadDbs2();
   int ReadBkProjects();
+  int ReadDispModes();
   // The folder tree of a section; items not placed go to the root.
   template <class T>
   void ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects);
@@ -137,6 +144,7 @@ int PrjReader::Run() {
     }
     if (!ReadSection(section.nEntry)) return 0;
   }
+  if (m_mask & kPrjMaskDispModes) m_mgr.GetDispModeFolder()->SetModified(0, 0, 9999);
   m_mgr.RebuildLayerList();
   if ((m_mask & kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) return Stopped(kPrjErrNoLayer);
   m_mgr.SetModified(0);
@@ -149,6 +157,7 @@ int PrjReader::ReadSection(int entry) {
   switch (entry) {
     case kPrjLayers: return fp.count > 0 ? ReadLayers() : 1;
     case kPrjRenderParams: return fp.count > 0 ? ReadRenderParams() : 1;
+    case kPrjDispModes: return fp.count > 0 ? ReadDispModes() : 1;
     case kPrjPalette: {
       if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
       auto* params = new RenderParams;
@@ -207,6 +216,7 @@ int PrjReader::ReadSection(int entry) {
       if (ReadFilePtrObject(m_file, &fp, params.get(), m_base, 0)) store.m_pNet = std::move(params);
       return 1;
     }
+    case kPrjBookMarks: return (m_mgr.GetBookMarkList()->Read(m_file, &fp, m_base), 1);
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
     default: return 1;  // tree entries are read with their sections
   }
@@ -337,6 +347,44 @@ int PrjReader::ReadRenderParams() {
     sets.push_back(set);
   }
   ReadTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder(), sets, false);
+  return 1;
+}
+
+int PrjReader::ReadDispModes() {
+  const _FILEPTR& fp = Entry(kPrjDispModes);
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;
+  for (size_t k = 0; k < table.size(); ++k) {
+    const _FILEPTR& member = table[k];
+    KvtFileStatus status;
+    status.nKind = 13;
+    auto mode = std::make_unique<KvtDispMode>();
+    int ok = 0;
+    if (SeekTo(member.offset)) {
+      if (k > 0 && member.count == 2) {
+        std::u16string stored;
+        if (ReadFileString(m_file, stored, 0) > 0) {
+          ok = KvtPrjLoadDoc(m_mgr, *mode, stored, m_info, status);
+          if (!ok && status.nError != kPrjErrStopped) AddStatus(status);
+        }
+      } else {
+        ok = mode->ReadBinary(m_file, nullptr, nullptr);
+      }
+    }
+    if (!ok) continue;  // a display mode that cannot be read is left out
+    if (k == 0) {
+      m_mgr.GetDispMode()->CopyFrom(mode.get());
+      continue;
+    }
+    KvtDispMode* added = mode.release();
+    if (!m_mgr.AddDispMode(added, 0)) {
+      delete added;
+      continue;
+    }
+    added->SetModified(FALSE);
+  }
+  m_mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
+  m_mgr.GetDispMode()->SetModified(FALSE);
   return 1;
 }
 

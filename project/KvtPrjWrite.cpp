@@ -12,6 +12,8 @@
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtPrjMember.h"
@@ -73,6 +75,18 @@ private:
     return 0;
   }
 
+  // A member kept in a file of its own: saved there when modified (a failed
+  // save is logged and the write goes on), then its reference; kind 2.
+  int WriteReference(const char16_t* what, int index, KvtBase& doc, const std::u16string& path) {
+    if (doc.IsModified()) {
+      int error = 0;
+      if (!doc.Save(path, &error, nullptr))
+        HxLogPrint(u"KvtMgr::Save(%s) [%d] %s %s failed[%d]", what, index, doc.GetTitle().c_str(), path.c_str(), error);
+    }
+    WriteFileString(m_file, KvtPrjStoredReference(m_mgr, path, true, true), 0);
+    return 2;
+  }
+
   // The member table of `n` members at the position: writeOne(i) writes
   // member i and gives its kind code, or 0 to end the write.
   template <class Fn>
@@ -92,6 +106,7 @@ private:
   int WriteSection(int entry);
   int WriteLayers();
   int WriteRenderParams();
+  int WriteDispModes();
   int WriteDbs();
   int WriteAreaMap();
   int WriteDbs2();
@@ -171,6 +186,7 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjRenderParamsTree:
       WriteTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder());
       return 1;
+    case kPrjDispModes: return WriteDispModes();
     case kPrjPalette:
       Begin(entry, 1);
       m_mgr.GetRenderParams()->WriteBinary(m_file, nullptr, nullptr);
@@ -225,6 +241,10 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjNet:
       if (store.m_pNet) WriteFilePtrObject(m_file, &m_head.fp[entry], store.m_pNet.get(), m_base, 0);
       return 1;
+    case kPrjBookMarks:
+      if (KvtBookMarkList* marks = m_mgr.GetBookMarkList(); marks->GetCount(1) > 0)
+        marks->Write(m_file, &m_head.fp[entry], m_base);
+      return 1;
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
     default: return 1;
   }
@@ -275,15 +295,29 @@ int PrjWriter::WriteRenderParams() {
       int error = 0;
       return set->WriteBinary(m_file, &error, nullptr) ? 1 : Fail(u"RenderParams", i, set->GetTitle(), error);
     }
-    if (set->IsModified()) {
-      int error = 0;
-      if (!set->Save(path, &error, nullptr))
-        HxLogPrint(u"KvtMgr::Save(RenderParams) [%d] %s %s failed[%d]", i, set->GetTitle().c_str(), path.c_str(),
-                   error);
-    }
-    WriteFileString(m_file, KvtPrjStoredReference(m_mgr, path, true, true), 0);
-    return 2;
+    return WriteReference(u"RenderParams", i, *set, path);
   });
+}
+
+int PrjWriter::WriteDispModes() {
+  std::vector<KvtDispMode*> modes;
+  m_mgr.GetDispModeFolder()->CollectAll(modes);
+  const int n = static_cast<int>(modes.size()) + 1;
+  Begin(kPrjDispModes, n);
+  const int ok = WriteMembers(kPrjDispModes, n, [&](int i) {
+    KvtDispMode* mode = i == 0 ? m_mgr.GetDispMode() : modes[static_cast<size_t>(i - 1)];
+    const std::u16string path = i == 0 ? std::u16string() : mode->GetPathName();
+    if (path.empty()) {
+      int error = 0;
+      if (mode->WriteBinary(m_file, &error, nullptr)) return 1;
+      return Fail(u"KvtDispMode", i, mode->GetTitle(), error ? error : kPrjErrWrite);
+    }
+    return WriteReference(u"KvtDispMode", i, *mode, path);
+  });
+  if (!ok) return 0;
+  m_mgr.GetDispModeFolder()->SetModified(0, 0, 9999);
+  m_mgr.GetDispMode()->SetModified(FALSE);
+  return 1;
 }
 
 int PrjWriter::WriteDbs() {

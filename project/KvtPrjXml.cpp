@@ -2,6 +2,7 @@
 // hooks the document dispatcher calls while a description is parsed. Members
 // write and read their own elements; elements of classes this build does not
 // hold are passed to a sink so that nothing inside them reaches the project.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtScript.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFolderXml.h"
 #include "project/KvtPrjStore.h"
@@ -151,6 +153,16 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
     writer->WriteLine(0, u"");
     writer->SetMappedId(u"Picture", picture);
   }
+  if (!writer->GetMappedId(u"NoDispMode")) {
+    // The default display mode goes without its per-layer list (a copy: the
+    // project's own keeps its records), then the folder's in tree order.
+    writer->WriteLine(d + 1, u"<KvtDispModes>");
+    std::unique_ptr<KvtDispMode> standard(GetDispMode()->Clone(kDispModeDrawOrder));
+    standard->WriteXmlBody(writer, d + 2, nullptr);
+    WriteAll(writer, d + 2, GetDispModeFolder(), nullptr);
+    writer->WriteLine(d + 1, u"</KvtDispModes>");
+    writer->WriteLine(0, u"");
+  }
   if (!writer->GetMappedId(u"NoSysPal")) {
     if (RenderParams* palette = GetRenderParams()) {
       writer->SetMappedId(u"SysPal", 1);
@@ -227,6 +239,11 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     auto* area = new KvtMgr(nullptr, 1);
     parser->PushTarget(area);
     SetLinkedProject(area);
+  } else if (Is(element, u"KvtDispMode") && parser->IsInElement(u"KvtDispModes", 1) &&
+             parser->IsInElement(u"KvtProject", 2)) {
+    auto* mode = new KvtDispMode;
+    AddDispMode(mode, 0);
+    parser->PushTarget(mode);
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
@@ -292,7 +309,18 @@ int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
     }
     return 1;
   }
-  if (Is(element, u"SystemPalette") || Is(element, u"KvtDispModes") || Is(element, u"KvtPictures") ||
+  if (Is(element, u"KvtDispModes")) {
+    // The first display mode read is the default one.
+    if (KvtDispMode* first = GetDispModeFolder()->GetAt(0)) {
+      GetDispModeFolder()->RemoveById(first->GetId(), 0);
+      SetDispMode(first);
+      delete first;
+    }
+    GetDispModeFolder()->SetModified(0, 1, 9999);
+    GetDispMode()->SetModified(FALSE);
+    return 1;
+  }
+  if (Is(element, u"SystemPalette") || Is(element, u"KvtPictures") ||
       Is(element, u"BkProjects"))
     return 1;
   return 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 
@@ -25,6 +26,34 @@ std::unique_ptr<KvtMgr> Parent() {
   auto parent = std::make_unique<KvtMgr>(nullptr, 1);
   parent->GetLayerFolder()->Add(NewLayer(u"P"));
   return parent;
+}
+
+// The record's display-mode table: the nested project's default display
+// mode captured from its layers, then its own display mode; read back, the
+// captured state is applied to its layers.
+TEST_F(PrjBk, NestedDisplayModesComeBack) {
+  auto parent = Parent();
+  KvtMgr* nested = Nested(u"Inner", 2);
+  auto* night = new KvtDispMode;
+  night->SetTitle(u"Night");
+  night->SetDrawOrder({{0, 0, 101}});
+  nested->AddDispMode(night, 0);
+  nested->GetLayerAt(1)->SetVisible(0);
+  parent->AddSubProject(nested);
+  const ImageBytes bytes = Write(*parent);
+  EXPECT_EQ(nested->GetDispMode()->GetLayerDispCount(), 2);
+  EXPECT_FALSE(nested->GetDispMode()->IsModified());
+
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  ASSERT_EQ(Read(back, bytes, &error), 1) << error;
+  ASSERT_EQ(back.GetSubProjectCount(), 1);
+  KvtMgr* inner = back.GetSubProject(0, 1);
+  ASSERT_EQ(inner->GetDispModeCount(), 1);
+  EXPECT_EQ(inner->GetDispModeAt(0)->GetTitle(), u"Night");
+  EXPECT_EQ(OrderOf(*inner->GetDispModeAt(0)), (DrawCodes{{101, 0}}));
+  EXPECT_EQ(inner->GetDispMode()->GetLayerDispCount(), 2);
+  EXPECT_FALSE(inner->GetDispModeFolder()->IsModified(9999));
 }
 
 TEST_F(PrjBk, EmbeddedNestedProjectComesBack) {

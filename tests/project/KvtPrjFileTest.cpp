@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "doc/KvtKeyList.h"
+#include "project/KvtBookmark.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtPrjTestKit.h"
@@ -41,8 +42,18 @@ RenderParams* ReadBack(RenderParams& source) {
   return copy;
 }
 
+// A display mode titled `title` with a short draw order.
+KvtDispMode* NewMode(const char16_t* title, uint16_t firstCode) {
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(title);
+  mode->SetDrawOrder({{0, 0, firstCode}, {1, 0, 2}, {0, 0, 1001}});
+  return mode;
+}
+
 // 3 layers in 2 folders (one by path), 2 tables (one by path with 10 bytes
-// of view information), key list, memo, kept sections of classes this build
+// of view information), key list, memo, a default display mode with
+// per-layer records and a draw order, two display modes in the project's
+// display-mode folder, a bookmark tree, kept sections of classes this build
 // keeps as bytes.
 std::unique_ptr<KvtMgr> RichProject(const std::string& dir) {
   auto project = std::make_unique<KvtMgr>(nullptr, 1);
@@ -63,8 +74,17 @@ std::unique_ptr<KvtMgr> RichProject(const std::string& dir) {
   project->GetDbFolder()->AddFolder(u"Linked")->Add(byPath);
   project->SetKey(u"Author", u"Hanako");
   project->PrjStore().m_strMemo = u"memo text";
-  project->PrjStore().Keep(Kept(kPrjDispModes, 3, 5000));
-  project->PrjStore().Keep(Kept(kPrjBookMarks, 1, 6000));
+  KvtDispMode* standard = project->GetDispMode();
+  standard->SetTitle(u"Standard");
+  standard->Capture(project.get(), 0);
+  standard->SetDrawOrder({{0, 0, 101}, {1, 0, 2}});
+  project->AddDispMode(NewMode(u"Day", 7), 0);
+  project->AddDispMode(NewMode(u"Night", 9), 0);
+  KvtBookMarkList* marks = project->GetBookMarkList();
+  marks->Add(u"Harbour", HxRotRect(10, 20, 30, 40), nullptr, NewMode(u"Harbour view", 3), u"quay");
+  KvtBookMarkList* inner = marks->FindListById(marks->AddList(nullptr));
+  inner->SetName(u"Parks");
+  inner->Add(u"North park", HxRotRect(1, 2, 3, 4), nullptr, nullptr, nullptr);
   // A network source without a usable form: stored, but the project is not network-linked.
   NetConnectParams* net = project->GetNetConnectParams(1);
   net->m_strOrgPath = u"/maps/rich.kvt";
@@ -123,6 +143,28 @@ TEST_F(PrjFile, SecondWriteOfALoadedProjectIsByteIdentical) {
   EXPECT_EQ(back.PrjStore().m_strMemo, u"memo text");
   EXPECT_EQ(back.GetFileStatusList().size(), 2u);
   EXPECT_FALSE(back.IsModified());
+  // Display modes: the default one whole (per-layer records and order), the
+  // two of the folder in their order; the bookmark tree with its sub-list.
+  KvtDispMode* standard = back.GetDispMode();
+  EXPECT_EQ(standard->GetTitle(), u"Standard");
+  EXPECT_EQ(standard->GetLayerDispCount(), 3);
+  EXPECT_EQ(OrderOf(*standard), (DrawCodes{{101, 0}, {2, 1}}));
+  EXPECT_FALSE(standard->IsModified());
+  ASSERT_EQ(back.GetDispModeCount(), 2);
+  EXPECT_EQ(back.GetDispModeAt(0)->GetTitle(), u"Day");
+  EXPECT_EQ(back.GetDispModeAt(1)->GetTitle(), u"Night");
+  EXPECT_EQ(OrderOf(*back.GetDispModeAt(1)), (DrawCodes{{9, 0}, {2, 1}, {1001, 0}}));
+  EXPECT_FALSE(back.GetDispModeFolder()->IsModified(9999));
+  KvtBookMarkList* marks = back.GetBookMarkList();
+  ASSERT_EQ(marks->GetCount(1), 2);
+  ASSERT_EQ(marks->GetListCount(), 1);
+  EXPECT_EQ(marks->GetListAt(0)->GetName(), u"Parks");
+  KvtBookMark* harbour = marks->FindByName(u"Harbour", 1);
+  ASSERT_NE(harbour, nullptr);
+  ASSERT_NE(harbour->GetDispMode(), nullptr);
+  EXPECT_EQ(harbour->GetDispMode()->GetTitle(), u"Harbour view");
+  EXPECT_EQ(harbour->GetComment(), u"quay");
+  EXPECT_NE(marks->FindByName(u"North park", 1), nullptr);
 
   const std::vector<KvtBase*> holders = IdHolders(back);
   ASSERT_EQ(holders.size(), ids.size());
@@ -133,6 +175,43 @@ TEST_F(PrjFile, SecondWriteOfALoadedProjectIsByteIdentical) {
   const ImageBytes second = Write(back);
   ASSERT_EQ(second.size(), first.size());
   EXPECT_TRUE(second == first);
+}
+
+// Damaged display-mode tables: a member outside the file is left out, a
+// table larger than the file is not read; the rest of the project loads.
+TEST_F(PrjFile, DamagedDisplayModesAreLeftOut) {
+  const std::string dir = TempDir("damaged-modes");
+  auto project = RichProject(dir);
+  const ImageBytes good = Write(*project);
+  const _MGRHEADER head = Header(good);
+  const uint64_t headAt = HeaderAt(good);
+  const size_t entryAt = static_cast<size_t>(headAt) + 32 + 24 * kPrjDispModes;
+  const size_t tableAt = static_cast<size_t>(head.fp[kPrjDispModes].offset);
+  struct Case {
+    const char* name;
+    size_t at;      // where the damage goes
+    int64_t value;  // int64 written there
+    int modes;      // display modes read back
+    int layerRecords;
+  };
+  const Case cases[] = {
+      {"member 1 past the end", tableAt + 24 + 16, static_cast<int64_t>(good.size()) + 100, 1, 3},
+      {"member 0 negative", tableAt + 16, -8, 2, 0},
+      {"member 1 inside the table", tableAt + 24 + 16, static_cast<int64_t>(tableAt), 1, 3},
+      {"count beyond the file", entryAt, 0x7FFFFFFF, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ImageBytes bad = good;
+    std::memcpy(bad.data() + c.at, &c.value, c.at == entryAt ? 4 : 8);
+    KvtMgr back(nullptr, 1);
+    back.SetCurrentFilePath(U16(dir + "/rich.kvt"));
+    int error = -1;
+    ASSERT_EQ(Read(back, bad, &error), 1) << c.name << " " << error;
+    EXPECT_EQ(back.GetLayerCount(), 3) << c.name;
+    EXPECT_EQ(back.GetDispModeCount(), c.modes) << c.name;
+    EXPECT_EQ(back.GetDispMode()->GetLayerDispCount(), c.layerRecords) << c.name;
+    EXPECT_EQ(back.GetBookMarkList()->GetCount(1), 2) << c.name;
+  }
 }
 
 TEST_F(PrjFile, OffsetsCountFromTheBlockStart) {

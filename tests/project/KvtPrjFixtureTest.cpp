@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "project/KvtBookmark.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/KvtSysEnv.h"
@@ -75,6 +76,53 @@ TEST_F(PrjFixture, WrittenBackSectionsMatchTheIndependentWriter) {
     }
     EXPECT_EQ(a, b) << entry;
   }
+}
+
+// What the display-mode and bookmark sections of modes.kvt hold.
+void ExpectModesAndBookmarks(KvtMgr& project, const char* when) {
+  SCOPED_TRACE(when);
+  KvtDispMode* standard = project.GetDispMode();
+  EXPECT_EQ(standard->GetTitle(), u"Roads view");
+  ASSERT_EQ(standard->GetLayerDispCount(), 1);
+  EXPECT_EQ(standard->GetLayerDispMode(0)->m_strTitle, u"\\Base\\Roads");
+  EXPECT_EQ(standard->GetLayerDispMode(0)->m_nStatus, 2);
+  EXPECT_EQ(standard->GetModeRecord()->Grid, 1);
+  EXPECT_EQ(OrderOf(*standard), (DrawCodes{{2, 1}, {101, 0}, {999, 0}}));
+  ASSERT_EQ(project.GetDispModeCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    KvtDispMode* mode = project.GetDispModeAt(i);
+    EXPECT_EQ(mode->GetTitle(), u"Roads view") << i;
+    EXPECT_EQ(mode->GetLayerDispCount(), 1) << i;
+    EXPECT_FALSE(mode->IsModified()) << i;
+  }
+  KvtBookMarkList* marks = project.GetBookMarkList();
+  ASSERT_EQ(marks->GetCount(1), 3);
+  EXPECT_EQ(marks->GetName(), u"Root");
+  ASSERT_EQ(marks->GetListCount(), 1);
+  EXPECT_EQ(marks->GetListAt(0)->GetName(), u"Sub");
+  KvtBookMark* c = marks->FindByName(u"C", 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(marks->IndexOf(c->GetId()), 2);
+  EXPECT_EQ(marks->FindByName(u"A", 0)->GetComment(), u"first");
+  EXPECT_FALSE(project.IsModified());
+}
+
+TEST_F(PrjFixture, DisplayModesAndBookmarksSurviveReadWriteRead) {
+  KvtMgr first(nullptr, 1);
+  int error = -1;
+  ASSERT_TRUE(first.LoadFile(U16(DataPath("modes.kvt")), &error, nullptr)) << error;
+  ExpectModesAndBookmarks(first, "fixture");
+  first.SetCurrentFilePath(U16(DataPath("modes.kvt")));
+  const ImageBytes written = Write(first);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(Header(written).fp[kPrjDispModes].count, 3);
+
+  KvtMgr second(nullptr, 1);
+  second.SetCurrentFilePath(U16(DataPath("modes.kvt")));
+  ASSERT_EQ(Read(second, written, &error), 1) << error;
+  ExpectModesAndBookmarks(second, "written back");
+  EXPECT_TRUE(Section(Write(second), kPrjDispModes) == Section(written, kPrjDispModes));
+  EXPECT_TRUE(Section(Write(second), kPrjBookMarks) == Section(written, kPrjBookMarks));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -13,6 +14,7 @@
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
@@ -31,6 +33,7 @@ inline void PinTimes(bool on) {
   KvtLayerPinWriteTime(on ? kFixtureTime : 0);
   KvtDbPinWriteTime(on ? std::optional<int64_t>(kFixtureTime) : std::nullopt);
   RenderParamsPinWriteTime(on ? std::optional<int64_t>(kFixtureTime) : std::nullopt);
+  KvtDispModePinWriteTime(on ? kFixtureTime : -1);
 }
 
 // A fresh folder under the test temporary folder.
@@ -41,6 +44,16 @@ inline std::string TempDir(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A display mode's draw order as (code, skip) pairs.
+inline std::vector<std::pair<int, int>> OrderOf(const KvtDispMode& mode) {
+  std::vector<_KvtPaintDrawOrder> order;
+  mode.GetDrawOrder(order);
+  std::vector<std::pair<int, int>> out;
+  for (const _KvtPaintDrawOrder& e : order) out.emplace_back(e.ID, e.Skip);
+  return out;
+}
+using DrawCodes = std::vector<std::pair<int, int>>;
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 

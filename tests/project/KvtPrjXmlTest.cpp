@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "doc/KvtScript.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "util/HxMemFile.h"
@@ -44,6 +45,41 @@ std::u16string Titles(KvtFolder<KvtLayer>* folder) {
   std::u16string out;
   for (int i = 0; i < folder->GetCount(0); ++i) out += folder->GetAt(i)->GetTitle();
   return out;
+}
+
+// The default display mode travels without its per-layer list (the
+// project's own keeps it) and the folder's display modes come back flat.
+TEST_F(PrjXml, DisplayModesRoundTrip) {
+  const std::string dir = TempDir("xml-modes");
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"A"));
+  project.GetDispMode()->SetTitle(u"Standard");
+  project.GetDispMode()->Capture(&project, 0);
+  project.GetDispMode()->SetDrawOrder({{1, 0, 101}, {0, 0, 2}});
+  for (const char16_t* title : {u"Day", u"Night"}) {
+    auto* mode = new KvtDispMode;
+    mode->SetTitle(title);
+    mode->SetDrawOrder({{0, 0, 7}});
+    project.AddDispMode(mode, 0);
+  }
+  project.GetDispModeFolder()->AddFolder(u"Later")->Add(project.GetDispModeFolder()->GetAt(1));
+  project.GetDispModeFolder()->RemoveAt(1, 0);
+  const std::string path = dir + "/m.kvtex";
+  ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
+  EXPECT_EQ(project.GetDispMode()->GetLayerDispCount(), 1);
+  EXPECT_EQ(Count(ReadText(path), "<KvtDispMode>"), 3u);
+
+  auto back = Load(path);
+  KvtDispMode* standard = back->GetDispMode();
+  EXPECT_EQ(standard->GetTitle(), u"Standard");
+  EXPECT_EQ(standard->GetLayerDispCount(), 0);
+  EXPECT_EQ(OrderOf(*standard), (DrawCodes{{101, 1}, {2, 0}}));
+  ASSERT_EQ(back->GetDispModeCount(), 2);
+  EXPECT_EQ(back->GetDispModeFolder()->GetFolderCount(0), 0);
+  EXPECT_EQ(back->GetDispModeAt(0)->GetTitle(), u"Day");
+  EXPECT_EQ(back->GetDispModeAt(1)->GetTitle(), u"Night");
+  EXPECT_FALSE(back->IsModified());
+  EXPECT_FALSE(back->GetDispModeFolder()->IsModified(9999));
 }
 
 TEST_F(PrjXml, DescriptionRoundTrip) {
