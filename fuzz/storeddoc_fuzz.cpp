@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
   KvtPicture doc;
   if (doc.ReadStored(&file, length)) {
-    if (length > bytes.size() || std::memcmp(doc.GetStoredBytes().data(), bytes.data(), length) != 0) std::abort();
+    if (length > bytes.size() ||
+        (length && std::memcmp(doc.GetStoredBytes().data(), bytes.data(), length) != 0))
+      std::abort();
     HxMemFile out;
     doc.WriteStored(&out);
     if (out.GetLength() != length) std::abort();
