@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "../db/KvtCalcTestTable.h"
 #include "db/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -27,12 +28,7 @@ struct Value {
 // for record 1 through the installed services.
 Value Eval(KvtDb& table, const char16_t* definition) {
   if (table.GetRecordCount() < 1) table.SetRecordCount(1);
-  auto* f = new KvtDbField(kFtReal);
-  std::u16string(u"Calc").copy(f->Name, 255);
-  f->CalcKind = 3;
-  f->SetCalcText(definition);
-  table.InsertField(f);
-  const int field = table.GetFieldCount() - 1;
+  const int field = calctest::AddCalcField(table, definition, calctest::kX);
   KvtDbServices& services = KvtDbGetServices();
   EXPECT_EQ(services.CompileCalcField(table, field), 1);
   Value v{0, -1, u"(untouched)"};
