@@ -61,6 +61,14 @@ double CurrentSerial(int part) {
   return part == 11 ? std::fmod(now, 1.0) : part == 12 ? FloorNudged(now) : now;
 }
 
+// Codes of the variables that read the element behind a layer table's record.
+bool IsElementVariable(int code) {
+  static constexpr int kCodes[] = {15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 34, 35, 36,
+                                   39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                                   55, 60, 61, 62, 63, 64, 65, 66, 68, 69, 70, 71, 72};
+  return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
 // The numeric system variables of the record; 0 when the code names none.
 int NumericVariable(KvtDb& table, int field, int record, int code, double* value) {
   KvtDbServices& services = KvtDbGetServices();
@@ -80,8 +88,14 @@ int NumericVariable(KvtDb& table, int field, int record, int code, double* value
     case 14: *value = table.IsSelected(record) ? 1 : 0; return 1;
     case 17: *value = project ? services.GetDispScaleDenomi(project) : 0; return 1;
     case 28: *value = project ? services.GetViewRotation(project) : 0; return 1;
+    case 33: *value = table.GetLayer() ? table.GetKind() : 0; return 1;
     case 38: *value = M_PI; return 1;
-    default: return 0;
+    default:
+      if (!IsElementVariable(code)) return 0;
+      *value = 0;
+      if (KvtDbOwner* owner = table.GetLayer())
+        if (!owner->GetElementVariable(table.GetKind(), record, code, value)) *value = 0;
+      return 1;
   }
 }
 

@@ -33,4 +33,11 @@ public:
   virtual int IsTrackingChanges() = 0;
   // The layer's table of the kind, null when it has none.
   virtual KvtDb* GetDb(int kind) = 0;
+  // The value of an element system variable of the calculation language
+  // (its code: position, length, links, angles, frame) for the element of
+  // the kind; 0 when the owner does not answer that code (it then reads 0).
+  virtual int GetElementVariable(int kind, int element, int code, double* value) {
+    (void)kind, (void)element, (void)code, (void)value;
+    return 0;
+  }
 };

@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerCalcVars.h"
 #include "layer/LayerDbLink.h"
 
 std::u16string DbTitle(const KvtDb* table) { return table ? table->GetTitle() : std::u16string(); }
@@ -54,6 +55,9 @@ public:
   }
   int IsTrackingChanges() override { return m_layer.IsChangeLogOn(); }
   KvtDb* GetDb(int kind) override { return m_layer.GetDb(kind); }
+  int GetElementVariable(int kind, int element, int code, double* value) override {
+    return KvtLayerElementVariable(m_layer, kind, element, code, value);
+  }
 
 private:
   KvtLayer& m_layer;

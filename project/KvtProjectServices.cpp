@@ -61,6 +61,19 @@ public:
     KvtMgr* project = table ? table->GetMgr() : nullptr;
     return project ? project->GetDbFolder()->GetItemPath(table->GetId()) : std::u16string();
   }
+  std::u16string GetProjectKeyString(KvtMgr* project, const std::u16string& key) override {
+    return project ? project->GetKeyString(key.c_str()) : std::u16string();
+  }
+  // The current layer is compared by its id, so a layer of another project
+  // never counts.
+  int IsProjectBaseLayer(KvtMgr* project, KvtBase* layer) override {
+    if (!project || !layer || layer->GetMgr() != project) return 0;
+    return project->IsBaseLayer(layer->GetId(), 0) ? 1 : 0;
+  }
+  // The scale denominator and rotation (degrees) of the last view the
+  // renderer attached to the project.
+  double GetDispScaleDenomi(KvtMgr* project) override { return project ? project->GetViewScale() : 0.0; }
+  double GetViewRotation(KvtMgr* project) override { return project ? project->GetViewRotation() : 0.0; }
 };
 
 class ProjectLayerServices : public KvtLayerServices {

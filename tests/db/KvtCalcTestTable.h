@@ -25,17 +25,26 @@ struct CalcTable {
     t.SetInt(1, 2, 3);
   }
   // Adds a calculated field (syntax 1 basic, 3 extended); its index.
-  int AddCalc(const char16_t* text, int syntax, int type = kFtReal, const char16_t* name = u"Calc") {
-    auto* f = new KvtDbField(type);
-    std::u16string(name).copy(f->Name, 255);
-    f->CalcKind = syntax;
-    f->SetCalcText(text);
-    t.InsertField(f);
-    const int index = t.GetFieldCount() - 1;
-    KvtCalcCompileField(t, index);
-    return index;
-  }
+  int AddCalc(const char16_t* text, int syntax, int type = kFtReal, const char16_t* name = u"Calc");
 };
+
+// Adds a calculated field (syntax 1 basic, 3 extended) to any table and
+// compiles it; its index.
+inline int AddCalcField(KvtDb& t, const char16_t* text, int syntax, int type = kFtReal,
+                        const char16_t* name = u"Calc") {
+  auto* f = new KvtDbField(type);
+  std::u16string(name).copy(f->Name, 255);
+  f->CalcKind = syntax;
+  f->SetCalcText(text);
+  t.InsertField(f);
+  const int index = t.GetFieldCount() - 1;
+  KvtCalcCompileField(t, index);
+  return index;
+}
+
+inline int CalcTable::AddCalc(const char16_t* text, int syntax, int type, const char16_t* name) {
+  return AddCalcField(t, text, syntax, type, name);
+}
 
 struct Result {
   int kind;

@@ -1,0 +1,153 @@
+// Calculated fields of a layer's element tables reading the element behind
+// the record: positions in each frame, counts, links, levels, segment angles
+// and the frame code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LayerBuilder.h"
+#include "../db/KvtCalcTestTable.h"
+
+#include "db/KvtCalc.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+
+namespace {
+
+struct Value {
+  int kind;
+  double number;
+};
+
+// Adds a calculated field (extended syntax) to the table and evaluates it.
+Value Eval(KvtDb& table, const char16_t* definition, int record) {
+  const int field = calctest::AddCalcField(table, definition, calctest::kX);
+  EXPECT_EQ(KvtCalcCompileField(table, field), 1);
+  Value v{0, -1};
+  std::u16string text;
+  v.kind = KvtCalcFieldValue(table, field, record, &v.number, &text);
+  return v;
+}
+
+// Frame type 1 with a plane-rectangular zone (or a UTM zone without one), 2
+// degrees.
+void SetFrame(KvtLayer& layer, int type, int rectZone = 0, int utmZone = 0) {
+  layer.InfoForEdit().RectKei = static_cast<decltype(layer.InfoForEdit().RectKei)>(rectZone);
+  layer.InfoForEdit().UtmZone = static_cast<uint32_t>(utmZone);
+  layer.SetCoordType(type);
+}
+
+std::string Narrow(const char16_t* s) { return std::string(s, s + std::char_traits<char16_t>::length(s)); }
+
+}  // namespace
+
+TEST(KvtLayerCalcVars, ElementVariables) {
+  KvtLayer plane, degrees, utm;
+  SetFrame(plane, 1, 9);
+  SetFrame(degrees, 2);
+  SetFrame(utm, 1, 0, 54);
+
+  // Plane layer: a point, an open arc of five vertices between two nodes, a
+  // stack of three nested square polygons, and an arc running to -x.
+  LayerBuilder b(plane);
+  const int point = b.Pnt(1000, 2000);
+  const int arc = b.Arc({{0, 0, 0}, {3, 4, 1}, {6, 4, 2}, {6, 8, 3}, {9, 8, 4}});
+  const int outerRing = b.Arc(SquareRing(0, 100, 30));
+  const int midRing = b.Arc(SquareRing(5, 105, 20));
+  const int innerRing = b.Arc(SquareRing(10, 110, 10));
+  const int outer = b.Pol({outerRing});
+  const int mid = b.Pol({midRing}, outer);
+  const int inner = b.Pol({innerRing}, mid);
+  const int west = b.Arc({{50, 50, 0}, {49, 50, 0}});
+  const int start = plane.GetArc(arc)->N1;
+  const int westStart = plane.GetArc(west)->N1;
+  LayerBuilder d(degrees);
+  const int degPoint = d.Pnt(1000, 2000);
+  LayerBuilder u(utm);
+  const int utmPoint = u.Pnt(1, 2);
+
+  struct Row {
+    KvtLayer* layer;
+    int kind;
+    int record;
+    const char16_t* definition;
+    double number;
+  } rows[] = {
+      {&plane, KIND_PNT, point, u"$PosX", 2000},
+      {&plane, KIND_PNT, point, u"$PosY", 1000},
+      {&degrees, KIND_PNT, degPoint, u"$PosX", 1000},
+      {&degrees, KIND_PNT, degPoint, u"$PosY", 2000},
+      {&plane, KIND_ARC, arc, u"$PosX2", 8},
+      {&plane, KIND_ARC, arc, u"$PosY2", 9},
+      {&plane, KIND_ARC, arc, u"$PosZ2", 4},
+      {&plane, KIND_ARC, arc, u"$NumOfPoints", 5},
+      {&plane, KIND_ARC, arc, u"$Length", 5 + 3 + 4 + 3},
+      {&plane, KIND_ARC, arc, u"$Node1ID", start},
+      {&plane, KIND_ARC, arc, u"$Node1Connect", 1},
+      {&plane, KIND_NODE, start, u"$ConnectArcOut", 1},
+      {&plane, KIND_NODE, start, u"$ConnectArcIn", 0},
+      {&plane, KIND_NODE, start, u"$Arc1ID", arc},
+      {&plane, KIND_NODE, start, u"$Arc2ID", 0},
+      {&plane, KIND_NODE, start, u"$Length", 0},
+      {&plane, KIND_NODE, start, u"$PosX", 0},
+      {&plane, KIND_POL, outer, u"$PolLevel", 1},
+      {&plane, KIND_POL, inner, u"$PolLevel", 3},
+      {&plane, KIND_POL, inner, u"$PolParID", mid},
+      {&plane, KIND_POL, mid, u"$PolChildsNum", 1},
+      {&plane, KIND_POL, mid, u"$PolArcID", midRing},
+      {&plane, KIND_POL, inner, u"$Length", 40},
+      {&plane, KIND_POL, outer, u"$NumOfPoints", 5},
+      {&plane, KIND_POL, mid, u"$LayerType", KIND_POL},
+      {&plane, KIND_ARC, west, u"$DegNode1Pos", 0},
+      {&plane, KIND_ARC, west, u"$DegNode1Pos360", 180},
+      {&plane, KIND_ARC, west, u"$DegNode1Pos180", 180},
+      {&plane, KIND_ARC, west, u"$DegNode2Pos360", 180},
+      {&plane, KIND_NODE, westStart, u"$Arc1ID", west},
+      {&plane, KIND_PNT, point, u"$Kei", 9},
+      {&degrees, KIND_PNT, degPoint, u"$Kei", 200},
+      {&utm, KIND_PNT, utmPoint, u"$Kei", 154},
+      {&utm, KIND_PNT, utmPoint, u"$PosX", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Narrow(r.definition));
+    SCOPED_TRACE(r.kind);
+    KvtDb* table = r.layer->GetDb(r.kind);
+    ASSERT_NE(table, nullptr);
+    const Value v = Eval(*table, r.definition, r.record);
+    EXPECT_EQ(v.kind, kCalcNumberResult);
+    EXPECT_DOUBLE_EQ(v.number, r.number);
+  }
+}
+
+TEST(KvtLayerCalcVars, DeletedElementsAndFreeTablesReadZero) {
+  KvtLayer layer;
+  SetFrame(layer, 1, 9);
+  LayerBuilder b(layer);
+  const int gone = b.Pnt(1000, 2000);
+  b.Delete(KIND_PNT, gone);
+  const Value deleted = Eval(*layer.GetDb(KIND_PNT), u"$PosX", gone);
+  EXPECT_EQ(deleted.kind, kCalcNumberResult);
+  EXPECT_EQ(deleted.number, 0);
+
+  KvtDb free;
+  free.SetRecordCount(1);
+  for (const char16_t* definition : {u"$PosX", u"$PolLevel", u"$Kei", u"$LayerType"}) {
+    SCOPED_TRACE(Narrow(definition));
+    const Value v = Eval(free, definition, 1);
+    EXPECT_EQ(v.kind, kCalcNumberResult);
+    EXPECT_EQ(v.number, 0);
+  }
+}
+
+TEST(KvtLayerCalcVars, ParentCycleEndsTheLevelWalk) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Pol({b.Arc(SquareRing(0, 0, 10))});
+  const int c = b.Pol({b.Arc(SquareRing(20, 0, 10))}, a);
+  layer.GetPol(a, 1)->PAR = c;  // a damaged file: each the other's parent
+  const Value v = Eval(*layer.GetDb(KIND_POL), u"$PolLevel", a);
+  EXPECT_EQ(v.kind, kCalcNumberResult);
+  EXPECT_GT(v.number, 1);
+}
