@@ -40,8 +40,12 @@ for name in "${names[@]}"; do
   fi
   opts=(-rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "-artifact_prefix=$crashes/$name-")
   # The seed corpus alone, then the bounded run over the work and seed corpora.
-  if [ "$seconds" -gt 0 ]; then
-    "$bin" "${opts[@]}" -max_total_time="$seconds" "$work" "$seeds" > "$log" 2>&1
+  # Harnesses named in FUZZ_CORPUS_ONLY run their seed corpus only (a known
+  # slow path that is still being bounded would fail a short run by chance).
+  run_seconds=$seconds
+  case " ${FUZZ_CORPUS_ONLY:-} " in *" $name "*) run_seconds=0 ;; esac
+  if [ "$run_seconds" -gt 0 ]; then
+    "$bin" "${opts[@]}" -max_total_time="$run_seconds" "$work" "$seeds" > "$log" 2>&1
   else
     "$bin" "${opts[@]}" -runs=0 "$work" "$seeds" > "$log" 2>&1
   fi

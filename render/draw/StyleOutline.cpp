@@ -38,8 +38,10 @@ bool TileThroughGdip(HxGdiGraphics* graphics, int x, int y, int w, int h, HDC so
 
 void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, int* w, int* h,
                std::vector<POINT>* list) {
-  int rx = StylePixel(std::trunc(r + 0.5));
-  int ry = StylePixel(std::trunc(r * aspect + 0.5));
+  // A symbol circle never needs a radius past kMaxSymbolRadius pixels: a
+  // damaged entry's giant circle is drawn at that size, not flattened for minutes.
+  int rx = std::min(StylePixel(std::trunc(r + 0.5)), kMaxSymbolRadius);
+  int ry = std::min(StylePixel(std::trunc(r * aspect + 0.5)), kMaxSymbolRadius);
   if (rx < 1) rx = 1;
   if (ry < 1) ry = 1;
   const int icx = StylePixel(cx);

@@ -26,6 +26,9 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
                         double grow);
 // The box (x, y, w, h) of the circle about c through p, radii at least 1,
 // and optionally its outline points.
+// The largest radius, in pixels, a circle part of a symbol is drawn with.
+constexpr int kMaxSymbolRadius = 1 << 15;
+
 void CirclePartBoxI(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list, double aspect);
 void CirclePartBoxF(_FPOINT c, _FPOINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list, double aspect);
 // The centre, the full sizes and 181 outline points at 2-degree steps.

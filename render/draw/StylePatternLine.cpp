@@ -10,6 +10,7 @@
 #include "render/draw/HxGdiGraphics.h"
 #include "render/draw/HxGdiObjects.h"
 #include "render/draw/StyleGdiPen.h"
+#include "render/draw/StyleOutline.h"
 #include "render/draw/StyleLineDraw.h"
 #include "render/draw/StyleSymbolParts.h"
 #include "render/style/StyleRecords.h"
@@ -319,7 +320,9 @@ HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rec
 }
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {
-  const int r = StylePixel(std::trunc(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5));
+  const int r = std::min(
+      StylePixel(std::trunc(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5)),
+      kMaxSymbolRadius);
   *x = c.x - r, *y = c.y - r, *w = 2 * r, *h = 2 * r;
   if (!list) return;
   list->clear();

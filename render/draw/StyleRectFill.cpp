@@ -49,9 +49,12 @@ void FillSymbolTiles(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, co
   const double f = brush.Factor == 0 ? 1.0 : brush.Factor;
   const double sx = size[0] * f, sy = size[1] * f;
   if (sx <= 0.1 || sy <= 0.1) return;
-  // A grid of millions of specks is no picture: it is left out.
-  const double cells = ((r.right - r.left) / sx + 2) * ((r.bottom - r.top) / sy + 2);
-  if (!(cells <= kMaxTiles)) return;
+  // A grid of millions of specks is no picture, nor is one denser than the
+  // pixels it covers (its symbols only repaint the same pixels): both are left
+  // out, so a damaged entry can't keep a fill busy for minutes.
+  const double width = r.right - r.left, height = r.bottom - r.top;
+  const double cells = (width / sx + 2) * (height / sy + 2);
+  if (!(cells <= kMaxTiles) || !(cells <= (width + 2) * (height + 2))) return;
   const double mx = sx * 25.4 / dpi, my = sy * 25.4 / dpi;
   _PNTPAT pattern;
   pattern.Image = brush.Image;

@@ -169,4 +169,16 @@ TEST(StyleRectFill, SymbolGridOfMillionsIsLeftOut) {
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 1600);
 }
 
+TEST(StyleRectFill, SymbolGridDenserThanItsPixelsIsLeftOut) {
+  // 0.5 px symbols over 40 x 40: four symbols a pixel, nothing drawn; 2 px
+  // symbols over the same box still draw.
+  GdiTestCanvas canvas(40, 40);
+  const _POLBRUSH dense = SymbolBrush(0.5 * 25.4 / 96, 0);
+  FillRectWithPolBrush(nullptr, canvas.dc, &dense, RECT{0, 0, 40, 40});
+  EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 1600);
+  const _POLBRUSH sparse = SymbolBrush(2.0 * 25.4 / 96, 0);
+  FillRectWithPolBrush(nullptr, canvas.dc, &sparse, RECT{0, 0, 40, 40});
+  EXPECT_LT(canvas.Count(RGB(255, 255, 255)), 1600);
+}
+
 }  // namespace
