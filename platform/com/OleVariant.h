@@ -100,6 +100,7 @@ struct VARIANT {
     INT intVal;
     UINT uintVal;
     SAFEARRAY* parray;
+    IDispatch* pdispVal;  // VT_DISPATCH: a reference the variant holds
     void* byref;
   };
   DECIMAL decVal{};

@@ -274,6 +274,14 @@ public:
   // Asks the paint to stop at its next poll; callable from any thread.
   void Cancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
 
+  // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
+
+  // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
+
+  // ---- element labels and symbol text (KvtPaintLabel*.cpp) -----------------------------------------
+
+  // ---- image and metafile drawing (KvtPaintImage*.cpp) ---------------------------------------------
+
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
@@ -394,6 +402,15 @@ public:
   int m_bTilesDrawn = 0;
   int64_t m_tStart = 0, m_tFreq = 0, m_tLast = 0;
   int64_t m_tSpent[100] = {};
+
+  // Fields of the element drawing (kept by kind, in the files named above).
+  // polygons:
+
+  // arcs, nodes and points:
+
+  // labels:
+
+  // images:
 
   // Added by this port.
   int m_bNoBackground = 0;      // skip the background fill and the pictures by level
