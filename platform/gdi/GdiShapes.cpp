@@ -300,6 +300,92 @@ GdiPathData::Figure EllipseRing(const RECT& d) {
   return f;
 }
 
+// Cuts a convex polygon down to the half-plane {x : (x - q) . n <= 0};
+// `out` is scratch space.
+void ClipConvexByHalfPlane(std::vector<GdiPointF>& poly, GdiPointF q, double nx, double ny,
+                           std::vector<GdiPointF>& out) {
+  out.clear();
+  const size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i) {
+    const GdiPointF a = poly[i], b = poly[(i + 1) % n];
+    const double da = (a.x - q.x) * nx + (a.y - q.y) * ny, db = (b.x - q.x) * nx + (b.y - q.y) * ny;
+    if (da <= 0) out.push_back(a);
+    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+      const double t = da / (da - db);
+      out.push_back(GdiPointF{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+    }
+  }
+  poly.swap(out);
+}
+
+// A large ellipse under a wide pen: the stroke's inner edge crowds or
+// crosses itself at thousands of points (wherever the pen is wider than the
+// ellipse bends), and stroking it would cost seconds. The stroke is the set
+// of points within half the pen width of the ellipse: everything inside the
+// ellipse moved out by half the width along its normals, less what lies
+// deeper inside than half the width (the ellipse's tangents moved in, an
+// intersection of half-planes). That area is filled with the pen, after the
+// brush. Thin pens, and small ellipses under pens of usual widths, keep
+// the stroke, which is quick for them.
+bool WideEllipseStrokeAsArea(HDC hdc, const RECT& d, double in, int k) {
+  const GdiPen* pen = hdc->State().pen.get();
+  const XFORM& x = hdc->State().xform;
+  const double scale = std::sqrt(std::fabs(double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21));
+  const double half = std::min(pen->GetWidth() * scale, 65536.0) / 2;
+  const double l = d.left + in, t = d.top + in, r = d.right - 1 - in, b = d.bottom - 1 - in;
+  const double rx = (r - l) / 2, ry = (b - t) / 2, cx = (l + r) / 2, cy = (t + b) / 2;
+  const double rMin = std::min(rx, ry), rMax = std::max(rx, ry);
+  if (!(half >= 8) || (rMax <= 256 && half <= 64)) return false;
+  auto normal = [&](double a, double* nx, double* ny) {
+    *nx = ry * std::cos(a), *ny = -rx * std::sin(a);
+    const double len = std::hypot(*nx, *ny);
+    if (len > 0) {
+      *nx /= len, *ny /= len;
+    } else {
+      *nx = std::cos(a), *ny = -std::sin(a);
+    }
+  };
+  std::vector<GdiPointF> ring;
+  ArcPoints(cx, cy, rx, ry, 0, 2 * pi, ring);
+  ring.pop_back();
+  const size_t n = ring.size();
+  std::vector<GdiPointF> outer;
+  outer.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    double nx, ny;
+    normal(2 * pi * static_cast<double>(i) / static_cast<double>(n), &nx, &ny);
+    outer.push_back(GdiPointF{ring[i].x + half * nx, ring[i].y + half * ny});
+  }
+  // What lies deeper than half the width: 512 tangents moved in (the
+  // polygon they bound stays within a pixel of the true edge).
+  std::vector<GdiPointF> inner, scratch;
+  if (half < rMin) {
+    // Only when the deep inside can show on the picture.
+    const GdiBox area = hdc->DrawArea().Extents();
+    const double dx = rx - half, dy = ry - half;
+    if (cx + dx >= area.left && cx - dx <= area.right && cy + dy >= area.top && cy - dy <= area.bottom) {
+      inner = {{l, t}, {r, t}, {r, b}, {l, b}};
+      constexpr int kTangents = 512;
+      for (int i = 0; i < kTangents && !inner.empty(); ++i) {
+        const double a = 2 * pi * i / kTangents;
+        double nx, ny;
+        normal(a, &nx, &ny);
+        const GdiPointF q{cx + rx * std::cos(a) - half * nx, cy - ry * std::sin(a) - half * ny};
+        ClipConvexByHalfPlane(inner, q, nx, ny, scratch);
+      }
+    }
+    GdiFillArea(*hdc, EllipseArea(hdc, d.left + k, d.top + k, d.right - k, d.bottom - k), hdc->State().brush.get());
+  }
+  GdiPolygonSet set;
+  set.AddContour(outer.data(), outer.size());
+  if (inner.size() >= 3) set.AddContour(inner.data(), inner.size());
+  const GdiBrush* brush = pen->GetBrush();
+  const COLORREF clr = pen == GetStockObject(DC_PEN) ? hdc->State().dcPenColor : pen->GetColor();
+  GdiBrush solid(BS_SOLID, clr, 0);
+  GdiFillPolygons(*hdc, set, false, brush ? brush : &solid);
+  return true;
+}
+
 }  // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -334,6 +420,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   }
   const double in = StrokeInset(hdc);
   const int k = static_cast<int>(std::ceil(in));
+  if (WideEllipseStrokeAsArea(hdc, d, in, k)) return TRUE;
   GdiFillArea(*hdc, EllipseArea(hdc, d.left + k, d.top + k, d.right - k, d.bottom - k), hdc->State().brush.get());
   GdiPathData::Figure f;
   f.closed = true;

@@ -20,6 +20,17 @@ void GdiFillPolygons(GdiDc& dc, const GdiPolygonSet& set, bool bWinding, const G
 
 namespace {
 
+constexpr double kMiterLimit = 10.0;
+// The widest geometric stroke drawn, in device pixels: wider pens (only
+// damaged styles make them) are drawn this wide, which still covers any
+// picture the server makes, instead of costing seconds per line.
+constexpr double kMaxStrokeWidth = 65536.0;
+
+double StrokeWidth(const GdiPen& pen, double scale) {
+  const double w = pen.GetWidth() * scale;
+  return std::isfinite(w) ? std::clamp(w, 1.0, kMaxStrokeWidth) : 1.0;
+}
+
 LONG RoundCoord(double v) { return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -1.0e9, 1.0e9)); }
 
 void StrokeCosmetic(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs) {
@@ -64,10 +75,77 @@ void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs) {
 
 namespace {
 
-// Sets the pen's stroke parameters and the figures' path on a cairo context.
-void SetUpStroke(cairo_t* cr, const GdiPen& pen, const GdiFigures& figs, double scale) {
+// One piece of a figure to stroke: its points, whether it is closed, and
+// how far along the figure it starts (the dash phase of a dashed pen).
+struct StrokeRun {
+  std::vector<GdiPointF> pts;
+  bool closed = false;
+  double offset = 0.0;
+};
+
+// The pieces of the figures that can show inside `box` grown by `margin`:
+// a figure wholly inside stays whole; otherwise each run of segments that
+// crosses the box becomes an open piece that keeps its distance along the
+// figure, so dashes fall where they would on the whole figure. A stroke
+// ends outside the box by more than its caps and joins reach, so what is
+// cut away never shows, and a line of millions of pixels costs what it
+// shows, not what it measures.
+std::vector<StrokeRun> ClipFiguresForStroke(const GdiFigures& figs, const GdiBox& box, double margin) {
+  const double l = box.left - margin, t = box.top - margin, r = box.right + margin, b = box.bottom + margin;
+  auto inside = [&](const GdiPointF& p) { return p.x >= l && p.x <= r && p.y >= t && p.y <= b; };
+  std::vector<StrokeRun> runs;
+  for (const auto& f : figs) {
+    if (f.pts.empty()) continue;
+    if (std::all_of(f.pts.begin(), f.pts.end(), inside)) {
+      runs.push_back(StrokeRun{f.pts, f.closed, 0.0});
+      continue;
+    }
+    const size_t n = f.pts.size();
+    const size_t segs = f.closed ? n : n - 1;
+    double along = 0.0;
+    bool open = false;  // the last run goes on at the next segment's start
+    for (size_t i = 0; i < segs; ++i) {
+      const GdiPointF a = f.pts[i], c = f.pts[(i + 1) % n];
+      const double dx = c.x - a.x, dy = c.y - a.y;
+      const double len = std::hypot(dx, dy);
+      // Liang-Barsky: the part of the segment inside the grown box.
+      double t0 = 0.0, t1 = 1.0;
+      bool visible = std::isfinite(len);
+      const double pq[4][2] = {{-dx, a.x - l}, {dx, r - a.x}, {-dy, a.y - t}, {dy, b - a.y}};
+      for (int k = 0; k < 4 && visible; ++k) {
+        const double pk = pq[k][0], qk = pq[k][1];
+        if (pk == 0) {
+          if (qk < 0) visible = false;
+        } else {
+          const double u = qk / pk;
+          if (pk < 0) {
+            if (u > t1) visible = false; else t0 = std::max(t0, u);
+          } else {
+            if (u < t0) visible = false; else t1 = std::min(t1, u);
+          }
+        }
+      }
+      if (visible) {
+        const GdiPointF p0{a.x + t0 * dx, a.y + t0 * dy}, p1{a.x + t1 * dx, a.y + t1 * dy};
+        if (!open || t0 > 0) {
+          runs.push_back(StrokeRun{{p0}, false, along + t0 * len});
+        }
+        runs.back().pts.push_back(p1);
+        open = t1 >= 1.0;
+      } else {
+        open = false;
+      }
+      if (std::isfinite(len)) along += len;
+    }
+  }
+  return runs;
+}
+
+// Sets the pen's stroke parameters on a cairo context; answers whether the
+// pen is dashed.
+bool SetUpPen(cairo_t* cr, const GdiPen& pen, double scale, std::vector<double>& dashes) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, std::max(1.0, pen.GetWidth() * scale));
+  cairo_set_line_width(cr, StrokeWidth(pen, scale));
   const DWORD style = pen.GetStyle();
   const bool ext = pen.GetType() == OBJ_EXTPEN;
   switch (ext ? style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND) {
@@ -80,20 +158,49 @@ void SetUpStroke(cairo_t* cr, const GdiPen& pen, const GdiFigures& figs, double 
     case PS_JOIN_MITER: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
     default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
   }
-  cairo_set_miter_limit(cr, 10.0);
-  std::vector<double> dashes = pen.GeometricDashes();
+  cairo_set_miter_limit(cr, kMiterLimit);
+  dashes = pen.GeometricDashes();
   bool anyDash = false;
   for (double& d : dashes) {
     d *= scale;
     anyDash = anyDash || d > 0;
   }
-  if (anyDash) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
-  const double lim = 1.0e7;
-  for (const auto& f : figs) {
-    if (f.pts.empty()) continue;
-    cairo_new_sub_path(cr);
-    for (const GdiPointF& p : f.pts) cairo_line_to(cr, std::clamp(p.x, -lim, lim), std::clamp(p.y, -lim, lim));
-    if (f.closed) cairo_close_path(cr);
+  if (!anyDash) dashes.clear();
+  return anyDash;
+}
+
+void AddRun(cairo_t* cr, const StrokeRun& run) {
+  cairo_new_sub_path(cr);
+  for (const GdiPointF& p : run.pts) cairo_line_to(cr, p.x, p.y);
+  if (run.closed) cairo_close_path(cr);
+}
+
+// Strokes the runs: undashed all in one path, dashed one by one, each with
+// the dash phase of its start.
+void StrokeRuns(cairo_t* cr, const std::vector<StrokeRun>& runs, const std::vector<double>& dashes, bool extents,
+                double* ex0, double* ey0, double* ex1, double* ey1) {
+  if (dashes.empty()) {
+    for (const StrokeRun& run : runs) AddRun(cr, run);
+    if (extents)
+      cairo_stroke_extents(cr, ex0, ey0, ex1, ey1);
+    else
+      cairo_stroke(cr);
+    return;
+  }
+  for (const StrokeRun& run : runs) {
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), run.offset);
+    AddRun(cr, run);
+    if (extents) {
+      double a, b, c, d;
+      cairo_stroke_extents(cr, &a, &b, &c, &d);
+      cairo_new_path(cr);
+      if (c > a && d > b) {
+        *ex0 = std::min(*ex0, a), *ey0 = std::min(*ey0, b);
+        *ex1 = std::max(*ex1, c), *ey1 = std::max(*ey1, d);
+      }
+    } else {
+      cairo_stroke(cr);
+    }
   }
 }
 
@@ -104,15 +211,22 @@ void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, do
   if (!bm) return;
   GdiBox box = dc.DrawArea().Extents();
   if (box.right <= box.left || box.bottom <= box.top) return;
+  // Only what can reach the drawing area is stroked: a miter join reaches
+  // half the miter limit times the width beyond its corner.
+  const double margin = StrokeWidth(pen, scale) * kMiterLimit / 2 + 2.0;
+  const std::vector<StrokeRun> runs = ClipFiguresForStroke(figs, box, margin);
+  if (runs.empty()) return;
   // Measure the stroke first so that the mask covers only what it touches.
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* pc = cairo_create(probe);
   cairo_translate(pc, 0.5, 0.5);
-  SetUpStroke(pc, pen, figs, scale);
-  double ex0, ey0, ex1, ey1;
-  cairo_stroke_extents(pc, &ex0, &ey0, &ex1, &ey1);
+  std::vector<double> dashes;
+  SetUpPen(pc, pen, scale, dashes);
+  double ex0 = 1.0e300, ey0 = 1.0e300, ex1 = -1.0e300, ey1 = -1.0e300;
+  StrokeRuns(pc, runs, dashes, true, &ex0, &ey0, &ex1, &ey1);
   cairo_destroy(pc);
   cairo_surface_destroy(probe);
+  if (!(ex1 > ex0 && ey1 > ey0)) return;
   box.left = std::max(box.left, static_cast<int>(std::floor(std::max(ex0, -1.0e9))) - 1);
   box.top = std::max(box.top, static_cast<int>(std::floor(std::max(ey0, -1.0e9))) - 1);
   box.right = std::min(box.right, static_cast<int>(std::ceil(std::min(ex1, 1.0e9))) + 1);
@@ -127,8 +241,8 @@ void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, do
   }
   cairo_t* cr = cairo_create(surf);
   cairo_translate(cr, 0.5 - box.left, 0.5 - box.top);
-  SetUpStroke(cr, pen, figs, scale);
-  cairo_stroke(cr);
+  SetUpPen(cr, pen, scale, dashes);
+  StrokeRuns(cr, runs, dashes, false, nullptr, nullptr, nullptr, nullptr);
   cairo_destroy(cr);
   cairo_surface_flush(surf);
   GdiDrawMask(dc, cairo_image_surface_get_data(surf), cairo_image_surface_get_stride(surf), box.left, box.top, w, h,

@@ -85,6 +85,11 @@ void Pen::ApplyStroke(cairo_t* cr) const {
   cairo_user_to_device_distance(cr, &ux, &uy);
   const double scale = std::hypot(ux, uy);
   if (scale > 0 && w * scale < 1) w = 1 / scale;
+  // Pens wider than 65,536 device pixels (only damaged styles make them)
+  // are drawn that wide: it covers any picture and costs no more than it.
+  constexpr double kMaxDeviceWidth = 65536.0;
+  if (scale > 0 && w * scale > kMaxDeviceWidth) w = kMaxDeviceWidth / scale;
+  if (!std::isfinite(w)) w = scale > 0 ? 1 / scale : 1;
   cairo_set_line_width(cr, w);
   const std::vector<REAL> d = Dashes();
   if (!d.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/ClipPolygon.h"
 #include "geom/PolylineOffset.h"
 #include "platform/gdi/Gdi.h"
 #include "render/draw/HxGdiGraphics.h"
@@ -61,9 +62,29 @@ void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, in
   }
 }
 
-HRGN PolygonRegion(const std::vector<POINT>& pts) {
+// How far a symbol region reaches from the symbol's centre, in pixels; as
+// far as a symbol circle can (a damaged symbol's polygon of millions of
+// pixels would otherwise make a region of millions of rows).
+constexpr int kRegionReach = 32768;
+
+HRGN PolygonRegion(const std::vector<POINT>& pts, const _FPOINT& centre) {
   if (pts.size() < 3) return nullptr;
-  return CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), ALTERNATE);
+  const auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
+  const auto [minY, maxY] = std::minmax_element(pts.begin(), pts.end(), [](const POINT& a, const POINT& b) { return a.y < b.y; });
+  const double cx = std::clamp(centre.x, -1.0e9, 1.0e9), cy = std::clamp(centre.y, -1.0e9, 1.0e9);
+  const RECT reach{static_cast<LONG>(cx) - kRegionReach, static_cast<LONG>(cy) - kRegionReach,
+                   static_cast<LONG>(cx) + kRegionReach, static_cast<LONG>(cy) + kRegionReach};
+  if (minX->x >= reach.left && maxX->x <= reach.right && minY->y >= reach.top && maxY->y <= reach.bottom)
+    return CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), ALTERNATE);
+  std::vector<_LPOINT> ring, clipped;
+  ring.reserve(pts.size());
+  for (const POINT& p : pts) ring.emplace_back(p.x, p.y);
+  if (ClipLPolygonToIntRect(ring.data(), static_cast<int>(ring.size()), reach, clipped) < 3 || clipped.size() < 3)
+    return nullptr;
+  std::vector<POINT> inside;
+  inside.reserve(clipped.size());
+  for (const _LPOINT& p : clipped) inside.push_back(POINT{p.x, p.y});
+  return CreatePolygonRgn(inside.data(), static_cast<int>(inside.size()), ALTERNATE);
 }
 
 }  // namespace
@@ -116,6 +137,24 @@ HRGN RegionUnion(HRGN a, HRGN b) {
   return u;
 }
 
+namespace {
+
+// The union of regions, taken pairwise so that a symbol of many large parts
+// costs its total size times the log of its part count, not its part
+// count times its total size. Null regions are passed over.
+HRGN RegionUnionAll(std::vector<HRGN>& regions) {
+  std::erase(regions, nullptr);
+  while (regions.size() > 1) {
+    size_t out = 0;
+    for (size_t i = 0; i < regions.size(); i += 2)
+      regions[out++] = i + 1 < regions.size() ? RegionUnion(regions[i], regions[i + 1]) : regions[i];
+    regions.resize(out);
+  }
+  return regions.empty() ? nullptr : regions[0];
+}
+
+}  // namespace
+
 HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
                         double grow) {
   StyleSymbol symbol;
@@ -131,7 +170,7 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
   const double ca = std::cos(a), sa = std::sin(a);
   const double aspect = height > 0 && width > 0 ? height / width : 1.0;
   const int d = static_cast<int>(-grow / 25.4 * dpi);
-  HRGN result = nullptr;
+  std::vector<HRGN> parts;
   std::vector<POINT> pts;
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
@@ -154,9 +193,9 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       if (circle) {
         int x, y, w, h;
         CirclePartBoxI(pts[0], pts.size() > 1 ? pts[1] : pts[0], &x, &y, &w, &h, nullptr, aspect);
-        result = RegionUnion(result, CreateEllipticRgn(x - d, y - d, x + w + d + 1, y + h + d + 1));
+        parts.push_back(CreateEllipticRgn(x - d, y - d, x + w + d + 1, y + h + d + 1));
       } else {
-        result = RegionUnion(result, PolygonRegion(shifted));
+        parts.push_back(PolygonRegion(shifted, centre));
       }
     }
     if (circle) {
@@ -164,12 +203,12 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       CirclePartBoxF(exact[0], exact[1], &x, &y, &w, &h, nullptr, aspect);
       const int w1 = w >= 1 && w <= 0x7FFFFFFE ? w + 1 : 2;
       const int h1 = h >= 1 && h <= 0x7FFFFFFE ? h + 1 : 2;
-      result = RegionUnion(result, CreateEllipticRgn(x, y, x + w1, y + h1));
+      parts.push_back(CreateEllipticRgn(x, y, x + w1, y + h1));
     } else {
-      result = RegionUnion(result, PolygonRegion(pts));
+      parts.push_back(PolygonRegion(pts, centre));
     }
   }
-  return result;
+  return RegionUnionAll(parts);
 }
 
 void BoundsInit(StyleBounds* bounds) {

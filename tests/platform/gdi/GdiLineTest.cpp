@@ -209,3 +209,53 @@ TEST(GdiLine, GeometricEndCapsReachAsFarAsTheirShape) {
     EXPECT_EQ(canvas.At(5, 0), RGB(255, 255, 255)) << c.cap;
   }
 }
+
+namespace {
+
+// Draws one polyline with a wide, flat-capped pen of dashes 4 on, 4 off.
+std::vector<std::string> WideDashedRows(const std::vector<POINT>& pts) {
+  GdiTestCanvas canvas(48, 16);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  const DWORD dashes[2] = {4, 4};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 2, dashes);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  Polyline(canvas.dc, pts.data(), static_cast<int>(pts.size()));
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+  return canvas.Rows();
+}
+
+}  // namespace
+
+// A wide dashed line is stroked only where it can show, with its dashes
+// where the whole line puts them: one starting ten million pixels away in
+// a whole number of dash periods equals one starting just off the picture.
+TEST(GdiLine, WideDashedLinesFarOutsideKeepTheirDashPhase) {
+  const std::vector<std::string> near = WideDashedRows({{-80, 8}, {60, 8}});
+  const std::vector<std::string> far = WideDashedRows({{-10000000, 8}, {60, 8}});
+  EXPECT_EQ(far, near);
+  EXPECT_NE(near[8].find("####....####"), std::string::npos) << near[8];
+  // The same with a corner far outside: the run that comes back in keeps
+  // the distance walked outside (2 x 4,000,000 is a whole number of periods).
+  const std::vector<std::string> corner = WideDashedRows({{-80, 8}, {-80, -4000008}, {-80, 8}, {60, 8}});
+  EXPECT_EQ(corner, near);
+}
+
+TEST(GdiLine, WideLinesWhollyOutsideDrawNothing) {
+  const std::vector<std::string> rows = WideDashedRows({{-10000000, -50}, {10000000, -50}});
+  for (const std::string& r : rows) EXPECT_EQ(r, std::string(48, '.'));
+}
+
+// A pen as wide as a damaged style can make it still covers the picture.
+TEST(GdiLine, AbsurdlyWidePensCoverThePicture) {
+  GdiTestCanvas canvas(48, 16);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND, 0x7FFFFFFF, &lb, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  MoveToEx(canvas.dc, 0, 8, nullptr);
+  LineTo(canvas.dc, 47, 8);
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+  EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 48 * 16);
+}

@@ -214,3 +214,54 @@ TEST(GdiShapes, DottedEllipseOutlineAlternatesAlongTheRing) {
   EXPECT_EQ(c.At(10, 10), RGB(128, 128, 128));
   EXPECT_EQ(c.At(0, 0), RGB(255, 255, 255));
 }
+
+// A large circle under a pen wider than the circle: the stroke covers the
+// inside and reaches half the pen width beyond the circle.
+TEST(GdiShapes, PenWiderThanALargeCircleCoversItAndHalfThePenBeyond) {
+  GdiTestCanvas canvas(48, 48);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 2080, &lb, 0, nullptr);
+  HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+  HGDIOBJ oldBrush = SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+  // Centre (-2030, 24), radius 1000: the stroke's outer edge crosses x = 10.
+  Ellipse(canvas.dc, -3030, -976, -1029, 1025);
+  EXPECT_EQ(canvas.At(0, 24), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(8, 24), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(12, 24), RGB(255, 255, 255));
+  EXPECT_EQ(canvas.At(47, 24), RGB(255, 255, 255));
+  // Centred on the picture, the stroke covers all of it.
+  Ellipse(canvas.dc, -976, -976, 1025, 1025);
+  EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 48 * 48);
+  SelectObject(canvas.dc, oldBrush);
+  SelectObject(canvas.dc, oldPen);
+  DeleteObject(pen);
+}
+
+// A long flat ellipse under a pen wider than its ends bend: the stroke is
+// the band within half the pen width of the ellipse, the brush inside it.
+TEST(GdiShapes, PenWiderThanAFlatEllipseBendDrawsTheBandAndTheBrush) {
+  GdiTestCanvas canvas(48, 48);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 40, &lb, 0, nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+  HGDIOBJ oldBrush = SelectObject(canvas.dc, brush);
+  // Centre (24, 100), half-axes 1000 and 60 (the ends bend with radius 3.6):
+  // the top of the ellipse is at y = 40, the band reaches from 20 to 60.
+  Ellipse(canvas.dc, -976, 40, 1025, 161);
+  EXPECT_EQ(canvas.At(24, 10), RGB(255, 255, 255));
+  EXPECT_EQ(canvas.At(24, 22), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(24, 40), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(24, 47), RGB(0, 0, 0));
+  // Moved up by 30: the band ends at y = 30 and the brush shows below it.
+  PatBlt(canvas.dc, 0, 0, 48, 48, WHITENESS);
+  Ellipse(canvas.dc, -976, 10, 1025, 131);
+  EXPECT_EQ(canvas.At(24, 5), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(24, 28), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(24, 34), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.At(24, 47), RGB(255, 0, 0));
+  SelectObject(canvas.dc, oldBrush);
+  SelectObject(canvas.dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
