@@ -11,6 +11,7 @@
 
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "render/paint/KvtPaintPolState.h"
@@ -314,4 +315,40 @@ TEST(PolygonRenderFields, KeyAndColorColumns) {
   int out[2] = {5, 5};
   FindPolygonRenderFields(nullptr, {}, out);
   EXPECT_EQ(out[0], -1);
+}
+
+TEST_F(PolygonDraw, RenderKeyBrushTakesTheRowsColorValue) {
+  const int a1 = build.Arc(SquareRing(5, 30, 25)), a2 = build.Arc(SquareRing(40, 30, 25)),
+            a3 = build.Arc(SquareRing(72, 30, 25));
+  const int keyOnly = build.Pol({a1}), rgb = build.Pol({a2}), none = build.Pol({a3});
+  KvtDb* table = layer().GetDb(KIND_POL);
+  table->AddField(kFtInteger, 0, 16);
+  const int key = table->GetFieldCount() - 1;
+  table->AddField(kFtColor, 0, 16);
+  const int color = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->GetField(color)->RenderSubKey = 1;
+  _POLBRUSH red;
+  red.Range0 = red.Range1 = 7;
+  red.Color = RGB(255, 0, 0);
+  data.project.GetRenderParams()->AddPolBrushes(&red, 1, 1);
+  table->SetInt(key, keyOnly, 7);
+  table->SetInt(key, rgb, 7);
+  table->SetInt(key, none, 8);  // no brush of key 8: not drawn
+  const uint32_t cyan = RGB(0, 255, 255);
+  const uint32_t zero = 0;
+  table->SetRawValue(color, keyOnly, &zero);
+  table->SetRawValue(color, rgb, &cyan);
+  table->SetRawValue(color, none, &cyan);
+  for (int cmyk : {0, 1}) {
+    table->GetField(color)->Cmyk = static_cast<uint8_t>(cmyk);
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    Draw(p, 301);
+    // Color value 0 stored as CMYK (no ink) is white; as RGB black.
+    EXPECT_EQ(At(p, 17, 42), cmyk ? kWhite : 0u) << cmyk;
+    EXPECT_EQ(At(p, 52, 42), cmyk ? CmykToRgb(cyan) : cyan) << cmyk;
+    EXPECT_EQ(At(p, 84, 42), kWhite) << cmyk;
+  }
 }
