@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "PaintFixture.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaintPolBrush.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/style/StyleRecords.h"
@@ -183,4 +185,84 @@ TEST(PolygonAccumulator, AuroraWidthInMillimetresScaledWithTheMapUnlessFixed) {
       {0.01f, 0, 96, 1.0, 1},  {0.0f, 0, 300, 1.0, 1}, {1.0f, 0, 300, 0.5, 6},
   };
   for (const auto& c : cases) EXPECT_EQ(PolAuroraWidth(c.mm, c.fix, c.dpi, c.ratio), c.width) << c.mm;
+}
+
+namespace {
+// Fills the square (20, 20)-(70, 70) with the entry; counts the interior
+// pixels of each colour family.
+struct BrushFillResult {
+  int brushColoured = 0;
+  int white = 0;
+  COLORREF left = 0, right = 0, centre = 0, nearEdge = 0;
+};
+
+BrushFillResult FillSquareWith(const _POLBRUSH& brush, bool graphics, int hatchMagOff = 1, double rate = 1.0) {
+  AccumulatorView v;
+  HxGdiGraphics* g = graphics ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
+  v.painter.m_pGraphics = g;
+  v.painter.m_bHatchMagOff = hatchMagOff;
+  v.painter.m_fLogPixelsRate = rate;
+  SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+  v.painter.BeginPolygon();
+  AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+  v.painter.GetPolFill()->pBrush = &brush;
+  v.painter.FillPolygon();
+  delete g;
+  BrushFillResult r;
+  int x0, y0, x1, y1;
+  v.painter.MapToView(_FPOINT(20, 20), &x0, &y0);
+  v.painter.MapToView(_FPOINT(70, 70), &x1, &y1);
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  for (int y = y0 + 10; y < y1 - 10; ++y)
+    for (int x = x0 + 10; x < x1 - 10; ++x) {
+      const COLORREF c = v.picture.Pixel(x, y);
+      r.white += c == 0xFFFFFF;
+      r.brushColoured += c == brush.Color;
+    }
+  const int cy = (y0 + y1) / 2;
+  r.left = v.picture.Pixel(x0 + 2, cy);
+  r.right = v.picture.Pixel(x1 - 3, cy);
+  r.centre = v.picture.Pixel((x0 + x1) / 2, cy);
+  r.nearEdge = v.picture.Pixel(x0 + 2, cy) != 0xFFFFFF ? v.picture.Pixel(x0 + 2, cy) : v.picture.Pixel(x0 - 3, cy);
+  return r;
+}
+}  // namespace
+
+TEST(PolygonAccumulator, HatchBrushLeavesGapsAndGrowsWithTheResolutionUnlessHatchMagIsOff) {
+  _POLBRUSH hatch;
+  hatch.Pattern = kPatternCross;
+  hatch.Color = RGB(200, 0, 0);
+  const BrushFillResult plain = FillSquareWith(hatch, false);
+  EXPECT_GT(plain.brushColoured, 0);
+  EXPECT_GT(plain.white, plain.brushColoured);  // the ground shows between the lines
+  const BrushFillResult off = FillSquareWith(hatch, false, 1, 3.0);
+  EXPECT_EQ(off.brushColoured, plain.brushColoured);
+  const BrushFillResult magnified = FillSquareWith(hatch, false, 0, 3.0);
+  EXPECT_NE(magnified.brushColoured, plain.brushColoured);
+}
+
+TEST(PolygonAccumulator, GradientGoesThroughTheDrawingObject) {
+  _POLBRUSH gradient;
+  gradient.Mode = kBrushModeLinearGradient0;
+  gradient.Color = RGB(255, 0, 0);
+  gradient.ColorTP = RGB(0, 0, 255);
+  gradient.Alpha = gradient.Alpha2 = 255;
+  const BrushFillResult r = FillSquareWith(gradient, true);
+  EXPECT_NE(r.left, 0xFFFFFFu);
+  EXPECT_NE(r.right, 0xFFFFFFu);
+  EXPECT_GT(GetRValue(r.left), GetRValue(r.right));
+  EXPECT_LT(GetBValue(r.left), GetBValue(r.right));
+}
+
+TEST(PolygonAccumulator, AuroraBrushDrawsABandAlongTheRings) {
+  _POLBRUSH aurora;
+  aurora.Pattern = kPatternAurora;
+  aurora.Color = RGB(0, 0, 200);
+  aurora.ColorTP = RGB(0, 0, 200);
+  aurora.Alpha = aurora.Alpha2 = 255;
+  aurora.AuroraWidth = 2.0f;  // 8 pixels at 96 dpi
+  const BrushFillResult r = FillSquareWith(aurora, true);
+  EXPECT_EQ(r.centre, 0xFFFFFFu);
+  EXPECT_NE(r.nearEdge, 0xFFFFFFu);
 }
