@@ -179,7 +179,8 @@ const _POLBRUSH* PolygonPass::WithColorValue(const _POLBRUSH* brush, int row) {
 
 // The row's brush: 200 for the background flag, the render key's brush
 // (with the row's Color value), 202 for a selected polygon of the current
-// layer. *rowDone when the row draws nothing in this pass.
+// layer, through the painter's colour and pattern filters (a filtered-out
+// brush fills nothing). *rowDone when the row draws nothing in this pass.
 const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDone) {
   *rowDone = false;
   const _POLBRUSH* brush = (pol.Flag & kPolBackground) ? p_.FindPolBrush(kBrushBackground) : nullptr;
@@ -195,9 +196,14 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
   } else {
     brush = p_.FindPolBrush(kBrushSelected);
   }
+  if (brush && !colored) s_.dwCmyk = RgbToCmyk(brush->Color);
+  if (brush && (!p_.m_colorMap.empty() || !p_.m_patternMap.empty())) {
+    if (brush != &colored_) colored_ = *brush;
+    brush = &colored_;
+    if (p_.FilterColor(&colored_.Color) || p_.FilterPattern(&colored_.Pattern)) colored_.Pattern = kPatternHollow;
+  }
   if (!InLabelMode() && (!brush || brush->Pattern == kPatternHollow)) *rowDone = true;
   if (brush && !p_.IsScaleVisible(&brush->ScaleDispControl)) *rowDone = true;
-  if (brush && !colored) s_.dwCmyk = RgbToCmyk(brush->Color);
   return brush;
 }
 

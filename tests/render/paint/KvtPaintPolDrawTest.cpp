@@ -352,3 +352,23 @@ TEST_F(PolygonDraw, RenderKeyBrushTakesTheRowsColorValue) {
     EXPECT_EQ(At(p, 84, 42), kWhite) << cmyk;
   }
 }
+
+TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
+  const int a = build.Arc(SquareRing(20, 20, 60));
+  const int id = build.Pol({a});
+  pol(id).Flag = kBackgroundFlag;
+  const struct { int to; COLORREF fill; } cases[] = {
+      {static_cast<int>(RGB(10, 20, 30)), RGB(10, 20, 30)},
+      {0x02000000, kWhite},  // filtered out: not filled
+  };
+  for (const auto& c : cases) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.m_colorMap[static_cast<int>(kGround)] = c.to;
+    Draw(p, 301);
+    EXPECT_EQ(At(p, 50, 50), c.fill);
+    // The render parameters keep their own colour.
+    EXPECT_EQ(RenderParams::FindPolBrush(data.project.GetRenderParams(), 200, 1)->Color, kGround);
+  }
+}
