@@ -86,11 +86,15 @@ void PolygonPass::DrawFlaggedRows() {
 
 // Depth first from the root, children from the last to the first, down to
 // the level being drawn (a stack rather than recursion: trees may be deep).
+// A row listed twice (a damaged tree) is walked once.
 void PolygonPass::DrawTree() {
   std::vector<std::pair<int, int>> stack{{0, 0}};
+  std::vector<bool> seen(static_cast<size_t>(count_) + 1, false);
   while (!stack.empty()) {
     const auto [row, depth] = stack.back();
     stack.pop_back();
+    if (seen[static_cast<size_t>(row)]) continue;
+    seen[static_cast<size_t>(row)] = true;
     const _POL* pol = layer_.GetPol(row, 1);
     if (!pol || (row > 0 && pol->Status != 1)) continue;
     if (depth == s_.nLevel) DrawRow(row);

@@ -372,3 +372,20 @@ TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
     EXPECT_EQ(RenderParams::FindPolBrush(data.project.GetRenderParams(), 200, 1)->Color, kGround);
   }
 }
+
+TEST_F(PolygonDraw, DamagedTreesEndTheWalk) {
+  const Nested n = MakeNested(build);
+  pol(n.parent).Flag = pol(n.child).Flag = kBackgroundFlag;
+  // The child lists its parent as its own child: a cycle.
+  _POL& child = pol(n.child);
+  child.PCH = static_cast<int32_t*>(layer().ReallocMem(nullptr, 0, 8));
+  child.PCH[0] = n.parent;
+  child.PCH[1] = n.child;
+  child.nPCH = 2;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301);
+  Draw(p, 321);
+  EXPECT_EQ(At(p, 50, 50), kGround);
+  EXPECT_EQ(p.labels.size(), 2u);
+}

@@ -266,3 +266,13 @@ TEST(PolygonAccumulator, AuroraBrushDrawsABandAlongTheRings) {
   EXPECT_EQ(r.centre, 0xFFFFFFu);
   EXPECT_NE(r.nearEdge, 0xFFFFFFu);
 }
+
+TEST(PolygonAccumulator, TranslucentGdiBrushIsBlendedThroughAMemoryPicture) {
+  _POLBRUSH half;
+  half.Color = RGB(0, 0, 0);
+  half.Alpha = 128;
+  half.GdiplusFlag = 1;  // no brush of the drawing object: the GDI brush, blended
+  const BrushFillResult r = FillSquareWith(half, true);
+  EXPECT_GT(GetRValue(r.centre), 90);
+  EXPECT_LT(GetRValue(r.centre), 170);
+}
