@@ -276,3 +276,27 @@ TEST(PolygonAccumulator, TranslucentGdiBrushIsBlendedThroughAMemoryPicture) {
   EXPECT_GT(GetRValue(r.centre), 90);
   EXPECT_LT(GetRValue(r.centre), 170);
 }
+
+TEST(PolygonAccumulator, SymbolBrushTilesTheRingsBoxClippedToTheRings) {
+  RecordingServices services;
+  _POLBRUSH symbols;
+  symbols.Pattern = kPatternSymbol;
+  AccumulatorView v;
+  v.painter.BeginPolygon();
+  AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+  v.painter.GetPolFill()->pBrush = &symbols;
+  EXPECT_EQ(v.painter.FillPolygon(), 1);
+  ASSERT_EQ(services.fills.size(), 1u);
+  int x0, y0, x1, y1;
+  v.painter.MapToView(_FPOINT(20, 20), &x0, &y0);
+  v.painter.MapToView(_FPOINT(70, 70), &x1, &y1);
+  const RECT& r = services.fills[0];
+  EXPECT_EQ(r.left, std::min(x0, x1));
+  EXPECT_EQ(r.top, std::min(y0, y1));
+  EXPECT_EQ(r.right, std::max(x0, x1) + 1);
+  EXPECT_EQ(r.bottom, std::max(y0, y1) + 1);
+  // The device's clip is back as it was.
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(v.picture.dc, clip), 0);
+  DeleteObject(clip);
+}
