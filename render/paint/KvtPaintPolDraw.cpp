@@ -385,6 +385,7 @@ void KvtPaint::DrawPolygonLayersOfKind(int kind) {
   static const BYTE kFillOnly[4] = {1, 0, 0, 0};
   auto draw = [&](KvtLayer* layer, int other) {
     if (!layer || layer->GetPolFillLevel() != kind || !layer->AnyPolygon()) return;
+    PumpMessages();
     BeginLayer(layer);
     const BYTE* block = m_pDispMode ? (other ? m_pDispMode->Background : m_pDispMode->Foreground) : nullptr;
     DrawPolygons(block ? block + kGroupPol : kFillOnly, other, 301, nullptr);

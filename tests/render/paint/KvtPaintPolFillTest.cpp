@@ -300,3 +300,15 @@ TEST(PolygonAccumulator, SymbolBrushTilesTheRingsBoxClippedToTheRings) {
   EXPECT_EQ(GetClipRgn(v.picture.dc, clip), 0);
   DeleteObject(clip);
 }
+
+TEST(PolygonAccumulator, FarVerticesAreClippedToTheBox) {
+  AccumulatorView v(_FRECT(10, 10, 90, 90));
+  SelectObject(v.picture.dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+  v.painter.BeginPolygon();
+  AddRing(v.painter, {{-1e15, -1e15}, {-1e15, 1e15}, {1e15, 1e15}, {1e15, -1e15}}, true);
+  EXPECT_EQ(v.painter.FillPolygon(), 1);
+  EXPECT_EQ(v.picture.Pixel(50, 50), 0u);
+  EXPECT_EQ(v.picture.Pixel(5, 50), 0xFFFFFFu);
+  EXPECT_EQ(v.picture.Pixel(50, 95), 0xFFFFFFu);
+}
