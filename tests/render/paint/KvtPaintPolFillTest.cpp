@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "PaintFixture.h"
@@ -311,4 +312,24 @@ TEST(PolygonAccumulator, FarVerticesAreClippedToTheBox) {
   EXPECT_EQ(v.picture.Pixel(50, 50), 0u);
   EXPECT_EQ(v.picture.Pixel(5, 50), 0xFFFFFFu);
   EXPECT_EQ(v.picture.Pixel(50, 95), 0xFFFFFFu);
+}
+
+TEST(PolygonAccumulator, BitmapBrushTilesItsDibWithAndWithoutTheDrawingObject) {
+  // An 8 x 8 grey 24-bit packed DIB.
+  std::vector<uint8_t> dib(40 + 8 * 24, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40;
+  head.biWidth = head.biHeight = 8;
+  head.biPlanes = 1;
+  head.biBitCount = 24;
+  std::memcpy(dib.data(), &head, sizeof head);
+  _POLBRUSH bitmap;
+  bitmap.Pattern = kPatternBitmap;
+  bitmap.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  bitmap.ImageSize = static_cast<int32_t>(dib.size());
+  bitmap.Alpha = 255;
+  for (bool graphics : {false, true}) {
+    const BrushFillResult r = FillSquareWith(bitmap, graphics);
+    EXPECT_EQ(r.centre, RGB(0x40, 0x40, 0x40)) << graphics;
+  }
 }
