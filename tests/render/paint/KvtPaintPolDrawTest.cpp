@@ -389,3 +389,15 @@ TEST_F(PolygonDraw, DamagedTreesEndTheWalk) {
   EXPECT_EQ(At(p, 50, 50), kGround);
   EXPECT_EQ(p.labels.size(), 2u);
 }
+
+TEST_F(PolygonDraw, CancelledPaintDrawsNoPolygon) {
+  const Nested n = MakeNested(build);
+  pol(n.parent).Flag = kBackgroundFlag;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  p.Cancel();
+  Draw(p, 301);
+  Draw(p, 321);
+  EXPECT_EQ(At(p, 20, 50), kWhite);
+  EXPECT_TRUE(p.labels.empty());
+}
