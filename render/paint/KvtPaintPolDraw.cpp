@@ -35,8 +35,8 @@ constexpr int kPolygonMarkList = 4;
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(KvtPaint& painter, KvtLayer& layer, PolFillState& state, const LayerDisp& disp)
-      : p_(painter), layer_(layer), s_(state), disp_(disp), count_(layer.GetTableCount(KIND_POL)) {}
+  PolygonPass(KvtPaint& painter, KvtLayer& layer, PolFillState& state)
+      : p_(painter), layer_(layer), s_(state), count_(layer.GetTableCount(KIND_POL)) {}
 
   // Levels 1, 2, ... until a level holds no live polygon.
   void WalkLevels();
@@ -59,12 +59,11 @@ private:
   bool AddHoles(const _POL& pol, const _FPOINT& closing);
   bool LabelAllowed(int row);
   void PlaceLabel(const _POL& pol, int row);
-  void AddMark(const _POL& pol, int row);
+  void AddMark(const _POL& pol);
 
   KvtPaint& p_;
   KvtLayer& layer_;
   PolFillState& s_;
-  const LayerDisp& disp_;
   const int count_;
   _POLBRUSH colored_;  // a brush entry with the row's Color value
 };
@@ -227,13 +226,12 @@ void PolygonPass::PlaceLabel(const _POL& pol, int row) {
     return;
   }
   if ((s_.nPollMask & s_.nCounter) == 1 && p_.IsCancelled()) return;
-  if (LabelAllowed(row)) p_.DrawPolygonLabel(&layer_, row, at);
+  p_.DrawPolygonLabel(&layer_, row, at);
 }
 
 // Selected (list 4) or marked (list 5) polygons of the fill get a position
 // mark at their stored label point or inner point, when inside the view.
-void PolygonPass::AddMark(const _POL& pol, int row) {
-  (void)row;
+void PolygonPass::AddMark(const _POL& pol) {
   _FPOINT device;
   if (pol.CP.z != 0) p_.MapToViewF(pol.CP, device);
   else if (s_.ptLabel.z > 0) device = s_.ptLabel;
@@ -245,13 +243,13 @@ void PolygonPass::AddMark(const _POL& pol, int row) {
 }
 
 void PolygonPass::DrawRow(int row) {
+  if (row < 1 || row > count_) return;
   const _POL* pol = layer_.GetPol(row, 1);
-  if (row < 1 || row > count_ || !pol || pol->Status != 1) return;
+  if (!pol || pol->Status != 1) return;
   s_.bFound = 1;
   if ((pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, p_.GetMapClip()) != 0) return;
   const bool labelMode = InLabelMode();
-  const bool search = labelMode && !(s_.bStoredLabel && pol->CP.z != 0);
-  if (labelMode && (search || s_.bStoredLabel) && !LabelAllowed(row)) return;
+  if (labelMode && !LabelAllowed(row)) return;  // its label is hidden at this scale
 
   bool rowDone = false;
   const _POLBRUSH* brush = ChooseBrush(*pol, row, &rowDone);
@@ -278,14 +276,16 @@ void PolygonPass::DrawRow(int row) {
   }
   s_.pBrush = brush;
   s_.bFillOff = labelMode ? 1 : 0;
-  s_.bLabel = (search || (marked && pol->CP.z == 0)) ? 1 : 0;
+  // The label pass always searches (the layer's label-point table keeps
+  // the point found); the fill searches only for a mark's position.
+  s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
   p_.FillPolygon();
   if (labelMode && s_.pLabelCache) {
     PolLabelCacheEntry e{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
     std::memcpy(s_.pLabelCache + static_cast<size_t>(row) * sizeof e, &e, sizeof e);
   }
   if (labelMode) PlaceLabel(*pol, row);
-  else if (marked) AddMark(*pol, row);
+  else if (marked) AddMark(*pol);
 }
 
 struct PolygonSwitches {
@@ -340,7 +340,7 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   s.nCounter = 0;
   s.bUnions = 0;
   s.pLabelCache = nullptr;
-  PolygonPass pass(*this, *layer, s, *disp);
+  PolygonPass pass(*this, *layer, s);
 
   if (code == 321) {
     if (slot) {
