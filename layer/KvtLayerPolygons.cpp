@@ -120,8 +120,12 @@ int VerifyInner(const KvtLayer& layer, int id, const _FPOINT& p) {
 }  // namespace
 
 int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
+  return LargestTrapezoidCentre(points.GetData(), nullptr, static_cast<int>(points.GetSize()), out);
+}
+
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
   std::vector<_FPOINT> traps;
-  const int n = PolyScanner::Scan(points.GetData(), nullptr, static_cast<int>(points.GetSize()), traps);
+  const int n = PolyScanner::Scan(points, skip, count, traps);
   double best = 0;
   int found = 0;
   for (int t = 0; t < n; ++t) {

@@ -4,6 +4,8 @@
 // against boxes and rings.
 #pragma once
 
+#include <cstdint>
+
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
@@ -40,6 +42,9 @@ int PolygonsIntersect(const _FPOINT* first, int n1, const _FPOINT* second, int n
 // list (even-odd, so holes are outside): a point inside the polygon; 0 when
 // the scan gives no trapezoid.
 int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out);
+// The same over a point list whose edge from point i to the next is left out
+// where skip[i] is non-zero (rings laid end to end; skip may be null).
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out);
 
 // A point inside the closed ring (first point repeated at the end): the
 // centroid when it lies inside, else the centre of the largest trapezoid of

@@ -97,7 +97,7 @@ public:
   virtual void DrawNodes(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
   virtual void DrawPoints(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
   virtual void DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawPolygons(const BYTE* /*group*/, int /*other*/, int /*code*/, void** /*slot*/) {}
+  virtual void DrawPolygons(const BYTE* group, int other, int code, void** slot);
   virtual void DrawHeightMesh() {}
   virtual void DrawTin() {}
 
@@ -275,6 +275,22 @@ public:
   void Cancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
 
   // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
+  // The accumulator and polygon pass state (made on first use, kept for the painter's life).
+  struct PolFillState* GetPolFill();
+  static void FreePolFill(PolFillState* state);
+  void BeginPolygon();
+  // Adds a map vertex; flags 2 marks it (a new ring starts there), 1
+  // (closing vertices) changes nothing. Unmarked vertices nearer than half
+  // the minimum step to the last one (a fifth without FastPolFill) are left out.
+  void AddPolygonPoint(const _FPOINT& p, int flags = 0);
+  // Fills the accumulated rings by the even-odd rule with the accumulator's
+  // brush entry and outlines them with the selected pen, each ring clipped
+  // to the device clip box; 1 when something was output.
+  int FillPolygon();
+  // The fill pass of every visible layer whose polygon fill level is `kind`, last layer first.
+  void DrawPolygonLayersOfKind(int kind);
+  // Where a polygon's label goes (a map position); the label drawing overrides it.
+  virtual void DrawPolygonLabel(KvtLayer* /*layer*/, int /*polId*/, const _FPOINT& /*mapPos*/) {}
 
   // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
 
@@ -405,6 +421,7 @@ public:
 
   // Fields of the element drawing (kept by kind, in the files named above).
   // polygons:
+  std::unique_ptr<PolFillState, void (*)(PolFillState*)> m_pPolFill{nullptr, &KvtPaint::FreePolFill};
 
   // arcs, nodes and points:
 

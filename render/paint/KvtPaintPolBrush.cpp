@@ -1,0 +1,177 @@
+#include "render/paint/KvtPaintPolBrush.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
+#include "render/draw/StyleAurora.h"
+#include "render/draw/StyleGdiPen.h"
+#include "render/draw/HxGdiDib.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/paint/KvtPaintServices.h"
+#include "render/style/StyleRecords.h"
+
+namespace {
+
+struct Rings {
+  const POINT* points;
+  const INT* counts;
+  int rings;
+  int Total() const {
+    int n = 0;
+    for (int i = 0; i < rings; ++i) n += counts[i];
+    return n;
+  }
+  RECT Bounds() const {
+    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0, n = Total(); i < n; ++i) {
+      r.left = std::min<LONG>(r.left, points[i].x), r.top = std::min<LONG>(r.top, points[i].y);
+      r.right = std::max<LONG>(r.right, points[i].x), r.bottom = std::max<LONG>(r.bottom, points[i].y);
+    }
+    return r;
+  }
+};
+
+// The rings with the brush selected in the DC (even-odd) and the selected pen.
+void PolyPolygonSelected(HDC dc, const Rings& g) {
+  const int mode = SetPolyFillMode(dc, ALTERNATE);
+  PolyPolygon(dc, g.points, g.counts, g.rings);
+  SetPolyFillMode(dc, mode);
+}
+
+// The rings' outlines with the selected pen only.
+void OutlineRings(HDC dc, const Rings& g) {
+  HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  PolyPolygonSelected(dc, g);
+  SelectObject(dc, old);
+}
+
+double MapSizeRatio(const KvtPaint& p) {
+  return (p.m_fScaleDenomiView > 0 && p.m_fLayerScaleDenomi > 0) ? p.m_fLayerScaleDenomi / p.m_fScaleDenomiView
+                                                                  : 1.0;
+}
+
+void FillAurora(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
+  const int dpi = p.m_nDpi > 0 ? p.m_nDpi : 96;
+  const int width = PolAuroraWidth(b.AuroraWidth, b.SizeFix, dpi, MapSizeRatio(p));
+  const POINT* ring = g.points;
+  for (int i = 0; i < g.rings; ring += g.counts[i], ++i)
+    DrawBrushAuroraAlong(p.m_pGraphics, p.m_pDC, &b, ring, g.counts[i], width);
+}
+
+// A symbol tiling over the rings' box, clipped to the rings.
+void FillSymbols(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
+  HDC dc = p.m_pDC;
+  HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  const bool hadClip = GetClipRgn(dc, saved) == 1;
+  HRGN shape = CreatePolyPolygonRgn(g.points, g.counts, g.rings, ALTERNATE);
+  ExtSelectClipRgn(dc, shape, RGN_AND);
+  const RECT box = g.Bounds();
+  KvtPaintGetServices().FillRectWithPolBrush(nullptr, dc, &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
+  SelectClipRgn(dc, hadClip ? saved : nullptr);
+  DeleteObject(shape);
+  DeleteObject(saved);
+}
+
+double HatchScale(const KvtPaint& p) { return p.m_bHatchMagOff ? 1.0 : p.m_fLogPixelsRate; }
+
+// The drawing object's brush for the rings, filled along one path; false
+// when the drawing object makes no brush of the entry.
+bool FillThroughGraphics(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
+  Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, HatchScale(p));
+  if (!brush) return false;
+  Gdiplus::GraphicsPath* path = HxGdiCreatePath(Gdiplus::FillModeAlternate);
+  const POINT* ring = g.points;
+  for (int i = 0; path && i < g.rings; ring += g.counts[i], ++i) {
+    HxGdiPathStartFigure(path);
+    HxGdiPathAddLines(path, ring, g.counts[i]);
+    HxGdiPathClose(path);
+  }
+  if (path) p.m_pGraphics->FillPath(brush, path);
+  HxGdiDeletePath(path);
+  HxGdiDeleteBrush(brush);
+  return path != nullptr;
+}
+
+HBRUSH MakeGdiBrush(const KvtPaint& p, const _POLBRUSH& b) {
+  int flags = p.m_bHatchMagOff ? 0 : kPolBrushScaled;
+  if (b.Mode == kBrushModeTransparent) flags |= kPolBrushTransparent;
+  return CreatePolBrushObject(&b, flags, p.m_fLogPixelsRate);
+}
+
+void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {
+  const int bkMode = transparent ? SetBkMode(dc, TRANSPARENT) : 0;
+  HGDIOBJ old = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  PolyPolygonSelected(dc, g);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, old);
+  if (transparent) SetBkMode(dc, bkMode);
+}
+
+// A translucent GDI fill: the rings filled on a copy of the pixels below in
+// a memory DC, blended back through the drawing object.
+bool FillBlended(KvtPaint& p, HBRUSH brush, const _POLBRUSH& b, const Rings& g) {
+  const RECT box = g.Bounds();
+  const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  if (w <= 0 || h <= 0) return false;
+  HDC mem = CreateCompatibleDC(p.m_pDC);
+  HBITMAP bitmap = mem ? CreateCompatibleBitmap(p.m_pDC, w, h) : nullptr;
+  bool done = false;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, w, h, p.m_pDC, box.left, box.top, SRCCOPY);
+    std::vector<POINT> moved(g.points, g.points + g.Total());
+    for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
+    FillWithGdiBrush(mem, brush, b.Mode == kBrushModeTransparent, Rings{moved.data(), g.counts, g.rings});
+    HxGdiDrawDcBitmap(p.m_pGraphics, box.left, box.top, w, h, mem, 0, 0, b.Alpha);
+    SelectObject(mem, old);
+    done = true;
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (mem) DeleteDC(mem);
+  return done;
+}
+
+}  // namespace
+
+int PolAuroraWidth(float auroraWidthMm, int sizeFix, int dpi, double ratio) {
+  double w = std::floor(auroraWidthMm * dpi / 25.4 + 0.5);
+  if (!sizeFix && ratio > 0) w = std::floor(w * ratio + 0.5);
+  if (!(w >= 1)) return 1;
+  return w > 100000 ? 100000 : static_cast<int>(w);
+}
+
+int FillPolygonRings(KvtPaint& p, const PolFillState& s, const POINT* points, const INT* counts, int rings) {
+  HDC dc = p.m_pDC;
+  if (!dc || rings <= 0) return 0;
+  const Rings g{points, counts, rings};
+  const _POLBRUSH* b = s.pBrush;
+  if (PolBrushIsPlain(b)) {
+    PolyPolygonSelected(dc, g);
+    return 1;
+  }
+  if (b->Pattern == kPatternHollow || !p.IsScaleVisible(&b->ScaleDispControl)) return 0;
+  if (b->Pattern == kPatternAurora) {
+    FillAurora(p, *b, g);
+  } else if (b->Pattern == kPatternSymbol) {
+    FillSymbols(p, *b, g);
+  } else {
+    const bool graphics = p.m_pGraphics && s.bGdip && HxGdiGraphics::IsPolFill() && !(b->GdiplusFlag & 1);
+    if (!(graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g))) {
+      HBRUSH brush = MakeGdiBrush(p, *b);
+      if (brush) {
+        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.m_pGraphics;
+        if (!(translucent && FillBlended(p, brush, *b, g)))
+          FillWithGdiBrush(dc, brush, b->Mode == kBrushModeTransparent, g);
+        DeleteObject(brush);
+      }
+    }
+  }
+  OutlineRings(dc, g);
+  return 1;
+}

@@ -1,0 +1,21 @@
+// The fill of the accumulated polygon rings by the kind of brush entry:
+// the brush selected in the device context, aurora bands along the rings,
+// symbol tilings, the drawing object's brushes (gradients, textures,
+// translucent colours) and GDI hatch, pattern and solid brushes.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "platform/win/WinTypes.h"
+
+class KvtPaint;
+struct PolFillState;
+
+// Fills the closed rings (counts[i] points each) by the even-odd rule and
+// outlines them with the pen selected in the painter's device context; 1
+// when something was drawn, 0 for a hollow brush or one outside its scale range.
+int FillPolygonRings(KvtPaint& painter, const PolFillState& state, const POINT* points, const INT* counts,
+                     int rings);
+
+// The device width of an aurora fill band: AuroraWidth mm at dpi, rounded,
+// times ratio unless the entry's size is fixed; at least 1.
+int PolAuroraWidth(float auroraWidthMm, int sizeFix, int dpi, double ratio);

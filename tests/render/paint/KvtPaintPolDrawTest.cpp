@@ -1,0 +1,403 @@
+// Polygon drawing: the fill pass level by level, the flagged-only fill, the
+// brushes of selected and background polygons, the label pass with holes,
+// stored label points and the child limit, item marks, and polygons on dead
+// arcs passed over without touching the layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "PaintFixture.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/LayerBuilder.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/style/RenderParams.h"
+
+namespace {
+
+constexpr COLORREF kGround = RGB(0, 160, 0);  // brush 200
+constexpr COLORREF kPicked = RGB(0, 0, 255);  // brush 202
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr uint32_t kBackgroundFlag = 0x10000000;
+
+class LabelRecordingPainter : public KvtPaint {
+public:
+  struct Label {
+    int id;
+    _FPOINT at;
+  };
+  std::vector<Label> labels;
+  void DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at) override { labels.push_back({id, at}); }
+};
+
+// One layer at one map unit per device pixel; brushes 200 and 202.
+class PolygonDraw : public ::testing::Test {
+protected:
+  void SetUp() override {
+    _POLBRUSH b[2];
+    b[0].Range0 = b[0].Range1 = 200;
+    b[0].Color = kGround;
+    b[1].Range0 = b[1].Range1 = 202;
+    b[1].Color = kPicked;
+    data.project.GetRenderParams()->AddPolBrushes(b, 2, 1);
+    LayerDisp* d = layer().GetLayerDisp(KIND_POL, 0);
+    d->LDShape[0] = 1;
+    d->LDAttrib[7] = 1;  // labels show the ID
+  }
+  KvtLayer& layer() { return *data.layers[0]; }
+  _POL& pol(int id) { return *layer().GetPol(id, 1); }
+  int Attach(LabelRecordingPainter& p) {
+    if (!AttachUnitView(p, picture, data.project)) return 0;
+    p.BeginLayer(&layer());
+    return 1;
+  }
+  // Draws one code; group bytes PolFill and PolAttrib.
+  void Draw(LabelRecordingPainter& p, int code, BYTE polFill = 1, BYTE polAttrib = 1, int other = 0,
+            void** slot = nullptr) {
+    const BYTE group[4] = {polFill, 0, 0, polAttrib};
+    p.DrawPolygons(group, other, code, slot);
+  }
+  COLORREF At(LabelRecordingPainter& p, double x, double y) {
+    int dx, dy;
+    p.MapToView(_FPOINT(x, y), &dx, &dy);
+    return picture.Pixel(dx, dy);
+  }
+  PaintPicture picture{100, 100};
+  PaintProject data{1};
+  LayerBuilder build{*data.layers[0]};
+};
+
+// A parent square (10, 10)-(90, 90) with a child square (30, 30)-(70, 70).
+struct Nested {
+  int parent, child, outerArc, innerArc;
+};
+Nested MakeNested(LayerBuilder& b) {
+  Nested n;
+  n.outerArc = b.Arc(SquareRing(10, 10, 80));
+  n.innerArc = b.Arc(SquareRing(30, 30, 40));
+  n.parent = b.Pol({n.outerArc});
+  n.child = b.Pol({-n.innerArc}, n.parent);
+  return n;
+}
+
+bool InSquare(const _FPOINT& p, double x, double y, double s) {
+  return p.x > x && p.x < x + s && p.y > y && p.y < y + s;
+}
+
+}  // namespace
+
+TEST_F(PolygonDraw, ChildIsFilledOverItsParentForEveryFillCode) {
+  const Nested n = MakeNested(build);
+  pol(n.parent).Flag = kBackgroundFlag;  // brush 200
+  pol(n.child).Flag = 1;                 // selected on the current layer: brush 202
+  for (int code : {301, 302, 303, 304, 1301}) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    Draw(p, code);
+    EXPECT_EQ(At(p, 20, 50), kGround) << code;
+    EXPECT_EQ(At(p, 50, 50), kPicked) << code;
+    EXPECT_EQ(At(p, 95, 50), kWhite) << code;
+    EXPECT_TRUE(p.labels.empty());
+  }
+}
+
+TEST_F(PolygonDraw, SelectedPolygonTakesBrush202OnlyOnTheCurrentLayerWithNoMarkOff) {
+  const int a = build.Arc(SquareRing(20, 20, 60));
+  const int id = build.Pol({a});
+  pol(id).Flag = 1;
+  const struct { int other; BYTE noMark; COLORREF fill; } cases[] = {
+      {0, 0, kPicked},
+      {1, 0, kWhite},  // another layer: its render key, and it has none
+      {0, 1, kWhite},  // NoMark: likewise
+  };
+  for (const auto& c : cases) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    layer().GetLayerDisp(KIND_POL, c.other)->LDShape[0] = 1;
+    layer().GetLayerDisp(KIND_POL, c.other)->NoMark = c.noMark;
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    Draw(p, 301, 1, 1, c.other);
+    EXPECT_EQ(At(p, 50, 50), c.fill) << c.other << " " << int(c.noMark);
+  }
+}
+
+TEST_F(PolygonDraw, FlaggedOnlyFillWhenTheFillIsOff) {
+  const int a1 = build.Arc(SquareRing(5, 5, 20)), a2 = build.Arc(SquareRing(40, 5, 20)),
+            a3 = build.Arc(SquareRing(75, 5, 20));
+  const int selected = build.Pol({a1}), plain = build.Pol({a2}), ground = build.Pol({a3});
+  pol(selected).Flag = 1;
+  pol(ground).Flag = kBackgroundFlag;
+  (void)plain;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301, 0);
+  EXPECT_EQ(At(p, 15, 15), kPicked);
+  EXPECT_EQ(At(p, 50, 15), kWhite);
+  EXPECT_EQ(At(p, 85, 15), kGround);
+
+  // Only bit 29 set: the flagged-only fill is due but fills no row.
+  pol(selected).Flag = 0x20000000;
+  pol(ground).Flag = 0;
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  Draw(p, 301, 0);
+  for (double x : {15.0, 50.0, 85.0}) EXPECT_EQ(At(p, x, 15), kWhite) << x;
+}
+
+TEST_F(PolygonDraw, LabelPassPlacesTheParentsLabelOutsideItsChild) {
+  const Nested n = MakeNested(build);
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  void* slot = nullptr;
+  Draw(p, 321, 1, 1, 0, &slot);
+  ASSERT_EQ(p.labels.size(), 2u);
+  EXPECT_EQ(p.labels[0].id, n.parent);  // level 1 first
+  EXPECT_TRUE(InSquare(p.labels[0].at, 10, 10, 80));
+  EXPECT_FALSE(InSquare(p.labels[0].at, 30, 30, 40));
+  EXPECT_EQ(p.labels[1].id, n.child);
+  EXPECT_TRUE(InSquare(p.labels[1].at, 30, 30, 40));
+  // The layer's label-point table went into the slot, one entry per row.
+  ASSERT_NE(slot, nullptr);
+  PolLabelCacheEntry e;
+  std::memcpy(&e, static_cast<BYTE*>(slot) + n.parent * sizeof e, sizeof e);
+  EXPECT_EQ(e.score, 1.0);
+  std::free(slot);
+  // Nothing is filled in the label pass.
+  EXPECT_EQ(At(p, 20, 50), kWhite);
+}
+
+TEST_F(PolygonDraw, MoreChildrenThanMaxPolChildFillSearchTheOuterRingAlone) {
+  const Nested n = MakeNested(build);
+  for (int limit : {1, 0}) {
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.m_nMaxPolChildFill = limit;
+    Draw(p, 321);
+    ASSERT_FALSE(p.labels.empty());
+    ASSERT_EQ(p.labels[0].id, n.parent);
+    EXPECT_EQ(InSquare(p.labels[0].at, 30, 30, 40), limit == 0) << limit;
+  }
+}
+
+TEST_F(PolygonDraw, StoredLabelPointUsedWithLDAttrib4AndZ1) {
+  const int a = build.Arc(SquareRing(10, 10, 80));
+  const int id = build.Pol({a});
+  const struct { BYTE attrib4; double z; bool stored; } cases[] = {
+      {1, 1.0, true}, {1, 0.0, false}, {0, 1.0, false}};
+  for (const auto& c : cases) {
+    pol(id).CP = _FPOINT(15, 20, c.z);
+    layer().GetLayerDisp(KIND_POL, 0)->LDAttrib[4] = c.attrib4;
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    Draw(p, 321);
+    ASSERT_EQ(p.labels.size(), 1u);
+    const bool atStored = std::abs(p.labels[0].at.x - 15) < 1e-6 && std::abs(p.labels[0].at.y - 20) < 1e-6;
+    EXPECT_EQ(atStored, c.stored) << int(c.attrib4) << " " << c.z;
+  }
+}
+
+TEST_F(PolygonDraw, HollowBrushFillsNothingButTheLabelIsPlaced) {
+  const int a = build.Arc(SquareRing(20, 20, 60));
+  const int id = build.Pol({a});
+  pol(id).Flag = kBackgroundFlag;
+  RenderParams::FindPolBrush(data.project.GetRenderParams(), 200, 1)->Pattern = kPatternHollow;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301);
+  EXPECT_EQ(At(p, 50, 50), kWhite);
+  Draw(p, 321);
+  ASSERT_EQ(p.labels.size(), 1u);
+  EXPECT_EQ(p.labels[0].id, id);
+}
+
+TEST_F(PolygonDraw, PolygonOnADeadArcIsPassedOverAndTheLayerStaysAsItWas) {
+  const Nested n = MakeNested(build);
+  const int a = build.Arc(SquareRing(92, 92, 5));
+  const int other = build.Pol({a});
+  pol(n.parent).Flag = pol(n.child).Flag = pol(other).Flag = kBackgroundFlag;
+  layer().GetArc(n.outerArc, 1)->Status = 0;  // the parent's boundary is gone
+  pol(other).PBA[0] = 999;                    // beyond the arc table
+  auto image = [&] {
+    std::vector<BYTE> bytes;
+    for (int id = 0; id <= layer().GetTableCount(KIND_POL); ++id) {
+      const _POL* q = layer().GetPol(id, 1);
+      const BYTE* raw = reinterpret_cast<const BYTE*>(q);
+      bytes.insert(bytes.end(), raw, raw + offsetof(_POL, PBA));
+      if (q->PBA) bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(q->PBA), reinterpret_cast<BYTE*>(q->PBA + q->nPBA));
+      if (q->PCH) bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(q->PCH), reinterpret_cast<BYTE*>(q->PCH + q->nPCH));
+    }
+    bytes.push_back(static_cast<BYTE>(layer().GetTableCount(KIND_POL)));
+    return bytes;
+  };
+  const std::vector<BYTE> before = image();
+  const ProjectSnapshot snapshot(data.project);
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301);
+  Draw(p, 321);
+  EXPECT_EQ(At(p, 20, 50), kWhite);   // the parent is not drawn
+  EXPECT_EQ(At(p, 50, 50), kGround);  // its child is
+  ASSERT_EQ(p.labels.size(), 1u);
+  EXPECT_EQ(p.labels[0].id, n.child);
+  EXPECT_EQ(image(), before);
+  EXPECT_TRUE(ProjectSnapshot(data.project) == snapshot);
+
+  // A child ring naming a dead arc: the parent's label pass passes it over too.
+  layer().GetArc(n.outerArc, 1)->Status = 1;
+  layer().GetArc(n.innerArc, 1)->Status = 0;
+  LabelRecordingPainter q;
+  ASSERT_TRUE(Attach(q));
+  Draw(q, 321);
+  EXPECT_TRUE(q.labels.empty());
+  layer().GetArc(n.innerArc, 1)->Status = 1;
+}
+
+TEST_F(PolygonDraw, SelectedAndMarkedPolygonsInsideTheViewGetItemMarks) {
+  const int a1 = build.Arc(SquareRing(10, 10, 20)), a2 = build.Arc(SquareRing(50, 50, 20)),
+            a3 = build.Arc(SquareRing(200, 200, 20));
+  const int selected = build.Pol({a1}), marked = build.Pol({a2}), outside = build.Pol({a3});
+  pol(selected).Flag = 1;
+  pol(marked).Flag = 0x20000 | kBackgroundFlag;  // filled with brush 200
+  pol(outside).Flag = 1;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301);
+  ASSERT_EQ(p.m_markPts[4].size(), 1u);
+  ASSERT_EQ(p.m_markPts[5].size(), 1u);
+  int x, y;
+  p.MapToView(_FPOINT(20, 20), &x, &y);
+  EXPECT_NEAR(p.m_markPts[4][0].x, x, 2);
+  EXPECT_NEAR(p.m_markPts[4][0].y, y, 2);
+  for (int list : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(p.m_markPts[list].empty()) << list;
+}
+
+TEST_F(PolygonDraw, LayersOfAKindFilledLastFirst) {
+  KvtLayer* second = NewPlaneLayer(u"B");
+  data.project.AddLayer(second);
+  LayerBuilder other(*second);
+  const int a = other.Arc(SquareRing(20, 20, 60));
+  const int id = other.Pol({a});
+  second->GetPol(id, 1)->Flag = kBackgroundFlag;
+  second->GetLayerDisp(KIND_POL, 1)->LDShape[0] = 1;
+  for (int level : {3, 0}) {
+    second->SetPolFillLevel(level);
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.DrawPolygonLayersOfKind(3);
+    EXPECT_EQ(At(p, 50, 50), level == 3 ? kGround : kWhite) << level;
+  }
+}
+
+TEST(PolygonRenderFields, KeyAndColorColumns) {
+  KvtDb table;
+  table.AddField(kFtString, 0, 16);   // 0
+  table.AddField(kFtReal, 0, 16);     // 1
+  table.AddField(kFtInteger, 0, 16);  // 2
+  table.AddField(kFtColor, 0, 16);    // 3
+  table.AddField(kFtColor, 0, 16);    // 4
+  const struct { std::vector<BYTE> sw; int key, color; } cases[] = {
+      {{1, 1, 1, 0, 0}, 2, -1},  // an integer key before a Real one
+      {{0, 1, 0, 1, 2}, 1, 4},   // a Real key; the RenderSubKey Color field first
+      {{0, 0, 0, 1, 0}, -1, 3},  // else any switched Color field
+      {{0, 0, 0, 0, 0}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    int out[2];
+    FindPolygonRenderFields(&table, c.sw, out);
+    EXPECT_EQ(out[0], c.key);
+    EXPECT_EQ(out[1], c.color);
+  }
+  int out[2] = {5, 5};
+  FindPolygonRenderFields(nullptr, {}, out);
+  EXPECT_EQ(out[0], -1);
+}
+
+TEST_F(PolygonDraw, RenderKeyBrushTakesTheRowsColorValue) {
+  const int a1 = build.Arc(SquareRing(5, 30, 25)), a2 = build.Arc(SquareRing(40, 30, 25)),
+            a3 = build.Arc(SquareRing(72, 30, 25));
+  const int keyOnly = build.Pol({a1}), rgb = build.Pol({a2}), none = build.Pol({a3});
+  KvtDb* table = layer().GetDb(KIND_POL);
+  table->AddField(kFtInteger, 0, 16);
+  const int key = table->GetFieldCount() - 1;
+  table->AddField(kFtColor, 0, 16);
+  const int color = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->GetField(color)->RenderSubKey = 1;
+  _POLBRUSH red;
+  red.Range0 = red.Range1 = 7;
+  red.Color = RGB(255, 0, 0);
+  data.project.GetRenderParams()->AddPolBrushes(&red, 1, 1);
+  table->SetInt(key, keyOnly, 7);
+  table->SetInt(key, rgb, 7);
+  table->SetInt(key, none, 8);  // no brush of key 8: not drawn
+  const uint32_t cyan = RGB(0, 255, 255);
+  const uint32_t zero = 0;
+  table->SetRawValue(color, keyOnly, &zero);
+  table->SetRawValue(color, rgb, &cyan);
+  table->SetRawValue(color, none, &cyan);
+  for (int cmyk : {0, 1}) {
+    table->GetField(color)->Cmyk = static_cast<uint8_t>(cmyk);
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    Draw(p, 301);
+    // Color value 0 stored as CMYK (no ink) is white; as RGB black.
+    EXPECT_EQ(At(p, 17, 42), cmyk ? kWhite : 0u) << cmyk;
+    EXPECT_EQ(At(p, 52, 42), cmyk ? CmykToRgb(cyan) : cyan) << cmyk;
+    EXPECT_EQ(At(p, 84, 42), kWhite) << cmyk;
+  }
+}
+
+TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
+  const int a = build.Arc(SquareRing(20, 20, 60));
+  const int id = build.Pol({a});
+  pol(id).Flag = kBackgroundFlag;
+  const struct { int to; COLORREF fill; } cases[] = {
+      {static_cast<int>(RGB(10, 20, 30)), RGB(10, 20, 30)},
+      {0x02000000, kWhite},  // filtered out: not filled
+  };
+  for (const auto& c : cases) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.m_colorMap[static_cast<int>(kGround)] = c.to;
+    Draw(p, 301);
+    EXPECT_EQ(At(p, 50, 50), c.fill);
+    // The render parameters keep their own colour.
+    EXPECT_EQ(RenderParams::FindPolBrush(data.project.GetRenderParams(), 200, 1)->Color, kGround);
+  }
+}
+
+TEST_F(PolygonDraw, DamagedTreesEndTheWalk) {
+  const Nested n = MakeNested(build);
+  pol(n.parent).Flag = pol(n.child).Flag = kBackgroundFlag;
+  // The child lists its parent as its own child: a cycle.
+  _POL& child = pol(n.child);
+  child.PCH = static_cast<int32_t*>(layer().ReallocMem(nullptr, 0, 8));
+  child.PCH[0] = n.parent;
+  child.PCH[1] = n.child;
+  child.nPCH = 2;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  Draw(p, 301);
+  Draw(p, 321);
+  EXPECT_EQ(At(p, 50, 50), kGround);
+  EXPECT_EQ(p.labels.size(), 2u);
+}
+
+TEST_F(PolygonDraw, CancelledPaintDrawsNoPolygon) {
+  const Nested n = MakeNested(build);
+  pol(n.parent).Flag = kBackgroundFlag;
+  LabelRecordingPainter p;
+  ASSERT_TRUE(Attach(p));
+  p.Cancel();
+  Draw(p, 301);
+  Draw(p, 321);
+  EXPECT_EQ(At(p, 20, 50), kWhite);
+  EXPECT_TRUE(p.labels.empty());
+}

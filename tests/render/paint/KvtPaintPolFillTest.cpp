@@ -1,0 +1,335 @@
+// The polygon accumulator: vertex thinning, marks and growth, and the fill
+// of clipped rings, judged against cairo's even-odd fill of the same rings.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "PaintFixture.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/paint/KvtPaintPolBrush.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/style/StyleRecords.h"
+
+namespace {
+
+// A painter attached at one map unit per device pixel over a 100 x 100 picture.
+struct AccumulatorView {
+  explicit AccumulatorView(const _FRECT& clip = _FRECT(0, 0, 100, 100)) {
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &clip, 0.0, 96, 25000);
+    painter.BeginLayer(data.layers[0]);
+  }
+  PaintPicture picture{100, 100};
+  PaintProject data{1};
+  KvtPaint painter;
+};
+
+std::vector<_FPOINT> SquareMapRing(double x, double y, double s) {
+  return {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}};
+}
+
+void AddRing(KvtPaint& p, const std::vector<_FPOINT>& ring, bool first) {
+  for (size_t i = 0; i < ring.size(); ++i) p.AddPolygonPoint(ring[i], (i == 0 && !first) ? 3 : 0);
+  p.AddPolygonPoint(ring[0], 1);
+}
+
+}  // namespace
+
+TEST(PolygonAccumulator, FastPolFillDropsWithinHalfTheStepElseAFifth) {
+  const struct { int fast; double offset; int kept; } cases[] = {
+      {1, 0.1, 0}, {1, 0.4, 0}, {1, 0.6, 1},
+      {0, 0.1, 0}, {0, 0.4, 1}, {0, 0.6, 1},
+  };
+  for (const auto& c : cases) {
+    AccumulatorView v;
+    ASSERT_NEAR(v.painter.m_fMinStepX, 1.0, 1e-9);
+    v.painter.m_bFastPolFill = c.fast;
+    v.painter.BeginPolygon();
+    v.painter.AddPolygonPoint(_FPOINT(10, 10));
+    v.painter.AddPolygonPoint(_FPOINT(10 + c.offset, 10 + c.offset));
+    EXPECT_EQ(v.painter.GetPolFill()->nPts, 1 + c.kept) << c.fast << " " << c.offset;
+  }
+}
+
+TEST(PolygonAccumulator, MarksFollowFlagsAndTheNextVertexState) {
+  AccumulatorView v;
+  KvtPaint& p = v.painter;
+  PolFillState& s = *p.GetPolFill();
+  p.BeginPolygon();                      // state 2: the first vertex is taken unmarked
+  p.AddPolygonPoint(_FPOINT(10, 10), 2);
+  p.AddPolygonPoint(_FPOINT(20, 10), 2);  // marked by its flags
+  s.nNextType = 1;
+  p.AddPolygonPoint(_FPOINT(30, 10), 0);  // marked by the state
+  s.nNextType = 2;
+  p.AddPolygonPoint(_FPOINT(40, 10), 1);  // state 2 and no mark bit: unmarked
+  p.AddPolygonPoint(_FPOINT(40, 10), 2);  // a marked vertex is never thinned out
+  p.AddPolygonPoint(_FPOINT(40, 10), 0);  // a repeated plain one is
+  ASSERT_EQ(s.nPts, 5);
+  EXPECT_EQ(std::vector<BYTE>(s.aTypes.begin(), s.aTypes.begin() + 5), (std::vector<BYTE>{0, 1, 1, 0, 1}));
+  EXPECT_EQ(s.nNextType, 0);
+}
+
+TEST(PolygonAccumulator, ArraysGrowBy2000) {
+  AccumulatorView v;
+  v.painter.BeginPolygon();
+  for (int i = 0; i < 2001; ++i) v.painter.AddPolygonPoint(_FPOINT(i % 100, i / 100 * 2));
+  EXPECT_EQ(v.painter.GetPolFill()->nPts, 2001);
+  EXPECT_EQ(v.painter.GetPolFill()->nCap, 4000);
+}
+
+TEST(PolygonAccumulator, FewerThanThreeDevicePointsFillNothing) {
+  AccumulatorView v;
+  SelectObject(v.picture.dc, GetStockObject(BLACK_BRUSH));
+  v.painter.BeginPolygon();
+  v.painter.AddPolygonPoint(_FPOINT(10, 10));
+  v.painter.AddPolygonPoint(_FPOINT(60, 60));
+  v.painter.AddPolygonPoint(_FPOINT(10, 10), 1);
+  EXPECT_EQ(v.painter.FillPolygon(), 0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(v.picture.Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(PolygonAccumulator, ClippedRingsFillAsCairosEvenOddFill) {
+  // An outer ring crossing the clip box with two holes, one of them also
+  // crossing it; the box is (10, 10)-(90, 90) in device pixels.
+  const _FRECT clip(10, 10, 90, 90);
+  AccumulatorView v(clip);
+  const std::vector<std::vector<_FPOINT>> rings = {
+      {{-20, 30}, {50, 130}, {120, 30}, {50, 5}},
+      SquareMapRing(30, 40, 20),
+      SquareMapRing(80, 50, 25),
+  };
+  SelectObject(v.picture.dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+  v.painter.BeginPolygon();
+  for (size_t r = 0; r < rings.size(); ++r) AddRing(v.painter, rings[r], r == 0);
+  ASSERT_EQ(v.painter.FillPolygon(), 1);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 100);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_rectangle(cr, clip.x1, clip.y1, clip.x2 - clip.x1, clip.y2 - clip.y1);
+  cairo_clip(cr);
+  for (const auto& ring : rings) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+      _FPOINT d;
+      v.painter.MapToViewF(ring[i], d);
+      if (i == 0) cairo_move_to(cr, d.x, d.y);
+      else cairo_line_to(cr, d.x, d.y);
+    }
+    cairo_close_path(cr);
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_fill(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+
+  int differ = 0, filled = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const uint32_t c = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+      const bool judge = c == 0, ours = v.picture.Pixel(x, y) == 0;
+      filled += ours;
+      differ += judge != ours;
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_GT(filled, 3000);
+  // Edge pixels may fall either way; a hole filled or a ring joined to the
+  // next would differ by hundreds.
+  EXPECT_LE(differ, 120) << "of " << filled;
+}
+
+TEST(PolygonAccumulator, HollowBrushAndBrushOutsideItsScaleFillNothing) {
+  AccumulatorView v;
+  _POLBRUSH hollow;
+  hollow.Pattern = kPatternHollow;
+  hollow.Color = 0x0000FF;
+  v.painter.BeginPolygon();
+  AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+  v.painter.GetPolFill()->pBrush = &hollow;
+  v.painter.GetPolFill()->bLabel = 1;
+  EXPECT_EQ(v.painter.FillPolygon(), 0);
+  EXPECT_EQ(v.picture.Pixel(45, 45), 0xFFFFFFu);
+  EXPECT_GT(v.painter.GetPolFill()->ptLabel.z, 0);  // the label point is still found
+}
+
+TEST(PolygonAccumulator, BrushEntriesFillTheRings) {
+  _POLBRUSH solid;
+  solid.Color = RGB(0, 0, 255);
+  _POLBRUSH plain;  // a zeroed entry: the brush selected in the DC
+  for (const _POLBRUSH* brush : {&solid, &plain}) {
+    AccumulatorView v;
+    SelectObject(v.picture.dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+    v.painter.BeginPolygon();
+    AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+    AddRing(v.painter, SquareMapRing(35, 35, 20), false);
+    v.painter.GetPolFill()->pBrush = brush;
+    EXPECT_EQ(v.painter.FillPolygon(), 1);
+    EXPECT_EQ(v.picture.Pixel(25, 50), brush == &solid ? RGB(0, 0, 255) : 0u);
+    EXPECT_EQ(v.picture.Pixel(45, 50), 0xFFFFFFu);  // the hole
+  }
+}
+
+TEST(PolygonAccumulator, AuroraWidthInMillimetresScaledWithTheMapUnlessFixed) {
+  const struct { float mm; int fix; int dpi; double ratio; int width; } cases[] = {
+      {2.0f, 0, 96, 1.0, 8},   {2.0f, 0, 96, 2.0, 16}, {2.0f, 1, 96, 2.0, 8},
+      {0.01f, 0, 96, 1.0, 1},  {0.0f, 0, 300, 1.0, 1}, {1.0f, 0, 300, 0.5, 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PolAuroraWidth(c.mm, c.fix, c.dpi, c.ratio), c.width) << c.mm;
+}
+
+namespace {
+// Fills the square (20, 20)-(70, 70) with the entry; counts the interior
+// pixels of each colour family.
+struct BrushFillResult {
+  int brushColoured = 0;
+  int white = 0;
+  COLORREF left = 0, right = 0, centre = 0, nearEdge = 0;
+};
+
+BrushFillResult FillSquareWith(const _POLBRUSH& brush, bool graphics, int hatchMagOff = 1, double rate = 1.0) {
+  AccumulatorView v;
+  HxGdiGraphics* g = graphics ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
+  v.painter.m_pGraphics = g;
+  v.painter.m_bHatchMagOff = hatchMagOff;
+  v.painter.m_fLogPixelsRate = rate;
+  SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+  v.painter.BeginPolygon();
+  AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+  v.painter.GetPolFill()->pBrush = &brush;
+  v.painter.FillPolygon();
+  delete g;
+  BrushFillResult r;
+  int x0, y0, x1, y1;
+  v.painter.MapToView(_FPOINT(20, 20), &x0, &y0);
+  v.painter.MapToView(_FPOINT(70, 70), &x1, &y1);
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  for (int y = y0 + 10; y < y1 - 10; ++y)
+    for (int x = x0 + 10; x < x1 - 10; ++x) {
+      const COLORREF c = v.picture.Pixel(x, y);
+      r.white += c == 0xFFFFFF;
+      r.brushColoured += c == brush.Color;
+    }
+  const int cy = (y0 + y1) / 2;
+  r.left = v.picture.Pixel(x0 + 2, cy);
+  r.right = v.picture.Pixel(x1 - 3, cy);
+  r.centre = v.picture.Pixel((x0 + x1) / 2, cy);
+  r.nearEdge = v.picture.Pixel(x0 + 2, cy) != 0xFFFFFF ? v.picture.Pixel(x0 + 2, cy) : v.picture.Pixel(x0 - 3, cy);
+  return r;
+}
+}  // namespace
+
+TEST(PolygonAccumulator, HatchBrushLeavesGapsAndGrowsWithTheResolutionUnlessHatchMagIsOff) {
+  _POLBRUSH hatch;
+  hatch.Pattern = kPatternCross;
+  hatch.Color = RGB(200, 0, 0);
+  const BrushFillResult plain = FillSquareWith(hatch, false);
+  EXPECT_GT(plain.brushColoured, 0);
+  EXPECT_GT(plain.white, plain.brushColoured);  // the ground shows between the lines
+  const BrushFillResult off = FillSquareWith(hatch, false, 1, 3.0);
+  EXPECT_EQ(off.brushColoured, plain.brushColoured);
+  const BrushFillResult magnified = FillSquareWith(hatch, false, 0, 3.0);
+  EXPECT_NE(magnified.brushColoured, plain.brushColoured);
+}
+
+TEST(PolygonAccumulator, GradientGoesThroughTheDrawingObject) {
+  _POLBRUSH gradient;
+  gradient.Mode = kBrushModeLinearGradient0;
+  gradient.Color = RGB(255, 0, 0);
+  gradient.ColorTP = RGB(0, 0, 255);
+  gradient.Alpha = gradient.Alpha2 = 255;
+  const BrushFillResult r = FillSquareWith(gradient, true);
+  EXPECT_NE(r.left, 0xFFFFFFu);
+  EXPECT_NE(r.right, 0xFFFFFFu);
+  EXPECT_GT(GetRValue(r.left), GetRValue(r.right));
+  EXPECT_LT(GetBValue(r.left), GetBValue(r.right));
+}
+
+TEST(PolygonAccumulator, AuroraBrushDrawsABandAlongTheRings) {
+  _POLBRUSH aurora;
+  aurora.Pattern = kPatternAurora;
+  aurora.Color = RGB(0, 0, 200);
+  aurora.ColorTP = RGB(0, 0, 200);
+  aurora.Alpha = aurora.Alpha2 = 255;
+  aurora.AuroraWidth = 2.0f;  // 8 pixels at 96 dpi
+  const BrushFillResult r = FillSquareWith(aurora, true);
+  EXPECT_EQ(r.centre, 0xFFFFFFu);
+  EXPECT_NE(r.nearEdge, 0xFFFFFFu);
+}
+
+TEST(PolygonAccumulator, TranslucentGdiBrushIsBlendedThroughAMemoryPicture) {
+  _POLBRUSH half;
+  half.Color = RGB(0, 0, 0);
+  half.Alpha = 128;
+  half.GdiplusFlag = 1;  // no brush of the drawing object: the GDI brush, blended
+  const BrushFillResult r = FillSquareWith(half, true);
+  EXPECT_GT(GetRValue(r.centre), 90);
+  EXPECT_LT(GetRValue(r.centre), 170);
+}
+
+TEST(PolygonAccumulator, SymbolBrushTilesTheRingsBoxClippedToTheRings) {
+  RecordingServices services;
+  _POLBRUSH symbols;
+  symbols.Pattern = kPatternSymbol;
+  AccumulatorView v;
+  v.painter.BeginPolygon();
+  AddRing(v.painter, SquareMapRing(20, 20, 50), true);
+  v.painter.GetPolFill()->pBrush = &symbols;
+  EXPECT_EQ(v.painter.FillPolygon(), 1);
+  ASSERT_EQ(services.fills.size(), 1u);
+  int x0, y0, x1, y1;
+  v.painter.MapToView(_FPOINT(20, 20), &x0, &y0);
+  v.painter.MapToView(_FPOINT(70, 70), &x1, &y1);
+  const RECT& r = services.fills[0];
+  EXPECT_EQ(r.left, std::min(x0, x1));
+  EXPECT_EQ(r.top, std::min(y0, y1));
+  EXPECT_EQ(r.right, std::max(x0, x1) + 1);
+  EXPECT_EQ(r.bottom, std::max(y0, y1) + 1);
+  // The device's clip is back as it was.
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(v.picture.dc, clip), 0);
+  DeleteObject(clip);
+}
+
+TEST(PolygonAccumulator, FarVerticesAreClippedToTheBox) {
+  AccumulatorView v(_FRECT(10, 10, 90, 90));
+  SelectObject(v.picture.dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
+  v.painter.BeginPolygon();
+  AddRing(v.painter, {{-1e15, -1e15}, {-1e15, 1e15}, {1e15, 1e15}, {1e15, -1e15}}, true);
+  EXPECT_EQ(v.painter.FillPolygon(), 1);
+  EXPECT_EQ(v.picture.Pixel(50, 50), 0u);
+  EXPECT_EQ(v.picture.Pixel(5, 50), 0xFFFFFFu);
+  EXPECT_EQ(v.picture.Pixel(50, 95), 0xFFFFFFu);
+}
+
+TEST(PolygonAccumulator, BitmapBrushTilesItsDibWithAndWithoutTheDrawingObject) {
+  // An 8 x 8 grey 24-bit packed DIB.
+  std::vector<uint8_t> dib(40 + 8 * 24, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40;
+  head.biWidth = head.biHeight = 8;
+  head.biPlanes = 1;
+  head.biBitCount = 24;
+  std::memcpy(dib.data(), &head, sizeof head);
+  _POLBRUSH bitmap;
+  bitmap.Pattern = kPatternBitmap;
+  bitmap.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  bitmap.ImageSize = static_cast<int32_t>(dib.size());
+  bitmap.Alpha = 255;
+  for (bool graphics : {false, true}) {
+    const BrushFillResult r = FillSquareWith(bitmap, graphics);
+    EXPECT_EQ(r.centre, RGB(0x40, 0x40, 0x40)) << graphics;
+  }
+}
