@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
+#include <set>
 #include <thread>
 
 #include "ServerTestKit.h"
@@ -39,8 +39,12 @@ TEST(ServerLog, LineShapeFileNameAndUtf8) {
   ScopedLog log(dir);
   WriteLog(u"%s <%d>", u"\u5730\u56F3 100%", 7);
   const std::string text = dir.Read(ScopedLog::FileName());
-  EXPECT_TRUE(std::regex_match(text, std::regex("2026/03/14 10:20:30 [^ ]* \xE5\x9C\xB0\xE5\x9B\xB3 100% <7>\r\n")))
-      << text;
+  const std::string message = " \xE5\x9C\xB0\xE5\x9B\xB3 100% <7>\r\n";
+  ASSERT_GT(text.size(), 20 + message.size()) << text;
+  EXPECT_EQ(text.substr(0, 20), "2026/03/14 10:20:30 ");
+  const std::string user = text.substr(20, text.size() - 20 - message.size());
+  EXPECT_EQ(user.find_first_of(" \r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - message.size()), message);
 }
 
 TEST(ServerLog, ControlCharactersBecomeVisibleEscapes) {
@@ -114,6 +118,11 @@ TEST(ServerLog, ThreadsNeverSplitALine) {
   for (std::thread& th : threads) th.join();
   const std::vector<std::string> messages = log.Messages();
   ASSERT_EQ(messages.size(), 1600u);
-  const std::regex whole("T[0-7]-[0-9]{3} x{300}");
-  for (const std::string& m : messages) ASSERT_TRUE(std::regex_match(m, whole)) << m;
+  std::set<std::string> distinct;
+  for (const std::string& m : messages) {
+    ASSERT_EQ(m.size(), 307u) << m;
+    ASSERT_EQ(m.substr(7), std::string(300, 'x')) << m;
+    distinct.insert(m.substr(0, 7));
+  }
+  EXPECT_EQ(distinct.size(), 1600u);  // every line once, none cut or merged
 }
