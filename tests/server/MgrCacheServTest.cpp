@@ -277,3 +277,38 @@ TEST(MgrCacheServStarted, InitServAndRestServ) {
   EXPECT_EQ(log.Count("MgrCacheServ::InitServ()"), 2);
   EXPECT_EQ(log.Count("MgrCacheServ::RestServ()"), 1);
 }
+
+TEST_F(MgrCacheServTest, ThreadsSharingProjectsWhileOneIsRewrittenGiveEverySessionBack) {
+  const std::vector<std::string> names = {"s0.kvt", "s1.kvt", "s2.kvt"};
+  for (const std::string& name : names) SaveEmptyProject(dir.Path(name));
+  std::atomic<int> failures{0};
+  std::barrier start(5);
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 60; ++i) {
+        const std::u16string path = P(names[(t + i) % names.size()]);
+        const uint32_t key = 100 * (t + 1) + static_cast<uint32_t>(i);
+        KvtMgr* project = cache.GetMgrCache(path.c_str(), key);
+        if (!project) {
+          ++failures;
+          continue;
+        }
+        {
+          MgrProjectLock lock = cache.LockProject(project);
+          if (!lock.owns_lock() || project->GetLayerCount() != 1) ++failures;
+        }
+        cache.ReleaseMgr(path.c_str(), key);
+      }
+    });
+  start.arrive_and_wait();
+  // Replaced while in use (written beside it and renamed, so no reader sees half a file).
+  SaveEmptyProject(dir.Path("s1.new"), 1700000200);
+  std::filesystem::rename(dir.Path("s1.new"), dir.Path("s1.kvt"));
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 3);  // no disabled entry left behind
+  for (const std::string& name : names) EXPECT_EQ(cache.GetSessionCount(P(name).c_str()), 0) << name;
+}
