@@ -12,8 +12,9 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_HARNESSES ?=
 # The test programs whose tests start threads (codecs on several threads, the
-# worker pool, logging, settings, documents and tables read on many threads).
-TSAN_TESTS := util image doc db platform_clip
+# worker pool, logging, settings, documents and tables read on many threads,
+# the server's log and project cache).
+TSAN_TESTS := util image doc db platform_clip server
 empty :=
 space := $(empty) $(empty)
 # ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide

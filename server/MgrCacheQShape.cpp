@@ -1,0 +1,76 @@
+// The quick-shape sets of the project cache.
+#include <atomic>
+#include <memory>
+
+#include "project/KvtMemberDocs.h"
+#include "server/MgrCacheServ.h"
+#include "server/QSCache.h"
+#include "server/ServerLog.h"
+
+namespace {
+std::atomic<QShapeFactory> g_factory{nullptr};
+}  // namespace
+
+void MgrCacheSetQShapeFactory(QShapeFactory factory) { g_factory.store(factory); }
+
+QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
+  for (QSCache* entry : m_qshapes)
+    if (entry->GetCanonical() == canonical) return entry;
+  return nullptr;
+}
+
+QSCache* MgrCacheServ::FindQShapeCache(const char16_t* path, uint32_t key) {
+  if (!path || !*path) return nullptr;
+  RefreshCache();
+  const std::string canonical = MgrCacheCanonicalPath(path);
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  QSCache* entry = FindQShape(canonical);
+  if (entry) entry->AddSession(key);
+  return entry;
+}
+
+KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
+  if (!path || !*path) return nullptr;
+  if (QSCache* entry = FindQShapeCache(path, key)) return entry->GetShape();
+
+  const QShapeFactory factory = g_factory.load();
+  const std::u16string asked(path);
+  if (!factory) {
+    WriteLog(u"KvtQShape Cache: no quick-shape sets in this server %s", asked.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<KvtQShape> shapes(factory());
+  if (!shapes) return nullptr;
+  WriteLog(u"KvtQShape Cache: Loading Start %s", asked.c_str());
+  if (shapes->LoadFile(asked, nullptr, nullptr))
+    WriteLog(u"KvtQShape Cache: Loading OK %s", asked.c_str());
+  else
+    WriteLog(u"KvtQShape Cache: Load NG: CreateNew %s", asked.c_str());
+  shapes->SetPathName(asked);
+
+  const std::string canonical = MgrCacheCanonicalPath(asked);
+  uint64_t fileTime = 0;
+  MgrCacheFileTime(canonical, &fileTime);
+  auto entry = std::make_unique<QSCache>();
+  entry->SetShape(shapes.release(), asked, canonical, fileTime);
+
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  if (QSCache* other = FindQShape(canonical)) {
+    other->AddSession(key);
+    return other->GetShape();
+  }
+  entry->AddSession(key);
+  m_qshapes.push_back(entry.get());
+  return entry.release()->GetShape();
+}
+
+void MgrCacheServ::ReleaseQShape(const char16_t* path, uint32_t key) {
+  if (!path || !*path) return;
+  const std::u16string asked(path);
+  const std::string canonical = MgrCacheCanonicalPath(asked);
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  QSCache* entry = FindQShape(canonical);
+  if (!entry) return;
+  WriteLog(u"ReleaseQShape: ID[%05d] %s <%d>", static_cast<int>(key), asked.c_str(), entry->GetSessionCount() - 1);
+  entry->RemoveSession(key);
+}

@@ -1,0 +1,230 @@
+// The project cache: lookups, loading, release and refresh.
+#include "server/MgrCacheServ.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "project/KvtMgr.h"
+#include "server/MgrCache.h"
+#include "server/QSCache.h"
+#include "server/ServerLog.h"
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::mutex g_startedLock;
+std::atomic<MgrCacheServ*> g_started{nullptr};
+
+bool IsEmpty(const char16_t* path) { return !path || !*path; }
+
+}  // namespace
+
+std::string MgrCacheCanonicalPath(const std::u16string& path) {
+  std::string mapped = HxOsPath(path);
+  if (mapped.empty()) return HxUtf8FromU16(path);
+  char resolved[PATH_MAX];
+  if (::realpath(mapped.c_str(), resolved)) return resolved;
+  return mapped;
+}
+
+int MgrCacheFileTime(const std::string& osPath, uint64_t* time) {
+  struct stat st {};
+  if (osPath.empty() || ::stat(osPath.c_str(), &st) != 0) {
+    if (time) *time = 0;
+    return 0;
+  }
+  if (time)
+    *time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  return 1;
+}
+
+MgrCacheServ::MgrCacheServ() = default;
+
+MgrCacheServ::~MgrCacheServ() {
+  for (MgrCache* entry : m_entries) delete entry;
+  for (QSCache* entry : m_qshapes) delete entry;
+}
+
+MgrCacheServ& MgrCacheServ::Static() {
+  // Never destroyed: the document registries its projects unregister from
+  // may already be gone when static objects are torn down.
+  static MgrCacheServ* instance = new MgrCacheServ;
+  return *instance;
+}
+
+void MgrCacheServ::InitServ() {
+  {
+    std::lock_guard<std::mutex> lock(g_startedLock);
+    if (!g_started.load()) g_started.store(new MgrCacheServ);
+  }
+  WriteLog(u"MgrCacheServ::InitServ()");
+}
+
+void MgrCacheServ::RestServ() {
+  MgrCacheServ* instance;
+  {
+    std::lock_guard<std::mutex> lock(g_startedLock);
+    instance = g_started.exchange(nullptr);
+  }
+  delete instance;
+  WriteLog(u"MgrCacheServ::RestServ()");
+}
+
+MgrCacheServ* MgrCacheServ::Started() { return g_started.load(); }
+
+MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
+  for (MgrCache* entry : m_entries)
+    if (!entry->IsDisabled() && entry->GetCanonical() == canonical) return entry;
+  return nullptr;
+}
+
+KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
+  if (IsEmpty(path)) return nullptr;
+  RefreshCache();
+  const std::u16string asked(path);
+  const std::string canonical = MgrCacheCanonicalPath(asked);
+
+  {
+    std::unique_lock<std::mutex> lock(m_arrayLock);
+    for (;;) {
+      if (MgrCache* entry = FindEnabled(canonical)) {
+        entry->AddSession(key);
+        return entry->GetMgr();
+      }
+      if (!m_loading.count(canonical)) break;
+      m_loadDone.wait(lock);  // another caller loads this file: take its result
+    }
+    m_loading.insert(canonical);
+  }
+
+  MgrCache* loaded = LoadEntry(asked, canonical);
+
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  m_loading.erase(canonical);
+  m_loadDone.notify_all();
+  if (!loaded) return nullptr;
+  if (MgrCache* other = FindEnabled(canonical)) {
+    other->AddSession(key);
+    delete loaded;
+    return other->GetMgr();
+  }
+  m_entries.push_back(loaded);
+  loaded->AddSession(key);
+  return loaded->GetMgr();
+}
+
+MgrCache* MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
+  // The time is read before the file: a change while loading is noticed.
+  uint64_t fileTime = 0;
+  MgrCacheFileTime(canonical, &fileTime);
+
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
+  if (!project->LoadFile(path, nullptr, nullptr)) {
+    WriteLog(u"GetMgrCache: Load failed %s", path.c_str());
+    return nullptr;
+  }
+  MergeAddFolder(*project, path);
+  project->SetPathName(path);
+  WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
+
+  auto* entry = new MgrCache;
+  entry->SetMgr(project.release(), path, canonical, fileTime);
+  return entry;
+}
+
+void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
+  if (IsEmpty(path)) return;
+  const std::u16string asked(path);
+  const std::string canonical = MgrCacheCanonicalPath(asked);
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  // The entry of that path holding the key, else the first of that path. A
+  // file gone since loading no longer resolves: the path as asked finds it.
+  size_t found = m_entries.size();
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    MgrCache* entry = m_entries[i];
+    if (entry->GetCanonical() != canonical && entry->GetPath() != asked) continue;
+    if (entry->HasSession(key)) {
+      found = i;
+      break;
+    }
+    if (found == m_entries.size()) found = i;
+  }
+  if (found == m_entries.size()) return;
+  MgrCache* entry = m_entries[found];
+  WriteLog(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
+           entry->GetSessionCount() - 1);
+  entry->RemoveSession(key);
+  if (entry->GetSessionCount() == 0 && entry->IsDisabled()) {
+    WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
+    RemoveAt(found);
+  }
+}
+
+MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project) {
+  std::mutex* use = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    for (MgrCache* entry : m_entries)
+      if (project && entry->GetMgr() == project) {
+        use = &entry->UseLock();
+        break;
+      }
+  }
+  // Taken outside the array lock: a long render never holds up lookups.
+  return use ? MgrProjectLock(*use) : MgrProjectLock();
+}
+
+void MgrCacheServ::RemoveAt(size_t index) {
+  delete m_entries[index];
+  m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void MgrCacheServ::RefreshCache() {
+  if (m_refreshing.test_and_set()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    for (size_t i = m_entries.size(); i-- > 0;) {
+      MgrCache* entry = m_entries[i];
+      if (entry->IsDisabled()) {
+        if (entry->GetSessionCount() == 0) {
+          WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
+          RemoveAt(i);
+        }
+        continue;
+      }
+      uint64_t now = 0;
+      if (!MgrCacheFileTime(entry->GetCanonical(), &now) || now <= entry->GetFileTime()) continue;
+      if (entry->GetSessionCount() == 0) {
+        WriteLog(u"GetMgrCache: Removed %s", entry->GetPath().c_str());
+        RemoveAt(i);
+      } else {
+        WriteLog(u"GetMgrCache: Disabled %s", entry->GetPath().c_str());
+        entry->Disable();
+      }
+    }
+  }
+  m_refreshing.clear();
+}
+
+int MgrCacheServ::GetEntryCount() const {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  return static_cast<int>(m_entries.size());
+}
+
+int MgrCacheServ::GetQShapeEntryCount() const {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  return static_cast<int>(m_qshapes.size());
+}
+
+int MgrCacheServ::GetSessionCount(const char16_t* path) const {
+  if (IsEmpty(path)) return -1;
+  const std::string canonical = MgrCacheCanonicalPath(path);
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  const MgrCache* entry = FindEnabled(canonical);
+  return entry ? entry->GetSessionCount() : -1;
+}

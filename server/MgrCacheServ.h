@@ -1,0 +1,108 @@
+// The project cache: every project a session asks for is loaded once per
+// cache instance and shared by the sessions of that instance. A project whose
+// file changes on disk is taken out of service and deleted when its last
+// session lets go; the next request loads the new file. The same object keeps
+// the quick-shape sets the sessions share.
+//
+// Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
+// (InitServ / RestServ / Started()) the later classes. They never share an
+// entry.
+//
+// Paths are compared in their canonical form (drive mapping, then realpath;
+// the mapped path as given when the file does not resolve), exactly: every
+// spelling of one file shares an entry, two files that differ only in case
+// never do. Log lines keep the path as it was asked for.
+//
+// Use by a session:
+//   KvtMgr* project = cache.GetMgrCache(path, key);    // loads on a miss
+//   { MgrProjectLock lock = cache.LockProject(project);  // render / query / edit
+//     ... }
+//   cache.ReleaseMgr(path, key);
+// The project stays alive between GetMgrCache and ReleaseMgr. A caller that
+// asks for a path while another caller loads it waits for that load.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class KvtMgr;
+class KvtQShape;
+class MgrCache;
+class QSCache;
+
+// A session's hold on one project entry's lock; owns nothing when the project
+// is not one of the cache's.
+using MgrProjectLock = std::unique_lock<std::mutex>;
+
+// Makes the quick-shape sets of the cache; installed by the quick-shape
+// library at start-up. Until then GetQShapeCache answers null.
+using QShapeFactory = KvtQShape* (*)();
+void MgrCacheSetQShapeFactory(QShapeFactory factory);
+
+class MgrCacheServ {
+public:
+  MgrCacheServ();
+  ~MgrCacheServ();  // deletes every entry whatever its sessions
+  MgrCacheServ(const MgrCacheServ&) = delete;
+  MgrCacheServ& operator=(const MgrCacheServ&) = delete;
+
+  // The instance of the "KvtSv1.Auto" objects. It lives until the process
+  // ends; its projects are not destroyed at exit (they hold nothing unsaved).
+  static MgrCacheServ& Static();
+  // The started instance: InitServ makes it (once) and logs, RestServ
+  // deletes it with all its entries and logs; Started() is null outside.
+  static void InitServ();
+  static void RestServ();
+  static MgrCacheServ* Started();
+
+  // The project of the path registered for the session, loading it on a
+  // miss; null for a null or empty path or a project that does not load.
+  KvtMgr* GetMgrCache(const char16_t* path, uint32_t key);
+  // Ends the session's use of the project of that path.
+  void ReleaseMgr(const char16_t* path, uint32_t key);
+  // Locks the entry of a project this cache handed out (the caller holds a
+  // session on it).
+  MgrProjectLock LockProject(const KvtMgr* project);
+
+  // Quick-shape sets: loaded or created once per path, kept until the
+  // instance is deleted.
+  KvtQShape* GetQShapeCache(const char16_t* path, uint32_t key);
+  QSCache* FindQShapeCache(const char16_t* path, uint32_t key);
+  void ReleaseQShape(const char16_t* path, uint32_t key);
+
+  // Takes out projects whose file became newer than when they were loaded.
+  void RefreshCache();
+
+  // For tests and statistics.
+  int GetEntryCount() const;
+  int GetQShapeEntryCount() const;
+  // The session count of the serving (enabled) entry of the path; -1 when none.
+  int GetSessionCount(const char16_t* path) const;
+
+private:
+  MgrCache* FindEnabled(const std::string& canonical) const;
+  QSCache* FindQShape(const std::string& canonical) const;
+  // Loads outside every lock; the entry is filled, or null when loading failed.
+  MgrCache* LoadEntry(const std::u16string& path, const std::string& canonical);
+  void MergeAddFolder(KvtMgr& project, const std::u16string& path);
+  void RemoveAt(size_t index);
+
+  std::atomic_flag m_refreshing = ATOMIC_FLAG_INIT;
+  std::vector<MgrCache*> m_entries;
+  std::vector<QSCache*> m_qshapes;
+  mutable std::mutex m_arrayLock;
+  // Canonical paths being loaded now, and the signal that one finished.
+  std::set<std::string> m_loading;
+  std::condition_variable m_loadDone;
+};
+
+// The canonical form of a path that the cache compares.
+std::string MgrCacheCanonicalPath(const std::u16string& path);
+// The last-write time of a system path as nanoseconds since 1970; 0 when it
+// cannot be read.
+int MgrCacheFileTime(const std::string& osPath, uint64_t* time);

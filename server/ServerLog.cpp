@@ -1,0 +1,139 @@
+// The daily log writer.
+#include "server/ServerLog.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "util/HxFormat.h"
+#include "util/HxLog.h"
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::mutex g_prefixLock;
+std::u16string g_prefix;
+std::atomic<int> g_level{1};
+
+std::tm RealNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+int RealOpen(const char* osPath) {
+  return ::open(osPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+// 1 to 64 ms, varying between threads so that colliding writers spread out.
+void RealSleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::atomic<ServerLogClock> g_clock{&RealNow};
+std::atomic<ServerLogOpener> g_opener{&RealOpen};
+std::atomic<ServerLogSleeper> g_sleeper{&RealSleep};
+
+int RetryPause() {
+  thread_local std::minstd_rand generator(static_cast<unsigned>(
+      std::hash<std::thread::id>()(std::this_thread::get_id()) ^
+      static_cast<size_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+  return static_cast<int>(generator() & 63) + 1;
+}
+
+// The user the process runs as; it does not change while the process lives.
+const std::string& UserName() {
+  static const std::string name = [] {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string out;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+      out = found->pw_name;
+    if (out.size() > 1023) out.resize(1023);
+    return HxLogEscape(out);
+  }();
+  return name;
+}
+
+// Writes all of `line` with one call; a short write on a regular file only
+// happens when the disk is full, and then the rest is given up.
+void WriteWhole(int fd, const std::string& line) {
+  ssize_t n;
+  do {
+    n = ::write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+void ServerLogSetPrefix(const std::u16string& prefix) {
+  std::lock_guard<std::mutex> lock(g_prefixLock);
+  g_prefix = prefix;
+}
+
+std::u16string ServerLogPrefix() {
+  std::lock_guard<std::mutex> lock(g_prefixLock);
+  return g_prefix;
+}
+
+void ServerLogSetLevel(int level) { g_level.store(level); }
+int ServerLogLevel() { return g_level.load(); }
+
+void ServerLogSetClock(ServerLogClock clock) { g_clock.store(clock ? clock : &RealNow); }
+void ServerLogSetOpener(ServerLogOpener opener) { g_opener.store(opener ? opener : &RealOpen); }
+void ServerLogSetSleeper(ServerLogSleeper sleeper) { g_sleeper.store(sleeper ? sleeper : &RealSleep); }
+
+std::u16string ServerLogFileName(const std::tm& local) {
+  return HxFormat(u"%sKvtSv1-%04d-%02d-%02d.log", ServerLogPrefix().c_str(), local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+}
+
+void WriteLogText(const std::u16string& message) {
+  const std::u16string prefix = ServerLogPrefix();
+  if (prefix.empty()) return;
+  // One reading of the clock names the file and stamps the line.
+  const std::tm now = g_clock.load()();
+  const std::string osPath = HxOsPath(ServerLogFileName(now));
+
+  std::string text = HxUtf8FromU16(message);
+  int fd = -1;
+  for (int attempt = 0; attempt < kServerLogOpenAttempts; ++attempt) {
+    fd = osPath.empty() ? -1 : g_opener.load()(osPath.c_str());
+    if (fd >= 0) break;
+    text += '@';
+    if (attempt + 1 < kServerLogOpenAttempts) g_sleeper.load()(RetryPause());
+  }
+  if (fd < 0) return;
+
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                now.tm_hour, now.tm_min, now.tm_sec);
+  std::string line = stamp;
+  line += UserName();
+  line += ' ';
+  line += HxLogEscape(text);
+  line += "\r\n";
+  WriteWhole(fd, line);
+  ::close(fd);
+}
+
+void WriteLog(const char16_t* format, ...) {
+  if (!format || ServerLogPrefix().empty()) return;
+  va_list ap;
+  va_start(ap, format);
+  const std::u16string message = HxFormatV(format, ap);
+  va_end(ap);
+  WriteLogText(message);
+}

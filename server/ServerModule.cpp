@@ -1,0 +1,127 @@
+// Start-up and shut-down of the server module.
+#include "server/ServerModule.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#include "coord/GyCodeTable.h"
+#include "layer/KvtLayer.h"
+#include "render/draw/HxGdiContext.h"
+#include "server/MgrCacheServ.h"
+#include "server/ServerLog.h"
+#include "server/ServerPdfDriver.h"
+#include "server/ServerStartupHooks.h"
+#include "util/HxConf.h"
+#include "util/HxFormat.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "util/HxSysInfo.h"
+#include "util/HxTiming.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+struct ModuleState {
+  std::u16string path, stem, banner;
+  bool started = false;
+};
+
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+std::atomic<int> g_sysPrint{0};
+
+// OLE date of 2006-01-01 00:00:00, the origin of build numbers.
+constexpr double kBuildEpoch = 38718.0;
+// Seconds from 1899-12-30 to 1970-01-01.
+constexpr double kUnixEpochSeconds = 25569.0 * 86400.0;
+
+bool IsRelative(const HxPathParts& parts) {
+  const char16_t first = parts.Folder()[0];
+  return !parts.Drive()[0] && first != u'\\' && first != u'/';
+}
+
+}  // namespace
+
+uint32_t ServerBuildNumber(const std::string& osPath) {
+  struct stat st {};
+  if (osPath.empty() || ::stat(osPath.c_str(), &st) != 0) return 0;
+  std::tm local{};
+  localtime_r(&st.st_mtim.tv_sec, &local);
+  // The local wall time as seconds, read as if it were UTC.
+  const double wall = static_cast<double>(timegm(&local)) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+  const int64_t quarters = HxQuarterHoursBetween(HxOleDateFromSeconds(wall + kUnixEpochSeconds), kBuildEpoch);
+  return quarters > 0 ? static_cast<uint32_t>(quarters) : 0;
+}
+
+std::u16string ServerBannerText(const ServerVersion& v, uint32_t build) {
+  return HxFormat(u"Ondrivelia TLX-ZR7 Version %d.%d%d%d (Build %u)", v.major, v.minor, v.build, v.revision, build);
+}
+
+std::u16string ServerOwnModulePath() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<const void*>(&ServerOwnModulePath), &info) || !info.dli_fname) return {};
+  return HxU16FromUtf8(info.dli_fname);
+}
+
+BOOL ServerModule::Start(const ServerStartOptions& options) {
+  ModuleState& state = State();
+  // Sockets need no start-up here; the automation classes register their
+  // factories with the dispatch layer when their library is linked in.
+  HxConfSetProfile(u"Ondrivelia", u"Kvt7App");
+  KvtLayer::SetDefaultPackOnLoad(0);
+  HxInitSysInfo();
+
+  state.path = options.modulePath.empty() ? ServerOwnModulePath() : options.modulePath;
+  const HxPathParts parts(state.path.c_str());
+  state.stem = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), parts.Name());
+  HxSetModulePath(state.path.c_str());
+  HxConfSetTarget(HxFormat(u"%s.ini", state.stem.c_str()).c_str());
+  ServerInstallStartupHooks();
+
+  HxConfWriteInt(u"App", u"Count", HxConfGetInt(u"App", u"Count", 0) + 1);
+  state.banner = ServerBannerText(kServerFileVersion, ServerBuildNumber(HxOsPath(state.path)));
+
+  std::u16string prefix = HxConfGetString(u"SvApp", u"LogFile", u"");
+  const HxPathParts logParts(prefix.c_str());
+  if (prefix.empty() || IsRelative(logParts))
+    prefix = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), prefix.c_str());
+  ServerLogSetPrefix(prefix);
+  ServerLogSetLevel(HxConfGetInt(u"SvApp", u"DebugLevel", 1));
+  SetSysPrintFlag(TRUE);
+  WriteLog(u">>>>>>>>>> %s x64 (DEBUGLEVEL:%d) Start <<<<<<<<<<<<<", state.banner.c_str(), ServerLogLevel());
+
+  LoadGyCodeTable(HxModulePath(u"GyCode", u".txt", 0).c_str());
+  ServerPdfDriver::Load();
+  MgrCacheServ::InitServ();
+  state.started = true;
+  return TRUE;
+}
+
+void ServerModule::Stop() {
+  MgrCacheServ::RestServ();
+  ServerPdfDriver::Unload();
+  WriteLog(u">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");
+  HxGdiContext::Destroy();
+  State().started = false;
+}
+
+BOOL ServerModule::StartOnce() {
+  static std::once_flag once;
+  static BOOL result = FALSE;
+  std::call_once(once, [] { result = Start(); });
+  return result;
+}
+
+bool ServerModule::IsStarted() { return State().started; }
+const std::u16string& ServerModule::ModulePath() { return State().path; }
+const std::u16string& ServerModule::ModuleStem() { return State().stem; }
+const std::u16string& ServerModule::Banner() { return State().banner; }
+int ServerModule::GetSysPrintFlag() { return g_sysPrint.load(); }
+void ServerModule::SetSysPrintFlag(int value) { g_sysPrint.store(value); }

@@ -1,0 +1,48 @@
+// The server module's start-up and shut-down: the settings file beside the
+// module, the daily log, the log level, the area codes, the PDF driver and
+// the started project cache. Hosts call Start once before the first object
+// is made (StartOnce does that for the module's entry points) and Stop after
+// the last one is gone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win/WinTypes.h"
+
+// The module's version record: file version 7.0.1.2 prints as "7.012".
+struct ServerVersion {
+  WORD major, minor, build, revision;
+};
+constexpr ServerVersion kServerFileVersion{7, 0, 1, 2};
+
+struct ServerStartOptions {
+  // The module's file; empty: the shared object this code is linked into.
+  std::u16string modulePath;
+};
+
+class ServerModule {
+public:
+  static BOOL Start(const ServerStartOptions& options = {});
+  static void Stop();
+  // Start with the default options, once per process.
+  static BOOL StartOnce();
+  static bool IsStarted();
+
+  // Values set by Start; read-only afterwards.
+  static const std::u16string& ModulePath();
+  static const std::u16string& ModuleStem();  // drive, folder and name
+  static const std::u16string& Banner();
+
+  // The SysPrint flag of the automation objects (TRUE from start-up).
+  static int GetSysPrintFlag();
+  static void SetSysPrintFlag(int value);
+};
+
+// Whole quarter hours from 2006-01-01 00:00:00 to the file's last-write time,
+// both local time; 0 when the file cannot be read.
+uint32_t ServerBuildNumber(const std::string& osPath);
+// "Ondrivelia TLX-ZR7 Version %d.%d%d%d (Build %u)".
+std::u16string ServerBannerText(const ServerVersion& version, uint32_t build);
+// The shared object (or program) holding this code.
+std::u16string ServerOwnModulePath();

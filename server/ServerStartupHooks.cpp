@@ -1,0 +1,17 @@
+#include "server/ServerStartupHooks.h"
+
+#include "image/KvtImageHooks.h"
+#include "image/RasterPictureHooks.h"
+#include "image/RasterWicBridge.h"
+#include "project/KvtProjectServices.h"
+#include "util/HxOsPath.h"
+
+void ServerInstallStartupHooks() {
+  HxOsLoadDriveMap();
+  RasterInstallWicCodecs();
+  RasterInstallPictureHooks();
+  KvtProjectInstallServices();
+  KvtImageInstallHooks();
+  // Archive members (KvtSetArchiveHooks) and print frames (SetPrintFrameMaker)
+  // are installed here by their libraries' start-up calls once they exist.
+}

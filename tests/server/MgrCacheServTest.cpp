@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <barrier>
+#include <filesystem>
+#include <thread>
+
+#include "ServerTestKit.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMemberDocs.h"
+#include "project/KvtMgr.h"
+#include "project/KvtProjectServices.h"
+#include "server/MgrCacheServ.h"
+#include "server/QSCache.h"
+
+using servertest::ScopedLog;
+
+namespace {
+
+void SetWriteTime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::string CacheFixture(const char* name) {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  return std::string(data && *data ? data : ".") + "/project/" + name;
+}
+
+// A small project (one layer, one table beside it) copied to `path`.
+void SaveEmptyProject(const std::string& path, time_t writeTime = 1700000000) {
+  KvtProjectInstallServices();
+  namespace fs = std::filesystem;
+  fs::copy_file(CacheFixture("minimal.kvt"), path, fs::copy_options::overwrite_existing);
+  fs::copy_file(CacheFixture("owners.ndv"), fs::path(path).parent_path() / "owners.ndv",
+                fs::copy_options::overwrite_existing);
+  SetWriteTime(path, writeTime);
+}
+
+class MgrCacheServTest : public ::testing::Test {
+protected:
+  HxTestDir dir;
+  ScopedLog log{dir};
+  MgrCacheServ cache;
+
+  std::u16string P(const std::string& name) const { return dir.WPath(name); }
+};
+
+KvtQShape* MakeTestQShape() { return new KvtQShape; }
+
+}  // namespace
+
+TEST_F(MgrCacheServTest, EmptyPathAndUnloadableProject) {
+  EXPECT_EQ(cache.GetMgrCache(nullptr, 1), nullptr);
+  EXPECT_EQ(cache.GetMgrCache(u"", 1), nullptr);
+  cache.ReleaseMgr(u"", 1);
+  EXPECT_FALSE(dir.Exists(ScopedLog::FileName()));  // nothing logged
+
+  dir.Write("bad.kvt", "not a project");
+  EXPECT_EQ(cache.GetMgrCache(P("bad.kvt").c_str(), 1), nullptr);
+  EXPECT_EQ(cache.GetEntryCount(), 0);
+  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + dir.Path("bad.kvt")), 1);
+}
+
+TEST_F(MgrCacheServTest, ReleasedUnchangedProjectIsServedWithoutLoading) {
+  SaveEmptyProject(dir.Path("map.kvt"));
+  KvtMgr* first = cache.GetMgrCache(P("map.kvt").c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  cache.ReleaseMgr(P("map.kvt").c_str(), 1);
+  EXPECT_EQ(cache.GetSessionCount(P("map.kvt").c_str()), 0);
+  EXPECT_EQ(cache.GetMgrCache(P("map.kvt").c_str(), 2), first);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + dir.Path("map.kvt")), 1);
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00001] " + dir.Path("map.kvt") + " <0>"), 1);
+  EXPECT_EQ(first->GetPathName(), P("map.kvt"));
+}
+
+TEST_F(MgrCacheServTest, SpellingsOfOneFileShareAnEntryDifferentFilesNever) {
+  SaveEmptyProject(dir.Path("Map.kvt"));
+  SaveEmptyProject(dir.Path("map.kvt"));  // a second file differing only in case
+  std::filesystem::create_directories(dir.Path("sub"));
+  KvtMgr* upper = cache.GetMgrCache(P("Map.kvt").c_str(), 1);
+  KvtMgr* dotted = cache.GetMgrCache(P("sub/../././Map.kvt").c_str(), 2);
+  KvtMgr* lower = cache.GetMgrCache(P("map.kvt").c_str(), 3);
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(dotted, upper);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_NE(lower, upper);
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+  EXPECT_EQ(cache.GetSessionCount(P("Map.kvt").c_str()), 2);
+  // Logs keep the path as asked.
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + dir.Path("Map.kvt")), 1);
+  cache.ReleaseMgr(P("sub/../Map.kvt").c_str(), 2);
+  EXPECT_EQ(cache.GetSessionCount(P("Map.kvt").c_str()), 1);
+}
+
+TEST_F(MgrCacheServTest, CaseFoldedLookupWhenOnlyOneSpellingExists) {
+  SaveEmptyProject(dir.Path("Only.kvt"));
+  KvtMgr* a = cache.GetMgrCache(P("Only.kvt").c_str(), 1);
+  KvtMgr* b = cache.GetMgrCache(P("ONLY.KVT").c_str(), 2);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(MgrCacheServTest, TwoThreadsLoadingOnePathLeaveOneEntryWithBothSessions) {
+  SaveEmptyProject(dir.Path("shared.kvt"));
+  const std::u16string path = P("shared.kvt");
+  KvtMgr* got[2] = {};
+  std::barrier start(2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      got[i] = cache.GetMgrCache(path.c_str(), static_cast<uint32_t>(10 + i));
+    });
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+  EXPECT_EQ(cache.GetSessionCount(path.c_str()), 2);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + dir.Path("shared.kvt")), 1);  // the second waited
+}
+
+TEST_F(MgrCacheServTest, RewrittenFileIsDisabledThenRemovedOnRelease) {
+  const std::string file = dir.Path("live.kvt");
+  SaveEmptyProject(file, 1700000000);
+  const std::u16string path = P("live.kvt");
+  KvtMgr* old = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(old, nullptr);
+
+  SaveEmptyProject(file, 1700000100);
+  KvtMgr* fresh = cache.GetMgrCache(path.c_str(), 2);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(log.Count("GetMgrCache: Disabled " + file), 1);
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+  EXPECT_TRUE(KvtMgr::IsAlive(old));  // still there for its session
+
+  cache.ReleaseMgr(path.c_str(), 1);
+  EXPECT_EQ(log.Count("GetMgrCache: Disabled->Removed " + file), 1);
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+  EXPECT_EQ(cache.GetSessionCount(path.c_str()), 1);
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 3), fresh);
+}
+
+TEST_F(MgrCacheServTest, ChangedFileWithoutSessionIsRemovedAndOlderCopyIsNotNoticed) {
+  const std::string file = dir.Path("idle.kvt");
+  SaveEmptyProject(file, 1700000000);
+  const std::u16string path = P("idle.kvt");
+  ASSERT_NE(cache.GetMgrCache(path.c_str(), 1), nullptr);
+  cache.ReleaseMgr(path.c_str(), 1);
+
+  SetWriteTime(file, 1600000000);  // an older copy
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+
+  SetWriteTime(file, 1700000500);
+  cache.RefreshCache();
+  EXPECT_EQ(log.Count("GetMgrCache: Removed " + file), 1);
+  EXPECT_EQ(cache.GetEntryCount(), 0);
+}
+
+TEST_F(MgrCacheServTest, DeletedFileKeepsBeingServed) {
+  const std::string file = dir.Path("gone.kvt");
+  SaveEmptyProject(file);
+  KvtMgr* project = cache.GetMgrCache(P("gone.kvt").c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  std::filesystem::remove(file);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+  cache.ReleaseMgr(P("gone.kvt").c_str(), 1);  // found by the path as asked
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00001] " + file + " <0>"), 1);
+}
+
+TEST_F(MgrCacheServTest, AddFolderIsMergedInNameOrder) {
+  SaveEmptyProject(dir.Path("base.kvt"));
+  const std::string add = dir.Path("base-add");
+  std::filesystem::create_directories(add + "/nested");
+  dir.Write("base-add/notes.txt", "text");
+  {
+    KvtLayer layer;
+    ASSERT_TRUE(layer.Save(HxU16FromUtf8(add + "/roads.nav")));
+  }
+  std::filesystem::rename(add + "/roads.nav", add + "/ROADS.NAV");
+  SaveEmptyProject(add + "/inner.kvt");
+
+  KvtMgr* project = cache.GetMgrCache(P("base.kvt").c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->GetLayerCount(), 2);  // its own and the added one
+  EXPECT_EQ(project->GetDbCount(), 2);     // the sub-project's table was copied beside it
+  EXPECT_EQ(project->GetSubProjectCount(), 1);
+
+  std::vector<std::string> adds;
+  for (const std::string& m : log.Messages())
+    if (m.rfind("GetMgrCache: AddFile", 0) == 0) adds.push_back(m);
+  const std::string folder = add + "/";
+  EXPECT_EQ(adds, (std::vector<std::string>{
+                      "GetMgrCache: AddFile : " + folder + "ROADS.NAV",
+                      "GetMgrCache: AddFile " + folder + "ROADS.NAV OK",
+                      "GetMgrCache: AddFile : " + folder + "inner.kvt",
+                      "GetMgrCache: AddFile " + folder + "inner.kvt OK",
+                      "GetMgrCache: AddFile : " + folder + "notes.txt",
+                      "GetMgrCache: AddFile " + folder + "notes.txt NG",
+                      "GetMgrCache: AddFile : " + folder + "owners.ndv",
+                      "GetMgrCache: AddFile " + folder + "owners.ndv OK",
+                  }));
+}
+
+TEST_F(MgrCacheServTest, TwoInstancesNeverShare) {
+  SaveEmptyProject(dir.Path("both.kvt"));
+  MgrCacheServ other;
+  KvtMgr* a = cache.GetMgrCache(P("both.kvt").c_str(), 1);
+  KvtMgr* b = other.GetMgrCache(P("both.kvt").c_str(), 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+}
+
+TEST_F(MgrCacheServTest, ProjectLockSerialisesSessions) {
+  SaveEmptyProject(dir.Path("lock.kvt"));
+  KvtMgr* project = cache.GetMgrCache(P("lock.kvt").c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  KvtMgr stranger(nullptr, 1);
+  EXPECT_FALSE(cache.LockProject(&stranger).owns_lock());
+
+  std::atomic<int> inside{0}, overlaps{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        MgrProjectLock lock = cache.LockProject(project);
+        ASSERT_TRUE(lock.owns_lock());
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        std::this_thread::yield();
+        inside.fetch_sub(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(overlaps.load(), 0);
+}
+
+TEST_F(MgrCacheServTest, QuickShapeSetsNeedTheirFactory) {
+  MgrCacheSetQShapeFactory(nullptr);
+  EXPECT_EQ(cache.GetQShapeCache(P("a.qshp").c_str(), 1), nullptr);
+  EXPECT_EQ(cache.GetQShapeEntryCount(), 0);
+
+  MgrCacheSetQShapeFactory(&MakeTestQShape);
+  EXPECT_EQ(cache.GetQShapeCache(u"", 1), nullptr);
+  KvtQShape* set = cache.GetQShapeCache(P("a.qshp").c_str(), 1);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(log.Count("KvtQShape Cache: Load NG: CreateNew " + dir.Path("a.qshp")), 1);
+  EXPECT_EQ(set->GetPathName(), P("a.qshp"));
+  EXPECT_EQ(cache.GetQShapeCache(P("a.qshp").c_str(), 2), set);
+  cache.ReleaseQShape(P("a.qshp").c_str(), 1);
+  cache.ReleaseQShape(P("a.qshp").c_str(), 2);
+  QSCache* entry = cache.FindQShapeCache(P("a.qshp").c_str(), 3);
+  ASSERT_NE(entry, nullptr);  // kept after its last session
+  EXPECT_EQ(entry->GetShape(), set);
+  EXPECT_EQ(cache.FindQShapeCache(P("b.qshp").c_str(), 3), nullptr);
+  EXPECT_EQ(log.Count("KvtQShape Cache: Loading Start " + dir.Path("a.qshp")), 1);
+  MgrCacheSetQShapeFactory(nullptr);
+}
+
+TEST(MgrCacheServStarted, InitServAndRestServ) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  MgrCacheServ::InitServ();
+  MgrCacheServ* started = MgrCacheServ::Started();
+  ASSERT_NE(started, nullptr);
+  MgrCacheServ::InitServ();  // a second call keeps the instance
+  EXPECT_EQ(MgrCacheServ::Started(), started);
+  EXPECT_NE(&MgrCacheServ::Static(), started);
+  MgrCacheServ::RestServ();
+  EXPECT_EQ(MgrCacheServ::Started(), nullptr);
+  EXPECT_EQ(log.Count("MgrCacheServ::InitServ()"), 2);
+  EXPECT_EQ(log.Count("MgrCacheServ::RestServ()"), 1);
+}
+
+TEST_F(MgrCacheServTest, ThreadsSharingProjectsWhileOneIsRewrittenGiveEverySessionBack) {
+  const std::vector<std::string> names = {"s0.kvt", "s1.kvt", "s2.kvt"};
+  for (const std::string& name : names) SaveEmptyProject(dir.Path(name));
+  std::atomic<int> failures{0};
+  std::barrier start(5);
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 60; ++i) {
+        const std::u16string path = P(names[(t + i) % names.size()]);
+        const uint32_t key = 100 * (t + 1) + static_cast<uint32_t>(i);
+        KvtMgr* project = cache.GetMgrCache(path.c_str(), key);
+        if (!project) {
+          ++failures;
+          continue;
+        }
+        {
+          MgrProjectLock lock = cache.LockProject(project);
+          if (!lock.owns_lock() || project->GetLayerCount() != 1) ++failures;
+        }
+        cache.ReleaseMgr(path.c_str(), key);
+      }
+    });
+  start.arrive_and_wait();
+  // Replaced while in use (written beside it and renamed, so no reader sees half a file).
+  SaveEmptyProject(dir.Path("s1.new"), 1700000200);
+  std::filesystem::rename(dir.Path("s1.new"), dir.Path("s1.kvt"));
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 3);  // no disabled entry left behind
+  for (const std::string& name : names) EXPECT_EQ(cache.GetSessionCount(P(name).c_str()), 0) << name;
+}

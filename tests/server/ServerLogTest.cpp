@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "ServerTestKit.h"
+
+using servertest::ScopedLog;
+
+namespace {
+
+std::atomic<int> g_logOpenCalls{0};
+std::atomic<int> g_logFailuresLeft{0};
+
+int FailingThenOpen(const char* path) {
+  ++g_logOpenCalls;
+  if (g_logFailuresLeft.fetch_sub(1) > 0) return -1;
+  return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+std::tm g_logNow;
+std::tm LogTestClock() { return g_logNow; }
+
+}  // namespace
+
+TEST(ServerLog, NothingBeforeThePrefixIsSet) {
+  HxTestDir dir;
+  ServerLogSetPrefix(u"");
+  WriteLog(u"lost");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(ServerLog, LineShapeFileNameAndUtf8) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  WriteLog(u"%s <%d>", u"\u5730\u56F3 100%", 7);
+  const std::string text = dir.Read(ScopedLog::FileName());
+  const std::string message = " \xE5\x9C\xB0\xE5\x9B\xB3 100% <7>\r\n";
+  ASSERT_GT(text.size(), 20 + message.size()) << text;
+  EXPECT_EQ(text.substr(0, 20), "2026/03/14 10:20:30 ");
+  const std::string user = text.substr(20, text.size() - 20 - message.size());
+  EXPECT_EQ(user.find_first_of(" \r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - message.size()), message);
+}
+
+TEST(ServerLog, ControlCharactersBecomeVisibleEscapes) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  WriteLog(u"%s", u"a\r\nforged line\tb\x01");
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"a\\r\\nforged line\\tb\\x01"}));
+  WriteLog(nullptr);  // writes nothing
+  EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+TEST(ServerLog, OneAtSignPerFailedOpen) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  ServerLogSetOpener(&FailingThenOpen);
+  g_logOpenCalls = 0;
+  g_logFailuresLeft = 2;
+  WriteLog(u"retried");
+  EXPECT_EQ(g_logOpenCalls.load(), 3);
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"retried@@"}));
+}
+
+TEST(ServerLog, LineDroppedAfterTwentyFailures) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  ServerLogSetOpener(&FailingThenOpen);
+  g_logOpenCalls = 0;
+  g_logFailuresLeft = 20;
+  WriteLog(u"dropped");
+  EXPECT_EQ(g_logOpenCalls.load(), kServerLogOpenAttempts);
+  EXPECT_FALSE(dir.Exists(ScopedLog::FileName()));
+  g_logFailuresLeft = 19;  // the twentieth attempt succeeds
+  WriteLog(u"late");
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"late" + std::string(19, '@')}));
+}
+
+TEST(ServerLog, MissingFolderDropsTheLineAndReturns) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  ServerLogSetPrefix(dir.WPath() + u"/no-such-folder/");
+  WriteLog(u"nowhere");
+  EXPECT_FALSE(dir.Exists("no-such-folder"));
+}
+
+TEST(ServerLog, MidnightSplitsFilesByTheTimeOfTheCall) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  ServerLogSetClock(&LogTestClock);
+  g_logNow = servertest::FixedNow();
+  g_logNow.tm_hour = 23, g_logNow.tm_min = 59, g_logNow.tm_sec = 59;
+  WriteLog(u"before");
+  g_logNow.tm_mday = 15, g_logNow.tm_hour = 0, g_logNow.tm_min = 0, g_logNow.tm_sec = 0;
+  WriteLog(u"after");
+  const std::string first = dir.Read("KvtSv1-2026-03-14.log");
+  const std::string second = dir.Read("KvtSv1-2026-03-15.log");
+  EXPECT_EQ(first.substr(0, 19), "2026/03/14 23:59:59");
+  EXPECT_EQ(second.substr(0, 19), "2026/03/15 00:00:00");
+  EXPECT_EQ(ScopedLog::MessagesOf(first), (std::vector<std::string>{"before"}));
+  EXPECT_EQ(ScopedLog::MessagesOf(second), (std::vector<std::string>{"after"}));
+}
+
+TEST(ServerLog, ThreadsNeverSplitALine) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  const std::u16string filler(300, u'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t, &filler] {
+      for (int i = 0; i < 200; ++i) WriteLog(u"T%d-%03d %s", t, i, filler.c_str());
+    });
+  for (std::thread& th : threads) th.join();
+  const std::vector<std::string> messages = log.Messages();
+  ASSERT_EQ(messages.size(), 1600u);
+  std::set<std::string> distinct;
+  for (const std::string& m : messages) {
+    ASSERT_EQ(m.size(), 307u) << m;
+    ASSERT_EQ(m.substr(7), std::string(300, 'x')) << m;
+    distinct.insert(m.substr(0, 7));
+  }
+  EXPECT_EQ(distinct.size(), 1600u);  // every line once, none cut or merged
+}

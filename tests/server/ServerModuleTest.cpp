@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ServerTestKit.h"
+#include "platform/reg/RegKeyTree.h"
+#include "server/ServerModule.h"
+#include "server/ServerPdfDriver.h"
+#include "server/ServerRegistration.h"
+#include "util/HxConf.h"
+
+using servertest::ScopedLog;
+
+namespace {
+
+// A module file in a scratch folder; Start points everything beside it.
+class ServerModuleTest : public ::testing::Test {
+protected:
+  HxTestDir dir;
+
+  void SetUp() override {
+    dir.Write("KvtSv1.so", "module");
+    ServerLogSetClock(&servertest::FixedNow);
+  }
+  void TearDown() override {
+    if (ServerModule::IsStarted()) ServerModule::Stop();
+    ServerLogSetPrefix(u"");
+    ServerLogSetClock(nullptr);
+    HxConfSetTarget(nullptr);
+  }
+  void WriteIni(const std::string& text) { dir.Write("KvtSv1.ini", text); }
+  BOOL StartHere() {
+    ServerStartOptions options;
+    options.modulePath = dir.WPath("KvtSv1.so");
+    return ServerModule::Start(options);
+  }
+  std::vector<std::string> Messages(const std::string& file = ScopedLog::FileName()) const {
+    return ScopedLog::MessagesOf(dir.Read(file));
+  }
+};
+
+std::string DriverPath(const char* name) { return std::string(KVT_TEST_DRIVER_DIR) + "/" + name + ".so"; }
+
+// Local time in a pinned zone, restored afterwards.
+class PinnedZone {
+public:
+  explicit PinnedZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~PinnedZone() {
+    if (m_had) ::setenv("TZ", m_old.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+private:
+  bool m_had = false;
+  std::string m_old;
+};
+
+time_t LocalTime(int year, int mon, int day, int hour, int min, int sec) {
+  std::tm t{};
+  t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day;
+  t.tm_hour = hour, t.tm_min = min, t.tm_sec = sec;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+}  // namespace
+
+TEST_F(ServerModuleTest, FirstStartWithoutSettingsFile) {
+  ASSERT_TRUE(StartHere());
+  EXPECT_EQ(ServerLogPrefix(), dir.WPath() + u"/");
+  EXPECT_EQ(ServerLogLevel(), 1);
+  EXPECT_FALSE(ServerPdfDriver::IsLoaded());
+  EXPECT_EQ(ServerModule::GetSysPrintFlag(), 1);
+  EXPECT_EQ(ServerModule::ModuleStem(), dir.WPath("KvtSv1"));
+  ASSERT_TRUE(dir.Exists("KvtSv1.ini"));
+  EXPECT_EQ(HxConfGetInt(u"App", u"Count", 0), 1);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_GE(messages.size(), 2u);
+  const std::string banner = HxUtf8FromU16(ServerModule::Banner());
+  EXPECT_EQ(banner.rfind("Ondrivelia TLX-ZR7 Version 7.012 (Build ", 0), 0u) << banner;
+  EXPECT_EQ(messages[0], ">>>>>>>>>> " + banner + " x64 (DEBUGLEVEL:1) Start <<<<<<<<<<<<<");
+  EXPECT_EQ(messages[1], "MgrCacheServ::InitServ()");
+
+  ServerModule::Stop();
+  EXPECT_EQ(Messages().back(), ">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");
+  EXPECT_EQ(MgrCacheServ::Started(), nullptr);
+
+  ASSERT_TRUE(StartHere());  // every start counts
+  EXPECT_EQ(HxConfGetInt(u"App", u"Count", 0), 2);
+}
+
+TEST_F(ServerModuleTest, LogFileSettingAndLevel) {
+  struct Case {
+    std::string value;
+    std::string file;  // where the day's file lands, under the scratch folder
+  };
+  std::filesystem::create_directories(dir.Path("logs"));
+  std::filesystem::create_directories(dir.Path("abs"));
+  const Case cases[] = {
+      {"logs\\", "logs/" + ScopedLog::FileName()},
+      {dir.Path("abs") + "/", "abs/" + ScopedLog::FileName()},
+      {dir.Path("abs"), "abs" + ScopedLog::FileName()},  // no separator: part of the name
+  };
+  for (const Case& c : cases) {
+    WriteIni("[SvApp]\r\nLogFile=" + c.value + "\r\nDebugLevel=3\r\n");
+    ASSERT_TRUE(StartHere());
+    EXPECT_EQ(ServerLogLevel(), 3);
+    ServerModule::Stop();
+    ASSERT_TRUE(dir.Exists(c.file)) << c.value;
+    EXPECT_NE(Messages(c.file).front().find(" x64 (DEBUGLEVEL:3) Start"), std::string::npos) << c.value;
+    std::filesystem::remove(dir.Path(c.file));
+  }
+}
+
+TEST(ServerBuildNumber, QuarterHoursSince2006InLocalTime) {
+  PinnedZone zone("Asia/Tokyo");
+  HxTestDir dir;
+  dir.Write("m.so", "x");
+  struct Case {
+    int day, hour, min, sec;
+    uint32_t expected;
+  };
+  const Case cases[] = {{1, 0, 15, 0, 1}, {1, 0, 14, 59, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 96}};
+  for (const Case& c : cases) {
+    const time_t when = LocalTime(2006, 1, c.day, c.hour, c.min, c.sec);
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path("m.so").c_str(), times, 0), 0);
+    EXPECT_EQ(ServerBuildNumber(dir.Path("m.so")), c.expected) << c.hour << ":" << c.min << ":" << c.sec;
+  }
+  EXPECT_EQ(ServerBuildNumber(dir.Path("missing.so")), 0u);
+  EXPECT_EQ(HxUtf8FromU16(ServerBannerText({7, 0, 1, 2}, 1)), "Ondrivelia TLX-ZR7 Version 7.012 (Build 1)");
+}
+
+TEST_F(ServerModuleTest, PdfDriverLoading) {
+  struct Case {
+    std::string printer, dll, line;
+    bool loaded, initialised;
+  };
+  const Case cases[] = {
+      {"", DriverPath("test_pdf_driver"), "", false, false},
+      {"pdf", DriverPath("test_pdf_driver_noend"), "AMYUNI Printer: DLL loading failed.<2> ", false, false},
+      {"pdf", dir.Path("none.so"), "AMYUNI Printer: DLL loading failed. ", false, false},
+      {"pdf", DriverPath("test_pdf_driver"), "AMYUNI Printer: pdf initialized. ", true, true},
+      {"none", DriverPath("test_pdf_driver"), "AMYUNI Printer: none failed. ", true, false},
+  };
+  for (const Case& c : cases) {
+    WriteIni("[AMYUNI]\r\nPrinterName=" + c.printer + "\r\nDLL=" + c.dll + "\r\n");
+    ASSERT_TRUE(StartHere());
+    EXPECT_EQ(ServerPdfDriver::IsLoaded(), c.loaded) << c.printer << " " << c.dll;
+    EXPECT_EQ(ServerPdfDriver::Handle() != nullptr, c.initialised) << c.printer << " " << c.dll;
+    const std::vector<std::string> messages = Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[1], c.line.empty() ? "MgrCacheServ::InitServ()" : c.line) << c.dll;
+    ServerModule::Stop();
+    EXPECT_FALSE(ServerPdfDriver::IsLoaded());
+    std::filesystem::remove(dir.Path(ScopedLog::FileName()));
+  }
+}
+
+TEST(ServerRegistration, UnregisterAfterRegisterLeavesNothing) {
+  HxTestDir dir;
+  RegKeyTree tree(dir.Path("registry.txt"));
+  tree.SetValue(u"Software\\Other", u"kept", u"1");
+  ASSERT_EQ(ServerRegister(tree, u"/opt/kvt/KvtSv1.so"), S_OK);
+  const ServerClassInfo& auto1 = ServerClasses().front();
+  const std::u16string clsid = std::u16string(u"Software\\Classes\\CLSID\\") + auto1.clsid;
+  EXPECT_EQ(tree.GetValue(clsid + u"\\InprocServer32", u""), u"/opt/kvt/KvtSv1.so");
+  EXPECT_EQ(tree.GetValue(clsid + u"\\InprocServer32", u"ThreadingModel"), u"Apartment");
+  EXPECT_EQ(tree.GetValue(clsid + u"\\ProgID", u""), u"KvtSv1.Auto");
+  EXPECT_EQ(tree.GetValue(u"Software\\Classes\\KvtSv1.Auto\\CLSID", u""), std::u16string(auto1.clsid));
+  const std::u16string typeLib = std::u16string(u"Software\\Classes\\TypeLib\\") + kServerTypeLibId + u"\\7.0";
+  EXPECT_EQ(tree.GetValue(typeLib, u""), u"KvtSv1");
+
+  ASSERT_EQ(ServerUnregister(tree), S_OK);
+  RegKeyTree reread(dir.Path("registry.txt"));
+  EXPECT_EQ(dir.Read("registry.txt").find("Classes"), std::string::npos) << dir.Read("registry.txt");
+  EXPECT_EQ(reread.GetValue(u"Software\\Other", u"kept"), u"1");
+}
