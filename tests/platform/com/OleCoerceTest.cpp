@@ -1,0 +1,146 @@
+// Conversions of page values: C-locale text, half-to-even rounding, booleans, byte arrays.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "platform/com/OleCoerce.h"
+
+namespace {
+
+VARIANT TextVariant(const char16_t* text) {
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = text;
+  return v;
+}
+
+VARIANT DoubleVariant(double d) {
+  VARIANT v;
+  v.vt = VT_R8;
+  v.dblVal = d;
+  return v;
+}
+
+// Switches LC_NUMERIC to a locale with a decimal comma for one test when one is installed.
+class CommaLocale {
+public:
+  CommaLocale() {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    m_old = old ? old : "C";
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+      if (std::setlocale(LC_NUMERIC, name)) {
+        m_active = true;
+        break;
+      }
+  }
+  ~CommaLocale() { std::setlocale(LC_NUMERIC, m_old.c_str()); }
+  bool Active() const { return m_active; }
+
+private:
+  std::string m_old;
+  bool m_active = false;
+};
+
+TEST(OleCoerce, TextToNumbersInTheCLocale) {
+  CommaLocale comma;  // whatever the process locale, text is read as C
+  struct Case {
+    const char16_t* text;
+    VARTYPE vt;
+    double expect;
+  } cases[] = {
+      {u"1.5e3", VT_R8, 1500.0}, {u" 42 ", VT_I4, 42},   {u"-7", VT_I4, -7},     {u"2.5", VT_I4, 2},
+      {u"3.5", VT_I4, 4},        {u"-2.5", VT_I4, -2},   {u"&H1A2B", VT_I4, 0x1A2B}, {u"true", VT_I4, -1},
+      {u"False", VT_I4, 0},      {u"0.25", VT_R4, 0.25}, {u"+8", VT_I2, 8},
+  };
+  for (const Case& c : cases) {
+    VARIANT out;
+    ASSERT_EQ(VariantChangeTypeC(&out, TextVariant(c.text), c.vt), S_OK) << std::string(c.text, c.text + 3);
+    ASSERT_EQ(out.vt, c.vt);
+    const double got = c.vt == VT_R8 ? out.dblVal : c.vt == VT_R4 ? out.fltVal : c.vt == VT_I2 ? out.iVal : out.lVal;
+    EXPECT_EQ(got, c.expect);
+  }
+  VARIANT out;
+  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"1,5"), VT_R8), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"abc"), VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u""), VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"4000000000"), VT_I4), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"40000"), VT_I2), DISP_E_OVERFLOW);
+}
+
+TEST(OleCoerce, DoublesToIntegersRoundHalfToEven) {
+  struct Case {
+    double in;
+    LONG out;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {0.5, 0}, {1.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-3.7, -4}};
+  for (const Case& c : cases) {
+    VARIANT out;
+    ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(c.in), VT_I4), S_OK);
+    EXPECT_EQ(out.lVal, c.out) << c.in;
+  }
+  VARIANT out;
+  EXPECT_EQ(VariantChangeTypeC(&out, DoubleVariant(3e9), VT_I4), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, DoubleVariant(NAN), VT_I4), DISP_E_OVERFLOW);
+}
+
+TEST(OleCoerce, BooleansAndNumbersAndText) {
+  VARIANT b;
+  b.vt = VT_BOOL;
+  b.boolVal = VARIANT_TRUE;
+  VARIANT out;
+  ASSERT_EQ(VariantChangeTypeC(&out, b, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, -1);
+  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(0.1), VT_BOOL), S_OK);
+  EXPECT_EQ(out.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(0.0), VT_BOOL), S_OK);
+  EXPECT_EQ(out.boolVal, VARIANT_FALSE);
+  CommaLocale comma;
+  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(1234.5), VT_BSTR), S_OK);
+  EXPECT_EQ(out.bstrVal, u"1234.5");
+  VARIANT n;
+  n.vt = VT_I4;
+  n.lVal = -12;
+  ASSERT_EQ(VariantChangeTypeC(&out, n, VT_BSTR), S_OK);
+  EXPECT_EQ(out.bstrVal, u"-12");
+  VARIANT empty;
+  ASSERT_EQ(VariantChangeTypeC(&out, empty, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 0);
+  ASSERT_EQ(VariantChangeTypeC(&out, empty, VT_BSTR), S_OK);
+  EXPECT_EQ(out.bstrVal, u"");
+}
+
+TEST(OleCoerce, ByteArraysRoundTripAndStringsGiveUtf8) {
+  const BYTE bytes[] = {0x89, 'P', 'N', 'G', 0, 255};
+  VARIANT v;
+  ASSERT_EQ(VariantFromBytes(bytes, sizeof bytes, &v), S_OK);
+  EXPECT_EQ(v.vt, VT_ARRAY | VT_UI1);
+  LONG lo = -1, hi = -1;
+  SafeArrayGetLBound(v.parray, 1, &lo);
+  SafeArrayGetUBound(v.parray, 1, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 5);
+  std::vector<BYTE> back;
+  ASSERT_EQ(VariantToBytes(v, back), S_OK);
+  EXPECT_EQ(back, std::vector<BYTE>(bytes, bytes + sizeof bytes));
+
+  VARIANT copy;
+  ASSERT_EQ(VariantCopy(&copy, &v), S_OK);
+  EXPECT_NE(copy.parray, v.parray);
+  VariantClear(&v);
+  ASSERT_EQ(VariantToBytes(copy, back), S_OK);
+  EXPECT_EQ(back.size(), 6u);
+  VariantClear(&copy);
+
+  ASSERT_EQ(VariantToBytes(TextVariant(u"A\u00e9"), back), S_OK);
+  EXPECT_EQ(back, (std::vector<BYTE>{'A', 0xC3, 0xA9}));
+  EXPECT_EQ(VariantToBytes(DoubleVariant(1.0), back), DISP_E_TYPEMISMATCH);
+
+  VARIANT empty;
+  ASSERT_EQ(VariantFromBytes(nullptr, 0, &empty), S_OK);
+  ASSERT_EQ(VariantToBytes(empty, back), S_OK);
+  EXPECT_TRUE(back.empty());
+  VariantClear(&empty);
+}
+
+}  // namespace
