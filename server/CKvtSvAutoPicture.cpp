@@ -17,6 +17,7 @@
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/draw/HxGdiContext.h"
@@ -44,8 +45,10 @@ bool EncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int qualit
   const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
                       : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
   const size_t size = RasterGlobalSize(block);
-  const bool ok = rc == 0 && block && size > 0;
-  if (ok) out.assign(static_cast<const BYTE*>(block), static_cast<const BYTE*>(block) + size);
+  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const bool ok = rc == 0 && bytes && size > 0;
+  if (ok) out.assign(bytes, bytes + size);
+  if (bytes) GlobalUnlock(block);
   RasterGlobalFree(block);
   return ok;
 }
