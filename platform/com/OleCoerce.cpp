@@ -248,6 +248,27 @@ HRESULT Convert(VARIANT* out, const VARIANT& in, VARTYPE vt) {
 
 }  // namespace
 
+VARIANT VariantOfDouble(double value) {
+  VARIANT v;
+  v.vt = VT_R8;
+  v.dblVal = value;
+  return v;
+}
+
+VARIANT VariantOfLong(LONG value) {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+VARIANT VariantOfText(const std::u16string& text) {
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = text;
+  return v;
+}
+
 double RoundHalfEven(double value) {
   const double floor = std::floor(value);
   const double diff = value - floor;

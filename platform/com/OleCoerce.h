@@ -5,9 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/com/OleVariant.h"
+
+// Variants of one value.
+VARIANT VariantOfDouble(double value);
+VARIANT VariantOfLong(LONG value);
+VARIANT VariantOfText(const std::u16string& text);
 
 // Converts `in` to type `vt` into `out` (cleared first; `out` may be `in`).
 // Supported targets: VT_I2, VT_I4, VT_I8, VT_UI1, VT_R4, VT_R8, VT_BOOL,

@@ -150,26 +150,9 @@ AspBufferResponse* AutoObject::StartPage() {
   return response;
 }
 
-VARIANT Num(double value) {
-  VARIANT v;
-  v.vt = VT_R8;
-  v.dblVal = value;
-  return v;
-}
-
-VARIANT Int(int value) {
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-
-VARIANT Text(const char16_t* text) {
-  VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = text;
-  return v;
-}
+VARIANT Num(double value) { return VariantOfDouble(value); }
+VARIANT Int(int value) { return VariantOfLong(value); }
+VARIANT Text(const char16_t* text) { return VariantOfText(text); }
 
 uint32_t DecodedPicture::Pixel(int x, int y) const {
   const size_t at = (size_t(y) * width + x) * 3;

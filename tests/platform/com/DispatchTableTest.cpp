@@ -52,19 +52,8 @@ protected:
   }
 };
 
-VARIANT Num(double d) {
-  VARIANT v;
-  v.vt = VT_R8;
-  v.dblVal = d;
-  return v;
-}
-
-VARIANT Text(const char16_t* t) {
-  VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = t;
-  return v;
-}
+VARIANT Num(double d) { return VariantOfDouble(d); }
+VARIANT Text(const char16_t* t) { return VariantOfText(t); }
 
 TEST(DispatchTable, NamesInAnyCaseFindOneMember) {
   auto* p = new Probe;

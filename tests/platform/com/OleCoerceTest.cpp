@@ -9,20 +9,6 @@
 
 namespace {
 
-VARIANT TextVariant(const char16_t* text) {
-  VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = text;
-  return v;
-}
-
-VARIANT DoubleVariant(double d) {
-  VARIANT v;
-  v.vt = VT_R8;
-  v.dblVal = d;
-  return v;
-}
-
 // Switches LC_NUMERIC to a locale with a decimal comma for one test when one is installed.
 class CommaLocale {
 public:
@@ -56,17 +42,17 @@ TEST(OleCoerce, TextToNumbersInTheCLocale) {
   };
   for (const Case& c : cases) {
     VARIANT out;
-    ASSERT_EQ(VariantChangeTypeC(&out, TextVariant(c.text), c.vt), S_OK) << std::string(c.text, c.text + 3);
+    ASSERT_EQ(VariantChangeTypeC(&out, VariantOfText(c.text), c.vt), S_OK) << std::string(c.text, c.text + 3);
     ASSERT_EQ(out.vt, c.vt);
     const double got = c.vt == VT_R8 ? out.dblVal : c.vt == VT_R4 ? out.fltVal : c.vt == VT_I2 ? out.iVal : out.lVal;
     EXPECT_EQ(got, c.expect);
   }
   VARIANT out;
-  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"1,5"), VT_R8), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"abc"), VT_I4), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u""), VT_I4), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"4000000000"), VT_I4), DISP_E_OVERFLOW);
-  EXPECT_EQ(VariantChangeTypeC(&out, TextVariant(u"40000"), VT_I2), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfText(u"1,5"), VT_R8), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfText(u"abc"), VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfText(u""), VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfText(u"4000000000"), VT_I4), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfText(u"40000"), VT_I2), DISP_E_OVERFLOW);
 }
 
 TEST(OleCoerce, DoublesToIntegersRoundHalfToEven) {
@@ -76,12 +62,12 @@ TEST(OleCoerce, DoublesToIntegersRoundHalfToEven) {
   } cases[] = {{2.5, 2}, {3.5, 4}, {0.5, 0}, {1.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-3.7, -4}};
   for (const Case& c : cases) {
     VARIANT out;
-    ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(c.in), VT_I4), S_OK);
+    ASSERT_EQ(VariantChangeTypeC(&out, VariantOfDouble(c.in), VT_I4), S_OK);
     EXPECT_EQ(out.lVal, c.out) << c.in;
   }
   VARIANT out;
-  EXPECT_EQ(VariantChangeTypeC(&out, DoubleVariant(3e9), VT_I4), DISP_E_OVERFLOW);
-  EXPECT_EQ(VariantChangeTypeC(&out, DoubleVariant(NAN), VT_I4), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfDouble(3e9), VT_I4), DISP_E_OVERFLOW);
+  EXPECT_EQ(VariantChangeTypeC(&out, VariantOfDouble(NAN), VT_I4), DISP_E_OVERFLOW);
 }
 
 TEST(OleCoerce, BooleansAndNumbersAndText) {
@@ -91,12 +77,12 @@ TEST(OleCoerce, BooleansAndNumbersAndText) {
   VARIANT out;
   ASSERT_EQ(VariantChangeTypeC(&out, b, VT_I4), S_OK);
   EXPECT_EQ(out.lVal, -1);
-  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(0.1), VT_BOOL), S_OK);
+  ASSERT_EQ(VariantChangeTypeC(&out, VariantOfDouble(0.1), VT_BOOL), S_OK);
   EXPECT_EQ(out.boolVal, VARIANT_TRUE);
-  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(0.0), VT_BOOL), S_OK);
+  ASSERT_EQ(VariantChangeTypeC(&out, VariantOfDouble(0.0), VT_BOOL), S_OK);
   EXPECT_EQ(out.boolVal, VARIANT_FALSE);
   CommaLocale comma;
-  ASSERT_EQ(VariantChangeTypeC(&out, DoubleVariant(1234.5), VT_BSTR), S_OK);
+  ASSERT_EQ(VariantChangeTypeC(&out, VariantOfDouble(1234.5), VT_BSTR), S_OK);
   EXPECT_EQ(out.bstrVal, u"1234.5");
   VARIANT n;
   n.vt = VT_I4;
@@ -132,9 +118,9 @@ TEST(OleCoerce, ByteArraysRoundTripAndStringsGiveUtf8) {
   EXPECT_EQ(back.size(), 6u);
   VariantClear(&copy);
 
-  ASSERT_EQ(VariantToBytes(TextVariant(u"A\u00e9"), back), S_OK);
+  ASSERT_EQ(VariantToBytes(VariantOfText(u"A\u00e9"), back), S_OK);
   EXPECT_EQ(back, (std::vector<BYTE>{'A', 0xC3, 0xA9}));
-  EXPECT_EQ(VariantToBytes(DoubleVariant(1.0), back), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantToBytes(VariantOfDouble(1.0), back), DISP_E_TYPEMISMATCH);
 
   VARIANT empty;
   ASSERT_EQ(VariantFromBytes(nullptr, 0, &empty), S_OK);

@@ -1,38 +1,16 @@
 // The scale bar's length rule, fitting with a fixed count, colour texts and what it draws.
 #include <gtest/gtest.h>
 
+#include "../../platform/gdi/GdiTestCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "render/draw/HxScaleBar.h"
 #include "render/draw/ScaleBarPattern.h"
 
 namespace {
 
-// A white 24-bit bitmap selected into a memory context.
-struct ScaleBarCanvas {
-  ScaleBarCanvas(int w, int h) : width(w), height(h) {
-    screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~ScaleBarCanvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-  }
-  int DarkPixels() const {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) n += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
-    return n;
-  }
-  int width, height;
-  HDC screen, dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-};
+int DarkPixels(const GdiTestCanvas& canvas, int w, int h) {
+  return w * h - canvas.Count(RGB(255, 255, 255));
+}
 
 TEST(ScaleBarLength, ChoosesSegmentsOfAPowerOfTen) {
   struct Case {
@@ -77,7 +55,7 @@ TEST(HxScaleBar, FixedCountFitsTheRectangle) {
       {9, 97, 203},   // nine of 100 m is too long; nine of 10 m gives 106 px
   };
   for (const Case& c : cases) {
-    ScaleBarCanvas canvas(400, 60);
+    GdiTestCanvas canvas(400, 60);
     HxScaleBar bar;
     bar.NDIGIT = c.ndigit;
     bar.SetValid(TRUE);
@@ -89,20 +67,20 @@ TEST(HxScaleBar, FixedCountFitsTheRectangle) {
 }
 
 TEST(HxScaleBar, DrawsOnlyWhenValid) {
-  ScaleBarCanvas canvas(200, 40);
+  GdiTestCanvas canvas(200, 40);
   HxScaleBar bar;
   RECT r{50, 0, 150, 40};
   bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
-  EXPECT_EQ(canvas.DarkPixels(), 0);
+  EXPECT_EQ(DarkPixels(canvas, 200, 40), 0);
   EXPECT_EQ(r.left, 50);
   bar.SetValid(TRUE);
   bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
-  EXPECT_GT(canvas.DarkPixels(), 50);
+  EXPECT_GT(DarkPixels(canvas, 200, 40), 50);
   // A ground length below a millimetre draws nothing and leaves the bar invalid.
-  ScaleBarCanvas tiny(200, 40);
+  GdiTestCanvas tiny(200, 40);
   RECT t{50, 0, 150, 40};
   bar.Draw(tiny.dc, t, 1e-7, 96, nullptr);
-  EXPECT_EQ(tiny.DarkPixels(), 0);
+  EXPECT_EQ(DarkPixels(tiny, 200, 40), 0);
   EXPECT_FALSE(bar.IsValid());
 }
 
@@ -119,7 +97,7 @@ TEST(HxScaleBar, ColourTexts) {
 }
 
 TEST(ScaleBarPattern, BlocksAlternateBlackAndWhite) {
-  ScaleBarCanvas canvas(60, 30);
+  GdiTestCanvas canvas(60, 30);
   SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
   DrawScaleBarPattern(1, 10, 15, canvas.dc, 2, 10.0, 1.0, 5, TRUE);
   EXPECT_EQ(GetPixel(canvas.dc, 15, 17) & 0xFFFFFF, 0u);         // first block filled black
