@@ -1,7 +1,14 @@
 // Conversions of page values: C-locale text, half-to-even rounding, booleans, byte arrays.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <string>
 
@@ -9,17 +16,53 @@
 
 namespace {
 
-// Switches LC_NUMERIC to a locale with a decimal comma for one test when one is installed.
+// A locale with a decimal comma: an installed one, else one made once with
+// localedef in the test temporary folder (found through LOCPATH).
+const char* CommaLocaleName() {
+  static const char* name = []() -> const char* {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    const char* found = nullptr;
+    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+      if (std::setlocale(LC_NUMERIC, candidate)) {
+        found = candidate;
+        break;
+      }
+    if (!found) {
+      const char* tmp = std::getenv("KVT_TEST_TMP");
+      const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/com-locale-" + std::to_string(::getpid());
+      std::filesystem::create_directories(dir);
+      static std::string made;
+      made = dir;
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+      });
+      const std::string target = dir + "/de_DE.UTF-8";
+      char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
+                      const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
+                      nullptr};
+      pid_t pid = 0;
+      int status = 0;
+      if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid) {
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) found = "de_DE.UTF-8";
+      }
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return found;
+  }();
+  return name;
+}
+
+// LC_NUMERIC switched to the comma locale for one scope.
 class CommaLocale {
 public:
   CommaLocale() {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     m_old = old ? old : "C";
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-      if (std::setlocale(LC_NUMERIC, name)) {
-        m_active = true;
-        break;
-      }
+    const char* name = CommaLocaleName();
+    m_active = name && std::setlocale(LC_NUMERIC, name);
   }
   ~CommaLocale() { std::setlocale(LC_NUMERIC, m_old.c_str()); }
   bool Active() const { return m_active; }
@@ -31,6 +74,10 @@ private:
 
 TEST(OleCoerce, TextToNumbersInTheCLocale) {
   CommaLocale comma;  // whatever the process locale, text is read as C
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be had here";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5");  // the process really formats with a comma now
   struct Case {
     const char16_t* text;
     VARTYPE vt;
