@@ -1,5 +1,6 @@
 // The member table of IKvtSvAuto and the dispatch of its members.
 #include <atomic>
+#include <new>
 
 #include "platform/com/OleCoerce.h"
 #include "server/CKvtSvAuto.h"
@@ -150,12 +151,19 @@ void CKvtSvAuto::CallLaterMember(const DispMember& member, VARIANT* result) {
 }
 
 HRESULT CKvtSvAuto::CallMember(const DispMember& member, bool put, std::vector<VARIANT>& args, VARIANT* result) {
-  bool handled = false;
-  HRESULT hr = CallViewMember(member, put, args, result, &handled);
-  if (handled) return hr;
-  hr = CallPictureMember(member, args, result, &handled);
-  if (handled) return hr;
-  CallLaterMember(member, result);
+  try {
+    bool handled = false;
+    HRESULT hr = CallViewMember(member, put, args, result, &handled);
+    if (handled) return hr;
+    hr = CallPictureMember(member, args, result, &handled);
+    if (handled) return hr;
+    CallLaterMember(member, result);
+  } catch (const std::bad_alloc&) {
+    // A picture too large for the memory left fails like any other picture.
+    SysPrint(std::u16string(member.name) + u": out of memory");
+    VariantClear(result);
+    FailureValue(member, result);
+  }
   return S_OK;
 }
 

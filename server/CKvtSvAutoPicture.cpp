@@ -92,15 +92,15 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
     SysPrint(made == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
     return nullptr;
   }
-  HxGdiGraphics* graphics = nullptr;
+  std::unique_ptr<HxGdiGraphics> graphics;
   if (HxGdiContext::Get()->IsEnabled()) {
-    graphics = HxGdiContext::Get()->CreateGraphics(canvas.Dc());
+    graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
     if (graphics && verbose) SysPrint(u"HxGdiplus ready.");
   }
   {
     ServerProjectUse use(project);
     auto painter = std::make_unique<KvtPaint>();
-    painter->Attach(graphics, canvas.Dc(), project, &view, &device, &device, angle, 96, scale);
+    painter->Attach(graphics.get(), canvas.Dc(), project, &view, &device, &device, angle, 96, scale);
     painter->SetDispMode(mode);
     if (verbose && mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());
     painter->SetLayerShowMap(m_layerDispFlags);
@@ -117,7 +117,7 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
     painter->Paint(1);
     if (verbose) SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed()));
   }
-  delete graphics;
+  graphics.reset();
   // Overlay shapes are drawn here once pages can add them.
   KvtImage* image = canvas.TakeImage(bitCount);
   if (!image) SysPrint(u"CreateFromBitmap failed.");
