@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
