@@ -150,6 +150,19 @@ AspBufferResponse* AutoObject::StartPage() {
   return response;
 }
 
+void AutoFixtureTest::SetUp() {
+  dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  WriteFixtureProject(dir, "map.kvt");
+}
+
+void AutoFixtureTest::Open(AutoObject& page, int width, int height) {
+  page.Put(u"DataPath", Text(U16(dir).c_str()));
+  page.Put(u"DataFileName", Text(u"map.kvt"));
+  page.Put(u"width", Int(width));
+  page.Put(u"height", Int(height));
+  page.Call(u"SetViewRect", {Num(0), Num(0), Num(1000), Num(750)});
+}
+
 VARIANT Num(double value) { return VariantOfDouble(value); }
 VARIANT Int(int value) { return VariantOfLong(value); }
 VARIANT Text(const char16_t* text) { return VariantOfText(text); }

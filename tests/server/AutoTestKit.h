@@ -50,6 +50,17 @@ public:
   AspBufferResponse* response = nullptr;
 };
 
+// A test with the fixture project in a folder of its own and the log captured.
+class AutoFixtureTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  // Names the fixture (DataPath without its trailing backslash, as pages
+  // often give it), sets the picture size and views the whole project.
+  void Open(AutoObject& page, int width, int height);
+  LogCapture log;
+  std::string dir;
+};
+
 VARIANT Num(double value);
 VARIANT Int(int value);
 VARIANT Text(const char16_t* text);

@@ -35,22 +35,9 @@ std::string SlurpFile(const std::string& path) {
   return s.str();
 }
 
-class AutoPictures : public ::testing::Test {
+class AutoPictures : public AutoFixtureTest {
 protected:
-  void SetUp() override {
-    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    WriteFixtureProject(dir, "map.kvt");
-  }
-  // A page on the fixture, the Windows-style folder as pages give it.
-  void Open(AutoObject& page) {
-    page.Put(u"DataPath", Text(U16(dir).c_str()));
-    page.Put(u"DataFileName", Text(u"map.kvt"));
-    page.Put(u"width", Int(120));
-    page.Put(u"height", Int(90));
-    page.Call(u"SetViewRect", {Num(0), Num(0), Num(1000), Num(750)});
-  }
-  LogCapture log;
-  std::string dir;
+  void Open(AutoObject& page) { AutoFixtureTest::Open(page, 120, 90); }
 };
 
 TEST_F(AutoPictures, ProjectValuesComeFromTheFile) {

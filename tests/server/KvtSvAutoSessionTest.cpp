@@ -53,20 +53,9 @@ public:
   int uses = 0;
 };
 
-class AutoSessions : public ::testing::Test {
+class AutoSessions : public AutoFixtureTest {
 protected:
-  void SetUp() override {
-    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    WriteFixtureProject(dir, "map.kvt");
-  }
-  void Open(AutoObject& page) {
-    page.Put(u"DataPath", Text(U16(dir).c_str()));
-    page.Put(u"DataFileName", Text(u"map.kvt"));
-    page.Put(u"width", Int(64));
-    page.Put(u"height", Int(48));
-  }
-  LogCapture log;
-  std::string dir;
+  void Open(AutoObject& page) { AutoFixtureTest::Open(page, 64, 48); }
 };
 
 TEST_F(AutoSessions, EverySessionIsGivenBack) {
