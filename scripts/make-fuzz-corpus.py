@@ -198,6 +198,18 @@ def settings(c):
     c.add(0, "latin1.ini", ini.replace("text", "t\xe9xt").encode("latin-1"))
 
 
+def pagevalues(c):
+    def u16(t):
+        return t.encode("utf-16-le")
+    for label, t in {"exp": "1.5e3", "half": " 2.5 ", "hex": "&H1A2B", "bool": "True", "big": "4000000000"}.items():
+        c.add(0, label, u16(t))
+    c.add(1, "bytes", b"\x89PNG\r\n\x1a\n")
+    for label, t in {"commas": "255,0,0", "rgb": "RGB(10 20 30)", "slashes": "1/2/3"}.items():
+        c.add(2, label, u16(t))
+    for label, t in {"put": "ContentType=image/png", "write": "Write=text", "flush": "Flush"}.items():
+        c.add(3, label, u16(t))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         images(Corpus("image"), tmp)
@@ -207,6 +219,7 @@ def main():
     xml(Corpus("xml"))
     text(Corpus("text"))
     settings(Corpus("settings"))
+    pagevalues(Corpus("pagevalues"))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,9 @@
 // factories found by ProgID.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,92 @@ struct IDispatch : IUnknown {
   // null; on failure `error`, when given, receives a message for the caller.
   virtual HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT>& args, VARIANT* result,
                          std::u16string* error) = 0;
+};
+
+// The error of a put on a read-only property ("Set not supported").
+constexpr HRESULT CTL_E_SETNOTSUPPORTED = static_cast<HRESULT>(0x800A017Fu);
+
+// ---- member tables ---------------------------------------------------------------
+// A class's members written once as its type library declares them: the
+// dispatcher finds members, checks the call's kind and argument count and
+// converts the arguments before the class sees them.
+enum class DispKind : uint8_t {
+  Method,
+  Property,          // get and put
+  ReadOnlyProperty,  // a put gives CTL_E_SETNOTSUPPORTED
+};
+
+struct DispMember {
+  DISPID id;
+  const char16_t* name;
+  DispKind kind;
+  // The result type (VT_VOID for none); of a property, its value type.
+  VARTYPE result;
+  // Parameter types in call order, ended by 0 (VT_EMPTY). A property's
+  // parameters are its index; a put adds the new value after them.
+  VARTYPE params[8];
+};
+
+struct DispTable {
+  const char16_t* interfaceName;
+  const DispMember* members;
+  size_t count;
+};
+
+const DispMember* DispFindById(const DispTable& table, DISPID id);
+// Names compared without regard to case.
+const DispMember* DispFindByName(const DispTable& table, const std::u16string& name);
+int DispParamCount(const DispMember& member);
+// The table as IDL-like text, one member a line in table order:
+//   [id(14), readonly] property double KvtRx0;
+//   [id(41)] BOOL SetViewRect(double, double, double, double);
+std::string DispDumpTable(const DispTable& table);
+
+// The receiver of table-driven calls: a member with its arguments
+// converted to the declared types (a put has the new value last). `result`
+// is never null; the member fills it with its answer.
+struct DispCallee {
+  virtual HRESULT CallMember(const DispMember& member, bool put, std::vector<VARIANT>& args, VARIANT* result) = 0;
+
+protected:
+  ~DispCallee() = default;
+};
+
+// Invoke through a member table: finds the member, checks the call's kind
+// (a put of a read-only property gives CTL_E_SETNOTSUPPORTED) and argument
+// count (DISP_E_BADPARAMCOUNT), converts the arguments in the C locale (see
+// OleCoerce.h; one that can't be converted gives DISP_E_TYPEMISMATCH) and
+// calls the callee. On failure `error`, when given, names the member.
+HRESULT DispInvoke(const DispTable& table, DispCallee& callee, DISPID id, WORD flags, std::vector<VARIANT>& args,
+                   VARIANT* result, std::u16string* error);
+// GetIDOfName through a member table.
+HRESULT DispGetIDOfName(const DispTable& table, const std::u16string& name, DISPID* id);
+// Invoke by member name (DISP_E_UNKNOWNNAME when the object has none).
+HRESULT InvokeByName(IDispatch* object, const std::u16string& name, WORD flags, std::vector<VARIANT>& args,
+                     VARIANT* result, std::u16string* error);
+
+// A reference-counted object whose Invoke runs through a member table.
+class DispatchObject : public IDispatch, protected DispCallee {
+public:
+  explicit DispatchObject(const DispTable& table) : m_table(table) {}
+  DispatchObject(const DispatchObject&) = delete;
+  DispatchObject& operator=(const DispatchObject&) = delete;
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetIDOfName(const std::u16string& name, DISPID* id) override;
+  HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT>& args, VARIANT* result,
+                 std::u16string* error) override;
+  const DispTable& Table() const { return m_table; }
+
+protected:
+  ~DispatchObject() override = default;
+  // Runs when the last reference goes; deletes the object.
+  virtual void OnFinalRelease() { delete this; }
+
+private:
+  const DispTable& m_table;
+  std::atomic<ULONG> m_refs{1};
 };
 
 // A factory makes one new object with a reference count of 1.

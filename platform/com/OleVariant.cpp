@@ -1,5 +1,7 @@
 #include "platform/com/OleVariant.h"
 
+#include "platform/com/OleDispatch.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,35 @@ void VariantInit(VARIANT* v) {
 HRESULT VariantClear(VARIANT* v) {
   if (!v) return E_INVALIDARG;
   if ((v->vt & VT_ARRAY) && !(v->vt & VT_BYREF) && v->parray) SafeArrayDestroy(v->parray);
+  if (v->vt == VT_DISPATCH && v->pdispVal) v->pdispVal->Release();
+  if (v->vt == VT_UNKNOWN && v->punkVal) v->punkVal->Release();
   VariantInit(v);
+  return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+  if (!dest || !src) return E_INVALIDARG;
+  if (dest == src) return S_OK;
+  VARIANT copy = *src;
+  if ((src->vt & VT_ARRAY) && !(src->vt & VT_BYREF) && src->parray) {
+    const SAFEARRAY* from = src->parray;
+    const size_t head = offsetof(SAFEARRAY, rgsabound) + from->cDims * sizeof(SAFEARRAYBOUND);
+    const size_t dataAt = (head + 15) / 16 * 16;
+    uint64_t count = 1;
+    for (USHORT i = 0; i < from->cDims; ++i) count *= from->rgsabound[i].cElements;
+    const size_t bytes = dataAt + count * from->cbElements + 1;
+    auto* block = static_cast<BYTE*>(std::malloc(bytes));
+    if (!block) return E_OUTOFMEMORY;
+    std::memcpy(block, from, head);
+    std::memcpy(block + dataAt, from->pvData, count * from->cbElements);
+    copy.parray = reinterpret_cast<SAFEARRAY*>(block);
+    copy.parray->pvData = block + dataAt;
+    copy.parray->cLocks = 0;
+  }
+  if (src->vt == VT_DISPATCH && src->pdispVal) src->pdispVal->AddRef();
+  if (src->vt == VT_UNKNOWN && src->punkVal) src->punkVal->AddRef();
+  VariantClear(dest);
+  *dest = copy;
   return S_OK;
 }
 

@@ -2,6 +2,11 @@
 // engine reads them from outside databases. A VARIANT here is a plain value
 // as in the automation API (copying it copies pointers; VariantClear frees
 // what it owns); a BSTR is a std::u16string member.
+//
+// Object references: a VT_DISPATCH or VT_UNKNOWN variant holds one reference
+// on its object. VariantClear releases it, VariantCopy takes one more; a
+// variant copied with `=` shares the reference and must not be cleared twice.
+// A callee that keeps an argument's object takes its own reference.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +85,9 @@ struct SAFEARRAY {
   SAFEARRAYBOUND rgsabound[1];
 };
 
+struct IUnknown;
+struct IDispatch;
+
 struct VARIANT {
   VARTYPE vt = VT_EMPTY;
   union {
@@ -101,6 +109,7 @@ struct VARIANT {
     UINT uintVal;
     SAFEARRAY* parray;
     IDispatch* pdispVal;  // VT_DISPATCH: a reference the variant holds
+    IUnknown* punkVal;    // VT_UNKNOWN: a reference the variant holds
     void* byref;
   };
   DECIMAL decVal{};
@@ -110,8 +119,12 @@ struct VARIANT {
 };
 
 void VariantInit(VARIANT* v);
-// Frees an owned array (VT_ARRAY without VT_BYREF) and empties the variant.
+// Frees an owned array (VT_ARRAY without VT_BYREF), releases an object
+// reference (VT_DISPATCH, VT_UNKNOWN) and empties the variant.
 HRESULT VariantClear(VARIANT* v);
+// Clears `dest`, then makes it an independent copy of `src`: arrays are
+// duplicated, object references taken once more.
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
 // A new array of elements of `vt` (element sizes of the automation types;
 // 0 dimensions or an unknown type give null). Elements are zero.

@@ -1,0 +1,25 @@
+// The length rule and the bar figure shared by the map view's scale bar and
+// the scale-bar class: a bar of one to ten segments of a power of ten.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "platform/win/WinTypes.h"
+
+// Label unit classes of a chosen length.
+enum : int { kScaleBarMm = 0, kScaleBarM = 1, kScaleBarKm = 2 };
+
+// Chooses the bar for a ground length L: the label unit class (millimetres
+// below 1, metres below 1000, else kilometres), the segment step (a power of
+// ten) and the count. Style 2 counts 1, 2, 4, 5 or 6 segments; other styles
+// 1, 2, 3, 4, 5 or 10, one segment of 10 or more becoming ten of a tenth.
+// FALSE (outputs untouched) below 0.001. The bar may be longer than L.
+BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step, int* count);
+
+// Draws the bar figure with its left end at x and centre line at y, in the
+// pen selected in `dc`: the ones digit of `style` picks ticks with a centre
+// line (2), ticks with centre and base lines (0), or alternate black and
+// white blocks (others); a tens digit of 1 adds sub-ticks to bars of one or
+// two segments. `unitsPerPixel` converts ground steps to pixels; `halfHeight`
+// is the half height of the figure; `allTicks` draws the inner ticks of blocks.
+void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step, double unitsPerPixel,
+                         int halfHeight, BOOL allTicks);

@@ -1,0 +1,273 @@
+// CKvtSvAuto pictures: the render road into a white canvas, PNG and JPEG
+// encoding, writing to the page's response, saving under new names and the
+// scale-bar picture.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "image/JpegCodec.h"
+#include "image/KvtImage.h"
+#include "image/PngCodec.h"
+#include "image/RasterIo.h"
+#include "platform/asp/AspObjects.h"
+#include "platform/com/OleCoerce.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/WinGlobal.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxScaleBar.h"
+#include "render/paint/KvtPaint.h"
+#include "server/CKvtSvAuto.h"
+#include "server/ServerCanvas.h"
+#include "server/ServerProjects.h"
+#include "server/ServerShared.h"
+#include "util/HxFormat.h"
+#include "util/HxOsPath.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kPixelsPerMm = 3.7795275590551185;  // 96 dpi
+constexpr int kScaleBarPngOption = 0;                 // no interlace, filter mode 0
+
+// Encodes a packed DIB as PNG or JPEG into `out`; false when the encoder
+// fails or gives nothing. The encoder's block is freed in every case.
+bool EncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
+               std::vector<BYTE>& out) {
+  void* block = nullptr;
+  const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
+                      : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
+  const size_t size = RasterGlobalSize(block);
+  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const bool ok = rc == 0 && bytes && size > 0;
+  if (ok) out.assign(bytes, bytes + size);
+  if (bytes) GlobalUnlock(block);
+  RasterGlobalFree(block);
+  return ok;
+}
+
+std::u16string ResponseHeader(size_t length, const char16_t* contentType) {
+  return u"HTTP/1.0 200 Okay\r\nContent-Type: " + std::u16string(contentType) + u"\r\n" +
+         HxFormat(u"Content-Length: %d\r\n", static_cast<int>(length)) + u"\r\n";
+}
+
+// The name and extension of a path without its folder.
+std::u16string FileNameOf(const std::u16string& path) {
+  const size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+std::mutex& SaveLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
+  auto mode = std::make_unique<KvtDispMode>();
+  mode->CopyFrom(m_pDispMode.get());
+  // Display overrides are applied here once pages can set them.
+  return mode;
+}
+
+KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount) {
+  const double scale = CalcScaleDenomi();
+  if (!(scale > 0.0)) return nullptr;
+  const _FRECT device(0, 0, width, height);
+  const HxRotRect view(cx, cy, dx, dy);  // rotation 0: the painter turns by the angle
+  const double angle = rot / 180.0 * kPi;
+  const bool verbose = ServerDebugLevel() > 2;
+
+  ServerCanvas canvas;
+  const int made = canvas.Create(width, height, [this](const std::u16string& line) { SysPrint(line); });
+  if (made != ServerCanvas::kCreated) {
+    SysPrint(made == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
+    return nullptr;
+  }
+  std::unique_ptr<HxGdiGraphics> graphics;
+  if (HxGdiContext::Get()->IsEnabled()) {
+    graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
+    if (graphics && verbose) SysPrint(u"HxGdiplus ready.");
+  }
+  {
+    ServerProjectUse use(project);
+    auto painter = std::make_unique<KvtPaint>();
+    painter->Attach(graphics.get(), canvas.Dc(), project, &view, &device, &device, angle, 96, scale);
+    painter->SetDispMode(mode);
+    if (verbose && mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());
+    painter->SetLayerShowMap(m_layerDispFlags);
+    painter->SetLayerShowIdMap(m_slotDispFlags);
+    painter->SetWaiLevelShowMap(m_levelDispFlags);
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&start] {
+      return static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    if (verbose)
+      SysPrint(HxFormat(u"Drawing Start... VDR<%.1f %.1f %.1f %.1f> SCR<%d %d> <%u> [%d]", cx, cy, dx, dy, width,
+                        height, static_cast<unsigned>(reinterpret_cast<uintptr_t>(mode)), elapsed()));
+    painter->Paint(1);
+    if (verbose) SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed()));
+  }
+  graphics.reset();
+  // Overlay shapes are drawn here once pages can add them.
+  KvtImage* image = canvas.TakeImage(bitCount);
+  if (!image) SysPrint(u"CreateFromBitmap failed.");
+  return image;
+}
+
+BOOL CKvtSvAuto::MakePicture() { return MakeEncodedPicture(false); }
+
+BOOL CKvtSvAuto::MakePictureJpeg() { return MakeEncodedPicture(true); }
+
+BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
+  KvtMgr* project = GetCurrentMgr();
+  if (!project) return FALSE;
+  if (jpeg && ServerDebugLevel() > 2)
+    SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
+  std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
+  std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
+  std::vector<BYTE> bytes;
+  if (!image || !EncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
+    SysPrint(u"Image Creation failed ");
+    return FALSE;
+  }
+  m_image.swap(bytes);
+  return TRUE;
+}
+
+BOOL CKvtSvAuto::WriteToResponse(IAspResponse* response, const std::vector<BYTE>& bytes, int header,
+                                 const char16_t* contentType) {
+  if (header) {
+    VARIANT text;
+    text.vt = VT_BSTR;
+    text.bstrVal = ResponseHeader(bytes.size(), contentType);
+    response->BinaryWrite(text);
+  }
+  VARIANT body;
+  if (FAILED(VariantFromBytes(bytes.data(), bytes.size(), &body))) return FALSE;
+  const HRESULT hr = response->BinaryWrite(body);
+  VariantClear(&body);
+  if (FAILED(hr)) return FALSE;
+  response->Flush();
+  return TRUE;
+}
+
+BOOL CKvtSvAuto::PutImageBytes(int header, const char16_t* contentType) {
+  if (!m_pResponse || !WriteToResponse(m_pResponse, m_image, header, contentType)) {
+    SysPrint(u"Image Put failed ");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CKvtSvAuto::PutImageEx(IDispatch* response, int /*flag*/) {
+  if (auto* page = dynamic_cast<IAspResponse*>(response)) {
+    if (WriteToResponse(page, m_image, 0, u"")) return 1;
+  } else if (response) {
+    // Any object with the response's members will do.
+    std::vector<VARIANT> args(1);
+    if (SUCCEEDED(VariantFromBytes(m_image.data(), m_image.size(), &args[0])) &&
+        SUCCEEDED(InvokeByName(response, u"BinaryWrite", DISPATCH_METHOD, args, nullptr, nullptr))) {
+      VariantClear(&args[0]);
+      std::vector<VARIANT> none;
+      InvokeByName(response, u"Flush", DISPATCH_METHOD, none, nullptr, nullptr);
+      return 1;
+    }
+    VariantClear(&args[0]);
+  }
+  SysPrint(u"PutImageEx failed ");
+  return 0;
+}
+
+std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
+  KvtMgr* project = GetCurrentMgr();
+  if (!project) return u"";
+  std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
+  std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), bits));
+  if (!image) {
+    SysPrint(u"Image Creation failed ");
+    return u"";
+  }
+  return SaveImage(image.get(), m_strTempFolder, extension);
+}
+
+bool CKvtSvAuto::ReserveNewFileName(const std::u16string& folder, const char16_t* extension, std::u16string& path) {
+  if (folder.empty()) return false;  // never the root of the drive
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::u16string base = folder + HxFormat(u"\\%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                                local.tm_sec);
+  // Creating the candidate reserves it: two processes sharing the folder never pick one name.
+  auto tryName = [&](int n) {
+    path = base + HxFormat(u"-%04d", n) + extension;
+    const std::string os = HxOsPath(path);
+    if (os.empty()) return ENOENT;
+    const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return 0;
+    }
+    return errno;
+  };
+  for (int i = 0; i < 10000; ++i) {
+    const int err = tryName(static_cast<int>(m_rand() % 32768u % 10000u));
+    if (err == 0) return true;
+    if (err != EEXIST) return false;  // a missing or unwritable folder has no free name
+  }
+  for (int n = 0; n < 10000; ++n) {
+    const int err = tryName(n);
+    if (err == 0) return true;
+    if (err != EEXIST) return false;
+  }
+  return false;
+}
+
+std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension) {
+  std::u16string path;
+  bool reserved = false;
+  {
+    std::lock_guard<std::mutex> lock(SaveLock());
+    reserved = ReserveNewFileName(folder, extension, path);
+  }
+  if (!reserved) {
+    SysPrint(u"_GetNewFileName " + folder + u" NG ");
+    return u"";
+  }
+  int error = 0;
+  if (!image->Save(path, &error)) {
+    ::unlink(HxOsPath(path).c_str());
+    SysPrint(u"_SavePicture " + path + u" NG ");
+    return u"";
+  }
+  const std::u16string name = FileNameOf(path);
+  SysPrint(u"_SavePicture " + name + u" OK ");
+  return name;
+}
+
+BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
+  if (!m_pResponse) return FALSE;
+  if (barWidth < 1 || barHeight < 1 || barWidth > 16000 || barHeight > 16000) return FALSE;
+  const double scale = GetCurrentMgr() ? CalcScaleDenomi() : 0.0;
+  ServerCanvas canvas;
+  if (canvas.Create(barWidth, barHeight, nullptr) != ServerCanvas::kCreated) return FALSE;
+  RECT frame{barWidth / 4, 0, barWidth * 3 / 4, barHeight};
+  HxScaleBar bar;
+  bar.SetValid(TRUE);
+  bar.Draw(canvas.Dc(), frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
+  std::unique_ptr<KvtImage> image(canvas.TakeImage(8));
+  std::vector<BYTE> bytes;
+  if (!image || !EncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;
+  return WriteToResponse(m_pResponse, bytes, header, u"image/png");
+}

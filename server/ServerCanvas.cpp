@@ -1,0 +1,99 @@
+#include "server/ServerCanvas.h"
+
+#include <cstdlib>
+
+#include "image/KvtImage.h"
+#include "platform/gdi/Gdi.h"
+#include "util/HxFormat.h"
+
+HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const ServerCanvasLog& log) {
+  const int bitCount = bits < 9 ? bits : 24;
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& h = info.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bitCount);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = static_cast<DWORD>((static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4 * height);
+  void* pixels = nullptr;
+  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (section) {
+    HDC temp = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(temp, section);
+    PatBlt(temp, 0, 0, width, height, WHITENESS);
+    SelectObject(temp, old);
+    DeleteDC(temp);
+  }
+  if (log)
+    log(HxFormat(u"CreateDIBitmap %s  : %d X %d %.1f MB", section ? u"" : u"failed", width, height,
+                 static_cast<double>(width) * height * bits / 8 / 1024 / 1024));
+  return section;
+}
+
+ServerCanvas::~ServerCanvas() { Release(); }
+
+void ServerCanvas::Release() {
+  if (m_dc) {
+    if (m_old) SelectObject(m_dc, m_old);
+    DeleteDC(m_dc);
+  }
+  if (m_bitmap) DeleteObject(m_bitmap);
+  if (m_screen) ReleaseDC(nullptr, m_screen);
+  m_screen = m_dc = nullptr;
+  m_bitmap = nullptr;
+  m_old = nullptr;
+}
+
+ServerCanvas::Result ServerCanvas::Create(int width, int height, const ServerCanvasLog& log) {
+  Release();
+  m_width = width;
+  m_height = height;
+  m_screen = GetDC(nullptr);
+  m_dc = m_screen ? CreateCompatibleDC(m_screen) : nullptr;
+  if (!m_dc) {
+    Release();
+    return kNoDc;
+  }
+  m_bitmap = CreateCompatibleBitmap(m_screen, width, height);
+  if (!m_bitmap) m_bitmap = CreateWhiteDibSection(m_screen, width, height, 24, log);
+  if (!m_bitmap) {
+    Release();
+    return kNoBitmap;
+  }
+  m_old = SelectObject(m_dc, m_bitmap);
+  PatBlt(m_dc, 0, 0, width, height, WHITENESS);
+  return kCreated;
+}
+
+KvtImage* ServerCanvas::TakeImage(int bits) {
+  if (!m_dc || !m_bitmap || (bits != 8 && bits != 24)) return nullptr;
+  SelectObject(m_dc, m_old);
+  m_old = nullptr;
+  const int colours = bits == 8 ? 256 : 0;
+  const size_t row = (static_cast<size_t>(m_width) * bits + 31) / 32 * 4;
+  const size_t head = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+  auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, head + row * m_height));
+  KvtImage* image = nullptr;
+  if (dib) {
+    dib->biSize = sizeof(BITMAPINFOHEADER);
+    dib->biWidth = m_width;
+    dib->biHeight = m_height;
+    dib->biPlanes = 1;
+    dib->biBitCount = static_cast<WORD>(bits);
+    dib->biCompression = BI_RGB;
+    dib->biSizeImage = static_cast<DWORD>(row * m_height);
+    BYTE* pixels = reinterpret_cast<BYTE*>(dib) + head;
+    if (GetDIBits(m_dc, m_bitmap, 0, m_height, pixels, reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS) ==
+        m_height) {
+      dib->biClrUsed = colours;
+      image = new KvtImage;
+      std::free(KvtImage::SetDib(image, dib));
+      dib = nullptr;
+    }
+    std::free(dib);
+  }
+  Release();
+  return image;
+}

@@ -1,0 +1,50 @@
+#include "server/ServerProjects.h"
+
+#include <atomic>
+#include <memory>
+
+#include "project/KvtMgr.h"
+
+namespace {
+
+// Every session loads its own copy: nothing is shared, so nothing is locked.
+class DirectProjectSource : public ServerProjectSource {
+public:
+  KvtMgr* Acquire(const std::u16string& key, uint32_t) override { return ServerLoadProject(key); }
+  void Release(const std::u16string&, KvtMgr* project, uint32_t) override { delete project; }
+};
+
+DirectProjectSource g_directSource;
+std::atomic<ServerProjectSource*> g_source{nullptr};
+
+}  // namespace
+
+KvtMgr* ServerLoadProject(const std::u16string& path, int* error) {
+  int code = 0;
+  if (path.empty()) {
+    if (error) *error = 100;
+    return nullptr;
+  }
+  auto project = std::make_unique<KvtMgr>(1);
+  if (!project->LoadFile(path, &code)) {
+    if (error) *error = code ? code : 100;
+    return nullptr;
+  }
+  if (error) *error = 0;
+  return project.release();
+}
+
+ServerProjectSource& ServerGetProjectSource() {
+  ServerProjectSource* source = g_source.load();
+  return source ? *source : g_directSource;
+}
+
+void ServerSetProjectSource(ServerProjectSource* source) { g_source.store(source); }
+
+ServerProjectUse::ServerProjectUse(KvtMgr* project) : m_pProject(project), m_source(ServerGetProjectSource()) {
+  if (m_pProject) m_source.BeginUse(m_pProject);
+}
+
+ServerProjectUse::~ServerProjectUse() {
+  if (m_pProject) m_source.EndUse(m_pProject);
+}
