@@ -1,5 +1,6 @@
 // CKvtSvAuto: construction and release, page binding, the project, the plain
 // properties, the status store, the log prefix and the member dispatch.
+#include "server/ServerEntryPoints.h"
 #include "server/CKvtSvAuto.h"
 
 #include <ctime>
@@ -46,6 +47,7 @@ CKvtSvAuto::CKvtSvAuto()
     : DispatchObject(KvtSvAutoTable()), m_nSession(ServerNextSessionSerial()),
       m_pDispMode(std::make_unique<KvtDispMode>()) {
   const int count = ++g_sessionCount;
+  ServerObjectCreated();
   SysPrint(HxFormat(u"CKvtSvAuto Start...(%d)", count));
   EnsureLineSymbols(*this);
   HxGdiContext::Get()->Startup();
@@ -60,6 +62,7 @@ CKvtSvAuto::~CKvtSvAuto() {
   while (count > 0 && !g_sessionCount.compare_exchange_weak(count, count - 1)) {
   }
   SysPrint(HxFormat(u"CKvtSvAuto End...(%d)", count > 0 ? count - 1 : 0));
+  ServerObjectDestroyed();
 }
 
 void CKvtSvAuto::OnFinalRelease() {

@@ -11,9 +11,12 @@
 #include "coord/GyCodeTable.h"
 #include "layer/KvtLayer.h"
 #include "render/draw/HxGdiContext.h"
+#include "server/CKvtSvAuto.h"
 #include "server/MgrCacheServ.h"
+#include "server/ServerCacheSource.h"
 #include "server/ServerLog.h"
 #include "server/ServerPdfDriver.h"
+#include "server/ServerShared.h"
 #include "server/ServerStartupHooks.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
@@ -35,7 +38,6 @@ ModuleState& State() {
   return state;
 }
 
-std::atomic<int> g_sysPrint{0};
 
 // OLE date of 2006-01-01 00:00:00, the origin of build numbers.
 constexpr double kBuildEpoch = 38718.0;
@@ -100,6 +102,13 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   LoadGyCodeTable(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
   MgrCacheServ::InitServ();
+  // The automation objects: their log lines go to the daily log, their
+  // projects come from the cache, and pages find them by ProgID.
+  ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });
+  ServerSetDebugLevel(ServerLogLevel());
+  static ServerCacheSource cacheSource(MgrCacheServ::Static());
+  ServerSetProjectSource(&cacheSource);
+  CKvtSvAuto::Register();
   state.started = true;
   return TRUE;
 }
@@ -123,5 +132,5 @@ bool ServerModule::IsStarted() { return State().started; }
 const std::u16string& ServerModule::ModulePath() { return State().path; }
 const std::u16string& ServerModule::ModuleStem() { return State().stem; }
 const std::u16string& ServerModule::Banner() { return State().banner; }
-int ServerModule::GetSysPrintFlag() { return g_sysPrint.load(); }
-void ServerModule::SetSysPrintFlag(int value) { g_sysPrint.store(value); }
+int ServerModule::GetSysPrintFlag() { return ServerSysPrintFlag(); }
+void ServerModule::SetSysPrintFlag(int value) { ServerSetSysPrintFlag(value); }

@@ -7,7 +7,6 @@ namespace {
 std::atomic<ServerLogHook> g_logHook{nullptr};
 std::atomic<int> g_debugLevel{1};
 std::atomic<int> g_sysPrintFlag{0};
-std::atomic<uint32_t> g_sessionSerial{0};
 
 }  // namespace
 
@@ -23,8 +22,3 @@ void ServerSetDebugLevel(int level) { g_debugLevel.store(level, std::memory_orde
 int ServerSysPrintFlag() { return g_sysPrintFlag.load(); }
 void ServerSetSysPrintFlag(int flag) { g_sysPrintFlag.store(flag); }
 
-uint32_t ServerNextSessionSerial() {
-  uint32_t serial = ++g_sessionSerial;
-  while (serial == 0) serial = ++g_sessionSerial;
-  return serial;
-}

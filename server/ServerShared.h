@@ -3,6 +3,8 @@
 // serial numbers that key sessions in the project caches.
 #pragma once
 
+#include "server/ServerSessionSerial.h"
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,3 @@ void ServerSetDebugLevel(int level);
 int ServerSysPrintFlag();
 void ServerSetSysPrintFlag(int flag);
 
-// A new session serial from one counter shared by every automation class:
-// distinct among live objects, never 0 (the counter skips 0 when it wraps).
-uint32_t ServerNextSessionSerial();

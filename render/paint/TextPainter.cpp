@@ -5,7 +5,7 @@
 #include "render/paint/TextPainterFrame.h"
 #include "util/HxConf.h"
 
-int ArcArrowOrgColor = 0;
+std::atomic<int> ArcArrowOrgColor{0};
 
 COLORREF ContrastColor(COLORREF color) {
   const int r = (GetRValue(color) + 127) % 256, g = (GetGValue(color) + 127) % 256,

@@ -6,6 +6,7 @@
 // painter's thread alone.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
 
 // Set by every text painter from the setting of the same name: arrow entries
 // at leader ends keep their own colour when non-zero.
-extern int ArcArrowOrgColor;
+extern std::atomic<int> ArcArrowOrgColor;
 
 class TextPainter {
  public:
