@@ -439,6 +439,7 @@ public:
   // labels:
 
   // images:
+  int m_nImagesDrawn = 0;  // images the engine drew since the painter was made
   int m_nImageWay = 0;  // the way the last image was drawn: 1 GDI+, 2 world transform, 3 parallelogram, 4 axis-parallel
 
   // Added by this port.

@@ -1,5 +1,7 @@
 #include "render/paint/KvtPaintImageDib.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,14 @@ int PaintImageHeaderOk(const BITMAPINFOHEADER* h) {
   // At most 1,000,000 x 1,000,000 x 4 bytes: within 64 bits, and within what memory can hold.
   return RowBytes(h) * uint64_t(h->biHeight) < (uint64_t(1) << 40) ? 1 : 0;
 }
+
+_FRECT PaintImageSnapSource(const _FRECT& s, int width, int height, int ultraFine) {
+  if (ultraFine & 2) return s;
+  return _FRECT(std::floor(s.x1), std::floor(s.y1), std::min(std::ceil(s.x2), double(width - 1)),
+                std::min(std::ceil(s.y2), double(height - 1)));
+}
+
+double PaintImageUnitMagnification(double g) { return g > 0.999 && g < 1.001 ? 1.0 : g; }
 
 PaintImageDib::PaintImageDib(const BITMAPINFOHEADER* image)
     : m_image(image), m_bits(reinterpret_cast<const BYTE*>(image) + TableBytes(image)) {}

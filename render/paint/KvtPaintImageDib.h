@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "util/HxRecords.h"
 
 struct Block180Record;
 
@@ -15,6 +16,13 @@ struct Block180Record;
 // 1,000,000, a known depth, uncompressed, at most 256 colour-table entries
 // and a pixel block that 64-bit arithmetic can hold.
 int PaintImageHeaderOk(const BITMAPINFOHEADER* image);
+
+// The source rectangle the image drawing measures and hands to GDI+: the
+// visible part S as it is, or, when bit 1 of the ImageUltraFine setting is
+// clear, snapped outwards to whole pixels within W - 1 and H - 1.
+_FRECT PaintImageSnapSource(const _FRECT& visible, int width, int height, int ultraFine);
+// The magnification of DrawImage counts as exactly 1 strictly between 0.999 and 1.001.
+double PaintImageUnitMagnification(double g);
 
 class PaintImageDib {
 public:

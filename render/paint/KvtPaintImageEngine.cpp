@@ -278,12 +278,7 @@ struct Engine {
   int Run(int snapUnit, int resetClip) {
     const _FRECT box = ClipInImage(EngineClip(p), m.inverse);
     if (!RectIntersect(S, box, _FRECT(0, 0, W, H))) return 0;
-    R = S;
-    if (!(p.m_nImageUltraFine & 2)) {
-      R.x1 = std::floor(R.x1), R.y1 = std::floor(R.y1);
-      R.x2 = std::min(std::ceil(R.x2), double(W - 1));
-      R.y2 = std::min(std::ceil(R.y2), double(H - 1));
-    }
+    R = PaintImageSnapSource(S, W, H, p.m_nImageUltraFine);
     if (R.x1 >= R.x2 || R.y1 >= R.y2) return 0;
     dib.ApplyTableEffects(a.block, (a.color >> 24) == 0xFE);
     colour = a.color;
@@ -294,7 +289,8 @@ struct Engine {
     }
     const _FPOINT q1 = Apply(m.forward, R.x1, R.y1), q2 = Apply(m.forward, R.x2, R.y1);
     g = std::hypot(q2.x - q1.x, q2.y - q1.y) / std::fabs(R.x2 - R.x1);
-    if (snapUnit && g > 0.999 && g < 1.001) g = 1.0;
+    if (snapUnit) g = PaintImageUnitMagnification(g);
+    ++p.m_nImagesDrawn;
     if (TryGdipDirect(resetClip)) {
       p.m_nImageWay = 1;
       return 1;
