@@ -231,7 +231,8 @@ struct Engine {
 
   void DrawIntoSectionPlg(HDC imageDc, HDC dc, const _FPOINT& P0, const _FPOINT& P1, const _FPOINT& P2,
                           const RECT& D) {
-    const int w = int(R.x2 - R.x1 + 1), h = int(R.y2 - R.y1 + 1);
+    // One pixel beyond the visible part, but never beyond the image.
+    const int w = std::min(int(R.x2 - R.x1 + 1), W - int(R.x1)), h = std::min(int(R.y2 - R.y1 + 1), H - int(R.y1));
     if (w <= 0 || h <= 0) return;
     HBITMAP third = MakeDibSection(dc, w, h, 24, nullptr, nullptr);
     HDC thirdDc = CreateCompatibleDC(dc);
