@@ -54,24 +54,6 @@ HxAffine AffineOf(const HxMatrix3& forward) {
   return a;
 }
 
-HxMatrix3 Translate(double x, double y) {
-  HxMatrix3 m;
-  m.SetTranslate(x, y);
-  return m;
-}
-
-HxMatrix3 Scale(double x, double y) {
-  HxMatrix3 m;
-  m.SetScale(x, y);
-  return m;
-}
-
-HxMatrix3 Rotate(double a) {
-  HxMatrix3 m;
-  m.SetRotate(a);
-  return m;
-}
-
 }  // namespace
 
 void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
@@ -137,11 +119,11 @@ namespace {
 // The turn about a device point in world units: the view's scale taken out
 // before the turn and put back after it.
 HxMatrix3 TurnAbout(const HxAffine& view, const _FPOINT& centre, double turn) {
-  return Translate(-centre.x, -centre.y)
+  return HxMatrix3::Translate(-centre.x, -centre.y)
       .Multiply(view.unscale)
-      .Multiply(Rotate(turn))
+      .Multiply(HxMatrix3::Rotate(turn))
       .Multiply(view.scale)
-      .Multiply(Translate(centre.x, centre.y));
+      .Multiply(HxMatrix3::Translate(centre.x, centre.y));
 }
 
 }  // namespace
@@ -154,8 +136,8 @@ void KvtPaint::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& re
   _FPOINT c;
   m_pXform->WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
   const double turn = suspendRotation ? m_rrView.angle + m_fRotation - angle : -angle;
-  const HxMatrix3 m = Scale(rect.width / W, -rect.height / H)
-                          .Multiply(Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
+  const HxMatrix3 m = HxMatrix3::Scale(rect.width / W, -rect.height / H)
+                          .Multiply(HxMatrix3::Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
                           .Multiply(m_pXform->Affine().forward)
                           .Multiply(TurnAbout(m_pXform->Affine(), c, turn));
   const ImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};

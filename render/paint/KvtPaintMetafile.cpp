@@ -19,21 +19,9 @@ namespace {
 
 constexpr int kBackgroundKey = 200;
 
-HxMatrix3 MetafileTranslate(double x, double y) {
-  HxMatrix3 m;
-  m.SetTranslate(x, y);
-  return m;
-}
-
-HxMatrix3 MetafileRotate(double a) {
-  HxMatrix3 m;
-  m.SetRotate(a);
-  return m;
-}
-
 // T(-c) Rot(a) T(c): a turn about a device point.
 HxMatrix3 TurnAboutPoint(double cx, double cy, double a) {
-  return MetafileTranslate(-cx, -cy).Multiply(MetafileRotate(a)).Multiply(MetafileTranslate(cx, cy));
+  return HxMatrix3::Translate(-cx, -cy).Multiply(HxMatrix3::Rotate(a)).Multiply(HxMatrix3::Translate(cx, cy));
 }
 
 void LogPlay(const EmfPlayStats& s) {

@@ -7,39 +7,9 @@
 #include "image/DibBlend.h"
 #include "image/DibTransparent.h"
 #include "platform/gdi/GdiTestCanvas.h"
+#include "util/PackedTestDib.h"
 
 namespace {
-
-// A packed bottom-up DIB; colours 0xRRGGBB row by row from the top (24 and
-// 32 bits; at 32 bits the top byte is the fourth byte), indices for 1 bit.
-std::vector<uint8_t> TransparentTestDib(int w, int h, int bits, const std::vector<uint32_t>& px,
-                                        const std::vector<uint32_t>& table = {}) {
-  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-  std::vector<uint8_t> dib(40 + 4 * table.size() + stride * h, 0);
-  BITMAPINFOHEADER bih{};
-  bih.biSize = 40, bih.biWidth = w, bih.biHeight = h, bih.biPlanes = 1, bih.biBitCount = WORD(bits);
-  bih.biClrUsed = DWORD(table.size());
-  std::memcpy(dib.data(), &bih, 40);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t c = table[i];
-    const uint8_t e[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
-    std::memcpy(&dib[40 + 4 * i], e, 4);
-  }
-  uint8_t* bitsAt = dib.data() + 40 + 4 * table.size();
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) {
-      const uint32_t v = px[size_t(r) * w + c];
-      uint8_t* row = bitsAt + size_t(h - 1 - r) * stride;
-      if (bits == 1) {
-        if (v) row[c / 8] |= uint8_t(0x80 >> (c % 8));
-      } else {
-        uint8_t* p = row + c * bits / 8;
-        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
-        if (bits == 32) p[3] = uint8_t(v >> 24);
-      }
-    }
-  return dib;
-}
 
 const BITMAPINFOHEADER* Head(const std::vector<uint8_t>& d) {
   return reinterpret_cast<const BITMAPINFOHEADER*>(d.data());
@@ -67,7 +37,7 @@ void Fill(GdiTestCanvas& c, COLORREF colour) {
 TEST(DibTransparent, ExactKeyLeavesWhiteOut) {
   GdiTestCanvas c(2, 1);
   Fill(c, RGB(0, 128, 0));
-  DrawOneToOne(c, TransparentTestDib(2, 1, 24, {0xFFFFFF, 0x0000FF}), 255, 0x80FFFFFF);
+  DrawOneToOne(c, PackedTestDib(2, 1, 24, {0xFFFFFF, 0x0000FF}), 255, 0x80FFFFFF);
   EXPECT_EQ(c.At(0, 0), RGB(0, 128, 0));
   EXPECT_EQ(c.At(1, 0), RGB(0, 0, 255));
 }
@@ -76,7 +46,7 @@ TEST(DibTransparent, ToleranceKeysNearColoursOnly) {
   // Key magenta with tolerance 20: distance 10 is left out, 27 is drawn.
   GdiTestCanvas c(2, 1);
   Fill(c, RGB(0, 128, 0));
-  DrawOneToOne(c, TransparentTestDib(2, 1, 24, {0xFF01FD, 0xFF03FA}), 255, 0xC2FF00FFu);
+  DrawOneToOne(c, PackedTestDib(2, 1, 24, {0xFF01FD, 0xFF03FA}), 255, 0xC2FF00FFu);
   EXPECT_EQ(c.At(0, 0), RGB(0, 128, 0));
   EXPECT_EQ(c.At(1, 0), RGB(255, 3, 250));
   EXPECT_EQ(IsNearColour(RGB(255, 1, 253), RGB(255, 0, 255), 10), 1);
@@ -86,16 +56,16 @@ TEST(DibTransparent, ToleranceKeysNearColoursOnly) {
 TEST(DibTransparent, AlphaZeroIsOpaqueWithoutAKeyAndInvisibleWithOne) {
   GdiTestCanvas c(1, 1);
   Fill(c, RGB(0, 128, 0));
-  DrawOneToOne(c, TransparentTestDib(1, 1, 24, {0x0000FF}), 0, 0);
+  DrawOneToOne(c, PackedTestDib(1, 1, 24, {0x0000FF}), 0, 0);
   EXPECT_EQ(c.At(0, 0), RGB(0, 0, 255));
   Fill(c, RGB(0, 128, 0));
-  DrawOneToOne(c, TransparentTestDib(1, 1, 24, {0x0000FF}), 0, 0x80FFFFFF);
+  DrawOneToOne(c, PackedTestDib(1, 1, 24, {0x0000FF}), 0, 0x80FFFFFF);
   EXPECT_EQ(c.At(0, 0), RGB(0, 128, 0));
 }
 
 TEST(DibTransparent, TwoColourImageTakesTheLineColourAndKeepsItsTable) {
   GdiTestCanvas c(2, 1);
-  const std::vector<uint8_t> dib = TransparentTestDib(2, 1, 1, {0, 1}, {0x000000, 0xFFFFFF});
+  const std::vector<uint8_t> dib = PackedTestDib(2, 1, 1, {0, 1}, {0x000000, 0xFFFFFF});
   const std::vector<uint8_t> before = dib;
   DrawOneToOne(c, dib, 255, 0, RGB(255, 0, 0));
   EXPECT_EQ(c.At(0, 0), RGB(255, 0, 0));
@@ -106,7 +76,7 @@ TEST(DibTransparent, TwoColourImageTakesTheLineColourAndKeepsItsTable) {
 TEST(DibTransparent, MultiplyKeepsUnderWhiteAndBlackensUnderBlack) {
   GdiTestCanvas c(2, 1);
   Fill(c, RGB(200, 100, 50));
-  DrawOneToOne(c, TransparentTestDib(2, 1, 24, {0xFFFFFF, 0x000000}), 255, 0, 0, 1);
+  DrawOneToOne(c, PackedTestDib(2, 1, 24, {0xFFFFFF, 0x000000}), 255, 0, 0, 1);
   EXPECT_EQ(c.At(0, 0), RGB(200, 100, 50));
   EXPECT_EQ(c.At(1, 0), RGB(0, 0, 0));
 }
@@ -114,7 +84,7 @@ TEST(DibTransparent, MultiplyKeepsUnderWhiteAndBlackensUnderBlack) {
 TEST(DibTransparent, DirectBlendsThirtyTwoBitPixelsByTheirAlphaHalved) {
   GdiTestCanvas c(2, 1);
   Fill(c, RGB(0, 0, 0));
-  DrawOneToOne(c, TransparentTestDib(2, 1, 32, {0xFFFFFFFF, 0x00FFFFFF}), 128, 0, 0, 0, true);
+  DrawOneToOne(c, PackedTestDib(2, 1, 32, {0xFFFFFFFF, 0x00FFFFFF}), 128, 0, 0, 0, true);
   // Alpha 255 x 128 >> 8 = 127: 0 + (255 x 127 >> 8) = 126.
   EXPECT_EQ(GetRValue(c.At(0, 0)), 126);
   EXPECT_EQ(c.At(1, 0), RGB(0, 0, 0));
@@ -130,14 +100,14 @@ TEST(DibTransparent, CmykPixelsShowAsRgb) {
   EXPECT_EQ(RGB(r, g, b), RGB(0, 0, 0));
   GdiTestCanvas c(1, 1);
   // Cyan is byte 2 of the pixel: 0xFF0000 as written here.
-  const std::vector<uint8_t> dib = TransparentTestDib(1, 1, 32, {0x00FF0000});
+  const std::vector<uint8_t> dib = PackedTestDib(1, 1, 32, {0x00FF0000});
   const BITMAPINFOHEADER* h = Head(dib);
   EXPECT_EQ(DrawCmykDib(c.dc, 0, 0, 0, 0, h, 0, 0, 1, 1, 0), 1);
   EXPECT_EQ(c.At(0, 0), RGB(0, 255, 255));
 }
 
 TEST(DibTransparent, ExpandAndPaletteFollowTheTable) {
-  const std::vector<uint8_t> dib = TransparentTestDib(3, 1, 1, {1, 0, 1}, {0x102030, 0x405060});
+  const std::vector<uint8_t> dib = PackedTestDib(3, 1, 1, {1, 0, 1}, {0x102030, 0x405060});
   BITMAPINFOHEADER* wide = ExpandDibTo24(Head(dib), nullptr);
   ASSERT_NE(wide, nullptr);
   const uint8_t* p = reinterpret_cast<const uint8_t*>(wide + 1);
@@ -147,7 +117,7 @@ TEST(DibTransparent, ExpandAndPaletteFollowTheTable) {
   HPALETTE pal = CreatePaletteFromDib(Head(dib));
   ASSERT_NE(pal, nullptr);
   DeleteObject(pal);
-  EXPECT_EQ(CreatePaletteFromDib(Head(TransparentTestDib(1, 1, 24, {0}))), nullptr);
+  EXPECT_EQ(CreatePaletteFromDib(Head(PackedTestDib(1, 1, 24, {0}))), nullptr);
 }
 
 namespace {

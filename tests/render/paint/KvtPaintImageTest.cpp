@@ -19,35 +19,10 @@
 #include "render/paint/PaintFixture.h"
 #include "render/paint/PaintRect.h"
 #include "util/GoldenImage.h"
+#include "util/PackedTestDib.h"
 #include "util/HxConf.h"
 
 namespace {
-
-// A packed bottom-up DIB; at 24 bits colours 0xRRGGBB from the top row, at
-// 8 bits and below the pixels are index bytes of the table.
-std::vector<uint8_t> ImageTestDib(int w, int h, int bits, const std::vector<uint32_t>& px,
-                                  const std::vector<uint32_t>& table = {}) {
-  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-  std::vector<uint8_t> dib(40 + 4 * table.size() + stride * h, 0);
-  BITMAPINFOHEADER bih{};
-  bih.biSize = 40, bih.biWidth = w, bih.biHeight = h, bih.biPlanes = 1, bih.biBitCount = WORD(bits);
-  bih.biClrUsed = DWORD(table.size());
-  std::memcpy(dib.data(), &bih, 40);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t c = table[i];
-    const uint8_t e[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
-    std::memcpy(&dib[40 + 4 * i], e, 4);
-  }
-  uint8_t* at = dib.data() + 40 + 4 * table.size();
-  for (int r = 0; r < h && !px.empty(); ++r)
-    for (int c = 0; c < w; ++c) {
-      const uint32_t v = px[(size_t(r) * w + c) % px.size()];
-      uint8_t* p = at + size_t(h - 1 - r) * stride + c * bits / 8;
-      if (bits == 8) *p = uint8_t(v);
-      else p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
-    }
-  return dib;
-}
 
 const BITMAPINFOHEADER* ImageHead(const std::vector<uint8_t>& d) {
   return reinterpret_cast<const BITMAPINFOHEADER*>(d.data());
@@ -94,7 +69,7 @@ TEST(KvtPaintImage, HeaderGuardOnSidesSizeAndTable) {
   };
   for (const Case& c : cases) {
     ImageScene scene;
-    std::vector<uint8_t> dib = ImageTestDib(std::max(c.w, 1), std::min(c.h, 4), 24, {0x808080});
+    std::vector<uint8_t> dib = PackedTestDib(std::max(c.w, 1), std::min(c.h, 4), 24, {0x808080});
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     h->biWidth = c.w, h->biHeight = c.h, h->biSize = c.size, h->biClrUsed = c.colours;
     scene.Draw(dib, 10, 10, 90, 90);
@@ -129,7 +104,7 @@ TEST(KvtPaintImage, ColourTableEffectsWorkOnAPrivateCopy) {
   };
   Block180Record block;
   block.BitMask = 0x02;
-  const std::vector<uint8_t> four = ImageTestDib(1, 1, 8, {0}, {0x10, 0x20, 0x30, 0x40});
+  const std::vector<uint8_t> four = PackedTestDib(1, 1, 8, {0}, {0x10, 0x20, 0x30, 0x40});
   PaintImageDib masked(ImageHead(four));
   masked.ApplyTableEffects(&block, 0);
   EXPECT_EQ(entries(masked.Head()), (std::vector<uint32_t>{0x10, 0x20, 0x10, 0x20}));
@@ -139,17 +114,17 @@ TEST(KvtPaintImage, ColourTableEffectsWorkOnAPrivateCopy) {
   block.BitMaskC = 0x05;
   block.Colors[0] = int32_t(RGB(1, 2, 3));  // plane colour 0
   block.Colors[2] = int32_t(RGB(7, 8, 9));
-  const std::vector<uint8_t> eight = ImageTestDib(1, 1, 8, {0}, {0, 1, 2, 3, 4, 5, 6, 7});
+  const std::vector<uint8_t> eight = PackedTestDib(1, 1, 8, {0}, {0, 1, 2, 3, 4, 5, 6, 7});
   PaintImageDib planes(ImageHead(eight));
   planes.ApplyTableEffects(&block, 0);
   const uint32_t p0 = 0x010203, p2 = 0x070809;  // as 0xRRGGBB
   EXPECT_EQ(entries(planes.Head()), (std::vector<uint32_t>{0, p0, 2, 3, p2, p2, p2, p2}));
-  const std::vector<uint8_t> two = ImageTestDib(1, 1, 8, {0}, {0, 1});
+  const std::vector<uint8_t> two = PackedTestDib(1, 1, 8, {0}, {0, 1});
   PaintImageDib small(ImageHead(two));
   small.ApplyTableEffects(&block, 0);
   EXPECT_EQ(entries(small.Head()), (std::vector<uint32_t>{0, p0}));
 
-  const std::vector<uint8_t> blue = ImageTestDib(1, 1, 8, {0}, {0x0000FF});  // blue 255
+  const std::vector<uint8_t> blue = PackedTestDib(1, 1, 8, {0}, {0x0000FF});  // blue 255
   PaintImageDib grey(ImageHead(blue));
   grey.ApplyTableEffects(nullptr, 1);
   EXPECT_EQ(entries(grey.Head()), (std::vector<uint32_t>{0x1C1C1C}));  // 11 x 255 / 100 = 28
@@ -159,7 +134,7 @@ TEST(KvtPaintImage, CallersTableIsUnchangedAlsoWhenTheFilterHidesTheImage) {
   Block180Record block;
   block.BitMask = 0x01;
   block.BitMaskC = 0x01;
-  const std::vector<uint8_t> dib = ImageTestDib(2, 2, 8, {0, 1, 1, 0}, {0x00FF00, 0x0000FF});
+  const std::vector<uint8_t> dib = PackedTestDib(2, 2, 8, {0, 1, 1, 0}, {0x00FF00, 0x0000FF});
   const std::vector<uint8_t> before = dib;
   ImageScene drawn;
   drawn.Draw(dib, 10, 10, 90, 90, 0, 0xFE000000u, &block);
@@ -178,7 +153,7 @@ TEST(KvtPaintImage, WebTileRowsAreDrawnInStripsByLatitudeSpan) {
     double span;
     int strips;
   } cases[] = {{0.5, 2}, {0.39, 1}, {3.0, 10}, {0.2, 1}};
-  const std::vector<uint8_t> dib = ImageTestDib(4, 40, 24, {0x0000FF});
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
   for (const Case& c : cases) {
     ImageScene scene;
     scene.Draw(dib, 10, 10, 90, 10 + c.span, 0x400);
@@ -187,7 +162,7 @@ TEST(KvtPaintImage, WebTileRowsAreDrawnInStripsByLatitudeSpan) {
 }
 
 TEST(KvtPaintImage, MagentaFrameOnceAroundTheWholeQuad) {
-  const std::vector<uint8_t> dib = ImageTestDib(4, 40, 24, {0x0000FF});
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
   const COLORREF magenta = RGB(255, 0, 255);
   ImageScene whole;
   whole.Draw(dib, 20, 20, 80, 80, 0x1000);
@@ -230,7 +205,7 @@ struct PieceCounter {
 // world-transform blit spans w x h destination pixels.
 int PiecesAfterOneFailedBlit(int w, int h) {
   ImageScene scene(w + 2, h + 2);
-  const std::vector<uint8_t> dib = ImageTestDib(w + 2, h + 2, 24, {0x00FF00});
+  const std::vector<uint8_t> dib = PackedTestDib(w + 2, h + 2, 24, {0x00FF00});
   PieceCounter counter;
   counter.picture = scene.picture.dc;
   GdiSetBlitTestHook(&PieceCounter::Hook, &counter);
@@ -256,7 +231,7 @@ TEST(KvtPaintImage, AlphaModeTwoLosesPureWhite) {
   FillRect(scene.picture.dc, &all, red);
   DeleteObject(red);
   // Left half white, right half grey; mirrored so that the parallelogram path draws it.
-  const std::vector<uint8_t> dib = ImageTestDib(2, 1, 24, {0xFFFFFF, 0x808080});
+  const std::vector<uint8_t> dib = PackedTestDib(2, 1, 24, {0xFFFFFF, 0x808080});
   const _FPOINT quad[4] = {_FPOINT(40, 0), _FPOINT(40, 40), _FPOINT(0, 40), _FPOINT(0, 0)};
   scene.painter.DrawImage(ImageHead(dib), quad, 0xFF000000u, nullptr, 0, 0, 2, 255, 0);
   EXPECT_EQ(scene.painter.m_nImageWay, 3);
@@ -297,7 +272,7 @@ void DrawTurnedImage(ImageScene& scene, int alphaMode, double angle) {
       px.push_back(r / 3 == 6 || c / 3 == 8 ? 0xFFFFFF
                    : r < 18          ? (c < 24 ? 0xD02020 : 0x20A020)
                                      : (c < 24 ? 0x2040D0 : 0x202020));
-  const std::vector<uint8_t> dib = ImageTestDib(48, 36, 24, px);
+  const std::vector<uint8_t> dib = PackedTestDib(48, 36, 24, px);
   scene.painter.DrawImageXform(ImageHead(dib), HxRotRect(32, 32, 40, 30), 0xFF000000u, nullptr, 0, 0, alphaMode,
                                255, 0, angle, 0);
 }
