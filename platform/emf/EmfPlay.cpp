@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,14 @@ constexpr int kBezierSteps = 16;
 constexpr uint32_t kMaxPoints = 1u << 22;
 constexpr int64_t kMaxDibPixels = int64_t(1) << 26;
 constexpr uint32_t kEmfPlusSignature = 0x2B464D45;  // "EMF+"
+// Coordinates beyond this, before or after the transform, are not drawn (as
+// GDI, which keeps coordinates to 27 bits).
+constexpr double kMaxCoord = double(1 << 26);
+// Font sizes in logical units and, once transformed, in pixels: larger text is not drawn.
+constexpr int32_t kMaxFontUnits = 1 << 16;
+constexpr double kMaxTextPixels = 1 << 14;
+constexpr double kMinTextPixels = 0.5;
+constexpr int32_t kDefaultFontUnits = 16;
 
 // Row-vector affine map: x' = x a + y c + e, y' = x b + y d + f (the XFORM order).
 struct Affine {
@@ -50,7 +59,8 @@ struct PageState {
 class Player {
 public:
   Player(HDC dc, const ENHMETAHEADER& h, const RECT& rect, EmfPlayStats& stats)
-      : m_dc(dc), m_head(h), m_stats(stats), m_objects(std::max<int>(1, h.nHandles), nullptr) {
+      : m_dc(dc), m_head(h), m_stats(stats), m_objects(std::max<int>(1, h.nHandles), nullptr),
+        m_fontSize(m_objects.size(), 0) {
     GetWorldTransform(dc, &m_baseXform);
     m_base = Affine::Of(m_baseXform);
     SetFrameMap(rect);
@@ -64,6 +74,20 @@ public:
   Player& operator=(const Player&) = delete;
 
   bool Ok() const { return m_frameOk; }
+  // The point as recorded and as drawn lie within the coordinate range.
+  bool Fits(double x, double y) const {
+    const double dx = x * m_total.a + y * m_total.c + m_total.e, dy = x * m_total.b + y * m_total.d + m_total.f;
+    return std::fabs(x) <= kMaxCoord && std::fabs(y) <= kMaxCoord && std::fabs(dx) <= kMaxCoord &&
+           std::fabs(dy) <= kMaxCoord;
+  }
+  bool FitsAll(const std::vector<POINT>& pts) const {
+    for (const POINT& p : pts)
+      if (!Fits(p.x, p.y)) return false;
+    return true;
+  }
+  bool FitsBox(const RECT& r) const {
+    return Fits(r.left, r.top) && Fits(r.right, r.bottom) && Fits(r.left, r.bottom) && Fits(r.right, r.top);
+  }
   // Plays one record; false at the end record.
   bool Play(const EmfRecord& r);
 
@@ -86,6 +110,8 @@ private:
   bool ReadPoints(const EmfRecord& r, uint32_t at, uint32_t count, bool small, std::vector<POINT>& out) const;
   bool Polys(const EmfRecord& r, bool small, bool polygon);
   void Bezier(const std::vector<POINT>& pts, bool to);
+  bool BlitFits(int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys, int32_t cxs,
+                int32_t cys) const;
   bool Dib(const EmfRecord& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits,
            const BITMAPINFO** bmi, const void** bits) const;
   HGDIOBJ Object(uint32_t index) const;
@@ -94,8 +120,10 @@ private:
   const ENHMETAHEADER& m_head;
   EmfPlayStats& m_stats;
   std::vector<HGDIOBJ> m_objects;
+  std::vector<int32_t> m_fontSize;  // per slot: the larger of |lfHeight| and |lfWidth|
+  int32_t m_selectedFontSize = kDefaultFontUnits;
   XFORM m_baseXform{1, 0, 0, 1, 0, 0};
-  Affine m_base, m_frame;
+  Affine m_base, m_frame, m_total;
   bool m_frameOk = false;
   PageState m_page;
   std::vector<PageState> m_saved;
@@ -146,6 +174,7 @@ Affine Player::PageMap() const {
 void Player::ApplyTransform() {
   const Affine total = m_page.world.Then(PageMap()).Then(m_frame).Then(m_base);
   if (!total.Finite()) return;
+  m_total = total;
   const XFORM x = total.ToXform();
   SetWorldTransform(m_dc, &x);
 }
@@ -239,7 +268,9 @@ bool Player::PlayObjects(const EmfRecord& r) {
   if (!r.U32(8, index)) return false;
   if (r.type == EMR_SELECTOBJECT) {
     HGDIOBJ o = Object(index);
-    return o && SelectObject(m_dc, o);
+    if (!o || !SelectObject(m_dc, o)) return false;
+    if (GetObjectType(o) == OBJ_FONT) m_selectedFontSize = index < m_fontSize.size() ? m_fontSize[index] : kDefaultFontUnits;
+    return true;
   }
   // Objects live in slots 1 to nHandles - 1; slot 0 is the metafile itself.
   if (index == 0 || index >= m_objects.size()) return false;
@@ -279,7 +310,10 @@ bool Player::PlayObjects(const EmfRecord& r) {
     LOGFONTW lf;
     if (!r.Bytes(12, sizeof lf, &lf)) return false;
     lf.lfFaceName[31] = 0;
+    const int64_t size = std::max(std::llabs(int64_t(lf.lfHeight)), std::llabs(int64_t(lf.lfWidth)));
+    if (size > kMaxFontUnits) return false;
     made = CreateFontIndirectW(&lf);
+    if (made) m_fontSize[index] = size ? int32_t(size) : kDefaultFontUnits;
   }
   if (!made) return false;
   if (slot) DeleteObject(slot);
@@ -291,10 +325,12 @@ bool Player::PlayShapes(const EmfRecord& r) {
   int32_t x = 0, y = 0;
   RECT box;
   switch (r.type) {
-    case EMR_MOVETOEX: return r.I32(8, x) && r.I32(12, y) && MoveToEx(m_dc, x, y, nullptr);
-    case EMR_LINETO: return r.I32(8, x) && r.I32(12, y) && LineTo(m_dc, x, y);
-    case EMR_RECTANGLE: return r.Bytes(8, sizeof box, &box) && Rectangle(m_dc, box.left, box.top, box.right, box.bottom);
-    case EMR_ELLIPSE: return r.Bytes(8, sizeof box, &box) && Ellipse(m_dc, box.left, box.top, box.right, box.bottom);
+    case EMR_MOVETOEX: return r.I32(8, x) && r.I32(12, y) && Fits(x, y) && MoveToEx(m_dc, x, y, nullptr);
+    case EMR_LINETO: return r.I32(8, x) && r.I32(12, y) && Fits(x, y) && LineTo(m_dc, x, y);
+    case EMR_RECTANGLE:
+      return r.Bytes(8, sizeof box, &box) && FitsBox(box) && Rectangle(m_dc, box.left, box.top, box.right, box.bottom);
+    case EMR_ELLIPSE:
+      return r.Bytes(8, sizeof box, &box) && FitsBox(box) && Ellipse(m_dc, box.left, box.top, box.right, box.bottom);
     default: return false;
   }
 }
@@ -321,6 +357,7 @@ void Player::Bezier(const std::vector<POINT>& pts, bool to) {
   POINT p0;
   if (to) {
     GetCurrentPositionEx(m_dc, &p0);
+    if (!Fits(p0.x, p0.y)) return;
   } else {
     if (pts.empty()) return;
     p0 = pts[0];
@@ -353,7 +390,7 @@ bool Player::Polys(const EmfRecord& r, bool small, bool polygon) {
     sum += uint32_t(c);
   }
   std::vector<POINT> pts;
-  if (sum != total || !ReadPoints(r, 32 + 4 * parts, total, small, pts)) return false;
+  if (sum != total || !ReadPoints(r, 32 + 4 * parts, total, small, pts) || !FitsAll(pts)) return false;
   if (polygon) return PolyPolygon(m_dc, pts.data(), counts.data(), int(parts));
   return PolyPolyline(m_dc, pts.data(), reinterpret_cast<const DWORD*>(counts.data()), parts);
 }
@@ -365,7 +402,7 @@ bool Player::PlayPolys(const EmfRecord& r) {
   if (kind == EMR_POLYPOLYLINE || kind == EMR_POLYPOLYGON) return Polys(r, small, kind == EMR_POLYPOLYGON);
   uint32_t count = 0;
   std::vector<POINT> pts;
-  if (!r.U32(24, count) || !ReadPoints(r, 28, count, small, pts)) return false;
+  if (!r.U32(24, count) || !ReadPoints(r, 28, count, small, pts) || !FitsAll(pts)) return false;
   const int n = int(count);
   switch (kind) {
     case EMR_POLYBEZIER: Bezier(pts, false); return true;
@@ -400,6 +437,14 @@ bool Player::Dib(const EmfRecord& r, uint32_t offBmi, uint32_t cbBmi, uint32_t o
   return true;
 }
 
+bool Player::BlitFits(int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys, int32_t cxs,
+                      int32_t cys) const {
+  const double x2 = double(xd) + cxd, y2 = double(yd) + cyd;
+  return Fits(xd, yd) && Fits(x2, y2) && Fits(xd, y2) && Fits(x2, yd) && std::fabs(double(xs)) <= kMaxCoord &&
+         std::fabs(double(ys)) <= kMaxCoord && std::fabs(double(cxs)) <= kMaxCoord &&
+         std::fabs(double(cys)) <= kMaxCoord;
+}
+
 bool Player::PlayBlits(const EmfRecord& r) {
   int32_t xd = 0, yd = 0, xs = 0, ys = 0, cxs = 0, cys = 0, cxd = 0, cyd = 0;
   uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0, usage = 0, rop = 0;
@@ -411,6 +456,7 @@ bool Player::PlayBlits(const EmfRecord& r) {
         !r.U32(64, usage) || !r.U32(68, rop) || !r.I32(72, cxd) || !r.I32(76, cyd))
       return false;
     if (usage != DIB_RGB_COLORS || !Dib(r, offBmi, cbBmi, offBits, cbBits, &bmi, &bits)) return false;
+    if (!BlitFits(xd, yd, cxd, cyd, xs, ys, cxs, cys)) return false;
     return StretchDIBits(m_dc, xd, yd, cxd, cyd, xs, ys, cxs, cys, bits, bmi, usage, rop) > 0;
   }
   if (r.type != EMR_BITBLT && r.type != EMR_STRETCHBLT) return false;
@@ -420,6 +466,7 @@ bool Player::PlayBlits(const EmfRecord& r) {
     return false;
   cxs = cxd, cys = cyd;
   if (r.type == EMR_STRETCHBLT && (!r.I32(100, cxs) || !r.I32(104, cys))) return false;
+  if (!BlitFits(xd, yd, cxd, cyd, xs, ys, cxs, cys)) return false;
   if (cbBmi == 0) return PatBlt(m_dc, xd, yd, cxd, cyd, rop);
   if (usage != DIB_RGB_COLORS || !Dib(r, offBmi, cbBmi, offBits, cbBits, &bmi, &bits)) return false;
   // The source rectangle counts rows from the top; StretchDIBits from the first stored row.
@@ -436,6 +483,12 @@ bool Player::PlayText(const EmfRecord& r) {
   if (!r.I32(36, x) || !r.I32(40, y) || !r.U32(44, chars) || !r.U32(48, offString) || !r.U32(52, options) ||
       !r.Bytes(56, sizeof clip, &clip) || !r.U32(72, offDx))
     return false;
+  if (!Fits(x, y) || ((options & 0x6) && !FitsBox(clip))) return false;
+  // The font's size along the drawn x and y axes.
+  const double sx = std::hypot(m_total.a, m_total.b), sy = std::hypot(m_total.c, m_total.d);
+  if (!(m_selectedFontSize * std::max(sx, sy) <= kMaxTextPixels)) return false;
+  // Text below half a pixel either way shows nothing (and cairo keeps fonts made that thin).
+  if (!(m_selectedFontSize * std::min(sx, sy) >= kMinTextPixels)) return true;
   if (chars == 0) return true;
   if (chars > 0x10000 || !r.Has(offString, 2ull * chars)) return false;
   std::u16string text(chars, u'\0');
@@ -444,6 +497,7 @@ bool Player::PlayText(const EmfRecord& r) {
   if (offDx && r.Has(offDx, 4ull * chars)) {
     dx.resize(chars);
     r.Bytes(offDx, 4 * chars, dx.data());
+    for (INT& d : dx) d = std::clamp<INT>(d, -(1 << 20), 1 << 20);
   }
   constexpr UINT kClipAndOpaque = 0x0004 | 0x0002;  // ETO_CLIPPED, ETO_OPAQUE
   return ExtTextOutW(m_dc, x, y, options & kClipAndOpaque, (options & kClipAndOpaque) ? &clip : nullptr,
@@ -453,7 +507,7 @@ bool Player::PlayText(const EmfRecord& r) {
 bool Player::PlayClip(const EmfRecord& r) {
   RECT c;
   if (r.type == EMR_INTERSECTCLIPRECT || r.type == EMR_EXCLUDECLIPRECT) {
-    if (!r.Bytes(8, sizeof c, &c)) return false;
+    if (!r.Bytes(8, sizeof c, &c) || !FitsBox(c)) return false;
     if (r.type == EMR_INTERSECTCLIPRECT) IntersectClipRect(m_dc, c.left, c.top, c.right, c.bottom);
     else ExcludeClipRect(m_dc, c.left, c.top, c.right, c.bottom);
     return true;
