@@ -161,3 +161,16 @@ TEST(EmfPlay, WorldTransformsAndSavedStates) {
   EXPECT_EQ(canvas.At(4, 4), kWhite);
   EXPECT_EQ(canvas.At(4, 34), kRed);
 }
+
+TEST(EmfPlay, OutOfRangeCoordinatesAndFontSizesAreSkipped) {
+  GdiTestCanvas canvas(40, 40);
+  EmfTestWriter w = RedSquare();
+  w.Points(3, {{0, 0}, {1 << 27, 0}, {0, 10}});  // beyond the 27-bit coordinate range
+  w.Ellipse(-(1 << 30), -(1 << 30), 1 << 30, 1 << 30);
+  w.Font(3, -(1 << 20), u"Arial");  // a font a million units high
+  const EmfPlayStats s = PlayInto(canvas, w.Bytes(), RECT{0, 0, 40, 40});
+  EXPECT_EQ(s.played, 5);
+  EXPECT_EQ(s.skipped, 3);
+  EXPECT_EQ(canvas.At(20, 20), kRed);
+  EXPECT_EQ(canvas.At(2, 2), kWhite);
+}
