@@ -161,6 +161,22 @@ TEST(KvtPaintImage, WebTileRowsAreDrawnInStripsByLatitudeSpan) {
   }
 }
 
+TEST(KvtPaintImage, ImagesOfAWebMercatorDegreeLayerAreDrawnInStrips) {
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
+  KvtLayer* degrees = NewPlaneLayer(u"W");
+  degrees->InfoForEdit().CoordType = 2;
+  degrees->InfoForEdit().WebMercator = 1;
+  ImageScene scene;
+  KvtLayer* own = scene.painter.m_pLayer;
+  scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
+  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1);  // a plane layer: whole
+  scene.painter.m_pLayer = degrees;
+  scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
+  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1 + 2);
+  scene.painter.m_pLayer = own;
+  delete degrees;
+}
+
 TEST(KvtPaintImage, MagentaFrameOnceAroundTheWholeQuad) {
   const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
   const COLORREF magenta = RGB(255, 0, 255);
