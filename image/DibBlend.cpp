@@ -1,11 +1,16 @@
 // Alpha blending with shifts by 8, DIB sections and 24-bit copies.
 #include "image/DibBlend.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "image/RasterDesc.h"
 #include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "util/HxRecords.h"
 
 namespace {
 
@@ -93,4 +98,72 @@ BITMAPINFOHEADER* CopyDibAs24(const BITMAPINFOHEADER* dib) {
     for (int c = 0; c < w; ++c) std::memcpy(d + 3 * c, s + step * c, 3);
   }
   return out;
+}
+
+namespace {
+
+constexpr int kBlendTile = 1000;
+
+// The per-pixel blend: a 32-bit copy of the destination area takes the
+// source's pixels by their alpha and goes back. 1 when blended.
+int BlendPerPixel(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int alpha) {
+  HBITMAP selected = static_cast<HBITMAP>(GetCurrentObject(src, OBJ_BITMAP));
+  DIBSECTION ds{};
+  if (!selected || GetObject(selected, sizeof ds, &ds) != static_cast<int>(sizeof ds) || ds.dsBm.bmBitsPixel != 32 ||
+      !ds.dsBm.bmBits)
+    return 0;
+  BITMAPINFO head{};
+  void* bits = nullptr;
+  HBITMAP section = CreateDibSectionBits(dst, width, height, 32, &head, &bits);
+  if (!section || !bits) {
+    if (section) DeleteObject(section);
+    return 0;
+  }
+  HDC mem = CreateCompatibleDC(dst);
+  HGDIOBJ old = SelectObject(mem, section);
+  BitBlt(mem, 0, 0, width, height, dst, x, y, SRCCOPY);
+  BITMAP target{};
+  target.bmWidth = width;
+  target.bmHeight = height;
+  target.bmWidthBytes = width * 4;
+  target.bmPlanes = 1;
+  target.bmBitsPixel = 32;
+  target.bmBits = bits;
+  const int blended = BlendArgbBits(&target, 0, 0, width, height, &ds.dsBm, srcX, srcY, alpha);
+  if (blended) BitBlt(dst, x, y, width, height, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(section);
+  return blended;
+}
+
+BOOL ConstantBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int alpha) {
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+  return AlphaBlend(dst, x, y, width, height, src, srcX, srcY, width, height, bf);
+}
+
+}  // namespace
+
+int AlphaBlendDc(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int alpha, int perPixel) {
+  if (!dst || !src || width <= 0 || height <= 0) return 0;
+  if (perPixel && BlendPerPixel(dst, x, y, width, height, src, srcX, srcY, alpha)) return 1;
+  BOOL r = ConstantBlend(dst, x, y, width, height, src, srcX, srcY, alpha);
+  if (r || width <= kBlendTile || height <= kBlendTile) return r;
+  // Tiles: the source span divided evenly, each tile's destination the
+  // linear image of its source corners.
+  const int nx = width / kBlendTile + 1, ny = height / kBlendTile + 1;
+  const double spanX = width - 1, spanY = height - 1;
+  for (int j = 0; j < ny; ++j) {
+    const double v1 = spanY * j / ny, v2 = spanY * (j + 1) / ny;
+    for (int i = 0; i < nx; ++i) {
+      const double u1 = spanX * i / nx, u2 = spanX * (i + 1) / nx;
+      const int left = x + static_cast<int>(u1), top = y + static_cast<int>(v1);
+      const int right = x + static_cast<int>(std::ceil(u2)), bottom = y + static_cast<int>(std::ceil(v2));
+      BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+      r = AlphaBlend(dst, left, top, right - left + 1, bottom - top + 1, src, srcX + HxRound(u1), srcY + HxRound(v1),
+                     HxRound(u2 - u1) + 1, HxRound(v2 - v1) + 1, bf);
+      if (!r) return 0;
+    }
+  }
+  return r;
 }

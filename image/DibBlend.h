@@ -10,6 +10,11 @@
 // bottom-up bitmaps. 1 blended, 0 when nothing overlaps.
 int BlendArgbBits(BITMAP* dst, int x, int y, int width, int height, const BITMAP* src, int srcX, int srcY,
                   int alpha);
+// Blends width x height of the source context onto the destination at (x, y)
+// with the constant alpha; with the per-pixel flag and a 32-bit section in
+// the source, by each pixel's alpha too. A failed blend of an area over 1000
+// both ways is repeated in tiles of about 1000. Non-zero when drawn.
+int AlphaBlendDc(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int alpha, int perPixel);
 // A bottom-up BI_RGB section: depth below 2 stays, up to 24 gives 24, above 32.
 // The 44-byte header and the pixel pointer are written when asked for.
 HBITMAP CreateDibSectionBits(HDC dc, int width, int height, int depth, BITMAPINFO* header, void** bits);

@@ -208,6 +208,75 @@ def pagevalues(c):
         c.add(2, label, u16(t))
     for label, t in {"put": "ContentType=image/png", "write": "Write=text", "flush": "Flush"}.items():
         c.add(3, label, u16(t))
+class Emf:
+    """A small enhanced metafile: records after a header patched at the end."""
+
+    def __init__(self, width, height):
+        self.width, self.height, self.records = width, height, []
+
+    def rec(self, kind, payload=b""):
+        payload += b"\0" * (-len(payload) % 4)
+        self.records.append(struct.pack("<II", kind, 8 + len(payload)) + payload)
+
+    def words(self, kind, *values):
+        self.rec(kind, struct.pack("<%di" % len(values), *values))
+
+    def points(self, kind, pts, small=True):
+        fmt = "<hh" if small else "<ii"
+        self.rec(kind, b"\0" * 16 + struct.pack("<I", len(pts)) + b"".join(struct.pack(fmt, *p) for p in pts))
+
+    def data(self):
+        body = b"".join(self.records) + struct.pack("<IIIII", 14, 20, 0, 16, 20)
+        total = 88 + len(body)
+        frame = (0, 0, int(self.width * 25.4), int(self.height * 25.4))
+        head = struct.pack("<II4i4iIIIIHHIIIiiii", 1, 88, 0, 0, self.width - 1, self.height - 1, *frame,
+                           0x464D4520, 0x10000, total, len(self.records) + 2, 8, 0, 0, 0, 0,
+                           1000, 1000, 254, 254)
+        return head + body
+
+
+def emf(c):
+    e = Emf(40, 30)
+    e.words(38, 1, 0, 2, 0, 0x000000)  # a pen
+    e.words(39, 2, 0, 0x40C040, 0)  # a brush
+    e.words(37, 1)
+    e.words(37, 2)
+    e.points(86, [(4, 4), (36, 4), (28, 18), (4, 18)])
+    e.points(85, [(2, 28), (10, 20), (30, 36), (38, 26)])
+    e.words(27, 2, 26)
+    e.words(54, 38, 26)
+    e.rec(8, b"\0" * 16 + struct.pack("<II", 2, 7) + struct.pack("<ii", 4, 3)
+          + b"".join(struct.pack("<ii", x, y) for x, y in [(1, 1), (9, 1), (9, 9), (1, 9), (3, 3), (6, 3), (3, 6)]))
+    e.words(33)
+    e.rec(35, struct.pack("<6f", 0.8, 0.6, -0.6, 0.8, 10, 2))
+    e.words(43, 2, 2, 12, 10)
+    e.words(42, 14, 2, 26, 10)
+    e.words(34, -1)
+    e.words(17, 8)
+    e.words(9, 400, 300)
+    e.words(11, 40, 30)
+    e.words(30, 0, 0, 30, 20)
+    font = struct.pack("<i", 3) + struct.pack("<5i8B", -8, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0)
+    font += "Arial".encode("utf-16-le").ljust(64, b"\0")
+    e.rec(82, font)
+    e.words(37, 3)
+    e.words(18, 1)
+    e.words(24, 0x0000FF)
+    text = "EMF".encode("utf-16-le")
+    e.rec(84, b"\0" * 16 + struct.pack("<iff", 1, 1.0, 1.0) + struct.pack("<iiIII4iI", 6, 8, 3, 76, 0, 0, 0, 0, 0, 0)
+          + text)
+    bits = bytes([0, 0, 255, 255, 0, 0, 0, 0])  # one row: red, blue, padding
+    bmi = struct.pack("<IiiHHIIiiII", 40, 2, 1, 1, 24, 0, 0, 0, 0, 0, 0)
+    e.rec(81, b"\0" * 16 + struct.pack("<6i", 28, 18, 0, 0, 2, 1) + struct.pack("<6I", 80, 40, 120, 8, 0, 0xCC0020)
+          + struct.pack("<ii", 10, 6) + bmi + bits)
+    e.words(76, 0, 0, 0, 0, 0, 0, 4, 4, 0xF00021, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0)  # a pattern blit
+    e.words(70, 16, 0x2B464D45, 0x4001, 12, 0)  # an EMF+ comment
+    e.words(115, 0)  # a record not played
+    c.add(0, "picture.emf", e.data())
+    c.add(1, "picture-turned.emf", e.data())
+    plus = Emf(10, 10)
+    plus.words(70, 16, 0x2B464D45, 0x4001, 12, 0)
+    c.add(0, "emf-plus-only.emf", plus.data())
 
 
 def main():
@@ -220,6 +289,7 @@ def main():
     text(Corpus("text"))
     settings(Corpus("settings"))
     pagevalues(Corpus("pagevalues"))
+    emf(Corpus("emf"))
 
 
 if __name__ == "__main__":

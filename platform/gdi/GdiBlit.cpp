@@ -1,6 +1,7 @@
 #include "platform/gdi/GdiBlit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -238,8 +239,21 @@ void PlaceSource(const GdiDc& src, BlitJob& j, int x, int y, int w, int h) {
 
 bool Drawable(HDC hdc) { return hdc && hdc->Bitmap(); }
 
+std::atomic<GdiBlitTestHook> g_blitHook{nullptr};
+std::atomic<void*> g_blitHookUser{nullptr};
+
+// The test hook's answer for a job (true without a hook).
+bool HookAllows(const BlitJob& j) {
+  GdiBlitTestHook hook = g_blitHook.load(std::memory_order_acquire);
+  if (!hook) return true;
+  const double w = std::abs(j.ex.x) + std::abs(j.ey.x), h = std::abs(j.ex.y) + std::abs(j.ey.y);
+  const GdiBlitCall call{j.dst, const_cast<HDC>(j.srcDc), static_cast<int>(std::lround(w)),
+                         static_cast<int>(std::lround(h))};
+  return hook(call, g_blitHookUser.load(std::memory_order_acquire));
+}
+
 bool RunJob(BlitJob& j) {
-  if (!Drawable(j.dst)) return false;
+  if (!Drawable(j.dst) || !HookAllows(j)) return false;
   // A blit within one picture reads from a copy, so that overlapping
   // rectangles move as a whole.
   std::unique_ptr<GdiBitmap> copy;
@@ -252,6 +266,11 @@ bool RunJob(BlitJob& j) {
 }
 
 }  // namespace
+
+void GdiSetBlitTestHook(GdiBlitTestHook hook, void* user) {
+  g_blitHookUser.store(user, std::memory_order_release);
+  g_blitHook.store(hook, std::memory_order_release);
+}
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (!hdc) return FALSE;
@@ -392,7 +411,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   j.hs = SrcHeight;
   j.ys = view->IsBottomUp() ? view->Height() - ySrc - SrcHeight : ySrc;
   if (view->IsBottomUp() && SrcHeight < 0) j.ys = view->Height() - ySrc;
-  if (!Blitter(j).Run()) return 0;
+  if (!HookAllows(j) || !Blitter(j).Run()) return 0;
   return std::abs(SrcHeight);
 }
 
@@ -419,6 +438,6 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   // Rows of the band: stored row r of the whole DIB is band row r - StartScan.
   const int firstStored = ySrc - static_cast<int>(StartScan);
   j.ys = view->IsBottomUp() ? view->Height() - firstStored - sh : firstStored;
-  if (!Blitter(j).Run()) return 0;
+  if (!HookAllows(j) || !Blitter(j).Run()) return 0;
   return static_cast<int>(cLines);
 }

@@ -28,3 +28,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
                   int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
                       const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
+
+// For tests: a hook asked before every blit onto a bitmap (its destination,
+// its source context or null, the destination extents in device pixels);
+// answering false makes that blit fail. Null removes it.
+struct GdiBlitCall {
+  HDC dst;
+  HDC src;
+  int width;
+  int height;
+};
+using GdiBlitTestHook = bool (*)(const GdiBlitCall& call, void* user);
+void GdiSetBlitTestHook(GdiBlitTestHook hook, void* user);

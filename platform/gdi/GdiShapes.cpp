@@ -60,7 +60,9 @@ double StrokeInset(HDC hdc) {
 // Points around an ellipse through pixel centres, counter-clockwise on the
 // screen from angle a0 for a sweep (radians).
 void ArcPoints(double cx, double cy, double rx, double ry, double a0, double sweep, std::vector<GdiPointF>& out) {
-  const int n = std::clamp(static_cast<int>(std::fabs(sweep) * std::max(rx, ry) / 2), 8, 4096);
+  // Clamped as a double: a huge or non-finite radius must not reach the conversion.
+  const double want = std::fabs(sweep) * std::max(rx, ry) / 2;
+  const int n = want >= 4096 ? 4096 : want > 8 ? static_cast<int>(want) : 8;
   for (int i = 0; i <= n; ++i) {
     const double a = a0 + sweep * i / n;
     out.push_back(GdiPointF{cx + rx * std::cos(a), cy - ry * std::sin(a)});

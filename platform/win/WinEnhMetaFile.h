@@ -1,7 +1,7 @@
 // Enhanced metafiles (EMF) as this system keeps them: the bytes of a
 // metafile whose header record has been checked, behind a handle. Metafiles
-// are stored, copied and measured here; nothing plays them (there is no EMF
-// playback on Linux), and a Windows metafile (WMF) cannot be converted.
+// are stored, copied and measured here and played by platform/emf; a Windows
+// metafile (WMF) cannot be converted.
 #pragma once
 
 #include <cstddef>

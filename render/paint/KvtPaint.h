@@ -297,6 +297,34 @@ public:
   // ---- element labels and symbol text (KvtPaintLabel*.cpp) -----------------------------------------
 
   // ---- image and metafile drawing (KvtPaintImage*.cpp) ---------------------------------------------
+  // Pictures into the view; what cannot be drawn is skipped. The image is
+  // borrowed and never written: colour-table effects work on a copy.
+  // quad: map corners lower-left, upper-left, upper-right, lower-right.
+  void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
+                 const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
+                 int alpha, int flags);
+  // rect: centre and size in map units (its own angle is ignored); angle in radians.
+  void DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
+                      const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
+                      int alpha, int suspendRotation, double angle, int flags);
+  // Flags: 1 GDI+ may be used, 2 clear the background first, 4 GDI+ even with image drawing off.
+  void DrawMetafile(class WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle, int flags);
+  // The arguments the image drawing hands from placement to its engine.
+  struct ImageArgs {
+    const BITMAPINFOHEADER* image = nullptr;
+    uint32_t color = 0;
+    const struct Block180Record* block = nullptr;
+    int transparency = 0;
+    COLORREF transparentColor = 0;
+    int alphaMode = 0;
+    int alpha = 0;
+    int flags = 0;
+  };
+  // Draws the visible part of the image through the image-to-device map;
+  // 1 when a visible part was found and the colour filter kept the image.
+  int DrawImageEngine(const ImageArgs& args, const class HxAffine& map, int snapUnitMagnification, int resetGdipClip);
+  // The magenta frame of flag 0x1000 around a quadrilateral of map corners.
+  void DrawImageFrame(const _FPOINT quad[4]);
 
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
@@ -428,6 +456,8 @@ public:
   // labels:
 
   // images:
+  int m_nImagesDrawn = 0;  // images the engine drew since the painter was made
+  int m_nImageWay = 0;  // the way the last image was drawn: 1 GDI+, 2 world transform, 3 parallelogram, 4 axis-parallel
 
   // Added by this port.
   int m_bNoBackground = 0;      // skip the background fill and the pictures by level

@@ -1,0 +1,330 @@
+// The image engine of the painter: the visible part of a packed DIB, its
+// colour-table effects on a private copy, then one of four ways to draw it
+// (GDI+ directly, a GDI world transform, a parallelogram blended through a
+// copy of the background, an axis-parallel blit), with retries in pieces.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "doc/Block180Record.h"
+#include "geom/HxAffine.h"
+#include "image/DibBlend.h"
+#include "image/DibTransparent.h"
+#include "image/RasterDibDraw.h"
+#include "platform/gdi/Gdi.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintImageDib.h"
+#include "render/paint/PaintRect.h"
+
+namespace {
+
+constexpr int kInterpolationNearest = 5;
+constexpr int kWorldPiece = 1000;
+constexpr int kAxisPiece = 4096;
+constexpr uint32_t kWhiteExact = 0x80FFFFFF;
+
+_FPOINT Apply(const HxMatrix3& m, double x, double y) {
+  _FPOINT p;
+  m.Apply(x, y, p.x, p.y);
+  return p;
+}
+
+// The clip rectangle of the engine: the painter's, limited to the selected bitmap.
+_FRECT EngineClip(const KvtPaint& p) {
+  _FRECT c = p.m_rcClip;
+  HGDIOBJ selected = p.m_pDC ? GetCurrentObject(p.m_pDC, OBJ_BITMAP) : nullptr;
+  BITMAP bm{};
+  if (selected && GetObject(selected, sizeof bm, &bm) > 0) {
+    c.x1 = std::max(c.x1, -2.0);
+    c.y1 = std::max(c.y1, -2.0);
+    c.x2 = std::min(c.x2, double(bm.bmWidth) + 2);
+    c.y2 = std::min(c.y2, double(bm.bmHeight) + 2);
+  }
+  return c;
+}
+
+// The bounding box in pixel space of the clip rectangle taken back through the inverse map.
+_FRECT ClipInImage(const _FRECT& clip, const HxMatrix3& inverse) {
+  const _FPOINT c[4] = {Apply(inverse, clip.x1, clip.y1), Apply(inverse, clip.x1, clip.y2),
+                        Apply(inverse, clip.x2, clip.y2), Apply(inverse, clip.x2, clip.y1)};
+  _FRECT b(c[0].x, c[0].y, c[0].x, c[0].y);
+  for (const _FPOINT& q : c) {
+    b.x1 = std::min(b.x1, q.x), b.y1 = std::min(b.y1, q.y);
+    b.x2 = std::max(b.x2, q.x), b.y2 = std::max(b.y2, q.y);
+  }
+  return b;
+}
+
+// The transparent word of the GDI blits and the GDI+ key colour.
+uint32_t GdiTransparentWord(int transparency, COLORREF colour) {
+  if (!transparency) return 0;
+  if (transparency & 0x40) return (colour & 0xFFFFFF) | (uint32_t(0xC0 | (transparency & 0x3F)) << 24);
+  return (colour & 0xFFFFFF) | 0x80000000u;
+}
+
+struct Engine {
+  KvtPaint& p;
+  const KvtPaint::ImageArgs& a;
+  const HxAffine& m;
+  PaintImageDib& dib;
+  int W = 0, H = 0;
+  _FRECT S, R;
+  double g = 1.0;
+  int alphaByte = 255;
+  uint32_t gdiWord = 0;
+  uint32_t gdipKey = 0;
+  COLORREF colour = 0;
+
+  Engine(KvtPaint& painter, const KvtPaint::ImageArgs& args, const HxAffine& map, PaintImageDib& image)
+      : p(painter), a(args), m(map), dib(image) {}
+
+  bool GdipImageDraw() const { return p.m_pGraphics && HxGdiGraphics::IsImageDraw(); }
+  bool Param31Off() const { return HxGdiGraphics::GetParam(31) == 0; }
+
+  void SetGdipTransform(double k) {
+    const HxMatrix3& f = m.forward;
+    p.m_pGraphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
+                                float(f.m[1][1] / k), float(f.m[2][0]), float(f.m[2][1]));
+  }
+
+  int GdipStretch(HxGdiGraphics* gr, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, int alpha) {
+    const BITMAPINFOHEADER* whole = dib.Whole();
+    if (!whole) return 0;
+    return gr->StretchDib(whole, dx, dy, dw, dh, sx, sy, sw, sh, alpha, gdipKey, colour, dib.WholeBytes());
+  }
+
+  // Step 6: GDI+ draws the image through M.
+  int TryGdipDirect(int resetClip) {
+    if (DibKeyTolerance(gdiWord) || (a.flags & 0x200) || !GdipImageDraw() || a.alphaMode == 2) return 0;
+    if (g > 1 && !(a.alphaMode != 0 && alphaByte > 0 && alphaByte < 255) && !Param31Off()) return 0;
+    HxGdiGraphics* gr = p.m_pGraphics;
+    const int savedMode = gr->GetInterpolationMode();
+    if (g >= 2 || (a.flags & 0x20)) gr->SetInterpolationMode(kInterpolationNearest);
+    SetGdipTransform(1.0);
+    const int grow = g <= 1 ? 1 : 0;
+    const int result = GdipStretch(gr, int(R.x1), int(R.y1), int(R.x2 - R.x1) + grow, int(R.y2 - R.y1) + grow,
+                                   int(R.x1), int(R.y1), HxRound(R.x2 - R.x1), HxRound(R.y2 - R.y1), alphaByte);
+    if (resetClip) gr->ResetClip();
+    gr->ResetTransform();
+    gr->SetInterpolationMode(savedMode);
+    return result;
+  }
+
+  int WorldBlitWhole(int X1, int Y1, int X2, int Y2, double K) {
+    if (a.alphaMode == 1 && a.transparency && p.m_pGraphics) {
+      HxGdiGraphics* gr = p.m_pGraphics;
+      const int savedMode = gr->GetInterpolationMode();
+      gr->SetInterpolationMode(kInterpolationNearest);
+      SetGdipTransform(K);
+      const int r = GdipStretch(gr, X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, int(S.x1), int(S.y1), HxRound(S.x2 - S.x1),
+                                HxRound(S.y2 - S.y1), alphaByte);
+      gr->ResetTransform();
+      gr->SetInterpolationMode(savedMode);
+      return r;
+    }
+    if (a.flags & 0x200)
+      return DrawCmykDib(p.m_pDC, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
+    return DrawDibTransparent(p.m_pDC, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
+                              gdiWord, colour, 0, dib.Bits());
+  }
+
+  // Source bounds of piece (i, j) of an n x m cut of S and its destination
+  // between the corners (X1, Y1) and (X2, Y2).
+  struct Piece {
+    double px1, py1, px2, py2;
+    int left, top, right, bottom;
+  };
+  Piece PieceOf(int i, int j, int nx, int ny, double X1, double Y1, double X2, double Y2) const {
+    Piece c;
+    const double w = S.x2 - S.x1, h = S.y2 - S.y1;
+    c.px1 = S.x1 + i * w / nx;
+    c.px2 = std::min(S.x1 + (i + 1) * w / nx, S.x2);
+    c.py1 = S.y1 + j * h / ny;
+    c.py2 = std::min(S.y1 + (j + 1) * h / ny, S.y2);
+    const double u1 = w > 0 ? (c.px1 - S.x1) / w : 0, u2 = w > 0 ? (c.px2 - S.x1) / w : 1;
+    const double v1 = h > 0 ? (c.py1 - S.y1) / h : 0, v2 = h > 0 ? (c.py2 - S.y1) / h : 1;
+    c.left = int((1 - u1) * X1 + u1 * X2);
+    c.right = int(std::ceil((1 - u2) * X1 + u2 * X2));
+    c.top = int((1 - v1) * Y1 + v1 * Y2);
+    c.bottom = int(std::ceil((1 - v2) * Y1 + v2 * Y2));
+    return c;
+  }
+
+  // Step 8.1: a GDI world transform turns a blit made at the magnification K.
+  void DrawWorldTransform() {
+    HDC dc = p.m_pDC;
+    const double K = g > 0 ? g : 1.0;
+    const HxMatrix3& f = m.forward;
+    const XFORM xf{float(f.m[0][0] / K), float(f.m[0][1] / K), float(f.m[1][0] / K),
+                   float(f.m[1][1] / K), float(f.m[2][0]),     float(f.m[2][1])};
+    const int saved = SaveDC(dc);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    SetWorldTransform(dc, &xf);
+    const int X1 = int(std::floor(S.x1 * K + 1e-10)), Y1 = int(std::floor(S.y1 * K + 1e-10));
+    const int X2 = int(std::ceil(std::min(S.x2, double(W - 1)) * K - 1e-10));
+    const int Y2 = int(std::ceil(std::min(S.y2, double(H - 1)) * K - 1e-10));
+    if (!WorldBlitWhole(X1, Y1, X2, Y2, K) && X2 - X1 > kWorldPiece && Y2 - Y1 > kWorldPiece) {
+      const int nx = (X2 - X1) / kWorldPiece + 1, ny = (Y2 - Y1) / kWorldPiece + 1;
+      bool ok = true;
+      for (int j = 0; j < ny && ok; ++j)
+        for (int i = 0; i < nx && ok; ++i) {
+          const Piece c = PieceOf(i, j, nx, ny, X1, Y1, X2, Y2);
+          ok = DrawDibTransparent(dc, c.left, c.top, c.right, c.bottom, dib.Head(), c.px1, H - c.py2, c.px2,
+                                  H - c.py1, alphaByte, gdiWord, colour, 0, dib.Bits()) != 0;
+        }
+    }
+    RestoreDC(dc, saved);
+  }
+
+  // Step 8.2: alpha mode 2 through a white image section blended onto a copy of the background.
+  void DrawParallelogram(bool gdipServes) {
+    const _FPOINT P0 = Apply(m.forward, S.x1, S.y2), P1 = Apply(m.forward, S.x1, S.y1);
+    const _FPOINT P2 = Apply(m.forward, S.x2, S.y1), P3 = Apply(m.forward, S.x2, S.y2);
+    const double bx1 = std::min({P0.x, P1.x, P2.x, P3.x}), by1 = std::min({P0.y, P1.y, P2.y, P3.y});
+    const double bx2 = std::max({P0.x, P1.x, P2.x, P3.x}), by2 = std::max({P0.y, P1.y, P2.y, P3.y});
+    const RECT D{int(std::floor(bx1)), int(std::floor(by1)), int(std::ceil(bx2)), int(std::ceil(by2))};
+    const int w = D.right - D.left, h = D.bottom - D.top;
+    if (w <= 0 || h <= 0) return;
+    HDC dc = p.m_pDC;
+    BITMAPINFO backHead{}, imageHead{};
+    void* backBits = nullptr;
+    void* imageBits = nullptr;
+    HBITMAP back = MakeDibSection(dc, w, h, 24, &backHead, &backBits);
+    HBITMAP image = MakeDibSection(dc, w, h, 24, &imageHead, &imageBits);
+    HDC backDc = CreateCompatibleDC(dc), imageDc = CreateCompatibleDC(dc);
+    if (back && image && backDc && imageDc && backBits && imageBits) {
+      HGDIOBJ oldBack = SelectObject(backDc, back), oldImage = SelectObject(imageDc, image);
+      BitBlt(backDc, 0, 0, w, h, dc, D.left, D.top, SRCCOPY);
+      PatBlt(imageDc, 0, 0, w, h, WHITENESS);
+      if (gdipServes) DrawIntoSectionGdip(imageDc, bx1, by1);
+      else DrawIntoSectionPlg(imageDc, dc, P0, P1, P2, D);
+      GdiFlush();
+      // The blends read the sections as packed DIBs.
+      DrawDibTransparent(backDc, 0, 0, w - 1, h - 1, &imageHead.bmiHeader, 0, 0, w - 1, h - 1, alphaByte, kWhiteExact,
+                         colour, 1, imageBits);
+      DrawDibTransparent(dc, D.left, D.top, D.right - 1, D.bottom - 1, &backHead.bmiHeader, 0, 0, w - 1, h - 1, 255,
+                         0, colour, 0, backBits);
+      SelectObject(backDc, oldBack);
+      SelectObject(imageDc, oldImage);
+    }
+    if (backDc) DeleteDC(backDc);
+    if (imageDc) DeleteDC(imageDc);
+    if (back) DeleteObject(back);
+    if (image) DeleteObject(image);
+  }
+
+  void DrawIntoSectionGdip(HDC imageDc, double bx1, double by1) {
+    HxGdiGraphics* gr = HxGdiContext::Get()->CreateGraphics(imageDc);
+    if (!gr) return;
+    const HxMatrix3& f = m.forward;
+    gr->SetTransform(float(f.m[0][0]), float(f.m[0][1]), float(f.m[1][0]), float(f.m[1][1]), float(f.m[2][0] - bx1),
+                    float(f.m[2][1] - by1));
+    const int x = int(R.x1), y = int(R.y1), w = int(R.x2 - R.x1), h = int(R.y2 - R.y1);
+    GdipStretch(gr, x, y, w, h, x, y, w, h, 255);
+    delete gr;
+  }
+
+  void DrawIntoSectionPlg(HDC imageDc, HDC dc, const _FPOINT& P0, const _FPOINT& P1, const _FPOINT& P2,
+                          const RECT& D) {
+    // One pixel beyond the visible part, but never beyond the image.
+    const int w = std::min(int(R.x2 - R.x1 + 1), W - int(R.x1)), h = std::min(int(R.y2 - R.y1 + 1), H - int(R.y1));
+    if (w <= 0 || h <= 0) return;
+    HBITMAP third = MakeDibSection(dc, w, h, 24, nullptr, nullptr);
+    HDC thirdDc = CreateCompatibleDC(dc);
+    if (third && thirdDc) {
+      HGDIOBJ old = SelectObject(thirdDc, third);
+      StretchDibToDc(thirdDc, 0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, 0, dib.Bits());
+      const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
+                            {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
+                            {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
+      PlgBlt(imageDc, pts, thirdDc, 0, 0, w, h, nullptr, 0, 0);
+      SelectObject(thirdDc, old);
+    }
+    if (thirdDc) DeleteDC(thirdDc);
+    if (third) DeleteObject(third);
+  }
+
+  int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
+    if (a.flags & 0x200) return DrawCmykDib(p.m_pDC, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
+    return DrawDibBlended(p.m_pDC, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
+                          a.alphaMode == 2 ? 1 : 0, dib.Bits());
+  }
+
+  // Step 9: an axis-parallel blit between the rounded images of two corners.
+  void DrawAxisParallel() {
+    const double xe = std::min(double(W - 1), S.x2), ye = std::min(double(H - 1), S.y2);
+    const POINT d1 = m.ForwardToPoint(S.x1, S.y1), d2 = m.ForwardToPoint(xe + 1, ye + 1);
+    if (AxisBlit(d1.x, d1.y, d2.x, d2.y, S.x1, H - 1 - ye, xe, H - 1 - S.y1)) return;
+    const int width = d2.x - d1.x, height = d2.y - d1.y;
+    if (width <= kAxisPiece || height <= kAxisPiece) return;
+    const int nx = width / kAxisPiece + 1, ny = height / kAxisPiece + 1;
+    const _FRECT whole = S;
+    S.x2 = xe, S.y2 = ye;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const Piece c = PieceOf(i, j, nx, ny, d1.x, d1.y, d2.x, d2.y);
+        if (!AxisBlit(c.left, c.top, c.right, c.bottom, c.px1, H - 1 - c.py2, c.px2, H - 1 - c.py1)) {
+          S = whole;
+          return;
+        }
+      }
+    S = whole;
+  }
+
+  int Run(int snapUnit, int resetClip) {
+    const _FRECT box = ClipInImage(EngineClip(p), m.inverse);
+    if (!RectIntersect(S, box, _FRECT(0, 0, W, H))) return 0;
+    R = PaintImageSnapSource(S, W, H, p.m_nImageUltraFine);
+    if (R.x1 >= R.x2 || R.y1 >= R.y2) return 0;
+    dib.ApplyTableEffects(a.block, (a.color >> 24) == 0xFE);
+    colour = a.color;
+    if ((a.color >> 24) == 0) {
+      COLORREF c = a.color;
+      if (p.FilterColor(&c) == 1) return 0;
+      colour = c & 0xFFFFFF;
+    }
+    const _FPOINT q1 = Apply(m.forward, R.x1, R.y1), q2 = Apply(m.forward, R.x2, R.y1);
+    g = std::hypot(q2.x - q1.x, q2.y - q1.y) / std::fabs(R.x2 - R.x1);
+    if (snapUnit) g = PaintImageUnitMagnification(g);
+    ++p.m_nImagesDrawn;
+    if (TryGdipDirect(resetClip)) {
+      p.m_nImageWay = 1;
+      return 1;
+    }
+    const bool gdipServes = a.alphaMode == 2 && GdipImageDraw() && (g <= 1 || Param31Off());
+    if (m.IsRotatedOrFlipped() || gdipServes) {
+      if (a.alphaMode == 0 || a.alphaMode == 1) {
+        p.m_nImageWay = 2;
+        DrawWorldTransform();
+      } else {
+        p.m_nImageWay = 3;
+        DrawParallelogram(gdipServes);
+      }
+      return 1;
+    }
+    p.m_nImageWay = 4;
+    DrawAxisParallel();
+    return 1;
+  }
+};
+
+}  // namespace
+
+int KvtPaint::DrawImageEngine(const ImageArgs& args, const HxAffine& map, int snapUnitMagnification,
+                              int resetGdipClip) {
+  if (!m_pDC || !PaintImageHeaderOk(args.image)) return 0;
+  PaintImageDib dib(args.image);
+  Engine e(*this, args, map, dib);
+  e.W = args.image->biWidth;
+  e.H = args.image->biHeight;
+  e.alphaByte = args.alphaMode == 0 ? 255 : (args.alpha & 0xFF);
+  e.gdiWord = GdiTransparentWord(args.transparency, args.transparentColor);
+  e.gdipKey = args.transparency ? ColorToArgb(args.transparentColor) : 0;
+  m_nImageWay = 0;
+  return e.Run(snapUnitMagnification, resetGdipClip);
+}

@@ -1,0 +1,352 @@
+// Images and metafile pictures drawn by the painter: header guards, the
+// visible source, colour-table effects on a private copy, Web Mercator
+// strips, the frame, retries in pieces, the four ways to draw and a turned
+// metafile, against reviewed images in tests/data/render/paint (set
+// KVT_UPDATE_GOLDEN=1 to write them afresh, then look at them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doc/Block180Record.h"
+#include "platform/emf/EmfTestWriter.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/paint/KvtPaintImageDib.h"
+#include "render/paint/PaintFixture.h"
+#include "render/paint/PaintRect.h"
+#include "util/GoldenImage.h"
+#include "util/PackedTestDib.h"
+#include "util/HxConf.h"
+
+namespace {
+
+const BITMAPINFOHEADER* ImageHead(const std::vector<uint8_t>& d) {
+  return reinterpret_cast<const BITMAPINFOHEADER*>(d.data());
+}
+
+// A painter on a white picture whose world units are its pixels (y upwards).
+struct ImageScene {
+  PaintPicture picture;
+  PaintProject project{1};
+  KvtPaint painter;
+  ImageScene(int w = 100, int h = 100) : picture(w, h) {
+    const HxRotRect view(w / 2.0, h / 2.0, w, h);
+    const _FRECT device(0, 0, w, h);
+    HxConfSetTarget(u"@None");
+    painter.Attach(nullptr, picture.dc, &project.project, &view, &device, &device, 0.0, 96, 25000);
+    painter.UpdateTransform();
+  }
+  // The image on the world rectangle (x1, y1)-(x2, y2).
+  void Draw(const std::vector<uint8_t>& dib, double x1, double y1, double x2, double y2, int flags = 0,
+            uint32_t colour = 0xFF000000u, const Block180Record* block = nullptr, int alphaMode = 0,
+            int transparency = 0) {
+    const _FPOINT quad[4] = {_FPOINT(x1, y1), _FPOINT(x1, y2), _FPOINT(x2, y2), _FPOINT(x2, y1)};
+    painter.DrawImage(ImageHead(dib), quad, colour, block, transparency, 0, alphaMode, 255, flags);
+  }
+};
+
+void CheckImageGolden(PaintPicture& picture, const char* name) {
+  auto* bm = static_cast<GdiBitmap*>(picture.bm);
+  cairo_surface_t* s = bm->LockSurface();
+  CheckGoldenSurface(s, GoldenPath("render/paint", name));
+  bm->UnlockSurface(s);
+}
+
+}  // namespace
+
+TEST(KvtPaintImage, HeaderGuardOnSidesSizeAndTable) {
+  struct Case {
+    int w, h;
+    DWORD size, colours;
+    int drawn;
+  } cases[] = {
+      {1000000, 1, 40, 0, 1}, {1000001, 1, 40, 0, 0}, {1, 1000001, 40, 0, 0}, {4, 4, 41, 0, 0},
+      {0, 4, 40, 0, 0},       {4, 4, 40, 257, 0},
+  };
+  for (const Case& c : cases) {
+    ImageScene scene;
+    std::vector<uint8_t> dib = PackedTestDib(std::max(c.w, 1), std::min(c.h, 4), 24, {0x808080});
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    h->biWidth = c.w, h->biHeight = c.h, h->biSize = c.size, h->biClrUsed = c.colours;
+    scene.Draw(dib, 10, 10, 90, 90);
+    EXPECT_EQ(scene.painter.m_nImagesDrawn, c.drawn) << c.w << " x " << c.h << " size " << c.size;
+  }
+}
+
+TEST(KvtPaintImage, VisibleSourceSnapsToWholePixelsOnlyWithoutUltraFine) {
+  const _FRECT s(2.3, 4.7, 10.2, 8.9);
+  struct Case {
+    int width, ultraFine;
+    _FRECT want;
+  } cases[] = {{12, 0, _FRECT(2, 4, 11, 9)}, {11, 0, _FRECT(2, 4, 10, 9)}, {12, 3, s}};
+  for (const Case& c : cases) {
+    const _FRECT r = PaintImageSnapSource(s, c.width, 10, c.ultraFine);
+    EXPECT_EQ(r.x1, c.want.x1);
+    EXPECT_EQ(r.y1, c.want.y1);
+    EXPECT_EQ(r.x2, c.want.x2);
+    EXPECT_EQ(r.y2, c.want.y2);
+  }
+  EXPECT_EQ(PaintImageUnitMagnification(1.0005), 1.0);
+  EXPECT_EQ(PaintImageUnitMagnification(0.9995), 1.0);
+  EXPECT_EQ(PaintImageUnitMagnification(1.001), 1.001);
+}
+
+TEST(KvtPaintImage, ColourTableEffectsWorkOnAPrivateCopy) {
+  auto entries = [](const BITMAPINFOHEADER* h) {
+    std::vector<uint32_t> out;
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(h) + 40;
+    for (DWORD i = 0; i < h->biClrUsed; ++i) out.push_back(t[4 * i] | t[4 * i + 1] << 8 | t[4 * i + 2] << 16);
+    return out;
+  };
+  Block180Record block;
+  block.BitMask = 0x02;
+  const std::vector<uint8_t> four = PackedTestDib(1, 1, 8, {0}, {0x10, 0x20, 0x30, 0x40});
+  PaintImageDib masked(ImageHead(four));
+  masked.ApplyTableEffects(&block, 0);
+  EXPECT_EQ(entries(masked.Head()), (std::vector<uint32_t>{0x10, 0x20, 0x10, 0x20}));
+  EXPECT_EQ(entries(ImageHead(four)), (std::vector<uint32_t>{0x10, 0x20, 0x30, 0x40}));
+
+  block.BitMask = 0;
+  block.BitMaskC = 0x05;
+  block.Colors[0] = int32_t(RGB(1, 2, 3));  // plane colour 0
+  block.Colors[2] = int32_t(RGB(7, 8, 9));
+  const std::vector<uint8_t> eight = PackedTestDib(1, 1, 8, {0}, {0, 1, 2, 3, 4, 5, 6, 7});
+  PaintImageDib planes(ImageHead(eight));
+  planes.ApplyTableEffects(&block, 0);
+  const uint32_t p0 = 0x010203, p2 = 0x070809;  // as 0xRRGGBB
+  EXPECT_EQ(entries(planes.Head()), (std::vector<uint32_t>{0, p0, 2, 3, p2, p2, p2, p2}));
+  const std::vector<uint8_t> two = PackedTestDib(1, 1, 8, {0}, {0, 1});
+  PaintImageDib small(ImageHead(two));
+  small.ApplyTableEffects(&block, 0);
+  EXPECT_EQ(entries(small.Head()), (std::vector<uint32_t>{0, p0}));
+
+  const std::vector<uint8_t> blue = PackedTestDib(1, 1, 8, {0}, {0x0000FF});  // blue 255
+  PaintImageDib grey(ImageHead(blue));
+  grey.ApplyTableEffects(nullptr, 1);
+  EXPECT_EQ(entries(grey.Head()), (std::vector<uint32_t>{0x1C1C1C}));  // 11 x 255 / 100 = 28
+}
+
+TEST(KvtPaintImage, CallersTableIsUnchangedAlsoWhenTheFilterHidesTheImage) {
+  Block180Record block;
+  block.BitMask = 0x01;
+  block.BitMaskC = 0x01;
+  const std::vector<uint8_t> dib = PackedTestDib(2, 2, 8, {0, 1, 1, 0}, {0x00FF00, 0x0000FF});
+  const std::vector<uint8_t> before = dib;
+  ImageScene drawn;
+  drawn.Draw(dib, 10, 10, 90, 90, 0, 0xFE000000u, &block);
+  EXPECT_EQ(drawn.painter.m_nImagesDrawn, 1);
+  EXPECT_EQ(dib, before);
+  ImageScene hidden;
+  hidden.painter.m_colorMap[0x123456] = 0x02000000;
+  hidden.Draw(dib, 10, 10, 90, 90, 0, 0x123456, &block);
+  EXPECT_EQ(hidden.painter.m_nImagesDrawn, 0);
+  EXPECT_EQ(hidden.picture.Pixel(50, 50), RGB(255, 255, 255));
+  EXPECT_EQ(dib, before);
+}
+
+TEST(KvtPaintImage, WebTileRowsAreDrawnInStripsByLatitudeSpan) {
+  struct Case {
+    double span;
+    int strips;
+  } cases[] = {{0.5, 2}, {0.39, 1}, {3.0, 10}, {0.2, 1}};
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
+  for (const Case& c : cases) {
+    ImageScene scene;
+    scene.Draw(dib, 10, 10, 90, 10 + c.span, 0x400);
+    EXPECT_EQ(scene.painter.m_nImagesDrawn, c.strips) << c.span;
+  }
+}
+
+TEST(KvtPaintImage, ImagesOfAWebMercatorDegreeLayerAreDrawnInStrips) {
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
+  KvtLayer* degrees = NewPlaneLayer(u"W");
+  degrees->InfoForEdit().CoordType = 2;
+  degrees->InfoForEdit().WebMercator = 1;
+  ImageScene scene;
+  KvtLayer* own = scene.painter.m_pLayer;
+  scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
+  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1);  // a plane layer: whole
+  scene.painter.m_pLayer = degrees;
+  scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
+  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1 + 2);
+  scene.painter.m_pLayer = own;
+  delete degrees;
+}
+
+TEST(KvtPaintImage, MagentaFrameOnceAroundTheWholeQuad) {
+  const std::vector<uint8_t> dib = PackedTestDib(4, 40, 24, {0x0000FF});
+  const COLORREF magenta = RGB(255, 0, 255);
+  ImageScene whole;
+  whole.Draw(dib, 20, 20, 80, 80, 0x1000);
+  EXPECT_EQ(whole.picture.Pixel(20, 50), magenta);  // the left edge at device x 20
+  EXPECT_EQ(whole.picture.Pixel(50, 50), RGB(0, 0, 255));
+  ImageScene strips;
+  strips.Draw(dib, 20, 20, 80, 23, 0x1400);
+  EXPECT_EQ(strips.painter.m_nImagesDrawn, 10);
+  EXPECT_EQ(strips.picture.Pixel(50, 80), magenta);  // the bottom edge, world y 20
+  EXPECT_EQ(strips.picture.Pixel(50, 77), magenta);  // the top edge, world y 23
+  EXPECT_EQ(strips.picture.Pixel(50, 70), RGB(255, 255, 255));
+  ImageScene outside;
+  outside.Draw(dib, 200, 200, 260, 260, 0x1000);
+  EXPECT_EQ(outside.painter.m_nImagesDrawn, 0);
+  int marked = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) marked += outside.picture.Pixel(x, y) != RGB(255, 255, 255);
+  EXPECT_EQ(marked, 0);
+}
+
+namespace {
+
+// Fails the first blit that reads the watched picture, then counts the blits drawn onto it.
+struct PieceCounter {
+  HDC picture = nullptr;
+  int failed = 0;
+  int drawn = 0;
+  static bool Hook(const GdiBlitCall& call, void* user) {
+    auto* self = static_cast<PieceCounter*>(user);
+    if (call.src == self->picture && !self->failed) {
+      self->failed = 1;
+      return false;
+    }
+    if (call.dst == self->picture) ++self->drawn;
+    return true;
+  }
+};
+
+// A mirrored image of (w + 2) x (h + 2) pixels with a tolerance key: the
+// world-transform blit spans w x h destination pixels.
+int PiecesAfterOneFailedBlit(int w, int h) {
+  ImageScene scene(w + 2, h + 2);
+  const std::vector<uint8_t> dib = PackedTestDib(w + 2, h + 2, 24, {0x00FF00});
+  PieceCounter counter;
+  counter.picture = scene.picture.dc;
+  GdiSetBlitTestHook(&PieceCounter::Hook, &counter);
+  const _FPOINT quad[4] = {_FPOINT(w + 2, 0), _FPOINT(w + 2, h + 2), _FPOINT(0, h + 2), _FPOINT(0, 0)};
+  scene.painter.DrawImage(ImageHead(dib), quad, 0xFF000000u, nullptr, 0x41, RGB(255, 0, 255), 0, 255, 0);
+  GdiSetBlitTestHook(nullptr, nullptr);
+  EXPECT_EQ(scene.painter.m_nImageWay, 2);
+  EXPECT_EQ(counter.failed, 1);
+  return counter.drawn;
+}
+
+}  // namespace
+
+TEST(KvtPaintImage, FailedTurnedBlitIsRetriedInPiecesOnlyWhenBothSidesExceed1000) {
+  EXPECT_EQ(PiecesAfterOneFailedBlit(900, 3000), 0);
+  EXPECT_EQ(PiecesAfterOneFailedBlit(1500, 3000), 8);
+}
+
+TEST(KvtPaintImage, AlphaModeTwoLosesPureWhite) {
+  ImageScene scene(40, 40);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 40, 40};
+  FillRect(scene.picture.dc, &all, red);
+  DeleteObject(red);
+  // Left half white, right half grey; mirrored so that the parallelogram path draws it.
+  const std::vector<uint8_t> dib = PackedTestDib(2, 1, 24, {0xFFFFFF, 0x808080});
+  const _FPOINT quad[4] = {_FPOINT(40, 0), _FPOINT(40, 40), _FPOINT(0, 40), _FPOINT(0, 0)};
+  scene.painter.DrawImage(ImageHead(dib), quad, 0xFF000000u, nullptr, 0, 0, 2, 255, 0);
+  EXPECT_EQ(scene.painter.m_nImageWay, 3);
+  EXPECT_EQ(scene.picture.Pixel(30, 20), RGB(255, 0, 0));  // the white half, mirrored to the right
+  EXPECT_NE(scene.picture.Pixel(10, 20), RGB(255, 0, 0));
+}
+
+TEST(KvtPaintImage, RectIntersectCountsTouchingEdgesAsOverlap) {
+  struct Case {
+    _FRECT a, b;
+    int result;
+    _FRECT out;
+  } cases[] = {
+      {_FRECT(0, 0, 10, 10), _FRECT(5, 5, 20, 20), 1, _FRECT(5, 5, 10, 10)},
+      {_FRECT(0, 0, 10, 10), _FRECT(10, 0, 20, 10), 1, _FRECT(10, 0, 10, 10)},
+      {_FRECT(0, 0, 10, 10), _FRECT(10, 10, 20, 20), 1, _FRECT(10, 10, 10, 10)},
+      {_FRECT(0, 0, 10, 10), _FRECT(10.5, 0, 20, 10), 0, _FRECT()},
+  };
+  for (const Case& c : cases) {
+    _FRECT out;
+    ASSERT_EQ(RectIntersect(out, c.a, c.b), c.result);
+    if (!c.result) continue;
+    EXPECT_EQ(out.x1, c.out.x1);
+    EXPECT_EQ(out.y1, c.out.y1);
+    EXPECT_EQ(out.x2, c.out.x2);
+    EXPECT_EQ(out.y2, c.out.y2);
+  }
+}
+
+namespace {
+
+// A 48 x 36 image of four coloured quarters with a white cross, shrunk a
+// little (so that GDI+ may draw it) and turned.
+void DrawTurnedImage(ImageScene& scene, int alphaMode, double angle) {
+  std::vector<uint32_t> px;
+  for (int r = 0; r < 36; ++r)
+    for (int c = 0; c < 48; ++c)
+      px.push_back(r / 3 == 6 || c / 3 == 8 ? 0xFFFFFF
+                   : r < 18          ? (c < 24 ? 0xD02020 : 0x20A020)
+                                     : (c < 24 ? 0x2040D0 : 0x202020));
+  const std::vector<uint8_t> dib = PackedTestDib(48, 36, 24, px);
+  scene.painter.DrawImageXform(ImageHead(dib), HxRotRect(32, 32, 40, 30), 0xFF000000u, nullptr, 0, 0, alphaMode,
+                               255, 0, angle, 0);
+}
+
+}  // namespace
+
+TEST(KvtPaintImage, TurnedImageGoldenEachWay) {
+  struct Case {
+    const char* name;
+    bool gdip;
+    int alphaMode;
+    double angle;
+    int way;
+  } cases[] = {
+      {"image-way-gdip.png", true, 0, 0.5, 1},
+      {"image-way-world.png", false, 0, 0.5, 2},
+      {"image-way-parallelogram.png", false, 2, 0.5, 3},
+      {"image-way-axis.png", false, 0, 0.0, 4},
+  };
+  for (const Case& c : cases) {
+    ImageScene scene(64, 64);
+    HBRUSH ground = CreateSolidBrush(RGB(230, 230, 180));
+    RECT all{0, 0, 64, 64};
+    FillRect(scene.picture.dc, &all, ground);
+    DeleteObject(ground);
+    HxGdiGraphics* g = c.gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
+    scene.painter.m_pGraphics = g;
+    DrawTurnedImage(scene, c.alphaMode, c.angle);
+    if (g) g->Flush();
+    scene.painter.m_pGraphics = nullptr;
+    delete g;
+    EXPECT_EQ(scene.painter.m_nImageWay, c.way) << c.name;
+    CheckImageGolden(scene.picture, c.name);
+  }
+}
+
+TEST(KvtPaintImage, TurnedMetafileGolden) {
+  EmfTestWriter w(40, 30);
+  w.Pen(1, 0, 2, 0x000000);
+  w.Brush(2, 0x40C040);
+  w.Select(1);
+  w.Select(2);
+  w.Points(86, {{4, 4}, {36, 4}, {28, 18}, {4, 18}});
+  w.MoveTo(2, 26);
+  w.LineTo(38, 26);
+  w.StretchDib(28, 18, 10, 6, 2, 1, {0xFF0000, 0x0000FF});
+  w.Font(3, -8, u"Arial");
+  w.Select(3);
+  w.BkMode(1);
+  w.Text(6, 8, u"EMF");
+  HENHMETAFILE mf = w.Handle();
+  ASSERT_NE(mf, nullptr);
+  ImageScene scene(64, 64);
+  scene.painter.DrawMetafile(mf, HxRotRect(32, 32, 40, 30), 0, 0.4, 0);
+  DeleteEnhMetaFile(mf);
+  int drawn = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) drawn += scene.picture.Pixel(x, y) != RGB(255, 255, 255);
+  EXPECT_GT(drawn, 300);
+  CheckImageGolden(scene.picture, "metafile-turned.png");
+}
