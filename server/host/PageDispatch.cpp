@@ -58,9 +58,7 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
   std::u16string message;
   const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYGET, args, &result, &message);
   if (SUCCEEDED(hr)) {
-    const bool pushed = PagePushVariant(ctx, result);
-    VariantClear(&result);
-    if (!pushed) return *error = "The value of '" + AspUtf8FromU16(name) + "' has a type a script can't hold", -1;
+    if (!PagePushResult(ctx, &result)) return *error = "The value of '" + AspUtf8FromU16(name) + "' has a type a script can't hold", -1;
     return 1;
   }
   if (!IsCallOnlyMember(hr)) return *error = PageErrorText(AspUtf8FromU16(name), hr, message), -1;
@@ -87,7 +85,7 @@ int SetTrapWork(duk_context* ctx, std::string* error) {
     return *error = "The value given to '" + AspUtf8FromU16(name) + "' can't be passed to the object", -1;
   std::u16string message;
   const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message);
-  VariantClear(&args[0]);
+  PageClearArgs(args);
   if (FAILED(hr)) return *error = PageErrorText(AspUtf8FromU16(name), hr, message), -1;
   duk_push_true(ctx);
   return 1;
@@ -113,12 +111,10 @@ int MethodCallWork(duk_context* ctx, std::string* error) {
   std::u16string message;
   const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &message)
                             : DISP_E_TYPEMISMATCH;
-  for (VARIANT& v : args) VariantClear(&v);
+  PageClearArgs(args);
   if (!passed) return *error = "Argument " + std::to_string(bad + 1) + " of '" + name + "' can't be passed to the object", -1;
   if (FAILED(hr)) return *error = PageErrorText(name, hr, message), -1;
-  const bool pushed = PagePushVariant(ctx, result);
-  VariantClear(&result);
-  if (!pushed) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
+  if (!PagePushResult(ctx, &result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
   return 1;
 }
 

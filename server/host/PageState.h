@@ -38,12 +38,14 @@ void PagePushObject(duk_context* ctx, IDispatch* object, bool started);
 // The object a script value stands for, or null.
 IDispatch* PageObjectAt(duk_context* ctx, duk_idx_t index);
 
-// The script value of `v` (the variant is left as it was; a VT_DISPATCH
-// reference is added for the page). False for a type a script can't hold.
-bool PagePushVariant(duk_context* ctx, const VARIANT& v);
+// Pushes the script value of a callee's result and clears the variant; the
+// page takes over a VT_DISPATCH reference. False for a type a script can't hold.
+bool PagePushResult(duk_context* ctx, VARIANT* v);
 // The variant of the script value at `index`; false for a value no variant
-// holds (the caller then clears nothing).
+// holds. An object goes as VT_DISPATCH without a reference of its own (a
+// callee that keeps it adds one): free such arguments with PageClearArgs.
 bool PageToVariant(duk_context* ctx, duk_idx_t index, VARIANT* out);
+void PageClearArgs(std::vector<VARIANT>& args);
 
 // Installs Server, Request and Response in the global object.
 void PageInstallGlobals(duk_context* ctx);

@@ -47,9 +47,7 @@ bool PushBytes(duk_context* ctx, SAFEARRAY* psa) {
   return true;
 }
 
-}  // namespace
-
-bool PagePushVariant(duk_context* ctx, const VARIANT& v) {
+bool PushValue(duk_context* ctx, VARIANT& v) {
   switch (v.vt) {
     case VT_EMPTY: duk_push_undefined(ctx); return true;
     case VT_NULL: duk_push_null(ctx); return true;
@@ -64,11 +62,32 @@ bool PagePushVariant(duk_context* ctx, const VARIANT& v) {
         duk_push_null(ctx);
         return true;
       }
-      v.pdispVal->AddRef();
       PagePushObject(ctx, v.pdispVal, false);
+      v.vt = VT_EMPTY;  // the page holds the reference now
+      v.pdispVal = nullptr;
       return true;
     case VT_ARRAY | VT_UI1: return PushBytes(ctx, v.parray);
     default: return PushNumberOf(ctx, v);
+  }
+}
+
+}  // namespace
+
+bool PagePushResult(duk_context* ctx, VARIANT* v) {
+  const bool pushed = PushValue(ctx, *v);
+  if (v->vt == VT_DISPATCH) {  // not taken by the page
+    if (v->pdispVal) v->pdispVal->Release();
+    v->vt = VT_EMPTY;
+    v->pdispVal = nullptr;
+  }
+  VariantClear(v);
+  return pushed;
+}
+
+void PageClearArgs(std::vector<VARIANT>& args) {
+  for (VARIANT& v : args) {
+    if (v.vt == VT_DISPATCH) v.vt = VT_EMPTY, v.pdispVal = nullptr;
+    VariantClear(&v);
   }
 }
 
