@@ -182,7 +182,9 @@ std::string PageServer::ResolvePage(const std::string& path) const {
 
 void PageServer::Answer(int fd, int status, const std::string& method, const std::string& target,
                         const std::string& message) const {
-  HostLogLine(std::to_string(status) + " " + method + " " + target + (message.empty() ? "" : " " + message));
+  std::string line = std::to_string(status) + " " + StatusText(status);
+  if (!method.empty()) line += " " + method + " " + target.substr(0, 200);
+  HostLogLine(line + (message.empty() ? "" : ": " + message));
   const std::string body = std::string(StatusText(status)) + (message.empty() ? "" : ": " + message) + "\n";
   SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body));
 }
