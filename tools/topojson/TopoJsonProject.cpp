@@ -32,12 +32,21 @@ public:
   }
 };
 
+// Element stamps: the table edits of the conversion stamp them with the clock.
+void StampElements(KvtLayer& layer, long long seconds) {
+  const int32_t stamp = static_cast<int32_t>(seconds);
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) layer.GetArc(id, 1)->TM = stamp;
+  for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) layer.GetNode(id, 1)->TM = stamp;
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) layer.GetPol(id, 1)->TM = stamp;
+}
+
 }  // namespace
 
 bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std::u16string& path, long long fixedTime,
                          std::string* error) {
   KvtProjectInstallServices();
   const PinnedWriteTimes pinned(fixedTime);
+  StampElements(*layer, fixedTime);
   auto project = std::make_unique<KvtMgr>(nullptr, 1);
   project->SetTitle(title);
   project->AddLayer(layer);
