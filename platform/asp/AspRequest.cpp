@@ -1,6 +1,6 @@
 #include "platform/asp/AspRequest.h"
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void AspRequest::Parse(std::string_view raw, Pairs* out) {
     const size_t eq = pair.find('=');
     const std::string_view name = pair.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-    out->emplace_back(AspU16FromUtf8(AspUrlDecode(name)), AspU16FromUtf8(AspUrlDecode(value)));
+    out->emplace_back(WinU16FromUtf8(AspUrlDecode(name)), WinU16FromUtf8(AspUrlDecode(value)));
   }
 }
 

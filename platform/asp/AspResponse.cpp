@@ -1,10 +1,10 @@
 #include "platform/asp/AspResponse.h"
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 
 AspResponse::AspResponse(Sink sink) : m_sink(std::move(sink)) {}
 
-void AspResponse::Write(std::u16string_view text) { m_pending += AspUtf8FromU16(text); }
+void AspResponse::Write(std::u16string_view text) { m_pending += WinUtf8FromU16(text); }
 
 void AspResponse::WriteBytes(std::string_view bytes) { m_pending.append(bytes); }
 

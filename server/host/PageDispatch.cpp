@@ -1,6 +1,6 @@
 // Automation objects in a page: each is a script proxy whose property reads,
 // writes and calls go to the object's members by name.
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "server/host/PageGuard.h"
 #include "server/host/PageState.h"
 
@@ -28,13 +28,13 @@ IDispatch* ObjectOfHolder(duk_context* ctx, duk_idx_t index, size_t* slot) {
 std::u16string KeyName(duk_context* ctx, duk_idx_t index) {
   duk_size_t n = 0;
   const char* s = duk_get_lstring(ctx, index, &n);
-  return AspU16FromUtf8(std::string_view(s ? s : "", n));
+  return WinU16FromUtf8(std::string_view(s ? s : "", n));
 }
 
 bool LookUp(IDispatch* object, const std::u16string& name, DISPID* id, std::string* error) {
   if (!object) return *error = "The object was released", false;
   if (SUCCEEDED(object->GetIDOfName(name, id))) return true;
-  *error = "Object doesn't support this property or method: '" + AspUtf8FromU16(name) + "'";
+  *error = "Object doesn't support this property or method: '" + WinUtf8FromU16(name) + "'";
   return false;
 }
 
@@ -58,10 +58,10 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
   std::u16string message;
   const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYGET, args, &result, &message);
   if (SUCCEEDED(hr)) {
-    if (!PagePushResult(ctx, &result)) return *error = "The value of '" + AspUtf8FromU16(name) + "' has a type a script can't hold", -1;
+    if (!PagePushResult(ctx, &result)) return *error = "The value of '" + WinUtf8FromU16(name) + "' has a type a script can't hold", -1;
     return 1;
   }
-  if (!IsCallOnlyMember(hr)) return *error = PageErrorText(AspUtf8FromU16(name), hr, message), -1;
+  if (!IsCallOnlyMember(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
   duk_push_c_function(ctx, PageMethodCall, DUK_VARARGS);
   duk_push_number(ctx, static_cast<double>(slot));
   duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
@@ -82,11 +82,11 @@ int SetTrapWork(duk_context* ctx, std::string* error) {
   if (!LookUp(object, name, &id, error)) return -1;
   std::vector<VARIANT> args(1);
   if (!PageToVariant(ctx, 2, &args[0]))
-    return *error = "The value given to '" + AspUtf8FromU16(name) + "' can't be passed to the object", -1;
+    return *error = "The value given to '" + WinUtf8FromU16(name) + "' can't be passed to the object", -1;
   std::u16string message;
   const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message);
   PageClearArgs(args);
-  if (FAILED(hr)) return *error = PageErrorText(AspUtf8FromU16(name), hr, message), -1;
+  if (FAILED(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
   duk_push_true(ctx);
   return 1;
 }

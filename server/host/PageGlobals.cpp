@@ -1,5 +1,5 @@
 // The page objects a script sees: Server, Request and Response.
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "server/host/PageGuard.h"
 #include "server/host/PageState.h"
 
@@ -8,11 +8,11 @@ namespace {
 std::u16string ArgText(duk_context* ctx, duk_idx_t index) {
   duk_size_t n = 0;
   const char* s = duk_safe_to_lstring(ctx, index, &n);
-  return AspU16FromUtf8(std::string_view(s, n));
+  return WinU16FromUtf8(std::string_view(s, n));
 }
 
 void PushText(duk_context* ctx, const std::u16string& text) {
-  const std::string bytes = AspUtf8FromU16(text);
+  const std::string bytes = WinUtf8FromU16(text);
   duk_push_lstring(ctx, bytes.data(), bytes.size());
 }
 
@@ -21,7 +21,7 @@ int CreateObjectWork(duk_context* ctx, std::string* error) {
   const std::u16string progId = ArgText(ctx, 0);
   HRESULT hr = S_OK;
   IDispatch* object = CreateDispatchObject(progId, &hr);
-  if (!object) return *error = PageErrorText("Server.CreateObject(\"" + AspUtf8FromU16(progId) + "\")", hr,
+  if (!object) return *error = PageErrorText("Server.CreateObject(\"" + WinUtf8FromU16(progId) + "\")", hr,
                                              u"no class is registered under this ProgID"), -1;
   PageState* state = PageStateOf(ctx);
   PagePushObject(ctx, object, false);

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "server/host/HttpRequestReader.h"
 #include "server/host/PageRun.h"
 
@@ -217,7 +217,7 @@ void PageServer::Serve(int fd) const {
   if (body.compare(0, 7, "HTTP/1.") == 0) {
     SendAll(fd, body);
   } else {
-    const std::string contentType = HeaderSafe(AspUtf8FromU16(response.ContentType()));
+    const std::string contentType = HeaderSafe(WinUtf8FromU16(response.ContentType()));
     SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body));
   }
   HostLogLine("200 " + req.method + " " + req.target);

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "server/host/PageState.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool PushValue(duk_context* ctx, VARIANT& v) {
     case VT_NULL: duk_push_null(ctx); return true;
     case VT_BOOL: duk_push_boolean(ctx, v.boolVal != VARIANT_FALSE); return true;
     case VT_BSTR: {
-      const std::string text = AspUtf8FromU16(v.bstrVal);
+      const std::string text = WinUtf8FromU16(v.bstrVal);
       duk_push_lstring(ctx, text.data(), text.size());
       return true;
     }
@@ -116,7 +116,7 @@ bool PageToVariant(duk_context* ctx, duk_idx_t index, VARIANT* out) {
       duk_size_t n = 0;
       const char* s = duk_get_lstring(ctx, index, &n);
       out->vt = VT_BSTR;
-      out->bstrVal = AspU16FromUtf8(std::string_view(s, n));
+      out->bstrVal = WinU16FromUtf8(std::string_view(s, n));
       return true;
     }
     default: break;
@@ -141,7 +141,7 @@ bool PageToVariant(duk_context* ctx, duk_idx_t index, VARIANT* out) {
 }
 
 std::string PageErrorText(const std::string& what, HRESULT hr, const std::u16string& message) {
-  if (!message.empty()) return what + ": " + AspUtf8FromU16(message);
+  if (!message.empty()) return what + ": " + WinUtf8FromU16(message);
   char code[16];
   snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
   return what + ": error 0x" + code;

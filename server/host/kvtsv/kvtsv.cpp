@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "server/host/PageRun.h"
 #include "server/host/PageServer.h"
 
@@ -86,7 +86,7 @@ int RunOnce(const Options& o) {
     const std::string& pair = o.positional[i];
     const size_t eq = pair.find('=');
     if (eq == std::string::npos || eq == 0) return Usage();
-    request.AddQueryValue(AspU16FromUtf8(pair.substr(0, eq)), AspU16FromUtf8(pair.substr(eq + 1)));
+    request.AddQueryValue(WinU16FromUtf8(pair.substr(0, eq)), WinU16FromUtf8(pair.substr(eq + 1)));
   }
   AspResponse response([](std::string_view bytes) { fwrite(bytes.data(), 1, bytes.size(), stdout); });
   const PageRunResult run = RunPage(ss.str(), file, request, response, o.settings.heapLimit);

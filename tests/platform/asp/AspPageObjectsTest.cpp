@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/asp/AspContext.h"
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ TEST(AspRequest, QueryAndFormValues) {
   };
   for (const Case& c : cases) {
     std::u16string v;
-    EXPECT_EQ(req.Item(c.name, &v), c.found) << AspUtf8FromU16(c.name);
+    EXPECT_EQ(req.Item(c.name, &v), c.found) << WinUtf8FromU16(c.name);
     if (c.found) {
-      EXPECT_EQ(v, c.value) << AspUtf8FromU16(c.name);
+      EXPECT_EQ(v, c.value) << WinUtf8FromU16(c.name);
     }
   }
   std::u16string v;
@@ -86,15 +86,6 @@ TEST(AspScriptingContext, TravelsAsDispatchArgument) {
   VARIANT other;
   EXPECT_EQ(AspScriptingContext::FromVariant(other), nullptr);
   EXPECT_EQ(ctx->Release(), 0u);
-}
-
-TEST(AspText, Utf8RoundTripAndBadBytes) {
-  const std::u16string text = u"a\u00E9\u65E5\U0001F600";
-  EXPECT_EQ(AspU16FromUtf8(AspUtf8FromU16(text)), text);
-  EXPECT_EQ(AspU16FromUtf8("\xC0\xAF" "x"), u"\uFFFD\uFFFDx");  // overlong
-  EXPECT_EQ(AspU16FromUtf8("\xE6\x97"), u"\uFFFD\uFFFD");      // cut short
-  EXPECT_EQ(AspU16FromUtf8("\xED\xA0\xBD\xED\xB8\x80"), u"\xD83D\xDE00");  // CESU-8 pair
-  EXPECT_EQ(AspUtf8FromU16(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 #include "platform/com/OleDispatch.h"
 #include "server/host/PageRun.h"
 

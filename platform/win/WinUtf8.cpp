@@ -1,4 +1,4 @@
-#include "platform/asp/AspText.h"
+#include "platform/win/WinUtf8.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int SequenceLength(unsigned char lead, char32_t* bits) {
 
 }  // namespace
 
-std::string AspUtf8FromU16(std::u16string_view text) {
+std::string WinUtf8FromU16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -59,7 +59,7 @@ std::string AspUtf8FromU16(std::u16string_view text) {
   return out;
 }
 
-std::u16string AspU16FromUtf8(std::string_view bytes) {
+std::u16string WinU16FromUtf8(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
   size_t i = 0;
