@@ -1,5 +1,6 @@
 // Automation objects in a page: each is a script proxy whose property reads,
 // writes and calls go to the object's members by name.
+#include "platform/com/OleDispatchKinds.h"
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageGuard.h"
 #include "server/host/PageState.h"
@@ -42,7 +43,26 @@ bool IsCallOnlyMember(HRESULT hr) {
   return hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTFOUND;
 }
 
+// True when the object says the member is a method (never read as a property).
+bool IsMethod(IDispatch* object, DISPID id) {
+  auto* kinds = dynamic_cast<IDispatchMemberKinds*>(object);
+  WORD flags = 0;
+  return kinds && SUCCEEDED(kinds->GetMemberKind(id, &flags)) && !(flags & DISPATCH_PROPERTYGET);
+}
+
+void PushMethod(duk_context* ctx, size_t slot, DISPID id) {
+  duk_push_c_function(ctx, PageMethodCall, DUK_VARARGS);
+  duk_push_number(ctx, static_cast<double>(slot));
+  duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
+  duk_push_int(ctx, id);
+  duk_put_prop_string(ctx, -2, KVT_KEY_DISPID);
+  duk_dup(ctx, 1);
+  duk_put_prop_string(ctx, -2, KVT_KEY_NAME);
+}
+
 // get(target, key, receiver): a property's value, or a function for a method.
+// Without the object's member kinds, a member that refuses a plain read is
+// taken for a method.
 int GetTrapWork(duk_context* ctx, std::string* error) {
   if (duk_is_symbol(ctx, 1)) {
     duk_get_prop(ctx, 0);  // the hidden slot number, or undefined
@@ -53,6 +73,7 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
   const std::u16string name = KeyName(ctx, 1);
   DISPID id = DISPID_UNKNOWN;
   if (!LookUp(object, name, &id, error)) return -1;
+  if (IsMethod(object, id)) return PushMethod(ctx, slot, id), 1;
   std::vector<VARIANT> args;
   VARIANT result;
   std::u16string message;
@@ -62,13 +83,7 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
     return 1;
   }
   if (!IsCallOnlyMember(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
-  duk_push_c_function(ctx, PageMethodCall, DUK_VARARGS);
-  duk_push_number(ctx, static_cast<double>(slot));
-  duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
-  duk_push_int(ctx, id);
-  duk_put_prop_string(ctx, -2, KVT_KEY_DISPID);
-  duk_dup(ctx, 1);
-  duk_put_prop_string(ctx, -2, KVT_KEY_NAME);
+  PushMethod(ctx, slot, id);
   return 1;
 }
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "platform/win/WinUtf8.h"
-#include "platform/com/OleDispatch.h"
+#include "platform/com/OleDispatchKinds.h"
 #include "server/host/PageRun.h"
 
 namespace {
@@ -32,8 +32,15 @@ const char16_t* const kStandInMembers[] = {u"DataPath", u"DataFileName", u"width
 constexpr int kFirstMethod = 5;  // members from SetViewRect on are methods
 const char kPicture[] = "\x89PNG\r\n\x1a\n-picture";
 
-class MapStandIn : public IDispatch {
+// Lenient as class-library dispatch is (a method also runs on a plain
+// property read), so it offers its member kinds.
+class MapStandIn : public IDispatch, public IDispatchMemberKinds {
 public:
+  HRESULT GetMemberKind(DISPID id, WORD* flags) override {
+    if (id < 1 || id > static_cast<DISPID>(std::size(kStandInMembers))) return DISP_E_MEMBERNOTFOUND;
+    *flags = id <= kFirstMethod ? DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
+    return S_OK;
+  }
   ULONG AddRef() override { return ++m_refs; }
   ULONG Release() override {
     const ULONG left = --m_refs;
@@ -58,7 +65,7 @@ public:
       Recorded().puts[name] = args[0];
       return S_OK;
     }
-    if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
     Recorded().calls.push_back(name);
     if (name == u"SetViewRect" && args.size() == 4) {
       for (size_t i = 0; i < 4; ++i) Recorded().puts[u"view" + std::u16string(1, u'0' + i)] = args[i];
