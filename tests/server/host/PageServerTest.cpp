@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -180,6 +184,49 @@ TEST(KvtsvCommand, RunWritesTheResponseToStandardOutput) {
   EXPECT_NE(err.find("no class is registered"), std::string::npos) << err;
   CommandOutput(std::string(KVTSV_PATH) + " serve --port 99999 2>&1", &status);
   EXPECT_EQ(status, 2);  // usage
+  fs::remove_all(dir);
+}
+
+// kvtsv serve as a program: it says its port, answers curl, and stops on
+// SIGTERM once the requests in flight are done.
+TEST(KvtsvCommand, ServeAnswersAndStopsOnTerm) {
+  const char* tmp = getenv("KVT_TEST_TMP");
+  const fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("kvtsv-serve-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "site");
+  WriteTextFile(dir / "site" / "echo.js", "Response.ContentType = 'text/plain'; Response.Write('n=' + Request('n'));\n");
+  const std::string log = (dir / "serve.log").string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string root = (dir / "site").string();
+  std::vector<std::string> args = {KVTSV_PATH, "serve", "--root", root, "--port", "0", "--threads", "2"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KVTSV_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // "serving <root> on 127.0.0.1:<port>"
+  std::string port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    const std::string text = CommandOutput("cat '" + log + "'");
+    const size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+      port = text.substr(at + 10, text.find('\n', at) - at - 10);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(port.empty()) << CommandOutput("cat '" + log + "'");
+  EXPECT_EQ(CommandOutput("curl -s 'http://127.0.0.1:" + port + "/echo.js?n=7'"), "n=7");
+  EXPECT_EQ(CommandOutput("curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1:" + port + "/none.js'"), "404");
+
+  kill(pid, SIGTERM);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   fs::remove_all(dir);
 }
 
