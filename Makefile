@@ -21,7 +21,11 @@ space := $(empty) $(empty)
 # address randomisation; the run goes without it where the system allows.
 NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-.PHONY: all deps build test tsan fuzz bench floors clean
+# The demo picture: the world sample rendered by a page run with kvtsv.
+DEMO_DIR := build/demo
+DEMO_PNG := $(DEMO_DIR)/world.png
+
+.PHONY: all deps build test tsan fuzz bench floors clean demo
 
 all: build
 
@@ -63,6 +67,21 @@ fuzz: deps
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
 	cmake --build build/bench -j $(JOBS) -- -l $(LOAD)
+
+# Renders samples/world/world.kvt to a PNG through samples/world/demo.js and
+# prints the picture's path; no network is needed.
+demo: build
+	@mkdir -p $(DEMO_DIR)
+	@rm -f $(DEMO_PNG)
+	@if $(REL_DIR)/server/host/kvtsv/kvtsv run samples/world/demo.js dir=$(CURDIR)/samples/world \
+	      width=1024 height=512 > $(DEMO_PNG).part; then \
+	  mv $(DEMO_PNG).part $(DEMO_PNG); \
+	  echo "$(CURDIR)/$(DEMO_PNG)"; \
+	else \
+	  rm -f $(DEMO_PNG).part; \
+	  echo "make demo: the page did not render (see the kvtsv message above)" >&2; \
+	  exit 1; \
+	fi
 
 clean:
 	rm -rf build

@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   qpdf poppler-utils proj-bin gdal-bin geographiclib-tools libgeos-dev
   clang libclang-rt-dev
+  duktape-dev curl
 )
 
 missing=()
@@ -19,6 +20,8 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm also comes with other builds of Node.js: asked for only when no npm runs.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -277,6 +277,20 @@ def emf(c):
     plus = Emf(10, 10)
     plus.words(70, 16, 0x2B464D45, 0x4001, 12, 0)
     c.add(0, "emf-plus-only.emf", plus.data())
+def topojson(c):
+    c.add(0, "tiny", data("tools", "tiny-topology.json"))
+    c.add(0, "plain", '{"type":"Topology","objects":{"countries":{"type":"Polygon","arcs":[[0]]}},'
+                      '"arcs":[[[0,0],[0,1],[1,1],[1,0],[0,0]]]}')
+    c.add(0, "bad-index", '{"type":"Topology","objects":{"countries":{"type":"Polygon","arcs":[[-9]]}},"arcs":[]}')
+
+
+def httprequest(c):
+    c.add(0, "get", "GET /map.js?w=640&h=480 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    c.add(0, "post", "POST /map.js HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                     "Content-Length: 11\r\n\r\nname=a+b%21")
+    c.add(0, "chunked", "POST /a.js HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+    c.add(0, "cut", "GET /a.js HTTP/1.1\r\nX: y")
+    c.add(1, "query", "w=640&Name=a%20b+c&w=800&bad=%zz&flag&utf=%E6%97%A5")
 
 
 def main():
@@ -290,6 +304,8 @@ def main():
     settings(Corpus("settings"))
     pagevalues(Corpus("pagevalues"))
     emf(Corpus("emf"))
+    topojson(Corpus("topojson"))
+    httprequest(Corpus("httprequest"))
 
 
 if __name__ == "__main__":

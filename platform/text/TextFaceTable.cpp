@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/win/WinUtf8.h"
+
 namespace {
 
 struct FaceEntry {
@@ -90,41 +92,13 @@ void EnsureFc() {
   static FcLife life;
 }
 
-// The UTF-8 form fontconfig takes; an unpaired surrogate becomes U+FFFD.
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    else if (c >= 0xD800 && c <= 0xDFFF)
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> TextFaceCandidates(std::u16string_view name, BYTE charSet) {
   std::vector<std::string> out;
   for (const FaceEntry& e : kFaces)
     if (SameName(name, e.name)) Split(e.families, out);
-  if (!name.empty()) out.push_back(Utf8(name));
+  if (!name.empty()) out.push_back(WinUtf8FromU16(name));  // an unpaired surrogate becomes U+FFFD
   // What is left to fontconfig: a Japanese face for the Japanese character
   // set or a Japanese name, a sans-serif face otherwise.
   if (charSet == SHIFTJIS_CHARSET || HasNonAscii(name))

@@ -1,0 +1,187 @@
+// Automation objects in a page: each is a script proxy whose property reads,
+// writes and calls go to the object's members by name.
+#include "platform/com/OleDispatchKinds.h"
+#include "platform/win/WinUtf8.h"
+#include "server/host/PageGuard.h"
+#include "server/host/PageState.h"
+
+duk_ret_t PageMethodCall(duk_context* ctx);
+
+namespace {
+
+#define KVT_KEY_OBJECT DUK_HIDDEN_SYMBOL("kvtObject")
+#define KVT_KEY_DISPID DUK_HIDDEN_SYMBOL("kvtDispid")
+#define KVT_KEY_NAME DUK_HIDDEN_SYMBOL("kvtName")
+#define KVT_KEY_HANDLER DUK_HIDDEN_SYMBOL("kvtHandler")
+
+// The object of the proxy target (or method function) at `index`.
+IDispatch* ObjectOfHolder(duk_context* ctx, duk_idx_t index, size_t* slot) {
+  duk_get_prop_string(ctx, index, KVT_KEY_OBJECT);
+  const bool isSlot = duk_is_number(ctx, -1);
+  const double d = isSlot ? duk_get_number(ctx, -1) : -1;
+  duk_pop(ctx);
+  PageState* state = PageStateOf(ctx);
+  if (d < 0 || d >= static_cast<double>(state->objects.size())) return nullptr;
+  *slot = static_cast<size_t>(d);
+  return state->objects[*slot].object;
+}
+
+std::u16string KeyName(duk_context* ctx, duk_idx_t index) {
+  duk_size_t n = 0;
+  const char* s = duk_get_lstring(ctx, index, &n);
+  return WinU16FromUtf8(std::string_view(s ? s : "", n));
+}
+
+bool LookUp(IDispatch* object, const std::u16string& name, DISPID* id, std::string* error) {
+  if (!object) return *error = "The object was released", false;
+  if (SUCCEEDED(object->GetIDOfName(name, id))) return true;
+  *error = "Object doesn't support this property or method: '" + WinUtf8FromU16(name) + "'";
+  return false;
+}
+
+bool IsCallOnlyMember(HRESULT hr) {
+  return hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTFOUND;
+}
+
+// True when the object says the member is a method (never read as a property).
+bool IsMethod(IDispatch* object, DISPID id) {
+  auto* kinds = dynamic_cast<IDispatchMemberKinds*>(object);
+  WORD flags = 0;
+  return kinds && SUCCEEDED(kinds->GetMemberKind(id, &flags)) && !(flags & DISPATCH_PROPERTYGET);
+}
+
+void PushMethod(duk_context* ctx, size_t slot, DISPID id) {
+  duk_push_c_function(ctx, PageMethodCall, DUK_VARARGS);
+  duk_push_number(ctx, static_cast<double>(slot));
+  duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
+  duk_push_int(ctx, id);
+  duk_put_prop_string(ctx, -2, KVT_KEY_DISPID);
+  duk_dup(ctx, 1);
+  duk_put_prop_string(ctx, -2, KVT_KEY_NAME);
+}
+
+// get(target, key, receiver): a property's value, or a function for a method.
+// Without the object's member kinds, a member that refuses a plain read is
+// taken for a method.
+int GetTrapWork(duk_context* ctx, std::string* error) {
+  if (duk_is_symbol(ctx, 1)) {
+    duk_get_prop(ctx, 0);  // the hidden slot number, or undefined
+    return 1;
+  }
+  size_t slot = 0;
+  IDispatch* object = ObjectOfHolder(ctx, 0, &slot);
+  const std::u16string name = KeyName(ctx, 1);
+  DISPID id = DISPID_UNKNOWN;
+  if (!LookUp(object, name, &id, error)) return -1;
+  if (IsMethod(object, id)) return PushMethod(ctx, slot, id), 1;
+  std::vector<VARIANT> args;
+  VARIANT result;
+  std::u16string message;
+  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYGET, args, &result, &message);
+  if (SUCCEEDED(hr)) {
+    if (!PagePushResult(ctx, &result)) return *error = "The value of '" + WinUtf8FromU16(name) + "' has a type a script can't hold", -1;
+    return 1;
+  }
+  if (!IsCallOnlyMember(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
+  PushMethod(ctx, slot, id);
+  return 1;
+}
+
+// set(target, key, value, receiver): a property put.
+int SetTrapWork(duk_context* ctx, std::string* error) {
+  if (duk_is_symbol(ctx, 1)) return *error = "An automation object takes no symbol properties", -1;
+  size_t slot = 0;
+  IDispatch* object = ObjectOfHolder(ctx, 0, &slot);
+  const std::u16string name = KeyName(ctx, 1);
+  DISPID id = DISPID_UNKNOWN;
+  if (!LookUp(object, name, &id, error)) return -1;
+  std::vector<VARIANT> args(1);
+  if (!PageToVariant(ctx, 2, &args[0]))
+    return *error = "The value given to '" + WinUtf8FromU16(name) + "' can't be passed to the object", -1;
+  std::u16string message;
+  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message);
+  PageClearArgs(args);
+  if (FAILED(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
+  duk_push_true(ctx);
+  return 1;
+}
+
+int MethodCallWork(duk_context* ctx, std::string* error) {
+  const duk_idx_t count = duk_get_top(ctx);
+  duk_push_current_function(ctx);
+  const duk_idx_t self = duk_get_top_index(ctx);
+  size_t slot = 0;
+  IDispatch* object = ObjectOfHolder(ctx, self, &slot);
+  duk_get_prop_string(ctx, self, KVT_KEY_DISPID);
+  const DISPID id = duk_get_int(ctx, -1);
+  duk_get_prop_string(ctx, self, KVT_KEY_NAME);
+  const std::string name = duk_safe_to_string(ctx, -1);
+  if (!object) return *error = "The object was released", -1;
+  std::vector<VARIANT> args(count);
+  bool passed = true;
+  duk_idx_t bad = 0;
+  for (duk_idx_t i = 0; i < count && passed; ++i)
+    if (!PageToVariant(ctx, i, &args[i])) passed = false, bad = i;
+  VARIANT result;
+  std::u16string message;
+  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &message)
+                            : DISP_E_TYPEMISMATCH;
+  PageClearArgs(args);
+  if (!passed) return *error = "Argument " + std::to_string(bad + 1) + " of '" + name + "' can't be passed to the object", -1;
+  if (FAILED(hr)) return *error = PageErrorText(name, hr, message), -1;
+  if (!PagePushResult(ctx, &result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
+  return 1;
+}
+
+duk_ret_t GetTrap(duk_context* ctx) { return PageGuard(ctx, GetTrapWork); }
+duk_ret_t SetTrap(duk_context* ctx) { return PageGuard(ctx, SetTrapWork); }
+
+void PushHandler(duk_context* ctx) {
+  duk_push_global_stash(ctx);
+  if (!duk_get_prop_string(ctx, -1, KVT_KEY_HANDLER)) {
+    duk_pop(ctx);
+    duk_push_object(ctx);
+    duk_push_c_function(ctx, GetTrap, 3);
+    duk_put_prop_string(ctx, -2, "get");
+    duk_push_c_function(ctx, SetTrap, 4);
+    duk_put_prop_string(ctx, -2, "set");
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, KVT_KEY_HANDLER);
+  }
+  duk_remove(ctx, -2);
+}
+
+}  // namespace
+
+duk_ret_t PageMethodCall(duk_context* ctx) { return PageGuard(ctx, MethodCallWork); }
+
+void PagePushObject(duk_context* ctx, IDispatch* object, bool started) {
+  PageState* state = PageStateOf(ctx);
+  state->objects.push_back({object, started});
+  duk_push_object(ctx);
+  duk_push_number(ctx, static_cast<double>(state->objects.size() - 1));
+  duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
+  PushHandler(ctx);
+  duk_push_proxy(ctx, 0);
+}
+
+IDispatch* PageObjectAt(duk_context* ctx, duk_idx_t index) {
+  if (!duk_is_object(ctx, index) || duk_is_function(ctx, index)) return nullptr;
+  size_t slot = 0;
+  return ObjectOfHolder(ctx, duk_normalize_index(ctx, index), &slot);
+}
+
+void PageReleaseObjects(PageState* state) {
+  for (auto it = state->objects.rbegin(); it != state->objects.rend(); ++it) {
+    IDispatch* object = it->object;
+    if (!object) continue;
+    it->object = nullptr;
+    DISPID id = DISPID_UNKNOWN;
+    if (it->started && SUCCEEDED(object->GetIDOfName(u"OnEndPage", &id))) {
+      std::vector<VARIANT> none;
+      object->Invoke(id, DISPATCH_METHOD, none, nullptr, nullptr);
+    }
+    object->Release();
+  }
+  state->objects.clear();
+}

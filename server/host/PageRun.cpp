@@ -1,0 +1,43 @@
+#include "server/host/PageRun.h"
+
+#include "server/host/PageState.h"
+
+namespace {
+
+// The error's text as the script sees it ("Error: ..."), from the top of the stack.
+std::string ErrorText(duk_context* ctx) {
+  duk_size_t n = 0;
+  const char* s = duk_safe_to_lstring(ctx, -1, &n);
+  return std::string(s, n);
+}
+
+}  // namespace
+
+PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
+                      AspResponse& response, size_t heapLimit) {
+  PageRunResult out;
+  PageState state;
+  state.request = &request;
+  state.response = &response;
+  state.heapLimit = heapLimit;
+  duk_context* ctx = PageHeapCreate(&state);
+  if (!ctx) {
+    out.message = "The script heap could not be made";
+    return out;
+  }
+  state.context = AspScriptingContext::Create(&request, &response);
+  PageInstallGlobals(ctx);
+  duk_push_lstring(ctx, fileName.data(), fileName.size());
+  if (duk_pcompile_lstring_filename(ctx, 0, script.data(), script.size()) != 0) {
+    out.message = ErrorText(ctx);
+  } else if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
+    out.message = ErrorText(ctx);
+  } else {
+    out.ok = true;
+  }
+  PageReleaseObjects(&state);
+  duk_destroy_heap(ctx);
+  state.context->Release();
+  if (out.ok) response.Flush();
+  return out;
+}

@@ -1,0 +1,22 @@
+// Runs one server-side page written in JavaScript on a heap of its own:
+// `Server.CreateObject(progId)` makes an automation object (OnStartPage gets
+// the page's context), `Request` reads the query string and form, `Response`
+// writes the answer. Every object the page made is released (OnEndPage, then
+// the final release) before the run returns, whatever the script still holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/asp/AspRequest.h"
+#include "platform/asp/AspResponse.h"
+
+struct PageRunResult {
+  bool ok = false;
+  std::string message;  // the script's error as it reads (UTF-8) when !ok
+};
+
+// On success the response is flushed; on failure what was not flushed stays
+// pending (the host answers with the message instead).
+PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
+                      AspResponse& response, size_t heapLimit);

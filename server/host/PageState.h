@@ -1,0 +1,54 @@
+// What one page run keeps beside its script heap: the page objects, the
+// automation objects the page holds, and the heap's byte count. The heap's
+// allocator carries it, so every native function of the page finds it.
+#pragma once
+
+#include <duktape.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/asp/AspContext.h"
+
+struct PageObject {
+  IDispatch* object = nullptr;  // the page's reference; null once released
+  bool started = false;         // OnStartPage was called: OnEndPage is due
+};
+
+struct PageState {
+  AspRequest* request = nullptr;
+  AspResponse* response = nullptr;
+  AspScriptingContext* context = nullptr;
+  std::vector<PageObject> objects;
+  size_t heapLimit = 0;
+  size_t heapUsed = 0;
+};
+
+PageState* PageStateOf(duk_context* ctx);
+
+// A script heap whose allocations count against state->heapLimit.
+duk_context* PageHeapCreate(PageState* state);
+
+// Calls OnEndPage where it is due and releases every object, newest first.
+void PageReleaseObjects(PageState* state);
+
+// Takes `object` (one reference) into the page and pushes its script value.
+void PagePushObject(duk_context* ctx, IDispatch* object, bool started);
+// The object a script value stands for, or null.
+IDispatch* PageObjectAt(duk_context* ctx, duk_idx_t index);
+
+// Pushes the script value of a callee's result and clears the variant; the
+// page takes over a VT_DISPATCH reference. False for a type a script can't hold.
+bool PagePushResult(duk_context* ctx, VARIANT* v);
+// The variant of the script value at `index`; false for a value no variant
+// holds. An object goes as VT_DISPATCH without a reference of its own (a
+// callee that keeps it adds one): free such arguments with PageClearArgs.
+bool PageToVariant(duk_context* ctx, duk_idx_t index, VARIANT* out);
+void PageClearArgs(std::vector<VARIANT>& args);
+
+// Installs Server, Request and Response in the global object.
+void PageInstallGlobals(duk_context* ctx);
+
+// Text of an error for a script (UTF-8), from a callee's message or its code.
+std::string PageErrorText(const std::string& what, HRESULT hr, const std::u16string& message);

@@ -1,0 +1,139 @@
+// kvtsv, the page host:
+//   kvtsv run PAGE.js [name=value ...] [options]   runs a page once, the response on standard output
+//   kvtsv serve --root DIR --port N [options]      serves the pages under DIR over HTTP/1.1
+// Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --timeout-ms N,
+// --max-body BYTES, --max-line BYTES, --max-headers BYTES.
+#include <pthread.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/WinUtf8.h"
+#include "server/host/PageRun.h"
+#include "server/host/PageServer.h"
+
+namespace {
+
+int Usage() {
+  fprintf(stderr,
+          "usage: kvtsv run PAGE.js [name=value ...] [--heap-mb N]\n"
+          "       kvtsv serve --root DIR --port N [--bind ADDR] [--threads N] [--heap-mb N]\n"
+          "                   [--timeout-ms N] [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES]\n");
+  return 2;
+}
+
+bool ParseCount(const char* text, long long lo, long long hi, long long* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = strtoll(text, &end, 10);
+  if (errno || !end || *end || end == text || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+struct Options {
+  HostSettings settings;
+  std::string root, bind = "127.0.0.1";
+  long long port = -1;
+  std::vector<std::string> positional;
+};
+
+// Reads the options after the command; false on a bad one.
+bool ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      o->positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    long long n = 0;
+    if (arg == "--root") o->root = value;
+    else if (arg == "--bind") o->bind = value;
+    else if (arg == "--port" && ParseCount(value, 0, 65535, &n)) o->port = n;
+    else if (arg == "--threads" && ParseCount(value, 1, 4096, &n)) o->settings.maxThreads = static_cast<int>(n);
+    else if (arg == "--heap-mb" && ParseCount(value, 1, 1 << 20, &n)) o->settings.heapLimit = static_cast<size_t>(n) << 20;
+    else if (arg == "--timeout-ms" && ParseCount(value, 1, 3600000, &n)) o->settings.ioTimeoutMs = static_cast<int>(n);
+    else if (arg == "--max-body" && ParseCount(value, 0, 1LL << 40, &n)) o->settings.maxBody = static_cast<size_t>(n);
+    else if (arg == "--max-line" && ParseCount(value, 16, 1 << 24, &n)) o->settings.maxRequestLine = static_cast<size_t>(n);
+    else if (arg == "--max-headers" && ParseCount(value, 16, 1 << 24, &n)) o->settings.maxHeaderBytes = static_cast<size_t>(n);
+    else return false;
+  }
+  return true;
+}
+
+int RunOnce(const Options& o) {
+  if (o.positional.empty()) return Usage();
+  const std::string& file = o.positional[0];
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "kvtsv: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  AspRequest request;
+  for (size_t i = 1; i < o.positional.size(); ++i) {
+    const std::string& pair = o.positional[i];
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos || eq == 0) return Usage();
+    request.AddQueryValue(WinU16FromUtf8(pair.substr(0, eq)), WinU16FromUtf8(pair.substr(eq + 1)));
+  }
+  AspResponse response([](std::string_view bytes) { fwrite(bytes.data(), 1, bytes.size(), stdout); });
+  const PageRunResult run = RunPage(ss.str(), file, request, response, o.settings.heapLimit);
+  fflush(stdout);
+  if (!run.ok) {
+    fprintf(stderr, "kvtsv: %s: %s\n", file.c_str(), run.message.c_str());
+    return 1;
+  }
+  return ferror(stdout) ? 1 : 0;
+}
+
+int Serve(const Options& o) {
+  if (o.root.empty() || o.port < 0 || !o.positional.empty()) return Usage();
+  PageServer server(o.root, o.settings);
+  std::string error;
+  if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
+    fprintf(stderr, "kvtsv: cannot listen on %s:%lld: %s\n", o.bind.c_str(), o.port, error.c_str());
+    return 1;
+  }
+  // SIGINT and SIGTERM stop the server after the requests in flight.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.Stop();
+  });
+  HostLogLine("serving " + o.root + " on " + o.bind + ":" + std::to_string(server.Port()));
+  server.Run();
+  if (waiter.joinable()) {
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  Options o;
+  if (!ParseOptions(argc, argv, &o)) return Usage();
+  const std::string command = argv[1];
+  if (command == "run") return RunOnce(o);
+  if (command == "serve") return Serve(o);
+  return Usage();
+}

@@ -1,0 +1,143 @@
+// The demo page drives the map class as a page does: it names the sample
+// project, sets the picture and the view, renders and writes the PNG bytes.
+// A stand-in registered under the class's ProgID records what it is told.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/win/WinUtf8.h"
+#include "platform/com/OleDispatchKinds.h"
+#include "server/host/PageRun.h"
+
+namespace {
+
+struct MapRecord {
+  std::map<std::u16string, VARIANT> puts;
+  std::vector<std::u16string> calls;
+  bool renders = true;
+};
+
+MapRecord& Recorded() {
+  static MapRecord record;
+  return record;
+}
+
+const char16_t* const kStandInMembers[] = {u"DataPath", u"DataFileName", u"width", u"height", u"bits",
+                                           u"SetViewRect", u"MakePicture", u"GetImage", u"GetMessage"};
+constexpr int kFirstMethod = 5;  // members from SetViewRect on are methods
+const char kPicture[] = "\x89PNG\r\n\x1a\n-picture";
+
+// Lenient as class-library dispatch is (a method also runs on a plain
+// property read), so it offers its member kinds.
+class MapStandIn : public IDispatch, public IDispatchMemberKinds {
+public:
+  HRESULT GetMemberKind(DISPID id, WORD* flags) override {
+    if (id < 1 || id > static_cast<DISPID>(std::size(kStandInMembers))) return DISP_E_MEMBERNOTFOUND;
+    *flags = id <= kFirstMethod ? DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT : DISPATCH_METHOD;
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG left = --m_refs;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT GetIDOfName(const std::u16string& name, DISPID* id) override {
+    for (int i = 0; i < static_cast<int>(std::size(kStandInMembers)); ++i) {
+      const std::u16string member = kStandInMembers[i];
+      if (member.size() == name.size() &&
+          std::equal(name.begin(), name.end(), member.begin(), [](char16_t a, char16_t b) {
+            return (a | 0x20) == (b | 0x20);
+          }))
+        return *id = i + 1, S_OK;
+    }
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT>& args, VARIANT* result, std::u16string*) override {
+    const std::u16string name = kStandInMembers[id - 1];
+    if (id <= kFirstMethod) {
+      if (!(flags & DISPATCH_PROPERTYPUT) || args.size() != 1) return DISP_E_MEMBERNOTFOUND;
+      Recorded().puts[name] = args[0];
+      return S_OK;
+    }
+    if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
+    Recorded().calls.push_back(name);
+    if (name == u"SetViewRect" && args.size() == 4) {
+      for (size_t i = 0; i < 4; ++i) Recorded().puts[u"view" + std::u16string(1, u'0' + i)] = args[i];
+    }
+    if (!result) return S_OK;
+    if (name == u"GetImage") {
+      const size_t n = sizeof kPicture - 1;
+      result->vt = VT_ARRAY | VT_UI1;
+      result->parray = SafeArrayCreateVector(VT_UI1, 0, n);
+      std::memcpy(result->parray->pvData, kPicture, n);
+    } else if (name == u"GetMessage") {
+      result->vt = VT_BSTR;
+      result->bstrVal = u"no project";
+    } else {
+      result->vt = VT_BOOL;
+      result->boolVal = name == u"MakePicture" && !Recorded().renders ? VARIANT_FALSE : VARIANT_TRUE;
+    }
+    return S_OK;
+  }
+
+private:
+  std::atomic<ULONG> m_refs{1};
+};
+
+struct DemoRun {
+  PageRunResult run;
+  std::string body;
+};
+
+DemoRun RunDemoPage() {
+  const std::filesystem::path page = std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "demo.js";
+  std::ifstream in(page, std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), {});
+  AspRequest request;
+  request.AddQueryValue(u"dir", u"/maps/world");
+  request.AddQueryValue(u"width", u"800");
+  DemoRun out;
+  AspResponse response([&](std::string_view b) { out.body.append(b); });
+  out.run = RunPage(script, "demo.js", request, response, 64u << 20);
+  return out;
+}
+
+TEST(DemoPage, NamesTheSampleRendersAndWritesThePicture) {
+  RegisterDispatchClass(u"KvtSv1.Auto", [] { return static_cast<IDispatch*>(new MapStandIn); });
+  Recorded() = MapRecord();
+  const DemoRun o = RunDemoPage();
+  ASSERT_TRUE(o.run.ok) << o.run.message;
+  EXPECT_EQ(o.body, std::string(kPicture, sizeof kPicture - 1));
+  MapRecord& r = Recorded();
+  EXPECT_EQ(r.puts[u"DataPath"].bstrVal, u"/maps/world");
+  EXPECT_EQ(r.puts[u"DataFileName"].bstrVal, u"world.kvt");
+  EXPECT_EQ(r.puts[u"width"].lVal, 800);
+  EXPECT_EQ(r.puts[u"height"].lVal, 512);  // the page's default
+  EXPECT_EQ(r.puts[u"bits"].lVal, 24);
+  EXPECT_EQ(r.puts[u"view0"].lVal, -180);
+  EXPECT_EQ(r.puts[u"view3"].lVal, 90);
+  EXPECT_EQ(r.calls, (std::vector<std::u16string>{u"SetViewRect", u"MakePicture", u"GetImage"}));
+
+  // A picture that can't be made stops the page with the object's message.
+  r = MapRecord();
+  r.renders = false;
+  const DemoRun failed = RunDemoPage();
+  EXPECT_FALSE(failed.run.ok);
+  EXPECT_NE(failed.run.message.find("MakePicture failed: no project"), std::string::npos) << failed.run.message;
+  EXPECT_TRUE(failed.body.empty());
+
+  // Without the class the page says what is missing.
+  UnregisterDispatchClass(u"KvtSv1.Auto");
+  const DemoRun missing = RunDemoPage();
+  EXPECT_FALSE(missing.run.ok);
+  EXPECT_NE(missing.run.message.find("\"KvtSv1.Auto\" is not registered"), std::string::npos) << missing.run.message;
+  Recorded() = MapRecord();
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Pages run on their own heap with Server, Request and Response, and the
+// automation objects they make are released when the page ends.
+#include <gtest/gtest.h>
+
+#include "ProbeClass.h"
+#include "server/host/PageRun.h"
+
+namespace {
+
+struct PageOutcome {
+  PageRunResult run;
+  std::string body;
+  std::u16string contentType;
+};
+
+PageOutcome RunProbePage(const std::string& script, const std::string& query = "", size_t heapLimit = 64u << 20) {
+  RegisterProbeClass();
+  AspRequest request;
+  request.SetQueryString(query);
+  PageOutcome out;
+  AspResponse response([&](std::string_view b) { out.body.append(b); });
+  out.run = RunPage(script, "page.js", request, response, heapLimit);
+  out.body += response.Pending();
+  out.contentType = response.ContentType();
+  return out;
+}
+
+TEST(PageRun, ObjectPropertiesMethodsAndPageObjects) {
+  const PageOutcome o = RunProbePage(R"(
+    var p = Server.CreateObject("kvttest.PROBE");
+    p.Greet("page");
+    Response.Write(";" + p.width);
+    p.Width = 640.4;
+    Response.Write(";" + p.WIDTH + ";" + p.Name + ";" + p.Add(2, "x".length + 0.5));
+    var b = p.Bytes(4);
+    Response.Write(";" + (b instanceof Uint8Array) + b.length + b[3]);
+    var t = p.Twin();
+    Response.Write(";" + t.Width + ";" + (p.Echo(t) === undefined) + ";" + p.Echo(true) + p.Echo(null) + p.Echo("\u65e5"));
+    Response.Write(";" + Request.QueryString("w") + ";" + Request("none"));
+    Response.ContentType = "text/plain";
+  )", "w=9");
+  ASSERT_TRUE(o.run.ok) << o.run.message;
+  EXPECT_EQ(o.body, "Hello, page;100;640;probe \xE6\x97\xA5;3.5;true43;100;false;truenull\xE6\x97\xA5;9;undefined");
+  EXPECT_EQ(o.contentType, u"text/plain");
+  EXPECT_EQ(Probes().live, 0);
+}
+
+TEST(PageRun, ObjectsAreReleasedWhateverTheScriptHolds) {
+  const int started = Probes().started, ended = Probes().ended;
+  const PageOutcome o = RunProbePage(R"(
+    var kept = [Server.CreateObject("KvtTest.Probe"), Server.CreateObject("KvtTest.Probe")];
+    kept.push(kept[0].Twin());
+    this.global = kept;
+    throw new Error("stop here");
+  )");
+  EXPECT_FALSE(o.run.ok);
+  EXPECT_EQ(o.run.message, "Error: stop here");
+  EXPECT_EQ(Probes().live, 0);
+  EXPECT_EQ(Probes().started - started, 2);
+  EXPECT_EQ(Probes().ended - ended, 2);  // the twin was never started, so it gets no OnEndPage
+}
+
+TEST(PageRun, ErrorsReachTheScriptWithTheirMessage) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"Server.CreateObject('No.Such').x", "Server.CreateObject(\"No.Such\"): no class is registered under this ProgID"},
+      {"Server.CreateObject('KvtTest.Probe').Nope", "Object doesn't support this property or method: 'Nope'"},
+      {"Server.CreateObject('KvtTest.Probe').Fail('no project')", "Fail: no project"},
+      {"Server.CreateObject('KvtTest.Probe').Name = 'x'", "Name: error 0x80020003"},
+      {"Server.CreateObject('KvtTest.Probe').Width = 'wide'", "Width: error 0x80020005"},
+      {"Server.CreateObject('KvtTest.Probe').Add({}, 1)", "Argument 1 of 'Add' can't be passed to the object"},
+      {"Response.BinaryWrite('\\u0100')", "Response.BinaryWrite takes bytes or a string of characters 0 to 255"},
+      {"syntax error here", "SyntaxError"},
+  };
+  for (const Case& c : cases) {
+    const PageOutcome o = RunProbePage(c.script);
+    EXPECT_FALSE(o.run.ok) << c.script;
+    EXPECT_NE(o.run.message.find(c.message), std::string::npos) << c.script << " gave " << o.run.message;
+    EXPECT_EQ(Probes().live, 0) << c.script;
+  }
+}
+
+TEST(PageRun, ResponseBytesPassUnchanged) {
+  const PageOutcome o = RunProbePage(R"(
+    Response.BinaryWrite("\u0000\u00ff");
+    Server.CreateObject("KvtTest.Probe").PutHttp();
+  )");
+  ASSERT_TRUE(o.run.ok) << o.run.message;
+  EXPECT_EQ(o.body, std::string("\0\xFF", 2) + "HTTP/1.0 200 Okay\r\nContent-Type: image/png\r\nContent-Length: 3\r\n\r\nPNG");
+}
+
+TEST(PageRun, HeapCapStopsARunawayPage) {
+  const PageOutcome o = RunProbePage(R"(
+    var p = Server.CreateObject("KvtTest.Probe");
+    var a = []; for (;;) a.push("grow" + a.length);
+  )", "", 4u << 20);
+  EXPECT_FALSE(o.run.ok);
+  EXPECT_NE(o.run.message.find("alloc"), std::string::npos) << o.run.message;
+  EXPECT_EQ(Probes().live, 0);
+}
+
+}  // namespace

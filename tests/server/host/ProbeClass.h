@@ -1,0 +1,19 @@
+// A small automation class that the host tests register as "KvtTest.Probe":
+// a property, a read-only property, methods that take and give numbers,
+// text, bytes and objects, one that fails with a message, and the page
+// context's response written from OnStartPage on.
+#pragma once
+
+#include <atomic>
+
+#include "platform/com/OleDispatch.h"
+
+struct ProbeCounts {
+  std::atomic<int> live{0};     // objects not finally released
+  std::atomic<int> started{0};  // OnStartPage calls
+  std::atomic<int> ended{0};    // OnEndPage calls
+};
+
+ProbeCounts& Probes();
+// Registers the class under "KvtTest.Probe".
+void RegisterProbeClass();

@@ -1,0 +1,204 @@
+// The TopoJSON converter: arcs become arcs, signed rings polygons, holes
+// children; the project it writes loads with the project reader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <list>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/KvtProjectServices.h"
+#include "render/style/RenderParams.h"
+#include "tools/topojson/TopoJsonLayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadTextFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TinyTopology() {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  return ReadTextFile(fs::path(data ? data : ".") / "tools" / "tiny-topology.json");
+}
+
+fs::path ScratchDir(const std::string& name) {
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("topojson-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::u16string U16Path(const fs::path& p) {
+  const std::string s = p.string();
+  return std::u16string(s.begin(), s.end());
+}
+
+std::vector<int> BoundaryOf(const KvtLayer& layer, int id) {
+  const _POL* p = layer.GetPol(id);
+  return std::vector<int>(p->PBA, p->PBA + p->nPBA);
+}
+
+std::vector<int> ChildrenOf(const KvtLayer& layer, int id) {
+  const _POL* p = layer.GetPol(id, 1);
+  return std::vector<int>(p->PCH, p->PCH + p->nPCH);
+}
+
+TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
+  KvtLayer layer;
+  TopoJsonStats stats;
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", layer, &stats, &error)) << error;
+  EXPECT_EQ(stats.features, 3);  // the line and the empty geometry carry no polygon
+  EXPECT_EQ(stats.arcs, 5);
+  EXPECT_EQ(stats.holes, 2);
+  EXPECT_EQ(stats.polygons, 5);  // Outer, Inner, the two parts of Twin, the lake hole
+
+  // Arcs: delta-decoded, then scaled and shifted; each closed ring has one node.
+  ASSERT_EQ(layer.GetTableCount(KIND_ARC), 5);
+  EXPECT_EQ(layer.GetTableCount(KIND_NODE), 5);
+  const _ARC* inner = layer.GetArc(2);
+  ASSERT_EQ(inner->nAP, 5);
+  EXPECT_EQ(inner->AP[0].x, 11.0);
+  EXPECT_EQ(inner->AP[0].y, 21.0);
+  EXPECT_EQ(inner->AP[2].x, 12.0);
+  EXPECT_EQ(inner->AP[2].y, 22.0);
+  EXPECT_EQ(inner->N1, inner->N2);
+
+  // Rings run clockwise: the counter-clockwise first part of Twin is reversed.
+  EXPECT_EQ(BoundaryOf(layer, 1), std::vector<int>{1});
+  EXPECT_EQ(BoundaryOf(layer, 2), std::vector<int>{2});
+  EXPECT_EQ(BoundaryOf(layer, 3), std::vector<int>{-4});
+  EXPECT_EQ(BoundaryOf(layer, 4), std::vector<int>{5});
+  EXPECT_EQ(BoundaryOf(layer, 5), std::vector<int>{3});
+
+  // The enclave hangs under Outer, the lake is a new child of it.
+  EXPECT_EQ(layer.GetPol(2)->PAR, 1);
+  EXPECT_EQ(layer.GetPol(5)->PAR, 1);
+  EXPECT_EQ(ChildrenOf(layer, 0), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(ChildrenOf(layer, 1), (std::vector<int>{2, 5}));
+  EXPECT_EQ(layer.GetArc(2)->RA, 2);
+  EXPECT_EQ(layer.GetArc(2)->LA, 1);
+  EXPECT_EQ(layer.GetArc(1)->RA, 1);
+  EXPECT_EQ(layer.GetArc(4)->LA, 3);
+
+  // The layer's own ring code sees Outer's two holes.
+  std::list<std::vector<_FPOINT>> holes;
+  layer.GetHoleRingList(1, holes, 0);
+  EXPECT_EQ(holes.size(), 2u);
+
+  KvtDb* table = layer.GetDb(KIND_POL);
+  ASSERT_EQ(table->GetFieldCount(), 2);
+  EXPECT_EQ(std::u16string(table->GetFieldName(0)), u"name");
+  EXPECT_EQ(std::u16string(table->GetFieldName(1)), u"id");
+  EXPECT_EQ(table->GetTextString(0, 1), u"Outer");
+  EXPECT_EQ(table->GetTextString(1, 1), u"001");
+  EXPECT_EQ(table->GetTextString(0, 2), u"Inner \u00C5");
+  EXPECT_EQ(table->GetTextString(1, 3), u"3");  // a numeric id as text
+  EXPECT_EQ(table->GetTextString(0, 4), u"Twin");
+  EXPECT_EQ(table->GetTextString(0, 5), u"");
+}
+
+TEST(TopoJsonLayer, BadTopologiesAreRefusedWithAReason) {
+  struct Case {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {"{not json", "bad JSON"},
+      {"[1, 2]", "not a TopoJSON topology"},
+      {R"({"type": "Topology", "objects": [], "arcs": []})", "no object"},
+      {R"({"type": "Topology", "objects": {"countries": 5}, "arcs": []})", "no object"},
+      {R"({"type": "Topology", "objects": {"countries": {"type": "Polygon", "arcs": [[0]]}}, "arcs": []})",
+       "out of range"},
+      {R"({"type": "Topology", "objects": {"countries": {"type": "Polygon", "arcs": [[-2]]}}, "arcs": [[[0,0],[1,1]]]})",
+       "out of range"},
+      {R"({"type": "Topology", "objects": {"countries": {"type": "Polygon", "arcs": [["a"]]}}, "arcs": []})",
+       "not a list of arc indexes"},
+      {R"({"type": "Topology", "objects": {"countries": {"type": "Polygon", "arcs": []}}, "arcs": []})", "no rings"},
+      {R"({"type": "Topology", "objects": {"countries": {"type": "GeometryCollection", "geometries": [7]}}, "arcs": [[[0,0]]]})",
+       "fewer than two positions"},
+      {R"({"type": "Topology", "objects": {"countries": {}}, "arcs": [[[0,0],["x",1]]]})", "not two numbers"},
+      {R"({"type": "Topology", "transform": {"scale": [1e308, 1e308], "translate": [0, 0]}, "objects": {"countries": {}}, "arcs": [[[1e10,0],[1,1]]]})",
+       "number range"},
+      {R"({"type": "Topology", "transform": {"scale": [1]}, "objects": {"countries": {}}, "arcs": []})", "transform"},
+  };
+  for (const Case& c : cases) {
+    KvtLayer layer;
+    std::string error;
+    EXPECT_FALSE(TopoJsonToLayer(c.json, "countries", layer, nullptr, &error)) << c.json;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << " gave " << error;
+    EXPECT_EQ(layer.GetTableCount(KIND_POL), 0) << c.json;
+  }
+}
+
+TEST(TopoJsonLayer, ProjectLoadsBack) {
+  const fs::path dir = ScratchDir("project");
+  auto* made = new KvtLayer;
+  made->SetTitle(u"Tiny");
+  made->SetCoordType(2);
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", *made, nullptr, &error)) << error;
+  ASSERT_TRUE(SaveTopoJsonProject(made, u"Tiny", U16Path(dir / "a.kvt"), 1577836800, &error)) << error;
+
+  KvtProjectInstallServices();
+  KvtMgr project(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(project.LoadFile(U16Path(dir / "a.kvt"), &code, nullptr)) << code;
+  ASSERT_EQ(project.GetLayerCount(), 1);
+  KvtLayer* layer = project.GetLayerAt(0);
+  EXPECT_EQ(layer->GetTitle(), u"Tiny");
+  EXPECT_EQ(layer->IsDeg(), 1);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), 5);
+  EXPECT_EQ(layer->GetDb(KIND_POL)->GetTextString(0, 2), u"Inner \u00C5");
+  EXPECT_EQ(layer->GetPol(2)->PAR, 1);
+  EXPECT_NE(project.FindDispMode(u"Tiny"), nullptr);
+  EXPECT_NE(project.FindRenderParams(u"Tiny"), nullptr);
+  fs::remove_all(dir);
+}
+
+// The converter run twice in fresh processes writes the same bytes: no clock,
+// no process state reaches the file.
+TEST(TopoJsonLayer, ConverterWritesTheSameBytesEachRun) {
+  const fs::path dir = ScratchDir("runs");
+  const char* data = std::getenv("KVT_TEST_DATA");
+  const std::string input = (fs::path(data ? data : ".") / "tools" / "tiny-topology.json").string();
+  for (const char* name : {"a.kvt", "b.kvt"}) {
+    const std::string command = std::string(TOPOJSON2KVT_PATH) + " '" + input + "' countries '" +
+                                (dir / name).string() + "' Tiny 1577836800 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const std::string a = ReadTextFile(dir / "a.kvt"), b = ReadTextFile(dir / "b.kvt");
+  EXPECT_GT(a.size(), 0u);
+  EXPECT_TRUE(a == b) << "the two runs differ";
+  fs::remove_all(dir);
+}
+
+TEST(TopoJsonLayer, SampleWorldProjectLoads) {
+  const fs::path sample = fs::path(KVT_SAMPLES_DIR) / "world" / "world.kvt";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample project at " << sample;
+  KvtProjectInstallServices();
+  KvtMgr project(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(project.LoadFile(U16Path(sample), &code, nullptr)) << code;
+  ASSERT_EQ(project.GetLayerCount(), 1);
+  KvtLayer* layer = project.GetLayerAt(0);
+  EXPECT_GT(layer->GetTableCount(KIND_POL), 170);
+  EXPECT_GT(layer->GetTableCount(KIND_ARC), 400);
+  KvtDb* table = layer->GetDb(KIND_POL);
+  bool australia = false;
+  for (int id = 1; id <= layer->GetTableCount(KIND_POL) && !australia; ++id)
+    australia = table->GetTextString(0, id) == u"Australia" && table->GetTextString(1, id) == u"036";
+  EXPECT_TRUE(australia);
+  EXPECT_NE(project.FindDispMode(u"World"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "tools/topojson/TopoJsonLayer.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+struct Position {
+  double x, y;
+};
+
+// One polygon to be made: its boundary as signed arc numbers of the layer
+// (clockwise, so the polygon lies right of a positive arc), its parent (0:
+// the top) and its attributes.
+struct PolygonPlan {
+  std::vector<int> boundary;
+  int parent = 0;
+  std::u16string name, id;
+};
+
+class TopoReader {
+public:
+  TopoReader(KvtLayer& layer, TopoJsonStats& stats, std::string& error) : L(layer), m_stats(stats), m_error(error) {}
+
+  bool Read(const Json::Value& root, const std::string& objectName);
+
+private:
+  bool Fail(const std::string& message) {
+    m_error = message;
+    return false;
+  }
+  bool ReadTransform(const Json::Value& root);
+  bool ReadArcs(const Json::Value& arcs);
+  bool ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts);
+  bool ReadRing(const Json::Value& ring, std::vector<int>* out);
+  // Makes the ring clockwise: reversed (order and signs) when it runs the other way.
+  void Orient(std::vector<int>& ring) const;
+  void Plan(const Json::Value& geometries);
+  void Build();
+  int NodeAt(const Position& p);
+
+  KvtLayer& L;
+  TopoJsonStats& m_stats;
+  std::string& m_error;
+  double m_scale[2] = {1, 1}, m_shift[2] = {0, 0};
+  bool m_quantized = false;
+  std::vector<std::vector<Position>> m_arcs;
+  std::map<std::pair<double, double>, int> m_nodes;
+  std::vector<PolygonPlan> m_plans;
+};
+
+// A member of an object; null for anything else (jsoncpp throws on a key of an array or a number).
+const Json::Value& Get(const Json::Value& v, const char* key) {
+  return v.isObject() ? v[key] : Json::Value::nullSingleton();
+}
+
+bool ReadPair(const Json::Value& v, double out[2]) {
+  if (!v.isArray() || v.size() < 2 || !v[0].isNumeric() || !v[1].isNumeric()) return false;
+  out[0] = v[0].asDouble();
+  out[1] = v[1].asDouble();
+  return std::isfinite(out[0]) && std::isfinite(out[1]);
+}
+
+bool TopoReader::ReadTransform(const Json::Value& root) {
+  const Json::Value& t = Get(root, "transform");
+  if (t.isNull()) return true;
+  if (!t.isObject() || !ReadPair(Get(t, "scale"), m_scale) || !ReadPair(Get(t, "translate"), m_shift))
+    return Fail("the transform needs a scale and a translate of two numbers each");
+  m_quantized = true;
+  return true;
+}
+
+bool TopoReader::ReadArcs(const Json::Value& arcs) {
+  if (!arcs.isArray()) return Fail("the topology has no arcs");
+  for (Json::ArrayIndex i = 0; i < arcs.size(); ++i) {
+    const Json::Value& arc = arcs[i];
+    if (!arc.isArray() || arc.size() < 2) return Fail("arc " + std::to_string(i) + " has fewer than two positions");
+    std::vector<Position> points;
+    points.reserve(arc.size());
+    double qx = 0, qy = 0;
+    for (const Json::Value& position : arc) {
+      double p[2];
+      if (!ReadPair(position, p)) return Fail("arc " + std::to_string(i) + " has a position that is not two numbers");
+      if (m_quantized) {  // delta-encoded integers
+        qx += p[0];
+        qy += p[1];
+        p[0] = qx * m_scale[0] + m_shift[0];
+        p[1] = qy * m_scale[1] + m_shift[1];
+      }
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return Fail("arc " + std::to_string(i) + " leaves the number range");
+      points.push_back({p[0], p[1]});
+    }
+    m_arcs.push_back(std::move(points));
+  }
+  return true;
+}
+
+// A ring's arc indexes (i, or ~i for arc i reversed) as the layer's signed arc numbers.
+bool TopoReader::ReadRing(const Json::Value& ring, std::vector<int>* out) {
+  if (!ring.isArray() || ring.empty()) return Fail("a ring is not a list of arc indexes");
+  const long long count = static_cast<long long>(m_arcs.size());
+  for (const Json::Value& index : ring) {
+    if (!index.isInt()) return Fail("a ring is not a list of arc indexes");
+    const long long i = index.asInt();
+    const long long arc = i >= 0 ? i : ~i;
+    if (arc >= count) return Fail("arc index " + std::to_string(i) + " is out of range");
+    out->push_back(i >= 0 ? static_cast<int>(arc + 1) : -static_cast<int>(arc + 1));
+  }
+  return true;
+}
+
+// The polygon parts of a geometry, each a list of rings (the first the outer one).
+bool TopoReader::ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts) {
+  const Json::Value& typeValue = Get(geometry, "type");
+  const std::string type = typeValue.isString() ? typeValue.asString() : "";
+  const Json::Value& arcs = Get(geometry, "arcs");
+  std::vector<const Json::Value*> polygons;
+  if (type == "Polygon") {
+    polygons.push_back(&arcs);
+  } else if (type == "MultiPolygon") {
+    if (!arcs.isArray()) return Fail("a MultiPolygon has no list of polygons");
+    for (const Json::Value& p : arcs) polygons.push_back(&p);
+  } else {
+    return true;  // points, lines and empty geometries carry no polygon
+  }
+  for (const Json::Value* polygon : polygons) {
+    if (!polygon->isArray() || polygon->empty()) return Fail("a polygon has no rings");
+    std::vector<std::vector<int>> rings;
+    for (const Json::Value& ring : *polygon) {
+      rings.emplace_back();
+      if (!ReadRing(ring, &rings.back())) return false;
+      Orient(rings.back());
+    }
+    parts->push_back(std::move(rings));
+  }
+  return true;
+}
+
+void TopoReader::Orient(std::vector<int>& ring) const {
+  // Twice the signed area by the shoelace formula: positive runs counter-clockwise.
+  double area = 0;
+  for (int ref : ring) {
+    const std::vector<Position>& pts = m_arcs[static_cast<size_t>(std::abs(ref) - 1)];
+    for (size_t k = 0; k + 1 < pts.size(); ++k) {
+      const Position& a = ref > 0 ? pts[k] : pts[pts.size() - 1 - k];
+      const Position& b = ref > 0 ? pts[k + 1] : pts[pts.size() - 2 - k];
+      area += a.x * b.y - b.x * a.y;
+    }
+  }
+  if (area <= 0) return;
+  std::reverse(ring.begin(), ring.end());
+  for (int& ref : ring) ref = -ref;
+}
+
+std::vector<int> RingKey(std::vector<int> ring) {
+  for (int& ref : ring) ref = std::abs(ref);
+  std::sort(ring.begin(), ring.end());
+  return ring;
+}
+
+void TopoReader::Plan(const Json::Value& geometries) {
+  struct Hole {
+    std::vector<int> ring;
+    int parent;
+  };
+  std::vector<Hole> holes;
+  std::map<std::vector<int>, int> byRing;  // outer rings by their arcs, to find enclaves
+  for (const Json::Value& geometry : geometries) {
+    std::vector<std::vector<std::vector<int>>> parts;
+    if (!ReadGeometry(geometry, &parts)) return;
+    if (parts.empty()) continue;
+    ++m_stats.features;
+    const Json::Value& name = Get(Get(geometry, "properties"), "name");
+    const Json::Value& id = Get(geometry, "id");
+    for (auto& rings : parts) {
+      PolygonPlan plan;
+      plan.boundary = rings[0];
+      if (name.isString()) plan.name = HxU16FromUtf8(name.asString());
+      if (id.isString()) plan.id = HxU16FromUtf8(id.asString());
+      else if (id.isIntegral()) plan.id = HxU16FromUtf8(std::to_string(id.asLargestInt()));
+      m_plans.push_back(std::move(plan));
+      const int number = static_cast<int>(m_plans.size());
+      byRing.emplace(RingKey(rings[0]), number);
+      for (size_t r = 1; r < rings.size(); ++r) holes.push_back({rings[r], number});
+    }
+  }
+  // A hole that is another feature's outer ring hangs that polygon under the
+  // one around it; any other hole becomes a polygon of its own.
+  for (Hole& hole : holes) {
+    ++m_stats.holes;
+    const auto it = byRing.find(RingKey(hole.ring));
+    if (it != byRing.end() && it->second != hole.parent && m_plans[static_cast<size_t>(it->second - 1)].parent == 0) {
+      m_plans[static_cast<size_t>(it->second - 1)].parent = hole.parent;
+      continue;
+    }
+    PolygonPlan plan;
+    plan.boundary = std::move(hole.ring);
+    plan.parent = hole.parent;
+    m_plans.push_back(std::move(plan));
+  }
+}
+
+int TopoReader::NodeAt(const Position& p) {
+  const auto it = m_nodes.find({p.x, p.y});
+  if (it != m_nodes.end()) return it->second;
+  const int id = static_cast<int>(m_nodes.size()) + 1;
+  m_nodes.emplace(std::make_pair(p.x, p.y), id);
+  L.ReserveNodes(1);
+  L.SetTableCount(KIND_NODE, id);
+  L.GetDb(KIND_NODE)->SetRecordCount(id);
+  _NODE* n = L.GetNode(id, 1);
+  n->Status = 1;
+  n->P = _FPOINT(p.x, p.y, 0);
+  return id;
+}
+
+void AppendRef(KvtLayer& L, int32_t*& list, int32_t& count, int value) {
+  list = static_cast<int32_t*>(L.ReallocMem(list, count * 4, (count + 1) * 4));
+  list[count++] = value;
+}
+
+void TopoReader::Build() {
+  const int arcCount = static_cast<int>(m_arcs.size());
+  for (int id = 1; id <= arcCount; ++id) {
+    const std::vector<Position>& pts = m_arcs[static_cast<size_t>(id - 1)];
+    const int n1 = NodeAt(pts.front()), n2 = NodeAt(pts.back());
+    L.ReserveArcs(1);
+    L.SetTableCount(KIND_ARC, id);
+    L.GetDb(KIND_ARC)->SetRecordCount(id);
+    _ARC* a = L.GetArc(id, 1);
+    a->Status = 1;
+    a->N1 = n1;
+    a->N2 = n2;
+    a->nAP = static_cast<int>(pts.size());
+    a->AP = static_cast<_FPOINT*>(L.ReallocMem(nullptr, 0, a->nAP * static_cast<int>(sizeof(_FPOINT))));
+    for (size_t k = 0; k < pts.size(); ++k) a->AP[k] = _FPOINT(pts[k].x, pts[k].y, 0);
+    L.UpdateArcBounds(a);
+    _NODE* first = L.GetNode(n1, 1);
+    AppendRef(L, first->A, first->nA, id);
+    _NODE* last = L.GetNode(n2, 1);
+    AppendRef(L, last->A, last->nA, -id);
+  }
+  m_stats.arcs = arcCount;
+
+  KvtDb* table = L.GetDb(KIND_POL);
+  table->AddFieldNamed(kFtString, u"name", 0, 64);
+  table->AddFieldNamed(kFtString, u"id", 0, 8);
+  const int count = static_cast<int>(m_plans.size());
+  L.ReservePols(count);
+  L.SetTableCount(KIND_POL, count);
+  table->SetRecordCount(count);
+  for (int id = 1; id <= count; ++id) {
+    const PolygonPlan& plan = m_plans[static_cast<size_t>(id - 1)];
+    _POL* p = L.GetPol(id, 1);
+    p->Status = 1;
+    p->PAR = plan.parent;
+    p->nPBA = static_cast<int>(plan.boundary.size());
+    p->PBA = static_cast<int32_t*>(L.ReallocMem(nullptr, 0, p->nPBA * 4));
+    std::copy(plan.boundary.begin(), plan.boundary.end(), p->PBA);
+    for (int ref : plan.boundary) {
+      _ARC* a = L.GetArc(std::abs(ref), 1);
+      (ref > 0 ? a->RA : a->LA) = id;
+      // The other side of a hole's arcs is the polygon around it.
+      if (plan.parent) (ref > 0 ? a->LA : a->RA) = plan.parent;
+    }
+    L.UpdatePolBounds(p);
+    _POL* up = L.GetPol(plan.parent, 1);
+    AppendRef(L, up->PCH, up->nPCH, id);
+    if (!plan.name.empty()) table->SetText(0, id, plan.name.c_str());
+    if (!plan.id.empty()) table->SetText(1, id, plan.id.c_str());
+  }
+  m_stats.polygons = count;
+}
+
+bool TopoReader::Read(const Json::Value& root, const std::string& objectName) {
+  if (Get(root, "type") != "Topology") return Fail("not a TopoJSON topology");
+  const Json::Value& object = Get(Get(root, "objects"), objectName.c_str());
+  if (!object.isObject()) return Fail("the topology has no object \"" + objectName + "\"");
+  const Json::Value& geometries = Get(object, "type") == "GeometryCollection" ? Get(object, "geometries")
+                                                                                 : Json::Value::nullSingleton();
+  if (!ReadTransform(root) || !ReadArcs(Get(root, "arcs"))) return false;
+  if (!geometries.isArray()) {
+    Json::Value single(Json::arrayValue);
+    single.append(object);
+    Plan(single);
+  } else {
+    Plan(geometries);
+  }
+  if (!m_error.empty()) return false;
+  Build();
+  return true;
+}
+
+}  // namespace
+
+bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLayer& layer, TopoJsonStats* stats,
+                     std::string* error) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["failIfExtra"] = true;
+  builder["stackLimit"] = 64;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string message;
+  bool parsed = false;
+  try {
+    parsed = reader->parse(json.data(), json.data() + json.size(), &root, &message);
+  } catch (const Json::Exception& e) {
+    message = e.what();
+  }
+  if (!parsed) {
+    if (error) *error = "bad JSON: " + message;
+    return false;
+  }
+  TopoJsonStats counts;
+  std::string problem;
+  TopoReader topo(layer, counts, problem);
+  if (!topo.Read(root, objectName)) {
+    if (error) *error = problem;
+    return false;
+  }
+  if (stats) *stats = counts;
+  return true;
+}

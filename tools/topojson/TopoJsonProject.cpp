@@ -1,0 +1,71 @@
+// The project around a converted layer, written by the project's own writer.
+#include <memory>
+
+#include "db/KvtDbFileParts.h"
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerFileBlocks.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjFile.h"
+#include "project/KvtProjectServices.h"
+#include "render/style/RenderParams.h"
+#include "tools/topojson/TopoJsonLayer.h"
+
+namespace {
+
+// Every writer stamps its images with this time while the project is saved.
+class PinnedWriteTimes {
+public:
+  explicit PinnedWriteTimes(long long seconds) {
+    KvtPrjPinWriteTime(seconds);
+    KvtLayerPinWriteTime(seconds);
+    KvtDbPinWriteTime(seconds);
+    RenderParamsPinWriteTime(seconds);
+    KvtDispModePinWriteTime(seconds);
+  }
+  ~PinnedWriteTimes() {
+    KvtPrjPinWriteTime(std::nullopt);
+    KvtLayerPinWriteTime(0);
+    KvtDbPinWriteTime(std::nullopt);
+    RenderParamsPinWriteTime(std::nullopt);
+    KvtDispModePinWriteTime(-1);
+  }
+};
+
+// Element stamps: the table edits of the conversion stamp them with the clock.
+void StampElements(KvtLayer& layer, long long seconds) {
+  const int32_t stamp = static_cast<int32_t>(seconds);
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) layer.GetArc(id, 1)->TM = stamp;
+  for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) layer.GetNode(id, 1)->TM = stamp;
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) layer.GetPol(id, 1)->TM = stamp;
+}
+
+}  // namespace
+
+bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std::u16string& path, long long fixedTime,
+                         std::string* error) {
+  KvtProjectInstallServices();
+  const PinnedWriteTimes pinned(fixedTime);
+  StampElements(*layer, fixedTime);
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  project->SetTitle(title);
+  project->AddLayer(layer);
+  project->SetBaseLayer(0, 1);
+
+  auto* params = new RenderParams;
+  params->SetTitle(title);
+  project->AddRenderParams(params);
+  project->GetRenderParams();  // the default set, completed
+
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(title);
+  project->AddDispMode(mode, 1);
+  project->SetDispMode(mode);
+
+  int code = 0;
+  if (!project->Save(path, &code, nullptr)) {
+    if (error) *error = "the project could not be saved (error " + std::to_string(code) + ")";
+    return false;
+  }
+  return true;
+}
