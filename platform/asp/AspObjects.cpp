@@ -84,23 +84,23 @@ HRESULT AspBufferResponse::GetContentType(std::u16string* type) {
   return S_OK;
 }
 
-AspScriptingContext::AspScriptingContext(IAspResponse* response) : m_pResponse(response) {
+AspBufferContext::AspBufferContext(IAspResponse* response) : m_pResponse(response) {
   if (m_pResponse) m_pResponse->AddRef();
 }
 
-AspScriptingContext::~AspScriptingContext() {
+AspBufferContext::~AspBufferContext() {
   if (m_pResponse) m_pResponse->Release();
 }
 
-ULONG AspScriptingContext::AddRef() { return ++m_refs; }
+ULONG AspBufferContext::AddRef() { return ++m_refs; }
 
-ULONG AspScriptingContext::Release() {
+ULONG AspBufferContext::Release() {
   const ULONG left = --m_refs;
   if (left == 0) delete this;
   return left;
 }
 
-HRESULT AspScriptingContext::GetResponse(IAspResponse** response) {
+HRESULT AspBufferContext::GetResponse(IAspResponse** response) {
   if (!response) return E_INVALIDARG;
   *response = m_pResponse;
   if (!m_pResponse) return E_NOINTERFACE;

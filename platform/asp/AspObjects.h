@@ -71,15 +71,15 @@ private:
 };
 
 // A scripting context over one response (a reference is held).
-class AspScriptingContext : public IAspScriptingContext {
+class AspBufferContext : public IAspScriptingContext {
 public:
-  explicit AspScriptingContext(IAspResponse* response);
+  explicit AspBufferContext(IAspResponse* response);
   ULONG AddRef() override;
   ULONG Release() override;
   HRESULT GetResponse(IAspResponse** response) override;
 
 protected:
-  virtual ~AspScriptingContext();
+  virtual ~AspBufferContext();
 
 private:
   std::atomic<ULONG> m_refs{1};

@@ -161,3 +161,16 @@ HRESULT DispatchObject::Invoke(DISPID id, WORD flags, std::vector<VARIANT>& args
   Release();
   return hr;
 }
+
+HRESULT DispatchObject::GetMemberKind(DISPID id, WORD* flags) {
+  const DispMember* m = DispFindById(m_table, id);
+  if (!m) return DISP_E_MEMBERNOTFOUND;
+  if (flags) {
+    if (m->kind == DispKind::Method)
+      *flags = DISPATCH_METHOD;
+    else
+      *flags = m->kind == DispKind::ReadOnlyProperty ? DISPATCH_PROPERTYGET
+                                                      : DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT;
+  }
+  return S_OK;
+}

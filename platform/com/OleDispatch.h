@@ -108,7 +108,22 @@ HRESULT InvokeByName(IDispatch* object, const std::u16string& name, WORD flags, 
                      VARIANT* result, std::u16string* error);
 
 // A reference-counted object whose Invoke runs through a member table.
-class DispatchObject : public IDispatch, protected DispCallee {
+// What kind of member a dispatch id names, for callers that must tell a
+// property read from a method before they invoke anything (a script host
+// reading `obj.Name` cannot know whether a call follows); found with
+// dynamic_cast beside IDispatch.
+struct IDispatchMemberKinds {
+  // The DISPATCH_* flags the member answers to (a method: DISPATCH_METHOD;
+  // a property: DISPATCH_PROPERTYGET, with DISPATCH_PROPERTYPUT unless it is
+  // read-only); DISP_E_MEMBERNOTFOUND for an unknown id.
+  virtual HRESULT GetMemberKind(DISPID id, WORD* flags) = 0;
+
+protected:
+  virtual ~IDispatchMemberKinds() = default;
+};
+
+// An object callable through a member table; it also says its members' kinds.
+class DispatchObject : public IDispatch, public IDispatchMemberKinds, protected DispCallee {
 public:
   explicit DispatchObject(const DispTable& table) : m_table(table) {}
   DispatchObject(const DispatchObject&) = delete;
@@ -119,6 +134,7 @@ public:
   HRESULT GetIDOfName(const std::u16string& name, DISPID* id) override;
   HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT>& args, VARIANT* result,
                  std::u16string* error) override;
+  HRESULT GetMemberKind(DISPID id, WORD* flags) override;
   const DispTable& Table() const { return m_table; }
 
 protected:

@@ -6,13 +6,4 @@
 #pragma once
 
 #include "platform/com/OleDispatch.h"
-
-struct IDispatchMemberKinds {
-  // The DISPATCH_* flags the member answers to (a method: DISPATCH_METHOD;
-  // a property: DISPATCH_PROPERTYGET, with DISPATCH_PROPERTYPUT unless it is
-  // read-only); DISP_E_MEMBERNOTFOUND for an unknown id.
-  virtual HRESULT GetMemberKind(DISPID id, WORD* flags) = 0;
-
-protected:
-  virtual ~IDispatchMemberKinds() = default;
-};
+// (IDispatchMemberKinds is declared in platform/com/OleDispatch.h.)

@@ -141,7 +141,7 @@ VARIANT AutoObject::Get(const char16_t* name) {
 
 AspBufferResponse* AutoObject::StartPage() {
   if (!response) response = new AspBufferResponse;
-  auto* context = new AspScriptingContext(response);
+  auto* context = new AspBufferContext(response);
   VARIANT arg;
   arg.vt = VT_UNKNOWN;
   arg.punkVal = context;  // the variant hands its reference to the call

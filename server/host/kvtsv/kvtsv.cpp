@@ -4,6 +4,7 @@
 // Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --timeout-ms N,
 // --max-body BYTES, --max-line BYTES, --max-headers BYTES.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageRun.h"
 #include "server/host/PageServer.h"
+#include "server/ServerModule.h"
 
 namespace {
 
@@ -126,6 +128,27 @@ int Serve(const Options& o) {
   return 0;
 }
 
+// The server module's file as the host holds it: "KvtSv1.so" beside the
+// host, where its settings, log, symbols and code table live.
+std::u16string ModuleBesideHost() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  const size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+  return WinU16FromUtf8(dir + "/KvtSv1.so");
+}
+
+int RunCommand(const std::string& command, const Options& o) {
+  // The automation classes ("KvtSv1.Auto") come with the server module.
+  ServerStartOptions start;
+  start.modulePath = ModuleBesideHost();
+  ServerModule::Start(start);
+  const int rc = command == "run" ? RunOnce(o) : Serve(o);
+  ServerModule::Stop();
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +156,6 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
   const std::string command = argv[1];
-  if (command == "run") return RunOnce(o);
-  if (command == "serve") return Serve(o);
+  if (command == "run" || command == "serve") return RunCommand(command, o);
   return Usage();
 }

@@ -46,9 +46,9 @@ TEST(AspResponse, PagesCallItByName) {
   r->Release();
 }
 
-TEST(AspScriptingContext, HandsOutItsResponseWithAReference) {
+TEST(AspBufferContext, HandsOutItsResponseWithAReference) {
   auto* r = new AspBufferResponse;
-  auto* context = new AspScriptingContext(r);
+  auto* context = new AspBufferContext(r);
   r->Release();  // the context keeps it
   IAspResponse* got = nullptr;
   ASSERT_EQ(context->GetResponse(&got), S_OK);
