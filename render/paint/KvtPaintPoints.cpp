@@ -251,7 +251,7 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
     }
     SelectObject(m_pDC, GetStockObject(BLACK_PEN));
     if (pen) DeleteObject(pen);
-    AddItemMark(k.kind, flags, pos);
+    if (!SymbolsOn(k, group, arcs)) AddItemMark(k.kind, flags, pos);  // else the symbol pass did
   }
   SelectObject(m_pDC, oldBrush);
 }

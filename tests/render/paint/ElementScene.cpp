@@ -22,6 +22,7 @@ int ElementScene::AddField(int kind, int type, const char16_t* name, int renderS
   KvtDbField* f = table->GetField(index);
   f->RenderMainKey = (renderSwitches & 1) ? 1 : 0;
   f->RenderSubKey = (renderSwitches & 2) ? 1 : 0;
+  f->DispKeyF = f->DispKeyB = 1;
   return index;
 }
 
