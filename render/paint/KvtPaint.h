@@ -328,6 +328,8 @@ public:
   // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
   int ArcMidSegmentPoint(int id, _FPOINT& out) const;
   // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
+  // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
+  void DrawPointKind(int kind, const BYTE* group, int other, int pass);
   void DrawPointSymbols(const PaintKindSetup& k, const BYTE* group);
   void DrawPointMarks(const PaintKindSetup& k, const BYTE* group);
   void DrawPointCircles(const PaintKindSetup& k);
@@ -353,6 +355,8 @@ public:
   // The label passes of arcs (code 121), nodes and points (221, 421).
   void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
   void DrawPointLabels(const PaintKindSetup& k);
+  // The layer's label colour, a transparent background and the text clip of a label pass.
+  void BeginLabelPass(const PaintKindSetup& k);
   // One element's labels with the layer's label settings (PaintLabelArgs
   // filled from the display record); annotations as DrawElementLabel.
   int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);

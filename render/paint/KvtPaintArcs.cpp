@@ -34,6 +34,17 @@ const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
   return RectIntersect(overlap, a->Box, p.m_rcMapClip) ? a : nullptr;
 }
 
+// An arc of the passes of code 101: drawable, its pens chosen (their number
+// in *count), its first pen shown at the view scale.
+const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* count = nullptr) {
+  const _ARC* a = DrawableArc(p, *p.m_pLayer, id);
+  if (!a) return nullptr;
+  ctx.SetElement(id, a->Flag);
+  const int n = p.SelectArcPens(pens, ctx, nullptr);
+  if (count) *count = n;
+  return p.IsScaleVisible(&pens[0].ScaleDispControl) ? a : nullptr;
+}
+
 // The arc's vertices clipped to the clip box as runs of device points,
 // repeated device points and steps below the painter's minimum left out.
 void ArcDeviceRuns(const KvtPaint& p, const _ARC& arc, std::vector<std::vector<POINT>>& runs) {
@@ -130,11 +141,9 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
     SetBkMode(m_pDC, TRANSPARENT);
     for (int id = 1; id <= n; ++id) {
       if (PaintPollCancel(*this, id)) break;
-      const _ARC* a = DrawableArc(*this, *m_pLayer, id);
+      int count = 0;
+      const _ARC* a = ShownArc(*this, id, ctx, pens.data(), &count);
       if (!a) continue;
-      ctx.SetElement(id, a->Flag);
-      const int count = SelectArcPens(pens.data(), ctx, nullptr);
-      if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
       ArcDeviceRuns(*this, *a, runs);
       for (int i = 0; i < count; ++i) {
         _ARCPEN pen = pens[i];
@@ -186,11 +195,8 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* a = DrawableArc(*this, *m_pLayer, id);
+    const _ARC* a = ShownArc(*this, id, ctx, pens);
     if (!a) continue;
-    ctx.SetElement(id, a->Flag);
-    SelectArcPens(pens, ctx, nullptr);
-    if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     if (m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
     const uint8_t* value = nullptr;
     KvtDbField* field = nullptr;
@@ -287,12 +293,8 @@ void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARC
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* a = DrawableArc(*this, *m_pLayer, id);
-    if (!a) continue;
-    ctx.SetElement(id, a->Flag);
-    SelectArcPens(pens, ctx, nullptr);
     _FPOINT at;
-    if (!IsScaleVisible(&pens[0].ScaleDispControl) || m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+    if (!ShownArc(*this, id, ctx, pens) || m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
         PointOutcode(at, m_rcMapClip))
       continue;
     const POINT d = DevicePoint(*this, at);

@@ -272,6 +272,12 @@ int KvtPaint::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annot
 
 // Label passes -----------------------------------------------------------------------------------
 
+void KvtPaint::BeginLabelPass(const PaintKindSetup& k) {
+  SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  SetBkMode(m_pDC, TRANSPARENT);
+  if (m_bTextClip && m_pTextPainter) m_pTextPainter->SetClipRect(m_rcTextClip);
+}
+
 namespace {
 // The union an element belongs to when unions are labelled once: its ID
 // (0: none) and whether the element is the union's pilot.
@@ -299,9 +305,7 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(k.kind);
-  SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
-  SetBkMode(m_pDC, TRANSPARENT);
-  if (m_bTextClip && m_pTextPainter) m_pTextPainter->SetClipRect(m_rcTextClip);
+  BeginLabelPass(k);
   const int n = PaintElementCount(*m_pLayer, k.kind);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
@@ -337,9 +341,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(KIND_ARC);
-  SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
-  SetBkMode(m_pDC, TRANSPARENT);
-  if (m_bTextClip && m_pTextPainter) m_pTextPainter->SetClipRect(m_rcTextClip);
+  BeginLabelPass(k);
   std::vector<_ARCPEN> pens(kMaxArcPens);
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   for (int id = 1; id <= n; ++id) {

@@ -81,27 +81,22 @@ int KvtPaint::BoundSymbolSize(double* px) const {
 }
 
 void KvtPaint::DrawNodes(const BYTE* group, int other, int code) {
-  PaintKindSetup k;
-  if (!group || !m_pLayer || !m_pLayer->AnyNode() || !k.Load(*this, KIND_NODE, other)) return;
-  if (code == 201) {
-    DrawPointSymbols(k, group);
-    DrawPointMarks(k, group);
-  } else if (code == 211) {
-    DrawPointCircles(k);
-  } else if (code == 221) {
-    DrawPointLabels(k);
-  }
+  if (m_pLayer && m_pLayer->AnyNode()) DrawPointKind(KIND_NODE, group, other, code - 200);
 }
 
 void KvtPaint::DrawPoints(const BYTE* group, int other, int code) {
+  if (m_pLayer && m_pLayer->AnyPoint()) DrawPointKind(KIND_PNT, group, other, code - 400);
+}
+
+void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {
   PaintKindSetup k;
-  if (!group || !m_pLayer || !m_pLayer->AnyPoint() || !k.Load(*this, KIND_PNT, other)) return;
-  if (code == 401) {
+  if (!group || !k.Load(*this, kind, other)) return;
+  if (pass == 1) {
     DrawPointSymbols(k, group);
     DrawPointMarks(k, group);
-  } else if (code == 411) {
+  } else if (pass == 11) {
     DrawPointCircles(k);
-  } else if (code == 421) {
+  } else if (pass == 21) {
     DrawPointLabels(k);
   }
 }
