@@ -380,7 +380,8 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
   if (layer) m_pLayer = layer;
   PaintKindSetup k;
   int result = 0;
-  if (m_pLayer && k.Load(*this, KIND_POL, m_pLayer != BaseLayerOf(m_pMgr))) {
+  const _POL* pol = m_pLayer ? m_pLayer->GetPol(polId, 0) : nullptr;
+  if (pol && pol->Status == 1 && k.Load(*this, KIND_POL, m_pLayer != BaseLayerOf(m_pMgr))) {
     _FIELDROLES roles;
     int raw[kValueCapacity];
     const int nValues = GetFieldRoles(m_pLayer, KIND_POL, roles, raw, kValueCapacity, k.bk);
@@ -389,14 +390,13 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
     const BYTE* at = k.disp->LDAttrib;
     double area = 0;
     const bool hasArea = at[2] && m_pLayer->GetPolArea(polId, area, 1, 0);
-    const _POL* pol = m_pLayer->GetPol(polId, 0);
     PaintLabelArgs a;
     a.id = polId, a.pos = mapPos;
     a.showId = at[7] != 0;
     a.area = hasArea ? &area : nullptr;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
-    a.white = pol && (pol->Flag & 0x10000000);
+    a.white = (pol->Flag & 0x10000000) != 0;
     SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
     result = LabelElement(k, a, 1);
   }

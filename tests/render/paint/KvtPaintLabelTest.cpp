@@ -172,3 +172,25 @@ TEST(PaintLabels, AnnotationAnglesFollowTheArcOnArcLayersOnly) {
   const int pnt = pnts.build.Pnt(50, 50);
   EXPECT_NEAR(KeptAngle(pnts, KIND_PNT, pnt, -9998), -9998, 1e-9);
 }
+
+TEST(PaintLabels, PolygonLabelsAtAGivenPosition) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const int ring = s.build.Arc(SquareRing(20, 20, 40));
+  const int pol = s.build.Pol({ring});
+  s.layer.GetLayerDisp(KIND_POL, 0)->LDAttrib[7] = 1;  // the polygon's ID
+  s.layer.GetLayerDisp(KIND_POL, 0)->Font.lfHeight = -14;
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.m_bChukiAlign = 1;
+  KvtLayer* other = NewPlaneLayer(u"Other");
+  s.data.project.AddLayer(other);
+  painter.BeginLayer(other);
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, pol, _FPOINT(30, 40, 0)), 1);
+  EXPECT_EQ(painter.GetLayer(), other);  // the painter's layer is left as it was
+  ASSERT_EQ(ElementScene::KeptTexts(painter), std::vector<std::u16string>{u"1"});
+  const _TEXTLABEL& l = painter.GetTextPainter()->Labels()[0];
+  EXPECT_EQ(l.ptAnchor.x, 30);
+  EXPECT_EQ(l.ptAnchor.y, 40);
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, 99, _FPOINT(30, 40, 0)), 0);  // no such polygon
+}
