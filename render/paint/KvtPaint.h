@@ -322,6 +322,8 @@ public:
   void DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& ctx);
   void DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
   void DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
+  // Code 111: the circle fields of each shown arc at its label point.
+  void DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
   // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
   void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
                       COLORREF colour, double widthMm);

@@ -1,5 +1,6 @@
 // The arcs of the current layer: lines with their stacked pens, vertex
-// marks, arrows and label discs (code 101), labels (code 121).
+// marks, arrows and label discs (code 101), circle fields at their label
+// points (code 111), labels (code 121).
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -118,7 +119,7 @@ void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
 }
 
 void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
-  if (!group || (code != 101 && code != 121) || !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
+  if (!group || (code != 101 && code != 111 && code != 121) || !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
       !m_pLayer->AnyArc())
     return;
   PaintKindSetup k;
@@ -127,11 +128,15 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   const int bkColor = k.bk && m_pDispMode && m_pDispMode->BkColor;
   TextDrawCtx ctx(k.rp, k.table, entry, k.bk, bkColor, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
+  std::vector<_ARCPEN> pens(kMaxArcPens);
   if (code == 121) {
     DrawArcLabels(k, ctx);
     return;
   }
-  std::vector<_ARCPEN> pens(kMaxArcPens);
+  if (code == 111) {
+    DrawArcCircles(k, ctx, pens.data());
+    return;
+  }
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   const double ratio = k.SizeRatio(*this);
   const BYTE* shape = k.disp->LDShape;
@@ -303,6 +308,19 @@ void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARC
   SelectObject(m_pDC, oldPen);
   SelectObject(m_pDC, oldBrush);
   DeleteObject(brush);
+}
+
+void KvtPaint::DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
+  _FIELDROLES roles;
+  GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
+  if (roles.iCircle[0] < 0) return;
+  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(*this, id)) break;
+    _FPOINT at;
+    if (ShownArc(*this, id, ctx, pens) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      DrawElementCircles(id, at, k.table, roles);
+  }
 }
 
 int KvtPaint::ArcMidSegmentPoint(int id, _FPOINT& out) const {

@@ -120,10 +120,40 @@ TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {
   EXPECT_EQ(s.picture.Pixel(2, 20), kRed);
   EXPECT_EQ(s.picture.Pixel(97, 20), kRed);
   EXPECT_EQ(painter.m_nArcSerial, 2);
-  // Code 111 draws nothing.
+  // Code 111 draws only circle fields, and the table has none.
   PatBlt(s.picture.dc, 0, 0, 100, 100, WHITENESS);
   painter.DrawArcs(kArcGroupAll, 0, 111);
   EXPECT_EQ(s.CountColour(0xFFFFFF), 100 * 100);
+}
+
+namespace {
+class ArcCircleRecorder : public KvtPaint {
+ public:
+  void DrawCircleField(int id, const _FPOINT& at, KvtDb*, int field) override {
+    calls.push_back({id, field, at.x, at.y});
+  }
+  struct Call {
+    int id, field;
+    double x, y;
+  };
+  std::vector<Call> calls;
+};
+}  // namespace
+
+TEST(PaintArcs, CircleFieldsOfCode111SitAtTheLabelPoint) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const int circle = s.AddField(KIND_ARC, kFtCircle, u"Circle");
+  HorizontalArc(s, 30);
+  HorizontalArc(s, 60, 0x2);  // hidden
+  ArcCircleRecorder painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupAll, 0, 111);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].id, 1);
+  EXPECT_EQ(painter.calls[0].field, circle);
+  EXPECT_DOUBLE_EQ(painter.calls[0].x, 50);
+  EXPECT_DOUBLE_EQ(painter.calls[0].y, 30);
 }
 
 TEST(PaintArcs, FlaggedArcsInsideTheViewLandInTheirMarkList) {
