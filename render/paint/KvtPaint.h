@@ -356,6 +356,8 @@ public:
   virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos);
   // The label passes of arcs (code 121), nodes and points (221, 421).
   void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
+  // The coordinates and heights of the arcs' vertices (LDAttrib 0 and 1).
+  void DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx);
   void DrawPointLabels(const PaintKindSetup& k);
   // The layer's label colour, a transparent background and the text clip of a label pass.
   void BeginLabelPass(const PaintKindSetup& k);

@@ -18,6 +18,7 @@
 #include "layer/ElementText.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
@@ -337,6 +338,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   int raw[kValueCapacity];
   const int nValues = GetFieldRoles(m_pLayer, KIND_ARC, roles, raw, kValueCapacity, k.bk);
   const BYTE* at = k.disp->LDAttrib;
+  if (at[0] || at[1]) DrawArcVertexTexts(k, ctx);
   if (!at[7] && !at[2] && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
@@ -373,6 +375,42 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     LabelElement(k, a, 1);
   }
   if (m_pTextPainter) m_pTextPainter->ClearClip();
+}
+
+void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
+  const BYTE* at = k.disp->LDAttrib;
+  LOGFONTW lf = k.disp->Font;
+  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_nDpi / 96.0) - 0.5);
+  lf.lfWidth = 0;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = font ? SelectObject(m_pDC, font) : nullptr;
+  const COLORREF oldColour = SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  const UINT oldAlign = SetTextAlign(m_pDC, TA_BASELINE);
+  SetBkMode(m_pDC, TRANSPARENT);
+  std::vector<_ARCPEN> pens(kMaxArcPens);
+  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  std::u16string text;
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(*this, id)) break;
+    const _ARC* arc = m_pLayer->GetArc(id, 0);
+    if (!arc || arc->Status != 1 || (arc->Flag & 2) || !arc->AP) continue;
+    ctx.SetElement(id, arc->Flag);
+    SelectArcPens(pens.data(), ctx, nullptr);
+    if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    for (int i = 0; i < arc->nAP; ++i) {
+      if (PointOutcode(arc->AP[i], m_rcMapClip)) continue;
+      if (!m_pLayer->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       u" ", 0, text))
+        continue;
+      int x, y;
+      MapToView(arc->AP[i], &x, &y);
+      TextOutW(m_pDC, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+  }
+  SetTextAlign(m_pDC, oldAlign);
+  SetTextColor(m_pDC, oldColour);
+  if (oldFont) SelectObject(m_pDC, oldFont);
+  if (font) DeleteObject(font);
 }
 
 int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) {

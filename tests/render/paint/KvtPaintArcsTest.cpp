@@ -253,3 +253,26 @@ TEST(PaintArcs, ArcAnglesOfTheThreeModes) {
   EXPECT_FALSE(KvtLayer::GetArcAngle(&s.layer, 99, &a, 1));
   EXPECT_FALSE(KvtLayer::GetArcAngle(&s.layer, left, &a, 3));
 }
+
+TEST(PaintArcs, VertexCoordinatesAreWrittenAtTheVertices) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  s.build.Arc({_FPOINT(10, 50, 0), _FPOINT(60, 50, 0)});
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[0] = 1;
+  disp->Font.lfHeight = -10;
+  disp->FontColor = 0x0000FF;
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupAll, 0, 121);
+  // The texts stand on the vertices' baseline, to their right.
+  auto inked = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += s.picture.Pixel(x, y) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(10, 40, 40, 50), 5);
+  EXPECT_GT(inked(60, 90, 40, 50), 5);
+  EXPECT_EQ(inked(0, 100, 52, 100), 0);
+}
