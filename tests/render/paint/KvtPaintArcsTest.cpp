@@ -177,6 +177,53 @@ TEST(PaintArcs, FlaggedArcsInsideTheViewLandInTheirMarkList) {
   for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.m_markPts[list].empty()) << list;
 }
 
+namespace {
+// An ArcArrow value with one arrow part (0 start, 1 middle, 2 end) of type 1.
+void SetArrowPart(uint8_t* value, int part, float sizeMm, uint32_t colour) {
+  const int32_t size = kArcArrowSize, type = 1;
+  std::memcpy(value, &size, 4);
+  const int at = kArcArrowPartOffset + part * kArcArrowPartStride;
+  std::memcpy(value + at, &type, 4);
+  std::memcpy(value + at + 4, &colour, 4);
+  std::memcpy(value + at + 8, &sizeMm, 4);
+}
+
+// Red pixels of the picture in [x0, x1) x [y0, y1).
+int RedIn(const ElementScene& s, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += s.picture.Pixel(x, y) == kRed;
+  return n;
+}
+}  // namespace
+
+TEST(PaintArcs, ArrowsAtTheStartTheMiddleAndTheEndScaleWithTheMap) {
+  HxConfSetTarget(u"@None");
+  const struct { int part; double viewScale; int x0, x1; } cases[] = {
+      {0, 25000, 5, 30}, {1, 25000, 35, 65}, {2, 25000, 70, 95}, {2, 50000, 70, 95}};
+  int full = 0;
+  for (const auto& c : cases) {
+    ElementScene s;
+    const int field = s.AddField(KIND_ARC, kFtArcArrow, u"Arrow");
+    const int arc = HorizontalArc(s, 50);
+    uint8_t value[kArcArrowSize] = {};
+    SetArrowPart(value, c.part, 4.0f, kRed);
+    s.Table(KIND_ARC)->SetRawValue(field, arc, value);
+    KvtPaint painter;
+    s.Attach(painter);
+    painter.m_fScaleDenomiView = c.viewScale;  // sizes scale by layer scale / view scale
+    const BYTE arrowsOnly[4] = {0, 0, 1, 0};
+    painter.DrawArcs(arrowsOnly, 0, 101);
+    const int inside = RedIn(s, c.x0, c.x1, 0, 100);
+    EXPECT_GT(inside, 5) << c.part;
+    EXPECT_EQ(RedIn(s, 0, 100, 0, 100), inside) << c.part;  // nothing elsewhere
+    if (c.part == 2 && c.viewScale == 25000) full = inside;
+    if (c.part == 2 && c.viewScale == 50000) {
+      EXPECT_LT(inside, full);
+    }
+  }
+}
+
 TEST(PaintArcs, ArrowRecordsDrawTheirHeadsAndNullPensHideThem) {
   HxConfSetTarget(u"@None");
   ElementScene s;
