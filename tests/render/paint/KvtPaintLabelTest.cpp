@@ -194,3 +194,41 @@ TEST(PaintLabels, PolygonLabelsAtAGivenPosition) {
   EXPECT_EQ(l.ptAnchor.y, 40);
   EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, 99, _FPOINT(30, 40, 0)), 0);  // no such polygon
 }
+
+TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const int pnt = s.build.Pnt(50, 50);
+  const int text = s.AddField(KIND_PNT, kFtString, u"Name");
+  const int attrib = s.AddField(KIND_PNT, kFtTextAttrib, u"Note");
+  const int font = s.AddField(KIND_PNT, kFtFontFace, u"Font");
+  s.Table(KIND_PNT)->GetField(text)->CharSize = 8000;
+  const std::u16string longText(5000, u'x');
+  s.Table(KIND_PNT)->SetText(text, pnt, longText.c_str());
+  KvtTextAttribRecord rec{};
+  rec.Size = kTextAttribSize;
+  rec.FieldIndex = text;
+  rec.Font.Size = kFontFaceSize;
+  rec.Font.Font.lfHeight = -14;
+  rec.TextAlign = 5;
+  s.Table(KIND_PNT)->SetRawValue(attrib, pnt, &rec);
+  // A font value whose size word is wrong: not a font record, the layer's font stays.
+  KvtFontFaceRecord bad{};
+  bad.Size = 12;
+  bad.Mark = 1;  // would hide the label if it were read
+  s.Table(KIND_PNT)->SetRawValue(font, pnt, &bad);
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.m_bChukiAlign = 1;
+  _FIELDROLES roles;
+  painter.GetFieldRoles(&s.layer, KIND_PNT, roles, nullptr, 0, 0);
+  PaintLabelArgs a;
+  a.kind = KIND_PNT, a.id = pnt, a.pos = _FPOINT(50, 50, 0);
+  a.table = s.Table(KIND_PNT), a.roles = &roles, a.keepSize = 1, a.showId = 1;
+  a.font.lfHeight = -14;
+  EXPECT_EQ(painter.DrawElementLabel(a, 1), 1);
+  const std::vector<std::u16string> kept = ElementScene::KeptTexts(painter);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], u"1");                // the main label, drawn with the layer's font
+  EXPECT_EQ(kept[1].size(), 3968u);        // the annotation, cut
+}
