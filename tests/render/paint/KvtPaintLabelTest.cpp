@@ -133,30 +133,41 @@ TEST(PaintLabels, SymbolReferencesDrawThePatternOfTheNamedSet) {
 }
 
 namespace {
+// A TextAttrib value showing the text field, 14 pixels high, centred, turned by the angle.
+KvtTextAttribRecord NoteRecord(int textField, double angle) {
+  KvtTextAttribRecord rec{};
+  rec.Size = kTextAttribSize;
+  rec.FieldIndex = textField;
+  rec.Font.Size = kFontFaceSize;
+  rec.Font.Font.lfHeight = -14;
+  rec.Rotation = angle;
+  rec.TextAlign = 5;
+  return rec;
+}
+
+// The label arguments of element id of the kind at (50, 50), sizes kept.
+PaintLabelArgs NoteLabelArgs(ElementScene& s, int kind, int id, const _FIELDROLES& roles) {
+  PaintLabelArgs a;
+  a.kind = kind, a.id = id, a.pos = _FPOINT(50, 50, 0);
+  a.table = s.Table(kind), a.roles = &roles, a.keepSize = 1;
+  a.font.lfHeight = -14;
+  return a;
+}
+
 // A table of the kind with a text field and a TextAttrib field whose record
 // names it, turned by the angle; one element labelled.
 double KeptAngle(ElementScene& s, int kind, int id, double angle) {
   const int text = s.AddField(kind, kFtString, u"Name");
   const int attrib = s.AddField(kind, kFtTextAttrib, u"Note");
   s.Table(kind)->SetText(text, id, u"Hi");
-  KvtTextAttribRecord rec{};
-  rec.Size = kTextAttribSize;
-  rec.FieldIndex = text;
-  rec.Font.Size = kFontFaceSize;
-  rec.Font.Font.lfHeight = -14;
-  rec.Rotation = angle;
-  rec.TextAlign = 5;
+  const KvtTextAttribRecord rec = NoteRecord(text, angle);
   s.Table(kind)->SetRawValue(attrib, id, &rec);
   KvtPaint painter;
   s.Attach(painter);
   painter.m_bChukiAlign = 1;
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, kind, roles, nullptr, 0, 0);
-  PaintLabelArgs a;
-  a.kind = kind, a.id = id, a.pos = _FPOINT(50, 50, 0);
-  a.table = s.Table(kind), a.roles = &roles, a.keepSize = 1;
-  a.font.lfHeight = -14;
-  painter.DrawElementLabel(a, 1);
+  painter.DrawElementLabel(NoteLabelArgs(s, kind, id, roles), 1);
   for (const _TEXTLABEL& l : painter.GetTextPainter()->Labels())
     if (painter.GetTextPainter()->GetText(l.nTextPos) == u"Hi") return l.dAngle;
   return 12345;
@@ -205,12 +216,7 @@ TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
   s.Table(KIND_PNT)->GetField(text)->CharSize = 8000;
   const std::u16string longText(5000, u'x');
   s.Table(KIND_PNT)->SetText(text, pnt, longText.c_str());
-  KvtTextAttribRecord rec{};
-  rec.Size = kTextAttribSize;
-  rec.FieldIndex = text;
-  rec.Font.Size = kFontFaceSize;
-  rec.Font.Font.lfHeight = -14;
-  rec.TextAlign = 5;
+  const KvtTextAttribRecord rec = NoteRecord(text, 0);
   s.Table(KIND_PNT)->SetRawValue(attrib, pnt, &rec);
   // A font value whose size word is wrong: not a font record, the layer's font stays.
   KvtFontFaceRecord bad{};
@@ -222,10 +228,8 @@ TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
   painter.m_bChukiAlign = 1;
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, KIND_PNT, roles, nullptr, 0, 0);
-  PaintLabelArgs a;
-  a.kind = KIND_PNT, a.id = pnt, a.pos = _FPOINT(50, 50, 0);
-  a.table = s.Table(KIND_PNT), a.roles = &roles, a.keepSize = 1, a.showId = 1;
-  a.font.lfHeight = -14;
+  PaintLabelArgs a = NoteLabelArgs(s, KIND_PNT, pnt, roles);
+  a.showId = 1;
   EXPECT_EQ(painter.DrawElementLabel(a, 1), 1);
   const std::vector<std::u16string> kept = ElementScene::KeptTexts(painter);
   ASSERT_EQ(kept.size(), 2u);
