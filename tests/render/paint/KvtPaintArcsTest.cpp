@@ -8,6 +8,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "platform/gdiplus/GdipGraphics.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/style/VSymbol.h"
 #include "util/HxConf.h"
@@ -322,4 +325,37 @@ TEST(PaintArcs, VertexCoordinatesAreWrittenAtTheVertices) {
   EXPECT_GT(inked(10, 40, 40, 50), 5);
   EXPECT_GT(inked(60, 90, 40, 50), 5);
   EXPECT_EQ(inked(0, 100, 52, 100), 0);
+}
+
+TEST(PaintArcs, DoubledAndShiftedLinesThroughTheDrawingObject) {
+  HxConfSetTarget(u"@None");
+  const struct { uint8_t mode; float width, gap; int above, on, below; } cases[] = {
+      {0x0, 0.3f, 0, 0, 1, 0},   // the line itself
+      {0xC, 0.3f, 2, 1, 0, 1},   // doubled: both sides, 4 px off the middle
+      {0x4, 0.3f, 2, -1, 0, -1},  // doubled, one side only
+  };
+  for (const auto& c : cases) {
+    ElementScene s;
+    _ARCPEN pen = ScenePen(100, kRed, c.width);
+    pen.LineOffsetMode = c.mode;
+    pen.AuxValue = c.gap;
+    s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+    HorizontalArc(s, 50);
+    KvtPaint painter;
+    s.Attach(painter);
+    HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(s.picture.dc);
+    g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    painter.m_pGraphics = g;
+    painter.DrawArcs(kArcGroupLines, 0, 101);
+    g->Flush();
+    const int up = RedIn(s, 40, 60, 44, 48), mid = RedIn(s, 40, 60, 49, 52), down = RedIn(s, 40, 60, 53, 57);
+    EXPECT_EQ(mid > 0, c.on == 1) << int(c.mode);
+    if (c.above >= 0) {
+      EXPECT_EQ(up > 0, c.above == 1) << int(c.mode);
+      EXPECT_EQ(down > 0, c.below == 1) << int(c.mode);
+    } else {
+      EXPECT_EQ((up > 0) + (down > 0), 1) << int(c.mode);  // one side, whichever it is
+    }
+    delete g;
+  }
 }
