@@ -304,7 +304,7 @@ public:
   static constexpr int kMaxArcPens = 100;
   int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk);
   // How one pen entry is laid along a line (see ArcPenPass).
-  enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides, kPassNone };
+  enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides };
   int ArcPenPass(const _ARCPEN& pen, double ratio) const;
   // One pen entry along device points; ratio scales vector patterns with the map.
   void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio);
