@@ -593,6 +593,10 @@ public:
   // ---- arc label points ---------------------------------------------------------------------------
   int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  // The angle (radians) of the arc at its label point: mode 0 the line angle
+  // in [-pi/2, pi/2] (upright text), 1 the direction in [-pi, pi], 2 the
+  // direction in [0, 2pi). False when the arc has no label point.
+  static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
   int SnapArcPoint(int id, const _FPOINT& p);
   int UpdateArcPoint(int id);
   // 1-based index of the segment nearest the arc's label point, 0 when none.

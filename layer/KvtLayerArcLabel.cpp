@@ -122,6 +122,15 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
   return 1;
 }
 
+bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
+  if (!layer || !angle || mode < 0 || mode > 2) return false;
+  static constexpr int kTypeOfMode[3] = {0, 2, 1};
+  double a = 0;
+  if (layer->GetArcLabelPoint(id, nullptr, nullptr, &a, kTypeOfMode[mode]) != 1) return false;
+  *angle = a;
+  return true;
+}
+
 int KvtLayer::SnapArcPoint(int id, const _FPOINT& p) {
   _ARC* arc = GetArc(id, 0);
   if (!arc) return 0;

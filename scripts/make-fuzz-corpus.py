@@ -191,6 +191,13 @@ def text(c):
     c.add(4, "blob-deflated", "HIAAPPDPAB")
 
 
+def label_text(c):
+    for label, t in {"ref": "@@Marks@@12@R", "ref-turned": "@@Marks@@7@T", "no-rotation": "@@Marks@@12@",
+                     "unclosed": "@@Marks@@12", "no-second": "@@Marks", "short-set": "@@A@@7@R",
+                     "wide-set": "@@記号@@3@S", "plain": "River"}.items():
+        c.add(0, label, t.encode("utf-16-le"))
+
+
 def settings(c):
     ini = "[S]\r\na=12\r\nb=0x1F\r\nc=255,128,0\r\nd=AAPPDPAB\r\ne=3.5\r\n[T]\r\na=text ; comment\r\n"
     c.add(0, "utf8.ini", ini)
@@ -301,6 +308,7 @@ def main():
     documents(Corpus("documents"))
     xml(Corpus("xml"))
     text(Corpus("text"))
+    label_text(Corpus("label_text"))
     settings(Corpus("settings"))
     pagevalues(Corpus("pagevalues"))
     emf(Corpus("emf"))

@@ -27,6 +27,7 @@
 #include "util/HxRecords.h"
 
 class CoordInfo;
+class FeatureChart;
 class HxGdiGraphics;
 class KvtBase;
 class KvtDb;
@@ -44,6 +45,12 @@ struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
 struct _FIELDROLES;
+struct PaintLabelArgs;
+struct PaintSymbolText;
+struct PaintSymbolRef;
+struct TextDrawCtx;
+struct PaintKindSetup;
+struct PaintPointStyle;
 
 // One layer of a paint's layer list: show -1 drawn, 0 not drawn, >0 drawn.
 struct _PAINTLAYER {
@@ -67,6 +74,16 @@ struct PaintLabelCandidate {
   uint8_t other[40] = {};
 };
 static_assert(sizeof(PaintLabelCandidate) == 64);
+
+// A GDI font the painter owns, deleted with it.
+struct PaintFont {
+  HFONT h = nullptr;
+  PaintFont() = default;
+  PaintFont(const PaintFont&) = delete;
+  PaintFont& operator=(const PaintFont&) = delete;
+  ~PaintFont();
+  void Reset(HFONT font);
+};
 
 // Slot arrays of one project: pointer-sized slots holding heap blocks of the
 // polygon drawing, freed with std::free at the end of a paint.
@@ -93,10 +110,10 @@ public:
   virtual void DrawScaleBar(int /*mode*/, int /*flags*/) {}
   virtual void DrawD2ScaleBar(int /*flags*/) {}
   virtual void DrawMarkers() {}
-  virtual void DrawArcs(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawNodes(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawPoints(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
+  virtual void DrawArcs(const BYTE* group, int other, int code);
+  virtual void DrawNodes(const BYTE* group, int other, int code);
+  virtual void DrawPoints(const BYTE* group, int other, int code);
+  virtual void DrawRotatedRect(const BYTE* group, int other, int code);
   virtual void DrawPolygons(const BYTE* group, int other, int code, void** slot);
   virtual void DrawHeightMesh() {}
   virtual void DrawTin() {}
@@ -118,10 +135,10 @@ public:
   virtual void DrawOverlayShapes() {}
   virtual void DrawEditShapes() {}
   virtual void DrawLayerFrame(const BYTE* /*group*/, int /*other*/) {}
-  virtual void DrawArcCharts(const BYTE* /*group*/, int /*other*/) {}
-  virtual void DrawNodeCharts(const BYTE* /*group*/, int /*other*/) {}
-  virtual void DrawPointCharts(const BYTE* /*group*/, int /*other*/) {}
-  virtual void DrawPolygonCharts(const BYTE* /*group*/, int /*other*/) {}
+  virtual void DrawArcCharts(const BYTE* group, int other);
+  virtual void DrawNodeCharts(const BYTE* group, int other);
+  virtual void DrawPointCharts(const BYTE* group, int other);
+  virtual void DrawPolygonCharts(const BYTE* group, int other);
   virtual void DrawPolygonRows(int /*other*/) {}
   virtual void DrawMapLinkLayer(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
   virtual void DrawMeshCellLabels(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
@@ -289,12 +306,79 @@ public:
   int FillPolygon();
   // The fill pass of every visible layer whose polygon fill level is `kind`, last layer first.
   void DrawPolygonLayersOfKind(int kind);
-  // Where a polygon's label goes (a map position); the label drawing overrides it.
-  virtual void DrawPolygonLabel(KvtLayer* /*layer*/, int /*polId*/, const _FPOINT& /*mapPos*/) {}
+  // (The polygon label at its position: DrawPolygonLabel, with the element labels.)
 
   // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
+  // The chart of the chart passes (null: the passes walk the elements and draw nothing).
+  void SetFeatureChart(FeatureChart* chart) { m_pFeatureChart = chart; }
+  FeatureChart* GetFeatureChart() const { return m_pFeatureChart; }
+  // One chart pass over the elements of a kind (KIND_ARC ... KIND_PNT).
+  void DrawKindCharts(int kind, int other);
+  // The pens of one arc (copies, at most kMaxArcPens, at least one); cmyk[0]
+  // gets the raw value of a CMYK colour field when the array is given.
+  static constexpr int kMaxArcPens = 100;
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk);
+  // How one pen entry is laid along a line (see ArcPenPass).
+  enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides };
+  int ArcPenPass(const _ARCPEN& pen, double ratio) const;
+  // One pen entry along device points; ratio scales vector patterns with the map.
+  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio);
+  // The device position of an element flagged selected (bit 0) or marked
+  // (bit 17) that lies inside the view goes to the mark lists of its kind.
+  void AddItemMark(int kind, uint32_t flags, const _FPOINT& world);
+  // The Circle fields the roles name for an element (at most eight calls).
+  void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
+  // One circle field of an element; drawn by the map furniture, nothing here.
+  virtual void DrawCircleField(int /*id*/, const _FPOINT& /*world*/, KvtDb* /*table*/, int /*field*/) {}
+  // Bounds a symbol's device size (pixels) by the project's symbol size
+  // limits; 0 when the symbol is not drawn at all.
+  int BoundSymbolSize(double* px) const;
+  // The passes of DrawArcs.
+  void DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& ctx);
+  void DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
+  void DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
+  // Code 111: the circle fields of each shown arc at its label point.
+  void DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
+  // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
+  void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
+                      COLORREF colour, double widthMm);
+  // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
+  int ArcMidSegmentPoint(int id, _FPOINT& out) const;
+  // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
+  // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
+  void DrawPointKind(int kind, const BYTE* group, int other, int pass);
+  void DrawPointSymbols(const PaintKindSetup& k, const BYTE* group);
+  void DrawPointMarks(const PaintKindSetup& k, const BYTE* group);
+  void DrawPointCircles(const PaintKindSetup& k);
+  // The style of one node or point symbol: 0 when the element is skipped.
+  int PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle& out);
 
   // ---- element labels and symbol text (KvtPaintLabel*.cpp) -----------------------------------------
+  // 1 when a label of the font can be seen at the view scale.
+  int IsLabelSizeVisible(const _FIELDROLES& def, int keepSize, const LOGFONTW& font) const;
+  // The element's main label, then (annotations set) its annotation texts;
+  // 1 when a text was drawn or kept.
+  int DrawElementLabel(const PaintLabelArgs& a, int annotations);
+  int DrawMainLabelText(const PaintLabelArgs& a);
+  // One note field (TextAttrib-B) of the label's element; bkMode is the mode to fall back to.
+  int DrawNoteText(const PaintLabelArgs& a, int field, int bkMode);
+  // One text, or a "@@set@@code@R" symbol reference; 1 drawn or kept.
+  int DrawSymbolText(const std::u16string& text, const PaintSymbolText& t);
+  // The point-pattern symbol a symbol reference names, at a device anchor.
+  void DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
+                            const PaintSymbolText& t, COLORREF colour);
+  // The label of a polygon of the layer at a map position.
+  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos);
+  // The label passes of arcs (code 121), nodes and points (221, 421).
+  void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
+  // The coordinates and heights of the arcs' vertices (LDAttrib 0 and 1).
+  void DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx);
+  void DrawPointLabels(const PaintKindSetup& k);
+  // The layer's label colour, a transparent background and the text clip of a label pass.
+  void BeginLabelPass(const PaintKindSetup& k);
+  // One element's labels with the layer's label settings (PaintLabelArgs
+  // filled from the display record); annotations as DrawElementLabel.
+  int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
 
   // ---- image and metafile drawing (KvtPaintImage*.cpp) ---------------------------------------------
   // Pictures into the view; what cannot be drawn is skipped. The image is
@@ -452,8 +536,11 @@ public:
   std::unique_ptr<PolFillState, void (*)(PolFillState*)> m_pPolFill{nullptr, &KvtPaint::FreePolFill};
 
   // arcs, nodes and points:
+  FeatureChart* m_pFeatureChart = nullptr;
 
   // labels:
+  LOGFONTW m_lfCurFont{};
+  PaintFont m_pCurFont;  // the font of m_lfCurFont, remade when that changes
 
   // images:
   int m_nImagesDrawn = 0;  // images the engine drew since the painter was made

@@ -53,6 +53,8 @@ struct PaintDispMode {
   BYTE WaLine = 0;
   BYTE BkPicture = 0;
   BYTE ChukiAlign = 0;
+  BYTE BkColor = 0;     // other layers' arcs drawn in the background colour
+  BYTE Union = 0;       // label unions once
   BYTE VectorTileLevel = 0;
   BYTE SemiCoordConv = 0;
   BYTE HideBpos = 0;

@@ -17,6 +17,8 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.WaLine = m.WaLine;
   out.BkPicture = m.BkPicture;
   out.ChukiAlign = m.ChukiAlign;
+  out.BkColor = m.BkColor;
+  out.Union = m.Union;
   out.VectorTileLevel = m.TileMode;
   out.SemiCoordConv = m.SemiCoordConv;
   out.HideBpos = m.HideBpos;

@@ -1,35 +1,40 @@
-// The one place the text painter reaches the frame drawer of label boxes.
-// The frame drawer of the style-drawing layer is not in this tree yet: until
-// it is, the calls below draw nothing and give no region, so boxed labels
-// are placed, moved and given their leaders but drawn without a frame. When
-// it lands, these bodies forward to it (SetStyle with the box as its 104-byte
-// style record).
+// The one place the text painter reaches the frame drawer of label boxes:
+// the label box record's frame part is the frame drawer's style record (both
+// 104 bytes, the frame fields at the same places).
 #pragma once
 
+#include <cstring>
+
 #include "platform/gdi/GdiTypes.h"
+#include "render/draw/StyleTextFrame.h"
 #include "render/paint/TextPainterBox.h"
 
 class HxGdiGraphics;
 class RenderParams;
 
+static_assert(sizeof(_TEXTBOXSTYLE) == sizeof(TextFrameStyle) &&
+                  offsetof(_TEXTBOXSTYLE, fFrameGap) == offsetof(TextFrameStyle, Gap) &&
+                  offsetof(_TEXTBOXSTYLE, bFrameSquare) == offsetof(TextFrameStyle, Square) &&
+                  offsetof(_TEXTBOXSTYLE, nFrameAlpha) == offsetof(TextFrameStyle, FillAlpha),
+              "the label box's frame part is the frame style record");
+
 class TextPainterFrame {
  public:
   void SetStyle(const _TEXTBOXSTYLE* box, RenderParams* params) {
-    if (box && box->nSize == sizeof(_TEXTBOXSTYLE)) m_box = box, m_params = params;
+    if (!box || box->nSize != sizeof(_TEXTBOXSTYLE)) return;
+    TextFrameStyle style;
+    std::memcpy(&style, box, sizeof style);
+    m_frame.SetStyle(&style, params);
   }
-  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
-  void SetScale(double scale) { m_scale = scale; }
+  void SetGraphics(HxGdiGraphics* graphics) { m_frame.SetGraphics(graphics); }
+  void SetScale(double scale) { m_frame.SetScale(scale); }
   // 1: the next Draw builds the frame's outline region instead of drawing.
-  void SetMode(int mode) { m_mode = mode; }
+  void SetMode(int mode) { m_frame.SetMode(mode); }
   // corners: top-left, top-right, bottom-right, bottom-left.
-  void Draw(HDC /*dc*/, const POINT /*corners*/[4], int /*dpi*/) {}
-  // The region of the last outline-mode Draw, owned by the caller; none here.
-  HRGN TakeRegion() { return nullptr; }
+  void Draw(HDC dc, const POINT corners[4], int dpi) { m_frame.Draw(dc, corners, dpi); }
+  // The region of the last outline-mode Draw, owned by the caller (or null).
+  HRGN TakeRegion() { return m_frame.TakeRegion(); }
 
  private:
-  const _TEXTBOXSTYLE* m_box = nullptr;
-  RenderParams* m_params = nullptr;
-  HxGdiGraphics* m_graphics = nullptr;
-  double m_scale = 1;
-  int m_mode = 0;
+  TextFrame m_frame;
 };

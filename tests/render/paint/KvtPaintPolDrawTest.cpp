@@ -31,7 +31,10 @@ public:
     _FPOINT at;
   };
   std::vector<Label> labels;
-  void DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at) override { labels.push_back({id, at}); }
+  int DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at) override {
+    labels.push_back({id, at});
+    return 1;
+  }
 };
 
 // One layer at one map unit per device pixel; brushes 200 and 202.

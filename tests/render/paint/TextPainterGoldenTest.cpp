@@ -46,9 +46,14 @@ TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   LabelSurface s(240, 160);
   TextPainter tp;
   tp.SetDpi(96);
-  // A label 10 mm above its point, joined by a leader with an arrow at the point.
+  // A label 10 mm above its point in a pale box, joined by a leader with an
+  // arrow at the point.
   _TEXTBOXSTYLE box{};
   box.nSize = sizeof(box);
+  box.nFrameKind = 2;
+  box.crFrame = RGB(0, 0, 160);
+  box.fFrameWidth = 0.3f;
+  box.crFrameFill = RGB(255, 255, 200);
   box.nLeader = 1;
   box.fLeaderX[0] = 5;
   box.fLeaderY[0] = 10;

@@ -1,0 +1,177 @@
+// The pens of an arc: selection and marking pens, the pens of its render key
+// stacked in their order, widths and colours from attribute fields, the
+// background colour; and how one pen entry is laid along the arc's device
+// points.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbField.h"
+#include "layer/LayerRecords.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/draw/HxGdiObjects.h"
+#include "render/draw/StyleAurora.h"
+#include "render/draw/StyleLineDraw.h"
+#include "render/draw/StylePatternLine.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/style/RenderParams.h"
+#include "render/style/VSymbol.h"
+
+namespace {
+constexpr uint32_t kFlagSelected = 0x1;
+constexpr uint32_t kFlagPen102 = 0x4;
+constexpr uint32_t kFlagMarked = 0x20000;
+constexpr uint32_t kFlagBkColour = 0x10000000;
+constexpr int kStyleMask = 0xF;
+constexpr int kStyleAurora = 6;
+
+bool IsCatchAll(const _ARCPEN* p) { return p->Range0 == INT32_MIN && p->Range1 == INT32_MAX; }
+
+// The header of the pen's vector pattern; false without a whole one.
+bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
+  if (!ArcPenHasVectorPattern(&pen) || pen.VSymbol.Size() < sizeof out) return false;
+  std::memcpy(&out, pen.VSymbol.Data(), sizeof out);
+  return true;
+}
+}  // namespace
+
+int KvtPaint::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
+  const uint32_t f = ctx.nFlags;
+  const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
+  const _ARCPEN* pen101 = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, 101, 1) : nullptr;
+  const _POLBRUSH* brush200 = FindPolBrush(200);
+  auto toBackground = [&](_ARCPEN& p, bool width101) {
+    if (brush200) p.Color = brush200->Color;
+    if (width101 && pen101) p.Width = pen101->Width;
+  };
+  auto single = [&](int key, int fallback) {
+    const _ARCPEN* e = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
+    if (!e && fallback && m_pRenderParams) e = RenderParams::FindArcPen(m_pRenderParams, fallback, 1);
+    pens[0] = e ? *e : ctx.pen;
+    if (f & kFlagBkColour) toBackground(pens[0], false);
+    return 1;
+  };
+  if ((f & kFlagPen102) && !ctx.bBk) return single(102, 0);
+  if ((f & kFlagMarked) || (selected && !ctx.bNoMark)) return ctx.bBk ? single(103, 101) : single(101, 0);
+
+  auto defaultRule = [&]() {
+    pens[0] = ctx.pen;
+    if (f & kFlagBkColour) toBackground(pens[0], selected);
+    else if (!ctx.bBk && selected && pen101) pens[0] = *pen101;
+    return 1;
+  };
+  int key = 0;
+  if (ctx.bBkColor || !ctx.pRenderParams || ctx.iKey < 0 || !GetRowRenderKey(ctx.pDb, ctx.iKey, ctx.nId, &key))
+    return defaultRule();
+  _ARCPEN* found[kMaxArcPens];
+  const int n = RenderParams::FindArcPens(ctx.pRenderParams, key, found, kMaxArcPens);
+  if (n <= 0) return defaultRule();
+  std::vector<std::pair<const _ARCPEN*, int>> kept;  // entry and its place in the table
+  for (int i = 0; i < n; ++i)
+    if (IsScaleVisible(&found[i]->ScaleDispControl)) kept.emplace_back(found[i], i);
+  if (kept.size() > 1 || (n > 1 && !kept.empty()))
+    for (size_t i = kept.size(); i-- > 0;)
+      if (IsCatchAll(kept[i].first)) kept.erase(kept.begin() + static_cast<long>(i));
+  if (kept.size() > 1) {
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      if (a.first->OverlayOrder != b.first->OverlayOrder) return a.first->OverlayOrder < b.first->OverlayOrder;
+      return a.second > b.second;
+    });
+    for (size_t i = kept.size() - 1; i >= 1; --i)
+      if (kept[i].first->OverlayOrder == 0) kept.erase(kept.begin() + static_cast<long>(i));
+  }
+  if (kept.empty()) kept.emplace_back(found[0], 0);
+  int count = 0;
+  for (const auto& k : kept) {
+    _ARCPEN& p = pens[count];
+    p = *k.first;
+    p.Range0 = p.Range1 = 0;
+    if (ctx.iWidth >= 0) {
+      _DBFIELD_DATA d;
+      if (ctx.pDb->GetData(ctx.iWidth, ctx.nId, &d, 1) && d.pValue && !d.byNull)
+        p.Width = static_cast<float>(ctx.pDb->GetDouble(ctx.iWidth, ctx.nId));
+    }
+    if (count == 0 && ctx.iColor >= 0) {
+      KvtDbField* field = nullptr;
+      const void* raw = ctx.pDb->GetRawValue(ctx.iColor, ctx.nId, 1, &field);
+      if (raw && field) {
+        uint32_t v;
+        std::memcpy(&v, raw, sizeof v);
+        if (field->Cmyk) {
+          p.Color = CmykToRgb(v);
+          p.Reserved[0] = 1;  // the colour came from a CMYK value
+          if (cmyk) cmyk[0] = static_cast<int>(v);
+        } else {
+          p.Color = v & 0xFFFFFF;
+        }
+      }
+    }
+    ++count;
+    if (f & kFlagBkColour) {
+      toBackground(pens[0], selected);
+      return 1;
+    }
+  }
+  return count;
+}
+
+int KvtPaint::ArcPenPass(const _ARCPEN& pen, double ratio) const {
+  _VSYMBOL head;
+  if (PatternHeader(pen, head)) {
+    const double factor = (pen.Factor > 0 ? pen.Factor : 1.0) * (pen.FixSize ? 1.0 : ratio);
+    const double w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
+    double across = factor;
+    if (pen.WidthCtrl && h > 0) across = pen.Width / h;
+    const double mm = m_nDpi / 25.4;
+    if (w * factor * mm >= 3 && h * across * mm >= 3) return kPassPattern;
+  }
+  if ((pen.Style & kStyleMask) == kStyleAurora) return kPassAurora;
+  if (pen.DashByWidth & 2) return kPassUserStyle;
+  if (pen.LineOffsetMode & 0xC) return kPassSides;
+  if (pen.LineOffsetMode & 0x3) return kPassOffset;
+  return kPassPen;
+}
+
+void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) {
+  if (n < 2 || !m_pDC) return;
+  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
+  m_bGdipLines = g ? 1 : 0;
+  const double mm = m_nDpi / 25.4;
+  switch (ArcPenPass(pen, ratio)) {
+    case kPassPattern: {
+      _VSYMBOL head;
+      PatternHeader(pen, head);
+      const double along = (pen.Factor > 0 ? pen.Factor : 1.0) * (pen.FixSize ? 1.0 : ratio);
+      const double h = std::fabs(head.Rect.y2 - head.Rect.y1);
+      const double across = (pen.WidthCtrl && h > 0) ? pen.Width / h : along;
+      double phase = 0;
+      DrawPatternLine(g, m_pDC, pen.VSymbol, pts, n, along, across, m_nDpi, &phase, pen.VpatFlags);
+      return;
+    }
+    case kPassAurora:
+      DrawAuroraLine(g, m_pDC, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
+      return;
+    case kPassUserStyle: DrawUserStyleLine(g, m_pDC, &pen, pts, n, m_nDpi); return;
+    case kPassSides:
+    case kPassOffset:
+      if (g) {
+        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_nDpi, pen.Alpha > 0);
+        if (gp) {
+          if (pen.LineOffsetMode & 0xC) {
+            const int offset = HxRound((pen.AuxValue / 2 + pen.Width / 2) * mm);
+            g->DrawOffsetPolylineSides(gp, pts, n, offset, (pen.LineOffsetMode >> 2) & 3);
+          } else {
+            const int offset = HxRound(pen.Width / 2 * mm);
+            g->DrawOffsetPolyline(gp, pts, n, (pen.LineOffsetMode & 1) ? offset : -offset);
+          }
+          HxGdiDeletePen(gp);
+          return;
+        }
+      }
+      DrawPenPolyline(nullptr, m_pDC, &pen, pts, n, m_nDpi);
+      return;
+    default: DrawPenPolyline(g, m_pDC, &pen, pts, n, m_nDpi); return;
+  }
+}

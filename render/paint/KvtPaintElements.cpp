@@ -1,0 +1,63 @@
+// The element drawers' shared set-up and tests.
+#include "render/paint/KvtPaintElements.h"
+
+#include <algorithm>
+
+#include "layer/LayerRecords.h"
+#include "render/paint/TextDrawCtx.h"
+
+int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
+  kind = elementKind;
+  bk = background ? 1 : 0;
+  layer = painter.m_pLayer;
+  if (!layer) return 0;
+  disp = painter.GetLayerDisp(layer, kind, bk);
+  if (!disp) return 0;
+  rp = painter.GetLayerRenderParams(layer, kind);
+  table = layer->GetDb(kind);
+  flags.clear();
+  painter.GetFieldRenderFlags(layer, kind, flags);
+  FindRenderFields(table, flags, fields);
+  return 1;
+}
+
+double PaintKindSetup::SizeRatio(const KvtPaint& painter) const {
+  if ((disp && disp->SizeFix) || painter.m_fScaleDenomi <= 0 || painter.m_fLayerScaleDenomi <= 0) return 1.0;
+  return painter.m_fLayerScaleDenomi / painter.m_fScaleDenomi;
+}
+
+int RectIntersect(_FRECT& out, const _FRECT& a, const _FRECT& b) {
+  const double x1 = std::max(std::min(a.x1, a.x2), std::min(b.x1, b.x2));
+  const double x2 = std::min(std::max(a.x1, a.x2), std::max(b.x1, b.x2));
+  const double y1 = std::max(std::min(a.y1, a.y2), std::min(b.y1, b.y2));
+  const double y2 = std::min(std::max(a.y1, a.y2), std::max(b.y1, b.y2));
+  if (x1 > x2 || y1 > y2) return 0;
+  out = _FRECT(x1, y1, x2, y2);
+  return 1;
+}
+
+int PaintElementCount(const KvtLayer& layer, int kind) {
+  switch (kind) {
+    case KIND_ARC: return layer.GetStoredArcCount();
+    case KIND_NODE: return layer.GetStoredNodeCount();
+    case KIND_PNT: return layer.GetStoredPntCount();
+    default: return 0;
+  }
+}
+
+bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
+  arcCount = 0;
+  if (kind == KIND_NODE) {
+    const _NODE* n = layer.GetNode(id, 0);
+    if (!n || n->Status != 1 || (n->Flag & 2)) return false;
+    pos = n->P, flags = n->Flag, arcCount = n->nA;
+    return true;
+  }
+  if (kind == KIND_PNT) {
+    const _PNT* p = layer.GetPnt(id, 0);
+    if (!p || p->Status != 1 || (p->Flag & 2)) return false;
+    pos = p->GetP(), flags = p->Flag;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,57 @@
+// Steps the element drawers of the painter share: the set-up of one element
+// kind of the current layer, the cancel poll of the element loops and the
+// box tests against the clip boxes.
+#pragma once
+
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/LayerDisp.h"
+#include "render/paint/KvtPaint.h"
+#include "render/style/StyleRecords.h"
+
+class KvtDb;
+class RenderParams;
+
+// The layer's display record, render parameters, attribute table and render
+// fields of one element kind, taken once before its elements.
+struct PaintKindSetup {
+  int kind = 0;
+  int bk = 0;
+  KvtLayer* layer = nullptr;
+  const LayerDisp* disp = nullptr;
+  RenderParams* rp = nullptr;
+  KvtDb* table = nullptr;
+  std::vector<BYTE> flags;
+  int fields[6] = {-1, -1, -1, -1, -1, -1};
+  // 0 without a current layer or display record.
+  int Load(KvtPaint& painter, int elementKind, int background);
+  // The map scale ratio of sizes: reference scale / view scale (1 with
+  // SizeFix or without a view scale).
+  double SizeRatio(const KvtPaint& painter) const;
+};
+
+// The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).
+inline bool PaintPollCancel(KvtPaint& painter, int id, int step = 1024) {
+  return (id & (step - 1)) == 1 && painter.IsCancelled();
+}
+
+// 1 when the boxes overlap or touch on both axes (the overlap in out).
+int RectIntersect(_FRECT& out, const _FRECT& a, const _FRECT& b);
+
+// The element's position of a point kind (nodes, points); false when the
+// element is not live or hidden (flag bit 1).
+bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
+int PaintElementCount(const KvtLayer& layer, int kind);
+
+// The style of one node or point symbol: the pattern entry (a copy), its
+// image kind (0 none, 1 bitmap, 2 vector), rotation (degrees), size and
+// colour from the attribute fields (0 and -1 for none).
+struct PaintPointStyle {
+  _PNTPAT pat;
+  int kind = 0;
+  int key = 0;
+  double rotation = 0;
+  double size = 0, sizeY = 0;  // mm
+  COLORREF colour = 0xFFFFFFFF;
+};

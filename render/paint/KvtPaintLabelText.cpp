@@ -1,0 +1,231 @@
+// One label text: sized for the device and the scale, held within the
+// project's minimum and maximum text sizes, drawn by the text painter; or a
+// "@@set@@code@R" symbol reference drawn as a point-pattern symbol.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geom/Outcode.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/draw/StyleSymbolDraw.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintLabelArgs.h"
+#include "render/paint/TextPainter.h"
+#include "render/style/RenderParams.h"
+#include "render/style/StyleEntryImages.h"
+#include "render/style/VSymbol.h"
+#include "util/HxNumber.h"
+
+namespace {
+constexpr int kProofQuality = 2;
+constexpr int kNonAntialiasedQuality = 3;
+constexpr int kDefaultCharset = 1;
+constexpr int kMaxSymbolEntries = 100;
+
+int RoundAway(double v) { return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5); }
+
+RenderParams* SystemRenderParams() {
+  KvtMgr* sys = KvtMgr::GetSystemProject();
+  return sys ? sys->FindRenderParams(u"System") : nullptr;
+}
+
+int RotationMode(char16_t c) {
+  switch (c) {
+    case u'R': return 1;
+    case u'T': return 2;
+    case u'S': return 3;
+    case u'N': return 4;
+    default: return 0;
+  }
+}
+}  // namespace
+
+PaintFont::~PaintFont() { Reset(nullptr); }
+
+void PaintFont::Reset(HFONT font) {
+  if (h) DeleteObject(h);
+  h = font;
+}
+
+int ParseSymbolRef(const std::u16string& text, PaintSymbolRef& out) {
+  if (text.size() < 2 || text[0] != u'@' || text[1] != u'@') return 0;
+  const size_t second = text.size() > 4 ? text.find(u"@@", 4) : std::u16string::npos;
+  if (second == std::u16string::npos) return 0;
+  const size_t codeStart = second + 2;
+  const size_t close = text.find(u'@', codeStart);
+  if (close == std::u16string::npos) return 0;
+  out.set = text.substr(2, second - 2);
+  out.code = HxParseIntW(text.c_str() + codeStart, static_cast<int>(close - codeStart));
+  out.rotation = close + 1 < text.size() ? RotationMode(text[close + 1]) : 0;
+  return 1;
+}
+
+int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& t) {
+  COLORREF colour = t.color;
+  if (FilterColor(&colour) || (t.anchorFlags & 0xF) == 15) return 0;
+  RenderParams* rp = t.renderParams ? t.renderParams : SystemRenderParams();
+  LOGFONTW lf = t.font;
+  lf.lfQuality = kProofQuality;
+  const int unit = m_nLogPointAdj ? 72 : 96;
+  lf.lfHeight = lf.lfHeight * m_nDpi / unit;
+  lf.lfWidth = lf.lfWidth * m_nDpi / unit;
+  double height = lf.lfHeight, width = lf.lfWidth, spacing = 0, advance = 0;
+  int fixedPitch = 0;
+  if (t.size) {
+    KvtTextSizeRecord size = *t.size;
+    KvtTextSizeRecord filtered;
+    if (FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered))) size = filtered;
+    const double adj = m_nLogPointAdj ? 4.0 / 3.0 : 1.0;
+    height = -size.H / 25.4 * m_nDpi * adj;
+    width = size.W / 2 / 25.4 * m_nDpi * adj;
+    spacing = size.P / 25.4 * m_nDpi;
+    fixedPitch = size.F & 1;
+    advance = fixedPitch ? (size.P + size.W) / 25.4 * m_nDpi : spacing;
+    height = static_cast<int>(height);
+    width = std::fabs(static_cast<double>(static_cast<int>(width)));
+  }
+  if (std::fabs(height) == 0) return 0;
+  if (!t.keepSize && m_fScaleDenomiView > 0 && m_fLayerScaleDenomi > 0) {
+    const double f = m_fLayerScaleDenomi / m_fScaleDenomiView;
+    height *= f, width *= f, spacing *= f, advance *= f;
+  }
+  // The project's minimum and maximum text sizes.
+  const int minFix = m_pSysEnv ? m_pSysEnv->MinTextFix : 0, maxFix = m_pSysEnv ? m_pSysEnv->MaxTextFix : 0;
+  auto clampTo = [&](double limit) {
+    const double r = limit / std::fabs(height);
+    height = height < 0 ? -limit : limit;
+    width *= r, spacing *= r, advance *= r;
+  };
+  const double ah = std::fabs(height);
+  if (minFix && ah < m_fMinTextPx) clampTo(m_fMinTextPx);
+  else if (maxFix && m_fMaxTextPx > 0 && ah > m_fMaxTextPx) clampTo(m_fMaxTextPx);
+  else if (ah <= 2 || ah < m_fMinTextPx || (m_fMaxTextPx > 0 && ah > m_fMaxTextPx)) return 0;
+  if (std::fabs(height) <= 2) return 0;
+  lf.lfHeight = m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
+  lf.lfWidth = m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
+  if (m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
+  const double base = (m_bRotText && !t.noViewRotation) ? m_fRotationDeg : 0.0;
+  const double angle = t.angle + base;
+  lf.lfEscapement = lf.lfOrientation = RoundAway(angle * 10);
+  lf.lfCharSet = kDefaultCharset;
+  if (m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
+  // One font is held and remade only when its description changes.
+  if (!m_pCurFont.h || std::memcmp(&lf, &m_lfCurFont, sizeof lf) != 0) {
+    m_pCurFont.Reset(CreateFontIndirectW(&lf));
+    m_lfCurFont = lf;
+  }
+  HGDIOBJ oldFont = m_pCurFont.h ? SelectObject(m_pDC, m_pCurFont.h) : nullptr;
+  const COLORREF oldColour = SetTextColor(m_pDC, colour);
+  auto restore = [&](int result) {
+    if (oldFont) SelectObject(m_pDC, oldFont);
+    SetTextColor(m_pDC, oldColour);
+    return result;
+  };
+  if (t.box && rp) {
+    const _PNTPAT* entry = RenderParams::FindTextBox(rp, t.box->nFrameKind, 1);
+    if (entry && !IsScaleVisible(&entry->ScaleDispControl)) return restore(0);
+  }
+  POINT anchor;
+  if (t.anchorIsDevice) anchor = POINT{RoundAway(t.anchor.x), RoundAway(t.anchor.y)};
+  else MapToView(t.anchor, &anchor.x, &anchor.y);
+  if (t.offset && !t.box) {
+    if (t.anchorFlags & 2) anchor.x -= t.offset->x;
+    else if (!(t.anchorFlags & 1)) anchor.x += t.offset->x;
+    if (t.anchorFlags & 8) anchor.y -= t.offset->y;
+    else if (!(t.anchorFlags & 4)) anchor.y += t.offset->y;
+  }
+  double r1 = 1, r2 = 1;
+  if (t.box && !t.box->bFixedSize && m_fScaleDenomi > 0) r1 = m_fLayerScaleDenomi / m_fScaleDenomi;
+  if (t.box && !t.keepSize && m_fScaleDenomiView > 0) r2 = m_fLayerScaleDenomi / m_fScaleDenomiView;
+  TextPainter* painter = m_pTextPainter.get();
+  if (painter) painter->SetDpi(m_nDpi), painter->SetGraphics(m_pGraphics);
+
+  if (text.size() >= 2 && text[0] == u'@' && text[1] == u'@') {
+    PaintSymbolRef ref;
+    if (ParseSymbolRef(text, ref)) DrawReferencedSymbol(ref, anchor, std::fabs(height), angle, t, colour);
+    return restore(1);
+  }
+  if (!painter) return restore(0);
+  TextLabelArgs a;
+  a.dPitch = advance;
+  a.dSpacing = spacing;
+  a.bCharLayout = t.size ? 1 : 0;
+  a.bFixedPitch = fixedPitch;
+  a.dAngle = angle;
+  a.nLabelAlign = t.anchorFlags & 0xF;
+  a.nEffect = t.edge;
+  a.bHtml = t.html;
+  a.dLineSpacing = t.lineSpacing;
+  a.nAlpha = t.alpha;
+  TextBoxArgs b;
+  b.pBox = t.box;
+  b.pRenderParams = rp;
+  b.dBoxScale = r1;
+  b.dMapAngle = base;
+  b.dFrameScale = r2;
+  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_bChukiAlign ? 0 : 1);
+  return restore(1);
+}
+
+void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
+                                    const PaintSymbolText& t, COLORREF colour) {
+  RenderParams* set = m_pMgr ? m_pMgr->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
+  if (!set)
+    if (KvtMgr* sys = KvtMgr::GetSystemProject()) set = sys->FindRenderParamsByPath(ref.set.c_str());
+  if (!set) return;
+  _PNTPAT* found[kMaxSymbolEntries];
+  const int n = RenderParams::FindPntPats(set, ref.code, found, kMaxSymbolEntries);
+  const _PNTPAT* pat = nullptr;
+  int kind = 0;
+  for (int i = 0; i < n && !pat; ++i) {
+    kind = PntPatImageKind(found[i]) & kStyleImageKindMask;
+    if (IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
+  }
+  if (!pat) return;
+  const bool viewText = m_bRotText && !t.noViewRotation, viewSymbol = m_bRotSymbol && !t.noViewRotation;
+  double angle = textAngle;
+  switch (ref.rotation) {
+    case 1: angle = t.angle + m_fRotationDeg; break;
+    case 2: angle = t.angle + (viewText ? m_fRotationDeg : 0); break;
+    case 3: angle = t.angle + (viewSymbol ? m_fRotationDeg : 0); break;
+    case 4: angle = t.angle; break;
+    default: break;
+  }
+  HxGdiGraphics* g = m_pGraphics;
+  if (kind == kStyleImageSymbol) {
+    if (pat->Image.Size() < sizeof(_VSYMBOL)) return;
+    _VSYMBOL head;
+    std::memcpy(&head, pat->Image.Data(), sizeof head);
+    const double boxH = std::fabs(head.Rect.y2 - head.Rect.y1), boxW = std::fabs(head.Rect.x2 - head.Rect.x1);
+    if (boxH <= 0) return;
+    const double scale = height / boxH;  // device pixels per symbol unit
+    const _FRECT box(anchor.x - (pat->Spot[0] - head.Rect.x1) * scale, anchor.y - (head.Rect.y2 - pat->Spot[1]) * scale,
+                     anchor.x + (head.Rect.x1 + boxW - pat->Spot[0]) * scale,
+                     anchor.y + (pat->Spot[1] - head.Rect.y1) * scale);
+    _FRECT overlap;
+    if (!RectIntersect(overlap, box, m_rcClip)) return;
+    _PNTPAT turned = *pat;
+    if (angle != 0) {
+      std::vector<uint8_t> bytes(pat->Image.Data(), pat->Image.Data() + pat->Image.Size());
+      const float r = static_cast<float>(head.Rotation + angle);
+      std::memcpy(bytes.data() + offsetof(_VSYMBOL, Rotation), &r, sizeof r);
+      turned.Image = StyleBlock::Adopt(std::move(bytes));
+    }
+    const double factor = pat->Factor > 0 ? pat->Factor : 1.0;
+    DrawPntPatSymbol(g, m_pDC, &turned, anchor.x, anchor.y,
+                     scale / (m_nDpi / 25.4) / factor, m_nDpi, 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
+    return;
+  }
+  if (pat->Image.Size() < sizeof(BITMAPINFOHEADER)) return;
+  BITMAPINFOHEADER bih;
+  std::memcpy(&bih, pat->Image.Data(), sizeof bih);
+  if (bih.biWidth <= 0) return;
+  const double hw = height / 25.4 * m_nDpi, hh = hw * std::abs(bih.biHeight) / bih.biWidth;
+  const _FRECT box(anchor.x - hw, anchor.y - hh, anchor.x + hw, anchor.y + hh);
+  _FRECT overlap;
+  if (!RectIntersect(overlap, box, m_rcClip)) return;
+  DrawPntPatSymbol(g, m_pDC, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_nDpi, 0, 1.0,
+                   kNoRecolor, angle);
+}

@@ -1,0 +1,83 @@
+// The drawing context of an element kind and the render fields of a table.
+#include "render/paint/TextDrawCtx.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "util/HxCharWidth.h"
+
+namespace {
+bool IsKeyType(int type) { return type == kFtInteger || type == kFtIntegerZeroForward || type == kFtNumeric || type == kFtEnum; }
+bool IsSizeType(int type) { return type == kFtReal || type == kFtNumeric; }
+}  // namespace
+
+void FindRenderFields(KvtDb* table, const std::vector<BYTE>& flags, int out[6]) {
+  for (int i = 0; i < 6; ++i) out[i] = -1;
+  if (!table) return;
+  const int n = std::min<int>(table->GetFieldCount(), static_cast<int>(flags.size()));
+  int real = -1;
+  for (int i = 0; i < n; ++i) {
+    const KvtDbField* f = table->GetField(i);
+    if (!f || !(flags[i] & 1)) continue;
+    if (out[kRenderKeyField] < 0 && IsKeyType(f->Type)) out[kRenderKeyField] = i;
+    if (real < 0 && f->Type == kFtReal) real = i;
+  }
+  if (out[kRenderKeyField] < 0) out[kRenderKeyField] = real;
+  for (int i = 0; i < n; ++i) {
+    const KvtDbField* f = table->GetField(i);
+    if (!f || !(flags[i] & 2)) continue;
+    int slot = -1;
+    if (IsSizeType(f->Type)) slot = kRenderSizeField;
+    else if (f->Type == kFtRotation) slot = kRenderRotationField;
+    else if (f->Type == kFtBool) slot = kRenderBoolField;
+    else if (f->Type == kFtColor) slot = kRenderColorField;
+    else if (f->Type == kFtTextSize) slot = kRenderTextSizeField;
+    if (slot >= 0 && out[slot] < 0) out[slot] = i;
+  }
+}
+
+int TextWidthUnits(const std::u16string& text) {
+  int units = 0;
+  for (char16_t c : text) units += HxIsFullWidthChar(c) ? 2 : 1;
+  return units;
+}
+
+TextDrawCtx::TextDrawCtx(RenderParams* rp, KvtDb* table, const _ARCPEN* defaultPen, int bk, int bkColor,
+                         int noMark, int extra)
+    : pRenderParams(rp), pDb(table), bBkColor(bkColor), bBk(bk), bNoMark(noMark), nExtra(extra) {
+  if (defaultPen) pen = *defaultPen;
+}
+
+void TextDrawCtx::Prepare(const std::vector<BYTE>& flags) {
+  int f[6];
+  FindRenderFields(pDb, flags, f);
+  iKey = f[kRenderKeyField];
+  iWidth = f[kRenderSizeField];
+  iColor = f[kRenderColorField];
+  iBool = f[kRenderBoolField];
+  iRotation = f[kRenderRotationField];
+}
+
+PaintLabelCandidate TextDrawCtx::Init(int id, const _FPOINT& pos, uint32_t flags, int pilot) {
+  PaintLabelCandidate c;
+  c.preferred = pilot ? 1 : 0;
+  c.x = pos.x, c.y = pos.y;
+  std::memcpy(c.other, &id, sizeof id);
+  std::memcpy(c.other + 4, &flags, sizeof flags);
+  return c;
+}
+
+int TextDrawCtx::CandidateId(const PaintLabelCandidate& c) {
+  int id;
+  std::memcpy(&id, c.other, sizeof id);
+  return id;
+}
+
+uint32_t TextDrawCtx::CandidateFlags(const PaintLabelCandidate& c) {
+  uint32_t f;
+  std::memcpy(&f, c.other + 4, sizeof f);
+  return f;
+}

@@ -1,0 +1,361 @@
+// The arc drawing: which pass each pen entry takes, the pens an arc gets,
+// lines and arrows on the picture, item marks, and union labels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ElementScene.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "platform/gdiplus/GdipGraphics.h"
+#include "render/draw/HxGdiContext.h"
+#include "render/draw/HxGdiGraphics.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/style/VSymbol.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr BYTE kArcGroupAll[4] = {1, 1, 1, 1};
+constexpr BYTE kArcGroupLines[4] = {1, 0, 0, 0};
+constexpr COLORREF kRed = 0x0000FF;
+
+// A pen carrying a vector pattern whose frame is w x h mm at factor 1.
+_ARCPEN PatternPen(double w, double h) {
+  _ARCPEN p;
+  _VSYMBOL head{};
+  head.HeaderSize = 56;
+  head.Rect = _FRECT(0, 0, w, h);
+  p.VSymbol = StyleBlock::FromBytes(&head, sizeof head);
+  p.VSymbolSize = sizeof head;
+  p.VpatFlags = kVpatAttached;
+  p.Factor = 1;
+  return p;
+}
+
+// A horizontal arc across the view at map y (the device row of the same number).
+int HorizontalArc(ElementScene& s, double y, uint32_t flags = 0) {
+  const int id = s.build.Arc({_FPOINT(10, y, 0), _FPOINT(90, y, 0)});
+  s.layer.GetArc(id, 1)->Flag = flags;
+  return id;
+}
+}  // namespace
+
+TEST(PaintArcPens, EachPenEntryTakesOnePass) {
+  HxConfSetTarget(u"@None");
+  KvtPaint painter;
+  painter.m_nDpi = 96;
+  _ARCPEN aurora, user, sides, offset, plain;
+  aurora.Style = kPenAurora;
+  user.DashByWidth = 2;
+  sides.LineOffsetMode = 4;
+  offset.LineOffsetMode = 1;
+  // 1 mm is 3.78 px at 96 dpi: a pattern under 3 px in either direction is drawn as a pen.
+  const struct { _ARCPEN pen; double ratio; int pass; } cases[] = {
+      {PatternPen(1, 1), 1, KvtPaint::kPassPattern},   {PatternPen(1, 0.7), 1, KvtPaint::kPassPen},
+      {PatternPen(0.7, 1), 1, KvtPaint::kPassPen},     {PatternPen(1, 1), 0.5, KvtPaint::kPassPen},
+      {aurora, 1, KvtPaint::kPassAurora},              {user, 1, KvtPaint::kPassUserStyle},
+      {sides, 1, KvtPaint::kPassSides},                {offset, 1, KvtPaint::kPassOffset},
+      {plain, 1, KvtPaint::kPassPen},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(painter.ArcPenPass(cases[i].pen, cases[i].ratio), cases[i].pass) << i;
+}
+
+TEST(PaintArcPens, RenderKeyPensAreStackedByTheirSortByte) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  RenderParams* rp = s.LayerStyles(KIND_ARC);
+  const int key = s.AddField(KIND_ARC, kFtInteger, u"Kind", 1);
+  const int arc = HorizontalArc(s, 50);
+  s.Table(KIND_ARC)->SetInt(key, arc, 7);
+  _ARCPEN a = ScenePen(7, 1), b = ScenePen(7, 2), c = ScenePen(7, 3), all = ScenePen(0, 4);
+  a.OverlayOrder = 0, b.OverlayOrder = 2, c.OverlayOrder = 1;
+  all.Range0 = INT32_MIN, all.Range1 = INT32_MAX;
+  const _ARCPEN pens[] = {a, b, all, c};
+  rp->AddArcPens(pens, 4, 0);
+  KvtPaint painter;
+  s.Attach(painter);
+  TextDrawCtx ctx(rp, s.Table(KIND_ARC), nullptr, 0, 0, 0, 0);
+  std::vector<BYTE> flags;
+  painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
+  ctx.Prepare(flags);
+  ctx.SetElement(arc, 0);
+  _ARCPEN out[KvtPaint::kMaxArcPens];
+  // The catch-all entry goes; the rest by sort byte.
+  ASSERT_EQ(painter.SelectArcPens(out, ctx, nullptr), 3);
+  EXPECT_EQ(out[0].Color, 1u);
+  EXPECT_EQ(out[1].Color, 3u);
+  EXPECT_EQ(out[2].Color, 2u);
+  EXPECT_EQ(out[0].Range0, 0);
+  // Drawn in the background colour: one pen, brush 200's colour.
+  _POLBRUSH background;
+  background.Range0 = background.Range1 = 200;
+  background.Color = 0x00FF00;
+  s.data.project.GetRenderParams()->AddPolBrushes(&background, 1, 0);
+  ctx.SetElement(arc, 0x10000000);
+  ASSERT_EQ(painter.SelectArcPens(out, ctx, nullptr), 1);
+  EXPECT_EQ(out[0].Color, 0x00FF00u);
+  // A key only the catch-all entry holds: that entry alone.
+  s.Table(KIND_ARC)->SetInt(key, arc, 99);
+  ctx.SetElement(arc, 0);
+  ASSERT_EQ(painter.SelectArcPens(out, ctx, nullptr), 1);
+  EXPECT_EQ(out[0].Color, 4u);
+  // No render key field: the default pen.
+  ctx.iKey = -1;
+  ctx.pen = ScenePen(0, 0x123456);
+  ASSERT_EQ(painter.SelectArcPens(out, ctx, nullptr), 1);
+  EXPECT_EQ(out[0].Color, 0x123456u);
+}
+
+TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const _ARCPEN red = ScenePen(100, kRed, 1.0f);
+  s.data.project.GetRenderParams()->AddArcPens(&red, 1, 0);
+  HorizontalArc(s, 50);
+  s.build.Arc({_FPOINT(-500, 20, 0), _FPOINT(500, 20, 0)});  // crosses the whole view
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupLines, 0, 101);
+  EXPECT_EQ(s.picture.Pixel(50, 50), kRed);
+  EXPECT_EQ(s.picture.Pixel(5, 50), 0xFFFFFFu);  // before the arc's start
+  EXPECT_EQ(s.picture.Pixel(2, 20), kRed);
+  EXPECT_EQ(s.picture.Pixel(97, 20), kRed);
+  EXPECT_EQ(painter.m_nArcSerial, 2);
+  // Code 111 draws only circle fields, and the table has none.
+  PatBlt(s.picture.dc, 0, 0, 100, 100, WHITENESS);
+  painter.DrawArcs(kArcGroupAll, 0, 111);
+  EXPECT_EQ(s.CountColour(0xFFFFFF), 100 * 100);
+}
+
+namespace {
+class ArcCircleRecorder : public KvtPaint {
+ public:
+  void DrawCircleField(int id, const _FPOINT& at, KvtDb*, int field) override {
+    calls.push_back({id, field, at.x, at.y});
+  }
+  struct Call {
+    int id, field;
+    double x, y;
+  };
+  std::vector<Call> calls;
+};
+}  // namespace
+
+TEST(PaintArcs, CircleFieldsOfCode111SitAtTheLabelPoint) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const int circle = s.AddField(KIND_ARC, kFtCircle, u"Circle");
+  HorizontalArc(s, 30);
+  HorizontalArc(s, 60, 0x2);  // hidden
+  ArcCircleRecorder painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupAll, 0, 111);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].id, 1);
+  EXPECT_EQ(painter.calls[0].field, circle);
+  EXPECT_DOUBLE_EQ(painter.calls[0].x, 50);
+  EXPECT_DOUBLE_EQ(painter.calls[0].y, 30);
+}
+
+TEST(PaintArcs, FlaggedArcsInsideTheViewLandInTheirMarkList) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  HorizontalArc(s, 30, 0x1);
+  HorizontalArc(s, 60, 0x20000);
+  HorizontalArc(s, 70, 0x20001);
+  HorizontalArc(s, 80, 0);
+  const int outside = s.build.Arc({_FPOINT(300, 300, 0), _FPOINT(400, 300, 0)});
+  s.layer.GetArc(outside, 1)->Flag = 0x20001;
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupLines, 0, 101);
+  ASSERT_EQ(painter.m_markPts[2].size(), 2u);  // selected (bit 0), with or without bit 17
+  EXPECT_EQ(painter.m_markPts[2][0].y, 30);
+  EXPECT_EQ(painter.m_markPts[2][1].y, 70);
+  ASSERT_EQ(painter.m_markPts[3].size(), 1u);  // marked only
+  EXPECT_EQ(painter.m_markPts[3][0].x, 50);
+  EXPECT_EQ(painter.m_markPts[3][0].y, 60);
+  for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.m_markPts[list].empty()) << list;
+}
+
+namespace {
+// An ArcArrow value with one arrow part (0 start, 1 middle, 2 end) of type 1.
+void SetArrowPart(uint8_t* value, int part, float sizeMm, uint32_t colour) {
+  const int32_t size = kArcArrowSize, type = 1;
+  std::memcpy(value, &size, 4);
+  const int at = kArcArrowPartOffset + part * kArcArrowPartStride;
+  std::memcpy(value + at, &type, 4);
+  std::memcpy(value + at + 4, &colour, 4);
+  std::memcpy(value + at + 8, &sizeMm, 4);
+}
+
+// Red pixels of the picture in [x0, x1) x [y0, y1).
+int RedIn(const ElementScene& s, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += s.picture.Pixel(x, y) == kRed;
+  return n;
+}
+}  // namespace
+
+TEST(PaintArcs, ArrowsAtTheStartTheMiddleAndTheEndScaleWithTheMap) {
+  HxConfSetTarget(u"@None");
+  const struct { int part; double viewScale; int x0, x1; } cases[] = {
+      {0, 25000, 5, 30}, {1, 25000, 35, 65}, {2, 25000, 70, 95}, {2, 50000, 70, 95}};
+  int full = 0;
+  for (const auto& c : cases) {
+    ElementScene s;
+    const int field = s.AddField(KIND_ARC, kFtArcArrow, u"Arrow");
+    const int arc = HorizontalArc(s, 50);
+    uint8_t value[kArcArrowSize] = {};
+    SetArrowPart(value, c.part, 4.0f, kRed);
+    s.Table(KIND_ARC)->SetRawValue(field, arc, value);
+    KvtPaint painter;
+    s.Attach(painter);
+    painter.m_fScaleDenomiView = c.viewScale;  // sizes scale by layer scale / view scale
+    const BYTE arrowsOnly[4] = {0, 0, 1, 0};
+    painter.DrawArcs(arrowsOnly, 0, 101);
+    const int inside = RedIn(s, c.x0, c.x1, 0, 100);
+    EXPECT_GT(inside, 5) << c.part;
+    EXPECT_EQ(RedIn(s, 0, 100, 0, 100), inside) << c.part;  // nothing elsewhere
+    if (c.part == 2 && c.viewScale == 25000) full = inside;
+    if (c.part == 2 && c.viewScale == 50000) {
+      EXPECT_LT(inside, full);
+    }
+  }
+}
+
+TEST(PaintArcs, ArrowRecordsDrawTheirHeadsAndNullPensHideThem) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const int field = s.AddField(KIND_ARC, kFtArcArrow, u"Arrow");
+  const int arc = HorizontalArc(s, 50);
+  uint8_t value[kArcArrowSize] = {};
+  const int32_t size = kArcArrowSize, type = 1;
+  const uint32_t colour = kRed;
+  const float mm = 3.0f;
+  std::memcpy(value, &size, 4);
+  const int end = kArcArrowPartOffset + 2 * kArcArrowPartStride;  // the end arrow
+  std::memcpy(value + end, &type, 4);
+  std::memcpy(value + end + 4, &colour, 4);
+  std::memcpy(value + end + 8, &mm, 4);
+  s.Table(KIND_ARC)->SetRawValue(field, arc, value);
+  _ARCPEN null = ScenePen(100, 0);
+  null.Style = kPenNull;
+  s.data.project.GetRenderParams()->AddArcPens(&null, 1, 0);
+  const BYTE arrowsOnly[4] = {0, 0, 1, 0};
+  for (int hide : {0, 1}) {
+    PatBlt(s.picture.dc, 0, 0, 100, 100, WHITENESS);
+    KvtPaint painter;
+    s.Attach(painter);
+    painter.m_bNullPenHideArrow = hide;
+    painter.DrawArcs(arrowsOnly, 0, 101);
+    const int red = s.CountColour(kRed);
+    if (hide) {
+      EXPECT_EQ(red, 0);
+    } else {
+      EXPECT_GT(red, 10);
+      // The head sits at the arc's end (device x 90), none at its start.
+      EXPECT_EQ(s.picture.Pixel(12, 50), 0xFFFFFFu);
+    }
+  }
+}
+
+TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  for (double y : {20, 40, 60}) HorizontalArc(s, y);
+  const int u = s.build.Union(KIND_ARC, {1, 2});
+  s.layer.GetUnion(KIND_ARC, u)->Pilot = 2;
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[7] = 1;  // the arc ID is the label
+  disp->LDAttrib[6] = 1;
+  disp->Font.lfHeight = -14;
+  for (int once : {0, 1}) {
+    KvtPaint painter;
+    s.Attach(painter);
+    PaintDispMode mode;
+    mode.Union = static_cast<BYTE>(once);
+    mode.ChukiAlign = 1;  // labels are kept, not drawn
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&s.layer);
+    painter.m_bChukiAlign = 1;
+    painter.DrawArcs(kArcGroupAll, 0, 121);
+    const std::vector<std::u16string> expected =
+        once ? std::vector<std::u16string>{u"2", u"3"} : std::vector<std::u16string>{u"1", u"2", u"3"};
+    EXPECT_EQ(ElementScene::KeptTexts(painter), expected) << once;
+  }
+}
+
+TEST(PaintArcs, ArcAnglesOfTheThreeModes) {
+  ElementScene s;
+  const int left = s.build.Arc({_FPOINT(60, 10, 0), _FPOINT(20, 10, 0)});
+  double a = 0;
+  ASSERT_TRUE(KvtLayer::GetArcAngle(&s.layer, left, &a, 0));
+  EXPECT_NEAR(a, 0, 1e-12);  // upright text along a line running leftwards
+  ASSERT_TRUE(KvtLayer::GetArcAngle(&s.layer, left, &a, 1));
+  EXPECT_NEAR(std::fabs(a), M_PI, 1e-12);
+  const int down = s.build.Arc({_FPOINT(5, 60, 0), _FPOINT(5, 20, 0)});
+  ASSERT_TRUE(KvtLayer::GetArcAngle(&s.layer, down, &a, 2));
+  EXPECT_NEAR(a, 1.5 * M_PI, 1e-12);
+  EXPECT_FALSE(KvtLayer::GetArcAngle(&s.layer, 99, &a, 1));
+  EXPECT_FALSE(KvtLayer::GetArcAngle(&s.layer, left, &a, 3));
+}
+
+TEST(PaintArcs, VertexCoordinatesAreWrittenAtTheVertices) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  s.build.Arc({_FPOINT(10, 50, 0), _FPOINT(60, 50, 0)});
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[0] = 1;
+  disp->Font.lfHeight = -10;
+  disp->FontColor = 0x0000FF;
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupAll, 0, 121);
+  // The texts stand on the vertices' baseline, to their right.
+  auto inked = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += s.picture.Pixel(x, y) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(10, 40, 40, 50), 5);
+  EXPECT_GT(inked(60, 90, 40, 50), 5);
+  EXPECT_EQ(inked(0, 100, 52, 100), 0);
+}
+
+TEST(PaintArcs, DoubledAndShiftedLinesThroughTheDrawingObject) {
+  HxConfSetTarget(u"@None");
+  const struct { uint8_t mode; float width, gap; int above, on, below; } cases[] = {
+      {0x0, 0.3f, 0, 0, 1, 0},   // the line itself
+      {0xC, 0.3f, 2, 1, 0, 1},   // doubled: both sides, 4 px off the middle
+      {0x4, 0.3f, 2, -1, 0, -1},  // doubled, one side only
+  };
+  for (const auto& c : cases) {
+    ElementScene s;
+    _ARCPEN pen = ScenePen(100, kRed, c.width);
+    pen.LineOffsetMode = c.mode;
+    pen.AuxValue = c.gap;
+    s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+    HorizontalArc(s, 50);
+    KvtPaint painter;
+    s.Attach(painter);
+    HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(s.picture.dc);
+    g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    painter.m_pGraphics = g;
+    painter.DrawArcs(kArcGroupLines, 0, 101);
+    g->Flush();
+    const int up = RedIn(s, 40, 60, 44, 48), mid = RedIn(s, 40, 60, 49, 52), down = RedIn(s, 40, 60, 53, 57);
+    EXPECT_EQ(mid > 0, c.on == 1) << int(c.mode);
+    if (c.above >= 0) {
+      EXPECT_EQ(up > 0, c.above == 1) << int(c.mode);
+      EXPECT_EQ(down > 0, c.below == 1) << int(c.mode);
+    } else {
+      EXPECT_EQ((up > 0) + (down > 0), 1) << int(c.mode);  // one side, whichever it is
+    }
+    delete g;
+  }
+}
