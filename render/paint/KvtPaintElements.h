@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
+#include "render/paint/PaintRect.h"
 #include "render/paint/KvtPaint.h"
 #include "render/style/StyleRecords.h"
 
@@ -35,9 +36,6 @@ struct PaintKindSetup {
 inline bool PaintPollCancel(KvtPaint& painter, int id, int step = 1024) {
   return (id & (step - 1)) == 1 && painter.IsCancelled();
 }
-
-// 1 when the boxes overlap or touch on both axes (the overlap in out).
-int RectIntersect(_FRECT& out, const _FRECT& a, const _FRECT& b);
 
 // The element's position of a point kind (nodes, points); false when the
 // element is not live or hidden (flag bit 1).
