@@ -174,6 +174,9 @@ public:
   static int WorldToPixel(const KvtImage* image, const _FPOINT* world, _FPOINT* out);
   static int WorldToPixelInt(const KvtImage* image, const _FPOINT* world, _LPOINT* out);
   int MapToPixel(const _FPOINT& world, _LPOINT& out) const { return WorldToPixelInt(this, &world, &out); }
+  // Writes the image's world file (six lines, see image/WorldFile.h) to
+  // `path`, replacing it whole; 0 for an empty image or a file that cannot be written.
+  static int WriteWorldFile(const KvtImage* image, const std::u16string& path);
 
   // ---- files ---------------------------------------------------------------------
   // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
@@ -198,10 +201,80 @@ public:
   // Writes stamp this time instead of the clock's (for byte-exact tests).
   void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
 
+  // ---- rectangle copies (1 done, 0 refused; x, y top-down) ---------------------
+  // Copies the width x height rectangle at (sx, sy) of the source to (x, y),
+  // clipped to both images. A 24- or 32-bit destination takes 8-, 24- and
+  // 32-bit sources (palette colours written out, a fourth byte kept); other
+  // depths copy only from the same depth. Rows go from the last to the
+  // first, so a copy within one pixel buffer to an earlier place is safe.
+  int CopyRectFromDib(int x, int y, int width, int height, const BITMAPINFOHEADER* srcDib,
+                      const unsigned char* srcBits, int sx, int sy);
+  int CopyRect(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // Keeps the darker byte (1 bit: a clear source bit clears).
+  int CopyRectDarken(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // Skips source pixels of the key colour (a COLORREF; a non-zero top byte copies everything).
+  int CopyRectKeyed(int x, int y, int width, int height, const KvtImage* src, int sx, int sy, unsigned key);
+  // Copies only pixels whose bit in the source's mask is set.
+  int CopyRectMasked(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // A new image with `other` placed by side (0 above, 1 left, 2 right,
+  // 3 below), overlapping by `overlap` pixels (the darker pixel wins there);
+  // its frame is the union of both. Null without a conversion to the depth.
+  KvtImage* Join(const KvtImage* other, int side, int overlap) const;
+  KvtImage* JoinImages(const KvtImage* other, int side, int overlap) const { return Join(other, side, overlap); }
+  // The image brought to the partner's depth (1, 4, 8, 24, 32): the image
+  // itself when the depths match (do not delete it twice), else a new
+  // image the caller deletes, or null.
+  static KvtImage* ConvertToDepthOf(const KvtImage* image, const KvtImage* partner);
+  static KvtImage* ConvertTo32Bit(const KvtImage* image);
+
+  // ---- turns and crops (new images the caller owns, or null) -------------------
+  // Code 0 clockwise quarter turn, 1 counter-clockwise, 2 half turn,
+  // 3 upside down, 4 mirrored left-right; the frame turns with codes 0
+  // and 1. Error 90 without memory, 9 when the progress object stops.
+  KvtImage* TurnFlip(int code, int* error, HxProgress* progress) const;
+  KvtImage* TurnByMode(int code, int* error, HxProgress* progress) const { return TurnFlip(code, error, progress); }
+  // The inclusive pixel rectangle (null unless x0 < x1 and y0 < y1); parts
+  // beyond the image stay white. The frame is cropped with the pixels.
+  KvtImage* Crop(int x0, int y0, int x1, int y1) const;
+  // Crops the image itself (the rectangle clamped to it); 0 when nothing is left.
+  int CropInPlace(int x0, int y0, int x1, int y1);
+  // The crop to the polygon's box, with the polygon's inside as its mask.
+  KvtImage* CropToPolygon(const std::vector<_LPOINT>* polygon) const;
+  // For 1-bit images: the crop with the outside set to the lighter colour.
+  KvtImage* CropToPolygonBilevel(const std::vector<_LPOINT>* polygon) const;
+  // Whitens the inside of the polygon (16- and 32-bit images: its box).
+  int ErasePolygon(const std::vector<_LPOINT>* polygon);
+
+  // ---- warps (new images the caller owns, or null; error 90 no memory, 9 stopped) --
+  // Samples the source through the quadrilateral `corners` (source pixel
+  // edges; top-left, top-right, bottom-right, bottom-left of the output),
+  // nearest pixel, into width x height pixels plus optional margins (left,
+  // top, right, bottom) that continue the map. Pixels the quadrilateral
+  // leaves outside the source take "KvtImageImpl"/"BackColor" (white).
+  KvtImage* WarpQuadEx(int width, int height, const _FPOINT corners[4], const int margins[4], int* error,
+                       HxProgress* progress) const;
+  KvtImage* WarpQuad(int width, int height, const _FPOINT corners[4], int* error, HxProgress* progress) const;
+  // A new image of the size over the same frame: 8- and 24-bit images in
+  // mode 1 are resampled with interpolation, everything else through
+  // WarpQuadEx with the source's own corners.
+  KvtImage* Resize(int width, int height, int mode, HxProgress* progress, int* error = nullptr) const;
+  // Turned by the angle (positive turns the content counter-clockwise on
+  // screen), large enough for the turned picture; the frame grows to match.
+  KvtImage* Rotate(double degrees, int* error, HxProgress* progress) const;
+  // An axis-parallel image covering the bounding box of a rotated frame's
+  // corners at the same pixel size, with that box as its frame.
+  KvtImage* Unrotate(HxProgress* progress = nullptr) const;
+
   // ---- pixel values ------------------------------------------------------------
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
 protected:
+  // A copy of this image's properties (no mask) with a new DIB of the size
+  // and this depth and palette, filled with `colour` when `fill` is 1, else
+  // 0xFF bytes; null and error 90 without memory.
+  KvtImage* NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const;
+  // Crops the frame to the fractions of its extent (from the lower left, y up).
+  void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
   void CopyPropertiesFrom(const KvtImage& other);
 
@@ -225,6 +298,12 @@ private:
   BITMAPINFOHEADER m_infoHeader{};
   std::optional<int64_t> m_pinnedWriteTime;
 };
+
+// The cosine and sine of the free rotation that RotateOffset applies; kept
+// per thread (Rotate sets them for its own call).
+void SetRotateOffsetAngle(double cosine, double sine);
+// out = (x cos - y sin, x sin + y cos).
+void RotateOffset(int x, int y, double out[2]);
 
 // The packed-DIB helpers with the 40-byte header rule: 0 or null for any
 // other header size.

@@ -8,6 +8,7 @@
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "image/WorldFile.h"
 #include "image/KvtImage.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
@@ -162,6 +163,8 @@ BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* prog
     HxSplitPath(path.c_str(), nullptr, nullptr, name.data(), nullptr);
     SetFromSheetName(name.c_str());
   }
+  // A world file beside the picture gives its frame.
+  if (LowerExtension(path) != u".nai") FindWorldFile(path.c_str(), this, GetWidth(), GetHeight(this));
   return 1;
 }
 
