@@ -114,11 +114,22 @@ public:
 
   // One bit per pixel, rows top-down of ((width + 15) / 16) * 2 bytes, MSB first.
   static BYTE* GetMask(const KvtImage* image) { return image ? image->m_pMask : nullptr; }
+  // ((width + 15) >> 4) * 2 with a mask, else 0.
+  int GetMaskRowBytes() const;
+  // A new 1-bit black-and-white image of the mask (set bits white); null without one.
+  KvtImage* MaskToImage() const;
   // Takes `mask` (malloc'ed or null) and frees the previous one.
   static void SetMask(KvtImage* image, BYTE* mask);
   static size_t MaskBytes(int width, int height);
 
-  // Reference points 0 to 3 with their set flags.
+  // Reference points 0 to 3 with their set flags; indexes outside 0..3 give
+  // 0 (flags, setters) or (0, 0, 0) (GetRefPoint).
+  int GetRefPointFlag(int index) const;
+  int SetRefPointFlag(int index, int flag);
+  _LPOINT GetRefPoint(int index, _LPOINT& out) const;
+  int SetRefPoint(int index, const _LPOINT& point);
+  // All four flags cleared, the points kept.
+  int ClearRefPoints();
   _FPOINT m_RefPoint[4] = {};
   int32_t m_RefSet[4] = {};
 
@@ -129,6 +140,27 @@ public:
   void AssignControlPoints(const _BPOS* records, int count);
   // Marks records 0 to 3 unused and sets the count to 4.
   static void ResetControlPoints(KvtImage* image);
+  // Records allocated; growth makes room for extra + 2 x capacity + 256
+  // when fewer than extra + 1 slots beyond the count would stay free.
+  int GetControlPointCapacity() const;
+  int ReserveControlPoints(int extra);
+  // The record at the index; a negative index, or a corner slot 0 to 3 not
+  // there yet, appends an empty record (weight 1.0) and returns it; null
+  // beyond the count. The pointer is stale after the list grows.
+  _BPOS* GetControlPoint(int index);
+  // 0 for an index outside the list.
+  int SetControlPoint(int index, const _BPOS& record);
+  // Appends a copy marked in use.
+  int AppendControlPoint(const _BPOS& record);
+  // Never the corners 0 to 3.
+  int RemoveControlPoint(int index);
+  int CountUsedControlPoints() const;
+  // The used record whose image position is nearest the point within the
+  // box of half-size around it (the first of equals); -1 when none.
+  int FindNearestControlPoint(const double point[2], const double halfSize[2], int skipCorners) const;
+  int GetControlPoints(std::vector<_BPOS>& out);
+  // Replaces the list by these records as they are (no floor of four).
+  int SetControlPoints(const std::vector<_BPOS>& records);
 
   // ---- creation --------------------------------------------------------------
   // A new packed DIB of width x height x bits (1 to 64) with 8 spare rows
@@ -266,9 +298,26 @@ public:
   KvtImage* Unrotate(HxProgress* progress = nullptr) const;
 
   // ---- pixel values ------------------------------------------------------------
+  // Single pixels, first byte highest (16 bits b0 b1, 24 bits b0 b1 b2, 32
+  // bits b0..b3); palette images give their index. GetPixel: 1 done, 0
+  // outside or an unsupported depth. SetPixel: 1, 0 outside, -1 without
+  // pixels or for an unsupported depth.
+  int GetPixel(int x, int y, int* value) const;
+  int SetPixel(int x, int y, int value);
+  // The inclusive rectangle's pixels row by row. Flag 1: palette colours
+  // instead of indices (reader), the order of the colours it recognises
+  // (writer: set red high, clear blue high); flag 2: first byte highest,
+  // else lowest (32 bits: b1 | b2 << 8 | b3 << 16 | b0 << 24). 0 for a
+  // rectangle outside the image or, when writing, a list too short.
+  int GetPixelsInRect(int x0, int y0, int x1, int y1, std::vector<int>* values, unsigned flags) const;
+  int GetPixels(std::vector<int>* values, unsigned flags) const;
+  int SetPixelsInRect(int x0, int y0, int x1, int y1, const std::vector<int>* values, unsigned flags);
+  int SetPixels(const std::vector<int>* values, unsigned flags);
+  // The whole image's values in the order the depth conversions' tests read them.
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
 protected:
+  bool PixelRectValid(int x0, int y0, int x1, int y1) const;
   // A copy of this image's properties (no mask) with a new DIB of the size
   // and this depth and palette, filled with `colour` when `fill` is 1, else
   // 0xFF bytes; null and error 90 without memory.
@@ -295,6 +344,7 @@ private:
   int m_nSourceFormat = 0;
   int m_nExtraPages = 0;
   std::vector<_BPOS> m_ControlPoints;
+  int m_nCpCapacity = 4;
   BITMAPINFOHEADER m_infoHeader{};
   std::optional<int64_t> m_pinnedWriteTime;
 };
