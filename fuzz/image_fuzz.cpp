@@ -1,5 +1,5 @@
 // libFuzzer harness of the image decoders (first byte: entry point): 0 PNG,
-// 1 PNG information, palette and text, 2 JPEG header readers, 3 JPEG, 4 JPEG
+// 1 PNG information, palette and text, 2 JPEG header readers (Exif orientation too), 3 JPEG, 4 JPEG
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
 // from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
 // 11 a world file beside a picture.
@@ -14,6 +14,7 @@
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "image/JpegExif.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GetJpegInfoFromMemory(p, n, &info);
       JpegInfoEx ex;
       GetJpegInfoExFromMemory(p, n, &ex);
+      JpegExifOrientation(p, n);
       break;
     }
     case 3: {

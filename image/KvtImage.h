@@ -317,6 +317,8 @@ public:
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
 protected:
+  // Turns the pixels upright by an Exif orientation (2 to 8; others leave them).
+  void TurnUpright(int orientation);
   bool PixelRectValid(int x0, int y0, int x1, int y1) const;
   // A copy of this image's properties (no mask) with a new DIB of the size
   // and this depth and palette, filled with `colour` when `fill` is 1, else
