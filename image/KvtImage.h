@@ -15,6 +15,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
@@ -232,6 +233,16 @@ public:
   const BITMAPINFOHEADER& InfoHeader() const { return m_infoHeader; }
   // Writes stamp this time instead of the clock's (for byte-exact tests).
   void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
+
+  // ---- drawing onto a device context ---------------------------------------------
+  // The whole image stretched onto (x, y, width, height): opaque when the
+  // colour word's top byte is set, else with that COLORREF left out. 1 drawn.
+  int Draw(HDC dc, int x, int y, int width, int height, unsigned colour) const;
+  // The inclusive source rectangle (top-down) onto the inclusive
+  // destination: mode -2 through the image's mask when it has one, a value
+  // below 0x1000000 leaves that colour out, anything else opaque. 0 without
+  // pixels or device context, else 1.
+  int DrawPart(HDC dc, int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2, int sy2, int mode) const;
 
   // ---- rectangle copies (1 done, 0 refused; x, y top-down) ---------------------
   // Copies the width x height rectangle at (sx, sy) of the source to (x, y),
