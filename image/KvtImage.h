@@ -281,6 +281,10 @@ public:
   KvtImage* Crop(int x0, int y0, int x1, int y1) const;
   // Crops the image itself (the rectangle clamped to it); 0 when nothing is left.
   int CropInPlace(int x0, int y0, int x1, int y1);
+  // The source rectangle (x, y from the top left, width x height pixels)
+  // sampled to width x height by nearest pixel; the frame is cropped to it.
+  KvtImage* CropResample(int width, int height, int sx, int sy, int sw, int sh) const;
+  KvtImage* CropResampleF(int width, int height, double sx, double sy, double sw, double sh) const;
   // The crop to the polygon's box, with the polygon's inside as its mask.
   KvtImage* CropToPolygon(const std::vector<_LPOINT>* polygon) const;
   // For 1-bit images: the crop with the outside set to the lighter colour.
@@ -335,6 +339,8 @@ protected:
   // and this depth and palette, filled with `colour` when `fill` is 1, else
   // 0xFF bytes; null and error 90 without memory.
   KvtImage* NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const;
+  // A new image of this one's properties holding `dib`, its frame cropped to the rectangle.
+  KvtImage* CropResampled(BITMAPINFOHEADER* dib, double sx, double sy, double sw, double sh) const;
   // Crops the frame to the fractions of its extent (from the lower left, y up).
   void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);

@@ -6,6 +6,7 @@
 #include "geom/PolyMask.h"
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
+#include "image/RasterDibDraw.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -152,6 +153,30 @@ int KvtImage::CropInPlace(int x0, int y0, int x1, int y1) {
   SetMask(this, mask);
   CropFrame(x0 / double(W), 1.0 - (y1 + 1.0) / H, (x1 + 1.0) / W, 1.0 - y0 / double(H));
   return 1;
+}
+
+KvtImage* KvtImage::CropResampled(BITMAPINFOHEADER* dib, double sx, double sy, double sw, double sh) const {
+  if (!dib) return nullptr;
+  auto* out = new KvtImage;
+  out->CopyPropertiesFrom(*this);
+  SetMask(out, nullptr);
+  std::free(SetDib(out, dib));
+  const double W = GetWidth(), H = GetHeight(this);
+  out->CropFrame(sx / W, 1.0 - (sy + sh) / H, (sx + sw) / W, 1.0 - sy / H);
+  return out;
+}
+
+KvtImage* KvtImage::CropResample(int width, int height, int sx, int sy, int sw, int sh) const {
+  if (!m_pDib || sw <= 0 || sh <= 0) return nullptr;
+  // Rows count from the top here; the sampler counts stored rows from the bottom.
+  const int storedY = GetHeight(this) - sy - sh;
+  return CropResampled(ResampleDib(width, height, sx, storedY, sw, sh, m_pDib, GetBits(this)), sx, sy, sw, sh);
+}
+
+KvtImage* KvtImage::CropResampleF(int width, int height, double sx, double sy, double sw, double sh) const {
+  if (!m_pDib || !(sw > 0) || !(sh > 0)) return nullptr;
+  const double storedY = GetHeight(this) - sy - sh;
+  return CropResampled(ResampleDibF(width, height, sx, storedY, sw, sh, m_pDib, GetBits(this)), sx, sy, sw, sh);
 }
 
 KvtImage* KvtImage::CropToPolygon(const std::vector<_LPOINT>* polygon) const {

@@ -236,6 +236,25 @@ TEST(KvtImageTurn, CropsTakeTheirRectangleAndFrame) {
   EXPECT_EQ(inplace->CropInPlace(200, 0, 300, 5), 0);
 }
 
+TEST(KvtImageTurn, CropResampleTakesRowsFromTheTop) {
+  ImagePtr src = OpsImage(12, 10, 24);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> same(src->CropResample(5, 3, 2, 1, 5, 3));
+  std::unique_ptr<KvtImage> samef(src->CropResampleF(5, 3, 2.0, 1.0, 5.0, 3.0));
+  ASSERT_TRUE(same && samef);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(OpsPixel(same.get(), x, y), OpsPixel(src.get(), x + 2, y + 1)) << x << "," << y;
+      EXPECT_EQ(OpsPixel(samef.get(), x, y), OpsPixel(src.get(), x + 2, y + 1)) << x << "," << y;
+    }
+  // The frame follows the same rows: the top three of ten.
+  std::unique_ptr<KvtImage> top(src->CropResample(12, 3, 0, 0, 12, 3));
+  _FRECT f;
+  top->GetBounds(f);
+  EXPECT_NEAR(f.y1, 7, 1e-9);
+  EXPECT_NEAR(f.y2, 10, 1e-9);
+}
+
 TEST(KvtImageTurn, CropToPolygonMarksTheInsideOfAnLShape) {
   ImagePtr src = OpsImage(20, 20, 24);
   const std::vector<_LPOINT> l = {{3, 4}, {9, 4}, {9, 6}, {5, 6}, {5, 10}, {3, 10}};
