@@ -124,25 +124,37 @@ int PolyMask::FillMask(const int* xy, const unsigned char* types, int count, int
       m_edges, nullptr);
   std::sort(m_edges.begin(), m_edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   const size_t stride = static_cast<size_t>((width + 15) / 16) * 2;
-  m_active.clear();
+  // The active edges, kept in the order of their crossings with the current
+  // row; between rows that order changes little, so an insertion sort keeps it.
+  std::vector<ActiveEdge>& active = m_activeEdges;
+  active.clear();
   size_t next = 0;
   for (int r = 0; r < height; ++r) {
     const double yc = r + 0.5;
-    while (next < m_edges.size() && m_edges[next].y0 <= yc) m_active.push_back(static_cast<int>(next++));
-    m_active.erase(std::remove_if(m_active.begin(), m_active.end(), [&](int k) { return m_edges[k].y1 <= yc; }),
-                   m_active.end());
-    if (m_active.empty()) {
+    size_t kept = 0;
+    for (size_t i = 0; i < active.size(); ++i)
+      if (active[i].y1 > yc) active[kept++] = active[i];
+    active.resize(kept);
+    for (; next < m_edges.size() && m_edges[next].y0 <= yc; ++next) {
+      const Edge& e = m_edges[next];
+      if (e.y1 > yc) active.push_back({0.0, e.x0, e.y0, (e.x1 - e.x0) / (e.y1 - e.y0), e.y1});
+    }
+    if (active.empty()) {
       if (next == m_edges.size()) break;
       continue;
     }
-    m_xs.clear();
-    for (int k : m_active) m_xs.push_back(EdgeXAt(m_edges[k], yc));
-    std::sort(m_xs.begin(), m_xs.end());
+    for (ActiveEdge& a : active) a.x = a.x0 + (yc - a.y0) * a.k;
+    for (size_t i = 1; i < active.size(); ++i) {
+      const ActiveEdge moving = active[i];
+      size_t j = i;
+      for (; j > 0 && active[j - 1].x > moving.x; --j) active[j] = active[j - 1];
+      active[j] = moving;
+    }
     unsigned char* row = mask + stride * static_cast<size_t>(r);
-    for (size_t i = 0; i + 1 < m_xs.size(); i += 2) {
+    for (size_t i = 0; i + 1 < active.size(); i += 2) {
       // Pixels whose centre x + 0.5 lies in [left, right).
-      const double a = std::ceil(m_xs[i] - 0.5);
-      const double b = std::ceil(m_xs[i + 1] - 0.5) - 1.0;
+      const double a = std::ceil(active[i].x - 0.5);
+      const double b = std::ceil(active[i + 1].x - 0.5) - 1.0;
       if (b < 0.0 || a > width - 1.0 || a > b) continue;
       SetRowBits(row, static_cast<int>(std::max(a, 0.0)), static_cast<int>(std::min(b, width - 1.0)));
     }

@@ -59,6 +59,11 @@ public:
   struct Edge {
     double x0, y0, x1, y1;
   };
+  // An edge crossing the current row of a fill: its crossing x, its start,
+  // its slope dx/dy and where it ends.
+  struct ActiveEdge {
+    double x, x0, y0, k, y1;
+  };
 
 private:
   int Prepare(const _FPOINT* points, const unsigned char* marks, int count, const _FRECT* clip, double box[4]);
@@ -73,7 +78,7 @@ private:
   std::vector<Edge> m_flats;
   std::vector<std::pair<double, double>> m_candidates;
   std::vector<double> m_xs;
-  std::vector<int> m_active;
+  std::vector<ActiveEdge> m_activeEdges;
 };
 
 // The inner-point finder of the label pass: a scan converter held with its

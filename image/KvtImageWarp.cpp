@@ -100,28 +100,27 @@ KvtImage* KvtImage::Resize(int width, int height, int mode, HxProgress* progress
     SetWarpError(error, kErrNoMemory);
     return nullptr;
   }
+  const double w = GetWidth(), h = GetHeight(this);
+  KvtImage* out = nullptr;
   if (mode == 1 && (bits == 8 || bits == 24)) {
-    KvtImage* out = NewShapedLike(width, height, 0, 0xFFFFFFFFu, error);
-    if (!out) return nullptr;
-    if (ResizeDib(m_pDib, out->m_pDib, 1, nullptr) != RASTER_OK) {
+    out = NewShapedLike(width, height, 0, 0xFFFFFFFFu, error);
+    if (out && ResizeDib(m_pDib, out->m_pDib, 1, nullptr) != RASTER_OK) {
       delete out;
       return nullptr;
     }
-    return out;
+  } else {
+    const _FPOINT quad[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    out = WarpQuadEx(width, height, quad, nullptr, error, progress);
   }
-  const double w = GetWidth(), h = GetHeight(this);
-  const _FPOINT quad[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  KvtImage* out = WarpQuadEx(width, height, quad, nullptr, error, progress);
-  // The resized picture covers the same frame; its control points keep their meaning scaled.
-  if (out) out->AssignControlPoints(ControlPointData(), GetControlPointCount());
-  if (out) {
-    for (int k = 0; k < out->GetControlPointCount(); ++k) {
-      _BPOS& r = out->m_ControlPoints[static_cast<size_t>(k)];
-      _FPOINT p = PackedPointGet(&r.P);
-      p.x *= width / w;
-      p.y *= height / h;
-      PackedPointSet(&r.P, p);
-    }
+  if (!out) return nullptr;
+  // The resized picture covers the same frame: its control points keep
+  // their map positions, their pixel positions scale with the picture.
+  out->AssignControlPoints(ControlPointData(), GetControlPointCount());
+  for (_BPOS& r : out->m_ControlPoints) {
+    _FPOINT p = PackedPointGet(&r.P);
+    p.x *= width / w;
+    p.y *= height / h;
+    PackedPointSet(&r.P, p);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
 #include "image/RasterResize.h"
+#include "util/HxConf.h"
+#include "../util/HxTestDir.h"
 #include "ImageTestUtil.h"
 
 namespace {
@@ -295,6 +298,19 @@ TEST(KvtImageWarp, IdentityQuadCopiesAndDoubleSizeMakesBlocks) {
   EXPECT_EQ(error, 90);
 }
 
+TEST(KvtImageWarp, BackgroundColourComesFromTheSettings) {
+  ImagePtr src = OpsImage(4, 4, 24);
+  const _FPOINT half[4] = {{-4, 0}, {4, 0}, {4, 4}, {-4, 4}};  // the left half lies outside the source
+  HxTestDir dir;
+  dir.Write("s.ini", "[KvtImageImpl]\nBackColor=255,0,0\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  std::unique_ptr<KvtImage> red(src->WarpQuadEx(4, 4, half, nullptr, nullptr, nullptr));
+  HxConfSetTarget(u"@None");
+  ASSERT_TRUE(red);
+  EXPECT_EQ(OpsPixel(red.get(), 0, 0), 0xFF0000u);  // blue, green, red bytes: red only
+  EXPECT_EQ(OpsPixel(red.get(), 3, 0), 0xFFFFFFu);
+}
+
 TEST(KvtImageWarp, ResizeInterpolatesEightAndTwentyFourBitsAndWarpsTheRest) {
   ImagePtr src = OpsImage(13, 9, 24);
   OpsFillDistinct(src.get());
@@ -306,8 +322,19 @@ TEST(KvtImageWarp, ResizeInterpolatesEightAndTwentyFourBitsAndWarpsTheRest) {
     for (int x = 0; x < 20; ++x) EXPECT_EQ(OpsPixel(r.get(), x, y), OpsPixel(expect.get(), x, y));
   ImagePtr deep = OpsImage(4, 4, 32);
   OpsFillDistinct(deep.get());
+  _BPOS cp;
+  std::memset(&cp, 0, sizeof cp);
+  PackedPointSet(&cp.P, _FPOINT(1, 3));
+  PackedPointSet(&cp.R, _FPOINT(100, 200));
+  ASSERT_EQ(deep->AppendControlPoint(cp), 1);
   std::unique_ptr<KvtImage> d(deep->Resize(8, 8, 1, nullptr));
   EXPECT_EQ(OpsPixel(d.get(), 7, 7), OpsPixel(deep.get(), 3, 3));
+  // Control points keep their map position; their pixel position scales.
+  ASSERT_EQ(d->GetControlPointCount(), 5);
+  const _FPOINT moved = PackedPointGet(&d->GetControlPoint(4)->P);
+  EXPECT_EQ(moved.x, 2);
+  EXPECT_EQ(moved.y, 6);
+  EXPECT_EQ(PackedPointGet(&d->GetControlPoint(4)->R).x, 100);
 }
 
 TEST(KvtImageWarp, RotateByNinetyDegreesTurnsTheContent) {
