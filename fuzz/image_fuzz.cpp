@@ -1,7 +1,8 @@
 // libFuzzer harness of the image decoders (first byte: entry point): 0 PNG,
-// 1 PNG information, palette and text, 2 JPEG header readers, 3 JPEG, 4 JPEG
+// 1 PNG information, palette and text, 2 JPEG header readers (Exif orientation too), 3 JPEG, 4 JPEG
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
-// from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4.
+// from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
+// 11 a world file beside a picture.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,14 +10,17 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "coord/CoordInfo.h"
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "image/JpegExif.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
 #include "image/TgaCodec.h"
 #include "image/TiffLzw.h"
+#include "image/WorldFile.h"
 #include "util/HxG4.h"
 #include "util/HxMemFile.h"
 
@@ -31,7 +35,7 @@ struct Picture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 11);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 12);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   const uint8_t* p = bytes.data();
@@ -57,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GetJpegInfoFromMemory(p, n, &info);
       JpegInfoEx ex;
       GetJpegInfoExFromMemory(p, n, &ex);
+      JpegExifOrientation(p, n);
       break;
     }
     case 3: {
@@ -109,12 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LzwDecodeBytes(p, n, &out, 1u << 22);
       break;
     }
-    default: {
+    case 10: {
       HxMemFile file(bytes.data(), static_cast<unsigned>(n), 0, FALSE);
       BYTE* dib = nullptr;
       int result = 0;
       HxG4ReadDib(&file, &dib, nullptr, &result);
       std::free(dib);
+      break;
+    }
+    default: {
+      kvtfuzz::TempFile("world.tfw", p, n);
+      const std::u16string picture = kvtfuzz::TempFile("world.tif", p, 0);
+      CoordInfo frame;
+      FindWorldFile(picture.c_str(), &frame, 100, 50);
       break;
     }
   }

@@ -15,6 +15,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
@@ -114,11 +115,22 @@ public:
 
   // One bit per pixel, rows top-down of ((width + 15) / 16) * 2 bytes, MSB first.
   static BYTE* GetMask(const KvtImage* image) { return image ? image->m_pMask : nullptr; }
+  // ((width + 15) >> 4) * 2 with a mask, else 0.
+  int GetMaskRowBytes() const;
+  // A new 1-bit black-and-white image of the mask (set bits white); null without one.
+  KvtImage* MaskToImage() const;
   // Takes `mask` (malloc'ed or null) and frees the previous one.
   static void SetMask(KvtImage* image, BYTE* mask);
   static size_t MaskBytes(int width, int height);
 
-  // Reference points 0 to 3 with their set flags.
+  // Reference points 0 to 3 with their set flags; indexes outside 0..3 give
+  // 0 (flags, setters) or (0, 0, 0) (GetRefPoint).
+  int GetRefPointFlag(int index) const;
+  int SetRefPointFlag(int index, int flag);
+  _LPOINT GetRefPoint(int index, _LPOINT& out) const;
+  int SetRefPoint(int index, const _LPOINT& point);
+  // All four flags cleared, the points kept.
+  int ClearRefPoints();
   _FPOINT m_RefPoint[4] = {};
   int32_t m_RefSet[4] = {};
 
@@ -129,6 +141,27 @@ public:
   void AssignControlPoints(const _BPOS* records, int count);
   // Marks records 0 to 3 unused and sets the count to 4.
   static void ResetControlPoints(KvtImage* image);
+  // Records allocated; growth makes room for extra + 2 x capacity + 256
+  // when fewer than extra + 1 slots beyond the count would stay free.
+  int GetControlPointCapacity() const;
+  int ReserveControlPoints(int extra);
+  // The record at the index; a negative index, or a corner slot 0 to 3 not
+  // there yet, appends an empty record (weight 1.0) and returns it; null
+  // beyond the count. The pointer is stale after the list grows.
+  _BPOS* GetControlPoint(int index);
+  // 0 for an index outside the list.
+  int SetControlPoint(int index, const _BPOS& record);
+  // Appends a copy marked in use.
+  int AppendControlPoint(const _BPOS& record);
+  // Never the corners 0 to 3.
+  int RemoveControlPoint(int index);
+  int CountUsedControlPoints() const;
+  // The used record whose image position is nearest the point within the
+  // box of half-size around it (the first of equals); -1 when none.
+  int FindNearestControlPoint(const double point[2], const double halfSize[2], int skipCorners) const;
+  int GetControlPoints(std::vector<_BPOS>& out);
+  // Replaces the list by these records as they are (no floor of four).
+  int SetControlPoints(const std::vector<_BPOS>& records);
 
   // ---- creation --------------------------------------------------------------
   // A new packed DIB of width x height x bits (1 to 64) with 8 spare rows
@@ -174,6 +207,9 @@ public:
   static int WorldToPixel(const KvtImage* image, const _FPOINT* world, _FPOINT* out);
   static int WorldToPixelInt(const KvtImage* image, const _FPOINT* world, _LPOINT* out);
   int MapToPixel(const _FPOINT& world, _LPOINT& out) const { return WorldToPixelInt(this, &world, &out); }
+  // Writes the image's world file (six lines, see image/WorldFile.h) to
+  // `path`, replacing it whole; 0 for an empty image or a file that cannot be written.
+  static int WriteWorldFile(const KvtImage* image, const std::u16string& path);
 
   // ---- files ---------------------------------------------------------------------
   // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
@@ -198,10 +234,115 @@ public:
   // Writes stamp this time instead of the clock's (for byte-exact tests).
   void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
 
+  // ---- drawing onto a device context ---------------------------------------------
+  // The whole image stretched onto (x, y, width, height): opaque when the
+  // colour word's top byte is set, else with that COLORREF left out. 1 drawn.
+  int Draw(HDC dc, int x, int y, int width, int height, unsigned colour) const;
+  // The inclusive source rectangle (top-down) onto the inclusive
+  // destination: mode -2 through the image's mask when it has one, a value
+  // below 0x1000000 leaves that colour out, anything else opaque. 0 without
+  // pixels or device context, else 1.
+  int DrawPart(HDC dc, int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2, int sy2, int mode) const;
+
+  // ---- rectangle copies (1 done, 0 refused; x, y top-down) ---------------------
+  // Copies the width x height rectangle at (sx, sy) of the source to (x, y),
+  // clipped to both images. A 24- or 32-bit destination takes 8-, 24- and
+  // 32-bit sources (palette colours written out, a fourth byte kept); other
+  // depths copy only from the same depth. Rows go from the last to the
+  // first, so a copy within one pixel buffer to an earlier place is safe.
+  int CopyRectFromDib(int x, int y, int width, int height, const BITMAPINFOHEADER* srcDib,
+                      const unsigned char* srcBits, int sx, int sy);
+  int CopyRect(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // Keeps the darker byte (1 bit: a clear source bit clears).
+  int CopyRectDarken(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // Skips source pixels of the key colour (a COLORREF; a non-zero top byte copies everything).
+  int CopyRectKeyed(int x, int y, int width, int height, const KvtImage* src, int sx, int sy, unsigned key);
+  // Copies only pixels whose bit in the source's mask is set.
+  int CopyRectMasked(int x, int y, int width, int height, const KvtImage* src, int sx, int sy);
+  // A new image with `other` placed by side (0 above, 1 left, 2 right,
+  // 3 below), overlapping by `overlap` pixels (the darker pixel wins there);
+  // its frame is the union of both. Null without a conversion to the depth.
+  KvtImage* Join(const KvtImage* other, int side, int overlap) const;
+  KvtImage* JoinImages(const KvtImage* other, int side, int overlap) const { return Join(other, side, overlap); }
+  // The image brought to the partner's depth (1, 4, 8, 24, 32): the image
+  // itself when the depths match (do not delete it twice), else a new
+  // image the caller deletes, or null.
+  static KvtImage* ConvertToDepthOf(const KvtImage* image, const KvtImage* partner);
+  static KvtImage* ConvertTo32Bit(const KvtImage* image);
+
+  // ---- turns and crops (new images the caller owns, or null) -------------------
+  // Code 0 clockwise quarter turn, 1 counter-clockwise, 2 half turn,
+  // 3 upside down, 4 mirrored left-right; the frame turns with codes 0
+  // and 1. Error 90 without memory, 9 when the progress object stops.
+  KvtImage* TurnFlip(int code, int* error, HxProgress* progress) const;
+  KvtImage* TurnByMode(int code, int* error, HxProgress* progress) const { return TurnFlip(code, error, progress); }
+  // The inclusive pixel rectangle (null unless x0 < x1 and y0 < y1); parts
+  // beyond the image stay white. The frame is cropped with the pixels.
+  KvtImage* Crop(int x0, int y0, int x1, int y1) const;
+  // Crops the image itself (the rectangle clamped to it); 0 when nothing is left.
+  int CropInPlace(int x0, int y0, int x1, int y1);
+  // The source rectangle (x, y from the top left, width x height pixels)
+  // sampled to width x height by nearest pixel; the frame is cropped to it.
+  KvtImage* CropResample(int width, int height, int sx, int sy, int sw, int sh) const;
+  KvtImage* CropResampleF(int width, int height, double sx, double sy, double sw, double sh) const;
+  // The crop to the polygon's box, with the polygon's inside as its mask.
+  KvtImage* CropToPolygon(const std::vector<_LPOINT>* polygon) const;
+  // For 1-bit images: the crop with the outside set to the lighter colour.
+  KvtImage* CropToPolygonBilevel(const std::vector<_LPOINT>* polygon) const;
+  // Whitens the inside of the polygon (16- and 32-bit images: its box).
+  int ErasePolygon(const std::vector<_LPOINT>* polygon);
+
+  // ---- warps (new images the caller owns, or null; error 90 no memory, 9 stopped) --
+  // Samples the source through the quadrilateral `corners` (source pixel
+  // edges; top-left, top-right, bottom-right, bottom-left of the output),
+  // nearest pixel, into width x height pixels plus optional margins (left,
+  // top, right, bottom) that continue the map. Pixels the quadrilateral
+  // leaves outside the source take "KvtImageImpl"/"BackColor" (white).
+  KvtImage* WarpQuadEx(int width, int height, const _FPOINT corners[4], const int margins[4], int* error,
+                       HxProgress* progress) const;
+  KvtImage* WarpQuad(int width, int height, const _FPOINT corners[4], int* error, HxProgress* progress) const;
+  // A new image of the size over the same frame: 8- and 24-bit images in
+  // mode 1 are resampled with interpolation, everything else through
+  // WarpQuadEx with the source's own corners.
+  KvtImage* Resize(int width, int height, int mode, HxProgress* progress, int* error = nullptr) const;
+  // Turned by the angle (positive turns the content counter-clockwise on
+  // screen), large enough for the turned picture; the frame grows to match.
+  KvtImage* Rotate(double degrees, int* error, HxProgress* progress) const;
+  // An axis-parallel image covering the bounding box of a rotated frame's
+  // corners at the same pixel size, with that box as its frame.
+  KvtImage* Unrotate(HxProgress* progress = nullptr) const;
+
   // ---- pixel values ------------------------------------------------------------
+  // Single pixels, first byte highest (16 bits b0 b1, 24 bits b0 b1 b2, 32
+  // bits b0..b3); palette images give their index. GetPixel: 1 done, 0
+  // outside or an unsupported depth. SetPixel: 1, 0 outside, -1 without
+  // pixels or for an unsupported depth.
+  int GetPixel(int x, int y, int* value) const;
+  int SetPixel(int x, int y, int value);
+  // The inclusive rectangle's pixels row by row. Flag 1: palette colours
+  // instead of indices (reader), the order of the colours it recognises
+  // (writer: set red high, clear blue high); flag 2: first byte highest,
+  // else lowest (32 bits: b1 | b2 << 8 | b3 << 16 | b0 << 24). 0 for a
+  // rectangle outside the image or, when writing, a list too short.
+  int GetPixelsInRect(int x0, int y0, int x1, int y1, std::vector<int>* values, unsigned flags) const;
+  int GetPixels(std::vector<int>* values, unsigned flags) const;
+  int SetPixelsInRect(int x0, int y0, int x1, int y1, const std::vector<int>* values, unsigned flags);
+  int SetPixels(const std::vector<int>* values, unsigned flags);
+  // The whole image's values in the order the depth conversions' tests read them.
   int GetPixelValues(std::vector<int>& values, int flags) const;
 
 protected:
+  // Turns the pixels upright by an Exif orientation (2 to 8; others leave them).
+  void TurnUpright(int orientation);
+  bool PixelRectValid(int x0, int y0, int x1, int y1) const;
+  // A copy of this image's properties (no mask) with a new DIB of the size
+  // and this depth and palette, filled with `colour` when `fill` is 1, else
+  // 0xFF bytes; null and error 90 without memory.
+  KvtImage* NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const;
+  // A new image of this one's properties holding `dib`, its frame cropped to the rectangle.
+  KvtImage* CropResampled(BITMAPINFOHEADER* dib, double sx, double sy, double sw, double sh) const;
+  // Crops the frame to the fractions of its extent (from the lower left, y up).
+  void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
   void CopyPropertiesFrom(const KvtImage& other);
 
@@ -222,9 +363,16 @@ private:
   int m_nSourceFormat = 0;
   int m_nExtraPages = 0;
   std::vector<_BPOS> m_ControlPoints;
+  int m_nCpCapacity = 4;
   BITMAPINFOHEADER m_infoHeader{};
   std::optional<int64_t> m_pinnedWriteTime;
 };
+
+// The cosine and sine of the free rotation that RotateOffset applies; kept
+// per thread (Rotate sets them for its own call).
+void SetRotateOffsetAngle(double cosine, double sine);
+// out = (x cos - y sin, x sin + y cos).
+void RotateOffset(int x, int y, double out[2]);
 
 // The packed-DIB helpers with the 40-byte header rule: 0 or null for any
 // other header size.

@@ -8,6 +8,7 @@
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
 #include "image/JpegCodec.h"
+#include "image/JpegExif.h"
 #include "image/KvtImage.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
@@ -15,6 +16,7 @@
 #include "image/RasterLoad.h"
 #include "image/RasterPluginBridge.h"
 #include "image/TgaCodec.h"
+#include "image/WorldFile.h"
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
@@ -137,6 +139,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
     return 0;
   }
   std::free(SetDib(this, dib));
+  if (jpeg) TurnUpright(JpegExifOrientationOfFile(path.c_str()));
   SetMask(this, nullptr);
   ResetControlPoints(this);
   if (transparent != 0xFFFFFFFFu)
@@ -152,6 +155,20 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
   return 1;
 }
 
+void KvtImage::TurnUpright(int orientation) {
+  // Exif orientations 2 to 8 as turn codes: mirrored, half turn, upside
+  // down, clockwise then mirrored, clockwise, counter-clockwise then
+  // mirrored, counter-clockwise.
+  static const int kSteps[9][2] = {{-1, -1}, {-1, -1}, {4, -1}, {2, -1}, {3, -1}, {0, 4}, {0, -1}, {1, 4}, {1, -1}};
+  if (orientation < 2 || orientation > 8) return;
+  for (int code : kSteps[orientation]) {
+    if (code < 0) break;
+    std::unique_ptr<KvtImage> turned(TurnFlip(code, nullptr, nullptr));
+    if (!turned) return;
+    std::free(SetDib(this, DetachDib(turned.get())));
+  }
+}
+
 BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   if (!LoadByExtension(path, error, 0, progress)) return 0;
   // A picture file carries no frame of its own here (the stored form does):
@@ -162,6 +179,8 @@ BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* prog
     HxSplitPath(path.c_str(), nullptr, nullptr, name.data(), nullptr);
     SetFromSheetName(name.c_str());
   }
+  // A world file beside the picture gives its frame.
+  if (LowerExtension(path) != u".nai") FindWorldFile(path.c_str(), this, GetWidth(), GetHeight(this));
   return 1;
 }
 

@@ -5,6 +5,9 @@
 
 #include "geom/QuadCornerMap.h"
 #include "image/KvtImage.h"
+#include "image/RasterIo.h"
+#include "image/WorldFile.h"
+#include "platform/fs/FsSafeSave.h"
 
 namespace {
 
@@ -69,4 +72,13 @@ int KvtImage::WorldToPixelInt(const KvtImage* image, const _FPOINT* world, _LPOI
   out->x = static_cast<int32_t>(std::lround(p.x));
   out->y = static_cast<int32_t>(std::lround(p.y));
   return 1;
+}
+
+int KvtImage::WriteWorldFile(const KvtImage* image, const std::u16string& path) {
+  double w, h;
+  if (!ImageSize(image, w, h) || path.empty()) return 0;
+  const std::string text = FormatWorldFile(*image, image->GetWidth(), GetHeight(image));
+  const std::filesystem::path target = RasterPath(path.c_str());
+  if (text.empty() || target.empty()) return 0;
+  return FsSaveFile(target.string(), text) ? 1 : 0;
 }

@@ -67,6 +67,11 @@ def images(c, tmp):
         c.add(1, name, data("gdiplus", name))
     c.add(3, "progressive-huge-claim.jpg", data("image", "progressive-huge-claim.jpg"))
     c.add(5, "bits0-compression5.bmp", data("image", "bits0-compression5.bmp"))
+    exif = b"Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0"
+    c.add(2, "exif-orientation6.jpg", b"\xff\xd8\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + b"\xff\xd9")
+    c.add(11, "plane.tfw", "0.5\r\n0\r\n0\r\n-0.5\r\n100.25\r\n199.75\r\n")
+    c.add(11, "rotated-blank.tfw", "\n1\n0.1\n\n0.1\n-1\n5000.5\n8000.5\n")
+    c.add(11, "degrees.tfw", "0.001\n0\n0\n-0.001\n139.0005\n35.9995\n")
     src = os.path.join(tmp, "src.ppm")
     if not tool("convert", "-size", "37x23", "plasma:fractal", "-seed", "7", src):
         print("convert (ImageMagick) missing: picture seeds skipped")

@@ -1,0 +1,227 @@
+// Quarter turns, mirroring and crops of an image; the frame follows the pixels.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "geom/PolyMask.h"
+#include "image/DibPixels.h"
+#include "image/KvtImage.h"
+#include "image/RasterDibDraw.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr int kErrNoMemory = 90;
+constexpr int kErrStopped = 9;
+
+void SetTurnError(int* error, int code) {
+  if (error) *error = code;
+}
+
+// Bits of the mask rectangle (x0, y0) w x h of a width x height mask; bits
+// outside the old mask are 0. Null when there is no mask.
+BYTE* CropMaskBits(const BYTE* mask, int width, int height, int x0, int y0, int w, int h) {
+  if (!mask) return nullptr;
+  const size_t bytes = KvtImage::MaskBytes(w, h);
+  BYTE* out = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+  if (!out) return nullptr;
+  const size_t srow = static_cast<size_t>((width + 15) / 16) * 2, drow = static_cast<size_t>((w + 15) / 16) * 2;
+  for (int y = 0; y < h; ++y) {
+    if (y0 + y < 0 || y0 + y >= height) continue;
+    for (int x = 0; x < w; ++x)
+      if (x0 + x >= 0 && x0 + x < width && DibGetBit(mask + srow * (y0 + y), x0 + x))
+        DibSetBit(out + drow * y, x, 1);
+  }
+  return out;
+}
+
+bool PolygonBounds(const std::vector<_LPOINT>* polygon, _LRECT& box) {
+  if (!polygon || polygon->empty()) return false;
+  box = _LRECT((*polygon)[0].x, (*polygon)[0].y, (*polygon)[0].x, (*polygon)[0].y);
+  for (const _LPOINT& p : *polygon) {
+    box.x1 = std::min(box.x1, p.x);
+    box.y1 = std::min(box.y1, p.y);
+    box.x2 = std::max(box.x2, p.x);
+    box.y2 = std::max(box.y2, p.y);
+  }
+  return box.x1 < box.x2 && box.y1 < box.y2;
+}
+
+// The polygon's inside as a mask of w x h pixels placed at (left, top).
+BYTE* PolygonMask(const std::vector<_LPOINT>& polygon, int left, int top, int w, int h) {
+  const size_t bytes = KvtImage::MaskBytes(w, h);
+  BYTE* mask = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+  if (!mask) return nullptr;
+  std::vector<int> xy;
+  xy.reserve(polygon.size() * 2);
+  for (const _LPOINT& p : polygon) {
+    xy.push_back(p.x - left);
+    xy.push_back(p.y - top);
+  }
+  std::vector<unsigned char> types(polygon.size(), 0);
+  PolyMask converter;
+  converter.FillMask(xy.data(), types.data(), static_cast<int>(polygon.size()), w, h, mask, nullptr, nullptr);
+  return mask;
+}
+
+}  // namespace
+
+KvtImage* KvtImage::NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const {
+  auto* out = new KvtImage;
+  out->CopyPropertiesFrom(*this);
+  SetMask(out, nullptr);
+  if (!m_pDib || !CreateEx(out, width, height, GetBitCount(), GetColorCount(), GetPalette(), fill, colour)) {
+    delete out;
+    SetTurnError(error, kErrNoMemory);
+    return nullptr;
+  }
+  return out;
+}
+
+void KvtImage::CropFrame(double left, double bottom, double right, double top) {
+  const bool paper = IsType(3);
+  if (paper) ConvertToRect(0);
+  CropFraction(left, bottom, right, top);
+  if (paper) ConvertToPaper();
+}
+
+KvtImage* KvtImage::TurnFlip(int code, int* error, HxProgress* progress) const {
+  SetTurnError(error, 0);
+  if (code < 0 || code > 4 || !m_pDib) return nullptr;
+  const int w = GetWidth(), h = GetHeight(this), bits = GetBitCount();
+  const bool swap = code <= 1;
+  KvtImage* out = NewShapedLike(swap ? h : w, swap ? w : h, 0, 0xFFFFFFFFu, error);
+  if (!out) return nullptr;
+  const BITMAPINFOHEADER* sh = m_pDib;
+  const BITMAPINFOHEADER* dh = out->m_pDib;
+  const BYTE* sb = GetBits(this);
+  BYTE* db = GetBits(out);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(h)) : 0;
+  for (int y = 0; y < h; ++y) {
+    if (progress && (static_cast<unsigned>(y) & mask) == 1 && progress->Step(y, h)) {
+      delete out;
+      SetTurnError(error, kErrStopped);
+      return nullptr;
+    }
+    const BYTE* srow = DibTopDownRow(sb, sh, y);
+    for (int x = 0; x < w; ++x) {
+      int dx, dy;
+      switch (code) {
+        case 0: dx = h - 1 - y; dy = x; break;
+        case 1: dx = y; dy = w - 1 - x; break;
+        case 2: dx = w - 1 - x; dy = h - 1 - y; break;
+        case 3: dx = x; dy = h - 1 - y; break;
+        default: dx = w - 1 - x; dy = y; break;
+      }
+      DibCopyPixel(DibTopDownRow(db, dh, dy), dx, srow, x, bits);
+    }
+  }
+  if (swap) out->Rotate90(code == 0 ? 0 : 1);
+  UpdateDib(out, 1, 0);
+  return out;
+}
+
+KvtImage* KvtImage::Crop(int x0, int y0, int x1, int y1) const {
+  if (!m_pDib || !(x0 < x1) || !(y0 < y1)) return nullptr;
+  const int64_t w = int64_t(x1) - x0 + 1, h = int64_t(y1) - y0 + 1;
+  if (w > kKvtImageMaxSide || h > kKvtImageMaxSide) return nullptr;
+  KvtImage* out = NewShapedLike(static_cast<int>(w), static_cast<int>(h), 1, 0xFFFFFFu, nullptr);
+  if (!out) return nullptr;
+  out->CopyRect(0, 0, static_cast<int>(w), static_cast<int>(h), this, x0, y0);
+  SetMask(out, CropMaskBits(m_pMask, GetWidth(), GetHeight(this), x0, y0, static_cast<int>(w), static_cast<int>(h)));
+  const double W = GetWidth(), H = GetHeight(this);
+  out->CropFrame(x0 / W, 1.0 - (y1 + 1.0) / H, (x1 + 1.0) / W, 1.0 - y0 / H);
+  return out;
+}
+
+int KvtImage::CropInPlace(int x0, int y0, int x1, int y1) {
+  if (!m_pDib) return 0;
+  const int W = GetWidth(), H = GetHeight(this);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, W - 1);
+  y1 = std::min(y1, H - 1);
+  if (x1 < x0 || y1 < y0) return 0;
+  const BITMAPINFOHEADER old = *m_pDib;
+  BYTE* bits = GetBits(this);
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  m_pDib->biWidth = w;
+  m_pDib->biHeight = h;
+  m_pDib->biSizeImage = static_cast<DWORD>(DibPixelRowBytes(m_pDib) * static_cast<size_t>(h));
+  CopyRectFromDib(0, 0, w, h, &old, bits, x0, y0);
+  BYTE* mask = CropMaskBits(m_pMask, W, H, x0, y0, w, h);
+  SetMask(this, mask);
+  CropFrame(x0 / double(W), 1.0 - (y1 + 1.0) / H, (x1 + 1.0) / W, 1.0 - y0 / double(H));
+  return 1;
+}
+
+KvtImage* KvtImage::CropResampled(BITMAPINFOHEADER* dib, double sx, double sy, double sw, double sh) const {
+  if (!dib) return nullptr;
+  auto* out = new KvtImage;
+  out->CopyPropertiesFrom(*this);
+  SetMask(out, nullptr);
+  std::free(SetDib(out, dib));
+  const double W = GetWidth(), H = GetHeight(this);
+  out->CropFrame(sx / W, 1.0 - (sy + sh) / H, (sx + sw) / W, 1.0 - sy / H);
+  return out;
+}
+
+KvtImage* KvtImage::CropResample(int width, int height, int sx, int sy, int sw, int sh) const {
+  if (!m_pDib || sw <= 0 || sh <= 0) return nullptr;
+  // Rows count from the top here; the sampler counts stored rows from the bottom.
+  const int storedY = GetHeight(this) - sy - sh;
+  return CropResampled(ResampleDib(width, height, sx, storedY, sw, sh, m_pDib, GetBits(this)), sx, sy, sw, sh);
+}
+
+KvtImage* KvtImage::CropResampleF(int width, int height, double sx, double sy, double sw, double sh) const {
+  if (!m_pDib || !(sw > 0) || !(sh > 0)) return nullptr;
+  const double storedY = GetHeight(this) - sy - sh;
+  return CropResampled(ResampleDibF(width, height, sx, storedY, sw, sh, m_pDib, GetBits(this)), sx, sy, sw, sh);
+}
+
+KvtImage* KvtImage::CropToPolygon(const std::vector<_LPOINT>* polygon) const {
+  _LRECT box;
+  if (!PolygonBounds(polygon, box)) return nullptr;
+  KvtImage* out = Crop(box.x1, box.y1, box.x2, box.y2);
+  if (!out) return nullptr;
+  BYTE* mask = PolygonMask(*polygon, box.x1, box.y1, out->GetWidth(), GetHeight(out));
+  if (!mask) {
+    delete out;
+    return nullptr;
+  }
+  SetMask(out, mask);
+  return out;
+}
+
+KvtImage* KvtImage::CropToPolygonBilevel(const std::vector<_LPOINT>* polygon) const {
+  if (GetBitCount() != 1) return nullptr;
+  KvtImage* out = CropToPolygon(polygon);
+  if (!out) return nullptr;
+  const RGBQUAD* pal = out->GetPalette();
+  const int light = out->GetColorCount() >= 2 && pal[1].rgbBlue + pal[1].rgbGreen + pal[1].rgbRed <
+                                                        pal[0].rgbBlue + pal[0].rgbGreen + pal[0].rgbRed
+                        ? 0
+                        : 1;
+  const int w = out->GetWidth(), h = GetHeight(out);
+  const size_t mrow = static_cast<size_t>((w + 15) / 16) * 2;
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = DibTopDownRow(GetBits(out), out->m_pDib, y);
+    for (int x = 0; x < w; ++x)
+      if (!DibGetBit(out->m_pMask + mrow * y, x)) DibSetBit(row, x, light);
+  }
+  SetMask(out, nullptr);
+  return out;
+}
+
+int KvtImage::ErasePolygon(const std::vector<_LPOINT>* polygon) {
+  _LRECT box;
+  if (!m_pDib || !PolygonBounds(polygon, box)) return 0;
+  const int w = box.x2 - box.x1 + 1, h = box.y2 - box.y1 + 1;
+  KvtImage white;
+  if (!CreateEx(&white, w, h, GetBitCount(), GetColorCount(), GetPalette(), 1, 0xFFFFFFu)) return 0;
+  BYTE* mask = PolygonMask(*polygon, box.x1, box.y1, w, h);
+  if (!mask) return 0;
+  SetMask(&white, mask);
+  CopyRectMasked(box.x1, box.y1, w, h, &white, 0, 0);
+  return 1;
+}

@@ -1,0 +1,384 @@
+// Rectangle copies, joins, turns, crops and warps of KvtImage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geom/PointInPolygon.h"
+#include "image/DibPixels.h"
+#include "image/KvtImage.h"
+#include "image/RasterResize.h"
+#include "util/HxConf.h"
+#include "../util/HxTestDir.h"
+#include "ImageTestUtil.h"
+
+namespace {
+
+using ImagePtr = std::unique_ptr<KvtImage>;
+
+ImagePtr OpsImage(int w, int h, int bits, int colours = 0, const RGBQUAD* palette = nullptr) {
+  ImagePtr img(new KvtImage);
+  EXPECT_EQ(KvtImage::CreateEx(img.get(), w, h, bits, colours, palette, 1, 0xFFFFFFu), 1);
+  img->SetCoordType(1);
+  img->SetBounds(_FRECT(0, 0, w, h));
+  return img;
+}
+
+BYTE* OpsRow(const KvtImage* img, int y) { return DibTopDownRow(KvtImage::GetBits(img), KvtImage::GetDib(img), y); }
+
+// A distinct value for every pixel of an image of bytes-per-pixel n.
+void OpsFillDistinct(KvtImage* img) {
+  const int bits = img->GetBitCount(), w = img->GetWidth(), h = KvtImage::GetHeight(img);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      BYTE* row = OpsRow(img, y);
+      const int v = (x * 7 + y * 13 + 1) & 0xFF;
+      if (bits == 1)
+        DibSetBit(row, x, (x * 3 + y) % 5 < 2);
+      else if (bits == 4)
+        DibSetNibble(row, x, v & 15);
+      else
+        for (int k = 0; k < bits / 8; ++k) row[x * (bits / 8) + k] = static_cast<BYTE>(v + 31 * k);
+    }
+}
+
+// The pixel (x, y) as an integer of up to 64 bits.
+uint64_t OpsPixel(const KvtImage* img, int x, int y) {
+  const int bits = img->GetBitCount();
+  const BYTE* row = OpsRow(img, y);
+  if (bits == 1) return DibGetBit(row, x);
+  if (bits == 4) return DibGetNibble(row, x);
+  uint64_t v = 0;
+  for (int k = bits / 8 - 1; k >= 0; --k) v = (v << 8) | row[x * (bits / 8) + k];
+  return v;
+}
+
+const RGBQUAD kGreyPal[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+const RGBQUAD kInvPal[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+
+}  // namespace
+
+TEST(KvtImageCopy, PaletteSourceWritesItsColoursIntoTrueColour) {
+  RGBQUAD pal[256] = {};
+  pal[7] = {10, 20, 30, 0};
+  ImagePtr src = OpsImage(4, 4, 8, 256, pal);
+  OpsRow(src.get(), 1)[2] = 7;
+  ImagePtr dst = OpsImage(4, 4, 24);
+  ASSERT_EQ(dst->CopyRect(0, 0, 4, 4, src.get(), 0, 0), 1);
+  EXPECT_EQ(OpsPixel(dst.get(), 2, 1), 0x1E140Au);
+  // The other way round is refused and writes nothing.
+  ImagePtr eight = OpsImage(4, 4, 8, 256, pal);
+  EXPECT_EQ(eight->CopyRect(0, 0, 4, 4, dst.get(), 0, 0), 0);
+  EXPECT_EQ(OpsRow(eight.get(), 1)[2], OpsRow(eight.get(), 0)[0]);
+}
+
+TEST(KvtImageCopy, TrueColourIntoThirtyTwoBitsKeepsTheFourthByte) {
+  ImagePtr src = OpsImage(3, 2, 24);
+  OpsFillDistinct(src.get());
+  ImagePtr dst = OpsImage(3, 2, 32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) OpsRow(dst.get(), y)[4 * x + 3] = static_cast<BYTE>(0x40 + x);
+  ASSERT_EQ(dst->CopyRect(0, 0, 3, 2, src.get(), 0, 0), 1);
+  for (int x = 0; x < 3; ++x) {
+    EXPECT_EQ(OpsPixel(dst.get(), x, 1) & 0xFFFFFF, OpsPixel(src.get(), x, 1));
+    EXPECT_EQ(OpsRow(dst.get(), 1)[4 * x + 3], 0x40 + x);
+  }
+}
+
+TEST(KvtImageCopy, ClippingSkipsNegativeColumnsAndStopsAtTheEdge) {
+  ImagePtr src = OpsImage(10, 3, 8);
+  OpsFillDistinct(src.get());
+  ImagePtr dst = OpsImage(6, 3, 8);
+  ImagePtr before(KvtImage::Dup(dst.get(), 0));
+  ASSERT_EQ(dst->CopyRect(-3, 0, 10, 3, src.get(), 0, 0), 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(OpsPixel(dst.get(), x, y), OpsPixel(src.get(), x + 3, y)) << x << "," << y;
+  // Wholly outside: done, nothing written.
+  ASSERT_EQ(before->CopyRect(20, 20, 5, 5, src.get(), 0, 0), 1);
+  EXPECT_EQ(OpsPixel(before.get(), 0, 0), 0xFFu);
+}
+
+TEST(KvtImageCopy, DeepImagesCopyEveryByte) {
+  for (int bits : {16, 48, 64}) {
+    ImagePtr src = OpsImage(5, 4, bits);
+    OpsFillDistinct(src.get());
+    ImagePtr dst = OpsImage(5, 4, bits);
+    ASSERT_EQ(dst->CopyRect(1, 1, 3, 2, src.get(), 2, 1), 1) << bits;
+    EXPECT_EQ(OpsPixel(dst.get(), 1, 1), OpsPixel(src.get(), 2, 1)) << bits;
+    EXPECT_EQ(OpsPixel(dst.get(), 3, 2), OpsPixel(src.get(), 4, 2)) << bits;
+  }
+}
+
+TEST(KvtImageCopy, KeyedCopySkipsTheKeyColour) {
+  ImagePtr src = OpsImage(2, 1, 24);
+  OpsRow(src.get(), 0)[0] = 1;  // pixel 0 not white, pixel 1 white
+  ImagePtr dst = OpsImage(2, 1, 24);
+  std::memset(OpsRow(dst.get(), 0), 0, 6);
+  ASSERT_EQ(dst->CopyRectKeyed(0, 0, 2, 1, src.get(), 0, 0, 0xFFFFFF), 1);
+  EXPECT_EQ(OpsPixel(dst.get(), 0, 0), 0xFFFF01u);
+  EXPECT_EQ(OpsPixel(dst.get(), 1, 0), 0u);
+  ASSERT_EQ(dst->CopyRectKeyed(0, 0, 2, 1, src.get(), 0, 0, 0x1000000), 1);
+  EXPECT_EQ(OpsPixel(dst.get(), 1, 0), 0xFFFFFFu);
+}
+
+TEST(KvtImageCopy, MaskedCopyInvertsBitsBetweenOppositePalettes) {
+  ImagePtr src = OpsImage(8, 1, 1, 2, kGreyPal);
+  OpsRow(src.get(), 0)[0] = 0xF0;
+  BYTE* mask = static_cast<BYTE*>(std::calloc(2, 1));
+  mask[0] = 0x3C;  // pixels 2 to 5 belong to the image
+  KvtImage::SetMask(src.get(), mask);
+  ImagePtr dst = OpsImage(8, 1, 1, 2, kInvPal);
+  OpsRow(dst.get(), 0)[0] = 0x00;
+  ASSERT_EQ(dst->CopyRectMasked(0, 0, 8, 1, src.get(), 0, 0), 1);
+  EXPECT_EQ(OpsRow(dst.get(), 0)[0], 0x0C);  // 2, 3 set in the source -> cleared; 4, 5 clear -> set
+}
+
+TEST(KvtImageCopy, JoinStacksImagesAndUnitesTheirFrames) {
+  ImagePtr a = OpsImage(100, 20, 24);
+  ImagePtr b = OpsImage(80, 30, 24);
+  std::memset(KvtImage::GetBits(b.get()), 0, static_cast<size_t>(KvtImage::GetRowBytes(b.get())) * 30);
+  b->SetBounds(_FRECT(0, -30, 80, 0));
+  std::unique_ptr<KvtImage> j(a->JoinImages(b.get(), 3, 0));
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->GetWidth(), 100);
+  EXPECT_EQ(KvtImage::GetHeight(j.get()), 50);
+  EXPECT_EQ(OpsPixel(j.get(), 0, 20), 0u);
+  EXPECT_EQ(OpsPixel(j.get(), 79, 49), 0u);
+  EXPECT_EQ(OpsPixel(j.get(), 80, 20), 0xFFFFFFu);
+  EXPECT_EQ(OpsPixel(j.get(), 50, 19), 0xFFFFFFu);
+  _FRECT f;
+  j->GetBounds(f);
+  EXPECT_DOUBLE_EQ(f.y1, -30);
+  EXPECT_DOUBLE_EQ(f.y2, 20);
+  EXPECT_DOUBLE_EQ(f.x2, 100);
+}
+
+TEST(KvtImageCopy, ConvertToDepthOfReturnsTheSameObjectForEqualDepths) {
+  ImagePtr a = OpsImage(3, 3, 24);
+  ImagePtr b = OpsImage(3, 3, 24);
+  EXPECT_EQ(KvtImage::ConvertToDepthOf(a.get(), b.get()), a.get());
+  ImagePtr c = OpsImage(3, 3, 32);
+  std::unique_ptr<KvtImage> d(KvtImage::ConvertToDepthOf(c.get(), a.get()));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->GetBitCount(), 24);
+  ImagePtr s16 = OpsImage(3, 3, 16);
+  EXPECT_EQ(KvtImage::ConvertToDepthOf(s16.get(), a.get()), nullptr);
+}
+
+TEST(KvtImageTurn, TurnCodesMoveEveryPixelWhereTheMapSays) {
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    ImagePtr src = OpsImage(3, 2, bits, bits <= 8 ? (1 << bits) : 0);
+    OpsFillDistinct(src.get());
+    for (int code = 0; code <= 4; ++code) {
+      int error = -1;
+      std::unique_ptr<KvtImage> t(src->TurnFlip(code, &error, nullptr));
+      ASSERT_TRUE(t);
+      EXPECT_EQ(error, 0);
+      const bool swap = code <= 1;
+      ASSERT_EQ(t->GetWidth(), swap ? 2 : 3);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+          int dx, dy;
+          switch (code) {
+            case 0: dx = 1 - y; dy = x; break;
+            case 1: dx = y; dy = 2 - x; break;
+            case 2: dx = 2 - x; dy = 1 - y; break;
+            case 3: dx = x; dy = 1 - y; break;
+            default: dx = 2 - x; dy = y; break;
+          }
+          EXPECT_EQ(OpsPixel(t.get(), dx, dy), OpsPixel(src.get(), x, y)) << bits << " code " << code;
+        }
+    }
+    // Clockwise then counter-clockwise gives the image back.
+    std::unique_ptr<KvtImage> cw(src->TurnFlip(0, nullptr, nullptr));
+    std::unique_ptr<KvtImage> back(cw->TurnFlip(1, nullptr, nullptr));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(OpsPixel(back.get(), x, y), OpsPixel(src.get(), x, y));
+  }
+  ImagePtr one = OpsImage(2, 2, 8);
+  EXPECT_EQ(one->TurnFlip(5, nullptr, nullptr), nullptr);
+}
+
+TEST(KvtImageTurn, BilevelTurnOfWidthTenEqualsTheEightBitTurn) {
+  ImagePtr b = OpsImage(10, 7, 1, 2, kGreyPal);
+  OpsFillDistinct(b.get());
+  std::unique_ptr<KvtImage> e(KvtImage::Convert1To8(b.get(), nullptr, nullptr));
+  ASSERT_TRUE(e);
+  std::unique_ptr<KvtImage> tb(b->TurnFlip(0, nullptr, nullptr)), te(e->TurnFlip(0, nullptr, nullptr));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(OpsPixel(tb.get(), x, y), OpsPixel(te.get(), x, y));
+}
+
+TEST(KvtImageTurn, CropsTakeTheirRectangleAndFrame) {
+  ImagePtr src = OpsImage(100, 10, 8);
+  OpsFillDistinct(src.get());
+  EXPECT_EQ(src->Crop(0, 0, 0, 5), nullptr);
+  std::unique_ptr<KvtImage> c(src->Crop(2, 3, 4, 5));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetWidth(), 3);
+  EXPECT_EQ(KvtImage::GetHeight(c.get()), 3);
+  EXPECT_EQ(OpsPixel(c.get(), 2, 2), OpsPixel(src.get(), 4, 5));
+  std::unique_ptr<KvtImage> half(src->Crop(0, 0, 49, 9));
+  _FRECT f;
+  half->GetBounds(f);
+  EXPECT_NEAR(f.x1, 0, 1e-9);
+  EXPECT_NEAR(f.x2, 50, 1e-9);
+  // Past the image: the excess stays white.
+  std::unique_ptr<KvtImage> over(src->Crop(98, 0, 101, 9));
+  EXPECT_EQ(OpsPixel(over.get(), 3, 0), 0xFFu);
+  // In place: overlapping rows move safely.
+  ImagePtr inplace(KvtImage::Dup(src.get(), 0));
+  ASSERT_EQ(inplace->CropInPlace(5, 2, 60, 8), 1);
+  EXPECT_EQ(inplace->GetWidth(), 56);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 56; ++x) ASSERT_EQ(OpsPixel(inplace.get(), x, y), OpsPixel(src.get(), x + 5, y + 2));
+  EXPECT_EQ(inplace->CropInPlace(200, 0, 300, 5), 0);
+}
+
+TEST(KvtImageTurn, CropResampleTakesRowsFromTheTop) {
+  ImagePtr src = OpsImage(12, 10, 24);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> same(src->CropResample(5, 3, 2, 1, 5, 3));
+  std::unique_ptr<KvtImage> samef(src->CropResampleF(5, 3, 2.0, 1.0, 5.0, 3.0));
+  ASSERT_TRUE(same && samef);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(OpsPixel(same.get(), x, y), OpsPixel(src.get(), x + 2, y + 1)) << x << "," << y;
+      EXPECT_EQ(OpsPixel(samef.get(), x, y), OpsPixel(src.get(), x + 2, y + 1)) << x << "," << y;
+    }
+  // The frame follows the same rows: the top three of ten.
+  std::unique_ptr<KvtImage> top(src->CropResample(12, 3, 0, 0, 12, 3));
+  _FRECT f;
+  top->GetBounds(f);
+  EXPECT_NEAR(f.y1, 7, 1e-9);
+  EXPECT_NEAR(f.y2, 10, 1e-9);
+}
+
+TEST(KvtImageTurn, CropToPolygonMarksTheInsideOfAnLShape) {
+  ImagePtr src = OpsImage(20, 20, 24);
+  const std::vector<_LPOINT> l = {{3, 4}, {9, 4}, {9, 6}, {5, 6}, {5, 10}, {3, 10}};
+  std::unique_ptr<KvtImage> c(src->CropToPolygon(&l));
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->GetWidth(), 7);
+  ASSERT_EQ(KvtImage::GetHeight(c.get()), 7);
+  const BYTE* mask = KvtImage::GetMask(c.get());
+  ASSERT_TRUE(mask);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const bool inside = (y < 2 && x < 6) || (x < 2 && y < 6);
+      EXPECT_EQ(DibGetBit(mask + 2 * y, x), inside ? 1 : 0) << x << "," << y;
+    }
+}
+
+TEST(KvtImageWarp, IdentityQuadCopiesAndDoubleSizeMakesBlocks) {
+  ImagePtr src = OpsImage(5, 4, 24);
+  OpsFillDistinct(src.get());
+  const _FPOINT quad[4] = {{0, 0}, {5, 0}, {5, 4}, {0, 4}};
+  std::unique_ptr<KvtImage> same(src->WarpQuadEx(5, 4, quad, nullptr, nullptr, nullptr));
+  std::unique_ptr<KvtImage> twice(src->WarpQuadEx(10, 8, quad, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(same && twice);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(OpsPixel(same.get(), x, y), OpsPixel(src.get(), x, y));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(OpsPixel(twice.get(), 2 * x + k % 2, 2 * y + k / 2), OpsPixel(src.get(), x, y));
+    }
+  // Margins continue the map; what falls outside the source is background.
+  const int margins[4] = {2, 2, 2, 2};
+  std::unique_ptr<KvtImage> m(src->WarpQuadEx(5, 4, quad, margins, nullptr, nullptr));
+  ASSERT_EQ(m->GetWidth(), 9);
+  EXPECT_EQ(OpsPixel(m.get(), 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(OpsPixel(m.get(), 2, 2), OpsPixel(src.get(), 0, 0));
+  // Outputs beyond the byte limit are refused with 90.
+  int error = 0;
+  EXPECT_EQ(src->WarpQuadEx(60000, 60000, quad, nullptr, &error, nullptr), nullptr);
+  EXPECT_EQ(error, 90);
+}
+
+TEST(KvtImageWarp, BackgroundColourComesFromTheSettings) {
+  ImagePtr src = OpsImage(4, 4, 24);
+  const _FPOINT half[4] = {{-4, 0}, {4, 0}, {4, 4}, {-4, 4}};  // the left half lies outside the source
+  HxTestDir dir;
+  dir.Write("s.ini", "[KvtImageImpl]\nBackColor=255,0,0\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  std::unique_ptr<KvtImage> red(src->WarpQuadEx(4, 4, half, nullptr, nullptr, nullptr));
+  HxConfSetTarget(u"@None");
+  ASSERT_TRUE(red);
+  EXPECT_EQ(OpsPixel(red.get(), 0, 0), 0xFF0000u);  // blue, green, red bytes: red only
+  EXPECT_EQ(OpsPixel(red.get(), 3, 0), 0xFFFFFFu);
+}
+
+TEST(KvtImageWarp, ResizeInterpolatesEightAndTwentyFourBitsAndWarpsTheRest) {
+  ImagePtr src = OpsImage(13, 9, 24);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> r(src->Resize(20, 7, 1, nullptr));
+  ASSERT_TRUE(r);
+  ImagePtr expect = OpsImage(20, 7, 24);
+  ASSERT_EQ(ResizeDib(KvtImage::GetDib(src.get()), KvtImage::GetDib(expect.get()), 1, nullptr), 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(OpsPixel(r.get(), x, y), OpsPixel(expect.get(), x, y));
+  ImagePtr deep = OpsImage(4, 4, 32);
+  OpsFillDistinct(deep.get());
+  _BPOS cp;
+  std::memset(&cp, 0, sizeof cp);
+  PackedPointSet(&cp.P, _FPOINT(1, 3));
+  PackedPointSet(&cp.R, _FPOINT(100, 200));
+  ASSERT_EQ(deep->AppendControlPoint(cp), 1);
+  std::unique_ptr<KvtImage> d(deep->Resize(8, 8, 1, nullptr));
+  EXPECT_EQ(OpsPixel(d.get(), 7, 7), OpsPixel(deep.get(), 3, 3));
+  // Control points keep their map position; their pixel position scales.
+  ASSERT_EQ(d->GetControlPointCount(), 5);
+  const _FPOINT moved = PackedPointGet(&d->GetControlPoint(4)->P);
+  EXPECT_EQ(moved.x, 2);
+  EXPECT_EQ(moved.y, 6);
+  EXPECT_EQ(PackedPointGet(&d->GetControlPoint(4)->R).x, 100);
+}
+
+TEST(KvtImageWarp, RotateByNinetyDegreesTurnsTheContent) {
+  ImagePtr src = OpsImage(200, 100, 8);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> r(src->Rotate(90, nullptr, nullptr));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetWidth(), 100);
+  EXPECT_EQ(KvtImage::GetHeight(r.get()), 200);
+  EXPECT_EQ(OpsPixel(r.get(), 0, 0), OpsPixel(src.get(), 199, 0));
+  double o[2];
+  SetRotateOffsetAngle(0, 1);
+  RotateOffset(1, 0, o);
+  EXPECT_DOUBLE_EQ(o[0], 0);
+  EXPECT_DOUBLE_EQ(o[1], 1);
+  RotateOffset(0, 1, o);
+  EXPECT_DOUBLE_EQ(o[0], -1);
+  EXPECT_DOUBLE_EQ(o[1], 0);
+}
+
+TEST(KvtImageWarp, UnrotateCoversTheBoxOfTheCorners) {
+  ImagePtr src = OpsImage(40, 20, 24);
+  std::memset(KvtImage::GetBits(src.get()), 0, static_cast<size_t>(KvtImage::GetRowBytes(src.get())) * 20);
+  const double a = 30 * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  // Corners 0 lower left, 1 upper left, 2 upper right, 3 lower right of a 40 x 20 frame turned by 30 degrees.
+  auto turn = [&](double x, double y) { return _FPOINT(1000 + x * c - y * s, 2000 + x * s + y * c); };
+  const _FPOINT q[4] = {turn(0, 0), turn(0, 20), turn(40, 20), turn(40, 0)};
+  ASSERT_EQ(src->SetCorners(q), 1);
+  std::unique_ptr<KvtImage> u(src->Unrotate());
+  ASSERT_TRUE(u);
+  _FRECT box;
+  u->GetBounds(box);
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (const _FPOINT& p : q) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  EXPECT_NEAR(box.x1, minX, 1e-9);
+  EXPECT_NEAR(box.x2, maxX, 1e-9);
+  EXPECT_NEAR(box.y1, minY, 1e-9);
+  EXPECT_NEAR(box.y2, maxY, 1e-9);
+  // The centre shows the picture (black), the corners of the box the background.
+  EXPECT_EQ(OpsPixel(u.get(), u->GetWidth() / 2, KvtImage::GetHeight(u.get()) / 2), 0u);
+  EXPECT_EQ(OpsPixel(u.get(), 0, 0), 0xFFFFFFu);
+}
