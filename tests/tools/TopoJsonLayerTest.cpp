@@ -97,9 +97,21 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
   EXPECT_EQ(holes.size(), 2u);
 
   KvtDb* table = layer.GetDb(KIND_POL);
-  ASSERT_EQ(table->GetFieldCount(), 2);
+  ASSERT_EQ(table->GetFieldCount(), 3);
   EXPECT_EQ(std::u16string(table->GetFieldName(0)), u"name");
   EXPECT_EQ(std::u16string(table->GetFieldName(1)), u"id");
+  // The fill's render key: a colour class of 1 to 6, different across every arc.
+  EXPECT_EQ(std::u16string(table->GetFieldName(2)), u"color");
+  EXPECT_EQ(table->GetField(2)->RenderMainKey, 1);
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+    EXPECT_GE(table->GetInt(2, id), 1);
+    EXPECT_LE(table->GetInt(2, id), 6);
+  }
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* a = layer.GetArc(id);
+    if (a->RA > 0 && a->LA > 0 && a->RA != a->LA)
+      EXPECT_NE(table->GetInt(2, a->RA), table->GetInt(2, a->LA)) << "arc " << id;
+  }
   EXPECT_EQ(table->GetTextString(0, 1), u"Outer");
   EXPECT_EQ(table->GetTextString(1, 1), u"001");
   EXPECT_EQ(table->GetTextString(0, 2), u"Inner \u00C5");

@@ -17,6 +17,25 @@
 
 namespace {
 
+// The smallest colour class (1 to 6) no polygon across one of the
+// polygon's arcs has taken yet; classes of later polygons are still 0.
+int MapColourClass(KvtLayer& L, int id, KvtDb& table) {
+  bool taken[8] = {};
+  const _POL* p = L.GetPol(id, 1);
+  for (int i = 0; i < p->nPBA; ++i) {
+    const _ARC* a = L.GetArc(std::abs(p->PBA[i]), 1);
+    for (int side : {a->RA, a->LA}) {
+      if (side <= 0 || side == id) continue;
+      const int c = table.GetInt(2, side);
+      if (c >= 1 && c <= 6) taken[c] = true;
+    }
+  }
+  for (int c = 1; c <= 6; ++c)
+    if (!taken[c]) return c;
+  return 1 + id % 6;
+}
+
+
 struct Position {
   double x, y;
 };
@@ -82,6 +101,22 @@ bool TopoReader::ReadTransform(const Json::Value& root) {
   return true;
 }
 
+// A coastline that crosses the antimeridian (Chukotka, Fiji) jumps between
+// +180 and -180 degrees; on a flat map the jump would cross the whole world.
+// Its points west of 0 move east by 360 degrees, so the coast runs on past
+// +180 (off the picture's edge) instead. A ring round a pole (Antarctica)
+// runs along the map's edge and stays.
+void UnwrapAntimeridian(std::vector<Position>& points) {
+  bool crosses = false;
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (std::fabs(points[i].y) > 85) return;  // a ring round a pole
+    crosses = crosses || std::fabs(points[i].x - points[i - 1].x) > 180;
+  }
+  if (!crosses) return;
+  for (Position& p : points)
+    if (p.x < 0) p.x += 360;
+}
+
 bool TopoReader::ReadArcs(const Json::Value& arcs) {
   if (!arcs.isArray()) return Fail("the topology has no arcs");
   for (Json::ArrayIndex i = 0; i < arcs.size(); ++i) {
@@ -102,6 +137,7 @@ bool TopoReader::ReadArcs(const Json::Value& arcs) {
       if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return Fail("arc " + std::to_string(i) + " leaves the number range");
       points.push_back({p[0], p[1]});
     }
+    UnwrapAntimeridian(points);
     m_arcs.push_back(std::move(points));
   }
   return true;
@@ -257,6 +293,10 @@ void TopoReader::Build() {
   KvtDb* table = L.GetDb(KIND_POL);
   table->AddFieldNamed(kFtString, u"name", 0, 64);
   table->AddFieldNamed(kFtString, u"id", 0, 8);
+  // The map colour class of each polygon (1 to 6), the render key its fill
+  // is looked up by: neighbours sharing an arc get different classes.
+  table->AddFieldNamed(kFtInteger, u"color", 0, 4);
+  table->GetField(2)->RenderMainKey = 1;
   const int count = static_cast<int>(m_plans.size());
   L.ReservePols(count);
   L.SetTableCount(KIND_POL, count);
@@ -281,6 +321,7 @@ void TopoReader::Build() {
     if (!plan.name.empty()) table->SetText(0, id, plan.name.c_str());
     if (!plan.id.empty()) table->SetText(1, id, plan.id.c_str());
   }
+  for (int id = 1; id <= count; ++id) table->SetInt(2, id, MapColourClass(L, id, *table));
   m_stats.polygons = count;
 }
 

@@ -4,6 +4,7 @@
 #include "db/KvtDbFileParts.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
@@ -49,13 +50,34 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
   StampElements(*layer, fixedTime);
   auto project = std::make_unique<KvtMgr>(nullptr, 1);
   project->SetTitle(title);
+  // Countries, not the network: no node marks or symbols.
+  for (int bk = 0; bk < 2; ++bk)
+    if (LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk)) {
+      LayerDisp quiet = *nodes;
+      quiet.LDShape[0] = quiet.LDShape[1] = quiet.LDShape[2] = 0;
+      layer->SetLayerDisp(KIND_NODE, bk, quiet);
+    }
   project->AddLayer(layer);
   project->SetBaseLayer(0, 1);
 
   auto* params = new RenderParams;
   params->SetTitle(title);
+  // Fills of the six colour classes, the sea (brush 200) and grey borders.
+  static const COLORREF kClassColours[6] = {RGB(241, 214, 171), RGB(200, 225, 176), RGB(248, 196, 180),
+                                            RGB(221, 205, 232), RGB(255, 238, 170), RGB(190, 214, 204)};
+  _POLBRUSH brushes[7];
+  for (int c = 0; c < 6; ++c) {
+    brushes[c].Range0 = brushes[c].Range1 = c + 1;
+    brushes[c].Color = kClassColours[c];
+    brushes[c].Pattern = kPatternSolid;
+  }
+  brushes[6].Range0 = brushes[6].Range1 = 200;
+  brushes[6].Color = RGB(170, 211, 223);
+  brushes[6].Pattern = kPatternSolid;
+  params->AddPolBrushes(brushes, 7, 1);
   project->AddRenderParams(params);
-  project->GetRenderParams();  // the default set, completed
+  // The project's own set (the built-in palette completed) draws with them too.
+  project->GetRenderParams()->AddPolBrushes(brushes, 7, 1);
 
   auto* mode = new KvtDispMode;
   mode->SetTitle(title);
