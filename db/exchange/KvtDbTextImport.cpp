@@ -28,6 +28,8 @@ constexpr int kErrNoFields = 1010;
 constexpr int kTextLineBuffer = 0x400000;
 // A header joined across physical lines stops growing at this length.
 constexpr size_t kHeaderJoinLimit = 2097150;
+// The longest text a String cell stores.
+constexpr size_t kStoredTextLimit = 0xFFFF;
 
 // Reads one line into `line`, dropping what does not fit; 0 at the end.
 int ReadCutLine(HxTextReader& reader, std::vector<char16_t>& line) {
@@ -64,6 +66,21 @@ void SplitCells(std::u16string& line, std::vector<char16_t*>& cells) {
   cells.clear();
   char16_t* cursor = nullptr;
   for (char16_t* c = HxCsvTokenize(line.data(), &cursor); c; c = HxCsvTokenize(nullptr, &cursor)) cells.push_back(c);
+  // A quoted cell left open at the end of the line ends at the line's end.
+  if (!cells.empty()) {
+    char16_t* last = cells.back();
+    const size_t n = std::char_traits<char16_t>::length(last);
+    if (n > 0 && last[n - 1] == u'\n') last[n - 1] = 0;
+  }
+}
+
+// A text cell longer than a stored text may be keeps its first part.
+void CutToStoredLength(char16_t* cell) {
+  const size_t n = std::char_traits<char16_t>::length(cell);
+  if (n <= kStoredTextLimit) return;
+  size_t cut = kStoredTextLimit;
+  if (cell[cut - 1] >= 0xD800 && cell[cut - 1] <= 0xDBFF) --cut;
+  cell[cut] = 0;
 }
 
 // ="text" (the form that keeps leading zeros in spreadsheet programs) becomes text.
@@ -143,9 +160,13 @@ int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error
       text = line.data();
       SplitCells(text, cells);
       for (int i = 0; i < fields && static_cast<size_t>(i) < cells.size(); ++i) {
-        const char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
-        if (typed[static_cast<size_t>(i)]) SetText(i, record, cell);
-        else SetRawValue(i, record, cell);
+        char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
+        if (typed[static_cast<size_t>(i)]) {
+          SetText(i, record, cell);
+        } else {
+          CutToStoredLength(cell);
+          SetRawValue(i, record, cell);
+        }
       }
     }
     ok = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ inline std::string FixtureScript(const std::string& name) {
   return std::string(data ? data : ".") + "/../fixtures/" + name;
 }
 
-inline bool HavePython() { return ToolAvailable("python3"); }
+// The system's Python (a version manager's shim on PATH starts slowly).
+inline std::string Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline bool HavePython() { return Python()[0] == '/' || ToolAvailable("python3"); }
 
 }  // namespace exchangetest

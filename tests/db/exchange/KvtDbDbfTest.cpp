@@ -24,7 +24,7 @@ protected:
   static void SetUpTestSuite() {
     s_dir = new HxTestDir;
     bool ok = false;
-    if (HavePython()) RunTool({"python3", FixtureScript("dbf_cases.py"), s_dir->Path()}, "", ok);
+    if (HavePython()) RunTool({Python(), FixtureScript("dbf_cases.py"), s_dir->Path()}, "", ok);
     s_ready = ok;
   }
   static void TearDownTestSuite() {
