@@ -12,6 +12,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbDate.h"
 #include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "util/HxCodePage.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-constexpr int kErrCreate = 101;
-constexpr int kErrWrite = 103;
-constexpr int kErrMove = 111;
 constexpr int kDbfValueBuffer = 8192;
 constexpr unsigned kValueFollow = 0x1;
 constexpr unsigned kValueUtf8 = 0x10;
@@ -144,49 +142,32 @@ void WriteRecords(KvtDb& table, CFile& file, const std::vector<DbfColumn>& colum
 
 int KvtDb::ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
                      int* error, HxProgress* /*progress*/) {
-  if (error) *error = 0;
-  const std::u16string temp = KvtDbExportTempPath(path);
-  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
-  if (!file) {
-    if (error) *error = kErrCreate;
-    return 0;
-  }
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
-  const std::vector<int> records = KvtDbExportRecords(*this, flags);
-  std::vector<char> buffer(kDbfValueBuffer);
-  std::vector<DbfColumn> columns;
-  int recordLength = 1;
-  for (int i : list) {
-    columns.push_back(DescribeColumn(*this, i, records, valueFlags, buffer));
-    recordLength += columns.back().descriptor.Length;
-  }
-  // Both lengths are 16-bit words of the header.
-  const bool fits = 32 * columns.size() + 33 <= 0xFFFF && recordLength <= 0xFFFF;
-  try {
-    if (!fits) throw CFileException(CFileException::genericException, -1, temp);
+  return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
+    const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
+    Refresh(0xFFFF);
+    const std::vector<int> records = KvtDbExportRecords(*this, flags);
+    std::vector<char> buffer(kDbfValueBuffer);
+    std::vector<DbfColumn> columns;
+    int recordLength = 1;
+    for (int i : list) {
+      columns.push_back(DescribeColumn(*this, i, records, valueFlags, buffer));
+      recordLength += columns.back().descriptor.Length;
+    }
+    // Both lengths are 16-bit words of the header.
+    if (32 * columns.size() + 33 > 0xFFFF || recordLength > 0xFFFF) {
+      *code = KvtErrWriteTable;
+      return 0;
+    }
     const DbfFileHeader header = MakeHeader(columns.size(), records.size(), recordLength);
-    file->Write(&header, sizeof header);
-    for (const DbfColumn& c : columns) file->Write(&c.descriptor, sizeof c.descriptor);
+    file.Write(&header, sizeof header);
+    for (const DbfColumn& c : columns) file.Write(&c.descriptor, sizeof c.descriptor);
     const uint8_t end = kDbfDescriptorEnd;
-    file->Write(&end, 1);
-    WriteRecords(*this, *file, columns, records, valueFlags, recordLength);
+    file.Write(&end, 1);
+    WriteRecords(*this, file, columns, records, valueFlags, recordLength);
     const uint8_t eof = kDbfFileEnd;
-    file->Write(&eof, 1);
-    file->Close();
-  } catch (const CFileException&) {
-    file->Abort();
-    file.reset();
-    HxDeleteFile(temp.c_str(), 0);
-    if (error) *error = kErrWrite;
-    return 0;
-  }
-  file.reset();
-  if (!KvtDbExportCommit(temp, path)) {
-    if (error) *error = kErrMove;
-    return 0;
-  }
-  return 1;
+    file.Write(&eof, 1);
+    return 1;
+  });
 }
 
 int KvtDb::FormatDbfValue(int field, int record, char* buffer, int size, unsigned valueFlags) {

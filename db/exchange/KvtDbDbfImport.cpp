@@ -12,6 +12,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbFontMetrics.h"
 #include "util/HxCodePage.h"
@@ -31,9 +32,6 @@ int DbfImportMaxFields() {
 
 namespace {
 
-constexpr int kErrRead = 102;
-constexpr int kErrOpen = 100;
-constexpr int kErrNoFields = 1010;
 
 // 1 when the ".cpg" file beside the data file holds exactly "UTF-8" (any case).
 int DbfCompanionIsUtf8(const std::u16string& path) {
@@ -92,19 +90,19 @@ int ReadDescriptors(DbfImportState& s, int* error) {
   for (;;) {
     uint8_t first = 0;
     if (ReadSome(s.file, &first, 1) != 1) {
-      *error = kErrRead;  // the list runs into the end of the file
+      *error = KvtErrRead;  // the list runs into the end of the file
       return 0;
     }
     if (first == kDbfDescriptorEnd) return 1;
     if (s.descriptors.size() >= limit) {
-      *error = kErrRead;
+      *error = KvtErrRead;
       return 0;
     }
     DbfFieldDescriptor d{};
     auto* bytes = reinterpret_cast<uint8_t*>(&d);
     bytes[0] = first;
     if (ReadSome(s.file, bytes + 1, sizeof d - 1) != sizeof d - 1) {
-      *error = kErrRead;
+      *error = KvtErrRead;
       return 0;
     }
     s.descriptors.push_back(d);
@@ -201,7 +199,7 @@ void ReadField(DbfImportState& s, int field, int record, uint64_t recordEnd, int
   if (plain && (length == 254 || length == 255)) length += s.surplus;
   const int n = ReadFieldBytes(s, length, recordEnd);
   if (n < 0) {
-    *error = kErrRead;
+    *error = KvtErrRead;
     return;
   }
   const char* b = s.buffer.data();
@@ -258,14 +256,14 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {
-    if (error) *error = kErrOpen;
+    if (error) *error = KvtErrOpen;
     return 0;
   }
   DbfImportState s{*this, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
   DbfFileHeader header{};
   if (ReadSome(*file, &header, sizeof header) != sizeof header) return 0;
   if ((header.Version & 3) != 3) {
-    if (error) *error = kErrRead;
+    if (error) *error = KvtErrRead;
     return 0;
   }
   if (!ReadDescriptors(s, &code)) {
@@ -273,7 +271,7 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
     return 0;
   }
   if (s.descriptors.empty()) {
-    if (error) *error = kErrNoFields;
+    if (error) *error = KvtErrNoFields;
     return 0;
   }
   s.buffer.assign(kDbfFieldBuffer, 0);
@@ -282,7 +280,7 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
   try {
     ReadRecords(s, header.RecordLength, &code);
   } catch (const CFileException&) {
-    code = kErrRead;
+    code = KvtErrRead;
   }
   if (error) *error = code;
   ClearRecord(0);

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr int kErrCreate = 101;
-constexpr int kErrWrite = 103;
-constexpr int kErrMove = 111;
 constexpr int kExcelCellCapacity = 4097;
 
 void WriteData(HxXmlWriter& w, const char16_t* type, const std::u16string& text) {
@@ -76,27 +74,8 @@ void WriteDocumentHead(HxXmlWriter& w) {
 
 int KvtDb::ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
                               int* error, HxProgress* progress) {
-  if (error) *error = 0;
-  const std::u16string temp = KvtDbExportTempPath(path);
-  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
-  if (!file) {
-    if (error) *error = kErrCreate;
-    return 0;
-  }
-  int ok = ExportExcelXml(file.get(), link, flags, fields, error, progress);
-  try {
-    file->Close();
-  } catch (const CFileException&) {
-    if (ok && error) *error = kErrWrite;
-    ok = 0;
-  }
-  file.reset();
-  if (!ok) return 0;
-  if (!KvtDbExportCommit(temp, path)) {
-    if (error) *error = kErrMove;
-    return 0;
-  }
-  return 1;
+  return KvtDbWriteReplacing(
+      path, error, [&](CFile& file, int* code) { return ExportExcelXml(&file, link, flags, fields, code, progress); });
 }
 
 int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
@@ -137,7 +116,7 @@ int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vect
     w.EndElement(1);
     w.RawLineText(u"</Workbook>");
   } catch (const CFileException&) {
-    if (error) *error = kErrWrite;
+    if (error) *error = KvtErrWriteTable;
     return 0;
   }
   return 1;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "doc/DocError.h"
 #include "util/HxFileOps.h"
+#include "util/HxOpenFile.h"
 
 int KvtDbExportExcluded(const KvtDbField* field) { return field && field->Confidential ? 1 : 0; }
 
@@ -44,17 +46,38 @@ std::vector<int> KvtDbExportRecords(KvtDb& table, unsigned flags) {
 }
 
 std::u16string KvtDbCellText(KvtDb& table, int field, int record, unsigned flags, int link, int capacity) {
-  std::vector<char16_t> buffer(static_cast<size_t>(capacity > 1 ? capacity : 2), 0);
-  const int n = static_cast<int>(buffer.size());
+  // One buffer per thread, grown to the largest capacity asked for.
+  thread_local std::vector<char16_t> buffer;
+  const int n = capacity > 1 ? capacity : 2;
+  if (buffer.size() < static_cast<size_t>(n)) buffer.resize(static_cast<size_t>(n));
+  buffer[0] = 0;
   const int ok = (flags & kExportDisplay) ? table.GetDispText(field, record, buffer.data(), n, link)
                                           : table.GetText(field, record, buffer.data(), n, link);
   if (!ok) return {};
-  buffer[buffer.size() - 1] = 0;
+  buffer[static_cast<size_t>(n) - 1] = 0;
   return std::u16string(buffer.data());
 }
 
-std::u16string KvtDbExportTempPath(const std::u16string& path) { return path + u"~"; }
-
-int KvtDbExportCommit(const std::u16string& temp, const std::u16string& path) {
-  return HxMoveFile(temp.c_str(), path.c_str()) ? 1 : 0;
+int KvtDbWriteReplacing(const std::u16string& path, int* error, const std::function<int(CFile& file, int* error)>& write) {
+  int code = 0;
+  const std::u16string temp = path + u"~";
+  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
+  if (!file) {
+    if (error) *error = KvtErrCreate;
+    return 0;
+  }
+  int ok = 0;
+  try {
+    ok = write(*file, &code);
+    file->Close();
+  } catch (const CFileException&) {
+    file->Abort();
+    ok = 0;
+    code = KvtErrWriteTable;
+  }
+  file.reset();
+  if (ok && !HxMoveFile(temp.c_str(), path.c_str())) ok = 0, code = KvtErrRename;
+  if (!ok) HxDeleteFile(temp.c_str(), 0);
+  if (error) *error = ok ? 0 : code;
+  return ok;
 }

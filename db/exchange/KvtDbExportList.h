@@ -2,6 +2,7 @@
 // text, and the "~" file beside the target that is moved into place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,10 @@ std::vector<int> KvtDbExportRecords(KvtDb& table, unsigned flags);
 // text, at most capacity - 1 units; empty when the value cannot be read.
 std::u16string KvtDbCellText(KvtDb& table, int field, int record, unsigned flags, int link, int capacity);
 
-// The temporary file written in place of a target: the target's path with
-// "~" appended, replaced when it exists.
-std::u16string KvtDbExportTempPath(const std::u16string& path);
-// Moves the finished temporary file over the target; 1 on success.
-int KvtDbExportCommit(const std::u16string& temp, const std::u16string& path);
+// Writes a target through `write` into a temporary file beside it (the
+// target's path with "~" appended) and moves that over the target. `write`
+// answers 1 when all was written, else 0 with its error code; a file
+// exception counts as 103. On failure the target stays untouched and the
+// temporary file is removed. Codes: 101 the temporary file cannot be
+// created, 111 it cannot be moved into place.
+int KvtDbWriteReplacing(const std::u16string& path, int* error, const std::function<int(CFile& file, int* error)>& write);

@@ -1,11 +1,15 @@
 #include "db/exchange/KvtDbFontMetrics.h"
 
+#include <cstring>
+
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/text/TextGdi.h"
 
-int KvtDbAveCharWidth(const LOGFONTW& font) {
+namespace {
+
+int MeasureAveCharWidth(const LOGFONTW& font) {
   HDC dc = GetDC(nullptr);
   if (!dc) return 1;
   HFONT handle = CreateFontIndirectW(&font);
@@ -16,4 +20,16 @@ int KvtDbAveCharWidth(const LOGFONTW& font) {
   if (handle) DeleteObject(handle);
   ReleaseDC(nullptr, dc);
   return width;
+}
+
+}  // namespace
+
+int KvtDbAveCharWidth(const LOGFONTW& font) {
+  // The last font measured on this thread: tables are imported one after another.
+  thread_local LOGFONTW last{};
+  thread_local int lastWidth = 0;
+  if (lastWidth > 0 && std::memcmp(&last, &font, sizeof font) == 0) return lastWidth;
+  lastWidth = MeasureAveCharWidth(font);
+  last = font;
+  return lastWidth;
 }

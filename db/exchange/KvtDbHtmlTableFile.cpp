@@ -26,12 +26,9 @@ int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, u
                           const std::vector<int>* fields) {
   const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
   Refresh(0xFFFF);
-  const std::u16string temp = KvtDbExportTempPath(path);
-  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
-  if (!file) return 0;
   const int link = (flags & kHtmlFollowLinks) ? 1 : 0;
-  try {
-    HxTextReader out(file.get());
+  return KvtDbWriteReplacing(path, nullptr, [&](CFile& file, int*) {
+    HxTextReader out(&file);
     const KvtDbReaderGuard guard(out);
     out.WriteLine(u"<table border=\"1\">\r\n");
     out.WriteLine((u"<caption>" + HtmlText(caption ? caption : u"") + u"</caption>\r\n").c_str());
@@ -46,12 +43,6 @@ int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, u
     }
     out.WriteLine(u"</table>\r\n");
     out.FlushOutput();
-    file->Close();
-  } catch (const CFileException&) {
-    file.reset();
-    HxDeleteFile(temp.c_str(), 0);
-    return 0;
-  }
-  file.reset();
-  return KvtDbExportCommit(temp, path);
+    return 1;
+  });
 }

@@ -9,6 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
 #include "platform/clip/Clipboard.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr int kErrCancel = 9;
-constexpr int kErrCreate = 101;
-constexpr int kErrWrite = 103;
-constexpr int kErrMove = 111;
 
 enum : unsigned {
   kCsvUtf16 = 0x4,
@@ -149,31 +146,13 @@ std::u16string HtmlCellText(const std::u16string& text) {
 
 int KvtDb::ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags,
                          const std::vector<int>* fields, int* error, HxProgress* progress) {
-  if (error) *error = 0;
-  const std::u16string temp = KvtDbExportTempPath(path);
-  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
-  if (!file) {
-    if (error) *error = kErrCreate;
-    return 0;
-  }
-  std::unique_ptr<CFile> types;
-  if (header && (flags & kCsvTypeFile)) types.reset(HxOpenWriteFile((path + u"t").c_str()));
-  int ok = ExportCsv(file.get(), types.get(), header, link, flags, fields, error, progress);
-  try {
-    file->Close();
+  return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
+    std::unique_ptr<CFile> types;
+    if (header && (flags & kCsvTypeFile)) types.reset(HxOpenWriteFile((path + u"t").c_str()));
+    const int ok = ExportCsv(&file, types.get(), header, link, flags, fields, code, progress);
     if (types) types->Close();
-  } catch (const CFileException&) {
-    if (ok && error) *error = kErrWrite;
-    ok = 0;
-  }
-  file.reset();
-  types.reset();
-  if (!ok) return 0;
-  if (!KvtDbExportCommit(temp, path)) {
-    if (error) *error = kErrMove;
-    return 0;
-  }
-  return 1;
+    return ok;
+  });
 }
 
 int KvtDb::ExportCsvToFile(CFile* file, int header, int link, unsigned flags, const std::vector<int>* fields,
@@ -185,7 +164,7 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
                      const std::vector<int>* fields, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
-    if (error) *error = kErrWrite;
+    if (error) *error = KvtErrWriteTable;
     return 0;
   }
   const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
@@ -222,12 +201,12 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
       out.Write(line);
       const unsigned number = static_cast<unsigned>(k + 1);
       if (mask && (number & mask) == 1 && progress->SetPosition(k + 1, total)) {
-        if (error) *error = kErrCancel;
+        if (error) *error = KvtErrStopped;
         return 0;
       }
     }
   } catch (const CFileException&) {
-    if (error) *error = kErrWrite;
+    if (error) *error = KvtErrWriteTable;
     return 0;
   }
   return 1;

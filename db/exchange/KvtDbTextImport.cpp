@@ -10,6 +10,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbTextTypes.h"
 #include "util/HxFileOps.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int kErrOpen = 100;
-constexpr int kErrRead = 102;
-constexpr int kErrNoFields = 1010;
 // A data line holds at most kTextLineBuffer - 1 characters; the rest of a longer line is dropped.
 constexpr int kTextLineBuffer = 0x400000;
 // A header joined across physical lines stops growing at this length.
@@ -32,8 +30,8 @@ constexpr size_t kHeaderJoinLimit = 2097150;
 constexpr size_t kStoredTextLimit = 0xFFFF;
 
 // Reads one line into `line`, dropping what does not fit; 0 at the end.
-int ReadCutLine(HxTextReader& reader, std::vector<char16_t>& line) {
-  if (!reader.ReadLineW(line.data(), static_cast<int>(line.size()))) return 0;
+int ReadCutLine(HxTextReader& reader, KvtDbLineBuffer& line) {
+  if (!reader.ReadLineW(line.data(), line.size())) return 0;
   if (reader.IsLineCut()) reader.SkipLine();
   return 1;
 }
@@ -46,7 +44,7 @@ size_t CountQuotes(const char16_t* text) {
 
 // The first line, joined with the following lines while a quoted cell is
 // open; 0 when a line cannot be read.
-int ReadHeaderLine(HxTextReader& reader, std::vector<char16_t>& line, std::u16string& header) {
+int ReadHeaderLine(HxTextReader& reader, KvtDbLineBuffer& line, std::u16string& header) {
   if (!ReadCutLine(reader, line)) return 0;
   header = line.data();
   size_t quotes = CountQuotes(header.c_str());
@@ -98,7 +96,7 @@ int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProg
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {
-    if (error) *error = kErrOpen;
+    if (error) *error = KvtErrOpen;
     return 0;
   }
   const std::u16string typePath = path + u"t";
@@ -116,26 +114,26 @@ int KvtDb::ImportTextFromFile(CFile* file, int header, int* error, HxProgress* p
 int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
-    if (error) *error = kErrRead;
+    if (error) *error = KvtErrRead;
     return 0;
   }
   std::vector<KvtDbTextType> types;
   if (typeFile) KvtDbReadTextTypes(typeFile, types);
   HxTextReader reader(file);
   const KvtDbReaderGuard guard(reader);
-  std::vector<char16_t> line(kTextLineBuffer, 0);
+  KvtDbLineBuffer line(kTextLineBuffer);
   std::vector<char16_t*> cells;
   int ok = 0;
   try {
     const uint64_t start = reader.GetPosition();
     std::u16string text;
     if (!ReadHeaderLine(reader, line, text)) {
-      if (error) *error = kErrRead;
+      if (error) *error = KvtErrRead;
       return 0;
     }
     SplitCells(text, cells);
     if (cells.empty() || cells.size() > static_cast<size_t>(DbfImportMaxFields())) {
-      if (error) *error = cells.empty() ? kErrNoFields : kErrRead;
+      if (error) *error = cells.empty() ? KvtErrNoFields : KvtErrRead;
       return 0;
     }
     std::vector<int> typed(cells.size(), 0);
@@ -171,7 +169,7 @@ int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error
     }
     ok = 1;
   } catch (const CFileException&) {
-    if (error) *error = kErrRead;
+    if (error) *error = KvtErrRead;
     ok = GetFieldCount() > 0 ? 1 : 0;
   }
   ClearRecord(0);

@@ -78,9 +78,9 @@ void KvtDbReadTextTypes(CFile* file, std::vector<KvtDbTextType>& types) {
   if (!file) return;
   HxTextReader reader(file);
   const KvtDbReaderGuard guard(reader);
-  std::vector<char16_t> line(kTypeLineBuffer, 0);
+  KvtDbLineBuffer line(kTypeLineBuffer);
   try {
-    if (!reader.ReadLineW(line.data(), kTypeLineBuffer)) return;
+    if (!reader.ReadLineW(line.data(), line.size())) return;
   } catch (const CFileException&) {
     return;
   }

@@ -3,6 +3,7 @@
 // "Real(10,3)", "Date", "Time", "DateTime", "String").
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ void KvtDbReadTextTypes(CFile* file, std::vector<KvtDbTextType>& types);
 void KvtDbTextTypeApply(KvtDbField* field, const KvtDbTextType& type);
 // The type word the export writes for a field.
 std::u16string KvtDbTextTypeWord(const KvtDbField* field);
+
+// A line buffer of a text reader, left uninitialised (the reader ends what it reads with NUL).
+class KvtDbLineBuffer {
+public:
+  explicit KvtDbLineBuffer(int size) : m_data(new char16_t[static_cast<size_t>(size)]), m_size(size) { m_data[0] = 0; }
+  char16_t* data() { return m_data.get(); }
+  int size() const { return m_size; }
+
+private:
+  std::unique_ptr<char16_t[]> m_data;
+  int m_size;
+};
 
 // Detaches a text reader from a caller's file when it goes out of scope,
 // so that the reader never closes it.
