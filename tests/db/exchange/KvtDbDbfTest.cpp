@@ -9,10 +9,9 @@
 #include <sstream>
 
 #include "ExchangeTestSupport.h"
+#include "../KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbSettings.h"
 #include "db/exchange/DbfFormat.h"
-#include "util/HxConf.h"
 
 using namespace exchangetest;
 
@@ -41,19 +40,6 @@ protected:
 };
 HxTestDir* DbfFixtures::s_dir = nullptr;
 bool DbfFixtures::s_ready = false;
-
-// Settings from a scratch INI file for one test.
-class DbfSettings {
-public:
-  explicit DbfSettings(const std::string& ini) {
-    m_dir.Write("s.ini", ini);
-    HxConfSetTarget(m_dir.WPath("s.ini").c_str());
-  }
-  ~DbfSettings() { HxConfSetTarget(u"@None"); }
-
-private:
-  HxTestDir m_dir;
-};
 
 // The fields and rows of `ogrinfo -al` on a file: "name: Type (w.d)" per field
 // and "name (Type) = value" per cell.
@@ -137,7 +123,7 @@ TEST_F(DbfFixtures, NumberFieldsWidenWhileRead) {
 
 TEST_F(DbfFixtures, LongCharacterFieldsTakeTheSurplusOnlyWhenSet) {
   {
-    DbfSettings settings("[DbfImport]\nC254=1\n");
+    KvtDbSettingsScope settings("[DbfImport]\nC254=1\n");
     KvtDb t;
     int error = 0;
     ASSERT_EQ(t.ImportDbf(Path("long_char"), &error, nullptr), 1);
@@ -476,7 +462,7 @@ TEST(KvtDbDbfHostile, BadListsAndRecordLengths) {
 
 TEST(KvtDbDbfHostile, TheFieldLimitIsASetting) {
   HxTestDir dir;
-  DbfSettings settings("[DbfImport]\nMaxFields=1\n");
+  KvtDbSettingsScope settings("[DbfImport]\nMaxFields=1\n");
   const DbfImportResult r = ImportBytes(dir, SmallDbf());
   EXPECT_EQ(r.ok, 0);
   EXPECT_EQ(r.error, 102);
