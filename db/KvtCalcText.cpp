@@ -11,6 +11,7 @@
 
 #include "db/KvtCalcValue.h"
 #include "db/KvtDbDate.h"
+#include "db/exchange/CalcTextFunctions.h"
 #include "util/HxEncoding.h"
 #include "util/HxKana.h"
 #include "util/HxNudgeDouble.h"
@@ -93,31 +94,14 @@ int Compare(CalcStrView a, CalcStrView b, bool ignoreCase) {
 }
 
 CalcStr Replace(CalcStrView t, CalcStrView u, CalcStrView r) {
-  if (u.empty()) return CalcStr(t);
   CalcStr out;
-  size_t from = 0;
-  for (size_t at = t.find(u); at != CalcStrView::npos; at = t.find(u, from)) {
-    out.append(t.substr(from, at - from)).append(r);
-    from = at + u.size();
-  }
-  return out.append(t.substr(from));
+  ReplaceText(t, u, r, out);
+  return out;
 }
 
 CalcStr TokenReplace(CalcStrView t, CalcStrView separators, CalcStrView r) {
   CalcStr out;
-  size_t i = 0;
-  bool first = true;
-  while (i < t.size()) {
-    while (i < t.size() && separators.find(t[i]) != CalcStrView::npos) ++i;
-    size_t j = i;
-    while (j < t.size() && separators.find(t[j]) == CalcStrView::npos) ++j;
-    if (j > i) {
-      if (!first) out.append(r);
-      out.append(t.substr(i, j - i));
-      first = false;
-    }
-    i = j;
-  }
+  ::TokenReplace(t, separators, r, out);
   return out;
 }
 

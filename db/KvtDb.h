@@ -462,6 +462,65 @@ public:
   int SearchLinkKey(int ownField, int linkedField, int record, int first, int last, int* next, KvtDb* linked);
   int BuildLinkIndex(int field, HxProgress* progress);
   void ClearLinkIndex(int field);
+  // 1 when the field has a link index.
+  int HasLinkIndex(int field) const;
+
+  // ---- exchange formats (db/exchange/) ------------------------------------------------
+  // Field lists are field indexes in output order; null takes every field.
+  // dBASE files (value flags: 0x1 follow links, 0x10 values in UTF-8; flags:
+  // 0x1 selected records, 0x2 leave out fields hidden in the window).
+  int ImportDbf(const std::u16string& path, int* error, HxProgress* progress);
+  int ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
+                int* error, HxProgress* progress);
+  int FormatDbfValue(int field, int record, char* buffer, int size, unsigned valueFlags);
+  // Delimited text with its type file ("<path>t").
+  int ImportText(const std::u16string& path, int header, int* error, HxProgress* progress);
+  int ImportTextStream(CFile* file, CFile* typeFile, int header, int* error, HxProgress* progress);
+  int ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress);
+  int ApplyTextTypes(const std::u16string& path, HxProgress* progress);
+  int ApplyTextTypesFromFile(CFile* typeFile, HxProgress* progress);
+  int ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags, const std::vector<int>* fields,
+                    int* error, HxProgress* progress);
+  int ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
+                int* error, HxProgress* progress);
+  int ExportCsvToFile(CFile* file, int header, int link, unsigned flags, const std::vector<int>* fields, int* error,
+                      HxProgress* progress);
+  // TAB-separated text on the process's clipboard (the window is not used).
+  int CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
+                      HxProgress* progress);
+  // Appends <tr> rows to `text`.
+  int ExportHtmlTable(std::u16string& text, int header, int link, unsigned flags, const std::vector<int>* fields,
+                      HxProgress* progress);
+  // An Excel 2003 XML workbook of one worksheet.
+  int ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
+                         int* error, HxProgress* progress);
+  int ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
+                     HxProgress* progress);
+  // A whole HTML table file (caption, a header row of names, one row per record).
+  int WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags, const std::vector<int>* fields);
+
+  // ---- rank fields, joins, field utilities (db/exchange/) -----------------------------
+  int IsRankField(int field) const;
+  int HasRankDef(int field) const;
+  int SetRankDef(int field, const KvtDbRankDef& definition);
+  int GetRankDef(int field, KvtDbRankDef& definition) const;
+  int ResolveRankRef(int field);
+  int GetRankValue(int field, int record);
+  // Copies fields of `other` into new fields, matching records by one key
+  // pair; the number of records that found a partner.
+  int JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::vector<int>& fields, int reserved,
+                 HxProgress* progress);
+  // Splits a field of name=value lists into one field per name; the number of names.
+  int ExpandKeyValueField(int field, int flags);
+  // Copies fields of `source` into new fields, matching records by key pairs
+  // (options per pair: bit 0 address texts, bit 1 nearest number).
+  int JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vector<int>& sourceKeys,
+                const std::vector<int>& options, const std::vector<int>& fields, HxProgress* progress);
+  int FindFieldFuzzy(const char16_t* name, double* score = nullptr) const;
+  int ConvertNumericTexts(const char16_t* allowed);
+  int TextFieldToNumber(int field, const char16_t* allowed);
+  int ConvertIntegralReals();
+  int RealFieldToInteger(int field);
 
 private:
   // A direct child of the <KvtDb> element; 1 when consumed.

@@ -39,11 +39,10 @@ BOOL KvtDb::LoadFile(const std::u16string& path, int* error, HxProgress* progres
     return FALSE;
   }
   if (HxEqualsNoCase(ext, u".csv") || HxEqualsNoCase(ext, u".txt") || HxEqualsNoCase(ext, u".dbf")) {
-    // Text and dBASE import belong to the database-link code, which this
-    // library does not hold: the import is not available here.
-    if (error) *error = KvtErrUnsupported;
+    // Imported: a later save writes the table's own form beside the source.
+    const int ok = HxEqualsNoCase(ext, u".dbf") ? ImportDbf(path, error, progress) : ImportText(path, 1, error, progress);
     SetPathName(NdvPathBeside(path));
-    return FALSE;
+    return ok ? TRUE : FALSE;
   }
   if (HxEqualsNoCase(ext, u".ndvex")) return ReadXml(path, error, progress);
   return KvtBase::LoadFile(path, error, progress);

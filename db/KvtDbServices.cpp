@@ -4,6 +4,7 @@
 
 #include "db/DbSearchCore.h"
 #include "db/KvtCalc.h"
+#include "db/KvtDb.h"
 
 #include <atomic>
 
@@ -11,9 +12,9 @@ int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* n
   return KvtCalcFieldValue(table, field, record, number, text);
 }
 
-int KvtDbServices::GetRankValue(KvtDb&, int, int) { return 0; }
+int KvtDbServices::GetRankValue(KvtDb& table, int field, int record) { return table.GetRankValue(field, record); }
 int KvtDbServices::CompileCalcField(KvtDb& table, int field) { return KvtCalcCompileField(table, field); }
-void KvtDbServices::RefreshRankDef(KvtDb&, int) {}
+void KvtDbServices::RefreshRankDef(KvtDb& table, int field) { table.ResolveRankRef(field); }
 BOOL KvtDbServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
 void KvtDbServices::MarkProjectModified(KvtMgr*) {}
 KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }

@@ -3,7 +3,8 @@
 // belongs to, multi-user tables and the record search options. The library
 // above installs one implementation at start-up (KvtDbSetServices); until
 // then every table uses the defaults of this base class: formulas are
-// compiled and evaluated by the calculation language of db/KvtCalc.h, rank 0, no project lookups, projects allow everything, no multi-user store.
+// compiled and evaluated by the calculation language of db/KvtCalc.h, ranks
+// from the table's own rank definitions, no project lookups, projects allow everything, no multi-user store.
 #pragma once
 
 #include <string>

@@ -18,6 +18,7 @@ enum KvtError : int {
   KvtErrHeaderFlags = 1004,      // header flags set
   KvtErrPassword = 1005,         // protected file needs the right password
   KvtErrChecksum = 1006,         // block checksum mismatch
+  KvtErrNoFields = 1010,         // an imported file defines no field
   KvtErrDbRefresh = 1012,        // refresh from the outside database failed
   KvtErrDbBulkUpdate = 1013,     // bulk update of the outside database failed
   KvtErrDigest = 1015,           // protected file digest mismatch

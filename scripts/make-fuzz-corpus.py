@@ -303,6 +303,31 @@ def httprequest(c):
     c.add(0, "chunked", "POST /a.js HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
     c.add(0, "cut", "GET /a.js HTTP/1.1\r\nX: y")
     c.add(1, "query", "w=640&Name=a%20b+c&w=800&bad=%zz&flag&utf=%E6%97%A5")
+def exchange(c):
+    """dBASE files written from the published layout, delimited texts, type files, HTML tables."""
+    def dbf(fields, rows, length=None, end=b"\x1a"):
+        size = length if length is not None else 1 + sum(f[2] for f in fields)
+        out = bytearray(struct.pack("<BBBBIHH20x", 3, 26, 1, 2, len(rows), 32 * len(fields) + 33, size))
+        for name, kind, width, decimals in fields:
+            out += struct.pack("<11sc4xBB14x", name, kind, width, decimals)
+        out += b"\x0d"
+        for row in rows:
+            out += b" " + b"".join(row)
+        return bytes(out) + end
+    fields = [(b"ID", b"N", 5, 0), (b"NAME", b"C", 6, 0), (b"DAY", b"D", 8, 0), (b"OK", b"L", 1, 0), (b"R", b"F", 8, 3)]
+    rows = [[b"    1", b"Tokyo ", b"20240105", b"T", b"   2.500"], [b"-3000", "東京".encode("cp932"), b"        ", b"F", b"        "]]
+    c.add(0, "types.dbf", dbf(fields, rows))
+    c.add(0, "no-end.dbf", dbf(fields, rows, end=b"")[:-7])
+    c.add(0, "c254.dbf", dbf([(b"T", b"C", 254, 0), (b"N", b"N", 4, 0)], [[b"x" * 260, b"  12"]], length=265))
+    c.add(0, "wide.dbf", dbf([(b"N", b"N", 12, 0)], [[b"  3000000000"], [b"         2.5"]]))
+    c.add(1, "quoted.csv", '"ID","a,b",c\r\n1,"say ""hi""",="007"\r\n\r\n2,x\r\n')
+    c.add(1, "header-lines.csv", '"first\nhalf",b\n"open\nrest",2\n')
+    c.add(1, "utf16.csv", b"\xff\xfe" + "a,b\r\n東京,1\r\n".encode("utf-16-le"))
+    c.add(1, "utf8-bom.csv", b"\xef\xbb\xbf" + "名前,n\r\n東京,1\r\n".encode("utf-8"))
+    c.add(2, "plain.csv", "1,2,3\n4,5\n")
+    c.add(3, "typed.csv", b'"Integer","Real(10,3)","Date","Time","DateTime"\r\n\x00n,r,d,t,dt\r\n1,2.5,2024/01/05,10:20,2024/01/05 10:20\r\n')
+    c.add(4, "tables.html", "<html><body><table><caption>T</caption><tr><td>a</td><td>b</td></tr>"
+          "<tr><td><b>x</b></td><td/></tr></table><table><tr><th>h</th></tr><tr><td>1</td></tr></table></body></html>")
 
 
 def main():
@@ -319,6 +344,7 @@ def main():
     emf(Corpus("emf"))
     topojson(Corpus("topojson"))
     httprequest(Corpus("httprequest"))
+    exchange(Corpus("exchange"))
 
 
 if __name__ == "__main__":

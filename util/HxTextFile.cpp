@@ -111,6 +111,7 @@ int HxTextReader::ReadLine(char* buffer, int size) {
       break;
     }
   }
+  m_bLineCut = !lineFeed && !ended;
   if (lineFeed) {
     --n;
     if (n > 0 && buffer[n - 1] == 0x0D) --n;
@@ -142,6 +143,7 @@ int HxTextReader::ReadLineUtf16(char16_t* buffer, int size) {
       break;
     }
   }
+  m_bLineCut = !lineFeed && !ended;
   if (lineFeed) {
     --n;
     if (n > 0 && buffer[n - 1] == 0x000D) --n;
@@ -174,6 +176,18 @@ int HxTextReader::ReadLineW(char16_t* buffer, int size) {
   std::memcpy(buffer, text.data(), units * sizeof(char16_t));
   buffer[units] = 0;
   return 1;
+}
+
+void HxTextReader::SkipLine() {
+  if (!m_bLineCut) return;
+  m_bLineCut = 0;
+  if (m_nEncoding == 1 || m_nEncoding == -1) {
+    for (int lo, hi; (lo = NextByte()) >= 0 && (hi = NextByte()) >= 0;)
+      if ((m_nEncoding == -1 ? (lo << 8) | hi : lo | (hi << 8)) == 0x000A) return;
+    return;
+  }
+  for (int b; (b = NextByte()) >= 0;)
+    if (b == 0x0A) return;
 }
 
 int HxTextReader::ReadBytes(void* buffer, int count) {

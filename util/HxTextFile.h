@@ -23,6 +23,10 @@ public:
   int ReadLine(char* buffer, int size);
   int ReadLineUtf16(char16_t* buffer, int size);
   int ReadLineW(char16_t* buffer, int size);
+  // 1 when the last line read stopped at the buffer's size before its line
+  // end; SkipLine then drops the rest of that line.
+  int IsLineCut() const { return m_bLineCut; }
+  void SkipLine();
   int ReadBytes(void* buffer, int count);
   int WriteBytes(const void* bytes, int count);
   int WriteText(const char* text);
@@ -51,6 +55,7 @@ private:
   CFile* m_pFile = nullptr;
   std::string m_conversion;
   int m_nEncoding = 0;  // 0 OEM, 1 UTF-16 LE, -1 UTF-16 BE, 2 UTF-8
+  int m_bLineCut = 0;
 };
 
 // The file as UTF-16 LE text with one terminating NUL unit: the file itself

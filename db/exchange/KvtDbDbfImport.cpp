@@ -1,0 +1,291 @@
+// KvtDb: reading a dBASE file into an empty table. Field i of the file
+// becomes field i of the table; 'N' fields without decimals start as Integer
+// and are widened while the records are read. Names and values are in the
+// legacy code page, or UTF-8 when the ".cpg" companion says so.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "doc/DocError.h"
+#include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbFontMetrics.h"
+#include "util/HxCodePage.h"
+#include "util/HxConf.h"
+#include "util/HxEncoding.h"
+#include "util/HxFileOps.h"
+#include "util/HxOpenFile.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+
+int DbfImportLongCharacterFields() { return HxConfGetInt(u"DbfImport", u"C254", 0); }
+
+int DbfImportMaxFields() {
+  const int n = HxConfGetInt(u"DbfImport", u"MaxFields", kDbfDefaultMaxFields);
+  return n > 0 ? n : kDbfDefaultMaxFields;
+}
+
+namespace {
+
+
+// 1 when the ".cpg" file beside the data file holds exactly "UTF-8" (any case).
+int DbfCompanionIsUtf8(const std::u16string& path) {
+  HxPathParts parts(path.c_str());
+  const std::u16string cpg = parts.WithExtension(u".cpg");
+  if (!HxFileExists(cpg.c_str())) return 0;
+  std::unique_ptr<CFile> file(HxOpenReadFile(cpg.c_str()));
+  if (!file) return 0;
+  char text[256] = {};
+  unsigned n = 0;
+  try {
+    n = file->Read(text, 255);
+  } catch (const CFileException&) {
+    return 0;
+  }
+  const std::u16string content = HxToWString(std::string_view(text, n), HX_CP_ACP);
+  return HxEqualsNoCase(content, u"UTF-8") ? 1 : 0;
+}
+
+// Reads up to `count` bytes; the number read (exceptions count as the end).
+unsigned ReadSome(CFile& file, void* buffer, unsigned count) {
+  try {
+    return file.Read(buffer, count);
+  } catch (const CFileException&) {
+    return 0;
+  }
+}
+
+struct DbfImportState {
+  KvtDb& table;
+  CFile& file;
+  uint32_t codePage;
+  std::vector<DbfFieldDescriptor> descriptors;
+  int surplus = 0;
+  std::vector<char> buffer;
+  std::vector<uint8_t> widened;  // per field: no longer examined
+
+  std::u16string Decode(const char* bytes, size_t n) const {
+    return HxToWString(std::string_view(bytes, strnlen(bytes, n)), codePage);
+  }
+};
+
+int DbfFieldType(const DbfFieldDescriptor& d) {
+  switch (d.Type) {
+    case 'D': return kFtDateTime;
+    case 'F': return kFtReal;
+    case 'L': return kFtBool;
+    case 'N': return d.Decimals > 0 ? kFtReal : kFtInteger;
+    default: return kFtString;
+  }
+}
+
+// Reads the descriptor list; 0 with the error code on a bad list.
+int ReadDescriptors(DbfImportState& s, int* error) {
+  const size_t limit = static_cast<size_t>(DbfImportMaxFields());
+  for (;;) {
+    uint8_t first = 0;
+    if (ReadSome(s.file, &first, 1) != 1) {
+      *error = KvtErrRead;  // the list runs into the end of the file
+      return 0;
+    }
+    if (first == kDbfDescriptorEnd) return 1;
+    if (s.descriptors.size() >= limit) {
+      *error = KvtErrRead;
+      return 0;
+    }
+    DbfFieldDescriptor d{};
+    auto* bytes = reinterpret_cast<uint8_t*>(&d);
+    bytes[0] = first;
+    if (ReadSome(s.file, bytes + 1, sizeof d - 1) != sizeof d - 1) {
+      *error = KvtErrRead;
+      return 0;
+    }
+    s.descriptors.push_back(d);
+  }
+}
+
+void CreateFields(DbfImportState& s) {
+  const int unit = KvtDbAveCharWidth(s.table.GetFont());
+  for (const DbfFieldDescriptor& d : s.descriptors) {
+    s.table.AddField(DbfFieldType(d), 0, 1);
+    const int index = s.table.GetFieldCount() - 1;
+    s.table.SetFieldName(index, s.Decode(d.Name, sizeof d.Name).c_str());
+    KvtDbField* f = s.table.GetField(index);
+    if (!f) continue;
+    f->CharSize = d.Length;
+    f->FieldSize = d.Length * unit;
+    f->Disp1 = d.Length;
+    f->Disp2 = d.Decimals;
+    f->DateTimeType = 0x10;
+  }
+  s.widened.assign(s.descriptors.size(), 0);
+}
+
+// Surplus bytes of each 254-byte character field ("C254").
+int LongFieldSurplus(const DbfImportState& s, int recordLength) {
+  if (!DbfImportLongCharacterFields()) return 0;
+  int k = 0, sum = 0;
+  for (size_t i = 0; i < s.descriptors.size(); ++i) {
+    sum += s.descriptors[i].Length;
+    const KvtDbField* f = s.table.GetField(static_cast<int>(i));
+    if (f && f->Type == kFtString && s.descriptors[i].Length == 254) ++k;
+  }
+  if (k == 0) return 0;
+  const int surplus = (recordLength - sum) / k;
+  return surplus > 0 ? surplus : 0;
+}
+
+// Reads a field's bytes (at most the buffer, never past the record's end);
+// the bytes kept, -1 on a short read.
+int ReadFieldBytes(DbfImportState& s, int length, uint64_t recordEnd) {
+  const uint64_t at = s.file.GetPosition();
+  const uint64_t room = at < recordEnd ? recordEnd - at : 0;
+  const int want = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(length), room));
+  const int keep = std::min(want, kDbfFieldBuffer - 1);
+  std::memset(s.buffer.data(), 0, static_cast<size_t>(std::max(keep + 1, 16)));
+  const int got = static_cast<int>(ReadSome(s.file, s.buffer.data(), static_cast<unsigned>(keep)));
+  if (got < keep) return -1;
+  if (want > keep) s.file.Seek(want - keep, CFile::current);
+  return want < length ? -1 : keep;
+}
+
+// The value of a number text, or NaN.
+double NumberOfText(const char* text, int n) {
+  const char* p = text;
+  const char* end = text + n;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  double value = NAN;
+  std::from_chars(p, end, value);
+  return value;
+}
+
+// Widens an Integer field whose value needs more (see the type rules).
+void WidenNumberField(DbfImportState& s, int field, const char* text, int n) {
+  KvtDbField* f = s.table.GetField(field);
+  if (!f || s.widened[static_cast<size_t>(field)] || f->Type != kFtInteger) return;
+  const double x = NumberOfText(text, n);
+  if (std::isnan(x)) return;
+  int type = kFtInteger;
+  if (x != std::trunc(x)) type = kFtReal;
+  else if (x < -2147483648.0 || x > 2147483647.0)
+    type = (x >= -9.223372036854776e18 && x <= 9.223372036854776e18) ? kFtInteger64 : kFtReal;
+  if (type == kFtInteger) return;
+  std::unique_ptr<KvtDbField> copy(f->Clone());
+  copy->Type = type;
+  s.table.ChangeField(field, copy.get(), nullptr);
+  s.widened[static_cast<size_t>(field)] = 1;
+}
+
+// "YYYY/MM/DD" from the bytes YYYYMMDD, each part cut at a NUL and padded with blanks.
+std::string DateText(const char* b) {
+  auto part = [b](int offset, int width) {
+    std::string out(b + offset, strnlen(b + offset, static_cast<size_t>(width)));
+    out.resize(static_cast<size_t>(width), ' ');
+    return out;
+  };
+  return part(0, 4) + "/" + part(4, 2) + "/" + part(6, 2);
+}
+
+void ReadField(DbfImportState& s, int field, int record, uint64_t recordEnd, int* error) {
+  const DbfFieldDescriptor& d = s.descriptors[static_cast<size_t>(field)];
+  int length = d.Length;
+  const bool plain = d.Type != 'D' && d.Type != 'F' && d.Type != 'N';
+  if (plain && (length == 254 || length == 255)) length += s.surplus;
+  const int n = ReadFieldBytes(s, length, recordEnd);
+  if (n < 0) {
+    *error = KvtErrRead;
+    return;
+  }
+  const char* b = s.buffer.data();
+  switch (d.Type) {
+    case 'D': {
+      const std::string text = DateText(b);
+      s.table.SetText(field, record, s.Decode(text.data(), text.size()).c_str());
+      return;
+    }
+    case 'F':
+    case 'N':
+      WidenNumberField(s, field, b, n);
+      s.table.SetText(field, record, s.Decode(b, static_cast<size_t>(n)).c_str());
+      return;
+    case 'L': {
+      const char c = static_cast<char>(n > 0 ? b[0] | 0x20 : 0);
+      s.table.SetInt(field, record, c == 'y' || c == 't' || c == '1' ? 1 : 0);
+      return;
+    }
+    default: {
+      int first = 0, last = n;
+      while (first < last && b[first] == 0) ++first;
+      while (last > first && b[last - 1] == ' ') --last;
+      s.table.SetText(field, record, s.Decode(b + first, static_cast<size_t>(last - first)).c_str());
+      return;
+    }
+  }
+}
+
+void ReadRecords(DbfImportState& s, int recordLength, int* error) {
+  if (recordLength <= 0) return;
+  uint8_t mark = 0;
+  if (ReadSome(s.file, &mark, 1) == 1 && mark != kDbfFileEnd) s.file.Seek(-1, CFile::current);
+  const uint64_t start = s.file.GetPosition();
+  const uint64_t length = s.file.GetLength();
+  const int fields = static_cast<int>(s.descriptors.size());
+  for (uint64_t n = 0;; ++n) {
+    const uint64_t at = start + n * static_cast<uint64_t>(recordLength);
+    if (at >= length) break;
+    s.file.Seek(static_cast<int64_t>(at), CFile::begin);
+    if (ReadSome(s.file, &mark, 1) != 1 || mark == kDbfFileEnd) break;
+    if (mark != ' ') s.file.Seek(-1, CFile::current);
+    if (!s.table.AddRecords(1, 0)) break;
+    const int record = s.table.GetInfo(0);
+    const uint64_t end = at + static_cast<uint64_t>(recordLength);
+    for (int i = 0; i < fields; ++i) ReadField(s, i, record, end, error);
+  }
+}
+
+}  // namespace
+
+int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progress*/) {
+  int code = 0;
+  if (error) *error = 0;
+  std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+  if (!file) {
+    if (error) *error = KvtErrOpen;
+    return 0;
+  }
+  DbfImportState s{*this, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
+  DbfFileHeader header{};
+  if (ReadSome(*file, &header, sizeof header) != sizeof header) return 0;
+  if ((header.Version & 3) != 3) {
+    if (error) *error = KvtErrRead;
+    return 0;
+  }
+  if (!ReadDescriptors(s, &code)) {
+    if (error) *error = code;
+    return 0;
+  }
+  if (s.descriptors.empty()) {
+    if (error) *error = KvtErrNoFields;
+    return 0;
+  }
+  s.buffer.assign(kDbfFieldBuffer, 0);
+  CreateFields(s);
+  s.surplus = LongFieldSurplus(s, header.RecordLength);
+  try {
+    ReadRecords(s, header.RecordLength, &code);
+  } catch (const CFileException&) {
+    code = KvtErrRead;
+  }
+  if (error) *error = code;
+  ClearRecord(0);
+  HxPathParts parts(path.c_str());
+  SetTitle(parts.Name());
+  file->Close();
+  return 1;
+}

@@ -1,0 +1,105 @@
+// The HTML table reader on small XHTML files, and HTML table files written
+// by the table read back by it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ExchangeTestSupport.h"
+#include "db/KvtDbFieldType.h"
+#include "db/exchange/HtmlTableReader.h"
+
+using namespace exchangetest;
+
+namespace {
+
+std::unique_ptr<KvtDb> ReadHtml(const HxTestDir& dir, const std::string& text, int* result = nullptr) {
+  dir.Write("t.html", text);
+  HtmlTableReader reader;
+  const int r = reader.Read(dir.WPath("t.html"), nullptr);
+  if (result) *result = r;
+  return std::unique_ptr<KvtDb>(reader.TakeTable());
+}
+
+}  // namespace
+
+TEST(HtmlTableReader, FirstRowNamesFieldsAndTablesFeedOneTable) {
+  HxTestDir dir;
+  int result = 0;
+  const auto t = ReadHtml(dir,
+                          "<html><body><table><caption>First</caption>"
+                          "<tr><td>a</td><td>b</td></tr><tr><td>1</td><td>2</td></tr></table>"
+                          "<table><caption>Second</caption><tr><td>3</td><td>4</td></tr>"
+                          "<tr><td>5</td></tr><tr><td>6</td><td>7</td><td>8</td></tr></table></body></html>",
+                          &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->GetFieldCount(), 2);
+  EXPECT_EQ(Utf8(t->GetFieldName(1)), "b");
+  EXPECT_EQ(t->GetTitle(), u"Second");
+  ASSERT_EQ(t->GetRecordCount(), 4);
+  EXPECT_EQ(ExText(*t, 0, 2), "3");
+  EXPECT_EQ(ExText(*t, 0, 3), "5");
+  EXPECT_EQ(ExText(*t, 1, 3), "");
+  EXPECT_EQ(ExText(*t, 1, 4), "7");
+}
+
+TEST(HtmlTableReader, HeaderCellsMarkupAndEmptyCells) {
+  HxTestDir dir;
+  const auto th = ReadHtml(dir, "<table><tr><th>a</th></tr><tr><td>1</td></tr></table>");
+  ASSERT_TRUE(th);
+  EXPECT_EQ(th->GetFieldCount(), 0);
+  EXPECT_EQ(th->GetTitle(), u"t");
+
+  const auto bold = ReadHtml(dir, "<table><tr><td>a</td><td>b</td><td>c</td></tr>"
+                                  "<tr><td><b>x</b></td><td/><td>z</td></tr></table>");
+  ASSERT_TRUE(bold);
+  ASSERT_EQ(bold->GetRecordCount(), 1);
+  EXPECT_EQ(ExText(*bold, 0, 1), "");
+  EXPECT_EQ(ExText(*bold, 1, 1), "");
+  EXPECT_EQ(ExText(*bold, 2, 1), "z");
+}
+
+TEST(HtmlTableReader, BrokenAndRemoteDoctypeDocuments) {
+  HxTestDir dir;
+  int result = 0;
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += "<tr><td>" + std::to_string(i) + "</td></tr>";
+  const auto broken = ReadHtml(dir, "<table><tr><td>a</td></tr>" + rows + "<tr><td>x<td></tr></table>", &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(broken);
+  // The reader hands over what precedes the error (parsed in blocks), not the broken row.
+  EXPECT_GT(broken->GetRecordCount(), 1000);
+  EXPECT_LE(broken->GetRecordCount(), 2001);
+  EXPECT_EQ(ExText(*broken, 0, 1), "0");
+
+  const auto remote = ReadHtml(dir,
+                               "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                               "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">"
+                               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><table>"
+                               "<tr><td>k</td></tr><tr><td>v</td></tr></table></body></html>",
+                               &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(ExText(*remote, 0, 1), "v");
+
+  HtmlTableReader missing;
+  EXPECT_EQ(missing.Read(dir.WPath("none.html"), nullptr), 0);
+}
+
+TEST(HtmlTableReader, ReadsBackTheTablesHtmlFile) {
+  HxTestDir dir;
+  KvtDb t;
+  AddColumn(t, kFtString, u"name", {u"a & b", u"<tag>"});
+  AddColumn(t, kFtInteger, u"n", {u"1", u"2"});
+  ASSERT_EQ(t.WriteHtmlTable(dir.WPath("t.html"), u"Caption", 0, nullptr), 1);
+  EXPECT_EQ(dir.Read("t.html").substr(0, 46), "<table border=\"1\">\r\n<caption>Caption</caption>");
+  HtmlTableReader reader;
+  ASSERT_EQ(reader.Read(dir.WPath("t.html"), nullptr), 1);
+  std::unique_ptr<KvtDb> back(reader.TakeTable());
+  ASSERT_EQ(back->GetFieldCount(), 2);
+  EXPECT_EQ(back->GetTitle(), u"Caption");
+  ASSERT_EQ(back->GetRecordCount(), 2);
+  EXPECT_EQ(ExText(*back, 0, 1), "a & b");
+  EXPECT_EQ(ExText(*back, 0, 2), "<tag>");
+  EXPECT_EQ(ExText(*back, 1, 2), "2");
+}
