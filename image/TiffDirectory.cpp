@@ -33,7 +33,7 @@ struct Entry {
 
 // Where the entry's values lie: inline when they fit the value field.
 int64_t ValuePos(TiffState* s, const Entry& e) {
-  const int inlineSize = e.type == kTypeLong ? 4 : 2;
+  const int inlineSize = e.type == kTypeLong ? 4 : e.type == kTypeDouble ? 8 : 2;
   if (uint64_t(inlineSize) * e.count <= 4) return e.pos + 8;
   uint32_t off;
   std::memcpy(&off, e.value, 4);
@@ -112,6 +112,8 @@ void ResetDirectory(TiffState* s, TiffImageInfo* info) {
   s->pageName.clear();
   s->software.clear();
   s->geo = GeoRefInfo{};
+  s->geoKeys.clear();
+  s->geoDoubles.clear();
 }
 
 // The RATIONAL at the entry: numerator / denominator, or the numerator alone.
@@ -227,8 +229,95 @@ int HandleEntry(TiffState* s, TiffImageInfo* info, const Entry& e) {
       return 0;
     }
     case 514: return state(&s->jpegTablesCount);
+    case 33550: {
+      std::vector<double> v;
+      if (e.type == kTypeDouble && e.count >= 2 && TiffReadDoubles(s, ValuePos(s, e), 2, &v)) {
+        s->geo.pixelScale = _FPOINT(v[0], v[1], 1.0);
+        s->geo.hasPixelScale = 1;
+      }
+      return 0;
+    }
+    case 33922: {
+      std::vector<double> v;
+      if (e.type == kTypeDouble && e.count >= 6 && TiffReadDoubles(s, ValuePos(s, e), 6, &v)) {
+        s->geo.rasterPoint = _FPOINT(v[0], v[1], 0.0);
+        s->geo.modelPoint = _FPOINT(v[3], v[4], 0.0);
+        s->geo.hasTiePoint = 1;
+      }
+      return 0;
+    }
+    case 33920:
+    case 34264: {
+      std::vector<double> v;
+      const uint32_t n = std::min<uint32_t>(e.count, 16);
+      if (e.type == kTypeDouble && n > 0 && TiffReadDoubles(s, ValuePos(s, e), n, &v)) {
+        std::copy(v.begin(), v.end(), s->geo.transform);
+        s->geo.hasTransform = 1;
+      }
+      return 0;
+    }
+    case 34735: {
+      std::vector<uint32_t> keys;
+      if (e.type == kTypeShort && TiffReadValues(s, ValuePos(s, e), e.type, e.count, &keys)) s->geoKeys = keys;
+      return 0;
+    }
+    case 34736: {
+      std::vector<double> v;
+      const uint32_t n = std::min<uint32_t>(e.count, 256);
+      if (e.type == kTypeDouble && TiffReadDoubles(s, ValuePos(s, e), n, &v)) s->geoDoubles = v;
+      return 0;
+    }
+    case 34737: {
+      std::string text;
+      if (Ascii(s, e, 2047, &text)) s->geo.paramText = FromCodePage(text);
+      return 0;
+    }
     default: return 0;
   }
+}
+
+// The GeoKey directory's entries as far as the tag's count covers them, the
+// doubles they point at, and the natural origin from the first two doubles
+// when its keys are missing.
+void ApplyGeoKeys(TiffState* s) {
+  GeoRefInfo& g = s->geo;
+  bool haveLon = false, haveLat = false;
+  for (size_t i = 4; i + 3 < s->geoKeys.size(); i += 4) {
+    const uint32_t key = s->geoKeys[i], location = s->geoKeys[i + 1], value = s->geoKeys[i + 3];
+    const int v = static_cast<int>(value);
+    auto dbl = [&](double* field) {
+      if (location == 34736 && value < s->geoDoubles.size()) {
+        *field = s->geoDoubles[value];
+        return true;
+      }
+      return false;
+    };
+    switch (key) {
+      case 1024: g.modelType = v; break;
+      case 1025: g.rasterType = v; break;
+      case 2048: g.geographicType = v; break;
+      case 2050: g.geodeticDatum = v; break;
+      case 2052: g.geogLinearUnits = v; break;
+      case 2054: g.geogAngularUnits = v; break;
+      case 2056: g.ellipsoid = v; break;
+      case 3072: g.projectedCsType = v; break;
+      case 3074: g.projection = v; break;
+      case 3075: g.coordTransform = v; break;
+      case 3076: g.linearUnits = v; break;
+      case 2053: dbl(&g.geogLinearUnitSize); break;
+      case 2055: dbl(&g.geogAngularUnitSize); break;
+      case 2057: dbl(&g.semiMajor); break;
+      case 2058: dbl(&g.semiMinor); break;
+      case 3080: haveLon = dbl(&g.natOriginLon); break;
+      case 3081: haveLat = dbl(&g.natOriginLat); break;
+      case 3082: dbl(&g.falseEasting); break;
+      case 3083: dbl(&g.falseNorthing); break;
+      case 3092: dbl(&g.scaleAtNatOrigin); break;
+      default: break;
+    }
+  }
+  if (!haveLon && !s->geoDoubles.empty()) g.natOriginLon = s->geoDoubles[0];
+  if (!haveLat && s->geoDoubles.size() > 1) g.natOriginLat = s->geoDoubles[1];
 }
 
 }  // namespace
@@ -345,6 +434,7 @@ int TiffReadDirectory(TiffState* state, TiffImageInfo* info) {
     const int rc = HandleEntry(state, info, e);
     if (rc != 0) return rc;
   }
+  ApplyGeoKeys(state);
   if ((info->compression == 2 || info->compression == 3 || info->compression == 4) && !state->photometricPresent)
     info->photometric = 0;
   if (info->bitsPerSample == 4) {

@@ -65,6 +65,9 @@ struct TiffState {
   std::u16string pageName;
   std::string software;
   GeoRefInfo geo;
+  // GeoKey directory values (SHORT) and GeoDoubleParams, read as far as their tags reach.
+  std::vector<uint32_t> geoKeys;
+  std::vector<double> geoDoubles;
 };
 
 // Reads the header from the start of state->file; 0 or -6.

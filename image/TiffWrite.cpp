@@ -2,6 +2,7 @@
 
 #include "image/RasterBits.h"
 #include "image/TiffFax.h"
+#include "image/TiffGeoTags.h"
 #include "image/TiffLzw.h"
 #include "util/HxCodePage.h"
 
@@ -72,6 +73,8 @@ struct SaveRequest {
   int dpi;
   int page;
   std::string pageName;  // in the system code page, at most 127 bytes
+  std::string software;  // "KVT(scale)" with a frame
+  std::vector<TiffGeoTag> geoTags;
 };
 
 std::string ToCodePage(const char16_t* text) {
@@ -247,7 +250,8 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
   }
   if (req.flags & kTiffCmykFlag) photometric = 5;
 
-  const int64_t reserved = kBlockSize + 8ll * strips + 4ll * 3 * int64_t(map.size()) + 256;
+  const int64_t reserved =
+      kBlockSize + 8ll * strips + 4ll * 3 * int64_t(map.size()) + 256 + (req.geoTags.empty() ? 0 : 1024);
   if (file->Seek(at + reserved, RASTER_SEEK_SET) != at + reserved) return RASTER_EWRITE;
   std::vector<int64_t> positions;
   int rc;
@@ -296,6 +300,18 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
     }
     mapPos = ifd.Data(values);
   }
+  std::vector<std::pair<const TiffGeoTag*, uint32_t>> geo;
+  for (const TiffGeoTag& g : req.geoTags) {
+    uint32_t value = 0;
+    if (g.bytes.size() <= 4) {
+      for (size_t i = 0; i < g.bytes.size(); ++i) value |= uint32_t(g.bytes[i]) << (8 * i);
+    } else {
+      value = ifd.Data(g.bytes);
+      if (g.bytes.size() % 2) ifd.Data({0});
+    }
+    geo.emplace_back(&g, value);
+  }
+  std::memcpy(ifd.At(kAtSoftware), req.software.data(), std::min<size_t>(req.software.size(), 63));
 
   const uint16_t kShort = 3, kLong = 4, kAscii = 2, kRational = 5;
   const int samples = bits == 32 ? 4 : bits == 24 ? 3 : 1;
@@ -326,8 +342,12 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
     ifd.Add(285, kAscii, std::max<uint32_t>(5, static_cast<uint32_t>(req.pageName.size()) + 1), ifd.Pos(kAtPageName));
   ifd.Add(296, kShort, 1, 2);
   if (total > 0) ifd.Add(297, kShort, 2, (static_cast<uint32_t>(req.page) & 0xFFFF) | (uint32_t(total) << 16));
+  if (!req.software.empty())
+    ifd.Add(305, kAscii, static_cast<uint32_t>(std::min<size_t>(req.software.size(), 63)) + 1, ifd.Pos(kAtSoftware));
   if (compression == 5) ifd.Add(317, kShort, 1, 1);
   if (!map.empty()) ifd.Add(320, kShort, static_cast<uint32_t>(map.size() * 3), mapPos);
+  std::sort(geo.begin(), geo.end(), [](const auto& a, const auto& b) { return a.first->tag < b.first->tag; });
+  for (const auto& [g, value] : geo) ifd.Add(g->tag, g->type, g->count, value);
   if (!ifd.Write(file)) return RASTER_EWRITE;
   return 0;
 }
@@ -362,8 +382,7 @@ int SaveInto(RasterFile& out, const char16_t* path, const SaveRequest& req) {
 }  // namespace
 
 int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress, int flags, int dpi, int page,
-                 const CoordInfo* /*coord*/, int /*planeParams*/, const char16_t* /*citation*/,
-                 const char16_t* pageName) {
+                 const CoordInfo* coord, int planeParams, const char16_t* /*citation*/, const char16_t* pageName) {
   if (!desc) return RASTER_EBADDESC;
   SaveRequest req;
   req.desc = desc;
@@ -375,7 +394,12 @@ int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress
   req.progress = &report;
   req.dpi = dpi;
   req.page = page;
-  req.pageName = ToCodePage(pageName);
+  GeoTiffCrsInfo crs;
+  crs.FromCoordInfo(coord, RasterRegionWidth(desc), RasterRegionHeight(desc));
+  crs.SetPlaneRectParams(planeParams);
+  if (pageName && *pageName) crs.description = pageName;
+  req.pageName = ToCodePage(crs.description.c_str());
+  TiffGeoBuildTags(crs, RasterRegionWidth(desc), RasterRegionHeight(desc), &req.software, &req.geoTags);
   const int check = RasterCheckDescAnyDepth(desc);
   if (check != 0) return check;
   if (req.index > TIFF_INDEX_T6) return RASTER_EVARIANT;

@@ -1,5 +1,6 @@
 // The own TIFF codec judged by libtiff both ways, the directory reader's and
 // the writer's numbers, and hostile files.
+#include "coord/CoordInfo.h"
 #include "image/TiffCodec.h"
 #include "image/TiffDirectory.h"
 #include "image/TiffFax.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -180,7 +183,10 @@ bool WriteWithLibtiff(const std::u16string& path, const LibtiffCase& c, int w, i
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar);
   if (c.predictor > 1) TIFFSetField(t, TIFFTAG_PREDICTOR, c.predictor);
   if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.t4Options);
-  if (c.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+  if (c.compression == COMPRESSION_JPEG) {
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+    if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
   const size_t rowBytes = size_t((int64_t(w) * c.bits * c.samples + 7) / 8);
   bool ok = true;
   if (c.tiled) {
@@ -284,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
         LibtiffCase{"bw_g4", "w", 1, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 0, 1, 1, 0},
         LibtiffCase{"bw_g4_blackiszero", "w", 1, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
         LibtiffCase{"bw_g4_tiled", "w", 1, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 32, 1, 1, 0},
-        LibtiffCase{"rgb_jpeg", "w", 8, 3, COMPRESSION_JPEG, PHOTOMETRIC_RGB, 0, 1, 1, 0}),
+        LibtiffCase{"rgb_jpeg", "w", 8, 3, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 0, 1, 1, 0},
+        LibtiffCase{"rgb_jpeg_tiled", "wb", 8, 3, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 32, 1, 1, 0}),
     [](const ::testing::TestParamInfo<LibtiffCase>& info) { return std::string(info.param.name); });
 
 // ---- Hand-made directories ----------------------------------------------------
@@ -753,6 +760,114 @@ TEST(TiffLoadTest, MutatedFilesNeverCrash) {
     LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, round % 2 == 0);
     RasterFree(&d);
   }
+}
+
+}  // namespace
+
+// ---- GeoTIFF ---------------------------------------------------------------------
+
+namespace {
+
+std::string RunGdal(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+struct GeoCase {
+  const char* name;
+  int coordType;  // 1 plane/UTM, 2 degrees
+  int datum;      // 0 Tokyo, 1 JGD2000, 2 JGD2011
+  int zone;       // plane zone, or 0 for UTM
+  int utmZone;
+  int planeParams;
+  double x1, y1, x2, y2;
+  int epsg;       // 2048 and 3072 (32767 for the parameters)
+};
+
+class TiffGeoWriter : public ::testing::TestWithParam<GeoCase> {};
+
+TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
+  const GeoCase c = GetParam();
+  CoordInfo frame;
+  frame.SetCoordType(c.coordType);
+  frame.SetJgd(c.datum);
+  frame.InfoForEdit().RectKei = static_cast<uint32_t>(c.zone);
+  frame.InfoForEdit().UtmZone = static_cast<uint32_t>(c.utmZone);
+  _FRECT r;
+  r.x1 = c.x1;
+  r.y1 = c.y1;
+  r.x2 = c.x2;
+  r.y2 = c.y2;
+  frame.SetBounds(r);
+  frame.SetScaleDenomi(2500);
+  Image img(200, 100, 8);
+  FillNoise(img, 4);
+  const std::u16string p = imgtest::TempPath(std::string("tiffgeo_") + c.name + ".tif");
+  ASSERT_EQ(0, SaveTiffToFile(p.c_str(), img.Dib(), nullptr, 1, 72, -1, &frame, c.planeParams, nullptr, nullptr));
+  // Our own reader.
+  RASTERDESC d{};
+  GeoRefInfo geo;
+  ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &d, nullptr, nullptr, nullptr, -1, &geo));
+  RasterFree(&d);
+  EXPECT_EQ(2500, geo.scaleDenominator);
+  EXPECT_EQ(1, geo.hasTiePoint);
+  EXPECT_DOUBLE_EQ(c.x1, geo.modelPoint.x);
+  EXPECT_DOUBLE_EQ(c.y2, geo.modelPoint.y);
+  EXPECT_DOUBLE_EQ((c.x2 - c.x1) / 200, geo.pixelScale.x);
+  EXPECT_EQ(c.epsg, geo.projectedCsType);
+  if (c.planeParams) {
+    EXPECT_DOUBLE_EQ(0.9999, geo.scaleAtNatOrigin);
+    EXPECT_GT(geo.natOriginLon, 100.0);
+  } else {
+    EXPECT_EQ(c.epsg, geo.geographicType);
+  }
+  // GDAL's reading of the same file.
+  if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdalinfo missing";
+  const std::string info = RunGdal("gdalinfo " + Narrow(p));
+  char corner[128];
+  std::snprintf(corner, sizeof corner, "%.3f", c.x1);
+  const size_t upperLeft = info.find("Upper Left");
+  ASSERT_NE(std::string::npos, upperLeft) << info;
+  EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
+  std::snprintf(corner, sizeof corner, "%.3f", c.y2);
+  EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
+  if (!c.planeParams) {
+    EXPECT_NE(std::string::npos, info.find("ID[\"EPSG\"," + std::to_string(c.epsg) + "]]")) << info;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, TiffGeoWriter,
+    ::testing::Values(GeoCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, 2451},
+                      GeoCase{"zone9_params", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, 32767},
+                      GeoCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3100},
+                      GeoCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3095},
+                      GeoCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, 32660},
+                      GeoCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612},
+                      GeoCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668}),
+    [](const ::testing::TestParamInfo<GeoCase>& info) { return std::string(info.param.name); });
+
+TEST(TiffGeoReader, KeyDirectoryLongerThanItsTagAndMissingOrigin) {
+  TiffBuilder b(false);
+  b.Add(256, 3, {4});
+  b.Add(257, 3, {4});
+  b.Add(258, 3, {8});
+  b.Add(273, 4, {8});
+  // The header announces 9 keys; the tag holds two (1024 and 3072).
+  b.Add(34735, 3, {1, 1, 0, 9, 1024, 0, 1, 1, 3072, 0, 1, 32767});
+  b.Add(34736, 12, {}, 0);
+  const std::vector<uint8_t> plain = b.Build();
+  TiffState s;
+  TiffImageInfo info;
+  ASSERT_EQ(0, ReadDirOf(plain, &s, &info));
+  EXPECT_EQ(1, s.geo.modelType);
+  EXPECT_EQ(32767, s.geo.projectedCsType);
 }
 
 }  // namespace
