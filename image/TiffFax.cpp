@@ -53,10 +53,14 @@ void RowChanges(const uint8_t* row, int width, std::vector<int>* changes) {
 }
 
 // First reference change after a0 whose index has the parity of the colour
-// (even: to black), and the change after it.
-void FindB(const std::vector<int>& ref, int a0, bool white, int* b1, int* b2) {
-  size_t i = white ? 0 : 1;
+// (even: to black), and the change after it. a0 only grows along a row, so
+// the search starts near where the previous one ended (*hint).
+void FindB(const std::vector<int>& ref, int a0, bool white, int* b1, int* b2, size_t* hint) {
+  size_t i = *hint >= 2 ? *hint - 2 : 0;
+  if ((i % 2) != (white ? 0u : 1u)) ++i;
+  if (i >= 2 && ref[i - 2] > a0) i = white ? 0 : 1;
   while (i < ref.size() && ref[i] <= a0) i += 2;
+  *hint = i;
   *b1 = i < ref.size() ? ref[i] : ref.back();
   *b2 = i + 1 < ref.size() ? ref[i + 1] : ref.back();
 }
@@ -64,15 +68,12 @@ void FindB(const std::vector<int>& ref, int a0, bool white, int* b1, int* b2) {
 class BitReader {
 public:
   BitReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  // The next n (at most 24) bits, zeros past the end.
   uint32_t Peek(int n) const {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) {
-      const size_t bit = m_pos + i;
-      const size_t byte = bit >> 3;
-      const uint32_t b = byte < m_size ? (m_data[byte] >> (7 - (bit & 7))) & 1 : 0;
-      v = (v << 1) | b;
-    }
-    return v;
+    const size_t byte = m_pos >> 3;
+    uint32_t window = 0;
+    for (size_t k = 0; k < 4; ++k) window = window << 8 | (byte + k < m_size ? m_data[byte + k] : 0);
+    return (window << (m_pos & 7)) >> (32 - n);
   }
   void Consume(int n) { m_pos += n; }
   bool AtEnd() const { return m_pos >= m_size * 8; }
@@ -141,6 +142,7 @@ public:
     m_cur.clear();
     int a0 = -1;
     bool white = true;
+    size_t hint = 0;
     while (a0 < m_width) {
       const uint32_t peek = m_in->Peek(kModeBits);
       if (peek == 0) return true;  // row ends early; reference line kept
@@ -150,7 +152,7 @@ public:
       m_in->Consume(kHxFaxModes[mode].length);
       const int start = std::max(a0, 0);
       int b1, b2;
-      FindB(m_ref, a0, white, &b1, &b2);
+      FindB(m_ref, a0, white, &b1, &b2, &hint);
       if (mode == kPass) {
         if (b2 < start) return false;
         if (white) BitRunSet(start, row, b2 - start, m_width);
@@ -244,12 +246,13 @@ void EncodeG4Row(BitWriter* out, const uint8_t* row, int width, std::vector<int>
   int a0 = -1;
   bool white = true;
   size_t ai = 0;  // index in cur of the first change after a0
+  size_t hint = 0;
   while (a0 < width) {
     while (ai < cur->size() && (*cur)[ai] <= a0) ++ai;
     const int a1 = ai < cur->size() ? (*cur)[ai] : width;
     const int a2 = ai + 1 < cur->size() ? (*cur)[ai + 1] : width;
     int b1, b2;
-    FindB(*ref, a0, white, &b1, &b2);
+    FindB(*ref, a0, white, &b1, &b2, &hint);
     if (b2 < a1) {
       out->Mode(kPass);
       a0 = b2;

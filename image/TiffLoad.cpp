@@ -103,6 +103,7 @@ private:
       std::memcpy(out->data(), in.data(), static_cast<size_t>(std::min(bytes, want)));
     } else if (c == kCompLzw) {
       std::vector<uint8_t> decoded;
+      decoded.reserve(static_cast<size_t>(want));
       LzwDecodeBytes(in.data(), in.size(), &decoded, static_cast<size_t>(want));
       std::memcpy(out->data(), decoded.data(), std::min(decoded.size(), out->size()));
       Unpredict(out->data(), rowBytes, rows);
