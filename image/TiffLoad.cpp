@@ -99,13 +99,15 @@ private:
       for (uint8_t& b : in)
         if (b != 0 && b != 255) b = ReverseBits(b);
     out->assign(static_cast<size_t>(want), 0);
+    m_rowsPresent = rows;
     if (c == kCompNone) {
-      std::memcpy(out->data(), in.data(), static_cast<size_t>(std::min(bytes, want)));
+      m_rowsPresent = static_cast<int>(std::min<int64_t>(rows, (bytes + rowBytes - 1) / rowBytes));
+      if (bytes > 0) std::memcpy(out->data(), in.data(), static_cast<size_t>(std::min(bytes, want)));
     } else if (c == kCompLzw) {
       std::vector<uint8_t> decoded;
       decoded.reserve(static_cast<size_t>(want));
       LzwDecodeBytes(in.data(), in.size(), &decoded, static_cast<size_t>(want));
-      std::memcpy(out->data(), decoded.data(), std::min(decoded.size(), out->size()));
+      if (!decoded.empty()) std::memcpy(out->data(), decoded.data(), std::min(decoded.size(), out->size()));
       Unpredict(out->data(), rowBytes, rows);
     } else if (c == kCompPackBits) {
       size_t pos = 0;
@@ -156,7 +158,13 @@ private:
       std::memcpy(m_tmp.data(), src, size_t(n + 7) / 8);
       if (m_invert)
         for (uint8_t& b : m_tmp) b = static_cast<uint8_t>(~b);
-      if (m_dibBits == 1) BitRowInsert(row + dx / 8, m_tmp.data(), dx, n);
+      if (m_dibBits == 1) {
+        if (dx % 8 == 0 && n % 8 == 0) {
+          std::memcpy(row + dx / 8, m_tmp.data(), size_t(n) / 8);
+        } else {
+          BitRowInsert(row + dx / 8, m_tmp.data(), dx, n);
+        }
+      }
       return;
     }
     if (bits == 4 && m_dibBits == 4) {
@@ -218,10 +226,12 @@ private:
       if (rows <= 0) break;
       const int rc = ReadChunk(m_s->stripOffsets[s], m_s->stripCounts[s], rowBytes, rows, m_info.width, &chunk);
       if (rc != 0) return rc;
-      for (int k = 0; k < rows && y < m_rows; ++k, ++y) {
+      for (int k = 0; k < m_rowsPresent && y < m_rows; ++k, ++y) {
         PutRow(chunk.data() + k * rowBytes, y, 0, m_cols);
         if (m_progress) m_progress->Row(y + 1, y + 1, m_rows);
       }
+      // Uncompressed rows the file does not hold: the strip was cut short.
+      if (m_rowsPresent < rows) return kTiffEFormat;
     }
     return 0;
   }
@@ -288,6 +298,7 @@ private:
   RasterProgressState* m_progress;
   int m_rows = 0, m_cols = 0, m_pixelBits = 0, m_dibBits = 0, m_chunkSamples = 1;
   bool m_invert = false;
+  int m_rowsPresent = 0;  // rows of the last chunk the file holds
   std::vector<uint8_t> m_tmp;
 };
 
@@ -461,6 +472,8 @@ int LoadTiffIntoDesc(const char16_t* path, RASTERDESC* desc, int page) {
     TiffImageInfo info;
     const int rc = TiffSeekPageIn(&state, &info, page);
     if (rc != 0) return rc;
+    // Old-style JPEG pages decode into an image of their own, never into the caller's.
+    if (info.compression == kCompOldJpeg && !state.tiled) return static_cast<int>(RASTER_EVARIANT);
     return DecodePage(&state, info, desc, nullptr, false);
   });
 }
