@@ -1,6 +1,7 @@
 // The own TIFF codec judged by libtiff both ways, the directory reader's and
 // the writer's numbers, and hostile files.
 #include "coord/CoordInfo.h"
+#include "image/RasterLoad.h"
 #include "image/TiffCodec.h"
 #include "image/TiffDirectory.h"
 #include "image/TiffFax.h"
@@ -868,6 +869,36 @@ TEST(TiffGeoReader, KeyDirectoryLongerThanItsTagAndMissingOrigin) {
   ASSERT_EQ(0, ReadDirOf(plain, &s, &info));
   EXPECT_EQ(1, s.geo.modelType);
   EXPECT_EQ(32767, s.geo.projectedCsType);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TiffLoadTest, CmykInfoAndLoadByExtension) {
+  Image img(12, 6, 32);
+  FillNoise(img, 8);
+  const std::u16string p = imgtest::TempPath("tiffr_cmyk.tif");
+  ASSERT_EQ(0, SaveTiffToFile(p.c_str(), img.Dib(), nullptr, kTiffCmykFlag | TIFF_INDEX_PACKBITS, 150, -1, nullptr, 0,
+                              nullptr, nullptr));
+  BITMAPINFOHEADER h{};
+  int dpi = 0, flags = 0;
+  ASSERT_EQ(0, GetTiffInfo(p.c_str(), &h, &dpi, -1, nullptr, &flags));
+  EXPECT_EQ(12, h.biWidth);
+  EXPECT_EQ(6, h.biHeight);
+  EXPECT_EQ(32, h.biBitCount);
+  EXPECT_EQ(150, dpi);
+  EXPECT_EQ(kTiffCmykFlag, flags);
+  TiffLoaded loaded;
+  int index = 0;
+  ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &loaded.d, nullptr, &index, nullptr, -1, nullptr));
+  EXPECT_EQ(kTiffCmykFlag | TIFF_INDEX_PACKBITS, index);
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(0, std::memcmp(img.Row(y), RasterRow(&loaded.d, y), 48));
+  TiffRegisterDecoder();
+  BITMAPINFOHEADER* dib = LoadImageByExtension(p.c_str());
+  ASSERT_NE(nullptr, dib);
+  EXPECT_EQ(12, dib->biWidth);
+  std::free(dib);
 }
 
 }  // namespace
