@@ -271,7 +271,11 @@ private:
   int Tiles() {
     const uint32_t tw = m_s->tileWidth, tl = m_s->tileLength;
     if (tw == 0 || tl == 0 || (m_pixelBits < 8 && tw % 8 != 0)) return kTiffEFormat;
-    if (tw > uint32_t(m_info.width) + 16 + 16 || tl > uint32_t(m_info.height) + 16 + 16) return kTiffEFormat;
+    // Tiles may overhang a small picture (256 x 256 tiles on a 75-pixel image), but not without bound.
+    const uint32_t kTileSlack = 2048;
+    if (tw > std::max<uint32_t>(uint32_t(m_info.width) + 32, kTileSlack) ||
+        tl > std::max<uint32_t>(uint32_t(m_info.height) + 32, kTileSlack))
+      return kTiffEFormat;
     if (m_info.planar == 2 && m_info.samples > 1) return RASTER_EVARIANT;
     const int64_t across = (int64_t(m_info.width) + tw - 1) / tw, down = (int64_t(m_info.height) + tl - 1) / tl;
     const int64_t rowBytes = RowBytesOf(tw, m_pixelBits);

@@ -281,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         LibtiffCase{"rgb_planar", "w", 8, 3, COMPRESSION_NONE, PHOTOMETRIC_RGB, 0, 2, 1, 0},
         LibtiffCase{"rgb_tiled", "w", 8, 3, COMPRESSION_NONE, PHOTOMETRIC_RGB, 16, 1, 1, 0},
         LibtiffCase{"rgb_tiled_lzw_be", "wb", 8, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB, 32, 1, 2, 0},
+        LibtiffCase{"grey_tile_overhang", "w", 8, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 256, 1, 1, 0},
         LibtiffCase{"grey16_le", "w", 16, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
         LibtiffCase{"bw_raw", "w", 1, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 0, 1, 1, 0},
         LibtiffCase{"bw_packbits_be", "wb", 1, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
