@@ -201,6 +201,64 @@ def label_text(c):
                      "unclosed": "@@Marks@@12", "no-second": "@@Marks", "short-set": "@@A@@7@R",
                      "wide-set": "@@記号@@3@S", "plain": "River"}.items():
         c.add(0, label, t.encode("utf-16-le"))
+def tiff_file(entries, pixels, big=False):
+    """A one-page TIFF of (tag, type, values) entries; 273 and 279 are added
+    for one strip holding the pixels."""
+    e = ">" if big else "<"
+    entries = sorted(entries + [(273, 4, [0]), (279, 4, [len(pixels)])])
+    data_at = 8 + 2 + 12 * len(entries) + 4
+    extra = b""
+    body = struct.pack(e + "H", len(entries))
+    for tag, typ, values in entries:
+        fmt = {3: "H", 4: "I", 5: "I"}[typ]
+        count = len(values) // 2 if typ == 5 else len(values)
+        packed = b"".join(struct.pack(e + fmt, v) for v in values)
+        if typ != 5 and len(packed) <= 4:
+            field = packed.ljust(4, b"\0")
+        else:
+            field = struct.pack(e + "I", data_at + len(extra))
+            extra += packed
+        body += struct.pack(e + "HHI", tag, typ, count) + field
+    body += struct.pack(e + "I", 0)
+    strip_at = data_at + len(extra)
+    body = body.replace(struct.pack(e + "HHI", 273, 4, 1) + struct.pack(e + "I", 0),
+                        struct.pack(e + "HHI", 273, 4, 1) + struct.pack(e + "I", strip_at))
+    return (b"MM" if big else b"II") + struct.pack(e + "HI", 42, 8) + body + extra + pixels
+
+
+def tiffs(c, tmp):
+    grey = bytes((x * 7 + y * 3) & 0xFF for y in range(12) for x in range(16))
+    rgb = bytes((i * 5) & 0xFF for i in range(16 * 12 * 3))
+    base = [(256, 3, [16]), (257, 3, [12]), (262, 3, [1]), (282, 5, [300, 1])]
+    c.add(0, "grey8.tif", tiff_file(base + [(258, 3, [8])], grey))
+    c.add(1, "grey8-be.tif", tiff_file(base + [(258, 3, [8])], grey, big=True))
+    c.add(0, "rgb.tif", tiff_file([(256, 3, [16]), (257, 3, [12]), (258, 3, [8, 8, 8]), (262, 3, [2]),
+                                   (277, 3, [3])], rgb))
+    c.add(2, "palette4.tif", tiff_file([(256, 3, [16]), (257, 3, [12]), (258, 3, [4]), (262, 3, [3]),
+                                        (320, 3, [(i * 4096) & 0xFFFF for i in range(48)])], grey[:96]))
+    c.add(0, "bilevel.tif", tiff_file([(256, 3, [16]), (257, 3, [12]), (262, 3, [0])], grey[:24]))
+    packbits = b"".join(bytes([15]) + grey[16 * y:16 * y + 16] for y in range(12))
+    c.add(1, "packbits.tif", tiff_file(base + [(258, 3, [8]), (259, 3, [32773])], packbits))
+    # Twelve all-white rows in T.6 (one V0 code each) and the end-of-block code.
+    g4 = bytes([0xFF, 0xF0, 0x01, 0x00, 0x10])
+    c.add(0, "g4.tif", tiff_file([(256, 3, [16]), (257, 3, [12]), (259, 3, [4])], g4))
+    c.add(3, "g4.strip", bytes([2, 1]) + g4)
+    c.add(0, "g3-2d.tif", tiff_file([(256, 3, [16]), (257, 3, [12]), (259, 3, [3]), (292, 4, [5])],
+                                    bytes([0x00, 0x1B, 0x00, 0x1B, 0xFF])))
+    src = os.path.join(tmp, "tiffsrc.ppm")
+    if not tool("convert", "-size", "45x31", "plasma:fractal", "-seed", "3", src):
+        return
+    made = {"lzw.tif": ["-compress", "LZW"], "packbits.tif": ["-compress", "RLE"],
+            "g4.tif": ["-monochrome", "-compress", "Group4"], "g3.tif": ["-monochrome", "-compress", "Fax"],
+            "jpeg.tif": ["-compress", "JPEG"], "tiled.tif": ["-define", "tiff:tile-geometry=16x16"]}
+    for label, opts in made.items():
+        out = os.path.join(tmp, label)
+        if tool("convert", src, *opts, out):
+            payload = open(out, "rb").read()
+            c.add(1, label, payload)
+            if label in ("g4.tif", "g3.tif"):
+                strip = tiff_strip(out)
+                c.add(3, label + ".strip", bytes([2 if label == "g4.tif" else 1, 5]) + strip)
 
 
 def settings(c):
@@ -333,6 +391,7 @@ def exchange(c):
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         images(Corpus("image"), tmp)
+        tiffs(Corpus("tiff"), tmp)
         layers(Corpus("layers"), tmp)
     tables(Corpus("tables"))
     documents(Corpus("documents"))

@@ -1,0 +1,25 @@
+// The GeoTIFF tags the own TIFF writer adds for a coordinate frame: the
+// Software text carrying the scale, the raster-to-model georeference, the
+// GeoKey directory with the EPSG code of the frame, and their parameters.
+#pragma once
+#include "coord/GeoRef.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TiffGeoTag {
+  uint16_t tag;
+  uint16_t type;  // 2 ASCII, 3 SHORT, 12 DOUBLE
+  uint32_t count;
+  std::vector<uint8_t> bytes;  // little-endian values
+};
+
+// The EPSG code written for the frame (the JGD setting of section GeoTiff
+// chooses between 2442 + zone and 30160 + zone for plane zones).
+int TiffGeoEpsgCode(const CoordInfo& frame);
+
+// Software text and tags in the order they go into the data area; nothing
+// when crs has no frame.
+void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::string* software,
+                      std::vector<TiffGeoTag>* tags);
