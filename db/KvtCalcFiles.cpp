@@ -127,9 +127,9 @@ double MeshNeighbour(double code, double position) {
   _FRECT r{};
   if (!MeshCodeToRect(c, r)) return code;
   const int64_t p = HxRound64(position);
-  double x = r.x1 + 1e-10, y = r.y1 + 1e-10;
-  if (ColumnOf(p)) x = Step(ColumnOf(p), r.x1, r.x2);
-  if (RowOf(p)) y = Step(RowOf(p), r.y1, r.y2);
+  // Every corner is nudged into its square: an edge computed a hair short
+  // of the neighbour's would name the square itself.
+  const double x = Step(ColumnOf(p), r.x1, r.x2) + 1e-10, y = Step(RowOf(p), r.y1, r.y2) + 1e-10;
   if (c <= 999999) return MeshCode2FromLonLat(x, y);
   if (c > 99999999) return MeshCode4FromLonLat(x, y);
   return MeshCode3FromLonLat(x, y);

@@ -126,12 +126,12 @@ int LookupRecord(KvtDb* table, const CalcStr& keyField, const CalcStr& valueFiel
   for (int r = 1; r <= count && !found; ++r) {
     if (!table->IsRecordValid(r)) continue;
     if (integer) {
-      if (table->GetInt(keyIndex, r, 1) == wanted) found = r;
-    } else if (table->GetTextString(keyIndex, r, 1).substr(0, kLookupKeyUnits) == key) {
+      if (table->GetInt(keyIndex, r, 10) == wanted) found = r;
+    } else if (table->GetTextString(keyIndex, r, 10).substr(0, kLookupKeyUnits) == key) {
       found = r;
     }
   }
-  if (found) out = table->GetTextString(valueIndex, found, 1);
+  if (found) out = table->GetTextString(valueIndex, found, 10);
   --t_lookupNesting;
   return found ? 1 : 0;
 }
@@ -233,16 +233,19 @@ int MultiLinkByName(const KvtCalcContext& c, int code, CalcValue& arg) {
 
 }  // namespace
 
+// The depth a calculation names counts the links followed (at least one);
+// the table's reads count the cell itself as well.
 int CalcGetFieldValue(KvtDb& table, int field, int record, CalcValue& out, int capacity, int depth, int ordinal) {
   SetEmpty(out);
   if (field < 0 || field >= table.GetFieldCount()) return 0;
+  const int readDepth = std::clamp(depth, 1, 100) + 1;
   if (ordinal <= 1) {
     _DBFIELD_DATA data;
-    if (!table.GetData(field, record, &data, depth > 0 ? depth : 1)) return 0;
+    if (!table.GetData(field, record, &data, readDepth)) return 0;
     return TakeValue(data, out, capacity);
   }
   KvtDbDataList list;
-  if (!table.GetDataList(field, record, &list, depth) || list.size() < static_cast<size_t>(ordinal)) return 0;
+  if (!table.GetDataList(field, record, &list, readDepth) || list.size() < static_cast<size_t>(ordinal)) return 0;
   return TakeValue(list[static_cast<size_t>(ordinal - 1)], out, capacity);
 }
 
@@ -254,7 +257,7 @@ int KvtCalcLinkFunction(const KvtCalcContext& c, int code, CalcValue* args) {
       const int field = CalcRound32(out.number);
       const bool follow = args[1].number != 0;
       CalcStr text;
-      if (field >= 0 && field < c.table.GetFieldCount()) text = c.table.GetTextString(field, c.record, follow ? 1 : 0);
+      if (field >= 0 && field < c.table.GetFieldCount()) text = c.table.GetTextString(field, c.record, follow ? 10 : 1);
       CalcSetText(out, text, c.capacity);
       out.number = HxToDouble(out.text);
       return 1;
