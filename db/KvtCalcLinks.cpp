@@ -117,7 +117,7 @@ int LookupRecord(KvtDb* table, const CalcStr& keyField, const CalcStr& valueFiel
   const int keyIndex = table->FindField(keyField.c_str());
   const int valueIndex = table->FindField(valueField.c_str());
   const KvtDbField* keyDef = keyIndex >= 0 ? table->GetField(keyIndex) : nullptr;
-  if (valueIndex < 0 || !keyDef || keyDef->GetBaseType() == 0) return 0;
+  if (valueIndex < 0 || !keyDef || keyDef->GetBaseType() < 0) return 0;
   ++t_lookupNesting;
   const bool integer = keyDef->GetBaseType() == kFtInteger;
   const int wanted = integer ? HxParseIntW(key.c_str(), static_cast<int>(key.size())) : 0;

@@ -162,7 +162,8 @@ public:
     return EntryCaption(rp, kind, key);
   }
   int GetFilePageCount(const std::u16string& path) override {
-    const std::u16string_view ext = HxPathParts(path.c_str()).Extension();
+    const HxPathParts parts(path.c_str());
+    const std::u16string_view ext = parts.Extension();
     if (HxEqualsNoCase(ext, u".tif") || HxEqualsNoCase(ext, u".tiff")) return TiffPageCount(path);
     KvtImage image;
     return image.LoadFile(path) ? 1 + image.GetExtraPages() : 0;
