@@ -1,7 +1,8 @@
 // libFuzzer harness of the image decoders (first byte: entry point): 0 PNG,
 // 1 PNG information, palette and text, 2 JPEG header readers, 3 JPEG, 4 JPEG
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
-// from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4.
+// from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
+// 11 the page count of a TIFF file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "image/JpegCodec.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
+#include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"
 #include "image/TgaCodec.h"
 #include "image/TiffLzw.h"
@@ -31,7 +33,7 @@ struct Picture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 11);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 12);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   const uint8_t* p = bytes.data();
@@ -96,6 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Picture pic;
       int resolution[2];
       LoadPcxFromFile(path.c_str(), &pic.d, resolution, nullptr);
+      break;
+    }
+    case 11: {
+      const std::u16string path = kvtfuzz::TempFile("pages.tif", p, n);
+      TiffPageCount(path);
       break;
     }
     case 8: {

@@ -11,6 +11,7 @@
 #include "db/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "coord/SheetNumber.h"
 #include "db/KvtDbFieldType.h"
 
 using namespace calctest;
@@ -152,4 +153,33 @@ TEST(KvtCalcLinks, EnvStrExpandsListedNamesOnly) {
     EXPECT_EQ(v.text, u"<shown>%PATH%%KVT_CALC_LINKS_UNSET%%");
   }
   unsetenv("KVT_CALC_LINKS_VAR");
+}
+
+TEST(KvtCalcLinks, SheetNeighbours) {
+  CalcTable c;
+  const Result same = EvalOn(c.t, u"DmCodeRel('09LD162', 5)");
+  EXPECT_EQ(same.kind, kText);
+  SheetRect r{};
+  int zone = 0, scale = 0;
+  ASSERT_EQ(ParseSheetNumber(same.text.c_str(), r, &zone, &scale), 1);
+  EXPECT_EQ(r.west, -14000);
+  EXPECT_EQ(r.south, -34500);
+  EXPECT_EQ(zone, 9);
+  EXPECT_EQ(scale, 2500);
+  struct Row {
+    int position;
+    int west, south;
+  } rows[] = {{6, -12000, -34500}, {4, -16000, -34500}, {2, -14000, -33000}, {8, -14000, -36000},
+              {9, -12000, -36000}, {1, -16000, -33000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.position);
+    const std::u16string definition = u"DmCodeRel('09LD162', " + std::u16string(1, char16_t(u'0' + row.position)) + u")";
+    const Result v = EvalOn(c.t, definition.c_str());
+    ASSERT_EQ(ParseSheetNumber(v.text.c_str(), r, &zone, &scale), 1);
+    EXPECT_EQ(r.west, row.west);
+    EXPECT_EQ(r.south, row.south);
+    EXPECT_EQ(scale, 2500);
+  }
+  const Result bad = EvalOn(c.t, u"DmCodeRel('nonsense', 6)");
+  EXPECT_EQ(bad.text, u"nonsense");
 }
