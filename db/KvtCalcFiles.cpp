@@ -184,7 +184,8 @@ int KvtCalcFileFunction(const KvtCalcContext& c, int code, CalcValue* args) {
       return 1;
     }
     case 323: {
-      const int kind = static_cast<int>(args[1].number);
+      const double k = args[1].number;
+      const int kind = k >= 1 && k < 5 ? static_cast<int>(k) : 0;
       CalcSetText(out, KvtDbGetServices().GetStyleCaption(c.table, text, kind, CalcRound32(args[2].number)),
                   c.capacity);
       return 1;

@@ -136,6 +136,9 @@ int LookupRecord(KvtDb* table, const CalcStr& keyField, const CalcStr& valueFiel
   return found ? 1 : 0;
 }
 
+// An element kind written as a number, truncated toward zero (0 outside 1..5).
+int KindOf(double v) { return v >= 1 && v < 6 ? static_cast<int>(v) : 0; }
+
 int Lookup(const KvtCalcContext& c, int code, CalcValue* args) {
   KvtDbServices& services = KvtDbGetServices();
   KvtMgr* project = ProjectOf(c.table);
@@ -145,11 +148,11 @@ int Lookup(const KvtCalcContext& c, int code, CalcValue* args) {
     table = project ? services.FindDbInProject(project, args[0].text) : nullptr;
     first = 1;
   } else if (code == 261) {
-    table = project ? services.FindLayerDbInProject(project, args[0].text, static_cast<int>(args[1].number)) : nullptr;
+    table = project ? services.FindLayerDbInProject(project, args[0].text, KindOf(args[1].number)) : nullptr;
     first = 2;
   } else {
     KvtMgr* other = project ? services.FindProjectInTree(project, args[0].text) : nullptr;
-    table = other ? services.FindLayerDbInProject(other, args[1].text, static_cast<int>(args[2].number)) : nullptr;
+    table = other ? services.FindLayerDbInProject(other, args[1].text, KindOf(args[2].number)) : nullptr;
     first = 3;
   }
   CalcStr result;
