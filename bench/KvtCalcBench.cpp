@@ -71,12 +71,16 @@ void BM_NestedLabelField(benchmark::State& state) {
 // each of the 9 evaluations per record that reading every referenced
 // calculated field twice would make (the label, A twice, B twice, A four
 // times through B).
+// Compare the items per second: a fresh buffer holds 256 x L units, so this
+// run takes the first 1,000 records only.
+constexpr int kFreshRecords = 1000;
+
 void BM_NestedLabelFieldFreshBuffers(benchmark::State& state) {
-  LabelTable table(kLabelRecords);
+  LabelTable table(kFreshRecords);
   const size_t units = static_cast<size_t>(256) * KvtCalcTextCapacity();
   std::u16string text;
   for (auto _ : state) {
-    for (int r = 1; r <= kLabelRecords; ++r) {
+    for (int r = 1; r <= kFreshRecords; ++r) {
       for (int e = 0; e < 9; ++e) {
         std::unique_ptr<char16_t[]> buffer(new char16_t[units]);
         std::memset(buffer.get(), 0, units * sizeof(char16_t));
@@ -87,7 +91,7 @@ void BM_NestedLabelFieldFreshBuffers(benchmark::State& state) {
       benchmark::DoNotOptimize(text.data());
     }
   }
-  state.SetItemsProcessed(state.iterations() * kLabelRecords);
+  state.SetItemsProcessed(state.iterations() * kFreshRecords);
 }
 
 constexpr int kLookupRecords = 10000;
