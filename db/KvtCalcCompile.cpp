@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/KvtCalcNames.h"
+#include "db/KvtCalcValue.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbOwner.h"
@@ -238,12 +239,8 @@ bool EnvNameAllowed(std::u16string_view name) {
 }
 
 std::u16string EnvValue(std::u16string_view name) {
-  if (name.empty() || !EnvNameAllowed(name)) return {};
-  std::string narrow;
-  for (char16_t c : name) narrow.push_back(static_cast<char>(c));  // ASCII letters and digits only
-  const char* value = std::getenv(narrow.c_str());
   std::u16string out;
-  if (value) HxUtf8ToCString(value, static_cast<int>(std::strlen(value)), out);
+  KvtCalcEnvValue(name, &out);
   return out;
 }
 
@@ -382,6 +379,20 @@ const char16_t* KvtCalcFailureText(int reason) {
     case kCalcNoDefinition: return u"the field has no calculation";
     default: return u"unknown failure";
   }
+}
+
+int KvtCalcEnvValue(std::u16string_view name, std::u16string* value) {
+  value->clear();
+  if (name.empty() || !EnvNameAllowed(name)) return 0;
+  std::string narrow;
+  for (char16_t c : name) {
+    if (c == 0 || c > 0x7F) return 0;
+    narrow.push_back(static_cast<char>(c));
+  }
+  const char* found = std::getenv(narrow.c_str());
+  if (!found) return 0;
+  HxUtf8ToCString(found, static_cast<int>(std::strlen(found)), *value);
+  return 1;
 }
 
 int KvtCalcParseText(KvtDb* table, const char16_t* text, std::vector<__POLISH>& tokens, int extended,

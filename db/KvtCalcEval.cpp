@@ -69,6 +69,15 @@ bool IsElementVariable(int code) {
   return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
+// The change time of a multi-user table's record entry as a serial date; 0
+// when the table keeps none.
+double EntryTime(KvtDb& table, int record) {
+  const std::vector<KvtDbMultiUserState>& states = table.GetMultiUserStates();
+  if (!table.IsMultiUser() || record < 1 || static_cast<size_t>(record) > states.size()) return 0;
+  const KvtDbMultiUserState& state = states[static_cast<size_t>(record - 1)];
+  return state.State ? TimeTToDateTime(static_cast<time_t>(state.Time)) : 0;
+}
+
 // The numeric system variables of the record; 0 when the code names none.
 int NumericVariable(KvtDb& table, int field, int record, int code, double* value) {
   KvtDbServices& services = KvtDbGetServices();
@@ -93,6 +102,7 @@ int NumericVariable(KvtDb& table, int field, int record, int code, double* value
     default:
       if (!IsElementVariable(code)) return 0;
       *value = 0;
+      if (code == 23 && !table.GetLayer()) *value = EntryTime(table, record);
       if (KvtDbOwner* owner = table.GetLayer())
         if (!owner->GetElementVariable(table.GetKind(), record, code, value)) *value = 0;
       return 1;
@@ -184,11 +194,8 @@ int Evaluate(KvtDb& table, int field, int record, double* number, std::u16string
       case kCalcTokBraced: {
         if (token.field == field) return kCalcFail;
         CalcValue& v = stack[depth++];
-        const int linkDepth = token.linkDepth ? token.linkDepth : 1;
-        v.number = table.GetDouble(token.field, record, linkDepth);
-        v.text[0] = 0;
-        table.GetDispTextEx(token.field, record, v.text, capacity, linkDepth);
-        v.text[capacity - 1] = 0;
+        CalcGetFieldValue(table, token.field, record, v, capacity, token.linkDepth ? token.linkDepth : 1,
+                          token.ordinal);
         if (IsTextField(table, token.field)) resultKind = kCalcTextResult;
         break;
       }
@@ -208,8 +215,15 @@ int Evaluate(KvtDb& table, int field, int record, double* number, std::u16string
         CalcSetNumber(stack[depth++], value, capacity);
         break;
       }
-      case kCalcTokTextVar:
-        return kCalcFail;  // no text variable is available to tables of this floor yet
+      case kCalcTokTextVar: {
+        std::u16string value;
+        if (!KvtCalcTextVariable(table, record, token.code, value)) return kCalcFail;
+        CalcValue& v = stack[depth++];
+        v.number = 0;
+        CalcSetText(v, value, capacity);
+        resultKind = kCalcTextResult;
+        break;
+      }
       case kCalcTokFunction: {
         const KvtCalcFunctionInfo* info = KvtCalcFunctionByCode(token.code);
         if (!info || depth < 1 || depth < info->argc) return kCalcFail;

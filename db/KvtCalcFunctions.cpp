@@ -116,5 +116,7 @@ int KvtCalcApplyFunction(const KvtCalcContext& context, int code, CalcValue* arg
     args[0].number = result;
     return numeric;
   }
+  if (const int linked = KvtCalcLinkFunction(context, code, args); linked >= 0) return linked;
+  if (const int file = KvtCalcFileFunction(context, code, args); file >= 0) return file;
   return KvtCalcTextFunction(context, code, args);
 }

@@ -40,4 +40,20 @@ public:
     (void)kind, (void)element, (void)code, (void)value;
     return 0;
   }
+  // The value of an element function of the calculation language (code 150:
+  // a vertex coordinate of an arc, args[0] the axis, args[1] the vertex) for
+  // the element of the kind; 0 when the owner does not answer it.
+  virtual int GetElementFunction(int kind, int element, int code, const double* args, double* value) {
+    (void)kind, (void)element, (void)code, (void)args, (void)value;
+    return 0;
+  }
+  // The element whose record a link function of the calculation language
+  // reads for the element of the kind: code 151 the arc's start node, 152
+  // its end node, 73 its right polygon, 74 its left polygon, 153 the node's
+  // first arriving (arriving != 0) or leaving arc. Its ID with its kind in
+  // *linkedKind; 0 when there is none.
+  virtual int GetLinkedElement(int kind, int element, int code, int arriving, int* linkedKind) {
+    (void)kind, (void)element, (void)code, (void)arriving, (void)linkedKind;
+    return 0;
+  }
 };

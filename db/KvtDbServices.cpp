@@ -26,6 +26,13 @@ std::u16string KvtDbServices::GetProjectKeyString(KvtMgr*, const std::u16string&
 int KvtDbServices::IsProjectBaseLayer(KvtMgr*, KvtBase*) { return 0; }
 double KvtDbServices::GetDispScaleDenomi(KvtMgr*) { return 0.0; }
 double KvtDbServices::GetViewRotation(KvtMgr*) { return 0.0; }
+std::u16string KvtDbServices::GetProjectTitle(KvtMgr*) { return {}; }
+std::u16string KvtDbServices::GetProjectPath(KvtMgr*) { return {}; }
+KvtDb* KvtDbServices::FindLayerDbInProject(KvtMgr*, const std::u16string&, int) { return nullptr; }
+KvtMgr* KvtDbServices::FindProjectInTree(KvtMgr*, const std::u16string&) { return nullptr; }
+std::u16string KvtDbServices::GetItemFolderName(KvtBase*, int) { return {}; }
+std::u16string KvtDbServices::GetStyleCaption(KvtDb&, const std::u16string&, int, int) { return {}; }
+int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
 DbSearchCore* KvtDbServices::NewSearchCore() { return new DbSearchCore(); }
 void KvtDbServices::DeleteSearchCore(DbSearchCore* core) { delete core; }

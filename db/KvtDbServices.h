@@ -77,6 +77,25 @@ public:
   // The project's display scale denominator and view rotation (0 without one).
   virtual double GetDispScaleDenomi(KvtMgr* project);
   virtual double GetViewRotation(KvtMgr* project);
+  // The project's title and the path of its file (empty without a project).
+  virtual std::u16string GetProjectTitle(KvtMgr* project);
+  virtual std::u16string GetProjectPath(KvtMgr* project);
+  // The table of the element kind (1 arc ... 5 mesh cell) of the project's
+  // layer found by folder path or title; null when none.
+  virtual KvtDb* FindLayerDbInProject(KvtMgr* project, const std::u16string& layer, int kind);
+  // The loaded project of the tree of `from` (itself, its parents and their
+  // sub-projects) whose title is `title`; null when none. Projects of other
+  // trees are never answered.
+  virtual KvtMgr* FindProjectInTree(KvtMgr* from, const std::u16string& title);
+  // The name of the project folder that holds the layer (isLayer) or the
+  // table; empty when none.
+  virtual std::u16string GetItemFolderName(KvtBase* item, int isLayer);
+  // The caption of a drawing-style entry: the style named `name` (empty:
+  // the one of the table's layer for its kind) and its entry `key` of the
+  // kind (1 pen, 3 brush, 2 or 4 point pattern); empty when any is missing.
+  virtual std::u16string GetStyleCaption(KvtDb& table, const std::u16string& name, int kind, int key);
+  // The page count of a TIFF file or an image document; 0 when unreadable.
+  virtual int GetFilePageCount(const std::u16string& path);
 
   // ---- multi-user tables and outside databases --------------------------------
   // Performs a record operation of a multi-user table; its answer.

@@ -2,7 +2,7 @@
 // 1 PNG information, palette and text, 2 JPEG header readers (Exif orientation too), 3 JPEG, 4 JPEG
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
 // from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
-// 11 a world file beside a picture.
+// 11 a world file beside a picture, 12 the page count of a TIFF file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "image/JpegExif.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
+#include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"
 #include "image/TgaCodec.h"
 #include "image/TiffLzw.h"
@@ -35,7 +36,7 @@ struct Picture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 12);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 13);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   const uint8_t* p = bytes.data();
@@ -101,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Picture pic;
       int resolution[2];
       LoadPcxFromFile(path.c_str(), &pic.d, resolution, nullptr);
+      break;
+    }
+    case 12: {
+      const std::u16string path = kvtfuzz::TempFile("pages.tif", p, n);
+      TiffPageCount(path);
       break;
     }
     case 8: {

@@ -166,3 +166,10 @@ bool LoadBilevelTiff(const std::u16string& path, std::vector<uint8_t>& dib) {
   dib = std::move(out);
   return true;
 }
+
+int TiffPageCount(const std::u16string& path) {
+  const std::filesystem::path os = RasterPath(path.c_str());
+  if (os.empty()) return 0;
+  TiffPtr tif = OpenTiff(os, "r");
+  return tif ? static_cast<int>(TIFFNumberOfDirectories(tif.get())) : 0;
+}

@@ -17,3 +17,6 @@ bool SaveBilevelTiff(const BITMAPINFOHEADER* dib, const std::u16string& path);
 // decodes) as a bottom-up packed DIB with a two-entry palette; false for
 // other TIFF files, damaged ones and pictures over the size limit.
 bool LoadBilevelTiff(const std::u16string& path, std::vector<uint8_t>& dib);
+// The number of pages (image directories) of a TIFF file; 0 when it cannot
+// be read.
+int TiffPageCount(const std::u16string& path);

@@ -1,10 +1,14 @@
 #include "layer/KvtLayerCalcVars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "db/KvtCalc.h"
+#include "db/KvtDbDate.h"
 #include "geom/Angle.h"
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 
 namespace {
 
@@ -146,6 +150,27 @@ int ArcVariable(const KvtLayer& layer, int id, const _ARC& a, int code, double* 
     case 49: *value = SegmentAngle(layer, a, true, 0); return 1;
     case 50: *value = SegmentAngle(layer, a, true, 1); return 1;
     case 71: *value = SegmentAngle(layer, a, true, 2); return 1;
+    case 26:
+    case 29:
+    case 62: {
+      double angle = 0;
+      const int type = code == 26 ? 0 : code == 29 ? 1 : 2;
+      if (layer.GetArcLabelPoint(id, nullptr, nullptr, &angle, type) == 1) *value = angle * 180.0 / M_PI;
+      return 1;
+    }
+    case 54:
+    case 55: {
+      _FPOINT p{};
+      if (layer.GetArcLabelPoint(id, &p, nullptr, nullptr, 0) == 1)
+        *value = Component(Reported(layer, p, false), code - 54);
+      return 1;
+    }
+    case 34:
+    case 35: {
+      const SplineFit* fit = layer.GetSplineFit(id, code == 34 ? 1 : 0);
+      *value = fit ? fit->type : 0;
+      return 1;
+    }
     default: return 0;
   }
 }
@@ -162,6 +187,11 @@ int PolVariable(const KvtLayer& layer, int id, const _POL& p, int code, double* 
     case 40: *value = p.nPCH; return 1;
     case 41: *value = PolygonLevel(layer, p); return 1;
     case 42: *value = p.PAR; return 1;
+    case 22: {
+      double area = 0;
+      *value = layer.GetPolArea(id, area, 1, -1) ? area : 0;
+      return 1;
+    }
     case 54:
     case 55:
       if (p.CP.z > 0) *value = Component(Reported(layer, p.CP), code - 54);
@@ -177,6 +207,44 @@ double FrameCode(const KvtLayer& layer) {
     case 3: return 300;
     case 2: return 200;
     case 1: return layer.GetRectKei() ? layer.GetRectKei() : 100 + layer.GetUtmZone();
+    default: return 0;
+  }
+}
+
+// The point where "$DegCenterPosGamma" takes the meridian convergence; 0
+// when the element has none (the convergence then reads 0).
+int GammaPoint(const KvtLayer& layer, int kind, int id, _FPOINT& out) {
+  switch (kind) {
+    case kArc: return LiveArc(layer, id) && layer.GetArcLabelPoint(id, &out, nullptr, nullptr, 0) == 1;
+    case kNode:
+    case kPnt: return Position(layer, kind, id, out);
+    case kPol:
+      if (const _POL* p = LivePol(layer, id); p && p->CP.z > 0) return out = p->CP, 1;
+      return 0;
+    default: out = _FPOINT{}; return 1;
+  }
+}
+
+// Variables any kind of element answers: time stamp, union, convergence.
+int CommonVariable(const KvtLayer& layer, int kind, int element, int code, double* value) {
+  switch (code) {
+    case 23:
+      if (kind >= kArc && kind <= kPnt && layer.IsLive(kind, element, 0))
+        *value = TimeTToDateTime(static_cast<time_t>(layer.GetTime(kind, element)));
+      return 1;
+    case 25:
+    case 27: {
+      int pilot = 0;
+      const int id = layer.FindUnionOf(kind, element, &pilot);
+      *value = code == 25 ? id : (id && pilot ? 1 : 0);
+      return 1;
+    }
+    case 68: {
+      _FPOINT p{};
+      if (layer.GetType() == 1 && layer.GetRectKei() > 0 && GammaPoint(layer, kind, element, p))
+        *value = layer.ConvergenceAt(p) * 180.0 / M_PI;
+      return 1;
+    }
     default: return 0;
   }
 }
@@ -197,7 +265,9 @@ int KvtLayerElementVariable(const KvtLayer& layer, int kind, int element, int co
       if (Position(layer, kind, element, p)) *value = Component(Reported(layer, p), code - 18);
       return 1;
     }
-    default: break;
+    default:
+      if (CommonVariable(layer, kind, element, code, value)) return 1;
+      break;
   }
   if (kind == kArc) {
     const _ARC* a = LiveArc(layer, element);
@@ -212,4 +282,37 @@ int KvtLayerElementVariable(const KvtLayer& layer, int kind, int element, int co
     return p ? PolVariable(layer, element, *p, code, value) : 0;
   }
   return 0;
+}
+
+int KvtLayerElementFunction(const KvtLayer& layer, int kind, int element, int code, const double* args,
+                            double* value) {
+  *value = 0;
+  if (code != 150) return 0;
+  const _ARC* a = kind == kArc ? LiveArc(layer, element) : nullptr;
+  const int64_t axis = HxRound64(args[0]);
+  if (!a || a->nAP < 1 || axis < 0 || axis > 2) return 1;
+  const int64_t vertex = std::clamp<int64_t>(HxRound64(args[1]), 0, a->nAP - 1);
+  *value = Component(Reported(layer, a->AP[vertex]), static_cast<int>(axis));
+  return 1;
+}
+
+int KvtLayerLinkedElement(const KvtLayer& layer, int kind, int element, int code, int arriving, int* linkedKind) {
+  *linkedKind = 0;
+  if (code == 153) {
+    const _NODE* n = kind == kNode ? LiveNode(layer, element) : nullptr;
+    for (int i = 0; n && n->A && i < n->nA; ++i) {
+      const int ref = n->A[i];
+      if (arriving ? ref < 0 : ref > 0) return *linkedKind = kArc, std::abs(ref);
+    }
+    return 0;
+  }
+  const _ARC* a = kind == kArc ? LiveArc(layer, element) : nullptr;
+  if (!a) return 0;
+  switch (code) {
+    case 151: return *linkedKind = kNode, a->N1;
+    case 152: return *linkedKind = kNode, a->N2;
+    case 73: return *linkedKind = kPol, a->RA;
+    case 74: return *linkedKind = kPol, a->LA;
+    default: return 0;
+  }
 }

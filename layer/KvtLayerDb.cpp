@@ -58,6 +58,12 @@ public:
   int GetElementVariable(int kind, int element, int code, double* value) override {
     return KvtLayerElementVariable(m_layer, kind, element, code, value);
   }
+  int GetElementFunction(int kind, int element, int code, const double* args, double* value) override {
+    return KvtLayerElementFunction(m_layer, kind, element, code, args, value);
+  }
+  int GetLinkedElement(int kind, int element, int code, int arriving, int* linkedKind) override {
+    return KvtLayerLinkedElement(m_layer, kind, element, code, arriving, linkedKind);
+  }
 
 private:
   KvtLayer& m_layer;

@@ -1,14 +1,21 @@
 #include "project/KvtProjectServices.h"
 
+#include <algorithm>
+
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "doc/KvtBaseXml.h"
+#include "image/KvtImage.h"
+#include "image/RasterBilevelTiff.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
+#include "render/style/StyleRecords.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
 #include "render/style/SystemPalette.h"
 
 namespace {
@@ -32,6 +39,43 @@ void MarkModified(KvtMgr* project) {
 }
 
 std::u16string ProjectPath(const KvtMgr* project) { return project ? project->GetPathName() : std::u16string(); }
+
+// The projects of the tree `from` belongs to: its topmost parent and every
+// sub-project below it (a damaged loop of parents ends the walk).
+void CollectTree(KvtMgr* project, std::vector<KvtMgr*>& out) {
+  if (!project || std::find(out.begin(), out.end(), project) != out.end()) return;
+  out.push_back(project);
+  for (int i = 0; i < project->GetSubProjectCount(); ++i) CollectTree(project->GetSubProject(i, 1), out);
+}
+
+KvtMgr* TopOf(KvtMgr* project) {
+  std::vector<KvtMgr*> seen;
+  while (project && std::find(seen.begin(), seen.end(), project) == seen.end()) {
+    seen.push_back(project);
+    KvtMgr* parent = project->GetMgr();
+    if (!parent || parent == project) break;
+    project = parent;
+  }
+  return project;
+}
+
+// The caption of a style entry of the kind (1 pen, 3 brush, 2 or 4 point pattern).
+std::u16string EntryCaption(RenderParams* rp, int kind, int key) {
+  if (!rp) return {};
+  if (kind == 1) {
+    const _ARCPEN* e = RenderParams::FindArcPen(rp, key, 1);
+    return e ? std::u16string(e->Caption) : std::u16string();
+  }
+  if (kind == 3) {
+    const _POLBRUSH* e = RenderParams::FindPolBrush(rp, key, 1);
+    return e ? std::u16string(e->Caption) : std::u16string();
+  }
+  if (kind == 2 || kind == 4) {
+    const _PNTPAT* e = RenderParams::FindPntPat(rp, key, 1);
+    return e ? std::u16string(e->Caption) : std::u16string();
+  }
+  return {};
+}
 
 class ProjectDbServices : public KvtDbServices {
 public:
@@ -74,6 +118,56 @@ public:
   // renderer attached to the project.
   double GetDispScaleDenomi(KvtMgr* project) override { return project ? project->GetViewScale() : 0.0; }
   double GetViewRotation(KvtMgr* project) override { return project ? project->GetViewRotation() : 0.0; }
+  std::u16string GetProjectTitle(KvtMgr* project) override {
+    return project ? project->GetTitle() : std::u16string();
+  }
+  std::u16string GetProjectPath(KvtMgr* project) override { return ProjectPath(project); }
+  KvtDb* FindLayerDbInProject(KvtMgr* project, const std::u16string& name, int kind) override {
+    KvtLayer* layer = project ? project->FindLayer(name.c_str()) : nullptr;
+    return layer && kind >= 1 && kind <= 5 ? layer->GetDb(kind) : nullptr;
+  }
+  // Only the tree of the asking project is searched: a server's other
+  // sessions' projects stay out of reach.
+  KvtMgr* FindProjectInTree(KvtMgr* from, const std::u16string& title) override {
+    std::vector<KvtMgr*> tree;
+    CollectTree(TopOf(from), tree);
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+      if (KvtMgr::IsAlive(*it) && (*it)->GetTitle() == title) return *it;
+    return nullptr;
+  }
+  std::u16string GetItemFolderName(KvtBase* item, int isLayer) override {
+    KvtMgr* project = item ? item->GetMgr() : nullptr;
+    if (!project) return {};
+    if (isLayer) {
+      const auto* folder = project->GetLayerFolder()->FindFolderOf(item->GetId());
+      return folder ? folder->GetName() : std::u16string();
+    }
+    const auto* folder = project->GetDbFolder()->FindFolderOf(item->GetId());
+    return folder ? folder->GetName() : std::u16string();
+  }
+  std::u16string GetStyleCaption(KvtDb& table, const std::u16string& name, int kind, int key) override {
+    KvtBase* layer = table.GetLayer() ? table.GetLayer()->GetOwnerDocument() : nullptr;
+    KvtMgr* project = table.GetMgr() ? table.GetMgr() : layer ? layer->GetMgr() : nullptr;
+    KvtMgr* system = KvtMgr::GetSystemProject();
+    if (name.empty()) {
+      auto* owner = dynamic_cast<KvtLayer*>(layer);
+      const std::u16string* render = owner && project ? owner->GetRenderName(table.GetKind()) : nullptr;
+      if (!render) return {};
+      RenderParams* rp = project->FindRenderParamsByPath(render->c_str());
+      if (!rp && system) rp = system->FindRenderParamsByPath(render->c_str());
+      return EntryCaption(rp, kind, key);
+    }
+    RenderParams* rp = project ? project->FindRenderParams(name.c_str()) : nullptr;
+    if (!rp && system) rp = system->FindRenderParams(name.c_str());
+    return EntryCaption(rp, kind, key);
+  }
+  int GetFilePageCount(const std::u16string& path) override {
+    const HxPathParts parts(path.c_str());
+    const std::u16string_view ext = parts.Extension();
+    if (HxEqualsNoCase(ext, u".tif") || HxEqualsNoCase(ext, u".tiff")) return TiffPageCount(path);
+    KvtImage image;
+    return image.LoadFile(path) ? 1 + image.GetExtraPages() : 0;
+  }
 };
 
 class ProjectLayerServices : public KvtLayerServices {

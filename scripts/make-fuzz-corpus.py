@@ -61,7 +61,21 @@ def tiff_strip(path):
     return b[tags[273]: tags[273] + tags[279]]
 
 
+def tiff_pages(pages):
+    """A little-endian TIFF of `pages` uncompressed 2 x 1 grey pages."""
+    size = 2 + 9 * 12 + 4
+    out = bytearray(b"II*\x00" + struct.pack("<I", 8))
+    for i in range(pages):
+        out += struct.pack("<H", 9)
+        for tag, kind, value in ((256, 3, 2), (257, 3, 1), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+                                 (273, 4, 8 + pages * size + 2 * i), (277, 3, 1), (278, 3, 1), (279, 4, 2)):
+            out += struct.pack("<HHII", tag, kind, 1, value)
+        out += struct.pack("<I", 8 + (i + 1) * size if i < pages - 1 else 0)
+    return bytes(out + bytes([0, 255] * pages))
+
+
 def images(c, tmp):
+    c.add(12, "three-pages.tif", tiff_pages(3))
     for name in ("brush-fills.png", "rotated-text.png"):
         c.add(0, name, data("gdiplus", name))
         c.add(1, name, data("gdiplus", name))

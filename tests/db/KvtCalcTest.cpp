@@ -249,7 +249,9 @@ TEST(KvtCalc, RandomExpressionsCompileAndEvaluateSafely) {
       u"[1]", u"[2]", u"[9]", u"[Price]", u"<Name>", u"[Calc]", u"{Name,1,2}", u"{Kind,300,9}", u"1e-5", u"2.5",
       u"0", u"'t'", u"\"a\\n\"", u"'", u"$PI", u"$Nope", u"$NumOfRec", u"abs", u"roundx", u"cond", u"mod",
       u"max", u"eq", u"bitnot", u"rgb", u"(", u"(", u")", u",", u"+", u"-", u"*", u"/", u"^", u"&", u"&&", u"||",
-      u"=", u"<", u">", u">=", u"!=", u"<>", u"!", u" ", u"_", u"[", u"{", u"\\", u"\xD83D\xDE00"};
+      u"=", u"<", u">", u">=", u"!=", u"<>", u"!", u" ", u"_", u"[", u"{", u"\\", u"\xD83D\xDE00",
+      u"DBLookup", u"MultiLink", u"FieldData", u"SearchField", u"EnvStr", u"filedir", u"SearchPath", u"NumOfPage",
+      u"M2CodeRel", u"DmCodeRel", u"ArcPos", u"NodeArc", u"$DBTitle", u"$PrjFolder", u"{Name,3,1}"};
   std::mt19937 random(36);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(1, 40);

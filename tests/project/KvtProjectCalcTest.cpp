@@ -3,6 +3,9 @@
 // through the services the project installs.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
+#include "../util/HxTestDir.h"
 
 namespace {
 
@@ -132,4 +136,193 @@ TEST_F(ProjectCalc, LayerOfAnotherProjectIsNeverCurrent) {
   EXPECT_EQ(services.IsProjectBaseLayer(&first, theirs), 0);
   EXPECT_EQ(services.IsProjectBaseLayer(&second, mine), 0);
   EXPECT_EQ(services.IsProjectBaseLayer(nullptr, mine), 0);
+}
+
+namespace {
+
+int AddNamedCalcField(KvtDb& table, int type, const char16_t* name) {
+  table.AddFieldNamed(type, name, 0, 16);
+  return table.GetFieldCount() - 1;
+}
+
+// A point of the layer whose point-table record is live.
+int AddLivePoint(KvtLayer& layer) {
+  layer.ReservePnts(1);
+  const int id = layer.GetTableCount(KIND_PNT) + 1;
+  layer.SetTableCount(KIND_PNT, id);
+  layer.GetDb(KIND_PNT)->SetRecordCount(id);
+  _PNT* p = layer.GetPnt(id, 1);
+  p->Status = 1;
+  p->SetP(_FPOINT(1, 2, 0));
+  return id;
+}
+
+// "Owners": integer ID 12 in record 5 named Sato; "Codes": text key "12".
+struct LookupTables {
+  std::unique_ptr<KvtDb> owners = std::make_unique<KvtDb>();
+  std::unique_ptr<KvtDb> codes = std::make_unique<KvtDb>();
+  std::unique_ptr<KvtDb> asking = std::make_unique<KvtDb>();
+  LookupTables() {
+    owners->SetTitle(u"Owners");
+    const int id = AddNamedCalcField(*owners, kFtInteger, u"ID");
+    const int name = AddNamedCalcField(*owners, kFtString, u"Name");
+    owners->SetRecordCount(6);
+    for (int r = 1; r <= 6; ++r) owners->SetInt(id, r, r == 5 ? 12 : 100 + r);
+    owners->SetText(name, 5, u"Sato");
+    owners->SetText(name, 6, u"Other");
+    codes->SetTitle(u"Codes");
+    const int code = AddNamedCalcField(*codes, kFtString, u"Code");
+    const int value = AddNamedCalcField(*codes, kFtString, u"Val");
+    codes->SetRecordCount(2);
+    codes->SetText(code, 2, u"12");
+    codes->SetText(value, 2, u"text-12");
+    asking->SetTitle(u"Asking");
+  }
+};
+
+}  // namespace
+
+TEST_F(ProjectCalc, LookupsFindRecordsByKey) {
+  LookupTables t;
+  KvtMgr project;
+  project.SetTitle(u"Main");
+  ASSERT_NE(project.AddDb(t.owners.get()), 0);
+  ASSERT_NE(project.AddDb(t.codes.get()), 0);
+  ASSERT_NE(project.AddDb(t.asking.get()), 0);
+  KvtLayer* roads = NewLayer(u"Roads");
+  project.AddLayer(roads);
+  KvtDb& points = *roads->GetDb(KIND_PNT);
+  const int kind = AddNamedCalcField(points, kFtInteger, u"Kind");
+  const int label = AddNamedCalcField(points, kFtString, u"Label");
+  const int pnt = AddLivePoint(*roads);
+  points.SetInt(kind, pnt, 7);
+  points.SetText(label, pnt, u"bridge");
+
+  struct Row {
+    const char16_t* definition;
+    const char16_t* text;
+    double number;
+  } rows[] = {
+      {u"DBLookup('Owners', 'ID', 'Name', '12')", u"Sato", 0},
+      {u"DBLookup('Owners', 'id', 'NAME', '012')", u"Sato", 0},  // read as an integer
+      {u"DBLookup('Owners', 'ID', 'Name', '99')", u"", 0},
+      {u"DBLookup('Owners', 'Missing', 'Name', '12')", u"", 0},
+      {u"DBLookup('Nowhere', 'ID', 'Name', '12')", u"", 0},
+      {u"DBLookup('Codes', 'Code', 'Val', '12')", u"text-12", 0},
+      {u"DBLookup('Codes', 'Code', 'Val', '012')", u"", 0},  // texts match exactly
+      {u"DBLookup('Owners', 'Name', 'ID', 'Sato')", u"12", 12},
+      {u"LDBLookup('Roads', 4, 'Kind', 'Label', '7')", u"bridge", 0},
+      {u"LDBLookup('Roads', 1, 'Kind', 'Label', '7')", u"", 0},
+      {u"PLDBLookup('Main', 'Roads', 4, 'Kind', 'Label', '7')", u"bridge", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.definition, r.definition + std::char_traits<char16_t>::length(r.definition)));
+    const Value v = Eval(*t.asking, r.definition);
+    EXPECT_EQ(v.kind, kCalcTextResult);
+    EXPECT_EQ(v.text, r.text);
+    EXPECT_DOUBLE_EQ(v.number, r.number);
+  }
+}
+
+TEST_F(ProjectCalc, ProjectLookupStaysInItsOwnTree) {
+  KvtMgr mine;
+  mine.SetTitle(u"Mine");
+  auto* sub = new KvtMgr;
+  sub->SetTitle(u"Sub");
+  ASSERT_NE(mine.AddSubProject(sub), 0);
+  KvtMgr other;  // another session's project
+  other.SetTitle(u"Theirs");
+  for (KvtMgr* p : {sub, &other}) {
+    KvtLayer* layer = NewLayer(u"Secrets");
+    p->AddLayer(layer);
+    KvtDb& points = *layer->GetDb(KIND_PNT);
+    const int key = AddNamedCalcField(points, kFtInteger, u"Key");
+    const int value = AddNamedCalcField(points, kFtString, u"Value");
+    const int pnt = AddLivePoint(*layer);
+    points.SetInt(key, pnt, 1);
+    points.SetText(value, pnt, p == sub ? u"shared" : u"private");
+  }
+  auto asking = std::make_unique<KvtDb>();
+  ASSERT_NE(mine.AddDb(asking.get()), 0);
+  EXPECT_EQ(Eval(*asking, u"PLDBLookup('Sub', 'Secrets', 4, 'Key', 'Value', '1')").text, u"shared");
+  EXPECT_EQ(Eval(*asking, u"PLDBLookup('Theirs', 'Secrets', 4, 'Key', 'Value', '1')").text, u"");
+}
+
+TEST_F(ProjectCalc, NamesPathsAndFilesOfTheProject) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("maps/sub"));
+  dir.Write("maps/sub/data.txt", "x");
+  dir.Write("outside.txt", "x");
+  KvtMgr project;
+  project.SetTitle(u"Atlas");
+  project.SetPathName(dir.WPath("maps/atlas.prj"));
+  KvtLayer* roads = NewLayer(u"Roads");
+  roads->SetPathName(dir.WPath("maps/roads.nav"));
+  project.AddLayer(roads);
+  auto owned = std::make_unique<KvtDb>();
+  owned->SetTitle(u"Parcels");
+  ASSERT_NE(project.AddDb(owned.get()), 0);
+  const std::u16string maps = dir.WPath("maps");
+  const std::u16string data = dir.WPath("maps/sub/data.txt");
+
+  struct Row {
+    KvtDb* table;
+    const char16_t* definition;
+    std::u16string text;
+  } rows[] = {
+      {owned.get(), u"$DBTitle", u"Parcels"},
+      {owned.get(), u"$PrjTitle", u"Atlas"},
+      {owned.get(), u"$PrjPath", dir.WPath("maps/atlas.prj")},
+      {owned.get(), u"$PrjFolder", maps},
+      {owned.get(), u"$DBPath", u""},
+      {roads->GetDb(1), u"$DBPath", dir.WPath("maps/roads.nav")},
+      {roads->GetDb(1), u"$LayerTitle", u"Roads"},
+      {owned.get(), u"SearchPath('sub/data.txt')", data},
+      {owned.get(), u"LongPathName('sub/data.txt')", data},
+      {owned.get(), u"SearchPath('../outside.txt')", u"../outside.txt"},
+      {owned.get(), u"LongPathName('../outside.txt')", u""},
+      {owned.get(), u"ShortPathName('sub/data.txt')", u"sub/data.txt"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.definition, r.definition + std::char_traits<char16_t>::length(r.definition)));
+    const Value v = Eval(*r.table, r.definition);
+    EXPECT_EQ(v.kind, kCalcTextResult);
+    EXPECT_EQ(v.text.substr(0, 255), r.text.substr(0, 255));
+  }
+  const std::u16string outside = u"SearchPath('" + dir.WPath("outside.txt") + u"')";
+  EXPECT_EQ(Eval(*owned, outside.c_str()).text.substr(0, 255), dir.WPath("outside.txt").substr(0, 255));
+  const std::u16string inside = u"SearchPath('" + data + u"')";
+  EXPECT_EQ(Eval(*owned, inside.c_str()).text.substr(0, 255), data.substr(0, 255));
+}
+
+TEST_F(ProjectCalc, PageCountOfTiffFiles) {
+  HxTestDir dir;
+  {
+    TIFF* tif = TIFFOpen(dir.Path("scan.tif").c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    const uint8_t row[1] = {0};
+    for (int page = 0; page < 3; ++page) {
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      uint8_t line[8] = {};
+      (void)row;
+      TIFFWriteScanline(tif, line, 0, 0);
+      TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+  }
+  dir.Write("broken.tif", "II*\0garbage");
+  KvtMgr project;
+  project.SetPathName(dir.WPath("atlas.prj"));
+  auto owned = std::make_unique<KvtDb>();
+  ASSERT_NE(project.AddDb(owned.get()), 0);
+  EXPECT_EQ(Eval(*owned, u"NumOfPage('scan.tif, 2')").number, 3);
+  EXPECT_EQ(Eval(*owned, u"NumOfPage('\"scan.tif\" x')").number, 3);
+  EXPECT_EQ(Eval(*owned, u"NumOfPage('broken.tif')").number, 0);
+  EXPECT_EQ(Eval(*owned, u"NumOfPage('missing.tif')").number, 0);
+  EXPECT_EQ(Eval(*owned, u"NumOfPage('scan.png')").number, 0);
 }
