@@ -13,6 +13,7 @@
 #include "image/KvtImage.h"
 #include "image/RasterResize.h"
 #include "util/HxConf.h"
+#include "util/HxProgress.h"
 #include "../util/HxTestDir.h"
 #include "ImageTestUtil.h"
 
@@ -539,4 +540,32 @@ TEST(KvtImageTurn, BilevelByteColumnTurnsEqualThePixelMapping) {
       }
     }
   }
+}
+
+namespace {
+
+// Asks to stop every counting of exactly `total` steps (all when 0).
+class TurnStopOnTotal : public HxProgress {
+public:
+  explicit TurnStopOnTotal(int total) : m_total(total) {}
+  int SetPosition(int, int total) override { return m_total == 0 || total == m_total ? 1 : 0; }
+private:
+  int m_total;
+};
+
+}  // namespace
+
+TEST(KvtImageTurn, StoppedByteColumnTurnFallsBackToThePixelMapping) {
+  ImagePtr src = OpsImage(40, 3, 1, 2, kGreyPal);
+  OpsFillDistinct(src.get());
+  TurnStopOnTotal columnsOnly(5);  // 40 pixels are 5 byte columns; the pixel mapping counts 3 rows
+  int error = -1;
+  std::unique_ptr<KvtImage> t(src->TurnFlip(1, &error, &columnsOnly));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(error, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(OpsPixel(t.get(), y, 39 - x), OpsPixel(src.get(), x, y));
+  TurnStopOnTotal always(0);
+  EXPECT_EQ(src->TurnFlip(0, &error, &always), nullptr);
+  EXPECT_EQ(error, 9);
 }
