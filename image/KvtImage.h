@@ -308,6 +308,15 @@ public:
   // Turned by the angle (positive turns the content counter-clockwise on
   // screen), large enough for the turned picture; the frame grows to match.
   KvtImage* Rotate(double degrees, int* error, HxProgress* progress) const;
+  // The image warped into the target frame at width x height (plus optional
+  // margins) from its control points 0 to 3 (bottom-left, top-left,
+  // top-right, bottom-right). With useCorners their image positions are the
+  // quadrilateral's corners; otherwise their map positions are placed in the
+  // output and the map from there to their image positions gives it. Null
+  // without four control points or when the map cannot be solved; the new
+  // image takes this image's title and the target frame.
+  KvtImage* WarpToFrame(int width, int height, const _COORDINFO* frame, int useCorners, const int margins[4],
+                        int* error, HxProgress* progress) const;
   // An axis-parallel image covering the bounding box of a rotated frame's
   // corners at the same pixel size, with that box as its frame.
   KvtImage* Unrotate(HxProgress* progress = nullptr) const;
@@ -335,6 +344,11 @@ protected:
   // Turns the pixels upright by an Exif orientation (2 to 8; others leave them).
   void TurnUpright(int orientation);
   bool PixelRectValid(int x0, int y0, int x1, int y1) const;
+  // The 1-bit quarter turns a byte column at a time into `out` (already of
+  // the turned size); the pixels equal TurnFlip's general mapping, padding
+  // bits are left as they are. 0 when the progress object stopped them.
+  int TurnBilevelCw(KvtImage* out, HxProgress* progress) const;
+  int TurnBilevelCcw(KvtImage* out, HxProgress* progress) const;
   // A copy of this image's properties (no mask) with a new DIB of the size
   // and this depth and palette, filled with `colour` when `fill` is 1, else
   // 0xFF bytes; null and error 90 without memory.
@@ -367,6 +381,10 @@ private:
   BITMAPINFOHEADER m_infoHeader{};
   std::optional<int64_t> m_pinnedWriteTime;
 };
+
+// 1 when the frame's extent is a general quadrilateral of corners (a turned
+// plane or degree frame) rather than its bounding rectangle.
+int FrameIsRotated(const _COORDINFO& frame);
 
 // The cosine and sine of the free rotation that RotateOffset applies; kept
 // per thread (Rotate sets them for its own call).

@@ -9,13 +9,13 @@
 #include "image/WorldFile.h"
 #include "platform/fs/FsSafeSave.h"
 
-namespace {
-
 int FrameIsRotated(const _COORDINFO& c) {
   if (c.CoordType == 1) return c.RectRotated || c.CornersFree;
   if (c.CoordType == 2) return c.DegRotated || c.CornersFree;
   return 0;
 }
+
+namespace {
 
 int ImageSize(const KvtImage* image, double& w, double& h) {
   if (!image || !KvtImage::GetDib(image)) return 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "geom/PolyMask.h"
 #include "image/DibPixels.h"
@@ -64,7 +65,65 @@ BYTE* PolygonMask(const std::vector<_LPOINT>& polygon, int left, int top, int w,
   return mask;
 }
 
+// The 8 x 8 bit block of bytes rows[0..7] (row 0 in the top byte, column 0
+// in each byte's high bit) transposed: column k becomes byte k.
+uint64_t TransposeBits8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// Quarter turn of a 1-bit w x h picture, 8 source columns by 8 source rows
+// at a time. Clockwise: source (x, y) goes to (h - 1 - y, x); otherwise to
+// (y, w - 1 - x). Destination bits with no source pixel keep their value.
+int TurnBilevelQuarter(const BYTE* sb, const BITMAPINFOHEADER* sh, BYTE* db, const BITMAPINFOHEADER* dh, int w,
+                       int h, bool clockwise, HxProgress* progress) {
+  const int columns = (w + 7) / 8, groups = (h + 7) / 8;
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(columns)) : 0;
+  std::vector<const BYTE*> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = DibTopDownRow(sb, sh, y);
+  for (int bc = 0; bc < columns; ++bc) {
+    if (progress && (static_cast<unsigned>(bc) & mask) == 1 && progress->Step(bc, columns)) return 0;
+    const int valid = std::min(8, w - 8 * bc);
+    for (int j = 0; j < groups; ++j) {
+      // Destination byte j holds destination columns 8j..8j+7; gather the
+      // source rows that land there, in destination column order.
+      uint64_t block = 0;
+      int have = 0;
+      for (int i = 0; i < 8; ++i) {
+        const int y = clockwise ? h - 1 - (8 * j + i) : 8 * j + i;
+        if (y < 0 || y >= h) break;
+        block |= static_cast<uint64_t>(rows[static_cast<size_t>(y)][bc]) << (56 - 8 * i);
+        ++have;
+      }
+      const uint64_t turned = TransposeBits8(block);
+      const BYTE keep = static_cast<BYTE>(0xFFu >> have);
+      for (int k = 0; k < valid; ++k) {
+        const int x = 8 * bc + k;
+        BYTE* drow = DibTopDownRow(db, dh, clockwise ? x : w - 1 - x);
+        const BYTE bits = static_cast<BYTE>(turned >> (56 - 8 * k));
+        drow[j] = static_cast<BYTE>((drow[j] & keep) | (bits & ~keep));
+      }
+    }
+  }
+  return 1;
+}
+
 }  // namespace
+
+int KvtImage::TurnBilevelCw(KvtImage* out, HxProgress* progress) const {
+  return TurnBilevelQuarter(GetBits(this), m_pDib, GetBits(out), out->m_pDib, GetWidth(), GetHeight(this), true,
+                            progress);
+}
+
+int KvtImage::TurnBilevelCcw(KvtImage* out, HxProgress* progress) const {
+  return TurnBilevelQuarter(GetBits(this), m_pDib, GetBits(out), out->m_pDib, GetWidth(), GetHeight(this), false,
+                            progress);
+}
 
 KvtImage* KvtImage::NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const {
   auto* out = new KvtImage;
@@ -96,6 +155,12 @@ KvtImage* KvtImage::TurnFlip(int code, int* error, HxProgress* progress) const {
   const BITMAPINFOHEADER* dh = out->m_pDib;
   const BYTE* sb = GetBits(this);
   BYTE* db = GetBits(out);
+  if (bits == 1 && swap &&
+      (code == 0 ? TurnBilevelCw(out, progress) : TurnBilevelCcw(out, progress))) {
+    out->Rotate90(code == 0 ? 0 : 1);
+    UpdateDib(out, 1, 0);
+    return out;
+  }
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(h)) : 0;
   for (int y = 0; y < h; ++y) {
     if (progress && (static_cast<unsigned>(y) & mask) == 1 && progress->Step(y, h)) {

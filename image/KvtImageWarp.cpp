@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "geom/QuadCornerMap.h"
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
 #include "image/RasterDesc.h"
@@ -165,6 +166,58 @@ KvtImage* KvtImage::Rotate(double degrees, int* error, HxProgress* progress) con
   }
   if (paper) out->ConvertToPaper();
   return out;
+}
+
+KvtImage* KvtImage::WarpToFrame(int width, int height, const _COORDINFO* frame, int useCorners,
+                                const int margins[4], int* error, HxProgress* progress) const {
+  SetWarpError(error, 0);
+  if (!m_pDib || !frame || width <= 0 || height <= 0 || GetControlPointCount() < 4) return nullptr;
+  const _BPOS* cps = ControlPointData();
+  _FPOINT quad[4];
+  if (useCorners) {
+    // Control points 1, 2, 3, 0 are the top-left, top-right, bottom-right
+    // and bottom-left corners.
+    for (int k = 0; k < 4; ++k) quad[k] = PackedPointGet(&cps[(k + 1) % 4].P);
+  } else {
+    CoordInfo target;
+    target.SetData(*frame);
+    // Each control point's map position placed in the output, y upwards.
+    _FPOINT placed[4], image[4];
+    QuadCornerMap map;
+    _FRECT b;
+    const int rotated = FrameIsRotated(target.Info());
+    if (rotated) {
+      _FPOINT corners[4];
+      if (!target.GetCorners(corners)) return nullptr;
+      map.SetCorners(corners);
+    } else {
+      target.GetBounds(b);
+      if (!(b.x2 != b.x1 && b.y2 != b.y1)) return nullptr;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const _FPOINT m = PackedPointGet(&cps[k].R);
+      image[k] = PackedPointGet(&cps[k].P);
+      if (rotated) {
+        double u, v;
+        if (!map.ToUnit(m, u, v)) return nullptr;
+        placed[k] = _FPOINT(u * width, v * height);
+      } else {
+        placed[k] = _FPOINT(width * (m.x - b.x1) / (b.x2 - b.x1), height * (m.y - b.y1) / (b.y2 - b.y1));
+      }
+    }
+    QuadCornerMap fit;
+    if (!fit.SetCornersAligned(placed, image)) return nullptr;
+    const _FPOINT out[4] = {{0.0, double(height)}, {double(width), double(height)}, {double(width), 0.0}, {0.0, 0.0}};
+    for (int k = 0; k < 4; ++k) fit.MapPoint(out[k], image, quad[k]);
+    if (fit.failures > 0) return nullptr;
+  }
+  for (const _FPOINT& p : quad)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return nullptr;
+  KvtImage* warped = WarpQuadEx(width, height, quad, margins, error, progress);
+  if (!warped) return nullptr;
+  warped->SetTitle(GetTitle());
+  warped->SetData(*frame);
+  return warped;
 }
 
 KvtImage* KvtImage::Unrotate(HxProgress* progress) const {

@@ -13,6 +13,7 @@
 #include "image/KvtImage.h"
 #include "image/RasterResize.h"
 #include "util/HxConf.h"
+#include "util/HxProgress.h"
 #include "../util/HxTestDir.h"
 #include "ImageTestUtil.h"
 
@@ -381,4 +382,190 @@ TEST(KvtImageWarp, UnrotateCoversTheBoxOfTheCorners) {
   // The centre shows the picture (black), the corners of the box the background.
   EXPECT_EQ(OpsPixel(u.get(), u->GetWidth() / 2, KvtImage::GetHeight(u.get()) / 2), 0u);
   EXPECT_EQ(OpsPixel(u.get(), 0, 0), 0xFFFFFFu);
+}
+
+namespace {
+
+// Control points 0 to 3 of an 8 x 8 image at its corners (bottom-left,
+// top-left, top-right, bottom-right) over the map square (0, 0)-(8, 8).
+void FrameCornerControlPoints(KvtImage* img) {
+  const _FPOINT pixel[4] = {{0, 8}, {0, 0}, {8, 0}, {8, 8}};
+  const _FPOINT map[4] = {{0, 0}, {0, 8}, {8, 8}, {8, 0}};
+  std::vector<_BPOS> cps(4);
+  for (int k = 0; k < 4; ++k) {
+    std::memset(&cps[k], 0, sizeof(_BPOS));
+    cps[k].Used = 1;
+    cps[k].W = 1.0;
+    PackedPointSet(&cps[k].P, pixel[k]);
+    PackedPointSet(&cps[k].R, map[k]);
+  }
+  ASSERT_EQ(img->SetControlPoints(cps), 4);
+}
+
+_COORDINFO FrameOfBox(const _FRECT& box) {
+  CoordInfo c;
+  c.SetCoordType(1);
+  c.SetBounds(box);
+  return c.GetCoordInfo();
+}
+
+}  // namespace
+
+TEST(KvtImageWarpToFrame, CornerControlPointsReproduceTheImage) {
+  ImagePtr src = OpsImage(8, 8, 24);
+  OpsFillDistinct(src.get());
+  FrameCornerControlPoints(src.get());
+  src->SetTitle(u"scan");
+  const _COORDINFO target = FrameOfBox(_FRECT(500, 600, 580, 680));
+  for (int useCorners : {1, 0}) {
+    SCOPED_TRACE(useCorners);
+    _COORDINFO own = FrameOfBox(_FRECT(0, 0, 8, 8));
+    // Placing the map positions needs the target frame to hold them.
+    const _COORDINFO& frame = useCorners ? target : own;
+    int error = -1;
+    std::unique_ptr<KvtImage> w(src->WarpToFrame(8, 8, &frame, useCorners, nullptr, &error, nullptr));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(error, 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(OpsPixel(w.get(), x, y), OpsPixel(src.get(), x, y)) << x << "," << y;
+    EXPECT_EQ(w->GetTitle(), u"scan");
+    _FRECT b;
+    w->GetBounds(b);
+    EXPECT_EQ(b.x1, useCorners ? 500 : 0);
+    EXPECT_EQ(b.y2, useCorners ? 680 : 8);
+    // The requested size wins: twice the size shows 2 x 2 blocks.
+    std::unique_ptr<KvtImage> big(src->WarpToFrame(16, 16, &frame, useCorners, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(OpsPixel(big.get(), 5, 13), OpsPixel(src.get(), 2, 6));
+  }
+}
+
+TEST(KvtImageWarpToFrame, MapPositionsPlaceTheTargetFrame) {
+  ImagePtr src = OpsImage(8, 8, 8);
+  OpsFillDistinct(src.get());
+  FrameCornerControlPoints(src.get());
+  // The lower-left quarter of the map square: y upwards in the map, so the
+  // output shows the bottom rows of the image.
+  const _COORDINFO quarter = FrameOfBox(_FRECT(0, 0, 4, 4));
+  std::unique_ptr<KvtImage> q(src->WarpToFrame(4, 4, &quarter, 0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(q);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(OpsPixel(q.get(), x, y), OpsPixel(src.get(), x, 4 + y)) << x << "," << y;
+  // A frame reaching beyond the image leaves background there.
+  const _COORDINFO wide = FrameOfBox(_FRECT(-8, 0, 8, 8));
+  std::unique_ptr<KvtImage> h(src->WarpToFrame(16, 8, &wide, 0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(OpsPixel(h.get(), 9, 3), OpsPixel(src.get(), 1, 3));
+  EXPECT_EQ(OpsPixel(h.get(), 7, 3), 255u);  // white in the grey palette
+  EXPECT_EQ(OpsPixel(h.get(), 0, 0), 255u);
+  // Margins grow the output and continue the map.
+  const int margins[4] = {1, 2, 3, 4};
+  const _COORDINFO own = FrameOfBox(_FRECT(0, 0, 8, 8));
+  std::unique_ptr<KvtImage> m(src->WarpToFrame(8, 8, &own, 0, margins, nullptr, nullptr));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->GetWidth(), 12);
+  EXPECT_EQ(KvtImage::GetHeight(m.get()), 14);
+  EXPECT_EQ(OpsPixel(m.get(), 1 + 3, 2 + 5), OpsPixel(src.get(), 3, 5));
+}
+
+TEST(KvtImageWarpToFrame, TurnedTargetFrameTurnsThePicture) {
+  ImagePtr src = OpsImage(8, 8, 24);
+  OpsFillDistinct(src.get());
+  FrameCornerControlPoints(src.get());
+  // The same square with its lower-left corner at the map's (8, 0) and its
+  // upper-left at (0, 0): the picture turns a quarter clockwise.
+  CoordInfo c;
+  c.SetCoordType(1);
+  const _FPOINT corners[4] = {{8, 0}, {0, 0}, {0, 8}, {8, 8}};
+  ASSERT_EQ(c.SetCorners(corners), 1);
+  const _COORDINFO turned = c.GetCoordInfo();
+  ASSERT_EQ(FrameIsRotated(turned), 1);
+  std::unique_ptr<KvtImage> t(src->WarpToFrame(8, 8, &turned, 0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(t);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(OpsPixel(t.get(), x, y), OpsPixel(src.get(), y, 7 - x)) << x << "," << y;
+}
+
+TEST(KvtImageWarpToFrame, RefusesWhatCannotBeMapped) {
+  ImagePtr src = OpsImage(8, 8, 24);
+  const _COORDINFO own = FrameOfBox(_FRECT(0, 0, 8, 8));
+  std::vector<_BPOS> none;
+  src->SetControlPoints(none);
+  ASSERT_EQ(src->GetControlPointCount(), 0);
+  EXPECT_EQ(src->WarpToFrame(8, 8, &own, 0, nullptr, nullptr, nullptr), nullptr);  // no control points
+  FrameCornerControlPoints(src.get());
+  EXPECT_EQ(src->WarpToFrame(0, 8, &own, 0, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(src->WarpToFrame(8, 8, nullptr, 0, nullptr, nullptr, nullptr), nullptr);
+  const _COORDINFO flat = FrameOfBox(_FRECT(0, 0, 8, 0));
+  EXPECT_EQ(src->WarpToFrame(8, 8, &flat, 0, nullptr, nullptr, nullptr), nullptr);
+  // Four control points on one spot give no map.
+  std::vector<_BPOS> same(4);
+  for (_BPOS& r : same) {
+    std::memset(&r, 0, sizeof r);
+    r.Used = 1;
+    PackedPointSet(&r.P, _FPOINT(3, 3));
+    PackedPointSet(&r.R, _FPOINT(2, 2));
+  }
+  ASSERT_EQ(src->SetControlPoints(same), 4);
+  EXPECT_EQ(src->WarpToFrame(8, 8, &own, 0, nullptr, nullptr, nullptr), nullptr);
+  int error = 0;
+  FrameCornerControlPoints(src.get());
+  EXPECT_EQ(src->WarpToFrame(60000, 60000, &own, 1, nullptr, &error, nullptr), nullptr);
+  EXPECT_EQ(error, 90);
+}
+
+TEST(KvtImageTurn, BilevelByteColumnTurnsEqualThePixelMapping) {
+  for (int h : {1, 7, 8, 9, 17}) {
+    for (int w = 1; w <= 33; ++w) {
+      ImagePtr src = OpsImage(w, h, 1, 2, kGreyPal);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) DibSetBit(OpsRow(src.get(), y), x, (x * 5 + y * 3 + x * y) % 7 < 3);
+      for (int code : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h << " code " << code);
+        std::unique_ptr<KvtImage> t(src->TurnFlip(code, nullptr, nullptr));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->GetWidth(), h);
+        ASSERT_EQ(KvtImage::GetHeight(t.get()), w);
+        // The pixel mapping into a new picture of 0xFF bytes, padding included.
+        const int rowBytes = KvtImage::GetRowBytes(t.get());
+        std::vector<BYTE> expect(static_cast<size_t>(rowBytes) * w, 0xFF);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int dx = code == 0 ? h - 1 - y : y, dy = code == 0 ? x : w - 1 - x;
+            DibSetBit(&expect[static_cast<size_t>(rowBytes) * dy], dx, DibGetBit(OpsRow(src.get(), y), x));
+          }
+        for (int y = 0; y < w; ++y)
+          ASSERT_EQ(std::memcmp(OpsRow(t.get(), y), &expect[static_cast<size_t>(rowBytes) * y], rowBytes), 0)
+              << "row " << y;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Asks to stop every counting of exactly `total` steps (all when 0).
+class TurnStopOnTotal : public HxProgress {
+public:
+  explicit TurnStopOnTotal(int total) : m_total(total) {}
+  int SetPosition(int, int total) override { return m_total == 0 || total == m_total ? 1 : 0; }
+private:
+  int m_total;
+};
+
+}  // namespace
+
+TEST(KvtImageTurn, StoppedByteColumnTurnFallsBackToThePixelMapping) {
+  ImagePtr src = OpsImage(40, 3, 1, 2, kGreyPal);
+  OpsFillDistinct(src.get());
+  TurnStopOnTotal columnsOnly(5);  // 40 pixels are 5 byte columns; the pixel mapping counts 3 rows
+  int error = -1;
+  std::unique_ptr<KvtImage> t(src->TurnFlip(1, &error, &columnsOnly));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(error, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(OpsPixel(t.get(), y, 39 - x), OpsPixel(src.get(), x, y));
+  TurnStopOnTotal always(0);
+  EXPECT_EQ(src->TurnFlip(0, &error, &always), nullptr);
+  EXPECT_EQ(error, 9);
 }
