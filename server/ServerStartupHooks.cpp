@@ -3,6 +3,7 @@
 #include "image/KvtImageHooks.h"
 #include "image/RasterPictureHooks.h"
 #include "image/RasterWicBridge.h"
+#include "image/TiffCodec.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxOsPath.h"
 
@@ -12,6 +13,8 @@ void ServerInstallStartupHooks() {
   RasterInstallPictureHooks();
   KvtProjectInstallServices();
   KvtImageInstallHooks();
+  // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
+  TiffRegisterDecoder();
   // Archive members (KvtSetArchiveHooks) and print frames (SetPrintFrameMaker)
   // are installed here by their libraries' start-up calls once they exist.
 }

@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldType.h"
 #include "doc/DocError.h"
 #include "db/exchange/KvtDbExportList.h"
+#include "util/HxProgress.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxXmlWriter.h"

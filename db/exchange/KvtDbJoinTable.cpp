@@ -10,6 +10,7 @@
 #include "coord/AddressDictText.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
 namespace {

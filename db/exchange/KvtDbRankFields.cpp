@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "util/HxProgress.h"
 #include "util/HxTextMatch.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"

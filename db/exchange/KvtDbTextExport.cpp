@@ -14,6 +14,7 @@
 #include "db/exchange/KvtDbTextTypes.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/win/WinGlobal.h"
+#include "util/HxProgress.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"

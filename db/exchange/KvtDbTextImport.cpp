@@ -13,6 +13,7 @@
 #include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbTextTypes.h"
+#include "util/HxProgress.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
