@@ -426,12 +426,15 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
     std::vector<int> values;
     ValueColumns(nValues, raw, values);
     const BYTE* at = k.disp->LDAttrib;
-    double area = 0;
-    const bool hasArea = at[2] && m_pLayer->GetPolArea(polId, area, 1, 0);
+    // Area (less the children) and perimeter, each when asked for and known.
+    double area = 0, perimeter = 0;
+    const bool hasArea = at[0] && m_pLayer->GetPolArea(polId, area, 1, 0) && area > 0;
+    const bool hasPerimeter = at[1] && m_pLayer->GetPolPerimeter(polId, perimeter) && perimeter > 0;
     PaintLabelArgs a;
     a.id = polId, a.pos = mapPos;
     a.showId = at[7] != 0;
     a.area = hasArea ? &area : nullptr;
+    a.length = hasPerimeter ? &perimeter : nullptr;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (pol->Flag & 0x10000000) != 0;

@@ -404,3 +404,45 @@ TEST_F(PolygonDraw, CancelledPaintDrawsNoPolygon) {
   EXPECT_EQ(At(p, 20, 50), kWhite);
   EXPECT_TRUE(p.labels.empty());
 }
+
+// Polygons 1 and 2 form a union, polygon 3 belongs to none. With unions
+// labelled once (the display mode's switch and LDAttrib[6]) the union gets
+// one label, after the other polygons: its pilot's, the member nearest to
+// the members' mean without a pilot, none when its pilot offered no point.
+TEST_F(PolygonDraw, UnionsAreLabelledOnce) {
+  const int a = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+  const int b = build.Pol({build.Arc(SquareRing(40, 10, 20))});
+  const int c = build.Pol({build.Arc(SquareRing(10, 50, 20))});
+  const int u = build.Union(KIND_POL, {a, b});
+  struct Case {
+    BYTE modeUnion, attrib6;
+    int pilot;
+    bool pilotHidden;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {1, 1, 2, false, {c, b}},        // the pilot alone
+      {1, 1, 1, false, {c, a}},
+      {1, 1, 0, false, {c, b}},        // no pilot: equally near the mean, the first met (last row first)
+      {1, 1, 2, true, {c}},            // the pilot drew nothing: no member stands in
+      {0, 1, 2, false, {c, b, a}},     // switch off in the display mode
+      {1, 0, 2, false, {c, b, a}},     // or in the layer's display record
+  };
+  for (const Case& k : cases) {
+    layer().GetUnion(KIND_POL, u)->Pilot = k.pilot;
+    pol(b).Flag = k.pilotHidden ? 0x2 : 0;
+    layer().GetLayerDisp(KIND_POL, 0)->LDAttrib[6] = k.attrib6;
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    PaintDispMode mode;
+    mode.Union = k.modeUnion;
+    p.SetDispMode(&mode);
+    p.BeginLayer(&layer());
+    Draw(p, 321);
+    std::vector<int> ids;
+    for (const auto& l : p.labels) ids.push_back(l.id);
+    EXPECT_EQ(ids, k.expected) << int(k.modeUnion) << int(k.attrib6) << " pilot " << k.pilot << k.pilotHidden;
+    // Every label sits inside its own polygon.
+    for (const auto& l : p.labels) EXPECT_TRUE(InSquare(l.at, l.id == b ? 40 : 10, l.id == c ? 50 : 10, 20)) << l.id;
+  }
+}
