@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ElementScene.h"
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
@@ -16,6 +17,7 @@
 #include "layer/LayerBuilder.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/style/RenderParams.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -444,5 +446,38 @@ TEST_F(PolygonDraw, UnionsAreLabelledOnce) {
     EXPECT_EQ(ids, k.expected) << int(k.modeUnion) << int(k.attrib6) << " pilot " << k.pilot << k.pilotHidden;
     // Every label sits inside its own polygon.
     for (const auto& l : p.labels) EXPECT_TRUE(InSquare(l.at, l.id == b ? 40 : 10, l.id == c ? 50 : 10, 20)) << l.id;
+  }
+}
+
+// The polygon label's items: the ID by LDAttrib[7], the area by LDAttrib[0]
+// and the perimeter by LDAttrib[1], of a 20 by 20 square.
+TEST(PolygonLabelTexts, AreaAndPerimeterByTheirSwitches) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  s.build.Pol({s.build.Arc(SquareRing(40, 40, 20))});
+  struct Case {
+    BYTE area, perimeter;
+    const char16_t* wanted;
+    const char16_t* absent;
+  };
+  const Case cases[] = {{1, 0, u"400", u"80"}, {0, 1, u"80", u"400"}};
+  for (const Case& c : cases) {
+    LayerDisp* disp = s.layer.GetLayerDisp(KIND_POL, 0);
+    disp->LDAttrib[0] = c.area;
+    disp->LDAttrib[1] = c.perimeter;
+    disp->Font.lfHeight = -14;
+    KvtPaint painter;
+    s.Attach(painter);
+    PaintDispMode mode;
+    mode.ChukiAlign = 1;  // labels are kept, not drawn
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&s.layer);
+    painter.m_bChukiAlign = 1;
+    const BYTE group[4] = {1, 0, 0, 1};
+    painter.DrawPolygons(group, 0, 321, nullptr);
+    const std::vector<std::u16string> texts = ElementScene::KeptTexts(painter);
+    ASSERT_EQ(texts.size(), 1u) << int(c.area);
+    EXPECT_NE(texts[0].find(c.wanted), std::u16string::npos) << int(c.area);
+    EXPECT_EQ(texts[0].find(c.absent), std::u16string::npos) << int(c.area);
   }
 }
