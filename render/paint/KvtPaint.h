@@ -376,6 +376,8 @@ public:
   void DrawPointLabels(const PaintKindSetup& k);
   // The layer's label colour, a transparent background and the text clip of a label pass.
   void BeginLabelPass(const PaintKindSetup& k);
+  // The labels kept for union members by a label pass: one per union.
+  void LabelUnionsOnce(const PaintKindSetup& k, struct PaintUnionLabels& kept);
   // One element's labels with the layer's label settings (PaintLabelArgs
   // filled from the display record); annotations as DrawElementLabel.
   int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);

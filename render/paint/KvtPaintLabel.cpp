@@ -291,7 +291,49 @@ void ValueColumns(int count, const int* in, std::vector<int>& out) {
   out.assign(in, in + std::max(0, count));
   out.push_back(-1);
 }
+
+// The label of a union member, kept until every element has been met.
+struct UnionMemberLabel {
+  PaintLabelArgs args;
+  double length = 0;
+  bool hasLength = false;
+};
 }  // namespace
+
+struct PaintUnionLabels {
+  std::map<int, std::vector<PaintLabelCandidate>> candidates;  // device points, by union ID
+  std::map<int, std::vector<UnionMemberLabel>> labels;         // in the same order
+};
+
+namespace {
+
+void KeepUnionLabel(KvtPaint& painter, PaintUnionLabels& u, int unionId, int pilot, uint32_t flags,
+                    const PaintLabelArgs& a, const double* length) {
+  _FPOINT device;
+  painter.MapToViewF(a.pos, device);
+  u.candidates[unionId].push_back(TextDrawCtx::Init(a.id, device, flags, pilot));
+  UnionMemberLabel m;
+  m.args = a;
+  m.hasLength = length != nullptr;
+  m.length = length ? *length : 0;
+  u.labels[unionId].push_back(m);
+}
+}  // namespace
+
+// Each union once, after the other elements: the member PickLabelCandidate
+// picks (none when the union's pilot offered no label).
+void KvtPaint::LabelUnionsOnce(const PaintKindSetup& k, PaintUnionLabels& u) {
+  for (auto& [id, list] : u.candidates) {
+    if (IsCancelled()) return;
+    const _UNION* un = m_pLayer->GetUnion(k.kind, id);
+    if (!un || list.empty()) continue;
+    const int pick = PickLabelCandidate(list.data(), static_cast<int>(list.size()), un->Pilot);
+    if (pick < 0) continue;
+    UnionMemberLabel& m = u.labels[id][static_cast<size_t>(pick)];
+    m.args.length = m.hasLength ? &m.length : nullptr;
+    LabelElement(k, m.args, 1);
+  }
+}
 
 void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
   _FIELDROLES roles;
@@ -306,6 +348,7 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(k.kind);
+  PaintUnionLabels unions;
   BeginLabelPass(k);
   const int n = PaintElementCount(*m_pLayer, k.kind);
   for (int id = 1; id <= n; ++id) {
@@ -321,15 +364,17 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
       if (!PointSymbolStyle(k, id, st)) continue;
     }
     int pilot;
-    if (UnionOf(*m_pLayer, once, k.kind, id, pilot) > 0 && !pilot) continue;
+    const int u = UnionOf(*m_pLayer, once, k.kind, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (flags & 0x10000000) != 0;
-    LabelElement(k, a, 1);
+    if (u > 0) KeepUnionLabel(*this, unions, u, pilot, flags, a, nullptr);
+    else LabelElement(k, a, 1);
   }
+  if (once && !IsCancelled()) LabelUnionsOnce(k, unions);
   if (m_pTextPainter) m_pTextPainter->ClearClip();
 }
 
@@ -343,6 +388,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(KIND_ARC);
+  PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(kMaxArcPens);
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
@@ -364,7 +410,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     double length = 0;
     const bool hasLength = at[2] && m_pLayer->GetArcLength(id, length, nullptr);
     int pilot;
-    if (UnionOf(*m_pLayer, once, KIND_ARC, id, pilot) > 0 && !pilot) continue;
+    const int u = UnionOf(*m_pLayer, once, KIND_ARC, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = at[7] != 0;
@@ -372,8 +418,10 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (arc->Flag & 0x10000000) != 0;
-    LabelElement(k, a, 1);
+    if (u > 0) KeepUnionLabel(*this, unions, u, pilot, arc->Flag, a, a.length);
+    else LabelElement(k, a, 1);
   }
+  if (once && !IsCancelled()) LabelUnionsOnce(k, unions);
   if (m_pTextPainter) m_pTextPainter->ClearClip();
 }
 
@@ -426,12 +474,15 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
     std::vector<int> values;
     ValueColumns(nValues, raw, values);
     const BYTE* at = k.disp->LDAttrib;
-    double area = 0;
-    const bool hasArea = at[2] && m_pLayer->GetPolArea(polId, area, 1, 0);
+    // Area (less the children) and perimeter, each when asked for and known.
+    double area = 0, perimeter = 0;
+    const bool hasArea = at[0] && m_pLayer->GetPolArea(polId, area, 1, 0) && area > 0;
+    const bool hasPerimeter = at[1] && m_pLayer->GetPolPerimeter(polId, perimeter) && perimeter > 0;
     PaintLabelArgs a;
     a.id = polId, a.pos = mapPos;
     a.showId = at[7] != 0;
     a.area = hasArea ? &area : nullptr;
+    a.length = hasPerimeter ? &perimeter : nullptr;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (pol->Flag & 0x10000000) != 0;

@@ -3,8 +3,11 @@
 // takes the child rings as holes and places each label at the stored label
 // point or at an inner point of the visible rings. A polygon whose rings
 // name a missing or dead arc is passed over; the layer is never written.
+// When unions are labelled once, the members of a polygon union offer their
+// label points and the union gets one label, after all levels.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/TextDrawCtx.h"
 #include "render/style/RenderParams.h"
 #include "render/style/StyleRecords.h"
 
@@ -41,6 +45,9 @@ public:
   // Levels 1, 2, ... until a level holds no live polygon.
   void WalkLevels();
   void DrawFlaggedRows();
+  // One label per union of the map, at the candidate PickLabelCandidate
+  // picks; none when the union's pilot offered no label point.
+  void DrawUnionLabels();
 
 private:
   void DrawTree();
@@ -226,7 +233,31 @@ void PolygonPass::PlaceLabel(const _POL& pol, int row) {
     return;
   }
   if ((s_.nPollMask & s_.nCounter) == 1 && p_.IsCancelled()) return;
+  if (s_.bUnions && s_.pUnionMap) {
+    int pilot = 0;
+    const int u = layer_.FindUnionOf(KIND_POL, row, &pilot);
+    if (u > 0) {
+      _FPOINT device;
+      p_.MapToViewF(at, device);
+      (*s_.pUnionMap)[u].push_back(TextDrawCtx::Init(row, device, pol.Flag, pilot));
+      return;
+    }
+  }
   p_.DrawPolygonLabel(&layer_, row, at);
+}
+
+void PolygonPass::DrawUnionLabels() {
+  for (const auto& [u, candidates] : *s_.pUnionMap) {
+    if (p_.IsCancelled()) return;
+    const _UNION* un = layer_.GetUnion(KIND_POL, u);
+    if (!un || candidates.empty()) continue;
+    const int pick = KvtPaint::PickLabelCandidate(candidates.data(), static_cast<int>(candidates.size()), un->Pilot);
+    if (pick < 0) continue;
+    const PaintLabelCandidate& c = candidates[static_cast<size_t>(pick)];
+    _FPOINT at;
+    p_.ViewToMap(_FPOINT(c.x, c.y, 0), at);
+    p_.DrawPolygonLabel(&layer_, TextDrawCtx::CandidateId(c), at);
+  }
 }
 
 // Selected (list 4) or marked (list 5) polygons of the fill get a position
@@ -350,7 +381,12 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
     s.bLabels = 1, s.bHoles = 1, s.bFillOff = 1, s.bLabel = 1;
     s.lfFont = disp->Font;
     s.nPollMask = 127;
+    std::map<int, std::vector<PaintLabelCandidate>> unions;
+    s.bUnions = disp->LDAttrib[6] && m_pDispMode && m_pDispMode->Union && layer->AnyUnion(KIND_POL);
+    s.pUnionMap = s.bUnions ? &unions : nullptr;
     pass.WalkLevels();
+    if (s.bUnions && !IsCancelled()) pass.DrawUnionLabels();
+    s.bUnions = 0, s.pUnionMap = nullptr;
     s.bLabels = 0, s.bHoles = 0, s.bFillOff = 0, s.bLabel = 0, s.pBrush = nullptr;
     return;
   }

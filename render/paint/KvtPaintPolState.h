@@ -16,6 +16,7 @@
 class KvtDb;
 class RenderParams;
 struct _POLBRUSH;
+struct PaintLabelCandidate;
 
 struct PolFillState {
   static constexpr int kGrowBy = 2000;  // entries the point arrays grow by
@@ -56,8 +57,9 @@ struct PolFillState {
   LOGFONTW lfFont{};
   int nCounter = 0;
   int nPollMask = 0;
-  int bUnions = 0;
-  std::map<int, std::vector<int>>* pUnionMap = nullptr;
+  int bUnions = 0;  // unions are labelled once
+  // Label candidates (device points) of the union members met, by union ID.
+  std::map<int, std::vector<PaintLabelCandidate>>* pUnionMap = nullptr;
   BYTE* pLabelCache = nullptr;
 
   // Everything back to zero (the buffers stay allocated, emptied).

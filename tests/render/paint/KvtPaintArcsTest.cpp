@@ -284,9 +284,21 @@ TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
     painter.m_bChukiAlign = 1;
     painter.DrawArcs(kArcGroupAll, 0, 121);
     const std::vector<std::u16string> expected =
-        once ? std::vector<std::u16string>{u"2", u"3"} : std::vector<std::u16string>{u"1", u"2", u"3"};
+        once ? std::vector<std::u16string>{u"3", u"2"} : std::vector<std::u16string>{u"1", u"2", u"3"};
     EXPECT_EQ(ElementScene::KeptTexts(painter), expected) << once;
   }
+  // A union without a pilot is labelled once all the same, by one member.
+  s.layer.GetUnion(KIND_ARC, u)->Pilot = 0;
+  KvtPaint painter;
+  s.Attach(painter);
+  PaintDispMode mode;
+  mode.Union = 1;
+  mode.ChukiAlign = 1;
+  painter.SetDispMode(&mode);
+  painter.BeginLayer(&s.layer);
+  painter.m_bChukiAlign = 1;
+  painter.DrawArcs(kArcGroupAll, 0, 121);
+  EXPECT_EQ(ElementScene::KeptTexts(painter).size(), 2u);
 }
 
 TEST(PaintArcs, ArcAnglesOfTheThreeModes) {

@@ -150,3 +150,29 @@ TEST(PaintPoints, RotatedRectanglesDrawNothing) {
   painter.DrawRotatedRect(kPntGroup, 0, 401);
   EXPECT_EQ(s.CountColour(0xFFFFFF), 100 * 100);
 }
+
+TEST(PaintPoints, UnionsAreLabelledOnceAfterTheOtherPoints) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  for (int i = 1; i <= 3; ++i) s.build.Pnt(20.0 * i, 50);
+  const int u = s.build.Union(KIND_PNT, {1, 2});
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_PNT, 0);
+  disp->LDAttrib[7] = 1;  // the point ID is the label
+  disp->LDAttrib[6] = 1;
+  disp->Font.lfHeight = -14;
+  const struct { BYTE once; int pilot; std::vector<std::u16string> expected; } cases[] = {
+      {1, 1, {u"3", u"1"}}, {1, 0, {u"3", u"1"}}, {0, 1, {u"1", u"2", u"3"}}};
+  for (const auto& c : cases) {
+    s.layer.GetUnion(KIND_PNT, u)->Pilot = c.pilot;
+    KvtPaint painter;
+    s.Attach(painter);
+    PaintDispMode mode;
+    mode.Union = c.once;
+    mode.ChukiAlign = 1;  // labels are kept, not drawn
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&s.layer);
+    painter.m_bChukiAlign = 1;
+    painter.DrawPoints(kPntGroup, 0, 421);
+    EXPECT_EQ(ElementScene::KeptTexts(painter), c.expected) << int(c.once) << " " << c.pilot;
+  }
+}

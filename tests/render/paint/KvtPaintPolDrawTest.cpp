@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ElementScene.h"
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
@@ -16,6 +17,7 @@
 #include "layer/LayerBuilder.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/style/RenderParams.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -403,4 +405,79 @@ TEST_F(PolygonDraw, CancelledPaintDrawsNoPolygon) {
   Draw(p, 321);
   EXPECT_EQ(At(p, 20, 50), kWhite);
   EXPECT_TRUE(p.labels.empty());
+}
+
+// Polygons 1 and 2 form a union, polygon 3 belongs to none. With unions
+// labelled once (the display mode's switch and LDAttrib[6]) the union gets
+// one label, after the other polygons: its pilot's, the member nearest to
+// the members' mean without a pilot, none when its pilot offered no point.
+TEST_F(PolygonDraw, UnionsAreLabelledOnce) {
+  const int a = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+  const int b = build.Pol({build.Arc(SquareRing(40, 10, 20))});
+  const int c = build.Pol({build.Arc(SquareRing(10, 50, 20))});
+  const int u = build.Union(KIND_POL, {a, b});
+  struct Case {
+    BYTE modeUnion, attrib6;
+    int pilot;
+    bool pilotHidden;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {1, 1, 2, false, {c, b}},        // the pilot alone
+      {1, 1, 1, false, {c, a}},
+      {1, 1, 0, false, {c, b}},        // no pilot: equally near the mean, the first met (last row first)
+      {1, 1, 2, true, {c}},            // the pilot drew nothing: no member stands in
+      {0, 1, 2, false, {c, b, a}},     // switch off in the display mode
+      {1, 0, 2, false, {c, b, a}},     // or in the layer's display record
+  };
+  for (const Case& k : cases) {
+    layer().GetUnion(KIND_POL, u)->Pilot = k.pilot;
+    pol(b).Flag = k.pilotHidden ? 0x2 : 0;
+    layer().GetLayerDisp(KIND_POL, 0)->LDAttrib[6] = k.attrib6;
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    PaintDispMode mode;
+    mode.Union = k.modeUnion;
+    p.SetDispMode(&mode);
+    p.BeginLayer(&layer());
+    Draw(p, 321);
+    std::vector<int> ids;
+    for (const auto& l : p.labels) ids.push_back(l.id);
+    EXPECT_EQ(ids, k.expected) << int(k.modeUnion) << int(k.attrib6) << " pilot " << k.pilot << k.pilotHidden;
+    // Every label sits inside its own polygon.
+    for (const auto& l : p.labels) EXPECT_TRUE(InSquare(l.at, l.id == b ? 40 : 10, l.id == c ? 50 : 10, 20)) << l.id;
+  }
+}
+
+// The polygon label's items: the ID by LDAttrib[7], the area by LDAttrib[0]
+// and the perimeter by LDAttrib[1], of a 20 by 20 square.
+TEST(PolygonLabelTexts, AreaAndPerimeterByTheirSwitches) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  s.build.Pol({s.build.Arc(SquareRing(40, 40, 20))});
+  struct Case {
+    BYTE area, perimeter;
+    const char16_t* wanted;
+    const char16_t* absent;
+  };
+  const Case cases[] = {{1, 0, u"400", u"80"}, {0, 1, u"80", u"400"}};
+  for (const Case& c : cases) {
+    LayerDisp* disp = s.layer.GetLayerDisp(KIND_POL, 0);
+    disp->LDAttrib[0] = c.area;
+    disp->LDAttrib[1] = c.perimeter;
+    disp->Font.lfHeight = -14;
+    KvtPaint painter;
+    s.Attach(painter);
+    PaintDispMode mode;
+    mode.ChukiAlign = 1;  // labels are kept, not drawn
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&s.layer);
+    painter.m_bChukiAlign = 1;
+    const BYTE group[4] = {1, 0, 0, 1};
+    painter.DrawPolygons(group, 0, 321, nullptr);
+    const std::vector<std::u16string> texts = ElementScene::KeptTexts(painter);
+    ASSERT_EQ(texts.size(), 1u) << int(c.area);
+    EXPECT_NE(texts[0].find(c.wanted), std::u16string::npos) << int(c.area);
+    EXPECT_EQ(texts[0].find(c.absent), std::u16string::npos) << int(c.area);
+  }
 }
