@@ -17,6 +17,7 @@
 #include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
+#include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "server/ServerCanvas.h"
@@ -36,6 +37,10 @@ std::string WorldSamplePath() {
 // display mode of the project (the sample ships without labels).
 void LabelCountries(KvtMgr& project) {
   const int pol = KindToIndex(KIND_POL);
+  if (KvtDispMode* own = project.GetDispMode()) {
+    own->GetModeRecord()->Foreground.PolAttrib = 1;
+    own->GetModeRecord()->Background.PolAttrib = 1;
+  }
   for (int i = 0; i < project.GetLayerCount(); ++i) {
     KvtLayer* layer = project.GetLayer(i, 1);
     KvtDb* table = layer ? layer->GetDb(KIND_POL) : nullptr;
@@ -89,7 +94,7 @@ void BM_WorldRender1024(benchmark::State& state) {
     return;
   }
   LabelCountries(project);
-  KvtDispMode* mode = project.GetDispModeCount() > 0 ? project.GetDispModeItem(0, 1) : nullptr;
+  KvtDispMode* mode = nullptr;  // the project's own display mode
   // KVT_WORLD_PNG names a file for one picture to look at.
   RenderWorldPng(project, mode, std::getenv("KVT_WORLD_PNG"));
   size_t bytes = 0;

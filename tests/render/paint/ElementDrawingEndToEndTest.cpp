@@ -27,6 +27,7 @@
 #include "layer/LayerBuilder.h"
 #include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
 #include "project/KvtProjectServices.h"
 #include "render/draw/StyleDrawFixtures.h"
 #include "render/paint/ArcArrow.h"
@@ -207,6 +208,8 @@ void SaveE2eProject(const std::string& path) {
   BuildPoints(data.project, *data.layers[2]);
   auto* mode = new KvtDispMode;
   mode->SetTitle(u"Map");
+  for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
+    f->ArcArrow = f->ArcAttrib = f->PntAttrib = f->PolAttrib = 1;
   data.project.AddDispMode(mode, 1);
   data.project.SetDispMode(mode);
   int code = 0;
