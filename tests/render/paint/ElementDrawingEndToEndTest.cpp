@@ -1,8 +1,9 @@
 // A small map made with our own writers, saved, loaded back and painted
 // whole: a polygon layer (a solid fill with a hole, a hatch and a bitmap
 // fill), an arc layer (a plain pen with an end arrow, a dashed and a doubled
-// pen, a turned label) and a point layer (a bitmap and a vector symbol, one
-// label boxed with a leader). Each kind is labelled with a name field. The
+// pen, labels asking for a turned font) and a point layer (a bitmap and a
+// vector symbol, one label asking for a box with a leader). Each kind is
+// labelled with a name field. The
 // picture is encoded as PNG by our codec, read back with libpng and compared
 // with its reviewed golden at two sizes.
 #include <gtest/gtest.h>
@@ -73,8 +74,10 @@ void E2eFont(KvtLayer& layer, int kind, int height, COLORREF colour, int escapem
 
 // A 2 x 2 checker of 4 x 4 pixel squares, 24 bits, as a packed DIB.
 std::vector<uint8_t> E2eChecker(COLORREF a, COLORREF b) {
-  std::vector<uint8_t> dib = TestPackedDib(8, 8, 24, {}, 0);
   const size_t stride = 24;
+  std::vector<uint8_t> dib(40 + stride * 8);
+  const BITMAPINFOHEADER hdr{40, 8, 8, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::memcpy(dib.data(), &hdr, 40);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       const COLORREF c = ((x / 4) ^ (y / 4)) ? a : b;
@@ -206,6 +209,12 @@ void SaveE2eProject(const std::string& path) {
   BuildPolygons(data.project, *data.layers[0]);
   BuildArcs(data.project, *data.layers[1]);
   BuildPoints(data.project, *data.layers[2]);
+  // Maps of areas and lines, not networks: no node marks.
+  for (KvtLayer* layer : data.layers)
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
   auto* mode = new KvtDispMode;
   mode->SetTitle(u"Map");
   for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
@@ -273,7 +282,7 @@ TEST_P(ElementDrawingEndToEnd, SavedMapPaintsAsReviewed) {
   PaintPicture picture(w, h);
   {
     KvtPaint painter;
-    const HxRotRect view(50, 50, 100, 75);
+    const HxRotRect view(50, 48, 120, 90);
     const _FRECT device(0, 0, w, h);
     ASSERT_TRUE(painter.Attach(nullptr, picture.dc, &loaded, &view, &device, &device, 0.0, 96,
                                25000.0 * 512 / w));
