@@ -578,8 +578,24 @@ public:
   // from its parent's list.
   int UnnestPol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
+  // Point location. Options: 0x1 a boundary point counts as inside (the
+  // ring test answers -1), 0x8000 an excluded polygon counts as ordinary,
+  // 0x10000 the winding test is asked when the crossing test says outside.
+  // FindPolAtPoint gives the innermost polygon holding the point (0 none,
+  // holes included); FindPolUnder descends from one polygon and gives the
+  // negated ID of a hole that takes the point.
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
+  int FindPolUnder(const _FPOINT& p, int id, int options) const;
+  // As FindPolUnder, entering only children whose mask byte is non-zero.
+  int FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const;
+  int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
+  // 0 outside, 1 inside, -1 on the boundary under option 0x1.
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
+  // Upward-ray crossing parity over signed boundary arcs with the layer's
+  // coordinate tolerance; 0 as soon as a reference names no live arc.
+  int RingCrossings(const _FPOINT& p, const int32_t* refs, int count, int options) const;
+  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
+  int RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const;
   int LogPolChange(int id);
 
   // ---- unions ----------------------------------------------------------------------------------
@@ -641,6 +657,8 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  // The descent of FindPolUnder; depth bounds it against looping child lists.
+  int FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const;
   void WriteBoundarySides();
   void ReleasePolTable();
   // Exchanges the layer's polygon table with `other` (records, count,
@@ -732,3 +750,7 @@ private:
 
   LayerMultiUser m_MultiUser;
 };
+
+// 1 when the signed boundary arcs wind once around the point (total turning
+// of at least 2 pi less 1e-10); 0 as soon as a reference names no live arc.
+int PolWindsAround(const _FPOINT& p, const int32_t* refs, int count, int options, const KvtLayer& layer);
