@@ -604,7 +604,32 @@ public:
   int FindUnionOf(int kind, int element, int* isPilot) const;
   int GetUnionMembers(int kind, int id, HxArray<int>& out) const;
   int DeleteUnion(int kind, int id);
+  // Drops members that are not live (the pilot follows its member, and is
+  // cleared when it goes); compact renumbers the live unions from 1.
   void PurgeUnions(int kind, int compact);
+  // byPosition 1: key is the 1-based position; 0: an element ID (its first
+  // occurrence). 1 set, 0 refused.
+  int SetUnionPilot(int kind, int id, int key, int byPosition);
+  // asPosition 1: the 0-based pilot position (-1 none); 0: the pilot element.
+  int GetUnionPilot(int kind, int id, int asPosition) const;
+  // Every union of the kind goes; new unions take IDs from 1 again.
+  void DeleteAllUnions(int kind);
+  int GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const;
+  int CollectUnionMembers(int kind, std::set<int>& out) const;
+  int AddUnionFromItems(const std::vector<_ITEMID>& items);
+  // Appends the IDs not yet members; 1 when at least one was added.
+  int AddUnionMembers(int kind, int id, const int* ids, int count);
+  int AddUnionMember(int kind, int id, int element);
+  int AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids);
+  int AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items);
+  // key a 0-based position (byPosition 1) or an element ID; the union goes
+  // with its last member. 1 removed, 0 refused.
+  int RemoveUnionMember(int kind, int id, int key, int byPosition);
+  int RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition);
+  // b's members join a; b goes. 0 when either is not live or nothing joins.
+  int MergeUnions(int kind, int a, int b);
+  int LogUnionAdd(int kind, int id);
+  int LogUnionChange(int kind, int id);
 
   // ---- arc label points ---------------------------------------------------------------------------
   int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
