@@ -638,6 +638,16 @@ public:
   int UpdateArcPoint(int id);
   // 1-based index of the segment nearest the arc's label point, 0 when none.
   int FindCPSegment(int id) const;
+  // The direction angle of a label: from the renderer's label-segment table
+  // when it is current, else from the label point or the half-length point.
+  int GetArcLabelAngle(int id, double* angle, int type) const;
+  // Entry 0 the arc count it was made for, entry i the label segment of arc i.
+  void SetArcLabelSegments(std::vector<int> table);
+  int ClearArcPoint(int id);
+  int ClearArcPoints(int selectedOnly);
+  int UpdateArcPoints(int selectedOnly);
+  // The angle of segment j (vertex j to j + 1) with the axis factors.
+  double ArcSegmentAngle(const _ARC& arc, int j, int type) const;
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
@@ -774,6 +784,7 @@ private:
   KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
 
   LayerMultiUser m_MultiUser;
+  std::vector<int> m_ArcLabelSegments;
 };
 
 // 1 when the signed boundary arcs wind once around the point (total turning
