@@ -382,6 +382,21 @@ public:
   int GetMeshRows() const { return m_nMeshRows; }
   void SetMeshGrid(int columns, int rows) { m_nMeshColumns = columns; m_nMeshRows = rows; }
   int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
+  int GetCellRect(const _MESHCELL& cell, _FRECT& out) const { return GetMeshCellBox(cell, out); }
+  int GetCellRectIn(const _MESHCELL& cell, const _FRECT& extent, _FRECT& out) const;
+  // The centre of a cell (z untouched); 0 without a grid (or extent).
+  int GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const;
+  int GetCellCentreIn(const _MESHCELL& cell, const _FRECT& extent, _FPOINT& out) const;
+  // Fractional column and row to the point at (column + 0.5, row + 0.5) cells.
+  int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
+  // The point as fractional column and row (no floor).
+  int PointToCellPos(const _FPOINT& p, double& column, double& row) const;
+  int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
+  // Marks the cell deleted (column -1); packing removes it.
+  int DeleteCell(int index);
+  int LogCellChange(int id);
+  // Cells (and their attribute records) into row, then column order.
+  void SortMeshCells();
   int PointToCell(const _FPOINT& p, int& column, int& row) const;
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
   int FindCell(int column, int row) const;
