@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "LayerBuilder.h"
@@ -124,6 +125,30 @@ TEST(PointLocation, WindingTestAsksWhenTheCrossingTestMisses) {
   // A point whose ray runs exactly through a vertex column of two edges.
   const int tri = b.Pol({b.Arc({{20, 0}, {25, 10}, {30, 0}, {20, 0}})});
   EXPECT_EQ(layer.PolContainsPoint(_FPOINT(25, 5), tri, 0x10000), 1);
+}
+
+TEST(PointLocation, ThreadsLocatingOnOneLayerAgreeWithOne) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  for (int i = 0; i < 10; ++i) {
+    const int outer = b.Pol({b.Arc(SquareRing(100.0 * i, 0, 80))});
+    const int hole = b.Pol({b.Arc(SquareRing(100.0 * i + 20, 20, 20))}, outer);
+    if (i % 2) layer.GetPol(hole)->Flag |= ELEM_EXCLUDED;
+  }
+  std::vector<_FPOINT> points;
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> x(-10, 1000), y(-10, 90);
+  for (int k = 0; k < 2000; ++k) points.emplace_back(x(rng), y(rng));
+  std::vector<int> expected;
+  for (const _FPOINT& p : points) expected.push_back(layer.FindPolAtPoint(p, 0, 0x10000));
+  std::vector<std::vector<int>> got(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (const _FPOINT& p : points) got[t].push_back(layer.FindPolAtPoint(p, 0, 0x10000));
+    });
+  for (std::thread& th : threads) th.join();
+  for (const std::vector<int>& g : got) EXPECT_EQ(g, expected);
 }
 
 #ifdef KVT_HAVE_GEOS
