@@ -146,17 +146,26 @@ int SegmentCrossesLRing(const _FPOINT& a, const _FPOINT& b, const std::vector<_L
   return SegmentCrossesRing(a, b, pts);
 }
 
-_FPOINT SegmentNearestToRectCentre(const _FPOINT& A, const _FPOINT& B, const _FRECT& box, _FPOINT* out) {
+_FPOINT SegmentNearestToRectCentreScaled(_FPOINT* pOut, const _FPOINT& A, const _FPOINT& B, const _FRECT& box,
+                                         double r, _FPOINT* pNear) {
   double cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
   _FPOINT N = A;
   if (!SameXY(A, B)) {
-    double ex = B.x - A.x, ey = B.y - A.y;
-    double h = (ex * (cx - A.x) + ey * (cy - A.y)) / (ex * ex + ey * ey);
+    double ex = B.x - A.x, ey = (B.y - A.y) * r;
+    double h = (ex * (cx - A.x) + ey * (cy - A.y) * r) / (ex * ex + ey * ey);
     h = std::clamp(h, 0.0, 1.0);
     N = _FPOINT((1 - h) * A.x + h * B.x, (1 - h) * A.y + h * B.y, (1 - h) * A.z + h * B.z);
   }
-  if (out) *out = N;
-  return _FPOINT(std::fabs(N.x - cx), std::fabs(N.y - cy), 0.0);
+  if (pNear) *pNear = N;
+  const _FPOINT offset(std::fabs(N.x - cx), std::fabs(N.y - cy), 0.0);
+  if (pOut) *pOut = offset;
+  return offset;
+}
+
+double ScaledDistance(double dx2, double dy2, double r) { return std::sqrt(dx2 + dy2 * r * r); }
+
+_FPOINT SegmentNearestToRectCentre(const _FPOINT& A, const _FPOINT& B, const _FRECT& box, _FPOINT* out) {
+  return SegmentNearestToRectCentreScaled(nullptr, A, B, box, 1.0, out);
 }
 
 _FPOINT ProjectPointOnLine(const _FPOINT& A, const _FPOINT& B, const _FPOINT& P) {

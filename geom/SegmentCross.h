@@ -28,6 +28,12 @@ int SegmentCrossesLRing(const _FPOINT& a, const _FPOINT& b, const std::vector<_L
 // point (z interpolated) goes to out when given.
 _FPOINT SegmentNearestToRectCentre(const _FPOINT& a, const _FPOINT& b, const _FRECT& box,
                                    _FPOINT* out = nullptr);
+// The same with y offsets scaled by r (metres per unit along y over x):
+// the offset goes to pOut and is returned, the nearest point to pNear.
+_FPOINT SegmentNearestToRectCentreScaled(_FPOINT* pOut, const _FPOINT& a, const _FPOINT& b, const _FRECT& box,
+                                         double r, _FPOINT* pNear);
+// sqrt(dx2 + dy2 r^2): the distance of an offset with y scaled by r.
+double ScaledDistance(double dx2, double dy2, double r);
 // Foot of P on the line AB (not clamped), z from B; B when A = B.
 _FPOINT ProjectPointOnLine(const _FPOINT& a, const _FPOINT& b, const _FPOINT& p);
 _LPOINT ProjectLPointOnLine(const _LPOINT& a, const _LPOINT& b, const _LPOINT& p);

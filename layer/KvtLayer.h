@@ -382,6 +382,21 @@ public:
   int GetMeshRows() const { return m_nMeshRows; }
   void SetMeshGrid(int columns, int rows) { m_nMeshColumns = columns; m_nMeshRows = rows; }
   int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
+  int GetCellRect(const _MESHCELL& cell, _FRECT& out) const { return GetMeshCellBox(cell, out); }
+  int GetCellRectIn(const _MESHCELL& cell, const _FRECT& extent, _FRECT& out) const;
+  // The centre of a cell (z untouched); 0 without a grid (or extent).
+  int GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const;
+  int GetCellCentreIn(const _MESHCELL& cell, const _FRECT& extent, _FPOINT& out) const;
+  // Fractional column and row to the point at (column + 0.5, row + 0.5) cells.
+  int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
+  // The point as fractional column and row (no floor).
+  int PointToCellPos(const _FPOINT& p, double& column, double& row) const;
+  int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
+  // Marks the cell deleted (column -1); packing removes it.
+  int DeleteCell(int index);
+  int LogCellChange(int id);
+  // Cells (and their attribute records) into row, then column order.
+  void SortMeshCells();
   int PointToCell(const _FPOINT& p, int& column, int& row) const;
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
   int FindCell(int column, int row) const;
@@ -578,8 +593,24 @@ public:
   // from its parent's list.
   int UnnestPol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
+  // Point location. Options: 0x1 a boundary point counts as inside (the
+  // ring test answers -1), 0x8000 an excluded polygon counts as ordinary,
+  // 0x10000 the winding test is asked when the crossing test says outside.
+  // FindPolAtPoint gives the innermost polygon holding the point (0 none,
+  // holes included); FindPolUnder descends from one polygon and gives the
+  // negated ID of a hole that takes the point.
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
+  int FindPolUnder(const _FPOINT& p, int id, int options) const;
+  // As FindPolUnder, entering only children whose mask byte is non-zero.
+  int FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const;
+  int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
+  // 0 outside, 1 inside, -1 on the boundary under option 0x1.
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
+  // Upward-ray crossing parity over signed boundary arcs with the layer's
+  // coordinate tolerance; 0 as soon as a reference names no live arc.
+  int RingCrossings(const _FPOINT& p, const int32_t* refs, int count, int options) const;
+  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
+  int RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const;
   int LogPolChange(int id);
 
   // ---- unions ----------------------------------------------------------------------------------
@@ -588,7 +619,32 @@ public:
   int FindUnionOf(int kind, int element, int* isPilot) const;
   int GetUnionMembers(int kind, int id, HxArray<int>& out) const;
   int DeleteUnion(int kind, int id);
+  // Drops members that are not live (the pilot follows its member, and is
+  // cleared when it goes); compact renumbers the live unions from 1.
   void PurgeUnions(int kind, int compact);
+  // byPosition 1: key is the 1-based position; 0: an element ID (its first
+  // occurrence). 1 set, 0 refused.
+  int SetUnionPilot(int kind, int id, int key, int byPosition);
+  // asPosition 1: the 0-based pilot position (-1 none); 0: the pilot element.
+  int GetUnionPilot(int kind, int id, int asPosition) const;
+  // Every union of the kind goes; new unions take IDs from 1 again.
+  void DeleteAllUnions(int kind);
+  int GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const;
+  int CollectUnionMembers(int kind, std::set<int>& out) const;
+  int AddUnionFromItems(const std::vector<_ITEMID>& items);
+  // Appends the IDs not yet members; 1 when at least one was added.
+  int AddUnionMembers(int kind, int id, const int* ids, int count);
+  int AddUnionMember(int kind, int id, int element);
+  int AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids);
+  int AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items);
+  // key a 0-based position (byPosition 1) or an element ID; the union goes
+  // with its last member. 1 removed, 0 refused.
+  int RemoveUnionMember(int kind, int id, int key, int byPosition);
+  int RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition);
+  // b's members join a; b goes. 0 when either is not live or nothing joins.
+  int MergeUnions(int kind, int a, int b);
+  int LogUnionAdd(int kind, int id);
+  int LogUnionChange(int kind, int id);
 
   // ---- arc label points ---------------------------------------------------------------------------
   int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
@@ -601,6 +657,16 @@ public:
   int UpdateArcPoint(int id);
   // 1-based index of the segment nearest the arc's label point, 0 when none.
   int FindCPSegment(int id) const;
+  // The direction angle of a label: from the renderer's label-segment table
+  // when it is current, else from the label point or the half-length point.
+  int GetArcLabelAngle(int id, double* angle, int type) const;
+  // Entry 0 the arc count it was made for, entry i the label segment of arc i.
+  void SetArcLabelSegments(std::vector<int> table);
+  int ClearArcPoint(int id);
+  int ClearArcPoints(int selectedOnly);
+  int UpdateArcPoints(int selectedOnly);
+  // The angle of segment j (vertex j to j + 1) with the axis factors.
+  double ArcSegmentAngle(const _ARC& arc, int j, int type) const;
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
@@ -645,6 +711,8 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  // The descent of FindPolUnder; depth bounds it against looping child lists.
+  int FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const;
   void WriteBoundarySides();
   void ReleasePolTable();
   // Exchanges the layer's polygon table with `other` (records, count,
@@ -735,4 +803,9 @@ private:
   KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
 
   LayerMultiUser m_MultiUser;
+  std::vector<int> m_ArcLabelSegments;
 };
+
+// 1 when the signed boundary arcs wind once around the point (total turning
+// of at least 2 pi less 1e-10); 0 as soon as a reference names no live arc.
+int PolWindsAround(const _FPOINT& p, const int32_t* refs, int count, int options, const KvtLayer& layer);

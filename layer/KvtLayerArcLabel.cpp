@@ -54,6 +54,14 @@ int NearestSegment(const _ARC& arc, const _FPOINT& cp, _FPOINT* foot) {
 
 }  // namespace
 
+double KvtLayer::ArcSegmentAngle(const _ARC& arc, int j, int type) const {
+  double fx = 1, fy = 1;
+  GetUnitMeters(&fx, &fy);
+  const _FPOINT& a = arc.AP[j];
+  const _FPOINT& b = arc.AP[j + 1];
+  return SegmentAngle((b.x - a.x) * fx, (b.y - a.y) * fy, type);
+}
+
 int KvtLayer::FindCPSegment(int id) const {
   const _ARC* arc = GetArc(id, 0);
   return (arc && arc->AP) ? NearestSegment(*arc, arc->CP, nullptr) + 1 : 0;
@@ -111,13 +119,7 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
   if (segment || angle) {
     const int k = FindCPSegment(id);
     if (segment) *segment = k - 1;
-    if (angle && k > 0) {
-      double fx = 1, fy = 1;
-      GetUnitMeters(&fx, &fy);
-      const _FPOINT& a = arc->AP[k - 1];
-      const _FPOINT& b = arc->AP[k];
-      *angle = SegmentAngle((b.x - a.x) * fx, (b.y - a.y) * fy, type);
-    }
+    if (angle && k > 0) *angle = ArcSegmentAngle(*arc, k - 1, type);
   }
   return 1;
 }
@@ -148,4 +150,52 @@ int KvtLayer::UpdateArcPoint(int id) {
   if (!arc || arc->CP.z <= 0) return 0;
   const _FPOINT cp = arc->CP;
   return SnapArcPoint(id, cp);
+}
+
+void KvtLayer::SetArcLabelSegments(std::vector<int> table) { m_ArcLabelSegments = std::move(table); }
+
+int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
+  const _ARC* arc = GetArc(id, 0);
+  if (!arc) return 0;
+  // The renderer's table, only while it is current for the arc count.
+  int s = -1;
+  if (!m_ArcLabelSegments.empty() && m_ArcLabelSegments[0] == m_Arcs.count &&
+      static_cast<size_t>(id) < m_ArcLabelSegments.size())
+    s = m_ArcLabelSegments[static_cast<size_t>(id)];
+  if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
+  if (s < 0) s = FindCPSegment(id) - 1;
+  if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(*arc, s, type);
+  return 1;
+}
+
+int KvtLayer::ClearArcPoint(int id) {
+  _ARC* arc = GetArc(id, 0);
+  if (!arc || arc->CP.z <= 0) return 0;
+  arc->CP.z = 0;
+  return 1;
+}
+
+namespace {
+
+// Applies one label-point operation to every live arc (the selected ones
+// only when asked); 1 when it succeeded for at least one.
+template <typename Op>
+int ForLiveArcs(KvtLayer& layer, int selectedOnly, Op op) {
+  int any = 0;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* arc = layer.GetArc(id, 0);
+    if (!arc || (selectedOnly && !(arc->Flag & ELEM_SELECTED))) continue;
+    if (op(id)) any = 1;
+  }
+  return any;
+}
+
+}  // namespace
+
+int KvtLayer::ClearArcPoints(int selectedOnly) {
+  return ForLiveArcs(*this, selectedOnly, [this](int id) { return ClearArcPoint(id); });
+}
+
+int KvtLayer::UpdateArcPoints(int selectedOnly) {
+  return ForLiveArcs(*this, selectedOnly, [this](int id) { return UpdateArcPoint(id); });
 }

@@ -1,17 +1,100 @@
 // The mesh grid of a layer: cell boxes over the frame's extent, point to
 // cell, finding and appending cells. Cells are kept sorted by row, then
 // column.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 
-int KvtLayer::GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const {
-  _FRECT e;
-  if (!GetBounds(e) || m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
+int KvtLayer::GetCellRectIn(const _MESHCELL& cell, const _FRECT& e, _FRECT& out) const {
+  if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
   const double w = e.x2 - e.x1, h = e.y2 - e.y1;
   out = _FRECT(cell.column * w / m_nMeshColumns + e.x1, cell.row * h / m_nMeshRows + e.y1,
                (cell.column + 1) * w / m_nMeshColumns + e.x1, (cell.row + 1) * h / m_nMeshRows + e.y1);
   return 1;
+}
+
+int KvtLayer::GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const {
+  _FRECT e;
+  return GetBounds(e) ? GetCellRectIn(cell, e, out) : 0;
+}
+
+int KvtLayer::GetCellCentreIn(const _MESHCELL& cell, const _FRECT& e, _FPOINT& out) const {
+  return CellPosToPointIn(cell.column, cell.row, e, out);
+}
+
+int KvtLayer::GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const {
+  _FRECT e;
+  return GetBounds(e) ? GetCellCentreIn(cell, e, out) : 0;
+}
+
+int KvtLayer::CellPosToPointIn(double column, double row, const _FRECT& e, _FPOINT& out) const {
+  if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
+  out.x = (column + 0.5) * (e.x2 - e.x1) / m_nMeshColumns + e.x1;
+  out.y = (row + 0.5) * (e.y2 - e.y1) / m_nMeshRows + e.y1;
+  return 1;
+}
+
+int KvtLayer::PointToCellPosIn(const _FPOINT& p, const _FRECT& e, double& column, double& row) const {
+  column = (p.x - e.x1) / (e.x2 - e.x1) * m_nMeshColumns;
+  row = (p.y - e.y1) / (e.y2 - e.y1) * m_nMeshRows;
+  return 1;
+}
+
+int KvtLayer::PointToCellPos(const _FPOINT& p, double& column, double& row) const {
+  _FRECT e;
+  return GetBounds(e) ? PointToCellPosIn(p, e, column, row) : 0;
+}
+
+int KvtLayer::DeleteCell(int index) {
+  if (index < 1 || index > m_Mesh.count || !m_Mesh.rec) return 0;
+  LogCellChange(index);
+  m_Mesh.rec[index].column = -1;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::LogCellChange(int id) {
+  if (!m_bChangeLog) return 0;
+  KvtMgr* project = GetMgr();
+  return project ? KvtLayerGetServices().LogCellChange(project, GetId(), id) : 0;
+}
+
+void KvtLayer::SortMeshCells() {
+  const int n = m_Mesh.count;
+  if (n <= 0 || !m_Mesh.rec) return;
+  // The sorted order as a permutation (slot k takes old cell order[k]),
+  // then applied cycle by cycle with record 0 of the table as the spare.
+  std::vector<int> order(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) order[static_cast<size_t>(i)] = i;
+  const _MESHCELL* cells = m_Mesh.rec;
+  std::sort(order.begin() + 1, order.end(), [cells](int a, int b) {
+    return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
+  });
+  KvtDb* table = GetDb(KIND_MESH);
+  if (table) table->CopyRecordEx(-10, 0, 0);
+  std::vector<char> done(static_cast<size_t>(n) + 1, 0);
+  for (int s = 1; s <= n; ++s) {
+    if (done[static_cast<size_t>(s)] || order[static_cast<size_t>(s)] == s) continue;
+    const _MESHCELL spare = m_Mesh.rec[s];
+    if (table) table->CopyRecordEx(0, s, 0);
+    int j = s;
+    while (order[static_cast<size_t>(j)] != s) {
+      const int from = order[static_cast<size_t>(j)];
+      m_Mesh.rec[j] = m_Mesh.rec[from];
+      if (table) table->CopyRecordEx(j, from, 0);
+      done[static_cast<size_t>(j)] = 1;
+      j = from;
+    }
+    m_Mesh.rec[j] = spare;
+    if (table) table->CopyRecordEx(j, 0, 0);
+    done[static_cast<size_t>(j)] = 1;
+  }
+  if (table) table->CopyRecordEx(0, -10, 0);
+  SetModified(TRUE);
 }
 
 int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {

@@ -183,20 +183,7 @@ struct KvtLayerPacker {
   }
 
   void RenumberFits(const std::vector<int>& arcMap) {
-    SplineFitMap* fits = L.GetSplineFits();
-    if (!fits || fits->GetCount() == 0) return;
-    std::vector<SplineFit> kept;
-    for (const auto& [arc, fit] : fits->Fits()) {
-      const int to = (arc >= 1 && arc < static_cast<int>(arcMap.size())) ? arcMap[static_cast<size_t>(arc)] : 0;
-      if (!to || !fit) continue;
-      kept.push_back(*fit);
-      kept.back().arc = to;
-    }
-    fits->RemoveAll();
-    for (SplineFit& fit : kept) {
-      const int arc = fit.arc;
-      fits->Set(arc, std::make_unique<SplineFit>(std::move(fit)));
-    }
+    if (SplineFitMap* fits = L.GetSplineFits()) fits->Renumber(arcMap);
   }
 
   int Run() {

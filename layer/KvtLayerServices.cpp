@@ -32,6 +32,9 @@ std::u16string KvtLayerServices::FormatHeight(KvtMgr*, double value, int flags) 
 }
 
 int KvtLayerServices::LogPolChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogUnionAdd(KvtMgr*, int, int, int) { return 0; }
+int KvtLayerServices::LogUnionChange(KvtMgr*, int, int, int) { return 0; }
+int KvtLayerServices::LogCellChange(KvtMgr*, int, int) { return 0; }
 void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
 LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
 int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }

@@ -56,6 +56,10 @@ public:
   virtual std::u16string FormatHeight(KvtMgr* project, double value, int flags);
   // Hands (layer, polygon) to the project's change log before the polygon changes.
   virtual int LogPolChange(KvtMgr* project, int layerId, int polygon);
+  // Hands a new union, or one about to change, to the project's change log.
+  virtual int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id);
+  virtual int LogUnionChange(KvtMgr* project, int layerId, int kind, int id);
+  virtual int LogCellChange(KvtMgr* project, int layerId, int cell);
   // Empties the project's undo history (recording stays as it was).
   virtual void ResetProjectUndo(KvtMgr* project);
 

@@ -1,9 +1,24 @@
 // Unions: groups of elements of one kind (arcs, nodes, polygons, points)
 // with an optional pilot member. Member lists go through the layer's list
 // memory because a list read with the file may lie in its bulk block.
+#include <algorithm>
 #include <cstring>
 
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+
+namespace {
+
+bool IsMemberKind(int kind) { return kind >= 1 && kind <= 4; }
+
+// The position of the first member equal to element; -1 when none.
+int MemberPosition(const _UNION& un, int element) {
+  for (int i = 0; i < un.nMember && un.Member; ++i)
+    if (static_cast<int>(un.Member[i]) == element) return i;
+  return -1;
+}
+
+}  // namespace
 
 int KvtLayer::AddUnion(int kind, int status, int count, const int* ids) {
   LayerTable<_UNION>* table = UnionTable(kind);
@@ -20,6 +35,7 @@ int KvtLayer::AddUnion(int kind, int status, int count, const int* ids) {
   u.Member = members;
   TouchRecord(&u, 0);
   SetModified(TRUE);
+  LogUnionAdd(kind, id);
   return id;
 }
 
@@ -60,6 +76,7 @@ int KvtLayer::GetUnionMembers(int kind, int id, HxArray<int>& out) const {
 int KvtLayer::DeleteUnion(int kind, int id) {
   _UNION* un = GetUnion(kind, id, 0);
   if (!un || kind > 4) return 0;
+  LogUnionChange(kind, id);
   FreeMem(un->Member);
   un->Member = nullptr;
   un->nMember = 0;
@@ -79,11 +96,15 @@ void KvtLayer::PurgeUnions(int kind, int compact) {
       anyDead = true;
       continue;
     }
-    int kept = 0;
-    for (int i = 0; i < un.nMember && un.Member; ++i)
-      if (IsLive(kind, static_cast<int>(un.Member[i]), 0)) un.Member[kept++] = un.Member[i];
+    int kept = 0, pilot = 0;
+    for (int i = 0; i < un.nMember && un.Member; ++i) {
+      if (!IsLive(kind, static_cast<int>(un.Member[i]), 0)) continue;
+      if (i + 1 == un.Pilot) pilot = kept + 1;
+      un.Member[kept++] = un.Member[i];
+    }
     if (kept == un.nMember) continue;
     un.nMember = kept;
+    un.Pilot = pilot;
     if (kept == 0) {
       FreeMem(un.Member);
       un.Member = nullptr;
@@ -103,4 +124,180 @@ void KvtLayer::PurgeUnions(int kind, int compact) {
   }
   for (int u = next; u <= table->count; ++u) std::memset(&table->rec[u], 0, sizeof(_UNION));
   table->count = next - 1;
+}
+
+int KvtLayer::LogUnionAdd(int kind, int id) {
+  if (!m_bChangeLog) return 0;
+  KvtMgr* project = GetMgr();
+  return project ? KvtLayerGetServices().LogUnionAdd(project, GetId(), kind, id) : 0;
+}
+
+int KvtLayer::LogUnionChange(int kind, int id) {
+  if (!m_bChangeLog) return 0;
+  KvtMgr* project = GetMgr();
+  return project ? KvtLayerGetServices().LogUnionChange(project, GetId(), kind, id) : 0;
+}
+
+int KvtLayer::SetUnionPilot(int kind, int id, int key, int byPosition) {
+  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+  if (!un) return 0;
+  int position = key;
+  if (!byPosition) position = key == 0 ? 0 : MemberPosition(*un, key) + 1;
+  if (position < 1 || position > un->nMember) return 0;
+  LogUnionChange(kind, id);
+  un->Pilot = position;
+  TouchRecord(un, 0);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::GetUnionPilot(int kind, int id, int asPosition) const {
+  const _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+  if (!un) return 0;
+  if (asPosition) return un->Pilot - 1;
+  if (un->Pilot < 1 || un->Pilot > un->nMember || !un->Member) return 0;
+  return static_cast<int>(un->Member[un->Pilot - 1]);
+}
+
+void KvtLayer::DeleteAllUnions(int kind) {
+  LayerTable<_UNION>* table = IsMemberKind(kind) ? UnionTable(kind) : nullptr;
+  if (!table || !table->rec) return;
+  for (int u = 1; u <= table->count; ++u) {
+    _UNION& un = table->rec[u];
+    if (un.Status != 1) continue;
+    FreeMem(un.Member);
+    un.Member = nullptr;
+    un.nMember = 0;
+    un.Status = 0;
+    TouchRecord(&un, 0);
+  }
+  table->count = 0;
+  SetModified(TRUE);
+}
+
+int KvtLayer::GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const {
+  if (!IsMemberKind(kind) || !GetUnion(kind, id, 0)) return 0;
+  HxArray<int> members;
+  GetUnionMembers(kind, id, members);
+  for (int64_t i = 0; i < members.GetSize(); ++i) out.emplace_back(GetId(), kind, members[i]);
+  return static_cast<int>(out.size());
+}
+
+int KvtLayer::CollectUnionMembers(int kind, std::set<int>& out) const {
+  const LayerTable<_UNION>* table = IsMemberKind(kind) ? UnionTable(kind) : nullptr;
+  for (int u = 1; table && table->rec && u <= table->count; ++u) {
+    const _UNION& un = table->rec[u];
+    if (un.Status != 1) continue;
+    for (int i = 0; i < un.nMember && un.Member; ++i) out.insert(static_cast<int>(un.Member[i]));
+  }
+  return static_cast<int>(out.size());
+}
+
+namespace {
+
+// The member kind of a list of references (the first one's) and the IDs of
+// the references of that kind, in list order.
+int ItemsOfFirstKind(const std::vector<_ITEMID>& items, HxArray<int>& ids) {
+  if (items.empty()) return 0;
+  const int kind = items.front().Type;
+  for (const _ITEMID& item : items)
+    if (item.Type == kind) ids.Add(item.ID);
+  return kind;
+}
+
+}  // namespace
+
+int KvtLayer::AddUnionFromItems(const std::vector<_ITEMID>& items) {
+  HxArray<int> ids;
+  const int kind = ItemsOfFirstKind(items, ids);
+  return kind ? AddUnionFromArray(kind, ids) : 0;
+}
+
+int KvtLayer::AddUnionMembers(int kind, int id, const int* ids, int count) {
+  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+  if (!un || !ids || count <= 0 || un->nMember > INT32_MAX / 4 - count) return 0;
+  LogUnionChange(kind, id);
+  auto* grown = static_cast<uint32_t*>(ReallocMem(un->Member, un->nMember * 4, (un->nMember + count) * 4));
+  if (!grown) return 0;
+  un->Member = grown;
+  int added = 0;
+  for (int k = 0; k < count; ++k) {
+    if (MemberPosition(*un, ids[k]) >= 0) continue;
+    un->Member[un->nMember++] = static_cast<uint32_t>(ids[k]);
+    ++added;
+  }
+  if (!added) return 0;
+  TouchRecord(un, 0);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::AddUnionMember(int kind, int id, int element) { return AddUnionMembers(kind, id, &element, 1); }
+
+int KvtLayer::AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids) {
+  if (ids.GetSize() > INT32_MAX / 4) return 0;
+  return AddUnionMembers(kind, id, ids.GetData(), static_cast<int>(ids.GetSize()));
+}
+
+int KvtLayer::AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items) {
+  HxArray<int> ids;
+  const int kind = ItemsOfFirstKind(items, ids);
+  return kind ? AddUnionMembersFromArray(kind, id, ids) : 0;
+}
+
+int KvtLayer::RemoveUnionMember(int kind, int id, int key, int byPosition) {
+  HxArray<int> keys;
+  keys.Add(key);
+  return RemoveUnionMembers(kind, id, keys, byPosition);
+}
+
+int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition) {
+  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+  if (!un) return 0;
+  std::vector<char> drop(static_cast<size_t>(std::max(un->nMember, 0)), 0);
+  bool any = false;
+  for (int64_t k = 0; k < keys.GetSize(); ++k) {
+    const int position = byPosition ? keys[k] : MemberPosition(*un, keys[k]);
+    if (position < 0 || position >= un->nMember) continue;
+    drop[static_cast<size_t>(position)] = 1;
+    any = true;
+  }
+  if (!any) return 0;
+  LogUnionChange(kind, id);
+  // The pilot follows its member down the list; it goes with it.
+  int kept = 0, pilot = 0;
+  for (int i = 0; i < un->nMember; ++i) {
+    if (drop[static_cast<size_t>(i)]) continue;
+    if (i + 1 == un->Pilot) pilot = kept + 1;
+    un->Member[kept++] = un->Member[i];
+  }
+  un->nMember = kept;
+  un->Pilot = pilot;
+  if (kept == 0) {
+    FreeMem(un->Member);
+    un->Member = nullptr;
+    un->Status = 0;
+  }
+  TouchRecord(un, 0);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::MergeUnions(int kind, int a, int b) {
+  if (!IsMemberKind(kind) || a == b) return 0;
+  _UNION* ua = GetUnion(kind, a, 0);
+  _UNION* ub = GetUnion(kind, b, 0);
+  if (!ua || !ub || !ub->Member) return 0;
+  // b's list is copied first: growing a's list may move records' lists.
+  std::vector<int> members(ub->Member, ub->Member + ub->nMember);
+  if (!AddUnionMembers(kind, a, members.data(), static_cast<int>(members.size()))) return 0;
+  ub = GetUnion(kind, b, 0);
+  LogUnionChange(kind, b);
+  FreeMem(ub->Member);
+  ub->Member = nullptr;
+  ub->nMember = 0;
+  ub->Status = 0;
+  TouchRecord(GetUnion(kind, a, 0), 0);
+  SetModified(TRUE);
+  return 1;
 }

@@ -63,9 +63,9 @@ std::vector<int> LayerCoverAdapter::TopLevelPolygons() const {
 }
 
 int LayerCoverAdapter::FindPolAtPointFrom(const _FPOINT& p, int polygon, int options) {
-  return m_layer.FindPolAtPoint(p, polygon, options | 0x10000000);
+  return m_layer.FindPolUnder(p, polygon, options);
 }
 
-int LayerCoverAdapter::FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE*) {
-  return FindPolAtPointFrom(p, polygon, options);
+int LayerCoverAdapter::FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE* flags) {
+  return m_layer.FindPolUnderMasked(p, polygon, options, flags);
 }

@@ -160,14 +160,60 @@ struct _ELEMHEAD {
 };
 
 // Reference to a layer element: kind, layer, element, vertex or segment.
+// Sub names where the layer lives (0 the project, n a wide-area slot n - 1)
+// or, in results of the search around a point, 0 a vertex hit, 1 a segment hit.
 struct _ITEMID {
+  uint8_t Type = 0;
+  uint8_t Flag = 0;
+  int16_t Sub = 0;
+  int32_t LayerID = 0;
+  int32_t ID = 0;
+  int32_t Index = 0;
+
+  _ITEMID() = default;
+  _ITEMID(int layerId, int kind, int id) : Type(static_cast<uint8_t>(kind & 0xFF)), LayerID(layerId), ID(id) {}
+};
+
+// A reference with the hit position and its distance from the search point
+// (in units of the layer's x axis), as the search around a point keeps it.
+// Packed on 4 bytes: Pos is not aligned and is read and written through
+// GetPos and SetPos, like the points of the packed element records.
+#pragma pack(push, 4)
+struct _ITEMIDEx {
   uint8_t Type;
   uint8_t Flag;
-  uint16_t SubType;
+  int16_t Sub;
   int32_t LayerID;
+  int32_t Reserved;
   int32_t ID;
   int32_t Index;
+  _PACKEDFPOINT Pos;
+  double Dist;
+  double Reserved2;
+
+  _ITEMIDEx()
+      : Type(0), Flag(0), Sub(0), LayerID(0), Reserved(0), ID(0), Index(0), Pos{0, 0, 0}, Dist(0), Reserved2(0) {}
+  // Reserved is left as it was.
+  _ITEMIDEx(int layerId, int kind, int id)
+      : Type(static_cast<uint8_t>(kind & 0xFF)), Flag(0), Sub(0), LayerID(layerId), ID(id), Index(0),
+        Pos{0, 0, 0}, Dist(0), Reserved2(0) {}
+
+  _FPOINT GetPos() const { return PackedPointGet(&Pos); }
+  void SetPos(const _FPOINT& p) { PackedPointSet(&Pos, p); }
+
+  // The plain reference: position and distance are dropped.
+  _ITEMID ToItemId() const {
+    _ITEMID r;
+    r.Type = Type;
+    r.Flag = Flag;
+    r.Sub = Sub;
+    r.LayerID = LayerID;
+    r.ID = ID;
+    r.Index = Index;
+    return r;
+  }
 };
+#pragma pack(pop)
 
 // Union member reference of the older layer images.
 struct _UNIONID6 {
@@ -194,6 +240,8 @@ static_assert(sizeof(_PNT) == kStoredPntSize && offsetof(_PNT, P) == 12);
 static_assert(sizeof(_NRMPNT) == kStoredNrmPntSize && offsetof(_NRMPNT, W) == 60);
 static_assert(offsetof(_UNION, Member) == kStoredUnionSize && offsetof(_UNION, nMember) == 28);
 static_assert(sizeof(_MESHCELL) == 8);
-static_assert(sizeof(_ITEMID) == 16);
+static_assert(sizeof(_ITEMID) == 16 && offsetof(_ITEMID, Index) == 12);
+static_assert(sizeof(_ITEMIDEx) == 60 && offsetof(_ITEMIDEx, Pos) == 20 && offsetof(_ITEMIDEx, Dist) == 44);
+static_assert(std::is_trivially_copyable_v<_ITEMID> && std::is_trivially_copyable_v<_ITEMIDEx>);
 static_assert(sizeof(_UNIONID6) == 8);
 static_assert(offsetof(_ELEMHEAD, Flag) == 4 && offsetof(_ELEMHEAD, TM) == 8);

@@ -24,6 +24,27 @@ struct SplineFit {
   // reversed flag, 8 zero bytes) and the points.
   static constexpr int32_t kTag = 0x024B19BF;
   int64_t GetImageSize() const { return 32 + 24 * static_cast<int64_t>(points.size()); }
+
+  int GetCount() const { return static_cast<int>(points.size()); }
+  // The point at i; null outside 0..count - 1.
+  _FPOINT* GetPoint(int i);
+  BOOL GetPointCopy(int i, _FPOINT& out) const;
+  BOOL SetPoint(int i, const _FPOINT& p);
+  // Enough points for the shape type: 4 for free curves (1, 2, 3), 2 for a
+  // circle by centre (10), 3 through three points (11, 13), 4 for an arc
+  // about a centre (12) and an ellipse (20), 6 for an elliptic arc (21).
+  BOOL IsValid() const;
+  BOOL IsFreeCurve() const { return type >= 1 && type <= 3; }
+  // The record image into a buffer of GetImageSize bytes; its size.
+  int64_t ToImage(BYTE* buffer) const;
+  // 0 and the record unchanged for a short or wrong image.
+  BOOL FromImage(const BYTE* buffer, int64_t size);
+  std::unique_ptr<SplineFit> Clone() const;
+  // For an arc whose direction was reversed: the points reordered by shape
+  // type, figures (10 and up) flip their sense. time 0 stamps the current
+  // time. 0, nothing changed, for a shape type without a rule.
+  BOOL Reverse(uint32_t time);
+  BOOL Translate(double dx, double dy, uint32_t time);
   int64_t Write(CFile* file) const;
   // Reads one record; fails on a short head, a wrong tag, a negative point
   // count or points beyond `room` bytes after the head (nothing allocated).
@@ -38,7 +59,28 @@ public:
   SplineFit* Lookup(int arc) const;
   // Takes the fit, replacing the arc's previous one.
   void Set(int arc, std::unique_ptr<SplineFit> fit);
-  void Remove(int arc);
+  // Stores a valid record under its own arc ID; an invalid one is dropped (0).
+  BOOL Set(std::unique_ptr<SplineFit> fit);
+  BOOL Remove(int arc);
+  // The arc's record made or replaced from the points; 0 (and no record)
+  // when they do not make a valid shape. time 0 stamps the current time.
+  BOOL SetShape(int arc, const std::vector<_FPOINT>& points, int type, uint32_t time);
+  BOOL Translate(int arc, double dx, double dy, uint32_t time);
+  BOOL Reverse(int arc, uint32_t time);
+  BOOL SetTime(int arc, uint32_t time);
+  // The record when it is at least as new as time; null otherwise.
+  SplineFit* LookupCurrent(int arc, uint32_t time) const;
+  // 1 when the record is current for time; an older one is deleted.
+  BOOL DropIfOlder(int arc, uint32_t time);
+  // The points whenever there is a record; its shape type when current, else 0.
+  int GetPoints(int arc, std::vector<_FPOINT>& out, uint32_t time) const;
+  BOOL CopyOut(int arc, SplineFit& dest, uint32_t time) const;
+  // Re-keys the records after the arcs were renumbered: newId by old arc ID
+  // (0 or less for a dropped arc); records beyond the old table go.
+  void Renumber(const std::vector<int>& newId);
+  // A detached copy (no layer) through the stored block form.
+  std::unique_ptr<SplineFitMap> Dup() const;
+  void SetLayer(KvtLayer* owner) { m_pOwner = owner; }
   void RemoveAll() { m_map.clear(); }
   int GetCount() const { return static_cast<int>(m_map.size()); }
   void SetAllTimes(int32_t time);

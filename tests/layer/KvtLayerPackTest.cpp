@@ -96,7 +96,8 @@ TEST(KvtLayerPackTest, SplineFitFollowsItsArc) {
   for (int arc : {gone, kept}) {
     auto fit = std::make_unique<SplineFit>();
     fit->arc = arc;
-    fit->points = {_FPOINT(arc, 0, 0)};
+    fit->type = 10;  // a circle: centre and a point on it
+    fit->points = {_FPOINT(arc, 0, 0), _FPOINT(arc, 1, 0)};
     layer.GetSplineFits()->Set(arc, std::move(fit));
   }
   b.Delete(KIND_ARC, gone);

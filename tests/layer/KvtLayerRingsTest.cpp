@@ -209,7 +209,8 @@ TEST(LayerPolygons, DeletingHandsTheChildrenToTheParent) {
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(30, 30), 0, 0), outer);
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), inner);
   layer.GetPol(inner)->Flag |= ELEM_EXCLUDED;
-  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), -inner);
+  EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), 0);
+  EXPECT_EQ(layer.FindPolUnder(_FPOINT(22, 22), outer, 0), -inner);
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0x8000), inner);
 }
 

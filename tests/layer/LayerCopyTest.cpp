@@ -57,7 +57,7 @@ TEST(LayerCopyTest, SelectedArcsAndPointsAreRenumberedWithTheirRows) {
   b.Delete(KIND_ARC, dead);
   layer.ChangeFlags(KIND_NODE, lone, 0, 1);  // not at a selected arc: left behind
   layer.ChangeFlags(KIND_PNT, 3, 0, 1);
-  layer.GetSplineFits()->Set(a3, std::make_unique<SplineFit>(SplineFit{{_FPOINT(3, 1, 0)}, a3, 1, layer.GetArc(a3)->TM}));
+  layer.GetSplineFits()->Set(a3, std::make_unique<SplineFit>(SplineFit{{_FPOINT(3, 1, 0), _FPOINT(4, 1, 0)}, a3, 10, layer.GetArc(a3)->TM}));
 
   std::unique_ptr<KvtLayer> copy(layer.CopyCompact());
   ASSERT_EQ(copy->GetTableCount(KIND_ARC), 2);
