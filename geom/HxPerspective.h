@@ -1,5 +1,6 @@
-// The 4x4 perspective that tilts a drawn view into a bird's-eye picture.
-// Points are row vectors [x y z 1].
+// Tilted views: a 4x4 matrix that centres the view, turns it, leans it back
+// by the tilt angle and divides by depth, so a map is seen at a slant from
+// above. Points multiply as row vectors [x y z 1].
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -16,9 +17,10 @@ public:
   int offsetX = 0;
   int offsetY = 0;
 
-  // Builds the matrix, enlarges the view so the tilted picture fits, sets
-  // the offsets; corners (when given) receives the 4 projected corners
-  // without offsets, then the 4 of the final view with them.
+  // Makes the matrix for the view and, when the leaned picture comes out
+  // larger than the view, widens the view about its centre until it fits;
+  // corners, when given, gets the first four projected corners (no offsets)
+  // and then the four of the widened view (with offsets).
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
