@@ -8,6 +8,15 @@
 
 using GdiFigures = std::vector<GdiPathData::Figure>;
 
+// The widest geometric stroke drawn, in device pixels: wider pens (only
+// damaged styles make them) are drawn this wide, which still covers any
+// picture the server makes, instead of costing seconds per line.
+constexpr double kGdiMaxStrokeWidth = 65536.0;
+
+// How much the world transform enlarges lengths (pen widths): the square
+// root of its determinant.
+double GdiTransformScale(const GdiDc& dc);
+
 // Fills polygons with a brush by the given rule.
 void GdiFillPolygons(GdiDc& dc, const GdiPolygonSet& set, bool bWinding, const GdiBrush* brush);
 // Strokes figures with the selected pen: cosmetic pens by the line

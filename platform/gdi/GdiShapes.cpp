@@ -331,9 +331,7 @@ void ClipConvexByHalfPlane(std::vector<GdiPointF>& poly, GdiPointF q, double nx,
 // the stroke, which is quick for them.
 bool WideEllipseStrokeAsArea(HDC hdc, const RECT& d, double in, int k) {
   const GdiPen* pen = hdc->State().pen.get();
-  const XFORM& x = hdc->State().xform;
-  const double scale = std::sqrt(std::fabs(double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21));
-  const double half = std::min(pen->GetWidth() * scale, 65536.0) / 2;
+  const double half = std::min(pen->GetWidth() * GdiTransformScale(*hdc), kGdiMaxStrokeWidth) / 2;
   const double l = d.left + in, t = d.top + in, r = d.right - 1 - in, b = d.bottom - 1 - in;
   const double rx = (r - l) / 2, ry = (b - t) / 2, cx = (l + r) / 2, cy = (t + b) / 2;
   const double rMin = std::min(rx, ry), rMax = std::max(rx, ry);

@@ -21,14 +21,10 @@ void GdiFillPolygons(GdiDc& dc, const GdiPolygonSet& set, bool bWinding, const G
 namespace {
 
 constexpr double kMiterLimit = 10.0;
-// The widest geometric stroke drawn, in device pixels: wider pens (only
-// damaged styles make them) are drawn this wide, which still covers any
-// picture the server makes, instead of costing seconds per line.
-constexpr double kMaxStrokeWidth = 65536.0;
 
 double StrokeWidth(const GdiPen& pen, double scale) {
   const double w = pen.GetWidth() * scale;
-  return std::isfinite(w) ? std::clamp(w, 1.0, kMaxStrokeWidth) : 1.0;
+  return std::isfinite(w) ? std::clamp(w, 1.0, kGdiMaxStrokeWidth) : 1.0;
 }
 
 LONG RoundCoord(double v) { return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -1.0e9, 1.0e9)); }
@@ -68,9 +64,12 @@ void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs) {
     StrokeCosmetic(dc, *pen, figs);
     return;
   }
+  GdiStrokeGeometric(dc, *pen, figs, GdiTransformScale(dc));
+}
+
+double GdiTransformScale(const GdiDc& dc) {
   const XFORM& x = dc.State().xform;
-  const double scale = std::sqrt(std::fabs(double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21));
-  GdiStrokeGeometric(dc, *pen, figs, scale);
+  return std::sqrt(std::fabs(double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21));
 }
 
 namespace {
