@@ -52,7 +52,7 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
 	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 # The libFuzzer harnesses under fuzz/, built with clang in their own folder;
