@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
+#include "geom/PointInPolygon.h"
 #include "geom/RingInParts.h"
 #include "layer/LayerSearchSetup.h"
 
@@ -27,16 +27,23 @@ struct AreaSearch {
   HxArray<_FPOINT> points;
   HxArray<int> ends;
   std::vector<HxArray<_FPOINT>> parts;
+  // The rings closed once for the point tests: all points, and each part.
+  std::vector<_FPOINT> closedAll;
+  std::vector<std::vector<_FPOINT>> closedParts;
   _FRECT box{};
   unsigned options = 0;
 
   int Selected(uint32_t flag) const { return !(options & kAreaSelected) || (flag & ELEM_SELECTED); }
   // Against all area points taken as one ring.
-  int Classify(const _FPOINT& q) const { return ClassifyPointInPolygon(q, points); }
+  int Classify(const _FPOINT& q) const { return ClassifyClosedRing(q, closedAll); }
+  int ClassifyPart(const _FPOINT& q, size_t k) const { return ClassifyClosedRing(q, closedParts[k]); }
+  static int ClassifyClosedRing(const _FPOINT& q, const std::vector<_FPOINT>& ring) {
+    return ClassifyPointInPolygonArray(q, ring.data(), static_cast<int>(ring.size()));
+  }
   int InArea(const _FPOINT& q) const {
     if (options & (kAreaTouch | kAreaInclusive)) return Classify(q) >= 0;
     for (size_t k = 0; k < parts.size(); ++k)
-      if (ClassifyPointInPolygon(q, parts[k]) != (k == 0 ? 1 : -1)) return 0;
+      if (ClassifyPart(q, k) != (k == 0 ? 1 : -1)) return 0;
     return 1;
   }
   int PositionFound(const _FPOINT& q) const { return PointOutcode(q, box) == 0 && InArea(q); }
@@ -58,7 +65,7 @@ int AreaSearch::ArcInside(const _ARC& arc) const {
   const bool inclusive = (options & kAreaInclusive) != 0;
   for (size_t k = 0; k < parts.size(); ++k) {
     for (int i = 0; i + 1 < arc.nAP; ++i) {
-      const int c = ClassifyPointInPolygon(arc.AP[i], parts[k]);
+      const int c = ClassifyPart(arc.AP[i], k);
       const bool ok = k == 0 ? (inclusive ? c >= 0 : c == 1) : (inclusive ? c <= 0 : c == -1);
       if (!ok) return 0;
     }
@@ -108,6 +115,9 @@ int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>
     HxArray<_FPOINT> part;
     if (GetPointsPart(s.points, s.ends, k, part)) s.parts.push_back(std::move(part));
   }
+  s.closedAll = ClosedRingCopy(s.points.GetData(), static_cast<int>(s.points.GetSize()));
+  for (const HxArray<_FPOINT>& part : s.parts)
+    s.closedParts.push_back(ClosedRingCopy(part.GetData(), static_cast<int>(part.GetSize())));
   s.box = _FRECT(s.points[0].x, s.points[0].y, s.points[0].x, s.points[0].y);
   for (int64_t i = 1; i < s.points.GetSize(); ++i) {
     s.box.x1 = std::min(s.box.x1, s.points[i].x), s.box.x2 = std::max(s.box.x2, s.points[i].x);
