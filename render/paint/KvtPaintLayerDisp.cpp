@@ -87,11 +87,11 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
   return out;
 }
 
+// The layer's own titles are looked up as the layer's searches look them up
+// (KvtLayer::GetRenderParamsIn), through the painter's project.
 RenderParams* KvtPaint::LayerOwnRenderParams(KvtLayer* layer, int kind) const {
   if (!layer || KindToIndex(kind) < 0 || kind == KIND_MESH) return nullptr;
-  const std::u16string* name = layer->GetRenderName(kind);
-  if (name && !name->empty())
-    if (RenderParams* rp = FindParamsAnywhere(m_pMgr, *name)) return rp;
+  if (RenderParams* rp = layer->GetRenderParamsIn(kind, m_pMgr)) return rp;
   return m_pRenderParams;
 }
 
