@@ -26,7 +26,8 @@ void PrepareLayerSearch(const KvtLayer& layer, int kind, double scale, const Lay
   layer.GetRenderKeyFields(kind, out.keyFields);
   out.rp = layer.GetRenderParams(kind);
   out.table = KindToIndex(kind) < 0 ? nullptr : layer.GetDb(kind);
-  out.canTestKeys = out.rp && out.keyFields[0] >= 0 && scale > 0 ? 1 : 0;
+  // A layer without a project is searched without the render-key test.
+  out.canTestKeys = out.project.HasProject && out.rp && out.keyFields[0] >= 0 && scale > 0 ? 1 : 0;
 }
 
 int SearchKindShown(int kind, const LayerSearchSwitches& s, const LayerDisp& disp) {

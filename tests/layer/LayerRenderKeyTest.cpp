@@ -124,6 +124,7 @@ TEST(LayerRenderKeys, StyleTablesByTitleAndSearchesLeavingKeysOut) {
   rp.AddPntPats(&small, 1, 0);
   SearchServicesStub stub;
   stub.styles[u"Nodes"] = &rp;
+  stub.project.HasProject = 1;
   EXPECT_EQ(layer.GetRenderParams(KIND_NODE), nullptr);
   layer.SetRenderName(0, u"Nodes");
   EXPECT_EQ(layer.GetRenderParams(KIND_NODE), &rp);
@@ -146,4 +147,8 @@ TEST(LayerRenderKeys, StyleTablesByTitleAndSearchesLeavingKeysOut) {
   for (const _FPOINT& p : {_FPOINT(-5, -5), _FPOINT(-5, 5), _FPOINT(5, 5), _FPOINT(5, -5)}) area.Add(p);
   EXPECT_EQ(layer.SearchByPolygon(area, HxArray<int>(), KIND_NODE, found, 0x10, 25000), 1);
   EXPECT_EQ(found[0].ID, n1);
+  // A layer without a project is searched without the key test.
+  stub.project.HasProject = 0;
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(0, 0), KIND_NODE, hits, 0x10000010, 25000, nullptr), 2);
 }
