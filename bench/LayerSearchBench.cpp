@@ -1,6 +1,6 @@
-// Layer searches: a pick among 1,000,000 points beside a paint of the same
-// layer (the aim: a pick costs at most a tenth of the paint), a pick among
-// 100,000 polygons, point location for 100,000 points on 100,000 polygons
+// Layer searches: a pick among 1,000,000 points and one among 100,000
+// polygons, each beside a paint of the same layer (the aim: a pick costs at
+// most a tenth of the paint), point location for 100,000 points on 100,000 polygons
 // beside GEOS's prepared containment behind an STRtree, an area of 10,000
 // points over 100,000 arcs, and picks on the world sample.
 #include <benchmark/benchmark.h>
@@ -67,11 +67,14 @@ PointScene& Points() {
 }
 
 // Grid squares of one closed arc each, at the top level; the cell size is
-// kSide / kGrid.
+// kSide / kGrid. The layer belongs to a project of its own, for the paint.
+KvtMgr& GridProject();
 KvtLayer& GridPolygons() {
   static KvtLayer* layer = [] {
     auto* L = new KvtLayer;
     L->SetCoordType(1);
+    L->SetBounds(_FRECT(0, 0, kSide, kSide));
+    L->SetScaleDenomi(25000);
     const int n = kGrid * kGrid;
     const double s = kSide / kGrid;
     L->ReserveNodes(n + 1);
@@ -109,6 +112,34 @@ KvtLayer& GridPolygons() {
   return *layer;
 }
 
+KvtMgr& GridProject() {
+  static KvtMgr* project = [] {
+    KvtProjectInstallServices();
+    auto* p = new KvtMgr(1);
+    p->AddLayer(&GridPolygons());
+    p->SetBaseLayer(GridPolygons().GetId(), 0);
+    return p;
+  }();
+  return *project;
+}
+
+// A paint of a whole project at 1024 x 768 showing kSide by 0.75 kSide.
+void PaintProject(benchmark::State& state, KvtMgr& project) {
+  HxConfSetTarget(u"@None");
+  const _FRECT device(0, 0, 1024, 768);
+  const HxRotRect view(0, 0, kSide, kSide * 0.75);
+  for (auto _ : state) {
+    ServerCanvas canvas;
+    if (canvas.Create(1024, 768, {}) != ServerCanvas::kCreated) {
+      state.SkipWithError("no canvas");
+      return;
+    }
+    KvtPaint painter;
+    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, 25000);
+    painter.Paint(1);
+  }
+}
+
 // Picks of one kind at 4096 random places in turn, tolerance 0.5.
 void RunPicks(benchmark::State& state, const KvtLayer& layer, int kind, const std::vector<_FPOINT>& at, int options) {
   size_t i = 0;
@@ -126,28 +157,16 @@ void BM_PickAmongMillionPoints(benchmark::State& state) {
 BENCHMARK(BM_PickAmongMillionPoints)->Unit(benchmark::kMillisecond);
 
 // The paint the pick is measured against: the same layer, 1024 x 768.
-void BM_PaintMillionPoints(benchmark::State& state) {
-  HxConfSetTarget(u"@None");
-  PointScene& s = Points();
-  const _FRECT device(0, 0, 1024, 768);
-  const HxRotRect view(0, 0, kSide, kSide * 0.75);
-  for (auto _ : state) {
-    ServerCanvas canvas;
-    if (canvas.Create(1024, 768, {}) != ServerCanvas::kCreated) {
-      state.SkipWithError("no canvas");
-      return;
-    }
-    KvtPaint painter;
-    painter.Attach(nullptr, canvas.Dc(), &s.project, &view, &device, &device, 0, 96, 25000);
-    painter.Paint(1);
-  }
-}
+void BM_PaintMillionPoints(benchmark::State& state) { PaintProject(state, Points().project); }
 BENCHMARK(BM_PaintMillionPoints)->Unit(benchmark::kMillisecond);
 
 void BM_PickAmongPolygons(benchmark::State& state) {
   RunPicks(state, GridPolygons(), KIND_POL, RandomPoints(4096, 13, 0, kSide), 0);
 }
 BENCHMARK(BM_PickAmongPolygons)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintPolygons(benchmark::State& state) { PaintProject(state, GridProject()); }
+BENCHMARK(BM_PaintPolygons)->Unit(benchmark::kMillisecond);
 
 // One point located per iteration, cycling through 100,000 points.
 void BM_FindPolAtPoint(benchmark::State& state) {
