@@ -110,7 +110,8 @@ int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>
   s.points.Copy(points);
   s.ends.Copy(ends);
   if (s.ends.GetSize() == 0) s.ends.Add(static_cast<int>(s.points.GetSize()));
-  if (s.points.GetSize() < 3 || !AllFinite(s.points)) return 0;
+  if (s.points.GetSize() < 3) return 0;
+  if (!AllFinite(s.points)) return static_cast<int>(out.size());
   for (int k = 0; k < s.ends.GetSize(); ++k) {
     HxArray<_FPOINT> part;
     if (GetPointsPart(s.points, s.ends, k, part)) s.parts.push_back(std::move(part));

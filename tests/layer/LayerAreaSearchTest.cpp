@@ -110,6 +110,11 @@ TEST(LayerAreaSearch, NodesAgainstTheAreaAndItsHoles) {
   two.points.Add(_FPOINT(10, 10));
   std::vector<_ITEMID> out;
   EXPECT_EQ(layer.SearchByPolygon(two.points, two.ends, KIND_NODE, out, 0x1, 0), 0);
+  // A point that is not finite finds nothing; earlier entries stay counted.
+  out.resize(1);
+  AreaParts bad = area;
+  bad.points[2] = _FPOINT(NAN, 10);
+  EXPECT_EQ(layer.SearchByPolygon(bad.points, bad.ends, KIND_NODE, out, 0x21, 0), 1);
 }
 
 TEST(LayerAreaSearch, ArcsLeavingOrAlongTheArea) {
