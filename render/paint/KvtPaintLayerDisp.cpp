@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/style/RenderParams.h"
@@ -32,11 +33,10 @@ void FlagsFromTable(const KvtDb& table, std::vector<BYTE>& flags) {
     if (const KvtDbField* f = table.GetField(i)) flags[i] = (f->RenderMainKey ? 1 : 0) | (f->RenderSubKey ? 2 : 0);
 }
 
+// A style table by folder path or title: the project's, else the system
+// project's (the one lookup the layers use too).
 RenderParams* FindParamsAnywhere(KvtMgr* project, const std::u16string& title) {
-  if (project)
-    if (RenderParams* rp = project->FindRenderParamsByPath(title.c_str())) return rp;
-  if (KvtMgr* system = KvtMgr::GetSystemProject()) return system->FindRenderParamsByPath(title.c_str());
-  return nullptr;
+  return KvtLayerGetServices().FindRenderParams(project, title);
 }
 }  // namespace
 
