@@ -208,9 +208,14 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
   int code = 0;
   const int read = block.Read(file, &code);
   if (!read || block.m_nKind != kObjectKindMgr || block.m_nVersion < 1536) {
+    // Not a version 6 block (1002, or the block reader's code): the older
+    // layouts' reader decides, and its code (0 on success) is the result's.
     SetError(error, read ? kPrjErrKind : code);
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
-    return ReadOldProject(file, error, progress);
+    int older = 0;
+    const int ok = ReadOldProject(file, &older, progress);
+    SetError(error, ok ? 0 : older);
+    return ok;
   }
   _PROJHEAD6 head{};
   if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) return 0;

@@ -10,6 +10,7 @@
 #include "project/KvtPrjLegacyTestKit.h"
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
+#include "util/HxProgress.h"
 
 using namespace legacytest;
 
@@ -336,4 +337,23 @@ TEST(PrjLegacyErrors, RandomMutationsOfEveryFormNeverCrash) {
     }
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+namespace {
+// A progress object that asks every reader to stop.
+class StopAtOnce : public HxProgress {
+public:
+  int SetPosition(int, int) override { return 1; }
+};
+}  // namespace
+
+TEST(PrjLegacyV5, EmbeddedLayerStoppedThroughProgressEndsTheReadWithNoLayers) {
+  std::vector<uint8_t> bytes = LegacyBytes("v5_basic.kvt");
+  KvtMgr project(nullptr, 1);
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  StopAtOnce stop;
+  int error = -1;
+  EXPECT_FALSE(project.ReadOldProjectBody(&file, &error, &stop, -1));
+  EXPECT_EQ(error, kPrjErrStopped);
+  EXPECT_EQ(project.GetLayerFolder()->GetCount(9999), 0);
 }
