@@ -49,16 +49,9 @@ void ReadBkDispModes(CFile* file, uint64_t base, int32_t count, KvtMgr& project)
   for (size_t i = 0; i < table.size(); ++i) {
     if (!KvtPrjSeek(file, base, table[i].offset)) continue;
     auto mode = std::make_unique<KvtDispMode>();
-    if (!mode->ReadBinary(file, nullptr, nullptr)) continue;
-    if (i == 0) {
-      project.SetDispMode(mode.get());
-    } else {
-      KvtDispMode* added = mode.release();
-      if (!project.AddDispMode(added, 0)) delete added;
-    }
+    if (mode->ReadBinary(file, nullptr, nullptr)) KvtPrjPlaceDispMode(project, mode.release(), i == 0);
   }
-  project.GetDispModeFolder()->SetModified(0, 1, 9999);
-  project.GetDispMode()->SetModified(FALSE);
+  KvtPrjDispModesRead(project);
 }
 
 }  // namespace

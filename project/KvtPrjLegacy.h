@@ -204,6 +204,38 @@ bool KvtPrjReadInts(CFile* file, int64_t count, std::vector<int32_t>& out);
 // Seeks to base + offset when that lies inside the file (offset >= 0).
 bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset);
 
+// ---- small shared pieces ----
+inline void KvtPrjSetError(int* error, int code) {
+  if (error) *error = code;
+}
+// Deletes what a section read but did not place.
+template <class T>
+void KvtPrjDeleteAll(std::vector<T*>& items) {
+  for (T* item : items) delete item;
+  items.clear();
+}
+// Makers of empty members for the network fetch.
+KvtBase* KvtPrjNewLayer();
+KvtBase* KvtPrjNewDb();
+KvtBase* KvtPrjNewRenderParams();
+KvtBase* KvtPrjNewMgr();
+// The project's password as narrow text of at most `limit` bytes.
+std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit);
+// The status record of an embedded table whose database link could not be refreshed.
+KvtFileStatus KvtPrjDbLinkStatus();
+// A display mode read from a list: the first becomes the default display
+// mode (copied; the object is deleted), the others join the display-mode tree.
+class KvtDispMode;
+void KvtPrjPlaceDispMode(KvtMgr& mgr, KvtDispMode* mode, bool first);
+// Clears the modified state of the display-mode tree and of the default display mode.
+void KvtPrjDispModesRead(KvtMgr& mgr);
+// A section of a member class this build does not read: entry, mask bit, name.
+struct KvtPrjSkippedSection {
+  int entry;
+  uint32_t mask;
+  const char16_t* what;
+};
+
 // ---- members by path ----
 // Loads a member from a stored path into `doc` (which `make` creates afresh
 // for a network fetch): resolution against the project's path (numbered copy
@@ -214,6 +246,12 @@ bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset);
 KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
                                bool numbered, int fetchFlags, HxProgress* progress, KvtFileStatus& status,
                                int& error, bool& local);
+// KvtPrjLoadOlderMember with the status filled: loaded, lock mode and lock
+// result after a local load (the lock taken as below), the error when nothing
+// loaded (9: the caller's read ends).
+KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
+                               bool numbered, int fetchFlags, HxProgress* progress, int lockMode,
+                               KvtFileStatus& status);
 // The lock a member read by path takes: LockFile(mode), or a probe of
 // LockFile(1) then LockFile(0) for mode 0. The first call's result.
 int KvtPrjLockOlderMember(KvtBase& doc, int mode);

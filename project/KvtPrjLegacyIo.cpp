@@ -4,11 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/DocError.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjLegacy.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtPrjMember.h"
+#include "render/style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -70,6 +74,57 @@ KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), co
   error = code;
   delete fresh;
   return nullptr;
+}
+
+KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
+                               bool numbered, int fetchFlags, HxProgress* progress, int lockMode,
+                               KvtFileStatus& status) {
+  int error = 0;
+  bool local = false;
+  doc = KvtPrjLoadOlderMember(mgr, doc, make, stored, numbered, fetchFlags, progress, status, error, local);
+  if (!doc) {
+    status.nError = error;
+  } else if (local) {
+    status.bLoaded = 1;
+    status.nLockMode = lockMode;
+    status.nLockResult = KvtPrjLockOlderMember(*doc, lockMode);
+  }
+  return doc;
+}
+
+KvtBase* KvtPrjNewLayer() { return new KvtLayer; }
+KvtBase* KvtPrjNewDb() { return new KvtDb; }
+KvtBase* KvtPrjNewRenderParams() { return new RenderParams; }
+KvtBase* KvtPrjNewMgr() { return new KvtMgr(nullptr, 1); }
+
+std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit) {
+  std::vector<char> buffer(static_cast<size_t>(limit) + 1, '\0');
+  const int n = mgr.GetPasswordA(buffer.data(), limit + 1);
+  return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+void KvtPrjPlaceDispMode(KvtMgr& mgr, KvtDispMode* mode, bool first) {
+  if (first) {
+    mgr.SetDispMode(mode);
+    delete mode;
+  } else if (!mgr.AddDispMode(mode, 0)) {
+    delete mode;
+  } else {
+    mode->SetModified(FALSE);
+  }
+}
+
+void KvtPrjDispModesRead(KvtMgr& mgr) {
+  mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
+  mgr.GetDispMode()->SetModified(FALSE);
+}
+
+KvtFileStatus KvtPrjDbLinkStatus() {
+  KvtFileStatus status;
+  status.nKind = 3;
+  status.bLoaded = 1;
+  status.nError = kPrjErrDbLink;
+  return status;
 }
 
 int KvtPrjLockOlderMember(KvtBase& doc, int mode) {

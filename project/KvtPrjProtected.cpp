@@ -38,10 +38,6 @@ constexpr uint32_t kPieceSize = 0x400000;
 constexpr int kMaxCheckBlock = 256;
 constexpr int kMaxProtectPassword = 256;
 
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
 void DeleteSignList(KvtSignList* list) { delete list; }
 
 // A file of its own in a folder of its own (mode 0700) for the deciphered
@@ -74,13 +70,6 @@ private:
   std::string m_path;
   std::unique_ptr<HxFile> m_file;
 };
-
-// The narrow password (at most `limit` bytes).
-std::string NarrowPassword(const KvtMgr& mgr, int limit) {
-  std::vector<char> buffer(static_cast<size_t>(limit) + 1, '\0');
-  const int n = mgr.GetPasswordA(buffer.data(), limit + 1);
-  return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
-}
 
 // The check block of entry 0 deciphered; false when it is missing, too long,
 // or does not give the check text.
@@ -115,29 +104,29 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
   const uint64_t p0 = file->GetPosition();
   _PROTHEAD head{};
   if (!DocReadExact(file, &head, sizeof head)) {
-    SetError(error, kPrjErrHeader);
+    KvtPrjSetError(error, kPrjErrHeader);
     return 0;
   }
   const _FILEPTR_S& sign = head.fp[1];
   const bool enciphered = sign.offset != 0 && sign.count == 1 && sign.length > 0;
-  const std::string password = NarrowPassword(*this, kMaxProtectPassword);
+  const std::string password = KvtPrjNarrowPassword(*this, kMaxProtectPassword);
   HxCryptEx cipher;
   uint64_t bodyLength = UINT64_MAX;
   if (enciphered) {
     const uint64_t fileLength = file->GetLength();
     if (sign.offset < 0 || p0 + static_cast<uint64_t>(sign.offset) > fileLength) {
-      SetError(error, kPrjErrMalformed);
+      KvtPrjSetError(error, kPrjErrMalformed);
       return 0;
     }
     if (password.empty() || !cipher.Init(password.data(), static_cast<int>(password.size())) ||
         !CheckBlockMatches(file, p0, head.fp[0], cipher)) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
     const uint64_t end = p0 + static_cast<uint64_t>(sign.offset);
     const uint64_t at = file->GetPosition();
     if (end < at) {
-      SetError(error, kPrjErrMalformed);
+      KvtPrjSetError(error, kPrjErrMalformed);
       return 0;
     }
     bodyLength = end - at;
@@ -146,18 +135,18 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
     if (FilePtrIsEmpty(head.fp[0])) {
       file->Seek(static_cast<int64_t>(p0 + sizeof head), CFile::begin);
     } else if (!ReadFilePtrSStringV6(file, &head.fp[0], stored, p0, kBlockScrambled)) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
     if (stored != GetPassword()) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
   }
 
   PrivateTempFile temp;
   if (!temp.File()) {
-    SetError(error, kPrjErrTempWrite);
+    KvtPrjSetError(error, kPrjErrTempWrite);
     return 0;
   }
   std::vector<uint8_t> buffer(kPieceSize);
@@ -176,13 +165,13 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
       if (bodyLength != UINT64_MAX) bodyLength -= n;
     }
   } catch (const CFileException&) {
-    SetError(error, kPrjErrTempWrite);
+    KvtPrjSetError(error, kPrjErrTempWrite);
     return 0;
   }
   uint8_t sum[20] = {};
   digest.Final(sum);
   if (std::memcmp(sum, head.digest, sizeof sum) != 0) {
-    SetError(error, kPrjErrDigest);
+    KvtPrjSetError(error, kPrjErrDigest);
     return 0;
   }
   temp.File()->SeekToBegin();
@@ -201,7 +190,7 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
 }
 
 int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
-  SetError(error, 0);
+  KvtPrjSetError(error, 0);
   if (!file) return 0;
   const uint64_t p0 = file->GetPosition();
   ObjectFileHeaderV6 block;
@@ -210,11 +199,11 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
   if (!read || block.m_nKind != kObjectKindMgr || block.m_nVersion < 1536) {
     // Not a version 6 block (1002, or the block reader's code): the older
     // layouts' reader decides, and its code (0 on success) is the result's.
-    SetError(error, read ? kPrjErrKind : code);
+    KvtPrjSetError(error, read ? kPrjErrKind : code);
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     int older = 0;
     const int ok = ReadOldProject(file, &older, progress);
-    SetError(error, ok ? 0 : older);
+    KvtPrjSetError(error, ok ? 0 : older);
     return ok;
   }
   _PROJHEAD6 head{};
@@ -222,18 +211,18 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
   const std::u16string& stored = block.m_texts[ObjectFileHeader::kEntryPassword - ObjectFileHeader::kEntryText0];
   if (!stored.empty()) {
     if (stored != GetPassword()) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
     _PROJHEAD6 copy{};
-    const std::string narrow = NarrowPassword(*this, 1024);
+    const std::string narrow = KvtPrjNarrowPassword(*this, 1024);
     if (!DocReadExact(file, &copy, sizeof copy) || narrow.empty()) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
     HxScramble(&copy, sizeof copy, narrow.data(), static_cast<int>(narrow.size()), 0);
     if (std::memcmp(&copy, &head, sizeof head) != 0) {
-      SetError(error, kPrjErrPassword);
+      KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
   }

@@ -31,12 +31,7 @@ enum : int {
   kV4RenderParamsTree = 32,
 };
 
-struct SkippedV4 {
-  int entry;
-  uint32_t mask;
-  const char16_t* what;
-};
-constexpr SkippedV4 kSkippedV4[] = {
+constexpr KvtPrjSkippedSection kSkippedV4[] = {
     {7, 0x80, u"index map image"}, {8, 0x100, u"image catalogue"}, {9, 0x200, u"vector slots"},
     {11, 0x800, u"elevation project"}, {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
     {14, 0x10000, u"thumbnail image"},
@@ -45,19 +40,6 @@ constexpr SkippedV4 kSkippedV4[] = {
 constexpr int kTableLinkBlob = 0xF100;
 constexpr int32_t kLinkHeadSize = 60;
 constexpr int32_t kLinkRecordSize = 160;
-
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
-template <class T>
-void DeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-
-KvtBase* MakeLayer() { return new KvtLayer; }
-KvtBase* MakeDb() { return new KvtDb; }
 
 struct ListHead4 {
   int32_t nSize;
@@ -77,7 +59,7 @@ private:
   bool SeekTo(int64_t position) { return KvtPrjSeek(m_file, 0, position); }
   void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Fail(int code) {
-    SetError(m_error, code);
+    KvtPrjSetError(m_error, code);
     return 0;
   }
   // The list head (72 or 136 bytes) at the entry; its count, or -1.
@@ -101,8 +83,8 @@ private:
     } else if (!SeekTo(Entry(treeEntry).nOffset) || !root->ReadTree(m_file, items, &refused)) {
       ok = 0;
     }
-    DeleteAll(items);
-    DeleteAll(refused);
+    KvtPrjDeleteAll(items);
+    KvtPrjDeleteAll(refused);
     root->SetName(m_mgr.GetTitle());
     root->SetModified(0, 0, 9999);
     return ok;
@@ -135,7 +117,7 @@ int V4Reader::Run() {
   if (Has(kPrjMaskRenderParams) && Present(kV4RenderParams) && !ReadRenderParams()) return 0;
   if (Has(kPrjMaskDispModes) && Present(kV4DispModes)) ReadDispModes();
   if (Has(kPrjMaskDbs) && Present(kV4Dbs) && !ReadDbs()) return 0;
-  for (const SkippedV4& skipped : kSkippedV4)
+  for (const KvtPrjSkippedSection& skipped : kSkippedV4)
     if (Has(skipped.mask) && (Present(skipped.entry) || Entry(skipped.entry).nOffset > 0))
       KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", skipped.entry, skipped.what);
   if (Has(kPrjMaskMemo) && Present(kV4Memo) && SeekTo(Entry(kV4Memo).nOffset))
@@ -154,11 +136,11 @@ int V4Reader::ReadLayers() {
   for (int32_t i = 0; i < n; ++i) {
     _LAYERREF4 ref{};
     if (!DocReadExact(m_file, &ref, sizeof ref)) {
-      DeleteAll(layers);
+      KvtPrjDeleteAll(layers);
       return Fail(kPrjErrShort);
     }
     if (ref.nSize != static_cast<int32_t>(sizeof ref)) {
-      DeleteAll(layers);
+      KvtPrjDeleteAll(layers);
       return Fail(kPrjErrMalformed);
     }
     auto* layer = new KvtLayer;
@@ -174,26 +156,17 @@ int V4Reader::ReadLayers() {
     } else {
       KvtFileStatus status;
       status.nKind = 1;
-      bool local = false;
       const uint64_t back = m_file->GetPosition();
-      layer = static_cast<KvtLayer*>(KvtPrjLoadOlderMember(m_mgr, layer, &MakeLayer,
+      layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer,
                                                            KvtPrjNarrowField(ref.path, sizeof ref.path), false, 0,
-                                                           m_progress, status, error, local));
+                                                           m_progress, ref.nLockMode, status));
       m_file->Seek(static_cast<int64_t>(back), CFile::begin);
-      if (layer) {
-        if (local) {
-          status.bLoaded = 1;
-          status.nLockMode = ref.nLockMode;
-          status.nLockResult = KvtPrjLockOlderMember(*layer, ref.nLockMode);
-        }
-        layer->SetVisible(ref.bVisible);
-      } else {
-        status.nError = error;
-      }
+      if (layer) layer->SetVisible(ref.bVisible);
+      error = status.nError;
       AddStatus(status);
     }
     if (!layer && error == kPrjErrStopped) {
-      DeleteAll(layers);
+      KvtPrjDeleteAll(layers);
       return Fail(kPrjErrStopped);
     }
     if (layer) layer->SetMgr(&m_mgr);
@@ -232,16 +205,9 @@ void V4Reader::ReadDispModes() {
   for (int32_t i = 0; i < n; ++i) {
     auto mode = std::make_unique<KvtDispMode>();
     if (!mode->ReadBinary(m_file, nullptr, nullptr)) break;
-    if (i == 0) {
-      m_mgr.SetDispMode(mode.get());
-      continue;
-    }
-    KvtDispMode* added = mode.release();
-    if (!m_mgr.AddDispMode(added, 0)) delete added;
-    else added->SetModified(FALSE);
+    KvtPrjPlaceDispMode(m_mgr, mode.release(), i == 0);
   }
-  m_mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
-  m_mgr.GetDispMode()->SetModified(FALSE);
+  KvtPrjDispModesRead(m_mgr);
 }
 
 int V4Reader::ReadDbs() {
@@ -275,22 +241,17 @@ int V4Reader::ReadDbs() {
     } else {
       KvtFileStatus status;
       status.nKind = 2;
-      bool local = false;
       const uint64_t back = m_file->GetPosition();
-      db = static_cast<KvtDb*>(KvtPrjLoadOlderMember(m_mgr, db, &MakeDb, KvtPrjNarrowField(ref.path, sizeof ref.path),
-                                                     false, 0, m_progress, status, error, local));
+      db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, KvtPrjNarrowField(ref.path, sizeof ref.path),
+                                                     false, 0, m_progress, ref.nLockMode, status));
       m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+      error = status.nError;
       if (db) {
-        if (local) {
-          status.bLoaded = 1;
-          status.nLockMode = ref.nLockMode;
-          status.nLockResult = KvtPrjLockOlderMember(*db, ref.nLockMode);
-        }
         AddStatus(status);
         if (ref.nDispState == 2) db->SetVisible(0);
       }
     }
-    if (!db && error == kPrjErrStopped) SetError(m_error, kPrjErrStopped);
+    if (!db && error == kPrjErrStopped) KvtPrjSetError(m_error, kPrjErrStopped);
     if (db) db->SetMgr(&m_mgr);
     tables.push_back(db);
   }
@@ -302,20 +263,20 @@ int V4Reader::ReadDbs() {
 int ReadV4Headers(CFile* file, LegacyFileHeader* fileHead, _PROJHEAD4* projHead, int* error) {
   if (!file || !fileHead || !projHead) return 0;
   if (!DocReadExact(file, fileHead, sizeof *fileHead)) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
   if (!CheckFileHeader(fileHead, error, nullptr)) return 0;
   if (fileHead->nClass != 0) {
-    SetError(error, kPrjErrKind);
+    KvtPrjSetError(error, kPrjErrKind);
     return 0;
   }
   if (!DocReadExact(file, projHead, sizeof *projHead)) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
   if (projHead->nSize != static_cast<int32_t>(sizeof *projHead)) {
-    SetError(error, kPrjErrMalformed);
+    KvtPrjSetError(error, kPrjErrMalformed);
     return 0;
   }
   return 1;
@@ -327,7 +288,7 @@ int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mas
   try {
     return V4Reader(*this, file, error, progress, static_cast<uint32_t>(mask) & 0xFFFFFFu).Run();
   } catch (const CFileException&) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
 }

@@ -41,12 +41,7 @@ enum : int {
   kV5SubProjectTree = 29,
 };
 
-struct SkippedV5 {
-  int entry;
-  uint32_t mask;
-  const char16_t* what;
-};
-constexpr SkippedV5 kSkippedV5[] = {
+constexpr KvtPrjSkippedSection kSkippedV5[] = {
     {11, 0x80, u"index map image"}, {12, 0x100, u"image catalogue"}, {13, 0x200, u"vector slots"},
     {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {27, 0x400000, u"shape set"},
@@ -59,33 +54,12 @@ constexpr int kTableLinkBlob = 0xF100;
 // Set while a project's sub-project section is read (this thread).
 thread_local int t_subProjectSection = 0;
 
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
-template <class T>
-void DeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-
-KvtBase* MakeLayer() { return new KvtLayer; }
-KvtBase* MakeDb() { return new KvtDb; }
-KvtBase* MakeRenderParams() { return new RenderParams; }
-KvtBase* MakeMgr() { return new KvtMgr(nullptr, 1); }
-
-std::string NarrowPassword(const KvtMgr& mgr, int limit) {
-  std::vector<char> buffer(static_cast<size_t>(limit) + 1, '\0');
-  const int n = mgr.GetPasswordA(buffer.data(), limit + 1);
-  return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
-}
-
 // The version 4 fallback: the file back at P0, the error 0 on success.
 int FallBackToV4(KvtMgr& mgr, CFile* file, uint64_t p0, int* error, HxProgress* progress, int mask) {
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
   int code = 0;
   const int ok = mgr.ReadV4Project(file, &code, progress, mask);
-  SetError(error, ok ? 0 : code);
+  KvtPrjSetError(error, ok ? 0 : code);
   return ok;
 }
 
@@ -133,17 +107,11 @@ void ReadDispModeList(CFile* file, uint64_t base, KvtMgr& mgr, bool apply) {
       if (!KvtPrjSeek(file, base, offsets[k])) continue;
       auto mode = std::make_unique<KvtDispMode>();
       if (!mode->ReadLegacy(file, nullptr, nullptr)) continue;
-      if (k == 0) {
-        mgr.SetDispMode(mode.get());
-        if (apply) mgr.GetDispMode()->Apply(&mgr, 1);
-        continue;
-      }
-      KvtDispMode* added = mode.release();
-      if (!mgr.AddDispMode(added, 0)) delete added;
+      KvtPrjPlaceDispMode(mgr, mode.release(), k == 0);
+      if (k == 0 && apply) mgr.GetDispMode()->Apply(&mgr, 1);
     }
   }
-  mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
-  mgr.GetDispMode()->SetModified(FALSE);
+  KvtPrjDispModesRead(mgr);
 }
 
 class V5Reader {
@@ -160,7 +128,7 @@ private:
   bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_p0, offset); }
   void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
-    SetError(m_error, kPrjErrStopped);
+    KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
   }
   // Places items by the folder records of `treeEntry` (when present), else
@@ -175,8 +143,8 @@ private:
         if (item && !root->Add(item)) refused.push_back(item);
       items.clear();
     }
-    DeleteAll(items);
-    DeleteAll(refused);
+    KvtPrjDeleteAll(items);
+    KvtPrjDeleteAll(refused);
   }
   // A layer or table by path (B2); null when not loaded. `stop` on a cancel.
   KvtBase* LoadByPath(KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored, int kind, int visible,
@@ -208,10 +176,10 @@ int V5Reader::ReadHeader() {
   m_p0 = m_file->GetPosition();
   LegacyFileHeader legacy;
   if (!DocReadExact(m_file, &legacy, sizeof legacy)) {
-    SetError(m_error, kPrjErrShort);
+    KvtPrjSetError(m_error, kPrjErrShort);
     return -1;
   }
-  const std::string password = NarrowPassword(m_mgr, 256);
+  const std::string password = KvtPrjNarrowPassword(m_mgr, 256);
   int code = 0;
   const int checked = CheckFileHeader(&legacy, &code, password.c_str());
   bool waived = false;
@@ -219,7 +187,7 @@ int V5Reader::ReadHeader() {
     if (!checked && code == kPrjErrPassword && m_mask == kImagesOnlyMask) {
       waived = true;
     } else if (!checked && (code == 1004 || code == kPrjErrPassword)) {
-      SetError(m_error, code);
+      KvtPrjSetError(m_error, code);
       return 0;
     } else {
       return -1;
@@ -228,18 +196,18 @@ int V5Reader::ReadHeader() {
   const std::string identifier(legacy.szPassword, ::strnlen(legacy.szPassword, sizeof legacy.szPassword));
   if (!waived) m_mgr.SetPassword(HxNarrowToCString(identifier.c_str()), 0);
   if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
-    SetError(m_error, kPrjErrShort);
+    KvtPrjSetError(m_error, kPrjErrShort);
     return -1;
   }
   if (!identifier.empty() && !waived) {
     _PROJHEAD5 copy{};
     if (!DocReadExact(m_file, &copy, sizeof copy)) {
-      SetError(m_error, kPrjErrHeader);
+      KvtPrjSetError(m_error, kPrjErrHeader);
       return 0;
     }
     HxScramble(&copy, sizeof copy, identifier.data(), static_cast<int>(identifier.size()), 0);
     if (std::memcmp(&copy, &m_head, sizeof copy) != 0) {
-      SetError(m_error, kPrjErrHeader);
+      KvtPrjSetError(m_error, kPrjErrHeader);
       return 0;
     }
   }
@@ -285,7 +253,7 @@ int V5Reader::Run() {
     if (DocReadExact(m_file, &ref, sizeof ref) && ref.nSize == static_cast<int32_t>(sizeof ref))
       m_mgr.SetHMeshStatus(ref.scaleControl);
   }
-  for (const SkippedV5& skipped : kSkippedV5)
+  for (const KvtPrjSkippedSection& skipped : kSkippedV5)
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadOldProjectBody", skipped.entry, skipped.what);
   if (Has(kPrjMaskExtraRenderParams) && Present(kV5ExtraRenderParams)) ReadExtraRenderParams();
@@ -295,7 +263,7 @@ int V5Reader::Run() {
   if (Has(kPrjMaskBkProjects) && Present(kV5SubProjects) && t_subProjectSection == 0) ReadSubProjects();
   m_mgr.RebuildLayerList();
   if (Has(kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {
-    SetError(m_error, kPrjErrNoLayer);
+    KvtPrjSetError(m_error, kPrjErrNoLayer);
     return 0;
   }
   m_mgr.SetModified(0);
@@ -307,20 +275,9 @@ KvtBase* V5Reader::LoadByPath(KvtBase* doc, KvtBase* (*make)(), const std::u16st
                               int visible, int lockMode, HxProgress* progress, bool& stop) {
   KvtFileStatus status;
   status.nKind = kind;
-  int error = 0;
-  bool local = false;
-  doc = KvtPrjLoadOlderMember(m_mgr, doc, make, stored, false, 0, progress, status, error, local);
-  if (doc) {
-    if (local) {
-      status.bLoaded = 1;
-      status.nLockMode = lockMode;
-      status.nLockResult = KvtPrjLockOlderMember(*doc, lockMode);
-    }
-    doc->SetVisible(visible);
-  } else {
-    status.nError = error;
-    stop = error == kPrjErrStopped;
-  }
+  doc = KvtPrjLoadOlderByPath(m_mgr, doc, make, stored, false, 0, progress, lockMode, status);
+  if (doc) doc->SetVisible(visible);
+  stop = !doc && status.nError == kPrjErrStopped;
   AddStatus(status);
   return doc;
 }
@@ -347,7 +304,7 @@ int V5Reader::ReadLayers() {
         delete layer;
         layer = nullptr;
         if (error == kPrjErrStopped) {
-          DeleteAll(layers);
+          KvtPrjDeleteAll(layers);
           return Stopped();
         }
       }
@@ -356,13 +313,13 @@ int V5Reader::ReadLayers() {
       bool stop = false;
       if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) {
         layer = static_cast<KvtLayer*>(
-            LoadByPath(layer, &MakeLayer, stored, 2, ref.bVisible, ref.nLockMode, m_progress, stop));
+            LoadByPath(layer, &KvtPrjNewLayer, stored, 2, ref.bVisible, ref.nLockMode, m_progress, stop));
       } else {
         delete layer;
         layer = nullptr;
       }
       if (stop) {
-        DeleteAll(layers);
+        KvtPrjDeleteAll(layers);
         return Stopped();
       }
     }
@@ -396,7 +353,7 @@ void V5Reader::ReadRenderParams() {
             int error = 0;
             bool local = false;
             const bool net = m_mgr.IsNetLinked();
-            set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &MakeRenderParams, stored,
+            set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
                                                                    false, 0, nullptr, scratch, error, local));
             if (!set && net && error == 0) set = new RenderParams;
           }
@@ -442,18 +399,12 @@ int V5Reader::ReadDbs() {
       if (db->ReadLegacy(m_file, &error, m_progress, -1)) {
         db->SetVisible(ref.bVisible);
         db->SetUntitled(1);
-        if (error == kPrjErrDbLink) {
-          KvtFileStatus status;
-          status.nKind = 3;
-          status.bLoaded = 1;
-          status.nError = kPrjErrDbLink;
-          AddStatus(status);
-        }
+        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus());
       } else {
         delete db;
         db = nullptr;
         if (error == kPrjErrStopped) {
-          DeleteAll(tables);
+          KvtPrjDeleteAll(tables);
           return Stopped();
         }
       }
@@ -461,13 +412,13 @@ int V5Reader::ReadDbs() {
       std::u16string stored;
       bool stop = false;
       if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) {
-        db = static_cast<KvtDb*>(LoadByPath(db, &MakeDb, stored, 3, ref.bVisible, ref.nLockMode, nullptr, stop));
+        db = static_cast<KvtDb*>(LoadByPath(db, &KvtPrjNewDb, stored, 3, ref.bVisible, ref.nLockMode, nullptr, stop));
       } else {
         delete db;
         db = nullptr;
       }
       if (stop) {
-        DeleteAll(tables);
+        KvtPrjDeleteAll(tables);
         return Stopped();
       }
     }
@@ -531,7 +482,7 @@ void V5Reader::ReadLinked() {
     bool local = false;
     if (KvtPrjReadNarrow(m_file, static_cast<int64_t>(head.nLength), stored)) {
       linked = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, linked, &MakeMgr, stored, false, 1, nullptr, status, error, local));
+          KvtPrjLoadOlderMember(m_mgr, linked, &KvtPrjNewMgr, stored, false, 1, nullptr, status, error, local));
     } else {
       delete linked;
       linked = nullptr;
@@ -595,15 +546,15 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     LegacyFileHeader legacy;
     if (!DocReadExact(file, &legacy, sizeof legacy)) {
       const int ok = FallBackToV4(*this, file, p0, error, progress, -1);
-      if (!ok) SetError(error, kPrjErrShort);
+      if (!ok) KvtPrjSetError(error, kPrjErrShort);
       return ok;
     }
-    const std::string password = NarrowPassword(*this, 1024);
+    const std::string password = KvtPrjNarrowPassword(*this, 1024);
     int code = 0;
     const int checked = CheckFileHeader(&legacy, &code, password.c_str());
     if (!checked || legacy.nClass != 0 || static_cast<int8_t>(legacy.nLevel) < 5) {
       if (!checked && (code == 1004 || code == kPrjErrPassword)) {
-        SetError(error, code);
+        KvtPrjSetError(error, code);
         return 0;
       }
       return FallBackToV4(*this, file, p0, error, progress, -1);
@@ -611,7 +562,7 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     _PROJHEAD5 head{};
     if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {
       const int ok = FallBackToV4(*this, file, p0, error, progress, -1);
-      if (!ok) SetError(error, kPrjErrShort);
+      if (!ok) KvtPrjSetError(error, kPrjErrShort);
       return ok;
     }
     const bool http = head.nHttpLink != 0;
@@ -623,7 +574,7 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     _NETLINK5 link{};
     if (!KvtPrjSeek(file, p0, http ? head.nHttpLink : head.nDirectLink) || !DocReadExact(file, &link, sizeof link) ||
         link.nSize != static_cast<int32_t>(sizeof link)) {
-      SetError(error, kPrjErrHeader);
+      KvtPrjSetError(error, kPrjErrHeader);
       return 0;
     }
     NetConnectParams* params = GetNetConnectParams(1);
@@ -631,7 +582,7 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     if (progress) progress->SetText(ConnectText(*params, !http));
     std::unique_ptr<CFile> remote(OpenNetFile(nullptr, 0, progress));
     if (!remote) {
-      SetError(error, kPrjErrShort);
+      KvtPrjSetError(error, kPrjErrShort);
       return 0;
     }
     remote->SeekToBegin();
@@ -651,7 +602,7 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     GetDbFolder()->SetModified(0, 0, 9999);
     return result;
   } catch (const CFileException&) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
 }
@@ -661,7 +612,7 @@ int KvtMgr::ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, in
   try {
     return V5Reader(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
   } catch (const CFileException&) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
 }

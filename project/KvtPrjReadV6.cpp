@@ -39,32 +39,12 @@ enum : int {
   kV6XmlObject = 35, kV6BookMarks = 36, kV6Link = 37,
 };
 
-// Sections whose member classes this build does not read (entry, mask, name).
-struct SkippedV6 {
-  int entry;
-  uint32_t mask;
-  const char16_t* what;
-};
-constexpr SkippedV6 kSkippedV6[] = {
+// Sections whose member classes this build does not read.
+constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {11, 0x80, u"index map image"}, {12, 0x100, u"image catalogue"}, {13, 0x200, u"vector slots"},
     {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
 };
-
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
-template <class T>
-void DeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-
-KvtBase* MakeLayer() { return new KvtLayer; }
-KvtBase* MakeDb() { return new KvtDb; }
-KvtBase* MakeRenderParams() { return new RenderParams; }
-KvtBase* MakeMgr() { return new KvtMgr(nullptr, 1); }
 
 class V6Reader {
 public:
@@ -91,7 +71,7 @@ private:
   bool ReadPath(std::u16string& path) { return ReadFileStringV6(m_file, path, 0) > 0; }
   void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
-    SetError(m_error, kPrjErrStopped);
+    KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
   }
   template <class T>
@@ -137,12 +117,12 @@ int V6Reader::Run() {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     int older = 0;
     const int ok = m_mgr.ReadOldProjectBody(m_file, &older, m_progress, static_cast<int>(m_mask));
-    SetError(m_error, older);
+    KvtPrjSetError(m_error, older);
     return ok;
   }
   if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
-    SetError(m_error, kPrjErrShort);
+    KvtPrjSetError(m_error, kPrjErrShort);
     return 0;
   }
   std::u16string title;
@@ -159,7 +139,7 @@ int V6Reader::Run() {
     if (env.Read(m_file, Entry(kV6SysEnv).length)) *m_mgr.GetSysEnv() = env;
   }
   if (Has(kPrjMaskDbs) && Entry(kV6Dbs).offset > 0 && !ReadDbs()) return 0;
-  for (const SkippedV6& skipped : kSkippedV6)
+  for (const KvtPrjSkippedSection& skipped : kSkippedV6)
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadLegacyBody", skipped.entry, skipped.what);
   if (Has(kPrjMaskMemo) && Present(kV6Memo))
@@ -201,7 +181,7 @@ int V6Reader::Run() {
   m_mgr.RebuildLayerList();
   if (Has(kPrjMaskLayers)) m_mgr.GetLayerFolder()->SetModified(0, 0, 9999);
   if (Has(kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {
-    SetError(m_error, kPrjErrNoLayer);
+    KvtPrjSetError(m_error, kPrjErrNoLayer);
     return 0;
   }
   m_mgr.SetModified(0);
@@ -218,7 +198,7 @@ int V6Reader::ReadLayers() {
   std::vector<KvtLayer*> layers;
   for (int32_t i = 0; i < n; ++i) {
     if (m_progress && m_progress->Step(i, n)) {
-      DeleteAll(layers);
+      KvtPrjDeleteAll(layers);
       return Stopped();
     }
     _ITEMHEAD head;
@@ -233,7 +213,7 @@ int V6Reader::ReadLayers() {
         delete layer;
         layer = nullptr;
         if (error == kPrjErrStopped) {
-          DeleteAll(layers);
+          KvtPrjDeleteAll(layers);
           return Stopped();
         }
       }
@@ -241,24 +221,17 @@ int V6Reader::ReadLayers() {
       KvtFileStatus status;
       status.nKind = 1;
       std::u16string stored;
-      bool local = false;
       if (ReadPath(stored)) {
-        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderMember(m_mgr, layer, &MakeLayer, stored, true, 0, m_progress,
-                                                             status, error, local));
+        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer, stored, true, 0, m_progress,
+                                                             head.v[kItemLayerLockMode], status));
       } else {
         delete layer;
         layer = nullptr;
-        error = kPrjErrShort;
+        status.nError = kPrjErrShort;
       }
-      if (layer && local) {
-        status.bLoaded = 1;
-        status.nLockMode = head.v[kItemLayerLockMode];
-        status.nLockResult = KvtPrjLockOlderMember(*layer, head.v[kItemLayerLockMode]);
-      }
-      if (!layer) status.nError = error;
       AddStatus(status);
-      if (!layer && error == kPrjErrStopped) {
-        DeleteAll(layers);
+      if (!layer && status.nError == kPrjErrStopped) {
+        KvtPrjDeleteAll(layers);
         return Stopped();
       }
     }
@@ -298,7 +271,7 @@ void V6Reader::ReadRenderParams() {
           int error = 0;
           bool local = false;
           const bool net = m_mgr.IsNetLinked();
-          set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &MakeRenderParams, stored,
+          set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
                                                                  false, 0, nullptr, scratch, error, local));
           // A network fetch that brought no file keeps the empty set.
           if (!set && net && error == 0) set = new RenderParams;
@@ -320,18 +293,10 @@ void V6Reader::ReadDispModes() {
     for (size_t k = 0; k < table.size(); ++k) {
       if (!SeekTo(table[k].offset)) continue;
       auto mode = std::make_unique<KvtDispMode>();
-      if (!mode->ReadBinary(m_file, nullptr, nullptr)) continue;
-      if (k == 0) {
-        m_mgr.SetDispMode(mode.get());
-        continue;
-      }
-      KvtDispMode* added = mode.release();
-      if (!m_mgr.AddDispMode(added, 0)) delete added;
-      else added->SetModified(FALSE);
+      if (mode->ReadBinary(m_file, nullptr, nullptr)) KvtPrjPlaceDispMode(m_mgr, mode.release(), k == 0);
     }
   }
-  m_mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
-  m_mgr.GetDispMode()->SetModified(FALSE);
+  KvtPrjDispModesRead(m_mgr);
 }
 
 void V6Reader::ReadPalette() {
@@ -354,7 +319,7 @@ int V6Reader::ReadDbs() {
   const int32_t n = static_cast<int32_t>(table.size());
   for (int32_t i = 0; i < n; ++i) {
     if (m_progress && m_progress->Step(i, n)) {
-      DeleteAll(tables);
+      KvtPrjDeleteAll(tables);
       return Stopped();
     }
     _ITEMHEAD head;
@@ -367,18 +332,12 @@ int V6Reader::ReadDbs() {
       const int ok = db->ReadBinary(m_file, &error, m_progress);
       if (ok || error == kPrjErrDbLink) {
         db->SetUntitled(1);
-        if (error == kPrjErrDbLink) {
-          KvtFileStatus status;
-          status.nKind = 3;
-          status.bLoaded = 1;
-          status.nError = error;
-          AddStatus(status);
-        }
+        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus());
       } else {
         delete db;
         db = nullptr;
         if (error == kPrjErrStopped) {
-          DeleteAll(tables);
+          KvtPrjDeleteAll(tables);
           return Stopped();
         }
       }
@@ -386,24 +345,17 @@ int V6Reader::ReadDbs() {
       KvtFileStatus status;
       status.nKind = 3;
       std::u16string stored;
-      bool local = false;
       if (ReadPath(stored)) {
-        db = static_cast<KvtDb*>(
-            KvtPrjLoadOlderMember(m_mgr, db, &MakeDb, stored, true, 0, nullptr, status, error, local));
+        db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, stored, true, 0, nullptr,
+                                                       head.v[kItemDbLockMode], status));
       } else {
         delete db;
         db = nullptr;
-        error = kPrjErrShort;
+        status.nError = kPrjErrShort;
       }
-      if (db && local) {
-        status.bLoaded = 1;
-        status.nLockMode = head.v[kItemDbLockMode];
-        status.nLockResult = KvtPrjLockOlderMember(*db, head.v[kItemDbLockMode]);
-      }
-      if (!db) status.nError = error;
       AddStatus(status);
-      if (!db && error == kPrjErrStopped) {
-        DeleteAll(tables);
+      if (!db && status.nError == kPrjErrStopped) {
+        KvtPrjDeleteAll(tables);
         return Stopped();
       }
     }
@@ -421,9 +373,9 @@ int V6Reader::ReadDbs() {
   if (!placed)
     for (KvtDb* db : tables)
       if (db && !m_mgr.GetDbFolder()->Add(db)) refused.push_back(db);
-  if (placed) DeleteAll(tables);
+  if (placed) KvtPrjDeleteAll(tables);
   tables.clear();
-  DeleteAll(refused);
+  KvtPrjDeleteAll(refused);
   m_mgr.GetDbFolder()->SetModified(0, 0, 9999);
   return 1;
 }
@@ -459,7 +411,7 @@ void V6Reader::ReadAreaMap() {
     bool local = false;
     if (ReadPath(stored)) {
       area = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, area, &MakeMgr, stored, false, 1, nullptr, status, error, local));
+          KvtPrjLoadOlderMember(m_mgr, area, &KvtPrjNewMgr, stored, false, 1, nullptr, status, error, local));
     } else {
       delete area;
       area = nullptr;
@@ -527,12 +479,12 @@ void V6Reader::ReadNet() {
 }  // namespace
 
 int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask) {
-  SetError(error, 0);
+  KvtPrjSetError(error, 0);
   if (!file) return 0;
   try {
     return V6Reader(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
   } catch (const CFileException&) {
-    SetError(error, kPrjErrShort);
+    KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
 }
