@@ -357,3 +357,12 @@ TEST(PrjLegacyV5, EmbeddedLayerStoppedThroughProgressEndsTheReadWithNoLayers) {
   EXPECT_EQ(error, kPrjErrStopped);
   EXPECT_EQ(project.GetLayerFolder()->GetCount(9999), 0);
 }
+
+TEST(PrjLegacyV5, EmbeddedLinkedProjectsShareTheAreaMapBudget) {
+  Loaded l = LoadLegacy("v5_linked_deep.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  int depth = 0;
+  for (KvtMgr* m = l.project->GetLinkedProject(); m; m = m->GetLinkedProject()) ++depth;
+  EXPECT_EQ(depth, kPrjMaxAreaMapDepth);
+  EXPECT_EQ(KvtPrjAreaMapDepth(), 0);
+}

@@ -304,3 +304,14 @@ TEST(PrjLegacyProtected, NineMiBBodyReadsInThreePiecesAndAFlippedByteIsCaught) {
   EXPECT_EQ(error, kPrjErrDigest);
   EXPECT_EQ(CountEntries(tmp.Dir()), 0);
 }
+
+TEST(PrjLegacyProtected, NoPrivateTemporaryFileGives105) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", "/nonexistent-kvt-folder", 1);
+  Loaded l = LoadLegacy("prot_scrambled.kvt", u"Secret1");
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, kPrjErrTempWrite);
+}
