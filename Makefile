@@ -13,8 +13,9 @@ FUZZ_SECONDS ?= 180
 FUZZ_HARNESSES ?=
 # The test programs whose tests start threads (codecs on several threads, the
 # worker pool, logging, settings, documents and tables read on many threads,
-# the server's log and project cache).
-TSAN_TESTS := util image doc db platform_clip server
+# the server's log and project cache, picks and searches of one layer on
+# several threads).
+TSAN_TESTS := util image doc db platform_clip server layer
 empty :=
 space := $(empty) $(empty)
 # ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide
