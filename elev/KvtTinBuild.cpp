@@ -1,0 +1,118 @@
+// The build driver: points from a layer's elements, the triangulation and
+// its passes, the progress accounting.
+#include <cmath>
+
+#include "elev/KvtTin.h"
+#include "layer/KvtLayer.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr long long kMaxSourcePoints = 2147483647LL / 128;
+
+bool AllFinite(const _FPOINT* points, int n) {
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z)) return false;
+  return true;
+}
+
+}  // namespace
+
+int KvtTin::CollectLayerPoints() {
+  KvtLayer* layer = m_pSrcLayer;
+  const int count = layer->GetTableCount(KIND_PNT);
+  long long n = 1;
+  for (int i = 1; i <= count; ++i)
+    if (layer->GetPnt(i, 0)) ++n;
+  if (n >= kMaxSourcePoints) {
+    m_nFlags |= 16;
+    return 0;
+  }
+  if (n < 3) {
+    m_nFlags |= 8;
+    return 0;
+  }
+  if (!ReservePoints(static_cast<int>(n))) return 0;
+  for (int i = 1; i <= count; ++i)
+    if (const _PNT* p = layer->GetPnt(i, 0)) AddPoint(p->GetP());
+  return 1;
+}
+
+int KvtTin::CollectArcVertices() {
+  KvtLayer* layer = m_pSrcLayer;
+  const int count = layer->GetTableCount(KIND_ARC);
+  long long n = 1;
+  for (int i = 1; i <= count; ++i)
+    if (const _ARC* a = layer->GetArc(i, 0); a && a->nAP > 1) n += a->nAP;
+  if (n < 3) {
+    m_nFlags = 8;
+    return 0;
+  }
+  if (n >= kMaxSourcePoints) {
+    m_nFlags = 16;
+    return 0;
+  }
+  if (!ReservePoints(static_cast<int>(n))) return 0;
+  for (int i = 1; i <= count; ++i) {
+    const _ARC* a = layer->GetArc(i, 0);
+    if (!a || !a->AP) continue;
+    for (int k = 0; k < a->nAP; ++k)
+      if (!AddPoint(a->AP[k])) return 0;
+  }
+  return 1;
+}
+
+int KvtTin::CollectSourcePoints() {
+  int ok = 0;
+  switch (m_nSrcMode) {
+    case 0: ok = CollectArcVertices(); break;
+    case 1: ok = CollectLayerPoints(); break;
+    case 2: {
+      const int arcs = CollectArcVertices();
+      const int points = CollectLayerPoints();
+      ok = arcs || points;
+      break;
+    }
+    default: m_nFlags |= 2; return 0;
+  }
+  if (m_nPoint > 0) SortPoints();
+  return ok;
+}
+
+int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flatDz, HxProgress* progress) {
+  m_nSrcMode = source;
+  m_pProgress = progress;
+  Clear(15);
+  m_fFlatDz = flatDz;
+  if (!layer) {
+    m_nFlags |= 1;
+    return 0;
+  }
+  m_pSrcLayer = layer;
+  SetData(layer->GetCoordInfo());
+  m_nPasses = 1;
+  if (source != 1 && (options & 1)) m_nPasses += 2;
+  if (source != 1 && (options & 2)) m_nPasses += 1;
+  m_nPass = 0;
+  auto fail = [this]() {
+    Clear(15);
+    m_pProgress = nullptr;
+    return 1;
+  };
+  if (!CollectSourcePoints() || !AllFinite(m_pPoint, m_nPoint)) return fail();
+  if (!BuildGrid()) return fail();
+  if (!ReserveTriangles(3 * m_nPoint)) return fail();
+  const int n0 = m_nPoint;
+  auto phase = [this](long long total) {
+    m_nProgressTotal = static_cast<int>(std::min<long long>(total, 0x7FFFFFFF));
+    m_nProgressMask = m_pProgress ? static_cast<int>(HxProgress::GetStepMask(m_nProgressTotal / 10)) : 0;
+  };
+  phase(static_cast<long long>(n0 * 2.5 * m_nPasses));
+  if (!Triangulate() || !UpdateNeighbours() || !CompactTriangles()) return fail();
+  if (!OrientTriangles() || m_nTri <= 0) return fail();
+  m_strSrcLayer = layer->GetTitle();
+  Clear(0);
+  SetTimeStamp(0);
+  m_pProgress = nullptr;
+  return 1;
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TinTestKit.h"
+#include "elev/KvtTin.h"
+
+namespace {
+
+void ExpectQhullTriangles(const std::vector<_FPOINT>& points, bool degrees) {
+  std::vector<std::array<int, 3>> expected;
+  if (!TinTestQhull(points, expected)) GTEST_SKIP() << "qdelaunay is not installed";
+  auto layer = TinTestPointLayer(points, degrees);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  EXPECT_EQ(tin.m_nPoint, static_cast<int>(points.size()));
+  EXPECT_EQ(TinTestTriangleSet(tin), TinTestTriangleSetOf(points, expected)) << points.size() << " points";
+}
+
+}  // namespace
+
+TEST(KvtTinBuild, RandomMetricPointsGiveQhullsTriangles) {
+  for (int n : {4, 7, 50, 100, 101, 500, 2000}) ExpectQhullTriangles(TinTestRandomPoints(n, 40 + n, -30000, 120000, 5000, 3000), false);
+}
+
+TEST(KvtTinBuild, RandomDegreePointsGiveQhullsTriangles) {
+  for (int n : {150, 1200}) ExpectQhullTriangles(TinTestRandomPoints(n, 7 + n, 139.5, 35.5, 0.2, 0.1), true);
+}
+
+TEST(KvtTinBuild, ClusteredPointsComplete) {
+  std::vector<_FPOINT> points = TinTestRandomPoints(300, 3, 0, 0, 10000, 10000);
+  auto cluster = TinTestRandomPoints(40, 4, 5000, 5000, 2, 2);
+  points.insert(points.end(), cluster.begin(), cluster.end());
+  ExpectQhullTriangles(points, false);
+}
+
+TEST(KvtTinBuild, FourCocircularPointsGiveTwoTriangles) {
+  auto layer = TinTestPointLayer({{0, 0, 1}, {100, 0, 2}, {100, 100, 3}, {0, 100, 4}});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  ASSERT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  // Two triangles sharing one diagonal: each names the other.
+  EXPECT_EQ(tin.m_pTri[1].nb[0] + tin.m_pTri[1].nb[1] + tin.m_pTri[1].nb[2], tin.m_pTri[2].key - 2);
+}
+
+TEST(KvtTinBuild, RegularGridHasNoCrossingTriangles) {
+  std::vector<_FPOINT> points;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) points.emplace_back(i * 10.0, j * 10.0, i + j);
+  auto layer = TinTestPointLayer(points);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  EXPECT_EQ(tin.m_nTri, 2 * 11 * 11);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  double area = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    const _TINTRI& t = tin.m_pTri[i];
+    const _FPOINT &a = tin.m_pPoint[t.corner[0]], &b = tin.m_pPoint[t.corner[1]], &c = tin.m_pPoint[t.corner[2]];
+    area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+  }
+  EXPECT_DOUBLE_EQ(area, 110.0 * 110.0);
+}
+
+TEST(KvtTinBuild, DuplicatesKeepTheLowerHeight) {
+  auto layer = TinTestPointLayer({{0, 0, 5}, {0, 0, 2}, {10, 0, 1}, {0, 10, 1}, {10, 10.0000000001, 7}, {10, 10, 9}});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  ASSERT_EQ(tin.m_nPoint, 4);
+  EXPECT_EQ(tin.m_pPoint[1].z, 2);  // exact duplicates: the lower z
+  EXPECT_EQ(tin.m_pPoint[4].z, 9);  // within epsilon of the one kept before it: dropped
+}
+
+TEST(KvtTinBuild, DegenerateInputLeavesTheNetworkEmpty) {
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> points;
+  } cases[] = {
+      {"collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}},
+      {"two points", {{0, 0, 0}, {1, 1, 0}}},
+      {"one point", {{0, 0, 0}}},
+      {"nan", {{0, 0, 0}, {1, 0, 0}, {NAN, 1, 0}, {0, 1, 0}}},
+      {"infinite", {{0, 0, 0}, {1, 0, 0}, {INFINITY, 1, 0}, {0, 1, 0}}},
+  };
+  for (const auto& c : cases) {
+    auto layer = TinTestPointLayer(c.points);
+    KvtTin tin;
+    EXPECT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1) << c.name;
+    EXPECT_EQ(tin.m_nTri, 0) << c.name;
+    EXPECT_EQ(tin.m_nPoint, 0) << c.name;
+  }
+}
+
+TEST(KvtTinBuild, NullLayerAnswersZeroWithBitOne) {
+  KvtTin tin;
+  EXPECT_EQ(tin.BuildFromLayer(nullptr, 1, 0, 0.0, nullptr), 0);
+  EXPECT_EQ(tin.GetFlags() & 1, 1);
+}
+
+TEST(KvtTinBuild, ControlNumbersInZComeBackAndKeysContinueTheCounter) {
+  auto points = TinTestRandomPoints(60, 11, 0, 0, 1000, 1000);
+  auto layer = TinTestPointLayer(points);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 3, 0.0, nullptr), 1);
+  std::set<double> numbers;
+  for (int i = 1; i <= tin.m_nPoint; ++i) numbers.insert(tin.m_pPoint[i].z);
+  EXPECT_EQ(numbers.size(), 60u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 60);
+  // The rebuild gives keys after those of the first construction.
+  for (int i = 1; i <= tin.m_nTri; ++i) EXPECT_EQ(tin.m_pTri[i].key, tin.m_nTri + i);
+  int hull = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i)
+    for (int nb : tin.m_pTri[i].nb) hull += nb == -1;
+  EXPECT_GT(hull, 0);
+  EXPECT_EQ(tin.GetEdgeCount(), 0);  // the working tables are gone
+  EXPECT_EQ(tin.m_pGrid, nullptr);
+}
+
+TEST(KvtTinBuild, SmallSetsUseOneGridCell) {
+  KvtTin tin;
+  for (int i = 1; i <= 100; ++i) tin.AddPoint(i, (i * 37) % 101, 0);
+  tin.SortPoints();
+  ASSERT_EQ(tin.BuildGrid(), 1);
+  EXPECT_EQ(tin.m_nGridX, 1);
+  EXPECT_EQ(tin.m_nGridY, 1);
+  EXPECT_EQ(tin.GetCell(0, 0)->count, 100);
+}
