@@ -92,7 +92,7 @@ int KvtTin::ReadCurrent(CFile* file, int* error, HxProgress* progress) {
     if (!ReadFilePtrBlock(file, &head.entry[1], &data, sizeof data, 1, base, 0) ||
         data.size != static_cast<int32_t>(sizeof data))
       return SetError(error, KvtErrBadBlock), 0;
-    if (!IsZoneInRange(data.coord)) return SetError(error, KvtErrBadBlock), 0;
+    if (!IsSaneBlock(data.coord)) return SetError(error, KvtErrBadBlock), 0;
     const _FILEPTR& pe = data.entry[0];
     const _FILEPTR& te = data.entry[1];
     const int form = head.triForm;
@@ -189,7 +189,7 @@ int KvtTin::ReadV6(CFile* file, int* error, HxProgress* progress) {
     }
     _TINDATA6 data{};
     if (head.entry[1].length < 1 || !ReadBlock(file, &head.entry[1], &data, sizeof data, 1, base, 0) ||
-        data.size != static_cast<int32_t>(sizeof data) || !IsZoneInRange(data.coord))
+        data.size != static_cast<int32_t>(sizeof data) || !IsSaneBlock(data.coord))
       return SetError(error, KvtErrBadBlock), 0;
     const _FILEPTR_S& pe = data.entry[0];
     const _FILEPTR_S& te = data.entry[1];
