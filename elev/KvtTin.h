@@ -121,6 +121,8 @@ public:
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   BOOL ExportText(const std::u16string& path, int options, HxProgress* progress);
   BOOL ImportText(const std::u16string& path, int options, HxProgress* progress);
+  // The lines of a text already read (ImportText without the file and the ".prj").
+  BOOL ImportTextData(const std::string& bytes, int options, HxProgress* progress);
 
   // ---- members read directly (the painter, the raster warping) -------------
   int m_nPointMax = 0;
@@ -159,9 +161,13 @@ private:
   int ReadV6(CFile* file, int* error, HxProgress* progress);
   // Stored integer values of points and triangles into map values.
   void StoredToMap(int addHalf);
+  // The frame from the ".prj" text beside an imported text file.
+  void ReadProjection(const std::u16string& path);
 
   std::unique_ptr<TinEdgeIndex> m_pEdges;
   // XML parsing state: inside Points / Triangles.
   // The V6 reader met a V6 header of a TIN (its codes then stand).
   bool m_bV6Header = false;
+  // Union box of the triangles of the last text import.
+  _FRECT m_rcTextBox;
 };

@@ -162,7 +162,12 @@ BOOL KvtTin::ExportText(const std::u16string& path, int options, HxProgress* pro
 
 BOOL KvtTin::ImportText(const std::u16string& path, int options, HxProgress* progress) {
   std::string bytes;
-  if (!ReadCapped(path, 0, bytes, true)) return FALSE;
+  if (!ReadCapped(path, 0, bytes, true) || !ImportTextData(bytes, options, progress)) return FALSE;
+  ReadProjection(TinPathWithExtension(path, u".prj"));
+  return TRUE;
+}
+
+BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* progress) {
   std::unordered_map<int64_t, std::vector<int>> filed;
   int lines = 0, added = 0;
   size_t pos = 0;
@@ -219,8 +224,14 @@ BOOL KvtTin::ImportText(const std::u16string& path, int options, HxProgress* pro
   UpdateNeighbours();
   OrientTriangles();
   SetBounds(box);
+  m_rcTextBox = box;
+  return TRUE;
+}
+
+void KvtTin::ReadProjection(const std::u16string& path) {
+  const _FRECT box = m_rcTextBox;
   std::string prj;
-  if (ReadCapped(TinPathWithExtension(path, u".prj"), kMaxPrj, prj, false) && !prj.empty()) {
+  if (ReadCapped(path, kMaxPrj, prj, false) && !prj.empty()) {
     prj.resize(std::strlen(prj.c_str()));
     for (char& c : prj) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     _COORDINFO block = GetCoordInfo();
@@ -260,5 +271,4 @@ BOOL KvtTin::ImportText(const std::u16string& path, int options, HxProgress* pro
     SetData(block);
     SetBounds(box);
   }
-  return TRUE;
 }
