@@ -7,6 +7,7 @@
 
 #include "doc/KvtIdRegistry.h"
 #include "elev/TinEdgeIndex.h"
+#include "elev/TinSegList.h"
 #include "elev/TinPredicates.h"
 #include "geom/TRIANGLEQuadTree.h"
 #include "util/HxFormat.h"
@@ -55,6 +56,7 @@ KvtTin::~KvtTin() {
   Registry().Remove(this);
   Clear(15);
   FreeTriangleIndex();
+  FreeContourLevels();
 }
 
 int KvtTin::GetObjectCount() { return Registry().GetCount(); }

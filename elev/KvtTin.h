@@ -17,6 +17,7 @@ class HxCoverQuad;
 class KvtLayer;
 class TRIANGLEQuadTree;
 class TinEdgeIndex;
+class TinSegList;
 
 class KvtTin : public KvtBase, public CoordInfo {
   KVT_DECLARE_DYNCREATE(KvtTin)
@@ -100,6 +101,24 @@ public:
   // 1 when no point other than a, b and c lies strictly inside the circle.
   int IsCircleEmpty(int a, int b, int c, const _FPOINT& centre, double radius) const;
 
+  // ---- clipping and contour levels -----------------------------------------
+  // Keeps the triangles meeting the rectangle (or whose edges cross the
+  // segment); points and triangles are renumbered.
+  void ClipToRect(const _FRECT& rect);
+  void ClipToSegment(const _FPOINT ends[2]);
+  // Contour lines at regular levels as arcs of the layer (a negative step:
+  // the levels around `last`).
+  BOOL LevelContoursToLayer(KvtLayer* layer, double step, double first, double last, HxProgress* progress);
+  BOOL InitContourLevels(double step, double first, double last);
+  BOOL TraceContours(HxProgress* progress);
+  BOOL WriteContours(KvtLayer* layer, HxProgress* progress, int level);
+  int FreeContourLevels();
+  BOOL EdgeLevelPoint(const _FPOINT& p, const _FPOINT& q, double level, _FPOINT& out) const;
+  int TriangleLevelPoints(const _TINTRI& t, double level, _FPOINT out[3]) const;
+  int GetContourCount() const { return static_cast<int>(m_Contours.size()); }
+  double GetContourLevel(int i) const { return m_Contours[static_cast<size_t>(i)].level; }
+  const TinSegList* GetContourLines(int i) const { return m_Contours[static_cast<size_t>(i)].lines.get(); }
+
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
   KvtLayer* ToLineLayer(HxProgress* progress);
@@ -147,6 +166,8 @@ public:
   int m_nPass = 0, m_nPasses = 1;
   double m_fFlatDz = 0.0;
   int m_nLastTri = -1;
+  double m_fContourStep = 0.0;
+  double m_fContourFirst = 0.0;
   TRIANGLEQuadTree* m_pTriIndex = nullptr;
 
 private:
@@ -164,6 +185,15 @@ private:
   // The frame from the ".prj" text beside an imported text file.
   void ReadProjection(const std::u16string& path);
 
+  // Clipping: keeps the triangles `keep` accepts, renumbering points and triangles.
+  template <class Keep>
+  void KeepTriangles(Keep keep);
+
+  struct ContourLevel {
+    double level = 0;
+    std::unique_ptr<TinSegList> lines;
+  };
+  std::vector<ContourLevel> m_Contours;
   std::unique_ptr<TinEdgeIndex> m_pEdges;
   // XML parsing state: inside Points / Triangles.
   // The V6 reader met a V6 header of a TIN (its codes then stand).
