@@ -98,6 +98,12 @@ public:
   _TINCELL* GetCell(int column, int row) const;
   _TINCELL* CellOfPoint(const _FPOINT& p) const;
   int Triangulate();
+  // One pass making every segment of the source layer's arcs an edge where
+  // the quadrilateral across it is convex; 1 when an edge was swapped.
+  int EnforceBreakLines();
+  int FlipDiagonal(const _TINTRI& t1, const _TINTRI& t2, int out1[3], int out2[3]) const;
+  int GetEdgeByPoints(const _FPOINT& p, const _FPOINT& q, _TINEDGE* copy) const;
+  int RunBreakLinePasses();
   // 1 when no point other than a, b and c lies strictly inside the circle.
   int IsCircleEmpty(int a, int b, int c, const _FPOINT& centre, double radius) const;
 

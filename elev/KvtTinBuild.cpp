@@ -1,6 +1,10 @@
 // The build driver: points from a layer's elements, the triangulation and
 // its passes, the progress accounting.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
 
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
@@ -79,6 +83,43 @@ int KvtTin::CollectSourcePoints() {
   return ok;
 }
 
+namespace {
+
+// A fingerprint of the live triangles' vertex triples.
+uint64_t TriangleSetPrint(const _TINTRI* tris, int n) {
+  std::vector<uint64_t> keys;
+  for (int i = 1; i <= n; ++i) {
+    if (tris[i].key <= 0) continue;
+    int v[3] = {tris[i].corner[0], tris[i].corner[1], tris[i].corner[2]};
+    std::sort(v, v + 3);
+    keys.push_back((static_cast<uint64_t>(v[0]) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(v[1]) << 21) ^
+                   (static_cast<uint64_t>(v[2]) * 0xBF58476D1CE4E5B9ull));
+  }
+  std::sort(keys.begin(), keys.end());
+  uint64_t h = 1469598103934665603ull;
+  for (uint64_t k : keys) h = (h ^ k) * 1099511628211ull;
+  return h;
+}
+
+constexpr int kMaxBreakLinePasses = 100;
+
+}  // namespace
+
+// Passes until one swaps nothing, a pass ends with a triangle set an earlier
+// pass ended with (crossing break lines swapping back and forth), or the
+// pass bound; 1 when any pass swapped.
+int KvtTin::RunBreakLinePasses() {
+  std::set<uint64_t> seen;
+  int any = 0;
+  for (int pass = 0; pass < kMaxBreakLinePasses; ++pass) {
+    if (!EnforceBreakLines()) break;
+    any = 1;
+    if (!seen.insert(TriangleSetPrint(m_pTri, m_nTri)).second) break;
+  }
+  if (m_nFlags == 256) m_nFlags = 0;
+  return any;
+}
+
 int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flatDz, HxProgress* progress) {
   m_nSrcMode = source;
   m_pProgress = progress;
@@ -109,6 +150,11 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
   };
   phase(static_cast<long long>(n0 * 2.5 * m_nPasses));
   if (!Triangulate() || !UpdateNeighbours() || !CompactTriangles()) return fail();
+  if (source != 1 && (options & 2)) {
+    m_nPass = m_nPasses - 1;
+    phase(static_cast<long long>(n0) * m_nPasses);
+    if (RunBreakLinePasses() && (!UpdateNeighbours() || !CompactTriangles())) return fail();
+  }
   if (!OrientTriangles() || m_nTri <= 0) return fail();
   m_strSrcLayer = layer->GetTitle();
   Clear(0);

@@ -43,7 +43,10 @@ std::vector<_TINEDGE> TinEdgeIndex::Sorted() const {
   std::vector<_TINEDGE> out;
   out.reserve(m_edges.size());
   for (const auto& entry : m_edges) out.push_back(entry.second);
-  std::sort(out.begin(), out.end(),
-            [](const _TINEDGE& p, const _TINEDGE& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
   return out;
+}
+
+const _TINEDGE* TinEdgeIndex::Next(int a, int b) const {
+  auto it = m_edges.upper_bound(Key(a, b));
+  return it == m_edges.end() ? nullptr : &it->second;
 }

@@ -1,11 +1,11 @@
 // The edge table of a network under construction: for each edge (a < b)
-// the keys of up to four triangles on it, in order of registration, found
-// through a hash index so that adding, finding and removing never shift or
-// scan the table.
+// the keys of up to four triangles on it, in order of registration, kept in
+// (a, b) order in a balanced tree, so that adding, finding and removing never
+// shift or scan the table and a walk in order meets edges added behind it.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "elev/TinRecords.h"
@@ -20,9 +20,11 @@ public:
   void Clear() { m_edges.clear(); }
   // Every edge, ascending by (a, b).
   std::vector<_TINEDGE> Sorted() const;
+  // The first edge after (a, b) in order (null at the end); (0, 0) gives the first.
+  const _TINEDGE* Next(int a, int b) const;
 
   static uint64_t Key(int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); }
 
 private:
-  std::unordered_map<uint64_t, _TINEDGE> m_edges;
+  std::map<uint64_t, _TINEDGE> m_edges;
 };

@@ -4,6 +4,7 @@
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
 
 namespace {
 
@@ -126,4 +127,102 @@ TEST(KvtTinBuild, SmallSetsUseOneGridCell) {
   EXPECT_EQ(tin.m_nGridX, 1);
   EXPECT_EQ(tin.m_nGridY, 1);
   EXPECT_EQ(tin.GetCell(0, 0)->count, 100);
+}
+
+namespace {
+
+// A layer of arcs: each arc's vertices become points, each segment a break line.
+std::unique_ptr<KvtLayer> BreakTestArcLayer(const std::vector<std::vector<_FPOINT>>& arcs) {
+  auto layer = TinTestPointLayer({});
+  int id = 0;
+  for (const auto& points : arcs) {
+    layer->ReserveArcs(1);
+    layer->SetTableCount(KIND_ARC, ++id);
+    _ARC* a = layer->GetArc(id, 1);
+    a->Status = 1;
+    a->nAP = static_cast<int>(points.size());
+    a->AP = static_cast<_FPOINT*>(layer->ReallocMem(nullptr, 0, a->nAP * 24));
+    for (size_t k = 0; k < points.size(); ++k) a->AP[k] = points[k];
+    layer->UpdateArcBounds(a);
+  }
+  return layer;
+}
+
+bool BreakTestHasEdge(const KvtTin& tin, const _FPOINT& p, const _FPOINT& q) {
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    int hits = 0;
+    for (int c : tin.m_pTri[i].corner) {
+      const _FPOINT& v = tin.m_pPoint[c];
+      hits += (v.x == p.x && v.y == p.y) || (v.x == q.x && v.y == q.y);
+    }
+    if (hits == 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(KvtTinBreakLines, ASegmentAcrossAConvexQuadrilateralBecomesAnEdge) {
+  // The Delaunay diagonal of this kite is the short one, 2-4; the break line
+  // 1-3 asks for the long one.
+  const _FPOINT p1(0, 0, 0), p2(10, -3, 0), p3(20, 0, 0), p4(10, 3, 0);
+  auto layer = BreakTestArcLayer({{p1, p3}, {p2, p4}});
+  KvtTin plain;
+  ASSERT_EQ(plain.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  EXPECT_FALSE(BreakTestHasEdge(plain, p1, p3));
+  auto breaks = BreakTestArcLayer({{p1, p3}, {p2, p4}});
+  // Only the arc 1-3 is a break line here: the other arc's segment 2-4 is
+  // already an edge and crosses it, so the two swap back and forth; the pass
+  // bound ends the build.
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(breaks.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+
+  auto single = BreakTestArcLayer({{p1, p3}, {p2}, {p4}});
+  KvtTin enforced;
+  ASSERT_EQ(enforced.BuildFromLayer(single.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_TRUE(BreakTestHasEdge(enforced, p1, p3));
+  EXPECT_EQ(TinTestInvariants(enforced), "");
+}
+
+TEST(KvtTinBreakLines, UntouchedTrianglesStayDelaunay) {
+  auto points = TinTestRandomPoints(200, 21, 0, 0, 1000, 1000);
+  std::vector<std::vector<_FPOINT>> arcs;
+  for (const auto& p : points) arcs.push_back({p});
+  arcs.push_back({_FPOINT(100, 500, 1), _FPOINT(900, 520, 2)});
+  auto layer = BreakTestArcLayer(arcs);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  std::vector<_FPOINT> all = points;
+  all.emplace_back(100, 500, 1);
+  all.emplace_back(900, 520, 2);
+  std::vector<std::array<int, 3>> expected;
+  if (!TinTestQhull(all, expected)) GTEST_SKIP() << "qdelaunay is not installed";
+  const auto delaunay = TinTestTriangleSetOf(all, expected);
+  const auto result = TinTestTriangleSet(tin);
+  // Swaps touch only triangles with a side across the line: the others are qhull's.
+  const _FPOINT a(100, 500, 0), b(900, 520, 0);
+  int untouched = 0, crossedBefore = 0, crossedAfter = 0;
+  auto crossings = [&](const TinTriple& t) {
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+      const _FPOINT p(t[k][0], t[k][1], 0), q(t[(k + 1) % 3][0], t[(k + 1) % 3][1], 0);
+      n += TinSegmentCross(&tin, p, q, a, b, nullptr) == -1;
+    }
+    return n;
+  };
+  for (const auto& t : delaunay) {
+    const int n = crossings(t);
+    crossedBefore += n;
+    if (n == 0) {
+      ++untouched;
+      EXPECT_EQ(result.count(t), 1u);
+    }
+  }
+  for (const auto& t : result) crossedAfter += crossings(t);
+  EXPECT_GT(untouched, 300);
+  EXPECT_LT(crossedAfter, crossedBefore);
+  EXPECT_EQ(tin.m_nTri, static_cast<int>(delaunay.size()));
 }
