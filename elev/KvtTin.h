@@ -104,6 +104,11 @@ public:
   int FlipDiagonal(const _TINTRI& t1, const _TINTRI& t2, int out1[3], int out2[3]) const;
   int GetEdgeByPoints(const _FPOINT& p, const _FPOINT& q, _TINEDGE* copy) const;
   int RunBreakLinePasses();
+  // The flat-triangle correction (m_fFlatDz: 0 off, below 0 every estimate,
+  // above 0 each group's changes scaled to at most m_fFlatDz).
+  int CorrectFlatTriangles();
+  int FlatCentreHeight(const _TINTRI& t, _FPOINT* result) const;
+  int IsFlatTriangle(const _TINTRI& t) const;
   // 1 when no point other than a, b and c lies strictly inside the circle.
   int IsCircleEmpty(int a, int b, int c, const _FPOINT& centre, double radius) const;
 

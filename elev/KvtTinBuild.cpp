@@ -150,6 +150,16 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
   };
   phase(static_cast<long long>(n0 * 2.5 * m_nPasses));
   if (!Triangulate() || !UpdateNeighbours() || !CompactTriangles()) return fail();
+  if (source != 1 && (options & 1)) {
+    m_nPass = 1;
+    phase(static_cast<long long>(m_nTri) * m_nPasses);
+    if (!CorrectFlatTriangles()) return fail();
+    Clear(1);
+    if (!BuildGrid() || !ReserveTriangles(3 * m_nPoint)) return fail();
+    m_nPass = 2;
+    phase(static_cast<long long>(m_nPoint * 2.5 * m_nPasses));
+    if (!Triangulate() || !UpdateNeighbours() || !CompactTriangles()) return fail();
+  }
   if (source != 1 && (options & 2)) {
     m_nPass = m_nPasses - 1;
     phase(static_cast<long long>(n0) * m_nPasses);

@@ -50,3 +50,11 @@ void Int3FromDoubles(int out[3], double a, double b, double c);
 // Growth policy of the tables: the capacity a table of capacity c takes to
 // hold n more records (c + max(min(c, 100000), n + 256)); -1 beyond an int.
 int TinGrowCapacity(int capacity, int n);
+
+// Helpers of the flat-triangle correction.
+int TinIsFlat(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);
+int TinPointInSegmentBox(const _FPOINT& p, const _FPOINT& e1, const _FPOINT& e2);
+double TinNearestOnSegment(double px, double py, const _FPOINT& p1, const _FPOINT& p2, _FPOINT* nearest);
+double TinNearestOnPolyline(const _FPOINT* vertices, int count, const _FPOINT& p, _FPOINT* nearest, int* segment);
+int TinLineIntersection(const _FPOINT& p1, const _FPOINT& p2, double qx1, double qy1, double qx2, double qy2,
+                        _FPOINT* x);

@@ -226,3 +226,72 @@ TEST(KvtTinBreakLines, UntouchedTrianglesStayDelaunay) {
   EXPECT_LT(crossedAfter, crossedBefore);
   EXPECT_EQ(tin.m_nTri, static_cast<int>(delaunay.size()));
 }
+
+namespace {
+
+std::vector<_FPOINT> FlatTestSquare(double r, double z, double turn) {
+  std::vector<_FPOINT> ring;
+  for (int k = 0; k <= 4; ++k) {
+    const double a = turn + k * M_PI / 2;
+    ring.emplace_back(std::round(r * std::cos(a) * 1000) / 1000, std::round(r * std::sin(a) * 1000) / 1000, z);
+  }
+  return ring;
+}
+
+}  // namespace
+
+TEST(KvtTinFlat, OffChangesNothingAndGroupsAreScaled) {
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 100, 0.3), FlatTestSquare(300, 70, 0.1)});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  const int points = tin.m_nPoint;
+  tin.m_pSrcLayer = layer.get();
+  tin.UpdateNeighbours();
+  tin.m_fFlatDz = 0;
+  EXPECT_EQ(tin.CorrectFlatTriangles(), 1);
+  EXPECT_EQ(tin.m_nPoint, points);
+
+  // The two flat triangles inside the top ring touch: one group.
+  std::vector<_FPOINT> expected;
+  double largest = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    if (!tin.IsFlatTriangle(tin.m_pTri[i])) continue;
+    _FPOINT p;
+    ASSERT_TRUE(tin.FlatCentreHeight(tin.m_pTri[i], &p));
+    expected.push_back(_FPOINT(p.x, p.y, p.z - tin.m_pTri[i].centre.z));
+    largest = std::max(largest, std::fabs(p.z - tin.m_pTri[i].centre.z));
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  ASSERT_GT(largest, 2);
+  tin.m_fFlatDz = 2;
+  ASSERT_EQ(tin.CorrectFlatTriangles(), 1);
+  ASSERT_EQ(tin.m_nPoint, points + 2);
+  for (const _FPOINT& e : expected) {
+    bool found = false;
+    for (int i = 1; i <= tin.m_nPoint; ++i)
+      if (tin.m_pPoint[i].x == e.x && tin.m_pPoint[i].y == e.y) {
+        found = true;
+        EXPECT_NEAR(tin.m_pPoint[i].z, 100 + e.z * 2 / largest, 1e-9);
+      }
+    EXPECT_TRUE(found);
+  }
+
+  // The whole build with the correction: the hill gets a summit point.
+  KvtTin corrected;
+  ASSERT_EQ(corrected.BuildFromLayer(layer.get(), 0, 1, -1.0, nullptr), 1);
+  EXPECT_GT(corrected.m_nPoint, points);
+  EXPECT_EQ(TinTestInvariants(corrected), "");
+}
+
+TEST(KvtTinFlat, EstimatesAreClampedToThe32BitRange) {
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 2.1e9, 0.3), FlatTestSquare(300, -1e9, 0.1)});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  tin.m_pSrcLayer = layer.get();
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    if (!tin.IsFlatTriangle(tin.m_pTri[i])) continue;
+    _FPOINT p;
+    ASSERT_TRUE(tin.FlatCentreHeight(tin.m_pTri[i], &p));
+    EXPECT_EQ(p.z, 2147483646.0);
+  }
+}
