@@ -34,8 +34,8 @@ int GrowTable(R*& table, int& capacity, int count, int n) {
     void* grown = std::realloc(table, (static_cast<size_t>(next) + 1) * sizeof(R));
     if (grown) {
       const size_t old = table ? static_cast<size_t>(capacity) + 1 : 0;
-      std::memset(static_cast<R*>(grown) + old, 0, (static_cast<size_t>(next) + 1 - old) * sizeof(R));
       table = static_cast<R*>(grown);
+      for (size_t i = old; i <= static_cast<size_t>(next); ++i) table[i] = R{};
       capacity = next;
       return 1;
     }

@@ -5,6 +5,7 @@
 // XML and text forms, and turned into a topological layer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,11 @@ private:
   void SetTriangleGeometry(_TINTRI& t) const;
   // Every corner of every live triangle in 1..m_nPoint.
   int CornersInRange() const;
+  // Points and triangles through `read` (destination, record size, count,
+  // 0 points / 1 triangles); form 1 triangles are 32-byte records.
+  using TinBlockReader = std::function<int(void*, int, int, int)>;
+  int ReadTables(long long points, long long tris, int form, const TinBlockReader& read, int total, int* error,
+                 HxProgress* progress);
   int ReadCurrent(CFile* file, int* error, HxProgress* progress);
   int ReadV6(CFile* file, int* error, HxProgress* progress);
   // Stored integer values of points and triangles into map values.

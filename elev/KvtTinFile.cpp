@@ -45,6 +45,50 @@ void ExpandShort(const _TINTRI_S& s, _TINTRI& t) {
 
 }  // namespace
 
+int KvtTin::ReadTables(long long points, long long tris, int form, const TinBlockReader& read, int total, int* error,
+                       HxProgress* progress) {
+  if (points > 0) {
+    const int n = static_cast<int>(points);
+    m_nPoint = 0;
+    if (!ReservePoints(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
+    if (!read(m_pPoint, sizeof(_FPOINT), n, 0)) return SetError(error, KvtErrRead), 0;
+    if (progress && progress->Step(n, total)) return SetError(error, KvtErrStopped), 0;
+    m_nPoint = n - 1;
+  }
+  if (tris <= 0) return 1;
+  const int n = static_cast<int>(tris);
+  m_nTri = 0;
+  if (form == 0) {
+    if (!ReserveTriangles(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
+    if (!read(m_pTri, sizeof(_TINTRI), n, 1)) return SetError(error, KvtErrRead), 0;
+  } else {
+    std::vector<_TINTRI_S> shorts;
+    try {
+      shorts.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      return SetError(error, KvtErrRowsReserve), 0;
+    }
+    if (!read(shorts.data(), sizeof(_TINTRI_S), n, 1)) return SetError(error, KvtErrRead), 0;
+    if (!ReserveTriangles(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
+    m_pTri[0] = _TINTRI{};
+    for (int i = 1; i < n; ++i) ExpandShort(shorts[static_cast<size_t>(i)], m_pTri[i]);
+  }
+  if (progress && progress->Step(static_cast<int>(points) + n, total)) return SetError(error, KvtErrStopped), 0;
+  m_nTri = n - 1;
+  if (!CornersInRange()) {
+    m_nTri = 0;
+    return SetError(error, KvtErrBadBlock), 0;
+  }
+  if (form == 1)
+    for (int i = 1; i <= m_nTri; ++i) {
+      _TINTRI& t = m_pTri[i];
+      if (t.key <= 0) continue;
+      SetTriangleGeometry(t);
+      TriangleNormal(m_pPoint[t.corner[0]], m_pPoint[t.corner[1]], m_pPoint[t.corner[2]], &t.normal);
+    }
+  return 1;
+}
+
 BOOL KvtTin::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
   if (!file) return FALSE;
@@ -107,47 +151,10 @@ int KvtTin::ReadCurrent(CFile* file, int* error, HxProgress* progress) {
     const int total = static_cast<int>(std::min<long long>(points + tris, 0x7FFFFFFF));
     HxProgress::GetStepMask(total);
     SetData(data.coord);
-    if (points > 0) {
-      const int n = static_cast<int>(points);
-      m_nPoint = 0;
-      if (!ReservePoints(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
-      if (!ReadFilePtrBlock(file, &pe, m_pPoint, sizeof(_FPOINT), n, base, 0)) return SetError(error, KvtErrRead), 0;
-      if (progress && progress->Step(n, total)) return SetError(error, KvtErrStopped), 0;
-      m_nPoint = n - 1;
-    }
-    if (tris > 0) {
-      const int n = static_cast<int>(tris);
-      m_nTri = 0;
-      if (form == 0) {
-        if (!ReserveTriangles(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
-        if (!ReadFilePtrBlock(file, &te, m_pTri, sizeof(_TINTRI), n, base, 0)) return SetError(error, KvtErrRead), 0;
-      } else {
-        std::vector<_TINTRI_S> shorts;
-        try {
-          shorts.resize(static_cast<size_t>(n));
-        } catch (const std::bad_alloc&) {
-          return SetError(error, KvtErrRowsReserve), 0;
-        }
-        if (!ReadFilePtrBlock(file, &te, shorts.data(), sizeof(_TINTRI_S), n, base, 0))
-          return SetError(error, KvtErrRead), 0;
-        if (!ReserveTriangles(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
-        m_pTri[0] = _TINTRI{};
-        for (int i = 1; i < n; ++i) ExpandShort(shorts[i], m_pTri[i]);
-      }
-      if (progress && progress->Step(static_cast<int>(points) + n, total)) return SetError(error, KvtErrStopped), 0;
-      m_nTri = n - 1;
-      if (!CornersInRange()) {
-        m_nTri = 0;
-        return SetError(error, KvtErrBadBlock), 0;
-      }
-      if (form == 1)
-        for (int i = 1; i <= m_nTri; ++i) {
-          _TINTRI& t = m_pTri[i];
-          if (t.key <= 0) continue;
-          SetTriangleGeometry(t);
-          TriangleNormal(m_pPoint[t.corner[0]], m_pPoint[t.corner[1]], m_pPoint[t.corner[2]], &t.normal);
-        }
-    }
+    const auto read = [&](void* into, int size, int count, int which) {
+      return ReadFilePtrBlock(file, which == 0 ? &pe : &te, into, size, count, base, 0);
+    };
+    if (!ReadTables(points, tris, form, read, total, error, progress)) return 0;
     std::u16string path;
     if (ReadFilePtrString(file, &head.entry[6], path, base, 0) && !path.empty()) SetPathName(path);
     Update();
@@ -198,28 +205,12 @@ int KvtTin::ReadV6(CFile* file, int* error, HxProgress* progress) {
       return SetError(error, KvtErrRead), 0;
     if (te.length > 0 && (tris = CheckedCount(file, base, te.count, te.length, te.offset, sizeof(_TINTRI))) < 0)
       return SetError(error, KvtErrRead), 0;
-    const int total = static_cast<int>(points + tris);
+    const int total = static_cast<int>(std::min<long long>(points + tris, 0x7FFFFFFF));
     SetData(data.coord);
-    if (points > 0) {
-      const int n = static_cast<int>(points);
-      m_nPoint = 0;
-      if (!ReservePoints(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
-      if (!ReadBlock(file, &pe, m_pPoint, sizeof(_FPOINT), n, base, 0)) return SetError(error, KvtErrRead), 0;
-      if (progress && progress->Step(n, total)) return SetError(error, KvtErrStopped), 0;
-      m_nPoint = n - 1;
-    }
-    if (tris > 0) {
-      const int n = static_cast<int>(tris);
-      m_nTri = 0;
-      if (!ReserveTriangles(n + 16)) return SetError(error, KvtErrRowsReserve), 0;
-      if (!ReadBlock(file, &te, m_pTri, sizeof(_TINTRI), n, base, 0)) return SetError(error, KvtErrRead), 0;
-      if (progress && progress->Step(total, total)) return SetError(error, KvtErrStopped), 0;
-      m_nTri = n - 1;
-      if (!CornersInRange()) {
-        m_nTri = 0;
-        return SetError(error, KvtErrBadBlock), 0;
-      }
-    }
+    const auto read = [&](void* into, int size, int count, int which) {
+      return ReadBlock(file, which == 0 ? &pe : &te, into, size, count, base, 0);
+    };
+    if (!ReadTables(points, tris, 0, read, total, error, progress)) return 0;
     std::u16string path;
     if (ReadFilePtrSStringV6(file, &head.entry[6], path, base, 0) && !path.empty()) SetPathName(path);
     Update();

@@ -34,6 +34,17 @@ const COXParserElement* AsElement(const COXParserObject* object) {
   return object && object->IsElement() ? static_cast<const COXParserElement*>(object) : nullptr;
 }
 
+// Every "POS" attribute of the list's elements named `item`.
+template <class Visit>
+void ForEachPos(const COXParserElement* list, const char16_t* item, Visit visit) {
+  for (int k = 0; k < list->NumObjects(); ++k) {
+    const COXParserElement* e = AsElement(list->GetObject(k));
+    if (!e || e->GetName() != item) continue;
+    for (int a = 0; a < e->NumAttributes(); ++a)
+      if (const COXAttribute* attr = e->GetAttribute(a); attr && attr->GetName() == u"POS") visit(attr);
+  }
+}
+
 }  // namespace
 
 std::u16string TinPathWithExtension(const std::u16string& path, const char16_t* ext) { return WithExtension(path, ext); }
@@ -82,36 +93,24 @@ int KvtTin::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
       ReservePoints(std::clamp(points, 0, pointElements) + 1);
       ReserveTriangles(std::clamp(tris, 0, triElements) + 1);
     } else if (name == u"Points") {
-      for (int k = 0; k < e->NumObjects(); ++k) {
-        const COXParserElement* p = AsElement(e->GetObject(k));
-        if (!p || p->GetName() != u"Point") continue;
-        for (int a = 0; a < p->NumAttributes(); ++a) {
-          const COXAttribute* attr = p->GetAttribute(a);
-          if (!attr || attr->GetName() != u"POS") continue;
-          double v[3] = {0, 0, 0};
-          HxXmlAttrDouble3(attr, v);
-          AddPoint(v[0], v[1], v[2]);
-        }
-      }
+      ForEachPos(e, u"Point", [this](const COXAttribute* attr) {
+        double v[3] = {0, 0, 0};
+        HxXmlAttrDouble3(attr, v);
+        AddPoint(v[0], v[1], v[2]);
+      });
     } else if (name == u"Triangles") {
-      for (int k = 0; k < e->NumObjects(); ++k) {
-        const COXParserElement* t = AsElement(e->GetObject(k));
-        if (!t || t->GetName() != u"Triangle") continue;
-        for (int a = 0; a < t->NumAttributes(); ++a) {
-          const COXAttribute* attr = t->GetAttribute(a);
-          if (!attr || attr->GetName() != u"POS") continue;
-          int v[3] = {0, 0, 0};
-          HxXmlAttrInt3(attr, v);
-          if (!ReserveTriangles(1)) continue;
-          _TINTRI& rec = m_pTri[++m_nTri];
-          rec = _TINTRI{};
-          rec.key = m_nTri;
-          for (int c = 0; c < 3; ++c) {
-            rec.corner[c] = v[c];
-            rec.nb[c] = -1;
-          }
+      ForEachPos(e, u"Triangle", [this](const COXAttribute* attr) {
+        int v[3] = {0, 0, 0};
+        HxXmlAttrInt3(attr, v);
+        if (!ReserveTriangles(1)) return;
+        _TINTRI& rec = m_pTri[++m_nTri];
+        rec = _TINTRI{};
+        rec.key = m_nTri;
+        for (int c = 0; c < 3; ++c) {
+          rec.corner[c] = v[c];
+          rec.nb[c] = -1;
         }
-      }
+      });
     }
   }
   OnXmlClose(parser);

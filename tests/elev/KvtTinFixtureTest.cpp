@@ -119,7 +119,9 @@ TEST(KvtTinFixture, MutatedImagesReadSafely) {
       FixtureRead(tin, bytes, std::string(name) == "legacy.ptn");
       for (int i = 1; i <= tin.m_nTri; ++i)
         for (int c : tin.m_pTri[i].corner)
-          if (tin.m_pTri[i].key > 0) ASSERT_TRUE(c >= 1 && c <= tin.m_nPoint) << name;
+          if (tin.m_pTri[i].key > 0) {
+            ASSERT_TRUE(c >= 1 && c <= tin.m_nPoint) << name;
+          }
     }
   }
 }

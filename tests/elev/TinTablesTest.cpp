@@ -82,7 +82,9 @@ TEST(TinPredicates, SegmentCross) {
   for (const auto& c : cases) {
     _FPOINT at;
     EXPECT_EQ(TinSegmentCross(&tin, {0, 0}, {10, 0}, c.c, c.d, &at), c.expected) << c.c.x;
-    if (c.expected == -1 && c.c.x == 5) EXPECT_EQ(at.x, 5);
+    if (c.expected == -1 && c.c.x == 5) {
+      EXPECT_EQ(at.x, 5);
+    }
   }
 }
 
