@@ -100,9 +100,10 @@ bool WriteWhole(const std::u16string& path, const std::string& bytes) {
 // At most `cap` bytes of the file; false when it does not open.
 bool ReadCapped(const std::u16string& path, size_t cap, std::string& out, bool wholeFile) {
   out.clear();
-  std::unique_ptr<HxFile> file;
+  std::unique_ptr<CFile> file;
   try {
-    file.reset(HxOpenReadHxFile(path.c_str(), 0));
+    // Local paths, and web and FTP addresses through the URL opener.
+    file.reset(HxOpenReadFile(path.c_str()));
     if (!file) return false;
     const uint64_t size = file->GetLength();
     const size_t take = wholeFile ? static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX / 2)) : std::min<size_t>(size, cap);
@@ -223,7 +224,7 @@ BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* p
   }
   UpdateNeighbours();
   OrientTriangles();
-  SetBounds(box);
+  SetRotRect(HxRotRect(box));
   m_rcTextBox = box;
   return TRUE;
 }
@@ -269,6 +270,6 @@ void KvtTin::ReadProjection(const std::u16string& path) {
       }
     }
     SetData(block);
-    SetBounds(box);
+    SetRotRect(HxRotRect(box));
   }
 }
