@@ -5,6 +5,7 @@
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -294,4 +295,27 @@ TEST(KvtTinFlat, EstimatesAreClampedToThe32BitRange) {
     ASSERT_TRUE(tin.FlatCentreHeight(tin.m_pTri[i], &p));
     EXPECT_EQ(p.z, 2147483646.0);
   }
+}
+
+namespace {
+
+class BuildTestStop : public HxProgress {
+public:
+  int SetPosition(int, int) override {
+    ++asked;
+    return 1;
+  }
+  int asked = 0;
+};
+
+}  // namespace
+
+TEST(KvtTinBuild, AStopFromTheProgressObjectLeavesTheNetworkEmpty) {
+  auto layer = TinTestPointLayer(TinTestRandomPoints(300, 8, 0, 0, 1000, 1000));
+  BuildTestStop stop;
+  KvtTin tin;
+  EXPECT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, &stop), 1);
+  EXPECT_GT(stop.asked, 0);
+  EXPECT_EQ(tin.m_nTri, 0);
+  EXPECT_EQ(tin.m_nPoint, 0);
 }
