@@ -270,8 +270,9 @@ int KvtTin::GetEdgeCount() const { return m_pEdges->Count(); }
 std::vector<_TINEDGE> KvtTin::GetSortedEdges() const { return m_pEdges->Sorted(); }
 
 int KvtTin::CornersInRange() const {
+  // Triangles of key 0 are still drawn and searched: only negative keys are free.
   for (int i = 1; i <= m_nTri; ++i) {
-    if (m_pTri[i].key <= 0) continue;
+    if (m_pTri[i].key < 0) continue;
     for (int c : m_pTri[i].corner)
       if (c < 1 || c > m_nPoint) return 0;
   }

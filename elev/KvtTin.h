@@ -188,7 +188,7 @@ private:
   int GrowTriangles(int n);
   // Box, z range and centre of triangle i from its corners.
   void SetTriangleGeometry(_TINTRI& t) const;
-  // Every corner of every live triangle in 1..m_nPoint.
+  // Every corner of every triangle of key 0 or above in 1..m_nPoint.
   int CornersInRange() const;
   // Points and triangles through `read` (destination, record size, count,
   // 0 points / 1 triangles); form 1 triangles are 32-byte records.

@@ -139,6 +139,11 @@ TEST(KvtTinFile, HostileImagesAreRefusedWithTheirCodes) {
   } cases[] = {
       {"corner 0", [&](std::string& b) { Poke<int32_t>(b, l.tris + 128 + 8, 0); }, 1003},
       {"corner past the points", [&](std::string& b) { Poke<int32_t>(b, l.tris + 128 + 12, points + 1); }, 1003},
+      // Key 0 still counts: the painter and the point queries read such triangles.
+      {"corner of a key-0 triangle", [&](std::string& b) {
+         Poke<int32_t>(b, l.tris + 128, 0);
+         Poke<int32_t>(b, l.tris + 128 + 16, 1 << 20);
+       }, 1003},
       {"point count past the end", [&](std::string& b) {
          Poke<int32_t>(b, l.data + 1732, 0x7FFFFFF);
          Poke<int64_t>(b, l.data + 1732 + 8, int64_t{0x7FFFFFF} * 24);
