@@ -196,6 +196,9 @@ int TinFront::BestOnSide(int lo, int hi, int side) const {
   int best = 0;
   double bound = std::numeric_limits<double>::infinity();
   VisitRings(mid, [&](int p) {
+    // Beyond the bound a point lies outside the best circle: it cannot win.
+    const double dx = m_p[p].x - mid.x, dy = m_p[p].y - mid.y;
+    if (best != 0 && dx * dx + dy * dy > bound * bound) return bound;
     if (p != lo && p != hi && TinOrient(m_p[lo], m_p[hi], m_p[p]) == side) {
       if (best == 0 || Beats(lo, hi, best, p, side)) {
         best = p;
