@@ -4,6 +4,7 @@
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
 #include "elev/TinSegList.h"
 #include "layer/KvtLayer.h"
 
@@ -93,4 +94,24 @@ TEST(TinClip, KeepsATriangleWithOneCornerOnTheBorderAndRenumbers) {
   tin.ClipToRect(_FRECT(500, 500, 600, 600));
   EXPECT_EQ(tin.m_nTri, 0);
   EXPECT_EQ(tin.m_nPoint, 0);
+}
+
+TEST(TinClip, SegmentKeepsTheTrianglesItCrosses) {
+  auto layer = TinTestPointLayer(TinTestRandomPoints(60, 17, 0, 0, 100, 100));
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  const int before = tin.m_nTri;
+  const _FPOINT ends[2] = {_FPOINT(10, 50, 0), _FPOINT(90, 52, 0)};
+  tin.ClipToSegment(ends);
+  EXPECT_GT(tin.m_nTri, 0);
+  EXPECT_LT(tin.m_nTri, before);
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    const _TINTRI& t = tin.m_pTri[i];
+    bool crosses = false;
+    for (int k = 0; k < 3; ++k)
+      crosses = crosses || TinSegmentCross(&tin, tin.m_pPoint[t.corner[k]], tin.m_pPoint[t.corner[(k + 1) % 3]], ends[0],
+                                           ends[1], nullptr) != 0;
+    EXPECT_TRUE(crosses) << i;
+  }
+  EXPECT_EQ(TinTestInvariants(tin), "");
 }
