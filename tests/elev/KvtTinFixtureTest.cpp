@@ -84,7 +84,7 @@ TEST(KvtTinFixture, V6AndLegacyStoredUnitsRoundWithoutAHalf) {
     const double factor = tin.Info().Factor, offset = tin.Info().Offset;
     EXPECT_EQ(tin.m_pTri[1].zmax, 7 * factor + offset);
     if (legacy) {
-      EXPECT_EQ(tin.GetTitle(), u"Old");
+      EXPECT_EQ(tin.GetTitle(), u"古い地図");
       EXPECT_EQ(factor, 0.5);
       EXPECT_EQ(offset, 100.0);
     }
