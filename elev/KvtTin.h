@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -131,6 +132,22 @@ public:
   double GetContourLevel(int i) const { return m_Contours[static_cast<size_t>(i)].level; }
   const TinSegList* GetContourLines(int i) const { return m_Contours[static_cast<size_t>(i)].lines.get(); }
 
+  // ---- the segment list of the contour tracer ------------------------------
+  struct TinSegment {
+    int32_t flag;  // 1 not yet taken
+    _FPOINT a, b;
+  };
+  // Flags the triangles whose height range holds the level; 1 when any.
+  int MarkTrianglesAtLevel(double level);
+  // The points where the level meets flagged triangle `index` (its flag is cleared).
+  int TriangleLevelLine(int index, double level, std::vector<_FPOINT>* points);
+  int ReserveSegments(int n);
+  int AddSegment(const _FPOINT& a, const _FPOINT& b);
+  int TakeSegmentAt(const _FPOINT& p, _FPOINT* other);
+  // Chains untaken segments into one polyline; 0 when none is left.
+  int TakeContourLine(std::vector<_FPOINT>* line);
+  int GetSegmentCount() const { return static_cast<int>(m_Segments.size()); }
+
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
   KvtLayer* ToLineLayer(HxProgress* progress);
@@ -211,6 +228,9 @@ private:
     std::unique_ptr<TinSegList> lines;
   };
   std::vector<ContourLevel> m_Contours;
+  std::vector<TinSegment> m_Segments;
+  // Exact end pairs of the stored segments, both directions.
+  std::unordered_set<std::string> m_SegmentKeys;
   std::unique_ptr<TinEdgeIndex> m_pEdges;
   // XML parsing state: inside Points / Triangles.
   // The V6 reader met a V6 header of a TIN (its codes then stand).

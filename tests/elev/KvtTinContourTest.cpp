@@ -115,3 +115,34 @@ TEST(TinClip, SegmentKeepsTheTrianglesItCrosses) {
   }
   EXPECT_EQ(TinTestInvariants(tin), "");
 }
+
+TEST(TinSegments, LevelCutsAndChains) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 10);
+  tin.AddPoint(0, 10, 20);
+  tin.AddPoint(10, 10, 20);
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.AddTriangle(2, 3, 4, 1);
+  ASSERT_EQ(tin.MarkTrianglesAtLevel(10), 1);
+  std::vector<_FPOINT> cut;
+  // The corner at height 10 and the mid-height point of the opposite side.
+  ASSERT_EQ(tin.TriangleLevelLine(1, 10, &cut), 2);
+  EXPECT_EQ(cut[0].x, 10);
+  EXPECT_EQ(cut[0].y, 0);
+  EXPECT_EQ(cut[1].x, 0);
+  EXPECT_EQ(cut[1].y, 5);
+  EXPECT_EQ(tin.TriangleLevelLine(1, 10, &cut), 0);  // taken
+
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
+  tin.AddSegment(a, b);
+  tin.AddSegment(c, d);
+  tin.AddSegment(b, c);
+  tin.AddSegment(c, b);
+  EXPECT_EQ(tin.GetSegmentCount(), 3);
+  std::vector<_FPOINT> line;
+  ASSERT_EQ(tin.TakeContourLine(&line), 1);
+  ASSERT_EQ(line.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(line[static_cast<size_t>(k)].x, k);
+  EXPECT_EQ(tin.TakeContourLine(&line), 0);
+}
