@@ -147,6 +147,13 @@ public:
   // Chains untaken segments into one polyline; 0 when none is left.
   int TakeContourLine(std::vector<_FPOINT>* line);
   int GetSegmentCount() const { return static_cast<int>(m_Segments.size()); }
+  // Contour lines every `interval` from `from` to `to` (-1: the lowest or
+  // highest height) as arcs of the layer; 1 when done.
+  int ContoursToLayer(KvtLayer* layer, double interval, double from, double to, HxProgress* progress);
+  // Heights at the nodes (x0 + dx j, y0 + dy k) of a grid of columns x rows
+  // into values[j + columns k]; the number of nodes written.
+  int SampleGrid(double x0, double y0, double dx, double dy, int columns, int rows, double* values,
+                 HxProgress* progress);
 
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
@@ -238,3 +245,7 @@ private:
   // Union box of the triangles of the last text import.
   _FRECT m_rcTextBox;
 };
+
+// Appends an arc of the points to the layer (its nodes are made afterwards
+// from the arc ends); false when memory fails.
+bool AppendContourArc(KvtLayer* layer, const std::vector<_FPOINT>& points);

@@ -17,8 +17,10 @@ namespace {
 
 _FRECT BoxOfSegment(const _FPOINT& a, const _FPOINT& b) { return TinSegmentBox(a, b); }
 
+}  // namespace
+
 // Appends an arc of the points (nodes are made afterwards from the arc ends).
-bool AppendArc(KvtLayer* layer, const std::vector<_FPOINT>& points) {
+bool AppendContourArc(KvtLayer* layer, const std::vector<_FPOINT>& points) {
   if (!layer->ReserveArcs(1)) return false;
   const int id = layer->GetTableCount(KIND_ARC) + 1;
   layer->SetTableCount(KIND_ARC, id);
@@ -38,8 +40,6 @@ bool AppendArc(KvtLayer* layer, const std::vector<_FPOINT>& points) {
   KvtLayer::TouchRecord(arc, 0);
   return true;
 }
-
-}  // namespace
 
 template <class Keep>
 void KvtTin::KeepTriangles(Keep keep) {
@@ -187,7 +187,7 @@ BOOL KvtTin::WriteContours(KvtLayer* layer, HxProgress* progress, int level) {
     for (int k = 0; k < lines->GetCount(); ++k) {
       const TinLine& line = lines->GetLine(k);
       if (!line.used || (line.forward.empty() && line.backward.empty())) continue;
-      if (!AppendArc(layer, lines->GetPoints(k))) return FALSE;
+      if (!AppendContourArc(layer, lines->GetPoints(k))) return FALSE;
     }
   }
   return layer->CountArcs() > 0 ? TRUE : FALSE;

@@ -146,3 +146,20 @@ TEST(TinSegments, LevelCutsAndChains) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(line[static_cast<size_t>(k)].x, k);
   EXPECT_EQ(tin.TakeContourLine(&line), 0);
 }
+
+TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
+  auto tin = ContourTestSlope();
+  KvtLayer layer;
+  ASSERT_EQ(tin->ContoursToLayer(&layer, 10, 40, 50, nullptr), 1);
+  EXPECT_EQ(layer.CountArcs(), 2);
+  for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
+    const _ARC* arc = layer.GetArc(a, 0);
+    ASSERT_TRUE(arc);
+    for (int k = 0; k < arc->nAP; ++k) EXPECT_NEAR(30 + 30 * (arc->AP[k].x + arc->AP[k].y) / 400.0, arc->AP[k].z, 0.1);
+  }
+  std::vector<double> values(5 * 5, -99999);
+  EXPECT_EQ(tin->SampleGrid(0.5, 0.5, 49.5, 49.5, 5, 5, values.data(), nullptr), 25);
+  for (int j = 0; j < 5; ++j)
+    for (int k = 0; k < 5; ++k)
+      EXPECT_NEAR(values[static_cast<size_t>(j + 5 * k)], 30 + 30 * (0.5 + 49.5 * j + 0.5 + 49.5 * k) / 400.0, 0.1);
+}
