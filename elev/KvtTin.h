@@ -84,6 +84,9 @@ public:
   int BuildTriangleIndex();
   int FreeTriangleIndex();
 
+  // Angle-weighted unit normals at the points (index 0 unused); empty without triangles.
+  std::vector<_FPOINT> VertexNormals() const;
+
   // ---- building -------------------------------------------------------------
   // Options bit 1 flat-triangle correction, bit 2 break lines (both only
   // when source is not 1). 0 only for a null layer; a failed build leaves

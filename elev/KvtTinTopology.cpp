@@ -1,5 +1,7 @@
 // Neighbours, compaction and orientation of the triangle table.
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -115,4 +117,55 @@ int KvtTin::OrientTriangles() {
     }
   }
   return 1;
+}
+
+std::vector<_FPOINT> KvtTin::VertexNormals() const {
+  std::vector<_FPOINT> sum;
+  if (m_nTri <= 0 || m_nPoint <= 0) return sum;
+  try {
+    sum.assign(static_cast<size_t>(m_nPoint) + 1, _FPOINT());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  std::vector<double> weight(sum.size(), 0.0);
+  auto cosine = [](const _FPOINT& u, const _FPOINT& v) {
+    const double lu = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z), lv = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (lu == 0 || lv == 0) return 1.0;
+    return std::clamp((u.x * v.x + u.y * v.y + u.z * v.z) / (lu * lv), -1.0, 1.0);
+  };
+  auto minus = [](const _FPOINT& a, const _FPOINT& b) { return _FPOINT(a.x - b.x, a.y - b.y, a.z - b.z); };
+  for (int i = 1; i <= m_nTri; ++i) {
+    const _TINTRI& t = m_pTri[i];
+    if (t.key <= 0) continue;
+    _FPOINT p[3];
+    bool valid = true;
+    for (int k = 0; k < 3; ++k) {
+      valid = valid && t.corner[k] >= 1 && t.corner[k] <= m_nPoint;
+      if (!valid) break;
+      p[k] = m_pPoint[t.corner[k]];
+      if (IsDeg()) {
+        DegToMetric(m_pPoint[t.corner[k]], p[k], nullptr);
+        p[k].z = m_pPoint[t.corner[k]].z;
+      }
+    }
+    if (!valid) continue;
+    const _FPOINT sides[3][2] = {{minus(p[2], p[0]), minus(p[1], p[0])},
+                                 {minus(p[2], p[1]), minus(p[0], p[1])},
+                                 {minus(p[1], p[2]), minus(p[0], p[2])}};
+    for (int k = 0; k < 3; ++k) {
+      const double angle = std::acos(cosine(sides[k][0], sides[k][1])) * 180.0 / 3.141592653589793;
+      _FPOINT& s = sum[static_cast<size_t>(t.corner[k])];
+      s.x += t.normal.x * angle;
+      s.y += t.normal.y * angle;
+      s.z += t.normal.z * angle;
+      weight[static_cast<size_t>(t.corner[k])] += angle;
+    }
+  }
+  for (size_t i = 1; i < sum.size(); ++i) {
+    if (weight[i] == 0) continue;
+    _FPOINT& s = sum[i];
+    const double len = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    if (len > 0) s = _FPOINT(s.x / len, s.y / len, s.z / len);
+  }
+  return sum;
 }

@@ -163,3 +163,19 @@ TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
     for (int k = 0; k < 5; ++k)
       EXPECT_NEAR(values[static_cast<size_t>(j + 5 * k)], 30 + 30 * (0.5 + 49.5 * j + 0.5 + 49.5 * k) / 400.0, 0.1);
 }
+
+TEST(TinSegments, VertexNormalsOfAPlaneAreItsNormal) {
+  auto points = TinTestRandomPoints(40, 5, 0, 0, 200, 200);
+  for (auto& p : points) p.z = 30 + 30 * (p.x + p.y) / 400.0;
+  auto layer = TinTestPointLayer(points);
+  auto tin = std::make_unique<KvtTin>();
+  ASSERT_EQ(tin->BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  const std::vector<_FPOINT> normals = tin->VertexNormals();
+  ASSERT_EQ(normals.size(), static_cast<size_t>(tin->m_nPoint) + 1);
+  // z = 30 + 30 (x + y) / 400: the plane's unit normal points up.
+  const double g = 30.0 / 400.0, len = std::sqrt(2 * g * g + 1);
+  for (int i = 1; i <= tin->m_nPoint; ++i) {
+    EXPECT_NEAR(normals[static_cast<size_t>(i)].z, 1 / len, 1e-3);
+    EXPECT_NEAR(normals[static_cast<size_t>(i)].x, -g / len, 1e-3);
+  }
+}
