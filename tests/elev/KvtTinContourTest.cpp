@@ -43,10 +43,7 @@ TEST(TinContour, LevelsKeptWithinTheHeights) {
 
 TEST(TinContour, TriangleThroughACorner) {
   KvtTin tin;
-  tin.AddPoint(0, 0, 0);
-  tin.AddPoint(10, 0, 10);
-  tin.AddPoint(0, 10, 20);
-  tin.AddTriangle(1, 2, 3, 1);
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 10}, {0, 10, 20});
   _FPOINT out[3];
   // The corner at the level is met by both of its edges: three points, no segment.
   EXPECT_EQ(tin.TriangleLevelPoints(tin.m_pTri[1], 10, out), 3);
@@ -76,14 +73,8 @@ TEST(TinContour, SegmentsChainIntoOneLine) {
 
 TEST(TinClip, KeepsATriangleWithOneCornerOnTheBorderAndRenumbers) {
   KvtTin tin;
-  tin.AddPoint(0, 0, 0);
-  tin.AddPoint(10, 0, 0);
-  tin.AddPoint(0, 10, 0);
-  tin.AddPoint(100, 100, 0);
-  tin.AddPoint(110, 100, 0);
-  tin.AddPoint(100, 110, 0);
-  tin.AddTriangle(1, 2, 3, 1);
-  tin.AddTriangle(4, 5, 6, 1);
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+  TinTestAddTriangle(tin, {100, 100, 0}, {110, 100, 0}, {100, 110, 0});
   tin.m_nLastTri = 2;
   tin.ClipToRect(_FRECT(110, 50, 200, 100));
   ASSERT_EQ(tin.m_nTri, 1);

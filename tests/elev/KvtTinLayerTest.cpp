@@ -15,10 +15,7 @@ std::unique_ptr<KvtLayer> LayerTestOf(KvtTin& tin) { return std::unique_ptr<KvtL
 
 TEST(KvtTinLayer, OneTriangleGivesThreeNodesThreeArcsAndTwoPolygons) {
   KvtTin tin;
-  tin.AddPoint(0, 0, 1);
-  tin.AddPoint(10, 0, 2);
-  tin.AddPoint(0, 10, 3);
-  tin.AddTriangle(1, 2, 3, 1);
+  TinTestAddTriangle(tin, {0, 0, 1}, {10, 0, 2}, {0, 10, 3});
   auto layer = LayerTestOf(tin);
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetTableCount(KIND_NODE), 3);
@@ -89,10 +86,7 @@ TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {
 
 TEST(KvtTinLayer, ArcOfThreeVerticesIsRefusedAndFlagged) {
   KvtTin tin;
-  tin.AddPoint(0, 0, 0);
-  tin.AddPoint(10, 0, 0);
-  tin.AddPoint(0, 10, 0);
-  tin.AddTriangle(1, 2, 3, 1);
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
   auto layer = LayerTestOf(tin);
   _ARC* arc = layer->GetArc(1, 0);
   arc->AP = static_cast<_FPOINT*>(layer->ReallocMem(arc->AP, 48, 72));

@@ -7,14 +7,6 @@
 
 namespace {
 
-void TextTestOneTriangle(KvtTin& tin, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) {
-  const int base = tin.m_nPoint;
-  tin.AddPoint(a);
-  tin.AddPoint(b);
-  tin.AddPoint(c);
-  tin.AddTriangle(base + 1, base + 2, base + 3, 1);
-}
-
 _COORDINFO TextTestFrame(int type, int zone, int datum) {
   KvtTin frame;
   _COORDINFO block = frame.GetCoordInfo();
@@ -29,7 +21,7 @@ _COORDINFO TextTestFrame(int type, int zone, int datum) {
 TEST(KvtTinText, OneTriangleLineNorthingFirst) {
   HxTestDir dir;
   KvtTin tin;
-  TextTestOneTriangle(tin, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+  TinTestAddTriangle(tin, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
   ASSERT_TRUE(tin.SaveFile(dir.WPath("t.csv"), nullptr, 0));
   char expected[256];
   std::snprintf(expected, sizeof expected, "%15.8f,%15.8f,%10.3f,%15.8f,%15.8f,%10.3f,%15.8f,%15.8f,%10.3f\r\n", 2.0,
@@ -86,7 +78,7 @@ TEST(KvtTinText, ProjectionFilesBothWays) {
   KvtTin tin;
   tin.SetData(TextTestFrame(1, 9, 1));
   tin.Update();
-  TextTestOneTriangle(tin, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+  TinTestAddTriangle(tin, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
   ASSERT_TRUE(tin.ExportText(dir.WPath("z9.txt"), 0, nullptr));
   const std::string prj = dir.Read("z9.prj");
   EXPECT_EQ(prj.rfind("PROJCS[\"JGD2000_Japan_Zone_9\",GEOGCS[\"GCS_JGD_2000\",", 0), 0u) << prj;
@@ -99,7 +91,7 @@ TEST(KvtTinText, ProjectionFilesBothWays) {
   }
   KvtTin paper;
   paper.SetData(TextTestFrame(3, 0, 1));
-  TextTestOneTriangle(paper, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+  TinTestAddTriangle(paper, {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
   ASSERT_TRUE(paper.ExportText(dir.WPath("paper.txt"), 0, nullptr));
   EXPECT_FALSE(dir.Exists("paper.prj"));
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TinTestKit.h"
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
 #include "geom/GeomRecords.h"
@@ -124,10 +125,7 @@ TEST(TinPredicates, RoundingHalfAwayFromZero) {
 
 TEST(TinQueries, HeightAtUsesTheCachedTriangleAndAnswersZeroOutside) {
   KvtTin tin;
-  tin.AddPoint(0, 0, 0);
-  tin.AddPoint(10, 0, 10);
-  tin.AddPoint(0, 10, 20);
-  tin.AddTriangle(1, 2, 3, 1);
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 10}, {0, 10, 20});
   double z = -1;
   EXPECT_TRUE(tin.HeightAt({2, 2, 0}, &z));
   EXPECT_NEAR(z, 6, 1e-9);

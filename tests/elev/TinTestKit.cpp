@@ -83,6 +83,14 @@ bool TinTestQhull(const std::vector<_FPOINT>& points, std::vector<std::array<int
   return static_cast<int>(tris.size()) == n;
 }
 
+void TinTestAddTriangle(KvtTin& tin, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) {
+  const int base = tin.m_nPoint;
+  tin.AddPoint(a);
+  tin.AddPoint(b);
+  tin.AddPoint(c);
+  tin.AddTriangle(base + 1, base + 2, base + 3, 1);
+}
+
 std::string TinTestInvariants(const KvtTin& tin) {
   std::unordered_map<int, int> position;
   for (int i = 1; i <= tin.m_nTri; ++i) position[tin.m_pTri[i].key] = i;

@@ -21,5 +21,7 @@ std::set<TinTriple> TinTestTriangleSet(const KvtTin& tin);
 std::set<TinTriple> TinTestTriangleSetOf(const std::vector<_FPOINT>& points, const std::vector<std::array<int, 3>>& tris);
 // qdelaunay's triangles of the points (0-based indexes); empty when it cannot run.
 bool TinTestQhull(const std::vector<_FPOINT>& points, std::vector<std::array<int, 3>>& tris);
+// Appends the three points and the triangle joining them.
+void TinTestAddTriangle(KvtTin& tin, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);
 // Empty when every invariant holds, else the first broken one.
 std::string TinTestInvariants(const KvtTin& tin);
