@@ -25,7 +25,7 @@ KvtIdRegistry<KvtTin>& Registry() {
 // Grows a 1-based table of `capacity` records (capacity + 1 allocated) to
 // hold n more; the old block stays when the allocation fails.
 template <class R>
-int GrowTable(R*& table, int& capacity, int count, int n) {
+int GrowTinTable(R*& table, int& capacity, int count, int n) {
   if (n < 0) return 0;
   if (static_cast<long long>(count) + n < capacity && table) return 1;
   int next = TinGrowCapacity(capacity, n);
@@ -113,7 +113,7 @@ int KvtTin::PollProgress(int step) {
 
 // ---- points --------------------------------------------------------------------
 
-int KvtTin::GrowPoints(int n) { return GrowTable(m_pPoint, m_nPointMax, m_nPoint, n); }
+int KvtTin::GrowPoints(int n) { return GrowTinTable(m_pPoint, m_nPointMax, m_nPoint, n); }
 
 int KvtTin::ReservePoints(int n) {
   if (GrowPoints(n)) return 1;
@@ -141,7 +141,7 @@ int KvtTin::FindPoint(const _FPOINT& p) const {
 
 // ---- triangles ---------------------------------------------------------------------
 
-int KvtTin::GrowTriangles(int n) { return GrowTable(m_pTri, m_nTriMax, m_nTri, n + 1); }
+int KvtTin::GrowTriangles(int n) { return GrowTinTable(m_pTri, m_nTriMax, m_nTri, n + 1); }
 
 int KvtTin::ReserveTriangles(int n) {
   if (GrowTriangles(n)) return 1;
