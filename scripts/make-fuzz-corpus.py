@@ -416,6 +416,18 @@ def exchange(c):
           "<tr><td><b>x</b></td><td/></tr></table><table><tr><th>h</th></tr><tr><td>1</td></tr></table></body></html>")
 
 
+def tin(c):
+    for name in ("current.ptn", "short.ptn", "v6.ptn"):
+        c.add(0, name, data("elev", name))
+    c.add(1, "legacy.ptn", data("elev", "legacy.ptn"))
+    c.add(2, "square.ptnex", '<KvtTin><Title>T</Title><CoordInfo><CoordType>1</CoordType><RectKei>9</RectKei>'
+                             '</CoordInfo><Params Disp="1" Points="4" Triangles="2" /><Points>'
+                             '<Point POS="0,0,1" /><Point POS="100,0,2" /><Point POS="100,100,3" />'
+                             '<Point POS="0,100" /></Points><Triangles><Triangle POS="1,3,2"/>'
+                             '<Triangle POS="1,4,3"/></Triangles></KvtTin>')
+    c.add(3, "square.csv", "0,0,1,0,100,2,100,100,3\r\n0,0,1,100,100,3,100,0,4\r\n")
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         images(Corpus("image"), tmp)
@@ -433,6 +445,7 @@ def main():
     httprequest(Corpus("httprequest"))
     exchange(Corpus("exchange"))
     legacy_project(Corpus("legacy_project"))
+    tin(Corpus("tin"))
 
 
 if __name__ == "__main__":

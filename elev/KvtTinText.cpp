@@ -1,0 +1,275 @@
+// The text exchange: one triangle per line (three corners, northing first
+// unless options bit 0), with the ESRI well-known text of the frame in a
+// ".prj" file beside it. Numbers are read and written in the C locale.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "coord/PlaneRect.h"
+#include "doc/BlockFile.h"
+#include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
+#include "util/HxCLocale.h"
+#include "util/HxEncoding.h"
+#include "util/HxFile.h"
+#include "util/HxFileBase.h"
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+#include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
+#include "util/HxXmlFile.h"
+
+std::u16string TinPathWithExtension(const std::u16string& path, const char16_t* ext);
+
+namespace {
+
+constexpr size_t kMaxLine = 8191;
+constexpr size_t kMaxPrj = 8191;
+
+bool IsCsv(const std::u16string& path) {
+  if (path.size() < 4) return false;
+  std::u16string ext = path.substr(path.size() - 4);
+  for (auto& c : ext)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return ext == u".csv";
+}
+
+std::string FormatC(const char* format, ...) {
+  char buffer[1024];
+  va_list ap;
+  va_start(ap, format);
+  locale_t old = uselocale(HxCLocale());
+  std::vsnprintf(buffer, sizeof buffer, format, ap);
+  uselocale(old);
+  va_end(ap);
+  return buffer;
+}
+
+std::string Narrow(const std::u16string& text) {
+  std::string out(text.size() * 2 + 2, '\0');
+  const int n = HxToNarrow(text.c_str(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+// The well-known text of the frame, empty for frames without one.
+std::string ProjectionText(const CoordInfo& frame) {
+  if (frame.IsPaper() || frame.IsRectNoKei()) return {};
+  const bool jgd = frame.IsJgd();
+  const char* gcs = jgd ? "GCS_JGD_2000" : "GCS_Tokyo";
+  const char* datum = jgd ? "D_JGD_2000" : "D_Tokyo";
+  const char* spheroid = jgd ? "GRS_1980" : "Bessel_1841";
+  const char* axis = jgd ? "6378137.0" : "6377397.155";
+  const char* flattening = jgd ? "298.257222101" : "299.1528128";
+  if (frame.IsDeg())
+    return HxFormatA("GEOGCS[\"%s\",DATUM[\"%s\",SPHEROID[\"%s\",%s,%s]],PRIMEM[\"Greenwich\",0.0],"
+                     "UNIT[\"Degree\",0.0174532925199433]]",
+                     gcs, datum, spheroid, axis, flattening);
+  if (!frame.IsType(1)) return {};
+  const int zone = frame.GetRectKei();
+  double origin[2] = {0, 0};
+  if (!PlaneRectOrigin(zone, origin)) return {};
+  const std::string lon = Narrow(HxFormatNumber(origin[0] * 180.0 / 3.141592653589793, 13));
+  const std::string lat = Narrow(HxFormatNumber(origin[1] * 180.0 / 3.141592653589793, 1));
+  return HxFormatA("PROJCS[\"%s_%d\",GEOGCS[\"%s\",DATUM[\"%s\",SPHEROID[\"%s\",%s,%s]],PRIMEM[\"Greenwich\",0.0],"
+                   "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+                   "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+                   "PARAMETER[\"Central_Meridian\",%s],PARAMETER[\"Scale_Factor\",0.9999],"
+                   "PARAMETER[\"Latitude_Of_Origin\",%s],UNIT[\"Meter\",1.0]]",
+                   jgd ? "JGD2000_Japan_Zone" : "Japan_Zone", zone, gcs, datum, spheroid, axis, flattening,
+                   lon.c_str(), lat.c_str());
+}
+
+bool WriteWhole(const std::u16string& path, const std::string& bytes) {
+  std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
+  if (!file) return false;
+  try {
+    DocWriteBytes(file.get(), bytes.data(), bytes.size(), 0, {});
+  } catch (const CFileException&) {
+    return false;
+  }
+  return file->Commit() != 0;
+}
+
+// At most `cap` bytes of the file; false when it does not open.
+bool ReadCapped(const std::u16string& path, size_t cap, std::string& out, bool wholeFile) {
+  out.clear();
+  std::unique_ptr<CFile> file;
+  try {
+    // Local paths, and web and FTP addresses through the URL opener.
+    file.reset(HxOpenReadFile(path.c_str()));
+    if (!file) return false;
+    const uint64_t size = file->GetLength();
+    const size_t take = wholeFile ? static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX / 2)) : std::min<size_t>(size, cap);
+    out.resize(take);
+    if (take > 0 && !DocReadExact(file.get(), out.data(), take)) out.resize(0);
+    return true;
+  } catch (const CFileException&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+double ReadNumber(const std::string& token) { return strtod_l(token.c_str(), nullptr, HxCLocale()); }
+
+int64_t MergeKey(double x) {
+  const double r = x * 1000.0;
+  const double rounded = r >= 0 ? std::floor(r + 0.5) : std::ceil(r - 0.5);
+  if (!(std::fabs(rounded) < 9.2e18)) return 0;
+  return static_cast<int64_t>(rounded) & 0x1FFF;
+}
+
+// The number after the key (one character skipped), 0 when absent.
+int NumberAfter(const std::string& text, const char* key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return 0;
+  return std::atoi(text.c_str() + at + std::strlen(key));
+}
+
+}  // namespace
+
+BOOL KvtTin::ExportText(const std::u16string& path, int options, HxProgress* progress) {
+  if (m_nTri <= 0) return FALSE;
+  const bool csv = IsCsv(path);
+  const char* format = csv ? "%15.8f,%15.8f,%10.3f,%15.8f,%15.8f,%10.3f,%15.8f,%15.8f,%10.3f\r\n"
+                           : "%15.8f %15.8f %10.3f %15.8f %15.8f %10.3f %15.8f %15.8f %10.3f\r\n";
+  const unsigned mask = progress ? HxProgress::GetStepMask(m_nTri) : 0;
+  std::string text;
+  for (int i = 1; i <= m_nTri; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, m_nTri)) return FALSE;
+    const _TINTRI& t = m_pTri[i];
+    if (t.key <= 0) continue;
+    double v[9];
+    for (int k = 0; k < 3; ++k) {
+      const _FPOINT& p = m_pPoint[t.corner[k]];
+      v[3 * k] = (options & 1) ? p.x : p.y;
+      v[3 * k + 1] = (options & 1) ? p.y : p.x;
+      v[3 * k + 2] = p.z;
+    }
+    text += FormatC(format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  }
+  if (!WriteWhole(path, text)) return FALSE;
+  const std::string prj = ProjectionText(*this);
+  if (!prj.empty()) WriteWhole(TinPathWithExtension(path, u".prj"), prj);
+  return TRUE;
+}
+
+BOOL KvtTin::ImportText(const std::u16string& path, int options, HxProgress* progress) {
+  std::string bytes;
+  if (!ReadCapped(path, 0, bytes, true) || !ImportTextData(bytes, options, progress)) return FALSE;
+  ReadProjection(TinPathWithExtension(path, u".prj"));
+  return TRUE;
+}
+
+BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* progress) {
+  std::unordered_map<int64_t, std::vector<int>> filed;
+  int lines = 0, added = 0;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(pos, std::min(end - pos, kMaxLine));
+    pos = end + 1;
+    ++lines;
+    if (progress && (lines & 255) == 1 && progress->Step(static_cast<int>(std::min<size_t>(pos, INT32_MAX)),
+                                                         static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX))))
+      break;
+    std::vector<std::string> tokens;
+    size_t at = 0;
+    while (tokens.size() < 9) {
+      at = line.find_first_not_of(" ,\t\r\n", at);
+      if (at == std::string::npos) break;
+      const size_t stop = line.find_first_of(" ,\t\r\n", at);
+      tokens.push_back(line.substr(at, stop == std::string::npos ? std::string::npos : stop - at));
+      if (stop == std::string::npos) break;
+      at = stop;
+    }
+    if (tokens.size() < 9) continue;
+    if (!ReservePoints(3) || !ReserveTriangles(1)) break;
+    _TINTRI& t = m_pTri[++m_nTri];
+    t = _TINTRI{};
+    t.key = m_nTri;
+    t.nb[0] = t.nb[1] = t.nb[2] = -1;
+    for (int k = 0; k < 3; ++k) {
+      const double first = ReadNumber(tokens[3 * k]), second = ReadNumber(tokens[3 * k + 1]);
+      const _FPOINT corner((options & 1) ? first : second, (options & 1) ? second : first, ReadNumber(tokens[3 * k + 2]));
+      std::vector<int>& bucket = filed[MergeKey(corner.x)];
+      int index = 0;
+      for (int candidate : bucket)
+        if (IsSamePoint(m_pPoint[candidate], corner)) {
+          index = candidate;
+          break;
+        }
+      if (index == 0) {
+        index = AddPoint(corner);
+        bucket.push_back(index);
+      }
+      t.corner[k] = index;
+    }
+    ++added;
+  }
+  if (added == 0) return FALSE;
+  _FRECT box(INFINITY, INFINITY, -INFINITY, -INFINITY);
+  for (int i = 1; i <= m_nTri; ++i) {
+    SetTriangleGeometry(m_pTri[i]);
+    TinExtendBox(box, _FPOINT(m_pTri[i].x1, m_pTri[i].y1, 0));
+    TinExtendBox(box, _FPOINT(m_pTri[i].x2, m_pTri[i].y2, 0));
+  }
+  UpdateNeighbours();
+  OrientTriangles();
+  SetRotRect(HxRotRect(box));
+  m_rcTextBox = box;
+  return TRUE;
+}
+
+void KvtTin::ReadProjection(const std::u16string& path) {
+  const _FRECT box = m_rcTextBox;
+  std::string prj;
+  if (ReadCapped(path, kMaxPrj, prj, false) && !prj.empty()) {
+    prj.resize(std::strlen(prj.c_str()));
+    for (char& c : prj) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    _COORDINFO block = GetCoordInfo();
+    if (prj.find("JGD_2000") != std::string::npos || prj.find("JGD2000") != std::string::npos ||
+        prj.find("WGS_1984") != std::string::npos || prj.find("WGS 1984") != std::string::npos)
+      block.JGD = 1;
+    else if (prj.find("TOKYO") != std::string::npos)
+      block.JGD = 0;
+    if (prj.find("JAPAN_ZONE_") != std::string::npos) {
+      const int zone = NumberAfter(prj, "JAPAN_ZONE_");
+      if (zone >= 1 && zone <= 19) {
+        block.CoordType = 1;
+        block.RectKei = static_cast<uint32_t>(zone);
+      }
+    } else if (prj.find("UTM_ZONE_") != std::string::npos) {
+      const int zone = NumberAfter(prj, "UTM_ZONE_");
+      if (zone >= 1 && zone <= 60) {
+        block.CoordType = 1;
+        block.RectKei = 0;
+        block.UtmZone = static_cast<uint32_t>(zone);
+      }
+    } else {
+      block.CoordType = 2;
+      std::string lat, lon;
+      ExtractAfterKeyA(&lat, prj.c_str(), "\"LATITUDE_OF_ORIGIN\"");
+      ExtractAfterKeyA(&lon, prj.c_str(), "\"CENTRAL_MERIDIAN\"");
+      if (!lat.empty() && !lon.empty()) {
+        const _FPOINT geo(strtod_l(lon.c_str(), nullptr, HxCLocale()) * 3.141592653589793 / 180.0,
+                          strtod_l(lat.c_str(), nullptr, HxCLocale()) * 3.141592653589793 / 180.0, 0);
+        const int zone = PlaneRectSelectKei(geo, nullptr, 0);
+        if (zone > 0) {
+          block.CoordType = 1;
+          block.RectKei = static_cast<uint32_t>(zone);
+        }
+      }
+    }
+    SetData(block);
+    SetRotRect(HxRotRect(box));
+  }
+}

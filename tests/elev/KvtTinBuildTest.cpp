@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TinTestKit.h"
+#include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+void ExpectQhullTriangles(const std::vector<_FPOINT>& points, bool degrees) {
+  std::vector<std::array<int, 3>> expected;
+  if (!TinTestQhull(points, expected)) GTEST_SKIP() << "qdelaunay is not installed";
+  auto layer = TinTestPointLayer(points, degrees);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  EXPECT_EQ(tin.m_nPoint, static_cast<int>(points.size()));
+  EXPECT_EQ(TinTestTriangleSet(tin), TinTestTriangleSetOf(points, expected)) << points.size() << " points";
+}
+
+}  // namespace
+
+TEST(KvtTinBuild, RandomMetricPointsGiveQhullsTriangles) {
+  for (int n : {4, 7, 50, 100, 101, 500, 2000}) ExpectQhullTriangles(TinTestRandomPoints(n, 40 + n, -30000, 120000, 5000, 3000), false);
+}
+
+TEST(KvtTinBuild, RandomDegreePointsGiveQhullsTriangles) {
+  for (int n : {150, 1200}) ExpectQhullTriangles(TinTestRandomPoints(n, 7 + n, 139.5, 35.5, 0.2, 0.1), true);
+}
+
+TEST(KvtTinBuild, ClusteredPointsComplete) {
+  std::vector<_FPOINT> points = TinTestRandomPoints(300, 3, 0, 0, 10000, 10000);
+  auto cluster = TinTestRandomPoints(40, 4, 5000, 5000, 2, 2);
+  points.insert(points.end(), cluster.begin(), cluster.end());
+  ExpectQhullTriangles(points, false);
+}
+
+TEST(KvtTinBuild, FourCocircularPointsGiveTwoTriangles) {
+  auto layer = TinTestPointLayer({{0, 0, 1}, {100, 0, 2}, {100, 100, 3}, {0, 100, 4}});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  ASSERT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  // Two triangles sharing one diagonal: each names the other.
+  EXPECT_EQ(tin.m_pTri[1].nb[0] + tin.m_pTri[1].nb[1] + tin.m_pTri[1].nb[2], tin.m_pTri[2].key - 2);
+}
+
+TEST(KvtTinBuild, RegularGridHasNoCrossingTriangles) {
+  std::vector<_FPOINT> points;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) points.emplace_back(i * 10.0, j * 10.0, i + j);
+  auto layer = TinTestPointLayer(points);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  EXPECT_EQ(tin.m_nTri, 2 * 11 * 11);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  double area = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    const _TINTRI& t = tin.m_pTri[i];
+    const _FPOINT &a = tin.m_pPoint[t.corner[0]], &b = tin.m_pPoint[t.corner[1]], &c = tin.m_pPoint[t.corner[2]];
+    area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+  }
+  EXPECT_DOUBLE_EQ(area, 110.0 * 110.0);
+}
+
+TEST(KvtTinBuild, DuplicatesKeepTheLowerHeight) {
+  auto layer = TinTestPointLayer({{0, 0, 5}, {0, 0, 2}, {10, 0, 1}, {0, 10, 1}, {10, 10.0000000001, 7}, {10, 10, 9}});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  ASSERT_EQ(tin.m_nPoint, 4);
+  EXPECT_EQ(tin.m_pPoint[1].z, 2);  // exact duplicates: the lower z
+  EXPECT_EQ(tin.m_pPoint[4].z, 9);  // within epsilon of the one kept before it: dropped
+}
+
+TEST(KvtTinBuild, DegenerateInputLeavesTheNetworkEmpty) {
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> points;
+  } cases[] = {
+      {"collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}},
+      {"two points", {{0, 0, 0}, {1, 1, 0}}},
+      {"one point", {{0, 0, 0}}},
+      {"nan", {{0, 0, 0}, {1, 0, 0}, {NAN, 1, 0}, {0, 1, 0}}},
+      {"infinite", {{0, 0, 0}, {1, 0, 0}, {INFINITY, 1, 0}, {0, 1, 0}}},
+  };
+  for (const auto& c : cases) {
+    auto layer = TinTestPointLayer(c.points);
+    KvtTin tin;
+    EXPECT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1) << c.name;
+    EXPECT_EQ(tin.m_nTri, 0) << c.name;
+    EXPECT_EQ(tin.m_nPoint, 0) << c.name;
+  }
+}
+
+TEST(KvtTinBuild, NullLayerAnswersZeroWithBitOne) {
+  KvtTin tin;
+  EXPECT_EQ(tin.BuildFromLayer(nullptr, 1, 0, 0.0, nullptr), 0);
+  EXPECT_EQ(tin.GetFlags() & 1, 1);
+}
+
+TEST(KvtTinBuild, ControlNumbersInZComeBackAndKeysContinueTheCounter) {
+  auto points = TinTestRandomPoints(60, 11, 0, 0, 1000, 1000);
+  auto layer = TinTestPointLayer(points);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 3, 0.0, nullptr), 1);
+  std::set<double> numbers;
+  for (int i = 1; i <= tin.m_nPoint; ++i) numbers.insert(tin.m_pPoint[i].z);
+  EXPECT_EQ(numbers.size(), 60u);
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), 60);
+  // The rebuild gives keys after those of the first construction.
+  for (int i = 1; i <= tin.m_nTri; ++i) EXPECT_EQ(tin.m_pTri[i].key, tin.m_nTri + i);
+  int hull = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i)
+    for (int nb : tin.m_pTri[i].nb) hull += nb == -1;
+  EXPECT_GT(hull, 0);
+  EXPECT_EQ(tin.GetEdgeCount(), 0);  // the working tables are gone
+  EXPECT_EQ(tin.m_pGrid, nullptr);
+}
+
+TEST(KvtTinBuild, SmallSetsUseOneGridCell) {
+  KvtTin tin;
+  for (int i = 1; i <= 100; ++i) tin.AddPoint(i, (i * 37) % 101, 0);
+  tin.SortPoints();
+  ASSERT_EQ(tin.BuildGrid(), 1);
+  EXPECT_EQ(tin.m_nGridX, 1);
+  EXPECT_EQ(tin.m_nGridY, 1);
+  EXPECT_EQ(tin.GetCell(0, 0)->count, 100);
+}
+
+namespace {
+
+// A layer of arcs: each arc's vertices become points, each segment a break line.
+std::unique_ptr<KvtLayer> BreakTestArcLayer(const std::vector<std::vector<_FPOINT>>& arcs) {
+  auto layer = TinTestPointLayer({});
+  int id = 0;
+  for (const auto& points : arcs) {
+    layer->ReserveArcs(1);
+    layer->SetTableCount(KIND_ARC, ++id);
+    _ARC* a = layer->GetArc(id, 1);
+    a->Status = 1;
+    a->nAP = static_cast<int>(points.size());
+    a->AP = static_cast<_FPOINT*>(layer->ReallocMem(nullptr, 0, a->nAP * 24));
+    for (size_t k = 0; k < points.size(); ++k) a->AP[k] = points[k];
+    layer->UpdateArcBounds(a);
+  }
+  return layer;
+}
+
+bool BreakTestHasEdge(const KvtTin& tin, const _FPOINT& p, const _FPOINT& q) {
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    int hits = 0;
+    for (int c : tin.m_pTri[i].corner) {
+      const _FPOINT& v = tin.m_pPoint[c];
+      hits += (v.x == p.x && v.y == p.y) || (v.x == q.x && v.y == q.y);
+    }
+    if (hits == 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(KvtTinBreakLines, ASegmentAcrossAConvexQuadrilateralBecomesAnEdge) {
+  // The Delaunay diagonal of this kite is the short one, 2-4; the break line
+  // 1-3 asks for the long one.
+  const _FPOINT p1(0, 0, 0), p2(10, -3, 0), p3(20, 0, 0), p4(10, 3, 0);
+  auto layer = BreakTestArcLayer({{p1, p3}, {p2, p4}});
+  KvtTin plain;
+  ASSERT_EQ(plain.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  EXPECT_FALSE(BreakTestHasEdge(plain, p1, p3));
+  auto breaks = BreakTestArcLayer({{p1, p3}, {p2, p4}});
+  // Only the arc 1-3 is a break line here: the other arc's segment 2-4 is
+  // already an edge and crosses it, so the two swap back and forth; the pass
+  // bound ends the build.
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(breaks.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+
+  auto single = BreakTestArcLayer({{p1, p3}, {p2}, {p4}});
+  KvtTin enforced;
+  ASSERT_EQ(enforced.BuildFromLayer(single.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_TRUE(BreakTestHasEdge(enforced, p1, p3));
+  EXPECT_EQ(TinTestInvariants(enforced), "");
+}
+
+TEST(KvtTinBreakLines, UntouchedTrianglesStayDelaunay) {
+  auto points = TinTestRandomPoints(200, 21, 0, 0, 1000, 1000);
+  std::vector<std::vector<_FPOINT>> arcs;
+  for (const auto& p : points) arcs.push_back({p});
+  arcs.push_back({_FPOINT(100, 500, 1), _FPOINT(900, 520, 2)});
+  auto layer = BreakTestArcLayer(arcs);
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 2, 0.0, nullptr), 1);
+  EXPECT_EQ(TinTestInvariants(tin), "");
+  std::vector<_FPOINT> all = points;
+  all.emplace_back(100, 500, 1);
+  all.emplace_back(900, 520, 2);
+  std::vector<std::array<int, 3>> expected;
+  if (!TinTestQhull(all, expected)) GTEST_SKIP() << "qdelaunay is not installed";
+  const auto delaunay = TinTestTriangleSetOf(all, expected);
+  const auto result = TinTestTriangleSet(tin);
+  // Swaps touch only triangles with a side across the line: the others are qhull's.
+  const _FPOINT a(100, 500, 0), b(900, 520, 0);
+  int untouched = 0, crossedBefore = 0, crossedAfter = 0;
+  auto crossings = [&](const TinTriple& t) {
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+      const _FPOINT p(t[k][0], t[k][1], 0), q(t[(k + 1) % 3][0], t[(k + 1) % 3][1], 0);
+      n += TinSegmentCross(&tin, p, q, a, b, nullptr) == -1;
+    }
+    return n;
+  };
+  for (const auto& t : delaunay) {
+    const int n = crossings(t);
+    crossedBefore += n;
+    if (n == 0) {
+      ++untouched;
+      EXPECT_EQ(result.count(t), 1u);
+    }
+  }
+  for (const auto& t : result) crossedAfter += crossings(t);
+  EXPECT_GT(untouched, 300);
+  EXPECT_LT(crossedAfter, crossedBefore);
+  EXPECT_EQ(tin.m_nTri, static_cast<int>(delaunay.size()));
+}
+
+namespace {
+
+std::vector<_FPOINT> FlatTestSquare(double r, double z, double turn) {
+  std::vector<_FPOINT> ring;
+  for (int k = 0; k <= 4; ++k) {
+    const double a = turn + k * M_PI / 2;
+    ring.emplace_back(std::round(r * std::cos(a) * 1000) / 1000, std::round(r * std::sin(a) * 1000) / 1000, z);
+  }
+  return ring;
+}
+
+}  // namespace
+
+TEST(KvtTinFlat, OffChangesNothingAndGroupsAreScaled) {
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 100, 0.3), FlatTestSquare(300, 70, 0.1)});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  const int points = tin.m_nPoint;
+  tin.m_pSrcLayer = layer.get();
+  tin.UpdateNeighbours();
+  tin.m_fFlatDz = 0;
+  EXPECT_EQ(tin.CorrectFlatTriangles(), 1);
+  EXPECT_EQ(tin.m_nPoint, points);
+
+  // The two flat triangles inside the top ring touch: one group.
+  std::vector<_FPOINT> expected;
+  double largest = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    if (!tin.IsFlatTriangle(tin.m_pTri[i])) continue;
+    _FPOINT p;
+    ASSERT_TRUE(tin.FlatCentreHeight(tin.m_pTri[i], &p));
+    expected.push_back(_FPOINT(p.x, p.y, p.z - tin.m_pTri[i].centre.z));
+    largest = std::max(largest, std::fabs(p.z - tin.m_pTri[i].centre.z));
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  ASSERT_GT(largest, 2);
+  tin.m_fFlatDz = 2;
+  ASSERT_EQ(tin.CorrectFlatTriangles(), 1);
+  ASSERT_EQ(tin.m_nPoint, points + 2);
+  for (const _FPOINT& e : expected) {
+    bool found = false;
+    for (int i = 1; i <= tin.m_nPoint; ++i)
+      if (tin.m_pPoint[i].x == e.x && tin.m_pPoint[i].y == e.y) {
+        found = true;
+        EXPECT_NEAR(tin.m_pPoint[i].z, 100 + e.z * 2 / largest, 1e-9);
+      }
+    EXPECT_TRUE(found);
+  }
+
+  // The whole build with the correction: the hill gets a summit point.
+  KvtTin corrected;
+  ASSERT_EQ(corrected.BuildFromLayer(layer.get(), 0, 1, -1.0, nullptr), 1);
+  EXPECT_GT(corrected.m_nPoint, points);
+  EXPECT_EQ(TinTestInvariants(corrected), "");
+}
+
+TEST(KvtTinFlat, EstimatesAreClampedToThe32BitRange) {
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 2.1e9, 0.3), FlatTestSquare(300, -1e9, 0.1)});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  tin.m_pSrcLayer = layer.get();
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    if (!tin.IsFlatTriangle(tin.m_pTri[i])) continue;
+    _FPOINT p;
+    ASSERT_TRUE(tin.FlatCentreHeight(tin.m_pTri[i], &p));
+    EXPECT_EQ(p.z, 2147483646.0);
+  }
+}
+
+namespace {
+
+class BuildTestStop : public HxProgress {
+public:
+  int SetPosition(int, int) override {
+    ++asked;
+    return 1;
+  }
+  int asked = 0;
+};
+
+}  // namespace
+
+TEST(KvtTinBuild, AStopFromTheProgressObjectLeavesTheNetworkEmpty) {
+  auto layer = TinTestPointLayer(TinTestRandomPoints(300, 8, 0, 0, 1000, 1000));
+  BuildTestStop stop;
+  KvtTin tin;
+  EXPECT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, &stop), 1);
+  EXPECT_GT(stop.asked, 0);
+  EXPECT_EQ(tin.m_nTri, 0);
+  EXPECT_EQ(tin.m_nPoint, 0);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TinTestKit.h"
+#include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
+#include "elev/TinSegList.h"
+#include "layer/KvtLayer.h"
+
+namespace {
+
+// A fan of heights over a 3 x 3 grid of points, z = 30 + 30 * (x + y) / 200.
+std::unique_ptr<KvtTin> ContourTestSlope() {
+  std::vector<_FPOINT> points;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) points.emplace_back(i * 100.0 + j * 0.01, j * 100.0 + i * 0.013, 30 + 30 * (i + j) / 4.0);
+  auto layer = TinTestPointLayer(points);
+  auto tin = std::make_unique<KvtTin>();
+  tin->BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr);
+  return tin;
+}
+
+}  // namespace
+
+TEST(TinContour, LevelsKeptWithinTheHeights) {
+  auto tin = ContourTestSlope();
+  ASSERT_TRUE(tin->InitContourLevels(25, 0, 100));
+  ASSERT_EQ(tin->GetContourCount(), 1);
+  EXPECT_EQ(tin->GetContourLevel(0), 50);
+  EXPECT_EQ(tin->m_fContourFirst, 50);
+  tin->FreeContourLevels();
+  KvtLayer layer;
+  ASSERT_TRUE(tin->LevelContoursToLayer(&layer, -1, 0, 50, nullptr));
+  // Levels 40, 50 and 60 each give one straight-ish line across the slope.
+  EXPECT_EQ(layer.CountArcs(), 3);
+  for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
+    const _ARC* arc = layer.GetArc(a, 0);
+    ASSERT_TRUE(arc);
+    for (int k = 0; k < arc->nAP; ++k) EXPECT_NEAR(30 + 30 * (arc->AP[k].x + arc->AP[k].y) / 400.0, arc->AP[k].z, 0.1);
+  }
+}
+
+TEST(TinContour, TriangleThroughACorner) {
+  KvtTin tin;
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 10}, {0, 10, 20});
+  _FPOINT out[3];
+  // The corner at the level is met by both of its edges: three points, no segment.
+  EXPECT_EQ(tin.TriangleLevelPoints(tin.m_pTri[1], 10, out), 3);
+  _FPOINT mid;
+  ASSERT_TRUE(tin.EdgeLevelPoint(tin.m_pPoint[3], tin.m_pPoint[1], 10, mid));
+  EXPECT_EQ(mid.x, 0);
+  EXPECT_EQ(mid.y, 5);
+}
+
+TEST(TinContour, SegmentsChainIntoOneLine) {
+  TinSegList list;
+  list.Alloc(10);
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
+  const _FPOINT ab[2] = {a, b}, cd[2] = {c, d}, bc[2] = {b, c};
+  list.AddSegment(ab);
+  list.AddSegment(cd);
+  list.AddSegment(bc);
+  int live = 0, at = -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetLine(i).used) ++live, at = i;
+  ASSERT_EQ(live, 1);
+  const auto points = list.GetPoints(at);
+  ASSERT_EQ(points.size(), 4u);
+  const bool forward = points.front().x == 0;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(points[k].x, forward ? k : 3 - k);
+}
+
+TEST(TinClip, KeepsATriangleWithOneCornerOnTheBorderAndRenumbers) {
+  KvtTin tin;
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+  TinTestAddTriangle(tin, {100, 100, 0}, {110, 100, 0}, {100, 110, 0});
+  tin.m_nLastTri = 2;
+  tin.ClipToRect(_FRECT(110, 50, 200, 100));
+  ASSERT_EQ(tin.m_nTri, 1);
+  EXPECT_EQ(tin.m_nPoint, 3);
+  EXPECT_EQ(tin.m_pTri[1].key, 1);
+  EXPECT_EQ(tin.m_pTri[1].corner[0], 1);
+  EXPECT_EQ(tin.m_nLastTri, -1);
+  tin.ClipToRect(_FRECT(500, 500, 600, 600));
+  EXPECT_EQ(tin.m_nTri, 0);
+  EXPECT_EQ(tin.m_nPoint, 0);
+}
+
+TEST(TinClip, SegmentKeepsTheTrianglesItCrosses) {
+  auto layer = TinTestPointLayer(TinTestRandomPoints(60, 17, 0, 0, 100, 100));
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  const int before = tin.m_nTri;
+  const _FPOINT ends[2] = {_FPOINT(10, 50, 0), _FPOINT(90, 52, 0)};
+  tin.ClipToSegment(ends);
+  EXPECT_GT(tin.m_nTri, 0);
+  EXPECT_LT(tin.m_nTri, before);
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    const _TINTRI& t = tin.m_pTri[i];
+    bool crosses = false;
+    for (int k = 0; k < 3; ++k)
+      crosses = crosses || TinSegmentCross(&tin, tin.m_pPoint[t.corner[k]], tin.m_pPoint[t.corner[(k + 1) % 3]], ends[0],
+                                           ends[1], nullptr) != 0;
+    EXPECT_TRUE(crosses) << i;
+  }
+  EXPECT_EQ(TinTestInvariants(tin), "");
+}
+
+TEST(TinSegments, LevelCutsAndChains) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 10);
+  tin.AddPoint(0, 10, 20);
+  tin.AddPoint(10, 10, 20);
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.AddTriangle(2, 3, 4, 1);
+  ASSERT_EQ(tin.MarkTrianglesAtLevel(10), 1);
+  std::vector<_FPOINT> cut;
+  // The corner at height 10 and the mid-height point of the opposite side.
+  ASSERT_EQ(tin.TriangleLevelLine(1, 10, &cut), 2);
+  EXPECT_EQ(cut[0].x, 10);
+  EXPECT_EQ(cut[0].y, 0);
+  EXPECT_EQ(cut[1].x, 0);
+  EXPECT_EQ(cut[1].y, 5);
+  EXPECT_EQ(tin.TriangleLevelLine(1, 10, &cut), 0);  // taken
+
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
+  tin.AddSegment(a, b);
+  tin.AddSegment(c, d);
+  tin.AddSegment(b, c);
+  tin.AddSegment(c, b);
+  EXPECT_EQ(tin.GetSegmentCount(), 3);
+  std::vector<_FPOINT> line;
+  ASSERT_EQ(tin.TakeContourLine(&line), 1);
+  ASSERT_EQ(line.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(line[static_cast<size_t>(k)].x, k);
+  EXPECT_EQ(tin.TakeContourLine(&line), 0);
+}
+
+TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
+  auto tin = ContourTestSlope();
+  KvtLayer layer;
+  ASSERT_EQ(tin->ContoursToLayer(&layer, 10, 40, 50, nullptr), 1);
+  EXPECT_EQ(layer.CountArcs(), 2);
+  for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
+    const _ARC* arc = layer.GetArc(a, 0);
+    ASSERT_TRUE(arc);
+    for (int k = 0; k < arc->nAP; ++k) EXPECT_NEAR(30 + 30 * (arc->AP[k].x + arc->AP[k].y) / 400.0, arc->AP[k].z, 0.1);
+  }
+  std::vector<double> values(5 * 5, -99999);
+  EXPECT_EQ(tin->SampleGrid(0.5, 0.5, 49.5, 49.5, 5, 5, values.data(), nullptr), 25);
+  for (int j = 0; j < 5; ++j)
+    for (int k = 0; k < 5; ++k)
+      EXPECT_NEAR(values[static_cast<size_t>(j + 5 * k)], 30 + 30 * (0.5 + 49.5 * j + 0.5 + 49.5 * k) / 400.0, 0.1);
+}
+
+TEST(TinSegments, VertexNormalsOfAPlaneAreItsNormal) {
+  auto points = TinTestRandomPoints(40, 5, 0, 0, 200, 200);
+  for (auto& p : points) p.z = 30 + 30 * (p.x + p.y) / 400.0;
+  auto layer = TinTestPointLayer(points);
+  auto tin = std::make_unique<KvtTin>();
+  ASSERT_EQ(tin->BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  const std::vector<_FPOINT> normals = tin->VertexNormals();
+  ASSERT_EQ(normals.size(), static_cast<size_t>(tin->m_nPoint) + 1);
+  // z = 30 + 30 (x + y) / 400: the plane's unit normal points up.
+  const double g = 30.0 / 400.0, len = std::sqrt(2 * g * g + 1);
+  for (int i = 1; i <= tin->m_nPoint; ++i) {
+    EXPECT_NEAR(normals[static_cast<size_t>(i)].z, 1 / len, 1e-3);
+    EXPECT_NEAR(normals[static_cast<size_t>(i)].x, -g / len, 1e-3);
+  }
+}

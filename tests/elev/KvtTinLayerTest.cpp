@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "TinTestKit.h"
+#include "elev/KvtTin.h"
+#include "layer/KvtLayer.h"
+
+namespace {
+
+std::unique_ptr<KvtLayer> LayerTestOf(KvtTin& tin) { return std::unique_ptr<KvtLayer>(tin.ToLayer(nullptr)); }
+
+}  // namespace
+
+TEST(KvtTinLayer, OneTriangleGivesThreeNodesThreeArcsAndTwoPolygons) {
+  KvtTin tin;
+  TinTestAddTriangle(tin, {0, 0, 1}, {10, 0, 2}, {0, 10, 3});
+  auto layer = LayerTestOf(tin);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetTableCount(KIND_NODE), 3);
+  EXPECT_EQ(layer->GetTableCount(KIND_ARC), 3);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), 1);
+  EXPECT_EQ(layer->GetPol(0, 1)->nPCH, 1);
+  for (int a = 1; a <= 3; ++a) {
+    const _ARC* arc = layer->GetArc(a, 0);
+    ASSERT_TRUE(arc);
+    EXPECT_EQ(arc->RA + arc->LA, 1);
+  }
+  for (int n = 1; n <= 3; ++n) {
+    const _NODE* node = layer->GetNode(n, 0);
+    ASSERT_TRUE(node);
+    for (int k = 0; k < node->nA; ++k) {
+      const _ARC* arc = layer->GetArc(std::abs(node->A[k]), 0);
+      EXPECT_EQ(node->A[k] > 0 ? arc->N1 : arc->N2, n);
+    }
+  }
+  EXPECT_EQ(layer->GetTitle(), u"TinLayer[" + tin.GetTitle() + u"]");
+}
+
+TEST(KvtTinLayer, SharedSideSignsAndUnusedPoints) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 0);
+  tin.AddPoint(0, 10, 0);
+  tin.AddPoint(10, 10, 0);
+  tin.AddPoint(50, 50, 0);  // on no triangle
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.AddTriangle(2, 3, 4, 1);
+  auto layer = LayerTestOf(tin);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetTableCount(KIND_ARC), 5);
+  EXPECT_EQ(layer->GetNode(5, 0), nullptr);
+  // Both triangles run along side 2-3 the same way: + in both lists, the later one on the right.
+  const _POL* p1 = layer->GetPol(1, 0);
+  const _POL* p2 = layer->GetPol(2, 0);
+  const int shared = p1->PBA[1];
+  EXPECT_GT(shared, 0);
+  EXPECT_EQ(p2->PBA[0], shared);
+  EXPECT_EQ(layer->GetArc(shared, 0)->RA, 2);
+
+  // Back through the layer: the unused point is dropped, the keys continue the counter.
+  KvtTin rebuilt;
+  rebuilt.AddPoint(0, 0, 0);
+  rebuilt.m_nTriKey = 7;
+  ASSERT_EQ(rebuilt.BuildFromTriangleLayer(layer.get(), nullptr, nullptr), 1);
+  EXPECT_EQ(rebuilt.m_nPoint, 4);
+  EXPECT_EQ(rebuilt.m_nTri, 2);
+  EXPECT_EQ(rebuilt.m_pTri[1].key, 8);
+  EXPECT_EQ(TinTestInvariants(rebuilt), "");
+}
+
+TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {
+  auto layer = TinTestPointLayer(TinTestRandomPoints(80, 5, 0, 0, 100, 100));
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+  std::unique_ptr<KvtLayer> plain(tin.ToPolygonLayer(nullptr));
+  std::unique_ptr<KvtLayer> indexed(tin.ToLineLayer(nullptr));
+  ASSERT_TRUE(plain && indexed);
+  EXPECT_EQ(plain->GetTableCount(KIND_ARC), indexed->GetTableCount(KIND_ARC));
+  EXPECT_EQ(plain->GetTableCount(KIND_POL), tin.m_nTri);
+  KvtTin back;
+  ASSERT_EQ(back.BuildFromTriangleLayer(plain.get(), nullptr, nullptr), 1);
+  EXPECT_EQ(TinTestTriangleSet(back), TinTestTriangleSet(tin));
+}
+
+TEST(KvtTinLayer, ArcOfThreeVerticesIsRefusedAndFlagged) {
+  KvtTin tin;
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+  auto layer = LayerTestOf(tin);
+  _ARC* arc = layer->GetArc(1, 0);
+  arc->AP = static_cast<_FPOINT*>(layer->ReallocMem(arc->AP, 48, 72));
+  arc->AP[2] = arc->AP[1];
+  arc->nAP = 3;
+  KvtTin other;
+  int counts[10] = {};
+  EXPECT_EQ(other.BuildFromTriangleLayer(layer.get(), nullptr, counts), 0);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_TRUE(layer->GetArc(1, 0)->Flag & 4);
+  EXPECT_EQ(KvtTin().ToLayer(nullptr), nullptr);
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "TinTestKit.h"
+#include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
+#include "geom/GeomRecords.h"
+
+namespace {
+
+KvtTin* TablesTinWithPoints(KvtTin& tin, int n) {
+  for (int i = 1; i <= n; ++i) tin.AddPoint(i * 10.0, (i % 3) * 7.0, i);
+  return &tin;
+}
+
+}  // namespace
+
+TEST(TinTables, AddTriangleSortsCornersRegistersEdgesAndRefusesDuplicates) {
+  KvtTin tin;
+  TablesTinWithPoints(tin, 10);
+  const int key = tin.AddTriangle(5, 2, 9, 1);
+  ASSERT_EQ(key, 1);
+  EXPECT_EQ(tin.m_pTri[1].corner[0], 2);
+  EXPECT_EQ(tin.m_pTri[1].corner[1], 5);
+  EXPECT_EQ(tin.m_pTri[1].corner[2], 9);
+  for (auto [a, b] : {std::pair{2, 5}, {2, 9}, {5, 9}}) {
+    _TINEDGE e{};
+    ASSERT_EQ(tin.GetEdge(b, a, &e), 1);
+    EXPECT_EQ(e.count, 1);
+    EXPECT_EQ(e.keys[0], key);
+  }
+  EXPECT_EQ(tin.AddTriangle(9, 5, 2, 1), -1);
+  // A removed triangle's record is reused under a new key.
+  ASSERT_EQ(tin.RemoveTriangle(key), 1);
+  EXPECT_EQ(tin.AddTriangle(2, 9, 5, 1), 2);
+  EXPECT_EQ(tin.m_nTri, 1);
+  // Mode 1 keeps the table sorted by vertex triple.
+  tin.AddTriangle(1, 3, 4, 1);
+  EXPECT_EQ(tin.m_pTri[1].corner[0], 1);
+}
+
+TEST(TinTables, CentresRoundToWholeUnits) {
+  _FPOINT c;
+  TinTriangleCentre({0, 0, 0}, {3, 0, 0}, {0, 3, 3}, &c);
+  EXPECT_EQ(c.x, 1);
+  EXPECT_EQ(c.y, 1);
+  EXPECT_EQ(c.z, 1);
+  TinTriangleCentre({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, &c);
+  EXPECT_EQ(c.x, 0);
+  EXPECT_EQ(c.y, 0);
+}
+
+TEST(TinTables, GrowthPolicy) {
+  EXPECT_EQ(TinGrowCapacity(0, 1), 257);
+  EXPECT_EQ(TinGrowCapacity(1000, 10), 2000);
+  EXPECT_EQ(TinGrowCapacity(500000, 10), 600000);
+  EXPECT_EQ(TinGrowCapacity(500000, 200000), 500000 + 200256);
+  EXPECT_EQ(TinGrowCapacity(0x7FFFFF00, 1000), -1);
+}
+
+TEST(TinTables, ClearResetsErrorBitsAndKeepsTablesWithMaskZero) {
+  KvtTin tin;
+  TablesTinWithPoints(tin, 4);
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.m_nFlags = 0x44;
+  tin.Clear(0);
+  EXPECT_EQ(tin.GetFlags(), 0);
+  EXPECT_EQ(tin.m_nTri, 1);
+  EXPECT_EQ(tin.GetEdgeCount(), 0);
+  EXPECT_EQ(tin.PollProgress(5), 1);
+}
+
+TEST(TinPredicates, SegmentCross) {
+  KvtTin tin;
+  struct Case {
+    _FPOINT c, d;
+    int expected;
+  } cases[] = {
+      {{5, -5}, {5, 5}, -1},
+      {{10, -5}, {10, 5}, 1},
+      {{2, 0}, {4, 0}, -1},
+      {{8, 0}, {12, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    _FPOINT at;
+    EXPECT_EQ(TinSegmentCross(&tin, {0, 0}, {10, 0}, c.c, c.d, &at), c.expected) << c.c.x;
+    if (c.expected == -1 && c.c.x == 5) {
+      EXPECT_EQ(at.x, 5);
+    }
+  }
+}
+
+TEST(TinPredicates, PointInTriangleAndHeight) {
+  const _FPOINT a(0, 0, 0), b(6, 0, 3), c(0, 6, 6);
+  EXPECT_EQ(TinPointInTriangle({3, 0}, a, b, c, 1e-9), 1);
+  EXPECT_EQ(TinPointInTriangle({6, 0}, a, b, c, 1e-9), 1);
+  EXPECT_EQ(TinPointInTriangle({5, 5}, a, b, c, 1e-9), 0);
+  KvtTin tin;
+  double z = -1;
+  EXPECT_EQ(TinTriangleHeight(&tin, {2, 2}, a, b, c, &z), 1);
+  EXPECT_NEAR(z, 3, 1e-12);
+  TinTriangleHeight(&tin, {6, 0}, a, b, c, &z);
+  EXPECT_EQ(z, 3);
+}
+
+TEST(TinPredicates, CompareAtHalfEpsilonAndEpsilon) {
+  KvtTin tin;
+  const double eps = tin.GetEpsilon();
+  ASSERT_GT(eps, 0);
+  EXPECT_EQ(TinCompare(&tin, 1.0, 1.0 + eps / 2, 0), 0);
+  EXPECT_NE(TinCompare(&tin, 0.0, eps, 0), 0);
+}
+
+TEST(TinPredicates, RoundingHalfAwayFromZero) {
+  const RECT r = RectFromFRect(_FRECT(0.5, -0.5, 1.49, -1.5));
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.top, -1);
+  EXPECT_EQ(r.right, 1);
+  EXPECT_EQ(r.bottom, -2);
+  int v[3];
+  Int3FromDoubles(v, 10.0, -10.0, 2.5);
+  EXPECT_EQ(v[0], 10);
+  EXPECT_EQ(v[1], -10);
+  EXPECT_EQ(v[2], 3);
+}
+
+TEST(TinQueries, HeightAtUsesTheCachedTriangleAndAnswersZeroOutside) {
+  KvtTin tin;
+  TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 10}, {0, 10, 20});
+  double z = -1;
+  EXPECT_TRUE(tin.HeightAt({2, 2, 0}, &z));
+  EXPECT_NEAR(z, 6, 1e-9);
+  EXPECT_EQ(tin.m_nLastTri, 1);
+  EXPECT_FALSE(tin.HeightAt({20, 20, 0}, &z));
+  EXPECT_EQ(z, 0);
+  EXPECT_EQ(tin.m_nLastTri, -1);
+  double lo = 0, hi = 0;
+  EXPECT_TRUE(tin.GetZRange(&lo, &hi));
+  EXPECT_EQ(hi, 20);
+  ASSERT_EQ(tin.BuildTriangleIndex(), 1);
+  EXPECT_NE(tin.FindTriangle({1, 1, 0}, nullptr), nullptr);
+}
+
+TEST(TinRegistry, TitlesCountUp) {
+  KvtTin a, b;
+  EXPECT_EQ(b.GetId(), a.GetId() + 1);
+  EXPECT_EQ(KvtTin::FindById(a.GetId()), &a);
+  EXPECT_GE(KvtTin::GetObjectCount(), 2);
+}
