@@ -1,5 +1,5 @@
 // The documents of a project that belong to subsystems built later: the image
-// catalogue and its vector slots, the elevation project, the TIN, the quick
+// catalogue and its vector slots, the elevation project, the quick
 // and editing shapes, pictures, print layouts, the background tile map, the
 // drawing layers, the WMS and WMTS clients and the screen overlays. Each is a
 // small stored document here: owned by the project, answering modified state
@@ -14,6 +14,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "elev/KvtTin.h"
 
 class CFile;
 class KvtImage;
@@ -73,7 +74,6 @@ public:
   virtual int GetMeshCount() const { return 0; }
 };
 
-class KvtTin : public KvtStoredDoc {};
 class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtCJBK : public KvtStoredDoc {};
