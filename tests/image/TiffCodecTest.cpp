@@ -492,6 +492,41 @@ TEST(TiffDirectoryTest, HostileStripsAndSizes) {
   }
 }
 
+// A fax page whose coded bytes cannot reach its rows (every row takes at least
+// one bit in T.4 and T.6, one byte in Modified Huffman) is refused before it
+// is decoded: a few bytes once claimed a G4 page of 54,290 x 65,535 pixels.
+TEST(TiffDirectoryTest, FaxPageLargerThanItsCodedDataIsRefused) {
+  for (const uint32_t compression : {2u, 3u, 4u}) {
+    TiffBuilder b(false);
+    b.Add(256, 4, {54290});
+    b.Add(257, 4, {65535});
+    b.Add(259, 3, {compression});
+    b.Add(262, 3, {0});
+    b.Add(273, 4, {0});  // patched below
+    b.Add(278, 4, {65535});
+    b.Add(279, 4, {40});
+    std::vector<uint8_t> bytes = b.Build(40);
+    // Strip offset: the pixel area after the directory.
+    const uint32_t at = b.PixelsAt();
+    std::fill(bytes.begin() + at, bytes.end(), 0xFF);
+    for (size_t i = 8 + 2; i + 12 <= at; i += 12)
+      if (bytes[i] == 0x11 && bytes[i + 1] == 0x01) std::memcpy(&bytes[i + 8], &at, 4);
+    MemStreamReader reader(bytes.data(), bytes.size());
+    RASTERDESC d{};
+    EXPECT_EQ(kTiffEFormat, LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, true))
+        << compression;
+    RasterFree(&d);
+  }
+  // A valid page of the same kind still reads: 64 white rows in a few bytes.
+  Image img(2000, 64, 1);
+  for (int y = 0; y < 64; ++y) std::memset(img.Row(y), 0xFF, DibRowBytes(2000));
+  const std::u16string p = imgtest::TempPath("tiff_g4_white.tif");
+  ASSERT_EQ(0, SaveTiffToFile(p.c_str(), img.Dib(), nullptr, TIFF_INDEX_T6, 300, -1, nullptr, 0, nullptr, nullptr));
+  TiffLoaded loaded;
+  ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &loaded.d, nullptr, nullptr, nullptr, -1, nullptr));
+  EXPECT_EQ(64, RasterRegionHeight(&loaded.d));
+}
+
 // ---- Fax coding ----------------------------------------------------------------
 
 std::string BitsOf(const std::vector<uint8_t>& bytes) {
