@@ -13,6 +13,7 @@
 #include "util/HxRecords.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -54,7 +55,10 @@ int TiffCompressionWord(int compression) {
 KvtWTiff::KvtWTiff() = default;
 
 // libtiff's close writes what is pending, as Close does.
-KvtWTiff::~KvtWTiff() { Close(); }
+KvtWTiff::~KvtWTiff() {
+  Close();
+  if (m_nStoreFd >= 0) ::close(m_nStoreFd);
+}
 
 bool KvtWTiff::GetDibHeader(BITMAPINFOHEADER* out) const {
   if (!out) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,34 @@ public:
   // failed. 1, or 0 when nothing was open or the file could not be put in place.
   int Close();
 
+  // ---- tiled pyramid writing ---------------------------------------------------
+  // Creates the target of width x height x bits (palette of `colours`) and a
+  // temporary level store filled with the background. flags: bit 1 (2)
+  // transparency off, bit 2 (4) BigTIFF, bits 4 to 11 the level count (0:
+  // automatic levels halving down to one tile). 1 ready, 0 the file cannot be
+  // created, -1 no level store.
+  int OpenWriteTiled(const std::u16string& path, const _COORDINFO* frame, int width, int height, int bits,
+                     int colours, const RGBQUAD* palette, int compressionWord, unsigned flags);
+  // The level store's blocks, level by level, filled with the fill byte; 0 stopped.
+  int InitLevelStore(int levels, HxProgress* progress);
+  // Paints a DIB of the target's depth into a level's block, its lower left
+  // pixel at (x, y) from the level's lower left; transparent pixels (the fill
+  // colour, near white, alpha 0) leave the block. 1 painted, 0 refused.
+  int PutImage(const BITMAPINFOHEADER* dib, int x, int y, int level);
+  int PutImageBits(const BITMAPINFOHEADER* dib, const BYTE* pixels, int x, int y, int level);
+  // Writes every level as a tiled directory ("Fixup Level %d" to the
+  // progress object); maps give a TIFF compression and a page name per level.
+  // 1 written, -1 stopped, 0 without a store or handle.
+  int WriteTiledLevels(const std::map<int, int>* compression, const std::map<int, std::u16string>* names,
+                       HxProgress* progress);
+
 private:
   void ClearLevels() { m_Levels.clear(); }
+  struct TiledLevel;
+  int WriteOneLevel(int level, int count, const std::map<int, int>* compression,
+                    const std::map<int, std::u16string>* names, TiledLevel& previous, HxProgress* progress);
+  bool StoreRead(uint64_t at, void* data, size_t size) const;
+  bool StoreWrite(uint64_t at, const void* data, size_t size) const;
 
   std::u16string m_strPath;
   BITMAPINFOHEADER m_DibHeader{};
@@ -95,6 +122,19 @@ private:
   int m_bWriting = 0;
   int m_bWriteFailed = 0;
   std::unique_ptr<FsSafeSave> m_pSave;
+  // Tiled writing.
+  int m_bTransparent = 1;
+  BYTE m_nFillByte = 255;
+  int m_nTileWidth = 256, m_nTileHeight = 256;
+  int m_nTilesAcross = 0, m_nTilesDown = 0;
+  BYTE m_TransparentIndex[256] = {};
+  int m_bSmoothing = 1;
+  int m_nNearWhite = 0;
+  int m_nFlagLevels = 0;
+  int m_nTiledCompress = -1;
+  std::vector<uint64_t> m_LevelOffsets;
+  uint64_t m_nStoreEnd = 0;
+  int m_nStoreFd = -1;
 };
 
 // Whether a palette entry is pure black or pure white.

@@ -334,3 +334,111 @@ TEST(KvtWTiffHostile, RandomMutationsNeverCrash) {
 }
 
 }  // namespace
+
+// ---- Tiled pyramids ------------------------------------------------------------------
+
+namespace {
+
+TEST(KvtWTiffTiled, LevelsPagesAndLibtiffReadsThem) {
+  const std::u16string p = imgtest::TempPath("tiled_pyramid.tif");
+  KvtWTiff out;
+  _COORDINFO frame{};
+  ASSERT_EQ(1, out.OpenWriteTiled(p, nullptr, 3000, 2000, 24, 0, nullptr, -1, 0));
+  (void)frame;
+  // A red block at the lower left of level 0; white pixels of a block are transparent.
+  KvtImage block;
+  ASSERT_EQ(1, KvtImage::Create(&block, 300, 200, 24, 0, nullptr, 0));
+  BYTE* px = KvtImage::GetBits(&block);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      BYTE* q = px + size_t(y) * KvtImage::GetRowBytes(&block) + 3 * x;
+      const bool white = x >= 150;
+      q[0] = white ? 255 : 0;
+      q[1] = white ? 255 : 0;
+      q[2] = 255;
+    }
+  ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&block), 0, 0, 0));
+  EXPECT_EQ(0, out.PutImage(KvtImage::GetDib(&block), 0, 0, 12));
+  ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
+  ASSERT_EQ(1, out.Close());
+
+  TIFF* t = TIFFOpen(WtNarrow(p).c_str(), "r");
+  ASSERT_NE(nullptr, t);
+  const uint32_t sizes[3][2] = {{3000, 2000}, {1500, 1000}, {750, 500}};
+  for (int level = 0; level < 3; ++level) {
+    ASSERT_TRUE(TIFFSetDirectory(t, static_cast<tdir_t>(level)));
+    uint32_t w = 0, h = 0, tw = 0;
+    uint16_t page = 0, pages = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_PAGENUMBER, &page, &pages);
+    EXPECT_EQ(sizes[level][0], w);
+    EXPECT_EQ(sizes[level][1], h);
+    EXPECT_EQ(256u, tw);
+    EXPECT_EQ(level + 1, page);
+    EXPECT_EQ(3, pages);
+  }
+  EXPECT_FALSE(TIFFReadDirectory(t));
+  TIFFClose(t);
+  // libtiff's colours: red where the block was, white elsewhere, at every level.
+  for (int level = 0; level < 3; ++level) {
+    const std::vector<uint32_t> colours = WtLibtiffColours(p, level);
+    const uint32_t w = sizes[level][0], h = sizes[level][1];
+    ASSERT_EQ(size_t(w) * h, colours.size());
+    const uint32_t scale = 1u << level;
+    EXPECT_EQ(0x0000FFu, colours[size_t(h - 1 - 10 / scale) * w + 10 / scale]) << level;
+    EXPECT_EQ(0xFFFFFFu, colours[size_t(h - 1 - 10 / scale) * w + 200 / scale]) << level;
+    EXPECT_EQ(0xFFFFFFu, colours[0]) << level;
+  }
+}
+
+TEST(KvtWTiffTiled, PaletteGainsWhiteAndAlphaBlendsHalfway) {
+  // A palette without white and with room gets white, which is the fill.
+  const RGBQUAD palette[2] = {{0, 0, 255, 0}, {0, 255, 0, 0}};
+  const std::u16string p = imgtest::TempPath("tiled_palette.tif");
+  {
+    KvtWTiff out;
+    ASSERT_EQ(1, out.OpenWriteTiled(p, nullptr, 300, 300, 8, 2, palette, -1, 1u << 4));
+    KvtImage block;
+    ASSERT_EQ(1, KvtImage::Create(&block, 8, 8, 8, 2, palette, 0));
+    std::memset(KvtImage::GetBits(&block), 1, KvtImage::GetRowBytes(&block) * 8);
+    ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&block), 0, 0, 0));
+    ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
+    ASSERT_EQ(1, out.Close());
+  }
+  KvtImage back;
+  ASSERT_EQ(1, LoadTiffImage(p, &back, nullptr, 0, nullptr));
+  ASSERT_EQ(8, back.GetBitCount());
+  EXPECT_EQ(0x00FF00u, WtColour(back, 3, 296));
+  EXPECT_EQ(0xFFFFFFu, WtColour(back, 100, 100));
+  const RGBQUAD white = back.GetPalette()[2];
+  EXPECT_EQ(255, white.rgbRed + white.rgbGreen + white.rgbBlue - 510);
+
+  // 32 bits: alpha 128 over a stored opaque pixel gives alpha 255 and the halfway colour.
+  const std::u16string q = imgtest::TempPath("tiled_alpha.tif");
+  KvtWTiff out;
+  ASSERT_EQ(1, out.OpenWriteTiled(q, nullptr, 300, 300, 32, 0, nullptr, 0, 2 | (1u << 4)));
+  KvtImage base, over;
+  ASSERT_EQ(1, KvtImage::Create(&base, 4, 4, 32, 0, nullptr, 0));
+  ASSERT_EQ(1, KvtImage::Create(&over, 4, 4, 32, 0, nullptr, 0));
+  for (int i = 0; i < 16; ++i) {
+    BYTE* b = KvtImage::GetBits(&base) + 4 * i;
+    BYTE* o = KvtImage::GetBits(&over) + 4 * i;
+    b[0] = 0, b[1] = 0, b[2] = 200, b[3] = 255;
+    o[0] = 200, o[1] = 0, o[2] = 0, o[3] = 128;
+  }
+  ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&base), 0, 0, 0));
+  ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&over), 0, 0, 0));
+  ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
+  ASSERT_EQ(1, out.Close());
+  KvtImage blended;
+  ASSERT_EQ(1, LoadTiffImage(q, &blended, nullptr, 0, nullptr));
+  ASSERT_EQ(32, blended.GetBitCount());
+  const BYTE* row = KvtImage::GetBits(&blended);  // bottom row first
+  EXPECT_EQ(255, row[3]);
+  EXPECT_NEAR(100, row[0], 1);
+  EXPECT_NEAR(99, row[2], 1);
+}
+
+}  // namespace
