@@ -9,6 +9,7 @@
 #include "util/HxConf.h"
 
 #include "ImageTestUtil.h"
+#include "coord/ToolRunner.h"
 #include "WTiffFixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,6 @@ struct GeoWtCase {
   double x1, y1, x2, y2;
   int code2048, code3072, keys, doubles;  // keys: 7 with the citation JGD frames carry
 };
-
-void GeoWtFrame(KvtImage& img, const GeoWtCase& c) {
-  img.SetCoordType(c.coordType);
-  img.SetJgd(c.datum);
-  img.InfoForEdit().RectKei = static_cast<uint32_t>(c.zone);
-  img.InfoForEdit().UtmZone = static_cast<uint32_t>(c.utmZone);
-  _FRECT r;
-  r.x1 = c.x1;
-  r.y1 = c.y1;
-  r.x2 = c.x2;
-  r.y2 = c.y2;
-  img.SetBounds(r);
-  img.SetScaleDenomi(2500);
-}
 
 // The GeoKey directory of a file's first directory as libtiff holds it.
 std::vector<uint16_t> GeoWtKeys(const std::u16string& path, uint32_t* doubles) {
@@ -75,7 +62,7 @@ TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
   const GeoWtCase c = GetParam();
   KvtImage img;
   ASSERT_EQ(1, KvtImage::Create(&img, 200, 100, 8, 0, nullptr, 0));
-  GeoWtFrame(img, c);
+  WtSetFrame(img, c.coordType, c.datum, c.zone, c.utmZone, c.x1, c.y1, c.x2, c.y2);
   img.SetTitle(u"sheet");
   const std::u16string p = imgtest::TempPath(std::string("wtgeo_") + c.name + ".tif");
   KvtWTiff out;
@@ -112,8 +99,9 @@ TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
     EXPECT_EQ(c.utmZone, back.GetUtmZone());
   }
 
-  if (!WtHasTool("gdalinfo")) GTEST_SKIP() << "gdalinfo missing";
-  const std::string info = WtRun("gdalinfo " + WtNarrow(p));
+  if (!ToolAvailable("gdalinfo")) GTEST_SKIP() << "gdalinfo missing";
+  bool ran = false;
+  const std::string info = RunTool({"gdalinfo", WtNarrow(p)}, "", ran);
   char corner[64];
   std::snprintf(corner, sizeof corner, "%.3f", c.x1);
   const size_t upperLeft = info.find("Upper Left");

@@ -11,6 +11,7 @@
 #include "util/HxConf.h"
 
 #include "ImageTestUtil.h"
+#include "coord/ToolRunner.h"
 #include "WTiffFixtures.h"
 
 #include <gtest/gtest.h>
@@ -312,8 +313,9 @@ TEST_P(KvtWTiffWrites, LibtiffReadsTheSamePixelsAndTags) {
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 33; ++x) ASSERT_EQ(WtColour(img, x, y), colours[y * 33 + x]) << x << "," << y;
   }
-  if (WtHasTool("tiffinfo")) {
-    const std::string info = WtRun("tiffinfo " + WtNarrow(p));
+  if (ToolAvailable("tiffinfo")) {
+    bool ran = false;
+    const std::string info = RunTool({"tiffinfo", WtNarrow(p)}, "", ran);
     EXPECT_NE(std::string::npos, info.find("Image Width: 33 Image Length: 17")) << info;
     EXPECT_NE(std::string::npos, info.find("Resolution: 150, 150 pixels/inch")) << info;
   }

@@ -8,6 +8,7 @@
 #include "util/HxG4Tables.h"
 
 #include "ImageTestUtil.h"
+#include "WTiffFixtures.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -832,17 +833,7 @@ class TiffGeoWriter : public ::testing::TestWithParam<GeoCase> {};
 TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
   const GeoCase c = GetParam();
   CoordInfo frame;
-  frame.SetCoordType(c.coordType);
-  frame.SetJgd(c.datum);
-  frame.InfoForEdit().RectKei = static_cast<uint32_t>(c.zone);
-  frame.InfoForEdit().UtmZone = static_cast<uint32_t>(c.utmZone);
-  _FRECT r;
-  r.x1 = c.x1;
-  r.y1 = c.y1;
-  r.x2 = c.x2;
-  r.y2 = c.y2;
-  frame.SetBounds(r);
-  frame.SetScaleDenomi(2500);
+  wttest::WtSetFrame(frame, c.coordType, c.datum, c.zone, c.utmZone, c.x1, c.y1, c.x2, c.y2);
   Image img(200, 100, 8);
   FillNoise(img, 4);
   const std::u16string p = imgtest::TempPath(std::string("tiffgeo_") + c.name + ".tif");

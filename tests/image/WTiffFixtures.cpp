@@ -1,5 +1,6 @@
 #include "WTiffFixtures.h"
 
+#include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
 
 #include "ImageTestUtil.h"
@@ -14,18 +15,20 @@ namespace wttest {
 
 std::string WtNarrow(const std::u16string& p) { return imgtest::ToPath(p).string(); }
 
-std::string WtRun(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+void WtSetFrame(CoordInfo& frame, int coordType, int datum, int zone, int utmZone, double x1, double y1, double x2,
+                double y2) {
+  frame.SetCoordType(coordType);
+  frame.SetJgd(datum);
+  frame.InfoForEdit().RectKei = static_cast<uint32_t>(zone);
+  frame.InfoForEdit().UtmZone = static_cast<uint32_t>(utmZone);
+  _FRECT r;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.x2 = x2;
+  r.y2 = y2;
+  frame.SetBounds(r);
+  frame.SetScaleDenomi(2500);
 }
-
-bool WtHasTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Deterministic sample bytes of a contiguous image (rows of ceil(w*spp*bps/8) bytes).
 std::vector<uint8_t> WtSamples(const WtSpec& s, uint32_t seed) {

@@ -9,14 +9,16 @@
 
 #include <tiffio.h>
 
+class CoordInfo;
 class KvtImage;
 
 namespace wttest {
 
 std::string WtNarrow(const std::u16string& p);
-// Output (standard output and errors) of a shell command.
-std::string WtRun(const std::string& command);
-bool WtHasTool(const char* tool);
+// Sets a frame of the type (1 plane or UTM, 2 degrees), datum, plane zone or
+// UTM zone and extent, at scale 1:2500.
+void WtSetFrame(CoordInfo& frame, int coordType, int datum, int zone, int utmZone, double x1, double y1, double x2,
+                double y2);
 
 // How a libtiff-written fixture is laid out.
 struct WtSpec {
