@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -376,6 +377,36 @@ TEST(KvtWTiffWrite, BilevelPhotometricPagesAndBigTiff) {
   // A file that cannot be written leaves nothing behind.
   KvtWTiff none;
   EXPECT_EQ(0, none.OpenWrite(imgtest::TempPath("no_such_folder/x.tif"), 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KvtWTiffRead, WorldFileGivesTheFrameWithoutGeoTiff) {
+  WtSpec s;
+  s.w = 200;
+  s.h = 400;
+  s.rowsPerStrip = 400;
+  const std::u16string p = imgtest::TempPath("wt_world.tif");
+  ASSERT_TRUE(WtWrite(p, s, std::vector<uint8_t>(200 * 400, 7)));
+  std::filesystem::path world = imgtest::ToPath(p);
+  world.replace_extension(".tfw");
+  const std::string text = "0.5\r\n0\r\n0\r\n-0.5\r\n100.25\r\n199.75\r\n";
+  imgtest::WriteFileBytes(world, std::vector<uint8_t>(text.begin(), text.end()));
+  KvtWTiff tiff;
+  ASSERT_EQ(1, tiff.OpenRead(p));
+  EXPECT_EQ(1, tiff.GetType());
+  KvtImage img;
+  ASSERT_EQ(1, tiff.ReadImage(img, 1, nullptr, nullptr));
+  EXPECT_EQ(1, img.GetType());
+  _FRECT b;
+  img.GetBounds(b);
+  EXPECT_DOUBLE_EQ(100, b.x1);
+  EXPECT_DOUBLE_EQ(0, b.y1);
+  EXPECT_DOUBLE_EQ(200, b.x2);
+  EXPECT_DOUBLE_EQ(200, b.y2);
+  std::filesystem::remove(world);
 }
 
 }  // namespace
