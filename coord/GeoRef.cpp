@@ -169,7 +169,8 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
       qp[2] = _FPOINT(left + w, bottom + h);
     }
   };
-  double* scaleField = nullptr;
+  // The block's 4-byte packing leaves the scale fields off 8-byte boundaries.
+  void* scaleField = nullptr;
   if (modelType == 1) {
     c.CoordType = 1;
     placeCorners(c.RectQP, c.RectRotated);
@@ -195,7 +196,8 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     return 0;
   }
   if (scaleDenominator > 0) {
-    *scaleField = scaleDenominator;
+    const double scale = scaleDenominator;
+    std::memcpy(scaleField, &scale, sizeof scale);
     flags |= 8;
   }
   out.Update();

@@ -358,6 +358,10 @@ protected:
   // Crops the frame to the fractions of its extent (from the lower left, y up).
   void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
+  // ".tif" and ".tiff" by the LibTIFF setting: libtiff (KvtWTiff) or the
+  // codec library's own codec. Save answers a codec library result code.
+  int LoadTiff(const std::u16string& path, int* error, HxProgress* progress);
+  int SaveTiff(const std::u16string& path) const;
   void CopyPropertiesFrom(const KvtImage& other);
 
 private:

@@ -10,12 +10,15 @@
 #include "image/JpegCodec.h"
 #include "image/JpegExif.h"
 #include "image/KvtImage.h"
+#include "image/KvtWTiff.h"
+#include "image/LibTiffMessages.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "image/RasterLoad.h"
 #include "image/RasterPluginBridge.h"
 #include "image/TgaCodec.h"
+#include "image/TiffCodec.h"
 #include "image/WorldFile.h"
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxConf.h"
@@ -109,6 +112,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
     SetError(error, 100);
     return 0;
   }
+  if (ext == u".tif" || ext == u".tiff") return LoadTiff(path, error, progress);
   RASTERDESC desc{};
   BITMAPINFOHEADER* dib = nullptr;
   COLORREF transparent = 0xFFFFFFFFu;
@@ -153,6 +157,57 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
   SetPathName(path);
   SetError(error, 0);
   return 1;
+}
+
+int KvtImage::LoadTiff(const std::u16string& path, int* error, HxProgress* progress) {
+  // libtiff by default; with the LibTIFF setting off the codec library's own
+  // reader, and libtiff when that one gives up.
+  ClearLibTiffMessages();
+  bool loaded = false;
+  if (!IsLibTiffEnabled()) {
+    RASTERDESC desc{};
+    int index = 0, dpi = 0;
+    GeoRefInfo geo;
+    if (LoadTiffFromFileChecked(path.c_str(), &desc, nullptr, &index, &dpi, -1, &geo) == RASTER_OK && desc.lpHeader) {
+      std::free(SetDib(this, desc.lpHeader));
+      m_nResolution = 0;
+      if (dpi > 0) SetResolution(this, dpi);
+      m_nTiffCompress = index & 0xFF;
+      KvtImage::SetCmyk(this, (index & kTiffCmykFlag) != 0);
+      geo.ToCoordInfo(*this, GetWidth(), GetHeight(this));
+      loaded = true;
+    }
+  }
+  if (!loaded) loaded = LoadTiffImage(path, this, nullptr, 0, nullptr) != 0;
+  if (!loaded) {
+    SetError(error, 102);
+    return 0;
+  }
+  SetMask(this, nullptr);
+  ResetControlPoints(this);
+  ClearTransparentColor();
+  m_nCompress = 6;
+  m_nSourceFormat = 0;
+  SetPathName(path);
+  (void)progress;
+  SetError(error, 0);
+  return 1;
+}
+
+int KvtImage::SaveTiff(const std::u16string& path) const {
+  if (IsLibTiffEnabled() || m_bBigTiff) {
+    KvtWTiff tiff;
+    if (!tiff.OpenWrite(path, m_bBigTiff ? 4 : 0)) return RASTER_ECREATE;
+    if (tiff.WriteImage(this, 0, 0, m_bGeoTiffUserTm ? 1 : 0) != 1) return RASTER_EWRITE;
+    return tiff.Close() ? RASTER_OK : RASTER_EWRITE;
+  }
+  int index = m_nTiffCompress < 0 ? (GetBitCount() == 1 ? TIFF_INDEX_T6 : TIFF_INDEX_LZW) : (m_nTiffCompress & 0xFF);
+  if (index > TIFF_INDEX_T6) index = TIFF_INDEX_NONE;
+  if (GetBitCount() != 1 && index >= TIFF_INDEX_MH) index = TIFF_INDEX_LZW;
+  if (GetBitCount() == 32 && m_bCmyk) index |= kTiffCmykFlag;
+  const std::u16string title = GetTitle();
+  return SaveTiffToFile(path.c_str(), m_pDib, nullptr, index, m_nResolution > 0 ? m_nResolution : 300, -1, this,
+                        m_bGeoTiffUserTm, nullptr, title.c_str());
 }
 
 void KvtImage::TurnUpright(int orientation) {
@@ -241,6 +296,8 @@ BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress
       const int res[2] = {m_nResolution, m_nResolution};
       rc = SavePcxToFile(p, src->m_pDib, m_nResolution > 0 ? res : nullptr, nullptr);
     }
+  } else if (ext == u".tif" || ext == u".tiff") {
+    rc = SaveTiff(path);
   } else if (ext == u".tga") {
     // The writer takes 24 bits: other depths are widened (or lose their fourth byte).
     std::unique_ptr<KvtImage> wide;

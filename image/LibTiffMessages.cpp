@@ -7,6 +7,8 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -66,15 +68,33 @@ std::u16string GetLibTiffMessages() {
 
 int IsLibTiffEnabled() { return HxConfGetInt(u"SystemEnvMgr", u"LibTIFF", 1); }
 
-TIFF* LibTiffOpen(const char16_t* path, const char* mode) {
-  const std::filesystem::path file = RasterPath(path);
-  if (file.empty()) return nullptr;
+namespace {
+
+TIFFOpenOptions* CollectingOptions() {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, CollectError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kRasterMaxImageBytes));
+  return options;
+}
+
+}  // namespace
+
+TIFF* LibTiffOpen(const char16_t* path, const char* mode) {
+  const std::filesystem::path file = RasterPath(path);
+  if (file.empty()) return nullptr;
+  TIFFOpenOptions* options = CollectingOptions();
+  if (!options) return nullptr;
   TIFF* tif = TIFFOpenExt(file.string().c_str(), mode, options);
   TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+TIFF* LibTiffOpenFd(int fd, const char* name, const char* mode) {
+  TIFFOpenOptions* options = CollectingOptions();
+  TIFF* tif = options ? TIFFFdOpenExt(fd, name, mode, options) : nullptr;
+  TIFFOpenOptionsFree(options);
+  if (!tif) ::close(fd);
   return tif;
 }

@@ -20,3 +20,6 @@ int IsLibTiffEnabled();
 // libtiff's open with this thread's message collection, warnings dropped and
 // single allocations bounded by the image cap. Null when it fails.
 TIFF* LibTiffOpen(const char16_t* path, const char* mode);
+// The same on an open descriptor, which the handle then owns (closed with
+// it, also when the open fails); `name` is what messages call the file.
+TIFF* LibTiffOpenFd(int fd, const char* name, const char* mode);

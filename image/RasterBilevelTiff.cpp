@@ -3,19 +3,15 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 
+#include "image/LibTiffMessages.h"
 #include "image/RasterDesc.h"
 #include "image/RasterIo.h"
 #include "platform/fs/FsSafeSave.h"
 
 namespace {
-
-// libtiff's messages would go to the standard error stream; a failed call is
-// reported by its result instead.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -23,16 +19,11 @@ struct TiffCloser {
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 // Opens the file at `path`, or, with a descriptor, that descriptor (which
-// the TIFF then owns).
+// the TIFF then owns, also when the open fails), through the library's one
+// libtiff open.
 TiffPtr OpenTiff(const std::filesystem::path& path, const char* mode, int fd = -1) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kRasterMaxImageBytes));
-  TiffPtr tif(fd >= 0 ? TIFFFdOpenExt(fd, path.c_str(), mode, options) : TIFFOpenExt(path.c_str(), mode, options));
-  TIFFOpenOptionsFree(options);
-  return tif;
+  if (fd >= 0) return TiffPtr(LibTiffOpenFd(fd, path.c_str(), mode));
+  return TiffPtr(LibTiffOpen(path.u16string().c_str(), mode));
 }
 
 bool SameColour(const RGBQUAD& q, BYTE v) { return q.rgbRed == v && q.rgbGreen == v && q.rgbBlue == v; }
@@ -97,10 +88,7 @@ bool SaveBilevelTiff(const BITMAPINFOHEADER* dib, const std::u16string& path) {
   bool ok = false;
   {
     TiffPtr tif = OpenTiff(os, "w", fd);
-    if (!tif) {
-      ::close(fd);
-      return false;
-    }
+    if (!tif) return false;
     ok = WriteRows(tif.get(), dib, reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(dib) + dib->biSize),
                    DibColorCount(dib));
   }

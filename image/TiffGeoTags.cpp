@@ -31,7 +31,7 @@ int TiffGeoEpsgCode(const CoordInfo& frame) {
 }
 
 void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::string* software,
-                      std::vector<TiffGeoTag>* tags) {
+                      std::vector<TiffGeoTag>* tags, int code) {
   software->clear();
   tags->clear();
   if (!crs.HasFrame() || width <= 0 || height <= 0) return;
@@ -57,7 +57,7 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
   key(1024, 0, 1, frame.IsDeg() ? 2 : 1);
   key(1025, 0, 1, 1);
   std::vector<double> doubles;
-  const int code = TiffGeoEpsgCode(frame);
+  if (code == 0) code = TiffGeoEpsgCode(frame);
   if (crs.tmSet) {
     key(2050, 0, 1, crs.geodeticDatum);
     key(2056, 0, 1, jgd ? 7019 : 7004);

@@ -20,6 +20,6 @@ struct TiffGeoTag {
 int TiffGeoEpsgCode(const CoordInfo& frame);
 
 // Software text and tags in the order they go into the data area; nothing
-// when crs has no frame.
+// when crs has no frame. code: the EPSG code of the frame, 0 for TiffGeoEpsgCode's.
 void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::string* software,
-                      std::vector<TiffGeoTag>* tags);
+                      std::vector<TiffGeoTag>* tags, int code = 0);

@@ -386,6 +386,35 @@ int DecodeNewJpeg(TiffState* s, const TiffImageInfo& info, RASTERDESC* desc) {
   return 0;
 }
 
+// Coded fax data takes at least one bit a row (T.4 and T.6) or one byte a
+// row (Modified Huffman rows end on a byte): a strip or tile whose bytes in
+// the file cannot reach its rows is damaged, and refusing it up front keeps a
+// few bytes from claiming a page of billions of pixels.
+int CheckFaxCoverage(TiffState* s, const TiffImageInfo& info) {
+  if (!IsFax(info.compression) || info.height <= 0) return 0;
+  const uint64_t bitsPerRow = info.compression == kCompMh ? 8 : 1;
+  auto available = [&](uint32_t offset, uint32_t count) -> uint64_t {
+    if (offset >= uint64_t(s->fileSize)) return 0;
+    return std::min<uint64_t>(count, uint64_t(s->fileSize) - offset);
+  };
+  if (s->tiled) {
+    for (size_t t = 0; t < s->tileOffsets.size(); ++t) {
+      const uint32_t count = t < s->tileCounts.size() ? s->tileCounts[t] : UINT32_MAX;
+      if (available(s->tileOffsets[t], count) * 8 < uint64_t(s->tileLength) * bitsPerRow) return kTiffEFormat;
+    }
+    return 0;
+  }
+  const int rc = TiffLoadStripTable(s);
+  if (rc != 0) return rc;
+  const uint64_t height = uint64_t(info.height);
+  const uint64_t rps = s->rowsPerStrip == 0 ? height : std::min<uint64_t>(s->rowsPerStrip, height);
+  for (size_t i = 0; i < s->stripOffsets.size() && i * rps < height; ++i) {
+    const uint64_t rows = std::min(rps, height - i * rps);
+    if (available(s->stripOffsets[i], s->stripCounts[i]) * 8 < rows * bitsPerRow) return kTiffEFormat;
+  }
+  return 0;
+}
+
 int DecodePage(TiffState* state, const TiffImageInfo& info, RASTERDESC* desc, RasterProgressState* progress,
                bool checked) {
   if (info.compression == kCompOldJpeg && !state->tiled) return DecodeOldJpeg(state, desc);
@@ -416,6 +445,8 @@ int LoadTiffFromStream(RasterStream* file, RASTERDESC* desc, RasterProgress prog
   if (rc != 0) return rc;
   const int n = info.bitsPerSample * info.samples;
   if (n <= 0 || n > 64) return kTiffEFormat;
+  rc = CheckFaxCoverage(&state, info);
+  if (rc != 0) return rc;
   rc = RasterAlloc(desc, info.width, info.height, BitCountFor(n, checked));
   if (rc != 0) return rc == RASTER_EBADDESC ? kTiffEFormat : rc;
   if (checked) {
@@ -478,6 +509,8 @@ int LoadTiffIntoDesc(const char16_t* path, RASTERDESC* desc, int page) {
     if (rc != 0) return rc;
     // Old-style JPEG pages decode into an image of their own, never into the caller's.
     if (info.compression == kCompOldJpeg && !state.tiled) return static_cast<int>(RASTER_EVARIANT);
+    const int covered = CheckFaxCoverage(&state, info);
+    if (covered != 0) return covered;
     return DecodePage(&state, info, desc, nullptr, false);
   });
 }

@@ -7,6 +7,7 @@
 #include "db/KvtDbServices.h"
 #include "doc/KvtBaseXml.h"
 #include "image/KvtImage.h"
+#include "image/KvtWTiff.h"
 #include "image/RasterBilevelTiff.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
@@ -265,4 +266,6 @@ void KvtProjectInstallServices() {
   KvtLayerSetServices(&KvtProjectLayerServices());
   RenderParamsSetSystemProjectTest(&IsSystemProjectId);
   RenderParamsSetSystemDefaultsSource(&SystemProjectDefaults);
+  // A network-linked project opens no TIFF files of its own.
+  KvtWTiffSetNetLinkedHook([](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; });
 }

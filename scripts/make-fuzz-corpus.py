@@ -238,10 +238,10 @@ def tiff_file(entries, pixels, big=False):
     extra = b""
     body = struct.pack(e + "H", len(entries))
     for tag, typ, values in entries:
-        fmt = {3: "H", 4: "I", 5: "I"}[typ]
+        fmt = {2: "B", 3: "H", 4: "I", 5: "I", 12: "d"}[typ]
         count = len(values) // 2 if typ == 5 else len(values)
         packed = b"".join(struct.pack(e + fmt, v) for v in values)
-        if typ != 5 and len(packed) <= 4:
+        if typ not in (5, 12) and len(packed) <= 4:
             field = packed.ljust(4, b"\0")
         else:
             field = struct.pack(e + "I", data_at + len(extra))
@@ -287,6 +287,77 @@ def tiffs(c, tmp):
             if label in ("g4.tif", "g3.tif"):
                 strip = tiff_strip(out)
                 c.add(3, label + ".strip", bytes([2 if label == "g4.tif" else 1, 5]) + strip)
+
+
+def tiff_chunked(pages):
+    """A little-endian TIFF of several directories, each (entries, chunks,
+    offsets tag, counts tag): the chunks (strips or tiles) follow the directory."""
+    out = bytearray(b"II" + struct.pack("<HI", 42, 8))
+    for n, (entries, chunks, offsets_tag, counts_tag) in enumerate(pages):
+        entries = sorted(entries + [(offsets_tag, 4, [0] * len(chunks)), (counts_tag, 4, [len(x) for x in chunks])])
+        ifd_at = len(out)
+        data_at = ifd_at + 2 + 12 * len(entries) + 4
+        extra = bytearray()
+        arrays = {}
+        for tag, typ, values in entries:
+            if len(values) > (2 if typ == 3 else 1):
+                arrays[tag] = data_at + len(extra)
+                extra += b"".join(struct.pack("<" + {3: "H", 4: "I"}[typ], v) for v in values)
+        chunk_at = data_at + len(extra)
+        positions = []
+        for x in chunks:
+            positions.append(chunk_at)
+            chunk_at += len(x)
+        body = struct.pack("<H", len(entries))
+        for tag, typ, values in entries:
+            if tag == offsets_tag:
+                values = positions
+                if tag in arrays:
+                    start = arrays[tag] - data_at
+                    extra[start:start + 4 * len(values)] = b"".join(struct.pack("<I", v) for v in values)
+            if tag in arrays:
+                field = struct.pack("<I", arrays[tag])
+            else:
+                field = b"".join(struct.pack("<" + {3: "H", 4: "I"}[typ], v) for v in values).ljust(4, b"\0")
+            body += struct.pack("<HHI", tag, typ, len(values)) + field
+        last = n == len(pages) - 1
+        next_at = 0 if last else chunk_at
+        out += body + struct.pack("<I", next_at) + extra + b"".join(chunks)
+    return bytes(out)
+
+
+def wtiffs(c, tmp):
+    """Seeds of the libtiff-based file object: the own codec's seeds, a GeoTIFF
+    page, and ImageMagick's tiled and two-level files when it is there."""
+    seeds = Corpus.__new__(Corpus)
+    seeds.dir = c.dir
+    made = []
+    seeds.add = lambda mode, label, payload: made.append((label, payload)) if label.endswith(".tif") else None
+    tiffs(seeds, tmp)
+    for i, (label, payload) in enumerate(made):
+        c.add(i % 3, label, payload)
+    grey = bytes((x * 7 + y * 3) & 0xFF for y in range(12) for x in range(16))
+    geo = [(256, 3, [16]), (257, 3, [12]), (258, 3, [8]), (262, 3, [1]),
+           (33550, 12, [10.0, 10.0, 0.0]), (33922, 12, [0, 0, 0, -10000.0, -39500.0, 0]),
+           (34735, 3, [1, 1, 0, 4, 1024, 0, 1, 1, 1025, 0, 1, 1, 2048, 0, 1, 2451, 3072, 0, 1, 2451])]
+    c.add(0, "geo.tif", tiff_file(geo, grey))
+    c.add(2, "geo-short-keys.tif", tiff_file(geo[:-1] + [(34735, 3, [1, 1, 0, 9, 1024, 0, 1, 1])], grey))
+    # 40 x 20 grey in 16 x 16 tiles, and a two-level strip pyramid of it.
+    tiles = [bytes((x + y + t * 9) & 0xFF for y in range(16) for x in range(16)) for t in range(6)]
+    tiled = [(256, 3, [40]), (257, 3, [20]), (258, 3, [8]), (262, 3, [1]), (322, 3, [16]), (323, 3, [16])]
+    c.add(1, "tiled.tif", tiff_chunked([(tiled, tiles, 324, 325)]))
+    level = lambda w, h: ([(256, 3, [w]), (257, 3, [h]), (258, 3, [8]), (262, 3, [1]), (278, 3, [h])],
+                          [bytes((i * 3) & 0xFF for i in range(w * h))], 273, 279)
+    c.add(1, "levels.tif", tiff_chunked([level(40, 20), level(20, 10)]))
+    c.add(2, "levels3.tif", tiff_chunked([level(40, 20), level(20, 10), level(10, 5)]))
+    src = os.path.join(tmp, "wtiffsrc.ppm")
+    if not tool("convert", "-size", "70x50", "plasma:fractal", "-seed", "5", src):
+        return
+    for label, opts in {"tiled.tif": ["-define", "tiff:tile-geometry=16x16"],
+                        "levels.tif": ["(", "+clone", "-resize", "50%", ")"]}.items():
+        out = os.path.join(tmp, "w" + label)
+        if tool("convert", src, *opts, out):
+            c.add(1, label, open(out, "rb").read())
 
 
 def settings(c):
@@ -432,6 +503,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         images(Corpus("image"), tmp)
         tiffs(Corpus("tiff"), tmp)
+        wtiffs(Corpus("wtiff"), tmp)
         layers(Corpus("layers"), tmp)
     tables(Corpus("tables"))
     documents(Corpus("documents"))

@@ -8,6 +8,7 @@
 #include "util/HxG4Tables.h"
 
 #include "ImageTestUtil.h"
+#include "WTiffFixtures.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -492,6 +493,41 @@ TEST(TiffDirectoryTest, HostileStripsAndSizes) {
   }
 }
 
+// A fax page whose coded bytes cannot reach its rows (every row takes at least
+// one bit in T.4 and T.6, one byte in Modified Huffman) is refused before it
+// is decoded: a few bytes once claimed a G4 page of 54,290 x 65,535 pixels.
+TEST(TiffDirectoryTest, FaxPageLargerThanItsCodedDataIsRefused) {
+  for (const uint32_t compression : {2u, 3u, 4u}) {
+    TiffBuilder b(false);
+    b.Add(256, 4, {54290});
+    b.Add(257, 4, {65535});
+    b.Add(259, 3, {compression});
+    b.Add(262, 3, {0});
+    b.Add(273, 4, {0});  // patched below
+    b.Add(278, 4, {65535});
+    b.Add(279, 4, {40});
+    std::vector<uint8_t> bytes = b.Build(40);
+    // Strip offset: the pixel area after the directory.
+    const uint32_t at = b.PixelsAt();
+    std::fill(bytes.begin() + at, bytes.end(), 0xFF);
+    for (size_t i = 8 + 2; i + 12 <= at; i += 12)
+      if (bytes[i] == 0x11 && bytes[i + 1] == 0x01) std::memcpy(&bytes[i + 8], &at, 4);
+    MemStreamReader reader(bytes.data(), bytes.size());
+    RASTERDESC d{};
+    EXPECT_EQ(kTiffEFormat, LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, true))
+        << compression;
+    RasterFree(&d);
+  }
+  // A valid page of the same kind still reads: 64 white rows in a few bytes.
+  Image img(2000, 64, 1);
+  for (int y = 0; y < 64; ++y) std::memset(img.Row(y), 0xFF, DibRowBytes(2000));
+  const std::u16string p = imgtest::TempPath("tiff_g4_white.tif");
+  ASSERT_EQ(0, SaveTiffToFile(p.c_str(), img.Dib(), nullptr, TIFF_INDEX_T6, 300, -1, nullptr, 0, nullptr, nullptr));
+  TiffLoaded loaded;
+  ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &loaded.d, nullptr, nullptr, nullptr, -1, nullptr));
+  EXPECT_EQ(64, RasterRegionHeight(&loaded.d));
+}
+
 // ---- Fax coding ----------------------------------------------------------------
 
 std::string BitsOf(const std::vector<uint8_t>& bytes) {
@@ -797,17 +833,7 @@ class TiffGeoWriter : public ::testing::TestWithParam<GeoCase> {};
 TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
   const GeoCase c = GetParam();
   CoordInfo frame;
-  frame.SetCoordType(c.coordType);
-  frame.SetJgd(c.datum);
-  frame.InfoForEdit().RectKei = static_cast<uint32_t>(c.zone);
-  frame.InfoForEdit().UtmZone = static_cast<uint32_t>(c.utmZone);
-  _FRECT r;
-  r.x1 = c.x1;
-  r.y1 = c.y1;
-  r.x2 = c.x2;
-  r.y2 = c.y2;
-  frame.SetBounds(r);
-  frame.SetScaleDenomi(2500);
+  wttest::WtSetFrame(frame, c.coordType, c.datum, c.zone, c.utmZone, c.x1, c.y1, c.x2, c.y2);
   Image img(200, 100, 8);
   FillNoise(img, 4);
   const std::u16string p = imgtest::TempPath(std::string("tiffgeo_") + c.name + ".tif");

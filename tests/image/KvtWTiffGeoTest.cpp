@@ -1,0 +1,269 @@
+// GeoTIFF through libtiff: the frames we write as gdalinfo reads them and as
+// our reader reads them back, the key directory and its parameters, and the
+// image's load and save of ".tif" by the LibTIFF setting.
+#include "coord/CoordInfo.h"
+#include "image/KvtImage.h"
+#include "image/KvtWTiff.h"
+#include "image/LibTiffGeo.h"
+#include "image/LibTiffMessages.h"
+#include "util/HxConf.h"
+
+#include "ImageTestUtil.h"
+#include "coord/ToolRunner.h"
+#include "WTiffFixtures.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace wttest;
+
+namespace {
+
+struct GeoWtCase {
+  const char* name;
+  int coordType;  // 1 plane or UTM, 2 degrees
+  int datum;      // 0 Tokyo, 1 JGD2000, 2 JGD2011
+  int zone, utmZone, userTm;
+  double x1, y1, x2, y2;
+  int code2048, code3072, keys, doubles;  // keys: 7 with the citation JGD frames carry
+};
+
+// The GeoKey directory of a file's first directory as libtiff holds it.
+std::vector<uint16_t> GeoWtKeys(const std::u16string& path, uint32_t* doubles) {
+  std::vector<uint16_t> keys;
+  TIFF* t = TIFFOpen(WtNarrow(path).c_str(), "r");
+  if (!t) return keys;
+  RegisterGeoTiffTags(t);
+  uint32_t n = 0;
+  uint16_t* v = nullptr;
+  if (TIFFGetField(t, 34735, &n, &v) && v) keys.assign(v, v + n);
+  double* d = nullptr;
+  *doubles = 0;
+  if (!TIFFGetField(t, 34736, doubles, &d)) *doubles = 0;
+  TIFFClose(t);
+  return keys;
+}
+
+int GeoWtKey(const std::vector<uint16_t>& keys, int id) {
+  for (size_t i = 4; i + 3 < keys.size(); i += 4)
+    if (keys[i] == id) return keys[i + 3];
+  return -1;
+}
+
+class KvtWTiffGeo : public ::testing::TestWithParam<GeoWtCase> {};
+
+TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
+  const GeoWtCase c = GetParam();
+  KvtImage img;
+  ASSERT_EQ(1, KvtImage::Create(&img, 200, 100, 8, 0, nullptr, 0));
+  WtSetFrame(img, c.coordType, c.datum, c.zone, c.utmZone, c.x1, c.y1, c.x2, c.y2);
+  img.SetTitle(u"sheet");
+  const std::u16string p = imgtest::TempPath(std::string("wtgeo_") + c.name + ".tif");
+  KvtWTiff out;
+  ASSERT_EQ(1, out.OpenWrite(p, 0));
+  ASSERT_EQ(1, out.WriteImage(&img, 0, 0, c.userTm));
+  ASSERT_EQ(1, out.Close());
+
+  uint32_t doubles = 0;
+  const std::vector<uint16_t> keys = GeoWtKeys(p, &doubles);
+  ASSERT_GE(keys.size(), 4u);
+  EXPECT_EQ(c.keys, keys[3]);
+  EXPECT_EQ(size_t(4 + 4 * c.keys), keys.size());
+  EXPECT_EQ(c.code2048, GeoWtKey(keys, 2048));
+  EXPECT_EQ(c.code3072, GeoWtKey(keys, 3072));
+  EXPECT_EQ(c.coordType == 2 ? 2 : 1, GeoWtKey(keys, 1024));
+  EXPECT_EQ(uint32_t(c.doubles), doubles);
+
+  // Our reader: the scale from "KVT(2500)", the corner and the frame.
+  KvtWTiff in;
+  ASSERT_EQ(1, in.OpenRead(p));
+  KvtImage back;
+  GeoRefInfo geo;
+  ASSERT_EQ(1, in.ReadImage(back, 0, &geo, nullptr));
+  EXPECT_EQ(2500, geo.scaleDenominator);
+  EXPECT_EQ(u"sheet", back.GetTitle());
+  EXPECT_EQ(c.coordType, back.GetType());
+  EXPECT_EQ(c.datum, back.GetDatum()) << c.name;
+  _FRECT b;
+  back.GetBounds(b);
+  EXPECT_NEAR(c.x1, b.x1, 1e-6);
+  EXPECT_NEAR(c.y2, b.y2, 1e-6);
+  if (c.coordType == 1) {
+    EXPECT_EQ(c.zone, back.GetRectKei());
+    EXPECT_EQ(c.utmZone, back.GetUtmZone());
+  }
+
+  if (!ToolAvailable("gdalinfo")) GTEST_SKIP() << "gdalinfo missing";
+  bool ran = false;
+  const std::string info = RunTool({"gdalinfo", WtNarrow(p)}, "", ran);
+  char corner[64];
+  std::snprintf(corner, sizeof corner, "%.3f", c.x1);
+  const size_t upperLeft = info.find("Upper Left");
+  ASSERT_NE(std::string::npos, upperLeft) << info;
+  EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
+  std::snprintf(corner, sizeof corner, "%.3f", c.y2);
+  EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
+  if (!c.userTm)
+    EXPECT_NE(std::string::npos, info.find("ID[\"EPSG\"," + std::to_string(c.code3072) + "]]")) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KvtWTiffGeo,
+    ::testing::Values(
+        GeoWtCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, 2451, 2451, 7, 0},
+        GeoWtCase{"zone9_jgd2011", 1, 2, 9, 0, 0, -10000, -40000, -9000, -39500, 6677, 6677, 7, 0},
+        GeoWtCase{"zone9_tokyo", 1, 0, 9, 0, 0, -10000, -40000, -9000, -39500, 30169, 30169, 6, 0},
+        GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 14, 5},
+        GeoWtCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3100, 3100, 7, 0},
+        GeoWtCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3095, 3095, 6, 0},
+        GeoWtCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, 32660, 32660, 7, 0},
+        GeoWtCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612, 4612, 7, 0},
+        GeoWtCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668, 6668, 7, 0}),
+    [](const ::testing::TestParamInfo<GeoWtCase>& info) { return std::string(info.param.name); });
+
+// Writes a 4 x 4 grey file with the given GeoTIFF arrays through libtiff.
+std::u16string GeoWtRawFile(const char* name, const std::vector<double>& ties, const std::vector<uint16_t>& keys,
+                            const std::vector<double>& doubles, const char* software) {
+  const std::u16string p = imgtest::TempPath(name);
+  TIFF* t = TIFFOpen(WtNarrow(p).c_str(), "w");
+  RegisterGeoTiffTags(t);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  if (software) TIFFSetField(t, TIFFTAG_SOFTWARE, software);
+  const double scale[3] = {10, 10, 0};
+  TIFFSetField(t, 33550, 3, scale);
+  if (!ties.empty()) TIFFSetField(t, 33922, static_cast<int>(ties.size()), ties.data());
+  if (!keys.empty()) TIFFSetField(t, 34735, static_cast<int>(keys.size()), keys.data());
+  if (!doubles.empty()) TIFFSetField(t, 34736, static_cast<int>(doubles.size()), doubles.data());
+  uint8_t row[4] = {1, 2, 3, 4};
+  for (uint32_t y = 0; y < 4; ++y) TIFFWriteScanline(t, row, y, 0);
+  TIFFClose(t);
+  return p;
+}
+
+TEST(KvtWTiffGeoReader, CountsKeysAndDoubles) {
+  GeoRefInfo geo;
+  KvtWTiff a;
+  // Two tie points: none taken. A Software text without a parenthesis: scale 0.
+  ASSERT_EQ(1, a.OpenRead(GeoWtRawFile("wtgeo_twoties.tif", {0, 0, 0, 1, 2, 0, 4, 4, 0, 5, 6, 0}, {}, {}, "plain")));
+  ASSERT_EQ(1, ReadGeoTiffInfo(a.Handle(), &geo));
+  EXPECT_EQ(0, geo.hasTiePoint);
+  EXPECT_EQ(1, geo.hasPixelScale);
+  EXPECT_EQ(0, geo.scaleDenominator);
+  // A header announcing nine keys in a tag of three; a missing origin
+  // reference takes doubles 0 and 1.
+  KvtWTiff b;
+  ASSERT_EQ(1, b.OpenRead(GeoWtRawFile("wtgeo_keys.tif", {0, 0, 0, 100, 200, 0},
+                                       {1, 1, 0, 9, 1024, 0, 1, 1, 3072, 0, 1, 32767, 3082, 34736, 1, 2},
+                                       {139.8333, 36.0, 1234.5}, "KVT(2500)")));
+  ASSERT_EQ(1, ReadGeoTiffInfo(b.Handle(), &geo));
+  EXPECT_EQ(1, geo.modelType);
+  EXPECT_EQ(32767, geo.projectedCsType);
+  EXPECT_DOUBLE_EQ(1234.5, geo.falseEasting);
+  EXPECT_DOUBLE_EQ(139.8333, geo.natOriginLon);
+  EXPECT_DOUBLE_EQ(36.0, geo.natOriginLat);
+  EXPECT_EQ(2500, geo.scaleDenominator);
+  EXPECT_EQ(1, geo.hasTiePoint);
+  EXPECT_DOUBLE_EQ(200, geo.modelPoint.y);
+  // Keys stored with another type than SHORT are passed over.
+  KvtWTiff c;
+  ASSERT_EQ(1, c.OpenRead(GeoWtRawFile("wtgeo_plain.tif", {}, {}, {}, nullptr)));
+  ASSERT_EQ(1, ReadGeoTiffInfo(c.Handle(), &geo));
+  EXPECT_EQ(0, geo.modelType);
+  EXPECT_EQ(1, geo.rasterType);
+  EXPECT_EQ(0, ReadGeoTiffInfo(nullptr, &geo));
+}
+
+TEST(KvtWTiffGeoWriter, RotatedFrameWritesTheTransformationOnly) {
+  KvtImage img;
+  ASSERT_EQ(1, KvtImage::Create(&img, 100, 50, 24, 0, nullptr, 0));
+  img.SetCoordType(1);
+  img.SetJgd(1);
+  img.InfoForEdit().RectKei = 9;
+  _COORDINFO& c = img.InfoForEdit();
+  c.RectQP[0] = _FPOINT(0, 0);
+  c.RectQP[1] = _FPOINT(-25, 43.30127);
+  c.RectQP[2] = _FPOINT(61.60254, 93.30127);
+  c.RectQP[3] = _FPOINT(86.60254, 50);
+  c.RectRotated = 1;
+  c.CornersFree = 1;
+  img.Update();
+  const std::u16string p = imgtest::TempPath("wtgeo_rotated.tif");
+  KvtWTiff out;
+  ASSERT_EQ(1, out.OpenWrite(p, 0));
+  ASSERT_EQ(1, out.WriteImage(&img, 0, 0, 0));
+  ASSERT_EQ(1, out.Close());
+  KvtWTiff in;
+  ASSERT_EQ(1, in.OpenRead(p));
+  GeoRefInfo geo;
+  ASSERT_EQ(1, ReadGeoTiffInfo(in.Handle(), &geo));
+  EXPECT_EQ(1, geo.hasTransform);
+  EXPECT_EQ(0, geo.hasTiePoint);
+  EXPECT_EQ(0, geo.hasPixelScale);
+  EXPECT_NEAR(-25.0, geo.transform[3], 1e-3);
+}
+
+// ---- The image's ".tif" load and save by the LibTIFF setting -----------------------
+
+class WtSettingsFile {
+public:
+  explicit WtSettingsFile(int libTiff) : m_old(HxConfGetTarget()) {
+    const std::u16string ini = imgtest::TempPath("wt_settings.ini");
+    std::ofstream(imgtest::ToPath(ini)) << "[SystemEnvMgr]\nLibTIFF=" << libTiff << "\n";
+    HxConfSetTarget(ini.c_str());
+  }
+  ~WtSettingsFile() { HxConfSetTarget(m_old.c_str()); }
+
+private:
+  std::u16string m_old;
+};
+
+TEST(KvtImageTiff, LoadAndSaveFollowTheLibTiffSetting) {
+  for (const int libTiff : {1, 0}) {
+    WtSettingsFile settings(libTiff);
+    EXPECT_EQ(libTiff, IsLibTiffEnabled());
+    KvtImage img;
+    ASSERT_EQ(1, KvtImage::Create(&img, 30, 20, 24, 0, nullptr, 0));
+    BYTE* px = KvtImage::GetBits(&img);
+    for (int i = 0; i < KvtImage::GetRowBytes(&img) * 20; ++i) px[i] = static_cast<BYTE>(i * 13);
+    KvtImage::SetResolution(&img, 300);
+    img.SetTiffCompress(1);
+    const std::u16string p = imgtest::TempPath("wt_route" + std::to_string(libTiff) + ".tif");
+    int error = -1;
+    ASSERT_TRUE(img.Save(p, &error)) << error;
+    // libtiff reads what either writer wrote.
+    const std::vector<uint32_t> colours = WtLibtiffColours(p);
+    ASSERT_EQ(600u, colours.size());
+    EXPECT_EQ(WtColour(img, 7, 5), colours[5 * 30 + 7]);
+    KvtImage back;
+    ASSERT_TRUE(back.LoadFile(p, &error)) << error;
+    EXPECT_EQ(24, back.GetBitCount());
+    EXPECT_EQ(300, back.GetResolution());
+    EXPECT_EQ(1, back.GetTiffCompress());
+    for (int y = 0; y < 20; ++y) {
+      const size_t at = size_t(y) * KvtImage::GetRowBytes(&img);
+      ASSERT_EQ(0, std::memcmp(KvtImage::GetBits(&img) + at, KvtImage::GetBits(&back) + at, 90)) << libTiff << " " << y;
+    }
+  }
+  // A BigTIFF image is written through libtiff whatever the setting.
+  WtSettingsFile off(0);
+  KvtImage big;
+  ASSERT_EQ(1, KvtImage::Create(&big, 8, 8, 8, 0, nullptr, 0));
+  big.SetBigTiff(1);
+  const std::u16string p = imgtest::TempPath("wt_route_big.tif");
+  ASSERT_TRUE(big.Save(p));
+  TIFF* t = TIFFOpen(WtNarrow(p).c_str(), "r");
+  ASSERT_NE(nullptr, t);
+  EXPECT_TRUE(TIFFIsBigTIFF(t));
+  TIFFClose(t);
+}
+
+}  // namespace
