@@ -228,7 +228,7 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       auto [ok, s] = canonicalText(fi, r, 1000);
       if (!ok) return v;
       v.text = s;
-      v.d = ParseDouble(s);
+      if (m != 2 && m != 8) v.d = ParseDouble(s);  // equality compares the texts only
       v.ok = true;
       return v;
     }

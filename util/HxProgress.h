@@ -36,4 +36,11 @@ public:
   virtual void SetText(const std::u16string& /*text*/) {}
   virtual int QueryStop() { return 0; }
   virtual int IsCancelled() { return 0; }
+  // An integer option for the display (the delimited text import sets 1
+  // before it reports its lines); the base class only keeps it.
+  virtual void SetOption(int option) { m_option = option; }
+  int GetOption() const { return m_option; }
+
+private:
+  int m_option = 0;
 };

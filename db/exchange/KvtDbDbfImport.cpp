@@ -60,6 +60,46 @@ unsigned ReadSome(CFile& file, void* buffer, unsigned count) {
   }
 }
 
+// The records are read a block of the file at a time; a record longer than a
+// block is read whole.
+constexpr size_t kDbfReadBlock = 1 << 20;
+
+// Bytes of the file from a position, through one block read ahead.
+class DbfBlockReader {
+public:
+  DbfBlockReader(CFile& file, uint64_t length) : m_file(file), m_length(length) {}
+  // The bytes at `at` (at most `want`, fewer where the file ends); `got` says how many.
+  const char* Bytes(uint64_t at, size_t want, size_t& got) {
+    if (at < m_start || at + want > m_start + m_bytes.size()) Fill(at, want);
+    const uint64_t offset = at - m_start;
+    got = offset < m_bytes.size() ? std::min<size_t>(want, m_bytes.size() - static_cast<size_t>(offset)) : 0;
+    return m_bytes.data() + offset;
+  }
+
+private:
+  void Fill(uint64_t at, size_t want) {
+    m_start = at;
+    m_bytes.clear();
+    if (at >= m_length) return;
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(std::max(want, kDbfReadBlock), m_length - at));
+    m_bytes.resize(size);
+    size_t done = 0;
+    if (m_file.Seek(static_cast<int64_t>(at), CFile::begin) == at) {
+      while (done < size) {
+        const unsigned n = ReadSome(m_file, m_bytes.data() + done, static_cast<unsigned>(size - done));
+        if (n == 0) break;
+        done += n;
+      }
+    }
+    m_bytes.resize(done);  // a file cut while read ends where the bytes end
+  }
+
+  CFile& m_file;
+  uint64_t m_length;
+  uint64_t m_start = 0;
+  std::vector<char> m_bytes;
+};
+
 struct DbfImportState {
   KvtDb& table;
   CFile& file;
@@ -72,6 +112,15 @@ struct DbfImportState {
   std::u16string Decode(const char* bytes, size_t n) const {
     return HxToWString(std::string_view(bytes, strnlen(bytes, n)), codePage);
   }
+};
+
+// One record's bytes as read from the file: `available` of them (fewer than
+// its length where the file ends), read from `cursor` on.
+struct DbfRecordBytes {
+  const char* bytes;
+  uint64_t available;
+  uint64_t length;
+  uint64_t cursor;
 };
 
 int DbfFieldType(const DbfFieldDescriptor& d) {
@@ -140,17 +189,19 @@ int LongFieldSurplus(const DbfImportState& s, int recordLength) {
   return surplus > 0 ? surplus : 0;
 }
 
-// Reads a field's bytes (at most the buffer, never past the record's end);
-// the bytes kept, -1 on a short read.
-int ReadFieldBytes(DbfImportState& s, int length, uint64_t recordEnd) {
-  const uint64_t at = s.file.GetPosition();
-  const uint64_t room = at < recordEnd ? recordEnd - at : 0;
+// Takes a field's bytes into the buffer (at most the buffer, never past the
+// record's end); the bytes kept, -1 when the record or the file ends first.
+int ReadFieldBytes(DbfImportState& s, int length, DbfRecordBytes& record) {
+  const uint64_t room = record.cursor < record.length ? record.length - record.cursor : 0;
   const int want = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(length), room));
   const int keep = std::min(want, kDbfFieldBuffer - 1);
   std::memset(s.buffer.data(), 0, static_cast<size_t>(std::max(keep + 1, 16)));
-  const int got = static_cast<int>(ReadSome(s.file, s.buffer.data(), static_cast<unsigned>(keep)));
+  const uint64_t left = record.cursor < record.available ? record.available - record.cursor : 0;
+  const int got = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(keep), left));
+  if (got > 0) std::memcpy(s.buffer.data(), record.bytes + record.cursor, static_cast<size_t>(got));
+  record.cursor += static_cast<uint64_t>(got);
   if (got < keep) return -1;
-  if (want > keep) s.file.Seek(want - keep, CFile::current);
+  record.cursor += static_cast<uint64_t>(want - keep);
   return want < length ? -1 : keep;
 }
 
@@ -192,12 +243,12 @@ std::string DateText(const char* b) {
   return part(0, 4) + "/" + part(4, 2) + "/" + part(6, 2);
 }
 
-void ReadField(DbfImportState& s, int field, int record, uint64_t recordEnd, int* error) {
+void ReadField(DbfImportState& s, int field, int record, DbfRecordBytes& bytes, int* error) {
   const DbfFieldDescriptor& d = s.descriptors[static_cast<size_t>(field)];
   int length = d.Length;
   const bool plain = d.Type != 'D' && d.Type != 'F' && d.Type != 'N';
   if (plain && (length == 254 || length == 255)) length += s.surplus;
-  const int n = ReadFieldBytes(s, length, recordEnd);
+  const int n = ReadFieldBytes(s, length, bytes);
   if (n < 0) {
     *error = KvtErrRead;
     return;
@@ -229,23 +280,27 @@ void ReadField(DbfImportState& s, int field, int record, uint64_t recordEnd, int
   }
 }
 
+// The records follow the descriptor list (an end mark right after it is
+// passed over); a record that starts with the end mark ends them. A record
+// whose first byte is not the blank of a live record is read from that byte.
 void ReadRecords(DbfImportState& s, int recordLength, int* error) {
   if (recordLength <= 0) return;
   uint8_t mark = 0;
   if (ReadSome(s.file, &mark, 1) == 1 && mark != kDbfFileEnd) s.file.Seek(-1, CFile::current);
   const uint64_t start = s.file.GetPosition();
   const uint64_t length = s.file.GetLength();
+  DbfBlockReader reader(s.file, length);
   const int fields = static_cast<int>(s.descriptors.size());
   for (uint64_t n = 0;; ++n) {
     const uint64_t at = start + n * static_cast<uint64_t>(recordLength);
     if (at >= length) break;
-    s.file.Seek(static_cast<int64_t>(at), CFile::begin);
-    if (ReadSome(s.file, &mark, 1) != 1 || mark == kDbfFileEnd) break;
-    if (mark != ' ') s.file.Seek(-1, CFile::current);
+    size_t got = 0;
+    const char* bytes = reader.Bytes(at, static_cast<size_t>(recordLength), got);
+    if (got == 0 || static_cast<uint8_t>(bytes[0]) == kDbfFileEnd) break;
+    DbfRecordBytes record{bytes, got, static_cast<uint64_t>(recordLength), bytes[0] == ' ' ? 1u : 0u};
     if (!s.table.AddRecords(1, 0)) break;
-    const int record = s.table.GetInfo(0);
-    const uint64_t end = at + static_cast<uint64_t>(recordLength);
-    for (int i = 0; i < fields; ++i) ReadField(s, i, record, end, error);
+    const int number = s.table.GetInfo(0);
+    for (int i = 0; i < fields; ++i) ReadField(s, i, number, record, error);
   }
 }
 

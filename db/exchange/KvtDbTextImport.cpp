@@ -148,6 +148,7 @@ int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error
       SetFieldName(index, name.c_str());
     }
     if (!header) reader.Seek(static_cast<int64_t>(start), CFile::begin);
+    if (progress) progress->SetOption(1);
     const unsigned mask = progress ? 255u : 0u;
     const uint64_t length = file->GetLength();
     const int fields = GetFieldCount();

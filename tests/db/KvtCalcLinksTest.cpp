@@ -1,9 +1,11 @@
 // Calculation functions that reach beyond the record's own fields: values
 // of 1:n links, field lookups by name, key lists, environment expansion
-// behind the allow-list, path parts and grid-square neighbours.
+// behind the allow-list, path parts, area codes and names, and map-sheet and
+// grid-square neighbours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "KvtCalcTestTable.h"
@@ -11,6 +13,7 @@
 #include "db/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "coord/GyCodeTable.h"
 #include "coord/SheetNumber.h"
 #include "db/KvtDbFieldType.h"
 
@@ -59,6 +62,24 @@ Result EvalOn(KvtDb& t, const char16_t* text, int record = 1) {
   return r;
 }
 
+// One definition evaluated for record 1: its result kind, text and number.
+struct LinkRow {
+  const char16_t* definition;
+  int kind;
+  const char16_t* text;
+  double number;
+};
+
+void ExpectLinkRows(KvtDb& t, std::initializer_list<LinkRow> rows) {
+  for (const LinkRow& r : rows) {
+    SCOPED_TRACE(LinksNarrow(r.definition));
+    const Result v = EvalOn(t, r.definition);
+    EXPECT_EQ(v.kind, r.kind);
+    EXPECT_EQ(v.text, r.text);
+    EXPECT_DOUBLE_EQ(v.number, r.number);
+  }
+}
+
 }  // namespace
 
 TEST(KvtCalcLinks, LinkedValuesFieldsAndKeys) {
@@ -105,12 +126,7 @@ TEST(KvtCalcLinks, LinkedValuesFieldsAndKeys) {
 
 TEST(KvtCalcLinks, PathPartsAndGridSquares) {
   CalcTable c;
-  struct Row {
-    const char16_t* definition;
-    int kind;
-    const char16_t* text;
-    double number;
-  } rows[] = {
+  ExpectLinkRows(c.t, {
       {u"filetitle('C:\\\\data\\\\map.nav')", kText, u"map", 0},
       {u"fileext('C:\\\\data\\\\map.nav')", kText, u".nav", 0},
       {u"filedir('C:\\\\data\\\\map.nav')", kText, u"C:\\data\\", 0},
@@ -129,14 +145,7 @@ TEST(KvtCalcLinks, PathPartsAndGridSquares) {
       {u"SearchPath('/etc/hostname')", kText, u"/etc/hostname", 0},
       {u"SearchPath('../x')", kText, u"../x", 0},
       {u"LongPathName('/etc/hostname')", kText, u"", 0},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(LinksNarrow(r.definition));
-    const Result v = EvalOn(c.t, r.definition);
-    EXPECT_EQ(v.kind, r.kind);
-    EXPECT_EQ(v.text, r.text);
-    EXPECT_DOUBLE_EQ(v.number, r.number);
-  }
+  });
 }
 
 TEST(KvtCalcLinks, EnvStrExpandsListedNamesOnly) {
@@ -182,4 +191,34 @@ TEST(KvtCalcLinks, SheetNeighbours) {
   }
   const Result bad = EvalOn(c.t, u"DmCodeRel('nonsense', 6)");
   EXPECT_EQ(bad.text, u"nonsense");
+}
+
+// Area codes and names of the shipped municipality list: names of codes,
+// codes of names (with or without their prefecture), wards to their
+// designated city; unknown codes and names give the empty text and 0.
+TEST(KvtCalcLinks, MunicipalityNamesAndCodes) {
+  ASSERT_EQ(LoadGyCodeTable(u""), 1);
+  CalcTable c;
+  ExpectLinkRows(c.t, {
+      {u"GyName(13101)", kText, u"千代田区", 13101},  // the number part stays the code
+      {u"GyName(1202)", kText, u"函館市", 1202},
+      {u"GyName(13)", kText, u"東京都", 13},
+      {u"GyName(13100.6)", kText, u"千代田区", 13100.6},  // the code is rounded
+      {u"GyName(99999) & '|'", kText, u"|", 99999},
+      {u"GyName(0) & '|'", kText, u"|", 0},
+      {u"GyName(40132)", kText, u"博多区", 40132},
+      {u"GyName(GyCodeX(40132))", kText, u"福岡市", 40130},
+      // A text argument makes the result a text (the kind is sticky).
+      {u"GyCode('北海道函館市')", kText, u"1202", 1202},
+      {u"GyCode('福岡市博多区')", kText, u"40132", 40132},
+      {u"GyCode('沖縄県')", kText, u"47", 47},
+      {u"GyCode('熊本市')", kText, u"43100", 43100},
+      {u"GyCode('どこでもない町')", kText, u"0", 0},
+      {u"GyCode('')", kText, u"0", 0},
+      {u"GyCodeX(14104)", kNum, u"14100", 14100},  // a ward of Yokohama
+      {u"GyCodeX(14100)", kNum, u"14100", 14100},
+      {u"GyCodeX(13101)", kNum, u"13101", 13101},  // Tokyo's wards belong to no designated city
+      {u"GyCodeX(1202)", kNum, u"1202", 1202},
+      {u"GyName(GyCode('沖縄県那覇市'))", kText, u"那覇市", 47201},
+  });
 }

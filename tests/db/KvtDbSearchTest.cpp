@@ -152,3 +152,62 @@ TEST(KvtDbSearch, MasksDeletedElementsResultsAndFailures) {
   EXPECT_EQ(Find(l, g, 10, u"4"), (Hits{1, 3}));
   l.SetLayer(nullptr, 0);
 }
+
+// Code 7 (fractions) has no entry in the field-type table, so a table never
+// stores a pair under it: the fraction group finds nothing, whatever the key.
+TEST(KvtDbSearch, FractionFieldsHoldNoPairsToFind) {
+  KvtDb t;
+  const int f = Add(t, kFtFraction, u"f");
+  ASSERT_EQ(t.SetRecordCount(3), 1);
+  EXPECT_EQ(t.SetText(f, 1, u"1/2"), 0);
+  for (const char16_t* key : {u"1/2", u"1/-2", u"3", u""})
+    for (int code : {2, 5, 6, 8, 10}) {
+      std::vector<int> hits;
+      EXPECT_EQ(t.SearchRecords(f, code, key, -1, nullptr, hits, 0), 0) << code;
+      EXPECT_TRUE(hits.empty());
+    }
+}
+
+TEST(KvtDbSearch, DecimalNumericAndInteger64Groups) {
+  KvtDb t;
+  const int dec = Add(t, kFtDecimal, u"dec");
+  const int num = Add(t, kFtNumeric, u"num");
+  const int big = Add(t, kFtInteger64, u"big");
+  ASSERT_EQ(t.SetRecordCount(4), 1);
+  const char16_t* decimals[] = {u"0.1", u"0.3", u"12.345", u"-5"};
+  const char16_t* numerics[] = {u"1.0", u"1", u"2.5", u"-3"};
+  const int64_t bigs[] = {5000000000LL, -5000000000LL, 7, 4294967297LL};
+  for (int r = 1; r <= 4; ++r) {
+    t.SetText(dec, r, decimals[r - 1]);
+    t.SetText(num, r, numerics[r - 1]);
+    t.SetInt64(big, r, bigs[r - 1]);
+  }
+  struct Case {
+    int field;
+    int code;
+    const char16_t* key;
+    Hits hits;
+  } cases[] = {
+      // Decimals compare exactly: 0.30000000000000001 is not 0.3, though both are the same double.
+      {dec, 8, u"0.3", {2}},
+      {dec, 8, u"0.30000000000000001", {}},
+      {dec, 10, u"0.30000000000000001", {1, 2, 4}},
+      {dec, 10, u"0.3", {1, 4}},
+      {dec, 0, u"-5", {1, 2, 3}},
+      {dec, 2, u"12.345", {3}},
+      // Numeric equality is on the canonical text ("1.0" is not "1"), order on its number.
+      {num, 8, u"1", {2}},
+      {num, 8, u"1.0", {1}},
+      {num, 7, u"1", {1, 2, 3}},
+      {num, 4, u"0", {4}},
+      // 64-bit keys and values are not cut to 32 bits.
+      {big, 8, u"5000000000", {1}},
+      {big, 0, u"4999999999", {1}},
+      {big, 4, u"0", {2}},
+      {big, 8, u"1", {}},  // 4294967297 keeps its high word
+      {big, 6, u"4294967296", {1, 4}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Find(t, c.field, c.code, c.key), c.hits)
+        << c.field << " " << c.code << " " << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+}

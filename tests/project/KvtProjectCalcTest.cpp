@@ -1,6 +1,6 @@
 // Calculated fields of tables inside a project: the project's key list, its
-// current layer, and the scale and rotation of the view attached to it, read
-// through the services the project installs.
+// current layer, the scale and rotation of the view attached to it, lookups,
+// paths and style captions, read through the services the project installs.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -18,6 +18,8 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
+#include "render/style/RenderParams.h"
+#include "render/style/StyleRecords.h"
 #include "../util/HxTestDir.h"
 
 namespace {
@@ -325,4 +327,100 @@ TEST_F(ProjectCalc, PageCountOfTiffFiles) {
   EXPECT_EQ(Eval(*owned, u"NumOfPage('broken.tif')").number, 0);
   EXPECT_EQ(Eval(*owned, u"NumOfPage('missing.tif')").number, 0);
   EXPECT_EQ(Eval(*owned, u"NumOfPage('scan.png')").number, 0);
+}
+
+namespace {
+
+template <class Entry>
+Entry CaptionedEntry(int first, int last, const char16_t* caption) {
+  Entry e{};
+  e.Range0 = first;
+  e.Range1 = last;
+  SetStyleCaption(e.Caption, caption);
+  return e;
+}
+
+// Style entries with captions: pens 1-10 and 11-20, brush 5, point pattern 3.
+RenderParams* CaptionedStyles(const char16_t* title, const char16_t* tag) {
+  auto* rp = new RenderParams;
+  rp->SetTitle(title);
+  const std::u16string t(tag);
+  const _ARCPEN pens[] = {CaptionedEntry<_ARCPEN>(1, 10, (u"Highway" + t).c_str()),
+                          CaptionedEntry<_ARCPEN>(11, 20, (u"Street" + t).c_str())};
+  rp->AddArcPens(pens, 2, 1);
+  const _POLBRUSH brush = CaptionedEntry<_POLBRUSH>(5, 5, (u"Park" + t).c_str());
+  rp->AddPolBrushes(&brush, 1, 1);
+  const _PNTPAT pattern = CaptionedEntry<_PNTPAT>(3, 3, (u"Well" + t).c_str());
+  rp->AddPntPats(&pattern, 1, 1);
+  return rp;
+}
+
+// Puts a system project in place for the scope of a test.
+struct SystemProjectScope {
+  KvtMgr* previous = KvtMgr::GetSystemProject();
+  explicit SystemProjectScope(KvtMgr* project) { KvtMgr::SetSystemProject(project); }
+  ~SystemProjectScope() { KvtMgr::SetSystemProject(previous); }
+};
+
+}  // namespace
+
+// Captions of the style entries a table's elements are drawn with: by the
+// layer's style name for the table's element kind, in its project first and
+// then in the system project; by a style title and entry kind for the
+// extended form.
+TEST_F(ProjectCalc, StyleCaptionsOfRenderKeys) {
+  KvtMgr system;
+  system.AddRenderParams(CaptionedStyles(u"Shared", u" (system)"));
+  SystemProjectScope scope(&system);
+  KvtMgr project;
+  project.AddRenderParams(CaptionedStyles(u"Roads style", u""));
+  KvtLayer* roads = NewLayer(u"Roads");
+  project.AddLayer(roads);
+  roads->SetRenderName(KIND_ARC, u"Roads style");
+  roads->SetRenderName(KIND_POL, u"Roads style");
+  roads->SetRenderName(KIND_PNT, u"Shared");  // only the system project has it
+  roads->SetRenderName(KIND_NODE, u"Nowhere");
+  KvtLayer* plain = NewLayer(u"Plain");  // no style names
+  project.AddLayer(plain);
+  auto owned = std::make_unique<KvtDb>();
+  ASSERT_NE(project.AddDb(owned.get()), 0);
+  KvtLayer* lone = NewLayer(u"Lone");  // a layer without a project
+  lone->SetRenderName(KIND_ARC, u"Shared");
+
+  struct Row {
+    const char* where;
+    KvtDb* table;
+    const char16_t* definition;
+    const char16_t* text;
+  } rows[] = {
+      {"arc table", roads->GetDb(KIND_ARC), u"RenderCaption(15)", u"Street"},
+      {"arc table", roads->GetDb(KIND_ARC), u"RenderCaption(1)", u"Highway"},
+      {"arc table", roads->GetDb(KIND_ARC), u"RenderCaption(10.4)", u"Highway"},  // the key is rounded
+      {"arc table", roads->GetDb(KIND_ARC), u"RenderCaption(21) & '|'", u"|"},
+      {"polygon table", roads->GetDb(KIND_POL), u"RenderCaption(5)", u"Park"},
+      {"polygon table", roads->GetDb(KIND_POL), u"RenderCaption(3) & '|'", u"|"},
+      {"point table", roads->GetDb(KIND_PNT), u"RenderCaption(3)", u"Well (system)"},
+      {"node table", roads->GetDb(KIND_NODE), u"RenderCaption(3) & '|'", u"|"},
+      {"layer without style names", plain->GetDb(KIND_ARC), u"RenderCaption(1) & '|'", u"|"},
+      {"project table", owned.get(), u"RenderCaption(1) & '|'", u"|"},
+      {"layer without a project", lone->GetDb(KIND_ARC), u"RenderCaption(1) & '|'", u"|"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 1, 12)", u"Street"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 3, 5)", u"Park"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 2, 3)", u"Well"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 4, 3)", u"Well"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 5, 3) & '|'", u"|"},
+      {"by title", owned.get(), u"RenderCaptionEx('Roads style', 0, 3) & '|'", u"|"},
+      {"by title", owned.get(), u"RenderCaptionEx('Shared', 1, 2)", u"Highway (system)"},
+      {"by title", owned.get(), u"RenderCaptionEx('Missing', 1, 2) & '|'", u"|"},
+      {"by title", roads->GetDb(KIND_POL), u"RenderCaptionEx('Roads style', 1, 2)", u"Highway"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    SCOPED_TRACE(std::string(r.definition, r.definition + std::char_traits<char16_t>::length(r.definition)));
+    ASSERT_NE(r.table, nullptr);
+    const Value v = Eval(*r.table, r.definition);
+    EXPECT_EQ(v.kind, kCalcTextResult);
+    EXPECT_EQ(v.text, r.text);
+  }
+  delete lone;
 }

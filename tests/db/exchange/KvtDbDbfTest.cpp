@@ -302,6 +302,34 @@ TEST(KvtDbDbf, NamesAndValuesRoundTripInBothCodings) {
   EXPECT_EQ(utf8.GetField(0)->Disp1, 21);
 }
 
+// More than a megabyte of records: the reader takes the file a block at a
+// time, and records that straddle two blocks read whole.
+TEST(KvtDbDbf, RecordsAcrossReadBlocksComeBackWhole) {
+  HxTestDir dir;
+  KvtDb t;
+  t.AddFieldNamed(kFtInteger, u"N", 0, 16);
+  t.AddFieldNamed(kFtString, u"S", 0, 16);
+  t.GetField(1)->Disp1 = 199;  // 1 + 11 + 199 bytes a record: 1 MiB is no multiple of it
+  const int count = 6000;
+  ASSERT_EQ(t.SetRecordCount(count), 1);
+  for (int r = 1; r <= count; ++r) {
+    t.SetInt(0, r, r * 7);
+    t.SetText(1, r, (u"row" + std::u16string(static_cast<size_t>(r % 150), u'x') + u"!").c_str());
+  }
+  ASSERT_EQ(t.ExportDbf(dir.WPath("big.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
+  KvtDb back;
+  int error = -1;
+  ASSERT_EQ(back.ImportDbf(dir.WPath("big.dbf"), &error, nullptr), 1);
+  EXPECT_EQ(error, 0);
+  ASSERT_EQ(back.GetRecordCount(), count);
+  int wrong = 0;
+  for (int r = 1; r <= count; ++r) {
+    wrong += back.GetInt(0, r) != r * 7;
+    wrong += back.GetTextString(1, r, 0) != t.GetTextString(1, r, 0);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(KvtDbDbf, NamesAreCutToTenBytesAtACharacterBoundary) {
   HxTestDir dir;
   KvtDb t;

@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include "ExchangeTestSupport.h"
+#include "../../util/HxProgressLog.h"
 #include "db/KvtDbFieldType.h"
 
 using namespace exchangetest;
@@ -146,6 +147,39 @@ TEST(KvtDbTextImport, EmptyAndMissingFiles) {
   const TextImport o = ImportCsvText(open, dir, "\"never closed,a\nb\n");
   EXPECT_EQ(o.ok, 0);
   EXPECT_EQ(o.error, 102);
+}
+
+TEST(KvtDbTextImport, ProgressEveryLineOfTheMaskAndAStopKeepsTheRecordsRead) {
+  HxTestDir dir;
+  std::string text = "n\n";
+  for (int i = 1; i <= 1000; ++i) text += std::to_string(i) + "\n";
+  dir.Write("many.csv", text);
+  const int64_t length = static_cast<int64_t>(text.size());
+
+  HxProgressLog all;
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(t.ImportText(dir.WPath("many.csv"), 1, &error, &all), 1);
+  EXPECT_EQ(all.GetOption(), 1);
+  EXPECT_EQ(t.GetRecordCount(), 1000);
+  // Lines 1-255, 257-511, ...: every line whose number has a bit of the mask 255.
+  EXPECT_EQ(all.steps.size(), 1000u - 3u);
+  for (const auto& [done, total] : all.steps) {
+    EXPECT_LE(done, total);
+    EXPECT_EQ(total, static_cast<int>(length >> 10));
+  }
+
+  HxProgressLog stopping(300);
+  KvtDb cut;
+  ASSERT_EQ(cut.ImportText(dir.WPath("many.csv"), 1, &error, &stopping), 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(cut.GetRecordCount(), 300);  // line 301 asked to stop before it was stored
+  EXPECT_EQ(ExText(cut, 0, 300), "300");
+  EXPECT_EQ(stopping.GetOption(), 1);
+
+  KvtDb quiet;
+  ASSERT_EQ(quiet.ImportText(dir.WPath("many.csv"), 1, &error, nullptr), 1);
+  EXPECT_EQ(quiet.GetRecordCount(), 1000);
 }
 
 TEST(KvtDbTextImport, LoadFileImportsTextAndNamesTheTableFileBeside) {
