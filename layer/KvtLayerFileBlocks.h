@@ -174,3 +174,8 @@ private:
 // Bytes that remain after `base + offset` in the file, -1 when the offset is
 // outside it.
 int64_t LayerFileBytesAfter(CFile* file, uint64_t base, int64_t offset);
+
+// Whether a boundary list names one arc (either way) more than twice: a
+// boundary may pass an arc out and back, never more, and more repeats only
+// multiply the ring a reader would build. The layer readers refuse such a list.
+bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count);

@@ -10,6 +10,7 @@
 #include "doc/KvtBaseParser.h"
 #include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerFileBlocks.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
@@ -218,6 +219,7 @@ int KvtLayerXmlIo::ReadPol(KvtLayer& layer, const COXParserElement* e) {
   HxArray<int> boundary, children;
   ForChildren(e, u"PBA", [&](const COXParserElement* c) { HxXmlElementIntList(c, boundary); });
   ForChildren(e, u"PCH", [&](const COXParserElement* c) { HxXmlElementIntList(c, children); });
+  if (LayerBoundaryRepeatsAnArc(boundary.GetData(), static_cast<int>(boundary.GetSize()))) return 0;
   // Record 0, the root of the polygon tree, is always there.
   if (head.id != 0 && !ReserveId(layer, KIND_POL, head.id)) return 0;
   if (head.id == 0 && !layer.GetPol(0, 1) && !layer.ReservePols(1)) return 0;
