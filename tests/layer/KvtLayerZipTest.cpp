@@ -43,7 +43,7 @@ void MakeZeroBomb(const std::string& path, const std::string& name, uint64_t byt
   ASSERT_NE(zip, nullptr);
   zip_fileinfo info{};
   ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_BEST_SPEED, 0),
+                                  Z_DEFAULT_COMPRESSION, 0),
             ZIP_OK);
   const std::string zeros(1 << 20, '\0');
   for (uint64_t done = 0; done < bytes; done += zeros.size())

@@ -26,14 +26,14 @@ int TouchMemory(size_t bytes) {
 }
 
 TEST(HxChildLimit, ChildWithinItsBudgetFinishesWithItsAnswer) {
-  const HxChildOutcome small = HxRunWithMemoryBudget([] { return 41 + TouchMemory(64u << 20); }, 256ull << 20);
+  const HxChildOutcome small = HxRunWithMemoryBudget([] { return 41 + TouchMemory(32u << 20); }, 128ull << 20);
   ASSERT_TRUE(small.finished) << small.how;
   EXPECT_EQ(small.answer, 42);
 }
 
 TEST(HxChildLimit, ChildGrowingPastItsBudgetDoesNotFinishWell) {
   // Either the allocation fails (answer 0) or the allocator aborts the child.
-  const HxChildOutcome big = HxRunWithMemoryBudget([] { return TouchMemory(1024u << 20); }, 256ull << 20);
+  const HxChildOutcome big = HxRunWithMemoryBudget([] { return TouchMemory(512u << 20); }, 64ull << 20);
   EXPECT_FALSE(big.finished && big.answer == 1) << big.how;
 }
 
