@@ -1,4 +1,4 @@
-// A table file whose field directory names one definition 65,535 times and
+// A table file whose field directory names one definition thousands of times and
 // whose column table points every field at one stored column: the file is
 // small, the table it claims is not. The row count is checked against the
 // columns' sizes together, so the reader refuses it before making rows; it
@@ -68,8 +68,8 @@ TEST(KvtDbSharedColumn, FewFieldsSharingAColumnStillReadWhenTheFileHoldsThem) {
   EXPECT_EQ(t.GetRecordCount(), 99);
 }
 
-TEST(KvtDbSharedColumn, SixtyFiveThousandFieldsOverOneColumnAreRefused) {
-  const std::vector<uint8_t> image = SharedColumnImage(65535, 120000);
+TEST(KvtDbSharedColumn, ThousandsOfFieldsOverOneColumnAreRefused) {
+  const std::vector<uint8_t> image = SharedColumnImage(4096, 250000);
   EXPECT_LT(image.size(), 3u << 20);
   const HxChildOutcome run = HxRunWithMemoryBudget([&] {
     KvtDb t;

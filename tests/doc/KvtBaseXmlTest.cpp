@@ -409,9 +409,11 @@ TEST_F(KvtBaseXml, ReadXmlOfMissingOrBrokenFilesFails) {
   BodyDoc doc;
   int error = 77;
   EXPECT_FALSE(doc.ReadXml(dir.WPath("missing.xml"), &error));
-  EXPECT_EQ(error, 77);  // the base leaves the error as it was
+  EXPECT_EQ(error, KvtErrOpen);  // a failure always says why
   dir.Write("broken.xml", "<XmlDoc><Open></XmlDoc>");
   EXPECT_FALSE(doc.ReadXml(dir.WPath("broken.xml")));
+  EXPECT_FALSE(doc.ReadXml(dir.WPath("broken.xml"), &error));
+  EXPECT_EQ(error, KvtErrBadBlock);
 }
 
 TEST_F(KvtBaseXml, LoadDeferredLoadsOnlyDeferredDocumentsWithAPath) {
