@@ -103,9 +103,10 @@ std::shared_ptr<IniDoc> Load(const std::string& path) {
   std::u16string text;
   if (stamp >= 0) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes(kMaxIniBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::string bytes;
+    char piece[65536];
+    while (bytes.size() <= kMaxIniBytes && in.read(piece, sizeof piece).gcount() > 0)
+      bytes.append(piece, static_cast<size_t>(in.gcount()));
     if (bytes.size() > kMaxIniBytes) {
       doc->tooLarge = true;
       bytes.clear();
