@@ -2,8 +2,9 @@
 // must have exactly the length its count gives and lie inside the file, the
 // bulk must lie inside the file, and every list must fit in what remains of
 // the bulk, before anything is allocated or read: a damaged image fails with
-// 1003 after reading at most what the file holds. A boundary may name an arc
-// twice at most, and a refused read leaves no count without its list.
+// 1003 after reading at most what the file holds. A boundary that repeats
+// arcs into more points than the layer holds twice over is refused, and a
+// refused read leaves no count without its list.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -74,6 +75,19 @@ void ClearUnionLists(_UNION* rec, int from, int last) {
 }
 
 }  // namespace
+
+bool LayerBoundaryAmplifies(const KvtLayer& layer, const int32_t* arcs, int count, LayerVertexTally& tally) {
+  if (!LayerBoundaryRepeatsAnArc(arcs, count)) return false;
+  int64_t ring = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* a = layer.GetArc(ArcNumber(arcs[i]), 0)) ring += std::max(a->nAP, 0);
+  const int arcCount = layer.GetTableCount(KIND_ARC);
+  if (arcCount < tally.arcs) tally = LayerVertexTally{};
+  for (int j = tally.arcs + 1; j <= arcCount; ++j)
+    if (const _ARC* a = layer.GetArc(j, 0)) tally.vertices += std::max(a->nAP, 0);
+  tally.arcs = arcCount;
+  return ring > 2 * tally.vertices;
+}
 
 bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count) {
   if (!arcs || count < 3) return false;
@@ -201,6 +215,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
     if (!ReadRecords(file, base, info.fp[kLayerPols], layer.m_Pols.rec, sizeof(_POL), kStoredPolSize, nPols))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
+    LayerVertexTally tally;
     for (int k = 0; k <= nPols; ++k) {
       _POL& pol = layer.m_Pols.rec[k];
       if (k > 0 && pol.Status != 1) {
@@ -216,7 +231,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
       }
       if (!bad && pol.nPCH > 0) pol.PCH = static_cast<int32_t*>(lists.Take(4, pol.nPCH, bad));
       else if (pol.nPCH < 0) pol.nPCH = 0;
-      if (!bad && LayerBoundaryRepeatsAnArc(pol.PBA, pol.nPBA)) {
+      if (!bad && LayerBoundaryAmplifies(layer, pol.PBA, pol.nPBA, tally)) {
         pol.nPBA = 0;  // the list stays attached only to be freed with the others
         bad = true;
       }

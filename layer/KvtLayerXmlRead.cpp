@@ -206,6 +206,11 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
   return 1;
 }
 
+namespace {
+// The arcs' vertices of the layer being read on this thread (reset at each <KvtLayer>).
+thread_local LayerVertexTally t_xmlVertexTally;
+}  // namespace
+
 int KvtLayerXmlIo::ReadPol(KvtLayer& layer, const COXParserElement* e) {
   RecordHead head = DefaultHead(layer, KIND_POL);
   int parent = 0;
@@ -219,7 +224,8 @@ int KvtLayerXmlIo::ReadPol(KvtLayer& layer, const COXParserElement* e) {
   HxArray<int> boundary, children;
   ForChildren(e, u"PBA", [&](const COXParserElement* c) { HxXmlElementIntList(c, boundary); });
   ForChildren(e, u"PCH", [&](const COXParserElement* c) { HxXmlElementIntList(c, children); });
-  if (LayerBoundaryRepeatsAnArc(boundary.GetData(), static_cast<int>(boundary.GetSize()))) return 0;
+  if (LayerBoundaryAmplifies(layer, boundary.GetData(), static_cast<int>(boundary.GetSize()), t_xmlVertexTally))
+    return 0;
   // Record 0, the root of the polygon tree, is always there.
   if (head.id != 0 && !ReserveId(layer, KIND_POL, head.id)) return 0;
   if (head.id == 0 && !layer.GetPol(0, 1) && !layer.ReservePols(1)) return 0;
@@ -388,6 +394,7 @@ constexpr RenderElement kRenderElements[] = {
 }  // namespace
 
 void KvtLayer::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
+  if (element && Is(element->GetName(), u"KvtLayer")) t_xmlVertexTally = LayerVertexTally{};
   const int kind = WrapperKind(element);
   if (kind && parser) {
     if (KvtDb* table = GetDb(kind)) parser->PushTarget(table);

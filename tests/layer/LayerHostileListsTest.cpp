@@ -123,6 +123,7 @@ TEST(LayerHostileLists, PolygonThatIsItsOwnOnlyChildHasNoHole) {
   EXPECT_EQ(layer.GetPolPointsEx(p, pts, 0x100), 0);  // no hole, no bridge
 }
 
+// Over the layer's only arc, three passes already hold more than twice its points.
 TEST(LayerHostileLists, BoundaryNamingOneArcMoreThanTwiceIsRefusedOnReading) {
   struct Case {
     const char* name;
@@ -154,6 +155,26 @@ TEST(LayerHostileLists, BoundaryNamingOneArcMoreThanTwiceIsRefusedOnReading) {
       }
     }
   }
+}
+
+TEST(LayerHostileLists, DegenerateRingPassingASmallArcThreeTimesIsKept) {
+  // Data converted from public sources has such rings; they multiply nothing.
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  std::vector<_FPOINT> coast;
+  for (int i = 0; i < 40; ++i) coast.emplace_back(100 + i, (i % 3) * 1.0, 0.0);
+  coast.emplace_back(100, 0, 0);
+  b.Pol({b.Arc(coast)});
+  const int small = b.Arc(SquareRing(0, 0, 10));
+  const int pol = b.Pol({small});
+  _POL* p = layer.GetPol(pol, 1);
+  p->PBA = static_cast<int32_t*>(layer.ReallocMem(p->PBA, 4, 3 * 4));
+  p->nPBA = 3;
+  for (int i = 0; i < 3; ++i) p->PBA[i] = small;
+  KvtLayer back;
+  int error = -1;
+  ASSERT_EQ(ReadHostileImage(back, HostileImageOf(layer), &error), 1) << error;
+  EXPECT_EQ(back.GetPol(pol, 0)->nPBA, 3);
 }
 
 TEST(LayerHostileLists, ArcNamedTwentyThousandTimesStaysWithinMemory) {
@@ -231,4 +252,16 @@ TEST(LayerHostileLists, XmlBoundaryNamingOneArcMoreThanTwiceIsLeftOut) {
   EXPECT_EQ(layer.GetPol(1, 0), nullptr);
   ASSERT_NE(layer.GetPol(2, 0), nullptr);
   EXPECT_EQ(layer.GetPol(2, 0)->nPBA, 2);
+}
+
+TEST(LayerHostileLists, MalformedXmlLayerSaysWhyItFailed) {
+  HxTestDir dir;
+  dir.Write("broken.navex", "<KvtLayer><Arcs><Arc ID=\"1\"><AP>0,0,0</AP></Arc></Arcs>");
+  dir.Write("bad-tag.navex", "<KvtLayer><Pols><1/></Pols></KvtLayer>");
+  for (const char* name : {"broken.navex", "bad-tag.navex"}) {
+    KvtLayer layer;
+    int error = 0;
+    EXPECT_FALSE(layer.LoadFile(dir.WPath(name), &error, nullptr)) << name;
+    EXPECT_EQ(error, 1003) << name;
+  }
 }
