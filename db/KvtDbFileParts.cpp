@@ -38,12 +38,16 @@ uint64_t NdvMinColumnBytes(const KvtDbField* f, uint64_t rows) {
 bool NdvRowCountFits(const KvtDb& table, int64_t rows, uint64_t fileBytes) {
   constexpr int64_t kRowsWithoutColumns = 16 * 1024 * 1024;
   if (rows < 0 || rows > INT32_MAX - 1024) return false;
+  // Every column lies in the file on its own, so the file holds them all: a
+  // directory whose fields share one stored column must not pass for many.
   bool anyColumn = false;
+  uint64_t total = 0;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const uint64_t need = NdvMinColumnBytes(table.GetField(i), static_cast<uint64_t>(rows));
     if (need == 0) continue;
     anyColumn = true;
-    if (need > fileBytes) return false;
+    if (need > fileBytes - total) return false;
+    total += need;
   }
   return anyColumn || rows <= kRowsWithoutColumns;
 }

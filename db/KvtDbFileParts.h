@@ -114,7 +114,8 @@ const std::string& KvtDbProtectedColumnKey();
 // bound that a row count read from a file must respect before rows are made.
 uint64_t NdvMinColumnBytes(const KvtDbField* field, uint64_t rows);
 // Whether a table of these fields can have `rows` stored rows in a file of
-// `fileBytes` bytes (a table without stored columns: at most 16M rows).
+// `fileBytes` bytes: the columns' least sizes together fit in it (a table
+// without stored columns: at most 16M rows).
 bool NdvRowCountFits(const KvtDb& table, int64_t rows, uint64_t fileBytes);
 
 // The font record of the table, and taking one back (a font height of 0 leaves

@@ -13,6 +13,7 @@
 #include "util/HxFileSearch.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
 #include "util/HxFile.h"
 #include "util/HxXmlWriter.h"
 
@@ -76,8 +77,11 @@ BOOL KvtBase::ReadXmlFromFile(CFile* file, int length, HxProgress* progress) {
   }
 }
 
-// The error argument is the classes' own: the base leaves it as it is.
-BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
+// A failed load says why: 100 the file does not open, 102 it does not read,
+// 9 the progress object stopped it, 1003 the text is not well-formed (or a
+// parser limit refused it).
+BOOL KvtBase::ReadXml(const std::u16string& path, int* error, HxProgress* progress) {
+  SetError(error, KvtErrNone);
   KvtBaseParser parser(1);
   parser.SetProgress(progress);
   parser.PushTarget(this);
@@ -85,15 +89,20 @@ BOOL KvtBase::ReadXml(const std::u16string& path, int*, HxProgress* progress) {
   // Opened like any document file (URLs included); the first bytes decide
   // the text encoding.
   std::unique_ptr<CFile> file(path.empty() ? nullptr : HxOpenReadFile(path.c_str()));
-  if (!file) return FALSE;
-  BOOL result = FALSE;
-  try {
-    result = parser.ParseFile(file.get()) ? TRUE : FALSE;
-    file->Close();
-  } catch (const CFileException&) {
-    result = FALSE;
+  if (!file) {
+    SetError(error, KvtErrOpen);
+    return FALSE;
   }
-  return result;
+  try {
+    const int parsed = parser.ParseFile(file.get());
+    file->Close();
+    if (parsed) return TRUE;
+  } catch (const CFileException&) {
+    SetError(error, KvtErrRead);
+    return FALSE;
+  }
+  SetError(error, progress && progress->IsCancelled() ? KvtErrStopped : KvtErrBadBlock);
+  return FALSE;
 }
 
 // ---- writing ------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "doc/FilePtr.h"
 #include "platform/win/WinTypes.h"
 
+class KvtLayer;
+
 class CFile;
 
 static_assert(sizeof(_COORDINFO) == 692);
@@ -174,3 +176,19 @@ private:
 // Bytes that remain after `base + offset` in the file, -1 when the offset is
 // outside it.
 int64_t LayerFileBytesAfter(CFile* file, uint64_t base, int64_t offset);
+
+// Whether a boundary list names one arc (either way) more than twice: a
+// boundary may pass an arc out and back, and more repeats only multiply the
+// ring a reader would build.
+bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count);
+// Whether the layer readers refuse the boundary: it repeats an arc more than
+// twice and its ring would hold more vertices than twice all the live arcs of
+// the layer together (a degenerate ring that passes a small arc three times
+// is kept; one that multiplies the layer's points is not).
+// The tally keeps the vertices of the arcs counted so far (one per read, so
+// that many such boundaries do not each walk every arc).
+struct LayerVertexTally {
+  int arcs = 0;
+  int64_t vertices = 0;
+};
+bool LayerBoundaryAmplifies(const KvtLayer& layer, const int32_t* arcs, int count, LayerVertexTally& tally);

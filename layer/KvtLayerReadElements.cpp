@@ -2,7 +2,9 @@
 // must have exactly the length its count gives and lie inside the file, the
 // bulk must lie inside the file, and every list must fit in what remains of
 // the bulk, before anything is allocated or read: a damaged image fails with
-// 1003 after reading at most what the file holds.
+// 1003 after reading at most what the file holds. A boundary that repeats
+// arcs into more points than the layer holds twice over is refused, and a
+// refused read leaves no count without its list.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -55,7 +57,47 @@ bool ReadRecords(CFile* file, uint64_t base, const _FILEPTR& e, void* records, s
   return true;
 }
 
+// The count fields of records from..last that no list was read for go to
+// zero, so that nothing after a refused read trusts a stored count.
+void ClearNodeLists(_NODE* rec, int from, int last) {
+  for (int i = from; i <= last; ++i)
+    if (!rec[i].A) rec[i].nA = 0;
+}
+void ClearPolLists(_POL* rec, int from, int last) {
+  for (int k = from; k <= last; ++k) {
+    if (!rec[k].PBA) rec[k].nPBA = 0;
+    if (!rec[k].PCH) rec[k].nPCH = 0;
+  }
+}
+void ClearUnionLists(_UNION* rec, int from, int last) {
+  for (int l = from; l <= last; ++l)
+    if (!rec[l].Member) rec[l].nMember = 0;
+}
+
 }  // namespace
+
+bool LayerBoundaryAmplifies(const KvtLayer& layer, const int32_t* arcs, int count, LayerVertexTally& tally) {
+  if (!LayerBoundaryRepeatsAnArc(arcs, count)) return false;
+  int64_t ring = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* a = layer.GetArc(ArcNumber(arcs[i]), 0)) ring += std::max(a->nAP, 0);
+  const int arcCount = layer.GetTableCount(KIND_ARC);
+  if (arcCount < tally.arcs) tally = LayerVertexTally{};
+  for (int j = tally.arcs + 1; j <= arcCount; ++j)
+    if (const _ARC* a = layer.GetArc(j, 0)) tally.vertices += std::max(a->nAP, 0);
+  tally.arcs = arcCount;
+  return ring > 2 * tally.vertices;
+}
+
+bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count) {
+  if (!arcs || count < 3) return false;
+  std::vector<int> numbers(arcs, arcs + count);
+  for (int& a : numbers) a = ArcNumber(a);
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t i = 2; i < numbers.size(); ++i)
+    if (numbers[i] == numbers[i - 2]) return true;
+  return false;
+}
 
 void KvtLayerSetBulkBlockLimit(int64_t bytes) { g_bulkLimit = bytes < 0 ? 0 : bytes; }
 int64_t KvtLayerGetBulkBlockLimit() { return g_bulkLimit; }
@@ -147,7 +189,10 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
       _NODE& n = layer.m_Nodes.rec[i];
       if (n.Status == 1 && n.nA > 0) n.A = static_cast<int32_t*>(lists.Take(4, n.nA, bad));
       else n.nA = 0;
-      if (bad) return layer.m_Nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
+      if (bad) {
+        ClearNodeLists(layer.m_Nodes.rec, i, nNodes);
+        return layer.m_Nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
+      }
     }
     layer.m_Nodes.count = nNodes;
   }
@@ -170,6 +215,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
     if (!ReadRecords(file, base, info.fp[kLayerPols], layer.m_Pols.rec, sizeof(_POL), kStoredPolSize, nPols))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
+    LayerVertexTally tally;
     for (int k = 0; k <= nPols; ++k) {
       _POL& pol = layer.m_Pols.rec[k];
       if (k > 0 && pol.Status != 1) {
@@ -185,7 +231,14 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
       }
       if (!bad && pol.nPCH > 0) pol.PCH = static_cast<int32_t*>(lists.Take(4, pol.nPCH, bad));
       else if (pol.nPCH < 0) pol.nPCH = 0;
-      if (bad) return layer.m_Pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
+      if (!bad && LayerBoundaryAmplifies(layer, pol.PBA, pol.nPBA, tally)) {
+        pol.nPBA = 0;  // the list stays attached only to be freed with the others
+        bad = true;
+      }
+      if (bad) {
+        ClearPolLists(layer.m_Pols.rec, k, nPols);
+        return layer.m_Pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
+      }
     }
     layer.m_Pols.count = nPols;
   }
@@ -218,7 +271,10 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
       _UNION& u = table.rec[l];
       if (u.Status == 1 && u.nMember > 0) u.Member = static_cast<uint32_t*>(lists.Take(4, u.nMember, bad));
       else u.nMember = 0;
-      if (bad) return table.count = l, SetLayerError(error, KvtErrBadBlock), 0;
+      if (bad) {
+        ClearUnionLists(table.rec, l, n);
+        return table.count = l, SetLayerError(error, KvtErrBadBlock), 0;
+      }
     }
     table.count = n;
   }

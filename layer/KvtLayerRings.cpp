@@ -5,6 +5,8 @@
 // drawing; the editing and packing code remove such polygons.
 #include <algorithm>
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "layer/ArcSet.h"
 #include "layer/KvtLayer.h"
@@ -24,15 +26,35 @@ void DropLast(HxArray<P>& points) {
   if (points.GetSize() > 0) points.RemoveAt(points.GetSize() - 1);
 }
 
-// Appends the arcs of a ring, joints once; 0 as soon as an arc is missing.
-// The vertices of the listed arcs (live ones), for reserving room.
+// Room reserved ahead for a ring at most; a longer ring grows as it is built,
+// so a list that names arcs many times never reserves its product up front.
+constexpr int64_t kMaxReservedPoints = int64_t{1} << 20;
+
+// The vertices of the listed arcs (live ones), for reserving room; capped.
 int64_t VertexCount(const KvtLayer& layer, const int* arcs, int count) {
   int64_t n = 0;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count && n < kMaxReservedPoints; ++i)
     if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) n += arc->nAP;
-  return n;
+  return std::min(n, kMaxReservedPoints);
 }
 
+// The children of a polygon, each once and never the polygon itself: a
+// child list that names its parent or repeats a child must not multiply the
+// rings built from it. inRange keeps only numbers of polygon records.
+std::vector<int> DistinctChildren(const KvtLayer& layer, int id, const _POL* pol, bool inRange) {
+  std::vector<int> out;
+  if (!pol || !pol->PCH || pol->nPCH <= 0) return out;
+  const int polCount = layer.GetTableCount(KIND_POL);
+  std::unordered_set<int> seen;
+  for (int c = 0; c < pol->nPCH; ++c) {
+    const int child = pol->PCH[c];
+    if (child == id || (inRange && (child < 1 || child > polCount))) continue;
+    if (seen.insert(child).second) out.push_back(child);
+  }
+  return out;
+}
+
+// Appends the arcs of a ring, joints once; 0 as soon as an arc is missing.
 template <class P>
 int AppendRing(const KvtLayer& layer, const int* arcs, int count, HxArray<P>& points) {
   ReserveMorePoints(points, VertexCount(layer, arcs, count));
@@ -66,12 +88,9 @@ template <class P>
 int HoleRings(const KvtLayer& layer, int id, HxArray<P>* rings, int capacity) {
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol || capacity <= 0) return 0;
-  const int polCount = layer.GetTableCount(KIND_POL);
   int count = 0;
   std::vector<int> aside;
-  for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
-    const int child = pol->PCH[c];
-    if (child < 1 || child > polCount) continue;
+  for (const int child : DistinctChildren(layer, id, pol, true)) {
     const _POL* cp = layer.GetPol(child, 1);
     if (cp->nPBA < 2) {
       HxArray<P>& ring = rings[count];
@@ -101,7 +120,7 @@ int PolParts(const KvtLayer& layer, int id, HxArray<P>& points, HxArray<int>& en
   const _POL* pol = layer.GetPol(id, 0);
   if (holes && pol->nPCH > 0 && points.GetSize() > 0) {
     const P p0 = points[0];
-    std::vector<HxArray<P>> rings(static_cast<size_t>(pol->nPCH) + 2);
+    std::vector<HxArray<P>> rings(DistinctChildren(layer, id, pol, true).size() + 2);
     const int n = HoleRings(layer, id, rings.data(), static_cast<int>(rings.size()));
     for (int r = 0; r < n; ++r) {
       const HxArray<P>& ring = rings[r];
@@ -132,21 +151,11 @@ int PolPointsEx(const KvtLayer& layer, int id, HxArray<P>& points, int options, 
   if (!PolParts(layer, id, points, ends, 0, 0)) return 0;
   const _POL* pol = layer.GetPol(id, 0);
   if (pol->nPCH > 0) {
-    std::vector<HxArray<P>> rings(static_cast<size_t>(pol->nPCH) + 2);
+    std::vector<HxArray<P>> rings(DistinctChildren(layer, id, pol, true).size() + 2);
     const int n = HoleRings(layer, id, rings.data(), static_cast<int>(rings.size()));
     for (int r = 0; r < n; ++r) DropLast(rings[r]);
     HxArray<P> pairs;
-    for (int r = 0; r < n; ++r) {
-      int at = 0, which = 0, start = 0;
-      FindClosestVertexPair(points, rings.data(), n, at, which, start);
-      if (rings[which].GetSize() == 0) break;
-      if (pairsOnly) {
-        pairs.Add(points[at]);
-        pairs.Add(rings[which][start]);
-      }
-      SpliceRing(points, rings[which], at, start);
-      rings[which].RemoveAll();
-    }
+    BridgeRings(points, rings.data(), n, pairsOnly ? &pairs : nullptr);
     if (pairsOnly) {
       points = std::move(pairs);
       return points.GetSize() >= 2 ? 1 : 0;
@@ -170,10 +179,10 @@ int PolOutline(const KvtLayer& layer, int id, HxArray<P>& points, int children, 
   const _POL* pol = layer.GetPol(id, 0);
   const P p0 = points[0];
   HxArray<P> scratch;
-  for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
+  for (const int child : DistinctChildren(layer, id, pol, false)) {
     scratch.RemoveAll();
     HxArray<int> childEnds;
-    if (!PolParts(layer, pol->PCH[c], scratch, childEnds, 0, reversed)) scratch.RemoveAll();
+    if (!PolParts(layer, child, scratch, childEnds, 0, reversed)) scratch.RemoveAll();
     for (int64_t k = scratch.GetSize() - 1; k >= 0; --k) {
       points.Add(scratch[k]);
       if (moves) moves->Add(k == scratch.GetSize() - 1 ? 1 : 0);
@@ -255,11 +264,8 @@ int KvtLayer::GetPolPointList(int id, std::vector<_FPOINT>& points, int reversed
 int KvtLayer::GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, int reversed) const {
   const _POL* pol = GetPol(id, 0);
   if (!pol) return 0;
-  const int polCount = GetTableCount(KIND_POL);
   std::map<int, int> counts;
-  for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
-    const int child = pol->PCH[c];
-    if (child < 1 || child > polCount) continue;
+  for (const int child : DistinctChildren(*this, id, pol, true)) {
     const _POL* cp = GetPol(child, 1);
     if (cp->nPBA < 2) {
       std::vector<_FPOINT> ring;

@@ -10,6 +10,7 @@
 #include "doc/KvtBaseParser.h"
 #include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerFileBlocks.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
@@ -205,6 +206,11 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
   return 1;
 }
 
+namespace {
+// The arcs' vertices of the layer being read on this thread (reset at each <KvtLayer>).
+thread_local LayerVertexTally t_xmlVertexTally;
+}  // namespace
+
 int KvtLayerXmlIo::ReadPol(KvtLayer& layer, const COXParserElement* e) {
   RecordHead head = DefaultHead(layer, KIND_POL);
   int parent = 0;
@@ -218,6 +224,8 @@ int KvtLayerXmlIo::ReadPol(KvtLayer& layer, const COXParserElement* e) {
   HxArray<int> boundary, children;
   ForChildren(e, u"PBA", [&](const COXParserElement* c) { HxXmlElementIntList(c, boundary); });
   ForChildren(e, u"PCH", [&](const COXParserElement* c) { HxXmlElementIntList(c, children); });
+  if (LayerBoundaryAmplifies(layer, boundary.GetData(), static_cast<int>(boundary.GetSize()), t_xmlVertexTally))
+    return 0;
   // Record 0, the root of the polygon tree, is always there.
   if (head.id != 0 && !ReserveId(layer, KIND_POL, head.id)) return 0;
   if (head.id == 0 && !layer.GetPol(0, 1) && !layer.ReservePols(1)) return 0;
@@ -386,6 +394,7 @@ constexpr RenderElement kRenderElements[] = {
 }  // namespace
 
 void KvtLayer::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
+  if (element && Is(element->GetName(), u"KvtLayer")) t_xmlVertexTally = LayerVertexTally{};
   const int kind = WrapperKind(element);
   if (kind && parser) {
     if (KvtDb* table = GetDb(kind)) parser->PushTarget(table);

@@ -4,6 +4,9 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "doc/DocError.h"
 #include "doc/KvtFileReplace.h"
 #include "layer/KvtLayer.h"
+#include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
@@ -38,7 +42,8 @@ struct UnzipCloser {
   }
 };
 
-// Copies the current member into the file; false on any error or past maxBytes.
+// Copies the current member into the file; false on any error, or as soon as
+// the member passes maxBytes (the piece that passes it is not written).
 bool CopyMember(unzFile zip, const std::string& target, uint64_t maxBytes) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   FILE* out = std::fopen(target.c_str(), "wb");
@@ -61,6 +66,15 @@ bool CopyMember(unzFile zip, const std::string& target, uint64_t maxBytes) {
 
 KvtLayerZipMember::~KvtLayerZipMember() { Remove(); }
 
+uint64_t KvtLayerZipMember::MemberCap(uint64_t archiveBytes) {
+  int64_t mb = HxConfGetInt64(u"LayerZip", u"MaxMemberMB", kDefaultMaxMemberMB);
+  if (mb <= 0 || mb > (int64_t{1} << 40)) mb = kDefaultMaxMemberMB;
+  const uint64_t setting = static_cast<uint64_t>(mb) << 20;
+  const uint64_t byRatio =
+      archiveBytes > UINT64_MAX / kMemberRatio ? UINT64_MAX : std::max(archiveBytes * kMemberRatio, kMinMemberCap);
+  return std::min(setting, byRatio);
+}
+
 void KvtLayerZipMember::Remove() {
   if (!m_strPath.empty()) KvtRemoveFile(m_strPath);
   m_strPath.clear();
@@ -72,6 +86,9 @@ int KvtLayerZipMember::Extract(const std::u16string& archivePath, uint64_t maxBy
   m_bXml = 0;
   const std::string os = HxOsPath(archivePath);
   if (os.empty()) return 0;
+  struct stat st {};
+  if (::stat(os.c_str(), &st) != 0) return 0;
+  const uint64_t cap = std::min(maxBytes ? maxBytes : UINT64_MAX, MemberCap(static_cast<uint64_t>(st.st_size)));
   UnzipCloser zip{unzOpen64(os.c_str())};
   if (!zip.f) return 0;
   unz_global_info64 info{};
@@ -87,6 +104,7 @@ int KvtLayerZipMember::Extract(const std::u16string& archivePath, uint64_t maxBy
     const std::string entry(raw);
     if (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) continue;
     if (++files > 1) return 0;
+    if (fi.uncompressed_size > cap) return 0;  // declared too large: nothing is written
     unzGetFilePos(zip.f, &chosen);
     name = entry;
   } while (unzGoToNextFile(zip.f) == UNZ_OK);
@@ -97,7 +115,7 @@ int KvtLayerZipMember::Extract(const std::u16string& archivePath, uint64_t maxBy
   const std::u16string temp = HxMakeTempFile(u"navzz-", m_bXml ? u".navex" : u".nav");
   if (temp.empty()) return 0;
   m_strPath = temp;
-  if (!CopyMember(zip.f, HxOsPath(temp), maxBytes)) {
+  if (!CopyMember(zip.f, HxOsPath(temp), cap)) {
     Remove();
     return 0;
   }

@@ -4,6 +4,7 @@
 // member's stored path never decides where anything is written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class HxProgress;
@@ -20,8 +21,9 @@ public:
 
   // 1 when the archive holds exactly one file and it was extracted; 0 for a
   // missing or damaged archive, none or several members, or a member larger
-  // than `maxBytes` unpacked.
-  int Extract(const std::u16string& archivePath, uint64_t maxBytes = kMaxMemberBytes);
+  // than its cap unpacked (the temporary file is then gone). The cap is
+  // MemberCap of the archive's size, and `maxBytes` when smaller (0: none).
+  int Extract(const std::u16string& archivePath, uint64_t maxBytes = 0);
   // The temporary file (its extension is the member's ".navex" or ".nav").
   const std::u16string& GetPath() const { return m_strPath; }
   // The member's name as stored in the archive.
@@ -29,7 +31,13 @@ public:
   // 1 when the member holds the XML form.
   int IsXml() const { return m_bXml; }
 
-  static constexpr uint64_t kMaxMemberBytes = uint64_t{8} << 30;
+  // The most a member of an archive of `archiveBytes` bytes may unpack to:
+  // kMemberRatio times the archive (at least kMinMemberCap), and never more
+  // than the setting "LayerZip" "MaxMemberMB" (1024 by default).
+  static uint64_t MemberCap(uint64_t archiveBytes);
+  static constexpr uint64_t kMemberRatio = 128;
+  static constexpr uint64_t kMinMemberCap = uint64_t{1} << 20;
+  static constexpr int64_t kDefaultMaxMemberMB = 1024;
 
 private:
   void Remove();

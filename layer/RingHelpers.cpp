@@ -1,5 +1,6 @@
 #include "layer/RingHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,7 +45,78 @@ void Splice(HxArray<P>& ring, const HxArray<P>& other, int at, int start) {
   ring = std::move(out);
 }
 
+// The closest vertex pair between the growing ring and one remaining ring:
+// squared distance, ring vertex, other vertex.
+struct BridgeCandidate {
+  double d = 0;
+  int64_t at = -1;
+  int64_t start = 0;
+};
+
+// Whether (d, at, start) comes before the candidate in FindClosestVertexPair's
+// order (smaller distance, then lower ring vertex, then lower other vertex).
+bool BridgeBefore(double d, int64_t at, int64_t start, const BridgeCandidate& c) {
+  if (c.at < 0) return true;
+  if (d != c.d) return d < c.d;
+  return at != c.at ? at < c.at : start < c.start;
+}
+
+// Offers ring vertices [from, to) to the candidate of `other`.
+template <class P>
+void OfferBridgeVertices(const HxArray<P>& ring, int64_t from, int64_t to, const HxArray<P>& other,
+                         BridgeCandidate& c) {
+  for (int64_t i = from; i < to; ++i) {
+    for (int64_t k = 0; k < other.GetSize(); ++k) {
+      const double dx = ring[i].x - other[k].x, dy = ring[i].y - other[k].y;
+      const double d = dx * dx + dy * dy;
+      if (BridgeBefore(d, i, k, c)) c = {d, i, k};
+    }
+  }
+}
+
+// Each ring's closest pair is found once against the outer ring; after a
+// bridge only the vertices it brought in are offered to the rings still
+// waiting, so n holes cost what one full search did, not n of them.
+template <class P>
+void BridgeAll(HxArray<P>& ring, HxArray<P>* rings, int count, HxArray<P>* pairs) {
+  std::vector<BridgeCandidate> best(static_cast<size_t>(std::max(count, 0)));
+  for (int j = 0; j < count; ++j)
+    if (rings[j].GetSize() > 0) OfferBridgeVertices(ring, 0, ring.GetSize(), rings[j], best[j]);
+  for (;;) {
+    int which = -1;
+    for (int j = 0; j < count; ++j) {
+      if (rings[j].GetSize() == 0 || best[j].at < 0) continue;
+      // Rings are met in order, so an equal distance and ring vertex keeps the lower ring.
+      const BridgeCandidate& c = best[j];
+      if (which < 0 || c.d < best[which].d || (c.d == best[which].d && c.at < best[which].at)) which = j;
+    }
+    if (which < 0) return;
+    const int64_t at = best[which].at, start = best[which].start, m = rings[which].GetSize();
+    if (pairs) {
+      pairs->Add(ring[at]);
+      pairs->Add(rings[which][start]);
+    }
+    Splice(ring, rings[which], static_cast<int>(at), static_cast<int>(start));
+    rings[which].RemoveAll();
+    // The ring now holds ring[0..at], the m + 1 bridged vertices, then
+    // ring[at..]: later vertices move up by m + 2; the repeat of ring[at]
+    // can never win over its first place.
+    for (int j = 0; j < count; ++j) {
+      if (rings[j].GetSize() == 0 || best[j].at < 0) continue;
+      if (best[j].at > at) best[j].at += m + 2;
+      OfferBridgeVertices(ring, at + 1, at + m + 2, rings[j], best[j]);
+    }
+  }
+}
+
 }  // namespace
+
+void BridgeRings(HxArray<_FPOINT>& ring, HxArray<_FPOINT>* rings, int count, HxArray<_FPOINT>* pairs) {
+  BridgeAll(ring, rings, count, pairs);
+}
+void BridgeRings(HxArray<_FPOINT2D>& ring, HxArray<_FPOINT2D>* rings, int count, HxArray<_FPOINT2D>* pairs) {
+  BridgeAll(ring, rings, count, pairs);
+}
 
 void FindClosestVertexPair(const HxArray<_FPOINT>& ring, const HxArray<_FPOINT>* rings, int count, int& at,
                            int& which, int& start) {

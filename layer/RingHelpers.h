@@ -22,6 +22,14 @@ void FindClosestVertexPair(const HxArray<_FPOINT2D>& ring, const HxArray<_FPOINT
 void SpliceRing(HxArray<_FPOINT>& ring, const HxArray<_FPOINT>& other, int at, int start);
 void SpliceRing(HxArray<_FPOINT2D>& ring, const HxArray<_FPOINT2D>& other, int at, int start);
 
+// Bridges every non-empty ring of `rings` into `ring`, one at a time: each
+// step takes the closest pair over all rings still waiting (the order of
+// FindClosestVertexPair, ring numbers breaking a tie of ring vertex) and
+// splices that ring in with SpliceRing. The ends of each bridge go to `pairs`
+// when given; the rings are emptied.
+void BridgeRings(HxArray<_FPOINT>& ring, HxArray<_FPOINT>* rings, int count, HxArray<_FPOINT>* pairs);
+void BridgeRings(HxArray<_FPOINT2D>& ring, HxArray<_FPOINT2D>* rings, int count, HxArray<_FPOINT2D>* pairs);
+
 double Distance3D(const _FPOINT& a, const _FPOINT& b);
 // Heron's formula from the three 3-D side lengths.
 double TriangleArea3D(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);

@@ -142,11 +142,31 @@ def layers(c, tmp):
     c.add(2, "layer.navex", navex)
     c.add(2, "root-lists.navex", '<Pol ID=""><PCH>1</PCH></Pol>')
     for label, member, body in (("nav.navzz", "roads.nav", data("layer", "v6.nav")),
-                                ("navex.navzz", "roads.navex", navex.encode())):
+                                ("navex.navzz", "roads.navex", navex.encode()),
+                                ("bomb.navzz", "bomb.nav", bytes(3 << 20))):
         path = os.path.join(tmp, label)
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr(member, body)
         c.add(4, label, open(path, "rb").read())
+    # The bomb again, declaring a small unpacked size in both headers.
+    bomb = bytearray(open(os.path.join(tmp, "bomb.navzz"), "rb").read())
+    for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+        pos = bomb.find(signature)
+        struct.pack_into("<I", bomb, pos + at, 1000)
+    c.add(4, "bomb-small-declared.navzz", bytes(bomb))
+    # A polygon whose child count has no list behind it (a read refused halfway).
+    image = bytearray(data("layer", "minimal.nav"))
+    head = struct.unpack_from("<i", image, 16)[0] + 8
+    info = struct.unpack_from("<q", image, head + 32 + 24 + 16)[0]
+    pols = struct.unpack_from("<q", image, info + 728 + 2 * 24 + 16)[0]
+    struct.pack_into("<i", image, pols + 80 + 20, 0x7FFFFFFF)
+    for mode in (0, 3):
+        c.add(mode, "children-without-list.nav", bytes(image))
+    # Child lists naming the polygon itself and boundaries naming one arc over and over.
+    repeats = ('<KvtLayer><Arcs><Arc ID="1" N1="1" N2="1"><AP>0,0,0, 100,0,0, 100,100,0, 0,0,0</AP></Arc></Arcs>'
+               '<Pols><Pol ID="1"><PBA>' + " ".join(["1"] * 400) + '</PBA><PCH>' + " ".join(["1"] * 400) +
+               '</PCH></Pol><Pol ID=""><PCH>1 1 1</PCH></Pol></Pols></KvtLayer>')
+    c.add(2, "repeated-lists.navex", repeats)
 
 
 def tables(c):
@@ -154,6 +174,21 @@ def tables(c):
         for mode in (0, 1, 2, 3, 4, 8):
             c.add(mode, name, data("db", name))
     c.add(5, "table.ndvex", data("db", "table.ndvex"))
+    # The field directory and the column table naming one field and one column 1,000 times.
+    image = bytearray(data("db", "ndv_minimal.ndv"))
+    head = struct.unpack_from("<i", image, 16)[0] + 8
+    fields = head + 100 + 24
+    records = head + 100 + 2 * 24
+    first_field = bytes(image[struct.unpack_from("<q", image, fields + 16)[0]:][:24])
+    first_column = bytes(image[struct.unpack_from("<q", image, records + 16)[0]:][:8])
+    directory_at = len(image)
+    image += first_field * 1000
+    columns_at = len(image)
+    image += first_column * 1000
+    struct.pack_into("<iiqq", image, fields, 1000, 0, 1000 * 24, directory_at)
+    struct.pack_into("<q", image, records + 16, columns_at)
+    for mode in (0, 2, 8):
+        c.add(mode, "shared-column.ndv", bytes(image))
     schema = ('<?xml version="1.0" encoding="UTF-8"?>\n<Schema><FieldDef><OrgName>Name</OrgName><KvtName>Label'
               '</KvtName><FieldType>Integer</FieldType><Header>pre</Header><Align>右下</Align><CharSize>40</CharSize>'
               '<BackColor>255,0,0</BackColor><DBLink><DbName>Owners</DbName><KeyField>id</KeyField></DBLink>'
@@ -206,6 +241,13 @@ def xml(c):
             c.add(mode, label, text)
     c.add(1, "utf16.xml", "\ufeff<a x='1'>\u6f22\u5b57</a>".encode("utf-16-le"))
     c.add(0, "table.ndvex", data("db", "table.ndvex"))
+    long_run = "x" * 20000
+    for label, text in {"long-attribute.xml": '<a v="%s"/>' % long_run, "long-text.xml": "<a>%s</a>" % long_run,
+                        "long-comment.xml": "<a><!--%s--></a>" % long_run,
+                        "long-cdata.xml": "<a><![CDATA[%s]]></a>" % long_run,
+                        "unterminated-attribute.xml": '<a v="%s' % long_run}.items():
+        for mode in range(2):
+            c.add(mode, label, text)
     for label, text in {"escape": "a &amp; b &lt;c&gt; &#x41;&#66; &quot;q&apos;", "numbers": "12 -3.5e2 0x1F",
                         "colour": "#FF8000", "triple": "1.5,2,-3"}.items():
         c.add(4, label, text)
@@ -365,6 +407,7 @@ def settings(c):
     c.add(0, "utf8.ini", ini)
     c.add(0, "utf16.ini", b"\xff\xfe" + ini.encode("utf-16-le"))
     c.add(0, "latin1.ini", ini.replace("text", "t\xe9xt").encode("latin-1"))
+    c.add(0, "long-line-nul.ini", b"[S]\r\na=" + b"x" * 40000 + b"\r\nb=\x00\x001\r\n[T]\x00a=2\r\n" + bytes(4096))
 
 
 def pagevalues(c):

@@ -169,7 +169,9 @@ BYTE* HxBlobText::Finish(BYTE* raw, int64_t count, int64_t* length) const {
   int rc = 0;
   HxDecompressFile(&dst, &src, nullptr, &rc, m_maxDecoded);
   std::free(raw);
-  // A text that does not inflate gives what the memory file received.
+  // A text that does not inflate, or inflates past the cap, gives nothing:
+  // a cut block must not pass for the whole one.
+  if (rc != 0) return nullptr;
   *length = static_cast<int64_t>(dst.GetLength());
   if (*length == 0) return nullptr;
   return dst.Detach();

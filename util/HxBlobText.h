@@ -19,7 +19,7 @@ public:
   void SetKey(const char16_t* key);
   void SetKey(const char* key);
   // Inflating stops at this many bytes (outside data can't make it allocate
-  // more); 256 MiB unless set.
+  // more) and the text then decodes to nothing; 256 MiB unless set.
   void SetMaxDecoded(uint64_t bytes) { m_maxDecoded = bytes; }
 
   // New terminated texts; free them with free().
@@ -29,7 +29,8 @@ public:
   int WriteA(const void* bytes, int64_t length, CFile* file, int lineLength) const;
   int WriteW(const void* bytes, int64_t length, CFile* file, int lineLength) const;
 
-  // New byte buffers (free them with free()), null with *length 0 when empty.
+  // New byte buffers (free them with free()), null with *length 0 when empty
+  // or when compressed bytes do not inflate whole.
   BYTE* DecodeA(const char* text, int64_t* length) const;
   BYTE* DecodeW(const char16_t* text, int64_t* length) const;
   int DecodeAToFile(const char* text, CFile* file) const;

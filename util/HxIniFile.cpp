@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs/FsSafeSave.h"
+#include "util/HxLog.h"
 #include "util/HxWideText.h"
 #include "util/HxOsPath.h"
 
@@ -27,8 +28,13 @@ struct IniLine {
 struct IniDoc {
   std::vector<IniLine> lines;
   bool utf16 = false;
+  bool tooLarge = false;  // refused whole: read as empty, never rewritten
+  bool reported = false;  // the refusal was logged
   long long stamp = -2;
 };
+
+// A settings file is a few kilobytes; one past this is refused unread.
+constexpr size_t kMaxIniBytes = size_t{4} << 20;
 
 std::mutex g_lock;
 std::map<std::string, std::shared_ptr<IniDoc>>& Cache() {
@@ -97,7 +103,14 @@ std::shared_ptr<IniDoc> Load(const std::string& path) {
   std::u16string text;
   if (stamp >= 0) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char piece[65536];
+    while (bytes.size() <= kMaxIniBytes && in.read(piece, sizeof piece).gcount() > 0)
+      bytes.append(piece, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxIniBytes) {
+      doc->tooLarge = true;
+      bytes.clear();
+    }
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
       doc->utf16 = true;
       for (size_t i = 2; i + 1 < bytes.size(); i += 2)
@@ -148,34 +161,62 @@ std::u16string Unquote(const std::u16string& v) {
   return v;
 }
 
+// The parsed file, and whether its refusal is to be logged (once per
+// version of the file, by the caller once the lock is let go).
+std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report) {
+  auto doc = Load(path);
+  report = doc->tooLarge && !doc->reported;
+  doc->reported = doc->reported || doc->tooLarge;
+  return doc;
+}
+
+void ReportTooLarge(const std::string& path, bool report) {
+  if (report)
+    HxLogPrintNarrow("Settings file %s is larger than %zu bytes: ignored", HxLogEscape(path).c_str(), kMaxIniBytes);
+}
+
 }  // namespace
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
   std::string path = HxOsPath(file);
   if (path.empty()) return std::nullopt;
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto doc = Load(path);
-  std::u16string want = Trim(section), wantKey = Trim(key);
-  bool in = false;
-  for (const IniLine& l : doc->lines) {
-    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
-    else if (in && l.kind == IniLine::keyLine && Same(l.key, wantKey)) return Unquote(l.value);
+  bool report = false;
+  std::optional<std::u16string> found;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto doc = LoadNoting(path, report);
+    std::u16string want = Trim(section), wantKey = Trim(key);
+    bool in = false;
+    for (const IniLine& l : doc->lines) {
+      if (l.kind == IniLine::sectionLine) {
+        in = Same(l.section, want);
+      } else if (in && l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
+        found = Unquote(l.value);
+        break;
+      }
+    }
   }
-  return std::nullopt;
+  ReportTooLarge(path, report);
+  return found;
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
   std::string path = HxOsPath(file);
   if (path.empty()) return {};
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto doc = Load(path);
-  std::u16string want = Trim(section), out;
-  bool in = false;
-  for (const IniLine& l : doc->lines) {
-    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
-    else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
+  bool report = false;
+  std::u16string out;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto doc = LoadNoting(path, report);
+    std::u16string want = Trim(section);
+    bool in = false;
+    for (const IniLine& l : doc->lines) {
+      if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
+      else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
+    }
   }
+  ReportTooLarge(path, report);
   return out;
 }
 
@@ -183,8 +224,15 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
                const std::u16string* value) {
   std::string path = HxOsPath(file);
   if (path.empty()) return 0;
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto doc = std::make_shared<IniDoc>(*Load(path));
+  std::unique_lock<std::mutex> lock(g_lock);
+  bool report = false;
+  const auto loaded = LoadNoting(path, report);
+  if (loaded->tooLarge) {  // rewriting it would lose what it holds
+    lock.unlock();
+    ReportTooLarge(path, report);
+    return 0;
+  }
+  auto doc = std::make_shared<IniDoc>(*loaded);
   std::u16string want = Trim(section), wantKey = Trim(key);
   std::u16string line = wantKey + u"=" + (value ? *value : u"");
   int sectionAt = -1, insertAt = -1;

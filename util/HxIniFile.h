@@ -4,7 +4,8 @@
 // modification time; writes replace the file through a temporary file beside
 // it and a rename. Files are read as UTF-16 (FF FE mark), UTF-8 or, when the
 // bytes are no valid UTF-8, Latin-1; they are written as UTF-8 (UTF-16 files
-// stay UTF-16).
+// stay UTF-16). A file over 4 MB is refused: it reads as empty, is never
+// rewritten, and the refusal is logged once.
 #pragma once
 
 #include <optional>

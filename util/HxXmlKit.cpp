@@ -1,6 +1,7 @@
 #include "util/HxXmlKit.h"
 
 #include "util/HxProgress.h"
+#include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
@@ -75,6 +76,11 @@ const char16_t* PredefinedEntity(const std::u16string& name) {
 }
 
 }  // namespace
+
+size_t HxXmlMaxValueUnits() {
+  const int64_t n = HxConfGetInt64(u"Xml", u"MaxValueUnits", static_cast<int64_t>(COXParser::kDefaultMaxValue));
+  return n > 0 ? static_cast<size_t>(n) : COXParser::kDefaultMaxValue;
+}
 
 COXParserElement::~COXParserElement() { Clear(); }
 
@@ -175,7 +181,15 @@ void COXParser::BeginParse() {
   m_tokens = 0;
   m_abort = 0;
   m_expanded = 0;
+  m_maxValue = HxXmlMaxValueUnits();
   m_lastReportMs = NowMs();
+}
+
+int COXParser::ValueTooLong(size_t units) {
+  if (units <= m_maxValue) return 0;
+  Error(HXXML_ERR_OUT_OF_MEMORY, u"Value or text longer than the limit.");
+  m_abort = 1;
+  return 1;
 }
 
 int COXParser::IsImplicitClose(const std::u16string&, const std::u16string&, int) { return 0; }
@@ -279,7 +293,7 @@ int COXParser::ReadUntil(const char16_t* terminator, std::u16string& out) {
       return 1;
     }
     char16_t c = ReadChar();
-    if (!c) return 0;
+    if (!c || ValueTooLong(out.size() + 1)) return 0;
     out.push_back(c);
   }
 }
@@ -337,6 +351,7 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
           return 0;
         }
         if (v == q) break;
+        if (ValueTooLong(value.size() + 1)) return 0;
         value.push_back(v);
       }
       element->AddAttribute(std::make_unique<COXAttribute>(name, value));
@@ -383,7 +398,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseProcessingInstruction() {
   SkipChars(2);
   std::u16string content;
   if (!ReadUntil(u"?>", content)) {
-    Error(102, u"Unterminated processing instruction.");
+    if (!m_abort) Error(102, u"Unterminated processing instruction.");
     return nullptr;
   }
   if (m_skip) return nullptr;
@@ -394,7 +409,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseComment() {
   SkipChars(4);
   std::u16string content;
   if (!ReadUntil(u"-->", content)) {
-    Error(102, u"Unterminated comment.");
+    if (!m_abort) Error(102, u"Unterminated comment.");
     return nullptr;
   }
   return std::make_unique<COXParserObject>(COXParserObject::COMMENT, std::move(content));
@@ -405,7 +420,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseMarkup() {
     SkipChars(9);
     std::u16string content;
     if (!ReadUntil(u"]]>", content)) {
-      Error(102, u"Unterminated CDATA section.");
+      if (!m_abort) Error(102, u"Unterminated CDATA section.");
       return nullptr;
     }
     return std::make_unique<COXParserObject>(COXParserObject::CDATA, std::move(content));
@@ -431,6 +446,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseMarkup() {
     } else if (c == u'>' && brackets == 0) {
       break;
     }
+    if (ValueTooLong(content.size() + 1)) return nullptr;
     content.push_back(c);
   }
   if (content.compare(0, 7, u"DOCTYPE") == 0) ReadInternalSubset(content);
@@ -534,6 +550,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   for (;;) {
     char16_t c = Peek(0);
     if (c == 0 || c == u'<') break;
+    if (ValueTooLong(text.size() + 1)) return nullptr;
     if (c == u'&') {
       if (!DecodeReference(text)) {
         m_abort = 1;

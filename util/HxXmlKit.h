@@ -103,6 +103,9 @@ public:
   static constexpr size_t kMaxEntities = 1000;
   static constexpr size_t kMaxEntityValue = 65536;
   static constexpr size_t kMaxExpansion = 8u << 20;  // units produced by named entities per parse
+  // Units of one attribute value, text run, comment, CDATA section or
+  // declaration, unless the setting says otherwise (HxXmlMaxValueUnits).
+  static constexpr size_t kDefaultMaxValue = 16u << 20;
 
   COXParser();
   virtual ~COXParser();
@@ -179,13 +182,21 @@ private:
   int DecodeReference(std::u16string& out);
   void ReadInternalSubset(const std::u16string& markup);
   int CheckProgress();
+  // 1 (the parse stopped with an error) when a value of `units` units is past the limit.
+  int ValueTooLong(size_t units);
 
   COXParserElement m_root{u"[Root]"};
   std::map<std::u16string, std::u16string> m_entities;  // declared in the document's internal subset
   size_t m_expanded = 0;
+  size_t m_maxValue = kDefaultMaxValue;
   uint64_t m_tokens = 0;
   uint64_t m_lastReportMs = 0;
 };
+
+// The most UTF-16 units one attribute value or text run of a parse may hold
+// (setting "Xml" "MaxValueUnits", 16M by default); a longer one stops the
+// parse with error 103.
+size_t HxXmlMaxValueUnits();
 
 // 1 when one of the n + 1 nearest ancestors of the element (parent first) is an
 // element of that name (ignoring case); the walk stops at the first ancestor

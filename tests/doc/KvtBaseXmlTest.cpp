@@ -349,6 +349,31 @@ TEST_F(KvtBaseXml, EveryEncodingReadsBackAndOptionsReachTheBody) {
   EXPECT_EQ(back.payload, "東京都");
 }
 
+TEST_F(KvtBaseXml, FailedReadSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    int error;
+  } cases[] = {
+      {"missing.xml", nullptr, KvtErrOpen},
+      {"unclosed.xml", "<?xml version=\"1.0\"?>\r\n<XmlDoc Payload=\"a\">\r\n<Inner>", KvtErrBadBlock},
+      {"badtag.xml", "<XmlDoc Payload=\"a\"><1bad/></XmlDoc>", KvtErrBadBlock},
+      {"unterminated.xml", "<XmlDoc Payload=\"a", KvtErrBadBlock},
+  };
+  for (const Case& c : cases) {
+    if (c.text) dir.Write(c.name, c.text);
+    BodyDoc doc;
+    int error = -1;
+    EXPECT_FALSE(doc.ReadXml(dir.WPath(c.name), &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+  dir.Write("good.xml", "<XmlDoc Payload=\"a\"/>");
+  BodyDoc doc;
+  int error = -1;
+  EXPECT_TRUE(doc.ReadXml(dir.WPath("good.xml"), &error));
+  EXPECT_EQ(error, KvtErrNone);
+}
+
 TEST_F(KvtBaseXml, NoBodyLeavesAnExistingTarget) {
   dir.Write("doc.xml", "old");
   BodyDoc doc;
@@ -384,9 +409,11 @@ TEST_F(KvtBaseXml, ReadXmlOfMissingOrBrokenFilesFails) {
   BodyDoc doc;
   int error = 77;
   EXPECT_FALSE(doc.ReadXml(dir.WPath("missing.xml"), &error));
-  EXPECT_EQ(error, 77);  // the base leaves the error as it was
+  EXPECT_EQ(error, KvtErrOpen);  // a failure always says why
   dir.Write("broken.xml", "<XmlDoc><Open></XmlDoc>");
   EXPECT_FALSE(doc.ReadXml(dir.WPath("broken.xml")));
+  EXPECT_FALSE(doc.ReadXml(dir.WPath("broken.xml"), &error));
+  EXPECT_EQ(error, KvtErrBadBlock);
 }
 
 TEST_F(KvtBaseXml, LoadDeferredLoadsOnlyDeferredDocumentsWithAPath) {

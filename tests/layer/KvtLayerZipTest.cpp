@@ -2,15 +2,21 @@
 
 #include <minizip/zip.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../util/HxChildLimit.h"
 #include "LayerBuilder.h"
 #include "doc/DocError.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerZip.h"
+#include "util/HxConf.h"
 #include "util/HxTestDir.h"
 
 namespace {
@@ -28,6 +34,32 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
     zipCloseFileInZip(zip);
   }
   zipClose(zip, nullptr);
+}
+
+// An archive of one member of `bytes` zero bytes, deflated (about a
+// thousandth of its size), written piece by piece.
+void MakeZeroBomb(const std::string& path, const std::string& name, uint64_t bytes) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  zip_fileinfo info{};
+  ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0),
+            ZIP_OK);
+  const std::string zeros(1 << 20, '\0');
+  for (uint64_t done = 0; done < bytes; done += zeros.size())
+    zipWriteInFileInZip(zip, zeros.data(), static_cast<unsigned>(std::min<uint64_t>(zeros.size(), bytes - done)));
+  zipCloseFileInZip(zip);
+  zipClose(zip, nullptr);
+}
+
+// Rewrites the unpacked size the archive declares for its member (local and
+// central headers, 32-bit fields) to `declared`.
+void DeclareSmallSize(std::string& archive, uint32_t declared) {
+  for (const auto& [signature, at] : {std::pair<const char*, size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+    const size_t pos = archive.find(std::string(signature, 4));
+    ASSERT_NE(pos, std::string::npos);
+    std::memcpy(&archive[pos + at], &declared, 4);
+  }
 }
 
 const char kSmallLayer[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KvtLayer><Title>Zipped</Title><Pnts>"
@@ -115,4 +147,45 @@ TEST(KvtLayerZipTest, PathExtensionsCompareWithoutCase) {
   EXPECT_EQ(KvtLayerIsZipPath(u"a.nav"), 0);
   EXPECT_EQ(KvtLayerIsXmlPath(u"a.NAVEX"), 1);
   EXPECT_EQ(KvtLayerIsXmlPath(u"a.navzz"), 0);
+}
+
+TEST(KvtLayerZipTest, MemberCapFollowsTheArchiveSizeAndTheSetting) {
+  EXPECT_EQ(KvtLayerZipMember::MemberCap(1000), KvtLayerZipMember::kMinMemberCap);
+  EXPECT_EQ(KvtLayerZipMember::MemberCap(1 << 20), uint64_t{128} << 20);
+  EXPECT_EQ(KvtLayerZipMember::MemberCap(uint64_t{100} << 20), uint64_t{1} << 30);
+  EXPECT_EQ(KvtLayerZipMember::MemberCap(UINT64_MAX), uint64_t{1} << 30);
+  HxTestDir dir;
+  dir.Write("zip.ini", "[LayerZip]\r\nMaxMemberMB=2\r\n");
+  HxConfSetTarget(dir.WPath("zip.ini").c_str());
+  EXPECT_EQ(KvtLayerZipMember::MemberCap(uint64_t{100} << 20), uint64_t{2} << 20);
+  HxConfSetTarget(u"@None");
+}
+
+TEST(KvtLayerZipTest, BombsAreRefusedAndWriteNoMoreThanTheirCap) {
+  HxTestDir dir;
+  // 100 MB of zeros in an archive of about 100 KB: the cap is 128 times the archive.
+  MakeZeroBomb(dir.Path("bomb.navzz"), "bomb.nav", uint64_t{100} << 20);
+  std::string lying = dir.Read("bomb.navzz");
+  ASSERT_LT(lying.size(), 400000u);
+  DeclareSmallSize(lying, 1000);
+  dir.Write("lying.navzz", lying);
+  std::filesystem::create_directories(dir.Path("tmp"));
+  for (const char* name : {"bomb.navzz", "lying.navzz"}) {
+    // The child may write 64 MB at most: past that the system stops it.
+    const HxChildOutcome run = HxRunWithMemoryBudget([&] {
+      ::setenv("TMPDIR", dir.Path("tmp").c_str(), 1);
+      rlimit written{};
+      written.rlim_cur = written.rlim_max = 64u << 20;
+      if (::setrlimit(RLIMIT_FSIZE, &written) != 0) return -1;
+      KvtLayerZipMember member;
+      const int extracted = member.Extract(dir.WPath(name));
+      KvtLayer layer;
+      int error = 0;
+      const int loaded = KvtLayerLoadZip(layer, dir.WPath(name), &error, nullptr);
+      return extracted == 0 && member.GetPath().empty() && loaded == 0 && error == KvtErrOpen ? 1 : 0;
+    });
+    ASSERT_TRUE(run.finished) << name << ": " << run.how;
+    EXPECT_EQ(run.answer, 1) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("tmp")), {}), 0) << name;
+  }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "layer/RingHelpers.h"
 
 namespace {
@@ -33,6 +36,52 @@ TEST(RingHelpers, ClosestPairTiesGoToTheFirstMet) {
   const HxArray<_FPOINT> none[1];
   FindClosestVertexPair(ring, none, 1, at, which, start);
   EXPECT_EQ(at + which + start, 0);
+}
+
+namespace {
+
+// Bridging one hole at a time by a full closest-pair search, as the rings
+// were bridged before the search became incremental.
+void BridgeByFullSearch(HxArray<_FPOINT>& ring, std::vector<HxArray<_FPOINT>> rings, HxArray<_FPOINT>& pairs) {
+  const int n = static_cast<int>(rings.size());
+  for (int r = 0; r < n; ++r) {
+    int at = 0, which = 0, start = 0;
+    FindClosestVertexPair(ring, rings.data(), n, at, which, start);
+    if (rings[which].GetSize() == 0) break;
+    pairs.Add(ring[at]);
+    pairs.Add(rings[which][start]);
+    SpliceRing(ring, rings[which], at, start);
+    rings[which].RemoveAll();
+  }
+}
+
+}  // namespace
+
+TEST(RingHelpers, IncrementalBridgingMatchesTheFullSearchTiesIncluded) {
+  std::mt19937 random(7);
+  // Coordinates on a coarse grid, so that equal distances (ties) are common.
+  auto coordinate = [&] { return static_cast<double>(random() % 9); };
+  for (int trial = 0; trial < 200; ++trial) {
+    HxArray<_FPOINT> outer;
+    const int outerSize = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < outerSize; ++i) outer.Add(_FPOINT(coordinate(), coordinate()));
+    std::vector<HxArray<_FPOINT>> holes(random() % 6);
+    for (auto& hole : holes) {
+      const int size = static_cast<int>(random() % 5);  // empty holes too
+      for (int i = 0; i < size; ++i) hole.Add(_FPOINT(coordinate(), coordinate()));
+    }
+    HxArray<_FPOINT> expected = outer, expectedPairs;
+    BridgeByFullSearch(expected, holes, expectedPairs);
+    HxArray<_FPOINT> got = outer, gotPairs;
+    BridgeRings(got, holes.data(), static_cast<int>(holes.size()), &gotPairs);
+    ASSERT_EQ(std::vector<_FPOINT>(got.GetData(), got.GetData() + got.GetSize()),
+              std::vector<_FPOINT>(expected.GetData(), expected.GetData() + expected.GetSize()))
+        << trial;
+    ASSERT_EQ(std::vector<_FPOINT>(gotPairs.GetData(), gotPairs.GetData() + gotPairs.GetSize()),
+              std::vector<_FPOINT>(expectedPairs.GetData(), expectedPairs.GetData() + expectedPairs.GetSize()))
+        << trial;
+    for (const auto& hole : holes) EXPECT_EQ(hole.GetSize(), 0);
+  }
 }
 
 TEST(RingHelpers, SegmentsAgainstABox) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "util/HxBlobText.h"
@@ -55,8 +56,35 @@ TEST(HxBlobText, EmptyInputAndCap) {
   b.SetMaxDecoded(4096);
   BYTE* capped = b.DecodeA(packed, &n);
   EXPECT_LE(n, 4096);
+  // Past the cap the text decodes to nothing, never to a cut block.
+  EXPECT_EQ(capped, nullptr);
+  EXPECT_EQ(n, 0);
   std::free(capped);
   std::free(packed);
+}
+
+TEST(HxBlobText, DamagedCompressedTextDecodesToNothing) {
+  std::vector<BYTE> data(100000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7 % 251);
+  HxBlobText b;
+  b.SetCompress(1);
+  char* packed = b.EncodeA(data.data(), static_cast<int64_t>(data.size()), 0);
+  ASSERT_NE(packed, nullptr);
+  std::string whole(packed);
+  std::free(packed);
+  int64_t n = 0;
+  BYTE* good = b.DecodeA(whole.c_str(), &n);
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(n, static_cast<int64_t>(data.size()));
+  std::free(good);
+  // The stream cut short, and a byte of it changed: neither is a success.
+  for (const std::string& bad : {whole.substr(0, whole.size() / 2), std::string(whole).replace(40, 2, "PP")}) {
+    n = 7;
+    BYTE* out = b.DecodeA(bad.c_str(), &n);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(n, 0);
+    std::free(out);
+  }
 }
 
 TEST(HxScrambler, RoundTripsAndKeyMatters) {
