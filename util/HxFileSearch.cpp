@@ -5,7 +5,9 @@
 #include <set>
 
 #include "util/HxFileOps.h"
+#include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxPathOs.h"
 
 namespace {
 
@@ -13,20 +15,34 @@ std::atomic<int> g_mode{-1};
 std::mutex g_foldersLock;
 CStringArray g_folders;
 
-// Candidates tested in one search, so that none is tested twice.
+// At most this many candidates are tested in one search: the folder-run
+// recombination grows with the fourth power of the folder depth.
+constexpr size_t kMaxCandidates = 4096;
+
+// Candidates tested in one search, so that none is tested twice. A candidate
+// of this system's own file system is tried only inside `fence` (the mapped
+// folder of the referring document) when there is one; stored paths are kept
+// inside their drive by the operating-system layer.
 class Candidates {
 public:
-  explicit Candidates(std::u16string& out) : m_out(out) {}
+  Candidates(std::u16string& out, std::u16string fence) : m_out(out), m_fence(std::move(fence)) {}
   // True (out set) when the candidate exists.
   bool Try(const std::u16string& path) {
-    if (!m_tested.insert(path).second) return false;
+    if (m_tested.size() >= kMaxCandidates || !m_tested.insert(path).second) return false;
+    if (!m_fence.empty() && !path.empty() && path[0] == u'/' && !Inside(HxFullPathName(path))) return false;
     if (!HxPathExists(path.c_str())) return false;
     m_out = path;
     return true;
   }
 
 private:
+  bool Inside(const std::u16string& full) const {
+    return m_fence == u"/" ||
+           (full.size() > m_fence.size() && full.compare(0, m_fence.size(), m_fence) == 0 && full[m_fence.size()] == u'/');
+  }
+
   std::u16string& m_out;
+  std::u16string m_fence;
   std::set<std::u16string> m_tested;
 };
 
@@ -97,8 +113,11 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
   out = name ? name : u"";
   if (!name || !*name) return 0;
   if (HxUrlScheme(name) >= 2) return 1;
-  if (HxPathExists(name)) {
-    out = HxLongPath(name);
+  // A relative or drive-less name belongs to the referring document's folder
+  // or drive, never to the current folder.
+  const std::u16string asWritten = base && *base ? HxCombinePath(name, base) : std::u16string(name);
+  if (HxPathExists(asWritten.c_str())) {
+    out = HxLongPath(asWritten.c_str());
     return 1;
   }
   int mode = g_mode;
@@ -118,7 +137,7 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
     out = bd + bf + nfRel + file;
     return HxPathExists(out.c_str());
   }
-  Candidates c(out);
+  Candidates c(out, HxOsMappedFolderOf(HxLongPath(base)));
   if ((mode & 1) && c.Try(bd + bf + nfRel + file)) return 1;
   if ((mode & 2) && c.Try(bd + nfNoDrive + file)) return 1;
   if ((mode & 4) && c.Try(bd + bf + file)) return 1;
