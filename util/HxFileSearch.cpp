@@ -28,11 +28,17 @@ public:
   Candidates(std::u16string& out, std::u16string fence) : m_out(out), m_fence(std::move(fence)) {}
   // True (out set) when the candidate exists.
   bool Try(const std::u16string& path) {
-    if (m_tested.size() >= kMaxCandidates || !m_tested.insert(path).second) return false;
-    if (!m_fence.empty() && !path.empty() && path[0] == u'/' && !Inside(HxFullPathName(path))) return false;
+    if (m_tested.size() >= kMaxCandidates || !m_tested.insert(path).second || !Allowed(path)) return false;
     if (!HxPathExists(path.c_str())) return false;
     m_out = path;
     return true;
+  }
+
+  bool Exhausted() const { return m_tested.size() >= kMaxCandidates; }
+  // Never a relative candidate: the current folder is no document's folder.
+  bool Allowed(const std::u16string& path) const {
+    if (HxPathRootLength(path) == 0) return false;
+    return m_fence.empty() || path[0] != u'/' || Inside(HxFullPathName(path));
   }
 
 private:
@@ -70,6 +76,7 @@ bool Recombine(const std::u16string& bd, const std::u16string& bf, const std::u1
       std::u16string a = Join(s, j, i);
       for (int64_t k = 0; k < t.GetSize(); ++k) {
         for (int64_t m = 0; m <= k; ++m) {
+          if (c.Exhausted()) return false;
           std::u16string b = Join(t, m, k);
           if (baseUsable) {
             bool plain = a.empty() || b.empty() || b[0] == u'\\';
@@ -120,6 +127,8 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
     out = HxLongPath(asWritten.c_str());
     return 1;
   }
+  // Not found: the name as its document would open it.
+  out = asWritten;
   int mode = g_mode;
   if (!base || !*base || mode == 0) return 0;
   HxPathParts b(HxLongPath(base).c_str());
@@ -133,16 +142,17 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
   cut(nd), cut(nfNoDrive), cut(nfWithDrive), cut(n), cut(e);
   std::u16string file = n + e;
   std::u16string nfRel = !nfNoDrive.empty() && nfNoDrive[0] == u'\\' ? nfNoDrive.substr(1) : nfNoDrive;
+  Candidates c(out, HxOsMappedFolderOf(HxLongPath(base)));
   if (mode == 256) {
-    out = bd + bf + nfRel + file;
+    const std::u16string only = bd + bf + nfRel + file;
+    if (!c.Allowed(only)) return 0;
+    out = only;
     return HxPathExists(out.c_str());
   }
-  Candidates c(out, HxOsMappedFolderOf(HxLongPath(base)));
   if ((mode & 1) && c.Try(bd + bf + nfRel + file)) return 1;
   if ((mode & 2) && c.Try(bd + nfNoDrive + file)) return 1;
   if ((mode & 4) && c.Try(bd + bf + file)) return 1;
   if ((mode & 8) && Recombine(bd, bf, nd, nfWithDrive, file, c)) return 1;
-  out = name;
   return 0;
 }
 
