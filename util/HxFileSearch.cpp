@@ -15,9 +15,9 @@ std::atomic<int> g_mode{-1};
 std::mutex g_foldersLock;
 CStringArray g_folders;
 
-// At most this many candidates are tested in one search: the folder-run
+// At most this many candidates are made in one search: the folder-run
 // recombination grows with the fourth power of the folder depth.
-constexpr size_t kMaxCandidates = 4096;
+constexpr size_t kMaxCandidates = 16384;
 
 // Candidates tested in one search, so that none is tested twice. A candidate
 // of this system's own file system is tried only inside `fence` (the mapped
@@ -28,13 +28,15 @@ public:
   Candidates(std::u16string& out, std::u16string fence) : m_out(out), m_fence(std::move(fence)) {}
   // True (out set) when the candidate exists.
   bool Try(const std::u16string& path) {
-    if (m_tested.size() >= kMaxCandidates || !m_tested.insert(path).second || !Allowed(path)) return false;
+    if (Exhausted()) return false;
+    ++m_made;
+    if (!m_tested.insert(path).second || !Allowed(path)) return false;
     if (!HxPathExists(path.c_str())) return false;
     m_out = path;
     return true;
   }
 
-  bool Exhausted() const { return m_tested.size() >= kMaxCandidates; }
+  bool Exhausted() const { return m_made >= kMaxCandidates; }
   // Never a relative candidate: the current folder is no document's folder.
   bool Allowed(const std::u16string& path) const {
     if (HxPathRootLength(path) == 0) return false;
@@ -50,6 +52,7 @@ private:
   std::u16string& m_out;
   std::u16string m_fence;
   std::set<std::u16string> m_tested;
+  size_t m_made = 0;
 };
 
 std::u16string Join(const CStringArray& segments, int64_t from, int64_t to) {
@@ -71,6 +74,7 @@ bool Recombine(const std::u16string& bd, const std::u16string& bf, const std::u1
   CStringArray s = Segments(bf.c_str()), t = Segments(nf.c_str());
   bool baseUsable = !bd.empty() && HxDriveReady(bd.c_str());
   bool nameUsable = !nd.empty() && HxDriveReady(nd.c_str());
+  if (!baseUsable && !nameUsable) return false;
   for (int64_t i = 0; i < s.GetSize(); ++i) {
     for (int64_t j = 0; j <= i; ++j) {
       std::u16string a = Join(s, j, i);

@@ -155,3 +155,15 @@ TEST_F(HxHostilePaths, SearchNeverLeavesTheDocumentsDrive) {
     }
   }
 }
+
+TEST_F(HxHostilePaths, DeepFolderRunsEndTheSearchWithinItsBudget) {
+  // 500 folders in both paths would make some 10^10 recombined candidates.
+  std::u16string base = u"C:\\", name = u"C:\\";
+  for (int i = 0; i < 500; ++i) {
+    base += u"s\\";
+    name += u"t\\";
+  }
+  base += u"doc.navex";
+  name += u"x.shp";
+  EXPECT_EQ(HxSearchFile(name.c_str(), base.c_str()), name);
+}
