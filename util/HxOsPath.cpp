@@ -111,7 +111,9 @@ std::string ResolveStored(std::u16string_view path, size_t& fixed) {
   if (!StripLongPrefix(p)) return {};
   std::optional<std::string> folder;
   std::u16string_view rest;
-  if (IsDriveLetter(p)) {
+  if (p.size() >= 2 && p[1] == u':') {
+    // Any unit before ":" makes a drive of the path's grammar; only letters are ever mapped.
+    if (!IsDriveLetter(p)) return {};
     folder = MappedFolder(std::u16string_view(p).substr(0, 1));
     rest = std::u16string_view(p).substr(2);
   } else if (IsUncForm(p)) {

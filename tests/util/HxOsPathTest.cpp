@@ -76,6 +76,8 @@ const HostileCase kHostile[] = {
     {u"\\\\?\\secret.txt", "", ""},
     {u"\\\\?\\UNC\\..\\secret.txt", "", ""},
     {u"E:\\..\\secret.txt", "", ""},
+    {u"1:\\..\\secret.txt", "", ""},
+    {u"\uFFFD:\\secret.txt", "", ""},
     {u"\\etc\\passwd", "", ""},
     {u"\\..\\secret.txt", "", ""},
 };
