@@ -160,11 +160,13 @@ int MediaMemo::ExtractFiles(const char16_t* folder, CStringArray& paths, int mod
     if (contents.count <= 0) continue;
     const std::u16string fileName = MemoPlainFileName(stored);
     if (fileName.empty()) continue;
+    // A recorded size its stored bytes cannot reach is refused before any file is made.
+    if (!infoOnly && !MemoEntryInside(*this, contents)) continue;
     std::u16string path;
     CFile* target = nullptr;
     if (toFolder) {
       path = MemoJoinFolder(folder, fileName);
-      if (!infoOnly) target = HxOpenWriteFile(path.c_str());
+      if (!infoOnly) target = HxCreateFileNoFollow(path.c_str(), 0);
     } else {
       target = OpenTempTarget(fileName, infoOnly, path);
     }
@@ -172,7 +174,7 @@ int MediaMemo::ExtractFiles(const char16_t* folder, CStringArray& paths, int mod
       if (!path.empty()) paths.Add(path);
       continue;
     }
-    if (target && MemoWriteEntry(*this, contents, target)) paths.Add(path);
+    if (target && MemoWriteEntry(*this, contents, target, path)) paths.Add(path);
   }
   return static_cast<int>(paths.GetSize());
 }

@@ -43,6 +43,10 @@ int MemoDeflateFile(CFile* block, CFile* source, _FILEPTR_S& entry) {
 bool MemoEntryInside(const MediaMemo& memo, const _FILEPTR_S& entry) {
   const uint64_t size = memo.GetSize();
   if (entry.length <= 0 || entry.count <= 0 || entry.offset < 0) return false;
+  // Deflate cannot expand beyond 1032 to 1; a larger recorded size is a lie
+  // that would only make a large partial file.
+  if (static_cast<uint64_t>(entry.count) > kMemoMaxInflateRatio * static_cast<uint64_t>(entry.length) + 4096)
+    return false;
   const auto offset = static_cast<uint64_t>(entry.offset);
   return offset <= size && static_cast<uint64_t>(entry.length) <= size - offset;
 }
@@ -54,17 +58,22 @@ uint64_t MemoInflateEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile*
   return HxDecompressFile(target, &view, nullptr, &result, static_cast<uint64_t>(entry.count) + 1);
 }
 
-int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target) {
+int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target, const std::u16string& path) {
   if (!target) return 0;
-  const std::unique_ptr<CFile> owned(target);
   uint64_t written = 0;
-  try {
-    written = MemoInflateEntry(memo, entry, target);
-    target->Close();  // a failed final write-out counts as a failure
-  } catch (const CFileException&) {
-    written = 0;
+  {
+    const std::unique_ptr<CFile> owned(target);
+    try {
+      written = MemoInflateEntry(memo, entry, target);
+      target->Close();  // a failed final write-out counts as a failure
+    } catch (const CFileException&) {
+      written = 0;
+    }
   }
-  return written == static_cast<uint64_t>(entry.count) && written > 0 ? 1 : 0;
+  if (written == static_cast<uint64_t>(entry.count) && written > 0) return 1;
+  // The file was made (or emptied) for this entry: nothing half-written stays.
+  if (!path.empty()) ::unlink(HxOsPath(path).c_str());
+  return 0;
 }
 
 void MemoCloseFile(CFile* file) {
@@ -78,6 +87,9 @@ void MemoCloseFile(CFile* file) {
 
 std::u16string MemoPlainFileName(const std::u16string& stored) {
   std::u16string name = stored.substr(0, stored.find(u'\0'));
+  // Control characters (a line break, an escape) have no place in a file name.
+  for (char16_t& c : name)
+    if (c < 0x20 || c == 0x7F) c = u'_';
   size_t cut = name.find_last_of(u"\\/");
   if (cut != std::u16string::npos) name.erase(0, cut + 1);
   // "C:name.txt" names a file in the current folder of drive C.
@@ -93,13 +105,4 @@ std::u16string MemoJoinFolder(const std::u16string& folder, const std::u16string
   return path + name;
 }
 
-CFile* MemoCreateNewFile(const std::u16string& path) {
-  const std::string os = HxOsPath(path);
-  if (os.empty()) return nullptr;
-  int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  ::close(fd);
-  CFile* file = HxOpenWriteFile(path.c_str());
-  if (!file) ::unlink(os.c_str());
-  return file;
-}
+CFile* MemoCreateNewFile(const std::u16string& path) { return HxCreateFileNoFollow(path.c_str(), 1); }

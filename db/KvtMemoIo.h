@@ -45,14 +45,18 @@ MediaMemo* MemoFromBuiltFile(HxMemFile& file, int kind);
 // entry {stored bytes, file bytes, offset}. 0 (entry zero, block unchanged)
 // when the file is empty, too large for the entry or cannot be read.
 int MemoDeflateFile(CFile* block, CFile* source, _FILEPTR_S& entry);
-// 1 when the entry names a stored file (lengths above 0) wholly inside the block.
+// The most a deflated stream can expand (zlib's bound: 1032 to 1).
+constexpr uint64_t kMemoMaxInflateRatio = 1032;
+// 1 when the entry names a stored file (lengths above 0) wholly inside the
+// block, of a recorded size its stored bytes can inflate to.
 bool MemoEntryInside(const MediaMemo& memo, const _FILEPTR_S& entry);
 // Inflates the stored file of `entry` into `target`: the bytes written, or 0
 // when the entry does not lie inside the block. Never writes more than the
 // entry's file size plus one byte.
 uint64_t MemoInflateEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target);
 // The name and extension of a stored name, as a plain file name: no folder,
-// no drive, never "." or ".."; empty when nothing usable is left.
+// no drive, never "." or ".."; control characters (below 0x20, 0x7F) become
+// "_"; empty when nothing usable is left.
 std::u16string MemoPlainFileName(const std::u16string& stored);
 // `name` inside `folder`, with a separator between them when the folder
 // lacks one (a backslash for folders written with backslashes, else "/").
@@ -60,8 +64,9 @@ std::u16string MemoJoinFolder(const std::u16string& folder, const std::u16string
 // Creates `path` as a new file (never an existing one, never through a
 // symbolic link) and opens it for writing; null when it cannot.
 CFile* MemoCreateNewFile(const std::u16string& path);
-// Writes `memo`'s stored file of `entry` to `path` and closes it: 1 when the
-// bytes written equal the entry's file size.
-int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target);
+// Writes `memo`'s stored file of `entry` to `target` (the file at `path`) and
+// closes it: 1 when the bytes written equal the entry's file size; else the
+// file at `path` is removed.
+int MemoWriteEntry(const MediaMemo& memo, const _FILEPTR_S& entry, CFile* target, const std::u16string& path);
 // Closes and deletes a file object without raising.
 void MemoCloseFile(CFile* file);

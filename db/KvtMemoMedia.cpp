@@ -10,11 +10,8 @@
 #include "util/HxFormat.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
-#include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -65,19 +62,14 @@ int WriteMediaFile(const MediaMemo& memo, HxFile& view, const char16_t* folder, 
   _FILEPTR_S entry{};
   if (!DocReadExact(&view, &entry, sizeof entry) || !MemoEntryInside(memo, entry)) return 0;
   std::u16string target;
-  CFile* file = nullptr;
   if (folder && *folder) {
     target = MemoJoinFolder(folder, name + extension);
-    file = HxOpenWriteFile(target.c_str());
   } else {
     target = HxMakeTempFile(prefix, extension);
-    if (!target.empty()) file = HxOpenWriteFile(target.c_str());
+    if (target.empty()) return 0;
   }
-  if (!file) return 0;
-  if (!MemoWriteEntry(memo, entry, file)) {
-    ::unlink(HxOsPath(target).c_str());
-    return 0;
-  }
+  CFile* file = HxCreateFileNoFollow(target.c_str(), 0);
+  if (!file || !MemoWriteEntry(memo, entry, file, target)) return 0;
   path = target;
   return 1;
 }

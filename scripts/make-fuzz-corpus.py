@@ -542,6 +542,28 @@ def tin(c):
     c.add(3, "square.csv", "0,0,1,0,100,2,100,100,3\r\n0,0,1,100,100,3,100,0,4\r\n")
 
 
+def storedpath(c):
+    """Stored paths that try to leave their mapped drive, and memo file names."""
+    hostile = [
+        "C:\\..\\..\\secret.txt", "C:..\\secret.txt", "c:/../secret.txt", "C:\\prj/..\\../x\\",
+        "\\\\?\\C:\\..\\..\\secret.txt", "\\??\\C:\\..\\secret.txt", "//?/c:/../secret.txt",
+        "\\\\?\\UNC\\srv\\maps\\..\\..\\secret.txt", "\\\\srv\\maps\\..\\..\\secret.txt",
+        "//srv/maps/../secret.txt", "\\\\SRV\\MAPS\\x\\..\\..\\secret.txt", "\\\\.\\C:\\secret.txt",
+        "\\\\?\\..\\..\\secret.txt", "E:\\..\\secret.txt", "\\etc\\passwd", "..\\..\\..\\etc\\passwd",
+        "C:\\" + "a\\" * 3000,
+    ]
+    for i, p in enumerate(hostile):
+        c.add(0, "path%02d" % i, p)
+        c.add(1, "doc%02d" % i, p)
+    head = struct.pack("<IiIi16x", 0x017E2FA7, 1, 20, 1)
+    c.add(2, "memo-head", head)
+    names = ["a.txt\tpayload", "A.TXT\tother case", "notes.TXT\tx", "..\\..\\escape.txt\ty",
+             "a\x01b\x1b[1m\r.txt\tz", "del\x7f.txt\tw", "C:evil.txt\tv"]
+    c.add(3, "links", "\n".join(names[:3]))
+    for i, n in enumerate(names[3:]):
+        c.add(3, "name%02d" % i, n)
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         images(Corpus("image"), tmp)
@@ -561,6 +583,7 @@ def main():
     exchange(Corpus("exchange"))
     legacy_project(Corpus("legacy_project"))
     tin(Corpus("tin"))
+    storedpath(Corpus("storedpath"))
 
 
 if __name__ == "__main__":

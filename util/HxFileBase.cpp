@@ -8,6 +8,7 @@
 #include "platform/win/WinTime.h"
 #include "util/HxOsFile.h"
 #include "util/HxOsPath.h"
+#include "util/HxWideText.h"
 
 int CFileException::OsErrorToException(long osError) {
   switch (osError) {
@@ -70,9 +71,18 @@ BOOL CFile::OpenHandle(const std::u16string& fileName, unsigned flags, bool dele
   }
   HxOsCreate create = HxOsOpenExisting;
   if (flags & modeCreate) create = (flags & modeNoTruncate) ? HxOsOpenAlways : HxOsCreateAlways;
-  m_osPath = HxOsPath(fileName);
   long err = 0;
-  int fd = HxOsOpen(m_osPath, access, deny, create, &err);
+  int fd = -1;
+  if (flags & osNoFollow) {
+    const size_t cut = fileName.find_last_of(u"\\/");
+    const std::string folder = cut == std::u16string::npos ? std::string(".") : HxOsPath(fileName.substr(0, cut + 1));
+    const std::string name = HxUtf8FromU16(cut == std::u16string::npos ? fileName : fileName.substr(cut + 1));
+    m_osPath = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/") + name;
+    fd = HxOsOpenNoFollow(folder, name, access, deny, create, (flags & osCreateNew) != 0, &err);
+  } else {
+    m_osPath = HxOsPath(fileName);
+    fd = HxOsOpen(m_osPath, access, deny, create, &err);
+  }
   if (fd < 0) {
     SetLastError(static_cast<DWORD>(err));
     if (error) *error = CFileException(CFileException::OsErrorToException(err), err, fileName);

@@ -66,6 +66,11 @@ public:
     osSequentialScan = 0x80000,
   };
   enum SeekPosition : unsigned { begin = 0, current = 1, end = 2 };
+  // Our own open flags: the last name is opened in its folder as written,
+  // never through a symbolic link and only as a regular file (for files named
+  // by stored data); with osCreateNew only a new file is created.
+  static constexpr unsigned osNoFollow = 0x20000000u;
+  static constexpr unsigned osCreateNew = 0x10000000u;
 
   CFile() = default;
   virtual ~CFile();

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "util/HxFileOps.h"
+#include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxPathOs.h"
 
 namespace {
 
@@ -13,21 +15,44 @@ std::atomic<int> g_mode{-1};
 std::mutex g_foldersLock;
 CStringArray g_folders;
 
-// Candidates tested in one search, so that none is tested twice.
+// At most this many candidates are made in one search: the folder-run
+// recombination grows with the fourth power of the folder depth.
+constexpr size_t kMaxCandidates = 16384;
+
+// Candidates tested in one search, so that none is tested twice. A candidate
+// of this system's own file system is tried only inside `fence` (the mapped
+// folder of the referring document) when there is one; stored paths are kept
+// inside their drive by the operating-system layer.
 class Candidates {
 public:
-  explicit Candidates(std::u16string& out) : m_out(out) {}
+  Candidates(std::u16string& out, std::u16string fence) : m_out(out), m_fence(std::move(fence)) {}
   // True (out set) when the candidate exists.
   bool Try(const std::u16string& path) {
-    if (!m_tested.insert(path).second) return false;
+    if (Exhausted()) return false;
+    ++m_made;
+    if (!m_tested.insert(path).second || !Allowed(path)) return false;
     if (!HxPathExists(path.c_str())) return false;
     m_out = path;
     return true;
   }
 
+  bool Exhausted() const { return m_made >= kMaxCandidates; }
+  // Never a relative candidate: the current folder is no document's folder.
+  bool Allowed(const std::u16string& path) const {
+    if (HxPathRootLength(path) == 0) return false;
+    return m_fence.empty() || path[0] != u'/' || Inside(HxFullPathName(path));
+  }
+
 private:
+  bool Inside(const std::u16string& full) const {
+    return m_fence == u"/" ||
+           (full.size() > m_fence.size() && full.compare(0, m_fence.size(), m_fence) == 0 && full[m_fence.size()] == u'/');
+  }
+
   std::u16string& m_out;
+  std::u16string m_fence;
   std::set<std::u16string> m_tested;
+  size_t m_made = 0;
 };
 
 std::u16string Join(const CStringArray& segments, int64_t from, int64_t to) {
@@ -49,11 +74,13 @@ bool Recombine(const std::u16string& bd, const std::u16string& bf, const std::u1
   CStringArray s = Segments(bf.c_str()), t = Segments(nf.c_str());
   bool baseUsable = !bd.empty() && HxDriveReady(bd.c_str());
   bool nameUsable = !nd.empty() && HxDriveReady(nd.c_str());
+  if (!baseUsable && !nameUsable) return false;
   for (int64_t i = 0; i < s.GetSize(); ++i) {
     for (int64_t j = 0; j <= i; ++j) {
       std::u16string a = Join(s, j, i);
       for (int64_t k = 0; k < t.GetSize(); ++k) {
         for (int64_t m = 0; m <= k; ++m) {
+          if (c.Exhausted()) return false;
           std::u16string b = Join(t, m, k);
           if (baseUsable) {
             bool plain = a.empty() || b.empty() || b[0] == u'\\';
@@ -97,10 +124,15 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
   out = name ? name : u"";
   if (!name || !*name) return 0;
   if (HxUrlScheme(name) >= 2) return 1;
-  if (HxPathExists(name)) {
-    out = HxLongPath(name);
+  // A relative or drive-less name belongs to the referring document's folder
+  // or drive, never to the current folder.
+  const std::u16string asWritten = base && *base ? HxCombinePath(name, base) : std::u16string(name);
+  if (HxPathExists(asWritten.c_str())) {
+    out = HxLongPath(asWritten.c_str());
     return 1;
   }
+  // Not found: the name as its document would open it.
+  out = asWritten;
   int mode = g_mode;
   if (!base || !*base || mode == 0) return 0;
   HxPathParts b(HxLongPath(base).c_str());
@@ -114,16 +146,17 @@ int HxSearchFileIn(const char16_t* name, const char16_t* base, std::u16string& o
   cut(nd), cut(nfNoDrive), cut(nfWithDrive), cut(n), cut(e);
   std::u16string file = n + e;
   std::u16string nfRel = !nfNoDrive.empty() && nfNoDrive[0] == u'\\' ? nfNoDrive.substr(1) : nfNoDrive;
+  Candidates c(out, HxOsMappedFolderOf(HxLongPath(base)));
   if (mode == 256) {
-    out = bd + bf + nfRel + file;
+    const std::u16string only = bd + bf + nfRel + file;
+    if (!c.Allowed(only)) return 0;
+    out = only;
     return HxPathExists(out.c_str());
   }
-  Candidates c(out);
   if ((mode & 1) && c.Try(bd + bf + nfRel + file)) return 1;
   if ((mode & 2) && c.Try(bd + nfNoDrive + file)) return 1;
   if ((mode & 4) && c.Try(bd + bf + file)) return 1;
   if ((mode & 8) && Recombine(bd, bf, nd, nfWithDrive, file, c)) return 1;
-  out = name;
   return 0;
 }
 

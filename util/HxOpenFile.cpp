@@ -92,6 +92,15 @@ HxFile* HxCreateHxFile(const char16_t* path, int type) {
 
 CFile* HxOpenWriteFile(const char16_t* path) { return HxCreateHxFile(path, t_buffered == 1 ? 2 : 0); }
 
+CFile* HxCreateFileNoFollow(const char16_t* path, int createNew) {
+  if (!path || !*path) return nullptr;
+  if (!createNew && t_writeMode != 0 && !HxIsTempName(path)) HxDeleteFile(path, t_writeMode);
+  auto f = std::make_unique<HxFile>(t_buffered == 1 ? 2 : 0);
+  const unsigned flags = kCreateExclusive | HxFile::osNoFollow | (createNew ? HxFile::osCreateNew : 0u);
+  if (!f->Open(path, flags)) return nullptr;
+  return f.release();
+}
+
 HxFile* HxCreateDeleteOnCloseFile(const char16_t* path) {
   auto f = std::make_unique<HxFile>(HxFile::typePlain);
   if (!f->Open(path, kCreateExclusive | HxFile::osTemporary)) return nullptr;

@@ -31,6 +31,10 @@ int HxHasScheme(const char16_t* path, const char16_t* scheme);
 
 HxFile* HxCreateHxFile(const char16_t* path, int type);
 CFile* HxOpenWriteFile(const char16_t* path);
+// The same for a file named by stored data: the last name is created in its
+// folder as written, never through a symbolic link (CFile::osNoFollow); with
+// createNew only a new file is made.
+CFile* HxCreateFileNoFollow(const char16_t* path, int createNew);
 HxFile* HxCreateDeleteOnCloseFile(const char16_t* path);
 void HxPushWriteMode(int mode);
 void HxPopWriteMode();

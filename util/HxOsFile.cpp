@@ -1,6 +1,7 @@
 #include "util/HxOsFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,27 +72,11 @@ std::u16string HxOsErrorText(long winError) {
   }
 }
 
-int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCreate create, long* winError) {
-  *winError = 0;
-  if (osPath.empty()) {
-    *winError = HxErrPathNotFound;
-    return -1;
-  }
-  int oflags = O_CLOEXEC;
-  // Write access opens for reading too, so that the sharing locks (read locks)
-  // can be taken; a file that may only be written is opened without them.
-  bool lockable = true;
-  oflags |= (access & HxOsAccessWrite) ? O_RDWR : O_RDONLY;
-  if (create != HxOsOpenExisting) oflags |= O_CREAT;
-  int fd = ::open(osPath.c_str(), oflags, 0666);
-  if (fd < 0 && errno == EACCES && (access & HxOsAccessWrite) && !(access & HxOsAccessRead)) {
-    fd = ::open(osPath.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0666);
-    lockable = false;
-  }
-  if (fd < 0) {
-    *winError = HxOsErrorFromErrno(errno);
-    return -1;
-  }
+namespace {
+
+// Takes the sharing locks of a freshly opened descriptor and truncates it for
+// CreateAlways; closes it and answers -1 on a conflict or a failure.
+int ShareAndTruncate(int fd, bool lockable, unsigned access, unsigned deny, HxOsCreate create, long* winError) {
   // Lock first, then look for a conflicting holder: of two racing openers at
   // least one sees the other.
   bool ok = true;
@@ -115,4 +100,65 @@ int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCrea
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCreate create, long* winError) {
+  *winError = 0;
+  if (osPath.empty()) {
+    *winError = HxErrPathNotFound;
+    return -1;
+  }
+  int oflags = O_CLOEXEC;
+  // Write access opens for reading too, so that the sharing locks (read locks)
+  // can be taken; a file that may only be written is opened without them.
+  bool lockable = true;
+  oflags |= (access & HxOsAccessWrite) ? O_RDWR : O_RDONLY;
+  if (create != HxOsOpenExisting) oflags |= O_CREAT;
+  int fd = ::open(osPath.c_str(), oflags, 0666);
+  if (fd < 0 && errno == EACCES && (access & HxOsAccessWrite) && !(access & HxOsAccessRead)) {
+    fd = ::open(osPath.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0666);
+    lockable = false;
+  }
+  if (fd < 0) {
+    *winError = HxOsErrorFromErrno(errno);
+    return -1;
+  }
+  return ShareAndTruncate(fd, lockable, access, deny, create, winError);
+}
+
+int HxOsOpenNoFollow(const std::string& osFolder, const std::string& name, unsigned access, unsigned deny,
+                     HxOsCreate create, bool exclusive, long* winError) {
+  *winError = 0;
+  if (osFolder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    *winError = HxErrPathNotFound;
+    return -1;
+  }
+  const int dir = ::open(osFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    *winError = errno == ENOENT || errno == ENOTDIR ? HxErrPathNotFound : HxOsErrorFromErrno(errno);
+    return -1;
+  }
+  int oflags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | ((access & HxOsAccessWrite) ? O_RDWR : O_RDONLY);
+  if (create != HxOsOpenExisting) oflags |= O_CREAT | (exclusive ? O_EXCL : 0);
+  int fd = ::openat(dir, name.c_str(), oflags, exclusive ? 0600 : 0666);
+  const int openError = errno;
+  ::close(dir);
+  if (fd < 0) {
+    // A symbolic link in the name's place is refused as access denied.
+    *winError = openError == ELOOP ? HxErrAccessDenied : HxOsErrorFromErrno(openError);
+    return -1;
+  }
+  // Only a regular file: never a device or a pipe planted under the name
+  // (opened without blocking so that a pipe cannot hold the caller).
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *winError = HxErrAccessDenied;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return ShareAndTruncate(fd, true, access, deny, create, winError);
 }

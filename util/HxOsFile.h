@@ -34,6 +34,12 @@ enum : long {
 // Returns a descriptor or -1 with *winError set. CreateAlways truncates only
 // after the sharing test has passed.
 int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCreate create, long* winError);
+// Opens the entry `name` (one name, as written: no case-insensitive lookup)
+// of the system folder `osFolder` with openat: a symbolic link in its place is
+// never followed, and only a regular file is opened. With `exclusive` a new
+// file is created or nothing is opened.
+int HxOsOpenNoFollow(const std::string& osFolder, const std::string& name, unsigned access, unsigned deny,
+                     HxOsCreate create, bool exclusive, long* winError);
 long HxOsErrorFromErrno(int err);
 // The system's text for a Win32 error code of the file layer.
 std::u16string HxOsErrorText(long winError);

@@ -2,7 +2,12 @@
 // backslashes become slashes, a drive letter or UNC share is replaced by the
 // folder mapped to it (section "DriveMap" of the settings, or HxOsSetDriveMap),
 // and a name not found as written is looked up case-insensitively, one
-// component at a time. Paths that already are POSIX paths pass unchanged.
+// component at a time. As on Windows, ".." never climbs above the root of its
+// drive or share, so a mapped path never leaves its folder; a drive or share
+// without a mapping, a device path (\\.\) and a rooted path without a drive
+// (\x: the document layer gives it its document's drive first) are refused.
+// Paths that already are POSIX paths (a leading "/") and relative paths pass
+// with only their separators changed.
 #pragma once
 
 #include <string>
@@ -18,12 +23,15 @@ int HxOsLoadDriveMap();
 // 1 when a drive letter path's drive has a mapping to an existing folder; 1 for
 // every path without a drive letter.
 int HxOsDriveMapped(std::u16string_view path);
+// The mapped folder (as it was mapped, without a trailing "/") that holds a
+// system path, the longest when several do; empty when none does.
+std::u16string HxOsMappedFolderOf(std::u16string_view systemPath);
 
 // The system path for a stored path, as written (no case folding). Empty when
-// the path names an unmapped drive or share.
+// the path is refused (see above) or would reach PATH_MAX bytes.
 std::string HxOsPathAsWritten(std::u16string_view path);
 // The system path of an existing entry, found case-insensitively when it does
 // not exist as written; for a missing entry the folder part is resolved and the
-// last name kept as written (so the result can be created).
+// last name kept as written (so the result can be created). Linear in the
+// length of the path.
 std::string HxOsPath(std::u16string_view path);
-

@@ -1,6 +1,7 @@
 #include "util/HxPath.h"
 
 #include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
 #include "util/HxPathOs.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
@@ -143,7 +144,17 @@ std::u16string HxPathParts::WithExtension(const char16_t* ext) const {
 std::u16string HxLongPath(const char16_t* path) {
   std::u16string_view p = View(path);
   if (p.empty()) return {};
-  if (p.starts_with(u"\\\\?") || HxStartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
+  // "\\?\" turns Windows' own normalising off; here it is normalised all the
+  // same, so that ".." stays below the root of its drive or share.
+  if (p.size() > 4 && IsSep(p[0]) && IsSep(p[1]) && p[2] == u'?' && IsSep(p[3])) {
+    std::u16string_view rest = p.substr(4);
+    const bool unc = rest.size() > 4 && HxStartsWithNoCase(rest, u"UNC") && IsSep(rest[3]);
+    std::u16string full = HxFullPathName(unc ? u"\\\\" + std::u16string(rest.substr(4)) : std::u16string(rest));
+    if (unc && full.size() > 2 && full[0] == u'\\' && full[1] == u'\\') return u"\\\\?\\UNC\\" + full.substr(2);
+    if (!unc && full.size() >= 2 && full[1] == u':') return u"\\\\?\\" + full;
+    return std::u16string(p);
+  }
+  if (HxStartsWithNoCase(p, u"\\\\UNC")) return std::u16string(p);
   std::u16string full = HxFullPathName(p);
   if (full.empty() || full.size() >= HX_PATH_PART) return std::u16string(p);
   return full;
@@ -155,12 +166,38 @@ std::u16string HxCombinePath(const char16_t* path, const char16_t* base) {
   if (b.empty() || PathEqual(p, b)) return std::u16string(p);
   Split sp = SplitView(p, true);
   if (!sp.drive.empty() && !sp.folder.empty()) return std::u16string(p);
+  // "C:x" names x on drive C, whatever the document's drive.
+  if (sp.drive.size() == 2 && sp.drive[1] == u':') return HxLongPath(std::u16string(p).c_str());
   // A Linux absolute path, as this system's own writers store them.
   if (p[0] == u'/' && (p.size() == 1 || p[1] != u'/')) return std::u16string(p);
+  const bool rooted = p[0] == u'\\';  // rooted without a drive: the document's drive
   Split sb = SplitView(b, true);
+  if (sb.drive.empty() && !b.empty() && b[0] == u'/') {
+    // A document of this system's own file system: inside a mapped folder, the
+    // folder stands for its drive; elsewhere a rooted path has no drive.
+    const std::u16string folder = HxOsMappedFolderOf(b);
+    if (!folder.empty()) {
+      std::u16string_view docFolder = sb.folder.substr(std::min(folder.size(), sb.folder.size()));
+      return HxBelowFolder(folder, rooted ? std::u16string(p) : std::u16string(docFolder) + std::u16string(p));
+    }
+    if (rooted) return std::u16string(p);
+  }
+  if (rooted && !sb.drive.empty()) return HxLongPath((std::u16string(sb.drive) + std::u16string(p)).c_str());
   if (sb.folder.empty()) return std::u16string(p);
   std::u16string joined = Cut(sb.drive) + Cut(sb.folder) + std::u16string(p);
   return HxLongPath(joined.c_str());
+}
+
+std::u16string HxBelowFolder(std::u16string_view folder, std::u16string_view rest) {
+  while (!rest.empty() && IsSep(rest.front())) rest.remove_prefix(1);
+  // Rooted at a lone separator, ".." stops at the folder.
+  std::u16string tail = HxFullPathName(u"\\" + std::u16string(rest));
+  for (auto& c : tail)
+    if (c == u'\\') c = u'/';
+  std::u16string out(folder);
+  while (out.size() > 1 && out.back() == u'/') out.pop_back();
+  if (out == u"/") out.clear();
+  return out + tail;
 }
 
 std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char16_t* to, int toIsFolder) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Units of one path-part buffer (a part holds at most 4095 units and a NUL).
 constexpr int HX_PATH_PART = 4096;
@@ -43,16 +44,26 @@ private:
 
 // The path made absolute against the folder of base (a file path, or a folder
 // ending with a separator). A path with drive and folder, or a Linux path
-// beginning with a single "/", is already absolute.
+// beginning with a single "/", is already absolute. As on Windows, a rooted
+// path without a drive ("\x") takes the drive of base and ".." never climbs
+// above the root of a drive or share. A base of this system's own file system
+// that lies inside a mapped folder (util/HxOsPath.h) has that folder for its
+// root; elsewhere a rooted path without a drive is returned unchanged (the
+// operating-system layer refuses it).
 std::u16string HxCombinePath(const char16_t* path, const char16_t* base);
+// `rest` (either separator) below a folder of this system, its "." and ".."
+// resolved without ever leaving the folder; "/" separators.
+std::u16string HxBelowFolder(std::u16string_view folder, std::u16string_view rest);
 
 // The relative path from `from` to `to` without leading ".\"; `to` unchanged
 // when `from` is empty or the two share no root (another drive, say).
 std::u16string HxRelativePath(const char16_t* from, int fromIsFolder, const char16_t* to, int toIsFolder);
 
-// The absolute form of a path handed to the operating-system layer. Paths
-// already beginning with "\\?" or "\\UNC" come back unchanged; Linux has no
-// length limit, so no "\\?\" prefix is added.
+// The absolute form of a path handed to the operating-system layer. A path
+// beginning with "\\?\" keeps its prefix and is normalised all the same ("."
+// and ".." resolved below its drive or share); one beginning with "\\UNC"
+// comes back unchanged. Linux has no length limit, so no "\\?\" prefix is
+// added.
 std::u16string HxLongPath(const char16_t* path);
 
 // 0 null or empty, 2 "http:"/"https:", 3 "ftp:", 4 "file:", 1 a file path.

@@ -10,6 +10,7 @@
 
 #include "db/KvtMemo.h"
 #include "doc/BlockFile.h"
+#include "tests/db/MemoHandMade.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxCompress.h"
 #include "util/HxFile.h"
@@ -23,31 +24,6 @@ std::string U8(const std::u16string& s) { return HxUtf8FromU16(s); }
 std::string ReadFile(const std::u16string& path) {
   std::ifstream in(U8(path), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A kind-1 block written by hand, so that stored names and entries can be
-// anything a damaged or hostile file may hold.
-std::unique_ptr<MediaMemo> HandMadeFilesMemo(const std::vector<std::pair<std::u16string, std::string>>& files) {
-  HxMemFile f(TRUE);
-  const int32_t n = static_cast<int32_t>(files.size());
-  BYTE head[32] = {};
-  std::memcpy(head + 12, &n, 4);
-  f.Write(head, 32);
-  std::vector<_FILEPTR_S> table(2 * files.size());
-  f.Write(table.data(), static_cast<unsigned>(table.size() * 16));
-  for (size_t i = 0; i < files.size(); ++i) {
-    WriteFilePtrSString(&f, &table[2 * i], files[i].first, 0, 0);
-    const uint64_t at = f.GetPosition();
-    const uint64_t stored = HxCompressToFile(files[i].second.data(), files[i].second.size(), &f);
-    table[2 * i + 1] = {static_cast<int32_t>(stored), static_cast<int32_t>(files[i].second.size()),
-                        static_cast<int64_t>(at)};
-  }
-  f.Seek(32, CFile::begin);
-  f.Write(table.data(), static_cast<unsigned>(table.size() * 16));
-  const uint64_t size = f.GetLength();
-  auto memo = std::make_unique<MediaMemo>();
-  memo->AdoptBuilt(f.Detach(), size, kMemoFiles);
-  return memo;
 }
 
 // The temporary folder of these tests is a fresh folder of their own.
@@ -175,6 +151,8 @@ TEST_F(MemoFiles, StoredNamesAreReducedToPlainFileNames) {
       {u"C:evil.txt", "evil.txt"},
       {u"..", nullptr},
       {u"C:\\folder\\", nullptr},
+      {u"a\u0001b\u001b[1m\n.txt", "a_b_[1m_.txt"},
+      {u"del\u007f\r.txt", "del__.txt"},
   };
   for (const Case& c : cases) {
     HxTestDir target;
@@ -225,6 +203,75 @@ TEST_F(MemoFiles, DamagedBlocksGiveZeroAndWriteNothing) {
   CStringArray names;
   HxArray<_FILEPTR_S> entries;
   EXPECT_EQ(cut.ListFiles(names, entries), 0);
+}
+
+TEST_F(MemoFiles, ExtractionIntoAFolderNeverWritesThroughALink) {
+  // Links planted in the target folder under the names the memo carries: the
+  // same case as stored, another case (which a case-insensitive lookup would
+  // find) and one whose target does not exist yet.
+  struct Case {
+    const char* link;       // name of the link in the target folder
+    const char* stored;     // name stored in the memo
+    bool written;           // whether a plain file of the stored name is made
+  } cases[] = {
+      {"a.txt", "a.txt", false},
+      {"A.TXT", "a.txt", true},
+      {"Notes.txt", "notes.TXT", true},
+      {"dangling.txt", "dangling.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    HxTestDir target, elsewhere;
+    elsewhere.Write("victim", "keep");
+    const std::string pointee = std::string(c.link) == "dangling.txt" ? elsewhere.Path("made") : elsewhere.Path("victim");
+    std::filesystem::create_symlink(pointee, target.Path(c.link));
+    std::unique_ptr<MediaMemo> memo = HandMadeFilesMemo({{HxU16FromUtf8(c.stored), "payload"}});
+    CStringArray out;
+    EXPECT_EQ(memo->ExtractFiles(target.WPath().c_str(), out, 0, nullptr), c.written ? 1 : 0);
+    EXPECT_EQ(elsewhere.Read("victim"), "keep");
+    EXPECT_FALSE(elsewhere.Exists("made"));
+    EXPECT_TRUE(std::filesystem::is_symlink(target.Path(c.link)));
+    if (c.written) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target.Path(c.stored))));
+      EXPECT_EQ(target.Read(c.stored), "payload");
+    }
+  }
+}
+
+// Entries whose stored bytes do not inflate to the recorded size: nothing is
+// left in the folder, not even a file that was there under the name before.
+TEST_F(MemoFiles, FailedEntriesLeaveNoPartialFile) {
+  std::unique_ptr<MediaMemo> good = HandMadeFilesMemo({{u"x.txt", std::string(100000, 'x')}});
+  const uint64_t size = good->GetSize();
+  struct Case {
+    const char* what;
+    bool existed;  // a plain file of that name was there before
+    void (*damage)(std::vector<BYTE>&);
+  } cases[] = {
+      {"stream cut in the middle", false, [](std::vector<BYTE>& b) { std::memset(b.data() + b.size() - 40, 0x55, 40); }},
+      {"recorded size larger", false, [](std::vector<BYTE>& b) { b[48 + 6] ^= 0x01; }},
+      {"recorded size smaller", true, [](std::vector<BYTE>& b) { b[48 + 5] = 0; }},
+      // 1 GiB recorded for a few hundred stored bytes: refused before a byte is written.
+      {"recorded size beyond what deflate reaches", true, [](std::vector<BYTE>& b) { b[48 + 7] = 0x40; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes(good->GetBlock(), good->GetBlock() + size);
+    c.damage(bytes);
+    MediaMemo memo(bytes.data(), 0, bytes.size());
+    HxTestDir target;
+    if (c.existed) target.Write("x.txt", "old");
+    CStringArray out;
+    EXPECT_EQ(memo.ExtractFiles(target.WPath().c_str(), out, 0, nullptr), 0);
+    if (std::string(c.what).find("beyond") != std::string::npos)
+      EXPECT_EQ(target.Read("x.txt"), "old");
+    else
+      EXPECT_TRUE(std::filesystem::is_empty(target.Path()));
+    CStringArray temp;
+    EXPECT_EQ(memo.ExtractFiles(nullptr, temp, 0, nullptr), 0);
+    // (the test folders above are made in the temporary folder too)
+    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
 }
 
 TEST_F(MemoFiles, EmptyListsAndPathsGiveNull) {
@@ -351,3 +398,23 @@ TEST_F(MemoFiles, KindsAreCheckedByTheFreeReaders) {
 }
 
 }  // namespace
+
+TEST_F(MemoFiles, SoundIntoAFolderNeverWritesThroughALink) {
+  src_.Write("rec.wav", "RIFF....WAVEfmt sound");
+  std::unique_ptr<MediaMemo> memo(MemoFromSound(src_.WPath("rec.wav").c_str(), Time(2020, 1, 2, 0, 0, 0), 5));
+  ASSERT_TRUE(memo);
+  for (const char* link : {"kvt20200102-000000-005.wav", "KVT20200102-000000-005.WAV"}) {
+    SCOPED_TRACE(link);
+    HxTestDir target, elsewhere;
+    elsewhere.Write("victim", "keep");
+    std::filesystem::create_symlink(elsewhere.Path("victim"), target.Path(link));
+    std::u16string path;
+    const int written = memo->ExtractSound(path, nullptr, nullptr, 0, target.WPath().c_str());
+    EXPECT_EQ(elsewhere.Read("victim"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(target.Path(link)));
+    // Beside a link of another case the file is made under its own name.
+    const bool sameCase = link[0] == 'k';
+    EXPECT_EQ(written, sameCase ? 0 : 1);
+    if (!sameCase) EXPECT_EQ(target.Read("kvt20200102-000000-005.wav"), "RIFF....WAVEfmt sound");
+  }
+}

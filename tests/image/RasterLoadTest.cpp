@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 #include "image/PngCodec.h"
 #include "image/RasterLoad.h"
+#include "util/HxOsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,20 @@ TEST(LoadImageByExtension, BmpFilesAreReadAsPackedDibs) {
 
 TEST(LoadImageByExtension, StoredPathsWithBackslashesReachTheFile) {
   Image img(2, 2, 24);
-  std::u16string path = imgtest::TempPath("back.png");
-  for (char16_t& c : path)
-    if (c == u'/') c = u'\\';
+  // A stored path names a drive, mapped to a folder of this system.
+  const std::u16string file = imgtest::TempPath("back.png");
+  const size_t cut = file.rfind(u'/');
+  HxOsSetDriveMap(u"T:", file.substr(0, cut));
+  const std::u16string path = u"T:\\" + file.substr(cut + 1);
   ASSERT_EQ(SavePngToFile(path.c_str(), img.Dib(), nullptr, 2, 0), 0);
   BITMAPINFOHEADER* dib = LoadImageByExtension(path.c_str());
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(dib->biWidth, 2);
   std::free(dib);
+  // Without a drive a rooted stored path has none to map to: refused.
+  std::u16string rooted = file;
+  for (char16_t& c : rooted)
+    if (c == u'/') c = u'\\';
+  EXPECT_EQ(LoadImageByExtension(rooted.c_str()), nullptr);
+  HxOsSetDriveMap(u"T:", u"");
 }
