@@ -131,7 +131,7 @@ ImageBytes NetFileBytes(const std::string& path) {
 
 // A stub of a project with two display modes linked to `url`, written with the
 // local display modes (mask 0x8) when `withModes`.
-ImageBytes NetStub(const std::u16string& url, uint32_t connectionFlags, bool withModes) {
+ImageBytes NetStub(const std::u16string& url, uint32_t connectionFlags, bool withModes, uint32_t requestFlags = 0) {
   KvtMgr project(nullptr, 1);
   project.SetTitle(u"Linked");
   NetConnectParams* p = project.GetNetConnectParams(1);
@@ -140,6 +140,7 @@ ImageBytes NetStub(const std::u16string& url, uint32_t connectionFlags, bool wit
   p->m_strUserName.clear();
   p->m_strPasswd.clear();
   p->m_nConnectionFlags = connectionFlags;
+  p->m_nRequestFlags = requestFlags;
   for (const char16_t* title : {u"Stub A", u"Stub B"}) {
     auto* mode = new KvtDispMode;
     mode->SetTitle(title);
@@ -251,16 +252,19 @@ TEST_F(PrjNet, RemoteDataThatCannotBeObtainedGives102) {
     const char16_t* maxKB;
     const char16_t* allowed;
     bool down;
+    uint32_t request;
   };
   const Case cases[] = {
-      {"server down", u"262144", u"", true},
-      {"beyond MaxDownloadKB", u"1", u"", false},  // the project inflates to more than 1 KiB
-      {"outside AllowedHosts", u"262144", u"maps.example.org", false},
+      {"server down", u"262144", u"", true, 0},
+      {"beyond MaxDownloadKB", u"1", u"", false, 0},  // the project inflates to more than 1 KiB
+      {"outside AllowedHosts", u"262144", u"maps.example.org", false, 0},
+      {"session request form", u"262144", u"", false, 2},  // not fetched by this build
   };
   for (const Case& c : cases) {
     HxConfWriteString(u"Inet", u"MaxDownloadKB", c.maxKB);
     HxConfWriteString(u"Inet", u"AllowedHosts", c.allowed);
-    const ImageBytes stub = NetStub(c.down ? u"http://127.0.0.1:1/svc/main.aspx" : remote.Url(), 0, false);
+    const ImageBytes stub =
+        NetStub(c.down ? u"http://127.0.0.1:1/svc/main.aspx" : remote.Url(), 0, false, c.request);
     KvtMgr back(nullptr, 1);
     int error = 0;
     EXPECT_FALSE(Read(back, stub, &error)) << c.what;
