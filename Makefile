@@ -13,8 +13,9 @@ FUZZ_SECONDS ?= 180
 FUZZ_HARNESSES ?=
 # The test programs whose tests start threads (codecs on several threads, the
 # worker pool, logging, settings, documents and tables read on many threads,
-# the server's log and project cache).
-TSAN_TESTS := util image doc db platform_clip server
+# the server's log and project cache, picks and searches of one layer on
+# several threads).
+TSAN_TESTS := util image doc db platform_clip server layer
 empty :=
 space := $(empty) $(empty)
 # ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide
@@ -52,7 +53,7 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
 	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 # The libFuzzer harnesses under fuzz/, built with clang in their own folder;

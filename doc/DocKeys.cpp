@@ -40,3 +40,8 @@ const std::string& DocKeySignList() {
   static const std::string key = DocKeyFromSettings(u"SignList", "%kvt-sgn.7q2", 12);
   return key;
 }
+
+const std::string& DocKeyProtectCheck() {
+  static const std::string key = DocKeyFromSettings(u"ProtectCheck", "Kvt6#Prt-ok", 11);
+  return key;
+}

@@ -19,6 +19,10 @@ const std::string& DocKeyAccess();
 // Password of a signature list written without a cipher ("SignList", 12 characters).
 const std::string& DocKeySignList();
 
+// Check text of an enciphered protected project file ("ProtectCheck", 11
+// characters): the file's check block must decipher to it.
+const std::string& DocKeyProtectCheck();
+
 // The value of key in the section "DocKeys" when it is exactly `length`
 // ASCII characters, else the default (for keys added beside these).
 std::string DocKeyFromSettings(const char16_t* key, const char* defaultKey, size_t length);

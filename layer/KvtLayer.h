@@ -26,11 +26,14 @@
 #include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
 #include "layer/LayerSavedFlags.h"
+#include "layer/LayerSearch.h"
 #include "layer/LayerTable.h"
 #include "util/HxArray.h"
 
+class HitList;
 class KvtDb;
 class KvtDbOwner;
+class RenderParams;
 class KvtLayerCoverQuad;
 class SplineFitMap;
 struct SplineFit;
@@ -160,6 +163,45 @@ public:
   // Appends the live arcs crossing the polyline (touching counts with `touch`),
   // every segment of both lengthened by `extend` at its ends; the number appended.
   int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
+
+  // ---- searches at a point, in a circle and in an area -------------------------------------
+  // The style table named by the kind's render title (kinds 1-4) in the
+  // owning project, else in the system project; null when none has it.
+  RenderParams* GetRenderParams(int kind) const;
+  // The same looked up through `project` (the painter's project).
+  RenderParams* GetRenderParamsIn(int kind, KvtMgr* project) const;
+  // The render-key fields of the kind's table: [0] the key (Integer, else
+  // Real), [1] [2] [3] the Real, Color and Mask sub-keys; -1 where none.
+  // 0 (all -1) when the kind has no table.
+  int GetRenderKeyFields(int kind, int fields[4]) const;
+  // What lies under p for one kind (nodes, arcs, polygons, points, mesh
+  // cells) within the list's tolerance, filed into the hit list. Option
+  // bits: 0x1 polygon boundaries hold the point, 0x2 no hidden elements,
+  // 0x4 selected only, 0x8 no display check or key test, 0x10 keys visible
+  // at the scale only, 0x10000000 all hits (stops above 10000),
+  // 0x20000000 winding test, 0x40000000 other polygons of the level,
+  // 0x80000000 excluded polygons take part. `mode` stands for the project's
+  // default display mode when given. The list's count, or 0 when the kind
+  // is not shown (or a polygon search finds no polygons).
+  int SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
+                    const LayerSearchMode* mode) const;
+  int SearchAtPointPlain(const _FPOINT& p, int kind, HitList& hits) const;
+  // The elements in the ellipse inscribed in rect, appended to out. Option
+  // bits: 0x1 touching is enough, 0x2 display check, 0x4 selected only,
+  // 0x10 keys visible at the scale only. The list's length, 0 when the
+  // display check rejects the kind.
+  int SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options, double scale) const;
+  int SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch, int display) const;
+  // The elements in the area of parts (ends ascending; empty: one part),
+  // appended to out. Options as SearchByCircle, plus 0x8 no display check
+  // and 0x20 boundary positions count as inside. The list's length; 0 for
+  // fewer than 3 points or a rejected kind.
+  int SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, std::vector<_ITEMID>& out,
+                      int options, double scale) const;
+  int SearchByPolygonSimple(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
+                            std::vector<_ITEMID>& out, int touch, int display) const;
+  int SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
+                            int display) const;
 
   // ---- compact copies -----------------------------------------------------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
@@ -809,3 +851,9 @@ private:
 // 1 when the signed boundary arcs wind once around the point (total turning
 // of at least 2 pi less 1e-10); 0 as soon as a reference names no live arc.
 int PolWindsAround(const _FPOINT& p, const int32_t* refs, int count, int options, const KvtLayer& layer);
+
+// 1 when the row's render key has no style entry, or one that shows at the
+// scale (pens for arcs, point patterns for nodes and points); always 1 for
+// a scale of 0 or less, no style table or a negative field.
+int RenderKeyPenVisible(KvtDb* table, int row, int field, RenderParams* rp, double scale);
+int RenderKeyPatVisible(KvtDb* table, int row, int field, RenderParams* rp, double scale);

@@ -36,6 +36,11 @@ int KvtLayerServices::LogUnionAdd(KvtMgr*, int, int, int) { return 0; }
 int KvtLayerServices::LogUnionChange(KvtMgr*, int, int, int) { return 0; }
 int KvtLayerServices::LogCellChange(KvtMgr*, int, int) { return 0; }
 void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
+RenderParams* KvtLayerServices::FindRenderParams(KvtMgr*, const std::u16string&) { return nullptr; }
+void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerSearchProject& out) {
+  out = LayerSearchProject();
+  out.HasProject = project ? 1 : 0;
+}
 LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
 int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
 int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }

@@ -8,11 +8,13 @@
 
 #include <string>
 
+#include "layer/LayerSearch.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
 class KvtLayer;
 class KvtMgr;
+class RenderParams;
 struct _COORDINFO;
 
 // Kinds of the access checks handed to KvtLayerServices::ProjectCheck.
@@ -62,6 +64,14 @@ public:
   virtual int LogCellChange(KvtMgr* project, int layerId, int cell);
   // Empties the project's undo history (recording stays as it was).
   virtual void ResetProjectUndo(KvtMgr* project);
+
+  // ---- searches and render parameters ------------------------------------------------
+  // The style table named by a folder path or title: the project's, else the
+  // system project's; null when neither has it (the default: always null).
+  virtual RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title);
+  // The layer's role, the project's default display mode and its aperture
+  // mode. The default knows only whether there is a project.
+  virtual void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out);
 
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.

@@ -348,3 +348,27 @@ std::unique_ptr<SplineFitMap> SplineFitMap::Dup() const {
   copy->Read(&memory, length);
   return copy;
 }
+
+namespace {
+// A position is the key of the record it stands at, moved up so that no key
+// gives 0.
+int64_t FitPosition(int key) { return static_cast<int64_t>(key) - INT32_MIN + 1; }
+int FitKey(int64_t position) { return static_cast<int>(position - 1 + INT32_MIN); }
+}  // namespace
+
+int64_t SplineFitMap::GetStartPosition() const { return m_map.empty() ? 0 : FitPosition(m_map.begin()->first); }
+
+void SplineFitMap::GetNext(int64_t& position, int& arc, SplineFit*& fit) const {
+  arc = 0;
+  fit = nullptr;
+  if (position <= 0) return;
+  auto it = m_map.lower_bound(FitKey(position));
+  if (it == m_map.end()) {
+    position = 0;
+    return;
+  }
+  arc = it->first;
+  fit = it->second.get();
+  ++it;
+  position = it == m_map.end() ? 0 : FitPosition(it->first);
+}

@@ -87,6 +87,12 @@ public:
   // Deletes the fits whose arc is gone or that are older than their arc.
   void PurgeStale();
   const std::map<int, std::unique_ptr<SplineFit>>& Fits() const { return m_map; }
+  // Iteration over every record (in no order that means anything): the
+  // start position is 0 when the map is empty; GetNext hands out the arc ID
+  // and record at the position and moves it on (0 after the last). A
+  // position outlives the removal of any record.
+  int64_t GetStartPosition() const;
+  void GetNext(int64_t& position, int& arc, SplineFit*& fit) const;
 
   // The shape-record block of layer images: a 96-byte head (96, 3 zero
   // ints, record count, first-record offset 96) and the records.

@@ -360,6 +360,32 @@ public:
     items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(next));
     return ok;
   }
+  // Reads a tree of the 256-byte folder records of the older project layout
+  // into this folder, dealing `items` from the front as ReadTree does (nulls
+  // keep their places; what Add refuses goes to `refused`). 0 when this
+  // folder's own record is unreadable.
+  int ReadV5Tree(CFile* file, std::vector<T*>& items, std::vector<T*>& refused) {
+    size_t next = 0;
+    const int ok = ReadV5TreeAt(file, items, next, refused, 0);
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(next));
+    SetModified(0, 0, 9999);
+    return ok;
+  }
+  // The ID of the item at a tree index (own items first, then each
+  // sub-folder's tree in turn); 0 outside the tree.
+  int GetItemIdAt(int index) const {
+    if (index < 0) return 0;
+    const int own = static_cast<int>(m_items.size());
+    if (index < own) return m_items[static_cast<size_t>(index)]->GetId();
+    index -= own;
+    for (const KvtFolder* folder : m_folders) {
+      if (const int id = folder->GetItemIdAt(index)) return id;
+      index -= folder->GetCount(9999);
+      if (index < 0) return 0;
+    }
+    return 0;
+  }
+
   // This folder's folder-object record with the records of its sub-folders.
   int WriteFolderObjects(CFile* file) {
     const uint64_t start = file->GetPosition();
@@ -403,6 +429,24 @@ private:
       if (!folder->ReadTreeAt(file, items, next, refused, depth + 1)) break;
     }
     SetFolderFlags(0);
+    return 1;
+  }
+  int ReadV5TreeAt(CFile* file, std::vector<T*>& items, size_t& next, std::vector<T*>& refused, int depth) {
+    int32_t folders = 0, itemCount = 0;
+    std::u16string title;
+    if (depth > kKvtFolderMaxDepth || !KvtReadOldFolderRec(file, folders, itemCount, title)) return 0;
+    m_strTitle = title;
+    for (int32_t i = 0; i < itemCount && next < items.size(); ++i) {
+      T* item = items[next++];
+      if (item && (Root()->FindById(item->GetId()) || !Add(item))) refused.push_back(item);
+    }
+    for (int32_t i = 0; i < folders; ++i) {
+      auto* folder = new KvtFolder(0);
+      AddFolder(folder);
+      // A sub-folder whose record is unreadable ends the loop (the rest
+      // could only be unreadable too).
+      if (!folder->ReadV5TreeAt(file, items, next, refused, depth + 1)) break;
+    }
     return 1;
   }
   int ReadFolderObjectsAt(CFile* file, int depth) {

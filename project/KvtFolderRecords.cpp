@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "doc/BlockFile.h"
+#include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 
 void KvtWriteFolderRec(CFile* file, int folders, int items, const std::u16string& title) {
@@ -29,6 +30,26 @@ int KvtReadFolderRec(CFile* file, _FOLDERREC& head, std::u16string& title) {
     title.clear();
     return 0;
   }
+  return 1;
+}
+
+int KvtReadOldFolderRec(CFile* file, int32_t& folders, int32_t& items, std::u16string& title) {
+#pragma pack(push, 4)
+  struct {
+    int32_t nSize;
+    int32_t nFolders;
+    int32_t nItems;
+    char title[244];
+  } rec;
+#pragma pack(pop)
+  static_assert(sizeof rec == 256, "the older folder record is stored as 256 bytes");
+  title.clear();
+  if (!DocReadExact(file, &rec, sizeof rec) || rec.nSize != static_cast<int32_t>(sizeof rec)) return 0;
+  if (rec.nFolders < 0 || rec.nItems < 0) return 0;
+  if (static_cast<uint64_t>(rec.nFolders) > DocRemaining(file) / sizeof rec) return 0;
+  folders = rec.nFolders;
+  items = rec.nItems;
+  HxNarrowToCStringN(rec.title, static_cast<int>(::strnlen(rec.title, sizeof rec.title)), title);
   return 1;
 }
 

@@ -38,6 +38,11 @@ void KvtWriteFolderRec(CFile* file, int folders, int items, const std::u16string
 // or the title runs past the end of the file.
 int KvtReadFolderRec(CFile* file, _FOLDERREC& head, std::u16string& title);
 
+// Reads a 256-byte folder record of the older project layout (counts, then
+// a NUL-terminated narrow title): 0 when short, not 256 bytes, a count is
+// negative or the sub-folders could not fit in what remains.
+int KvtReadOldFolderRec(CFile* file, int32_t& folders, int32_t& items, std::u16string& title);
+
 // Writes a zeroed folder-object head with the sub-folder count.
 void KvtWriteFolderObjHead(CFile* file, int folders);
 // 0 when short, not 64, or the count is negative or cannot fit.

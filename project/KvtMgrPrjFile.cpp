@@ -141,16 +141,11 @@ int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
     const uint64_t p0 = file->GetPosition();
     ObjectFileHeader block;
     int code = 0;
-    if (!block.Read(file, &code)) {
-      // Older project forms are not read by this build.
+    if (!block.Read(file, &code) || block.m_nKind != kObjectKindMgr ||
+        block.m_nVersion < ObjectFileHeader::kVersion) {
+      // Protected files and the older project forms.
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
-      SetError(error, code);
-      return 0;
-    }
-    if (block.m_nKind != kObjectKindMgr || block.m_nVersion < ObjectFileHeader::kVersion) {
-      file->Seek(static_cast<int64_t>(p0), CFile::begin);
-      SetError(error, kPrjErrKind);
-      return 0;
+      return ReadLegacy(file, error, progress);
     }
     _MGRHEADER head;
     if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {

@@ -22,6 +22,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
+#include "project/KvtPrjLegacy.h"
 #include "project/KvtPrjMember.h"
 #include "project/KvtPrjSections.h"
 #include "project/KvtPrjStore.h"
@@ -35,11 +36,13 @@
 
 namespace {
 
+// The area-map depth and the nested-project flag of the project reads of
+// this thread (shared with the readers of the older forms).
 thread_local int t_areaMapReads = 0;
 // Set while a project's background projects are read: the nested projects'
 // own background-project sections are kept as bytes, not read.
 thread_local int t_bkSection = 0;
-constexpr int kMaxAreaMapDepth = 5;
+constexpr int kMaxAreaMapDepth = kPrjMaxAreaMapDepth;
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -122,8 +125,9 @@ int PrjReader::Run() {
   ObjectFileHeader block;
   int code = 0;
   if (!block.Read(m_file, &code) || block.m_nKind != kObjectKindMgr || block.m_nVersion < ObjectFileHeader::kVersion) {
+    // Not the current block: the readers of the older forms take it.
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
-    return Stopped(code ? code : kPrjErrKind);
+    return m_mgr.ReadLegacyBody(m_file, m_error, m_progress, static_cast<int>(m_mask));
   }
   if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
@@ -526,6 +530,9 @@ int PrjReader::ReadBkProjects() {
 }
 
 }  // namespace
+
+int& KvtPrjAreaMapDepth() { return t_areaMapReads; }
+int& KvtPrjNestedDepth() { return t_bkSection; }
 
 int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int info) {
   SetError(error, 0);

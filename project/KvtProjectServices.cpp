@@ -10,6 +10,7 @@
 #include "image/RasterBilevelTiff.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
@@ -203,7 +204,36 @@ public:
     project->EnableUndo(0);
     project->EnableUndo(1);
   }
+  RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
+    if (project)
+      if (RenderParams* rp = project->FindRenderParamsByPath(title.c_str())) return rp;
+    KvtMgr* system = KvtMgr::GetSystemProject();
+    return system ? system->FindRenderParamsByPath(title.c_str()) : nullptr;
+  }
+  // Reads only: the project may be shared by sessions searching at once.
+  void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out) override {
+    out = LayerSearchProject();
+    if (!project) return;
+    out.HasProject = 1;
+    out.Role = project->IsBaseLayer(layer.GetId(), 0) ? 0 : 1;
+    if (const KvtDispMode* mode = project->GetDispMode()) {
+      out.HasMode = 1;
+      DispModeSearchSwitches(*mode, out.Mode);
+    }
+    if (const KvtSysEnv* env = project->GetSysEnv()) out.ApertureMode = env->ApertureMode;
+  }
 };
+
+void SearchSwitchesOf(const _DISPFLAGS& f, LayerSearchSwitches& out) {
+  out.ArcLine = f.ArcLine;
+  out.ArcVertex = f.ArcVertex;
+  out.ArcAttrib = f.ArcAttrib;
+  out.TNode = f.TNode;
+  out.JNode = f.JNode;
+  out.NodeAttrib = f.NodeAttrib;
+  out.Pnt = f.Pnt;
+  out.PntAttrib = f.PntAttrib;
+}
 
 int IsSystemProjectId(int mgrId) { return KvtMgr::IsSystemProject(KvtMgr::FromId(mgrId)) ? 1 : 0; }
 
@@ -217,6 +247,11 @@ RenderParams* SystemProjectDefaults() {
 KvtDbServices& KvtProjectDbServices() {
   static ProjectDbServices services;
   return services;
+}
+
+void DispModeSearchSwitches(const KvtDispMode& mode, LayerSearchMode& out) {
+  SearchSwitchesOf(mode.GetModeRecord()->Foreground, out.Role[0]);
+  SearchSwitchesOf(mode.GetModeRecord()->Background, out.Role[1]);
 }
 
 KvtLayerServices& KvtProjectLayerServices() {

@@ -16,3 +16,8 @@ class KvtLayerServices;
 // The one services object of each kind that the project installs.
 KvtDbServices& KvtProjectDbServices();
 KvtLayerServices& KvtProjectLayerServices();
+
+class KvtDispMode;
+struct LayerSearchMode;
+// The element switches of a display mode that layer searches read.
+void DispModeSearchSwitches(const KvtDispMode& mode, LayerSearchMode& out);

@@ -11,7 +11,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   qpdf poppler-utils proj-bin gdal-bin geographiclib-tools libgeos-dev libxml2-utils
   clang libclang-rt-dev
-  duktape-dev curl
+  duktape-dev curl nginx
 )
 
 missing=()

@@ -179,6 +179,20 @@ def documents(c):
                            '</Styles>')
 
 
+def legacy_project(c):
+    """Older project forms: 0 the read entry (password "Secret1"), 1 the
+    version 5 reader, 2 the version 4 reader, 3 the version 6 body with mask 0."""
+    for name in ("v6_basic.kvt", "v6_places.kvt", "v6_locked.kvt", "v5_basic.kvt", "v5_protected.kvt",
+                 "v5_sub.kvt", "v4_basic.kvt", "prot_scrambled.kvt", "prot_enciphered.kvt"):
+        c.add(0, name, data("project", "legacy", name))
+    for name in ("v5_basic.kvt", "v5_script_magic.kvt", "v4_flat.kvt"):
+        c.add(1, name, data("project", "legacy", name))
+    for name in ("v4_basic.kvt", "v4_flat.kvt"):
+        c.add(2, name, data("project", "legacy", name))
+    for name in ("v6_stub.kvt", "v6_nolayers.kvt"):
+        c.add(3, name, data("project", "legacy", name))
+
+
 def xml(c):
     docs = {
         "keys.xml": '<?xml version="1.0" encoding="utf-8"?>\r\n<KEY NAME="a" DATA="1">\r\n <ATTR NAME="x" DATA="y"/>'
@@ -439,6 +453,7 @@ def main():
     topojson(Corpus("topojson"))
     httprequest(Corpus("httprequest"))
     exchange(Corpus("exchange"))
+    legacy_project(Corpus("legacy_project"))
     netconnect(Corpus("netconnect"))
 
 

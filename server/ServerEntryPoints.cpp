@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/com/OleClassFactory.h"
 #include "platform/reg/RegKeyTree.h"
 #include "server/ServerModule.h"
 #include "server/ServerRegistration.h"
@@ -17,6 +18,20 @@ void ServerLock(bool lock) { g_locks.fetch_add(lock ? 1 : -1); }
 long ServerLiveCount() { return g_objects.load() + g_locks.load(); }
 
 extern "C" {
+
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const char16_t* clsid, const char16_t* iid,
+                                                                 void** factory) {
+  if (!factory) return E_POINTER;
+  *factory = nullptr;
+  ServerModule::StartOnce();
+  for (const ServerClassInfo& info : ServerClasses()) {
+    if (!OleSameId(clsid, info.clsid)) continue;
+    if (!OleSameId(iid, kIidIClassFactory) && !OleSameId(iid, kIidIUnknown)) return E_NOINTERFACE;
+    *factory = NewDispatchClassFactory(info.progId, &ServerLock);
+    return S_OK;
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
 
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
   ServerModule::StartOnce();

@@ -14,6 +14,11 @@ void ServerLock(bool lock);
 long ServerLiveCount();
 
 extern "C" {
+// The class factory of a class this module makes (class identifier as the
+// registry spells it): S_OK with one reference in *factory,
+// CLASS_E_CLASSNOTAVAILABLE for another class, E_NOINTERFACE unless `iid` is
+// IClassFactory or IUnknown, E_POINTER for a null `factory`.
+HRESULT DllGetClassObject(const char16_t* clsid, const char16_t* iid, void** factory);
 // S_OK when no object lives and no lock is held, else S_FALSE.
 HRESULT DllCanUnloadNow();
 // Registers the type library and the classes for this module (platform/reg,

@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/style/RenderParams.h"
@@ -32,11 +33,10 @@ void FlagsFromTable(const KvtDb& table, std::vector<BYTE>& flags) {
     if (const KvtDbField* f = table.GetField(i)) flags[i] = (f->RenderMainKey ? 1 : 0) | (f->RenderSubKey ? 2 : 0);
 }
 
+// A style table by folder path or title: the project's, else the system
+// project's (the one lookup the layers use too).
 RenderParams* FindParamsAnywhere(KvtMgr* project, const std::u16string& title) {
-  if (project)
-    if (RenderParams* rp = project->FindRenderParamsByPath(title.c_str())) return rp;
-  if (KvtMgr* system = KvtMgr::GetSystemProject()) return system->FindRenderParamsByPath(title.c_str());
-  return nullptr;
+  return KvtLayerGetServices().FindRenderParams(project, title);
 }
 }  // namespace
 
@@ -87,11 +87,11 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
   return out;
 }
 
+// The layer's own titles are looked up as the layer's searches look them up
+// (KvtLayer::GetRenderParamsIn), through the painter's project.
 RenderParams* KvtPaint::LayerOwnRenderParams(KvtLayer* layer, int kind) const {
   if (!layer || KindToIndex(kind) < 0 || kind == KIND_MESH) return nullptr;
-  const std::u16string* name = layer->GetRenderName(kind);
-  if (name && !name->empty())
-    if (RenderParams* rp = FindParamsAnywhere(m_pMgr, *name)) return rp;
+  if (RenderParams* rp = layer->GetRenderParamsIn(kind, m_pMgr)) return rp;
   return m_pRenderParams;
 }
 

@@ -2,6 +2,7 @@
 // with repeated arcs, a moved first record and damaged counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -146,4 +147,23 @@ TEST(SplineFitBlock, OlderImagesStoreStepsThatAreRoundedAndTakenThroughTheFrame)
   EXPECT_EQ(got.x, expected.x);
   EXPECT_EQ(got.y, expected.y);
   EXPECT_EQ(got.z, expected.z);
+}
+
+TEST(SplineFitBlock, IterationVisitsEveryRecordOnce) {
+  SplineFitMap map(nullptr);
+  EXPECT_EQ(map.GetStartPosition(), 0);
+  for (int arc : {7, 2, 40, 11}) map.Set(arc, Fit(arc, 13, 4, 1));
+  std::vector<int> seen;
+  int64_t pos = map.GetStartPosition();
+  while (pos) {
+    int arc = 0;
+    SplineFit* fit = nullptr;
+    map.GetNext(pos, arc, fit);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->arc, arc);
+    seen.push_back(arc);
+    if (arc == 7) map.Remove(11);  // the record the position stands at goes
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<int>{2, 7, 40}));
 }

@@ -2,7 +2,9 @@
 //   kvtsv run PAGE.js [name=value ...] [options]   runs a page once, the response on standard output
 //   kvtsv serve --root DIR --port N [options]      serves the pages under DIR over HTTP/1.1
 // Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --timeout-ms N,
-// --max-body BYTES, --max-line BYTES, --max-headers BYTES.
+// --max-body BYTES, --max-line BYTES, --max-headers BYTES, --module-dir DIR
+// (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
+// "GyCode.txt" live; the host's own folder by default).
 #include <pthread.h>
 #include <unistd.h>
 
@@ -26,9 +28,10 @@ namespace {
 
 int Usage() {
   fprintf(stderr,
-          "usage: kvtsv run PAGE.js [name=value ...] [--heap-mb N]\n"
+          "usage: kvtsv run PAGE.js [name=value ...] [--heap-mb N] [--module-dir DIR]\n"
           "       kvtsv serve --root DIR --port N [--bind ADDR] [--threads N] [--heap-mb N]\n"
-          "                   [--timeout-ms N] [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES]\n");
+          "                   [--timeout-ms N] [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES]\n"
+          "                   [--module-dir DIR]\n");
   return 2;
 }
 
@@ -43,7 +46,7 @@ bool ParseCount(const char* text, long long lo, long long hi, long long* out) {
 
 struct Options {
   HostSettings settings;
-  std::string root, bind = "127.0.0.1";
+  std::string root, bind = "127.0.0.1", moduleDir;
   long long port = -1;
   std::vector<std::string> positional;
 };
@@ -60,6 +63,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     const char* value = argv[++i];
     long long n = 0;
     if (arg == "--root") o->root = value;
+    else if (arg == "--module-dir" && *value) o->moduleDir = value;
     else if (arg == "--bind") o->bind = value;
     else if (arg == "--port" && ParseCount(value, 0, 65535, &n)) o->port = n;
     else if (arg == "--threads" && ParseCount(value, 1, 4096, &n)) o->settings.maxThreads = static_cast<int>(n);
@@ -128,9 +132,15 @@ int Serve(const Options& o) {
   return 0;
 }
 
-// The server module's file as the host holds it: "KvtSv1.so" beside the
-// host, where its settings, log, symbols and code table live.
-std::u16string ModuleBesideHost() {
+// The server module's file as the host holds it: "KvtSv1.so" in the module
+// folder (the host's own folder unless --module-dir names one), where its
+// settings, log, symbols and code table live.
+std::u16string ModulePath(const Options& o) {
+  if (!o.moduleDir.empty()) {
+    std::string dir = o.moduleDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return WinU16FromUtf8(dir + "/KvtSv1.so");
+  }
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
@@ -142,7 +152,7 @@ std::u16string ModuleBesideHost() {
 int RunCommand(const std::string& command, const Options& o) {
   // The automation classes ("KvtSv1.Auto") come with the server module.
   ServerStartOptions start;
-  start.modulePath = ModuleBesideHost();
+  start.modulePath = ModulePath(o);
   ServerModule::Start(start);
   const int rc = command == "run" ? RunOnce(o) : Serve(o);
   ServerModule::Stop();

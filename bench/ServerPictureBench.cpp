@@ -1,0 +1,219 @@
+// Pictures made as pages make them: "KvtSv1.Auto" objects on the world
+// sample through the project cache, 1024 x 768 of the whole world, PNG and
+// JPEG, on 1, 4 and 8 threads sharing one project or each with its own of
+// eight copies. Beside them, where Debian's map2img (mapserver-bin) is
+// installed, the same countries drawn by it at the same size from a GeoJSON
+// copy of the sample's polygons (a process per picture, as a CGI runs it).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "platform/com/OleCoerce.h"
+#include "platform/com/OleDispatch.h"
+#include "project/KvtMgr.h"
+#include "project/KvtProjectServices.h"
+#include "server/CKvtSvAuto.h"
+#include "server/MgrCacheServ.h"
+#include "server/ServerCacheSource.h"
+#include "server/ServerLog.h"
+#include "server/ServerProjects.h"
+#include "util/HxConf.h"
+#include "util/HxWideText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPictureW = 1024, kPictureH = 768;
+
+std::string SamplePath() {
+  if (const char* p = std::getenv("KVT_WORLD_SAMPLE")) return p;
+  return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
+}
+
+// Eight copies of the sample in a scratch folder, the cache and the automation
+// class installed once for the process.
+struct PictureBenchSetup {
+  std::string dir;
+  MgrCacheServ cache;
+  std::unique_ptr<ServerCacheSource> source;
+  PictureBenchSetup() {
+    HxConfSetTarget(u"@None");
+    KvtProjectInstallServices();
+    dir = (fs::temp_directory_path() / ("kvt-picture-bench-" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    for (int i = 0; i < 8; ++i)
+      fs::copy_file(SamplePath(), dir + "/w" + std::to_string(i) + ".kvt", fs::copy_options::overwrite_existing);
+    source = std::make_unique<ServerCacheSource>(cache);
+    ServerSetProjectSource(source.get());
+    CKvtSvAuto::Register();
+  }
+  ~PictureBenchSetup() {
+    ServerSetProjectSource(nullptr);
+    fs::remove_all(dir);
+  }
+};
+
+PictureBenchSetup& Setup() {
+  static PictureBenchSetup setup;
+  return setup;
+}
+
+VARIANT PictureCall(IDispatch* object, const char16_t* name, std::vector<VARIANT> args = {}) {
+  VARIANT result;
+  VariantInit(&result);
+  InvokeByName(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, nullptr);
+  for (VARIANT& v : args) VariantClear(&v);
+  return result;
+}
+
+void PicturePut(IDispatch* object, const char16_t* name, VARIANT value) {
+  std::vector<VARIANT> args{value};
+  VARIANT ignored;
+  VariantInit(&ignored);
+  InvokeByName(object, name, DISPATCH_PROPERTYPUT, args, &ignored, nullptr);
+  VariantClear(&args[0]);
+}
+
+// range(0): 0 PNG, 1 JPEG; range(1): projects shared by the threads (1 or 8).
+void BM_AutoWorldPicture(benchmark::State& state) {
+  PictureBenchSetup& setup = Setup();
+  const bool jpeg = state.range(0) == 1;
+  const int projects = static_cast<int>(state.range(1));
+  IDispatch* page = CreateDispatchObject(u"KvtSv1.Auto");
+  if (!page) {
+    state.SkipWithError("KvtSv1.Auto not registered");
+    return;
+  }
+  const std::string file = "w" + std::to_string(state.thread_index() % projects) + ".kvt";
+  PicturePut(page, u"DataPath", VariantOfText(HxU16FromUtf8(setup.dir).c_str()));
+  PicturePut(page, u"DataFileName", VariantOfText(HxU16FromUtf8(file).c_str()));
+  PicturePut(page, u"width", VariantOfLong(kPictureW));
+  PicturePut(page, u"height", VariantOfLong(kPictureH));
+  PicturePut(page, u"bits", VariantOfLong(24));
+  VARIANT viewSet = PictureCall(page, u"SetViewRect", {VariantOfDouble(-180), VariantOfDouble(-135),
+                                                         VariantOfDouble(180), VariantOfDouble(135)});
+  VariantClear(&viewSet);
+  const char16_t* make = jpeg ? u"MakePictureJpeg" : u"MakePicture";
+  size_t bytes = 0;
+  for (auto _ : state) {
+    VARIANT ok = PictureCall(page, make);
+    if (ok.vt != VT_BOOL || ok.boolVal != VARIANT_TRUE) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    VARIANT image = PictureCall(page, u"GetImage");
+    std::vector<BYTE> data;
+    VariantToBytes(image, data);
+    bytes = data.size();
+    VariantClear(&image);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations());
+  VARIANT ended = PictureCall(page, u"OnEndPage");
+  VariantClear(&ended);
+  page->Release();
+}
+BENCHMARK(BM_AutoWorldPicture)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"jpeg", "projects"})
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- map2img on the same countries ----
+
+const char kMap2Img[] = "/usr/bin/map2img";
+
+// The sample's polygons as GeoJSON (each polygon with its holes, a class
+// number 0..5 as the sample's six colour classes) and a map file drawing
+// them at the same size over the same sea.
+bool WriteMapServerCopy(const std::string& dir) {
+  KvtMgr project(1);
+  if (!project.LoadFile(HxU16FromUtf8(SamplePath()))) return false;
+  KvtLayer* layer = project.GetLayerCount() > 0 ? project.GetLayer(0, 1) : nullptr;
+  if (!layer) return false;
+  std::ofstream json(dir + "/world.geojson");
+  json.precision(10);
+  json << "{\"type\":\"FeatureCollection\",\"features\":[";
+  const int count = layer->GetElementCount(KIND_POL, 1);
+  bool first = true;
+  for (int id = 1; id <= count; ++id) {
+    HxArray<_FPOINT> points;
+    HxArray<int> ends;
+    if (!layer->GetPolParts(id, points, ends, 1, 0) || ends.GetSize() == 0) continue;
+    json << (first ? "" : ",") << "{\"type\":\"Feature\",\"properties\":{\"c\":\"" << id % 6
+         << "\"},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[";
+    first = false;
+    int start = 0;
+    for (int r = 0; r < ends.GetSize(); ++r) {
+      json << (r ? "," : "") << "[";
+      for (int p = start; p < ends[r]; ++p) json << (p > start ? "," : "") << "[" << points[p].x << "," << points[p].y << "]";
+      json << "]";
+      start = ends[r];
+    }
+    json << "]}}";
+  }
+  json << "]}\n";
+  if (first) return false;
+  static const int colours[6][3] = {{231, 204, 158}, {196, 222, 164}, {240, 190, 170},
+                                    {210, 200, 230}, {250, 230, 160}, {180, 210, 200}};
+  std::ofstream map(dir + "/world.map");
+  map << "MAP\n  SIZE " << kPictureW << " " << kPictureH << "\n  EXTENT -180 -135 180 135\n"
+      << "  IMAGECOLOR 170 211 223\n  OUTPUTFORMAT\n    NAME \"png\"\n    DRIVER AGG/PNG\n"
+      << "    IMAGEMODE RGB\n  END\n  LAYER\n    NAME \"countries\"\n    TYPE POLYGON\n    STATUS DEFAULT\n"
+      << "    CONNECTIONTYPE OGR\n    CONNECTION \"" << dir << "/world.geojson\"\n    CLASSITEM \"c\"\n";
+  for (int c = 0; c < 6; ++c)
+    map << "    CLASS\n      EXPRESSION \"" << c << "\"\n      STYLE\n        COLOR " << colours[c][0] << " "
+        << colours[c][1] << " " << colours[c][2] << "\n        OUTLINECOLOR 90 90 90\n      END\n    END\n";
+  map << "  END\nEND\n";
+  return map.good() && json.good();
+}
+
+int RunMap2Img(const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string mapFile = dir + "/world.map", out = dir + "/world-map2img.png";
+    execl(kMap2Img, kMap2Img, "-m", mapFile.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_Map2ImgWorld(benchmark::State& state) {
+  if (access(kMap2Img, X_OK) != 0) {
+    state.SkipWithError("map2img is not installed (Debian package mapserver-bin)");
+    return;
+  }
+  const std::string dir = Setup().dir;
+  static std::once_flag written;
+  static bool ok = false;
+  std::call_once(written, [&] { ok = WriteMapServerCopy(dir) && RunMap2Img(dir) == 0; });
+  if (!ok) {
+    state.SkipWithError("map2img did not draw the copy");
+    return;
+  }
+  for (auto _ : state)
+    if (RunMap2Img(dir) != 0) {
+      state.SkipWithError("map2img failed");
+      break;
+    }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(dir + "/world-map2img.png"));
+}
+BENCHMARK(BM_Map2ImgWorld)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

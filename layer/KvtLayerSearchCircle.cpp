@@ -1,0 +1,131 @@
+// KvtLayer::SearchByCircle: the elements of one kind in, or reaching into,
+// the ellipse inscribed in a rectangle (a circle for a square). A linear
+// scan over the kind's table; reads the layer only.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geom/GeomArrays.h"
+#include "geom/Outcode.h"
+#include "geom/SegmentCross.h"
+#include "layer/LayerSearchSetup.h"
+
+namespace {
+
+enum : unsigned {
+  kCircleTouch = 0x1,
+  kCircleDisplay = 0x2,
+  kCircleSelected = 0x4,
+  kCircleVisibleKeys = 0x10,
+};
+
+struct CircleSearch {
+  explicit CircleSearch(const KvtLayer& l) : layer(l) {}
+  const KvtLayer& layer;
+  _FRECT rect;
+  _FPOINT c;
+  double a = 0, b = 0, r = 1.0;
+  unsigned options = 0;
+
+  int Selected(uint32_t flag) const { return !(options & kCircleSelected) || (flag & ELEM_SELECTED); }
+  // In the rectangle and in the ellipse.
+  int Inside(const _FPOINT& q) const { return PointOutcode(q, rect) == 0 && InsideEllipse(q.x - c.x, q.y - c.y, a, b); }
+  // The nearest point of segment p-q to the centre lies in the ellipse.
+  int SegmentReaches(const _FPOINT& p, const _FPOINT& q, int strict) const {
+    _FPOINT offset;
+    SegmentNearestToRectCentreScaled(&offset, p, q, rect, r, nullptr);
+    return InsideEllipse(offset.x, offset.y, a, b, strict);
+  }
+  int AllInside(const _FPOINT* pts, int64_t n) const {
+    for (int64_t i = 0; i < n; ++i)
+      if (!Inside(pts[i])) return 0;
+    return 1;
+  }
+  int AnySegmentReaches(const _FPOINT* pts, int64_t n, int strict) const {
+    for (int64_t i = 0; i + 1 < n; ++i)
+      if (SegmentReaches(pts[i], pts[i + 1], strict)) return 1;
+    return 0;
+  }
+  int ArcFound(const _ARC& arc) const {
+    if (options & kCircleTouch) return AnySegmentReaches(arc.AP, arc.nAP, 0);
+    return AllInside(arc.AP, arc.nAP);
+  }
+  int PolFound(int id) const;
+};
+
+int CircleSearch::PolFound(int id) const {
+  HxArray<_FPOINT> ring;
+  if (!layer.GetPolPoints(id, ring, 0, 0)) return 0;
+  const _FPOINT* pts = ring.GetData();
+  const int64_t n = ring.GetSize();
+  if (!(options & kCircleTouch)) return AllInside(pts, n);
+  for (int64_t i = 0; i < n; ++i)
+    if (Inside(pts[i])) return 1;
+  if (AnySegmentReaches(pts, n, 0)) return 1;
+  // The circle lies inside the outer ring: it touches the polygon unless it
+  // lies wholly inside a child (the centre in a child ring that reaches
+  // nowhere into the circle). A child ring passing through the circle
+  // leaves part of the circle in the polygon itself.
+  if (!layer.PolContainsPoint(c, id, 0)) return 0;
+  const _POL* pol = layer.GetPol(id);
+  const int capacity = pol->nPCH + 2;
+  std::vector<HxArray<_FPOINT>> holes(static_cast<size_t>(capacity));
+  const int m = layer.GetHoleRings(id, holes.data(), capacity);
+  for (int k = 0; k < m; ++k) {
+    if (AnySegmentReaches(holes[k].GetData(), holes[k].GetSize(), 1)) return 1;
+    if (ClassifyPointInPolygon(c, holes[k]) > 0) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int KvtLayer::SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options,
+                             double scale) const {
+  if (!std::isfinite(rect.x1) || !std::isfinite(rect.y1) || !std::isfinite(rect.x2) || !std::isfinite(rect.y2))
+    return static_cast<int>(out.size());
+  CircleSearch s(*this);
+  s.rect = _FRECT(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
+                  std::max(rect.y1, rect.y2));
+  s.c = _FPOINT((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
+  s.a = std::fabs(rect.x2 - rect.x1) / 2;
+  s.b = std::fabs(rect.y2 - rect.y1) / 2;
+  s.r = SearchAspect(*this, s.a, s.c);
+  s.options = static_cast<unsigned>(options);
+  LayerSearchSetup setup;
+  PrepareLayerSearch(*this, kind, scale, nullptr, setup);
+  if (!setup.switches) s.options &= ~kCircleDisplay;
+  const bool visibility = (s.options & kCircleVisibleKeys) && setup.canTestKeys;
+  if ((s.options & kCircleDisplay) && !SearchKindShown(kind, *setup.switches, setup.disp)) return 0;
+
+  const int n = GetTableCount(kind);
+  for (int id = 1; id <= n; ++id) {
+    bool found = false;
+    switch (kind) {
+      case KIND_NODE:
+        if (const _NODE* node = GetNode(id)) found = s.Selected(node->Flag) && s.Inside(node->P);
+        break;
+      case KIND_PNT:
+        if (const _PNT* pnt = GetPnt(id)) found = s.Selected(pnt->Flag) && s.Inside(pnt->GetP());
+        break;
+      case KIND_ARC:
+        if (const _ARC* arc = GetArc(id))
+          found = arc->AP && s.Selected(arc->Flag) && RectOutcode(arc->Box, s.rect) == 0 && s.ArcFound(*arc);
+        break;
+      case KIND_POL:
+        if (const _POL* pol = GetPol(id))
+          found = s.Selected(pol->Flag) && RectOutcode(pol->Box, s.rect) == 0 && s.PolFound(id);
+        break;
+      default: return static_cast<int>(out.size());
+    }
+    if (!found) continue;
+    if (visibility && kind != KIND_POL && !SearchRowVisible(setup, kind, id, scale)) continue;
+    out.push_back(_ITEMID(GetId(), kind, id));
+  }
+  return static_cast<int>(out.size());
+}
+
+int KvtLayer::SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch,
+                                   int display) const {
+  return SearchByCircle(rect, kind, out, (touch ? 0x1 : 0) | (display ? 0x2 : 0), 0.0);
+}

@@ -1,0 +1,139 @@
+// What the readers of the older project forms share: bounded reads of narrow
+// texts and offset tables, members loaded by path (locally, or fetched for a
+// network-linked project) and the log line of a skipped section.
+#include <cstring>
+#include <memory>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/DocError.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjLegacy.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtPrjMember.h"
+#include "render/style/RenderParams.h"
+#include "util/HxEncoding.h"
+#include "util/HxFileBase.h"
+#include "util/HxLog.h"
+
+bool KvtPrjReadNarrow(CFile* file, int64_t length, std::u16string& text) {
+  text.clear();
+  if (length < 0 || static_cast<uint64_t>(length) > DocRemaining(file)) return false;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  if (length > 0 && !DocReadExact(file, bytes.data(), bytes.size())) return false;
+  text = KvtPrjNarrowField(bytes.data(), bytes.size());
+  return true;
+}
+
+std::u16string KvtPrjNarrowField(const char* field, size_t size) {
+  const size_t n = ::strnlen(field, size);
+  std::u16string out;
+  HxNarrowToCStringN(field, static_cast<int>(n), out);
+  return out;
+}
+
+bool KvtPrjReadInts(CFile* file, int64_t count, std::vector<int32_t>& out) {
+  out.clear();
+  if (count < 0 || static_cast<uint64_t>(count) * 4 > DocRemaining(file)) return false;
+  out.resize(static_cast<size_t>(count));
+  return count == 0 || DocReadExact(file, out.data(), out.size() * 4);
+}
+
+bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset) {
+  return offset >= 0 && DocSeekBlock(file, base, offset, 0);
+}
+
+KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
+                               bool numbered, int fetchFlags, HxProgress* progress, KvtFileStatus& status,
+                               int& error, bool& local) {
+  KvtPrjResolveReference(mgr, stored, numbered, status);
+  error = 0;
+  local = false;
+  if (!mgr.IsNetLinked()) {
+    if (KvtPrjMayOpen(status.strRealPath, &error) && doc->LoadFile(status.strRealPath, &error, progress)) {
+      local = true;
+      return doc;
+    }
+  }
+  std::unique_ptr<CFile> remote(mgr.OpenNetFile(status.strRealPath.c_str(), fetchFlags, progress));
+  delete doc;
+  if (!remote) return nullptr;
+  KvtBase* fresh = make();
+  fresh->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
+  int code = 0;
+  try {
+    remote->SeekToBegin();
+    if (fresh->ReadBinary(remote.get(), &code, progress)) {
+      error = 0;
+      return fresh;
+    }
+  } catch (const CFileException&) {
+    code = KvtErrRead;
+  }
+  error = code;
+  delete fresh;
+  return nullptr;
+}
+
+KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
+                               bool numbered, int fetchFlags, HxProgress* progress, int lockMode,
+                               KvtFileStatus& status) {
+  int error = 0;
+  bool local = false;
+  doc = KvtPrjLoadOlderMember(mgr, doc, make, stored, numbered, fetchFlags, progress, status, error, local);
+  if (!doc) {
+    status.nError = error;
+  } else if (local) {
+    status.bLoaded = 1;
+    status.nLockMode = lockMode;
+    status.nLockResult = KvtPrjLockOlderMember(*doc, lockMode);
+  }
+  return doc;
+}
+
+KvtBase* KvtPrjNewLayer() { return new KvtLayer; }
+KvtBase* KvtPrjNewDb() { return new KvtDb; }
+KvtBase* KvtPrjNewRenderParams() { return new RenderParams; }
+KvtBase* KvtPrjNewMgr() { return new KvtMgr(nullptr, 1); }
+
+std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit) {
+  std::vector<char> buffer(static_cast<size_t>(limit) + 1, '\0');
+  const int n = mgr.GetPasswordA(buffer.data(), limit + 1);
+  return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+void KvtPrjPlaceDispMode(KvtMgr& mgr, KvtDispMode* mode, bool first) {
+  if (first) {
+    mgr.SetDispMode(mode);
+    delete mode;
+  } else if (!mgr.AddDispMode(mode, 0)) {
+    delete mode;
+  } else {
+    mode->SetModified(FALSE);
+  }
+}
+
+void KvtPrjDispModesRead(KvtMgr& mgr) {
+  mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
+  mgr.GetDispMode()->SetModified(FALSE);
+}
+
+KvtFileStatus KvtPrjDbLinkStatus() {
+  KvtFileStatus status;
+  status.nKind = 3;
+  status.bLoaded = 1;
+  status.nError = kPrjErrDbLink;
+  return status;
+}
+
+int KvtPrjLockOlderMember(KvtBase& doc, int mode) {
+  if (mode != 0) return doc.LockFile(mode);
+  const int result = doc.LockFile(KvtLockShared);
+  doc.LockFile(KvtLockNone);
+  return result;
+}
+
+void KvtPrjLogSkipped(const char16_t* reader, int entry, const char16_t* what) {
+  HxLogPrint(u"%s: section %d (%s) skipped: not read by this build", reader, entry, what);
+}

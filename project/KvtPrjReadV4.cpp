@@ -1,0 +1,294 @@
+// The version 4 project layout: the 496-byte legacy header, the 1548-byte
+// project header with 128 directory entries (file positions), the layer
+// records right behind it, and the sections. Members are read in their own
+// binary forms. Counts, lengths and offsets are checked against the file.
+//
+// A member that fails to load keeps a null place in its item list, so the
+// folder records still put every later member into its own folder.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtSectionTable.h"
+#include "doc/LegacyFileHeader.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjLegacy.h"
+#include "project/KvtPrjStore.h"
+#include "render/style/RenderParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxMemFile.h"
+#include "util/HxNotify.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+enum : int {
+  kV4Title = 0, kV4RenderParams = 1, kV4DispModes = 2, kV4Dbs = 5, kV4Memo = 10, kV4LayerTree = 30, kV4DbTree = 31,
+  kV4RenderParamsTree = 32,
+};
+
+constexpr KvtPrjSkippedSection kSkippedV4[] = {
+    {7, 0x80, u"index map image"}, {8, 0x100, u"image catalogue"}, {9, 0x200, u"vector slots"},
+    {11, 0x800, u"elevation project"}, {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
+    {14, 0x10000, u"thumbnail image"},
+};
+
+constexpr int kTableLinkBlob = 0xF100;
+constexpr int32_t kLinkHeadSize = 60;
+constexpr int32_t kLinkRecordSize = 160;
+
+struct ListHead4 {
+  int32_t nSize;
+  int32_t nCount;
+};
+
+class V4Reader {
+public:
+  V4Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
+      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask) {}
+  int Run();
+
+private:
+  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
+  const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
+  bool Present(int n) const { return Entry(n).nSize > 0; }
+  bool SeekTo(int64_t position) { return KvtPrjSeek(m_file, 0, position); }
+  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
+  int Fail(int code) {
+    KvtPrjSetError(m_error, code);
+    return 0;
+  }
+  // The list head (72 or 136 bytes) at the entry; its count, or -1.
+  int32_t ReadListHead(int entry, int size, bool checkSize) {
+    std::vector<uint8_t> head(static_cast<size_t>(size));
+    if (!SeekTo(Entry(entry).nOffset) || !DocReadExact(m_file, head.data(), head.size())) return -1;
+    ListHead4 h;
+    std::memcpy(&h, head.data(), sizeof h);
+    if (checkSize && h.nSize != size) return -1;
+    return h.nCount < 0 ? -1 : h.nCount;
+  }
+  // Items by the folder records of the tree entry (_FOLDERREC) or flat.
+  template <class T>
+  int PlaceTree(int treeEntry, KvtFolder<T>* root, std::vector<T*>& items) {
+    std::vector<T*> refused;
+    int ok = 1;
+    if (Entry(treeEntry).nSize < 1) {
+      for (T* item : items)
+        if (item && !root->Add(item)) refused.push_back(item);
+      items.clear();
+    } else if (!SeekTo(Entry(treeEntry).nOffset) || !root->ReadTree(m_file, items, &refused)) {
+      ok = 0;
+    }
+    KvtPrjDeleteAll(items);
+    KvtPrjDeleteAll(refused);
+    root->SetName(m_mgr.GetTitle());
+    root->SetModified(0, 0, 9999);
+    return ok;
+  }
+  int ReadLayers();
+  int ReadRenderParams();
+  void ReadDispModes();
+  int ReadDbs();
+
+  KvtMgr& m_mgr;
+  CFile* m_file;
+  int* m_error;
+  HxProgress* m_progress;
+  uint32_t m_mask;
+  _PROJHEAD4 m_head{};
+};
+
+int V4Reader::Run() {
+  LegacyFileHeader legacy;
+  if (!ReadV4Headers(m_file, &legacy, &m_head, m_error)) return 0;
+  const std::u16string filePath = m_file->GetFilePath();
+  if (!filePath.empty() && m_mgr.GetPathName().empty()) m_mgr.SetPathName(filePath);
+  m_mgr.SetLockModeValue(m_head.nLockMode);
+  if (Has(kPrjMaskLayers) && !ReadLayers()) return 0;
+  std::u16string title;
+  if (Present(kV4Title) && SeekTo(Entry(kV4Title).nOffset) && KvtPrjReadNarrow(m_file, Entry(kV4Title).nSize, title)) {
+    m_mgr.SetTitle(title);
+    m_mgr.GetLayerFolder()->SetName(title);
+  }
+  if (Has(kPrjMaskRenderParams) && Present(kV4RenderParams) && !ReadRenderParams()) return 0;
+  if (Has(kPrjMaskDispModes) && Present(kV4DispModes)) ReadDispModes();
+  if (Has(kPrjMaskDbs) && Present(kV4Dbs) && !ReadDbs()) return 0;
+  for (const KvtPrjSkippedSection& skipped : kSkippedV4)
+    if (Has(skipped.mask) && (Present(skipped.entry) || Entry(skipped.entry).nOffset > 0))
+      KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", skipped.entry, skipped.what);
+  if (Has(kPrjMaskMemo) && Present(kV4Memo) && SeekTo(Entry(kV4Memo).nOffset))
+    KvtPrjReadNarrow(m_file, Entry(kV4Memo).nSize, m_mgr.PrjStore().m_strMemo);
+  m_mgr.RebuildLayerList();
+  if (Has(kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) return Fail(kPrjErrNoLayer);
+  m_mgr.SetModified(0);
+  m_mgr.SetFormatVersion(400);
+  return 1;
+}
+
+int V4Reader::ReadLayers() {
+  const int32_t n = m_head.nLayers;
+  if (n < 0 || static_cast<uint64_t>(n) * sizeof(_LAYERREF4) > DocRemaining(m_file)) return Fail(kPrjErrShort);
+  std::vector<KvtLayer*> layers;
+  for (int32_t i = 0; i < n; ++i) {
+    _LAYERREF4 ref{};
+    if (!DocReadExact(m_file, &ref, sizeof ref)) {
+      KvtPrjDeleteAll(layers);
+      return Fail(kPrjErrShort);
+    }
+    if (ref.nSize != static_cast<int32_t>(sizeof ref)) {
+      KvtPrjDeleteAll(layers);
+      return Fail(kPrjErrMalformed);
+    }
+    auto* layer = new KvtLayer;
+    int error = 0;
+    if (ref.bEmbedded) {
+      if (layer->ReadBinary(m_file, &error, m_progress)) {
+        layer->SetVisible(ref.bVisible);
+        layer->SetUntitled(1);
+      } else {
+        delete layer;
+        layer = nullptr;
+      }
+    } else {
+      KvtFileStatus status;
+      status.nKind = 1;
+      const uint64_t back = m_file->GetPosition();
+      layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer,
+                                                           KvtPrjNarrowField(ref.path, sizeof ref.path), false, 0,
+                                                           m_progress, ref.nLockMode, status));
+      m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+      if (layer) layer->SetVisible(ref.bVisible);
+      error = status.nError;
+      AddStatus(status);
+    }
+    if (!layer && error == kPrjErrStopped) {
+      KvtPrjDeleteAll(layers);
+      return Fail(kPrjErrStopped);
+    }
+    if (layer) layer->SetMgr(&m_mgr);
+    // A failed member keeps its place (null), so later members keep their folders.
+    layers.push_back(layer);
+  }
+  const uint64_t after = m_file->GetPosition();
+  if (!PlaceTree(kV4LayerTree, m_mgr.GetLayerFolder(), layers)) return Fail(kPrjErrMalformed);
+  m_file->Seek(static_cast<int64_t>(after), CFile::begin);
+  if (const int id = m_mgr.GetLayerFolder()->GetItemIdAt(m_head.nCurrent)) m_mgr.SetBaseLayer(id, 0);
+  m_mgr.RebuildLayerList();
+  return 1;
+}
+
+int V4Reader::ReadRenderParams() {
+  const int32_t n = ReadListHead(kV4RenderParams, 72, false);
+  std::vector<RenderParams*> sets;
+  RenderParams fresh;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* set = new RenderParams;
+    if (!set->ReadBinary(m_file, nullptr, nullptr)) {
+      delete set;
+      break;
+    }
+    PaletteWindow window;
+    if (fresh.GetPaletteWindow(window)) set->SetPaletteWindow(window);
+    set->SetMgr(&m_mgr);
+    set->SetModified(0);
+    sets.push_back(set);
+  }
+  return PlaceTree(kV4RenderParamsTree, m_mgr.GetRenderParamsFolder(), sets) ? 1 : Fail(kPrjErrMalformed);
+}
+
+void V4Reader::ReadDispModes() {
+  const int32_t n = ReadListHead(kV4DispModes, 136, false);
+  for (int32_t i = 0; i < n; ++i) {
+    auto mode = std::make_unique<KvtDispMode>();
+    if (!mode->ReadBinary(m_file, nullptr, nullptr)) break;
+    KvtPrjPlaceDispMode(m_mgr, mode.release(), i == 0);
+  }
+  KvtPrjDispModesRead(m_mgr);
+}
+
+int V4Reader::ReadDbs() {
+  const int32_t n = ReadListHead(kV4Dbs, 136, true);
+  std::vector<KvtDb*> tables;
+  for (int32_t i = 0; i < n; ++i) {
+    _DBREF4 ref{};
+    if (!DocReadExact(m_file, &ref, sizeof ref)) break;
+    if (ref.nSize != static_cast<int32_t>(sizeof ref)) continue;
+    std::unique_ptr<HxMemFile> link;
+    if (ref.bLink) {
+      const uint64_t at = m_file->GetPosition();
+      int32_t head[kLinkHeadSize / 4] = {};
+      if (DocReadExact(m_file, head, sizeof head) && head[0] == kLinkHeadSize && head[1] > 0 &&
+          static_cast<uint64_t>(head[1]) * kLinkRecordSize <= DocRemaining(m_file)) {
+        m_file->Seek(static_cast<int64_t>(at), CFile::begin);
+        link = KvtReadMemFile(m_file, kLinkHeadSize + static_cast<int64_t>(head[1]) * kLinkRecordSize);
+      }
+    }
+    auto* db = new KvtDb;
+    if (link) db->KvtBase::SetBlob(kTableLinkBlob, link.release());
+    int error = 0;
+    if (ref.bEmbedded) {
+      if (db->ReadBinary(m_file, &error, nullptr)) {
+        db->SetUntitled(1);
+        if (ref.nDispState == 2) db->SetVisible(0);
+      } else {
+        delete db;
+        db = nullptr;
+      }
+    } else {
+      KvtFileStatus status;
+      status.nKind = 2;
+      const uint64_t back = m_file->GetPosition();
+      db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, KvtPrjNarrowField(ref.path, sizeof ref.path),
+                                                     false, 0, m_progress, ref.nLockMode, status));
+      m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+      error = status.nError;
+      if (db) {
+        AddStatus(status);
+        if (ref.nDispState == 2) db->SetVisible(0);
+      }
+    }
+    if (!db && error == kPrjErrStopped) KvtPrjSetError(m_error, kPrjErrStopped);
+    if (db) db->SetMgr(&m_mgr);
+    tables.push_back(db);
+  }
+  return PlaceTree(kV4DbTree, m_mgr.GetDbFolder(), tables) ? 1 : Fail(kPrjErrMalformed);
+}
+
+}  // namespace
+
+int ReadV4Headers(CFile* file, LegacyFileHeader* fileHead, _PROJHEAD4* projHead, int* error) {
+  if (!file || !fileHead || !projHead) return 0;
+  if (!DocReadExact(file, fileHead, sizeof *fileHead)) {
+    KvtPrjSetError(error, kPrjErrShort);
+    return 0;
+  }
+  if (!CheckFileHeader(fileHead, error, nullptr)) return 0;
+  if (fileHead->nClass != 0) {
+    KvtPrjSetError(error, kPrjErrKind);
+    return 0;
+  }
+  if (!DocReadExact(file, projHead, sizeof *projHead)) {
+    KvtPrjSetError(error, kPrjErrShort);
+    return 0;
+  }
+  if (projHead->nSize != static_cast<int32_t>(sizeof *projHead)) {
+    KvtPrjSetError(error, kPrjErrMalformed);
+    return 0;
+  }
+  return 1;
+}
+
+int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask) {
+  if (!file) return 0;
+  NotifyLevelGuard quiet(0);
+  try {
+    return V4Reader(*this, file, error, progress, static_cast<uint32_t>(mask) & 0xFFFFFFu).Run();
+  } catch (const CFileException&) {
+    KvtPrjSetError(error, kPrjErrShort);
+    return 0;
+  }
+}

@@ -1,0 +1,490 @@
+// The version 6 project body: the object file block of that version, the
+// 1056-byte project header with its 64 short entries, and the sections. The
+// current reader hands every image without the current block here; what is
+// not a version 6 image goes on to the reader of the version 5 and 4 layouts.
+// Every count and offset is checked against the file before it is used;
+// sections of member classes this build does not read are skipped and logged.
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/GLLinkBase.h"
+#include "doc/KvtBaseXml.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+#include "doc/KvtValueStores.h"
+#include "doc/ObjectFileHeaderV6.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/KvtPrjLegacy.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtSysEnv.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "render/style/RenderParams.h"
+#include "util/HxFileBase.h"
+#include "util/HxNotify.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// Section entries of the version 6 header.
+enum : int {
+  kV6Title = 0, kV6Layers = 1, kV6LayerTree = 2, kV6RenderParams = 3, kV6RenderParamsTree = 4, kV6DispModes = 5,
+  kV6Palette = 6, kV6SysEnv = 7, kV6Dbs = 8, kV6DbTree = 9, kV6Memo = 14, kV6ExtraRenderParams = 19,
+  kV6Aliases = 20, kV6Script = 24, kV6AreaMap = 25, kV6Blobs = 26, kV6NamedBlobs = 27, kV6BkProjects = 29,
+  kV6BkProjectTree = 30, kV6NetRequest = 31, kV6NetDirect = 32, kV6KeyList = 33, kV6StringMap = 34,
+  kV6XmlObject = 35, kV6BookMarks = 36, kV6Link = 37,
+};
+
+// Sections whose member classes this build does not read.
+constexpr KvtPrjSkippedSection kSkippedV6[] = {
+    {11, 0x80, u"index map image"}, {12, 0x100, u"image catalogue"}, {13, 0x200, u"vector slots"},
+    {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
+    {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
+};
+
+class V6Reader {
+public:
+  V6Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
+      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_base(file->GetPosition()) {}
+
+  int Run();
+
+private:
+  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
+  const _FILEPTR_S& Entry(int n) const { return m_head.fp[n]; }
+  bool Present(int n) const { return Entry(n).count > 0; }
+  bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_base, offset); }
+  bool ReadItemHead(_ITEMHEAD& head) {
+    return DocReadExact(m_file, &head, sizeof head) && head.nSize == static_cast<int32_t>(sizeof head);
+  }
+  // The item table of `count` entries at the position.
+  bool ReadTable(int64_t count, std::vector<_FILEPTR_S>& table) {
+    table.clear();
+    if (count < 1 || static_cast<uint64_t>(count) * sizeof(_FILEPTR_S) > DocRemaining(m_file)) return false;
+    table.resize(static_cast<size_t>(count));
+    return DocReadExact(m_file, table.data(), table.size() * sizeof(_FILEPTR_S));
+  }
+  bool ReadPath(std::u16string& path) { return ReadFileStringV6(m_file, path, 0) > 0; }
+  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
+  int Stopped() {
+    KvtPrjSetError(m_error, kPrjErrStopped);
+    return 0;
+  }
+  template <class T>
+  void PlaceTree(int entry, KvtFolder<T>* root, std::vector<T*>& items) {
+    std::vector<T*> refused;
+    bool placed = false;
+    if (Present(entry) && SeekTo(Entry(entry).offset)) placed = root->ReadTree(m_file, items, &refused) != 0;
+    if (!placed) {
+      for (T* item : items)
+        if (item && !root->Add(item)) refused.push_back(item);
+      items.clear();
+    }
+    for (T* item : items) delete item;
+    for (T* item : refused) delete item;
+    items.clear();
+    root->SetName(m_mgr.GetTitle());
+    root->SetModified(0, 0, 9999);
+  }
+
+  int ReadLayers();
+  void ReadRenderParams();
+  void ReadDispModes();
+  void ReadPalette();
+  int ReadDbs();
+  void ReadExtraRenderParams();
+  void ReadAreaMap();
+  void ReadBkProjects();
+  void ReadNet();
+
+  KvtMgr& m_mgr;
+  CFile* m_file;
+  int* m_error;
+  HxProgress* m_progress;
+  uint32_t m_mask;
+  uint64_t m_base;
+  _PROJHEAD6 m_head{};
+};
+
+int V6Reader::Run() {
+  ObjectFileHeaderV6 block;
+  int code = 0;
+  if (!block.Read(m_file, &code) || block.m_nKind != kObjectKindMgr || block.m_nVersion < 1536) {
+    m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+    int older = 0;
+    const int ok = m_mgr.ReadOldProjectBody(m_file, &older, m_progress, static_cast<int>(m_mask));
+    KvtPrjSetError(m_error, older);
+    return ok;
+  }
+  if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
+    m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+    KvtPrjSetError(m_error, kPrjErrShort);
+    return 0;
+  }
+  std::u16string title;
+  if (Present(kV6Title) && ReadFilePtrSStringV6(m_file, &Entry(kV6Title), title, m_base, 0) > 0) {
+    m_mgr.SetTitle(title);
+    if (m_progress) m_progress->SetText(title);
+  }
+  if (Has(kPrjMaskLayers) && Present(kV6Layers) && !ReadLayers()) return 0;
+  if (Has(kPrjMaskRenderParams) && Present(kV6RenderParams)) ReadRenderParams();
+  if (Has(kPrjMaskDispModes) && Present(kV6DispModes)) ReadDispModes();
+  if (Has(kPrjMaskPalette) && Present(kV6Palette)) ReadPalette();
+  if (Has(kPrjMaskSysEnv) && Present(kV6SysEnv) && SeekTo(Entry(kV6SysEnv).offset) && Entry(kV6SysEnv).length > 0) {
+    KvtSysEnv env;
+    if (env.Read(m_file, Entry(kV6SysEnv).length)) *m_mgr.GetSysEnv() = env;
+  }
+  if (Has(kPrjMaskDbs) && Entry(kV6Dbs).offset > 0 && !ReadDbs()) return 0;
+  for (const KvtPrjSkippedSection& skipped : kSkippedV6)
+    if (Has(skipped.mask) && Present(skipped.entry))
+      KvtPrjLogSkipped(u"KvtMgr::ReadLegacyBody", skipped.entry, skipped.what);
+  if (Has(kPrjMaskMemo) && Present(kV6Memo))
+    ReadFilePtrSStringV6(m_file, &Entry(kV6Memo), m_mgr.PrjStore().m_strMemo, m_base, 0);
+  if (Has(kPrjMaskExtraRenderParams) && Present(kV6ExtraRenderParams)) ReadExtraRenderParams();
+  if (Present(kV6Aliases) && SeekTo(Entry(kV6Aliases).offset)) {
+    for (int32_t i = 0; i < Entry(kV6Aliases).count; ++i) {
+      std::u16string stored, actual;
+      if (!ReadFileStringV6(m_file, stored, 0) || !ReadFileStringV6(m_file, actual, 0)) break;
+      m_mgr.AddLoadPathPair(stored, actual);
+    }
+  }
+  if (Has(kPrjMaskScript) && Present(kV6Script) && SeekTo(Entry(kV6Script).offset))
+    m_mgr.Script().ReadScriptSectionV6(m_file);
+  if (Has(kPrjMaskAreaMap) && Present(kV6AreaMap) && KvtPrjAreaMapDepth() < kPrjMaxAreaMapDepth) ReadAreaMap();
+  if (Has(kPrjMaskMaps)) {
+    if (Present(kV6Blobs)) m_mgr.ValueStores().Blobs().ReadBlobSectionV6(m_file, &Entry(kV6Blobs), m_base);
+    if (Present(kV6NamedBlobs))
+      m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSectionV6(m_file, &Entry(kV6NamedBlobs), m_base);
+  }
+  if (Has(kPrjMaskBkProjects) && Present(kV6BkProjects) && KvtPrjNestedDepth() == 0) ReadBkProjects();
+  ReadNet();
+  if (Has(kPrjMaskMemo) && Present(kV6KeyList))
+    m_mgr.KeyList().ReadKeyListSectionV6(m_file, &Entry(kV6KeyList), m_base);
+  if (Has(kPrjMaskMaps) && Present(kV6StringMap))
+    m_mgr.ValueStores().Strings().ReadStringMapSectionV6(m_file, &Entry(kV6StringMap), m_base);
+  if (Has(kPrjMaskMemo) && Present(kV6XmlObject)) {
+    _FILEPTR entry{};
+    ConvertFilePtrS(&Entry(kV6XmlObject), &entry);
+    m_mgr.XmlStore().ReadXmlObjectSection(m_file, &entry, m_base);
+  }
+  if (Has(kPrjMaskBookMarks) && Present(kV6BookMarks))
+    m_mgr.GetBookMarkList()->ReadV6(m_file, &Entry(kV6BookMarks), m_base);
+  if (Has(kPrjMaskLink) && Present(kV6Link) && SeekTo(Entry(kV6Link).offset)) {
+    auto link = std::make_unique<GLLinkBase>();
+    const uint64_t remaining = std::min<uint64_t>(DocRemaining(m_file), 0x7FFFFFFF);
+    if (link->ReadV6(m_file, static_cast<int>(remaining))) m_mgr.PrjStore().m_pLink = std::move(link);
+  }
+  m_mgr.RebuildLayerList();
+  if (Has(kPrjMaskLayers)) m_mgr.GetLayerFolder()->SetModified(0, 0, 9999);
+  if (Has(kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {
+    KvtPrjSetError(m_error, kPrjErrNoLayer);
+    return 0;
+  }
+  m_mgr.SetModified(0);
+  m_mgr.SetFormatVersion(600);
+  return 1;
+}
+
+int V6Reader::ReadLayers() {
+  _ITEMHEAD section;
+  if (!SeekTo(Entry(kV6Layers).offset) || !ReadItemHead(section)) return 1;
+  const int32_t n = section.v[kItemCount];
+  std::vector<_FILEPTR_S> table;
+  if (!ReadTable(n, table)) return 1;
+  std::vector<KvtLayer*> layers;
+  for (int32_t i = 0; i < n; ++i) {
+    if (m_progress && m_progress->Step(i, n)) {
+      KvtPrjDeleteAll(layers);
+      return Stopped();
+    }
+    _ITEMHEAD head;
+    if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
+    KvtLayer* layer = new KvtLayer;
+    layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
+    int error = 0;
+    if (head.v[kItemLayerPathLen] <= 0) {
+      if (layer->ReadBinary(m_file, &error, m_progress)) {
+        layer->SetUntitled(1);
+      } else {
+        delete layer;
+        layer = nullptr;
+        if (error == kPrjErrStopped) {
+          KvtPrjDeleteAll(layers);
+          return Stopped();
+        }
+      }
+    } else {
+      KvtFileStatus status;
+      status.nKind = 1;
+      std::u16string stored;
+      if (ReadPath(stored)) {
+        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer, stored, true, 0, m_progress,
+                                                             head.v[kItemLayerLockMode], status));
+      } else {
+        delete layer;
+        layer = nullptr;
+        status.nError = kPrjErrShort;
+      }
+      AddStatus(status);
+      if (!layer && status.nError == kPrjErrStopped) {
+        KvtPrjDeleteAll(layers);
+        return Stopped();
+      }
+    }
+    if (layer) {
+      layer->SetVisible(head.v[kItemLayerVisible]);
+      layer->SetLockFlags(255, head.v[kItemLayerLockFlags]);
+      layer->SetStoredValue(head.v[kItemLayerStoredValue]);
+      layer->SetMgr(&m_mgr);
+    }
+    layers.push_back(layer);
+  }
+  PlaceTree(kV6LayerTree, m_mgr.GetLayerFolder(), layers);
+  m_mgr.SetBaseLayer(section.v[kItemBaseLayer], 1);
+  m_mgr.RebuildLayerList();
+  m_mgr.GetLayerFolder()->SetName(m_mgr.GetTitle());
+  m_mgr.GetLayerFolder()->SetModified(0, 0, 9999);
+  return 1;
+}
+
+void V6Reader::ReadRenderParams() {
+  std::vector<_FILEPTR_S> table;
+  if (!SeekTo(Entry(kV6RenderParams).offset) || !ReadTable(Entry(kV6RenderParams).count, table)) return;
+  std::vector<RenderParams*> sets;
+  for (const _FILEPTR_S& item : table) {
+    RenderParams* set = nullptr;
+    if (SeekTo(item.offset)) {
+      if (item.count == 1) {
+        set = new RenderParams;
+        if (!set->ReadBinary(m_file, nullptr, nullptr)) {
+          delete set;
+          set = nullptr;
+        }
+      } else if (item.count == 2) {
+        std::u16string stored;
+        if (ReadPath(stored)) {
+          KvtFileStatus scratch;
+          int error = 0;
+          bool local = false;
+          const bool net = m_mgr.IsNetLinked();
+          set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
+                                                                 false, 0, nullptr, scratch, error, local));
+          // A network fetch that brought no file keeps the empty set.
+          if (!set && net && error == 0) set = new RenderParams;
+        }
+      }
+    }
+    if (set) {
+      set->SetMgr(&m_mgr);
+      set->SetModified(0);
+    }
+    sets.push_back(set);
+  }
+  PlaceTree(kV6RenderParamsTree, m_mgr.GetRenderParamsFolder(), sets);
+}
+
+void V6Reader::ReadDispModes() {
+  std::vector<_FILEPTR_S> table;
+  if (SeekTo(Entry(kV6DispModes).offset) && ReadTable(Entry(kV6DispModes).count, table)) {
+    for (size_t k = 0; k < table.size(); ++k) {
+      if (!SeekTo(table[k].offset)) continue;
+      auto mode = std::make_unique<KvtDispMode>();
+      if (mode->ReadBinary(m_file, nullptr, nullptr)) KvtPrjPlaceDispMode(m_mgr, mode.release(), k == 0);
+    }
+  }
+  KvtPrjDispModesRead(m_mgr);
+}
+
+void V6Reader::ReadPalette() {
+  if (!SeekTo(Entry(kV6Palette).offset)) return;
+  auto* params = new RenderParams;
+  // The version 6 reader takes a stored palette only with more than three brushes.
+  if (params->ReadBinary(m_file, nullptr, nullptr) && params->GetPolBrushCount() > 3) {
+    m_mgr.SetStoredRenderParams(params);
+    params->SetModified(0);
+  } else {
+    delete params;
+  }
+}
+
+int V6Reader::ReadDbs() {
+  std::vector<_FILEPTR_S> table;
+  if (!SeekTo(Entry(kV6Dbs).offset)) return 1;
+  if (Entry(kV6Dbs).count > 0) ReadTable(Entry(kV6Dbs).count, table);
+  std::vector<KvtDb*> tables;
+  const int32_t n = static_cast<int32_t>(table.size());
+  for (int32_t i = 0; i < n; ++i) {
+    if (m_progress && m_progress->Step(i, n)) {
+      KvtPrjDeleteAll(tables);
+      return Stopped();
+    }
+    _ITEMHEAD head;
+    if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
+    KvtDb* db = new KvtDb;
+    db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
+    db->SetMgr(&m_mgr);
+    int error = 0;
+    if (head.v[kItemDbPathLen] <= 0) {
+      const int ok = db->ReadBinary(m_file, &error, m_progress);
+      if (ok || error == kPrjErrDbLink) {
+        db->SetUntitled(1);
+        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus());
+      } else {
+        delete db;
+        db = nullptr;
+        if (error == kPrjErrStopped) {
+          KvtPrjDeleteAll(tables);
+          return Stopped();
+        }
+      }
+    } else {
+      KvtFileStatus status;
+      status.nKind = 3;
+      std::u16string stored;
+      if (ReadPath(stored)) {
+        db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, stored, true, 0, nullptr,
+                                                       head.v[kItemDbLockMode], status));
+      } else {
+        delete db;
+        db = nullptr;
+        status.nError = kPrjErrShort;
+      }
+      AddStatus(status);
+      if (!db && status.nError == kPrjErrStopped) {
+        KvtPrjDeleteAll(tables);
+        return Stopped();
+      }
+    }
+    if (db) {
+      db->SetVisible(head.v[kItemDbVisible]);
+      db->SetLockFlags(255, head.v[kItemDbLockFlags]);
+      db->SetMgr(&m_mgr);
+    }
+    tables.push_back(db);
+  }
+  std::vector<KvtDb*> refused;
+  bool placed = false;
+  if (Present(kV6DbTree) && SeekTo(Entry(kV6DbTree).offset))
+    placed = m_mgr.GetDbFolder()->ReadTree(m_file, tables, &refused) != 0;
+  if (!placed)
+    for (KvtDb* db : tables)
+      if (db && !m_mgr.GetDbFolder()->Add(db)) refused.push_back(db);
+  if (placed) KvtPrjDeleteAll(tables);
+  tables.clear();
+  KvtPrjDeleteAll(refused);
+  m_mgr.GetDbFolder()->SetModified(0, 0, 9999);
+  return 1;
+}
+
+void V6Reader::ReadExtraRenderParams() {
+  std::vector<_FILEPTR_S> table;
+  if (!SeekTo(Entry(kV6ExtraRenderParams).offset) || !ReadTable(Entry(kV6ExtraRenderParams).count, table)) return;
+  std::vector<RenderParams*> sets;
+  m_mgr.GetExtraRenderParams(sets);
+  for (const _FILEPTR_S& item : table) {
+    if (!SeekTo(item.offset)) continue;
+    auto* set = new RenderParams;
+    if (set->ReadBinary(m_file, nullptr, nullptr)) sets.push_back(set);
+    else delete set;
+  }
+  m_mgr.SetExtraRenderParams(sets);
+}
+
+void V6Reader::ReadAreaMap() {
+  _ITEMHEAD head;
+  if (!SeekTo(Entry(kV6AreaMap).offset) || !ReadItemHead(head)) return;
+  KvtMgr* area = new KvtMgr(nullptr, 1);
+  ++KvtPrjAreaMapDepth();
+  int ok = 0;
+  if (head.v[kItemPathLen] <= 0) {
+    ok = area->ReadBinary(m_file, nullptr, m_progress);
+    if (ok) area->GetDbFolder()->SetKind(1);
+  } else {
+    KvtFileStatus status;
+    status.nKind = 1;
+    std::u16string stored;
+    int error = 0;
+    bool local = false;
+    if (ReadPath(stored)) {
+      area = static_cast<KvtMgr*>(
+          KvtPrjLoadOlderMember(m_mgr, area, &KvtPrjNewMgr, stored, false, 1, nullptr, status, error, local));
+    } else {
+      delete area;
+      area = nullptr;
+    }
+    ok = area != nullptr;
+    if (ok && local) area->GetDbFolder()->SetKind(1);
+    status.bLoaded = ok;
+    status.nLockResult = ok;
+    status.nError = ok ? 0 : error;
+    AddStatus(status);
+  }
+  --KvtPrjAreaMapDepth();
+  if (!ok) {
+    delete area;
+    return;
+  }
+  m_mgr.SetLinkedProject(area);
+}
+
+void V6Reader::ReadBkProjects() {
+  std::vector<_FILEPTR_S> table;
+  if (!SeekTo(Entry(kV6BkProjects).offset) || !ReadTable(Entry(kV6BkProjects).count, table)) return;
+  std::vector<KvtMgr*> projects;
+  ++KvtPrjNestedDepth();
+  for (const _FILEPTR_S& item : table) {
+    if (!SeekTo(item.offset)) continue;
+    KvtFileStatus scratch;
+    if (KvtMgr* project = m_mgr.ReadBkProjectV6(m_file, scratch)) {
+      project->SetMgr(&m_mgr);
+      projects.push_back(project);
+    }
+  }
+  --KvtPrjNestedDepth();
+  PlaceTree(kV6BkProjectTree, m_mgr.GetSubProjectFolder(), projects);
+}
+
+void V6Reader::ReadNet() {
+  if (Present(kV6NetRequest) && SeekTo(Entry(kV6NetRequest).offset)) {
+    auto params = std::make_unique<NetConnectParams>();
+    ReadFileStringV6(m_file, params->m_strUrl, 0);
+    ReadFileStringV6(m_file, params->m_strUserName, kBlockScrambled);
+    ReadFileStringV6(m_file, params->m_strPasswd, kBlockScrambled);
+    ReadFileStringV6(m_file, params->m_strOrgPath, kBlockScrambled);
+    params->m_nConnectionFlags = static_cast<uint32_t>(m_head.nLockMode);
+    m_mgr.PrjStore().m_pNet = std::move(params);
+  }
+  // The direct form, when present, replaces the request form.
+  if (Present(kV6NetDirect) && SeekTo(Entry(kV6NetDirect).offset)) {
+    auto params = std::make_unique<NetConnectParams>();
+    std::u16string port;
+    ReadFileStringV6(m_file, params->m_strDirectServer, 0);
+    ReadFileStringV6(m_file, params->m_strDirectName, kBlockScrambled);
+    ReadFileStringV6(m_file, params->m_strOrgPath, kBlockScrambled);
+    ReadFileString(m_file, port, 0);
+    int32_t value = 0;
+    for (char16_t c : port) {
+      if (c < u'0' || c > u'9' || value > 99999) break;
+      value = value * 10 + (c - u'0');
+    }
+    params->m_nDirectPort = value;
+    m_mgr.PrjStore().m_pNet = std::move(params);
+  }
+}
+
+}  // namespace
+
+int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask) {
+  KvtPrjSetError(error, 0);
+  if (!file) return 0;
+  try {
+    return V6Reader(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
+  } catch (const CFileException&) {
+    KvtPrjSetError(error, kPrjErrShort);
+    return 0;
+  }
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "db/KvtDb.h"
+#include "doc/DocKeys.h"
+#include "doc/KvtSignList.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtPrjLegacyTestKit.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "render/style/RenderParams.h"
+
+using namespace legacytest;
+
+namespace {
+
+int ReadLegacyEntry(KvtMgr& project, CFile* file, int* error) { return project.ReadFile(file, error, nullptr); }
+
+// The entries of a folder, for checking that no temporary copy stays behind.
+int CountEntries(const std::string& folder) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// A private temporary folder for the protected-file reads of one test.
+class PrivateTmp {
+public:
+  PrivateTmp() {
+    const char* base = std::getenv("KVT_TEST_TMP");
+    m_dir = std::string(base && *base ? base : "/tmp") + "/legacy-prot-" + std::to_string(::getpid());
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+    const char* old = std::getenv("TMPDIR");
+    m_old = old ? old : "";
+    m_had = old != nullptr;
+    ::setenv("TMPDIR", m_dir.c_str(), 1);
+  }
+  ~PrivateTmp() {
+    if (m_had) ::setenv("TMPDIR", m_old.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(m_dir);
+  }
+  const std::string& Dir() const { return m_dir; }
+
+private:
+  std::string m_dir;
+  std::string m_old;
+  bool m_had = false;
+};
+
+}  // namespace
+
+TEST(PrjLegacyV6, VersionSixImageReadsWithLockModeFormatAndMembers) {
+  Loaded l = LoadLegacy("v6_basic.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  KvtMgr& p = *l.project;
+  EXPECT_EQ(p.GetTitle(), u"Old six");
+  EXPECT_EQ(p.GetFormatVersion(), 600);
+  EXPECT_EQ(p.GetLockModeValue(), 3);
+  ASSERT_EQ(p.GetLayerFolder()->GetCount(9999), 2);
+  EXPECT_EQ(p.GetLayerAt(0)->GetStoredValue(), 42);
+  EXPECT_EQ(p.GetLayerAt(1)->GetStoredValue(), 7);
+  EXPECT_FALSE(p.GetLayerAt(1)->IsVisible());
+  // The layer by path leaves a status of the version 6 kind (1), loaded.
+  ASSERT_EQ(p.GetFileStatusList().size(), 1u);
+  EXPECT_EQ(p.GetFileStatusList()[0].nKind, 1);
+  EXPECT_EQ(p.GetFileStatusList()[0].bLoaded, 1);
+  EXPECT_EQ(p.GetFileStatusList()[0].strPath, u"roads.nav");
+  EXPECT_EQ(p.GetRenderParamsFolder()->GetCount(9999), 1);
+  EXPECT_EQ(p.GetDbFolder()->GetCount(9999), 1);
+  std::vector<std::u16string> pairs;
+  ASSERT_TRUE(p.GetPathMap(pairs));
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0], u"C:\\old\\roads.nav");
+  // Both network entries are present: the direct form (the second) wins.
+  ASSERT_NE(p.GetNetConnectParams(0), nullptr);
+  EXPECT_EQ(p.GetNetConnectParams(0)->m_strDirectServer, u"server6");
+  EXPECT_EQ(p.GetNetConnectParams(0)->m_strOrgPath, u"org6.kvt");
+  EXPECT_EQ(p.GetNetConnectParams(0)->m_nDirectPort, 8080);
+  EXPECT_TRUE(p.GetNetConnectParams(0)->m_strUrl.empty());
+  EXPECT_FALSE(p.IsModified());
+}
+
+TEST(PrjLegacyV6, ProjectKeepsItsIdAcrossTheRead) {
+  InstallLegacyServicesOnce();
+  KvtMgr project(nullptr, 1);
+  const int id = project.GetId();
+  ASSERT_TRUE(project.LoadFile(U16Of(LegacyPath("v6_basic.kvt")), nullptr, nullptr));
+  EXPECT_EQ(project.GetId(), id);
+}
+
+TEST(PrjLegacyV6, StoredPasswordMustMatchExactly) {
+  struct Case {
+    const char16_t* password;
+    int ok;
+    int error;
+  } cases[] = {{u"Pw6", 1, 0}, {u"pw6", 0, kPrjErrPassword}, {u"", 0, kPrjErrPassword}};
+  for (const Case& c : cases) {
+    Loaded l = LoadLegacy("v6_locked.kvt", c.password);
+    EXPECT_EQ(l.ok, c.ok) << std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password));
+    if (!c.ok) EXPECT_EQ(l.error, c.error);
+  }
+}
+
+TEST(PrjLegacyV6, ModeTwoFailsWithErrorZero) {
+  Loaded l = LoadLegacy("v6_mode2.kvt");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, 0);
+}
+
+TEST(PrjLegacyV6, ModeOneReadsAsNetworkLinkedStub) {
+  InstallLegacyServicesOnce();
+  // The stub's own parameters are read first; its source is the file
+  // service's session form, which this build does not fetch: 102, with the
+  // project holding what the stub gave it.
+  Loaded l = LoadLegacy("v6_stub.kvt");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, 102);
+  EXPECT_EQ(l.project->GetTitle(), u"Stub");
+  ASSERT_NE(l.project->GetNetConnectParams(0), nullptr);
+  EXPECT_EQ(l.project->GetNetConnectParams(0)->m_strUrl, u"http://example.invalid/s");
+  EXPECT_EQ(l.project->GetLayerFolder()->GetCount(9999), 0);
+}
+
+TEST(PrjLegacyV6, MaskZeroReadsTitlePairsAndSkipsTheLayerCheck) {
+  std::vector<uint8_t> bytes = LegacyBytes("v6_nolayers.kvt");
+  KvtMgr all(nullptr, 1);
+  int error = 0;
+  EXPECT_FALSE(ReadLegacyBytes(all, bytes, ReadLegacyEntry, &error));
+  EXPECT_EQ(error, kPrjErrNoLayer);
+  KvtMgr stub(nullptr, 1);
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  ASSERT_TRUE(stub.ReadLegacyBody(&file, &error, nullptr, 0)) << error;
+  EXPECT_EQ(stub.GetTitle(), u"Empty");
+  std::vector<std::u16string> pairs;
+  EXPECT_TRUE(stub.GetPathMap(pairs));
+}
+
+TEST(PrjLegacyV6, PlacesOfSkippedAndFailedItems) {
+  Loaded l = LoadLegacy("v6_places.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  KvtMgr& p = *l.project;
+  // Layers: the item of another head size has no place; the failing layer
+  // keeps one (folder A stays empty), the good one lands in folder B.
+  KvtFolder<KvtLayer>* layers = p.GetLayerFolder();
+  ASSERT_EQ(layers->GetFolderCount(0), 2);
+  EXPECT_EQ(layers->GetFolderAt(0)->GetCount(0), 0);
+  EXPECT_EQ(layers->GetFolderAt(1)->GetCount(0), 1);
+  // Render parameters: an item of count 3 leaves a place too.
+  KvtFolder<RenderParams>* sets = p.GetRenderParamsFolder();
+  ASSERT_EQ(sets->GetFolderCount(0), 2);
+  EXPECT_EQ(sets->GetFolderAt(0)->GetCount(0), 0);
+  EXPECT_EQ(sets->GetFolderAt(1)->GetCount(0), 1);
+  // A table entry of count 0 with an offset still reads the table tree.
+  ASSERT_EQ(p.GetDbFolder()->GetFolderCount(0), 1);
+  EXPECT_EQ(p.GetDbFolder()->GetFolderAt(0)->GetTitle(), u"T");
+}
+
+TEST(PrjLegacyV6, DefaultPaletteNeedsMoreThanThreeBrushes) {
+  Loaded three = LoadLegacy("v6_palette3.kvt");
+  Loaded four = LoadLegacy("v6_palette4.kvt");
+  ASSERT_TRUE(three.ok) << three.error;
+  ASSERT_TRUE(four.ok) << four.error;
+  EXPECT_NE(three.project->GetRenderParams()->GetTitle(), u"pal");
+  EXPECT_EQ(four.project->GetRenderParams()->GetTitle(), u"pal");
+}
+
+TEST(PrjLegacyV6, NestedProjectOfMissingFileComesBackEmptyWithItsPath) {
+  Loaded l = LoadLegacy("v6_nested_missing.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_EQ(l.project->GetSubProjectCount(), 1);
+  KvtMgr* nested = l.project->GetSubProject(0, 1);
+  EXPECT_EQ(nested->GetLayerFolder()->GetCount(9999), 0);
+  EXPECT_NE(nested->GetPathName().find(u"gone.kvt"), std::u16string::npos);
+}
+
+TEST(PrjLegacyV6, SelfReferencingAreaMapStopsAtFiveLevels) {
+  Loaded l = LoadLegacy("v6_self.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  int depth = 0;
+  for (KvtMgr* m = l.project->GetLinkedProject(); m; m = m->GetLinkedProject()) ++depth;
+  EXPECT_EQ(depth, kPrjMaxAreaMapDepth);
+  EXPECT_EQ(KvtPrjAreaMapDepth(), 0);
+}
+
+// ---- recognition -------------------------------------------------------------------
+
+TEST(PrjLegacyRecognition, HeadSizeWithoutMarkerGoesTheVersionSixRoute) {
+  // 180 at byte 0 but no 5555 at byte 12: neither protected nor version 6;
+  // the older reader refuses it as not a project of its layouts.
+  std::vector<uint8_t> bytes(4096, 0);
+  bytes[0] = 180;
+  KvtMgr project(nullptr, 1);
+  int error = 0;
+  EXPECT_FALSE(ReadLegacyBytes(project, bytes, ReadLegacyEntry, &error));
+  EXPECT_EQ(error, kPrjErrHeader);
+}
+
+// ---- protected files ----------------------------------------------------------------
+
+TEST(PrjLegacyProtected, ScrambledAndEncipheredOutcomes) {
+  PrivateTmp tmp;
+  struct Case {
+    const char* file;
+    const char16_t* password;
+    int ok;
+    int error;
+  } cases[] = {
+      {"prot_scrambled.kvt", u"Secret1", 1, 0},
+      {"prot_scrambled.kvt", u"secret1", 0, kPrjErrPassword},
+      {"prot_scrambled_empty.kvt", u"", 1, 0},
+      {"prot_scrambled_empty.kvt", u"x", 0, kPrjErrPassword},
+      {"prot_scrambled_altered.kvt", u"Secret1", 0, kPrjErrDigest},
+      {"prot_enciphered.kvt", u"Secret1", 1, 0},
+      {"prot_enciphered.kvt", u"Secret2", 0, kPrjErrPassword},
+      {"prot_enciphered_other.kvt", u"Secret1", 0, kPrjErrPassword},
+      {"prot_enciphered_300.kvt", u"Secret1", 0, kPrjErrPassword},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Loaded l = LoadLegacy(c.file, c.password);
+    EXPECT_EQ(l.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(l.project->GetTitle(), u"Old six");
+      EXPECT_EQ(l.project->GetLayerFolder()->GetCount(9999), 2);
+    } else {
+      EXPECT_EQ(l.error, c.error);
+      // Nothing of the inner project was read.
+      EXPECT_EQ(l.project->GetLayerFolder()->GetCount(9999), 0);
+    }
+    EXPECT_EQ(CountEntries(tmp.Dir()), 0);
+  }
+}
+
+TEST(PrjLegacyProtected, EncipheredFileInstallsItsSignList) {
+  PrivateTmp tmp;
+  Loaded l = LoadLegacy("prot_enciphered.kvt", u"Secret1");
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_NE(l.project->GetSignList(), nullptr);
+  ASSERT_EQ(SignListCount(l.project->GetSignList()), 1);
+}
+
+TEST(PrjLegacyProtected, CurrentFormInsideIsNotRead) {
+  PrivateTmp tmp;
+  Loaded l = LoadLegacy("prot_current.kvt", u"Secret1");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(CountEntries(tmp.Dir()), 0);
+}
+
+TEST(PrjLegacyProtected, CheckTextIsASetting) { EXPECT_EQ(DocKeyProtectCheck().size(), 11u); }
+
+namespace {
+std::vector<uint8_t> Gunzip(const std::string& path) {
+  std::vector<uint8_t> out;
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return out;
+  std::vector<uint8_t> chunk(1 << 20);
+  int n = 0;
+  while ((n = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
+    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+  gzclose(in);
+  return out;
+}
+}  // namespace
+
+TEST(PrjLegacyProtected, NineMiBBodyReadsInThreePiecesAndAFlippedByteIsCaught) {
+  PrivateTmp tmp;
+  std::vector<uint8_t> bytes = Gunzip(LegacyPath("prot_big.kvt.gz"));
+  ASSERT_GT(bytes.size(), 9u * 1024 * 1024);
+  auto readAs = [&](std::vector<uint8_t>& image, int* error) {
+    KvtMgr project(nullptr, 1);
+    project.SetPassword(u"Secret1", 0);
+    return ReadLegacyBytes(project, image, ReadLegacyEntry, error);
+  };
+  int error = -1;
+  EXPECT_TRUE(readAs(bytes, &error)) << error;
+  bytes[180 + 11 + 4 * 1024 * 1024 + 1000] ^= 0x01;  // inside the second piece
+  EXPECT_FALSE(readAs(bytes, &error));
+  EXPECT_EQ(error, kPrjErrDigest);
+  EXPECT_EQ(CountEntries(tmp.Dir()), 0);
+}
+
+TEST(PrjLegacyProtected, NoPrivateTemporaryFileGives105) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", "/nonexistent-kvt-folder", 1);
+  Loaded l = LoadLegacy("prot_scrambled.kvt", u"Secret1");
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, kPrjErrTempWrite);
+}
