@@ -508,11 +508,12 @@ public:
   // the editing bit: the server's data is the project's.
   BOOL IsNetSession() const;
   BOOL IsNetDataComplete() const { return IsNetSession(); }
-  // Nothing keeps a network session alive in this build.
+  // Nothing keeps a network session alive in this build (no caller).
   int KeepNetAlive() { return 0; }
   // The remote data named by path (null: the source's OrgPath) as a file the
   // caller deletes; null when the project is not network-linked or the data
-  // cannot be obtained (no fetcher installed, or the fetch failed).
+  // cannot be obtained. Fetched through the source's form (the download
+  // client for the client form; the other forms answer nothing yet).
   CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
   // Copies the remote file named by path (null: the OrgPath) into a new
   // file of its own in the temporary folder, "<name>-XXXXXX<ext>" (never a

@@ -8,7 +8,8 @@
 #include "render/style/RenderParams.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtFileReplace.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "net/http/HxHttpClient.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxOpenFile.h"
@@ -66,12 +67,7 @@ BOOL KvtMgr::IsNetSession() const {
 
 CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress) {
   if (!IsNetLinked()) return nullptr;
-  const KvtNetFileOpener opener = KvtPrjGetNetFileOpener();
-  if (!opener) {
-    HxLogPrint(u"KvtMgr::OpenNetFile: no network fetcher installed");
-    return nullptr;
-  }
-  return opener(*m_pPrjStore->m_pNet, path, flags, progress);
+  return m_pPrjStore->m_pNet->Open(path, flags, progress);
 }
 
 int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
@@ -159,6 +155,7 @@ int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
     }
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     if (head.nMode == 1) {
+      theHttpClient.LoadSettings();
       if (!ReadNetLinked(file, error, progress)) {
         file->Seek(static_cast<int64_t>(p0), CFile::begin);
         return 0;

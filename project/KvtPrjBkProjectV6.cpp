@@ -12,7 +12,7 @@
 #include "project/KvtPrjLegacy.h"
 #include "project/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 

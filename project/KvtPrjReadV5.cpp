@@ -20,7 +20,7 @@
 #include "project/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "render/style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"

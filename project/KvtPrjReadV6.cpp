@@ -22,7 +22,7 @@
 #include "project/KvtPrjLegacy.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "render/style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"

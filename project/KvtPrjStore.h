@@ -11,7 +11,7 @@
 
 #include "doc/GLLinkBase.h"
 #include "project/KvtPrjFile.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
 
 // A section kept as bytes: its entry number, the count its entry carried,
 // the offset it was read from (member offsets in its table count from the

@@ -19,6 +19,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
 #include "render/style/StyleXml.h"
+#include "util/HxBlobText.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
 #include "util/HxProgress.h"
@@ -98,6 +99,34 @@ std::u16string KvtPrjXmlScriptKey() {
   return key.empty() ? std::u16string(kPrjXmlScriptKeyDefault) : key;
 }
 
+namespace {
+
+std::u16string CredentialKey(const char16_t* name, const char16_t* fallback) {
+  const std::u16string key = HxConfGetString(u"ProjectXml", name, fallback);
+  return key.empty() ? std::u16string(fallback) : key;
+}
+
+std::u16string BlobOf(const std::u16string& text, const std::u16string& key) {
+  if (text.empty()) return {};
+  HxBlobText blob;
+  blob.SetCompress(0);
+  blob.SetKey(key.c_str());
+  std::u16string out;
+  blob.EncodeToString(text.data(), static_cast<int64_t>(text.size() * sizeof(char16_t)), out, 0);
+  return out;
+}
+
+}  // namespace
+
+std::u16string KvtPrjXmlEncodeUserName(const std::u16string& user) {
+  return BlobOf(user, CredentialKey(u"CredentialKeyB", kPrjXmlCredentialKeyBDefault));
+}
+
+std::u16string KvtPrjXmlEncodePassword(const std::u16string& password) {
+  const std::u16string inner = BlobOf(password, CredentialKey(u"CredentialKeyA", kPrjXmlCredentialKeyADefault));
+  return BlobOf(inner, CredentialKey(u"CredentialKeyB", kPrjXmlCredentialKeyBDefault));
+}
+
 // ---- writing ---------------------------------------------------------------------------
 
 namespace {
@@ -110,7 +139,16 @@ void WriteBkProjectsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
   for (KvtMgr* bk : projects) {
     writer->WriteLine(d + 1, u"<BkProject>");
     writer->WriteLine(d + 2, u"<Status>%d</Status>", bk->IsVisible() ? 1 : 0);
-    writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
+    if (bk->IsNetLinked()) {
+      const NetConnectParams* net = bk->GetNetConnectParams(0);
+      writer->WriteLine(d + 2, u"<HttpConnect Url=\"%s\" UserName=\"%s\" Password=\"%s\" HttpOrgPath=\"%s\" />",
+                        HxXmlEscape(net->m_strUrl).c_str(),
+                        HxXmlEscape(KvtPrjXmlEncodeUserName(net->m_strUserName)).c_str(),
+                        HxXmlEscape(KvtPrjXmlEncodePassword(net->m_strPasswd)).c_str(),
+                        HxXmlEscape(net->m_strOrgPath).c_str());
+    } else {
+      writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
+    }
     writer->WriteLine(d + 2, u"<BkProjectDispModes>");
     writer->WriteLine(d + 2, u"</BkProjectDispModes>");
     writer->WriteLine(0, u"");

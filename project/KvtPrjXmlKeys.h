@@ -8,6 +8,15 @@
 #include <string>
 
 inline constexpr char16_t kPrjXmlScriptKeyDefault[] = u"KvtScrKey";  // nine letters
+// The keys under which a network-linked background project's credentials
+// are written (settings ProjectXml/CredentialKeyA and CredentialKeyB).
+inline constexpr char16_t kPrjXmlCredentialKeyADefault[] = u"KvtCA";       // five letters
+inline constexpr char16_t kPrjXmlCredentialKeyBDefault[] = u"KvtCredKey";  // ten letters
 
 void KvtPrjSetXmlScriptKey(const std::u16string& key);
 std::u16string KvtPrjXmlScriptKey();
+// The <HttpConnect .../> attribute values of credentials: empty for an empty
+// text; the user name as blob text under key B; the password as blob text
+// under key A, whose UTF-16 bytes are encoded again under key B.
+std::u16string KvtPrjXmlEncodeUserName(const std::u16string& user);
+std::u16string KvtPrjXmlEncodePassword(const std::u16string& password);

@@ -503,6 +503,27 @@ def httprequest(c):
     c.add(0, "chunked", "POST /a.js HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
     c.add(0, "cut", "GET /a.js HTTP/1.1\r\nX: y")
     c.add(1, "query", "w=640&Name=a%20b+c&w=800&bad=%zz&flag&utf=%E6%97%A5")
+def netconnect(c):
+    """The network source record: its 304-byte head (strings by entries) and its XML form."""
+    head = bytearray(304)
+    struct.pack_into("<iiII", head, 0, 304, 0, 0, 0)
+    struct.pack_into("<iII", head, 16, 7000, 0x10000, 0)
+    c.add(0, "empty-strings", bytes(head))
+    text = "maps/p.kvt".encode("utf-16-le")
+    withPath = bytearray(head)
+    struct.pack_into("<iiq", withPath, 48, len(text) + 4, 1, 304)  # length, count, offset
+    c.add(0, "one-string", bytes(withPath) + struct.pack("<i", 10) + text)
+    bad = bytearray(head)
+    struct.pack_into("<i", bad, 0, 303)
+    c.add(0, "head-303", bytes(bad))
+    c.add(1, "record.xml", '<?xml version="1.0" encoding="UTF-8"?>\r\n<NetConnectParams>'
+          '<OrgPath>maps/p.kvt</OrgPath><Url>http://h/svc/main.aspx</Url><UserName>u</UserName>'
+          '<Passwd>QUJDRA==</Passwd><Comment>a &amp; b</Comment><Connection Flags="65536"/>'
+          '<Request Flags="2"/></NetConnectParams>')
+    c.add(1, "nested.xml", "<NetConnectParams><NetConnectParams><Url>x</Url></NetConnectParams>"
+          "<Passwd>!!</Passwd><Request Flags=\"-1\"/></NetConnectParams>")
+
+
 def exchange(c):
     """dBASE files written from the published layout, delimited texts, type files, HTML tables."""
     def dbf(fields, rows, length=None, end=b"\x1a"):
@@ -584,6 +605,7 @@ def main():
     legacy_project(Corpus("legacy_project"))
     tin(Corpus("tin"))
     storedpath(Corpus("storedpath"))
+    netconnect(Corpus("netconnect"))
 
 
 if __name__ == "__main__":

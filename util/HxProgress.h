@@ -34,6 +34,11 @@ public:
   // the document.
   virtual void SetPos(int /*position*/) {}
   virtual void SetText(const std::u16string& /*text*/) {}
+  // A download whose length is not known beforehand (positions then come as
+  // texts), the caption of the job, and a message such as a transfer error.
+  virtual void SetTotalUnknown() {}
+  virtual void SetCaption(const std::u16string& /*text*/) {}
+  virtual void SetMessage(const std::u16string& /*text*/) {}
   virtual int QueryStop() { return 0; }
   virtual int IsCancelled() { return 0; }
   // An integer option for the display (the delimited text import sets 1

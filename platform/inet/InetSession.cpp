@@ -85,6 +85,16 @@ InetSession::~InetSession() {
 
 bool InetSession::Get(const std::string& url, InetResponse& response,
                       const std::function<bool(const char*, size_t)>& sink) {
+  return Perform(url, nullptr, std::string(), response, sink);
+}
+
+bool InetSession::Post(const std::string& url, const std::string& body, const std::string& contentType,
+                       InetResponse& response, const std::function<bool(const char*, size_t)>& sink) {
+  return Perform(url, &body, contentType, response, sink);
+}
+
+bool InetSession::Perform(const std::string& url, const std::string* postBody, const std::string& contentType,
+                          InetResponse& response, const std::function<bool(const char*, size_t)>& sink) {
   response = InetResponse{};
   CURL* c = static_cast<CURL*>(m_curl);
   if (!c) {
@@ -138,6 +148,14 @@ bool InetSession::Get(const std::string& url, InetResponse& response,
   // The request goes to the server, not to a cache on the way.
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
+  if (postBody) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
+    if (!contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
+    // No "Expect: 100-continue" round trip before the body.
+    headers = curl_slist_append(headers, "Expect:");
+  }
   for (const auto& h : m_options.headers) headers = curl_slist_append(headers, h.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   CURLcode rc = curl_easy_perform(c);

@@ -46,12 +46,20 @@ public:
   bool Get(const std::string& url, InetResponse& response, const std::function<bool(const char*, size_t)>& sink);
   // The same into a byte string.
   bool Get(const std::string& url, InetResponse& response, std::string& body);
+  // POST of a request body (a form body with the type
+  // "application/x-www-form-urlencoded"); the reply body goes to sink as with
+  // Get. A redirect answered with 301, 302 or 303 continues as a GET.
+  bool Post(const std::string& url, const std::string& body, const std::string& contentType, InetResponse& response,
+            const std::function<bool(const char*, size_t)>& sink);
 
   const InetOptions& Options() const { return m_options; }
   // Whether the host of the URL is allowed by the options.
   bool HostAllowed(const std::string& url) const;
 
 private:
+  bool Perform(const std::string& url, const std::string* postBody, const std::string& contentType,
+               InetResponse& response, const std::function<bool(const char*, size_t)>& sink);
+
   InetOptions m_options;
   void* m_curl;
 };

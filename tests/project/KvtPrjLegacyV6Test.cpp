@@ -12,7 +12,7 @@
 #include "doc/KvtSignList.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtPrjLegacyTestKit.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "render/style/RenderParams.h"
 
 using namespace legacytest;
@@ -117,34 +117,18 @@ TEST(PrjLegacyV6, ModeTwoFailsWithErrorZero) {
   EXPECT_EQ(l.error, 0);
 }
 
-namespace {
-std::vector<uint8_t>* g_remoteImage = nullptr;
-// The stub's remote project; members named by path are not served.
-CFile* OpenRemoteFixture(const NetConnectParams&, const char16_t* path, int, HxProgress*) {
-  if (path) return nullptr;
-  auto* file = new HxMemFile(TRUE);
-  file->Write(g_remoteImage->data(), static_cast<unsigned>(g_remoteImage->size()));
-  file->SeekToBegin();
-  return file;
-}
-}  // namespace
-
 TEST(PrjLegacyV6, ModeOneReadsAsNetworkLinkedStub) {
-  std::vector<uint8_t> remote = LegacyBytes("v6_basic.kvt");
-  g_remoteImage = &remote;
   InstallLegacyServicesOnce();
-  const KvtNetFileOpener installed = KvtPrjGetNetFileOpener();
-  KvtPrjSetNetFileOpener(&OpenRemoteFixture);
+  // The stub's own parameters are read first; its source is the file
+  // service's session form, which this build does not fetch: 102, with the
+  // project holding what the stub gave it.
   Loaded l = LoadLegacy("v6_stub.kvt");
-  KvtPrjSetNetFileOpener(installed);
-  ASSERT_TRUE(l.ok) << l.error;
-  // The stub's own parameters were read first, then the remote project
-  // (one layer is embedded; the other, by path, is not served), then the
-  // stub's own sections again (its title).
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, 102);
   EXPECT_EQ(l.project->GetTitle(), u"Stub");
-  EXPECT_EQ(l.project->GetLayerFolder()->GetCount(9999), 1);
-  EXPECT_EQ(l.project->GetLockModeValue(), 1);
-  EXPECT_EQ(l.project->GetFormatVersion(), 600);
+  ASSERT_NE(l.project->GetNetConnectParams(0), nullptr);
+  EXPECT_EQ(l.project->GetNetConnectParams(0)->m_strUrl, u"http://example.invalid/s");
+  EXPECT_EQ(l.project->GetLayerFolder()->GetCount(9999), 0);
 }
 
 TEST(PrjLegacyV6, MaskZeroReadsTitlePairsAndSkipsTheLayerCheck) {

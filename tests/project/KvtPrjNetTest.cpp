@@ -4,24 +4,24 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "net/NetTestKit.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
-#include "project/NetConnectParams.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "util/HxScrambler.h"
 
 using namespace prjtest;
 
 namespace {
 
-class PrjNet : public PinnedTest {
-protected:
-  void TearDown() override {
-    PinnedTest::TearDown();
-    KvtPrjSetNetFileOpener(nullptr);
-  }
-};
+class PrjNet : public PinnedTest {};
 
 void ClientForm(NetConnectParams& p) {
   p.m_strUrl = u"http://127.0.0.1:8080/kvt";
@@ -87,84 +87,237 @@ TEST_F(PrjNet, FormsAndSessions) {
   }
 }
 
-ImageBytes g_remote;
-std::u16string g_asked;
-CFile* RemoteProject(const NetConnectParams& params, const char16_t* path, int, HxProgress*) {
-  g_asked = path ? path : params.m_strOrgPath;
-  auto* file = new HxMemFile;
-  file->Write(g_remote.data(), static_cast<unsigned>(g_remote.size()));
-  file->SeekToBegin();
-  return file;
+// The remote side of a network-linked project: a file service on loopback
+// that answers a fetch of a path with the bytes set for it (deflated when the
+// form asks for compression).
+class NetRemote {
+public:
+  NetRemote()
+      : m_service([this](const InetTestRequest& r) {
+          InetTestReply reply;
+          std::string path;
+          bool compress = false;
+          for (const auto& [key, value] : nettest::SplitForm(r.body)) {
+            if (key == "FilePath") path = value;
+            if (key == "Compress") compress = value == "1";
+          }
+          std::lock_guard<std::mutex> lock(m_lock);
+          const auto it = m_files.find(path);
+          if (it == m_files.end()) {
+            reply.status = "404 Not Found";
+            return reply;
+          }
+          reply.body = compress ? nettest::Deflate(it->second) : it->second;
+          return reply;
+        }) {}
+  // Serves `bytes` for the URL-encoded path.
+  void Put(const std::string& encodedPath, const ImageBytes& bytes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_files[encodedPath] = std::string(bytes.begin(), bytes.end());
+  }
+  std::u16string Url() const { return m_service.WUrl("/svc/main.aspx"); }
+  std::vector<InetTestRequest> Requests() { return m_service.Requests(); }
+
+private:
+  std::mutex m_lock;
+  std::map<std::string, std::string> m_files;
+  nettest::RecordingService m_service;
+};
+
+ImageBytes NetFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ImageBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A stub of a project with two display modes linked to `url`, written with the
+// local display modes (mask 0x8) when `withModes`.
+ImageBytes NetStub(const std::u16string& url, uint32_t connectionFlags, bool withModes, uint32_t requestFlags = 0) {
+  KvtMgr project(nullptr, 1);
+  project.SetTitle(u"Linked");
+  NetConnectParams* p = project.GetNetConnectParams(1);
+  ClientForm(*p);
+  p->m_strUrl = url;
+  p->m_strUserName.clear();
+  p->m_strPasswd.clear();
+  p->m_nConnectionFlags = connectionFlags;
+  p->m_nRequestFlags = requestFlags;
+  for (const char16_t* title : {u"Stub A", u"Stub B"}) {
+    auto* mode = new KvtDispMode;
+    mode->SetTitle(title);
+    project.AddDispMode(mode, 0);
+  }
+  HxMemFile file;
+  int error = 0;
+  EXPECT_TRUE(KvtPrjWriteStub(project, &file, &error, nullptr, withModes ? 0x8u : 0u)) << error;
+  return ImageBytes(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
+}
+
+ImageBytes NetRemoteProject() {
+  KvtMgr remote(nullptr, 1);
+  remote.SetTitle(u"Remote");
+  remote.GetLayerFolder()->Add(NewLayer(u"R1"));
+  remote.GetLayerFolder()->Add(NewLayer(u"R2"));
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(u"Remote mode");
+  remote.AddDispMode(mode, 0);
+  return Write(remote);
+}
+
+constexpr char kNetRemotePath[] = "maps%2Fremote%20project.kvt";
+
 TEST_F(PrjNet, StubCarriesTitleAndSourceAndLoadsTheRemoteProject) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  remote.Put(kNetRemotePath, NetRemoteProject());
   const std::string dir = TempDir("stub");
   KvtMgr project(nullptr, 1);
   project.SetTitle(u"Linked");
   project.GetLayerFolder()->Add(NewLayer(u"Local"));
   ClientForm(*project.GetNetConnectParams(1));
+  project.GetNetConnectParams(0)->m_strUrl = remote.Url();
   const std::string stub = dir + "/p.KVTL";
   Save(project, stub);
-  std::ifstream in(stub, std::ios::binary);
-  const ImageBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ImageBytes bytes = NetFileBytes(stub);
   const _MGRHEADER head = Header(bytes);
   EXPECT_EQ(head.nMode, 1);
   EXPECT_EQ(head.nLockMode, 0);
   for (int e = 0; e < 64; ++e) EXPECT_EQ(!FilePtrIsEmpty(head.fp[e]), e == 0 || e == 31) << e;
 
-  // Without a fetcher the remote data cannot be obtained: 102.
-  {
-    KvtMgr back(nullptr, 1);
-    int error = 0;
-    EXPECT_FALSE(back.LoadFile(U16(stub), &error, nullptr));
-    EXPECT_EQ(error, 102);
-  }
-  // With one, the remote project is read into the stub's project.
-  KvtMgr remote(nullptr, 1);
-  remote.SetTitle(u"Remote");
-  remote.GetLayerFolder()->Add(NewLayer(u"R1"));
-  remote.GetLayerFolder()->Add(NewLayer(u"R2"));
-  g_remote = Write(remote);
-  KvtPrjSetNetFileOpener(&RemoteProject);
   KvtMgr back(nullptr, 1);
   int error = 0;
   ASSERT_TRUE(back.LoadFile(U16(stub), &error, nullptr)) << error;
-  EXPECT_EQ(g_asked, u"maps/remote project.kvt");
   EXPECT_EQ(back.GetLayerCount(), 2);
   EXPECT_EQ(back.GetLayerAt(0)->GetTitle(), u"R1");
   ASSERT_NE(back.GetNetConnectParams(0), nullptr);
+  EXPECT_FALSE(back.IsModified());
+
+  // One form POST: the scrambled credentials, the OrgPath as file and
+  // reference path, compressed, of the project type, with a tick count.
+  const auto requests = remote.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  const nettest::FormPairs pairs = nettest::SplitForm(requests[0].body);
+  ASSERT_EQ(pairs.size(), 7u) << requests[0].body;
+  const char* keys[] = {"User", "Passwd", "FilePath", "RefPath", "Compress", "KVTTYPE", "TT"};
+  for (size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].first, keys[i]);
+  std::vector<uint8_t> user, password;
+  ASSERT_TRUE(HxHexUnscramble(pairs[0].second.c_str(), user));
+  ASSERT_TRUE(HxHexUnscramble(pairs[1].second.c_str(), password));
+  EXPECT_EQ(std::string(user.begin(), user.end()), "hanako");
+  EXPECT_EQ(std::string(password.begin(), password.end()), "s3cret");
+  EXPECT_EQ(requests[0].body.find("s3cret"), std::string::npos);
+  EXPECT_EQ(pairs[2].second, kNetRemotePath);
+  EXPECT_EQ(pairs[3].second, kNetRemotePath);
+  EXPECT_EQ(pairs[4].second, "1");
+  EXPECT_EQ(pairs[5].second, "KVT");
 
   // A project without a network source saved as ".kvtl" is a full project.
   KvtMgr plain(nullptr, 1);
   plain.GetLayerFolder()->Add(NewLayer(u"L"));
   Save(plain, dir + "/q.kvtl");
-  std::ifstream in2(dir + "/q.kvtl", std::ios::binary);
-  const ImageBytes full((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+  const ImageBytes full = NetFileBytes(dir + "/q.kvtl");
   EXPECT_EQ(Header(full).nMode, 0);
   EXPECT_EQ(Header(full).fp[kPrjLayers].count, 1);
 }
 
-}  // namespace
+TEST_F(PrjNet, StubSectionsLieOverTheRemoteDataUnlessItIsASession) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  remote.Put(kNetRemotePath, NetRemoteProject());
+  // The stub's display modes are read after the remote ones, unless the
+  // source is a session form whose data stand as the server gave them.
+  struct Case {
+    uint32_t connection;
+    int modes;
+    const char16_t* lastMode;
+  };
+  const Case cases[] = {{0, 3, u"Stub B"}, {NetConnectParams::kConnectEdit, 1, u"Remote mode"}};
+  for (const Case& c : cases) {
+    KvtMgr back(nullptr, 1);
+    int error = 0;
+    ASSERT_TRUE(Read(back, NetStub(remote.Url(), c.connection, true), &error)) << error;
+    EXPECT_EQ(back.GetLayerCount(), 2);
+    ASSERT_EQ(back.GetDispModeCount(), c.modes) << c.connection;
+    EXPECT_EQ(back.GetDispModeAt(0)->GetTitle(), u"Remote mode");
+    EXPECT_EQ(back.GetDispModeAt(c.modes - 1)->GetTitle(), c.lastMode) << c.connection;
+  }
+}
 
-namespace {
+TEST_F(PrjNet, RemoteDataThatCannotBeObtainedGives102) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  remote.Put(kNetRemotePath, NetRemoteProject());
+  struct Case {
+    const char* what;
+    const char16_t* maxKB;
+    const char16_t* allowed;
+    bool down;
+    uint32_t request;
+  };
+  const Case cases[] = {
+      {"server down", u"262144", u"", true, 0},
+      {"beyond MaxDownloadKB", u"1", u"", false, 0},  // the project inflates to more than 1 KiB
+      {"outside AllowedHosts", u"262144", u"maps.example.org", false, 0},
+      {"session request form", u"262144", u"", false, 2},  // not fetched by this build
+  };
+  for (const Case& c : cases) {
+    HxConfWriteString(u"Inet", u"MaxDownloadKB", c.maxKB);
+    HxConfWriteString(u"Inet", u"AllowedHosts", c.allowed);
+    const ImageBytes stub =
+        NetStub(c.down ? u"http://127.0.0.1:1/svc/main.aspx" : remote.Url(), 0, false, c.request);
+    KvtMgr back(nullptr, 1);
+    int error = 0;
+    EXPECT_FALSE(Read(back, stub, &error)) << c.what;
+    EXPECT_EQ(error, 102) << c.what;
+    EXPECT_EQ(back.GetTitle(), u"Linked") << c.what;  // what the stub gave
+    EXPECT_EQ(back.GetLayerCount(), 0) << c.what;
+  }
+  EXPECT_EQ(remote.Requests().size(), 1u);  // only the capped fetch reached the server
+}
+
+TEST_F(PrjNet, MembersOfALinkedProjectComeFromTheService) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  const std::string dir = TempDir("netmember");
+  {
+    std::unique_ptr<KvtLayer> served(NewLayer(u"FromNet"));
+    Save(*served, dir + "/served.nav");
+  }
+  KvtMgr project(nullptr, 1);
+  auto* referenced = NewLayer(u"Ref");
+  referenced->SetPathName(u"data\\roads.nav");
+  project.GetLayerFolder()->Add(referenced);
+  remote.Put(kNetRemotePath, Write(project));
+  remote.Put("data%5Croads.nav", NetFileBytes(dir + "/served.nav"));
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  ASSERT_TRUE(Read(back, NetStub(remote.Url(), 0, false), &error)) << error;
+  ASSERT_EQ(back.GetLayerCount(), 1);
+  EXPECT_EQ(back.GetLayerAt(0)->GetTitle(), u"FromNet");
+  EXPECT_EQ(back.GetLayerAt(0)->GetPathName(), u"data\\roads.nav");
+}
 
 TEST_F(PrjNet, DownloadsGoToNamesOfTheirOwn) {
-  g_remote = ImageBytes{'k', 'v', 't', 0, 1, 2};
-  KvtPrjSetNetFileOpener(&RemoteProject);
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  const ImageBytes content{'k', 'v', 't', 0, 1, 2};
+  remote.Put("a%2Fb%2Froads.nav", content);
+  remote.Put("c%2Froads.nav", content);
   KvtMgr project(nullptr, 1);
   std::u16string out;
   EXPECT_EQ(project.DownloadNetFile(u"a/b/roads.nav", out, 0, nullptr), 0);  // not network-linked
   ClientForm(*project.GetNetConnectParams(1));
+  project.GetNetConnectParams(0)->m_strUrl = remote.Url();
   std::u16string first, second;
   ASSERT_EQ(project.DownloadNetFile(u"a/b/roads.nav", first, 0, nullptr), 6);
   ASSERT_EQ(project.DownloadNetFile(u"c/roads.nav", second, 0, nullptr), 6);
+  EXPECT_EQ(project.DownloadNetFile(u"c/missing.nav", out, 0, nullptr), 0);
   EXPECT_NE(first, second);
   for (const std::u16string& path : {first, second}) {
     const std::string p(path.begin(), path.end());
     EXPECT_NE(p.find("roads"), std::string::npos);
     EXPECT_EQ(p.substr(p.size() - 4), ".nav");
-    std::ifstream in(p, std::ios::binary);
-    EXPECT_EQ(ImageBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), g_remote);
+    EXPECT_EQ(NetFileBytes(p), content);
     std::remove(p.c_str());
   }
 }

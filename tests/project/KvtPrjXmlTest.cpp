@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,8 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "project/KvtPrjXmlKeys.h"
+#include "util/HxBlobText.h"
 #include "util/HxMemFile.h"
 
 using namespace prjtest;
@@ -128,6 +131,57 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   EXPECT_EQ(text.find("secret"), std::string::npos);
   EXPECT_EQ(Count(text, "ProjectScript Data"), 2u);
   EXPECT_EQ(Load(path)->Script().GetScriptText(), u"secret script");
+}
+
+// The UTF-16 text that blob text under `key` holds.
+std::u16string XmlBlobBack(const std::string& blob, const char16_t* key) {
+  HxBlobText codec;
+  codec.SetKey(key);
+  int64_t length = 0;
+  BYTE* bytes = codec.DecodeA(blob.c_str(), &length);
+  std::u16string text(reinterpret_cast<const char16_t*>(bytes), static_cast<size_t>(length / 2));
+  std::free(bytes);
+  return text;
+}
+
+std::string XmlAttribute(const std::string& text, const std::string& name) {
+  const size_t at = text.find(" " + name + "=\"");
+  if (at == std::string::npos) return "<none>";
+  const size_t start = at + name.size() + 3;
+  return text.substr(start, text.find('"', start) - start);
+}
+
+TEST_F(PrjXml, NetworkLinkedBackgroundProjectsNameTheirSource) {
+  const std::string dir = TempDir("xml-bknet");
+  KvtMgr project(nullptr, 1);
+  auto* linked = new KvtMgr(nullptr, 1);
+  NetConnectParams* net = linked->GetNetConnectParams(1);
+  net->m_strUrl = u"https://maps.example/svc/main.aspx?a=1&b=2";
+  net->m_strUserName = u"hanako";
+  net->m_strPasswd = u"s3cret";
+  net->m_strOrgPath = u"maps/bk.kvt";
+  project.AddSubProject(linked);
+  auto* anonymous = new KvtMgr(nullptr, 1);
+  anonymous->GetNetConnectParams(1)->m_strUrl = u"http://h/";
+  project.AddSubProject(anonymous);
+  const std::string path = dir + "/p.kvtex";
+  ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
+  const std::string text = ReadText(path);
+  EXPECT_EQ(Count(text, "<HttpConnect "), 2u);
+  EXPECT_EQ(Count(text, "<FilePath>"), 0u);
+  EXPECT_EQ(text.find("hanako"), std::string::npos);
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(XmlAttribute(text, "Url"), "https://maps.example/svc/main.aspx?a=1&amp;b=2");
+  EXPECT_EQ(XmlAttribute(text, "HttpOrgPath"), "maps/bk.kvt");
+  const std::string user = XmlAttribute(text, "UserName");
+  EXPECT_EQ(user.find_first_not_of("ABCDEFGHIJKLMNOP"), std::string::npos);
+  EXPECT_EQ(XmlBlobBack(user, kPrjXmlCredentialKeyBDefault), u"hanako");
+  const std::u16string inner = XmlBlobBack(XmlAttribute(text, "Password"), kPrjXmlCredentialKeyBDefault);
+  EXPECT_EQ(XmlBlobBack(std::string(inner.begin(), inner.end()), kPrjXmlCredentialKeyADefault), u"s3cret");
+  // Empty credentials stay empty.
+  const size_t second = text.find("<HttpConnect ", text.find("<HttpConnect ") + 1);
+  EXPECT_EQ(XmlAttribute(text.substr(second), "UserName"), "");
+  EXPECT_EQ(XmlAttribute(text.substr(second), "Password"), "");
 }
 
 // A description with two layers listed flat and the given folder elements.

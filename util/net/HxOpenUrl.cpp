@@ -11,9 +11,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
 
-namespace {
-
-InetOptions DownloadOptions() {
+InetOptions HxInetOptionsFromSettings() {
   InetOptions o;
   o.connectTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ConnectTimeout", 15000));
   o.readTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ReadTimeout", 60000));
@@ -35,9 +33,11 @@ InetOptions DownloadOptions() {
   return o;
 }
 
+namespace {
+
 // The whole body in a memory file (grow step 1024), or null.
 CFile* Download(const char16_t* url, bool http) {
-  InetSession session(DownloadOptions());
+  InetSession session(HxInetOptionsFromSettings());
   auto mem = std::make_unique<CMemFile>(1024);
   InetResponse r;
   bool ok = false;

@@ -4,6 +4,7 @@
 // URL opener that HxInstallUrlOpener() sets, once, at start-up.
 #pragma once
 
+#include "platform/inet/InetSession.h"
 #include "util/HxFileBase.h"
 
 // Download limits read from the settings section "Inet": ConnectTimeout and
@@ -14,6 +15,8 @@
 // when the name has another scheme or the download fails (an HTTP status
 // other than 200 fails).
 CFile* HxOpenHttpFile(const char16_t* url);
+// Those limits as session options (read at every call).
+InetOptions HxInetOptionsFromSettings();
 CFile* HxOpenFtpFile(const char16_t* url);
 
 // Makes HxOpenReadFile and HxOpenReadHxFile (util/HxOpenFile.h) download

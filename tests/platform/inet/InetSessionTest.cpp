@@ -72,3 +72,33 @@ TEST(InetSession, RedirectLimitAndSchemesAreEnforced) {
   EXPECT_EQ(r.error, InetError::badUrl);
   EXPECT_TRUE(body.empty());
 }
+
+TEST(InetSession, PostSendsItsBodyWithItsType) {
+  InetTestRequest seen;
+  InetTestServer server([&seen](const InetTestRequest& r) {
+    seen = r;
+    InetTestReply reply;
+    reply.body = "got " + std::to_string(r.body.size());
+    return reply;
+  });
+  InetSession s;
+  InetResponse r;
+  std::string body;
+  const std::string form = "FilePath=a%20b&Compress=1";
+  ASSERT_TRUE(s.Post(server.Url("/svc"), form, "application/x-www-form-urlencoded", r,
+                     [&body](const char* data, size_t n) {
+                       body.append(data, n);
+                       return true;
+                     }));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(body, "got 25");
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.target, "/svc");
+  EXPECT_EQ(seen.body, form);
+  EXPECT_NE(seen.headers.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+  EXPECT_EQ(seen.headers.find("Expect:"), std::string::npos);
+  // The same session still makes plain GETs afterwards.
+  EXPECT_TRUE(s.Get(server.Url("/x"), r, body));
+  EXPECT_EQ(seen.method, "GET");
+  EXPECT_TRUE(seen.body.empty());
+}

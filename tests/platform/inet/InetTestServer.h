@@ -2,6 +2,9 @@
 //   /ok -> 200 "hello"; /missing -> 404; /empty -> 200 with no body;
 //   /hang -> never answers; /big -> 200 with 1 MiB; /redirect -> 302 to /ok;
 //   /loop -> 302 to itself.
+// Given a handler, it answers every request (method, target, headers and
+// body as received) with what the handler returns instead; "/hang" still
+// never answers. Requests are served one at a time on the server's thread.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,13 +14,32 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+struct InetTestRequest {
+  std::string method;   // "GET", "POST", ...
+  std::string target;   // path and query as sent
+  std::string headers;  // the header lines, CR LF ended
+  std::string body;
+};
+
+struct InetTestReply {
+  std::string status = "200 OK";
+  std::string body;
+  std::string extraHeaders;  // "Name: value\r\n" lines
+  bool sendLength = true;    // false: no Content-Length; closing the connection ends the body
+};
+
 class InetTestServer {
 public:
-  InetTestServer() {
+  using Handler = std::function<InetTestReply(const InetTestRequest&)>;
+
+  explicit InetTestServer(Handler handler = nullptr) : m_handler(std::move(handler)) {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -64,14 +86,22 @@ private:
         continue;
       }
       std::string body, status = "200 OK", extra;
-      if (path == "/ok") body = "hello";
+      bool sendLength = true;
+      if (m_handler) {
+        InetTestReply reply = m_handler(ParseRequest(fd, request, sp, path));
+        status = reply.status;
+        body = reply.body;
+        extra = reply.extraHeaders;
+        sendLength = reply.sendLength;
+      } else if (path == "/ok") body = "hello";
       else if (path == "/empty") body = "";
       else if (path == "/big") body.assign(1 << 20, 'b');
       else if (path == "/redirect") { status = "302 Found"; extra = "Location: /ok\r\n"; }
       else if (path == "/loop") { status = "302 Found"; extra = "Location: /loop\r\n"; }
       else { status = "404 Not Found"; body = "no such page"; }
-      std::string reply = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+      std::string reply = "HTTP/1.1 " + status + "\r\n" +
+                          (sendLength ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : "") +
+                          "Connection: close\r\n" + extra + "\r\n" + body;
       size_t done = 0;
       while (done < reply.size()) {
         ssize_t n = ::write(fd, reply.data() + done, reply.size() - done);
@@ -82,6 +112,39 @@ private:
     }
   }
 
+  // The request line, headers and the body of Content-Length bytes (at most 16 MiB).
+  static InetTestRequest ParseRequest(int fd, std::string& raw, size_t sp, const std::string& path) {
+    InetTestRequest r;
+    r.method = sp == std::string::npos ? "" : raw.substr(0, sp);
+    r.target = path;
+    const size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return r;
+    const size_t firstLine = raw.find("\r\n");
+    r.headers = raw.substr(firstLine + 2, headEnd + 2 - (firstLine + 2));
+    size_t length = 0;
+    for (size_t pos = 0; pos < r.headers.size();) {
+      size_t end = r.headers.find("\r\n", pos);
+      std::string line = r.headers.substr(pos, end - pos);
+      std::string lower = line;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (lower.rfind("content-length:", 0) == 0) length = std::strtoul(line.c_str() + 15, nullptr, 10);
+      pos = end + 2;
+    }
+    if (length > (16u << 20)) length = 16u << 20;
+    r.body = raw.substr(headEnd + 4);
+    char buf[4096];
+    while (r.body.size() < length) {
+      pollfd q{fd, POLLIN, 0};
+      if (::poll(&q, 1, 1000) <= 0) break;
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      r.body.append(buf, static_cast<size_t>(n));
+    }
+    if (r.body.size() > length) r.body.resize(length);
+    return r;
+  }
+
+  Handler m_handler;
   int m_listen = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};

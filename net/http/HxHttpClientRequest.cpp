@@ -1,0 +1,133 @@
+#include "net/http/HxHttpClientRequest.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/inet/InetSession.h"
+#include "util/HxFormat.h"
+#include "util/HxOpenFile.h"
+#include "util/HxWideText.h"
+#include "util/net/HxOpenUrl.h"
+
+namespace {
+
+constexpr int kTransportError = 999;
+constexpr char kFormType[] = "application/x-www-form-urlencoded";
+
+bool IsHttpUrl(const std::u16string& url) {
+  return HxHasScheme(url.c_str(), u"http:") || HxHasScheme(url.c_str(), u"https:");
+}
+
+// The status code of the last status line of raw response headers.
+int StatusOfHeaders(const std::string& headers) {
+  const size_t sp = headers.rfind("HTTP/", 0) == 0 ? headers.find(' ') : std::string::npos;
+  return sp == std::string::npos ? 0 : std::atoi(headers.c_str() + sp + 1);
+}
+
+// The decimal Content-Length of raw response headers; 0 when absent.
+uint64_t ContentLengthOf(const std::string& headers) {
+  for (size_t pos = 0; pos < headers.size();) {
+    size_t end = headers.find('\n', pos);
+    if (end == std::string::npos) end = headers.size();
+    const std::string line = headers.substr(pos, end - pos);
+    if (line.size() > 15 && HxEqualsNoCase(HxU16FromAscii(line.substr(0, 15)), u"content-length:"))
+      return std::strtoull(line.c_str() + 15, nullptr, 10);
+    pos = end + 1;
+  }
+  return 0;
+}
+
+// Positions as SetPosition takes them: both scaled down until they fit an int.
+int ReportPosition(HxProgress* progress, uint64_t done, uint64_t expected) {
+  while (expected > static_cast<uint64_t>(INT_MAX)) {
+    done >>= 10;
+    expected >>= 10;
+  }
+  return progress->SetPosition(static_cast<int>(std::min(done, expected)), static_cast<int>(expected));
+}
+
+}  // namespace
+
+int HxHttpClientRequest::Execute() {
+  m_bDone = 0;
+  if (!IsHttpUrl(m_strUrl)) return 0;
+  InetOptions options = HxInetOptionsFromSettings();
+  options.userAgent = HxUtf8FromU16(m_strAgent);
+  InetSession session(options);
+  InetResponse response;
+  uint64_t total = 0;
+  uint64_t expected = 0;
+  bool started = false, keep = false, abandoned = false, stopped = false, writeFailed = false;
+  auto sink = [&](const char* data, size_t n) {
+    if (!started) {
+      started = true;
+      m_nStatus = StatusOfHeaders(response.headers);
+      keep = m_pDest && (m_nStatus == 200 || m_nStatus > 1000);
+      if (keep && m_pProgress) {
+        expected = ContentLengthOf(response.headers);
+        if (expected == 0) m_pProgress->SetTotalUnknown();
+      }
+    }
+    if (!keep) return true;  // the body of another status is not kept
+    try {
+      m_pDest->Write(data, static_cast<unsigned>(n));
+    } catch (const CFileException&) {
+      writeFailed = true;
+      return false;
+    }
+    total += n;
+    if (!m_pProgress) return true;
+    if (expected > 0) {
+      if (ReportPosition(m_pProgress, total, expected)) {
+        abandoned = true;
+        return false;
+      }
+    } else {
+      m_pProgress->SetText(HxFormat(u"  %d KB", static_cast<int>(std::min<uint64_t>(total / 1024, INT_MAX))));
+    }
+    if (m_pProgress->IsCancelled()) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  };
+  const std::string url = HxUtf8FromU16(m_strUrl);
+  const bool ok = m_strParams.empty()
+                      ? session.Get(url, response, sink)
+                      : session.Post(url, HxUtf8FromU16(m_strParams), kFormType, response, sink);
+  if (abandoned) return 0;
+  if (!ok && !stopped) {
+    m_nStatus = kTransportError;
+    m_strError = writeFailed ? u"the reply could not be stored" : HxU16FromUtf8(response.errorText);
+    if (response.error == InetError::tooLarge) m_strError = u"the reply exceeds the download limit";
+    if (m_pProgress) m_pProgress->SetMessage(m_strError);
+    return 0;
+  }
+  m_nStatus = static_cast<int>(response.status);
+  if (m_pDest && (m_nStatus == 200 || m_nStatus > 1000)) {
+    m_nBytesRead = total;
+    m_bDone = 1;
+  }
+  return m_bDone;
+}
+
+int HxHttpClientRequest::ThreadMain(HxHttpClientRequest* request) {
+  if (!request) return 0;
+  const int result = request->Execute();
+  if (request->m_bAutoDelete) delete request;
+  return result;
+}
+
+int HxHttpPost(const char16_t* url, const char16_t* body, const char16_t* agent, CFile* dest, int* status,
+               HxProgress* progress) {
+  if (!url || !IsHttpUrl(url)) return 0;
+  HxHttpClientRequest request(agent);
+  request.m_strUrl = url;
+  request.m_strParams = body ? body : u"";
+  request.m_pDest = dest;
+  request.m_pProgress = progress;
+  request.Execute();
+  if (status) *status = request.m_nStatus;
+  return request.m_bDone;
+}

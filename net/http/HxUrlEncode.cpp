@@ -1,0 +1,79 @@
+#include "net/http/HxUrlEncode.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "util/HxCodePage.h"
+#include "util/HxConf.h"
+#include "util/HxEncoding.h"
+
+namespace {
+
+bool IsKept(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
+         b == '.' || b == '_';
+}
+
+void AppendEscape(std::string& out, unsigned char b) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%%%02X", b);
+  out += hex;
+}
+
+std::string Narrow(const char16_t* text) { return HxToString(text, HxNarrowCodePageInUse()); }
+
+uint16_t ConstantOf(const char16_t* key, uint16_t fallback) {
+  return static_cast<uint16_t>(HxConfGetInt(u"HxHttpClient", key, fallback) & 0xFFFF);
+}
+
+}  // namespace
+
+std::string HxUrlEncodeBytes(const std::string& narrow) {
+  std::string out;
+  out.reserve(narrow.size() * 3);
+  const uint32_t codePage = HxNarrowCodePageInUse();
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    const auto b = static_cast<unsigned char>(narrow[i]);
+    if (HxIsLeadByte(codePage, b) && i + 1 < narrow.size()) {
+      // The trail byte may look like ASCII (0x5C); it stays with its character.
+      AppendEscape(out, b);
+      AppendEscape(out, static_cast<unsigned char>(narrow[++i]));
+    } else if (IsKept(b)) {
+      out += static_cast<char>(b);
+    } else {
+      AppendEscape(out, b);
+    }
+  }
+  return out;
+}
+
+void HxUrlEncode(const char16_t* text, std::u16string& out) {
+  out.clear();
+  const std::string encoded = HxUrlEncodeBytes(Narrow(text));
+  out.assign(encoded.begin(), encoded.end());  // plain ASCII
+}
+
+std::u16string HxUrlEncodeString(const char16_t* text) {
+  std::u16string out;
+  HxUrlEncode(text, out);
+  return out;
+}
+
+std::u16string HxHexScrambleText(const char16_t* text, const HxHexScrambleConst& constants) {
+  const std::string narrow = Narrow(text);
+  if (narrow.empty()) return {};
+  std::vector<char> output(narrow.size() * 3 + 5, 0);
+  HxHexScramble(output.data(), reinterpret_cast<const uint8_t*>(narrow.data()), static_cast<int>(narrow.size()),
+                constants);
+  const std::string scrambled(output.data());
+  return std::u16string(scrambled.begin(), scrambled.end());
+}
+
+HxHexScrambleConst HxHttpScrambleConstants() {
+  HxHexScrambleConst c = kHexScrambleDefault;
+  c.mask = static_cast<uint16_t>(ConstantOf(u"ScrambleMask", c.mask) & 0xFFF);
+  c.addBefore = ConstantOf(u"ScrambleAddBefore", c.addBefore);
+  c.addAfter = ConstantOf(u"ScrambleAddAfter", c.addAfter);
+  c.offset = ConstantOf(u"ScrambleOffset", c.offset);
+  return c;
+}
