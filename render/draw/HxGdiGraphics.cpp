@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "geom/PolylineOffset.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "render/draw/HxGdiContext.h"
+#include "render/draw/OffsetPolyline.h"
 
 namespace G = Gdiplus;
 
@@ -27,15 +27,6 @@ class ToPoints {
   std::vector<G::Point> m_heap;
   G::Point* m_p = m_local;
 };
-
-// Twice the signed area of the ring the points close.
-double RingArea2(const POINT* pts, int n) {
-  double a = 0;
-  for (int i = 0, j = n - 1; i < n; j = i++) a += double(pts[j].x) * pts[i].y - double(pts[i].x) * pts[j].y;
-  return a;
-}
-
-bool SamePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
@@ -157,13 +148,8 @@ int HxGdiGraphics::PolylineBytesWith(G::Pen* pen, const POINT* points, const int
 // One offset side: the line shifted by shift pixels, or the line itself when
 // the shift fails or turns a ring inside out (then *drawnPlain is set).
 int HxGdiGraphics::OffsetSide(G::Pen* pen, const POINT* points, int count, double shift, int* drawnPlain) {
-  const bool closed = SamePoint(points[0], points[count - 1]);
   std::vector<POINT> out;
-  const int made = ShiftLPolylineInSteps(points, count, shift, shift, out, OFFSET_NO_LOOPS);
-  bool plain = made <= 0 || int(out.size()) < 2;
-  if (!plain && closed)
-    plain = out.size() <= 3 || RingArea2(points, count) * RingArea2(out.data(), int(out.size())) <= 0;
-  if (plain) {
+  if (!MakeOffsetLine(points, count, shift, out)) {
     *drawnPlain = 1;
     return Lines(pen, points, count);
   }

@@ -12,7 +12,9 @@
 #include "layer/LayerRecords.h"
 #include "render/draw/HxGdiGraphics.h"
 #include "render/draw/HxGdiObjects.h"
+#include "render/draw/OffsetPolyline.h"
 #include "render/draw/StyleAurora.h"
+#include "render/draw/StyleGdiPen.h"
 #include "render/draw/StyleLineDraw.h"
 #include "render/draw/StylePatternLine.h"
 #include "render/paint/TextDrawCtx.h"
@@ -155,23 +157,31 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
       return;
     case kPassUserStyle: DrawUserStyleLine(g, m_pDC, &pen, pts, n, m_nDpi); return;
     case kPassSides:
-    case kPassOffset:
+    case kPassOffset: {
+      const bool sides = (pen.LineOffsetMode & 0xC) != 0;
+      const int offset = sides ? HxRound((pen.AuxValue / 2 + pen.Width / 2) * mm)
+                               : ((pen.LineOffsetMode & 1) ? 1 : -1) * HxRound(pen.Width / 2 * mm);
+      const int sideBits = (pen.LineOffsetMode >> 2) & 3;
       if (g) {
         Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_nDpi, pen.Alpha > 0);
         if (gp) {
-          if (pen.LineOffsetMode & 0xC) {
-            const int offset = HxRound((pen.AuxValue / 2 + pen.Width / 2) * mm);
-            g->DrawOffsetPolylineSides(gp, pts, n, offset, (pen.LineOffsetMode >> 2) & 3);
-          } else {
-            const int offset = HxRound(pen.Width / 2 * mm);
-            g->DrawOffsetPolyline(gp, pts, n, (pen.LineOffsetMode & 1) ? offset : -offset);
-          }
+          if (sides) g->DrawOffsetPolylineSides(gp, pts, n, offset, sideBits);
+          else g->DrawOffsetPolyline(gp, pts, n, offset);
           HxGdiDeletePen(gp);
           return;
         }
       }
-      DrawPenPolyline(nullptr, m_pDC, &pen, pts, n, m_nDpi);
+      // Without the drawing object the entry's GDI pen lays the same lines.
+      HPEN gdiPen = CreateArcPenObject(&pen, m_nDpi);
+      HGDIOBJ old = gdiPen ? SelectObject(m_pDC, gdiPen) : nullptr;
+      if (sides) DrawOffsetPolylineSides(m_pDC, pts, n, offset, sideBits);
+      else DrawOffsetPolyline(m_pDC, pts, n, offset);
+      if (gdiPen) {
+        SelectObject(m_pDC, old);
+        DeleteObject(gdiPen);
+      }
       return;
+    }
     default: DrawPenPolyline(g, m_pDC, &pen, pts, n, m_nDpi); return;
   }
 }

@@ -99,7 +99,10 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
   if (KindToIndex(kind) < 0 || !layer) return nullptr;
   if (const PaintLayerDispEntry* e = FindLayerDispMode(layer)) {
     const std::u16string* title = RenderTitleOf(*e, kind);
-    if (!title) return LayerOwnRenderParams(layer, kind);
+    // An entry that names no table (as one captured from a layer that names
+    // none) draws the layer as it draws without a display mode; a title
+    // that finds nothing gives none.
+    if (!title || title->empty()) return LayerOwnRenderParams(layer, kind);
     return FindParamsAnywhere(m_pMgr, *title);
   }
   if (m_bWvecMode != 0 && IsWvecCode(m_nDrawCode))

@@ -1,9 +1,9 @@
 // A small map made with our own writers, saved, loaded back and painted
 // whole: a polygon layer (a solid fill with a hole, a hatch and a bitmap
 // fill), an arc layer (a plain pen with an end arrow, a dashed and a doubled
-// pen, labels asking for a turned font) and a point layer (a bitmap and a
-// vector symbol, one label asking for a box with a leader). Each kind is
-// labelled with a name field. The
+// pen, one label turned by its angle field) and a point layer (a bitmap and a
+// vector symbol, one label in a framed box moved off its point, with a leader
+// back to it). Each kind is labelled with a name field. The
 // picture is encoded as PNG by our codec, read back with libpng and compared
 // with its reviewed golden at two sizes.
 #include <gtest/gtest.h>
@@ -62,11 +62,10 @@ RenderParams* E2eStyles(KvtMgr& project, KvtLayer& layer, int kind) {
   return rp;
 }
 
-void E2eFont(KvtLayer& layer, int kind, int height, COLORREF colour, int escapement = 0) {
+void E2eFont(KvtLayer& layer, int kind, int height, COLORREF colour) {
   for (int bk = 0; bk < 2; ++bk) {
     LayerDisp* d = layer.GetLayerDisp(kind, bk);
     d->Font.lfHeight = height;
-    d->Font.lfEscapement = d->Font.lfOrientation = escapement;
     std::memcpy(d->Font.lfFaceName, u"DejaVu Sans", 24);
     d->FontColor = static_cast<int32_t>(colour);
   }
@@ -126,6 +125,7 @@ void BuildArcs(KvtMgr& project, KvtLayer& layer) {
   const int key = E2eField(layer, KIND_ARC, kFtInteger, u"Kind", 1, false);
   const int name = E2eField(layer, KIND_ARC, kFtString, u"Name", 0, true);
   const int arrow = E2eField(layer, KIND_ARC, kFtArcArrow, u"Arrow", 0, true);
+  const int angle = E2eField(layer, KIND_ARC, kFtRotation, u"Angle", 0, true);
   _ARCPEN pens[3];
   for (int i = 0; i < 3; ++i) pens[i].Range0 = pens[i].Range1 = i + 1;
   pens[0].Color = RGB(200, 0, 0), pens[0].Width = 0.8f;
@@ -135,7 +135,7 @@ void BuildArcs(KvtMgr& project, KvtLayer& layer) {
   pens[1].DashCount = 2;
   pens[1].DashStyle[0] = 3, pens[1].DashStyle[1] = 1.5f;
   pens[2].Color = RGB(120, 0, 160), pens[2].Width = 0.3f;
-  pens[2].LineOffsetMode = 4;  // a doubled line
+  pens[2].LineOffsetMode = 0xC;  // a doubled line: both sides
   pens[2].AuxValue = 1.0f;
   E2eStyles(project, layer, KIND_ARC)->AddArcPens(pens, 3, 0);
   KvtDb* t = layer.GetDb(KIND_ARC);
@@ -157,8 +157,10 @@ void BuildArcs(KvtMgr& project, KvtLayer& layer) {
   std::memcpy(value + end + 4, &colour, 4);
   std::memcpy(value + end + 8, &mm, 4);
   t->SetRawValue(arrow, river, value);
-  // The arc labels are turned by 15 degrees.
-  E2eFont(layer, KIND_ARC, -11, RGB(0, 0, 120), 150);
+  // A label turns by its angle field; the layer font's own escapement is
+  // replaced by that angle.
+  t->SetDouble(angle, road, 15.0);
+  E2eFont(layer, KIND_ARC, -11, RGB(0, 0, 120));
 }
 
 void BuildPoints(KvtMgr& project, KvtLayer& layer) {
@@ -186,11 +188,14 @@ void BuildPoints(KvtMgr& project, KvtLayer& layer) {
   }
   _TEXTBOXSTYLE box{};
   box.nSize = sizeof box;
+  box.nFrameKind = 2;  // a box
   box.crFrame = RGB(60, 60, 60);
   box.fFrameWidth = 0.3f;
   box.crFrameFill = static_cast<int32_t>(RGB(255, 255, 220));
-  box.nLeader = 2;
-  box.fLeaderX[1] = -8.0f, box.fLeaderY[1] = -6.0f;
+  // The text sits 10 mm left of and 5 mm below the point; the leader runs
+  // from the box back to the point.
+  box.nLeader = 1;
+  box.fLeaderX[0] = -10.0f, box.fLeaderY[0] = -5.0f;
   box.crLeader = RGB(60, 60, 60);
   box.fLeaderWidth = 0.3f;
   box.fMargin = 0.8f;

@@ -339,35 +339,42 @@ TEST(PaintArcs, VertexCoordinatesAreWrittenAtTheVertices) {
   EXPECT_EQ(inked(0, 100, 52, 100), 0);
 }
 
-TEST(PaintArcs, DoubledAndShiftedLinesThroughTheDrawingObject) {
+// The same lines through the drawing object and, without it, through the
+// entry's GDI pen on the device context.
+TEST(PaintArcs, DoubledAndShiftedLinesWithAndWithoutTheDrawingObject) {
   HxConfSetTarget(u"@None");
   const struct { uint8_t mode; float width, gap; int above, on, below; } cases[] = {
       {0x0, 0.3f, 0, 0, 1, 0},   // the line itself
       {0xC, 0.3f, 2, 1, 0, 1},   // doubled: both sides, 4 px off the middle
       {0x4, 0.3f, 2, -1, 0, -1},  // doubled, one side only
+      {0x1, 2.0f, 0, -1, 0, -1},  // one line shifted by half its width (4 px) to one side
   };
-  for (const auto& c : cases) {
-    ElementScene s;
-    _ARCPEN pen = ScenePen(100, kRed, c.width);
-    pen.LineOffsetMode = c.mode;
-    pen.AuxValue = c.gap;
-    s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
-    HorizontalArc(s, 50);
-    KvtPaint painter;
-    s.Attach(painter);
-    HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(s.picture.dc);
-    g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-    painter.m_pGraphics = g;
-    painter.DrawArcs(kArcGroupLines, 0, 101);
-    g->Flush();
-    const int up = RedIn(s, 40, 60, 44, 48), mid = RedIn(s, 40, 60, 49, 52), down = RedIn(s, 40, 60, 53, 57);
-    EXPECT_EQ(mid > 0, c.on == 1) << int(c.mode);
-    if (c.above >= 0) {
-      EXPECT_EQ(up > 0, c.above == 1) << int(c.mode);
-      EXPECT_EQ(down > 0, c.below == 1) << int(c.mode);
-    } else {
-      EXPECT_EQ((up > 0) + (down > 0), 1) << int(c.mode);  // one side, whichever it is
+  for (const bool gdip : {true, false})
+    for (const auto& c : cases) {
+      ElementScene s;
+      _ARCPEN pen = ScenePen(100, kRed, c.width);
+      pen.LineOffsetMode = c.mode;
+      pen.AuxValue = c.gap;
+      s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+      HorizontalArc(s, 50);
+      KvtPaint painter;
+      s.Attach(painter);
+      HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
+      if (g) g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+      painter.m_pGraphics = g;
+      painter.DrawArcs(kArcGroupLines, 0, 101);
+      if (g) g->Flush();
+      const int up = RedIn(s, 40, 60, 44, 48), mid = RedIn(s, 40, 60, 49, 52), down = RedIn(s, 40, 60, 53, 57);
+      const std::string what = std::to_string(c.mode) + (gdip ? " GDI+" : " GDI");
+      if (c.width < 1) {
+        EXPECT_EQ(mid > 0, c.on == 1) << what;
+      }
+      if (c.above >= 0) {
+        EXPECT_EQ(up > 0, c.above == 1) << what;
+        EXPECT_EQ(down > 0, c.below == 1) << what;
+      } else {
+        EXPECT_EQ((up > 0) + (down > 0), 1) << what;  // one side, whichever it is
+      }
+      delete g;
     }
-    delete g;
-  }
 }

@@ -77,6 +77,19 @@ TEST_F(PaintLayerDisp, RenderTitlesThatNameNothingGiveNone) {
   EXPECT_NE(painter.GetLayerRenderParams(data.layers[0], KIND_ARC), nullptr);  // no entry: the layer's own
 }
 
+// A display mode captured from a layer that names no style table names none
+// either: the layer is drawn with the same table as without the display mode.
+TEST_F(PaintLayerDisp, EmptyRenderTitlesDrawAsTheLayerDoesWithoutTheDisplayMode) {
+  RenderParams* own = painter.GetLayerRenderParams(data.layers[1], KIND_POL);
+  ASSERT_NE(own, nullptr);
+  mode.Layers[0].ArcRender.clear();
+  mode.Layers[0].PolRender.clear();
+  painter.SetDispMode(&mode);
+  ASSERT_NE(painter.FindLayerDispMode(data.layers[1]), nullptr);
+  EXPECT_EQ(painter.GetLayerRenderParams(data.layers[1], KIND_POL), own);
+  EXPECT_EQ(painter.GetLayerRenderParams(data.layers[1], KIND_ARC), own);
+}
+
 TEST_F(PaintLayerDisp, DisplayModeFinderTakesTheLastPathPart) {
   PaintDispMode m;
   PaintLayerDispEntry e;
