@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -489,6 +490,20 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
       ASSERT_GE(p->PAR, 0);
       ASSERT_LE(p->PAR, layer.GetTableCount(KIND_POL));
     }
+    // The operations that read the result, on the same damage.
+    layer.RebuildPolNesting(0, nullptr, nullptr);
+    std::map<int, int> counts;
+    for (int a = 1; a <= 12; ++a) counts[a] = 1 + static_cast<int>(rng() % 2);
+    std::vector<int> ring;
+    layer.TraceRingList(counts, ring);
+    HxArray<_FPOINT> inner;
+    layer.GetPolInnerPoints(inner, static_cast<int>(seed % 10), 0, nullptr);
+    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+      _FPOINT p;
+      layer.GetPolInnerPoint(id, p, static_cast<int>(seed % 10), 0);
+    }
+    KvtLayer merged;
+    merged.MergeLayer(&layer, -1, nullptr);
   }
 }
 
