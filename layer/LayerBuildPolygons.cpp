@@ -275,6 +275,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     KvtLayerCoverQuad cover;
     cover.BuildPolygons(&adapter, 0);
     std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+    std::vector<int> marked;
     int rootCapacity = 0;
     for (int i = 1; i <= n; ++i) {
       _POL& p = m_Pols.rec[i];
@@ -284,8 +285,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
         break;
       }
       if (p.Status != 1) continue;
-      std::fill(candidates.begin(), candidates.end(), 0);
-      if (cover.IsReady()) cover.Search(p.Box, &candidates);
+      MarkCoverCandidates(cover, p.Box, candidates, marked);
       InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
     }
   }

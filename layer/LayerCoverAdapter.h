@@ -1,9 +1,12 @@
 // The view of a layer that the element covers (spatial indexes) read.
 #pragma once
 
+#include <vector>
+
 #include "geom/CoverLayer.h"
 
 class KvtLayer;
+class KvtLayerCoverQuad;
 
 class LayerCoverAdapter : public CoverLayer {
 public:
@@ -27,3 +30,9 @@ public:
 private:
   KvtLayer& m_layer;
 };
+
+// The candidate flags of one nesting insert: the flags the previous call set
+// are cleared (never the whole buffer, which would cost a pass over every
+// polygon per insert), then each polygon whose box meets `box` is marked.
+void MarkCoverCandidates(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<BYTE>& flags,
+                         std::vector<int>& marked);

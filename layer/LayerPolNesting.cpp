@@ -92,6 +92,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+  std::vector<int> marked;
 
   int rootCapacity = 0;
   int j = 1;
@@ -102,8 +103,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     }
     _POL& p = m_Pols.rec[j];
     if (p.Status != 1) continue;
-    std::fill(candidates.begin(), candidates.end(), 0);
-    if (cover.IsReady()) cover.Search(p.Box, &candidates);
+    MarkCoverCandidates(cover, p.Box, candidates, marked);
     InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
   }
   // Stopped: the polygons not yet inserted go to the top level, so that
