@@ -1,6 +1,7 @@
 // Label points of polygons: one point inside a polygon and away from its
 // holes, found by the area centroid where that is inside, else by the scan
-// converter; and the points of all polygons at once over one index.
+// converter; and the points of all polygons at once. A point counts when
+// the polygon is the innermost one there.
 //
 // The inner-point method switch (span consumer for polygons without
 // children, or the plain scan converter for all) is an argument here, never
@@ -9,10 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geom/KvtLayerCover.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCoverAdapter.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -39,15 +38,20 @@ int RunCentroid(const HxArray<_FPOINT>& pts, _FPOINT& out) {
   return std::isfinite(out.x) && std::isfinite(out.y) ? 1 : 0;
 }
 
-// 1 when the innermost polygon at p is `id` (excluded polygons count).
+// 1 when the innermost polygon at p is `id` (excluded polygons count). In a
+// planar layer that is: id holds p and none of its children does, which
+// asks only id and its children; loop polygons may overlap, so there the
+// walk down the tree from the top decides.
 int LocatesTo(const KvtLayer& layer, int id, const _FPOINT& p) {
-  const int found = layer.FindPolAtPoint(p, 0, 0x8000);
-  return (found == id || found == -id) ? 1 : 0;
-}
-
-int CoverLocatesTo(KvtLayerCoverQuad& cover, std::vector<BYTE>& flags, int id, const _FPOINT& p) {
-  const int found = cover.SearchPoint(p, &flags, 0x8000);
-  return (found == id || found == -id) ? 1 : 0;
+  if (layer.GetPolType() == 1) {
+    const int found = layer.FindPolAtPoint(p, 0, 0x8000);
+    return (found == id || found == -id) ? 1 : 0;
+  }
+  const _POL* pol = layer.GetPol(id, 0);
+  if (!pol || !layer.PolContainsPoint(p, id, 0)) return 0;
+  for (int c = 0; c < pol->nPCH && pol->PCH; ++c)
+    if (pol->PCH[c] != id && layer.PolContainsPoint(p, pol->PCH[c], 0)) return 0;
+  return 1;
 }
 
 }  // namespace
@@ -144,10 +148,6 @@ void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int
   const int n = m_Pols.rec ? m_Pols.count : 0;
   found.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
-  LayerCoverAdapter adapter(*this);
-  KvtLayerCoverQuad cover;
-  cover.BuildPolygons(&adapter, 0);
-  std::vector<BYTE> flags(static_cast<size_t>(n) + 256, 0);
   PolyMaskToPnt spans;
   spans.SetLevel(level);
   PolyMask scan;
@@ -167,7 +167,7 @@ void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int
                                                m_StepsPerUnit.y, nullptr) > 0
                                    : scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
         if (ok) {
-          if (checked && !(cover.IsReady() ? CoverLocatesTo(cover, flags, i, at) : LocatesTo(*this, i, at))) {
+          if (checked && !LocatesTo(*this, i, at)) {
             _FPOINT again = at;
             if (PolInnerPoint(i, again, 5, 0, forLabels ? 0 : 1)) at = again;
           }
@@ -206,11 +206,7 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
   const int n = m_Pols.rec ? m_Pols.count : 0;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
-  std::vector<BYTE> flags(static_cast<size_t>(n) + 256, 0);
-  LayerCoverAdapter adapter(*this);
   {
-    KvtLayerCoverQuad cover;
-    cover.BuildPolygons(&adapter, 0);
     PolyMaskToPnt spans;
     PolyMask scan;
     scan.SetPosition(5, 0);
@@ -237,7 +233,7 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
       if (p.nPCH > 0) {
         ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
       } else {
-        ok = RunCentroid(pts, at) && cover.IsReady() && CoverLocatesTo(cover, flags, i, at);
+        ok = RunCentroid(pts, at) && LocatesTo(*this, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
           ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, m_StepsPerUnit.x, m_StepsPerUnit.y,
@@ -245,7 +241,7 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
         }
       }
       if (!ok) continue;
-      if (!(cover.IsReady() && CoverLocatesTo(cover, flags, i, at))) {
+      if (!LocatesTo(*this, i, at)) {
         _FPOINT again;
         if (GetPolInnerPoint(i, again, 0, 0)) at = again;
       }
@@ -253,14 +249,12 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
     }
   }
   if (options & 4) {
-    // Every point checked again through a fresh index.
-    KvtLayerCoverQuad check;
-    check.BuildPolygons(&adapter, 0);
+    // Every point checked again.
     for (int i = 1; i <= n; ++i) {
       _POL& p = m_Pols.rec[i];
       _FPOINT& at = labels[static_cast<size_t>(i)];
       if (p.Status == 1 &&
-          !(at.z > 0 && check.IsReady() && CoverLocatesTo(check, flags, i, at))) {
+          !(at.z > 0 && LocatesTo(*this, i, at))) {
         _FPOINT again;
         if (GetPolInnerPoint(i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
       }
