@@ -387,7 +387,9 @@ TEST(LayerBuildPolygons, ThinRingIsMicroAndFailsWhenNotTolerant) {
 
 // A spur into a face: the walks that run into its dead end count as
 // dangling, and the face is still closed by the walk that starts at the
-// spur's node and comes back there first.
+// spur's node and comes back there first (a walk ends on reaching its start
+// node, before it would turn into the spur). So a face touching a dangling
+// arc keeps its polygon, as polygonizers give it; only the count differs.
 TEST(LayerBuildPolygons, SpurIsWalkedIntoAndLeftOutOfTheRing) {
   KvtLayer layer;
   LayerBuilder b(layer);
