@@ -36,6 +36,7 @@ class KvtDbOwner;
 class RenderParams;
 class KvtLayerCoverQuad;
 class PolyMask;
+struct NestRootIndex;
 class SplineFitMap;
 struct SplineFit;
 class LayerCoverAdapter;
@@ -636,8 +637,9 @@ public:
   // Inserts polygon id below parent (0: the root). areas holds the absolute
   // outer ring area per polygon ID, inner the inner points, candidates a
   // non-zero byte for each polygon whose box meets id's box.
+  // With an index (a whole rebuild), the root's list is visited through it.
   void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                        const BYTE* candidates);
+                        const BYTE* candidates, NestRootIndex* index = nullptr);
   // Inserts polygon id below parent by the start-point test (the first
   // vertex of one polygon inside the other), collecting the polygons it
   // encloses in `adopted` (given empty). With a source parent other than

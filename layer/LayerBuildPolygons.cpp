@@ -276,6 +276,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     cover.BuildPolygons(&adapter, 0);
     std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
     std::vector<int> marked;
+    NestRootIndex rootIndex(n, marked);
     int rootCapacity = 0;
     for (int i = 1; i <= n; ++i) {
       _POL& p = m_Pols.rec[i];
@@ -286,7 +287,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
       }
       if (p.Status != 1) continue;
       MarkCoverCandidates(cover, p.Box, candidates, marked);
-      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
     }
   }
   if (stopped) {

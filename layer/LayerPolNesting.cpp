@@ -93,6 +93,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   cover.BuildPolygons(&adapter, 0);
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
   std::vector<int> marked;
+  NestRootIndex rootIndex(n, marked);
 
   int rootCapacity = 0;
   int j = 1;
@@ -104,7 +105,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     _POL& p = m_Pols.rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
-    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
   }
   // Stopped: the polygons not yet inserted go to the top level, so that
   // every live polygon stays in the list of its parent.
@@ -140,7 +141,7 @@ _FPOINT KvtLayer::NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int mi
 }
 
 void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                                const BYTE* candidates) {
+                                const BYTE* candidates, NestRootIndex* index) {
   const int n = m_Pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
   _POL& r = m_Pols.rec[id];
@@ -169,8 +170,24 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     _POL& up = m_Pols.rec[a];
     adopted.clear();
     int descend = 0;
-    for (int k = up.nPCH - 1; k >= 0 && !descend; --k) {
-      const int c = up.PCH[k];
+    // The root's children in list order from the last, candidates only:
+    // through the index when there is one (the root list is long), else by
+    // walking the list.
+    const bool indexed = index && a == 0;
+    if (indexed) {
+      std::vector<int>& order = index->order;
+      order.clear();
+      for (int c : *index->marked)
+        if (c >= 1 && c <= n && c != id && candidates[c] && index->rootSeq[static_cast<size_t>(c)] > 0)
+          order.push_back(c);
+      std::sort(order.begin(), order.end(), [&](int l, int r) {
+        return index->rootSeq[static_cast<size_t>(l)] > index->rootSeq[static_cast<size_t>(r)];
+      });
+      order.erase(std::unique(order.begin(), order.end()), order.end());
+    }
+    const int steps = indexed ? static_cast<int>(index->order.size()) : up.nPCH;
+    for (int k = 0; k < steps && !descend; ++k) {
+      const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
       _POL& child = m_Pols.rec[c];
       const double ac = areas[c], ar = areas[id];
@@ -193,6 +210,8 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
     if (list) {
       const std::set<int> gone(adopted.begin(), adopted.end());
+      if (index && a == 0)
+        for (int c : adopted) index->rootSeq[static_cast<size_t>(c)] = 0;
       int kept = 0;
       for (int k = 0; k < up.nPCH; ++k)
         if (!gone.count(up.PCH[k])) up.PCH[kept++] = up.PCH[k];
@@ -219,6 +238,7 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     up.PCH = grown;
   }
   up.PCH[up.nPCH++] = id;
+  if (index && a == 0) index->rootSeq[static_cast<size_t>(id)] = ++index->next;
 }
 
 int KvtLayer::PolStartsInPol(int a, int b) const {
