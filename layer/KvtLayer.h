@@ -35,6 +35,8 @@ class KvtDb;
 class KvtDbOwner;
 class RenderParams;
 class KvtLayerCoverQuad;
+class PolyMask;
+struct NestRootIndex;
 class SplineFitMap;
 struct SplineFit;
 class LayerCoverAdapter;
@@ -585,6 +587,13 @@ public:
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.
   int AddPol(const int* ring, int n, int srcRow, int parent);
+  // A polygon from a ring found by a local rebuild, unless a live polygon
+  // has the same ring (any start, same direction); its row from the side
+  // polygon along most of the ring (ties to the lowest ID; srcRow when
+  // none), nested by start points below the root, with a label point (its
+  // parent's placed point found again when the new one covers it). The new
+  // ID, or 0.
+  int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
   // Throws the polygons away and builds them again from the faces of the
   // arc-node network (LayerBuildPolygons.cpp): nested, with arc sides, label
@@ -609,6 +618,10 @@ public:
   // nothing was merged (no source, the layer itself) or it was stopped. The
   // source's topology is repaired first.
   int MergeLayer(KvtLayer* source, int options, HxProgress* progress);
+  // Appends the source's live arcs alone, without end nodes (N1 = N2 = 0),
+  // their values by field name with missing fields added, shape records
+  // cloned. 1; 0 for no source or the layer itself.
+  int MergeArcs(KvtLayer* source, HxProgress* progress);
   // The index of the field "@LayerTitle" of the kind's table, made (and
   // filled with this layer's title) when missing; -1 without a table.
   int GetLayerTitleField(int kind);
@@ -624,8 +637,18 @@ public:
   // Inserts polygon id below parent (0: the root). areas holds the absolute
   // outer ring area per polygon ID, inner the inner points, candidates a
   // non-zero byte for each polygon whose box meets id's box.
+  // With an index (a whole rebuild), the root's list is visited through it.
   void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                        const BYTE* candidates);
+                        const BYTE* candidates, NestRootIndex* index = nullptr);
+  // Inserts polygon id below parent by the start-point test (the first
+  // vertex of one polygon inside the other), collecting the polygons it
+  // encloses in `adopted` (given empty). With a source parent other than
+  // the parent, that one's children whose start lies in id are collected
+  // and left where they are. With `log`, every polygon whose child list
+  // changes is logged first.
+  void InsertPolNestingByArc(int id, int parent, std::vector<int>& adopted, int log, int srcParent);
+  // The same deciding by inner points alone (no areas, no candidate flags).
+  void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
   // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
   // IDs outside 1..count, a not live or its first arc not a live arc.
   int PolStartsInPol(int a, int b) const;
@@ -634,7 +657,25 @@ public:
   // success, 0 for a bad ID, a dead polygon or parent, or a polygon missing
   // from its parent's list.
   int UnnestPol(int id);
+  // Label points (LayerLabelPoints.cpp). Position 0 automatic (the area
+  // centroid first for a polygon without children), 1-9 the scan
+  // converter's nine positions, 999 just inside the first edge; level 0-10.
+  // A point is checked by point location and sought again at the middle
+  // when it lands elsewhere. 1 and the point (z 1 from the centroid); 0
+  // when none (the output may then hold the first, rejected point).
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
+  // Every live, not excluded polygon's point into out[id] (count + 1
+  // entries, z 1 found, z 0 not); rings over 10,000 points go automatic.
+  int GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress);
+  // The same into point records (status 1 where found), optionally only
+  // for the selected polygons.
+  int GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress);
+  // The outer ring, then (with children) each child's ring reversed followed
+  // by the outer ring's first point: one closed run for the even-odd rule.
+  // marks (may be null) gets 1 at each vertex where the run jumps. 0 when
+  // the outer ring cannot be had.
+  int GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option,
+                            HxArray<BYTE>* marks) const;
   // Point location. Options: 0x1 a boundary point counts as inside (the
   // ring test answers -1), 0x8000 an excluded polygon counts as ordinary,
   // 0x10000 the winding test is asked when the crossing test says outside.
@@ -753,6 +794,31 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  // The point of one polygon that nesting compares (outer ring only, closed):
+  // the quick scan first unless the ring is micro, the full scan when that
+  // point is not inside, the mean of the vertices when both fail.
+  _FPOINT NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int micro, PolyMask& mask) const;
+  // The label points of a polygon build (option bits 0-2), counting the
+  // polygons too large for one in the statistics.
+  void PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProgress* progress);
+  // The end of the by-arc and by-point inserts: id gets the adopted list
+  // (removed from parent's) and goes at the end of parent's list.
+  void HangPolBelow(int id, int parent, const std::vector<int>& adopted, int log);
+  // The mesh grid of a merge: the target's grid (or, without one, the
+  // source's cell size) stretched over the grown extent, the target's cells
+  // moved into it. The source's cell count, -1 when no cell can be merged.
+  int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
+                    const _FRECT& sourceExtent);
+  // The bulk label-point search behind GetPolInnerPoints and GetPolLabelPnts:
+  // found[id] z 1 where a point was found (LayerLabelPoints.cpp).
+  void CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly, int forLabels,
+                          HxProgress* progress);
+  // A new live polygon record along the ring (reversed and negated when
+  // area is not positive), bounds, time and a row from srcRow; its ID or 0.
+  int AppendPolRecord(const int* ring, int n, double area, int srcRow);
+  // GetPolInnerPoint with the method switch handed down: 1 the span
+  // consumer for polygons without children, 0 the plain scan converter.
+  int PolInnerPoint(int id, _FPOINT& out, int position, int level, int spanConsumer) const;
   // The descent of FindPolUnder; depth bounds it against looping child lists.
   int FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const;
   void WriteBoundarySides();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "db/KvtDbOwner.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerCalcVars.h"
@@ -163,7 +164,13 @@ void KvtLayer::SyncDbRows(int kind) {
 
 // The field definition marks no field as cleared with its element, so a
 // deleted element keeps its row's values (packing drops the row).
-void KvtLayer::ClearDbRecordOnDelete(int, int) {}
+// A deleted element's row keeps its values except its record numbers.
+void KvtLayer::ClearDbRecordOnDelete(int kind, int record) {
+  KvtDb* table = GetDb(kind);
+  if (!table || record < 1 || record > table->GetRecordCount()) return;
+  for (int f = 0; f < table->GetFieldCount(); ++f)
+    if (const KvtDbField* field = table->GetField(f); field && field->AutoNumber) table->SetInt(f, record, 0);
+}
 
 void KvtLayer::DbApplyLock(int which, int level, int value) {
   for (KvtDb* table : m_Tables.All()) {

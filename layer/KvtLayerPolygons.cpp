@@ -1,6 +1,5 @@
 // The polygon tree: point location down the tree, the containment test of
-// one polygon, deleting a polygon (its children go to its parent), and
-// label points inside polygons.
+// one polygon, and deleting a polygon (its children go to its parent).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -230,16 +229,6 @@ int KvtLayer::DeletePol(int id) {
   return 1;
 }
 
-namespace {
-
-// 1 when location down the tree answers the polygon (excluded ones included).
-int VerifyInner(const KvtLayer& layer, int id, const _FPOINT& p) {
-  const int found = layer.FindPolAtPoint(p, 0, 0x8000);
-  return (found == id || found == -id) ? 1 : 0;
-}
-
-}  // namespace
-
 int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
   return LargestTrapezoidCentre(points.GetData(), nullptr, static_cast<int>(points.GetSize()), out);
 }
@@ -261,41 +250,4 @@ int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count
     found = 1;
   }
   return found;
-}
-
-// Automatic label points (position codes 1 to 9 are taken as automatic):
-// the area centroid for a polygon without children when it lies in the
-// polygon, otherwise the centre of the largest trapezoid of its scan.
-int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int /*level*/) const {
-  const _POL* pol = GetPol(id, 0);
-  if (!pol) return 0;
-  HxArray<_FPOINT> points;
-  HxArray<int> ends;
-  if (!GetPolParts(id, points, ends, 1, 0)) return 0;
-  if (position == 999) {
-    const _FPOINT p0 = points[0];
-    _FPOINT p1;
-    for (int64_t i = 1; i < points.GetSize(); ++i)
-      if (!IsSamePoint(points[i], p0)) {
-        p1 = points[i];
-        break;
-      }
-    const double dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::hypot(dx, dy);
-    out.x = (p0.x + p1.x) / 2 + (len > 0 ? dy / 1000 : 0);
-    out.y = (p0.y + p1.y) / 2 - (len > 0 ? dx / 1000 : 0);
-    return 1;
-  }
-  if (pol->nPCH == 0) {
-    std::vector<_FPOINT> ring(points.GetData(), points.GetData() + points.GetSize() - 1);
-    _FPOINT c;
-    if (PolygonCentroid(ring, &c) && VerifyInner(*this, id, c)) {
-      out = _FPOINT(c.x, c.y, 1);
-      return 1;
-    }
-  }
-  _FPOINT p;
-  if (!LargestTrapezoidCentre(points, p)) return 0;
-  out.x = p.x;
-  out.y = p.y;
-  return 1;
 }

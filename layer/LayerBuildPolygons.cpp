@@ -9,6 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/RingHelpers.h"
@@ -27,9 +28,6 @@ constexpr unsigned kFlatNesting = 0x10000000;
 constexpr unsigned kStartSelected = 0x20000000;
 constexpr unsigned kNoSourceCheck = 0x40000000;
 constexpr unsigned kTmIsSource = 0x80000000;
-
-constexpr int kMaxLabelChildren = 100000;
-constexpr int64_t kMaxLabelPoints = 1000000;
 
 // One ring kept by the walks, before it becomes a record.
 struct BuiltRing {
@@ -216,6 +214,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     _POL& p = m_Pols.rec[i];
     p = _POL{};
     p.Status = 1;
+    p.reserved[0] = b.micro ? 1 : 0;
     p.reserved[1] = b.selected ? 1 : 0;
     if (directed && b.area < 0) p.Flag |= 8;
     const int k = static_cast<int>(b.arcs.size());
@@ -250,9 +249,11 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   const unsigned mask2 = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
   std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   HxArray<_FPOINT> points;
+  PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     points.RemoveAll();
-    if (GetPolPoints(i, points, 0, 0) && points.GetSize() > 0) inner[static_cast<size_t>(i)] = RingInnerPoint(points);
+    if (GetPolPoints(i, points, 0, 0) && points.GetSize() > 0)
+      inner[static_cast<size_t>(i)] = NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
     if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) {
       stopped = true;
       break;
@@ -274,6 +275,8 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     KvtLayerCoverQuad cover;
     cover.BuildPolygons(&adapter, 0);
     std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+    std::vector<int> marked;
+    NestRootIndex rootIndex(n, marked);
     int rootCapacity = 0;
     for (int i = 1; i <= n; ++i) {
       _POL& p = m_Pols.rec[i];
@@ -283,9 +286,8 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
         break;
       }
       if (p.Status != 1) continue;
-      std::fill(candidates.begin(), candidates.end(), 0);
-      if (cover.IsReady()) cover.Search(p.Box, &candidates);
-      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+      MarkCoverCandidates(cover, p.Box, candidates, marked);
+      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
     }
   }
   if (stopped) {
@@ -330,33 +332,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   PolCPosType = static_cast<int>(options & 7);
 
   // Pass 4: label points.
-  if (options & 3) {
-    const unsigned mask4 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
-    const double z = (options & 2) ? 2.0 : 1.0;
-    for (int i = 1; i <= n; ++i) {
-      if (progress && (static_cast<unsigned>(i) & mask4) == 1 && StopAt(progress, double(i) / n)) break;
-      _POL& p = m_Pols.rec[i];
-      if (p.Status != 1 || (p.Flag & 8)) continue;
-      if (p.nPCH > kMaxLabelChildren) {
-        ++st.nNoLabel;
-        continue;
-      }
-      HxArray<int> ends;
-      points.RemoveAll();
-      if (!GetPolParts(i, points, ends, 1, 0)) {
-        p.Flag |= 4;
-        continue;
-      }
-      if (points.GetSize() > kMaxLabelPoints) {
-        ++st.nNoLabel;
-        continue;
-      }
-      _FPOINT at;
-      if (!GetPolInnerPoint(i, at, 0, 0)) continue;
-      if ((options & 4) && FindPolAtPoint(at, 0, 0) != i && !GetPolInnerPoint(i, at, 0, 0)) continue;
-      p.CP = _FPOINT(at.x, at.y, z);
-    }
-  }
+  if (options & 3) PlaceBuiltLabelPoints(options, st, progress);
 
   // The old table goes; the arc sides follow the new polygons.
   FreePolLists(old);

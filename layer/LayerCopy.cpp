@@ -150,7 +150,6 @@ void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) 
     for (int i = 0; i < p.nPCH; ++i)
       if (_POL* child = GetPol(p.PCH[i], 1); child && p.PCH[i] >= 1 && p.PCH[i] <= count) child->PAR = id;
   }
-  std::vector<int> polMap(static_cast<size_t>(count) + 1, 0);
   const auto appendPol = [&](const _POL& from, uint32_t flag) {
     const int to = AppendRecord(copy, KIND_POL);
     if (!to) return 0;
@@ -169,7 +168,6 @@ void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) 
     if (!p || !Picked(p->Flag) || ((p->Flag & ELEM_EXCLUDED) && p->PAR > 0)) continue;
     const int to = appendPol(*p, p->Flag & ELEM_EXCLUDED);
     if (!to) continue;
-    polMap[static_cast<size_t>(id)] = to;
     if (KvtDb* table = copy.GetDb(KIND_POL)) table->CopyRecord(to, id, GetDb(KIND_POL));
     for (int i = 0; i < p->nPCH && p->PCH; ++i) {
       const _POL* child = GetPol(p->PCH[i]);
@@ -179,20 +177,19 @@ void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) 
     }
   }
   if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(copy.m_Pols.count);
-  if (copy.m_Pols.count > 0 && PolType == 0) {
-    // The nesting of the copied polygons follows the nearest copied ancestor.
-    for (int id = 1; id <= count; ++id) {
-      const int to = polMap[static_cast<size_t>(id)];
-      if (!to) continue;
-      int up = m_Pols.rec[id].PAR;
-      for (int guard = 0; up > 0 && up <= count && !polMap[static_cast<size_t>(up)] && guard <= count; ++guard)
-        up = m_Pols.rec[up].PAR;
-      const int parent = up > 0 && up <= count ? polMap[static_cast<size_t>(up)] : 0;
-      AddChild(copy, parent, to);
+  if (copy.m_Pols.count > 0) {
+    // The copy's polygons are nested again from their geometry.
+    for (int id = 0; id <= copy.m_Pols.count && PolType == 0; ++id) {
+      _POL& c = copy.m_Pols.rec[id];
+      copy.FreeMem(c.PCH);
+      c.PCH = nullptr;
+      c.nPCH = 0;
     }
-  } else {
-    for (int id = 1; id <= copy.m_Pols.count; ++id)
-      if (copy.m_Pols.rec[id].PAR == 0) AddChild(copy, 0, id);
+    copy.FreeMem(copy.m_Pols.rec[0].PCH);
+    copy.m_Pols.rec[0] = _POL{};
+    copy.UpdateAllBounds();
+    copy.PolType = PolType;
+    copy.UpdatePolNesting(nullptr);
   }
   copy.PolType = PolType;
   copy.UpdateAllBounds();

@@ -1,5 +1,6 @@
 #include "layer/LayerCoverAdapter.h"
 
+#include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
 
 int LayerCoverAdapter::Count(int kind) const { return std::max(0, m_layer.GetTableCount(kind)); }
@@ -68,4 +69,15 @@ int LayerCoverAdapter::FindPolAtPointFrom(const _FPOINT& p, int polygon, int opt
 
 int LayerCoverAdapter::FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE* flags) {
   return m_layer.FindPolUnderMasked(p, polygon, options, flags);
+}
+
+void MarkCoverCandidates(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<BYTE>& flags,
+                         std::vector<int>& marked) {
+  for (int id : marked)
+    if (id >= 0 && static_cast<size_t>(id) < flags.size()) flags[static_cast<size_t>(id)] = 0;
+  marked.clear();
+  if (!cover.IsReady()) return;
+  cover.SearchRect(box, marked);
+  for (int id : marked)
+    if (id >= 0 && static_cast<size_t>(id) < flags.size()) flags[static_cast<size_t>(id)] = 1;
 }

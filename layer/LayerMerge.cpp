@@ -1,6 +1,7 @@
-// Merging another layer into this one: its nodes, arcs, polygons and points
+// Merging another layer into this one: its nodes, arcs, polygons, points and mesh cells
 // appended with new IDs, their references rewritten, attribute values carried
-// by field name or by position, unions and shape records copied.
+// by field name or by position, unions and shape records copied; and the
+// narrower merge of arcs alone.
 #include <algorithm>
 #include <ctime>
 #include <iterator>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kNodesArcs = 0x1, kPolygons = 0x4, kPoints = 0x8;
+constexpr int kNodesArcs = 0x1, kPolygons = 0x4, kPoints = 0x8, kMeshCells = 0x1000;
 constexpr int kCopyFlags = 0x10000000, kCopyTm = 0x20000000, kTitle = 0x40000000;
 constexpr unsigned kNoNameMatch = 0x80000000u;
 constexpr int kTextCapacity = 8192;
@@ -67,6 +68,45 @@ void BuildNameMap(KvtDb* target, KvtDb* source, bool add, bool noMatch, KindValu
   }
 }
 
+// The values of source row `from` into target row `to` (reset to row 0
+// first), by position or through the name map, then the title.
+void CarryValues(KvtDb* target, KvtDb* src, const KindValues& kv, int from, int to, std::vector<char16_t>& buffer,
+                 const std::u16string& title) {
+  if (!target || !src) return;
+  target->CopyRecordEx(to, 0, 0);
+  if (kv.byPosition) {
+    for (int m = 0; m < src->GetFieldCount(); ++m) {
+      src->GetText(m, from, buffer.data(), kTextCapacity, 0);
+      buffer[kTextCapacity - 1] = 0;
+      if (m < target->GetFieldCount()) target->SetText(m, to, buffer.data());
+    }
+    return;
+  }
+  if (!kv.byName) return;
+  for (size_t j = 0; j < kv.map.size(); ++j) {
+    const int k = kv.map[j];
+    if (k < 0 || k >= target->GetFieldCount()) continue;
+    if (kv.text[j]) {
+      src->GetText(static_cast<int>(j), from, buffer.data(), kTextCapacity, 0);
+      buffer[kTextCapacity - 1] = 0;
+      target->SetText(k, to, buffer.data());
+    } else {
+      target->SetRawValue(k, to, src->GetRawValue(static_cast<int>(j), from, 0));
+    }
+  }
+  if (kv.titleField >= 0) target->SetText(kv.titleField, to, title.c_str());
+}
+
+// The shape record of source arc `from`, if any, cloned under target arc `to`.
+void CloneSplineFit(const KvtLayer& source, int from, KvtLayer& target, int to, int32_t tm) {
+  const SplineFit* fit = source.GetSplineFits() ? source.GetSplineFits()->Lookup(from) : nullptr;
+  if (!fit || !target.GetSplineFits()) return;
+  auto clone = std::make_unique<SplineFit>(*fit);
+  clone->arc = to;
+  clone->TM = tm;
+  target.GetSplineFits()->Set(to, std::move(clone));
+}
+
 }  // namespace
 
 int KvtLayer::GetLayerTitleField(int kind) {
@@ -79,6 +119,38 @@ int KvtLayer::GetLayerTitleField(int kind) {
   const std::u16string title = GetTitle();
   for (int r = table->GetRecordCount(); r >= 1; --r) table->SetRawValue(at, r, title.c_str());
   return at;
+}
+
+int KvtLayer::MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
+                            const _FRECT& sourceExtent) {
+  // The grid keeps its cell size over the grown extent; a size that is not
+  // a positive number, or counts beyond an int, merge no cells.
+  auto count = [](double width, double cell, int& out) {
+    const double n = width / cell + 0.5;
+    if (!(cell > 0) || !(n >= 1 && n < 1e9)) return false;
+    out = static_cast<int>(n);
+    return true;
+  };
+  const double newW = newExtent.x2 - newExtent.x1, newH = newExtent.y2 - newExtent.y1;
+  int columns = 0, rows = 0;
+  if (m_nMeshColumns < 1 || m_nMeshRows < 1) {
+    if (source.m_nMeshColumns < 1 || source.m_nMeshRows < 1) return -1;
+    const double cw = (sourceExtent.x2 - sourceExtent.x1) / source.m_nMeshColumns;
+    const double ch = (sourceExtent.y2 - sourceExtent.y1) / source.m_nMeshRows;
+    if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
+  } else {
+    const double cw = (oldExtent.x2 - oldExtent.x1) / m_nMeshColumns;
+    const double ch = (oldExtent.y2 - oldExtent.y1) / m_nMeshRows;
+    if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
+    for (int i = 1; i <= m_Mesh.count && m_Mesh.rec; ++i) {
+      _MESHCELL& c = m_Mesh.rec[i];
+      if (c.column < 0) continue;
+      const _FPOINT corner(c.column * cw + oldExtent.x1, c.row * ch + oldExtent.y1);
+      PointToCellIn(corner, newExtent, columns, rows, c.column, c.row);
+    }
+  }
+  SetMeshGrid(columns, rows);
+  return source.m_Mesh.rec ? source.m_Mesh.count : 0;
 }
 
 int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
@@ -97,6 +169,8 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
   const unsigned opt = static_cast<unsigned>(options);
 
   // The frame grows to take in the source's extent.
+  _FRECT oldExtent{};
+  GetBounds(oldExtent);
   CoordInfo grown(*this);
   grown.UnionExtent(source->GetCoordInfo());
   if (!IsSameFrame(grown.GetCoordInfo(), 0)) SetCoordInfo(grown.GetCoordInfo());
@@ -108,12 +182,15 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
   if (!(options & kPolygons)) options &= ~0x40;
   if (!(options & kPoints)) options &= ~0x80;
 
-  // Kinds: nodes, arcs, polygons, points.
-  const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
-  const int nameBit[4] = {0x20, 0x10, 0x40, 0x80}, addBit[4] = {0x200, 0x100, 0x400, 0x800};
-  const int posBit[4] = {0x20000, 0x10000, 0x40000, 0x80000};
-  KindValues values[4];
-  for (int k = 0; k < 4; ++k) {
+  if (!source->AnyMeshCell()) options &= ~kMeshCells;
+  if (!(options & kMeshCells)) options &= ~0x2000;
+
+  // Kinds: nodes, arcs, polygons, points, mesh cells (never by position).
+  const int kinds[5] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_MESH};
+  const int nameBit[5] = {0x20, 0x10, 0x40, 0x80, 0x2000}, addBit[5] = {0x200, 0x100, 0x400, 0x800, 0x4000};
+  const int posBit[5] = {0x20000, 0x10000, 0x40000, 0x80000, 0};
+  KindValues values[5];
+  for (int k = 0; k < 5; ++k) {
     values[k].kind = kinds[k];
     values[k].byPosition = (options & posBit[k]) != 0;
     values[k].byName = !values[k].byPosition && (options & nameBit[k]);
@@ -125,31 +202,7 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
   const std::u16string sourceTitle = source->GetTitle();
   // Attribute values of one appended element.
   auto carry = [&](KindValues& kv, int from, int to) {
-    KvtDb* target = GetDb(kv.kind);
-    KvtDb* src = source->GetDb(kv.kind);
-    if (!target || !src) return;
-    target->CopyRecordEx(to, 0, 0);
-    if (kv.byPosition) {
-      for (int m = 0; m < src->GetFieldCount(); ++m) {
-        src->GetText(m, from, buffer.data(), kTextCapacity, 0);
-        buffer[kTextCapacity - 1] = 0;
-        if (m < target->GetFieldCount()) target->SetText(m, to, buffer.data());
-      }
-      return;
-    }
-    if (!kv.byName) return;
-    for (size_t j = 0; j < kv.map.size(); ++j) {
-      const int k = kv.map[j];
-      if (k < 0 || k >= target->GetFieldCount()) continue;
-      if (kv.text[j]) {
-        src->GetText(static_cast<int>(j), from, buffer.data(), kTextCapacity, 0);
-        buffer[kTextCapacity - 1] = 0;
-        target->SetText(k, to, buffer.data());
-      } else {
-        target->SetRawValue(k, to, src->GetRawValue(static_cast<int>(j), from, 0));
-      }
-    }
-    if (kv.titleField >= 0) target->SetText(kv.titleField, to, sourceTitle.c_str());
+    CarryValues(GetDb(kv.kind), source->GetDb(kv.kind), kv, from, to, buffer, sourceTitle);
   };
   auto sizeRows = [&](int kind, int count) {
     if (KvtDb* t = GetDb(kind)) t->SetRecordCount(count);
@@ -232,13 +285,7 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
       m_Arcs.count = next;
       arcMap[static_cast<size_t>(i)] = next;
       carry(values[1], i, next);
-      if (const SplineFit* fit = source->GetSplineFits() ? source->GetSplineFits()->Lookup(i) : nullptr;
-          fit && GetSplineFits()) {
-        auto clone = std::make_unique<SplineFit>(*fit);
-        clone->arc = next;
-        clone->TM = a.TM;
-        GetSplineFits()->Set(next, std::move(clone));
-      }
+      CloneSplineFit(*source, i, *this, next, a.TM);
     }
     sizeRows(KIND_ARC, m_Arcs.count);
     if (Stopped(progress)) return 0;
@@ -329,7 +376,71 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
     if (Stopped(progress)) return 0;
     copyUnions(KIND_PNT, pntMap);
   }
+
+  if (options & kMeshCells) {
+    _FRECT newExtent{}, sourceExtent{};
+    GetBounds(newExtent);
+    source->GetBounds(sourceExtent);
+    const int count = MergeMeshGrid(*source, oldExtent, newExtent, sourceExtent);
+    if (count >= 0) {
+      const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
+      for (int i = 1; i <= count; ++i) {
+        if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
+        const _MESHCELL& s = source->m_Mesh.rec[i];
+        if (s.column < 0) continue;
+        _FPOINT centre;
+        if (!source->GetCellCentreIn(s, sourceExtent, centre)) continue;
+        _MESHCELL cell{};
+        PointToCellIn(centre, newExtent, m_nMeshColumns, m_nMeshRows, cell.column, cell.row);
+        const int id = AddCell(&cell);
+        if (id > 0) carry(values[4], i, id);
+      }
+      SortMeshCells();
+      PackMeshCells(progress);
+    }
+  }
   RefreshTables(0xFFFF);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::MergeArcs(KvtLayer* source, HxProgress* progress) {
+  if (!source || source == this) return 0;
+  CoordInfo grown(*this);
+  grown.UnionExtent(source->GetCoordInfo());
+  if (!IsSameFrame(grown.GetCoordInfo(), 0)) SetCoordInfo(grown.GetCoordInfo());
+  KindValues kv;
+  kv.kind = KIND_ARC;
+  kv.byName = true;
+  BuildNameMap(GetDb(KIND_ARC), source->GetDb(KIND_ARC), true, false, kv);
+  if (source->GetSplineFits()) source->GetSplineFits()->PurgeStale();
+  const int count = source->m_Arcs.count;
+  if (!ReserveArcs(count + 10)) return 0;
+  if (KvtDb* t = GetDb(KIND_ARC)) t->SetRecordCount(m_Arcs.count + count);
+  std::vector<char16_t> buffer(kTextCapacity, 0);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
+  const int32_t now = static_cast<int32_t>(std::time(nullptr));
+  for (int i = 1; i <= count; ++i) {
+    if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
+    const _ARC* s = source->GetArc(i, 0);
+    if (!s) continue;
+    auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
+    if (s->nAP > 0 && !pts) continue;
+    const int id = m_Arcs.count + 1;
+    _ARC& a = m_Arcs.rec[id];
+    a = _ARC{};
+    a.Status = 1;
+    a.nAP = pts && s->AP ? s->nAP : 0;
+    a.AP = pts;
+    if (pts && s->AP) std::copy(s->AP, s->AP + s->nAP, pts);
+    a.CP = s->CP;
+    a.TM = now;
+    m_Arcs.count = id;
+    CarryValues(GetDb(KIND_ARC), source->GetDb(KIND_ARC), kv, i, id, buffer, std::u16string());
+    CloneSplineFit(*source, i, *this, id, a.TM);
+    UpdateArcBounds(&a);
+  }
+  if (KvtDb* t = GetDb(KIND_ARC)) t->SetRecordCount(m_Arcs.count);
   SetModified(TRUE);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geom/KvtLayerCover.h"
+#include "geom/PolyMask.h"
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
@@ -61,6 +62,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   std::vector<double> areas(static_cast<size_t>(n) + 1, 0.0);
   std::vector<BYTE> dropped(static_cast<size_t>(n) + 1, 0);
   HxArray<_FPOINT> ring;
+  PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && AskedToStop(progress, i, n)) return;
     const _POL& p = m_Pols.rec[i];
@@ -71,7 +73,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
       dropped[i] = 1;
       continue;
     }
-    inner[i] = RingInnerPoint(ring);
+    inner[i] = NestingInnerPoint(i, ring, p.reserved[0], scan);
     double area = 0;
     if (CalcRingArea(p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
   }
@@ -90,6 +92,8 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+  std::vector<int> marked;
+  NestRootIndex rootIndex(n, marked);
 
   int rootCapacity = 0;
   int j = 1;
@@ -100,9 +104,8 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     }
     _POL& p = m_Pols.rec[j];
     if (p.Status != 1) continue;
-    std::fill(candidates.begin(), candidates.end(), 0);
-    if (cover.IsReady()) cover.Search(p.Box, &candidates);
-    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data());
+    MarkCoverCandidates(cover, p.Box, candidates, marked);
+    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
   }
   // Stopped: the polygons not yet inserted go to the top level, so that
   // every live polygon stays in the list of its parent.
@@ -123,8 +126,22 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   if (innerPoints) std::copy(inner.begin(), inner.end(), innerPoints);
 }
 
+_FPOINT KvtLayer::NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int micro, PolyMask& mask) const {
+  const int n = static_cast<int>(ring.GetSize());
+  _FPOINT p;
+  if (!micro && mask.FindInnerPointFast(ring.GetData(), nullptr, n, &p) && PolContainsPoint(p, id, 0))
+    return _FPOINT(p.x, p.y, 0);
+  if (mask.FindInnerPoint(ring.GetData(), nullptr, n, &p)) return _FPOINT(p.x, p.y, 0);
+  double sx = 0, sy = 0;
+  for (int k = 0; k < n; ++k) {
+    sx += ring[k].x;
+    sy += ring[k].y;
+  }
+  return n > 0 ? _FPOINT(sx / n, sy / n, 0) : _FPOINT(0, 0, 0);
+}
+
 void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                                const BYTE* candidates) {
+                                const BYTE* candidates, NestRootIndex* index) {
   const int n = m_Pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
   _POL& r = m_Pols.rec[id];
@@ -153,8 +170,24 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     _POL& up = m_Pols.rec[a];
     adopted.clear();
     int descend = 0;
-    for (int k = up.nPCH - 1; k >= 0 && !descend; --k) {
-      const int c = up.PCH[k];
+    // The root's children in list order from the last, candidates only:
+    // through the index when there is one (the root list is long), else by
+    // walking the list.
+    const bool indexed = index && a == 0;
+    if (indexed) {
+      std::vector<int>& order = index->order;
+      order.clear();
+      for (int c : *index->marked)
+        if (c >= 1 && c <= n && c != id && candidates[c] && index->rootSeq[static_cast<size_t>(c)] > 0)
+          order.push_back(c);
+      std::sort(order.begin(), order.end(), [&](int l, int r) {
+        return index->rootSeq[static_cast<size_t>(l)] > index->rootSeq[static_cast<size_t>(r)];
+      });
+      order.erase(std::unique(order.begin(), order.end()), order.end());
+    }
+    const int steps = indexed ? static_cast<int>(index->order.size()) : up.nPCH;
+    for (int k = 0; k < steps && !descend; ++k) {
+      const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
       _POL& child = m_Pols.rec[c];
       const double ac = areas[c], ar = areas[id];
@@ -177,6 +210,8 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
     if (list) {
       const std::set<int> gone(adopted.begin(), adopted.end());
+      if (index && a == 0)
+        for (int c : adopted) index->rootSeq[static_cast<size_t>(c)] = 0;
       int kept = 0;
       for (int k = 0; k < up.nPCH; ++k)
         if (!gone.count(up.PCH[k])) up.PCH[kept++] = up.PCH[k];
@@ -203,6 +238,7 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     up.PCH = grown;
   }
   up.PCH[up.nPCH++] = id;
+  if (index && a == 0) index->rootSeq[static_cast<size_t>(id)] = ++index->next;
 }
 
 int KvtLayer::PolStartsInPol(int a, int b) const {
@@ -245,4 +281,106 @@ int KvtLayer::UnnestPol(int id) {
   p.PCH = nullptr;
   p.nPCH = 0;
   return 1;
+}
+
+namespace {
+
+// Removes the first occurrence of each listed ID from the list (order kept).
+void DropFromChildList(_POL& up, const std::vector<int>& ids) {
+  for (int id : ids)
+    for (int k = 0; k < up.nPCH && up.PCH; ++k)
+      if (up.PCH[k] == id) {
+        std::copy(up.PCH + k + 1, up.PCH + up.nPCH, up.PCH + k);
+        --up.nPCH;
+        break;
+      }
+}
+
+}  // namespace
+
+void KvtLayer::HangPolBelow(int id, int parent, const std::vector<int>& adopted, int log) {
+  _POL& r = m_Pols.rec[id];
+  _POL& up = m_Pols.rec[parent];
+  FreeMem(r.PCH);
+  r.PCH = nullptr;
+  r.nPCH = 0;
+  r.PAR = parent;
+  if (!adopted.empty()) {
+    if (log) LogPolChange(parent);
+    DropFromChildList(up, adopted);
+    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
+    if (list) {
+      std::copy(adopted.begin(), adopted.end(), list);
+      r.PCH = list;
+      r.nPCH = static_cast<int32_t>(adopted.size());
+    }
+  }
+  if (log) LogPolChange(parent);
+  auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+  if (!grown) return;
+  up.PCH = grown;
+  up.PCH[up.nPCH++] = id;
+}
+
+void KvtLayer::InsertPolNestingByArc(int id, int parent, std::vector<int>& adopted, int log, int srcParent) {
+  const int n = m_Pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !m_Pols.rec) return;
+  int at = parent;
+  // Down one level per round (the insert below a child repeats the scan
+  // there); a looping tree from a file ends after count rounds.
+  for (int round = 0; round <= n; ++round) {
+    const bool fromSource = srcParent >= 1 && srcParent <= n && srcParent != at;
+    const size_t levelStart = adopted.size();
+    const _POL& scan = m_Pols.rec[fromSource ? srcParent : at];
+    int descend = 0;
+    for (int k = scan.nPCH - 1; k >= 0 && scan.PCH && !descend; --k) {
+      const int c = scan.PCH[k];
+      if (c < 1 || c > n || c == id) continue;
+      if (fromSource) {
+        if (PolStartsInPol(c, id)) adopted.push_back(c);
+        continue;
+      }
+      if (PolStartsInPol(id, c)) {
+        descend = c;
+      } else if (PolStartsInPol(c, id)) {
+        adopted.push_back(c);
+        if (log) LogPolChange(c);
+        m_Pols.rec[c].PAR = id;
+      }
+    }
+    if (!descend) break;
+    // Those met on this level stay in its list under their old parent, so
+    // that no polygon ends in two lists.
+    if (!fromSource)
+      for (size_t k = levelStart; k < adopted.size(); ++k) m_Pols.rec[adopted[k]].PAR = at;
+    adopted.resize(levelStart);
+    at = descend;
+  }
+  HangPolBelow(id, at, adopted, log);
+}
+
+void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
+  const int n = m_Pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !m_Pols.rec || !inner) return;
+  int at = parent;
+  for (int round = 0; round <= n; ++round) {
+    const size_t levelStart = adopted.size();
+    const _POL& up = m_Pols.rec[at];
+    int descend = 0;
+    for (int k = up.nPCH - 1; k >= 0 && up.PCH && !descend; --k) {
+      const int c = up.PCH[k];
+      if (c < 1 || c > n || c == id) continue;
+      if (PolContainsPoint(inner[id], c, 0)) {
+        descend = c;
+      } else if (PolContainsPoint(inner[c], id, 0)) {
+        adopted.push_back(c);
+        m_Pols.rec[c].PAR = id;
+      }
+    }
+    if (!descend) break;
+    for (size_t k = levelStart; k < adopted.size(); ++k) m_Pols.rec[adopted[k]].PAR = at;
+    adopted.resize(levelStart);
+    at = descend;
+  }
+  HangPolBelow(id, at, adopted, 0);
 }

@@ -1,9 +1,32 @@
 // Adding a polygon record from a ring of signed arc IDs.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+
+int KvtLayer::AppendPolRecord(const int* ring, int n, double area, int srcRow) {
+  if (!ReservePols(1)) return 0;
+  auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
+  if (!list) return 0;
+  // Stored with the polygon on the right: a ring the other way round is reversed and negated.
+  for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
+  const int id = m_Pols.count + 1;
+  _POL& p = m_Pols.rec[id];
+  p = _POL{};
+  p.Status = 1;
+  p.nPBA = n;
+  p.PBA = list;
+  m_Pols.count = id;
+  UpdatePolBounds(&p);
+  TouchRecord(&p, 0);
+  if (KvtDb* table = GetDb(KIND_POL)) {
+    table->SetRecordCount(id);
+    table->InitRecord(id, srcRow, 1);
+  }
+  return id;
+}
 
 int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
   if (!ring || n <= 0) return 0;
@@ -13,30 +36,82 @@ int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
   }
   double area = 0;
   CalcRingArea(ring, n, &area);
-  if (!ReservePols(1)) return 0;
-  auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
-  if (!list) return 0;
-  for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
-  const int id = m_Pols.count + 1;
-  _POL& p = m_Pols.rec[id];
-  p = _POL{};
-  p.Status = 1;
-  p.nPBA = n;
-  p.PBA = list;
-  p.PAR = parent;
-  m_Pols.count = id;
-  UpdatePolBounds(&p);
-  TouchRecord(&p, 0);
-  if (KvtDb* table = GetDb(KIND_POL)) {
-    table->SetRecordCount(id);
-    table->InitRecord(id, srcRow, 1);
-  }
+  const int id = AppendPolRecord(ring, n, area, srcRow);
+  if (!id) return 0;
+  m_Pols.rec[id].PAR = parent;
   if (parent >= 0) {
     _POL& up = m_Pols.rec[parent];
     auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
     if (grown) {
       up.PCH = grown;
       up.PCH[up.nPCH++] = id;
+    }
+  }
+  return id;
+}
+
+namespace {
+
+// 1 when the stored list is the ring started at some entry, same direction.
+bool SameRing(const int32_t* list, const std::vector<int>& ring) {
+  const size_t n = ring.size();
+  for (size_t j = 0; j < n; ++j) {
+    size_t k = 0;
+    while (k < n && list[k] == ring[(j + k) % n]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg) {
+  const int n = static_cast<int>(ring.size());
+  if (n <= 0) return 0;
+  if (!m_Pols.rec || m_Pols.capacity < 1) {
+    if (!ReservePols(1)) return 0;
+    m_Pols.rec[0] = _POL{};
+  }
+  // A ring naming a missing or deleted arc has no area to speak of.
+  for (int e : ring)
+    if (!GetArc(ArcNumber(e), 0)) return 0;
+  double area = 0;
+  if (!GetRingArea(ring.data(), n, &area, 0)) return 0;
+  for (int i = 1; i <= m_Pols.count; ++i) {
+    _POL& p = m_Pols.rec[i];
+    if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;
+    if (p.PAR > 0 && !GetPol(p.PAR, 0)) {
+      p.Status = 0;  // an orphan left by damaged data
+      continue;
+    }
+    if (SameRing(p.PBA, ring)) return 0;
+  }
+  // The side polygon along most of the ring gives the row; ties to the lowest ID.
+  std::map<int, int> tally;
+  for (int e : ring) {
+    const int stored = area > 0 ? e : -e;
+    if (const _ARC* arc = GetArc(ArcNumber(stored), 0)) ++tally[stored > 0 ? arc->RA : arc->LA];
+  }
+  int best = 0, bestCount = 0;
+  for (const auto& [pol, count] : tally)
+    if (count > bestCount) {
+      best = pol;
+      bestCount = count;
+    }
+  const int source = (best >= 1 && best <= m_Pols.count) ? best : srcRow;
+  const int id = AppendPolRecord(ring.data(), n, area, source);
+  if (!id) return 0;
+  std::vector<int> adopted;
+  InsertPolNestingByArc(id, 0, adopted, 0, nestArg);
+  _FPOINT at;
+  if (GetPolInnerPoint(id, at, 0, 0)) m_Pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
+  // A parent whose placed point the new child now covers gets a new one.
+  const int par = m_Pols.rec[id].PAR;
+  if (par > 0 && par < id && m_Pols.rec[par].Status == 1) {
+    _POL& up = m_Pols.rec[par];
+    if (up.CP.z > 0 && PolContainsPoint(up.CP, id, 0)) {
+      const double z = up.CP.z;
+      if (GetPolInnerPoint(par, at, 0, 0)) up.CP = _FPOINT(at.x, at.y, z);
     }
   }
   return id;

@@ -195,21 +195,3 @@ int PolygonsIntersect(const _FPOINT* first, int n1, const _FPOINT* second, int n
       if (SegmentCrossPoint(first[i], first[i + 1], closed[j], closed[j + 1], nullptr) != 0) return 1;
   return 0;
 }
-
-_FPOINT RingInnerPoint(const HxArray<_FPOINT>& ring) {
-  const int n = static_cast<int>(ring.GetSize());
-  if (n < 1) return _FPOINT(0, 0, 0);
-  std::vector<_FPOINT> open(ring.GetData(), ring.GetData() + n - 1);
-  _FPOINT c;
-  if (PolygonCentroid(open, &c) && ClassifyPointInPolygonArray(c, ring.GetData(), n) > 0)
-    return _FPOINT(c.x, c.y, 0);
-  _FPOINT t;
-  if (LargestTrapezoidCentre(ring, t)) return _FPOINT(t.x, t.y, 0);
-  double sx = 0, sy = 0;
-  for (const _FPOINT& p : open) {
-    sx += p.x;
-    sy += p.y;
-  }
-  const double m = open.empty() ? 1.0 : static_cast<double>(open.size());
-  return _FPOINT(sx / m, sy / m, 0);
-}

@@ -53,8 +53,3 @@ int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out);
 // The same over a point list whose edge from point i to the next is left out
 // where skip[i] is non-zero (rings laid end to end; skip may be null).
 int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out);
-
-// A point inside the closed ring (first point repeated at the end): the
-// centroid when it lies inside, else the centre of the largest trapezoid of
-// the ring's scan, else the mean of the vertices; z is 0.
-_FPOINT RingInnerPoint(const HxArray<_FPOINT>& ring);

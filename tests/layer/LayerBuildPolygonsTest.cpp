@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -386,7 +387,9 @@ TEST(LayerBuildPolygons, ThinRingIsMicroAndFailsWhenNotTolerant) {
 
 // A spur into a face: the walks that run into its dead end count as
 // dangling, and the face is still closed by the walk that starts at the
-// spur's node and comes back there first.
+// spur's node and comes back there first (a walk ends on reaching its start
+// node, before it would turn into the spur). So a face touching a dangling
+// arc keeps its polygon, as polygonizers give it; only the count differs.
 TEST(LayerBuildPolygons, SpurIsWalkedIntoAndLeftOutOfTheRing) {
   KvtLayer layer;
   LayerBuilder b(layer);
@@ -489,6 +492,20 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
       ASSERT_GE(p->PAR, 0);
       ASSERT_LE(p->PAR, layer.GetTableCount(KIND_POL));
     }
+    // The operations that read the result, on the same damage.
+    layer.RebuildPolNesting(0, nullptr, nullptr);
+    std::map<int, int> counts;
+    for (int a = 1; a <= 12; ++a) counts[a] = 1 + static_cast<int>(rng() % 2);
+    std::vector<int> ring;
+    layer.TraceRingList(counts, ring);
+    HxArray<_FPOINT> inner;
+    layer.GetPolInnerPoints(inner, static_cast<int>(seed % 10), 0, nullptr);
+    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+      _FPOINT p;
+      layer.GetPolInnerPoint(id, p, static_cast<int>(seed % 10), 0);
+    }
+    KvtLayer merged;
+    merged.MergeLayer(&layer, -1, nullptr);
   }
 }
 

@@ -173,3 +173,22 @@ TEST(LayerCopyTest, DupInFrameOfConvertsToTheTargetFrame) {
   EXPECT_TRUE(copy->TestPointFlags(1, 1));
   EXPECT_EQ(source.GetArc(1)->AP[1].x, 1000);
 }
+
+// The copy nests its polygons from their geometry, whatever the source's
+// tree said: an island the source left at the top level lands in its holder.
+TEST(LayerCopyTest, CopiedPolygonsAreNestedByTheirGeometry) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 50))});
+  const int between = b.Pol({b.Arc(SquareRing(5, 5, 40))}, outer);
+  const int island = b.Pol({b.Arc(SquareRing(10, 10, 5))});  // wrongly at the top level
+  layer.ChangeFlags(KIND_POL, outer, 0, 1);
+  layer.ChangeFlags(KIND_POL, island, 0, 1);
+  (void)between;
+  std::unique_ptr<KvtLayer> copy(layer.CopyCompact());
+  ASSERT_EQ(copy->GetTableCount(KIND_POL), 2);
+  const _POL* root = copy->GetPol(0, 1);
+  ASSERT_EQ(root->nPCH, 1);
+  EXPECT_EQ(root->PCH[0], 1);
+  EXPECT_EQ(copy->GetPol(2)->PAR, 1);
+}

@@ -174,3 +174,68 @@ TEST(LayerMerge, ValuesByNameMatchExactly) {
     }
   }
 }
+
+TEST(LayerMerge, MeshCellsGoIntoTheGridStretchedOverTheGrownExtent) {
+  KvtLayer target, source;
+  for (KvtLayer* l : {&target, &source}) l->SetCoordType(1);
+  target.SetBounds(_FRECT(0, 0, 40, 40));
+  source.SetBounds(_FRECT(40, 0, 80, 40));
+  target.SetMeshGrid(4, 4);
+  source.SetMeshGrid(4, 4);
+  const _MESHCELL mine{1, 1}, theirs{0, 0}, gone{-1, 0};
+  target.AddCell(&mine);
+  source.AddCell(&theirs);
+  source.AddCell(&gone);
+  LayerBuilder(source).Arc({{41, 1}, {42, 2}});  // something besides the cells
+  KvtDb* table = source.GetDb(KIND_MESH);
+  ASSERT_NE(table, nullptr);
+  const int f = AddField(table, 1, u"Height");
+  table->SetRecordCount(source.GetTableCount(KIND_MESH));
+  table->SetInt(f, 1, 37);
+  ASSERT_EQ(target.MergeLayer(&source, 0x1000 | 0x2000 | 0x4000, nullptr), 1);
+  EXPECT_EQ(target.GetMeshColumns(), 8);
+  EXPECT_EQ(target.GetMeshRows(), 4);
+  ASSERT_EQ(target.GetTableCount(KIND_MESH), 2);
+  // Row order first: the source's cell (4, 0), then the target's (1, 1).
+  EXPECT_EQ(target.GetMeshCell(1)->column, 4);
+  EXPECT_EQ(target.GetMeshCell(1)->row, 0);
+  EXPECT_EQ(target.GetMeshCell(2)->column, 1);
+  EXPECT_EQ(target.GetMeshCell(2)->row, 1);
+  KvtDb* got = target.GetDb(KIND_MESH);
+  const int g = got->FindField(u"Height");
+  ASSERT_GE(g, 0);
+  EXPECT_EQ(got->GetInt(g, 1), 37);
+  // Without the mesh bit no cell travels.
+  KvtLayer other;
+  other.SetCoordType(1);
+  other.SetBounds(_FRECT(0, 0, 40, 40));
+  ASSERT_EQ(other.MergeLayer(&source, 0x1, nullptr), 1);
+  EXPECT_EQ(other.GetTableCount(KIND_MESH) > 0 ? other.GetTableCount(KIND_MESH) : 0, 0);
+}
+
+TEST(LayerMerge, ArcsAloneWithoutNodesAndWithTheirValues) {
+  KvtLayer target, source;
+  LayerBuilder b(source);
+  const int kept = b.Arc({{0, 0}, {5, 5}, {10, 0}});
+  const int dropped = b.Arc({{20, 0}, {30, 0}});
+  const int f = AddField(source.GetDb(KIND_ARC), 1, u"Lanes");
+  source.GetDb(KIND_ARC)->SetRecordCount(source.GetTableCount(KIND_ARC));
+  source.GetDb(KIND_ARC)->SetInt(f, kept, 4);
+  b.Delete(KIND_ARC, dropped);
+  EXPECT_EQ(target.MergeArcs(&target, nullptr), 0);
+  EXPECT_EQ(target.MergeArcs(nullptr, nullptr), 0);
+  ASSERT_EQ(target.MergeArcs(&source, nullptr), 1);
+  ASSERT_EQ(target.GetTableCount(KIND_ARC), 1);
+  const _ARC* a = target.GetArc(1, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->N1, 0);
+  EXPECT_EQ(a->N2, 0);
+  ASSERT_EQ(a->nAP, 3);
+  EXPECT_EQ(a->AP[1], _FPOINT(5, 5));
+  EXPECT_EQ(a->Box.x2, 10);
+  KvtDb* got = target.GetDb(KIND_ARC);
+  const int g = got->FindField(u"Lanes");
+  ASSERT_GE(g, 0);
+  EXPECT_EQ(got->GetInt(g, 1), 4);
+  EXPECT_LE(target.GetTableCount(KIND_NODE), 0);
+}

@@ -1,0 +1,272 @@
+// Label points of polygons: one point inside a polygon and away from its
+// holes, found by the area centroid where that is inside, else by the scan
+// converter; and the points of all polygons at once. A point counts when
+// the polygon is the innermost one there.
+//
+// The inner-point method switch (span consumer for polygons without
+// children, or the plain scan converter for all) is an argument here, never
+// process-wide state: a nested search gets its own value, so concurrent
+// label searches and the painter never see another call's choice.
+#include <cmath>
+#include <vector>
+
+#include "geom/PolyMask.h"
+#include "layer/KvtLayer.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr int kBulkAutoAbove = 10000;  // ring points above which the bulk search goes automatic
+constexpr int kMaxLabelChildren = 100000;
+constexpr int64_t kMaxLabelPoints = 1000000;
+
+// The area centroid of the closed run without its closing point (the last
+// point joined to the first); 0 when the area is zero or not finite.
+int RunCentroid(const HxArray<_FPOINT>& pts, _FPOINT& out) {
+  const int64_t n = pts.GetSize() - 1;
+  if (n < 3) return 0;
+  double a = 0, cx = 0, cy = 0;
+  for (int64_t k = 0, prev = n - 1; k < n; prev = k++) {
+    const double c = pts[prev].x * pts[k].y - pts[k].x * pts[prev].y;
+    a += c;
+    cx += (pts[prev].x + pts[k].x) * c;
+    cy += (pts[prev].y + pts[k].y) * c;
+  }
+  if (a == 0 || !std::isfinite(a)) return 0;
+  out.x = cx / (3 * a);
+  out.y = cy / (3 * a);
+  return std::isfinite(out.x) && std::isfinite(out.y) ? 1 : 0;
+}
+
+// 1 when the innermost polygon at p is `id` (excluded polygons count). In a
+// planar layer that is: id holds p and none of its children does, which
+// asks only id and its children; loop polygons may overlap, so there the
+// walk down the tree from the top decides.
+int LocatesTo(const KvtLayer& layer, int id, const _FPOINT& p) {
+  if (layer.GetPolType() == 1) {
+    const int found = layer.FindPolAtPoint(p, 0, 0x8000);
+    return (found == id || found == -id) ? 1 : 0;
+  }
+  const _POL* pol = layer.GetPol(id, 0);
+  if (!pol || !layer.PolContainsPoint(p, id, 0)) return 0;
+  for (int c = 0; c < pol->nPCH && pol->PCH; ++c)
+    if (pol->PCH[c] != id && layer.PolContainsPoint(p, pol->PCH[c], 0)) return 0;
+  return 1;
+}
+
+}  // namespace
+
+int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int /*option*/,
+                                    HxArray<BYTE>* marks) const {
+  points.RemoveAll();
+  if (marks) marks->RemoveAll();
+  const _POL* pol = GetPol(id, 0);
+  if (!pol || !GetPolPoints(id, points, 0, 0) || points.GetSize() < 1) return 0;
+  const _FPOINT first = points[0];
+  auto mark = [&](BYTE m) {
+    if (marks) marks->Add(m);
+  };
+  for (int64_t k = 0; k < points.GetSize(); ++k) mark(0);
+  if (!children) return 1;
+  HxArray<_FPOINT> ring;
+  for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
+    const int child = pol->PCH[c];
+    if (child == id || !GetPol(child, 0)) continue;
+    ring.RemoveAll();
+    if (!GetPolPoints(child, ring, 0, 0) || ring.GetSize() < 1) continue;
+    for (int64_t k = ring.GetSize() - 1; k >= 0; --k) {
+      points.Add(ring[k]);
+      mark(k == ring.GetSize() - 1 ? 1 : 0);
+    }
+    points.Add(first);
+    mark(1);
+  }
+  return 1;
+}
+
+int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
+  return PolInnerPoint(id, out, position, level, 1);
+}
+
+int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int spanConsumer) const {
+  const _POL* pol = GetPol(id, 0);
+  if (!pol) return 0;
+  HxArray<_FPOINT> pts;
+  if (!GetPolPointsWithHoles(id, pts, 1, 0, nullptr) || pts.GetSize() < 1) return 0;
+  const int n = static_cast<int>(pts.GetSize());
+
+  if (position == 999) {
+    // Just inside the first edge: its middle moved a thousandth of its length to its right.
+    const _FPOINT p0 = pts[0];
+    _FPOINT p1(0, 0, 0);
+    for (int k = 1; k < n; ++k)
+      if (!IsSamePoint(pts[k], p0)) {
+        p1 = pts[k];
+        break;
+      }
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    out.x = (p0.x + p1.x) / 2 + dy / 1000;
+    out.y = (p0.y + p1.y) / 2 - dx / 1000;
+    return 1;
+  }
+  const bool childless = pol->nPCH <= 0;
+  if (position == 0 && childless) {
+    _FPOINT c;
+    if (RunCentroid(pts, c) && LocatesTo(*this, id, c)) {
+      out = _FPOINT(c.x, c.y, 1);
+      return 1;
+    }
+  }
+  _FPOINT found;
+  int ok = 0;
+  if (spanConsumer && childless) {
+    PolyMaskToPnt spans;
+    spans.SetLevel(level);
+    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, m_StepsPerUnit.x, m_StepsPerUnit.y,
+                   nullptr) > 0;
+  } else {
+    PolyMask mask;
+    mask.SetPosition(position, level);
+    ok = mask.FindInnerPoint(pts.GetData(), nullptr, n, &found, nullptr, 0) != 0;
+  }
+  if (!ok) return 0;
+  out.x = found.x;
+  out.y = found.y;
+  if (position == 5 && level == 0 && !spanConsumer) return 1;
+  if (LocatesTo(*this, id, out)) return 1;
+  // In a hole, a child or outside: the middle position with the plain scan converter.
+  return PolInnerPoint(id, out, 5, 0, 0);
+}
+
+// The bulk search of both point tables. For the label-point records
+// (`forLabels`) every ring keeps the position asked, every point is checked
+// and a rejected one is sought again with the plain scan converter; for the
+// inner points long rings go automatic, the middle position at level 0 is
+// taken unchecked and the second search keeps the span consumer.
+void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly,
+                                  int forLabels, HxProgress* progress) {
+  const int n = m_Pols.rec ? m_Pols.count : 0;
+  found.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
+  PolyMaskToPnt spans;
+  spans.SetLevel(level);
+  PolyMask scan;
+  scan.SetPosition(position, level);
+  const bool checked = forLabels || !(position == 5 && level == 0);
+  HxArray<_FPOINT> pts;
+  for (int i = 1; i <= n; ++i) {
+    _POL& p = m_Pols.rec[i];
+    if (p.Status == 1 && !(p.Flag & ELEM_EXCLUDED) && (!selectedOnly || (p.Flag & 1))) {
+      if (!GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+        p.Flag |= 4;
+      } else {
+        const int count = static_cast<int>(pts.GetSize());
+        const int at0 = !forLabels && count > kBulkAutoAbove ? 0 : position;
+        _FPOINT at;
+        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr, m_StepsPerUnit.x,
+                                               m_StepsPerUnit.y, nullptr) > 0
+                                   : scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
+        if (ok) {
+          if (checked && !LocatesTo(*this, i, at)) {
+            _FPOINT again = at;
+            if (PolInnerPoint(i, again, 5, 0, forLabels ? 0 : 1)) at = again;
+          }
+          found[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1);
+        }
+      }
+    }
+    if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
+  }
+}
+
+int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
+  std::vector<_FPOINT> found;
+  CollectLabelPoints(found, position, level, 0, 0, progress);
+  out.SetSize(static_cast<int64_t>(found.size()));
+  for (size_t i = 0; i < found.size(); ++i) out[static_cast<int64_t>(i)] = found[i];
+  return 1;
+}
+
+int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress) {
+  std::vector<_FPOINT> found;
+  CollectLabelPoints(found, position, level, selectedOnly, 1, progress);
+  out.SetSize(static_cast<int64_t>(found.size()));
+  for (size_t i = 0; i < found.size(); ++i) {
+    _PNT& r = out[static_cast<int64_t>(i)];
+    r = _PNT{};
+    if (found[i].z > 0) {
+      r.Status = 1;
+      r.SetP(_FPOINT(found[i].x, found[i].y, 0));
+    }
+  }
+  return 1;
+}
+
+void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProgress* progress) {
+  const int n = m_Pols.rec ? m_Pols.count : 0;
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
+  std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
+  {
+    PolyMaskToPnt spans;
+    PolyMask scan;
+    scan.SetPosition(5, 0);
+    HxArray<_FPOINT> pts;
+    for (int i = 1; i <= n; ++i) {
+      if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
+      _POL& p = m_Pols.rec[i];
+      if (p.Status != 1 || (p.Flag & ELEM_EXCLUDED)) continue;
+      if (p.nPCH > kMaxLabelChildren) {
+        ++st.nNoLabel;
+        continue;
+      }
+      if (!GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+        p.Flag |= 4;
+        continue;
+      }
+      if (pts.GetSize() > kMaxLabelPoints) {
+        ++st.nNoLabel;
+        continue;
+      }
+      const int count = static_cast<int>(pts.GetSize());
+      _FPOINT at;
+      int ok = 0;
+      if (p.nPCH > 0) {
+        ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
+      } else {
+        ok = RunCentroid(pts, at) && LocatesTo(*this, i, at);
+        if (!ok) {
+          spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
+          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, m_StepsPerUnit.x, m_StepsPerUnit.y,
+                         nullptr) > 0;
+        }
+      }
+      if (!ok) continue;
+      if (!LocatesTo(*this, i, at)) {
+        _FPOINT again;
+        if (GetPolInnerPoint(i, again, 0, 0)) at = again;
+      }
+      labels[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1.0);
+    }
+  }
+  if (options & 4) {
+    // Every point checked again.
+    for (int i = 1; i <= n; ++i) {
+      _POL& p = m_Pols.rec[i];
+      _FPOINT& at = labels[static_cast<size_t>(i)];
+      if (p.Status == 1 &&
+          !(at.z > 0 && LocatesTo(*this, i, at))) {
+        _FPOINT again;
+        if (GetPolInnerPoint(i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
+      }
+      p.CP = at;
+    }
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      _POL& p = m_Pols.rec[i];
+      if (p.Status == 1 && labels[static_cast<size_t>(i)].z > 0) p.CP = labels[static_cast<size_t>(i)];
+    }
+  }
+  if (options & 2)
+    for (int i = 1; i <= n; ++i)
+      if (m_Pols.rec[i].CP.z > 0) m_Pols.rec[i].CP.z = 2.0;
+}
