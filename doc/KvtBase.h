@@ -225,6 +225,10 @@ public:
   // nextExisting, the next existing generation when that file is missing.
   std::u16string GetGenerationFileName(const std::u16string& path, BOOL nextExisting) const;
   std::u16string GetLastIoPath() const { return m_strLastIoPath; }
+  // The path the document is read from or written to: a project resolves its
+  // member references against it, and hands it to the tables it reads so that
+  // theirs resolve against the same folder.
+  void SetCurrentFilePath(const std::u16string& path) { m_strLastIoPath = path; }
   // A working copy that the next successful save deletes.
   void SetWorkFile(const std::u16string& path) { m_strWorkFile = path; }
   std::u16string GetStampPath() const { return m_strStampPath; }

@@ -570,9 +570,6 @@ public:
   // Installs a palette as read from a file (not completed with the default
   // entries, so that it is written back as it came).
   void SetStoredRenderParams(RenderParams* params);
-  // The path the project is read from or written to: member references are
-  // resolved and made relative against it.
-  void SetCurrentFilePath(const std::u16string& path) { m_strLastIoPath = path; }
 
 private:
   KvtPartPtr<KvtPrjStore> m_pPrjStore{nullptr, nullptr};

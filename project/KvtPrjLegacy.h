@@ -180,6 +180,7 @@ enum : int {
 class CFile;
 class HxProgress;
 class KvtBase;
+class KvtDb;
 class KvtMgr;
 class KvtSysEnv;
 struct LegacyFileHeader;
@@ -221,8 +222,10 @@ KvtBase* KvtPrjNewRenderParams();
 KvtBase* KvtPrjNewMgr();
 // The project's password as narrow text of at most `limit` bytes.
 std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit);
-// The status record of an embedded table whose database link could not be refreshed.
-KvtFileStatus KvtPrjDbLinkStatus();
+// The status record of an embedded table whose database link could not be
+// refreshed: kind 3, loaded, error 1012, and the link's database path as its
+// reference.
+KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table);
 // A display mode read from a list: the first becomes the default display
 // mode (copied; the object is deleted), the others join the display-mode tree.
 class KvtDispMode;
@@ -242,16 +245,17 @@ struct KvtPrjSkippedSection {
 // first with `numbered`) unless the project is network-linked, a local load,
 // else the network fetch with `fetchFlags`. The member (perhaps a fresh
 // object), or null (deleted) when nothing loaded; `local` says whether the
-// local load did it; `error` the member reader's code.
+// local load did it; `error` the member reader's code. The local load gets
+// `progress`, the fetch and the read of the fetched file `fetchProgress`.
 KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, KvtFileStatus& status,
-                               int& error, bool& local);
+                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
+                               KvtFileStatus& status, int& error, bool& local);
 // KvtPrjLoadOlderMember with the status filled: loaded, lock mode and lock
 // result after a local load (the lock taken as below), the error when nothing
 // loaded (9: the caller's read ends).
 KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, int lockMode,
-                               KvtFileStatus& status);
+                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
+                               int lockMode, KvtFileStatus& status);
 // The lock a member read by path takes: LockFile(mode), or a probe of
 // LockFile(1) then LockFile(0) for mode 0. The first call's result.
 int KvtPrjLockOlderMember(KvtBase& doc, int mode);

@@ -45,8 +45,8 @@ bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset) {
 }
 
 KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, KvtFileStatus& status,
-                               int& error, bool& local) {
+                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
+                               KvtFileStatus& status, int& error, bool& local) {
   KvtPrjResolveReference(mgr, stored, numbered, status);
   error = 0;
   local = false;
@@ -56,7 +56,7 @@ KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), co
       return doc;
     }
   }
-  std::unique_ptr<CFile> remote(mgr.OpenNetFile(status.strRealPath.c_str(), fetchFlags, progress));
+  std::unique_ptr<CFile> remote(mgr.OpenNetFile(status.strRealPath.c_str(), fetchFlags, fetchProgress));
   delete doc;
   if (!remote) return nullptr;
   KvtBase* fresh = make();
@@ -64,7 +64,7 @@ KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), co
   int code = 0;
   try {
     remote->SeekToBegin();
-    if (fresh->ReadBinary(remote.get(), &code, progress)) {
+    if (fresh->ReadBinary(remote.get(), &code, fetchProgress)) {
       error = 0;
       return fresh;
     }
@@ -77,11 +77,12 @@ KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), co
 }
 
 KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, int lockMode,
-                               KvtFileStatus& status) {
+                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
+                               int lockMode, KvtFileStatus& status) {
   int error = 0;
   bool local = false;
-  doc = KvtPrjLoadOlderMember(mgr, doc, make, stored, numbered, fetchFlags, progress, status, error, local);
+  doc = KvtPrjLoadOlderMember(mgr, doc, make, stored, numbered, fetchFlags, progress, fetchProgress, status, error,
+                              local);
   if (!doc) {
     status.nError = error;
   } else if (local) {
@@ -119,11 +120,12 @@ void KvtPrjDispModesRead(KvtMgr& mgr) {
   mgr.GetDispMode()->SetModified(FALSE);
 }
 
-KvtFileStatus KvtPrjDbLinkStatus() {
+KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table) {
   KvtFileStatus status;
   status.nKind = 3;
   status.bLoaded = 1;
   status.nError = kPrjErrDbLink;
+  status.strPath = table.GetDaoLink().Path;
   return status;
 }
 

@@ -1,6 +1,7 @@
 #include "project/KvtPrjMember.h"
 
 #include <memory>
+#include <type_traits>
 
 #include "db/KvtDb.h"
 #include "doc/DocError.h"
@@ -13,14 +14,22 @@
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
 
+std::u16string KvtPrjReadPath(const KvtMgr& mgr) {
+  const std::u16string io = mgr.GetLastIoPath();
+  return io.empty() ? mgr.GetPathName() : io;
+}
+
+std::u16string KvtPrjDbLinkText(KvtDb& table) {
+  const KvtDbDaoLink& dao = table.GetDaoLink();
+  if (dao.Mode != 0 || !dao.Path.empty()) return dao.Path;
+  return table.GetAdoLink().Connect;
+}
+
 namespace {
 
 // The path the project is read from or written to (its temporary file sits
 // in the same folder).
-std::u16string ProjectPath(const KvtMgr& mgr) {
-  const std::u16string io = mgr.GetLastIoPath();
-  return io.empty() ? mgr.GetPathName() : io;
-}
+std::u16string ProjectPath(const KvtMgr& mgr) { return KvtPrjReadPath(mgr); }
 
 bool IsUrl(const std::u16string& path) {
   return HxHasScheme(path.c_str(), u"http:") || HxHasScheme(path.c_str(), u"https:") ||
@@ -66,7 +75,8 @@ T* LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, int visible, int 
   int error = 0;
   if (mgr.IsNetLinked()) {
     auto readInfo = [](T& member, CFile* file, int* code) { return member.ReadInfo(file, code); };
-    if (!ReadFromNet(mgr, *doc, status.strRealPath, 0, info, progress, &error, readInfo)) {
+    HxProgress* fetchProgress = std::is_same_v<T, KvtDb> ? nullptr : progress;
+    if (!ReadFromNet(mgr, *doc, status.strRealPath, 0, info, fetchProgress, &error, readInfo)) {
       status.nError = error;
       delete doc;
       return nullptr;

@@ -18,6 +18,15 @@ class KvtDb;
 class KvtLayer;
 class KvtMgr;
 
+// The path the project is read from or written to (its path name when it
+// has none): member references resolve against it, and the tables it reads
+// take it as theirs.
+std::u16string KvtPrjReadPath(const KvtMgr& mgr);
+
+// The text that names the outside database of a table whose link could not
+// be refreshed: the ODBC link's Path, else the ADO link's Connect string.
+std::u16string KvtPrjDbLinkText(KvtDb& table);
+
 // The string stored for a member path: the save-time alias of the path
 // (with `alias`), made relative to the project file when the project keeps
 // relative paths (with `relative`).

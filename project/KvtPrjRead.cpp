@@ -115,6 +115,9 @@ private:
   CFile* m_file;
   int* m_error;
   HxProgress* m_progress;
+  // The members' progress object (not in information mode): layers and
+  // tables report to it.
+  std::unique_ptr<HxProgress> m_child;
   uint32_t m_mask;
   int m_info;
   uint64_t m_base;
@@ -129,6 +132,7 @@ int PrjReader::Run() {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     return m_mgr.ReadLegacyBody(m_file, m_error, m_progress, static_cast<int>(m_mask));
   }
+  if (!m_info) m_child = HxCreateChildProgress(m_progress);
   if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     return Stopped(kPrjErrShort);
@@ -261,6 +265,7 @@ int PrjReader::ReadLayers() {
       DeleteAll(layers);
       return Stopped(kPrjErrStopped);
     }
+    const HxProgressItem item(m_child.get());
     KvtFileStatus status;
     status.nKind = 2;
     _ITEMHEAD head;
@@ -271,7 +276,7 @@ int PrjReader::ReadLayers() {
       layer = new KvtLayer;
       layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
       int error = 0;
-      const int ok = m_info ? layer->ReadInfo(m_file, &error) : layer->ReadBinary(m_file, &error, m_progress);
+      const int ok = m_info ? layer->ReadInfo(m_file, &error) : layer->ReadBinary(m_file, &error, m_child.get());
       if (ok) {
         layer->SetUntitled(1);
       } else {
@@ -282,7 +287,7 @@ int PrjReader::ReadLayers() {
     } else {
       std::u16string stored;
       if (ReadPath(pathLen, stored)) {
-        layer = KvtPrjLoadLayer(m_mgr, stored, head, m_info, m_progress, status);
+        layer = KvtPrjLoadLayer(m_mgr, stored, head, m_info, m_child.get(), status);
       } else {
         status.nError = kPrjErrShort;
       }
@@ -405,6 +410,7 @@ int PrjReader::ReadDbs() {
       DeleteAll(tables);
       return Stopped(kPrjErrStopped);
     }
+    const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
     KvtFileStatus status;
@@ -421,13 +427,13 @@ int PrjReader::ReadDbs() {
       db->SetMgr(&m_mgr);
       if (!only.empty()) db->SetKey(u"_@tmpdbsel@_", only.c_str());
       int error = 0;
-      const int ok = m_info ? db->ReadInfo(m_file, &error) : db->ReadBinary(m_file, &error, m_progress);
+      const int ok = m_info ? db->ReadInfo(m_file, &error) : db->ReadBinary(m_file, &error, m_child.get());
       if (ok || error == kPrjErrDbLink) {
         db->SetUntitled(1);
         if (error == kPrjErrDbLink) {
           status.bLoaded = 1;
           status.nError = error;
-          status.strPath = u"(" + db->GetTitle() + u")";
+          status.strPath = KvtPrjDbLinkText(*db) + u"(" + db->GetTitle() + u")";
           AddStatus(status);
         }
       } else {
@@ -437,7 +443,7 @@ int PrjReader::ReadDbs() {
       }
     } else {
       std::u16string stored;
-      if (ReadPath(pathLen, stored)) db = KvtPrjLoadDb(m_mgr, stored, head, m_info, m_progress, status);
+      if (ReadPath(pathLen, stored)) db = KvtPrjLoadDb(m_mgr, stored, head, m_info, m_child.get(), status);
       else status.nError = kPrjErrShort;
       AddStatus(status);
       if (status.nError == kPrjErrStopped) {

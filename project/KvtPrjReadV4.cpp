@@ -159,7 +159,7 @@ int V4Reader::ReadLayers() {
       const uint64_t back = m_file->GetPosition();
       layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer,
                                                            KvtPrjNarrowField(ref.path, sizeof ref.path), false, 0,
-                                                           m_progress, ref.nLockMode, status));
+                                                           m_progress, nullptr, ref.nLockMode, status));
       m_file->Seek(static_cast<int64_t>(back), CFile::begin);
       if (layer) layer->SetVisible(ref.bVisible);
       error = status.nError;
@@ -243,7 +243,7 @@ int V4Reader::ReadDbs() {
       status.nKind = 2;
       const uint64_t back = m_file->GetPosition();
       db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, KvtPrjNarrowField(ref.path, sizeof ref.path),
-                                                     false, 0, m_progress, ref.nLockMode, status));
+                                                     false, 0, m_progress, nullptr, ref.nLockMode, status));
       m_file->Seek(static_cast<int64_t>(back), CFile::begin);
       error = status.nError;
       if (db) {

@@ -275,7 +275,7 @@ KvtBase* V5Reader::LoadByPath(KvtBase* doc, KvtBase* (*make)(), const std::u16st
                               int visible, int lockMode, HxProgress* progress, bool& stop) {
   KvtFileStatus status;
   status.nKind = kind;
-  doc = KvtPrjLoadOlderByPath(m_mgr, doc, make, stored, false, 0, progress, lockMode, status);
+  doc = KvtPrjLoadOlderByPath(m_mgr, doc, make, stored, false, 0, progress, progress, lockMode, status);
   if (doc) doc->SetVisible(visible);
   stop = !doc && status.nError == kPrjErrStopped;
   AddStatus(status);
@@ -354,7 +354,7 @@ void V5Reader::ReadRenderParams() {
             bool local = false;
             const bool net = m_mgr.IsNetLinked();
             set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
-                                                                   false, 0, nullptr, scratch, error, local));
+                                                                   false, 0, nullptr, nullptr, scratch, error, local));
             if (!set && net && error == 0) set = new RenderParams;
           }
         } else {
@@ -392,6 +392,7 @@ int V5Reader::ReadDbs() {
       continue;
     const uint64_t end = m_file->GetPosition();
     auto* db = new KvtDb;
+    db->SetCurrentFilePath(KvtPrjReadPath(m_mgr));
     db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
     db->SetMgr(&m_mgr);
     if (ref.nPathLen < 1) {
@@ -399,7 +400,7 @@ int V5Reader::ReadDbs() {
       if (db->ReadLegacy(m_file, &error, m_progress, -1)) {
         db->SetVisible(ref.bVisible);
         db->SetUntitled(1);
-        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus());
+        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus(*db));
       } else {
         delete db;
         db = nullptr;
@@ -482,7 +483,7 @@ void V5Reader::ReadLinked() {
     bool local = false;
     if (KvtPrjReadNarrow(m_file, static_cast<int64_t>(head.nLength), stored)) {
       linked = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, linked, &KvtPrjNewMgr, stored, false, 1, nullptr, status, error, local));
+          KvtPrjLoadOlderMember(m_mgr, linked, &KvtPrjNewMgr, stored, false, 1, nullptr, nullptr, status, error, local));
     } else {
       delete linked;
       linked = nullptr;

@@ -20,6 +20,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjLegacy.h"
+#include "project/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "net/filesvc/NetConnectParams.h"
@@ -105,6 +106,8 @@ private:
   CFile* m_file;
   int* m_error;
   HxProgress* m_progress;
+  // The members' progress object: layers, tables and the area map report to it.
+  std::unique_ptr<HxProgress> m_child;
   uint32_t m_mask;
   uint64_t m_base;
   _PROJHEAD6 m_head{};
@@ -120,6 +123,7 @@ int V6Reader::Run() {
     KvtPrjSetError(m_error, older);
     return ok;
   }
+  m_child = HxCreateChildProgress(m_progress);
   if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     KvtPrjSetError(m_error, kPrjErrShort);
@@ -201,13 +205,14 @@ int V6Reader::ReadLayers() {
       KvtPrjDeleteAll(layers);
       return Stopped();
     }
+    const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
     KvtLayer* layer = new KvtLayer;
     layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
     int error = 0;
     if (head.v[kItemLayerPathLen] <= 0) {
-      if (layer->ReadBinary(m_file, &error, m_progress)) {
+      if (layer->ReadBinary(m_file, &error, m_child.get())) {
         layer->SetUntitled(1);
       } else {
         delete layer;
@@ -222,7 +227,8 @@ int V6Reader::ReadLayers() {
       status.nKind = 1;
       std::u16string stored;
       if (ReadPath(stored)) {
-        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer, stored, true, 0, m_progress,
+        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer, stored, true, 0,
+                                                             m_child.get(), m_child.get(),
                                                              head.v[kItemLayerLockMode], status));
       } else {
         delete layer;
@@ -272,7 +278,7 @@ void V6Reader::ReadRenderParams() {
           bool local = false;
           const bool net = m_mgr.IsNetLinked();
           set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
-                                                                 false, 0, nullptr, scratch, error, local));
+                                                                 false, 0, nullptr, nullptr, scratch, error, local));
           // A network fetch that brought no file keeps the empty set.
           if (!set && net && error == 0) set = new RenderParams;
         }
@@ -322,17 +328,19 @@ int V6Reader::ReadDbs() {
       KvtPrjDeleteAll(tables);
       return Stopped();
     }
+    const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
     KvtDb* db = new KvtDb;
+    db->SetCurrentFilePath(KvtPrjReadPath(m_mgr));
     db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
     db->SetMgr(&m_mgr);
     int error = 0;
     if (head.v[kItemDbPathLen] <= 0) {
-      const int ok = db->ReadBinary(m_file, &error, m_progress);
+      const int ok = db->ReadBinary(m_file, &error, m_child.get());
       if (ok || error == kPrjErrDbLink) {
         db->SetUntitled(1);
-        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus());
+        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus(*db));
       } else {
         delete db;
         db = nullptr;
@@ -346,8 +354,8 @@ int V6Reader::ReadDbs() {
       status.nKind = 3;
       std::u16string stored;
       if (ReadPath(stored)) {
-        db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, stored, true, 0, nullptr,
-                                                       head.v[kItemDbLockMode], status));
+        db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, stored, true, 0, m_child.get(),
+                                                       nullptr, head.v[kItemDbLockMode], status));
       } else {
         delete db;
         db = nullptr;
@@ -401,7 +409,7 @@ void V6Reader::ReadAreaMap() {
   ++KvtPrjAreaMapDepth();
   int ok = 0;
   if (head.v[kItemPathLen] <= 0) {
-    ok = area->ReadBinary(m_file, nullptr, m_progress);
+    ok = area->ReadBinary(m_file, nullptr, m_child.get());
     if (ok) area->GetDbFolder()->SetKind(1);
   } else {
     KvtFileStatus status;
@@ -411,7 +419,8 @@ void V6Reader::ReadAreaMap() {
     bool local = false;
     if (ReadPath(stored)) {
       area = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, area, &KvtPrjNewMgr, stored, false, 1, nullptr, status, error, local));
+          KvtPrjLoadOlderMember(m_mgr, area, &KvtPrjNewMgr, stored, false, 1, m_child.get(), nullptr, status, error,
+                                local));
     } else {
       delete area;
       area = nullptr;

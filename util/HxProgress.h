@@ -3,6 +3,7 @@
 // derives its own progress display from it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class HxProgress {
@@ -46,6 +47,49 @@ public:
   virtual void SetOption(int option) { m_option = option; }
   int GetOption() const { return m_option; }
 
+  // Nested progress: a reader of a document made of member documents asks
+  // for a child object for its members (null: none; the caller deletes it),
+  // gives it a depth and a level, and tells it where each member begins and
+  // ends. The base class gives no child, has depth 0 and ignores the rest.
+  virtual HxProgress* CreateChild() { return nullptr; }
+  virtual void SetDepth(int /*depth*/) {}
+  virtual int GetDepth() { return 0; }
+  virtual void SetLevel(int /*level*/) {}
+  virtual void BeginItem(int /*kind*/, int /*a*/, int /*b*/, int /*c*/, int /*d*/) {}
+  virtual void EndItem() {}
+
 private:
   int m_option = 0;
+};
+
+// The child progress object of a reader of member documents: asked of
+// `parent` when it is given and its depth is below 2, then set one depth
+// step below it (depth + 2, level + 1). Null when none is given.
+inline std::unique_ptr<HxProgress> HxCreateChildProgress(HxProgress* parent) {
+  if (!parent) return nullptr;
+  const int depth = parent->GetDepth();
+  if (depth >= 2) return nullptr;
+  std::unique_ptr<HxProgress> child(parent->CreateChild());
+  if (child) {
+    child->SetDepth(depth + 2);
+    child->SetLevel(depth + 1);
+  }
+  return child;
+}
+
+// One member read on a child progress object: begun on construction, ended
+// when the scope is left, whichever way.
+class HxProgressItem {
+public:
+  explicit HxProgressItem(HxProgress* progress) : m_progress(progress) {
+    if (m_progress) m_progress->BeginItem(17, 1, -1, -1, -1);
+  }
+  ~HxProgressItem() {
+    if (m_progress) m_progress->EndItem();
+  }
+  HxProgressItem(const HxProgressItem&) = delete;
+  HxProgressItem& operator=(const HxProgressItem&) = delete;
+
+private:
+  HxProgress* m_progress;
 };
