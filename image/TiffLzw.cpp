@@ -96,14 +96,15 @@ std::vector<uint8_t> EncodeStrip(const std::function<int()>& next) {
 struct DecodeTable {
   uint16_t prefix[kTableSize];
   uint8_t suffix[kTableSize];
-  uint8_t stack[kTableSize + 1];
+  uint8_t string[kTableSize + 1];
 };
 
-// Decodes codes from get() (a byte or -1), handing each output byte to put();
-// put() returns false when no more bytes are wanted. 0 or -6.
+// Decodes codes from get() (a byte or -1), handing the bytes of each code's
+// string to put(bytes, count) in order; put() returns false when no more
+// bytes are wanted. 0 or -6.
 template <class Get, class Put>
 int DecodeStream(Get get, Put put) {
-  auto t = std::make_unique<DecodeTable>();
+  auto t = std::make_unique_for_overwrite<DecodeTable>();
   uint32_t bits = 0;
   int count = 0, width = 9, limit = 512, counter = kFirstFree;
   int nextFree = kFirstFree, prev = -1, firstByte = 0;
@@ -130,26 +131,28 @@ int DecodeStream(Get get, Put put) {
     }
     if (code == kEnd) return RASTER_OK;
     if (code > nextFree || (code == nextFree && prev < 0)) return RASTER_EBADRLE;
-    int sp = 0, c = code;
+    // The string is written back to front from its last byte; a code not yet
+    // in the table is the previous string and that string's first byte.
+    int c = code;
+    uint8_t* end = t->string + kTableSize;
+    uint8_t* at = end;
     if (code == nextFree) {
-      t->stack[sp++] = static_cast<uint8_t>(firstByte);
+      *--at = static_cast<uint8_t>(firstByte);
       c = prev;
     }
-    while (c > kEnd && sp < kTableSize) {
-      t->stack[sp++] = t->suffix[c];
+    while (c > kEnd) {
+      *--at = t->suffix[c];
       c = t->prefix[c];
     }
-    t->stack[sp++] = static_cast<uint8_t>(c);
-    const int first = c;
-    while (sp > 0)
-      if (!put(t->stack[--sp])) return RASTER_OK;
+    *--at = static_cast<uint8_t>(c);
     if (prev >= 0 && nextFree < kTableSize) {
       t->prefix[nextFree] = static_cast<uint16_t>(prev);
-      t->suffix[nextFree] = static_cast<uint8_t>(first);
+      t->suffix[nextFree] = static_cast<uint8_t>(c);
       ++nextFree;
     }
+    if (!put(at, static_cast<int>(end - at))) return RASTER_OK;
     prev = code;
-    firstByte = first;
+    firstByte = c;
   }
 }
 
@@ -182,16 +185,23 @@ int DecodeIntoRows(RasterStream* file, int64_t byteCount, const LzwStripInfo& in
     }
     return in[pos++];
   };
-  auto put = [&](uint8_t b) {
-    row[filled++] = b;
-    if (filled < rowBytes) return true;
-    ConvertRow(row.data(), info);
-    std::memcpy(rowPtr, row.data(), rowBytes);
-    rowPtr += step;
-    filled = 0;
-    ++*rowsDone;
-    if (progress) progress->Row(*rowsDone, *rowsDone, info.rows);
-    return ++rows < info.rows;
+  auto put = [&](const uint8_t* bytes, int n) {
+    while (n > 0) {
+      const int take = std::min(n, rowBytes - filled);
+      std::memcpy(row.data() + filled, bytes, static_cast<size_t>(take));
+      filled += take;
+      bytes += take;
+      n -= take;
+      if (filled < rowBytes) return true;
+      ConvertRow(row.data(), info);
+      std::memcpy(rowPtr, row.data(), rowBytes);
+      rowPtr += step;
+      filled = 0;
+      ++*rowsDone;
+      if (progress) progress->Row(*rowsDone, *rowsDone, info.rows);
+      if (++rows >= info.rows) return false;
+    }
+    return true;
   };
   if (rowBytes <= 0 || info.rows <= 0) return RASTER_OK;
   return DecodeStream(get, put);
@@ -208,10 +218,24 @@ int LzwDecodeBytes(const uint8_t* data, size_t n, std::vector<uint8_t>* out, siz
   size_t i = 0;
   out->clear();
   return DecodeStream([&]() { return i < n ? data[i++] : -1; },
-                      [&](uint8_t b) {
-                        out->push_back(b);
+                      [&](const uint8_t* bytes, int count) {
+                        const size_t take = std::min(static_cast<size_t>(count), limit - out->size());
+                        out->insert(out->end(), bytes, bytes + take);
                         return out->size() < limit;
                       });
+}
+
+size_t LzwDecodeBytesInto(const uint8_t* data, size_t n, uint8_t* out, size_t size) {
+  size_t i = 0, filled = 0;
+  if (size == 0) return 0;
+  DecodeStream([&]() { return i < n ? data[i++] : -1; },
+               [&](const uint8_t* bytes, int count) {
+                 const size_t take = std::min(static_cast<size_t>(count), size - filled);
+                 std::memcpy(out + filled, bytes, take);
+                 filled += take;
+                 return filled < size;
+               });
+  return filled;
 }
 
 int LzwEncodeStrips(RasterStream* file, const RASTERDESC* d, int stripBytes, std::vector<int64_t>* offsets,
