@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,8 @@ void FindB(const std::vector<int>& ref, int a0, bool white, int* b1, int* b2, si
   *b2 = i + 1 < ref.size() ? ref[i + 1] : ref.back();
 }
 
+static_assert(std::endian::native == std::endian::little, "BitReader::Peek swaps a little-endian load");
+
 class BitReader {
 public:
   BitReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
@@ -72,7 +75,12 @@ public:
   uint32_t Peek(int n) const {
     const size_t byte = m_pos >> 3;
     uint32_t window = 0;
-    for (size_t k = 0; k < 4; ++k) window = window << 8 | (byte + k < m_size ? m_data[byte + k] : 0);
+    if (byte + 4 <= m_size) {
+      std::memcpy(&window, m_data + byte, 4);
+      window = __builtin_bswap32(window);  // the code bits run most significant first
+    } else {
+      for (size_t k = 0; k < 4; ++k) window = window << 8 | (byte + k < m_size ? m_data[byte + k] : 0);
+    }
     return (window << (m_pos & 7)) >> (32 - n);
   }
   void Consume(int n) { m_pos += n; }
@@ -182,7 +190,7 @@ public:
 
 private:
   void Finish() {
-    m_ref = m_cur;
+    m_ref.swap(m_cur);
     for (int i = 0; i < 3; ++i) m_ref.push_back(m_width);
   }
   BitReader* m_in;
