@@ -108,6 +108,17 @@ TEST(TiffLzw, DecodingIntoABufferStopsAtItsSize) {
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + want, out.begin())) << size;
     EXPECT_EQ(0xEE, out[want]) << size;
   }
+  // Damaged strips give what the general decoder gives, byte for byte.
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> damaged = strip;
+    for (int k = 0; k < 3; ++k) damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
+    damaged.resize(damaged.size() - rng() % 64);
+    std::vector<uint8_t> general, into(data.size());
+    LzwDecodeBytes(damaged.data(), damaged.size(), &general, data.size());
+    into.resize(LzwDecodeBytesInto(damaged.data(), damaged.size(), into.data(), into.size()));
+    ASSERT_EQ(general, into) << round;
+  }
   // A damaged code keeps what came before it.
   const uint8_t bad[] = {0x80, 0x4B, 0x00};
   uint8_t one[4] = {};
