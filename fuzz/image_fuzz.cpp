@@ -3,6 +3,7 @@
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
 // from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
 // 11 a world file beside a picture, 12 the page count of a TIFF file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -118,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 9: {
       std::vector<uint8_t> out;
       LzwDecodeBytes(p, n, &out, 1u << 22);
+      // The TIFF reader's strip decoder gives the same bytes into a buffer of its own.
+      if (out.size() < (1u << 22)) {
+        std::vector<uint8_t> strip(out.size() + 1 + n % 97);
+        const size_t got = LzwDecodeBytesInto(p, n, strip.data(), strip.size());
+        if (got != out.size() || !std::equal(out.begin(), out.end(), strip.begin())) __builtin_trap();
+      }
       break;
     }
     case 10: {

@@ -216,9 +216,17 @@ public:
   // ".pcx", ".tga", ".jpg", ".jpeg" and registered decoders such as ".tif").
   // Errors: 1002 an extension nothing reads, 100 a file that cannot be
   // opened, 102 a damaged file. A PNG's or GIF's transparent colour becomes
-  // the image's; a JPEG sets Compress to 1.
+  // the image's; a JPEG sets Compress to 1. `page` picks a TIFF page (from
+  // 1; 0 the first); a page the file lacks gives 102.
   int LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress);
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  // Reads a raster file's size, resolution, compression and frame without
+  // keeping its pixels (the image's own are left as they are): `header` gets
+  // the file's bitmap header (width, height, bit count), `flags` 0x1000 when
+  // a georeference was found (GeoTIFF tags, a world file or a sheet name, as
+  // LoadFile takes them). TIFF files are opened through libtiff and only their
+  // directories read. 1 read, 0 failed.
+  BOOL LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, int* flags);
   // Saves in the format of the extension; the target is replaced only by a
   // complete file. Errors: 1002 unknown extension, 100 cannot be written, 90 no DIB.
   BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
@@ -359,9 +367,13 @@ protected:
   void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
   // ".tif" and ".tiff" by the LibTIFF setting: libtiff (KvtWTiff) or the
-  // codec library's own codec. Save answers a codec library result code.
-  int LoadTiff(const std::u16string& path, int* error, HxProgress* progress);
+  // codec library's own codec; page counts from 1 (0 the first). Save answers
+  // a codec library result code.
+  int LoadTiff(const std::u16string& path, int* error, int page, HxProgress* progress);
   int SaveTiff(const std::u16string& path) const;
+  // The frame LoadFile takes from beside a picture file (a sheet name in its
+  // name, then a world file, for a picture of width x height): 1 when one was found.
+  int TakeFrameBesideFile(const std::u16string& path, int width, int height);
   void CopyPropertiesFrom(const KvtImage& other);
 
 private:

@@ -73,7 +73,7 @@ int DpiFromDensity(int density, int unit) {
 
 }  // namespace
 
-int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page*/, HxProgress* progress) {
+int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
   if (ext == u".nai") {
     std::ifstream in(RasterPath(path.c_str()), std::ios::binary);
@@ -112,7 +112,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
     SetError(error, 100);
     return 0;
   }
-  if (ext == u".tif" || ext == u".tiff") return LoadTiff(path, error, progress);
+  if (ext == u".tif" || ext == u".tiff") return LoadTiff(path, error, page, progress);
   RASTERDESC desc{};
   BITMAPINFOHEADER* dib = nullptr;
   COLORREF transparent = 0xFFFFFFFFu;
@@ -159,16 +159,18 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int /*page
   return 1;
 }
 
-int KvtImage::LoadTiff(const std::u16string& path, int* error, HxProgress* progress) {
+int KvtImage::LoadTiff(const std::u16string& path, int* error, int page, HxProgress* progress) {
   // libtiff by default; with the LibTIFF setting off the codec library's own
-  // reader, and libtiff when that one gives up.
+  // reader, and libtiff when that one gives up. Both count pages from 1; page
+  // 0 (or below) is the first.
+  if (page < 0) page = 0;
   ClearLibTiffMessages();
   bool loaded = false;
   if (!IsLibTiffEnabled()) {
     RASTERDESC desc{};
     int index = 0, dpi = 0;
     GeoRefInfo geo;
-    if (LoadTiffFromFileChecked(path.c_str(), &desc, nullptr, &index, &dpi, -1, &geo) == RASTER_OK && desc.lpHeader) {
+    if (LoadTiffFromFileChecked(path.c_str(), &desc, nullptr, &index, &dpi, page > 0 ? page : -1, &geo) == RASTER_OK && desc.lpHeader) {
       std::free(SetDib(this, desc.lpHeader));
       m_nResolution = 0;
       if (dpi > 0) SetResolution(this, dpi);
@@ -178,7 +180,7 @@ int KvtImage::LoadTiff(const std::u16string& path, int* error, HxProgress* progr
       loaded = true;
     }
   }
-  if (!loaded) loaded = LoadTiffImage(path, this, nullptr, 0, nullptr) != 0;
+  if (!loaded) loaded = LoadTiffImage(path, this, nullptr, page, nullptr) != 0;
   if (!loaded) {
     SetError(error, 102);
     return 0;
@@ -224,18 +226,61 @@ void KvtImage::TurnUpright(int orientation) {
   }
 }
 
-BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
-  if (!LoadByExtension(path, error, 0, progress)) return 0;
+int KvtImage::TakeFrameBesideFile(const std::u16string& path, int width, int height) {
+  if (LowerExtension(path) == u".nai") return 0;
+  int found = 0;
   // A picture file carries no frame of its own here (the stored form does):
   // a grid-square code or map sheet number in its name gives one, unless the
   // setting turns that off.
-  if (LowerExtension(path) != u".nai" && !HxConfGetInt(u"SystemEnvMgr", u"NoCoordFromName", 0)) {
+  if (!HxConfGetInt(u"SystemEnvMgr", u"NoCoordFromName", 0)) {
     std::u16string name(path.size() + 1, u'\0');
     HxSplitPath(path.c_str(), nullptr, nullptr, name.data(), nullptr);
-    SetFromSheetName(name.c_str());
+    if (SetFromSheetName(name.c_str())) found = 1;
   }
   // A world file beside the picture gives its frame.
-  if (LowerExtension(path) != u".nai") FindWorldFile(path.c_str(), this, GetWidth(), GetHeight(this));
+  if (FindWorldFile(path.c_str(), this, width, height)) found = 1;
+  return found;
+}
+
+BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  if (!LoadByExtension(path, error, 0, progress)) return 0;
+  TakeFrameBesideFile(path, GetWidth(), GetHeight(this));
+  return 1;
+}
+
+BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, int* flags) {
+  if (flags) *flags = 0;
+  const std::u16string ext = LowerExtension(path);
+  BITMAPINFOHEADER info{};
+  int georef = 0;
+  if (ext == u".tif" || ext == u".tiff") {
+    KvtWTiff tiff;
+    if (tiff.OpenRead(path) <= 0 || !tiff.GetDibHeader(&info)) return 0;
+    SetData(tiff.Info());
+    SetTitle(tiff.GetTitle());
+    m_nResolution = tiff.GetResolution();
+    m_nTiffCompress = tiff.GetCompressWord() & 0xFF;
+    m_bCmyk = tiff.IsCmyk() ? 1 : 0;
+    m_bBigTiff = tiff.IsBigTiff();
+    m_nCompress = 6;
+    m_nSourceFormat = 0;
+    georef = tiff.HasGeoRef();
+  } else {
+    // The other formats have no reader of their header alone: the picture is
+    // read whole into a scratch image and only its properties are kept.
+    KvtImage whole;
+    if (!whole.LoadByExtension(path, nullptr, 0, nullptr) || !whole.m_pDib) return 0;
+    info = *whole.m_pDib;
+    SetData(whole.Info());
+    SetTitle(whole.GetTitle());
+    m_nResolution = whole.m_nResolution;
+    m_nCompress = whole.m_nCompress;
+    m_nSourceFormat = whole.m_nSourceFormat;
+  }
+  SetPathName(path);
+  if (TakeFrameBesideFile(path, info.biWidth, std::abs(info.biHeight))) georef = 1;
+  if (header) *header = info;
+  if (flags && georef) *flags |= 0x1000;
   return 1;
 }
 

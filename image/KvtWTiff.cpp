@@ -76,6 +76,7 @@ int KvtWTiff::OpenRead(const std::u16string& path) {
   }
   ClearLevels();
   Close();
+  m_bGeoRef = 0;
   TIFF* tif = OpenTiffFile(path.c_str(), "r");
   if (!tif) return 0;
   m_bBigTiff = TIFFIsBigTIFF(tif) ? 1 : 0;
@@ -102,9 +103,11 @@ int KvtWTiff::OpenRead(const std::u16string& path) {
   if (!m_Levels.empty()) {
     const int w = static_cast<int>(std::min<uint32_t>(m_Levels[0].width, INT32_MAX));
     const int h = static_cast<int>(std::min<uint32_t>(m_Levels[0].height, INT32_MAX));
+    m_bGeoRef = 1;
     if (m_pGeoRef->ToCoordInfo(*this, w, h) == 0) {
       CoordInfo found;
-      if (FindWorldFile(path.c_str(), &found, w, h)) SetData(found.Info());
+      m_bGeoRef = FindWorldFile(path.c_str(), &found, w, h) ? 1 : 0;
+      if (m_bGeoRef) SetData(found.Info());
     } else if (!m_pGeoRef->pageText.empty()) {
       SetTitle(m_pGeoRef->pageText);
     }

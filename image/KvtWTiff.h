@@ -60,6 +60,8 @@ public:
   int IsCmyk() const { return m_nCompress & 0x200; }
   int IsTiled() const;
   int IsBigTiff() const { return m_bBigTiff; }
+  // Whether OpenRead found a frame (GeoTIFF tags or a world file).
+  int HasGeoRef() const { return m_bGeoRef; }
   int GetResolution() const { return m_nResolution; }
   int GetCompressWord() const { return m_nCompress; }
   const std::vector<Level>& Levels() const { return m_Levels; }
@@ -119,6 +121,7 @@ private:
   std::unique_ptr<GeoRefInfo> m_pGeoRef;
   int m_nReduceMode = 0;
   int m_bBigTiff = 0;
+  int m_bGeoRef = 0;
   int m_bWriting = 0;
   int m_bWriteFailed = 0;
   std::unique_ptr<FsSafeSave> m_pSave;

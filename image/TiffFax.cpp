@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -54,16 +55,21 @@ void RowChanges(const uint8_t* row, int width, std::vector<int>* changes) {
 
 // First reference change after a0 whose index has the parity of the colour
 // (even: to black), and the change after it. a0 only grows along a row, so
-// the search starts near where the previous one ended (*hint).
+// the search starts near where the previous one ended (*hint). a0 is below
+// the width, so the three sentinels end the search at an index whose
+// successor is still in the line.
 void FindB(const std::vector<int>& ref, int a0, bool white, int* b1, int* b2, size_t* hint) {
+  const int* r = ref.data();
   size_t i = *hint >= 2 ? *hint - 2 : 0;
   if ((i % 2) != (white ? 0u : 1u)) ++i;
-  if (i >= 2 && ref[i - 2] > a0) i = white ? 0 : 1;
-  while (i < ref.size() && ref[i] <= a0) i += 2;
+  if (i >= 2 && r[i - 2] > a0) i = white ? 0 : 1;
+  while (r[i] <= a0) i += 2;
   *hint = i;
-  *b1 = i < ref.size() ? ref[i] : ref.back();
-  *b2 = i + 1 < ref.size() ? ref[i + 1] : ref.back();
+  *b1 = r[i];
+  *b2 = r[i + 1];
 }
+
+static_assert(std::endian::native == std::endian::little, "BitReader::Peek swaps a little-endian load");
 
 class BitReader {
 public:
@@ -72,7 +78,12 @@ public:
   uint32_t Peek(int n) const {
     const size_t byte = m_pos >> 3;
     uint32_t window = 0;
-    for (size_t k = 0; k < 4; ++k) window = window << 8 | (byte + k < m_size ? m_data[byte + k] : 0);
+    if (byte + 4 <= m_size) {
+      std::memcpy(&window, m_data + byte, 4);
+      window = __builtin_bswap32(window);  // the code bits run most significant first
+    } else {
+      for (size_t k = 0; k < 4; ++k) window = window << 8 | (byte + k < m_size ? m_data[byte + k] : 0);
+    }
     return (window << (m_pos & 7)) >> (32 - n);
   }
   void Consume(int n) { m_pos += n; }
@@ -182,7 +193,7 @@ public:
 
 private:
   void Finish() {
-    m_ref = m_cur;
+    m_ref.swap(m_cur);
     for (int i = 0; i < 3; ++i) m_ref.push_back(m_width);
   }
   BitReader* m_in;

@@ -104,10 +104,7 @@ private:
       m_rowsPresent = static_cast<int>(std::min<int64_t>(rows, (bytes + rowBytes - 1) / rowBytes));
       if (bytes > 0) std::memcpy(out->data(), in.data(), static_cast<size_t>(std::min(bytes, want)));
     } else if (c == kCompLzw) {
-      std::vector<uint8_t> decoded;
-      decoded.reserve(static_cast<size_t>(want));
-      LzwDecodeBytes(in.data(), in.size(), &decoded, static_cast<size_t>(want));
-      if (!decoded.empty()) std::memcpy(out->data(), decoded.data(), std::min(decoded.size(), out->size()));
+      LzwDecodeBytesInto(in.data(), in.size(), out->data(), out->size());
       Unpredict(out->data(), rowBytes, rows);
     } else if (c == kCompPackBits) {
       size_t pos = 0;

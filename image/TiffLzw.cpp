@@ -12,20 +12,11 @@ namespace {
 
 constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
 
-// Packs codes most significant bit first, the width growing one code early.
-struct CodePacker {
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int count = 0;
+// The code width after each code: back to 9 bits at a clear code, one bit
+// more one code before the table outgrows the width (TIFF's early change).
+struct CodeWidth {
   int width = 9, limit = 512, counter = kFirstFree;
-
-  void Emit(int code) {
-    bits = (bits << width) | static_cast<uint32_t>(code);
-    count += width;
-    while (count >= 8) {
-      out.push_back(static_cast<uint8_t>(bits >> (count - 8)));
-      count -= 8;
-    }
+  void After(int code) {
     if (code == kClear) {
       width = 9;
       limit = 512;
@@ -34,6 +25,24 @@ struct CodePacker {
       ++width;
       limit <<= 1;
     }
+  }
+};
+
+// Packs codes most significant bit first.
+struct CodePacker {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  CodeWidth w;
+
+  void Emit(int code) {
+    bits = (bits << w.width) | static_cast<uint32_t>(code);
+    count += w.width;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits >> (count - 8)));
+      count -= 8;
+    }
+    w.After(code);
   }
   void Finish() {
     if (count > 0) out.push_back(static_cast<uint8_t>(bits << (8 - count)));
@@ -93,63 +102,74 @@ std::vector<uint8_t> EncodeStrip(const std::function<int()>& next) {
   return std::move(pack.out);
 }
 
-struct DecodeTable {
-  uint16_t prefix[kTableSize];
-  uint8_t suffix[kTableSize];
-  uint8_t stack[kTableSize + 1];
-};
-
-// Decodes codes from get() (a byte or -1), handing each output byte to put();
-// put() returns false when no more bytes are wanted. 0 or -6.
-template <class Get, class Put>
-int DecodeStream(Get get, Put put) {
-  auto t = std::make_unique<DecodeTable>();
+// Reads codes most significant bit first (CodePacker in reverse). Next gives
+// a code, or -1 when get() (a byte or -1) ends.
+struct CodeReader {
   uint32_t bits = 0;
-  int count = 0, width = 9, limit = 512, counter = kFirstFree;
-  int nextFree = kFirstFree, prev = -1, firstByte = 0;
-  for (;;) {
-    while (count < width) {
+  int count = 0;
+  CodeWidth w;
+
+  template <class Get>
+  int Next(Get& get) {
+    while (count < w.width) {
       const int b = get();
-      if (b < 0) return RASTER_OK;  // the data ended without an end code
+      if (b < 0) return -1;
       bits = (bits << 8) | static_cast<uint32_t>(b);
       count += 8;
     }
-    const int code = static_cast<int>((bits >> (count - width)) & ((1u << width) - 1));
-    count -= width;
+    const int code = static_cast<int>((bits >> (count - w.width)) & ((1u << w.width) - 1));
+    count -= w.width;
+    w.After(code);
+    return code;
+  }
+};
+
+struct DecodeTable {
+  uint16_t prefix[kTableSize];
+  uint8_t suffix[kTableSize];
+  uint8_t string[kTableSize + 1];
+};
+
+// Decodes codes from get() (a byte or -1), handing the bytes of each code's
+// string to put(bytes, count) in order; put() returns false when no more
+// bytes are wanted. 0 or -6.
+template <class Get, class Put>
+int DecodeStream(Get get, Put put) {
+  auto t = std::make_unique_for_overwrite<DecodeTable>();
+  CodeReader codes;
+  int nextFree = kFirstFree, prev = -1, firstByte = 0;
+  for (;;) {
+    const int code = codes.Next(get);
+    if (code < 0) return RASTER_OK;  // the data ended without an end code
     if (code == kClear) {
-      width = 9;
-      limit = 512;
-      counter = kFirstFree;
       nextFree = kFirstFree;
       prev = -1;
       continue;
     }
-    if (++counter >= limit && width < 12) {
-      ++width;
-      limit <<= 1;
-    }
     if (code == kEnd) return RASTER_OK;
     if (code > nextFree || (code == nextFree && prev < 0)) return RASTER_EBADRLE;
-    int sp = 0, c = code;
+    // The string is written back to front from its last byte; a code not yet
+    // in the table is the previous string and that string's first byte.
+    int c = code;
+    uint8_t* end = t->string + kTableSize;
+    uint8_t* at = end;
     if (code == nextFree) {
-      t->stack[sp++] = static_cast<uint8_t>(firstByte);
+      *--at = static_cast<uint8_t>(firstByte);
       c = prev;
     }
-    while (c > kEnd && sp < kTableSize) {
-      t->stack[sp++] = t->suffix[c];
+    while (c > kEnd) {
+      *--at = t->suffix[c];
       c = t->prefix[c];
     }
-    t->stack[sp++] = static_cast<uint8_t>(c);
-    const int first = c;
-    while (sp > 0)
-      if (!put(t->stack[--sp])) return RASTER_OK;
+    *--at = static_cast<uint8_t>(c);
     if (prev >= 0 && nextFree < kTableSize) {
       t->prefix[nextFree] = static_cast<uint16_t>(prev);
-      t->suffix[nextFree] = static_cast<uint8_t>(first);
+      t->suffix[nextFree] = static_cast<uint8_t>(c);
       ++nextFree;
     }
+    if (!put(at, static_cast<int>(end - at))) return RASTER_OK;
     prev = code;
-    firstByte = first;
+    firstByte = c;
   }
 }
 
@@ -182,16 +202,23 @@ int DecodeIntoRows(RasterStream* file, int64_t byteCount, const LzwStripInfo& in
     }
     return in[pos++];
   };
-  auto put = [&](uint8_t b) {
-    row[filled++] = b;
-    if (filled < rowBytes) return true;
-    ConvertRow(row.data(), info);
-    std::memcpy(rowPtr, row.data(), rowBytes);
-    rowPtr += step;
-    filled = 0;
-    ++*rowsDone;
-    if (progress) progress->Row(*rowsDone, *rowsDone, info.rows);
-    return ++rows < info.rows;
+  auto put = [&](const uint8_t* bytes, int n) {
+    while (n > 0) {
+      const int take = std::min(n, rowBytes - filled);
+      std::memcpy(row.data() + filled, bytes, static_cast<size_t>(take));
+      filled += take;
+      bytes += take;
+      n -= take;
+      if (filled < rowBytes) return true;
+      ConvertRow(row.data(), info);
+      std::memcpy(rowPtr, row.data(), rowBytes);
+      rowPtr += step;
+      filled = 0;
+      ++*rowsDone;
+      if (progress) progress->Row(*rowsDone, *rowsDone, info.rows);
+      if (++rows >= info.rows) return false;
+    }
+    return true;
   };
   if (rowBytes <= 0 || info.rows <= 0) return RASTER_OK;
   return DecodeStream(get, put);
@@ -208,10 +235,57 @@ int LzwDecodeBytes(const uint8_t* data, size_t n, std::vector<uint8_t>* out, siz
   size_t i = 0;
   out->clear();
   return DecodeStream([&]() { return i < n ? data[i++] : -1; },
-                      [&](uint8_t b) {
-                        out->push_back(b);
+                      [&](const uint8_t* bytes, int count) {
+                        const size_t take = std::min(static_cast<size_t>(count), limit - out->size());
+                        out->insert(out->end(), bytes, bytes + take);
                         return out->size() < limit;
                       });
+}
+
+size_t LzwDecodeBytesInto(const uint8_t* data, size_t n, uint8_t* out, size_t size) {
+  // Every table string is a run of the output already written (the previous
+  // code's string and the next byte), so a code keeps where that run starts
+  // and its length, and decoding it is one copy.
+  if (size == 0) return 0;
+  auto start = std::make_unique_for_overwrite<size_t[]>(kTableSize);
+  auto length = std::make_unique_for_overwrite<uint16_t[]>(kTableSize);
+  size_t i = 0, filled = 0, prevStart = 0, prevLen = 0;
+  auto get = [&]() -> int { return i < n ? data[i++] : -1; };
+  CodeReader codes;
+  int nextFree = kFirstFree, prev = -1;
+  for (;;) {
+    const int code = codes.Next(get);
+    if (code < 0) return filled;  // the data ended without an end code
+    if (code == kClear) {
+      nextFree = kFirstFree;
+      prev = -1;
+      continue;
+    }
+    if (code == kEnd || code > nextFree || (code == nextFree && prev < 0)) return filled;
+    const size_t at = filled;
+    size_t len;
+    if (code < 256) {
+      out[at] = static_cast<uint8_t>(code);
+      len = 1;
+    } else if (code < nextFree) {
+      len = length[code];
+      std::memcpy(out + at, out + start[code], std::min(len, size - at));
+    } else {
+      len = prevLen + 1;
+      std::memcpy(out + at, out + prevStart, std::min(prevLen, size - at));
+      if (at + prevLen < size) out[at + prevLen] = out[prevStart];
+    }
+    if (len >= size - at) return size;
+    filled = at + len;
+    if (prev >= 0 && nextFree < kTableSize) {
+      start[nextFree] = prevStart;
+      length[nextFree] = static_cast<uint16_t>(prevLen + 1);
+      ++nextFree;
+    }
+    prev = code;
+    prevStart = at;
+    prevLen = len;
+  }
 }
 
 int LzwEncodeStrips(RasterStream* file, const RASTERDESC* d, int stripBytes, std::vector<int64_t>* offsets,

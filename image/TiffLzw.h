@@ -35,3 +35,6 @@ int LzwDecodeStrip(RasterStream* file, RASTERDESC* d, int64_t byteCount, const L
 // The codes alone, for tests and tools: encodes bytes into a strip, decodes a strip.
 std::vector<uint8_t> LzwEncodeBytes(const uint8_t* data, size_t n);
 int LzwDecodeBytes(const uint8_t* data, size_t n, std::vector<uint8_t>* out, size_t limit);
+// Decodes a strip into out, at most size bytes, stopping at the first
+// damaged code; the number of bytes written.
+size_t LzwDecodeBytesInto(const uint8_t* data, size_t n, uint8_t* out, size_t size);

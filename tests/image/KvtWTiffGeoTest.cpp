@@ -266,4 +266,121 @@ TEST(KvtImageTiff, LoadAndSaveFollowTheLibTiffSetting) {
   TIFFClose(t);
 }
 
+// Three grey pages of widths 10, 20 and 30 written by libtiff, page n filled with 40 * n.
+std::u16string WtThreePages(const std::string& name) {
+  const std::u16string p = imgtest::TempPath(name);
+  TIFF* t = TIFFOpen(WtNarrow(p).c_str(), "w");
+  if (!t) return p;
+  for (uint32_t page = 1; page <= 3; ++page) {
+    const uint32_t width = 10 * page, height = 4;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, page - 1, 3);
+    std::vector<uint8_t> row(width, static_cast<uint8_t>(40 * page));
+    for (uint32_t y = 0; y < height; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return p;
+}
+
+TEST(KvtImageTiff, LoadByExtensionReadsTheAskedPage) {
+  const std::u16string p = WtThreePages("wt_three_pages.tif");
+  // page asked -> width and grey of the page read; 0 when the file has no such page
+  const struct {
+    int page, width;
+  } cases[] = {{0, 10}, {-3, 10}, {1, 10}, {2, 20}, {3, 30}, {4, 0}, {99, 0}};
+  for (const int libTiff : {1, 0}) {
+    WtSettingsFile settings(libTiff);
+    for (const auto& c : cases) {
+      KvtImage img;
+      int error = -1;
+      const int ok = img.LoadByExtension(p, &error, c.page, nullptr);
+      if (c.width == 0) {
+        EXPECT_EQ(0, ok) << libTiff << " page " << c.page;
+        EXPECT_EQ(102, error);
+        continue;
+      }
+      ASSERT_EQ(1, ok) << libTiff << " page " << c.page << " error " << error;
+      EXPECT_EQ(c.width, img.GetWidth()) << libTiff << " page " << c.page;
+      const uint32_t grey = static_cast<uint32_t>(4 * c.width);
+      EXPECT_EQ(RGB(grey, grey, grey), WtColour(img, 1, 1)) << libTiff << " page " << c.page;
+    }
+  }
+}
+
+TEST(KvtImageTiff, LoadHeaderTakesSizeResolutionAndFrameWithoutPixels) {
+  // A GeoTIFF of a zone IX frame at 400 dpi, LZW.
+  KvtImage src;
+  ASSERT_EQ(1, KvtImage::Create(&src, 200, 100, 24, 0, nullptr, 0));
+  WtSetFrame(src, 1, 1, 9, 0, -10000, -40000, -9000, -39500);
+  KvtImage::SetResolution(&src, 400);
+  src.SetTiffCompress(1);
+  const std::u16string geoPath = imgtest::TempPath("wt_header_geo.tif");
+  ASSERT_TRUE(src.Save(geoPath));
+  KvtImage img;
+  BITMAPINFOHEADER header{};
+  int flags = -1;
+  ASSERT_TRUE(img.LoadHeader(geoPath, &header, &flags));
+  EXPECT_EQ(nullptr, KvtImage::GetDib(&img));
+  EXPECT_EQ(200, header.biWidth);
+  EXPECT_EQ(100, header.biHeight);
+  EXPECT_EQ(24, header.biBitCount);
+  EXPECT_EQ(0x1000, flags);
+  EXPECT_EQ(400, img.GetResolution());
+  EXPECT_EQ(1, img.GetTiffCompress());
+  EXPECT_EQ(1, img.GetType());
+  EXPECT_EQ(9, img.GetRectKei());
+  _FRECT b;
+  img.GetBounds(b);
+  EXPECT_NEAR(-10000, b.x1, 1e-6);
+  EXPECT_NEAR(-39500, b.y2, 1e-6);
+
+  // A plain TIFF: no georeference until a world file lies beside it.
+  const std::u16string plain = WtThreePages("wt_header_plain.tif");
+  KvtImage bare;
+  ASSERT_TRUE(bare.LoadHeader(plain, &header, &flags));
+  EXPECT_EQ(10, header.biWidth);
+  EXPECT_EQ(4, header.biHeight);
+  EXPECT_EQ(8, header.biBitCount);
+  EXPECT_EQ(0, flags);
+  std::u16string tfw = plain.substr(0, plain.size() - 4) + u".tfw";
+  std::ofstream(imgtest::ToPath(tfw)) << "0.5\n0\n0\n-0.5\n100.25\n199.75\n";
+  KvtImage framed;
+  ASSERT_TRUE(framed.LoadHeader(plain, &header, &flags));
+  EXPECT_EQ(0x1000, flags);
+  framed.GetBounds(b);
+  EXPECT_NEAR(100, b.x1, 1e-9);
+  EXPECT_NEAR(105, b.x2, 1e-9);
+  EXPECT_NEAR(200, b.y2, 1e-9);
+  std::remove(imgtest::ToPath(tfw).c_str());
+
+  // Other formats: the header of the whole picture, no pixels kept.
+  const std::u16string png = imgtest::TempPath("wt_header.png");
+  ASSERT_TRUE(src.Save(png));
+  KvtImage fromPng;
+  ASSERT_TRUE(fromPng.LoadHeader(png, &header, &flags));
+  EXPECT_EQ(nullptr, KvtImage::GetDib(&fromPng));
+  EXPECT_EQ(200, header.biWidth);
+  EXPECT_EQ(24, header.biBitCount);
+  EXPECT_EQ(400, fromPng.GetResolution());
+
+  // Missing, damaged and unknown files give 0 and no flags.
+  const std::u16string broken = imgtest::TempPath("wt_header_broken.tif");
+  imgtest::WriteFileBytes(imgtest::ToPath(broken), std::vector<uint8_t>{'I', 'I', 42, 0, 200, 0, 0, 0});
+  for (const std::u16string& bad : {imgtest::TempPath("wt_header_missing.tif"), broken,
+                                    imgtest::TempPath("wt_header_missing.png"), std::u16string(u"x.unknown")}) {
+    KvtImage none;
+    flags = -1;
+    EXPECT_FALSE(none.LoadHeader(bad, &header, &flags));
+    EXPECT_EQ(0, flags);
+  }
+}
+
 }  // namespace

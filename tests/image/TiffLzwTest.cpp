@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -94,6 +95,34 @@ TEST(TiffLzw, DistinctBytesAndUniformRuns) {
   strip = LzwEncodeBytes(uniform.data(), uniform.size());
   ASSERT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &back, uniform.size()), 0);
   EXPECT_EQ(back, uniform);
+}
+
+TEST(TiffLzw, DecodingIntoABufferStopsAtItsSize) {
+  const auto data = Noise(30000, 5, 9);
+  const auto strip = LzwEncodeBytes(data.data(), data.size());
+  // buffer size -> bytes written: the whole strip, a cut inside a code's string, none
+  for (const size_t size : {size_t(40000), data.size(), size_t(12345), size_t(1), size_t(0)}) {
+    std::vector<uint8_t> out(size + 1, 0xEE);
+    const size_t want = std::min(size, data.size());
+    EXPECT_EQ(want, LzwDecodeBytesInto(strip.data(), strip.size(), out.data(), size)) << size;
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + want, out.begin())) << size;
+    EXPECT_EQ(0xEE, out[want]) << size;
+  }
+  // Damaged strips give what the general decoder gives, byte for byte.
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> damaged = strip;
+    for (int k = 0; k < 3; ++k) damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
+    damaged.resize(damaged.size() - rng() % 64);
+    std::vector<uint8_t> general, into(data.size());
+    LzwDecodeBytes(damaged.data(), damaged.size(), &general, data.size());
+    into.resize(LzwDecodeBytesInto(damaged.data(), damaged.size(), into.data(), into.size()));
+    ASSERT_EQ(general, into) << round;
+  }
+  // A damaged code keeps what came before it.
+  const uint8_t bad[] = {0x80, 0x4B, 0x00};
+  uint8_t one[4] = {};
+  EXPECT_EQ(0u, LzwDecodeBytesInto(bad, sizeof(bad), one, sizeof(one)));
 }
 
 TEST(TiffLzw, CodeBeyondTheTableGivesMinusSix) {
