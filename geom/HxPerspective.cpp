@@ -4,6 +4,7 @@
 #include <cmath>
 
 namespace {
+// Where a point at or behind the eye's plane lands: far off any picture.
 constexpr double kBehindEye = -9999;
 }
 
@@ -23,38 +24,40 @@ void HxPerspective::BuildMatrix(double tilt, double rotation, const _FRECT& v, d
   double cx = (v.x1 + v.x2) / 2, cy = (v.y1 + v.y2) / 2;
   double st = std::sin(-tilt), ct = std::cos(-tilt);
   double sr = std::sin(rotation), cr = std::cos(rotation);
-  double k = (distance > 0 && ct != 0) ? std::fabs(distance / ct) - 1 : 0;
-  double p = k > 0 ? 1 / k : 0;
-  double A[16] = {}, B[16] = {}, C[16] = {}, D[16] = {};
-  A[0] = 1, A[5] = -1, A[10] = heightFactor, A[12] = -cx, A[13] = cy, A[14] = 0, A[15] = 1;
-  B[0] = cr, B[1] = -sr, B[4] = sr, B[5] = cr, B[10] = 1, B[15] = 1;
-  C[0] = 1, C[5] = -st, C[6] = ct, C[9] = -ct, C[10] = -st, C[15] = 1;
-  D[0] = D[5] = D[10] = 1, D[11] = p, D[15] = 1;
-  double bc[16], abc[16];
-  Multiply4x4(bc, B, C);
-  Multiply4x4(abc, A, bc);
-  Multiply4x4(matrix, abc, D);
+  // The eye stands `distance` away along the leaned axis; the depth term
+  // shrinks what lies beyond the view's plane.
+  double eye = (distance > 0 && ct != 0) ? std::fabs(distance / ct) - 1 : 0;
+  double depthTerm = eye > 0 ? 1 / eye : 0;
+  double centre[16] = {}, turn[16] = {}, lean[16] = {}, depth[16] = {};
+  centre[0] = 1, centre[5] = -1, centre[10] = heightFactor, centre[12] = -cx, centre[13] = cy, centre[15] = 1;
+  turn[0] = cr, turn[1] = -sr, turn[4] = sr, turn[5] = cr, turn[10] = 1, turn[15] = 1;
+  lean[0] = 1, lean[5] = -st, lean[6] = ct, lean[9] = -ct, lean[10] = -st, lean[15] = 1;
+  depth[0] = depth[5] = depth[10] = 1, depth[11] = depthTerm, depth[15] = 1;
+  double turnLean[16], centred[16];
+  Multiply4x4(turnLean, turn, lean);
+  Multiply4x4(centred, centre, turnLean);
+  Multiply4x4(matrix, centred, depth);
 }
 
 void HxPerspective::Project(const _FPOINT& in, _FPOINT& out) const {
   const double* m = matrix;
-  double X = in.x * m[0] + in.y * m[4] + in.z * m[8] + m[12];
-  double Y = in.x * m[1] + in.y * m[5] + in.z * m[9] + m[13];
-  double W = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
-  if (W <= 0 && offsetX != 0 && offsetY != 0) {
+  double across = in.x * m[0] + in.y * m[4] + in.z * m[8] + m[12];
+  double down = in.x * m[1] + in.y * m[5] + in.z * m[9] + m[13];
+  double depth = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
+  if (depth <= 0 && offsetX != 0 && offsetY != 0) {
     out = _FPOINT(kBehindEye, kBehindEye, in.z);
     return;
   }
-  out = _FPOINT(X / W + offsetX, Y / W + offsetY, in.z);
+  out = _FPOINT(across / depth + offsetX, down / depth + offsetY, in.z);
 }
 
 POINT HxPerspective::ProjectToPoint(double x, double y, double z) const {
   const double* m = matrix;
-  int Xi = HxRound(x * m[0] + y * m[4] + z * m[8] + m[12]);
-  int Yi = HxRound(x * m[1] + y * m[5] + z * m[9] + m[13]);
-  double W = x * m[3] + y * m[7] + z * m[11] + m[15];
-  if (W <= 0) return POINT{static_cast<int32_t>(kBehindEye), static_cast<int32_t>(kBehindEye)};
-  return POINT{HxRound(Xi / W) + offsetX, HxRound(Yi / W) + offsetY};
+  int acrossPx = HxRound(x * m[0] + y * m[4] + z * m[8] + m[12]);
+  int downPx = HxRound(x * m[1] + y * m[5] + z * m[9] + m[13]);
+  double depth = x * m[3] + y * m[7] + z * m[11] + m[15];
+  if (depth <= 0) return POINT{static_cast<int32_t>(kBehindEye), static_cast<int32_t>(kBehindEye)};
+  return POINT{HxRound(acrossPx / depth) + offsetX, HxRound(downPx / depth) + offsetY};
 }
 
 POINT HxPerspective::ProjectIntToPoint(int x, int y, double z) const {

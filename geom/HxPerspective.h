@@ -1,6 +1,7 @@
-// Tilted views: a 4x4 matrix that centres the view, turns it, leans it back
-// by the tilt angle and divides by depth, so a map is seen at a slant from
-// above. Points multiply as row vectors [x y z 1].
+// Bird's-eye drawing: a map view seen from above at a slant. One 4x4 matrix
+// moves the view's centre to the origin, turns the map, leans it away from
+// the eye and shrinks what lies far off; a map point (x, y, z) is taken with
+// a fourth coordinate of 1 and multiplied on the matrix's left.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -24,7 +25,8 @@ public:
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
-  // A point behind the eye (W <= 0) gives (-9999, -9999) when both offsets are set.
+  // Where the point lies at or behind the eye's plane and the picture is
+  // placed (both offsets non-zero), out is the off-picture mark -9999, -9999.
   void Project(const _FPOINT& in, _FPOINT& out) const;
   POINT ProjectIntToPoint(int x, int y, double z) const;
   POINT ProjectToPoint(double x, double y, double z) const;
