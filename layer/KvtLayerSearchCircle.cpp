@@ -19,21 +19,21 @@ enum : unsigned {
   kCircleVisibleKeys = 0x10,
 };
 
-struct CircleSearch {
+struct CircleSearch final : LayerAreaTest {
   explicit CircleSearch(const KvtLayer& l) : layer(l) {}
   const KvtLayer& layer;
-  _FRECT rect;
   _FPOINT c;
   double a = 0, b = 0, r = 1.0;
   unsigned options = 0;
 
-  int Selected(uint32_t flag) const { return !(options & kCircleSelected) || (flag & ELEM_SELECTED); }
+  int Selected(uint32_t flag) const override { return !(options & kCircleSelected) || (flag & ELEM_SELECTED); }
   // In the rectangle and in the ellipse.
-  int Inside(const _FPOINT& q) const { return PointOutcode(q, rect) == 0 && InsideEllipse(q.x - c.x, q.y - c.y, a, b); }
+  int Inside(const _FPOINT& q) const { return PointOutcode(q, box) == 0 && InsideEllipse(q.x - c.x, q.y - c.y, a, b); }
+  int PositionFound(const _FPOINT& q) const override { return Inside(q); }
   // The nearest point of segment p-q to the centre lies in the ellipse.
   int SegmentReaches(const _FPOINT& p, const _FPOINT& q, int strict) const {
     _FPOINT offset;
-    SegmentNearestToRectCentreScaled(&offset, p, q, rect, r, nullptr);
+    SegmentNearestToRectCentreScaled(&offset, p, q, box, r, nullptr);
     return InsideEllipse(offset.x, offset.y, a, b, strict);
   }
   int AllInside(const _FPOINT* pts, int64_t n) const {
@@ -46,11 +46,11 @@ struct CircleSearch {
       if (SegmentReaches(pts[i], pts[i + 1], strict)) return 1;
     return 0;
   }
-  int ArcFound(const _ARC& arc) const {
+  int ArcFound(const _ARC& arc) const override {
     if (options & kCircleTouch) return AnySegmentReaches(arc.AP, arc.nAP, 0);
     return AllInside(arc.AP, arc.nAP);
   }
-  int PolFound(int id) const;
+  int PolFound(int id) const override;
 };
 
 int CircleSearch::PolFound(int id) const {
@@ -85,7 +85,7 @@ int KvtLayer::SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>&
   if (!std::isfinite(rect.x1) || !std::isfinite(rect.y1) || !std::isfinite(rect.x2) || !std::isfinite(rect.y2))
     return static_cast<int>(out.size());
   CircleSearch s(*this);
-  s.rect = _FRECT(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
+  s.box = _FRECT(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
                   std::max(rect.y1, rect.y2));
   s.c = _FPOINT((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
   s.a = std::fabs(rect.x2 - rect.x1) / 2;
@@ -98,31 +98,7 @@ int KvtLayer::SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>&
   const bool visibility = (s.options & kCircleVisibleKeys) && setup.canTestKeys;
   if ((s.options & kCircleDisplay) && !SearchKindShown(kind, *setup.switches, setup.disp)) return 0;
 
-  const int n = GetTableCount(kind);
-  for (int id = 1; id <= n; ++id) {
-    bool found = false;
-    switch (kind) {
-      case KIND_NODE:
-        if (const _NODE* node = GetNode(id)) found = s.Selected(node->Flag) && s.Inside(node->P);
-        break;
-      case KIND_PNT:
-        if (const _PNT* pnt = GetPnt(id)) found = s.Selected(pnt->Flag) && s.Inside(pnt->GetP());
-        break;
-      case KIND_ARC:
-        if (const _ARC* arc = GetArc(id))
-          found = arc->AP && s.Selected(arc->Flag) && RectOutcode(arc->Box, s.rect) == 0 && s.ArcFound(*arc);
-        break;
-      case KIND_POL:
-        if (const _POL* pol = GetPol(id))
-          found = s.Selected(pol->Flag) && RectOutcode(pol->Box, s.rect) == 0 && s.PolFound(id);
-        break;
-      default: return static_cast<int>(out.size());
-    }
-    if (!found) continue;
-    if (visibility && kind != KIND_POL && !SearchRowVisible(setup, kind, id, scale)) continue;
-    out.push_back(_ITEMID(GetId(), kind, id));
-  }
-  return static_cast<int>(out.size());
+  return CollectAreaHits(*this, kind, s, setup, visibility, scale, out);
 }
 
 int KvtLayer::SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch,

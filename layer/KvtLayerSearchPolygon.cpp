@@ -21,7 +21,7 @@ enum : unsigned {
   kAreaInclusive = 0x20,
 };
 
-struct AreaSearch {
+struct AreaSearch final : LayerAreaTest {
   explicit AreaSearch(const KvtLayer& l) : layer(l) {}
   const KvtLayer& layer;
   HxArray<_FPOINT> points;
@@ -30,10 +30,9 @@ struct AreaSearch {
   // The rings closed once for the point tests: all points, and each part.
   std::vector<_FPOINT> closedAll;
   std::vector<std::vector<_FPOINT>> closedParts;
-  _FRECT box{};
   unsigned options = 0;
 
-  int Selected(uint32_t flag) const { return !(options & kAreaSelected) || (flag & ELEM_SELECTED); }
+  int Selected(uint32_t flag) const override { return !(options & kAreaSelected) || (flag & ELEM_SELECTED); }
   // Against all area points taken as one ring.
   int Classify(const _FPOINT& q) const { return ClassifyClosedRing(q, closedAll); }
   int ClassifyPart(const _FPOINT& q, size_t k) const { return ClassifyClosedRing(q, closedParts[k]); }
@@ -46,10 +45,11 @@ struct AreaSearch {
       if (ClassifyPart(q, k) != (k == 0 ? 1 : -1)) return 0;
     return 1;
   }
-  int PositionFound(const _FPOINT& q) const { return PointOutcode(q, box) == 0 && InArea(q); }
+  int PositionFound(const _FPOINT& q) const override { return PointOutcode(q, box) == 0 && InArea(q); }
   int ArcTouches(const _ARC& arc) const;
   int ArcInside(const _ARC& arc) const;
-  int PolFound(int id) const;
+  int ArcFound(const _ARC& arc) const override { return (options & kAreaTouch) ? ArcTouches(arc) : ArcInside(arc); }
+  int PolFound(int id) const override;
 };
 
 int AreaSearch::ArcTouches(const _ARC& arc) const {
@@ -133,32 +133,7 @@ int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>
       !SearchKindShown(kind, *setup.switches, setup.disp))
     return 0;
 
-  const int n = GetTableCount(kind);
-  for (int id = 1; id <= n; ++id) {
-    bool found = false;
-    switch (kind) {
-      case KIND_NODE:
-        if (const _NODE* node = GetNode(id)) found = s.Selected(node->Flag) && s.PositionFound(node->P);
-        break;
-      case KIND_PNT:
-        if (const _PNT* pnt = GetPnt(id)) found = s.Selected(pnt->Flag) && s.PositionFound(pnt->GetP());
-        break;
-      case KIND_ARC:
-        if (const _ARC* arc = GetArc(id))
-          found = arc->AP && s.Selected(arc->Flag) && RectOutcode(arc->Box, s.box) == 0 &&
-                  ((s.options & kAreaTouch) ? s.ArcTouches(*arc) : s.ArcInside(*arc));
-        break;
-      case KIND_POL:
-        if (const _POL* pol = GetPol(id))
-          found = s.Selected(pol->Flag) && RectOutcode(pol->Box, s.box) == 0 && s.PolFound(id);
-        break;
-      default: return static_cast<int>(out.size());
-    }
-    if (!found) continue;
-    if (visibility && kind != KIND_POL && !SearchRowVisible(setup, kind, id, scale)) continue;
-    out.push_back(_ITEMID(GetId(), kind, id));
-  }
-  return static_cast<int>(out.size());
+  return CollectAreaHits(*this, kind, s, setup, visibility, scale, out);
 }
 
 int KvtLayer::SearchByPolygonSimple(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geom/Outcode.h"
 #include "layer/KvtLayerServices.h"
 
 namespace {
@@ -59,4 +60,33 @@ double SearchAspect(const KvtLayer& layer, double length, const _FPOINT& at) {
   double mx = 0, my = 0;
   layer.DegLengthToMeters(length, &mx, &my, &at);
   return mx > 0 && std::isfinite(my) ? my / mx : 1.0;
+}
+
+int CollectAreaHits(const KvtLayer& layer, int kind, const LayerAreaTest& test, const LayerSearchSetup& setup,
+                    bool visibility, double scale, std::vector<_ITEMID>& out) {
+  const int n = layer.GetTableCount(kind);
+  for (int id = 1; id <= n; ++id) {
+    bool found = false;
+    switch (kind) {
+      case KIND_NODE:
+        if (const _NODE* node = layer.GetNode(id)) found = test.Selected(node->Flag) && test.PositionFound(node->P);
+        break;
+      case KIND_PNT:
+        if (const _PNT* pnt = layer.GetPnt(id)) found = test.Selected(pnt->Flag) && test.PositionFound(pnt->GetP());
+        break;
+      case KIND_ARC:
+        if (const _ARC* arc = layer.GetArc(id))
+          found = arc->AP && test.Selected(arc->Flag) && RectOutcode(arc->Box, test.box) == 0 && test.ArcFound(*arc);
+        break;
+      case KIND_POL:
+        if (const _POL* pol = layer.GetPol(id))
+          found = test.Selected(pol->Flag) && RectOutcode(pol->Box, test.box) == 0 && test.PolFound(id);
+        break;
+      default: return static_cast<int>(out.size());
+    }
+    if (!found) continue;
+    if (visibility && kind != KIND_POL && !SearchRowVisible(setup, kind, id, scale)) continue;
+    out.push_back(_ITEMID(layer.GetId(), kind, id));
+  }
+  return static_cast<int>(out.size());
 }

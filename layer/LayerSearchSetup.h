@@ -4,6 +4,9 @@
 // and the ellipse test. Used only inside the layer library.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "layer/KvtLayer.h"
 #include "layer/LayerSearch.h"
 
@@ -41,6 +44,21 @@ double SearchAspect(const KvtLayer& layer, double length, const _FPOINT& at);
 int InsideEllipse(double dx, double dy, double a, double b, int strict = 0);
 // 1 when the element record is live and its flags pass: `selected` asks
 // for flag bit 0, `hidden` leaves out flag bit 1.
+// The tests of an area search (in a circle or in a polygon), one for each
+// element kind; `box` bounds the area and screens arcs and polygons first.
+class LayerAreaTest {
+public:
+  virtual ~LayerAreaTest() = default;
+  virtual int Selected(uint32_t flag) const = 0;
+  virtual int PositionFound(const _FPOINT& q) const = 0;
+  virtual int ArcFound(const _ARC& arc) const = 0;
+  virtual int PolFound(int id) const = 0;
+  _FRECT box{};
+};
+// Walks the kind's table and appends the elements the test finds; with
+// `visibility`, nodes, arcs and points must also show their render key.
+int CollectAreaHits(const KvtLayer& layer, int kind, const LayerAreaTest& test, const LayerSearchSetup& setup,
+                    bool visibility, double scale, std::vector<_ITEMID>& out);
 template <class R>
 inline int SearchFlagsPass(const R& e, unsigned selected, unsigned hidden) {
   if (e.Status != 1) return 0;

@@ -226,6 +226,12 @@ std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit);
 // refreshed: kind 3, loaded, error 1012, and the link's database path as its
 // reference.
 KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table);
+// A new member table with the project's path, password and owner.
+KvtDb* KvtPrjNewMemberTable(KvtMgr& mgr);
+// After an embedded table's read: a table kept is marked untitled and a
+// link it could not refresh is recorded in the file status list; any other
+// is deleted (`db` becomes null). False when the read was stopped.
+bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb*& db, bool kept, int error);
 // A display mode read from a list: the first becomes the default display
 // mode (copied; the object is deleted), the others join the display-mode tree.
 class KvtDispMode;

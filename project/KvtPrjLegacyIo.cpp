@@ -129,6 +129,25 @@ KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table) {
   return status;
 }
 
+KvtDb* KvtPrjNewMemberTable(KvtMgr& mgr) {
+  auto* db = new KvtDb;
+  db->SetCurrentFilePath(KvtPrjReadPath(mgr));
+  db->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
+  db->SetMgr(&mgr);
+  return db;
+}
+
+bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb*& db, bool kept, int error) {
+  if (kept) {
+    db->SetUntitled(1);
+    if (error == kPrjErrDbLink) mgr.GetFileStatusList().push_back(KvtPrjDbLinkStatus(*db));
+    return true;
+  }
+  delete db;
+  db = nullptr;
+  return error != kPrjErrStopped;
+}
+
 int KvtPrjLockOlderMember(KvtBase& doc, int mode) {
   if (mode != 0) return doc.LockFile(mode);
   const int result = doc.LockFile(KvtLockShared);

@@ -391,24 +391,15 @@ int V5Reader::ReadDbs() {
         ref.nSize != static_cast<int32_t>(sizeof ref))
       continue;
     const uint64_t end = m_file->GetPosition();
-    auto* db = new KvtDb;
-    db->SetCurrentFilePath(KvtPrjReadPath(m_mgr));
-    db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
-    db->SetMgr(&m_mgr);
+    KvtDb* db = KvtPrjNewMemberTable(m_mgr);
     if (ref.nPathLen < 1) {
       int error = 0;
-      if (db->ReadLegacy(m_file, &error, m_progress, -1)) {
-        db->SetVisible(ref.bVisible);
-        db->SetUntitled(1);
-        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus(*db));
-      } else {
-        delete db;
-        db = nullptr;
-        if (error == kPrjErrStopped) {
-          KvtPrjDeleteAll(tables);
-          return Stopped();
-        }
+      const bool read = db->ReadLegacy(m_file, &error, m_progress, -1) != 0;
+      if (!KvtPrjKeepEmbeddedTable(m_mgr, db, read, error)) {
+        KvtPrjDeleteAll(tables);
+        return Stopped();
       }
+      if (db) db->SetVisible(ref.bVisible);
     } else {
       std::u16string stored;
       bool stop = false;

@@ -331,23 +331,13 @@ int V6Reader::ReadDbs() {
     const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
-    KvtDb* db = new KvtDb;
-    db->SetCurrentFilePath(KvtPrjReadPath(m_mgr));
-    db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
-    db->SetMgr(&m_mgr);
+    KvtDb* db = KvtPrjNewMemberTable(m_mgr);
     int error = 0;
     if (head.v[kItemDbPathLen] <= 0) {
       const int ok = db->ReadBinary(m_file, &error, m_child.get());
-      if (ok || error == kPrjErrDbLink) {
-        db->SetUntitled(1);
-        if (error == kPrjErrDbLink) AddStatus(KvtPrjDbLinkStatus(*db));
-      } else {
-        delete db;
-        db = nullptr;
-        if (error == kPrjErrStopped) {
-          KvtPrjDeleteAll(tables);
-          return Stopped();
-        }
+      if (!KvtPrjKeepEmbeddedTable(m_mgr, db, ok || error == kPrjErrDbLink, error)) {
+        KvtPrjDeleteAll(tables);
+        return Stopped();
       }
     } else {
       KvtFileStatus status;

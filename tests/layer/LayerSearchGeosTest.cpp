@@ -12,42 +12,11 @@
 #include <set>
 
 #include "LayerBuilder.h"
+#include "LayerGeosKit.h"
 #include "layer/HitList.h"
 #include "layer/KvtLayer.h"
 
 namespace {
-
-// n vertices about c at radii in [lo, hi], closed.
-std::vector<_FPOINT> GeosSearchStar(std::mt19937& rng, _FPOINT c, double lo, double hi, int n) {
-  std::uniform_real_distribution<double> rad(lo, hi);
-  std::vector<_FPOINT> ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * M_PI * i / n, r = rad(rng);
-    ring.emplace_back(c.x + r * std::cos(a), c.y + r * std::sin(a));
-  }
-  ring.push_back(ring.front());
-  return ring;
-}
-
-struct GeosSearchKit {
-  GEOSContextHandle_t h = GEOS_init_r();
-  ~GeosSearchKit() { GEOS_finish_r(h); }
-  GEOSCoordSequence* Seq(const std::vector<_FPOINT>& pts) {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
-    for (size_t i = 0; i < pts.size(); ++i) {
-      GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), pts[i].x);
-      GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), pts[i].y);
-    }
-    return s;
-  }
-  GEOSGeometry* Polygon(const std::vector<_FPOINT>& shell, const std::vector<_FPOINT>* hole = nullptr) {
-    GEOSGeometry* holes[1] = {hole ? GEOSGeom_createLinearRing_r(h, Seq(*hole)) : nullptr};
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, Seq(shell)), hole ? holes : nullptr,
-                                    hole ? 1 : 0);
-  }
-  GEOSGeometry* Line(const std::vector<_FPOINT>& pts) { return GEOSGeom_createLineString_r(h, Seq(pts)); }
-  GEOSGeometry* Point(const _FPOINT& p) { return GEOSGeom_createPointFromXY_r(h, p.x, p.y); }
-};
 
 // One element of the random layer with its GEOS form; for polygons also
 // the shell alone (the area search's inside test reads the outer ring).
@@ -61,7 +30,7 @@ struct GeosSearchElement {
 
 struct GeosSearchLayer {
   KvtLayer layer;
-  GeosSearchKit g;
+  LayerGeosKit g;
   std::vector<GeosSearchElement> elements;
 
   explicit GeosSearchLayer(std::mt19937& rng) {
@@ -69,8 +38,8 @@ struct GeosSearchLayer {
     for (int gx = 0; gx < 4; ++gx)
       for (int gy = 0; gy < 4; ++gy) {
         const _FPOINT c(100.0 * gx + 50, 100.0 * gy + 50);
-        const auto outer = GeosSearchStar(rng, c, 22, 45, 12);
-        const auto hole = GeosSearchStar(rng, c, 6, 14, 9);
+        const auto outer = RandomStarRing(rng, c, 22, 45, 12);
+        const auto hole = RandomStarRing(rng, c, 6, 14, 9);
         const int outerArc = b.Arc(outer), holeArc = b.Arc(hole);
         const int o = b.Pol({outerArc});
         const int hp = b.Pol({holeArc}, o);
@@ -157,8 +126,8 @@ TEST(LayerSearchGeos, AreasWithAHoleAgreeWithGeosPredicates) {
   std::uniform_real_distribution<double> coord(0, 400);
   for (int k = 0; k < 120; ++k) {
     const _FPOINT c(coord(rng), coord(rng));
-    const auto shell = GeosSearchStar(rng, c, 20, 90, 14);
-    const auto hole = GeosSearchStar(rng, c, 4, 16, 7);
+    const auto shell = RandomStarRing(rng, c, 20, 90, 14);
+    const auto hole = RandomStarRing(rng, c, 4, 16, 7);
     HxArray<_FPOINT> points;
     HxArray<int> ends;
     for (const auto* ring : {&shell, &hole}) {

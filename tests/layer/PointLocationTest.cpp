@@ -9,7 +9,7 @@
 #include "layer/KvtLayer.h"
 
 #ifdef KVT_HAVE_GEOS
-#include <geos_c.h>
+#include "LayerGeosKit.h"
 #endif
 
 namespace {
@@ -152,41 +152,11 @@ TEST(PointLocation, ThreadsLocatingOnOneLayerAgreeWithOne) {
 }
 
 #ifdef KVT_HAVE_GEOS
-namespace {
-
-// A star-shaped ring about c: n vertices at radii in [lo, hi], closed.
-std::vector<_FPOINT> PointLocationStar(std::mt19937& rng, _FPOINT c, double lo, double hi, int n) {
-  std::uniform_real_distribution<double> rad(lo, hi);
-  std::vector<_FPOINT> ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2 * M_PI * i / n, r = rad(rng);
-    ring.emplace_back(c.x + r * std::cos(a), c.y + r * std::sin(a));
-  }
-  ring.push_back(ring.front());
-  return ring;
-}
-
-struct PointLocationGeos {
-  GEOSContextHandle_t h = GEOS_init_r();
-  ~PointLocationGeos() { GEOS_finish_r(h); }
-  GEOSGeometry* Polygon(const std::vector<_FPOINT>& ring) {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
-    for (size_t i = 0; i < ring.size(); ++i) {
-      GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), ring[i].x);
-      GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), ring[i].y);
-    }
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
-  }
-  GEOSGeometry* Point(const _FPOINT& p) { return GEOSGeom_createPointFromXY_r(h, p.x, p.y); }
-};
-
-}  // namespace
-
 TEST(PointLocation, AgreesWithGeosOnRandomNestedPolygons) {
   std::mt19937 rng(35);
   KvtLayer layer;
   LayerBuilder b(layer);
-  PointLocationGeos g;
+  LayerGeosKit g;
   struct Face {
     int id;
     int depth;
@@ -197,9 +167,9 @@ TEST(PointLocation, AgreesWithGeosOnRandomNestedPolygons) {
   for (int gx = 0; gx < 4; ++gx)
     for (int gy = 0; gy < 4; ++gy) {
       const _FPOINT c(100.0 * gx + 50, 100.0 * gy + 50);
-      const auto outer = PointLocationStar(rng, c, 22, 45, 12);
-      const auto middle = PointLocationStar(rng, c, 7, 13, 10);
-      const auto inner = PointLocationStar(rng, c, 1, 2.5, 8);
+      const auto outer = RandomStarRing(rng, c, 22, 45, 12);
+      const auto middle = RandomStarRing(rng, c, 7, 13, 10);
+      const auto inner = RandomStarRing(rng, c, 1, 2.5, 8);
       const int o = b.Pol({b.Arc(outer)});
       const int m = b.Pol({b.Arc(middle)}, o);
       const int i = b.Pol({b.Arc(inner)}, m);
