@@ -86,7 +86,7 @@ bool KvtPrjEntryHasMemberTable(int entry);
 
 // One record per member reference handled while reading.
 struct KvtFileStatus {
-  int32_t nKind = 0;  // 1 area map or nested project, 2 layer, 3 table, 10 render parameters, 13 display mode, 21 script
+  int32_t nKind = 0;  // 1 area map or nested project, 2 layer, 3 table, 8 TIN, 10 render parameters, 13 display mode, 21 script
   int32_t bLoaded = 0;
   int32_t nError = 0;
   int32_t nLockMode = 0;

@@ -17,6 +17,7 @@
 #include "doc/KvtSectionTable.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
@@ -104,6 +105,7 @@ private:
   int ReadRenderParams();
   int ReadDbs();
   int ReadAreaMap();
+  int ReadTin();
   int ReadDbs2();
   int ReadBkProjects();
   int ReadDispModes();
@@ -204,6 +206,7 @@ int PrjReader::ReadSection(int entry) {
       return 1;
     }
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
+    case kPrjTin: return ReadTin();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);
     case kPrjNamedBlobs: return (m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSection(m_file, &fp, m_base), 1);
     case kPrjKeyList: return (m_mgr.KeyList().ReadKeyListSection(m_file, &fp, m_base), 1);
@@ -493,6 +496,41 @@ int PrjReader::ReadAreaMap() {
   }
   area->GetDbFolder()->SetKind(1);
   m_mgr.SetLinkedProject(area);
+  return 1;
+}
+
+// The TIN with its display status, stored in the project or in a file of
+// its own. A TIN that cannot be read leaves the section's bytes kept, so a
+// save gives them back.
+int PrjReader::ReadTin() {
+  _ITEMHEAD head;
+  uint8_t scale[12];
+  if (!SeekTo(Entry(kPrjTin).offset) || !ReadItemHead(head) || !DocReadExact(m_file, scale, sizeof scale)) {
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjTin, m_mgr.PrjStore());
+    return 1;
+  }
+  auto tin = std::make_unique<KvtTin>();
+  int ok = 0;
+  const int32_t pathLen = head.v[kItemPathLen];
+  if (pathLen == 0) {
+    int error = 0;
+    ok = tin->ReadBinary(m_file, &error, nullptr);
+  } else {
+    std::u16string stored;
+    KvtFileStatus status;
+    status.nKind = 8;  // the TIN's document kind
+    if (ReadPath(pathLen, stored)) ok = KvtPrjLoadDoc(m_mgr, *tin, stored, m_info, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+  }
+  if (!ok) {
+    HxLogPrint(u"KvtMgr::_Read(KvtTin) not read: its section is kept as stored");
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjTin, m_mgr.PrjStore());
+    return 1;
+  }
+  m_mgr.PrjStore().DropKept(kPrjTin);
+  m_mgr.SetTinStatus(scale);
+  m_mgr.SetTin(tin.release());
   return 1;
 }
 

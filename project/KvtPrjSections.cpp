@@ -29,7 +29,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjHMesh, kPrjMaskHMesh, true},
     {kPrjPictures, kPrjMaskPictures, true},
     {kPrjPictureTree, kPrjMaskPictures, true},
-    {kPrjTin, kPrjMaskTin, true},
+    {kPrjTin, kPrjMaskTin, false},
     {kPrjThumbnail, kPrjMaskThumbnail, true},
     {kPrjExtraRenderParams, kPrjMaskExtraRenderParams, true},
     {kPrjAliases, 0, false},

@@ -11,6 +11,7 @@
 #include "doc/KvtScript.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
@@ -78,13 +79,16 @@ private:
   // A member kept in a file of its own: saved there when modified (a failed
   // save is logged and the write goes on), then its reference; kind 2.
   int WriteReference(const char16_t* what, int index, KvtBase& doc, const std::u16string& path) {
+    WriteFileString(m_file, SaveForReference(what, index, doc, path), 0);
+    return 2;
+  }
+  std::u16string SaveForReference(const char16_t* what, int index, KvtBase& doc, const std::u16string& path) {
     if (doc.IsModified()) {
       int error = 0;
       if (!doc.Save(path, &error, nullptr))
         HxLogPrint(u"KvtMgr::Save(%s) [%d] %s %s failed[%d]", what, index, doc.GetTitle().c_str(), path.c_str(), error);
     }
-    WriteFileString(m_file, KvtPrjStoredReference(m_mgr, path, true, true), 0);
-    return 2;
+    return KvtPrjStoredReference(m_mgr, path, true, true);
   }
 
   // The member table of `n` members at the position: writeOne(i) writes
@@ -109,6 +113,7 @@ private:
   int WriteDispModes();
   int WriteDbs();
   int WriteAreaMap();
+  int WriteTin();
   int WriteDbs2();
   int WriteBkProjects();
   template <class T>
@@ -219,6 +224,7 @@ int PrjWriter::WriteSection(int entry) {
       End(entry);
       return 1;
     case kPrjAreaMap: return WriteAreaMap();
+    case kPrjTin: return WriteTin();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().WriteBlobSection(m_file, &m_head.fp[entry], m_base), 1);
     case kPrjNamedBlobs:
       return (m_mgr.ValueStores().NamedBlobs().WriteNamedBlobSection(m_file, &m_head.fp[entry], m_base), 1);
@@ -371,6 +377,31 @@ int PrjWriter::WriteAreaMap() {
     WriteFileString(m_file, path, 0);
   }
   End(kPrjAreaMap);
+  return 1;
+}
+
+int PrjWriter::WriteTin() {
+  KvtTin* tin = m_mgr.GetTin();
+  if (!tin) {
+    // A TIN this build could not read goes back as it was stored.
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjTin, m_mgr.PrjStore());
+    return 1;
+  }
+  Begin(kPrjTin, 1);
+  const std::u16string path = tin->GetPathName();
+  const std::u16string reference = path.empty() ? std::u16string() : SaveForReference(u"KvtTin", 0, *tin, path);
+  _ITEMHEAD head{};
+  head.nSize = sizeof head;
+  head.v[kItemPathLen] = static_cast<int32_t>(reference.size());
+  WriteHead(head);
+  m_file->Write(m_mgr.GetTinStatus(), 12);
+  if (reference.empty()) {
+    int error = 0;
+    if (!tin->WriteBinary(m_file, &error, nullptr)) return Fail(u"KvtTin", 0, tin->GetTitle(), error);
+  } else {
+    WriteFileString(m_file, reference, 0);
+  }
+  End(kPrjTin);
   return 1;
 }
 
