@@ -14,6 +14,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "elev/TinRecords.h"
+#include "util/HxArray.h"
 
 class HxCoverQuad;
 class KvtLayer;
@@ -157,6 +158,18 @@ public:
   // into values[j + columns k]; the number of nodes written.
   int SampleGrid(double x0, double y0, double dx, double dy, int columns, int rows, double* values,
                  HxProgress* progress);
+  // Heights along a polyline every *spacing (written back when the sample
+  // count had to be raised to 3 or cut to `limit`), appended to `out`: the
+  // first and last points where the surface has heights, gaps inside
+  // interpolated. 1 when `out` holds at least two points.
+  int ProfileAlong(const HxArray<_FPOINT>& polyline, double* spacing, int limit, HxArray<_FPOINT>& out);
+  // Neighbours found through the triangle index (table positions, not keys).
+  int RebuildNeighboursByTree();
+  // The rings (q, a, b, q), (q, a, c, q) and (q, b, c, q) of the triangle's corners.
+  int SplitTriangleRings(const _FPOINT& q, const _TINTRI& t, _FPOINT rings[3][4]) const;
+  // 1 when the triangles of keys a and b form a quadrilateral holding the
+  // midpoints of both its diagonals; the quadrilateral's ring in `ring`.
+  int IsFlipConvex(int a, int b, _FPOINT ring[5]) const;
 
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
