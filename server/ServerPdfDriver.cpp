@@ -7,7 +7,7 @@
 #include "server/ServerLog.h"
 #include "util/HxEncoding.h"
 #include "util/HxConf.h"
-#include "util/HxOsPath.h"
+#include "util/HxModule.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -21,22 +21,13 @@ void* g_driver = nullptr;
 DriverInitFn g_init = nullptr;
 DriverEndFn g_end = nullptr;
 
-// A bare file name goes through the loader's search; a path is mapped as
-// every stored path is.
-std::string LibraryPath(const std::u16string& name) {
-  if (name.find(u'/') == std::u16string::npos && name.find(u'\\') == std::u16string::npos)
-    return HxUtf8FromU16(name);
-  return HxOsPath(name);
-}
-
 }  // namespace
 
 void ServerPdfDriver::Load() {
   const std::u16string printer = HxConfGetString(u"AMYUNI", u"PrinterName", u"");
   if (printer.empty()) return;
   const std::u16string dll = HxConfGetString(u"AMYUNI", u"DLL", u"CDIntf250.dll");
-  const std::string osPath = LibraryPath(dll);
-  g_module = osPath.empty() ? nullptr : ::dlopen(osPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  g_module = HxOpenModule(dll);
   if (!g_module) {
     WriteLog(u"AMYUNI Printer: DLL loading failed. ");
     return;
