@@ -242,6 +242,16 @@ public:
   // Writes stamp this time instead of the clock's (for byte-exact tests).
   void PinWriteTime(int64_t seconds) { m_pinnedWriteTime = seconds; }
 
+  // ---- XML form (".naiex", and the <KvtImage> element of other documents) -------
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  // Reads a finished <KvtImage>; a damaged one leaves the image as it was.
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // 1 after a <KvtImage> was read, -1 after one was refused, 0 before any.
+  int GetXmlReadState() const { return m_nXmlState; }
+
   // ---- drawing onto a device context ---------------------------------------------
   // The whole image stretched onto (x, y, width, height): opaque when the
   // colour word's top byte is set, else with that COLORREF left out. 1 drawn.
@@ -396,6 +406,7 @@ private:
   int m_nCpCapacity = 4;
   BITMAPINFOHEADER m_infoHeader{};
   std::optional<int64_t> m_pinnedWriteTime;
+  int m_nXmlState = 0;
 };
 
 // 1 when the frame's extent is a general quadrilateral of corners (a turned

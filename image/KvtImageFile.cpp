@@ -75,6 +75,17 @@ int DpiFromDensity(int density, int unit) {
 
 int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
+  if (ext == u".naiex") {
+    m_nXmlState = 0;
+    if (!KvtBase::ReadXml(path, error, progress)) return 0;
+    if (m_nXmlState != 1) {
+      SetError(error, 1003);
+      return 0;
+    }
+    SetPathName(path);
+    SetError(error, 0);
+    return 1;
+  }
   if (ext == u".nai") {
     std::ifstream in(RasterPath(path.c_str()), std::ios::binary);
     if (!in) {
@@ -286,6 +297,7 @@ BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, 
 
 BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
+  if (ext == u".naiex") return KvtBase::SaveXml(path, error, progress, 0);
   if (!m_pDib && ext != u".nai") {
     SetError(error, 90);
     return 0;
