@@ -252,6 +252,22 @@ public:
   // 1 after a <KvtImage> was read, -1 after one was refused, 0 before any.
   int GetXmlReadState() const { return m_nXmlState; }
 
+  // ---- device bitmaps, palettes and the clipboard ----------------------------------
+  // The device bitmap as the image's packed DIB at `bits` (above 8: 24; 0
+  // or less: the bitmap's own depth); the palette argument and the last are
+  // not used (the bitmap carries its colour table).
+  static BOOL CreateFromBitmap(KvtImage* image, HBITMAP bitmap, HPALETTE palette, int bits, void* reserved);
+  // A new device bitmap of the image for the device context (the screen's
+  // when null); the caller deletes it.
+  static HBITMAP CreateDdb(const KvtImage* image, HDC dc);
+  // A logical palette of the image's colour table; null without one.
+  HPALETTE CreatePalette() const;
+  // The packed DIB on the process's clipboard as CF_DIB.
+  BOOL CopyToClipboard() const;
+  // The older picture forms of other programs: no layout is known, so
+  // nothing is read; 0 with 1003 and the image left as it was.
+  int ReadLegacy(CFile* file, int* error, HxProgress* progress);
+
   // ---- drawing onto a device context ---------------------------------------------
   // The whole image stretched onto (x, y, width, height): opaque when the
   // colour word's top byte is set, else with that COLORREF left out. 1 drawn.
@@ -418,6 +434,11 @@ int FrameIsRotated(const _COORDINFO& frame);
 void SetRotateOffsetAngle(double cosine, double sine);
 // out = (x cos - y sin, x sin + y cos).
 void RotateOffset(int x, int y, double out[2]);
+
+// The kind of an image file from its first 32 bytes, the file position
+// kept: 1 BMP, 2 PNG, 3 JPEG, 4 TIFF or BigTIFF, 5 GIF, 6 the stored form
+// (".nai"); 0 for anything else.
+int SniffImageType(CFile* file);
 
 // The packed-DIB helpers with the 40-byte header rule: 0 or null for any
 // other header size.

@@ -7,6 +7,7 @@
 
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_DIB = 8;  // a packed DIB
 constexpr UINT CF_UNICODETEXT = 13;
 
 // FALSE when another thread has it open.
