@@ -62,13 +62,14 @@ BOOL KvtImage::WriteBinary(CFile* file, int* error, HxProgress* progress) {
     // The pixels: zlib when that is smaller, else as they are.
     const BYTE* bits = GetBits(this);
     const uint64_t raw = m_pDib ? static_cast<uint64_t>(GetRowBytes(this)) * m_pDib->biHeight : 0;
-    std::vector<BYTE> packed;
+    std::unique_ptr<BYTE[]> packed;
+    uint64_t packedBytes = 0;
     d.Compress = 2;
     if (raw > 0) {
-      packed.resize(raw + 256);
-      const uint64_t n = HxCompressBuffer(packed.data(), bits, raw, progress);
+      packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(raw + 256));
+      const uint64_t n = HxCompressBuffer(packed.get(), bits, raw, progress);
       if (n > 0 && n < raw) {
-        packed.resize(n);
+        packedBytes = n;
         d.Compress = 6;
       }
     }
@@ -84,9 +85,9 @@ BOOL KvtImage::WriteBinary(CFile* file, int* error, HxProgress* progress) {
     const uint32_t maskBytes = m_pMask ? static_cast<uint32_t>(MaskBytes(GetWidth(), GetHeight(this))) : 0;
     file->Write(&maskBytes, 4);
     if (maskBytes) file->Write(m_pMask, maskBytes);
-    const uint64_t stored = d.Compress == 6 ? packed.size() : raw;
+    const uint64_t stored = d.Compress == 6 ? packedBytes : raw;
     file->Write(&stored, 8);
-    if (stored) file->Write(d.Compress == 6 ? packed.data() : bits, static_cast<unsigned>(stored));
+    if (stored) file->Write(d.Compress == 6 ? packed.get() : bits, static_cast<unsigned>(stored));
   } catch (const CFileException&) {
     if (error) *error = kErrWrite;
     return FALSE;
@@ -182,14 +183,13 @@ int KvtImage::ReadStored(CFile* file, int* error, HxProgress* progress, int info
         case 0:
         case 6:
         case 9: {
-          std::vector<BYTE> packed(static_cast<size_t>(stored));
-          ReadOrFail(file, packed.data(), stored);
-          // One byte of room shows a block that inflates long.
-          std::vector<BYTE> out(static_cast<size_t>(raw) + 1);
+          const auto packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(stored));
+          ReadOrFail(file, packed.get(), stored);
+          // Straight into the rows: the spare rows behind them give the one
+          // byte of room that shows a block inflating long.
           int rc = 0;
-          const uint64_t n = HxDecompressToBuffer(packed.data(), stored, out.data(), raw + 1, progress, &rc);
+          const uint64_t n = HxDecompressToBuffer(packed.get(), stored, bits, raw + 1, progress, &rc);
           if (n != raw || rc != 0) throw Fail{kErrDamaged};
-          std::memcpy(bits, out.data(), static_cast<size_t>(raw));
           break;
         }
         default: throw Fail{kErrDamaged};
