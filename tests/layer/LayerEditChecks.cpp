@@ -1,5 +1,6 @@
 #include "LayerEditChecks.h"
 
+#include "db/KvtDb.h"
 #include "doc/KvtIdRegistry.h"
 
 namespace {
@@ -59,4 +60,9 @@ void AttachStandInProject(KvtLayer& layer) {
   static char project;
   static const int id = KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&project));
   layer.SetMgrId(id);
+}
+
+int AddEditField(KvtDb* table, int type, const char16_t* name) {
+  table->AddFieldNamed(type, name, 0, type == 0 ? 40 : 0);
+  return table->FindField(name);
 }

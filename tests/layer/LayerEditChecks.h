@@ -8,6 +8,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 
+class KvtDb;
+
 // Empty when the layer holds together; otherwise the first broken rule:
 // every live arc has two or more vertices and is listed by its N1 (+a) and
 // N2 (-a), once each; node lists name only live arcs with the right sign;
@@ -52,6 +54,9 @@ private:
     return 1;
   }
 };
+
+// Adds a field (kFtString 0, kFtReal 4, ...) and answers its index.
+int AddEditField(KvtDb* table, int type, const char16_t* name);
 
 // Gives the layer a stand-in project (only its registry ID is used).
 void AttachStandInProject(KvtLayer& layer);
