@@ -25,6 +25,19 @@ void InitNewRow(KvtDb* table, int id, int srcRow, bool always) {
   if (always || srcRow >= -998) table->InitRecord(id, srcRow, 1);
 }
 
+// Appends a zeroed record with its status and time stamp and its attribute row.
+template <class R>
+int AppendRecord(LayerTable<R>& table, KvtDb* rows, int status, int srcRow, bool alwaysInit) {
+  const int id = table.count + 1;
+  table.count = id;
+  InitNewRow(rows, id, srcRow, alwaysInit);
+  R& r = table.rec[id];
+  r = R{};
+  r.Status = static_cast<uint8_t>(status);
+  r.TM = Now();
+  return id;
+}
+
 }  // namespace
 
 // ---- new records ----------------------------------------------------------------------------
@@ -33,19 +46,14 @@ int KvtLayer::NewArc(int status, int vertexCount, int n1, int n2, int srcRow) {
   if (!ReserveArcs(1)) return 0;
   auto* vertices = static_cast<_FPOINT*>(ZeroedList(vertexCount, sizeof(_FPOINT)));
   if (vertexCount > 0 && !vertices) return 0;
-  const int id = m_Arcs.count + 1;
-  m_Arcs.count = id;
-  InitNewRow(GetDb(KIND_ARC), id, srcRow, false);
+  const int id = AppendRecord(m_Arcs, GetDb(KIND_ARC), status, srcRow, false);
   _ARC& a = m_Arcs.rec[id];
-  a = _ARC{};
-  a.Status = static_cast<uint8_t>(status);
   a.N1 = n1;
   a.N2 = n2;
   if (vertexCount > 0) {
     a.nAP = vertexCount;
     a.AP = vertices;
   }
-  a.TM = Now();
   SetModified(TRUE);
   return id;
 }
@@ -54,32 +62,21 @@ int KvtLayer::NewNode(int status, int listLength, const _FPOINT* position, int s
   if (!ReserveNodes(1)) return 0;
   auto* list = static_cast<int32_t*>(ZeroedList(listLength, sizeof(int32_t)));
   if (listLength > 0 && !list) return 0;
-  const int id = m_Nodes.count + 1;
-  m_Nodes.count = id;
-  InitNewRow(GetDb(KIND_NODE), id, srcRow, false);
+  const int id = AppendRecord(m_Nodes, GetDb(KIND_NODE), status, srcRow, false);
   _NODE& n = m_Nodes.rec[id];
-  n = _NODE{};
-  n.Status = static_cast<uint8_t>(status);
   if (listLength > 0) {
     n.nA = listLength;
     n.A = list;
   }
   if (position) n.P = *position;
-  n.TM = Now();
   SetModified(TRUE);
   return id;
 }
 
 int KvtLayer::NewPnt(int status, const _FPOINT* position, int srcRow) {
   if (!ReservePnts(1)) return 0;
-  const int id = m_Pnts.count + 1;
-  m_Pnts.count = id;
-  InitNewRow(GetDb(KIND_PNT), id, srcRow, false);
-  _PNT& p = m_Pnts.rec[id];
-  p = _PNT{};
-  p.Status = static_cast<uint8_t>(status);
-  p.SetP(position ? *position : _FPOINT(0, 0, 0));
-  p.TM = Now();
+  const int id = AppendRecord(m_Pnts, GetDb(KIND_PNT), status, srcRow, false);
+  m_Pnts.rec[id].SetP(position ? *position : _FPOINT(0, 0, 0));
   SetModified(TRUE);
   return id;
 }
@@ -89,16 +86,9 @@ int KvtLayer::AddArc(const _FPOINT* vertices, int count, int srcRow) {
   auto* copy = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(count)));
   if (!copy) return 0;
   std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
-  const int id = m_Arcs.count + 1;
-  m_Arcs.count = id;
-  InitNewRow(GetDb(KIND_ARC), id, srcRow, true);
-  {
-    _ARC& a = m_Arcs.rec[id];
-    a = _ARC{};
-    a.Status = 1;
-    a.nAP = count;
-    a.AP = copy;
-  }
+  const int id = AppendRecord(m_Arcs, GetDb(KIND_ARC), 1, srcRow, true);
+  m_Arcs.rec[id].nAP = count;
+  m_Arcs.rec[id].AP = copy;
   UpdateArc(id, 1);
   LogArcAdd(id);
   SetTime(KIND_ARC, id, 0);
@@ -210,16 +200,12 @@ int KvtLayer::AddNrmPnt(const _FPOINT& p, const _FPOINT* r) {
   for (int id = 1; id <= m_NrmPnts.count && m_NrmPnts.rec; ++id)
     if (m_NrmPnts.rec[id].Status == 1 && IsSamePoint(m_NrmPnts.rec[id].GetP(), p)) return id;
   if (!ReserveNrmPnts(1)) return 0;
-  const int id = m_NrmPnts.count + 1;
-  m_NrmPnts.count = id;
+  const int id = AppendRecord(m_NrmPnts, nullptr, 1, 0, false);
   _NRMPNT& n = m_NrmPnts.rec[id];
-  n = _NRMPNT{};
-  n.Status = 1;
   n.CoordType = static_cast<uint8_t>(GetType());
   n.W = 1.0;
   n.SetP(p);
   PackedPointSet(&n.R, r ? *r : p);
-  n.TM = Now();
   LogNrmPntAdd(id);
   SetModified(TRUE);
   return id;
