@@ -134,3 +134,41 @@ TEST_F(LayerEditUndo, NodeRebuildEmptiesTheHistoryAndSilentLayersRecordNothing) 
   layer->DeleteArc(1);
   EXPECT_EQ(project.GetUndoBuffer()->GetUsed(), 0);
 }
+
+TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
+  const _FPOINT p(50, 50, 0);
+  const int pnt = layer->NewPnt(1, &p, 0);
+  const int nrm = layer->AddNrmPnt(p, nullptr);
+  const int members[] = {1, 2};
+  const int uni = layer->AddUnion(KIND_ARC, 1, 2, members);
+  project.ResetUndo();
+  const std::pair<std::function<int()>, int> hooks[] = {
+      {[&] { return layer->LogNodeChange(1); }, kUndoNode},
+      {[&] { return layer->LogArcChange(1); }, kUndoArc},
+      {[&] { return layer->LogPntChange(pnt); }, kUndoPoint},
+      {[&] { return layer->LogNrmPntChange(nrm); }, kUndoNrmPnt},
+      {[&] { return layer->LogPolChange(1); }, kUndoPolygon},
+      {[&] { return layer->LogUnionChange(KIND_ARC, uni); }, kUndoUnion},
+      {[&] { return layer->LogAttrChange(KIND_ARC, 1, nullptr); }, kUndoRecord},
+      {[&] { return layer->LogReorder(KIND_ARC, 1, 2); }, kUndoElmMove},
+      {[&] { return layer->LogNodeAdd(1); }, kUndoAddedNode},
+      {[&] { return layer->LogArcAdd(1); }, kUndoAddedArc},
+      {[&] { return layer->LogPntAdd(pnt); }, kUndoAddedPoint},
+      {[&] { return layer->LogNrmPntAdd(nrm); }, kUndoAddedNrmPnt},
+      {[&] { return layer->LogPolAdd(1); }, kUndoAddedPolygon},
+      {[&] { return layer->LogUnionAdd(KIND_ARC, uni); }, kUndoAddedUnion},
+      {[&] { return layer->LogCellAdd(1); }, kUndoAddedMeshCell},
+  };
+  for (const auto& [hook, kind] : hooks) {
+    ASSERT_EQ(project.BeginUndoStep(u"hook", nullptr), 1);
+    EXPECT_EQ(hook(), 1) << kind;
+    // Replayed at once (the additions last, as they delete what they name).
+    std::vector<_UNDOREC> headers;
+    ASSERT_EQ(project.UndoNoRedo(&headers, nullptr), 1) << kind;
+    EXPECT_EQ(headers[0].kind, kind);
+    EXPECT_EQ(headers[0].docId, layer->GetId());
+    layer->SetChangeLog(0);
+    EXPECT_EQ(hook(), 0) << kind;
+    layer->SetChangeLog(1);
+  }
+}
