@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "util/HxNudgeDouble.h"
+#include <limits>
 
 namespace {
 
@@ -30,15 +30,19 @@ int LayerNodeHash::BucketsFor(int arcs) {
   return b;
 }
 
-// The coordinate snapped to the tolerance grid (halves away from zero), its
-// binary noise rounded away, then scaled and rounded to an integer.
+// The coordinate snapped to the tolerance grid (halves away from zero),
+// raised by one unit in the last place (away from zero) when not integral so
+// that a product just below a half rounds like the half, then scaled and
+// rounded to an integer.
 int LayerNodeHash::Coord(double v) const {
   const double t = m_tolerance;
   double snapped = v;
   if (t > 0 && std::isfinite(v / t) && std::fabs(v / t) < 9e18) {
     const double q = v / t;
     snapped = static_cast<double>(static_cast<int64_t>(q < 0 ? q - 0.5 : q + 0.5)) * t;
-    if (snapped != std::trunc(snapped)) snapped = NudgeDouble(snapped);
+    if (snapped != std::trunc(snapped))
+      snapped = std::nextafter(snapped, snapped > 0 ? std::numeric_limits<double>::infinity()
+                                                    : -std::numeric_limits<double>::infinity());
   }
   return HxRound(snapped * m_scale);
 }
