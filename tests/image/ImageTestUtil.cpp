@@ -52,8 +52,12 @@ std::filesystem::path TempDir() {
   return base;
 }
 
+// One folder per process, the name as given: digits of a process ID in the
+// file name could read as a map sheet number and give the picture a frame.
 std::u16string TempPath(const std::string& name) {
-  return (TempDir() / (std::to_string(::getpid()) + "-" + name)).u16string();
+  const std::filesystem::path folder = TempDir() / ("proc" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  return (folder / name).u16string();
 }
 
 std::filesystem::path ToPath(const std::u16string& p) { return std::filesystem::path(p); }
