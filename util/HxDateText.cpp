@@ -1,5 +1,6 @@
 #include "util/HxDateText.h"
 
+#include "util/HxLocalTime.h"
 #include "util/HxTiming.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
@@ -72,15 +73,8 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
       return 0;
     }
   }
-  struct tm want {};
-  want.tm_year = static_cast<int>(year - 1900);
-  want.tm_mon = static_cast<int>(fields[1] - 1);
-  want.tm_mday = static_cast<int>(fields[2]);
-  want.tm_hour = static_cast<int>(fields[3]);
-  want.tm_min = static_cast<int>(fields[4]);
-  want.tm_sec = static_cast<int>(fields[5]);
-  want.tm_isdst = -1;
-  time_t t = mktime(&want);
+  time_t t = HxLocalToTime(static_cast<int>(year), static_cast<int>(fields[1]), static_cast<int>(fields[2]),
+                           static_cast<int>(fields[3]), static_cast<int>(fields[4]), static_cast<int>(fields[5]));
   if (t == static_cast<time_t>(-1)) {
     if (error) *error = E_INVALIDARG;
     return 0;

@@ -1,0 +1,188 @@
+// Reading the XML forms beside libxml2: a ".navex" layer of 200,000 arcs and
+// a ".ndvex" table of 200,000 records are read by the project's readers and
+// built into a libxml2 tree (xmlReadFile) from the same file, alternately in
+// one loop, so that both see the same machine load. Each benchmark reports
+// both speeds and the ratio of the medians (project time / libxml2 time).
+// The binary table form ".ndv" is read beside the binary layer form ".nav"
+// of about the same size in the same way.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "util/HxFileOps.h"
+#include "util/HxFileTemp.h"
+#include "util/HxOpenFile.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+constexpr int kArcs = 200000;
+constexpr int kVertices = 10;
+constexpr int kRecords = 200000;
+
+// A file made once, removed when the program ends.
+struct BenchFile {
+  std::u16string path;
+  explicit BenchFile(const char16_t* extension) : path(HxMakeTempFile(u"xmlreadbench", extension)) {}
+  ~BenchFile() { HxDeleteFile(path.c_str(), 0); }
+};
+
+void FillLayer(KvtLayer& L, int arcs) {
+  L.ReserveArcs(arcs + 1);
+  for (int i = 1; i <= arcs; ++i) {
+    L.SetTableCount(KIND_ARC, i);
+    _ARC* arc = L.GetArc(i, 1);
+    arc->Status = 1;
+    arc->TM = 1700000000 + i;
+    arc->nAP = kVertices;
+    arc->AP = static_cast<_FPOINT*>(L.ReallocMem(nullptr, 0, kVertices * sizeof(_FPOINT)));
+    for (int v = 0; v < kVertices; ++v) arc->AP[v] = _FPOINT(1000.0 + i * 0.5, 2000.0 + v * 3.25, 0);
+  }
+}
+
+void FillTable(KvtDb& t, int records) {
+  t.AddFieldNamed(kFtInteger, u"N", 0, 16);
+  t.AddFieldNamed(kFtString, u"Name", 0, 32);
+  t.AddFieldNamed(kFtReal, u"Value", 0, 16);
+  t.SetRecordCount(records);
+  for (int r = 1; r <= records; ++r) {
+    t.SetInt(0, r, static_cast<int>((int64_t{r} * 7919) % 100003));
+    t.SetText(1, r, HxU16FromAscii("name of record " + std::to_string(r)).c_str());
+    t.SetText(2, r, HxU16FromAscii(std::to_string(r * 0.125)).c_str());
+  }
+}
+
+const std::u16string& NavexFile() {
+  static const BenchFile* file = [] {
+    auto* f = new BenchFile(u".navex");
+    KvtLayer L;
+    FillLayer(L, kArcs);
+    L.Save(f->path);
+    return f;
+  }();
+  return file->path;
+}
+
+const std::u16string& NavFile() {
+  static const BenchFile* file = [] {
+    auto* f = new BenchFile(u".nav");
+    KvtLayer L;
+    FillLayer(L, kArcs);
+    L.Save(f->path);
+    return f;
+  }();
+  return file->path;
+}
+
+const std::u16string& TableFile(const char16_t* extension) {
+  static BenchFile* xml = nullptr;
+  static BenchFile* binary = nullptr;
+  BenchFile*& slot = extension[3] == u'v' && extension[4] == u'e' ? xml : binary;
+  if (!slot) {
+    slot = new BenchFile(extension);
+    KvtDb t;
+    FillTable(t, kRecords);
+    t.Save(slot->path);
+  }
+  return slot->path;
+}
+
+int64_t FileBytes(const std::u16string& path) {
+  CFile* file = HxOpenReadFile(path.c_str());
+  if (!file) return 0;
+  const int64_t n = static_cast<int64_t>(file->GetLength());
+  delete file;
+  return n;
+}
+
+double Seconds(const std::function<bool()>& run, bool& ok) {
+  const auto t0 = std::chrono::steady_clock::now();
+  ok = run() && ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs ours and the peer alternately; the iteration time is ours.
+void Alternate(benchmark::State& state, const std::u16string& ourFile, const std::u16string& peerFile,
+               const std::function<bool()>& ours, const std::function<bool()>& peer, const char* peerName) {
+  std::vector<double> ourTimes, peerTimes;
+  bool ok = true;
+  for (auto _ : state) {
+    const bool peerFirst = ourTimes.size() % 2 == 1;
+    if (peerFirst) peerTimes.push_back(Seconds(peer, ok));
+    ourTimes.push_back(Seconds(ours, ok));
+    if (!peerFirst) peerTimes.push_back(Seconds(peer, ok));
+    state.SetIterationTime(ourTimes.back());
+  }
+  if (!ok) state.SkipWithError("a read failed");
+  const double ourBytes = static_cast<double>(FileBytes(ourFile)), peerBytes = static_cast<double>(FileBytes(peerFile));
+  const double ourMedian = Median(ourTimes), peerMedian = Median(peerTimes);
+  state.counters["MB/s"] = ourBytes / ourMedian / 1e6;
+  state.counters[std::string(peerName) + "_MB/s"] = peerBytes / peerMedian / 1e6;
+  // Time per byte, ours over the peer's.
+  state.counters["ratio"] = (ourMedian / ourBytes) / (peerMedian / peerBytes);
+}
+
+bool LibxmlTree(const std::u16string& path) {
+  const std::string narrow = HxUtf8FromU16(path);
+  xmlDocPtr doc = xmlReadFile(narrow.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!doc) return false;
+  xmlFreeDoc(doc);
+  return true;
+}
+
+void BM_NavexReadVsLibxml2(benchmark::State& state) {
+  const std::u16string& path = NavexFile();
+  Alternate(
+      state, path, path,
+      [&] {
+        KvtLayer layer;
+        return layer.LoadFile(path) && layer.GetTableCount(KIND_ARC) == kArcs;
+      },
+      [&] { return LibxmlTree(path); }, "libxml2");
+}
+BENCHMARK(BM_NavexReadVsLibxml2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+void BM_NdvexReadVsLibxml2(benchmark::State& state) {
+  const std::u16string& path = TableFile(u".ndvex");
+  Alternate(
+      state, path, path,
+      [&] {
+        KvtDb table;
+        return table.LoadFile(path) && table.GetRecordCount() == kRecords;
+      },
+      [&] { return LibxmlTree(path); }, "libxml2");
+}
+BENCHMARK(BM_NdvexReadVsLibxml2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+void BM_NdvReadVsNavRead(benchmark::State& state) {
+  const std::u16string& ndv = TableFile(u".ndv");
+  const std::u16string& nav = NavFile();
+  Alternate(
+      state, ndv, nav,
+      [&] {
+        KvtDb table;
+        return table.LoadFile(ndv) && table.GetRecordCount() == kRecords;
+      },
+      [&] {
+        KvtLayer layer;
+        return layer.LoadFile(nav) && layer.GetTableCount(KIND_ARC) == kArcs;
+      },
+      "nav");
+}
+BENCHMARK(BM_NdvReadVsNavRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+}  // namespace
