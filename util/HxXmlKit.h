@@ -64,7 +64,10 @@ public:
   const COXAttribute* GetAttribute(int index) const;
   // First attribute of that name, compared without regard to (ASCII) case.
   const COXAttribute* FindAttribute(const std::u16string& name) const;
-  void AddAttribute(std::unique_ptr<COXAttribute> attribute) { m_attributes.push_back(std::move(attribute)); }
+  void AddAttribute(std::unique_ptr<COXAttribute> attribute) {
+    if (m_attributes.empty()) m_attributes.reserve(8);  // one allocation for a record's attributes
+    m_attributes.push_back(std::move(attribute));
+  }
 
   int NumObjects() const { return static_cast<int>(m_objects.size()); }
   COXParserObject* GetObject(int index) const;

@@ -43,7 +43,7 @@ int HxXmlParser::OnStartElement(COXParserElement*, int) { return 0; }
 int HxXmlParser::OnElement(COXParserElement*, int) { return 0; }
 void HxXmlParser::OnEndElement(COXParserElement*, int) {}
 
-int HxXmlParser::IsInElement(const std::u16string& name, int n) const {
+int HxXmlParser::IsInElement(std::u16string_view name, int n) const {
   if (n <= 0 || m_names.size() < static_cast<size_t>(n)) return 0;
   for (size_t i = m_names.size() - static_cast<size_t>(n); i < m_names.size(); ++i)
     if (m_names[i] == name) return 1;
@@ -325,7 +325,11 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
         const size_t end = std::min(m_byteCount, m_bytePos + (limit - taken));
         size_t i = m_bytePos;
         while (i < end && m_bytes[i] - 1u < 0x7Fu) ++i;
-        out.append(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_bytePos), m_bytes.begin() + static_cast<std::ptrdiff_t>(i));
+        const size_t at = out.size(), n = i - m_bytePos;
+        out.resize(at + n);
+        const unsigned char* from = m_bytes.data() + m_bytePos;
+        char16_t* to = out.data() + at;
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
         taken += i - m_bytePos;
         m_bytePos = i;
         continue;

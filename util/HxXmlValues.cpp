@@ -62,6 +62,10 @@ int64_t ParseIntPrefix(std::u16string_view s, int64_t lo, int64_t hi) {
 
 int IntOf(std::u16string_view text) { return static_cast<int>(ParseIntPrefix(text, INT32_MIN, INT32_MAX)); }
 
+bool IsNumberChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+}
+
 // Leading blanks, a '+', then the longest run (up to 400) of digits, points,
 // signs and exponent marks, read as a number from its start; 0 when it is none.
 double DoubleOf(std::u16string_view text) {
@@ -69,13 +73,23 @@ double DoubleOf(std::u16string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
   if (i < text.size() && text[i] == u'+') ++i;
+  // A whole number of up to 15 digits that makes up the run (the layers' step
+  // coordinates) is an exact double: the general conversion's value without
+  // its cost.
+  {
+    size_t k = i;
+    const bool negative = k < text.size() && text[k] == u'-';
+    if (negative) ++k;
+    const size_t first = k;
+    int64_t whole = 0;
+    for (; k < text.size() && k - first < 16 && text[k] >= u'0' && text[k] <= u'9'; ++k)
+      whole = whole * 10 + (text[k] - u'0');
+    if (k > first && k - first <= 15 && (k == text.size() || !IsNumberChar(text[k])))
+      return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  }
   char narrow[kMaxChars];
   size_t n = 0;
-  for (; i < text.size() && n < kMaxChars; ++i) {
-    char16_t c = text[i];
-    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) break;
-    narrow[n++] = static_cast<char>(c);
-  }
+  for (; i < text.size() && n < kMaxChars && IsNumberChar(text[i]); ++i) narrow[n++] = static_cast<char>(text[i]);
   double v = 0;
   auto r = std::from_chars(narrow, narrow + n, v);
   if (r.ec != std::errc()) return 0;

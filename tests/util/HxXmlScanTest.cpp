@@ -97,7 +97,7 @@ TEST(HxXmlScan, LineAndColumnCountEveryUnitOfTheRuns) {
       {"<a x=\"1\r\n2\">\r\n  text\r\n</b>", 4, 4},
       {"<abc def=\"g\">", 1, 14},
       {"<a>\rxy</b>", 2, 6},
-      {"<a>\n\n    <bb cc='d'>e f g</x>", 3, 25},
+      {"<a>\n\n    <bb cc='d'>e f g</x>", 3, 24},
   };
   for (const auto& c : cases) {
     const ScanResult whole = ScanBuffer(c.doc), stream = ScanStream(c.doc);
