@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -61,39 +63,36 @@ void FillTable(KvtDb& t, int records) {
   }
 }
 
-const std::u16string& NavexFile() {
-  static const BenchFile* file = [] {
-    auto* f = new BenchFile(u".navex");
-    KvtLayer L;
-    FillLayer(L, kArcs);
-    L.Save(f->path);
-    return f;
-  }();
-  return file->path;
+// The benchmark's files, made by `save` when first asked for and removed when
+// the program ends; the first of each pair is the XML form.
+template <class Save>
+const std::u16string& MadeFile(const char16_t* extension, const char16_t* xmlExtension,
+                               const char16_t* binaryExtension, Save save) {
+  static const BenchFile xml(xmlExtension), binary(binaryExtension);
+  static bool made[2] = {false, false};
+  const bool isXml = std::u16string_view(extension) == xmlExtension;
+  const BenchFile& file = isXml ? xml : binary;
+  if (!made[isXml]) {
+    save(file.path);
+    made[isXml] = true;
+  }
+  return file.path;
 }
 
-const std::u16string& NavFile() {
-  static const BenchFile* file = [] {
-    auto* f = new BenchFile(u".nav");
+const std::u16string& LayerFile(const char16_t* extension) {
+  return MadeFile(extension, u".navex", u".nav", [](const std::u16string& path) {
     KvtLayer L;
     FillLayer(L, kArcs);
-    L.Save(f->path);
-    return f;
-  }();
-  return file->path;
+    L.Save(path);
+  });
 }
 
 const std::u16string& TableFile(const char16_t* extension) {
-  static BenchFile* xml = nullptr;
-  static BenchFile* binary = nullptr;
-  BenchFile*& slot = extension[3] == u'v' && extension[4] == u'e' ? xml : binary;
-  if (!slot) {
-    slot = new BenchFile(extension);
+  return MadeFile(extension, u".ndvex", u".ndv", [](const std::u16string& path) {
     KvtDb t;
     FillTable(t, kRecords);
-    t.Save(slot->path);
-  }
-  return slot->path;
+    t.Save(path);
+  });
 }
 
 int64_t FileBytes(const std::u16string& path) {
@@ -104,10 +103,26 @@ int64_t FileBytes(const std::u16string& path) {
   return n;
 }
 
-double Seconds(const std::function<bool()>& run, bool& ok) {
+// Wall-clock and thread CPU seconds of one run. The machine may be shared:
+// the CPU time of the thread is the steadier measure of the two.
+struct RunTime {
+  double wall = 0, cpu = 0;
+};
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+RunTime Measure(const std::function<bool()>& run, bool& ok) {
+  const double cpu0 = ThreadCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   ok = run() && ok;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  RunTime r;
+  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.cpu = ThreadCpuSeconds() - cpu0;
+  return r;
 }
 
 double Median(std::vector<double> v) {
@@ -115,25 +130,32 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runs ours and the peer alternately; the iteration time is ours.
+// Runs ours and the peer alternately (each goes first in every other
+// round); the iteration time is ours. Reports the speeds of the medians and
+// the ratios of time per byte, ours over the peer's, by wall clock and by
+// thread CPU time.
 void Alternate(benchmark::State& state, const std::u16string& ourFile, const std::u16string& peerFile,
                const std::function<bool()>& ours, const std::function<bool()>& peer, const char* peerName) {
-  std::vector<double> ourTimes, peerTimes;
+  std::vector<double> ourWall, peerWall, ourCpu, peerCpu;
   bool ok = true;
   for (auto _ : state) {
-    const bool peerFirst = ourTimes.size() % 2 == 1;
-    if (peerFirst) peerTimes.push_back(Seconds(peer, ok));
-    ourTimes.push_back(Seconds(ours, ok));
-    if (!peerFirst) peerTimes.push_back(Seconds(peer, ok));
-    state.SetIterationTime(ourTimes.back());
+    const bool peerFirst = ourWall.size() % 2 == 1;
+    RunTime p, o;
+    if (peerFirst) p = Measure(peer, ok);
+    o = Measure(ours, ok);
+    if (!peerFirst) p = Measure(peer, ok);
+    ourWall.push_back(o.wall);
+    ourCpu.push_back(o.cpu);
+    peerWall.push_back(p.wall);
+    peerCpu.push_back(p.cpu);
+    state.SetIterationTime(o.wall);
   }
   if (!ok) state.SkipWithError("a read failed");
   const double ourBytes = static_cast<double>(FileBytes(ourFile)), peerBytes = static_cast<double>(FileBytes(peerFile));
-  const double ourMedian = Median(ourTimes), peerMedian = Median(peerTimes);
-  state.counters["MB/s"] = ourBytes / ourMedian / 1e6;
-  state.counters[std::string(peerName) + "_MB/s"] = peerBytes / peerMedian / 1e6;
-  // Time per byte, ours over the peer's.
-  state.counters["ratio"] = (ourMedian / ourBytes) / (peerMedian / peerBytes);
+  state.counters["MB/s"] = ourBytes / Median(ourWall) / 1e6;
+  state.counters[std::string(peerName) + "_MB/s"] = peerBytes / Median(peerWall) / 1e6;
+  state.counters["ratio"] = (Median(ourWall) / ourBytes) / (Median(peerWall) / peerBytes);
+  state.counters["cpu_ratio"] = (Median(ourCpu) / ourBytes) / (Median(peerCpu) / peerBytes);
 }
 
 bool LibxmlTree(const std::u16string& path) {
@@ -145,7 +167,7 @@ bool LibxmlTree(const std::u16string& path) {
 }
 
 void BM_NavexReadVsLibxml2(benchmark::State& state) {
-  const std::u16string& path = NavexFile();
+  const std::u16string& path = LayerFile(u".navex");
   Alternate(
       state, path, path,
       [&] {
@@ -170,7 +192,7 @@ BENCHMARK(BM_NdvexReadVsLibxml2)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 void BM_NdvReadVsNavRead(benchmark::State& state) {
   const std::u16string& ndv = TableFile(u".ndv");
-  const std::u16string& nav = NavFile();
+  const std::u16string& nav = LayerFile(u".nav");
   Alternate(
       state, ndv, nav,
       [&] {
@@ -183,6 +205,6 @@ void BM_NdvReadVsNavRead(benchmark::State& state) {
       },
       "nav");
 }
-BENCHMARK(BM_NdvReadVsNavRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_NdvReadVsNavRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 }  // namespace

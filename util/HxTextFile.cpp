@@ -191,7 +191,7 @@ void HxTextReader::SkipLine() {
     if (b == 0x0A) return;
 }
 
-int HxTextReader::ReadBytes(void* buffer, int count) {
+int HxTextReader::ReadBytesRefilling(void* buffer, int count) {
   char* out = static_cast<char*>(buffer);
   while (count > 0) {
     if (m_nReadPos >= m_nReadFill) {
