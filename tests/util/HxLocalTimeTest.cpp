@@ -2,6 +2,7 @@
 // library's mktime, in zones with and without daylight saving time, at the
 // changes of the offset too.
 #include "util/HxLocalTime.h"
+#include "util/HxDateText.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,27 @@ TEST_F(HxLocalTimeTest, AZoneChangedBetweenScopesIsReadAgain) {
   // Outside a scope it is mktime itself.
   setenv("TZ", "UTC", 1);
   EXPECT_EQ(HxLocalToTime(2024, 1, 1, 0, 0, 0), 1704067200);
+}
+
+TEST_F(HxLocalTimeTest, PlainDateTextsReadAsTheTokenizerReadsThem) {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  // A trailing letter sends a text through the tokenizer without changing
+  // its fields (_wtoi stops at the letter): both must give one time.
+  // Every text names all six fields, so that none comes from the clock.
+  const char16_t* texts[] = {u"2024/ 1/ 5  9:05:07",       u"24.12.31 23:59:59",     u"1999\\2\\31;1,2,3,4",
+                             u"  2024//1::5 6 7 8",         u"2024/1/5 9:05:0000000007", u"2024/1/5 9:5:7 8 9 10",
+                             u"0/0/0/0/0/0",                u"2024/13/1 0 0 0",       u"12345/1/1 0 0 0"};
+  for (const char16_t* text : texts) {
+    const std::u16string general = std::u16string(text) + u"x";
+    time_t plain = 0, tokenized = 0;
+    HRESULT e1 = 0, e2 = 0;
+    const int r1 = HxParseDateTime(text, plain, &e1), r2 = HxParseDateTime(general.c_str(), tokenized, &e2);
+    EXPECT_EQ(r1, r2) << std::string(general.begin(), general.end());
+    EXPECT_EQ(e1, e2) << std::string(general.begin(), general.end());
+    if (r1 && r2) EXPECT_EQ(plain, tokenized) << std::string(general.begin(), general.end());
+  }
+  time_t t = 0;
+  ASSERT_EQ(HxParseDateTime(u"2024/ 1/ 5  9:05:07", t), 1);
+  EXPECT_EQ(t, 1704413107);
 }

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -150,4 +155,40 @@ TEST(HxXmlScan, AZeroByteEndsTheStreamWhereverItStands) {
     EXPECT_EQ(stream.result, whole.result) << tail;
     EXPECT_EQ(N(stream.tree), N(whole.tree)) << tail;
   }
+}
+
+TEST(HxXmlScan, NumbersReadInPlaceAreThoseOfTheGeneralConversion) {
+  // The general conversion: leading blanks, one '+', then the run of number
+  // characters (at most 400) read by from_chars; 0 when it reads nothing.
+  auto general = [](const std::u16string& t) {
+    size_t i = 0;
+    while (i < t.size() && (t[i] == u' ' || (t[i] >= 9 && t[i] <= 13))) ++i;
+    if (i < t.size() && t[i] == u'+') ++i;
+    std::string run;
+    for (; i < t.size() && run.size() < 400 && std::u16string_view(u"0123456789.-+eE").find(t[i]) != std::u16string_view::npos; ++i)
+      run.push_back(static_cast<char>(t[i]));
+    double v = 0;
+    return std::from_chars(run.data(), run.data() + run.size(), v).ec == std::errc() ? v : 0.0;
+  };
+  std::vector<std::u16string> texts = {u"0", u"-0", u"+5", u"++5", u"+-5", u"-", u"12abc", u"1e5", u"1.5", u" \t42",
+                                       u"000000000000001", u"999999999999999", u"9999999999999999",
+                                       u"-123456789012345", u"12-3", u"7,8", u"1E", u"x1"};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    std::u16string t = (rng() & 1) ? u"-" : u"";
+    for (int d = 0; d < digits; ++d) t.push_back(static_cast<char16_t>(u'0' + rng() % 10));
+    if (rng() % 4 == 0) t.push_back(u"., e"[rng() % 4]);
+    texts.push_back(t);
+  }
+  for (const auto& t : texts) {
+    const double want = general(t), got = HxXmlToDouble(t);
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << N(t);
+    EXPECT_EQ(got, want) << N(t);
+  }
+  HxArray<_FPOINT> points;
+  EXPECT_EQ(HxParsePoints3(u"1,2,3, -4,5.5,6e1, 7,8", points), 2);
+  EXPECT_EQ(points[1].x, -4.0);
+  EXPECT_EQ(points[1].y, 5.5);
+  EXPECT_EQ(points[1].z, 60.0);
 }
