@@ -117,6 +117,7 @@ COXParserElement* COXParserElement::FindElement(const std::u16string& name) cons
 void COXParserElement::AddObject(std::unique_ptr<COXParserObject> object) {
   if (!object) return;
   object->SetParent(this);
+  if (m_objects.empty()) m_objects.reserve(4);  // one allocation for a few children
   m_objects.push_back(std::move(object));
 }
 
@@ -240,9 +241,16 @@ void COXParser::SkipChars(size_t count) {
 
 int COXParser::SkipWhitespace() {
   for (;;) {
-    while (m_pos < m_count && m_text[m_pos] == u' ') {
-      ++m_pos;
-      ++m_column;
+    // Blanks and line feeds (the indentation between elements) in place.
+    for (; m_pos < m_count; ++m_pos) {
+      if (m_text[m_pos] == u' ') {
+        ++m_column;
+      } else if (m_text[m_pos] == u'\n') {
+        ++m_line;
+        m_column = 0;
+      } else {
+        break;
+      }
     }
     if (!IsSpace(Peek(0))) break;
     ReadChar();
