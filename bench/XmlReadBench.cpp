@@ -158,52 +158,44 @@ void Alternate(benchmark::State& state, const std::u16string& ourFile, const std
   state.counters["cpu_ratio"] = (Median(ourCpu) / ourBytes) / (Median(peerCpu) / peerBytes);
 }
 
-bool LibxmlTree(const std::u16string& path) {
-  const std::string narrow = HxUtf8FromU16(path);
-  xmlDocPtr doc = xmlReadFile(narrow.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-  if (!doc) return false;
-  xmlFreeDoc(doc);
-  return true;
+// Our read of the file beside libxml2's tree of the same file.
+void AlternateWithLibxml2(benchmark::State& state, const std::u16string& path, const std::function<bool()>& ours) {
+  const auto libxml2Tree = [&] {
+    const std::string narrow = HxUtf8FromU16(path);
+    xmlDocPtr doc = xmlReadFile(narrow.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) return false;
+    xmlFreeDoc(doc);
+    return true;
+  };
+  Alternate(state, path, path, ours, libxml2Tree, "libxml2");
+}
+
+bool ReadLayer(const std::u16string& path) {
+  KvtLayer layer;
+  return layer.LoadFile(path) && layer.GetTableCount(KIND_ARC) == kArcs;
+}
+
+bool ReadTable(const std::u16string& path) {
+  KvtDb table;
+  return table.LoadFile(path) && table.GetRecordCount() == kRecords;
 }
 
 void BM_NavexReadVsLibxml2(benchmark::State& state) {
   const std::u16string& path = LayerFile(u".navex");
-  Alternate(
-      state, path, path,
-      [&] {
-        KvtLayer layer;
-        return layer.LoadFile(path) && layer.GetTableCount(KIND_ARC) == kArcs;
-      },
-      [&] { return LibxmlTree(path); }, "libxml2");
+  AlternateWithLibxml2(state, path, [&] { return ReadLayer(path); });
 }
 BENCHMARK(BM_NavexReadVsLibxml2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 void BM_NdvexReadVsLibxml2(benchmark::State& state) {
   const std::u16string& path = TableFile(u".ndvex");
-  Alternate(
-      state, path, path,
-      [&] {
-        KvtDb table;
-        return table.LoadFile(path) && table.GetRecordCount() == kRecords;
-      },
-      [&] { return LibxmlTree(path); }, "libxml2");
+  AlternateWithLibxml2(state, path, [&] { return ReadTable(path); });
 }
 BENCHMARK(BM_NdvexReadVsLibxml2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 void BM_NdvReadVsNavRead(benchmark::State& state) {
   const std::u16string& ndv = TableFile(u".ndv");
   const std::u16string& nav = LayerFile(u".nav");
-  Alternate(
-      state, ndv, nav,
-      [&] {
-        KvtDb table;
-        return table.LoadFile(ndv) && table.GetRecordCount() == kRecords;
-      },
-      [&] {
-        KvtLayer layer;
-        return layer.LoadFile(nav) && layer.GetTableCount(KIND_ARC) == kArcs;
-      },
-      "nav");
+  Alternate(state, ndv, nav, [&] { return ReadTable(ndv); }, [&] { return ReadLayer(nav); }, "nav");
 }
 BENCHMARK(BM_NdvReadVsNavRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
