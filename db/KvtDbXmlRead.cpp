@@ -203,7 +203,7 @@ void ReadCells(const COXParserElement* e, KvtDb& table, int row) {
   ForEachChild(e, [&](const COXParserElement* c) {
     if (!Is(c->GetName(), u"Fd")) return;
     const int id = AttrInt(c, u"ID");
-    if (id >= 1) table.SetText(id - 1, row, HxXmlElementText(c).c_str(), 0);
+    if (id >= 1) table.SetText(id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
   });
 }
 

@@ -160,6 +160,12 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
     if (!reader.ReadBytes(&length, 2)) break;
     if (length == 0) continue;
     const int byteCount = wide ? length * 2 : length;
+    if (wide && passwordRight && !scrambler) {
+      const int stored = ReadWideInPlace(reader, length);
+      if (stored < 0) break;
+      offsets[j] = static_cast<uint32_t>(stored);
+      continue;
+    }
     void* target = wide ? static_cast<void*>(units.data()) : static_cast<void*>(bytes.data());
     if (!reader.ReadBytes(target, byteCount)) break;
     size_t textUnits = 0;
@@ -173,6 +179,27 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
   reader.Detach();
   file->Seek(static_cast<int64_t>(position), CFile::begin);
   return j;
+}
+
+// A stored UTF-16 text read straight into the pool, as Add would place it:
+// its offset, 0 when the pool cannot grow (the bytes are passed over), -1
+// when the input ends.
+int64_t StringPool::ReadWideInPlace(HxTextReader& reader, uint16_t length) {
+  const uint64_t n = (static_cast<uint64_t>(length) + 1) * 2;
+  const int byteCount = length * 2;
+  if ((!m_pBuf || m_nUsed + n >= m_nSize) && !Reserve(n)) {
+    std::vector<uint8_t> skipped(static_cast<size_t>(byteCount));
+    return reader.ReadBytes(skipped.data(), byteCount) ? 0 : -1;
+  }
+  uint8_t* at = m_pBuf + m_nUsed;
+  if (!reader.ReadBytes(at, byteCount)) {
+    std::memset(at, 0, static_cast<size_t>(byteCount));  // the free part of the pool stays cleared
+    return -1;
+  }
+  at[byteCount] = at[byteCount + 1] = 0;
+  const uint64_t offset = m_nUsed;
+  m_nUsed += n;
+  return static_cast<int64_t>(offset);
 }
 
 bool StringPool::AcceptHead(const uint8_t* head) const {

@@ -11,6 +11,7 @@
 
 class CFile;
 class HxScrambler;
+class HxTextReader;
 
 class StringPool : public PoolBase {
 public:
@@ -52,6 +53,7 @@ protected:
   bool AcceptHead(const uint8_t* head) const override;
 
 private:
+  int64_t ReadWideInPlace(HxTextReader& reader, uint16_t length);
   int ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide, HxScrambler* scrambler,
                   bool passwordRight);
 };

@@ -1,5 +1,6 @@
 #include "util/HxDateText.h"
 
+#include "util/HxLocalTime.h"
 #include "util/HxTiming.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
@@ -35,6 +36,38 @@ std::u16string FormatOle(double oleDate, bool date) {
   return std::u16string(reinterpret_cast<const char16_t*>(out.getBuffer()), static_cast<size_t>(out.length()));
 }
 
+constexpr char16_t kDateSeparators[] = u"/ :\\;,.";
+
+// The first six fields of a date text, each read like _wtoi (0 without digits).
+// A text of digits and separators only (the form the writers use) is read in
+// place; any other goes through the tokenizer.
+void ReadDateFields(const char16_t* text, long fields[6]) {
+  constexpr int kMaxDigits = 9;  // a field of more goes the general way
+  long values[6];
+  int count = 0, digits = 0;
+  bool plain = true;
+  for (const char16_t* p = text; *p && plain; ++p) {
+    if (*p >= u'0' && *p <= u'9') {
+      if (digits == 0 && count < 6) values[count] = 0;
+      if (++digits > kMaxDigits) plain = false;
+      else if (count < 6) values[count] = values[count] * 10 + (*p - u'0');
+    } else if (std::char_traits<char16_t>::find(kDateSeparators, std::size(kDateSeparators) - 1, *p)) {
+      if (digits) ++count;
+      digits = 0;
+    } else {
+      plain = false;
+    }
+  }
+  if (plain) {
+    if (digits) ++count;
+    for (int i = 0; i < count && i < 6; ++i) fields[i] = values[i];
+    return;
+  }
+  std::vector<std::u16string> tokens;
+  HxTokensToVector(text, kDateSeparators, tokens);
+  for (size_t i = 0; i < tokens.size() && i < 6; ++i) fields[i] = HxToInt(tokens[i]);
+}
+
 }  // namespace
 
 time_t HxTimeNow() { return time(nullptr); }
@@ -59,9 +92,7 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
   struct tm lt {};
   localtime_r(&now, &lt);
   long fields[6] = {lt.tm_year + 1900L, lt.tm_mon + 1L, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
-  std::vector<std::u16string> tokens;
-  HxTokensToVector(text, u"/ :\\;,.", tokens);
-  for (size_t i = 0; i < tokens.size() && i < 6; ++i) fields[i] = HxToInt(tokens[i]);  // _wtoi: 0 without digits
+  ReadDateFields(text, fields);
   long& year = fields[0];
   if (year >= 0 && year <= 100) year += year < 40 ? 2000 : 1900;
 
@@ -72,15 +103,8 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
       return 0;
     }
   }
-  struct tm want {};
-  want.tm_year = static_cast<int>(year - 1900);
-  want.tm_mon = static_cast<int>(fields[1] - 1);
-  want.tm_mday = static_cast<int>(fields[2]);
-  want.tm_hour = static_cast<int>(fields[3]);
-  want.tm_min = static_cast<int>(fields[4]);
-  want.tm_sec = static_cast<int>(fields[5]);
-  want.tm_isdst = -1;
-  time_t t = mktime(&want);
+  time_t t = HxLocalToTime(static_cast<int>(year), static_cast<int>(fields[1]), static_cast<int>(fields[2]),
+                           static_cast<int>(fields[3]), static_cast<int>(fields[4]), static_cast<int>(fields[5]));
   if (t == static_cast<time_t>(-1)) {
     if (error) *error = E_INVALIDARG;
     return 0;

@@ -1,5 +1,6 @@
 #include "util/HxTextFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -190,12 +191,22 @@ void HxTextReader::SkipLine() {
     if (b == 0x0A) return;
 }
 
-int HxTextReader::ReadBytes(void* buffer, int count) {
+int HxTextReader::ReadBytesRefilling(void* buffer, int count) {
   char* out = static_cast<char*>(buffer);
-  for (int i = 0; i < count; ++i) {
-    int b = NextByte();
-    if (b < 0) return 0;
-    out[i] = static_cast<char>(b);
+  while (count > 0) {
+    if (m_nReadPos >= m_nReadFill) {
+      // NextByte refills the buffer; its byte is the first of the next span.
+      const int b = NextByte();
+      if (b < 0) return 0;
+      *out++ = static_cast<char>(b);
+      --count;
+      continue;
+    }
+    const int take = std::min(count, m_nReadFill - m_nReadPos);
+    std::memcpy(out, m_pBuffer.get() + m_nReadPos, static_cast<size_t>(take));
+    m_nReadPos += take;
+    out += take;
+    count -= take;
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,15 @@ public:
   // end; SkipLine then drops the rest of that line.
   int IsLineCut() const { return m_bLineCut; }
   void SkipLine();
-  int ReadBytes(void* buffer, int count);
+  // Exactly count bytes; 0 when the input ends first (what there was is copied).
+  int ReadBytes(void* buffer, int count) {
+    if (count >= 0 && count <= m_nReadFill - m_nReadPos) {
+      std::memcpy(buffer, m_pBuffer.get() + m_nReadPos, static_cast<size_t>(count));
+      m_nReadPos += count;
+      return 1;
+    }
+    return ReadBytesRefilling(buffer, count);
+  }
   int WriteBytes(const void* bytes, int count);
   int WriteText(const char* text);
   int WriteLine(const char16_t* text);
@@ -45,6 +54,7 @@ public:
 private:
   // Next byte of the input (refilling the buffer), or -1 at the end.
   int NextByte();
+  int ReadBytesRefilling(void* buffer, int count);
 
   std::unique_ptr<char[]> m_pBuffer;
   int m_nReadFill = 0;

@@ -6,6 +6,7 @@
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -116,6 +117,7 @@ COXParserElement* COXParserElement::FindElement(const std::u16string& name) cons
 void COXParserElement::AddObject(std::unique_ptr<COXParserObject> object) {
   if (!object) return;
   object->SetParent(this);
+  if (m_objects.empty()) m_objects.reserve(4);  // one allocation for a few children
   m_objects.push_back(std::move(object));
 }
 
@@ -205,7 +207,7 @@ void COXParser::RestorePosition(const Position& position) {
   m_column = position.column;
 }
 
-char16_t COXParser::Peek(size_t ahead) {
+char16_t COXParser::PeekMore(size_t ahead) {
   while (m_pos + ahead >= m_count)
     if (!FillInput()) return 0;
   return m_text[m_pos + ahead];
@@ -217,7 +219,7 @@ bool COXParser::PeekIs(const char16_t* text) {
   return true;
 }
 
-char16_t COXParser::ReadChar() {
+char16_t COXParser::ReadCharSlow() {
   char16_t c = Peek(0);
   if (!c) return 0;
   ++m_pos;
@@ -238,8 +240,36 @@ void COXParser::SkipChars(size_t count) {
 }
 
 int COXParser::SkipWhitespace() {
-  while (IsSpace(Peek(0))) ReadChar();
+  for (;;) {
+    // Blanks and line feeds (the indentation between elements) in place.
+    for (; m_pos < m_count; ++m_pos) {
+      if (m_text[m_pos] == u' ') {
+        ++m_column;
+      } else if (m_text[m_pos] == u'\n') {
+        ++m_line;
+        m_column = 0;
+      } else {
+        break;
+      }
+    }
+    if (!IsSpace(Peek(0))) break;
+    ReadChar();
+  }
   return Peek(0) != 0;
+}
+
+template <class Stop>
+size_t COXParser::TakeSpan(std::u16string& out, size_t most, Stop stops) {
+  const size_t end = m_pos + std::min(most, m_count - m_pos);
+  size_t i = m_pos;
+  while (i < end && !stops(m_text[i])) ++i;
+  const size_t n = i - m_pos;
+  if (n) {
+    out.append(m_text + m_pos, n);
+    m_pos = i;
+    m_column += static_cast<int>(n);
+  }
+  return n;
 }
 
 int COXParser::CheckProgress() {
@@ -274,10 +304,13 @@ COXParser::Token COXParser::NextToken() {
 }
 
 int COXParser::ReadName(std::u16string& name) {
+  constexpr size_t kMaxName = 4096;
   name.clear();
+  // Whole runs of the window at a time; the unit past the limit is taken
+  // before the name is refused.
   while (IsNameChar(Peek(0))) {
-    name.push_back(ReadChar());
-    if (name.size() > 4096) {
+    if (!TakeSpan(name, kMaxName + 1 - name.size(), [](char16_t c) { return !IsNameChar(c); })) break;
+    if (name.size() > kMaxName) {
       Error(105, u"Name too long.");
       return 0;
     }
@@ -306,7 +339,7 @@ std::unique_ptr<COXParserElement> COXParser::ParseStartTag(int& empty) {
     Error(105, u"Bad element name.");
     return nullptr;
   }
-  auto element = std::make_unique<COXParserElement>(name);
+  auto element = std::make_unique<COXParserElement>(std::move(name));
   if (!ParseAttributes(element.get(), empty)) return nullptr;
   return element;
 }
@@ -345,6 +378,10 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       ReadChar();
       std::u16string value;
       for (;;) {
+        // Plain units in runs; line breaks, the end of the window and the
+        // unit past the length limit go one at a time.
+        if (value.size() < m_maxValue)
+          TakeSpan(value, m_maxValue - value.size(), [q](char16_t c) { return c == q || c <= u'\r'; });
         char16_t v = ReadChar();
         if (!v) {
           Error(102, u"Unterminated attribute value.");
@@ -354,7 +391,7 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
         if (ValueTooLong(value.size() + 1)) return 0;
         value.push_back(v);
       }
-      element->AddAttribute(std::make_unique<COXAttribute>(name, value));
+      element->AddAttribute(std::make_unique<COXAttribute>(std::move(name), std::move(value)));
       continue;
     }
     // Unquoted: an optional sign and digits make an integer value.
@@ -548,6 +585,8 @@ std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   if (Peek(0) == u'=') ReadChar();
   std::u16string text;
   for (;;) {
+    if (text.size() < m_maxValue)
+      TakeSpan(text, m_maxValue - text.size(), [](char16_t u) { return u == u'<' || u == u'&' || u <= u'\r'; });
     char16_t c = Peek(0);
     if (c == 0 || c == u'<') break;
     if (ValueTooLong(text.size() + 1)) return nullptr;

@@ -64,7 +64,10 @@ public:
   const COXAttribute* GetAttribute(int index) const;
   // First attribute of that name, compared without regard to (ASCII) case.
   const COXAttribute* FindAttribute(const std::u16string& name) const;
-  void AddAttribute(std::unique_ptr<COXAttribute> attribute) { m_attributes.push_back(std::move(attribute)); }
+  void AddAttribute(std::unique_ptr<COXAttribute> attribute) {
+    if (m_attributes.empty()) m_attributes.reserve(8);  // one allocation for a record's attributes
+    m_attributes.push_back(std::move(attribute));
+  }
 
   int NumObjects() const { return static_cast<int>(m_objects.size()); }
   COXParserObject* GetObject(int index) const;
@@ -154,8 +157,16 @@ protected:
 
   Position SavePosition() const;
   void RestorePosition(const Position& position);
-  char16_t ReadChar();
-  char16_t Peek(size_t ahead = 0);
+  // The next unit, taken (CR LF and a lone CR read as LF; 0 at the end).
+  char16_t ReadChar() {
+    if (m_pos < m_count && m_text[m_pos] > u'\r') {
+      ++m_column;
+      return m_text[m_pos++];
+    }
+    return ReadCharSlow();
+  }
+  // The unit `ahead` places on, not taken (0 at the end).
+  char16_t Peek(size_t ahead = 0) { return m_pos + ahead < m_count ? m_text[m_pos + ahead] : PeekMore(ahead); }
   bool PeekIs(const char16_t* text);
   void SkipChars(size_t count);
   int SkipWhitespace();
@@ -176,6 +187,12 @@ protected:
   HxProgress* m_progress = nullptr;
 
 private:
+  char16_t ReadCharSlow();
+  char16_t PeekMore(size_t ahead);
+  // Takes the units before the first one that stops(c) or the end of the
+  // window, at most `most`, onto out; none of them may be a line break.
+  template <class Stop>
+  size_t TakeSpan(std::u16string& out, size_t most, Stop stops);
   int ReadName(std::u16string& name);
   int ParseAttributes(COXParserElement* element, int& empty);
   int ReadUntil(const char16_t* terminator, std::u16string& out);

@@ -4,6 +4,7 @@
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxFormat.h"
+#include "util/HxLocalTime.h"
 #include "util/HxWideText.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ int HxXmlParser::OnStartElement(COXParserElement*, int) { return 0; }
 int HxXmlParser::OnElement(COXParserElement*, int) { return 0; }
 void HxXmlParser::OnEndElement(COXParserElement*, int) {}
 
-int HxXmlParser::IsInElement(const std::u16string& name, int n) const {
+int HxXmlParser::IsInElement(std::u16string_view name, int n) const {
   if (n <= 0 || m_names.size() < static_cast<size_t>(n)) return 0;
   for (size_t i = m_names.size() - static_cast<size_t>(n); i < m_names.size(); ++i)
     if (m_names[i] == name) return 1;
@@ -70,6 +71,7 @@ int HxXmlParser::ParseText(const char16_t* text) {
     m_errorFile->SetLength(0);
     m_errorFile->SeekToBegin();
   }
+  HxLocalTimeScope zone;  // the readers' time stamps convert with the zone read once
   BeginParse();
   int result = ParseContent(GetRoot(), 0);
   EndParse();
@@ -232,6 +234,7 @@ int HxXmlParserEx::ParseFile(CFile* file) {
   m_line = 1;
   m_column = 1;
   m_streamMode = 1;
+  HxLocalTimeScope zone;
   BeginParse();
   int result = ParseContent(GetRoot(), 0);
   EndParse();
@@ -307,8 +310,30 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
                                         : EucToWide(staged.data(), staged.size());
   } else {
     // UTF-8; a document without a declared encoding is read as UTF-8 too.
+    // Runs of ASCII bytes are widened as they stand; the characters between
+    // them are staged whole and decoded together. The decoder never takes an
+    // ASCII byte into a character before it, so the runs may split the text.
     std::string staged;
-    while (staged.size() < limit) {
+    size_t taken = 0;
+    while (taken + staged.size() < limit) {
+      if (m_bytePos < m_byteCount && m_bytes[m_bytePos] - 1u < 0x7Fu) {
+        if (!staged.empty()) {
+          out += HxToWString(std::string_view(staged.data(), staged.size()), 65001);
+          taken += staged.size();
+          staged.clear();
+        }
+        const size_t end = std::min(m_byteCount, m_bytePos + (limit - taken));
+        size_t i = m_bytePos;
+        while (i < end && m_bytes[i] - 1u < 0x7Fu) ++i;
+        const size_t at = out.size(), n = i - m_bytePos;
+        out.resize(at + n);
+        const unsigned char* from = m_bytes.data() + m_bytePos;
+        char16_t* to = out.data() + at;
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+        taken += i - m_bytePos;
+        m_bytePos = i;
+        continue;
+      }
       int b = NextByte();
       if (b <= 0) {
         if (b == 0) stop();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Encoding kinds, shared with the XML writer.
@@ -35,7 +36,7 @@ public:
 
   std::u16string GetErrorText(int code) const override;
   // 1 when one of the n innermost open elements has that name (exact comparison).
-  int IsInElement(const std::u16string& name, int n) const;
+  int IsInElement(std::u16string_view name, int n) const;
   const std::vector<std::u16string>& GetNameStack() const { return m_names; }
 
   // Hooks. OnStartElement: nonzero skips the element's content. OnElement:

@@ -6,32 +6,45 @@
 #include "util/HxFormat.h"
 #include "util/HxWideText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsSeparator(char16_t c) { return c == u' ' || c == u',' || c == u'\r' || c == u'\n' || c == u'\t'; }
 
-std::vector<std::u16string> Tokens(const std::u16string& text) {
-  std::vector<std::u16string> out;
+// Calls f with each piece of the text between separators, in order; stops
+// early when f answers false.
+template <class F>
+void ForEachToken(std::u16string_view text, F f) {
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && IsSeparator(text[i])) ++i;
     size_t start = i;
     while (i < text.size() && !IsSeparator(text[i])) ++i;
-    if (i > start) out.push_back(text.substr(start, i - start));
+    if (i > start && !f(text.substr(start, i - start))) return;
   }
+}
+
+// The pieces as views into the text.
+std::vector<std::u16string_view> Tokens(std::u16string_view text) {
+  std::vector<std::u16string_view> out;
+  ForEachToken(text, [&](std::u16string_view t) {
+    out.push_back(t);
+    return true;
+  });
   return out;
 }
 
 // Leading blanks, a sign and digits, as the C library's integer conversion reads them.
-int64_t ParseIntPrefix(const std::u16string& s, int64_t lo, int64_t hi) {
+int64_t ParseIntPrefix(std::u16string_view s, int64_t lo, int64_t hi) {
   size_t i = 0;
   while (i < s.size() && (s[i] == u' ' || (s[i] >= 9 && s[i] <= 13))) ++i;
   bool negative = false;
@@ -45,6 +58,42 @@ int64_t ParseIntPrefix(const std::u16string& s, int64_t lo, int64_t hi) {
   if (v < lo) return lo;
   if (v > hi) return hi;
   return static_cast<int64_t>(v);
+}
+
+int IntOf(std::u16string_view text) { return static_cast<int>(ParseIntPrefix(text, INT32_MIN, INT32_MAX)); }
+
+bool IsNumberChar(char16_t c) {
+  return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+}
+
+// Leading blanks, a '+', then the longest run (up to 400) of digits, points,
+// signs and exponent marks, read as a number from its start; 0 when it is none.
+double DoubleOf(std::u16string_view text) {
+  constexpr size_t kMaxChars = 400;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
+  if (i < text.size() && text[i] == u'+') ++i;
+  // A whole number of up to 15 digits that makes up the run (the layers' step
+  // coordinates) is an exact double: the general conversion's value without
+  // its cost.
+  {
+    size_t k = i;
+    const bool negative = k < text.size() && text[k] == u'-';
+    if (negative) ++k;
+    const size_t first = k;
+    int64_t whole = 0;
+    for (; k < text.size() && k - first < 16 && text[k] >= u'0' && text[k] <= u'9'; ++k)
+      whole = whole * 10 + (text[k] - u'0');
+    if (k > first && k - first <= 15 && (k == text.size() || !IsNumberChar(text[k])))
+      return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  }
+  char narrow[kMaxChars];
+  size_t n = 0;
+  for (; i < text.size() && n < kMaxChars && IsNumberChar(text[i]); ++i) narrow[n++] = static_cast<char>(text[i]);
+  double v = 0;
+  auto r = std::from_chars(narrow, narrow + n, v);
+  if (r.ec != std::errc()) return 0;
+  return v;
 }
 
 uint64_t ParseHexPrefix(const std::u16string& s) {
@@ -66,28 +115,29 @@ const std::u16string& EmptyText() {
   return empty;
 }
 
+// Points of `group` (2 or 3) numbers each; a last incomplete group is left out.
 template <class T>
 int CollectGroups(const std::u16string& text, HxArray<T>& array, int group, bool integer) {
-  auto tokens = Tokens(text);
-  for (size_t i = 0; i + group <= tokens.size(); i += group) {
-    T p{};
-    if (integer) {
-      p.x = static_cast<decltype(p.x)>(HxXmlToInt(tokens[i]));
-      p.y = static_cast<decltype(p.y)>(HxXmlToInt(tokens[i + 1]));
-      if (group == 3) p.z = static_cast<decltype(p.z)>(HxXmlToInt(tokens[i + 2]));
-    } else {
-      p.x = static_cast<decltype(p.x)>(HxXmlToDouble(tokens[i]));
-      p.y = static_cast<decltype(p.y)>(HxXmlToDouble(tokens[i + 1]));
-      if (group == 3) p.z = static_cast<decltype(p.z)>(HxXmlToDouble(tokens[i + 2]));
+  double v[3] = {0, 0, 0};
+  int have = 0;
+  ForEachToken(text, [&](std::u16string_view t) {
+    v[have++] = integer ? IntOf(t) : DoubleOf(t);
+    if (have == group) {
+      T p{};
+      p.x = static_cast<decltype(p.x)>(v[0]);
+      p.y = static_cast<decltype(p.y)>(v[1]);
+      if (group == 3) p.z = static_cast<decltype(p.z)>(v[2]);
+      array.Add(p);
+      have = 0;
     }
-    array.Add(p);
-  }
+    return true;
+  });
   return static_cast<int>(array.GetSize());
 }
 
-COLORREF PackBytes(const std::vector<std::u16string>& t, const int order[4]) {
+COLORREF PackBytes(const std::vector<std::u16string_view>& t, const int order[4]) {
   uint32_t bytes[4] = {0, 0, 0, 0};  // r, g, b, a
-  for (size_t i = 0; i < t.size() && i < 4; ++i) bytes[order[i]] = static_cast<uint32_t>(HxXmlToInt(t[i])) & 0xFF;
+  for (size_t i = 0; i < t.size() && i < 4; ++i) bytes[order[i]] = static_cast<uint32_t>(IntOf(t[i])) & 0xFF;
   return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
 }
 
@@ -218,24 +268,10 @@ int HxStringArrayContains(const std::u16string& text, const CStringArray& array)
   return 0;
 }
 
-int HxXmlToInt(const std::u16string& text) { return static_cast<int>(ParseIntPrefix(text, INT32_MIN, INT32_MAX)); }
+int HxXmlToInt(const std::u16string& text) { return IntOf(text); }
 int64_t HxXmlToInt64(const std::u16string& text) { return ParseIntPrefix(text, INT64_MIN, INT64_MAX); }
 
-double HxXmlToDouble(const std::u16string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= 9 && text[i] <= 13))) ++i;
-  std::string narrow;
-  if (i < text.size() && text[i] == u'+') ++i;
-  for (; i < text.size() && narrow.size() < 400; ++i) {
-    char16_t c = text[i];
-    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) break;
-    narrow.push_back(static_cast<char>(c));
-  }
-  double v = 0;
-  auto r = std::from_chars(narrow.data(), narrow.data() + narrow.size(), v);
-  if (r.ec != std::errc()) return 0;
-  return v;
-}
+double HxXmlToDouble(const std::u16string& text) { return DoubleOf(text); }
 
 int HxXmlHexToInt(const std::u16string& text) { return static_cast<int>(static_cast<uint32_t>(ParseHexPrefix(text))); }
 int64_t HxXmlHexToInt64(const std::u16string& text) { return static_cast<int64_t>(ParseHexPrefix(text)); }
@@ -271,27 +307,33 @@ namespace {
 // A list of count numbers: the first is taken even when alone (then 0 is
 // returned); from the second on, missing ones are 0.
 template <typename T>
-int ParseNumberList(const std::u16string& text, T* v, size_t count, T (*convert)(const std::u16string&)) {
-  auto t = Tokens(text);
-  if (!t.empty()) v[0] = convert(t[0]);
-  if (t.size() < 2) return 0;
-  for (size_t i = 1; i < count; ++i) v[i] = i < t.size() ? convert(t[i]) : T(0);
+int ParseNumberList(const std::u16string& text, T* v, size_t count, T (*convert)(std::u16string_view)) {
+  std::u16string_view t[4];
+  size_t n = 0;
+  const size_t wanted = std::max<size_t>(count, 2);
+  ForEachToken(text, [&](std::u16string_view piece) {
+    t[n++] = piece;
+    return n < wanted;
+  });
+  if (n > 0) v[0] = convert(t[0]);
+  if (n < 2) return 0;
+  for (size_t i = 1; i < count; ++i) v[i] = i < n ? convert(t[i]) : T(0);
   return 1;
 }
 
 }  // namespace
 
-int HxParseInt3(const std::u16string& text, int v[3]) { return ParseNumberList(text, v, 3, HxXmlToInt); }
+int HxParseInt3(const std::u16string& text, int v[3]) { return ParseNumberList(text, v, 3, IntOf); }
 
-int HxParseDouble3(const std::u16string& text, double v[3]) { return ParseNumberList(text, v, 3, HxXmlToDouble); }
+int HxParseDouble3(const std::u16string& text, double v[3]) { return ParseNumberList(text, v, 3, DoubleOf); }
 
-int HxParseDouble2(const std::u16string& text, double v[2]) { return ParseNumberList(text, v, 2, HxXmlToDouble); }
+int HxParseDouble2(const std::u16string& text, double v[2]) { return ParseNumberList(text, v, 2, DoubleOf); }
 
 HxRotRect& HxParseRotRect(HxRotRect& out, const std::u16string& text) {
   out = HxRotRect();
   auto t = Tokens(text);
   double* f[5] = {&out.cx, &out.cy, &out.width, &out.height, &out.angle};
-  for (size_t i = 0; i < t.size() && i < 5; ++i) *f[i] = HxXmlToDouble(t[i]);
+  for (size_t i = 0; i < t.size() && i < 5; ++i) *f[i] = DoubleOf(t[i]);
   return out;
 }
 
@@ -299,7 +341,7 @@ _FRECT& HxParseFRect(_FRECT& out, const std::u16string& text) {
   out = _FRECT();
   auto t = Tokens(text);
   double* f[4] = {&out.x1, &out.y1, &out.x2, &out.y2};
-  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = HxXmlToDouble(t[i]);
+  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = DoubleOf(t[i]);
   return out;
 }
 
@@ -307,21 +349,21 @@ _LRECT& HxParseLRect(_LRECT& out, const std::u16string& text) {
   out = _LRECT();
   auto t = Tokens(text);
   int32_t* f[4] = {&out.x1, &out.y1, &out.x2, &out.y2};
-  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = HxXmlToInt(t[i]);
+  for (size_t i = 0; i < t.size() && i < 4; ++i) *f[i] = IntOf(t[i]);
   return out;
 }
 
 int HxParseIntList(const std::u16string& text, HxArray<int>& array) {
   auto t = Tokens(text);
   if (t.empty()) return 0;
-  for (const auto& s : t) array.Add(HxXmlToInt(s));
+  for (const auto& s : t) array.Add(IntOf(s));
   return static_cast<int>(array.GetSize());
 }
 
 int HxParseDoubleList(const std::u16string& text, HxArray<double>& array) {
   auto t = Tokens(text);
   if (t.empty()) return 0;
-  for (const auto& s : t) array.Add(HxXmlToDouble(s));
+  for (const auto& s : t) array.Add(DoubleOf(s));
   return static_cast<int>(array.GetSize());
 }
 
