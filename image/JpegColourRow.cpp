@@ -70,9 +70,38 @@ JPEG_INLINE JpegV8 Doubled(const int32_t* p) {
   return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
 }
 
-JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
-                                uint8_t* bgr) {
+// Eight offsets, each for two pixels, in 16-bit lanes: narrowed in place,
+// then each lane of a 128-bit half doubled.
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 Doubled16(const int32_t* p) {
+  JpegV8 v;
+  std::memcpy(&v, p, sizeof v);
+  const JpegV16s16 n = __builtin_ia32_packssdw256(v, v);  // 0-3, 0-3, 4-7, 4-7
+  return __builtin_ia32_punpcklwd256(n, n);
+}
+
+// Sixteen pixels of Y plus offsets: the clamp is the narrowing to bytes, then
+// the bytes go out B, G, R.
+JPEG_TARGET_AVX2 JPEG_INLINE void StorePixels16(JpegV16s16 yy, JpegV16s16 dr, JpegV16s16 dg, JpegV16s16 db,
+                                                uint8_t* bgr) {
+  // Bytes: B 0-7, G 0-7, B 8-15, G 8-15 and R 0-7 twice, R 8-15 twice.
+  const JpegV32u8 bg = reinterpret_cast<JpegV32u8>(__builtin_ia32_packuswb256(yy + db, yy + dg));
+  const JpegV32u8 rr = reinterpret_cast<JpegV32u8>(__builtin_ia32_packuswb256(yy + dr, yy + dr));
+  const JpegV32u8 lo = __builtin_shufflevector(bg, rr, 0, 8, 32, 1, 9, 33, 2, 10, 34, 3, 11, 35, 4, 12, 36, 5, 13, 37,
+                                               6, 14, 38, 7, 15, 39, 16, 24, 48, 17, 25, 49, 18, 26);
+  const JpegV16u8 hi = __builtin_shufflevector(bg, rr, 50, 19, 27, 51, 20, 28, 52, 21, 29, 53, 22, 30, 54, 23, 31, 55);
+  std::memcpy(bgr, &lo, sizeof lo);
+  std::memcpy(bgr + 32, &hi, sizeof hi);
+}
+
+JPEG_TARGET_AVX2 JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green,
+                                                 const int32_t* blue, int n, uint8_t* bgr) {
   int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    JpegV16u8 yb;
+    std::memcpy(&yb, y + x, sizeof yb);
+    const JpegV16s16 yy = __builtin_ia32_pmovzxbw256(reinterpret_cast<JpegV16s8>(yb));
+    StorePixels16(yy, Doubled16(red + x / 2), Doubled16(green + x / 2), Doubled16(blue + x / 2), bgr + 3 * x);
+  }
   for (; x + 8 <= n; x += 8)
     StorePixels(JpegLoadBytes(y + x), Doubled(red + x / 2), Doubled(green + x / 2), Doubled(blue + x / 2), bgr + 3 * x);
   return x;

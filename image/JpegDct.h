@@ -27,9 +27,9 @@ void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int 
 struct JpegQuantiser {
   uint16_t div[64];
   uint64_t recip[64];
-  int32_t half[64];          // d / 2
-  int32_t recipHigh[64];     // the reciprocal in two 16-bit halves, for 32-bit lanes
-  int32_t recipLow[64];
+  uint16_t half16[64];       // d / 2; the same division in 16-bit lanes: a multiply and a shift
+  uint16_t mul16[64];
+  uint16_t shift16[64];
 };
 void JpegQuantiserInit(JpegQuantiser* q, const uint16_t div[64]);
 // Quantises 64 transform results into out; returns the mask of the non-zero
