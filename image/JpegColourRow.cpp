@@ -107,8 +107,54 @@ JPEG_TARGET_AVX2 JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t
   return x;
 }
 
-JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+// Sum of products of the pairs (a, b) in 32-bit lanes: ca x a + cb x b for
+// the pixels of the low (lo) or high (hi) four of each eight.
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV8 PairSum(JpegV16s16 ab, int16_t ca, int16_t cb) {
+  const JpegV16s16 c = {ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb};
+  return __builtin_ia32_pmaddwd256(ab, c);
+}
+
+// Sixteen pixels at a time in 16-bit lanes: each of libjpeg's sums as two
+// multiply-adds of pixel pairs (32,768 B as 16,384 B twice, 38,470 G as
+// 19,235 G twice), the same integers.
+JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes16(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    JpegV32u8 a;
+    JpegV16u8 bTail;
+    std::memcpy(&a, bgr + 3 * x, sizeof a);
+    std::memcpy(&bTail, bgr + 3 * x + 32, sizeof bTail);
+    const JpegV32u8 b = __builtin_shufflevector(bTail, bTail, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                                2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    auto widen = [](JpegV16u8 v) { return __builtin_ia32_pmovzxbw256(reinterpret_cast<JpegV16s8>(v)); };
+    const JpegV16s16 vb = widen(__builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45));
+    const JpegV16s16 vg = widen(__builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46));
+    const JpegV16s16 vr = widen(__builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47));
+    JpegV16s16 out[3];
+    const JpegV16s16 rg[2] = {__builtin_ia32_punpcklwd256(vr, vg), __builtin_ia32_punpckhwd256(vr, vg)};
+    const JpegV16s16 bg[2] = {__builtin_ia32_punpcklwd256(vb, vg), __builtin_ia32_punpckhwd256(vb, vg)};
+    const JpegV16s16 rb[2] = {__builtin_ia32_punpcklwd256(vr, vb), __builtin_ia32_punpckhwd256(vr, vb)};
+    JpegV8 sums[3][2];
+    for (int h = 0; h < 2; ++h) {
+      sums[0][h] = (PairSum(rg[h], 19595, 19235) + PairSum(bg[h], 7471, 19235) + 32768) >> 16;
+      sums[1][h] = (PairSum(bg[h], 16384, -21709) + PairSum(rb[h], -11059, 16384) + 8421375) >> 16;
+      sums[2][h] = (PairSum(rg[h], 16384, -27439) + PairSum(rb[h], 16384, -5329) + 8421375) >> 16;
+    }
+    // The halves back in pixel order, then bytes: Y and Cb side by side, Cr twice.
+    for (int k = 0; k < 3; ++k) out[k] = __builtin_ia32_packssdw256(sums[k][0], sums[k][1]);
+    const JpegV4u64 ycb = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(out[0], out[1]));
+    const JpegV4u64 crcr = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(out[2], out[2]));
+    const JpegV4u64 yy = __builtin_shufflevector(ycb, ycb, 0, 2, 1, 3);
+    const JpegV2u64 vy = {yy[0], yy[1]}, vcb = {yy[2], yy[3]}, vcr = {crcr[0], crcr[2]};
+    std::memcpy(y + x, &vy, sizeof vy);
+    std::memcpy(cb + x, &vcb, sizeof vcb);
+    std::memcpy(cr + x, &vcr, sizeof vcr);
+  }
+  return x;
+}
+
+JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  int x = BgrLanes16(bgr, n, y, cb, cr);
   for (; x + 8 <= n; x += 8) {
     const JpegV32u8 in = JpegLoad24(bgr + 3 * x);
     const JpegV32u8 z = {};
