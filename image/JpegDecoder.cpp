@@ -40,6 +40,7 @@ private:
   void CheckTables(const JpegScanHeader& scan, bool sequential);
   // Block procedures (T.81 F.2.2 and G.1.2).
   void SequentialBlock(JpegComponent& c, int16_t* blk);
+  bool FastAc(const int32_t* fast, int16_t* blk, int* k);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
   void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
@@ -377,7 +378,9 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = c.pred;
   const int32_t* fast = c.ac->fastAc;
-  for (int k = 1; k < 64; ++k) {
+  int k = 1;
+  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return;
+  for (; k < 64; ++k) {
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
@@ -404,6 +407,33 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       k += 15;
     }
   }
+}
+
+// The run of short codes with small values at the start of a block's AC
+// coefficients, the bit buffer in registers: stops at the first code the
+// table does not hold or where only a byte-by-byte fill will do, with *k the
+// next coefficient; true when the block ended.
+bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
+  JpegReader::BitBuffer b = m_r.TakeBits();
+  bool ended = false;
+  int i = *k;
+  for (; i < 64; ++i) {
+    if (b.bits < 32 && !m_r.RefillWord(b)) break;
+    const int32_t f = fast[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
+    if (f & kJpegFastEob) {
+      b.bits -= f & 31;
+      ended = true;
+      break;
+    }
+    const int run = (f >> 5) & 15;
+    if (f == 0 || i + run > 63) break;
+    b.bits -= f & 31;
+    i += run;
+    blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
+  }
+  m_r.PutBits(b);
+  *k = i;
+  return ended || i >= 64;
 }
 
 void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
