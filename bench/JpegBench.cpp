@@ -1,9 +1,13 @@
 // The JPEG codec beside libjpeg-turbo on a 1024 x 768 map-like picture at
 // quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
 //
-// Our time over libjpeg-turbo's in the same run (Release, AVX2 machine shared
-// with other jobs: single runs vary by 20 %, so these are the fastest of 10 to
-// 20 repetitions). Every step keeps the output bytes and samples unchanged.
+// BM_JpegEncodeVsLibjpegTurbo and BM_JpegDecodeVsLibjpegTurbo run both codecs
+// on the same picture in one loop, alternating, and report the ratio of the
+// median CPU times (ours / libjpeg-turbo); the single-codec benchmarks below
+// them are for profiles.
+//
+// Our time over libjpeg-turbo's (Release, AVX2 machine shared with other
+// jobs). Every step keeps the output bytes and samples unchanged.
 //   step                                                           encode  decode
 //   start: scalar codec, bit I/O a byte at a time (11.2 / 9.0 ms)    4.5x    3.7x
 //   32-bit vector IDCT, whole-word bit reader, row colour output       -     2.5x
@@ -12,12 +16,18 @@
 //   FDCT and quantisation in one call, inline bit refill              1.6x    1.5x
 //   chroma part of the colour conversion once per chroma sample        -     1.45x
 //   10-bit AC look-up: code and value, end of block, zero run         1.6x    1.3x
-//   now (3.6 / 3.3 ms against 2.2 / 2.5 ms)                           1.6x    1.3x
-// Without AVX2 (plain loops) about 3.2x and 2.3x.
-// Where the time goes now (perf): encoding: Huffman coding 37 %, FDCT and
-// quantisation 28 %, BGR to YCbCr 19 % (mostly reading the picture),
-// downsampling and edge padding 10 %. Decoding: Huffman decoding 45 %, IDCT
-// 21 %, colour conversion 18 %, the rest MCU bookkeeping and the new picture.
+//   alternating runs, medians of CPU time: the same code measures    1.51-1.54x 1.30-1.35x
+//   16-bit lanes: FDCT with a multiply-and-shift quantiser, IDCT,
+//   BGR to YCbCr and the 4:2:0 colour output; Huffman bit buffers
+//   in registers (encoder block, decoder's run of short AC codes)    1.29-1.36x 1.23-1.30x
+// Instructions per picture (callgrind, libjpeg-turbo's in brackets):
+// encoding 41.1 M before the 16-bit lanes, 31.2 M after (22.8 M); decoding
+// 28.9 M, 22.5 M after (26.4 M): the decoder runs fewer instructions than
+// libjpeg-turbo and loses on the latency of its Huffman loop and on the
+// page faults of each new picture.
+// Where the instructions go now: encoding: Huffman coding 48 %, FDCT and
+// quantisation 21 %, BGR to YCbCr 14 %, downsampling and MCU bookkeeping the
+// rest. Decoding: Huffman decoding 48 %, IDCT 25 %, colour conversion 13 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
