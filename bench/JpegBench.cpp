@@ -26,8 +26,8 @@
 // libjpeg-turbo and loses on the latency of its Huffman loop and on the
 // page faults of each new picture.
 // Where the instructions go now: encoding: Huffman coding 48 %, FDCT and
-// quantisation 21 %, BGR to YCbCr 14 %, downsampling and MCU bookkeeping the
-// rest. Decoding: Huffman decoding 48 %, IDCT 25 %, colour conversion 13 %.
+// quantisation 23 %, BGR to YCbCr 14 %, downsampling and MCU bookkeeping the
+// rest. Decoding: Huffman decoding 48 %, IDCT 28 %, colour conversion 13 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"

@@ -552,7 +552,7 @@ inline __attribute__((always_inline)) void Encoder::SequentialCodes(const int16_
     last = k;
     for (; run > 15; run -= 16) emit(1, 0xF0, 0, 0);
     const int v = blk[kJpegZigzag[k]];
-    const int nbits = BitLength(std::abs(v));
+    const int nbits = 32 - __builtin_clz(static_cast<unsigned>(std::abs(v)));  // v is not zero here
     emit(1, run * 16 + nbits, v < 0 ? v - 1 : v, nbits);
   }
   if (last < 63) emit(1, 0, 0, 0);
