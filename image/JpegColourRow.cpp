@@ -180,10 +180,30 @@ JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y,
                                                    16, 16, 16, f + 8, 16, 16, 16, f + 10, 16, 16, 16, f + 12, 16, 16, \
                                                    16, f + 14, 16, 16, 16))
 
-JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+// Sixteen samples at a time: each pair of bytes summed by a multiply-add
+// with ones, in 16-bit lanes.
+JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes16(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  using V32s8 = char __attribute__((vector_size(32)));
+  const V32s8 ones = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const JpegV16s16 bias = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    V32s8 a, b;
+    std::memcpy(&a, r0 + 2 * x, sizeof a);
+    std::memcpy(&b, r1 + 2 * x, sizeof b);
+    const JpegV16s16 sum = __builtin_ia32_pmaddubsw256(a, ones) + __builtin_ia32_pmaddubsw256(b, ones);
+    const JpegV16s16 avg = (sum + bias) >> 2;
+    const JpegV4u64 bytes = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(avg, avg));  // 0-7 twice, 8-15 twice
+    const JpegV2u64 v = {bytes[0], bytes[2]};
+    std::memcpy(out + x, &v, sizeof v);
+  }
+  return x;
+}
+
+JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
   const JpegV16u8 z = {};
   const JpegV8 bias = {1, 2, 1, 2, 1, 2, 1, 2};
-  int x = 0;
+  int x = DownsampleLanes16(r0, r1, n, out);
   for (; x + 8 <= n; x += 8) {
     JpegV16u8 a, b;
     std::memcpy(&a, r0 + 2 * x, sizeof a);
