@@ -2,6 +2,7 @@
 
 #include "image/JpegTables.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -153,7 +154,9 @@ JPEG_INLINE bool FlatBlock(const int16_t* coef, const uint16_t* quant, uint8_t* 
   for (uint64_t w : words) ac |= w;
   if (ac != 0) return false;
   const int64_t w0 = static_cast<int64_t>(coef[0]) * quant[0] * 4;
-  const uint8_t v = JpegColour().range[384 + static_cast<int>(((w0 + 16) >> 5) & 1023)];
+  // The range limit of the 10-bit wrapped value plus the level shift.
+  const int wrapped = static_cast<int>(((w0 + 16) >> 5) & 1023);
+  const uint8_t v = static_cast<uint8_t>(std::clamp(((wrapped ^ 512) - 512) + 128, 0, 255));
   for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
   return true;
 }
@@ -530,17 +533,21 @@ void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int 
 }
 
 void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-  JpegIdctOn(JpegBestPath(), coef, quant, out, stride);
+  JpegIdctOf(JpegBestPath())(coef, quant, out, stride);
+}
+
+JpegIdctFunction JpegIdctOf(JpegPath path) {
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) return IdctAvx2;
+#endif
+  (void)path;
+  return IdctPortable;
 }
 
 void JpegFdct(const uint8_t* in, int stride, int32_t* out) { JpegFdctOn(JpegBestPath(), in, stride, out); }
 
 void JpegIdctOn(JpegPath path, const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-#if JPEG_HAS_AVX2_PATH
-  if (path == JPEG_PATH_AVX2) return IdctAvx2(coef, quant, out, stride);
-#endif
-  (void)path;
-  IdctPortable(coef, quant, out, stride);
+  JpegIdctOf(path)(coef, quant, out, stride);
 }
 
 void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out) {

@@ -251,12 +251,13 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
 
 template <class BlockOf>
 void Decoder::EmitMcu(int mx, BlockOf blockOf) {
+  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath());
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
     uint8_t* at = m_planes[ci].data() + static_cast<size_t>(mx) * c.h * 8;
     for (int by = 0; by < c.v; ++by)
-      for (int bx = 0; bx < c.h; ++bx) JpegIdct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
+      for (int bx = 0; bx < c.h; ++bx) idct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
   }
 }
 
