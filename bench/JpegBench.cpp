@@ -18,16 +18,17 @@
 //   10-bit AC look-up: code and value, end of block, zero run         1.6x    1.3x
 //   alternating runs, medians of CPU time: the same code measures    1.51-1.54x 1.30-1.35x
 //   16-bit lanes: FDCT with a multiply-and-shift quantiser, IDCT,
-//   BGR to YCbCr and the 4:2:0 colour output; Huffman bit buffers
-//   in registers (encoder block, decoder's run of short AC codes)    1.29-1.36x 1.23-1.30x
+//   BGR to YCbCr, downsampling and the 4:2:0 colour output; Huffman
+//   bit buffers in registers (encoder block, decoder DC and the run
+//   of short AC codes)                                              1.24-1.29x 1.18-1.28x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
-// encoding 41.1 M before the 16-bit lanes, 31.2 M after (22.8 M); decoding
-// 28.9 M, 22.5 M after (26.4 M): the decoder runs fewer instructions than
+// encoding 41.1 M before the 16-bit lanes, 29.7 M after (22.8 M); decoding
+// 28.9 M, 21.4 M after (26.4 M): the decoder runs fewer instructions than
 // libjpeg-turbo and loses on the latency of its Huffman loop and on the
 // page faults of each new picture.
-// Where the instructions go now: encoding: Huffman coding 48 %, FDCT and
-// quantisation 23 %, BGR to YCbCr 14 %, downsampling and MCU bookkeeping the
-// rest. Decoding: Huffman decoding 48 %, IDCT 28 %, colour conversion 13 %.
+// Where the instructions go now: encoding: Huffman coding 50 %, FDCT and
+// quantisation 24 %, BGR to YCbCr 15 %, MCU bookkeeping the rest. Decoding:
+// Huffman decoding 50 %, IDCT 25 %, colour conversion 14 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
