@@ -76,7 +76,7 @@ JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 Doubled16(const int32_t* p) {
   JpegV8 v;
   std::memcpy(&v, p, sizeof v);
   const JpegV16s16 n = __builtin_ia32_packssdw256(v, v);  // 0-3, 0-3, 4-7, 4-7
-  return __builtin_ia32_punpcklwd256(n, n);
+  return JpegInterleaveLow(n, n);
 }
 
 // Sixteen pixels of Y plus offsets: the clamp is the narrowing to bytes, then
@@ -93,15 +93,21 @@ JPEG_TARGET_AVX2 JPEG_INLINE void StorePixels16(JpegV16s16 yy, JpegV16s16 dr, Jp
   std::memcpy(bgr + 32, &hi, sizeof hi);
 }
 
-JPEG_TARGET_AVX2 JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green,
-                                                 const int32_t* blue, int n, uint8_t* bgr) {
+JPEG_TARGET_AVX2 JPEG_INLINE int HalfOffsetLanes16(const uint8_t* y, const int32_t* red, const int32_t* green,
+                                                   const int32_t* blue, int n, uint8_t* bgr) {
   int x = 0;
   for (; x + 16 <= n; x += 16) {
     JpegV16u8 yb;
     std::memcpy(&yb, y + x, sizeof yb);
-    const JpegV16s16 yy = __builtin_ia32_pmovzxbw256(reinterpret_cast<JpegV16s8>(yb));
+    const JpegV16s16 yy = JpegWidenBytes(yb);
     StorePixels16(yy, Doubled16(red + x / 2), Doubled16(green + x / 2), Doubled16(blue + x / 2), bgr + 3 * x);
   }
+  return x;
+}
+
+// The rest in groups of eight (x even).
+JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
+                                uint8_t* bgr, int x) {
   for (; x + 8 <= n; x += 8)
     StorePixels(JpegLoadBytes(y + x), Doubled(red + x / 2), Doubled(green + x / 2), Doubled(blue + x / 2), bgr + 3 * x);
   return x;
@@ -126,14 +132,13 @@ JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes16(const uint8_t* bgr, int n, uint8_t* 
     std::memcpy(&bTail, bgr + 3 * x + 32, sizeof bTail);
     const JpegV32u8 b = __builtin_shufflevector(bTail, bTail, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
                                                 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    auto widen = [](JpegV16u8 v) { return __builtin_ia32_pmovzxbw256(reinterpret_cast<JpegV16s8>(v)); };
-    const JpegV16s16 vb = widen(__builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45));
-    const JpegV16s16 vg = widen(__builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46));
-    const JpegV16s16 vr = widen(__builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47));
+    const JpegV16s16 vb = JpegWidenBytes(__builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45));
+    const JpegV16s16 vg = JpegWidenBytes(__builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46));
+    const JpegV16s16 vr = JpegWidenBytes(__builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47));
     JpegV16s16 out[3];
-    const JpegV16s16 rg[2] = {__builtin_ia32_punpcklwd256(vr, vg), __builtin_ia32_punpckhwd256(vr, vg)};
-    const JpegV16s16 bg[2] = {__builtin_ia32_punpcklwd256(vb, vg), __builtin_ia32_punpckhwd256(vb, vg)};
-    const JpegV16s16 rb[2] = {__builtin_ia32_punpcklwd256(vr, vb), __builtin_ia32_punpckhwd256(vr, vb)};
+    const JpegV16s16 rg[2] = {JpegInterleaveLow(vr, vg), JpegInterleaveHigh(vr, vg)};
+    const JpegV16s16 bg[2] = {JpegInterleaveLow(vb, vg), JpegInterleaveHigh(vb, vg)};
+    const JpegV16s16 rb[2] = {JpegInterleaveLow(vr, vb), JpegInterleaveHigh(vr, vb)};
     JpegV8 sums[3][2];
     for (int h = 0; h < 2; ++h) {
       sums[0][h] = (PairSum(rg[h], 19595, 19235) + PairSum(bg[h], 7471, 19235) + 32768) >> 16;
@@ -153,8 +158,7 @@ JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes16(const uint8_t* bgr, int n, uint8_t* 
   return x;
 }
 
-JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  int x = BgrLanes16(bgr, n, y, cb, cr);
+JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr, int x) {
   for (; x + 8 <= n; x += 8) {
     const JpegV32u8 in = JpegLoad24(bgr + 3 * x);
     const JpegV32u8 z = {};
@@ -200,10 +204,10 @@ JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes16(const uint8_t* r0, const uint
   return x;
 }
 
-JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+// The rest in groups of eight (x even).
+JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out, int x) {
   const JpegV16u8 z = {};
   const JpegV8 bias = {1, 2, 1, 2, 1, 2, 1, 2};
-  int x = DownsampleLanes16(r0, r1, n, out);
   for (; x + 8 <= n; x += 8) {
     JpegV16u8 a, b;
     std::memcpy(&a, r0 + 2 * x, sizeof a);
@@ -217,7 +221,7 @@ JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_
 #undef JPEG_EVERY_OTHER
 
 JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
-  return DownsampleLanes(r0, r1, n, out);
+  return DownsampleLanes(r0, r1, n, out, DownsampleLanes16(r0, r1, n, out));
 }
 JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
                                      int32_t* blue) {
@@ -225,13 +229,13 @@ JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n
 }
 JPEG_TARGET_AVX2 int HalfOffsetLanesAvx2(const uint8_t* y, const int32_t* red, const int32_t* green,
                                          const int32_t* blue, int n, uint8_t* bgr) {
-  return HalfOffsetLanes(y, red, green, blue, n, bgr);
+  return HalfOffsetLanes(y, red, green, blue, n, bgr, HalfOffsetLanes16(y, red, green, blue, n, bgr));
 }
 JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
   return YccLanes(y, cb, cr, n, bgr);
 }
 JPEG_TARGET_AVX2 int BgrLanesAvx2(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  return BgrLanes(bgr, n, y, cb, cr);
+  return BgrLanes(bgr, n, y, cb, cr, BgrLanes16(bgr, n, y, cb, cr));
 }
 }  // namespace
 #endif

@@ -34,16 +34,14 @@ constexpr int32_t FIX_2_562915447 = 20995;
 constexpr int32_t FIX_3_072711026 = 25172;
 
 // The last step of either inverse pass: even and odd halves added and taken apart.
+// even: tmp10 to tmp13; odd: the sums of inputs 7, 5, 3 and 1 (arrays, so
+// that 32-byte vectors never pass by value between code paths).
 template <class T>
-JPEG_INLINE void IdctOutputs(T tmp10, T tmp11, T tmp12, T tmp13, T o0, T o1, T o2, T o3, T out[8]) {
-  out[0] = tmp10 + o3;
-  out[7] = tmp10 - o3;
-  out[1] = tmp11 + o2;
-  out[6] = tmp11 - o2;
-  out[2] = tmp12 + o1;
-  out[5] = tmp12 - o1;
-  out[3] = tmp13 + o0;
-  out[4] = tmp13 - o0;
+JPEG_INLINE void IdctOutputs(const T even[4], const T odd[4], T out[8]) {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = even[i] + odd[3 - i];
+    out[7 - i] = even[i] - odd[3 - i];
+  }
 }
 
 // The rotations shared by both passes of the inverse transform: in holds the
@@ -78,7 +76,8 @@ JPEG_INLINE void IdctCore(const T in[8], T out[8]) {
   o1 += z2 + z4;
   o2 += z2 + z3;
   o3 += z1 + z4;
-  IdctOutputs(tmp10, tmp11, tmp12, tmp13, o0, o1, o2, o3, out);
+  const T even[4] = {tmp10, tmp11, tmp12, tmp13}, odd[4] = {o0, o1, o2, o3};
+  IdctOutputs(even, odd, out);
 }
 // One pass of the forward transform over eight rows or columns: the first
 // pass keeps two more fraction bits, the second removes them.
@@ -324,7 +323,9 @@ JPEG_TARGET_AVX2 JPEG_INLINE void FdctLanes16(const uint8_t* in, int stride, V8 
   V8s16 d[8];
   for (int r = 0; r < 8; ++r) {
     const JpegV2u64 w = {JpegLoad64(in + r * stride), 0};
-    d[r] = __builtin_ia32_pmovzxbw128(reinterpret_cast<JpegV16s8>(w)) - 128;
+    const JpegV16u8 b = reinterpret_cast<JpegV16u8>(w), z = {};
+    d[r] = reinterpret_cast<V8s16>(__builtin_shufflevector(b, z, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16)) -
+           128;
   }
   // Pass 1 over the rows (side by side after the transpose), pass 2 over the columns.
   Transpose16(d);
@@ -349,9 +350,6 @@ JPEG_TARGET_AVX2 JPEG_INLINE void FdctLanes(const uint8_t* in, int stride, int32
   std::memcpy(out, o, sizeof o);
 }
 
-// Bit i of the result is the top bit of byte i of w (a byte mask to bits).
-JPEG_INLINE uint64_t ByteMaskBits(uint64_t w) { return ((w & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56; }
-
 // Quantisation in 16-bit lanes, two rows to a vector: with a = |c| + d / 2
 // below 2^15, a / d = ((a x m) >> 16 >> (l - 1)) for l = ceil(log2 d) and m =
 // ceil(2^(15 + l) / d) (m x d exceeds 2^(15 + l) by less than d <= 2^l, too
@@ -361,7 +359,7 @@ JPEG_INLINE uint64_t ByteMaskBits(uint64_t w) { return ((w & 0x8080808080808080u
 JPEG_TARGET_AVX2 JPEG_INLINE bool QuantiseRows(const JpegQuantiser& q, const V8 rows[8], int16_t* out, uint64_t* mask) {
   // The largest |c| of the block (a value beyond 16 bits saturates, and the
   // magnitude of -32,768 reads as 32,768).
-  V16s16 largest = {};
+  V16u16 largest = {};
   uint64_t m = 0;
   for (int j = 0; j < 4; ++j) {
     const V16s16 c = Narrow(rows[2 * j], rows[2 * j + 1]);
@@ -370,10 +368,10 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool QuantiseRows(const JpegQuantiser& q, const V8 
     std::memcpy(&mul, q.mul16 + 16 * j, sizeof mul);
     std::memcpy(&shift, q.shift16 + 16 * j, sizeof shift);
     const V16s16 neg = c >> 15;
-    const V16s16 mag = __builtin_ia32_pabsw256(c);
-    largest = __builtin_ia32_pmaxuw256(largest, mag);
+    const V16u16 mag = (reinterpret_cast<V16u16>(c) ^ reinterpret_cast<V16u16>(neg)) - reinterpret_cast<V16u16>(neg);
+    largest = largest > mag ? largest : mag;
     // Wrapping sums: a block with a larger value is refused below.
-    const V16s16 a = reinterpret_cast<V16s16>(reinterpret_cast<V16u16>(mag) + reinterpret_cast<V16u16>(half));
+    const V16s16 a = reinterpret_cast<V16s16>(mag + reinterpret_cast<V16u16>(half));
     const V16s16 t = __builtin_ia32_pmulhuw256(__builtin_ia32_pmulhuw256(a, mul), shift);
     const V16s16 v = reinterpret_cast<V16s16>(reinterpret_cast<V16u16>(t ^ neg) - reinterpret_cast<V16u16>(neg));
     std::memcpy(out + 16 * j, &v, sizeof v);
@@ -381,7 +379,7 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool QuantiseRows(const JpegQuantiser& q, const V8 
     m |= static_cast<uint64_t>(static_cast<uint16_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<JpegV16s8>(nz))))
          << (16 * j);
   }
-  const V16u16 over = reinterpret_cast<V16u16>(largest) > 16384;
+  const V16u16 over = largest > 16384;
   uint64_t w[4];
   std::memcpy(w, &over, sizeof w);
   if (w[0] | w[1] | w[2] | w[3]) return false;
@@ -429,14 +427,19 @@ JPEG_TARGET_AVX2 JPEG_INLINE void IdctCore16(const V8s16 in[8], V8 out[8]) {
   const V8 o3 = MulAdd(p71, -FIX_0_899976223, FIX_1_501321110 - FIX_0_899976223) + z4;
   const V8 o1 = MulAdd(p53, FIX_2_053119869 - FIX_2_562915447, -FIX_2_562915447) + z4;
   const V8 o2 = MulAdd(p53, -FIX_2_562915447, FIX_3_072711026 - FIX_2_562915447) + z3;
-  IdctOutputs(tmp10, tmp11, tmp12, tmp13, o0, o1, o2, o3, out);
+  const V8 even[4] = {tmp10, tmp11, tmp12, tmp13}, odd[4] = {o0, o1, o2, o3};
+  IdctOutputs(even, odd, out);
 }
 
 // Whether some lane of the eight rows (narrowed with saturation) lies outside -16,383..16,383.
 JPEG_TARGET_AVX2 JPEG_INLINE bool Outside16(const V8s16 m[8]) {
-  V8s16 largest = {};
-  for (int r = 0; r < 8; ++r) largest = __builtin_ia32_pmaxuw128(largest, __builtin_ia32_pabsw128(m[r]));
-  const JpegV2u64 over = reinterpret_cast<JpegV2u64>(reinterpret_cast<JpegV8u16>(largest) > 16383);
+  JpegV8u16 largest = {};
+  for (int r = 0; r < 8; ++r) {
+    const JpegV8u16 neg = reinterpret_cast<JpegV8u16>(m[r] >> 15);
+    const JpegV8u16 mag = (reinterpret_cast<JpegV8u16>(m[r]) ^ neg) - neg;
+    largest = largest > mag ? largest : mag;
+  }
+  const JpegV2u64 over = reinterpret_cast<JpegV2u64>(largest > 16383);
   return (over[0] | over[1]) != 0;
 }
 
@@ -452,7 +455,7 @@ JPEG_TARGET_AVX2 JPEG_INLINE void NarrowRows(const V8 in[8], V8s16 out[8]) {
 JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
   // Dequantisation in 16 bits, two rows at a time: a product fits where its
   // high half is the sign of its low half (and no divisor reads as negative).
-  V16s16 c[4], q[4], ok = {}, bigQ = {}, acMask = {};
+  V16s16 c[4], q[4], ok = {}, bigQ = {};
   std::memcpy(c, coef, sizeof c);
   std::memcpy(q, quant, sizeof q);
   V8s16 w[8];
@@ -460,7 +463,6 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_
     const V16s16 lo = reinterpret_cast<V16s16>(reinterpret_cast<V16u16>(c[j]) * reinterpret_cast<V16u16>(q[j]));
     ok |= __builtin_ia32_pmulhw256(c[j], q[j]) ^ (lo >> 15);
     bigQ |= q[j];
-    acMask |= c[j];
     w[2 * j] = LowHalf(lo);
     w[2 * j + 1] = HighHalf(lo);
   }
@@ -480,9 +482,9 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_
   NarrowRows(v, w);
   Transpose16(w);
   for (int r = 0; r < 8; r += 2) {
-    const JpegV2u64 b = reinterpret_cast<JpegV2u64>(__builtin_ia32_packuswb128(w[r], w[r + 1]));
-    std::memcpy(out + r * stride, &b[0], 8);
-    std::memcpy(out + (r + 1) * stride, &b[1], 8);
+    const JpegV16u8 b = reinterpret_cast<JpegV16u8>(__builtin_ia32_packuswb128(w[r], w[r + 1]));
+    std::memcpy(out + r * stride, &b, 8);
+    std::memcpy(out + (r + 1) * stride, reinterpret_cast<const uint8_t*>(&b) + 8, 8);
   }
   return true;
 }
