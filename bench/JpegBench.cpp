@@ -22,8 +22,8 @@
 //   bit buffers in registers (encoder block, decoder DC and the run
 //   of short AC codes)                                              1.24-1.29x 1.18-1.28x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
-// encoding 41.1 M before the 16-bit lanes, 29.7 M after (22.8 M); decoding
-// 28.9 M, 21.4 M after (26.4 M): the decoder runs fewer instructions than
+// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M); decoding
+// 28.9 M, 22.0 M after (26.4 M): the decoder runs fewer instructions than
 // libjpeg-turbo and loses on the latency of its Huffman loop and on the
 // page faults of each new picture.
 // Where the instructions go now: encoding: Huffman coding 50 %, FDCT and
