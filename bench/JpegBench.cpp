@@ -1,9 +1,13 @@
 // The JPEG codec beside libjpeg-turbo on a 1024 x 768 map-like picture at
 // quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
 //
-// Our time over libjpeg-turbo's in the same run (Release, AVX2 machine shared
-// with other jobs: single runs vary by 20 %, so these are the fastest of 10 to
-// 20 repetitions). Every step keeps the output bytes and samples unchanged.
+// BM_JpegEncodeVsLibjpegTurbo and BM_JpegDecodeVsLibjpegTurbo run both codecs
+// on the same picture in one loop, alternating, and report the ratio of the
+// median CPU times (ours / libjpeg-turbo); the single-codec benchmarks below
+// them are for profiles.
+//
+// Our time over libjpeg-turbo's (Release, AVX2 machine shared with other
+// jobs). Every step keeps the output bytes and samples unchanged.
 //   step                                                           encode  decode
 //   start: scalar codec, bit I/O a byte at a time (11.2 / 9.0 ms)    4.5x    3.7x
 //   32-bit vector IDCT, whole-word bit reader, row colour output       -     2.5x
@@ -12,12 +16,19 @@
 //   FDCT and quantisation in one call, inline bit refill              1.6x    1.5x
 //   chroma part of the colour conversion once per chroma sample        -     1.45x
 //   10-bit AC look-up: code and value, end of block, zero run         1.6x    1.3x
-//   now (3.6 / 3.3 ms against 2.2 / 2.5 ms)                           1.6x    1.3x
-// Without AVX2 (plain loops) about 3.2x and 2.3x.
-// Where the time goes now (perf): encoding: Huffman coding 37 %, FDCT and
-// quantisation 28 %, BGR to YCbCr 19 % (mostly reading the picture),
-// downsampling and edge padding 10 %. Decoding: Huffman decoding 45 %, IDCT
-// 21 %, colour conversion 18 %, the rest MCU bookkeeping and the new picture.
+//   alternating runs, medians of CPU time: the same code measures    1.51-1.54x 1.30-1.35x
+//   16-bit lanes: FDCT with a multiply-and-shift quantiser, IDCT,
+//   BGR to YCbCr, downsampling and the 4:2:0 colour output; Huffman
+//   bit buffers in registers (encoder block, decoder DC and the run
+//   of short AC codes)                                              1.24-1.29x 1.18-1.28x
+// Instructions per picture (callgrind, libjpeg-turbo's in brackets):
+// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M); decoding
+// 28.9 M, 22.0 M after (26.4 M): the decoder runs fewer instructions than
+// libjpeg-turbo and loses on the latency of its Huffman loop and on the
+// page faults of each new picture.
+// Where the instructions go now: encoding: Huffman coding 50 %, FDCT and
+// quantisation 24 %, BGR to YCbCr 15 %, MCU bookkeeping the rest. Decoding:
+// Huffman decoding 50 %, IDCT 25 %, colour conversion 14 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
@@ -25,7 +36,9 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -68,75 +81,135 @@ std::vector<uint8_t> OurEncode() {
   return out;
 }
 
+void OurDecode(const std::vector<uint8_t>& jpg) {
+  RASTERDESC d{};
+  const int rc = LoadJpegFromMemory(jpg.data(), jpg.size(), &d, nullptr);
+  RasterFreeImage(&d);
+  if (rc != 0) std::abort();
+}
+
+std::vector<uint8_t> TurboEncode() {
+  const RASTERDESC& d = MapImage();
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = kW;
+  c.image_height = kH;
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 75, TRUE);
+  c.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = RasterRow(&d, static_cast<int>(c.next_scanline));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> out(buf, buf + size);
+  free(buf);
+  return out;
+}
+
+void TurboDecode(const std::vector<uint8_t>& jpg, std::vector<uint8_t>* out) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr e;
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpg.data(), static_cast<unsigned long>(jpg.size()));
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGR;
+  d.dct_method = JDCT_ISLOW;
+  d.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = out->data() + static_cast<size_t>(d.output_scanline) * kW * 3;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+}
+
+// CPU time of this thread in milliseconds: a time slice lost to another
+// job of the shared machine does not count.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Ours and libjpeg-turbo's one after the other in every iteration (which one
+// goes first alternates), so that both meet the same state of the machine;
+// the counters are the medians of each side's CPU time and their ratio
+// (ours / peer).
+template <class Ours, class Peer>
+void SideBySide(benchmark::State& state, Ours ours, Peer peer) {
+  std::vector<double> a, b;
+  bool peerFirst = false;
+  for (auto _ : state) {
+    auto timed = [](auto&& f) {
+      const double t0 = ThreadMs();
+      f();
+      return ThreadMs() - t0;
+    };
+    if (peerFirst) {
+      b.push_back(timed(peer));
+      a.push_back(timed(ours));
+    } else {
+      a.push_back(timed(ours));
+      b.push_back(timed(peer));
+    }
+    peerFirst = !peerFirst;
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double ourMs = median(a), peerMs = median(b);
+  state.counters["ours_ms"] = ourMs;
+  state.counters["peer_ms"] = peerMs;
+  state.counters["ratio"] = ourMs / peerMs;
+}
+
+void BM_JpegEncodeVsLibjpegTurbo(benchmark::State& state) {
+  SideBySide(
+      state, [] { benchmark::DoNotOptimize(OurEncode()); }, [] { benchmark::DoNotOptimize(TurboEncode()); });
+}
+BENCHMARK(BM_JpegEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state) {
+  const auto jpg = OurEncode();
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
+}
+BENCHMARK(BM_JpegDecodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+// Each side alone, for profiles of one codec.
 void BM_JpegEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OurEncode());
 }
 BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond);
 
-void BM_LibjpegTurboEncode(benchmark::State& state) {
-  const RASTERDESC& d = MapImage();
-  for (auto _ : state) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = kW;
-    c.image_height = kH;
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    c.dct_method = JDCT_ISLOW;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-      JSAMPROW row = RasterRow(&d, static_cast<int>(c.next_scanline));
-      jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    free(buf);
-  }
-}
-BENCHMARK(BM_LibjpegTurboEncode)->Unit(benchmark::kMillisecond);
-
 void BM_JpegDecode(benchmark::State& state) {
   const auto jpg = OurEncode();
-  for (auto _ : state) {
-    RASTERDESC d{};
-    const int rc = LoadJpegFromMemory(jpg.data(), jpg.size(), &d, nullptr);
-    RasterFreeImage(&d);
-    if (rc != 0) {
-      state.SkipWithError("decoding failed");
-      break;
-    }
-  }
+  for (auto _ : state) OurDecode(jpg);
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegTurboEncode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(TurboEncode());
+}
+BENCHMARK(BM_LibjpegTurboEncode)->Unit(benchmark::kMillisecond);
 
 void BM_LibjpegTurboDecode(benchmark::State& state) {
   const auto jpg = OurEncode();
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
-  for (auto _ : state) {
-    jpeg_decompress_struct d;
-    jpeg_error_mgr e;
-    d.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, jpg.data(), static_cast<unsigned long>(jpg.size()));
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGR;
-    d.dct_method = JDCT_ISLOW;
-    d.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = out.data() + static_cast<size_t>(d.output_scanline) * kW * 3;
-      jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-  }
+  for (auto _ : state) TurboDecode(jpg, &out);
 }
 BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond);
 

@@ -70,16 +70,95 @@ JPEG_INLINE JpegV8 Doubled(const int32_t* p) {
   return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
 }
 
-JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
-                                uint8_t* bgr) {
+// Eight offsets, each for two pixels, in 16-bit lanes: narrowed in place,
+// then each lane of a 128-bit half doubled.
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 Doubled16(const int32_t* p) {
+  JpegV8 v;
+  std::memcpy(&v, p, sizeof v);
+  const JpegV16s16 n = __builtin_ia32_packssdw256(v, v);  // 0-3, 0-3, 4-7, 4-7
+  return JpegInterleaveLow(n, n);
+}
+
+// Sixteen pixels of Y plus offsets: the clamp is the narrowing to bytes, then
+// the bytes go out B, G, R.
+JPEG_TARGET_AVX2 JPEG_INLINE void StorePixels16(JpegV16s16 yy, JpegV16s16 dr, JpegV16s16 dg, JpegV16s16 db,
+                                                uint8_t* bgr) {
+  // Bytes: B 0-7, G 0-7, B 8-15, G 8-15 and R 0-7 twice, R 8-15 twice.
+  const JpegV32u8 bg = reinterpret_cast<JpegV32u8>(__builtin_ia32_packuswb256(yy + db, yy + dg));
+  const JpegV32u8 rr = reinterpret_cast<JpegV32u8>(__builtin_ia32_packuswb256(yy + dr, yy + dr));
+  const JpegV32u8 lo = __builtin_shufflevector(bg, rr, 0, 8, 32, 1, 9, 33, 2, 10, 34, 3, 11, 35, 4, 12, 36, 5, 13, 37,
+                                               6, 14, 38, 7, 15, 39, 16, 24, 48, 17, 25, 49, 18, 26);
+  const JpegV16u8 hi = __builtin_shufflevector(bg, rr, 50, 19, 27, 51, 20, 28, 52, 21, 29, 53, 22, 30, 54, 23, 31, 55);
+  std::memcpy(bgr, &lo, sizeof lo);
+  std::memcpy(bgr + 32, &hi, sizeof hi);
+}
+
+JPEG_TARGET_AVX2 JPEG_INLINE int HalfOffsetLanes16(const uint8_t* y, const int32_t* red, const int32_t* green,
+                                                   const int32_t* blue, int n, uint8_t* bgr) {
   int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    JpegV16u8 yb;
+    std::memcpy(&yb, y + x, sizeof yb);
+    const JpegV16s16 yy = JpegWidenBytes(yb);
+    StorePixels16(yy, Doubled16(red + x / 2), Doubled16(green + x / 2), Doubled16(blue + x / 2), bgr + 3 * x);
+  }
+  return x;
+}
+
+// The rest in groups of eight (x even).
+JPEG_INLINE int HalfOffsetLanes(const uint8_t* y, const int32_t* red, const int32_t* green, const int32_t* blue, int n,
+                                uint8_t* bgr, int x) {
   for (; x + 8 <= n; x += 8)
     StorePixels(JpegLoadBytes(y + x), Doubled(red + x / 2), Doubled(green + x / 2), Doubled(blue + x / 2), bgr + 3 * x);
   return x;
 }
 
-JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+// Sum of products of the pairs (a, b) in 32-bit lanes: ca x a + cb x b for
+// the pixels of the low (lo) or high (hi) four of each eight.
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV8 PairSum(JpegV16s16 ab, int16_t ca, int16_t cb) {
+  const JpegV16s16 c = {ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb, ca, cb};
+  return __builtin_ia32_pmaddwd256(ab, c);
+}
+
+// Sixteen pixels at a time in 16-bit lanes: each of libjpeg's sums as two
+// multiply-adds of pixel pairs (32,768 B as 16,384 B twice, 38,470 G as
+// 19,235 G twice), the same integers.
+JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes16(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    JpegV32u8 a;
+    JpegV16u8 bTail;
+    std::memcpy(&a, bgr + 3 * x, sizeof a);
+    std::memcpy(&bTail, bgr + 3 * x + 32, sizeof bTail);
+    const JpegV32u8 b = __builtin_shufflevector(bTail, bTail, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                                2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const JpegV16s16 vb = JpegWidenBytes(__builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45));
+    const JpegV16s16 vg = JpegWidenBytes(__builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46));
+    const JpegV16s16 vr = JpegWidenBytes(__builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47));
+    JpegV16s16 out[3];
+    const JpegV16s16 rg[2] = {JpegInterleaveLow(vr, vg), JpegInterleaveHigh(vr, vg)};
+    const JpegV16s16 bg[2] = {JpegInterleaveLow(vb, vg), JpegInterleaveHigh(vb, vg)};
+    const JpegV16s16 rb[2] = {JpegInterleaveLow(vr, vb), JpegInterleaveHigh(vr, vb)};
+    JpegV8 sums[3][2];
+    for (int h = 0; h < 2; ++h) {
+      sums[0][h] = (PairSum(rg[h], 19595, 19235) + PairSum(bg[h], 7471, 19235) + 32768) >> 16;
+      sums[1][h] = (PairSum(bg[h], 16384, -21709) + PairSum(rb[h], -11059, 16384) + 8421375) >> 16;
+      sums[2][h] = (PairSum(rg[h], 16384, -27439) + PairSum(rb[h], 16384, -5329) + 8421375) >> 16;
+    }
+    // The halves back in pixel order, then bytes: Y and Cb side by side, Cr twice.
+    for (int k = 0; k < 3; ++k) out[k] = __builtin_ia32_packssdw256(sums[k][0], sums[k][1]);
+    const JpegV4u64 ycb = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(out[0], out[1]));
+    const JpegV4u64 crcr = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(out[2], out[2]));
+    const JpegV4u64 yy = __builtin_shufflevector(ycb, ycb, 0, 2, 1, 3);
+    const JpegV2u64 vy = {yy[0], yy[1]}, vcb = {yy[2], yy[3]}, vcr = {crcr[0], crcr[2]};
+    std::memcpy(y + x, &vy, sizeof vy);
+    std::memcpy(cb + x, &vcb, sizeof vcb);
+    std::memcpy(cr + x, &vcr, sizeof vcr);
+  }
+  return x;
+}
+
+JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr, int x) {
   for (; x + 8 <= n; x += 8) {
     const JpegV32u8 in = JpegLoad24(bgr + 3 * x);
     const JpegV32u8 z = {};
@@ -105,10 +184,30 @@ JPEG_INLINE int BgrLanes(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uin
                                                    16, 16, 16, f + 8, 16, 16, 16, f + 10, 16, 16, 16, f + 12, 16, 16, \
                                                    16, f + 14, 16, 16, 16))
 
-JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+// Sixteen samples at a time: each pair of bytes summed by a multiply-add
+// with ones, in 16-bit lanes.
+JPEG_TARGET_AVX2 JPEG_INLINE int DownsampleLanes16(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
+  using V32s8 = char __attribute__((vector_size(32)));
+  const V32s8 ones = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const JpegV16s16 bias = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    V32s8 a, b;
+    std::memcpy(&a, r0 + 2 * x, sizeof a);
+    std::memcpy(&b, r1 + 2 * x, sizeof b);
+    const JpegV16s16 sum = __builtin_ia32_pmaddubsw256(a, ones) + __builtin_ia32_pmaddubsw256(b, ones);
+    const JpegV16s16 avg = (sum + bias) >> 2;
+    const JpegV4u64 bytes = reinterpret_cast<JpegV4u64>(__builtin_ia32_packuswb256(avg, avg));  // 0-7 twice, 8-15 twice
+    const JpegV2u64 v = {bytes[0], bytes[2]};
+    std::memcpy(out + x, &v, sizeof v);
+  }
+  return x;
+}
+
+// The rest in groups of eight (x even).
+JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out, int x) {
   const JpegV16u8 z = {};
   const JpegV8 bias = {1, 2, 1, 2, 1, 2, 1, 2};
-  int x = 0;
   for (; x + 8 <= n; x += 8) {
     JpegV16u8 a, b;
     std::memcpy(&a, r0 + 2 * x, sizeof a);
@@ -122,7 +221,7 @@ JPEG_INLINE int DownsampleLanes(const uint8_t* r0, const uint8_t* r1, int n, uin
 #undef JPEG_EVERY_OTHER
 
 JPEG_TARGET_AVX2 int DownsampleLanesAvx2(const uint8_t* r0, const uint8_t* r1, int n, uint8_t* out) {
-  return DownsampleLanes(r0, r1, n, out);
+  return DownsampleLanes(r0, r1, n, out, DownsampleLanes16(r0, r1, n, out));
 }
 JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n, int32_t* red, int32_t* green,
                                      int32_t* blue) {
@@ -130,13 +229,13 @@ JPEG_TARGET_AVX2 int OffsetLanesAvx2(const uint8_t* cb, const uint8_t* cr, int n
 }
 JPEG_TARGET_AVX2 int HalfOffsetLanesAvx2(const uint8_t* y, const int32_t* red, const int32_t* green,
                                          const int32_t* blue, int n, uint8_t* bgr) {
-  return HalfOffsetLanes(y, red, green, blue, n, bgr);
+  return HalfOffsetLanes(y, red, green, blue, n, bgr, HalfOffsetLanes16(y, red, green, blue, n, bgr));
 }
 JPEG_TARGET_AVX2 int YccLanesAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int n, uint8_t* bgr) {
   return YccLanes(y, cb, cr, n, bgr);
 }
 JPEG_TARGET_AVX2 int BgrLanesAvx2(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  return BgrLanes(bgr, n, y, cb, cr);
+  return BgrLanes(bgr, n, y, cb, cr, BgrLanes16(bgr, n, y, cb, cr));
 }
 }  // namespace
 #endif

@@ -21,15 +21,18 @@ void JpegFdct(const uint8_t* in, int stride, int32_t* out);
 void JpegIdctOn(JpegPath path, const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
 void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out);
 void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+// The inverse transform of a path as a function, for loops that take it once.
+using JpegIdctFunction = void (*)(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+JpegIdctFunction JpegIdctOf(JpegPath path);
 
 // Quantisation by the divisors d (natural order, 8..32,767): q = (|c| + d / 2)
 // / d with the sign of c, the division a multiply by ceil(2^32 / d).
 struct JpegQuantiser {
   uint16_t div[64];
   uint64_t recip[64];
-  int32_t half[64];          // d / 2
-  int32_t recipHigh[64];     // the reciprocal in two 16-bit halves, for 32-bit lanes
-  int32_t recipLow[64];
+  uint16_t half16[64];       // d / 2; the same division in 16-bit lanes: a multiply and a shift
+  uint16_t mul16[64];
+  uint16_t shift16[64];
 };
 void JpegQuantiserInit(JpegQuantiser* q, const uint16_t div[64]);
 // Quantises 64 transform results into out; returns the mask of the non-zero

@@ -40,6 +40,8 @@ private:
   void CheckTables(const JpegScanHeader& scan, bool sequential);
   // Block procedures (T.81 F.2.2 and G.1.2).
   void SequentialBlock(JpegComponent& c, int16_t* blk);
+  bool FastAc(const int32_t* fast, int16_t* blk, int* k);
+  bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
   void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
@@ -68,6 +70,7 @@ private:
   int m_planeW[4] = {};
   std::vector<uint8_t> m_wide[4];    // one upsampled row of a subsampled component
   std::vector<int32_t> m_offsets[3]; // colour offsets of one chroma row at half width
+  bool m_dcPlain[4] = {};             // the component's DC table holds sizes only (no symbol of 16 or more)
 };
 
 int Decoder::CheckFrame() {
@@ -189,6 +192,10 @@ void Decoder::CheckTables(const JpegScanHeader& scan, bool sequential) {
     const bool needDc = sequential || (scan.ss == 0 && scan.ah == 0);
     const bool needAc = sequential || scan.ss > 0;
     if ((needDc && !c.dc->defined) || (needAc && !c.ac->defined)) throw JpegFailure{JPEG_D_HUFFCODE};
+    if (sequential) {
+      const JpegHuffTable& dc = *c.dc;
+      m_dcPlain[scan.comp[i]] = std::all_of(dc.vals, dc.vals + dc.count, [](uint8_t v) { return v < 16; });
+    }
   }
 }
 
@@ -250,12 +257,13 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
 
 template <class BlockOf>
 void Decoder::EmitMcu(int mx, BlockOf blockOf) {
+  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath());
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
     uint8_t* at = m_planes[ci].data() + static_cast<size_t>(mx) * c.h * 8;
     for (int by = 0; by < c.v; ++by)
-      for (int bx = 0; bx < c.h; ++bx) JpegIdct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
+      for (int bx = 0; bx < c.h; ++bx) idct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
   }
 }
 
@@ -371,13 +379,17 @@ int Decoder::OutputFromStores() {
 // Each coefficient takes at most 32 bits (a code of 16 and 16 value bits):
 // one fill check per coefficient.
 void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
-  m_r.Need(32);
-  int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
-  const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
-  c.pred = static_cast<int16_t>(c.pred + diff);
-  blk[0] = c.pred;
+  if (m_r.AtMarkerOrEnd() || !m_dcPlain[&c - m_r.comp] || !FastDc(c, blk)) {
+    m_r.Need(32);
+    const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
+    const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
+    c.pred = static_cast<int16_t>(c.pred + diff);
+    blk[0] = c.pred;
+  }
   const int32_t* fast = c.ac->fastAc;
-  for (int k = 1; k < 64; ++k) {
+  int k = 1;
+  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return;
+  for (; k < 64; ++k) {
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
@@ -394,7 +406,7 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
     }
     const int rs = m_r.DecodeSymbol(*c.ac);
     const int r = rs >> 4;
-    s = rs & 15;
+    const int s = rs & 15;
     if (s) {
       k += r;
       if (k > 63) break;
@@ -404,6 +416,55 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       k += 15;
     }
   }
+}
+
+// The DC difference of a block from the ten-bit table of its DC table (one
+// whose symbols are all sizes, so that no entry is a run), the bit buffer in
+// registers; false (the buffer perhaps topped up, nothing taken) where the
+// table does not hold the code or only a byte-by-byte fill will do.
+bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
+  JpegReader::BitBuffer b = m_r.TakeBits();
+  bool done = false;
+  if (b.bits >= 32 || m_r.RefillWord(b)) {
+    const int32_t f = c.dc->fastAc[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
+    if (f != 0) {
+      // An end-of-block entry here is size 0: a difference of 0.
+      const int diff = f & kJpegFastEob ? 0 : f >> 16;
+      b.bits -= f & 31;
+      c.pred = static_cast<int16_t>(c.pred + diff);
+      blk[0] = c.pred;
+      done = true;
+    }
+  }
+  m_r.PutBits(b);
+  return done;
+}
+
+// The run of short codes with small values at the start of a block's AC
+// coefficients, the bit buffer in registers: stops at the first code the
+// table does not hold or where only a byte-by-byte fill will do, with *k the
+// next coefficient; true when the block ended.
+bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
+  JpegReader::BitBuffer b = m_r.TakeBits();
+  bool ended = false;
+  int i = *k;
+  for (; i < 64; ++i) {
+    if (b.bits < 32 && !m_r.RefillWord(b)) break;
+    const int32_t f = fast[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
+    if (f & kJpegFastEob) {
+      b.bits -= f & 31;
+      ended = true;
+      break;
+    }
+    const int run = (f >> 5) & 15;
+    if (f == 0 || i + run > 63) break;
+    b.bits -= f & 31;
+    i += run;
+    blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
+  }
+  m_r.PutBits(b);
+  *k = i;
+  return ended || i >= 64;
 }
 
 void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {

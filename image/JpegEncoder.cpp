@@ -87,7 +87,8 @@ private:
     if (count == 0 || m_stats) return;
     Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.data(), m_pos);
   }
-  void Put(uint64_t& acc, int& bits, uint32_t x, int count, uint8_t* win, size_t& pos) {
+  inline __attribute__((always_inline)) void Put(uint64_t& acc, int& bits, uint32_t x, int count, uint8_t* win,
+                                                size_t& pos) {
     if (bits + count < 64) {
       acc = (acc << count) | x;
       bits += count;
@@ -155,8 +156,10 @@ private:
   void VisitScan(const Scan& s, int coding);
 
   void SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  // Inlined into each caller, so that the writer's state stays in registers.
   template <class Emit>
-  void SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emit emit);
+  inline __attribute__((always_inline)) void SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero,
+                                                             Emit emit);
   void DcFirst(const int16_t* blk, Comp& c, int al);
   void AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al);
@@ -533,7 +536,7 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
 
 // The symbols of one block in order: emit(ac, symbol, value, value bits).
 template <class Emit>
-void Encoder::SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emit emit) {
+inline __attribute__((always_inline)) void Encoder::SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emit emit) {
   const int diff = blk[0] - c.pred;
   c.pred = blk[0];
   const int dcBits = BitLength(std::abs(diff));
@@ -549,7 +552,7 @@ void Encoder::SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero, Emi
     last = k;
     for (; run > 15; run -= 16) emit(1, 0xF0, 0, 0);
     const int v = blk[kJpegZigzag[k]];
-    const int nbits = BitLength(std::abs(v));
+    const int nbits = 32 - __builtin_clz(static_cast<unsigned>(std::abs(v)));  // v is not zero here
     emit(1, run * 16 + nbits, v < 0 ? v - 1 : v, nbits);
   }
   if (last < 63) emit(1, 0, 0, 0);

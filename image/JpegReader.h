@@ -81,20 +81,40 @@ public:
   // marker), else byte by byte.
   void Need(int n) {
     if (m_bits >= n) return;
-    const int room = (64 - m_bits) / 8;
-    if (!m_atEnd && pos + 8 <= m_size) {
-      uint64_t w;
-      std::memcpy(&w, m_data + pos, sizeof w);
-      w = __builtin_bswap64(w) >> (64 - 8 * room);  // the next `room` bytes, zeros above
-      const uint64_t inv = ~w;                       // a 0xFF byte of w is a zero byte here
-      if (((inv - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
-        m_acc = room == 8 ? w : (m_acc << (8 * room)) | w;
-        m_bits += 8 * room;
-        pos += static_cast<size_t>(room);
-        return;
-      }
+    BitBuffer b = TakeBits();
+    if (RefillWord(b)) {
+      PutBits(b);
+      return;
     }
     Fill();
+  }
+  // The bit buffer in a copy, for a decoding loop that keeps it in registers
+  // while no marker or end of data has been met (no taking of bits can fail
+  // then); it is given back before any other call.
+  struct BitBuffer {
+    uint64_t acc;
+    int bits;
+  };
+  bool AtMarkerOrEnd() const { return m_atEnd; }
+  BitBuffer TakeBits() const { return {m_acc, m_bits}; }
+  void PutBits(const BitBuffer& b) {
+    m_acc = b.acc;
+    m_bits = b.bits;
+  }
+  // Tops b up with whole bytes while the next eight hold no 0xFF (a stuffed
+  // byte or a marker); false (b unchanged) where only Fill will do.
+  bool RefillWord(BitBuffer& b) {
+    if (m_atEnd || pos + 8 > m_size) return false;
+    const int room = (64 - b.bits) / 8;
+    uint64_t w;
+    std::memcpy(&w, m_data + pos, sizeof w);
+    w = __builtin_bswap64(w) >> (64 - 8 * room);  // the next `room` bytes, zeros above
+    const uint64_t inv = ~w;                       // a 0xFF byte of w is a zero byte here
+    if (((inv - 0x0101010101010101ull) & w & 0x8080808080808080ull) != 0) return false;
+    b.acc = room == 8 ? w : (b.acc << (8 * room)) | w;
+    b.bits += 8 * room;
+    pos += static_cast<size_t>(room);
+    return true;
   }
   int GetBits(int n) {
     if (n == 0) return 0;

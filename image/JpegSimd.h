@@ -15,6 +15,8 @@ using JpegV8s16 = int16_t __attribute__((vector_size(16)));
 using JpegV8u16 = uint16_t __attribute__((vector_size(16)));
 using JpegV8u8 = uint8_t __attribute__((vector_size(8)));
 using JpegV16u8 = uint8_t __attribute__((vector_size(16)));
+using JpegV16s8 = char __attribute__((vector_size(16)));
+using JpegV16s16 = int16_t __attribute__((vector_size(32)));
 using JpegV32u8 = uint8_t __attribute__((vector_size(32)));
 using JpegV2u64 = uint64_t __attribute__((vector_size(16)));
 using JpegV4u64 = uint64_t __attribute__((vector_size(32)));
@@ -65,6 +67,21 @@ JPEG_INLINE JpegV8u8 JpegLowBytes(JpegV8 v) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define JPEG_HAS_AVX2_PATH 1
 #define JPEG_TARGET_AVX2 __attribute__((target("avx2")))
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen bytes widened to 16-bit lanes, and the pairs of 16-bit lanes
+// of each 128-bit half interleaved (first four, last four), as single
+// instructions.
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 JpegWidenBytes(JpegV16u8 v) { return __builtin_convertvector(v, JpegV16s16); }
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 JpegInterleaveLow(JpegV16s16 a, JpegV16s16 b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
+}
+JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 JpegInterleaveHigh(JpegV16s16 a, JpegV16s16 b) {
+  return __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+#pragma GCC diagnostic pop
 #else
 #define JPEG_HAS_AVX2_PATH 0
 #endif

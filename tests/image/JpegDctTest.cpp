@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -105,6 +107,84 @@ TEST(JpegDct, ForwardThenInverseGivesTheFlatBlockBack) {
   coef[0] = static_cast<int16_t>(f[0] / 8);
   JpegIdct(coef, quant, back, 8);
   for (uint8_t v : back) EXPECT_EQ(v, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks of 0 and 255 along the sign pattern of each pair of basis functions
+// (and its opposite): the largest results the forward transform can give,
+// where the sums of its 16-bit lanes come closest to overflowing.
+TEST(JpegDct, ForwardPathsAgreeOnTheExtremeBlocks) {
+  if (!JpegPathAvailable(JPEG_PATH_AVX2)) GTEST_SKIP() << "no AVX2 here";
+  const double pi = 3.14159265358979323846;
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      for (int sign : {1, -1}) {
+        uint8_t px[64];
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x) {
+            const double b = std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
+            px[y * 8 + x] = sign * b >= 0 ? 255 : 0;
+          }
+        int32_t a[64], b[64];
+        JpegFdctOn(JPEG_PATH_PORTABLE, px, 8, a);
+        JpegFdctOn(JPEG_PATH_AVX2, px, 8, b);
+        ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << u << " " << v << " " << sign;
+      }
+    }
+  }
+}
+
+// Dequantised values at the edge of what the 16-bit lanes take (16,383) and
+// just beyond, alone and in full blocks: every path gives the samples of the
+// wide transform.
+TEST(JpegDct, InversePathsAgreeAtTheEdgeOfSixteenBits) {
+  std::mt19937 rng(17);
+  uint16_t quant[64];
+  for (auto& q : quant) q = 1;
+  for (int n = 0; n < 4000; ++n) {
+    int16_t coef[64] = {};
+    const int edge = n % 2 ? 16383 : 16384;
+    const int count = n % 5 == 0 ? 64 : 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < count; ++k) {
+      const int at = count == 64 ? k : static_cast<int>(rng() % 64);
+      const int mag = rng() % 3 == 0 ? edge : static_cast<int>(rng() % (edge + 1));
+      coef[at] = static_cast<int16_t>(rng() % 2 ? mag : -mag);
+    }
+    uint8_t want[64], got[64];
+    JpegIdctWide(coef, quant, want, 8);
+    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+      if (!JpegPathAvailable(path)) continue;
+      JpegIdctOn(path, coef, quant, got, 8);
+      ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << "path " << path << " n " << n;
+    }
+  }
+}
+
+// Every divisor, with values on both sides of the points where the rounded
+// quotient steps up.
+TEST(JpegDct, QuantisePathsAgreeAtEveryRoundingStep) {
+  if (!JpegPathAvailable(JPEG_PATH_AVX2)) GTEST_SKIP() << "no AVX2 here";
+  for (int d = 8; d < 32768; ++d) {
+    uint16_t div[64];
+    for (auto& x : div) x = static_cast<uint16_t>(d);
+    JpegQuantiser q;
+    JpegQuantiserInit(&q, div);
+    int32_t dct[64];
+    const int steps = 16384 / d + 1;
+    for (int i = 0; i < 64; ++i) {
+      const int k = 1 + (i / 4) % steps;  // |c| + d / 2 = k d, one below, and either sign
+      const int c = std::min(16384, k * d - d / 2 - (i & 1));
+      dct[i] = i & 2 ? -c : c;
+    }
+    int16_t a[64], b[64];
+    const uint64_t ma = JpegQuantiseOn(JPEG_PATH_PORTABLE, q, dct, a);
+    const uint64_t mb = JpegQuantiseOn(JPEG_PATH_AVX2, q, dct, b);
+    ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "divisor " << d;
+    ASSERT_EQ(ma, mb) << "divisor " << d;
+  }
 }
 
 }  // namespace
