@@ -56,7 +56,7 @@ public:
     return new ProbeChild(*children.back());
   }
   int GetDepth() override { return m_depth; }
-  int SetPosition(int, int) override {
+  int Step(int, int) override {
     ++steps;
     return 0;
   }
