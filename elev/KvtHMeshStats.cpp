@@ -30,8 +30,8 @@ int64_t HMeshVisitCells(const KvtHMesh& mesh, const _FRECT* rect, const HxArray<
       if (rect && x > rect->x2) break;
       const int32_t v = mesh.Cell(c, r);
       if (HMeshIsMarker(v)) continue;
-      if (polygon && (x < box.x1 || x > box.x2 || y < box.y1 || y > box.y2 ||
-                      ClassifyPointInPolygon(_FPOINT(x, y), *polygon) < 0))
+      if (polygon &&
+          (x < box.x1 || x > box.x2 || y < box.y1 || y > box.y2 || ClassifyPointInPolygon(_FPOINT(x, y), *polygon) < 0))
         continue;
       visit(x, y, v * mesh.GetHeightFactor());
       ++count;
@@ -45,9 +45,12 @@ int64_t HMeshRange(const KvtHMesh& mesh, const _FRECT* rect, const HxArray<_FPOI
   double lo = 0, hi = 0;
   bool first = true;
   const int64_t n = HMeshVisitCells(mesh, rect, polygon, [&](double, double, double z) {
-    if (first) lo = hi = z, first = false;
-    else if (z < lo) lo = z;
-    else if (z > hi) hi = z;
+    if (first)
+      lo = hi = z, first = false;
+    else if (z < lo)
+      lo = z;
+    else if (z > hi)
+      hi = z;
   });
   if (n > 0) *low = lo, *high = hi;
   return n;
@@ -57,9 +60,12 @@ int64_t HMeshExtremes(const KvtHMesh& mesh, const HxArray<_FPOINT>* polygon, _FP
   _FPOINT lo, hi;
   bool first = true;
   const int64_t n = HMeshVisitCells(mesh, nullptr, polygon, [&](double x, double y, double z) {
-    if (first) lo = hi = _FPOINT(x, y, z), first = false;
-    else if (z < lo.z) lo = _FPOINT(x, y, z);
-    else if (z > hi.z) hi = _FPOINT(x, y, z);
+    if (first)
+      lo = hi = _FPOINT(x, y, z), first = false;
+    else if (z < lo.z)
+      lo = _FPOINT(x, y, z);
+    else if (z > hi.z)
+      hi = _FPOINT(x, y, z);
   });
   if (n > 0) *lowest = lo, *highest = hi;
   return n;
@@ -73,7 +79,9 @@ int64_t CopyPointVector(const std::vector<_FPOINT>& points, HxArray<_FPOINT>* ou
   return static_cast<int64_t>(points.size());
 }
 
-int64_t KvtHMesh::GetHeightRange(double* low, double* high) const { return HMeshRange(*this, nullptr, nullptr, low, high); }
+int64_t KvtHMesh::GetHeightRange(double* low, double* high) const {
+  return HMeshRange(*this, nullptr, nullptr, low, high);
+}
 
 int64_t KvtHMesh::GetHeightRangeInRect(const _FRECT* rect, double* low, double* high) const {
   return HMeshRange(*this, rect, nullptr, low, high);

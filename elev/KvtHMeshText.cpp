@@ -64,11 +64,16 @@ int KvtHMesh::ReadAsciiGrid(CFile* file) {
       break;
     }
     const std::string_view k = key[0], v = all[1];
-    if (GridKeyIs(k, "ncols")) width = static_cast<int>(std::clamp<long long>(GridLeadingInt(v), -1, INT32_MAX));
-    else if (GridKeyIs(k, "nrows")) height = static_cast<int>(std::clamp<long long>(GridLeadingInt(v), -1, INT32_MAX));
-    else if (GridKeyIs(k, "xllcorner")) x1 = GridParseDouble(v);
-    else if (GridKeyIs(k, "yllcorner")) y1 = GridParseDouble(v);
-    else if (GridKeyIs(k, "cellsize")) cellSize = GridParseDouble(v);
+    if (GridKeyIs(k, "ncols"))
+      width = static_cast<int>(std::clamp<long long>(GridLeadingInt(v), -1, INT32_MAX));
+    else if (GridKeyIs(k, "nrows"))
+      height = static_cast<int>(std::clamp<long long>(GridLeadingInt(v), -1, INT32_MAX));
+    else if (GridKeyIs(k, "xllcorner"))
+      x1 = GridParseDouble(v);
+    else if (GridKeyIs(k, "yllcorner"))
+      y1 = GridParseDouble(v);
+    else if (GridKeyIs(k, "cellsize"))
+      cellSize = GridParseDouble(v);
     else if (GridKeyIs(k, "NODATA_value")) {
       noData = GridParseDouble(v);
       ++headerLines;
@@ -118,9 +123,12 @@ int KvtHMesh::ReadCsv(CFile* file, int withCells) {
     int32_t* row = m_pCells.get() + static_cast<size_t>(height - 1 - k) * width;
     for (size_t j = 0; j < rows[k].size(); ++j) {
       const long long n = GridLeadingInt(rows[k][j]);
-      if (n == -9998 || n == -1111) row[j] = kHMeshAbsent;
-      else if (n == -9999) row[j] = kHMeshNoData;
-      else row[j] = GridCell(GridParseDouble(rows[k][j]) * 1000);
+      if (n == -9998 || n == -1111)
+        row[j] = kHMeshAbsent;
+      else if (n == -9999)
+        row[j] = kHMeshNoData;
+      else
+        row[j] = GridCell(GridParseDouble(rows[k][j]) * 1000);
     }
   }
   m_fHeightFactor = 0.001;
@@ -143,8 +151,10 @@ int KvtHMesh::ReadHgf(CFile* file, int withCells) {
     }
     const std::string_view key = t[0].substr(1);
     const long long v = std::clamp<long long>(GridLeadingInt(t[1]), -1, INT32_MAX);
-    if (GridKeyIs(key, "ROWS")) width = static_cast<int>(v);
-    else if (GridKeyIs(key, "COLS")) height = static_cast<int>(v);
+    if (GridKeyIs(key, "ROWS"))
+      width = static_cast<int>(v);
+    else if (GridKeyIs(key, "COLS"))
+      height = static_cast<int>(v);
   }
   if (width <= 3 || height <= 3) return 0;
   if (!GridFitsFile(width, height, text.size())) return 0;
@@ -162,9 +172,12 @@ int KvtHMesh::ReadHgf(CFile* file, int withCells) {
       const int row = height - 1 - static_cast<int>(n / width), col = static_cast<int>(n % width);
       int32_t& cell = m_pCells[static_cast<size_t>(row) * width + col];
       // Samples are metres, stored in millimetres.
-      if (v == -9998) cell = kHMeshAbsent;
-      else if (v == -9999) cell = kHMeshNoData;
-      else cell = GridCell(static_cast<double>(v) * 1000);
+      if (v == -9998)
+        cell = kHMeshAbsent;
+      else if (v == -9999)
+        cell = kHMeshNoData;
+      else
+        cell = GridCell(static_cast<double>(v) * 1000);
     }
   }
   m_fHeightFactor = 0.001;
@@ -176,7 +189,8 @@ int KvtHMesh::WriteCsv(CFile* file, int kind) {
   if (!file || m_nWidth <= 0 || m_nHeight <= 0 || !m_pCells) return 0;
   const bool metres = kind == 1 || kind == 2 || kind == 3;
   int decimals = 0;
-  if (metres && m_fHeightFactor > 0) decimals = std::clamp(static_cast<int>(std::log10(1.0 / m_fHeightFactor) + 1e-9), 0, 10);
+  if (metres && m_fHeightFactor > 0)
+    decimals = std::clamp(static_cast<int>(std::log10(1.0 / m_fHeightFactor) + 1e-9), 0, 10);
   std::string line;
   try {
     for (int r = m_nHeight - 1; r >= 0; --r) {
@@ -184,8 +198,10 @@ int KvtHMesh::WriteCsv(CFile* file, int kind) {
       for (int c = 0; c < m_nWidth; ++c) {
         if (c) line += ',';
         const int32_t cell = Cell(c, r);
-        if (cell == kHMeshAbsent) line += "-9998";
-        else if (HMeshIsMarker(cell)) line += "-9999";
+        if (cell == kHMeshAbsent)
+          line += "-9998";
+        else if (HMeshIsMarker(cell))
+          line += "-9999";
         else if (metres) {
           line += HxFormatA("%0.*f", decimals, cell * m_fHeightFactor);
         } else {

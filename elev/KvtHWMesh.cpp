@@ -14,7 +14,6 @@
 #include "elev/KvtHMeshBuffer.h"
 #include "util/HxFile.h"
 #include "util/HxFormat.h"
-#include "util/HxPath.h"
 #include "util/HxProgress.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtHWMesh, KvtBase)
@@ -52,24 +51,38 @@ int _HWMesh::SetCells(const _FRECT& extent, int width, int height, std::unique_p
 
 // ---- range names -------------------------------------------------------------------
 
-std::u16string HWMeshRangeName(const std::u16string& path, uint64_t offset, uint32_t length) {
-  HxPathParts parts(path.c_str());
-  return HxFormat(u"%s%s%s$%I64X$%X%s", parts.Drive(), parts.Folder(), parts.Name(), offset, length,
-                  parts.Extension());
+namespace {
+
+// Where the name part of a path or address begins, and where its extension
+// (the last dot of the name) begins.
+void HWMeshSplitName(const std::u16string& path, size_t* name, size_t* ext) {
+  const size_t sep = path.find_last_of(u"\\/");
+  *name = sep == std::u16string::npos ? (path.size() > 1 && path[1] == u':' ? 2 : 0) : sep + 1;
+  const size_t dot = path.rfind(u'.');
+  *ext = dot == std::u16string::npos || dot < *name ? path.size() : dot;
 }
 
-int HWMeshParseRangeName(const std::u16string& name, std::u16string* path, uint64_t* offset, uint32_t* length) {
-  HxPathParts parts(name.c_str());
-  const std::u16string base = parts.Name();
+}  // namespace
+
+std::u16string HWMeshRangeName(const std::u16string& path, uint64_t offset, uint32_t length) {
+  size_t name = 0, ext = 0;
+  HWMeshSplitName(path, &name, &ext);
+  return path.substr(0, ext) + HxFormat(u"$%I64X$%X", offset, length) + path.substr(ext);
+}
+
+int HWMeshParseRangeName(const std::u16string& rangeName, std::u16string* path, uint64_t* offset, uint32_t* length) {
+  size_t name = 0, ext = 0;
+  HWMeshSplitName(rangeName, &name, &ext);
+  const std::u16string_view base(rangeName.data() + name, ext - name);
   const size_t second = base.rfind(u'$');
-  if (second == std::u16string::npos || second == 0) return 0;
+  if (second == std::u16string_view::npos || second == 0) return 0;
   const size_t first = base.rfind(u'$', second - 1);
-  if (first == std::u16string::npos) return 0;
+  if (first == std::u16string_view::npos) return 0;
   auto hex = [](std::u16string_view text, uint64_t limit, uint64_t* out) {
     if (text.empty() || text.size() > 16) return false;
     uint64_t v = 0;
     for (char16_t c : text) {
-      int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
       if (d < 0) return false;
       v = v * 16 + static_cast<uint64_t>(d);
     }
@@ -78,11 +91,10 @@ int HWMeshParseRangeName(const std::u16string& name, std::u16string* path, uint6
     return true;
   };
   uint64_t off = 0, len = 0;
-  const std::u16string_view b(base);
-  if (!hex(b.substr(first + 1, second - first - 1), UINT64_MAX >> 1, &off) ||
-      !hex(b.substr(second + 1), UINT32_MAX, &len))
+  if (!hex(base.substr(first + 1, second - first - 1), UINT64_MAX >> 1, &off) ||
+      !hex(base.substr(second + 1), UINT32_MAX, &len))
     return 0;
-  *path = std::u16string(parts.Drive()) + parts.Folder() + base.substr(0, first) + parts.Extension();
+  *path = rangeName.substr(0, name + first) + rangeName.substr(ext);
   *offset = off;
   *length = static_cast<uint32_t>(len);
   return 1;
@@ -141,7 +153,7 @@ int KvtHWMesh::ReadHeader(const _HWMESH_HEADER& h, int full) {
 int KvtHWMesh::OpenRemote(const std::u16string& path) {
   if (IsOpenLocal() || path.empty()) return 0;
   if (m_pFile) return 1;
-  if (KvtMgr* mgr = GetMgr(); mgr && g_netHooks.linked && g_netHooks.linked(this)) return OpenNet(path);
+  if (g_netHooks.linked && g_netHooks.linked(this)) return OpenNet(path);
   auto file = std::make_unique<HxFile>();
   if (!file->Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
   try {
@@ -169,14 +181,14 @@ int KvtHWMesh::OpenRemote(const std::u16string& path) {
 }
 
 int KvtHWMesh::OpenNet(const std::u16string& path) {
-  if (path.empty() || !GetMgr() || !g_netHooks.linked || !g_netHooks.linked(this) || !g_netHooks.open) return 0;
+  if (path.empty() || !g_netHooks.linked || !g_netHooks.linked(this) || !g_netHooks.open) return 0;
   std::unique_ptr<CFile> answer(g_netHooks.open(this, HWMeshRangeName(path, 0, kHWMeshHeaderSize)));
   _HWMESH_HEADER h;
   if (!answer || !DocReadExact(answer.get(), &h, sizeof h) || !ReadHeader(h, 0)) return 0;
   const _FILEPTR_S entry = h.Directory[1];
   if (entry.offset <= 0 || entry.length <= 0 || entry.count <= 0) return 0;
-  answer.reset(g_netHooks.open(this, HWMeshRangeName(path, static_cast<uint64_t>(entry.offset),
-                                                     static_cast<uint32_t>(entry.length))));
+  answer.reset(g_netHooks.open(
+      this, HWMeshRangeName(path, static_cast<uint64_t>(entry.offset), static_cast<uint32_t>(entry.length))));
   if (!answer) return 0;
   m_bNet = true;
   SetPathName(path);
@@ -313,7 +325,8 @@ int KvtHWMesh::ReadRect(int32_t* cells, int across, int down, int x0, int y0, in
       const int cx0 = std::max(x0, bc * bw), cx1 = static_cast<int>(std::min<int64_t>(xEnd, (bc + 1) * bw));
       const int cy0 = std::max(y0, br * bh), cy1 = static_cast<int>(std::min<int64_t>(yEnd, (br + 1) * bh));
       for (int y = cy0; y < cy1; ++y)
-        std::copy(block.begin() + (y - br * bh) * bw + (cx0 - bc * bw), block.begin() + (y - br * bh) * bw + (cx1 - bc * bw),
+        std::copy(block.begin() + (y - br * bh) * bw + (cx0 - bc * bw),
+                  block.begin() + (y - br * bh) * bw + (cx1 - bc * bw),
                   cells + static_cast<size_t>(y - y0) * across + (cx0 - x0));
     }
   }
@@ -330,8 +343,10 @@ _HWMesh* KvtHWMesh::GetBlocks(const _FRECT& rect, int* pixelsAcross, int* pixels
   const double cw = (ext.x2 - ext.x1) / m_nWidth, ch = (ext.y2 - ext.y1) / m_nHeight;
   if (!(cw > 0) || !(ch > 0)) return nullptr;
   auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)); };
-  const int x0 = clampInt(std::floor((rect.x1 - ext.x1) / cw) - 1), y0 = clampInt(std::floor((rect.y1 - ext.y1) / ch) - 1);
-  const int x1 = clampInt(std::ceil((rect.x2 - ext.x1) / cw) + 1), y1 = clampInt(std::ceil((rect.y2 - ext.y1) / ch) + 1);
+  const int x0 = clampInt(std::floor((rect.x1 - ext.x1) / cw) - 1),
+            y0 = clampInt(std::floor((rect.y1 - ext.y1) / ch) - 1);
+  const int x1 = clampInt(std::ceil((rect.x2 - ext.x1) / cw) + 1),
+            y1 = clampInt(std::ceil((rect.y2 - ext.y1) / ch) + 1);
   int64_t nx = static_cast<int64_t>(x1) - x0 + 1, ny = static_cast<int64_t>(y1) - y0 + 1;
   int level = 0, step = 1;
   const int pa = pixelsAcross ? *pixelsAcross : 0, pd = pixelsDown ? *pixelsDown : 0;
@@ -360,7 +375,8 @@ _HWMesh* KvtHWMesh::GetBlocks(const _FRECT& rect, int* pixelsAcross, int* pixels
   std::fill(cells.get(), cells.get() + n, kHMeshAbsent);
   ReadRect(cells.get(), across, down, cx0, cy0, level);
   const _COORDINFO& c = Info();
-  auto* mesh = new (std::nothrow) _HWMesh(c.CoordType, GetDatum(), GetRectKei(), GetUtmZone(), m_fHeightFactor, m_fUPP * step);
+  auto* mesh =
+      new (std::nothrow) _HWMesh(c.CoordType, GetDatum(), GetRectKei(), GetUtmZone(), m_fHeightFactor, m_fUPP * step);
   if (!mesh) return nullptr;
   const _FRECT extent(cx0 * step * cw + ext.x1, cy0 * step * ch + ext.y1, (cx1 + 1.0) * step * cw + ext.x1,
                       (cy1 + 1.0) * step * ch + ext.y1);

@@ -179,8 +179,9 @@ int HWMeshParseRangeName(const std::u16string& name, std::u16string* path, uint6
 
 // How a block mesh of a project on a network data source reads its byte
 // ranges: installed by the project floor at start-up. `linked` answers
-// whether the owning project is net-linked; `open` gives a new file holding
-// the named range (null: none).
+// whether the mesh's owning project (KvtBase::GetMgr) is net-linked; `open`
+// gives a new file holding exactly the named range (null: none), for a web
+// source through HWMeshOpenHttpRange.
 struct KvtHWMeshNetHooks {
   int (*linked)(KvtBase* owner) = nullptr;
   CFile* (*open)(KvtBase* owner, const std::u16string& rangeName) = nullptr;

@@ -42,7 +42,8 @@ void WriteLevelTables(CFile* file, _FILEPTR_S* entry, const std::vector<std::vec
 std::vector<BYTE> CompressBlock(const int32_t* cells, int count) {
   std::vector<BYTE> out((static_cast<size_t>(count) * 2 + 256) * 4);
   int result = 0;
-  const uint64_t n = HxCompressToBuffer(cells, static_cast<uint64_t>(count) * 4, out.data(), out.size(), nullptr, &result);
+  const uint64_t n =
+      HxCompressToBuffer(cells, static_cast<uint64_t>(count) * 4, out.data(), out.size(), nullptr, &result);
   if (n == 0 || n > out.size()) return {};
   out.resize(n);
   return out;
@@ -226,8 +227,10 @@ int KvtHWMesh::BuildLevels(HxProgress* progress) {
       if (!ReadBlock(i, 0, block)) continue;
       for (int32_t v : block) {
         if (HMeshIsMarker(v)) continue;
-        if (first) m_nMin = m_nMax = v, first = false;
-        else m_nMin = std::min(m_nMin, v), m_nMax = std::max(m_nMax, v);
+        if (first)
+          m_nMin = m_nMax = v, first = false;
+        else
+          m_nMin = std::min(m_nMin, v), m_nMax = std::max(m_nMax, v);
       }
     }
 
@@ -254,8 +257,10 @@ int KvtHWMesh::BuildLevels(HxProgress* progress) {
               int count = 0;
               bool noData = false;
               for (int32_t v : in) {
-                if (!HMeshIsMarker(v)) sum += v, ++count;
-                else if (v == kHMeshNoData) noData = true;
+                if (!HMeshIsMarker(v))
+                  sum += v, ++count;
+                else if (v == kHMeshNoData)
+                  noData = true;
               }
               int32_t& o = out[static_cast<size_t>(y) * bw + x];
               o = count ? static_cast<int32_t>(sum / count) : noData ? kHMeshNoData : kHMeshAbsent;
@@ -264,7 +269,8 @@ int KvtHWMesh::BuildLevels(HxProgress* progress) {
           }
           if (!any) continue;
           std::vector<BYTE> bytes = CompressBlock(out.data(), bw * bh);
-          if (bytes.empty()) bytes.assign(reinterpret_cast<BYTE*>(out.data()), reinterpret_cast<BYTE*>(out.data()) + bw * bh * 4);
+          if (bytes.empty())
+            bytes.assign(reinterpret_cast<BYTE*>(out.data()), reinterpret_cast<BYTE*>(out.data()) + bw * bh * 4);
           m_pFile->Seek(static_cast<int64_t>(end), CFile::begin);
           m_pFile->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
           _FILEPTR_S& e = table[static_cast<size_t>(i)];
@@ -313,7 +319,8 @@ int BuildHWMeshFile(const std::u16string& path, const std::vector<KvtHMesh*>& me
       cw = w, ch = hgt, upp = m->GetUPP(), factor = m->GetHeightFactor();
       continue;
     }
-    joint = _FRECT(std::min(joint.x1, e.x1), std::min(joint.y1, e.y1), std::max(joint.x2, e.x2), std::max(joint.y2, e.y2));
+    joint =
+        _FRECT(std::min(joint.x1, e.x1), std::min(joint.y1, e.y1), std::max(joint.x2, e.x2), std::max(joint.y2, e.y2));
     cw = std::min(cw, w), ch = std::min(ch, hgt), upp = std::min(upp, m->GetUPP());
     factor = std::min(factor, m->GetHeightFactor());
   }
@@ -337,7 +344,8 @@ int BuildHWMeshFile(const std::u16string& path, const std::vector<KvtHMesh*>& me
     if (progress && progress->Step(static_cast<int>(j), static_cast<int>(meshes.size()))) break;
     KvtHMesh* m = meshes[j];
     if (!m || !m->HasCells()) continue;
-    const int col = static_cast<int>((m->Extent().x1 - joint.x1) / cw), row = static_cast<int>((m->Extent().y1 - joint.y1) / ch);
+    const int col = static_cast<int>((m->Extent().x1 - joint.x1) / cw),
+              row = static_cast<int>((m->Extent().y1 - joint.y1) / ch);
     mesh->WriteGrid(m->GetData(), m->GetWidth(), m->GetHeight(), col, row);
   }
   if (progress && progress->IsCancelled()) return 0;  // the target is left as it was

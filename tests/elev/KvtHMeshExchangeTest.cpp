@@ -30,7 +30,8 @@ bool HMeshGdalInfo(const std::filesystem::path& p, HMeshGdalGrid* out) {
   while (std::getline(lines, line)) {
     if (line.rfind("Size is ", 0) == 0) std::sscanf(line.c_str(), "Size is %d, %d", &out->width, &out->height);
     if (line.rfind("Origin = (", 0) == 0) std::sscanf(line.c_str(), "Origin = (%lf,%lf)", &out->gt[0], &out->gt[3]);
-    if (line.rfind("Pixel Size = (", 0) == 0) std::sscanf(line.c_str(), "Pixel Size = (%lf,%lf)", &out->gt[1], &out->gt[5]);
+    if (line.rfind("Pixel Size = (", 0) == 0)
+      std::sscanf(line.c_str(), "Pixel Size = (%lf,%lf)", &out->gt[1], &out->gt[5]);
   }
   return out->width > 0;
 }
@@ -73,9 +74,10 @@ void HMeshExpectExtent(const KvtHMesh& m, const HMeshGdalGrid& g, double tol) {
 
 TEST(KvtHMeshExchange, AsciiGridAgreesWithGdal) {
   HMeshScratch dir;
-  const std::u16string path = dir.Write("a.asc",
-      "ncols 5\nnrows 4\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n"
-      "1 2 3 4 5\n6 7 8 9 10\n11 12.3456 -9999 14 15\n16 17 18 19 -2.5\n");
+  const std::u16string path =
+      dir.Write("a.asc",
+                "ncols 5\nnrows 4\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n"
+                "1 2 3 4 5\n6 7 8 9 10\n11 12.3456 -9999 14 15\n16 17 18 19 -2.5\n");
   KvtHMesh m;
   ASSERT_EQ(HMeshLoad(m, path), 1);
   EXPECT_EQ(m.GetHeightFactor(), 0.001);
@@ -96,18 +98,24 @@ TEST(KvtHMeshExchange, AsciiGridAgreesWithGdal) {
   ASSERT_EQ(v.size(), pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) {
     const int32_t cell = HMeshNorthCell(m, pixels[i].first, pixels[i].second);
-    if (v[i] == -9999) EXPECT_EQ(cell, kHMeshAbsent);
-    else EXPECT_EQ(cell, std::lround(v[i] * 1000)) << i;
+    if (v[i] == -9999)
+      EXPECT_EQ(cell, kHMeshAbsent);
+    else
+      EXPECT_EQ(cell, std::lround(v[i] * 1000)) << i;
   }
 }
 
 TEST(KvtHMeshExchange, AsciiGridRefusals) {
   HMeshScratch dir;
   KvtHMesh m;
-  EXPECT_EQ(HMeshLoad(m, dir.Write("three.asc", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
-                                               "1 2 3 4\n1 2 3 4\n1 2 3 4\n")), 0);
-  EXPECT_EQ(HMeshLoad(m, dir.Write("huge.asc", "ncols 1000000000\nnrows 1000000000\nxllcorner 0\nyllcorner 0\n"
-                                              "cellsize 1\n1 2 3\n")), 0);
+  EXPECT_EQ(HMeshLoad(m, dir.Write("three.asc",
+                                   "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                   "1 2 3 4\n1 2 3 4\n1 2 3 4\n")),
+            0);
+  EXPECT_EQ(HMeshLoad(m, dir.Write("huge.asc",
+                                   "ncols 1000000000\nnrows 1000000000\nxllcorner 0\nyllcorner 0\n"
+                                   "cellsize 1\n1 2 3\n")),
+            0);
   EXPECT_EQ(HMeshLoad(m, dir.Write("big.asc", "ncols 20000\nnrows 10000\ncellsize 1\n1 2 3\n")), 0)
       << "more cells than the file holds";
   // A corner under another keyword ends the header there: the line is data.
@@ -119,7 +127,8 @@ TEST(KvtHMeshExchange, AsciiGridRefusals) {
 TEST(KvtHMeshExchange, CsvSentinelsShortLinesAndSaveLoad) {
   HMeshScratch dir;
   KvtHMesh m;
-  ASSERT_EQ(HMeshLoad(m, dir.Write("g.csv", "1,2,3,4,5,6,7\n-9999.5,-1111,\"3.5\",4,5\n1,1,1,1,1,1,1\n2,2,2,2,2,2,2\n")), 1);
+  ASSERT_EQ(
+      HMeshLoad(m, dir.Write("g.csv", "1,2,3,4,5,6,7\n-9999.5,-1111,\"3.5\",4,5\n1,1,1,1,1,1,1\n2,2,2,2,2,2,2\n")), 1);
   EXPECT_EQ(m.GetWidth(), 7);
   EXPECT_EQ(m.GetHeight(), 4);
   EXPECT_EQ(HMeshNorthCell(m, 0, 1), kHMeshNoData);
@@ -129,7 +138,8 @@ TEST(KvtHMeshExchange, CsvSentinelsShortLinesAndSaveLoad) {
   EXPECT_EQ(HMeshNorthCell(m, 6, 0), 7000);
   EXPECT_EQ(HMeshLoad(m, dir.Write("small.csv", "1,2,3,4\n1,2,3,4\n1,2,3,4\n")), 0);
 
-  auto grid = HMeshFromNorthRows({{1234, -5, kHMeshNoData, 0}, {7, kHMeshAbsent, 9, 10}, {1, 2, 3, 4}, {5, 6, 7, 8}}, 0.001);
+  auto grid =
+      HMeshFromNorthRows({{1234, -5, kHMeshNoData, 0}, {7, kHMeshAbsent, 9, 10}, {1, 2, 3, 4}, {5, 6, 7, 8}}, 0.001);
   ASSERT_EQ(grid->Save(dir.WidePath("out.csv")), 1);
   EXPECT_EQ(HMeshReadBytes(dir.Path("out.csv")).substr(0, 26), "1.234,-0.005,-9999,0.000\r\n");
   KvtHMesh back;
@@ -172,10 +182,14 @@ TEST(KvtHMeshExchange, HgfSizesMetresAndGridSquare) {
 }
 
 TEST(KvtHMeshExchange, SrtmNames) {
-  struct Case { const char16_t* name; int ok; double x1, y1; };
+  struct Case {
+    const char16_t* name;
+    int ok;
+    double x1, y1;
+  };
   const Case cases[] = {
-    {u"N35E139", 1, 139, 35}, {u"S05W078", 1, -78, -5}, {u"E139N35", 0, 0, 0},
-    {u"N123456789E1", 0, 0, 0}, {u"N35", 0, 0, 0},
+      {u"N35E139", 1, 139, 35},   {u"S05W078", 1, -78, -5}, {u"E139N35", 0, 0, 0},
+      {u"N123456789E1", 0, 0, 0}, {u"N35", 0, 0, 0},
   };
   for (const Case& c : cases) {
     _FRECT r;
@@ -215,8 +229,7 @@ TEST(KvtHMeshExchange, SrtmTileAgreesWithGdal) {
   const std::vector<std::pair<int, int>> pixels = {{0, 0}, {1200, 0}, {0, 1200}, {1200, 1200}, {17, 933}, {600, 2}};
   const std::vector<double> v = HMeshGdalValues(dir.Path("N35E139.hgt"), pixels);
   ASSERT_EQ(v.size(), pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i)
-    EXPECT_EQ(HMeshNorthCell(m, pixels[i].first, pixels[i].second), v[i]) << i;
+  for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(HMeshNorthCell(m, pixels[i].first, pixels[i].second), v[i]) << i;
 }
 
 TEST(KvtHMeshExchange, DemWithEitherByteOrderAgreesWithGdal) {
@@ -227,9 +240,11 @@ TEST(KvtHMeshExchange, DemWithEitherByteOrderAgreesWithGdal) {
   for (const char* order : {"M", "I"}) {
     const std::string base = std::string("d") + order;
     dir.Write(base + ".dem", HMeshBigEndian16(samples, order[0] == 'M'));
-    dir.Write(base + ".HDR", std::string("BYTEORDER ") + order +
-                                 "\nLAYOUT BIL\nPIXELTYPE SIGNEDINT\nNROWS 4\nNCOLS 6\nNBANDS 1\nNBITS 16\nULXMAP 139.005\nULYMAP 35.995\n"
-                                 "XDIM 0.01\nYDIM 0.01\n");
+    dir.Write(
+        base + ".HDR",
+        std::string("BYTEORDER ") + order +
+            "\nLAYOUT BIL\nPIXELTYPE SIGNEDINT\nNROWS 4\nNCOLS 6\nNBANDS 1\nNBITS 16\nULXMAP 139.005\nULYMAP 35.995\n"
+            "XDIM 0.01\nYDIM 0.01\n");
     KvtHMesh m;
     ASSERT_EQ(HMeshLoad(m, dir.WidePath(base + ".dem")), 1) << order;
     EXPECT_EQ(HMeshNorthCell(m, 1, 0), -600);
@@ -247,8 +262,10 @@ TEST(KvtHMeshExchange, DemWithEitherByteOrderAgreesWithGdal) {
     ASSERT_EQ(v.size(), pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) {
       const int32_t cell = HMeshNorthCell(m, pixels[i].first, pixels[i].second);
-      if (v[i] == 0) EXPECT_EQ(cell, kHMeshNoData);
-      else EXPECT_EQ(cell, v[i]) << order << i;
+      if (v[i] == 0)
+        EXPECT_EQ(cell, kHMeshNoData);
+      else
+        EXPECT_EQ(cell, v[i]) << order << i;
     }
   }
 }
@@ -256,12 +273,16 @@ TEST(KvtHMeshExchange, DemWithEitherByteOrderAgreesWithGdal) {
 TEST(KvtHMeshExchange, DemHeadersThatAreRefused) {
   HMeshScratch dir;
   const std::string good = "NROWS 4\nNCOLS 6\nNBANDS 1\nNBITS 16\nULXMAP 0\nULYMAP 0\nXDIM 1\n";
-  struct Case { const char* name; std::string header; int dataBytes; };
+  struct Case {
+    const char* name;
+    std::string header;
+    int dataBytes;
+  };
   const Case cases[] = {
-    {"noydim", good, 48},
-    {"eightbit", good + "YDIM 1\nNBITS 8\n", 48},
-    {"truncated", good + "YDIM 1\n", 40},
-    {"huge", "NROWS 2000000000\nNCOLS 2000000000\nNBANDS 1\nNBITS 16\nULXMAP 0\nULYMAP 0\nXDIM 1\nYDIM 1\n", 48},
+      {"noydim", good, 48},
+      {"eightbit", good + "YDIM 1\nNBITS 8\n", 48},
+      {"truncated", good + "YDIM 1\n", 40},
+      {"huge", "NROWS 2000000000\nNCOLS 2000000000\nNBANDS 1\nNBITS 16\nULXMAP 0\nULYMAP 0\nXDIM 1\nYDIM 1\n", 48},
   };
   for (const Case& c : cases) {
     dir.Write(std::string(c.name) + ".HDR", c.header);

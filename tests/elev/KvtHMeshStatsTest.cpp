@@ -21,7 +21,8 @@ TEST(KvtHMeshStats, RangesRectanglesAndPolygonsCountByCellCentres) {
   EXPECT_EQ(high, 4.0);
   // A triangle with a vertex on the centre of the south-east cell and one on the north-west centre.
   const std::vector<_FPOINT> triangle = {_FPOINT(0.5, 2.5), _FPOINT(2.5, 0.5), _FPOINT(0, 0)};
-  EXPECT_EQ(m->GetHeightRangeInPointList(triangle, &low, &high), 4) << "the absent and no-data cells on its edges do not count";
+  EXPECT_EQ(m->GetHeightRangeInPointList(triangle, &low, &high), 4)
+      << "the absent and no-data cells on its edges do not count";
   EXPECT_EQ(low, 0.5);
   EXPECT_EQ(high, 3.5);
   _FPOINT lowest, highest;

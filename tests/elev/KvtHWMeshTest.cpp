@@ -106,7 +106,9 @@ TEST(KvtHWMesh, BuildsLevelZeroReadsItBackAndComputesTheLevels) {
 TEST(KvtHWMesh, LaterMeshesWinAndNoDataOnlyFillsGaps) {
   HMeshScratch dir;
   auto under = BlockTestMesh(4, 1, 0, 0, [](int c, int) { return c == 2 ? kHMeshAbsent : c == 3 ? kHMeshNoData : 10; });
-  auto over = BlockTestMesh(4, 1, 0, 0, [](int c, int) { return c == 0 ? 99 : c == 1 ? kHMeshNoData : c == 2 ? kHMeshNoData : kHMeshAbsent; });
+  auto over = BlockTestMesh(4, 1, 0, 0, [](int c, int) {
+    return c == 0 ? 99 : c == 1 ? kHMeshNoData : c == 2 ? kHMeshNoData : kHMeshAbsent;
+  });
   auto f = BlockTestBuild(dir, {under.get(), over.get()});
   ASSERT_TRUE(f);
   EXPECT_EQ(BlockTestLevel(*f, 0), (std::vector<int32_t>{99, 10, kHMeshNoData, kHMeshNoData}));
@@ -117,7 +119,8 @@ TEST(KvtHWMesh, LaterMeshesWinAndNoDataOnlyFillsGaps) {
 
 TEST(KvtHWMesh, ReducedCellsAverageHeightsAndKeepMarkers) {
   HMeshScratch dir;
-  const int32_t quad[2][4] = {{10, 11, kHMeshAbsent, kHMeshAbsent}, {kHMeshNoData, kHMeshAbsent, kHMeshNoData, kHMeshAbsent}};
+  const int32_t quad[2][4] = {{10, 11, kHMeshAbsent, kHMeshAbsent},
+                              {kHMeshNoData, kHMeshAbsent, kHMeshNoData, kHMeshAbsent}};
   auto m = BlockTestMesh(130, 2, 0, 0, [&](int c, int r) { return c < 4 ? quad[r][c] : kHMeshAbsent; });
   auto f = BlockTestBuild(dir, {m.get()});
   ASSERT_TRUE(f);
@@ -171,9 +174,10 @@ TEST(KvtHWMesh, ViewsChooseTheirLevelAndBuffersGetRows) {
   ASSERT_EQ(buffer.Init(5, 3, _FRECT(), 0.01, nullptr), 1);
   EXPECT_EQ(f->FillBuffer(_LRECT(126, 40, 130, 42), &buffer, 0, 0, nullptr), 1);
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(buffer.m_pCells[static_cast<size_t>(j) * 5 + i], BlockTestValue(126 + i, 40 + j));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(buffer.m_pCells[static_cast<size_t>(j) * 5 + i], BlockTestValue(126 + i, 40 + j));
   class Stop : public HxProgress {
-   public:
+  public:
     int Step(int, int) override { return 1; }
   } stop;
   KvtHMeshBuffer tall;
@@ -196,15 +200,18 @@ TEST(KvtHWMesh, HostileFilesOpenToNothingOrToAbsentBlocks) {
     std::memcpy(bytes.data(), &h, sizeof h);
     return bytes;
   };
-  struct Case { const char* name; std::string bytes; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
   const Case refused[] = {
-    {"magic", patched([](_HWMESH_HEADER& h) { h.Magic = 1; })},
-    {"size", patched([](_HWMESH_HEADER& h) { h.HeaderSize = 2311; })},
-    {"blockwidth0", patched([](_HWMESH_HEADER& h) { h.BlockWidth = 0; })},
-    {"levels99", patched([](_HWMESH_HEADER& h) { h.LevelCount = 99; })},
-    {"across", patched([](_HWMESH_HEADER& h) { h.BlocksAcross = 7; })},
-    {"width0", patched([](_HWMESH_HEADER& h) { h.Width = 0; })},
-    {"short", good.substr(0, 2000)},
+      {"magic", patched([](_HWMESH_HEADER& h) { h.Magic = 1; })},
+      {"size", patched([](_HWMESH_HEADER& h) { h.HeaderSize = 2311; })},
+      {"blockwidth0", patched([](_HWMESH_HEADER& h) { h.BlockWidth = 0; })},
+      {"levels99", patched([](_HWMESH_HEADER& h) { h.LevelCount = 99; })},
+      {"across", patched([](_HWMESH_HEADER& h) { h.BlocksAcross = 7; })},
+      {"width0", patched([](_HWMESH_HEADER& h) { h.Width = 0; })},
+      {"short", good.substr(0, 2000)},
   };
   for (const Case& c : refused) {
     KvtHWMesh f;
