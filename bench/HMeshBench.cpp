@@ -57,11 +57,12 @@ void BM_ZlibInflateSameStream(benchmark::State& state) {
   KvtHMeshBlockHeader h;
   std::memcpy(&h, bytes.data(), sizeof h);
   const size_t at = static_cast<size_t>(h.CellPtr.offset);
-  std::vector<Bytef> out(4ull * kSide * kSide);
   for (auto _ : state) {
-    uLongf size = out.size();
+    // A fresh buffer each time, as a reader has to allocate its cells.
+    std::unique_ptr<Bytef[]> out(new Bytef[4ull * kSide * kSide]);
+    uLongf size = 4ull * kSide * kSide;
     benchmark::DoNotOptimize(
-        uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(bytes.data() + at), bytes.size() - at));
+        uncompress(out.get(), &size, reinterpret_cast<const Bytef*>(bytes.data() + at), bytes.size() - at));
   }
   state.SetBytesProcessed(state.iterations() * 4LL * kSide * kSide);
 }
@@ -72,8 +73,20 @@ const std::u16string& BlockFile() {
     const std::filesystem::path p = std::filesystem::temp_directory_path() / "hmesh-bench-20000.bin";
     const std::u16string wide = HxToWString(p.string(), 65001);
     if (!std::filesystem::exists(p)) {
-      auto m = BenchMesh(20000, 20000);
-      BuildHWMeshFile(wide, {m.get()}, nullptr);
+      // Pasted tile by tile, so the whole grid is never in memory.
+      constexpr int kTile = 2000, kGrid = 20000;
+      CoordInfo frame;
+      _COORDINFO block = frame.Info();
+      block.CoordType = 1;
+      frame.SetData(block);
+      frame.SetRotRect(HxRotRect(_FRECT(0, 0, kGrid, kGrid)));
+      KvtHWMesh file;
+      file.Create(wide, frame.Info(), kGrid, kGrid, 1.0, 0.01, nullptr);
+      auto tile = BenchMesh(kTile, kTile);
+      for (int ty = 0; ty < kGrid / kTile; ++ty)
+        for (int tx = 0; tx < kGrid / kTile; ++tx) file.WriteGrid(tile->GetData(), kTile, kTile, tx * kTile, ty * kTile);
+      file.BuildLevels(nullptr);
+      file.Commit();
     }
     return wide;
   }();

@@ -7,3 +7,8 @@
 
 // The bytes written (at most capacity); a broken stream gives what came before the break.
 uint64_t HMeshInflate(const void* src, uint64_t srcLength, void* dst, uint64_t capacity);
+
+class CFile;
+// The same from the file's position, reading at most srcLength bytes of it
+// in pieces. File errors end the stream (the file exception is caught).
+uint64_t HMeshInflateFromFile(CFile* file, uint64_t srcLength, void* dst, uint64_t capacity);

@@ -36,12 +36,12 @@ KvtHMesh::KvtHMesh() {
 
 KvtHMesh::~KvtHMesh() { delete m_pDb; }
 
-int KvtHMesh::AllocCells(int width, int height) {
+int KvtHMesh::AllocCells(int width, int height, bool zeroFill) {
   DropCells();
   if (width <= 0 || height <= 0) return 0;
   const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (n > kHMeshMaxCells) return 0;
-  m_pCells.reset(new (std::nothrow) int32_t[n]());
+  m_pCells.reset(zeroFill ? new (std::nothrow) int32_t[n]() : new (std::nothrow) int32_t[n]);
   if (!m_pCells) return 0;
   m_nWidth = width;
   m_nHeight = height;

@@ -182,7 +182,7 @@ protected:
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.
-  int AllocCells(int width, int height);
+  int AllocCells(int width, int height, bool zeroFill = true);
   void DropCells();
   // Sets the grid size; cells of another size are dropped, so the cell array
   // always matches Width x Height.

@@ -112,18 +112,12 @@ int KvtHMesh::ReadBinary(CFile* file, int withCells) {
       // A zlib stream cannot inflate more than about 1032 times its length.
       const uint64_t stream = std::min<uint64_t>(static_cast<uint64_t>(h.CompressedLength), remaining);
       if (h.CompressedLength < 0 || bytes / 1032 > stream + 64) return 0;
-      std::vector<BYTE> packed;
-      try {
-        packed.resize(stream);
-      } catch (const std::bad_alloc&) {
-        return 0;
-      }
-      if (!DocReadExact(file, packed.data(), stream)) return 0;
-      if (!AllocCells(m_nWidth, m_nHeight)) return 0;
-      std::fill(m_pCells.get(), m_pCells.get() + bytes / 4, kHMeshAbsent);
-      HMeshInflate(packed.data(), stream, m_pCells.get(), bytes);
+      if (!AllocCells(m_nWidth, m_nHeight, false)) return 0;
+      // Cells the stream does not reach are absent.
+      const uint64_t produced = HMeshInflateFromFile(file, stream, m_pCells.get(), bytes) / 4;
+      std::fill(m_pCells.get() + produced, m_pCells.get() + bytes / 4, kHMeshAbsent);
     } else {
-      if (bytes > remaining || !AllocCells(m_nWidth, m_nHeight)) return 0;
+      if (bytes > remaining || !AllocCells(m_nWidth, m_nHeight, false)) return 0;
       if (!DocReadExact(file, m_pCells.get(), bytes)) {
         DropCells();
         return 0;
