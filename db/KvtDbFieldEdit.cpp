@@ -131,7 +131,7 @@ int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* prog
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(m_nRecords > 0 ? m_nRecords : 0));
   std::vector<char16_t> text(kConvertTextUnits);
   for (int row = kDbFirstRow; row <= m_nRecords; ++row) {
-    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->SetPosition(row, m_nRecords))
+    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, m_nRecords))
       break;
     GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
     SetText(last, row, text.data(), 0);

@@ -215,13 +215,13 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
     std::map<int64_t, int> numbers;
     std::map<std::u16string, int> texts;
     for (int j = 1; j <= m; ++j) {
-      if (progress && m > 0) progress->SetFraction(0.5 * j / m);
+      if (progress && m > 0) progress->SetValue(0.5 * j / m);
       if (!LinkedKey(*linked, linkedField, j, value)) continue;
       if (byNumber) numbers.emplace(value.kind == kKeyText ? HxToInt(value.text) : value.number, j);
       else texts.emplace(value.text, j);
     }
     for (int i = 1; i <= n; ++i) {
-      if (progress && n > 0) progress->SetFraction(0.5 + 0.5 * i / n);
+      if (progress && n > 0) progress->SetValue(0.5 + 0.5 * i / n);
       if (!OwnKey(*this, ownField, i, key)) continue;
       int hit = 0;
       if (byNumber) {
@@ -239,7 +239,7 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
   } else {
     int start = 0;
     for (int i = 1; i <= n; ++i) {
-      if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->SetPosition(i, n);
+      if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, n);
       if (!OwnKey(*this, ownField, i, key)) {
         key = KeyValue{};
         key.kind = kKeyNone;

@@ -128,7 +128,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
           continue;
         ReadLegacyCells(file, f, rec.count + 1, w, [](int r) { return r; });
       }
-      if (progress && progress->SetPosition(i + 1, GetFieldCount())) {
+      if (progress && progress->Step(i + 1, GetFieldCount())) {
         if (error) *error = KvtErrStopped;
         return FALSE;
       }

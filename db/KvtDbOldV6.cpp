@@ -205,7 +205,7 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
     for (int i = 0; i < GetFieldCount(); ++i) {
       if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) || !ReadV6Column(file, i, 0, rec.count + 1))
         return fail(KvtErrRead);
-      if (progress && progress->SetPosition(i + 1, GetFieldCount())) return fail(KvtErrStopped);
+      if (progress && progress->Step(i + 1, GetFieldCount())) return fail(KvtErrStopped);
     }
   }
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0))

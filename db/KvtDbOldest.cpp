@@ -185,7 +185,7 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
         }
       }
       if (w > 0 && storage == kFtString) f->CharSize = w;
-      if (progress && progress->SetPosition(i + 1, GetFieldCount())) return fail(KvtErrStopped);
+      if (progress && progress->Step(i + 1, GetFieldCount())) return fail(KvtErrStopped);
     }
     furthest = file->GetPosition();
   }

@@ -186,7 +186,7 @@ int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>*
     if (seen.insert(t).second) texts.emplace_back(t);
   };
   for (int r = 1; r <= n; ++r) {
-    if (progress && (static_cast<unsigned>(r) & mask) == 1 && progress->SetPosition(r, n)) break;
+    if (progress && (static_cast<unsigned>(r) & mask) == 1 && progress->Step(r, n)) break;
     if (!IsRecordValid(r)) continue;
     if (follow) {
       KvtDbDataList list;

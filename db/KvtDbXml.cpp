@@ -185,7 +185,7 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
     w->WriteLine(d + 1, u"<Records Num=\"%d\">", count);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
     for (int m = 1; !allCalculated && m <= count; ++m) {
-      if (progress && (static_cast<unsigned>(m) & mask) == 1) progress->SetPosition(m - 1, count);
+      if (progress && (static_cast<unsigned>(m) & mask) == 1) progress->Step(m - 1, count);
       w->WriteLine(d + 2, u"<Rec%s>", IsSelected(m) ? u" M=\"1\"" : u"");
       WriteCells(w, d + 3, *this, m, buffer,
                  [&](int f) { return !IsCalcField(f) && !IsProtectedText(m_arrFields[static_cast<size_t>(f)].get()); });

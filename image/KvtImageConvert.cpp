@@ -61,7 +61,7 @@ KvtImage* NewLike(const KvtImage* src, int bits, int colours, const RGBQUAD* pal
   return out;
 }
 
-int Stopped(HxProgress* progress, int row, int rows) { return progress && progress->SetPosition(row, rows) != 0; }
+int Stopped(HxProgress* progress, int row, int rows) { return progress && progress->Step(row, rows) != 0; }
 
 // Writes every pixel of src into dst through `convert(srcRow, dstRow, x)`;
 // null (error 9) when the progress object stops.

@@ -15,7 +15,7 @@ int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer&
   const unsigned pollMask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   HxArray<int> list;
   for (int id = 1; id <= count; ++id) {
-    if (progress && (static_cast<unsigned>(id) & pollMask) == 1u && progress->SetPosition(id, count)) break;
+    if (progress && (static_cast<unsigned>(id) & pollMask) == 1u && progress->Step(id, count)) break;
     const _POL* p = scanned.GetPol(id);
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     if (fromSource && !S.TestElementFlags(KIND_POL, id, mask)) continue;

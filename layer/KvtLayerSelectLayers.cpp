@@ -30,7 +30,7 @@ public:
   ScanPoll(HxProgress* progress, int count)
       : m_p(progress), m_count(count), m_mask(progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0) {}
   bool Stop(int i) {
-    return m_p && (static_cast<unsigned>(i) & m_mask) == 1u && m_p->SetPosition(i, m_count) != 0;
+    return m_p && (static_cast<unsigned>(i) & m_mask) == 1u && m_p->Step(i, m_count) != 0;
   }
 
 private:
@@ -46,7 +46,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
   if (!source) return 0;
   if ((mode >= 14 && mode <= 16 && !tolerance) || mode < 0 || mode > 16) return 0;
   std::unique_ptr<KvtLayer> converted(DupInFrameOf(source, this, 0, progress));
-  if (converted && progress) progress->SetFraction(0);
+  if (converted && progress) progress->SetValue(0);
   const KvtLayer& S = converted ? *converted : *source;
   HxArray<int> list;
   int target = 0;

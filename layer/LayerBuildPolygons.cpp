@@ -41,7 +41,7 @@ struct BuiltRing {
 // 1 when the progress object asks to stop at this fraction.
 int StopAt(HxProgress* progress, double fraction) {
   if (!progress) return 0;
-  progress->SetFraction(fraction);
+  progress->SetValue(fraction);
   return progress->IsCancelled() ? 1 : 0;
 }
 

@@ -59,7 +59,7 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(arcCount)) : 0u;
   for (int i = 1; i <= arcCount; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1) {
-      progress->SetFraction(static_cast<double>(i) / arcCount);
+      progress->SetValue(static_cast<double>(i) / arcCount);
       if (progress->IsCancelled()) break;
     }
     _ARC* arc = GetArc(i, 0);

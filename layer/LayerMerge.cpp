@@ -264,9 +264,9 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
 
     next = m_Arcs.count;
     sizeRows(KIND_ARC, next + arcCount);
-    if (progress) progress->SetPosition(0, arcCount);
+    if (progress) progress->Step(0, arcCount);
     for (int i = 1; i <= arcCount; ++i) {
-      if (progress && (i & 0xFF) == 1 && progress->SetPosition(i, arcCount)) break;
+      if (progress && (i & 0xFF) == 1 && progress->Step(i, arcCount)) break;
       const _ARC* s = source->GetArc(i, 0);
       if (!s) continue;
       auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
@@ -305,10 +305,10 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
       if (!m_Pols.rec || m_Pols.capacity < 1) ReservePols(polCount + 10);
       next = m_Pols.count;
       sizeRows(KIND_POL, next + polCount);
-      if (progress) progress->SetPosition(0, polCount);
+      if (progress) progress->Step(0, polCount);
       int added = 0;
       for (int i = 1; i <= polCount; ++i) {
-        if (progress && (i & 0xFF) == 1 && progress->SetPosition(i, polCount)) break;
+        if (progress && (i & 0xFF) == 1 && progress->Step(i, polCount)) break;
         const _POL* s = source->GetPol(i, 0);
         if (!s) continue;
         auto* list = s->nPBA > 0 ? static_cast<int32_t*>(ReallocMem(nullptr, 0, s->nPBA * 4)) : nullptr;
@@ -359,7 +359,7 @@ int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
     int next = m_Pnts.count;
     sizeRows(KIND_PNT, next + pntCount);
     for (int i = 1; i <= pntCount; ++i) {
-      if (progress && (i & 0x3FF) == 1 && progress->SetPosition(i, pntCount)) break;
+      if (progress && (i & 0x3FF) == 1 && progress->Step(i, pntCount)) break;
       const _PNT* s = source->GetPnt(i, 0);
       if (!s) continue;
       _PNT& p = m_Pnts.rec[++next];

@@ -19,7 +19,7 @@ namespace {
 
 // 1 when the progress object asks to stop.
 int AskedToStop(HxProgress* progress, int done, int total) {
-  if (progress->SetPosition(done, total)) return 1;
+  if (progress->Step(done, total)) return 1;
   return progress->IsCancelled() ? 1 : 0;
 }
 
@@ -55,7 +55,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   }
 
   const unsigned mask = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
-  if (progress) progress->SetPosition(0, n);
+  if (progress) progress->Step(0, n);
 
   // Inner points and ring areas first; a stop here leaves the old tree.
   std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
@@ -86,7 +86,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     p.PCH = nullptr;
     p.nPCH = 0;
   }
-  if (progress) progress->SetPosition(0, n);
+  if (progress) progress->Step(0, n);
 
   LayerCoverAdapter adapter(*this);
   KvtLayerCoverQuad cover;
@@ -99,7 +99,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   int j = 1;
   for (; j <= n; ++j) {
     if (mask && (static_cast<unsigned>(j) & mask) == 1) {
-      progress->SetFraction(static_cast<double>(j) * j / (static_cast<double>(n) * n));
+      progress->SetValue(static_cast<double>(j) * j / (static_cast<double>(n) * n));
       if (progress->IsCancelled()) break;
     }
     _POL& p = m_Pols.rec[j];
@@ -122,7 +122,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     root.PCH[root.nPCH++] = j;
     p.PAR = 0;
   }
-  if (progress) progress->SetPosition(0, n);
+  if (progress) progress->Step(0, n);
   if (innerPoints) std::copy(inner.begin(), inner.end(), innerPoints);
 }
 

@@ -264,7 +264,7 @@ int PrjReader::ReadLayers() {
   if (!ReadTable(n, table)) return 1;
   std::vector<KvtLayer*> layers;
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->SetPosition(i, n)) {
+    if (m_progress && m_progress->Step(i, n)) {
       DeleteAll(layers);
       return Stopped(kPrjErrStopped);
     }
@@ -409,7 +409,7 @@ int PrjReader::ReadDbs() {
   std::vector<KvtDb*> tables;
   const int32_t n = static_cast<int32_t>(table.size());
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->SetPosition(i, n)) {
+    if (m_progress && m_progress->Step(i, n)) {
       DeleteAll(tables);
       return Stopped(kPrjErrStopped);
     }

@@ -268,7 +268,7 @@ int PrjWriter::WriteLayers() {
   WriteHead(section);
   return WriteMembers(kPrjLayers, n, [&](int i) {
     KvtLayer* layer = layers[static_cast<size_t>(i)];
-    if (m_progress) m_progress->SetPosition(i, n);
+    if (m_progress) m_progress->Step(i, n);
     _ITEMHEAD head{};
     head.nSize = sizeof head;
     head.v[kItemLayerVisible] = layer->IsVisible();
@@ -332,7 +332,7 @@ int PrjWriter::WriteDbs() {
   Begin(kPrjDbs, n);
   return WriteMembers(kPrjDbs, n, [&](int i) {
     KvtDb* db = tables[static_cast<size_t>(i)];
-    if (m_progress) m_progress->SetPosition(i, n);
+    if (m_progress) m_progress->Step(i, n);
     _ITEMHEAD head{};
     head.nSize = sizeof head;
     head.v[kItemDbVisible] = db->IsVisible();

@@ -60,7 +60,7 @@ void WriteAll(HxXmlWriter* writer, int depth, const KvtFolder<T>* root, HxProgre
   std::vector<T*> items;
   const int n = root->CollectAll(items);
   for (int i = 0; i < n; ++i) {
-    if (progress) progress->SetPosition(i, n);
+    if (progress) progress->Step(i, n);
     items[static_cast<size_t>(i)]->WriteXmlBody(writer, depth, nullptr);
   }
 }

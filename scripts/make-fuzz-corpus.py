@@ -13,6 +13,7 @@ Run from anywhere: python3 scripts/make-fuzz-corpus.py
 import os
 import shutil
 import struct
+import zlib
 import subprocess
 import tempfile
 import zipfile
@@ -563,6 +564,56 @@ def tin(c):
     c.add(3, "square.csv", "0,0,1,0,100,2,100,100,3\r\n0,0,1,100,100,3,100,0,4\r\n")
 
 
+def hmesh(c):
+    """Height grids: a binary mesh block, the text grids, a .dem with its header, a block file, the XML."""
+    cells = struct.pack("<6i", 1, 2, -268435455, -268435454, 5, 6)
+    title = "seed".encode("utf-16-le")
+    packed = zlib.compress(cells)
+
+    def block(body, length):
+        entries = struct.pack("<iiqq", 4, 0, 4 + len(title), 212)
+        entries += struct.pack("<iiqq", 6, 0, len(body), 216 + len(title))
+        entries += bytes(48)
+        head = struct.pack("<6iq4dddBBBB32x", 212, 3, 2, 1, -5, 6, length, 0, 0, 3, 2, 0.001, 1.0, 9, 0, 1, 0)
+        return head + entries + struct.pack("<i", 4) + title + body
+    c.add(0, "raw.hmesh", block(cells, 0))
+    c.add(0, "packed.hmesh", block(packed, len(packed)))
+    c.add(1, "grid.asc", "ncols 4\nnrows 4\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n"
+                         "1 2 3 4\n5 6 7 8\n9 10 11 12.3456\n-9999 1 1 1\n")
+    c.add(2, "grid.csv", "1,2,3,4\r\n-9999.5,-1111,\"3.5\",4\r\n1,1,1,1\r\n2,2,2,2\r\n")
+    c.add(3, "grid.hgf", "%ROWS 4\n%COLS 4\n" + " ".join(str(i) for i in range(16)) + "\n")
+    hdr = "BYTEORDER M\nNROWS 2\nNCOLS 3\nNBANDS 1\nNBITS 16\nULXMAP 139\nULYMAP 36\nXDIM 0.1\nYDIM 0.1\n"
+    c.add(4, "grid.dem", hdr.encode() + b"\0" + struct.pack(">6h", 1, 2, 0, -4, 5, 6))
+
+    # A block file of 3 x 3 cells in blocks of 2 x 2: one level, four blocks.
+    grid = [[r * 10 + col for col in range(3)] for r in range(3)]
+    blobs = []
+    for br in range(2):
+        for bc in range(2):
+            v = []
+            for y in range(2):
+                for x in range(2):
+                    r, col = br * 2 + y, bc * 2 + x
+                    v.append(grid[r][col] if r < 3 and col < 3 else -268435455)
+            blobs.append(zlib.compress(struct.pack("<4i", *v)))
+    offset = 2312
+    table = b""
+    for b in blobs:
+        table += struct.pack("<iiq", len(b), 16, offset)
+        offset += len(b)
+    tables = struct.pack("<i", 4) + table
+    coord = bytearray(692)
+    coord[0] = 1
+    head = struct.pack("<ii8xiii4xiiiiii8xdd", 2312, 0x0219A350, 3, 3, 1, 2, 2, 2, 2, 0, 32, 1.0, 0.01)
+    head += bytes(coord) + bytes(1024)
+    directory = bytes(16) + struct.pack("<iiq", len(tables), 1, offset) + bytes(16 * 30)
+    c.add(5, "blocks.bin", head + directory + bytes(4) + b"".join(blobs) + tables)
+    c.add(6, "plane.xml", '<KvtHMesh><Title>T</Title><MeshCoord Rect="0,0,2,3"  CoordType="1" KEI="9" JGD="1" />'
+                          '<DataInfo Width="3" Height="2" HeightFactor="0.001" UPP="1" />'
+                          '<HeightData Min="1" Max="9"><LD N="0">1, 2, -9998</LD><LD N="1">-9999, 5, 9</LD>'
+                          '</HeightData></KvtHMesh>')
+
+
 def storedpath(c):
     """Stored paths that try to leave their mapped drive, and memo file names."""
     hostile = [
@@ -604,6 +655,7 @@ def main():
     exchange(Corpus("exchange"))
     legacy_project(Corpus("legacy_project"))
     tin(Corpus("tin"))
+    hmesh(Corpus("hmesh"))
     storedpath(Corpus("storedpath"))
     netconnect(Corpus("netconnect"))
 

@@ -14,7 +14,7 @@ unsigned MemoryReader(BYTE* buffer, unsigned length, HxZContext* c) {
   if (n) std::memcpy(buffer, c->src + c->readPos, n);
   c->readPos += n;
   if (c->progress) {
-    c->progress->SetPosition(static_cast<int>(c->readPos), static_cast<int>(c->srcLength));
+    c->progress->Step(static_cast<int>(c->readPos), static_cast<int>(c->srcLength));
     if (c->progress->QueryStop()) return 0;
   }
   return static_cast<unsigned>(n);
@@ -23,7 +23,7 @@ unsigned MemoryReader(BYTE* buffer, unsigned length, HxZContext* c) {
 unsigned FileReader(BYTE* buffer, unsigned length, HxZContext* c) {
   unsigned n = c->srcFile->Read(buffer, length);
   if (c->progress) {
-    c->progress->SetPosition(static_cast<int>(c->srcFile->GetPosition()), static_cast<int>(c->srcFile->GetLength()));
+    c->progress->Step(static_cast<int>(c->srcFile->GetPosition()), static_cast<int>(c->srcFile->GetLength()));
     if (c->progress->QueryStop()) return 0;
   }
   return n;

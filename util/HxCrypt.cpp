@@ -83,7 +83,7 @@ int64_t HxCryptEx::Run(const void* source, int64_t length, void* destination, in
       placed += fit;
     }
     done += n;
-    if (progress) progress->SetPosition(static_cast<int>(done), static_cast<int>(length));
+    if (progress) progress->Step(static_cast<int>(done), static_cast<int>(length));
     if (length == 0) break;
   }
   sha.Final(m_digest);
@@ -121,7 +121,7 @@ int64_t HxCryptEx::RunFile(CFile* source, CFile* destination, uint64_t limit, Hx
     destination->Write(m_work.get(), got);
     written += got;
     done += got;
-    if (progress) progress->SetPosition(static_cast<int>(done), static_cast<int>(amount));
+    if (progress) progress->Step(static_cast<int>(done), static_cast<int>(amount));
   }
   // A stream cut short still ends the key stream for the next call.
   if (m_key && done < amount) m_key->Crypt(nullptr, 0, true);

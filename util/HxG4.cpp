@@ -80,7 +80,7 @@ void Find(const std::vector<int>& list, int a0, bool white, int width, int& b1, 
 }
 
 bool Stop(HxProgress* progress, unsigned mask, int row, int height) {
-  return progress && (static_cast<unsigned>(row) & mask) == 1 && progress->SetPosition(row, height) != 0;
+  return progress && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, height) != 0;
 }
 
 }  // namespace

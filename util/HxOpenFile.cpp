@@ -208,7 +208,7 @@ uint64_t HxReadLarge(CFile* file, void* buffer, uint64_t size, uint64_t count, H
     if (chunk == 0) break;
     unsigned got = file->Read(static_cast<BYTE*>(buffer) + done, chunk);
     done += got;
-    if (progress) progress->SetPosition(static_cast<int>(done), static_cast<int>(total));
+    if (progress) progress->Step(static_cast<int>(done), static_cast<int>(total));
     if (got == 0) break;
   }
   return done;
@@ -222,7 +222,7 @@ uint64_t HxWriteLarge(CFile* file, const void* buffer, uint64_t size, uint64_t c
     if (chunk == 0) break;
     file->Write(static_cast<const BYTE*>(buffer) + done, chunk);
     done += chunk;
-    if (progress) progress->SetPosition(static_cast<int>(done), static_cast<int>(total));
+    if (progress) progress->Step(static_cast<int>(done), static_cast<int>(total));
   }
   return done;
 }

@@ -279,7 +279,7 @@ int COXParser::CheckProgress() {
     uint64_t now = NowMs();
     if (now - m_lastReportMs > 1000) {
       m_lastReportMs = now;
-      m_progress->SetPosition(static_cast<int>(m_pos), static_cast<int>(m_count));
+      m_progress->Step(static_cast<int>(m_pos), static_cast<int>(m_count));
     }
   }
   return m_progress->IsCancelled() != 0;

@@ -258,7 +258,7 @@ int HxXmlParserEx::NextByte() {
     m_bytePos = 0;
     m_byteCount = n;
     if (m_progress && m_fileLength > 0)
-      m_progress->SetFraction(static_cast<double>(m_file->GetPosition()) / static_cast<double>(m_fileLength));
+      m_progress->SetValue(static_cast<double>(m_file->GetPosition()) / static_cast<double>(m_fileLength));
   }
   return m_bytes[m_bytePos++];
 }

@@ -29,7 +29,7 @@ int HtmlTableReader::IsEmptyElement() {
 int HtmlTableReader::Read(const std::u16string& path, HxProgress* progress) {
   if (!HxXmlReaderAvailable() || !Init() || !Open(path)) return 0;
   m_pProgress = progress;
-  if (progress) progress->SetPosition(0, 0);
+  if (progress) progress->Step(0, 0);
   m_pTable = std::make_unique<KvtDb>();
   HxPathParts parts(path.c_str());
   m_pTable->SetTitle(parts.Name());
@@ -115,5 +115,5 @@ void HtmlTableReader::ReportProgress() {
   auto* reader = static_cast<xmlTextReaderPtr>(GetHandle());
   if (!m_pProgress || !reader || xmlTextReaderDepth(reader) > kHtmlProgressDepth) return;
   const double fraction = m_fScale > 0 ? static_cast<double>(GetStreamPos()) / m_fScale : 0.0;
-  if (m_pProgress->SetPosition(static_cast<int>(fraction * 1000.0), 1000)) m_bAbort = 1;
+  if (m_pProgress->Step(static_cast<int>(fraction * 1000.0), 1000)) m_bAbort = 1;
 }

@@ -108,7 +108,7 @@ int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vect
     const int total = static_cast<int>(records.size());
     const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(total)) : 0;
     for (int k = 0; k < total; ++k) {
-      if (mask && (static_cast<unsigned>(k) & mask) == 1 && progress->SetPosition(k, total)) break;
+      if (mask && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, total)) break;
       w.StartElement(u"Row");
       for (int i : list) WriteRecordCell(*this, w, i, records[static_cast<size_t>(k)], link, flags);
       w.EndElement(1);

@@ -133,7 +133,7 @@ int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vec
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   bool cancelled = false;
   auto stop = [&](int r) {
-    cancelled = cancelled || (mask && (static_cast<unsigned>(r) & mask) == 1 && progress->SetPosition(r, count));
+    cancelled = cancelled || (mask && (static_cast<unsigned>(r) & mask) == 1 && progress->Step(r, count));
     return cancelled;
   };
   std::vector<int> valid;

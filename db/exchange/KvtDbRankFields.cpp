@@ -117,7 +117,7 @@ int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   int found = 0;
   for (int i = 1; i <= count; ++i) {
-    if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->SetPosition(i, count)) break;
+    if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     if (!IsRecordValid(i)) continue;
     const std::u16string key = JoinKey(*this, keyField, i, text, size);
     if (key.empty()) continue;

@@ -201,7 +201,7 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
       line += u"\r\n";
       out.Write(line);
       const unsigned number = static_cast<unsigned>(k + 1);
-      if (mask && (number & mask) == 1 && progress->SetPosition(k + 1, total)) {
+      if (mask && (number & mask) == 1 && progress->Step(k + 1, total)) {
         if (error) *error = KvtErrStopped;
         return 0;
       }

@@ -153,7 +153,7 @@ int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error
     const uint64_t length = file->GetLength();
     const int fields = GetFieldCount();
     for (unsigned n = 1; ReadCutLine(reader, line); ++n) {
-      if ((n & mask) && progress->SetPosition(static_cast<int>(reader.GetPosition() >> 10), static_cast<int>(length >> 10)))
+      if ((n & mask) && progress->Step(static_cast<int>(reader.GetPosition() >> 10), static_cast<int>(length >> 10)))
         break;
       if (!AddRecords(1, 0)) break;
       const int record = GetInfo(0);

@@ -218,7 +218,7 @@ CFile* HxHttpClient::Download(const char16_t* url, const char16_t* user, const c
       dest->SeekToBegin();
       if (progress) {
         progress->SetCaption(HxIsJapanese() ? u"ダウンロードファイルを解凍中．．．" : u"Decompressing...");
-        progress->SetPosition(0, 1);
+        progress->Step(0, 1);
       }
       int rc = -1;
       try {

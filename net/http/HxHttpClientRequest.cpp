@@ -38,13 +38,13 @@ uint64_t ContentLengthOf(const std::string& headers) {
   return 0;
 }
 
-// Positions as SetPosition takes them: both scaled down until they fit an int.
+// Positions as Step takes them: both scaled down until they fit an int.
 int ReportPosition(HxProgress* progress, uint64_t done, uint64_t expected) {
   while (expected > static_cast<uint64_t>(INT_MAX)) {
     done >>= 10;
     expected >>= 10;
   }
-  return progress->SetPosition(static_cast<int>(std::min(done, expected)), static_cast<int>(expected));
+  return progress->Step(static_cast<int>(std::min(done, expected)), static_cast<int>(expected));
 }
 
 }  // namespace

@@ -503,7 +503,7 @@ namespace {
 class StopAt : public HxProgress {
 public:
   explicit StopAt(int n) : m_left(n) {}
-  int SetPosition(int, int) override { return --m_left <= 0 ? 1 : 0; }
+  int Step(int, int) override { return --m_left <= 0 ? 1 : 0; }
 
 private:
   int m_left;

@@ -301,7 +301,7 @@ namespace {
 
 class BuildTestStop : public HxProgress {
 public:
-  int SetPosition(int, int) override {
+  int Step(int, int) override {
     ++asked;
     return 1;
   }

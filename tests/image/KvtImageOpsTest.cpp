@@ -548,7 +548,7 @@ namespace {
 class TurnStopOnTotal : public HxProgress {
 public:
   explicit TurnStopOnTotal(int total) : m_total(total) {}
-  int SetPosition(int, int total) override { return m_total == 0 || total == m_total ? 1 : 0; }
+  int Step(int, int total) override { return m_total == 0 || total == m_total ? 1 : 0; }
 private:
   int m_total;
 };

@@ -18,7 +18,7 @@ const BYTE* PixelRow(const KvtImage& img, int y) {
 class StopAfter : public HxProgress {
 public:
   explicit StopAfter(int rows) : m_rows(rows) {}
-  int SetPosition(int done, int) override { return done >= m_rows ? 1 : 0; }
+  int Step(int done, int) override { return done >= m_rows ? 1 : 0; }
 private:
   int m_rows;
 };

@@ -17,7 +17,7 @@ std::vector<int> Flagged(const KvtLayer& layer, int kind) {
 struct Recorder : HxProgress {
   std::vector<int> polls;
   int stopAt = -1;
-  int SetPosition(int done, int) override {
+  int Step(int done, int) override {
     polls.push_back(done);
     return done == stopAt ? 1 : 0;
   }

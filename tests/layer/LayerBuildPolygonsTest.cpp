@@ -409,7 +409,10 @@ TEST(LayerBuildPolygons, SpurIsWalkedIntoAndLeftOutOfTheRing) {
 class StopInPass : public HxProgress {
 public:
   explicit StopInPass(int calls) : left(calls) {}
-  void SetFraction(double) override { --left; }
+  int SetValue(double) override {
+    --left;
+    return 0;
+  }
   int IsCancelled() override { return left <= 0; }
 
 private:

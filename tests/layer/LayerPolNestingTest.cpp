@@ -58,8 +58,11 @@ struct Islands {
 class StopAt : public HxProgress {
 public:
   explicit StopAt(int phase) : phase(phase) {}
-  int SetPosition(int done, int) override { return phase == 0 && done > 0; }
-  void SetFraction(double) override { fractionAsked = 1; }
+  int Step(int done, int) override { return phase == 0 && done > 0; }
+  int SetValue(double) override {
+    fractionAsked = 1;
+    return 0;
+  }
   int IsCancelled() override { return phase == 1 && fractionAsked; }
 
 private:

@@ -183,7 +183,7 @@ public:
 
 class StoppingProgress : public CountingProgress {
 public:
-  int SetPosition(int, int) override { return 1; }
+  int Step(int, int) override { return 1; }
 };
 
 TEST_F(HttpClient, ProgressOfKnownAndUnknownLengths) {

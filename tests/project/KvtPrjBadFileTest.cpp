@@ -96,7 +96,7 @@ TEST_F(PrjBadFile, TruncatedFilesFailWithTheirCode) {
 
 // A progress object that asks to stop at the second member.
 struct StopAtSecond : HxProgress {
-  int SetPosition(int done, int) override { return done >= 1; }
+  int Step(int done, int) override { return done >= 1; }
 };
 
 TEST_F(PrjBadFile, StopAskedThroughProgressEndsWithNine) {

@@ -343,7 +343,7 @@ namespace {
 // A progress object that asks every reader to stop.
 class StopAtOnce : public HxProgress {
 public:
-  int SetPosition(int, int) override { return 1; }
+  int Step(int, int) override { return 1; }
 };
 }  // namespace
 

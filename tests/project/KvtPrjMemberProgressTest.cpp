@@ -33,10 +33,11 @@ public:
   void SetDepth(int depth) override { m_record.depth = depth; }
   int GetDepth() override { return m_record.depth; }
   void SetLevel(int level) override { m_record.level = level; }
-  void BeginItem(int kind, int, int, int, int) override {
+  int Setup(int kind, int, int, int, int) override {
     EXPECT_EQ(kind, 17);
     ++m_record.begun;
     m_record.maxOpen = std::max(m_record.maxOpen, ++m_record.open);
+    return 0;
   }
   void EndItem() override {
     ++m_record.ended;
@@ -56,7 +57,7 @@ public:
     return new ProbeChild(*children.back());
   }
   int GetDepth() override { return m_depth; }
-  int SetPosition(int, int) override {
+  int Step(int, int) override {
     ++steps;
     return 0;
   }

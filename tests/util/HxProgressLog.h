@@ -11,7 +11,7 @@
 class HxProgressLog : public HxProgress {
 public:
   explicit HxProgressLog(int stopAt = 0) : m_stopAt(stopAt) {}
-  int SetPosition(int done, int total) override {
+  int Step(int done, int total) override {
     steps.emplace_back(done, total);
     return m_stopAt > 0 && static_cast<int>(steps.size()) >= m_stopAt ? 1 : 0;
   }

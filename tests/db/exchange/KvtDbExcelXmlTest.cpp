@@ -89,7 +89,7 @@ TEST(KvtDbExcelXml, DisplayTextsAreAllStrings) {
 
 TEST(KvtDbExcelXml, ACancelStillGivesAWellFormedDocument) {
   struct StopSoon : HxProgress {
-    int SetPosition(int done, int) override { return done >= 1; }
+    int Step(int done, int) override { return done >= 1; }
   } stop;
   HxTestDir dir;
   KvtDb t;

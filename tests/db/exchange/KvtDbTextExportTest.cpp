@@ -129,7 +129,7 @@ TEST(KvtDbCsvExport, OwnUtf16AndUtf8FilesReadBack) {
 
 TEST(KvtDbCsvExport, CancelAndUnwritableTargets) {
   struct StopAtOnce : HxProgress {
-    int SetPosition(int, int) override { return 1; }
+    int Step(int, int) override { return 1; }
   } stop;
   HxTestDir dir;
   dir.Write("o.csv", "old");

@@ -1,0 +1,211 @@
+// KvtHMesh: the elevation grid. Width x Height int32 cells over a rectangular
+// extent (rows from the south, columns from the west), each cell a height in
+// units of the height factor or one of the two markers; with the coordinate
+// settings that place it, a title and an optional table of one record per cell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
+
+class CFile;
+class COXParserElement;
+class HxXmlWriter;
+class HxProgress;
+class KvtDb;
+struct HMeshRenderBlock;
+struct MeshNeighbours;
+
+// Cell markers: no cell there, and a cell without a valid height. Every value
+// from 0xF0000000 to 0xF000000F counts as a marker.
+constexpr int32_t kHMeshAbsent = static_cast<int32_t>(0xF0000001u);
+constexpr int32_t kHMeshNoData = static_cast<int32_t>(0xF0000002u);
+constexpr int32_t kHMeshNotSet = static_cast<int32_t>(0xF0000003u);
+inline bool HMeshIsMarker(int32_t v) { return (static_cast<uint32_t>(v) & 0xFFFFFFF0u) == 0xF0000000u; }
+
+// The float values of Create and Resample that stand for the two markers.
+constexpr float kHMeshFloatAbsent = -99998.0f;
+constexpr float kHMeshFloatNoData = -99999.0f;
+
+// The model of a stereolithography export: the model's height range and
+// base height, and the band of terrain heights (metres) mapped onto it.
+struct HMeshStlParams {
+  double heightRange = 0;
+  double base = 0;
+  double top = 0;
+  double bottom = 0;
+};
+
+// The points into the array (sized to them); their count.
+int64_t CopyPointVector(const std::vector<_FPOINT>& points, HxArray<_FPOINT>* out);
+
+// The most cells a mesh holds: four bytes a cell within the raster cap.
+constexpr uint64_t kHMeshMaxCells = (1ull << 30) / 4;
+
+class KvtHMesh {
+public:
+  KvtHMesh();
+  virtual ~KvtHMesh();
+  KvtHMesh(const KvtHMesh&) = delete;
+  KvtHMesh& operator=(const KvtHMesh&) = delete;
+
+  // ---- virtual operations --------------------------------------------------
+  // Min and Max over the cells that are not markers; answers Width x Height.
+  virtual int UpdateMinMax();
+  // Load or save by the file's extension (exchange formats, else the binary block).
+  virtual int Load(const std::u16string& path);
+  virtual int Save(const std::u16string& path);
+  // Length of a cell east-west: whole metres at the centre for degrees, else
+  // the extent's width over Width.
+  virtual double GetCellSize();
+
+  // ---- set-up ---------------------------------------------------------------
+  // A fresh grid of width x height; values (cell-index order, may be null)
+  // become cells of value / heightFactor, -99998 absent, -99999 no data.
+  // The mesh takes the table. 0 when the cells cannot be had.
+  int Create(int coordType, const _FRECT& extent, double heightFactor, double upp, const float* values, int width,
+             int height, KvtDb* table);
+  void SetExtent(const _FRECT& extent, int coordType) {
+    m_Extent = extent;
+    m_nCoordType = coordType;
+  }
+  void SetKeiUtmZone(int kei, int utmZone) {
+    m_nKei = kei;
+    m_nUtmZone = utmZone;
+  }
+  void SetJgd(int datum) { m_nJgd = datum; }
+  KvtHMesh* SetProjection(int flag) {
+    m_nProjection = flag;
+    return this;
+  }
+  void SetTitle(const std::u16string& title) { m_strTitle = title; }
+  std::u16string GetTitle() const { return m_strTitle; }
+  void SetSortKey(double key) { m_fSortKey = key; }
+  double GetSortKey() const { return m_fSortKey; }
+  void SetHeightFactor(double factor) { m_fHeightFactor = factor; }
+  void SetUPP(double upp) { m_fUPP = upp; }
+
+  // ---- accessors ------------------------------------------------------------
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  int GetCoordType() const { return m_nCoordType; }
+  int GetDatum() const { return m_nJgd; }
+  int GetKei() const { return m_nKei; }
+  int GetUtmZone() const { return m_nUtmZone; }
+  int GetProjection() const { return m_nProjection; }
+  double GetUPP() const { return m_fUPP; }
+  double GetHeightFactor() const { return m_fHeightFactor; }
+  int32_t* GetData() { return m_pCells.get(); }
+  const int32_t* GetData() const { return m_pCells.get(); }
+  KvtDb* GetDb() { return m_pDb; }
+  void GetExtent(_FRECT* out) const { *out = m_Extent; }
+  const _FRECT& Extent() const { return m_Extent; }
+  int GetMin() const { return m_nMin; }
+  int GetMax() const { return m_nMax; }
+  void SetMinMax(int mn, int mx) {
+    m_nMin = mn;
+    m_nMax = mx;
+  }
+  double GetMinHeight() const { return m_nMin * m_fHeightFactor; }
+  double GetMaxHeight() const { return m_nMax * m_fHeightFactor; }
+  int32_t Cell(int col, int row) const { return m_pCells[static_cast<size_t>(row) * m_nWidth + col]; }
+  int HasCells() const { return m_pCells && m_nWidth > 0 && m_nHeight > 0; }
+
+  // ---- heights --------------------------------------------------------------
+  // Mode 0 nearest cell, 2 bilinear, 3 bilinear or nearest, 9 raw cell. The
+  // answer is the cell index + 1 that gave the height, 0 for none, or the
+  // marker in mode 9.
+  int GetHeightAt(const _FPOINT& point, double* height, int mode);
+  int GetCellHeight(const _LPOINT& cell, double* height) const;
+  double PeekCellHeight(const _LPOINT& cell) const;
+  int CellOfPoint(const _FPOINT& point, int* col, int* row) const;
+
+  // ---- grid transfer --------------------------------------------------------
+  int Resample(float* out, KvtDb* outTable, int outWidth, int outHeight, const _FRECT& target, int flags);
+  int CopyToFloat(float* out, KvtDb* outTable, int outWidth, int outHeight, int colOffset, int rowOffset);
+  int Decimate(int stepX, int stepY);
+  void ScaleValues(int numerator, int denominator);
+
+  // ---- statistics (cells counted by their centres; markers never count) ------
+  // The counts of cells that entered; the outputs are written only when some did.
+  int64_t GetHeightRange(double* low, double* high) const;
+  int64_t GetHeightRangeInRect(const _FRECT* rect, double* low, double* high) const;
+  int64_t GetHeightRangeInPolygon(const HxArray<_FPOINT>* polygon, double* low, double* high) const;
+  int64_t GetHeightRangeInPointList(const std::vector<_FPOINT>& points, double* low, double* high) const;
+  int64_t GetExtremes(_FPOINT* lowest, _FPOINT* highest) const;
+  int64_t GetExtremesInPolygon(const HxArray<_FPOINT>* polygon, _FPOINT* lowest, _FPOINT* highest) const;
+  int64_t GetExtremesInPointList(const std::vector<_FPOINT>& points, _FPOINT* lowest, _FPOINT* highest) const;
+  // Adds the heights to equal bins from minimum to maximum (bins are not cleared).
+  int64_t Histogram(double minimum, double maximum, std::vector<int>& bins, const _FRECT* rect) const;
+
+  // ---- exports --------------------------------------------------------------
+  // The grid as an ASCII solid over the model rectangle; 0 when it cannot be
+  // written, has no height or the progress object stopped it.
+  int ExportStl(const std::u16string& path, const _FRECT& model, const HMeshStlParams& params, HxProgress* progress);
+  // A point in cell units with a raw cell value as z, in map units and metres.
+  int CellToWorld(const _FPOINT& cell, _FPOINT* out) const;
+
+  // ---- sampling for the renderers -------------------------------------------
+  // Samples of the inclusive cell rectangle (x0, y0)-(x1, y1), interpolated
+  // where the sample falls between cells, written at i x stride + j
+  // (stride <= 0: columns). Cells outside the grid give no value.
+  int SampleGrid(const _LRECT& cells, int columns, int rows, double* heights, uint8_t* flags, int stride);
+  // The block a renderer draws: the view's cells plus one sample on each side,
+  // the border from the same-size neighbours when the view reaches an edge
+  // (west, south, east, north: the view's edges as fractions of the extent).
+  void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
+                  double west, double south, double east, double north);
+
+  // ---- stored forms ---------------------------------------------------------
+  int WriteBinary(CFile* file, int noCompression);
+  int ReadBinary(CFile* file, int withCells);
+  int WriteXml(HxXmlWriter* writer, int depth);
+  int ReadXml(const COXParserElement* element);
+  KvtHMesh* Dup();
+  KvtHMesh* DupThroughFile(CFile* file);
+
+  // ---- exchange formats -----------------------------------------------------
+  int ReadAsciiGrid(CFile* file);
+  int ReadCsv(CFile* file, int withCells);
+  int ReadHgf(CFile* file, int withCells);
+  static int ReadHgt(const std::u16string& name, _FRECT* extent);
+  int ReadHgtSamples(CFile* file, int extend, int withCells);
+  int ReadDem(const std::u16string& path, _FRECT* extent);
+  int ReadDemSamples(CFile* file);
+  int WriteCsv(CFile* file, int kind);
+
+protected:
+  // Replaces the cells by a zero-filled array of width x height (Width and
+  // Height set); 0 (no cells) when the size is beyond the cap or memory
+  // cannot be had.
+  int AllocCells(int width, int height, bool zeroFill = true);
+  void DropCells();
+  // Sets the grid size; cells of another size are dropped, so the cell array
+  // always matches Width x Height.
+  void SetGridSize(int width, int height);
+  // Min and Max from the cells, the first value setting both.
+  void WidenMinMax(int32_t v, bool* first);
+  void ReadXmlRows(const COXParserElement* heightData);
+
+  KvtDb* m_pDb = nullptr;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nMin = 0;
+  int m_nMax = 0;
+  double m_fUPP = 1.0;
+  double m_fHeightFactor = 1.0;
+  std::unique_ptr<int32_t[]> m_pCells;
+  int m_nCoordType = 2;
+  int m_nJgd = 0;
+  _FRECT m_Extent;
+  int m_nKei = 0;
+  int m_nUtmZone = 0;
+  int m_nProjection = 0;
+  std::u16string m_strTitle;
+  double m_fSortKey = 0.0;
+  bool m_bDemBigEndian = true;  // the BYTEORDER of the last ".HDR" read
+};

@@ -1,0 +1,91 @@
+// libFuzzer harness of the height-grid readers. The first byte chooses the
+// reader: 0 the binary mesh block, 1 the ESRI ASCII grid, 2 the CSV grid,
+// 3 the ".hgf" grid, 4 a ".dem" grid (its ".HDR" up to the first NUL byte,
+// the samples after it), 5 a block file, 6 the mesh XML. Whatever is read
+// must be a consistent grid that writes again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshBuffer.h"
+#include "elev/KvtHWMesh.h"
+#include "util/HxMemFile.h"
+#include "util/HxXmlParser.h"
+#include "util/HxXmlWriter.h"
+
+namespace {
+
+void CheckMesh(KvtHMesh& mesh) {
+  if (!mesh.GetData()) return;
+  const uint64_t n = static_cast<uint64_t>(mesh.GetWidth()) * static_cast<uint64_t>(mesh.GetHeight());
+  if (mesh.GetWidth() <= 0 || mesh.GetHeight() <= 0 || n > kHMeshMaxCells) std::abort();
+  volatile int32_t sink = mesh.GetData()[n - 1];
+  (void)sink;
+  if (n > 100000) return;
+  mesh.UpdateMinMax();
+  HxMemFile out;
+  if (!mesh.WriteBinary(&out, 0)) std::abort();
+  double h = 0;
+  const _FRECT& e = mesh.Extent();
+  mesh.GetHeightAt(_FPOINT((e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2), &h, 2);
+}
+
+void ReadBlockFile(const kvtfuzz::Input& in) {
+  KvtHWMesh file;
+  if (!file.OpenRemote(kvtfuzz::TempFile("b.bin", in.data, in.size))) return;
+  _FRECT ext;
+  file.GetBounds(ext);
+  for (int pixels : {0, 1, 64}) {
+    int pa = pixels, pd = pixels;
+    std::unique_ptr<_HWMesh> view(file.GetBlocks(ext, &pa, &pd, 0x100));
+    if (view) CheckMesh(*view);
+  }
+  double h = 0;
+  file.GetHeightAt(_FPOINT((ext.x1 + ext.x2) / 2, (ext.y1 + ext.y2) / 2), &h, 1);
+  KvtHMeshBuffer buffer;
+  if (buffer.Init(8, 8, ext, 1.0, nullptr)) file.FillBuffer(_LRECT(0, 0, 7, 7), &buffer, 0, 0, nullptr);
+}
+
+void ReadDem(const kvtfuzz::Input& in) {
+  const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(in.data, 0, in.size));
+  const size_t headerBytes = nul ? static_cast<size_t>(nul - in.data) : in.size;
+  kvtfuzz::TempFile("g.HDR", in.data, headerBytes);
+  const size_t rest = nul ? in.size - headerBytes - 1 : 0;
+  const std::u16string path = kvtfuzz::TempFile("g.dem", nul ? nul + 1 : in.data, rest);
+  KvtHMesh mesh;
+  mesh.Load(path);
+  CheckMesh(mesh);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 7);
+  if (in.mode < 0) return 0;
+  std::vector<uint8_t> bytes(in.data, in.data + in.size);
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  KvtHMesh mesh;
+  switch (in.mode) {
+    case 0: mesh.ReadBinary(&file, 1); break;
+    case 1: mesh.ReadAsciiGrid(&file); break;
+    case 2: mesh.ReadCsv(&file, 1); break;
+    case 3: mesh.ReadHgf(&file, 1); break;
+    case 4: ReadDem(in); return 0;
+    case 5: ReadBlockFile(in); return 0;
+    default: {
+      HxXmlParser parser;
+      std::u16string text(bytes.begin(), bytes.end());
+      if (parser.ParseText(text.c_str()) == 1)
+        if (COXParserElement* e = parser.GetRoot()->FindElement(u"KvtHMesh")) mesh.ReadXml(e);
+      break;
+    }
+  }
+  CheckMesh(mesh);
+  return 0;
+}

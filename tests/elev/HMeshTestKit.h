@@ -1,0 +1,31 @@
+// Helpers of the height-grid tests: a scratch folder, files of bytes or text
+// in it, and meshes made from rows written north first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elev/KvtHMesh.h"
+
+// A fresh folder below the temporary folder, removed with the object.
+class HMeshScratch {
+public:
+  HMeshScratch();
+  ~HMeshScratch();
+  std::filesystem::path Path(const std::string& name) const { return m_dir / name; }
+  std::u16string WidePath(const std::string& name) const;
+  std::u16string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+  std::filesystem::path m_dir;
+};
+
+std::string HMeshReadBytes(const std::filesystem::path& p);
+// A mesh of stored values given row by row from the north (the way grids are
+// printed); plane coordinates over (0, 0)-(width, height).
+std::unique_ptr<KvtHMesh> HMeshFromNorthRows(const std::vector<std::vector<int32_t>>& rows, double heightFactor = 1.0);
+// The stored value of a cell given from the north.
+int32_t HMeshNorthCell(const KvtHMesh& mesh, int col, int northRow);

@@ -1,0 +1,274 @@
+#include "elev/KvtHWMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HMeshTestKit.h"
+#include "elev/KvtHMeshBuffer.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// A plane mesh of w x h cells of size 1 at (x, y) with cells value(col, row).
+template <typename F>
+std::unique_ptr<KvtHMesh> BlockTestMesh(int w, int h, double x, double y, F value) {
+  auto m = std::make_unique<KvtHMesh>();
+  m->Create(1, _FRECT(x, y, x + w, y + h), 0.01, 1.0, nullptr, w, h, nullptr);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) m->GetData()[static_cast<size_t>(r) * w + c] = value(c, r);
+  m->UpdateMinMax();
+  return m;
+}
+
+int32_t BlockTestValue(int c, int r) { return c * 7 + r * 1000 - 500; }
+
+// Builds the file from the meshes and opens it.
+std::unique_ptr<KvtHWMesh> BlockTestBuild(const HMeshScratch& dir, const std::vector<KvtHMesh*>& meshes,
+                                          const std::string& name = "b.bin") {
+  if (BuildHWMeshFile(dir.WidePath(name), meshes, nullptr) != 1) return nullptr;
+  auto file = std::make_unique<KvtHWMesh>();
+  if (file->OpenRemote(dir.WidePath(name)) != 1) return nullptr;
+  return file;
+}
+
+// Level-0 cells of the whole file, row 0 the southern row.
+std::vector<int32_t> BlockTestLevel(KvtHWMesh& f, int level) {
+  std::vector<int32_t> cells(static_cast<size_t>(f.LevelWidth(level)) * f.LevelHeight(level), 12345);
+  f.ReadRect(cells.data(), f.LevelWidth(level), f.LevelHeight(level), 0, 0, level);
+  return cells;
+}
+
+_HWMESH_HEADER BlockTestHeader(const std::string& bytes) {
+  _HWMESH_HEADER h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  return h;
+}
+
+}  // namespace
+
+TEST(KvtHWMesh, RangeNamesAndTheirParts) {
+  EXPECT_EQ(HWMeshRangeName(u"D:\\dem\\area.bin", 0, 2312), u"D:\\dem\\area$0$908.bin");
+  EXPECT_EQ(HWMeshRangeName(u"\\\\srv\\dem\\a.bin", 4096, 65536), u"\\\\srv\\dem\\a$1000$10000.bin");
+  std::u16string path;
+  uint64_t offset = 0;
+  uint32_t length = 0;
+  ASSERT_EQ(HWMeshParseRangeName(u"\\\\srv\\dem\\a$1000$10000.bin", &path, &offset, &length), 1);
+  EXPECT_EQ(path, u"\\\\srv\\dem\\a.bin");
+  EXPECT_EQ(offset, 4096u);
+  EXPECT_EQ(length, 65536u);
+  for (const char16_t* bad : {u"D:\\dem\\area.bin", u"D:\\a$1$.bin", u"D:\\a$x$2.bin", u"D:\\a$1$100000000.bin"})
+    EXPECT_EQ(HWMeshParseRangeName(bad, &path, &offset, &length), 0) << std::string(bad, bad + 3);
+}
+
+TEST(KvtHWMesh, BuildsLevelZeroReadsItBackAndComputesTheLevels) {
+  HMeshScratch dir;
+  auto a = BlockTestMesh(300, 200, 1000, 2000, BlockTestValue);
+  auto f = BlockTestBuild(dir, {a.get()});
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->GetWidth(), 300);
+  EXPECT_EQ(f->GetHeight(), 200);
+  EXPECT_EQ(f->GetLevelCount(), 3) << "64, 128 and 256 fit 300 cells";
+  EXPECT_EQ(f->GetHeightFactor(), 0.01);
+  EXPECT_EQ(f->GetMin(), -500);
+  EXPECT_EQ(f->GetMax(), 299 * 7 + 199 * 1000 - 500);
+  const std::vector<int32_t> level0 = BlockTestLevel(*f, 0);
+  EXPECT_TRUE(std::equal(level0.begin(), level0.end(), a->GetData()));
+  // Level 1: each cell the mean of four, truncated toward zero.
+  const std::vector<int32_t> level1 = BlockTestLevel(*f, 1);
+  ASSERT_EQ(level1.size(), 150u * 100u);
+  for (int r : {0, 37, 99})
+    for (int c : {0, 5, 149}) {
+      const int64_t sum = BlockTestValue(2 * c, 2 * r) + BlockTestValue(2 * c + 1, 2 * r) +
+                          BlockTestValue(2 * c, 2 * r + 1) + BlockTestValue(2 * c + 1, 2 * r + 1);
+      EXPECT_EQ(level1[static_cast<size_t>(r) * 150 + c], sum / 4) << c << "," << r;
+    }
+  // Level-0 blocks lie in index order right after the header.
+  int64_t at = kHWMeshHeaderSize;
+  for (const _FILEPTR_S& e : f->GetLevelTables()[0]) {
+    ASSERT_GT(int32_t{e.length}, 0);
+    EXPECT_EQ(int64_t{e.offset}, at);
+    at += e.length;
+  }
+  double h = 0;
+  EXPECT_EQ(f->GetHeightAt(_FPOINT(1000.5, 2000.5), &h, 0), 1);
+  EXPECT_DOUBLE_EQ(h, -5.0);
+  EXPECT_EQ(f->GetHeightAt(_FPOINT(1300.0, 2100.0), &h, 0), 0) << "the east edge has no height";
+  EXPECT_EQ(f->GetHeightAt(_FPOINT(1010.0, 2010.0), &h, 1), 1);
+  EXPECT_NEAR(h, (9.5 * 7 + 9.5 * 1000 - 500) * 0.01, 1e-9) << "between four cells";
+}
+
+TEST(KvtHWMesh, LaterMeshesWinAndNoDataOnlyFillsGaps) {
+  HMeshScratch dir;
+  auto under = BlockTestMesh(4, 1, 0, 0, [](int c, int) { return c == 2 ? kHMeshAbsent : c == 3 ? kHMeshNoData : 10; });
+  auto over = BlockTestMesh(4, 1, 0, 0, [](int c, int) {
+    return c == 0 ? 99 : c == 1 ? kHMeshNoData : c == 2 ? kHMeshNoData : kHMeshAbsent;
+  });
+  auto f = BlockTestBuild(dir, {under.get(), over.get()});
+  ASSERT_TRUE(f);
+  EXPECT_EQ(BlockTestLevel(*f, 0), (std::vector<int32_t>{99, 10, kHMeshNoData, kHMeshNoData}));
+  EXPECT_EQ(f->GetLevelCount(), 0);
+  EXPECT_EQ(f->GetMin(), 10) << "Min and Max come from level 0 even without a pyramid";
+  EXPECT_EQ(f->GetMax(), 99);
+}
+
+TEST(KvtHWMesh, ReducedCellsAverageHeightsAndKeepMarkers) {
+  HMeshScratch dir;
+  const int32_t quad[2][4] = {{10, 11, kHMeshAbsent, kHMeshAbsent},
+                              {kHMeshNoData, kHMeshAbsent, kHMeshNoData, kHMeshAbsent}};
+  auto m = BlockTestMesh(130, 2, 0, 0, [&](int c, int r) { return c < 4 ? quad[r][c] : kHMeshAbsent; });
+  auto f = BlockTestBuild(dir, {m.get()});
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->GetLevelCount(), 2);
+  const std::vector<int32_t> level1 = BlockTestLevel(*f, 1);
+  EXPECT_EQ(level1[0], 10) << "{10, 11, no data, absent}";
+  EXPECT_EQ(level1[1], kHMeshNoData) << "{no data, absent x 3}";
+  EXPECT_EQ(level1[2], kHMeshAbsent);
+  ASSERT_EQ(f->GetLevelTables().size(), 2u);
+}
+
+TEST(KvtHWMesh, LevelCountFollowsTheLongerSide) {
+  HMeshScratch dir;
+  auto wide = BlockTestMesh(1000, 2, 0, 0, BlockTestValue), tall = BlockTestMesh(2, 1000, 0, 0, BlockTestValue);
+  auto f = BlockTestBuild(dir, {wide.get()}, "wide.bin");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->GetLevelCount(), 4);
+  auto g = BlockTestBuild(dir, {tall.get()}, "tall.bin");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->GetLevelCount(), 4);
+}
+
+TEST(KvtHWMesh, ViewsChooseTheirLevelAndBuffersGetRows) {
+  HMeshScratch dir;
+  auto m = BlockTestMesh(600, 300, 0, 0, BlockTestValue);
+  auto f = BlockTestBuild(dir, {m.get()});
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->GetLevelCount(), 4);
+  int pa = 0, pd = 0;
+  std::unique_ptr<_HWMesh> whole(f->GetBlocks(_FRECT(0, 0, 600, 300), &pa, &pd, 0x100));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->GetWidth(), 600) << "no pixel count: level 0";
+  EXPECT_EQ(pa, 600);
+  EXPECT_EQ(whole->Cell(5, 7), BlockTestValue(5, 7));
+  EXPECT_EQ(whole->GetHeightFactor(), 0.01);
+  pa = pd = 1;
+  std::unique_ptr<_HWMesh> coarse(f->GetBlocks(_FRECT(0, 0, 600, 300), &pa, &pd, 0));
+  ASSERT_TRUE(coarse);
+  EXPECT_EQ(coarse->GetWidth(), (600 - 1) / 8 + 1) << "1 x 1 pixels: the last level";
+  EXPECT_EQ(coarse->GetUPP(), 8.0);
+  pa = 150, pd = 75;
+  std::unique_ptr<_HWMesh> mid(f->GetBlocks(_FRECT(0, 0, 600, 300), &pa, &pd, 0));
+  ASSERT_TRUE(mid);
+  EXPECT_GE(mid->GetWidth(), 150);
+  EXPECT_LE(mid->GetWidth(), 4 * 150);
+  std::unique_ptr<_HWMesh> touching(f->GetBlocks(_FRECT(600, 0, 700, 10), &pa, &pd, 0));
+  EXPECT_TRUE(touching) << "touching along an edge overlaps";
+  EXPECT_EQ(f->GetBlocks(_FRECT(601, 0, 700, 10), &pa, &pd, 0), nullptr);
+
+  KvtHMeshBuffer buffer;
+  ASSERT_EQ(buffer.Init(5, 3, _FRECT(), 0.01, nullptr), 1);
+  EXPECT_EQ(f->FillBuffer(_LRECT(126, 40, 130, 42), &buffer, 0, 0, nullptr), 1);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(buffer.m_pCells[static_cast<size_t>(j) * 5 + i], BlockTestValue(126 + i, 40 + j));
+  class Stop : public HxProgress {
+  public:
+    int Step(int, int) override { return 1; }
+  } stop;
+  KvtHMeshBuffer tall;
+  tall.Init(2, 40, _FRECT(), 0.01, nullptr);
+  EXPECT_EQ(f->FillBuffer(_LRECT(0, 0, 1, 39), &tall, 0, 0, &stop), 0);
+  EXPECT_EQ(tall.m_pCells[0], BlockTestValue(0, 0));
+  EXPECT_EQ(tall.m_pCells[2], kHMeshNotSet) << "stopped after the first row";
+}
+
+TEST(KvtHWMesh, HostileFilesOpenToNothingOrToAbsentBlocks) {
+  HMeshScratch dir;
+  auto m = BlockTestMesh(200, 140, 0, 0, BlockTestValue);
+  ASSERT_EQ(BuildHWMeshFile(dir.WidePath("good.bin"), {m.get()}, nullptr), 1);
+  const std::string good = HMeshReadBytes(dir.Path("good.bin"));
+  const _HWMESH_HEADER h0 = BlockTestHeader(good);
+  auto patched = [&](auto change) {
+    _HWMESH_HEADER h = h0;
+    change(h);
+    std::string bytes = good;
+    std::memcpy(bytes.data(), &h, sizeof h);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case refused[] = {
+      {"magic", patched([](_HWMESH_HEADER& h) { h.Magic = 1; })},
+      {"size", patched([](_HWMESH_HEADER& h) { h.HeaderSize = 2311; })},
+      {"blockwidth0", patched([](_HWMESH_HEADER& h) { h.BlockWidth = 0; })},
+      {"levels99", patched([](_HWMESH_HEADER& h) { h.LevelCount = 99; })},
+      {"across", patched([](_HWMESH_HEADER& h) { h.BlocksAcross = 7; })},
+      {"width0", patched([](_HWMESH_HEADER& h) { h.Width = 0; })},
+      {"short", good.substr(0, 2000)},
+  };
+  for (const Case& c : refused) {
+    KvtHWMesh f;
+    EXPECT_EQ(f.OpenRemote(dir.Write(std::string(c.name) + ".bin", c.bytes)), 0) << c.name;
+  }
+  // A level table announcing 10^8 entries: the file opens with no blocks.
+  std::string huge = good;
+  const int32_t n = 100000000;
+  std::memcpy(huge.data() + h0.Directory[1].offset, &n, 4);
+  KvtHWMesh noTables;
+  ASSERT_EQ(noTables.OpenRemote(dir.Write("huge.bin", huge)), 1);
+  EXPECT_TRUE(noTables.GetLevelTables().empty());
+  EXPECT_EQ(BlockTestLevel(noTables, 0)[0], kHMeshAbsent);
+}
+
+TEST(KvtHWMesh, BlockEntriesPastTheEndBombsAndRawBlocks) {
+  HMeshScratch dir;
+  auto m = BlockTestMesh(200, 140, 0, 0, BlockTestValue);
+  ASSERT_EQ(BuildHWMeshFile(dir.WidePath("good.bin"), {m.get()}, nullptr), 1);
+  std::string bytes = HMeshReadBytes(dir.Path("good.bin"));
+  const _HWMESH_HEADER h = BlockTestHeader(bytes);
+  const size_t table = static_cast<size_t>(h.Directory[1].offset) + 4;
+  auto entryAt = [&](int i) {
+    _FILEPTR_S e;
+    std::memcpy(&e, bytes.data() + table + 16 * i, 16);
+    return e;
+  };
+  auto setEntry = [&](int i, const _FILEPTR_S& e) { std::memcpy(bytes.data() + table + 16 * i, &e, 16); };
+  // Block 0 past the end of the file, block 1 an inflate bomb, the last block raw cells.
+  _FILEPTR_S e0 = entryAt(0);
+  e0.offset = static_cast<int64_t>(bytes.size()) + 100;
+  setEntry(0, e0);
+  std::vector<BYTE> zeros(64 << 20), packed(compressBound(zeros.size()));
+  uLongf packedSize = packed.size();
+  compress(packed.data(), &packedSize, zeros.data(), zeros.size());
+  _FILEPTR_S e1 = entryAt(1);
+  e1.offset = static_cast<int64_t>(bytes.size());
+  e1.length = static_cast<int32_t>(packedSize);
+  setEntry(1, e1);
+  bytes.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+  std::vector<int32_t> raw(128 * 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 72; ++x) raw[static_cast<size_t>(y) * 128 + x] = x + y;
+  KvtHWMesh f;
+  // Raw cells replace block 0's stored bytes at the end.
+  _FILEPTR_S rawEntry = entryAt(0);
+  rawEntry.offset = static_cast<int64_t>(bytes.size());
+  rawEntry.length = 128 * 128 * 4;
+  bytes.append(reinterpret_cast<const char*>(raw.data()), raw.size() * 4);
+  const int lastBlock = h.BlocksAcross * h.BlocksDown - 1;
+  setEntry(lastBlock, rawEntry);
+  ASSERT_EQ(f.OpenRemote(dir.Write("hostile.bin", bytes)), 1);
+  std::vector<int32_t> cells;
+  EXPECT_EQ(f.ReadBlock(0, 0, cells), 0) << "an entry past the end reads as absent";
+  EXPECT_EQ(cells[0], kHMeshAbsent);
+  EXPECT_EQ(f.ReadBlock(1, 0, cells), 1) << "a bomb inflates only as far as one block";
+  EXPECT_EQ(cells[128 * 128 - 1], 0);
+  EXPECT_EQ(f.ReadBlock(lastBlock, 0, cells), 1) << "raw cells read back";
+  EXPECT_EQ(cells[5 * 128 + 7], 12);
+}
