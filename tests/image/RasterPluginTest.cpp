@@ -45,7 +45,7 @@ int PluginTestPixel(const BITMAPINFOHEADER* dib, int x, int y, int channel) {
 
 class StopAtOnce : public HxProgress {
 public:
-  int SetPosition(int, int) override { return 1; }
+  int Step(int, int) override { return 1; }
 };
 
 }  // namespace

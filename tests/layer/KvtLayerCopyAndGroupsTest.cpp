@@ -29,7 +29,7 @@ HxArray<int> Fields(std::initializer_list<int> ids) {
 class StopAtStep : public HxProgress {
 public:
   explicit StopAtStep(int stopAt) : m_stopAt(stopAt) {}
-  int SetPosition(int, int) override { return ++m_steps >= m_stopAt ? 1 : 0; }
+  int Step(int, int) override { return ++m_steps >= m_stopAt ? 1 : 0; }
   int IsCancelled() override { return m_steps >= m_stopAt ? 1 : 0; }
 
 private:

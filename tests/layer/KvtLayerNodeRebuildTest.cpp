@@ -23,7 +23,7 @@ class StepLog : public HxProgress {
 public:
   explicit StepLog(int stopAt = 0) : m_stopAt(stopAt) {}
   std::vector<int> steps;
-  int SetPosition(int done, int) override {
+  int Step(int done, int) override {
     steps.push_back(done);
     return m_stopAt > 0 && static_cast<int>(steps.size()) >= m_stopAt ? 1 : 0;
   }
