@@ -256,23 +256,41 @@ void HxXmlWriter::WriteBlob(const void* bytes, int64_t count, int compress, cons
 
 // Modes: 0 start tag only, 1 close short, 2 close long.
 void HxXmlWriter::WriteElementLine(size_t index, int mode) {
-  Element& e = m_stack[index];
-  std::u16string line;
+  const Element& e = m_stack[index];
+  if (!m_file || (e.started && mode == 0)) return;
+  std::u16string& line = m_line;
+  line.clear();
+  auto endTag = [&] {
+    line += u"</";
+    line += e.name;
+    line += u'>';
+  };
   if (e.started) {
-    if (mode == 0) return;
-    line = u"</" + e.name + u">";
+    endTag();
   } else {
-    line = u"<" + e.name;
-    for (size_t i = 0; i < e.attrNames.size(); ++i)
-      line += u" " + e.attrNames[i] + u"=\"" + HxXmlEscape(e.attrValues[i], 1) + u"\"";
+    line += u'<';
+    line += e.name;
+    for (size_t i = 0; i < e.attrNames.size(); ++i) {
+      line += u' ';
+      line += e.attrNames[i];
+      line += u"=\"";
+      HxAppendXmlEscaped(line, e.attrValues[i], 1);
+      line += u'"';
+    }
     if (e.text.empty()) {
-      line += mode == 0 ? u">" : mode == 1 ? u"/>" : u"></" + e.name + u">";
+      if (mode == 0) line += u'>';
+      else if (mode == 1) line += u"/>";
+      else {
+        line += u'>';
+        endTag();
+      }
     } else {
-      line += u">" + (e.raw ? e.text : HxXmlEscape(e.text, 1));
-      if (mode != 0) line += u"</" + e.name + u">";
+      line += u'>';
+      if (e.raw) line += e.text;
+      else HxAppendXmlEscaped(line, e.text, 1);
+      if (mode != 0) endTag();
     }
   }
-  if (!m_file) return;
   WriteIndented(static_cast<int>(index) + m_indentBase, 255, line);
 }
 

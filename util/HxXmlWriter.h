@@ -58,7 +58,8 @@ public:
   void WriteLine(int depth, const char16_t* format, ...);
   void WriteText(int depth, const std::u16string& text);
   // A line built by the caller: BeginLine gives the writer's emptied line
-  // buffer, EndLine writes what was put into it (as WriteLine does).
+  // buffer, EndLine writes what was put into it (as WriteLine does). No other
+  // call of the writer may come between the two.
   std::u16string& BeginLine();
   void EndLine(int depth);
   void WriteRaw(const void* bytes, unsigned count);

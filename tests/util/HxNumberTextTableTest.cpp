@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "platform/com/OleDecimal.h"
-#include "util/HxCLocale.h"
 #include "util/HxFormat.h"
 #include "util/HxNudgeDouble.h"
 #include "util/HxNumber.h"
@@ -23,17 +21,7 @@
 
 namespace {
 
-// ---- the former way, kept as the reference ---------------------------------------
-
-int ReferenceSnprintf(char* buf, size_t size, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  const locale_t previous = uselocale(HxCLocale());
-  const int n = std::vsnprintf(buf, size, fmt, ap);
-  uselocale(previous);
-  va_end(ap);
-  return n;
-}
+// ---- the former way, kept as the reference (the C library through HxSnprintfC) ----
 
 // The decimal round trip through the automation decimal type.
 double ReferenceNudge(double x) {
@@ -52,7 +40,7 @@ double ReferenceNudge(double x) {
 
 std::string ReferenceFixed(double x, int decimals) {
   char buf[512];
-  ReferenceSnprintf(buf, sizeof buf, "%.*f", decimals, x);
+  HxSnprintfC(buf, sizeof buf, "%.*f", decimals, x);
   return buf;
 }
 
@@ -61,7 +49,7 @@ std::string ReferenceFormatNumber(double x, int decimals) {
   const double a = std::fabs(x);
   if (a > 1e15 || (a > 1e-100 && a < 1e-10)) {
     char buf[64];
-    ReferenceSnprintf(buf, sizeof buf, "%20.15e", x);
+    HxSnprintfC(buf, sizeof buf, "%20.15e", x);
     return buf;
   }
   const int wanted = decimals > 0 ? std::min(decimals, 15) : 0;
@@ -174,7 +162,7 @@ TEST(HxNumberTextTable, ConversionsMatchSnprintf) {
       double x = NumberTableValue(rng, static_cast<int>(rng() % 7));
       if (rng() % 50 == 0) x = (rng() & 1) ? -0.0 : 0.0;
       const std::string spec = SpecText(flags, width, prec, "", conv);
-      ReferenceSnprintf(expected, sizeof expected, spec.c_str(), x);
+      HxSnprintfC(expected, sizeof expected, spec.c_str(), x);
       ASSERT_EQ(HxFormatA(spec.c_str(), x), expected) << spec << " " << std::hexfloat << x;
       ASSERT_EQ(HxUtf8FromU16(HxFormat(HxU16FromAscii(spec).c_str(), x)), expected) << spec;
     } else if (which == 1) {
@@ -182,14 +170,14 @@ TEST(HxNumberTextTable, ConversionsMatchSnprintf) {
       const char conv = kConvs[rng() % 6];
       const int64_t v = static_cast<int64_t>(rng()) >> (rng() % 64);
       const std::string spec = SpecText(flags, width, prec, "ll", conv);
-      ReferenceSnprintf(expected, sizeof expected, spec.c_str(), static_cast<long long>(v));
+      HxSnprintfC(expected, sizeof expected, spec.c_str(), static_cast<long long>(v));
       ASSERT_EQ(HxFormatA(spec.c_str(), static_cast<long long>(v)), expected) << spec << " " << v;
     } else {
       static const char kConvs[] = "diuxXo";
       const char conv = kConvs[rng() % 6];
       const int v = (rng() % 8 == 0) ? 0 : static_cast<int>(static_cast<int32_t>(rng()) >> (rng() % 32));
       const std::string spec = SpecText(flags, width, prec, "", conv);
-      ReferenceSnprintf(expected, sizeof expected, spec.c_str(), v);
+      HxSnprintfC(expected, sizeof expected, spec.c_str(), v);
       ASSERT_EQ(HxFormatA(spec.c_str(), v), expected) << spec << " " << v;
       ASSERT_EQ(HxUtf8FromU16(HxFormat(HxU16FromAscii(spec).c_str(), v)), expected) << spec;
     }
@@ -209,7 +197,7 @@ TEST(HxNumberTextTable, EdgeConversions) {
   };
   char expected[512];
   for (const Case& c : cases) {
-    ReferenceSnprintf(expected, sizeof expected, c.format, c.x);
+    HxSnprintfC(expected, sizeof expected, c.format, c.x);
     if (c.text) {
       EXPECT_STREQ(expected, c.text) << c.format;
     }
