@@ -1,5 +1,9 @@
 // The number writer runs for every coordinate and attribute written to XML.
+// Beside it, the C library writing the same coordinate with "%.8f" (without
+// the decimal rounding and trimming that the writer adds).
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include "util/HxNudgeDouble.h"
 #include "util/HxNumber.h"
@@ -14,6 +18,17 @@ void BM_HxFormatNumberCoordinate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HxFormatNumberCoordinate);
+
+void BM_SnprintfCoordinate(benchmark::State& state) {
+  double x = 139.7583333;
+  char text[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.8f", x));
+    benchmark::ClobberMemory();
+    x += 1e-7;
+  }
+}
+BENCHMARK(BM_SnprintfCoordinate);
 
 void BM_HxFormatNumberInteger(benchmark::State& state) {
   double x = 12345;

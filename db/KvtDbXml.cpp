@@ -14,6 +14,7 @@
 #include "doc/KvtKeyList.h"
 #include "render/style/StyleXml.h"
 #include "util/HxFormat.h"
+#include "util/HxNumberChars.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
@@ -119,7 +120,16 @@ void WriteCells(HxXmlWriter* w, int d, KvtDb& table, int row, std::vector<char16
     if (!take(i)) continue;
     buffer[0] = 0;
     table.GetText(i, row, buffer.data(), kCellTextCapacity, 0);
-    if (buffer[0]) w->WriteLine(d, u"<Fd ID=\"%d\">%s</Fd>", i + 1, Esc(buffer.data()).c_str());
+    if (!buffer[0]) continue;
+    std::u16string& line = w->BeginLine();
+    line += u"<Fd ID=\"";
+    char digits[24];
+    const int n = HxDecimalChars(digits, i + 1);
+    line.append(digits, digits + n);
+    line += u"\">";
+    HxAppendXmlEscaped(line, HxView(buffer.data()));
+    line += u"</Fd>";
+    w->EndLine(d);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"
 #include "util/HxFormat.h"
+#include "util/HxNumberChars.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 
@@ -16,11 +17,26 @@ namespace {
 
 constexpr int kPointsPerLine = 10;
 
-// "x,y,z" of a world position in whole steps.
+// Appends "x,y,z" of a world position in whole steps ("%.0f" each).
+void AppendStepText(std::u16string& out, const KvtLayer& layer, const _FPOINT& p) {
+  double xyz[3] = {0, 0, 0};
+  layer.WorldToSteps(p, &xyz[0], &xyz[1], &xyz[2]);
+  for (int i = 0; i < 3; ++i) {
+    if (i) out.push_back(u',');
+    char digits[kHxFixedCharsCapacity];
+    const int n = HxFixedChars(digits, sizeof digits, xyz[i], 0);
+    if (n < 0) {
+      HxAppendFormat(out, u"%.0f", xyz[i]);  // infinities and NaN
+      continue;
+    }
+    for (int k = 0; k < n; ++k) out.push_back(static_cast<char16_t>(digits[k]));
+  }
+}
+
 std::u16string StepText(const KvtLayer& layer, const _FPOINT& p) {
-  double x = 0, y = 0, z = 0;
-  layer.WorldToSteps(p, &x, &y, &z);
-  return HxFormat(u"%.0f,%.0f,%.0f", x, y, z);
+  std::u16string text;
+  AppendStepText(text, layer, p);
+  return text;
 }
 
 // A stored time stamp as local time; 0 stands for now.
@@ -28,7 +44,12 @@ std::u16string TimeText(int32_t tm) { return HxDateTimeText(static_cast<time_t>(
 
 std::u16string ArcListText(const int32_t* list, int n) {
   std::u16string text;
-  for (int i = 0; i < n && list; ++i) text += HxFormat(i ? u",%d" : u"%d", list[i]);
+  char digits[24];
+  for (int i = 0; i < n && list; ++i) {
+    if (i) text.push_back(u',');
+    const int length = HxDecimalChars(digits, list[i]);
+    text.append(digits, digits + length);
+  }
   return text;
 }
 
@@ -46,7 +67,7 @@ void WriteNodes(const KvtLayer& layer, HxXmlWriter* w, int d) {
 void WriteArcPoints(const KvtLayer& layer, HxXmlWriter* w, int d, const _ARC& a) {
   std::u16string line;
   for (int i = 0; i < a.nAP && a.AP; ++i) {
-    line += StepText(layer, a.AP[i]);
+    AppendStepText(line, layer, a.AP[i]);
     if (i + 1 < a.nAP) line += u", ";
     if ((i + 1) % kPointsPerLine == 0 || i + 1 == a.nAP) {
       w->WriteText(d, line);

@@ -1,6 +1,7 @@
 #include "util/HxDateText.h"
 
 #include "util/HxLocalTime.h"
+#include "util/HxNumberChars.h"
 #include "util/HxTiming.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
@@ -76,10 +77,27 @@ std::u16string HxDateTimeText(time_t t) {
   if (t == 0) t = HxTimeNow();
   struct tm lt {};
   if (!localtime_r(&t, &lt)) return {};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%4d/%2d/%2d %2d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
-                lt.tm_hour, lt.tm_min, lt.tm_sec);
-  return std::u16string(buf, buf + std::char_traits<char>::length(buf));
+  // "%4d/%2d/%2d %2d:%02d:%02d"
+  const struct {
+    int value, width;
+    bool zero;
+    char after;
+  } fields[] = {{lt.tm_year + 1900, 4, false, '/'}, {lt.tm_mon + 1, 2, false, '/'}, {lt.tm_mday, 2, false, ' '},
+                {lt.tm_hour, 2, false, ':'},       {lt.tm_min, 2, true, ':'},      {lt.tm_sec, 2, true, 0}};
+  char buf[96];
+  size_t n = 0;
+  for (const auto& f : fields) {
+    HxNumberSpec spec;
+    spec.width = f.width;
+    spec.zero = f.zero;
+    char scratch[kHxNumberDigitsCapacity];
+    HxNumberPieces pieces;
+    const long long v = f.value;
+    HxIntegerPieces(pieces, scratch, spec, static_cast<unsigned long long>(v < 0 ? -v : v), v < 0);
+    n += HxWritePieces(buf + n, pieces);
+    if (f.after) buf[n++] = f.after;
+  }
+  return std::u16string(buf, buf + n);
 }
 
 int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {

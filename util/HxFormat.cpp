@@ -1,6 +1,7 @@
 #include "util/HxFormat.h"
 
 #include "util/HxCLocale.h"
+#include "util/HxNumberChars.h"
 #include "util/HxWideText.h"
 
 #include <algorithm>
@@ -60,38 +61,66 @@ void Padded(Out& out, const Spec& sp, Body body) {
   }
 }
 
-// ---- numbers through the C library ---------------------------------------------
+// ---- numbers ---------------------------------------------------------------------
 
-// Rebuilds the narrow conversion spec for snprintf: flags, width, precision,
-// the given length modifier and the conversion.
-std::string NarrowSpec(const Spec& sp, const char* length) {
-  std::string f = "%";
-  if (sp.left) f += '-';
-  if (sp.plus) f += '+';
-  if (sp.space) f += ' ';
-  if (sp.alt) f += '#';
-  if (sp.zero) f += '0';
-  if (sp.width >= 0) f += std::to_string(sp.width);
-  if (sp.prec >= 0) {
-    f += '.';
-    f += std::to_string(std::min(sp.prec, kMaxField));
-  }
-  f += length;
-  f += sp.conv;
-  return f;
+HxNumberSpec NumberSpec(const Spec& sp) {
+  HxNumberSpec n;
+  n.left = sp.left;
+  n.plus = sp.plus;
+  n.space = sp.space;
+  n.alt = sp.alt;
+  n.zero = sp.zero;
+  n.width = sp.width;
+  n.prec = sp.prec < 0 ? -1 : std::min(sp.prec, kMaxField);
+  n.conv = sp.conv;
+  return n;
 }
 
-// snprintf in the "C" locale on this thread.
+template <class Out>
+void AppendPieces(Out& out, const HxNumberPieces& p) {
+  using U = typename Out::value_type;
+  if (p.spaces && !p.spacesAfter) out.append(static_cast<size_t>(p.spaces), U(' '));
+  for (int i = 0; i < p.signLength; ++i) out.push_back(static_cast<U>(p.sign[i]));
+  if (p.zeros) out.append(static_cast<size_t>(p.zeros), U('0'));
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(p.digitLength));
+  for (int i = 0; i < p.digitLength; ++i) out[at + static_cast<size_t>(i)] = static_cast<U>(p.digits[i]);
+  if (p.spaces && p.spacesAfter) out.append(static_cast<size_t>(p.spaces), U(' '));
+}
+
+// The conversion spec for snprintf (flags, width, precision, the given
+// length modifier and the conversion) in a buffer of 40 chars.
+void NarrowSpec(char* f, const Spec& sp, const char* length) {
+  char* p = f;
+  *p++ = '%';
+  if (sp.left) *p++ = '-';
+  if (sp.plus) *p++ = '+';
+  if (sp.space) *p++ = ' ';
+  if (sp.alt) *p++ = '#';
+  if (sp.zero) *p++ = '0';
+  if (sp.width >= 0) p += HxDecimalChars(p, sp.width);
+  if (sp.prec >= 0) {
+    *p++ = '.';
+    p += HxDecimalChars(p, std::min(sp.prec, kMaxField));
+  }
+  while (*length) *p++ = *length++;
+  *p++ = sp.conv;
+  *p = 0;
+}
+
+// snprintf in the "C" locale on this thread: for the rare floating cases.
 template <class T>
-int CFormat(char* buf, size_t size, const std::string& spec, T value) {
+int CFormat(char* buf, size_t size, const char* spec, T value) {
   const locale_t previous = uselocale(HxCLocale());
-  const int n = std::snprintf(buf, size, spec.c_str(), value);
+  const int n = std::snprintf(buf, size, spec, value);
   uselocale(previous);
   return n;
 }
 
 template <class Out, class T>
-void AppendCNumber(Out& out, const std::string& spec, T value) {
+void AppendCNumber(Out& out, const Spec& sp, const char* length, T value) {
+  char spec[40];
+  NarrowSpec(spec, sp, length);
   char small[128];
   int n = CFormat(small, sizeof small, spec, value);
   if (n < 0) return;
@@ -105,6 +134,14 @@ void AppendCNumber(Out& out, const std::string& spec, T value) {
 }
 
 template <class Out>
+void AppendInteger(Out& out, const Spec& sp, unsigned long long magnitude, bool negative) {
+  char scratch[kHxNumberDigitsCapacity];
+  HxNumberPieces pieces;
+  HxIntegerPieces(pieces, scratch, NumberSpec(sp), magnitude, negative);
+  AppendPieces(out, pieces);
+}
+
+template <class Out>
 void FormatSigned(Out& out, const Spec& sp, va_list& ap) {
   long long v;
   switch (sp.size) {
@@ -114,7 +151,9 @@ void FormatSigned(Out& out, const Spec& sp, va_list& ap) {
     case ArgSize::Size: v = va_arg(ap, ptrdiff_t); break;
     default: v = va_arg(ap, int); break;
   }
-  AppendCNumber(out, NarrowSpec(sp, "ll"), v);
+  const unsigned long long magnitude =
+      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  AppendInteger(out, sp, magnitude, v < 0);
 }
 
 template <class Out>
@@ -127,15 +166,22 @@ void FormatUnsigned(Out& out, const Spec& sp, va_list& ap) {
     case ArgSize::Size: v = va_arg(ap, size_t); break;
     default: v = va_arg(ap, unsigned); break;
   }
-  AppendCNumber(out, NarrowSpec(sp, "ll"), v);
+  AppendInteger(out, sp, v, false);
 }
 
 template <class Out>
 void FormatFloat(Out& out, const Spec& sp, va_list& ap) {
   if (sp.size == ArgSize::LongDouble) {
-    AppendCNumber(out, NarrowSpec(sp, "L"), va_arg(ap, long double));
+    AppendCNumber(out, sp, "L", va_arg(ap, long double));
+    return;
+  }
+  const double x = va_arg(ap, double);
+  char scratch[kHxNumberDigitsCapacity];
+  HxNumberPieces pieces;
+  if (HxFloatPieces(pieces, scratch, NumberSpec(sp), x)) {
+    AppendPieces(out, pieces);
   } else {
-    AppendCNumber(out, NarrowSpec(sp, ""), va_arg(ap, double));
+    AppendCNumber(out, sp, "", x);
   }
 }
 
@@ -190,7 +236,7 @@ void FormatPointer(Out& out, const Spec& sp, va_list& ap) {
   hex.width = 16;
   hex.conv = 'X';
   Padded(out, sp, [&](Out& o) {
-    AppendCNumber(o, NarrowSpec(hex, "ll"), static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    AppendInteger(o, hex, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)), false);
   });
 }
 

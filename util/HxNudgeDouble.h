@@ -2,6 +2,8 @@
 // 0.1 + 0.2 becomes 0.3.
 #pragma once
 
+#include "util/HxNumberChars.h"
+
 // +0 for zero (negative zero included); a whole number in the 32-bit range
 // unchanged; otherwise the value rounded through the automation decimal type
 // (15 significant digits). Where that conversion fails (NaN, infinities,
@@ -9,3 +11,8 @@
 // that would be NaN or its low 48 bits are all ones. A finite argument
 // always gives a finite result.
 double NudgeDouble(double x);
+
+// The same value, and in digits the shortest digits of the result when the
+// value came through the fifteen-digit rounding (count 0 otherwise: whole
+// numbers, zero and the values the decimal type rounds itself).
+double NudgeDoubleDigits(double x, HxShortestDigits* digits);

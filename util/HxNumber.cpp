@@ -8,13 +8,48 @@
 
 #include "util/HxNudgeDouble.h"
 #include "util/HxFormat.h"
+#include "util/HxNumberChars.h"
 #include "util/HxWideText.h"
 
 namespace {
 
-// The C library's "%.nf" / "%20.15e" text of x in the "C" locale.
+// The "%.0f" length of x (|x| <= 1e15): the sign and the digits of the value
+// rounded as printf rounds, to nearest with ties to even.
+int IntegerTextLength(double x) {
+  unsigned long long v = static_cast<unsigned long long>(std::nearbyint(std::fabs(x)));
+  int n = std::signbit(x) ? 2 : 1;
+  while (v >= 10) {
+    v /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// "%20.15e" of a finite x into out (kHxNumberTextCapacity); returns the length.
+size_t ExponentChars(char* out, double x) {
+  char digits[kHxNumberDigitsCapacity];
+  HxNumberSpec spec;
+  spec.width = 20;
+  spec.prec = 15;
+  spec.conv = 'e';
+  HxNumberPieces p;
+  HxFloatPieces(p, digits, spec, x);
+  size_t n = 0;
+  for (int i = 0; i < p.spaces; ++i) out[n++] = ' ';
+  for (int i = 0; i < p.signLength; ++i) out[n++] = p.sign[i];
+  std::memcpy(out + n, p.digits, static_cast<size_t>(p.digitLength));
+  return n + static_cast<size_t>(p.digitLength);
+}
+
+// The C library's "%.nf" / "%20.15e" text of x in the "C" locale (written
+// without the C library where the digits allow it).
 std::string CFixed(double x, unsigned decimals) {
   decimals = std::min(decimals, kHxMaxFormatDecimals);
+  if (decimals <= static_cast<unsigned>(kHxFixedCharsMaxDecimals)) {
+    char fast[kHxFixedCharsCapacity];
+    const int n = HxFixedChars(fast, sizeof fast, x, static_cast<int>(decimals));
+    if (n >= 0) return std::string(fast, static_cast<size_t>(n));
+  }
   char small[64];
   const int n = HxSnprintfC(small, sizeof small, "%.*f", static_cast<int>(decimals), x);
   if (n >= 0 && static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
@@ -25,37 +60,129 @@ std::string CFixed(double x, unsigned decimals) {
 
 std::string CExponent(double x) {
   char buf[64];
+  if (std::isfinite(x)) return std::string(buf, ExponentChars(buf, x));
   HxSnprintfC(buf, sizeof buf, "%20.15e", x);
   return buf;
 }
 
-}  // namespace
+// Rounds the fixed text out[0..n) (sign, digits, point, decimals) to k
+// decimals, half up; the point goes with k == 0. Returns the new length.
+size_t RoundFixedText(char* out, size_t n, int k) {
+  const size_t point = static_cast<size_t>(static_cast<const char*>(std::memchr(out, '.', n)) - out);
+  const size_t keep = k > 0 ? point + 1 + static_cast<size_t>(k) : point;
+  const bool up = out[point + 1 + static_cast<size_t>(k)] >= '5';
+  n = keep;
+  if (!up) return n;
+  const size_t start = out[0] == '-' ? 1 : 0;
+  for (size_t i = n; i-- > start;) {
+    if (out[i] == '.') continue;
+    if (out[i] != '9') {
+      ++out[i];
+      return n;
+    }
+    out[i] = '0';
+  }
+  std::memmove(out + start + 1, out + start, n - start);  // 9.96 -> 10.0
+  out[start] = '1';
+  return n + 1;
+}
 
-std::u16string HxFormatNumber(double x, int decimals) {
-  x = NudgeDouble(x);
+// "%.kf" of x from its shortest digits (when they are known, count 0
+// otherwise), without the C library's exact expansion. The exact value lies
+// within half an ulp of those digits, far inside half a unit of the k-th
+// decimal while the text keeps within 15 digits (integerLength + k <= 15), so
+// printf gives those digits padded with zeros (left out here; the caller trims
+// them anyway). Digits with more decimals than k round the way printf rounds
+// the exact value as long as they have at most 15 significant digits, since no
+// rounding boundary lies between them and the value, and unless they end in a
+// lone 5 beyond the k-th decimal: a tie of the digits that the exact value
+// need not be. 0 where this does not hold.
+size_t FixedFromShortest(char* out, double x, int k, HxShortestDigits s) {
+  if (s.count == 0) {
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+      return static_cast<size_t>(HxDecimalChars(out, static_cast<int64_t>(x)));
+    }
+    if (!HxShortestDigitsOf(x, s)) return 0;
+  }
+  if (s.count > 17 || s.exponent > 16 || s.exponent < -8) return 0;
+  const int scale = s.count - 1 - s.exponent;
+  if (scale > k && (s.count > 15 || (scale == k + 1 && s.digits[s.count - 1] == '5'))) return 0;
+  size_t n = 0;
+  if (std::signbit(x)) out[n++] = '-';
+  if (s.exponent < 0) {
+    out[n++] = '0';
+    out[n++] = '.';
+    for (int i = 0; i < -s.exponent - 1; ++i) out[n++] = '0';
+    std::memcpy(out + n, s.digits, static_cast<size_t>(s.count));
+    n += static_cast<size_t>(s.count);
+  } else {
+    for (int i = 0; i <= s.exponent; ++i) out[n++] = i < s.count ? s.digits[i] : '0';
+    if (s.count > s.exponent + 1) {
+      out[n++] = '.';
+      const size_t rest = static_cast<size_t>(s.count - s.exponent - 1);
+      std::memcpy(out + n, s.digits + s.exponent + 1, rest);
+      n += rest;
+    }
+  }
+  return scale > k ? RoundFixedText(out, n, k) : n;
+}
+
+// The HxFormatNumber text of a finite, nudged x into out (kHxNumberTextCapacity);
+// digits as NudgeDoubleDigits gives them.
+size_t NumberChars(char* out, double x, int decimals, const HxShortestDigits& digits) {
   const double a = std::fabs(x);
-  if (a > 1e15 || (a > 1e-100 && a < 1e-10)) return HxU16FromAscii(CExponent(x));
+  if (a > 1e15 || (a > 1e-100 && a < 1e-10)) return ExponentChars(out, x);
 
   // The integer text, sign included, and the decimals take at most 15 characters.
   const int wanted = decimals > 0 ? std::min(decimals, 15) : 0;
+  const int integerLength = IntegerTextLength(x);
+  const int k = integerLength + wanted > 15 ? std::max(15 - integerLength, 0) : wanted;
+  size_t n = FixedFromShortest(out, x, k, digits);
+  if (n == 0) n = static_cast<size_t>(HxFixedChars(out, kHxNumberTextCapacity, x, k));
+  if (k > 0 && std::memchr(out, '.', n)) {
+    // Trailing zeros go, and the point with them when no decimal is left.
+    while (n > 1 && out[n - 1] == '0') --n;
+    if (n > 1 && out[n - 1] == '.') --n;
+  }
+  // "-0" and the like are written "0".
+  bool zero = true;
+  for (size_t i = 0; i < n && zero; ++i) zero = out[i] < '1' || out[i] > '9';
+  if (zero) {
+    out[0] = '0';
+    return 1;
+  }
+  return n;
+}
+
+// The C library's forms of the values that NumberChars does not take (NaN
+// and infinities), with the same rules.
+std::u16string NonFiniteNumberText(double x, int decimals) {
+  if (std::fabs(x) > 1e15) return HxU16FromAscii(CExponent(x));
+  const int wanted = decimals > 0 ? std::min(decimals, 15) : 0;
   const int integerLength = static_cast<int>(CFixed(x, 0).size());
   const int k = integerLength + wanted > 15 ? std::max(15 - integerLength, 0) : wanted;
-  std::string text = CFixed(x, static_cast<unsigned>(k));
+  std::u16string result = HxU16FromAscii(CFixed(x, static_cast<unsigned>(k)));
+  if (HxStrToD(result) == 0) return u"0";
+  return result;
+}
 
-  if (k > 0) {
-    // Trailing zeros go, and the point with them when no decimal is left.
-    while (text.size() > 1) {
-      const char last = text.back();
-      if (last == '0') {
-        text.pop_back();
-      } else {
-        if (last == '.') text.pop_back();
-        break;
-      }
-    }
-  }
-  std::u16string result = HxU16FromAscii(text);
-  if (HxStrToD(result) == 0) return u"0";  // "-0" and the like
+}  // namespace
+
+size_t HxFormatNumberChars(char* out, double x, int decimals) {
+  HxShortestDigits digits;
+  x = NudgeDoubleDigits(x, &digits);
+  if (std::isfinite(x)) return NumberChars(out, x, decimals, digits);
+  const std::u16string text = NonFiniteNumberText(x, decimals);
+  const size_t n = std::min(text.size(), kHxNumberTextCapacity);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i]);
+  return n;
+}
+
+std::u16string HxFormatNumber(double x, int decimals) {
+  char text[kHxNumberTextCapacity];
+  const size_t n = HxFormatNumberChars(text, x, decimals);
+  std::u16string result(n, u'\0');
+  for (size_t i = 0; i < n; ++i) result[i] = static_cast<unsigned char>(text[i]);
   return result;
 }
 

@@ -18,6 +18,10 @@
 // magnitudes above 1e15 and between 1e-100 and 1e-10 in the "%20.15e" form.
 // Zero (also negative zero and values that print as zero) gives "0".
 std::u16string HxFormatNumber(double x, int decimals);
+// The same text in ASCII into out, which has room for kHxNumberTextCapacity
+// chars (not terminated); returns the length.
+constexpr size_t kHxNumberTextCapacity = 32;
+size_t HxFormatNumberChars(char* out, double x, int decimals);
 
 // x with exactly `decimals` decimals ("%.nf"), no trimming, no grouping.
 std::u16string HxFormatDecimals(double x, unsigned decimals);

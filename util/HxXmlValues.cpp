@@ -146,6 +146,11 @@ COLORREF PackBytes(const std::vector<std::u16string_view>& t, const int order[4]
 std::u16string HxXmlEscape(const std::u16string& text, int dropControls) {
   std::u16string out;
   out.reserve(text.size() + text.size() / 8);
+  HxAppendXmlEscaped(out, text, dropControls);
+  return out;
+}
+
+void HxAppendXmlEscaped(std::u16string& out, std::u16string_view text, int dropControls) {
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (IsSurrogate(c)) {
@@ -164,7 +169,6 @@ std::u16string HxXmlEscape(const std::u16string& text, int dropControls) {
         out.push_back(c);
     }
   }
-  return out;
 }
 
 std::u16string HxXmlUnescape(const std::u16string& text) {
@@ -221,15 +225,26 @@ std::u16string HxXmlUnescape(const std::u16string& text) {
   return out;
 }
 
-std::u16string HxDoubleText(double x) {
+void HxAppendDoubleText(std::u16string& out, double x) {
   double a = std::fabs(x);
-  if (a == 0) return u"0";
-  if (!std::isfinite(x)) return HxFormat(u"%.14e", x);
-  if (a < 0.1) return HxFormat(u"%.14e", x);
+  if (a == 0) {
+    out.push_back(u'0');
+    return;
+  }
   // log10 rather than ln/ln 10, which puts 1e13 just below 13.
-  int c = static_cast<int>(std::log10(a));
-  if (c >= 13) return HxFormat(u"%.14e", x);
-  return HxFormatNumber(x, 15 - c);
+  if (!std::isfinite(x) || a < 0.1 || static_cast<int>(std::log10(a)) >= 13) {
+    HxAppendFormat(out, u"%.14e", x);
+    return;
+  }
+  char text[kHxNumberTextCapacity];
+  const size_t n = HxFormatNumberChars(text, x, 15 - static_cast<int>(std::log10(a)));
+  out.append(text, text + n);
+}
+
+std::u16string HxDoubleText(double x) {
+  std::u16string text;
+  HxAppendDoubleText(text, x);
+  return text;
 }
 
 std::u16string HxFloatText(float x) {

@@ -10,17 +10,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
 // Escaping. Every special character becomes its reference; with dropControls,
 // units below 32 other than TAB, LF and CR, and U+FFFF, are left out.
 std::u16string HxXmlEscape(const std::u16string& text, int dropControls = 1);
+// The same appended to out.
+void HxAppendXmlEscaped(std::u16string& out, std::u16string_view text, int dropControls = 1);
 // Entity and character references decoded; undefined references stay as written.
 std::u16string HxXmlUnescape(const std::u16string& text);
 
 // Number, colour and record texts.
 std::u16string HxDoubleText(double x);
+// Appends HxDoubleText(x) to out.
+void HxAppendDoubleText(std::u16string& out, double x);
 std::u16string HxFloatText(float x);
 std::u16string HxColorText(COLORREF colour);
 std::u16string HxArgbText(COLORREF colour);

@@ -44,26 +44,29 @@ int HxXmlWriter::GetMappedId(const std::u16string& name) const {
   return it == m_mappedIds.end() ? 0 : it->second;
 }
 
-void HxXmlWriter::WritePiece(const std::u16string& piece) {
-  if (!m_file || piece.empty()) return;
-  switch (m_encoding) {
-    case 3: {
-      std::vector<unsigned char> bytes(piece.size() * 2);
-      for (size_t i = 0; i < piece.size(); ++i) {
-        bytes[2 * i] = static_cast<unsigned char>(piece[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<unsigned char>(piece[i] >> 8);
+namespace {
+
+// Appends text in the file's encoding (see SetEncoding); text that is all
+// ASCII is copied as it stands, everything else goes through the converter.
+void AppendEncoded(std::string& out, std::u16string_view text, int encoding) {
+  switch (encoding) {
+    case 3:
+      for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
       }
-      m_file->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
       break;
-    }
-    case 2: {
-      std::string s = HxToString(piece, 65001);
-      m_file->Write(s.data(), static_cast<unsigned>(s.size()));
-      break;
-    }
+    case 2:
     case 1: {
-      std::string s = HxToString(std::u16string_view(piece.data(), piece.size()), 932);
-      m_file->Write(s.data(), static_cast<unsigned>(s.size()));
+      size_t ascii = 0;
+      while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+      if (ascii == text.size()) {
+        const size_t at = out.size();
+        out.resize(at + text.size());
+        for (size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char>(text[i]);
+      } else {
+        out += HxToString(text, encoding == 2 ? 65001u : 932u);
+      }
       break;
     }
     default:
@@ -71,21 +74,41 @@ void HxXmlWriter::WritePiece(const std::u16string& piece) {
   }
 }
 
-void HxXmlWriter::WriteIndented(int depth, int maxDepth, const std::u16string& text) {
-  if (!m_file) return;
-  if (depth > 0) WritePiece(std::u16string(static_cast<size_t>(std::min(depth, maxDepth)), m_indentChar));
-  WritePiece(text);
-  WritePiece(u"\r\n");
+}  // namespace
+
+// One line: the indent, the text and CR LF, handed to the file in one write.
+void HxXmlWriter::WriteIndented(int depth, int maxDepth, std::u16string_view text) {
+  if (!m_file || m_encoding < 1 || m_encoding > 3) return;
+  m_bytes.clear();
+  if (depth > 0) {
+    const size_t indent = static_cast<size_t>(std::min(depth, maxDepth));
+    if (m_indentChar < 0x80 && m_encoding != 3) {
+      m_bytes.append(indent, static_cast<char>(m_indentChar));
+    } else {
+      AppendEncoded(m_bytes, std::u16string(indent, m_indentChar), m_encoding);
+    }
+  }
+  AppendEncoded(m_bytes, text, m_encoding);
+  AppendEncoded(m_bytes, u"\r\n", m_encoding);
+  if (!m_bytes.empty()) m_file->Write(m_bytes.data(), static_cast<unsigned>(m_bytes.size()));
 }
 
 void HxXmlWriter::WriteLine(int depth, const char16_t* format, ...) {
   if (!m_file) return;
   va_list args;
   va_start(args, format);
-  std::u16string text = VFormat(format, args);
+  m_line.clear();
+  HxAppendFormatV(m_line, format, args);
   va_end(args);
-  WriteIndented(depth, 256, text);
+  WriteIndented(depth, 256, m_line);
 }
+
+std::u16string& HxXmlWriter::BeginLine() {
+  m_line.clear();
+  return m_line;
+}
+
+void HxXmlWriter::EndLine(int depth) { WriteIndented(depth, 256, m_line); }
 
 void HxXmlWriter::WriteText(int depth, const std::u16string& text) { WriteIndented(depth, 255, text); }
 
@@ -121,55 +144,62 @@ std::u16string HxXmlGeneratedOnText(const std::tm& t) {
 }
 
 // Ten items a line; every item but the very last is followed by ", ".
-void HxXmlWriter::WriteItems(int depth, const std::vector<std::u16string>& items) {
+// appendItem(line, i) appends item i to the line.
+template <class AppendItem>
+void HxXmlWriter::WriteItemLines(int depth, int count, AppendItem appendItem) {
   if (!m_file) return;
-  std::u16string line;
-  for (size_t i = 0; i < items.size(); ++i) {
-    line += items[i];
-    if (i + 1 < items.size()) line += u", ";
-    if ((i + 1) % 10 == 0 || i + 1 == items.size()) {
-      WriteIndented(depth, 256, line);
-      line.clear();
+  m_line.clear();
+  for (int i = 0; i < count; ++i) {
+    appendItem(m_line, i);
+    if (i + 1 < count) m_line += u", ";
+    if ((i + 1) % 10 == 0 || i + 1 == count) {
+      WriteIndented(depth, 256, m_line);
+      m_line.clear();
     }
   }
 }
 
+void HxXmlWriter::WriteItems(int depth, const std::vector<std::u16string>& items) {
+  WriteItemLines(depth, static_cast<int>(items.size()), [&](std::u16string& line, int i) { line += items[static_cast<size_t>(i)]; });
+}
+
 void HxXmlWriter::WriteIntList(int depth, const int* values, int count) {
   if (!values || count <= 0) return;
-  std::vector<std::u16string> items;
-  for (int i = 0; i < count; ++i) items.push_back(HxFormat(u"%5d", values[i]));
-  WriteItems(depth, items);
+  WriteItemLines(depth, count, [&](std::u16string& line, int i) { HxAppendFormat(line, u"%5d", values[i]); });
 }
 
 int HxXmlWriter::WriteDoubleList(int depth, const double* values, int count) {
   if (!values || count <= 0) return count;
-  std::vector<std::u16string> items;
-  for (int i = 0; i < count; ++i) items.push_back(HxDoubleText(values[i]));
-  WriteItems(depth, items);
+  WriteItemLines(depth, count, [&](std::u16string& line, int i) { HxAppendDoubleText(line, values[i]); });
   return count;
 }
 
 void HxXmlWriter::WritePointList(int depth, const _FPOINT* points, int count) {
   if (!points || count <= 0) return;
-  std::vector<std::u16string> items;
-  for (int i = 0; i < count; ++i) items.push_back(HxDoubleText(points[i].x) + u"," + HxDoubleText(points[i].y));
-  WriteItems(depth, items);
+  WriteItemLines(depth, count, [&](std::u16string& line, int i) {
+    HxAppendDoubleText(line, points[i].x);
+    line.push_back(u',');
+    HxAppendDoubleText(line, points[i].y);
+  });
 }
 
 int HxXmlWriter::WritePoint3List(int depth, const _FPOINT* points, int count) {
   if (!points || count <= 0) return count;
-  std::vector<std::u16string> items;
-  for (int i = 0; i < count; ++i)
-    items.push_back(HxDoubleText(points[i].x) + u"," + HxDoubleText(points[i].y) + u"," + HxDoubleText(points[i].z));
-  WriteItems(depth, items);
+  WriteItemLines(depth, count, [&](std::u16string& line, int i) {
+    HxAppendDoubleText(line, points[i].x);
+    line.push_back(u',');
+    HxAppendDoubleText(line, points[i].y);
+    line.push_back(u',');
+    HxAppendDoubleText(line, points[i].z);
+  });
   return count;
 }
 
 int HxXmlWriter::WriteLPointList(int depth, const _LPOINT* points, int count) {
   if (!points || count <= 0) return count;
-  std::vector<std::u16string> items;
-  for (int i = 0; i < count; ++i) items.push_back(HxFormat(u"%d,%d,%d", points[i].x, points[i].y, points[i].z));
-  WriteItems(depth, items);
+  WriteItemLines(depth, count, [&](std::u16string& line, int i) {
+    HxAppendFormat(line, u"%d,%d,%d", points[i].x, points[i].y, points[i].z);
+  });
   return count;
 }
 
@@ -226,23 +256,41 @@ void HxXmlWriter::WriteBlob(const void* bytes, int64_t count, int compress, cons
 
 // Modes: 0 start tag only, 1 close short, 2 close long.
 void HxXmlWriter::WriteElementLine(size_t index, int mode) {
-  Element& e = m_stack[index];
-  std::u16string line;
+  const Element& e = m_stack[index];
+  if (!m_file || (e.started && mode == 0)) return;
+  std::u16string& line = m_line;
+  line.clear();
+  auto endTag = [&] {
+    line += u"</";
+    line += e.name;
+    line += u'>';
+  };
   if (e.started) {
-    if (mode == 0) return;
-    line = u"</" + e.name + u">";
+    endTag();
   } else {
-    line = u"<" + e.name;
-    for (size_t i = 0; i < e.attrNames.size(); ++i)
-      line += u" " + e.attrNames[i] + u"=\"" + HxXmlEscape(e.attrValues[i], 1) + u"\"";
+    line += u'<';
+    line += e.name;
+    for (size_t i = 0; i < e.attrNames.size(); ++i) {
+      line += u' ';
+      line += e.attrNames[i];
+      line += u"=\"";
+      HxAppendXmlEscaped(line, e.attrValues[i], 1);
+      line += u'"';
+    }
     if (e.text.empty()) {
-      line += mode == 0 ? u">" : mode == 1 ? u"/>" : u"></" + e.name + u">";
+      if (mode == 0) line += u'>';
+      else if (mode == 1) line += u"/>";
+      else {
+        line += u'>';
+        endTag();
+      }
     } else {
-      line += u">" + (e.raw ? e.text : HxXmlEscape(e.text, 1));
-      if (mode != 0) line += u"</" + e.name + u">";
+      line += u'>';
+      if (e.raw) line += e.text;
+      else HxAppendXmlEscaped(line, e.text, 1);
+      if (mode != 0) endTag();
     }
   }
-  if (!m_file) return;
   WriteIndented(static_cast<int>(index) + m_indentBase, 255, line);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ public:
   // The line way. The format is a program text, never data.
   void WriteLine(int depth, const char16_t* format, ...);
   void WriteText(int depth, const std::u16string& text);
+  // A line built by the caller: BeginLine gives the writer's emptied line
+  // buffer, EndLine writes what was put into it (as WriteLine does). No other
+  // call of the writer may come between the two.
+  std::u16string& BeginLine();
+  void EndLine(int depth);
   void WriteRaw(const void* bytes, unsigned count);
   uint64_t GetFilePosition() const;
   void WriteIntList(int depth, const int* values, int count);
@@ -90,10 +96,11 @@ public:
   std::u16string GetImagesFolder() const;
 
 private:
-  void WritePiece(const std::u16string& piece);
-  void WriteIndented(int depth, int maxDepth, const std::u16string& text);
+  void WriteIndented(int depth, int maxDepth, std::u16string_view text);
   void WriteElementLine(size_t index, int mode);
   void WriteItems(int depth, const std::vector<std::u16string>& items);
+  template <class AppendItem>
+  void WriteItemLines(int depth, int count, AppendItem appendItem);
 
   CFile* m_file = nullptr;
   std::u16string m_targetName;
@@ -107,6 +114,8 @@ private:
   int m_indentBase = 0;
   HxXmlWriter* m_chained = nullptr;
   std::vector<Element> m_stack;
+  std::u16string m_line;  // the line being built by the line way
+  std::string m_bytes;    // the line in the file's encoding
 };
 
 // CDATA content: every "]]" stored as backslash, bracket, backslash, bracket.

@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
+#include "platform/gdi/GdiDc.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "render/draw/HxGdiGraphics.h"

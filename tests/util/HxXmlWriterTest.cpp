@@ -248,3 +248,26 @@ TEST(HxXmlWriterBlob, BlobTextRoundTripsThroughTheParser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HxXmlWriterOut, NumberListsAndMixedTextLines) {
+  _FPOINT p[2] = {{0.1 + 0.2, 139.7583333, 0}, {-0.001, 1e14, 0}};
+  w.WritePointList(1, p, 2);
+  w.WriteLine(2, u"<A N=\"%s\">%d</A>", u"é", -5);
+  double d[3] = {-2.5, 1e300, 12345.678901234567};
+  w.WriteDoubleList(0, d, 3);
+  EXPECT_EQ(Out(),
+            "\t0.3,139.7583333, -1.00000000000000e-03,1.00000000000000e+14\r\n"
+            "\t\t<A N=\"\xc3\xa9\">-5</A>\r\n"
+            "-2.5, 1.00000000000000e+300, 12345.6789012346\r\n");
+}
+
+TEST_F(HxXmlWriterOut, AnUnknownEncodingWritesNothing) {
+  w.SetEncoding(0);
+  w.WriteLine(1, u"<A/>");
+  w.WriteText(0, u"x");
+  EXPECT_EQ(Out(), "");
+}
+
+}  // namespace
