@@ -299,31 +299,6 @@ struct Inflater {
   }
 };
 
-void Unfilter(uint8_t* row, const uint8_t* prior, size_t n, int bpp) {
-  const int type = row[0];
-  uint8_t* x = row + 1;
-  switch (type) {
-    case 1:
-      for (size_t i = bpp; i < n; ++i) x[i] = uint8_t(x[i] + x[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) x[i] = uint8_t(x[i] + prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < n; ++i) x[i] = uint8_t(x[i] + ((i >= size_t(bpp) ? x[i - bpp] : 0) + prior[i]) / 2);
-      break;
-    case 4:
-      for (size_t i = 0; i < n; ++i) {
-        const int a = i >= size_t(bpp) ? x[i - bpp] : 0;
-        const int c = i >= size_t(bpp) ? prior[i - bpp] : 0;
-        x[i] = uint8_t(x[i] + png::Paeth(a, prior[i], c));
-      }
-      break;
-    default:  // 0, and every unknown type, leave the row as it is
-      break;
-  }
-}
-
 inline int SubSample(const uint8_t* row, int k, int depth) {
   const int bit = k * depth;
   return (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
@@ -446,7 +421,7 @@ int DecodeImage(RasterStream* s, const Scan& scan, RASTERDESC* d, RasterProgress
       progress.Row(i, i + in.height * p, in.height * passes);
       if (passWidth == 0 || !png::RowInPass(pass, i)) continue;
       if (const int detail = z.Row(row.data(), n + 1)) return Fail(detail);
-      Unfilter(row.data(), prior.data() + 1, n, bpp);
+      png::Unfilter(row.data(), prior.data() + 1, n, bpp);
       StoreRow(in, row.data() + 1, passWidth, pass, RasterRow(d, i));
       std::swap(row, prior);
     }
