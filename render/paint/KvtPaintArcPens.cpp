@@ -10,6 +10,7 @@
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
 #include "layer/LayerRecords.h"
+#include "platform/gdi/Gdi.h"
 #include "render/draw/HxGdiGraphics.h"
 #include "render/draw/HxGdiObjects.h"
 #include "render/draw/OffsetPolyline.h"
