@@ -15,17 +15,44 @@ namespace {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are moved through the low bytes of a register");
 
+// A pixel is read as a whole word of 4 or 8 bytes (3-byte pixels take one
+// byte of the next, 6-byte ones two; those lanes are never stored), so that
+// it stays in registers; the pixel loops stop where such a read would pass
+// the row's end and the byte loops finish the row.
+template <int Bpp>
+constexpr size_t kReadBytes = Bpp <= 4 ? 4 : 8;
+
 template <int Bpp>
 inline __m128i LoadPixel(const uint8_t* p) {
-  uint64_t v = 0;
-  std::memcpy(&v, p, Bpp);
-  return _mm_cvtsi64_si128(static_cast<long long>(v));
+  if constexpr (kReadBytes<Bpp> == 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+  } else {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
 }
 
 template <int Bpp>
 inline void StorePixel(uint8_t* p, __m128i v) {
-  const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-  std::memcpy(p, &w, Bpp);
+  if constexpr (Bpp == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  } else if constexpr (Bpp == 6) {
+    const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const uint32_t lo = static_cast<uint32_t>(w);
+    const uint16_t hi = static_cast<uint16_t>(w >> 32);
+    std::memcpy(p, &lo, 4);
+    std::memcpy(p + 4, &hi, 2);
+  } else {
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    if constexpr (Bpp == 4) {
+      std::memcpy(p, &w, 4);
+    } else {
+      const uint16_t lo = static_cast<uint16_t>(w);
+      std::memcpy(p, &lo, 2);
+      p[2] = static_cast<uint8_t>(w >> 16);
+    }
+  }
 }
 
 inline __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) {
@@ -68,7 +95,7 @@ template <int Bpp>
 size_t SubPixels(uint8_t* x, size_t n) {
   __m128i a = _mm_setzero_si128();
   size_t i = 0;
-  for (; i + Bpp <= n; i += Bpp) {
+  for (; i + kReadBytes<Bpp> <= n; i += Bpp) {
     a = _mm_add_epi8(LoadPixel<Bpp>(x + i), a);
     StorePixel<Bpp>(x + i, a);
   }
@@ -80,7 +107,7 @@ size_t AveragePixels(uint8_t* x, const uint8_t* prior, size_t n) {
   const __m128i one = _mm_set1_epi8(1);
   __m128i a = _mm_setzero_si128();
   size_t i = 0;
-  for (; i + Bpp <= n; i += Bpp) {
+  for (; i + kReadBytes<Bpp> <= n; i += Bpp) {
     const __m128i b = LoadPixel<Bpp>(prior + i);
     // pavgb rounds up; taking the odd sums' bit back gives the floor.
     const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
@@ -96,7 +123,7 @@ size_t PaethPixels(uint8_t* x, const uint8_t* prior, size_t n) {
   const __m128i lowBytes = _mm_set1_epi16(0xFF);
   __m128i a = zero, c = zero;  // one sample per 16-bit lane
   size_t i = 0;
-  for (; i + Bpp <= n; i += Bpp) {
+  for (; i + kReadBytes<Bpp> <= n; i += Bpp) {
     const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
     const __m128i toA = _mm_sub_epi16(b, c);  // p - a
     const __m128i toB = _mm_sub_epi16(a, c);  // p - b
