@@ -1,6 +1,7 @@
 #include "platform/gdi/GdiBitmap.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -249,12 +250,24 @@ void GdiBitmap::FillSpan(int y, int x0, int x1, uint32_t v) {
   switch (m_nBpp) {
     case 32: std::fill_n(reinterpret_cast<uint32_t*>(r) + x0, x1 - x0, v); break;
     case 24: {
-      // Four pixels are three 32-bit words.
-      const uint8_t b0 = uint8_t(v), b1 = uint8_t(v >> 8), b2 = uint8_t(v >> 16);
-      const uint8_t pat[12] = {b0, b1, b2, b0, b1, b2, b0, b1, b2, b0, b1, b2};
+      // Four pixels are three 32-bit words, sixteen three 16-byte ones.
+      const uint32_t c = v & 0xFFFFFF;
+      const uint32_t w[3] = {c | c << 24, c >> 8 | c << 16, c >> 16 | c << 8};
       uint8_t* p = r + 3 * x0;
       uint8_t* const e = r + 3 * x1;
-      for (; p + 12 <= e; p += 12) std::memcpy(p, pat, 12);
+      if (e - p >= 48) {
+        const int i0 = int(w[0]), i1 = int(w[1]), i2 = int(w[2]);
+        const __m128i v0 = _mm_setr_epi32(i0, i1, i2, i0);
+        const __m128i v1 = _mm_setr_epi32(i1, i2, i0, i1);
+        const __m128i v2 = _mm_setr_epi32(i2, i0, i1, i2);
+        for (; p + 48 <= e; p += 48) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
+        }
+      }
+      for (; p + 12 <= e; p += 12) std::memcpy(p, w, 12);
+      const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16);
       for (; p < e; p += 3) { p[0] = b0; p[1] = b1; p[2] = b2; }
       break;
     }
