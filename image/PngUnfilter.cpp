@@ -2,10 +2,13 @@
 // Average and Paeth depend on the pixel to the left, so for whole pixels of 3
 // to 8 bytes they run one pixel at a time with every byte of the pixel in its
 // own SSE2 lane (the scheme libpng's SSE2 filters use); rows of 1 and 2
-// bytes per pixel take the plain byte loops.
+// bytes per pixel take the plain byte loops. Paeth's chain from one pixel to
+// the next is shorter with SSE4.1's absolute values and blends, taken where
+// the processor has them.
 #include "image/PngFormat.h"
 
 #include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <cstring>
 
@@ -117,8 +120,9 @@ size_t AveragePixels(uint8_t* x, const uint8_t* prior, size_t n) {
   return i;
 }
 
-template <int Bpp>
-size_t PaethPixels(uint8_t* x, const uint8_t* prior, size_t n) {
+// One Paeth loop for both instruction sets: Ops gives absolute value and blend.
+template <int Bpp, class Ops>
+inline __attribute__((always_inline)) size_t PaethLoop(uint8_t* x, const uint8_t* prior, size_t n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lowBytes = _mm_set1_epi16(0xFF);
   __m128i a = zero, c = zero;  // one sample per 16-bit lane
@@ -127,16 +131,51 @@ size_t PaethPixels(uint8_t* x, const uint8_t* prior, size_t n) {
     const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
     const __m128i toA = _mm_sub_epi16(b, c);  // p - a
     const __m128i toB = _mm_sub_epi16(a, c);  // p - b
-    const __m128i pa = Abs16(toA), pb = Abs16(toB), pc = Abs16(_mm_add_epi16(toA, toB));
+    const __m128i pa = Ops::Abs(toA), pb = Ops::Abs(toB), pc = Ops::Abs(_mm_add_epi16(toA, toB));
     const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-    const __m128i bOrC = Select(_mm_cmpeq_epi16(smallest, pb), b, c);
-    const __m128i nearest = Select(_mm_cmpeq_epi16(smallest, pa), a, bOrC);
+    const __m128i bOrC = Ops::Select(_mm_cmpeq_epi16(smallest, pb), b, c);
+    const __m128i nearest = Ops::Select(_mm_cmpeq_epi16(smallest, pa), a, bOrC);
     const __m128i d = _mm_unpacklo_epi8(LoadPixel<Bpp>(x + i), zero);
     a = _mm_and_si128(_mm_add_epi16(d, nearest), lowBytes);
     StorePixel<Bpp>(x + i, _mm_packus_epi16(a, a));
     c = b;
   }
   return i;
+}
+
+struct Sse2Ops {
+  static __m128i Abs(__m128i v) { return Abs16(v); }
+  static __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) { return png::Select(mask, ifSet, otherwise); }
+};
+
+#define KVT_SSE41 __attribute__((target("sse4.1")))
+
+struct Sse41Ops {
+  KVT_SSE41 static __m128i Abs(__m128i v) { return _mm_abs_epi16(v); }
+  KVT_SSE41 static __m128i Select(__m128i mask, __m128i ifSet, __m128i otherwise) {
+    return _mm_blendv_epi8(otherwise, ifSet, mask);
+  }
+};
+
+template <int Bpp>
+KVT_SSE41 size_t PaethPixelsSse41(uint8_t* x, const uint8_t* prior, size_t n) {
+  return PaethLoop<Bpp, Sse41Ops>(x, prior, n);
+}
+
+#undef KVT_SSE41
+
+bool HaveSse41() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+  }();
+  return have;
+}
+
+template <int Bpp>
+size_t PaethPixels(uint8_t* x, const uint8_t* prior, size_t n) {
+  if (HaveSse41()) return PaethPixelsSse41<Bpp>(x, prior, n);
+  return PaethLoop<Bpp, Sse2Ops>(x, prior, n);
 }
 
 template <int Bpp>
