@@ -250,13 +250,15 @@ void GdiBitmap::FillSpan(int y, int x0, int x1, uint32_t v) {
   switch (m_nBpp) {
     case 32: std::fill_n(reinterpret_cast<uint32_t*>(r) + x0, x1 - x0, v); break;
     case 24: {
-      // Four pixels are three 32-bit words, sixteen three 16-byte ones.
+      // Sixteen pixels are three 16-byte words of the pattern; the last
+      // piece of a span is one word ending at the span's end, which starts
+      // on the pattern's third byte (the span is whole pixels), overlapping
+      // what is written already with the same bytes.
       const uint32_t c = v & 0xFFFFFF;
-      const uint32_t w[3] = {c | c << 24, c >> 8 | c << 16, c >> 16 | c << 8};
       uint8_t* p = r + 3 * x0;
       uint8_t* const e = r + 3 * x1;
-      if (e - p >= 48) {
-        const int i0 = int(w[0]), i1 = int(w[1]), i2 = int(w[2]);
+      if (e - p >= 16) {
+        const int i0 = int(c | c << 24), i1 = int(c >> 8 | c << 16), i2 = int(c >> 16 | c << 8);
         const __m128i v0 = _mm_setr_epi32(i0, i1, i2, i0);
         const __m128i v1 = _mm_setr_epi32(i1, i2, i0, i1);
         const __m128i v2 = _mm_setr_epi32(i2, i0, i1, i2);
@@ -265,8 +267,11 @@ void GdiBitmap::FillSpan(int y, int x0, int x1, uint32_t v) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
         }
+        if (p + 16 <= e) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+        if (p + 32 <= e) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e - 16), v2);
+        break;
       }
-      for (; p + 12 <= e; p += 12) std::memcpy(p, w, 12);
       const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16);
       for (; p < e; p += 3) { p[0] = b0; p[1] = b1; p[2] = b2; }
       break;
