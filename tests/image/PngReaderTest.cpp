@@ -109,39 +109,6 @@ TEST(PngReader, EveryCombinationWrittenByLibpngDecodesToTheSamePixels) {
   }
 }
 
-namespace {
-
-// libpng's encoding with one filter on every row (PNG_FILTER_NONE .. PAETH).
-std::vector<uint8_t> LibpngEncodeOneFilter(int w, int h, int type, int depth, bool interlace, int filter,
-                                           std::vector<std::vector<uint8_t>>& rows) {
-  std::vector<uint8_t> out;
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  if (setjmp(png_jmpbuf(p))) {
-    png_destroy_write_struct(&p, &info);
-    return {};
-  }
-  png_set_write_fn(
-      p, &out,
-      [](png_structp q, png_bytep data, png_size_t n) {
-        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(q));
-        o->insert(o->end(), data, data + n);
-      },
-      [](png_structp) {});
-  png_set_filter(p, 0, filter);
-  png_set_IHDR(p, info, w, h, depth, type, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  std::vector<png_bytep> ptrs;
-  for (auto& r : rows) ptrs.push_back(r.data());
-  png_write_image(p, ptrs.data());
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  return out;
-}
-
-}  // namespace
-
 TEST(PngReader, EveryFilterOfLibpngDecodesToTheSamePixels) {
   std::mt19937 rng(11);
   const Combo byteCombos[] = {{0, 8, 8}, {0, 16, 8}, {2, 8, 24}, {2, 16, 24}, {4, 8, 32}, {4, 16, 8}, {6, 8, 32}, {6, 16, 32}};
@@ -156,7 +123,7 @@ TEST(PngReader, EveryFilterOfLibpngDecodesToTheSamePixels) {
         for (int y = 0; y < h; ++y)
           for (size_t i = 0; i < rows[y].size(); ++i)
             if ((y + int(i) / 16) % 3) rows[y][i] = uint8_t(3 * y + int(i) / 4 + int(rng() % 4));
-        const auto png = LibpngEncodeOneFilter(w, h, c.type, c.depth, interlace, filter, rows);
+        const auto png = imgtest::LibpngEncode(w, h, c.type, c.depth, interlace, rows, {}, {}, filter);
         ASSERT_FALSE(png.empty());
         Decoded out;
         Decode(png, &out);
