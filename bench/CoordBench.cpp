@@ -1,10 +1,15 @@
 // Plane-rectangular conversion of a million points, forward and inverse: the
-// conversion every stored vertex of a zone frame passes through. Compare with
-// PROJ on the same points: cs2cs EPSG:6668 EPSG:6677 (see the report's numbers).
+// conversion every stored vertex of a zone frame passes through. Beside it
+// PROJ's proj_trans_array on the same points, EPSG:6668 <-> EPSG:6677
+// (JGD2011 and its zone IX), in the same run.
 #include <benchmark/benchmark.h>
+#include <proj.h>
 
+#include "bench/BenchAlternate.h"
 #include "coord/PlaneRect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -47,5 +52,67 @@ void BM_PlaneRectInverse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(plane.size()));
 }
 BENCHMARK(BM_PlaneRectInverse)->Unit(benchmark::kMillisecond);
+
+// PROJ's transformation between JGD2011 and zone IX, longitude and easting first.
+struct ProjZone9 {
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* pj = nullptr;
+  ProjZone9() {
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:6668", "EPSG:6677", nullptr);
+    if (raw) pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+  }
+  ~ProjZone9() {
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+  }
+};
+
+std::vector<PJ_COORD> ToProj(const std::vector<_FPOINT>& in) {
+  std::vector<PJ_COORD> out(in.size());
+  for (size_t i = 0; i < in.size(); ++i) out[i] = proj_coord(in[i].x, in[i].y, 0, 0);
+  return out;
+}
+
+// Both sides read the same points; PROJ converts in place, so it works on a
+// fresh copy each round (the copy is a few per cent of its time).
+void RunBesideProj(benchmark::State& state, PJ_DIRECTION dir) {
+  ProjZone9 proj;
+  if (!proj.pj) {
+    state.SkipWithError("PROJ has no EPSG:6668 -> EPSG:6677");
+    return;
+  }
+  const PlaneRectConverter& conv = PlaneRectConverter::Get();
+  const auto& geo = GeoPoints();
+  std::vector<_FPOINT> plane(geo.size());
+  for (size_t i = 0; i < geo.size(); ++i) conv.Forward(9, 1, geo[i], plane[i]);
+  const std::vector<_FPOINT>& in = dir == PJ_INV ? plane : geo;
+  const std::vector<PJ_COORD> peerIn = ToProj(in);
+  std::vector<PJ_COORD> peerOut(peerIn.size());
+  std::vector<_FPOINT> out(in.size());
+  auto ours = [&] {
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (dir == PJ_INV) conv.Inverse(9, 1, in[i], out[i], nullptr);
+      else conv.Forward(9, 1, in[i], out[i]);
+    }
+    benchmark::DoNotOptimize(out.data());
+  };
+  auto peer = [&] {
+    std::copy(peerIn.begin(), peerIn.end(), peerOut.begin());
+    proj_trans_array(proj.pj, dir, peerOut.size(), peerOut.data());
+    benchmark::DoNotOptimize(peerOut.data());
+  };
+  BenchAlternate(state, ours, peer);
+  double worst = 0.0;
+  for (size_t i = 0; i < out.size(); ++i)
+    worst = std::max({worst, std::fabs(out[i].x - peerOut[i].xy.x), std::fabs(out[i].y - peerOut[i].xy.y)});
+  state.counters["max_diff"] = worst;  // degrees inverse, metres forward
+}
+
+void BM_PlaneToLonLatBesideProj(benchmark::State& state) { RunBesideProj(state, PJ_INV); }
+BENCHMARK(BM_PlaneToLonLatBesideProj)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LonLatToPlaneBesideProj(benchmark::State& state) { RunBesideProj(state, PJ_FWD); }
+BENCHMARK(BM_LonLatToPlaneBesideProj)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

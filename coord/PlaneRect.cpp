@@ -23,6 +23,20 @@ constexpr EllipsoidRow kEllipsoids[2] = {
     {"GRS-80", kGrs80},
 };
 
+// The sum of c[k - 1] sin(2kx) for k = 1..N from sin x and cos x, by
+// Clenshaw's recurrence: one sine and cosine pair instead of N sines.
+template <int N>
+double SinMultipleSum(const double* c, double s, double co) {
+  const double twoCos2x = 2.0 * (co - s) * (co + s);
+  double b1 = 0.0, b2 = 0.0;
+  for (int k = N - 1; k >= 0; --k) {
+    const double b = c[k] + twoCos2x * b1 - b2;
+    b2 = b1;
+    b1 = b;
+  }
+  return 2.0 * s * co * b1;
+}
+
 }  // namespace
 
 void EllipsoidDef::Update() {
@@ -107,6 +121,45 @@ void PlaneRectParams::Derive() {
   coef[7] = 6435.0 / 16777216 * e14 + 109395.0 / 67108864 * e16;
   coef[8] = 109395.0 / 1073741824 * e16;
   s0 = MeridianArc(lat0, a1e2, coef);
+  for (int k = 1; k <= 8; ++k) arcSin[k - 1] = (k % 2 ? -coef[k] : coef[k]) / (2.0 * k);
+  // Geodetic from rectifying latitude in the third flattening n to n^5
+  // (Helmert's series); it leaves the Newton steps below a step of 1e-14.
+  const double n = ellipsoid.f / (2.0 - ellipsoid.f);
+  const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n;
+  footSin[0] = 3.0 / 2 * n - 27.0 / 32 * n3 + 269.0 / 512 * n5;
+  footSin[1] = 21.0 / 16 * n2 - 55.0 / 32 * n4;
+  footSin[2] = 151.0 / 96 * n3 - 417.0 / 128 * n5;
+  footSin[3] = 1097.0 / 512 * n4;
+  footSin[4] = 8011.0 / 2560 * n5;
+}
+
+double PlaneRectParams::Arc(double phi, double s, double c) const {
+  return a1e2 * (coef[0] * phi + SinMultipleSum<8>(arcSin, s, c));
+}
+
+double PlaneRectParams::Footpoint(double m, double& s, double& c) const {
+  const double e2 = ellipsoid.e2;
+  const double mu = m / (a1e2 * coef[0]);
+  double phi = mu + SinMultipleSum<5>(footSin, std::sin(mu), std::cos(mu));
+  // Newton-Halley steps on the meridian arc.
+  for (int i = 0; i < 100; ++i) {
+    s = std::sin(phi);
+    c = std::cos(phi);
+    const double w = std::sqrt(1.0 - e2 * s * s);
+    const double d = Arc(phi, s, c) - m;
+    const double step = 2.0 * d * w * w * w / (3.0 * e2 * d * s * c * w - 2.0 * a1e2);
+    phi += step;
+    if (std::fabs(step) < kFootpointStepDone) {
+      // Below 1e-14 the first-order turn of sine and cosine is exact in doubles.
+      const double sNext = s + c * step;
+      c -= s * step;
+      s = sNext;
+      return phi;
+    }
+  }
+  s = std::sin(phi);
+  c = std::cos(phi);
+  return phi;
 }
 
 int PlaneRectParams::Forward(const _FPOINT& geo, _FPOINT& plane) const {
@@ -138,22 +191,11 @@ int PlaneRectParams::Forward(const _FPOINT& geo, _FPOINT& plane) const {
 }
 
 int PlaneRectParams::Inverse(const _FPOINT& plane, _FPOINT& geo, double* convergence) const {
-  const double e2 = ellipsoid.e2;
-  const double m = plane.y / m0 + s0;
-  // Footpoint latitude by Newton-Halley steps on the meridian arc.
-  double phi1 = lat0;
-  for (int i = 0; i < 100; ++i) {
-    const double s = std::sin(phi1);
-    const double w = std::sqrt(1.0 - e2 * s * s);
-    const double d = MeridianArc(phi1, a1e2, coef) - m;
-    const double step = 2.0 * d * w * w * w / (3.0 * e2 * d * s * std::cos(phi1) * w - 2.0 * a1e2);
-    phi1 += step;
-    if (std::fabs(step) < kFootpointStepDone) break;
-  }
+  double sp = 0.0, cp = 1.0;
+  const double phi1 = Footpoint(plane.y / m0 + s0, sp, cp);
   const double t = plane.x / m0;
-  const double tt = std::tan(phi1);
+  const double tt = sp / cp;
   const double u = tt * tt;
-  const double cp = std::cos(phi1);
   const double eta2 = ep2 * cp * cp;
   const double eta4 = eta2 * eta2;
   const double n = c / std::sqrt(1.0 + eta2);

@@ -48,6 +48,10 @@ struct PlaneRectParams {
   double coef[9] = {};
   double s0 = 0.0;
   double e2n[8] = {};  // e2, e4, ..., e16
+  // The arc's periodic terms as coefficients of sin(2k phi), k = 1..8, and
+  // the series back from the rectifying latitude, of sin(2k mu), k = 1..5.
+  double arcSin[8] = {};
+  double footSin[5] = {};
 
   void Init(int zoneNumber, int datumIndex);
   // Origin in degrees (x longitude, y latitude).
@@ -57,6 +61,10 @@ struct PlaneRectParams {
 
 private:
   void Derive();
+  // The meridian arc from sin and cos of phi, summed by Clenshaw's recurrence.
+  double Arc(double phi, double s, double c) const;
+  // The latitude whose arc is m, with its sine and cosine.
+  double Footpoint(double m, double& s, double& c) const;
 };
 
 // A custom-origin context (zone 0) for both directions.

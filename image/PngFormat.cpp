@@ -2,8 +2,6 @@
 
 #include "image/PngCodec.h"
 
-#include <cstdlib>
-
 namespace png {
 
 const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -17,14 +15,6 @@ thread_local int t_detail = 0;
 }
 
 void SetDetail(int detail) { t_detail = detail; }
-
-uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  if (pb <= pc) return uint8_t(b);
-  return uint8_t(c);
-}
 
 }  // namespace png
 

@@ -5,6 +5,7 @@
 #include "image/RasterIo.h"
 #include "util/HxEncoding.h"
 
+#include <emmintrin.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -299,31 +300,6 @@ struct Inflater {
   }
 };
 
-void Unfilter(uint8_t* row, const uint8_t* prior, size_t n, int bpp) {
-  const int type = row[0];
-  uint8_t* x = row + 1;
-  switch (type) {
-    case 1:
-      for (size_t i = bpp; i < n; ++i) x[i] = uint8_t(x[i] + x[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) x[i] = uint8_t(x[i] + prior[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < n; ++i) x[i] = uint8_t(x[i] + ((i >= size_t(bpp) ? x[i - bpp] : 0) + prior[i]) / 2);
-      break;
-    case 4:
-      for (size_t i = 0; i < n; ++i) {
-        const int a = i >= size_t(bpp) ? x[i - bpp] : 0;
-        const int c = i >= size_t(bpp) ? prior[i - bpp] : 0;
-        x[i] = uint8_t(x[i] + png::Paeth(a, prior[i], c));
-      }
-      break;
-    default:  // 0, and every unknown type, leave the row as it is
-      break;
-  }
-}
-
 inline int SubSample(const uint8_t* row, int k, int depth) {
   const int bit = k * depth;
   return (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
@@ -335,6 +311,30 @@ inline void PutAlphaRule(uint8_t* d, int r, int g, int b, int a) {
   d[1] = uint8_t(g);
   d[2] = uint8_t(r);
   d[3] = uint8_t(a);
+}
+
+// A whole row of 8-bit RGBA pixels into BGRA with the alpha rule, four pixels
+// at a time (each pixel one 32-bit lane: red and blue swap places, and a
+// pixel fainter than 16 keeps its alpha over grey 254).
+void StoreRgbaRow(const uint8_t* src, int width, uint8_t* dst) {
+  const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), lowByte = _mm_set1_epi32(0xFF);
+  const __m128i alphaOnly = _mm_set1_epi32(static_cast<int>(0xFF000000u)), grey = _mm_set1_epi32(0x00FEFEFE);
+  const __m128i faint = _mm_set1_epi32(16);
+  int k = 0;
+  for (; k + 4 <= width; k += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+    const __m128i swapped = _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                                         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, lowByte), 16),
+                                                      _mm_and_si128(_mm_srli_epi32(v, 16), lowByte)));
+    const __m128i isFaint = _mm_cmplt_epi32(_mm_srli_epi32(v, 24), faint);
+    const __m128i ruled = _mm_or_si128(_mm_and_si128(v, alphaOnly), grey);
+    const __m128i out = _mm_or_si128(_mm_and_si128(isFaint, ruled), _mm_andnot_si128(isFaint, swapped));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k), out);
+  }
+  for (; k < width; ++k) {
+    const uint8_t* p = src + 4 * k;
+    PutAlphaRule(dst + 4 * k, p[0], p[1], p[2], p[3]);
+  }
 }
 
 // Stores one unfiltered PNG row into the DIB row at the pass's columns.
@@ -384,6 +384,16 @@ void StoreRow(const PngInfo& in, const uint8_t* src, int passWidth, const png::P
       break;
     case 5:
     case 6: {
+      if (in.combo == 5 && cs == 1) {  // a whole 8-bit RGB row
+        for (int k = 0; k < passWidth; ++k) {
+          const uint8_t* s = src + 3 * k;
+          uint8_t* d = dst + 3 * k;
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+        }
+        break;
+      }
       const int step = in.combo == 5 ? 3 : 6, w = in.combo == 5 ? 1 : 2;
       for (int k = 0; k < passWidth; ++k) {
         const uint8_t* s = src + step * k;
@@ -402,6 +412,10 @@ void StoreRow(const PngInfo& in, const uint8_t* src, int passWidth, const png::P
       }
       break;
     case 13:
+      if (cs == 1) {
+        StoreRgbaRow(src, passWidth, dst);
+        break;
+      }
       for (int k = 0; k < passWidth; ++k) {
         const uint8_t* s = src + 4 * k;
         PutAlphaRule(dst + 4 * (c0 + k * cs), s[0], s[1], s[2], s[3]);
@@ -446,7 +460,7 @@ int DecodeImage(RasterStream* s, const Scan& scan, RASTERDESC* d, RasterProgress
       progress.Row(i, i + in.height * p, in.height * passes);
       if (passWidth == 0 || !png::RowInPass(pass, i)) continue;
       if (const int detail = z.Row(row.data(), n + 1)) return Fail(detail);
-      Unfilter(row.data(), prior.data() + 1, n, bpp);
+      png::Unfilter(row.data(), prior.data() + 1, n, bpp);
       StoreRow(in, row.data() + 1, passWidth, pass, RasterRow(d, i));
       std::swap(row, prior);
     }

@@ -1,6 +1,7 @@
 #include "platform/gdi/GdiBitmap.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -249,12 +250,29 @@ void GdiBitmap::FillSpan(int y, int x0, int x1, uint32_t v) {
   switch (m_nBpp) {
     case 32: std::fill_n(reinterpret_cast<uint32_t*>(r) + x0, x1 - x0, v); break;
     case 24: {
-      // Four pixels are three 32-bit words.
-      const uint8_t b0 = uint8_t(v), b1 = uint8_t(v >> 8), b2 = uint8_t(v >> 16);
-      const uint8_t pat[12] = {b0, b1, b2, b0, b1, b2, b0, b1, b2, b0, b1, b2};
+      // Sixteen pixels are three 16-byte words of the pattern; the last
+      // piece of a span is one word ending at the span's end, which starts
+      // on the pattern's third byte (the span is whole pixels), overlapping
+      // what is written already with the same bytes.
+      const uint32_t c = v & 0xFFFFFF;
       uint8_t* p = r + 3 * x0;
       uint8_t* const e = r + 3 * x1;
-      for (; p + 12 <= e; p += 12) std::memcpy(p, pat, 12);
+      if (e - p >= 16) {
+        const int i0 = int(c | c << 24), i1 = int(c >> 8 | c << 16), i2 = int(c >> 16 | c << 8);
+        const __m128i v0 = _mm_setr_epi32(i0, i1, i2, i0);
+        const __m128i v1 = _mm_setr_epi32(i1, i2, i0, i1);
+        const __m128i v2 = _mm_setr_epi32(i2, i0, i1, i2);
+        for (; p + 48 <= e; p += 48) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
+        }
+        if (p + 16 <= e) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+        if (p + 32 <= e) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e - 16), v2);
+        break;
+      }
+      const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16);
       for (; p < e; p += 3) { p[0] = b0; p[1] = b1; p[2] = b2; }
       break;
     }

@@ -64,10 +64,21 @@ void GdiLineRaster::Run(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t 
   const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const int sMaj = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const int sMin = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  // Coordinates span 33 bits, so the starting product needs 128.
-  const __int128 num = __int128(2) * iFrom * minor + major - 1;
-  int64_t m = static_cast<int64_t>(num / (2 * major));
-  int64_t e = static_cast<int64_t>(num % (2 * major));
+  // Minor offset m and error term e of pixel iFrom: (2 iFrom minor + major - 1)
+  // divided by 2 major. Pixel 0 needs no division; coordinates span 33 bits,
+  // so a far start may need a 128-bit product.
+  int64_t m = 0, e = major - 1;
+  if (iFrom > 0) {
+    if (iFrom < (int64_t(1) << 30) && minor < (int64_t(1) << 31)) {
+      const int64_t num = 2 * iFrom * minor + major - 1;
+      m = num / (2 * major);
+      e = num % (2 * major);
+    } else {
+      const __int128 num = __int128(2) * iFrom * minor + major - 1;
+      m = static_cast<int64_t>(num / (2 * major));
+      e = static_cast<int64_t>(num % (2 * major));
+    }
+  }
   const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
   int64_t a = (xMajor ? x0 : y0) + sMaj * iFrom;
   const int64_t b0 = xMajor ? y0 : x0;

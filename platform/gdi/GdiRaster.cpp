@@ -102,7 +102,8 @@ void GdiSpanWriter::Span(int y, int x0, int x1) {
   x1 = std::min(x1, m_box.right);
   if (x0 >= x1) return;
   if (m_nRects == 1) {
-    Write(y, x0, x1);
+    if (m_rop == 0xF0 && m_paint.bSolid) m_bm.FillSpan(y, x0, x1, m_paint.stored);
+    else Write(y, x0, x1);
     return;
   }
   // Find the band holding row y, then cut the span by its rectangles.

@@ -15,6 +15,40 @@ struct Crossing {
   int dir;
 };
 
+// The first integer at or right of v, as ClampRow(std::ceil(v)) gives it,
+// without a rounding call for the values a picture has.
+int CeilColumn(double v) {
+  if (v >= -kLimit && v <= kLimit) {
+    const int t = static_cast<int>(v);
+    return t + (t < v ? 1 : 0);
+  }
+  return ClampRow(std::ceil(v));
+}
+
+// An edge crossing the row being scanned, and where it crosses.
+struct ActiveEdge {
+  const void* edge;
+  Crossing c;
+};
+
+// The spans of one row between its crossings sorted by x, by the fill rule.
+void EmitRow(const std::vector<ActiveEdge>& xs, bool bWinding, int y, GdiSpanFn fn, void* ctx) {
+  int wind = 0;
+  for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    bool inside;
+    if (bWinding) {
+      wind += xs[i].c.dir;
+      inside = wind != 0;
+    } else {
+      inside = (i % 2) == 0;
+    }
+    if (!inside) continue;
+    const int x0 = CeilColumn(xs[i].c.x);
+    const int x1 = CeilColumn(xs[i + 1].c.x);
+    if (x0 < x1) fn(ctx, y, x0, x1);
+  }
+}
+
 // Rows a region is built over: far beyond any picture, and small enough
 // that absurd coordinates cannot make the scan run for ages.
 constexpr int kRegionRows = 1 << 20;
@@ -62,7 +96,7 @@ void GdiPolygonSet::AddEdge(double x0, double y0, double x1, double y1) {
     std::swap(y0, y1);
     dir = -1;
   }
-  Edge e{x0, y0, x1, y1, dir, ClampRow(std::ceil(y0)), ClampRow(std::ceil(y1))};
+  Edge e{x0, y0, x1, y1, x1 - x0, y1 - y0, dir, ClampRow(std::ceil(y0)), ClampRow(std::ceil(y1))};
   if (e.row0 < e.row1) m_edges.push_back(e);
 }
 
@@ -92,35 +126,29 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
   std::sort(order.begin(), order.end(), [](const Edge* a, const Edge* b) { return a->row0 < b->row0; });
   top = std::max(top, yMin);
   bottom = std::min(bottom, yMax);
-  std::vector<const Edge*> active;
-  std::vector<Crossing> xs;
+  // The edges crossing the row with their crossings, kept sorted by x: from
+  // one row to the next the order hardly changes, so sorting by insertion
+  // moves little (equal crossings in any order give the same spans).
+  std::vector<ActiveEdge> active;
+  active.reserve(order.size());
   size_t next = 0;
   for (int y = top; y < bottom; ++y) {
-    while (next < order.size() && order[next]->row0 <= y) active.push_back(order[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->row1 <= y; }),
-                 active.end());
-    xs.clear();
-    for (const Edge* e : active) {
-      if (e->row0 > y) continue;
+    while (next < order.size() && order[next]->row0 <= y) active.push_back(ActiveEdge{order[next++], Crossing{0.0, 0}});
+    size_t kept = 0;
+    for (size_t k = 0; k < active.size(); ++k) {
+      const Edge* e = static_cast<const Edge*>(active[k].edge);
+      if (e->row1 <= y) continue;
       // Multiply before dividing so that integer vertices give exact crossings.
-      const double x = e->x0 + ((y - e->y0) * (e->x1 - e->x0)) / (e->y1 - e->y0);
-      xs.push_back(Crossing{x, e->dir});
-    }
-    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    int wind = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-      bool inside;
-      if (bWinding) {
-        wind += xs[i].dir;
-        inside = wind != 0;
-      } else {
-        inside = (i % 2) == 0;
+      const double x = e->x0 + ((y - e->y0) * e->dx) / e->dy;
+      size_t i = kept++;
+      while (i > 0 && x < active[i - 1].c.x) {
+        active[i] = active[i - 1];
+        --i;
       }
-      if (!inside) continue;
-      const int x0 = ClampRow(std::ceil(xs[i].x));
-      const int x1 = ClampRow(std::ceil(xs[i + 1].x));
-      if (x0 < x1) fn(ctx, y, x0, x1);
+      active[i] = ActiveEdge{e, Crossing{x, e->dir}};
     }
+    active.resize(kept);
+    EmitRow(active, bWinding, y, fn, ctx);
   }
 }
 

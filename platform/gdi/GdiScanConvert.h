@@ -32,6 +32,7 @@ class GdiPolygonSet {
  private:
   struct Edge {
     double x0, y0, x1, y1;
+    double dx, dy;  // x1 - x0, y1 - y0
     int dir;
     int row0, row1;  // rows [row0, row1) it crosses
   };

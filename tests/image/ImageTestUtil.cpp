@@ -103,7 +103,7 @@ void NoFlush(png_structp) {}
 
 std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool interlace,
                                   const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& plte,
-                                  const std::vector<uint8_t>& trns) {
+                                  const std::vector<uint8_t>& trns, int filters) {
   std::vector<uint8_t> out;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
@@ -133,7 +133,7 @@ std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool 
       png_set_tRNS(p, info, nullptr, 0, &c);
     }
   }
-  png_set_filter(p, 0, PNG_ALL_FILTERS);
+  png_set_filter(p, 0, filters);
   png_write_info(p, info);
   std::vector<png_bytep> ptrs(h);
   for (int y = 0; y < h; ++y) ptrs[y] = const_cast<png_bytep>(rows[y].data());

@@ -36,10 +36,13 @@ std::filesystem::path ToPath(const std::u16string& p);
 
 // libpng decodes a PNG into 8-bit RGBA rows, top row first; false when it refuses.
 bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba);
-// libpng encodes rows of packed samples (top row first).
+// libpng encodes rows of packed samples (top row first), choosing among the
+// given filters (PNG_FILTER_NONE .. PNG_FILTER_PAETH flags, by default all
+// five, 0xF8) row by row.
 std::vector<uint8_t> LibpngEncode(int w, int h, int colourType, int depth, bool interlace,
                                   const std::vector<std::vector<uint8_t>>& rows,
-                                  const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {});
+                                  const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {},
+                                  int filters = 0xF8);
 
 // Bytes of one memory output (a global memory block), which is freed.
 std::vector<uint8_t> TakeBlock(void* block);

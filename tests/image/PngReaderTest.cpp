@@ -109,6 +109,31 @@ TEST(PngReader, EveryCombinationWrittenByLibpngDecodesToTheSamePixels) {
   }
 }
 
+TEST(PngReader, EveryFilterOfLibpngDecodesToTheSamePixels) {
+  std::mt19937 rng(11);
+  const Combo byteCombos[] = {{0, 8, 8}, {0, 16, 8}, {2, 8, 24}, {2, 16, 24}, {4, 8, 32}, {4, 16, 8}, {6, 8, 32}, {6, 16, 32}};
+  const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+  for (const Combo& c : byteCombos)
+    for (int filter : filters)
+      for (bool interlace : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " filter " << filter);
+        const int w = 37, h = 9;
+        auto rows = RandomRows(w, h, c.type, c.depth, rng);
+        // Gentle slopes with a little noise: the predictors all come into play.
+        for (int y = 0; y < h; ++y)
+          for (size_t i = 0; i < rows[y].size(); ++i)
+            if ((y + int(i) / 16) % 3) rows[y][i] = uint8_t(3 * y + int(i) / 4 + int(rng() % 4));
+        const auto png = imgtest::LibpngEncode(w, h, c.type, c.depth, interlace, rows, {}, {}, filter);
+        ASSERT_FALSE(png.empty());
+        Decoded out;
+        Decode(png, &out);
+        ASSERT_EQ(out.rc, 0) << GetPngError();
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(DibPixel(out.d, x, y), Expected(c.type, c.depth, rows[y], x)) << x << "," << y;
+      }
+}
+
 TEST(PngReader, GreyRampsAndPaletteCounts) {
   std::vector<std::vector<uint8_t>> rows = {{0x1B}};  // 2-bit samples 0, 1, 2, 3
   Decoded g2;

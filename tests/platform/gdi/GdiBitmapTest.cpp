@@ -222,3 +222,22 @@ TEST(GdiBitmap, PackedDibAndCairoSurfaceConvertBothWays) {
   const BYTE none[4] = {};
   EXPECT_EQ(GdiSurfaceFromDib(reinterpret_cast<const BITMAPINFO*>(&bad), none, DIB_RGB_COLORS, false), nullptr);
 }
+
+TEST(GdiBitmap, SolidSpansOfEveryLengthAndStartFillExactlyTheirPixels) {
+  GdiTestCanvas canvas(120, 1);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  for (int x0 = 0; x0 < 20; ++x0)
+    for (int w = 0; w <= 90; ++w) {
+      PatBlt(canvas.dc, 0, 0, 120, 1, WHITENESS);
+      RECT rc{x0, 0, x0 + w, 1};
+      FillRect(canvas.dc, &rc, brush);
+      const auto* row = static_cast<const uint8_t*>(canvas.bits);
+      for (int x = 0; x < 120; ++x) {
+        const bool in = x >= x0 && x < x0 + w;
+        ASSERT_EQ(row[3 * x], in ? 3 : 255) << x0 << ' ' << w << ' ' << x;
+        ASSERT_EQ(row[3 * x + 1], in ? 2 : 255) << x0 << ' ' << w << ' ' << x;
+        ASSERT_EQ(row[3 * x + 2], in ? 1 : 255) << x0 << ' ' << w << ' ' << x;
+      }
+    }
+  DeleteObject(brush);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -137,6 +139,53 @@ TEST(GdiLine, LinesFarOutsideTheSurfaceAreClippedQuickly) {
   EXPECT_EQ(canvas.At(9, 5), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(3, 3), RGB(0, 0, 0));
   EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 19);
+}
+
+namespace {
+
+// The pixels of a w x h picture on the line from a to b by the rule: pixel i
+// lies i steps along the major axis from a, its minor offset i * minor / major
+// rounded to nearest with halves toward a; b itself is left out.
+Pixels LinePixelsByRule(POINT a, POINT b, int w, int h) {
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const int64_t major = xMajor ? std::llabs(dx) : std::llabs(dy), minor = xMajor ? std::llabs(dy) : std::llabs(dx);
+  const int64_t sMaj = (xMajor ? dx : dy) < 0 ? -1 : 1, sMin = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t a0 = xMajor ? a.x : a.y, b0 = xMajor ? a.y : a.x;
+  Pixels p;
+  // Only the steps whose major coordinate lands on the picture.
+  for (int64_t at = 0; at < (xMajor ? w : h); ++at) {
+    const int64_t i = (at - a0) * sMaj;
+    if (i < 0 || i >= major) continue;
+    const __int128 num = __int128(2) * i * minor + major - 1;
+    const int64_t m = static_cast<int64_t>(num / (2 * major));
+    const int64_t other = b0 + sMin * m;
+    const int64_t x = xMajor ? at : other, y = xMajor ? other : at;
+    if (x >= 0 && x < w && y >= 0 && y < h) p.insert({int(x), int(y)});
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(GdiLine, LinesStartingOffThePictureKeepThePixelsOfTheWholeLine) {
+  // Near starts and starts billions of pixels away (whose first visible step
+  // needs a 128-bit product), in every direction, and lines starting on it.
+  std::mt19937 rng(3);
+  const int kSide = 48;
+  const int64_t reaches[] = {0, 200, 100000, 2000000000};
+  for (int64_t reach : reaches)
+    for (int k = 0; k < 60; ++k) {
+      std::uniform_int_distribution<int64_t> far(-reach, reach + kSide), near(0, kSide - 1);
+      POINT a{LONG(reach ? far(rng) : near(rng)), LONG(reach ? far(rng) : near(rng))};
+      POINT b{LONG(near(rng)), LONG(near(rng))};
+      if (k % 2) std::swap(a, b);
+      GdiTestCanvas canvas(kSide, kSide);
+      MoveToEx(canvas.dc, a.x, a.y, nullptr);
+      LineTo(canvas.dc, b.x, b.y);
+      ASSERT_EQ(BlackPixels(canvas, kSide, kSide), LinePixelsByRule(a, b, kSide, kSide))
+          << a.x << ',' << a.y << " -> " << b.x << ',' << b.y;
+    }
 }
 
 TEST(GdiLine, ClipRegionLimitsTheLine) {
