@@ -114,7 +114,8 @@ int CODBCAccess::ConfigDataSource(int request, const std::u16string& name, const
     return 0;
   }
   const std::u16string dsn = name.empty() ? OdbcDefaultDsnName(file) : name;
-  OdbcAttributes attributes = {{u"DSN", dsn}, {u"DBQ", file}};
+  // Drivers of the SQLite family name their file "Database".
+  OdbcAttributes attributes = {{u"DSN", dsn}, {u"DBQ", file}, {u"Database", file}};
   if (!description.empty()) attributes.emplace_back(u"DESCRIPTION", description);
   attributes.emplace_back(u"READONLY", readOnly ? u"TRUE" : u"FALSE");
   attributes.emplace_back(u"EXCLUSIVE", exclusive ? u"TRUE" : u"FALSE");

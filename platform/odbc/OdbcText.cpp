@@ -190,16 +190,24 @@ std::u16string OdbcMaskPassword(std::u16string_view connect) {
   return out;
 }
 
-std::u16string OdbcDropPassword(std::u16string_view connect) {
+// The connection string without the pairs whose key passes the test.
+template <typename Test>
+std::u16string DropPairs(std::u16string_view connect, Test test) {
   std::u16string out;
   size_t at = 0;
   for (const ConnectPair& p : ParsePairs(connect)) {
-    if (!IsPasswordKey(p.key)) continue;
+    if (!test(p.key)) continue;
     out += connect.substr(at, p.begin - at);
     at = std::min(p.end + 1, connect.size());
   }
   out += connect.substr(std::min(at, connect.size()));
   return out;
+}
+
+std::u16string OdbcDropPassword(std::u16string_view connect) { return DropPairs(connect, IsPasswordKey); }
+
+std::u16string OdbcDropKey(std::u16string_view connect, std::u16string_view key) {
+  return DropPairs(connect, [key](const std::u16string& k) { return EqualNoCase(k, key); });
 }
 
 std::u16string OdbcConnectValue(std::u16string_view connect, std::u16string_view key) {

@@ -53,11 +53,8 @@ void WriteDriver(std::ostream& out, const std::string& name, const std::string& 
   out << "[" << name << "]\nDescription=" << name << "\nDriver=" << library << "\nUsageCount=1\n\n";
 }
 
-std::string MakeConfig() {
-  char pattern[] = "/tmp/kvt-odbc-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (!dir) std::abort();
-  const std::string folder = dir;
+// The private driver list.
+void WriteDriverList(const std::string& folder) {
   const auto drivers = SystemDrivers();
   const std::string sqlite = Library(drivers, "SQLite3", "libsqlite3odbc.so");
   const std::string pg = Library(drivers, "PostgreSQL Unicode", "psqlodbcw.so");
@@ -70,7 +67,14 @@ std::string MakeConfig() {
   WriteDriver(ini, "Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)", sqlite);
   WriteDriver(ini, "Microsoft Access Driver (*.mdb)", sqlite);
   WriteDriver(ini, "Microsoft dBASE Driver (*.dbf)", sqlite);
-  ini.close();
+}
+
+std::string MakeConfig() {
+  char pattern[] = "/tmp/kvt-odbc-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (!dir) std::abort();
+  const std::string folder = dir;
+  WriteDriverList(folder);
   std::ofstream(folder + "/odbc.ini") << "";
   setenv("ODBCSYSINI", folder.c_str(), 1);
   setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
@@ -243,6 +247,8 @@ struct PgInstance {
         try {
           if (db.OpenEx(connect, CHxDatabase::noOdbcDialog)) {
             db.ExecuteSQL(u"CREATE DATABASE kvtdb");
+            // Connection strings that name no port (the database kinds) reach this server.
+            setenv("PGPORT", std::to_string(info.port).c_str(), 1);
             info.available = true;
             return;
           }

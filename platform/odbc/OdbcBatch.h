@@ -1,0 +1,43 @@
+// OdbcBatchInsert: a parameterised INSERT executed for many rows at once,
+// the rows given as texts and bound as arrays of parameters
+// (SQL_ATTR_PARAMSET_SIZE), each parameter typed as its target column.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/odbc/OdbcException.h"
+
+class CHxDatabase;
+
+class OdbcBatchInsert {
+public:
+  // The statement inserts one value per column of `table` (a quoted name), in
+  // the table's column order.
+  OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows = 1000);
+  ~OdbcBatchInsert();
+  OdbcBatchInsert(const OdbcBatchInsert&) = delete;
+  OdbcBatchInsert& operator=(const OdbcBatchInsert&) = delete;
+
+  // Learns the columns and prepares the statement; throws CDBException.
+  void Prepare();
+  int GetColumnCount() const { return static_cast<int>(m_types.size()); }
+  // One row; a null entry (empty with isNull) becomes SQL NULL. Runs a batch
+  // when it is full; throws CDBException.
+  void AddRow(const std::vector<std::u16string>& values, const std::vector<bool>& isNull);
+  // Runs what is left; throws CDBException.
+  void Flush();
+  long GetRowsInserted() const { return m_nInserted; }
+
+private:
+  CHxDatabase* m_pDb;
+  std::u16string m_strTable;
+  int m_nBatch;
+  void* m_hstmt = nullptr;
+  std::vector<int> m_types;
+  std::vector<unsigned long> m_sizes;
+  std::vector<int> m_scales;
+  std::vector<std::vector<std::u16string>> m_rows;
+  std::vector<std::vector<bool>> m_nulls;
+  long m_nInserted = 0;
+};
