@@ -24,6 +24,7 @@
 #include "db/KvtMemo.h"
 #include "util/HxMemFile.h"
 
+class CHxDatabase;
 class CRecordsetEx;
 class DbErrorInfo;
 class DbSearchCore;
@@ -228,6 +229,28 @@ public:
   // a failure's text is appended to the message.
   int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
   int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
+  // Writing the table into outside tables (db/KvtDbOdbcExport.cpp). Flags:
+  // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
+  // follow links, 0x1000 empty the outside table instead of re-creating it.
+  // The column list of a CREATE TABLE; the DBMS name picks its type names.
+  std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
+                                 const std::u16string& dbms = u"");
+  int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
+    return DoExportToOdbc(file, connect, table, followLinks, flags, fields, err);
+  }
+  int DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                     int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
+  int InsertIntoOdbcTable(CHxDatabase* db, const std::u16string& table, int flags, const std::vector<int>* fields,
+                          DbErrorInfo* err);
+  int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                       const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
+                       const std::vector<int>* fields);
+  int WriteBackToLink(std::u16string* message);
+  // Updates the rows whose key (the first field) matches, inserts the others.
+  int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
+                        const std::u16string& table, const std::vector<int>& fields, const std::vector<int>& records,
+                        std::u16string* message);
 
   // Pair map (first int in the high half of the key).
   int GetPairValue(int first, int second, int* value) const;

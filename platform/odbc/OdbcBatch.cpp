@@ -4,40 +4,32 @@
 #include <algorithm>
 
 #include "platform/odbc/HxDatabase.h"
+#include "platform/odbc/OdbcStatement.h"
 #include "platform/odbc/OdbcText.h"
 
-OdbcBatchInsert::OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows)
-    : m_pDb(db), m_strTable(quotedTable), m_nBatch(std::max(batchRows, 1)) {}
+OdbcBatchInsert::OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows,
+                                 const std::vector<std::u16string>& quotedColumns)
+    : m_pDb(db), m_strTable(quotedTable), m_columns(quotedColumns), m_nBatch(std::max(batchRows, 1)) {}
 
 OdbcBatchInsert::~OdbcBatchInsert() {
   if (m_hstmt) SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
 }
 
 void OdbcBatchInsert::Prepare() {
+  std::u16string list;
+  for (size_t i = 0; i < m_columns.size(); ++i) list += (i ? u", " : u"") + m_columns[i];
+  for (const OdbcColumnType& c : OdbcDescribeTable(*m_pDb, m_strTable, list.empty() ? u"*" : list)) {
+    m_types.push_back(c.sqlType);
+    m_sizes.push_back(c.size);
+    m_scales.push_back(c.scale);
+  }
+  if (m_types.empty()) OdbcThrowText(SQL_ERROR, u"The table has no columns.");
   m_hstmt = m_pDb->AllocStatement();
   if (!m_hstmt) OdbcThrowText(SQL_ERROR, u"The statement cannot be allocated.");
-  // The target's columns from an empty result.
-  std::u16string probe = u"SELECT * FROM " + m_strTable + u" WHERE 1 = 0";
-  SQLRETURN rc = SQLExecDirectW(m_hstmt, OdbcW(probe), SQL_NTS);
-  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
-  SQLSMALLINT count = 0;
-  SQLNumResultCols(m_hstmt, &count);
-  for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++c) {
-    SQLWCHAR name[256] = {};
-    SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
-    SQLULEN size = 0;
-    rc = SQLDescribeColW(m_hstmt, c, name, 256, &nameLength, &type, &size, &scale, &nullable);
-    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
-    m_types.push_back(type);
-    m_sizes.push_back(static_cast<unsigned long>(size));
-    m_scales.push_back(scale);
-  }
-  SQLFreeStmt(m_hstmt, SQL_CLOSE);
-  if (m_types.empty()) OdbcThrowText(SQL_ERROR, u"The table has no columns.");
-  std::u16string sql = u"INSERT INTO " + m_strTable + u" VALUES (";
+  std::u16string sql = u"INSERT INTO " + m_strTable + (list.empty() ? u"" : u" (" + list + u")") + u" VALUES (";
   for (size_t i = 0; i < m_types.size(); ++i) sql += i ? u", ?" : u"?";
   sql += u")";
-  rc = SQLPrepareW(m_hstmt, OdbcW(sql), SQL_NTS);
+  const SQLRETURN rc = SQLPrepareW(m_hstmt, OdbcW(sql), SQL_NTS);
   if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
 }
 
@@ -56,7 +48,7 @@ void OdbcBatchInsert::Flush() {
   std::vector<size_t> widths(columns, 1);
   for (size_t c = 0; c < columns; ++c) {
     for (size_t r = 0; r < rows; ++r)
-      if (c < m_rows[r].size()) widths[c] = std::max(widths[c], m_rows[r][c].size() + 1);
+      if (c < m_rows[r].size()) widths[c] = std::max(widths[c], std::max<size_t>(m_rows[r][c].size(), 19) + 1);
     buffers[c].assign(widths[c] * rows, 0);
     for (size_t r = 0; r < rows; ++r) {
       const bool null = c >= m_rows[r].size() || (c < m_nulls[r].size() && m_nulls[r][c]);
@@ -64,7 +56,7 @@ void OdbcBatchInsert::Flush() {
         lengths[c][r] = SQL_NULL_DATA;
         continue;
       }
-      const std::u16string& v = m_rows[r][c];
+      const std::u16string v = OdbcTemporalText(m_rows[r][c], m_types[c]);
       std::copy(v.begin(), v.end(), buffers[c].begin() + static_cast<std::ptrdiff_t>(r * widths[c]));
       lengths[c][r] = static_cast<SQLLEN>(v.size() * sizeof(SQLWCHAR));
     }

@@ -13,8 +13,9 @@ class CHxDatabase;
 class OdbcBatchInsert {
 public:
   // The statement inserts one value per column of `table` (a quoted name), in
-  // the table's column order.
-  OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows = 1000);
+  // the table's column order, or into the quoted columns listed.
+  OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows = 1000,
+                  const std::vector<std::u16string>& quotedColumns = {});
   ~OdbcBatchInsert();
   OdbcBatchInsert(const OdbcBatchInsert&) = delete;
   OdbcBatchInsert& operator=(const OdbcBatchInsert&) = delete;
@@ -32,6 +33,7 @@ public:
 private:
   CHxDatabase* m_pDb;
   std::u16string m_strTable;
+  std::vector<std::u16string> m_columns;
   int m_nBatch;
   void* m_hstmt = nullptr;
   std::vector<int> m_types;

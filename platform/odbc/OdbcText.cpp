@@ -2,6 +2,8 @@
 #include "platform/odbc/OdbcText.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include <vector>
 
@@ -220,4 +222,37 @@ bool OdbcConnectHasKey(std::u16string_view connect, std::u16string_view key) {
   for (const ConnectPair& p : ParsePairs(connect))
     if (EqualNoCase(p.key, key)) return true;
   return false;
+}
+
+std::u16string OdbcTemporalText(const std::u16string& text, int sqlType) {
+  const bool date = sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+  const bool time = sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME;
+  const bool stamp = sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TIMESTAMP;
+  if (!date && !time && !stamp) return text;
+  std::vector<long> groups;
+  long value = -1;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      value = (value < 0 ? 0 : value) * 10 + (c - u'0');
+      if (value > 99999) return text;
+    } else {
+      if (value >= 0) groups.push_back(value);
+      value = -1;
+      if (c != u'/' && c != u'-' && c != u':' && c != u' ' && c != u'.' && c != u'T') return text;
+    }
+  }
+  if (value >= 0) groups.push_back(value);
+  char buffer[64];
+  if (time) {
+    if (groups.size() < 2 || groups.size() > 3) return text;
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", groups[0], groups[1], groups.size() > 2 ? groups[2] : 0L);
+  } else {
+    if (groups.size() < 3 || groups.size() > 7) return text;
+    while (groups.size() < 6) groups.push_back(0);
+    if (date) std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld", groups[0], groups[1], groups[2]);
+    else
+      std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", groups[0], groups[1], groups[2],
+                    groups[3], groups[4], groups[5]);
+  }
+  return std::u16string(buffer, buffer + std::strlen(buffer));
 }

@@ -26,3 +26,8 @@ CDBException OdbcMakeException(SQLSMALLINT handleType, SQLHANDLE handle, int ret
 // Throws a CDBException with a code and a text of our own.
 [[noreturn]] void OdbcThrowText(int code, const std::u16string& text);
 
+
+// A date, time or time stamp text in the form drivers take for such a column
+// ("YYYY-MM-DD", "hh:mm:ss", "YYYY-MM-DD hh:mm:ss"), from the digit groups of
+// the table's own forms ("2024/1/2  3:04:05"); other texts and types unchanged.
+std::u16string OdbcTemporalText(const std::u16string& text, int sqlType);

@@ -11,6 +11,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/exchange/KvtDbFontMetrics.h"
 #include "doc/DocError.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcException.h"
@@ -339,7 +340,9 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
     HxConfSetTarget(u"@None");
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(n.GetField(0)->Type, c.type) << c.ini;
-    if (c.disp2 >= 0) EXPECT_EQ(n.GetField(0)->Disp2, c.disp2);
+    if (c.disp2 >= 0) {
+      EXPECT_EQ(n.GetField(0)->Disp2, c.disp2);
+    }
   }
 
   KvtDb proc;
@@ -475,6 +478,143 @@ TEST(KvtDbLinkFiles, SqlServerLinksMoveTheRowsInBulk) {
   EXPECT_EQ(back.Save(path, &error), TRUE);
   EXPECT_EQ(error, KvtErrDbBulkUpdate);
   EXPECT_TRUE(std::filesystem::exists(WinUtf8FromU16(path)));
+}
+
+// ---- writing tables out --------------------------------------------------------------------
+
+// A table of an integer key, a name, a real and a date-time.
+void LinkFillExportTable(KvtDb& t) {
+  t.AddFieldNamed(kFtInteger, u"k", 0, 8);
+  t.AddFieldNamed(kFtString, u"name", 0, 16);
+  t.AddFieldNamed(kFtReal, u"r", 0, 8);
+  t.AddFieldNamed(kFtDateTime, u"at", 0, 16);
+  t.GetField(3)->DateTimeType = 0x11;
+  const char16_t* rows[][4] = {{u"1", u"大阪", u"1.5", u"2024/01/02 03:04:05"}, {u"2", u"x;y'z", u"-2", u"2023/12/31 00:00:00"}};
+  for (auto& row : rows) {
+    t.AddRecords(1, 0);
+    for (int f = 0; f < 4; ++f) t.SetText(f, t.GetRecordCount(), row[f]);
+  }
+}
+
+void LinkExpectSameRows(KvtDb& a, KvtDb& b) {
+  ASSERT_EQ(a.GetRecordCount(), b.GetRecordCount());
+  for (int r = 1; r <= a.GetRecordCount(); ++r)
+    for (int f = 0; f < a.GetFieldCount(); ++f) EXPECT_EQ(LinkCell(a, f, r), LinkCell(b, f, r)) << f << " " << r;
+}
+
+TEST(KvtDbExport, ToSqliteAndBackGivesAnEqualTable) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("exp") + "/e.sqlite");
+  KvtDb t;
+  LinkFillExportTable(t);
+  DbErrorInfo err;
+  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"main.exported", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  KvtDb back;
+  back.SetDaoLink(DaoTableLink(connect, u"exported"), 1, 1);
+  ASSERT_EQ(back.DaoRefresh(1, &err), 1);
+  LinkExpectSameRows(t, back);
+  // Emptying instead of re-creating: the SQLite driver has no TRUNCATE, DELETE empties.
+  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"exported", 0, 0x1000, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  ASSERT_EQ(back.DaoRefresh(1, &err), 1);
+  EXPECT_EQ(back.GetRecordCount(), 2);
+  // The table link writes itself back.
+  back.SetText(1, 1, u"changed");
+  std::u16string message;
+  ASSERT_EQ(back.WriteBackToLink(&message), 1) << WinUtf8FromU16(message);
+  KvtDb again;
+  again.SetDaoLink(DaoTableLink(connect, u"exported"), 1, 1);
+  ASSERT_EQ(again.DaoRefresh(1, &err), 1);
+  EXPECT_EQ(LinkCell(again, 1, 1), u"changed");
+}
+
+TEST(KvtDbExport, ColumnDefinitionsFollowTheFieldsAndTheDbms) {
+  KvtDb t;
+  const int width = KvtDbAveCharWidth(t.GetFont());
+  t.AddFieldNamed(kFtString, u"wide", 0, 16);
+  t.GetField(0)->FieldSize = 12 * width;
+  t.AddFieldNamed(kFtDateTime, u"t", 0, 16);
+  t.GetField(1)->DateTimeType = 0x01;
+  t.AddFieldNamed(kFtDateTime, u"d", 0, 16);
+  t.GetField(2)->DateTimeType = 0x10;
+  t.AddFieldNamed(kFtDateTime, u"dt", 0, 16);
+  t.GetField(3)->DateTimeType = 0x11;
+  t.AddFieldNamed(kFtBlob, u"b\"q", 0, 16);
+  t.AddRecords(1, 0);
+  t.SetText(0, 1, u"12345");
+  EXPECT_EQ(t.BuildColumnDefs(0, 0, nullptr),
+            u"\"wide\" VARCHAR(13),\r\n\"t\" TIME,\r\n\"d\" DATE,\r\n\"dt\" DATETIME,\r\n\"b\"\"q\" IMAGE");
+  EXPECT_EQ(t.BuildColumnDefs(0, 0, nullptr, u"PostgreSQL"),
+            u"\"wide\" VARCHAR(13),\r\n\"t\" TIME,\r\n\"d\" DATE,\r\n\"dt\" TIMESTAMP,\r\n\"b\"\"q\" BYTEA");
+  HxTestDir dir;
+  dir.Write("s.ini", "[SystemEnvMgr]\nNoAddLSize=1\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  const std::vector<int> first = {0};
+  const std::u16string noAdd = t.BuildColumnDefs(0, 0, &first);
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(noAdd, u"\"wide\" VARCHAR(12)");
+  t.SetText(0, 1, std::u16string(40, u'w').c_str());
+  EXPECT_EQ(t.BuildColumnDefs(0, 0, &first), u"\"wide\" VARCHAR(40)");
+}
+
+TEST(KvtDbExport, AdoStyleExportReportsMissingAndMismatchedFields) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("adoexp") + "/a.sqlite");
+  LinkExec(connect, {u"CREATE TABLE dest (big INTEGER, name VARCHAR(10))"});
+  KvtDb t;
+  t.AddFieldNamed(kFtInteger64, u"big", 0, 8);
+  t.AddFieldNamed(kFtString, u"name", 0, 8);
+  t.AddFieldNamed(kFtString, u"gone", 0, 8);
+  t.AddRecords(1, 0);
+  t.SetText(0, 1, u"7");
+  HxTestDir dir;
+  dir.Write("s.ini", "[SystemEnvMgr]\nADOUseNULL=0\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  DbErrorInfo err;
+  const int ok = t.ExportToAdoTable(connect, u"", u"", u"dest", &err, 0, 0x1000, nullptr);
+  HxConfSetTarget(u"@None");
+  ASSERT_EQ(ok, 1) << WinUtf8FromU16(err.GetText());
+  EXPECT_EQ(err.m_strMessage, u"フィールド [big] 出力先テーブルと型が一致しません\r\nフィールド [gone] 出力先テーブルに存在しません\r\n");
+  CODBCAccess check;
+  ASSERT_TRUE(check.OpenConnect(connect));
+  ASSERT_TRUE(check.AddRecordset(u"n", u"SELECT big, name IS NULL, length(name) FROM dest", u""));
+  std::u16string text;
+  check.GetRecordset(u"n")->GetFieldText(0, text, 0);
+  EXPECT_EQ(text, u"7");
+  check.GetRecordset(u"n")->GetFieldText(1, text, 0);
+  EXPECT_EQ(text, u"0");  // ADOUseNULL 0: an empty text, not NULL
+}
+
+TEST(KvtDbExport, PostgresExportRefreshAndUpsert) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS pexp"), "");
+  KvtDb t;
+  LinkFillExportTable(t);
+  DbErrorInfo err;
+  const std::u16string connect = odbctest::PgConnect();
+  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"public.pexp", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  KvtDb back;
+  back.SetDaoLink(DaoTableLink(connect, u"pexp"), 1, 1);
+  ASSERT_EQ(back.DaoRefresh(1, &err), 1);
+  LinkExpectSameRows(t, back);
+
+  // Record 1 updates key 1; a new record with key 3 is inserted.
+  t.SetText(1, 1, u"更新");
+  t.AddRecords(1, 0);
+  t.SetText(0, 3, u"3");
+  t.SetText(1, 3, u"new");
+  const auto& pg = odbctest::Postgres();
+  (void)pg;
+  std::u16string message;
+  setenv("PGUSER", "kvt", 1);
+  setenv("PGPASSWORD", odbctest::Postgres().password.c_str(), 1);
+  const int ok = t.UpsertOutsideRows(u"postg", u"127.0.0.1", u"kvtdb", u"pexp", {0, 1}, {1, 3}, &message);
+  unsetenv("PGPASSWORD");
+  unsetenv("PGUSER");
+  ASSERT_EQ(ok, 1) << WinUtf8FromU16(message);
+  ASSERT_EQ(back.DaoRefresh(1, &err), 1);
+  ASSERT_EQ(back.GetRecordCount(), 3);
+  std::vector<std::u16string> names;
+  for (int r = 1; r <= 3; ++r) names.push_back(LinkCell(back, 1, r));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"new", u"x;y'z", u"更新"}));
 }
 
 }  // namespace
