@@ -152,12 +152,7 @@ protected:
       if (type == adBinary || type == adVarBinary || type == adLongVarBinary) {
         v.null = !GetFieldBytes(i, v.bytes);
         // A text field takes the bytes as hexadecimal digits.
-        static const char16_t kHex[] = u"0123456789ABCDEF";
-        if (!v.bytes.empty()) v.text = u"0x";
-        for (uint8_t b : v.bytes) {
-          v.text += kHex[b >> 4];
-          v.text += kHex[b & 15];
-        }
+        if (!v.bytes.empty()) v.text = u"0x" + OdbcHexText(v.bytes);
         continue;
       }
       bool isNull = false;

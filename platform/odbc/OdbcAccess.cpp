@@ -377,21 +377,27 @@ int CODBCAccess::QueryOpenTables() {
   return 1;
 }
 
-CTables* CODBCAccess::GetTablesRecordset() {
+template <typename Set>
+Set* CODBCAccess::CheckedSet(const std::unique_ptr<Set>& set, const char16_t* missing, const char16_t* closed) {
   if (!m_bOpen) {
     NotOpened();
     return nullptr;
   }
-  if (!m_pTables) {
-    Fail(2, u"QueryOpenTables was not called to create the CTables object!");
+  if (!set) {
+    Fail(2, missing);
     return nullptr;
   }
-  if (!m_pTables->IsOpen()) {
-    Fail(2, u"The tables recordset is not open!");
+  if (!set->IsOpen()) {
+    Fail(2, closed);
     return nullptr;
   }
   ReportSuccess();
-  return m_pTables.get();
+  return set.get();
+}
+
+CTables* CODBCAccess::GetTablesRecordset() {
+  return CheckedSet(m_pTables, u"QueryOpenTables was not called to create the CTables object!",
+                    u"The tables recordset is not open!");
 }
 
 int CODBCAccess::GetTableNames(std::vector<std::u16string>& names, int withOwner) {
@@ -426,18 +432,6 @@ int CODBCAccess::QueryOpenColumns(const std::u16string& table) {
 }
 
 CColumns* CODBCAccess::GetColumnsRecordset() {
-  if (!m_bOpen) {
-    NotOpened();
-    return nullptr;
-  }
-  if (!m_pColumns) {
-    Fail(2, u"QueryOpenColumns was not called to create the CColumns object!");
-    return nullptr;
-  }
-  if (!m_pColumns->IsOpen()) {
-    Fail(2, u"The columns recordset is not open!");
-    return nullptr;
-  }
-  ReportSuccess();
-  return m_pColumns.get();
+  return CheckedSet(m_pColumns, u"QueryOpenColumns was not called to create the CColumns object!",
+                    u"The columns recordset is not open!");
 }

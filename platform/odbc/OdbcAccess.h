@@ -70,6 +70,9 @@ private:
   void ReportSuccess();
   void Fail(int kind, const std::u16string& message);
   void KeepException(const CDBException& e);
+  // A catalogue record set after the checks of the Get..Recordset operations.
+  template <typename Set>
+  Set* CheckedSet(const std::unique_ptr<Set>& set, const char16_t* missing, const char16_t* closed);
   // The rollback after a failed commit or statement: kind 2 and `rolledBack`,
   // or kind 4 and the connection closed.
   void RollbackAfterFailure(const char16_t* rolledBack);

@@ -40,19 +40,20 @@ void CheckFunction(CHxDatabase* db, SQLUSMALLINT function, const char16_t* name)
 }
 }  // namespace
 
-int CTables::Open(const char16_t* qualifier, const char16_t* owner, const char16_t* table, const char16_t* type,
-                  int /*openType*/) {
-  CheckFunction(m_pDatabase, SQL_API_SQLTABLES, u"SQLTables");
+int CRecordsetEx::OpenCatalogue(int function, const char16_t* const filters[4]) {
+  const bool tables = function == 0;
+  CheckFunction(m_pDatabase, tables ? SQL_API_SQLTABLES : SQL_API_SQLCOLUMNS, tables ? u"SQLTables" : u"SQLColumns");
   if (!AllocHandle()) return 0;
-  auto filters = std::make_shared<std::array<Filter, 4>>(std::array<Filter, 4>{Filter(qualifier), Filter(owner), Filter(table), Filter(type)});
+  auto f = std::make_shared<std::array<Filter, 4>>(
+      std::array<Filter, 4>{Filter(filters[0]), Filter(filters[1]), Filter(filters[2]), Filter(filters[3])});
   try {
     Run(
-        [filters](void* stmt) {
-          auto& f = *filters;
+        [f, tables](void* stmt) {
+          auto& v = *f;
           SQLRETURN rc;
           do {
-            rc = SQLTablesW(stmt, f[0].Data(), f[0].Length(), f[1].Data(), f[1].Length(), f[2].Data(), f[2].Length(),
-                            f[3].Data(), f[3].Length());
+            rc = (tables ? SQLTablesW : SQLColumnsW)(stmt, v[0].Data(), v[0].Length(), v[1].Data(), v[1].Length(),
+                                                      v[2].Data(), v[2].Length(), v[3].Data(), v[3].Length());
           } while (rc == SQL_STILL_EXECUTING);
           if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
         },
@@ -62,6 +63,12 @@ int CTables::Open(const char16_t* qualifier, const char16_t* owner, const char16
     throw;
   }
   return 1;
+}
+
+int CTables::Open(const char16_t* qualifier, const char16_t* owner, const char16_t* table, const char16_t* type,
+                  int /*openType*/) {
+  const char16_t* const filters[4] = {qualifier, owner, table, type};
+  return OpenCatalogue(0, filters);
 }
 
 void CTables::OnRow() {
@@ -74,26 +81,8 @@ void CTables::OnRow() {
 
 int CColumns::Open(const char16_t* qualifier, const char16_t* owner, const char16_t* table, const char16_t* column,
                    int /*openType*/) {
-  CheckFunction(m_pDatabase, SQL_API_SQLCOLUMNS, u"SQLColumns");
-  if (!AllocHandle()) return 0;
-  auto filters = std::make_shared<std::array<Filter, 4>>(std::array<Filter, 4>{Filter(qualifier), Filter(owner), Filter(table), Filter(column)});
-  try {
-    Run(
-        [filters](void* stmt) {
-          auto& f = *filters;
-          SQLRETURN rc;
-          do {
-            rc = SQLColumnsW(stmt, f[0].Data(), f[0].Length(), f[1].Data(), f[1].Length(), f[2].Data(), f[2].Length(),
-                             f[3].Data(), f[3].Length());
-          } while (rc == SQL_STILL_EXECUTING);
-          if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
-        },
-        true);
-  } catch (...) {
-    Close();
-    throw;
-  }
-  return 1;
+  const char16_t* const filters[4] = {qualifier, owner, table, column};
+  return OpenCatalogue(1, filters);
 }
 
 void CColumns::OnRow() {

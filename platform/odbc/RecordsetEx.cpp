@@ -13,7 +13,30 @@ constexpr size_t kLongestText = 65536;  // units; a longer value reads as empty
 constexpr size_t kChunk = 4096;         // units per SQLGetData call
 
 bool IsBinaryType(int type) { return type == kSqlBinary || type == kSqlVarBinary || type == kSqlLongVarBinary; }
+
+// One SQLGetData of a column as UTF-16 text into the buffer, repeated while
+// the driver is still executing; throws on a driver error.
+SQLRETURN GetWide(SQLHSTMT stmt, SQLUSMALLINT column, std::vector<SQLWCHAR>& buffer, SQLLEN* indicator) {
+  SQLRETURN rc;
+  do {
+    rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)),
+                    indicator);
+  } while (rc == SQL_STILL_EXECUTING);
+  if (!OdbcOk(rc) && rc != SQL_NO_DATA) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
+  return rc;
+}
 }  // namespace
+
+std::u16string OdbcHexText(const std::vector<uint8_t>& bytes) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
 
 CRecordsetEx::CRecordsetEx(CHxDatabase* database) : m_pDatabase(database) {}
 
@@ -148,13 +171,7 @@ bool CRecordsetEx::ReadWide(int column, std::u16string& out, size_t limit, bool*
     if (units == 0) return true;
     std::vector<SQLWCHAR> buffer(units + 1);
     SQLLEN indicator = 0;
-    rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)),
-                    &indicator);
-    while (rc == SQL_STILL_EXECUTING)
-      rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)),
-                      &indicator);
-    if (rc == SQL_NO_DATA) return true;
-    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+    if (GetWide(m_hstmt, col, buffer, &indicator) == SQL_NO_DATA) return true;
     size_t got = units;
     if (indicator >= 0 && static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < units)
       got = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
@@ -165,13 +182,8 @@ bool CRecordsetEx::ReadWide(int column, std::u16string& out, size_t limit, bool*
   std::vector<SQLWCHAR> buffer(kChunk + 1);
   for (;;) {
     SQLLEN indicator = 0;
-    rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)),
-                    &indicator);
-    while (rc == SQL_STILL_EXECUTING)
-      rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, buffer.data(), static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)),
-                      &indicator);
+    rc = GetWide(m_hstmt, col, buffer, &indicator);
     if (rc == SQL_NO_DATA) return true;
-    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
     if (indicator == SQL_NULL_DATA) return out.empty() ? false : true;
     size_t units = kChunk;  // a full buffer less its NUL
     if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) / sizeof(SQLWCHAR) <= kChunk)
@@ -195,14 +207,7 @@ void CRecordsetEx::GetFieldText(int index, std::u16string& text, int maxLength) 
   if (IsBinaryType(m_fieldInfo[static_cast<size_t>(index)].m_nSQLType)) {
     // Bytes as upper-case hexadecimal digits (drivers differ in their own rendering).
     std::vector<uint8_t> bytes;
-    if (GetFieldBytes(index, bytes)) {
-      static const char16_t kHex[] = u"0123456789ABCDEF";
-      value.reserve(bytes.size() * 2);
-      for (uint8_t b : bytes) {
-        value += kHex[b >> 4];
-        value += kHex[b & 15];
-      }
-    }
+    if (GetFieldBytes(index, bytes)) value = OdbcHexText(bytes);
   } else {
     bool tooLong = false;
     if (!ReadWide(column, value, limit, &tooLong) || tooLong) value.clear();

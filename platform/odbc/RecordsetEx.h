@@ -12,6 +12,9 @@
 
 class CHxDatabase;
 
+// Bytes as upper-case hexadecimal digits.
+std::u16string OdbcHexText(const std::vector<uint8_t>& bytes);
+
 // SQL data types (ODBC's values) that callers compare column types with.
 enum : int {
   kSqlChar = 1, kSqlNumeric = 2, kSqlDecimal = 3, kSqlInteger = 4, kSqlSmallInt = 5, kSqlFloat = 6, kSqlReal = 7,
@@ -81,6 +84,9 @@ protected:
   void* Statement() const { return m_hstmt; }
   // Closes the set and allocates a fresh statement handle.
   bool AllocHandle();
+  // Opens a catalogue function (0 SQLTables, 1 SQLColumns) with four filters
+  // (null: all); see CTables::Open.
+  int OpenCatalogue(int function, const char16_t* const filters[4]);
   CHxDatabase* m_pDatabase;
 
 private:
