@@ -221,7 +221,7 @@ int CHxDatabase::HasFunction(unsigned short function) {
 
 std::u16string CHxDatabase::QuoteIdentifier(const std::u16string& name) {
   std::u16string q = GetIdentifierQuote();
-  if (q.empty()) q = u"\"";
+  if (q.empty()) q.assign(1, u'"');
   std::u16string out = q;
   for (char16_t c : name) {
     out += c;
