@@ -220,6 +220,16 @@ public:
   // The ADO-style link: the same through the ADO facade over ODBC.
   int AdoRefresh(int force, DbErrorInfo* err);
   int LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields);
+  // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
+  int AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                   const std::u16string& table, DbErrorInfo* err);
+  int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                   const std::u16string& sql, DbErrorInfo* err);
+  int AdoLoadProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                       const std::u16string& procedure, DbErrorInfo* err);
+  // Writes the table back to its ADO-style link in table mode (query and
+  // procedure links cannot take rows over ODBC: 0).
+  int AdoWriteBack(DbErrorInfo* err);
   // New tables from outside sources (null on failure, the reason in `error`).
   static KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error);
   static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,

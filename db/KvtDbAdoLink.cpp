@@ -189,6 +189,45 @@ int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) 
   return 1;
 }
 
+namespace {
+// Connect, open the source of a mode and load it.
+int AdoLoad(KvtDb& table, int mode, const std::u16string& connect, const std::u16string& user,
+            const std::u16string& password, const std::u16string& source, DbErrorInfo* err) {
+  KvtAdoConnection connection;
+  connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
+  if (!connection.Open(connect, user, password)) {
+    if (err) err->SetFromAdoConnection(connection);
+    return 0;
+  }
+  KvtDbAdoLink link;
+  link.Mode = mode;
+  (mode == 1 ? link.TableName : mode == 2 ? link.SQL : link.ProcName) = source;
+  std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
+  return set ? table.LoadRecordset(set.get(), err, 0) : 0;
+}
+}  // namespace
+
+int KvtDb::AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                        const std::u16string& table, DbErrorInfo* err) {
+  return AdoLoad(*this, 1, connect, user, password, table, err);
+}
+
+int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                        const std::u16string& sql, DbErrorInfo* err) {
+  return AdoLoad(*this, 2, connect, user, password, sql, err);
+}
+
+int KvtDb::AdoLoadProcedure(const std::u16string& connect, const std::u16string& user,
+                            const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err) {
+  return AdoLoad(*this, 3, connect, user, password, procedure, err);
+}
+
+int KvtDb::AdoWriteBack(DbErrorInfo* err) {
+  if (!m_bLinkActive || m_AdoLink.Mode != 1) return 0;
+  return ExportToAdoTable(m_AdoLink.Connect, m_AdoLink.User, m_AdoLink.Password, m_AdoLink.TableName, err, 0, 0x1000,
+                          nullptr);
+}
+
 KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error) {
   KvtDbAdoLink link;
   link.Mode = 1;

@@ -24,13 +24,12 @@ void OdbcBatchInsert::Prepare() {
     m_scales.push_back(c.scale);
   }
   if (m_types.empty()) OdbcThrowText(SQL_ERROR, u"The table has no columns.");
-  m_hstmt = m_pDb->AllocStatement();
-  if (!m_hstmt) OdbcThrowText(SQL_ERROR, u"The statement cannot be allocated.");
-  std::u16string sql = u"INSERT INTO " + m_strTable + (list.empty() ? u"" : u" (" + list + u")") + u" VALUES (";
-  for (size_t i = 0; i < m_types.size(); ++i) sql += i ? u", ?" : u"?";
-  sql += u")";
-  const SQLRETURN rc = SQLPrepareW(m_hstmt, OdbcW(sql), SQL_NTS);
-  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+  m_strHead = u"INSERT INTO " + m_strTable + (list.empty() ? u"" : u" (" + list + u")") + u" VALUES ";
+  m_strRow = u"(";
+  for (size_t i = 0; i < m_types.size(); ++i) m_strRow += i ? u", ?" : u"?";
+  m_strRow += u")";
+  // Rows per statement: every server takes 900 parameters in one statement.
+  m_nRowsPerStatement = std::max<int>(1, std::min<int>(m_nBatch, 900 / static_cast<int>(m_types.size())));
 }
 
 void OdbcBatchInsert::AddRow(const std::vector<std::u16string>& values, const std::vector<bool>& isNull) {
@@ -40,42 +39,51 @@ void OdbcBatchInsert::AddRow(const std::vector<std::u16string>& values, const st
 }
 
 void OdbcBatchInsert::Flush() {
-  if (m_rows.empty()) return;
-  const size_t rows = m_rows.size();
-  const size_t columns = m_types.size();
-  std::vector<std::vector<SQLWCHAR>> buffers(columns);
-  std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(rows));
-  std::vector<size_t> widths(columns, 1);
-  for (size_t c = 0; c < columns; ++c) {
-    for (size_t r = 0; r < rows; ++r)
-      if (c < m_rows[r].size()) widths[c] = std::max(widths[c], std::max<size_t>(m_rows[r][c].size(), 19) + 1);
-    buffers[c].assign(widths[c] * rows, 0);
-    for (size_t r = 0; r < rows; ++r) {
-      const bool null = c >= m_rows[r].size() || (c < m_nulls[r].size() && m_nulls[r][c]);
-      if (null) {
-        lengths[c][r] = SQL_NULL_DATA;
-        continue;
-      }
-      const std::u16string v = OdbcTemporalText(m_rows[r][c], m_types[c]);
-      std::copy(v.begin(), v.end(), buffers[c].begin() + static_cast<std::ptrdiff_t>(r * widths[c]));
-      lengths[c][r] = static_cast<SQLLEN>(v.size() * sizeof(SQLWCHAR));
-    }
+  size_t at = 0;
+  while (at < m_rows.size()) {
+    const size_t n = std::min(m_rows.size() - at, static_cast<size_t>(m_nRowsPerStatement));
+    InsertRows(at, n);
+    at += n;
   }
-  SQLSetStmtAttr(m_hstmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
-  SQLSetStmtAttr(m_hstmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
-  for (size_t c = 0; c < columns; ++c) {
-    const SQLULEN size = m_sizes[c] > 0 ? m_sizes[c] : static_cast<SQLULEN>(widths[c]);
-    const SQLRETURN rc = SQLBindParameter(m_hstmt, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                          static_cast<SQLSMALLINT>(m_types[c]), size,
-                                          static_cast<SQLSMALLINT>(m_scales[c]), buffers[c].data(),
-                                          static_cast<SQLLEN>(widths[c] * sizeof(SQLWCHAR)), lengths[c].data());
+  m_rows.clear();
+  m_nulls.clear();
+}
+
+void OdbcBatchInsert::InsertRows(size_t first, size_t count) {
+  // A multi-row INSERT, prepared once for full chunks: one round trip a chunk.
+  if (!m_hstmt || m_nPrepared != count) {
+    if (m_hstmt) SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+    m_hstmt = m_pDb->AllocStatement();
+    if (!m_hstmt) OdbcThrowText(SQL_ERROR, u"The statement cannot be allocated.");
+    std::u16string sql = m_strHead;
+    for (size_t r = 0; r < count; ++r) sql += (r ? u", " : u"") + m_strRow;
+    const SQLRETURN rc = SQLPrepareW(m_hstmt, OdbcW(sql), SQL_NTS);
     if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+    m_nPrepared = count;
+  }
+  const size_t columns = m_types.size();
+  std::vector<std::u16string> texts(count * columns);
+  std::vector<SQLLEN> lengths(count * columns);
+  for (size_t r = 0; r < count; ++r) {
+    const std::vector<std::u16string>& row = m_rows[first + r];
+    const std::vector<bool>& nulls = m_nulls[first + r];
+    for (size_t c = 0; c < columns; ++c) {
+      const size_t k = r * columns + c;
+      const bool null = c >= row.size() || (c < nulls.size() && nulls[c]);
+      texts[k] = null ? u"" : OdbcTemporalText(row[c], m_types[c]);
+      lengths[k] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(texts[k].size() * sizeof(SQLWCHAR));
+      const SQLULEN size = m_sizes[c] > 0 ? m_sizes[c] : std::max<SQLULEN>(texts[k].size(), 1);
+      const SQLRETURN rc = SQLBindParameter(m_hstmt, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                            static_cast<SQLSMALLINT>(m_types[c]), size,
+                                            static_cast<SQLSMALLINT>(m_scales[c]), OdbcW(texts[k]),
+                                            static_cast<SQLLEN>((texts[k].size() + 1) * sizeof(SQLWCHAR)),
+                                            &lengths[k]);
+      if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+    }
   }
   const SQLRETURN rc = SQLExecute(m_hstmt);
   if (!OdbcOk(rc) && rc != SQL_NO_DATA) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
   SQLFreeStmt(m_hstmt, SQL_CLOSE);
   SQLFreeStmt(m_hstmt, SQL_RESET_PARAMS);
-  m_nInserted += static_cast<long>(rows);
-  m_rows.clear();
-  m_nulls.clear();
+  m_nInserted += static_cast<long>(count);
 }

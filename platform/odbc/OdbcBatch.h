@@ -1,6 +1,6 @@
-// OdbcBatchInsert: a parameterised INSERT executed for many rows at once,
-// the rows given as texts and bound as arrays of parameters
-// (SQL_ATTR_PARAMSET_SIZE), each parameter typed as its target column.
+// OdbcBatchInsert: many rows inserted with few statements: multi-row
+// parameterised INSERTs, the rows given as texts, each parameter typed as its
+// target column.
 #pragma once
 
 #include <string>
@@ -31,6 +31,8 @@ public:
   long GetRowsInserted() const { return m_nInserted; }
 
 private:
+  void InsertRows(size_t first, size_t count);
+
   CHxDatabase* m_pDb;
   std::u16string m_strTable;
   std::vector<std::u16string> m_columns;
@@ -42,4 +44,7 @@ private:
   std::vector<std::vector<std::u16string>> m_rows;
   std::vector<std::vector<bool>> m_nulls;
   long m_nInserted = 0;
+  std::u16string m_strHead, m_strRow;
+  int m_nRowsPerStatement = 1;
+  size_t m_nPrepared = 0;
 };

@@ -277,6 +277,15 @@ TEST(KvtDbAdoLink, QuotedNamesAndNamesCarryingSql) {
   plain.SetAdoLink(AdoLink(1, connect, u"my table"), 1, 1);
   ASSERT_EQ(plain.AdoRefresh(1, nullptr), 1);
   EXPECT_EQ(plain.GetRecordCount(), 2);
+  // A table link writes itself back; a query link cannot.
+  plain.SetText(0, 1, u"9");
+  ASSERT_EQ(plain.AdoWriteBack(nullptr), 1);
+  KvtDb loaded;
+  ASSERT_EQ(loaded.AdoLoadQuery(connect, u"", u"", u"SELECT n FROM \"my table\" ORDER BY n DESC", nullptr), 1);
+  EXPECT_EQ(loaded.GetTextString(0, 1, 0).substr(0, 1), u"9");
+  KvtDb query;
+  query.SetAdoLink(AdoLink(2, connect, u"SELECT 1"), 1, 1);
+  EXPECT_EQ(query.AdoWriteBack(nullptr), 0);
   // "[...]" names parse as delimited identifiers; names carrying SQL are refused.
   KvtDb bracketed;
   bracketed.SetAdoLink(AdoLink(1, connect, u"[my table]"), 1, 1);
