@@ -260,7 +260,7 @@ uint16_t Part16(double v) { return static_cast<uint16_t>(static_cast<uint64_t>(s
 
 int64_t Trunc64(double v) { return std::isfinite(v) ? static_cast<int64_t>(std::trunc(std::clamp(v, -9.2e18, 9.2e18))) : 0; }
 
-const char16_t* WeekdayName(int weekday) {
+const char16_t* CalcWeekdayName(int weekday) {
   static const char16_t* const kJapanese[] = {u"", u"日曜", u"月曜", u"火曜", u"水曜", u"木曜", u"金曜", u"土曜"};
   static const char16_t* const kEnglish[] = {u"", u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   static const bool japanese = HxIsJapanese() != 0;
@@ -398,7 +398,7 @@ int KvtCalcTextFunction(const KvtCalcContext& context, int code, CalcValue* args
     case 310: out.number = n(0) == 0 ? 0 : DateTimeWeekday(n(0)); return 1;
     case 313: {
       const int weekday = n(0) == 0 ? 0 : DateTimeWeekday(n(0));
-      setText(WeekdayName(weekday));
+      setText(CalcWeekdayName(weekday));
       out.number = weekday;
       return 1;
     }

@@ -24,7 +24,11 @@
 #include "db/KvtMemo.h"
 #include "util/HxMemFile.h"
 
+class CHxDatabase;
+class CRecordsetEx;
+class DbErrorInfo;
 class DbSearchCore;
+class KvtAdoRecordset;
 struct KvtDbNdvHead;
 class KvtDb;
 class KvtDbOwner;
@@ -187,6 +191,76 @@ public:
   KvtDbDaoLink& GetDaoLink() { return m_DaoLink; }
   KvtDbAdoLink& GetAdoLink() { return m_AdoLink; }
   CMemFile& GetLinkBuffer() { return m_LinkBuffer; }
+
+  // ---- outside-database links (db/KvtDbLinkState.cpp, KvtDbDaoLink.cpp, KvtDbAdoLink.cpp) ----
+  // An ADO-style link with a mode wins over the ODBC ("DAO") link.
+  int IsAdoLinked() const { return m_bLinkActive && m_AdoLink.Mode != 0; }
+  int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != 0; }
+  int IsDaoLinked() const { return m_bLinkActive && !IsAdoLinked(); }
+  int IsDaoLinkKept() const { return m_bLinkDefined && !IsAdoLinkKept(); }
+  // 1 when the link is in table mode (its table name copied out when asked).
+  int GetAdoTableName(std::u16string* name = nullptr) const;
+  int GetDaoTableName(std::u16string* name = nullptr) const;
+  int GetLinkTableName(std::u16string* name = nullptr) const;
+  // Store a link with its active and kept flags (the table becomes modified).
+  void SetAdoLink(const KvtDbAdoLink& link, int active, int kept);
+  void SetDaoLink(const KvtDbDaoLink& link, int active, int kept);
+  // Set by a successful refresh and never cleared.
+  int IsLinkFresh() const { return m_nLinkRefreshState; }
+  // The link's import schema, rewound; null when empty unless asked anyway.
+  CMemFile* GetLinkSchema(int evenWhenEmpty);
+  // Clears the change marks of the records (after a refresh or a write-back).
+  void ClearMarks() { ClearStatus(); }
+  // The ODBC link: read the linked table or query again (always when forced).
+  int DaoRefresh(int force, DbErrorInfo* err) { return DoDaoRefresh(force, err); }
+  int DoDaoRefresh(int force, DbErrorInfo* err);
+  int LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err);
+  int SetDaoLinkAndRefresh(const std::u16string& path, const std::u16string& connect, int mode,
+                           const std::u16string& name, const std::u16string& sql, DbErrorInfo* err);
+  // The ADO-style link: the same through the ADO facade over ODBC.
+  int AdoRefresh(int force, DbErrorInfo* err);
+  int LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields);
+  // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
+  int AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                   const std::u16string& table, DbErrorInfo* err);
+  int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                   const std::u16string& sql, DbErrorInfo* err);
+  int AdoLoadProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                       const std::u16string& procedure, DbErrorInfo* err);
+  // Writes the table back to its ADO-style link in table mode (query and
+  // procedure links cannot take rows over ODBC: 0).
+  int AdoWriteBack(DbErrorInfo* err);
+  // New tables from outside sources (null on failure, the reason in `error`).
+  static KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error);
+  static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
+                                 const std::u16string& database, const std::u16string& source,
+                                 const std::u16string& user, const std::u16string& password, std::u16string* error);
+  // The bulk paths of a linked "{SQL Server}" table (rows moved through ODBC);
+  // a failure's text is appended to the message.
+  int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
+  int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
+  // Writing the table into outside tables (db/KvtDbOdbcExport.cpp). Flags:
+  // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
+  // follow links, 0x1000 empty the outside table instead of re-creating it.
+  // The column list of a CREATE TABLE; the DBMS name picks its type names.
+  std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
+                                 const std::u16string& dbms = u"");
+  int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
+    return DoExportToOdbc(file, connect, table, followLinks, flags, fields, err);
+  }
+  int DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                     int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
+  int InsertIntoOdbcTable(CHxDatabase* db, const std::u16string& table, int flags, const std::vector<int>* fields,
+                          DbErrorInfo* err);
+  int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                       const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
+                       const std::vector<int>* fields);
+  int WriteBackToLink(std::u16string* message);
+  // Updates the rows whose key (the first field) matches, inserts the others.
+  int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
+                        const std::u16string& table, const std::vector<int>& fields, const std::vector<int>& records,
+                        std::u16string* message);
 
   // Pair map (first int in the high half of the key).
   int GetPairValue(int first, int second, int* value) const;

@@ -297,10 +297,15 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
   } catch (const CMemoryException&) {
     return fail(KvtErrWriteTable);
   }
-  if (m_bLinkActive && NdvAdoDefined(*this) && m_nRecords > 0 &&
-      m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (m_AdoLink.Value & 2))
-    return fail(KvtErrDbBulkUpdate);  // the bulk copy belongs to the database-link code, not here
   SetModified(FALSE);
+  // The outside table takes the rows after the file has them; a failure is
+  // reported while the file stays written. Images in memory (duplicates,
+  // embedded copies) write nothing outside.
+  if (!dynamic_cast<CMemFile*>(file) && m_bLinkActive && NdvAdoDefined(*this) && m_nRecords > 0 &&
+      m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (m_AdoLink.Value & 2)) {
+    std::u16string message;
+    if (!BulkUpdate(&message) && error) *error = KvtErrDbBulkUpdate;
+  }
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/DbErrorInfo.h"
 #include "db/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -15,6 +16,7 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtScript.h"
 #include "doc/KvtValueStores.h"
+#include "platform/odbc/OdbcException.h"
 #include "util/HxFileBase.h"
 
 const std::string& KvtDbProtectedColumnKey() {
@@ -224,8 +226,28 @@ int NdvReadAdoBlock(CFile* file, KvtDb& t, const _FILEPTR& entry, uint64_t base)
 
 int NdvRefreshLinks(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
+  DbErrorInfo err;
+  if (t.IsDaoLinked()) {
+    if (t.DaoRefresh(0, &err)) return 1;
+    if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    return 0;
+  }
+  std::u16string message;
+  if ((t.GetAdoLink().Value & 1) && t.BulkRefresh(&message)) return 1;
+  if (t.AdoRefresh(0, &err)) return 1;
   if (error) *error = KvtErrDbRefresh;
   return 0;
+}
+
+int NdvRefreshLinksOld(KvtDb& t, int* error) {
+  if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
+  DbErrorInfo err;
+  if (t.IsDaoLinked()) {
+    if (t.DaoRefresh(0, &err)) return 1;
+    if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    return err.m_nCode == kOdbcErrLoginRefused ? 0 : 1;
+  }
+  return t.AdoRefresh(0, &err);
 }
 
 // ---- multi-user states ------------------------------------------------------------------------

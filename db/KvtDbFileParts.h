@@ -130,10 +130,15 @@ bool NdvAdoDefined(const KvtDb& table);
 // multi-user mode when the whole block came.
 void NdvWriteMultiUser(CFile* file, KvtDb& table, _FILEPTR* entry, uint64_t base);
 void NdvReadMultiUser(CFile* file, KvtDb& table, const _FILEPTR& entry, uint64_t base);
-// The refresh of an active outside-database link after a read: the link code
-// is not part of this library, so an active link answers 1012 and the stored
-// records stay.
+// The refresh of an active outside-database link after a ".ndv" read: the
+// ODBC link (a refused login 1005, another failure 1012), or the ADO-style
+// link (the bulk path first when its option bit 0 is set; a failure 1012).
+// 0 when the read fails; the stored records stay.
 int NdvRefreshLinks(KvtDb& table, int* error);
+// The same after reading an older form: an ODBC failure other than a refused
+// login sets 1012 and reading goes on; an ADO-style failure fails the read
+// without a code.
+int NdvRefreshLinksOld(KvtDb& table, int* error);
 
 // Link blocks (head entries 4 and 13). The writers place the block at the
 // file's position and fill the head entry; the readers set the table's link.

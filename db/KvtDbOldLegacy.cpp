@@ -174,8 +174,9 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   SetFont(lf);
   m_bLinkActive = head.nLinkActive;
   m_nDispMode = head.nDispMode;
-  NdvRefreshLinks(*this, error);
+  const int refreshed = NdvRefreshLinksOld(*this, error);
   SetModified(FALSE);
+  if (!refreshed) return FALSE;
   SetFormatVersion(500);
   return TRUE;
 }

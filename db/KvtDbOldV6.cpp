@@ -246,8 +246,9 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
   m_bLinkActive = head.nLinkActive;
   m_nDispMode = head.nDispMode;
   m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
-  NdvRefreshLinks(*this, error);
+  const int refreshed = NdvRefreshLinksOld(*this, error);
   SetModified(FALSE);
+  if (!refreshed) return FALSE;
   SetFormatVersion(600);
   return TRUE;
 }

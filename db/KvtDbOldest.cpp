@@ -215,7 +215,7 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   m_bLinkActive = head.LinkActive;
   m_nDispMode = head.DispMode;
   int ignored = 0;
-  NdvRefreshLinks(*this, &ignored);
+  NdvRefreshLinksOld(*this, &ignored);
   file->Seek(static_cast<int64_t>(std::min<uint64_t>(furthest, file->GetLength())), CFile::begin);
   SetModified(FALSE);
   SetFormatVersion(400);

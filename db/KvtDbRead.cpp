@@ -239,9 +239,9 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
 
   TakeNdvHead(head);
   if (incomplete && error) *error = KvtErrRead;
-  if (flags & kNdvFlagRecords) NdvRefreshLinks(*this, error);
+  const BOOL refreshed = (flags & kNdvFlagRecords) ? NdvRefreshLinks(*this, error) : TRUE;
   SetModified(FALSE);
-  return TRUE;
+  return refreshed;
 }
 
 void KvtDb::TakeNdvHead(const KvtDbNdvHead& head) {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "db/DbErrorInfo.h"
 #include "db/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbXml.h"
 #include "db/KvtNoteDef.h"
@@ -309,9 +311,15 @@ int KvtDb::ReadTableChild(const COXParserElement* e) {
 }
 
 void KvtDb::OnXmlClose(KvtBaseParser*) {
-  // The outside-database link (when one is defined) is refreshed by the link
-  // code; without it the records read from the file stay.
   Refresh(0xFFFF);
+  // An active outside-database link is read again, forced; a failure keeps
+  // the records read from the file.
+  if (m_bLinkActive) {
+    DbErrorInfo discarded;
+    if (IsDaoLinked() && NdvDaoDefined(*this)) DaoRefresh(1, &discarded);
+    if (IsAdoLinked()) AdoRefresh(1, &discarded);
+    Refresh(0xFFFF);
+  }
   if (m_pLayer && m_nKind >= 1 && m_nKind <= 4) {
     const int n = m_pLayer->GetElementCount(m_nKind);
     if (n != m_nRecords) SetRecordCount(n);

@@ -12,6 +12,7 @@ packages=(
   qpdf poppler-utils proj-bin libproj-dev gdal-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   clang libclang-rt-dev
   duktape-dev curl nginx
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
 )
 
 missing=()

@@ -525,6 +525,18 @@ def netconnect(c):
           "<Passwd>!!</Passwd><Request Flags=\"-1\"/></NetConnectParams>")
 
 
+def odbcconnect(c):
+    """Connection strings of outside-database links, values to quote, and date texts."""
+    c.add(0, "driver", "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=d;Uid=u;Pwd={p;w}}d}")
+    c.add(0, "provider", "Provider=MSDASQL.1;DSN=x;PASSWORD=secret;Extended Properties=\"a=b\"")
+    c.add(0, "broken", "Driver={unclosed;PWD=;=;;  ;key")
+    c.add(1, "braces", " a;b}c{ ")
+    c.add(1, "japanese", "東京;都")
+    c.add(2, "stamp", "2024/1/2  3:04:05")
+    c.add(2, "time", "13:14")
+    c.add(2, "odd", "99999999-1-1")
+
+
 def exchange(c):
     """dBASE files written from the published layout, delimited texts, type files, HTML tables."""
     def dbf(fields, rows, length=None, end=b"\x1a"):
@@ -658,6 +670,7 @@ def main():
     hmesh(Corpus("hmesh"))
     storedpath(Corpus("storedpath"))
     netconnect(Corpus("netconnect"))
+    odbcconnect(Corpus("odbcconnect"))
 
 
 if __name__ == "__main__":

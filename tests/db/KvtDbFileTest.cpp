@@ -178,7 +178,7 @@ TEST(KvtDbFile, EveryTypeWithSectionsRoundTrips) {
   EXPECT_EQ(Image(back), image);
 }
 
-TEST(KvtDbFile, ActiveOutsideLinkStoresNoRecordsAndRefreshIsNotAvailable) {
+TEST(KvtDbFile, ActiveOutsideLinkStoresNoRecordsAndAFailedRefreshFailsTheRead) {
   for (bool ado : {false, true}) {
     KvtDb t;
     t.InsertField(new KvtDbField(1));
@@ -198,7 +198,7 @@ TEST(KvtDbFile, ActiveOutsideLinkStoresNoRecordsAndRefreshIsNotAvailable) {
 
     KvtDb back;
     int error = 0;
-    EXPECT_EQ(Read(back, image, &error), TRUE);
+    EXPECT_EQ(Read(back, image, &error), FALSE);  // no such outside database
     EXPECT_EQ(error, KvtErrDbRefresh);
     EXPECT_EQ(back.GetRecordCount(), 0);
     EXPECT_EQ(back.IsLinkActive(), 1);

@@ -1,0 +1,302 @@
+// KvtDb: the ADO-style link of a table and its refresh.
+#include "db/DbErrorInfo.h"
+#include "db/KvtAdoLink.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbLinkSql.h"
+#include "db/KvtDbSchema.h"
+#include "db/KvtsoConverter.h"
+#include "util/HxConf.h"
+#include "util/HxPath.h"
+#include "util/HxSafeCopy.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+constexpr int kNewCharSize = 16;
+
+int EnvSetting(const char16_t* key, int fallback) { return HxConfGetInt(u"SystemEnvMgr", key, fallback); }
+
+// A new field for a column of an ADO type.
+KvtDbField* NewFieldForAdoType(int adoType, bool numericAsDecimal, bool noDecimal) {
+  KvtDbField* f = nullptr;
+  switch (adoType) {
+    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: case adUnsignedSmallInt:
+    case adUnsignedInt:
+      f = new KvtDbField(kFtInteger);
+      f->Nullable = 1;
+      break;
+    case adBigInt: case adUnsignedBigInt:
+      f = new KvtDbField(kFtInteger64);
+      f->Nullable = 1;
+      break;
+    case adSingle: case adDouble:
+      f = new KvtDbField(kFtReal);
+      f->Disp1 = 12;
+      f->Disp2 = 3;
+      f->Nullable = 1;
+      break;
+    case adCurrency:
+      f = new KvtDbField(kFtReal);
+      f->Flags |= kFieldCurrency;
+      break;
+    case adDate: case adDBTimeStamp:
+      f = new KvtDbField(kFtDateTime);
+      f->DateTimeType = 0x11;
+      break;
+    case adBoolean: f = new KvtDbField(kFtBool); break;
+    case adLongVarBinary: f = new KvtDbField(kFtBlob); break;
+    case adNumeric:
+      if (!numericAsDecimal) {
+        f = new KvtDbField(kFtNumeric);
+        break;
+      }
+      [[fallthrough]];
+    case adDecimal:
+      if (noDecimal) {
+        f = new KvtDbField(kFtReal);
+        f->Disp1 = 12;
+        f->Disp2 = 0;
+      } else {
+        f = new KvtDbField(kFtDecimal);
+      }
+      f->Nullable = 1;
+      break;
+    default: f = new KvtDbField(kFtString); break;
+  }
+  return f;
+}
+
+// Opens the link's record set on an open connection; null with `err` filled.
+std::unique_ptr<KvtAdoRecordset> OpenLinkRecordset(KvtAdoConnection& c, const KvtDbAdoLink& link, DbErrorInfo* err) {
+  auto set = std::make_unique<KvtAdoRecordset>(&c);
+  bool ok = false;
+  if (link.Mode == 1) ok = set->OpenTable(link.TableName, EnvSetting(u"ADONoQuot", 0) != 0);
+  else if (link.Mode == 2) ok = set->OpenQuery(link.SQL);
+  else if (link.Mode == 3) ok = set->OpenProcedure(link.ProcName);
+  if (ok) return set;
+  if (err && link.Mode >= 1 && link.Mode <= 3) err->SetFromAdoRecordset(*set);
+  return nullptr;
+}
+
+void ApplyLinkSchema(KvtDb& table) {
+  CMemFile* schema = table.GetLinkSchema(0);
+  if (!schema) return;
+  FieldSchema reader(FieldSchema::kImport);
+  reader.ApplyImportFile(schema, &table);
+}
+
+}  // namespace
+
+int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
+  if (!m_bLinkActive) return 0;
+  if (!force && m_nLinkRefreshState) return 1;
+  const KvtDbAdoLink link = m_AdoLink;
+  if (link.Mode == 0) return 0;
+  KvtAdoConnection connection;
+  connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
+  if (!connection.Open(link.Connect, link.User, link.Password)) {
+    if (err) err->SetFromAdoConnection(connection);
+    // The outside converter reads the source in its own process.
+    const std::u16string title = GetTitle();
+    std::u16string messages;
+    KvtsoConverter converter;
+    if (converter.Import(link, this, &messages)) {
+      ApplyLinkSchema(*this);
+      SetTitle(title);
+      return 1;
+    }
+    if (err) {
+      err->m_nKind = 3;
+      err->m_strDescription = messages;
+    }
+    return 0;
+  }
+  std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
+  if (GetLinkSchema(0)) RemoveAllFields();  // the schema rebuilds the field definitions
+  const int ok = set ? LoadRecordset(set.get(), err, 0) : 0;
+  set.reset();
+  if (ok) {
+    ClearMarks();
+    m_nLinkRefreshState = 1;
+  }
+  ApplyLinkSchema(*this);
+  return ok;
+}
+
+int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) {
+  if (!set) return 0;
+  const int n = set->GetColumnCount();
+  if (n < 1) return 0;
+  const bool noDecimal = EnvSetting(u"NoDecimal", 0) != 0;
+  const bool numericAsDecimal = EnvSetting(u"NumericAsDecimal", 0) != 0;
+  std::vector<int> map(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; ++i) {
+    const std::u16string name = set->GetColumnName(i);
+    const int existing = newFields ? -1 : FindField(name.c_str());
+    if (existing >= 0) {
+      map[static_cast<size_t>(i)] = existing;
+      continue;
+    }
+    KvtDbField* f = NewFieldForAdoType(set->GetColumnType(i), numericAsDecimal, noDecimal);
+    HxSafeCopy(f->Name, name.c_str(), 256);
+    const int actual = set->GetActualSize(i);
+    f->CharSize = actual > 0 ? actual : kNewCharSize;
+    if (InsertField(f)) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
+  }
+  SetRecordCount(0);
+  auto storeRow = [&](bool guarded) {
+    AddRecords(1, 0);
+    const int record = m_nRecords;
+    for (int i = 0; i < n; ++i) {
+      const int field = map[static_cast<size_t>(i)];
+      if (field < 0) continue;
+      if (GetField(field)->Type == kFtBlob) {
+        const std::vector<uint8_t>& bytes = set->GetValueBytes(i);
+        if (!bytes.empty()) SetBlobBytes(field, record, bytes.data(), static_cast<int>(bytes.size()));
+        continue;
+      }
+      std::u16string text = set->GetValueText(i);
+      HxTrimRight(text);
+      SetText(field, record, text.c_str());
+    }
+    (void)guarded;
+  };
+  try {
+    while (!set->IsEOF()) {
+      storeRow(false);
+      set->MoveNext();
+    }
+  } catch (const KvtComError& e) {
+    if (err) err->SetComError(e);
+    SetRecordCount(0);
+    try {
+      set->MoveFirst();
+      while (!set->IsEOF()) {
+        storeRow(true);
+        set->MoveNext();
+      }
+    } catch (const KvtComError& again) {
+      if (err) err->SetComError(again);
+    }
+  }
+  if (err && err->m_nCode == 0) {
+    err->m_nKind = 3;
+    err->m_nCode = set->GetLastErrorCode();
+    err->m_strDescription = set->GetLastErrorText();
+    err->m_strSource = set->GetQueryText();
+  }
+  return 1;
+}
+
+namespace {
+// Connect, open the source of a mode and load it.
+int AdoLoad(KvtDb& table, int mode, const std::u16string& connect, const std::u16string& user,
+            const std::u16string& password, const std::u16string& source, DbErrorInfo* err) {
+  KvtAdoConnection connection;
+  connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
+  if (!connection.Open(connect, user, password)) {
+    if (err) err->SetFromAdoConnection(connection);
+    return 0;
+  }
+  KvtDbAdoLink link;
+  link.Mode = mode;
+  (mode == 1 ? link.TableName : mode == 2 ? link.SQL : link.ProcName) = source;
+  std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
+  return set ? table.LoadRecordset(set.get(), err, 0) : 0;
+}
+}  // namespace
+
+int KvtDb::AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                        const std::u16string& table, DbErrorInfo* err) {
+  return AdoLoad(*this, 1, connect, user, password, table, err);
+}
+
+int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                        const std::u16string& sql, DbErrorInfo* err) {
+  return AdoLoad(*this, 2, connect, user, password, sql, err);
+}
+
+int KvtDb::AdoLoadProcedure(const std::u16string& connect, const std::u16string& user,
+                            const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err) {
+  return AdoLoad(*this, 3, connect, user, password, procedure, err);
+}
+
+int KvtDb::AdoWriteBack(DbErrorInfo* err) {
+  if (!m_bLinkActive || m_AdoLink.Mode != 1) return 0;
+  return ExportToAdoTable(m_AdoLink.Connect, m_AdoLink.User, m_AdoLink.Password, m_AdoLink.TableName, err, 0, 0x1000,
+                          nullptr);
+}
+
+KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error) {
+  KvtDbAdoLink link;
+  link.Mode = 1;
+  link.Connect = connect;
+  link.TableName = table;
+  auto* db = new KvtDb();
+  db->SetAdoLink(link, 1, 1);
+  DbErrorInfo err;
+  if (!db->AdoRefresh(1, &err)) {
+    if (error) *error = err.GetText();
+    delete db;
+    return nullptr;
+  }
+  db->SetTitle(table);
+  return db;
+}
+
+KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
+                               const std::u16string& database, const std::u16string& source,
+                               const std::u16string& user, const std::u16string& password, std::u16string* error) {
+  if (kind.empty() || database.empty() || source.empty()) return nullptr;
+  KvtDbAdoLink link;
+  link.Connect = MakeOdbcConnectString(kind, server, database);
+  // Only the keyword tests ignore case: the text itself (its literals) stays as written.
+  const bool query = HxFindNoCase(source, u"SELECT ") != std::u16string::npos || HxEqualsNoCase(server, u"@Query");
+  if (query) {
+    link.Mode = 2;
+    link.SQL = source;
+  } else {
+    link.Mode = 1;
+    link.TableName = source;
+  }
+  if (!user.empty() && !password.empty()) {
+    link.User = user;
+    link.Password = password;
+  }
+  KvtAdoConnection connection;
+  connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
+  if (!connection.Open(link.Connect, link.User, link.Password)) {
+    if (error) *error = connection.GetLastErrorDescription();
+    return nullptr;
+  }
+  auto set = std::make_unique<KvtAdoRecordset>(&connection);
+  const bool opened = query ? set->OpenQuery(link.SQL) : set->OpenTable(link.TableName, false);
+  if (!opened) {
+    if (error) *error = set->GetLastErrorText();
+    return nullptr;
+  }
+  auto* db = new KvtDb();
+  db->SetAdoLink(link, 1, 1);
+  if (!db->LoadRecordset(set.get(), nullptr, 1)) {
+    if (error) *error = set->GetLastErrorText();
+    delete db;
+    return nullptr;
+  }
+  std::u16string title;
+  if (!query) {
+    title = source;
+  } else {
+    const size_t from = HxFindNoCase(source, u"FROM ");
+    if (from != std::u16string::npos) {
+      const size_t begin = from + 5;
+      const size_t end = source.find(u' ', begin);
+      title = source.substr(begin, end == std::u16string::npos ? std::u16string::npos : end - begin);
+    } else {
+      title = HxPathParts(database.c_str()).Name();
+    }
+  }
+  db->SetTitle(title);
+  db->m_nLinkRefreshState = 1;
+  return db;
+}

@@ -1,0 +1,200 @@
+// KvtDb: the ODBC ("DAO") link of a table and its refresh.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "db/DbErrorInfo.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbLinkSql.h"
+#include "platform/odbc/OdbcAccess.h"
+#include "platform/odbc/OdbcConnect.h"
+#include "platform/win/WinUtf8.h"
+#include "util/HxOsPath.h"
+#include "util/HxSafeCopy.h"
+
+namespace {
+
+constexpr int kLinkTextMax = 8192;  // characters of a value read from the outside
+constexpr int kNewCharSize = 16;
+
+// The field a column of an ODBC result becomes; `read` is false for a column
+// that is not read.
+KvtDbField* NewFieldForSqlType(int sqlType, bool* read) {
+  *read = true;
+  int type = kFtString;
+  int dateTime = -1;
+  bool real = false, charSize = false;
+  switch (sqlType) {
+    case kSqlTinyInt: case kSqlInteger: case kSqlSmallInt: type = kFtInteger; break;
+    case kSqlBigInt: type = kFtInteger64; break;
+    case kSqlNumeric: case kSqlFloat: case kSqlReal: case kSqlDouble: type = kFtReal; real = true; break;
+    case kSqlDecimal: type = kFtDecimal; break;
+    case kSqlBit: type = kFtBool; break;
+    case kSqlTypeDate: type = kFtDateTime; dateTime = 0x10; charSize = true; break;
+    case kSqlTime: case kSqlTypeTime: type = kFtDateTime; dateTime = 0x01; charSize = true; break;
+    case kSqlDateTime: case kSqlTimestamp: case kSqlTypeTimestamp:
+      type = kFtDateTime; dateTime = 0x11; charSize = true; break;
+    case kSqlLongVarBinary: charSize = true; *read = false; break;
+    default: charSize = true; break;
+  }
+  auto* f = new KvtDbField(type);
+  if (real) {
+    f->Disp1 = 12;
+    f->Disp2 = 3;
+  }
+  if (dateTime >= 0) f->DateTimeType = static_cast<uint8_t>(dateTime);
+  if (charSize) f->CharSize = kNewCharSize;
+  return f;
+}
+
+// The driver's completed connect string as the link keeps it: no password
+// that the link's own string did not carry.
+std::u16string KeptConnect(const std::u16string& own, const std::u16string& completed) {
+  if (completed.empty()) return own;
+  std::u16string kept = completed;
+  // Drivers that answer with an empty DSN and no driver name (the SQLite
+  // driver) keep the driver the link named.
+  if (!OdbcConnectHasKey(kept, u"Driver") && OdbcConnectValue(kept, u"DSN").empty()) {
+    const std::u16string driver = OdbcConnectValue(own, u"Driver");
+    if (!driver.empty()) kept = OdbcPair(u"Driver", driver) + u";" + OdbcDropKey(kept, u"DSN");
+  }
+  if (OdbcConnectHasKey(own, u"PWD") || OdbcConnectHasKey(own, u"Password")) return kept;
+  return OdbcDropPassword(kept);
+}
+
+// A database file that exists and cannot be written opens read-only and exclusively.
+bool IsReadOnlyFile(const std::u16string& path) {
+  const std::string os = HxOsPath(path);
+  struct stat st {};
+  return !os.empty() && stat(os.c_str(), &st) == 0 && access(os.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
+  if (!m_bLinkActive) return 0;
+  if (!force && m_nLinkRefreshState) return 1;
+  KvtDbDaoLink link = m_DaoLink;
+  CODBCAccess access;
+  if (link.Path.empty()) {
+    try {
+      if (!access.OpenReadOnly(link.Connect)) return 0;
+    } catch (const CDBException& e) {
+      if (err) err->SetDbException(&e);
+      return 0;
+    }
+    link.Connect = KeptConnect(link.Connect, access.GetDatabase().GetCompletedConnect());
+    SetDaoLink(link, 1, 1);
+  } else {
+    // The driver reads the file by its system path.
+    const std::u16string file = WinU16FromUtf8(HxOsPath(link.Path));
+    const int readOnly = IsReadOnlyFile(link.Path) ? 1 : 0;
+    if (file.empty()) {
+      if (err) {
+        err->m_nCode = 1;
+        err->m_strDescription = u"Argument Invalid!";
+      }
+      return 0;
+    }
+    if (!access.ConfigDataSource(0, OdbcDefaultDsnName(link.Path), file, 1, u"", readOnly, readOnly)) {
+      if (err) {
+        err->m_nCode = access.GetError() ? access.GetError() : access.GetErrorKind();
+        err->m_strDescription = access.GetErrorText();
+      }
+      return 0;
+    }
+  }
+  std::u16string sql;
+  if (link.Mode == 1) sql = u"SELECT * FROM " + LinkQuoteName(access.GetDatabase(), link.TableName);
+  else if (link.Mode == 2) sql = link.SQL;
+  else return 0;
+  CRecordsetEx set(&access.GetDatabase());
+  if (!set.Open(CRecordsetEx::useDefault, sql, CRecordsetEx::readOnly)) {
+    if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
+    return 0;
+  }
+  if (!LoadOdbcRecordset(&set, 0, err)) return 0;
+  ClearMarks();
+  if (GetSelectedCount() > 0) {
+    const BOOL modified = IsModified();
+    int last = 0;
+    if (!GetSelectedRecord(GetSelectedCount() - 1, &last) || last > m_nRecords) ClearSelection();
+    SetModified(modified);
+  }
+  m_nLinkRefreshState = 1;
+  return 1;
+}
+
+int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err) {
+  if (!set) return 0;
+  const int n = set->GetODBCFieldCount();
+  if (n <= 0) return 0;
+  std::vector<int> map(static_cast<size_t>(n), -1);  // field of each column, -1 not read
+  for (int i = 0; i < n; ++i) {
+    CODBCFieldInfo info;
+    set->GetODBCFieldInfo(i, info);
+    const int existing = newFields ? -1 : FindField(info.m_strName.c_str());
+    if (existing >= 0) {
+      map[static_cast<size_t>(i)] = existing;
+      continue;
+    }
+    bool read = true;
+    KvtDbField* f = NewFieldForSqlType(info.m_nSQLType, &read);
+    HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
+    if (!InsertField(f)) continue;
+    if (read) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
+  }
+  SetRecordCount(0);
+  std::u16string text;
+  try {
+    while (!set->IsEOF()) {
+      AddRecords(1, 0);
+      const int record = m_nRecords;
+      for (int i = 0; i < n; ++i) {
+        if (map[static_cast<size_t>(i)] < 0) continue;
+        set->GetFieldText(i, text, kLinkTextMax);
+        SetText(map[static_cast<size_t>(i)], record, text.c_str());
+      }
+      set->MoveNext();
+    }
+    return 1;
+  } catch (const CDBException& e) {
+    if (err) err->SetDbException(&e);
+  }
+  // A second pass that keeps what can be read.
+  SetRecordCount(0);
+  try {
+    set->MoveFirst();
+    while (!set->IsEOF()) {
+      AddRecords(1, 0);
+      const int record = m_nRecords;
+      for (int i = 0; i < n; ++i) {
+        if (map[static_cast<size_t>(i)] < 0) continue;
+        try {
+          set->GetFieldValue(i, text);
+        } catch (const CDBException&) {
+          text.clear();
+        }
+        SetText(map[static_cast<size_t>(i)], record, text.c_str());
+      }
+      set->MoveNext();
+    }
+  } catch (const CDBException& e) {
+    if (err) err->SetDbException(&e);
+  }
+  return 1;
+}
+
+int KvtDb::SetDaoLinkAndRefresh(const std::u16string& path, const std::u16string& connect, int mode,
+                                const std::u16string& name, const std::u16string& sql, DbErrorInfo* err) {
+  KvtDbDaoLink link;
+  link.Path = path;
+  link.Connect = connect;
+  link.Mode = mode;
+  link.Title = name;
+  link.SQL = sql;
+  link.TableName = mode == 1 ? name : u"";
+  link.QueryName = mode == 0 ? name : u"";
+  SetDaoLink(link, 1, 1);
+  return DoDaoRefresh(1, err);
+}
