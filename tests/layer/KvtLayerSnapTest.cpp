@@ -196,3 +196,21 @@ TEST(KvtLayerSnap, TwoThreadsOnOneIndexedLayerGetTheirOwnHits) {
   EXPECT_EQ(f1, 0);
   EXPECT_EQ(f2, 0);
 }
+
+TEST(KvtLayerSnap, DegreeFrameWeighsLatitudeOffsetsMore) {
+  KvtLayer layer;
+  layer.SetCoordType(2);
+  const _FPOINT corners[4] = {{135, 35}, {135, 36}, {136, 36}, {136, 35}};
+  layer.SetCorners(corners);
+  LayerBuilder b(layer);
+  const int east = b.Arc({{135.51, 35.5}, {135.51, 35.0}});     // 0.01 degrees east
+  const int north = b.Arc({{135.5, 35.509}, {135.0, 35.509}});  // 0.009 degrees north
+  EXPECT_EQ(SnapAt(layer, {135.5, 35.5}, 0x1, 0.05, 0.05).hits[0].ID, east);
+  std::vector<_ITEMIDEx> all;
+  const double tol[3] = {0.05, 0.05, 0};
+  ASSERT_EQ(layer.CollectNearArcHits({135.5, 35.5}, 0x10000001, tol, all, 0, 0, 0, 0, 0, 0.0), 1);
+  ASSERT_EQ(all.size(), 2u);
+  const double northDist = all[0].ID == north ? all[0].Dist : all[1].Dist;
+  EXPECT_GT(northDist, 0.009 * 1.15);  // a degree of latitude is longer than one of longitude at 35.5
+  EXPECT_LT(northDist, 0.009 * 1.35);
+}
