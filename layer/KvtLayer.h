@@ -44,6 +44,8 @@ class SplineFitMap;
 struct SplineFit;
 class LayerCoverAdapter;
 class LayerBkImageObject;
+class LayerNodeHash;
+class HxProgress;
 struct LayerFlagView;
 
 // The field roles of an attribute table for drawing (see GetFieldRoles).
@@ -269,6 +271,97 @@ public:
   // is missing or both are geographic. The caller owns the copy.
   static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
 
+  // ---- element records: creation and deletion (KvtLayerElements.cpp) ----------------------
+  // A new record (count + 1) of the kind: zeroed, the status, links and an
+  // empty list or vertex array of the given length, stamped now. Its
+  // attribute row is initialised from srcRow with auto-numbering when srcRow
+  // is -998 or above. No hook is called. 0 when the table cannot grow.
+  int NewArc(int status, int vertexCount, int n1, int n2, int srcRow);
+  int NewNode(int status, int listLength, const _FPOINT* position, int srcRow);
+  int NewPnt(int status, const _FPOINT* position, int srcRow);
+  // A live arc along the vertices with fresh end nodes (one node [+a, -a]
+  // for a closed arc), hooks called; 0 for fewer than 2 vertices.
+  int AddArc(const _FPOINT* vertices, int count, int srcRow);
+  int AddArcFromArray(const HxArray<_FPOINT>& vertices, int srcRow);
+  // Unlinks the arc from its nodes (a node left without arcs dies), deletes
+  // it and at most two polygons whose boundary holds it. 1 or 0.
+  int DeleteArc(int id);
+  // Removes the first entry `ref` from the node's list; an emptied node dies.
+  void UnlinkArc(int node, int ref);
+  int DeletePnt(int id);
+  int MovePnt(int id, const _FPOINT& position);
+  // The live normal point at P when there is one, else a new one (direction
+  // R, or P when null); 0 when the table cannot grow.
+  int AddNrmPnt(const _FPOINT& p, const _FPOINT* r);
+  int MoveNrmPnt(int id, const _FPOINT& p);
+  int DeleteNrmPnt(int id);
+  // Drops neighbouring vertices at one point; an arc left as one point dies
+  // and leaves its nodes. 1 when vertices were removed.
+  int RemoveRepeatedVertices(int id);
+
+  // ---- arc and node edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp) ------------------------
+  // Moves a node and the ends of its arcs (option 4: z as well). 1 when anything changed.
+  int MoveNode(int node, const _FPOINT& p, int options);
+  // Splits the arc at interior vertex `vertex` or, with p, at p on segment
+  // `vertex`. Options: 1 full arc updates, 2 p keeps its z, 4 the new arc
+  // enters the polygons' boundaries, 8 p on a vertex splits there. The new
+  // node's ID (newArc receives the new arc), 0 when refused.
+  int SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int options);
+  // Takes the arc end `ref` off the node; the node dies when emptied, and
+  // with `joined` a remaining pair of arcs is joined (result stored there).
+  // The node's ID, 0 when it is gone or refused.
+  int DetachArcEnd(int node, int ref, int* joined);
+  // The dropped node's arcs move to the kept node; arcs collapsed onto it
+  // go. -1 refused, 0 merged, or JoinArcs' result with the join flag.
+  int MergeNodes(int keep, int drop, int join, int level);
+  // Dissolves a node of two arcs: the second arc is absorbed into the
+  // first. Level 0 refuses a node with attribute values, level 1 arcs whose
+  // attributes differ (on compareFields when given); level 2 always joins.
+  // textFields are joined with the layer's separator. The remaining arc, or 0.
+  int JoinArcs(int node, int level, int polyFlag, const std::vector<int>* compareFields,
+               const std::vector<int>* textFields);
+  // Moves the arc by (dx, dy); a shared end leaves its node for a new one.
+  int MoveArc(int id, double dx, double dy);
+
+  // ---- copies between layers (KvtLayerCopyFrom.cpp) ------------------------------------------
+  // The source's arc added here with fresh nodes, its attribute values by
+  // field name, its nodes' values and its shape record. The new ID or 0.
+  int CopyArcFrom(KvtLayer* source, int arc);
+  int CopyPntFrom(KvtLayer* source, int pnt);
+  // The source node's attribute values by field name into row `node`.
+  int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
+
+  // ---- unions from attribute groups (KvtLayerUnionsByKey.cpp) ---------------------------------
+  // Elements of one kind (flags bits 0-3) whose key fields hold equal texts
+  // become unions (0x100 arcs split into connected chains, 0x200 polygons
+  // into adjacent sets); value fields are spread over each new union's
+  // members (mode 0 equally, 1 by length or area, else by the weight field).
+  // The kind's old unions are replaced only when the group pass completes.
+  // 1 done, 0 refused or stopped.
+  int BuildUnionsByKey(int flags, const HxArray<int>& keys, int onlyGroups, const HxArray<int>& values,
+                       int spreadMode, int weightField, HxProgress* progress);
+  // Connected pieces of a group (the input's entries are consumed, set to 0).
+  int SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
+  int SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
+
+  // ---- element change hooks (KvtLayerChangeLog.cpp) --------------------------------------------
+  // Called before an element changes (or after one was added): when the
+  // change log is on and the layer belongs to a project, the project keeps
+  // the prior state (or the addition) for undo. 1 when recorded.
+  int LogNodeChange(int id);
+  int LogArcChange(int id);
+  int LogPntChange(int id);
+  int LogNrmPntChange(int id);
+  // Table kind 1-5, the row; fields null: the whole record.
+  int LogAttrChange(int kind, int row, const std::vector<int>* fields);
+  int LogReorder(int kind, int id, int newPosition);
+  int LogNodeAdd(int id);
+  int LogArcAdd(int id);
+  int LogPolAdd(int id);
+  int LogPntAdd(int id);
+  int LogCellAdd(int id);
+  int LogNrmPntAdd(int id);
+
   // ---- node rebuilding and topology check ----------------------------------------------
   // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
   // 0x10: keep the project's undo history). 1 done, 0 cancelled.
@@ -278,6 +371,16 @@ public:
   // (5 ints, may be null): node errors, arc link errors, arcs removed,
   // vertices removed, polygons removed. 1 when the nodes were rebuilt.
   int CheckTopology(int options, int* result, HxProgress* progress);
+  // Attaches the arc end ref (+a start, -a end) to the first node of the
+  // hash matching it (with z when exact), or to a new node.
+  void AttachArcEnd(int ref, LayerNodeHash& hash, int exact);
+  // Merges live nodes that lie at one point (the end nodes of `arcs`, or all
+  // nodes); with `join` dissolves the kept nodes of degree 2. 1 when any merged.
+  int MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level);
+  // Every live node into the hash (4096 buckets when it has none).
+  void HashNodes(LayerNodeHash& hash) const;
+  // The first live node of p's bucket matching p (with z when exact), or 0.
+  int FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const;
   // Every arc's right and left polygon from the polygons' boundary lists
   // (+a: the polygon lies right of the arc, -a: left).
   // Right and left polygons of every arc from the boundary lists, then the
@@ -849,6 +952,12 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
+  // Pieces of the arc edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp).
+  void InsertSplitIntoBoundaries(int arc, int added);
+  void RemoveCollapsedArcs(int node);
+  int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
+  void JoinArcTexts(int kept, int absorbed, const std::vector<int>* textFields);
+  void DropArcFromBoundaries(int arc);
   // The point of one polygon that nesting compares (outer ring only, closed):
   // the quick scan first unless the ring is micro, the full scan when that
   // point is not inside, the mean of the vertices when both fail.
@@ -973,6 +1082,11 @@ private:
 // 1 when the signed boundary arcs wind once around the point (total turning
 // of at least 2 pi less 1e-10); 0 as soon as a reference names no live arc.
 int PolWindsAround(const _FPOINT& p, const int32_t* refs, int count, int options, const KvtLayer& layer);
+
+// The ID history of a join: the absorbed row's text of the arc table's
+// field "@@ID履歴" appended to the kept row's (after one blank). 1 when the
+// history was extended; 0 without the field or an absorbed history.
+int AppendIdHistory(KvtDb& arcs, int kept, int absorbed);
 
 // 1 when the row's render key has no style entry, or one that shows at the
 // scale (pens for arcs, point patterns for nodes and points); always 1 for

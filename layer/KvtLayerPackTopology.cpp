@@ -8,55 +8,11 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerNodeHash.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
 namespace {
-
-constexpr int kFirstBuckets = 4096;
-constexpr int kMaxBuckets = 60000;  // doubling stops once above this
-
-// Nodes hashed by their snapped position; lives for one rebuild.
-class NodeHash {
-public:
-  NodeHash(const KvtLayer& layer, int buckets)
-      : m_layer(layer), m_buckets(static_cast<size_t>(buckets)), m_scale(layer.IsDeg() ? 36000.0 : 100.0) {}
-
-  std::vector<int>& Bucket(const _FPOINT& p) { return m_buckets[Key(p) & (m_buckets.size() - 1)]; }
-
-  // The first node of p's bucket that matches p (with z when exact), 0 when none.
-  int Find(const _FPOINT& p, int exact) {
-    for (int id : Bucket(p)) {
-      const _NODE* n = m_layer.GetNode(id);
-      if (n && Matches(n->P, p, exact)) return id;
-    }
-    return 0;
-  }
-
-  bool Matches(const _FPOINT& a, const _FPOINT& b, int exact) const {
-    const double t = m_layer.GetEpsilon();
-    if (std::fabs(a.x - b.x) > t || std::fabs(a.y - b.y) > t) return false;
-    return !exact || std::fabs(a.z - b.z) < t;
-  }
-
-private:
-  double Snap(double v) const {
-    const double t = m_layer.GetEpsilon();
-    if (!(t > 0) || !std::isfinite(v / t) || std::fabs(v / t) > 9e18) return v;
-    const double q = v / t;
-    return static_cast<double>(static_cast<int64_t>(q < 0 ? q - 0.5 : q + 0.5)) * t;
-  }
-  int64_t Round(double v) const {
-    const double s = Snap(v) * m_scale;
-    if (!std::isfinite(s) || std::fabs(s) > 9e18) return 0;
-    return static_cast<int64_t>(s < 0 ? s - 0.5 : s + 0.5);
-  }
-  size_t Key(const _FPOINT& p) const { return static_cast<size_t>(Round(p.x) + Round(p.y)); }
-
-  const KvtLayer& m_layer;
-  std::vector<std::vector<int>> m_buckets;
-  double m_scale;
-};
 
 // An arc dropped by the check: its vertex list goes with its status (the
 // stored vertex count stays, as with every deleted arc).
@@ -66,43 +22,12 @@ void KillArc(KvtLayer& layer, _ARC& a) {
   a.AP = nullptr;
 }
 
-int BucketCount(int arcs) {
-  int b = kFirstBuckets;
-  while (b < arcs / 10 && b <= kMaxBuckets) b *= 2;
-  return b;
-}
-
 int32_t* AppendRef(KvtLayer& layer, _NODE& n, int ref) {
   auto* list = static_cast<int32_t*>(layer.ReallocMem(n.A, n.nA * 4, (n.nA + 1) * 4));
   if (!list) return nullptr;
   n.A = list;
   n.A[n.nA++] = ref;
   return list;
-}
-
-// Hooks the arc end r (+a start, -a end) to a matching node or a new one.
-void AttachArcEnd(KvtLayer& layer, int r, NodeHash& hash, int exact) {
-  _ARC* a = layer.GetArc(std::abs(r));
-  if (!a || a->nAP < 1 || !a->AP) {
-    if (a) KillArc(layer, *a);
-    return;
-  }
-  const _FPOINT end = r < 0 ? a->AP[a->nAP - 1] : a->AP[0];
-  int node = hash.Find(end, exact);
-  if (!node) {
-    if (!layer.ReserveNodes(1)) return;
-    node = layer.GetTableCount(KIND_NODE) + 1;
-    layer.SetTableCount(KIND_NODE, node);
-    _NODE* n = layer.GetNode(node, 1);
-    *n = _NODE{};
-    n->Status = 1;
-    n->P = end;
-    KvtLayer::TouchRecord(n, 0);
-    hash.Bucket(end).push_back(node);
-  }
-  a = layer.GetArc(std::abs(r));
-  if (!AppendRef(layer, *layer.GetNode(node, 1), r)) return;
-  (r > 0 ? a->N1 : a->N2) = node;
 }
 
 bool PointsMatch(const _FPOINT& a, const _FPOINT& b, double t) {
@@ -125,12 +50,65 @@ int CleanVertices(_ARC& a, double t) {
   return removed;
 }
 
+// The rebuild's progress report: at IDs 1, 257, 513 ...; true asks to stop the loop.
+bool RebuildStep(HxProgress* progress, int id, int total) {
+  return progress && (id & 0xFF) == 1 && progress->Step(id, total) != 0;
+}
+
+// The check's progress report by the object's step mask; true asks to stop the check.
+bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
+  return progress && (static_cast<unsigned>(id) & mask) == 1 && progress->Step(id, total) != 0;
+}
+
 }  // namespace
+
+void KvtLayer::AttachArcEnd(int ref, LayerNodeHash& hash, int exact) {
+  const int id = ArcNumber(ref);
+  _ARC* a = GetArc(id, 1);
+  if (!a || id > m_Arcs.count) return;
+  if (a->Status != 1 || a->nAP < 1 || !a->AP) {
+    KillArc(*this, *a);
+    return;
+  }
+  const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
+  int node = FindHashedNode(end, hash, exact);
+  if (node) {
+    if (!AppendRef(*this, m_Nodes.rec[node], ref)) return;
+  } else {
+    node = NewNode(1, 1, &end, 0);
+    if (!node) return;
+    m_Nodes.rec[node].A[0] = ref;
+    hash.Bucket(end).push_back(node);
+  }
+  (ref > 0 ? m_Arcs.rec[id].N1 : m_Arcs.rec[id].N2) = node;
+}
+
+void KvtLayer::HashNodes(LayerNodeHash& hash) const {
+  if (hash.IsEmpty()) hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  for (int id = 1; id <= m_Nodes.count; ++id)
+    if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+}
+
+int KvtLayer::FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const {
+  if (hash.IsEmpty()) return 0;
+  const double t = GetEpsilon();
+  for (int id : hash.Bucket(p)) {
+    if (id < 1 || id > m_Nodes.count) continue;
+    const _NODE& n = m_Nodes.rec[id];
+    if (n.Status != 1 || !IsSamePoint(n.P, p)) continue;
+    if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
+    return id;
+  }
+  return 0;
+}
 
 int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
   const int exact = options & 1;
-  NodeHash hash(*this, BucketCount(m_Arcs.count));
-  for (int id = 1; id <= m_Nodes.count; ++id) {
+  LayerNodeHash hash;
+  hash.Init(LayerNodeHash::BucketsFor(m_Arcs.count), GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  const int nodes = m_Nodes.count;
+  for (int id = 1; id <= nodes; ++id) {
+    if (RebuildStep(progress, id, nodes)) break;
     _NODE& n = m_Nodes.rec[id];
     if (n.Status == 1) hash.Bucket(n.P).push_back(id);
     FreeMem(n.A);
@@ -138,13 +116,18 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
     n.nA = 0;
   }
   if (progress && progress->IsCancelled()) return 0;
-  for (int id = 1; id <= m_Arcs.count; ++id) {
+  const int arcs = m_Arcs.count;
+  for (int id = 1; id <= arcs; ++id) {
+    if (RebuildStep(progress, id, arcs)) break;
     if (m_Arcs.rec[id].Status != 1) continue;
-    AttachArcEnd(*this, id, hash, exact);
-    AttachArcEnd(*this, -id, hash, exact);
+    AttachArcEnd(id, hash, exact);
+    AttachArcEnd(-id, hash, exact);
   }
   if (progress && progress->IsCancelled()) return 0;
-  for (int id = 1; id <= m_Nodes.count; ++id) {
+  hash.Clear();
+  const int total = m_Nodes.count;
+  for (int id = 1; id <= total; ++id) {
+    if (RebuildStep(progress, id, total)) break;
     _NODE& n = m_Nodes.rec[id];
     if (n.Status != 1) continue;
     if (n.nA == 0) {
@@ -163,105 +146,182 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
   return 1;
 }
 
+int KvtLayer::MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level) {
+  LayerNodeHash hash;
+  hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  if (arcs) {
+    for (int id : *arcs) {
+      const _ARC* a = GetArc(id);
+      if (!a) continue;
+      for (int node : {a->N1, a->N2})
+        if (const _NODE* n = GetNode(node)) hash.AddUnique(n->P, node);
+    }
+  } else {
+    for (int id = 1; id <= m_Nodes.count; ++id)
+      if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+  }
+  int merged = 0;
+  std::vector<int> kept;
+  for (const std::vector<int>& bucket : hash.Buckets()) {
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      for (size_t j = i + 1; j < bucket.size(); ++j) {
+        const _NODE* k = GetNode(bucket[i]);
+        const _NODE* l = GetNode(bucket[j]);
+        if (!k || !l || !IsSamePoint(k->P, l->P)) continue;
+        MergeNodes(bucket[i], bucket[j], 0, 0);
+        ++merged;
+        if (join) kept.push_back(bucket[i]);
+      }
+    }
+  }
+  for (int node : kept) JoinArcs(node, level, 0, nullptr, nullptr);
+  return merged ? 1 : 0;
+}
+
+namespace {
+
+// The steps of the topology check, each over one table; they count into the
+// result record and answer false when the progress object asks to stop.
+class TopologyCheck {
+public:
+  TopologyCheck(KvtLayer& layer, int* result, HxProgress* progress) : L(layer), r(result), m_progress(progress) {}
+
+  // Arcs too long for the setting, repeated vertices, arcs left too short.
+  bool Vertices(int maxPos, double tolerance) {
+    const int total = L.GetTableCount(KIND_ARC);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      _ARC& a = *L.GetArc(id, 1);
+      if (a.Status != 1) continue;
+      if (maxPos > 0 && a.nAP > maxPos) {
+        KillArc(L, a);
+        ++r[2];
+        continue;
+      }
+      if (a.AP) r[3] += CleanVertices(a, tolerance);
+      if (a.nAP < 2 || !a.AP) {
+        KillArc(L, a);
+        ++r[2];
+      }
+    }
+    return true;
+  }
+
+  // Every entry of every node's list names a live arc that ends there.
+  bool NodeLists() {
+    const int total = L.GetTableCount(KIND_NODE);
+    const int arcs = L.GetTableCount(KIND_ARC);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _NODE& n = *L.GetNode(id, 1);
+      if (n.Status != 1) continue;
+      if (n.nA <= 0 || !n.A) ++r[0];
+      for (int i = 0; i < n.nA && n.A; ++i) {
+        const int ref = n.A[i];
+        const int arc = ArcNumber(ref);
+        _ARC* a = (arc >= 1 && arc <= arcs) ? L.GetArc(arc, 1) : nullptr;
+        if (!a || a->Status != 1) {
+          ++r[0];
+          continue;
+        }
+        if (a->nAP < 2 || !a->AP) {
+          KillArc(L, *a);
+          ++r[0];
+          continue;
+        }
+        const bool start = ref > 0;
+        if ((start ? a->N1 : a->N2) != id || !L.IsSamePoint(n.P, start ? a->AP[0] : a->AP[a->nAP - 1])) ++r[0];
+      }
+    }
+    return true;
+  }
+
+  // Every live arc's end nodes exist, lie at its ends and list it.
+  bool ArcLinks() {
+    const int total = L.GetTableCount(KIND_ARC);
+    const int nodes = L.GetTableCount(KIND_NODE);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _ARC& a = *L.GetArc(id, 1);
+      if (a.Status != 1) continue;
+      for (int end = 0; end < 2; ++end) {
+        const int node = end ? a.N2 : a.N1;
+        const int ref = end ? -id : id;
+        const _NODE* n = (node >= 1 && node <= nodes) ? L.GetNode(node) : nullptr;
+        bool ok = n && a.AP && a.nAP > 0 && L.IsSamePoint(n->P, end ? a.AP[a.nAP - 1] : a.AP[0]);
+        bool listed = false;
+        for (int i = 0; ok && i < n->nA && n->A; ++i) listed = listed || n->A[i] == ref;
+        if (!ok || !listed) ++r[1];
+      }
+    }
+    return true;
+  }
+
+  // Polygons whose ring names a missing arc or does not close go; children
+  // name their parents again.
+  bool PolygonRings() {
+    L.UpdateArcSides(0);
+    const int total = L.GetTableCount(KIND_POL);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _POL* p = L.GetPol(id);
+      if (p && !RingCloses(*p)) {
+        L.DeletePol(id);
+        ++r[4];
+      }
+    }
+    for (int id = 1; id <= total; ++id) {
+      const _POL* p = L.GetPol(id);
+      for (int i = 0; p && i < p->nPCH && p->PCH; ++i)
+        if (_POL* child = L.GetPol(p->PCH[i])) child->PAR = id;
+    }
+    return true;
+  }
+
+private:
+  bool RingCloses(const _POL& p) const {
+    if (p.nPBA <= 0 || !p.PBA) return false;
+    for (int i = 0; i < p.nPBA; ++i) {
+      const _ARC* a = L.GetArc(ArcNumber(p.PBA[i]));
+      if (!a || !a->AP || a->nAP < 1) return false;
+    }
+    const _ARC* first = L.GetArc(ArcNumber(p.PBA[0]));
+    const _ARC* last = L.GetArc(ArcNumber(p.PBA[p.nPBA - 1]));
+    const _FPOINT start = p.PBA[0] > 0 ? first->AP[0] : first->AP[first->nAP - 1];
+    const _FPOINT end = p.PBA[p.nPBA - 1] > 0 ? last->AP[last->nAP - 1] : last->AP[0];
+    return L.IsSamePoint(start, end);
+  }
+
+  KvtLayer& L;
+  int* r;
+  HxProgress* m_progress;
+};
+
+}  // namespace
+
 int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
   int local[5];
   int* r = result ? result : local;
   std::memset(r, 0, sizeof(int) * 5);
   const int maxPos = HxConfGetInt(u"SystemEnvMgr", u"CheckMaxArcPos", 0);
   const double vertexTolerance = std::min(GetEpsilon() / 10, 1e-13);
-  if (options & 1) {
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      _ARC& a = m_Arcs.rec[id];
-      if (a.Status != 1) continue;
-      if (maxPos > 0 && a.nAP > maxPos) {
-        KillArc(*this, a);
-        ++r[2];
-        continue;
-      }
-      if (a.AP) r[3] += CleanVertices(a, vertexTolerance);
-      if (a.nAP < 2 || !a.AP) {
-        KillArc(*this, a);
-        ++r[2];
-      }
-    }
-    if (progress && progress->IsCancelled()) return 0;
-  }
-  for (int id = 1; id <= m_Nodes.count; ++id) {
-    const _NODE& n = m_Nodes.rec[id];
-    if (n.Status != 1) continue;
-    if (n.nA <= 0 || !n.A) ++r[0];
-    for (int i = 0; i < n.nA && n.A; ++i) {
-      const int ref = n.A[i];
-      const int arc = ArcNumber(ref);
-      _ARC* a = (arc >= 1 && arc <= m_Arcs.count) ? &m_Arcs.rec[arc] : nullptr;
-      if (!a || a->Status != 1) {
-        ++r[0];
-        continue;
-      }
-      if (a->nAP < 2 || !a->AP) {
-        KillArc(*this, *a);
-        ++r[0];
-        continue;
-      }
-      const bool start = ref > 0;
-      if ((start ? a->N1 : a->N2) != id || !IsSamePoint(n.P, start ? a->AP[0] : a->AP[a->nAP - 1])) ++r[0];
-    }
-  }
-  if (r[0] == 0) {
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      const _ARC& a = m_Arcs.rec[id];
-      if (a.Status != 1) continue;
-      for (int end = 0; end < 2; ++end) {
-        const int node = end ? a.N2 : a.N1;
-        const int ref = end ? -id : id;
-        const _NODE* n = (node >= 1 && node <= m_Nodes.count) ? GetNode(node) : nullptr;
-        bool ok = n && a.AP && a.nAP > 0 && IsSamePoint(n->P, end ? a.AP[a.nAP - 1] : a.AP[0]);
-        bool listed = false;
-        for (int i = 0; ok && i < n->nA && n->A; ++i) listed = listed || n->A[i] == ref;
-        if (!ok || !listed) ++r[1];
-      }
-    }
-  }
+  TopologyCheck check(*this, r, progress);
+  if ((options & 1) && !check.Vertices(maxPos, vertexTolerance)) return 0;
+  if (!check.NodeLists()) return 0;
+  if (r[0] == 0 && !check.ArcLinks()) return 0;
   if (r[0] > 0 || r[1] > 0 || r[2] > 0) {
-    for (int id = 1; id <= m_Nodes.count; ++id) {
-      FreeMem(m_Nodes.rec[id].A);
-      m_Nodes.rec[id] = _NODE{};
-    }
-    m_Nodes.count = 0;
+    // The nodes are rebuilt over the existing ones: a node that still lies
+    // at an arc end keeps its ID and its attribute values.
     BuildNodeHash(1, nullptr);
     UpdateAllBounds();
     SetModified(TRUE);
     return 1;
   }
-  if (options & 2) {
-    UpdateArcSides(0);
-    for (int id = 1; id <= m_Pols.count; ++id) {
-      const _POL& p = m_Pols.rec[id];
-      if (p.Status != 1) continue;
-      bool bad = p.nPBA <= 0 || !p.PBA;
-      for (int i = 0; !bad && i < p.nPBA; ++i) {
-        const _ARC* a = GetArc(ArcNumber(p.PBA[i]));
-        bad = !a || !a->AP || a->nAP < 1;
-      }
-      if (!bad) {
-        const _ARC* first = GetArc(ArcNumber(p.PBA[0]));
-        const _ARC* last = GetArc(ArcNumber(p.PBA[p.nPBA - 1]));
-        const _FPOINT start = p.PBA[0] > 0 ? first->AP[0] : first->AP[first->nAP - 1];
-        const _FPOINT end = p.PBA[p.nPBA - 1] > 0 ? last->AP[last->nAP - 1] : last->AP[0];
-        bad = !IsSamePoint(start, end);
-      }
-      if (bad) {
-        DeletePol(id);
-        ++r[4];
-      }
-    }
-    for (int id = 1; id <= m_Pols.count; ++id) {
-      const _POL& p = m_Pols.rec[id];
-      if (p.Status != 1) continue;
-      for (int i = 0; i < p.nPCH && p.PCH; ++i)
-        if (_POL* child = GetPol(p.PCH[i])) child->PAR = id;
-    }
-  }
+  if ((options & 2) && !check.PolygonRings()) return 0;
   const BOOL modified = IsModified();
   UpdateAllBounds();
   SetModified(modified);

@@ -35,6 +35,18 @@ int KvtLayerServices::LogPolChange(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogUnionAdd(KvtMgr*, int, int, int) { return 0; }
 int KvtLayerServices::LogUnionChange(KvtMgr*, int, int, int) { return 0; }
 int KvtLayerServices::LogCellChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogNodeChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogArcChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogPntChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogNrmPntChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogAttrChange(KvtMgr*, int, int, int, const std::vector<int>*) { return 0; }
+int KvtLayerServices::LogReorder(KvtMgr*, int, int, int, int) { return 0; }
+int KvtLayerServices::LogNodeAdd(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogArcAdd(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogPolAdd(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogPntAdd(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogCellAdd(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::LogNrmPntAdd(KvtMgr*, int, int) { return 0; }
 void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
 RenderParams* KvtLayerServices::FindRenderParams(KvtMgr*, const std::u16string&) { return nullptr; }
 void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerSearchProject& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "layer/LayerSearch.h"
 #include "platform/win/WinTypes.h"
@@ -62,6 +63,21 @@ public:
   virtual int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id);
   virtual int LogUnionChange(KvtMgr* project, int layerId, int kind, int id);
   virtual int LogCellChange(KvtMgr* project, int layerId, int cell);
+  // The other element hooks: each hands (layer, element) to the project's
+  // undo store before the element changes, or once it has been added.
+  virtual int LogNodeChange(KvtMgr* project, int layerId, int node);
+  virtual int LogArcChange(KvtMgr* project, int layerId, int arc);
+  virtual int LogPntChange(KvtMgr* project, int layerId, int pnt);
+  virtual int LogNrmPntChange(KvtMgr* project, int layerId, int nrmPnt);
+  // Table kind 1-5 and row; fields null: the whole record.
+  virtual int LogAttrChange(KvtMgr* project, int layerId, int kind, int row, const std::vector<int>* fields);
+  virtual int LogReorder(KvtMgr* project, int layerId, int kind, int id, int newPosition);
+  virtual int LogNodeAdd(KvtMgr* project, int layerId, int node);
+  virtual int LogArcAdd(KvtMgr* project, int layerId, int arc);
+  virtual int LogPolAdd(KvtMgr* project, int layerId, int polygon);
+  virtual int LogPntAdd(KvtMgr* project, int layerId, int pnt);
+  virtual int LogCellAdd(KvtMgr* project, int layerId, int cell);
+  virtual int LogNrmPntAdd(KvtMgr* project, int layerId, int nrmPnt);
   // Empties the project's undo history (recording stays as it was).
   virtual void ResetProjectUndo(KvtMgr* project);
 

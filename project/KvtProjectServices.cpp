@@ -200,6 +200,51 @@ public:
   int LogPolChange(KvtMgr* project, int layerId, int polygon) override {
     return project ? project->UndoSavePolygon(layerId, polygon) : 0;
   }
+  int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id) override {
+    return project ? project->UndoAddedUnion(layerId, kind, id) : 0;
+  }
+  int LogUnionChange(KvtMgr* project, int layerId, int kind, int id) override {
+    return project ? project->UndoSaveUnion(layerId, kind, id) : 0;
+  }
+  int LogCellChange(KvtMgr* project, int layerId, int cell) override {
+    return project ? project->UndoSaveMeshCell(layerId, cell) : 0;
+  }
+  int LogNodeChange(KvtMgr* project, int layerId, int node) override {
+    return project ? project->UndoSaveNode(layerId, node) : 0;
+  }
+  int LogArcChange(KvtMgr* project, int layerId, int arc) override {
+    return project ? project->UndoSaveArc(layerId, arc) : 0;
+  }
+  int LogPntChange(KvtMgr* project, int layerId, int pnt) override {
+    return project ? project->UndoSavePoint(layerId, pnt) : 0;
+  }
+  int LogNrmPntChange(KvtMgr* project, int layerId, int nrmPnt) override {
+    return project ? project->UndoSaveNrmPnt(layerId, nrmPnt) : 0;
+  }
+  int LogAttrChange(KvtMgr* project, int layerId, int kind, int row, const std::vector<int>* fields) override {
+    return project ? project->UndoSaveRecord(layerId, kind, row, fields) : 0;
+  }
+  int LogReorder(KvtMgr* project, int layerId, int kind, int id, int newPosition) override {
+    return project ? project->UndoSaveElmMove(layerId, kind, id, newPosition) : 0;
+  }
+  int LogNodeAdd(KvtMgr* project, int layerId, int node) override {
+    return project ? project->UndoAddedNode(layerId, node) : 0;
+  }
+  int LogArcAdd(KvtMgr* project, int layerId, int arc) override {
+    return project ? project->UndoAddedArc(layerId, arc) : 0;
+  }
+  int LogPolAdd(KvtMgr* project, int layerId, int polygon) override {
+    return project ? project->UndoAddedPolygon(layerId, polygon) : 0;
+  }
+  int LogPntAdd(KvtMgr* project, int layerId, int pnt) override {
+    return project ? project->UndoAddedPoint(layerId, pnt) : 0;
+  }
+  int LogCellAdd(KvtMgr* project, int layerId, int cell) override {
+    return project ? project->UndoAddedMeshCell(layerId, cell) : 0;
+  }
+  int LogNrmPntAdd(KvtMgr* project, int layerId, int nrmPnt) override {
+    return project ? project->UndoAddedNrmPnt(layerId, nrmPnt) : 0;
+  }
   void ResetProjectUndo(KvtMgr* project) override {
     if (!project) return;
     project->EnableUndo(0);

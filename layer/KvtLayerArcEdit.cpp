@@ -1,0 +1,337 @@
+// KvtLayer: edits of the arc-node network in place: moving a node with its
+// arc ends, splitting an arc, taking an arc end off a node, merging two
+// nodes and moving a whole arc. Links, hooks and time stamps stay in step.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+
+namespace {
+
+int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+// Exact comparison of a node move: x and y, with z as well under option 4.
+bool SamePosition(const _FPOINT& a, const _FPOINT& b, bool withZ) {
+  return a.x == b.x && a.y == b.y && (!withZ || a.z == b.z);
+}
+
+void CopyPosition(_FPOINT& to, const _FPOINT& from, bool withZ) {
+  if (withZ) {
+    to = from;
+    return;
+  }
+  to.x = from.x;
+  to.y = from.y;
+}
+
+// The index of the first entry equal to ref, -1 when none.
+int FindRef(const int32_t* list, int n, int ref) {
+  for (int i = 0; i < n && list; ++i)
+    if (list[i] == ref) return i;
+  return -1;
+}
+
+}  // namespace
+
+int KvtLayer::MoveNode(int node, const _FPOINT& p, int options) {
+  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
+  const int32_t now = Now();
+  const bool withZ = (options & 4) != 0;
+  int result = 0;
+  if (!SamePosition(m_Nodes.rec[node].P, p, withZ)) {
+    LogNodeChange(node);
+    m_Nodes.rec[node].TM = now;
+    CopyPosition(m_Nodes.rec[node].P, p, withZ);
+    result = 1;
+  }
+  const _NODE& n = m_Nodes.rec[node];
+  for (int i = 0; i < n.nA && n.A; ++i) {
+    const int ref = n.A[i];
+    _ARC* a = GetArc(ArcNumber(ref));
+    if (!a || !a->AP || a->nAP < 1) continue;
+    _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
+    if (SamePosition(end, p, withZ)) continue;
+    LogArcChange(ArcNumber(ref));
+    CopyPosition(end, p, withZ);
+    a->TM = now;
+    UpdateArc(ArcNumber(ref), 1);
+    result = 1;
+  }
+  if (result) SetModified(TRUE);
+  return result;
+}
+
+namespace {
+
+// Where a split falls: the vertex index and, for a split inside a segment, the point.
+struct SplitPlace {
+  int vertex = 0;
+  bool atPoint = false;
+  _FPOINT point;
+};
+
+// The place of a split of an arc of n vertices, false when refused. A point
+// on a vertex moves the split there under option 8; a split that would
+// leave an arc of one vertex is refused.
+bool FindSplitPlace(const KvtLayer& layer, const _ARC& arc, int a, const _FPOINT* p, int options, SplitPlace& out) {
+  const int n = arc.nAP;
+  if (!p) {
+    out.vertex = a;
+    return a >= 1 && a <= n - 2;
+  }
+  if (a < 0 || a > n - 2) return false;
+  out.vertex = a;
+  if (layer.IsSamePoint(*p, arc.AP[a]) || layer.IsSamePoint(*p, arc.AP[a + 1])) {
+    if (!(options & 8)) return false;
+    if (!layer.IsSamePoint(*p, arc.AP[a])) out.vertex = a + 1;
+    return out.vertex >= 1 && out.vertex <= n - 2;
+  }
+  out.atPoint = true;
+  out.point = *p;
+  if (!(options & 2)) out.point.z = arc.AP[a].z;
+  return true;
+}
+
+}  // namespace
+
+int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int options) {
+  const _ARC* old = GetArc(arc);
+  if (!old || !old->AP) return 0;
+  SplitPlace place;
+  if (!FindSplitPlace(*this, *old, vertex, p, options, place)) return 0;
+  const int a = place.vertex;
+  const int n = old->nAP;
+  const _FPOINT s = place.atPoint ? place.point : old->AP[a];
+  const _FPOINT cp = old->CP;
+  const int oldEnd = old->N2;
+  const int node = NewNode(1, 2, &s, 0);
+  if (!node) return 0;
+  const int added = NewArc(1, n - a, node, oldEnd, arc);
+  if (!added) {
+    m_Nodes.rec[node].Status = 0;
+    return 0;
+  }
+  LogArcChange(arc);
+  LogNodeAdd(node);
+  LogArcAdd(added);
+  const int32_t now = Now();
+  _ARC& o = m_Arcs.rec[arc];
+  _ARC& w = m_Arcs.rec[added];
+  w.AP[0] = s;
+  std::memcpy(w.AP + 1, o.AP + a + 1, sizeof(_FPOINT) * static_cast<size_t>(n - a - 1));
+  w.Flag = o.Flag;
+  w.RA = o.RA;
+  w.LA = o.LA;
+  w.TM = now;
+  // A label point on the part that moved goes with it.
+  if (cp.z - 1 > a) {
+    w.CP = _FPOINT(cp.x, cp.y, cp.z - a);
+    o.CP.z = 0;
+  }
+  o.N2 = node;
+  o.nAP = place.atPoint ? a + 2 : a + 1;
+  o.AP[o.nAP - 1] = s;
+  o.TM = now;
+  _NODE& mid = m_Nodes.rec[node];
+  mid.A[0] = -arc;
+  mid.A[1] = added;
+  mid.TM = now;
+  if (oldEnd >= 1 && oldEnd <= m_Nodes.count) {
+    LogNodeChange(oldEnd);
+    _NODE& end = m_Nodes.rec[oldEnd];
+    const int at = FindRef(end.A, end.nA, -arc);
+    if (at >= 0) end.A[at] = -added;
+    end.TM = now;
+  }
+  UpdateArc(arc, options & 1);
+  UpdateArc(added, options & 1);
+  if (options & 4) InsertSplitIntoBoundaries(arc, added);
+  if (newArc) *newArc = added;
+  return node;
+}
+
+void KvtLayer::InsertSplitIntoBoundaries(int arc, int added) {
+  int found = 0;
+  for (int id = 1; id <= m_Pols.count && m_Pols.rec && found < 2; ++id) {
+    if (m_Pols.rec[id].Status != 1 || !m_Pols.rec[id].PBA) continue;
+    bool held = false;
+    for (int sign : {1, -1}) {
+      _POL& pol = m_Pols.rec[id];
+      const int at = FindRef(pol.PBA, pol.nPBA, sign * arc);
+      if (at < 0) continue;
+      held = true;
+      LogPolChange(id);
+      auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(pol.nPBA + 1)));
+      if (!list) continue;
+      // Forwards the new arc follows the old one; backwards it comes first.
+      const int cut = sign > 0 ? at + 1 : at;
+      std::memcpy(list, pol.PBA, sizeof(int32_t) * static_cast<size_t>(cut));
+      list[cut] = sign * added;
+      std::memcpy(list + cut + 1, pol.PBA + cut, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - cut));
+      FreeMem(pol.PBA);
+      pol.PBA = list;
+      ++pol.nPBA;
+    }
+    if (held) ++found;
+  }
+}
+
+int KvtLayer::DetachArcEnd(int node, int ref, int* joined) {
+  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
+  _NODE& n = m_Nodes.rec[node];
+  const int at = FindRef(n.A, n.nA, ref);
+  if (at < 0) return 0;
+  LogNodeChange(node);
+  std::memmove(n.A + at, n.A + at + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - at - 1));
+  SetModified(TRUE);
+  n.TM = Now();
+  --n.nA;
+  if (n.nA == 0) {
+    FreeMem(n.A);
+    n.A = nullptr;
+    n.Status = 0;
+    if (joined) *joined = 0;
+    return 0;
+  }
+  if (joined) {
+    *joined = JoinArcs(node, 0, 0, nullptr, nullptr);
+    if (*joined) return 0;
+  }
+  return node;
+}
+
+int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
+  if (keep == drop || keep < 1 || drop < 1 || keep > m_Nodes.count || drop > m_Nodes.count) return -1;
+  LogNodeChange(keep);
+  LogNodeChange(drop);
+  if (m_Nodes.rec[keep].Status != 1 || m_Nodes.rec[drop].Status != 1) return -1;
+  _NODE& k = m_Nodes.rec[keep];
+  _NODE& d = m_Nodes.rec[drop];
+  const int total = k.nA + d.nA;
+  auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(total > 0 ? total : 1)));
+  if (!list) return -1;
+  if (k.nA > 0) std::memcpy(list, k.A, sizeof(int32_t) * static_cast<size_t>(k.nA));
+  if (d.nA > 0) std::memcpy(list + k.nA, d.A, sizeof(int32_t) * static_cast<size_t>(d.nA));
+  for (int i = 0; i < d.nA && d.A; ++i) {
+    const int ref = d.A[i];
+    _ARC* a = GetArc(ArcNumber(ref));
+    if (!a || !a->AP || a->nAP < 1) continue;
+    LogArcChange(ArcNumber(ref));
+    (ref > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = k.P;
+    (ref > 0 ? a->N1 : a->N2) = keep;
+    UpdateArc(ArcNumber(ref), 1);
+    a->TM = Now();
+  }
+  FreeMem(k.A);
+  FreeMem(d.A);
+  k.A = list;
+  k.nA = total;
+  d.A = nullptr;
+  d.nA = 0;
+  d.Status = 0;
+  k.TM = Now();
+  RemoveCollapsedArcs(keep);
+  SetModified(TRUE);
+  return join ? JoinArcs(keep, level, 0, nullptr, nullptr) : 0;
+}
+
+void KvtLayer::RemoveCollapsedArcs(int node) {
+  for (bool again = true; again;) {
+    again = false;
+    const _NODE& n = m_Nodes.rec[node];
+    for (int i = 0; i < n.nA && n.A; ++i) {
+      const int id = ArcNumber(n.A[i]);
+      _ARC* a = GetArc(id);
+      if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
+      // Both ends of a two-vertex arc on one node: it has no length left.
+      UnlinkArc(node, id);
+      UnlinkArc(node, -id);
+      LogArcChange(id);
+      _ARC& dead = m_Arcs.rec[id];
+      dead.Status = 0;
+      FreeMem(dead.AP);
+      dead.AP = nullptr;
+      if (m_Nodes.rec[node].nA == 0) m_Nodes.rec[node].Status = 0;
+      again = true;
+      break;
+    }
+  }
+}
+
+// The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
+int KvtLayer::NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p) {
+  const int node = NewNode(1, 1, &p, oldNode >= 1 && oldNode <= m_Nodes.count ? oldNode : 0);
+  if (!node) return 0;
+  m_Nodes.rec[node].A[0] = ref;
+  LogNodeAdd(node);
+  return node;
+}
+
+int KvtLayer::MoveArc(int id, double dx, double dy) {
+  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1 || !m_Arcs.rec[id].AP) return 0;
+  LogArcChange(id);
+  {
+    _ARC& a = m_Arcs.rec[id];
+    for (int i = 0; i < a.nAP; ++i) {
+      a.AP[i].x += dx;
+      a.AP[i].y += dy;
+    }
+    if (a.CP.z > 0) {
+      a.CP.x += dx;
+      a.CP.y += dy;
+    }
+  }
+  const int32_t now = Now();
+  const int n1 = m_Arcs.rec[id].N1;
+  const int n2 = m_Arcs.rec[id].N2;
+  const bool closed = n1 == n2;
+  const _FPOINT first = m_Arcs.rec[id].AP[0];
+  const _FPOINT last = m_Arcs.rec[id].AP[m_Arcs.rec[id].nAP - 1];
+  const _NODE* start = GetNode(n1);
+  int newStart = n1;
+  if (start && (start->nA < 2 || (closed && start->nA == 2))) {
+    LogNodeChange(n1);
+    m_Nodes.rec[n1].P = first;
+  } else {
+    // The start leaves a node that other arcs keep.
+    if (start) DetachArcEnd(n1, id, nullptr);
+    newStart = NodeForMovedEnd(n1, id, first);
+  }
+  if (newStart) m_Nodes.rec[newStart].TM = now;
+  int newEnd = newStart;
+  if (!closed) {
+    const _NODE* end = GetNode(n2);
+    newEnd = n2;
+    if (end && end->nA < 2) {
+      LogNodeChange(n2);
+      m_Nodes.rec[n2].P = last;
+    } else {
+      if (end) DetachArcEnd(n2, -id, nullptr);
+      newEnd = NodeForMovedEnd(n2, -id, last);
+    }
+    if (newEnd) m_Nodes.rec[newEnd].TM = now;
+  } else if (newStart != n1 && newStart) {
+    // A closed arc takes both of its ends to the new node.
+    DetachArcEnd(n1, -id, nullptr);
+    _NODE& fresh = m_Nodes.rec[newStart];
+    auto* list = static_cast<int32_t*>(ReallocMem(fresh.A, fresh.nA * 4, 8));
+    if (list) {
+      fresh.A = list;
+      fresh.A[1] = -id;
+      fresh.nA = 2;
+    }
+    fresh.TM = now;
+  }
+  _ARC& a = m_Arcs.rec[id];
+  a.N1 = newStart;
+  a.N2 = newEnd;
+  a.TM = now;
+  UpdateArc(id, 1);
+  if (m_pSplineFits) m_pSplineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
+  SetModified(TRUE);
+  for (int side : {a.RA, a.LA})
+    if (side > 0) UpdatePolBounds(GetPol(side));
+  return 1;
+}

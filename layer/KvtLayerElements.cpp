@@ -1,0 +1,284 @@
+// KvtLayer: creating and deleting element records. New elements always take
+// count + 1; deleted ones keep their ID with status 0 until the layer is
+// packed. Every operation keeps the arc-node links, attribute rows, time
+// stamps and change hooks in step and marks the layer modified.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+
+namespace {
+
+int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+// A zeroed list of n entries of `size` bytes (null for n <= 0 or no memory).
+void* ZeroedList(int n, size_t size) { return n > 0 ? std::calloc(static_cast<size_t>(n), size) : nullptr; }
+
+// The attribute row of a new element: the table follows the element count,
+// and the row is copied from srcRow (auto-numbered) unless srcRow is -999 or below.
+void InitNewRow(KvtDb* table, int id, int srcRow, bool always) {
+  if (!table) return;
+  table->SetRecordCount(id);
+  if (always || srcRow >= -998) table->InitRecord(id, srcRow, 1);
+}
+
+}  // namespace
+
+// ---- new records ----------------------------------------------------------------------------
+
+int KvtLayer::NewArc(int status, int vertexCount, int n1, int n2, int srcRow) {
+  if (!ReserveArcs(1)) return 0;
+  auto* vertices = static_cast<_FPOINT*>(ZeroedList(vertexCount, sizeof(_FPOINT)));
+  if (vertexCount > 0 && !vertices) return 0;
+  const int id = m_Arcs.count + 1;
+  m_Arcs.count = id;
+  InitNewRow(GetDb(KIND_ARC), id, srcRow, false);
+  _ARC& a = m_Arcs.rec[id];
+  a = _ARC{};
+  a.Status = static_cast<uint8_t>(status);
+  a.N1 = n1;
+  a.N2 = n2;
+  if (vertexCount > 0) {
+    a.nAP = vertexCount;
+    a.AP = vertices;
+  }
+  a.TM = Now();
+  SetModified(TRUE);
+  return id;
+}
+
+int KvtLayer::NewNode(int status, int listLength, const _FPOINT* position, int srcRow) {
+  if (!ReserveNodes(1)) return 0;
+  auto* list = static_cast<int32_t*>(ZeroedList(listLength, sizeof(int32_t)));
+  if (listLength > 0 && !list) return 0;
+  const int id = m_Nodes.count + 1;
+  m_Nodes.count = id;
+  InitNewRow(GetDb(KIND_NODE), id, srcRow, false);
+  _NODE& n = m_Nodes.rec[id];
+  n = _NODE{};
+  n.Status = static_cast<uint8_t>(status);
+  if (listLength > 0) {
+    n.nA = listLength;
+    n.A = list;
+  }
+  if (position) n.P = *position;
+  n.TM = Now();
+  SetModified(TRUE);
+  return id;
+}
+
+int KvtLayer::NewPnt(int status, const _FPOINT* position, int srcRow) {
+  if (!ReservePnts(1)) return 0;
+  const int id = m_Pnts.count + 1;
+  m_Pnts.count = id;
+  InitNewRow(GetDb(KIND_PNT), id, srcRow, false);
+  _PNT& p = m_Pnts.rec[id];
+  p = _PNT{};
+  p.Status = static_cast<uint8_t>(status);
+  p.SetP(position ? *position : _FPOINT(0, 0, 0));
+  p.TM = Now();
+  SetModified(TRUE);
+  return id;
+}
+
+int KvtLayer::AddArc(const _FPOINT* vertices, int count, int srcRow) {
+  if (!vertices || count < 2 || !ReserveArcs(1) || !ReserveNodes(2)) return 0;
+  auto* copy = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(count)));
+  if (!copy) return 0;
+  std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
+  const int id = m_Arcs.count + 1;
+  m_Arcs.count = id;
+  InitNewRow(GetDb(KIND_ARC), id, srcRow, true);
+  {
+    _ARC& a = m_Arcs.rec[id];
+    a = _ARC{};
+    a.Status = 1;
+    a.nAP = count;
+    a.AP = copy;
+  }
+  UpdateArc(id, 1);
+  LogArcAdd(id);
+  SetTime(KIND_ARC, id, 0);
+  // Fresh end nodes; shared nodes come from a node rebuild.
+  const bool closed = IsSamePoint(copy[0], copy[count - 1]);
+  const int first = NewNode(1, closed ? 2 : 1, &copy[0], 0);
+  const int last = closed ? first : NewNode(1, 1, &copy[count - 1], 0);
+  if (!first || !last) {
+    // No memory for the lists: the arc goes again.
+    if (first) UnlinkArc(first, 0);
+    _ARC& a = m_Arcs.rec[id];
+    a.Status = 0;
+    FreeMem(a.AP);
+    a.AP = nullptr;
+    return 0;
+  }
+  m_Nodes.rec[first].A[0] = id;
+  if (closed) m_Nodes.rec[first].A[1] = -id;
+  m_Arcs.rec[id].N1 = first;
+  LogNodeAdd(first);
+  if (!closed) {
+    m_Nodes.rec[last].A[0] = -id;
+    LogNodeAdd(last);
+  }
+  m_Arcs.rec[id].N2 = last;
+  SetModified(TRUE);
+  return id;
+}
+
+int KvtLayer::AddArcFromArray(const HxArray<_FPOINT>& vertices, int srcRow) {
+  return AddArc(vertices.GetData(), static_cast<int>(vertices.GetSize()), srcRow);
+}
+
+// ---- deleting arcs --------------------------------------------------------------------------
+
+void KvtLayer::UnlinkArc(int node, int ref) {
+  if (node < 1 || node > m_Nodes.count) return;
+  LogNodeChange(node);
+  _NODE& n = m_Nodes.rec[node];
+  int at = -1;
+  for (int i = 0; i < n.nA && n.A; ++i)
+    if (n.A[i] == ref) {
+      at = i;
+      break;
+    }
+  if (at < 0) return;
+  std::memmove(n.A + at, n.A + at + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - at - 1));
+  --n.nA;
+  n.TM = Now();
+  if (n.nA == 0) {
+    FreeMem(n.A);
+    n.A = nullptr;
+    n.Status = 0;
+  }
+}
+
+int KvtLayer::DeleteArc(int id) {
+  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1) return 0;
+  UnlinkArc(m_Arcs.rec[id].N1, id);
+  UnlinkArc(m_Arcs.rec[id].N2, -id);
+  LogArcChange(id);
+  _ARC& a = m_Arcs.rec[id];
+  a.TM = Now();
+  a.Status = 0;
+  FreeMem(a.AP);
+  a.AP = nullptr;
+  if (m_pSplineFits) m_pSplineFits->Remove(id);
+  // At most the two polygons on its sides lose their boundary with it.
+  int found = 0;
+  for (int p = 1; p <= m_Pols.count && m_Pols.rec && found < 2; ++p) {
+    const _POL& pol = m_Pols.rec[p];
+    if (pol.Status != 1 || !pol.PBA) continue;
+    bool holds = false;
+    for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
+    if (!holds) continue;
+    LogPolChange(p);
+    DeletePol(p);
+    ++found;
+  }
+  SetModified(TRUE);
+  return 1;
+}
+
+// ---- points -----------------------------------------------------------------------------------
+
+int KvtLayer::DeletePnt(int id) {
+  if (id < 1 || id > m_Pnts.count || m_Pnts.rec[id].Status != 1) return 0;
+  LogPntChange(id);
+  _PNT& p = m_Pnts.rec[id];
+  p.TM = Now();
+  p.Status = 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::MovePnt(int id, const _FPOINT& position) {
+  if (id < 1 || id > m_Pnts.count || m_Pnts.rec[id].Status != 1) return 0;
+  LogPntChange(id);
+  _PNT& p = m_Pnts.rec[id];
+  p.SetP(position);
+  p.TM = Now();
+  SetModified(TRUE);
+  return 1;
+}
+
+// ---- normal points ----------------------------------------------------------------------------
+
+int KvtLayer::AddNrmPnt(const _FPOINT& p, const _FPOINT* r) {
+  for (int id = 1; id <= m_NrmPnts.count && m_NrmPnts.rec; ++id)
+    if (m_NrmPnts.rec[id].Status == 1 && IsSamePoint(m_NrmPnts.rec[id].GetP(), p)) return id;
+  if (!ReserveNrmPnts(1)) return 0;
+  const int id = m_NrmPnts.count + 1;
+  m_NrmPnts.count = id;
+  _NRMPNT& n = m_NrmPnts.rec[id];
+  n = _NRMPNT{};
+  n.Status = 1;
+  n.CoordType = static_cast<uint8_t>(GetType());
+  n.W = 1.0;
+  n.SetP(p);
+  PackedPointSet(&n.R, r ? *r : p);
+  n.TM = Now();
+  LogNrmPntAdd(id);
+  SetModified(TRUE);
+  return id;
+}
+
+int KvtLayer::MoveNrmPnt(int id, const _FPOINT& p) {
+  if (id < 1 || id > m_NrmPnts.count || m_NrmPnts.rec[id].Status != 1) return 0;
+  LogNrmPntChange(id);
+  m_NrmPnts.rec[id].SetP(p);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtLayer::DeleteNrmPnt(int id) {
+  if (id < 1 || id > m_NrmPnts.count || m_NrmPnts.rec[id].Status != 1) return 0;
+  LogNrmPntChange(id);
+  m_NrmPnts.rec[id].Status = 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+// ---- repeated vertices ------------------------------------------------------------------------
+
+int KvtLayer::RemoveRepeatedVertices(int id) {
+  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1 || !m_Arcs.rec[id].AP) return 0;
+  _ARC* a = &m_Arcs.rec[id];
+  const int before = a->nAP;
+  bool logged = false;
+  for (int i = 0; i < a->nAP - 1; ++i) {
+    if (!IsSamePoint(a->AP[i], a->AP[i + 1])) continue;
+    if (!logged) {
+      LogArcChange(id);
+      logged = true;
+    }
+    // The kept vertex of the first pair keeps the arc's exact start.
+    if (i == 0) a->AP[1] = a->AP[0];
+    std::memmove(a->AP + i, a->AP + i + 1, sizeof(_FPOINT) * static_cast<size_t>(a->nAP - i - 1));
+    --a->nAP;
+  }
+  if (a->nAP == before) {
+    UpdateArcPoint(id);
+    return 0;
+  }
+  if (a->nAP < 2 || (a->nAP == 2 && IsSamePoint(a->AP[0], a->AP[1]))) {
+    // An arc that dies leaves its nodes, as a deleted arc does.
+    UnlinkArc(a->N1, id);
+    UnlinkArc(a->N2, -id);
+    a = &m_Arcs.rec[id];
+    a->Status = 0;
+    FreeMem(a->AP);
+    a->AP = nullptr;
+    a->nAP = 0;
+    a->TM = Now();
+    SetModified(TRUE);
+    return 1;
+  }
+  UpdateArc(id, 1);
+  m_Arcs.rec[id].TM = Now();
+  SetModified(TRUE);
+  UpdateArcPoint(id);
+  return 1;
+}
