@@ -262,6 +262,25 @@ public:
   // only); 0 when a pair has none.
   int FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, int rule) const;
 
+  // ---- network preparation (KvtLayerRouteNetwork.cpp, KvtLayerSnapNode.cpp) -----------------
+  // Closes the gaps between arc ends that should meet: each taking-part
+  // node is merged with its nearest partner node within the tolerance (0:
+  // the coordinate tolerance; a length in the frame's units), or in modes 2
+  // and 3 attached to the nearest arc. Options, extend flag and selection
+  // word as the preparation defines them; area (may be null) bounds the
+  // nodes. The number of joins, moves and connections made.
+  int PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                     HxProgress* progress);
+  // The same joining only where the listed arc fields hold one text.
+  int PrepareNetworkCore(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                         const HxArray<int>* fields, HxProgress* progress);
+  // A node at or next to p: an arc end, or a new node where the arc is
+  // split; tolerances of a ten-thousandth of the frame's width, ten and a
+  // hundred times it. With field >= 0 a split divides that arc value by
+  // length. 0 when no arc is near.
+  int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
+  int SnapToNetworkNode(const _FPOINT& p, double tolerance, int& node, int field);
+
   // ---- compact copies -----------------------------------------------------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
   // the selected polygons, their end nodes, the selected polygons with their
