@@ -2,12 +2,15 @@
 // shortest route with length costs and with a cost field, each beside a
 // binary-heap Dijkstra over the same network in the same run (the aim: the
 // frontier rounds within 3x of it; the rounds are recorded), the node
-// rebuild on 1,000,000 arcs, and the round-trip engine over 50 stops.
+// rebuild on 1,000,000 arcs, network preparation of the grid with 1% of its
+// arc ends pulled apart, and round trips of 50 stops on the grid (the engine
+// alone, and the whole search from the slot set).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <random>
 #include <vector>
@@ -16,6 +19,9 @@
 #include "layer/HxTspGaRoad.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerRoute.h"
+#include "layer/NetSlotSet.h"
+#include "project/KvtMgr.h"
+#include "project/TspGaOptions.h"
 
 namespace {
 
@@ -55,31 +61,63 @@ int BenchArc(KvtLayer& layer, int n1, int n2, const _FPOINT& a, const _FPOINT& b
   return id;
 }
 
-// The grid with a real cost field (0) from 1 to 3 on every arc.
+// The grid; with `gaps`, every hundredth arc is cut in two halves 0.05
+// apart, each ending at a dangling node of its own.
+KvtLayer* NewGrid(int gaps) {
+  auto* l = new KvtLayer;
+  l->SetCoordType(1);
+  const _FPOINT corners[4] = {{0, 0}, {0, kSide - 1.0}, {kSide - 1.0, kSide - 1.0}, {kSide - 1.0, 0}};
+  l->SetCorners(corners);
+  l->ReserveNodes(kSide * kSide + kSide * kSide / 20 + 1);
+  l->ReserveArcs(2 * kSide * kSide + kSide * kSide / 20 + 1);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) BenchNode(*l, x, y);
+  auto node = [](int x, int y) { return y * kSide + x + 1; };
+  int count = 0;
+  auto arc = [&](int a, double ax, double ay, int b, double bx, double by) {
+    if (gaps && ++count % 100 == 0) {
+      const _FPOINT m1(ax + (bx - ax) * 0.475, ay + (by - ay) * 0.475), m2(ax + (bx - ax) * 0.525, ay + (by - ay) * 0.525);
+      BenchArc(*l, a, BenchNode(*l, m1.x, m1.y), {ax, ay}, m1, 1);
+      BenchArc(*l, BenchNode(*l, m2.x, m2.y), b, m2, {bx, by}, 1);
+    } else {
+      BenchArc(*l, a, b, {ax, ay}, {bx, by}, 1);
+    }
+  };
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      if (x + 1 < kSide) arc(node(x, y), x, y, node(x + 1, y), x + 1, y);
+      if (y + 1 < kSide) arc(node(x, y), x, y, node(x, y + 1), x, y + 1);
+    }
+  KvtDb* table = l->GetDb(KIND_ARC);
+  table->SetRecordCount(l->GetTableCount(KIND_ARC));
+  table->AddFieldNamed(4, u"Cost", 0, 0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> cost(1, 3);
+  for (int a = 1; a <= l->GetTableCount(KIND_ARC); ++a) table->SetDouble(0, a, cost(rng));
+  l->GetDb(KIND_NODE)->SetRecordCount(l->GetTableCount(KIND_NODE));
+  return l;
+}
+
+// The grid without gaps, with a real cost field (0) from 1 to 3 on every arc.
 KvtLayer& Grid() {
-  static KvtLayer* layer = [] {
-    auto* l = new KvtLayer;
-    l->ReserveNodes(kSide * kSide + 1);
-    l->ReserveArcs(2 * kSide * kSide + 1);
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) BenchNode(*l, x, y);
-    auto node = [](int x, int y) { return y * kSide + x + 1; };
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) {
-        if (x + 1 < kSide) BenchArc(*l, node(x, y), node(x + 1, y), {double(x), double(y)}, {double(x + 1), double(y)}, 1);
-        if (y + 1 < kSide) BenchArc(*l, node(x, y), node(x, y + 1), {double(x), double(y)}, {double(x), double(y + 1)}, 1);
-      }
-    KvtDb* table = l->GetDb(KIND_ARC);
-    table->SetRecordCount(l->GetTableCount(KIND_ARC));
-    table->AddFieldNamed(4, u"Cost", 0, 0);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> cost(1, 3);
-    for (int a = 1; a <= l->GetTableCount(KIND_ARC); ++a) table->SetDouble(0, a, cost(rng));
-    l->GetDb(KIND_NODE)->SetRecordCount(l->GetTableCount(KIND_NODE));
-    return l;
-  }();
+  static KvtLayer* layer = NewGrid(0);
   return *layer;
 }
+
+// The grid as the one entry of a slot set.
+class GridSlotSet : public NetSlotSet {
+public:
+  int GetEntryCount() override { return 1; }
+  int GetEntry(int index, NetSlotEntry& out) override {
+    if (index != 0) return 0;
+    out.coordType = 1;
+    out.planeCorners[0] = out.degCorners[0] = _FPOINT(0, 0);
+    out.planeCorners[1] = out.degCorners[1] = _FPOINT(kSide - 1.0, kSide - 1.0);
+    out.arcCount = Grid().GetTableCount(KIND_ARC);
+    return 1;
+  }
+  KvtLayer* LoadLayer(int index) override { return index == 0 ? &Grid() : nullptr; }
+};
 
 // Binary-heap Dijkstra with the same arc costs (length, or length x field 0).
 double HeapDijkstra(KvtLayer& layer, int start, int end, int useField) {
@@ -186,5 +224,42 @@ void BM_TourOfFiftyStops(benchmark::State& state) {
   state.counters["length"] = ga.GetBest(nullptr);
 }
 BENCHMARK(BM_TourOfFiftyStops)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PrepareNetwork(benchmark::State& state) {
+  int joins = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<KvtLayer> layer(NewGrid(1));
+    state.ResumeTiming();
+    joins = layer->PrepareNetwork(0, 0.1, 0, 0, nullptr, nullptr);
+  }
+  state.counters["joins"] = joins;
+}
+BENCHMARK(BM_PrepareNetwork)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SolveTourOfFiftyStops(benchmark::State& state) {
+  GridSlotSet set;
+  KvtMgr project;
+  std::mt19937 rng(8);
+  HxArray<_FPOINT> stops;
+  for (int i = 0; i < 50; ++i)
+    stops.Add(_FPOINT(static_cast<double>(rng() % kSide), static_cast<double>(rng() % kSide), i + 1.0));
+  int result = 0;
+  double length = 0;
+  for (auto _ : state) {
+    TspGaOptions options;
+    options.SetSlotSet(&set);
+    options.SetSeed(1);
+    HxArray<int> order;
+    HxArray<_FPOINT> route;
+    HxArray<double> legs;
+    result = options.SolveTour(&project, {0, 0}, {0, 0}, stops, order, route, legs, nullptr);
+    length = 0;
+    for (int k = 0; k < legs.GetSize(); ++k) length += legs[k];
+  }
+  state.counters["result"] = result;
+  state.counters["length"] = length;
+}
+BENCHMARK(BM_SolveTourOfFiftyStops)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

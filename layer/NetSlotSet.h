@@ -31,3 +31,10 @@ public:
 // beyond one side of it): corners in degrees for a network of kind 2, else
 // plane corners; adds their stored arc counts to arcSum. The number listed.
 int ListNetSlotsInBox(NetSlotSet* set, int coordKind, const _FRECT& box, HxArray<int>& out, int& arcSum);
+
+// The area a road search works in: the box of its points doubled about its
+// centre, widened on each side by `step` cells (7.5 by 5 minutes of arc for
+// a network of kind 2, else 1000 units).
+_FRECT NetSearchBox(const _FRECT& points, int coordKind, int step);
+// A working network's frame: plane (or degrees for kind 2) over the box.
+void SetNetworkFrame(KvtLayer& layer, int coordKind, const _FRECT& box);
