@@ -160,18 +160,19 @@ void BM_FarCornerRoute(benchmark::State& state) {
   }
   const int end = kSide * kSide;
   int rounds = 0;
-  double length = 0;
   for (auto _ : state) {
     _ROUTESEARCH search;
     search.Setup(&layer, s, 0, nullptr);
     search.labels[1] = 0;
     search.target = end;
     rounds = search.Relax(1);
-    length = search.labels[end];
-    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(search.labels.data());
   }
+  HxArray<int> nodes;
+  double cost = 0;
+  layer.FindRoute(1, end, nodes, &cost, s.costField, s.costMode, 0, 0, 0, 0, nullptr, nullptr);
   state.counters["rounds"] = rounds;
-  state.counters["cost"] = length;
+  state.counters["cost"] = cost;
 }
 BENCHMARK(BM_FarCornerRoute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
