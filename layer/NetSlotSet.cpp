@@ -10,7 +10,8 @@ int ListNetSlotsInBox(NetSlotSet* set, int coordKind, const _FRECT& box, HxArray
   for (int k = 0; k < count; ++k) {
     NetSlotEntry e;
     if (!set->GetEntry(k, e)) continue;
-    const _FPOINT* c = coordKind == 2 ? e.degCorners : e.planeCorners;
+    const int kind = coordKind < 0 ? e.coordType : coordKind;
+    const _FPOINT* c = kind == 2 ? e.degCorners : e.planeCorners;
     if (PointOutcode(c[0], box) & PointOutcode(c[1], box)) continue;
     out.Add(k);
     arcSum += e.arcCount;

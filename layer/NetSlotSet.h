@@ -29,7 +29,8 @@ public:
 
 // Lists the entries whose extent meets the box (their two corners are not
 // beyond one side of it): corners in degrees for a network of kind 2, else
-// plane corners; adds their stored arc counts to arcSum. The number listed.
+// plane corners (kind -1: as each entry's stored frame is); adds their
+// stored arc counts to arcSum. The number listed.
 int ListNetSlotsInBox(NetSlotSet* set, int coordKind, const _FRECT& box, HxArray<int>& out, int& arcSum);
 
 // The area a road search works in: the box of its points doubled about its

@@ -57,7 +57,7 @@ KvtLayer* TspGaOptions::GetLayer(KvtMgr* project, int index) {
 }
 
 int TspGaOptions::ListSlotsInBox(KvtMgr* project, const _FRECT& box, HxArray<int>& out, int& arcSum) {
-  return ListNetSlotsInBox(FindSlotSet(project), m_nCoordKind, box, out, arcSum);
+  return ListNetSlotsInBox(FindSlotSet(project), -1, box, out, arcSum);
 }
 
 namespace {

@@ -165,3 +165,16 @@ TEST(KvtLayerNetPrepare, GridPartnerSearchMakesTheQuadraticScansJoins) {
   }
   EXPECT_GT(total, 20);  // the networks had gaps to close
 }
+
+TEST(KvtLayerNetPrepare, DegreeFrameToleranceIsALengthInDegrees) {
+  for (double gap : {0.00005, 0.0002}) {
+    KvtLayer layer;
+    layer.SetCoordType(2);
+    const _FPOINT corners[4] = {{135, 35}, {135, 36}, {136, 36}, {136, 35}};
+    layer.SetCorners(corners);
+    LayerBuilder b(layer);
+    b.Arc({{135.4, 35.5}, {135.5, 35.5}});
+    b.Arc({{135.5 + gap, 35.5}, {135.6, 35.5}});
+    EXPECT_EQ(layer.PrepareNetwork(0x1000, 0.0001, 0, 0, nullptr, nullptr), gap < 0.0001 ? 1 : 0) << gap;
+  }
+}
