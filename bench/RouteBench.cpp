@@ -1,10 +1,10 @@
 // Route searches on a grid network of about 100,000 arcs: a far-corner
 // shortest route with length costs and with a cost field, each beside a
 // binary-heap Dijkstra over the same network in the same run (the aim: the
-// frontier rounds within 3x of it; the rounds are recorded), the node
-// rebuild on 1,000,000 arcs, network preparation of the grid with 1% of its
-// arc ends pulled apart, and round trips of 50 stops on the grid (the engine
-// alone, and the whole search from the slot set).
+// frontier rounds within 3x of it; the rounds are recorded), network
+// preparation of the grid with 1% of its arcs cut apart, and round trips of
+// 50 stops on the grid (the engine alone, and the whole search from the
+// slot set). Node rebuilds have their benchmark in LayerEditBench.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -186,25 +186,6 @@ void BM_FarCornerDijkstra(benchmark::State& state) {
   state.counters["cost"] = length;
 }
 BENCHMARK(BM_FarCornerDijkstra)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_BuildNodeHash(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    KvtLayer layer;
-    layer.ReserveArcs(n + 1);
-    std::mt19937 rng(3);
-    std::uniform_int_distribution<int> u(0, 2000);
-    for (int i = 0; i < n; ++i) {
-      const _FPOINT a(u(rng), u(rng)), b(u(rng), u(rng));
-      BenchArc(layer, 0, 0, a, b, 0);
-    }
-    layer.GetDb(KIND_ARC)->SetRecordCount(n);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(layer.BuildNodeHash(0x10, nullptr));
-  }
-}
-BENCHMARK(BM_BuildNodeHash)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TourOfFiftyStops(benchmark::State& state) {
   KvtLayer& layer = Grid();
