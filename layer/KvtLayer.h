@@ -27,10 +27,13 @@
 #include "layer/LayerRecords.h"
 #include "layer/LayerSavedFlags.h"
 #include "layer/LayerSearch.h"
+#include "layer/LayerSnapExclusion.h"
 #include "layer/LayerTable.h"
 #include "util/HxArray.h"
 
 class HitList;
+struct RouteCostFunction;
+struct RouteSettings;
 class KvtDb;
 class KvtDbOwner;
 class RenderParams;
@@ -206,6 +209,77 @@ public:
                             std::vector<_ITEMID>& out, int touch, int display) const;
   int SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
                             int display) const;
+
+  // ---- snapping onto the arc network (KvtLayerSnap.cpp) ----------------------------------
+  // Arc vertices (option 0x1) and points on arc segments (0x2) within the
+  // tolerance triple (x, y, tie; a tie of 0 or less is the coordinate
+  // tolerance) of p, nearest first. 0x4000 keeps end-vertex hits sharing a
+  // node, 0x8000 decides vertex against segment by distance and position,
+  // 0x10000000 keeps every hit. Result 0 none, 1 vertex hits (first), 2
+  // segment hits only; `out` is replaced. Each call uses its own index
+  // buffer, so searches on one layer may run at the same time.
+  int CollectNearArcHits(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMIDEx>& out,
+                         int ellipse, int bExclude, int bExcludeEnd, int bSkipMarked, int bSelectedOnly,
+                         double fScale) const;
+  // The same as plain references; pos and dist (may be null) get the first hit's.
+  int SearchNearPointList(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMID>& out,
+                          int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
+                          int bSelectedOnly, double fScale) const;
+  // The first hit's arc and index (left untouched when nothing is found).
+  int SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index, int ellipse,
+                      _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
+                      int bSelectedOnly) const;
+  void SetSnapExclusion(int mode, int arc, int vertex, int node);
+  void SetSnapExclusionEnd(int arc, int vertex);
+  const LayerSnapExclusion& GetSnapExclusion() const { return m_SnapExclusion; }
+  // 1 when the candidate (arc, vertex or segment index, type 1 vertex or 2
+  // segment) is left out under the exclusion state.
+  int IsSnapExcluded(int arc, int index, int type) const;
+  int IsSnapExcludedEnd(int arc, int index, int type) const;
+
+  // ---- shortest routes over the arc network (KvtLayerRoute.cpp) -------------------------------
+  // The cheapest node path from start to end (1 found, 0 not): costs by mode
+  // 0 length, 1 length / field, 2 length * field, 3 field (cost field
+  // negative: length); arc rule 1 selected arcs only, -1 unselected only;
+  // node rule negative: selected nodes bar the way; direction 0 both ways,
+  // 1 along, negative against, -10/-11 the same with relief at nodes of two
+  // arcs, 2 or more the arc's value in field (direction - 2); a cost limit
+  // of 0 or less is none. `arcs` (may be null) receives the signed arcs the
+  // labels came through (+a along arc a). Nodes and length stay as they
+  // were when no path is found.
+  int FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode, int arcRule,
+                int nodeRule, int direction, double costLimit, const RouteCostFunction* fn, HxProgress* progress,
+                HxArray<int>* arcs = nullptr);
+  // The same with a cost added at every step (taken off again at the target).
+  int FindRouteCore(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
+                    int arcRule, int nodeRule, int direction, double costLimit, double penalty,
+                    const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs = nullptr);
+  // The route cost from start to every node (1e30 unreached), one search
+  // without a target; 0 when the start is not a live node.
+  int RouteCostsFrom(int start, const RouteSettings& settings, std::vector<double>& labels, HxProgress* progress);
+  // Appends the signed arcs joining each pair of neighbours of the node path,
+  // the shortest of parallel arcs (rule > 0 selected only, < 0 unselected
+  // only); 0 when a pair has none.
+  int FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, int rule) const;
+
+  // ---- network preparation (KvtLayerRouteNetwork.cpp, KvtLayerSnapNode.cpp) -----------------
+  // Closes the gaps between arc ends that should meet: each taking-part
+  // node is merged with its nearest partner node within the tolerance (0:
+  // the coordinate tolerance; a length in the frame's units), or in modes 2
+  // and 3 attached to the nearest arc. Options, extend flag and selection
+  // word as the preparation defines them; area (may be null) bounds the
+  // nodes. The number of joins, moves and connections made.
+  int PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                     HxProgress* progress);
+  // The same joining only where the listed arc fields hold one text.
+  int PrepareNetworkCore(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                         const HxArray<int>* fields, HxProgress* progress);
+  // A node at or next to p: an arc end, or a new node where the arc is
+  // split; tolerances of a ten-thousandth of the frame's width, ten and a
+  // hundred times it. With field >= 0 a split divides that arc value by
+  // length. 0 when no arc is near.
+  int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
+  int SnapToNetworkNode(const _FPOINT& p, double tolerance, int& node, int field);
 
   // ---- compact copies -----------------------------------------------------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
@@ -1021,6 +1095,7 @@ private:
 
   LayerMultiUser m_MultiUser;
   std::vector<int> m_ArcLabelSegments;
+  LayerSnapExclusion m_SnapExclusion;
 };
 
 // 1 when the signed boundary arcs wind once around the point (total turning

@@ -29,6 +29,7 @@ struct UndoInfo;
 struct _UNDOREC;
 class KvtPrjStore;
 class NetConnectParams;
+class NetSlotSet;
 struct KvtFileStatus;
 class KvtSysEnv;
 class RenderParams;
@@ -109,6 +110,10 @@ public:
   KvtLayer* GetLayerAt(int index);
   KvtLayer* GetLayerById(int id) const;
   KvtLayer* FindLayerByName(const char16_t* title) const;
+  // The first slot set of the line catalogue with this exact title and at
+  // least one entry: the road network of the route searches. Null while the
+  // project has no line catalogue (KvtMgrSlotSet.cpp).
+  NetSlotSet* FindSlotSet(const std::u16string& title);
   // By path, else by title over the whole tree.
   KvtLayer* FindLayer(const char16_t* pathOrTitle) const;
   int GetLayerIndex(int id) const;

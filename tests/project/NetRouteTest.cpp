@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "NetSlotFixture.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "project/NetRoute.h"
+
+namespace {
+
+using Roads = std::vector<std::pair<_FPOINT, _FPOINT>>;
+
+// A project whose base layer is a ladder of roads 0..4000 along y = 0 and
+// y = 100 with rungs at x = 0 and 4000, and an island road at y = 900.
+KvtLayer* AddRoadsLayer(KvtMgr& project) {
+  Roads roads;
+  for (int k = 0; k < 4; ++k) {
+    roads.push_back({{k * 1000.0, 0}, {(k + 1) * 1000.0, 0}});
+    roads.push_back({{k * 1000.0, 100}, {(k + 1) * 1000.0, 100}});
+  }
+  roads.push_back({{0, 0}, {0, 100}});
+  roads.push_back({{4000, 0}, {4000, 100}});
+  roads.push_back({{0, 900}, {4000, 900}});
+  KvtLayer* layer = RoadLayer(roads).release();
+  layer->SetTitle(u"Roads");
+  project.AddLayer(layer);
+  return layer;
+}
+
+// Tiles of 1000 along x: roads on y = 0 and y = 3000, one rung at x = 2500
+// (in tile 2), and a road at y = 6000 that nothing joins.
+void FillTiles(FileSlotSet& set, int tiles) {
+  for (int k = 0; k < tiles; ++k) {
+    const double x0 = k * 1000.0, x1 = x0 + 1000;
+    Roads roads;
+    for (double y : {0.0, 3000.0}) {
+      if (k == 2) {
+        roads.push_back({{x0, y}, {2500, y}});
+        roads.push_back({{2500, y}, {x1, y}});
+      } else {
+        roads.push_back({{x0, y}, {x1, y}});
+      }
+    }
+    if (k == 2) roads.push_back({{2500, 0}, {2500, 3000}});
+    roads.push_back({{x0, 6000}, {x1, 6000}});
+    set.AddLayer(RoadLayer(roads));
+  }
+}
+
+// A route over ten tiles of the slot set, snapping within 20.
+struct TiledRoute {
+  KvtMgr project;
+  FileSlotSet set;
+  NetRoute route;
+  explicit TiledRoute(int tiles = 10) {
+    FillTiles(set, tiles);
+    route.SetSlotSet(&set);
+    route.SetPoint({20, 20});
+  }
+};
+
+}  // namespace
+
+TEST(NetRoute, ProjectLayerResultsAndTwoPolylines) {
+  KvtMgr project;
+  KvtLayer* roads = AddRoadsLayer(project);
+  const int arcsBefore = roads->GetTableCount(KIND_ARC);
+  for (int bind : {0, 2}) {
+    NetRoute route;
+    ASSERT_EQ(route.Open(&project, u"", u"Roads", bind), 1);
+    EXPECT_EQ(route.GetMode(), bind | 1);
+    route.SetPoint({20, 20});
+    double length = -1;
+    EXPECT_EQ(route.Search({500, 5000}, {1500, 0}, &length, nullptr, nullptr), -2);
+    EXPECT_EQ(route.Search({500, 0}, {1500, 5000}, &length, nullptr, nullptr), -3);
+    EXPECT_EQ(route.Search({500, 0}, {1500, 900}, &length, nullptr, nullptr), -4);
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(route.GetRoutePoints().GetSize(), 0);
+    ASSERT_EQ(route.Search({500, 0}, {1500, 0}, &length, nullptr, nullptr), 1);
+    const int first = route.GetRoutePoints().GetSize();
+    EXPECT_GE(first, 2);
+    // The copy is split at both points; the layer itself is not, and its
+    // route runs between the arc ends nearer along the arcs (0 and 1000).
+    EXPECT_NEAR(length, 1000, 1e-6);
+    ASSERT_EQ(route.Search({1000, 0}, {1000, 100}, &length, nullptr, nullptr), 1);
+    EXPECT_GT(route.GetRoutePoints().GetSize(), first);  // appended
+    EXPECT_NEAR(length, 1000 + 100 + 1000, 1e-6);       // round the rung at x = 0
+  }
+  EXPECT_EQ(roads->GetTableCount(KIND_ARC), arcsBefore);  // the project's layer was never edited
+}
+
+TEST(NetRoute, SlotSetAreaNeedingOneEnlargement) {
+  TiledRoute t;
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  double length = 0;
+  ASSERT_EQ(t.route.Search({1000, 0}, {1000, 3000}, &length, nullptr, nullptr), 1);
+  EXPECT_NEAR(length, 1500 + 3000 + 1500, 1e-6);
+  EXPECT_LE(t.set.loads, 5);  // tiles 0 to 3 (and the first one for the frame)
+}
+
+TEST(NetRoute, OverBothBudgetsAnswersMinusOne) {
+  TiledRoute t;
+  t.route.SetBudgets(2, 1);
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  EXPECT_EQ(t.route.Search({500, 0}, {1500, 0}, nullptr, nullptr, nullptr), -1);
+  t.route.SetBudgets(2, 100);  // over the arcs but not the entries: still built
+  EXPECT_EQ(t.route.Search({500, 0}, {1500, 0}, nullptr, nullptr, nullptr), 1);
+}
+
+TEST(NetRoute, UnconnectedIslandEndsAfterBoundedEnlargements) {
+  TiledRoute t;
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  EXPECT_EQ(t.route.Search({1000, 0}, {1000, 6000}, nullptr, nullptr, nullptr), -4);
+  EXPECT_EQ(t.route.GetRoutePoints().GetSize(), 0);
+}
+
+TEST(NetRoute, OpenNeedsASlotSetWithEntries) {
+  KvtMgr project;
+  NetRoute route;
+  EXPECT_EQ(route.Open(nullptr, u"", u"", 0), 0);
+  EXPECT_EQ(route.Open(&project, u"@NetRoute@", u"", 0), 0);  // the project has no line catalogue
+  FileSlotSet empty;
+  route.SetSlotSet(&empty);
+  EXPECT_EQ(route.Open(&project, u"", u"", 0), 0);
+}
+
+TEST(NetRoute, CheckPosNearAndFar) {
+  TiledRoute t(4);
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  EXPECT_EQ(t.route.CheckPos({1500, 30}, nullptr), 1);
+  EXPECT_EQ(t.route.CheckPos({1500, 1500}, nullptr), 0);
+}
