@@ -167,24 +167,19 @@ int CODBCAccess::OpenDataSource(const std::u16string& name, const std::u16string
   unsigned options = CHxDatabase::noOdbcDialog;
   if (exclusive) options |= CHxDatabase::openExclusive;
   if (readOnly) options |= CHxDatabase::openReadOnly;
-  try {
-    if (!m_db.OpenEx(connect, options)) return 0;
-  } catch (const CDBException& e) {
-    KeepException(e);
-    Fail(2, e.m_strError);
-    return 0;
-  }
-  ReportSuccess();
-  m_bOpen = 1;
-  return 1;
+  return OpenWith(connect, options);
 }
 
 int CODBCAccess::OpenConnect(const std::u16string& connect) {
   if (m_bOpen) Close();
   m_db.SetLoginTimeout(m_nLoginTimeout);
   m_db.SetQueryTimeout(m_nQueryTimeout);
+  return OpenWith(connect, CHxDatabase::noOdbcDialog);
+}
+
+int CODBCAccess::OpenWith(const std::u16string& connect, unsigned options) {
   try {
-    if (!m_db.OpenEx(connect, CHxDatabase::noOdbcDialog)) return 0;
+    if (!m_db.OpenEx(connect, options)) return 0;
   } catch (const CDBException& e) {
     KeepException(e);
     Fail(2, e.m_strError);

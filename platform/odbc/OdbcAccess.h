@@ -66,6 +66,8 @@ public:
   CHxDatabase& GetDatabase() { return m_db; }
 
 private:
+  // Opens with the options; an error is kept and reported as a failure.
+  int OpenWith(const std::u16string& connect, unsigned options);
   int NotOpened();
   void ReportSuccess();
   void Fail(int kind, const std::u16string& message);
