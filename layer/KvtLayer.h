@@ -483,6 +483,12 @@ public:
   void SetTransactionStart(const TransactionStart& start) { m_MultiUser.SetTransactionStart(start); }
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
+  // The modes in which the polygon table carries the field "@TimeStamp@":
+  // multi-user saving (a multi-user mode and a path to save to) and time
+  // stamp tracking, which the shared-layer code switches.
+  int IsMultiUserMode() const { return GetMultiUserMode() != 0 && !GetPathName().empty(); }
+  int IsTimeStampMode() const { return m_bTrackTimeStamps; }
+  void SetTimeStampMode(int on) { m_bTrackTimeStamps = on ? 1 : 0; }
 
   void SetNoTextAlign(int value);
   void SetTextInScreen(int value);
@@ -1085,6 +1091,7 @@ private:
 
   LayerBulkBlock m_Bulk;
   int m_bChangeLog = 1;
+  int m_bTrackTimeStamps = 0;
   int m_bPackOnLoad = 0;
   ScaleDispControl m_ScaleDispControl;
   std::unique_ptr<SplineFitMap> m_pSplineFits;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "geom/KvtLayerCover.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr unsigned kKeepZeroArea = 0x200000;
+constexpr unsigned kKeepEmptyTimeStamps = 0x400000;
 constexpr unsigned kMarkRepeated = 0x800000;
 constexpr unsigned kDirected = 0x1000000;
 constexpr unsigned kKeepTm = 0x2000000;
@@ -37,6 +39,45 @@ struct BuiltRing {
   bool micro = false;
   bool selected = false;
 };
+
+// The progress text of a multi-pass build: the caller's text with the pass
+// appended while a pass runs, the caller's text again whatever way the
+// build ends.
+class PassText {
+public:
+  explicit PassText(HxProgress* progress) : m_progress(progress) {
+    if (m_progress) m_text = m_progress->GetText();
+  }
+  ~PassText() {
+    if (m_progress) m_progress->SetText(m_text);
+  }
+  PassText(const PassText&) = delete;
+  PassText& operator=(const PassText&) = delete;
+  // A new pass; all but the first restart the bar.
+  void Begin(const char16_t* pass, bool restart) {
+    if (!m_progress) return;
+    if (restart) m_progress->SetPos(0);
+    m_progress->SetText(m_text + pass);
+  }
+
+private:
+  HxProgress* m_progress;
+  std::u16string m_text;
+};
+
+// The new polygons' empty time stamps (a stored value beginning with a zero
+// 16-bit word) take the current date and time, in 8-byte "@TimeStamp@" values.
+void StampNewPolygons(KvtLayer& layer) {
+  KvtDb* table = layer.GetDb(KIND_POL);
+  const int field = table ? table->FindField(u"@TimeStamp@") : -1;
+  const KvtDbField* f = field >= 0 ? table->GetField(field) : nullptr;
+  if (!f || f->GetValueSize() != 8) return;
+  const double now = KvtBase::NowAsOleDate();
+  for (int r = table->GetRecordCount(); r >= 1; --r) {
+    const auto* value = static_cast<const BYTE*>(table->GetRawValue(field, r, 0));
+    if (value && value[0] == 0 && value[1] == 0) table->SetRawValue(field, r, &now);
+  }
+}
 
 // 1 when the progress object asks to stop at this fraction.
 int StopAt(HxProgress* progress, double fraction) {
@@ -100,6 +141,8 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   _POLBUILDSTAT local{};
   _POLBUILDSTAT& st = stat ? *stat : local;
   st = _POLBUILDSTAT{};
+  PassText passText(progress);
+  passText.Begin(u" pass1 ", false);
   const bool directed = (options & kDirected) != 0;
   const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
   const int arcCount = m_Arcs.count, nodeCount = m_Nodes.count;
@@ -247,6 +290,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   }
 
   const unsigned mask2 = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
+  passText.Begin(u" pass2 ", true);
   std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   HxArray<_FPOINT> points;
   PolyMask scan;
@@ -271,6 +315,7 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
       m_Pols.rec[0].nPCH = n;
     }
   } else if (!stopped) {
+    passText.Begin(u" pass3 ", true);
     LayerCoverAdapter adapter(*this);
     KvtLayerCoverQuad cover;
     cover.BuildPolygons(&adapter, 0);
@@ -332,7 +377,11 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   PolCPosType = static_cast<int>(options & 7);
 
   // Pass 4: label points.
-  if (options & 3) PlaceBuiltLabelPoints(options, st, progress);
+  if (options & 3) {
+    passText.Begin(u" pass4 ", true);
+    PlaceBuiltLabelPoints(options, st, progress);
+  }
+  if (!(options & kKeepEmptyTimeStamps) && (IsMultiUserMode() || IsTimeStampMode())) StampNewPolygons(*this);
 
   // The old table goes; the arc sides follow the new polygons.
   FreePolLists(old);

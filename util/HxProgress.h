@@ -72,6 +72,9 @@ public:
   // A message line about the running work, and a message to show.
   virtual void AddMessage(const std::u16string& /*text*/) {}
   virtual void ShowMessage(const std::u16string& /*text*/) {}
+  // The text SetText last gave (a multi-pass job appends its pass to it and
+  // gives it back at the end); the base keeps none.
+  virtual std::u16string GetText() { return {}; }
   // A download whose length is not known beforehand (positions then come as
   // texts), the caption of the job, and a message such as a transfer error.
   virtual void SetTotalUnknown() {}

@@ -10,6 +10,7 @@
 
 #include "LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
@@ -432,6 +433,84 @@ TEST(LayerBuildPolygons, StopBeforeLabelsRestoresTheOldTable) {
     EXPECT_EQ(Live(layer), std::vector<int>({1})) << calls;
     EXPECT_EQ(layer.GetPol(1, 0)->TM, 77) << calls;
     EXPECT_EQ(layer.GetPol(1, 0)->PBA[0], old) << calls;
+  }
+}
+
+// A progress object that keeps its text and records every text and restart.
+class PassTexts : public HxProgress {
+public:
+  explicit PassTexts(int stopAfter) : left(stopAfter) {}
+  void SetText(const std::u16string& t) override {
+    text = t;
+    log.push_back(t);
+  }
+  std::u16string GetText() override { return text; }
+  void SetPos(int) override { log.push_back(u"|"); }
+  int SetValue(double) override { return --left <= 0 ? 1 : 0; }
+  int IsCancelled() override { return left <= 0; }
+  std::u16string text = u"Layer A";
+  std::vector<std::u16string> log;
+
+private:
+  int left;
+};
+
+TEST(LayerBuildPolygons, PassesShowInTheProgressTextAndTheTextComesBack) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc(SquareRing(0, 0, 10));
+  b.Arc(SquareRing(20, 0, 10));
+  PassTexts whole(1000);
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, &whole), 1);
+  const std::vector<std::u16string> all = {u"Layer A pass1 ", u"|", u"Layer A pass2 ", u"|", u"Layer A pass3 ",
+                                           u"|",              u"Layer A pass4 ", u"Layer A"};
+  EXPECT_EQ(whole.log, all);
+  // A stop in the first pass gives the text back at once.
+  KvtLayer again;
+  LayerBuilder b2(again);
+  b2.Arc(SquareRing(0, 0, 10));
+  PassTexts stop(1);
+  EXPECT_EQ(again.BuildPolygons(0, 1, 1, nullptr, 1, &stop), 0);
+  EXPECT_EQ(stop.log, std::vector<std::u16string>({u"Layer A pass1 ", u"Layer A"}));
+}
+
+// In time-stamp tracking, the new polygons' empty "@TimeStamp@" values take
+// the build's time; filled ones stay; option bit 22 and the plain mode stamp nothing.
+TEST(LayerBuildPolygons, EmptyTimeStampsOfNewPolygonsAreFilled) {
+  struct Case {
+    const char* name;
+    bool tracking;
+    unsigned options;
+    bool stamped;
+  } cases[] = {
+      {"tracking", true, 1, true},
+      {"tracking, bit 22", true, 1 | 0x400000, false},
+      {"plain layer", false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    b.Arc(SquareRing(0, 0, 10));
+    b.Arc(SquareRing(20, 0, 10));
+    auto* table = new KvtDb;
+    table->AddFieldNamed(kFtReal, u"@TimeStamp@", 0, 8);
+    layer.SetDb(KIND_POL, table, 3);
+    layer.SetTimeStampMode(c.tracking ? 1 : 0);
+    const double before = KvtBase::NowAsOleDate();
+    ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, c.options, nullptr), 1);
+    KvtDb* built = layer.GetDb(KIND_POL);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->GetRecordCount(), 2);
+    for (int r = 1; r <= 2; ++r) {
+      const double v = built->GetDouble(0, r);
+      if (c.stamped) {
+        EXPECT_GE(v, before - 1e-6);
+        EXPECT_LE(v, KvtBase::NowAsOleDate() + 1e-6);
+      } else {
+        EXPECT_EQ(v, 0.0);
+      }
+    }
   }
 }
 
