@@ -17,6 +17,7 @@
 #include "util/HxArray.h"
 
 class HxCoverQuad;
+class KvtHMesh;
 class KvtLayer;
 class TRIANGLEQuadTree;
 class TinEdgeIndex;
@@ -170,6 +171,11 @@ public:
   // 1 when the triangles of keys a and b form a quadrilateral holding the
   // midpoints of both its diagonals; the quadrilateral's ring in `ring`.
   int IsFlipConvex(int a, int b, _FPOINT ring[5]) const;
+  // The grid the triangles are measured against (not owned; null: none).
+  void SetSourceMesh(KvtHMesh* mesh) { m_pSrcMesh = mesh; }
+  // The largest |grid height - triangle plane| over the grid nodes inside
+  // the triangle (the ring P0, P1, P2, P0); 0 without a grid or a node.
+  double MaxTriangleMeshError(const _FPOINT ring[4]);
 
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
@@ -221,6 +227,7 @@ public:
   double m_fContourStep = 0.0;
   double m_fContourFirst = 0.0;
   TRIANGLEQuadTree* m_pTriIndex = nullptr;
+  KvtHMesh* m_pSrcMesh = nullptr;
 
 private:
   void FreeGrid();
@@ -265,3 +272,9 @@ private:
 // Appends an arc of the points to the layer (its nodes are made afterwards
 // from the arc ends); false when memory fails.
 bool AppendContourArc(KvtLayer* layer, const std::vector<_FPOINT>& points);
+
+// Follows the chain of arcs through `arc` of the source layer node to node
+// (from its start-marked end when it has one) and adds the nodes' positions
+// to the target layer as one arc; marks the arcs and nodes it took in their
+// spare bytes. 1 when the chain had more than one point.
+BOOL ChainToArc(KvtLayer* target, KvtLayer* source, int arc);

@@ -1,10 +1,13 @@
 // Analysis of a finished network: height profiles along polylines, the
 // neighbour rebuild through the triangle index, and the ring forms of
 // triangle splits and diagonal flips.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
+#include "elev/TinPredicates.h"
 #include "elev/TinMeasures.h"
 #include "geom/TRIANGLEQuadTree.h"
 
@@ -165,4 +168,30 @@ int KvtTin::IsFlipConvex(int a, int b, _FPOINT ring[5]) const {
   const _FPOINT m02((ring[0].x + ring[2].x) / 2, (ring[0].y + ring[2].y) / 2);
   const _FPOINT m13((ring[1].x + ring[3].x) / 2, (ring[1].y + ring[3].y) / 2);
   return PointInRing(m02, 5, ring) != 0 && PointInRing(m13, 5, ring) != 0;
+}
+
+double KvtTin::MaxTriangleMeshError(const _FPOINT ring[4]) {
+  if (!m_pSrcMesh || !m_pSrcMesh->HasCells()) return 0;
+  const int w = m_pSrcMesh->GetWidth(), h = m_pSrcMesh->GetHeight();
+  _FRECT e;
+  m_pSrcMesh->GetExtent(&e);
+  if (!(e.x2 > e.x1) || !(e.y2 > e.y1)) return 0;
+  const double xmin = std::min({ring[0].x, ring[1].x, ring[2].x}), xmax = std::max({ring[0].x, ring[1].x, ring[2].x});
+  const double ymin = std::min({ring[0].y, ring[1].y, ring[2].y}), ymax = std::max({ring[0].y, ring[1].y, ring[2].y});
+  const double c0 = (xmin - e.x1) / (e.x2 - e.x1) * (w - 1), c1 = (xmax - e.x1) / (e.x2 - e.x1) * (w - 1);
+  const double r0 = (ymin - e.y1) / (e.y2 - e.y1) * (h - 1), r1 = (ymax - e.y1) / (e.y2 - e.y1) * (h - 1);
+  if (!std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(r0) || !std::isfinite(r1)) return 0;
+  // Nodes beyond the grid have no height: the loops keep to it.
+  const int cFirst = std::max(0, static_cast<int>(std::max(c0, -1.0))), cLast = static_cast<int>(std::min(c1, w - 1.0));
+  const int rFirst = std::max(0, static_cast<int>(std::max(r0, -1.0))), rLast = static_cast<int>(std::min(r1, h - 1.0));
+  double worst = 0;
+  for (int c = cFirst; c <= cLast; ++c)
+    for (int r = rFirst; r <= rLast; ++r) {
+      const _FPOINT p(e.x1 + c * (e.x2 - e.x1) / w, e.y1 + r * (e.y2 - e.y1) / h);
+      double grid = 0, plane = 0;
+      if (!PointInRing(p, 4, ring) || !m_pSrcMesh->GetHeightAt(p, &grid, 1)) continue;
+      TinTriangleHeight(this, p, ring[0], ring[1], ring[2], &plane);
+      worst = std::max(worst, std::fabs(grid - plane));
+    }
+  return worst;
 }

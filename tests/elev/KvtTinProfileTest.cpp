@@ -6,6 +6,7 @@
 #include <map>
 
 #include "TinTestKit.h"
+#include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinMeasures.h"
 
@@ -163,4 +164,24 @@ TEST(TinMeasures, RingAndDistanceTable) {
   EXPECT_EQ(zero.z, 0);
   EXPECT_NEAR(VectorLength(VectorNormalize(_FPOINT(3, 4, 12))), 1.0, 1e-15);
   EXPECT_NEAR(VectorCosine(_FPOINT(1, 0, 0), _FPOINT(1, 1, 0)), std::sqrt(0.5), 1e-15);
+}
+
+// A grid of the plane z = x / 10 (cell centres) under a triangle of the same
+// plane raised by `raise`: the largest difference is the raise.
+TEST(TinProfile, TriangleErrorAgainstItsSourceGrid) {
+  constexpr int kSide = 21;
+  std::vector<float> values(kSide * kSide);
+  const _FRECT extent(0, 0, 210, 210);
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c) values[static_cast<size_t>(r * kSide + c)] = static_cast<float>((c * 10 + 5) / 10.0);
+  KvtHMesh mesh;
+  ASSERT_TRUE(mesh.Create(1, extent, 0.001, 10, values.data(), kSide, kSide, nullptr));
+  for (double raise : {0.0, 5.0}) {
+    SCOPED_TRACE(raise);
+    KvtTin tin;
+    const _FPOINT ring[4] = {{20, 20, 2 + raise}, {190, 20, 19 + raise}, {100, 190, 10 + raise}, {20, 20, 2 + raise}};
+    EXPECT_EQ(tin.MaxTriangleMeshError(ring), 0.0);  // no grid yet
+    tin.SetSourceMesh(&mesh);
+    EXPECT_NEAR(tin.MaxTriangleMeshError(ring), raise, 0.01);
+  }
 }
