@@ -183,6 +183,9 @@ public:
   int IsLinkActive() const { return m_bLinkActive; }
   void SetLinkActive(int active) { m_bLinkActive = active; }
   int IsLinkDefined() const { return m_bLinkDefined; }
+  // Whether the link is kept with the table while it is not active (the
+  // outside converter restores it after saving the table without it).
+  int IsLinkKept() const { return m_bLinkDefined; }
   void SetLinkDefined(int defined) { m_bLinkDefined = defined; }
   int GetLinkRefreshState() const { return m_nLinkRefreshState; }
   void SetLinkRefreshState(int state) { m_nLinkRefreshState = state; }

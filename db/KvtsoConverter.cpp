@@ -174,7 +174,7 @@ int KvtsoConverter::Export(KvtDb* table, const std::u16string& connect, const st
   if (tableFile.empty()) return 0;
   // The table file goes without the link.
   const BOOL modified = table->IsModified();
-  const int active = table->IsLinkActive(), kept = table->IsLinkDefined();
+  const int active = table->IsLinkActive(), kept = table->IsLinkKept();
   const std::u16string pathName = table->GetPathName();
   const KvtDbAdoLink link = table->GetAdoLink();
   table->SetAdoLink(KvtDbAdoLink{}, 0, 0);

@@ -16,6 +16,8 @@
 #include "image/RasterDesc.h"
 #include "util/HxCompress.h"
 #include "util/HxFileBase.h"
+#include "util/HxG4.h"
+#include "util/HxMemFile.h"
 
 namespace {
 
@@ -190,6 +192,31 @@ int KvtImage::ReadStored(CFile* file, int* error, HxProgress* progress, int info
           int rc = 0;
           const uint64_t n = HxDecompressToBuffer(packed.get(), stored, bits, raw + 1, progress, &rc);
           if (n != raw || rc != 0) throw Fail{kErrDamaged};
+          break;
+        }
+        case 1: {
+          // A JPEG stream of the picture itself: same size and depth.
+          const auto packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(stored));
+          ReadOrFail(file, packed.get(), stored);
+          RASTERDESC jpeg{};
+          const int rc = LoadJpegFromMemory(packed.get(), static_cast<size_t>(stored), &jpeg, nullptr);
+          const bool fits = rc == RASTER_OK && jpeg.lpHeader && jpeg.lpHeader->biWidth == h.biWidth &&
+                            jpeg.lpHeader->biHeight == h.biHeight && jpeg.lpHeader->biBitCount == h.biBitCount &&
+                            jpeg.nRowBytes == rowBytes;
+          if (fits) std::memcpy(bits, jpeg.lpBits, static_cast<size_t>(raw));
+          RasterFreeImage(&jpeg);
+          if (!fits) throw Fail{kErrDamaged};
+          break;
+        }
+        case 5: {
+          // CCITT Group 4 rows of a two-colour picture.
+          if (h.biBitCount != 1) throw Fail{kErrDamaged};
+          const auto packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(stored));
+          ReadOrFail(file, packed.get(), stored);
+          HxMemFile coded(packed.get(), static_cast<unsigned>(stored), 0, FALSE);
+          int result = 0;
+          if (HxG4DecodeBits(&coded, bits, h.biWidth, static_cast<int>(h.biHeight), progress, &result) != raw)
+            throw Fail{kErrDamaged};
           break;
         }
         default: throw Fail{kErrDamaged};

@@ -157,6 +157,7 @@ TEST(KvtDbFile, EveryTypeWithSectionsRoundTrips) {
   EXPECT_EQ(back.GetFontValue1(), 5);
   EXPECT_EQ(back.GetFontValue2(), 6);
   EXPECT_EQ(back.IsLinkDefined(), 1);
+  EXPECT_EQ(back.IsLinkKept(), 1);
   EXPECT_EQ(back.IsLinkActive(), 0);
   EXPECT_EQ(back.GetDaoLink().Mode, 3);
   EXPECT_EQ(back.GetDaoLink().Connect, u"ODBC;PWD=hidden");

@@ -2,6 +2,11 @@
 #include "image/KvtImage.h"
 #include "image/KvtImageStore.h"
 #include "util/HxMemFile.h"
+#include "doc/ObjectFileHeader.h"
+#include "image/JpegCodec.h"
+#include "image/RasterDesc.h"
+#include "platform/win/WinGlobal.h"
+#include "util/HxG4.h"
 
 #include <gtest/gtest.h>
 
@@ -269,4 +274,84 @@ TEST(KvtImageStore, ImageMemoReaderRoundTripsWholeAndInfoOnly) {
   std::vector<BYTE> cut(bytes.begin(), bytes.begin() + 100);
   CMemFile in(cut.data(), static_cast<unsigned>(cut.size()));
   EXPECT_EQ(reader->Read(&in, 0), nullptr);
+}
+
+namespace {
+
+// The stored image with its pixel block replaced by `block` under `code`;
+// the blocks before it are walked as the layout gives them.
+std::vector<BYTE> WithPixelBlock(const std::vector<BYTE>& bytes, int32_t code, const std::vector<BYTE>& block) {
+  CMemFile mem(const_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+  ObjectFileHeader header;
+  int error = 0;
+  EXPECT_TRUE(header.Read(&mem, &error));
+  const size_t desc = static_cast<size_t>(mem.GetPosition());
+  KvtImageStoreDesc d;
+  std::memcpy(&d, bytes.data() + desc, sizeof d);
+  size_t at = desc + sizeof d + 4 * d.Header.biClrUsed + sizeof(KvtImageStoreRefs);
+  int32_t points = 0;
+  std::memcpy(&points, bytes.data() + at, 4);
+  at += 4 + sizeof(_BPOS) * static_cast<size_t>(points);
+  uint32_t mask = 0;
+  std::memcpy(&mask, bytes.data() + at, 4);
+  at += 4 + mask;
+  std::vector<BYTE> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  std::memcpy(out.data() + desc + offsetof(KvtImageStoreDesc, Compress), &code, 4);
+  const uint64_t length = block.size();
+  out.insert(out.end(), reinterpret_cast<const BYTE*>(&length), reinterpret_cast<const BYTE*>(&length) + 8);
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+std::vector<BYTE> GlobalBytes(void* block) {
+  const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+  std::vector<BYTE> out(p, p + GlobalSize(block));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return out;
+}
+
+}  // namespace
+
+// Pixel blocks stored as a JPEG stream (code 1) or as Group 4 rows (code 5).
+TEST(KvtImageStore, JpegAndGroup4PixelBlocksAreRead) {
+  KvtImage photo;
+  MakeRich(photo, 24, 9);
+  void* jpegBlock = nullptr;
+  ASSERT_EQ(SaveJpegToMemory(&jpegBlock, KvtImage::GetDib(&photo), 90, 0, nullptr), RASTER_OK);
+  const std::vector<BYTE> jpeg = GlobalBytes(jpegBlock);
+  RASTERDESC direct{};
+  ASSERT_EQ(LoadJpegFromMemory(jpeg.data(), jpeg.size(), &direct, nullptr), RASTER_OK);
+  KvtImage back;
+  ASSERT_EQ(Read(back, WithPixelBlock(Write(photo), 1, jpeg)), 0);
+  EXPECT_EQ(back.GetCompress(), 1);
+  EXPECT_EQ(std::memcmp(KvtImage::GetBits(&back), direct.lpBits,
+                        static_cast<size_t>(KvtImage::GetRowBytes(&back)) * KvtImage::GetHeight(&back)),
+            0);
+  RasterFreeImage(&direct);
+
+  KvtImage sheet;
+  MakeRich(sheet, 1, 4);
+  for (int y = 0; y < 9; ++y) {  // Group 4 codes pixels only: clear the bits past the 23 columns
+    Row(sheet, y)[2] &= 0xFE;
+    Row(sheet, y)[3] = 0;
+  }
+  HxMemFile coded;
+  int result = 0;
+  HxG4EncodeBits(KvtImage::GetBits(&sheet), sheet.GetWidth(), KvtImage::GetHeight(&sheet), &coded, nullptr, &result);
+  const std::vector<BYTE> g4(coded.GetBufferPtr(), coded.GetBufferPtr() + coded.GetLength());
+  KvtImage bilevel;
+  ASSERT_EQ(Read(bilevel, WithPixelBlock(Write(sheet), 5, g4)), 0);
+  ExpectSame(sheet, bilevel);
+
+  // A stream of another size or depth, or Group 4 rows under a deeper header, is refused.
+  KvtImage small;
+  ASSERT_EQ(KvtImage::Create(&small, 8, 8, 24, 0, nullptr, 0), 1);
+  void* smallBlock = nullptr;
+  ASSERT_EQ(SaveJpegToMemory(&smallBlock, KvtImage::GetDib(&small), 90, 0, nullptr), RASTER_OK);
+  KvtImage refused;
+  EXPECT_EQ(Read(refused, WithPixelBlock(Write(photo), 1, GlobalBytes(smallBlock))), 1003);
+  EXPECT_EQ(Read(refused, WithPixelBlock(Write(photo), 5, g4)), 1003);
+  EXPECT_EQ(Read(refused, WithPixelBlock(Write(photo), 1, {1, 2, 3})), 1003);
+  EXPECT_EQ(KvtImage::GetDib(&refused), nullptr);
 }
