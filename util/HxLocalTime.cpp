@@ -1,6 +1,10 @@
 #include "util/HxLocalTime.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -26,6 +30,23 @@ int64_t DaysToMonth(int64_t year, int month) {
   return era * 146097 + doe - 719468;
 }
 
+// The C library's zone state is shared by the process: its zone is read
+// again only when TZ changed (without TZ, tzset re-reads the zone file on
+// every call), and mktime, which reads it, is called under the same lock.
+std::mutex g_zoneLock;
+std::optional<std::string> g_zoneSeen;
+
+void RefreshZone() {
+  const std::lock_guard<std::mutex> lock(g_zoneLock);
+  const char* tz = std::getenv("TZ");
+  std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+  static bool read = false;
+  if (read && now == g_zoneSeen) return;
+  tzset();
+  g_zoneSeen = std::move(now);
+  read = true;
+}
+
 time_t LibraryMakeTime(int year, int month, int day, int hour, int minute, int second) {
   struct tm want {};
   want.tm_year = year - 1900;
@@ -35,11 +56,14 @@ time_t LibraryMakeTime(int year, int month, int day, int hour, int minute, int s
   want.tm_min = minute;
   want.tm_sec = second;
   want.tm_isdst = -1;
+  RefreshZone();
+  const std::lock_guard<std::mutex> lock(g_zoneLock);
   return mktime(&want);
 }
 
 long OffsetAt(time_t t, bool& ok) {
   struct tm local {};
+  const std::lock_guard<std::mutex> lock(g_zoneLock);
   ok = localtime_r(&t, &local) != nullptr;
   return ok ? local.tm_gmtoff : 0;
 }
@@ -48,7 +72,7 @@ long OffsetAt(time_t t, bool& ok) {
 
 HxLocalTimeScope::HxLocalTimeScope() {
   if (t_zone.depth++ == 0) {
-    tzset();  // localtime_r keeps the zone read here
+    RefreshZone();  // localtime_r keeps the zone read here
     t_zone.known = false;
   }
 }
