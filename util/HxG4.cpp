@@ -47,7 +47,15 @@ inline bool Bit(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) 
 
 // Sets the bits [from, to) of a row to white.
 void SetWhite(BYTE* row, int from, int to) {
-  for (int x = std::max(from, 0); x < to; ++x) row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+  int x = std::max(from, 0);
+  // The bits up to a byte boundary, whole bytes at once, then the bits left.
+  for (; x < to && (x & 7); ++x) row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+  if (to - x >= 8) {
+    const int bytes = (to - x) >> 3;
+    std::memset(row + (x >> 3), 0xFF, static_cast<size_t>(bytes));
+    x += bytes << 3;
+  }
+  for (; x < to; ++x) row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
 }
 
 // The changing elements of a row: the end of each run, starting with white,
