@@ -4,7 +4,7 @@
 #include <cmath>
 
 namespace {
-// Where a point at or behind the eye's plane lands: far off any picture.
+// Returned for points behind the viewer: well outside every picture.
 constexpr double kBehindEye = -9999;
 }
 

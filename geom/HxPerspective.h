@@ -1,7 +1,6 @@
-// Bird's-eye drawing: a map view seen from above at a slant. One 4x4 matrix
-// moves the view's centre to the origin, turns the map, leans it away from
-// the eye and shrinks what lies far off; a map point (x, y, z) is taken with
-// a fourth coordinate of 1 and multiplied on the matrix's left.
+// Slanted map views. HxPerspective keeps one 4x4 row-major transform that
+// centres the view, applies the map's turn and the tilt, and divides by
+// depth; points go in as row vectors (x, y, z, 1).
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -18,15 +17,14 @@ public:
   int offsetX = 0;
   int offsetY = 0;
 
-  // Makes the matrix for the view and, when the leaned picture comes out
-  // larger than the view, widens the view about its centre until it fits;
-  // corners, when given, gets the first four projected corners (no offsets)
-  // and then the four of the widened view (with offsets).
+  // Builds the transform; a view whose tilted outline overflows is grown
+  // around its middle until it fits. With `corners`, slots 0-3 receive the
+  // projected corners before growing (no offsets), slots 4-7 after it.
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
-  // Where the point lies at or behind the eye's plane and the picture is
-  // placed (both offsets non-zero), out is the off-picture mark -9999, -9999.
+  // A point that ends up behind the viewer, once offsets are in use, comes
+  // back as (-9999, -9999) so that drawing skips it.
   void Project(const _FPOINT& in, _FPOINT& out) const;
   POINT ProjectIntToPoint(int x, int y, double z) const;
   POINT ProjectToPoint(double x, double y, double z) const;
