@@ -17,6 +17,7 @@ class COXParserElement;
 class HxXmlWriter;
 class HxProgress;
 class KvtDb;
+class KvtTin;
 struct HMeshRenderBlock;
 struct MeshNeighbours;
 
@@ -141,6 +142,9 @@ public:
   int64_t GetExtremesInPointList(const std::vector<_FPOINT>& points, _FPOINT* lowest, _FPOINT* highest) const;
   // Adds the heights to equal bins from minimum to maximum (bins are not cleared).
   int64_t Histogram(double minimum, double maximum, std::vector<int>& bins, const _FRECT* rect) const;
+  // The grid sampled from the network at the cell centres (mode 1: cells of the given size in metres).
+  int FromTin(KvtTin* tin, int mode, int columns, int rows, double cellWidth, double cellHeight, int flags,
+              double floor, HxProgress* progress);
 
   // ---- exports --------------------------------------------------------------
   // The grid as an ASCII solid over the model rectangle; 0 when it cannot be

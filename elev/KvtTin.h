@@ -16,6 +16,7 @@
 #include "elev/TinRecords.h"
 #include "util/HxArray.h"
 
+class HMeshSet;
 class HxCoverQuad;
 class KvtHMesh;
 class KvtLayer;
@@ -177,6 +178,30 @@ public:
   // the triangle (the ring P0, P1, P2, P0); 0 without a grid or a node.
   double MaxTriangleMeshError(const _FPOINT ring[4]);
 
+  // ---- networks from elevation grids ----------------------------------------
+  // Refinement from the project's four corners until every cell of every grid
+  // lies within the tolerance of the network; 0 without grids or memory.
+  int BuildFromMeshProject(const HMeshSet* project, double tolerance, HxProgress* progress);
+  // The refinement passes over the start points of the layer, which gains
+  // the points added.
+  int FromMesh(const HMeshSet* project, KvtLayer* layer);
+  // Compares every cell centre of the grid with the network, keeping in the
+  // records (by triangle key) the worst cells above and below; the largest
+  // |difference|, -1 when no cell could be compared.
+  double MeasureMeshError(KvtHMesh* grid, _TINMESHERR* records, int count, double* largest, double* share);
+  // BuildFromLayer (points) seeded with the triangles of `previous` whose
+  // circles stay empty.
+  int RebuildFromLayer(KvtLayer* layer, KvtTin* previous);
+  int ReuseTriangles(KvtTin* previous);
+  // One point per cell with data, two triangles per square of four cells.
+  int FromMeshGrid(const HMeshSet* project, HxProgress* progress);
+  // Two triangles over the grid's extent.
+  int InitFromMeshCorners(KvtHMesh* grid);
+  // The index of a point equal in x, y (tolerance) and z, else of the point appended; -1 without memory.
+  int AddPointUnique(const _FPOINT& p);
+  // A new network (the caller's) with this frame, points, edges and triangles; null without memory.
+  KvtTin* Copy() const;
+
   // ---- layers ---------------------------------------------------------------
   KvtLayer* ToLayer(HxProgress* progress);
   KvtLayer* ToLineLayer(HxProgress* progress);
@@ -228,6 +253,10 @@ public:
   double m_fContourFirst = 0.0;
   TRIANGLEQuadTree* m_pTriIndex = nullptr;
   KvtHMesh* m_pSrcMesh = nullptr;
+  double m_fMeshTol = 0.0;
+  // The records of the last refinement pass, one per triangle key 0..m_nMeshCells - 1.
+  std::unique_ptr<_TINMESHERR[]> m_pMeshCells;
+  int m_nMeshCells = 0;
 
 private:
   void FreeGrid();
@@ -268,6 +297,12 @@ private:
   // Union box of the triangles of the last text import.
   _FRECT m_rcTextBox;
 };
+
+// The distance in x and y from the point to the centroid of the triangle.
+void TriangleCentroidDistance(const _FPOINT& p, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c,
+                              double* distance);
+// -1, 0 or 1 by the records' keys, ascending.
+int CompareTriangleNumbers(const _TINTRI& a, const _TINTRI& b);
 
 // Appends an arc of the points to the layer (its nodes are made afterwards
 // from the arc ends); false when memory fails.

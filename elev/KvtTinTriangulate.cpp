@@ -61,7 +61,10 @@ private:
   template <class Visit>
   void VisitRings(const _FPOINT& centre, Visit visit) const;
   int AddTriangle(int a, int b, int c);
+  void MarkSides(int a, int b, int c);
   void Push(int x, int y, int inner);
+  // Takes the triangles already in the table as the start of the front; their count.
+  int SeedFromTable();
 
   KvtTin& m_tin;
   const _FPOINT* m_p;
@@ -217,13 +220,36 @@ void TinFront::Push(int x, int y, int inner) {
   if ((side > 0 ? s.left : s.right) == 0) m_tasks.push_back({lo, hi, side});
 }
 
-int TinFront::AddTriangle(int a, int b, int c) {
+void TinFront::MarkSides(int a, int b, int c) {
   const int v[3][3] = {{a, b, c}, {a, c, b}, {b, c, a}};
   for (const auto& e : v) {
     const int lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
     Sides& s = m_edges[EdgeKey(lo, hi)];
     (TinOrient(m_p[lo], m_p[hi], m_p[e[2]]) > 0 ? s.left : s.right) = e[2];
   }
+}
+
+int TinFront::SeedFromTable() {
+  int seeds = 0;
+  for (int i = 1; i <= m_tin.m_nTri; ++i) {
+    const int* v = m_tin.m_pTri[i].corner;
+    if (m_tin.m_pTri[i].key <= 0 || TinOrient(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
+    MarkSides(v[0], v[1], v[2]);
+    ++seeds;
+  }
+  for (int i = 1; i <= m_tin.m_nTri; ++i) {
+    const int* v = m_tin.m_pTri[i].corner;
+    if (m_tin.m_pTri[i].key <= 0 || TinOrient(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
+    Push(v[0], v[1], v[2]);
+    Push(v[0], v[2], v[1]);
+    Push(v[1], v[2], v[0]);
+  }
+  return seeds;
+}
+
+int TinFront::AddTriangle(int a, int b, int c) {
+  MarkSides(a, b, c);
+  const int v[3][3] = {{a, b, c}, {a, c, b}, {b, c, a}};
   for (const auto& e : v) Push(e[0], e[1], e[2]);
   int x = a, y = b, z = c;
   SortInt3(x, y, z);
@@ -244,10 +270,14 @@ int TinFront::Run() {
   try {
     m_edges.reserve(static_cast<size_t>(m_tin.m_nPoint) * 3);
     MarkHull();
-    int a = 0, b = 0;
-    if (!FindSeed(&a, &b)) return 1;
-    m_tasks.push_back({a, b, 1});
-    m_tasks.push_back({a, b, -1});
+    // Triangles already present (kept from an earlier network whose circles
+    // stay empty) start the front; otherwise one Delaunay edge does.
+    if (SeedFromTable() == 0) {
+      int a = 0, b = 0;
+      if (!FindSeed(&a, &b)) return 1;
+      m_tasks.push_back({a, b, 1});
+      m_tasks.push_back({a, b, -1});
+    }
     while (!m_tasks.empty()) {
       const Task task = m_tasks.back();
       m_tasks.pop_back();

@@ -57,6 +57,19 @@ struct _TINCELL {
 };
 static_assert(sizeof(_TINCELL) == 16);
 
+// The worst cells of one triangle in a refinement pass of the mesh
+// conversion (kept in memory only): the cell centres where the network lies
+// furthest above and furthest below the grid, z the grid height.
+struct _TINMESHERR {
+  int32_t key;
+  int32_t flags;  // 1 upper point recorded, 2 lower point recorded
+  _FPOINT upper;
+  _FPOINT lower;
+  double upperDiff;  // network minus grid, above 0
+  double lowerDiff;  // zero or below
+  double centroidDist;  // of the point recorded last, to its triangle's centroid
+};
+
 #pragma pack(push, 4)
 // Head of the current binary form (after the object file header).
 struct _TINFILEHEAD {
