@@ -259,6 +259,10 @@ public:
   int m_nMeshCells = 0;
 
 private:
+  // The layer the points come from, and its frame; 0 (error bit 1) for none.
+  int SetSourceLayer(KvtLayer* layer);
+  // The layer's points (all finite), the bucket grid and room for the triangles.
+  int PrepareLayerPoints();
   void FreeGrid();
   int GrowPoints(int n);
   int GrowTriangles(int n);

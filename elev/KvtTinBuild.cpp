@@ -120,17 +120,26 @@ int KvtTin::RunBreakLinePasses() {
   return any;
 }
 
-int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flatDz, HxProgress* progress) {
-  m_nSrcMode = source;
-  m_pProgress = progress;
-  Clear(15);
-  m_fFlatDz = flatDz;
+int KvtTin::SetSourceLayer(KvtLayer* layer) {
   if (!layer) {
     m_nFlags |= 1;
     return 0;
   }
   m_pSrcLayer = layer;
   SetData(layer->GetCoordInfo());
+  return 1;
+}
+
+int KvtTin::PrepareLayerPoints() {
+  return CollectSourcePoints() && AllFinite(m_pPoint, m_nPoint) && BuildGrid() && ReserveTriangles(3 * m_nPoint);
+}
+
+int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flatDz, HxProgress* progress) {
+  m_nSrcMode = source;
+  m_pProgress = progress;
+  Clear(15);
+  m_fFlatDz = flatDz;
+  if (!SetSourceLayer(layer)) return 0;
   m_nPasses = 1;
   if (source != 1 && (options & 1)) m_nPasses += 2;
   if (source != 1 && (options & 2)) m_nPasses += 1;
@@ -140,9 +149,7 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
     m_pProgress = nullptr;
     return 1;
   };
-  if (!CollectSourcePoints() || !AllFinite(m_pPoint, m_nPoint)) return fail();
-  if (!BuildGrid()) return fail();
-  if (!ReserveTriangles(3 * m_nPoint)) return fail();
+  if (!PrepareLayerPoints()) return fail();
   const int n0 = m_nPoint;
   auto phase = [this](long long total) {
     m_nProgressTotal = static_cast<int>(std::min<long long>(total, 0x7FFFFFFF));

@@ -197,21 +197,14 @@ double KvtTin::MeasureMeshError(KvtHMesh* grid, _TINMESHERR* records, int count,
 int KvtTin::RebuildFromLayer(KvtLayer* layer, KvtTin* previous) {
   m_pProgress = nullptr;
   Clear(15);
-  if (!layer) {
-    m_nFlags |= 1;
-    return 0;
-  }
-  m_pSrcLayer = layer;
-  SetData(layer->GetCoordInfo());
+  if (!SetSourceLayer(layer)) return 0;
   m_nPasses = 1;
   m_nPass = 0;
   auto fail = [this]() {
     Clear(15);
     return 1;
   };
-  if (!CollectSourcePoints() || !BuildGrid() || !ReserveTriangles(3 * m_nPoint)) return fail();
-  for (int i = 1; i <= m_nPoint; ++i)
-    if (!std::isfinite(m_pPoint[i].x) || !std::isfinite(m_pPoint[i].y) || !std::isfinite(m_pPoint[i].z)) return fail();
+  if (!PrepareLayerPoints()) return fail();
   if (previous && previous->m_nTri >= 3) ReuseTriangles(previous);
   // The front grows from the kept triangles over every point (or from one
   // Delaunay edge when none was kept).
