@@ -114,6 +114,9 @@ TEST(KvtHMeshFromTin, RefusalsAndStops) {
   EXPECT_EQ(mesh.FromTin(tin.get(), 0, 0, 10, 0, 0, 0, 0, nullptr), 0);
   FromTinTestStop stop;
   EXPECT_EQ(mesh.FromTin(tin.get(), 0, 10, 10, 0, 0, 0, 0, &stop), 0);
+  // Cells too many to hold: refused before any sampling.
+  EXPECT_EQ(mesh.FromTin(tin.get(), 0, 1 << 20, 1 << 20, 0, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(mesh.FromTin(tin.get(), 1, 0, 0, 1e-9, 1e-9, 0, 0, nullptr), 0);
 }
 
 // A grid turned into a network point by cell and sampled back at the same

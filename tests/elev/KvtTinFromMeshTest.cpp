@@ -131,6 +131,18 @@ TEST(KvtTinFromMesh, ConversionsWithoutGridsAnswerZeroAndChangeNothing) {
   EXPECT_EQ(tin.m_nPoint, 3);
 }
 
+// The cell count comes from the first grid's cell size over the project's
+// extent: a fine first grid far from another makes more cells than a
+// network can index, refused at once.
+TEST(KvtTinFromMesh, FullConversionRefusesCountsBeyondReach) {
+  auto fine = FromMeshTestGrid(2, 2, 0, 0, 0.001, [](double, double) { return 1.0; });
+  auto far = FromMeshTestGrid(2, 2, 1e6, 1e6, 10, [](double, double) { return 2.0; });
+  HMeshSet project({fine.get(), far.get()});
+  KvtTin tin;
+  EXPECT_EQ(tin.FromMeshGrid(&project, nullptr), 0);
+  EXPECT_EQ(tin.m_nPoint, 0);
+}
+
 TEST(KvtTinFromMesh, ToleranceAboveEveryDifferenceKeepsTheCornerTriangles) {
   auto mesh = FromMeshTestGrid(12, 9, 100, 50, 20, FromMeshTestHill);
   HMeshSet project({mesh.get()});
