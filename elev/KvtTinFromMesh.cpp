@@ -135,7 +135,7 @@ int KvtTin::FromMesh(const HMeshSet* project, KvtLayer* layer) {
     }
     for (int i = 0; i < m_nMeshCells; ++i) m_pMeshCells[i].key = i;
     // Heights at many cells: the triangle index answers them.
-    if (m_nTri > 64) BuildTriangleIndex();
+    if (m_nTri > 64 && !BuildTriangleIndex()) FreeTriangleIndex();
     double met = 0;
     for (int g = 0; g < grids; ++g) {
       double share = 0;
