@@ -204,6 +204,28 @@ TEST(KvtTinFromMesh, RefinementMeetsEveryCellWithinTheTolerance) {
       ASSERT_TRUE(mesh->GetCellHeight(_LPOINT(static_cast<int>(std::lround(c)), static_cast<int>(std::lround(r))), &gridZ));
       EXPECT_EQ(p.z, gridZ);
     }
+    // Against qdelaunay: as many triangles, and every triangle of ours
+    // without a fourth point on its circle is one of its (on a lattice of
+    // cell centres, the triangles of co-circular cells may be split either way).
+    std::vector<std::array<int, 3>> qhull;
+    if (TinTestQhull(points, qhull)) {
+      EXPECT_EQ(static_cast<int>(qhull.size()), tin.m_nTri);
+      const auto expected = TinTestTriangleSetOf(points, qhull);
+      int strict = 0;
+      for (int i = 1; i <= tin.m_nTri; ++i) {
+        const _TINTRI& t = tin.m_pTri[i];
+        _FPOINT a = tin.m_pPoint[t.corner[0]], b = tin.m_pPoint[t.corner[1]], c = tin.m_pPoint[t.corner[2]];
+        if (TinOrient(a, b, c) < 0) std::swap(b, c);
+        bool cocircular = false;
+        for (int k = 1; k <= tin.m_nPoint && !cocircular; ++k)
+          cocircular = k != t.corner[0] && k != t.corner[1] && k != t.corner[2] && TinInCircle(a, b, c, tin.m_pPoint[k]) == 0;
+        if (!cocircular) {
+          ++strict;
+          EXPECT_EQ(expected.count(*TinTestTriangleSetOf({a, b, c}, {{0, 1, 2}}).begin()), 1u) << "triangle " << i;
+        }
+      }
+      EXPECT_GT(strict, 20);
+    }
     auto layer = TinTestPointLayer(points);
     KvtTin fresh;
     ASSERT_EQ(fresh.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
