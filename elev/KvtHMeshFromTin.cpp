@@ -34,6 +34,7 @@ int KvtHMesh::FromTin(KvtTin* tin, int mode, int columns, int rows, double cellW
   _FRECT b;
   if (!tin->GetRotRect(rr) || !tin->GetBounds(b)) return 0;
   double stepX = (b.x2 - b.x1) / columns, stepY = (b.y2 - b.y1) / rows;
+  double originX = b.x1, originY = b.y1;
   double halfW = rr.width / 2, halfH = rr.height / 2;
   double metresW = 0, metresH = 0;
   tin->DegLengthToMeters(b.x2 - b.x1, &metresW, nullptr, nullptr);
@@ -53,6 +54,10 @@ int KvtHMesh::FromTin(KvtTin* tin, int mode, int columns, int rows, double cellW
     m_fUPP = cellWidth;
     stepX = mapW / columns;
     stepY = mapH / rows;
+    // Whole cells of the size fit the frame only in part: the samples follow
+    // the centred extent, so that each cell holds the height at its centre.
+    originX = rr.cx - halfW;
+    originY = rr.cy - halfH;
   }
   if (columns <= 0 || rows <= 0) return 0;
   m_Extent = _FRECT(rr.cx - halfW, rr.cy - halfH, rr.cx + halfW, rr.cy + halfH);
@@ -69,7 +74,7 @@ int KvtHMesh::FromTin(KvtTin* tin, int mode, int columns, int rows, double cellW
   for (int j = 0; j < rows; ++j) {
     if (progress && progress->Step(j, rows)) return 0;
     for (int k = 0; k < columns; ++k) {
-      const _FPOINT p(b.x1 + stepX * (k + 0.5), b.y1 + stepY * (j + 0.5));
+      const _FPOINT p(originX + stepX * (k + 0.5), originY + stepY * (j + 0.5));
       candidates.clear();
       index.SearchPoint(p, candidates);
       double z = 0;

@@ -103,6 +103,17 @@ TEST(KvtHMeshFromTin, CellSizeInMetres) {
   EXPECT_DOUBLE_EQ(mesh.Extent().x1, 1);
   EXPECT_DOUBLE_EQ(mesh.Extent().x2, 99);
   EXPECT_DOUBLE_EQ(mesh.Extent().y1, 0);
+  // Each cell holds the network's height at its own centre.
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 14; ++c) {
+      const _FPOINT centre(1 + (c + 0.5) * 7, (r + 0.5) * 5);
+      double z = 0;
+      if (tin->HeightAt(centre, &z)) {
+        EXPECT_EQ(mesh.Cell(c, r), HxRound(z / mesh.GetHeightFactor())) << c << ", " << r;
+      } else {
+        EXPECT_EQ(mesh.Cell(c, r), kHMeshAbsent) << c << ", " << r;
+      }
+    }
   EXPECT_EQ(mesh.FromTin(tin.get(), 1, 0, 0, 0, 5, 0, 0, nullptr), 0);
 }
 
