@@ -119,6 +119,20 @@ TEST(KvtTinFromMesh, FullConversionOverSeveralGrids) {
   for (int i = 1; i <= tin.m_nPoint; ++i) EXPECT_EQ(tin.m_pPoint[i].z, tin.m_pPoint[i].x > 20 ? 7.0 : 5.0);
 }
 
+// The current grid is read as many columns and rows as the first grid's
+// cells make over the project; a smaller current grid gives no data beyond itself.
+TEST(KvtTinFromMesh, FullConversionKeepsWithinASmallerCurrentGrid) {
+  auto first = FromMeshTestGrid(4, 3, 0, 0, 10, [](double, double) { return 1.0; });
+  auto merged = FromMeshTestGrid(2, 3, 0, 0, 20, [](double x, double) { return x; });
+  HMeshSet project({first.get()});
+  project.SetMergedMesh(merged.get());
+  KvtTin tin;
+  ASSERT_EQ(tin.FromMeshGrid(&project, nullptr), 1);
+  EXPECT_EQ(tin.m_nPoint, 6);  // columns 0 and 1 of the 4 x 3 cells
+  EXPECT_EQ(tin.m_nTri, 4);
+  for (int i = 1; i <= tin.m_nPoint; ++i) EXPECT_LT(tin.m_pPoint[i].x, 20);
+}
+
 TEST(KvtTinFromMesh, ConversionsWithoutGridsAnswerZeroAndChangeNothing) {
   KvtTin tin;
   TinTestAddTriangle(tin, {0, 0, 1}, {10, 0, 1}, {0, 10, 1});
