@@ -9,6 +9,7 @@
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcBlockReader.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -102,17 +103,15 @@ int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& /*folder*/)
     insert.Prepare();
     const int fields = GetFieldCount();
     const int columns = insert.GetColumnCount();
-    std::vector<std::u16string> values(static_cast<size_t>(columns));
-    std::vector<bool> nulls(static_cast<size_t>(columns));
     std::vector<char16_t> buffer(kBulkTextMax + 1);
     for (int r = 1; r <= m_nRecords; ++r) {
       for (int c = 0; c < columns; ++c) {
         buffer[0] = 0;
         if (c < fields) GetText(c, r, buffer.data(), kBulkTextMax, 0);
-        values[static_cast<size_t>(c)] = buffer.data();
-        nulls[static_cast<size_t>(c)] = values[static_cast<size_t>(c)].empty();
+        const size_t length = HxWcsLen(buffer.data());
+        insert.AddValue(buffer.data(), length, length == 0);
       }
-      insert.AddRow(values, nulls);
+      insert.EndRow();
     }
     insert.Flush();
     if (!connection.CommitTrans()) throw CDBException{};

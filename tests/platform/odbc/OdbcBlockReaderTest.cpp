@@ -66,10 +66,14 @@ void ExpectBlockRows(const std::vector<BlockRow>& rows) {
     const std::u16string id = WinU16FromUtf8(std::to_string(i));
     ASSERT_EQ(row.id, id);
     EXPECT_EQ(row.nameNull, i % 7 == 0) << i;
-    if (i % 7) EXPECT_EQ(row.name, u"東京" + id);
+    if (i % 7) {
+      EXPECT_EQ(row.name, u"東京" + id);
+    }
     EXPECT_EQ(row.memo, i == 300 ? std::u16string(5000, u'長') : u"m" + id) << i;
     EXPECT_EQ(row.dataNull, i == 1) << i;
-    if (i > 1) EXPECT_EQ(row.data, (std::vector<uint8_t>{0xAB, 0x01})) << i;
+    if (i > 1) {
+      EXPECT_EQ(row.data, (std::vector<uint8_t>{0xAB, 0x01})) << i;
+    }
   }
 }
 
