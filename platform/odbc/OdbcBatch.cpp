@@ -1,4 +1,4 @@
-// OdbcBatchInsert: a multi-row INSERT over column-wise parameter arrays.
+// OdbcBatchInsert: a prepared multi-row INSERT, its values bound from one buffer.
 #include "platform/odbc/OdbcBatch.h"
 
 #include <algorithm>
@@ -94,83 +94,45 @@ void OdbcBatchInsert::AddRow(const std::vector<std::u16string>& values, const st
 }
 
 void OdbcBatchInsert::Flush() {
-  size_t at = 0;
   const size_t full = static_cast<size_t>(m_nRowsPerStatement);
-  if (m_nRows >= full) {
-    const int sets = static_cast<int>(m_nRows / full);
-    if (m_bArrays) {
-      InsertSets(0, m_nRowsPerStatement, sets);
-    } else {
-      for (int s = 0; s < sets; ++s) InsertSets(static_cast<size_t>(s) * full, m_nRowsPerStatement, 1);
-    }
-    at = static_cast<size_t>(sets) * full;
-  }
-  if (at < m_nRows) InsertSets(at, static_cast<int>(m_nRows - at), 1);
+  size_t at = 0;
+  for (; at + full <= m_nRows; at += full) InsertRows(at, m_nRowsPerStatement);
+  if (at < m_nRows) InsertRows(at, static_cast<int>(m_nRows - at));
   m_nRows = 0;
   m_text.clear();
   m_cells.clear();
 }
 
-void OdbcBatchInsert::InsertSets(size_t first, int rowsPerSet, int sets) {
-  SQLHSTMT stmt = PreparedFor(rowsPerSet);
+void OdbcBatchInsert::InsertRows(size_t first, int rows) {
+  SQLHSTMT stmt = PreparedFor(rows);
   const size_t columns = m_types.size();
-  const size_t parameters = static_cast<size_t>(rowsPerSet) * columns;
-  const auto setCount = static_cast<size_t>(sets);
-  if (sets > 1 || m_status.size() < setCount) {
-    // Column-wise arrays of parameter sets; a driver that refuses them gets one set at a time.
-    m_status.assign(std::max(setCount, m_status.size()), 0);
-    SQLRETURN rc = SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(setCount)), 0);
-    if (!OdbcOk(rc)) {
-      if (sets == 1) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
-      m_bArrays = false;
-      for (int s = 0; s < sets; ++s) InsertSets(first + static_cast<size_t>(s * rowsPerSet), rowsPerSet, 1);
-      return;
-    }
-    SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, m_status.data(), 0);
-  } else {
-    SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, m_status.data(), 0);
-  }
+  const size_t parameters = static_cast<size_t>(rows) * columns;
   if (m_bufText.size() < parameters) {
     m_bufText.resize(parameters);
     m_bufLength.resize(parameters);
   }
   for (size_t k = 0; k < parameters; ++k) {
-    const size_t r = k / columns, c = k % columns;
-    // The widest value of this parameter over the sets gives the element size.
-    size_t width = 1;
-    for (size_t s = 0; s < setCount; ++s) {
-      const Cell& cell = m_cells[(first + s * static_cast<size_t>(rowsPerSet) + r) * columns + c];
-      if (!cell.null) width = std::max(width, cell.length + 1);
-    }
+    const size_t c = k % columns;
+    const Cell& cell = m_cells[first * columns + k];
     std::vector<char16_t>& text = m_bufText[k];
-    std::vector<long>& lengths = m_bufLength[k];
-    text.resize(width * setCount);
-    lengths.resize(setCount);
-    for (size_t s = 0; s < setCount; ++s) {
-      const Cell& cell = m_cells[(first + s * static_cast<size_t>(rowsPerSet) + r) * columns + c];
-      char16_t* out = text.data() + s * width;
-      if (cell.null) {
-        out[0] = 0;
-        lengths[s] = SQL_NULL_DATA;
-        continue;
-      }
-      std::memcpy(out, m_text.data() + cell.offset, cell.length * sizeof(char16_t));
-      out[cell.length] = 0;
-      lengths[s] = static_cast<long>(cell.length * sizeof(SQLWCHAR));
+    long& length = m_bufLength[k];
+    text.resize(cell.length + 1);
+    if (cell.null) {
+      length = SQL_NULL_DATA;
+    } else {
+      std::memcpy(text.data(), m_text.data() + cell.offset, cell.length * sizeof(char16_t));
+      length = static_cast<long>(cell.length * sizeof(SQLWCHAR));
     }
-    const SQLULEN size = m_sizes[c] > 0 ? m_sizes[c] : std::max<SQLULEN>(width - 1, 1);
+    text[cell.length] = 0;
+    const SQLULEN size = m_sizes[c] > 0 ? m_sizes[c] : std::max<SQLULEN>(cell.length, 1);
     const SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
                                           static_cast<SQLSMALLINT>(m_types[c]), size,
                                           static_cast<SQLSMALLINT>(m_scales[c]), text.data(),
-                                          static_cast<SQLLEN>(width * sizeof(SQLWCHAR)), lengths.data());
+                                          static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR)), &length);
     if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
   }
   const SQLRETURN rc = SQLExecute(stmt);
   if (!OdbcOk(rc) && rc != SQL_NO_DATA) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
-  // A set that failed inside an array fails the batch.
-  for (size_t s = 0; s < setCount; ++s)
-    if (m_status[s] == SQL_PARAM_ERROR) OdbcThrow(SQL_HANDLE_STMT, stmt, SQL_ERROR);
   SQLFreeStmt(stmt, SQL_CLOSE);
-  m_nInserted += static_cast<long>(setCount) * rowsPerSet;
+  m_nInserted += rows;
 }

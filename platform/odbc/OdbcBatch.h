@@ -1,7 +1,8 @@
 // OdbcBatchInsert: many rows inserted with few round trips: a multi-row
-// parameterised INSERT executed over arrays of parameter sets
-// (SQL_ATTR_PARAMSET_SIZE, column-wise bound UTF-16 text), each parameter
-// typed as its target column.
+// parameterised INSERT, prepared once, its parameters bound as UTF-16 text
+// typed as their target columns. (Arrays of parameter sets are not used: the
+// PostgreSQL driver sends them as one text of literal statements, which its
+// server takes more than twice as long to run.)
 #pragma once
 
 #include <string>
@@ -42,10 +43,10 @@ private:
     size_t length = 0;
     bool null = true;
   };
-  // A statement of `rows` rows a set, prepared once.
+  // A statement of `rows` rows, prepared once.
   void* PreparedFor(int rows);
-  // Inserts rows [first, first + sets * rowsPerSet) of the batch.
-  void InsertSets(size_t first, int rowsPerSet, int sets);
+  // Inserts rows [first, first + rows) of the batch.
+  void InsertRows(size_t first, int rows);
 
   CHxDatabase* m_pDb;
   std::u16string m_strTable;
@@ -57,18 +58,16 @@ private:
   std::vector<bool> m_temporal;
   std::u16string m_strHead, m_strRow;
   int m_nRowsPerStatement = 1;
-  bool m_bArrays = true;       // the driver takes arrays of parameter sets
-  void* m_hstmtFull = nullptr;  // m_nRowsPerStatement rows a set
-  void* m_hstmtTail = nullptr;  // m_nTailRows rows a set
+  void* m_hstmtFull = nullptr;  // m_nRowsPerStatement rows
+  void* m_hstmtTail = nullptr;  // m_nTailRows rows (the last statement of a flush)
   int m_nTailRows = 0;
   // The batch: every value's text in one buffer, cells in row order.
   std::u16string m_text;
   std::vector<Cell> m_cells;
   size_t m_nRowCells = 0;  // cells of the row being added
   size_t m_nRows = 0;
-  // The bound arrays of one execution, kept between executions.
+  // The bound values of one execution, kept between executions.
   std::vector<std::vector<char16_t>> m_bufText;
-  std::vector<std::vector<long>> m_bufLength;
-  std::vector<unsigned short> m_status;
+  std::vector<long> m_bufLength;
   long m_nInserted = 0;
 };

@@ -9,22 +9,13 @@
 #include "platform/odbc/HxDatabase.h"
 #include "platform/odbc/RecordsetEx.h"
 #include "platform/win/WinUtf8.h"
+#include "KvtDbLinkTestSupport.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 
 namespace {
 
-// Runs statements on a database by connect string.
-void WriteExec(const std::u16string& connect, std::initializer_list<const char16_t*> statements) {
-  CHxDatabase db;
-  ASSERT_TRUE(db.OpenEx(connect, CHxDatabase::noOdbcDialog));
-  for (const char16_t* s : statements) {
-    try {
-      db.ExecuteSQL(s);
-    } catch (const CDBException& e) {
-      ADD_FAILURE() << WinUtf8FromU16(s) << ": " << WinUtf8FromU16(e.m_strError);
-    }
-  }
-}
+using linktest::AdoLink;
+using linktest::LinkExec;
 
 // The rows of a query, each as its values joined by "|" (null as "~").
 std::vector<std::u16string> WriteRows(const std::u16string& connect, const std::u16string& sql) {
@@ -47,14 +38,6 @@ std::vector<std::u16string> WriteRows(const std::u16string& connect, const std::
     rows.push_back(row);
   }
   return rows;
-}
-
-KvtDbAdoLink WriteAdoLink(int mode, const std::u16string& connect, const std::u16string& source) {
-  KvtDbAdoLink link;
-  link.Mode = mode;
-  link.Connect = connect;
-  (mode == 1 ? link.TableName : mode == 2 ? link.SQL : link.ProcName) = source;
-  return link;
 }
 
 // A table of fields k (Integer), name (String) and gone (String), two records.
@@ -95,10 +78,10 @@ TEST(KvtDbLinkState, SwitchingTheLinkFollowsItsTableModeAndMarksTheTable) {
 
 TEST(KvtDbWriteBack, ALinkSchemaGivesTheOutsideNamesBack) {
   const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("wbschema") + "/s.sqlite");
-  WriteExec(connect, {u"CREATE TABLE shops (SHOP_CD INTEGER, SHOP_NM VARCHAR(20))",
+  LinkExec(connect, {u"CREATE TABLE shops (SHOP_CD INTEGER, SHOP_NM VARCHAR(20))",
                       u"INSERT INTO shops VALUES (1, 'a')", u"INSERT INTO shops VALUES (2, 'b')"});
   KvtDb t;
-  t.SetAdoLink(WriteAdoLink(1, connect, u"shops"), 1, 1);
+  t.SetAdoLink(AdoLink(1, connect, u"shops"), 1, 1);
   const std::string schema =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Schema>\n"
       "<FieldDef><OrgName>SHOP_CD</OrgName><KvtName>code</KvtName><DestName>SHOP_CD</DestName></FieldDef>\n"
@@ -126,7 +109,7 @@ TEST(KvtDbWriteBack, ALinkSchemaGivesTheOutsideNamesBack) {
 
 TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
   const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("qexp") + "/q.sqlite");
-  WriteExec(connect, {u"CREATE TABLE dest (k INTEGER, name VARCHAR(10), other INTEGER)", u"INSERT INTO dest VALUES (9, 'old', 5)",
+  LinkExec(connect, {u"CREATE TABLE dest (k INTEGER, name VARCHAR(10), other INTEGER)", u"INSERT INTO dest VALUES (9, 'old', 5)",
                       u"CREATE TABLE side (k INTEGER, note VARCHAR(10))"});
   KvtDb t;
   WriteFillTable(t);
@@ -140,7 +123,7 @@ TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
   // A query link writes itself back the same way.
   KvtDb linked;
   WriteFillTable(linked);
-  linked.SetAdoLink(WriteAdoLink(2, connect, u"SELECT k FROM dest"), 1, 1);
+  linked.SetAdoLink(AdoLink(2, connect, u"SELECT k FROM dest"), 1, 1);
   ASSERT_EQ(linked.AdoWriteBack(&err), 1) << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(WriteRows(connect, u"SELECT COUNT(*) FROM dest"), std::vector<std::u16string>{u"5"});
 
@@ -190,7 +173,7 @@ TEST(KvtDbWriteBack, BulkRefreshOfManyRowsAppendsAndDropsRecords) {
                              u"at TIMESTAMP); INSERT INTO manyrows SELECT i, repeat('名', i * 5), i % 2 = 0, "
                              u"'2024-01-02 03:04:05' FROM generate_series(1, 600) AS i"),
             "");
-  KvtDbAdoLink link = WriteAdoLink(1, odbctest::PgConnect(u"SQL Server") + u";BoolsAsChar=0", u"manyrows");
+  KvtDbAdoLink link = AdoLink(1, odbctest::PgConnect(u"SQL Server") + u";BoolsAsChar=0", u"manyrows");
   for (int before : {0, 700}) {
     KvtDb t;
     t.AddFieldNamed(kFtInteger, u"k", 0, 8);
