@@ -76,12 +76,13 @@ TEST(KvtDbLinkState, SwitchingTheLinkFollowsItsTableModeAndMarksTheTable) {
   EXPECT_FALSE(t.IsEditable(0));
 }
 
-TEST(KvtDbWriteBack, ALinkSchemaGivesTheOutsideNamesBack) {
-  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("wbschema") + "/s.sqlite");
-  LinkExec(connect, {u"CREATE TABLE shops (SHOP_CD INTEGER, SHOP_NM VARCHAR(20))",
-                      u"INSERT INTO shops VALUES (1, 'a')", u"INSERT INTO shops VALUES (2, 'b')"});
+// A table linked to "wbshops" ("SHOP_CD", "SHOP_NM") through a schema that
+// names the fields "code" and "名前", changed and written back.
+void WriteBackThroughSchema(const std::u16string& connect) {
+  LinkExec(connect, {u"CREATE TABLE wbshops (\"SHOP_CD\" INTEGER, \"SHOP_NM\" VARCHAR(20))",
+                     u"INSERT INTO wbshops VALUES (1, 'a')", u"INSERT INTO wbshops VALUES (2, 'b')"});
   KvtDb t;
-  t.SetAdoLink(AdoLink(1, connect, u"shops"), 1, 1);
+  t.SetAdoLink(AdoLink(1, connect, u"wbshops"), 1, 1);
   const std::string schema =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Schema>\n"
       "<FieldDef><OrgName>SHOP_CD</OrgName><KvtName>code</KvtName><DestName>SHOP_CD</DestName></FieldDef>\n"
@@ -98,13 +99,23 @@ TEST(KvtDbWriteBack, ALinkSchemaGivesTheOutsideNamesBack) {
   t.SetText(1, 3, u"東京");
   std::u16string message;
   ASSERT_EQ(t.WriteBackToLink(&message), 1) << WinUtf8FromU16(message);
-  EXPECT_EQ(WriteRows(connect, u"SELECT SHOP_CD, SHOP_NM FROM shops ORDER BY SHOP_CD"),
+  EXPECT_EQ(WriteRows(connect, u"SELECT \"SHOP_CD\", \"SHOP_NM\" FROM wbshops ORDER BY \"SHOP_CD\""),
             (std::vector<std::u16string>{u"1|changed", u"2|b", u"3|東京"}));
   // The table itself keeps its own names, its link and its schema.
   EXPECT_EQ(std::u16string(t.GetField(1)->Name), u"名前");
   EXPECT_EQ(t.IsAdoLinked(), 1);
   EXPECT_NE(t.GetLinkSchema(0), nullptr);
   EXPECT_EQ(t.GetRecordCount(), 3);
+}
+
+TEST(KvtDbWriteBack, ALinkSchemaGivesTheOutsideNamesBack) {
+  WriteBackThroughSchema(odbctest::SqliteConnect(odbctest::NewFolder("wbschema") + "/s.sqlite"));
+}
+
+TEST(KvtDbWriteBack, ALinkSchemaGivesThePostgresNamesBack) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS wbshops"), "");
+  WriteBackThroughSchema(odbctest::PgConnect());
 }
 
 TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
