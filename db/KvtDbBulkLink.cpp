@@ -1,8 +1,8 @@
 // KvtDb: the bulk paths of a table linked to a "{SQL Server}" source. The
 // rows move through ODBC: the refresh fetches them in blocks, in order, into
 // the records by position; the update empties the outside table and inserts
-// every record with parameter arrays, in one transaction. Nothing reaches a
-// command line.
+// every record with prepared multi-row INSERTs, in one transaction. Nothing
+// reaches a command line.
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbLinkSql.h"

@@ -1,8 +1,8 @@
 // OdbcBatchInsert: many rows inserted with few round trips: a multi-row
 // parameterised INSERT, prepared once, its parameters bound as UTF-16 text
 // typed as their target columns. (Arrays of parameter sets are not used: the
-// PostgreSQL driver sends them as one text of literal statements, which its
-// server takes more than twice as long to run.)
+// PostgreSQL driver sends them as one text of statements with literal
+// values, which took about twice as long.)
 #pragma once
 
 #include <string>
