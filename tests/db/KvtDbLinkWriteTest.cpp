@@ -203,6 +203,20 @@ TEST(KvtDbWriteBack, BulkRefreshOfManyRowsAppendsAndDropsRecords) {
       EXPECT_EQ(t.GetTextString(3, r, 0), u"2024/01/02 03:04:05");
     }
   }
+  // A missing table or a name that is no name: 0 with the reason, the records kept.
+  for (const char16_t* name : {u"no_such_rows", u"[manyrows]; DROP TABLE manyrows"}) {
+    KvtDb t;
+    t.AddFieldNamed(kFtInteger, u"k", 0, 8);
+    t.AddRecords(3, 0);
+    KvtDbAdoLink missing = link;
+    missing.TableName = name;
+    t.SetAdoLink(missing, 1, 1);
+    std::u16string message;
+    EXPECT_EQ(t.BulkRefresh(&message), 0);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(t.GetRecordCount(), 3);
+  }
+  EXPECT_EQ(odbctest::PgExec(u"SELECT 1 FROM manyrows LIMIT 1"), "");
 }
 
 }  // namespace
