@@ -1,6 +1,7 @@
 // Outside-database links: refreshing a table of 100,000 rows x 10 columns
-// from SQLite and from a PostgreSQL server on loopback, and the bulk update
-// of the same rows beside row-by-row INSERTs.
+// from SQLite and from a PostgreSQL server on loopback, the bulk refresh, and
+// the bulk update of the same rows beside row-by-row INSERTs (compare them
+// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
 
 #include "db/KvtDb.h"
@@ -108,6 +109,21 @@ KvtDb& WideTable() {
   }();
   return *table;
 }
+
+// The rows read back in blocks by the bulk refresh.
+void BM_BulkRefreshPostgres(benchmark::State& state) {
+  if (PostgresWide().empty() || WideTable().GetRecordCount() != kRows) {
+    state.SkipWithError("the database is not available");
+    return;
+  }
+  for (auto _ : state) {
+    std::u16string message;
+    if (!WideTable().BulkRefresh(&message) || WideTable().GetRecordCount() != kRows)
+      state.SkipWithError("bulk refresh failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BulkRefreshPostgres)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_BulkUpdatePostgres(benchmark::State& state) {
   if (PostgresWide().empty() || WideTable().GetRecordCount() != kRows) {

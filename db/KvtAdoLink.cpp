@@ -59,6 +59,15 @@ int KvtAdoTypeOfSql(int sqlType) {
   }
 }
 
+void KvtAdoRenderText(int adoType, std::u16string& text) {
+  if (adoType == adBoolean) text = (text == u"0" || text.empty() || HxEqualsNoCase(text, u"false")) ? u"F" : u"T";
+  else if (adoType == adDBDate || adoType == adDBTimeStamp) text = RenderDate(text, adoType);
+}
+
+std::u16string KvtAdoBytesText(const std::vector<uint8_t>& bytes) {
+  return bytes.empty() ? std::u16string() : u"0x" + OdbcHexText(bytes);
+}
+
 // ---- connection ---------------------------------------------------------------------------
 
 void KvtAdoConnection::SetError(HRESULT code, const std::u16string& description) {
@@ -152,15 +161,13 @@ protected:
       if (type == adBinary || type == adVarBinary || type == adLongVarBinary) {
         v.null = !GetFieldBytes(i, v.bytes);
         // A text field takes the bytes as hexadecimal digits.
-        if (!v.bytes.empty()) v.text = u"0x" + OdbcHexText(v.bytes);
+        v.text = KvtAdoBytesText(v.bytes);
         continue;
       }
       bool isNull = false;
       GetFieldValue(i, v.text, &isNull);
       v.null = isNull;
-      if (isNull) continue;
-      if (type == adBoolean) v.text = (v.text == u"0" || v.text.empty() || HxEqualsNoCase(v.text, u"false")) ? u"F" : u"T";
-      else if (type == adDBDate || type == adDBTimeStamp) v.text = RenderDate(v.text, type);
+      if (!isNull) KvtAdoRenderText(type, v.text);
     }
   }
 };
@@ -173,6 +180,7 @@ void KvtAdoRecordset::Close() { m_pSet.reset(); }
 
 bool KvtAdoRecordset::Run(const std::u16string& sql) {
   m_strQuery = sql;
+  m_strTable.clear();
   m_pSet = std::make_unique<Set>(&m_pConnection->Database());
   if (m_pSet->Open(CRecordsetEx::useDefault, sql, CRecordsetEx::executeDirect)) return true;
   m_nLastCode = E_FAIL;
@@ -189,7 +197,9 @@ bool KvtAdoRecordset::OpenTable(const std::u16string& name, bool noQuote) {
     m_strLastError = u"The table name is not a table name: " + name;
     return false;
   }
-  return Run(u"SELECT * FROM " + quoted);
+  if (!Run(u"SELECT * FROM " + quoted)) return false;
+  m_strTable = quoted;
+  return true;
 }
 
 bool KvtAdoRecordset::OpenQuery(const std::u16string& sql) { return Run(sql); }
@@ -202,6 +212,38 @@ bool KvtAdoRecordset::OpenProcedure(const std::u16string& name) {
     return false;
   }
   return Run(u"{call " + quoted + u"}");
+}
+
+bool KvtAdoRecordset::GetInsertTarget(std::u16string* table, std::vector<std::u16string>* columns) {
+  CHxDatabase& db = m_pConnection->Database();
+  const int n = GetColumnCount();
+  columns->clear();
+  std::u16string schemaName, tableName;
+  for (int i = 0; i < n; ++i) {
+    std::u16string schema, base, column;
+    if (m_strTable.empty()) m_pSet->GetBaseNames(i, &schema, &base, &column);
+    if (!base.empty()) {
+      if (!tableName.empty() && (base != tableName || schema != schemaName)) {
+        m_nLastCode = E_FAIL;
+        m_strLastError = u"The record set joins tables: new rows have no one table to go into.";
+        return false;
+      }
+      tableName = base;
+      schemaName = schema;
+    }
+    columns->push_back(db.QuoteIdentifier(column.empty() ? GetColumnName(i) : column));
+  }
+  if (!m_strTable.empty()) {
+    *table = m_strTable;
+    return true;
+  }
+  if (tableName.empty()) {
+    m_nLastCode = E_FAIL;
+    m_strLastError = u"The record set names no table that new rows can go into.";
+    return false;
+  }
+  *table = (schemaName.empty() ? u"" : db.QuoteIdentifier(schemaName) + u".") + db.QuoteIdentifier(tableName);
+  return true;
 }
 
 int KvtAdoRecordset::GetColumnCount() const { return m_pSet ? std::max(m_pSet->GetODBCFieldCount(), 0) : 0; }

@@ -23,6 +23,11 @@ enum : int {
 
 // The ADO type of an ODBC SQL type.
 int KvtAdoTypeOfSql(int sqlType);
+// A value read as text, rendered as ADO renders a column of the type:
+// booleans "T"/"F", dates "%Y/%m/%d %H:%M:%S", others as read.
+void KvtAdoRenderText(int adoType, std::u16string& text);
+// Bytes as a text field takes them: "0x" and upper-case hexadecimal digits ("" for none).
+std::u16string KvtAdoBytesText(const std::vector<uint8_t>& bytes);
 
 class KvtAdoConnection {
 public:
@@ -90,6 +95,12 @@ public:
   HRESULT GetLastErrorCode() const { return m_nLastCode; }
   const std::u16string& GetLastErrorText() const { return m_strLastError; }
   const std::u16string& GetQueryText() const { return m_strQuery; }
+  // Where new rows of the record set go: the quoted table and, per column,
+  // its quoted column there (the base column the driver names, else the
+  // column's own name). False, with the last error set, when the columns do
+  // not come from one table that the driver names.
+  bool GetInsertTarget(std::u16string* table, std::vector<std::u16string>* columns);
+  KvtAdoConnection* GetConnection() const { return m_pConnection; }
 
 private:
   class Set;
@@ -97,6 +108,7 @@ private:
   KvtAdoConnection* m_pConnection;
   std::unique_ptr<Set> m_pSet;
   std::u16string m_strQuery;
+  std::u16string m_strTable;  // the quoted table of a table open
   HRESULT m_nLastCode = 0;
   std::u16string m_strLastError;
 };

@@ -181,7 +181,8 @@ public:
 
   // Outside-database link state.
   int IsLinkActive() const { return m_bLinkActive; }
-  void SetLinkActive(int active) { m_bLinkActive = active; }
+  // The active flag alone, as the table file readers store it.
+  void PutLinkActive(int active) { m_bLinkActive = active; }
   int IsLinkDefined() const { return m_bLinkDefined; }
   // Whether the link is kept with the table while it is not active (the
   // outside converter restores it after saving the table without it).
@@ -205,6 +206,9 @@ public:
   int GetAdoTableName(std::u16string* name = nullptr) const;
   int GetDaoTableName(std::u16string* name = nullptr) const;
   int GetLinkTableName(std::u16string* name = nullptr) const;
+  // Switches the link on or off: the table-mode state follows and the table
+  // becomes modified (nothing happens when the flag is already so).
+  void SetLinkActive(int active);
   // Store a link with its active and kept flags (the table becomes modified).
   void SetAdoLink(const KvtDbAdoLink& link, int active, int kept);
   void SetDaoLink(const KvtDbDaoLink& link, int active, int kept);
@@ -230,8 +234,9 @@ public:
                    const std::u16string& sql, DbErrorInfo* err);
   int AdoLoadProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                        const std::u16string& procedure, DbErrorInfo* err);
-  // Writes the table back to its ADO-style link in table mode (query and
-  // procedure links cannot take rows over ODBC: 0).
+  // Writes the table back to its ADO-style link: a table link empties the
+  // outside table first; a query or procedure link adds the rows to the
+  // table its result comes from.
   int AdoWriteBack(DbErrorInfo* err);
   // New tables from outside sources (null on failure, the reason in `error`).
   static KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error);
@@ -259,6 +264,15 @@ public:
   int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                        const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
                        const std::vector<int>* fields);
+  // Writes the records into an open record set of the ADO-style layer (rows
+  // go into the table its columns come from).
+  int WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
+                     const std::vector<int>* fields);
+  // Connect, open the query or the procedure's result and write into it.
+  int AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                     const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags);
+  int AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                         const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags);
   int WriteBackToLink(std::u16string* message);
   // Updates the rows whose key (the first field) matches, inserts the others.
   int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
@@ -600,6 +614,10 @@ public:
   int RealFieldToInteger(int field);
 
 private:
+  // The query (mode 2) or procedure (mode 3) export.
+  int AdoExportSource(int mode, const std::u16string& connect, const std::u16string& user,
+                      const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
+                      int followLinks, int flags);
   // A direct child of the <KvtDb> element; 1 when consumed.
   int ReadTableChild(const COXParserElement* element);
   void DeleteFields();

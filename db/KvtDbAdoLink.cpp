@@ -223,9 +223,14 @@ int KvtDb::AdoLoadProcedure(const std::u16string& connect, const std::u16string&
 }
 
 int KvtDb::AdoWriteBack(DbErrorInfo* err) {
-  if (!m_bLinkActive || m_AdoLink.Mode != 1) return 0;
-  return ExportToAdoTable(m_AdoLink.Connect, m_AdoLink.User, m_AdoLink.Password, m_AdoLink.TableName, err, 0, 0x1000,
-                          nullptr);
+  if (!m_bLinkActive) return 0;
+  const KvtDbAdoLink& l = m_AdoLink;
+  switch (l.Mode) {
+    case 1: return ExportToAdoTable(l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000, nullptr);
+    case 2: return AdoExportQuery(l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
+    case 3: return AdoExportProcedure(l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
+    default: return 0;
+  }
 }
 
 KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error) {

@@ -1,17 +1,21 @@
 // KvtDb: the bulk paths of a table linked to a "{SQL Server}" source. The
-// rows move through ODBC: the refresh fetches them in order into the records
-// by position, the update empties the outside table and inserts every record
-// with parameter arrays, in one transaction. Nothing reaches a command line.
+// rows move through ODBC: the refresh fetches them in blocks, in order, into
+// the records by position; the update empties the outside table and inserts
+// every record with prepared multi-row INSERTs, in one transaction. Nothing
+// reaches a command line.
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbLinkSql.h"
 #include "platform/odbc/OdbcBatch.h"
+#include "platform/odbc/OdbcBlockReader.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
 
 namespace {
 
 constexpr int kBulkTextMax = 8192;  // characters of a value written out
 constexpr int kBulkBatchRows = 1000;
+constexpr int kBulkBlockRows = 256;
 
 bool IsSqlServerLink(const KvtDbAdoLink& link) {
   return !link.Connect.empty() && link.Connect.find(u"{SQL Server}") != std::u16string::npos;
@@ -32,22 +36,38 @@ int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& /*folder*/
     if (message) *message += connection.GetLastErrorText();
     return 0;
   }
-  KvtAdoRecordset set(&connection);
-  if (!set.OpenTable(link.TableName, false)) {
-    if (message) *message += set.GetLastErrorText() + u"\r\n";
+  std::u16string table;
+  if (!LinkQuoteAdoName(connection.Database(), link.TableName, false, &table)) {
+    if (message) *message += u"The table name is not a table name: " + link.TableName + u"\r\n";
     return 0;
   }
-  const int columns = set.GetColumnCount();
+  // Row k of the outside table fills record k; value j goes to field j.
+  OdbcBlockReader reader(&connection.Database(), kBulkBlockRows);
   int record = 0;
   try {
-    for (; !set.IsEOF(); set.MoveNext()) {
-      ++record;
-      if (m_nRecords < record) AddRecords(1, 0);
-      const int n = std::min(columns, GetFieldCount());
-      for (int j = 0; j < n; ++j) SetText(j, record, set.GetValueText(j).c_str(), 0);
+    reader.Open(u"SELECT * FROM " + table);
+    const int columns = std::min(reader.GetColumnCount(), GetFieldCount());
+    std::vector<int> types;
+    for (const CODBCFieldInfo& info : reader.GetFieldInfos()) types.push_back(KvtAdoTypeOfSql(info.m_nSQLType));
+    std::u16string text;
+    std::vector<uint8_t> bytes;
+    for (int rows; (rows = reader.FetchBlock()) > 0;) {
+      if (m_nRecords < record + rows) AddRecords(record + rows - m_nRecords, 0);
+      for (int r = 0; r < rows; ++r) {
+        ++record;
+        for (int j = 0; j < columns; ++j) {
+          if (reader.IsBinary(j)) {
+            reader.GetBytes(r, j, bytes);
+            text = KvtAdoBytesText(bytes);
+          } else if (reader.GetText(r, j, text)) {
+            KvtAdoRenderText(types[static_cast<size_t>(j)], text);
+          }
+          SetText(j, record, text.c_str(), 0);
+        }
+      }
     }
-  } catch (const KvtComError& e) {
-    if (message) *message += e.description + u"\r\n";
+  } catch (const CDBException& e) {
+    if (message) *message += e.m_strError + u"\r\n";
     return 0;
   }
   if (m_nRecords > record) DeleteRecords(record + 1, m_nRecords - record);
@@ -83,17 +103,15 @@ int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& /*folder*/)
     insert.Prepare();
     const int fields = GetFieldCount();
     const int columns = insert.GetColumnCount();
-    std::vector<std::u16string> values(static_cast<size_t>(columns));
-    std::vector<bool> nulls(static_cast<size_t>(columns));
     std::vector<char16_t> buffer(kBulkTextMax + 1);
     for (int r = 1; r <= m_nRecords; ++r) {
       for (int c = 0; c < columns; ++c) {
         buffer[0] = 0;
         if (c < fields) GetText(c, r, buffer.data(), kBulkTextMax, 0);
-        values[static_cast<size_t>(c)] = buffer.data();
-        nulls[static_cast<size_t>(c)] = values[static_cast<size_t>(c)].empty();
+        const size_t length = HxWcsLen(buffer.data());
+        insert.AddValue(buffer.data(), length, length == 0);
       }
-      insert.AddRow(values, nulls);
+      insert.EndRow();
     }
     insert.Flush();
     if (!connection.CommitTrans()) throw CDBException{};

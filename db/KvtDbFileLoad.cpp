@@ -160,7 +160,7 @@ KvtDb* KvtDb::DupThroughFile(int mode, CFile* file) {
 BOOL KvtDb::WriteSelectedRecords(CFile* file) {
   std::unique_ptr<KvtDb> copy(Dup(0));
   if (!copy) return FALSE;
-  copy->SetLinkActive(0);
+  copy->PutLinkActive(0);
   copy->SetLinkDefined(0);
   copy->SetLinkWritable(0);
   for (int record : m_selection.Records()) {

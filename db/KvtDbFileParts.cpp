@@ -199,7 +199,7 @@ int NdvReadDaoBlock(CFile* file, KvtDb& t, const _FILEPTR& entry, uint64_t base)
   const int inactive = entry.count > 7 ? ReadInt(file, le[7], base) : 0;
   if (inactive) l.Mode = inactive;
   t.GetDaoLink() = l;
-  t.SetLinkActive(inactive == 0);
+  t.PutLinkActive(inactive == 0);
   t.SetLinkDefined(1);
   return 1;
 }
@@ -219,7 +219,7 @@ int NdvReadAdoBlock(CFile* file, KvtDb& t, const _FILEPTR& entry, uint64_t base)
   if (inactive) l.Mode = inactive;
   if (entry.count > 8) l.Value = ReadInt(file, le[8], base);
   t.GetAdoLink() = l;
-  t.SetLinkActive(inactive == 0);
+  t.PutLinkActive(inactive == 0);
   t.SetLinkDefined(1);
   return 1;
 }

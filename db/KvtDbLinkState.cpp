@@ -39,3 +39,10 @@ CMemFile* KvtDb::GetLinkSchema(int evenWhenEmpty) {
   if (m_LinkBuffer.GetLength() == 0 && !evenWhenEmpty) return nullptr;
   return &m_LinkBuffer;
 }
+
+void KvtDb::SetLinkActive(int active) {
+  if (m_bLinkActive == active) return;
+  m_bLinkActive = active;
+  m_bLinkWritable = GetLinkTableName();
+  SetModified(TRUE);
+}

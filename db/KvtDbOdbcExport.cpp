@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/KvtDbSchema.h"
 #include "db/KvtsoConverter.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbFontMetrics.h"
@@ -273,55 +274,78 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
       return 0;
     }
   }
-  // The rows: the listed fields that the outside table has, by exact name.
-  std::vector<OdbcColumnType> columns;
+  KvtAdoRecordset set(&c);
+  if (!set.OpenTable(table, HxConfGetInt(u"SystemEnvMgr", u"ADONoQuot", 0) != 0)) {
+    if (err) err->SetFromAdoRecordset(set);
+    c.RollbackTrans();
+    return 0;
+  }
+  if (!WriteRecordset(&set, err, followLinks, flags, fields)) {
+    c.RollbackTrans();
+    return 0;
+  }
+  set.Close();
+  if (!c.CommitTrans()) {
+    if (err) err->SetFromAdoConnection(c);
+    return 0;
+  }
+  return 1;
+}
+
+int KvtDb::WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
+                          const std::vector<int>* fields) {
+  if (!set || !set->GetConnection()) return 0;
   try {
-    columns = OdbcDescribeTable(db, quoted);
-  } catch (const CDBException& e) {
-    if (err) err->m_strDescription = e.m_strError;
-    c.RollbackTrans();
-    return 0;
+    set->MoveFirst();
+  } catch (const KvtComError&) {
   }
-  if (columns.empty()) {
+  const int n = set->GetColumnCount();
+  if (n < 1) {
     if (err) err->m_strMessage = u"出力先にフィールドがありません";
-    c.RollbackTrans();
     return 0;
   }
+  std::u16string table;
+  std::vector<std::u16string> targets;
+  if (!set->GetInsertTarget(&table, &targets)) {
+    if (err) err->SetFromAdoRecordset(*set);
+    return 0;
+  }
+  // The listed fields that the record set has, by exact name.
   const std::vector<int> list = KvtDbExportFields(*this, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
   std::vector<int> written;
   std::vector<std::u16string> names;
   for (int index : list) {
     const std::u16string name = GetField(index)->Name;
-    auto it = std::find_if(columns.begin(), columns.end(), [&](const OdbcColumnType& col) { return col.name == name; });
-    if (it == columns.end()) {
+    int column = 0;
+    while (column < n && set->GetColumnName(column) != name) ++column;
+    if (column == n) {
       if (err) err->m_strMessage += HxFormat(u"フィールド [%s] 出力先テーブルに存在しません\r\n", name.c_str());
       continue;
     }
     int kind = GetField(index)->Type;
     if (IsCalcField(index)) kind = 98;
     else if (GetFieldLinkMode(index)) kind = 99;
-    if (!KindFits(KvtAdoTypeOfSql(it->sqlType), kind) && err)
+    if (!KindFits(set->GetColumnType(column), kind) && err)
       err->m_strMessage += HxFormat(u"フィールド [%s] 出力先テーブルと型が一致しません\r\n", name.c_str());
     written.push_back(index);
-    names.push_back(db.QuoteIdentifier(name));
+    names.push_back(targets[static_cast<size_t>(column)]);
   }
+  if (written.empty()) return 1;
   const bool useNull = HxConfGetInt(u"SystemEnvMgr", u"ADOUseNULL", 1) != 0;
   try {
-    if (!written.empty()) {
-      OdbcBatchInsert insert(&db, quoted, 500, names);
-      insert.Prepare();
-      std::vector<std::u16string> values(written.size());
-      std::vector<bool> nulls(written.size());
-      for (int r : KvtDbExportRecords(*this, static_cast<unsigned>(flags))) {
-        for (size_t i = 0; i < written.size(); ++i) {
-          const int link = followLinks || GetFieldLinkMode(written[i]) || IsCalcField(written[i]) ? 1 : 0;
-          values[i] = KvtDbCellText(*this, written[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
-          nulls[i] = useNull && values[i].empty();
-        }
-        insert.AddRow(values, nulls);
+    OdbcBatchInsert insert(&set->GetConnection()->Database(), table, 500, names);
+    insert.Prepare();
+    std::vector<std::u16string> values(written.size());
+    std::vector<bool> nulls(written.size());
+    for (int r : KvtDbExportRecords(*this, static_cast<unsigned>(flags))) {
+      for (size_t i = 0; i < written.size(); ++i) {
+        const int link = followLinks || GetFieldLinkMode(written[i]) || IsCalcField(written[i]) ? 1 : 0;
+        values[i] = KvtDbCellText(*this, written[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
+        nulls[i] = useNull && values[i].empty();
       }
-      insert.Flush();
+      insert.AddRow(values, nulls);
     }
+    insert.Flush();
   } catch (const CDBException& e) {
     if (err) {
       KvtComError com;
@@ -330,9 +354,33 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
       com.source = u"AdoRecordset";
       err->SetComError(com);
     }
+    return 0;
+  }
+  return 1;
+}
+
+// Connect, open a query (mode 2) or a procedure (mode 3) and write the rows into it.
+int KvtDb::AdoExportSource(int mode, const std::u16string& connect, const std::u16string& user,
+                           const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
+                           int followLinks, int flags) {
+  KvtAdoConnection c;
+  c.SetConnectionTimeout(HxConfGetInt(u"SystemEnvMgr", u"ADOTimeoout", 0));
+  if (!c.Open(connect, user, password)) {
+    if (err) err->SetFromAdoConnection(c);
+    return 0;
+  }
+  KvtAdoRecordset set(&c);
+  if (!(mode == 2 ? set.OpenQuery(source) : set.OpenProcedure(source))) {
+    if (err) err->SetFromAdoRecordset(set);
+    return 0;
+  }
+  // One transaction: a failure leaves the outside table as it was.
+  c.BeginTrans();
+  if (!WriteRecordset(&set, err, followLinks, flags, nullptr)) {
     c.RollbackTrans();
     return 0;
   }
+  set.Close();
   if (!c.CommitTrans()) {
     if (err) err->SetFromAdoConnection(c);
     return 0;
@@ -340,9 +388,37 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
   return 1;
 }
 
+int KvtDb::AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                          const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags) {
+  return AdoExportSource(2, connect, user, password, sql, err, followLinks, flags);
+}
+
+int KvtDb::AdoExportProcedure(const std::u16string& connect, const std::u16string& user,
+                              const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err,
+                              int followLinks, int flags) {
+  return AdoExportSource(3, connect, user, password, procedure, err, followLinks, flags);
+}
+
 int KvtDb::WriteBackToLink(std::u16string* message) {
   std::u16string name;
   if (!GetLinkTableName(&name)) return 0;
+  if (CMemFile* schema = GetLinkSchema(0)) {
+    // The outside names come back through the link's schema, on a copy of
+    // the table (read with its link off, so that the copy does not refresh).
+    FieldSchema reader(FieldSchema::kExport);
+    SetLinkActive(0);
+    std::unique_ptr<KvtDb> copy(Dup(1));
+    SetLinkActive(1);
+    if (!copy) {
+      if (message) *message = u"The table cannot be copied for writing back.";
+      return 0;
+    }
+    copy->SetLinkActive(1);
+    copy->GetLinkBuffer().SetLength(0);
+    schema = GetLinkSchema(0);
+    reader.ApplyExportFile(schema, copy.get(), 0);
+    return copy->WriteBackToLink(message);
+  }
   DbErrorInfo err;
   int ok = 0;
   if (IsAdoLinked()) {

@@ -62,7 +62,7 @@ void ReadV6Links(KvtDb& t, CFile* file, const V6Head& head, uint64_t base) {
     for (int i = 0; i < 6; ++i)
       ReadFilePtrSStringV6(file, &le[i + 1], *texts[i], base, i == 2 || i == 3 ? kBlockScrambled : 0);
     t.SetLinkDefined(1);
-    t.SetLinkActive(1);
+    t.PutLinkActive(1);
   }
   if (ReadV6LinkEntries(file, head.entries[kNdvAdo], base, le)) {
     KvtDbAdoLink& l = t.GetAdoLink();
@@ -71,7 +71,7 @@ void ReadV6Links(KvtDb& t, CFile* file, const V6Head& head, uint64_t base) {
     for (int i = 0; i < 6; ++i)
       ReadFilePtrSStringV6(file, &le[i + 1], *texts[i], base, i <= 2 || i == 4 ? kBlockScrambled : 0);
     t.SetLinkDefined(1);
-    t.SetLinkActive(1);
+    t.PutLinkActive(1);
   }
 }
 

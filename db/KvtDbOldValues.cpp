@@ -238,7 +238,7 @@ int OldReadDaoBlock(CFile* file, KvtDb& t, int64_t position, int64_t length) {
   }
   t.GetDaoLink() = l;
   t.SetLinkDefined(1);
-  t.SetLinkActive(1);
+  t.PutLinkActive(1);
   return 1;
 }
 

@@ -1,6 +1,8 @@
-// OdbcBatchInsert: many rows inserted with few statements: multi-row
-// parameterised INSERTs, the rows given as texts, each parameter typed as its
-// target column.
+// OdbcBatchInsert: many rows inserted with few round trips: a multi-row
+// parameterised INSERT, prepared once, its parameters bound as UTF-16 text
+// typed as their target columns. (Arrays of parameter sets are not used: the
+// PostgreSQL driver sends them as one text of statements with literal
+// values, which took about twice as long.)
 #pragma once
 
 #include <string>
@@ -13,7 +15,8 @@ class CHxDatabase;
 class OdbcBatchInsert {
 public:
   // The statement inserts one value per column of `table` (a quoted name), in
-  // the table's column order, or into the quoted columns listed.
+  // the table's column order, or into the quoted columns listed. A batch of
+  // `batchRows` rows is sent at once.
   OdbcBatchInsert(CHxDatabase* db, const std::u16string& quotedTable, int batchRows = 1000,
                   const std::vector<std::u16string>& quotedColumns = {});
   ~OdbcBatchInsert();
@@ -26,25 +29,45 @@ public:
   // One row; a null entry (empty with isNull) becomes SQL NULL. Runs a batch
   // when it is full; throws CDBException.
   void AddRow(const std::vector<std::u16string>& values, const std::vector<bool>& isNull);
+  // The same a value at a time: the values of a row in column order, then
+  // EndRow (missing values are NULL).
+  void AddValue(const char16_t* text, size_t length, bool isNull);
+  void EndRow();
   // Runs what is left; throws CDBException.
   void Flush();
   long GetRowsInserted() const { return m_nInserted; }
 
 private:
-  void InsertRows(size_t first, size_t count);
+  struct Cell {
+    size_t offset = 0;
+    size_t length = 0;
+    bool null = true;
+  };
+  // A statement of `rows` rows, prepared once.
+  void* PreparedFor(int rows);
+  // Inserts rows [first, first + rows) of the batch.
+  void InsertRows(size_t first, int rows);
 
   CHxDatabase* m_pDb;
   std::u16string m_strTable;
   std::vector<std::u16string> m_columns;
   int m_nBatch;
-  void* m_hstmt = nullptr;
   std::vector<int> m_types;
   std::vector<unsigned long> m_sizes;
   std::vector<int> m_scales;
-  std::vector<std::vector<std::u16string>> m_rows;
-  std::vector<std::vector<bool>> m_nulls;
-  long m_nInserted = 0;
+  std::vector<bool> m_temporal;
   std::u16string m_strHead, m_strRow;
   int m_nRowsPerStatement = 1;
-  size_t m_nPrepared = 0;
+  void* m_hstmtFull = nullptr;  // m_nRowsPerStatement rows
+  void* m_hstmtTail = nullptr;  // m_nTailRows rows (the last statement of a flush)
+  int m_nTailRows = 0;
+  // The batch: every value's text in one buffer, cells in row order.
+  std::u16string m_text;
+  std::vector<Cell> m_cells;
+  size_t m_nRowCells = 0;  // cells of the row being added
+  size_t m_nRows = 0;
+  // The bound values of one execution, kept between executions.
+  std::vector<std::vector<char16_t>> m_bufText;
+  std::vector<long> m_bufLength;
+  long m_nInserted = 0;
 };

@@ -5,8 +5,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/odbc/OdbcConnect.h"
 #include "platform/odbc/OdbcException.h"
@@ -31,3 +33,12 @@ CDBException OdbcMakeException(SQLSMALLINT handleType, SQLHANDLE handle, int ret
 // ("YYYY-MM-DD", "hh:mm:ss", "YYYY-MM-DD hh:mm:ss"), from the digit groups of
 // the table's own forms ("2024/1/2  3:04:05"); other texts and types unchanged.
 std::u16string OdbcTemporalText(const std::u16string& text, int sqlType);
+
+// Reads a column of the current row as UTF-16 text (its length first, then
+// the whole value at once: the driver manager's conversion for drivers
+// without wide functions loses the middle of a value read in parts); false
+// for null. Stops, answering `tooLong`, once the value passes `limit` units
+// when limit > 0. Throws CDBException.
+bool OdbcGetWide(SQLHSTMT stmt, SQLUSMALLINT column, std::u16string& out, size_t limit, bool* tooLong);
+// Reads a column of the current row as bytes; false for null. Throws CDBException.
+bool OdbcGetBytes(SQLHSTMT stmt, SQLUSMALLINT column, std::vector<uint8_t>& bytes);

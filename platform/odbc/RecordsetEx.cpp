@@ -95,18 +95,23 @@ void CRecordsetEx::Run(const Executor& execute, bool fetchFirst) {
 
 void CRecordsetEx::DescribeColumns() {
   m_nResultCols = -1;
-  m_fieldInfo.clear();
+  m_fieldInfo = OdbcDescribeResult(m_hstmt);
+  m_nResultCols = static_cast<int>(m_fieldInfo.size());
+}
+
+std::vector<CODBCFieldInfo> OdbcDescribeResult(void* handle) {
+  const SQLHSTMT stmt = handle;
+  std::vector<CODBCFieldInfo> infos;
   SQLSMALLINT count = 0;
-  SQLRETURN rc = SQLNumResultCols(m_hstmt, &count);
-  while (rc == SQL_STILL_EXECUTING) rc = SQLNumResultCols(m_hstmt, &count);
-  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
-  m_nResultCols = count;
+  SQLRETURN rc = SQLNumResultCols(stmt, &count);
+  while (rc == SQL_STILL_EXECUTING) rc = SQLNumResultCols(stmt, &count);
+  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
   for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(count, 0)); ++c) {
     SQLWCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
     SQLULEN precision = 0;
-    rc = SQLDescribeColW(m_hstmt, c, name, 256, &nameLength, &type, &precision, &scale, &nullable);
-    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+    rc = SQLDescribeColW(stmt, c, name, 256, &nameLength, &type, &precision, &scale, &nullable);
+    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
     CODBCFieldInfo info;
     const size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 255);
     for (size_t i = 0; i < n; ++i) info.m_strName += static_cast<char16_t>(name[i]);
@@ -114,8 +119,9 @@ void CRecordsetEx::DescribeColumns() {
     info.m_nPrecision = precision;
     info.m_nScale = scale;
     info.m_nNullability = nullable;
-    m_fieldInfo.push_back(std::move(info));
+    infos.push_back(std::move(info));
   }
+  return infos;
 }
 
 void CRecordsetEx::Fetch() {
@@ -149,18 +155,17 @@ void CRecordsetEx::GetODBCFieldInfo(int index, CODBCFieldInfo& info) const {
   if (index >= 0 && static_cast<size_t>(index) < m_fieldInfo.size()) info = m_fieldInfo[static_cast<size_t>(index)];
 }
 
-bool CRecordsetEx::ReadWide(int column, std::u16string& out, size_t limit, bool* tooLong) {
+bool OdbcGetWide(SQLHSTMT stmt, SQLUSMALLINT col, std::u16string& out, size_t limit, bool* tooLong) {
   out.clear();
   if (tooLong) *tooLong = false;
-  const auto col = static_cast<SQLUSMALLINT>(column);
   // The length first: the driver manager's conversion for drivers without
   // wide functions loses the middle of a value that is read in parts.
   SQLWCHAR probe[1] = {0};
   SQLLEN total = 0;
-  SQLRETURN rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, probe, 0, &total);
-  while (rc == SQL_STILL_EXECUTING) rc = SQLGetData(m_hstmt, col, SQL_C_WCHAR, probe, 0, &total);
+  SQLRETURN rc = SQLGetData(stmt, col, SQL_C_WCHAR, probe, 0, &total);
+  while (rc == SQL_STILL_EXECUTING) rc = SQLGetData(stmt, col, SQL_C_WCHAR, probe, 0, &total);
   if (rc == SQL_NO_DATA) return true;
-  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+  if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
   if (total == SQL_NULL_DATA) return false;
   if (total != SQL_NO_TOTAL) {
     const size_t units = static_cast<size_t>(total) / sizeof(SQLWCHAR);
@@ -171,7 +176,7 @@ bool CRecordsetEx::ReadWide(int column, std::u16string& out, size_t limit, bool*
     if (units == 0) return true;
     std::vector<SQLWCHAR> buffer(units + 1);
     SQLLEN indicator = 0;
-    if (GetWide(m_hstmt, col, buffer, &indicator) == SQL_NO_DATA) return true;
+    if (GetWide(stmt, col, buffer, &indicator) == SQL_NO_DATA) return true;
     size_t got = units;
     if (indicator >= 0 && static_cast<size_t>(indicator) / sizeof(SQLWCHAR) < units)
       got = static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
@@ -182,7 +187,7 @@ bool CRecordsetEx::ReadWide(int column, std::u16string& out, size_t limit, bool*
   std::vector<SQLWCHAR> buffer(kChunk + 1);
   for (;;) {
     SQLLEN indicator = 0;
-    rc = GetWide(m_hstmt, col, buffer, &indicator);
+    rc = GetWide(stmt, col, buffer, &indicator);
     if (rc == SQL_NO_DATA) return true;
     if (indicator == SQL_NULL_DATA) return out.empty() ? false : true;
     size_t units = kChunk;  // a full buffer less its NUL
@@ -210,7 +215,7 @@ void CRecordsetEx::GetFieldText(int index, std::u16string& text, int maxLength) 
     if (GetFieldBytes(index, bytes)) value = OdbcHexText(bytes);
   } else {
     bool tooLong = false;
-    if (!ReadWide(column, value, limit, &tooLong) || tooLong) value.clear();
+    if (!OdbcGetWide(m_hstmt, static_cast<SQLUSMALLINT>(column), value, limit, &tooLong) || tooLong) value.clear();
     const size_t nul = value.find(u'\0');
     if (nul != std::u16string::npos) value.resize(nul);
   }
@@ -224,22 +229,50 @@ void CRecordsetEx::GetFieldText(int index, std::u16string& text, int maxLength) 
 void CRecordsetEx::GetFieldValue(int index, std::u16string& text, bool* isNull) {
   const int column = index + 1;
   if (column < 1 || column > m_nResultCols) OdbcThrowText(kOdbcErrFieldNotFound, u"The field is not in the record set.");
-  const bool present = ReadWide(column, text, 0, nullptr);
+  const bool present = OdbcGetWide(m_hstmt, static_cast<SQLUSMALLINT>(column), text, 0, nullptr);
   if (!present) text.clear();
   if (isNull) *isNull = !present;
+}
+
+void CRecordsetEx::GetBaseNames(int index, std::u16string* schema, std::u16string* table,
+                                std::u16string* column) const {
+  auto attribute = [this, index](SQLUSMALLINT which) {
+    std::u16string out;
+    if (!m_hstmt || index < 0 || index >= m_nResultCols) return out;
+    SQLWCHAR buffer[512] = {};
+    SQLSMALLINT length = 0;
+    if (!OdbcOk(SQLColAttributeW(m_hstmt, static_cast<SQLUSMALLINT>(index + 1), which, buffer, sizeof buffer, &length,
+                                 nullptr)))
+      return out;
+    const size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511);
+    out.assign(reinterpret_cast<const char16_t*>(buffer), n);
+    const size_t nul = out.find(u'\0');
+    if (nul != std::u16string::npos) out.resize(nul);
+    return out;
+  };
+  if (schema) *schema = attribute(SQL_DESC_SCHEMA_NAME);
+  if (table) {
+    *table = attribute(SQL_DESC_BASE_TABLE_NAME);
+    if (table->empty()) *table = attribute(SQL_DESC_TABLE_NAME);
+  }
+  if (column) *column = attribute(SQL_DESC_BASE_COLUMN_NAME);
 }
 
 bool CRecordsetEx::GetFieldBytes(int index, std::vector<uint8_t>& bytes) {
   const int column = index + 1;
   if (column < 1 || column > m_nResultCols) OdbcThrowText(kOdbcErrFieldNotFound, u"The field is not in the record set.");
+  return OdbcGetBytes(m_hstmt, static_cast<SQLUSMALLINT>(column), bytes);
+}
+
+bool OdbcGetBytes(SQLHSTMT stmt, SQLUSMALLINT column, std::vector<uint8_t>& bytes) {
   bytes.clear();
   std::vector<uint8_t> buffer(16384);
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hstmt, static_cast<SQLUSMALLINT>(column), SQL_C_BINARY, buffer.data(),
-                                    static_cast<SQLLEN>(buffer.size()), &indicator);
+    const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_BINARY, buffer.data(), static_cast<SQLLEN>(buffer.size()),
+                                    &indicator);
     if (rc == SQL_NO_DATA) return true;
-    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, m_hstmt, rc);
+    if (!OdbcOk(rc)) OdbcThrow(SQL_HANDLE_STMT, stmt, rc);
     if (indicator == SQL_NULL_DATA) return false;
     size_t n = buffer.size();
     if (indicator != SQL_NO_TOTAL && static_cast<size_t>(indicator) <= buffer.size()) n = static_cast<size_t>(indicator);

@@ -33,6 +33,10 @@ struct CODBCFieldInfo {
   int m_nNullability = 0;
 };
 
+// The result columns of a statement handle as the driver describes them;
+// throws CDBException.
+std::vector<CODBCFieldInfo> OdbcDescribeResult(void* stmt);
+
 class CRecordsetEx {
 public:
   enum : int { dynaset = 0, snapshot = 1, dynamic = 2, forwardOnly = 3, useDefault = -1 };
@@ -61,6 +65,9 @@ public:
   int GetODBCFieldCount() const { return m_nResultCols; }
   void GetODBCFieldInfo(int index, CODBCFieldInfo& info) const;
   const std::vector<CODBCFieldInfo>& GetFieldInfos() const { return m_fieldInfo; }
+  // Where a result column comes from, as far as the driver tells: its base
+  // table's schema and name and its base column name (empty when unknown).
+  void GetBaseNames(int index, std::u16string* schema, std::u16string* table, std::u16string* column) const;
 
   // One column of the current row as text (see the .cpp for the rules);
   // throws CDBException (kOdbcErrFieldNotFound for a bad index).
@@ -91,9 +98,6 @@ protected:
 
 private:
   void Fetch();
-  // Reads a column as UTF-16 text; false for null. Stops (answering `tooLong`)
-  // once the value passes `limit` units when limit > 0.
-  bool ReadWide(int column, std::u16string& out, size_t limit, bool* tooLong);
 
   void* m_hstmt = nullptr;
   int m_nOpenType = dynaset;

@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
 #include "db/exchange/KvtDbFontMetrics.h"
+#include "KvtDbLinkTestSupport.h"
 #include "doc/DocError.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcException.h"
@@ -25,18 +26,8 @@ namespace {
 
 std::u16string LinkCell(KvtDb& t, int field, int record) { return t.GetTextString(field, record, 0); }
 
-// Runs statements on a database by connect string.
-void LinkExec(const std::u16string& connect, std::initializer_list<const char16_t*> statements) {
-  CHxDatabase db;
-  ASSERT_TRUE(db.OpenEx(connect, CHxDatabase::noOdbcDialog));
-  for (const char16_t* s : statements) {
-    try {
-      db.ExecuteSQL(s);
-    } catch (const CDBException& e) {
-      ADD_FAILURE() << WinUtf8FromU16(s) << ": " << WinUtf8FromU16(e.m_strError);
-    }
-  }
-}
+using linktest::AdoLink;
+using linktest::LinkExec;
 
 // A SQLite database with the typed table "types" (two rows, the second all NULL).
 std::u16string LinkTypedSqlite(const char* name) {
@@ -223,16 +214,6 @@ TEST(KvtDbDaoLink, PathModeRegistersTheFileUnderItsTypeAndOpensIt) {
 }
 
 // ---- the ADO-style link ---------------------------------------------------------------------
-
-KvtDbAdoLink AdoLink(int mode, const std::u16string& connect, const std::u16string& source) {
-  KvtDbAdoLink link;
-  link.Mode = mode;
-  link.Connect = connect;
-  if (mode == 1) link.TableName = source;
-  if (mode == 2) link.SQL = source;
-  if (mode == 3) link.ProcName = source;
-  return link;
-}
 
 TEST(KvtDbAdoLink, RefreshThroughTheFacadeWithAdoTypesAndTexts) {
   const std::u16string connect = u"Provider=MSDASQL.1;" + LinkTypedSqlite("ado");
