@@ -467,6 +467,10 @@ public:
   const void* GetRawValue(int field, int record, int followMap, KvtDbField** fieldOut = nullptr);
   int GetText(int field, int record, char16_t* buffer, int capacity, int follow);
   int GetTextEx(int field, int record, char16_t* buffer, int capacity, int depth);
+  // What HxParseDegrees reads from the text of GetTextEx (0 for an empty
+  // text); a Degree value is read back without writing its text. 0 when
+  // GetTextEx fails.
+  int GetTextDegreesEx(int field, int record, double* degrees, int depth);
   int GetDispText(int field, int record, char16_t* buffer, int capacity, int follow,
                   const char16_t* separator = nullptr);
   int GetDispTextEx(int field, int record, char16_t* buffer, int capacity, int depth,

@@ -232,12 +232,16 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       v.ok = true;
       return v;
     }
-    if (canonical && (g == Group::Real || g == Group::Degree || g == Group::Decimal || g == Group::Date)) {
+    if (canonical && g == Group::Degree) {
+      if (!t.GetTextDegreesEx(fi, r, &v.d, depth)) return v;
+      v.ok = true;
+      return v;
+    }
+    if (canonical && (g == Group::Real || g == Group::Decimal || g == Group::Date)) {
       auto [ok, s] = canonicalText(fi, r, 1000);
       if (!ok) return v;
       v.ok = true;
       if (g == Group::Real) v.d = ParseDouble(s);
-      else if (g == Group::Degree) v.d = HxParseDegrees(s.c_str());
       else if (g == Group::Date) v.d = s.empty() ? 0.0 : TextToDateTime(s, ff ? ff->DateTimeTypeEx : dateEx);
       else if (HxVarDecFromStr(api, s.c_str(), kUserLocale, 0, &v.dec) < 0) v.ok = false;
       return v;
@@ -310,17 +314,18 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
 
   auto noDate = [](double d) { return d == 0 || d < -693959 || d > 2958465 || std::isnan(d); };
   const int count = t.GetRecordCount();
+  Value reference;  // the reference field's value of the record, in the key's place
   int found = 0;
   for (int r = 1; r <= count; ++r) {
     if (candidates && !candidates[r]) continue;
     if (!t.IsRecordValid(r)) continue;
-    Value kv = k;
     if (refField >= 0) {
-      kv = read(refField, r, true);
-      if (!kv.ok) continue;
-      if (g == Group::Int) kv.i = static_cast<int32_t>(kv.i);
-      if (g == Group::Text && regex && kv.text.size() <= kMaxPatternUnits) regex->SetPattern(kv.text);
+      reference = read(refField, r, true);
+      if (!reference.ok) continue;
+      if (g == Group::Int) reference.i = static_cast<int32_t>(reference.i);
+      if (g == Group::Text && regex && reference.text.size() <= kMaxPatternUnits) regex->SetPattern(reference.text);
     }
+    const Value& kv = refField >= 0 ? reference : k;
     const Value v = read(field, r, false);
     if (!v.ok) continue;
     bool match = false;
