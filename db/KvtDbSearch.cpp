@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbDateText.h"
@@ -60,15 +61,22 @@ int64_t ParseLeadingInt(const char16_t* s) {
   return negative ? -r : r;
 }
 
-double ParseDouble(const std::u16string& s) {
-  std::string narrow;
-  for (char16_t c : s) {
-    if (c > 0x7F) break;
-    narrow += static_cast<char>(c);
+// The C library's reading of the text's leading ASCII part; 0 when no number starts it.
+double ParseDouble(std::u16string_view s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] <= 0x7F) ++n;
+  char small[256];
+  std::string big;
+  char* narrow = small;
+  if (n >= sizeof small) {
+    big.resize(n + 1);
+    narrow = big.data();
   }
+  for (size_t i = 0; i < n; ++i) narrow[i] = static_cast<char>(s[i]);
+  narrow[n] = 0;
   char* end = nullptr;
-  const double v = std::strtod(narrow.c_str(), &end);
-  return end == narrow.c_str() ? 0.0 : v;
+  const double v = std::strtod(narrow, &end);
+  return end == narrow ? 0.0 : v;
 }
 
 struct Fraction {
@@ -225,10 +233,11 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       return v;
     }
     if (g == Group::Numeric) {
-      auto [ok, s] = canonicalText(fi, r, 1000);
-      if (!ok) return v;
-      v.text = s;
-      if (m != 2 && m != 8) v.d = ParseDouble(s);  // equality compares the texts only
+      if (!t.GetText(fi, r, buffer.data(), 1000, followLinks)) return v;
+      // Equality compares the texts, the order modes their numbers.
+      const std::u16string_view s(buffer.data());
+      if (m == 2 || m == 8) v.text = s;
+      else v.d = ParseDouble(s);
       v.ok = true;
       return v;
     }
