@@ -233,9 +233,9 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       return v;
     }
     if (g == Group::Numeric) {
-      if (!t.GetText(fi, r, buffer.data(), 1000, followLinks)) return v;
+      std::u16string_view s;
+      if (!t.GetTextViewEx(fi, r, buffer.data(), 1000, depth, &s)) return v;
       // Equality compares the texts, the order modes their numbers.
-      const std::u16string_view s(buffer.data());
       if (m == 2 || m == 8) v.text = s;
       else v.d = ParseDouble(s);
       v.ok = true;

@@ -89,6 +89,23 @@ int KvtDb::GetTextDegreesEx(int field, int record, double* degrees, int depth) {
   return 1;
 }
 
+int KvtDb::GetTextViewEx(int field, int record, char16_t* buffer, int capacity, int depth,
+                         std::u16string_view* text) {
+  *text = {};
+  Empty(buffer, capacity);
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
+  if (d.byNull || !buffer || capacity <= 0) return 1;
+  const int type = d.pField ? d.pField->Type : -1;
+  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
+    *text = HxView(static_cast<const char16_t*>(d.pValue)).substr(0, static_cast<size_t>(capacity) - 1);
+    return 1;
+  }
+  CellText(d.pField, d.pValue, buffer, capacity);
+  *text = HxView(buffer);
+  return 1;
+}
+
 int KvtDb::GetDispText(int field, int record, char16_t* buffer, int capacity, int follow, const char16_t* separator) {
   return GetDispTextEx(field, record, buffer, capacity, follow ? 10 : 0, separator);
 }

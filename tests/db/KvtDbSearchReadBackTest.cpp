@@ -1,14 +1,17 @@
-// The degree group's text modes (1, 2, 3 and 5) compare each value's
-// canonical text read back by the angle parser: the search must find exactly
-// the records that writing the text and parsing it back would give, for keys
-// and for a reference field, on random angles and on the ones whose seconds
-// sit on a rounding tie or next to the 60-seconds carry.
+// The canonical texts as the search reads them without copies. The degree
+// group's text modes (1, 2, 3 and 5) compare each value's canonical text read
+// back by the angle parser: the search must find exactly the records that
+// writing the text and parsing it back would give, for keys and for a
+// reference field, on random angles and on the ones whose seconds sit on a
+// rounding tie or next to the 60-seconds carry. The numeric group views the
+// stored texts: the view must be the copied text.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -96,5 +99,32 @@ TEST(KvtDbSearch, DegreeTextModesFindWhatTheParsedTextsGive) {
     std::vector<int> hits;
     t.SearchRecords(0, m, nullptr, 1, nullptr, hits, 0);
     EXPECT_EQ(hits, expected) << "mode " << m << " against the reference field";
+  }
+}
+
+TEST(KvtDbSearch, TextViewsAreTheCopiedTexts) {
+  KvtDb t;
+  ASSERT_TRUE(t.AddFieldNamed(kFtNumeric, u"n", 0, 16));
+  ASSERT_TRUE(t.AddFieldNamed(kFtString, u"s", 0, 16));
+  ASSERT_TRUE(t.AddFieldNamed(kFtDegree, u"d", 0, 16));
+  ASSERT_TRUE(t.AddFieldNamed(kFtInteger, u"i", 0, 16));
+  ASSERT_EQ(t.SetRecordCount(4), 1);
+  const std::u16string longText(1500, u'7');
+  t.SetText(0, 1, u"12.25");
+  t.SetText(0, 2, longText.c_str());
+  t.SetText(1, 1, u"\u3042b c");
+  t.SetText(1, 3, longText.c_str());
+  t.SetDouble(2, 1, -135.5);
+  t.SetInt(3, 2, -42);
+  for (int field = 0; field < 4; ++field) {
+    for (int r = 0; r <= 5; ++r) {  // 0 and 5: no such record
+      for (int capacity : {1, 4, 1000, 2000}) {
+        std::vector<char16_t> copied(capacity), viewed(capacity);
+        const int copiedOk = t.GetTextEx(field, r, copied.data(), capacity, 1);
+        std::u16string_view view;
+        ASSERT_EQ(t.GetTextViewEx(field, r, viewed.data(), capacity, 1, &view), copiedOk);
+        EXPECT_EQ(std::u16string(view), std::u16string(copied.data())) << field << " " << r << " " << capacity;
+      }
+    }
   }
 }
