@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/KvtBase.h"
@@ -481,6 +482,14 @@ public:
   const void* GetRawValue(int field, int record, int followMap, KvtDbField** fieldOut = nullptr);
   int GetText(int field, int record, char16_t* buffer, int capacity, int follow);
   int GetTextEx(int field, int record, char16_t* buffer, int capacity, int depth);
+  // What HxParseDegrees reads from the text of GetTextEx (0 for an empty
+  // text); a Degree value is read back without writing its text. 0 when
+  // GetTextEx fails.
+  int GetTextDegreesEx(int field, int record, double* degrees, int depth);
+  // The text of GetTextEx, cut to capacity - 1 units, as a view: of the stored
+  // text where the cell keeps it as it is (String and Numeric values), else
+  // of buffer. 0 when GetTextEx fails.
+  int GetTextViewEx(int field, int record, char16_t* buffer, int capacity, int depth, std::u16string_view* text);
   int GetDispText(int field, int record, char16_t* buffer, int capacity, int follow,
                   const char16_t* separator = nullptr);
   int GetDispTextEx(int field, int record, char16_t* buffer, int capacity, int depth,

@@ -240,7 +240,7 @@ std::u16string CanonicalText(const KvtDbField& f, const void* v) {
     case kFtTextAlign:
       return HxFormat(u"%d", static_cast<int>(RecGet<uint8_t>(v, 0)));
     case kFtDegree:
-      return HxDmsText(RecGet<double>(v, 0), 3);
+      return HxDmsText(RecGet<double>(v, 0), kDegreeTextDecimals);
     case kFtFraction:
       return HxFormat(u"%d/%d", RecGet<int32_t>(v, 0), RecGet<int32_t>(v, 4));
     case kFtDecimal: {

@@ -38,5 +38,8 @@ bool DecimalValueText(const void* value, std::u16string* text);
 // The face name of a FontFace record.
 std::u16string FontFaceName(const void* record);
 
+// Decimals of the seconds in a Degree value's canonical text.
+constexpr int kDegreeTextDecimals = 3;
+
 // Copies at most size - 1 units of text into buffer and terminates it.
 void KvtCopyToBuffer(const std::u16string& text, char16_t* buffer, int size);

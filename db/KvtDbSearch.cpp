@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbDateText.h"
@@ -60,15 +61,22 @@ int64_t ParseLeadingInt(const char16_t* s) {
   return negative ? -r : r;
 }
 
-double ParseDouble(const std::u16string& s) {
-  std::string narrow;
-  for (char16_t c : s) {
-    if (c > 0x7F) break;
-    narrow += static_cast<char>(c);
+// The C library's reading of the text's leading ASCII part; 0 when no number starts it.
+double ParseDouble(std::u16string_view s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] <= 0x7F) ++n;
+  char small[256];
+  std::string big;
+  char* narrow = small;
+  if (n >= sizeof small) {
+    big.resize(n + 1);
+    narrow = big.data();
   }
+  for (size_t i = 0; i < n; ++i) narrow[i] = static_cast<char>(s[i]);
+  narrow[n] = 0;
   char* end = nullptr;
-  const double v = std::strtod(narrow.c_str(), &end);
-  return end == narrow.c_str() ? 0.0 : v;
+  const double v = std::strtod(narrow, &end);
+  return end == narrow ? 0.0 : v;
 }
 
 struct Fraction {
@@ -225,19 +233,24 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
       return v;
     }
     if (g == Group::Numeric) {
-      auto [ok, s] = canonicalText(fi, r, 1000);
-      if (!ok) return v;
-      v.text = s;
-      if (m != 2 && m != 8) v.d = ParseDouble(s);  // equality compares the texts only
+      std::u16string_view s;
+      if (!t.GetTextViewEx(fi, r, buffer.data(), 1000, depth, &s)) return v;
+      // Equality compares the texts, the order modes their numbers.
+      if (m == 2 || m == 8) v.text = s;
+      else v.d = ParseDouble(s);
       v.ok = true;
       return v;
     }
-    if (canonical && (g == Group::Real || g == Group::Degree || g == Group::Decimal || g == Group::Date)) {
+    if (canonical && g == Group::Degree) {
+      if (!t.GetTextDegreesEx(fi, r, &v.d, depth)) return v;
+      v.ok = true;
+      return v;
+    }
+    if (canonical && (g == Group::Real || g == Group::Decimal || g == Group::Date)) {
       auto [ok, s] = canonicalText(fi, r, 1000);
       if (!ok) return v;
       v.ok = true;
       if (g == Group::Real) v.d = ParseDouble(s);
-      else if (g == Group::Degree) v.d = HxParseDegrees(s.c_str());
       else if (g == Group::Date) v.d = s.empty() ? 0.0 : TextToDateTime(s, ff ? ff->DateTimeTypeEx : dateEx);
       else if (HxVarDecFromStr(api, s.c_str(), kUserLocale, 0, &v.dec) < 0) v.ok = false;
       return v;
@@ -310,17 +323,18 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
 
   auto noDate = [](double d) { return d == 0 || d < -693959 || d > 2958465 || std::isnan(d); };
   const int count = t.GetRecordCount();
+  Value reference;  // the reference field's value of the record, in the key's place
   int found = 0;
   for (int r = 1; r <= count; ++r) {
     if (candidates && !candidates[r]) continue;
     if (!t.IsRecordValid(r)) continue;
-    Value kv = k;
     if (refField >= 0) {
-      kv = read(refField, r, true);
-      if (!kv.ok) continue;
-      if (g == Group::Int) kv.i = static_cast<int32_t>(kv.i);
-      if (g == Group::Text && regex && kv.text.size() <= kMaxPatternUnits) regex->SetPattern(kv.text);
+      reference = read(refField, r, true);
+      if (!reference.ok) continue;
+      if (g == Group::Int) reference.i = static_cast<int32_t>(reference.i);
+      if (g == Group::Text && regex && reference.text.size() <= kMaxPatternUnits) regex->SetPattern(reference.text);
     }
+    const Value& kv = refField >= 0 ? reference : k;
     const Value v = read(field, r, false);
     if (!v.ok) continue;
     bool match = false;

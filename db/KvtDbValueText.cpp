@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldText.h"
 #include "db/KvtDbFieldType.h"
+#include "util/HxAngle.h"
 #include "util/HxFormat.h"
 #include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
@@ -69,6 +70,39 @@ int KvtDb::GetTextEx(int field, int record, char16_t* buffer, int capacity, int 
   _DBFIELD_DATA d;
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
   if (!d.byNull) CellText(d.pField, d.pValue, buffer, capacity);
+  return 1;
+}
+
+int KvtDb::GetTextDegreesEx(int field, int record, double* degrees, int depth) {
+  *degrees = 0;
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
+  if (d.byNull) return 1;
+  if (d.pValue && d.pField && d.pField->Type == kFtDegree && !KeyNotReadableByType(d.pField)) {
+    *degrees = HxDmsReadBack(RecGet<double>(d.pValue, 0), kDegreeTextDecimals);
+    return 1;
+  }
+  // The parser reads at most a sign and the 199 units after it.
+  char16_t text[256];
+  CellText(d.pField, d.pValue, text, 256);
+  *degrees = HxParseDegrees(text);
+  return 1;
+}
+
+int KvtDb::GetTextViewEx(int field, int record, char16_t* buffer, int capacity, int depth,
+                         std::u16string_view* text) {
+  *text = {};
+  Empty(buffer, capacity);
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
+  if (d.byNull || !buffer || capacity <= 0) return 1;
+  const int type = d.pField ? d.pField->Type : -1;
+  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
+    *text = HxView(static_cast<const char16_t*>(d.pValue)).substr(0, static_cast<size_t>(capacity) - 1);
+    return 1;
+  }
+  CellText(d.pField, d.pValue, buffer, capacity);
+  *text = HxView(buffer);
   return 1;
 }
 

@@ -53,6 +53,11 @@ void HxSplitDms(double degrees, int decimals, CStringArray& fields);
 // than two digits holds the minutes in its first two; when no seconds field
 // follows, the rest of it is the seconds ("35:4010" is 35:40:10).
 double HxParseDegrees(const char16_t* text);
+// The angle of the seconds form's fields as HxParseDegrees adds them up.
+double HxDegreesFromDms(bool negative, int degrees, double minutes, double seconds);
+// What HxParseDegrees reads back from HxDmsText(degrees, decimals), worked out
+// from the fields without writing and parsing the text.
+double HxDmsReadBack(double degrees, int decimals);
 // Degrees and decimal minutes ("139:45.504"), with the sign letters above.
 double HxParseDm(const char16_t* text);
 // A blank-separated pair, longitude first: "E"/"W"/"-" before the longitude

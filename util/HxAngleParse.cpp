@@ -75,7 +75,11 @@ double HxParseDegrees(const char16_t* text) {
     if (field.size() > 2 && !secondsText) seconds = HxToDouble(field.substr(2));
   }
   if (secondsText) seconds = HxToDouble(HxView(secondsText));
-  const double value = (seconds + 60 * minutes + 3600.0 * HxToInt(HxView(degreesText))) / 3600;
+  return HxDegreesFromDms(negative, HxToInt(HxView(degreesText)), minutes, seconds);
+}
+
+double HxDegreesFromDms(bool negative, int degrees, double minutes, double seconds) {
+  const double value = (seconds + 60 * minutes + 3600.0 * degrees) / 3600;
   return negative ? -value : value;
 }
 

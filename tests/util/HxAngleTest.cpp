@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,8 @@ TEST(HxFormatDms, SecondsFormTable) {
     {(60 + 59.9999) / 3600, 0, "0:02:00"},    // 59.9999 seconds print as 60: carry
     {0.99999833, 0, "1:00:00"},               // and a minutes carry into the degrees
     {35.5, -2, "35:30:00"},                   // negative decimals count as 0
+    {1 / 256.0, 3, "0:00:14.062"},            // 14.0625 seconds: a tie rounds to even
+    {3 / 256.0, 3, "0:00:42.188"},            // 42.1875 seconds
   };
   for (const Case& c : cases) EXPECT_EQ(A(HxDmsText(c.v, c.decimals)), c.text) << c.v;
 }
@@ -171,4 +177,61 @@ TEST(HxParseLonLat, LongTextIsCutNotOverrun) {
   const _FPOINT p = HxParseLonLat(text.c_str());
   EXPECT_TRUE(std::isfinite(p.x));
   EXPECT_EQ(p.y, 0);
+}
+
+namespace {
+
+// Angles that reach the corners of the seconds form: random ones of every
+// size, dyadic ones whose seconds are exact ties of the decimal rounding,
+// ones next to the 60-seconds carry, and the non-finite and extreme ones.
+std::vector<double> DmsSampleAngles() {
+  std::vector<double> v = {0.0, -0.0, 1e-300, -1e-300, 5e-324, 1e-20, -1e-20, 1e9, -1e9, 2147483646.5,
+                           2147483647.0, 3e9, -3e9, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  std::mt19937_64 random(20240601);
+  std::uniform_real_distribution<double> wide(-400, 400);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 12000; ++i) v.push_back(wide(random));
+  for (int i = 0; i < 2000; ++i) v.push_back(std::ldexp(unit(random), static_cast<int>(random() % 80) - 60));
+  for (int n = -4096; n <= 4096; ++n) v.push_back(n / 4096.0);
+  for (int i = 0; i < 1000; ++i) v.push_back(static_cast<double>(random() % (360 << 12)) / (1 << 12));
+  for (int deg = 0; deg < 360; deg += 7) {
+    for (double seconds : {59.5, 59.95, 59.995, 59.9995, 59.99995}) {
+      double x = deg + 59 / 60.0 + seconds / 3600;
+      for (int k = 0; k < 8; ++k) x = std::nextafter(x, 0.0);
+      for (int k = 0; k < 16; ++k, x = std::nextafter(x, 1e9)) {
+        v.push_back(x);
+        v.push_back(-x);
+      }
+    }
+  }
+  return v;
+}
+
+uint64_t DmsBits(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+TEST(HxFormatDms, WritesTheFieldsAsThePrintfFormatterDoes) {
+  CStringArray fields;
+  for (double v : DmsSampleAngles()) {
+    for (int decimals : {0, 1, 3, 6, 17, 60}) {
+      HxSplitDms(v, decimals, fields);  // "%s%d", "%02d" and "%0*.*f" through HxFormat
+      const std::u16string expected = fields[0] + u":" + fields[1] + u":" + fields[2];
+      ASSERT_EQ(A(HxDmsText(v, decimals)), A(expected)) << v << " " << decimals;
+    }
+  }
+}
+
+TEST(HxDmsReadBack, GivesWhatTheParserReadsFromTheText) {
+  for (double v : DmsSampleAngles()) {
+    for (int decimals : {0, 1, 2, 3, 4, 9, 14, 15, 20}) {
+      const double parsed = HxParseDegrees(HxDmsText(v, decimals).c_str());
+      ASSERT_EQ(DmsBits(HxDmsReadBack(v, decimals)), DmsBits(parsed))
+          << v << " " << decimals << " " << A(HxDmsText(v, decimals));
+    }
+  }
 }
