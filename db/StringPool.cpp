@@ -193,7 +193,7 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
   constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
   const int wanted = std::min(count, recordCount);
   uint64_t remaining = DocRemaining(file);
-  if (remaining == 0) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
+  if (remaining == 0 || !m_pBuf) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
   const uint64_t start = m_nUsed;
   uint64_t read = m_nUsed, end = m_nUsed;  // unplaced input lies in [read, end)
   int j = 0;
