@@ -21,6 +21,9 @@
 //   BGR to YCbCr, downsampling and the 4:2:0 colour output; Huffman
 //   bit buffers in registers (encoder block, decoder DC and the run
 //   of short AC codes)                                              1.24-1.29x 1.18-1.28x
+//   blocks of DC alone decoded as one value, flat blocks transformed
+//   once per value, runs of sixteen equal pixels converted once,
+//   each MCU clearing only its own blocks (machine under load)      1.19-1.20x 1.13-1.19x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M); decoding
 // 28.9 M, 22.0 M after (26.4 M): the decoder runs fewer instructions than

@@ -1,6 +1,7 @@
 #include "db/KvtDbFieldType.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -139,9 +140,25 @@ const KvtFieldModule& KvtFieldModuleGet() {
 
 const KvtFieldDefaults& KvtFieldGetDefaults() { return KvtFieldModuleGet().Defaults; }
 
-int GetBaseTypeOfCode(int code) {
+namespace {
+
+int BaseTypeFromEntry(int code) {
   const KvtFieldTypeEntry& e = FindFieldTypeEntry(code);
   return e.Name[0] ? e.BaseType : 0;
+}
+
+}  // namespace
+
+int GetBaseTypeOfCode(int code) {
+  // The module never changes once built: every value slot asks this, so the
+  // codes below 256 are looked up once.
+  static const auto bases = [] {
+    std::array<int, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = BaseTypeFromEntry(c);
+    return t;
+  }();
+  if (code >= 0 && code < 256) return bases[static_cast<size_t>(code)];
+  return BaseTypeFromEntry(code);
 }
 
 const KvtFieldTypeEntry& FindFieldTypeEntry(int code) {

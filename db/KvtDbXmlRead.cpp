@@ -20,7 +20,7 @@
 
 namespace {
 
-bool Is(const std::u16string& name, const char16_t* wanted) { return HxEqualsNoCase(name, HxView(wanted)); }
+bool Is(const std::u16string& name, std::u16string_view wanted) { return HxEqualsNoCase(name, wanted); }
 
 template <size_t N>
 void SetFixed(char16_t (&dst)[N], const std::u16string& text) {

@@ -18,7 +18,22 @@ void PoolBase::ResetBuffer(uint64_t size, uint64_t used) {
   m_nUsed = m_pBuf ? used : 0;
 }
 
-int PoolBase::Reserve(uint64_t n) {
+int PoolBase::Reserve(uint64_t n) { return Grow(n, true); }
+
+int PoolBase::ReserveUncleared(uint64_t n) { return Grow(n, false); }
+
+void PoolBase::TrimAndClearFree() {
+  const uint64_t keep = m_nUsed + m_nUsed / 8 + 1024;
+  if (m_pBuf && keep < m_nSize) {
+    if (auto* trimmed = static_cast<uint8_t*>(std::realloc(m_pBuf, keep + kGuardBytes))) {
+      m_pBuf = trimmed;
+      m_nSize = keep;
+    }
+  }
+  if (m_pBuf) std::memset(m_pBuf + m_nUsed, 0, m_nSize - m_nUsed + kGuardBytes);
+}
+
+int PoolBase::Grow(uint64_t n, bool clear) {
   if (m_pBuf && n < m_nSize - m_nUsed) return 1;
   const uint64_t limit = MaxBytes();
   if (n > limit || m_nUsed > limit - n) return 0;
@@ -29,7 +44,7 @@ int PoolBase::Reserve(uint64_t n) {
     auto* grown = static_cast<uint8_t*>(std::realloc(m_pBuf, size + kGuardBytes));
     if (!grown) continue;
     // Cleared, so that every string still meets a terminator inside the buffer.
-    if (size > m_nSize) std::memset(grown + m_nSize, 0, size - m_nSize + kGuardBytes);
+    if (clear && size > m_nSize) std::memset(grown + m_nSize, 0, size - m_nSize + kGuardBytes);
     m_pBuf = grown;
     m_nSize = size;
     return 1;

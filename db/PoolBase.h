@@ -21,6 +21,12 @@ public:
   // 1 when n more bytes fit, growing to size + used + n + 1024 bytes (or, when
   // that cannot be had, size + n + 8192); 0 and the pool unchanged otherwise.
   int Reserve(uint64_t n);
+  // Reserve without clearing what it adds (guard bytes included): for a
+  // reader that fills the free part and then calls TrimAndClearFree.
+  int ReserveUncleared(uint64_t n);
+  // Gives back the free part beyond an eighth of the used bytes (and 1 KB),
+  // then clears what stays free.
+  void TrimAndClearFree();
   // Sets the used bytes when they do not exceed the allocated ones.
   void SetUsed(uint64_t used);
 
@@ -54,4 +60,7 @@ protected:
   int32_t m_nLast = 0;
 
   static constexpr uint64_t kGuardBytes = 8;
+
+private:
+  int Grow(uint64_t n, bool clear);
 };

@@ -1,5 +1,6 @@
 #include "db/StringPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,7 +145,8 @@ int StringPool::ReadFile(CFile* file, uint32_t* offsets, int count, const char* 
     right = PasswordDigest(password, digest) && std::memcmp(digest, head + 16, 20) == 0;
     if (right) scrambler = MakeScrambler(password, 1);
   }
-  ReadRecords(file, offsets, count, recordCount, form == 1, scrambler.get(), right);
+  if (form == 1 && right && !scrambler) ReadWideRecords(file, offsets, count, recordCount);
+  else ReadRecords(file, offsets, count, recordCount, form == 1, scrambler.get(), right);
   return right ? recordCount : -1;
 }
 
@@ -178,6 +180,75 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
   const uint64_t position = reader.GetPosition();
   reader.Detach();
   file->Seek(static_cast<int64_t>(position), CFile::begin);
+  return j;
+}
+
+// Plain UTF-16 records read in large pieces straight into the free part of
+// the pool, then put in place: a record [n][n units] becomes [n units][0] in
+// the same bytes, moved down over the empty records before it, which is where
+// Add would have placed it. The same offsets, pool bytes and file position as
+// reading record by record; the pieces grow with what has been read, up to
+// kBulkPiece, and the pool gives back what it grew beyond its strings.
+int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount) {
+  constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
+  const int wanted = std::min(count, recordCount);
+  uint64_t remaining = DocRemaining(file);
+  if (remaining == 0 || !m_pBuf) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
+  const uint64_t start = m_nUsed;
+  uint64_t read = m_nUsed, end = m_nUsed;  // unplaced input lies in [read, end)
+  int j = 0;
+  bool ended = false;
+  try {
+    while (j < wanted) {
+      if (end - read >= 2) {
+        uint16_t length;
+        std::memcpy(&length, m_pBuf + read, 2);
+        const uint64_t bytes = static_cast<uint64_t>(length) * 2;
+        if (end - read - 2 >= bytes) {
+          if (length != 0) {
+            std::memmove(m_pBuf + m_nUsed, m_pBuf + read + 2, bytes);
+            m_pBuf[m_nUsed + bytes] = m_pBuf[m_nUsed + bytes + 1] = 0;
+            offsets[j] = static_cast<uint32_t>(m_nUsed);
+            m_nUsed += bytes + 2;
+          }
+          read += bytes + 2;
+          ++j;
+          continue;
+        }
+      }
+      // The partial record moves down to the used end, then more input follows it.
+      const uint64_t partial = end - read;
+      std::memmove(m_pBuf + m_nUsed, m_pBuf + read, partial);
+      read = m_nUsed;
+      end = m_nUsed + partial;
+      const uint64_t piece = std::min(remaining, std::clamp<uint64_t>(end - start, kFirstPiece, kBulkPiece));
+      if (piece == 0) {
+        ended = true;
+        break;
+      }
+      if (!ReserveUncleared(partial + piece + 2)) {
+        // No room for the piece: what is left goes record by record, the
+        // partial record read again.
+        TrimAndClearFree();
+        file->Seek(-static_cast<int64_t>(partial), CFile::current);
+        return j + ReadRecords(file, offsets + j, count - j, recordCount - j, 1, nullptr, true);
+      }
+      const unsigned got = file->Read(m_pBuf + end, static_cast<unsigned>(piece));
+      if (got == 0) {
+        ended = true;
+        break;
+      }
+      end += got;
+      remaining -= std::min<uint64_t>(remaining, got);
+    }
+  } catch (const CFileException&) {
+    TrimAndClearFree();
+    throw;
+  }
+  // The free part of the pool stays cleared; the file stays after the last
+  // record placed, or at the end of the input when it ended inside a record.
+  TrimAndClearFree();
+  if (!ended && end > read) file->Seek(-static_cast<int64_t>(end - read), CFile::current);
   return j;
 }
 

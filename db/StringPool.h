@@ -54,6 +54,7 @@ protected:
 
 private:
   int64_t ReadWideInPlace(HxTextReader& reader, uint16_t length);
+  int ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount);
   int ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide, HxScrambler* scrambler,
                   bool passwordRight);
 };

@@ -125,7 +125,35 @@ JPEG_TARGET_AVX2 JPEG_INLINE JpegV8 PairSum(JpegV16s16 ab, int16_t ca, int16_t c
 // 19,235 G twice), the same integers.
 JPEG_TARGET_AVX2 JPEG_INLINE int BgrLanes16(const uint8_t* bgr, int n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   int x = 0;
+  using V32s8 = char __attribute__((vector_size(32)));
+  uint32_t flatColour = ~0u;  // the colour of the last run of sixteen equal pixels, and its samples
+  uint8_t flatY = 0, flatCb = 0, flatCr = 0;
   for (; x + 16 <= n; x += 16) {
+    // Sixteen pixels of one colour (the flat areas of map pictures): each
+    // byte equals the one three places on; their samples by the formula
+    // of the single pixels, which the lanes compute alike.
+    const uint8_t* p = bgr + 3 * x;
+    JpegV32u8 head, headOn;
+    JpegV16u8 tail, tailOn;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&headOn, p + 3, sizeof headOn);
+    std::memcpy(&tail, p + 29, sizeof tail);
+    std::memcpy(&tailOn, p + 32, sizeof tailOn);
+    if (__builtin_ia32_pmovmskb256(reinterpret_cast<V32s8>(head == headOn)) == -1 &&
+        __builtin_ia32_pmovmskb128(reinterpret_cast<JpegV16s8>(tail == tailOn)) == 0xFFFF) {
+      const uint32_t colour = p[0] | (p[1] << 8) | (p[2] << 16);
+      if (colour != flatColour) {
+        flatColour = colour;
+        const int b = p[0], g = p[1], r = p[2];
+        flatY = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+        flatCb = static_cast<uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+        flatCr = static_cast<uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+      }
+      std::memset(y + x, flatY, 16);
+      std::memset(cb + x, flatCb, 16);
+      std::memset(cr + x, flatCr, 16);
+      continue;
+    }
     JpegV32u8 a;
     JpegV16u8 bTail;
     std::memcpy(&a, bgr + 3 * x, sizeof a);

@@ -534,6 +534,13 @@ void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int 
   }
 }
 
+void JpegIdctDc(int16_t dc, uint16_t quant, uint8_t* out, int stride) {
+  // Both passes of JpegIdctWide on a block of DC alone.
+  const int64_t w = static_cast<int64_t>(dc) * quant * 4;
+  const uint8_t v = JpegColour().range[384 + static_cast<int>(((w + 16) >> 5) & 1023)];
+  for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+}
+
 void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
   JpegIdctOf(JpegBestPath())(coef, quant, out, stride);
 }

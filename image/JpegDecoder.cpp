@@ -39,7 +39,8 @@ private:
   void ResetPredictors();
   void CheckTables(const JpegScanHeader& scan, bool sequential);
   // Block procedures (T.81 F.2.2 and G.1.2).
-  void SequentialBlock(JpegComponent& c, int16_t* blk);
+  // True when the block holds its DC coefficient alone.
+  bool SequentialBlock(JpegComponent& c, int16_t* blk);
   bool FastAc(const int32_t* fast, int16_t* blk, int* k);
   bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
@@ -52,7 +53,7 @@ private:
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
   template <class BlockOf>
-  void EmitMcu(int mx, BlockOf blockOf);
+  void EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly = 0);
   // Upsampling and colour conversion of columns x0..x1 of an MCU row.
   void WriteRows(int my, int x0, int x1);
   void ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const;
@@ -227,6 +228,12 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
   std::vector<int16_t> mcu(static_cast<size_t>(10) * 64);
+  size_t mcuUnits = 0;  // the units of the blocks one MCU of this scan fills
+  for (int i = 0; i < scan.count; ++i) {
+    const JpegComponent& c = m_r.comp[scan.comp[i]];
+    mcuUnits += static_cast<size_t>(c.h * c.v) * 64;
+  }
+  mcuUnits = std::min(mcuUnits, mcu.size());
   int16_t* start[4] = {};
   for (int my = 0; my < m_mcuRows; ++my) {
     ReportRow(my * m_mcuH);
@@ -234,17 +241,19 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
     try {
       for (; mx < m_mcuCols; ++mx) {
         RestartCheck();
-        std::memset(mcu.data(), 0, mcu.size() * sizeof(int16_t));
+        std::memset(mcu.data(), 0, mcuUnits * sizeof(int16_t));
         int16_t* p = mcu.data();
+        uint64_t dcOnly = 0;
         for (int i = 0; i < scan.count; ++i) {
           const int ci = scan.comp[i];
           JpegComponent& c = m_r.comp[ci];
           start[ci] = p;
-          for (int b = 0; b < c.h * c.v; ++b, p += 64) SequentialBlock(c, p);
+          for (int b = 0; b < c.h * c.v; ++b, p += 64)
+            if (SequentialBlock(c, p)) dcOnly |= uint64_t{1} << (ci * 16 + b);
         }
-        EmitMcu(mx, [&](int ci, int bx, int by) -> const int16_t* {
-          return start[ci] + (by * m_r.comp[ci].h + bx) * 64;
-        });
+        EmitMcu(
+            mx, [&](int ci, int bx, int by) -> const int16_t* { return start[ci] + (by * m_r.comp[ci].h + bx) * 64; },
+            dcOnly);
       }
     } catch (const JpegFailure&) {
       // The MCUs decoded before the failure stay in the picture.
@@ -255,15 +264,22 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   }
 }
 
+// dcOnly: bit ci * 16 + block of the blocks known to hold their DC alone
+// (flat areas), whose samples are one value.
 template <class BlockOf>
-void Decoder::EmitMcu(int mx, BlockOf blockOf) {
+void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly) {
   const JpegIdctFunction idct = JpegIdctOf(JpegBestPath());
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
     uint8_t* at = m_planes[ci].data() + static_cast<size_t>(mx) * c.h * 8;
     for (int by = 0; by < c.v; ++by)
-      for (int bx = 0; bx < c.h; ++bx) idct(blockOf(ci, bx, by), c.quant, at + (by * 8 * stride + bx * 8), stride);
+      for (int bx = 0; bx < c.h; ++bx) {
+        const int16_t* blk = blockOf(ci, bx, by);
+        uint8_t* out = at + (by * 8 * stride + bx * 8);
+        if ((dcOnly >> (ci * 16 + by * c.h + bx)) & 1) JpegIdctDc(blk[0], c.quant[0], out, stride);
+        else idct(blk, c.quant, out, stride);
+      }
   }
 }
 
@@ -378,7 +394,7 @@ int Decoder::OutputFromStores() {
 
 // Each coefficient takes at most 32 bits (a code of 16 and 16 value bits):
 // one fill check per coefficient.
-void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
+bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   if (m_r.AtMarkerOrEnd() || !m_dcPlain[&c - m_r.comp] || !FastDc(c, blk)) {
     m_r.Need(32);
     const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
@@ -388,7 +404,7 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   }
   const int32_t* fast = c.ac->fastAc;
   int k = 1;
-  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return;
+  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
   for (; k < 64; ++k) {
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
@@ -416,6 +432,7 @@ void Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       k += 15;
     }
   }
+  return k == 1;
 }
 
 // The DC difference of a block from the ten-bit table of its DC table (one

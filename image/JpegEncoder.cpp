@@ -151,6 +151,7 @@ private:
   void WriteSos(const Scan& s, int coding);
   void ReadRows(int my);
   void McuBlocks(int mx, int my, int coding);
+  uint64_t Transform(const uint8_t* in, int stride, int table, int16_t* out);
   void EncodeImage(int coding);
   void CodeScan(const Scan& s, int coding);
   void VisitScan(const Scan& s, int coding);
@@ -186,6 +187,15 @@ private:
   int m_prec[2] = {};
   JpegHuffTable m_dc[2], m_ac[2];
   int32_t m_dcFreq[2][257] = {}, m_acFreq[2][257] = {};
+  // The transform of a flat block (64 equal samples) by table and sample,
+  // found at its first meeting: its non-zero mask and DC, and whether the DC
+  // is all it holds (else the block is transformed each time).
+  struct FlatBlock {
+    int16_t dc = 0;
+    bool known = false, dcOnly = false;
+    uint64_t mask = 0;
+  };
+  FlatBlock m_flat[2][256];
   int m_rowW = 0, m_subW = 0;
   std::vector<uint8_t> m_rows[3];  // one MCU row of Y, Cb and Cr, padded to whole MCUs
   std::vector<uint8_t> m_sub[3];   // Cb and Cr of the MCU row downsampled 2 x 2
@@ -426,11 +436,37 @@ void Encoder::McuBlocks(int mx, int my, int coding) {
         const uint8_t* in = full ? m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8 : m_sub[ci].data() + mx * 8;
         int16_t* out = coding == 0 ? blk
                                    : c.coef.data() + (static_cast<size_t>(my * c.v + by) * c.storeW + mx * c.h + bx) * 64;
-        const uint64_t nonzero = JpegFdctQuantise(in, full ? m_rowW : m_subW, m_quant[c.tq], out);
+        const uint64_t nonzero = Transform(in, full ? m_rowW : m_subW, c.tq, out);
         if (coding == 0) SequentialBlock(blk, c, nonzero);
       }
     }
   }
+}
+
+// JpegFdctQuantise, with the result of a flat block (the areas of one colour
+// that map pictures are made of) taken from the one of its first meeting.
+uint64_t Encoder::Transform(const uint8_t* in, int stride, int table, int16_t* out) {
+  const uint64_t row = JpegLoad64(in);
+  if (row == (row & 0xFF) * 0x0101010101010101ull) {
+    bool flat = true;
+    for (int r = 1; r < 8 && flat; ++r) flat = JpegLoad64(in + static_cast<ptrdiff_t>(r) * stride) == row;
+    if (flat) {
+      FlatBlock& f = m_flat[table][row & 0xFF];
+      if (!f.known) {
+        f.known = true;
+        f.mask = JpegFdctQuantise(in, stride, m_quant[table], out);
+        f.dc = out[0];
+        f.dcOnly = f.mask <= 1;
+        return f.mask;
+      }
+      if (f.dcOnly) {
+        std::memset(out, 0, 64 * sizeof *out);
+        out[0] = f.dc;
+        return f.mask;
+      }
+    }
+  }
+  return JpegFdctQuantise(in, stride, m_quant[table], out);
 }
 
 void Encoder::EncodeImage(int coding) {

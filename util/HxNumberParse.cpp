@@ -1,8 +1,10 @@
 // Reading numbers: decimal and fraction texts, the tolerant integer scanners,
 // colour texts and fixed-width fields.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <type_traits>
 
 #include "util/HxNumber.h"
@@ -56,8 +58,41 @@ uint64_t HxParseHex64W(const char16_t* t, int n) {
 uint32_t HxHexToIntW(const char16_t* t) { return static_cast<uint32_t>(ScanInteger<int32_t>(t, kToNul, 16)); }
 uint64_t HxHexToInt64W(const char16_t* t) { return static_cast<uint64_t>(ScanInteger<int64_t>(t, kToNul, 16)); }
 
+namespace {
+
+// A plain decimal text ("7", "-12.5"), which attribute tables hold by the
+// million, read at once into *value: std::from_chars rounds correctly as
+// strtod does, so the value is the one the general path gives. False for
+// anything else (signs, spaces, separators, exponents, long texts).
+bool ParsePlainDecimal(const char16_t* text, double* value) {
+  char narrow[40];
+  size_t n = 0;
+  const char16_t* p = text;
+  if (*p == u'-') narrow[n++] = '-', ++p;
+  auto digits = [&] {
+    const size_t first = n;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+      if (n >= sizeof narrow - 1) return false;
+      narrow[n++] = static_cast<char>(*p);
+    }
+    return n > first;
+  };
+  if (!digits()) return false;
+  if (*p == u'.') {
+    narrow[n++] = '.';
+    ++p;
+    if (!digits()) return false;
+  }
+  if (*p != 0) return false;
+  const std::from_chars_result r = std::from_chars(narrow, narrow + n, *value);
+  return r.ec == std::errc() && r.ptr == narrow + n;
+}
+
+}  // namespace
+
 double HxParseNumber(const char16_t* text) {
   if (!text || !*text) return 0;
+  if (double plain; ParsePlainDecimal(text, &plain)) return plain;
   constexpr size_t kMaxKept = 990;
   std::u16string copy;
   for (const char16_t* p = text; *p && copy.size() < kMaxKept; ++p) {

@@ -241,11 +241,18 @@ void COXParser::SkipChars(size_t count) {
 
 int COXParser::SkipWhitespace() {
   for (;;) {
-    // Blanks and line feeds (the indentation between elements) in place.
+    // Blanks, tabs and line ends (the indentation between elements) in
+    // place; a carriage return counts as ReadChar counts it (one line end,
+    // with the line feed after it when there is one).
     for (; m_pos < m_count; ++m_pos) {
-      if (m_text[m_pos] == u' ') {
+      const char16_t c = m_text[m_pos];
+      if (c == u' ' || c == u'\t') {
         ++m_column;
-      } else if (m_text[m_pos] == u'\n') {
+      } else if (c == u'\n') {
+        ++m_line;
+        m_column = 0;
+      } else if (c == u'\r' && m_pos + 1 < m_count) {
+        if (m_text[m_pos + 1] == u'\n') ++m_pos;
         ++m_line;
         m_column = 0;
       } else {

@@ -281,3 +281,125 @@ TEST(StringPool, ReadOneReadsOnlyPlainUtf16Files) {
   StringPool other;
   EXPECT_EQ(other.ReadOne(&narrow, 0), 0u);
 }
+
+namespace {
+
+// What reading record by record gives: for each record its offset (0 when
+// empty or not reached), the used bytes and the position after the last
+// record read; texts are placed one after another as Add places them.
+struct PoolReadResult {
+  std::vector<uint32_t> offsets;
+  std::vector<std::u16string> texts;
+  uint64_t used = 0;
+  uint64_t position = 0;
+};
+
+PoolReadResult ReferencePoolRead(const std::vector<uint8_t>& bytes, int count) {
+  PoolReadResult r;
+  r.offsets.assign(static_cast<size_t>(count), 0);
+  r.texts.assign(static_cast<size_t>(count), u"");
+  int32_t records;
+  std::memcpy(&records, bytes.data() + 8, 4);
+  uint64_t used = 4, at = 64;
+  for (int j = 0; j < count && j < records; ++j) {
+    if (bytes.size() - at < 2) {
+      at = bytes.size();
+      break;
+    }
+    uint16_t length;
+    std::memcpy(&length, bytes.data() + at, 2);
+    at += 2;
+    if (bytes.size() - at < length * 2u) {
+      at = bytes.size();
+      break;
+    }
+    if (length != 0) {
+      r.offsets[static_cast<size_t>(j)] = static_cast<uint32_t>(used);
+      r.texts[static_cast<size_t>(j)].assign(reinterpret_cast<const char16_t*>(bytes.data() + at), length);
+      used += (length + 1u) * 2;
+    }
+    at += length * 2u;
+  }
+  r.used = used;
+  r.position = at;
+  return r;
+}
+
+PoolReadResult ReadPoolBytes(const std::vector<uint8_t>& bytes, int count, const char* password) {
+  HxMemFile file(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  StringPool pool;
+  PoolReadResult r;
+  r.offsets.assign(static_cast<size_t>(count), 0);
+  pool.ReadFile(&file, r.offsets.data(), count, password);
+  for (uint32_t o : r.offsets) r.texts.push_back(o ? Str(pool, o) : u"");
+  r.used = pool.GetUsed();
+  r.position = file.GetPosition();
+  // The free part of the pool stays cleared.
+  for (uint64_t i = pool.GetUsed(); i < pool.GetSize(); ++i) EXPECT_EQ(pool.GetBuffer()[i], 0) << i;
+  return r;
+}
+
+void ExpectSameRead(const PoolReadResult& a, const PoolReadResult& b, const std::string& what) {
+  EXPECT_EQ(a.offsets, b.offsets) << what;
+  EXPECT_EQ(a.texts, b.texts) << what;
+  EXPECT_EQ(a.used, b.used) << what;
+  EXPECT_EQ(a.position, b.position) << what;
+}
+
+// Many texts of many lengths (some empty, one of the largest length), so
+// that the records cross every piece the reader reads at once.
+std::vector<std::u16string> ManyPoolTexts() {
+  std::vector<std::u16string> texts;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 30000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = (seed >> 16) % 7 == 0 ? 0 : (seed >> 8) % 90;
+    std::u16string t(length, u'a');
+    for (size_t k = 0; k < length; ++k) t[k] = static_cast<char16_t>(u'A' + (seed + k * 7) % 50);
+    texts.push_back(t);
+  }
+  texts[777] = std::u16string(StringPool::kMaxUnits, u'z');
+  return texts;
+}
+
+}  // namespace
+
+TEST(StringPool, PlainFilesReadInPiecesGiveWhatRecordByRecordReadingGives) {
+  const std::vector<std::u16string> texts = ManyPoolTexts();
+  PoolFile plain(texts, nullptr);
+  PoolFile scrambled(texts, "secret");
+  const std::vector<uint8_t> plainBytes = Bytes(plain.file), scrambledBytes = Bytes(scrambled.file);
+  const int n = static_cast<int>(texts.size());
+  // The scrambled file is read record by record: the same offsets and texts.
+  ExpectSameRead(ReadPoolBytes(plainBytes, n, nullptr), ReadPoolBytes(scrambledBytes, n, "secret"), "scrambled");
+  struct Case {
+    const char* what;
+    size_t cut;  // file bytes kept (0: all)
+    int count;   // offsets asked for
+  };
+  const Case cases[] = {
+      {"whole file", 0, n},
+      {"fewer offsets than records", 0, n / 3},
+      {"more offsets than records", 0, n + 5},
+      {"cut inside a length", 64 + 3 * 4096 + 1, n},
+      {"cut inside the longest text", 64 + 70000, n},
+      {"cut after the head", 64, n},
+      {"cut one byte short", plainBytes.size() - 1, n},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = plainBytes;
+    if (c.cut) bytes.resize(c.cut);
+    ExpectSameRead(ReadPoolBytes(bytes, c.count, nullptr), ReferencePoolRead(bytes, c.count), c.what);
+  }
+}
+
+TEST(StringPool, PlainFileInsideALargerFileLeavesTheFileAfterItsLastRecord) {
+  PoolFile f(kTexts, nullptr);
+  std::vector<uint8_t> b = Bytes(f.file);
+  const size_t poolBytes = b.size();
+  b.resize(b.size() + 5000, 0xEE);  // what follows the pool in a table file
+  const PoolReadResult r = ReadPoolBytes(b, 6, nullptr);
+  EXPECT_EQ(r.position, poolBytes);
+  EXPECT_EQ(r.texts[5], u"last one");
+  EXPECT_EQ(ReadPoolBytes(b, 3, nullptr).position, 64u + 12 + 2 + 16);
+}

@@ -11,6 +11,23 @@
 
 namespace {
 
+// The row conversion of interleaved B, G, R on every path against
+// libjpeg's per-pixel equations.
+void ExpectLibjpegYccOnEveryPath(const std::vector<uint8_t>& bgr) {
+  const int n = static_cast<int>(bgr.size() / 3);
+  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+    if (!JpegPathAvailable(path)) continue;
+    std::vector<uint8_t> y(n), cb(n), cr(n);
+    JpegBgrToYccRow(path, bgr.data(), n, y.data(), cb.data(), cr.data());
+    for (int i = 0; i < n; ++i) {
+      const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
+      ASSERT_EQ(y[i], (19595 * r + 38470 * g + 7471 * b + 32768) >> 16) << i;
+      ASSERT_EQ(cb[i], (32768 * b - 21709 * g - 11059 * r + 8421375) >> 16) << i;
+      ASSERT_EQ(cr[i], (32768 * r - 27439 * g - 5329 * b + 8421375) >> 16) << i;
+    }
+  }
+}
+
 TEST(JpegColourRow, YccRowEqualsTheTablesForEveryChromaPair) {
   const JpegColourTables& t = JpegColour();
   const int n = 65536 + 5;  // a tail beyond the groups of eight
@@ -70,17 +87,23 @@ TEST(JpegColourRow, BgrRowGivesLibjpegsYcc) {
   const int n = 1003;
   std::vector<uint8_t> bgr(3 * n);
   for (auto& v : bgr) v = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() & 1) * 255 : rng());
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
-    std::vector<uint8_t> y(n), cb(n), cr(n);
-    JpegBgrToYccRow(path, bgr.data(), n, y.data(), cb.data(), cr.data());
-    for (int i = 0; i < n; ++i) {
-      const int b = bgr[3 * i], g = bgr[3 * i + 1], r = bgr[3 * i + 2];
-      ASSERT_EQ(y[i], (19595 * r + 38470 * g + 7471 * b + 32768) >> 16) << i;
-      ASSERT_EQ(cb[i], (32768 * b - 21709 * g - 11059 * r + 8421375) >> 16) << i;
-      ASSERT_EQ(cr[i], (32768 * r - 27439 * g - 5329 * b + 8421375) >> 16) << i;
-    }
+  ExpectLibjpegYccOnEveryPath(bgr);
+}
+
+// Runs of one colour (which the lanes take sixteen pixels at a time) of
+// every length and start, colours that come back after others, and runs that
+// differ in their last byte only.
+TEST(JpegColourRow, BgrRowOfFlatRunsGivesLibjpegsYcc) {
+  std::mt19937 rng(5);
+  std::vector<uint8_t> bgr;
+  const uint8_t colours[4][3] = {{10, 200, 30}, {255, 255, 255}, {0, 0, 0}, {10, 200, 31}};
+  while (bgr.size() < 3 * 4000) {
+    const int run = 1 + static_cast<int>(rng() % 60);
+    const uint8_t* c = colours[rng() % 4];
+    for (int i = 0; i < run; ++i) bgr.insert(bgr.end(), c, c + 3);
+    if (rng() % 5 == 0) bgr.back() ^= 1;
   }
+  ExpectLibjpegYccOnEveryPath(bgr);
 }
 
 TEST(JpegColourRow, DownsampleAveragesTwoByTwoWithAlternatingBias) {

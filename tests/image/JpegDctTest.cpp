@@ -188,3 +188,24 @@ TEST(JpegDct, QuantisePathsAgreeAtEveryRoundingStep) {
 }
 
 }  // namespace
+
+// A block of DC alone is written as one value: the same samples as the wide
+// transform for every DC and a spread of quantisers up to 16 bits.
+TEST(JpegDct, DcOnlyBlocksGiveTheSamplesOfTheWideTransform) {
+  int mismatches = 0;
+  for (int q : {1, 2, 3, 8, 16, 99, 255, 1000, 4096, 32767, 65535}) {
+    for (int dc = -32768; dc <= 32767; dc += (dc > -2100 && dc < 2100) ? 1 : 97) {
+      int16_t coef[64] = {};
+      uint16_t quant[64];
+      for (auto& v : quant) v = static_cast<uint16_t>(q);
+      coef[0] = static_cast<int16_t>(dc);
+      uint8_t want[8 * 10], got[8 * 10];
+      std::memset(want, 7, sizeof want);
+      std::memset(got, 7, sizeof got);
+      JpegIdctWide(coef, quant, want, 10);
+      JpegIdctDc(coef[0], quant[0], got, 10);
+      mismatches += std::memcmp(want, got, sizeof want) != 0;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using imgtest::Image;
 
@@ -57,6 +58,33 @@ std::vector<Segment> Segments(const std::vector<uint8_t>& j) {
     }
   }
   return out;
+}
+
+// Our coefficients of the colour and grey samples against libjpeg's, at
+// each quality and mode.
+void ExpectLibjpegCoefficients(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& grey, int w, int h,
+                               std::initializer_list<int> qualities, std::initializer_list<int> modes) {
+  Image colour(w, h, 24), mono(w, h, 8);
+  Fill(colour, rgb, 3);
+  Fill(mono, grey, 1);
+  for (int q : qualities) {
+    for (int mode : modes) {
+      for (bool isGrey : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "q " << q << " mode " << mode << " grey " << isGrey);
+        jpegtest::EncodeOptions o;
+        o.quality = q;
+        o.space = isGrey ? jpegtest::Space::Grey : jpegtest::Space::YCbCr;
+        const auto ref = jpegtest::Encode(isGrey ? grey : rgb, w, h, o);
+        const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
+        std::vector<std::vector<int16_t>> a, b;
+        std::vector<int> aw, ah, bw, bh;
+        ASSERT_TRUE(jpegtest::ReadCoefficients(ref, &a, &aw, &ah));
+        ASSERT_TRUE(jpegtest::ReadCoefficients(ours, &b, &bw, &bh));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << "component " << c;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -116,29 +144,28 @@ TEST(JpegEncoder, LowQualityWritesSixteenBitTablesAndSof1) {
 
 TEST(JpegEncoder, CoefficientsEqualLibjpegsForTheSameSettings) {
   const int w = 64, h = 48;
-  const auto rgb = jpegtest::Pattern(w, h, 3);
-  const auto grey = jpegtest::Pattern(w, h, 1);
-  Image colour(w, h, 24), mono(w, h, 8);
-  Fill(colour, rgb, 3);
-  Fill(mono, grey, 1);
-  for (int q : {30, 75, 95}) {
-    for (int mode : {0, 1, 2}) {
-      for (bool isGrey : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "q " << q << " mode " << mode << " grey " << isGrey);
-        jpegtest::EncodeOptions o;
-        o.quality = q;
-        o.space = isGrey ? jpegtest::Space::Grey : jpegtest::Space::YCbCr;
-        const auto ref = jpegtest::Encode(isGrey ? grey : rgb, w, h, o);
-        const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
-        std::vector<std::vector<int16_t>> a, b;
-        std::vector<int> aw, ah, bw, bh;
-        ASSERT_TRUE(jpegtest::ReadCoefficients(ref, &a, &aw, &ah));
-        ASSERT_TRUE(jpegtest::ReadCoefficients(ours, &b, &bw, &bh));
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << "component " << c;
-      }
+  ExpectLibjpegCoefficients(jpegtest::Pattern(w, h, 3), jpegtest::Pattern(w, h, 1), w, h, {30, 75, 95}, {0, 1, 2});
+}
+
+// Flat blocks take the transform of the first flat block of their value:
+// tiles of one colour (every grey level twice, colours whose chroma blocks
+// are flat too) beside tiles of detail keep libjpeg's coefficients.
+TEST(JpegEncoder, FlatTilesKeepLibjpegsCoefficients) {
+  const int w = 256, h = 96;
+  const auto detail = jpegtest::Pattern(w, h, 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3), grey(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int tile = (y / 16) * (w / 16) + x / 16;
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const bool busy = tile % 7 == 3;
+      const int level = (tile * 5) % 256;
+      const uint8_t colour[3] = {static_cast<uint8_t>(level), static_cast<uint8_t>((level * 3) % 256),
+                                 static_cast<uint8_t>(255 - level)};
+      for (int c = 0; c < 3; ++c) rgb[3 * i + c] = busy ? detail[3 * i + c] : colour[c];
+      grey[i] = busy ? detail[3 * i] : static_cast<uint8_t>((x / 8 + (y / 8) * (w / 8)) / 2 % 256);
     }
-  }
+  ExpectLibjpegCoefficients(rgb, grey, w, h, {20, 75, 100}, {0, 1});
 }
 
 TEST(JpegEncoder, EveryModeIsReadByLibjpegAndByUs) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -163,4 +168,35 @@ TEST(HxFieldText, FieldsAsDoubles) {
   EXPECT_EQ(HxFieldToDoubleW(u"  7.75", 6), 7.75);
   EXPECT_EQ(HxFieldToDoubleW(u"123", 2), 12);
   EXPECT_EQ(HxFieldToDoubleA(nullptr, 4), 0);
+}
+
+// Plain decimal texts take a shorter way than strtod: 400,000 of every
+// shape (short and long, 17 significant digits and more, halfway cases,
+// signs, leading zeros) and the texts the short way turns down give the same
+// bits as the general reading.
+TEST(HxParseNumber, PlainDecimalsReadAsTheGeneralPathReadsThem) {
+  std::mt19937_64 random(20261218);
+  auto digits = [&](int n) {
+    std::u16string d;
+    for (int i = 0; i < n; ++i) d.push_back(static_cast<char16_t>(u'0' + random() % 10));
+    return d;
+  };
+  auto same = [](const std::u16string& text) {
+    const double fast = HxParseNumber(text.c_str()), general = HxStrToD(text);
+    return std::bit_cast<uint64_t>(fast) == std::bit_cast<uint64_t>(general);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 400000 && mismatches < 10; ++i) {
+    std::u16string text = random() % 4 == 0 ? u"-" : u"";
+    text += digits(1 + static_cast<int>(random() % 20));
+    if (random() % 3 != 0) text += u"." + digits(1 + static_cast<int>(random() % 20));
+    if (!same(text)) {
+      ++mismatches;
+      ADD_FAILURE() << std::string(text.begin(), text.end());
+    }
+  }
+  const char16_t* edges[] = {u"0", u"-0", u"00012.50", u"9007199254740993", u"0.1", u"2.2250738585072011e-308",
+                             u"179769313486231570000000000000000000000", u"0.000000000000000000000000000001",
+                             u"5.", u".5", u"+5", u" 5", u"5 ", u"1e3", u"0x10", u"-", u"1.2.3", u"inf", u"nan"};
+  for (const char16_t* e : edges) EXPECT_TRUE(same(e)) << std::string(e, e + std::char_traits<char16_t>::length(e));
 }
