@@ -147,12 +147,22 @@ void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bp
   }
 }
 
-// Sum of byte magnitudes; None sums the raw bytes.
-uint64_t FilterCost(int type, const uint8_t* filtered, int n) {
+// Sum of byte magnitudes; None sums the raw bytes. The sum stops, in steps
+// of 256 bytes, once it reaches `enough` (a row that costs as much loses).
+uint64_t FilterCost(int type, const uint8_t* filtered, int n, uint64_t enough) {
   uint64_t sum = 0;
-  for (int i = 0; i < n; ++i) {
-    const int v = filtered[i];
-    sum += type == kNone ? v : std::min(v, 256 - v);
+  for (int start = 0; start < n && sum < enough; start += 256) {
+    const int end = std::min(n, start + 256);
+    uint32_t part = 0;
+    if (type == kNone) {
+      for (int i = start; i < end; ++i) part += filtered[i];
+    } else {
+      for (int i = start; i < end; ++i) {
+        const int v = filtered[i];
+        part += static_cast<uint32_t>(std::min(v, 256 - v));
+      }
+    }
+    sum += part;
   }
   return sum;
 }
@@ -291,7 +301,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
         for (int t = kNone; t <= kPaeth; ++t) {
           uint8_t* candidate = trial.data() + t * (bufBytes + 1);
           FilterRow(t, cur.data(), prior.data(), n, bpp, candidate);
-          const uint64_t cost = FilterCost(t, candidate + 1, n);
+          const uint64_t cost = FilterCost(t, candidate + 1, n, best);
           if (cost < best) {
             best = cost;
             line = candidate;

@@ -141,7 +141,7 @@ TEST_F(SharedArcPaint, WithTheSettingOnASharedArcIsDrawnAndLabelledOnce) {
   EXPECT_EQ(painter.m_nArcSerial, 3);
   EXPECT_EQ(picture.Pixel(30, 50), kSharedRed);
   EXPECT_EQ(picture.Pixel(70, 50), kSharedRed);
-  EXPECT_EQ(picture.Pixel(50, 22), kSharedBlue);  // the near copy of T, drawn after it
+  EXPECT_EQ(picture.Pixel(50, 78), kSharedBlue);  // the near copy of T (map y 21, device row 79), drawn after it
   EXPECT_EQ(labels, (std::vector<std::u16string>{u"1", u"2", u"2"}));
   // A second paint by the same painter starts with an empty memory.
   PaintAll(painter);
