@@ -121,24 +121,23 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
   }
 }
 
-void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(type);
-  uint8_t* o = out + 1;
+// Filters bytes [begin, end) of a row into o (the row's bytes after its filter-type byte).
+void FilterRange(int type, const uint8_t* cur, const uint8_t* prior, int begin, int end, int bpp, uint8_t* o) {
   switch (type) {
     case kNone:
-      std::memcpy(o, cur, n);
+      std::memcpy(o + begin, cur + begin, size_t(end - begin));
       break;
     case kSub:
-      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
+      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
       break;
     case kUp:
-      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - prior[i]);
+      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - prior[i]);
       break;
     case kAverage:
-      for (int i = 0; i < n; ++i) o[i] = uint8_t(cur[i] - ((i >= bpp ? cur[i - bpp] : 0) + prior[i]) / 2);
+      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - ((i >= bpp ? cur[i - bpp] : 0) + prior[i]) / 2);
       break;
     default:
-      for (int i = 0; i < n; ++i) {
+      for (int i = begin; i < end; ++i) {
         const int a = i >= bpp ? cur[i - bpp] : 0;
         const int c = i >= bpp ? prior[i - bpp] : 0;
         o[i] = uint8_t(cur[i] - png::Paeth(a, prior[i], c));
@@ -147,14 +146,44 @@ void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bp
   }
 }
 
-// Sum of byte magnitudes; None sums the raw bytes.
-uint64_t FilterCost(int type, const uint8_t* filtered, int n) {
+void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(type);
+  FilterRange(type, cur, prior, 0, n, bpp, out + 1);
+}
+
+// Sum of the byte magnitudes of filtered bytes [begin, end); None sums the raw bytes.
+uint64_t FilterCost(int type, const uint8_t* filtered, int begin, int end) {
   uint64_t sum = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = begin; i < end; ++i) {
     const int v = filtered[i];
     sum += type == kNone ? v : std::min(v, 256 - v);
   }
   return sum;
+}
+
+// The adaptive choice: the filter of the least cost, the first of equal ones.
+// Each candidate is filtered and summed in pieces and given up as soon as its
+// cost reaches the best so far, which cannot change the choice.
+const uint8_t* ChooseAdaptiveRow(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* trial,
+                                 size_t stride) {
+  constexpr int kPiece = 512;
+  uint64_t best = UINT64_MAX;
+  const uint8_t* line = nullptr;
+  for (int t = kNone; t <= kPaeth; ++t) {
+    uint8_t* candidate = trial + size_t(t) * stride;
+    candidate[0] = static_cast<uint8_t>(t);
+    uint64_t cost = 0;
+    for (int begin = 0; begin < n && cost < best; begin += kPiece) {
+      const int end = std::min(n, begin + kPiece);
+      FilterRange(t, cur, prior, begin, end, bpp, candidate + 1);
+      cost += FilterCost(t, candidate + 1, begin, end);
+    }
+    if (cost < best) {
+      best = cost;
+      line = candidate;
+    }
+  }
+  return line;
 }
 
 struct Deflater {
@@ -287,16 +316,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
       }
       ConvertRow(d, l, i, pass, passWidth, cur.data());
       if (filter == kAdaptive) {
-        uint64_t best = UINT64_MAX;
-        for (int t = kNone; t <= kPaeth; ++t) {
-          uint8_t* candidate = trial.data() + t * (bufBytes + 1);
-          FilterRow(t, cur.data(), prior.data(), n, bpp, candidate);
-          const uint64_t cost = FilterCost(t, candidate + 1, n);
-          if (cost < best) {
-            best = cost;
-            line = candidate;
-          }
-        }
+        line = ChooseAdaptiveRow(cur.data(), prior.data(), n, bpp, trial.data(), bufBytes + 1);
       } else {
         FilterRow(filter, cur.data(), prior.data(), n, bpp, out.data());
       }

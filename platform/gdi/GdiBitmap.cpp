@@ -305,6 +305,12 @@ void GdiBitmap::WriteRow(int y, int x0, int n, const uint32_t* in) {
     }
     return;
   }
+  if (m_nBpp == 32 && m_masks[0] == 0xFF0000 && m_masks[1] == 0xFF00 && m_masks[2] == 0xFF) {
+    // Encode of the plain 32-bit layout keeps the colour and clears the top byte.
+    auto* p = reinterpret_cast<uint32_t*>(r) + x0;
+    for (int i = 0; i < n; ++i) p[i] = in[i] & 0xFFFFFF;
+    return;
+  }
   for (int i = 0; i < n; ++i) PutPixel(x0 + i, y, Encode(in[i]));
 }
 

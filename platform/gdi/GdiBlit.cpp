@@ -70,6 +70,11 @@ class Blitter {
       CopyRows(area, bx0, bx1, by0, by1);
       return true;
     }
+    uint32_t fill = 0;
+    if (IsConstantFill(fill)) {
+      FillRows(area, bx0, bx1, by0, by1, m_dbm.Encode(fill));
+      return true;
+    }
     for (int y = by0; y < by1; ++y) {
       GdiClipIntervals(area, y, bx0, bx1, spans);
       for (auto [a, b] : spans) {
@@ -89,6 +94,36 @@ class Blitter {
     return m_j.src && m_j.kind == BlendKind::Rop && !m_j.mask && RopByte(m_j.rop) == 0xCC && m_j.ex.y == 0 &&
            m_j.ey.x == 0 && m_j.ex.x == m_j.ws && m_j.ey.y == m_j.hs && m_j.ws > 0 && m_j.hs > 0 &&
            m_j.src->IsMono() == m_dbm.IsMono() && m_j.p0.x == std::floor(m_j.p0.x) && m_j.p0.y == std::floor(m_j.p0.y);
+  }
+
+  // A fill of whole pixels with one colour: no source or mask, an upright
+  // rectangle of whole-pixel corners, and an operation whose result is one
+  // value (pattern copy of a solid or null brush, whiteness, blackness).
+  // `fill` is what Pixel would give every covered pixel.
+  bool IsConstantFill(uint32_t& fill) const {
+    if (m_j.src || m_j.mask || m_j.kind != BlendKind::Rop || m_j.ex.y != 0 || m_j.ey.x != 0 || !(m_j.ex.x > 0) ||
+        !(m_j.ey.y > 0))
+      return false;
+    for (double v : {m_j.p0.x, m_j.p0.y, m_j.ex.x, m_j.ey.y})
+      if (v != std::floor(v)) return false;
+    switch (RopByte(m_j.rop)) {
+      case 0xF0:
+        if (!m_paint.bNone && !m_paint.bSolid) return false;
+        fill = m_paint.bSolid ? m_paint.xrgb : 0;
+        return true;
+      case 0xFF: fill = 0xFFFFFF; return true;
+      case 0x00: fill = 0; return true;
+      default: return false;
+    }
+  }
+
+  // The covered pixels of whole-pixel corners are the box's own.
+  void FillRows(const GdiArea& area, int bx0, int bx1, int by0, int by1, uint32_t stored) {
+    std::vector<std::pair<int, int>> spans;
+    for (int y = by0; y < by1; ++y) {
+      GdiClipIntervals(area, y, bx0, bx1, spans);
+      for (auto [a, b] : spans) m_dbm.FillSpan(y, a, b, stored);
+    }
   }
 
   void CopyRows(const GdiArea& area, int bx0, int bx1, int by0, int by1) {

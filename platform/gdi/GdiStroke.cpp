@@ -276,7 +276,12 @@ void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, 
   std::vector<uint32_t> row;
   for (int j = 0; j < h; ++j) {
     const uint8_t* m = mask + ptrdiff_t(j) * stride;
-    GdiClipIntervals(area, y + j, x, x + w, spans);
+    // Only the part of the row between its first and last covered pixel is read and written.
+    int first = 0, last = w;
+    while (first < w && !m[first]) ++first;
+    if (first == w) continue;
+    while (!m[last - 1]) --last;
+    GdiClipIntervals(area, y + j, x + first, x + last, spans);
     for (auto [a, b] : spans) {
       row.resize(size_t(b - a));
       bm->ReadRow(y + j, a, b - a, row.data());
@@ -284,6 +289,10 @@ void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, 
         const uint32_t k = m[px - x];
         if (!k) continue;
         uint32_t& d = row[size_t(px - a)];
+        if (k == 255) {
+          d = c;  // (255 c + 127) / 255 is c
+          continue;
+        }
         uint32_t out = 0;
         for (int sh = 0; sh <= 16; sh += 8)
           out |= ((((c >> sh) & 0xFF) * k + ((d >> sh) & 0xFF) * (255 - k) + 127) / 255) << sh;

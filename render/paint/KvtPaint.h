@@ -24,6 +24,7 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintSharedArcs.h"
 #include "util/HxRecords.h"
 
 class CoordInfo;
@@ -539,6 +540,7 @@ public:
 
   // arcs, nodes and points:
   FeatureChart* m_pFeatureChart = nullptr;
+  PaintSharedArcs m_sharedArcs;  // with MultiArcId: the arcs this paint has drawn and labelled
 
   // labels:
   LOGFONTW m_lfCurFont{};

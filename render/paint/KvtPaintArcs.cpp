@@ -26,6 +26,7 @@ namespace {
 constexpr uint32_t kFlagHidden = 0x2;
 constexpr uint32_t kFlagBkColour = 0x10000000;
 constexpr int kStyleNull = 5;
+constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // An arc the loops take: live, not hidden, its box meeting the clip box.
 const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
@@ -36,14 +37,16 @@ const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
 }
 
 // An arc of the passes of code 101: drawable, its pens chosen (their number
-// in *count), its first pen shown at the view scale.
+// in *count), its first pen shown at the view scale, and (with MultiArcId)
+// not drawn already by another layer of this paint.
 const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* count = nullptr) {
   const _ARC* a = DrawableArc(p, *p.m_pLayer, id);
   if (!a) return nullptr;
   ctx.SetElement(id, a->Flag);
   const int n = p.SelectArcPens(pens, ctx, nullptr);
   if (count) *count = n;
-  return p.IsScaleVisible(&pens[0].ScaleDispControl) ? a : nullptr;
+  if (!p.IsScaleVisible(&pens[0].ScaleDispControl)) return nullptr;
+  return PaintSkipSharedArc(p, id, *a, PaintSharedArcs::kDrawn) ? nullptr : a;
 }
 
 // The arc's vertices clipped to the clip box as runs of device points,
@@ -106,7 +109,7 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
 }  // namespace
 
 void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
-  if (!(flags & 0x20001u) || PointOutcode(world, m_rcMapClip)) return;
+  if (!(flags & kItemMarkFlags) || PointOutcode(world, m_rcMapClip)) return;
   int base;
   switch (kind) {
     case KIND_NODE: base = 0; break;
@@ -156,8 +159,10 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
         for (const std::vector<POINT>& r : runs) DrawArcPenLine(pen, r.data(), static_cast<int>(r.size()), ratio);
       }
       ++m_nArcSerial;
+      // Only marked arcs need their label point (the half-length point is a walk along the arc).
       _FPOINT at;
-      if (m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1) AddItemMark(KIND_ARC, a->Flag, at);
+      if ((a->Flag & kItemMarkFlags) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+        AddItemMark(KIND_ARC, a->Flag, at);
     }
     SelectObject(m_pDC, oldBrush);
   }
@@ -175,7 +180,7 @@ void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/)
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     const _ARC* a = DrawableArc(*this, *m_pLayer, id);
-    if (!a) continue;
+    if (!a || PaintSkipSharedArc(*this, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_rcMapClip)) continue;
       const POINT d = DevicePoint(*this, a->AP[i]);

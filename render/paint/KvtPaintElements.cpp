@@ -35,6 +35,13 @@ int PaintElementCount(const KvtLayer& layer, int kind) {
   }
 }
 
+bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use) {
+  if (!painter.m_bMultiArcId || !painter.m_pLayer) return false;
+  if (painter.m_sharedArcs.IsTakenByOther(painter.m_pLayer, arc, use)) return true;
+  painter.m_sharedArcs.Remember(painter.m_pLayer, id, arc, use);
+  return false;
+}
+
 bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
   arcCount = 0;
   if (kind == KIND_NODE) {

@@ -42,6 +42,13 @@ inline bool PaintPollCancel(KvtPaint& painter, int id, int step = 1024) {
 bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
 int PaintElementCount(const KvtLayer& layer, int kind);
 
+// With MultiArcId on: true when an arc of another layer with the same
+// vertices (either direction) has already been drawn (`use` kDrawn) or
+// labelled (kLabelled) in this paint; otherwise the current layer's arc `id`
+// is remembered for `use` and the answer is false. Always false with the
+// setting off.
+bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use);
+
 // The style of one node or point symbol: the pattern entry (a copy), its
 // image kind (0 none, 1 bitmap, 2 vector), rotation (degrees), size and
 // colour from the attribute fields (0 and -1 for none).

@@ -406,7 +406,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     }
     _FPOINT pos;
     if (at[4] ? m_pLayer->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcMidSegmentPoint(id, pos)) continue;
-    if (PointOutcode(pos, m_rcMapClip)) continue;
+    if (PointOutcode(pos, m_rcMapClip) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
     double length = 0;
     const bool hasLength = at[2] && m_pLayer->GetArcLength(id, length, nullptr);
     int pilot;

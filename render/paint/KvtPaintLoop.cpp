@@ -178,6 +178,7 @@ int KvtPaint::Paint(int) {
   if (!m_pDispMode || m_rrView.width <= 0 || m_rrView.height <= 0) return 0;
   std::fill(std::begin(m_tSpent), std::end(m_tSpent), 0);
   if (!m_pMgr || m_pMgr->GetLayerCount() <= 0) return 0;
+  m_sharedArcs.Clear();
   SetUpBaseLayer();
   PaintBackground();
   SetBkMode(m_pDC, TRANSPARENT);
@@ -231,6 +232,7 @@ int KvtPaint::Paint(int) {
 
   for (PaintSlots& slots : pairs) PaintReleaseSlots(slots);
   Release(own);
+  m_sharedArcs.Clear();
   DrawCredit(nullptr);
   return m_bCancelled ? 0 : 1;
 }

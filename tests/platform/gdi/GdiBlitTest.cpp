@@ -233,3 +233,34 @@ TEST(GdiBlit, CopyFromPartlyOutsideTheSourceLeavesThoseTargetPixels) {
   EXPECT_EQ(dst.At(1, 1), RGB(255, 255, 255));
   EXPECT_EQ(dst.At(2, 1), RGB(255, 255, 255));  // source column 4 does not exist
 }
+
+TEST(GdiBlit, OneColourPatBltFillsTheClipRegionAtEveryDepth) {
+  // Two clip boxes; a black fill over most of the picture, a mirrored white
+  // one (negative width) back over its first row, then a solid brush.
+  const std::vector<std::string> expected = {
+      "..##..",
+      "##.###",
+      "##.o##",
+      "...o##",
+  };
+  for (int bpp : {16, 24, 32}) {
+    GdiTestCanvas c(6, 4, bpp);
+    HRGN a = CreateRectRgn(0, 1, 2, 3), b = CreateRectRgn(2, 0, 6, 4);
+    CombineRgn(a, a, b, RGN_OR);
+    SelectClipRgn(c.dc, a);
+    HRGN hole = CreateRectRgn(2, 1, 3, 4);
+    ExtSelectClipRgn(c.dc, hole, RGN_DIFF);
+    ASSERT_TRUE(PatBlt(c.dc, 0, 0, 6, 4, BLACKNESS));
+    ASSERT_TRUE(PatBlt(c.dc, 5, 0, -2, 1, WHITENESS));  // mirrored: columns 4 and 5
+    SelectClipRgn(c.dc, nullptr);
+    HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+    HGDIOBJ old = SelectObject(c.dc, green);
+    ASSERT_TRUE(PatBlt(c.dc, 3, 2, 1, 2, PATCOPY));
+    SelectObject(c.dc, old);
+    DeleteObject(green);
+    DeleteObject(hole);
+    DeleteObject(b);
+    DeleteObject(a);
+    EXPECT_EQ(c.Rows(), expected) << bpp;
+  }
+}

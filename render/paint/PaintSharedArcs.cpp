@@ -1,0 +1,83 @@
+#include "render/paint/PaintSharedArcs.h"
+
+#include <cstring>
+
+#include "layer/KvtLayer.h"
+
+namespace {
+// The bits of a coordinate, with -0 taken as 0 so that equal values hash alike.
+uint64_t CoordBits(double v) {
+  const double w = v + 0.0;
+  uint64_t bits;
+  std::memcpy(&bits, &w, sizeof bits);
+  return bits;
+}
+
+// One step of a sequence hash: the splitmix64 finaliser over the running value and the input.
+uint64_t HashStep(uint64_t h, uint64_t v) {
+  uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+bool SameVertex(const _FPOINT& a, const _FPOINT& b) { return a.x == b.x && a.y == b.y; }
+}  // namespace
+
+void PaintSharedArcs::Clear() {
+  // Swapped out so that a large set gives its memory back.
+  std::unordered_multimap<uint64_t, Entry>().swap(m_entries);
+}
+
+uint64_t PaintSharedArcs::GeometryHash(const _ARC& arc) {
+  const int n = arc.AP ? arc.nAP : 0;
+  uint64_t forward = static_cast<uint64_t>(n), backward = forward;
+  for (int i = 0; i < n; ++i) {
+    const _FPOINT& f = arc.AP[i];
+    const _FPOINT& b = arc.AP[n - 1 - i];
+    forward = HashStep(HashStep(forward, CoordBits(f.x)), CoordBits(f.y));
+    backward = HashStep(HashStep(backward, CoordBits(b.x)), CoordBits(b.y));
+  }
+  // A symmetric combination: either direction gives the same value.
+  return forward + backward;
+}
+
+bool PaintSharedArcs::SameGeometry(const _ARC& a, const _ARC& b) {
+  if (a.nAP != b.nAP || !a.AP || !b.AP) return false;
+  const int n = a.nAP;
+  bool same = true;
+  for (int i = 0; i < n && same; ++i) same = SameVertex(a.AP[i], b.AP[i]);
+  if (same) return true;
+  for (int i = 0; i < n; ++i)
+    if (!SameVertex(a.AP[i], b.AP[n - 1 - i])) return false;
+  return true;
+}
+
+const _ARC* PaintSharedArcs::ArcOf(const Entry& e) {
+  if (!KvtLayer::IsRegistered(e.layer)) return nullptr;
+  return e.layer->GetArc(e.id, 0);
+}
+
+bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const {
+  if (m_entries.empty()) return false;
+  const auto range = m_entries.equal_range(GeometryHash(arc));
+  for (auto it = range.first; it != range.second; ++it) {
+    const Entry& e = it->second;
+    if (e.layer == layer || !(e.uses & use)) continue;
+    const _ARC* other = ArcOf(e);
+    if (other && SameGeometry(*other, arc)) return true;
+  }
+  return false;
+}
+
+void PaintSharedArcs::Remember(const KvtLayer* layer, int id, const _ARC& arc, Use use) {
+  const uint64_t hash = GeometryHash(arc);
+  const auto range = m_entries.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.layer == layer && it->second.id == id) {
+      it->second.uses |= use;
+      return;
+    }
+  if (m_entries.size() >= kMaxArcs) return;
+  m_entries.emplace(hash, Entry{layer, id, use});
+}
