@@ -17,6 +17,11 @@ class COXParserElement;
 class HxXmlWriter;
 class HxProgress;
 class KvtDb;
+class KvtLayer;
+struct HMeshContours;
+struct HMeshContoursDelete {
+  void operator()(HMeshContours* contours) const;
+};
 struct HMeshRenderBlock;
 struct MeshNeighbours;
 
@@ -160,6 +165,26 @@ public:
   void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
                   double west, double south, double east, double north);
 
+  // ---- contour lines (levels in metres; state kept until cleared) -----------
+  // Levels every interval (0 or less: 100) from `from` to `to` within the
+  // grid's heights; 1 when there is one.
+  int SetContourLevels(double interval, double from, double to);
+  int ClearContourLevels();
+  // The eight meshes around this one by direction (1 west, 2 north-west, 3
+  // north, ... 8 south-west; index 0 unused, entries may be null), which must
+  // have this grid's size; null for none. The caller keeps them.
+  void SetContourNeighbours(KvtHMesh* const* nine) { m_pContourNeighbours = nine; }
+  // The crossings of every level between neighbouring cells, as edges of the
+  // lattice of cell corners; 1, 0 when stopped or out of memory.
+  int TraceContourEdges(HxProgress* progress);
+  // The contour lines of the level in metres (every level when below 0) as
+  // arcs of the target; 1 when the target then has arcs.
+  int JoinContours(KvtLayer* target, HxProgress* progress, int level);
+  // The centre cell and its four neighbours (west, north, east, south; the
+  // neighbour meshes one step outside); 0 when the centre is absent.
+  int GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const;
+  int32_t NeighbourCell(int col, int row, int direction) const;
+
   // ---- stored forms ---------------------------------------------------------
   int WriteBinary(CFile* file, int noCompression);
   int ReadBinary(CFile* file, int withCells);
@@ -177,6 +202,12 @@ public:
   int ReadDem(const std::u16string& path, _FRECT* extent);
   int ReadDemSamples(CFile* file);
   int WriteCsv(CFile* file, int kind);
+  // A GeoTIFF of 8 or 16-bit integer or 32-bit float samples, read through
+  // the image object (withCells 0: size and frame only).
+  int ReadGeoTiff(const std::u16string& path, int withCells);
+  // Kind 1 metres, 2 tenths, 3 hundredths, other the stored integers; flags
+  // bit 1 or 2 float samples, else signed 16-bit.
+  int WriteGeoTiff(const std::u16string& path, int kind, int flags);
 
 protected:
   // Replaces the cells by a zero-filled array of width x height (Width and
@@ -207,5 +238,7 @@ protected:
   int m_nProjection = 0;
   std::u16string m_strTitle;
   double m_fSortKey = 0.0;
-  bool m_bDemBigEndian = true;  // the BYTEORDER of the last ".HDR" read
+  bool m_bDemBigEndian = true;
+  std::unique_ptr<HMeshContours, HMeshContoursDelete> m_pContours;
+  KvtHMesh* const* m_pContourNeighbours = nullptr;  // the BYTEORDER of the last ".HDR" read
 };

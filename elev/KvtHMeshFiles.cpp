@@ -32,7 +32,8 @@ int KvtHMesh::Load(const std::u16string& path) {
     result = ReadCsv(file.get(), 1);
     m_strTitle = name;
   } else if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) {
-    result = 0;  // GeoTIFF grids are read through the image object, not here
+    file.reset();
+    result = ReadGeoTiff(path, 1);
     m_strTitle = name;
   } else if (MeshExtIs(parts, u".hgf")) {
     result = ReadHgf(file.get(), 1);
@@ -60,7 +61,8 @@ int KvtHMesh::Load(const std::u16string& path) {
 
 int KvtHMesh::Save(const std::u16string& path) {
   HxPathParts parts(path.c_str());
-  if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) return 0;
+  // Float metres, so that loading the file gives the same heights back.
+  if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) return WriteGeoTiff(path, 1, 2);
   if (MeshExtIs(parts, u".mem") || MeshExtIs(parts, u".sem") || MeshExtIs(parts, u".tem")) return 0;
   if (!HasCells()) return 0;
   // Written under a temporary name and renamed into place on success.
