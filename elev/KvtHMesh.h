@@ -208,8 +208,15 @@ public:
   // Kind 1 metres, 2 tenths, 3 hundredths, other the stored integers; flags
   // bit 1 or 2 float samples, else signed 16-bit.
   int WriteGeoTiff(const std::u16string& path, int kind, int flags);
+  // The survey's fixed-width mesh text under the grid-square code (one
+  // derived from the south-west corner when it is no second-level code);
+  // 0 beyond 1636 columns or 519 rows.
+  int WriteGsiText(CFile* file, int code);
+  // As Load with sizes and georeference only where the format allows.
+  int LoadInfo(const std::u16string& path);
 
 protected:
+  int LoadFile(const std::u16string& path, int withCells);
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.
