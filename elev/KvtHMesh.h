@@ -13,6 +13,8 @@
 #include "util/HxRecords.h"
 
 class CFile;
+class CoordInfo;
+class KvtImage;
 class COXParserElement;
 class HxXmlWriter;
 class HxProgress;
@@ -193,6 +195,17 @@ public:
   KvtHMesh* Dup();
   KvtHMesh* DupThroughFile(CFile* file);
 
+  // ---- images ---------------------------------------------------------------
+  // A 32-bit image of the stored integers (a stored -1 as 0xF000000F) and back
+  // (a pixel of -1 is absent).
+  virtual KvtImage* ToImage();
+  virtual int FromImage(KvtImage* image);
+  // A 24-bit image of heights / scale (signed, 0x800000 for markers); back
+  // from any depth the pixel reader gives (flags bits 0, 1 to it; bit 4: the
+  // pixel less 65536), cut to multiples of 16 cells, odd images averaged.
+  virtual KvtImage* ToImageScaled(double scale);
+  virtual int FromImageScaled(KvtImage* image, double heightFactor, int flags);
+
   // ---- exchange formats -----------------------------------------------------
   int ReadAsciiGrid(CFile* file);
   int ReadCsv(CFile* file, int withCells);
@@ -217,6 +230,10 @@ public:
 
 protected:
   int LoadFile(const std::u16string& path, int withCells);
+  // The mesh's extent, zone, datum and (with projection) Web Mercator flag
+  // into the frame, and back.
+  void PutFrame(CoordInfo* frame, bool projection) const;
+  void TakeFrame(const CoordInfo& frame, bool zoneOfDegrees, bool projection);
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.

@@ -117,17 +117,7 @@ int KvtHMesh::WriteGeoTiff(const std::u16string& path, int kind, int flags) {
       }
     }
   }
-  if (m_nCoordType == 1) {
-    image.SetCoordType(1);
-    image.InfoForEdit().RectKei = static_cast<uint32_t>(m_nKei);
-    image.InfoForEdit().UtmZone = static_cast<uint32_t>(m_nUtmZone);
-  } else {
-    image.SetCoordType(2);
-  }
-  image.InfoForEdit().WebMercator = m_nProjection ? 1 : 0;
-  image.SetJgd(m_nJgd);
-  image.SetBounds(m_Extent);
-  image.Update();
+  PutFrame(&image, true);
   image.SetTitle(m_strTitle);
   // Always libtiff: only it carries the sample format that makes the pixels
   // signed integers or floats.
