@@ -21,6 +21,7 @@ class HxProgress;
 class KvtDb;
 class KvtLayer;
 struct HMeshContours;
+struct HMeshSight;
 struct HMeshContoursDelete {
   void operator()(HMeshContours* contours) const;
 };
@@ -195,6 +196,19 @@ public:
   KvtHMesh* Dup();
   KvtHMesh* DupThroughFile(CFile* file);
 
+  // ---- analysis -------------------------------------------------------------
+  // A new mesh of columns x rows over the same extent (cells picked or,
+  // with interpolate, bilinear).
+  KvtHMesh* Resize(int columns, int rows, int interpolate);
+  // Less the other mesh's heights at the cell centres; cells it does not
+  // cover become absent. The count of cells changed.
+  int Subtract(KvtHMesh* other);
+  // Visibility from the observer (x, y in the mesh's units, z its height in
+  // metres) into Width x Height bytes: 8 the observer and the cells within
+  // the near radius (metres), bit 0 seen, bit 2 hidden on some ray. radius:
+  // the earth's for its curvature, 0 for none. 0 when stopped.
+  int Viewshed(const _FPOINT& observer, double radius, uint8_t* output, double nearRadius, HxProgress* progress);
+
   // ---- images ---------------------------------------------------------------
   // A 32-bit image of the stored integers (a stored -1 as 0xF000000F) and back
   // (a pixel of -1 is absent).
@@ -234,6 +248,10 @@ protected:
   // into the frame, and back.
   void PutFrame(CoordInfo* frame, bool projection) const;
   void TakeFrame(const CoordInfo& frame, bool zoneOfDegrees, bool projection);
+  // The viewshed's steps: one ray of cells, one cell, its elevation angle.
+  void SightRay(HMeshSight& sight, int col, int row);
+  void SightStep(HMeshSight& sight, int col, int row);
+  double SightAngle(const HMeshSight& sight, int col, int row) const;
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.
