@@ -220,6 +220,15 @@ public:
   virtual KvtImage* ToImageScaled(double scale);
   virtual int FromImageScaled(KvtImage* image, double heightFactor, int flags);
 
+  friend int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags, int zoom, int tileY);
+  friend int ReadWebImageTile(KvtHMesh* mesh, KvtImage* image, double heightFactor, int flags, int zoom, int tileY);
+
+  // ---- web tiles ------------------------------------------------------------
+  // Takes the cells (Width x Height, the rows of tile `tileY` at `zoom` in
+  // Web Mercator spacing, stored from the south) and makes the grid of even
+  // latitude spacing over the extent from them; PROJECTION becomes 0.
+  int ResampleMercatorRows(std::unique_ptr<int32_t[]> source, int zoom, int tileY);
+
   // ---- exchange formats -----------------------------------------------------
   int ReadAsciiGrid(CFile* file);
   int ReadCsv(CFile* file, int withCells);

@@ -611,6 +611,8 @@ def hmesh(c):
     c.add(8, "grid10m.txt", header10.encode() + b"\0" + b"0000000001    1    2-9999\r\n0000000002    4\r\n")
     header5 = ",,3,2,5,5,,,,,,,,,S5,,9,100000,200000,100200,200300,,1,1\r\n"
     c.add(9, "grid5m.txt", header5.encode() + b"\0" + b"    1    2    3\r\n    4    5\r\n")
+    c.add(10, "tile.txt", "".join(",".join("e" if (j + k) % 97 == 0 else "%.2f" % (j * 0.5 - k * 0.01)
+                                           for k in range(40)) + "\n" for j in range(6)))
 
     # A block file of 3 x 3 cells in blocks of 2 x 2: one level, four blocks.
     grid = [[r * 10 + col for col in range(3)] for r in range(3)]
