@@ -208,6 +208,10 @@ public:
   // the near radius (metres), bit 0 seen, bit 2 hidden on some ray. radius:
   // the earth's for its curvature, 0 for none. 0 when stopped.
   int Viewshed(const _FPOINT& observer, double radius, uint8_t* output, double nearRadius, HxProgress* progress);
+  // A new point layer of the cell centres (z in metres) with an integer field
+  // "Status" (the table's first field, 1 without one; -9999 no data; absent
+  // cells left out, or with flags bit 0 given -1111). Null for an empty grid.
+  KvtLayer* ToPointLayer(int flags);
 
   // ---- images ---------------------------------------------------------------
   // A 32-bit image of the stored integers (a stored -1 as 0xF000000F) and back

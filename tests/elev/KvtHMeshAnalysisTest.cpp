@@ -101,3 +101,35 @@ TEST(KvtHMeshAnalysis, ResizeAndSubtract) {
   EXPECT_EQ(a->Subtract(b.get()), 4);
   EXPECT_EQ(HMeshNorthCell(*a, 1, 1), 36);
 }
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+
+TEST(KvtHMeshAnalysis, PointLayerOfTheCells) {
+  auto m = HMeshFromNorthRows({{10, kHMeshAbsent}, {kHMeshNoData, 40}}, 0.5);
+  m->SetTitle(u"pts");
+  std::unique_ptr<KvtLayer> layer(m->ToPointLayer(0));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetTitle(), u"pts");
+  ASSERT_EQ(layer->GetTableCount(KIND_PNT), 3) << "the absent cell is left out";
+  KvtDb* table = layer->GetDb(KIND_PNT);
+  ASSERT_NE(table, nullptr);
+  const int status = table->FindField(u"Status");
+  ASSERT_GE(status, 0);
+  // Index order from the south-west: no data (0, 0), 40 (1, 0), 10 (0, 1).
+  const double z[3] = {0, 20, 5};
+  const int want[3] = {-9999, 1, 1};
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_DOUBLE_EQ(layer->GetPnt(id)->GetP().z, z[id - 1]) << id;
+    EXPECT_EQ(table->GetInt(status, id), want[id - 1]) << id;
+  }
+  EXPECT_DOUBLE_EQ(layer->GetPnt(3)->GetP().x, 0.5);
+  EXPECT_DOUBLE_EQ(layer->GetPnt(3)->GetP().y, 1.5);
+  std::unique_ptr<KvtLayer> all(m->ToPointLayer(1));
+  ASSERT_EQ(all->GetTableCount(KIND_PNT), 4);
+  EXPECT_EQ(all->GetDb(KIND_PNT)->GetInt(status, 4), -1111);
+  auto absent = HMeshFromNorthRows({{kHMeshAbsent}});
+  std::unique_ptr<KvtLayer> none(absent->ToPointLayer(0));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetTableCount(KIND_PNT), 0);
+}
