@@ -79,6 +79,21 @@ protected:
   int ReadWithHeader(CFile* header, CFile* data) override;
 };
 
+// 5 m point lists: lines of longitude and latitude as DDDMMSS.ss and a
+// height in metres (tokens 3 to 5), binned into cells of CellSeconds;
+// heights in centimetres. Sheet name and title are the file's name.
+class KvtGsiMesh5A : public KvtGsiMesh {
+public:
+  KvtGsiMesh5A();
+  int Load(const std::u16string& path) override;
+  int ReadFile(CFile* file) override;
+
+  double CellSeconds = 0.2;
+};
+
+// An angle written as the integer DDDMMSSss in degrees.
+double DmsIntToDegrees(int dms);
+
 // The items of a survey header CSV from item 1 (item 0 is empty): 1 for the
 // form of a label and a value a line (20 items or more), 2 for one line of
 // values; 0 without a file.

@@ -4,7 +4,8 @@
 // the samples after it), 5 a block file, 6 the mesh XML, 7 a survey
 // grid-square record file (its first byte picks 50 m, 250 m or 1 km), 8 and 9
 // a survey 10 m and 5 m grid (the header CSV up to the first NUL byte, the
-// data after it), 10 a web elevation tile in text (resampled). Whatever is read
+// data after it), 10 a web elevation tile in text (resampled), 11 a survey
+// 5 m point list. Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +99,7 @@ void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 11);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 12);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -113,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7: ReadGsiRecords(in); return 0;
     case 8: ReadGsiWithHeader(in, true); return 0;
     case 9: ReadGsiWithHeader(in, false); return 0;
+    case 11: {
+      KvtGsiMesh5A points;
+      points.ReadFile(&file);
+      CheckMesh(points);
+      return 0;
+    }
     case 10: {
       const _FRECT tile(139.74609375, 35.67514743608467, 139.7680664062, 35.69299463209881);
       KvtGsiMesh10Web web;

@@ -613,6 +613,8 @@ def hmesh(c):
     c.add(9, "grid5m.txt", header5.encode() + b"\0" + b"    1    2    3\r\n    4    5\r\n")
     c.add(10, "tile.txt", "".join(",".join("e" if (j + k) % 97 == 0 else "%.2f" % (j * 0.5 - k * 0.01)
                                            for k in range(40)) + "\n" for j in range(6)))
+    c.add(11, "points5m.txt", "1 a 1394500.00 354000.00 12.34\r\n2 b 1394500.00 354000.00 9.9\r\n"
+                              "3 c 1394500.40 354000.20 -9999.00\r\n4 d 1394500.20,354000.00,-1.5\r\n")
 
     # A block file of 3 x 3 cells in blocks of 2 x 2: one level, four blocks.
     grid = [[r * 10 + col for col in range(3)] for r in range(3)]

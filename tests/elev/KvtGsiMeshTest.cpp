@@ -227,3 +227,35 @@ TEST(KvtHMeshExchange, LoadInfoReadsSizesOnly) {
             1);
   EXPECT_EQ(asc.GetWidth(), 4);
 }
+
+TEST(KvtGsiMesh, FiveMetrePointLists) {
+  HMeshScratch dir;
+  EXPECT_DOUBLE_EQ(DmsIntToDegrees(139450030), 139 + 45 / 60.0 + 0.3 / 3600);
+  // Cells of 0.2": the box 139 45' 00.00" .. 00.40" by 35 40' 00.00" .. 00.20".
+  const std::string text =
+      "1 a 1394500.00 354000.00 12.34\r\n"
+      "2 b 1394500.00 354000.00 99.99\r\n"  // same cell: the first point wins
+      "3 c 1394500.40 354000.20 -9999.00\r\n"
+      "4 d 1394500.20,354000.00,-1.5\r\n"
+      "short line\r\n";
+  KvtGsiMesh5A m;
+  ASSERT_EQ(m.Load(dir.Write("pts5.txt", text)), 1);
+  EXPECT_EQ(m.GetTitle(), u"pts5");
+  EXPECT_EQ(m.SheetName, u"pts5");
+  EXPECT_EQ(m.GetWidth(), 3);
+  EXPECT_EQ(m.GetHeight(), 2);
+  EXPECT_EQ(m.GetHeightFactor(), 0.01);
+  EXPECT_EQ(m.Cell(0, 0), 1234);
+  EXPECT_EQ(m.Cell(1, 0), -150);
+  EXPECT_EQ(m.Cell(2, 1), kHMeshNoData);
+  EXPECT_EQ(m.Cell(1, 1), kHMeshAbsent);
+  EXPECT_EQ(m.GetMin(), -150);
+  EXPECT_EQ(m.GetMax(), 1234);
+  EXPECT_NEAR(m.Extent().x1, 139.75 - 0.1 / 3600, 1e-12);
+  KvtGsiMesh5A flat;
+  EXPECT_EQ(flat.Load(dir.Write("flat.txt", "1 a 1394500.00 354000.00 1\r\n2 b 1394510.00 354000.00 2\r\n")), 0)
+      << "all points on one parallel";
+  KvtGsiMesh5A wide;
+  EXPECT_EQ(wide.Load(dir.Write("wide.txt", "1 a 1000000.00 000000.00 1\r\n2 b 1800000.00 800000.00 2\r\n")), 0)
+      << "a grid beyond the cell cap";
+}
