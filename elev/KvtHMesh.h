@@ -183,6 +183,14 @@ public:
   // The contour lines of the level in metres (every level when below 0) as
   // arcs of the target; 1 when the target then has arcs.
   int JoinContours(KvtLayer* target, HxProgress* progress, int level);
+  // The crossing points of the level (every level when below 0) as points of
+  // the target, whose arcs and nodes become the level's edges and lattice
+  // nodes (of several levels the last); 1 when the target then has arcs.
+  int ContourEdgesToLayer(KvtLayer* target, int level, HxProgress* progress);
+  // A point at the centre of every cell next to a level crossing (levels
+  // every interval from `from` to `to`, metres) and at the four corner cells.
+  // 1, 0 when stopped or out of memory.
+  int PointsNearContours(KvtLayer* target, double interval, double from, double to, HxProgress* progress);
   // The centre cell and its four neighbours (west, north, east, south; the
   // neighbour meshes one step outside); 0 when the centre is absent.
   int GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const;

@@ -425,3 +425,101 @@ int KvtHMesh::JoinContours(KvtLayer* target, HxProgress* progress, int level) {
   }
   return target->GetTableCount(KIND_ARC) > 0 ? 1 : 0;
 }
+
+int KvtHMesh::ContourEdgesToLayer(KvtLayer* target, int level, HxProgress* progress) {
+  if (!m_pContours || !target) return 0;
+  HMeshContours& c = *m_pContours;
+  const int count = static_cast<int>(c.levels.size());
+  for (int i = 0; i < count; ++i) {
+    if (progress && progress->Step(count + i, 2 * count)) return 0;
+    const HMeshContourLevel& l = c.levels[i];
+    if (level >= 0 && std::fabs(l.level - level / m_fHeightFactor) > 1e-9 * std::max(1.0, std::fabs(l.level))) continue;
+    if (l.edges.size() <= 1) continue;
+    for (size_t e = 1; e < l.edges.size(); ++e)
+      if (!target->NewPnt(1, &l.edges[e].world, -1)) return 0;
+    // The target's arcs and nodes give way to the level's edges and lattice nodes.
+    for (int id = target->GetTableCount(KIND_ARC); id >= 1; --id)
+      if (const _ARC* arc = target->GetArc(id); arc && arc->Status) target->DeleteArc(id);
+    std::vector<int> nodeIds(l.nodes.size(), 0);
+    for (size_t n = 1; n < l.nodes.size(); ++n) {
+      _FPOINT at;
+      CellToWorld(_FPOINT(l.nodes[n].u, l.nodes[n].v, 0), &at);
+      nodeIds[n] = target->NewNode(1, static_cast<int>(l.nodes[n].arcs.size()), &at, -1);
+      if (!nodeIds[n]) return 0;
+    }
+    std::vector<int> fill(l.nodes.size(), 0);
+    for (size_t e = 1; e < l.edges.size(); ++e) {
+      const HMeshContourEdge& edge = l.edges[e];
+      const int id = target->NewArc(1, 2, nodeIds[edge.a], nodeIds[edge.b], -1);
+      if (!id) return 0;
+      _ARC* arc = target->GetArc(id);
+      arc->AP[0] = target->GetNode(nodeIds[edge.a])->P;
+      arc->AP[1] = target->GetNode(nodeIds[edge.b])->P;
+      arc->CP = edge.world;
+      target->UpdateArcBounds(arc);
+      target->GetNode(nodeIds[edge.a])->A[fill[edge.a]++] = id;
+      target->GetNode(nodeIds[edge.b])->A[fill[edge.b]++] = -id;
+    }
+  }
+  return target->GetTableCount(KIND_ARC) > 0 ? 1 : 0;
+}
+
+namespace {
+
+bool ContourNoData(double v) { return v == -9999 || v == static_cast<double>(kHMeshNoData); }
+
+// Whether level x passes between the cell and its neighbours: at once when
+// a lower neighbour lies below it and the cell above, or when exactly one of
+// the two is no data; else when two higher neighbours do.
+int CrossesLevel(const int32_t values[5], double x) {
+  double v[5];
+  for (int k = 0; k < 5; ++k) v[k] = values[k] == x ? values[k] + 1.0 : values[k];
+  int crossings = 0;
+  for (int k = 1; k <= 4; ++k) {
+    if (values[k] == kHMeshAbsent) continue;
+    if (v[k] < x && x < v[0]) return 1;
+    if (v[0] < x && x < v[k]) ++crossings;
+    if (ContourNoData(v[k]) != ContourNoData(v[0])) return 1;
+  }
+  return crossings >= 2 ? 1 : 0;
+}
+
+}  // namespace
+
+int KvtHMesh::PointsNearContours(KvtLayer* target, double interval, double from, double to, HxProgress* progress) {
+  if (!target || !HasCells() || !(m_fHeightFactor > 0)) return 0;
+  if (!(interval > 0)) interval = 100;
+  const double steps = std::floor((to - from) / interval + 1.5);
+  const int n = steps < 1 ? 1 : steps > 1e6 ? 1000000 : static_cast<int>(steps);
+  const double step = interval / m_fHeightFactor, first = from / m_fHeightFactor;
+  std::vector<uint8_t> marks(static_cast<size_t>(m_nWidth) * m_nHeight, 0);
+  marks[0] = marks[static_cast<size_t>(m_nWidth) - 1] = 1;
+  marks[static_cast<size_t>(m_nHeight - 1) * m_nWidth] = marks.back() = 1;
+  for (int row = 0; row < m_nHeight; ++row) {
+    if (progress && progress->Step(row, 2 * m_nHeight)) return 0;
+    for (int col = 0; col < m_nWidth; ++col) {
+      int32_t values[5], lo, hi;
+      if (!GetCross5(col, row, values, &lo, &hi)) continue;
+      const int k0 = static_cast<int>(std::clamp(std::floor((lo - first) / step), 0.0, static_cast<double>(n)));
+      for (int k = k0; k < n; ++k) {
+        const double x = step * k + first;
+        if (x < lo) continue;
+        if (x > hi) break;
+        if (CrossesLevel(values, x)) {
+          marks[static_cast<size_t>(row) * m_nWidth + col] = 1;
+          break;
+        }
+      }
+    }
+  }
+  for (int row = 0; row < m_nHeight; ++row) {
+    if (progress && progress->Step(m_nHeight + row, 2 * m_nHeight)) return 0;
+    for (int col = 0; col < m_nWidth; ++col) {
+      if (!marks[static_cast<size_t>(row) * m_nWidth + col]) continue;
+      _FPOINT at;
+      CellToWorld(_FPOINT(col + 0.5, row + 0.5, Cell(col, row)), &at);
+      if (!target->NewPnt(1, &at, -1)) return 0;
+    }
+  }
+  return 1;
+}

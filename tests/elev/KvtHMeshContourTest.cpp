@@ -158,3 +158,43 @@ TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
   KvtLayer none;
   EXPECT_EQ(mesh->JoinContours(&none, nullptr, 30), 0);
 }
+
+TEST(KvtHMeshContour, EdgesAndNearbyPointsAsLayers) {
+  std::vector<std::vector<int32_t>> rows(5, std::vector<int32_t>(5, 0));
+  rows[2][2] = 100;
+  rows[1][2] = rows[3][2] = rows[2][1] = rows[2][3] = 50;
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(25, 25, 25), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer edges;
+  ASSERT_EQ(mesh->ContourEdgesToLayer(&edges, -1, nullptr), 1);
+  // The ring of level 25 crosses the twelve boundaries between the four 50 m
+  // cells and their low neighbours.
+  EXPECT_EQ(edges.GetTableCount(KIND_PNT), 12);
+  EXPECT_EQ(edges.GetTableCount(KIND_ARC), 12);
+  EXPECT_EQ(edges.GetTableCount(KIND_NODE), 12) << "neighbouring edges share their lattice nodes";
+  for (int id = 1; id <= 12; ++id) {
+    const _ARC* arc = edges.GetArc(id);
+    ASSERT_EQ(arc->nAP, 2);
+    const double length = std::hypot(arc->AP[1].x - arc->AP[0].x, arc->AP[1].y - arc->AP[0].y);
+    EXPECT_DOUBLE_EQ(length, 1.0) << "an edge is one cell boundary";
+    EXPECT_DOUBLE_EQ(arc->CP.z, 25.0);
+  }
+  for (int id = 1; id <= 12; ++id) ASSERT_EQ(edges.GetNode(id)->nA, 2);
+
+  KvtLayer near;
+  ASSERT_EQ(mesh->PointsNearContours(&near, 25, 25, 75, nullptr), 1);
+  // The four corner cells, the hill's five cells and the ring around them that
+  // the level-25 and level-75 crossings touch.
+  const int count = near.GetTableCount(KIND_PNT);
+  EXPECT_GE(count, 9);
+  EXPECT_LE(count, 25);
+  bool corner = false, centre = false;
+  for (int id = 1; id <= count; ++id) {
+    const _FPOINT p = near.GetPnt(id)->GetP();
+    corner = corner || (p.x == 0.5 && p.y == 0.5);
+    centre = centre || (p.x == 2.5 && p.y == 2.5 && p.z == 100);
+  }
+  EXPECT_TRUE(corner);
+  EXPECT_TRUE(centre);
+}
