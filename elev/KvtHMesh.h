@@ -232,6 +232,9 @@ public:
   virtual KvtImage* ToImageScaled(double scale);
   virtual int FromImageScaled(KvtImage* image, double heightFactor, int flags);
 
+  // Takes the binned grid of Width x Height cells with its frame values.
+  friend int HMeshTakeBinnedGrid(KvtHMesh* mesh, std::unique_ptr<int32_t[]> cells, int width, int height,
+                                 const _FRECT& extent, int kei, double cellSize, KvtDb* table);
   friend int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags, int zoom, int tileY);
   friend int ReadWebImageTile(KvtHMesh* mesh, KvtImage* image, double heightFactor, int flags, int zoom, int tileY);
 

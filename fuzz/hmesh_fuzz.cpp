@@ -5,7 +5,7 @@
 // grid-square record file (its first byte picks 50 m, 250 m or 1 km), 8 and 9
 // a survey 10 m and 5 m grid (the header CSV up to the first NUL byte, the
 // data after it), 10 a web elevation tile in text (resampled), 11 a survey
-// 5 m point list. Whatever is read
+// 5 m point list, 12 a surface point text binned into 2 m cells. Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "FuzzSupport.h"
 #include "elev/KvtGsiMesh.h"
 #include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshPoints.h"
 #include "elev/KvtHMeshWebTile.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHWMesh.h"
@@ -99,7 +100,7 @@ void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 12);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 13);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -114,6 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7: ReadGsiRecords(in); return 0;
     case 8: ReadGsiWithHeader(in, true); return 0;
     case 9: ReadGsiWithHeader(in, false); return 0;
+    case 12: {
+      KvtGsiMeshDSM dsm(2.0);
+      dsm.ReadFile(&file, nullptr);
+      CheckMesh(dsm);
+      return 0;
+    }
     case 11: {
       KvtGsiMesh5A points;
       points.ReadFile(&file);

@@ -615,6 +615,8 @@ def hmesh(c):
                                            for k in range(40)) + "\n" for j in range(6)))
     c.add(11, "points5m.txt", "1 a 1394500.00 354000.00 12.34\r\n2 b 1394500.00 354000.00 9.9\r\n"
                               "3 c 1394500.40 354000.20 -9999.00\r\n4 d 1394500.20,354000.00,-1.5\r\n")
+    c.add(12, "dsm.txt", "1,12.3,20.5,10.000\n2,12.9,20.9,10.003\n3,97.8,29.0,-9999\n4,97.9,29.1,5.0\n"
+                         "5,13.0,21.0,-1111\n6,50.0,25.0,-9999\n")
 
     # A block file of 3 x 3 cells in blocks of 2 x 2: one level, four blocks.
     grid = [[r * 10 + col for col in range(3)] for r in range(3)]
