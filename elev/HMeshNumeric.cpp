@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "elev/KvtHMesh.h"
 #include "util/HxRecords.h"
 
 double Bilinear4(double a, double b, double c00, double c01, double c11, double c10) {
@@ -92,4 +93,10 @@ int AddSample24(int sample, int* sum, int* count) {
   *sum += static_cast<int>(v & 0x800000u ? v | 0xFF000000u : v);
   ++*count;
   return 1;
+}
+
+int32_t HMeshCellOf(double units) {
+  if (std::isnan(units)) return kHMeshNoData;
+  const int32_t c = HxRound(units);
+  return HMeshIsMarker(c) ? kHMeshNoData : c;
 }

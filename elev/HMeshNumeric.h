@@ -3,6 +3,12 @@
 // degree-minute-second forms, fixed-width text fields and 24-bit sample sums.
 #pragma once
 
+#include <cstdint>
+
+// A stored cell of a value in height units: rounded half away from zero,
+// saturated to 32 bits; a value that falls on a marker, or NaN, is no data.
+int32_t HMeshCellOf(double units);
+
 // Corners in the order lower left, upper left, upper right, lower right, with
 // a running along x and b along y.
 double Bilinear4(double a, double b, double c00, double c01, double c11, double c10);

@@ -13,11 +13,19 @@
 #include "util/HxRecords.h"
 
 class CFile;
+class CoordInfo;
+class KvtImage;
 class COXParserElement;
 class HxXmlWriter;
 class HxProgress;
 class KvtDb;
 class KvtTin;
+class KvtLayer;
+struct HMeshContours;
+struct HMeshSight;
+struct HMeshContoursDelete {
+  void operator()(HMeshContours* contours) const;
+};
 struct HMeshRenderBlock;
 struct MeshNeighbours;
 
@@ -164,6 +172,34 @@ public:
   void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
                   double west, double south, double east, double north);
 
+  // ---- contour lines (levels in metres; state kept until cleared) -----------
+  // Levels every interval (0 or less: 100) from `from` to `to` within the
+  // grid's heights; 1 when there is one.
+  int SetContourLevels(double interval, double from, double to);
+  int ClearContourLevels();
+  // The eight meshes around this one by direction (1 west, 2 north-west, 3
+  // north, ... 8 south-west; index 0 unused, entries may be null), which must
+  // have this grid's size; null for none. The caller keeps them.
+  void SetContourNeighbours(KvtHMesh* const* nine) { m_pContourNeighbours = nine; }
+  // The crossings of every level between neighbouring cells, as edges of the
+  // lattice of cell corners; 1, 0 when stopped or out of memory.
+  int TraceContourEdges(HxProgress* progress);
+  // The contour lines of the level in metres (every level when below 0) as
+  // arcs of the target; 1 when the target then has arcs.
+  int JoinContours(KvtLayer* target, HxProgress* progress, int level);
+  // The crossing points of the level (every level when below 0) as points of
+  // the target, whose arcs and nodes become the level's edges and lattice
+  // nodes (of several levels the last); 1 when the target then has arcs.
+  int ContourEdgesToLayer(KvtLayer* target, int level, HxProgress* progress);
+  // A point at the centre of every cell next to a level crossing (levels
+  // every interval from `from` to `to`, metres) and at the four corner cells.
+  // 1, 0 when stopped or out of memory.
+  int PointsNearContours(KvtLayer* target, double interval, double from, double to, HxProgress* progress);
+  // The centre cell and its four neighbours (west, north, east, south; the
+  // neighbour meshes one step outside); 0 when the centre is absent.
+  int GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const;
+  int32_t NeighbourCell(int col, int row, int direction) const;
+
   // ---- stored forms ---------------------------------------------------------
   int WriteBinary(CFile* file, int noCompression);
   int ReadBinary(CFile* file, int withCells);
@@ -171,6 +207,46 @@ public:
   int ReadXml(const COXParserElement* element);
   KvtHMesh* Dup();
   KvtHMesh* DupThroughFile(CFile* file);
+
+  // ---- analysis -------------------------------------------------------------
+  // A new mesh of columns x rows over the same extent (cells picked or,
+  // with interpolate, bilinear).
+  KvtHMesh* Resize(int columns, int rows, int interpolate);
+  // Less the other mesh's heights at the cell centres; cells it does not
+  // cover become absent. The count of cells changed.
+  int Subtract(KvtHMesh* other);
+  // Visibility from the observer (x, y in the mesh's units, z its height in
+  // metres) into Width x Height bytes: 8 the observer and the cells within
+  // the near radius (metres), bit 0 seen, bit 2 hidden on some ray. radius:
+  // the earth's for its curvature, 0 for none. 0 when stopped.
+  int Viewshed(const _FPOINT& observer, double radius, uint8_t* output, double nearRadius, HxProgress* progress);
+  // A new point layer of the cell centres (z in metres) with an integer field
+  // "Status" (the table's first field, 1 without one; -9999 no data; absent
+  // cells left out, or with flags bit 0 given -1111). Null for an empty grid.
+  KvtLayer* ToPointLayer(int flags);
+
+  // ---- images ---------------------------------------------------------------
+  // A 32-bit image of the stored integers (a stored -1 as 0xF000000F) and back
+  // (a pixel of -1 is absent).
+  virtual KvtImage* ToImage();
+  virtual int FromImage(KvtImage* image);
+  // A 24-bit image of heights / scale (signed, 0x800000 for markers); back
+  // from any depth the pixel reader gives (flags bits 0, 1 to it; bit 4: the
+  // pixel less 65536), cut to multiples of 16 cells, odd images averaged.
+  virtual KvtImage* ToImageScaled(double scale);
+  virtual int FromImageScaled(KvtImage* image, double heightFactor, int flags);
+
+  // Takes the binned grid of Width x Height cells with its frame values.
+  friend int HMeshTakeBinnedGrid(KvtHMesh* mesh, std::unique_ptr<int32_t[]> cells, int width, int height,
+                                 const _FRECT& extent, int kei, double cellSize, KvtDb* table);
+  friend int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags, int zoom, int tileY);
+  friend int ReadWebImageTile(KvtHMesh* mesh, KvtImage* image, double heightFactor, int flags, int zoom, int tileY);
+
+  // ---- web tiles ------------------------------------------------------------
+  // Takes the cells (Width x Height, the rows of tile `tileY` at `zoom` in
+  // Web Mercator spacing, stored from the south) and makes the grid of even
+  // latitude spacing over the extent from them; PROJECTION becomes 0.
+  int ResampleMercatorRows(std::unique_ptr<int32_t[]> source, int zoom, int tileY);
 
   // ---- exchange formats -----------------------------------------------------
   int ReadAsciiGrid(CFile* file);
@@ -181,8 +257,29 @@ public:
   int ReadDem(const std::u16string& path, _FRECT* extent);
   int ReadDemSamples(CFile* file);
   int WriteCsv(CFile* file, int kind);
+  // A GeoTIFF of 8 or 16-bit integer or 32-bit float samples, read through
+  // the image object (withCells 0: size and frame only).
+  int ReadGeoTiff(const std::u16string& path, int withCells);
+  // Kind 1 metres, 2 tenths, 3 hundredths, other the stored integers; flags
+  // bit 1 or 2 float samples, else signed 16-bit.
+  int WriteGeoTiff(const std::u16string& path, int kind, int flags);
+  // The survey's fixed-width mesh text under the grid-square code (one
+  // derived from the south-west corner when it is no second-level code);
+  // 0 beyond 1636 columns or 519 rows.
+  int WriteGsiText(CFile* file, int code);
+  // As Load with sizes and georeference only where the format allows.
+  int LoadInfo(const std::u16string& path);
 
 protected:
+  int LoadFile(const std::u16string& path, int withCells);
+  // The mesh's extent, zone, datum and (with projection) Web Mercator flag
+  // into the frame, and back.
+  void PutFrame(CoordInfo* frame, bool projection) const;
+  void TakeFrame(const CoordInfo& frame, bool zoneOfDegrees, bool projection);
+  // The viewshed's steps: one ray of cells, one cell, its elevation angle.
+  void SightRay(HMeshSight& sight, int col, int row);
+  void SightStep(HMeshSight& sight, int col, int row);
+  double SightAngle(const HMeshSight& sight, int col, int row) const;
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.
@@ -211,5 +308,7 @@ protected:
   int m_nProjection = 0;
   std::u16string m_strTitle;
   double m_fSortKey = 0.0;
-  bool m_bDemBigEndian = true;  // the BYTEORDER of the last ".HDR" read
+  bool m_bDemBigEndian = true;
+  std::unique_ptr<HMeshContours, HMeshContoursDelete> m_pContours;
+  KvtHMesh* const* m_pContourNeighbours = nullptr;  // the BYTEORDER of the last ".HDR" read
 };

@@ -1,4 +1,5 @@
 // Loading and saving a mesh by its file's extension.
+#include <algorithm>
 #include <memory>
 
 #include "coord/MeshCode.h"
@@ -22,20 +23,25 @@ long long MeshNameCode(const char16_t* name) {
 
 }  // namespace
 
-int KvtHMesh::Load(const std::u16string& path) {
+int KvtHMesh::Load(const std::u16string& path) { return LoadFile(path, 1); }
+
+int KvtHMesh::LoadInfo(const std::u16string& path) { return LoadFile(path, 0); }
+
+int KvtHMesh::LoadFile(const std::u16string& path, int withCells) {
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) return 0;
   HxPathParts parts(path.c_str());
   const std::u16string name = parts.Name();
   int result = 0;
   if (MeshExtIs(parts, u".csv")) {
-    result = ReadCsv(file.get(), 1);
+    result = ReadCsv(file.get(), withCells);
     m_strTitle = name;
   } else if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) {
-    result = 0;  // GeoTIFF grids are read through the image object, not here
+    file.reset();
+    result = ReadGeoTiff(path, withCells);
     m_strTitle = name;
   } else if (MeshExtIs(parts, u".hgf")) {
-    result = ReadHgf(file.get(), 1);
+    result = ReadHgf(file.get(), withCells);
     m_strTitle = name;
     const long long code = MeshNameCode(parts.Name());
     double lon = 0, lat = 0;
@@ -45,11 +51,13 @@ int KvtHMesh::Load(const std::u16string& path) {
       SetExtent(_FRECT(lon, lat, lon + 0.125, lat + 0.08333333333333333), 2);
   } else if (MeshExtIs(parts, u".hgt")) {
     m_strTitle = name;
-    result = ReadHgt(name, &m_Extent) ? ReadHgtSamples(file.get(), 1, 1) : 0;
+    result = ReadHgt(name, &m_Extent) ? ReadHgtSamples(file.get(), 1, withCells) : 0;
   } else if (MeshExtIs(parts, u".dem")) {
     m_strTitle = name;
-    result = ReadDem(path, &m_Extent) ? ReadDemSamples(file.get()) : 0;
+    result = ReadDem(path, &m_Extent);
+    if (result && withCells) result = ReadDemSamples(file.get());
   } else if (MeshExtIs(parts, u".asc")) {
+    // The ASCII grid has no header-only form: it is read whole.
     m_strTitle = name;
     result = ReadAsciiGrid(file.get());
   } else {
@@ -60,8 +68,8 @@ int KvtHMesh::Load(const std::u16string& path) {
 
 int KvtHMesh::Save(const std::u16string& path) {
   HxPathParts parts(path.c_str());
-  if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) return 0;
-  if (MeshExtIs(parts, u".mem") || MeshExtIs(parts, u".sem") || MeshExtIs(parts, u".tem")) return 0;
+  // Float metres, so that loading the file gives the same heights back.
+  if (MeshExtIs(parts, u".tif") || MeshExtIs(parts, u".tiff")) return WriteGeoTiff(path, 1, 2);
   if (!HasCells()) return 0;
   // Written under a temporary name and renamed into place on success.
   std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
@@ -70,6 +78,9 @@ int KvtHMesh::Save(const std::u16string& path) {
   if (MeshExtIs(parts, u".csv") || MeshExtIs(parts, u".txt")) {
     // Metres, so that loading the file gives the same heights back.
     result = WriteCsv(file.get(), 1);
+    if (result) m_strTitle = parts.Name();
+  } else if (MeshExtIs(parts, u".mem") || MeshExtIs(parts, u".sem") || MeshExtIs(parts, u".tem")) {
+    result = WriteGsiText(file.get(), static_cast<int>(std::min<long long>(MeshNameCode(parts.Name()), 0x7FFFFFFF)));
     if (result) m_strTitle = parts.Name();
   } else {
     result = WriteBinary(file.get(), 0);

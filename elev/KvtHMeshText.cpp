@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "elev/HMeshNumeric.h"
 #include "elev/HMeshTextLines.h"
 #include "elev/KvtHMesh.h"
 #include "util/HxCLocale.h"
@@ -40,11 +41,6 @@ bool GridKeyIs(std::string_view a, std::string_view b) {
 bool GridFitsFile(int width, int height, uint64_t fileBytes) {
   const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   return n <= kHMeshMaxCells && n <= fileBytes;
-}
-
-int32_t GridCell(double v) {
-  const int32_t c = HxRound(v);
-  return HMeshIsMarker(c) ? kHMeshNoData : c;
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ int KvtHMesh::ReadAsciiGrid(CFile* file) {
     const int count = std::min(width, static_cast<int>(tokens.size()));
     for (int c = 0; c < count; ++c) {
       const double v = GridParseDouble(tokens[c]);
-      row[c] = v == noData ? kHMeshAbsent : GridCell(v / 0.001);
+      row[c] = v == noData ? kHMeshAbsent : HMeshCellOf(v / 0.001);
     }
   }
   UpdateMinMax();
@@ -128,7 +124,7 @@ int KvtHMesh::ReadCsv(CFile* file, int withCells) {
       else if (n == -9999)
         row[j] = kHMeshNoData;
       else
-        row[j] = GridCell(GridParseDouble(rows[k][j]) * 1000);
+        row[j] = HMeshCellOf(GridParseDouble(rows[k][j]) * 1000);
     }
   }
   m_fHeightFactor = 0.001;
@@ -177,7 +173,7 @@ int KvtHMesh::ReadHgf(CFile* file, int withCells) {
       else if (v == -9999)
         cell = kHMeshNoData;
       else
-        cell = GridCell(static_cast<double>(v) * 1000);
+        cell = HMeshCellOf(static_cast<double>(v) * 1000);
     }
   }
   m_fHeightFactor = 0.001;

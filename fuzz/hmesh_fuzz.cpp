@@ -1,7 +1,11 @@
 // libFuzzer harness of the height-grid readers. The first byte chooses the
 // reader: 0 the binary mesh block, 1 the ESRI ASCII grid, 2 the CSV grid,
 // 3 the ".hgf" grid, 4 a ".dem" grid (its ".HDR" up to the first NUL byte,
-// the samples after it), 5 a block file, 6 the mesh XML. Whatever is read
+// the samples after it), 5 a block file, 6 the mesh XML, 7 a survey
+// grid-square record file (its first byte picks 50 m, 250 m or 1 km), 8 and 9
+// a survey 10 m and 5 m grid (the header CSV up to the first NUL byte, the
+// data after it), 10 a web elevation tile in text (resampled), 11 a survey
+// 5 m point list, 12 a surface point text binned into 2 m cells. Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +16,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "elev/KvtGsiMesh.h"
 #include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshPoints.h"
+#include "elev/KvtHMeshWebTile.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHWMesh.h"
 #include "util/HxMemFile.h"
@@ -63,10 +70,37 @@ void ReadDem(const kvtfuzz::Input& in) {
   CheckMesh(mesh);
 }
 
+void ReadGsiRecords(const kvtfuzz::Input& in) {
+  if (in.size == 0) return;
+  const std::u16string path = kvtfuzz::TempFile("g.mem", in.data + 1, in.size - 1);
+  std::unique_ptr<KvtGsiMesh> mesh;
+  switch (in.data[0] % 3) {
+    case 0: mesh = std::make_unique<KvtGsiMesh50>(); break;
+    case 1: mesh = std::make_unique<KvtGsiMesh250>(); break;
+    default: mesh = std::make_unique<KvtGsiMesh1000>(); break;
+  }
+  mesh->Load(path);
+  CheckMesh(*mesh);
+}
+
+void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
+  const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(in.data, 0, in.size));
+  const size_t headerBytes = nul ? static_cast<size_t>(nul - in.data) : in.size;
+  kvtfuzz::TempFile("s.csv", in.data, headerBytes);
+  const std::u16string path = kvtfuzz::TempFile("s.txt", nul ? nul + 1 : in.data, nul ? in.size - headerBytes - 1 : 0);
+  std::unique_ptr<KvtGsiMesh> mesh;
+  if (tenMetres)
+    mesh = std::make_unique<KvtGsiMesh10>();
+  else
+    mesh = std::make_unique<KvtGsiMesh5>();
+  mesh->Load(path);
+  CheckMesh(*mesh);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 7);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 13);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -78,6 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: mesh.ReadHgf(&file, 1); break;
     case 4: ReadDem(in); return 0;
     case 5: ReadBlockFile(in); return 0;
+    case 7: ReadGsiRecords(in); return 0;
+    case 8: ReadGsiWithHeader(in, true); return 0;
+    case 9: ReadGsiWithHeader(in, false); return 0;
+    case 12: {
+      KvtGsiMeshDSM dsm(2.0);
+      dsm.ReadFile(&file, nullptr);
+      CheckMesh(dsm);
+      return 0;
+    }
+    case 11: {
+      KvtGsiMesh5A points;
+      points.ReadFile(&file);
+      CheckMesh(points);
+      return 0;
+    }
+    case 10: {
+      const _FRECT tile(139.74609375, 35.67514743608467, 139.7680664062, 35.69299463209881);
+      KvtGsiMesh10Web web;
+      ReadWebTextTile(&web, &file, &tile, 0, 14, 6451);
+      CheckMesh(web);
+      return 0;
+    }
     default: {
       HxXmlParser parser;
       std::u16string text(bytes.begin(), bytes.end());

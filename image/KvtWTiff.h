@@ -27,6 +27,9 @@ typedef struct tiff TIFF;
 using KvtWTiffNetLinkedHook = int (*)(const KvtMgr* mgr);
 void KvtWTiffSetNetLinkedHook(KvtWTiffNetLinkedHook hook);
 
+// WriteImage flag: pixels are numbers, not colours (elevation grids).
+constexpr unsigned kWTiffNumberSamples = 0x100;
+
 class KvtWTiff : public KvtBase, public CoordInfo {
 public:
   // Size of one directory; the tile values are kept as read.
@@ -75,8 +78,9 @@ public:
   int OpenWrite(const std::u16string& path, int flags);
   // Writes the image as a directory (page > 0: NewSubfileType 2, PageNumber
   // (page, pageCount), directory ended now). flags bit 0: plane frames as a
-  // user-defined Transverse Mercator. 1 written, 0 without a handle or
-  // image, -1 when a row cannot be written.
+  // user-defined Transverse Mercator; kWTiffNumberSamples: a 16 or 32-bit
+  // image holds one number a pixel (signed 16-bit integers, 32-bit floats).
+  // 1 written, 0 without a handle or image, -1 when a row cannot be written.
   int WriteImage(const KvtImage* image, int page, unsigned pageCount, unsigned flags);
   // Flushes and closes; a written file replaces its target now unless a row
   // failed. 1, or 0 when nothing was open or the file could not be put in place.

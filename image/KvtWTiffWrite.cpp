@@ -100,7 +100,9 @@ int KvtWTiff::WriteImage(const KvtImage* image, int page, unsigned pageCount, un
   const int colours = image->GetColorCount();
   if (width <= 0 || height <= 0) return 0;
   uint16_t spp = 1, bps = static_cast<uint16_t>(bits), photometric = PHOTOMETRIC_MINISBLACK;
-  switch (bits) {
+  const bool numbers = (flags & kWTiffNumberSamples) && (bits == 16 || bits == 32);
+  switch (numbers ? 0 : bits) {
+    case 0: break;  // one grey sample of the full depth
     case 1: photometric = BilevelPhotometric(palette, colours); break;
     case 4: case 8: photometric = colours > 0 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK; break;
     case 16: photometric = PHOTOMETRIC_MINISBLACK; break;
@@ -123,6 +125,7 @@ int KvtWTiff::WriteImage(const KvtImage* image, int page, unsigned pageCount, un
     const uint16_t extra = EXTRASAMPLE_UNSPECIFIED;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
+  if (numbers) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, bits == 16 ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   const uint16_t compression = CompressionFor(image->GetTiffCompress(), bits);
@@ -151,7 +154,7 @@ int KvtWTiff::WriteImage(const KvtImage* image, int page, unsigned pageCount, un
   const BYTE* pixels = KvtImage::GetBits(image);
   for (int r = 0; r < height; ++r) {
     const BYTE* src = pixels + size_t(height - 1 - r) * stride;
-    if (bits == 24 || bits == 32 || bits == 48 || bits == 64) {
+    if (!numbers && (bits == 24 || bits == 32 || bits == 48 || bits == 64)) {
       // Samples back into the file's order (the fourth byte stays).
       ConvertDeepRow(row.data(), src, width, bits, 0, 0);
     } else {

@@ -6,6 +6,8 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "doc/KvtBaseXml.h"
+#include "elev/HWMeshHttpRange.h"
+#include "elev/KvtHWMesh.h"
 #include "image/KvtImage.h"
 #include "image/KvtWTiff.h"
 #include "image/RasterBilevelTiff.h"
@@ -16,7 +18,9 @@
 #include "project/KvtSysEnv.h"
 #include "render/style/RenderParams.h"
 #include "render/style/StyleRecords.h"
+#include "util/HxOpenFile.h"
 #include "util/HxPath.h"
+#include "util/net/HxOpenUrl.h"
 #include "util/HxWideText.h"
 #include "render/style/SystemPalette.h"
 
@@ -281,6 +285,22 @@ void SearchSwitchesOf(const _DISPFLAGS& f, LayerSearchSwitches& out) {
   out.PntAttrib = f.PntAttrib;
 }
 
+// Block meshes of a network-linked project read their byte ranges through the
+// project: a block file at a web address straight from that server (a Range
+// request), any other through the project's network source.
+int MeshOwnerIsNetLinked(KvtBase* owner) {
+  const KvtMgr* mgr = owner ? owner->GetMgr() : nullptr;
+  return mgr && mgr->IsNetLinked() ? 1 : 0;
+}
+
+CFile* OpenMeshRange(KvtBase* owner, const std::u16string& rangeName) {
+  KvtMgr* mgr = owner ? owner->GetMgr() : nullptr;
+  if (!mgr || !mgr->IsNetLinked()) return nullptr;
+  if (HxHasScheme(rangeName.c_str(), u"http:") || HxHasScheme(rangeName.c_str(), u"https:"))
+    return HWMeshOpenHttpRange(HxInetOptionsFromSettings(), rangeName);
+  return mgr->OpenNetFile(rangeName.c_str(), 0, nullptr);
+}
+
 int IsSystemProjectId(int mgrId) { return KvtMgr::IsSystemProject(KvtMgr::FromId(mgrId)) ? 1 : 0; }
 
 RenderParams* SystemProjectDefaults() {
@@ -313,4 +333,8 @@ void KvtProjectInstallServices() {
   RenderParamsSetSystemDefaultsSource(&SystemProjectDefaults);
   // A network-linked project opens no TIFF files of its own.
   KvtWTiffSetNetLinkedHook([](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; });
+  KvtHWMeshNetHooks meshHooks;
+  meshHooks.linked = &MeshOwnerIsNetLinked;
+  meshHooks.open = &OpenMeshRange;
+  KvtHWMeshSetNetHooks(meshHooks);
 }

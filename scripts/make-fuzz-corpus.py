@@ -597,6 +597,27 @@ def hmesh(c):
     hdr = "BYTEORDER M\nNROWS 2\nNCOLS 3\nNBANDS 1\nNBITS 16\nULXMAP 139\nULYMAP 36\nXDIM 0.1\nYDIM 0.1\n"
     c.add(4, "grid.dem", hdr.encode() + b"\0" + struct.pack(">6h", 1, 2, 0, -4, 5, 6))
 
+    # Survey texts: a 1 km grid-square file (first byte 2) with rows 1 and 2
+    # present, a 10 m grid and a 5 m grid with their header CSVs.
+    head = bytearray(b" " * 1011)
+    head[0:4] = b"5339"
+    head[225:227] = b"11"
+    head[1009:1011] = b"\r\n"
+    record = b"533946001" + b"".join(b"%5d" % v for v in range(80)) + b"\r\n"
+    c.add(7, "grid1km.mem", bytes([2]) + bytes(head) + record + record.replace(b"   10", b"-9999"))
+    items = ["", "", "", "", "3", "2", "35", "0", "0", "139", "0", "0", "35", "0", "2", "139", "0", "3", "S"]
+    items += [""] * 8 + ["1", "1"]
+    header10 = "".join("k%d,%s\r\n" % (i + 1, v) for i, v in enumerate(items))
+    c.add(8, "grid10m.txt", header10.encode() + b"\0" + b"0000000001    1    2-9999\r\n0000000002    4\r\n")
+    header5 = ",,3,2,5,5,,,,,,,,,S5,,9,100000,200000,100200,200300,,1,1\r\n"
+    c.add(9, "grid5m.txt", header5.encode() + b"\0" + b"    1    2    3\r\n    4    5\r\n")
+    c.add(10, "tile.txt", "".join(",".join("e" if (j + k) % 97 == 0 else "%.2f" % (j * 0.5 - k * 0.01)
+                                           for k in range(40)) + "\n" for j in range(6)))
+    c.add(11, "points5m.txt", "1 a 1394500.00 354000.00 12.34\r\n2 b 1394500.00 354000.00 9.9\r\n"
+                              "3 c 1394500.40 354000.20 -9999.00\r\n4 d 1394500.20,354000.00,-1.5\r\n")
+    c.add(12, "dsm.txt", "1,12.3,20.5,10.000\n2,12.9,20.9,10.003\n3,97.8,29.0,-9999\n4,97.9,29.1,5.0\n"
+                         "5,13.0,21.0,-1111\n6,50.0,25.0,-9999\n")
+
     # A block file of 3 x 3 cells in blocks of 2 x 2: one level, four blocks.
     grid = [[r * 10 + col for col in range(3)] for r in range(3)]
     blobs = []

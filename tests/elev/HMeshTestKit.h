@@ -29,3 +29,14 @@ std::string HMeshReadBytes(const std::filesystem::path& p);
 std::unique_ptr<KvtHMesh> HMeshFromNorthRows(const std::vector<std::vector<int32_t>>& rows, double heightFactor = 1.0);
 // The stored value of a cell given from the north.
 int32_t HMeshNorthCell(const KvtHMesh& mesh, int col, int northRow);
+
+// GDAL's geotransform (origin x, cell width, 0, origin y, 0, -cell height) and size.
+struct HMeshGdalGrid {
+  double gt[6] = {0, 0, 0, 0, 0, 0};
+  int width = 0, height = 0;
+};
+bool HMeshHaveGdal();
+// gdalinfo's size and geotransform of the file.
+bool HMeshGdalInfo(const std::filesystem::path& p, HMeshGdalGrid* out);
+// The values GDAL reads at pixels (column, row from the north), one call.
+std::vector<double> HMeshGdalValues(const std::filesystem::path& p, const std::vector<std::pair<int, int>>& pixels);

@@ -13,41 +13,6 @@
 
 namespace {
 
-bool HMeshHaveGdal() { return ToolAvailable("gdalinfo") && ToolAvailable("gdallocationinfo"); }
-
-// GDAL's geotransform (origin x, cell width, 0, origin y, 0, -cell height) and size.
-struct HMeshGdalGrid {
-  double gt[6] = {0, 0, 0, 0, 0, 0};
-  int width = 0, height = 0;
-};
-
-bool HMeshGdalInfo(const std::filesystem::path& p, HMeshGdalGrid* out) {
-  bool ok = false;
-  const std::string text = RunTool({"gdalinfo", p.string()}, "", ok);
-  if (!ok) return false;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("Size is ", 0) == 0) std::sscanf(line.c_str(), "Size is %d, %d", &out->width, &out->height);
-    if (line.rfind("Origin = (", 0) == 0) std::sscanf(line.c_str(), "Origin = (%lf,%lf)", &out->gt[0], &out->gt[3]);
-    if (line.rfind("Pixel Size = (", 0) == 0)
-      std::sscanf(line.c_str(), "Pixel Size = (%lf,%lf)", &out->gt[1], &out->gt[5]);
-  }
-  return out->width > 0;
-}
-
-// The values GDAL reads at pixels (column, row from the north), one call.
-std::vector<double> HMeshGdalValues(const std::filesystem::path& p, const std::vector<std::pair<int, int>>& pixels) {
-  std::string input;
-  for (auto [c, r] : pixels) input += std::to_string(c) + " " + std::to_string(r) + "\n";
-  bool ok = false;
-  const std::string text = RunTool({"gdallocationinfo", "-valonly", p.string()}, input, ok);
-  std::vector<double> values;
-  std::istringstream in(text);
-  for (double v; in >> v;) values.push_back(v);
-  return values;
-}
-
 int HMeshLoad(KvtHMesh& mesh, const std::u16string& path) { return mesh.Load(path); }
 
 std::string HMeshBigEndian16(const std::vector<int16_t>& samples, bool big) {

@@ -1,0 +1,135 @@
+// Mesh analysis: the viewshed judged by gdal_viewshed on a synthetic hill,
+// resizing and the difference of two meshes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "HMeshTestKit.h"
+#include "elev/KvtHMesh.h"
+#include "tests/coord/ToolRunner.h"
+
+namespace {
+
+// A hill with a ridge before it, 60 x 50 cells of 10 m, heights in whole metres.
+std::vector<std::vector<int32_t>> AnalysisTerrain(int w, int h) {
+  std::vector<std::vector<int32_t>> rows(h, std::vector<int32_t>(w));
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const double y = h - 1 - r;
+      const double hill = 120 * std::exp(-((c - 40.0) * (c - 40.0) + (y - 30.0) * (y - 30.0)) / 120.0);
+      const double ridge = 60 * std::exp(-((c - 22.0) * (c - 22.0)) / 6.0) * (y > 10 && y < 40 ? 1 : 0);
+      rows[r][c] = static_cast<int32_t>(std::lround(hill + ridge + 0.5 * y));
+    }
+  return rows;
+}
+
+}  // namespace
+
+TEST(KvtHMeshAnalysis, ViewshedAgreesWithGdalViewshed) {
+  if (!ToolAvailable("gdal_viewshed") || !HMeshHaveGdal()) GTEST_SKIP() << "gdal-bin is not installed";
+  const int w = 60, h = 50;
+  const auto rows = AnalysisTerrain(w, h);
+  auto mesh = HMeshFromNorthRows(rows);
+  mesh->SetExtent(_FRECT(0, 0, 600, 500), 1);
+  HMeshScratch dir;
+  std::string asc = "ncols 60\nnrows 50\nxllcorner 0\nyllcorner 0\ncellsize 10\n";
+  for (const auto& r : rows) {
+    for (int32_t v : r) asc += std::to_string(v) + " ";
+    asc += "\n";
+  }
+  dir.Write("t.asc", asc);
+  // The observer 2 m above the centre of cell (8, 25 from the south).
+  const int oc = 8, orow = 25;
+  const double ground = mesh->Cell(oc, orow);
+  bool ok = false;
+  RunTool({"gdal_viewshed", "-q", "-cc", "0", "-oz", "2", "-tz", "0", "-ox", "85", "-oy", "255",
+           dir.Path("t.asc").string(), dir.Path("v.tif").string()},
+          "", ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::pair<int, int>> pixels;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) pixels.emplace_back(c, r);
+  const std::vector<double> gdal = HMeshGdalValues(dir.Path("v.tif"), pixels);
+  ASSERT_EQ(gdal.size(), pixels.size());
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+  ASSERT_EQ(mesh->Viewshed(_FPOINT(85, 255, ground + 2), 0, out.data(), 0, nullptr), 1);
+  EXPECT_EQ(out[static_cast<size_t>(orow) * w + oc], 8);
+  int agree = 0, seen = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const auto [c, northRow] = pixels[i];
+    const uint8_t v = out[static_cast<size_t>(h - 1 - northRow) * w + c];
+    const bool ours = (v & 1) || (v & 8);
+    seen += ours;
+    agree += ours == (gdal[i] > 0);
+  }
+  EXPECT_GT(seen, 200);
+  EXPECT_LT(seen, w * h - 200) << "the ridge hides some of the terrain";
+  EXPECT_GE(agree, static_cast<int>(0.95 * w * h)) << agree << " of " << w * h;
+}
+
+TEST(KvtHMeshAnalysis, ViewshedNearRadiusAndStops) {
+  auto mesh = HMeshFromNorthRows(std::vector<std::vector<int32_t>>(9, std::vector<int32_t>(9, 0)));
+  std::vector<uint8_t> out(81);
+  ASSERT_EQ(mesh->Viewshed(_FPOINT(4.5, 4.5, 1), 0, out.data(), 0, nullptr), 1);
+  EXPECT_EQ(out[4 * 9 + 4], 8);
+  EXPECT_EQ(out[4 * 9 + 5] & 9, 1) << "the first cell of a ray is seen";
+  ASSERT_EQ(mesh->Viewshed(_FPOINT(4.5, 4.5, 1), 0, out.data(), 2.5, nullptr), 1);
+  EXPECT_EQ(out[4 * 9 + 6] & 8, 8) << "two cells within the near radius";
+  EXPECT_EQ(out[4 * 9 + 7] & 1, 1);
+  EXPECT_EQ(mesh->Viewshed(_FPOINT(1e9, 4.5, 1), 0, out.data(), 0, nullptr), 0) << "an observer far outside";
+}
+
+TEST(KvtHMeshAnalysis, ResizeAndSubtract) {
+  auto m = HMeshFromNorthRows({{1, 2, 3, 4}, {5, 6, kHMeshNoData, 8}});
+  std::unique_ptr<KvtHMesh> same(m->Resize(4, 2, 0));
+  ASSERT_NE(same, nullptr);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(same->GetData()[i], m->GetData()[i]) << i;
+  std::unique_ptr<KvtHMesh> half(m->Resize(2, 1, 0));
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->GetWidth(), 2);
+  EXPECT_EQ(half->Cell(0, 0), 2) << "the new centre (1, 1) lies on cell (1, 1): the northern row";
+  // Subtracting a mesh that does not overlap makes every valid cell absent.
+  auto far = HMeshFromNorthRows({{1, 1}, {1, 1}});
+  far->SetExtent(_FRECT(100, 100, 102, 102), 1);
+  EXPECT_EQ(m->Subtract(far.get()), 7);
+  EXPECT_EQ(m->Cell(0, 0), kHMeshAbsent);
+  EXPECT_EQ(m->Cell(2, 0), kHMeshNoData) << "markers are left alone";
+  auto a = HMeshFromNorthRows({{10, 20}, {30, 40}});
+  auto b = HMeshFromNorthRows({{1, 2}, {3, 4}});
+  EXPECT_EQ(a->Subtract(b.get()), 4);
+  EXPECT_EQ(HMeshNorthCell(*a, 1, 1), 36);
+}
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+
+TEST(KvtHMeshAnalysis, PointLayerOfTheCells) {
+  auto m = HMeshFromNorthRows({{10, kHMeshAbsent}, {kHMeshNoData, 40}}, 0.5);
+  m->SetTitle(u"pts");
+  std::unique_ptr<KvtLayer> layer(m->ToPointLayer(0));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetTitle(), u"pts");
+  ASSERT_EQ(layer->GetTableCount(KIND_PNT), 3) << "the absent cell is left out";
+  KvtDb* table = layer->GetDb(KIND_PNT);
+  ASSERT_NE(table, nullptr);
+  const int status = table->FindField(u"Status");
+  ASSERT_GE(status, 0);
+  // Index order from the south-west: no data (0, 0), 40 (1, 0), 10 (0, 1).
+  const double z[3] = {0, 20, 5};
+  const int want[3] = {-9999, 1, 1};
+  for (int id = 1; id <= 3; ++id) {
+    EXPECT_DOUBLE_EQ(layer->GetPnt(id)->GetP().z, z[id - 1]) << id;
+    EXPECT_EQ(table->GetInt(status, id), want[id - 1]) << id;
+  }
+  EXPECT_DOUBLE_EQ(layer->GetPnt(3)->GetP().x, 0.5);
+  EXPECT_DOUBLE_EQ(layer->GetPnt(3)->GetP().y, 1.5);
+  std::unique_ptr<KvtLayer> all(m->ToPointLayer(1));
+  ASSERT_EQ(all->GetTableCount(KIND_PNT), 4);
+  EXPECT_EQ(all->GetDb(KIND_PNT)->GetInt(status, 4), -1111);
+  auto absent = HMeshFromNorthRows({{kHMeshAbsent}});
+  std::unique_ptr<KvtLayer> none(absent->ToPointLayer(0));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetTableCount(KIND_PNT), 0);
+}

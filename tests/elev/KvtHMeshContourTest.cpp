@@ -1,0 +1,200 @@
+// Contour lines of a grid judged by gdal_contour on the same grid: both put
+// the vertices where the level crosses between neighbouring cell centres.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HMeshTestKit.h"
+#include "elev/KvtHMesh.h"
+#include "layer/KvtLayer.h"
+#include "tests/coord/ToolRunner.h"
+
+namespace {
+
+using ContourVertices = std::map<double, std::vector<std::pair<double, double>>>;
+
+// Two hills and a trough over 40 x 30 cells (integer heights, north row first).
+std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
+  std::vector<std::vector<int32_t>> rows(h, std::vector<int32_t>(w));
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const double y = h - 1 - r;
+      const double a = std::exp(-((c - 10.0) * (c - 10.0) + (y - 12.0) * (y - 12.0)) / 40.0);
+      const double b = std::exp(-((c - 27.0) * (c - 27.0) + (y - 16.0) * (y - 16.0)) / 60.0);
+      const double t = std::exp(-((c - 20.0) * (c - 20.0) + (y - 2.0) * (y - 2.0)) / 30.0);
+      rows[r][c] = static_cast<int32_t>(std::lround(100 * a + 80 * b - 30 * t + 0.7 * c + 40));
+    }
+  return rows;
+}
+
+ContourVertices ContourOfLayer(const KvtLayer& layer) {
+  ContourVertices out;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* arc = layer.GetArc(id);
+    if (!arc || !arc->Status) continue;
+    for (int i = 0; i < arc->nAP; ++i) out[arc->AP[0].z].emplace_back(arc->AP[i].x, arc->AP[i].y);
+  }
+  return out;
+}
+
+// gdal_contour's GeoJSON: one feature a line, "elev" and the coordinate pairs
+// within the cell centres.
+ContourVertices ContourOfGeoJson(const std::string& text, double xMax, double yMax) {
+  ContourVertices out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t e = line.find("\"elev\":"), c = line.find("\"coordinates\":");
+    if (e == std::string::npos || c == std::string::npos) continue;
+    const double level = std::stod(line.substr(e + 7));
+    auto& v = out[level];
+    for (size_t at = line.find('[', line.find('[', c) + 1); at != std::string::npos; at = line.find('[', at + 1)) {
+      double x = 0, y = 0;
+      // GDAL carries lines on to the raster's edge; the cell centres end ours.
+      if (std::sscanf(line.c_str() + at, "[ %lf, %lf", &x, &y) == 2 && x > 0.49 && y > 0.49 && x < xMax && y < yMax)
+        v.emplace_back(x, y);
+    }
+  }
+  return out;
+}
+
+// Every vertex of a has one of b within the tolerance.
+bool ContourCovered(std::vector<std::pair<double, double>> a, std::vector<std::pair<double, double>> b, double tol) {
+  std::sort(b.begin(), b.end());
+  for (auto [x, y] : a) {
+    bool found = false;
+    for (auto it = std::lower_bound(b.begin(), b.end(), std::make_pair(x - tol, -1e300));
+         it != b.end() && it->first <= x + tol && !found; ++it)
+      found = std::fabs(it->second - y) <= tol;
+    if (!found) {
+      ADD_FAILURE() << "no vertex near " << x << ", " << y;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(KvtHMeshContour, VerticesEqualGdalContour) {
+  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  const int w = 40, h = 30;
+  const auto rows = ContourHills(w, h);
+  auto mesh = HMeshFromNorthRows(rows);
+  HMeshScratch dir;
+  std::string asc = "ncols 40\nnrows 30\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+  for (const auto& r : rows) {
+    for (int32_t v : r) asc += std::to_string(v) + " ";
+    asc += "\n";
+  }
+  dir.Write("hills.asc", asc);
+  bool ok = false;
+  RunTool({"gdal_contour", "-q", "-f", "GeoJSON", "-a", "elev", "-i", "10", "-off", "0.5",
+           dir.Path("hills.asc").string(), dir.Path("hills.geojson").string()},
+          "", ok);
+  ASSERT_TRUE(ok);
+  const ContourVertices gdal = ContourOfGeoJson(HMeshReadBytes(dir.Path("hills.geojson")), w - 0.49, h - 0.49);
+  ASSERT_GE(gdal.size(), 5u);
+
+  ASSERT_EQ(mesh->SetContourLevels(10, 0.5, 1000), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer layer;
+  ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
+  mesh->ClearContourLevels();
+  const ContourVertices ours = ContourOfLayer(layer);
+  ASSERT_EQ(ours.size(), gdal.size());
+  for (const auto& [level, vertices] : gdal) {
+    const auto it = ours.find(level);
+    ASSERT_NE(it, ours.end()) << level;
+    EXPECT_TRUE(ContourCovered(vertices, it->second, 1e-5)) << "GDAL's vertex missing at " << level;
+    EXPECT_TRUE(ContourCovered(it->second, vertices, 1e-5)) << "a vertex GDAL lacks at " << level;
+  }
+}
+
+TEST(KvtHMeshContour, LevelsWithinTheHeights) {
+  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;  // 0 ... 50
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(10, 0, 100), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer layer;
+  ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
+  // Levels 0 ... 50 are kept; a level equal to a column's cells counts them one
+  // unit higher, so level 0 lies below every cell and 10 ... 50 cross.
+  const ContourVertices lines = ContourOfLayer(layer);
+  std::vector<double> levels;
+  for (const auto& [level, v] : lines) levels.push_back(level);
+  EXPECT_EQ(levels, (std::vector<double>{10, 20, 30, 40, 50}));
+  // Each is one open line from the south border to the north border.
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 5);
+  const _ARC* arc = layer.GetArc(1);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->nAP, 4);
+  EXPECT_EQ(mesh->SetContourLevels(0, 60, 1000), 0) << "an interval of 0 is 100: no level within 0 ... 50";
+  EXPECT_EQ(mesh->SetContourLevels(0, 50, 1000), 1);
+}
+
+TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
+  std::vector<std::vector<int32_t>> rows(5, std::vector<int32_t>(5, 0));
+  rows[2][2] = 100;
+  rows[1][2] = rows[3][2] = rows[2][1] = rows[2][3] = 50;
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(25, 25, 25), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer layer;
+  ASSERT_EQ(mesh->JoinContours(&layer, nullptr, 25), 1);
+  ASSERT_EQ(layer.GetTableCount(KIND_ARC), 1);
+  const _ARC* arc = layer.GetArc(1);
+  ASSERT_GE(arc->nAP, 5);
+  EXPECT_EQ(arc->AP[0].x, arc->AP[arc->nAP - 1].x);
+  EXPECT_EQ(arc->AP[0].y, arc->AP[arc->nAP - 1].y);
+  EXPECT_DOUBLE_EQ(arc->AP[0].z, 25.0);
+  // A level other than the one asked for gives nothing.
+  KvtLayer none;
+  EXPECT_EQ(mesh->JoinContours(&none, nullptr, 30), 0);
+}
+
+TEST(KvtHMeshContour, EdgesAndNearbyPointsAsLayers) {
+  std::vector<std::vector<int32_t>> rows(5, std::vector<int32_t>(5, 0));
+  rows[2][2] = 100;
+  rows[1][2] = rows[3][2] = rows[2][1] = rows[2][3] = 50;
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(25, 25, 25), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer edges;
+  ASSERT_EQ(mesh->ContourEdgesToLayer(&edges, -1, nullptr), 1);
+  // The ring of level 25 crosses the twelve boundaries between the four 50 m
+  // cells and their low neighbours.
+  EXPECT_EQ(edges.GetTableCount(KIND_PNT), 12);
+  EXPECT_EQ(edges.GetTableCount(KIND_ARC), 12);
+  EXPECT_EQ(edges.GetTableCount(KIND_NODE), 12) << "neighbouring edges share their lattice nodes";
+  for (int id = 1; id <= 12; ++id) {
+    const _ARC* arc = edges.GetArc(id);
+    ASSERT_EQ(arc->nAP, 2);
+    const double length = std::hypot(arc->AP[1].x - arc->AP[0].x, arc->AP[1].y - arc->AP[0].y);
+    EXPECT_DOUBLE_EQ(length, 1.0) << "an edge is one cell boundary";
+    EXPECT_DOUBLE_EQ(arc->CP.z, 25.0);
+  }
+  for (int id = 1; id <= 12; ++id) ASSERT_EQ(edges.GetNode(id)->nA, 2);
+
+  KvtLayer near;
+  ASSERT_EQ(mesh->PointsNearContours(&near, 25, 25, 75, nullptr), 1);
+  // The four corner cells, the hill's five cells and the ring around them that
+  // the level-25 and level-75 crossings touch.
+  const int count = near.GetTableCount(KIND_PNT);
+  EXPECT_GE(count, 9);
+  EXPECT_LE(count, 25);
+  bool corner = false, centre = false;
+  for (int id = 1; id <= count; ++id) {
+    const _FPOINT p = near.GetPnt(id)->GetP();
+    corner = corner || (p.x == 0.5 && p.y == 0.5);
+    centre = centre || (p.x == 2.5 && p.y == 2.5 && p.z == 100);
+  }
+  EXPECT_TRUE(corner);
+  EXPECT_TRUE(centre);
+}
