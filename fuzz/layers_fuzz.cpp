@@ -2,6 +2,7 @@
 // binary image (current and older forms), 1 its head only, 2 the XML form,
 // 3 the binary image packed on load, 4 the ".navzz" archive (from a file in
 // the harness's temporary folder). A layer read whole is written again.
+// Embedded background images are read as image documents, as at start-up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,10 +10,13 @@
 
 #include "FuzzSupport.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBkImageKvt.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
+  static const bool hooks = (KvtLayerInstallImageHooks(), true);
+  (void)hooks;
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   KvtLayer layer;

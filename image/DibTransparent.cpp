@@ -125,6 +125,35 @@ int DrawComposite(HDC dc, int x1, int y1, int w, int h, const BITMAPINFOHEADER* 
   return 1;
 }
 
+// The pixels of one section whose colour is not the key copied onto another
+// of the same size and depth (24 or 32 bits), as a key mask and a masked
+// blit would copy them; false, nothing done, for other depths.
+bool CopyUnkeyed(void* to, const BITMAPINFOHEADER& toHead, const void* from, const BITMAPINFOHEADER& fromHead,
+                 COLORREF key) {
+  const int bits = toHead.biBitCount;
+  if (!to || !from || (bits != 24 && bits != 32) || fromHead.biBitCount != bits ||
+      fromHead.biWidth != toHead.biWidth || fromHead.biHeight != toHead.biHeight)
+    return false;
+  const uint32_t xrgb = GetRValue(key) << 16 | GetGValue(key) << 8 | GetBValue(key);
+  const size_t stride = DibRowBytes(uint64_t(toHead.biWidth) * bits);
+  const size_t rows = static_cast<size_t>(std::abs(toHead.biHeight));
+  const int w = toHead.biWidth;
+  for (size_t r = 0; r < rows; ++r) {
+    const BYTE* s = static_cast<const BYTE*>(from) + stride * r;
+    BYTE* d = static_cast<BYTE*>(to) + stride * r;
+    if (bits == 24) {
+      for (int x = 0; x < w; ++x, s += 3, d += 3)
+        if ((uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16) != xrgb) d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    } else {
+      const auto* in = reinterpret_cast<const uint32_t*>(s);
+      auto* out = reinterpret_cast<uint32_t*>(d);
+      for (int x = 0; x < w; ++x)
+        if ((in[x] & 0xFFFFFF) != xrgb) out[x] = in[x] & 0xFFFFFF;
+    }
+  }
+  return true;
+}
+
 // 32-bit images, keys and partial alpha: the source stretched onto a white
 // image bitmap, then blended or drawn with its key.
 int DrawThroughImageBitmap(HDC dc, int x1, int y1, int w, int h, const TableCopy& t, const BYTE* bits, double sx1,
@@ -134,7 +163,9 @@ int DrawThroughImageBitmap(HDC dc, int x1, int y1, int w, int h, const TableCopy
   HDC mem = CreateCompatibleDC(screen.dc);
   if (!mem) return 0;
   const bool section = dib->biBitCount != 1 || t.recoloured;
-  HBITMAP image = section ? CreateDibSectionBits(dc, w, h, DeviceDepth(dc), nullptr, nullptr)
+  BITMAPINFO imageHead{};
+  void* imageBits = nullptr;
+  HBITMAP image = section ? CreateDibSectionBits(dc, w, h, DeviceDepth(dc), &imageHead, &imageBits)
                           : CreateBitmap(w, h, 1, 1, nullptr);
   if (!image) {
     DeleteDC(mem);
@@ -156,7 +187,8 @@ int DrawThroughImageBitmap(HDC dc, int x1, int y1, int w, int h, const TableCopy
       SectionDc back(screen.dc, dc, w, h, DeviceDepth(dc));
       if (back.Ok()) {
         if (!BitBlt(back.dc, 0, 0, w, h, dc, x1, y1, SRCCOPY)) PatBlt(back.dc, 0, 0, w, h, WHITENESS);
-        if (DrawBitmapTiled(back.dc, image, 0, 0, w, h, keyMode))
+        if (CopyUnkeyed(back.bits, back.head.bmiHeader, imageBits, imageHead.bmiHeader, word & 0xFFFFFF) ||
+            DrawBitmapTiled(back.dc, image, 0, 0, w, h, keyMode))
           AlphaBlendDc(dc, x1, y1, w, h, back.dc, 0, 0, alpha, perPixel);
       }
       old = SelectObject(mem, image);
@@ -184,25 +216,51 @@ BYTE* SectionRow(const SectionDc& s, int r) {
   return static_cast<BYTE*>(s.bits) + static_cast<size_t>(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * r;
 }
 
-void BlendDirect24(BYTE* d, const BYTE* row, int w, int imageWidth, const SampleAxes& a, int alpha, uint32_t word,
+// Byte offsets into a source row of the pixels the destination columns
+// take, -1 for a column outside the image: worked out once a drawing instead
+// of once a pixel. The 24-bit drawing rounds the column down, the 32-bit one
+// towards zero.
+std::vector<int> SampleColumns(int w, int imageWidth, const SampleAxes& a, int pixelBytes) {
+  std::vector<int> columns(static_cast<size_t>(w));
+  for (int j = 0; j < w; ++j) {
+    const int c = pixelBytes == 3 ? static_cast<int>(std::floor(j * a.stepX + a.sx1))
+                                  : static_cast<int>(a.sx1 + a.stepX * j);
+    columns[static_cast<size_t>(j)] = c < 0 || c >= imageWidth ? -1 : pixelBytes * c;
+  }
+  return columns;
+}
+
+// `d`: a row of the section the area was copied into, `step` bytes a pixel
+// (blue, green, red, and on 32 bits a byte the drawing leaves alone).
+void BlendDirect24(BYTE* d, int step, const BYTE* row, const std::vector<int>& columns, int alpha, uint32_t word,
                    int tolerance) {
   const COLORREF key = word & 0xFFFFFF;
-  for (int j = 0; j < w; ++j, d += 3) {
-    const int c = static_cast<int>(std::floor(j * a.stepX + a.sx1));
-    if (c < 0 || c >= imageWidth) continue;
-    const BYTE* s = row + 3 * c;
-    const COLORREF colour = RGB(s[2], s[1], s[0]);
-    if (tolerance ? IsNearColour(colour, key, tolerance) : ((word & kKeyBit) && colour == key)) continue;
-    for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(d[k] + ((alpha * (s[k] - d[k])) >> 8));
+  const bool keyed = (word & kKeyBit) != 0;
+  // The key as the three stored bytes read as one number (blue lowest).
+  const uint32_t storedKey = GetBValue(key) | GetGValue(key) << 8 | GetRValue(key) << 16;
+  const int w = static_cast<int>(columns.size());
+  for (int j = 0; j < w; ++j, d += step) {
+    const int offset = columns[static_cast<size_t>(j)];
+    if (offset < 0) continue;
+    const BYTE* s = row + offset;
+    if (tolerance) {
+      if (IsNearColour(RGB(s[2], s[1], s[0]), key, tolerance)) continue;
+    } else if (keyed && (s[0] | s[1] << 8 | s[2] << 16) == static_cast<int>(storedKey)) {
+      continue;
+    }
+    d[0] = static_cast<BYTE>(d[0] + ((alpha * (s[0] - d[0])) >> 8));
+    d[1] = static_cast<BYTE>(d[1] + ((alpha * (s[1] - d[1])) >> 8));
+    d[2] = static_cast<BYTE>(d[2] + ((alpha * (s[2] - d[2])) >> 8));
   }
 }
 
-void BlendDirect32(BYTE* d, const BYTE* row, int w, int imageWidth, const SampleAxes& a, int alpha, uint32_t word) {
+void BlendDirect32(BYTE* d, const BYTE* row, const std::vector<int>& columns, int alpha, uint32_t word) {
   const COLORREF key = word & 0xFFFFFF;
+  const int w = static_cast<int>(columns.size());
   for (int j = 0; j < w; ++j, d += 4) {
-    const int c = static_cast<int>(a.sx1 + a.stepX * j);
-    if (c < 0 || c >= imageWidth) continue;
-    const BYTE* s = row + 4 * c;
+    const int offset = columns[static_cast<size_t>(j)];
+    if (offset < 0) continue;
+    const BYTE* s = row + offset;
     if ((word & kKeyBit) && RGB(s[2], s[1], s[0]) == key) continue;
     int l = s[3];
     if (alpha >= 1 && alpha <= 254) l = (l * alpha) >> 8;
@@ -259,7 +317,12 @@ int DrawDibTransparentDirect(HDC dc, int x1, int y1, int x2, int y2, const BITMA
   const int w = x2 - x1 + 1, h = y2 - y1 + 1;
   if (!applies || w <= 0 || h <= 0)
     return DrawDibTransparent(dc, x1, y1, x2, y2, dib, sx1, sy1, sx2, sy2, alpha, word, lineColour, flags, bitsIn);
-  SectionDc area(dc, dc, w, h, bpp);
+  // A 24-bit picture blends in a copy of the area of the device's own depth
+  // when that is 24 bits (the copies are then plain row copies), else of 32:
+  // the device's pixels go in and come back unchanged but for the blended
+  // colour bytes.
+  const int areaDepth = bpp == 24 && DeviceDepth(dc) == 24 ? 24 : 32;
+  SectionDc area(dc, dc, w, h, areaDepth);
   if (!area.Ok()) return 0;
   if (!BitBlt(area.dc, 0, 0, w, h, dc, x1, y1, SRCCOPY))
     return DrawDibTransparent(dc, x1, y1, x2, y2, dib, sx1, sy1, sx2, sy2, alpha, word, lineColour, flags, bitsIn);
@@ -267,13 +330,14 @@ int DrawDibTransparentDirect(HDC dc, int x1, int y1, int x2, int y2, const BITMA
   const size_t stride = DibRowBytes(uint64_t(dib->biWidth) * bpp);
   const SampleAxes axes{sx1, sy1, (sx2 - sx1) / w, (sy2 - sy1) / h};
   const int tolerance = DibKeyTolerance(word);
+  const std::vector<int> columns = SampleColumns(w, dib->biWidth, axes, bpp / 8);
   for (int r = 0; r < h; ++r) {
     const int sr = axes.Row(r);
     if (sr < 0) continue;
     if (sr >= dib->biHeight) break;
     const BYTE* row = bits + stride * sr;
-    if (bpp == 24) BlendDirect24(SectionRow(area, r), row, w, dib->biWidth, axes, a, word, tolerance);
-    else BlendDirect32(SectionRow(area, r), row, w, dib->biWidth, axes, a, word);
+    if (bpp == 24) BlendDirect24(SectionRow(area, r), areaDepth / 8, row, columns, a, word, tolerance);
+    else BlendDirect32(SectionRow(area, r), row, columns, a, word);
   }
   BitBlt(dc, x1, y1, w, h, area.dc, 0, 0, SRCCOPY);
   return 1;

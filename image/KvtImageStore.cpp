@@ -15,6 +15,7 @@
 #include "image/KvtImageStore.h"
 #include "image/RasterDesc.h"
 #include "util/HxCompress.h"
+#include "util/HxLargeBlock.h"
 #include "util/HxFileBase.h"
 #include "util/HxG4.h"
 #include "util/HxMemFile.h"
@@ -69,6 +70,7 @@ BOOL KvtImage::WriteBinary(CFile* file, int* error, HxProgress* progress) {
     d.Compress = 2;
     if (raw > 0) {
       packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(raw + 256));
+      HxAdviseLargeBlock(packed.get(), raw + 256);
       const uint64_t n = HxCompressBuffer(packed.get(), bits, raw, progress);
       if (n > 0 && n < raw) {
         packedBytes = n;
@@ -152,6 +154,7 @@ int KvtImage::ReadStored(CFile* file, int* error, HxProgress* progress, int info
       if (4ull * colours > DocRemaining(file)) throw Fail{kErrDamaged};
       dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, static_cast<size_t>(total)));
       if (!dib) throw Fail{90};
+      HxAdviseLargeBlock(dib, total);
       *dib = h;
       dib->biClrUsed = static_cast<DWORD>(colours);
       ReadOrFail(file, dib + 1, 4ull * colours);
@@ -186,6 +189,7 @@ int KvtImage::ReadStored(CFile* file, int* error, HxProgress* progress, int info
         case 6:
         case 9: {
           const auto packed = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(stored));
+          HxAdviseLargeBlock(packed.get(), stored);
           ReadOrFail(file, packed.get(), stored);
           // Straight into the rows: the spare rows behind them give the one
           // byte of room that shows a block inflating long.

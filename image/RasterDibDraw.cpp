@@ -61,22 +61,42 @@ BITMAPINFOHEADER* SampleDib(const SampleJob& j) {
   const size_t total = table + size_t(outStride) * (size_t(j.outHeight) + j.spareRows);
   auto* block = static_cast<BYTE*>(std::malloc(total));
   if (!block) return nullptr;
-  std::memset(block, 0xFF, total);
+  const std::vector<int>& col = *j.columns;
+  const int bytes = bpp / 8;
+  // Pixels outside the image are 0xFF bytes. When every column is inside
+  // and the rows have no padding, only the rows outside are filled first.
+  const bool wholeRows = bpp >= 8 && outStride == int64_t(j.outWidth) * bytes &&
+                         std::all_of(col.begin(), col.end(), [](int c) { return c >= 0; });
+  if (!wholeRows) std::memset(block, 0xFF, total);
   std::memcpy(block, j.src, table);
   auto* out = reinterpret_cast<BITMAPINFOHEADER*>(block);
   out->biWidth = j.outWidth;
   out->biHeight = j.outHeight;
   out->biSizeImage = DWORD(imageBytes);
   BYTE* dst = block + table;
-  const std::vector<int>& col = *j.columns;
-  const int bytes = bpp / 8;
+  if (wholeRows) {
+    int written = 0;  // rows below this one are sampled
+    for (int i = 0; i < j.outHeight; ++i) {
+      const double r = std::trunc(j.rowStart + j.rowStep * i);
+      if (r >= s.biHeight) break;
+      if (r < 0) std::memset(dst + int64_t(i) * outStride, 0xFF, size_t(outStride));
+      written = i + 1;
+    }
+    std::memset(dst + int64_t(written) * outStride, 0xFF, size_t(outStride) * (size_t(j.outHeight - written) + j.spareRows));
+  }
   for (int i = 0; i < j.outHeight; ++i) {
     const double r = std::trunc(j.rowStart + j.rowStep * i);
     if (r < 0) continue;
     if (r >= s.biHeight) break;
     const BYTE* sr = j.pixels + int64_t(r) * srcStride;
     BYTE* dr = dst + int64_t(i) * outStride;
-    if (bpp >= 8) {
+    if (bytes == 3) {
+      for (int x = 0; x < j.outWidth; ++x)
+        if (col[x] >= 0) std::memcpy(dr + int64_t(x) * 3, sr + int64_t(col[x]) * 3, 3);
+    } else if (bytes == 4) {
+      for (int x = 0; x < j.outWidth; ++x)
+        if (col[x] >= 0) std::memcpy(dr + int64_t(x) * 4, sr + int64_t(col[x]) * 4, 4);
+    } else if (bpp >= 8) {
       for (int x = 0; x < j.outWidth; ++x)
         if (col[x] >= 0) std::memcpy(dr + int64_t(x) * bytes, sr + int64_t(col[x]) * bytes, bytes);
     } else if (bpp == 4) {

@@ -1,10 +1,14 @@
 // KvtLayer: the background-image block of the binary layer image (the
-// record, and an embedded image kept as the bytes it was stored in) and the
-// layer-server block that binds a layer to its server.
+// record and an embedded image) and the layer-server block that binds a
+// layer to its server.
+#include <memory>
+
 #include "doc/BlockFile.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayerFileIo.h"
+#include "layer/KvtLayerServices.h"
 #include "util/HxFileBase.h"
+#include "util/HxOpenFile.h"
 
 namespace {
 
@@ -34,19 +38,51 @@ void KvtLayer::SetServerLink(const std::u16string& host, int port, const std::u1
 }
 
 void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+  LayerBkImage& record = layer.m_BkImage;
+  LayerBkImageObject* image = layer.m_pBkImage.get();
+  const bool pixels = image && image->HasPixels();
+  // A changed image that has a file of its own goes back there; when it
+  // cannot, it is stored with the layer and the record says so.
+  if (pixels && !record.bEmbedded && !record.ImagePath.empty() && image->IsModified()) {
+    HxOpenWriteModeScope mode(1);
+    if (image->Save(record.ImagePath)) image->ClearModified();
+    else record.bEmbedded = 1;
+  }
   _LAYERBLOCK176 bk{};
   bk.nSize = sizeof bk;
   const uint64_t at = file->GetPosition();
   head.fp[kLayerBkInfo] = LayerEntryAt(file, base, 1, sizeof bk);
   LayerPut(file, &bk, sizeof bk);
-  WriteFilePtrObject(file, &bk.fp[0], &layer.m_BkImage, base, 0);
-  // An image kept as its file is named by the record; an embedded one follows it.
-  const std::vector<BYTE>& stored = layer.m_BkImageStored;
-  if (!stored.empty() && (layer.m_BkImage.bEmbedded || layer.m_BkImage.ImagePath.empty())) {
+  WriteFilePtrObject(file, &bk.fp[0], &record, base, 0);
+  const bool embed = record.bEmbedded || record.ImagePath.empty();
+  if (embed && pixels) {
+    bk.fp[1] = LayerEntryAt(file, base, 1, 1);
+    const uint64_t start = file->GetPosition();
+    if (!image->WriteBinary(file)) {
+      // The record stays without an image; what follows writes over the rest.
+      file->Seek(static_cast<int64_t>(start), CFile::begin);
+      bk.fp[1] = _FILEPTR{};
+    }
+  } else if (embed && !layer.m_BkImageStored.empty()) {
+    // An image no object could be made for goes back as it was read.
+    const std::vector<BYTE>& stored = layer.m_BkImageStored;
     bk.fp[1] = LayerEntryAt(file, base, 1, 1);
     LayerPut(file, stored.data(), stored.size());
   }
   LayerRewrite(file, at, &bk, sizeof bk);
+}
+
+void KvtLayerFileIo::ReadEmbeddedImage(KvtLayer& layer, CFile* file) {
+  layer.m_pBkImage.reset();
+  layer.m_BkImageStored.clear();
+  std::unique_ptr<LayerBkImageObject> image(KvtLayerGetServices().NewBkImage());
+  if (!image) {
+    layer.m_BkImageStored = KeepStoredImage(file);
+    return;
+  }
+  // A failed read leaves an empty image object, which loads from the path on use.
+  image->ReadBinary(file);
+  layer.m_pBkImage = std::move(image);
 }
 
 void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry) {
@@ -58,7 +94,7 @@ void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, con
   layer.m_BkImage = record;
   layer.m_BkImageStored.clear();
   if ((record.bEmbedded || bk.fp[1].length > 0) && DocSeekBlock(file, base, bk.fp[1].offset, 0))
-    layer.m_BkImageStored = KeepStoredImage(file);
+    ReadEmbeddedImage(layer, file);
 }
 
 void KvtLayerFileIo::WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {

@@ -32,9 +32,15 @@ struct KvtLayerFileIo {
   // Entry 3 (display records), entry 4 (background block) and the render
   // block with `names` render-set names.
   static void WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  // The background-image block: the record, then the image itself when it is
+  // embedded (a modified image that has a path of its own is saved there
+  // instead, and embedded when that save fails).
   static void WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
-  // The background-image block: the record and an embedded image, kept as its bytes.
   static void ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
+  // The embedded background image stored at the file position, in every
+  // layer form: read into a new image object, or kept as its bytes when no
+  // image object can be made; the previous image goes either way.
+  static void ReadEmbeddedImage(KvtLayer& layer, CFile* file);
   // The layer-server block (entry 18): host, port, layer name and request value.
   // ReadServer answers 1 when the block was read whole.
   static void WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);

@@ -72,7 +72,9 @@ struct KvtLayerLegacyIo {
     for (int i = 0; i < 10; ++i) ConvertOldLayerDisp(records.data() + 152 * i, layer.m_LayerDisp[i]);
   }
 
-  static void ReadBkImage(KvtLayer& layer, CFile* file, int64_t at) {
+  // `base`: where offsets counted from the image start begin (version 5,
+  // when the block's switch at 684 says so); version 4 passes -1.
+  static void ReadBkImage(KvtLayer& layer, CFile* file, int64_t at, int64_t base) {
     uint8_t bk[748];
     if (!ReadAt(file, at, bk, sizeof bk) || I32(bk, 0) != 748) return;
     LayerBkImage& r = layer.m_BkImage;
@@ -85,7 +87,9 @@ struct KvtLayerLegacyIo {
     r.ColorTP = I32(bk, 276);
     r.bEmbedded = I32(bk, 280);
     r.Alpha = I32(bk, 288);
-    // An embedded image is kept by the image code; the record names its file.
+    if (!r.bEmbedded) return;
+    const int64_t image = static_cast<int64_t>(I32(bk, 284)) + (base >= 0 && I32(bk, 684) ? base : 0);
+    if (DocSeekBlock(file, 0, image, 0)) KvtLayerFileIo::ReadEmbeddedImage(layer, file);
   }
 
   static void ReadRenderNames(KvtLayer& layer, CFile* file, int64_t at) {
@@ -208,7 +212,7 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
         KvtLayerLegacyIo::ReadDisplayRecords(*this, file, e[kLayerDisp].offset + 80);
     }
     if ((flags & kLayerFileBkImage) && e[kLayerBkInfo].size > 0)
-      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset);
+      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset, static_cast<int64_t>(base));
     if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(*this, file, e[kLayerRender].offset);
     if (ReadNarrow(file, e[kLayerPath], text)) m_strPathName = text;
     if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) SetKey(kLayerMemoKey, text.c_str());
@@ -296,7 +300,7 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
         KvtLayerLegacyIo::ReadDisplayRecords(*this, file, I32(disp, 16));
     }
     if ((flags & kLayerFileBkImage) && e[kLayerBkInfo].size > 0)
-      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset);
+      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset, -1);
     if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(*this, file, e[kLayerRender].offset);
     const int32_t end = I32(head.data(), 16);
     if (end > 0 && DocSeekBlock(file, 0, end, 0)) file->Seek(end, CFile::begin);

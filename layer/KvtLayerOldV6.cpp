@@ -137,7 +137,13 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
       if (ReadBlock(file, &head.fp[kLayerBkInfo], bk, sizeof bk, 1, base, 0) && (std::memcpy(&size, bk, 4), size == 144)) {
         _FILEPTR_S e0;
         std::memcpy(&e0, bk + 16, sizeof e0);
-        if (ReadFilePtrSObjectV6(file, &e0, &record, base, 0)) m_BkImage = record;
+        _FILEPTR_S e1;
+        std::memcpy(&e1, bk + 32, sizeof e1);
+        if (ReadFilePtrSObjectV6(file, &e0, &record, base, 0)) {
+          m_BkImage = record;
+          if (record.bEmbedded && Present(e1) && DocSeekBlock(file, base, e1.offset, 0))
+            KvtLayerFileIo::ReadEmbeddedImage(*this, file);
+        }
       }
     }
     if (Present(head.fp[kLayerRender])) {

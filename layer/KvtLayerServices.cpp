@@ -8,6 +8,7 @@
 namespace {
 
 KvtLayerServices g_defaults;
+std::atomic<LayerBkImageFactory> g_bkImageFactory{nullptr};
 // Installed at start-up, read by layers on any thread.
 std::atomic<KvtLayerServices*> g_services{&g_defaults};
 
@@ -53,9 +54,14 @@ void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerS
   out = LayerSearchProject();
   out.HasProject = project ? 1 : 0;
 }
-LayerBkImageObject* KvtLayerServices::NewBkImage() { return nullptr; }
+LayerBkImageObject* KvtLayerServices::NewBkImage() {
+  const LayerBkImageFactory factory = g_bkImageFactory.load();
+  return factory ? factory() : nullptr;
+}
 int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
 int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }
 
 void KvtLayerSetServices(KvtLayerServices* services) { g_services = services ? services : &g_defaults; }
 KvtLayerServices& KvtLayerGetServices() { return *g_services; }
+
+void KvtLayerSetBkImageFactory(LayerBkImageFactory factory) { g_bkImageFactory = factory; }

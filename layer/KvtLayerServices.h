@@ -13,6 +13,10 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
+class CFile;
+class COXParserElement;
+class HxXmlWriter;
+class KvtBaseParser;
 class KvtLayer;
 class KvtMgr;
 class RenderParams;
@@ -29,7 +33,8 @@ enum KvtLayerCheck : int {
 };
 
 // The background image of a layer: a raster image document made by the
-// image library. The layer owns it.
+// image library. The layer owns it. The forms the layer files store it in
+// answer 0 unless the object has them.
 class LayerBkImageObject {
 public:
   virtual ~LayerBkImageObject() = default;
@@ -40,7 +45,28 @@ public:
   // Gives the image the layer's coordinate frame, keeping its modified flag.
   virtual void SetFrame(const _COORDINFO& frame) = 0;
   virtual void ClearModified() = 0;
+  virtual int IsModified() const { return 0; }
+  // The pixels as a packed DIB, null without them.
+  virtual const BITMAPINFOHEADER* GetDib() const { return nullptr; }
+  // Saves the image to a file in the format of the path's extension; 1 or 0.
+  virtual int Save(const std::u16string& /*path*/) { return 0; }
+  // The image's own stored form at the file position; 1 or 0. A failed read
+  // leaves the object without pixels.
+  virtual int ReadBinary(CFile* /*file*/) { return 0; }
+  virtual int WriteBinary(CFile* /*file*/) { return 0; }
+  // The image's own XML element at the given depth, and reading it back from
+  // a finished element; 1 or 0.
+  virtual int WriteXml(HxXmlWriter* /*writer*/, int /*depth*/) { return 0; }
+  virtual int ReadXml(COXParserElement* /*element*/, KvtBaseParser* /*parser*/) { return 0; }
+  // Gives an image that has no file path at all this one, marked untitled.
+  virtual void AdoptPath(const std::u16string& /*path*/) {}
 };
+
+// Makes the background image objects of every layer whose services do not
+// make their own (KvtLayerServices::NewBkImage). The library that knows the
+// image class installs it at start-up; until then layers make none.
+using LayerBkImageFactory = LayerBkImageObject* (*)();
+void KvtLayerSetBkImageFactory(LayerBkImageFactory factory);
 
 class KvtLayerServices {
 public:
@@ -91,6 +117,7 @@ public:
 
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.
+  // The default asks the installed factory (KvtLayerSetBkImageFactory).
   virtual LayerBkImageObject* NewBkImage();
 
   // ---- layer server -------------------------------------------------------------------

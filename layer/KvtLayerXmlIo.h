@@ -8,6 +8,7 @@
 #include "render/style/StyleXml.h"
 
 class COXParserElement;
+class KvtBaseParser;
 class KvtLayer;
 
 struct KvtLayerXmlIo {
@@ -24,7 +25,7 @@ struct KvtLayerXmlIo {
   // One <Union>: a new union of the member kind; 0 when nothing was made.
   static int ReadUnion(KvtLayer& layer, const COXParserElement* e);
   // The children of <LayerImage> applied to the background image record.
-  static void ReadLayerImage(KvtLayer& layer, const COXParserElement* e);
+  static void ReadLayerImage(KvtLayer& layer, const COXParserElement* e, KvtBaseParser* parser);
   // Sets the layer option named by an attribute of <Flags>.
   static void ReadFlags(KvtLayer& layer, const COXParserElement* e);
 

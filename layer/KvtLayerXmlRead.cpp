@@ -11,6 +11,7 @@
 #include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
@@ -332,7 +333,7 @@ void KvtLayerXmlIo::ReadFlags(KvtLayer& layer, const COXParserElement* e) {
   }
 }
 
-void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e) {
+void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, KvtBaseParser* parser) {
   LayerBkImage& bk = layer.m_BkImage;
   auto pack = [](const int v[3]) { return (v[0] & 0xFF) | (v[1] & 0xFF) << 8 | (v[2] & 0xFF) << 16; };
   for (int i = 0; i < e->NumObjects(); ++i) {
@@ -362,6 +363,12 @@ void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e) {
       bk.bColorTP = 1;
     } else if (Is(name, u"ImagePath")) {
       bk.ImagePath = HxXmlElementText(c);
+    } else if (Is(name, u"KvtImage")) {
+      // The embedded image replaces the layer's; it reads its own element.
+      layer.m_pBkImage.reset(KvtLayerGetServices().NewBkImage());
+      layer.m_BkImageStored.clear();
+      if (layer.m_pBkImage) layer.m_pBkImage->ReadXml(const_cast<COXParserElement*>(c), parser);
+      bk.bEmbedded = 1;
     }
   }
 }
@@ -439,7 +446,7 @@ int KvtLayer::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
       return 1;
     }
     if (Is(name, u"LayerImage")) {
-      KvtLayerXmlIo::ReadLayerImage(*this, element);
+      KvtLayerXmlIo::ReadLayerImage(*this, element, parser);
       return 1;
     }
     for (const auto& r : kRenderElements) {

@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/KvtLayerXmlIo.h"
 #include "util/HxDateText.h"
 #include "util/HxFormat.h"
@@ -186,10 +187,12 @@ void WriteLayerImage(const KvtLayer& layer, HxXmlWriter* w, int d) {
   if (bk.bColorTP)
     w->WriteLine(d + 1, u"<ColorTP>%d,%d,%d</ColorTP>", bk.ColorTP & 0xFF, (bk.ColorTP >> 8) & 0xFF,
                  (bk.ColorTP >> 16) & 0xFF);
-  if (bk.bEmbedded == 0 && !bk.ImagePath.empty())
+  if (bk.bEmbedded == 0 && !bk.ImagePath.empty()) {
     w->WriteLine(d + 1, u"<ImagePath>%s</ImagePath>", HxXmlEscape(bk.ImagePath, 1).c_str());
-  // An embedded image object has no XML form of its own in this library: its
-  // pixels stay with the binary layer forms.
+  } else if (LayerBkImageObject* image = layer.GetBkImageObject(); image && image->HasPixels()) {
+    image->AdoptPath(bk.ImagePath);
+    image->WriteXml(w, d + 1);
+  }
   w->WriteLine(d, u"</LayerImage>");
 }
 

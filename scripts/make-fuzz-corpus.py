@@ -131,6 +131,16 @@ def layers(c, tmp):
         c.add(0, name, data("layer", name))
         c.add(1, name, data("layer", name))
         c.add(3, name, data("layer", name))
+    # Background images embedded in every form, binary and XML.
+    for name in ("bkimage.nav", "v4-bkimage.nav", "v5-bkimage.nav", "v6-bkimage.nav"):
+        c.add(0, name, data("layer", name))
+        c.add(3, name, data("layer", name))
+    c.add(1, "bkimage.nav", data("layer", "bkimage.nav"))
+    c.add(2, "bkimage.navex",
+          '<KvtLayer><Title>Roads</Title><LayerImage><Flags Disp="1" Level="0" Preview="1" Color="128,128,128"/>'
+          '<KvtImage Layout="1" Width="4" Height="2" Bits="8" Compress="6"><Title>seed</Title>'
+          '<Palette Length="8" Compress="0">AAAAAAAAPPPPPPAA</Palette>'
+          '<Pixels Length="8" Compress="0">AAABAAABABAAABAA</Pixels></KvtImage></LayerImage></KvtLayer>')
     c.add(0, "v4-zone-out-of-range.nav", data("layer", "v4-zone-out-of-range.nav"))
     c.add(3, "v4-pack-on-load.nav", data("layer", "v4-pack-on-load.nav"))
     navex = ('<KvtLayer><KvtEx Version="1.01" /><Title>Roads</Title><Flags PolType="2"/>'

@@ -4,6 +4,7 @@
 #include "image/RasterPictureHooks.h"
 #include "image/RasterWicBridge.h"
 #include "image/TiffCodec.h"
+#include "layer/LayerBkImageKvt.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxOsPath.h"
 
@@ -13,6 +14,8 @@ void ServerInstallStartupHooks() {
   RasterInstallPictureHooks();
   KvtProjectInstallServices();
   KvtImageInstallHooks();
+  // Background images of layers are image documents.
+  KvtLayerInstallImageHooks();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
   // Archive members (KvtSetArchiveHooks) and print frames (SetPrintFrameMaker)

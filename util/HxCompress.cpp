@@ -79,6 +79,23 @@ int HxDeflateStream(HxZReader reader, HxZWriter writer, int level, HxZContext* c
   return deflateEnd(&z);
 }
 
+namespace {
+
+// One inflate call: Z_OK to go on, Z_STREAM_END at the end, else the error
+// (a call that moves nothing is Z_BUF_ERROR), the stream then ended.
+int InflateStep(z_stream& z) {
+  const unsigned inBefore = z.avail_in;
+  const unsigned outBefore = z.avail_out;
+  int rc = inflate(&z, Z_NO_FLUSH);
+  if (rc == Z_STREAM_END) return rc;
+  if (rc == Z_OK && z.avail_in == inBefore && z.avail_out == outBefore) rc = Z_BUF_ERROR;  // no progress
+  if (rc == Z_OK) return rc;
+  inflateEnd(&z);
+  return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
+}
+
+}  // namespace
+
 int HxInflateStream(HxZReader reader, HxZWriter writer, HxZContext* ctx) {
   BYTE in[kChunk];
   BYTE out[kChunk];
@@ -92,15 +109,9 @@ int HxInflateStream(HxZReader reader, HxZWriter writer, HxZContext* ctx) {
       z.next_in = in;
       z.avail_in = reader(in, kChunk, ctx);
     }
-    unsigned inBefore = z.avail_in;
-    unsigned outBefore = z.avail_out;
-    rc = inflate(&z, Z_NO_FLUSH);
+    rc = InflateStep(z);
     if (rc == Z_STREAM_END) break;
-    if (rc == Z_OK && z.avail_in == inBefore && z.avail_out == outBefore) rc = Z_BUF_ERROR;  // no progress
-    if (rc != Z_OK) {
-      inflateEnd(&z);
-      return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
-    }
+    if (rc != Z_OK) return rc;
     if (z.avail_out == 0) {
       writer(out, kChunk, ctx);
       z.next_out = out;
@@ -151,6 +162,82 @@ uint64_t HxDecompressFile(CFile* dst, CFile* src, HxProgress* progress) {
 
 namespace {
 
+// Memory to memory, the stream reads the source and writes the destination
+// in place instead of through the staging buffers: slices of the source go
+// in whole (the progress object is asked once a slice), output goes straight
+// into the destination up to its capacity and only beyond it into a scratch
+// buffer, where it is counted and dropped as MemoryWriter drops it.
+constexpr uint64_t kSlice = uint64_t{1} << 20;
+
+// Points the stream's output at the destination, or at the scratch buffer
+// once the capacity is used up.
+void AimOutput(z_stream& z, HxZContext& c, BYTE* scratch) {
+  const uint64_t done = z.total_out;
+  if (c.capacity == 0 || done < c.capacity) {
+    const uint64_t room = c.capacity == 0 ? uint64_t{UINT32_MAX} : c.capacity - done;
+    z.next_out = c.dst + done;
+    z.avail_out = static_cast<uInt>(std::min<uint64_t>(room, UINT32_MAX));
+  } else {
+    z.next_out = scratch;
+    z.avail_out = kChunk;
+  }
+}
+
+// The next slice of the source; false (nothing given) at the end or when
+// the progress object asks to stop.
+bool NextSlice(z_stream& z, HxZContext& c) {
+  const uint64_t n = std::min(kSlice, c.srcLength - c.readPos);
+  z.next_in = const_cast<BYTE*>(c.src + c.readPos);
+  z.avail_in = static_cast<uInt>(n);
+  c.readPos += n;
+  if (c.progress) {
+    c.progress->Step(static_cast<int>(c.readPos), static_cast<int>(c.srcLength));
+    if (c.progress->QueryStop()) {
+      z.avail_in = 0;
+      return false;
+    }
+  }
+  return n > 0;
+}
+
+int DeflateMemory(HxZContext& c, int level) {
+  BYTE scratch[kChunk];
+  z_stream z{};
+  int rc = deflateInit(&z, level);
+  if (rc != Z_OK) return rc;
+  AimOutput(z, c, scratch);
+  bool finishing = false;
+  for (;;) {
+    if (z.avail_in == 0 && !finishing) finishing = !NextSlice(z, c) || c.readPos == c.srcLength;
+    rc = deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      deflateEnd(&z);
+      return rc;
+    }
+    if (z.avail_out == 0) AimOutput(z, c, scratch);
+  }
+  c.written = z.total_out;
+  return deflateEnd(&z);
+}
+
+int InflateMemory(HxZContext& c) {
+  BYTE scratch[kChunk];
+  z_stream z{};
+  int rc = inflateInit(&z);
+  if (rc != Z_OK) return rc;
+  AimOutput(z, c, scratch);
+  for (;;) {
+    if (z.avail_in == 0) NextSlice(z, c);
+    rc = InflateStep(z);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK) return rc;
+    if (z.avail_out == 0) AimOutput(z, c, scratch);
+  }
+  c.written = z.total_out;
+  return inflateEnd(&z);
+}
+
 // The context of a coding between two memory blocks.
 HxZContext MemoryContext(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress) {
   HxZContext c;
@@ -168,14 +255,14 @@ uint64_t HxCompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint
                             int* result) {
   if (!dst) return 0;
   HxZContext c = MemoryContext(src, srcLength, dst, capacity, progress);
-  return Finish(HxDeflateStream(MemoryReader, MemoryWriter, -1, &c), c, result);
+  return Finish(DeflateMemory(c, -1), c, result);
 }
 
 uint64_t HxDecompressToBuffer(const void* src, uint64_t srcLength, void* dst, uint64_t capacity, HxProgress* progress,
                               int* result) {
   if (!dst) return 0;
   HxZContext c = MemoryContext(src, srcLength, dst, capacity, progress);
-  return Finish(HxInflateStream(MemoryReader, MemoryWriter, &c), c, result);
+  return Finish(InflateMemory(c), c, result);
 }
 
 uint64_t HxCompressBuffer(void* dst, const void* src, uint64_t srcLength, HxProgress* progress) {

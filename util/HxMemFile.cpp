@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/HxLargeBlock.h"
+
 CMemFile::CMemFile(unsigned growBytes) : m_nGrowBytes(growBytes) {}
 
 CMemFile::CMemFile(BYTE* buffer, unsigned bufferSize, unsigned growBytes) { Attach(buffer, bufferSize, growBytes); }
@@ -41,6 +43,7 @@ void CMemFile::GrowFile(uint64_t newLength) {
   while (size < newLength) size += m_nGrowBytes;
   BYTE* b = m_lpBuffer ? Realloc(m_lpBuffer, size) : Alloc(size);
   if (!b) throw CMemoryException();
+  HxAdviseLargeBlock(b, size);
   m_lpBuffer = b;
   m_nBufferSize = size;
 }
@@ -103,6 +106,7 @@ void HxMemFile::GrowFile(uint64_t newLength) {
     b = m_lpBuffer ? Realloc(m_lpBuffer, size) : Alloc(size);
   }
   if (!b) throw CMemoryException();
+  HxAdviseLargeBlock(b, size);
   m_lpBuffer = b;
   m_nBufferSize = size;
 }

@@ -314,6 +314,26 @@ void GdiBitmap::WriteRow(int y, int x0, int n, const uint32_t* in) {
   for (int i = 0; i < n; ++i) PutPixel(x0 + i, y, Encode(in[i]));
 }
 
+bool GdiBitmap::CopyRowFrom(const GdiBitmap& src, int sy, int sx, int y, int x, int n) {
+  if (src.m_nBpp != m_nBpp || n <= 0) return false;
+  auto standard = [](const GdiBitmap& b) {
+    return b.m_masks[0] == 0xFF0000 && b.m_masks[1] == 0xFF00 && b.m_masks[2] == 0xFF;
+  };
+  if (m_nBpp == 24) {
+    std::memmove(Row(y) + 3 * ptrdiff_t(x), src.Row(sy) + 3 * ptrdiff_t(sx), 3 * size_t(n));
+    return true;
+  }
+  if (m_nBpp != 32 || !standard(*this) || !standard(src)) return false;
+  // The fourth byte is not colour: it comes back zero, as WriteRow leaves it.
+  const auto* in = reinterpret_cast<const uint32_t*>(src.Row(sy)) + sx;
+  auto* out = reinterpret_cast<uint32_t*>(Row(y)) + x;
+  if (in == out || in + n <= out || out + n <= in) {
+    for (int i = 0; i < n; ++i) out[i] = in[i] & 0xFFFFFF;
+    return true;
+  }
+  return false;
+}
+
 cairo_surface_t* GdiBitmap::LockSurface() {
   if (m_nBpp == 32 && m_masks[0] == 0xFF0000 && m_masks[1] == 0xFF00 && m_masks[2] == 0xFF) {
     if (!m_pSurface) {

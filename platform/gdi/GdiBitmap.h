@@ -62,6 +62,10 @@ class GdiBitmap : public GdiObject {
   void FillSpan(int y, int x0, int x1, uint32_t stored);
   void ReadRow(int y, int x0, int n, uint32_t* pXrgb) const;
   void WriteRow(int y, int x0, int n, const uint32_t* pXrgb);
+  // n pixels of row sy of another bitmap of the same stored form (24 bits,
+  // or 32 bits of the standard masks) copied to row y, as ReadRow and
+  // WriteRow would move them; false, nothing done, for other forms.
+  bool CopyRowFrom(const GdiBitmap& src, int sy, int sx, int y, int x, int n);
 
   // A cairo RGB24 surface over the pixels for drawing by other layers; 32-bit
   // bitmaps give their own memory, other depths a copy written back on unlock.

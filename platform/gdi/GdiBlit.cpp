@@ -70,6 +70,10 @@ class Blitter {
       CopyRows(area, bx0, bx1, by0, by1);
       return true;
     }
+    if (IsOneToOneBlend()) {
+      BlendRows(area, bx0, bx1, by0, by1);
+      return true;
+    }
     uint32_t fill = 0;
     if (IsConstantFill(fill)) {
       FillRows(area, bx0, bx1, by0, by1, m_dbm.Encode(fill));
@@ -88,12 +92,70 @@ class Blitter {
   }
 
  private:
+  // Source pixels map one to one onto destination pixels (no stretch,
+  // mirroring or fractional placement).
+  bool IsOneToOne() const {
+    return m_j.src && m_j.ex.y == 0 && m_j.ey.x == 0 && m_j.ex.x == m_j.ws && m_j.ey.y == m_j.hs && m_j.ws > 0 &&
+           m_j.hs > 0 && m_j.p0.x == std::floor(m_j.p0.x) && m_j.p0.y == std::floor(m_j.p0.y);
+  }
+
   // A one-to-one copy without mask, mirroring or monochrome conversion: rows
   // move through the row reader and writer.
   bool IsPlainCopy() const {
-    return m_j.src && m_j.kind == BlendKind::Rop && !m_j.mask && RopByte(m_j.rop) == 0xCC && m_j.ex.y == 0 &&
-           m_j.ey.x == 0 && m_j.ex.x == m_j.ws && m_j.ey.y == m_j.hs && m_j.ws > 0 && m_j.hs > 0 &&
-           m_j.src->IsMono() == m_dbm.IsMono() && m_j.p0.x == std::floor(m_j.p0.x) && m_j.p0.y == std::floor(m_j.p0.y);
+    return IsOneToOne() && m_j.kind == BlendKind::Rop && !m_j.mask && RopByte(m_j.rop) == 0xCC &&
+           m_j.src->IsMono() == m_dbm.IsMono();
+  }
+
+  // A one-to-one alpha blend between colour bitmaps: whole rows at a time,
+  // pixel for pixel what Pixel computes.
+  bool IsOneToOneBlend() const {
+    return IsOneToOne() && m_j.kind == BlendKind::Alpha && !m_j.mask && !m_j.halftone && !m_j.src->IsMono() &&
+           !m_dbm.IsMono();
+  }
+
+  void BlendRows(const GdiArea& area, int bx0, int bx1, int by0, int by1) {
+    const int dx = m_j.xs - static_cast<int>(m_j.p0.x), dy = m_j.ys - static_cast<int>(m_j.p0.y);
+    std::vector<std::pair<int, int>> spans;
+    std::vector<uint32_t> row, from;
+    for (int y = by0; y < by1; ++y) {
+      const int sy = y + dy;
+      GdiClipIntervals(area, y, bx0, bx1, spans);
+      for (auto [a, b] : spans) {
+        row.resize(size_t(b - a));
+        m_dbm.ReadRow(y, a, b - a, row.data());
+        // Pixels whose source is outside the source bitmap go back as read.
+        const int ia = std::max(a, -dx), ib = std::min(b, m_j.src->Width() - dx);
+        if (sy >= 0 && sy < m_j.src->Height() && ia < ib) {
+          from.resize(size_t(ib - ia));
+          m_j.src->ReadRow(sy, ia + dx, ib - ia, from.data());
+          for (int x = ia; x < ib; ++x) {
+            uint32_t alpha = 255;
+            if (m_j.src->Bpp() == 32) alpha = m_j.src->GetPixel(x + dx, sy) >> 24;
+            row[size_t(x - a)] = Blend(from[size_t(x - ia)], alpha, row[size_t(x - a)]);
+          }
+        }
+        m_dbm.WriteRow(y, a, b - a, row.data());
+      }
+    }
+  }
+
+  // The alpha blend of a source colour (and its alpha byte) over a destination colour.
+  uint32_t Blend(uint32_t s, uint32_t alpha, uint32_t d) const {
+    const uint32_t ca = m_j.bf.SourceConstantAlpha;
+    const bool perPixel = (m_j.bf.AlphaFormat & AC_SRC_ALPHA) && m_j.src->Bpp() == 32;
+    uint32_t out = 0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+      const uint32_t sc = (s >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
+      uint32_t v;
+      if (perPixel) {
+        const uint32_t sa = (alpha * ca + 127) / 255;
+        v = (sc * ca + 127) / 255 + (dc * (255 - sa) + 127) / 255;
+      } else {
+        v = (sc * ca + dc * (255 - ca) + 127) / 255;
+      }
+      out |= std::min<uint32_t>(v, 255) << sh;
+    }
+    return out;
   }
 
   // A fill of whole pixels with one colour: no source or mask, an upright
@@ -138,6 +200,7 @@ class Blitter {
         a = std::max(a, -dx);
         b = std::min(b, m_j.src->Width() - dx);
         if (a >= b) continue;
+        if (m_dbm.CopyRowFrom(*m_j.src, sy, a + dx, y, a, b - a)) continue;
         row.resize(size_t(b - a));
         m_j.src->ReadRow(sy, a + dx, b - a, row.data());
         m_dbm.WriteRow(y, a, b - a, row.data());
@@ -204,24 +267,9 @@ class Blitter {
       case BlendKind::Key:
         if (s != m_j.key) d = s;
         return;
-      case BlendKind::Alpha: {
-        const uint32_t ca = m_j.bf.SourceConstantAlpha;
-        const bool perPixel = (m_j.bf.AlphaFormat & AC_SRC_ALPHA) && m_j.src->Bpp() == 32;
-        uint32_t out = 0;
-        for (int sh = 0; sh <= 16; sh += 8) {
-          const uint32_t sc = (s >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
-          uint32_t v;
-          if (perPixel) {
-            const uint32_t sa = (alpha * ca + 127) / 255;
-            v = (sc * ca + 127) / 255 + (dc * (255 - sa) + 127) / 255;
-          } else {
-            v = (sc * ca + dc * (255 - ca) + 127) / 255;
-          }
-          out |= std::min<uint32_t>(v, 255) << sh;
-        }
-        d = out;
+      case BlendKind::Alpha:
+        d = Blend(s, alpha, d);
         return;
-      }
       case BlendKind::Rop: break;
     }
     if (m_j.mask) {

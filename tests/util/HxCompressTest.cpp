@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -75,4 +76,22 @@ TEST(HxCompress, FileToFileAndCapOnGrowableDestination) {
   HxMemFile empty(TRUE);
   EXPECT_EQ(HxCompressFile(&out, &empty, nullptr), 0u);
   EXPECT_EQ(HxDecompressFromFileAlt(&packed, src.data(), 1), 0u);
+}
+
+TEST(HxCompress, InflatingPastTheCapacityCountsTheWholeOutputAndWritesOnlyTheCapacity) {
+  // Beyond one slice of input and beyond the scratch buffer of the overflow.
+  std::vector<BYTE> src = Random(3 * 1024 * 1024, 3);
+  for (size_t i = 0; i < src.size(); i += 3) src[i] = 7;
+  std::vector<BYTE> packed(src.size() + 4096);
+  const uint64_t m = HxCompressBuffer(packed.data(), src.data(), src.size());
+  ASSERT_GT(m, 0u);
+  ASSERT_LT(m, src.size());
+  for (size_t capacity : {size_t{1000}, size_t{1} << 20, src.size() - 1}) {
+    std::vector<BYTE> out(capacity + 64, 0xEE);
+    int rc = 1;
+    EXPECT_EQ(HxDecompressToBuffer(packed.data(), m, out.data(), capacity, nullptr, &rc), src.size()) << capacity;
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<ptrdiff_t>(capacity), src.begin())) << capacity;
+    for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << capacity;
+  }
 }

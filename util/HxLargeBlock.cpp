@@ -1,0 +1,19 @@
+#include "util/HxLargeBlock.h"
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+constexpr uint64_t kWorthIt = uint64_t{4} << 20;
+
+}  // namespace
+
+void HxAdviseLargeBlock(void* block, uint64_t bytes) {
+  if (!block || bytes < kWorthIt) return;
+  // Only the whole huge pages inside the block: the advice never reaches
+  // memory the block does not own.
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
