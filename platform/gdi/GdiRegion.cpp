@@ -124,6 +124,13 @@ HRGN CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, int iMode
 
 HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) { return CreatePolyPolygonRgn(pptl, &cPoint, 1, iMode); }
 
+HRGN GdiCreatePolygonRgnIn(const POINT* pptl, int cPoint, int iMode, const RECT& box) {
+  if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) return nullptr;
+  GdiPolygonSet set;
+  set.AddContour(pptl, static_cast<size_t>(cPoint));
+  return RegionFromSpans(set.Spans(iMode == WINDING, box));
+}
+
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
   if (!hrgnDst || !hrgnSrc1 || (iMode != RGN_COPY && !hrgnSrc2)) return ERROR;
   if (!hrgnDst->Area().Combine(hrgnSrc1->Area(), iMode == RGN_COPY ? hrgnSrc1->Area() : hrgnSrc2->Area(), iMode))
