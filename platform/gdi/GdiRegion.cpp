@@ -43,6 +43,8 @@ bool GdiArea::Contains(int x, int y) const {
 }
 
 bool GdiArea::Equals(const GdiArea& o) const {
+  // Empty areas are equal wherever pixman left their (empty) extents.
+  if (IsEmpty() && o.IsEmpty()) return true;
   return pixman_region32_equal(const_cast<pixman_region32_t*>(&m_r), const_cast<pixman_region32_t*>(&o.m_r));
 }
 
