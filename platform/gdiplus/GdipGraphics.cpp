@@ -325,8 +325,7 @@ GdiFigures FlatFigures(const GraphicsPath& path, double tolerance) {
 }  // namespace
 
 bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
-  if (pen->Dashes().empty() || pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle)
-    return false;
+  if (pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle) return false;
   const double* e = m_xf.Elements();
   if (e[1] != 0 || e[2] != 0 || e[0] == 0 || std::fabs(e[0]) != std::fabs(e[3])) return false;
   const double scale = std::fabs(e[0]);
