@@ -25,6 +25,21 @@ void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs);
 // Draws an untransformed polyline with the selected pen when it is a cosmetic
 // one, straight from the caller's points; false when the general way is needed.
 bool GdiQuickPolyline(GdiDc& dc, const POINT* pts, size_t n, bool bClose);
+// One piece of a figure to stroke: its points, whether it is closed, and
+// how far along the figure it starts (the dash phase of a dashed pen).
+struct GdiStrokeRun {
+  std::vector<GdiPointF> pts;
+  bool closed = false;
+  double offset = 0.0;
+};
+// The pieces of the figures that can show inside `box` grown by `margin`:
+// a figure wholly inside stays whole; otherwise each run of segments that
+// crosses the box becomes an open piece that keeps its distance along the
+// figure, so dashes fall where they would on the whole figure. A stroke
+// ends outside the box by more than its caps and joins reach, so what is
+// cut away never shows, and a line of millions of pixels costs what it
+// shows, not what it measures.
+std::vector<GdiStrokeRun> GdiClipFiguresForStroke(const GdiFigures& figs, const GdiBox& box, double margin);
 // Strokes with a geometric pen (used for widths above one pixel).
 void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, double scale);
 // Blends a colour into the picture by an 8-bit coverage mask (0 leaves a

@@ -20,6 +20,8 @@ class GdiLineRaster {
   // Draws from a to b without b; the dash pattern goes on from the last call.
   void Segment(POINT a, POINT b);
   void Polyline(const POINT* p, size_t n, bool bClose = false);
+  // Moves the dash pattern on by n pixels without drawing.
+  void Skip(int64_t n) { Advance(n); }
 
  private:
   template <int Bpp, int Clip, bool Dashed>

@@ -43,6 +43,8 @@ bool GdiArea::Contains(int x, int y) const {
 }
 
 bool GdiArea::Equals(const GdiArea& o) const {
+  // Empty areas are equal wherever pixman left their (empty) extents.
+  if (IsEmpty() && o.IsEmpty()) return true;
   return pixman_region32_equal(const_cast<pixman_region32_t*>(&m_r), const_cast<pixman_region32_t*>(&o.m_r));
 }
 
@@ -123,6 +125,13 @@ HRGN CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, int iMode
 }
 
 HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) { return CreatePolyPolygonRgn(pptl, &cPoint, 1, iMode); }
+
+HRGN GdiCreatePolygonRgnIn(const POINT* pptl, int cPoint, int iMode, const RECT& box) {
+  if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) return nullptr;
+  GdiPolygonSet set;
+  set.AddContour(pptl, static_cast<size_t>(cPoint));
+  return RegionFromSpans(set.Spans(iMode == WINDING, box));
+}
 
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
   if (!hrgnDst || !hrgnSrc1 || (iMode != RGN_COPY && !hrgnSrc2)) return ERROR;

@@ -71,6 +71,10 @@ HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2);
 HRGN CreateEllipticRgnIndirect(const RECT* lprect);
 HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
 HRGN CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, int iMode);
+// The part of a polygon region inside a box, the same pixels there as the
+// whole region has: a picture's clip costs the rows the picture has, not
+// the rows a polygon reaching millions of pixels away spans.
+HRGN GdiCreatePolygonRgnIn(const POINT* pptl, int cPoint, int iMode, const RECT& box);
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
 BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
 int OffsetRgn(HRGN hrgn, int x, int y);

@@ -159,6 +159,23 @@ std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding) const {
   return std::move(c.boxes);
 }
 
+std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding, const RECT& box) const {
+  struct Within {
+    SpanCollector c;
+    int left, right;
+    static void Callback(void* ctx, int y, int x0, int x1) {
+      auto* w = static_cast<Within*>(ctx);
+      x0 = std::max(x0, w->left), x1 = std::min(x1, w->right);
+      if (x0 < x1) w->c.Add(y, x0, x1);
+    }
+  } w{{}, static_cast<int>(box.left), static_cast<int>(box.right)};
+  if (box.right <= box.left || box.bottom <= box.top) return {};
+  Scan(bWinding, std::max(static_cast<int>(box.top), -kRegionRows), std::min(static_cast<int>(box.bottom), kRegionRows),
+       Within::Callback, &w);
+  w.c.FinishRow();
+  return std::move(w.c.boxes);
+}
+
 void GdiEllipseScan(int l, int t, int r, int b, int yMin, int yMax, GdiSpanFn fn, void* ctx) {
   if (r <= l || b <= t) return;
   // The ellipse fills the box's pixel area; a pixel is in when its centre is.

@@ -28,6 +28,8 @@ class GdiPolygonSet {
   void Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const;
   // The pixels as boxes for a region: runs of equal rows share one box.
   std::vector<pixman_box32_t> Spans(bool bWinding) const;
+  // The same within a box only.
+  std::vector<pixman_box32_t> Spans(bool bWinding, const RECT& box) const;
 
  private:
   struct Edge {

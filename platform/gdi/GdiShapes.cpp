@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/GdiEllipseBand.h"
+#include "platform/gdi/GdiLine.h"
 #include "platform/gdi/GdiRaster.h"
 
 namespace {
@@ -55,18 +58,6 @@ double StrokeInset(HDC hdc) {
   const GdiPen* pen = hdc->State().pen.get();
   if ((pen->GetDashKind()) != PS_INSIDEFRAME) return 0;
   return std::max(0.0, (pen->GetWidth() - 1) / 2.0);
-}
-
-// Points around an ellipse through pixel centres, counter-clockwise on the
-// screen from angle a0 for a sweep (radians).
-void ArcPoints(double cx, double cy, double rx, double ry, double a0, double sweep, std::vector<GdiPointF>& out) {
-  // Clamped as a double: a huge or non-finite radius must not reach the conversion.
-  const double want = std::fabs(sweep) * std::max(rx, ry) / 2;
-  const int n = want >= 4096 ? 4096 : want > 8 ? static_cast<int>(want) : 8;
-  for (int i = 0; i <= n; ++i) {
-    const double a = a0 + sweep * i / n;
-    out.push_back(GdiPointF{cx + rx * std::cos(a), cy - ry * std::sin(a)});
-  }
 }
 
 // A shape under a rotating transform: its logical outline mapped point by point.
@@ -280,7 +271,7 @@ void EllipseOutline(HDC hdc, const RECT& d) {
 
 std::vector<GdiPointF> EllipsePolygon(double l, double t, double r, double b) {
   std::vector<GdiPointF> pts;
-  ArcPoints((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * pi, pts);
+  GdiArcPoints((l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2, 0, 2 * pi, pts);
   pts.pop_back();
   return pts;
 }
@@ -302,83 +293,65 @@ GdiPathData::Figure EllipseRing(const RECT& d) {
   return f;
 }
 
-// Cuts a convex polygon down to the half-plane {x : (x - q) . n <= 0};
-// `out` is scratch space.
-void ClipConvexByHalfPlane(std::vector<GdiPointF>& poly, GdiPointF q, double nx, double ny,
-                           std::vector<GdiPointF>& out) {
-  out.clear();
-  const size_t n = poly.size();
-  for (size_t i = 0; i < n; ++i) {
-    const GdiPointF a = poly[i], b = poly[(i + 1) % n];
-    const double da = (a.x - q.x) * nx + (a.y - q.y) * ny, db = (b.x - q.x) * nx + (b.y - q.y) * ny;
-    if (da <= 0) out.push_back(a);
-    if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
-      const double t = da / (da - db);
-      out.push_back(GdiPointF{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+// The ring of EllipseRing when it has the most points (radii adding up to
+// 8,192 px and more), walked in blocks of 64 points: a block whose arc can't
+// reach the picture only moves the dash pattern on, by the steps between its
+// ends (exact where the block runs one way along its major axis, within a
+// few pixels where it turns), so that a ring of a damaged symbol's size
+// costs what shows of it.
+void StrokeLargeRing(HDC hdc, const RECT& d) {
+  const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+  const double rx = (d.right - d.left - 1) / 2.0, ry = (d.bottom - d.top - 1) / 2.0;
+  constexpr int n = 1 << 16, kBlock = 64;
+  GdiBitmap* bm = hdc->Bitmap();
+  const GdiPen* pen = hdc->State().pen.get();
+  if (!bm || !pen) return;
+  const GdiDcState& s = hdc->State();
+  const COLORREF clr = pen == GetStockObject(DC_PEN) ? s.dcPenColor : pen->GetColor();
+  GdiLineRaster r(*bm, hdc->DrawArea(), GdiXrgb(clr), pen->CosmeticDashes(), s.bkMode == OPAQUE, GdiXrgb(s.bkColor));
+  const GdiBox box = hdc->DrawArea().Extents();
+  auto at = [&](int i) {
+    const double a = 2 * pi * (i % n) / n;
+    return POINT{static_cast<LONG>(std::floor(cx + rx * std::cos(a) + 0.5)),
+                 static_cast<LONG>(std::floor(cy - ry * std::sin(a) + 0.5))};
+  };
+  // How far a block's arc strays from the line between its ends.
+  const double turn = 2 * pi * kBlock / n;
+  const double stray = std::max(rx, ry) * turn * turn / 4 + 2;
+  POINT prev = at(0);
+  for (int i0 = 0; i0 < n; i0 += kBlock) {
+    const POINT end = at(i0 + kBlock);
+    const bool shows = std::min(prev.x, end.x) - stray < box.right && std::max(prev.x, end.x) + stray >= box.left &&
+                       std::min(prev.y, end.y) - stray < box.bottom && std::max(prev.y, end.y) + stray >= box.top;
+    if (!shows) {
+      r.Skip(std::max(std::llabs(int64_t(end.x) - prev.x), std::llabs(int64_t(end.y) - prev.y)));
+      prev = end;
+      continue;
+    }
+    for (int i = i0 + 1; i <= i0 + kBlock; ++i) {
+      const POINT q = at(i);
+      r.Segment(prev, q);
+      prev = q;
     }
   }
-  poly.swap(out);
 }
 
-// A large ellipse under a wide pen: the stroke's inner edge crowds or
-// crosses itself at thousands of points (wherever the pen is wider than the
-// ellipse bends), and stroking it would cost seconds. The stroke is the set
-// of points within half the pen width of the ellipse: everything inside the
-// ellipse moved out by half the width along its normals, less what lies
-// deeper inside than half the width (the ellipse's tangents moved in, an
-// intersection of half-planes). That area is filled with the pen, after the
-// brush. Thin pens, and small ellipses under pens of usual widths, keep
-// the stroke, which is quick for them.
+// A large ellipse under a wide pen: its band (GdiEllipseBand.h), cut to the
+// picture, filled with the pen after the brush.
 bool WideEllipseStrokeAsArea(HDC hdc, const RECT& d, double in, int k) {
   const GdiPen* pen = hdc->State().pen.get();
   const double half = std::min(pen->GetWidth() * GdiTransformScale(*hdc), kGdiMaxStrokeWidth) / 2;
   const double l = d.left + in, t = d.top + in, r = d.right - 1 - in, b = d.bottom - 1 - in;
   const double rx = (r - l) / 2, ry = (b - t) / 2, cx = (l + r) / 2, cy = (t + b) / 2;
-  const double rMin = std::min(rx, ry), rMax = std::max(rx, ry);
-  if (!(half >= 8) || (rMax <= 256 && half <= 64)) return false;
-  auto normal = [&](double a, double* nx, double* ny) {
-    *nx = ry * std::cos(a), *ny = -rx * std::sin(a);
-    const double len = std::hypot(*nx, *ny);
-    if (len > 0) {
-      *nx /= len, *ny /= len;
-    } else {
-      *nx = std::cos(a), *ny = -std::sin(a);
-    }
-  };
-  std::vector<GdiPointF> ring;
-  ArcPoints(cx, cy, rx, ry, 0, 2 * pi, ring);
-  ring.pop_back();
-  const size_t n = ring.size();
-  std::vector<GdiPointF> outer;
-  outer.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    double nx, ny;
-    normal(2 * pi * static_cast<double>(i) / static_cast<double>(n), &nx, &ny);
-    outer.push_back(GdiPointF{ring[i].x + half * nx, ring[i].y + half * ny});
-  }
-  // What lies deeper than half the width: 512 tangents moved in (the
-  // polygon they bound stays within a pixel of the true edge).
-  std::vector<GdiPointF> inner, scratch;
-  if (half < rMin) {
-    // Only when the deep inside can show on the picture.
-    const GdiBox area = hdc->DrawArea().Extents();
-    const double dx = rx - half, dy = ry - half;
-    if (cx + dx >= area.left && cx - dx <= area.right && cy + dy >= area.top && cy - dy <= area.bottom) {
-      inner = {{l, t}, {r, t}, {r, b}, {l, b}};
-      constexpr int kTangents = 512;
-      for (int i = 0; i < kTangents && !inner.empty(); ++i) {
-        const double a = 2 * pi * i / kTangents;
-        double nx, ny;
-        normal(a, &nx, &ny);
-        const GdiPointF q{cx + rx * std::cos(a) - half * nx, cy - ry * std::sin(a) - half * ny};
-        ClipConvexByHalfPlane(inner, q, nx, ny, scratch);
-      }
-    }
+  if (!GdiEllipseBandWanted(rx, ry, half)) return false;
+  if (half < std::min(rx, ry))
     GdiFillArea(*hdc, EllipseArea(hdc, d.left + k, d.top + k, d.right - k, d.bottom - k), hdc->State().brush.get());
-  }
+  GdiEllipseBand band;
+  GdiEllipseBandIn(cx, cy, rx, ry, half, hdc->DrawArea().Extents(), band);
+  if (band.outer.empty()) return true;
   GdiPolygonSet set;
-  set.AddContour(outer.data(), outer.size());
-  if (inner.size() >= 3) set.AddContour(inner.data(), inner.size());
+  set.AddContour(band.outer.data(), band.outer.size());
+  if (!band.inner.empty()) set.AddContour(band.inner.data(), band.inner.size());
   const GdiBrush* brush = pen->GetBrush();
   const COLORREF clr = pen == GetStockObject(DC_PEN) ? hdc->State().dcPenColor : pen->GetColor();
   GdiBrush solid(BS_SOLID, clr, 0);
@@ -415,7 +388,10 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     // A styled outline runs its dashes along the ring of boundary pixels.
     GdiArea inside = EllipseArea(hdc, d.left + 1, d.top + 1, d.right - 1, d.bottom - 1);
     GdiFillArea(*hdc, inside, hdc->State().brush.get());
-    GdiStrokeFigures(*hdc, {EllipseRing(d)});
+    if (8.0 * ((d.right - d.left - 1) / 2.0 + (d.bottom - d.top - 1) / 2.0) >= 1 << 16)
+      StrokeLargeRing(hdc, d);
+    else
+      GdiStrokeFigures(*hdc, {EllipseRing(d)});
     return TRUE;
   }
   const double in = StrokeInset(hdc);
@@ -442,7 +418,7 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
   double a1 = std::atan2(-(yr2 - cy) / ry, (xr2 - cx) / rx);
   if (a1 <= a0) a1 += 2 * pi;
   std::vector<GdiPointF> pts{{cx, cy}};
-  ArcPoints(cx, cy, rx, ry, a0, a1 - a0, pts);
+  GdiArcPoints(cx, cy, rx, ry, a0, a1 - a0, pts);
   GdiPathData::Figure f = MappedOutline(hdc, pts);
   if (Recording(hdc)) {
     AddToPath(hdc, std::move(f));

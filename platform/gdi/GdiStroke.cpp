@@ -72,31 +72,14 @@ double GdiTransformScale(const GdiDc& dc) {
   return std::sqrt(std::fabs(double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21));
 }
 
-namespace {
-
-// One piece of a figure to stroke: its points, whether it is closed, and
-// how far along the figure it starts (the dash phase of a dashed pen).
-struct StrokeRun {
-  std::vector<GdiPointF> pts;
-  bool closed = false;
-  double offset = 0.0;
-};
-
-// The pieces of the figures that can show inside `box` grown by `margin`:
-// a figure wholly inside stays whole; otherwise each run of segments that
-// crosses the box becomes an open piece that keeps its distance along the
-// figure, so dashes fall where they would on the whole figure. A stroke
-// ends outside the box by more than its caps and joins reach, so what is
-// cut away never shows, and a line of millions of pixels costs what it
-// shows, not what it measures.
-std::vector<StrokeRun> ClipFiguresForStroke(const GdiFigures& figs, const GdiBox& box, double margin) {
+std::vector<GdiStrokeRun> GdiClipFiguresForStroke(const GdiFigures& figs, const GdiBox& box, double margin) {
   const double l = box.left - margin, t = box.top - margin, r = box.right + margin, b = box.bottom + margin;
   auto inside = [&](const GdiPointF& p) { return p.x >= l && p.x <= r && p.y >= t && p.y <= b; };
-  std::vector<StrokeRun> runs;
+  std::vector<GdiStrokeRun> runs;
   for (const auto& f : figs) {
     if (f.pts.empty()) continue;
     if (std::all_of(f.pts.begin(), f.pts.end(), inside)) {
-      runs.push_back(StrokeRun{f.pts, f.closed, 0.0});
+      runs.push_back(GdiStrokeRun{f.pts, f.closed, 0.0});
       continue;
     }
     const size_t n = f.pts.size();
@@ -127,7 +110,7 @@ std::vector<StrokeRun> ClipFiguresForStroke(const GdiFigures& figs, const GdiBox
       if (visible) {
         const GdiPointF p0{a.x + t0 * dx, a.y + t0 * dy}, p1{a.x + t1 * dx, a.y + t1 * dy};
         if (!open || t0 > 0) {
-          runs.push_back(StrokeRun{{p0}, false, along + t0 * len});
+          runs.push_back(GdiStrokeRun{{p0}, false, along + t0 * len});
         }
         runs.back().pts.push_back(p1);
         open = t1 >= 1.0;
@@ -139,6 +122,8 @@ std::vector<StrokeRun> ClipFiguresForStroke(const GdiFigures& figs, const GdiBox
   }
   return runs;
 }
+
+namespace {
 
 // Sets the pen's stroke parameters on a cairo context; answers whether the
 // pen is dashed.
@@ -168,7 +153,7 @@ bool SetUpPen(cairo_t* cr, const GdiPen& pen, double scale, std::vector<double>&
   return anyDash;
 }
 
-void AddRun(cairo_t* cr, const StrokeRun& run) {
+void AddRun(cairo_t* cr, const GdiStrokeRun& run) {
   cairo_new_sub_path(cr);
   for (const GdiPointF& p : run.pts) cairo_line_to(cr, p.x, p.y);
   if (run.closed) cairo_close_path(cr);
@@ -176,17 +161,17 @@ void AddRun(cairo_t* cr, const StrokeRun& run) {
 
 // Strokes the runs: undashed all in one path, dashed one by one, each with
 // the dash phase of its start.
-void StrokeRuns(cairo_t* cr, const std::vector<StrokeRun>& runs, const std::vector<double>& dashes, bool extents,
+void StrokeRuns(cairo_t* cr, const std::vector<GdiStrokeRun>& runs, const std::vector<double>& dashes, bool extents,
                 double* ex0, double* ey0, double* ex1, double* ey1) {
   if (dashes.empty()) {
-    for (const StrokeRun& run : runs) AddRun(cr, run);
+    for (const GdiStrokeRun& run : runs) AddRun(cr, run);
     if (extents)
       cairo_stroke_extents(cr, ex0, ey0, ex1, ey1);
     else
       cairo_stroke(cr);
     return;
   }
-  for (const StrokeRun& run : runs) {
+  for (const GdiStrokeRun& run : runs) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), run.offset);
     AddRun(cr, run);
     if (extents) {
@@ -213,7 +198,7 @@ void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, do
   // Only what can reach the drawing area is stroked: a miter join reaches
   // half the miter limit times the width beyond its corner.
   const double margin = StrokeWidth(pen, scale) * kMiterLimit / 2 + 2.0;
-  const std::vector<StrokeRun> runs = ClipFiguresForStroke(figs, box, margin);
+  const std::vector<GdiStrokeRun> runs = GdiClipFiguresForStroke(figs, box, margin);
   if (runs.empty()) return;
   // Measure the stroke first so that the mask covers only what it touches.
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/GdiEllipseBand.h"
 #include "platform/gdiplus/GdipCanvas.h"
 
 namespace Gdiplus {
@@ -259,6 +261,7 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
 
 Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
+  if (StrokeCut(pen, path)) return m_last;
   const GdiBox box = DeviceBox(path, pen);
   Canvas c(*this, &box);
   if (!c.Cr()) return m_last = WrongState;
@@ -295,12 +298,100 @@ Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   return m_last = Ok;
 }
 
+namespace {
+
+// A path's figures flattened within a tolerance, closed ones marked.
+GdiFigures FlatFigures(const GraphicsPath& path, double tolerance) {
+  GdiFigures out;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_tolerance(cr, tolerance);
+  path.Emit(cr);
+  cairo_path_t* p = cairo_copy_path_flat(cr);
+  for (int i = 0; p && i < p->num_data; i += p->data[i].header.length) {
+    const cairo_path_data_t& d = p->data[i];
+    if (d.header.type == CAIRO_PATH_MOVE_TO) out.emplace_back();
+    if ((d.header.type == CAIRO_PATH_MOVE_TO || d.header.type == CAIRO_PATH_LINE_TO) && !out.empty())
+      out.back().pts.push_back(GdiPointF{p->data[i + 1].point.x, p->data[i + 1].point.y});
+    if (d.header.type == CAIRO_PATH_CLOSE_PATH && !out.empty()) out.back().closed = true;
+  }
+  cairo_path_destroy(p);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  std::erase_if(out, [](const GdiPathData::Figure& f) { return f.pts.size() < 2; });
+  return out;
+}
+
+}  // namespace
+
+bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
+  if (pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle) return false;
+  const double* e = m_xf.Elements();
+  if (e[1] != 0 || e[2] != 0 || e[0] == 0 || std::fabs(e[0]) != std::fabs(e[3])) return false;
+  const double scale = std::fabs(e[0]);
+  const int w = Width(), h = Height();
+  if (w <= 0 || h <= 0) return false;
+  // How far a stroke reaches beyond its figure: a miter join's length.
+  const double width = std::clamp(static_cast<double>(pen->GetWidth()) * scale, 1.0, 65536.0);
+  const double margin = width * std::max(10.0, static_cast<double>(pen->GetMiterLimit())) / 2 + 2;
+  RectF b;
+  path.GetBounds(&b);
+  const double x0 = b.X * e[0] + e[4], x1 = (b.X + b.Width) * e[0] + e[4];
+  const double y0 = b.Y * e[3] + e[5], y1 = (b.Y + b.Height) * e[3] + e[5];
+  const double limit = 4 * margin + 4096;
+  if (std::min(x0, x1) >= -limit && std::max(x0, x1) <= w + limit && std::min(y0, y1) >= -limit &&
+      std::max(y0, y1) <= h + limit)
+    return false;
+  // The figures in world units, cut to the picture grown by the margin
+  // (dash phases kept), stroked as the whole path would be there.
+  const GdiFigures figs = FlatFigures(path, 0.1 / scale);
+  const double wl = (0 - e[4]) / e[0], wr = (w - e[4]) / e[0], wt = (0 - e[5]) / e[3], wb = (h - e[5]) / e[3];
+  const GdiBox world{static_cast<int>(std::clamp(std::floor(std::min(wl, wr)), -1.0e9, 1.0e9)),
+                     static_cast<int>(std::clamp(std::floor(std::min(wt, wb)), -1.0e9, 1.0e9)),
+                     static_cast<int>(std::clamp(std::ceil(std::max(wl, wr)), -1.0e9, 1.0e9)),
+                     static_cast<int>(std::clamp(std::ceil(std::max(wt, wb)), -1.0e9, 1.0e9))};
+  const std::vector<GdiStrokeRun> runs = GdiClipFiguresForStroke(figs, world, margin / scale);
+  m_last = Ok;
+  if (runs.empty()) return true;
+  const GdiBox box{0, 0, w, h};
+  Canvas c(*this, &box);
+  if (!c.Cr()) {
+    m_last = WrongState;
+    return true;
+  }
+  cairo_t* cr = c.Cr();
+  const bool bDevice = pen->GetBrush() && pen->GetBrush()->IsDeviceAligned();
+  if (!c.SetSource(pen->MakePattern(), bDevice)) {
+    m_last = InvalidParameter;
+    return true;
+  }
+  pen->ApplyStroke(cr);
+  std::vector<double> dashes(static_cast<size_t>(std::max(0, cairo_get_dash_count(cr))));
+  double offset = 0;
+  cairo_get_dash(cr, dashes.data(), &offset);
+  for (const GdiStrokeRun& run : runs) {
+    if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset + run.offset);
+    cairo_new_sub_path(cr);
+    for (const GdiPointF& p : run.pts) cairo_line_to(cr, p.x, p.y);
+    if (run.closed) cairo_close_path(cr);
+    cairo_stroke(cr);
+  }
+  return true;
+}
+
 Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   if (!brush || brush->GetLastStatus() != Ok) return m_last = InvalidParameter;
+  return FillWith(brush->MakePattern(), brush->IsDeviceAligned(), path);
+}
+
+Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path) {
   const GdiBox box = DeviceBox(path, nullptr);
   Canvas c(*this, &box);
-  if (!c.Cr()) return m_last = WrongState;
-  if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
+  if (!c.Cr()) {
+    if (source) cairo_pattern_destroy(source);
+    return m_last = WrongState;
+  }
+  if (!c.SetSource(source, bDeviceAligned)) return m_last = InvalidParameter;
   path.Emit(c.Cr());
   cairo_set_fill_rule(c.Cr(), path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   cairo_fill(c.Cr());
@@ -336,7 +427,38 @@ Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
 Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
   GraphicsPath p;
   if (p.AddEllipse(x, y, w, h) != Ok) return m_last = InvalidParameter;
+  if (EllipseBand(pen, x, y, w, h)) return m_last;
   return Stroke(pen, p);
+}
+
+bool Graphics::EllipseBand(const Pen* pen, REAL x, REAL y, REAL w, REAL h) {
+  if (!pen || pen->GetLastStatus() != Ok || !pen->Dashes().empty()) return false;
+  // Under a transform that scales both axes alike, without turning: the
+  // pen is then as wide everywhere on the picture.
+  const double* e = m_xf.Elements();
+  if (e[1] != 0 || e[2] != 0 || e[0] == 0 || std::fabs(e[0]) != std::fabs(e[3])) return false;
+  const double scale = std::fabs(e[0]);
+  // The device width Pen::ApplyStroke strokes with.
+  const double width = std::clamp(static_cast<double>(pen->GetWidth()) * scale, 1.0, 65536.0);
+  if (!std::isfinite(width)) return false;
+  const double rx = w / 2.0 * scale, ry = h / 2.0 * scale;
+  const double cx = (x + w / 2.0) * e[0] + e[4], cy = (y + h / 2.0) * e[3] + e[5];
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !GdiEllipseBandWanted(rx, ry, width / 2)) return false;
+  GdiEllipseBand band;
+  GdiEllipseBandIn(cx, cy, rx, ry, width / 2, GdiBox{0, 0, Width(), Height()}, band);
+  m_last = Ok;
+  if (band.outer.empty()) return true;
+  GraphicsPath area(FillModeAlternate);
+  std::vector<PointF> pts;
+  for (const std::vector<GdiPointF>* poly : {&band.outer, &band.inner}) {
+    if (poly->empty()) continue;
+    pts.clear();
+    for (const GdiPointF& q : *poly) pts.emplace_back(REAL((q.x - e[4]) / e[0]), REAL((q.y - e[5]) / e[3]));
+    area.AddPolygon(pts.data(), static_cast<INT>(pts.size()));
+  }
+  const bool bDevice = pen->GetBrush() && pen->GetBrush()->IsDeviceAligned();
+  FillWith(pen->MakePattern(), bDevice, area);
+  return true;
 }
 
 Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {

@@ -126,6 +126,15 @@ class Graphics {
   friend class Canvas;
   Status Stroke(const Pen* pen, const GraphicsPath& path);
   Status Fill(const Brush* brush, const GraphicsPath& path);
+  // Fills with a cairo source (taken over).
+  Status FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path);
+  // A large ellipse under a wide solid pen drawn as its band cut to the
+  // picture (platform/gdi/GdiEllipseBand.h); false when it is to be stroked.
+  bool EllipseBand(const Pen* pen, REAL x, REAL y, REAL w, REAL h);
+  // A path reaching far beyond the picture stroked only where it can show,
+  // dashes where the whole path puts them (a figure of millions of pixels
+  // costs what it shows); false when it is stroked whole.
+  bool StrokeCut(const Pen* pen, const GraphicsPath& path);
   Status CombineClip(GdiArea area, CombineMode mode);
   GdiArea PathArea(const GraphicsPath& path, bool bTransform) const;
   GdiBox DeviceBox(const GraphicsPath& path, const Pen* pen) const;

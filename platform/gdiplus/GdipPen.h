@@ -38,6 +38,7 @@ class Pen {
   Status SetLineJoin(LineJoin join) { m_join = join; return Ok; }
   LineJoin GetLineJoin() const { return m_join; }
   Status SetMiterLimit(REAL limit) { m_miter = limit; return Ok; }
+  REAL GetMiterLimit() const { return m_miter; }
   Status SetAlignment(PenAlignment a) { m_align = a; return Ok; }
 
   // The dash and gap lengths in pen widths (empty for a solid pen).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "geom/Angle.h"
 #include "platform/gdi/Gdi.h"
@@ -58,9 +59,13 @@ double Extension(Vec a, Vec b, Vec point) {
   return std::fabs(d.x * e.x + d.y * e.y) / l;
 }
 
-HRGN PolygonRgn(const std::vector<Vec>& pts, int mode) {
+// A polygon's region, only within `reach` when it is given (the picture a
+// line is drawn on: a region of the rows a damaged pattern spans would cost
+// seconds and show nothing more).
+HRGN PolygonRgn(const std::vector<Vec>& pts, int mode, const RECT* reach) {
   std::vector<POINT> ip;
   for (const Vec& v : pts) ip.push_back(Round(v));
+  if (reach) return GdiCreatePolygonRgnIn(ip.data(), static_cast<int>(ip.size()), mode, *reach);
   return CreatePolygonRgn(ip.data(), static_cast<int>(ip.size()), mode);
 }
 
@@ -68,7 +73,8 @@ enum class JoinKind { Round, Bevel, Miter };
 
 // The join at vertex b between a->b and b->c; drawnFirst says the drawn
 // segment is a->b (an end join), else b->c (a start join).
-HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext) {
+HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
+          const RECT* reach) {
   *ext = 0;
   const Vec n1 = Normal(a, b), n2 = Normal(b, c);
   double tPlus = 0, tMinus = 0;
@@ -120,19 +126,20 @@ HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bo
     }
   }
   pts.push_back(pts[0]);
-  return PolygonRgn(pts, mode);
+  return PolygonRgn(pts, mode, reach);
 }
 
-HRGN JoinAt(int join, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext) {
+HRGN JoinAt(int join, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
+           const RECT* reach) {
   const JoinKind kind = join == kVpatJoinRound   ? JoinKind::Round
                         : join == kVpatJoinBevel ? JoinKind::Bevel
                                                  : JoinKind::Miter;
-  return Join(kind, a, b, c, hw, rect, drawnFirst, ext);
+  return Join(kind, a, b, c, hw, rect, drawnFirst, ext, reach);
 }
 
 // The cap at an end of the drawn segment (atEnd: at Q) and its extension.
 HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool atEnd, bool snapTop,
-         double* ext) {
+         double* ext, const RECT* reach) {
   *ext = 0;
   const POINT e = atEnd ? q : p;
   if (cap == kVpatCapRound) {
@@ -146,9 +153,18 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
     const Vec dir = Mul(Sub(V(q), V(p)), 1.0 / Len(Sub(V(q), V(p))));
     const Vec out = Mul(dir, atEnd ? hw : -hw);
     const Vec c1 = atEnd ? V(rect[2]) : V(rect[0]), c2 = atEnd ? V(rect[3]) : V(rect[1]);
-    return PolygonRgn({c1, c2, Add(c2, out), Add(c1, out), c1}, WINDING);
+    return PolygonRgn({c1, c2, Add(c2, out), Add(c1, out), c1}, WINDING, reach);
   }
   return nullptr;
+}
+
+// How far past the picture the regions of copies reach, in pixels.
+constexpr int kReachMargin = 64;
+
+bool Within(const POINT* pts, int n, const RECT& box) {
+  for (int i = 0; i < n; ++i)
+    if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
+  return true;
 }
 
 // What one segment's clipped copies are clipped to.
@@ -181,6 +197,10 @@ class PatternPainter {
     if (m_g) m_smoothing = m_g->GetSmoothingMode();
     m_savedClip = CreateRectRgn(0, 0, 0, 0);
     m_hadClip = GetClipRgn(dc, m_savedClip) == 1;
+    RECT box{0, 0, 0, 0};
+    GetClipBox(dc, &box);
+    m_reach = RECT{box.left - kReachMargin, box.top - kReachMargin, box.right + kReachMargin,
+                   box.bottom + kReachMargin};
   }
   ~PatternPainter() {
     SelectObject(m_dc, m_oldPen);
@@ -190,14 +210,23 @@ class PatternPainter {
     DeleteObject(m_savedClip);
   }
 
+  // Where regions of copies are built: the picture and a margin round it.
+  const RECT& Reach() const { return m_reach; }
+
   void Clip(const SegmentClip& clip) {
     if (m_g) {
-      m_g->SetClipPolygon(clip.rect, 5, Gdiplus::CombineModeReplace);
+      if (Within(clip.rect, 5, m_reach)) {
+        m_g->SetClipPolygon(clip.rect, 5, Gdiplus::CombineModeReplace);
+      } else {
+        HRGN visible = GdiCreatePolygonRgnIn(clip.rect, 5, ALTERNATE, m_reach);
+        if (visible) m_g->SetClipRgn(visible, Gdiplus::CombineModeReplace);
+        if (visible) DeleteObject(visible);
+      }
       if (clip.caps) m_g->SetClipRgn(clip.caps, Gdiplus::CombineModeUnion);
       if (clip.joins) m_g->SetClipRgn(clip.joins, Gdiplus::CombineModeXor);
       return;
     }
-    HRGN area = CreatePolygonRgn(clip.rect, 5, ALTERNATE);
+    HRGN area = GdiCreatePolygonRgnIn(clip.rect, 5, ALTERNATE, m_reach);
     if (clip.caps) CombineRgn(area, area, clip.caps, RGN_OR);
     if (clip.joins) CombineRgn(area, area, clip.joins, RGN_XOR);
     if (m_hadClip) CombineRgn(area, area, m_savedClip, RGN_AND);  // never past the caller's clip
@@ -277,6 +306,7 @@ class PatternPainter {
   int m_smoothing = 0;
   HRGN m_savedClip;
   bool m_hadClip;
+  RECT m_reach;
 };
 
 }  // namespace
@@ -301,22 +331,22 @@ int SegmentRect(POINT p, POINT q, double h, POINT out[5]) {
 }
 
 HRGN StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension);
+  return Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
 HRGN StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension);
+  return Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
 HRGN StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension);
+  return Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
 HRGN EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension);
+  return Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
 HRGN EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension);
+  return Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
 HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension);
+  return Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {
@@ -363,22 +393,24 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
     SegmentClip clip;
     if (!SegmentRect(p, q, hw, clip.rect)) continue;
     double extStart = 0, extEnd = 0;
-    if (hr < 1000) {
+    // Caps and joins for patterns less than 1,000 px wide (a frame upside
+    // down gives a negative width: its size counts).
+    if (std::abs(hr) < 1000) {
       const bool first = i == 0, last = i + 2 == count;
       if (fitSegEx) {
-        clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, true, true, &extEnd));
+        clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, true, true, &extEnd, &painter.Reach()));
       } else {
         if (first && !closed) {
-          clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, false, false, &extStart));
+          clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, false, false, &extStart, &painter.Reach()));
         } else {
           const POINT prev = first ? points[count - 2] : points[i - 1];
-          clip.AddJoin(JoinAt(join, V(prev), V(p), V(q), hw, clip.rect, false, &extStart));
+          clip.AddJoin(JoinAt(join, V(prev), V(p), V(q), hw, clip.rect, false, &extStart, &painter.Reach()));
         }
         if (last && !closed) {
-          clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, true, count == 2, &extEnd));
+          clip.AddCap(Cap(cap, p, q, hw, hr, clip.rect, true, count == 2, &extEnd, &painter.Reach()));
         } else {
           const POINT next = last ? points[1] : points[i + 2];
-          clip.AddJoin(JoinAt(join, V(p), V(q), V(next), hw, clip.rect, true, &extEnd));
+          clip.AddJoin(JoinAt(join, V(p), V(q), V(next), hw, clip.rect, true, &extEnd, &painter.Reach()));
         }
       }
     }

@@ -139,3 +139,45 @@ TEST(GdiRegion, HugeCoordinatesStayCheap) {
   EXPECT_TRUE(PtInRegion(e, 0, 0));
   DeleteObject(e);
 }
+
+// A polygon region built within a box has the whole region's pixels there
+// and none elsewhere, whatever the fill rule and however far the polygon
+// reaches.
+TEST(GdiRegion, PolygonRegionWithinABoxIsTheWholeRegionCutToIt) {
+  struct Case {
+    const char* name;
+    std::vector<POINT> pts;
+    int mode;
+  };
+  const Case cases[] = {
+      {"triangle inside", {{5, 5}, {40, 10}, {12, 44}}, ALTERNATE},
+      {"long thin wedge", {{-3000, -2000}, {3000, 40}, {-3000, 30}}, ALTERNATE},
+      {"self-crossing star, winding", {{24, -900}, {900, 800}, {-900, -300}, {900, -300}, {-900, 800}}, WINDING},
+      {"self-crossing star, alternate", {{24, -900}, {900, 800}, {-900, -300}, {900, -300}, {-900, 800}}, ALTERNATE},
+      {"wholly outside", {{100, 100}, {200, 100}, {150, 300}}, ALTERNATE},
+  };
+  const RECT box{-3, -2, 50, 45};
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.pts.size());
+    HRGN whole = CreatePolygonRgn(c.pts.data(), n, c.mode);
+    HRGN cut = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    CombineRgn(whole, whole, cut, RGN_AND);
+    HRGN within = GdiCreatePolygonRgnIn(c.pts.data(), n, c.mode, box);
+    ASSERT_NE(within, nullptr) << c.name;
+    EXPECT_TRUE(EqualRgn(whole, within)) << c.name;
+    DeleteObject(within);
+    DeleteObject(cut);
+    DeleteObject(whole);
+  }
+  // A polygon spanning a hundred million rows, within a picture.
+  const POINT huge[3] = {{-100000000, -100000000}, {100000000, 24}, {-100000000, 100000000}};
+  HRGN within = GdiCreatePolygonRgnIn(huge, 3, ALTERNATE, RECT{0, 0, 48, 48});
+  RECT got{};
+  EXPECT_EQ(GetRgnBox(within, &got), SIMPLEREGION);
+  EXPECT_EQ(got.left, 0);
+  EXPECT_EQ(got.top, 0);
+  EXPECT_EQ(got.right, 48);
+  EXPECT_EQ(got.bottom, 48);
+  DeleteObject(within);
+  EXPECT_EQ(GdiCreatePolygonRgnIn(huge, 3, 7, RECT{0, 0, 48, 48}), nullptr);
+}

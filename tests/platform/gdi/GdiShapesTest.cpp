@@ -265,3 +265,27 @@ TEST(GdiShapes, PenWiderThanAFlatEllipseBendDrawsTheBandAndTheBrush) {
   DeleteObject(brush);
   DeleteObject(pen);
 }
+
+// The dotted outline of a circle far larger than the picture is walked only
+// near the picture: what shows lies on the circle, dots and gaps in turn.
+TEST(GdiShapes, DottedOutlineOfAHugeCircleShowsOnlyOnTheCircle) {
+  GdiTestCanvas canvas(48, 48);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(canvas.dc, pen);
+  HGDIOBJ oldBrush = SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+  // Centre (24, 24 + 40000), radius 40000: the top of the circle crosses
+  // the picture along row 24.
+  Ellipse(canvas.dc, 24 - 40000, 24, 24 + 40001, 24 + 80001);
+  int inked = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x)
+      if (canvas.At(x, y) == RGB(0, 0, 0)) {
+        ++inked;
+        EXPECT_EQ(y, 24) << x;
+      }
+  EXPECT_GE(inked, 16);
+  EXPECT_LE(inked, 32);
+  SelectObject(canvas.dc, oldBrush);
+  SelectObject(canvas.dc, oldPen);
+  DeleteObject(pen);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/gdiplus/GdipGraphics.h"
@@ -516,5 +517,62 @@ TEST(GdipGraphics, DrawingOnABitmapOverCallerMemoryReachesThatMemory) {
     EXPECT_EQ(mem[8 + 5], 0);
     EXPECT_EQ(mem[0], 0x11);
     EXPECT_EQ(mem[6], 0x11);  // row padding untouched
+  }
+}
+
+namespace {
+
+// One row of a dashed line (dashes 3, 1 of a 2-px pen: a period of 8 px)
+// from x0 to 60 at y = 8, aliased: '#' where it inks.
+std::string DashedRowFrom(REAL x0) {
+  GdipTestSurface s(48, 16);
+  Graphics g(s.dc);
+  Pen pen(Color(255, 0, 0, 0), 2);
+  pen.SetDashStyle(DashStyleDash);
+  g.DrawLine(&pen, x0, REAL(8), REAL(60), REAL(8));
+  std::string row;
+  for (int x = 0; x < 48; ++x) row += s.At(x, 8) == 0xFFFFFF ? '.' : '#';
+  return row;
+}
+
+}  // namespace
+
+// A dashed figure reaching millions of pixels away is stroked near the
+// picture only, with its dashes where the whole figure puts them: a line
+// starting ten million pixels away (a whole number of periods) inks as one
+// starting just off the picture.
+TEST(GdipGraphics, FarReachingDashedLinesKeepTheirDashPhase) {
+  const std::string near = DashedRowFrom(-80);
+  EXPECT_NE(near.find("######.."), std::string::npos) << near;
+  EXPECT_EQ(DashedRowFrom(-8000000), near);
+  EXPECT_EQ(DashedRowFrom(-4000000), near);
+}
+
+// A circle far larger than the picture under a pen wider than it: drawn as
+// the band within half the pen width of the circle, cut to the picture.
+TEST(GdipGraphics, WidePenOnAHugeCircleDrawsItsBand) {
+  struct Case {
+    REAL cx, cy, r, width;
+    int x;
+    bool inked;
+  };
+  const Case cases[] = {
+      // Centre far left, radius 1000, pen 2080: the band's outer edge at x = 10.
+      {-2030, 24, 1000, 2080, 4, true},
+      {-2030, 24, 1000, 2080, 16, false},
+      // Radius 5000 centred on the picture, pen 600: the deep inside shows.
+      {24, 24, 5000, 600, 24, false},
+      // Radius 4710 under a 600-px pen: the band's inner edge at x = 14.
+      {-4396, 24, 4710, 600, 8, false},
+      {-4396, 24, 4710, 600, 20, true},
+      // A pen over 65,536 px wide covers everything.
+      {24, 24, 30000, 1.0e9f, 24, true},
+  };
+  for (const Case& c : cases) {
+    GdipTestSurface s(48, 48);
+    Graphics g(s.dc);
+    Pen pen(Color(255, 0, 0, 0), c.width);
+    ASSERT_EQ(g.DrawEllipse(&pen, c.cx - c.r, c.cy - c.r, 2 * c.r, 2 * c.r), Ok);
+    EXPECT_EQ(s.At(c.x, 24) == 0, c.inked) << c.cx << " " << c.r << " " << c.width << " at " << c.x;
   }
 }

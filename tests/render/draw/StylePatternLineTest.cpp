@@ -147,6 +147,32 @@ TEST(StylePatternLine, ClosedRingAndGdip) {
   EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 3600);
 }
 
+// A pattern two million millimetres tall (a damaged entry), right way up or
+// with its frame upside down: its copies' clip is built over the picture
+// only, and the copies still cover the picture around the line, through GDI
+// and through the drawing object alike (below the bend, where patterns this
+// wide have no joins, the two segments' copies leave a wedge).
+TEST(StylePatternLine, PatternsFarTallerThanThePictureCoverIt) {
+  for (const bool upsideDown : {false, true}) {
+    VSymbolBuilder b = upsideDown ? TestSymbol(0, 2000000, 10, 0) : TestSymbol(0, 0, 10, 2000000);
+    AddTestPolygon(b, TestPartBrush(RGB(255, 0, 0)), {{0, 0}, {10, 0}, {10, 2000000}, {0, 2000000}, {0, 0}});
+    const StyleBlock pattern = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+    const POINT line[3] = {{-10, 30}, {30, 32}, {70, 30}};
+    for (const int flags : {0, kVpatCapRound | kVpatJoinRound}) {
+      double phase = 0;
+      GdiTestCanvas gdi(60, 60);
+      EXPECT_EQ(DrawPatternLine(nullptr, gdi.dc, pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
+      HxGdiTestSurface gdip(60, 60);
+      phase = 0;
+      EXPECT_EQ(DrawPatternLine(gdip.g, gdip.dc, pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
+      for (const POINT p : {POINT{5, 30}, POINT{30, 2}, POINT{12, 57}, POINT{48, 57}, POINT{55, 31}}) {
+        EXPECT_EQ(gdi.At(p.x, p.y), RGB(255, 0, 0)) << upsideDown << " " << flags << " " << p.x << "," << p.y;
+        EXPECT_EQ(gdip.At(p.x, p.y), 0xFF0000u) << upsideDown << " " << flags << " " << p.x << "," << p.y;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 #include "util/HxTestDir.h"
