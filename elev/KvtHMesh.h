@@ -241,6 +241,7 @@ public:
                                  const _FRECT& extent, int kei, double cellSize, KvtDb* table);
   friend int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags, int zoom, int tileY);
   friend int ReadWebImageTile(KvtHMesh* mesh, KvtImage* image, double heightFactor, int flags, int zoom, int tileY);
+  friend void HMeshFinishTileCells(KvtHMesh* mesh, std::unique_ptr<int32_t[]> cells, int flags, int zoom, int tileY);
 
   // ---- web tiles ------------------------------------------------------------
   // Takes the cells (Width x Height, the rows of tile `tileY` at `zoom` in

@@ -97,6 +97,18 @@ int KvtHMesh::ResampleMercatorRows(std::unique_ptr<int32_t[]> source, int zoom, 
   return 1;
 }
 
+
+// The cells of a tile become the mesh's: as they are with flag 0x1000, else
+// resampled from the tile's Mercator rows to even latitude steps.
+void HMeshFinishTileCells(KvtHMesh* mesh, std::unique_ptr<int32_t[]> cells, int flags, int zoom, int tileY) {
+  mesh->m_fUPP = mesh->GetCellSize();
+  if (flags & 0x1000)
+    mesh->m_pCells = std::move(cells);
+  else
+    mesh->ResampleMercatorRows(std::move(cells), zoom, tileY);
+  mesh->UpdateMinMax();
+}
+
 int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags, int zoom, int tileY) {
   if (!mesh || !file) return 0;
   std::unique_ptr<int32_t[]> cells(new int32_t[kTileSide * kTileSide]);
@@ -120,12 +132,7 @@ int ReadWebTextTile(KvtHMesh* mesh, CFile* file, const _FRECT* extent, int flags
   }
   mesh->SetGridSize(kTileSide, kTileSide);
   if (extent) mesh->m_Extent = *extent;
-  mesh->m_fUPP = mesh->GetCellSize();
-  if (flags & 0x1000)
-    mesh->m_pCells = std::move(cells);
-  else
-    mesh->ResampleMercatorRows(std::move(cells), zoom, tileY);
-  mesh->UpdateMinMax();
+  HMeshFinishTileCells(mesh, std::move(cells), flags, zoom, tileY);
   return result;
 }
 
@@ -155,11 +162,6 @@ int ReadWebImageTile(KvtHMesh* mesh, KvtImage* image, double heightFactor, int f
   mesh->m_nUtmZone = image->GetUtmZone();
   mesh->m_nJgd = image->GetDatum();
   mesh->m_nCoordType = 2;
-  mesh->m_fUPP = mesh->GetCellSize();
-  if (flags & 0x1000)
-    mesh->m_pCells = std::move(cells);
-  else
-    mesh->ResampleMercatorRows(std::move(cells), zoom, tileY);
-  mesh->UpdateMinMax();
+  HMeshFinishTileCells(mesh, std::move(cells), flags, zoom, tileY);
   return 1;
 }

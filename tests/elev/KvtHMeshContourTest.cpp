@@ -139,13 +139,20 @@ TEST(KvtHMeshContour, LevelsWithinTheHeights) {
   EXPECT_EQ(mesh->SetContourLevels(0, 50, 1000), 1);
 }
 
-TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
+// A 5 x 5 grid with one hill, its edges traced at level 25; null when the
+// levels or the tracing fail.
+static std::unique_ptr<KvtHMesh> ContourHillAt25() {
   std::vector<std::vector<int32_t>> rows(5, std::vector<int32_t>(5, 0));
   rows[2][2] = 100;
   rows[1][2] = rows[3][2] = rows[2][1] = rows[2][3] = 50;
   auto mesh = HMeshFromNorthRows(rows);
-  ASSERT_EQ(mesh->SetContourLevels(25, 25, 25), 1);
-  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  if (mesh->SetContourLevels(25, 25, 25) != 1 || mesh->TraceContourEdges(nullptr) != 1) return nullptr;
+  return mesh;
+}
+
+TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
+  auto mesh = ContourHillAt25();
+  ASSERT_TRUE(mesh);
   KvtLayer layer;
   ASSERT_EQ(mesh->JoinContours(&layer, nullptr, 25), 1);
   ASSERT_EQ(layer.GetTableCount(KIND_ARC), 1);
@@ -160,12 +167,8 @@ TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
 }
 
 TEST(KvtHMeshContour, EdgesAndNearbyPointsAsLayers) {
-  std::vector<std::vector<int32_t>> rows(5, std::vector<int32_t>(5, 0));
-  rows[2][2] = 100;
-  rows[1][2] = rows[3][2] = rows[2][1] = rows[2][3] = 50;
-  auto mesh = HMeshFromNorthRows(rows);
-  ASSERT_EQ(mesh->SetContourLevels(25, 25, 25), 1);
-  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  auto mesh = ContourHillAt25();
+  ASSERT_TRUE(mesh);
   KvtLayer edges;
   ASSERT_EQ(mesh->ContourEdgesToLayer(&edges, -1, nullptr), 1);
   // The ring of level 25 crosses the twelve boundaries between the four 50 m
