@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiPalette.h"
+#include "util/HxRecords.h"
 
 namespace {
 
@@ -54,6 +55,66 @@ struct TableCopy {
   }
 };
 
+// Working sections kept per thread between drawings. A drawing repeated at
+// one size takes back the section it used last time instead of a fresh block
+// whose pages the system must hand out and zero again; every user covers the
+// whole section before reading it. Sections above the cap are freed at once.
+constexpr uint64_t kKeptSectionBytes = uint64_t(16) << 20;
+constexpr int kKeptSections = 2;
+
+struct KeptSection {
+  HBITMAP bitmap = nullptr;
+  BITMAPINFO head{};
+  void* bits = nullptr;
+};
+
+struct KeptSections {
+  KeptSection slot[kKeptSections];
+  int next = 0;
+  ~KeptSections() {
+    for (KeptSection& k : slot)
+      if (k.bitmap) DeleteObject(k.bitmap);
+  }
+};
+
+thread_local KeptSections tKept;
+
+int SectionBitCount(int depth) { return depth < 2 ? depth : (depth <= 24 ? 24 : 32); }
+
+// A section of that size and depth: a kept one when there is one, else new.
+HBITMAP TakeSection(HDC on, int width, int height, int depth, BITMAPINFO* head, void** bits) {
+  for (KeptSection& k : tKept.slot) {
+    const BITMAPINFOHEADER& h = k.head.bmiHeader;
+    if (!k.bitmap || h.biWidth != width || h.biHeight != height || h.biBitCount != SectionBitCount(depth)) continue;
+    HBITMAP found = k.bitmap;
+    *head = k.head;
+    *bits = k.bits;
+    k = KeptSection{};
+    return found;
+  }
+  return CreateDibSectionBits(on, width, height, depth, head, bits);
+}
+
+// Keeps a section no longer selected anywhere for the next drawing, or frees it.
+void GiveBackSection(HBITMAP bitmap, const BITMAPINFO& head, void* bits) {
+  if (!bitmap) return;
+  const BITMAPINFOHEADER& h = head.bmiHeader;
+  const uint64_t bytes = uint64_t(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * uint64_t(std::abs(h.biHeight));
+  if (!bits || bytes > kKeptSectionBytes) {
+    DeleteObject(bitmap);
+    return;
+  }
+  KeptSection* k = nullptr;
+  for (KeptSection& free : tKept.slot)
+    if (!free.bitmap) k = &free;
+  if (!k) {
+    k = &tKept.slot[tKept.next];
+    tKept.next = (tKept.next + 1) % kKeptSections;
+    DeleteObject(k->bitmap);
+  }
+  *k = KeptSection{bitmap, head, bits};
+}
+
 // A DIB section selected into a memory device context, released together.
 struct SectionDc {
   HDC dc = nullptr;
@@ -63,7 +124,7 @@ struct SectionDc {
   void* bits = nullptr;
 
   SectionDc(HDC compatibleWith, HDC sectionOn, int width, int height, int depth) {
-    bitmap = CreateDibSectionBits(sectionOn, width, height, depth, &head, &bits);
+    bitmap = TakeSection(sectionOn, width, height, depth, &head, &bits);
     if (!bitmap || !bits) return;
     dc = CreateCompatibleDC(compatibleWith);
     if (dc) old = SelectObject(dc, bitmap);
@@ -73,12 +134,17 @@ struct SectionDc {
       SelectObject(dc, old);
       DeleteDC(dc);
     }
-    if (bitmap) DeleteObject(bitmap);
+    GiveBackSection(bitmap, head, bits);
   }
   bool Ok() const { return dc && bits; }
   SectionDc(const SectionDc&) = delete;
   SectionDc& operator=(const SectionDc&) = delete;
 };
+
+BYTE* SectionRow(const SectionDc& s, int r) {
+  const BITMAPINFOHEADER& h = s.head.bmiHeader;
+  return static_cast<BYTE*>(s.bits) + static_cast<size_t>(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * r;
+}
 
 struct ScreenDc {
   HDC dc = GetDC(nullptr);
@@ -154,18 +220,70 @@ bool CopyUnkeyed(void* to, const BITMAPINFOHEADER& toHead, const void* from, con
   return true;
 }
 
+// The stretch, key copy and constant alpha blend of a 24-bit picture in one
+// pass over a copy of the area, when the stretch would sample the picture at
+// the area's size first: pixel for pixel what the three steps give (a keyed
+// pixel blends the area with itself, which leaves it as it was). 0, nothing
+// drawn, when the drawing does not take this way.
+int BlendSampledArea(HDC dc, int x1, int y1, int w, int h, const BITMAPINFOHEADER* dib, const BYTE* bits, double sx1,
+                     double sy1, double sx2, double sy2, int alpha, uint32_t word) {
+  const double sw = sx2 - sx1, sh = sy2 - sy1;
+  const int depth = DeviceDepth(dc);
+  if (dib->biBitCount != 24 || (depth != 24 && depth != 32) || !(sw > 0) || !(sh > 0)) return 0;
+  // Near one-to-one the stretch draws straight from the picture.
+  const bool wide = 2 * sw > w && 2 * sh > h;
+  if (wide && sw < 2.0 * w && sh < 2.0 * h) return 0;
+  BITMAPINFOHEADER* sample =
+      wide ? ResampleDibLimited(w, h, HxRound(sx1), HxRound(sy1), HxRound(sw), HxRound(sh), dib, bits)
+           : ResampleDibFLimited(w, h, sx1, sy1, sw, sh, dib, bits);
+  if (!sample) return 0;
+  int result = 0;
+  if (sample->biWidth == w && sample->biHeight == h) {
+    SectionDc area(dc, dc, w, h, depth);
+    if (area.Ok() && BitBlt(area.dc, 0, 0, w, h, dc, x1, y1, SRCCOPY)) {
+      const bool keyed = (word & kKeyBit) != 0;
+      const uint32_t key = GetRValue(word) << 16 | GetGValue(word) << 8 | GetBValue(word);
+      // The blend's terms by byte value: (s x alpha + d x (255 - alpha) + 127) / 255.
+      uint32_t fromSource[256], fromArea[256];
+      for (uint32_t v = 0; v < 256; ++v) {
+        fromSource[v] = v * static_cast<uint32_t>(alpha);
+        fromArea[v] = v * (255 - static_cast<uint32_t>(alpha)) + 127;
+      }
+      const size_t stride = DibRowBytes(uint64_t(w) * 24);
+      const int step = depth / 8;
+      const BYTE* from = DibBits(sample);
+      for (int r = 0; r < h; ++r) {
+        const BYTE* s = from + stride * r;
+        BYTE* d = SectionRow(area, r);
+        for (int j = 0; j < w; ++j, s += 3, d += step) {
+          if (keyed && (uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16) == key) continue;
+          for (int k = 0; k < 3; ++k) {
+            // x / 255 without a division (exact for x below 65,535).
+            const uint32_t x = fromSource[s[k]] + fromArea[d[k]];
+            d[k] = static_cast<BYTE>((x + 1 + (x >> 8)) >> 8);
+          }
+        }
+      }
+      result = BitBlt(dc, x1, y1, w, h, area.dc, 0, 0, SRCCOPY) ? 1 : 0;
+    }
+  }
+  std::free(sample);
+  return result;
+}
+
 // 32-bit images, keys and partial alpha: the source stretched onto a white
 // image bitmap, then blended or drawn with its key.
 int DrawThroughImageBitmap(HDC dc, int x1, int y1, int w, int h, const TableCopy& t, const BYTE* bits, double sx1,
                            double sy1, double sx2, double sy2, int alpha, uint32_t word) {
   const BITMAPINFOHEADER* dib = t.head;
+  if (alpha != 255 && BlendSampledArea(dc, x1, y1, w, h, dib, bits, sx1, sy1, sx2, sy2, alpha, word)) return 1;
   ScreenDc screen;
   HDC mem = CreateCompatibleDC(screen.dc);
   if (!mem) return 0;
   const bool section = dib->biBitCount != 1 || t.recoloured;
   BITMAPINFO imageHead{};
   void* imageBits = nullptr;
-  HBITMAP image = section ? CreateDibSectionBits(dc, w, h, DeviceDepth(dc), &imageHead, &imageBits)
+  HBITMAP image = section ? TakeSection(dc, w, h, DeviceDepth(dc), &imageHead, &imageBits)
                           : CreateBitmap(w, h, 1, 1, nullptr);
   if (!image) {
     DeleteDC(mem);
@@ -201,7 +319,8 @@ int DrawThroughImageBitmap(HDC dc, int x1, int y1, int w, int h, const TableCopy
     result = DrawBitmapTiled(dc, image, x1, y1, w, h, keyMode);
   }
   DeleteDC(mem);
-  DeleteObject(image);
+  if (section) GiveBackSection(image, imageHead, imageBits);
+  else DeleteObject(image);
   return result;
 }
 
@@ -210,11 +329,6 @@ struct SampleAxes {
   double sx1, sy1, stepX, stepY;
   int Row(int r) const { return static_cast<int>(sy1 + stepY * r); }
 };
-
-BYTE* SectionRow(const SectionDc& s, int r) {
-  const BITMAPINFOHEADER& h = s.head.bmiHeader;
-  return static_cast<BYTE*>(s.bits) + static_cast<size_t>(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * r;
-}
 
 // Byte offsets into a source row of the pixels the destination columns
 // take, -1 for a column outside the image: worked out once a drawing instead
