@@ -185,43 +185,63 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
 
 // Plain UTF-16 records read in large pieces straight into the free part of
 // the pool, then put in place: a record [n][n units] becomes [n units][0] in
-// the same bytes, moved down over the empty records before it, which is where
-// Add would have placed it. The same offsets, pool bytes and file position as
-// reading record by record; the pieces grow with what has been read, up to
-// kBulkPiece, and the pool gives back what it grew beyond its strings.
+// the same bytes, which is where Add would have placed it. The input starts
+// over the terminator before the used end, so that each record's units land
+// in place and its length word where the previous terminator goes (cleared
+// once read): only records after an empty one (which takes no pool bytes)
+// move down, until the next piece is read. The same offsets, pool bytes and
+// file position as reading record by record; the pieces grow with what has
+// been read, up to kBulkPiece, and the pool gives back what it grew beyond
+// its strings.
 int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount) {
   constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
   const int wanted = std::min(count, recordCount);
   uint64_t remaining = DocRemaining(file);
   if (remaining == 0 || !m_pBuf) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
-  const uint64_t start = m_nUsed;
-  uint64_t read = m_nUsed, end = m_nUsed;  // unplaced input lies in [read, end)
+  // The input overlaps the last 2 used bytes only when they are a terminator.
+  const uint64_t lead = m_nUsed >= 2 && m_pBuf[m_nUsed - 2] == 0 && m_pBuf[m_nUsed - 1] == 0 ? 2 : 0;
+  const uint64_t first = m_nUsed - lead;
+  uint64_t read = first, end = first;  // unplaced input lies in [read, end)
+  // The terminator under the input (the last placed text's, or the one
+  // there before) is cleared on every way out.
+  const auto finish = [&] {
+    if (lead) m_pBuf[m_nUsed - 2] = m_pBuf[m_nUsed - 1] = 0;
+    TrimAndClearFree();
+  };
   int j = 0;
   bool ended = false;
   try {
     while (j < wanted) {
-      if (end - read >= 2) {
+      // The records complete in the input are placed (the buffer and the
+      // used size in locals, which the byte stores cannot touch).
+      uint8_t* const buf = m_pBuf;
+      uint64_t used = m_nUsed;
+      while (j < wanted && end - read >= 2) {
         uint16_t length;
-        std::memcpy(&length, m_pBuf + read, 2);
+        std::memcpy(&length, buf + read, 2);
         const uint64_t bytes = static_cast<uint64_t>(length) * 2;
-        if (end - read - 2 >= bytes) {
-          if (length != 0) {
-            std::memmove(m_pBuf + m_nUsed, m_pBuf + read + 2, bytes);
-            m_pBuf[m_nUsed + bytes] = m_pBuf[m_nUsed + bytes + 1] = 0;
-            offsets[j] = static_cast<uint32_t>(m_nUsed);
-            m_nUsed += bytes + 2;
+        if (end - read - 2 < bytes) break;
+        buf[read] = buf[read + 1] = 0;  // a terminator, or input already read
+        if (length != 0) {
+          if (read + 2 != used) {
+            std::memmove(buf + used, buf + read + 2, bytes);
+            buf[used + bytes] = buf[used + bytes + 1] = 0;
           }
-          read += bytes + 2;
-          ++j;
-          continue;
+          offsets[j] = static_cast<uint32_t>(used);
+          used += bytes + 2;
         }
+        read += bytes + 2;
+        ++j;
       }
-      // The partial record moves down to the used end, then more input follows it.
+      m_nUsed = used;
+      if (j >= wanted) break;
+      // The partial record moves down to the start of the input again, then
+      // more input follows it.
       const uint64_t partial = end - read;
-      std::memmove(m_pBuf + m_nUsed, m_pBuf + read, partial);
-      read = m_nUsed;
-      end = m_nUsed + partial;
-      const uint64_t piece = std::min(remaining, std::clamp<uint64_t>(end - start, kFirstPiece, kBulkPiece));
+      std::memmove(m_pBuf + m_nUsed - lead, m_pBuf + read, partial);
+      read = m_nUsed - lead;
+      end = read + partial;
+      const uint64_t piece = std::min(remaining, std::clamp<uint64_t>(end - first, kFirstPiece, kBulkPiece));
       if (piece == 0) {
         ended = true;
         break;
@@ -229,7 +249,7 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
       if (!ReserveUncleared(partial + piece + 2)) {
         // No room for the piece: what is left goes record by record, the
         // partial record read again.
-        TrimAndClearFree();
+        finish();
         file->Seek(-static_cast<int64_t>(partial), CFile::current);
         return j + ReadRecords(file, offsets + j, count - j, recordCount - j, 1, nullptr, true);
       }
@@ -242,12 +262,12 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
       remaining -= std::min<uint64_t>(remaining, got);
     }
   } catch (const CFileException&) {
-    TrimAndClearFree();
+    finish();
     throw;
   }
   // The free part of the pool stays cleared; the file stays after the last
   // record placed, or at the end of the input when it ended inside a record.
-  TrimAndClearFree();
+  finish();
   if (!ended && end > read) file->Seek(-static_cast<int64_t>(end - read), CFile::current);
   return j;
 }

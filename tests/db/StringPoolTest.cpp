@@ -285,11 +285,12 @@ TEST(StringPool, ReadOneReadsOnlyPlainUtf16Files) {
 namespace {
 
 // What reading record by record gives: for each record its offset (0 when
-// empty or not reached), the used bytes and the position after the last
-// record read; texts are placed one after another as Add places them.
+// empty or not reached), the used bytes of the pool, the position after the
+// last record read; texts are placed one after another as Add places them.
 struct PoolReadResult {
   std::vector<uint32_t> offsets;
   std::vector<std::u16string> texts;
+  std::vector<uint8_t> image;  // the pool's used bytes
   uint64_t used = 0;
   uint64_t position = 0;
 };
@@ -301,6 +302,7 @@ PoolReadResult ReferencePoolRead(const std::vector<uint8_t>& bytes, int count) {
   int32_t records;
   std::memcpy(&records, bytes.data() + 8, 4);
   uint64_t used = 4, at = 64;
+  r.image.assign(4, 0);
   for (int j = 0; j < count && j < records; ++j) {
     if (bytes.size() - at < 2) {
       at = bytes.size();
@@ -317,6 +319,8 @@ PoolReadResult ReferencePoolRead(const std::vector<uint8_t>& bytes, int count) {
       r.offsets[static_cast<size_t>(j)] = static_cast<uint32_t>(used);
       r.texts[static_cast<size_t>(j)].assign(reinterpret_cast<const char16_t*>(bytes.data() + at), length);
       used += (length + 1u) * 2;
+      r.image.insert(r.image.end(), bytes.data() + at, bytes.data() + at + length * 2u);
+      r.image.insert(r.image.end(), 2, 0);
     }
     at += length * 2u;
   }
@@ -333,6 +337,7 @@ PoolReadResult ReadPoolBytes(const std::vector<uint8_t>& bytes, int count, const
   pool.ReadFile(&file, r.offsets.data(), count, password);
   for (uint32_t o : r.offsets) r.texts.push_back(o ? Str(pool, o) : u"");
   r.used = pool.GetUsed();
+  r.image.assign(pool.GetBuffer(), pool.GetBuffer() + pool.GetUsed());
   r.position = file.GetPosition();
   // The free part of the pool stays cleared.
   for (uint64_t i = pool.GetUsed(); i < pool.GetSize(); ++i) EXPECT_EQ(pool.GetBuffer()[i], 0) << i;
@@ -343,17 +348,20 @@ void ExpectSameRead(const PoolReadResult& a, const PoolReadResult& b, const std:
   EXPECT_EQ(a.offsets, b.offsets) << what;
   EXPECT_EQ(a.texts, b.texts) << what;
   EXPECT_EQ(a.used, b.used) << what;
+  EXPECT_TRUE(a.image == b.image) << what;
   EXPECT_EQ(a.position, b.position) << what;
 }
 
-// Many texts of many lengths (some empty, one of the largest length), so
-// that the records cross every piece the reader reads at once.
-std::vector<std::u16string> ManyPoolTexts() {
+// Many texts of many lengths (some empty unless `noneEmpty`, one of the
+// largest length), so that the records cross every piece the reader reads at
+// once.
+std::vector<std::u16string> ManyPoolTexts(bool noneEmpty = false) {
   std::vector<std::u16string> texts;
   uint32_t seed = 12345;
   for (int i = 0; i < 30000; ++i) {
     seed = seed * 1103515245u + 12345u;
-    const size_t length = (seed >> 16) % 7 == 0 ? 0 : (seed >> 8) % 90;
+    size_t length = (seed >> 16) % 7 == 0 ? 0 : (seed >> 8) % 90;
+    if (noneEmpty && length == 0) length = 1 + (seed >> 8) % 90;
     std::u16string t(length, u'a');
     for (size_t k = 0; k < length; ++k) t[k] = static_cast<char16_t>(u'A' + (seed + k * 7) % 50);
     texts.push_back(t);
@@ -362,10 +370,7 @@ std::vector<std::u16string> ManyPoolTexts() {
   return texts;
 }
 
-}  // namespace
-
-TEST(StringPool, PlainFilesReadInPiecesGiveWhatRecordByRecordReadingGives) {
-  const std::vector<std::u16string> texts = ManyPoolTexts();
+void ExpectPiecewiseReadMatchesReference(const std::vector<std::u16string>& texts) {
   PoolFile plain(texts, nullptr);
   PoolFile scrambled(texts, "secret");
   const std::vector<uint8_t> plainBytes = Bytes(plain.file), scrambledBytes = Bytes(scrambled.file);
@@ -390,6 +395,15 @@ TEST(StringPool, PlainFilesReadInPiecesGiveWhatRecordByRecordReadingGives) {
     std::vector<uint8_t> bytes = plainBytes;
     if (c.cut) bytes.resize(c.cut);
     ExpectSameRead(ReadPoolBytes(bytes, c.count, nullptr), ReferencePoolRead(bytes, c.count), c.what);
+  }
+}
+
+}  // namespace
+
+TEST(StringPool, PlainFilesReadInPiecesGiveWhatRecordByRecordReadingGives) {
+  for (const bool noneEmpty : {false, true}) {
+    SCOPED_TRACE(noneEmpty ? "no empty texts" : "some empty texts");
+    ExpectPiecewiseReadMatchesReference(ManyPoolTexts(noneEmpty));
   }
 }
 
