@@ -4,6 +4,7 @@
 // of four cell centres around a corner); saddle squares pair their four edges,
 // and walking the graph from edge to edge gives the polylines.
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -563,4 +564,55 @@ int KvtHMesh::PointsNearContours(KvtLayer* target, double interval, double from,
     }
   }
   return 1;
+}
+
+// ---- saddle loops of a level layer ------------------------------------------------------
+
+namespace {
+
+// The arcs at a live node (none for another).
+std::vector<int> ArcsAtNode(const KvtLayer& layer, int node) {
+  std::vector<int> arcs;
+  const _NODE* n = layer.GetNode(node);
+  if (!n || !n->A) return arcs;
+  for (int i = 0; i < n->nA; ++i) arcs.push_back(std::abs(n->A[i]));
+  return arcs;
+}
+
+}  // namespace
+
+int RemoveSaddleLoops(KvtLayer* layer) {
+  if (!layer) return 0;
+  const int count = layer->GetTableCount(KIND_ARC);
+  for (int e = 1; e <= count; ++e) {
+    const _ARC* edge = layer->GetArc(e);
+    if (!edge) continue;
+    const int ends[2] = {edge->N1, edge->N2};
+    if (ArcsAtNode(*layer, ends[0]).size() != 4 || ArcsAtNode(*layer, ends[1]).size() != 4) continue;
+    // Edges c one step beyond a two-edge node M, each with the edges b that lead to M.
+    std::vector<std::pair<int, std::vector<int>>> records;
+    for (int end : ends) {
+      for (int b : ArcsAtNode(*layer, end)) {
+        const _ARC* arc = b == e ? nullptr : layer->GetArc(b);
+        if (!arc) continue;
+        const int far = arc->N1 == end ? arc->N2 : arc->N1;
+        const std::vector<int> atFar = ArcsAtNode(*layer, far);
+        if (atFar.size() != 2) continue;
+        for (int c : atFar) {
+          if (c == b) continue;
+          auto it = std::find_if(records.begin(), records.end(), [c](const auto& r) { return r.first == c; });
+          if (it == records.end()) records.push_back({c, {}}), it = records.end() - 1;
+          it->second.push_back(b);
+        }
+      }
+    }
+    // Two loops closing over the edge: exactly two records, each reached by two edges.
+    if (records.size() != 2 || records[0].second.size() != 2 || records[1].second.size() != 2) continue;
+    for (const auto& [c, bs] : records) {
+      if (layer->GetArc(c)) layer->DeleteArc(c);
+      for (int b : bs)
+        if (layer->GetArc(b)) layer->DeleteArc(b);
+    }
+  }
+  return layer->GetTableCount(KIND_ARC);
 }

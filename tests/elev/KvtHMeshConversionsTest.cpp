@@ -229,3 +229,39 @@ TEST(HMeshMeshCells, LayerOfCellsWithTheirHeights) {
   KvtHMesh empty;
   EXPECT_EQ(empty.ToMeshCellLayer(0), nullptr);
 }
+
+namespace {
+
+// Arcs of the lines with nodes shared at equal ends.
+void ConvSaddleLayer(KvtLayer* layer, const std::vector<std::vector<_FPOINT>>& lines) {
+  for (const auto& line : lines) ASSERT_GT(layer->AddArc(line.data(), static_cast<int>(line.size()), -1), 0);
+  ASSERT_EQ(layer->BuildNodeHash(0, nullptr), 1);
+}
+
+int ConvLiveArcs(const KvtLayer& layer) {
+  int n = 0;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) n += layer.GetArc(id) != nullptr;
+  return n;
+}
+
+}  // namespace
+
+TEST(HMeshContourArcs, SaddleLoopsAroundAnEdgeAreRemoved) {
+  const _FPOINT p(0, 0), q(10, 0), m1(3, 5), m2(7, 5), m3(3, -5), m4(7, -5);
+  const std::vector<std::vector<_FPOINT>> loops = {{p, q}, {p, m1}, {m1, m2}, {m2, q}, {p, m3}, {m3, m4}, {m4, q}};
+  KvtLayer layer;
+  auto lines = loops;
+  lines.push_back({p, _FPOINT(-5, 0)});
+  lines.push_back({q, _FPOINT(15, 0)});
+  ConvSaddleLayer(&layer, lines);
+  ASSERT_EQ(ConvLiveArcs(layer), 9);
+  RemoveSaddleLoops(&layer);
+  EXPECT_EQ(ConvLiveArcs(layer), 3);
+  EXPECT_NE(layer.GetArc(1), nullptr);  // the edge itself stays
+  // With three edges at one end nothing is a saddle loop.
+  KvtLayer open;
+  lines.pop_back();
+  ConvSaddleLayer(&open, lines);
+  RemoveSaddleLoops(&open);
+  EXPECT_EQ(ConvLiveArcs(open), 8);
+}
