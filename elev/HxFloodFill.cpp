@@ -13,6 +13,10 @@
 
 namespace {
 
+// The largest clip rectangle a fill works on: its bitmap of filled pixels
+// stays within 512 MiB.
+constexpr int64_t kMaxFillPixels = int64_t(1) << 32;
+
 struct FillSeed {
   int x, y;
   int parentLeft, parentRight, parentRow;
@@ -141,7 +145,9 @@ int HxFloodFill::Fill(int x, int y, const RECT& clip, RECT* bounds, int flags) {
   if (clip.right < clip.left || clip.bottom < clip.top || x < clip.left || x > clip.right || y < clip.top ||
       y > clip.bottom)
     return 0;
-  const int64_t area = (int64_t(clip.right) - clip.left + 1) * (int64_t(clip.bottom) - clip.top + 1);
+  const int64_t clipWidth = int64_t(clip.right) - clip.left + 1, clipHeight = int64_t(clip.bottom) - clip.top + 1;
+  if (clipWidth > kMaxFillPixels / clipHeight) return 0;
+  const int64_t area = clipWidth * clipHeight;
   const size_t maxSeeds = static_cast<size_t>(2 * area + 1);
   std::vector<FillSeed> stack;
   std::unique_ptr<FilledPixels> filled;

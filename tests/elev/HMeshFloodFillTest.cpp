@@ -3,6 +3,7 @@
 // lines, radius and several meshes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -198,6 +199,9 @@ TEST(HxFloodFill, PixelDepthsReadAndWriteTheirLayout) {
   RECT bounds{};
   EXPECT_EQ(fill.Fill(0, 0, RECT{0, 0, 5, 1}, &bounds, 0), 4);
   EXPECT_EQ(fill.Fill(4, 1, RECT{0, 0, 5, 1}, &bounds, 0), 6);
+  // Clip rectangles beyond the working memory, or not holding the seed, fill nothing.
+  EXPECT_EQ(fill.Fill(0, 0, RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, &bounds, 0), 0);
+  EXPECT_EQ(fill.Fill(9, 0, RECT{0, 0, 5, 1}, &bounds, 0), 0);
 }
 
 // ---- the fill over meshes ---------------------------------------------------------
