@@ -50,3 +50,12 @@ struct HMeshContourLevel {
 // 1 when segment PQ crosses an arc of the layer whose first vertex lies at
 // the height (every arc for -9999).
 int HMeshLayerCrossesArcAtHeight(const KvtLayer* layer, double height, const _FPOINT& p, const _FPOINT& q);
+// The same over arcs whose first vertex's height z0 is not a and lies in
+// a + b ... a + c (b < c), or equals a + b (b >= c).
+int HMeshLayerCrossesArcInBand(const KvtLayer* layer, double a, double b, double c, const _FPOINT& p,
+                               const _FPOINT& q);
+// Deletes the two-edge loops that close over an edge between two four-edge
+// nodes of a level layer (a saddle traced both ways): when the edges beyond
+// the loops' middle nodes form exactly two records of two leading edges each,
+// those edges go. The layer's arc count.
+int RemoveSaddleLoops(KvtLayer* layer);

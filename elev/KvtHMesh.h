@@ -21,6 +21,7 @@ class HxProgress;
 class KvtDb;
 class KvtTin;
 class KvtLayer;
+class KvtHMesh;
 struct HMeshContours;
 struct HMeshSight;
 struct HMeshContoursDelete {
@@ -51,6 +52,15 @@ struct HMeshStlParams {
 
 // The points into the array (sized to them); their count.
 int64_t CopyPointVector(const std::vector<_FPOINT>& points, HxArray<_FPOINT>* out);
+
+// The extent of the map sheet a file's name gives (its first seven
+// characters, else its first five in zone 9) and the sheet's zone: 3, 1, or
+// 0 with nothing set.
+int SheetRectFromFileName(const std::u16string& path, _FRECT* extent, int* zone);
+// A grid of millimetres from "n,x,y,z,attribute" lines of cell centres, with
+// a table of one integer field "A" a cell; the cell size from the first five
+// x steps, the extent from the sheet of the file's name. 1 or 0.
+int ReadPointCsvMesh(KvtHMesh* mesh, const std::u16string& path);
 
 // The most cells a mesh holds: four bytes a cell within the raster cap.
 constexpr uint64_t kHMeshMaxCells = (1ull << 30) / 4;
@@ -160,6 +170,15 @@ public:
   int ExportStl(const std::u16string& path, const _FRECT& model, const HMeshStlParams& params, HxProgress* progress);
   // A point in cell units with a raw cell value as z, in map units and metres.
   int CellToWorld(const _FPOINT& cell, _FPOINT* out) const;
+  // Into the target by mode: a < 0 picks mode |a| (1 elevation points, 2 the
+  // outline, 3 crossing edges, 4 contour lines of the level c, or of 0 ... |c|
+  // when c <= 0, every 10 m); otherwise contour lines every a from b to c.
+  // nine: the neighbour meshes by direction for the contours (or null).
+  int ToLayer(KvtLayer* target, double a, double b, double c, KvtHMesh* const* nine, HxProgress* progress);
+  // A point at every cell centre (absent cells at z -1); 0 when stopped.
+  int ToElevationPoints(KvtLayer* target, HxProgress* progress);
+  // The extent as a closed arc with its "ID", "X0", "X1", "Y0", "Y1" fields.
+  int AddOutlineArc(KvtLayer* target) const;
 
   // ---- sampling for the renderers -------------------------------------------
   // Samples of the inclusive cell rectangle (x0, y0)-(x1, y1), interpolated
@@ -198,6 +217,8 @@ public:
   // The centre cell and its four neighbours (west, north, east, south; the
   // neighbour meshes one step outside); 0 when the centre is absent.
   int GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const;
+  // The same over all nine directions (0 the cell, then 1 west ... 8 south-west).
+  int GetCross9(int col, int row, int32_t values[9], int32_t* smallest, int32_t* largest) const;
   int32_t NeighbourCell(int col, int row, int direction) const;
 
   // ---- stored forms ---------------------------------------------------------
@@ -224,6 +245,10 @@ public:
   // "Status" (the table's first field, 1 without one; -9999 no data; absent
   // cells left out, or with flags bit 0 given -1111). Null for an empty grid.
   KvtLayer* ToPointLayer(int flags);
+  // A new mesh-cell layer of the grid: the table a copy of the mesh's with
+  // the height field "標高値" (-9999 no data; absent cells left out, or with
+  // flags bit 0 at -9999). Null for an empty grid.
+  KvtLayer* ToMeshCellLayer(int flags);
 
   // ---- images ---------------------------------------------------------------
   // A 32-bit image of the stored integers (a stored -1 as 0xF000000F) and back
@@ -268,6 +293,17 @@ public:
   // derived from the south-west corner when it is no second-level code);
   // 0 beyond 1636 columns or 519 rows.
   int WriteGsiText(CFile* file, int code);
+  // The survey's second text form of a plane grid: a data text (tenths of a
+  // metre, rows from the north) and a header CSV; either path may be empty.
+  int WriteGsiFiles(const std::u16string& dataPath, const std::u16string& headerPath, int surveyYear,
+                    int surveyValue, int revisionYear);
+  int WriteGsiHeader(CFile* data, CFile* header, int surveyYear, int surveyValue, int revisionYear);
+  // The cell centres as "index,x,y,height,attribute" lines (y before x unless
+  // flags bit 0; height decimals below 0: from the height factor). Absent
+  // cells are left out, no-data cells are height 0 and attribute -9999.
+  // SavePointText writes x first, plane grids only.
+  int SavePointText(const std::u16string& path, int coordDecimals, int heightDecimals, int flags);
+  int WritePointText(CFile* file, int coordDecimals, int heightDecimals, int flags);
   // As Load with sizes and georeference only where the format allows.
   int LoadInfo(const std::u16string& path);
 

@@ -4,6 +4,7 @@
 // of four cell centres around a corner); saddle squares pair their four edges,
 // and walking the graph from edge to edge gives the polylines.
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -260,14 +261,18 @@ int HMeshContourLevel::Join(KvtLayer* output, double saddleHeight) {
 
 // ---- segment tests against contour arcs -----------------------------------------------
 
-int HMeshLayerCrossesArcAtHeight(const KvtLayer* layer, double height, const _FPOINT& p, const _FPOINT& q) {
+namespace {
+
+// 1 when the segment P-Q crosses a live arc whose first vertex's height passes the rule.
+int LayerCrossesArcs(const KvtLayer* layer, const _FPOINT& p, const _FPOINT& q, bool (*rule)(double z0, const double*),
+                     const double* args) {
   if (!layer) return 0;
   const _FRECT box(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y));
   const int count = layer->GetTableCount(KIND_ARC);
   for (int id = 1; id <= count; ++id) {
     const _ARC* arc = layer->GetArc(id);
     if (!arc || !arc->AP || arc->nAP < 2) continue;
-    if (height != -9999 && arc->AP[0].z != height) continue;
+    if (!rule(arc->AP[0].z, args)) continue;
     if (arc->Box.x2 < box.x1 || arc->Box.x1 > box.x2 || arc->Box.y2 < box.y1 || arc->Box.y1 > box.y2) continue;
     for (int i = 1; i < arc->nAP; ++i) {
       const _FPOINT& a = arc->AP[i - 1];
@@ -279,6 +284,27 @@ int HMeshLayerCrossesArcAtHeight(const KvtLayer* layer, double height, const _FP
     }
   }
   return 0;
+}
+
+bool ArcAtHeight(double z0, const double* args) { return args[0] == -9999 || z0 == args[0]; }
+
+bool ArcInBand(double z0, const double* args) {
+  const double a = args[0], b = args[1], c = args[2];
+  if (z0 == a) return false;
+  return b < c ? z0 >= a + b && z0 <= a + c : z0 == a + b;
+}
+
+}  // namespace
+
+int HMeshLayerCrossesArcAtHeight(const KvtLayer* layer, double height, const _FPOINT& p, const _FPOINT& q) {
+  const double args[1] = {height};
+  return LayerCrossesArcs(layer, p, q, ArcAtHeight, args);
+}
+
+int HMeshLayerCrossesArcInBand(const KvtLayer* layer, double a, double b, double c, const _FPOINT& p,
+                               const _FPOINT& q) {
+  const double args[3] = {a, b, c};
+  return LayerCrossesArcs(layer, p, q, ArcInBand, args);
 }
 
 // ---- the mesh's side --------------------------------------------------------------------
@@ -327,18 +353,34 @@ int32_t KvtHMesh::NeighbourCell(int col, int row, int direction) const {
   return other->Cell(c < 0 ? m_nWidth - 1 : c >= m_nWidth ? 0 : c, r < 0 ? m_nHeight - 1 : r >= m_nHeight ? 0 : r);
 }
 
-int KvtHMesh::GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const {
-  values[0] = Cell(col, row);
+namespace {
+
+// The cell and its neighbours in the given directions; 0 for an absent cell.
+int CrossOfDirections(const KvtHMesh& mesh, int col, int row, const int* directions, int count, int32_t* values,
+                      int32_t* smallest, int32_t* largest) {
+  values[0] = mesh.Cell(col, row);
   if (values[0] == kHMeshAbsent) return 0;
   int32_t lo = values[0], hi = values[0];
-  for (int k = 1; k <= 4; ++k) {
-    values[k] = NeighbourCell(col, row, 2 * k - 1);
+  for (int k = 1; k <= count; ++k) {
+    values[k] = mesh.NeighbourCell(col, row, directions[k - 1]);
     lo = std::min(lo, values[k]);
     hi = std::max(hi, values[k]);
   }
   *smallest = lo;
   *largest = hi;
   return 1;
+}
+
+}  // namespace
+
+int KvtHMesh::GetCross5(int col, int row, int32_t values[5], int32_t* smallest, int32_t* largest) const {
+  static const int kCross[4] = {1, 3, 5, 7};
+  return CrossOfDirections(*this, col, row, kCross, 4, values, smallest, largest);
+}
+
+int KvtHMesh::GetCross9(int col, int row, int32_t values[9], int32_t* smallest, int32_t* largest) const {
+  static const int kAll[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  return CrossOfDirections(*this, col, row, kAll, 8, values, smallest, largest);
 }
 
 namespace {
@@ -522,4 +564,55 @@ int KvtHMesh::PointsNearContours(KvtLayer* target, double interval, double from,
     }
   }
   return 1;
+}
+
+// ---- saddle loops of a level layer ------------------------------------------------------
+
+namespace {
+
+// The arcs at a live node (none for another).
+std::vector<int> ArcsAtNode(const KvtLayer& layer, int node) {
+  std::vector<int> arcs;
+  const _NODE* n = layer.GetNode(node);
+  if (!n || !n->A) return arcs;
+  for (int i = 0; i < n->nA; ++i) arcs.push_back(std::abs(n->A[i]));
+  return arcs;
+}
+
+}  // namespace
+
+int RemoveSaddleLoops(KvtLayer* layer) {
+  if (!layer) return 0;
+  const int count = layer->GetTableCount(KIND_ARC);
+  for (int e = 1; e <= count; ++e) {
+    const _ARC* edge = layer->GetArc(e);
+    if (!edge) continue;
+    const int ends[2] = {edge->N1, edge->N2};
+    if (ArcsAtNode(*layer, ends[0]).size() != 4 || ArcsAtNode(*layer, ends[1]).size() != 4) continue;
+    // Edges c one step beyond a two-edge node M, each with the edges b that lead to M.
+    std::vector<std::pair<int, std::vector<int>>> records;
+    for (int end : ends) {
+      for (int b : ArcsAtNode(*layer, end)) {
+        const _ARC* arc = b == e ? nullptr : layer->GetArc(b);
+        if (!arc) continue;
+        const int far = arc->N1 == end ? arc->N2 : arc->N1;
+        const std::vector<int> atFar = ArcsAtNode(*layer, far);
+        if (atFar.size() != 2) continue;
+        for (int c : atFar) {
+          if (c == b) continue;
+          auto it = std::find_if(records.begin(), records.end(), [c](const auto& r) { return r.first == c; });
+          if (it == records.end()) records.push_back({c, {}}), it = records.end() - 1;
+          it->second.push_back(b);
+        }
+      }
+    }
+    // Two loops closing over the edge: exactly two records, each reached by two edges.
+    if (records.size() != 2 || records[0].second.size() != 2 || records[1].second.size() != 2) continue;
+    for (const auto& [c, bs] : records) {
+      if (layer->GetArc(c)) layer->DeleteArc(c);
+      for (int b : bs)
+        if (layer->GetArc(b)) layer->DeleteArc(b);
+    }
+  }
+  return layer->GetTableCount(KIND_ARC);
 }

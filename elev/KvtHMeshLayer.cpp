@@ -43,3 +43,37 @@ KvtLayer* KvtHMesh::ToPointLayer(int flags) {
     }
   return layer.release();
 }
+
+KvtLayer* KvtHMesh::ToMeshCellLayer(int flags) {
+  if (!HasCells()) return nullptr;
+  const int64_t n64 = int64_t(m_nWidth) * m_nHeight;
+  if (n64 >= 0x7FFFFFFF) return nullptr;
+  const int n = static_cast<int>(n64);
+  auto layer = std::make_unique<KvtLayer>();
+  if (!m_strTitle.empty()) layer->SetTitle(m_strTitle);
+  PutFrame(layer.get(), false);
+  // The cells' table: a copy of the mesh's (records by cell index + 1) and the height.
+  std::unique_ptr<KvtDb> table(m_pDb ? m_pDb->Dup(0) : new KvtDb);
+  if (!table || !table->AddFieldNamed(kFtReal, u"標高値", 0, 1)) return nullptr;
+  const int heightField = table->FindField(u"標高値");
+  if (!layer->SetDb(KIND_MESH, table.get(), 1)) return nullptr;  // the empty table it had is deleted
+  table.release();
+  KvtDb* db = layer->GetDb(KIND_MESH);
+  if (!db || !layer->ReserveMeshCells(n + 1) || !layer->SetTableCount(KIND_MESH, n) || !db->SetRecordCount(n))
+    return nullptr;
+  layer->SetMeshGrid(m_nWidth, m_nHeight);
+  for (int index = 0; index < n; ++index) {
+    _MESHCELL* cell = layer->GetMeshCell(index + 1);
+    if (!cell) return nullptr;
+    cell->column = index % m_nWidth;
+    cell->row = index / m_nWidth;
+    const int32_t v = m_pCells[index];
+    if (v == kHMeshAbsent && !(flags & 1)) {
+      cell->column = -1;  // dropped by the packing below
+      continue;
+    }
+    db->SetDouble(heightField, index + 1, HMeshIsMarker(v) ? -9999.0 : v * m_fHeightFactor);
+  }
+  layer->PackMeshCells(nullptr);
+  return layer.release();
+}

@@ -5,7 +5,8 @@
 // grid-square record file (its first byte picks 50 m, 250 m or 1 km), 8 and 9
 // a survey 10 m and 5 m grid (the header CSV up to the first NUL byte, the
 // data after it), 10 a web elevation tile in text (resampled), 11 a survey
-// 5 m point list, 12 a surface point text binned into 2 m cells. Whatever is read
+// 5 m point list, 12 a surface point text binned into 2 m cells, 13 a point
+// CSV with an attribute on the map sheet of its file name. Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +101,7 @@ void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 13);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 14);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -115,6 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7: ReadGsiRecords(in); return 0;
     case 8: ReadGsiWithHeader(in, true); return 0;
     case 9: ReadGsiWithHeader(in, false); return 0;
+    case 13: {
+      KvtHMesh points;
+      ReadPointCsvMesh(&points, kvtfuzz::TempFile("09ld162.csv", in.data, in.size));
+      CheckMesh(points);
+      return 0;
+    }
     case 12: {
       KvtGsiMeshDSM dsm(2.0);
       dsm.ReadFile(&file, nullptr);
