@@ -39,6 +39,10 @@ int32_t Millimetres(double z) {
   return v > -2.1e9 && v < 2.1e9 ? static_cast<int32_t>(v) : kHMeshNoData;
 }
 
+// Point grids keep a count and two summed-area entries beside every cell:
+// 16M cells (an 8 km square of 2 m cells) at most.
+constexpr double kPointGridMaxCells = 1 << 24;
+
 // The binning of one grid: values and point counts.
 class PointBins {
 public:
@@ -46,7 +50,7 @@ public:
     m_extent = extent;
     m_cell = cell;
     const double w = std::floor((extent.x2 - extent.x1) / cell + 0.1), h = std::floor((extent.y2 - extent.y1) / cell + 0.1);
-    if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(kHMeshMaxCells)) return false;
+    if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(kPointGridMaxCells)) return false;
     m_width = static_cast<int>(w);
     m_height = static_cast<int>(h);
     const size_t n = static_cast<size_t>(m_width) * m_height;
@@ -83,24 +87,51 @@ public:
     ++count;
   }
 
+  // Every cell that received no point takes the rounded mean of the valued
+  // cells in the smallest square around it (half-size 1 to radius) that holds
+  // any. Summed-area tables of the valued cells and their values answer each
+  // square at once, so sparse grids and large radii cost a pass per size.
   void FillGaps(int radius) {
+    radius = std::min(radius, std::max(m_width, m_height));
+    if (radius < 1) return;
+    const size_t stride = static_cast<size_t>(m_width) + 1;
+    std::vector<uint32_t> number;
+    std::vector<int64_t> sum;
+    try {
+      number.assign(stride * (static_cast<size_t>(m_height) + 1), 0);
+      sum.assign(number.size(), 0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    for (int r = 0; r < m_height; ++r)
+      for (int c = 0; c < m_width; ++c) {
+        const size_t j = static_cast<size_t>(r) * m_width + c;
+        const bool valued = m_counts[j] && !HMeshIsMarker(m_cells[j]);
+        const size_t at = (static_cast<size_t>(r) + 1) * stride + c + 1;
+        number[at] = number[at - 1] + number[at - stride] - number[at - stride - 1] + (valued ? 1 : 0);
+        sum[at] = sum[at - 1] + sum[at - stride] - sum[at - stride - 1] + (valued ? m_cells[j] : 0);
+      }
+    auto square = [&](const auto& t, int r, int c, int k) {
+      const size_t r0 = static_cast<size_t>(std::max(0, r - k)), r1 = static_cast<size_t>(std::min(m_height - 1, r + k)) + 1;
+      const size_t c0 = static_cast<size_t>(std::max(0, c - k)), c1 = static_cast<size_t>(std::min(m_width - 1, c + k)) + 1;
+      return t[r1 * stride + c1] - t[r0 * stride + c1] - t[r1 * stride + c0] + t[r0 * stride + c0];
+    };
     for (int r = 0; r < m_height; ++r)
       for (int c = 0; c < m_width; ++c) {
         if (m_counts[static_cast<size_t>(r) * m_width + c]) continue;
-        for (int k = 1; k <= radius; ++k) {
-          double sum = 0, number = 0;
-          for (int rr = std::max(0, r - k); rr <= std::min(m_height - 1, r + k); ++rr)
-            for (int cc = std::max(0, c - k); cc <= std::min(m_width - 1, c + k); ++cc) {
-              const size_t j = static_cast<size_t>(rr) * m_width + cc;
-              if (!m_counts[j] || HMeshIsMarker(m_cells[j])) continue;
-              sum += m_cells[j];
-              ++number;
-            }
-          if (number > 0) {
-            m_cells[static_cast<size_t>(r) * m_width + c] = HxRound(sum / number);
-            break;
-          }
+        if (square(number, r, c, radius) == 0) continue;
+        // The count grows with the square: the smallest size that holds a
+        // valued cell, by bisection.
+        int lo = 1, hi = radius;
+        while (lo < hi) {
+          const int mid = lo + (hi - lo) / 2;
+          if (square(number, r, c, mid) > 0)
+            hi = mid;
+          else
+            lo = mid + 1;
         }
+        const double total = static_cast<double>(square(sum, r, c, lo));
+        m_cells[static_cast<size_t>(r) * m_width + c] = HxRound(total / square(number, r, c, lo));
       }
   }
 

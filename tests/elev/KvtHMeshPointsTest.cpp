@@ -2,7 +2,9 @@
 // survey's no-data values and the gap filling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "HMeshTestKit.h"
@@ -79,4 +81,46 @@ TEST(SurfacePoints, LayerPointsWithAStatusTable) {
   EXPECT_EQ(table->GetInt(1, 1), 1);
   EXPECT_EQ(table->GetInt(0, 3), 5);
   EXPECT_EQ(table->GetInt(1, 3), 0);
+}
+
+// Sparse points, one per cell at most, gridded with several radii: every empty
+// cell holds the rounded mean of the smallest square around it that holds a
+// point, as a plain search of growing squares finds it.
+TEST(SurfacePoints, GapFillingEqualsTheSearchOfGrowingSquares) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 12; ++round) {
+    const int width = 5 + round * 3, height = 4 + round * 2;
+    std::vector<int32_t> known(static_cast<size_t>(width) * height, kHMeshAbsent);
+    KvtLayer layer;
+    layer.SetCoordType(1);
+    layer.SetBounds(_FRECT(0, 0, width * 2.0, height * 2.0));
+    for (int k = 0; k < 1 + round; ++k) {
+      const int c = static_cast<int>(random() % width), r = static_cast<int>(random() % height);
+      int32_t& v = known[static_cast<size_t>(r) * width + c];
+      if (v != kHMeshAbsent) continue;
+      v = static_cast<int32_t>(random() % 2000) * 1000 - 1000000;
+      const _FPOINT p(c * 2.0 + 1, r * 2.0 + 1, v / 1000.0);
+      layer.NewPnt(1, &p, -1);
+    }
+    for (int radius : {1, 2, 5, 1000}) {
+      KvtHMesh m;
+      ASSERT_EQ(GridLayerPoints(&m, &layer, 2.0, radius, nullptr, nullptr), 1);
+      ASSERT_EQ(m.GetWidth(), width);
+      ASSERT_EQ(m.GetHeight(), height);
+      for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+          int32_t expected = known[static_cast<size_t>(r) * width + c];
+          for (int k = 1; expected == kHMeshAbsent && k <= radius; ++k) {
+            double sum = 0, number = 0;
+            for (int rr = std::max(0, r - k); rr <= std::min(height - 1, r + k); ++rr)
+              for (int cc = std::max(0, c - k); cc <= std::min(width - 1, c + k); ++cc) {
+                const int32_t v = known[static_cast<size_t>(rr) * width + cc];
+                if (v != kHMeshAbsent) sum += v, ++number;
+              }
+            if (number > 0) expected = HxRound(sum / number);
+          }
+          ASSERT_EQ(m.Cell(c, r), expected) << "round " << round << " radius " << radius << " at " << c << "," << r;
+        }
+    }
+  }
 }
