@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "GdiTestCanvas.h"
+#include "platform/gdi/GdiDraw.h"
 
 namespace {
 
@@ -307,4 +309,62 @@ TEST(GdiLine, AbsurdlyWidePensCoverThePicture) {
   SelectObject(canvas.dc, old);
   DeleteObject(pen);
   EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 48 * 16);
+}
+
+// How far a stroke reaches beyond its figures, in half pen widths: caps and
+// round joins within 1.5, miter joins by the corners the figures really have.
+TEST(GdiLine, StrokeReachFollowsTheCornersOfTheFigures) {
+  auto figure = [](std::vector<GdiPointF> pts, bool closed) {
+    GdiFigures f(1);
+    f[0].pts = std::move(pts);
+    f[0].closed = closed;
+    return f;
+  };
+  // A ring of 360 points: a flattened circle bends by one degree a corner.
+  std::vector<GdiPointF> ring;
+  for (int i = 0; i < 360; ++i) ring.push_back({1000 * std::cos(i * M_PI / 180), 1000 * std::sin(i * M_PI / 180)});
+  // A spike: in along x, out at 30 degrees to it (a turn of 150 degrees).
+  const std::vector<GdiPointF> spike{{0, 0}, {100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}};
+  const double spikeMiter = 1 / std::sin(M_PI / 12);  // about 3.86
+  struct Case {
+    const char* name;
+    GdiFigures figs;
+    bool bMiter;
+    double limit, reach;
+  };
+  const Case cases[] = {
+      {"straight line", figure({{0, 0}, {100, 0}}, false), true, 10, 1.5},
+      {"round joins at a spike", figure(spike, false), false, 10, 1.5},
+      {"miter at a spike", figure(spike, false), true, 10, spikeMiter},
+      {"spike sharper than the limit is bevelled", figure(spike, false), true, 3, 1.5},
+      {"flattened circle", figure(ring, true), true, 10, 1.5},
+      {"right angles", figure({{0, 0}, {10, 0}, {10, 10}}, false), true, 10, 1.5},
+      // The corner where a closed figure meets its start counts too.
+      {"closing corner", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, true),
+       true, 10, spikeMiter},
+      {"same spike left open", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, false),
+       true, 10, 1.5},
+      // Repeated points make no corner of their own.
+      {"repeated points", figure({{0, 0}, {10, 0}, {10, 0}, {20, 0}}, false), true, 10, 1.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(GdiStrokeReach(c.figs, c.bMiter, c.limit), c.reach, 1e-6) << c.name;
+}
+
+// A wide pen with a fine dash measures as much as it covers near the
+// picture: a 40-px pen of 1-px dashes along a line millions of pixels long
+// inks every other column across the picture.
+TEST(GdiLine, WidePenWithFineDashesInksItsStripesAcrossThePicture) {
+  GdiTestCanvas canvas(48, 16);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  const DWORD dashes[2] = {1, 1};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 40, &lb, 2, dashes);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  MoveToEx(canvas.dc, -4000000, 8, nullptr);
+  LineTo(canvas.dc, 4000000, 8);
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+  const std::vector<std::string> rows = canvas.Rows();
+  for (int y : {0, 8, 15}) {
+    for (int x = 1; x < 48; ++x) EXPECT_NE(rows[y][x], rows[y][x - 1]) << "row " << y << " column " << x;
+  }
 }
