@@ -242,11 +242,15 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
   path.Emit(cr);
   cairo_identity_matrix(cr);  // extents in device space from here
   double x0, y0, x1, y1;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
   if (pen) {
-    cairo_set_line_width(cr, cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])));
-    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-  } else {
-    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    // The path grown by what the stroke reaches beyond it (caps within 1.5
+    // half widths, miters within their limit). Measuring the stroke itself
+    // would stroke it whole, every dash of it, however little shows.
+    const double width = cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3]));
+    const double reach = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 0.0;
+    const double out = width * std::max(1.5, reach) / 2;
+    x0 -= out, y0 -= out, x1 += out, y1 += out;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);

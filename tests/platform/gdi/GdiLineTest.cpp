@@ -342,29 +342,37 @@ TEST(GdiLine, StrokeReachFollowsTheCornersOfTheFigures) {
       // The corner where a closed figure meets its start counts too.
       {"closing corner", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, true),
        true, 10, spikeMiter},
+      // Left open, only the corner of 75 degrees at the middle point is left.
       {"same spike left open", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, false),
-       true, 10, 1.5},
+       true, 10, 1 / std::sin(75 * M_PI / 360)},
       // Repeated points make no corner of their own.
       {"repeated points", figure({{0, 0}, {10, 0}, {10, 0}, {20, 0}}, false), true, 10, 1.5},
   };
   for (const Case& c : cases) EXPECT_NEAR(GdiStrokeReach(c.figs, c.bMiter, c.limit), c.reach, 1e-6) << c.name;
 }
 
-// A wide pen with a fine dash measures as much as it covers near the
-// picture: a 40-px pen of 1-px dashes along a line millions of pixels long
-// inks every other column across the picture.
-TEST(GdiLine, WidePenWithFineDashesInksItsStripesAcrossThePicture) {
+// A wide pen with a fine dash costs what it covers near the picture: a
+// 40-px pen of 1-px dashes along a line millions of pixels long inks as one
+// from just off the picture (both start a whole number of periods away).
+namespace {
+
+std::vector<std::string> FineDashRows(LONG x0, LONG x1) {
   GdiTestCanvas canvas(48, 16);
   LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
   const DWORD dashes[2] = {1, 1};
   HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 40, &lb, 2, dashes);
   HGDIOBJ old = SelectObject(canvas.dc, pen);
-  MoveToEx(canvas.dc, -4000000, 8, nullptr);
-  LineTo(canvas.dc, 4000000, 8);
+  MoveToEx(canvas.dc, x0, 8, nullptr);
+  LineTo(canvas.dc, x1, 8);
   SelectObject(canvas.dc, old);
   DeleteObject(pen);
-  const std::vector<std::string> rows = canvas.Rows();
-  for (int y : {0, 8, 15}) {
-    for (int x = 1; x < 48; ++x) EXPECT_NE(rows[y][x], rows[y][x - 1]) << "row " << y << " column " << x;
-  }
+  return canvas.Rows();
+}
+
+}  // namespace
+
+TEST(GdiLine, WidePenWithFineDashesFarOutsideDrawsAsNearOne) {
+  const std::vector<std::string> near = FineDashRows(-80, 128);
+  EXPECT_NE(near[8].find('#'), std::string::npos) << near[8];
+  EXPECT_EQ(FineDashRows(-4000000, 4000000), near);
 }
