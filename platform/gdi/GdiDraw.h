@@ -40,6 +40,12 @@ struct GdiStrokeRun {
 // cut away never shows, and a line of millions of pixels costs what it
 // shows, not what it measures.
 std::vector<GdiStrokeRun> GdiClipFiguresForStroke(const GdiFigures& figs, const GdiBox& box, double margin);
+// How far a stroke of the figures reaches beyond them, in half pen widths:
+// caps (square ones the farthest) and round or bevel joins stay within 1.5;
+// with miter joins, each corner's miter as long as it is under `miterLimit`
+// (sharper corners are bevelled), so flattened curves and gentle bends add
+// next to nothing.
+double GdiStrokeReach(const GdiFigures& figs, bool bMiter, double miterLimit);
 // Strokes with a geometric pen (used for widths above one pixel).
 void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, double scale);
 // Blends a colour into the picture by an 8-bit coverage mask (0 leaves a

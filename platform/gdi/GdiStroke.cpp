@@ -123,6 +123,47 @@ std::vector<GdiStrokeRun> GdiClipFiguresForStroke(const GdiFigures& figs, const 
   return runs;
 }
 
+double GdiStrokeReach(const GdiFigures& figs, bool bMiter, double miterLimit) {
+  constexpr double kCapReach = 1.5;  // a square cap's corner lies sqrt(2) half widths out
+  if (!bMiter || !(miterLimit > kCapReach)) return kCapReach;
+  // A miter at a turn by phi is 1 / cos(phi / 2) half widths long; past the
+  // limit (a little slack for rounding) the corner is bevelled instead.
+  const double limit = miterLimit * 1.01;
+  double reach = kCapReach;
+  for (const auto& f : figs) {
+    const size_t n = f.pts.size();
+    const size_t corners = f.closed ? n + 1 : n;
+    double ux = 0, uy = 0;  // the last direction, 0 before the first segment
+    for (size_t i = 1; i < corners && reach < limit; ++i) {
+      const GdiPointF& a = f.pts[(i - 1) % n];
+      const GdiPointF& b = f.pts[i % n];
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0) || !std::isfinite(len)) continue;
+      const double vx = dx / len, vy = dy / len;
+      if (ux != 0 || uy != 0) {
+        const double half = (1 + ux * vx + uy * vy) / 2;  // cos(phi / 2) squared
+        const double miter = half > 0 ? 1 / std::sqrt(half) : HUGE_VAL;
+        if (miter <= limit) reach = std::max(reach, miter);
+      }
+      ux = vx, uy = vy;
+    }
+    if (f.closed && n > 2 && reach < limit) {
+      // The closing corner: the last direction into the first one.
+      for (size_t i = 1; i < n; ++i) {
+        const double dx = f.pts[i].x - f.pts[0].x, dy = f.pts[i].y - f.pts[0].y;
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        const double half = (1 + (ux * dx + uy * dy) / len) / 2;
+        const double miter = half > 0 ? 1 / std::sqrt(half) : HUGE_VAL;
+        if (miter <= limit) reach = std::max(reach, miter);
+        break;
+      }
+    }
+  }
+  return std::min(reach, limit);
+}
+
 namespace {
 
 // Sets the pen's stroke parameters on a cairo context; answers whether the
@@ -161,30 +202,16 @@ void AddRun(cairo_t* cr, const GdiStrokeRun& run) {
 
 // Strokes the runs: undashed all in one path, dashed one by one, each with
 // the dash phase of its start.
-void StrokeRuns(cairo_t* cr, const std::vector<GdiStrokeRun>& runs, const std::vector<double>& dashes, bool extents,
-                double* ex0, double* ey0, double* ex1, double* ey1) {
+void StrokeRuns(cairo_t* cr, const std::vector<GdiStrokeRun>& runs, const std::vector<double>& dashes) {
   if (dashes.empty()) {
     for (const GdiStrokeRun& run : runs) AddRun(cr, run);
-    if (extents)
-      cairo_stroke_extents(cr, ex0, ey0, ex1, ey1);
-    else
-      cairo_stroke(cr);
+    cairo_stroke(cr);
     return;
   }
   for (const GdiStrokeRun& run : runs) {
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), run.offset);
     AddRun(cr, run);
-    if (extents) {
-      double a, b, c, d;
-      cairo_stroke_extents(cr, &a, &b, &c, &d);
-      cairo_new_path(cr);
-      if (c > a && d > b) {
-        *ex0 = std::min(*ex0, a), *ey0 = std::min(*ey0, b);
-        *ex1 = std::max(*ex1, c), *ey1 = std::max(*ey1, d);
-      }
-    } else {
-      cairo_stroke(cr);
-    }
+    cairo_stroke(cr);
   }
 }
 
@@ -195,26 +222,26 @@ void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, do
   if (!bm) return;
   GdiBox box = dc.DrawArea().Extents();
   if (box.right <= box.left || box.bottom <= box.top) return;
-  // Only what can reach the drawing area is stroked: a miter join reaches
-  // half the miter limit times the width beyond its corner.
-  const double margin = StrokeWidth(pen, scale) * kMiterLimit / 2 + 2.0;
+  // Only what can reach the drawing area is stroked: as far as the pen's
+  // caps and the joins of these figures reach.
+  const bool bMiter = pen.GetType() == OBJ_EXTPEN && (pen.GetStyle() & PS_JOIN_MASK) == PS_JOIN_MITER;
+  const double margin = StrokeWidth(pen, scale) * GdiStrokeReach(figs, bMiter, kMiterLimit) / 2 + 2.0;
   const std::vector<GdiStrokeRun> runs = GdiClipFiguresForStroke(figs, box, margin);
   if (runs.empty()) return;
-  // Measure the stroke first so that the mask covers only what it touches.
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* pc = cairo_create(probe);
-  cairo_translate(pc, 0.5, 0.5);
-  std::vector<double> dashes;
-  SetUpPen(pc, pen, scale, dashes);
-  double ex0 = 1.0e300, ey0 = 1.0e300, ex1 = -1.0e300, ey1 = -1.0e300;
-  StrokeRuns(pc, runs, dashes, true, &ex0, &ey0, &ex1, &ey1);
-  cairo_destroy(pc);
-  cairo_surface_destroy(probe);
-  if (!(ex1 > ex0 && ey1 > ey0)) return;
-  box.left = std::max(box.left, static_cast<int>(std::floor(std::max(ex0, -1.0e9))) - 1);
-  box.top = std::max(box.top, static_cast<int>(std::floor(std::max(ey0, -1.0e9))) - 1);
-  box.right = std::min(box.right, static_cast<int>(std::ceil(std::min(ex1, 1.0e9))) + 1);
-  box.bottom = std::min(box.bottom, static_cast<int>(std::ceil(std::min(ey1, 1.0e9))) + 1);
+  // The mask covers the runs grown by what the stroke reaches beyond them.
+  // Measuring the stroke itself would cost as much as drawing it without the
+  // picture's bounds: millions of dashes for a fine dash on a wide pen.
+  double ex0 = HUGE_VAL, ey0 = HUGE_VAL, ex1 = -HUGE_VAL, ey1 = -HUGE_VAL;
+  for (const GdiStrokeRun& run : runs)
+    for (const GdiPointF& p : run.pts) {
+      ex0 = std::min(ex0, p.x), ey0 = std::min(ey0, p.y);
+      ex1 = std::max(ex1, p.x), ey1 = std::max(ey1, p.y);
+    }
+  if (!(ex1 >= ex0 && ey1 >= ey0)) return;
+  box.left = std::max(box.left, static_cast<int>(std::floor(std::max(ex0 - margin, -1.0e9))) - 1);
+  box.top = std::max(box.top, static_cast<int>(std::floor(std::max(ey0 - margin, -1.0e9))) - 1);
+  box.right = std::min(box.right, static_cast<int>(std::ceil(std::min(ex1 + margin, 1.0e9))) + 1);
+  box.bottom = std::min(box.bottom, static_cast<int>(std::ceil(std::min(ey1 + margin, 1.0e9))) + 1);
   if (box.right <= box.left || box.bottom <= box.top) return;
   // Points are pixel centres: GDI's (x, y) is cairo's (x + 0.5, y + 0.5).
   const int w = box.right - box.left, h = box.bottom - box.top;
@@ -225,8 +252,9 @@ void GdiStrokeGeometric(GdiDc& dc, const GdiPen& pen, const GdiFigures& figs, do
   }
   cairo_t* cr = cairo_create(surf);
   cairo_translate(cr, 0.5 - box.left, 0.5 - box.top);
+  std::vector<double> dashes;
   SetUpPen(cr, pen, scale, dashes);
-  StrokeRuns(cr, runs, dashes, false, nullptr, nullptr, nullptr, nullptr);
+  StrokeRuns(cr, runs, dashes);
   cairo_destroy(cr);
   cairo_surface_flush(surf);
   GdiDrawMask(dc, cairo_image_surface_get_data(surf), cairo_image_surface_get_stride(surf), box.left, box.top, w, h,

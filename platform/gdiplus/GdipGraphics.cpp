@@ -242,11 +242,15 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
   path.Emit(cr);
   cairo_identity_matrix(cr);  // extents in device space from here
   double x0, y0, x1, y1;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
   if (pen) {
-    cairo_set_line_width(cr, cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])));
-    cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
-  } else {
-    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    // The path grown by what the stroke reaches beyond it (caps within 1.5
+    // half widths, miters within their limit). Measuring the stroke itself
+    // would stroke it whole, every dash of it, however little shows.
+    const double width = cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3]));
+    const double reach = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 0.0;
+    const double out = width * std::max(1.5, reach) / 2;
+    x0 -= out, y0 -= out, x1 += out, y1 += out;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
@@ -331,20 +335,28 @@ bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
   const double scale = std::fabs(e[0]);
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return false;
-  // How far a stroke reaches beyond its figure: a miter join's length.
+  // A path that stays near the picture is stroked whole. How near: within
+  // four times what the stroke reaches beyond its figures (caps, and the
+  // joins the figures really have) and some more.
   const double width = std::clamp(static_cast<double>(pen->GetWidth()) * scale, 1.0, 65536.0);
-  const double margin = width * std::max(10.0, static_cast<double>(pen->GetMiterLimit())) / 2 + 2;
+  const bool bMiter = pen->GetLineJoin() != LineJoinRound && pen->GetLineJoin() != LineJoinBevel;
+  const double miterLimit = std::max(1.0, static_cast<double>(pen->GetMiterLimit()));
   RectF b;
   path.GetBounds(&b);
   const double x0 = b.X * e[0] + e[4], x1 = (b.X + b.Width) * e[0] + e[4];
   const double y0 = b.Y * e[3] + e[5], y1 = (b.Y + b.Height) * e[3] + e[5];
-  const double limit = 4 * margin + 4096;
-  if (std::min(x0, x1) >= -limit && std::max(x0, x1) <= w + limit && std::min(y0, y1) >= -limit &&
-      std::max(y0, y1) <= h + limit)
-    return false;
+  auto isNear = [&](double reach) {
+    const double limit = 4 * (width * reach / 2 + 2) + 4096;
+    return std::min(x0, x1) >= -limit && std::max(x0, x1) <= w + limit && std::min(y0, y1) >= -limit &&
+           std::max(y0, y1) <= h + limit;
+  };
+  if (isNear(GdiStrokeReach({}, false, 0))) return false;
   // The figures in world units, cut to the picture grown by the margin
   // (dash phases kept), stroked as the whole path would be there.
   const GdiFigures figs = FlatFigures(path, 0.1 / scale);
+  const double reach = GdiStrokeReach(figs, bMiter, miterLimit);
+  if (isNear(reach)) return false;
+  const double margin = width * reach / 2 + 2;
   const double wl = (0 - e[4]) / e[0], wr = (w - e[4]) / e[0], wt = (0 - e[5]) / e[3], wb = (h - e[5]) / e[3];
   const GdiBox world{static_cast<int>(std::clamp(std::floor(std::min(wl, wr)), -1.0e9, 1.0e9)),
                      static_cast<int>(std::clamp(std::floor(std::min(wt, wb)), -1.0e9, 1.0e9)),

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "GdiTestCanvas.h"
+#include "platform/gdi/GdiDraw.h"
 
 namespace {
 
@@ -307,4 +309,70 @@ TEST(GdiLine, AbsurdlyWidePensCoverThePicture) {
   SelectObject(canvas.dc, old);
   DeleteObject(pen);
   EXPECT_EQ(canvas.Count(RGB(0, 0, 0)), 48 * 16);
+}
+
+// How far a stroke reaches beyond its figures, in half pen widths: caps and
+// round joins within 1.5, miter joins by the corners the figures really have.
+TEST(GdiLine, StrokeReachFollowsTheCornersOfTheFigures) {
+  auto figure = [](std::vector<GdiPointF> pts, bool closed) {
+    GdiFigures f(1);
+    f[0].pts = std::move(pts);
+    f[0].closed = closed;
+    return f;
+  };
+  // A ring of 360 points: a flattened circle bends by one degree a corner.
+  std::vector<GdiPointF> ring;
+  for (int i = 0; i < 360; ++i) ring.push_back({1000 * std::cos(i * M_PI / 180), 1000 * std::sin(i * M_PI / 180)});
+  // A spike: in along x, out at 30 degrees to it (a turn of 150 degrees).
+  const std::vector<GdiPointF> spike{{0, 0}, {100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}};
+  const double spikeMiter = 1 / std::sin(M_PI / 12);  // about 3.86
+  struct Case {
+    const char* name;
+    GdiFigures figs;
+    bool bMiter;
+    double limit, reach;
+  };
+  const Case cases[] = {
+      {"straight line", figure({{0, 0}, {100, 0}}, false), true, 10, 1.5},
+      {"round joins at a spike", figure(spike, false), false, 10, 1.5},
+      {"miter at a spike", figure(spike, false), true, 10, spikeMiter},
+      {"spike sharper than the limit is bevelled", figure(spike, false), true, 3, 1.5},
+      {"flattened circle", figure(ring, true), true, 10, 1.5},
+      {"right angles", figure({{0, 0}, {10, 0}, {10, 10}}, false), true, 10, 1.5},
+      // The corner where a closed figure meets its start counts too.
+      {"closing corner", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, true),
+       true, 10, spikeMiter},
+      // Left open, only the corner of 75 degrees at the middle point is left.
+      {"same spike left open", figure({{100, 0}, {100 - 100 * std::cos(M_PI / 6), 100 * std::sin(M_PI / 6)}, {0, 0}}, false),
+       true, 10, 1 / std::sin(75 * M_PI / 360)},
+      // Repeated points make no corner of their own.
+      {"repeated points", figure({{0, 0}, {10, 0}, {10, 0}, {20, 0}}, false), true, 10, 1.5},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(GdiStrokeReach(c.figs, c.bMiter, c.limit), c.reach, 1e-6) << c.name;
+}
+
+// A wide pen with a fine dash costs what it covers near the picture: a
+// 40-px pen of 1-px dashes along a line millions of pixels long inks as one
+// from just off the picture (both start a whole number of periods away).
+namespace {
+
+std::vector<std::string> FineDashRows(LONG x0, LONG x1) {
+  GdiTestCanvas canvas(48, 16);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  const DWORD dashes[2] = {1, 1};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 40, &lb, 2, dashes);
+  HGDIOBJ old = SelectObject(canvas.dc, pen);
+  MoveToEx(canvas.dc, x0, 8, nullptr);
+  LineTo(canvas.dc, x1, 8);
+  SelectObject(canvas.dc, old);
+  DeleteObject(pen);
+  return canvas.Rows();
+}
+
+}  // namespace
+
+TEST(GdiLine, WidePenWithFineDashesFarOutsideDrawsAsNearOne) {
+  const std::vector<std::string> near = FineDashRows(-80, 128);
+  EXPECT_NE(near[8].find('#'), std::string::npos) << near[8];
+  EXPECT_EQ(FineDashRows(-4000000, 4000000), near);
 }

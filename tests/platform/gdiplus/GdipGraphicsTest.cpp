@@ -576,3 +576,41 @@ TEST(GdipGraphics, WidePenOnAHugeCircleDrawsItsBand) {
     EXPECT_EQ(s.At(c.x, 24) == 0, c.inked) << c.cx << " " << c.r << " " << c.width << " at " << c.x;
   }
 }
+
+namespace {
+
+// A 20-px mitred spike whose corner lies 25 px left of the picture: in
+// along y = 24 from `x0`, back out at 30 degrees. Only the miter's tip can
+// reach the picture. Answers the inked pixels row by row.
+std::vector<std::string> MiterSpikeRows(REAL x0) {
+  GdipTestSurface s(48, 48);
+  Graphics g(s.dc);
+  Pen pen(Color(255, 0, 0, 0), 20);
+  pen.SetLineJoin(LineJoinMiter);
+  pen.SetMiterLimit(10);
+  const PointF pts[3] = {PointF(x0, 24), PointF(-25, 24),
+                         PointF(REAL(-25 - 200 * std::cos(M_PI / 6)), REAL(24 + 200 * std::sin(M_PI / 6)))};
+  GraphicsPath path;
+  path.AddLines(pts, 3);
+  EXPECT_EQ(g.DrawPath(&pen, &path), Ok);
+  std::vector<std::string> rows;
+  for (int y = 0; y < 48; ++y) {
+    std::string row;
+    for (int x = 0; x < 48; ++x) row += s.At(x, y) == 0xFFFFFF ? '.' : '#';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// A far-reaching path is cut to the picture grown by what its joins really
+// reach: a sharp miter reaches nearly four half widths, and still shows
+// when the path it ends starts a hundred thousand pixels away.
+TEST(GdipGraphics, FarReachingPathsKeepTheMitersThatReachThePicture) {
+  const std::vector<std::string> near = MiterSpikeRows(-200);
+  size_t inked = 0;
+  for (const std::string& r : near) inked += std::count(r.begin(), r.end(), '#');
+  EXPECT_GT(inked, 0u);
+  EXPECT_EQ(MiterSpikeRows(-100000), near);
+}
