@@ -33,9 +33,7 @@ std::string MeshRangeFileBytes(const std::filesystem::path& p) {
 InetTestReply MeshRangeAnswer(const std::string& file, const InetTestRequest& r) {
   InetTestReply reply;
   unsigned long long a = 0, b = 0;
-  const size_t at = r.headers.find("Range: bytes=");
-  if (at == std::string::npos || std::sscanf(r.headers.c_str() + at, "Range: bytes=%llu-%llu", &a, &b) != 2 ||
-      b < a || b >= file.size()) {
+  if (!InetTestByteRange(r, file.size(), &a, &b)) {
     reply.status = "416 Range Not Satisfiable";
     return reply;
   }

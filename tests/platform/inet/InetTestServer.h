@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,6 +35,14 @@ struct InetTestReply {
   std::string extraHeaders;  // "Name: value\r\n" lines
   bool sendLength = true;    // false: no Content-Length; closing the connection ends the body
 };
+
+// The first and last byte of a request's "Range: bytes=a-b" header; false
+// when it has none or it does not lie within a file of `size` bytes.
+inline bool InetTestByteRange(const InetTestRequest& r, size_t size, unsigned long long* a, unsigned long long* b) {
+  const size_t at = r.headers.find("Range: bytes=");
+  return at != std::string::npos && std::sscanf(r.headers.c_str() + at, "Range: bytes=%llu-%llu", a, b) == 2 &&
+         *a <= *b && *b < size;
+}
 
 class InetTestServer {
 public:
