@@ -627,6 +627,9 @@ def hmesh(c):
                               "3 c 1394500.40 354000.20 -9999.00\r\n4 d 1394500.20,354000.00,-1.5\r\n")
     c.add(12, "dsm.txt", "1,12.3,20.5,10.000\n2,12.9,20.9,10.003\n3,97.8,29.0,-9999\n4,97.9,29.1,5.0\n"
                          "5,13.0,21.0,-1111\n6,50.0,25.0,-9999\n")
+    # Two far-apart points whose wide gap-filling radius once took minutes.
+    c.add(12, "dsm-far-apart.txt", "0,-13995.0,-33995.0,12.050,0\r\n1,-13985.0,-33995.0,13.50\r\n"
+                                   "2,12.3,20.5,10.000\n")
     # Points every 10 m across the sheet the harness names the file after.
     c.add(13, "pointcsv.txt", "".join("%d,%.1f,%.1f,%.3f,%d\r\n" % (i, -13995.0 + 10 * i, -33995.0, 12.5 + i, i % 3)
                                       for i in range(8)))
