@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/BenchTools.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 
@@ -67,17 +68,6 @@ Files& TheFiles() {
   return files;
 }
 
-int RunOgr2ogr(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void BM_ImportCsv(benchmark::State& state) {
   Files& f = TheFiles();
   for (auto _ : state) {
@@ -112,7 +102,7 @@ void BM_Ogr2ogrCsvToDbf(benchmark::State& state) {
   Files& f = TheFiles();
   for (auto _ : state) {
     std::filesystem::remove(f.dir / "ogr.dbf");
-    if (RunOgr2ogr({"ogr2ogr", "-f", "ESRI Shapefile", (f.dir / "ogr.dbf").string(), f.csv}) != 0) state.SkipWithError("ogr2ogr failed");
+    if (BenchRunTool({"ogr2ogr", "-f", "ESRI Shapefile", (f.dir / "ogr.dbf").string(), f.csv}) != 0) state.SkipWithError("ogr2ogr failed");
   }
 }
 
@@ -120,7 +110,7 @@ void BM_Ogr2ogrDbfToCsv(benchmark::State& state) {
   Files& f = TheFiles();
   for (auto _ : state) {
     std::filesystem::remove(f.dir / "ogr.csv");
-    if (RunOgr2ogr({"ogr2ogr", "-f", "CSV", (f.dir / "ogr.csv").string(), f.dbf}) != 0) state.SkipWithError("ogr2ogr failed");
+    if (BenchRunTool({"ogr2ogr", "-f", "CSV", (f.dir / "ogr.csv").string(), f.dbf}) != 0) state.SkipWithError("ogr2ogr failed");
   }
 }
 
