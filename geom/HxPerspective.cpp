@@ -4,7 +4,7 @@
 #include <cmath>
 
 namespace {
-// Returned for points behind the viewer: well outside every picture.
+// Where points at or behind the eye are put: far outside any picture.
 constexpr double kBehindEye = -9999;
 }
 
@@ -24,8 +24,8 @@ void HxPerspective::BuildMatrix(double tilt, double rotation, const _FRECT& v, d
   double cx = (v.x1 + v.x2) / 2, cy = (v.y1 + v.y2) / 2;
   double st = std::sin(-tilt), ct = std::cos(-tilt);
   double sr = std::sin(rotation), cr = std::cos(rotation);
-  // The eye stands `distance` away along the leaned axis; the depth term
-  // shrinks what lies beyond the view's plane.
+  // How far the eye is, measured along the leaned axis; its reciprocal is
+  // the foreshortening that the last factor applies.
   double eye = (distance > 0 && ct != 0) ? std::fabs(distance / ct) - 1 : 0;
   double depthTerm = eye > 0 ? 1 / eye : 0;
   double centre[16] = {}, turn[16] = {}, lean[16] = {}, depth[16] = {};

@@ -1,12 +1,12 @@
-// Slanted map views. HxPerspective keeps one 4x4 row-major transform that
-// centres the view, applies the map's turn and the tilt, and divides by
-// depth; points go in as row vectors (x, y, z, 1).
+// Bird's-eye pictures of a map: a homogeneous transform that moves the view's
+// middle to the origin, turns and leans the map, then shrinks what lies far
+// from the eye. A map point multiplies the transform from the left.
 #pragma once
 
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
-// dst = a * b for 4x4 matrices stored row by row.
+// The product of two homogeneous transforms; dst may be a or b.
 void Multiply4x4(double dst[16], const double a[16], const double b[16]);
 
 class HxPerspective {
@@ -17,14 +17,16 @@ public:
   int offsetX = 0;
   int offsetY = 0;
 
-  // Builds the transform; a view whose tilted outline overflows is grown
-  // around its middle until it fits. With `corners`, slots 0-3 receive the
-  // projected corners before growing (no offsets), slots 4-7 after it.
+  // Prepares the picture of `view`. When the leaned outline would not fit
+  // the picture, the view is widened about its middle and the transform made
+  // again; the offsets then centre the outline. `corners`, when given, gets
+  // the outline first as made (before any widening, without offsets) and then
+  // as finally drawn.
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
-  // A point that ends up behind the viewer, once offsets are in use, comes
-  // back as (-9999, -9999) so that drawing skips it.
+  // Points at or behind the eye land far outside the picture (once offsets
+  // are in use), so drawing passes over them.
   void Project(const _FPOINT& in, _FPOINT& out) const;
   POINT ProjectIntToPoint(int x, int y, double z) const;
   POINT ProjectToPoint(double x, double y, double z) const;
