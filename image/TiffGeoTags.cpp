@@ -66,7 +66,10 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
   std::vector<double> doubles;
   if (code == 0) code = TiffGeoEpsgCode(frame);
   if (crs.tmSet) {
+    // A user-defined system's base is built from its keys: datum, angle unit
+    // (degree; without it GDAL names the unit "unknown") and ellipsoid.
     key(2050, 0, 1, crs.geodeticDatum);
+    key(2054, 0, 1, 9102);
     key(2056, 0, 1, jgd ? 7019 : 7004);
     key(3072, 0, 1, 32767);
     if (!citation.empty()) key(3073, 34737, static_cast<int>(citation.size()), 0);

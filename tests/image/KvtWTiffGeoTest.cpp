@@ -124,8 +124,7 @@ TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
   EXPECT_EQ(c.gdalCode, crs.code) << crs.wkt;
   EXPECT_EQ(c.gdalBase, crs.baseCode) << crs.wkt;
   EXPECT_EQ(c.gdalDatum, crs.datum) << crs.wkt;
-  // A user-defined system names no angle unit for its base (the Part's keys).
-  if (!c.userTm) EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
+  EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   6668, kWtJgd2011},
         GeoWtCase{"zone9_tokyo", 1, 0, 9, 0, 0, -10000, -40000, -9000, -39500, -1, 30169, 3, 0, "PROJCRS", 30169,
                   4301, "Tokyo"},
-        GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 14, 5, "PROJCRS", 0, 0,
+        GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 15, 5, "PROJCRS", 0, 0,
                   kWtJgd2000},
         GeoWtCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, -1, 3100, 4, 0, "PROJCRS", 3100,
                   4612, kWtJgd2000},

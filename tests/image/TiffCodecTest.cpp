@@ -868,12 +868,10 @@ TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
   std::snprintf(corner, sizeof corner, "%.3f", c.y2);
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
-  if (!c.planeParams) {
-    const wttest::WtGdalCrs crs = wttest::WtReadGdalCrs(p);
-    EXPECT_EQ(c.epsg, crs.code) << crs.wkt;
-    EXPECT_EQ(c.base, crs.baseCode) << crs.wkt;
-    EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
-  }
+  const wttest::WtGdalCrs crs = wttest::WtReadGdalCrs(p);
+  EXPECT_EQ(c.planeParams ? 0 : c.epsg, crs.code) << crs.wkt;
+  EXPECT_EQ(c.base, crs.baseCode) << crs.wkt;
+  EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
 }
 
 INSTANTIATE_TEST_SUITE_P(
