@@ -30,6 +30,13 @@ int TiffGeoEpsgCode(const CoordInfo& frame) {
   return 30160 + k;
 }
 
+int TiffGeoHasEpsgCode(const CoordInfo& frame) {
+  if (frame.IsDeg()) return 1;
+  return (frame.GetRectKei() >= 1 && frame.GetRectKei() <= 19) || (frame.GetUtmZone() >= 1 && frame.GetUtmZone() <= 60)
+             ? 1
+             : 0;
+}
+
 void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::string* software,
                       std::vector<TiffGeoTag>* tags, int code) {
   software->clear();
@@ -59,7 +66,10 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
   std::vector<double> doubles;
   if (code == 0) code = TiffGeoEpsgCode(frame);
   if (crs.tmSet) {
+    // A user-defined system's base is built from its keys: datum, angle unit
+    // (degree; without it GDAL names the unit "unknown") and ellipsoid.
     key(2050, 0, 1, crs.geodeticDatum);
+    key(2054, 0, 1, 9102);
     key(2056, 0, 1, jgd ? 7019 : 7004);
     key(3072, 0, 1, 32767);
     if (!citation.empty()) key(3073, 34737, static_cast<int>(citation.size()), 0);
@@ -69,8 +79,24 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
     const int ids[5] = {3080, 3081, 3082, 3083, 3092};
     for (int i = 0; i < 5; ++i) key(ids[i], 34736, 1, i);
     doubles = {crs.natOriginLon, crs.natOriginLat, crs.falseEasting, crs.falseNorthing, crs.scaleAtNatOrigin};
-  } else {
+  } else if (frame.IsDeg()) {
+    // The geographic code names datum, ellipsoid and angle unit; a datum key
+    // beside it would override the code's datum in GDAL's reading.
     key(2048, 0, 1, code);
+    key(3072, 0, 1, code);
+    if (!citation.empty()) key(3073, 34737, static_cast<int>(citation.size()), 0);
+  } else if (TiffGeoHasEpsgCode(frame)) {
+    // The projected code alone defines the CRS with its base geographic CRS,
+    // as GDAL writes it. Geographic or datum keys beside it replace parts of
+    // the code's base in GDAL's reading: the projected code in
+    // GeographicTypeGeoKey gave a base with an unknown angle unit, JGD2000's
+    // datum code put JGD2011 zones and WGS84 UTM zones on JGD2000.
+    key(3072, 0, 1, code);
+    if (!citation.empty()) key(3073, 34737, static_cast<int>(citation.size()), 0);
+  } else {
+    // A plane frame in neither a plane-rectangular nor a UTM zone: the UTM
+    // grid code without a zone names no datum, so datum and ellipsoid go
+    // beside it for our reader.
     key(2050, 0, 1, crs.geodeticDatum);
     key(2056, 0, 1, jgd ? 7019 : 7004);
     key(3072, 0, 1, code);

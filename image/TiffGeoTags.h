@@ -18,8 +18,15 @@ struct TiffGeoTag {
 // The EPSG code written for the frame (the JGD setting of section GeoTiff
 // chooses between 2442 + zone and 30160 + zone for plane zones).
 int TiffGeoEpsgCode(const CoordInfo& frame);
+// 1 for degree frames and plane frames in a plane-rectangular zone (1..19)
+// or a UTM zone (1..60): the frames whose EPSG code names a datum.
+int TiffGeoHasEpsgCode(const CoordInfo& frame);
 
 // Software text and tags in the order they go into the data area; nothing
 // when crs has no frame. code: the EPSG code of the frame, 0 for TiffGeoEpsgCode's.
+// Degree frames carry the code in GeographicTypeGeoKey and ProjectedCSTypeGeoKey;
+// projected frames in ProjectedCSTypeGeoKey only (the standard form: the code
+// implies its base geographic CRS), plane frames in no zone with their datum
+// and ellipsoid; user-defined transverse Mercator its parameters.
 void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::string* software,
                       std::vector<TiffGeoTag>* tags, int code = 0);

@@ -6,6 +6,7 @@
 #include "image/KvtWTiff.h"
 #include "image/LibTiffGeo.h"
 #include "image/LibTiffMessages.h"
+#include "image/TiffCodec.h"
 #include "util/HxConf.h"
 
 #include "ImageTestUtil.h"
@@ -31,7 +32,12 @@ struct GeoWtCase {
   int datum;      // 0 Tokyo, 1 JGD2000, 2 JGD2011
   int zone, utmZone, userTm;
   double x1, y1, x2, y2;
-  int code2048, code3072, keys, doubles;  // keys: 7 with the citation JGD frames carry
+  int code2048, code3072, keys, doubles;  // -1 for a key not written; keys: counting the citation of JGD frames
+  // As GDAL reads the file: the system, its identifier, its base geographic
+  // system's identifier (projected systems) and its datum.
+  const char* gdalKind;
+  int gdalCode, gdalBase;
+  const char* gdalDatum;
 };
 
 // The GeoKey directory of a file's first directory as libtiff holds it.
@@ -55,6 +61,9 @@ int GeoWtKey(const std::vector<uint16_t>& keys, int id) {
     if (keys[i] == id) return keys[i + 3];
   return -1;
 }
+
+constexpr const char* kWtJgd2000 = "Japanese Geodetic Datum 2000";
+constexpr const char* kWtJgd2011 = "Japanese Geodetic Datum 2011";
 
 class KvtWTiffGeo : public ::testing::TestWithParam<GeoWtCase> {};
 
@@ -109,22 +118,40 @@ TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
   std::snprintf(corner, sizeof corner, "%.3f", c.y2);
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
-  if (!c.userTm)
-    EXPECT_NE(std::string::npos, info.find("ID[\"EPSG\"," + std::to_string(c.code3072) + "]]")) << info;
+  const WtGdalCrs crs = WtReadGdalCrs(p);
+  ASSERT_TRUE(crs.ran) << crs.wkt;
+  EXPECT_EQ(c.gdalKind, crs.kind) << crs.wkt;
+  EXPECT_EQ(c.gdalCode, crs.code) << crs.wkt;
+  EXPECT_EQ(c.gdalBase, crs.baseCode) << crs.wkt;
+  EXPECT_EQ(c.gdalDatum, crs.datum) << crs.wkt;
+  EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, KvtWTiffGeo,
     ::testing::Values(
-        GeoWtCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, 2451, 2451, 7, 0},
-        GeoWtCase{"zone9_jgd2011", 1, 2, 9, 0, 0, -10000, -40000, -9000, -39500, 6677, 6677, 7, 0},
-        GeoWtCase{"zone9_tokyo", 1, 0, 9, 0, 0, -10000, -40000, -9000, -39500, 30169, 30169, 6, 0},
-        GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 14, 5},
-        GeoWtCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3100, 3100, 7, 0},
-        GeoWtCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3095, 3095, 6, 0},
-        GeoWtCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, 32660, 32660, 7, 0},
-        GeoWtCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612, 4612, 7, 0},
-        GeoWtCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668, 6668, 7, 0}),
+        GeoWtCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, -1, 2451, 4, 0, "PROJCRS", 2451,
+                  4612, kWtJgd2000},
+        GeoWtCase{"zone9_jgd2011", 1, 2, 9, 0, 0, -10000, -40000, -9000, -39500, -1, 6677, 4, 0, "PROJCRS", 6677,
+                  6668, kWtJgd2011},
+        GeoWtCase{"zone9_tokyo", 1, 0, 9, 0, 0, -10000, -40000, -9000, -39500, -1, 30169, 3, 0, "PROJCRS", 30169,
+                  4301, "Tokyo"},
+        GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 15, 5, "PROJCRS", 0, 0,
+                  kWtJgd2000},
+        GeoWtCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, -1, 3100, 4, 0, "PROJCRS", 3100,
+                  4612, kWtJgd2000},
+        GeoWtCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, -1, 3095, 3, 0, "PROJCRS", 3095,
+                  4301, "Tokyo"},
+        GeoWtCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, -1, 32660, 4, 0, "PROJCRS", 32660, 4326,
+                  "World Geodetic System 1984 ensemble"},
+        // A plane frame in no zone: the UTM grid code without a zone, a local system to GDAL.
+        GeoWtCase{"local_tokyo", 1, 0, 0, 0, 0, 1000, 2000, 2000, 2500, -1, 32600, 5, 0, "ENGCRS", 32600, 0, ""},
+        GeoWtCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612, 4612, 5, 0, "GEOGCRS", 4612, 0,
+                  kWtJgd2000},
+        GeoWtCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668, 6668, 5, 0, "GEOGCRS", 6668, 0,
+                  kWtJgd2011},
+        GeoWtCase{"deg_tokyo", 2, 0, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4301, 4301, 4, 0, "GEOGCRS", 4301, 0,
+                  "Tokyo"}),
     [](const ::testing::TestParamInfo<GeoWtCase>& info) { return std::string(info.param.name); });
 
 // Writes a 4 x 4 grey file with the given GeoTIFF arrays through libtiff.
@@ -180,6 +207,80 @@ TEST(KvtWTiffGeoReader, CountsKeysAndDoubles) {
   EXPECT_EQ(0, geo.modelType);
   EXPECT_EQ(1, geo.rasterType);
   EXPECT_EQ(0, ReadGeoTiffInfo(nullptr, &geo));
+}
+
+// Key sets of files we wrote before and write now, with the frame both
+// readers make of them.
+struct GeoWtKeySet {
+  const char* name;
+  std::vector<uint16_t> keys;  // after the header
+  int coordType, datum, zone, utmZone;
+};
+
+TEST(KvtWTiffGeoReader, ReadsOldAndCurrentKeySetsAlike) {
+  const GeoWtKeySet sets[] = {
+      // Earlier writers put the projected code in GeographicTypeGeoKey too, beside datum and ellipsoid.
+      {"old_zone9_jgd2000", {1024, 0, 1, 1, 2048, 0, 1, 2451, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 2451},
+       1, 1, 9, 0},
+      {"old_zone9_jgd2011", {1024, 0, 1, 1, 2048, 0, 1, 6677, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 6677},
+       1, 2, 9, 0},
+      {"old_zone9_tokyo", {1024, 0, 1, 1, 2048, 0, 1, 30169, 2050, 0, 1, 6301, 2056, 0, 1, 7004, 3072, 0, 1, 30169},
+       1, 0, 9, 0},
+      {"old_utm54_jgd", {1024, 0, 1, 1, 2048, 0, 1, 3100, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 3100},
+       1, 1, 0, 54},
+      {"old_utm60", {1024, 0, 1, 1, 2048, 0, 1, 32660, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 32660},
+       1, 1, 0, 60},
+      {"old_local", {1024, 0, 1, 1, 2048, 0, 1, 32600, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 32600},
+       1, 1, 0, 0},
+      {"old_deg_jgd2011", {1024, 0, 1, 2, 2048, 0, 1, 6668, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 6668},
+       2, 2, 0, 0},
+      // A projected code in GeographicTypeGeoKey alone.
+      {"only2048_zone9", {1024, 0, 1, 1, 2048, 0, 1, 2451}, 1, 1, 9, 0},
+      {"now_zone9_jgd2000", {1024, 0, 1, 1, 3072, 0, 1, 2451}, 1, 1, 9, 0},
+      {"now_zone9_jgd2011", {1024, 0, 1, 1, 3072, 0, 1, 6677}, 1, 2, 9, 0},
+      {"now_zone9_tokyo", {1024, 0, 1, 1, 3072, 0, 1, 30169}, 1, 0, 9, 0},
+      {"now_utm54_tokyo", {1024, 0, 1, 1, 3072, 0, 1, 3095}, 1, 0, 0, 54},
+      {"now_utm60", {1024, 0, 1, 1, 3072, 0, 1, 32660}, 1, 1, 0, 60},
+      {"now_local_jgd", {1024, 0, 1, 1, 2050, 0, 1, 6612, 2056, 0, 1, 7019, 3072, 0, 1, 32600}, 1, 1, 0, 0},
+      {"now_deg_jgd2011", {1024, 0, 1, 2, 2048, 0, 1, 6668, 3072, 0, 1, 6668}, 2, 2, 0, 0},
+      {"now_deg_tokyo", {1024, 0, 1, 2, 2048, 0, 1, 4301, 3072, 0, 1, 4301}, 2, 0, 0, 0},
+  };
+  for (const GeoWtKeySet& set : sets) {
+    std::vector<uint16_t> keys = {1, 1, 0, static_cast<uint16_t>(set.keys.size() / 4)};
+    keys.insert(keys.end(), set.keys.begin(), set.keys.end());
+    const bool deg = set.coordType == 2;
+    const std::vector<double> tie = deg ? std::vector<double>{0, 0, 0, 139.5, 35.6, 0}
+                                        : std::vector<double>{0, 0, 0, 1000, 2000, 0};
+    const std::u16string p = GeoWtRawFile((std::string("wtgeo_keys_") + set.name + ".tif").c_str(), tie, keys, {},
+                                          "KVT(2500)");
+    // Through libtiff.
+    KvtWTiff in;
+    ASSERT_EQ(1, in.OpenRead(p)) << set.name;
+    KvtImage viaLibtiff;
+    GeoRefInfo geo;
+    ASSERT_EQ(1, in.ReadImage(viaLibtiff, 0, &geo, nullptr)) << set.name;
+    // Through the own codec.
+    RASTERDESC d{};
+    GeoRefInfo own;
+    ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &d, nullptr, nullptr, nullptr, -1, &own)) << set.name;
+    RasterFree(&d);
+    CoordInfo viaCodec;
+    ASSERT_NE(0, own.ToCoordInfo(viaCodec, 4, 4)) << set.name;
+    const CoordInfo* frames[2] = {&viaLibtiff, &viaCodec};
+    for (const CoordInfo* frame : frames) {
+      const char* route = frame == &viaCodec ? " (own codec)" : " (libtiff)";
+      EXPECT_EQ(set.coordType, frame->GetType()) << set.name << route;
+      EXPECT_EQ(set.datum, frame->GetDatum()) << set.name << route;
+      if (set.coordType == 1) {
+        EXPECT_EQ(set.zone, frame->GetRectKei()) << set.name << route;
+        EXPECT_EQ(set.utmZone, frame->GetUtmZone()) << set.name << route;
+      }
+      _FRECT b;
+      frame->GetBounds(b);
+      EXPECT_NEAR(tie[3], b.x1, 1e-9) << set.name << route;
+      EXPECT_NEAR(tie[4], b.y2, 1e-9) << set.name << route;
+    }
+  }
 }
 
 TEST(KvtWTiffGeoWriter, RotatedFrameWritesTheTransformationOnly) {

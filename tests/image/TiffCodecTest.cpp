@@ -825,7 +825,8 @@ struct GeoCase {
   int utmZone;
   int planeParams;
   double x1, y1, x2, y2;
-  int epsg;       // 2048 and 3072 (32767 for the parameters)
+  int epsg;       // 3072 (32767 for the parameters); also 2048 for degree frames
+  int base;       // the base geographic system GDAL reads for a projected code
 };
 
 class TiffGeoWriter : public ::testing::TestWithParam<GeoCase> {};
@@ -853,7 +854,9 @@ TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
     EXPECT_DOUBLE_EQ(0.9999, geo.scaleAtNatOrigin);
     EXPECT_GT(geo.natOriginLon, 100.0);
   } else {
-    EXPECT_EQ(c.epsg, geo.geographicType);
+    // Projected codes imply their base: GeographicTypeGeoKey only for degree frames.
+    EXPECT_EQ(c.coordType == 2 ? c.epsg : 0, geo.geographicType);
+    EXPECT_EQ(0, geo.geodeticDatum);
   }
   // GDAL's reading of the same file.
   if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdalinfo missing";
@@ -865,20 +868,21 @@ TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
   std::snprintf(corner, sizeof corner, "%.3f", c.y2);
   EXPECT_NE(std::string::npos, info.find(corner, upperLeft)) << info;
-  if (!c.planeParams) {
-    EXPECT_NE(std::string::npos, info.find("ID[\"EPSG\"," + std::to_string(c.epsg) + "]]")) << info;
-  }
+  const wttest::WtGdalCrs crs = wttest::WtReadGdalCrs(p);
+  EXPECT_EQ(c.planeParams ? 0 : c.epsg, crs.code) << crs.wkt;
+  EXPECT_EQ(c.base, crs.baseCode) << crs.wkt;
+  EXPECT_FALSE(crs.unknownUnit) << crs.wkt;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, TiffGeoWriter,
-    ::testing::Values(GeoCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, 2451},
-                      GeoCase{"zone9_params", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, 32767},
-                      GeoCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3100},
-                      GeoCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3095},
-                      GeoCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, 32660},
-                      GeoCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612},
-                      GeoCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668}),
+    ::testing::Values(GeoCase{"zone9_jgd2000", 1, 1, 9, 0, 0, -10000, -40000, -9000, -39500, 2451, 4612},
+                      GeoCase{"zone9_params", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, 32767, 0},
+                      GeoCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3100, 4612},
+                      GeoCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, 3095, 4301},
+                      GeoCase{"utm60", 1, 1, 0, 60, 0, 380000, 3950000, 381000, 3950500, 32660, 4326},
+                      GeoCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612, 0},
+                      GeoCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668, 0}),
     [](const ::testing::TestParamInfo<GeoCase>& info) { return std::string(info.param.name); });
 
 TEST(TiffGeoReader, KeyDirectoryLongerThanItsTagAndMissingOrigin) {

@@ -4,6 +4,7 @@
 #include "image/KvtImage.h"
 
 #include "ImageTestUtil.h"
+#include "coord/ToolRunner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -144,6 +145,50 @@ uint32_t WtColour(const KvtImage& img, int x, int y) {
       return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
     }
   }
+}
+
+namespace {
+
+// The number of the first ID["EPSG",n] in text[from, to), 0 when none.
+int WtEpsgIdIn(const std::string& text, size_t from, size_t to) {
+  const std::string id = "ID[\"EPSG\",";
+  const size_t at = text.find(id, from);
+  if (at == std::string::npos || at >= to) return 0;
+  return std::atoi(text.c_str() + at + id.size());
+}
+
+}  // namespace
+
+WtGdalCrs WtReadGdalCrs(const std::u16string& path) {
+  WtGdalCrs crs;
+  bool ok = false;
+  crs.wkt = RunTool({"gdalsrsinfo", "-o", "wkt2", WtNarrow(path)}, "", ok);
+  const size_t start = crs.wkt.find_first_not_of(" \r\n");
+  if (!ok || start == std::string::npos) return crs;
+  const size_t open = crs.wkt.find('[', start);
+  if (open == std::string::npos) return crs;
+  crs.ran = true;
+  crs.kind = crs.wkt.substr(start, open - start);
+  // The system's own identifier closes the text at the outermost indentation.
+  const size_t own = crs.wkt.rfind("\n    ID[\"EPSG\",");
+  if (own != std::string::npos) crs.code = WtEpsgIdIn(crs.wkt, own, crs.wkt.size());
+  const size_t base = crs.wkt.find("BASEGEOGCRS[");
+  // The base system's own identifier, at its indentation (its datum's is deeper).
+  if (base != std::string::npos) {
+    const size_t id = crs.wkt.find("\n        ID[\"EPSG\",", base);
+    if (id < crs.wkt.find("CONVERSION[", base)) crs.baseCode = WtEpsgIdIn(crs.wkt, id, crs.wkt.size());
+  }
+  size_t datum = std::string::npos, from = 0;
+  for (const char* tag : {"DATUM[\"", "ENSEMBLE[\""}) {
+    const size_t at = crs.wkt.find(tag);
+    if (at < datum) {
+      datum = at;
+      from = at + std::strlen(tag);
+    }
+  }
+  if (datum != std::string::npos) crs.datum = crs.wkt.substr(from, crs.wkt.find('"', from) - from);
+  crs.unknownUnit = crs.wkt.find("UNIT[\"unknown\"") != std::string::npos;
+  return crs;
 }
 
 }  // namespace wttest

@@ -41,4 +41,17 @@ std::vector<uint32_t> WtLibtiffColours(const std::u16string& path, int dir = 0);
 // The colour of pixel (x, y), top-down, of an image of 1 to 32 bits as 0x00BBGGRR.
 uint32_t WtColour(const KvtImage& img, int x, int y);
 
+// A file's coordinate system as GDAL reads it (gdalsrsinfo's WKT2), as far
+// as the GeoTIFF tests check it.
+struct WtGdalCrs {
+  bool ran = false;     // gdalsrsinfo ran and printed a coordinate system
+  std::string kind;     // "PROJCRS", "GEOGCRS", "ENGCRS", ...
+  int code = 0;         // the system's own EPSG identifier, 0 without one
+  int baseCode = 0;     // a projected system's base geographic EPSG identifier
+  std::string datum;    // the first datum (or datum ensemble) name
+  bool unknownUnit = false;  // some unit is named "unknown"
+  std::string wkt;
+};
+WtGdalCrs WtReadGdalCrs(const std::u16string& path);
+
 }  // namespace wttest
