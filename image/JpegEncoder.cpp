@@ -578,7 +578,7 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
   c.pred = blk[0];
   const int dcBits = BitLength(std::abs(diff));
   Put(acc, bits, CodeAndValue(dc.code[dcBits], diff, dcBits), dc.size[dcBits] + dcBits, win, pos);
-  int last = 0;
+  unsigned next = 1;  // the zigzag index after the last non-zero value
   if (nonzero > 1) {
     uint64_t zigzag = 0;
     for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
@@ -586,18 +586,21 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
     const uint16_t* const code = ac.code;
     const uint8_t* const size = ac.size;
     do {
-      const int k = std::countr_zero(zigzag);
+      const unsigned k = static_cast<unsigned>(std::countr_zero(zigzag));
       zigzag &= zigzag - 1;
-      int run = k - last - 1;
-      last = k;
+      unsigned run = k - next;
+      next = k + 1;
       for (; run > 15; run -= 16) Put(acc, bits, code[0xF0], size[0xF0], win, pos);
       const int v = blk[kJpegZigzag[k]];
-      const int nbits = 32 - __builtin_clz(static_cast<unsigned>(std::abs(v)));  // v is not zero here
-      const int sym = run * 16 + nbits;
-      Put(acc, bits, CodeAndValue(code[sym], v, nbits), size[sym] + nbits, win, pos);
+      // The value bits (v - 1 when negative) and the magnitude from them.
+      const int32_t sign = v >> 31;
+      const uint32_t valueBits = static_cast<uint32_t>(v + sign);
+      const unsigned nbits = 32 - static_cast<unsigned>(__builtin_clz(valueBits ^ static_cast<uint32_t>(sign)));
+      const unsigned sym = run * 16 + nbits;
+      Put(acc, bits, ((code[sym] - static_cast<uint32_t>(sign)) << nbits) + valueBits, size[sym] + nbits, win, pos);
     } while (zigzag);
   }
-  if (last < 63) Put(acc, bits, ac.code[0], ac.size[0], win, pos);
+  if (next < 64) Put(acc, bits, ac.code[0], ac.size[0], win, pos);
   m_acc = acc;
   m_bits = bits;
   m_pos = pos;
