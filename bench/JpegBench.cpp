@@ -24,13 +24,20 @@
 //   blocks of DC alone decoded as one value, flat blocks transformed
 //   once per value, runs of sixteen equal pixels converted once,
 //   each MCU clearing only its own blocks (machine under load)      1.19-1.20x 1.13-1.19x
+//   baseline block writer with its tables and state in locals, a
+//   block of DC alone coded without the zigzag pass, code and value
+//   in one add; the next picture row fetched ahead of the colour
+//   conversion (rows run downwards in memory): seven alternating
+//   runs, medians 1.17x before, 1.00x after (0.95-1.10)             0.95-1.10x 1.15-1.22x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
-// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M); decoding
+// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
+// before the block writer's locals and 24.4 M after (the row fetched ahead
+// saves time, not instructions: the conversion waited on memory); decoding
 // 28.9 M, 22.0 M after (26.4 M): the decoder runs fewer instructions than
 // libjpeg-turbo and loses on the latency of its Huffman loop and on the
 // page faults of each new picture.
-// Where the instructions go now: encoding: Huffman coding 50 %, FDCT and
-// quantisation 24 %, BGR to YCbCr 15 %, MCU bookkeeping the rest. Decoding:
+// Where the instructions go now: encoding: Huffman coding 53 %, FDCT and
+// quantisation 17 %, BGR to YCbCr 16 %, MCU bookkeeping the rest. Decoding:
 // Huffman decoding 50 %, IDCT 25 %, colour conversion 14 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
