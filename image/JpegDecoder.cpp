@@ -462,24 +462,30 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
 bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
-  JpegReader::BitBuffer b = m_r.TakeBits();
+  // The buffer held from the top: each look is a shift of `top`, each code
+  // taken a shift back, so that one look waits only on the one before.
+  const JpegReader::BitBuffer start = m_r.TakeBits();
+  uint64_t top = JpegReader::ToTop(start);
+  int bits = start.bits;
   bool ended = false;
   int i = *k;
   for (; i < 64; ++i) {
-    if (b.bits < 32 && !m_r.RefillWord(b)) break;
-    const int32_t f = fast[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
+    if (bits < 32 && !m_r.RefillTop(top, bits)) break;
+    const int32_t f = fast[top >> (64 - kJpegFastBits)];
     if (f & kJpegFastEob) {
-      b.bits -= f & 31;
+      top <<= f & 31;
+      bits -= f & 31;
       ended = true;
       break;
     }
     const int run = (f >> 5) & 15;
     if (f == 0 || i + run > 63) break;
-    b.bits -= f & 31;
+    top <<= f & 31;
+    bits -= f & 31;
     i += run;
     blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
   }
-  m_r.PutBits(b);
+  m_r.PutBits(JpegReader::FromTop(top, bits));
   *k = i;
   return ended || i >= 64;
 }
