@@ -413,7 +413,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       m_r.Skip(f & 31);
       break;
     }
-    const int run = (f >> 5) & 15;
+    const int run = (f >> 6) & 15;
     if (f != 0 && k + run <= 63) {
       m_r.Skip(f & 31);
       k += run;
@@ -473,14 +473,14 @@ bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
     if (bits < 32 && !m_r.RefillTop(top, bits)) break;
     const int32_t f = fast[top >> (64 - kJpegFastBits)];
     if (f & kJpegFastEob) {
-      top <<= f & 31;
+      top <<= f & 63;
       bits -= f & 31;
       ended = true;
       break;
     }
-    const int run = (f >> 5) & 15;
+    const int run = (f >> 6) & 15;
     if (f == 0 || i + run > 63) break;
-    top <<= f & 31;
+    top <<= f & 63;
     bits -= f & 31;
     i += run;
     blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
