@@ -403,15 +403,16 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
     blk[0] = c.pred;
   }
   const int32_t* fast = c.ac->fastAc;
-  int k = 1;
-  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
-  for (; k < 64; ++k) {
+  // The runs of short codes in FastAc; each code it stops at (a long code or
+  // value, a byte that needs the byte-by-byte fill) alone here, then back.
+  for (int k = 1; k < 64; ++k) {
+    if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
     if (f & kJpegFastEob) {
       m_r.Skip(f & 31);
-      break;
+      return k == 1;
     }
     const int run = (f >> 6) & 15;
     if (f != 0 && k + run <= 63) {
@@ -425,14 +426,14 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
     const int s = rs & 15;
     if (s) {
       k += r;
-      if (k > 63) break;
+      if (k > 63) return false;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s));
     } else {
-      if (r != 15) break;
+      if (r != 15) return k == 1;
       k += 15;
     }
   }
-  return k == 1;
+  return false;
 }
 
 // The DC difference of a block from the ten-bit table of its DC table (one
