@@ -473,7 +473,10 @@ uint64_t Encoder::Transform(const uint8_t* in, int stride, int table, int16_t* o
         return f.mask;
       }
       if (f.dcOnly) {
-        std::memset(out, 0, 64 * sizeof *out);
+        // A copy of zeros: the compiler's fill of 128 bytes is a string
+        // instruction, slow to start, where this is a few vector moves.
+        static constexpr int16_t kZeros[64] = {};
+        std::memcpy(out, kZeros, sizeof kZeros);
         out[0] = f.dc;
         return f.mask;
       }
