@@ -463,8 +463,8 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
 bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
-  // The buffer held from the top: each look is a shift of `top`, each code
-  // taken a shift back, so that one look waits only on the one before.
+  // The buffer held from the top: a look is its top bits and taking a code
+  // a shift, so that each look waits only on the shift before it.
   const JpegReader::BitBuffer start = m_r.TakeBits();
   uint64_t top = JpegReader::ToTop(start);
   int bits = start.bits;

@@ -600,7 +600,7 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
       const uint32_t valueBits = static_cast<uint32_t>(v + sign);
       const unsigned nbits = 32 - static_cast<unsigned>(__builtin_clz(valueBits ^ static_cast<uint32_t>(sign)));
       const unsigned sym = run * 16 + nbits;
-      Put(acc, bits, ((code[sym] - static_cast<uint32_t>(sign)) << nbits) + valueBits, size[sym] + nbits, win, pos);
+      Put(acc, bits, CodeAndValue(code[sym], v, static_cast<int>(nbits)), size[sym] + nbits, win, pos);
     } while (zigzag);
   }
   if (next < 64) Put(acc, bits, ac.code[0], ac.size[0], win, pos);

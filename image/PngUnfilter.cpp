@@ -124,9 +124,9 @@ size_t AveragePixels(uint8_t* x, const uint8_t* prior, size_t n) {
 // The choice is made by comparing a with bounds taken from the row above
 // alone, so that the chain from one pixel to the next is short: with
 // d = b - c, a is nearest (pa <= pb and pa <= pc) unless a - c lies strictly
-// between min(d, -2d) and max(d, -2d); otherwise b is nearer than c (pb <= pc)
-// when d (2(a - c) + d) >= 0, that is when a lies on b's side of the point
-// c - d / 2, which the bound `split` gives in integers. Checked against the
+// between min(d, -2d) and max(d, -2d); otherwise b wins over c (pb <= pc)
+// when d (2(a - c) + d) >= 0, which makes `split` the last value of a that
+// takes the smaller of b and c: above it the larger one. Checked against the
 // definition for every a, b and c. The 16-bit lanes hold bytes, so the sum is
 // a byte add.
 template <int Bpp, class Ops>
@@ -140,7 +140,7 @@ inline __attribute__((always_inline)) size_t PaethLoop(uint8_t* x, const uint8_t
     const __m128i minusTwoD = _mm_sub_epi16(zero, _mm_add_epi16(d, d));
     const __m128i high = _mm_add_epi16(_mm_max_epi16(d, minusTwoD), c);
     const __m128i low = _mm_add_epi16(_mm_min_epi16(d, minusTwoD), c);
-    // c + |d| / 2 when d < 0, c - |d| / 2 - 1 otherwise: above it b's side.
+    // c + |d| / 2 when d < 0 (b the smaller), c - |d| / 2 - 1 otherwise (c).
     const __m128i halfD = _mm_srli_epi16(Ops::Abs(d), 1);
     const __m128i split = _mm_add_epi16(_mm_xor_si128(halfD, _mm_cmpgt_epi16(d, minusOne)), c);
     const __m128i upper = _mm_max_epi16(b, c), lower = _mm_min_epi16(b, c);
