@@ -24,13 +24,25 @@
 //   blocks of DC alone decoded as one value, flat blocks transformed
 //   once per value, runs of sixteen equal pixels converted once,
 //   each MCU clearing only its own blocks (machine under load)      1.19-1.20x 1.13-1.19x
+//   baseline block writer with its tables and state in locals, a
+//   block of DC alone coded without the zigzag pass, code and value
+//   in one add, flat blocks cleared by vector moves; the next
+//   picture row fetched ahead of the colour conversion (rows run
+//   downwards in memory). Decoder: the run of short AC codes reads
+//   its bit buffer from the top (a look waits only on a shift) and
+//   is taken up again after each long code. Nine alternating runs,
+//   medians before 1.19x / 1.17x, after (sets of runs at different
+//   machine loads, 0.95-1.10 over all of them)                      1.00-1.09x 1.11x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
-// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M); decoding
-// 28.9 M, 22.0 M after (26.4 M): the decoder runs fewer instructions than
+// encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
+// before the block writer's locals and 24.3 M after (the row fetched ahead
+// saves time, not instructions: the conversion waited on memory); decoding
+// 28.9 M, 22.0 M after (26.4 M), 21.5 M with the bit buffer read from the
+// top: the decoder runs fewer instructions than
 // libjpeg-turbo and loses on the latency of its Huffman loop and on the
 // page faults of each new picture.
-// Where the instructions go now: encoding: Huffman coding 50 %, FDCT and
-// quantisation 24 %, BGR to YCbCr 15 %, MCU bookkeeping the rest. Decoding:
+// Where the instructions go now: encoding: Huffman coding 53 %, FDCT and
+// quantisation 17 %, BGR to YCbCr 16 %, MCU bookkeeping the rest. Decoding:
 // Huffman decoding 50 %, IDCT 25 %, colour conversion 14 %.
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"

@@ -3,6 +3,14 @@
 // argument 0 a map picture (flat areas, lines), 1 a photograph-like picture
 // (slopes and noise, where Average and Paeth rows abound), 2 the same with an
 // alpha channel. Both sides deliver blue-green-red rows.
+//
+// Ratios (ours / libpng, medians of seven alternating runs of the program on
+// a shared machine), map / photograph / with alpha:
+//   Paeth a pixel at a time in vector lanes                 1.01  0.94  0.94
+//   Paeth chosen by comparing the left pixel with bounds
+//   from the row above (a shorter chain from pixel to pixel) 0.69  0.94  0.94
+// The map picture is Paeth rows for the most part, so the chain from one
+// pixel to the next was most of its time; the others are mostly inflate.
 #include <benchmark/benchmark.h>
 #include <png.h>
 

@@ -403,17 +403,18 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
     blk[0] = c.pred;
   }
   const int32_t* fast = c.ac->fastAc;
-  int k = 1;
-  if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
-  for (; k < 64; ++k) {
+  // The runs of short codes in FastAc; each code it stops at (a long code or
+  // value, a byte that needs the byte-by-byte fill) alone here, then back.
+  for (int k = 1; k < 64; ++k) {
+    if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
     if (f & kJpegFastEob) {
       m_r.Skip(f & 31);
-      break;
+      return k == 1;
     }
-    const int run = (f >> 5) & 15;
+    const int run = (f >> 6) & 15;
     if (f != 0 && k + run <= 63) {
       m_r.Skip(f & 31);
       k += run;
@@ -425,14 +426,14 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
     const int s = rs & 15;
     if (s) {
       k += r;
-      if (k > 63) break;
+      if (k > 63) return false;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s));
     } else {
-      if (r != 15) break;
+      if (r != 15) return k == 1;
       k += 15;
     }
   }
-  return k == 1;
+  return false;
 }
 
 // The DC difference of a block from the ten-bit table of its DC table (one
@@ -462,24 +463,30 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
 bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
-  JpegReader::BitBuffer b = m_r.TakeBits();
+  // The buffer held from the top: a look is its top bits and taking a code
+  // a shift, so that each look waits only on the shift before it.
+  const JpegReader::BitBuffer start = m_r.TakeBits();
+  uint64_t top = JpegReader::ToTop(start);
+  int bits = start.bits;
   bool ended = false;
   int i = *k;
   for (; i < 64; ++i) {
-    if (b.bits < 32 && !m_r.RefillWord(b)) break;
-    const int32_t f = fast[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
+    if (bits < 32 && !m_r.RefillTop(top, bits)) break;
+    const int32_t f = fast[top >> (64 - kJpegFastBits)];
     if (f & kJpegFastEob) {
-      b.bits -= f & 31;
+      top <<= f & 63;
+      bits -= f & 31;
       ended = true;
       break;
     }
-    const int run = (f >> 5) & 15;
+    const int run = (f >> 6) & 15;
     if (f == 0 || i + run > 63) break;
-    b.bits -= f & 31;
+    top <<= f & 63;
+    bits -= f & 31;
     i += run;
     blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
   }
-  m_r.PutBits(b);
+  m_r.PutBits(JpegReader::FromTop(top, bits));
   *k = i;
   return ended || i >= 64;
 }

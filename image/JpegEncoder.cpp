@@ -100,6 +100,13 @@ private:
     acc = x;
     bits = rest;
   }
+  // A code followed by the nbits value bits of v (v - 1 when negative, the
+  // format's one's complement), in one add: the borrow of a negative value
+  // is made up by code + 1.
+  static uint32_t CodeAndValue(uint32_t code, int v, int nbits) {
+    const int32_t sign = v >> 31;
+    return ((code - static_cast<uint32_t>(sign)) << nbits) + static_cast<uint32_t>(v + sign);
+  }
   // Writes w at pos; a word with a 0xFF byte (which takes a stuffed zero) or
   // close to a window flush goes byte by byte.
   void PutWord(uint64_t w, uint8_t* win, size_t& pos) {
@@ -395,6 +402,12 @@ void Encoder::ReadRows(int my) {
   for (int y = 0; y < m_mcuH; ++y) {
     const int sy = std::min(y0 + y, m_height - 1);
     const uint8_t* src = RasterRow(m_desc, m_desc->nTop + sy) + static_cast<size_t>(m_desc->nLeft) * m_bpp;
+    // The rows run downwards in memory, which the processor's own prefetch
+    // meets late at the start of each: the next row is asked for ahead.
+    if (sy + 1 < m_height) {
+      const uint8_t* next = RasterRow(m_desc, m_desc->nTop + sy + 1) + static_cast<size_t>(m_desc->nLeft) * m_bpp;
+      for (size_t k = 0; k < static_cast<size_t>(m_width) * m_bpp; k += 64) __builtin_prefetch(next + k);
+    }
     uint8_t* out[3] = {};
     for (int c = 0; c < m_ncomp; ++c) out[c] = m_rows[c].data() + static_cast<size_t>(y) * m_rowW;
     if (m_colourState == 2) {
@@ -460,7 +473,10 @@ uint64_t Encoder::Transform(const uint8_t* in, int stride, int table, int16_t* o
         return f.mask;
       }
       if (f.dcOnly) {
-        std::memset(out, 0, 64 * sizeof *out);
+        // A copy of zeros: the compiler's fill of 128 bytes is a string
+        // instruction, slow to start, where this is a few vector moves.
+        static constexpr int16_t kZeros[64] = {};
+        std::memcpy(out, kZeros, sizeof kZeros);
         out[0] = f.dc;
         return f.mask;
       }
@@ -555,16 +571,39 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
     SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int, int) { freq[ac][sym]++; });
     return;
   }
-  const JpegHuffTable* table[2] = {&m_dc[c.td], &m_ac[c.ta]};
+  const JpegHuffTable& dc = m_dc[c.td];
+  const JpegHuffTable& ac = m_ac[c.ta];
   uint64_t acc = m_acc;
   int bits = m_bits;
   size_t pos = m_pos;
-  uint8_t* win = m_win.data();
-  SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int value, int nbits) {
-    const JpegHuffTable& t = *table[ac];
-    const uint32_t v = static_cast<uint32_t>(value) & ((1u << nbits) - 1);
-    Put(acc, bits, (static_cast<uint32_t>(t.code[sym]) << nbits) | v, t.size[sym] + nbits, win, pos);
-  });
+  uint8_t* const win = m_win.data();
+  const int diff = blk[0] - c.pred;
+  c.pred = blk[0];
+  const int dcBits = BitLength(std::abs(diff));
+  Put(acc, bits, CodeAndValue(dc.code[dcBits], diff, dcBits), dc.size[dcBits] + dcBits, win, pos);
+  unsigned next = 1;  // the zigzag index after the last non-zero value
+  if (nonzero > 1) {
+    uint64_t zigzag = 0;
+    for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
+    zigzag &= ~uint64_t{1};
+    const uint16_t* const code = ac.code;
+    const uint8_t* const size = ac.size;
+    do {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(zigzag));
+      zigzag &= zigzag - 1;
+      unsigned run = k - next;
+      next = k + 1;
+      for (; run > 15; run -= 16) Put(acc, bits, code[0xF0], size[0xF0], win, pos);
+      const int v = blk[kJpegZigzag[k]];
+      // The value bits (v - 1 when negative) and the magnitude from them.
+      const int32_t sign = v >> 31;
+      const uint32_t valueBits = static_cast<uint32_t>(v + sign);
+      const unsigned nbits = 32 - static_cast<unsigned>(__builtin_clz(valueBits ^ static_cast<uint32_t>(sign)));
+      const unsigned sym = run * 16 + nbits;
+      Put(acc, bits, CodeAndValue(code[sym], v, static_cast<int>(nbits)), size[sym] + nbits, win, pos);
+    } while (zigzag);
+  }
+  if (next < 64) Put(acc, bits, ac.code[0], ac.size[0], win, pos);
   m_acc = acc;
   m_bits = bits;
   m_pos = pos;

@@ -104,18 +104,29 @@ public:
   // Tops b up with whole bytes while the next eight hold no 0xFF (a stuffed
   // byte or a marker); false (b unchanged) where only Fill will do.
   bool RefillWord(BitBuffer& b) {
-    if (m_atEnd || pos + 8 > m_size) return false;
     const int room = (64 - b.bits) / 8;
     uint64_t w;
-    std::memcpy(&w, m_data + pos, sizeof w);
-    w = __builtin_bswap64(w) >> (64 - 8 * room);  // the next `room` bytes, zeros above
-    const uint64_t inv = ~w;                       // a 0xFF byte of w is a zero byte here
-    if (((inv - 0x0101010101010101ull) & w & 0x8080808080808080ull) != 0) return false;
+    if (!NextBytes(room, &w)) return false;
+    w >>= 64 - 8 * room;
     b.acc = room == 8 ? w : (b.acc << (8 * room)) | w;
     b.bits += 8 * room;
     pos += static_cast<size_t>(room);
     return true;
   }
+  // The same for a buffer held the other way round: the next bit to take is
+  // the top bit of `top`, which holds `bits` bits (fewer than 32). Taking n
+  // bits is then a shift of `top` by n, off the chain of the table looks.
+  bool RefillTop(uint64_t& top, int& bits) {
+    const int room = (64 - bits) / 8;
+    uint64_t w;
+    if (!NextBytes(room, &w)) return false;
+    top |= w >> bits;
+    bits += 8 * room;
+    pos += static_cast<size_t>(room);
+    return true;
+  }
+  static uint64_t ToTop(const BitBuffer& b) { return b.bits > 0 ? b.acc << (64 - b.bits) : 0; }
+  static BitBuffer FromTop(uint64_t top, int bits) { return {bits > 0 ? top >> (64 - bits) : 0, bits}; }
   int GetBits(int n) {
     if (n == 0) return 0;
     Need(n);
@@ -156,6 +167,18 @@ public:
 private:
   void Fill();
   int DecodeLongSymbol(const JpegHuffTable& t);
+  // The next n bytes (1..8) at the top of *w, zeros below; false where they
+  // are not all there or hold a 0xFF (a stuffed byte or a marker).
+  bool NextBytes(int n, uint64_t* w) const {
+    if (m_atEnd || pos + 8 > m_size) return false;
+    uint64_t v;
+    std::memcpy(&v, m_data + pos, sizeof v);
+    v = __builtin_bswap64(v) & (~uint64_t{0} << (64 - 8 * n));
+    const uint64_t inv = ~v;  // a 0xFF byte of v is a zero byte here
+    if (((inv - 0x0101010101010101ull) & v & 0x8080808080808080ull) != 0) return false;
+    *w = v;
+    return true;
+  }
   void CheckPad() {
     if (m_atEnd && m_bits < m_padBits) throw JpegFailure{JPEG_D_EOD};
   }

@@ -102,13 +102,13 @@ bool JpegBuildHuffTable(JpegHuffTable* t) {
     if (size && len + size > kJpegFastBits) continue;
     const int free = kJpegFastBits - len;
     for (int j = 0; j < (1 << free); ++j) {
-      int32_t e = run << 5 | len;
+      int32_t e = run << 6 | len;
       if (size == 0 && run != 15) {
         e = kJpegFastEob | len;
       } else if (size) {
         const int bits = (j >> (free - size)) & ((1 << size) - 1);
         const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
-        e = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 5 | (len + size);
+        e = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 6 | (len + size);
       }
       t->fastAc[(codes[k] << free) | j] = e;
     }

@@ -58,8 +58,8 @@ struct JpegHuffTable {
   uint8_t lookLen[256] = {};
   uint8_t lookSym[256] = {};
   // Decoder, AC tables: what the next 10 bits hold when a code and its value
-  // bits fit in them (0 when not): value << 16 | end of block << 9 | run << 5
-  // | bits taken.
+  // bits fit in them (0 when not): value << 16 | end of block << 10 | run << 6
+  // | bits taken (at most 10: the low six bits are the count a shift takes).
   int32_t fastAc[1024] = {};
   int32_t maxcode[18] = {};
   int32_t valoff[17] = {};   // valptr - mincode
@@ -72,7 +72,7 @@ struct JpegHuffTable {
 // valid code (more than 256 symbols or a length overflowing its code space).
 bool JpegBuildHuffTable(JpegHuffTable* t);
 constexpr int kJpegFastBits = 10;
-constexpr int32_t kJpegFastEob = 1 << 9;
+constexpr int32_t kJpegFastEob = 1 << 10;
 // Loads one of the standard tables and builds it.
 void JpegStdHuffTable(JpegHuffTable* t, const uint8_t* bits, const uint8_t* vals, int count);
 // T.81 K.2: optimal code lengths from symbol frequencies (freq[256] is

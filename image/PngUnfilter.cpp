@@ -121,22 +121,33 @@ size_t AveragePixels(uint8_t* x, const uint8_t* prior, size_t n) {
 }
 
 // One Paeth loop for both instruction sets: Ops gives absolute value and blend.
+// The choice is made by comparing a with bounds taken from the row above
+// alone, so that the chain from one pixel to the next is short: with
+// d = b - c, a is nearest (pa <= pb and pa <= pc) unless a - c lies strictly
+// between min(d, -2d) and max(d, -2d); otherwise b wins over c (pb <= pc)
+// when d (2(a - c) + d) >= 0, which makes `split` the last value of a that
+// takes the smaller of b and c: above it the larger one. Checked against the
+// definition for every a, b and c. The 16-bit lanes hold bytes, so the sum is
+// a byte add.
 template <int Bpp, class Ops>
 inline __attribute__((always_inline)) size_t PaethLoop(uint8_t* x, const uint8_t* prior, size_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lowBytes = _mm_set1_epi16(0xFF);
+  const __m128i zero = _mm_setzero_si128(), minusOne = _mm_set1_epi16(-1);
   __m128i a = zero, c = zero;  // one sample per 16-bit lane
   size_t i = 0;
   for (; i + kReadBytes<Bpp> <= n; i += Bpp) {
     const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
-    const __m128i toA = _mm_sub_epi16(b, c);  // p - a
-    const __m128i toB = _mm_sub_epi16(a, c);  // p - b
-    const __m128i pa = Ops::Abs(toA), pb = Ops::Abs(toB), pc = Ops::Abs(_mm_add_epi16(toA, toB));
-    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-    const __m128i bOrC = Ops::Select(_mm_cmpeq_epi16(smallest, pb), b, c);
-    const __m128i nearest = Ops::Select(_mm_cmpeq_epi16(smallest, pa), a, bOrC);
-    const __m128i d = _mm_unpacklo_epi8(LoadPixel<Bpp>(x + i), zero);
-    a = _mm_and_si128(_mm_add_epi16(d, nearest), lowBytes);
+    const __m128i d = _mm_sub_epi16(b, c);
+    const __m128i minusTwoD = _mm_sub_epi16(zero, _mm_add_epi16(d, d));
+    const __m128i high = _mm_add_epi16(_mm_max_epi16(d, minusTwoD), c);
+    const __m128i low = _mm_add_epi16(_mm_min_epi16(d, minusTwoD), c);
+    // c + |d| / 2 when d < 0 (b the smaller), c - |d| / 2 - 1 otherwise (c).
+    const __m128i halfD = _mm_srli_epi16(Ops::Abs(d), 1);
+    const __m128i split = _mm_add_epi16(_mm_xor_si128(halfD, _mm_cmpgt_epi16(d, minusOne)), c);
+    const __m128i upper = _mm_max_epi16(b, c), lower = _mm_min_epi16(b, c);
+    const __m128i filtered = _mm_unpacklo_epi8(LoadPixel<Bpp>(x + i), zero);
+    const __m128i bOrC = Ops::Select(_mm_cmpgt_epi16(a, split), upper, lower);
+    const __m128i notA = _mm_and_si128(_mm_cmpgt_epi16(a, low), _mm_cmpgt_epi16(high, a));
+    a = _mm_add_epi8(filtered, Ops::Select(notA, bOrC, a));
     StorePixel<Bpp>(x + i, _mm_packus_epi16(a, a));
     c = b;
   }

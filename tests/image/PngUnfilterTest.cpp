@@ -72,3 +72,29 @@ TEST(PngUnfilter, EveryTypePixelSizeAndLengthMatchesTheFormat) {
     }
   }
 }
+
+// The pixel loops against the format's Paeth for every (a, b, c): rows of
+// four-byte pixels in pairs, the first of a pair setting up a (its result)
+// and c (its byte above), the second taking b above it; the filtered bytes
+// are made so that the row unfilters to the chosen results.
+TEST(PngUnfilter, PaethRowsMatchTheFormatOnEveryTriple) {
+  constexpr size_t kBpp = 4, kPairs = 65536 / kBpp, kN = 2 * kPairs * kBpp;
+  std::vector<uint8_t> row(kN + 1), prior(kN), wanted(kN);
+  for (int c = 0; c < 256; ++c) {
+    for (size_t t = 0; t < kPairs; ++t)
+      for (size_t ch = 0; ch < kBpp; ++ch) {
+        const size_t combo = t * kBpp + ch, first = 2 * t * kBpp + ch, second = first + kBpp;
+        wanted[first] = uint8_t(combo >> 8);  // a
+        prior[first] = uint8_t(c);
+        wanted[second] = uint8_t(combo * 7 + 3);
+        prior[second] = uint8_t(combo);  // b
+      }
+    row[0] = 4;
+    for (size_t i = 0; i < kN; ++i) {
+      const int a = i >= kBpp ? wanted[i - kBpp] : 0, cc = i >= kBpp ? prior[i - kBpp] : 0;
+      row[i + 1] = uint8_t(wanted[i] - TextbookPaeth(a, prior[i], cc));
+    }
+    png::Unfilter(row.data(), prior.data(), kN, int(kBpp));
+    ASSERT_EQ(std::vector<uint8_t>(row.begin() + 1, row.end()), wanted) << "c " << c;
+  }
+}
