@@ -22,6 +22,12 @@ class Brush {
   virtual Brush* Clone() const = 0;
   // A new pattern that paints the brush; null when the brush cannot paint.
   virtual cairo_pattern_t* MakePattern() const = 0;
+  // The same, for painting only within `area` (world units) at `scale`
+  // device pixels per unit: a brush may leave out what lies beyond it.
+  virtual cairo_pattern_t* MakePatternWithin(const RectF& area, double scale) const {
+    (void)area, (void)scale;
+    return MakePattern();
+  }
   virtual bool IsDeviceAligned() const { return false; }
 
  protected:
@@ -137,6 +143,9 @@ class PathGradientBrush : public Brush {
   explicit PathGradientBrush(const GraphicsPath* path);
   Brush* Clone() const override { return new PathGradientBrush(*this); }
   cairo_pattern_t* MakePattern() const override;
+  // Where a patch reaches far beyond the area, an image of the area painted
+  // pixel by pixel (platform/gdiplus/GdipMeshPatch.h).
+  cairo_pattern_t* MakePatternWithin(const RectF& area, double scale) const override;
 
   Status SetCenterColor(const Color& c) { m_center = c; return Ok; }
   Status GetCenterColor(Color* c) const;
@@ -156,7 +165,8 @@ class PathGradientBrush : public Brush {
 
  private:
   void Init(std::vector<PointF> pts);
-  cairo_pattern_t* MakeMesh() const;
+  cairo_pattern_t* MakeMesh(const RectF* area, double scale) const;
+  cairo_pattern_t* MakeTiledOrMesh(const RectF* area, double scale) const;
   std::vector<std::vector<PointF>> m_rings;  // the boundary polygons
   Color m_center = Color(255, 255, 255, 255);
   PointF m_centerPt;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipMeshPatch.h"
 
 namespace Gdiplus {
 namespace {
@@ -262,9 +263,14 @@ Status PathGradientBrush::SetSurroundColors(const Color* colors, INT* count) {
 // Clamp paints the gradient inside the path only; the tiling modes repeat
 // the gradient of the path's bounding box (mirrored every other tile for the
 // flip modes) over the whole plane.
-cairo_pattern_t* PathGradientBrush::MakePattern() const {
-  cairo_pattern_t* mesh = MakeMesh();
-  if (!mesh || m_wrap == WrapModeClamp) return mesh;
+cairo_pattern_t* PathGradientBrush::MakePattern() const { return MakeTiledOrMesh(nullptr, 1); }
+
+cairo_pattern_t* PathGradientBrush::MakePatternWithin(const RectF& area, double scale) const {
+  return MakeTiledOrMesh(&area, scale);
+}
+
+cairo_pattern_t* PathGradientBrush::MakeTiledOrMesh(const RectF* area, double scale) const {
+  if (m_wrap == WrapModeClamp) return MakeMesh(area, scale);
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& ring : m_rings)
     for (const PointF& p : ring) {
@@ -273,7 +279,9 @@ cairo_pattern_t* PathGradientBrush::MakePattern() const {
     }
   const double w = x1 - x0, h = y1 - y0;
   constexpr double kMaxTile = 2048;
-  if (!(w >= 1 && h >= 1 && w <= kMaxTile && h <= kMaxTile)) return mesh;
+  if (!(w >= 1 && h >= 1 && w <= kMaxTile && h <= kMaxTile)) return MakeMesh(area, scale);
+  cairo_pattern_t* mesh = MakeMesh(nullptr, 1);  // a tile holds the whole box
+  if (!mesh) return nullptr;
   const bool fx = m_wrap == WrapModeTileFlipX || m_wrap == WrapModeTileFlipXY;
   const bool fy = m_wrap == WrapModeTileFlipY || m_wrap == WrapModeTileFlipXY;
   const int tw = int(std::ceil(w)) * (fx ? 2 : 1), th = int(std::ceil(h)) * (fy ? 2 : 1);
@@ -302,9 +310,9 @@ cairo_pattern_t* PathGradientBrush::MakePattern() const {
   return p;
 }
 
-cairo_pattern_t* PathGradientBrush::MakeMesh() const {
+cairo_pattern_t* PathGradientBrush::MakeMesh(const RectF* area, double scale) const {
   if (m_last != Ok || m_rings.empty()) return nullptr;
-  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  std::vector<GdipMeshPatch> patches;
   const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);
   const Rgba centre = ToRgba(m_center);
   const double cx = m_centerPt.X, cy = m_centerPt.Y;
@@ -327,20 +335,18 @@ cairo_pattern_t* PathGradientBrush::MakeMesh() const {
         const double bx = q.X + (cx - q.X) * t0, by = q.Y + (cy - q.Y) * t0;
         const double c2x = q.X + (cx - q.X) * t1, c2y = q.Y + (cy - q.Y) * t1;
         const double dx = p.X + (cx - p.X) * t1, dy = p.Y + (cy - p.Y) * t1;
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, ax, ay);
-        cairo_mesh_pattern_line_to(mesh, bx, by);
-        cairo_mesh_pattern_line_to(mesh, c2x, c2y);
-        cairo_mesh_pattern_line_to(mesh, dx, dy);
         const Rgba c[4] = {at(sp, t0), at(sq, t0), at(sq, t1), at(sp, t1)};
-        for (unsigned j = 0; j < 4; ++j)
-          cairo_mesh_pattern_set_corner_color_rgba(mesh, j, c[j].r, c[j].g, c[j].b, c[j].a);
-        cairo_mesh_pattern_end_patch(mesh);
+        const double xs[4] = {ax, bx, c2x, dx}, ys[4] = {ay, by, c2y, dy};
+        GdipMeshPatch& patch = patches.emplace_back();
+        for (unsigned j = 0; j < 4; ++j) patch.k[j] = {xs[j], ys[j], c[j].r, c[j].g, c[j].b, c[j].a};
       }
     }
     index += n;
   }
-  return mesh;
+  if (area && std::any_of(patches.begin(), patches.end(),
+                          [&](const GdipMeshPatch& p) { return GdipMeshPatchTooLarge(p, *area); }))
+    if (cairo_pattern_t* image = GdipMeshImagePattern(patches, *area, scale)) return image;
+  return GdipMeshPattern(patches);
 }
 
 }  // namespace Gdiplus

@@ -393,7 +393,27 @@ bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
 
 Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   if (!brush || brush->GetLastStatus() != Ok) return m_last = InvalidParameter;
-  return FillWith(brush->MakePattern(), brush->IsDeviceAligned(), path);
+  if (brush->IsDeviceAligned()) return FillWith(brush->MakePattern(), true, path);
+  // The brush is asked for what it paints where the fill can show: the
+  // path's pixels on the picture, back in world units (where integers are
+  // pixel centres).
+  GdiBox box = DeviceBox(path, nullptr);
+  box.left = std::max(box.left, 0), box.top = std::max(box.top, 0);
+  box.right = std::min(box.right, Width()), box.bottom = std::min(box.bottom, Height());
+  Matrix inverse = m_xf;
+  if (box.right <= box.left || box.bottom <= box.top || inverse.Invert() != Ok)
+    return FillWith(brush->MakePattern(), false, path);
+  const REAL l = REAL(box.left - 0.5), t = REAL(box.top - 0.5), r = REAL(box.right - 0.5), b = REAL(box.bottom - 0.5);
+  PointF corners[4] = {PointF(l, t), PointF(r, t), PointF(r, b), PointF(l, b)};
+  inverse.TransformPoints(corners, 4);
+  REAL x0 = corners[0].X, y0 = corners[0].Y, x1 = x0, y1 = y0;
+  for (const PointF& p : corners) {
+    x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y);
+    x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+  }
+  const double* e = m_xf.Elements();
+  const double scale = std::sqrt(std::fabs(e[0] * e[3] - e[1] * e[2]));
+  return FillWith(brush->MakePatternWithin(RectF(x0, y0, x1 - x0, y1 - y0), scale), false, path);
 }
 
 Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path) {

@@ -309,6 +309,31 @@ class PatternPainter {
   RECT m_reach;
 };
 
+// The device points of each part of one copy of the pattern centred at c,
+// its x axis turned to (ca, sa).
+void PlaceCopy(const StyleSymbol& symbol, Vec c, double ca, double sa, double kx, double ky, double cx, double cy,
+               std::vector<std::vector<POINT>>& out) {
+  out.resize(symbol.parts.size());
+  for (size_t k = 0; k < symbol.parts.size(); ++k) {
+    const std::vector<_FPOINT>& src = symbol.parts[k].points;
+    std::vector<POINT>& pts = out[k];
+    pts.clear();
+    for (size_t j = 0; j < src.size(); ++j) {
+      const double u = (src[j].x - cx) * kx, v = -(src[j].y - cy) * ky;
+      const POINT d{StylePixel(u * ca - v * sa + c.x), StylePixel(u * sa + v * ca + c.y)};
+      const bool end = j == 0 || j + 1 == src.size();
+      if (end || pts.back().x != d.x || pts.back().y != d.y) pts.push_back(d);
+    }
+  }
+}
+
+bool SameFigures(const std::vector<std::vector<POINT>>& a, const std::vector<std::vector<POINT>>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const std::vector<POINT>& x, const std::vector<POINT>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const POINT& m, const POINT& n) { return m.x == n.x && m.y == n.y; });
+  });
+}
+
 }  // namespace
 
 int AlwaysTrue() { return 1; }
@@ -381,7 +406,7 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
   const int fitSegEx = (flags & kVpatFitSegment) ? HxConfGetInt(u"KvtRender", u"FitSegEx", 0) : 0;
   const bool closed = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
   const double cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
-  std::vector<POINT> pts;
+  std::vector<std::vector<POINT>> copy, drawn;  // each part's points
 
   for (int i = 0; i + 1 < count; ++i) {
     const POINT p = points[i], q = points[i + 1];
@@ -426,20 +451,26 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
     if (!(pitch > 0) || (len + extStart + extEnd) / pitch > kMaxCopiesPerSegment) continue;
     *phase = std::fmod(*phase, 1.0);
     const double ca = std::cos(angle), sa = std::sin(angle);
+    // Copies closer than a pixel mostly land on the pixels of the one
+    // before: such a copy is drawn once, not once for each of its thousands.
+    const bool bSubPixel = pitch < 1;
+    bool bDrawnBefore = false, bClippedBefore = false;
     for (double s = -*phase * pitch - extStart; s < len + extEnd; s += pitch) {
       const double t = (s + pitch / 2) / len;
       const Vec c = Add(V(p), Mul(Sub(V(q), V(p)), t));
       const bool clipped = s <= 0 || s >= len - pitch;
+      PlaceCopy(symbol, c, ca, sa, kxFit, ky, cx, cy, copy);
+      if (bSubPixel && bDrawnBefore && clipped == bClippedBefore && SameFigures(copy, drawn)) continue;
+      if (bSubPixel) {
+        drawn.swap(copy);
+        bDrawnBefore = true, bClippedBefore = clipped;
+      }
+      const std::vector<std::vector<POINT>>& figures = bSubPixel ? drawn : copy;
       if (clipped) painter.Clip(clip);
-      for (const StyleSymbolPart& part : symbol.parts) {
+      for (size_t k = 0; k < symbol.parts.size(); ++k) {
+        const StyleSymbolPart& part = symbol.parts[k];
         if (part.points.empty()) continue;
-        pts.clear();
-        for (size_t j = 0; j < part.points.size(); ++j) {
-          const double u = (part.points[j].x - cx) * kxFit, v = -(part.points[j].y - cy) * ky;
-          const POINT d{StylePixel(u * ca - v * sa + c.x), StylePixel(u * sa + v * ca + c.y)};
-          const bool end = j == 0 || j + 1 == part.points.size();
-          if (end || pts.back().x != d.x || pts.back().y != d.y) pts.push_back(d);
-        }
+        const std::vector<POINT>& pts = figures[k];
         const bool circle = part.IsCircle();
         if (part.Drawing() == kVPatLine) {
           _ARCPEN pen;

@@ -173,6 +173,34 @@ TEST(StylePatternLine, PatternsFarTallerThanThePictureCoverIt) {
   }
 }
 
+// Copies closer than a pixel (a pattern of 0.05 px: 800 copies on 40 px)
+// are drawn once where they land on the pixels of the one before; the line
+// looks as one of copies a pixel apart does, through GDI and GDI+ alike.
+TEST(StylePatternLine, CopiesFinerThanAPixelDrawAsCopiesAPixelApart) {
+  const StyleBlock pattern = TickPattern();
+  const POINT line[2] = {{10, 30}, {50, 30}};
+  // At 254 dpi a 10-unit pattern is 0.05 px long at 0.0005 and 1 px at 0.01.
+  for (const bool bGdip : {false, true}) {
+    std::vector<std::vector<int>> ticks;
+    for (const double along : {0.0005, 0.01}) {
+      double phase = 0;
+      HxGdiTestSurface gdip(60, 60);
+      GdiTestCanvas gdi(60, 60);
+      ASSERT_EQ(DrawPatternLine(bGdip ? gdip.g : nullptr, bGdip ? gdip.dc : gdi.dc, pattern, line, 2, along, 1, 254,
+                                &phase, kVpatCapFlat),
+                1);
+      // The columns inked above the line, short of its ends (where a copy
+      // a pixel long and one a twentieth long end differently).
+      std::vector<int> xs;
+      for (int x = 12; x < 48; ++x)
+        if (bGdip ? gdip.At(x, 28) == 0u : gdi.At(x, 28) == RGB(0, 0, 0)) xs.push_back(x);
+      ticks.push_back(xs);
+    }
+    EXPECT_EQ(ticks[0], ticks[1]) << bGdip;
+    EXPECT_EQ(ticks[0].size(), 36u) << bGdip;
+  }
+}
+
 }  // namespace
 
 #include "util/HxTestDir.h"
