@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t kStageBytes = 0x10000;
 constexpr size_t kWorkUnits = 0x11000;  // more than any 16-bit length
+// Input of plain UTF-16 pool files is read in pieces growing from the first
+// to the bulk size.
+constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
 
 size_t UnitLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
@@ -194,7 +197,6 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
 // been read, up to kBulkPiece, and the pool gives back what it grew beyond
 // its strings.
 int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount) {
-  constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
   const int wanted = std::min(count, recordCount);
   uint64_t remaining = DocRemaining(file);
   if (remaining == 0 || !m_pBuf) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
@@ -209,7 +211,7 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
     TrimAndClearFree();
   };
   int j = 0;
-  bool ended = false;
+  bool ended = false, sized = false;
   try {
     while (j < wanted) {
       // The records complete in the input are placed (the buffer and the
@@ -235,6 +237,10 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
       }
       m_nUsed = used;
       if (j >= wanted) break;
+      if (!sized && j > 0) {
+        sized = true;
+        PresizeFor(m_nUsed - first, j, wanted - j, end - read + remaining + 2);
+      }
       // The partial record moves down to the start of the input again, then
       // more input follows it.
       const uint64_t partial = end - read;
@@ -270,6 +276,19 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
   finish();
   if (!ended && end > read) file->Seek(-static_cast<int64_t>(end - read), CFile::current);
   return j;
+}
+
+// Grows the pool once to what `more` records take at the mean size of the
+// `done` records that took `placed` bytes (half as much again, as later
+// records may be longer, and room for a piece of input), at most `most`
+// bytes, so that it is not moved again and again while it fills: memory
+// reserved and never touched costs nothing, and the pool gives back what is
+// left over when it is read. Nothing happens when that memory cannot be had:
+// the pool then grows as it goes.
+void StringPool::PresizeFor(uint64_t placed, int done, int more, uint64_t most) {
+  const double expected = static_cast<double>(placed) / done * more * 1.5 + static_cast<double>(kBulkPiece);
+  const uint64_t n = std::min(most, static_cast<uint64_t>(std::min(expected, static_cast<double>(kMaxBytes))));
+  ReserveUncleared(n);
 }
 
 // A stored UTF-16 text read straight into the pool, as Add would place it:

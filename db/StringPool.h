@@ -55,6 +55,7 @@ protected:
 private:
   int64_t ReadWideInPlace(HxTextReader& reader, uint16_t length);
   int ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount);
+  void PresizeFor(uint64_t placed, int done, int more, uint64_t most);
   int ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide, HxScrambler* scrambler,
                   bool passwordRight);
 };
