@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -181,7 +182,9 @@ void ReportTooLarge(const std::string& path, bool report) {
 // is common) would have its folders listed by the case-insensitive lookup on
 // every read. Its lookup is kept while the folder that holds the result has
 // not changed (no entry added, removed or renamed since): a rename of a folder
-// above it shows as that folder missing, and the lookup runs again.
+// above it shows as that folder missing, and the lookup runs again. A folder
+// changed in the last seconds is not trusted to show the next change (file
+// times may be coarser than the changes), so its lookups are not kept yet.
 
 // A folder's identity and the last change of its entries.
 struct FolderState {
@@ -215,6 +218,7 @@ struct LookedUp {
 };
 
 constexpr size_t kMaxLookUps = 64;  // a process reads a few settings files
+constexpr time_t kSettledSeconds = 2;  // coarser than any file time of a folder
 std::mutex g_lookupLock;
 std::map<std::string, LookedUp>& LookUps() {  // by the path as written
   static std::map<std::string, LookedUp> lookUps;
@@ -239,6 +243,8 @@ std::string IniOsPath(const std::u16string& file) {
   const std::string path = HxOsPath(file);
   FolderState before;
   if (path.empty() || !ReadFolderState(path, before) || HxOsPath(file) != path) return path;
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - before.mtime.tv_sec <= kSettledSeconds) return path;
   std::lock_guard<std::mutex> lock(g_lookupLock);
   if (LookUps().size() >= kMaxLookUps) LookUps().clear();
   LookUps()[written] = LookedUp{path, before};
