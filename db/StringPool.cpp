@@ -56,6 +56,39 @@ private:
   std::vector<uint8_t> m_bytes;
 };
 
+struct Placed {
+  uint64_t read, used;
+  int records;
+};
+
+// Places the records complete in the input buf[read, end) as ReadWideRecords
+// describes, from record `records` on and before record `wanted`; where the
+// input, the used size and the record count are then. Everything the loop
+// carries stays in registers (out of line: inside the caller the record count
+// would live in memory).
+[[gnu::noinline]] Placed PlaceRecords(uint8_t* buf, uint64_t read, uint64_t end, uint64_t used, int records, int wanted,
+                    uint32_t* offsets) {
+  int j = records;
+  while (j < wanted && end - read >= 2) {
+    uint16_t length;
+    std::memcpy(&length, buf + read, 2);
+    const uint64_t bytes = static_cast<uint64_t>(length) * 2;
+    if (end - read - 2 < bytes) break;
+    buf[read] = buf[read + 1] = 0;  // a terminator, or input already read
+    if (length != 0) {
+      if (read + 2 != used) {
+        std::memmove(buf + used, buf + read + 2, bytes);
+        buf[used + bytes] = buf[used + bytes + 1] = 0;
+      }
+      offsets[j] = static_cast<uint32_t>(used);
+      used += bytes + 2;
+    }
+    read += bytes + 2;
+    ++j;
+  }
+  return {read, used, j};
+}
+
 // Detaches the reader from the caller's file on every way out, so that the
 // reader never closes it.
 struct ReaderGuard {
@@ -214,28 +247,10 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
   bool ended = false, sized = false;
   try {
     while (j < wanted) {
-      // The records complete in the input are placed (the buffer and the
-      // used size in locals, which the byte stores cannot touch).
-      uint8_t* const buf = m_pBuf;
-      uint64_t used = m_nUsed;
-      while (j < wanted && end - read >= 2) {
-        uint16_t length;
-        std::memcpy(&length, buf + read, 2);
-        const uint64_t bytes = static_cast<uint64_t>(length) * 2;
-        if (end - read - 2 < bytes) break;
-        buf[read] = buf[read + 1] = 0;  // a terminator, or input already read
-        if (length != 0) {
-          if (read + 2 != used) {
-            std::memmove(buf + used, buf + read + 2, bytes);
-            buf[used + bytes] = buf[used + bytes + 1] = 0;
-          }
-          offsets[j] = static_cast<uint32_t>(used);
-          used += bytes + 2;
-        }
-        read += bytes + 2;
-        ++j;
-      }
-      m_nUsed = used;
+      const Placed placed = PlaceRecords(m_pBuf, read, end, m_nUsed, j, wanted, offsets);
+      read = placed.read;
+      m_nUsed = placed.used;
+      j = placed.records;
       if (j >= wanted) break;
       if (!sized && j > 0) {
         sized = true;
