@@ -68,25 +68,29 @@ struct Placed {
 // would live in memory).
 [[gnu::noinline]] Placed PlaceRecords(uint8_t* buf, uint64_t read, uint64_t end, uint64_t used, int records, int wanted,
                     uint32_t* offsets) {
+  // The next record is found from a pointer (one add after the load of its
+  // length): the walk from record to record is the loop's critical path.
   int j = records;
-  while (j < wanted && end - read >= 2) {
+  uint8_t* at = buf + read;
+  const uint8_t* const stop = buf + end;
+  while (j < wanted && stop - at >= 2) {
     uint16_t length;
-    std::memcpy(&length, buf + read, 2);
+    std::memcpy(&length, at, 2);
     const uint64_t bytes = static_cast<uint64_t>(length) * 2;
-    if (end - read - 2 < bytes) break;
-    buf[read] = buf[read + 1] = 0;  // a terminator, or input already read
+    if (static_cast<uint64_t>(stop - at) - 2 < bytes) break;
+    at[0] = at[1] = 0;  // a terminator, or input already read
     if (length != 0) {
-      if (read + 2 != used) {
-        std::memmove(buf + used, buf + read + 2, bytes);
+      if (at + 2 != buf + used) {
+        std::memmove(buf + used, at + 2, bytes);
         buf[used + bytes] = buf[used + bytes + 1] = 0;
       }
       offsets[j] = static_cast<uint32_t>(used);
       used += bytes + 2;
     }
-    read += bytes + 2;
+    at += bytes + 2;
     ++j;
   }
-  return {read, used, j};
+  return {static_cast<uint64_t>(at - buf), used, j};
 }
 
 // Detaches the reader from the caller's file on every way out, so that the
