@@ -37,8 +37,8 @@ uint8_t* CellsFor(KvtDbField* f, int first, int count, bool special) {
 }
 
 // The pool keys of a text or blob column, every cell written (0 when the
-// pool cannot be made). The pools write the keys straight into the cells when
-// they are aligned for them.
+// pool cannot be made or its head is bad). The pools write the keys straight
+// into the cells when they are aligned for them.
 BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
   const size_t bytes = static_cast<size_t>(count) * 4;
   std::vector<uint32_t> staged;
@@ -47,7 +47,6 @@ BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
     staged.assign(static_cast<size_t>(count), 0);
     keys = staged.data();
   }
-  std::memset(keys, 0, bytes);
   int got = 0;
   if (f->GetStorageType() == kFtString) {
     if (!f->Strings) f->Strings.reset(FieldNewStringPool());
@@ -57,6 +56,8 @@ BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
     if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
     if (f->Blobs) got = f->Blobs->ReadFile(file, keys, count);
   }
+  // The pools fill every key they are given unless they give 0 (no pool, a bad head).
+  if (got == 0) std::memset(keys, 0, bytes);
   if (!staged.empty()) std::memcpy(cells, staged.data(), bytes);
   return got > 0;
 }
