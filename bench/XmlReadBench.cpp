@@ -6,6 +6,7 @@
 // The binary table form ".ndv" is read beside the binary layer form ".nav"
 // of about the same size in the same way.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -103,11 +104,20 @@ int64_t FileBytes(const std::u16string& path) {
   return n;
 }
 
-// Wall-clock and thread CPU seconds of one run. The machine may be shared:
-// the CPU time of the thread is the steadier measure of the two.
+// Wall-clock and thread CPU seconds of one run, and the page faults it took.
+// The machine may be shared: the CPU time of the thread is the steadier
+// measure of the two. On a virtual machine a first touch of a page can cost
+// microseconds: the faults tell a reader that takes fresh memory from the
+// system on every read from one that reuses the heap.
 struct RunTime {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, faults = 0;
 };
+
+double ThreadFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -116,12 +126,13 @@ double ThreadCpuSeconds() {
 }
 
 RunTime Measure(const std::function<bool()>& run, bool& ok) {
-  const double cpu0 = ThreadCpuSeconds();
+  const double cpu0 = ThreadCpuSeconds(), faults0 = ThreadFaults();
   const auto t0 = std::chrono::steady_clock::now();
   ok = run() && ok;
   RunTime r;
   r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.cpu = ThreadCpuSeconds() - cpu0;
+  r.faults = ThreadFaults() - faults0;
   return r;
 }
 
@@ -136,7 +147,7 @@ double Median(std::vector<double> v) {
 // thread CPU time.
 void Alternate(benchmark::State& state, const std::u16string& ourFile, const std::u16string& peerFile,
                const std::function<bool()>& ours, const std::function<bool()>& peer, const char* peerName) {
-  std::vector<double> ourWall, peerWall, ourCpu, peerCpu;
+  std::vector<double> ourWall, peerWall, ourCpu, peerCpu, ourFaults, peerFaults;
   bool ok = true;
   for (auto _ : state) {
     const bool peerFirst = ourWall.size() % 2 == 1;
@@ -148,6 +159,8 @@ void Alternate(benchmark::State& state, const std::u16string& ourFile, const std
     ourCpu.push_back(o.cpu);
     peerWall.push_back(p.wall);
     peerCpu.push_back(p.cpu);
+    ourFaults.push_back(o.faults);
+    peerFaults.push_back(p.faults);
     state.SetIterationTime(o.wall);
   }
   if (!ok) state.SkipWithError("a read failed");
@@ -156,6 +169,8 @@ void Alternate(benchmark::State& state, const std::u16string& ourFile, const std
   state.counters[std::string(peerName) + "_MB/s"] = peerBytes / Median(peerWall) / 1e6;
   state.counters["ratio"] = (Median(ourWall) / ourBytes) / (Median(peerWall) / peerBytes);
   state.counters["cpu_ratio"] = (Median(ourCpu) / ourBytes) / (Median(peerCpu) / peerBytes);
+  state.counters["faults"] = Median(ourFaults);
+  state.counters[std::string(peerName) + "_faults"] = Median(peerFaults);
 }
 
 // Our read of the file beside libxml2's tree of the same file.

@@ -37,7 +37,8 @@ public:
   // Writes the head and the blobs of the index list; 1.
   int WriteFile(CFile* file, const uint32_t* indexes, int count) const;
   // Reads a blob file at the file's position into indexes[0..count); the
-  // head's record count, 0 for a bad head. A record longer than what the file
+  // head's record count, 0 for a bad head (indexes then untouched; else every
+  // one is set, 0 for a record not read). A record longer than what the file
   // still holds ends the reading.
   int ReadFile(CFile* file, uint32_t* indexes, int count);
   // Record n of the blob file at the file's position; 0 when there is none.

@@ -411,6 +411,9 @@ public:
   void SetHeaderRecordCount(int n) { m_nHeaderRecords = n; }
   int SetRecordCount(int n);
   int Reserve(int row);
+  // As Reserve, for a reader that writes the cells of rows GetRecordCount() + 1
+  // .. row - 1 of every value column next: their new bytes are left unset.
+  int ReserveForReading(int row);
   int ReserveMore(int n);
   int IsRowValid(int row) const { return row >= kDbFirstRow && row < m_nCapacity; }
 
@@ -623,6 +626,8 @@ public:
   int RealFieldToInteger(int field);
 
 private:
+  // Reserve, the cells of new rows up to unsetTo - 1 left unset.
+  int GrowRows(int row, int unsetTo);
   // The query (mode 2) or procedure (mode 3) export.
   int AdoExportSource(int mode, const std::u16string& connect, const std::u16string& user,
                       const std::u16string& password, const std::u16string& source, DbErrorInfo* err,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/KvtDbFieldDefs.h"
+#include "util/HxRawBytes.h"
 
 class CFile;
 class KvtChartDef;
@@ -119,8 +120,10 @@ public:
   bool PassesLevel(int i, int level) const;
 
   // ---- values (row may be -1 .. -20 for the special rows) ------------------------
-  // Makes room for rows 0 .. capacity and the special rows; new rows are zeroed.
-  bool ReserveRows(int capacity);
+  // Makes room for rows 0 .. capacity and the special rows; new rows are
+  // zeroed, but the cells of new rows from unsetFrom on (when not negative),
+  // which are left unset for the caller to fill.
+  bool ReserveRows(int capacity, int unsetFrom = -1);
   int GetRowCapacity() const { return RowCapacity; }
   void* GetSlot(int row);
   const void* GetSlot(int row) const;
@@ -175,8 +178,8 @@ public:
   std::unique_ptr<KvtDbEnumDef> EnumDef;
   std::unique_ptr<StringPool, StringPoolDeleter> Strings;
   std::unique_ptr<BlobPool, BlobPoolDeleter> Blobs;
-  std::vector<uint8_t> Values;            // rows 0 .. RowCapacity
-  std::vector<uint8_t> SpecialValues;     // rows -1 .. -20
+  HxRawBytes Values;                      // rows 0 .. RowCapacity
+  HxRawBytes SpecialValues;               // rows -1 .. -20
   std::vector<uint8_t> NullFlags;         // rows 0 .. RowCapacity (nullable fields)
   std::vector<uint8_t> SpecialNullFlags;  // rows -1 .. -20
   uint8_t ZeroNul;

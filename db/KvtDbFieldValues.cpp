@@ -1,12 +1,13 @@
 // Value slots, null flags and pool lookups of a field's rows.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldLinks.h"
 #include "util/HxWideText.h"
 
-bool KvtDbField::ReserveRows(int capacity) {
+bool KvtDbField::ReserveRows(int capacity, int unsetFrom) {
   if (capacity < 0) return false;
   const int size = GetValueSize();
   if (size != SlotBytes) {  // the definition changed: the old slots mean nothing now
@@ -19,7 +20,11 @@ bool KvtDbField::ReserveRows(int capacity) {
   const size_t slots = static_cast<size_t>(rows) + 1;
   if (size > 0 && slots > std::numeric_limits<size_t>::max() / static_cast<size_t>(size)) return false;
   try {
-    Values.resize(slots * static_cast<size_t>(size), 0);
+    const size_t had = Values.size();
+    Values.resize(slots * static_cast<size_t>(size));
+    const size_t unset = unsetFrom < 0 ? Values.size()
+                                       : std::min(Values.size(), static_cast<size_t>(unsetFrom) * static_cast<size_t>(size));
+    if (had < unset) std::memset(Values.data() + had, 0, unset - had);
     SpecialValues.resize(static_cast<size_t>(kSpecialRows) * static_cast<size_t>(size), 0);
     if (IsNullable()) {
       NullFlags.resize(slots, 0);
@@ -44,7 +49,7 @@ const void* KvtDbField::GetSlot(int row) const {
   if (size <= 0 || size != SlotBytes) return nullptr;
   bool special = false;
   const int i = SlotIndex(row, &special);
-  const std::vector<uint8_t>& v = special ? SpecialValues : Values;
+  const HxRawBytes& v = special ? SpecialValues : Values;
   if (i < 0 || v.empty() || (static_cast<size_t>(i) + 1) * size > v.size()) return nullptr;
   return v.data() + static_cast<size_t>(i) * size;
 }

@@ -68,7 +68,7 @@ namespace {
 const uint8_t* Cells(const KvtDbField* f, int first, int count, bool special) {
   const int size = f->GetValueSize();
   if (size <= 0 || count <= 0 || first < 0) return nullptr;
-  const std::vector<uint8_t>& v = special ? f->SpecialValues : f->Values;
+  const HxRawBytes& v = special ? f->SpecialValues : f->Values;
   const uint64_t end = (static_cast<uint64_t>(first) + static_cast<uint64_t>(count)) * static_cast<uint64_t>(size);
   if (end > v.size()) return nullptr;
   return v.data() + static_cast<size_t>(first) * static_cast<size_t>(size);

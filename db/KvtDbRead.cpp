@@ -29,30 +29,42 @@ namespace {
 uint8_t* CellsFor(KvtDbField* f, int first, int count, bool special) {
   const int size = f->GetValueSize();
   if (size <= 0 || count <= 0 || first < 0 || !f->GetSlot(0)) return nullptr;
-  std::vector<uint8_t>& v = special ? f->SpecialValues : f->Values;
+  HxRawBytes& v = special ? f->SpecialValues : f->Values;
   if (special && first + count > kNdvSpecialRows) return nullptr;
   const uint64_t end = (static_cast<uint64_t>(first) + static_cast<uint64_t>(count)) * static_cast<uint64_t>(size);
   if (end > v.size()) return nullptr;
   return v.data() + static_cast<size_t>(first) * static_cast<size_t>(size);
 }
 
+// The pool keys of a text or blob column, every cell written (0 when the
+// pool cannot be made or its head is bad). The pools write the keys straight
+// into the cells when they are aligned for them.
 BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
-  std::vector<uint32_t> keys(static_cast<size_t>(count), 0);
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  std::vector<uint32_t> staged;
+  uint32_t* keys = reinterpret_cast<uint32_t*>(cells);
+  if (reinterpret_cast<uintptr_t>(cells) % alignof(uint32_t) != 0) {
+    staged.assign(static_cast<size_t>(count), 0);
+    keys = staged.data();
+  }
   int got = 0;
   if (f->GetStorageType() == kFtString) {
     if (!f->Strings) f->Strings.reset(FieldNewStringPool());
-    if (!f->Strings) return FALSE;
     const char* key = f->Confidential ? KvtDbProtectedColumnKey().c_str() : nullptr;
-    got = f->Strings->ReadFile(file, keys.data(), count, key);
+    if (f->Strings) got = f->Strings->ReadFile(file, keys, count, key);
   } else {
     if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
-    if (!f->Blobs) return FALSE;
-    got = f->Blobs->ReadFile(file, keys.data(), count);
+    if (f->Blobs) got = f->Blobs->ReadFile(file, keys, count);
   }
-  std::memcpy(cells, keys.data(), keys.size() * 4);
+  // The pools fill every key they are given unless they give 0 (no pool, a bad head).
+  if (got == 0) std::memset(keys, 0, bytes);
+  if (!staged.empty()) std::memcpy(cells, staged.data(), bytes);
   return got > 0;
 }
 
+// Reads the cells of rows first .. first + count - 1. Every cell of the range
+// is written, also when the column is short (cells not read are zeroed), so
+// that a column reserved unset for the reader holds no stray bytes.
 BOOL ReadCells(CFile* file, KvtDbField* f, int first, int count, bool special) {
   const int size = f->GetValueSize();
   if (size <= 0) return TRUE;
@@ -62,12 +74,13 @@ BOOL ReadCells(CFile* file, KvtDbField* f, int first, int count, bool special) {
   if (storage == kFtString || storage == kFtBlob || storage == kFtDbInDb) return ReadKeys(file, f, cells, count);
   const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(size);
   if (storage == kFtCircle && size == kCircleSize && !ProbeRawCells(file, std::min(count, 1024))) {
-    if (static_cast<uint64_t>(count) * kCircleFileSize > DocRemaining(file)) return FALSE;
-    for (int i = 0; i < count; ++i)
-      if (!ReadCellRecord(file, cells + static_cast<size_t>(i) * kCircleSize)) return FALSE;
-    return TRUE;
+    int i = 0;
+    if (static_cast<uint64_t>(count) * kCircleFileSize <= DocRemaining(file))
+      while (i < count && ReadCellRecord(file, cells + static_cast<size_t>(i) * kCircleSize)) ++i;
+    std::memset(cells + static_cast<size_t>(i) * kCircleSize, 0, static_cast<size_t>(count - i) * kCircleSize);
+    return i == count ? TRUE : FALSE;
   }
-  return DocReadExact(file, cells, bytes) ? TRUE : FALSE;
+  return DocReadExact(file, cells, bytes) ? TRUE : FALSE;  // zeroed when short
 }
 
 BOOL ReadNulls(CFile* file, KvtDbField* f, int first, int count, bool special) {
@@ -106,9 +119,39 @@ namespace {
 // Columns of a column offset table (entries 2, 3, 21, 22) over `rows` rows.
 enum class ColumnKind { Values, Special, Nulls, SpecialNulls };
 
+// The value columns of rows `from` .. `to` - 1, reserved unset for the
+// reader: whatever it has not written when it is done (or when the file layer
+// throws) is zeroed, as a reserve would have zeroed it.
+class UnsetRows {
+public:
+  UnsetRows(KvtDb& t, int from, int to) : m_t(t), m_from(from), m_to(to), m_written(static_cast<size_t>(t.GetFieldCount())) {}
+  ~UnsetRows() {
+    for (int i = 0; i < m_t.GetFieldCount() && m_from < m_to; ++i) {
+      KvtDbField* f = m_t.GetField(i);
+      const size_t size = f ? static_cast<size_t>(std::max(f->GetValueSize(), 0)) : 0;
+      if (!size || (static_cast<size_t>(i) < m_written.size() && m_written[static_cast<size_t>(i)])) continue;
+      const size_t start = std::min(f->Values.size(), static_cast<size_t>(m_from) * size);
+      const size_t end = std::min(f->Values.size(), static_cast<size_t>(m_to) * size);
+      if (start < end) std::memset(f->Values.data() + start, 0, end - start);
+    }
+  }
+  UnsetRows(const UnsetRows&) = delete;
+  UnsetRows& operator=(const UnsetRows&) = delete;
+  // ReadCells wrote every cell of the field's rows 0 .. to - 1.
+  void Written(int field) {
+    if (field >= 0 && static_cast<size_t>(field) < m_written.size()) m_written[static_cast<size_t>(field)] = true;
+  }
+
+private:
+  KvtDb& m_t;
+  int m_from, m_to;
+  std::vector<bool> m_written;
+};
+
 // 0 done (maybe with *incomplete set), 9 when the progress object stopped it.
+// The value columns that were read whole are told to `unset`.
 int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int rows, ColumnKind kind,
-                  HxProgress* progress, bool* incomplete) {
+                  HxProgress* progress, bool* incomplete, UnsetRows* unset = nullptr) {
   std::vector<int64_t> slots;
   const int fields = t.GetFieldCount();
   if (!NdvReadOffsetTable(file, base, e.offset, fields, slots)) {
@@ -122,7 +165,11 @@ int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int r
     bool ok = NdvSeek(file, base, slot);
     if (ok) {
       switch (kind) {
-        case ColumnKind::Values: ok = t.ReadColumn(file, i, 0, rows); break;
+        case ColumnKind::Values:
+          ok = t.ReadColumn(file, i, 0, rows);
+          // Every cell of a column that holds the rows is written, read or zeroed.
+          if (unset && CellsFor(t.GetField(i), 0, rows, false)) unset->Written(i);
+          break;
         case ColumnKind::Special: ok = t.ReadSpecialColumn(file, i, 0, rows); break;
         case ColumnKind::Nulls: ok = t.ReadNullColumn(file, i, 0, rows); break;
         case ColumnKind::SpecialNulls: ok = t.ReadSpecialNullColumn(file, i, 0, rows); break;
@@ -213,10 +260,14 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
     const bool full = (flags & kNdvFlagRecords) != 0;
     if (full && !NdvRowCountFits(*this, int64_t{rec.count} + 1, file->GetLength())) return fail(KvtErrBadBlock);
     const int rows = full ? rec.count + 1 : 1;
-    if (!Reserve(rows)) return fail(KvtErrRowsReserve);
+    // The cells the columns are read into are not cleared first.
+    const int unsetFrom = m_nRecords + 1, capacity = m_nCapacity;
+    if (!ReserveForReading(rows)) return fail(KvtErrRowsReserve);
+    UnsetRows unset(*this, unsetFrom, m_nCapacity != capacity ? rows : unsetFrom);
     m_nRecords = rows - 1;
     if (rec.offset > 0) {
-      if (ReadColumnSet(*this, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete))
+      if (ReadColumnSet(*this, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete,
+                        &unset))
         return fail(KvtErrStopped);
       if (e[kNdvNulls].count >= 0 && e[kNdvNulls].offset > 0)
         ReadColumnSet(*this, file, base, e[kNdvNulls], rows, ColumnKind::Nulls, nullptr, &incomplete);

@@ -15,12 +15,23 @@
 
 namespace {
 
-// Zeroes rows `from` .. the field's last row (cells and null bytes).
-void ZeroRowsFrom(KvtDbField* f, int from) {
+// Zeroes the cells of rows `from` .. the field's last row, but those of rows
+// `keepFrom` .. `keepTo` - 1, and the null bytes of rows `from` .. last.
+void ZeroRowsFrom(KvtDbField* f, int from, int keepFrom = 0, int keepTo = 0) {
   const int size = f->GetValueSize();
   if (size <= 0 || from < 0) return;
-  const size_t start = static_cast<size_t>(from) * static_cast<size_t>(size);
-  if (start < f->Values.size()) std::fill(f->Values.begin() + static_cast<ptrdiff_t>(start), f->Values.end(), 0);
+  const auto zero = [&](size_t startRow, size_t endRow) {
+    const size_t start = std::min(startRow * static_cast<size_t>(size), f->Values.size());
+    const size_t end = std::min(endRow * static_cast<size_t>(size), f->Values.size());
+    if (start < end) std::memset(f->Values.data() + start, 0, end - start);
+  };
+  const size_t all = f->Values.size() / static_cast<size_t>(size) + 1;
+  if (keepFrom < keepTo) {
+    zero(static_cast<size_t>(from), static_cast<size_t>(std::max(from, keepFrom)));
+    zero(static_cast<size_t>(std::max(from, keepTo)), all);
+  } else {
+    zero(static_cast<size_t>(from), all);
+  }
   if (static_cast<size_t>(from) < f->NullFlags.size())
     std::fill(f->NullFlags.begin() + from, f->NullFlags.end(), 0);
 }
@@ -49,23 +60,31 @@ int KvtDb::SetRecordCount(int n) {
   return 1;
 }
 
-int KvtDb::Reserve(int row) {
+int KvtDb::Reserve(int row) { return GrowRows(row, 0); }
+
+int KvtDb::ReserveForReading(int row) { return GrowRows(row, row); }
+
+int KvtDb::GrowRows(int row, int unsetTo) {
   if (row < 0) return 0;
   if (row + 1 < m_nCapacity) return 1;
   int capacity = row + m_nCapacity + 257;
   for (int attempt = 0;; ++attempt) {
     bool ok = true;
+    // The cells past the records are cleared below (once), but those left to the reader.
     for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
-      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity)) {
+      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity, m_nRecords + 1)) {
         ok = false;
         break;
       }
     if (ok) break;
-    if (attempt == 1) return 0;
+    if (attempt == 1) {
+      for (const std::unique_ptr<KvtDbField>& f : m_arrFields) ZeroRowsFrom(f.get(), m_nRecords + 1);
+      return 0;
+    }
     capacity = row + 257;
   }
   for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
-    ZeroRowsFrom(f.get(), m_nRecords + 1);
+    ZeroRowsFrom(f.get(), m_nRecords + 1, m_nRecords + 1, unsetTo);
     GrowLinkIndex(f.get(), capacity, m_nRecords + 1);
   }
   m_nCapacity = capacity;

@@ -6,6 +6,7 @@
 
 #include "doc/BlockFile.h"
 #include "util/HxFileBase.h"
+#include "util/HxLargeBlock.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pool files are stored little-endian");
 
@@ -43,6 +44,9 @@ int PoolBase::Grow(uint64_t n, bool clear) {
     if (m_nUsed + n >= size) continue;
     auto* grown = static_cast<uint8_t*>(std::realloc(m_pBuf, size + kGuardBytes));
     if (!grown) continue;
+    // Megabytes about to be filled: first touched in huge pages where the
+    // kernel has them.
+    if (size > m_nSize) HxAdviseLargeBlock(grown + m_nSize, size - m_nSize);
     // Cleared, so that every string still meets a terminator inside the buffer.
     if (clear && size > m_nSize) std::memset(grown + m_nSize, 0, size - m_nSize + kGuardBytes);
     m_pBuf = grown;

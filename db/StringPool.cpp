@@ -17,6 +17,9 @@ namespace {
 
 constexpr size_t kStageBytes = 0x10000;
 constexpr size_t kWorkUnits = 0x11000;  // more than any 16-bit length
+// Input of plain UTF-16 pool files is read in pieces growing from the first
+// to the bulk size.
+constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
 
 size_t UnitLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
@@ -52,6 +55,43 @@ private:
   CFile* m_file;
   std::vector<uint8_t> m_bytes;
 };
+
+struct Placed {
+  uint64_t read, used;
+  int records;
+};
+
+// Places the records complete in the input buf[read, end) as ReadWideRecords
+// describes, from record `records` on and before record `wanted`; where the
+// input, the used size and the record count are then. Everything the loop
+// carries stays in registers (out of line: inside the caller the record count
+// would live in memory).
+[[gnu::noinline]] Placed PlaceRecords(uint8_t* buf, uint64_t read, uint64_t end, uint64_t used, int records, int wanted,
+                    uint32_t* offsets) {
+  // The next record is found from a pointer (one add after the load of its
+  // length): the walk from record to record is the loop's critical path.
+  int j = records;
+  uint8_t* at = buf + read;
+  const uint8_t* const stop = buf + end;
+  while (j < wanted && stop - at >= 2) {
+    uint16_t length;
+    std::memcpy(&length, at, 2);
+    const uint64_t bytes = static_cast<uint64_t>(length) * 2;
+    if (static_cast<uint64_t>(stop - at) - 2 < bytes) break;
+    at[0] = at[1] = 0;  // a terminator, or input already read
+    if (length != 0) {
+      if (at + 2 != buf + used) {
+        std::memmove(buf + used, at + 2, bytes);
+        buf[used + bytes] = buf[used + bytes + 1] = 0;
+      }
+      offsets[j] = static_cast<uint32_t>(used);
+      used += bytes + 2;
+    }
+    at += bytes + 2;
+    ++j;
+  }
+  return {static_cast<uint64_t>(at - buf), used, j};
+}
 
 // Detaches the reader from the caller's file on every way out, so that the
 // reader never closes it.
@@ -194,7 +234,6 @@ int StringPool::ReadRecords(CFile* file, uint32_t* offsets, int count, int recor
 // been read, up to kBulkPiece, and the pool gives back what it grew beyond
 // its strings.
 int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount) {
-  constexpr uint64_t kFirstPiece = 0x1000, kBulkPiece = 0x100000;
   const int wanted = std::min(count, recordCount);
   uint64_t remaining = DocRemaining(file);
   if (remaining == 0 || !m_pBuf) return ReadRecords(file, offsets, count, recordCount, 1, nullptr, true);
@@ -209,32 +248,18 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
     TrimAndClearFree();
   };
   int j = 0;
-  bool ended = false;
+  bool ended = false, sized = false;
   try {
     while (j < wanted) {
-      // The records complete in the input are placed (the buffer and the
-      // used size in locals, which the byte stores cannot touch).
-      uint8_t* const buf = m_pBuf;
-      uint64_t used = m_nUsed;
-      while (j < wanted && end - read >= 2) {
-        uint16_t length;
-        std::memcpy(&length, buf + read, 2);
-        const uint64_t bytes = static_cast<uint64_t>(length) * 2;
-        if (end - read - 2 < bytes) break;
-        buf[read] = buf[read + 1] = 0;  // a terminator, or input already read
-        if (length != 0) {
-          if (read + 2 != used) {
-            std::memmove(buf + used, buf + read + 2, bytes);
-            buf[used + bytes] = buf[used + bytes + 1] = 0;
-          }
-          offsets[j] = static_cast<uint32_t>(used);
-          used += bytes + 2;
-        }
-        read += bytes + 2;
-        ++j;
-      }
-      m_nUsed = used;
+      const Placed placed = PlaceRecords(m_pBuf, read, end, m_nUsed, j, wanted, offsets);
+      read = placed.read;
+      m_nUsed = placed.used;
+      j = placed.records;
       if (j >= wanted) break;
+      if (!sized && j > 0) {
+        sized = true;
+        PresizeFor(m_nUsed - first, j, wanted - j, end - read + remaining + 2);
+      }
       // The partial record moves down to the start of the input again, then
       // more input follows it.
       const uint64_t partial = end - read;
@@ -270,6 +295,19 @@ int StringPool::ReadWideRecords(CFile* file, uint32_t* offsets, int count, int r
   finish();
   if (!ended && end > read) file->Seek(-static_cast<int64_t>(end - read), CFile::current);
   return j;
+}
+
+// Grows the pool once to what `more` records take at the mean size of the
+// `done` records that took `placed` bytes (half as much again, as later
+// records may be longer, and room for a piece of input), at most `most`
+// bytes, so that it is not moved again and again while it fills: memory
+// reserved and never touched costs nothing, and the pool gives back what is
+// left over when it is read. Nothing happens when that memory cannot be had:
+// the pool then grows as it goes.
+void StringPool::PresizeFor(uint64_t placed, int done, int more, uint64_t most) {
+  const double expected = static_cast<double>(placed) / done * more * 1.5 + static_cast<double>(kBulkPiece);
+  const uint64_t n = std::min(most, static_cast<uint64_t>(std::min(expected, static_cast<double>(kMaxBytes))));
+  ReserveUncleared(n);
 }
 
 // A stored UTF-16 text read straight into the pool, as Add would place it:

@@ -41,7 +41,7 @@ public:
   int WriteFile(CFile* file, const uint32_t* offsets, int count, const char* password) const;
   // Reads a pool file at the file's position; fills offsets[0..count) with new
   // offsets. The head's record count, -1 for a wrong or missing password (the
-  // strings then read as empty), 0 for a bad head.
+  // strings then read as empty), 0 for a bad head (offsets then untouched).
   int ReadFile(CFile* file, uint32_t* offsets, int count, const char* password);
   // Record n of the pool file at the file's position, added anew; 0 when
   // there is none. Only plain UTF-16 pool files are read this way: a file of
@@ -55,6 +55,7 @@ protected:
 private:
   int64_t ReadWideInPlace(HxTextReader& reader, uint16_t length);
   int ReadWideRecords(CFile* file, uint32_t* offsets, int count, int recordCount);
+  void PresizeFor(uint64_t placed, int done, int more, uint64_t most);
   int ReadRecords(CFile* file, uint32_t* offsets, int count, int recordCount, int wide, HxScrambler* scrambler,
                   bool passwordRight);
 };

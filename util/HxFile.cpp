@@ -186,14 +186,20 @@ void HxFile::Write(const void* buffer, unsigned count) {
     }
     const BYTE* in = static_cast<const BYTE*>(buffer);
     unsigned done = 0;
+    // The blocks written end at multiples of the buffer size in the file
+    // (after a seek the first one is shorter): a file written in aligned
+    // blocks is held in larger pieces by the page cache, and reads back faster.
+    if (m_nWriteFill == 0) m_nWriteLimit = m_nBufferSize - static_cast<unsigned>(CFile::GetPosition() % m_nBufferSize);
     while (done < count) {
-      unsigned take = std::min(count - done, m_nBufferSize - m_nWriteFill);
+      unsigned take = std::min(count - done, m_nWriteLimit - m_nWriteFill);
       std::memcpy(m_pBuffer + m_nWriteFill, in + done, take);
       m_nWriteFill += take;
       done += take;
-      if (m_nWriteFill == m_nBufferSize) {
+      if (m_nWriteFill == m_nWriteLimit) {
+        const unsigned full = m_nWriteFill;
         m_nWriteFill = 0;
-        WriteBlock(m_pBuffer, m_nBufferSize);
+        m_nWriteLimit = m_nBufferSize;
+        WriteBlock(m_pBuffer, full);
       }
     }
     return;

@@ -88,6 +88,9 @@ private:
   unsigned m_nBufferSize = 0x10000;
   unsigned m_nReadFill = 0;
   unsigned m_nWriteFill = 0;
+  // Bytes the write buffer takes before it is written: up to the next
+  // multiple of its size in the file, so that whole blocks go out aligned.
+  unsigned m_nWriteLimit = 0;
   unsigned m_nReadPos = 0;
   int m_nType = typePlain;
 };

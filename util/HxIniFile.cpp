@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -175,11 +176,86 @@ void ReportTooLarge(const std::string& path, bool report) {
     HxLogPrintNarrow("Settings file %s is larger than %zu bytes: ignored", HxLogEscape(path).c_str(), kMaxIniBytes);
 }
 
+// ---- the system path of a settings file ----------------------------------------------------
+// Settings are read on every document load. A file that exists as written
+// costs one lstat to find; a missing one (no settings file beside the module
+// is common) would have its folders listed by the case-insensitive lookup on
+// every read. Its lookup is kept while the folder that holds the result has
+// not changed (no entry added, removed or renamed since): a rename of a folder
+// above it shows as that folder missing, and the lookup runs again. A folder
+// changed in the last seconds is not trusted to show the next change (file
+// times may be coarser than the changes), so its lookups are not kept yet.
+
+// A folder's identity and the last change of its entries.
+struct FolderState {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  off_t size = 0;
+  bool operator==(const FolderState& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec && size == o.size;
+  }
+};
+
+// The state of the folder that holds `path`; false when it cannot be had.
+bool ReadFolderState(const std::string& path, FolderState& out) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.mtime = st.st_mtim;
+  out.ctime = st.st_ctim;
+  out.size = st.st_size;
+  return true;
+}
+
+struct LookedUp {
+  std::string path;
+  FolderState folder;
+};
+
+constexpr size_t kMaxLookUps = 64;  // a process reads a few settings files
+constexpr time_t kSettledSeconds = 2;  // coarser than any file time of a folder
+std::mutex g_lookupLock;
+std::map<std::string, LookedUp>& LookUps() {  // by the path as written
+  static std::map<std::string, LookedUp> lookUps;
+  return lookUps;
+}
+
+// HxOsPath of a settings file, with the lookup of a missing one kept.
+std::string IniOsPath(const std::u16string& file) {
+  const std::string written = HxOsPathAsWritten(file);
+  struct stat st;
+  if (written.empty() || ::lstat(written.c_str(), &st) == 0) return written;
+  {
+    std::lock_guard<std::mutex> lock(g_lookupLock);
+    const auto it = LookUps().find(written);
+    FolderState now;
+    if (it != LookUps().end() && ReadFolderState(it->second.path, now) && now == it->second.folder)
+      return it->second.path;
+  }
+  // The folder's state is taken between two lookups: a change before it shows
+  // as two different answers (then nothing is kept), one after it as a
+  // changed state on the next read.
+  const std::string path = HxOsPath(file);
+  FolderState before;
+  if (path.empty() || !ReadFolderState(path, before) || HxOsPath(file) != path) return path;
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - before.mtime.tv_sec <= kSettledSeconds) return path;
+  std::lock_guard<std::mutex> lock(g_lookupLock);
+  if (LookUps().size() >= kMaxLookUps) LookUps().clear();
+  LookUps()[written] = LookedUp{path, before};
+  return path;
+}
+
 }  // namespace
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::string path = HxOsPath(file);
+  std::string path = IniOsPath(file);
   if (path.empty()) return std::nullopt;
   bool report = false;
   std::optional<std::u16string> found;
@@ -202,7 +278,7 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
-  std::string path = HxOsPath(file);
+  std::string path = IniOsPath(file);
   if (path.empty()) return {};
   bool report = false;
   std::u16string out;
@@ -222,7 +298,7 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
 
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value) {
-  std::string path = HxOsPath(file);
+  std::string path = IniOsPath(file);
   if (path.empty()) return 0;
   std::unique_lock<std::mutex> lock(g_lock);
   bool report = false;

@@ -575,3 +575,51 @@ TEST(KvtDbFile, HeadInformationOfALinkedTableNeedsNoRefresh) {
   EXPECT_EQ(error, 0);
   EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
 }
+
+// The reader does not clear the cells it reads into first: a column that
+// cannot be read (its place outside the image, its bytes cut short, or the
+// read stopped before it) holds zeros as a cleared column would, and the table
+// is written the same each time it is read.
+TEST(KvtDbFile, ColumnsTheReaderCannotFillHoldZeros) {
+  constexpr int kRows = 600;
+  KvtDb t;
+  for (int type : {kFtInteger, kFtReal, kFtCircle, kFtString}) t.InsertField(new KvtDbField(type));
+  ASSERT_EQ(t.SetRecordCount(kRows), 1);
+  for (int fi = 0; fi < t.GetFieldCount(); ++fi)
+    for (int row = 1; row <= kRows; ++row) FillCell(t.GetField(fi), row, row + fi);
+  KvtDb cleared;  // the same fields, never written
+  for (int type : {kFtInteger, kFtReal, kFtCircle, kFtString}) cleared.InsertField(new KvtDbField(type));
+  ASSERT_EQ(cleared.SetRecordCount(kRows), 1);
+  const std::vector<uint8_t> image = Image(t);
+  const size_t slots = static_cast<size_t>(Head(image).entries[kNdvRecordsEntry].offset);
+  for (int unread = 0; unread < t.GetFieldCount(); ++unread) {
+    const struct {
+      const char* what;
+      int64_t slot;  // 0: the image as written, read with a stop after the column before
+    } cases[] = {{"placed outside the image", static_cast<int64_t>(image.size()) + 8},
+                 {"cut short", static_cast<int64_t>(image.size()) - 3},
+                 {"read stopped", 0}};
+    for (const auto& c : cases) {
+      if (c.slot == 0 && unread == 0) continue;
+      SCOPED_TRACE(std::string(c.what) + ", field " + std::to_string(unread));
+      std::vector<uint8_t> damaged = image;
+      if (c.slot) std::memcpy(damaged.data() + slots + 8 * static_cast<size_t>(unread), &c.slot, 8);
+      const auto read = [&](KvtDb& back) {
+        HxMemFile in(damaged.data(), static_cast<unsigned>(damaged.size()), 0, FALSE);
+        StopAt stop(unread);
+        int error = 0;
+        back.ReadNdv(&in, &error, c.slot ? nullptr : &stop, kNdvReadAll);
+      };
+      KvtDb back, again;
+      read(back);
+      read(again);
+      ASSERT_EQ(back.GetRecordCount(), kRows);
+      for (int fi = 0; fi < t.GetFieldCount(); ++fi) {
+        const KvtDb& expected = fi == unread || (c.slot == 0 && fi > unread) ? cleared : t;
+        for (int row = 1; row <= kRows; ++row)
+          ASSERT_EQ(ValueBytes(back.GetField(fi), row), ValueBytes(expected.GetField(fi), row)) << fi << " " << row;
+      }
+      EXPECT_EQ(Image(back), Image(again));
+    }
+  }
+}

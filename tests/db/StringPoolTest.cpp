@@ -417,3 +417,40 @@ TEST(StringPool, PlainFileInsideALargerFileLeavesTheFileAfterItsLastRecord) {
   EXPECT_EQ(r.texts[5], u"last one");
   EXPECT_EQ(ReadPoolBytes(b, 3, nullptr).position, 64u + 12 + 2 + 16);
 }
+
+namespace {
+
+std::vector<std::u16string> PoolTextRuns(std::initializer_list<std::pair<int, size_t>> runs) {
+  std::vector<std::u16string> texts;
+  for (const auto& [count, length] : runs)
+    for (int i = 0; i < count; ++i) texts.push_back(std::u16string(length, static_cast<char16_t>(u'a' + i % 26)));
+  return texts;
+}
+
+}  // namespace
+
+// The reader sizes the pool from the first records it meets: later records
+// much longer or much shorter than those still read the same, and the pool
+// keeps no more than an eighth of its strings free.
+TEST(StringPool, PlainFilesWhoseTextsChangeLengthAlongTheFileReadTheSame) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {"short texts, then long ones", PoolTextRuns({{3000, 2}, {3000, 400}})},
+      {"long texts, then empty ones", PoolTextRuns({{300, 3000}, {30000, 0}})},
+      {"long texts, then short ones", PoolTextRuns({{300, 3000}, {30000, 3}})},
+  };
+  for (const auto& c : cases) {
+    PoolFile f(c.texts, nullptr);
+    std::vector<uint8_t> bytes = Bytes(f.file);
+    bytes.resize(bytes.size() + 100000, 0xEE);  // what follows the pool in a table file
+    const int n = static_cast<int>(c.texts.size());
+    ExpectSameRead(ReadPoolBytes(bytes, n, nullptr), ReferencePoolRead(bytes, n), c.what);
+    HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+    StringPool pool;
+    std::vector<uint32_t> offsets(static_cast<size_t>(n));
+    pool.ReadFile(&file, offsets.data(), n, nullptr);
+    EXPECT_LE(pool.GetSize(), pool.GetUsed() + pool.GetUsed() / 8 + 1024) << c.what;
+  }
+}

@@ -86,6 +86,46 @@ TEST(HxFile, BufferedLargeWriteAndLengthAfterOverwrite) {
   EXPECT_EQ(got.substr(9, 4), "xyyx");
 }
 
+// Writes go out in blocks that end at multiples of the buffer size in the
+// file, whatever the seeks before them: the bytes are those a plain file
+// would hold after the same writes, seeks and reads.
+TEST(HxFile, BufferedWritesAfterSeeksKeepEveryByte) {
+  HxTestDir dir;
+  std::string model;
+  uint64_t at = 0;
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  {
+    HxFile f(HxFile::typeBuffered);
+    ASSERT_TRUE(f.Open(dir.WPath("e.bin").c_str(), 0x9012));
+    for (int op = 0; op < 400; ++op) {
+      const uint32_t kind = next(10);
+      if (kind < 6) {  // a write from a few bytes to a few buffers long
+        const uint32_t n = kind < 4 ? 1 + next(300) : 1 + next(200000);
+        std::string bytes(n, '\0');
+        for (char& c : bytes) c = static_cast<char>(next(256));
+        f.Write(bytes.data(), n);
+        if (model.size() < at + n) model.resize(at + n);
+        model.replace(at, n, bytes);
+        at += n;
+      } else if (kind < 9) {  // a seek to anywhere in the file
+        at = next(static_cast<uint32_t>(model.size()) + 1);
+        EXPECT_EQ(f.Seek(static_cast<int64_t>(at), CFile::begin), at);
+      } else {  // a read, then writing goes on after it
+        char buf[500];
+        const unsigned got = f.Read(buf, sizeof buf);
+        ASSERT_EQ(std::string(buf, got), model.substr(at, got));
+        at += got;
+      }
+      ASSERT_EQ(f.GetPosition(), at) << op;
+    }
+  }
+  EXPECT_TRUE(dir.Read("e.bin") == model);
+}
+
 TEST(HxFile, ReadNeverRaisesAndSeekSwallowsErrors) {
   HxFile f(HxFile::typePlain);
   char b[4];
