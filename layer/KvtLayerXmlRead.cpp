@@ -53,7 +53,10 @@ bool Is(const std::u16string& name, const char16_t* expected) { return HxEqualsN
 
 int32_t ReadTime(const COXAttribute* a) {
   time_t t = 0;
-  if (!HxParseDateTime(HxXmlAttrText(a).c_str(), t)) t = std::time(nullptr);
+  // A stamp without references (as the writer stores them) is read in place.
+  const std::u16string& raw = a->GetStringValue();
+  const bool plain = a->GetType() == COXAttribute::ATTR_STRING && raw.find(u'&') == std::u16string::npos;
+  if (!HxParseDateTime(plain ? raw.c_str() : HxXmlAttrText(a).c_str(), t)) t = std::time(nullptr);
   return static_cast<int32_t>(t);
 }
 

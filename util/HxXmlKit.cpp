@@ -90,6 +90,7 @@ void COXParserElement::Clear() {
   // beyond the depth the parser allows.
   m_objects.clear();
   m_attributes.clear();
+  m_nAttributes = 0;
 }
 
 const COXAttribute* COXParserElement::GetAttribute(int index) const {
@@ -98,9 +99,28 @@ const COXAttribute* COXParserElement::GetAttribute(int index) const {
 }
 
 const COXAttribute* COXParserElement::FindAttribute(const std::u16string& name) const {
-  for (const auto& a : m_attributes)
-    if (HxEqualsNoCase(a->GetName(), name)) return a.get();
+  for (size_t i = 0; i < m_nAttributes; ++i)
+    if (HxEqualsNoCase(m_attributes[i]->GetName(), name)) return m_attributes[i].get();
   return nullptr;
+}
+
+void COXParserElement::AddAttribute(std::unique_ptr<COXAttribute> attribute) {
+  if (!attribute) return;
+  if (m_nAttributes < m_attributes.size()) {
+    m_attributes[m_nAttributes++] = std::move(attribute);
+    return;
+  }
+  if (m_attributes.empty()) m_attributes.reserve(8);  // one allocation for a record's attributes
+  m_attributes.push_back(std::move(attribute));
+  ++m_nAttributes;
+}
+
+COXAttribute& COXParserElement::NextAttribute() {
+  if (m_nAttributes == m_attributes.size()) {
+    if (m_attributes.empty()) m_attributes.reserve(8);
+    m_attributes.push_back(std::make_unique<COXAttribute>(std::u16string(), 0));
+  }
+  return *m_attributes[m_nAttributes];
 }
 
 COXParserObject* COXParserElement::GetObject(int index) const {
@@ -341,13 +361,16 @@ int COXParser::ReadUntil(const char16_t* terminator, std::u16string& out) {
 std::unique_ptr<COXParserElement> COXParser::ParseStartTag(int& empty) {
   empty = 0;
   ReadChar();  // '<'
-  std::u16string name;
-  if (!ReadName(name)) {
+  std::unique_ptr<COXParserElement> element = NewElement();
+  if (!ReadName(element->m_name)) {
     Error(105, u"Bad element name.");
+    Recycle(std::move(element));
     return nullptr;
   }
-  auto element = std::make_unique<COXParserElement>(std::move(name));
-  if (!ParseAttributes(element.get(), empty)) return nullptr;
+  if (!ParseAttributes(element.get(), empty)) {
+    Recycle(std::move(element));
+    return nullptr;
+  }
   return element;
 }
 
@@ -368,7 +391,9 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       empty = 1;
       return 1;
     }
-    std::u16string name;
+    // Read into the element's next attribute, counted once it is whole.
+    COXAttribute& attribute = element->NextAttribute();
+    std::u16string& name = attribute.m_name;
     if (!ReadName(name)) {
       Error(105, u"Illegal character in the tag.");
       return 0;
@@ -383,7 +408,8 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
     char16_t q = Peek(0);
     if (q == u'"' || q == u'\'') {
       ReadChar();
-      std::u16string value;
+      std::u16string& value = attribute.m_string;
+      value.clear();
       for (;;) {
         // Plain units in runs; line breaks, the end of the window and the
         // unit past the length limit go one at a time.
@@ -398,7 +424,9 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
         if (ValueTooLong(value.size() + 1)) return 0;
         value.push_back(v);
       }
-      element->AddAttribute(std::make_unique<COXAttribute>(std::move(name), std::move(value)));
+      attribute.m_type = COXAttribute::ATTR_STRING;
+      attribute.m_int = 0;
+      ++element->m_nAttributes;
       continue;
     }
     // Unquoted: an optional sign and digits make an integer value.
@@ -419,7 +447,10 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       Error(109, u"Bad integer value of the attribute '" + name + u"'.");
       return 0;
     }
-    element->AddAttribute(std::make_unique<COXAttribute>(name, static_cast<int>(negative ? -v : v)));
+    attribute.m_type = COXAttribute::ATTR_INTEGER;
+    attribute.m_int = static_cast<int>(negative ? -v : v);
+    attribute.m_string.clear();
+    ++element->m_nAttributes;
   }
 }
 
@@ -590,7 +621,8 @@ int COXParser::DecodeReference(std::u16string& out) {
 
 std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   if (Peek(0) == u'=') ReadChar();
-  std::u16string text;
+  std::u16string& text = m_textRun;
+  text.clear();
   for (;;) {
     if (text.size() < m_maxValue)
       TakeSpan(text, m_maxValue - text.size(), [](char16_t u) { return u == u'<' || u == u'&' || u <= u'\r'; });
@@ -611,9 +643,73 @@ std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
   if (end < text.size() && end > 0 && text[end - 1] == u'\n') text.resize(end);
   if (m_skip || text.empty()) return nullptr;
-  return std::make_unique<COXParserObject>(COXParserObject::TEXT, std::move(text));
+  return NewText(text);
 }
 
 void COXParser::AttachChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) {
   if (parent) parent->AddObject(std::move(object));
+}
+
+// ---- reuse of dropped elements ----
+
+namespace {
+
+// Bounds of what waits for reuse: objects, attributes per element, and the
+// units a kept string may hold (a longer one is given back at once).
+constexpr size_t kMaxSpareObjects = 256;
+constexpr size_t kMaxSpareAttributes = 64;
+constexpr size_t kMaxSpareUnits = 1024;
+
+void ReleaseIfLong(std::u16string& s) {
+  if (s.capacity() > kMaxSpareUnits) std::u16string().swap(s);
+}
+
+}  // namespace
+
+std::unique_ptr<COXParserElement> COXParser::NewElement() {
+  if (m_spareElements.empty()) return std::make_unique<COXParserElement>(std::u16string());
+  std::unique_ptr<COXParserElement> element = std::move(m_spareElements.back());
+  m_spareElements.pop_back();
+  return element;
+}
+
+std::unique_ptr<COXParserObject> COXParser::NewText(std::u16string& text) {
+  if (m_spareTexts.empty()) return std::make_unique<COXParserObject>(COXParserObject::TEXT, std::move(text));
+  std::unique_ptr<COXParserObject> object = std::move(m_spareTexts.back());
+  m_spareTexts.pop_back();
+  object->m_name.swap(text);
+  return object;
+}
+
+void COXParser::Recycle(std::unique_ptr<COXParserElement> element) {
+  if (!element) return;
+  // An explicit stack: no recursion on the C++ stack for deep documents.
+  m_recycling.push_back(std::move(element));
+  while (!m_recycling.empty()) {
+    std::unique_ptr<COXParserElement> e = std::move(m_recycling.back());
+    m_recycling.pop_back();
+    for (std::unique_ptr<COXParserObject>& o : e->m_objects) {
+      if (o->IsElement()) {
+        m_recycling.emplace_back(static_cast<COXParserElement*>(o.release()));
+      } else if (o->GetType() == COXParserObject::TEXT && m_spareTexts.size() < kMaxSpareObjects) {
+        o->m_name.clear();
+        ReleaseIfLong(o->m_name);
+        o->m_parent = nullptr;
+        m_spareTexts.push_back(std::move(o));
+      }
+    }
+    e->m_objects.clear();
+    if (m_spareElements.size() >= kMaxSpareObjects) continue;  // freed here, its children already taken
+    e->m_nAttributes = 0;
+    if (e->m_attributes.size() > kMaxSpareAttributes) e->m_attributes.resize(kMaxSpareAttributes);
+    for (std::unique_ptr<COXAttribute>& a : e->m_attributes) {
+      ReleaseIfLong(a->m_name);
+      ReleaseIfLong(a->m_string);
+    }
+    if (e->m_objects.capacity() > kMaxSpareObjects) std::vector<std::unique_ptr<COXParserObject>>().swap(e->m_objects);
+    e->m_name.clear();
+    ReleaseIfLong(e->m_name);
+    e->m_parent = nullptr;
+    m_spareElements.push_back(std::move(e));
+  }
 }
