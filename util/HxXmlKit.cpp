@@ -9,23 +9,50 @@
 #include <algorithm>
 #include <chrono>
 
+#include <emmintrin.h>
+
 namespace {
 
 bool IsSpace(char16_t c) { return c == 32 || (c >= 1 && c <= 13); }
+
+}  // namespace
+
+size_t HxRunBefore(const char16_t* units, size_t n, char16_t low, char16_t a, char16_t b) {
+  // Eight units at a time: equal to a or b, or (compared without sign) at most low.
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i above = _mm_set1_epi16(static_cast<short>(low ^ 0x8000));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i equal = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb));
+    const __m128i high = _mm_cmpgt_epi16(_mm_xor_si128(v, sign), above);
+    const int mask = _mm_movemask_epi8(_mm_or_si128(equal, _mm_andnot_si128(high, _mm_set1_epi16(-1))));
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+  for (; i < n; ++i)
+    if (units[i] <= low || units[i] == a || units[i] == b) return i;
+  return n;
+}
+
+namespace {
 
 bool IsNameStart(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' || c >= 0x80;
 }
 
-bool IsNameChar(char16_t c) {
-  if (c == 0 || IsSpace(c)) return false;
-  switch (c) {
-    case u'/': case u'>': case u'<': case u'=': case u'"': case u'\'': case u'?': case u'&': case u';':
-      return false;
-    default:
-      return true;
+// Every unit from 0x80 up belongs to a name; below it, all but zero, the
+// blanks and line ends (1..13, 32) and the markup characters.
+struct NameCharTable {
+  bool in[128] = {};
+  constexpr NameCharTable() {
+    for (int c = 0; c < 128; ++c) in[c] = !(c == 0 || c == 32 || (c >= 1 && c <= 13));
+    for (char c : {'/', '>', '<', '=', '"', '\'', '?', '&', ';'}) in[static_cast<int>(c)] = false;
   }
-}
+};
+constexpr NameCharTable kNameChars;
+
+bool IsNameChar(char16_t c) { return c >= 128 || kNameChars.in[c]; }
 
 uint64_t NowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -299,6 +326,17 @@ size_t COXParser::TakeSpan(std::u16string& out, size_t most, Stop stops) {
   return n;
 }
 
+size_t COXParser::TakeRun(std::u16string& out, size_t most, char16_t low, char16_t a, char16_t b) {
+  const size_t n = std::min(most, m_count - m_pos);
+  const size_t run = HxRunBefore(m_text + m_pos, n, low, a, b);
+  if (run) {
+    out.append(m_text + m_pos, run);
+    m_pos += run;
+    m_column += static_cast<int>(run);
+  }
+  return run;
+}
+
 int COXParser::CheckProgress() {
   ++m_tokens;
   if (!m_progress || (m_tokens & 4095) != 0) return 0;
@@ -413,8 +451,7 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       for (;;) {
         // Plain units in runs; line breaks, the end of the window and the
         // unit past the length limit go one at a time.
-        if (value.size() < m_maxValue)
-          TakeSpan(value, m_maxValue - value.size(), [q](char16_t c) { return c == q || c <= u'\r'; });
+        if (value.size() < m_maxValue) TakeRun(value, m_maxValue - value.size(), u'\r', q, q);
         char16_t v = ReadChar();
         if (!v) {
           Error(102, u"Unterminated attribute value.");
@@ -624,8 +661,7 @@ std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   std::u16string& text = m_textRun;
   text.clear();
   for (;;) {
-    if (text.size() < m_maxValue)
-      TakeSpan(text, m_maxValue - text.size(), [](char16_t u) { return u == u'<' || u == u'&' || u <= u'\r'; });
+    if (text.size() < m_maxValue) TakeRun(text, m_maxValue - text.size(), u'\r', u'<', u'&');
     char16_t c = Peek(0);
     if (c == 0 || c == u'<') break;
     if (ValueTooLong(text.size() + 1)) return nullptr;

@@ -204,6 +204,8 @@ private:
   // window, at most `most`, onto out; none of them may be a line break.
   template <class Stop>
   size_t TakeSpan(std::u16string& out, size_t most, Stop stops);
+  // TakeSpan for the stops HxRunBefore finds: units at most `low`, a and b.
+  size_t TakeRun(std::u16string& out, size_t most, char16_t low, char16_t a, char16_t b);
   int ReadName(std::u16string& name);
   int ParseAttributes(COXParserElement* element, int& empty);
   int ReadUntil(const char16_t* terminator, std::u16string& out);
@@ -229,6 +231,10 @@ private:
   std::vector<std::unique_ptr<COXParserElement>> m_recycling;
   std::u16string m_textRun;
 };
+
+// The units of `units` before the first one that is at most `low` or equal to
+// a or b (n when there is none).
+size_t HxRunBefore(const char16_t* units, size_t n, char16_t low, char16_t a, char16_t b);
 
 // The most UTF-16 units one attribute value or text run of a parse may hold
 // (setting "Xml" "MaxValueUnits", 16M by default); a longer one stops the
