@@ -140,6 +140,15 @@ void ForChildren(const COXParserElement* e, const char16_t* name, F f) {
 
 void AttrPoint(const COXAttribute* a, double v[3]) { HxXmlAttrDouble3(a, v); }
 
+// The vertices of the arc being read: one array per thread, whose storage
+// serves the next arc; a very long arc gives it back.
+constexpr int kKeptSteps = 4096;
+thread_local HxArray<_FPOINT> t_arcSteps;
+
+void ReleaseLongSteps() {
+  if (t_arcSteps.GetSize() > kKeptSteps) t_arcSteps.RemoveAll();
+}
+
 }  // namespace
 
 int KvtLayerXmlIo::MaxId(int countBefore, int recordsRead) {
@@ -192,9 +201,13 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
       arc.CP = StepsPoint(layer, v);
     }
   }
-  HxArray<_FPOINT> steps;
+  HxArray<_FPOINT>& steps = t_arcSteps;
+  steps.SetSize(0);
   ForChildren(e, u"AP", [&](const COXParserElement* ap) { HxXmlElementPoints3(ap, steps); });
-  if (!ReserveId(layer, KIND_ARC, head.id)) return 0;
+  if (!ReserveId(layer, KIND_ARC, head.id)) {
+    ReleaseLongSteps();
+    return 0;
+  }
   for (int i = 0; i < steps.GetSize(); ++i) {
     const double v[3] = {steps[i].x, steps[i].y, steps[i].z};
     steps[i] = StepsPoint(layer, v);
@@ -207,6 +220,7 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
   a->TM = head.tm;
   a->AP = CopyList(layer, steps);
   a->nAP = a->AP ? static_cast<int>(steps.GetSize()) : 0;
+  ReleaseLongSteps();
   return 1;
 }
 

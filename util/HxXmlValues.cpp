@@ -571,8 +571,11 @@ const std::u16string& Str(const COXAttribute* a) { return a ? a->GetStringValue(
 int HxXmlAttrInt(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToInt(Str(a)); }
 double HxXmlAttrDouble(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToDouble(Str(a)); }
 int64_t HxXmlAttrInt64(const COXAttribute* a) { return HxXmlToInt64(HxXmlAttrText(a)); }
-int HxXmlAttrHex(const COXAttribute* a) { return HxXmlHexToInt(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
-int64_t HxXmlAttrHex64(const COXAttribute* a) { return HxXmlHexToInt64(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
+// (Two calls, not one over a conditional, which would copy the stored text.)
+int HxXmlAttrHex(const COXAttribute* a) { return IsInt(a) ? HxXmlHexToInt(HxXmlAttrText(a)) : HxXmlHexToInt(Str(a)); }
+int64_t HxXmlAttrHex64(const COXAttribute* a) {
+  return IsInt(a) ? HxXmlHexToInt64(HxXmlAttrText(a)) : HxXmlHexToInt64(Str(a));
+}
 int HxXmlAttrInt3(const COXAttribute* a, int v[3]) { return IsInt(a) ? 0 : HxParseInt3(Str(a), v); }
 int HxXmlAttrDouble3(const COXAttribute* a, double v[3]) { return IsInt(a) ? 0 : HxParseDouble3(Str(a), v); }
 int HxXmlAttrDouble2(const COXAttribute* a, double v[2]) { return IsInt(a) ? 0 : HxParseDouble2(Str(a), v); }
