@@ -1,7 +1,9 @@
 // KvtLayer: rebuilding the nodes from the arc ends through a position hash,
 // the arc-node topology check that repairs broken links by such a rebuild,
 // and the arcs' side polygons taken from the polygon boundaries.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -117,6 +119,9 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
   }
   if (progress && progress->IsCancelled()) return 0;
   const int arcs = m_Arcs.count;
+  // Room at once for a node at each arc end, the most the walk can add; the
+  // walk grows the table itself when this cannot be had.
+  ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
     if (m_Arcs.rec[id].Status != 1) continue;

@@ -53,7 +53,10 @@ bool Is(const std::u16string& name, const char16_t* expected) { return HxEqualsN
 
 int32_t ReadTime(const COXAttribute* a) {
   time_t t = 0;
-  if (!HxParseDateTime(HxXmlAttrText(a).c_str(), t)) t = std::time(nullptr);
+  // A stamp without references (as the writer stores them) is read in place.
+  const std::u16string& raw = a->GetStringValue();
+  const bool plain = a->GetType() == COXAttribute::ATTR_STRING && raw.find(u'&') == std::u16string::npos;
+  if (!HxParseDateTime(plain ? raw.c_str() : HxXmlAttrText(a).c_str(), t)) t = std::time(nullptr);
   return static_cast<int32_t>(t);
 }
 
@@ -137,6 +140,15 @@ void ForChildren(const COXParserElement* e, const char16_t* name, F f) {
 
 void AttrPoint(const COXAttribute* a, double v[3]) { HxXmlAttrDouble3(a, v); }
 
+// The vertices of the arc being read: one array per thread, whose storage
+// serves the next arc; a very long arc gives it back.
+constexpr int kKeptSteps = 4096;
+thread_local HxArray<_FPOINT> t_arcSteps;
+
+void ReleaseLongSteps() {
+  if (t_arcSteps.GetSize() > kKeptSteps) t_arcSteps.RemoveAll();
+}
+
 }  // namespace
 
 int KvtLayerXmlIo::MaxId(int countBefore, int recordsRead) {
@@ -189,9 +201,13 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
       arc.CP = StepsPoint(layer, v);
     }
   }
-  HxArray<_FPOINT> steps;
+  HxArray<_FPOINT>& steps = t_arcSteps;
+  steps.SetSize(0);
   ForChildren(e, u"AP", [&](const COXParserElement* ap) { HxXmlElementPoints3(ap, steps); });
-  if (!ReserveId(layer, KIND_ARC, head.id)) return 0;
+  if (!ReserveId(layer, KIND_ARC, head.id)) {
+    ReleaseLongSteps();
+    return 0;
+  }
   for (int i = 0; i < steps.GetSize(); ++i) {
     const double v[3] = {steps[i].x, steps[i].y, steps[i].z};
     steps[i] = StepsPoint(layer, v);
@@ -204,6 +220,7 @@ int KvtLayerXmlIo::ReadArc(KvtLayer& layer, const COXParserElement* e) {
   a->TM = head.tm;
   a->AP = CopyList(layer, steps);
   a->nAP = a->AP ? static_cast<int>(steps.GetSize()) : 0;
+  ReleaseLongSteps();
   return 1;
 }
 

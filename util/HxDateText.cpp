@@ -108,7 +108,7 @@ int HxParseDateTime(const char16_t* text, time_t& result, HRESULT* error) {
     return 1;
   }
   struct tm lt {};
-  localtime_r(&now, &lt);
+  HxLocalFields(now, lt);
   long fields[6] = {lt.tm_year + 1900L, lt.tm_mon + 1L, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec};
   ReadDateFields(text, fields);
   long& year = fields[0];

@@ -20,6 +20,14 @@ struct ZoneWindow {
 };
 thread_local ZoneWindow t_zone;
 
+// The fields of the last time HxLocalFields gave inside the thread's scope.
+struct LastFields {
+  bool valid = false;
+  time_t t = 0;
+  struct tm fields {};
+};
+thread_local LastFields t_lastFields;
+
 // Days from 1970-01-01 to the first of the month (proleptic Gregorian calendar).
 int64_t DaysToMonth(int64_t year, int month) {
   year -= month <= 2;
@@ -74,6 +82,7 @@ HxLocalTimeScope::HxLocalTimeScope() {
   if (t_zone.depth++ == 0) {
     RefreshZone();  // localtime_r keeps the zone read here
     t_zone.known = false;
+    t_lastFields.valid = false;
   }
 }
 
@@ -99,4 +108,14 @@ time_t HxLocalToTime(int year, int month, int day, int hour, int minute, int sec
     return t;
   }
   return LibraryMakeTime(year, month, day, hour, minute, second);
+}
+
+int HxLocalFields(time_t t, struct tm& out) {
+  if (t_zone.depth > 0 && t_lastFields.valid && t_lastFields.t == t) {
+    out = t_lastFields.fields;
+    return 1;
+  }
+  if (!localtime_r(&t, &out)) return 0;
+  if (t_zone.depth > 0) t_lastFields = LastFields{true, t, out};
+  return 1;
 }

@@ -18,3 +18,8 @@ public:
 // past the month's end rolls over), -1 when it gives none. Outside a scope it
 // is mktime itself.
 time_t HxLocalToTime(int year, int month, int day, int hour, int minute, int second);
+
+// localtime_r of t; 0 when it gives none. Inside a scope the fields of the
+// last time asked for are kept and given again for the same time (a reader
+// asks for the present time at every date it reads).
+int HxLocalFields(time_t t, struct tm& out);

@@ -9,23 +9,50 @@
 #include <algorithm>
 #include <chrono>
 
+#include <emmintrin.h>
+
 namespace {
 
 bool IsSpace(char16_t c) { return c == 32 || (c >= 1 && c <= 13); }
+
+}  // namespace
+
+size_t HxRunBefore(const char16_t* units, size_t n, char16_t low, char16_t a, char16_t b) {
+  // Eight units at a time: equal to a or b, or (compared without sign) at most low.
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i above = _mm_set1_epi16(static_cast<short>(low ^ 0x8000));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i equal = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb));
+    const __m128i high = _mm_cmpgt_epi16(_mm_xor_si128(v, sign), above);
+    const int mask = _mm_movemask_epi8(_mm_or_si128(equal, _mm_andnot_si128(high, _mm_set1_epi16(-1))));
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+  for (; i < n; ++i)
+    if (units[i] <= low || units[i] == a || units[i] == b) return i;
+  return n;
+}
+
+namespace {
 
 bool IsNameStart(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' || c >= 0x80;
 }
 
-bool IsNameChar(char16_t c) {
-  if (c == 0 || IsSpace(c)) return false;
-  switch (c) {
-    case u'/': case u'>': case u'<': case u'=': case u'"': case u'\'': case u'?': case u'&': case u';':
-      return false;
-    default:
-      return true;
+// Every unit from 0x80 up belongs to a name; below it, all but zero, the
+// blanks and line ends (1..13, 32) and the markup characters.
+struct NameCharTable {
+  bool in[128] = {};
+  constexpr NameCharTable() {
+    for (int c = 0; c < 128; ++c) in[c] = !(c == 0 || c == 32 || (c >= 1 && c <= 13));
+    for (char c : {'/', '>', '<', '=', '"', '\'', '?', '&', ';'}) in[static_cast<int>(c)] = false;
   }
-}
+};
+constexpr NameCharTable kNameChars;
+
+bool IsNameChar(char16_t c) { return c >= 128 || kNameChars.in[c]; }
 
 uint64_t NowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -90,6 +117,7 @@ void COXParserElement::Clear() {
   // beyond the depth the parser allows.
   m_objects.clear();
   m_attributes.clear();
+  m_nAttributes = 0;
 }
 
 const COXAttribute* COXParserElement::GetAttribute(int index) const {
@@ -98,9 +126,28 @@ const COXAttribute* COXParserElement::GetAttribute(int index) const {
 }
 
 const COXAttribute* COXParserElement::FindAttribute(const std::u16string& name) const {
-  for (const auto& a : m_attributes)
-    if (HxEqualsNoCase(a->GetName(), name)) return a.get();
+  for (size_t i = 0; i < m_nAttributes; ++i)
+    if (HxEqualsNoCase(m_attributes[i]->GetName(), name)) return m_attributes[i].get();
   return nullptr;
+}
+
+void COXParserElement::AddAttribute(std::unique_ptr<COXAttribute> attribute) {
+  if (!attribute) return;
+  if (m_nAttributes < m_attributes.size()) {
+    m_attributes[m_nAttributes++] = std::move(attribute);
+    return;
+  }
+  if (m_attributes.empty()) m_attributes.reserve(8);  // one allocation for a record's attributes
+  m_attributes.push_back(std::move(attribute));
+  ++m_nAttributes;
+}
+
+COXAttribute& COXParserElement::NextAttribute() {
+  if (m_nAttributes == m_attributes.size()) {
+    if (m_attributes.empty()) m_attributes.reserve(8);
+    m_attributes.push_back(std::make_unique<COXAttribute>(std::u16string(), 0));
+  }
+  return *m_attributes[m_nAttributes];
 }
 
 COXParserObject* COXParserElement::GetObject(int index) const {
@@ -279,6 +326,17 @@ size_t COXParser::TakeSpan(std::u16string& out, size_t most, Stop stops) {
   return n;
 }
 
+size_t COXParser::TakeRun(std::u16string& out, size_t most, char16_t low, char16_t a, char16_t b) {
+  const size_t n = std::min(most, m_count - m_pos);
+  const size_t run = HxRunBefore(m_text + m_pos, n, low, a, b);
+  if (run) {
+    out.append(m_text + m_pos, run);
+    m_pos += run;
+    m_column += static_cast<int>(run);
+  }
+  return run;
+}
+
 int COXParser::CheckProgress() {
   ++m_tokens;
   if (!m_progress || (m_tokens & 4095) != 0) return 0;
@@ -341,13 +399,16 @@ int COXParser::ReadUntil(const char16_t* terminator, std::u16string& out) {
 std::unique_ptr<COXParserElement> COXParser::ParseStartTag(int& empty) {
   empty = 0;
   ReadChar();  // '<'
-  std::u16string name;
-  if (!ReadName(name)) {
+  std::unique_ptr<COXParserElement> element = NewElement();
+  if (!ReadName(element->m_name)) {
     Error(105, u"Bad element name.");
+    Recycle(std::move(element));
     return nullptr;
   }
-  auto element = std::make_unique<COXParserElement>(std::move(name));
-  if (!ParseAttributes(element.get(), empty)) return nullptr;
+  if (!ParseAttributes(element.get(), empty)) {
+    Recycle(std::move(element));
+    return nullptr;
+  }
   return element;
 }
 
@@ -368,7 +429,9 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       empty = 1;
       return 1;
     }
-    std::u16string name;
+    // Read into the element's next attribute, counted once it is whole.
+    COXAttribute& attribute = element->NextAttribute();
+    std::u16string& name = attribute.m_name;
     if (!ReadName(name)) {
       Error(105, u"Illegal character in the tag.");
       return 0;
@@ -383,12 +446,12 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
     char16_t q = Peek(0);
     if (q == u'"' || q == u'\'') {
       ReadChar();
-      std::u16string value;
+      std::u16string& value = attribute.m_string;
+      value.clear();
       for (;;) {
         // Plain units in runs; line breaks, the end of the window and the
         // unit past the length limit go one at a time.
-        if (value.size() < m_maxValue)
-          TakeSpan(value, m_maxValue - value.size(), [q](char16_t c) { return c == q || c <= u'\r'; });
+        if (value.size() < m_maxValue) TakeRun(value, m_maxValue - value.size(), u'\r', q, q);
         char16_t v = ReadChar();
         if (!v) {
           Error(102, u"Unterminated attribute value.");
@@ -398,7 +461,9 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
         if (ValueTooLong(value.size() + 1)) return 0;
         value.push_back(v);
       }
-      element->AddAttribute(std::make_unique<COXAttribute>(std::move(name), std::move(value)));
+      attribute.m_type = COXAttribute::ATTR_STRING;
+      attribute.m_int = 0;
+      ++element->m_nAttributes;
       continue;
     }
     // Unquoted: an optional sign and digits make an integer value.
@@ -419,7 +484,10 @@ int COXParser::ParseAttributes(COXParserElement* element, int& empty) {
       Error(109, u"Bad integer value of the attribute '" + name + u"'.");
       return 0;
     }
-    element->AddAttribute(std::make_unique<COXAttribute>(name, static_cast<int>(negative ? -v : v)));
+    attribute.m_type = COXAttribute::ATTR_INTEGER;
+    attribute.m_int = static_cast<int>(negative ? -v : v);
+    attribute.m_string.clear();
+    ++element->m_nAttributes;
   }
 }
 
@@ -590,10 +658,10 @@ int COXParser::DecodeReference(std::u16string& out) {
 
 std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   if (Peek(0) == u'=') ReadChar();
-  std::u16string text;
+  std::u16string& text = m_textRun;
+  text.clear();
   for (;;) {
-    if (text.size() < m_maxValue)
-      TakeSpan(text, m_maxValue - text.size(), [](char16_t u) { return u == u'<' || u == u'&' || u <= u'\r'; });
+    if (text.size() < m_maxValue) TakeRun(text, m_maxValue - text.size(), u'\r', u'<', u'&');
     char16_t c = Peek(0);
     if (c == 0 || c == u'<') break;
     if (ValueTooLong(text.size() + 1)) return nullptr;
@@ -611,9 +679,73 @@ std::unique_ptr<COXParserObject> COXParser::ParseCharData() {
   while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
   if (end < text.size() && end > 0 && text[end - 1] == u'\n') text.resize(end);
   if (m_skip || text.empty()) return nullptr;
-  return std::make_unique<COXParserObject>(COXParserObject::TEXT, std::move(text));
+  return NewText(text);
 }
 
 void COXParser::AttachChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object) {
   if (parent) parent->AddObject(std::move(object));
+}
+
+// ---- reuse of dropped elements ----
+
+namespace {
+
+// Bounds of what waits for reuse: objects, attributes per element, and the
+// units a kept string may hold (a longer one is given back at once).
+constexpr size_t kMaxSpareObjects = 256;
+constexpr size_t kMaxSpareAttributes = 64;
+constexpr size_t kMaxSpareUnits = 1024;
+
+void ReleaseIfLong(std::u16string& s) {
+  if (s.capacity() > kMaxSpareUnits) std::u16string().swap(s);
+}
+
+}  // namespace
+
+std::unique_ptr<COXParserElement> COXParser::NewElement() {
+  if (m_spareElements.empty()) return std::make_unique<COXParserElement>(std::u16string());
+  std::unique_ptr<COXParserElement> element = std::move(m_spareElements.back());
+  m_spareElements.pop_back();
+  return element;
+}
+
+std::unique_ptr<COXParserObject> COXParser::NewText(std::u16string& text) {
+  if (m_spareTexts.empty()) return std::make_unique<COXParserObject>(COXParserObject::TEXT, std::move(text));
+  std::unique_ptr<COXParserObject> object = std::move(m_spareTexts.back());
+  m_spareTexts.pop_back();
+  object->m_name.swap(text);
+  return object;
+}
+
+void COXParser::Recycle(std::unique_ptr<COXParserElement> element) {
+  if (!element) return;
+  // An explicit stack: no recursion on the C++ stack for deep documents.
+  m_recycling.push_back(std::move(element));
+  while (!m_recycling.empty()) {
+    std::unique_ptr<COXParserElement> e = std::move(m_recycling.back());
+    m_recycling.pop_back();
+    for (std::unique_ptr<COXParserObject>& o : e->m_objects) {
+      if (o->IsElement()) {
+        m_recycling.emplace_back(static_cast<COXParserElement*>(o.release()));
+      } else if (o->GetType() == COXParserObject::TEXT && m_spareTexts.size() < kMaxSpareObjects) {
+        o->m_name.clear();
+        ReleaseIfLong(o->m_name);
+        o->m_parent = nullptr;
+        m_spareTexts.push_back(std::move(o));
+      }
+    }
+    e->m_objects.clear();
+    if (m_spareElements.size() >= kMaxSpareObjects) continue;  // freed here, its children already taken
+    e->m_nAttributes = 0;
+    if (e->m_attributes.size() > kMaxSpareAttributes) e->m_attributes.resize(kMaxSpareAttributes);
+    for (std::unique_ptr<COXAttribute>& a : e->m_attributes) {
+      ReleaseIfLong(a->m_name);
+      ReleaseIfLong(a->m_string);
+    }
+    if (e->m_objects.capacity() > kMaxSpareObjects) std::vector<std::unique_ptr<COXParserObject>>().swap(e->m_objects);
+    e->m_name.clear();
+    ReleaseIfLong(e->m_name);
+    e->m_parent = nullptr;
+    m_spareElements.push_back(std::move(e));
+  }
 }

@@ -31,6 +31,7 @@ public:
   void SetParent(COXParserElement* parent) { m_parent = parent; }
 
 private:
+  friend class COXParser;  // reuses dropped objects and their storage
   int m_type;
   std::u16string m_name;
   COXParserElement* m_parent = nullptr;
@@ -49,6 +50,7 @@ public:
   int GetIntValue() const { return m_int; }
 
 private:
+  friend class COXParser;  // fills a reused attribute in place
   int m_type;
   std::u16string m_name;
   std::u16string m_string;
@@ -60,14 +62,11 @@ public:
   explicit COXParserElement(std::u16string name) : COXParserObject(ELEMENT, std::move(name)) {}
   ~COXParserElement() override;
 
-  int NumAttributes() const { return static_cast<int>(m_attributes.size()); }
+  int NumAttributes() const { return static_cast<int>(m_nAttributes); }
   const COXAttribute* GetAttribute(int index) const;
   // First attribute of that name, compared without regard to (ASCII) case.
   const COXAttribute* FindAttribute(const std::u16string& name) const;
-  void AddAttribute(std::unique_ptr<COXAttribute> attribute) {
-    if (m_attributes.empty()) m_attributes.reserve(8);  // one allocation for a record's attributes
-    m_attributes.push_back(std::move(attribute));
-  }
+  void AddAttribute(std::unique_ptr<COXAttribute> attribute);
 
   int NumObjects() const { return static_cast<int>(m_objects.size()); }
   COXParserObject* GetObject(int index) const;
@@ -77,7 +76,14 @@ public:
   void Clear();
 
 private:
+  friend class COXParser;
+  // The attribute after the last one, kept from an earlier use of the element
+  // when there is one (the parser fills it, then counts it).
+  COXAttribute& NextAttribute();
+
+  // The first m_nAttributes are the element's; the rest wait for reuse.
   std::vector<std::unique_ptr<COXAttribute>> m_attributes;
+  size_t m_nAttributes = 0;
   std::vector<std::unique_ptr<COXParserObject>> m_objects;
 };
 
@@ -154,6 +160,11 @@ protected:
   std::unique_ptr<COXParserObject> ParseMarkup();
   std::unique_ptr<COXParserObject> ParseCharData();
   void AttachChild(COXParserElement* parent, std::unique_ptr<COXParserObject> object);
+  // Takes back an element nobody keeps (a dropped or ignored one): it and its
+  // descendants and texts are emptied and handed out again by later start
+  // tags and texts, so that a document of many records reuses the storage of
+  // the first ones instead of allocating anew for each.
+  void Recycle(std::unique_ptr<COXParserElement> element);
 
   Position SavePosition() const;
   void RestorePosition(const Position& position);
@@ -193,12 +204,18 @@ private:
   // window, at most `most`, onto out; none of them may be a line break.
   template <class Stop>
   size_t TakeSpan(std::u16string& out, size_t most, Stop stops);
+  // TakeSpan for the stops HxRunBefore finds: units at most `low`, a and b.
+  size_t TakeRun(std::u16string& out, size_t most, char16_t low, char16_t a, char16_t b);
   int ReadName(std::u16string& name);
   int ParseAttributes(COXParserElement* element, int& empty);
   int ReadUntil(const char16_t* terminator, std::u16string& out);
   int DecodeReference(std::u16string& out);
   void ReadInternalSubset(const std::u16string& markup);
   int CheckProgress();
+  std::unique_ptr<COXParserElement> NewElement();
+  // A text object holding `text`, whose storage it takes (text is left with
+  // the storage of a reused object).
+  std::unique_ptr<COXParserObject> NewText(std::u16string& text);
   // 1 (the parse stopped with an error) when a value of `units` units is past the limit.
   int ValueTooLong(size_t units);
 
@@ -208,7 +225,16 @@ private:
   size_t m_maxValue = kDefaultMaxValue;
   uint64_t m_tokens = 0;
   uint64_t m_lastReportMs = 0;
+  // Emptied elements and texts for reuse, and the scratch of the text being read.
+  std::vector<std::unique_ptr<COXParserElement>> m_spareElements;
+  std::vector<std::unique_ptr<COXParserObject>> m_spareTexts;
+  std::vector<std::unique_ptr<COXParserElement>> m_recycling;
+  std::u16string m_textRun;
 };
+
+// The units of `units` before the first one that is at most `low` or equal to
+// a or b (n when there is none).
+size_t HxRunBefore(const char16_t* units, size_t n, char16_t low, char16_t a, char16_t b);
 
 // The most UTF-16 units one attribute value or text run of a parse may hold
 // (setting "Xml" "MaxValueUnits", 16M by default); a longer one stops the

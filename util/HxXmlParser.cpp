@@ -26,6 +26,22 @@ void WriteUnits(CFile* file, const std::u16string& text) {
   file->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
+// The end of the run of bytes 1..0x7F that starts at `from`, at most `end`;
+// eight bytes are looked at together while they all belong to the run.
+size_t AsciiRunEnd(const unsigned char* bytes, size_t from, size_t end) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes are read as little-endian words");
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t i = from;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    // A byte with its high bit set, or a zero byte, ends the run.
+    if ((w & kHighs) != 0 || ((w - kOnes) & ~w & kHighs) != 0) break;
+  }
+  while (i < end && bytes[i] - 1u < 0x7Fu) ++i;
+  return i;
+}
+
 std::u16string EucToWide(const char* bytes, size_t count) {
   std::u16string out;
   HxEucToCString(bytes, static_cast<int>(count), out);
@@ -124,7 +140,10 @@ int HxXmlParser::ParseContentStep(COXParserElement* element, int depth, Position
         failed = 1;
         return 1;
       }
-      if (IsIgnoredElement(child.get(), empty)) return 1;
+      if (IsIgnoredElement(child.get(), empty)) {
+        Recycle(std::move(child));
+        return 1;
+      }
       if (depth > 0 && IsImplicitClose(element->GetName(), child->GetName(), 0)) {
         RestorePosition(saved);
         closed = 1;
@@ -134,7 +153,10 @@ int HxXmlParser::ParseContentStep(COXParserElement* element, int depth, Position
         failed = 1;
         return 1;
       }
-      if (m_skip || OnElement(child.get(), depth + 1)) return 1;  // dropped
+      if (m_skip || OnElement(child.get(), depth + 1)) {  // dropped
+        Recycle(std::move(child));
+        return 1;
+      }
       AttachChild(element, std::move(child));
       return 1;
     }
@@ -323,8 +345,7 @@ int HxXmlParserEx::DecodeBlock(std::u16string& out, size_t limit) {
           staged.clear();
         }
         const size_t end = std::min(m_byteCount, m_bytePos + (limit - taken));
-        size_t i = m_bytePos;
-        while (i < end && m_bytes[i] - 1u < 0x7Fu) ++i;
+        size_t i = AsciiRunEnd(m_bytes.data(), m_bytePos, end);
         const size_t at = out.size(), n = i - m_bytePos;
         out.resize(at + n);
         const unsigned char* from = m_bytes.data() + m_bytePos;

@@ -115,13 +115,39 @@ const std::u16string& EmptyText() {
   return empty;
 }
 
+// The number of the piece of text that starts at `at` (no separator), as
+// IntOf or DoubleOf read it; `at` moves past the piece. A whole number of up
+// to 15 digits that ends at a separator (the layers' step coordinates) is
+// read on the way; any other piece goes through the general conversion.
+double NextNumber(const char16_t*& at, const char16_t* end, bool integer) {
+  const char16_t* start = at;
+  const bool negative = *at == u'-';
+  const char16_t* first = at + (negative ? 1 : 0);
+  const char16_t* k = first;
+  int64_t whole = 0;
+  for (; k < end && k - first < 16 && static_cast<char16_t>(*k - u'0') < 10; ++k) whole = whole * 10 + (*k - u'0');
+  if (k > first && k - first <= 15 && (k == end || IsSeparator(*k))) {
+    at = k;
+    if (!integer) return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    const int64_t v = negative ? -whole : whole;
+    return static_cast<double>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  }
+  while (at < end && !IsSeparator(*at)) ++at;
+  const std::u16string_view piece(start, static_cast<size_t>(at - start));
+  return integer ? IntOf(piece) : DoubleOf(piece);
+}
+
 // Points of `group` (2 or 3) numbers each; a last incomplete group is left out.
 template <class T>
 int CollectGroups(const std::u16string& text, HxArray<T>& array, int group, bool integer) {
   double v[3] = {0, 0, 0};
   int have = 0;
-  ForEachToken(text, [&](std::u16string_view t) {
-    v[have++] = integer ? IntOf(t) : DoubleOf(t);
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  for (;;) {
+    while (at < end && IsSeparator(*at)) ++at;
+    if (at == end) break;
+    v[have++] = NextNumber(at, end, integer);
     if (have == group) {
       T p{};
       p.x = static_cast<decltype(p.x)>(v[0]);
@@ -130,8 +156,7 @@ int CollectGroups(const std::u16string& text, HxArray<T>& array, int group, bool
       array.Add(p);
       have = 0;
     }
-    return true;
-  });
+  }
   return static_cast<int>(array.GetSize());
 }
 
@@ -546,8 +571,11 @@ const std::u16string& Str(const COXAttribute* a) { return a ? a->GetStringValue(
 int HxXmlAttrInt(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToInt(Str(a)); }
 double HxXmlAttrDouble(const COXAttribute* a) { return IsInt(a) ? a->GetIntValue() : HxXmlToDouble(Str(a)); }
 int64_t HxXmlAttrInt64(const COXAttribute* a) { return HxXmlToInt64(HxXmlAttrText(a)); }
-int HxXmlAttrHex(const COXAttribute* a) { return HxXmlHexToInt(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
-int64_t HxXmlAttrHex64(const COXAttribute* a) { return HxXmlHexToInt64(IsInt(a) ? HxXmlAttrText(a) : Str(a)); }
+// (Two calls, not one over a conditional, which would copy the stored text.)
+int HxXmlAttrHex(const COXAttribute* a) { return IsInt(a) ? HxXmlHexToInt(HxXmlAttrText(a)) : HxXmlHexToInt(Str(a)); }
+int64_t HxXmlAttrHex64(const COXAttribute* a) {
+  return IsInt(a) ? HxXmlHexToInt64(HxXmlAttrText(a)) : HxXmlHexToInt64(Str(a));
+}
 int HxXmlAttrInt3(const COXAttribute* a, int v[3]) { return IsInt(a) ? 0 : HxParseInt3(Str(a), v); }
 int HxXmlAttrDouble3(const COXAttribute* a, double v[3]) { return IsInt(a) ? 0 : HxParseDouble3(Str(a), v); }
 int HxXmlAttrDouble2(const COXAttribute* a, double v[2]) { return IsInt(a) ? 0 : HxParseDouble2(Str(a), v); }
