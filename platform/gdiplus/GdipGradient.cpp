@@ -314,6 +314,9 @@ cairo_pattern_t* PathGradientBrush::MakeMesh(const RectF* area, double scale) co
   if (m_last != Ok || m_rings.empty()) return nullptr;
   std::vector<GdipMeshPatch> patches;
   const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);
+  size_t points = 0;
+  for (const auto& ring : m_rings) points += ring.size();
+  patches.reserve(points * (ts.size() > 1 ? ts.size() - 1 : 0));
   const Rgba centre = ToRgba(m_center);
   const double cx = m_centerPt.X, cy = m_centerPt.Y;
   size_t index = 0;  // the point's number over all rings, for its surround colour

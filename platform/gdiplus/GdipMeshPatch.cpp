@@ -67,6 +67,21 @@ void PatchBox(const GdipMeshPatch& p, double* x0, double* y0, double* x1, double
   }
 }
 
+// The colour one patch paints at (x, y); false outside it.
+bool PatchColorAt(const GdipMeshPatch& p, double x, double y, GdipMeshCorner* out) {
+  double u = 0, v = 0;
+  if (!PatchParameters(p, x, y, &u, &v)) return false;
+  const double w[4] = {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v};
+  *out = GdipMeshCorner{x, y, 0, 0, 0, 0};
+  for (int j = 0; j < 4; ++j) {
+    out->r += w[j] * p.k[j].r;
+    out->g += w[j] * p.k[j].g;
+    out->b += w[j] * p.k[j].b;
+    out->a += w[j] * p.k[j].a;
+  }
+  return true;
+}
+
 }  // namespace
 
 cairo_pattern_t* GdipMeshPattern(const std::vector<GdipMeshPatch>& patches) {
@@ -95,17 +110,7 @@ bool GdipMeshColorAt(const std::vector<GdipMeshPatch>& patches, double x, double
     double x0, y0, x1, y1;
     PatchBox(p, &x0, &y0, &x1, &y1);
     if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
-    double u = 0, v = 0;
-    if (!PatchParameters(p, x, y, &u, &v)) continue;
-    const double w[4] = {(1 - u) * (1 - v), u * (1 - v), u * v, (1 - u) * v};
-    *out = GdipMeshCorner{x, y, 0, 0, 0, 0};
-    for (int j = 0; j < 4; ++j) {
-      out->r += w[j] * p.k[j].r;
-      out->g += w[j] * p.k[j].g;
-      out->b += w[j] * p.k[j].b;
-      out->a += w[j] * p.k[j].a;
-    }
-    return true;
+    if (PatchColorAt(p, x, y, out)) return true;
   }
   return false;
 }
@@ -113,12 +118,29 @@ bool GdipMeshColorAt(const std::vector<GdipMeshPatch>& patches, double x, double
 cairo_pattern_t* GdipMeshImagePattern(const std::vector<GdipMeshPatch>& patches, const RectF& area, double scale) {
   if (!(area.Width > 0) || !(area.Height > 0) || !(scale > 0) || !std::isfinite(scale)) return nullptr;
   constexpr double kMaxSide = 1024;
-  constexpr double kMaxWork = 2e7;  // pixels times patches
+  constexpr double kMaxWork = 1e6;  // pixels tried, summed over the patches
   double w = std::clamp(std::ceil(area.Width * scale), 1.0, kMaxSide);
   double h = std::clamp(std::ceil(area.Height * scale), 1.0, kMaxSide);
-  const double work = w * h * static_cast<double>(std::max<size_t>(patches.size(), 1));
-  if (work > kMaxWork) {
-    const double shrink = std::sqrt(kMaxWork / work);
+
+  // Each patch is tried only at the pixels of its box; the work is what
+  // those boxes cover of the image, and a costly mesh gets a coarser image.
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes(patches.size());
+  for (size_t i = 0; i < patches.size(); ++i) PatchBox(patches[i], &boxes[i].x0, &boxes[i].y0, &boxes[i].x1, &boxes[i].y1);
+  auto covered = [&](const Box& b, double extent, double origin, double span, bool vertical) {
+    const double lo = vertical ? b.y0 : b.x0, hi = vertical ? b.y1 : b.x1;
+    const double a = std::clamp((lo - origin) / span * extent, 0.0, extent);
+    const double z = std::clamp((hi - origin) / span * extent, 0.0, extent);
+    return z - a + 1;
+  };
+  for (int tries = 0; tries < 16 && (w > 1 || h > 1); ++tries) {
+    double work = 0;
+    for (const Box& b : boxes)
+      work += covered(b, w, area.X, area.Width, false) * covered(b, h, area.Y, area.Height, true);
+    if (work <= kMaxWork) break;
+    const double shrink = std::min(0.9, std::sqrt(kMaxWork / work));
     w = std::max(1.0, std::floor(w * shrink));
     h = std::max(1.0, std::floor(h * shrink));
   }
@@ -131,17 +153,30 @@ cairo_pattern_t* GdipMeshImagePattern(const std::vector<GdipMeshPatch>& patches,
     return nullptr;
   }
   const int stride = cairo_image_surface_get_stride(s);
+  for (int j = 0; j < ih; ++j) std::fill_n(reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(j) * stride), iw, 0u);
   auto channel = [](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
-  for (int j = 0; j < ih; ++j) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(j) * stride);
-    for (int i = 0; i < iw; ++i) {
-      GdipMeshCorner c;
-      if (!GdipMeshColorAt(patches, area.X + (i + 0.5) / sx, area.Y + (j + 0.5) / sy, &c)) {
-        row[i] = 0;
-        continue;
+  // Later patches paint over earlier ones, as in GdipMeshColorAt.
+  for (size_t n = 0; n < patches.size(); ++n) {
+    const Box& b = boxes[n];
+    // Pixel centres (i + 0.5) / sx + area.X inside [x0, x1].
+    const double fi0 = std::ceil((b.x0 - area.X) * sx - 0.5), fi1 = std::floor((b.x1 - area.X) * sx - 0.5);
+    const double fj0 = std::ceil((b.y0 - area.Y) * sy - 0.5), fj1 = std::floor((b.y1 - area.Y) * sy - 0.5);
+    if (!(fi0 <= fi1 && fj0 <= fj1 && fi1 >= 0 && fj1 >= 0 && fi0 < iw && fj0 < ih)) continue;
+    const int i0 = static_cast<int>(std::max(fi0 - 1, 0.0)), i1 = static_cast<int>(std::min(fi1 + 1, iw - 1.0));
+    const int j0 = static_cast<int>(std::max(fj0 - 1, 0.0)), j1 = static_cast<int>(std::min(fj1 + 1, ih - 1.0));
+    const GdipMeshPatch& p = patches[n];
+    for (int j = j0; j <= j1; ++j) {
+      auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(j) * stride);
+      const double y = area.Y + (j + 0.5) / sy;
+      if (!(y >= b.y0 && y <= b.y1)) continue;
+      for (int i = i0; i <= i1; ++i) {
+        const double x = area.X + (i + 0.5) / sx;
+        if (!(x >= b.x0 && x <= b.x1)) continue;
+        GdipMeshCorner c;
+        if (!PatchColorAt(p, x, y, &c)) continue;
+        const double a = std::clamp(c.a, 0.0, 1.0);
+        row[i] = channel(a) << 24 | channel(c.r * a) << 16 | channel(c.g * a) << 8 | channel(c.b * a);
       }
-      const double a = std::clamp(c.a, 0.0, 1.0);
-      row[i] = channel(a) << 24 | channel(c.r * a) << 16 | channel(c.g * a) << 8 | channel(c.b * a);
     }
   }
   cairo_surface_mark_dirty(s);

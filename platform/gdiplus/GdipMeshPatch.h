@@ -38,8 +38,8 @@ bool GdipMeshPatchTooLarge(const GdipMeshPatch& patch, const RectF& area);
 bool GdipMeshColorAt(const std::vector<GdipMeshPatch>& patches, double x, double y, GdipMeshCorner* out);
 
 // An image of what the patches paint over `area`, sampled at pixel centres
-// at `scale` pixels per unit (at most 1,024 across, and coarser where there
-// are many patches), as a pattern in world units that paints nothing
+// at `scale` pixels per unit (at most 1,024 across, and coarser where the
+// patches' boxes together cover it many times over), as a pattern in world units that paints nothing
 // outside the area.
 cairo_pattern_t* GdipMeshImagePattern(const std::vector<GdipMeshPatch>& patches, const RectF& area, double scale);
 

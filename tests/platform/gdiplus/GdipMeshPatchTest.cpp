@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/gdiplus/GdipGraphics.h"
@@ -84,6 +89,51 @@ TEST(GdipMeshPatch, ColourInsideAPatchIsBilinearInItsCorners) {
   GdipMeshCorner out;
   EXPECT_FALSE(GdipMeshColorAt(patches, 11, 5, &out));
   EXPECT_FALSE(GdipMeshColorAt(patches, 5, -0.5, &out));
+}
+
+TEST(GdipMeshPatch, ImagePaintsAtEachPixelCentreWhatTheTopmostPatchPaints) {
+  // Three patches that overlap, one folded, one reaching far outside the
+  // area: the image holds at every pixel centre the colour of the last patch
+  // covering it, and nothing where none does.
+  const std::vector<GdipMeshPatch> patches = {
+      GdipMeshPatch{{{-5, -5, 1, 0, 0, 1}, {20, -5, 0, 1, 0, 1}, {20, 20, 0, 0, 1, 1}, {-5, 20, 1, 1, 0, 1}}},
+      GdipMeshPatch{{{3, 2, 0, 1, 1, 1}, {14, 4, 1, 0, 1, 0.5}, {4, 13, 1, 1, 1, 1}, {12, 12, 0, 0, 0, 1}}},
+      GdipMeshPatch{{{8, 8, 0.2, 0.4, 0.6, 1}, {9000, 8, 1, 1, 0, 1}, {9000, 9, 0, 0, 0, 1}, {8, 9.5, 1, 0, 0, 1}}}};
+  const RectF area(0, 0, 16, 12);
+  cairo_pattern_t* p = GdipMeshImagePattern(patches, area, 2.0);
+  ASSERT_NE(p, nullptr);
+  cairo_surface_t* s = nullptr;
+  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  ASSERT_EQ(w, 32);
+  ASSERT_EQ(h, 24);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  auto channel = [](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  int painted = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const uint32_t got = reinterpret_cast<const uint32_t*>(data + j * stride)[i];
+      GdipMeshCorner c;
+      uint32_t want = 0;
+      if (GdipMeshColorAt(patches, (i + 0.5) / 2, (j + 0.5) / 2, &c)) {
+        const double a = std::clamp(c.a, 0.0, 1.0);
+        want = channel(a) << 24 | channel(c.r * a) << 16 | channel(c.g * a) << 8 | channel(c.b * a);
+        ++painted;
+      }
+      ASSERT_EQ(got, want) << i << "," << j;
+    }
+  EXPECT_EQ(painted, w * h);
+  cairo_pattern_destroy(p);
+
+  // Where only the last patch reaches, the rest stays empty.
+  const std::vector<GdipMeshPatch> far = {patches[2]};
+  p = GdipMeshImagePattern(far, area, 1.0);
+  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
+  data = cairo_image_surface_get_data(s);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(data)[0], 0u);
+  EXPECT_NE(reinterpret_cast<const uint32_t*>(data + 8 * cairo_image_surface_get_stride(s))[10], 0u);
+  cairo_pattern_destroy(p);
 }
 
 }  // namespace
