@@ -23,7 +23,8 @@ class Brush {
   // A new pattern that paints the brush; null when the brush cannot paint.
   virtual cairo_pattern_t* MakePattern() const = 0;
   // The same, for painting only within `area` (world units) at `scale`
-  // device pixels per unit: a brush may leave out what lies beyond it.
+  // device pixels per unit: a brush may leave out what lies beyond it. An
+  // empty area: the fill shows nothing of the brush.
   virtual cairo_pattern_t* MakePatternWithin(const RectF& area, double scale) const {
     (void)area, (void)scale;
     return MakePattern();
@@ -138,6 +139,8 @@ class LinearGradientBrush : public Brush {
 
 class PathGradientBrush : public Brush {
  public:
+  // Patches a mesh always may have, however few pixels it shows.
+  static constexpr double kMeshPatchFloor = 4096;
   PathGradientBrush(const PointF* pts, INT count, WrapMode wrap = WrapModeClamp);
   PathGradientBrush(const Point* pts, INT count, WrapMode wrap = WrapModeClamp);
   explicit PathGradientBrush(const GraphicsPath* path);
@@ -165,8 +168,14 @@ class PathGradientBrush : public Brush {
 
  private:
   void Init(std::vector<PointF> pts);
-  cairo_pattern_t* MakeMesh(const RectF* area, double scale) const;
+  // The mesh over the boundary: with an area, only the patches that can
+  // touch it; with more patches than the `pixels` it can show (and over
+  // kMeshPatchFloor), neighbouring boundary points merged first.
+  cairo_pattern_t* MakeMesh(const RectF* area, double scale, double pixels) const;
   cairo_pattern_t* MakeTiledOrMesh(const RectF* area, double scale) const;
+  // Every how many boundary points one is kept for a mesh of `bands` bands
+  // that can show `pixels` pixels (1: all of them).
+  size_t MeshStride(size_t bands, double pixels) const;
   std::vector<std::vector<PointF>> m_rings;  // the boundary polygons
   Color m_center = Color(255, 255, 255, 255);
   PointF m_centerPt;

@@ -270,7 +270,12 @@ cairo_pattern_t* PathGradientBrush::MakePatternWithin(const RectF& area, double 
 }
 
 cairo_pattern_t* PathGradientBrush::MakeTiledOrMesh(const RectF* area, double scale) const {
-  if (m_wrap == WrapModeClamp) return MakeMesh(area, scale);
+  if (m_last != Ok || m_rings.empty()) return nullptr;
+  // A fill that shows nothing on the picture needs no gradient.
+  if (area && !(area->Width > 0 && area->Height > 0)) return cairo_pattern_create_rgba(0, 0, 0, 0);
+  // Without an area (a pen's brush) the mesh keeps every point.
+  const double pixels = area ? double(area->Width) * area->Height * scale * scale : HUGE_VAL;
+  if (m_wrap == WrapModeClamp) return MakeMesh(area, scale, pixels);
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& ring : m_rings)
     for (const PointF& p : ring) {
@@ -279,12 +284,13 @@ cairo_pattern_t* PathGradientBrush::MakeTiledOrMesh(const RectF* area, double sc
     }
   const double w = x1 - x0, h = y1 - y0;
   constexpr double kMaxTile = 2048;
-  if (!(w >= 1 && h >= 1 && w <= kMaxTile && h <= kMaxTile)) return MakeMesh(area, scale);
-  cairo_pattern_t* mesh = MakeMesh(nullptr, 1);  // a tile holds the whole box
-  if (!mesh) return nullptr;
+  if (!(w >= 1 && h >= 1 && w <= kMaxTile && h <= kMaxTile)) return MakeMesh(area, scale, pixels);
   const bool fx = m_wrap == WrapModeTileFlipX || m_wrap == WrapModeTileFlipXY;
   const bool fy = m_wrap == WrapModeTileFlipY || m_wrap == WrapModeTileFlipXY;
   const int tw = int(std::ceil(w)) * (fx ? 2 : 1), th = int(std::ceil(h)) * (fy ? 2 : 1);
+  // A tile holds the whole box, at one pixel a unit.
+  cairo_pattern_t* mesh = MakeMesh(nullptr, 1, std::ceil(w) * std::ceil(h));
+  if (!mesh) return nullptr;
   cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
   cairo_t* cr = cairo_create(tile);
   for (int my = 0; my < (fy ? 2 : 1); ++my)
@@ -310,36 +316,55 @@ cairo_pattern_t* PathGradientBrush::MakeTiledOrMesh(const RectF* area, double sc
   return p;
 }
 
-cairo_pattern_t* PathGradientBrush::MakeMesh(const RectF* area, double scale) const {
-  if (m_last != Ok || m_rings.empty()) return nullptr;
-  std::vector<GdipMeshPatch> patches;
-  const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);
+size_t PathGradientBrush::MeshStride(size_t bands, double pixels) const {
   size_t points = 0;
   for (const auto& ring : m_rings) points += ring.size();
-  patches.reserve(points * (ts.size() > 1 ? ts.size() - 1 : 0));
+  const double limit = std::max(kMeshPatchFloor, pixels);
+  const double patches = double(points) * double(bands);
+  return patches > limit ? size_t(std::ceil(patches / limit)) : 1;
+}
+
+cairo_pattern_t* PathGradientBrush::MakeMesh(const RectF* area, double scale, double pixels) const {
+  if (m_last != Ok || m_rings.empty()) return nullptr;
+  const std::vector<double> ts = StopPositions(m_blend.presetColors.empty() ? m_blend.positions : m_blend.presetPositions, {}, m_gamma);
+  const size_t bands = ts.size() > 1 ? ts.size() - 1 : 0;
+  // More patches than pixels: neighbouring boundary points merge, every
+  // stride-th one kept (each ring keeps at least three).
+  const size_t stride = MeshStride(bands, pixels);
+  // Patches whose box misses the area (with two pixels to spare) paint
+  // nothing there and are left out.
+  double ax0 = -HUGE_VAL, ay0 = -HUGE_VAL, ax1 = HUGE_VAL, ay1 = HUGE_VAL;
+  if (area) {
+    const double margin = scale > 0 && std::isfinite(scale) ? 2 / scale : 0;
+    ax0 = area->X - margin, ay0 = area->Y - margin;
+    ax1 = double(area->X) + area->Width + margin, ay1 = double(area->Y) + area->Height + margin;
+  }
+  std::vector<GdipMeshPatch> patches;
   const Rgba centre = ToRgba(m_center);
   const double cx = m_centerPt.X, cy = m_centerPt.Y;
   size_t index = 0;  // the point's number over all rings, for its surround colour
   for (const auto& ring : m_rings) {
     const size_t n = ring.size();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t step = std::max<size_t>(1, std::min(stride, n / 3));
+    for (size_t i = 0; i < n; i += step) {
+      const size_t next = i + step < n ? i + step : 0;
       const PointF& p = ring[i];
-      const PointF& q = ring[(i + 1) % n];
+      const PointF& q = ring[next];
       const Rgba sp = ToRgba(m_surround[std::min(index + i, m_surround.size() - 1)]);
-      const Rgba sq = ToRgba(m_surround[std::min(index + (i + 1) % n, m_surround.size() - 1)]);
+      const Rgba sq = ToRgba(m_surround[std::min(index + next, m_surround.size() - 1)]);
       // Colour at position t (0 boundary, 1 centre) from a boundary colour.
       auto at = [&](const Rgba& s, double t) {
         if (!m_blend.presetColors.empty()) return PresetAt(m_blend.presetColors, m_blend.presetPositions, t, m_gamma);
         return Mix(s, centre, BlendAt(m_blend.factors, m_blend.positions, t), m_gamma);
       };
-      for (size_t k = 0; k + 1 < ts.size(); ++k) {
+      for (size_t k = 0; k < bands; ++k) {
         const double t0 = ts[k], t1 = ts[k + 1];
-        const double ax = p.X + (cx - p.X) * t0, ay = p.Y + (cy - p.Y) * t0;
-        const double bx = q.X + (cx - q.X) * t0, by = q.Y + (cy - q.Y) * t0;
-        const double c2x = q.X + (cx - q.X) * t1, c2y = q.Y + (cy - q.Y) * t1;
-        const double dx = p.X + (cx - p.X) * t1, dy = p.Y + (cy - p.Y) * t1;
+        const double xs[4] = {p.X + (cx - p.X) * t0, q.X + (cx - q.X) * t0, q.X + (cx - q.X) * t1, p.X + (cx - p.X) * t1};
+        const double ys[4] = {p.Y + (cy - p.Y) * t0, q.Y + (cy - q.Y) * t0, q.Y + (cy - q.Y) * t1, p.Y + (cy - p.Y) * t1};
+        if (area && (*std::max_element(xs, xs + 4) < ax0 || *std::min_element(xs, xs + 4) > ax1 ||
+                     *std::max_element(ys, ys + 4) < ay0 || *std::min_element(ys, ys + 4) > ay1))
+          continue;
         const Rgba c[4] = {at(sp, t0), at(sq, t0), at(sq, t1), at(sp, t1)};
-        const double xs[4] = {ax, bx, c2x, dx}, ys[4] = {ay, by, c2y, dy};
         GdipMeshPatch& patch = patches.emplace_back();
         for (unsigned j = 0; j < 4; ++j) patch.k[j] = {xs[j], ys[j], c[j].r, c[j].g, c[j].b, c[j].a};
       }

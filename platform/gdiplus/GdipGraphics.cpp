@@ -402,7 +402,7 @@ Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   box.right = std::min(box.right, Width()), box.bottom = std::min(box.bottom, Height());
   Matrix inverse = m_xf;
   if (box.right <= box.left || box.bottom <= box.top || inverse.Invert() != Ok)
-    return FillWith(brush->MakePattern(), false, path);
+    return FillWith(brush->MakePatternWithin(RectF(), 1), false, path);
   const REAL l = REAL(box.left - 0.5), t = REAL(box.top - 0.5), r = REAL(box.right - 0.5), b = REAL(box.bottom - 0.5);
   PointF corners[4] = {PointF(l, t), PointF(r, t), PointF(r, b), PointF(l, b)};
   inverse.TransformPoints(corners, 4);
