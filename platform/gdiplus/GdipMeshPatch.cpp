@@ -118,9 +118,11 @@ bool GdipMeshColorAt(const std::vector<GdipMeshPatch>& patches, double x, double
 cairo_pattern_t* GdipMeshImagePattern(const std::vector<GdipMeshPatch>& patches, const RectF& area, double scale) {
   if (!(area.Width > 0) || !(area.Height > 0) || !(scale > 0) || !std::isfinite(scale)) return nullptr;
   constexpr double kMaxSide = 1024;
-  constexpr double kMaxWork = 1e6;  // pixels tried, summed over the patches
   double w = std::clamp(std::ceil(area.Width * scale), 1.0, kMaxSide);
   double h = std::clamp(std::ceil(area.Height * scale), 1.0, kMaxSide);
+  // Pixels tried, summed over the patches: at most a million, and on a small
+  // image at most 16 a pixel (or 65,536).
+  const double kMaxWork = std::min(1e6, std::max(65536.0, 16 * w * h));
 
   // Each patch is tried only at the pixels of its box; the work is what
   // those boxes cover of the image, and a costly mesh gets a coarser image.

@@ -39,8 +39,9 @@ bool GdipMeshColorAt(const std::vector<GdipMeshPatch>& patches, double x, double
 
 // An image of what the patches paint over `area`, sampled at pixel centres
 // at `scale` pixels per unit (at most 1,024 across, and coarser where the
-// patches' boxes together cover it many times over), as a pattern in world units that paints nothing
-// outside the area.
+// patches' boxes together cover it many times over: over 16 times, or over
+// 65,536 or a million pixels), as a pattern in world units that paints
+// nothing outside the area.
 cairo_pattern_t* GdipMeshImagePattern(const std::vector<GdipMeshPatch>& patches, const RectF& area, double scale);
 
 }  // namespace Gdiplus
