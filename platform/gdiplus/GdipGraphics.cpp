@@ -272,6 +272,11 @@ Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   cairo_t* cr = c.Cr();
   const bool bDevice = pen->GetBrush() && pen->GetBrush()->IsDeviceAligned();
   if (!c.SetSource(pen->MakePattern(), bDevice)) return m_last = InvalidParameter;
+  // A stroke whose reach lies wholly off the picture (a damaged style's
+  // dashed circle millions of pixels away) paints nothing: cairo would
+  // still walk every dash of it.
+  if (std::max(box.left, 0) >= std::min(box.right, Width()) || std::max(box.top, 0) >= std::min(box.bottom, Height()))
+    return m_last = Ok;
   pen->ApplyStroke(cr);
   path.Emit(cr);
   cairo_stroke(cr);
