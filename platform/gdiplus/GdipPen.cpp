@@ -91,6 +91,11 @@ void Pen::ApplyStroke(cairo_t* cr) const {
   if (scale > 0 && w * scale > kMaxDeviceWidth) w = kMaxDeviceWidth / scale;
   if (!std::isfinite(w)) w = scale > 0 ? 1 / scale : 1;
   cairo_set_line_width(cr, w);
+  // Curves and round joins of a pen over 819 pixels wide are flattened to
+  // within 1/8,192 of its width, not 0.1 pixel: a 65,536-pixel pen round a
+  // circle would otherwise have millions of points.
+  constexpr double kToleranceWidths = 8192.0;
+  if (w * scale / kToleranceWidths > cairo_get_tolerance(cr)) cairo_set_tolerance(cr, w * scale / kToleranceWidths);
   const std::vector<REAL> d = Dashes();
   if (!d.empty()) {
     std::vector<double> px;

@@ -205,6 +205,23 @@ TEST(GdipGraphics, PathGradientWrapModeDecidesWhatLiesOutsideThePath) {
   }
 }
 
+TEST(GdipGraphics, DashedStrokeWhollyOffThePictureDrawsNothingAndOneReachingInDraws) {
+  // Dashed circles 60,000 px wide: one whose reach stays off the picture
+  // paints nothing, one centred 20,000 px off it reaches in and paints all.
+  struct Case {
+    REAL x, y;
+    bool bPaints;
+  } cases[] = {{-32768, 268403000.0f, false}, {-268468000.0f, -268468000.0f, false}, {-20000 - 100, 0, true}};
+  for (const Case& c : cases) {
+    GdipTestSurface s(32, 32);
+    Graphics g(s.dc);
+    Pen pen(Color(255, 0, 0, 0), 60000);
+    pen.SetDashStyle(DashStyleDot);
+    ASSERT_EQ(g.DrawEllipse(&pen, c.x, c.y, 200, 200), Ok);
+    EXPECT_EQ(s.At(16, 16) != 0xFFFFFFu, c.bPaints) << c.x << "," << c.y;
+  }
+}
+
 TEST(GdipGraphics, EveryHatchStyleMatchesItsTable) {
   for (int st = HatchStyleMin; st <= HatchStyleMax; ++st) {
     GdipTestSurface s(16, 16);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gdiplus/GdipGraphics.h"
 #include "platform/gdiplus/GdipMeshPatch.h"
@@ -27,6 +28,103 @@ void MeshFillTriangle(GdipTestSurface& s, REAL size, REAL x0, REAL y0, REAL w, R
   const Color blue(255, 0, 0, 255);
   ASSERT_EQ(br.SetSurroundColors(&blue, &n), Ok);
   ASSERT_EQ(g.FillRectangle(&br, x0, y0, w, h), Ok);
+}
+
+// A path gradient over a circle of `points` boundary points, radius `radius`
+// round (cx, cy): green centre, each boundary point red or blue in turn
+// of eight, so that merged points would show.
+void MeshFillCircle(GdipTestSurface& s, int points, double radius, double cx, double cy) {
+  Graphics g(s.dc);
+  std::vector<PointF> ring;
+  std::vector<Color> colours;
+  for (int i = 0; i < points; ++i) {
+    const double a = 2 * M_PI * i / points;
+    ring.emplace_back(REAL(cx + radius * std::cos(a)), REAL(cy + radius * std::sin(a)));
+    colours.push_back(i * 8 / points % 2 ? Color(255, 0, 0, 255) : Color(255, 255, 0, 0));
+  }
+  PathGradientBrush br(ring.data(), points);
+  br.SetCenterColor(Color(255, 0, 255, 0));
+  INT n = points;
+  ASSERT_EQ(br.SetSurroundColors(colours.data(), &n), Ok);
+  ASSERT_EQ(g.FillPolygon(&br, ring.data(), points), Ok);
+}
+
+int MeshWorstDifference(const GdipTestSurface& a, const GdipTestSurface& b, int x0, int y0, int w, int h, int bx = 0,
+                        int by = 0) {
+  int worst = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      worst = std::max({worst, std::abs(a.R(x, y) - b.R(x + bx, y + by)), std::abs(a.G(x, y) - b.G(x + bx, y + by)),
+                        std::abs(a.B(x, y) - b.B(x + bx, y + by))});
+  return worst;
+}
+
+TEST(GdipMeshPatch, MorePatchesThanPixelsMergeNeighboursAndPaintTheSameGradient) {
+  // 60,000 boundary points on a 40-px circle: far more patches than the
+  // 1,600 pixels, so neighbouring points merge; the gradient is that of a
+  // 600-point circle (every point kept) but where the colour turns from red
+  // to blue, within a pixel of it.
+  GdipTestSurface many(40, 40), few(40, 40);
+  MeshFillCircle(many, 60000, 18, 20, 20);
+  MeshFillCircle(few, 600, 18, 20, 20);
+  int differ = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (MeshWorstDifference(many, few, x, y, 1, 1) > 8) ++differ;
+  EXPECT_LE(differ, 40);
+  EXPECT_LE(MeshWorstDifference(many, few, 14, 14, 12, 12), 8);  // round the centre
+  EXPECT_EQ(many.G(20, 20), few.G(20, 20));
+}
+
+TEST(GdipMeshPatch, PatchesOffThePictureAreLeftOutWithoutChangingWhatShows) {
+  // A 400-px circle seen whole on a big picture and through a 48-px one at
+  // its edge: the small picture keeps only the patches that reach it, and
+  // its pixels are those of the big picture.
+  GdipTestSurface big(420, 420), small(48, 48);
+  MeshFillCircle(big, 2000, 200, 210, 210);
+  MeshFillCircle(small, 2000, 200, 210 - 372, 210 - 186);  // shows the big picture's (372..419, 186..233)
+  EXPECT_LE(MeshWorstDifference(small, big, 0, 0, 48, 48, 372, 186), 2);
+  EXPECT_NE(small.At(2, 24), 0xFFFFFFu);
+}
+
+TEST(GdipMeshPatch, AFillWhollyOffThePictureDrawsNothing) {
+  GdipTestSurface s(32, 32);
+  MeshFillCircle(s, 30000, 40, -100, -100);
+  for (int y = 0; y < 32; y += 7)
+    for (int x = 0; x < 32; x += 7) EXPECT_EQ(s.At(x, y), 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(GdipMeshPatch, ManyPatchesOverASmallImageGiveACoarserImageOfTheTopmostPatch) {
+  // 4,000 wedges from a centre millions of units away, every one of them
+  // across the whole 30x30 area: trying each at every pixel would be 3.6
+  // million tries; the image coarsens to at most 16 tries a pixel (65,536
+  // in all) and still holds the topmost patch's colour at its pixel centres.
+  std::vector<GdipMeshPatch> patches;
+  for (int i = 0; i < 4000; ++i) {
+    const double y0 = -1 + i * 0.01, y1 = y0 + 0.02, c = (i % 3) / 2.0;
+    patches.push_back(GdipMeshPatch{{{-5e6, y0 * 1e4, c, 0, 1 - c, 1},
+                                     {-5e6, y1 * 1e4, c, 1, 0, 1},
+                                     {40, 40 + (y1 - 19) * 3, 1 - c, 1, c, 1},
+                                     {40, 40 + (y0 - 19) * 3, 0, c, 1, 1}}});
+  }
+  const RectF area(0, 0, 30, 30);
+  cairo_pattern_t* p = GdipMeshImagePattern(patches, area, 1.0);
+  ASSERT_NE(p, nullptr);
+  cairo_surface_t* s = nullptr;
+  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  EXPECT_LT(w * h, 30 * 30);
+  EXPECT_GE(w * h, 1);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      GdipMeshCorner c;
+      const bool covered = GdipMeshColorAt(patches, (i + 0.5) * 30 / w, (j + 0.5) * 30 / h, &c);
+      const uint32_t got = reinterpret_cast<const uint32_t*>(data + j * stride)[i];
+      EXPECT_EQ(got != 0, covered) << i << "," << j;
+    }
+  cairo_pattern_destroy(p);
 }
 
 TEST(GdipMeshPatch, PatchesFarLargerThanThePictureShowTheColoursCairoPaints) {
