@@ -222,6 +222,19 @@ TEST(GdipGraphics, DashedStrokeWhollyOffThePictureDrawsNothingAndOneReachingInDr
   }
 }
 
+TEST(GdipGraphics, AVeryWidePenKeepsItsEdgeWithinAFewPixels) {
+  // An arc of radius 30,000 under a 20,000-px pen: its inner edge, radius
+  // 20,000, crosses the picture at y = 16, however coarsely so wide a pen is
+  // flattened.
+  GdipTestSurface s(32, 32);
+  Graphics g(s.dc);
+  Pen pen(Color(255, 0, 0, 0), 20000);
+  ASSERT_EQ(g.DrawArc(&pen, 16 - 30000, -19984 - 30000, 60000, 60000, 60, 60), Ok);
+  EXPECT_EQ(s.At(16, 10), 0xFFFFFFu);
+  EXPECT_EQ(s.At(16, 22), 0u);
+  EXPECT_EQ(s.At(2, 28), 0u);
+}
+
 TEST(GdipGraphics, EveryHatchStyleMatchesItsTable) {
   for (int st = HatchStyleMin; st <= HatchStyleMax; ++st) {
     GdipTestSurface s(16, 16);

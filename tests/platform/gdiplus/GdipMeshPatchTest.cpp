@@ -113,7 +113,7 @@ TEST(GdipMeshPatch, ManyPatchesOverASmallImageGiveACoarserImageOfTheTopmostPatch
   cairo_surface_t* s = nullptr;
   ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  EXPECT_LT(w * h, 30 * 30);
+  EXPECT_LE(w * h, 64);  // a million tries would leave hundreds
   EXPECT_GE(w * h, 1);
   const unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
