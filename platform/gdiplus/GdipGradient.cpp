@@ -213,9 +213,8 @@ PathGradientBrush::PathGradientBrush(const GraphicsPath* path) : Brush(BrushType
     return;
   }
   Init(std::move(all));
-  // Init made one ring of every point; keep the figures apart.
-  auto keep = m_rings;
-  m_rings.assign(keep.begin() + 1, keep.end());
+  // Init made one ring of every point, in front; keep the figures apart.
+  m_rings.erase(m_rings.begin());
 }
 
 // The boundary and the centre point: the centroid of the polygon's area (of
