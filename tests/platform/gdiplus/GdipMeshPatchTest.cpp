@@ -16,6 +16,29 @@ using namespace Gdiplus;
 
 namespace {
 
+// The pixels of an image pattern made by GdipMeshImagePattern (empty when
+// the pattern holds no image surface).
+struct MeshImagePixels {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int i, int j) const { return px[static_cast<size_t>(j) * w + i]; }
+};
+
+MeshImagePixels ReadMeshImage(cairo_pattern_t* p) {
+  MeshImagePixels m;
+  cairo_surface_t* s = nullptr;
+  if (!p || cairo_pattern_get_surface(p, &s) != CAIRO_STATUS_SUCCESS) return m;
+  cairo_surface_flush(s);
+  m.w = cairo_image_surface_get_width(s);
+  m.h = cairo_image_surface_get_height(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  m.px.resize(static_cast<size_t>(m.w) * m.h);
+  for (int j = 0; j < m.h; ++j)
+    for (int i = 0; i < m.w; ++i) m.px[static_cast<size_t>(j) * m.w + i] = reinterpret_cast<const uint32_t*>(data + j * stride)[i];
+  return m;
+}
+
 // A red-centred path gradient over a triangle `size` across, its centre
 // (24, 24), blue at its corners.
 void MeshFillTriangle(GdipTestSurface& s, REAL size, REAL x0, REAL y0, REAL w, REAL h) {
@@ -110,21 +133,16 @@ TEST(GdipMeshPatch, ManyPatchesOverASmallImageGiveACoarserImageOfTheTopmostPatch
   const RectF area(0, 0, 30, 30);
   cairo_pattern_t* p = GdipMeshImagePattern(patches, area, 1.0);
   ASSERT_NE(p, nullptr);
-  cairo_surface_t* s = nullptr;
-  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  EXPECT_LE(w * h, 64);  // a million tries would leave hundreds
-  EXPECT_GE(w * h, 1);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      GdipMeshCorner c;
-      const bool covered = GdipMeshColorAt(patches, (i + 0.5) * 30 / w, (j + 0.5) * 30 / h, &c);
-      const uint32_t got = reinterpret_cast<const uint32_t*>(data + j * stride)[i];
-      EXPECT_EQ(got != 0, covered) << i << "," << j;
-    }
+  const MeshImagePixels m = ReadMeshImage(p);
   cairo_pattern_destroy(p);
+  EXPECT_LE(m.w * m.h, 64);  // a million tries would leave hundreds
+  ASSERT_GE(m.w * m.h, 1);
+  for (int j = 0; j < m.h; ++j)
+    for (int i = 0; i < m.w; ++i) {
+      GdipMeshCorner c;
+      const bool covered = GdipMeshColorAt(patches, (i + 0.5) * 30 / m.w, (j + 0.5) * 30 / m.h, &c);
+      EXPECT_EQ(m.At(i, j) != 0, covered) << i << "," << j;
+    }
 }
 
 TEST(GdipMeshPatch, PatchesFarLargerThanThePictureShowTheColoursCairoPaints) {
@@ -200,18 +218,14 @@ TEST(GdipMeshPatch, ImagePaintsAtEachPixelCentreWhatTheTopmostPatchPaints) {
   const RectF area(0, 0, 16, 12);
   cairo_pattern_t* p = GdipMeshImagePattern(patches, area, 2.0);
   ASSERT_NE(p, nullptr);
-  cairo_surface_t* s = nullptr;
-  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  ASSERT_EQ(w, 32);
-  ASSERT_EQ(h, 24);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
+  const MeshImagePixels m = ReadMeshImage(p);
+  cairo_pattern_destroy(p);
+  ASSERT_EQ(m.w, 32);
+  ASSERT_EQ(m.h, 24);
   auto channel = [](double c) { return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
   int painted = 0;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      const uint32_t got = reinterpret_cast<const uint32_t*>(data + j * stride)[i];
+  for (int j = 0; j < m.h; ++j)
+    for (int i = 0; i < m.w; ++i) {
       GdipMeshCorner c;
       uint32_t want = 0;
       if (GdipMeshColorAt(patches, (i + 0.5) / 2, (j + 0.5) / 2, &c)) {
@@ -219,19 +233,18 @@ TEST(GdipMeshPatch, ImagePaintsAtEachPixelCentreWhatTheTopmostPatchPaints) {
         want = channel(a) << 24 | channel(c.r * a) << 16 | channel(c.g * a) << 8 | channel(c.b * a);
         ++painted;
       }
-      ASSERT_EQ(got, want) << i << "," << j;
+      ASSERT_EQ(m.At(i, j), want) << i << "," << j;
     }
-  EXPECT_EQ(painted, w * h);
-  cairo_pattern_destroy(p);
+  EXPECT_EQ(painted, m.w * m.h);
 
   // Where only the last patch reaches, the rest stays empty.
   const std::vector<GdipMeshPatch> far = {patches[2]};
   p = GdipMeshImagePattern(far, area, 1.0);
-  ASSERT_EQ(cairo_pattern_get_surface(p, &s), CAIRO_STATUS_SUCCESS);
-  data = cairo_image_surface_get_data(s);
-  EXPECT_EQ(reinterpret_cast<const uint32_t*>(data)[0], 0u);
-  EXPECT_NE(reinterpret_cast<const uint32_t*>(data + 8 * cairo_image_surface_get_stride(s))[10], 0u);
+  const MeshImagePixels f = ReadMeshImage(p);
   cairo_pattern_destroy(p);
+  ASSERT_EQ(f.w, 16);
+  EXPECT_EQ(f.At(0, 0), 0u);
+  EXPECT_NE(f.At(10, 8), 0u);
 }
 
 }  // namespace
