@@ -1,6 +1,6 @@
-// Bird's-eye pictures of a map: a homogeneous transform that moves the view's
-// middle to the origin, turns and leans the map, then shrinks what lies far
-// from the eye. A map point multiplies the transform from the left.
+// Tilted, bird's-eye drawing of a map view. One 4 x 4 homogeneous transform
+// takes a map point (as a row [x y z 1], multiplied from the left) to picture
+// coordinates and a depth; dividing by the depth makes distant ground small.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -17,16 +17,15 @@ public:
   int offsetX = 0;
   int offsetY = 0;
 
-  // Prepares the picture of `view`. When the leaned outline would not fit
-  // the picture, the view is widened about its middle and the transform made
-  // again; the offsets then centre the outline. `corners`, when given, gets
-  // the outline first as made (before any widening, without offsets) and then
-  // as finally drawn.
+  // Sets up the drawing of `view` seen at `tilt` and `rotation`. The map area
+  // grows about its middle until its tilted outline fits the picture, and the
+  // offsets centre that outline. With `corners`, the first four receive the
+  // outline of the area asked for (unplaced), the last four the outline drawn.
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
-  // Points at or behind the eye land far outside the picture (once offsets
-  // are in use), so drawing passes over them.
+  // Picture position of a map point; what the eye cannot see is put far off
+  // the picture once the outline has been placed.
   void Project(const _FPOINT& in, _FPOINT& out) const;
   POINT ProjectIntToPoint(int x, int y, double z) const;
   POINT ProjectToPoint(double x, double y, double z) const;

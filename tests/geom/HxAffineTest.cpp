@@ -142,3 +142,27 @@ TEST(HxPerspective, StraightDownViewProjectsOntoItself) {
   p.SetView(0.6, 0.2, _FRECT(0, 0, 100, 50), 500.0, 1.0, corners);
   EXPECT_EQ(p.IsValid(), 1);
 }
+
+TEST(HxPerspective, TransformIsCentreTurnLeanAndDepthInThatOrder) {
+  // The written-out transform equals the product of its four factors.
+  const struct {
+    double tilt, rotation, distance, height;
+  } cases[] = {{0.6, 0.2, 500, 1}, {1.2, -2.5, 80, 3}, {0, 0, 0, 1}, {3.0, 1.0, 10, 0.5}};
+  const _FRECT v(-40, 10, 260, 90);
+  const double cx = 110, cy = 50;
+  for (const auto& c : cases) {
+    HxPerspective p;
+    p.BuildMatrix(c.tilt, c.rotation, v, c.distance, c.height);
+    const double st = std::sin(-c.tilt), ct = std::cos(-c.tilt), sr = std::sin(c.rotation), cr = std::cos(c.rotation);
+    const double k = (c.distance > 0 && ct != 0) ? std::fabs(c.distance / ct) - 1 : 0;
+    const double centre[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, c.height, 0, -cx, cy, 0, 1};
+    const double turn[16] = {cr, -sr, 0, 0, sr, cr, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double lean[16] = {1, 0, 0, 0, 0, -st, ct, 0, 0, -ct, -st, 0, 0, 0, 0, 1};
+    const double depth[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, k > 0 ? 1 / k : 0, 0, 0, 0, 1};
+    double m[16];
+    Multiply4x4(m, turn, lean);
+    Multiply4x4(m, centre, m);
+    Multiply4x4(m, m, depth);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(p.matrix[i], m[i], 1e-12) << c.tilt << " " << i;
+  }
+}
