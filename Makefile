@@ -42,9 +42,11 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
 	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
 
-# Fails on an include or a link that goes up a floor (README, "Floors").
+# Fails on an include or a link that goes up a floor (README, "Floors"), on a
+# local value of pi and on a raw delete where memory is owned.
 floors:
 	@scripts/check-floors.sh
+	@scripts/check-habits.sh
 
 # ThreadSanitizer build of the programs that start threads; it cannot share a
 # build with AddressSanitizer.

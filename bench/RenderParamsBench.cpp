@@ -3,7 +3,7 @@
 // counting into one shared table.
 #include <benchmark/benchmark.h>
 
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 namespace {
 

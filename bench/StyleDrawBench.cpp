@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "bench/BenchWalks.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiDib.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipGraphics.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiDib.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
-#include "render/draw/StyleGdiPen.h"
-#include "render/draw/StyleLineDraw.h"
-#include "render/draw/StyleSymbolDraw.h"
-#include "render/style/VSymbolBuilder.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
+#include "style/VSymbolBuilder.h"
 
 namespace {
 

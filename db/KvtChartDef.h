@@ -6,7 +6,7 @@
 #pragma once
 
 #include "doc/KvtBlockData.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "db/KvtDbFieldDefs.h"
-#include "render/style/ScaleDispControl.h"
 #include "platform/win/WinTypes.h"
+#include "style/ScaleDispControl.h"
 
 #pragma pack(push, 4)
 

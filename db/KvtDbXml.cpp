@@ -12,7 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtNoteDef.h"
 #include "doc/KvtKeyList.h"
-#include "render/style/StyleXml.h"
+#include "style/StyleXml.h"
 #include "util/HxFormat.h"
 #include "util/HxNumberChars.h"
 #include "util/HxProgress.h"

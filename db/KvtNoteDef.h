@@ -7,7 +7,7 @@
 #pragma once
 
 #include "doc/KvtBlockData.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // KvtBaseParser: the target stack, the element events and the picture files
-// named in a document. The style readers are render/style/StyleXmlRead.cpp.
+// named in a document. The style readers are style/StyleXmlRead.cpp.
 #include "doc/KvtBaseParser.h"
 
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include "doc/BlockFile.h"
 #include "doc/KvtBase.h"
 #include "doc/XmlPictures.h"
+#include "util/HxFileBase.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
-#include "util/HxFileBase.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 

@@ -4,7 +4,7 @@
 // document that contains others pushes the contained one while its element is
 // open. It resolves and loads the picture files that style elements name; the
 // style elements themselves (ArcPen, PolBrush, PntPat, VSymbol) are read by
-// the style library (render/style/StyleXml.h).
+// the style library (style/StyleXml.h).
 #pragma once
 
 #include <string>

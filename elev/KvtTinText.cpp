@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,8 +76,8 @@ std::string ProjectionText(const CoordInfo& frame) {
   const int zone = frame.GetRectKei();
   double origin[2] = {0, 0};
   if (!PlaneRectOrigin(zone, origin)) return {};
-  const std::string lon = Narrow(HxFormatNumber(origin[0] * 180.0 / 3.141592653589793, 13));
-  const std::string lat = Narrow(HxFormatNumber(origin[1] * 180.0 / 3.141592653589793, 1));
+  const std::string lon = Narrow(HxFormatNumber(origin[0] * 180.0 / std::numbers::pi, 13));
+  const std::string lat = Narrow(HxFormatNumber(origin[1] * 180.0 / std::numbers::pi, 1));
   return HxFormatA("PROJCS[\"%s_%d\",GEOGCS[\"%s\",DATUM[\"%s\",SPHEROID[\"%s\",%s,%s]],PRIMEM[\"Greenwich\",0.0],"
                    "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
                    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
@@ -260,8 +261,8 @@ void KvtTin::ReadProjection(const std::u16string& path) {
       ExtractAfterKeyA(&lat, prj.c_str(), "\"LATITUDE_OF_ORIGIN\"");
       ExtractAfterKeyA(&lon, prj.c_str(), "\"CENTRAL_MERIDIAN\"");
       if (!lat.empty() && !lon.empty()) {
-        const _FPOINT geo(strtod_l(lon.c_str(), nullptr, HxCLocale()) * 3.141592653589793 / 180.0,
-                          strtod_l(lat.c_str(), nullptr, HxCLocale()) * 3.141592653589793 / 180.0, 0);
+        const _FPOINT geo(strtod_l(lon.c_str(), nullptr, HxCLocale()) * std::numbers::pi / 180.0,
+                          strtod_l(lat.c_str(), nullptr, HxCLocale()) * std::numbers::pi / 180.0, 0);
         const int zone = PlaneRectSelectKei(geo, nullptr, 0);
         if (zone > 0) {
           block.CoordType = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <cstdint>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -153,7 +154,7 @@ std::vector<_FPOINT> KvtTin::VertexNormals() const {
                                  {minus(p[2], p[1]), minus(p[0], p[1])},
                                  {minus(p[1], p[2]), minus(p[0], p[2])}};
     for (int k = 0; k < 3; ++k) {
-      const double angle = std::acos(cosine(sides[k][0], sides[k][1])) * 180.0 / 3.141592653589793;
+      const double angle = std::acos(cosine(sides[k][0], sides[k][1])) * 180.0 / std::numbers::pi;
       _FPOINT& s = sum[static_cast<size_t>(t.corner[k])];
       s.x += t.normal.x * angle;
       s.y += t.normal.y * angle;

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiDib.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdiplus/GdipGraphics.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiDib.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > (1u << 20)) return 0;

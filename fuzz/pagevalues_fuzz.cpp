@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "draw/HxScaleBar.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
-#include "render/draw/HxScaleBar.h"
 
 namespace {
 

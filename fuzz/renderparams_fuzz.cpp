@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "doc/KvtBaseParser.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxWideText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

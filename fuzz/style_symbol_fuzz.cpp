@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleOutline.h"
+#include "draw/StylePatternLine.h"
+#include "draw/StyleRectFill.h"
+#include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/StyleOutline.h"
-#include "render/draw/StylePatternLine.h"
-#include "render/draw/StyleRectFill.h"
-#include "render/draw/StyleSymbolDraw.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

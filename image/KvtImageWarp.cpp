@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "geom/QuadCornerMap.h"
 #include "image/DibPixels.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kErrNoMemory = 90;
 constexpr int kErrStopped = 9;
-constexpr double kPi = 3.141592653589793;
 
 void SetWarpError(int* error, int code) {
   if (error) *error = code;
@@ -128,7 +128,7 @@ KvtImage* KvtImage::Resize(int width, int height, int mode, HxProgress* progress
 
 KvtImage* KvtImage::Rotate(double degrees, int* error, HxProgress* progress) const {
   if (!m_pDib) return nullptr;
-  const double theta = degrees / 180.0 * kPi;
+  const double theta = degrees / 180.0 * std::numbers::pi;
   const double c = std::cos(theta), s = std::sin(theta);
   const int hw = GetWidth() / 2, hh = GetHeight(this) / 2;
   // The source's corners turned by -theta give the output size.

@@ -18,7 +18,6 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
-#include "render/style/ScaleDispControl.h"
 #include "layer/LayerBulkBlock.h"
 #include "layer/LayerCovers.h"
 #include "layer/LayerDbTables.h"
@@ -29,6 +28,7 @@
 #include "layer/LayerSearch.h"
 #include "layer/LayerSnapExclusion.h"
 #include "layer/LayerTable.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
 
 class HitList;

@@ -10,8 +10,8 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleRecords.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

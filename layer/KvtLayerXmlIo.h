@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/style/StyleXml.h"
+#include "style/StyleXml.h"
 
 class COXParserElement;
 class KvtBaseParser;

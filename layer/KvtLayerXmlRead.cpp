@@ -8,11 +8,11 @@
 
 #include "db/KvtDb.h"
 #include "doc/KvtBaseParser.h"
-#include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/KvtLayerXmlIo.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"

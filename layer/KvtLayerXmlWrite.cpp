@@ -4,10 +4,10 @@
 #include <string>
 
 #include "db/KvtDb.h"
-#include "render/style/ScaleDispControl.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/KvtLayerXmlIo.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
 #include "util/HxFormat.h"
 #include "util/HxNumberChars.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "doc/BlockFile.h"
-#include "render/style/StyleXml.h"
+#include "style/StyleXml.h"
 #include "util/HxFileBase.h"
 #include "util/HxXmlValues.h"
 

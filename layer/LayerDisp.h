@@ -49,7 +49,7 @@ public:
   int32_t FontColor = 0;
 };
 
-// The XML shape of a display record (render/style/StyleXml.h) and back.
+// The XML shape of a display record (style/StyleXml.h) and back.
 struct LayerDispStyle;
 void LayerDispToStyle(const LayerDisp& record, LayerDispStyle& out);
 void LayerDispFromStyle(const LayerDispStyle& style, LayerDisp& out);

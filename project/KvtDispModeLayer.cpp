@@ -10,7 +10,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
-#include "render/style/StyleXml.h"
+#include "style/StyleXml.h"
 #include "util/HxFileBase.h"
 
 namespace {

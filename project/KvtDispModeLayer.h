@@ -13,7 +13,7 @@
 
 #include "doc/KvtBlockData.h"
 #include "layer/LayerDisp.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 
 class CFile;
 class KvtLayer;

@@ -5,7 +5,7 @@
 
 #include "doc/KvtBaseParser.h"
 #include "project/KvtDispMode.h"
-#include "render/style/StyleXml.h"
+#include "style/StyleXml.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"

@@ -8,7 +8,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtMgrFolders.h"
 #include "project/KvtSysEnv.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 namespace {
 

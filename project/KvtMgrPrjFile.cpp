@@ -1,15 +1,15 @@
 // The project's binary file operations: the block reader's entry (format
 // recognition and modes), the binary image hooks of the document base, and
 // the project-file state the project keeps.
+#include "doc/BlockFile.h"
+#include "doc/KvtFileReplace.h"
 #include "doc/ObjectFileHeader.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "net/http/HxHttpClient.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
-#include "render/style/RenderParams.h"
-#include "doc/BlockFile.h"
-#include "doc/KvtFileReplace.h"
-#include "net/filesvc/NetConnectParams.h"
-#include "net/http/HxHttpClient.h"
+#include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxOpenFile.h"

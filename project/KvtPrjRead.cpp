@@ -28,12 +28,12 @@
 #include "project/KvtPrjSections.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
-#include "util/HxProgress.h"
 #include "util/HxPath.h"
+#include "util/HxProgress.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtPrjLegacy.h"
 #include "project/KvtPrjStore.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"

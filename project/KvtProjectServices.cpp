@@ -16,13 +16,13 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleRecords.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+#include "style/SystemPalette.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
-#include "util/net/HxOpenUrl.h"
 #include "util/HxWideText.h"
-#include "render/style/SystemPalette.h"
+#include "util/net/HxOpenUrl.h"
 
 namespace {
 

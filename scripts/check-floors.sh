@@ -7,8 +7,8 @@
 #   scripts/check-floors.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 #
 # tests/ and bench/ may include anything and are not checked. A file belongs
-# to the longest floor folder its path starts with (render/style/x is
-# render/style's, render/x is render's, platform/gdi/x is platform's).
+# to the longest floor folder its path starts with (style/x is
+# style's, render/x is render's, platform/gdi/x is platform's).
 set -euo pipefail
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -23,11 +23,11 @@ util/net util/gdi
 geom
 coord
 doc
-render/style
+style
 db
 image
 layer
-render/draw Common/Sym
+draw Common/Sym
 net web shape wide print elev
 project
 render

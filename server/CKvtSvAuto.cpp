@@ -1,17 +1,17 @@
 // CKvtSvAuto: construction and release, page binding, the project, the plain
 // properties, the status store, the log prefix and the member dispatch.
-#include "server/ServerEntryPoints.h"
 #include "server/CKvtSvAuto.h"
+#include "server/ServerEntryPoints.h"
 
 #include <ctime>
 #include <mutex>
 
 #include "coord/CoordInfo.h"
+#include "draw/HxGdiContext.h"
 #include "layer/KvtLayer.h"
 #include "platform/asp/AspObjects.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "render/draw/HxGdiContext.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
 #include "util/HxFormat.h"

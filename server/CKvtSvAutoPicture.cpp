@@ -2,6 +2,7 @@
 // encoding, writing to the page's response, saving under new names and the
 // scale-bar picture.
 #include <fcntl.h>
+#include <numbers>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <mutex>
 
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxScaleBar.h"
 #include "image/JpegCodec.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
@@ -21,9 +25,6 @@
 #include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxScaleBar.h"
 #include "render/paint/KvtPaint.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerCanvas.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kPixelsPerMm = 3.7795275590551185;  // 96 dpi
 constexpr int kScaleBarPngOption = 0;                 // no interlace, filter mode 0
 
@@ -84,7 +84,7 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
   if (!(scale > 0.0)) return nullptr;
   const _FRECT device(0, 0, width, height);
   const HxRotRect view(cx, cy, dx, dy);  // rotation 0: the painter turns by the angle
-  const double angle = rot / 180.0 * kPi;
+  const double angle = rot / 180.0 * std::numbers::pi;
   const bool verbose = ServerDebugLevel() > 2;
 
   ServerCanvas canvas;

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "coord/GyCodeTable.h"
+#include "draw/HxGdiContext.h"
 #include "layer/KvtLayer.h"
-#include "render/draw/HxGdiContext.h"
 #include "server/CKvtSvAuto.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"

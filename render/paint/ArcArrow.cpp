@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "geom/Angle.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 #include "util/HxRecords.h"
 
 namespace {
 
 constexpr int kArrowCodes[33] = {0,  1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 21, 22, 23, 24, 25,
                                  26, 27, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
-constexpr double kPi = 3.14159265358979323846;
 
 // Standard (20 degree, four-digit) and narrow (tangent 1/6) heads.
 constexpr double kStdCos = 0.9396, kStdSin = 0.342;
@@ -48,7 +48,7 @@ Wings MakeWings(const Segment& s, double c, double sn) {
 
 // Half turn around (cx, cy) from a0 to a1, one segment per degree, rounded, repeats dropped.
 std::vector<POINT> HalfTurn(double cx, double cy, double r, double a0, double a1) {
-  const int n = std::max(16, static_cast<int>(std::ceil(std::fabs(a1 - a0) * 180 / kPi - 1e-9)));
+  const int n = std::max(16, static_cast<int>(std::ceil(std::fabs(a1 - a0) * 180 / std::numbers::pi - 1e-9)));
   std::vector<POINT> out;
   for (int i = 0; i <= n; ++i) {
     const double a = a0 + (a1 - a0) * i / n;
@@ -151,7 +151,7 @@ std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1,
       case 7: {
         Shape s;
         s.kind = Shape::kFilled;
-        s.points = HalfTurn(x2, y2, size / 2, phi + 1.5 * kPi, phi + 2.5 * kPi);
+        s.points = HalfTurn(x2, y2, size / 2, phi + 1.5 * std::numbers::pi, phi + 2.5 * std::numbers::pi);
         out.push_back(std::move(s));
         break;
       }
@@ -177,11 +177,11 @@ std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1,
   else switch (type) {
       case 31:
       case 32: {
-        const double sgn = type == 31 ? -1 : 1, a0 = type == 31 ? 1.5 * kPi : 2.5 * kPi;
+        const double sgn = type == 31 ? -1 : 1, a0 = type == 31 ? 1.5 * std::numbers::pi : 2.5 * std::numbers::pi;
         Shape s;
         s.kind = Shape::kLine;
         s.points = HalfTurn(x2 + sgn * size / 2 * std::cos(phi), y2 + sgn * size / 2 * std::sin(phi), size / 2,
-                            phi + a0, phi + a0 + kPi);
+                            phi + a0, phi + a0 + std::numbers::pi);
         out.push_back(std::move(s));
         break;
       }

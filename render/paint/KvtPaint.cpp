@@ -8,7 +8,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/TextPainter.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 
 const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {

@@ -9,18 +9,18 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/StyleGdiPen.h"
-#include "render/draw/StyleLineDraw.h"
-#include "render/draw/StyleSymbolDraw.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 namespace {
 constexpr uint32_t kFlagHidden = 0x2;

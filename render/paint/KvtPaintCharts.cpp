@@ -16,7 +16,7 @@
 #include "render/paint/FeatureChart.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 namespace {
 constexpr uint32_t kFlagHidden = 0x2;

@@ -7,9 +7,9 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
-#include "render/paint/PaintRect.h"
 #include "render/paint/KvtPaint.h"
-#include "render/style/StyleRecords.h"
+#include "render/paint/PaintRect.h"
+#include "style/StyleRecords.h"
 
 class KvtDb;
 class RenderParams;

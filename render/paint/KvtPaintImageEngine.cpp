@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "doc/Block180Record.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "geom/HxAffine.h"
 #include "image/DibBlend.h"
 #include "image/DibTransparent.h"
 #include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintImageDib.h"
 #include "render/paint/PaintRect.h"

@@ -1,21 +1,21 @@
 // Render keys of attribute rows, the style entries and GDI objects made
 // from them, symbol colours by scale band, label visibility and the choice
 // of a label position.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/StyleGdiPen.h"
 #include "geom/DecimalRounding.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/StyleGdiPen.h"
 #include "render/paint/KvtPaint.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxWideText.h"
 
 namespace {

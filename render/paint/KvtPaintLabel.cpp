@@ -24,7 +24,7 @@
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/TextPainter.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxNumber.h"
 
 namespace {

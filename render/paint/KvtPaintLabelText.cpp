@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/StyleSymbolDraw.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextPainter.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleEntryImages.h"
-#include "render/style/VSymbol.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/VSymbol.h"
 #include "util/HxNumber.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 
 namespace {
 bool IsPlaneRect(const CoordInfo* f) { return f->IsRect(1) && !f->IsRectNoKei(); }

@@ -10,7 +10,7 @@
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 namespace {
 constexpr const char16_t* kWvecTemplate = u"_WVEC_";

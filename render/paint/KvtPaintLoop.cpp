@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/HxGdiGraphics.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
@@ -12,11 +13,10 @@
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintCredit.h"
-#include "render/style/RenderParams.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "coord/MapViewTransform.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintRect.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxLog.h"
 
 namespace {

@@ -6,18 +6,18 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/StyleGdiPen.h"
-#include "render/draw/StyleSymbolDraw.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleEntryImages.h"
-#include "render/style/VSymbol.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/VSymbol.h"
 
 namespace {
 constexpr uint32_t kFlagSelected = 0x1;

@@ -4,16 +4,16 @@
 #include <climits>
 #include <cmath>
 
+#include "draw/HxGdiDib.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleAurora.h"
+#include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
-#include "render/draw/StyleAurora.h"
-#include "render/draw/StyleGdiPen.h"
-#include "render/draw/HxGdiDib.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintServices.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextDrawCtx.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleRecords.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

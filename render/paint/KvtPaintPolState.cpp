@@ -6,7 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
 
 void PolFillState::Reset() {
   aPts.clear();

@@ -3,9 +3,9 @@
 // as one polyline, one poly-polyline or a pattern line.
 #include <cmath>
 
+#include "draw/StylePatternLine.h"
 #include "geom/Outcode.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/StylePatternLine.h"
 #include "render/paint/KvtPaint.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "render/paint/KvtPaintServices.h"
 
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/StyleRectFill.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleRectFill.h"
 #include "render/paint/PaintDispMode.h"
 
 int KvtPaintServices::ReadProjectDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out) {

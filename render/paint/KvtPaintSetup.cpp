@@ -3,8 +3,10 @@
 // drawing objects and the clip operations.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "coord/MapViewTransform.h"
+#include "draw/HxGdiGraphics.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
@@ -12,14 +14,12 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 // Projects with this many layers or more keep their display mode's layer list as it is.
 constexpr int kCaptureLayerLimit = 100;
 
@@ -64,7 +64,7 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   }
   // The view scale and rotation stay in the painter; the project is not told.
   m_fRotation = rotation;
-  m_fRotationDeg = rotation / kPi * 180;
+  m_fRotationDeg = rotation / std::numbers::pi * 180;
   m_fScaleDenomi = scale;
   const double rounded = RoundScale(scale);
   m_fScaleLo = rounded - 1e-6;
@@ -151,7 +151,7 @@ void KvtPaint::AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlay
   m_screenOverlays.insert(m_screenOverlays.end(), overlays.begin(), overlays.end());
 }
 
-void KvtPaint::RotateBy(double angle) { m_fRotationDeg -= angle / kPi * 180; }
+void KvtPaint::RotateBy(double angle) { m_fRotationDeg -= angle / std::numbers::pi * 180; }
 
 void KvtPaint::SetPrinting(int printing) {
   m_bPrinting = printing;

@@ -12,7 +12,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 
 namespace {
 // Step 4 to 6 of the image placement: the clip rectangle back in image pixels.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/paint/KvtPaint.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
 
 class KvtDb;
 class RenderParams;

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "draw/StyleTextFrame.h"
 #include "platform/gdi/GdiTypes.h"
-#include "render/draw/StyleTextFrame.h"
 #include "render/paint/TextPainterBox.h"
 
 class HxGdiGraphics;

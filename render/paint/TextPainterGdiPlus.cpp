@@ -3,13 +3,13 @@
 // device through the drawing object, shrunk back, with an opacity.
 #include <cmath>
 
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/text/TextGdi.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxCharWidth.h"
 #include "util/HxRecords.h"

@@ -1,17 +1,17 @@
 // One label: its box offset, frame, margin, leader line and arrow, and its
 // text; drawn now or measured and collected for the aligned drawing.
 #include <cmath>
+#include <numbers>
 
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "platform/gdi/Gdi.h"
-#include "render/draw/HxGdiGraphics.h"
-#include "render/draw/HxGdiObjects.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterFrame.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxLeaderOffsets = 4;  // offsets the box record holds
 
 // Q grown by m along and across the text direction.
@@ -107,7 +107,7 @@ void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, c
   TextBoxArgs box = boxIn;
   const _TEXTBOXSTYLE& b = *box.pBox;
   const double k = b.bFixedSize ? 1 : box.dBoxScale;
-  const double ma = box.dMapAngle * kPi / 180, s = std::sin(ma), c = std::cos(ma);
+  const double ma = box.dMapAngle * std::numbers::pi / 180, s = std::sin(ma), c = std::cos(ma);
   const bool offset = b.nLeader > 0 && (b.fLeaderX[0] != 0 || b.fLeaderY[0] != 0);
   const POINT textPos = offset ? BoxOffset(b, 0, ptAnchor, s, c, k) : ptAnchor;
   box.bFixed = box.bFixed || b.bFixed;
@@ -140,7 +140,7 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
                              const TextBoxArgs& box, POINT q[4]) {
   const _TEXTBOXSTYLE& b = *box.pBox;
   const double k = b.bFixedSize ? 1 : box.dBoxScale;
-  const double ma = box.dMapAngle * kPi / 180, s = std::sin(ma), c = std::cos(ma);
+  const double ma = box.dMapAngle * std::numbers::pi / 180, s = std::sin(ma), c = std::cos(ma);
   const int w = std::max(1, TextRound(b.fLeaderWidth / 25.4 * nDpi * k));
   LOGBRUSH lb{BS_SOLID, b.crLeader, 0};
   HPEN pen = ExtCreatePen(PS_GEOMETRIC | (b.nLeaderStyle | PS_ENDCAP_FLAT), w, &lb, 0, nullptr);

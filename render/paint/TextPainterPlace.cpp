@@ -1,10 +1,11 @@
 // Layout and output of one text: lines, alignment, rotation, character
 // layout, vertical faces, shadows and edges.
 #include <cmath>
+#include <numbers>
 
+#include "draw/HxGdiGraphics.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxCharWidth.h"
 
@@ -94,7 +95,7 @@ void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn
   std::vector<Line> lines;
   const std::u16string work = SplitLines(a.bHtml ? plain : textIn, lines);
   const double L = a.dLineSpacing == 0 ? 1.1 : a.dLineSpacing;
-  const double theta = a.dAngle * 3.14159265358979323846 / 180;
+  const double theta = a.dAngle * std::numbers::pi / 180;
   const double s = a.dAngle == 0 ? 0 : std::sin(theta), c = a.dAngle == 0 ? 1 : std::cos(theta);
   const int n = static_cast<int>(lines.size());
   const int flags = a.nLabelAlign & 0xF;
@@ -174,7 +175,7 @@ void TextPainter::OutputPiece(HDC dc, double xd, double yd, const char16_t* text
                               const TextLabelArgs& a, bool half, double& advance, int H, int edge, int shadow,
                               COLORREF crEffect) {
   int x = static_cast<int>(xd), y = static_cast<int>(yd);
-  const double th = a.dAngle * 3.14159265358979323846 / 180;
+  const double th = a.dAngle * std::numbers::pi / 180;
   const double s = a.dAngle == 0 ? 0 : std::sin(th), c = a.dAngle == 0 ? 1 : std::cos(th);
   const bool vertical = lf.lfFaceName[0] == u'@';
   const bool turnHalf = vertical && bTateHan && half && a.bCharLayout;

@@ -7,8 +7,8 @@
 #include "db/KvtDbFileCircle.h"
 #include "db/KvtDbFileParts.h"
 #include "db/KvtDbOldValues.h"
-#include "render/style/StyleFileRecords.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleFileRecords.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "render/style/StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
+#include "style/StyleXmlTestUtil.h"
 #include "util/HxXmlValues.h"
 
 namespace {

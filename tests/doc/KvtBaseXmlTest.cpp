@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "KvtTestDoc.h"
-#include "render/style/StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtKeyList.h"
-#include "render/style/StyleXml.h"
 #include "image/RasterPictureHooks.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
+#include "style/StyleXml.h"
+#include "style/StyleXmlTestUtil.h"
 #include "util/HxFile.h"
 #include "util/HxNotify.h"
 #include "util/HxOsPath.h"

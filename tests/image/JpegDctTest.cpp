@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -118,14 +119,13 @@ namespace {
 // where the sums of its 16-bit lanes come closest to overflowing.
 TEST(JpegDct, ForwardPathsAgreeOnTheExtremeBlocks) {
   if (!JpegPathAvailable(JPEG_PATH_AVX2)) GTEST_SKIP() << "no AVX2 here";
-  const double pi = 3.14159265358979323846;
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
       for (int sign : {1, -1}) {
         uint8_t px[64];
         for (int y = 0; y < 8; ++y)
           for (int x = 0; x < 8; ++x) {
-            const double b = std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
+            const double b = std::cos((2 * x + 1) * u * std::numbers::pi / 16) * std::cos((2 * y + 1) * v * std::numbers::pi / 16);
             px[y * 8 + x] = sign * b >= 0 ? 255 : 0;
           }
         int32_t a[64], b[64];

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double RingArea(const KvtLayer& layer, const std::vector<int>& ring) {
   double area = 0;
@@ -45,9 +44,9 @@ TEST(LayerFaceWalk, DirectionAngles) {
   struct Case {
     double dx, dy, angle;
   } cases[] = {
-      {1, 0, 0},          {0, 1, kPi / 2},      {-1, 0, kPi},         {0, -1, 3 * kPi / 2},
-      {0, 0, kPi / 2},    {1, 1, kPi / 4},      {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4},
-      {1, -1, 7 * kPi / 4}, {1e-31, -5, 3 * kPi / 2}, {-3, 1e-31, kPi},
+      {1, 0, 0},          {0, 1, std::numbers::pi / 2},      {-1, 0, std::numbers::pi},         {0, -1, 3 * std::numbers::pi / 2},
+      {0, 0, std::numbers::pi / 2},    {1, 1, std::numbers::pi / 4},      {-1, 1, 3 * std::numbers::pi / 4}, {-1, -1, 5 * std::numbers::pi / 4},
+      {1, -1, 7 * std::numbers::pi / 4}, {1e-31, -5, 3 * std::numbers::pi / 2}, {-3, 1e-31, std::numbers::pi},
   };
   for (const Case& c : cases) EXPECT_NEAR(ArcDirAngle(c.dx, c.dy), c.angle, 1e-12) << c.dx << "," << c.dy;
 }

@@ -11,7 +11,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "project/KvtSysEnv.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"

@@ -9,7 +9,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjLegacyTestKit.h"
 #include "project/KvtSysEnv.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxProgress.h"
 
 using namespace legacytest;

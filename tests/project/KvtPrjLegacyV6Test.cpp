@@ -11,9 +11,9 @@
 #include "doc/DocKeys.h"
 #include "doc/KvtSignList.h"
 #include "layer/KvtLayer.h"
-#include "project/KvtPrjLegacyTestKit.h"
 #include "net/filesvc/NetConnectParams.h"
-#include "render/style/RenderParams.h"
+#include "project/KvtPrjLegacyTestKit.h"
+#include "style/RenderParams.h"
 
 using namespace legacytest;
 

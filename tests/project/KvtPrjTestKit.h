@@ -18,7 +18,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxMemFile.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../db/KvtCalcTestTable.h"
+#include "../util/HxTestDir.h"
 #include "db/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -18,9 +19,8 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
-#include "render/style/RenderParams.h"
-#include "render/style/StyleRecords.h"
-#include "../util/HxTestDir.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"
 
 namespace fs = std::filesystem;

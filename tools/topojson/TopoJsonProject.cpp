@@ -9,7 +9,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/ArcArrow.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "PaintFixture.h"
 #include "layer/LayerBuilder.h"
 #include "render/paint/TextPainter.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 
 class KvtDb;
 

@@ -8,11 +8,11 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "platform/gdiplus/GdipGraphics.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/TextDrawCtx.h"
-#include "render/style/VSymbol.h"
+#include "style/VSymbol.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "PaintFixture.h"
 #include "project/KvtDispMode.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
-#include "render/draw/StyleDrawFixtures.h"
+#include "draw/StyleDrawFixtures.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "doc/Block180Record.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "platform/emf/EmfTestWriter.h"
 #include "platform/gdi/GdiBitmap.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaintImageDib.h"
 #include "render/paint/PaintFixture.h"
 #include "render/paint/PaintRect.h"
 #include "util/GoldenImage.h"
-#include "util/PackedTestDib.h"
 #include "util/HxConf.h"
+#include "util/PackedTestDib.h"
 
 namespace {
 

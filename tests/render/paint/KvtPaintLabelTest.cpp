@@ -8,8 +8,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/StyleDrawFixtures.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/StyleDrawFixtures.h"
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "util/HxConf.h"
 

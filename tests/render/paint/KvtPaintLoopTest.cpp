@@ -7,7 +7,7 @@
 #include "db/KvtDb.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintCredit.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "ElementScene.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "draw/StyleDrawFixtures.h"
 #include "project/KvtSysEnv.h"
-#include "render/draw/StyleDrawFixtures.h"
 #include "util/HxConf.h"
 
 namespace {

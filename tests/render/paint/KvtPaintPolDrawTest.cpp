@@ -16,7 +16,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "render/paint/KvtPaintPolState.h"
-#include "render/style/RenderParams.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "PaintFixture.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaintPolBrush.h"
 #include "render/paint/KvtPaintPolState.h"
-#include "render/style/StyleRecords.h"
+#include "style/StyleRecords.h"
 
 namespace {
 

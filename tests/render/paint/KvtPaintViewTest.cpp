@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "PaintFixture.h"
-#include "render/style/ScaleDispControl.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxConf.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // tests/data/render/paint.
 #include <gtest/gtest.h>
 
+#include "draw/HxGdiContext.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTestFont.h"
-#include "render/draw/HxGdiContext.h"
 #include "render/paint/TextPainter.h"
 #include "util/GoldenImage.h"
 

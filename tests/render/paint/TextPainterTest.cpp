@@ -4,9 +4,9 @@
 #include <string>
 
 #include "PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "platform/text/TextGdi.h"
-#include "render/draw/HxGdiContext.h"
-#include "render/draw/HxGdiGraphics.h"
 #include "render/paint/TextPainter.h"
 
 namespace {

@@ -1,0 +1,50 @@
+// The parts of a vector symbol read out of its block for drawing. Only a
+// block that passes VSymbolCheck is walked; a symbol that does not is
+// nothing to draw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "style/VSymbol.h"
+#include "util/HxRecords.h"
+
+struct _PNTPAT;
+struct _POLBRUSH;
+class StyleBlock;
+
+struct StyleSymbolPart {
+  uint32_t kind = 0;   // kVPat* type word
+  _VPATSEGMENT head{};  // the compact pen or brush
+  std::vector<_FPOINT> points;
+
+  int Drawing() const { return static_cast<int>(kind & kVPatKindMask); }
+  bool IsCircle() const { return (kind & kVPatCircle) != 0 && points.size() >= 2; }
+};
+
+struct StyleSymbol {
+  _VSYMBOL header{};
+  std::vector<StyleSymbolPart> parts;
+};
+
+// False when the block is not a whole vector symbol.
+bool ReadStyleSymbol(const StyleBlock& block, StyleSymbol& out);
+// The vector symbol of a point-pattern entry (image kind 2), else false.
+bool PntPatSymbol(const _PNTPAT* entry, StyleSymbol& out);
+
+// A device coordinate or size from symbol arithmetic, rounded (HxRound) and
+// held within +-2^28 pixels so that boxes and sums of a few of them never
+// overflow, whatever a symbol's numbers are.
+inline double StylePixelRange(double v) {
+  constexpr double kLimit = 268435456.0;
+  return v != v ? 0.0 : v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+}
+inline int StylePixel(double v) {
+  constexpr double kLimit = 268435456.0;
+  if (!(v > -kLimit)) return v != v ? 0 : -268435456;
+  if (v > kLimit) return 268435456;
+  return HxRound(v);
+}
+// The same truncated toward zero.
+inline int StylePixelTrunc(double v) { return static_cast<int>(StylePixelRange(v)); }

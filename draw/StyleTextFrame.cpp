@@ -1,0 +1,284 @@
+#include "draw/StyleTextFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleOutline.h"
+#include "draw/StyleSymbolDraw.h"
+#include "geom/Angle.h"
+#include "geom/ArcPolyline.h"
+#include "geom/PolylineOffset.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipPen.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+
+namespace {
+
+constexpr uint32_t kNoLine = 0x1000000;
+
+_FPOINT F(POINT p) { return _FPOINT(p.x, p.y); }
+double Dist(POINT a, POINT b) { return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y); }
+POINT Mid(POINT a, POINT b) { return POINT{(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// The points closed into a ring (the first appended when the last differs).
+std::vector<POINT> Ring(const POINT* pts, int n) {
+  std::vector<POINT> ring(pts, pts + n);
+  if (n > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
+  return ring;
+}
+
+}  // namespace
+
+bool IsBuiltinFrameKind(int kind) { return kind >= 0 && kind <= 10; }
+
+TextFrame::TextFrame() = default;
+
+TextFrame::~TextFrame() {
+  if (m_region) DeleteObject(m_region);
+}
+
+void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
+  if (!style || style->Size != sizeof(TextFrameStyle)) return;
+  m_params = params;
+  m_style = *style;
+  m_kind = style->Kind;
+  m_pen = _ARCPEN();
+  m_pen.Style = style->LineStyle < kNoLine ? style->LineStyle : kPenNull;
+  m_pen.Width = style->LineWidth;
+  m_pen.Color = style->LineColor;
+  m_fill = style->FillColor;
+  m_fillAlpha = style->FillAlpha;
+  m_gap = style->Gap;
+}
+
+HRGN TextFrame::TakeRegion() {
+  HRGN region = m_region;
+  m_region = nullptr;
+  return region;
+}
+
+void TextFrame::SetRegion(HRGN region) {
+  // A region still held from an earlier draw is let go first.
+  if (m_region) DeleteObject(m_region);
+  m_region = region;
+}
+
+void TextFrame::Draw(HDC dc, const POINT c[4], int dpi) {
+  if (m_kind == 0 || !c) return;
+  if (m_params && !IsBuiltinFrameKind(m_kind)) return DrawSymbolFrame(dc, c, dpi);
+  if (!IsBuiltinFrameKind(m_kind)) return;
+  m_dpi = dpi ? dpi : GetDeviceCaps(dc, LOGPIXELSX);
+  _ARCPEN pen = m_pen;
+  pen.Width = static_cast<float>(pen.Width * m_scale);
+  const double gap = m_gap / 25.4 * m_dpi;
+  const int shape = m_kind > 5 ? m_kind - 5 : m_kind;
+  const bool doubled = m_kind > 5;
+
+  Gdiplus::Pen* gdipPen = nullptr;
+  Gdiplus::SolidBrush* gdipBrush = nullptr;
+  HPEN gdiPen = nullptr;
+  HBRUSH gdiBrush = nullptr;
+  HGDIOBJ oldPen = nullptr, oldBrush = nullptr;
+  m_hasBrush = m_fill >= 0;
+  if (!m_regionMode) {
+    if (m_graphics) {
+      gdipPen = CreateArcPenGdip(&pen, m_dpi, 1);
+      if (m_hasBrush) gdipBrush = HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(m_fill), m_fillAlpha));
+      m_hasBrush = gdipBrush != nullptr;
+      m_graphics->SelectPen(gdipPen);
+      m_graphics->SelectBrush(gdipBrush);
+    } else {
+      gdiPen = CreateArcPenObject(&pen, m_dpi);
+      if (m_hasBrush) gdiBrush = CreateSolidBrush(static_cast<COLORREF>(m_fill));
+      if (gdiPen) oldPen = SelectObject(dc, gdiPen);
+      oldBrush = SelectObject(dc, gdiBrush ? static_cast<HGDIOBJ>(gdiBrush) : GetStockObject(NULL_BRUSH));
+    }
+  }
+  switch (shape) {
+    case 1: Underline(dc, c, doubled, gap); break;
+    case 2: PolygonFrame(dc, c, 4, doubled, gap); break;
+    case 3: Circle(dc, c, doubled, gap); break;
+    case 4: RoundedBox(dc, c, doubled, gap); break;
+    case 5: PointedBox(dc, c, doubled, gap); break;
+    default: break;
+  }
+  if (m_graphics && !m_regionMode) {
+    m_graphics->SelectPen(nullptr);
+    m_graphics->SelectBrush(nullptr);
+  }
+  HxGdiDeletePen(gdipPen);
+  HxGdiDeleteBrush(gdipBrush);
+  if (oldPen) SelectObject(dc, oldPen);
+  if (oldBrush) SelectObject(dc, oldBrush);
+  if (gdiPen) DeleteObject(gdiPen);
+  if (gdiBrush) DeleteObject(gdiBrush);
+}
+
+void TextFrame::DrawSymbolFrame(HDC dc, const POINT c[4], int dpi) {
+  if (m_style.Size != sizeof(TextFrameStyle)) return;
+  _PNTPAT* entry = RenderParams::FindTextBox(m_params, m_kind, 1);
+  if ((PntPatImageKind(entry) & kStyleImageKindMask) != kStyleImageSymbol) return;
+  const int d = dpi ? dpi : GetDeviceCaps(dc, LOGPIXELSX);
+  const POINT centre = Mid(c[0], c[2]);
+  double width = Dist(c[0], c[1]) * 25.4 / d;
+  double height = Dist(c[0], c[3]) * 25.4 / d;
+  if (m_style.Square) width = height = std::max(width, height);
+  const double gap = m_style.Gap * m_scale;
+  const double angle = -VectorAngle(c[1].x - c[0].x, c[1].y - c[0].y);
+  _ARCPEN penOverride;
+  _POLBRUSH brushOverride;
+  const bool hasPen = m_style.LineStyle < kNoLine;
+  const bool hasBrush = static_cast<uint32_t>(m_style.FillColor) < kNoLine;
+  if (hasPen) {
+    penOverride.Style = m_style.LineStyle & 0xFFFFFF;
+    penOverride.Color = m_style.LineColor;
+    penOverride.Width = static_cast<float>(m_style.LineWidth * m_scale);
+  }
+  if (hasBrush) {
+    brushOverride.Color = static_cast<COLORREF>(m_fill);
+    brushOverride.Alpha = m_fillAlpha;
+  }
+  if (m_regionMode) {
+    SetRegion(PntPatSymbolRegion(entry, F(centre), width, angle, d, height, gap));
+    return;
+  }
+  DrawPntPatAt((entry->GdiplusFlag & 1) ? nullptr : m_graphics, dc, entry, centre.x, centre.y, width, angle,
+               hasPen ? &penOverride : nullptr, hasBrush ? &brushOverride : nullptr, d, height, gap, 1.0);
+}
+
+void TextFrame::Outline(HDC dc, const POINT* pts, int n, bool fill) {
+  if (m_graphics) {
+    if (fill && m_hasBrush) m_graphics->FillPolygonSel(pts, n);
+    const std::vector<POINT> ring = Ring(pts, n);
+    m_graphics->Polyline(ring.data(), static_cast<int>(ring.size()));
+    return;
+  }
+  Polygon(dc, pts, n);
+}
+
+void TextFrame::PolygonFrame(HDC dc, const POINT* pts, int n, bool doubled, double gap) {
+  if (doubled) {
+    const std::vector<POINT> ring = Ring(pts, n);
+    std::vector<POINT> outer;
+    const int g = static_cast<int>(gap);
+    if (ShiftLPolylineInSteps(ring.data(), static_cast<int>(ring.size()), g, g, outer, OFFSET_KEEP_SHORT) > 0) {
+      if (m_regionMode) {
+        SetRegion(CreatePolygonRgn(outer.data(), static_cast<int>(outer.size()), WINDING));
+        return;
+      }
+      Outline(dc, outer.data(), static_cast<int>(outer.size()), true);
+    }
+  }
+  if (m_regionMode) {
+    SetRegion(CreatePolygonRgn(pts, n, WINDING));
+    return;
+  }
+  Outline(dc, pts, n, !doubled);
+}
+
+void TextFrame::Underline(HDC dc, const POINT c[4], bool doubled, double gap) {
+  if (m_regionMode) return;
+  const POINT line[2] = {c[3], c[2]};
+  std::vector<POINT> second;
+  if (doubled) {
+    const int g = static_cast<int>(gap);
+    ShiftLPolylineInSteps(line, 2, -g, -g, second, 0);
+  }
+  auto draw = [&](const POINT* pts, int n) {
+    if (n < 2) return;
+    if (m_graphics)
+      m_graphics->Polyline(pts, n);
+    else
+      Polyline(dc, pts, n);
+  };
+  draw(line, 2);
+  draw(second.data(), static_cast<int>(second.size()));
+}
+
+void TextFrame::EllipseShape(HDC dc, int cx, int cy, int r) {
+  if (m_graphics) {
+    if (m_hasBrush) m_graphics->FillEllipse(cx - r, cy - r, 2 * r, 2 * r);
+    m_graphics->DrawEllipse(cx - r, cy - r, 2 * r, 2 * r);
+    return;
+  }
+  Ellipse(dc, cx - r, cy - r, cx + r, cy + r);
+}
+
+void TextFrame::Circle(HDC dc, const POINT c[4], bool doubled, double gap) {
+  const POINT centre = Mid(c[0], c[2]);
+  const double r = Dist(c[0], c[2]) / 2 + 1;
+  if (doubled) {
+    const int d = static_cast<int>(static_cast<int>(r) + gap + 0.5);
+    if (m_regionMode) {
+      SetRegion(CreateEllipticRgn(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
+      return;
+    }
+    EllipseShape(dc, centre.x, centre.y, d);
+  }
+  const int ri = static_cast<int>(r);
+  if (m_regionMode) {
+    SetRegion(CreateEllipticRgn(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
+    return;
+  }
+  EllipseShape(dc, centre.x, centre.y, ri);
+}
+
+void TextFrame::RoundedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
+  auto outline = [&](const POINT k[4]) {
+    const double h = Dist(k[0], k[3]);
+    const double l = Dist(k[0], k[1]);
+    const double ux = l > 0 ? (k[1].x - k[0].x) / l : 1, uy = l > 0 ? (k[1].y - k[0].y) / l : 0;
+    std::vector<_FPOINT> all{F(k[0])};
+    std::vector<_FPOINT> arc;
+    int direction = 0;
+    const _FPOINT m1((k[1].x + k[2].x + ux * h) / 2, (k[1].y + k[2].y + uy * h) / 2);
+    ArcPolyline3P(F(k[1]), m1, F(k[2]), 32, arc, direction);
+    all.insert(all.end(), arc.begin(), arc.end());
+    const _FPOINT m2((k[3].x + k[0].x - ux * h) / 2, (k[3].y + k[0].y - uy * h) / 2);
+    ArcPolyline3P(F(k[3]), m2, F(k[0]), 32, arc, direction);
+    all.insert(all.end(), arc.begin(), arc.end());
+    std::vector<POINT> kept;
+    for (const _FPOINT& p : all) {
+      const POINT q{HxRound(p.x), HxRound(p.y)};
+      if (kept.empty() || Dist(kept.back(), q) > 2) kept.push_back(q);
+    }
+    return kept;
+  };
+  if (doubled) {
+    const int g = static_cast<int>(gap);
+    auto along = [&](POINT from, POINT to, int sign) {
+      const double l = Dist(from, to);
+      return l > 0 ? POINT{from.x + HxRound(sign * g * (to.x - from.x) / l),
+                           from.y + HxRound(sign * g * (to.y - from.y) / l)}
+                   : from;
+    };
+    const POINT big[4] = {along(c[0], c[3], -1), along(c[1], c[2], -1), along(c[2], c[1], -1),
+                          along(c[3], c[0], -1)};
+    const std::vector<POINT> outer = outline(big);
+    PolygonFrame(dc, outer.data(), static_cast<int>(outer.size()), false, gap);
+    if (m_regionMode) return;
+  }
+  const std::vector<POINT> shape = outline(c);
+  PolygonFrame(dc, shape.data(), static_cast<int>(shape.size()), false, gap);
+}
+
+void TextFrame::PointedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
+  const double h = Dist(c[0], c[3]);
+  const double l = Dist(c[0], c[1]);
+  const double ux = l > 0 ? (c[1].x - c[0].x) / l : 1, uy = l > 0 ? (c[1].y - c[0].y) / l : 0;
+  const POINT m03 = Mid(c[0], c[3]), m12 = Mid(c[1], c[2]);
+  const POINT pts[6] = {{HxRound(m03.x - ux * h / 2), HxRound(m03.y - uy * h / 2)},
+                        c[0],
+                        c[1],
+                        {HxRound(m12.x + ux * h / 2), HxRound(m12.y + uy * h / 2)},
+                        c[2],
+                        c[3]};
+  PolygonFrame(dc, pts, 6, doubled, gap);
+}

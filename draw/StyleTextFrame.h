@@ -1,0 +1,86 @@
+// The frame around an annotation text: an underline, a box, a circle, a
+// rounded or a pointed box, single or doubled, or a text-box symbol of the
+// render parameters stretched over the text; or, in region mode, the
+// frame's area as a region instead of a drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gdi/GdiTypes.h"
+#include "style/StyleRecords.h"
+
+class HxGdiGraphics;
+class RenderParams;
+
+// The style record the text painter builds for a framed text.
+#pragma pack(push, 4)
+struct TextFrameStyle {
+  uint32_t Size;        // 104
+  int32_t Kind;         // frame kind
+  uint32_t LineStyle;   // pen style; 0x1000000 or above: no line
+  COLORREF LineColor;
+  float LineWidth;      // mm
+  int32_t FillColor;    // negative: no fill
+  float Gap;            // mm between the lines of a doubled frame
+  uint8_t Painter1[50];  // the text painter's (leader points and offsets)
+  uint8_t Square;        // a symbol frame is made square
+  uint8_t Painter2[5];
+  uint8_t FillAlpha;
+  uint8_t Painter3[19];
+};
+#pragma pack(pop)
+static_assert(sizeof(TextFrameStyle) == 104 && offsetof(TextFrameStyle, Gap) == 24 &&
+                  offsetof(TextFrameStyle, Square) == 78 && offsetof(TextFrameStyle, FillAlpha) == 84,
+              "the text frame style record is 104 bytes");
+
+// Kinds 0 to 10 are drawn here; larger kinds name text-box entries.
+bool IsBuiltinFrameKind(int kind);
+
+class TextFrame {
+ public:
+  TextFrame();
+  ~TextFrame();
+  TextFrame(const TextFrame&) = delete;
+  TextFrame& operator=(const TextFrame&) = delete;
+
+  // Ignored unless the record's size is 104.
+  void SetStyle(const TextFrameStyle* style, RenderParams* params);
+  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
+  void SetScale(double scale) { m_scale = scale; }
+  // 1: Draw builds the frame's region instead of drawing.
+  void SetMode(int mode) { m_regionMode = mode; }
+  // corners: top-left, top-right, bottom-right, bottom-left of the text
+  // rectangle in device pixels; dpi 0 takes the device context's.
+  void Draw(HDC dc, const POINT corners[4], int dpi);
+  // The region of the last region-mode draw (or null); the caller owns it.
+  HRGN TakeRegion();
+
+  int Kind() const { return m_kind; }
+  const _ARCPEN& Pen() const { return m_pen; }
+
+ private:
+  void DrawSymbolFrame(HDC dc, const POINT c[4], int dpi);
+  void SetRegion(HRGN region);
+  void PolygonFrame(HDC dc, const POINT* points, int n, bool doubled, double gap);
+  void Underline(HDC dc, const POINT c[4], bool doubled, double gap);
+  void Circle(HDC dc, const POINT c[4], bool doubled, double gap);
+  void RoundedBox(HDC dc, const POINT c[4], bool doubled, double gap);
+  void PointedBox(HDC dc, const POINT c[4], bool doubled, double gap);
+  void Outline(HDC dc, const POINT* points, int n, bool fill);
+  void EllipseShape(HDC dc, int cx, int cy, int r);
+
+  int m_kind = 0;
+  _ARCPEN m_pen;
+  int m_fill = 0;
+  int m_dpi = 96;
+  double m_gap = 1.5;
+  uint8_t m_fillAlpha = 0;
+  double m_scale = 1.0;
+  RenderParams* m_params = nullptr;
+  TextFrameStyle m_style{};
+  HxGdiGraphics* m_graphics = nullptr;
+  HRGN m_region = nullptr;
+  int m_regionMode = 0;
+  bool m_hasBrush = false;  // a fill is selected for this draw
+};

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The habit check: fails (exit 1) on code that brings back what the tree has
+# done away with, printing file:line and the line.
+#  - A local value of pi (`constexpr double kPi = 3.14...`, `#define PI ...`,
+#    a literal 3.14159...): std::numbers::pi is the one value.
+#  - A raw `delete` in a folder whose memory is owned by std::unique_ptr or
+#    by values (DELETE_FREE below); the few platform handles that need one
+#    are listed, file and line text, in scripts/raw-delete-allow.txt.
+#
+#   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
+set -euo pipefail
+
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+[ -d "$root" ] || { echo "check-habits: no folder $root" >&2; exit 2; }
+cd "$root"
+
+# Folders where raw delete is not written.
+DELETE_FREE=(render style draw)
+allow=scripts/raw-delete-allow.txt
+
+code_folders=()
+for d in */; do
+  d=${d%/}
+  case "$d" in build* | samples | cmake | doc-build) continue ;; esac
+  code_folders+=("$d")
+done
+
+status=0
+report() { echo "$1"; status=1; }
+
+# Pi: definitions of a pi-like name, and the literal itself (comments aside).
+pi_name='^[[:space:]]*((static|inline|constexpr|const)[[:space:]]+)*(long[[:space:]]+)?(double|float)[[:space:]]+(k_?)?[pP][iI][[:space:]]*[={]'
+pi_define='^[[:space:]]*#[[:space:]]*define[[:space:]]+(k_?)?[pP][iI][[:space:]]'
+pi_literal='3\.14159265'
+while IFS= read -r hit; do
+  text=${hit#*:*:}
+  code=${text%%//*}
+  if grep -qE "$pi_name|$pi_define" <<<"$text" || grep -qE "$pi_literal" <<<"$code"; then
+    report "$hit  (use std::numbers::pi)"
+  fi
+done < <(grep -rnH -E "$pi_name|$pi_define|$pi_literal" --include='*.h' --include='*.hpp' \
+           --include='*.cpp' --include='*.c' --include='*.cc' "${code_folders[@]}" 2>/dev/null || true)
+
+# Raw delete.
+declare -A allowed=()
+if [ -f "$allow" ]; then
+  while IFS= read -r row; do
+    [[ -z "$row" || "$row" == \#* ]] && continue
+    allowed["$row"]=1
+  done <"$allow"
+fi
+present=()
+for d in "${DELETE_FREE[@]}"; do [ -d "$d" ] && present+=("$d"); done
+if [ ${#present[@]} -gt 0 ]; then
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    text=${rest#*:}
+    code=${text%%//*}
+    grep -qE '(^|[^_[:alnum:]])delete([[:space:]]*\[\])?[[:space:]]+[^;]' <<<"$code" || continue
+    trimmed=$(sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' <<<"$text")
+    [ -n "${allowed["$file|$trimmed"]+x}" ] && continue
+    report "$hit  (own it with std::unique_ptr; a platform handle goes into $allow)"
+  done < <(grep -rnH -E '(^|[^_[:alnum:]])delete([[:space:]]*\[\])?[[:space:]]' --include='*.h' \
+             --include='*.hpp' --include='*.cpp' "${present[@]}" 2>/dev/null || true)
+fi
+
+exit $status

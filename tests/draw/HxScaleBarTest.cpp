@@ -1,0 +1,109 @@
+// The scale bar's length rule, fitting with a fixed count, colour texts and what it draws.
+#include <gtest/gtest.h>
+
+#include "../../platform/gdi/GdiTestCanvas.h"
+#include "draw/HxScaleBar.h"
+#include "draw/ScaleBarPattern.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+int DarkPixels(const GdiTestCanvas& canvas, int w, int h) {
+  return w * h - canvas.Count(RGB(255, 255, 255));
+}
+
+TEST(ScaleBarLength, ChoosesSegmentsOfAPowerOfTen) {
+  struct Case {
+    int style;
+    double length;
+    int unit;
+    double step;
+    int count;
+  } cases[] = {
+      {0, 0.35, kScaleBarMm, 0.1, 3},     // 300 mm in three segments
+      {0, 1500, kScaleBarM, 100, 10},     // 1000 m labelled in metres
+      {0, 15000, kScaleBarKm, 1000, 10},  // 10 km
+      {0, 7400, kScaleBarKm, 1000, 10},   // longer than asked
+      {0, 25, kScaleBarM, 10, 2},
+      {0, 1, kScaleBarM, 1, 1},
+      {0, 0.005, kScaleBarMm, 0.001, 5},
+      {2, 300, kScaleBarM, 100, 4},       // compact: three becomes four
+      {2, 7000, kScaleBarKm, 1000, 6},
+      {2, 1500, kScaleBarKm, 1000, 1},    // no switch to ten in the compact style
+  };
+  for (const Case& c : cases) {
+    int t = -1, n = -1;
+    double q = -1;
+    ASSERT_TRUE(ChooseScaleBarLength(c.style, c.length, &t, &q, &n)) << c.length;
+    EXPECT_EQ(t, c.unit) << c.length;
+    EXPECT_DOUBLE_EQ(q, c.step) << c.length;
+    EXPECT_EQ(n, c.count) << c.length;
+  }
+  int t = 7, n = 7;
+  double q = 7;
+  EXPECT_FALSE(ChooseScaleBarLength(0, 0.0009, &t, &q, &n));
+  EXPECT_EQ(t, 7);
+  EXPECT_EQ(n, 7);
+}
+
+TEST(HxScaleBar, FixedCountFitsTheRectangle) {
+  struct Case {
+    int ndigit;
+    int left, right;
+  } cases[] = {
+      {4, -58, 358},  // four segments of 100 m: 416 px with the margin, widened symmetrically
+      {9, 97, 203},   // nine of 100 m is too long; nine of 10 m gives 106 px
+  };
+  for (const Case& c : cases) {
+    GdiTestCanvas canvas(400, 60);
+    HxScaleBar bar;
+    bar.NDIGIT = c.ndigit;
+    bar.SetValid(TRUE);
+    RECT r{0, 0, 300, 40};
+    bar.Draw(canvas.dc, r, 1.0, 96, nullptr);
+    EXPECT_EQ(r.left, c.left) << c.ndigit;
+    EXPECT_EQ(r.right, c.right) << c.ndigit;
+  }
+}
+
+TEST(HxScaleBar, DrawsOnlyWhenValid) {
+  GdiTestCanvas canvas(200, 40);
+  HxScaleBar bar;
+  RECT r{50, 0, 150, 40};
+  bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
+  EXPECT_EQ(DarkPixels(canvas, 200, 40), 0);
+  EXPECT_EQ(r.left, 50);
+  bar.SetValid(TRUE);
+  bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
+  EXPECT_GT(DarkPixels(canvas, 200, 40), 50);
+  // A ground length below a millimetre draws nothing and leaves the bar invalid.
+  GdiTestCanvas tiny(200, 40);
+  RECT t{50, 0, 150, 40};
+  bar.Draw(tiny.dc, t, 1e-7, 96, nullptr);
+  EXPECT_EQ(DarkPixels(tiny, 200, 40), 0);
+  EXPECT_FALSE(bar.IsValid());
+}
+
+TEST(HxScaleBar, ColourTexts) {
+  struct Case {
+    const char16_t* text;
+    COLORREF colour;
+  } cases[] = {
+      {u"255,0,0", 0x0000FF},  {u"255;0;0", 0x0000FF},      {u"255 0 0", 0x0000FF},
+      {u"RGB(255,0,0)", 0x0000FF}, {u"(255, 0, 0)", 0x0000FF}, {u"", 0},
+      {u"0,128", 0x008000},    {u"256,1,2", 0x020100},      {u"10/20/30", 0x1E140A},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HxScaleBar::ParseColor(c.text), c.colour);
+}
+
+TEST(ScaleBarPattern, BlocksAlternateBlackAndWhite) {
+  GdiTestCanvas canvas(60, 30);
+  SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+  DrawScaleBarPattern(1, 10, 15, canvas.dc, 2, 10.0, 1.0, 5, TRUE);
+  EXPECT_EQ(GetPixel(canvas.dc, 15, 17) & 0xFFFFFF, 0u);         // first block filled black
+  EXPECT_EQ(GetPixel(canvas.dc, 25, 17) & 0xFFFFFF, 0xFFFFFFu);  // second white
+  EXPECT_EQ(GetPixel(canvas.dc, 10, 11) & 0xFFFFFF, 0u);         // the left tick reaches the top
+  EXPECT_EQ(GetPixel(canvas.dc, 15, 12) & 0xFFFFFF, 0xFFFFFFu);  // the upper half stays open
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cases of the habit check on a tiny tree: each case adds one file to a clean
+# tree and says whether the check must pass or fail (and on which file:line).
+set -uo pipefail
+check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-habits.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+clean_tree() {
+  rm -rf "$tmp/t"
+  mkdir -p "$tmp/t"/{scripts,render/paint,draw,layer,tests/render}
+  printf 'draw/H.cpp|void Free(X* x) { delete x; }\n' >"$tmp/t/scripts/raw-delete-allow.txt"
+  printf '#include <numbers>\ndouble Half() { return std::numbers::pi / 2; }\n' >"$tmp/t/render/paint/A.cpp"
+}
+
+# path | content | expected exit code | text the report must hold ("" for none)
+cases=(
+  'render/paint/P.cpp|constexpr double kPi = 3.14159265358979323846;|1|render/paint/P.cpp:1:'
+  'layer/L.cpp|namespace {\nconst double PI = 3.1415926535;\n}|1|layer/L.cpp:2:'
+  'layer/L.h|#define M_PI_LOCAL 1\n#define PI 3.14|1|layer/L.h:2:'
+  'tests/render/T.cpp|  double a = x * 3.141592653589793 / 180;|1|tests/render/T.cpp:1:'
+  'tests/render/T.cpp|  EXPECT_EQ(Format(3.14159), "3.14");  // a value, not pi|0|'
+  'render/paint/Q.cpp|// 3.14159265 written in a comment\ndouble r = std::numbers::pi;|0|'
+  'render/paint/D.cpp|void F(X* x) {\n  delete x;\n}|1|render/paint/D.cpp:2:'
+  'draw/D.cpp|  delete[] buffer;|1|draw/D.cpp:1:'
+  'draw/H.cpp|void Free(X* x) { delete x; }|0|'
+  'draw/H.cpp|void Free(Y* y) { delete y; }|1|draw/H.cpp:1:'
+  'render/paint/C.h|  C(const C&) = delete;\n  // we delete nothing here|0|'
+  'layer/L.cpp|void F(X* x) { delete x; }|0|'
+)
+
+failed=0 passed=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r path content want text <<<"$c"
+  clean_tree
+  mkdir -p "$tmp/t/$(dirname "$path")"
+  printf "$content\n" >"$tmp/t/$path"
+  out=$("$check" "$tmp/t" 2>&1)
+  rc=$?
+  if [ "$rc" -ne "$want" ] || { [ -n "$text" ] && ! grep -qF "$text" <<<"$out"; }; then
+    echo "FAIL: $path: exit $rc (want $want); report: $out"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
