@@ -11,7 +11,8 @@ namespace {
 using DC = DrawCode;
 using draw_code::Value;
 
-enum : uint8_t { kKindText = 1, kKindSymbol = 2, kKindArc = 3, kKindPolygon = 4 };
+constexpr PaintKind kNoKind = PaintKind::kNone, kText = PaintKind::kText, kSymbol = PaintKind::kSymbol,
+                    kArc = PaintKind::kArc, kPolygon = PaintKind::kPolygon;
 
 void Run(const PaintDrawArgs& a, PaintOp op, int arg = 0) {
   PaintDrawArgs b = a;
@@ -108,28 +109,29 @@ constexpr uint8_t kByte0 = 1, kByte1 = 2, kByte2 = 4, kByte3 = 8;
 constexpr int8_t kNoGroup = -1;
 
 constexpr LayerCodeRow kLayerCodes[] = {
-    {DC::kLayerFrame, DC::kLayerFrame, kGroupFrame, 0, 0, 0, nullptr, RunOp<PaintOp::kLayerFrame>},
-    {DC::kArcs, DC::kArcs, kGroupArc, kByte0 | kByte1 | kByte2, kKindArc, kKindArc, nullptr, Arcs},
-    {DC::kArcCircles, DC::kArcCircles, kGroupArc, kByte3, 0, 0, nullptr, Arcs},
-    {DC::kArcCharts, DC::kArcCharts, kGroupArc, 0, 0, 0, nullptr, ArcCharts},
-    {DC::kArcLabels, DC::kArcLabels, kGroupArc, kByte3, kKindText, kKindText, nullptr, Arcs},
-    {DC::kNodes, DC::kNodes, kGroupNode, kByte0 | kByte1, kKindSymbol, kKindSymbol, nullptr, Nodes},
-    {DC::kNodeCircles, DC::kNodeCircles, kGroupNode, kByte3, kKindSymbol, 0, nullptr, Nodes},
-    {DC::kNodeCharts, DC::kNodeCharts, kGroupNode, 0, 0, 0, nullptr, NodeCharts},
-    {DC::kNodeLabels, DC::kNodeLabels, kGroupNode, kByte3, kKindText, kKindText, nullptr, Nodes},
-    {DC::kPolygons1, DC::kPolygons4, kGroupPol, 0, kKindPolygon, kKindPolygon, AtFillLevel, Polygons},
-    {DC::kPolygonRows, DC::kPolygonRows, kNoGroup, 0, 0, 0, nullptr, RunOp<PaintOp::kPolygonRows>},
-    {DC::kPolygonCharts, DC::kPolygonCharts, kGroupPol, 0, 0, 0, nullptr, PolygonCharts},
-    {DC::kPolygonLabels, DC::kPolygonLabels, kGroupPol, 0, kKindText, kKindText, nullptr, Polygons},
-    {DC::kPoints, DC::kPoints, kGroupPnt, kByte0, kKindSymbol, kKindSymbol, nullptr, Points},
-    {DC::kPointCircles, DC::kPointCircles, kGroupPnt, kByte3, kKindSymbol, 0, nullptr, Points},
-    {DC::kPointCharts, DC::kPointCharts, kGroupPnt, 0, 0, 0, nullptr, PointCharts},
-    {DC::kPointLabels, DC::kPointLabels, kGroupPnt, kByte3, kKindText, kKindText, nullptr, Points},
-    {DC::kMapLink, DC::kMapLink2, kGroupFrame, 0, 0, 0, nullptr, RunOp<PaintOp::kMapLinkLayer>},
-    {DC::kMeshCells, DC::kMeshCells, kGroupFrame, 0, 0, 0, nullptr, RunOp<PaintOp::kMeshCellLabels>},
-    {DC::kCurrentMeshCells, DC::kCurrentMeshCells, kGroupFrame, 0, 0, 0, nullptr, RunOp<PaintOp::kMeshCellLabels>},
-    {DC::kItemMarks1, DC::kItemMarks4, kNoGroup, 0, 0, 0, nullptr, ItemMarks},
-    {DC::kGcp, DC::kGcp2, kNoGroup, 0, 0, 0, BaseLayerOnly, Gcp},
+    {DC::kLayerFrame, DC::kLayerFrame, kGroupFrame, 0, kNoKind, kNoKind, nullptr, RunOp<PaintOp::kLayerFrame>},
+    {DC::kArcs, DC::kArcs, kGroupArc, kByte0 | kByte1 | kByte2, kArc, kArc, nullptr, Arcs},
+    {DC::kArcCircles, DC::kArcCircles, kGroupArc, kByte3, kNoKind, kNoKind, nullptr, Arcs},
+    {DC::kArcCharts, DC::kArcCharts, kGroupArc, 0, kNoKind, kNoKind, nullptr, ArcCharts},
+    {DC::kArcLabels, DC::kArcLabels, kGroupArc, kByte3, kText, kText, nullptr, Arcs},
+    {DC::kNodes, DC::kNodes, kGroupNode, kByte0 | kByte1, kSymbol, kSymbol, nullptr, Nodes},
+    {DC::kNodeCircles, DC::kNodeCircles, kGroupNode, kByte3, kSymbol, kNoKind, nullptr, Nodes},
+    {DC::kNodeCharts, DC::kNodeCharts, kGroupNode, 0, kNoKind, kNoKind, nullptr, NodeCharts},
+    {DC::kNodeLabels, DC::kNodeLabels, kGroupNode, kByte3, kText, kText, nullptr, Nodes},
+    {DC::kPolygons1, DC::kPolygons4, kGroupPol, 0, kPolygon, kPolygon, AtFillLevel, Polygons},
+    {DC::kPolygonRows, DC::kPolygonRows, kNoGroup, 0, kNoKind, kNoKind, nullptr, RunOp<PaintOp::kPolygonRows>},
+    {DC::kPolygonCharts, DC::kPolygonCharts, kGroupPol, 0, kNoKind, kNoKind, nullptr, PolygonCharts},
+    {DC::kPolygonLabels, DC::kPolygonLabels, kGroupPol, 0, kText, kText, nullptr, Polygons},
+    {DC::kPoints, DC::kPoints, kGroupPnt, kByte0, kSymbol, kSymbol, nullptr, Points},
+    {DC::kPointCircles, DC::kPointCircles, kGroupPnt, kByte3, kSymbol, kNoKind, nullptr, Points},
+    {DC::kPointCharts, DC::kPointCharts, kGroupPnt, 0, kNoKind, kNoKind, nullptr, PointCharts},
+    {DC::kPointLabels, DC::kPointLabels, kGroupPnt, kByte3, kText, kText, nullptr, Points},
+    {DC::kMapLink, DC::kMapLink2, kGroupFrame, 0, kNoKind, kNoKind, nullptr, RunOp<PaintOp::kMapLinkLayer>},
+    {DC::kMeshCells, DC::kMeshCells, kGroupFrame, 0, kNoKind, kNoKind, nullptr, RunOp<PaintOp::kMeshCellLabels>},
+    {DC::kCurrentMeshCells, DC::kCurrentMeshCells, kGroupFrame, 0, kNoKind, kNoKind, nullptr,
+     RunOp<PaintOp::kMeshCellLabels>},
+    {DC::kItemMarks1, DC::kItemMarks4, kNoGroup, 0, kNoKind, kNoKind, nullptr, ItemMarks},
+    {DC::kGcp, DC::kGcp2, kNoGroup, 0, kNoKind, kNoKind, BaseLayerOnly, Gcp},
 };
 
 template <class Row, size_t N>

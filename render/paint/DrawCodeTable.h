@@ -26,8 +26,8 @@ struct LayerCodeRow {
   DrawCode last;
   int8_t group;         // offset of the element group in the display block; -1: none
   uint8_t switches;     // bit i: byte i of the group; one of them on, or none asked (DrawOrderItem only)
-  uint8_t kind;         // the element-kind bracket (0: none) of DrawOrderItem
-  uint8_t kindByLayer;  // the bracket of DrawOrderItemByLayer
+  PaintKind kind;         // the element-kind bracket of DrawOrderItem
+  PaintKind kindByLayer;  // the bracket of DrawOrderItemByLayer
   bool (*when)(const PaintDrawArgs& args);  // a condition both dispatchers test first; null: none
   DrawCodeStep draw;
 };

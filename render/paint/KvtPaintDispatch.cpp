@@ -11,7 +11,6 @@ namespace {
 using draw_code::InRange;
 using draw_code::Value;
 constexpr int kBaseLayerIndex = -1;
-constexpr int kKindText = 1;
 
 // One of the switches a row asks for is on in the group.
 bool AnySwitchOn(const BYTE* group, uint8_t switches) {
@@ -48,7 +47,7 @@ void KvtPaint::DrawAlignedTexts(int reset) {
 
 void KvtPaint::DrawAlignedTextPass(int reset) {
   AttachGraphics();
-  RunDrawer(PaintOp::kBeginKind, kKindText);
+  RunDrawer(PaintOp::kBeginKind, static_cast<int>(PaintKind::kText));
   DrawAlignedTexts(reset);
   RunDrawer(PaintOp::kEndKind);
 }
@@ -80,10 +79,10 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
   args.slot = slot;
   if (row->when && !row->when(args)) return;
   if (!byLayer && row->switches && !AnySwitchOn(args.group, row->switches)) return;  // layer by layer: no switch
-  const int kind = byLayer ? row->kindByLayer : row->kind;
-  if (kind) RunDrawer(PaintOp::kBeginKind, kind);
+  const PaintKind kind = byLayer ? row->kindByLayer : row->kind;
+  if (kind != PaintKind::kNone) RunDrawer(PaintOp::kBeginKind, static_cast<int>(kind));
   row->draw(args);
-  if (kind) RunDrawer(PaintOp::kEndKind);
+  if (kind != PaintKind::kNone) RunDrawer(PaintOp::kEndKind);
 }
 
 // Steps 1 to 7 of one layer of a pass: 1 set up and to be drawn, 0 passed

@@ -350,7 +350,8 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   using draw_code::Value;
   constexpr int kFill = Value(DrawCode::kPolygons1), kLabels = Value(DrawCode::kPolygonLabels);
   code = draw_code::ElementCodeOf(code);
-  if (draw_code::InRange(code, DrawCode::kPolygons2, DrawCode::kPolygons4)) code = kFill;  // every fill level fills alike
+  // Every fill level fills alike.
+  if (draw_code::InRange(code, DrawCode::kPolygons2, DrawCode::kPolygons4)) code = kFill;
   if (code != kFill && code != kLabels) return;
   const int bk = other ? 1 : 0;
   const LayerDisp* disp = GetLayerDisp(layer, KIND_POL, bk);
@@ -427,7 +428,7 @@ void KvtPaint::DrawPolygonLayersOfKind(int kind) {
     PumpMessages();
     BeginLayer(layer);
     const BYTE* block = m_pDispMode ? (other ? m_pDispMode->Background : m_pDispMode->Foreground) : nullptr;
-    DrawPolygons(block ? block + kGroupPol : kFillOnly, other, 301, nullptr);
+    DrawPolygons(block ? block + kGroupPol : kFillOnly, other, draw_code::Value(DrawCode::kPolygons1), nullptr);
   };
   for (int i = static_cast<int>(list.size()) - 1; i >= 0 && !IsCancelled(); --i)
     if (list[i].layer != base && list[i].show != 0) draw(list[i].layer, 1);

@@ -61,11 +61,14 @@ enum class PaintOp : uint8_t {
   kWvecSlots,          // codes 801 to 899, slots of mode 0; wvecSlots
   kWvecSlotsInOrder,   // codes 801 to 899, slots drawn in order; wvecSlots
   kCircleField,        // one circle field of an element: id, world, table, arg: the field
-  kBeginKind,          // opens the bracket of an element kind; arg: 1 text, 2 symbol, 3 arc, 4 polygon
+  kBeginKind,          // opens the bracket of an element kind; arg: a PaintKind
   kEndKind,            // closes it
   kCount
 };
 inline constexpr size_t kPaintOpCount = static_cast<size_t>(PaintOp::kCount);
+
+// The element kinds whose drawing PaintOp::kBeginKind and kEndKind bracket.
+enum class PaintKind : uint8_t { kNone = 0, kText = 1, kSymbol = 2, kArc = 3, kPolygon = 4 };
 
 // What a drawer is handed: the paint session and its canvas and view, the
 // code being drawn and the operation's own arguments.

@@ -11,7 +11,8 @@ TEST(DrawCode, DefaultOrderIsTheListOfTheDisplayModes) {
       302,  1302, 903,  313,  113,  213,  413,  1313, 1113, 1213, 1413, 601,  604,  34,   801,  523,  321,
       121,  221,  421,  1523, 1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
       8001, 8201, 702,  701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
-  for (int i = 0; i < KvtPaint::kDefaultDrawOrderCount; ++i) EXPECT_EQ(KvtPaint::kDefaultDrawOrder[i], expected[i]) << i;
+  for (int i = 0; i < KvtPaint::kDefaultDrawOrderCount; ++i)
+    EXPECT_EQ(KvtPaint::kDefaultDrawOrder[i], expected[i]) << i;
 }
 
 TEST(DrawCode, CurrentLayerTwinsAreTheCodePlusAThousand) {
