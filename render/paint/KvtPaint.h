@@ -87,10 +87,6 @@ struct PaintFont {
   void Reset(HFONT font);
 };
 
-// Slot arrays of one project (PaintSlots, PaintDrawers.h): pointer-sized
-// slots holding heap blocks of the polygon drawing, freed with std::free at
-// the end of a paint.
-
 class KvtPaint : public KvtPaintSettings {
 public:
   static constexpr int kBufPoints = 8192;

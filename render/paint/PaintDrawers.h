@@ -25,6 +25,8 @@ class KvtDb;
 class KvtPaint;
 class MapViewTransform;
 
+// Slot arrays of one project: pointer-sized slots holding heap blocks of the
+// polygon drawing, freed with std::free at the end of a paint.
 using PaintSlots = std::vector<void*>;
 
 // The operations a drawer can be registered for, with what `arg` and the

@@ -13,6 +13,8 @@
 //   pen RRGGBB MM             the arcs' pen: colour and width
 //   arc X0 Y0 X1 Y1 [hidden]  a straight arc
 //   symbol RRGGBB MM          the symbol of nodes and points: a filled square MM a side, centred
+//   bitmap RRGGBB PX          the symbol instead a bitmap of PX x PX pixels of one colour, centred
+//                             (a pixel of the bitmap is a pixel of the picture at 96 dpi)
 //   node X Y [hidden]         a node standing alone
 //   point X Y [hidden]        a point
 //   brush RRGGBB              the polygons' solid brush
@@ -190,7 +192,17 @@ private:
     }
     if (verb == "symbol") {
       if (!(w >> hex >> mm)) return false;
-      AddSymbols(s, ColourOf(hex), mm);
+      VSymbolBuilder b = TestSymbol(0, 0, mm, mm);
+      AddTestPolygon(b, TestPartBrush(ColourOf(hex)), {{0, 0}, {mm, 0}, {mm, mm}, {0, mm}});
+      AddSymbols(s, TestSymbolEntry(b, mm / 2, mm / 2));
+      return true;
+    }
+    if (verb == "bitmap") {
+      int px = 0;
+      if (!(w >> hex >> px) || px <= 0) return false;
+      const COLORREF c = ColourOf(hex);
+      const uint32_t quad = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      AddSymbols(s, TestBitmapEntry(TestPackedDib(px, px, 8, {quad}, 0), px / 2.0, px / 2.0));
       return true;
     }
     if (verb == "node" || verb == "point") {
@@ -267,11 +279,8 @@ private:
     return (w >> flag) && flag == "hidden" ? kHidden : 0;
   }
 
-  // The square symbol in the layer's node and point styles, drawn instead of marks.
-  static void AddSymbols(ElementScene& s, COLORREF colour, double mm) {
-    VSymbolBuilder b = TestSymbol(0, 0, mm, mm);
-    AddTestPolygon(b, TestPartBrush(colour), {{0, 0}, {mm, 0}, {mm, mm}, {0, mm}});
-    _PNTPAT pattern = TestSymbolEntry(b, mm / 2, mm / 2);
+  // The symbol in the layer's node and point styles, drawn instead of marks.
+  static void AddSymbols(ElementScene& s, _PNTPAT pattern) {
     pattern.Range0 = pattern.Range1 = kSymbolKey;
     for (int kind : {KIND_NODE, KIND_PNT}) {
       s.LayerStyles(kind)->AddPntPats(&pattern, 1, 0);
