@@ -7,6 +7,7 @@
 #include "coord/MapViewTransform.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
 

@@ -85,11 +85,11 @@ struct PaintDrawArgs {
   const BYTE* group = nullptr;   // per-layer: the element group of the display block
   int other = 0;                 // per-layer: 1 an ordinary layer, 0 the base layer
   void** slot = nullptr;         // per-layer: the layer's slot of the polygon drawing
-  std::vector<POINT>* points = nullptr;
-  PaintSlots* wvecSlots = nullptr;
-  int id = 0;                    // element of a circle field
-  _FPOINT world{};
-  KvtDb* table = nullptr;
+  std::vector<POINT>* points = nullptr;  // item marks: one of the painter's mark lists
+  PaintSlots* wvecSlots = nullptr;       // wide-area slots: the project's slot array
+  int id = 0;                    // circle field: the element,
+  _FPOINT world{};               // its map position
+  KvtDb* table = nullptr;        // and its table
 };
 
 // The one drawer signature.
