@@ -7,16 +7,35 @@
 #include "coord/MapViewTransform.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
 
 
+namespace {
+using DC = DrawCode;
+constexpr uint16_t C(DC code) { return static_cast<uint16_t>(code); }
+}  // namespace
+
 const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {
-    41,  31,   21,   511,  1511, 33,   51,   901,  899,  301,  1301, 22,   512,  1512, 902,  311,  111,
-    211, 411,  1311, 1111, 1211, 1411, 2,    1,    1001, 821,  101,  1101, 201,  401,  1201, 1401, 32,
-    302, 1302, 903,  313,  113,  213,  413,  1313, 1113, 1213, 1413, 601,  604,  34,   801,  523,  321,
-    121, 221,  421,  1523, 1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
-    8001, 8201, 702, 701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
+    C(DC::kTiles), C(DC::kHeightMesh), C(DC::kWaiFirst), C(DC::kMapLink), C(DC::kCurrentMapLink), C(DC::kTin2),
+    C(DC::kBackProjects), C(DC::kPictures1), C(DC::kWideAreaLast), C(DC::kPolygons1), C(DC::kCurrentPolygons1),
+    C(DC::kWaiSecond), C(DC::kMapLink2), C(DC::kCurrentMapLink2), C(DC::kPictures2), C(DC::kPolygonReserved),
+    C(DC::kArcCircles), C(DC::kNodeCircles), C(DC::kPointCircles), C(DC::kCurrentPolygonReserved),
+    C(DC::kCurrentArcCircles), C(DC::kCurrentNodeCircles), C(DC::kCurrentPointCircles), C(DC::kGrid),
+    C(DC::kLayerFrame), C(DC::kCurrentLayerFrame), C(DC::kWideAreaInOrder), C(DC::kArcs), C(DC::kCurrentArcs),
+    C(DC::kNodes), C(DC::kPoints), C(DC::kCurrentNodes), C(DC::kCurrentPoints), C(DC::kTin1), C(DC::kPolygons2),
+    C(DC::kCurrentPolygons2), C(DC::kPictures3), C(DC::kPolygonCharts), C(DC::kArcCharts), C(DC::kNodeCharts),
+    C(DC::kPointCharts), C(DC::kCurrentPolygonCharts), C(DC::kCurrentArcCharts), C(DC::kCurrentNodeCharts),
+    C(DC::kCurrentPointCharts), C(DC::kHiliteArea), C(DC::kHiliteItems), C(DC::kTin3), C(DC::kWideArea),
+    C(DC::kMeshCells), C(DC::kPolygonLabels), C(DC::kArcLabels), C(DC::kNodeLabels), C(DC::kPointLabels),
+    C(DC::kCurrentMeshCells), C(DC::kCurrentPolygonLabels), C(DC::kCurrentArcLabels), C(DC::kCurrentNodeLabels),
+    C(DC::kCurrentPointLabels), C(DC::kPolygons3), C(DC::kCurrentPolygons3), C(DC::kLayerByLayer),
+    C(DC::kAlignedTexts), C(DC::kPolygons4), C(DC::kCurrentPolygons4), C(DC::kPolygonRows),
+    C(DC::kCurrentPolygonRows), C(DC::kPictures4), C(DC::kOverlayShapes), C(DC::kEditShapes), C(DC::kItemMarks2),
+    C(DC::kItemMarks1), C(DC::kItemMarks3), C(DC::kItemMarks4), C(DC::kCurrentItemMarks2), C(DC::kCurrentItemMarks1),
+    C(DC::kCurrentItemMarks3), C(DC::kCurrentItemMarks4), C(DC::kGcp), C(DC::kGcp2), C(DC::kHiliteLine),
+    C(DC::kMarkers), C(DC::kScaleBar), C(DC::kD2ScaleBar)};
 
 KvtPaint::KvtPaint() : m_pXform(std::make_unique<MapViewTransform>()),
                        m_pXformView(std::make_unique<MapViewTransform>()),

@@ -4,9 +4,9 @@
 //
 // A paint never writes the project it draws: the display mode, the view
 // scale and rotation and every per-layer override live in the painter.
-// The drawing of element kinds, furniture, tiles and overlays are virtual
-// operations that draw nothing here; the libraries that draw them override
-// them.
+// The element kinds are drawn here; furniture, tiles, overlays and the
+// other operations of later libraries are drawers those libraries register
+// by name (PaintDrawers), looked up by draw code (DrawCodeTable).
 #pragma once
 
 #include <array>
@@ -24,6 +24,7 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSharedArcs.h"
 #include "util/HxRecords.h"
 
@@ -86,10 +87,6 @@ struct PaintFont {
   void Reset(HFONT font);
 };
 
-// Slot arrays of one project: pointer-sized slots holding heap blocks of the
-// polygon drawing, freed with std::free at the end of a paint.
-using PaintSlots = std::vector<void*>;
-
 class KvtPaint : public KvtPaintSettings {
 public:
   static constexpr int kBufPoints = 8192;
@@ -108,53 +105,29 @@ public:
   virtual int Paint(int unused = 0);
   virtual void PaintWaiOnly();
   virtual void DrawCredit(const _FRECT* rect);
-  virtual void DrawScaleBar(int /*mode*/, int /*flags*/) {}
-  virtual void DrawD2ScaleBar(int /*flags*/) {}
-  virtual void DrawMarkers() {}
   virtual void DrawArcs(const BYTE* group, int other, int code);
   virtual void DrawNodes(const BYTE* group, int other, int code);
   virtual void DrawPoints(const BYTE* group, int other, int code);
   virtual void DrawRotatedRect(const BYTE* group, int other, int code);
   virtual void DrawPolygons(const BYTE* group, int other, int code, void** slot);
-  virtual void DrawHeightMesh() {}
-  virtual void DrawTin() {}
-
-  // ---- operations of later libraries (draw nothing here) ----------------------------
-  virtual void DrawGrid() {}
-  virtual void DrawWaiLayers(int /*order*/) {}
-  virtual void DrawWaiImage() {}
-  virtual void DrawWebTiles() {}
-  virtual void DrawCjbkLinkLayers() {}
-  virtual void DrawWmsLayers() {}
-  virtual void DrawCjbkMap() {}
-  virtual void DrawOverlayImages() {}
-  virtual void DrawHiliteArea() {}
-  virtual void DrawMarkerLayer() {}
-  virtual void DrawHiliteLine() {}
-  virtual void DrawHiliteItems() {}
-  virtual void DrawPicturesOfKind(int /*kind*/) {}
-  virtual void DrawOverlayShapes() {}
-  virtual void DrawEditShapes() {}
-  virtual void DrawLayerFrame(const BYTE* /*group*/, int /*other*/) {}
   virtual void DrawArcCharts(const BYTE* group, int other);
   virtual void DrawNodeCharts(const BYTE* group, int other);
   virtual void DrawPointCharts(const BYTE* group, int other);
   virtual void DrawPolygonCharts(const BYTE* group, int other);
-  virtual void DrawPolygonRows(int /*other*/) {}
-  virtual void DrawMapLinkLayer(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawMeshCellLabels(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-  virtual void DrawItemMarks(std::vector<POINT>& /*points*/, int /*style*/) {}
-  virtual void DrawGcp(int /*code*/) {}
-  virtual void DrawHeightMeshValues() {}
-  virtual void DrawVectorTiles() {}
-  // The wide-area vector slots (codes 801 to 899) of the two slot modes.
-  virtual void DrawWvecSlots(PaintSlots* /*wvecSlots*/) {}
-  virtual void DrawWvecSlotsInOrder(PaintSlots* /*wvecSlots*/) {}
   // TextPainter::DrawAlignedTexts (dc, 1), then TextPainter::Reset when asked.
   virtual void DrawAlignedTexts(int reset);
-  // BeginKind and EndKind bracket one element kind; they leave the painter unchanged.
-  virtual void BeginKind(KvtBase* /*doc*/, int /*kind*/, int /*flags*/) {}
-  virtual void EndKind(int /*flags*/) {}
+
+  // ---- drawers of other libraries ------------------------------------------------------
+  // Grid, tiles, pictures, furniture, highlights, wide-area slots, circle
+  // fields and the element-kind brackets are drawn by the drawers registered
+  // in this painter's table (copied from the start-up defaults when the
+  // painter is made); an empty entry draws nothing.
+  PaintDrawers& Drawers() { return m_drawers; }
+  const PaintDrawers& Drawers() const { return m_drawers; }
+  // The arguments every drawer gets: this painter, its canvas and view, the current draw code.
+  PaintDrawArgs MakeDrawArgs();
+  // Runs an operation's drawer with MakeDrawArgs and `arg`; 0 when its entry is empty.
+  int RunDrawer(PaintOp op, int arg = 0);
 
   // ---- set-up ---------------------------------------------------------------------------
   // 1 when given a device context and a project, else 0.
@@ -329,8 +302,8 @@ public:
   void AddItemMark(int kind, uint32_t flags, const _FPOINT& world);
   // The Circle fields the roles name for an element (at most eight calls).
   void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
-  // One circle field of an element; drawn by the map furniture, nothing here.
-  virtual void DrawCircleField(int /*id*/, const _FPOINT& /*world*/, KvtDb* /*table*/, int /*field*/) {}
+  // One circle field of an element: the drawer of PaintOp::kCircleField (the map furniture's).
+  void DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
   // Bounds a symbol's device size (pixels) by the project's symbol size
   // limits; 0 when the symbol is not drawn at all.
   int BoundSymbolSize(double* px) const;
@@ -559,6 +532,8 @@ public:
   std::atomic<int> m_cancelFlag{0};
 
 protected:
+  // This painter's drawers of the operations of other libraries.
+  PaintDrawers m_drawers;
   // The layer frame's scale denominator, or the reference scale when one is set.
   double LayerScaleOf(const KvtLayer* layer) const;
   // The painter's copies: the project's display mode and the one given by SetDispMode.

@@ -17,6 +17,7 @@
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
@@ -122,7 +123,10 @@ void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
 }
 
 void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
-  if (!group || (code != 101 && code != 111 && code != 121) || !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
+  using draw_code::Value;
+  if (!group ||
+      (code != Value(DrawCode::kArcs) && code != Value(DrawCode::kArcCircles) && code != Value(DrawCode::kArcLabels)) ||
+      !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
       !m_pLayer->AnyArc())
     return;
   PaintKindSetup k;
@@ -132,11 +136,11 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   TextDrawCtx ctx(k.rp, k.table, entry, k.bk, bkColor, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
   std::vector<_ARCPEN> pens(kMaxArcPens);
-  if (code == 121) {
+  if (code == Value(DrawCode::kArcLabels)) {
     DrawArcLabels(k, ctx);
     return;
   }
-  if (code == 111) {
+  if (code == Value(DrawCode::kArcCircles)) {
     DrawArcCircles(k, ctx, pens.data());
     return;
   }

@@ -3,69 +3,40 @@
 // layer (last list entry first, then the base layer).
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/paint/DrawCodeTable.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
 
 namespace {
-enum : int { kKindText = 1, kKindSymbol = 2, kKindArc = 3, kKindPolygon = 4 };
+using draw_code::InRange;
+using draw_code::Value;
 constexpr int kBaseLayerIndex = -1;
 
-// Element codes that a per-layer case draws (the base layer takes them + 1000).
-bool IsLayerCode(int code) {
-  switch (code) {
-    case 1: case 101: case 111: case 113: case 121: case 201: case 211: case 213: case 221:
-    case 301: case 302: case 303: case 304: case 312: case 313: case 321:
-    case 401: case 411: case 413: case 421: case 511: case 512: case 523:
-    case 701: case 702: case 703: case 704: return true;
-    default: return false;
-  }
-}
-
-// Whether DrawOrderItem has per-layer work for a draw code.
-bool HasLayerPass(int code) {
-  if (code == 1991 || code == 1992) return true;
-  return code >= 1000 && code < 2000 ? IsLayerCode(code - 1000) : IsLayerCode(code);
-}
-
-// The first of the two mark lists of an item-mark code.
-int MarkListOf(int code) {
-  switch (code) {
-    case 702: return 0;
-    case 701: return 2;
-    case 703: return 4;
-    default: return 6;
-  }
+// One of the switches a row asks for is on in the group.
+bool AnySwitchOn(const BYTE* group, uint8_t switches) {
+  for (int i = 0; i < 4; ++i)
+    if ((switches & (1u << i)) && group && group[i]) return true;
+  return false;
 }
 }  // namespace
 
+PaintDrawArgs KvtPaint::MakeDrawArgs() {
+  return PaintDrawArgs{.painter = *this, .graphics = m_pGraphics, .dc = m_pDC, .transform = m_pXform.get(),
+                       .code = m_nDrawCode};
+}
+
+int KvtPaint::RunDrawer(PaintOp op, int arg) {
+  PaintDrawArgs args = MakeDrawArgs();
+  args.arg = arg;
+  return m_drawers.Run(op, args);
+}
+
 void KvtPaint::DrawProjectWideCode(int code) {
-  const PaintDispMode* dm = m_pDispMode;
-  switch (code) {
-    case 2: if (dm && dm->Grid) DrawGrid(); break;
-    case 21: if (dm && dm->Wai) DrawWaiLayers(0); break;
-    case 22: if (dm && dm->Wai) DrawWaiLayers(1); break;
-    case 31: DrawHeightMesh(); break;
-    case 32: case 33: case 34: DrawTin(); break;
-    case 41:
-      DrawWebTiles();
-      DrawCjbkLinkLayers();
-      DrawWmsLayers();
-      DrawCjbkMap();
-      DrawOverlayImages();
-      break;
-    case 601: DrawHiliteArea(); break;
-    case 602: DrawMarkers(); DrawMarkerLayer(); break;
-    case 603: DrawHiliteLine(); break;
-    case 604: DrawHiliteItems(); break;
-    case 901: case 902: case 903: case 904:
-      if (dm && dm->BkPicture && !m_bNoBackground) DrawPicturesOfKind(code - 901);
-      break;
-    case 8001: DrawOverlayShapes(); break;
-    case 8101: DrawScaleBar(m_nScaleBarMode, 0); break;
-    case 8102: DrawD2ScaleBar(0); break;
-    case 8201: DrawEditShapes(); break;
-    default: break;
-  }
+  const ProjectWideCodeRow* row = FindProjectWideCode(code);
+  if (!row) return;
+  PaintDrawArgs args = MakeDrawArgs();
+  args.code = code;
+  row->draw(args);
 }
 
 void KvtPaint::DrawAlignedTexts(int reset) {
@@ -76,93 +47,42 @@ void KvtPaint::DrawAlignedTexts(int reset) {
 
 void KvtPaint::DrawAlignedTextPass(int reset) {
   AttachGraphics();
-  BeginKind(m_pLayer, kKindText, 0);
+  RunDrawer(PaintOp::kBeginKind, static_cast<int>(PaintKind::kText));
   DrawAlignedTexts(reset);
-  EndKind(0);
+  RunDrawer(PaintOp::kEndKind);
 }
 
 void KvtPaint::DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer) {
   if (!m_pDispMode || !m_pDispMode->WaLine) return;
   KvtPaintServices& services = KvtPaintGetServices();
   const int mode = services.GetWvecMode(m_pMgr);
+  PaintDrawArgs slots = MakeDrawArgs();
+  slots.wvecSlots = wvecSlots;
   if (!byLayer) {
-    if (services.HasVectorTiles(m_pMgr)) DrawVectorTiles();
-    if (mode) DrawWvecSlotsInOrder(wvecSlots);
-    else DrawWvecSlots(wvecSlots);
+    if (services.HasVectorTiles(m_pMgr)) RunDrawer(PaintOp::kVectorTiles);
+    m_drawers.Run(mode ? PaintOp::kWvecSlotsInOrder : PaintOp::kWvecSlots, slots);
     return;
   }
-  if (m_pDispMode->VectorTileLevel >= 40) DrawVectorTiles();
-  if (!mode) DrawWvecSlots(wvecSlots);
-  else if (m_nDrawCode == 821) DrawWvecSlotsInOrder(wvecSlots);
+  if (m_pDispMode->VectorTileLevel >= 40) RunDrawer(PaintOp::kVectorTiles);
+  if (!mode) m_drawers.Run(PaintOp::kWvecSlots, slots);
+  else if (m_nDrawCode == Value(DrawCode::kWideAreaInOrder)) m_drawers.Run(PaintOp::kWvecSlotsInOrder, slots);
   if (m_bChukiAlign) DrawAlignedTextPass(0);
 }
 
 void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer) {
-  const BYTE* arc = block + kGroupArc;
-  const BYTE* node = block + kGroupNode;
-  const BYTE* pnt = block + kGroupPnt;
-  const BYTE* pol = block + kGroupPol;
-  const BYTE* frame = block + kGroupFrame;
-  const bool all = byLayer != 0;  // the layer-by-layer mode tests no switch
-  auto bracketed = [&](int kind, auto draw) {
-    BeginKind(m_pLayer, kind, 0);
-    draw();
-    EndKind(0);
-  };
-  switch (code) {
-    case 1: DrawLayerFrame(frame, other); break;
-    case 101:
-      if (all || arc[0] || arc[1] || arc[2]) bracketed(kKindArc, [&] { DrawArcs(arc, other, code); });
-      break;
-    case 111: if (all || arc[3]) DrawArcs(arc, other, code); break;
-    case 113: DrawArcCharts(arc, other); break;
-    case 121:
-      if (all || arc[3]) bracketed(kKindText, [&] { DrawArcs(arc, other, code); });
-      break;
-    case 201:
-      if (all || node[0] || node[1]) bracketed(kKindSymbol, [&] { DrawNodes(node, other, code); });
-      break;
-    case 211:
-      if (all) DrawNodes(node, other, code);
-      else if (node[3]) bracketed(kKindSymbol, [&] { DrawNodes(node, other, code); });
-      break;
-    case 213: DrawNodeCharts(node, other); break;
-    case 221:
-      if (all || node[3]) bracketed(kKindText, [&] { DrawNodes(node, other, code); });
-      break;
-    case 301: case 302: case 303: case 304:
-      if (m_pLayer && m_pLayer->GetPolFillLevel() == code - 301 && m_pLayer->AnyPolygon())
-        bracketed(kKindPolygon, [&] { DrawPolygons(pol, other, code, slot); });
-      break;
-    case 312: DrawPolygonRows(other); break;
-    case 313: DrawPolygonCharts(pol, other); break;
-    case 321: bracketed(kKindText, [&] { DrawPolygons(pol, other, code, slot); }); break;
-    case 401:
-      if (all || pnt[0]) bracketed(kKindSymbol, [&] { DrawPoints(pnt, other, code); });
-      break;
-    case 411:
-      if (all) DrawPoints(pnt, other, code);
-      else if (pnt[3]) bracketed(kKindSymbol, [&] { DrawPoints(pnt, other, code); });
-      break;
-    case 413: DrawPointCharts(pnt, other); break;
-    case 421:
-      if (all || pnt[3]) bracketed(kKindText, [&] { DrawPoints(pnt, other, code); });
-      break;
-    case 511: case 512: DrawMapLinkLayer(frame, other, code); break;
-    case 523: case 1523: DrawMeshCellLabels(frame, other, code); break;
-    case 701: case 702: case 703: case 704: {
-      const int list = MarkListOf(code);
-      DrawItemMarks(m_markPts[list], 0);
-      DrawItemMarks(m_markPts[list + 1], 1);
-      break;
-    }
-    case 1991: case 1992:
-      if (other) break;  // the base layer only
-      if (!m_pDispMode || !m_pDispMode->HideBpos) DrawGcp(code);
-      if (m_pDispMode && m_pDispMode->HMeshLabelMask) DrawHeightMeshValues();
-      break;
-    default: break;
-  }
+  const LayerCodeRow* row = FindLayerCode(code);
+  if (!row) return;
+  PaintDrawArgs args = MakeDrawArgs();
+  args.elementCode = code;
+  args.group = row->group >= 0 ? block + row->group : nullptr;
+  args.other = other;
+  args.slot = slot;
+  if (row->when && !row->when(args)) return;
+  if (!byLayer && row->switches && !AnySwitchOn(args.group, row->switches)) return;  // layer by layer: no switch
+  const PaintKind kind = byLayer ? row->kindByLayer : row->kind;
+  if (kind != PaintKind::kNone) RunDrawer(PaintOp::kBeginKind, static_cast<int>(kind));
+  row->draw(args);
+  if (kind != PaintKind::kNone) RunDrawer(PaintOp::kEndKind);
 }
 
 // Steps 1 to 7 of one layer of a pass: 1 set up and to be drawn, 0 passed
@@ -172,7 +92,7 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
   if (!baseLayerPass && (!layer || layer == base || entry->show == 0)) return 0;
   m_pLayer = layer;
   if (!byLayer) {
-    const bool baseCode = m_nDrawCode >= 1000 && m_nDrawCode < 2000;
+    const bool baseCode = draw_code::IsCurrentLayerCode(m_nDrawCode);
     if (baseLayerPass != static_cast<int>(baseCode)) return 0;
   }
   if (IsCancelled()) return -1;
@@ -202,11 +122,11 @@ void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layer
   BeginLayer(base);
   AttachGraphics();
   DrawProjectWideCode(m_nDrawCode);
-  if (m_nDrawCode >= 801 && m_nDrawCode <= 899) {
+  if (InRange(m_nDrawCode, DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
     DrawWideAreaCodes(wvecSlots, 0);
     return;
   }
-  if (m_nDrawCode == 9999) {
+  if (m_nDrawCode == Value(DrawCode::kAlignedTexts)) {
     if (!IsCancelled() && m_bChukiAlign) DrawAlignedTextPass(0);
     return;
   }
@@ -217,9 +137,9 @@ void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layer
     if (r < 0) break;
     if (r == 0) continue;
     const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-    const int code = (m_nDrawCode == 1991 || m_nDrawCode == 1992) ? m_nDrawCode
-                     : baseLayerPass                               ? m_nDrawCode - 1000
-                                                                   : m_nDrawCode;
+    const int code = InRange(m_nDrawCode, DrawCode::kGcp, DrawCode::kGcp2) ? m_nDrawCode
+                     : baseLayerPass ? draw_code::ElementCodeOf(m_nDrawCode)
+                                     : m_nDrawCode;
     DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 0);
   }
 }
@@ -227,11 +147,11 @@ void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layer
 void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots) {
   AttachGraphics();
   DrawProjectWideCode(m_nDrawCode);
-  if (m_nDrawCode >= 801 && m_nDrawCode <= 899) {
+  if (InRange(m_nDrawCode, DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
     DrawWideAreaCodes(wvecSlots, 1);
     return;
   }
-  if (m_nDrawCode != 9001 || !m_pDispMode) return;
+  if (m_nDrawCode != Value(DrawCode::kLayerByLayer) || !m_pDispMode) return;
   KvtLayer* base = BaseLayerOf(m_pMgr);
   for (int i = static_cast<int>(layers.size()) - 1; i >= kBaseLayerIndex; --i) {
     const int baseLayerPass = i == kBaseLayerIndex;
@@ -243,9 +163,21 @@ void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots
       m_nDrawCodeSub = entry.ID;
       if (entry.Skip) continue;
       const int code = entry.ID;
-      if (code >= 1000 && code != 1523 && code != 1991) continue;
+      // Codes from 1000 up draw nothing here but the current layer's mesh cells and control points.
+      if (code >= draw_code::kCurrentLayerOffset && code != Value(DrawCode::kCurrentMeshCells) &&
+          code != Value(DrawCode::kGcp))
+        continue;
       DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 1);
     }
     if (m_bChukiAlign) DrawAlignedTextPass(1);
   }
+}
+
+void KvtPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) {
+  PaintDrawArgs args = MakeDrawArgs();
+  args.arg = field;
+  args.id = id;
+  args.world = world;
+  args.table = table;
+  m_drawers.Run(PaintOp::kCircleField, args);
 }

@@ -9,13 +9,17 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "style/RenderParams.h"
 
 namespace {
 constexpr const char16_t* kWvecTemplate = u"_WVEC_";
 
-bool IsWvecCode(int code) { return code == 801 || code == 821 || code == 899; }
+bool IsWvecCode(int code) {
+  return code == draw_code::Value(DrawCode::kWideArea) || code == draw_code::Value(DrawCode::kWideAreaInOrder) ||
+         code == draw_code::Value(DrawCode::kWideAreaLast);
+}
 
 const std::u16string* RenderTitleOf(const PaintLayerDispEntry& e, int kind) {
   switch (kind) {
@@ -79,7 +83,7 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
       if (KvtLayer* t = FindTemplate(m_pMgr, nullptr, m_strWvecSlotTitle).layer) out = t->GetLayerDisp(kind, bk);
     if (!out) out = layer->GetLayerDisp(kind, bk);
   }
-  if (out && m_nDrawCode == 801 && !(m_clrWvecFont & 0x80000000u)) {
+  if (out && m_nDrawCode == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
     m_wvecDispCopy = *out;
     m_wvecDispCopy.FontColor = static_cast<int32_t>(m_clrWvecFont);
     out = &m_wvecDispCopy;

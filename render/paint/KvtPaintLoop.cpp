@@ -13,6 +13,7 @@
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintCredit.h"
 #include "style/RenderParams.h"
@@ -24,9 +25,15 @@ constexpr int kBackgroundBrushKey = 200;
 constexpr DWORD kPollInterval = 3000;
 constexpr size_t kMaxCreditUnits = 4096;
 
+using draw_code::InRange;
+using draw_code::Value;
+
 bool IsExcludedForBackground(int code) {
-  return code == 0 || code == 2 || (code >= 601 && code <= 604) || (code >= 701 && code <= 704) ||
-         (code >= 1701 && code <= 1704) || code == 1991 || code == 1992;
+  return code == Value(DrawCode::kNone) || code == Value(DrawCode::kGrid) ||
+         InRange(code, DrawCode::kHiliteArea, DrawCode::kHiliteItems) ||
+         InRange(code, DrawCode::kItemMarks1, DrawCode::kItemMarks4) ||
+         InRange(code, DrawCode::kCurrentItemMarks1, DrawCode::kCurrentItemMarks4) ||
+         InRange(code, DrawCode::kGcp, DrawCode::kGcp2);
 }
 
 int BackProjectMode(int bits) {
@@ -158,12 +165,12 @@ void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
       m_nDrawCode = entry.ID;
       if (IsCancelled()) break;
       const int code = entry.ID;
-      if ((code >= 1101 && code <= 1523) || IsExcludedForBackground(code)) continue;
+      if (InRange(code, DrawCode::kCurrentArcs, DrawCode::kCurrentMeshCells) || IsExcludedForBackground(code)) continue;
       const bool byLayer = m_pDispMode && m_pDispMode->DrawLayerMode;
       for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
-          if (code < 101 || code > 523) break;
-          m_nDrawCode = static_cast<uint16_t>(code + 1000);  // the project's base layer
+          if (!InRange(code, DrawCode::kArcs, DrawCode::kMeshCells)) break;
+          m_nDrawCode = static_cast<uint16_t>(code + draw_code::kCurrentLayerOffset);  // the project's base layer
         }
         if (byLayer) DrawOrderItemByLayer(list, layers, wvec);
         else DrawOrderItem(list, layers, wvec);
@@ -215,13 +222,13 @@ int KvtPaint::Paint(int) {
     if (backMode == 1) {
       if (!IsExcludedForBackground(entry.ID)) DrawBackgroundProjects(pairs);
       if (IsCancelled()) break;
-    } else if (backMode == 3 && entry.ID == 51) {
+    } else if (backMode == 3 && entry.ID == Value(DrawCode::kBackProjects)) {
       for (const _KvtPaintDrawOrder& other : m_drawOrder) {
         if (other.Skip || IsExcludedForBackground(other.ID)) continue;
         m_nDrawCode = other.ID;
         DrawBackgroundProjects(pairs);
       }
-      m_nDrawCode = 51;
+      m_nDrawCode = entry.ID;
       if (IsCancelled()) break;
       continue;
     }
@@ -240,7 +247,7 @@ int KvtPaint::Paint(int) {
 void KvtPaint::PaintWaiOnly() {
   if (m_rrView.width <= 0 || m_rrView.height <= 0) return;
   SetUpBaseLayer();
-  DrawWaiImage();
+  RunDrawer(PaintOp::kWaiImage);
 }
 
 void KvtPaint::DrawCredit(const _FRECT* rect) {

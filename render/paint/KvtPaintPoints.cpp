@@ -13,6 +13,7 @@
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
 #include "style/RenderParams.h"
@@ -81,11 +82,13 @@ int KvtPaint::BoundSymbolSize(double* px) const {
 }
 
 void KvtPaint::DrawNodes(const BYTE* group, int other, int code) {
-  if (m_pLayer && m_pLayer->AnyNode()) DrawPointKind(KIND_NODE, group, other, code - 200);
+  const int pass = code - draw_code::Value(DrawCode::kNodes) + 1;  // 1, 11 or 21 as for points
+  if (m_pLayer && m_pLayer->AnyNode()) DrawPointKind(KIND_NODE, group, other, pass);
 }
 
 void KvtPaint::DrawPoints(const BYTE* group, int other, int code) {
-  if (m_pLayer && m_pLayer->AnyPoint()) DrawPointKind(KIND_PNT, group, other, code - 400);
+  const int pass = code - draw_code::Value(DrawCode::kPoints) + 1;  // 1 symbols, 11 circle fields, 21 labels
+  if (m_pLayer && m_pLayer->AnyPoint()) DrawPointKind(KIND_PNT, group, other, pass);
 }
 
 void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {

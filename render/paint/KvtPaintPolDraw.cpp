@@ -17,6 +17,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
+#include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDispMode.h"
@@ -329,13 +330,13 @@ PolygonSwitches ReadSwitches(KvtLayer& layer, const BYTE* group, const LayerDisp
                              const _FIELDROLES& roles, int values) {
   PolygonSwitches w;
   const BYTE polFill = group ? group[0] : 0, polAttrib = group ? group[3] : 0;
-  w.fill = polFill && d.LDShape[0] && code == 301;
-  w.flaggedOnly = code == 301 && layer.AnyPolFlagged(kFlaggedFillAny);
+  w.fill = polFill && d.LDShape[0] && code == draw_code::Value(DrawCode::kPolygons1);
+  w.flaggedOnly = code == draw_code::Value(DrawCode::kPolygons1) && layer.AnyPolFlagged(kFlaggedFillAny);
   bool anyCircle = false;
   for (int c : roles.iCircle) anyCircle = anyCircle || c >= 0;
   const bool labelsOn = polAttrib && (d.LDAttrib[0] || d.LDAttrib[1] || d.LDAttrib[7] || values > 0 || anyCircle ||
                                       roles.nTextAttrib > 0 || roles.nTextAttribB > 0);
-  w.labelPass = labelsOn && code == 321;
+  w.labelPass = labelsOn && code == draw_code::Value(DrawCode::kPolygonLabels);
   return w;
 }
 
@@ -346,9 +347,12 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC) return;
   const int n = layer->GetTableCount(KIND_POL);
   if (n < 1) return;
-  if (code >= 1000) code -= 1000;
-  if (code >= 302 && code <= 304) code = 301;
-  if (code != 301 && code != 321) return;
+  using draw_code::Value;
+  constexpr int kFill = Value(DrawCode::kPolygons1), kLabels = Value(DrawCode::kPolygonLabels);
+  code = draw_code::ElementCodeOf(code);
+  // Every fill level fills alike.
+  if (draw_code::InRange(code, DrawCode::kPolygons2, DrawCode::kPolygons4)) code = kFill;
+  if (code != kFill && code != kLabels) return;
   const int bk = other ? 1 : 0;
   const LayerDisp* disp = GetLayerDisp(layer, KIND_POL, bk);
   if (!disp) return;
@@ -357,8 +361,8 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   s.aRoles.Reset();
   s.nValues = GetFieldRoles(layer, KIND_POL, s.aRoles, s.pValues, PolFillState::kMaxValues, bk);
   const PolygonSwitches w = ReadSwitches(*layer, group, *disp, code, s.aRoles, s.nValues);
-  if (code == 301 && !w.fill && !w.flaggedOnly) return;
-  if (code == 321 && !w.labelPass) return;
+  if (code == kFill && !w.fill && !w.flaggedOnly) return;
+  if (code == kLabels && !w.labelPass) return;
 
   s.nCode = code;
   s.pRenderParams = GetLayerRenderParams(layer, KIND_POL);
@@ -373,7 +377,7 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   s.pLabelCache = nullptr;
   PolygonPass pass(*this, *layer, s);
 
-  if (code == 321) {
+  if (code == kLabels) {
     if (slot) {
       if (!*slot) *slot = std::calloc(static_cast<size_t>(n) + 1, sizeof(PolLabelCacheEntry));
       s.pLabelCache = static_cast<BYTE*>(*slot);
@@ -424,7 +428,7 @@ void KvtPaint::DrawPolygonLayersOfKind(int kind) {
     PumpMessages();
     BeginLayer(layer);
     const BYTE* block = m_pDispMode ? (other ? m_pDispMode->Background : m_pDispMode->Foreground) : nullptr;
-    DrawPolygons(block ? block + kGroupPol : kFillOnly, other, 301, nullptr);
+    DrawPolygons(block ? block + kGroupPol : kFillOnly, other, draw_code::Value(DrawCode::kPolygons1), nullptr);
   };
   for (int i = static_cast<int>(list.size()) - 1; i >= 0 && !IsCancelled(); --i)
     if (list[i].layer != base && list[i].show != 0) draw(list[i].layer, 1);

@@ -132,8 +132,9 @@ TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {
 namespace {
 class ArcCircleRecorder : public KvtPaint {
  public:
-  void DrawCircleField(int id, const _FPOINT& at, KvtDb*, int field) override {
-    calls.push_back({id, field, at.x, at.y});
+  ArcCircleRecorder() {
+    Drawers().Register(PaintOp::kCircleField,
+                       [this](const PaintDrawArgs& a) { calls.push_back({a.id, a.arg, a.world.x, a.world.y}); });
   }
   struct Call {
     int id, field;

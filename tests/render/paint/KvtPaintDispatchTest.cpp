@@ -146,3 +146,47 @@ TEST_F(PaintDispatch, ReferenceScaleStandsInForTheLayerFrameScale) {
   painter.UpdateTransform();
   EXPECT_EQ(painter.GetLayerScaleDenomi(), 50000);
 }
+
+// Every per-layer code of the element kinds: which switch of the group lets
+// it draw, and the element-kind bracket it draws in, in both dispatchers (the
+// layer-by-layer walk tests no switch and draws the base layer too).
+TEST_F(PaintDispatch, ElementCodesTestTheirSwitchAndBracketTheirKind) {
+  const struct {
+    int code, switchByte;
+    const char* op;
+    int kind, kindByLayer;
+  } cases[] = {
+      {101, kGroupArc + 2, "Arcs", 3, 3},   {111, kGroupArc + 3, "Arcs", 0, 0},
+      {121, kGroupArc + 3, "Arcs", 1, 1},   {201, kGroupNode + 1, "Nodes", 2, 2},
+      {211, kGroupNode + 3, "Nodes", 2, 0}, {221, kGroupNode + 3, "Nodes", 1, 1},
+      {401, kGroupPnt + 0, "Points", 2, 2}, {411, kGroupPnt + 3, "Points", 2, 0},
+      {421, kGroupPnt + 3, "Points", 1, 1},
+  };
+  for (const auto& c : cases) {
+    mode = PaintDispMode();
+    EXPECT_TRUE(Draw(c.code).empty()) << c.code;
+    mode.Background[c.switchByte] = 1;
+    EXPECT_EQ(Draw(c.code), (std::vector<PaintCall>{Call(c.op, u"C", 1, c.code, c.kind),
+                                                     Call(c.op, u"B", 1, c.code, c.kind)}))
+        << c.code;
+    mode = PaintDispMode();
+    mode.DrawOrder = OrderOf({c.code});
+    EXPECT_EQ(Draw(9001, true), (std::vector<PaintCall>{Call(c.op, u"C", 1, c.code, c.kindByLayer),
+                                                          Call(c.op, u"B", 1, c.code, c.kindByLayer),
+                                                          Call(c.op, u"A", 0, c.code, c.kindByLayer)}))
+        << c.code;
+  }
+}
+
+TEST_F(PaintDispatch, ControlPointsAndMeshCellsOfTheCurrentLayer) {
+  using V = std::vector<PaintCall>;
+  EXPECT_EQ(Draw(1991), V{Call("Gcp", u"", -1, 1991, 0)});
+  mode.HideBpos = 1;
+  EXPECT_TRUE(Draw(1992).empty());
+  mode = PaintDispMode();
+  // Layer by layer only 1991 of the two draws, on the base layer alone, and
+  // 1523 draws the mesh cells of every layer.
+  mode.DrawOrder = OrderOf({1991, 1992, 1523});
+  EXPECT_EQ(Draw(9001, true), (V{Call("MeshCellLabels", u"C", 1, 1523, 0), Call("MeshCellLabels", u"B", 1, 1523, 0),
+                                 Call("Gcp", u"", -1, 1991, 0), Call("MeshCellLabels", u"A", 0, 1523, 0)}));
+}

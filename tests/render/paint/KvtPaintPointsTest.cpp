@@ -40,7 +40,9 @@ struct SymbolScene : ElementScene {
 
 class CircleRecorder : public KvtPaint {
  public:
-  void DrawCircleField(int id, const _FPOINT&, KvtDb*, int field) override { calls.emplace_back(id, field); }
+  CircleRecorder() {
+    Drawers().Register(PaintOp::kCircleField, [this](const PaintDrawArgs& a) { calls.emplace_back(a.id, a.arg); });
+  }
   std::vector<std::pair<int, int>> calls;
 };
 }  // namespace

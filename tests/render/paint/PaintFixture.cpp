@@ -28,6 +28,31 @@ PaintPicture::~PaintPicture() {
   DeleteDC(dc);
 }
 
+RecordingPainter::RecordingPainter() {
+  PaintDrawers& d = Drawers();
+  const auto named = [&](PaintOp op, const char* name) {
+    d.Register(op, [this, name](const PaintDrawArgs&) { Rec(name); });
+  };
+  named(PaintOp::kGrid, "Grid");
+  named(PaintOp::kWebTiles, "WebTiles");
+  named(PaintOp::kOverlayImages, "OverlayImages");
+  named(PaintOp::kOverlayShapes, "OverlayShapes");
+  named(PaintOp::kWvecSlots, "WvecSlots");
+  named(PaintOp::kWvecSlotsInOrder, "WvecSlotsInOrder");
+  d.Register(PaintOp::kLayerFrame, [this](const PaintDrawArgs& a) { Rec("Frame", a.group, a.other); });
+  d.Register(PaintOp::kPictures, [this](const PaintDrawArgs& a) { Rec("Pictures", nullptr, -1, a.arg); });
+  d.Register(PaintOp::kScaleBar, [this](const PaintDrawArgs& a) { Rec("ScaleBar", nullptr, -1, a.arg); });
+  d.Register(PaintOp::kGcp, [this](const PaintDrawArgs& a) { Rec("Gcp", nullptr, -1, a.elementCode); });
+  d.Register(PaintOp::kMeshCellLabels,
+             [this](const PaintDrawArgs& a) { Rec("MeshCellLabels", a.group, a.other, a.elementCode); });
+  // The code of an item-mark call is its list index * 10 + its style.
+  d.Register(PaintOp::kItemMarks, [this](const PaintDrawArgs& a) {
+    Rec("ItemMarks", nullptr, -1, static_cast<int>(a.points - m_markPts) * 10 + a.arg);
+  });
+  d.Register(PaintOp::kBeginKind, [this](const PaintDrawArgs& a) { bracket = a.arg; });
+  d.Register(PaintOp::kEndKind, [this](const PaintDrawArgs&) { bracket = 0; });
+}
+
 void RecordingPainter::Rec(const char* op, const BYTE* group, int other, int code) {
   PaintCall c;
   c.op = op;
@@ -52,10 +77,6 @@ void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, void** s
   Rec("Polygons", g, other, code);
   // The polygon drawing keeps a heap block in its slot between codes.
   if (slot && !*slot) *slot = std::malloc(16);
-}
-
-void RecordingPainter::DrawItemMarks(std::vector<POINT>& points, int style) {
-  Rec("ItemMarks", nullptr, -1, static_cast<int>(&points - m_markPts) * 10 + style);
 }
 
 int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& out) {

@@ -37,8 +37,11 @@ struct PaintCall {
 };
 std::ostream& operator<<(std::ostream& os, const PaintCall& c);
 
+// The element drawing is overridden; the operations of other libraries are
+// recording drawers registered in the painter's own table.
 class RecordingPainter : public KvtPaint {
 public:
+  RecordingPainter();
   std::vector<PaintCall> calls;
   int bracket = 0;
   // Cancels the paint when this many calls have been recorded (0: never).
@@ -51,21 +54,7 @@ public:
   void DrawNodes(const BYTE* g, int other, int code) override { Rec("Nodes", g, other, code); }
   void DrawPoints(const BYTE* g, int other, int code) override { Rec("Points", g, other, code); }
   void DrawPolygons(const BYTE* g, int other, int code, void** slot) override;
-  void DrawLayerFrame(const BYTE* g, int other) override { Rec("Frame", g, other); }
-  void DrawItemMarks(std::vector<POINT>& points, int style) override;
-  void DrawGrid() override { Rec("Grid"); }
-  void DrawWebTiles() override { Rec("WebTiles"); }
-  void DrawOverlayImages() override { Rec("OverlayImages"); }
-  void DrawPicturesOfKind(int kind) override { Rec("Pictures", nullptr, -1, kind); }
-  void DrawOverlayShapes() override { Rec("OverlayShapes"); }
-  void DrawScaleBar(int mode, int) override { Rec("ScaleBar", nullptr, -1, mode); }
-  void DrawGcp(int code) override { Rec("Gcp", nullptr, -1, code); }
-  void DrawMeshCellLabels(const BYTE* g, int other, int code) override { Rec("MeshCellLabels", g, other, code); }
   void DrawAlignedTexts(int reset) override { Rec("AlignedTexts", nullptr, -1, reset); }
-  void DrawWvecSlots(PaintSlots*) override { Rec("WvecSlots"); }
-  void DrawWvecSlotsInOrder(PaintSlots*) override { Rec("WvecSlotsInOrder"); }
-  void BeginKind(KvtBase*, int kind, int) override { bracket = kind; }
-  void EndKind(int) override { bracket = 0; }
 };
 
 // Services that hand out a set display mode and record fills and polylines.
