@@ -1,0 +1,250 @@
+#include "draw/GdipCanvas.h"
+
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StyleRectFill.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipPen.h"
+#include "style/StyleRecords.h"
+
+namespace {
+
+Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
+  return (static_cast<Gdiplus::ARGB>(alpha) << 24) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |
+         GetBValue(color);
+}
+
+// Draws with a one-pixel opaque pen of the colour; true when GDI+ drew.
+template <class Draw>
+bool WithThinPen(COLORREF color, Draw draw) {
+  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
+  const int drawn = pen && draw(pen);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
+}
+
+bool Within(const POINT* pts, int n, const RECT& box) {
+  for (int i = 0; i < n; ++i)
+    if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
+  return true;
+}
+
+}  // namespace
+
+GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
+
+GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
+    : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
+
+GdipCanvas::~GdipCanvas() = default;
+
+std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
+  std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
+  if (!graphics) return std::make_unique<GdiCanvas>(dc);
+  return std::make_unique<GdipCanvas>(std::move(graphics), dc);
+}
+
+int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode(); }
+
+void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
+
+void GdipCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
+  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawPolyline(pen, points, count); })) return;
+  m_gdi.StrokeSolidPolyline(points, count, color);
+}
+
+void GdipCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
+  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawEllipseWith(pen, x, y, cx, cy); })) return;
+  m_gdi.StrokeSolidEllipse(x, y, cx, cy, color);
+}
+
+void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
+  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
+  const int drawn = brush && m_graphics->FillPolygonWith(brush, points, count, Gdiplus::FillModeAlternate);
+  HxGdiDeleteBrush(brush);
+  if (!drawn) m_gdi.FillSolidPolygon(points, count, color, alpha);
+}
+
+void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, BYTE alpha) {
+  // The outer ring, then the inner one backwards: even-odd leaves the frame.
+  const POINT frame[11] = {{l, tp},         {l, bt},         {rt, bt},         {rt, tp},
+                           {l, tp},         {l + 1, tp + 1}, {rt - 1, tp + 1}, {rt - 1, bt - 1},
+                           {l + 1, bt - 1}, {l + 1, tp + 1}, {l, tp}};
+  Gdiplus::SolidBrush* solid = HxGdiCreateSolidBrush(Argb(alpha, color));
+  if (solid) m_graphics->FillPolygonWith(solid, frame, 11, Gdiplus::FillModeAlternate);
+  HxGdiDeleteBrush(solid);
+}
+
+bool GdipCanvas::StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
+                             double scale) {
+  if (!HxGdiGraphics::IsLineDraw()) return false;
+  Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
+  if (!pen) return false;
+  // With a fitted pattern its first copy becomes the pen's dash array.
+  if (style && m > 0) {
+    const double w = ArcPenGdipDashWidth(entry, dpi);
+    float dashes[16];
+    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
+    HxGdiSetDashPattern(pen, dashes, m);
+  }
+  const int drawn = m_graphics->DrawPolyline(pen, points, count);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
+}
+
+void GdipCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
+  if (!StrokeEntry(pen, points, count, dpi, nullptr, 0, 0.0)) m_gdi.StrokeArcPen(pen, points, count, dpi);
+}
+
+void GdipCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style,
+                                    int n, int m, double scale) {
+  if (!StrokeEntry(pen, points, count, dpi, style, m, scale))
+    m_gdi.StrokeArcPenDashes(pen, points, count, dpi, style, n, m, scale);
+}
+
+void GdipCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) {
+  Gdiplus::Pen* gdipPen = CreateArcPenGdip(&pen, dpi, 1);
+  const int drawn = gdipPen && m_graphics->DrawPolyline(gdipPen, line, 2);
+  HxGdiDeletePen(gdipPen);
+  if (!drawn) m_gdi.StrokePenSample(pen, line, dpi);
+}
+
+void GdipCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& r) {
+  Gdiplus::Brush* fill = nullptr;
+  if (PolBrushNeedsGdip(&brush)) {
+    if (brush.Mode < 2) {
+      fill = HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+    } else {
+      POINT points[5];
+      POINT centre{0, 0};
+      bool hasCentre = false;
+      const int n = PolBrushGradientFigure(brush, r, points, &centre, &hasCentre);
+      fill = HxGdiCreateBrush(&brush, points, n, hasCentre ? &centre : nullptr, 1.0);
+    }
+  }
+  if (!fill) return m_gdi.FillRectBrush(brush, r);
+  m_graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  HxGdiDeleteBrush(fill);
+}
+
+void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
+  // A 1 x 1 bitmap and the default palette take the source's bitmap and
+  // palette out of its device context while GDI+ copies them.
+  int drawn = 0;
+  if (HBITMAP stand = CreateCompatibleBitmap(source, 1, 1)) {
+    HGDIOBJ bitmap = SelectObject(source, stand);
+    HPALETTE palette = SelectPalette(source, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    Gdiplus::Bitmap* image = HxGdiBitmapFromHbitmap(static_cast<HBITMAP>(bitmap), palette);
+    if (image) {
+      drawn = m_graphics->DrawImageAttr(image, x, y, w, h, sourceX, sourceY, w, h, alpha, 0);
+      HxGdiDeleteBitmap(image);
+    }
+    SelectPalette(source, palette, FALSE);
+    SelectObject(source, bitmap);
+    DeleteObject(stand);
+  }
+  if (!drawn) m_gdi.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
+}
+
+bool GdipCanvas::PlacesSymbolsExactly() const { return HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill(); }
+
+void GdipCanvas::ClipSymbols(HRGN region) {
+  m_gdi.ClipSymbols(region);
+  if (PlacesSymbolsExactly()) m_graphics->SetClipRgn(region, Gdiplus::CombineModeReplace);
+}
+
+void GdipCanvas::RestoreSymbolClip(HRGN saved) {
+  if (PlacesSymbolsExactly()) m_graphics->ResetClip();
+  m_gdi.RestoreSymbolClip(saved);
+}
+
+void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN) {
+  if (Within(rect, 5, reach)) {
+    m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
+  } else {
+    HRGN visible = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
+    if (visible) m_graphics->SetClipRgn(visible, Gdiplus::CombineModeReplace);
+    if (visible) DeleteObject(visible);
+  }
+  if (caps) m_graphics->SetClipRgn(caps, Gdiplus::CombineModeUnion);
+  if (joins) m_graphics->SetClipRgn(joins, Gdiplus::CombineModeXor);
+}
+
+void GdipCanvas::UnclipPatternCopy(HRGN) { m_graphics->ResetClip(); }
+
+void GdipCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
+  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+  m_graphics->SelectPen(gp);
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (box)
+    m_graphics->DrawEllipse(box[0], box[1], box[2], box[3]);
+  else
+    m_graphics->Polyline(points, count);
+  m_graphics->SelectPen(nullptr);
+  HxGdiDeletePen(gp);
+}
+
+void GdipCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                                 const POINT* figure, int figureCount) {
+  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+  m_graphics->SelectBrush(gb);
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (box)
+    m_graphics->FillEllipseWith(gb, box[0], box[1], box[2], box[3]);
+  else
+    m_graphics->FillPolygonSel(points, count);
+  m_graphics->SelectBrush(nullptr);
+  HxGdiDeleteBrush(gb);
+}
+
+void GdipCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                  bool knockOut) {
+  // The knock-out silhouette is GDI's.
+  if (knockOut || !HxGdiGraphics::IsLineDraw() || !(box || count >= 2))
+    return m_gdi.StrokeSymbolPart(pen, dpi, points, count, box, knockOut);
+  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+  if (gp) GdipStrokeFigure(*m_graphics, gp, points, count, box, 0);
+  HxGdiDeletePen(gp);
+}
+
+void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                                const POINT* figure, int figureCount, bool knockOut) {
+  if (knockOut || !HxGdiGraphics::IsPolFill() || !(box || count >= 3))
+    return m_gdi.FillSymbolPart(brush, points, count, box, figure, figureCount, knockOut);
+  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+  if (gb) GdipFillFigure(*m_graphics, gb, points, count, box, 0);
+  HxGdiDeleteBrush(gb);
+}
+
+void GdipCanvas::Run(Procedure& procedure) {
+  if (!procedure.OnGdip(*m_graphics)) procedure.OnGdi(Dc());
+}
+
+void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
+                      int grow) {
+  if (box)
+    graphics.DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 2)
+    graphics.DrawPolyline(pen, points, count);
+}
+
+void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
+                    int grow) {
+  if (box)
+    graphics.FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 3)
+    graphics.FillPolygon(brush, points, count);
+}
+
+Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count) {
+  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure, count, nullptr, 1.0);
+  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+}
+
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
+  if (graphics) return std::make_unique<GdipCanvas>(*graphics, dc);
+  return std::make_unique<GdiCanvas>(dc);
+}

@@ -1,0 +1,79 @@
+// The anti-aliased canvas: drawing through the GDI+ drawing object on a
+// device context (pixel centres, smoothing, opacity), as the settings switch
+// it on per kind (lines, fills); an operation GDI+ can't do, or whose switch
+// is off, goes to GDI on the same device context.
+#pragma once
+
+#include <memory>
+
+#include "draw/GdiCanvas.h"
+#include "draw/PaintCanvas.h"
+
+namespace Gdiplus {
+class Pen;
+class Brush;
+}  // namespace Gdiplus
+
+class GdipCanvas final : public PaintCanvas {
+ public:
+  // The drawing object stays the caller's.
+  GdipCanvas(HxGdiGraphics& graphics, HDC dc);
+  // The canvas owns the drawing object.
+  GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc);
+  ~GdipCanvas() override;
+
+  HxGdiGraphics& Graphics() const { return *m_graphics; }
+
+  PaintCanvas& Aliased() override { return m_gdi; }
+  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  int GetSmoothingMode() const override;
+  void SetSmoothingMode(int mode) override;
+
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
+  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
+  int EllipseBandStep() const override { return 2; }
+
+  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
+  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
+                          double scale) override;
+  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
+  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
+
+  bool PlacesSymbolsExactly() const override;
+  void ClipSymbols(HRGN region) override;
+  void RestoreSymbolClip(HRGN saved) override;
+  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) override;
+  void UnclipPatternCopy(HRGN callerClip) override;
+  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                       int figureCount) override;
+  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                        bool knockOut) override;
+  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                      int figureCount, bool knockOut) override;
+
+  void Run(Procedure& procedure) override;
+
+ private:
+  // A polyline with the entry's pen when the line switch is on; true when drawn.
+  bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
+                   double scale);
+
+  std::unique_ptr<HxGdiGraphics> m_owned;
+  HxGdiGraphics* m_graphics;
+  GdiCanvas m_gdi;
+};
+
+// GDI+ figures of symbol parts: the polyline (at least 2 points) or the
+// ellipse of box (x, y, w, h) grown by grow on every side, drawn with a pen
+// or filled (a polygon of at least 3 points) with a brush.
+void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
+                      int grow);
+void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
+                    int grow);
+// The brush of an entry fitted to the figure, or without points when GDI+
+// can't make that one; the caller deletes it.
+Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count);

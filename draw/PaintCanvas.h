@@ -1,0 +1,124 @@
+// The drawing backend of the style drawers: the operations they need of a
+// device, done aliased through GDI on a device context (GdiCanvas) or
+// anti-aliased through the GDI+ drawing object on the same device context
+// (GdipCanvas). A drawer takes a PaintCanvas& and never asks which one it
+// has; the caller chooses once (MakePaintCanvas).
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/GdiTypes.h"
+
+struct _ARCPEN;
+struct _POLBRUSH;
+class HxGdiGraphics;
+
+class PaintCanvas {
+ public:
+  explicit PaintCanvas(HDC dc) : m_dc(dc) {}
+  virtual ~PaintCanvas() = default;
+  PaintCanvas(const PaintCanvas&) = delete;
+  PaintCanvas& operator=(const PaintCanvas&) = delete;
+
+  // The device context both backends draw on; the drawers keep their GDI
+  // state (selected objects, clip, modes) on it.
+  HDC Dc() const { return m_dc; }
+  // The device's horizontal resolution.
+  int Dpi() const;
+
+  // The aliased canvas on the same device context (itself for GDI): for an
+  // entry that asks for plain GDI drawing.
+  virtual PaintCanvas& Aliased() = 0;
+  // A canvas of the same kind on another device context (a memory tile);
+  // GDI when the anti-aliased one can't be made there.
+  virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
+
+  // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
+  virtual int GetSmoothingMode() const = 0;
+  virtual void SetSmoothingMode(int mode) = 0;
+
+  // One-pixel solid outlines.
+  virtual void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) = 0;
+  virtual void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) = 0;
+  // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
+  // fill mode selected in the device context).
+  virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
+  // The one-pixel frame inside (left, top, right, bottom).
+  virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
+  // The width of the rings an ellipse's aurora bands are filled in.
+  virtual int EllipseBandStep() const = 0;
+
+  // A polyline with the pen of a pen entry at dpi.
+  virtual void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) = 0;
+  // The same with a fitted user dash list: n device lengths of which the
+  // first m (one copy) are the pattern, scale their stretch.
+  virtual void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
+                                  int m, double scale) = 0;
+  // The two-point sample of a pen entry in a legend box (GDI draws it at 96 dpi).
+  virtual void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) = 0;
+  // A rectangle filled with a brush entry (hatches, patterns, gradients).
+  virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
+  // A w x h tile of a memory device context blended on with a constant alpha.
+  virtual void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) = 0;
+
+  // True when symbols tiled on a grid go to their exact fractional points as
+  // vectors (anti-aliased line or fill drawing on); false: rounded points.
+  virtual bool PlacesSymbolsExactly() const = 0;
+  // Clips the symbol drawing to the region within the device context's own
+  // clip, and puts back the device context's clip (null: none).
+  virtual void ClipSymbols(HRGN region) = 0;
+  virtual void RestoreSymbolClip(HRGN saved) = 0;
+
+  // The clip of one copy of a line pattern: the even-odd polygon of rect
+  // (built within reach), with caps added and joins flipped; within the
+  // caller's clip (null: none). UnclipPatternCopy puts the caller's back.
+  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) = 0;
+  virtual void UnclipPatternCopy(HRGN callerClip) = 0;
+  // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
+  // when box is given) with a pen entry, a polygon (or that ellipse) filled
+  // with a brush entry; figure is the polygon the brush is fitted to.
+  virtual void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) = 0;
+  virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                               const POINT* figure, int figureCount) = 0;
+
+  // A part of a vector symbol placed directly: the polyline (or the ellipse
+  // of box, x y w h) with a pen entry, a single point as a pixel; the
+  // polygon (or ellipse) with a brush entry fitted to figure. knockOut draws
+  // the white silhouette instead.
+  virtual void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                bool knockOut) = 0;
+  virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                              const POINT* figure, int figureCount, bool knockOut) = 0;
+
+  // Drawing whose steps differ by backend as a whole: the drawer gives both
+  // procedures and the canvas runs its own. The anti-aliased one answers
+  // false when it could not draw; the GDI one then runs.
+  class Procedure {
+   public:
+    virtual ~Procedure() = default;
+    virtual void OnGdi(HDC dc) = 0;
+    virtual bool OnGdip(HxGdiGraphics& graphics) = 0;
+  };
+  virtual void Run(Procedure& procedure) = 0;
+
+ private:
+  HDC m_dc;
+};
+
+// Runs the canvas' own one of two procedures given as callables: gdi(HDC)
+// and gdip(HxGdiGraphics&) answering whether it drew.
+template <class Gdi, class Gdip>
+void RunOnCanvas(PaintCanvas& canvas, Gdi&& gdi, Gdip&& gdip) {
+  struct Both final : PaintCanvas::Procedure {
+    Both(Gdi& g, Gdip& p) : onGdi(g), onGdip(p) {}
+    void OnGdi(HDC dc) override { onGdi(dc); }
+    bool OnGdip(HxGdiGraphics& graphics) override { return onGdip(graphics); }
+    Gdi& onGdi;
+    Gdip& onGdip;
+  } both(gdi, gdip);
+  canvas.Run(both);
+}
+
+// The canvas the drawing settings ask for: anti-aliased on the drawing
+// object when one is given, else GDI on the device context.
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
