@@ -66,6 +66,8 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 
+GdiCanvas::~GdiCanvas() { EndOutlines(); }
+
 std::unique_ptr<PaintCanvas> GdiCanvas::OnDc(HDC dc) const { return std::make_unique<GdiCanvas>(dc); }
 
 void GdiCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
@@ -211,3 +213,26 @@ void GdiCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int 
   else
     Polygon(dc, points, count);
 }
+
+void GdiCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE) {
+  EndOutlines();
+  HDC dc = Dc();
+  m_outlinePen = CreateArcPenObject(&pen, dpi);
+  if (fill >= 0) m_outlineBrush = CreateSolidBrush(static_cast<COLORREF>(fill));
+  if (m_outlinePen) m_oldPen = SelectObject(dc, m_outlinePen);
+  m_oldBrush = SelectObject(dc, m_outlineBrush ? static_cast<HGDIOBJ>(m_outlineBrush) : GetStockObject(NULL_BRUSH));
+}
+
+void GdiCanvas::EndOutlines() {
+  if (m_oldPen) SelectObject(Dc(), m_oldPen);
+  if (m_oldBrush) SelectObject(Dc(), m_oldBrush);
+  if (m_outlinePen) DeleteObject(m_outlinePen);
+  if (m_outlineBrush) DeleteObject(m_outlineBrush);
+  m_outlinePen = nullptr, m_outlineBrush = nullptr, m_oldPen = nullptr, m_oldBrush = nullptr;
+}
+
+void GdiCanvas::OutlinePolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
+
+void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(Dc(), points, count); }
+
+void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }

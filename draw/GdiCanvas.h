@@ -8,6 +8,7 @@
 class GdiCanvas final : public PaintCanvas {
  public:
   explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
+  ~GdiCanvas() override;
 
   PaintCanvas& Aliased() override { return *this; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
@@ -40,7 +41,19 @@ class GdiCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void EndOutlines() override;
+  void OutlinePolyline(const POINT* points, int count) override;
+  void OutlinePolygon(const POINT* points, int count, bool fill) override;
+  void OutlineEllipse(int x, int y, int w, int h) override;
+
   void Run(Procedure& procedure) override { procedure.OnGdi(Dc()); }
+
+ private:
+  HPEN m_outlinePen = nullptr;
+  HBRUSH m_outlineBrush = nullptr;
+  HGDIOBJ m_oldPen = nullptr;
+  HGDIOBJ m_oldBrush = nullptr;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

@@ -1,5 +1,7 @@
 #include "draw/GdipCanvas.h"
 
+#include <vector>
+
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
@@ -9,6 +11,7 @@
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipPen.h"
 #include "style/StyleRecords.h"
+#include "util/HxRecords.h"
 
 namespace {
 
@@ -39,7 +42,11 @@ GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_gra
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
     : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
-GdipCanvas::~GdipCanvas() = default;
+GdipCanvas::~GdipCanvas() { EndOutlines(); }
+
+void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePen(pen); }
+
+void GdipCanvas::BrushDeleter::operator()(Gdiplus::Brush* brush) const { HxGdiDeleteBrush(brush); }
 
 std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
   std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
@@ -221,6 +228,37 @@ void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int
 
 void GdipCanvas::Run(Procedure& procedure) {
   if (!procedure.OnGdip(*m_graphics)) procedure.OnGdi(Dc());
+}
+
+void GdipCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) {
+  EndOutlines();
+  m_outlinePen.reset(CreateArcPenGdip(&pen, dpi, 1));
+  if (fill >= 0) m_outlineBrush.reset(HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(fill), fillAlpha)));
+  m_graphics->SelectPen(m_outlinePen.get());
+  m_graphics->SelectBrush(m_outlineBrush.get());
+}
+
+void GdipCanvas::EndOutlines() {
+  if (!m_outlinePen && !m_outlineBrush) return;
+  m_graphics->SelectPen(nullptr);
+  m_graphics->SelectBrush(nullptr);
+  m_outlinePen.reset();
+  m_outlineBrush.reset();
+}
+
+void GdipCanvas::OutlinePolyline(const POINT* points, int count) { m_graphics->Polyline(points, count); }
+
+void GdipCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
+  if (fill && m_outlineBrush) m_graphics->FillPolygonSel(points, count);
+  // The ring closed (the first point appended when the last differs).
+  std::vector<POINT> ring(points, points + count);
+  if (count > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
+  m_graphics->Polyline(ring.data(), static_cast<int>(ring.size()));
+}
+
+void GdipCanvas::OutlineEllipse(int x, int y, int w, int h) {
+  if (m_outlineBrush) m_graphics->FillEllipse(x, y, w, h);
+  m_graphics->DrawEllipse(x, y, w, h);
 }
 
 void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,

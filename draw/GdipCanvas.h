@@ -55,9 +55,22 @@ class GdipCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void EndOutlines() override;
+  void OutlinePolyline(const POINT* points, int count) override;
+  void OutlinePolygon(const POINT* points, int count, bool fill) override;
+  void OutlineEllipse(int x, int y, int w, int h) override;
+
   void Run(Procedure& procedure) override;
 
  private:
+  struct PenDeleter {
+    void operator()(Gdiplus::Pen* pen) const;
+  };
+  struct BrushDeleter {
+    void operator()(Gdiplus::Brush* brush) const;
+  };
+
   // A polyline with the entry's pen when the line switch is on; true when drawn.
   bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
                    double scale);
@@ -65,6 +78,8 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<HxGdiGraphics> m_owned;
   HxGdiGraphics* m_graphics;
   GdiCanvas m_gdi;
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_outlinePen;
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_outlineBrush;
 };
 
 // GDI+ figures of symbol parts: the polyline (at least 2 points) or the

@@ -90,6 +90,19 @@ class PaintCanvas {
   virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                               const POINT* figure, int figureCount, bool knockOut) = 0;
 
+  // The pen of an entry and, for a fill of 0 or above, a solid fill of that
+  // COLORREF at an opacity (GDI: opaque) for the outline figures below,
+  // until EndOutlines; the canvas holds them.
+  virtual void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) = 0;
+  virtual void EndOutlines() = 0;
+  // An open polyline with the outline pen.
+  virtual void OutlinePolyline(const POINT* points, int count) = 0;
+  // A closed polygon with the outline pen, filled when fill is set (GDI
+  // always fills with the outline fill, none being hollow).
+  virtual void OutlinePolygon(const POINT* points, int count, bool fill) = 0;
+  // The ellipse in (x, y, w, h) with the outline pen and fill.
+  virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
+
   // Drawing whose steps differ by backend as a whole: the drawer gives both
   // procedures and the canvas runs its own. The anti-aliased one answers
   // false when it could not draw; the GDI one then runs.

@@ -16,6 +16,7 @@
 #include "draw/StylePatternLine.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
+#include "draw/StyleTextFrame.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -249,6 +250,26 @@ class RecordingCanvas final : public PaintCanvas {
     Note("FillSymbolPart");
     m_inner.FillSymbolPart(b, p, n, box, f, fn, k);
   }
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE alpha) override {
+    Note("BeginOutlines");
+    m_inner.BeginOutlines(pen, dpi, fill, alpha);
+  }
+  void EndOutlines() override {
+    Note("EndOutlines");
+    m_inner.EndOutlines();
+  }
+  void OutlinePolyline(const POINT* p, int n) override {
+    Note("OutlinePolyline");
+    m_inner.OutlinePolyline(p, n);
+  }
+  void OutlinePolygon(const POINT* p, int n, bool fill) override {
+    Note("OutlinePolygon");
+    m_inner.OutlinePolygon(p, n, fill);
+  }
+  void OutlineEllipse(int x, int y, int w, int h) override {
+    Note("OutlineEllipse");
+    m_inner.OutlineEllipse(x, y, w, h);
+  }
   void Run(Procedure& procedure) override {
     struct Watch final : Procedure {
       Watch(Procedure& p, int& count) : inner(p), gdip(count) {}
@@ -291,6 +312,16 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
   tiles.ImageSize = symbol.ImageSize;
   const POINT line[3] = {{5, 30}, {60, 10}, {95, 50}};
   const _ARCPEN pen = TestPen(RGB(0, 120, 0), 1.0f);
+  TextFrameStyle box{};
+  box.Size = sizeof box;
+  box.Kind = 7;  // a doubled box
+  box.LineStyle = kPenSolid;
+  box.LineWidth = 0.3f;
+  box.FillColor = RGB(250, 230, 0);
+  box.Gap = 1.5f;
+  TextFrame frame;
+  frame.SetStyle(&box, nullptr);
+  const POINT corners[4] = {{20, 15}, {80, 15}, {80, 45}, {20, 45}};
   struct Case {
     const char* name;
     std::function<void(PaintCanvas&)> draw;
@@ -312,6 +343,7 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
          FillRectWithPolBrush(c, &tiles, RECT{3, 3, 97, 57});
        }},
       {"pen line", [&](PaintCanvas& c) { DrawPenPolyline(c, &pen, line, 3, 96); }},
+      {"text frame", [&](PaintCanvas& c) { frame.Draw(c, corners, 96); }},
   };
   for (const auto& c : cases) {
     HxGdiTestSurface recorded(100, 60), plain(100, 60);
