@@ -1,9 +1,13 @@
 #include "draw/GdiCanvas.h"
 
+#include <cstring>
+#include <vector>
+
 #include "draw/StyleGdiPen.h"
 #include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiShapes.h"
+#include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 
 namespace {
@@ -49,6 +53,40 @@ void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
   DeleteObject(pattern);
 }
 
+// A 1-bit copy whose darker colour is the replacement (the foreground).
+std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
+  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biClrUsed < 2) return dib;
+  uint8_t* t = dib.data() + sizeof h;
+  auto luma = [](const uint8_t* q) { return 30 * q[2] + 59 * q[1] + 11 * q[0]; };
+  uint8_t* fg = luma(t) <= luma(t + 4) ? t : t + 4;
+  fg[0] = GetBValue(replacement), fg[1] = GetGValue(replacement), fg[2] = GetRValue(replacement), fg[3] = 0;
+  return dib;
+}
+
+void DrawBitmapGdi(HDC dc, const BITMAPINFOHEADER* header, const int box[4], int mode, int alpha) {
+  const int w = box[2], h = box[3];
+  if (alpha >= 255) {
+    DrawDibRect(dc, box[0], box[1], w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
+    return;
+  }
+  // Translucent: the symbol drawn over a copy of the target, blended back.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
+  if (mem && bm) {
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, dc, box[0], box[1], SRCCOPY);
+    DrawDibRect(mem, 0, 0, w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+    AlphaBlend(dc, box[0], box[1], w, h, mem, 0, 0, w, h, blend);
+    SelectObject(mem, old);
+  }
+  if (bm) DeleteObject(bm);
+  if (mem) DeleteDC(mem);
+}
+
 }  // namespace
 
 GdiPartObject::GdiPartObject(HDC dc, HGDIOBJ object, HGDIOBJ fallback) : m_dc(dc), m_object(object) {
@@ -66,7 +104,10 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 
-GdiCanvas::~GdiCanvas() { EndOutlines(); }
+GdiCanvas::~GdiCanvas() {
+  EndOutlines();
+  if (m_partPen || m_partBrush) EndFittedParts();
+}
 
 std::unique_ptr<PaintCanvas> GdiCanvas::OnDc(HDC dc) const { return std::make_unique<GdiCanvas>(dc); }
 
@@ -236,3 +277,80 @@ void GdiCanvas::OutlinePolyline(const POINT* points, int count) { Polyline(Dc(),
 void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(Dc(), points, count); }
 
 void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }
+
+void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t, const int box[4], double,
+                                 int, int, bool foreground, COLORREF replacement) {
+  HDC dc = Dc();
+  std::vector<uint8_t> copy;
+  if (foreground) {
+    copy = ForegroundDib(entry, replacement);
+    dib = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
+  }
+  const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
+  // The colour table as a background palette, the transparent colour only
+  // in mode 1; the angle does not apply.
+  HPALETTE palette = nullptr;
+  HPALETTE oldPalette = nullptr;
+  if (dib->biClrUsed > 0) {
+    std::vector<uint8_t> lp(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * dib->biClrUsed);
+    auto* logPalette = reinterpret_cast<LOGPALETTE*>(lp.data());
+    logPalette->palVersion = 0x300;
+    logPalette->palNumEntries = static_cast<WORD>(dib->biClrUsed);
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(dib) + sizeof(BITMAPINFOHEADER);
+    for (DWORD i = 0; i < dib->biClrUsed; ++i)
+      logPalette->palPalEntry[i] = PALETTEENTRY{table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
+    palette = CreatePalette(logPalette);
+    if (palette) {
+      oldPalette = SelectPalette(dc, palette, TRUE);
+      RealizePalette(dc);
+    }
+  }
+  const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
+  DrawBitmapGdi(dc, dib, box, mode, alpha);
+  if (palette) {
+    SelectPalette(dc, oldPalette, TRUE);
+    DeleteObject(palette);
+  }
+}
+
+void GdiCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
+  m_partPen = penOverride ? CreateArcPenObject(penOverride, dpi) : nullptr;
+  m_partBrush = brushOverride ? CreatePolBrushObject(brushOverride, 0, 0) : nullptr;
+}
+
+void GdiCanvas::EndFittedParts() {
+  SelectObject(Dc(), GetStockObject(BLACK_PEN));
+  SelectObject(Dc(), GetStockObject(NULL_BRUSH));
+  if (m_partPen) DeleteObject(m_partPen);
+  if (m_partBrush) DeleteObject(m_partBrush);
+  m_partPen = nullptr, m_partBrush = nullptr;
+}
+
+void GdiCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int dpi, const FittedFigure& part) {
+  HDC dc = Dc();
+  HPEN own = pen ? CreateArcPenObject(pen, dpi) : nullptr;
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  GdiPartObject selected(dc, own, !pen && m_partPen ? m_partPen : GetStockObject(BLACK_PEN));
+  if (part.box) {
+    GdiEllipseBox(dc, part.box, 0);
+    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
+  } else {
+    Polyline(dc, part.points, part.count);
+    if (part.shiftedCount > 0) Polyline(dc, part.shifted, part.shiftedCount);
+  }
+}
+
+void GdiCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, const FittedFigure& part) {
+  HDC dc = Dc();
+  HBRUSH own = brush ? CreatePolBrushObject(brush, 0, 0) : nullptr;
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SetBkMode(dc, TRANSPARENT);
+  GdiPartObject selected(dc, own, !brush && m_partBrush ? m_partBrush : GetStockObject(NULL_BRUSH));
+  if (part.box) {
+    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
+    GdiEllipseBox(dc, part.box, 0);
+  } else {
+    if (part.shiftedCount >= 3) Polygon(dc, part.shifted, part.shiftedCount);
+    if (part.count >= 3) Polygon(dc, part.points, part.count);
+  }
+}

@@ -41,19 +41,28 @@ class GdiCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
+  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
+                        int x, int y, bool foreground, COLORREF replacement) override;
+
+  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void EndFittedParts() override;
+  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                      const FittedFigure& part) override;
+
   void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
-  void Run(Procedure& procedure) override { procedure.OnGdi(Dc()); }
-
  private:
   HPEN m_outlinePen = nullptr;
   HBRUSH m_outlineBrush = nullptr;
   HGDIOBJ m_oldPen = nullptr;
   HGDIOBJ m_oldBrush = nullptr;
+  HPEN m_partPen = nullptr;
+  HBRUSH m_partBrush = nullptr;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

@@ -35,6 +35,22 @@ bool Within(const POINT* pts, int n, const RECT& box) {
   return true;
 }
 
+// A bitmap symbol through the graphics object: true when it drew.
+// A recoloured 1-bit bitmap takes the replacement as its foreground.
+bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
+  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
+  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
+                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
+                                         : 0;
+  const int drawn = foreground
+                        ? graphics.StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
+                                              entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
+                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
+  if (angle != 0) graphics.ResetTransform();
+  return drawn != 0;
+}
+
 }  // namespace
 
 GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
@@ -226,8 +242,55 @@ void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int
   HxGdiDeleteBrush(gb);
 }
 
-void GdipCanvas::Run(Procedure& procedure) {
-  if (!procedure.OnGdip(*m_graphics)) procedure.OnGdi(Dc());
+void GdipCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                                  double angle, int x, int y, bool foreground, COLORREF replacement) {
+  if (!BitmapThroughGdip(*m_graphics, dib, bytes, box, entry, angle, x, y, foreground, replacement))
+    m_gdi.DrawSymbolBitmap(entry, dib, bytes, box, angle, x, y, foreground, replacement);
+}
+
+void GdipCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
+  m_partSmoothing = m_graphics->GetSmoothingMode();
+  m_partPen.reset(penOverride ? CreateArcPenGdip(penOverride, dpi, 1) : nullptr);
+  m_partBrush.reset(brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr);
+}
+
+void GdipCanvas::EndFittedParts() {
+  m_graphics->SetSmoothingMode(m_partSmoothing);
+  m_partPen.reset();
+  m_partBrush.reset();
+}
+
+void GdipCanvas::StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) {
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> own;
+  if (pen) {
+    _ARCPEN translucent = *pen;
+    translucent.Alpha = static_cast<uint8_t>(alpha);
+    own.reset(CreateArcPenGdip(&translucent, dpi, 1));
+  }
+  Gdiplus::Pen* use = pen ? own.get() : m_partPen.get();
+  // Lines in the smoothing mode the parts began with.
+  m_graphics->SetSmoothingMode(m_partSmoothing);
+  if (!use) return;
+  GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, 0);
+  if (part.box && part.outlined) GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
+  if (part.shiftedCount > 0) GdipStrokeFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
+}
+
+void GdipCanvas::FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                                const FittedFigure& part) {
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> own;
+  if (brush) {
+    _POLBRUSH translucent = *brush;
+    translucent.Alpha = static_cast<uint8_t>(alpha);
+    own.reset(GdipFigureBrush(translucent, figure, figureCount));
+  }
+  Gdiplus::Brush* use = brush ? own.get() : m_partBrush.get();
+  // Fills without smoothing.
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (!use) return;
+  if (part.box && part.outlined) GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
+  if (part.shiftedCount > 0) GdipFillFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
+  GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, 0);
 }
 
 void GdipCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) {

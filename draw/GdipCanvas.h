@@ -55,13 +55,20 @@ class GdipCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
+  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
+                        int x, int y, bool foreground, COLORREF replacement) override;
+
+  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void EndFittedParts() override;
+  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                      const FittedFigure& part) override;
+
   void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
-
-  void Run(Procedure& procedure) override;
 
  private:
   struct PenDeleter {
@@ -80,6 +87,9 @@ class GdipCanvas final : public PaintCanvas {
   GdiCanvas m_gdi;
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_outlinePen;
   std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_outlineBrush;
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_partPen;
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_partBrush;
+  int m_partSmoothing = 0;
 };
 
 // GDI+ figures of symbol parts: the polyline (at least 2 points) or the

@@ -5,12 +5,14 @@
 // has; the caller chooses once (MakePaintCanvas).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/gdi/GdiTypes.h"
 
 struct _ARCPEN;
 struct _POLBRUSH;
+struct _PNTPAT;
 class HxGdiGraphics;
 
 class PaintCanvas {
@@ -90,6 +92,38 @@ class PaintCanvas {
   virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                               const POINT* figure, int figureCount, bool knockOut) = 0;
 
+  // A bitmap symbol of the entry: the packed DIB (bytes long; the entry's
+  // own or a tinted copy) stretched into box (x, y, w, h) with the entry's
+  // opacity and transparent colour, turned by angle degrees about (x, y)
+  // where the backend can; foreground recolours the dark colour of a 1-bit
+  // DIB to the replacement.
+  virtual void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                                double angle, int x, int y, bool foreground, COLORREF replacement) = 0;
+
+  // A part of a vector symbol fitted to a size: the polyline (or the ellipse
+  // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
+  // the shifted polyline (shiftedCount points, 0 for none).
+  struct FittedFigure {
+    const POINT* points;
+    int count;
+    const int* box;
+    bool outlined;
+    int grow;
+    const POINT* shifted;
+    int shiftedCount;
+  };
+  // The parts between BeginFittedParts and EndFittedParts: the override pen
+  // (already scaled) and brush, when given, stand for a part's own; the
+  // canvas holds them.
+  virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
+  virtual void EndFittedParts() = 0;
+  // A line part with its own pen entry (null: the override) at the entry's
+  // opacity alpha; a polygon part with its own brush entry (null: the
+  // override) fitted to figure, the outline copy filled first.
+  virtual void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) = 0;
+  virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                              const FittedFigure& part) = 0;
+
   // The pen of an entry and, for a fill of 0 or above, a solid fill of that
   // COLORREF at an opacity (GDI: opaque) for the outline figures below,
   // until EndOutlines; the canvas holds them.
@@ -103,34 +137,9 @@ class PaintCanvas {
   // The ellipse in (x, y, w, h) with the outline pen and fill.
   virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
 
-  // Drawing whose steps differ by backend as a whole: the drawer gives both
-  // procedures and the canvas runs its own. The anti-aliased one answers
-  // false when it could not draw; the GDI one then runs.
-  class Procedure {
-   public:
-    virtual ~Procedure() = default;
-    virtual void OnGdi(HDC dc) = 0;
-    virtual bool OnGdip(HxGdiGraphics& graphics) = 0;
-  };
-  virtual void Run(Procedure& procedure) = 0;
-
  private:
   HDC m_dc;
 };
-
-// Runs the canvas' own one of two procedures given as callables: gdi(HDC)
-// and gdip(HxGdiGraphics&) answering whether it drew.
-template <class Gdi, class Gdip>
-void RunOnCanvas(PaintCanvas& canvas, Gdi&& gdi, Gdip&& gdip) {
-  struct Both final : PaintCanvas::Procedure {
-    Both(Gdi& g, Gdip& p) : onGdi(g), onGdip(p) {}
-    void OnGdi(HDC dc) override { onGdi(dc); }
-    bool OnGdip(HxGdiGraphics& graphics) override { return onGdip(graphics); }
-    Gdi& onGdi;
-    Gdip& onGdip;
-  } both(gdi, gdip);
-  canvas.Run(both);
-}
 
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.

@@ -6,40 +6,18 @@
 #include <map>
 #include <numbers>
 
-#include "draw/GdipCanvas.h"
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/GdiCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/PolylineOffset.h"
-#include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/gdiplus/GdipPen.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 
 namespace {
-
-
-// The GDI+ side of bitmap symbols: true when the graphics object drew.
-// A recoloured 1-bit bitmap takes the replacement as its foreground.
-bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
-  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
-                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
-                                         : 0;
-  const int drawn = foreground
-                        ? graphics.StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
-                                              entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
-                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
-  if (angle != 0) graphics.ResetTransform();
-  return drawn != 0;
-}
 
 // Maps symbol units to device points: offset from the hot spot, scale,
 // y flipped, turned by phi, moved to the device point.
@@ -138,39 +116,6 @@ std::vector<uint8_t> TintedDib(const _PNTPAT& entry, COLORREF replacement) {
   return dib;
 }
 
-// A 1-bit copy whose darker colour is the replacement (the foreground).
-std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
-  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib.data(), sizeof h);
-  if (h.biClrUsed < 2) return dib;
-  uint8_t* t = dib.data() + sizeof h;
-  auto luma = [](const uint8_t* q) { return 30 * q[2] + 59 * q[1] + 11 * q[0]; };
-  uint8_t* fg = luma(t) <= luma(t + 4) ? t : t + 4;
-  fg[0] = GetBValue(replacement), fg[1] = GetGValue(replacement), fg[2] = GetRValue(replacement), fg[3] = 0;
-  return dib;
-}
-
-void DrawBitmapGdi(HDC dc, const BITMAPINFOHEADER* header, const int box[4], int mode, int alpha) {
-  const int w = box[2], h = box[3];
-  if (alpha >= 255) {
-    DrawDibRect(dc, box[0], box[1], w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
-    return;
-  }
-  // Translucent: the symbol drawn over a copy of the target, blended back.
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
-  if (mem && bm) {
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, dc, box[0], box[1], SRCCOPY);
-    DrawDibRect(mem, 0, 0, w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
-    GdiCanvas(dc).BlendTile(box[0], box[1], w, h, mem, 0, 0, static_cast<BYTE>(alpha));
-    SelectObject(mem, old);
-  }
-  if (bm) DeleteObject(bm);
-  if (mem) DeleteDC(mem);
-}
-
 void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, double scale, int knockOut,
                       double scale2, bool recolor, COLORREF replacement, double angle) {
   int box[4];
@@ -192,39 +137,7 @@ void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, d
     return reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
   };
   const size_t bytes = copy.empty() ? entry.Image.Size() : copy.size();
-  auto gdip = [&](HxGdiGraphics& graphics) {
-    return BitmapThroughGdip(graphics, current(), bytes, box, entry, angle, x, y, recolor && oneBit, replacement);
-  };
-  auto gdi = [&](HDC dc) {
-    if (recolor && oneBit) copy = ForegroundDib(entry, replacement);
-    const BITMAPINFOHEADER* dib = current();
-    const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
-    // GDI: the colour table as a background palette, the transparent colour
-    // only in mode 1; the angle does not apply.
-    HPALETTE palette = nullptr;
-    HPALETTE oldPalette = nullptr;
-    if (dib->biClrUsed > 0) {
-      std::vector<uint8_t> lp(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * dib->biClrUsed);
-      auto* logPalette = reinterpret_cast<LOGPALETTE*>(lp.data());
-      logPalette->palVersion = 0x300;
-      logPalette->palNumEntries = static_cast<WORD>(dib->biClrUsed);
-      const uint8_t* table = reinterpret_cast<const uint8_t*>(dib) + sizeof(BITMAPINFOHEADER);
-      for (DWORD i = 0; i < dib->biClrUsed; ++i)
-        logPalette->palPalEntry[i] = PALETTEENTRY{table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
-      palette = CreatePalette(logPalette);
-      if (palette) {
-        oldPalette = SelectPalette(dc, palette, TRUE);
-        RealizePalette(dc);
-      }
-    }
-    const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
-    DrawBitmapGdi(dc, dib, box, mode, alpha);
-    if (palette) {
-      SelectPalette(dc, oldPalette, TRUE);
-      DeleteObject(palette);
-    }
-  };
-  RunOnCanvas(canvas, gdi, gdip);
+  canvas.DrawSymbolBitmap(entry, current(), bytes, box, angle, x, y, recolor && oneBit, replacement);
 }
 
 const _ARCPEN& KnockOutPen() {
@@ -371,83 +284,15 @@ void DrawPntPatNoGdip(HDC dc, const _PNTPAT* entry, int x, int y, double scale, 
 
 namespace {
 
-// DrawPntPatVector through the graphics object: every part, lines in the
-// graphics' smoothing mode, fills without smoothing.
-void DrawVectorGdip(HxGdiGraphics& graphics, const _PNTPAT& entry, const StyleSymbol& symbol, const SymbolMap& map,
-                    double ratio, int o, double outline, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride,
-                    int d, double scale2) {
-  const int smoothing = graphics.GetSmoothingMode();
-  Gdiplus::Pen* penOver = nullptr;
-  if (penOverride) {
-    _ARCPEN scaled;
-    ScalePenCopy(penOverride, scale2, &scaled);
-    penOver = CreateArcPenGdip(&scaled, d, 1);
-  }
-  Gdiplus::Brush* brushOver = brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr;
-  std::vector<POINT> shifted;
-  for (const StyleSymbolPart& part : symbol.parts) {
-    const std::vector<POINT> pts = map.Device(part.points);
-    if (pts.empty()) continue;
-    int box[4] = {0, 0, 0, 0};
-    if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
-    const int* circle = part.IsCircle() ? box : nullptr;
-    const int n = static_cast<int>(pts.size());
-    const bool shift = outline > 0 && !part.IsCircle() &&
-                       ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
-    if (part.Drawing() == kVPatLine) {
-      if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
-      Gdiplus::Pen* own = nullptr;
-      if (!penOverride) {
-        _ARCPEN pen;
-        PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-        pen.Alpha = entry.Alpha;
-        own = CreateArcPenGdip(&pen, d, 1);
-      }
-      Gdiplus::Pen* pen = penOverride ? penOver : own;
-      graphics.SetSmoothingMode(smoothing);
-      if (pen) {
-        GdipStrokeFigure(graphics, pen, pts.data(), n, circle, 0);
-        if (circle && outline > 0) GdipStrokeFigure(graphics, pen, pts.data(), n, circle, o);
-        if (shift) GdipStrokeFigure(graphics, pen, shifted.data(), static_cast<int>(shifted.size()), nullptr, 0);
-      }
-      HxGdiDeletePen(own);
-    } else if (part.Drawing() == kVPatPolygon) {
-      const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
-      Gdiplus::Brush* own = nullptr;
-      if (!override) {
-        _POLBRUSH brush;
-        VPatBrushToPolBrush(part.head.Style.Brush, brush);
-        brush.Alpha = entry.Alpha;
-        const std::vector<POINT> figure = PartFigure(map, part, pts, ratio);
-        own = GdipFigureBrush(brush, figure.data(), static_cast<int>(figure.size()));
-      }
-      Gdiplus::Brush* brush = override ? brushOver : own;
-      graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      if (brush) {
-        if (circle && outline > 0) GdipFillFigure(graphics, brush, pts.data(), n, circle, o);
-        if (shift) GdipFillFigure(graphics, brush, shifted.data(), static_cast<int>(shifted.size()), nullptr, 0);
-        GdipFillFigure(graphics, brush, pts.data(), n, circle, 0);
-      }
-      HxGdiDeleteBrush(own);
-    }
-  }
-  graphics.SetSmoothingMode(smoothing);
-  HxGdiDeletePen(penOver);
-  HxGdiDeleteBrush(brushOver);
-}
-
-// DrawPntPatVector through GDI: every part with its own (or the override)
-// pen or brush, the outline copies first.
-void DrawVectorGdi(HDC dc, const StyleSymbol& symbol, const SymbolMap& map, double ratio, int o, double outline,
-                   const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int d, double scale2) {
-  DcObjects keep(dc);
-  HPEN penOver = nullptr;
-  if (penOverride) {
-    _ARCPEN scaled;
-    ScalePenCopy(penOverride, scale2, &scaled);
-    penOver = CreateArcPenObject(&scaled, d);
-  }
-  HBRUSH brushOver = brushOverride ? CreatePolBrushObject(brushOverride, 0, 0) : nullptr;
+// The parts of a vector symbol fitted by the map: lines with their pens,
+// polygons with their brushes (or the overrides; a white part keeps its
+// own brush), each with its outline copy when outline is set.
+void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbol& symbol, const SymbolMap& map,
+                     double ratio, int o, double outline, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride,
+                     int d, double scale2) {
+  _ARCPEN scaled;
+  if (penOverride) ScalePenCopy(penOverride, scale2, &scaled);
+  canvas.BeginFittedParts(penOverride ? &scaled : nullptr, brushOverride, d);
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
@@ -456,50 +301,28 @@ void DrawVectorGdi(HDC dc, const StyleSymbol& symbol, const SymbolMap& map, doub
     if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
     const bool shift = outline > 0 && !part.IsCircle() &&
                        ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
+    const PaintCanvas::FittedFigure figure{pts.data(),
+                                           static_cast<int>(pts.size()),
+                                           part.IsCircle() ? box : nullptr,
+                                           outline > 0,
+                                           o,
+                                           shifted.data(),
+                                           shift ? static_cast<int>(shifted.size()) : 0};
     if (part.Drawing() == kVPatLine) {
       if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
-      HPEN own = nullptr;
-      if (!penOverride) {
-        _ARCPEN pen;
-        PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-        own = CreateArcPenObject(&pen, d);
-      }
-      SelectObject(dc, GetStockObject(NULL_BRUSH));
-      GdiPartObject selected(dc, penOverride ? nullptr : own,
-                             penOverride && penOver ? penOver : GetStockObject(BLACK_PEN));
-      if (part.IsCircle()) {
-        GdiEllipseBox(dc, box, 0);
-        if (outline > 0) GdiEllipseBox(dc, box, o);
-      } else {
-        Polyline(dc, pts.data(), static_cast<int>(pts.size()));
-        if (shift) Polyline(dc, shifted.data(), static_cast<int>(shifted.size()));
-      }
+      _ARCPEN pen;
+      if (!penOverride) PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
+      canvas.StrokeFittedPart(penOverride ? nullptr : &pen, entry.Alpha, d, figure);
     } else if (part.Drawing() == kVPatPolygon) {
       const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
-      HBRUSH own = nullptr;
-      if (!override) {
-        _POLBRUSH brush;
-        VPatBrushToPolBrush(part.head.Style.Brush, brush);
-        own = CreatePolBrushObject(&brush, 0, 0);
-      }
-      SelectObject(dc, GetStockObject(NULL_PEN));
-      SetBkMode(dc, TRANSPARENT);
-      GdiPartObject selected(dc, override ? nullptr : own,
-                             override && brushOver ? brushOver : GetStockObject(NULL_BRUSH));
-      // The outline copy first (filled, as the GDI+ side does), then the part.
-      if (part.IsCircle()) {
-        if (outline > 0) GdiEllipseBox(dc, box, o);
-        GdiEllipseBox(dc, box, 0);
-      } else {
-        if (shift && shifted.size() >= 3) Polygon(dc, shifted.data(), static_cast<int>(shifted.size()));
-        if (pts.size() >= 3) Polygon(dc, pts.data(), static_cast<int>(pts.size()));
-      }
+      _POLBRUSH brush;
+      if (!override) VPatBrushToPolBrush(part.head.Style.Brush, brush);
+      const std::vector<POINT> fitted = override ? std::vector<POINT>() : PartFigure(map, part, pts, ratio);
+      canvas.FillFittedPart(override ? nullptr : &brush, entry.Alpha, fitted.data(), static_cast<int>(fitted.size()),
+                            figure);
     }
   }
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
-  if (penOver) DeleteObject(penOver);
-  if (brushOver) DeleteObject(brushOver);
+  canvas.EndFittedParts();
 }
 
 }  // namespace
@@ -519,12 +342,8 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
   if (angle != 0) map.turn = true, map.c = std::cos(-angle), map.s = std::sin(-angle);
   const double ratio = height > 0 && width > 0 ? height / width : 1.0;
   const int o = static_cast<int>(-outline / 25.4 * d);
-  RunOnCanvas(
-      canvas, [&](HDC dc) { DrawVectorGdi(dc, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2); },
-      [&](HxGdiGraphics& graphics) {
-        DrawVectorGdip(graphics, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
-        return true;
-      });
+  DcObjects keep(canvas.Dc());
+  DrawFittedParts(canvas, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
 }
 
 void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width, double angle,

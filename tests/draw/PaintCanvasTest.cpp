@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "draw/GdiCanvas.h"
@@ -163,133 +162,6 @@ TEST(PaintCanvas, FactoryChoosesByDrawingObject) {
   EXPECT_EQ(canvas->Aliased().Dc(), s.dc);
 }
 
-// A canvas that passes every operation to another and notes its name, and
-// whether a drawer's anti-aliased procedure was ever asked for.
-class RecordingCanvas final : public PaintCanvas {
- public:
-  explicit RecordingCanvas(PaintCanvas& inner) : PaintCanvas(inner.Dc()), m_inner(inner) {}
-  std::vector<std::string> calls;
-  int gdipProcedures = 0;
-
-  PaintCanvas& Aliased() override {
-    Note("Aliased");
-    return m_inner.Aliased();
-  }
-  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override { return m_inner.OnDc(dc); }
-  int GetSmoothingMode() const override { return m_inner.GetSmoothingMode(); }
-  void SetSmoothingMode(int mode) override { m_inner.SetSmoothingMode(mode); }
-  void StrokeSolidPolyline(const POINT* p, int n, COLORREF c) override {
-    Note("StrokeSolidPolyline");
-    m_inner.StrokeSolidPolyline(p, n, c);
-  }
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF c) override {
-    Note("StrokeSolidEllipse");
-    m_inner.StrokeSolidEllipse(x, y, cx, cy, c);
-  }
-  void FillSolidPolygon(const POINT* p, int n, COLORREF c, BYTE a) override {
-    Note("FillSolidPolygon");
-    m_inner.FillSolidPolygon(p, n, c, a);
-  }
-  void FillSolidFrame(int l, int t, int r, int b, COLORREF c, BYTE a) override {
-    Note("FillSolidFrame");
-    m_inner.FillSolidFrame(l, t, r, b, c, a);
-  }
-  int EllipseBandStep() const override { return m_inner.EllipseBandStep(); }
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* p, int n, int dpi) override {
-    Note("StrokeArcPen");
-    m_inner.StrokeArcPen(pen, p, n, dpi);
-  }
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* p, int n, int dpi, const int* s, int k, int m,
-                          double scale) override {
-    Note("StrokeArcPenDashes");
-    m_inner.StrokeArcPenDashes(pen, p, n, dpi, s, k, m, scale);
-  }
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override {
-    Note("StrokePenSample");
-    m_inner.StrokePenSample(pen, line, dpi);
-  }
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& r) override {
-    Note("FillRectBrush");
-    m_inner.FillRectBrush(brush, r);
-  }
-  void BlendTile(int x, int y, int w, int h, HDC s, int sx, int sy, BYTE a) override {
-    Note("BlendTile");
-    m_inner.BlendTile(x, y, w, h, s, sx, sy, a);
-  }
-  bool PlacesSymbolsExactly() const override { return m_inner.PlacesSymbolsExactly(); }
-  void ClipSymbols(HRGN r) override {
-    Note("ClipSymbols");
-    m_inner.ClipSymbols(r);
-  }
-  void RestoreSymbolClip(HRGN r) override {
-    Note("RestoreSymbolClip");
-    m_inner.RestoreSymbolClip(r);
-  }
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN clip) override {
-    Note("ClipPatternCopy");
-    m_inner.ClipPatternCopy(rect, caps, joins, reach, clip);
-  }
-  void UnclipPatternCopy(HRGN clip) override {
-    Note("UnclipPatternCopy");
-    m_inner.UnclipPatternCopy(clip);
-  }
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* p, int n, const int* box) override {
-    Note("StrokePatternPart");
-    m_inner.StrokePatternPart(pen, dpi, p, n, box);
-  }
-  void FillPatternPart(const _POLBRUSH& b, const POINT* p, int n, const int* box, const POINT* f, int fn) override {
-    Note("FillPatternPart");
-    m_inner.FillPatternPart(b, p, n, box, f, fn);
-  }
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* p, int n, const int* box, bool k) override {
-    Note("StrokeSymbolPart");
-    m_inner.StrokeSymbolPart(pen, dpi, p, n, box, k);
-  }
-  void FillSymbolPart(const _POLBRUSH& b, const POINT* p, int n, const int* box, const POINT* f, int fn,
-                      bool k) override {
-    Note("FillSymbolPart");
-    m_inner.FillSymbolPart(b, p, n, box, f, fn, k);
-  }
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE alpha) override {
-    Note("BeginOutlines");
-    m_inner.BeginOutlines(pen, dpi, fill, alpha);
-  }
-  void EndOutlines() override {
-    Note("EndOutlines");
-    m_inner.EndOutlines();
-  }
-  void OutlinePolyline(const POINT* p, int n) override {
-    Note("OutlinePolyline");
-    m_inner.OutlinePolyline(p, n);
-  }
-  void OutlinePolygon(const POINT* p, int n, bool fill) override {
-    Note("OutlinePolygon");
-    m_inner.OutlinePolygon(p, n, fill);
-  }
-  void OutlineEllipse(int x, int y, int w, int h) override {
-    Note("OutlineEllipse");
-    m_inner.OutlineEllipse(x, y, w, h);
-  }
-  void Run(Procedure& procedure) override {
-    struct Watch final : Procedure {
-      Watch(Procedure& p, int& count) : inner(p), gdip(count) {}
-      void OnGdi(HDC dc) override { inner.OnGdi(dc); }
-      bool OnGdip(HxGdiGraphics& g) override {
-        ++gdip;
-        return inner.OnGdip(g);
-      }
-      Procedure& inner;
-      int& gdip;
-    } watch(procedure, gdipProcedures);
-    Note("Run");
-    m_inner.Run(watch);
-  }
-
- private:
-  void Note(const char* name) { calls.push_back(name); }
-  PaintCanvas& m_inner;
-};
-
 _PNTPAT TwoPartSymbol() {
   VSymbolBuilder b = TestSymbol(-5, -5, 5, 5);
   AddTestPolygon(b, TestPartBrush(RGB(0, 0, 200)), {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}, {-4, -4}});
@@ -297,8 +169,10 @@ _PNTPAT TwoPartSymbol() {
   return TestSymbolEntry(b);
 }
 
-// Drawers given the GDI canvas: every step goes to GDI (no anti-aliased
-// procedure is even asked for), and the pixels are those of the plain GDI canvas.
+// Drawers given the GDI canvas of an anti-aliased canvas whose device
+// context and drawing object paint two different surfaces: all they draw
+// lands on the device context's; given the anti-aliased canvas itself,
+// the drawing object's surface takes their drawing.
 TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
   GdipSwitches on(1, 1);
   const _PNTPAT symbol = TwoPartSymbol();
@@ -322,6 +196,7 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
   TextFrame frame;
   frame.SetStyle(&box, nullptr);
   const POINT corners[4] = {{20, 15}, {80, 15}, {80, 45}, {20, 45}};
+  const _PNTPAT bitmap = TestBitmapEntry(TestPackedDib(16, 16, 8, {0x0000C0}, 0), 8, 8);
   struct Case {
     const char* name;
     std::function<void(PaintCanvas&)> draw;
@@ -330,6 +205,7 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
        [&](PaintCanvas& c) {
          DrawPntPatVector(c, &symbol, _FPOINT(50.3, 30.6), 8, 0.4, nullptr, nullptr, 96, 8, 0.5, 1.0);
        }},
+      {"bitmap symbol", [&](PaintCanvas& c) { DrawPntPatSymbol(c, &bitmap, 50, 30, 1.0, 96, 0, 1.0, kNoRecolor, 0); }},
       {"symbol at a point",
        [&](PaintCanvas& c) { DrawPntPatSymbol(c, &symbol, 50, 30, 2.0, 96, 0, 1.0, kNoRecolor, 0); }},
       {"aurora band",
@@ -346,16 +222,16 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
       {"text frame", [&](PaintCanvas& c) { frame.Draw(c, corners, 96); }},
   };
   for (const auto& c : cases) {
-    HxGdiTestSurface recorded(100, 60), plain(100, 60);
-    GdiCanvas gdi(recorded.dc);
-    RecordingCanvas recording(gdi);
-    c.draw(recording);
-    EXPECT_FALSE(recording.calls.empty()) << c.name;
-    EXPECT_EQ(recording.gdipProcedures, 0) << c.name;
-    GdiCanvas reference(plain.dc);
-    c.draw(reference);
-    EXPECT_GT(Marked(plain), 20) << c.name;
-    EXPECT_EQ(Differences(recorded, plain), 0) << c.name;
+    HxGdiTestSurface gdiSide(100, 60), gdipSide(100, 60);
+    GdipCanvas split(*gdipSide.g, gdiSide.dc);
+    c.draw(split.Aliased());
+    EXPECT_GT(Marked(gdiSide), 20) << c.name;
+    EXPECT_EQ(Marked(gdipSide), 0) << c.name;
+
+    HxGdiTestSurface gdiSide2(100, 60), gdipSide2(100, 60);
+    GdipCanvas split2(*gdipSide2.g, gdiSide2.dc);
+    c.draw(split2);
+    EXPECT_GT(Marked(gdipSide2), 20) << c.name;
   }
 }
 
