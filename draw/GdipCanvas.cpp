@@ -51,6 +51,32 @@ bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, siz
   return drawn != 0;
 }
 
+// Symbol part figures: the polyline (at least 2 points) or the ellipse of
+// box (x, y, w, h) grown by grow on every side, drawn with a pen or filled
+// (a polygon of at least 3 points) with a brush.
+void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
+                      int grow) {
+  if (box)
+    graphics.DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 2)
+    graphics.DrawPolyline(pen, points, count);
+}
+
+void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
+                    int grow) {
+  if (box)
+    graphics.FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 3)
+    graphics.FillPolygon(brush, points, count);
+}
+
+// The brush of an entry fitted to the figure, or without points when GDI+
+// can't make that one; the caller deletes it.
+Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count) {
+  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure, count, nullptr, 1.0);
+  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+}
+
 }  // namespace
 
 GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
@@ -322,27 +348,6 @@ void GdipCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
 void GdipCanvas::OutlineEllipse(int x, int y, int w, int h) {
   if (m_outlineBrush) m_graphics->FillEllipse(x, y, w, h);
   m_graphics->DrawEllipse(x, y, w, h);
-}
-
-void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
-                      int grow) {
-  if (box)
-    graphics.DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
-  else if (count >= 2)
-    graphics.DrawPolyline(pen, points, count);
-}
-
-void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
-                    int grow) {
-  if (box)
-    graphics.FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
-  else if (count >= 3)
-    graphics.FillPolygon(brush, points, count);
-}
-
-Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count) {
-  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure, count, nullptr, 1.0);
-  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
 }
 
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {

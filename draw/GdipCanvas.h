@@ -91,14 +91,3 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_partBrush;
   int m_partSmoothing = 0;
 };
-
-// GDI+ figures of symbol parts: the polyline (at least 2 points) or the
-// ellipse of box (x, y, w, h) grown by grow on every side, drawn with a pen
-// or filled (a polygon of at least 3 points) with a brush.
-void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
-                      int grow);
-void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
-                    int grow);
-// The brush of an entry fitted to the figure, or without points when GDI+
-// can't make that one; the caller deletes it.
-Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count);
