@@ -291,11 +291,10 @@ void HxGdiDrawDcBitmap(HxGdiGraphics* g, int dx, int dy, int dw, int dh, HDC sou
 }
 
 G::Bitmap* HxGdiDibToArgbBitmap(const BITMAPINFOHEADER* dib, COLORREF key, int alpha) {
-  G::Bitmap* bitmap = HxGdiBitmapFromDib(dib);
+  const std::unique_ptr<G::Bitmap> bitmap(HxGdiBitmapFromDib(dib));
   if (!bitmap) return nullptr;
   G::Bitmap* argb =
       HxGdiMade(bitmap->Clone(0, 0, INT(bitmap->GetWidth()), INT(bitmap->GetHeight()), G::PixelFormat32bppARGB));
-  delete bitmap;
   if (argb)
     HxGdiRecolorImage(argb, 0xFF000000u | (G::ARGB(GetRValue(key)) << 16) | (G::ARGB(GetGValue(key)) << 8) |
                                 GetBValue(key),
@@ -312,13 +311,13 @@ G::Image* HxGdiDibThumbnail(const BITMAPINFOHEADER* dib, int width, int height) 
     thinned = HxGdiDibScale(std::max(1, int(dib->biWidth * f + 0.5)), std::max(1, int(dib->biHeight * f + 0.5)),
                             0, 0, dib->biWidth, dib->biHeight, dib);
   }
-  G::Bitmap* source = HxGdiBitmapFromDib(thinned ? thinned : dib);
+  std::unique_ptr<G::Bitmap> source(HxGdiBitmapFromDib(thinned ? thinned : dib));
   G::Bitmap* thumb = source ? HxGdiMade(new (std::nothrow) G::Bitmap(width, height, G::PixelFormat32bppARGB)) : nullptr;
   if (thumb) {
     G::Graphics tg(thumb);
-    tg.DrawImage(source, G::Rect(0, 0, width, height));
+    tg.DrawImage(source.get(), G::Rect(0, 0, width, height));
   }
-  delete source;
+  source.reset();  // it may stand on the thinned pixels
   std::free(thinned);
   return thumb;
 }
