@@ -1,5 +1,6 @@
 // Paths, bitmaps, metafiles and fonts of the GDI+ layer, and drawing objects
 // on packed DIBs.
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -85,9 +86,10 @@ void HxGdiDeleteFont(G::Font* font) { delete font; }
 
 HxGdiGraphics* HxGdiContext::CreateGraphicsOnDib(BITMAPINFOHEADER* dib) {
   if (!dib || (dib->biBitCount != 24 && dib->biBitCount != 32)) return nullptr;
-  G::Bitmap* bitmap = HxGdiBitmapFromDib(dib);
+  std::unique_ptr<G::Bitmap> bitmap(HxGdiBitmapFromDib(dib));
   if (!bitmap) return nullptr;
-  HxGdiGraphics* g = CreateGraphicsOnImage(bitmap);
-  if (!g) delete bitmap;
+  // The drawing object takes the bitmap only when it is made.
+  HxGdiGraphics* g = CreateGraphicsOnImage(bitmap.get());
+  if (g) bitmap.release();
   return g;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "draw/HxGdiContext.h"
@@ -63,11 +64,10 @@ G::Brush* MagnifiedHatch(const _POLBRUSH* e, G::Brush* opaque, int t) {
   ReleaseDC(nullptr, screen);
   HGDIOBJ old = SelectObject(mem, bm);
   PatBlt(mem, 0, 0, 32, 32, WHITENESS);
-  if (HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(mem)) {
+  if (std::unique_ptr<HxGdiGraphics> g(HxGdiContext::Get()->CreateGraphics(mem)); g) {
     g->SetSmoothingMode(G::SmoothingModeNone);
     g->SetCompositingQuality(G::CompositingQualityAssumeLinear);
     g->FillRect(opaque, 0, 0, 32, 32);
-    delete g;
   }
   SelectObject(mem, old);
   DeleteDC(mem);
@@ -115,17 +115,15 @@ G::HatchBrush* HxGdiCreateHatchBrush(int hatchStyle, G::ARGB fore, G::ARGB back)
 }
 
 G::TextureBrush* HxGdiCreateTextureBrush(const BITMAPINFOHEADER* dib, G::ARGB key, int alpha, size_t dibBytes) {
-  G::Bitmap* bitmap = HxGdiBitmapFromDib(dib, dibBytes);
+  const std::unique_ptr<G::Bitmap> bitmap(HxGdiBitmapFromDib(dib, dibBytes));
   if (!bitmap) return nullptr;
-  G::Bitmap* clone = nullptr;
+  std::unique_ptr<G::Bitmap> clone;
   if ((key >> 24) || (alpha >= 1 && alpha <= 254)) {
-    clone = HxGdiMade(bitmap->Clone(0, 0, INT(bitmap->GetWidth()), INT(bitmap->GetHeight()), G::PixelFormat32bppARGB));
-    if (clone) HxGdiRecolorImage(clone, key, 0, alpha);
+    clone.reset(
+        HxGdiMade(bitmap->Clone(0, 0, INT(bitmap->GetWidth()), INT(bitmap->GetHeight()), G::PixelFormat32bppARGB)));
+    if (clone) HxGdiRecolorImage(clone.get(), key, 0, alpha);
   }
-  G::TextureBrush* brush = HxGdiMade(new (std::nothrow) G::TextureBrush(clone ? clone : bitmap, G::WrapModeTile));
-  delete clone;
-  delete bitmap;
-  return brush;
+  return HxGdiMade(new (std::nothrow) G::TextureBrush(clone ? clone.get() : bitmap.get(), G::WrapModeTile));
 }
 
 G::LinearGradientBrush* HxGdiCreateLinearGradient(int x, int y, int width, int height, G::ARGB c1, G::ARGB c2,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "draw/HxGdiContext.h"
@@ -196,7 +198,7 @@ int HxGdiLoadImage(const WCHAR* path, BITMAPINFOHEADER** out) {
   if (out) *out = nullptr;
   if (!out) return 0;
   int w = 0, h = 0, format = 0;
-  G::Image* image = HxGdiOpenBitmapFile(path, &w, &h, &format);
+  const std::unique_ptr<G::Image> image(HxGdiOpenBitmapFile(path, &w, &h, &format));
   if (!image) return 0;
   const int depth = format == G::PixelFormat1bppIndexed   ? 1
                     : format == G::PixelFormat4bppIndexed ? 4
@@ -211,24 +213,18 @@ int HxGdiLoadImage(const WCHAR* path, BITMAPINFOHEADER** out) {
   BITMAPINFOHEADER* dib = w > 0 && h > 0 && w <= kMaxDibSide && h <= kMaxDibSide
                               ? NewDib(&head, w, h, head.biBitCount == 24 ? 0xFF : 0)
                               : nullptr;
-  if (!dib) {
-    delete image;
-    return 0;
-  }
+  if (!dib) return 0;
   const int row = int(HxGdiDibRowBytes(uint64_t(w) * head.biBitCount));
   const G::PixelFormat f = head.biBitCount == 32 ? G::PixelFormat32bppARGB : G::PixelFormat24bppRGB;
-  auto* target = new (std::nothrow) G::Bitmap(w, h, -row, f, Row(dib, 0));
+  std::unique_ptr<G::Bitmap> target(new (std::nothrow) G::Bitmap(w, h, -row, f, Row(dib, 0)));
   G::Graphics* g = nullptr;
-  if (!target || target->GetLastStatus() != G::Ok || G::GdipGetImageGraphicsContext(target, &g) != G::Ok) {
-    delete target;
-    delete image;
+  if (!target || target->GetLastStatus() != G::Ok || G::GdipGetImageGraphicsContext(target.get(), &g) != G::Ok) {
+    target.reset();  // it stands on the DIB's pixels
     std::free(dib);
     return 0;
   }
-  HxGdiContext::Get()->SetLastStatus(G::GdipDrawImageRectI(g, image, 0, 0, w, h));
+  HxGdiContext::Get()->SetLastStatus(G::GdipDrawImageRectI(g, image.get(), 0, 0, w, h));
   G::GdipDeleteGraphics(g);  // the drawn pixels reach the DIB
-  delete target;
-  delete image;
   *out = dib;
   return depth;
 }

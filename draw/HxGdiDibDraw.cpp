@@ -216,19 +216,19 @@ int HxGdiGraphics::StretchDib(const BITMAPINFOHEADER* dib, int dx, int dy, int d
                               int sh, int alpha, uint32_t transparent, COLORREF foreground, size_t dibBytes) {
   if (!m_graphics || !HxGdiDibUsable(dib, dibBytes) || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
   int tw, th;
-  DeviceSize(m_graphics, dx, dy, dw, dh, tw, th);
+  DeviceSize(m_graphics.get(), dx, dy, dw, dh, tw, th);
   if (tw > sw || th > sh) {
     // Enlarged: the window alone.
     BITMAPINFOHEADER* c = HxGdiDibCrop(dib, sx, sy, sw, sh);
     if (!c) return 0;
-    const int r = HxGdiDrawDibBands(m_graphics, c, dx, dy, dw, dh, 0, 0, sw, sh, alpha, transparent, foreground);
+    const int r = HxGdiDrawDibBands(m_graphics.get(), c, dx, dy, dw, dh, 0, 0, sw, sh, alpha, transparent, foreground);
     std::free(c);
     return r;
   }
   int W, H;
   if (HxGdiPreReduceSize(sw, sh, tw, th, GetInterpolationMode(), &W, &H)) {
     if (BITMAPINFOHEADER* s = HxGdiDibScale(W, H, sx, sy, sw, sh, dib)) {
-      const int r = HxGdiDrawDibBands(m_graphics, s, dx, dy, dw, dh, 0, 0, W, H, alpha, transparent, foreground);
+      const int r = HxGdiDrawDibBands(m_graphics.get(), s, dx, dy, dw, dh, 0, 0, W, H, alpha, transparent, foreground);
       std::free(s);
       if (r) return r;
     }
@@ -238,10 +238,10 @@ int HxGdiGraphics::StretchDib(const BITMAPINFOHEADER* dib, int dx, int dy, int d
   if ((width > 2000 || height > 2000) && (sw < width || sh < height)) copy = 1;
   if (sx == 0 && sy == 0 && sw == width && sh == height) copy = 0;
   int r = 0;
-  if (!copy) r = HxGdiDrawDibBands(m_graphics, dib, dx, dy, dw, dh, sx, sy, sw, sh, alpha, transparent, foreground);
+  if (!copy) r = HxGdiDrawDibBands(m_graphics.get(), dib, dx, dy, dw, dh, sx, sy, sw, sh, alpha, transparent, foreground);
   if (copy || !r) {
     BITMAPINFOHEADER* c = HxGdiDibCrop(dib, sx, sy, sw, sh);
-    r = c ? HxGdiDrawDibBands(m_graphics, c, dx, dy, dw, dh, 0, 0, sw, sh, alpha, transparent, foreground) : 0;
+    r = c ? HxGdiDrawDibBands(m_graphics.get(), c, dx, dy, dw, dh, 0, 0, sw, sh, alpha, transparent, foreground) : 0;
     std::free(c);
   }
   return r;
@@ -262,7 +262,7 @@ int HxGdiGraphics::DrawImageAttr(G::Bitmap* bitmap, int dx, int dy, int dw, int 
   if (!m_graphics || !bitmap) return 0;
   G::ImageAttributes attr;
   const bool any = Attributes(alpha, transparent, attr);
-  return Done(DrawWindow(m_graphics, bitmap, dx, dy, dw, dh, sx, sy, sw, sh, any ? &attr : nullptr));
+  return Done(DrawWindow(m_graphics.get(), bitmap, dx, dy, dw, dh, sx, sy, sw, sh, any ? &attr : nullptr));
 }
 
 int HxGdiGraphics::DrawImage(G::Image* image, int x, int y, int w, int h) {
@@ -291,11 +291,10 @@ void HxGdiDrawDcBitmap(HxGdiGraphics* g, int dx, int dy, int dw, int dh, HDC sou
 }
 
 G::Bitmap* HxGdiDibToArgbBitmap(const BITMAPINFOHEADER* dib, COLORREF key, int alpha) {
-  G::Bitmap* bitmap = HxGdiBitmapFromDib(dib);
+  const std::unique_ptr<G::Bitmap> bitmap(HxGdiBitmapFromDib(dib));
   if (!bitmap) return nullptr;
   G::Bitmap* argb =
       HxGdiMade(bitmap->Clone(0, 0, INT(bitmap->GetWidth()), INT(bitmap->GetHeight()), G::PixelFormat32bppARGB));
-  delete bitmap;
   if (argb)
     HxGdiRecolorImage(argb, 0xFF000000u | (G::ARGB(GetRValue(key)) << 16) | (G::ARGB(GetGValue(key)) << 8) |
                                 GetBValue(key),
@@ -312,13 +311,13 @@ G::Image* HxGdiDibThumbnail(const BITMAPINFOHEADER* dib, int width, int height) 
     thinned = HxGdiDibScale(std::max(1, int(dib->biWidth * f + 0.5)), std::max(1, int(dib->biHeight * f + 0.5)),
                             0, 0, dib->biWidth, dib->biHeight, dib);
   }
-  G::Bitmap* source = HxGdiBitmapFromDib(thinned ? thinned : dib);
+  std::unique_ptr<G::Bitmap> source(HxGdiBitmapFromDib(thinned ? thinned : dib));
   G::Bitmap* thumb = source ? HxGdiMade(new (std::nothrow) G::Bitmap(width, height, G::PixelFormat32bppARGB)) : nullptr;
   if (thumb) {
     G::Graphics tg(thumb);
-    tg.DrawImage(source, G::Rect(0, 0, width, height));
+    tg.DrawImage(source.get(), G::Rect(0, 0, width, height));
   }
-  delete source;
+  source.reset();  // it may stand on the thinned pixels
   std::free(thinned);
   return thumb;
 }

@@ -34,9 +34,10 @@ HxGdiGraphics::HxGdiGraphics(G::Graphics* graphics, G::Image* target, G::Image* 
     : m_graphics(graphics), m_target(target), m_second(second) {}
 
 HxGdiGraphics::~HxGdiGraphics() {
-  delete m_graphics;
-  delete m_target;
-  delete m_second;
+  // The graphics goes before the images it draws on.
+  m_graphics.reset();
+  m_target.reset();
+  m_second.reset();
 }
 
 int HxGdiGraphics::IsLineDraw() { return HxGdiContext::Get()->LineDraw; }

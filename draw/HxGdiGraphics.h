@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/gdiplus/GdipTypes.h"
 
@@ -30,8 +31,8 @@ class HxGdiGraphics {
   HxGdiGraphics(const HxGdiGraphics&) = delete;
   HxGdiGraphics& operator=(const HxGdiGraphics&) = delete;
 
-  Gdiplus::Graphics* GetGraphics() const { return m_graphics; }
-  Gdiplus::Image* GetTargetImage() const { return m_target; }
+  Gdiplus::Graphics* GetGraphics() const { return m_graphics.get(); }
+  Gdiplus::Image* GetTargetImage() const { return m_target.get(); }
   // The status of the last GDI+ call an operation made (0 Ok).
   int GetStatus() const { return m_status; }
 
@@ -146,9 +147,9 @@ class HxGdiGraphics {
   int Lines(Gdiplus::Pen* pen, const POINT* points, int count);
   int OffsetSide(Gdiplus::Pen* pen, const POINT* points, int count, double shift, int* drawnPlain);
 
-  Gdiplus::Graphics* m_graphics = nullptr;
-  Gdiplus::Image* m_target = nullptr;
-  Gdiplus::Image* m_second = nullptr;
+  std::unique_ptr<Gdiplus::Graphics> m_graphics;
+  std::unique_ptr<Gdiplus::Image> m_target;
+  std::unique_ptr<Gdiplus::Image> m_second;
   Gdiplus::Pen* m_pen = nullptr;
   Gdiplus::Brush* m_brush = nullptr;
   Gdiplus::Font* m_font = nullptr;

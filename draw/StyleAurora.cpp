@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "geom/Angle.h"
 #include "geom/PolygonArea.h"
 #include "geom/PolylineOffset.h"
 #include "geom/Simplify.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
 
@@ -20,50 +19,22 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-// The GDI+ side of the bands: each returns true when the graphics object drew.
-Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
-  return (static_cast<Gdiplus::ARGB>(alpha) << 24) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |
-         GetBValue(color);
-}
-bool FillBandGdip(HxGdiGraphics* graphics, const std::vector<POINT>& band, BYTE alpha, COLORREF color) {
-  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
-  const int drawn = brush && graphics->FillPolygonWith(brush, band.data(), static_cast<int>(band.size()),
-                                                       Gdiplus::FillModeAlternate);
-  HxGdiDeleteBrush(brush);
-  return drawn != 0;
-}
-bool ThinLineGdip(HxGdiGraphics* graphics, const POINT* points, int count, COLORREF color) {
-  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
-  const int drawn = pen && graphics->DrawPolyline(pen, points, count);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
-}
-bool EllipseOutlineGdip(HxGdiGraphics* graphics, int x, int y, int cx, int cy, COLORREF color) {
-  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
-  const int drawn = pen && graphics->DrawEllipseWith(pen, x, y, cx, cy);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
-}
-// Smoothing mode none for the bands; returns the mode to put back.
-int BeginBandsGdip(HxGdiGraphics* graphics) {
-  const int mode = graphics->GetSmoothingMode();
-  graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-  return mode;
-}
-void EndBandsGdip(HxGdiGraphics* graphics, int mode) { graphics->SetSmoothingMode(mode); }
-
 // GdiplusFlag bit value 2: smoothing off for the whole entry call.
 class EntrySmoothing {
  public:
-  EntrySmoothing(HxGdiGraphics* graphics, int flag) : m_graphics(flag & 2 ? graphics : nullptr) {
-    if (m_graphics) m_mode = BeginBandsGdip(m_graphics);
+  EntrySmoothing(PaintCanvas& canvas, int flag) : m_canvas(canvas), m_on(flag & 2) {
+    if (m_on) {
+      m_mode = canvas.GetSmoothingMode();
+      canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    }
   }
   ~EntrySmoothing() {
-    if (m_graphics) EndBandsGdip(m_graphics, m_mode);
+    if (m_on) m_canvas.SetSmoothingMode(m_mode);
   }
 
  private:
-  HxGdiGraphics* m_graphics;
+  PaintCanvas& m_canvas;
+  bool m_on;
   int m_mode = 0;
 };
 
@@ -88,25 +59,9 @@ struct AuroraRamp {
   }
 };
 
-void FillBand(HxGdiGraphics* graphics, HDC dc, const std::vector<POINT>& band, COLORREF color, BYTE alpha) {
+void FillBand(PaintCanvas& canvas, const std::vector<POINT>& band, COLORREF color, BYTE alpha) {
   if (band.size() < 3) return;
-  if (graphics && FillBandGdip(graphics, band, alpha, color)) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ old = SelectObject(dc, brush);
-  Polygon(dc, band.data(), static_cast<int>(band.size()));
-  SelectObject(dc, old);
-  DeleteObject(brush);
-}
-
-void EllipseOutline(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, COLORREF color) {
-  if (graphics && EllipseOutlineGdip(graphics, x, y, cx, cy, color)) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Ellipse(dc, x, y, x + cx, y + cy);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
+  canvas.FillSolidPolygon(band.data(), static_cast<int>(band.size()), color, alpha);
 }
 
 std::vector<POINT> RoundPoints(const std::vector<_FPOINT>& pts) {
@@ -115,39 +70,40 @@ std::vector<POINT> RoundPoints(const std::vector<_FPOINT>& pts) {
   return out;
 }
 
-// Saves the pen and fill mode and selects the null pen, alternate filling.
+// Saves the pen and fill mode and selects the null pen, alternate filling;
+// Smooth turns the canvas' smoothing off until Unsmooth.
 class BandState {
  public:
-  BandState(HxGdiGraphics* graphics, HDC dc) : m_graphics(graphics), m_dc(dc) {
-    m_pen = SelectObject(dc, GetStockObject(NULL_PEN));
-    m_fill = SetPolyFillMode(dc, ALTERNATE);
+  explicit BandState(PaintCanvas& canvas) : m_canvas(canvas) {
+    m_pen = SelectObject(canvas.Dc(), GetStockObject(NULL_PEN));
+    m_fill = SetPolyFillMode(canvas.Dc(), ALTERNATE);
   }
   void Smooth() {
-    if (m_graphics && m_mode < 0) m_mode = BeginBandsGdip(m_graphics);
+    if (m_mode >= 0) return;
+    m_mode = m_canvas.GetSmoothingMode();
+    m_canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
   }
   void Unsmooth() {
-    if (m_mode >= 0) EndBandsGdip(m_graphics, m_mode);
+    if (m_mode >= 0) m_canvas.SetSmoothingMode(m_mode);
     m_mode = -1;
   }
   ~BandState() {
     Unsmooth();
-    SelectObject(m_dc, m_pen);
-    SetPolyFillMode(m_dc, m_fill);
+    SelectObject(m_canvas.Dc(), m_pen);
+    SetPolyFillMode(m_canvas.Dc(), m_fill);
   }
 
  private:
-  HxGdiGraphics* m_graphics;
-  HDC m_dc;
+  PaintCanvas& m_canvas;
   HGDIOBJ m_pen;
   int m_fill;
   int m_mode = -1;
 };
 
-int EntryWidth(HDC dc, float mm, int width) {
+int EntryWidth(const PaintCanvas& canvas, float mm, int width) {
   if (width != 0) return width;
-  return static_cast<int>(mm / 25.4 * GetDeviceCaps(dc, LOGPIXELSX));
+  return static_cast<int>(mm / 25.4 * canvas.Dpi());
 }
-
 // One or two bands by the side flag.
 template <class Draw>
 void BySide(int side, int width, Draw draw) {
@@ -184,27 +140,22 @@ int EllipsePolygon(const double table[722], int x, int y, int cx, int cy, std::v
   return static_cast<int>(out.size()) - 1;
 }
 
-void DrawThinPolyline(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, COLORREF color) {
+void DrawThinPolyline(PaintCanvas& canvas, const POINT* points, int count, COLORREF color) {
   if (!points || count < 1) return;
-  if (graphics && ThinLineGdip(graphics, points, count, color)) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
-  Polyline(dc, points, count);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+  canvas.StrokeSolidPolyline(points, count, color);
 }
 
-void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, int width, COLORREF color1,
-                    COLORREF color2, int alpha1, int alpha2, int gamma) {
+void DrawAuroraBand(PaintCanvas& canvas, const POINT* points, int count, int width, COLORREF color1, COLORREF color2,
+                    int alpha1, int alpha2, int gamma) {
   if (!points || count < 1) return;
   const int w = std::abs(width);
   if (w <= 1) {
-    DrawThinPolyline(graphics, dc, points, count, color1);
+    DrawThinPolyline(canvas, points, count, color1);
     return;
   }
   const int step = AuroraStep(w, 2);
   const AuroraRamp ramp(color1, color2, alpha1, alpha2, gamma);
-  BandState state(graphics, dc);
+  BandState state(canvas);
   state.Smooth();
   const int sign = width > 0 ? 1 : -1;
 
@@ -233,7 +184,7 @@ void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int co
   }
   auto thin = [&] {
     state.Unsmooth();
-    DrawThinPolyline(graphics, dc, points, count, color1);
+    DrawThinPolyline(canvas, points, count, color1);
   };
   double lastArea = 0;
   if (closed) {
@@ -266,23 +217,23 @@ void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int co
     COLORREF color;
     BYTE alpha;
     ramp.At(i, w, &color, &alpha);
-    FillBand(graphics, dc, RoundPoints(band), color, alpha);
+    FillBand(canvas, RoundPoints(band), color, alpha);
   }
 }
 
-void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, int width, COLORREF color1,
-                       COLORREF color2, int alpha1, int alpha2, int gamma) {
+void DrawAuroraEllipse(PaintCanvas& canvas, int x, int y, int cx, int cy, int width, COLORREF color1, COLORREF color2,
+                       int alpha1, int alpha2, int gamma) {
   const int w = std::abs(width);
-  if (w <= 1 || cx <= 3 || cy <= 3) return EllipseOutline(graphics, dc, x, y, cx, cy, color1);
-  const int step = AuroraStep(w, graphics ? 2 : 3);
+  if (w <= 1 || cx <= 3 || cy <= 3) return canvas.StrokeSolidEllipse(x, y, cx, cy, color1);
+  const int step = AuroraStep(w, canvas.EllipseBandStep());
   const AuroraRamp ramp(color1, color2, alpha1, alpha2, gamma);
   const int sign = width > 0 ? 1 : -1;
   double table[722];
   CosSinTable(table);
   std::vector<POINT> outer, inner;
-  BandState state(graphics, dc);
+  BandState state(canvas);
   if (EllipsePolygon(table, x, y, cx, cy, outer) + 1 <= 3) {
-    EllipseOutline(graphics, dc, x, y, cx, cy, color1);
+    canvas.StrokeSolidEllipse(x, y, cx, cy, color1);
     return;
   }
   state.Smooth();
@@ -291,7 +242,7 @@ void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, in
     if (EllipsePolygon(table, x + v, y + v, cx - 2 * v, cy - 2 * v, inner) + 1 <= 3) {
       if (i == 0) {
         state.Unsmooth();
-        EllipseOutline(graphics, dc, x, y, cx, cy, color1);
+        canvas.StrokeSolidEllipse(x, y, cx, cy, color1);
       }
       break;
     }
@@ -301,39 +252,59 @@ void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, in
     COLORREF color;
     BYTE alpha;
     ramp.At(i, w, &color, &alpha);
-    FillBand(graphics, dc, band, color, alpha);
+    FillBand(canvas, band, color, alpha);
   }
 }
 
-void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count,
-                    int width) {
+void DrawAuroraLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int width) {
   if (!pen) return;
-  const int w = EntryWidth(dc, pen->Width, width);
-  EntrySmoothing smoothing(graphics, pen->GdiplusFlag);
+  const int w = EntryWidth(canvas, pen->Width, width);
+  EntrySmoothing smoothing(canvas, pen->GdiplusFlag);
   BySide(pen->AuroraFlag, w, [&](int signedWidth) {
-    DrawAuroraBand(graphics, dc, points, count, signedWidth, pen->Color, pen->Color2, pen->Alpha, pen->Alpha2,
-                   pen->Gamma);
+    DrawAuroraBand(canvas, points, count, signedWidth, pen->Color, pen->Color2, pen->Alpha, pen->Alpha2, pen->Gamma);
   });
 }
 
+void DrawBrushAuroraAlong(PaintCanvas& canvas, const _POLBRUSH* brush, const POINT* points, int count, int width) {
+  if (!brush) return;
+  const int w = EntryWidth(canvas, brush->AuroraWidth, width);
+  EntrySmoothing smoothing(canvas, brush->GdiplusFlag);
+  BySide(brush->AuroraFlag, w, [&](int signedWidth) {
+    DrawAuroraBand(canvas, points, count, signedWidth, brush->Color, brush->ColorTP, brush->Alpha, brush->Alpha2,
+                   brush->Gamma);
+  });
+}
+
+void DrawBrushAuroraEllipse(PaintCanvas& canvas, const _POLBRUSH* brush, int x, int y, int cx, int cy, int width) {
+  if (!brush) return;
+  const int w = EntryWidth(canvas, brush->AuroraWidth, width);
+  EntrySmoothing smoothing(canvas, brush->GdiplusFlag);
+  BySide(brush->AuroraFlag, w, [&](int signedWidth) {
+    DrawAuroraEllipse(canvas, x, y, cx, cy, signedWidth, brush->Color, brush->ColorTP, brush->Alpha, brush->Alpha2,
+                      brush->Gamma);
+  });
+}
+
+// Kept for callers not yet moved to the canvas.
+void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int width) {
+  DrawAuroraLine(*MakePaintCanvas(graphics, dc), pen, points, count, width);
+}
 void DrawBrushAuroraAlong(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const POINT* points, int count,
                           int width) {
-  if (!brush) return;
-  const int w = EntryWidth(dc, brush->AuroraWidth, width);
-  EntrySmoothing smoothing(graphics, brush->GdiplusFlag);
-  BySide(brush->AuroraFlag, w, [&](int signedWidth) {
-    DrawAuroraBand(graphics, dc, points, count, signedWidth, brush->Color, brush->ColorTP, brush->Alpha,
-                   brush->Alpha2, brush->Gamma);
-  });
+  DrawBrushAuroraAlong(*MakePaintCanvas(graphics, dc), brush, points, count, width);
 }
-
 void DrawBrushAuroraEllipse(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, int x, int y, int cx, int cy,
                             int width) {
-  if (!brush) return;
-  const int w = EntryWidth(dc, brush->AuroraWidth, width);
-  EntrySmoothing smoothing(graphics, brush->GdiplusFlag);
-  BySide(brush->AuroraFlag, w, [&](int signedWidth) {
-    DrawAuroraEllipse(graphics, dc, x, y, cx, cy, signedWidth, brush->Color, brush->ColorTP, brush->Alpha,
-                      brush->Alpha2, brush->Gamma);
-  });
+  DrawBrushAuroraEllipse(*MakePaintCanvas(graphics, dc), brush, x, y, cx, cy, width);
+}
+void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, int width, COLORREF color1,
+                    COLORREF color2, int alpha1, int alpha2, int gamma) {
+  DrawAuroraBand(*MakePaintCanvas(graphics, dc), points, count, width, color1, color2, alpha1, alpha2, gamma);
+}
+void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, int width, COLORREF color1,
+                       COLORREF color2, int alpha1, int alpha2, int gamma) {
+  DrawAuroraEllipse(*MakePaintCanvas(graphics, dc), x, y, cx, cy, width, color1, color2, alpha1, alpha2, gamma);
+}
+void DrawThinPolyline(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, COLORREF color) {
+  DrawThinPolyline(*MakePaintCanvas(graphics, dc), points, count, color);
 }

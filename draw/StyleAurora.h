@@ -10,24 +10,36 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 class HxGdiGraphics;
+class PaintCanvas;
 
 // Pen entries: Width, Color to Color2, Alpha to Alpha2, Gamma, AuroraFlag.
 // width is in device pixels (0: from the entry and the device resolution).
-void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int width);
+void DrawAuroraLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int width);
 // Brush entries: AuroraWidth, Color to ColorTP, Alpha to Alpha2, Gamma, AuroraFlag.
+void DrawBrushAuroraAlong(PaintCanvas& canvas, const _POLBRUSH* brush, const POINT* points, int count, int width);
+void DrawBrushAuroraEllipse(PaintCanvas& canvas, const _POLBRUSH* brush, int x, int y, int cx, int cy, int width);
+
+// A band beside the polyline: positive widths on the right of the direction
+// of travel (as seen on the device), negative on the left.
+void DrawAuroraBand(PaintCanvas& canvas, const POINT* points, int count, int width, COLORREF color1, COLORREF color2,
+                    int alpha1, int alpha2, int gamma);
+// Bands inside the ellipse in (x, y, cx, cy) for positive widths, outside for negative.
+void DrawAuroraEllipse(PaintCanvas& canvas, int x, int y, int cx, int cy, int width, COLORREF color1, COLORREF color2,
+                       int alpha1, int alpha2, int gamma);
+// A one-pixel solid polyline.
+void DrawThinPolyline(PaintCanvas& canvas, const POINT* points, int count, COLORREF color);
+
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc).
+void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int width);
 void DrawBrushAuroraAlong(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const POINT* points, int count,
                           int width);
 void DrawBrushAuroraEllipse(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, int x, int y, int cx, int cy,
                             int width);
-
-// A band beside the polyline: positive widths on the right of the direction
-// of travel (as seen on the device), negative on the left.
 void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, int width, COLORREF color1,
                     COLORREF color2, int alpha1, int alpha2, int gamma);
-// Bands inside the ellipse in (x, y, cx, cy) for positive widths, outside for negative.
 void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, int width, COLORREF color1,
                        COLORREF color2, int alpha1, int alpha2, int gamma);
-// A one-pixel solid polyline.
 void DrawThinPolyline(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, COLORREF color);
 
 // Band width step: baseStep, or width / 256 when width / baseStep passes 256.

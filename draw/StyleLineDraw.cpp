@@ -3,35 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleGdiPen.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/GdiShapes.h"
+#include "draw/PaintCanvas.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 #include "util/HxRecords.h"
 
 namespace {
-
-// The GDI+ side of the line drawing: true when the line went through the
-// graphics object (its line switch on), false to draw it through GDI. With
-// a fitted pattern its first copy becomes the pen's dash array.
-bool PolylineThroughGdip(HxGdiGraphics* graphics, const _ARCPEN& entry, const POINT* points, int count, int dpi,
-                         const int* style, int m, double scale) {
-  if (!graphics || !HxGdiGraphics::IsLineDraw()) return false;
-  Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
-  if (!pen) return false;
-  if (style && m > 0) {
-    const double w = ArcPenGdipDashWidth(entry, dpi);
-    float dashes[16];
-    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
-    HxGdiSetDashPattern(pen, dashes, m);
-  }
-  const int drawn = graphics->DrawPolyline(pen, points, count);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
-}
 
 double PolylineLength(const POINT* points, int count) {
   double total = 0.0;
@@ -43,10 +20,9 @@ double PolylineLength(const POINT* points, int count) {
 
 }  // namespace
 
-BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
+BOOL DrawPenPolyline(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
   if (!pen || !points || count < 1) return TRUE;
-  if (PolylineThroughGdip(graphics, *pen, points, count, dpi, nullptr, 0, 0.0)) return TRUE;
-  PolylineWithOwnPen(dc, CreateArcPenObject(pen, dpi), points, count);
+  canvas.StrokeArcPen(*pen, points, count, dpi);
   return TRUE;
 }
 
@@ -139,23 +115,14 @@ int UserStylePattern(const _ARCPEN& pen, const POINT* points, int count, int dpi
   return n;
 }
 
-BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count,
-                       int dpi) {
+BOOL DrawUserStyleLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
   if (!pen) return TRUE;
   int style[16];
   double scale = 1.0;
   int m = 0;
   const int n = UserStylePattern(*pen, points, count, dpi, style, &scale, &m);
-  if (n == 0) return DrawPenPolyline(graphics, dc, pen, points, count, dpi);
-  if (PolylineThroughGdip(graphics, *pen, points, count, dpi, style, m, scale)) return TRUE;
-  const int width = ArcPenGdiWidth(*pen, dpi);
-  DWORD entries[16];
-  for (int j = 0; j < n; ++j) entries[j] = static_cast<DWORD>(style[j]);
-  const LOGBRUSH lb{BS_SOLID, pen->Color, 0};
-  PolylineWithOwnPen(dc,
-                     ExtCreatePen(pen->Style | PS_GEOMETRIC, static_cast<DWORD>(width > 1 ? width : 1), &lb,
-                                  static_cast<DWORD>(n), entries),
-                     points, count);
+  if (n == 0) return DrawPenPolyline(canvas, pen, points, count, dpi);
+  canvas.StrokeArcPenDashes(*pen, points, count, dpi, style, n, m, scale);
   return TRUE;
 }
 
@@ -188,4 +155,12 @@ _ARCPEN* PenFromPartStyle(const _VPATPEN* part, double factor, _ARCPEN* target) 
 bool ArcPenHasVectorPattern(const _ARCPEN* pen) {
   return pen && pen->VSymbolSize > 0 && (pen->VpatFlags & kVpatAttached) && pen->VSymbol &&
          pen->VSymbol.IsVSymbol();
+}
+
+BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
+  return DrawPenPolyline(*MakePaintCanvas(graphics, dc), pen, points, count, dpi);
+}
+
+BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
+  return DrawUserStyleLine(*MakePaintCanvas(graphics, dc), pen, points, count, dpi);
 }

@@ -8,12 +8,16 @@
 struct _ARCPEN;
 struct _VPATPEN;
 class HxGdiGraphics;
+class PaintCanvas;
 
-// The polyline with the entry's own pen: GDI+ when graphics is given and
-// its line switch is on, else GDI. Always TRUE.
-BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi);
+// The polyline with the entry's own pen. Always TRUE.
+BOOL DrawPenPolyline(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi);
 // A user-style line whose dash pattern ends on a whole pattern; lines the
 // pattern does not fit are drawn with DrawPenPolyline. Always TRUE.
+BOOL DrawUserStyleLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi);
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc).
+BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi);
 BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count,
                        int dpi);
 

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/ClipPolygon.h"
 #include "geom/PolylineOffset.h"
@@ -13,29 +12,6 @@
 #include "style/StyleRecords.h"
 
 namespace {
-
-
-// The GDI+ side of the tile blit: true when the graphics object drew it.
-// A 1 x 1 bitmap and the default palette take the source's bitmap and
-// palette out of its device context while GDI+ copies them.
-bool TileThroughGdip(HxGdiGraphics* graphics, int x, int y, int w, int h, HDC source, int sourceX, int sourceY,
-                     BYTE alpha) {
-  if (!graphics) return false;
-  HBITMAP stand = CreateCompatibleBitmap(source, 1, 1);
-  if (!stand) return false;
-  HGDIOBJ bitmap = SelectObject(source, stand);
-  HPALETTE palette = SelectPalette(source, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
-  Gdiplus::Bitmap* image = HxGdiBitmapFromHbitmap(static_cast<HBITMAP>(bitmap), palette);
-  int drawn = 0;
-  if (image) {
-    drawn = graphics->DrawImageAttr(image, x, y, w, h, sourceX, sourceY, w, h, alpha, 0);
-    HxGdiDeleteBitmap(image);
-  }
-  SelectPalette(source, palette, FALSE);
-  SelectObject(source, bitmap);
-  DeleteObject(stand);
-  return drawn != 0;
-}
 
 void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, int* w, int* h,
                std::vector<POINT>* list) {
@@ -252,9 +228,11 @@ int PntPatSymbolBounds(const _PNTPAT* entry, StyleBounds* bounds) {
 
 COLORREF KeepWhite(COLORREF color, COLORREF replacement) { return color == 0xFFFFFF ? color : replacement; }
 
+void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
+  canvas.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
+}
+
 void AlphaBlendTile(HxGdiGraphics* graphics, HDC dc, int x, int y, int w, int h, HDC source, int sourceX,
                     int sourceY, BYTE alpha) {
-  if (TileThroughGdip(graphics, x, y, w, h, source, sourceX, sourceY, alpha)) return;
-  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, 0};
-  AlphaBlend(dc, x, y, w, h, source, sourceX, sourceY, w, h, blend);
+  AlphaBlendTile(*MakePaintCanvas(graphics, dc), x, y, w, h, source, sourceX, sourceY, alpha);
 }

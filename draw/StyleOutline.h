@@ -10,6 +10,7 @@
 
 struct _PNTPAT;
 class HxGdiGraphics;
+class PaintCanvas;
 
 // Bounds in symbol units; empty is 1 until a point is added.
 struct StyleBounds {
@@ -43,6 +44,9 @@ void BoundsInit(StyleBounds* bounds);
 void BoundsAdd(StyleBounds* bounds, const _FPOINT& point);
 // White stays white; any other colour becomes the replacement.
 COLORREF KeepWhite(COLORREF color, COLORREF replacement);
-// A w x h tile of a memory device context blended onto dc with a constant alpha.
+// A w x h tile of a memory device context blended onto the canvas with a constant alpha.
+void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc).
 void AlphaBlendTile(HxGdiGraphics* graphics, HDC dc, int x, int y, int w, int h, HDC source, int sourceX,
                     int sourceY, BYTE alpha);

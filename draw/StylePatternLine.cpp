@@ -5,16 +5,12 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleGdiPen.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/Angle.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/gdiplus/GdipPen.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 #include "util/HxConf.h"
@@ -161,12 +157,6 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
 // How far past the picture the regions of copies reach, in pixels.
 constexpr int kReachMargin = 64;
 
-bool Within(const POINT* pts, int n, const RECT& box) {
-  for (int i = 0; i < n; ++i)
-    if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
-  return true;
-}
-
 // What one segment's clipped copies are clipped to.
 struct SegmentClip {
   POINT rect[5];
@@ -187,18 +177,19 @@ struct SegmentClip {
   }
 };
 
-// The drawing side of a copy: GDI or the GDI+ drawing object.
+// The drawing side of a copy on the canvas: the caller's pen, brush,
+// background mode, smoothing and clip kept and put back.
 class PatternPainter {
  public:
-  PatternPainter(HxGdiGraphics* graphics, HDC dc, int dpi) : m_g(graphics), m_dc(dc), m_dpi(dpi) {
-    m_oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    m_oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    m_bkMode = GetBkMode(dc);
-    if (m_g) m_smoothing = m_g->GetSmoothingMode();
+  PatternPainter(PaintCanvas& canvas, int dpi) : m_canvas(canvas), m_dc(canvas.Dc()), m_dpi(dpi) {
+    m_oldPen = SelectObject(m_dc, GetStockObject(BLACK_PEN));
+    m_oldBrush = SelectObject(m_dc, GetStockObject(NULL_BRUSH));
+    m_bkMode = GetBkMode(m_dc);
+    m_smoothing = canvas.GetSmoothingMode();
     m_savedClip = CreateRectRgn(0, 0, 0, 0);
-    m_hadClip = GetClipRgn(dc, m_savedClip) == 1;
+    m_hadClip = GetClipRgn(m_dc, m_savedClip) == 1;
     RECT box{0, 0, 0, 0};
-    GetClipBox(dc, &box);
+    GetClipBox(m_dc, &box);
     m_reach = RECT{box.left - kReachMargin, box.top - kReachMargin, box.right + kReachMargin,
                    box.bottom + kReachMargin};
   }
@@ -206,99 +197,37 @@ class PatternPainter {
     SelectObject(m_dc, m_oldPen);
     SelectObject(m_dc, m_oldBrush);
     SetBkMode(m_dc, m_bkMode);
-    if (m_g) m_g->SetSmoothingMode(m_smoothing);
+    m_canvas.SetSmoothingMode(m_smoothing);
     DeleteObject(m_savedClip);
   }
+  PatternPainter(const PatternPainter&) = delete;
+  PatternPainter& operator=(const PatternPainter&) = delete;
 
   // Where regions of copies are built: the picture and a margin round it.
   const RECT& Reach() const { return m_reach; }
 
   void Clip(const SegmentClip& clip) {
-    if (m_g) {
-      if (Within(clip.rect, 5, m_reach)) {
-        m_g->SetClipPolygon(clip.rect, 5, Gdiplus::CombineModeReplace);
-      } else {
-        HRGN visible = GdiCreatePolygonRgnIn(clip.rect, 5, ALTERNATE, m_reach);
-        if (visible) m_g->SetClipRgn(visible, Gdiplus::CombineModeReplace);
-        if (visible) DeleteObject(visible);
-      }
-      if (clip.caps) m_g->SetClipRgn(clip.caps, Gdiplus::CombineModeUnion);
-      if (clip.joins) m_g->SetClipRgn(clip.joins, Gdiplus::CombineModeXor);
-      return;
-    }
-    HRGN area = GdiCreatePolygonRgnIn(clip.rect, 5, ALTERNATE, m_reach);
-    if (clip.caps) CombineRgn(area, area, clip.caps, RGN_OR);
-    if (clip.joins) CombineRgn(area, area, clip.joins, RGN_XOR);
-    if (m_hadClip) CombineRgn(area, area, m_savedClip, RGN_AND);  // never past the caller's clip
-    SelectClipRgn(m_dc, area);
-    DeleteObject(area);
+    m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach, m_hadClip ? m_savedClip : nullptr);
   }
-  void Unclip() {
-    if (m_g)
-      m_g->ResetClip();
-    else
-      SelectClipRgn(m_dc, m_hadClip ? m_savedClip : nullptr);
-  }
+  void Unclip() { m_canvas.UnclipPatternCopy(m_hadClip ? m_savedClip : nullptr); }
 
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (circle) CirclePartBox(pts[0], pts[1], &x, &y, &w, &h, nullptr);
-    if (m_g) {
-      Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_dpi, 1);
-      m_g->SelectPen(gp);
-      m_g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      if (circle)
-        m_g->DrawEllipse(x, y, w, h);
-      else
-        m_g->Polyline(pts.data(), static_cast<int>(pts.size()));
-      m_g->SelectPen(nullptr);
-      HxGdiDeletePen(gp);
-      return;
-    }
-    HPEN gdiPen = CreateArcPenObject(&pen, m_dpi);
-    if (gdiPen) SelectObject(m_dc, gdiPen);
-    SelectObject(m_dc, GetStockObject(NULL_BRUSH));
-    if (circle)
-      Ellipse(m_dc, x, y, x + w - 1, y + h - 1);
-    else
-      Polyline(m_dc, pts.data(), static_cast<int>(pts.size()));
-    SelectObject(m_dc, GetStockObject(BLACK_PEN));
-    if (gdiPen) DeleteObject(gdiPen);
+    int box[4] = {0, 0, 0, 0};
+    if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], nullptr);
+    m_canvas.StrokePatternPart(pen, m_dpi, pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr);
   }
 
   void Fill(const _POLBRUSH& brush, const std::vector<POINT>& pts, bool circle) {
-    int x = 0, y = 0, w = 0, h = 0;
+    int box[4] = {0, 0, 0, 0};
     std::vector<POINT> ring;
-    if (circle) CirclePartBox(pts[0], pts[1], &x, &y, &w, &h, &ring);
-    if (m_g) {
-      const std::vector<POINT>& figure = circle ? ring : pts;
-      Gdiplus::Brush* gb = HxGdiCreateBrush(&brush, figure.data(), static_cast<int>(figure.size()), nullptr, 1.0);
-      if (!gb) gb = HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
-      m_g->SelectBrush(gb);
-      m_g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      if (circle)
-        m_g->FillEllipseWith(gb, x, y, w, h);
-      else
-        m_g->FillPolygonSel(pts.data(), static_cast<int>(pts.size()));
-      m_g->SelectBrush(nullptr);
-      HxGdiDeleteBrush(gb);
-      return;
-    }
-    HBRUSH gdiBrush = CreatePolBrushObject(&brush, 0, 0);
-    if (gdiBrush) SelectObject(m_dc, gdiBrush);
-    SelectObject(m_dc, GetStockObject(NULL_PEN));
-    SetBkMode(m_dc, TRANSPARENT);
-    if (circle)
-      Ellipse(m_dc, x, y, x + w, y + h);
-    else
-      Polygon(m_dc, pts.data(), static_cast<int>(pts.size()));
-    SelectObject(m_dc, GetStockObject(NULL_BRUSH));
-    SelectObject(m_dc, GetStockObject(BLACK_PEN));
-    if (gdiBrush) DeleteObject(gdiBrush);
+    if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], &ring);
+    const std::vector<POINT>& figure = circle ? ring : pts;
+    m_canvas.FillPatternPart(brush, pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr, figure.data(),
+                             static_cast<int>(figure.size()));
   }
 
  private:
-  HxGdiGraphics* m_g;
+  PaintCanvas& m_canvas;
   HDC m_dc;
   int m_dpi;
   HGDIOBJ m_oldPen, m_oldBrush;
@@ -389,18 +318,18 @@ void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector
   }
 }
 
-int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, const POINT* points, int count,
-                    double along, double across, int dpi, double* phase, int flags) {
-  if (!dc || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
+int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* points, int count, double along,
+                    double across, int dpi, double* phase, int flags) {
+  if (!canvas.Dc() || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
   StyleSymbol symbol;
   if (!ReadStyleSymbol(block, symbol)) return 0;
   const _FRECT& box = symbol.header.Rect;
   // A pattern without width would never advance along the line.
   if (!(box.x2 - box.x1 > 0)) return 0;
-  if (dpi < 1) dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  if (dpi < 1) dpi = canvas.Dpi();
   double ownPhase = 0;
   if (!phase) phase = &ownPhase;
-  PatternPainter painter(graphics, dc, dpi);
+  PatternPainter painter(canvas, dpi);
   const double kx = dpi / 25.4 * along, ky = dpi / 25.4 * across;
   const int cap = flags & kVpatCapMask, join = flags & kVpatJoinMask;
   const int fitSegEx = (flags & kVpatFitSegment) ? HxConfGetInt(u"KvtRender", u"FitSegEx", 0) : 0;
@@ -487,4 +416,9 @@ int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, co
     if (!fitted) *phase = std::fmod(*phase + ratio, 1.0);
   }
   return 1;
+}
+
+int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, const POINT* points, int count,
+                    double along, double across, int dpi, double* phase, int flags) {
+  return DrawPatternLine(*MakePaintCanvas(graphics, dc), block, points, count, along, across, dpi, phase, flags);
 }

@@ -10,12 +10,17 @@
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
+class PaintCanvas;
 class StyleBlock;
 
-// 1 when drawn; 0 for a missing device context or points, fewer than 2
+// 1 when drawn; 0 for a canvas without a device context, missing points, fewer than 2
 // points, a scale not above 0, a symbol that does not check or has no width.
 // along and across are mm per symbol unit; phase (in and out) is the part of
 // a copy already laid; flags are the pen's VpatFlags.
+int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& symbol, const POINT* points, int count, double along,
+                    double across, int dpi, double* phase, int flags);
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc).
 int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& symbol, const POINT* points, int count,
                     double along, double across, int dpi, double* phase, int flags);
 // The stub of the vector export device: nothing drawn, 1.

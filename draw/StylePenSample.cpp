@@ -2,22 +2,20 @@
 
 #include <algorithm>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleGdiPen.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StyleSymbolParts.h"
 #include "platform/gdi/Gdi.h"
 #include "style/StyleRecords.h"
 
-void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const RECT& rect) {
-  if (!pen || !dc) return;
+void DrawArcPenSample(PaintCanvas& canvas, const _ARCPEN* pen, const RECT& rect) {
+  if (!pen || !canvas.Dc()) return;
   const int y = (rect.top + rect.bottom) / 2;
   StyleSymbol symbol;
   if (ArcPenHasVectorPattern(pen) && ReadStyleSymbol(pen->VSymbol, symbol)) {
     const _FRECT& box = symbol.header.Rect;
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    const int dpi = canvas.Dpi();
     const double f = pen->Factor > 0 ? pen->Factor : 1.0;
     const double unit = (box.x2 - box.x1) / 25.4 * dpi;
     const double e = unit > 0 ? (rect.right - rect.left - 24) / unit : 0;
@@ -26,17 +24,15 @@ void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const
     const double across = pen->WidthCtrl && height > 0 ? pen->Width / height : along;
     const POINT line[2] = {{rect.left + 12, y}, {rect.right - 12, y}};
     double phase = 0;
-    DrawPatternLine(graphics, dc, pen->VSymbol, line, 2, along, across, dpi, &phase, pen->VpatFlags);
+    DrawPatternLine(canvas, pen->VSymbol, line, 2, along, across, dpi, &phase, pen->VpatFlags);
     return;
   }
   const POINT line[2] = {{rect.left + 8, y}, {rect.right - 8, y}};
-  if (graphics) {
-    Gdiplus::Pen* gdipPen = CreateArcPenGdip(pen, GetDeviceCaps(dc, LOGPIXELSX), 1);
-    const int drawn = gdipPen && graphics->DrawPolyline(gdipPen, line, 2);
-    HxGdiDeletePen(gdipPen);
-    if (drawn) return;
-  }
-  PolylineWithOwnPen(dc, CreateArcPenObject(pen, 96), line, 2);
+  canvas.StrokePenSample(*pen, line, canvas.Dpi());
+}
+
+void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const RECT& rect) {
+  DrawArcPenSample(*MakePaintCanvas(graphics, dc), pen, rect);
 }
 
 void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect) { DrawArcPenSample(nullptr, dc, pen, rect); }

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleGdiPen.h"
-#include "draw/StyleOutline.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
-#include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -20,30 +15,27 @@ namespace {
 
 constexpr double kMaxTiles = 4000000;
 
-bool GdipSwitchOn(HxGdiGraphics* graphics) {
-  return graphics && (HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill());
-}
-
 // The symbol grid from (x0, y0): rows and columns stop once the symbol just
 // drawn lies past the limits.
-void DrawSymbolGrid(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& pattern, double x0, double y0, double sx,
-                    double sy, double mx, double my, double rowLimit, double columnLimit, int dpi) {
-  const bool gdip = GdipSwitchOn(graphics);
+void DrawSymbolGrid(PaintCanvas& canvas, const _PNTPAT& pattern, double x0, double y0, double sx, double sy, double mx,
+                    double my, double rowLimit, double columnLimit, int dpi) {
+  const bool exact = canvas.PlacesSymbolsExactly();
   for (double y = y0;; y += sy) {
     for (double x = x0;; x += sx) {
-      if (gdip)
-        DrawPntPatVector(graphics, dc, &pattern, _FPOINT(x, y), mx, 0, nullptr, nullptr, dpi, my, 0, 1.0);
+      if (exact)
+        DrawPntPatVector(canvas, &pattern, _FPOINT(x, y), mx, 0, nullptr, nullptr, dpi, my, 0, 1.0);
       else
-        DrawPntPatSymbol(nullptr, dc, &pattern, HxRound(x), HxRound(y), 1.0, dpi, 0, 1.0, kNoRecolor, 0);
+        DrawPntPatSymbol(canvas.Aliased(), &pattern, HxRound(x), HxRound(y), 1.0, dpi, 0, 1.0, kNoRecolor, 0);
       if (x > rowLimit) break;
     }
     if (y > columnLimit) break;
   }
 }
 
-void FillSymbolTiles(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, const RECT& r) {
+void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r) {
   if ((PolBrushImageKind(&brush) & kStyleImageKindMask) != kStyleImageSymbol) return;
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  HDC dc = canvas.Dc();
+  const int dpi = canvas.Dpi();
   double size[3] = {0, 0, 0};
   PolBrushBitmapSize(&brush, dpi, size);
   const double f = brush.Factor == 0 ? 1.0 : brush.Factor;
@@ -66,12 +58,9 @@ void FillSymbolTiles(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, co
     HRGN saved = CreateRectRgn(0, 0, 0, 0);
     const bool hadClip = GetClipRgn(dc, saved) == 1;
     HRGN clip = CreateRectRgn(r.left, r.top, r.right - 1, r.bottom - 1);
-    ExtSelectClipRgn(dc, clip, RGN_AND);
-    const bool gdip = GdipSwitchOn(graphics);
-    if (gdip) graphics->SetClipRgn(clip, Gdiplus::CombineModeReplace);
-    DrawSymbolGrid(graphics, dc, pattern, r.left, r.top, sx, sy, mx, my, r.right, r.bottom, dpi);
-    if (gdip) graphics->ResetClip();
-    SelectClipRgn(dc, hadClip ? saved : nullptr);
+    canvas.ClipSymbols(clip);
+    DrawSymbolGrid(canvas, pattern, r.left, r.top, sx, sy, mx, my, r.right, r.bottom, dpi);
+    canvas.RestoreSymbolClip(hadClip ? saved : nullptr);
     DeleteObject(clip);
     DeleteObject(saved);
     return;
@@ -84,17 +73,15 @@ void FillSymbolTiles(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, co
   if (mem && bitmap) {
     HGDIOBJ old = SelectObject(mem, bitmap);
     PatBlt(mem, 0, 0, w, h, WHITENESS);
-    HxGdiGraphics* second = graphics ? HxGdiContext::Get()->CreateGraphics(mem) : nullptr;
-    DrawSymbolGrid(second, mem, pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
-    delete second;
-    AlphaBlendTile(graphics, dc, r.left, r.top, w, h, mem, 0, 0, brush.Alpha);
+    DrawSymbolGrid(*canvas.OnDc(mem), pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
+    canvas.BlendTile(r.left, r.top, w, h, mem, 0, 0, brush.Alpha);
     SelectObject(mem, old);
   }
   if (bitmap) DeleteObject(bitmap);
   if (mem) DeleteDC(mem);
 }
 
-void FillAuroraFrames(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, const RECT& r) {
+void FillAuroraFrames(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r) {
   const int n = AuroraFrameCount(r);
   if (n <= 0) return;
   int a0 = brush.Alpha, a1 = brush.Alpha2;
@@ -106,87 +93,12 @@ void FillAuroraFrames(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH& brush, c
     const int green = mix(GetGValue(brush.Color), GetGValue(brush.ColorTP), t);
     const int blue = mix(GetBValue(brush.Color), GetBValue(brush.ColorTP), t);
     const int alpha = mix(a0, a1, t);
-    const int l = r.left + i, tp = r.top + i, rt = r.right - i - 1, bt = r.bottom - i - 1;
-    if (graphics) {
-      const POINT frame[11] = {{l, tp},         {l, bt},         {rt, bt},         {rt, tp},
-                               {l, tp},         {l + 1, tp + 1}, {rt - 1, tp + 1}, {rt - 1, bt - 1},
-                               {l + 1, bt - 1}, {l + 1, tp + 1}, {l, tp}};
-      Gdiplus::SolidBrush* solid = HxGdiCreateSolidBrush((static_cast<Gdiplus::ARGB>(alpha) << 24) |
-                                                         (red << 16) | (green << 8) | blue);
-      const int mode = graphics->GetSmoothingMode();
-      if (brush.GdiplusFlag & 2) graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      if (solid) graphics->FillPolygonWith(solid, frame, 11, Gdiplus::FillModeAlternate);
-      if (brush.GdiplusFlag & 2) graphics->SetSmoothingMode(mode);
-      HxGdiDeleteBrush(solid);
-      continue;
-    }
-    HBRUSH solid = CreateSolidBrush(RGB(red, green, blue));
-    HRGN outer = CreateRectRgn(l, tp, rt, bt);
-    HRGN inner = CreateRectRgn(l + 1, tp + 1, rt - 1, bt - 1);
-    CombineRgn(outer, outer, inner, RGN_DIFF);
-    FillRgn(dc, outer, solid);
-    DeleteObject(inner);
-    DeleteObject(outer);
-    DeleteObject(solid);
+    const int mode = canvas.GetSmoothingMode();
+    if (brush.GdiplusFlag & 2) canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    canvas.FillSolidFrame(r.left + i, r.top + i, r.right - i - 1, r.bottom - i - 1, RGB(red, green, blue),
+                          static_cast<BYTE>(alpha));
+    if (brush.GdiplusFlag & 2) canvas.SetSmoothingMode(mode);
   }
-}
-
-// The GDI+ method: true when the graphics object filled the rectangle.
-bool FillThroughGdip(HxGdiGraphics* graphics, const _POLBRUSH& brush, const RECT& r) {
-  if (!graphics || !PolBrushNeedsGdip(&brush)) return false;
-  Gdiplus::Brush* fill = nullptr;
-  if (brush.Mode < 2) {
-    fill = HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
-  } else {
-    POINT points[5];
-    POINT centre{0, 0};
-    bool hasCentre = false;
-    const int n = PolBrushGradientFigure(brush, r, points, &centre, &hasCentre);
-    fill = HxGdiCreateBrush(&brush, points, n, hasCentre ? &centre : nullptr, 1.0);
-  }
-  if (!fill) return false;
-  graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  HxGdiDeleteBrush(fill);
-  return true;
-}
-
-void FillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HBRUSH pattern = CreatePolBrushObject(&brush, kPolBrushTransparent, 0);
-  if (!pattern || w <= 0 || h <= 0) {
-    if (pattern) DeleteObject(pattern);
-    return;
-  }
-  const int bkMode = SetBkMode(dc, TRANSPARENT);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-  HBRUSH ground = CreateSolidBrush(brush.ColorTP);
-  if (mem && bitmap) {
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    SetBkColor(mem, brush.ColorTP);
-    SetBkMode(mem, TRANSPARENT);
-    HGDIOBJ oldBrush = SelectObject(mem, ground);
-    PatBlt(mem, 0, 0, w, h, PATCOPY);
-    SelectObject(mem, pattern);
-    PatBlt(mem, 0, 0, w, h, PATCOPY);
-    SelectObject(mem, oldBrush);
-    SelectObject(mem, oldBitmap);
-    DrawBitmapTiled(dc, bitmap, r.left, r.top, w, h, static_cast<int>((brush.ColorTP & 0xFFFFFF) | 0x80000000u));
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (mem) DeleteDC(mem);
-  DeleteObject(ground);
-  DeleteObject(pattern);
-  SetBkMode(dc, bkMode);
-}
-
-void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
-  HBRUSH pattern = CreatePolBrushObject(&brush, 0, 0);
-  if (!pattern) return;
-  HGDIOBJ old = SelectObject(dc, pattern);
-  PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
-  SelectObject(dc, old);
-  DeleteObject(pattern);
 }
 
 }  // namespace
@@ -217,13 +129,15 @@ int PolBrushGradientFigure(const _POLBRUSH& brush, const RECT& r, POINT points[5
   return 2;
 }
 
+void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect) {
+  if (!brush || !canvas.Dc()) return;
+  if (brush->Pattern == kPatternSymbol) return FillSymbolTiles(canvas, *brush, rect);
+  if (brush->Pattern == kPatternAurora) return FillAuroraFrames(canvas, *brush, rect);
+  canvas.FillRectBrush(*brush, rect);
+}
+
 void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect) {
-  if (!brush || !dc) return;
-  if (brush->Pattern == kPatternSymbol) return FillSymbolTiles(graphics, dc, *brush, rect);
-  if (brush->Pattern == kPatternAurora) return FillAuroraFrames(graphics, dc, *brush, rect);
-  if (FillThroughGdip(graphics, *brush, rect)) return;
-  if (brush->Mode == kBrushModeTransparent) return FillTransparentPattern(dc, *brush, rect);
-  FillPlainPattern(dc, *brush, rect);
+  FillRectWithPolBrush(*MakePaintCanvas(graphics, dc), brush, rect);
 }
 
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {

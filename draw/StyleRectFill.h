@@ -8,8 +8,12 @@
 
 struct _POLBRUSH;
 class HxGdiGraphics;
+class PaintCanvas;
 
-// graphics may be null (GDI only). Right and bottom lie outside the rectangle.
+// Right and bottom lie outside the rectangle.
+void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect);
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc); graphics may be null (GDI only).
 void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect);
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect);
 

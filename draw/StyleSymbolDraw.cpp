@@ -6,40 +6,18 @@
 #include <map>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/GdiCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/PolylineOffset.h"
-#include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/gdiplus/GdipPen.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 
 namespace {
-
-
-// The GDI+ side of bitmap symbols: true when the graphics object drew.
-// A recoloured 1-bit bitmap takes the replacement as its foreground.
-bool BitmapThroughGdip(HxGdiGraphics* graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (angle != 0) graphics->RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
-  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
-                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
-                                         : 0;
-  const int drawn =
-      foreground
-          ? graphics->StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
-                                 entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
-          : graphics->StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
-  if (angle != 0) graphics->ResetTransform();
-  return drawn != 0;
-}
 
 // Maps symbol units to device points: offset from the hot spot, scale,
 // y flipped, turned by phi, moved to the device point.
@@ -71,10 +49,6 @@ void CircleDeviceBox(const SymbolMap& map, const StyleSymbolPart& part, double r
                  ratio);
 }
 
-void GdiEllipseBox(HDC dc, const int box[4], int grow) {
-  Ellipse(dc, box[0] - grow, box[1] - grow, box[0] + box[2] + 1 + grow, box[1] + box[3] + 1 + grow);
-}
-
 // Restores the pen, brush and background mode of a device context.
 class DcObjects {
  public:
@@ -95,26 +69,7 @@ class DcObjects {
   int m_bkMode;
 };
 
-// Selects an object made for one part and deletes it when the part is done.
-class PartObject {
- public:
-  PartObject(HDC dc, HGDIOBJ object, HGDIOBJ fallback) : m_dc(dc), m_object(object) {
-    m_old = SelectObject(dc, object ? object : fallback);
-  }
-  ~PartObject() {
-    SelectObject(m_dc, m_old);
-    if (m_object) DeleteObject(m_object);
-  }
-  PartObject(const PartObject&) = delete;
-  PartObject& operator=(const PartObject&) = delete;
-
- private:
-  HDC m_dc;
-  HGDIOBJ m_object;
-  HGDIOBJ m_old;
-};
-
-int DeviceDpi(HDC dc, int dpi) { return dpi >= 1 ? dpi : GetDeviceCaps(dc, LOGPIXELSX); }
+int DeviceDpi(const PaintCanvas& canvas, int dpi) { return dpi >= 1 ? dpi : canvas.Dpi(); }
 
 BITMAPINFOHEADER DibHeader(const _PNTPAT& entry) {
   BITMAPINFOHEADER h;
@@ -161,45 +116,13 @@ std::vector<uint8_t> TintedDib(const _PNTPAT& entry, COLORREF replacement) {
   return dib;
 }
 
-// A 1-bit copy whose darker colour is the replacement (the foreground).
-std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
-  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib.data(), sizeof h);
-  if (h.biClrUsed < 2) return dib;
-  uint8_t* t = dib.data() + sizeof h;
-  auto luma = [](const uint8_t* q) { return 30 * q[2] + 59 * q[1] + 11 * q[0]; };
-  uint8_t* fg = luma(t) <= luma(t + 4) ? t : t + 4;
-  fg[0] = GetBValue(replacement), fg[1] = GetGValue(replacement), fg[2] = GetRValue(replacement), fg[3] = 0;
-  return dib;
-}
-
-void DrawBitmapGdi(HDC dc, const BITMAPINFOHEADER* header, const int box[4], int mode, int alpha) {
-  const int w = box[2], h = box[3];
-  if (alpha >= 255) {
-    DrawDibRect(dc, box[0], box[1], w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
-    return;
-  }
-  // Translucent: the symbol drawn over a copy of the target, blended back.
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
-  if (mem && bm) {
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, dc, box[0], box[1], SRCCOPY);
-    DrawDibRect(mem, 0, 0, w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
-    AlphaBlendTile(nullptr, dc, box[0], box[1], w, h, mem, 0, 0, static_cast<BYTE>(alpha));
-    SelectObject(mem, old);
-  }
-  if (bm) DeleteObject(bm);
-  if (mem) DeleteDC(mem);
-}
-
-void DrawBitmapSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, int x, int y, double scale,
-                      int knockOut, double scale2, bool recolor, COLORREF replacement, double angle) {
+void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, double scale, int knockOut,
+                      double scale2, bool recolor, COLORREF replacement, double angle) {
   int box[4];
   if (!PntPatBitmapBox(&entry, x, y, scale, scale2, box)) return;
   if (knockOut) {
     // The white silhouette; the previous brush and pen are put back.
+    HDC dc = canvas.Dc();
     DcObjects keep(dc);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     SelectObject(dc, GetStockObject(NULL_PEN));
@@ -214,36 +137,7 @@ void DrawBitmapSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, int
     return reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
   };
   const size_t bytes = copy.empty() ? entry.Image.Size() : copy.size();
-  if (graphics &&
-      BitmapThroughGdip(graphics, current(), bytes, box, entry, angle, x, y, recolor && oneBit, replacement))
-    return;
-  if (recolor && oneBit) copy = ForegroundDib(entry, replacement);
-  const BITMAPINFOHEADER* dib = current();
-  const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
-  // GDI: the colour table as a background palette, the transparent colour
-  // only in mode 1; the angle does not apply.
-  HPALETTE palette = nullptr;
-  HPALETTE oldPalette = nullptr;
-  if (dib->biClrUsed > 0) {
-    std::vector<uint8_t> lp(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * dib->biClrUsed);
-    auto* logPalette = reinterpret_cast<LOGPALETTE*>(lp.data());
-    logPalette->palVersion = 0x300;
-    logPalette->palNumEntries = static_cast<WORD>(dib->biClrUsed);
-    const uint8_t* table = reinterpret_cast<const uint8_t*>(dib) + sizeof(BITMAPINFOHEADER);
-    for (DWORD i = 0; i < dib->biClrUsed; ++i)
-      logPalette->palPalEntry[i] = PALETTEENTRY{table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
-    palette = CreatePalette(logPalette);
-    if (palette) {
-      oldPalette = SelectPalette(dc, palette, TRUE);
-      RealizePalette(dc);
-    }
-  }
-  const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
-  DrawBitmapGdi(dc, dib, box, mode, alpha);
-  if (palette) {
-    SelectPalette(dc, oldPalette, TRUE);
-    DeleteObject(palette);
-  }
+  canvas.DrawSymbolBitmap(entry, current(), bytes, box, angle, x, y, recolor && oneBit, replacement);
 }
 
 const _ARCPEN& KnockOutPen() {
@@ -265,53 +159,29 @@ const _POLBRUSH& KnockOutBrush() {
   return brush;
 }
 
-// GDI+ part drawing: lines with a pen, fills with a brush; a circle part
-// (box given) as the ellipse of its box grown by grow on every side.
-void GdipLine(HxGdiGraphics* graphics, Gdiplus::Pen* pen, const std::vector<POINT>& pts, const int* box,
-              int grow) {
-  if (box)
-    graphics->DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
-  else if (pts.size() >= 2)
-    graphics->DrawPolyline(pen, pts.data(), static_cast<int>(pts.size()));
-}
-
-void GdipFill(HxGdiGraphics* graphics, Gdiplus::Brush* brush, const std::vector<POINT>& pts, const int* box,
-              int grow) {
-  if (box)
-    graphics->FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
-  else if (pts.size() >= 3)
-    graphics->FillPolygon(brush, pts.data(), static_cast<int>(pts.size()));
-}
-
-// The brush of a part for its figure (the circle's polygon for a circle),
-// or without points when GDI+ can't make that one.
-Gdiplus::Brush* PartBrushGdip(const _POLBRUSH& brush, const SymbolMap& map, const StyleSymbolPart& part,
-                              const std::vector<POINT>& pts, double ratio) {
+// The figure a part's brush is fitted to: the circle's polygon for a circle.
+std::vector<POINT> PartFigure(const SymbolMap& map, const StyleSymbolPart& part, const std::vector<POINT>& pts,
+                              double ratio) {
+  if (!part.IsCircle()) return pts;
   std::vector<POINT> ring;
-  if (part.IsCircle()) {
-    int b[4];
-    CirclePartBoxF(map.Exact(part.points[0]), map.Exact(part.points[1]), &b[0], &b[1], &b[2], &b[3], &ring, ratio);
-  }
-  const std::vector<POINT>& figure = part.IsCircle() ? ring : pts;
-  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure.data(), static_cast<int>(figure.size()), nullptr, 1.0);
-  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+  int b[4];
+  CirclePartBoxF(map.Exact(part.points[0]), map.Exact(part.points[1]), &b[0], &b[1], &b[2], &b[3], &ring, ratio);
+  return ring;
 }
 
 // The direct path: the symbol turned by its own rotation, recoloured; parts
 // through GDI+ when the graphics' line or fill switch is on (never the
 // knock-out silhouette).
-void DrawVectorDirect(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, const StyleSymbol& symbol, int x,
-                      int y, double scale, int dpi, int knockOut, double scale2, bool recolor,
-                      COLORREF replacement) {
-  const bool gdipLines = graphics && !knockOut && HxGdiGraphics::IsLineDraw();
-  const bool gdipFills = graphics && !knockOut && HxGdiGraphics::IsPolFill();
-  const int d = DeviceDpi(dc, dpi);
+void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbol& symbol, int x, int y, double scale,
+                      int dpi, int knockOut, double scale2, bool recolor, COLORREF replacement) {
+  const int d = DeviceDpi(canvas, dpi);
   const double k = d / 25.4 * scale * entry.Factor;
   SymbolMap map{entry.Spot[0], entry.Spot[1], k, k, static_cast<double>(x), static_cast<double>(y)};
   if (symbol.header.Rotation != 0) {
     const double phi = -symbol.header.Rotation * std::numbers::pi / 180;
     map.turn = true, map.c = std::cos(phi), map.s = std::sin(phi);
   }
+  HDC dc = canvas.Dc();
   DcObjects keep(dc);
   SelectObject(dc, GetStockObject(NULL_PEN));
   SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -320,50 +190,22 @@ void DrawVectorDirect(HxGdiGraphics* graphics, HDC dc, const _PNTPAT& entry, con
     if (pts.empty()) continue;
     int box[4] = {0, 0, 0, 0};
     if (part.IsCircle()) CircleDeviceBox(map, part, 1.0, box);
+    const int* circle = part.IsCircle() ? box : nullptr;
+    const int n = static_cast<int>(pts.size());
     if (part.Drawing() == kVPatLine) {
       _ARCPEN pen;
       PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
       pen.Alpha = entry.Alpha;
       if (recolor) pen.Color = KeepWhite(pen.Color, replacement);
-      if (gdipLines && (part.IsCircle() || pts.size() >= 2)) {
-        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, d, 1);
-        if (gp) GdipLine(graphics, gp, pts, part.IsCircle() ? box : nullptr, 0);
-        HxGdiDeletePen(gp);
-        continue;
-      }
-      HPEN gdiPen = knockOut ? CreatePen(PS_SOLID, 3, 0xFFFFFF) : CreateArcPenObject(&pen, d);
-      PartObject selected(dc, gdiPen, GetStockObject(BLACK_PEN));
-      if (part.IsCircle())
-        GdiEllipseBox(dc, box, 0);
-      else if (pts.size() < 2)
-        SetPixelV(dc, pts[0].x, pts[0].y, knockOut ? 0xFFFFFF : pen.Color);
-      else
-        Polyline(dc, pts.data(), static_cast<int>(pts.size()));
+      canvas.StrokeSymbolPart(pen, d, pts.data(), n, circle, knockOut != 0);
     } else if (part.Drawing() == kVPatPolygon) {
       _POLBRUSH brush;
       VPatBrushToPolBrush(part.head.Style.Brush, brush);
       brush.Alpha = entry.Alpha;
       if (recolor) brush.Color = KeepWhite(brush.Color, replacement);
-      if (gdipFills && (part.IsCircle() || pts.size() >= 3)) {
-        Gdiplus::Brush* gb = PartBrushGdip(brush, map, part, pts, 1.0);
-        if (gb) GdipFill(graphics, gb, pts, part.IsCircle() ? box : nullptr, 0);
-        HxGdiDeleteBrush(gb);
-        continue;
-      }
-      HBRUSH gdiBrush = nullptr;
-      if (knockOut) {
-        SelectObject(dc, GetStockObject(NULL_PEN));
-        SetBkMode(dc, TRANSPARENT);
-      } else {
-        gdiBrush = CreatePolBrushObject(&brush, 0, 0);
-      }
-      PartObject selected(dc, gdiBrush, GetStockObject(knockOut ? WHITE_BRUSH : NULL_BRUSH));
-      if (part.IsCircle())
-        GdiEllipseBox(dc, box, 0);
-      else if (pts.size() < 3)
-        SetPixelV(dc, pts[0].x, pts[0].y, knockOut ? 0xFFFFFF : brush.Color);
-      else
-        Polygon(dc, pts.data(), static_cast<int>(pts.size()));
+      const std::vector<POINT> figure = PartFigure(map, part, pts, 1.0);
+      canvas.FillSymbolPart(brush, pts.data(), n, circle, figure.data(), static_cast<int>(figure.size()),
+                            knockOut != 0);
     }
   }
 }
@@ -405,14 +247,14 @@ bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double sc
   return !(box[2] < 2 && box[3] < 2) && box[2] > 0 && box[3] > 0;
 }
 
-void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
-                      int knockOut, double scale2, int recolor, double angle) {
-  if (!entry || !dc) return;
+void DrawPntPatSymbol(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
+                      double scale2, int recolor, double angle) {
+  if (!entry || !canvas.Dc()) return;
   const int kind = PntPatImageKind(entry) & kStyleImageKindMask;
   const bool tint = (entry->RecolorFlags & 1) && recolor != kNoRecolor;
   const COLORREF replacement = static_cast<COLORREF>(recolor) & 0xFFFFFF;
   if (kind == kStyleImageDib) {
-    DrawBitmapSymbol(graphics, dc, *entry, x, y, scale, knockOut, scale2, tint, replacement, angle);
+    DrawBitmapSymbol(canvas, *entry, x, y, scale, knockOut, scale2, tint, replacement, angle);
     return;
   }
   if (kind != kStyleImageSymbol) return;
@@ -422,92 +264,75 @@ void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int
     _PNTPAT unit = *entry;
     unit.Factor = unit.Factor2 = 1.0f;
     const _FRECT& r = symbol.header.Rect;
-    DrawPntPatAt(graphics, dc, &unit, x, y, entry->Factor * (r.x2 - r.x1), angle,
-                 knockOut ? &KnockOutPen() : nullptr, knockOut ? &KnockOutBrush() : nullptr, dpi,
-                 entry->Factor2 * (r.y2 - r.y1), 0, scale2);
+    DrawPntPatAt(canvas, &unit, x, y, entry->Factor * (r.x2 - r.x1), angle, knockOut ? &KnockOutPen() : nullptr,
+                 knockOut ? &KnockOutBrush() : nullptr, dpi, entry->Factor2 * (r.y2 - r.y1), 0, scale2);
     return;
   }
-  DrawVectorDirect(graphics, dc, *entry, symbol, x, y, scale, dpi, knockOut, scale2, tint, replacement);
+  DrawVectorDirect(canvas, *entry, symbol, x, y, scale, dpi, knockOut, scale2, tint, replacement);
+}
+
+void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
+                      int knockOut, double scale2, int recolor, double angle) {
+  DrawPntPatSymbol(*MakePaintCanvas(graphics, dc), entry, x, y, scale, dpi, knockOut, scale2, recolor, angle);
 }
 
 void DrawPntPatNoGdip(HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
                       double scale2) {
-  DrawPntPatSymbol(nullptr, dc, entry, x, y, scale, dpi, knockOut, scale2, kNoRecolor, 0);
+  GdiCanvas canvas(dc);
+  DrawPntPatSymbol(canvas, entry, x, y, scale, dpi, knockOut, scale2, kNoRecolor, 0);
 }
 
 namespace {
 
-// DrawPntPatVector through the graphics object: every part, lines in the
-// graphics' smoothing mode, fills without smoothing.
-void DrawVectorGdip(HxGdiGraphics* graphics, const _PNTPAT& entry, const StyleSymbol& symbol, const SymbolMap& map,
-                    double ratio, int o, double outline, const _ARCPEN* penOverride,
-                    const _POLBRUSH* brushOverride, int d, double scale2) {
-  const int smoothing = graphics->GetSmoothingMode();
-  Gdiplus::Pen* penOver = nullptr;
-  if (penOverride) {
-    _ARCPEN scaled;
-    ScalePenCopy(penOverride, scale2, &scaled);
-    penOver = CreateArcPenGdip(&scaled, d, 1);
-  }
-  Gdiplus::Brush* brushOver = brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr;
+// The parts of a vector symbol fitted by the map: lines with their pens,
+// polygons with their brushes (or the overrides; a white part keeps its
+// own brush), each with its outline copy when outline is set.
+void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbol& symbol, const SymbolMap& map,
+                     double ratio, int o, double outline, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride,
+                     int d, double scale2) {
+  _ARCPEN scaled;
+  if (penOverride) ScalePenCopy(penOverride, scale2, &scaled);
+  canvas.BeginFittedParts(penOverride ? &scaled : nullptr, brushOverride, d);
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
     if (pts.empty()) continue;
     int box[4] = {0, 0, 0, 0};
     if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
-    const int* circle = part.IsCircle() ? box : nullptr;
     const bool shift = outline > 0 && !part.IsCircle() &&
                        ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
+    const PaintCanvas::FittedFigure figure{pts.data(),
+                                           static_cast<int>(pts.size()),
+                                           part.IsCircle() ? box : nullptr,
+                                           outline > 0,
+                                           o,
+                                           shifted.data(),
+                                           shift ? static_cast<int>(shifted.size()) : 0};
     if (part.Drawing() == kVPatLine) {
       if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
-      Gdiplus::Pen* own = nullptr;
-      if (!penOverride) {
-        _ARCPEN pen;
-        PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-        pen.Alpha = entry.Alpha;
-        own = CreateArcPenGdip(&pen, d, 1);
-      }
-      Gdiplus::Pen* pen = penOverride ? penOver : own;
-      graphics->SetSmoothingMode(smoothing);
-      if (pen) {
-        GdipLine(graphics, pen, pts, circle, 0);
-        if (circle && outline > 0) GdipLine(graphics, pen, pts, circle, o);
-        if (shift) GdipLine(graphics, pen, shifted, nullptr, 0);
-      }
-      HxGdiDeletePen(own);
+      _ARCPEN pen;
+      if (!penOverride) PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
+      canvas.StrokeFittedPart(penOverride ? nullptr : &pen, entry.Alpha, d, figure);
     } else if (part.Drawing() == kVPatPolygon) {
       const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
-      Gdiplus::Brush* own = nullptr;
-      if (!override) {
-        _POLBRUSH brush;
-        VPatBrushToPolBrush(part.head.Style.Brush, brush);
-        brush.Alpha = entry.Alpha;
-        own = PartBrushGdip(brush, map, part, pts, ratio);
-      }
-      Gdiplus::Brush* brush = override ? brushOver : own;
-      graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      if (brush) {
-        if (circle && outline > 0) GdipFill(graphics, brush, pts, circle, o);
-        if (shift) GdipFill(graphics, brush, shifted, nullptr, 0);
-        GdipFill(graphics, brush, pts, circle, 0);
-      }
-      HxGdiDeleteBrush(own);
+      _POLBRUSH brush;
+      if (!override) VPatBrushToPolBrush(part.head.Style.Brush, brush);
+      const std::vector<POINT> fitted = override ? std::vector<POINT>() : PartFigure(map, part, pts, ratio);
+      canvas.FillFittedPart(override ? nullptr : &brush, entry.Alpha, fitted.data(), static_cast<int>(fitted.size()),
+                            figure);
     }
   }
-  graphics->SetSmoothingMode(smoothing);
-  HxGdiDeletePen(penOver);
-  HxGdiDeleteBrush(brushOver);
+  canvas.EndFittedParts();
 }
 
 }  // namespace
 
-void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width,
-                      double angle, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi,
-                      double height, double outline, double scale2) {
+void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, double width, double angle,
+                      const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
+                      double outline, double scale2) {
   StyleSymbol symbol;
-  if (!entry || !dc || !PntPatSymbol(entry, symbol)) return;
-  const int d = DeviceDpi(dc, dpi);
+  if (!entry || !canvas.Dc() || !PntPatSymbol(entry, symbol)) return;
+  const int d = DeviceDpi(canvas, dpi);
   const _FRECT& r = symbol.header.Rect;
   double kx = d / 25.4 * entry->Factor;
   double ky = kx;
@@ -517,81 +342,34 @@ void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FP
   if (angle != 0) map.turn = true, map.c = std::cos(-angle), map.s = std::sin(-angle);
   const double ratio = height > 0 && width > 0 ? height / width : 1.0;
   const int o = static_cast<int>(-outline / 25.4 * d);
-  if (graphics) {
-    DrawVectorGdip(graphics, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
-    return;
-  }
+  DcObjects keep(canvas.Dc());
+  DrawFittedParts(canvas, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
+}
 
-  DcObjects keep(dc);
-  HPEN penOver = nullptr;
-  if (penOverride) {
-    _ARCPEN scaled;
-    ScalePenCopy(penOverride, scale2, &scaled);
-    penOver = CreateArcPenObject(&scaled, d);
-  }
-  HBRUSH brushOver = brushOverride ? CreatePolBrushObject(brushOverride, 0, 0) : nullptr;
-  std::vector<POINT> shifted;
-  for (const StyleSymbolPart& part : symbol.parts) {
-    const std::vector<POINT> pts = map.Device(part.points);
-    if (pts.empty()) continue;
-    int box[4] = {0, 0, 0, 0};
-    if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
-    const bool shift = outline > 0 && !part.IsCircle() &&
-                       ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
-    if (part.Drawing() == kVPatLine) {
-      if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
-      HPEN own = nullptr;
-      if (!penOverride) {
-        _ARCPEN pen;
-        PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-        own = CreateArcPenObject(&pen, d);
-      }
-      SelectObject(dc, GetStockObject(NULL_BRUSH));
-      PartObject selected(dc, penOverride ? nullptr : own, penOverride && penOver ? penOver : GetStockObject(BLACK_PEN));
-      if (part.IsCircle()) {
-        GdiEllipseBox(dc, box, 0);
-        if (outline > 0) GdiEllipseBox(dc, box, o);
-      } else {
-        Polyline(dc, pts.data(), static_cast<int>(pts.size()));
-        if (shift) Polyline(dc, shifted.data(), static_cast<int>(shifted.size()));
-      }
-    } else if (part.Drawing() == kVPatPolygon) {
-      const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
-      HBRUSH own = nullptr;
-      if (!override) {
-        _POLBRUSH brush;
-        VPatBrushToPolBrush(part.head.Style.Brush, brush);
-        own = CreatePolBrushObject(&brush, 0, 0);
-      }
-      SelectObject(dc, GetStockObject(NULL_PEN));
-      SetBkMode(dc, TRANSPARENT);
-      PartObject selected(dc, override ? nullptr : own,
-                          override && brushOver ? brushOver : GetStockObject(NULL_BRUSH));
-      // The outline copy first (filled, as the GDI+ side does), then the part.
-      if (part.IsCircle()) {
-        if (outline > 0) GdiEllipseBox(dc, box, o);
-        GdiEllipseBox(dc, box, 0);
-      } else {
-        if (shift && shifted.size() >= 3) Polygon(dc, shifted.data(), static_cast<int>(shifted.size()));
-        if (pts.size() >= 3) Polygon(dc, pts.data(), static_cast<int>(pts.size()));
-      }
-    }
-  }
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
-  if (penOver) DeleteObject(penOver);
-  if (brushOver) DeleteObject(brushOver);
+void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width, double angle,
+                      const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
+                      double outline, double scale2) {
+  DrawPntPatVector(*MakePaintCanvas(graphics, dc), entry, point, width, angle, penOverride, brushOverride, dpi, height,
+                   outline, scale2);
+}
+
+void DrawPntPatAt(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double width, double angle,
+                  const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height, double outline,
+                  double scale2) {
+  DrawPntPatVector(canvas, entry, _FPOINT(x, y), width, angle, penOverride, brushOverride, dpi, height, outline,
+                   scale2);
 }
 
 void DrawPntPatAt(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,
                   const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                   double outline, double scale2) {
-  DrawPntPatVector(graphics, dc, entry, _FPOINT(x, y), width, angle, penOverride, brushOverride, dpi, height,
-                   outline, scale2);
+  DrawPntPatAt(*MakePaintCanvas(graphics, dc), entry, x, y, width, angle, penOverride, brushOverride, dpi, height,
+               outline, scale2);
 }
 
 void DrawPntPatVectorAt(HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,
                         const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                         double outline, double scale2) {
-  DrawPntPatAt(nullptr, dc, entry, x, y, width, angle, penOverride, brushOverride, dpi, height, outline, scale2);
+  GdiCanvas canvas(dc);
+  DrawPntPatAt(canvas, entry, x, y, width, angle, penOverride, brushOverride, dpi, height, outline, scale2);
 }

@@ -14,19 +14,30 @@ struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
 class HxGdiGraphics;
+class PaintCanvas;
 
 constexpr int kNoRecolor = -1;
 
 // The main operation: scale and scale2 size the symbol, dpi (below 1: the
 // device's) sizes vector symbols, knockOut draws the white silhouette,
 // recolor is a COLORREF or kNoRecolor, angle turns bitmaps (degrees).
-void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
-                      int knockOut, double scale2, int recolor, double angle);
+void DrawPntPatSymbol(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
+                      double scale2, int recolor, double angle);
 void DrawPntPatNoGdip(HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
                       double scale2);
 // A vector symbol at a device point: width and height in mm (0: from
 // Factor), angle in radians counter-clockwise, pen and brush overrides (or
 // null) for the parts' own styles, outline in mm (0: none), scale2 for lines.
+void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, double width, double angle,
+                      const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
+                      double outline, double scale2);
+void DrawPntPatAt(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double width, double angle,
+                  const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height, double outline,
+                  double scale2);
+// Kept for callers not yet moved to the canvas: the same drawing on
+// MakePaintCanvas(graphics, dc).
+void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
+                      int knockOut, double scale2, int recolor, double angle);
 void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width,
                       double angle, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi,
                       double height, double outline, double scale2);

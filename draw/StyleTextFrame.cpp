@@ -5,17 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleGdiPen.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Angle.h"
 #include "geom/ArcPolyline.h"
 #include "geom/PolylineOffset.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/gdiplus/GdipPen.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 
@@ -70,62 +66,46 @@ void TextFrame::SetRegion(HRGN region) {
   m_region = region;
 }
 
-void TextFrame::Draw(HDC dc, const POINT c[4], int dpi) {
+void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (m_kind == 0 || !c) return;
-  if (m_params && !IsBuiltinFrameKind(m_kind)) return DrawSymbolFrame(dc, c, dpi);
+  if (m_params && !IsBuiltinFrameKind(m_kind)) return DrawSymbolFrame(canvas, c, dpi);
   if (!IsBuiltinFrameKind(m_kind)) return;
-  m_dpi = dpi ? dpi : GetDeviceCaps(dc, LOGPIXELSX);
+  m_dpi = dpi ? dpi : canvas.Dpi();
   _ARCPEN pen = m_pen;
   pen.Width = static_cast<float>(pen.Width * m_scale);
   const double gap = m_gap / 25.4 * m_dpi;
   const int shape = m_kind > 5 ? m_kind - 5 : m_kind;
   const bool doubled = m_kind > 5;
 
-  Gdiplus::Pen* gdipPen = nullptr;
-  Gdiplus::SolidBrush* gdipBrush = nullptr;
-  HPEN gdiPen = nullptr;
-  HBRUSH gdiBrush = nullptr;
-  HGDIOBJ oldPen = nullptr, oldBrush = nullptr;
-  m_hasBrush = m_fill >= 0;
-  if (!m_regionMode) {
-    if (m_graphics) {
-      gdipPen = CreateArcPenGdip(&pen, m_dpi, 1);
-      if (m_hasBrush) gdipBrush = HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(m_fill), m_fillAlpha));
-      m_hasBrush = gdipBrush != nullptr;
-      m_graphics->SelectPen(gdipPen);
-      m_graphics->SelectBrush(gdipBrush);
-    } else {
-      gdiPen = CreateArcPenObject(&pen, m_dpi);
-      if (m_hasBrush) gdiBrush = CreateSolidBrush(static_cast<COLORREF>(m_fill));
-      if (gdiPen) oldPen = SelectObject(dc, gdiPen);
-      oldBrush = SelectObject(dc, gdiBrush ? static_cast<HGDIOBJ>(gdiBrush) : GetStockObject(NULL_BRUSH));
-    }
-  }
+  if (!m_regionMode) canvas.BeginOutlines(pen, m_dpi, m_fill, m_fillAlpha);
   switch (shape) {
-    case 1: Underline(dc, c, doubled, gap); break;
-    case 2: PolygonFrame(dc, c, 4, doubled, gap); break;
-    case 3: Circle(dc, c, doubled, gap); break;
-    case 4: RoundedBox(dc, c, doubled, gap); break;
-    case 5: PointedBox(dc, c, doubled, gap); break;
+    case 1:
+      Underline(canvas, c, doubled, gap);
+      break;
+    case 2:
+      PolygonFrame(canvas, c, 4, doubled, gap);
+      break;
+    case 3:
+      Circle(canvas, c, doubled, gap);
+      break;
+    case 4:
+      RoundedBox(canvas, c, doubled, gap);
+      break;
+    case 5:
+      PointedBox(canvas, c, doubled, gap);
+      break;
     default: break;
   }
-  if (m_graphics && !m_regionMode) {
-    m_graphics->SelectPen(nullptr);
-    m_graphics->SelectBrush(nullptr);
-  }
-  HxGdiDeletePen(gdipPen);
-  HxGdiDeleteBrush(gdipBrush);
-  if (oldPen) SelectObject(dc, oldPen);
-  if (oldBrush) SelectObject(dc, oldBrush);
-  if (gdiPen) DeleteObject(gdiPen);
-  if (gdiBrush) DeleteObject(gdiBrush);
+  if (!m_regionMode) canvas.EndOutlines();
 }
 
-void TextFrame::DrawSymbolFrame(HDC dc, const POINT c[4], int dpi) {
+void TextFrame::Draw(HDC dc, const POINT corners[4], int dpi) { Draw(*MakePaintCanvas(m_graphics, dc), corners, dpi); }
+
+void TextFrame::DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (m_style.Size != sizeof(TextFrameStyle)) return;
   _PNTPAT* entry = RenderParams::FindTextBox(m_params, m_kind, 1);
   if ((PntPatImageKind(entry) & kStyleImageKindMask) != kStyleImageSymbol) return;
-  const int d = dpi ? dpi : GetDeviceCaps(dc, LOGPIXELSX);
+  const int d = dpi ? dpi : canvas.Dpi();
   const POINT centre = Mid(c[0], c[2]);
   double width = Dist(c[0], c[1]) * 25.4 / d;
   double height = Dist(c[0], c[3]) * 25.4 / d;
@@ -149,21 +129,11 @@ void TextFrame::DrawSymbolFrame(HDC dc, const POINT c[4], int dpi) {
     SetRegion(PntPatSymbolRegion(entry, F(centre), width, angle, d, height, gap));
     return;
   }
-  DrawPntPatAt((entry->GdiplusFlag & 1) ? nullptr : m_graphics, dc, entry, centre.x, centre.y, width, angle,
+  DrawPntPatAt((entry->GdiplusFlag & 1) ? canvas.Aliased() : canvas, entry, centre.x, centre.y, width, angle,
                hasPen ? &penOverride : nullptr, hasBrush ? &brushOverride : nullptr, d, height, gap, 1.0);
 }
 
-void TextFrame::Outline(HDC dc, const POINT* pts, int n, bool fill) {
-  if (m_graphics) {
-    if (fill && m_hasBrush) m_graphics->FillPolygonSel(pts, n);
-    const std::vector<POINT> ring = Ring(pts, n);
-    m_graphics->Polyline(ring.data(), static_cast<int>(ring.size()));
-    return;
-  }
-  Polygon(dc, pts, n);
-}
-
-void TextFrame::PolygonFrame(HDC dc, const POINT* pts, int n, bool doubled, double gap) {
+void TextFrame::PolygonFrame(PaintCanvas& canvas, const POINT* pts, int n, bool doubled, double gap) {
   if (doubled) {
     const std::vector<POINT> ring = Ring(pts, n);
     std::vector<POINT> outer;
@@ -173,17 +143,17 @@ void TextFrame::PolygonFrame(HDC dc, const POINT* pts, int n, bool doubled, doub
         SetRegion(CreatePolygonRgn(outer.data(), static_cast<int>(outer.size()), WINDING));
         return;
       }
-      Outline(dc, outer.data(), static_cast<int>(outer.size()), true);
+      canvas.OutlinePolygon(outer.data(), static_cast<int>(outer.size()), true);
     }
   }
   if (m_regionMode) {
     SetRegion(CreatePolygonRgn(pts, n, WINDING));
     return;
   }
-  Outline(dc, pts, n, !doubled);
+  canvas.OutlinePolygon(pts, n, !doubled);
 }
 
-void TextFrame::Underline(HDC dc, const POINT c[4], bool doubled, double gap) {
+void TextFrame::Underline(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
   if (m_regionMode) return;
   const POINT line[2] = {c[3], c[2]};
   std::vector<POINT> second;
@@ -192,26 +162,13 @@ void TextFrame::Underline(HDC dc, const POINT c[4], bool doubled, double gap) {
     ShiftLPolylineInSteps(line, 2, -g, -g, second, 0);
   }
   auto draw = [&](const POINT* pts, int n) {
-    if (n < 2) return;
-    if (m_graphics)
-      m_graphics->Polyline(pts, n);
-    else
-      Polyline(dc, pts, n);
+    if (n >= 2) canvas.OutlinePolyline(pts, n);
   };
   draw(line, 2);
   draw(second.data(), static_cast<int>(second.size()));
 }
 
-void TextFrame::EllipseShape(HDC dc, int cx, int cy, int r) {
-  if (m_graphics) {
-    if (m_hasBrush) m_graphics->FillEllipse(cx - r, cy - r, 2 * r, 2 * r);
-    m_graphics->DrawEllipse(cx - r, cy - r, 2 * r, 2 * r);
-    return;
-  }
-  Ellipse(dc, cx - r, cy - r, cx + r, cy + r);
-}
-
-void TextFrame::Circle(HDC dc, const POINT c[4], bool doubled, double gap) {
+void TextFrame::Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
   const POINT centre = Mid(c[0], c[2]);
   const double r = Dist(c[0], c[2]) / 2 + 1;
   if (doubled) {
@@ -220,17 +177,17 @@ void TextFrame::Circle(HDC dc, const POINT c[4], bool doubled, double gap) {
       SetRegion(CreateEllipticRgn(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
       return;
     }
-    EllipseShape(dc, centre.x, centre.y, d);
+    canvas.OutlineEllipse(centre.x - d, centre.y - d, 2 * d, 2 * d);
   }
   const int ri = static_cast<int>(r);
   if (m_regionMode) {
     SetRegion(CreateEllipticRgn(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
     return;
   }
-  EllipseShape(dc, centre.x, centre.y, ri);
+  canvas.OutlineEllipse(centre.x - ri, centre.y - ri, 2 * ri, 2 * ri);
 }
 
-void TextFrame::RoundedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
+void TextFrame::RoundedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
   auto outline = [&](const POINT k[4]) {
     const double h = Dist(k[0], k[3]);
     const double l = Dist(k[0], k[1]);
@@ -262,14 +219,14 @@ void TextFrame::RoundedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
     const POINT big[4] = {along(c[0], c[3], -1), along(c[1], c[2], -1), along(c[2], c[1], -1),
                           along(c[3], c[0], -1)};
     const std::vector<POINT> outer = outline(big);
-    PolygonFrame(dc, outer.data(), static_cast<int>(outer.size()), false, gap);
+    PolygonFrame(canvas, outer.data(), static_cast<int>(outer.size()), false, gap);
     if (m_regionMode) return;
   }
   const std::vector<POINT> shape = outline(c);
-  PolygonFrame(dc, shape.data(), static_cast<int>(shape.size()), false, gap);
+  PolygonFrame(canvas, shape.data(), static_cast<int>(shape.size()), false, gap);
 }
 
-void TextFrame::PointedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
+void TextFrame::PointedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
   const double h = Dist(c[0], c[3]);
   const double l = Dist(c[0], c[1]);
   const double ux = l > 0 ? (c[1].x - c[0].x) / l : 1, uy = l > 0 ? (c[1].y - c[0].y) / l : 0;
@@ -280,5 +237,5 @@ void TextFrame::PointedBox(HDC dc, const POINT c[4], bool doubled, double gap) {
                         {HxRound(m12.x + ux * h / 2), HxRound(m12.y + uy * h / 2)},
                         c[2],
                         c[3]};
-  PolygonFrame(dc, pts, 6, doubled, gap);
+  PolygonFrame(canvas, pts, 6, doubled, gap);
 }

@@ -11,6 +11,7 @@
 #include "style/StyleRecords.h"
 
 class HxGdiGraphics;
+class PaintCanvas;
 class RenderParams;
 
 // The style record the text painter builds for a framed text.
@@ -46,12 +47,15 @@ class TextFrame {
 
   // Ignored unless the record's size is 104.
   void SetStyle(const TextFrameStyle* style, RenderParams* params);
-  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
   void SetScale(double scale) { m_scale = scale; }
   // 1: Draw builds the frame's region instead of drawing.
   void SetMode(int mode) { m_regionMode = mode; }
   // corners: top-left, top-right, bottom-right, bottom-left of the text
-  // rectangle in device pixels; dpi 0 takes the device context's.
+  // rectangle in device pixels; dpi 0 takes the device's.
+  void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi);
+  // Kept for callers not yet moved to the canvas: Draw on
+  // MakePaintCanvas(the SetGraphics drawing object, dc).
+  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
   void Draw(HDC dc, const POINT corners[4], int dpi);
   // The region of the last region-mode draw (or null); the caller owns it.
   HRGN TakeRegion();
@@ -60,15 +64,13 @@ class TextFrame {
   const _ARCPEN& Pen() const { return m_pen; }
 
  private:
-  void DrawSymbolFrame(HDC dc, const POINT c[4], int dpi);
+  void DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi);
   void SetRegion(HRGN region);
-  void PolygonFrame(HDC dc, const POINT* points, int n, bool doubled, double gap);
-  void Underline(HDC dc, const POINT c[4], bool doubled, double gap);
-  void Circle(HDC dc, const POINT c[4], bool doubled, double gap);
-  void RoundedBox(HDC dc, const POINT c[4], bool doubled, double gap);
-  void PointedBox(HDC dc, const POINT c[4], bool doubled, double gap);
-  void Outline(HDC dc, const POINT* points, int n, bool fill);
-  void EllipseShape(HDC dc, int cx, int cy, int r);
+  void PolygonFrame(PaintCanvas& canvas, const POINT* points, int n, bool doubled, double gap);
+  void Underline(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
+  void Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
+  void RoundedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
+  void PointedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
 
   int m_kind = 0;
   _ARCPEN m_pen;
@@ -82,5 +84,4 @@ class TextFrame {
   HxGdiGraphics* m_graphics = nullptr;
   HRGN m_region = nullptr;
   int m_regionMode = 0;
-  bool m_hasBrush = false;  // a fill is selected for this draw
 };

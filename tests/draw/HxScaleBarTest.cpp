@@ -1,10 +1,10 @@
 // The scale bar's length rule, fitting with a fixed count, colour texts and what it draws.
 #include <gtest/gtest.h>
 
-#include "../platform/gdi/GdiTestCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/ScaleBarPattern.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTestCanvas.h"
 
 namespace {
 

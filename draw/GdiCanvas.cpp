@@ -1,0 +1,356 @@
+#include "draw/GdiCanvas.h"
+
+#include <cstring>
+#include <vector>
+
+#include "draw/StyleGdiPen.h"
+#include "image/RasterDibDraw.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiShapes.h"
+#include "style/StyleEntryImages.h"
+#include "style/StyleRecords.h"
+
+namespace {
+
+// A brush entry of the transparent mode: the pattern drawn over its
+// transparent colour in memory, tiled on with that colour keyed out.
+void FillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HBRUSH pattern = CreatePolBrushObject(&brush, kPolBrushTransparent, 0);
+  if (!pattern || w <= 0 || h <= 0) {
+    if (pattern) DeleteObject(pattern);
+    return;
+  }
+  const int bkMode = SetBkMode(dc, TRANSPARENT);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  HBRUSH ground = CreateSolidBrush(brush.ColorTP);
+  if (mem && bitmap) {
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    SetBkColor(mem, brush.ColorTP);
+    SetBkMode(mem, TRANSPARENT);
+    HGDIOBJ oldBrush = SelectObject(mem, ground);
+    PatBlt(mem, 0, 0, w, h, PATCOPY);
+    SelectObject(mem, pattern);
+    PatBlt(mem, 0, 0, w, h, PATCOPY);
+    SelectObject(mem, oldBrush);
+    SelectObject(mem, oldBitmap);
+    DrawBitmapTiled(dc, bitmap, r.left, r.top, w, h, static_cast<int>((brush.ColorTP & 0xFFFFFF) | 0x80000000u));
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (mem) DeleteDC(mem);
+  DeleteObject(ground);
+  DeleteObject(pattern);
+  SetBkMode(dc, bkMode);
+}
+
+void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
+  HBRUSH pattern = CreatePolBrushObject(&brush, 0, 0);
+  if (!pattern) return;
+  HGDIOBJ old = SelectObject(dc, pattern);
+  PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+  SelectObject(dc, old);
+  DeleteObject(pattern);
+}
+
+// A 1-bit copy whose darker colour is the replacement (the foreground).
+std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
+  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  if (h.biClrUsed < 2) return dib;
+  uint8_t* t = dib.data() + sizeof h;
+  auto luma = [](const uint8_t* q) { return 30 * q[2] + 59 * q[1] + 11 * q[0]; };
+  uint8_t* fg = luma(t) <= luma(t + 4) ? t : t + 4;
+  fg[0] = GetBValue(replacement), fg[1] = GetGValue(replacement), fg[2] = GetRValue(replacement), fg[3] = 0;
+  return dib;
+}
+
+void DrawBitmapGdi(HDC dc, const BITMAPINFOHEADER* header, const int box[4], int mode, int alpha) {
+  const int w = box[2], h = box[3];
+  if (alpha >= 255) {
+    DrawDibRect(dc, box[0], box[1], w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
+    return;
+  }
+  // Translucent: the symbol drawn over a copy of the target, blended back.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
+  if (mem && bm) {
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, dc, box[0], box[1], SRCCOPY);
+    DrawDibRect(mem, 0, 0, w, h, header, 0, 0, header->biWidth, header->biHeight, mode);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+    AlphaBlend(dc, box[0], box[1], w, h, mem, 0, 0, w, h, blend);
+    SelectObject(mem, old);
+  }
+  if (bm) DeleteObject(bm);
+  if (mem) DeleteDC(mem);
+}
+
+}  // namespace
+
+GdiPartObject::GdiPartObject(HDC dc, HGDIOBJ object, HGDIOBJ fallback) : m_dc(dc), m_object(object) {
+  m_old = SelectObject(dc, object ? object : fallback);
+}
+
+GdiPartObject::~GdiPartObject() {
+  SelectObject(m_dc, m_old);
+  if (m_object) DeleteObject(m_object);
+}
+
+void GdiEllipseBox(HDC dc, const int box[4], int grow) {
+  Ellipse(dc, box[0] - grow, box[1] - grow, box[0] + box[2] + 1 + grow, box[1] + box[3] + 1 + grow);
+}
+
+int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
+
+GdiCanvas::~GdiCanvas() {
+  EndOutlines();
+  if (m_partPen || m_partBrush) EndFittedParts();
+}
+
+std::unique_ptr<PaintCanvas> GdiCanvas::OnDc(HDC dc) const { return std::make_unique<GdiCanvas>(dc); }
+
+void GdiCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ old = SelectObject(Dc(), pen);
+  Polyline(Dc(), points, count);
+  SelectObject(Dc(), old);
+  DeleteObject(pen);
+}
+
+void GdiCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
+  HDC dc = Dc();
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Ellipse(dc, x, y, x + cx, y + cy);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void GdiCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
+  HBRUSH brush = CreateSolidBrush(color);
+  HGDIOBJ old = SelectObject(Dc(), brush);
+  Polygon(Dc(), points, count);
+  SelectObject(Dc(), old);
+  DeleteObject(brush);
+}
+
+void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
+  HBRUSH solid = CreateSolidBrush(color);
+  HRGN outer = CreateRectRgn(left, top, right, bottom);
+  HRGN inner = CreateRectRgn(left + 1, top + 1, right - 1, bottom - 1);
+  CombineRgn(outer, outer, inner, RGN_DIFF);
+  FillRgn(Dc(), outer, solid);
+  DeleteObject(inner);
+  DeleteObject(outer);
+  DeleteObject(solid);
+}
+
+void GdiCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
+  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, dpi), points, count);
+}
+
+void GdiCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
+                                   int, double) {
+  const int width = ArcPenGdiWidth(pen, dpi);
+  DWORD entries[16];
+  for (int j = 0; j < n; ++j) entries[j] = static_cast<DWORD>(style[j]);
+  const LOGBRUSH lb{BS_SOLID, pen.Color, 0};
+  PolylineWithOwnPen(Dc(),
+                     ExtCreatePen(pen.Style | PS_GEOMETRIC, static_cast<DWORD>(width > 1 ? width : 1), &lb,
+                                  static_cast<DWORD>(n), entries),
+                     points, count);
+}
+
+void GdiCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int) {
+  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, 96), line, 2);
+}
+
+void GdiCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
+  if (brush.Mode == kBrushModeTransparent) return FillTransparentPattern(Dc(), brush, rect);
+  FillPlainPattern(Dc(), brush, rect);
+}
+
+void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, 0};
+  AlphaBlend(Dc(), x, y, w, h, source, sourceX, sourceY, w, h, blend);
+}
+
+void GdiCanvas::ClipSymbols(HRGN region) { ExtSelectClipRgn(Dc(), region, RGN_AND); }
+
+void GdiCanvas::RestoreSymbolClip(HRGN saved) { SelectClipRgn(Dc(), saved); }
+
+void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) {
+  HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
+  if (caps) CombineRgn(area, area, caps, RGN_OR);
+  if (joins) CombineRgn(area, area, joins, RGN_XOR);
+  if (callerClip) CombineRgn(area, area, callerClip, RGN_AND);  // never past the caller's clip
+  SelectClipRgn(Dc(), area);
+  DeleteObject(area);
+}
+
+void GdiCanvas::UnclipPatternCopy(HRGN callerClip) { SelectClipRgn(Dc(), callerClip); }
+
+void GdiCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
+  HDC dc = Dc();
+  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  if (gdiPen) SelectObject(dc, gdiPen);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  if (box)
+    Ellipse(dc, box[0], box[1], box[0] + box[2] - 1, box[1] + box[3] - 1);
+  else
+    Polyline(dc, points, count);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  if (gdiPen) DeleteObject(gdiPen);
+}
+
+void GdiCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
+                                int) {
+  HDC dc = Dc();
+  HBRUSH gdiBrush = CreatePolBrushObject(&brush, 0, 0);
+  if (gdiBrush) SelectObject(dc, gdiBrush);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SetBkMode(dc, TRANSPARENT);
+  if (box)
+    Ellipse(dc, box[0], box[1], box[0] + box[2], box[1] + box[3]);
+  else
+    Polygon(dc, points, count);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  if (gdiBrush) DeleteObject(gdiBrush);
+}
+
+void GdiCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                 bool knockOut) {
+  HDC dc = Dc();
+  HPEN gdiPen = knockOut ? CreatePen(PS_SOLID, 3, 0xFFFFFF) : CreateArcPenObject(&pen, dpi);
+  GdiPartObject selected(dc, gdiPen, GetStockObject(BLACK_PEN));
+  if (box)
+    GdiEllipseBox(dc, box, 0);
+  else if (count < 2)
+    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : pen.Color);
+  else
+    Polyline(dc, points, count);
+}
+
+void GdiCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
+                               int, bool knockOut) {
+  HDC dc = Dc();
+  HBRUSH gdiBrush = nullptr;
+  if (knockOut) {
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SetBkMode(dc, TRANSPARENT);
+  } else {
+    gdiBrush = CreatePolBrushObject(&brush, 0, 0);
+  }
+  GdiPartObject selected(dc, gdiBrush, GetStockObject(knockOut ? WHITE_BRUSH : NULL_BRUSH));
+  if (box)
+    GdiEllipseBox(dc, box, 0);
+  else if (count < 3)
+    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : brush.Color);
+  else
+    Polygon(dc, points, count);
+}
+
+void GdiCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE) {
+  EndOutlines();
+  HDC dc = Dc();
+  m_outlinePen = CreateArcPenObject(&pen, dpi);
+  if (fill >= 0) m_outlineBrush = CreateSolidBrush(static_cast<COLORREF>(fill));
+  if (m_outlinePen) m_oldPen = SelectObject(dc, m_outlinePen);
+  m_oldBrush = SelectObject(dc, m_outlineBrush ? static_cast<HGDIOBJ>(m_outlineBrush) : GetStockObject(NULL_BRUSH));
+}
+
+void GdiCanvas::EndOutlines() {
+  if (m_oldPen) SelectObject(Dc(), m_oldPen);
+  if (m_oldBrush) SelectObject(Dc(), m_oldBrush);
+  if (m_outlinePen) DeleteObject(m_outlinePen);
+  if (m_outlineBrush) DeleteObject(m_outlineBrush);
+  m_outlinePen = nullptr, m_outlineBrush = nullptr, m_oldPen = nullptr, m_oldBrush = nullptr;
+}
+
+void GdiCanvas::OutlinePolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
+
+void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(Dc(), points, count); }
+
+void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }
+
+void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t, const int box[4], double,
+                                 int, int, bool foreground, COLORREF replacement) {
+  HDC dc = Dc();
+  std::vector<uint8_t> copy;
+  if (foreground) {
+    copy = ForegroundDib(entry, replacement);
+    dib = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
+  }
+  const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
+  // The colour table as a background palette, the transparent colour only
+  // in mode 1; the angle does not apply.
+  HPALETTE palette = nullptr;
+  HPALETTE oldPalette = nullptr;
+  if (dib->biClrUsed > 0) {
+    std::vector<uint8_t> lp(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * dib->biClrUsed);
+    auto* logPalette = reinterpret_cast<LOGPALETTE*>(lp.data());
+    logPalette->palVersion = 0x300;
+    logPalette->palNumEntries = static_cast<WORD>(dib->biClrUsed);
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(dib) + sizeof(BITMAPINFOHEADER);
+    for (DWORD i = 0; i < dib->biClrUsed; ++i)
+      logPalette->palPalEntry[i] = PALETTEENTRY{table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0};
+    palette = CreatePalette(logPalette);
+    if (palette) {
+      oldPalette = SelectPalette(dc, palette, TRUE);
+      RealizePalette(dc);
+    }
+  }
+  const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
+  DrawBitmapGdi(dc, dib, box, mode, alpha);
+  if (palette) {
+    SelectPalette(dc, oldPalette, TRUE);
+    DeleteObject(palette);
+  }
+}
+
+void GdiCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
+  m_partPen = penOverride ? CreateArcPenObject(penOverride, dpi) : nullptr;
+  m_partBrush = brushOverride ? CreatePolBrushObject(brushOverride, 0, 0) : nullptr;
+}
+
+void GdiCanvas::EndFittedParts() {
+  SelectObject(Dc(), GetStockObject(BLACK_PEN));
+  SelectObject(Dc(), GetStockObject(NULL_BRUSH));
+  if (m_partPen) DeleteObject(m_partPen);
+  if (m_partBrush) DeleteObject(m_partBrush);
+  m_partPen = nullptr, m_partBrush = nullptr;
+}
+
+void GdiCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int dpi, const FittedFigure& part) {
+  HDC dc = Dc();
+  HPEN own = pen ? CreateArcPenObject(pen, dpi) : nullptr;
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  GdiPartObject selected(dc, own, !pen && m_partPen ? m_partPen : GetStockObject(BLACK_PEN));
+  if (part.box) {
+    GdiEllipseBox(dc, part.box, 0);
+    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
+  } else {
+    Polyline(dc, part.points, part.count);
+    if (part.shiftedCount > 0) Polyline(dc, part.shifted, part.shiftedCount);
+  }
+}
+
+void GdiCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, const FittedFigure& part) {
+  HDC dc = Dc();
+  HBRUSH own = brush ? CreatePolBrushObject(brush, 0, 0) : nullptr;
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SetBkMode(dc, TRANSPARENT);
+  GdiPartObject selected(dc, own, !brush && m_partBrush ? m_partBrush : GetStockObject(NULL_BRUSH));
+  if (part.box) {
+    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
+    GdiEllipseBox(dc, part.box, 0);
+  } else {
+    if (part.shiftedCount >= 3) Polygon(dc, part.shifted, part.shiftedCount);
+    if (part.count >= 3) Polygon(dc, part.points, part.count);
+  }
+}

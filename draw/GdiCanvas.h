@@ -1,0 +1,84 @@
+// The aliased canvas: every drawing operation through GDI on one device
+// context, in GDI's conventions (integer pixel edges, no smoothing, no
+// opacity in fills).
+#pragma once
+
+#include "draw/PaintCanvas.h"
+
+class GdiCanvas final : public PaintCanvas {
+ public:
+  explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
+  ~GdiCanvas() override;
+
+  PaintCanvas& Aliased() override { return *this; }
+  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  int GetSmoothingMode() const override { return 0; }
+  void SetSmoothingMode(int) override {}
+
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
+  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
+  int EllipseBandStep() const override { return 3; }
+
+  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
+  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
+                          double scale) override;
+  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
+  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
+
+  bool PlacesSymbolsExactly() const override { return false; }
+  void ClipSymbols(HRGN region) override;
+  void RestoreSymbolClip(HRGN saved) override;
+  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) override;
+  void UnclipPatternCopy(HRGN callerClip) override;
+  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                       int figureCount) override;
+  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                        bool knockOut) override;
+  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                      int figureCount, bool knockOut) override;
+
+  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
+                        int x, int y, bool foreground, COLORREF replacement) override;
+
+  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void EndFittedParts() override;
+  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                      const FittedFigure& part) override;
+
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void EndOutlines() override;
+  void OutlinePolyline(const POINT* points, int count) override;
+  void OutlinePolygon(const POINT* points, int count, bool fill) override;
+  void OutlineEllipse(int x, int y, int w, int h) override;
+
+ private:
+  HPEN m_outlinePen = nullptr;
+  HBRUSH m_outlineBrush = nullptr;
+  HGDIOBJ m_oldPen = nullptr;
+  HGDIOBJ m_oldBrush = nullptr;
+  HPEN m_partPen = nullptr;
+  HBRUSH m_partBrush = nullptr;
+};
+
+// Selects an object made for one part (or the fallback when none was made)
+// and deletes it when the part is done.
+class GdiPartObject {
+ public:
+  GdiPartObject(HDC dc, HGDIOBJ object, HGDIOBJ fallback);
+  ~GdiPartObject();
+  GdiPartObject(const GdiPartObject&) = delete;
+  GdiPartObject& operator=(const GdiPartObject&) = delete;
+
+ private:
+  HDC m_dc;
+  HGDIOBJ m_object;
+  HGDIOBJ m_old;
+};
+
+// The ellipse of a symbol's circle box (x, y, w, h) grown by grow on every side.
+void GdiEllipseBox(HDC dc, const int box[4], int grow);

@@ -1,0 +1,356 @@
+#include "draw/GdipCanvas.h"
+
+#include <vector>
+
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StyleRectFill.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipPen.h"
+#include "style/StyleRecords.h"
+#include "util/HxRecords.h"
+
+namespace {
+
+Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
+  return (static_cast<Gdiplus::ARGB>(alpha) << 24) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |
+         GetBValue(color);
+}
+
+// Draws with a one-pixel opaque pen of the colour; true when GDI+ drew.
+template <class Draw>
+bool WithThinPen(COLORREF color, Draw draw) {
+  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
+  const int drawn = pen && draw(pen);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
+}
+
+bool Within(const POINT* pts, int n, const RECT& box) {
+  for (int i = 0; i < n; ++i)
+    if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
+  return true;
+}
+
+// A bitmap symbol through the graphics object: true when it drew.
+// A recoloured 1-bit bitmap takes the replacement as its foreground.
+bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
+  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
+  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
+                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
+                                         : 0;
+  const int drawn = foreground
+                        ? graphics.StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
+                                              entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
+                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
+  if (angle != 0) graphics.ResetTransform();
+  return drawn != 0;
+}
+
+// Symbol part figures: the polyline (at least 2 points) or the ellipse of
+// box (x, y, w, h) grown by grow on every side, drawn with a pen or filled
+// (a polygon of at least 3 points) with a brush.
+void GdipStrokeFigure(HxGdiGraphics& graphics, Gdiplus::Pen* pen, const POINT* points, int count, const int* box,
+                      int grow) {
+  if (box)
+    graphics.DrawEllipseWith(pen, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 2)
+    graphics.DrawPolyline(pen, points, count);
+}
+
+void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT* points, int count, const int* box,
+                    int grow) {
+  if (box)
+    graphics.FillEllipseWith(brush, box[0] - grow, box[1] - grow, box[2] + 2 * grow, box[3] + 2 * grow);
+  else if (count >= 3)
+    graphics.FillPolygon(brush, points, count);
+}
+
+// The brush of an entry fitted to the figure, or without points when GDI+
+// can't make that one; the caller deletes it.
+Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count) {
+  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure, count, nullptr, 1.0);
+  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+}
+
+}  // namespace
+
+GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
+
+GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
+    : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
+
+GdipCanvas::~GdipCanvas() { EndOutlines(); }
+
+void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePen(pen); }
+
+void GdipCanvas::BrushDeleter::operator()(Gdiplus::Brush* brush) const { HxGdiDeleteBrush(brush); }
+
+std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
+  std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
+  if (!graphics) return std::make_unique<GdiCanvas>(dc);
+  return std::make_unique<GdipCanvas>(std::move(graphics), dc);
+}
+
+int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode(); }
+
+void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
+
+void GdipCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
+  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawPolyline(pen, points, count); })) return;
+  m_gdi.StrokeSolidPolyline(points, count, color);
+}
+
+void GdipCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
+  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawEllipseWith(pen, x, y, cx, cy); })) return;
+  m_gdi.StrokeSolidEllipse(x, y, cx, cy, color);
+}
+
+void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
+  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
+  const int drawn = brush && m_graphics->FillPolygonWith(brush, points, count, Gdiplus::FillModeAlternate);
+  HxGdiDeleteBrush(brush);
+  if (!drawn) m_gdi.FillSolidPolygon(points, count, color, alpha);
+}
+
+void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, BYTE alpha) {
+  // The outer ring, then the inner one backwards: even-odd leaves the frame.
+  const POINT frame[11] = {{l, tp},         {l, bt},         {rt, bt},         {rt, tp},
+                           {l, tp},         {l + 1, tp + 1}, {rt - 1, tp + 1}, {rt - 1, bt - 1},
+                           {l + 1, bt - 1}, {l + 1, tp + 1}, {l, tp}};
+  Gdiplus::SolidBrush* solid = HxGdiCreateSolidBrush(Argb(alpha, color));
+  if (solid) m_graphics->FillPolygonWith(solid, frame, 11, Gdiplus::FillModeAlternate);
+  HxGdiDeleteBrush(solid);
+}
+
+bool GdipCanvas::StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
+                             double scale) {
+  if (!HxGdiGraphics::IsLineDraw()) return false;
+  Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
+  if (!pen) return false;
+  // With a fitted pattern its first copy becomes the pen's dash array.
+  if (style && m > 0) {
+    const double w = ArcPenGdipDashWidth(entry, dpi);
+    float dashes[16];
+    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
+    HxGdiSetDashPattern(pen, dashes, m);
+  }
+  const int drawn = m_graphics->DrawPolyline(pen, points, count);
+  HxGdiDeletePen(pen);
+  return drawn != 0;
+}
+
+void GdipCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
+  if (!StrokeEntry(pen, points, count, dpi, nullptr, 0, 0.0)) m_gdi.StrokeArcPen(pen, points, count, dpi);
+}
+
+void GdipCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style,
+                                    int n, int m, double scale) {
+  if (!StrokeEntry(pen, points, count, dpi, style, m, scale))
+    m_gdi.StrokeArcPenDashes(pen, points, count, dpi, style, n, m, scale);
+}
+
+void GdipCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) {
+  Gdiplus::Pen* gdipPen = CreateArcPenGdip(&pen, dpi, 1);
+  const int drawn = gdipPen && m_graphics->DrawPolyline(gdipPen, line, 2);
+  HxGdiDeletePen(gdipPen);
+  if (!drawn) m_gdi.StrokePenSample(pen, line, dpi);
+}
+
+void GdipCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& r) {
+  Gdiplus::Brush* fill = nullptr;
+  if (PolBrushNeedsGdip(&brush)) {
+    if (brush.Mode < 2) {
+      fill = HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
+    } else {
+      POINT points[5];
+      POINT centre{0, 0};
+      bool hasCentre = false;
+      const int n = PolBrushGradientFigure(brush, r, points, &centre, &hasCentre);
+      fill = HxGdiCreateBrush(&brush, points, n, hasCentre ? &centre : nullptr, 1.0);
+    }
+  }
+  if (!fill) return m_gdi.FillRectBrush(brush, r);
+  m_graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  HxGdiDeleteBrush(fill);
+}
+
+void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
+  // A 1 x 1 bitmap and the default palette take the source's bitmap and
+  // palette out of its device context while GDI+ copies them.
+  int drawn = 0;
+  if (HBITMAP stand = CreateCompatibleBitmap(source, 1, 1)) {
+    HGDIOBJ bitmap = SelectObject(source, stand);
+    HPALETTE palette = SelectPalette(source, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    Gdiplus::Bitmap* image = HxGdiBitmapFromHbitmap(static_cast<HBITMAP>(bitmap), palette);
+    if (image) {
+      drawn = m_graphics->DrawImageAttr(image, x, y, w, h, sourceX, sourceY, w, h, alpha, 0);
+      HxGdiDeleteBitmap(image);
+    }
+    SelectPalette(source, palette, FALSE);
+    SelectObject(source, bitmap);
+    DeleteObject(stand);
+  }
+  if (!drawn) m_gdi.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
+}
+
+bool GdipCanvas::PlacesSymbolsExactly() const { return HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill(); }
+
+void GdipCanvas::ClipSymbols(HRGN region) {
+  m_gdi.ClipSymbols(region);
+  if (PlacesSymbolsExactly()) m_graphics->SetClipRgn(region, Gdiplus::CombineModeReplace);
+}
+
+void GdipCanvas::RestoreSymbolClip(HRGN saved) {
+  if (PlacesSymbolsExactly()) m_graphics->ResetClip();
+  m_gdi.RestoreSymbolClip(saved);
+}
+
+void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN) {
+  if (Within(rect, 5, reach)) {
+    m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
+  } else {
+    HRGN visible = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
+    if (visible) m_graphics->SetClipRgn(visible, Gdiplus::CombineModeReplace);
+    if (visible) DeleteObject(visible);
+  }
+  if (caps) m_graphics->SetClipRgn(caps, Gdiplus::CombineModeUnion);
+  if (joins) m_graphics->SetClipRgn(joins, Gdiplus::CombineModeXor);
+}
+
+void GdipCanvas::UnclipPatternCopy(HRGN) { m_graphics->ResetClip(); }
+
+void GdipCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
+  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+  m_graphics->SelectPen(gp);
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (box)
+    m_graphics->DrawEllipse(box[0], box[1], box[2], box[3]);
+  else
+    m_graphics->Polyline(points, count);
+  m_graphics->SelectPen(nullptr);
+  HxGdiDeletePen(gp);
+}
+
+void GdipCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                                 const POINT* figure, int figureCount) {
+  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+  m_graphics->SelectBrush(gb);
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (box)
+    m_graphics->FillEllipseWith(gb, box[0], box[1], box[2], box[3]);
+  else
+    m_graphics->FillPolygonSel(points, count);
+  m_graphics->SelectBrush(nullptr);
+  HxGdiDeleteBrush(gb);
+}
+
+void GdipCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                  bool knockOut) {
+  // The knock-out silhouette is GDI's.
+  if (knockOut || !HxGdiGraphics::IsLineDraw() || !(box || count >= 2))
+    return m_gdi.StrokeSymbolPart(pen, dpi, points, count, box, knockOut);
+  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+  if (gp) GdipStrokeFigure(*m_graphics, gp, points, count, box, 0);
+  HxGdiDeletePen(gp);
+}
+
+void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                                const POINT* figure, int figureCount, bool knockOut) {
+  if (knockOut || !HxGdiGraphics::IsPolFill() || !(box || count >= 3))
+    return m_gdi.FillSymbolPart(brush, points, count, box, figure, figureCount, knockOut);
+  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+  if (gb) GdipFillFigure(*m_graphics, gb, points, count, box, 0);
+  HxGdiDeleteBrush(gb);
+}
+
+void GdipCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                                  double angle, int x, int y, bool foreground, COLORREF replacement) {
+  if (!BitmapThroughGdip(*m_graphics, dib, bytes, box, entry, angle, x, y, foreground, replacement))
+    m_gdi.DrawSymbolBitmap(entry, dib, bytes, box, angle, x, y, foreground, replacement);
+}
+
+void GdipCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
+  m_partSmoothing = m_graphics->GetSmoothingMode();
+  m_partPen.reset(penOverride ? CreateArcPenGdip(penOverride, dpi, 1) : nullptr);
+  m_partBrush.reset(brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr);
+}
+
+void GdipCanvas::EndFittedParts() {
+  m_graphics->SetSmoothingMode(m_partSmoothing);
+  m_partPen.reset();
+  m_partBrush.reset();
+}
+
+void GdipCanvas::StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) {
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> own;
+  if (pen) {
+    _ARCPEN translucent = *pen;
+    translucent.Alpha = static_cast<uint8_t>(alpha);
+    own.reset(CreateArcPenGdip(&translucent, dpi, 1));
+  }
+  Gdiplus::Pen* use = pen ? own.get() : m_partPen.get();
+  // Lines in the smoothing mode the parts began with.
+  m_graphics->SetSmoothingMode(m_partSmoothing);
+  if (!use) return;
+  GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, 0);
+  if (part.box && part.outlined) GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
+  if (part.shiftedCount > 0) GdipStrokeFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
+}
+
+void GdipCanvas::FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                                const FittedFigure& part) {
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> own;
+  if (brush) {
+    _POLBRUSH translucent = *brush;
+    translucent.Alpha = static_cast<uint8_t>(alpha);
+    own.reset(GdipFigureBrush(translucent, figure, figureCount));
+  }
+  Gdiplus::Brush* use = brush ? own.get() : m_partBrush.get();
+  // Fills without smoothing.
+  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  if (!use) return;
+  if (part.box && part.outlined) GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
+  if (part.shiftedCount > 0) GdipFillFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
+  GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, 0);
+}
+
+void GdipCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) {
+  EndOutlines();
+  m_outlinePen.reset(CreateArcPenGdip(&pen, dpi, 1));
+  if (fill >= 0) m_outlineBrush.reset(HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(fill), fillAlpha)));
+  m_graphics->SelectPen(m_outlinePen.get());
+  m_graphics->SelectBrush(m_outlineBrush.get());
+}
+
+void GdipCanvas::EndOutlines() {
+  if (!m_outlinePen && !m_outlineBrush) return;
+  m_graphics->SelectPen(nullptr);
+  m_graphics->SelectBrush(nullptr);
+  m_outlinePen.reset();
+  m_outlineBrush.reset();
+}
+
+void GdipCanvas::OutlinePolyline(const POINT* points, int count) { m_graphics->Polyline(points, count); }
+
+void GdipCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
+  if (fill && m_outlineBrush) m_graphics->FillPolygonSel(points, count);
+  // The ring closed (the first point appended when the last differs).
+  std::vector<POINT> ring(points, points + count);
+  if (count > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
+  m_graphics->Polyline(ring.data(), static_cast<int>(ring.size()));
+}
+
+void GdipCanvas::OutlineEllipse(int x, int y, int w, int h) {
+  if (m_outlineBrush) m_graphics->FillEllipse(x, y, w, h);
+  m_graphics->DrawEllipse(x, y, w, h);
+}
+
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
+  if (graphics) return std::make_unique<GdipCanvas>(*graphics, dc);
+  return std::make_unique<GdiCanvas>(dc);
+}

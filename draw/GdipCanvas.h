@@ -1,0 +1,93 @@
+// The anti-aliased canvas: drawing through the GDI+ drawing object on a
+// device context (pixel centres, smoothing, opacity), as the settings switch
+// it on per kind (lines, fills); an operation GDI+ can't do, or whose switch
+// is off, goes to GDI on the same device context.
+#pragma once
+
+#include <memory>
+
+#include "draw/GdiCanvas.h"
+#include "draw/PaintCanvas.h"
+
+namespace Gdiplus {
+class Pen;
+class Brush;
+}  // namespace Gdiplus
+
+class GdipCanvas final : public PaintCanvas {
+ public:
+  // The drawing object stays the caller's.
+  GdipCanvas(HxGdiGraphics& graphics, HDC dc);
+  // The canvas owns the drawing object.
+  GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc);
+  ~GdipCanvas() override;
+
+  HxGdiGraphics& Graphics() const { return *m_graphics; }
+
+  PaintCanvas& Aliased() override { return m_gdi; }
+  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  int GetSmoothingMode() const override;
+  void SetSmoothingMode(int mode) override;
+
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
+  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
+  int EllipseBandStep() const override { return 2; }
+
+  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
+  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
+                          double scale) override;
+  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
+  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
+
+  bool PlacesSymbolsExactly() const override;
+  void ClipSymbols(HRGN region) override;
+  void RestoreSymbolClip(HRGN saved) override;
+  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) override;
+  void UnclipPatternCopy(HRGN callerClip) override;
+  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                       int figureCount) override;
+  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                        bool knockOut) override;
+  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                      int figureCount, bool knockOut) override;
+
+  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
+                        int x, int y, bool foreground, COLORREF replacement) override;
+
+  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void EndFittedParts() override;
+  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                      const FittedFigure& part) override;
+
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void EndOutlines() override;
+  void OutlinePolyline(const POINT* points, int count) override;
+  void OutlinePolygon(const POINT* points, int count, bool fill) override;
+  void OutlineEllipse(int x, int y, int w, int h) override;
+
+ private:
+  struct PenDeleter {
+    void operator()(Gdiplus::Pen* pen) const;
+  };
+  struct BrushDeleter {
+    void operator()(Gdiplus::Brush* brush) const;
+  };
+
+  // A polyline with the entry's pen when the line switch is on; true when drawn.
+  bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
+                   double scale);
+
+  std::unique_ptr<HxGdiGraphics> m_owned;
+  HxGdiGraphics* m_graphics;
+  GdiCanvas m_gdi;
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_outlinePen;
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_outlineBrush;
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_partPen;
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_partBrush;
+  int m_partSmoothing = 0;
+};

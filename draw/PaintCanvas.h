@@ -1,0 +1,146 @@
+// The drawing backend of the style drawers: the operations they need of a
+// device, done aliased through GDI on a device context (GdiCanvas) or
+// anti-aliased through the GDI+ drawing object on the same device context
+// (GdipCanvas). A drawer takes a PaintCanvas& and never asks which one it
+// has; the caller chooses once (MakePaintCanvas).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/gdi/GdiTypes.h"
+
+struct _ARCPEN;
+struct _POLBRUSH;
+struct _PNTPAT;
+class HxGdiGraphics;
+
+class PaintCanvas {
+ public:
+  explicit PaintCanvas(HDC dc) : m_dc(dc) {}
+  virtual ~PaintCanvas() = default;
+  PaintCanvas(const PaintCanvas&) = delete;
+  PaintCanvas& operator=(const PaintCanvas&) = delete;
+
+  // The device context both backends draw on; the drawers keep their GDI
+  // state (selected objects, clip, modes) on it.
+  HDC Dc() const { return m_dc; }
+  // The device's horizontal resolution.
+  int Dpi() const;
+
+  // The aliased canvas on the same device context (itself for GDI): for an
+  // entry that asks for plain GDI drawing.
+  virtual PaintCanvas& Aliased() = 0;
+  // A canvas of the same kind on another device context (a memory tile);
+  // GDI when the anti-aliased one can't be made there.
+  virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
+
+  // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
+  virtual int GetSmoothingMode() const = 0;
+  virtual void SetSmoothingMode(int mode) = 0;
+
+  // One-pixel solid outlines.
+  virtual void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) = 0;
+  virtual void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) = 0;
+  // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
+  // fill mode selected in the device context).
+  virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
+  // The one-pixel frame inside (left, top, right, bottom).
+  virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
+  // The width of the rings an ellipse's aurora bands are filled in.
+  virtual int EllipseBandStep() const = 0;
+
+  // A polyline with the pen of a pen entry at dpi.
+  virtual void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) = 0;
+  // The same with a fitted user dash list: n device lengths of which the
+  // first m (one copy) are the pattern, scale their stretch.
+  virtual void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
+                                  int m, double scale) = 0;
+  // The two-point sample of a pen entry in a legend box (GDI draws it at 96 dpi).
+  virtual void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) = 0;
+  // A rectangle filled with a brush entry (hatches, patterns, gradients).
+  virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
+  // A w x h tile of a memory device context blended on with a constant alpha.
+  virtual void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) = 0;
+
+  // True when symbols tiled on a grid go to their exact fractional points as
+  // vectors (anti-aliased line or fill drawing on); false: rounded points.
+  virtual bool PlacesSymbolsExactly() const = 0;
+  // Clips the symbol drawing to the region within the device context's own
+  // clip, and puts back the device context's clip (null: none).
+  virtual void ClipSymbols(HRGN region) = 0;
+  virtual void RestoreSymbolClip(HRGN saved) = 0;
+
+  // The clip of one copy of a line pattern: the even-odd polygon of rect
+  // (built within reach), with caps added and joins flipped; within the
+  // caller's clip (null: none). UnclipPatternCopy puts the caller's back.
+  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) = 0;
+  virtual void UnclipPatternCopy(HRGN callerClip) = 0;
+  // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
+  // when box is given) with a pen entry, a polygon (or that ellipse) filled
+  // with a brush entry; figure is the polygon the brush is fitted to.
+  virtual void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) = 0;
+  virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                               const POINT* figure, int figureCount) = 0;
+
+  // A part of a vector symbol placed directly: the polyline (or the ellipse
+  // of box, x y w h) with a pen entry, a single point as a pixel; the
+  // polygon (or ellipse) with a brush entry fitted to figure. knockOut draws
+  // the white silhouette instead.
+  virtual void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                bool knockOut) = 0;
+  virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
+                              const POINT* figure, int figureCount, bool knockOut) = 0;
+
+  // A bitmap symbol of the entry: the packed DIB (bytes long; the entry's
+  // own or a tinted copy) stretched into box (x, y, w, h) with the entry's
+  // opacity and transparent colour, turned by angle degrees about (x, y)
+  // where the backend can; foreground recolours the dark colour of a 1-bit
+  // DIB to the replacement.
+  virtual void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
+                                double angle, int x, int y, bool foreground, COLORREF replacement) = 0;
+
+  // A part of a vector symbol fitted to a size: the polyline (or the ellipse
+  // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
+  // the shifted polyline (shiftedCount points, 0 for none).
+  struct FittedFigure {
+    const POINT* points;
+    int count;
+    const int* box;
+    bool outlined;
+    int grow;
+    const POINT* shifted;
+    int shiftedCount;
+  };
+  // The parts between BeginFittedParts and EndFittedParts: the override pen
+  // (already scaled) and brush, when given, stand for a part's own; the
+  // canvas holds them.
+  virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
+  virtual void EndFittedParts() = 0;
+  // A line part with its own pen entry (null: the override) at the entry's
+  // opacity alpha; a polygon part with its own brush entry (null: the
+  // override) fitted to figure, the outline copy filled first.
+  virtual void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) = 0;
+  virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                              const FittedFigure& part) = 0;
+
+  // The pen of an entry and, for a fill of 0 or above, a solid fill of that
+  // COLORREF at an opacity (GDI: opaque) for the outline figures below,
+  // until EndOutlines; the canvas holds them.
+  virtual void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) = 0;
+  virtual void EndOutlines() = 0;
+  // An open polyline with the outline pen.
+  virtual void OutlinePolyline(const POINT* points, int count) = 0;
+  // A closed polygon with the outline pen, filled when fill is set (GDI
+  // always fills with the outline fill, none being hollow).
+  virtual void OutlinePolygon(const POINT* points, int count, bool fill) = 0;
+  // The ellipse in (x, y, w, h) with the outline pen and fill.
+  virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
+
+ private:
+  HDC m_dc;
+};
+
+// The canvas the drawing settings ask for: anti-aliased on the drawing
+// object when one is given, else GDI on the device context.
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
+#include "draw/StyleAurora.h"
+#include "draw/StyleDrawFixtures.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StylePatternLine.h"
+#include "draw/StyleRectFill.h"
+#include "draw/StyleSymbolDraw.h"
+#include "draw/StyleTextFrame.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+// Every pixel of two surfaces of the same size; the count of those that differ.
+int Differences(HxGdiTestSurface& a, HxGdiTestSurface& b) {
+  int n = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+int Marked(HxGdiTestSurface& s) {
+  int n = 0;
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) n += s.At(x, y) != 0xFFFFFF;
+  return n;
+}
+
+Gdiplus::ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+_ARCPEN TestPen(COLORREF color, float width) {
+  _ARCPEN pen;
+  pen.Color = color;
+  pen.Width = width;
+  return pen;
+}
+
+const POINT kZigzag[4] = {{5, 5}, {40, 30}, {60, 8}, {75, 35}};
+const POINT kStar[6] = {{40, 2}, {60, 38}, {10, 14}, {70, 14}, {20, 38}, {40, 2}};
+
+// Each canvas operation against the GDI and GDI+ calls it stands for: both
+// backends must give the same pixels as those calls made by hand.
+struct PrimitiveCase {
+  const char* name;
+  std::function<void(PaintCanvas&)> viaCanvas;
+  std::function<void(HDC)> gdi;
+  std::function<void(HxGdiGraphics&)> gdip;
+};
+
+std::vector<PrimitiveCase> PrimitiveCases() {
+  const COLORREF red = RGB(200, 20, 20);
+  return {
+      {"thin polyline", [=](PaintCanvas& c) { c.StrokeSolidPolyline(kZigzag, 4, red); },
+       [=](HDC dc) {
+         HPEN pen = CreatePen(PS_SOLID, 1, red);
+         HGDIOBJ old = SelectObject(dc, pen);
+         Polyline(dc, kZigzag, 4);
+         SelectObject(dc, old);
+         DeleteObject(pen);
+       },
+       [=](HxGdiGraphics& g) {
+         Gdiplus::Pen* pen = HxGdiCreatePen(Opaque(red), 1.0f, 0);
+         g.DrawPolyline(pen, kZigzag, 4);
+         HxGdiDeletePen(pen);
+       }},
+      {"ellipse outline", [=](PaintCanvas& c) { c.StrokeSolidEllipse(10, 5, 50, 30, red); },
+       [=](HDC dc) {
+         HPEN pen = CreatePen(PS_SOLID, 1, red);
+         HGDIOBJ oldPen = SelectObject(dc, pen);
+         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+         Ellipse(dc, 10, 5, 60, 35);
+         SelectObject(dc, oldBrush);
+         SelectObject(dc, oldPen);
+         DeleteObject(pen);
+       },
+       [=](HxGdiGraphics& g) {
+         Gdiplus::Pen* pen = HxGdiCreatePen(Opaque(red), 1.0f, 0);
+         g.DrawEllipseWith(pen, 10, 5, 50, 30);
+         HxGdiDeletePen(pen);
+       }},
+      {"translucent even-odd polygon", [=](PaintCanvas& c) { c.FillSolidPolygon(kStar, 6, red, 128); },
+       [=](HDC dc) {
+         HBRUSH brush = CreateSolidBrush(red);
+         HGDIOBJ old = SelectObject(dc, brush);
+         Polygon(dc, kStar, 6);
+         SelectObject(dc, old);
+         DeleteObject(brush);
+       },
+       [=](HxGdiGraphics& g) {
+         Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush((Opaque(red) & 0xFFFFFF) | 0x80000000u);
+         g.FillPolygonWith(brush, kStar, 6, Gdiplus::FillModeAlternate);
+         HxGdiDeleteBrush(brush);
+       }},
+      {"frame", [=](PaintCanvas& c) { c.FillSolidFrame(5, 5, 70, 35, red, 255); },
+       [=](HDC dc) {
+         HBRUSH brush = CreateSolidBrush(red);
+         HRGN outer = CreateRectRgn(5, 5, 70, 35);
+         HRGN inner = CreateRectRgn(6, 6, 69, 34);
+         CombineRgn(outer, outer, inner, RGN_DIFF);
+         FillRgn(dc, outer, brush);
+         DeleteObject(inner);
+         DeleteObject(outer);
+         DeleteObject(brush);
+       },
+       [=](HxGdiGraphics& g) {
+         const POINT frame[11] = {{5, 5},  {5, 35},  {70, 35}, {70, 5}, {5, 5}, {6, 6},
+                                  {69, 6}, {69, 34}, {6, 34},  {6, 6},  {5, 5}};
+         Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Opaque(red));
+         g.FillPolygonWith(brush, frame, 11, Gdiplus::FillModeAlternate);
+         HxGdiDeleteBrush(brush);
+       }},
+      {"pen entry", [=](PaintCanvas& c) { c.StrokeArcPen(TestPen(red, 0.8f), kZigzag, 4, 96); },
+       [=](HDC dc) {
+         const _ARCPEN pen = TestPen(red, 0.8f);
+         PolylineWithOwnPen(dc, CreateArcPenObject(&pen, 96), kZigzag, 4);
+       },
+       [=](HxGdiGraphics& g) {
+         const _ARCPEN pen = TestPen(red, 0.8f);
+         Gdiplus::Pen* gp = CreateArcPenGdip(&pen, 96, 0);
+         g.DrawPolyline(gp, kZigzag, 4);
+         HxGdiDeletePen(gp);
+       }},
+  };
+}
+
+TEST(PaintCanvas, PrimitivesDrawWhatTheirBackendCallsDraw) {
+  GdipSwitches on(1, 1);
+  for (const PrimitiveCase& c : PrimitiveCases()) {
+    HxGdiTestSurface viaGdi(80, 40), byGdi(80, 40);
+    GdiCanvas gdiCanvas(viaGdi.dc);
+    c.viaCanvas(gdiCanvas);
+    c.gdi(byGdi.dc);
+    EXPECT_GT(Marked(byGdi), 20) << c.name;
+    EXPECT_EQ(Differences(viaGdi, byGdi), 0) << c.name << " (GDI)";
+
+    HxGdiTestSurface viaGdip(80, 40), byGdip(80, 40);
+    GdipCanvas gdipCanvas(*viaGdip.g, viaGdip.dc);
+    c.viaCanvas(gdipCanvas);
+    c.gdip(*byGdip.g);
+    EXPECT_GT(Marked(byGdip), 20) << c.name;
+    EXPECT_EQ(Differences(viaGdip, byGdip), 0) << c.name << " (GDI+)";
+  }
+}
+
+TEST(PaintCanvas, FactoryChoosesByDrawingObject) {
+  HxGdiTestSurface s(4, 4);
+  EXPECT_NE(dynamic_cast<GdiCanvas*>(MakePaintCanvas(nullptr, s.dc).get()), nullptr);
+  auto canvas = MakePaintCanvas(s.g, s.dc);
+  auto* gdip = dynamic_cast<GdipCanvas*>(canvas.get());
+  ASSERT_NE(gdip, nullptr);
+  EXPECT_EQ(&gdip->Graphics(), s.g);
+  EXPECT_NE(dynamic_cast<GdiCanvas*>(&canvas->Aliased()), nullptr);
+  EXPECT_EQ(canvas->Aliased().Dc(), s.dc);
+}
+
+_PNTPAT TwoPartSymbol() {
+  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 200)), {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}, {-4, -4}});
+  AddTestLine(b, TestPartPen(RGB(200, 0, 0), kPenSolid, 0.3f), {{-5, 0}, {5, 0}});
+  return TestSymbolEntry(b);
+}
+
+// Drawers given the GDI canvas of an anti-aliased canvas whose device
+// context and drawing object paint two different surfaces: all they draw
+// lands on the device context's; given the anti-aliased canvas itself,
+// the drawing object's surface takes their drawing.
+TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
+  GdipSwitches on(1, 1);
+  const _PNTPAT symbol = TwoPartSymbol();
+  _POLBRUSH aurora;
+  aurora.Pattern = kPatternAurora;
+  aurora.Color = RGB(0, 0, 0);
+  aurora.ColorTP = RGB(250, 250, 250);
+  _POLBRUSH tiles;
+  tiles.Pattern = kPatternSymbol;
+  tiles.Image = symbol.Image;
+  tiles.ImageSize = symbol.ImageSize;
+  const POINT line[3] = {{5, 30}, {60, 10}, {95, 50}};
+  const _ARCPEN pen = TestPen(RGB(0, 120, 0), 1.0f);
+  TextFrameStyle box{};
+  box.Size = sizeof box;
+  box.Kind = 7;  // a doubled box
+  box.LineStyle = kPenSolid;
+  box.LineWidth = 0.3f;
+  box.FillColor = RGB(250, 230, 0);
+  box.Gap = 1.5f;
+  TextFrame frame;
+  frame.SetStyle(&box, nullptr);
+  const POINT corners[4] = {{20, 15}, {80, 15}, {80, 45}, {20, 45}};
+  const _PNTPAT bitmap = TestBitmapEntry(TestPackedDib(16, 16, 8, {0x0000C0}, 0), 8, 8);
+  struct Case {
+    const char* name;
+    std::function<void(PaintCanvas&)> draw;
+  } cases[] = {
+      {"vector symbol",
+       [&](PaintCanvas& c) {
+         DrawPntPatVector(c, &symbol, _FPOINT(50.3, 30.6), 8, 0.4, nullptr, nullptr, 96, 8, 0.5, 1.0);
+       }},
+      {"bitmap symbol", [&](PaintCanvas& c) { DrawPntPatSymbol(c, &bitmap, 50, 30, 1.0, 96, 0, 1.0, kNoRecolor, 0); }},
+      {"symbol at a point",
+       [&](PaintCanvas& c) { DrawPntPatSymbol(c, &symbol, 50, 30, 2.0, 96, 0, 1.0, kNoRecolor, 0); }},
+      {"aurora band",
+       [&](PaintCanvas& c) { DrawAuroraBand(c, line, 3, 12, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0); }},
+      {"aurora frames",
+       [&](PaintCanvas& c) {
+         FillRectWithPolBrush(c, &aurora, RECT{10, 10, 90, 50});
+       }},
+      {"symbol tiles",
+       [&](PaintCanvas& c) {
+         FillRectWithPolBrush(c, &tiles, RECT{3, 3, 97, 57});
+       }},
+      {"pen line", [&](PaintCanvas& c) { DrawPenPolyline(c, &pen, line, 3, 96); }},
+      {"text frame", [&](PaintCanvas& c) { frame.Draw(c, corners, 96); }},
+  };
+  for (const auto& c : cases) {
+    HxGdiTestSurface gdiSide(100, 60), gdipSide(100, 60);
+    GdipCanvas split(*gdipSide.g, gdiSide.dc);
+    c.draw(split.Aliased());
+    EXPECT_GT(Marked(gdiSide), 20) << c.name;
+    EXPECT_EQ(Marked(gdipSide), 0) << c.name;
+
+    HxGdiTestSurface gdiSide2(100, 60), gdipSide2(100, 60);
+    GdipCanvas split2(*gdipSide2.g, gdiSide2.dc);
+    c.draw(split2);
+    EXPECT_GT(Marked(gdipSide2), 20) << c.name;
+  }
+}
+
+}  // namespace
