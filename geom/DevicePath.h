@@ -33,6 +33,12 @@ struct DeviceParts {
     points.clear();
     lengths.clear();
   }
+  // Calls draw(first point, count) for each part in order.
+  template <typename Draw>
+  void ForEachPart(Draw&& draw) const {
+    const POINT* first = points.data();
+    for (int n : lengths) draw(first, n), first += n;
+  }
 };
 
 // The thinning test: `to` lies less than the step away from `from` along both

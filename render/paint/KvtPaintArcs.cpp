@@ -138,8 +138,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
       for (int i = 0; i < count; ++i) {
         _ARCPEN pen = pens[i];
         if (ratio != 1.0) ScalePen(&pen, ratio);
-        for (size_t r = 0, first = 0; r < runs.lengths.size(); first += static_cast<size_t>(runs.lengths[r++]))
-          DrawArcPenLine(pen, runs.points.data() + first, runs.lengths[r], ratio);
+        runs.ForEachPart([&](const POINT* run, int count) { DrawArcPenLine(pen, run, count, ratio); });
       }
       ++m_nArcSerial;
       // Only marked arcs need their label point (the half-length point is a walk along the arc).

@@ -2,9 +2,9 @@
 // (the view clipping of the device path), turned into device points without
 // repeats and flushed as one polyline, one poly-polyline or a pattern line.
 #include "draw/StylePatternLine.h"
-#include "geom/DevicePath.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDevicePath.h"
 
 int KvtPaint::LineTo(const _FPOINT& p) {
   const int r = DrawClippedSegment(m_ptCur, p);
@@ -34,20 +34,17 @@ int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
 
 void KvtPaint::StartPart(const _FPOINT& p) {
   FlushPolyline();
-  int x, y;
-  MapToView(p, &x, &y);
-  m_ptBuf[0] = POINT{x, y};
+  m_ptBuf[0] = PaintMapToDevice(this, p);
   m_nPt = 1;
 }
 
 void KvtPaint::AddDevicePoint(const _FPOINT& w) {
-  int x, y;
-  MapToView(w, &x, &y);
-  if (m_nPt > 0 && m_ptBuf[m_nPt - 1].x == x && m_ptBuf[m_nPt - 1].y == y) return;
-  m_ptBuf[m_nPt++] = POINT{x, y};
+  const POINT d = PaintMapToDevice(this, w);
+  if (m_nPt > 0 && m_ptBuf[m_nPt - 1].x == d.x && m_ptBuf[m_nPt - 1].y == d.y) return;
+  m_ptBuf[m_nPt++] = d;
   if (m_nPt == kBufPoints) {
     FlushPolyline();
-    m_ptBuf[0] = POINT{x, y};
+    m_ptBuf[0] = d;
     m_nPt = 1;
   }
 }

@@ -106,13 +106,12 @@ POINT ScaledPoint(const void* scale, const _FPOINT& w) {
 
 std::vector<std::vector<POINT>> PartsAsRuns(const DeviceParts& parts) {
   std::vector<std::vector<POINT>> runs;
-  size_t first = 0;
-  for (int n : parts.lengths) {
-    runs.emplace_back(parts.points.begin() + static_cast<std::ptrdiff_t>(first),
-                      parts.points.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(n)));
-    first += static_cast<size_t>(n);
-  }
-  EXPECT_EQ(first, parts.points.size());
+  size_t total = 0;
+  parts.ForEachPart([&](const POINT* first, int n) {
+    runs.emplace_back(first, first + n);
+    total += static_cast<size_t>(n);
+  });
+  EXPECT_EQ(total, parts.points.size());
   return runs;
 }
 
