@@ -30,8 +30,9 @@ bool DroppedBySideFlags(const _FPOINT& a, const _FPOINT& b, const _FRECT& box, d
   return false;
 }
 
-// Moves A onto the first box side its code names (left, right, below, above).
-void MoveOntoBoundary(_FPOINT& A, const _FPOINT& B, unsigned code, const _FRECT& box) {
+// Moves A onto the first box side its code names (left, right, below, above)
+// and returns its new outcode.
+unsigned MoveOntoBoundary(_FPOINT& A, const _FPOINT& B, unsigned code, const _FRECT& box) {
   if (code & OUTCODE_LEFT) {
     A.y += (B.y - A.y) * (box.x1 - A.x) / (B.x - A.x);
     A.x = box.x1;
@@ -45,9 +46,33 @@ void MoveOntoBoundary(_FPOINT& A, const _FPOINT& B, unsigned code, const _FRECT&
     A.x += (B.x - A.x) * (box.y2 - A.y) / (B.y - A.y);
     A.y = box.y2;
   }
+  return PointOutcode(A, box);
 }
 
 }  // namespace
+
+int ClipSegmentByOutcodes(_FPOINT& a, _FPOINT& b, const _FRECT& box, int maxMoves) {
+  unsigned ca = PointOutcode(a, box), cb = PointOutcode(b, box);
+  if (!(ca | cb)) return 1;
+  if (ca & cb) return 0;
+  _FPOINT A = a, B = b;
+  int swaps = 0;
+  for (int move = 0; move < maxMoves; ++move) {
+    if (ca == 0) {
+      std::swap(A, B);
+      std::swap(ca, cb);
+      ++swaps;
+    }
+    ca = MoveOntoBoundary(A, B, ca, box);
+    if (!(ca | cb)) {
+      if (swaps & 1) a = B, b = A;
+      else a = A, b = B;
+      return 1;
+    }
+    if (ca & cb) return 0;
+  }
+  return 0;
+}
 
 int ClipSegmentToRect(const _FPOINT& a, const _FPOINT& b, const _FRECT& box, HxPieceList& list, double tol,
                       int flags) {
@@ -65,25 +90,10 @@ int ClipSegmentToRect(const _FPOINT& a, const _FPOINT& b, const _FRECT& box, HxP
     last.push_back(b);
     return 1;
   }
-  if (ca & cb) return 0;
-  _FPOINT A = a, B = b;
-  int swaps = 0;
-  for (int round = 0;; ++round) {
-    if (round == 5) return 0;
-    if (ca == 0) {
-      std::swap(A, B);
-      std::swap(ca, cb);
-      ++swaps;
-    }
-    MoveOntoBoundary(A, B, ca, box);
-    ca = PointOutcode(A, box);
-    if (ca == 0 && cb == 0) break;
-    if (ca & cb) return 0;
-  }
-  if (HxPointNear(A, B, tol)) return 0;
-  if (DroppedBySideFlags(A, B, box, tol, flags)) return 0;
-  const _FPOINT& s = (swaps & 1) ? B : A;
-  const _FPOINT& t = (swaps & 1) ? A : B;
+  _FPOINT s = a, t = b;
+  if (!ClipSegmentByOutcodes(s, t, box, 5)) return 0;
+  if (HxPointNear(s, t, tol)) return 0;
+  if (DroppedBySideFlags(s, t, box, tol, flags)) return 0;
   if (list.empty()) {
     list.push_back({s, t});
     return 1;

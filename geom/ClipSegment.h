@@ -12,6 +12,14 @@ using HxPieceList = std::vector<std::vector<_FPOINT>>;
 // those along the top or right side.
 enum : int { CLIP_DROP_LEFT_BOTTOM = 1, CLIP_DROP_TOP_RIGHT = 2 };
 
+// The outcode clipping of one segment to a box (Cohen-Sutherland): the
+// outside end moves onto the side named by the lowest bit of its outcode,
+// the ends swap whenever the moved one is inside and the other is not, at
+// most maxMoves times. 1 with a and b the visible part in the direction a to b
+// (unchanged when both are inside, equal ends included); 0 when the segment is
+// wholly outside or the moves do not settle it.
+int ClipSegmentByOutcodes(_FPOINT& a, _FPOINT& b, const _FRECT& box, int maxMoves);
+
 // 1 when something was appended to the piece list, 0 otherwise.
 int ClipSegmentToRect(const _FPOINT& a, const _FPOINT& b, const _FRECT& box, HxPieceList& list, double tol,
                       int flags);

@@ -212,10 +212,6 @@ public:
   void AddDevicePoint(const _FPOINT& p);
   void AddSegment(int x1, int y1, int x2, int y2);
   int DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out);
-  // Clips a segment to a rectangle and appends its visible part (z = 1),
-  // a point with z = 0 separating runs that do not join; 1 when visible.
-  static int AppendClippedSegment(_FRECT& state, double x0, double y0, double x1, double y1, const _FRECT& clip,
-                                  std::vector<_FPOINT>& out);
 
   // ---- render keys, pens, brushes ----------------------------------------------------------------
   int GetRowRenderKey(KvtDb* table, int field, int row, int* key);

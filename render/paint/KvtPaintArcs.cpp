@@ -20,6 +20,7 @@
 #include "render/paint/DrawCode.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintDevicePath.h"
 #include "render/paint/TextDrawCtx.h"
 #include "style/RenderParams.h"
 
@@ -52,30 +53,11 @@ const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* 
 
 // The arc's vertices clipped to the clip box as runs of device points,
 // repeated device points and steps below the painter's minimum left out.
-void ArcDeviceRuns(const KvtPaint& p, const _ARC& arc, std::vector<std::vector<POINT>>& runs) {
-  runs.clear();
-  std::vector<_FPOINT> vis;
-  _FRECT state(0, 0, 0, 0);
-  for (int i = 0; i + 1 < arc.nAP; ++i) {
-    const _FPOINT& a = arc.AP[i];
-    const _FPOINT& b = arc.AP[i + 1];
-    if (i + 2 < arc.nAP && std::fabs(b.x - a.x) < p.m_fMinStepX && std::fabs(b.y - a.y) < p.m_fMinStepY &&
-        (b.x != a.x || b.y != a.y)) {
-      // A step below a device pixel joins the next segment (kept as its start).
-      KvtPaint::AppendClippedSegment(state, a.x, a.y, arc.AP[i + 2].x, arc.AP[i + 2].y, p.m_rcMapClip, vis);
-      ++i;
-      continue;
-    }
-    KvtPaint::AppendClippedSegment(state, a.x, a.y, b.x, b.y, p.m_rcMapClip, vis);
-  }
-  for (const _FPOINT& w : vis) {
-    if (w.z == 0.0 || runs.empty()) runs.emplace_back();
-    if (w.z == 0.0) continue;
-    int x, y;
-    p.MapToView(w, &x, &y);
-    std::vector<POINT>& r = runs.back();
-    if (r.empty() || r.back().x != x || r.back().y != y) r.push_back(POINT{x, y});
-  }
+void ArcDeviceRuns(const KvtPaint& p, const _ARC& arc, DeviceParts& runs) {
+  DevicePath(PaintViewMapping(p))
+      .ClipTo(p.m_rcMapClip)
+      .ThinBelow(p.m_fMinStepX, p.m_fMinStepY)
+      .PolylineParts(arc.AP, arc.nAP, runs);
 }
 
 POINT DevicePoint(const KvtPaint& p, const _FPOINT& w) {
@@ -147,7 +129,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   const double ratio = k.SizeRatio(*this);
   const BYTE* shape = k.disp->LDShape;
-  std::vector<std::vector<POINT>> runs;
+  DeviceParts runs;
   if (shape[0]) {
     HGDIOBJ oldBrush = SelectObject(m_pDC, GetStockObject(NULL_BRUSH));
     SetBkMode(m_pDC, TRANSPARENT);
@@ -160,7 +142,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
       for (int i = 0; i < count; ++i) {
         _ARCPEN pen = pens[i];
         if (ratio != 1.0) ScalePen(&pen, ratio);
-        for (const std::vector<POINT>& r : runs) DrawArcPenLine(pen, r.data(), static_cast<int>(r.size()), ratio);
+        runs.ForEachPart([&](const POINT* run, int count) { DrawArcPenLine(pen, run, count, ratio); });
       }
       ++m_nArcSerial;
       // Only marked arcs need their label point (the half-length point is a walk along the arc).
@@ -337,10 +319,9 @@ int KvtPaint::ArcMidSegmentPoint(int id, _FPOINT& out) const {
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;
   auto visible = [&](int i, int j) {
-    std::vector<_FPOINT> part;
-    _FRECT state(0, 0, 0, 0);
-    if (!AppendClippedSegment(state, a->AP[i].x, a->AP[i].y, a->AP[j].x, a->AP[j].y, m_rcMapClip, part)) return false;
-    out = _FPOINT((part.front().x + part.back().x) / 2, (part.front().y + part.back().y) / 2);
+    _FPOINT s = a->AP[i], e = a->AP[j];
+    if (!ClipSegmentToView(s, e, m_rcMapClip)) return false;
+    out = _FPOINT((s.x + e.x) / 2, (s.y + e.y) / 2);
     return true;
   };
   for (int k = 0; b - k >= 0 || b + k + 1 < n; ++k) {

@@ -11,6 +11,7 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolBrush.h"
 #include "render/paint/KvtPaintPolState.h"
+#include "render/paint/PaintDevicePath.h"
 
 PolFillState* KvtPaint::GetPolFill() {
   if (!m_pPolFill) {
@@ -37,12 +38,10 @@ void KvtPaint::AddPolygonPoint(const _FPOINT& p, int flags) {
   if (!marked && s.nPts > 0) {
     // Thinning: a ring's first vertex is never left out, or two rings would join.
     const double f = m_bFastPolFill ? 0.5 : 0.2;
-    if (std::fabs(p.x - s.ptLast.x) < f * m_fMinStepX && std::fabs(p.y - s.ptLast.y) < f * m_fMinStepY) return;
+    if (IsShortStep(s.ptLast, p, f * m_fMinStepX, f * m_fMinStepY)) return;
   }
   s.Reserve(s.nPts + 1);
-  int x = 0, y = 0;
-  if (m_pXform) MapToView(p, &x, &y);
-  s.aPts[static_cast<size_t>(s.nPts)] = POINT{x, y};
+  s.aPts[static_cast<size_t>(s.nPts)] = m_pXform ? PaintMapToDevice(this, p) : POINT{0, 0};
   s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
   ++s.nPts;
   s.ptLast = p;

@@ -1,58 +1,10 @@
 // The device polyline buffer: world segments clipped to the world clip box
-// (outcode method), turned into device points without repeats and flushed
-// as one polyline, one poly-polyline or a pattern line.
-#include <cmath>
-
+// (the view clipping of the device path), turned into device points without
+// repeats and flushed as one polyline, one poly-polyline or a pattern line.
 #include "draw/StylePatternLine.h"
-#include "geom/Outcode.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaint.h"
-
-namespace {
-// Moves p onto the border of box chosen by the lowest bit of its outcode,
-// interpolating along p-q. Returns p's new outcode.
-unsigned MoveToBorder(_FPOINT& p, const _FPOINT& q, unsigned code, const _FRECT& box) {
-  if (code & OUTCODE_LEFT) {
-    p.y += (q.y - p.y) * (box.x1 - p.x) / (q.x - p.x);
-    p.x = box.x1;
-  } else if (code & OUTCODE_RIGHT) {
-    p.y += (q.y - p.y) * (box.x2 - p.x) / (q.x - p.x);
-    p.x = box.x2;
-  } else if (code & OUTCODE_BELOW) {
-    p.x += (q.x - p.x) * (box.y1 - p.y) / (q.y - p.y);
-    p.y = box.y1;
-  } else {
-    p.x += (q.x - p.x) * (box.y2 - p.y) / (q.y - p.y);
-    p.y = box.y2;
-  }
-  return PointOutcode(p, box);
-}
-
-// The outcode clipping shared by world segments and device grid lines: on
-// success a and b are the visible part in the direction a to b. At most four
-// border moves.
-int ClipToBox(_FPOINT& a, _FPOINT& b, const _FRECT& box) {
-  unsigned ca = PointOutcode(a, box), cb = PointOutcode(b, box);
-  if (!(ca | cb)) return 1;
-  if (ca & cb) return 0;
-  _FPOINT p = a, q = b;
-  unsigned cp = ca, cq = cb;
-  int swaps = 0;
-  if (!ca) std::swap(p, q), std::swap(cp, cq), swaps = 1;
-  for (int move = 0; move < 4; ++move) {
-    cp = MoveToBorder(p, q, cp, box);
-    if (!(cp | cq)) {
-      if (p.x == q.x && p.y == q.y) return 0;
-      if (swaps & 1) a = q, b = p;
-      else a = p, b = q;
-      return 1;
-    }
-    if (cp & cq) return 0;
-    if (!cp) std::swap(p, q), std::swap(cp, cq), ++swaps;
-  }
-  return 0;
-}
-}  // namespace
+#include "render/paint/PaintDevicePath.h"
 
 int KvtPaint::LineTo(const _FPOINT& p) {
   const int r = DrawClippedSegment(m_ptCur, p);
@@ -61,7 +13,7 @@ int KvtPaint::LineTo(const _FPOINT& p) {
 }
 
 int KvtPaint::LineToIfMoved(const _FPOINT& p) {
-  if (std::fabs(p.x - m_ptCur.x) < m_fMinStepX && std::fabs(p.y - m_ptCur.y) < m_fMinStepY) return 0;
+  if (IsShortStep(m_ptCur, p, m_fMinStepX, m_fMinStepY)) return 0;
   return LineTo(p);
 }
 
@@ -73,7 +25,7 @@ void KvtPaint::DrawSegment(const _FPOINT& a, const _FPOINT& b) {
 int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
   if (A.x == B.x && A.y == B.y) return 0;
   _FPOINT s = A, e = B;
-  if (!ClipToBox(s, e, m_rcMapClip)) return 0;
+  if (!ClipSegmentToView(s, e, m_rcMapClip)) return 0;
   if (m_nPt == 0 || m_ptLastPen.x != s.x || m_ptLastPen.y != s.y) StartPart(s);
   AddDevicePoint(e);
   m_ptLastPen.x = e.x, m_ptLastPen.y = e.y;
@@ -82,20 +34,17 @@ int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
 
 void KvtPaint::StartPart(const _FPOINT& p) {
   FlushPolyline();
-  int x, y;
-  MapToView(p, &x, &y);
-  m_ptBuf[0] = POINT{x, y};
+  m_ptBuf[0] = PaintMapToDevice(this, p);
   m_nPt = 1;
 }
 
 void KvtPaint::AddDevicePoint(const _FPOINT& w) {
-  int x, y;
-  MapToView(w, &x, &y);
-  if (m_nPt > 0 && m_ptBuf[m_nPt - 1].x == x && m_ptBuf[m_nPt - 1].y == y) return;
-  m_ptBuf[m_nPt++] = POINT{x, y};
+  const POINT d = PaintMapToDevice(this, w);
+  if (m_nPt > 0 && m_ptBuf[m_nPt - 1].x == d.x && m_ptBuf[m_nPt - 1].y == d.y) return;
+  m_ptBuf[m_nPt++] = d;
   if (m_nPt == kBufPoints) {
     FlushPolyline();
-    m_ptBuf[0] = POINT{x, y};
+    m_ptBuf[0] = d;
     m_nPt = 1;
   }
 }
@@ -146,25 +95,9 @@ int KvtPaint::FlushPolyline() {
 int KvtPaint::DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out) {
   if (a.x == b.x && a.y == b.y) return 0;
   _FPOINT s = a, e = b;
-  if (!ClipToBox(s, e, m_rcClip)) return 0;
+  if (!ClipSegmentToView(s, e, m_rcClip)) return 0;
   const _LPOINT ls(s), le(e);
   if (out) out[0] = ls, out[1] = le;
   AddSegment(ls.x, ls.y, le.x, le.y);
-  return 1;
-}
-
-int KvtPaint::AppendClippedSegment(_FRECT& state, double x0, double y0, double x1, double y1, const _FRECT& clip,
-                                   std::vector<_FPOINT>& out) {
-  _FPOINT s(x0, y0), e(x1, y1);
-  if (!ClipToBox(s, e, clip)) return 0;
-  s.z = 1.0, e.z = 1.0;
-  // state.x1/y1: the end of the last visible part; state.x2 != 0: one exists.
-  const bool joins = state.x2 != 0 && state.x1 == s.x && state.y1 == s.y;
-  if (!joins) {
-    if (state.x2 != 0) out.push_back(_FPOINT(s.x, s.y));  // z = 0: a new run starts
-    out.push_back(s);
-  }
-  out.push_back(e);
-  state.x1 = e.x, state.y1 = e.y, state.x2 = 1;
   return 1;
 }

@@ -127,17 +127,3 @@ TEST_F(PaintLines, GdiPolylinesLandOnTheBitmap) {
   EXPECT_EQ(picture.Pixel(30, 50), 0u);  // the black stock pen
   EXPECT_EQ(picture.Pixel(30, 40), 0xFFFFFFu);
 }
-
-TEST(PaintClippedSegments, SeparatorsBetweenRunsThatDoNotJoin) {
-  const _FRECT clip(0, 0, 10, 10);
-  _FRECT state;
-  std::vector<_FPOINT> out;
-  EXPECT_EQ(KvtPaint::AppendClippedSegment(state, -5, 5, 5, 5, clip, out), 1);
-  EXPECT_EQ(KvtPaint::AppendClippedSegment(state, 5, 5, 5, 8, clip, out), 1);   // joins
-  EXPECT_EQ(KvtPaint::AppendClippedSegment(state, 20, 20, 30, 30, clip, out), 0);
-  EXPECT_EQ(KvtPaint::AppendClippedSegment(state, 1, 1, 2, 2, clip, out), 1);   // a new run
-  ASSERT_EQ(out.size(), 6u);
-  EXPECT_EQ(out[0].x, 0);
-  EXPECT_EQ(out[0].z, 1.0);
-  EXPECT_EQ(out[3].z, 0.0);
-}

@@ -1,0 +1,293 @@
+#include "geom/DevicePath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+// Device points compare by their coordinates.
+bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+
+namespace {
+const _FRECT kBox(0, 0, 10, 10);
+
+// The painter's own outcode clipping as it was before the device path took
+// its place, kept here as the reference the view clipping must repeat bit
+// for bit.
+unsigned ReferenceMoveToBorder(_FPOINT& p, const _FPOINT& q, unsigned code, const _FRECT& box) {
+  if (code & OUTCODE_LEFT) {
+    p.y += (q.y - p.y) * (box.x1 - p.x) / (q.x - p.x);
+    p.x = box.x1;
+  } else if (code & OUTCODE_RIGHT) {
+    p.y += (q.y - p.y) * (box.x2 - p.x) / (q.x - p.x);
+    p.x = box.x2;
+  } else if (code & OUTCODE_BELOW) {
+    p.x += (q.x - p.x) * (box.y1 - p.y) / (q.y - p.y);
+    p.y = box.y1;
+  } else {
+    p.x += (q.x - p.x) * (box.y2 - p.y) / (q.y - p.y);
+    p.y = box.y2;
+  }
+  return PointOutcode(p, box);
+}
+
+int ReferenceClipToBox(_FPOINT& a, _FPOINT& b, const _FRECT& box) {
+  unsigned ca = PointOutcode(a, box), cb = PointOutcode(b, box);
+  if (!(ca | cb)) return 1;
+  if (ca & cb) return 0;
+  _FPOINT p = a, q = b;
+  unsigned cp = ca, cq = cb;
+  int swaps = 0;
+  if (!ca) std::swap(p, q), std::swap(cp, cq), swaps = 1;
+  for (int move = 0; move < 4; ++move) {
+    cp = ReferenceMoveToBorder(p, q, cp, box);
+    if (!(cp | cq)) {
+      if (p.x == q.x && p.y == q.y) return 0;
+      if (swaps & 1) a = q, b = p;
+      else a = p, b = q;
+      return 1;
+    }
+    if (cp & cq) return 0;
+    if (!cp) std::swap(p, q), std::swap(cp, cq), ++swaps;
+  }
+  return 0;
+}
+
+// The arcs' run building as it was: visible pieces with z = 1, a z = 0 point
+// between runs that do not join, then device points without repeats.
+int ReferenceAppendClipped(_FRECT& state, const _FPOINT& a, const _FPOINT& b, const _FRECT& clip,
+                           std::vector<_FPOINT>& out) {
+  _FPOINT s(a.x, a.y), e(b.x, b.y);
+  if (!ReferenceClipToBox(s, e, clip)) return 0;
+  s.z = 1.0, e.z = 1.0;
+  const bool joins = state.x2 != 0 && state.x1 == s.x && state.y1 == s.y;
+  if (!joins) {
+    if (state.x2 != 0) out.push_back(_FPOINT(s.x, s.y));
+    out.push_back(s);
+  }
+  out.push_back(e);
+  state.x1 = e.x, state.y1 = e.y, state.x2 = 1;
+  return 1;
+}
+
+std::vector<std::vector<POINT>> ReferenceRuns(const std::vector<_FPOINT>& pts, const _FRECT& clip, double stepX,
+                                              double stepY, const DeviceMapping& map) {
+  std::vector<std::vector<POINT>> runs;
+  std::vector<_FPOINT> vis;
+  _FRECT state(0, 0, 0, 0);
+  const int n = static_cast<int>(pts.size());
+  for (int i = 0; i + 1 < n; ++i) {
+    const _FPOINT& a = pts[i];
+    const _FPOINT& b = pts[i + 1];
+    if (i + 2 < n && std::fabs(b.x - a.x) < stepX && std::fabs(b.y - a.y) < stepY && (b.x != a.x || b.y != a.y)) {
+      ReferenceAppendClipped(state, a, pts[i + 2], clip, vis);
+      ++i;
+      continue;
+    }
+    ReferenceAppendClipped(state, a, b, clip, vis);
+  }
+  for (const _FPOINT& w : vis) {
+    if (w.z == 0.0 || runs.empty()) runs.emplace_back();
+    if (w.z == 0.0) continue;
+    const POINT d = map(w);
+    std::vector<POINT>& r = runs.back();
+    if (r.empty() || r.back().x != d.x || r.back().y != d.y) r.push_back(d);
+  }
+  return runs;
+}
+
+POINT ScaledPoint(const void* scale, const _FPOINT& w) {
+  const double s = *static_cast<const double*>(scale);
+  return POINT{HxRound(w.x * s), HxRound(w.y * s)};
+}
+
+std::vector<std::vector<POINT>> PartsAsRuns(const DeviceParts& parts) {
+  std::vector<std::vector<POINT>> runs;
+  size_t total = 0;
+  parts.ForEachPart([&](const POINT* first, int n) {
+    runs.emplace_back(first, first + n);
+    total += static_cast<size_t>(n);
+  });
+  EXPECT_EQ(total, parts.points.size());
+  return runs;
+}
+
+bool SameBits(const _FPOINT& a, const _FPOINT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<std::vector<POINT>> Runs(std::initializer_list<std::vector<POINT>> runs) { return runs; }
+}  // namespace
+
+TEST(DevicePathClip, SegmentsAgainstTheView) {
+  struct Case {
+    const char* what;
+    _FPOINT a, b;
+    int visible;
+    _FPOINT s, e;
+  };
+  const Case cases[] = {
+      {"inside", {1, 1}, {5, 5}, 1, {1, 1}, {5, 5}},
+      {"entering across the left side", {-5, 5}, {5, 5}, 1, {0, 5}, {5, 5}},
+      {"leaving across the right side", {5, 5}, {15, 5}, 1, {5, 5}, {10, 5}},
+      {"across two opposite sides", {-5, 5}, {15, 5}, 1, {0, 5}, {10, 5}},
+      {"across two sides, right to left", {15, 5}, {-5, 5}, 1, {10, 5}, {0, 5}},
+      {"across two adjacent sides", {-2, 5}, {5, 12}, 1, {0, 7}, {3, 10}},
+      {"corner to corner", {-5, -5}, {15, 15}, 1, {0, 0}, {10, 10}},
+      {"along the left side", {0, -5}, {0, 15}, 1, {0, 0}, {0, 10}},
+      {"along the top side, inside", {2, 10}, {8, 10}, 1, {2, 10}, {8, 10}},
+      {"beside the left side", {-1, -5}, {-1, 15}, 0, {}, {}},
+      {"touching a corner only", {-5, 5}, {5, 15}, 0, {}, {}},
+      {"wholly on the right", {11, 1}, {12, 20}, 0, {}, {}},
+      {"passing the box by", {-5, 8}, {8, 25}, 0, {}, {}},
+      {"zero length inside", {3, 3}, {3, 3}, 1, {3, 3}, {3, 3}},
+      {"zero length outside", {20, 3}, {20, 3}, 0, {}, {}},
+      {"huge ends", {-1e300, 5}, {1e300, 5}, 1, {0, 5}, {10, 5}},
+      {"far diagonal", {-std::ldexp(1.0, 40), -std::ldexp(1.0, 40)}, {std::ldexp(1.0, 40), std::ldexp(1.0, 40)},
+       1, {0, 0}, {10, 10}},
+      // The products of the interpolation round away the far end's offset.
+      {"huge diagonal", {-std::ldexp(1.0, 500), -std::ldexp(1.0, 500)}, {std::ldexp(1.0, 500), std::ldexp(1.0, 500)},
+       1, {0, 0}, {10, 0}},
+  };
+  for (const Case& c : cases) {
+    _FPOINT s = c.a, e = c.b;
+    ASSERT_EQ(ClipSegmentToView(s, e, kBox), c.visible) << c.what;
+    _FPOINT rs = c.a, re = c.b;
+    EXPECT_EQ(ReferenceClipToBox(rs, re, kBox), c.visible) << c.what;
+    EXPECT_TRUE(SameBits(s, rs) && SameBits(e, re)) << c.what;
+    if (!c.visible) continue;
+    EXPECT_FALSE(std::isnan(s.x) || std::isnan(s.y) || std::isnan(e.x) || std::isnan(e.y)) << c.what;
+    EXPECT_NEAR(s.x, c.s.x, 1e-12) << c.what;
+    EXPECT_NEAR(s.y, c.s.y, 1e-12) << c.what;
+    EXPECT_NEAR(e.x, c.e.x, 1e-12) << c.what;
+    EXPECT_NEAR(e.y, c.e.y, 1e-12) << c.what;
+  }
+}
+
+TEST(DevicePathClip, RandomSegmentsClipAsThePainterDid) {
+  std::mt19937 rng(2026);
+  std::uniform_real_distribution<double> coord(-30.0, 40.0);
+  std::uniform_int_distribution<int> grid(-3, 13), pick(0, 9);
+  const _FRECT boxes[] = {kBox, _FRECT(-0.5, -0.5, 639.5, 479.5), _FRECT(1e5, 2e5, 1e5 + 1e-3, 2e5 + 1e-3)};
+  int visible = 0;
+  for (const _FRECT& box : boxes) {
+    const double w = box.x2 - box.x1, h = box.y2 - box.y1;
+    auto draw = [&](bool x) {
+      const double base = x ? box.x1 : box.y1, size = x ? w : h;
+      const int kind = pick(rng);
+      if (kind < 3) return base + size * grid(rng) / 10.0;  // on the sides and a grid around them
+      if (kind == 3) return base + size * (grid(rng) < 5 ? -1e12 : 1e12);
+      return base + size * coord(rng) / 10.0;
+    };
+    for (int i = 0; i < 4000; ++i) {
+      const _FPOINT a(draw(true), draw(false)), b(draw(true), draw(false));
+      _FPOINT s = a, e = b, rs = a, re = b;
+      const int got = ClipSegmentToView(s, e, box);
+      ASSERT_EQ(got, ReferenceClipToBox(rs, re, box)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+      ASSERT_TRUE(SameBits(s, rs) && SameBits(e, re)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+      visible += got;
+    }
+  }
+  EXPECT_GT(visible, 1000);  // the draw reaches inside the boxes
+}
+
+TEST(DevicePathClip, GeneralClippingMovesOnceMoreThanTheView) {
+  // Both keep the direction of the segment; the view gives up after four moves.
+  _FPOINT a(-5, 5), b(15, 5);
+  ASSERT_EQ(ClipSegmentByOutcodes(a, b, kBox, 5), 1);
+  EXPECT_EQ(a, _FPOINT(0, 5));
+  EXPECT_EQ(b, _FPOINT(10, 5));
+  _FPOINT c(-5, -5), d(15, 15);
+  EXPECT_EQ(ClipSegmentByOutcodes(c, d, kBox, 1), 0);  // one move cannot settle two outside ends
+}
+
+TEST(DevicePathThinning, ShortStepsAreBelowTheStepAlongBothAxes) {
+  struct Case {
+    _FPOINT from, to;
+    bool isShort;
+  };
+  const Case cases[] = {
+      {{0, 0}, {0.4, 0.4}, true},  {{0, 0}, {0.5, 0.1}, false}, {{0, 0}, {0.1, -0.6}, false},
+      {{1, 1}, {1, 1}, true},      {{0, 0}, {-0.49, 0.49}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsShortStep(c.from, c.to, 0.5, 0.5), c.isShort) << c.to.x << "," << c.to.y;
+  EXPECT_FALSE(IsShortStep(_FPOINT(1, 1), _FPOINT(1, 1), 0.0, 0.0));  // a step of 0: thinning off
+}
+
+TEST(DevicePathParts, PolylinesBecomeDeviceParts) {
+  const double unit = 1.0, hundred = 100.0, thousand = 1000.0;
+  const DeviceMapping units{&ScaledPoint, &unit}, hundredths{&ScaledPoint, &hundred},
+      thousandths{&ScaledPoint, &thousand};
+  struct Case {
+    const char* what;
+    DeviceMapping map;
+    double step;
+    std::vector<_FPOINT> pts;
+    std::vector<std::vector<POINT>> runs;
+  };
+  const Case cases[] = {
+      {"inside: one part", units, 0, {{1, 1}, {5, 1}, {5, 5}}, Runs({{{1, 1}, {5, 1}, {5, 5}}})},
+      {"a short step joins the next segment", thousandths, 0.005,
+       {{0, 0}, {0.004, 0.003}, {0.01, 0.01}, {0.014, 0.013}},
+       Runs({{{0, 0}, {10, 10}, {14, 13}}})},
+      {"a short step is kept when it is the last", hundredths, 0.5,
+       {{0, 0}, {0.2, 0.1}, {5, 5}, {5.2, 5.1}},
+       Runs({{{0, 0}, {500, 500}, {520, 510}}})},
+      {"a zero step is not joined", hundredths, 0.5, {{1, 1}, {1, 1}, {1.2, 1.2}, {3, 3}},
+       Runs({{{100, 100}, {300, 300}}})},
+      {"leaving and coming back starts a part", units, 0, {{5, 5}, {15, 5}, {15, 6}, {5, 6}},
+       Runs({{{5, 5}, {10, 5}}, {{10, 6}, {5, 6}}})},
+      {"leaving and coming back at the same point joins", units, 0, {{5, 5}, {15, 5}, {5, 5}},
+       Runs({{{5, 5}, {10, 5}, {5, 5}}})},
+      {"repeated device points are dropped", units, 0, {{1, 1}, {1.2, 1.1}, {1.3, 0.9}, {4, 1}},
+       Runs({{{1, 1}, {4, 1}}})},
+      {"a piece within one pixel is a part of one point", units, 0, {{-5, 5}, {0.2, 5.1}},
+       Runs({{{0, 5}}})},
+      {"wholly outside: no part", units, 0, {{-5, 5}, {-1, 20}, {20, 20}}, Runs({})},
+      {"one point: no part", units, 0, {{5, 5}}, Runs({})},
+  };
+  DeviceParts parts;
+  for (const Case& c : cases) {
+    DevicePath(c.map).ClipTo(kBox).ThinBelow(c.step, c.step).PolylineParts(c.pts.data(),
+                                                                            static_cast<int>(c.pts.size()), parts);
+    EXPECT_EQ(PartsAsRuns(parts), c.runs) << c.what;
+  }
+}
+
+TEST(DevicePathParts, WithoutClippingEveryPointIsMapped) {
+  const double unit = 1.0;
+  const std::vector<_FPOINT> pts = {{-50, 5}, {50, 5}, {50, -7}};
+  DeviceParts parts;
+  DevicePath(DeviceMapping{&ScaledPoint, &unit}).PolylineParts(pts.data(), 3, parts);
+  EXPECT_EQ(PartsAsRuns(parts), Runs({{{-50, 5}, {50, 5}, {50, -7}}}));
+  _FPOINT a(-50, 5), b(50, 5);
+  EXPECT_EQ(DevicePath().Clip(a, b), 1);
+  EXPECT_EQ(a, _FPOINT(-50, 5));
+}
+
+TEST(DevicePathParts, RandomPolylinesGiveTheArcRunsOfThePainter) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> start(-15.0, 25.0), step(-3.0, 3.0), tiny(-0.2, 0.2);
+  std::uniform_int_distribution<int> pick(0, 5), length(2, 12);
+  const double scale = 3.0, minStep = 0.5 / scale;
+  const DeviceMapping map{&ScaledPoint, &scale};
+  const DevicePath path = DevicePath(map).ClipTo(kBox).ThinBelow(minStep, minStep);
+  DeviceParts parts;
+  size_t points = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<_FPOINT> pts{{start(rng), start(rng)}};
+    for (int n = length(rng); n > 1; --n) {
+      const _FPOINT& last = pts.back();
+      const int kind = pick(rng);
+      if (kind == 0) pts.push_back(last);
+      else if (kind <= 2) pts.emplace_back(last.x + tiny(rng), last.y + tiny(rng));
+      else pts.emplace_back(last.x + step(rng) * 3, last.y + step(rng) * 3);
+    }
+    path.PolylineParts(pts.data(), static_cast<int>(pts.size()), parts);
+    ASSERT_EQ(PartsAsRuns(parts), ReferenceRuns(pts, kBox, minStep, minStep, map)) << "polyline " << i;
+    points += parts.points.size();
+  }
+  EXPECT_GT(points, 1000u);  // the walks do cross the box
+}
