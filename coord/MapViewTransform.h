@@ -33,6 +33,7 @@ public:
                double& paperHeight, double& scale, int mode) const;
 
   HxAffine& Affine() { return *m_pAffine; }
+  const HxAffine& Affine() const { return *m_pAffine; }
   WebMercatorXform& Mercator() { return *m_pMercator; }
   int UsesWebMercator() const { return m_useWebMercator; }
   double GetAngle() const { return m_angle; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "coord/MapViewTransform.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/TextPainter.h"
@@ -18,9 +17,7 @@ const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {
     121, 221,  421,  1523, 1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
     8001, 8201, 702, 701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
 
-KvtPaint::KvtPaint() : m_pXform(std::make_unique<MapViewTransform>()),
-                       m_pXformView(std::make_unique<MapViewTransform>()),
-                       m_pTextPainter(std::make_unique<TextPainter>()) {
+KvtPaint::KvtPaint() : m_pTextPainter(std::make_unique<TextPainter>()) {
   Load();
   if (KvtMgr* system = KvtMgr::GetSystemProject()) m_pSysRenderParams = system->FindRenderParams(u"System");
 }
@@ -53,7 +50,7 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
 }
 
 double KvtPaint::LayerScaleOf(const KvtLayer* layer) const {
-  if (m_fRefScale > 0.0) return m_fRefScale;
+  if (m_view.RefScale() > 0.0) return m_view.RefScale();
   return layer ? layer->GetScaleDenomi() : 0.0;
 }
 

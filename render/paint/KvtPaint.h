@@ -25,6 +25,7 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSharedArcs.h"
+#include "render/paint/PaintView.h"
 #include "util/HxRecords.h"
 
 class CoordInfo;
@@ -38,7 +39,6 @@ class KvtMgr;
 class KvtQShape;
 class KvtSysEnv;
 class TextPainter;
-class MapViewTransform;
 class RenderParams;
 class StyleBlock;
 struct ScaleDispControl;
@@ -194,8 +194,8 @@ public:
   static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
   void SetNoBackground(int value) { m_bNoBackground = value; }
   void SetNested(int value) { m_bNested = value; }
-  void SetRefScale(double scale) { m_fRefScale = scale; }
-  void SetMapRotation(double degrees) { m_fMapRotation = degrees; }
+  void SetRefScale(double scale) { m_view.SetRefScale(scale); }
+  void SetMapRotation(double degrees) { m_view.SetMapRotation(degrees); }
   void SetWaiLevelFlags(const std::map<int, int>& map) { m_waiLevelShow = map; }
   void SetWaiLevelShowMap(const std::map<int, int>& map) { m_waiLevelShow = map; }
 
@@ -213,18 +213,26 @@ public:
 
   // ---- view transform and clipping --------------------------------------------------------
   void UpdateTransform();
-  int ViewToMap(const _FPOINT& device, _FPOINT& world) const;
-  int MapToViewF(const _FPOINT& world, _FPOINT& device) const;
-  int MapToView(const _FPOINT& world, int* x, int* y) const;
-  double ViewLenToMap(double len, int alongX) const;
-  double MapLenToView(double len, int alongX) const;
-  int SymbolScaleFactor(double mm) const;
-  int IsScaleVisible(const ScaleDispControl* rec) const;
-  void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const;
+  int ViewToMap(const _FPOINT& device, _FPOINT& world) const { return m_view.ViewToMap(device, world); }
+  int MapToViewF(const _FPOINT& world, _FPOINT& device) const { return m_view.MapToViewF(world, device); }
+  int MapToView(const _FPOINT& world, int* x, int* y) const { return m_view.MapToView(world, x, y); }
+  double ViewLenToMap(double len, int alongX) const { return m_view.ViewLenToMap(len, alongX); }
+  double MapLenToView(double len, int alongX) const { return m_view.MapLenToView(len, alongX); }
+  int SymbolScaleFactor(double mm) const {
+    return m_view.SymbolScaleFactor(mm, m_pLayer, m_bSymFixWidth, m_fSymWidthFactor);
+  }
+  int IsScaleVisible(const ScaleDispControl* rec) const { return m_view.IsScaleVisible(rec); }
+  void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const {
+    m_view.CalcClipRect(device, world, corners);
+  }
   int ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT corners[4]) const;
-  int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const;
+  int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const {
+    return m_view.GetProjectedRect(q, img, out, scale);
+  }
   int GetProjectedBounds(const HxRotRect& p, int flag, double angle, const _FRECT& img, _FRECT& out,
-                         double* scale) const;
+                         double* scale) const {
+    return m_view.GetProjectedBounds(p, flag, angle, img, out, scale);
+  }
 
   // ---- device polylines ------------------------------------------------------------------------
   void ClearPolyline() { m_nPt = 0, m_nPart = 0; }
@@ -422,12 +430,15 @@ public:
   const PaintDispMode* GetDispMode() const { return m_pDispMode; }
   int GetDrawCode() const { return m_nDrawCode; }
   int GetDrawCodeSub() const { return m_nDrawCodeSub; }
-  int GetCheckScale() const { return m_bCheckScale; }
-  double GetScaleDenomi() const { return m_fScaleDenomi; }
-  double GetViewScale() const { return m_fScaleDenomi; }
-  double GetViewRotationDeg() const { return m_fRotationDeg; }
-  double GetLayerScaleDenomi() const { return m_fLayerScaleDenomi; }
-  const _FRECT& GetMapClip() const { return m_rcMapClip; }
+  int GetCheckScale() const { return m_view.CheckScale(); }
+  double GetScaleDenomi() const { return m_view.ScaleDenomi(); }
+  double GetViewScale() const { return m_view.ScaleDenomi(); }
+  double GetViewRotationDeg() const { return m_view.RotationDeg(); }
+  double GetLayerScaleDenomi() const { return m_view.LayerScaleDenomi(); }
+  const _FRECT& GetMapClip() const { return m_view.MapClip(); }
+  // What the picture shows and how the map reaches the device.
+  const PaintView& View() const { return m_view; }
+  PaintView& View() { return m_view; }
   const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_drawOrder; }
   const std::map<int, int>& GetLayerShow() const { return m_layerShow; }
   int GetPointCount() const { return m_nPt; }
@@ -440,14 +451,6 @@ public:
   HxGdiGraphics* m_pGraphics = nullptr;
   HxGdiGraphics* m_pGraphicsAttached = nullptr;
   HDC m_pDC = nullptr;
-  int m_nDpi = 96;
-  int m_nDeviceDpi = 96;
-  double m_fLogPixelsRate = 0.0;
-  HxRotRect m_rrView;
-  _FRECT m_rcView;
-  _FRECT m_rcClip;
-  std::unique_ptr<MapViewTransform> m_pXform;
-  std::unique_ptr<MapViewTransform> m_pXformView;
   KvtMgr* m_pMgr = nullptr;
   KvtLayer* m_pLayer = nullptr;
   RenderParams* m_pRenderParams = nullptr;
@@ -456,13 +459,6 @@ public:
   const PaintDispMode* m_pDispMode = nullptr;
   int m_bDispModeSet = 0;
   int m_bWvecMode = 0;
-  double m_fRotation = 0.0;
-  double m_fRotationDeg = 0.0;
-  double m_fScaleDenomi = 0.0;
-  double m_fScaleDenomiView = 0.0;
-  double m_fLayerScaleDenomi = 0.0;
-  double m_fScaleHi = 0.0;
-  double m_fScaleLo = 0.0;
   double m_fMinTextPx = 0.0;
   double m_fMaxTextPx = 0.0;
   RECT m_rcTextClip{};
@@ -489,13 +485,6 @@ public:
   int m_bNoFastPaint = 0;
   std::vector<_KvtPaintDrawOrder> m_drawOrder;
   std::map<int, int> m_drawPriority;
-  int m_bCheckScale = 0;
-  _FRECT m_rcMapClip;
-  _FRECT m_rcMapClipOuter;
-  _FPOINT m_ptClip[5];
-  _FRECT m_rcMapExtent;
-  double m_fMinStepPx = 0.0;
-  double m_fMinStepX = 0.0, m_fMinStepY = 0.0;
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptCur;
   POINT m_ptBuf[kBufPoints];
@@ -552,9 +541,6 @@ public:
 
   // Added by this port.
   int m_bNoBackground = 0;      // skip the background fill and the pictures by level
-  double m_fRefScale = 0.0;     // > 0: the reference scale denominator sizes are scaled against
-  double m_fMapRotation = 0.0;  // extra rotation of a printed map, degrees
-  int m_bWebMercator = 0;       // the view is drawn in Web Mercator
   std::map<int, int> m_waiLevelShow;
   std::atomic<int> m_cancelFlag{0};
 
@@ -569,12 +555,11 @@ protected:
   LayerDisp m_wvecDispCopy;
 
 private:
+  PaintView m_view;
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);
   void SetUpBaseLayer();
-  // The world clip box and corners of m_rcClip, and the box doubled about its centre.
-  void RefreshMapClip();
   int TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FPOINT& p, int& converted) const;
   // Per-layer pass of DrawOrderItem and the layer walk of the layer-by-layer mode.
   int PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer);

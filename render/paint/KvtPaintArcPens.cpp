@@ -128,7 +128,7 @@ int KvtPaint::ArcPenPass(const _ARCPEN& pen, double ratio) const {
     const double w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
     double across = factor;
     if (pen.WidthCtrl && h > 0) across = pen.Width / h;
-    const double mm = m_nDpi / 25.4;
+    const double mm = m_view.Dpi() / 25.4;
     if (w * factor * mm >= 3 && h * across * mm >= 3) return kPassPattern;
   }
   if ((pen.Style & kStyleMask) == kStyleAurora) return kPassAurora;
@@ -142,7 +142,7 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
   if (n < 2 || !m_pDC) return;
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   m_bGdipLines = g ? 1 : 0;
-  const double mm = m_nDpi / 25.4;
+  const double mm = m_view.Dpi() / 25.4;
   switch (ArcPenPass(pen, ratio)) {
     case kPassPattern: {
       _VSYMBOL head;
@@ -151,13 +151,13 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
       const double h = std::fabs(head.Rect.y2 - head.Rect.y1);
       const double across = (pen.WidthCtrl && h > 0) ? pen.Width / h : along;
       double phase = 0;
-      DrawPatternLine(g, m_pDC, pen.VSymbol, pts, n, along, across, m_nDpi, &phase, pen.VpatFlags);
+      DrawPatternLine(g, m_pDC, pen.VSymbol, pts, n, along, across, m_view.Dpi(), &phase, pen.VpatFlags);
       return;
     }
     case kPassAurora:
       DrawAuroraLine(g, m_pDC, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
       return;
-    case kPassUserStyle: DrawUserStyleLine(g, m_pDC, &pen, pts, n, m_nDpi); return;
+    case kPassUserStyle: DrawUserStyleLine(g, m_pDC, &pen, pts, n, m_view.Dpi()); return;
     case kPassSides:
     case kPassOffset: {
       const bool sides = (pen.LineOffsetMode & 0xC) != 0;
@@ -165,7 +165,7 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
                                : ((pen.LineOffsetMode & 1) ? 1 : -1) * HxRound(pen.Width / 2 * mm);
       const int sideBits = (pen.LineOffsetMode >> 2) & 3;
       if (g) {
-        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_nDpi, pen.Alpha > 0);
+        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_view.Dpi(), pen.Alpha > 0);
         if (gp) {
           if (sides) g->DrawOffsetPolylineSides(gp, pts, n, offset, sideBits);
           else g->DrawOffsetPolyline(gp, pts, n, offset);
@@ -174,7 +174,7 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
         }
       }
       // Without the drawing object the entry's GDI pen lays the same lines.
-      HPEN gdiPen = CreateArcPenObject(&pen, m_nDpi);
+      HPEN gdiPen = CreateArcPenObject(&pen, m_view.Dpi());
       HGDIOBJ old = gdiPen ? SelectObject(m_pDC, gdiPen) : nullptr;
       if (sides) DrawOffsetPolylineSides(m_pDC, pts, n, offset, sideBits);
       else DrawOffsetPolyline(m_pDC, pts, n, offset);
@@ -184,6 +184,6 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
       }
       return;
     }
-    default: DrawPenPolyline(g, m_pDC, &pen, pts, n, m_nDpi); return;
+    default: DrawPenPolyline(g, m_pDC, &pen, pts, n, m_view.Dpi()); return;
   }
 }

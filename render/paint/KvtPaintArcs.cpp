@@ -33,7 +33,7 @@ const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
   const _ARC* a = layer.GetArc(id, 0);
   if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
   _FRECT overlap;
-  return RectIntersect(overlap, a->Box, p.m_rcMapClip) ? a : nullptr;
+  return RectIntersect(overlap, a->Box, p.View().MapClip()) ? a : nullptr;
 }
 
 // An arc of the passes of code 101: drawable, its pens chosen (their number
@@ -58,14 +58,14 @@ void ArcDeviceRuns(const KvtPaint& p, const _ARC& arc, std::vector<std::vector<P
   for (int i = 0; i + 1 < arc.nAP; ++i) {
     const _FPOINT& a = arc.AP[i];
     const _FPOINT& b = arc.AP[i + 1];
-    if (i + 2 < arc.nAP && std::fabs(b.x - a.x) < p.m_fMinStepX && std::fabs(b.y - a.y) < p.m_fMinStepY &&
+    if (i + 2 < arc.nAP && std::fabs(b.x - a.x) < p.View().MinStepX() && std::fabs(b.y - a.y) < p.View().MinStepY() &&
         (b.x != a.x || b.y != a.y)) {
       // A step below a device pixel joins the next segment (kept as its start).
-      KvtPaint::AppendClippedSegment(state, a.x, a.y, arc.AP[i + 2].x, arc.AP[i + 2].y, p.m_rcMapClip, vis);
+      KvtPaint::AppendClippedSegment(state, a.x, a.y, arc.AP[i + 2].x, arc.AP[i + 2].y, p.View().MapClip(), vis);
       ++i;
       continue;
     }
-    KvtPaint::AppendClippedSegment(state, a.x, a.y, b.x, b.y, p.m_rcMapClip, vis);
+    KvtPaint::AppendClippedSegment(state, a.x, a.y, b.x, b.y, p.View().MapClip(), vis);
   }
   for (const _FPOINT& w : vis) {
     if (w.z == 0.0 || runs.empty()) runs.emplace_back();
@@ -109,7 +109,7 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
 }  // namespace
 
 void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
-  if (!(flags & kItemMarkFlags) || PointOutcode(world, m_rcMapClip)) return;
+  if (!(flags & kItemMarkFlags) || PointOutcode(world, m_view.MapClip())) return;
   int base;
   switch (kind) {
     case KIND_NODE: base = 0; break;
@@ -174,7 +174,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
 void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/) {
   HPEN pen = CreatePenForKey(k.bk ? 114 : 111);
   const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[0] : 2.5;
-  const int h = std::max(1, HxRound(metric / 2 * m_nDpi / 25.4));
+  const int h = std::max(1, HxRound(metric / 2 * m_view.Dpi() / 25.4));
   ClearPolyline();
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
@@ -182,7 +182,7 @@ void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/)
     const _ARC* a = DrawableArc(*this, *m_pLayer, id);
     if (!a || PaintSkipSharedArc(*this, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
-      if (PointOutcode(a->AP[i], m_rcMapClip)) continue;
+      if (PointOutcode(a->AP[i], m_view.MapClip())) continue;
       const POINT d = DevicePoint(*this, a->AP[i]);
       AddSegment(d.x - h, d.y - h, d.x + h, d.y + h);
       AddSegment(d.x - h, d.y + h, d.x + h, d.y - h);
@@ -197,8 +197,8 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
   _FIELDROLES roles;
   GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
   const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
-  const double mm = m_nDpi / 25.4;
-  const double scale = m_fScaleDenomiView > 0 && m_fLayerScaleDenomi > 0 ? m_fLayerScaleDenomi / m_fScaleDenomiView : 1;
+  const double mm = m_view.Dpi() / 25.4;
+  const double scale = m_view.ScaleDenomiView() > 0 && m_view.LayerScaleDenomi() > 0 ? m_view.LayerScaleDenomi() / m_view.ScaleDenomiView() : 1;
   HPEN pen = CreatePenForKey(k.bk ? 115 : 112);
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   ClearPolyline();
@@ -217,7 +217,7 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
     if (!value) {
       // The default arrow at the end: two wings at +-20 degrees.
       const _FPOINT& last = a->AP[a->nAP - 1];
-      if (PointOutcode(last, m_rcMapClip)) continue;
+      if (PointOutcode(last, m_view.MapClip())) continue;
       const POINT P = DevicePoint(*this, last), Q = DevicePoint(*this, a->AP[a->nAP - 2]);
       const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
       if (L <= 0) continue;
@@ -279,7 +279,7 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
   _FPOINT t(tip.x, tip.y);
   const double dx = from.x - tip.x, dy = from.y - tip.y, len = std::hypot(dx, dy);
   if (offsetMm != 0 && len > 0) {
-    const double d = offsetMm * m_nDpi / 25.4;
+    const double d = offsetMm * m_view.Dpi() / 25.4;
     t.x += dx / len * d, t.y += dy / len * d;
   }
   double angle = std::atan2(-(tip.y - from.y), tip.x - from.x);  // device y grows downwards
@@ -290,7 +290,7 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
   if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(widthMm);
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   DrawPntPatVector(g, m_pDC, e, t, sizeMm, std::numbers::pi - angle, over ? &penOver : nullptr,
-                   over ? &brushOver : nullptr, m_nDpi, 0, 0, 1.0);
+                   over ? &brushOver : nullptr, m_view.Dpi(), 0, 0, 1.0);
 }
 
 void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
@@ -299,13 +299,13 @@ void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARC
   HGDIOBJ oldBrush = SelectObject(m_pDC, brush);
   HGDIOBJ oldPen = SelectObject(m_pDC, GetStockObject(NULL_PEN));
   const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
-  const int r = std::max(1, static_cast<int>(metric / 2 * m_nDpi / 25.4));
+  const int r = std::max(1, static_cast<int>(metric / 2 * m_view.Dpi() / 25.4));
   const int n = PaintElementCount(*m_pLayer, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT at;
     if (!ShownArc(*this, id, ctx, pens) || m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
-        PointOutcode(at, m_rcMapClip))
+        PointOutcode(at, m_view.MapClip()))
       continue;
     const POINT d = DevicePoint(*this, at);
     Ellipse(m_pDC, d.x - r, d.y - r, d.x + r, d.y + r);
@@ -335,7 +335,7 @@ int KvtPaint::ArcMidSegmentPoint(int id, _FPOINT& out) const {
   auto visible = [&](int i, int j) {
     std::vector<_FPOINT> part;
     _FRECT state(0, 0, 0, 0);
-    if (!AppendClippedSegment(state, a->AP[i].x, a->AP[i].y, a->AP[j].x, a->AP[j].y, m_rcMapClip, part)) return false;
+    if (!AppendClippedSegment(state, a->AP[i].x, a->AP[i].y, a->AP[j].x, a->AP[j].y, m_view.MapClip(), part)) return false;
     out = _FPOINT((part.front().x + part.back().x) / 2, (part.front().y + part.back().y) / 2);
     return true;
   };

@@ -75,10 +75,10 @@ void KvtPaint::DrawKindCharts(int kind, int other) {
   PaintKindSetup k;
   if (!k.Load(*this, kind, other) || !k.table) return;
   const std::vector<int> fields = PaintChartFields(k.table, k.bk);
-  const double ratio = m_fScaleDenomi > 0 ? m_fLayerScaleDenomi / m_fScaleDenomi : 1.0;
-  const RECT keep{static_cast<LONG>(m_rcClip.x1), static_cast<LONG>(m_rcClip.y1), static_cast<LONG>(m_rcClip.x2),
-                  static_cast<LONG>(m_rcClip.y2)};
-  const bool keepIn = LayerTextInScreen(m_pLayer) && m_rcClip.x2 > m_rcClip.x1;
+  const double ratio = m_view.ScaleDenomi() > 0 ? m_view.LayerScaleDenomi() / m_view.ScaleDenomi() : 1.0;
+  const RECT keep{static_cast<LONG>(m_view.DeviceClip().x1), static_cast<LONG>(m_view.DeviceClip().y1), static_cast<LONG>(m_view.DeviceClip().x2),
+                  static_cast<LONG>(m_view.DeviceClip().y2)};
+  const bool keepIn = LayerTextInScreen(m_pLayer) && m_view.DeviceClip().x2 > m_view.DeviceClip().x1;
   const bool unions = m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(kind);
   const _ARCPEN* defaultPen = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 113 : 100, 1) : nullptr;
   TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
@@ -86,13 +86,13 @@ void KvtPaint::DrawKindCharts(int kind, int other) {
   std::vector<_ARCPEN> pens(kMaxArcPens);
   for (int field : fields) {
     const KvtChartDef* def = k.table->GetField(field)->GetChartDef();
-    if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(m_fScaleDenomi))) continue;
-    if (!chart->Build(def, m_nDpi, k.disp->SizeFix ? 1.0 : ratio, ratio, m_fRotationDeg, keepIn ? &keep : nullptr))
+    if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(m_view.ScaleDenomi()))) continue;
+    if (!chart->Build(def, m_view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, m_view.RotationDeg(), keepIn ? &keep : nullptr))
       continue;
     for (int id = 1; id <= n; ++id) {
       if (PaintPollCancel(*this, id, 256)) break;
       ChartElement e;
-      if (!ChartElementOf(*m_pLayer, kind, id, e) || PointOutcode(e.at, m_rcMapClip)) continue;
+      if (!ChartElementOf(*m_pLayer, kind, id, e) || PointOutcode(e.at, m_view.MapClip())) continue;
       int pilot = 0;
       if (unions && m_pLayer->FindUnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {

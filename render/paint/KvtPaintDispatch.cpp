@@ -178,11 +178,11 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
   if (IsCancelled()) return -1;
   if (!layer || !m_pDispMode) return 0;
   const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-  m_bCheckScale = block[kGroupFrame + 2];
-  m_fLayerScaleDenomi = LayerScaleOf(layer);
-  if (m_bCheckScale) {
-    if (!baseLayerPass && !layer->IsVisibleAtScale(m_fScaleDenomi)) return 0;
-    if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_fScaleDenomi))
+  m_view.SetCheckScale(block[kGroupFrame + 2]);
+  m_view.SetLayerScaleDenomi(LayerScaleOf(layer));
+  if (m_view.CheckScale()) {
+    if (!baseLayerPass && !layer->IsVisibleAtScale(m_view.ScaleDenomi())) return 0;
+    if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_view.ScaleDenomi()))
       return 0;
   }
   if (m_bPrinting && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;

@@ -22,8 +22,8 @@ int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
 }
 
 double PaintKindSetup::SizeRatio(const KvtPaint& painter) const {
-  if ((disp && disp->SizeFix) || painter.m_fScaleDenomi <= 0 || painter.m_fLayerScaleDenomi <= 0) return 1.0;
-  return painter.m_fLayerScaleDenomi / painter.m_fScaleDenomi;
+  if ((disp && disp->SizeFix) || painter.View().ScaleDenomi() <= 0 || painter.View().LayerScaleDenomi() <= 0) return 1.0;
+  return painter.View().LayerScaleDenomi() / painter.View().ScaleDenomi();
 }
 
 int PaintElementCount(const KvtLayer& layer, int kind) {

@@ -59,10 +59,10 @@ HxAffine AffineOf(const HxMatrix3& forward) {
 void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
                          const Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
                          int alpha, int flags) {
-  if (!PaintImageHeaderOk(image) || !quad || !m_pXform || !m_pDC) return;
+  if (!PaintImageHeaderOk(image) || !quad || !m_pDC) return;
   const int W = image->biWidth, H = image->biHeight;
   const bool degreeStrips = (flags & 0x100) && m_pLayer && IsLayerWebMercator(m_pLayer);
-  const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_pXform->UsesWebMercator();
+  const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_view.Transform().UsesWebMercator();
   if (degreeStrips || mercatorStrips) {
     const double e = std::max(std::fabs(quad[0].y - quad[1].y), std::fabs(quad[2].y - quad[3].y));
     int n = static_cast<int>(e / kStripDegrees);
@@ -71,14 +71,14 @@ void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], u
       _FPOINT q[4];
       for (int i = 0; i < 4; ++i) {
         q[i] = quad[i];
-        if (mercatorStrips) m_pXform->Mercator().Project(quad[i], &q[i].x, &q[i].y, &q[i].z);
+        if (mercatorStrips) m_view.Transform().Mercator().Project(quad[i], &q[i].x, &q[i].y, &q[i].z);
       }
       const int cleared = flags & ~(degreeStrips ? 0x1100 : 0x1400);
       for (int k = n - 1; k >= 0; --k) {
         const double t0 = double(k) / n, t1 = double(k + 1) / n;
         _FPOINT s[4] = {Lerp(q[0], q[1], t0), Lerp(q[0], q[1], t1), Lerp(q[3], q[2], t1), Lerp(q[3], q[2], t0)};
         if (mercatorStrips)
-          for (_FPOINT& c : s) m_pXform->Mercator().Unproject(_FPOINT(c), &c.x, &c.y, &c.z);
+          for (_FPOINT& c : s) m_view.Transform().Mercator().Unproject(_FPOINT(c), &c.x, &c.y, &c.z);
         const int top = static_cast<int>(H - t1 * H);
         const int height = std::min(H / n, H - top - 1);
         BITMAPINFOHEADER* strip = CutRows(image, top, height);
@@ -92,7 +92,7 @@ void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], u
   }
   std::vector<_FPOINT> src(4), dst(4);
   src[0] = _FPOINT(0, H), src[1] = _FPOINT(0, 0), src[2] = _FPOINT(W, 0), src[3] = _FPOINT(W, H);
-  for (int i = 0; i < 4; ++i) m_pXform->WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
+  for (int i = 0; i < 4; ++i) m_view.Transform().WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
   FitParam fit;
   if (!FitAffine(src, dst, fit, nullptr, 0) || fit.type != 2) return;
   HxMatrix3 m;
@@ -131,15 +131,15 @@ HxMatrix3 TurnAbout(const HxAffine& view, const _FPOINT& centre, double turn) {
 void KvtPaint::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
                               const Block180Record* colorBlock, int transparency, COLORREF transparentColor,
                               int alphaMode, int alpha, int suspendRotation, double angle, int flags) {
-  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_pXform || !m_pDC) return;
+  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_pDC) return;
   const int W = image->biWidth, H = image->biHeight;
   _FPOINT c;
-  m_pXform->WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
-  const double turn = suspendRotation ? m_rrView.angle + m_fRotation - angle : -angle;
+  m_view.Transform().WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
+  const double turn = suspendRotation ? m_view.RotView().angle + m_view.Rotation() - angle : -angle;
   const HxMatrix3 m = HxMatrix3::Scale(rect.width / W, -rect.height / H)
                           .Multiply(HxMatrix3::Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
-                          .Multiply(m_pXform->Affine().forward)
-                          .Multiply(TurnAbout(m_pXform->Affine(), c, turn));
+                          .Multiply(m_view.Transform().Affine().forward)
+                          .Multiply(TurnAbout(m_view.Transform().Affine(), c, turn));
   const ImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
   DrawImageEngine(args, AffineOf(m), 0, 1);
 }

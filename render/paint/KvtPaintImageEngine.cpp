@@ -36,7 +36,7 @@ _FPOINT Apply(const HxMatrix3& m, double x, double y) {
 
 // The clip rectangle of the engine: the painter's, limited to the selected bitmap.
 _FRECT EngineClip(const KvtPaint& p) {
-  _FRECT c = p.m_rcClip;
+  _FRECT c = p.View().DeviceClip();
   HGDIOBJ selected = p.m_pDC ? GetCurrentObject(p.m_pDC, OBJ_BITMAP) : nullptr;
   BITMAP bm{};
   if (selected && GetObject(selected, sizeof bm, &bm) > 0) {

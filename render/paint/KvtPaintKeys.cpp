@@ -82,7 +82,7 @@ _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
 
 HPEN KvtPaint::CreatePenForKey(int key) {
   const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
-  HPEN pen = entry ? CreateArcPenObject(entry, m_nDpi) : nullptr;
+  HPEN pen = entry ? CreateArcPenObject(entry, m_view.Dpi()) : nullptr;
   SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
   return pen;
 }
@@ -93,7 +93,7 @@ HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
   if (entry) {
     int flags = (scaledHatch && !m_bPrinting) ? 3 : 2;
     if (m_bHatchMagOff) flags &= ~2;
-    brush = CreatePolBrushObject(entry, flags, m_fLogPixelsRate);
+    brush = CreatePolBrushObject(entry, flags, m_view.LogPixelsRate());
   }
   SelectObject(m_pDC, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
   return brush;

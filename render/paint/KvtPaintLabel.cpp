@@ -64,9 +64,9 @@ int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0)
 
 int KvtPaint::IsLabelSizeVisible(const _FIELDROLES& def, int keepSize, const LOGFONTW& font) const {
   if (def.iFontFace >= 0 || def.iTextSize >= 0 || def.nTextAttrib > 0 || def.nTextAttribB > 0) return 1;
-  int h = font.lfHeight * m_nDpi / 96;
-  if (!keepSize && m_fScaleDenomi > 0) {
-    const double v = h * m_fLayerScaleDenomi / m_fScaleDenomi;
+  int h = font.lfHeight * m_view.Dpi() / 96;
+  if (!keepSize && m_view.ScaleDenomi() > 0) {
+    const double v = h * m_view.LayerScaleDenomi() / m_view.ScaleDenomi();
     h = v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
   }
   const int a = std::abs(h);
@@ -200,7 +200,7 @@ int KvtPaint::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   } else if (idx[KvtNoteDef::kRoleScale] == KvtNoteDef::kFixed) {
     sc = def->NoteScaleCtrl, scaled = true;
   }
-  if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_fScaleDenomiView)) return 0;
+  if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_view.ScaleDenomiView())) return 0;
   const KvtDbField* textField = table->GetField(idx[KvtNoteDef::kRoleText]);
   if (!textField || (m_bPrinting && textField->Hide[0])) return 0;
   const std::u16string text = FieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
@@ -356,7 +356,7 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || PointOutcode(pos, m_rcMapClip)) continue;
+    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || PointOutcode(pos, m_view.MapClip())) continue;
     const int v = GetLabelScaleState(k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -406,7 +406,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     }
     _FPOINT pos;
     if (at[4] ? m_pLayer->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcMidSegmentPoint(id, pos)) continue;
-    if (PointOutcode(pos, m_rcMapClip) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
+    if (PointOutcode(pos, m_view.MapClip()) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
     double length = 0;
     const bool hasLength = at[2] && m_pLayer->GetArcLength(id, length, nullptr);
     int pilot;
@@ -428,7 +428,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
 void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
   const BYTE* at = k.disp->LDAttrib;
   LOGFONTW lf = k.disp->Font;
-  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_nDpi / 96.0) - 0.5);
+  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_view.Dpi() / 96.0) - 0.5);
   lf.lfWidth = 0;
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = font ? SelectObject(m_pDC, font) : nullptr;
@@ -446,7 +446,7 @@ void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
     SelectArcPens(pens.data(), ctx, nullptr);
     if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     for (int i = 0; i < arc->nAP; ++i) {
-      if (PointOutcode(arc->AP[i], m_rcMapClip)) continue;
+      if (PointOutcode(arc->AP[i], m_view.MapClip())) continue;
       if (!m_pLayer->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
                                        u" ", 0, text))
         continue;

@@ -22,14 +22,8 @@ void KvtPaint::BeginLayer(KvtLayer* layer) {
   if (!layer) return;
   m_pLayer = layer;
   SetLayerCoord(layer, 0, nullptr);
-  RefreshMapClip();
-  const _FPOINT c((m_rcView.x1 + m_rcView.x2) / 2, (m_rcView.y1 + m_rcView.y2) / 2), d(c.x + 1, c.y + 1);
-  double ax, ay, az, bx, by, bz;
-  m_pXform->DeviceToWorld(c, &ax, &ay, &az);
-  m_pXform->DeviceToWorld(d, &bx, &by, &bz);
-  m_fMinStepPx = m_fMinStepX = std::fabs(bx - ax);
-  m_fMinStepY = std::fabs(by - ay);
-  if (m_bPrinting) m_fMinStepX /= 4;
+  m_view.RefreshMapClip();
+  m_view.RefreshMinSteps(m_bPrinting);
 }
 
 // One corner from the base layer's system into the layer's.
@@ -71,9 +65,9 @@ int KvtPaint::TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FP
 
 int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
   if (!frame || (!force && !(m_pDispMode && m_pDispMode->SemiCoordConv))) return 0;
-  m_pXform->CopyFrom(*m_pXformView);
+  m_view.ResetToBase();
   _FPOINT c[4];
-  m_rrView.GetCorners(c);
+  m_view.RotView().GetCorners(c);
   const KvtLayer* base = BaseLayerOf(m_pMgr);
   int converted = 0;
   if (base) {
@@ -83,40 +77,28 @@ int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
       if (r == kNotConverted) break;
     }
   }
-  if (converted) {
-    HxRotRect rr;
-    HxRotRect::SetFromCorners(c, rr);
-    const double rotation = m_fRotation - rr.angle;
-    rr.angle = 0;
-    if (frame->IsDeg())
-      m_pXform->SetViewDeg(rr, m_rcView, rotation, 1, frame, IsLayerWebMercator(base));
-    else
-      m_pXform->SetView(rr, m_rcView, rotation, 1);
-  }
+  if (converted) m_view.SetConvertedFrame(c, *frame, base);
   if (out)
     for (int i = 0; i < 4; ++i) out[i] = c[i];
   return converted ? kConverted : kNotConverted;
 }
 
-MapViewTransform* KvtPaint::GetTransform() {
-  m_pXform->CopyFrom(*m_pXformView);
-  return m_pXform.get();
-}
+MapViewTransform* KvtPaint::GetTransform() { return &m_view.ResetToBase(); }
 
 void KvtPaint::SetUpBaseLayer() {
   m_pLayer = BaseLayerOf(m_pMgr);
   UpdateTransform();
   BeginLayer(m_pLayer);
   UpdateTransform();
-  m_rcMapExtent = m_rcMapClip;
+  m_view.TakeMapExtent();
 }
 
 void KvtPaint::PaintManager(KvtMgr* project, int) {
   KvtMgr* const mgr = m_pMgr;
   KvtLayer* const layer = m_pLayer;
   const PaintDispMode* const mode = m_pDispMode;
-  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale, nested = m_bNested, noFinish = m_bNoFinish;
-  m_bCheckScale = 1;
+  const int modeSet = m_bDispModeSet, checkScale = m_view.CheckScale(), nested = m_bNested, noFinish = m_bNoFinish;
+  m_view.SetCheckScale(1);
   m_pMgr = project;
   if (project && project->GetLayerCount() > 0 && project->IsVisible()) {
     ScaleDispControl status;
@@ -132,6 +114,7 @@ void KvtPaint::PaintManager(KvtMgr* project, int) {
   m_pMgr = mgr;
   m_pLayer = layer;
   m_pDispMode = mode;
-  m_bDispModeSet = modeSet, m_bCheckScale = checkScale, m_bNested = nested, m_bNoFinish = noFinish;
+  m_bDispModeSet = modeSet, m_bNested = nested, m_bNoFinish = noFinish;
+  m_view.SetCheckScale(checkScale);
   SetUpBaseLayer();
 }

@@ -97,7 +97,7 @@ void KvtPaint::PaintBackground() {
   }
   KvtPaintServices& services = KvtPaintGetServices();
   HxGdiGraphics* g = (m_pGraphics && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
-  const RECT r{HxRound(m_rcView.x1) - 1, HxRound(m_rcView.y1) - 1, HxRound(m_rcView.x2) + 2, HxRound(m_rcView.y2) + 2};
+  const RECT r{HxRound(m_view.DeviceView().x1) - 1, HxRound(m_view.DeviceView().y1) - 1, HxRound(m_view.DeviceView().x2) + 2, HxRound(m_view.DeviceView().y2) + 2};
   services.FillRectWithPolBrush(g, m_pDC, brush, r);
 }
 
@@ -116,9 +116,9 @@ template <class Draw>
 void KvtPaint::ForEachBackgroundProject(std::vector<PaintSlots>& pairs, Draw draw) {
   KvtMgr* const mgr = m_pMgr;
   const PaintDispMode* const mode = m_pDispMode;
-  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale;
+  const int modeSet = m_bDispModeSet, checkScale = m_view.CheckScale();
   const int ownMode = m_pDispMode && (m_pDispMode->BackProject & 2);
-  m_bCheckScale = 1;
+  m_view.SetCheckScale(1);
   for (int j = mgr->GetSubProjectCount() - 1; j >= 0; --j) {
     KvtMgr* sub = mgr->GetSubProject(j, 1);
     m_pMgr = sub;
@@ -139,7 +139,7 @@ void KvtPaint::ForEachBackgroundProject(std::vector<PaintSlots>& pairs, Draw dra
   m_pMgr = mgr;
   m_pDispMode = mode;
   m_bDispModeSet = modeSet;
-  m_bCheckScale = checkScale;
+  m_view.SetCheckScale(checkScale);
 }
 
 // Modes 1 and 3: every qualifying background project draws the current code.
@@ -175,7 +175,7 @@ void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
 }
 
 int KvtPaint::Paint(int) {
-  if (!m_pDispMode || m_rrView.width <= 0 || m_rrView.height <= 0) return 0;
+  if (!m_pDispMode || m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return 0;
   std::fill(std::begin(m_tSpent), std::end(m_tSpent), 0);
   if (!m_pMgr || m_pMgr->GetLayerCount() <= 0) return 0;
   m_sharedArcs.Clear();
@@ -183,8 +183,8 @@ int KvtPaint::Paint(int) {
   PaintBackground();
   SetBkMode(m_pDC, TRANSPARENT);
   if (m_pSysEnv) {
-    m_fMinTextPx = m_pSysEnv->MinTextSize / 25.4 * m_nDpi;
-    m_fMaxTextPx = m_pSysEnv->MaxTextSize / 25.4 * m_nDpi;
+    m_fMinTextPx = m_pSysEnv->MinTextSize / 25.4 * m_view.Dpi();
+    m_fMaxTextPx = m_pSysEnv->MaxTextSize / 25.4 * m_view.Dpi();
   }
   m_bChukiAlign = m_pDispMode->ChukiAlign;
 
@@ -238,7 +238,7 @@ int KvtPaint::Paint(int) {
 }
 
 void KvtPaint::PaintWaiOnly() {
-  if (m_rrView.width <= 0 || m_rrView.height <= 0) return;
+  if (m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return;
   SetUpBaseLayer();
   DrawWaiImage();
 }
@@ -251,28 +251,28 @@ void KvtPaint::DrawCredit(const _FRECT* rect) {
 
 void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
   if (m_bNoFinish) return;
-  const _FRECT r = rect ? *rect : m_rcView;
-  const double factor = m_nDpi / 96.0;
+  const _FRECT r = rect ? *rect : m_view.DeviceView();
+  const double factor = m_view.Dpi() / 96.0;
   std::vector<PaintScreenOverlay*> projectOverlays;
   if (m_pMgr) KvtPaintGetServices().GetScreenOverlays(m_pMgr, projectOverlays);
   for (const std::vector<PaintScreenOverlay*>* overlays : {&projectOverlays, &m_screenOverlays})
     for (auto it = overlays->rbegin(); it != overlays->rend(); ++it)
-      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_fScaleDenomi)) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
+      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_view.ScaleDenomi())) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
 }
 
 void KvtPaint::DrawCreditText(const _FRECT* rect) {
   if (m_bNoFinish || !m_pSysEnv || m_pSysEnv->CreditText.empty() || !m_pDC) return;
   const int flags = m_pSysEnv->CreditFlags;
   if (!(flags & 1) || ((flags & 4) && !m_bPrinting) || ((flags & 8) && m_bPrinting)) return;
-  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_pSysEnv->CreditText, m_pMgr, m_fScaleDenomi);
+  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_pSysEnv->CreditText, m_pMgr, m_view.ScaleDenomi());
   if (text.size() > kMaxCreditUnits) text.resize(kMaxCreditUnits);
   LOGFONTW lf = m_pSysEnv->CreditFont;
-  lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_nDpi / 96);
+  lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_view.Dpi() / 96);
   lf.lfWidth = 0;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a stored face name may fill the field
   if (std::abs(lf.lfHeight) <= 1) return;
-  const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_nDpi;
-  const _FRECT r = rect ? *rect : m_rcView;
+  const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_view.Dpi();
+  const _FRECT r = rect ? *rect : m_view.DeviceView();
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = SelectObject(m_pDC, font);
   SetTextAlign(m_pDC, TA_LEFT);
@@ -292,7 +292,7 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
     SelectObject(m_pDC, oldBrush);
     DeleteObject(box);
   } else if (flags & 0x20) {
-    const int k = std::max(1, m_nDpi / 96);
+    const int k = std::max(1, m_view.Dpi() / 96);
     SetTextColor(m_pDC, static_cast<COLORREF>(m_pSysEnv->CreditBkColor) & 0xFFFFFF);
     for (int i = -k; i <= k; ++i)
       for (int j = -k; j <= k; ++j) draw(RECT{block.left + i, block.top + j, block.right + i, block.bottom + j});

@@ -36,17 +36,17 @@ void LogPlay(const EmfPlayStats& s) {
 
 void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
                             int flags) {
-  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_pXform || !m_pDC) return;
-  const double A = m_rrView.angle + m_fRotation;
+  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_pDC) return;
+  const double A = m_view.RotView().angle + m_view.Rotation();
   const double turn = suspendRotation ? A - angle : -angle;
   _FPOINT c;
-  m_pXform->WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
+  m_view.Transform().WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
   // The clip test through the view and the turn.
-  HxMatrix3 f = m_pXform->Affine().forward.Multiply(TurnAboutPoint(c.x, c.y, turn));
+  HxMatrix3 f = m_view.Transform().Affine().forward.Multiply(TurnAboutPoint(c.x, c.y, turn));
   HxMatrix3 back = f;
   if (!back.Invert()) return;
-  const _FPOINT corners[4] = {_FPOINT(m_rcClip.x1, m_rcClip.y1), _FPOINT(m_rcClip.x1, m_rcClip.y2),
-                              _FPOINT(m_rcClip.x2, m_rcClip.y2), _FPOINT(m_rcClip.x2, m_rcClip.y1)};
+  const _FPOINT corners[4] = {_FPOINT(m_view.DeviceClip().x1, m_view.DeviceClip().y1), _FPOINT(m_view.DeviceClip().x1, m_view.DeviceClip().y2),
+                              _FPOINT(m_view.DeviceClip().x2, m_view.DeviceClip().y2), _FPOINT(m_view.DeviceClip().x2, m_view.DeviceClip().y1)};
   _FRECT box(1e300, 1e300, -1e300, -1e300);
   for (const _FPOINT& q : corners) {
     double x, y;
@@ -59,12 +59,12 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
   if (!RectIntersect(overlap, box, bounds)) return;
 
   // The rectangle in the unrotated view, then turned back by the view's angle and about its centre.
-  const _FRECT V(m_rrView.cx - m_rrView.width / 2, m_rrView.cy - m_rrView.height / 2,
-                 m_rrView.cx + m_rrView.width / 2, m_rrView.cy + m_rrView.height / 2);
+  const _FRECT V(m_view.RotView().cx - m_view.RotView().width / 2, m_view.RotView().cy - m_view.RotView().height / 2,
+                 m_view.RotView().cx + m_view.RotView().width / 2, m_view.RotView().cy + m_view.RotView().height / 2);
   const _FRECT r(rect.cx - rect.width / 2, rect.cy - rect.height / 2, rect.cx + rect.width / 2,
                  rect.cy + rect.height / 2);
   if (!(V.x2 > V.x1) || !(V.y2 > V.y1)) return;
-  const _FRECT& d = m_rcView;
+  const _FRECT& d = m_view.DeviceView();
   _FRECT Q;
   Q.x1 = d.x1 + (d.x2 - d.x1) * (r.x1 - V.x1) / (V.x2 - V.x1);
   Q.x2 = d.x1 + (d.x2 - d.x1) * (r.x2 - V.x1) / (V.x2 - V.x1);

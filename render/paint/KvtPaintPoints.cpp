@@ -69,7 +69,7 @@ int DibWidth(const _PNTPAT& pat) {
 int KvtPaint::BoundSymbolSize(double* px) const {
   if (!px || !m_pSysEnv || m_pSysEnv->SymbolSizeLimit.Size != 96) return 1;
   const _SYMBOLSIZELIMIT& lim = m_pSysEnv->SymbolSizeLimit;
-  const double mm = m_nDpi / 25.4;
+  const double mm = m_view.Dpi() / 25.4;
   if (lim.MinSize > 0 && *px < lim.MinSize * mm) {
     if (lim.BelowMin) return 0;
     *px = lim.MinSize * mm;
@@ -130,7 +130,7 @@ int KvtPaint::PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle&
 
 void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
   const int n = PaintElementCount(*m_pLayer, k.kind);
-  const double ratio = k.SizeRatio(*this), mm = m_nDpi / 25.4;
+  const double ratio = k.SizeRatio(*this), mm = m_view.Dpi() / 25.4;
   HxGdiGraphics* g = m_pGraphics;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   HPEN selPen = nullptr;
@@ -140,7 +140,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
     uint32_t flags;
     int arcs;
     if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, m_rcMapClip))
+        PointOutcode(pos, m_view.MapClip()))
       continue;
     PaintPointStyle st;
     if (!PointSymbolStyle(k, id, st)) continue;
@@ -148,7 +148,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
     MapToView(pos, &x, &y);
     const COLORREF c = ResolveSymbolColor(st.key, st.colour);
     const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
-    const double turn = st.rotation + (m_bRotSymbol ? m_fRotationDeg : 0.0);
+    const double turn = st.rotation + (m_bRotSymbol ? m_view.RotationDeg() : 0.0);
     int box[4] = {x, y, 0, 0};
     if (st.kind == kStyleImageSymbol) {
       double w = 0, h = 0;
@@ -160,18 +160,18 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
       if (!BoundSymbolSize(&px)) continue;
       if (want > 0) scale *= px / want;
       const _PNTPAT drawn = TurnedVectorEntry(st.pat, turn);
-      DrawPntPatSymbol(g, m_pDC, &drawn, x, y, scale, m_nDpi, 0, 1.0, recolor, 0);
+      DrawPntPatSymbol(g, m_pDC, &drawn, x, y, scale, m_view.Dpi(), 0, 1.0, recolor, 0);
       const int half = HxRound(px / 2);
       box[0] = x - half, box[1] = y - half, box[2] = 2 * half, box[3] = 2 * half;
     } else if (st.kind == kStyleImageDib) {
       const int bw = DibWidth(st.pat);
       if (bw <= 0) continue;
-      double scale = (st.size > 0 ? st.size * mm / bw : m_nDpi / 96.0) * ratio;
+      double scale = (st.size > 0 ? st.size * mm / bw : m_view.Dpi() / 96.0) * ratio;
       double px = bw * scale;
       const double want = px;
       if (!BoundSymbolSize(&px)) continue;
       if (want > 0) scale *= px / want;
-      DrawPntPatSymbol(g, m_pDC, &st.pat, x, y, scale, m_nDpi, 0, 1.0, recolor, turn);
+      DrawPntPatSymbol(g, m_pDC, &st.pat, x, y, scale, m_view.Dpi(), 0, 1.0, recolor, turn);
       if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
     } else if (marksSelected && (flags & kFlagSelected)) {
       if (!selPen) selPen = CreatePenForKey(101);
@@ -195,7 +195,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
 
 void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
   const int n = PaintElementCount(*m_pLayer, k.kind);
-  const double mm = m_nDpi / 25.4;
+  const double mm = m_view.Dpi() / 25.4;
   const double h = Metric(*this, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
   HGDIOBJ oldBrush = SelectObject(m_pDC, GetStockObject(NULL_BRUSH));
@@ -205,7 +205,7 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
     uint32_t flags;
     int arcs;
     if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
-        PointOutcode(pos, m_rcMapClip))
+        PointOutcode(pos, m_view.MapClip()))
       continue;
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
       const _PNTPAT* pat = FindRowPntPat(k.table, k.fields[kRenderKeyField], id, k.rp);
@@ -231,7 +231,7 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
         if (b200) bg.Color = b200->Color;
         SelectObject(m_pDC, GetStockObject(BLACK_PEN));
         if (pen) DeleteObject(pen);
-        pen = CreateArcPenObject(&bg, m_nDpi);
+        pen = CreateArcPenObject(&bg, m_view.Dpi());
         if (pen) SelectObject(m_pDC, pen);
       }
     }

@@ -51,12 +51,12 @@ void OutlineRings(HDC dc, const Rings& g) {
 }
 
 double MapSizeRatio(const KvtPaint& p) {
-  return (p.m_fScaleDenomiView > 0 && p.m_fLayerScaleDenomi > 0) ? p.m_fLayerScaleDenomi / p.m_fScaleDenomiView
+  return (p.View().ScaleDenomiView() > 0 && p.View().LayerScaleDenomi() > 0) ? p.View().LayerScaleDenomi() / p.View().ScaleDenomiView()
                                                                   : 1.0;
 }
 
 void FillAurora(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
-  const int dpi = p.m_nDpi > 0 ? p.m_nDpi : 96;
+  const int dpi = p.View().Dpi() > 0 ? p.View().Dpi() : 96;
   const int width = PolAuroraWidth(b.AuroraWidth, b.SizeFix, dpi, MapSizeRatio(p));
   const POINT* ring = g.points;
   for (int i = 0; i < g.rings; ring += g.counts[i], ++i)
@@ -77,7 +77,7 @@ void FillSymbols(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
   DeleteObject(saved);
 }
 
-double HatchScale(const KvtPaint& p) { return p.m_bHatchMagOff ? 1.0 : p.m_fLogPixelsRate; }
+double HatchScale(const KvtPaint& p) { return p.m_bHatchMagOff ? 1.0 : p.View().LogPixelsRate(); }
 
 // The drawing object's brush for the rings, filled along one path; false
 // when the drawing object makes no brush of the entry.
@@ -100,7 +100,7 @@ bool FillThroughGraphics(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
 HBRUSH MakeGdiBrush(const KvtPaint& p, const _POLBRUSH& b) {
   int flags = p.m_bHatchMagOff ? 0 : kPolBrushScaled;
   if (b.Mode == kBrushModeTransparent) flags |= kPolBrushTransparent;
-  return CreatePolBrushObject(&b, flags, p.m_fLogPixelsRate);
+  return CreatePolBrushObject(&b, flags, p.View().LogPixelsRate());
 }
 
 void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {

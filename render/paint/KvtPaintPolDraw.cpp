@@ -267,7 +267,7 @@ void PolygonPass::AddMark(const _POL& pol) {
   if (pol.CP.z != 0) p_.MapToViewF(pol.CP, device);
   else if (s_.ptLabel.z > 0) device = s_.ptLabel;
   else return;
-  const _FRECT& v = p_.m_rcView;
+  const _FRECT& v = p_.View().DeviceView();
   if (device.x < v.x1 || device.x > v.x2 || device.y < v.y1 || device.y > v.y2) return;
   const int list = (pol.Flag & kPolSelected) ? kPolygonMarkList : kPolygonMarkList + 1;
   p_.m_markPts[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});

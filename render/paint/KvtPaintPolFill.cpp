@@ -37,11 +37,11 @@ void KvtPaint::AddPolygonPoint(const _FPOINT& p, int flags) {
   if (!marked && s.nPts > 0) {
     // Thinning: a ring's first vertex is never left out, or two rings would join.
     const double f = m_bFastPolFill ? 0.5 : 0.2;
-    if (std::fabs(p.x - s.ptLast.x) < f * m_fMinStepX && std::fabs(p.y - s.ptLast.y) < f * m_fMinStepY) return;
+    if (std::fabs(p.x - s.ptLast.x) < f * m_view.MinStepX() && std::fabs(p.y - s.ptLast.y) < f * m_view.MinStepY()) return;
   }
   s.Reserve(s.nPts + 1);
   int x = 0, y = 0;
-  if (m_pXform) MapToView(p, &x, &y);
+  MapToView(p, &x, &y);
   s.aPts[static_cast<size_t>(s.nPts)] = POINT{x, y};
   s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
   ++s.nPts;
@@ -97,7 +97,7 @@ int KvtPaint::FillPolygon() {
   if (s.nPts < 3) return 0;
   std::vector<POINT> points;
   std::vector<INT> counts;
-  ClipAccumulatedRings(s, m_rcClip, points, counts);
+  ClipAccumulatedRings(s, m_view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
   if (s.bLabel) {
     _FPOINT at;

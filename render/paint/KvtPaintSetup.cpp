@@ -3,7 +3,6 @@
 // drawing objects and the clip operations.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
@@ -22,12 +21,6 @@
 namespace {
 // Projects with this many layers or more keep their display mode's layer list as it is.
 constexpr int kCaptureLayerLimit = 100;
-
-double RoundScale(double s) {
-  if (s >= 10) return std::floor(s + 0.5);
-  if (s >= 1) return std::floor(s * 10 + 0.5) / 10;
-  return s;
-}
 }  // namespace
 
 int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
@@ -36,19 +29,13 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   m_pGraphics = m_pGraphicsAttached = graphics;
   m_pDC = dc;
   m_pMgr = project;
-  m_nDeviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
-  if (dpi > 0) {
-    m_nDpi = dpi;
-    if (HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && m_nDeviceDpi > 0)
-      m_fLogPixelsRate = static_cast<double>(dpi) / m_nDeviceDpi;
-  } else {
-    m_nDpi = m_nDeviceDpi;
-  }
-  m_pTextPainter->SetDpi(m_nDpi);
+  const int deviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
+  m_view.SetDpi(dpi, deviceDpi);
+  if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
+    m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
+  m_pTextPainter->SetDpi(m_view.Dpi());
   m_pTextPainter->SetGraphics(graphics);
-  if (view) m_rrView = *view;
-  if (viewRect) m_rcView = *viewRect;
-  if (clipRect) m_rcClip = *clipRect;
+  m_view.SetRects(view, viewRect, clipRect);
   m_pLayer = BaseLayerOf(project);
   // The project's own display mode, captured into the painter's copy.
   const int capture = project->GetLayerCount() < kCaptureLayerLimit;
@@ -63,14 +50,9 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
     m_bRotText = m_pSysEnv->RotText;
   }
   // The view scale and rotation stay in the painter; the project is not told.
-  m_fRotation = rotation;
-  m_fRotationDeg = rotation / std::numbers::pi * 180;
-  m_fScaleDenomi = scale;
-  const double rounded = RoundScale(scale);
-  m_fScaleLo = rounded - 1e-6;
-  m_fScaleHi = rounded + 1e-6;
-  m_bCheckScale = 0;
-  m_fScaleDenomiView = scale;
+  m_view.SetRotation(rotation);
+  m_view.SetScale(scale);
+  m_view.SetCheckScale(0);
   if (m_drawOrder.empty()) SetDefaultDrawOrder(m_drawOrder);
   m_dwLastPoll = GetTickCount();
   LoadColorFilter();
@@ -151,7 +133,7 @@ void KvtPaint::AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlay
   m_screenOverlays.insert(m_screenOverlays.end(), overlays.begin(), overlays.end());
 }
 
-void KvtPaint::RotateBy(double angle) { m_fRotationDeg -= angle / std::numbers::pi * 180; }
+void KvtPaint::RotateBy(double angle) { m_view.RotateBy(angle); }
 
 void KvtPaint::SetPrinting(int printing) {
   m_bPrinting = printing;
@@ -197,8 +179,8 @@ void ClipDeviceTo(HDC dc, HxGdiGraphics* graphics, int l, int t, int r, int b) {
 
 int KvtPaint::ApplyClip(int force) {
   if (!force) return 1;
-  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_rcClip.x1)), static_cast<int>(std::floor(m_rcClip.y1)),
-               static_cast<int>(std::ceil(m_rcClip.x2)), static_cast<int>(std::ceil(m_rcClip.y2)));
+  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
+               static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2)));
   return 1;
 }
 
@@ -212,8 +194,8 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
     box.x1 = std::min(box.x1, d.x), box.y1 = std::min(box.y1, d.y);
     box.x2 = std::max(box.x2, d.x), box.y2 = std::max(box.y2, d.y);
   }
-  box.x1 = std::max(box.x1, m_rcClip.x1), box.y1 = std::max(box.y1, m_rcClip.y1);
-  box.x2 = std::min(box.x2, m_rcClip.x2), box.y2 = std::min(box.y2, m_rcClip.y2);
+  box.x1 = std::max(box.x1, m_view.DeviceClip().x1), box.y1 = std::max(box.y1, m_view.DeviceClip().y1);
+  box.x2 = std::min(box.x2, m_view.DeviceClip().x2), box.y2 = std::min(box.y2, m_view.DeviceClip().y2);
   if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
   ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
                static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1);
@@ -223,7 +205,7 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
 int KvtPaint::MarkScaleEntries(int kind, int id, int a, int b) {
   RenderParams* rp = RenderParams::FindById(id);
   if (!rp) return 0;
-  const double scale = m_bCheckScale ? (m_fScaleHi + m_fScaleLo) / 2 : 0.0;
+  const double scale = m_view.CheckScale() ? (m_view.ScaleHi() + m_view.ScaleLo()) / 2 : 0.0;
   switch (kind) {
     case 1: RenderParams::SetArcPenScaleFlags(rp, a, scale, b); break;
     case 3: RenderParams::SetPolBrushScaleFlags(rp, a, scale, b); break;

@@ -44,7 +44,7 @@ int HorizontalArc(ElementScene& s, double y, uint32_t flags = 0) {
 TEST(PaintArcPens, EachPenEntryTakesOnePass) {
   HxConfSetTarget(u"@None");
   KvtPaint painter;
-  painter.m_nDpi = 96;
+  painter.View().SetDpi(96, 96);
   _ARCPEN aurora, user, sides, offset, plain;
   aurora.Style = kPenAurora;
   user.DashByWidth = 2;
@@ -214,7 +214,7 @@ TEST(PaintArcs, ArrowsAtTheStartTheMiddleAndTheEndScaleWithTheMap) {
     s.Table(KIND_ARC)->SetRawValue(field, arc, value);
     KvtPaint painter;
     s.Attach(painter);
-    painter.m_fScaleDenomiView = c.viewScale;  // sizes scale by layer scale / view scale
+    painter.View().SetScaleDenomiView(c.viewScale);  // sizes scale by layer scale / view scale
     const BYTE arrowsOnly[4] = {0, 0, 1, 0};
     painter.DrawArcs(arrowsOnly, 0, 101);
     const int inside = RedIn(s, c.x0, c.x1, 0, 100);

@@ -109,8 +109,8 @@ TEST(PaintPoints, CircleFieldsOncePerFieldAtMostEightAfterTheTests) {
   s.Table(KIND_PNT)->SetInt(s.key, outOfScale, 6);
   CircleRecorder painter;
   s.Attach(painter);
-  painter.m_bCheckScale = 1;
-  painter.m_fScaleHi = painter.m_fScaleLo = 25000;
+  painter.View().SetCheckScale(1);
+  painter.View().SetScaleRange(25000, 25000);
   painter.DrawPoints(kPntGroup, 0, 411);
   ASSERT_EQ(painter.calls.size(), 8u);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(painter.calls[i], std::make_pair(1, circles[i])) << i;

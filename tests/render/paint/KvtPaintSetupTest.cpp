@@ -52,22 +52,22 @@ TEST_F(PaintSetup, ScaleIsRoundedForTheRangeTests) {
   for (const auto& c : cases) {
     RecordingPainter p;
     AttachUnitView(p, picture, data.project, c.scale);
-    EXPECT_NEAR(p.m_fScaleLo, c.rounded - 1e-6, 1e-9) << c.scale;
-    EXPECT_NEAR(p.m_fScaleHi, c.rounded + 1e-6, 1e-9) << c.scale;
+    EXPECT_NEAR(p.View().ScaleLo(), c.rounded - 1e-6, 1e-9) << c.scale;
+    EXPECT_NEAR(p.View().ScaleHi(), c.rounded + 1e-6, 1e-9) << c.scale;
     EXPECT_EQ(p.GetScaleDenomi(), c.scale);
   }
 }
 
 TEST_F(PaintSetup, ResolutionFromTheDeviceOrGiven) {
   RecordingPainter p;
-  p.m_fLogPixelsRate = 7.0;
+  p.View().SetLogPixelsRate(7.0);
   AttachUnitView(p, picture, data.project, 25000, 0);
-  EXPECT_EQ(p.m_nDpi, 96);
-  EXPECT_EQ(p.m_fLogPixelsRate, 7.0);
+  EXPECT_EQ(p.View().Dpi(), 96);
+  EXPECT_EQ(p.View().LogPixelsRate(), 7.0);
   RecordingPainter q;
   AttachUnitView(q, picture, data.project, 25000, 192);
-  EXPECT_EQ(q.m_nDpi, 192);
-  EXPECT_EQ(q.m_fLogPixelsRate, 2.0);
+  EXPECT_EQ(q.View().Dpi(), 192);
+  EXPECT_EQ(q.View().LogPixelsRate(), 2.0);
   RecordingPainter r;
   EXPECT_EQ(r.Attach(nullptr, nullptr, &data.project, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
   EXPECT_EQ(r.Attach(nullptr, picture.dc, nullptr, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
@@ -226,7 +226,7 @@ TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
   EXPECT_TRUE(p.m_flagMarks.empty());
   p.RotateBy(M_PI / 2);
   EXPECT_NEAR(p.GetViewRotationDeg(), -90, 1e-9);
-  EXPECT_EQ(p.m_fRotation, 0.0);
+  EXPECT_EQ(p.View().Rotation(), 0.0);
   EXPECT_EQ(p.ApplyClip(0), 1);
   EXPECT_EQ(p.ApplyClip(1), 1);
   RECT box;
