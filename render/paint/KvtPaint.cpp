@@ -17,9 +17,9 @@ const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {
     121, 221,  421,  1523, 1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
     8001, 8201, 702, 701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
 
-KvtPaint::KvtPaint() : m_pTextPainter(std::make_unique<TextPainter>()) {
+KvtPaint::KvtPaint() {
   Load();
-  if (KvtMgr* system = KvtMgr::GetSystemProject()) m_pSysRenderParams = system->FindRenderParams(u"System");
+  if (KvtMgr* system = KvtMgr::GetSystemProject()) m_session.SetSystemRenderParams(system->FindRenderParams(u"System"));
 }
 
 KvtPaint::~KvtPaint() = default;

@@ -24,7 +24,7 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
-#include "render/paint/PaintSharedArcs.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "util/HxRecords.h"
 
@@ -59,13 +59,6 @@ struct _PAINTLAYER {
   int show = 0;
 };
 
-// A flag mark handed in by the automation object (drawn by the furniture).
-struct _FLAGMARK {
-  _FPOINT pt;
-  int32_t type = 0;
-  COLORREF color = 0;
-};
-
 // A label position offered to PickLabelCandidate (64 bytes; the rest is the caller's).
 struct PaintLabelCandidate {
   int32_t preferred = 0;
@@ -75,16 +68,6 @@ struct PaintLabelCandidate {
   uint8_t other[40] = {};
 };
 static_assert(sizeof(PaintLabelCandidate) == 64);
-
-// A GDI font the painter owns, deleted with it.
-struct PaintFont {
-  HFONT h = nullptr;
-  PaintFont() = default;
-  PaintFont(const PaintFont&) = delete;
-  PaintFont& operator=(const PaintFont&) = delete;
-  ~PaintFont();
-  void Reset(HFONT font);
-};
 
 // Slot arrays of one project: pointer-sized slots holding heap blocks of the
 // polygon drawing, freed with std::free at the end of a paint.
@@ -169,13 +152,13 @@ public:
   void SetLayerShowMap(const std::map<int, int>& map);
   void SetLayerShowIdMap(const std::map<unsigned, int>& map);
   void SetItemMarkMap(const std::map<int, int>& map);
-  void SetHiliteLine(std::vector<_FPOINT>* line) { m_pHiliteLine = line; }
-  void SetHiliteArea(std::vector<_FPOINT>* area) { m_pHiliteArea = area, m_nHiliteMode = 1; }
+  void SetHiliteLine(std::vector<_FPOINT>* line) { m_session.SetHiliteLine(line); }
+  void SetHiliteArea(std::vector<_FPOINT>* area) { m_session.SetHiliteArea(area), m_session.SetHiliteMode(1); }
   void SetHiliteRect(const _FRECT* rect);
   void SetFlagMarks(const std::vector<_FLAGMARK>* marks);
   void AddOverlayImage(KvtImage* image);
   void AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays);
-  void SetTextClipRect(const RECT& rect) { m_rcTextClip = rect, m_bTextClip = 1; }
+  void SetTextClipRect(const RECT& rect) { m_session.SetTextClip(rect); }
   void RotateBy(double angle);
   void SetPrinting(int printing);
   void SetNoFastPaint(int noFast);
@@ -192,12 +175,12 @@ public:
   static void SetDefaultDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
   // Completes a draw order to the 84 default codes (see the .cpp).
   static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
-  void SetNoBackground(int value) { m_bNoBackground = value; }
-  void SetNested(int value) { m_bNested = value; }
+  void SetNoBackground(int value) { m_session.SetNoBackground(value); }
+  void SetNested(int value) { m_session.SetNested(value); }
   void SetRefScale(double scale) { m_view.SetRefScale(scale); }
   void SetMapRotation(double degrees) { m_view.SetMapRotation(degrees); }
-  void SetWaiLevelFlags(const std::map<int, int>& map) { m_waiLevelShow = map; }
-  void SetWaiLevelShowMap(const std::map<int, int>& map) { m_waiLevelShow = map; }
+  void SetWaiLevelFlags(const std::map<int, int>& map) { m_session.WaiLevelShow() = map; }
+  void SetWaiLevelShowMap(const std::map<int, int>& map) { m_session.WaiLevelShow() = map; }
 
   // ---- colour filter ---------------------------------------------------------------------
   int FilterColor(COLORREF* color) const;
@@ -219,7 +202,7 @@ public:
   double ViewLenToMap(double len, int alongX) const { return m_view.ViewLenToMap(len, alongX); }
   double MapLenToView(double len, int alongX) const { return m_view.MapLenToView(len, alongX); }
   int SymbolScaleFactor(double mm) const {
-    return m_view.SymbolScaleFactor(mm, m_pLayer, m_bSymFixWidth, m_fSymWidthFactor);
+    return m_view.SymbolScaleFactor(mm, m_session.Layer(), m_bSymFixWidth, m_fSymWidthFactor);
   }
   int IsScaleVisible(const ScaleDispControl* rec) const { return m_view.IsScaleVisible(rec); }
   void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const {
@@ -298,12 +281,11 @@ public:
   // The print pipeline's keyboard pump: there is no keyboard here, so nothing.
   void PumpMessages() {}
   // Asks the paint to stop at its next poll; callable from any thread.
-  void Cancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
+  void Cancel() { m_session.RequestCancel(); }
 
   // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
   // The accumulator and polygon pass state (made on first use, kept for the painter's life).
-  struct PolFillState* GetPolFill();
-  static void FreePolFill(PolFillState* state);
+  struct PolFillState* GetPolFill() { return &m_session.PolFill(); }
   void BeginPolygon();
   // Adds a map vertex; flags 2 marks it (a new ring starts there), 1
   // (closing vertices) changes nothing. Unmarked vertices nearer than half
@@ -319,8 +301,8 @@ public:
 
   // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
   // The chart of the chart passes (null: the passes walk the elements and draw nothing).
-  void SetFeatureChart(FeatureChart* chart) { m_pFeatureChart = chart; }
-  FeatureChart* GetFeatureChart() const { return m_pFeatureChart; }
+  void SetFeatureChart(FeatureChart* chart) { m_session.SetChart(chart); }
+  FeatureChart* GetFeatureChart() const { return m_session.Chart(); }
   // One chart pass over the elements of a kind (KIND_ARC ... KIND_PNT).
   void DrawKindCharts(int kind, int other);
   // The pens of one arc (copies, at most kMaxArcPens, at least one); cmyk[0]
@@ -424,67 +406,38 @@ public:
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
-  TextPainter* GetTextPainter() const { return m_pTextPainter.get(); }
-  KvtMgr* GetMgr() const { return m_pMgr; }
-  KvtLayer* GetLayer() const { return m_pLayer; }
-  const PaintDispMode* GetDispMode() const { return m_pDispMode; }
-  int GetDrawCode() const { return m_nDrawCode; }
-  int GetDrawCodeSub() const { return m_nDrawCodeSub; }
+  TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
+  KvtMgr* GetMgr() const { return m_session.Mgr(); }
+  KvtLayer* GetLayer() const { return m_session.Layer(); }
+  const PaintDispMode* GetDispMode() const { return m_session.DispMode(); }
+  int GetDrawCode() const { return m_session.DrawCode(); }
+  int GetDrawCodeSub() const { return m_session.DrawCodeSub(); }
   int GetCheckScale() const { return m_view.CheckScale(); }
   double GetScaleDenomi() const { return m_view.ScaleDenomi(); }
   double GetViewScale() const { return m_view.ScaleDenomi(); }
   double GetViewRotationDeg() const { return m_view.RotationDeg(); }
   double GetLayerScaleDenomi() const { return m_view.LayerScaleDenomi(); }
   const _FRECT& GetMapClip() const { return m_view.MapClip(); }
-  // What the picture shows and how the map reaches the device.
-  const PaintView& View() const { return m_view; }
-  PaintView& View() { return m_view; }
-  const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_drawOrder; }
-  const std::map<int, int>& GetLayerShow() const { return m_layerShow; }
+  const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_session.DrawOrder(); }
+  const std::map<int, int>& GetLayerShow() const { return m_session.LayerShow(); }
   int GetPointCount() const { return m_nPt; }
   int GetPartCount() const { return m_nPart; }
   const POINT* GetPointBuffer() const { return m_ptBuf; }
   const int* GetPartLengths() const { return m_nPartLen; }
 
-  // Fields the drawing Parts read and write (declared in the painter's order).
+  // What the picture shows and how the map reaches the device.
+  const PaintView& View() const { return m_view; }
+  PaintView& View() { return m_view; }
+  // The rest of the painter's state: the project in hand, settings, show maps, marks, caches.
+  const PaintSession& Session() const { return m_session; }
+  PaintSession& Session() { return m_session; }
+
+  // The drawing backend: the device context, the drawing object and its
+  // stack, and the device polyline with its pen pattern.
   std::vector<HxGdiGraphics*> m_graphicsStack;
   HxGdiGraphics* m_pGraphics = nullptr;
   HxGdiGraphics* m_pGraphicsAttached = nullptr;
   HDC m_pDC = nullptr;
-  KvtMgr* m_pMgr = nullptr;
-  KvtLayer* m_pLayer = nullptr;
-  RenderParams* m_pRenderParams = nullptr;
-  RenderParams* m_pSysRenderParams = nullptr;
-  KvtSysEnv* m_pSysEnv = nullptr;
-  const PaintDispMode* m_pDispMode = nullptr;
-  int m_bDispModeSet = 0;
-  int m_bWvecMode = 0;
-  double m_fMinTextPx = 0.0;
-  double m_fMaxTextPx = 0.0;
-  RECT m_rcTextClip{};
-  int m_bTextClip = 0;
-  int m_bGdipLines = 0;
-  int m_bChukiAlign = 0;
-  std::unique_ptr<TextPainter> m_pTextPainter;  // made with the painter, owned
-  std::u16string m_strSeparator;
-  int m_bNested = 0;
-  int m_bRotText = 0;
-  int m_bRotSymbol = 0;
-  int m_bNoFinish = 0;
-  std::vector<KvtImage*> m_overlayImages;
-  std::map<int, int> m_colorMap;
-  std::map<float, float> m_widthMap;
-  std::map<int, int> m_hatchMap;
-  std::map<int, int> m_patternMap;
-  std::vector<std::array<BYTE, 40>> m_fontFrom, m_fontTo;
-  std::multimap<double, int> m_fontIndex;
-  std::vector<std::array<BYTE, 108>> m_textAttrFrom, m_textAttrTo;
-  std::multimap<std::u16string, int> m_textAttrIndex;
-  int m_nColorFilterMode = 0;
-  int m_bPrinting = 0;
-  int m_bNoFastPaint = 0;
-  std::vector<_KvtPaintDrawOrder> m_drawOrder;
-  std::map<int, int> m_drawPriority;
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptCur;
   POINT m_ptBuf[kBufPoints];
@@ -495,55 +448,6 @@ public:
   const StyleBlock* m_pPatternDef = nullptr;
   double m_fPatternA = 0.0, m_fPatternB = 0.0;
   int m_nPatternFlags = 0;
-  DWORD m_dwLastPoll = 0;
-  int m_bCancelled = 0;
-  uint16_t m_nDrawCode = 0;
-  uint16_t m_nDrawCodeSub = 0;
-  std::u16string m_strWvecSlotTitle;
-  std::map<int, int> m_layerShow;
-  std::unordered_map<unsigned, int> m_layerShowId;
-  std::map<int, int> m_itemMarks;
-  std::vector<POINT> m_markPts[8];
-  std::vector<PaintScreenOverlay*> m_screenOverlays;
-  int m_nArcSerial = 0;
-  int m_gridAxisCfg[10] = {};
-  int m_bGridAxisCfg = 0;
-  std::vector<_FLAGMARK> m_flagMarks;
-  std::vector<_FPOINT>* m_pHiliteLine = nullptr;
-  std::vector<_FPOINT>* m_pHiliteArea = nullptr;
-  _FRECT m_rcHilite;
-  int m_nHiliteMode = 0;
-  KvtQShape* m_pQShapes = nullptr;
-  KvtQShape* m_pLocalQShapes = nullptr;
-  int m_nQShapeSkip = 0;
-  RenderParams* m_pQShapesRp = nullptr;
-  RenderParams* m_pLocalQShapesRp = nullptr;
-  void* m_pEditShapes = nullptr;
-  int m_bTilesDrawn = 0;
-  int64_t m_tStart = 0, m_tFreq = 0, m_tLast = 0;
-  int64_t m_tSpent[100] = {};
-
-  // Fields of the element drawing (kept by kind, in the files named above).
-  // polygons:
-  std::unique_ptr<PolFillState, void (*)(PolFillState*)> m_pPolFill{nullptr, &KvtPaint::FreePolFill};
-
-  // arcs, nodes and points:
-  FeatureChart* m_pFeatureChart = nullptr;
-  PaintSharedArcs m_sharedArcs;  // with MultiArcId: the arcs this paint has drawn and labelled
-
-  // labels:
-  LOGFONTW m_lfCurFont{};
-  PaintFont m_pCurFont;  // the font of m_lfCurFont, remade when that changes
-
-  // images:
-  int m_nImagesDrawn = 0;  // images the engine drew since the painter was made
-  int m_nImageWay = 0;  // the way the last image was drawn: 1 GDI+, 2 world transform, 3 parallelogram, 4 axis-parallel
-
-  // Added by this port.
-  int m_bNoBackground = 0;      // skip the background fill and the pictures by level
-  std::map<int, int> m_waiLevelShow;
-  std::atomic<int> m_cancelFlag{0};
-
 protected:
   // The layer frame's scale denominator, or the reference scale when one is set.
   double LayerScaleOf(const KvtLayer* layer) const;
@@ -556,6 +460,7 @@ protected:
 
 private:
   PaintView m_view;
+  PaintSession m_session;
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);

@@ -44,15 +44,15 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 int KvtPaint::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
   const uint32_t f = ctx.nFlags;
   const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
-  const _ARCPEN* pen101 = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, 101, 1) : nullptr;
+  const _ARCPEN* pen101 = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), 101, 1) : nullptr;
   const _POLBRUSH* brush200 = FindPolBrush(200);
   auto toBackground = [&](_ARCPEN& p, bool width101) {
     if (brush200) p.Color = brush200->Color;
     if (width101 && pen101) p.Width = pen101->Width;
   };
   auto single = [&](int key, int fallback) {
-    const _ARCPEN* e = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
-    if (!e && fallback && m_pRenderParams) e = RenderParams::FindArcPen(m_pRenderParams, fallback, 1);
+    const _ARCPEN* e = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), key, 1) : nullptr;
+    if (!e && fallback && m_session.ProjectRenderParams()) e = RenderParams::FindArcPen(m_session.ProjectRenderParams(), fallback, 1);
     pens[0] = e ? *e : ctx.pen;
     if (f & kFlagBkColour) toBackground(pens[0], false);
     return 1;
@@ -141,7 +141,7 @@ int KvtPaint::ArcPenPass(const _ARCPEN& pen, double ratio) const {
 void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) {
   if (n < 2 || !m_pDC) return;
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
-  m_bGdipLines = g ? 1 : 0;
+  m_session.SetGdipLines(g ? 1 : 0);
   const double mm = m_view.Dpi() / 25.4;
   switch (ArcPenPass(pen, ratio)) {
     case kPassPattern: {

@@ -40,7 +40,7 @@ const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
 const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* count = nullptr) {
-  const _ARC* a = DrawableArc(p, *p.m_pLayer, id);
+  const _ARC* a = DrawableArc(p, *p.Session().Layer(), id);
   if (!a) return nullptr;
   ctx.SetElement(id, a->Flag);
   const int n = p.SelectArcPens(pens, ctx, nullptr);
@@ -118,17 +118,17 @@ void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
     case KIND_PNT: base = 6; break;
     default: return;
   }
-  m_markPts[base + ((flags & 1) ? 0 : 1)].push_back(DevicePoint(*this, world));
+  m_session.MarkPoints()[base + ((flags & 1) ? 0 : 1)].push_back(DevicePoint(*this, world));
 }
 
 void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
-  if (!group || (code != 101 && code != 111 && code != 121) || !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
-      !m_pLayer->AnyArc())
+  if (!group || (code != 101 && code != 111 && code != 121) || !m_session.Layer() || !KvtLayer::IsRegistered(m_session.Layer()) ||
+      !m_session.Layer()->AnyArc())
     return;
   PaintKindSetup k;
   if (!k.Load(*this, KIND_ARC, other)) return;
-  const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 113 : 100, 1) : nullptr;
-  const int bkColor = k.bk && m_pDispMode && m_pDispMode->BkColor;
+  const _ARCPEN* entry = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 113 : 100, 1) : nullptr;
+  const int bkColor = k.bk && m_session.DispMode() && m_session.DispMode()->BkColor;
   TextDrawCtx ctx(k.rp, k.table, entry, k.bk, bkColor, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
   std::vector<_ARCPEN> pens(kMaxArcPens);
@@ -140,7 +140,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
     DrawArcCircles(k, ctx, pens.data());
     return;
   }
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   const double ratio = k.SizeRatio(*this);
   const BYTE* shape = k.disp->LDShape;
   std::vector<std::vector<POINT>> runs;
@@ -158,10 +158,10 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
         if (ratio != 1.0) ScalePen(&pen, ratio);
         for (const std::vector<POINT>& r : runs) DrawArcPenLine(pen, r.data(), static_cast<int>(r.size()), ratio);
       }
-      ++m_nArcSerial;
+      m_session.SetArcSerial(m_session.ArcSerial() + 1);
       // Only marked arcs need their label point (the half-length point is a walk along the arc).
       _FPOINT at;
-      if ((a->Flag & kItemMarkFlags) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      if ((a->Flag & kItemMarkFlags) && m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
         AddItemMark(KIND_ARC, a->Flag, at);
     }
     SelectObject(m_pDC, oldBrush);
@@ -173,13 +173,13 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
 
 void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/) {
   HPEN pen = CreatePenForKey(k.bk ? 114 : 111);
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[0] : 2.5;
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[0] : 2.5;
   const int h = std::max(1, HxRound(metric / 2 * m_view.Dpi() / 25.4));
   ClearPolyline();
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* a = DrawableArc(*this, *m_pLayer, id);
+    const _ARC* a = DrawableArc(*this, *m_session.Layer(), id);
     if (!a || PaintSkipSharedArc(*this, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_view.MapClip())) continue;
@@ -195,14 +195,14 @@ void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/)
 
 void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
   _FIELDROLES roles;
-  GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
+  GetFieldRoles(m_session.Layer(), KIND_ARC, roles, nullptr, 0, k.bk);
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[1] : 2.5;
   const double mm = m_view.Dpi() / 25.4;
   const double scale = m_view.ScaleDenomiView() > 0 && m_view.LayerScaleDenomi() > 0 ? m_view.LayerScaleDenomi() / m_view.ScaleDenomiView() : 1;
   HPEN pen = CreatePenForKey(k.bk ? 115 : 112);
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   ClearPolyline();
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     const _ARC* a = ShownArc(*this, id, ctx, pens);
@@ -241,7 +241,7 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
       else {
         _FPOINT at;
         int seg = 0;
-        if (m_pLayer->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP) continue;
+        if (m_session.Layer()->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP) continue;
         T = DevicePoint(*this, at), F = DevicePoint(*this, a->AP[seg]), E = DevicePoint(*this, a->AP[seg + 1]);
       }
       if (ArcArrow::IsValidType(ap.type)) {
@@ -267,7 +267,7 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
                               COLORREF colour, double widthMm) {
   _PNTPAT* found[kMaxArcPens];
   int n = RenderParams::FindArcArrows(rp, type, found, kMaxArcPens);
-  if (n <= 0 && m_pSysRenderParams) n = RenderParams::FindArcArrows(m_pSysRenderParams, type, found, kMaxArcPens);
+  if (n <= 0 && m_session.SystemRenderParams()) n = RenderParams::FindArcArrows(m_session.SystemRenderParams(), type, found, kMaxArcPens);
   if (n <= 0) return;
   const _PNTPAT* e = found[0];
   for (int i = 0; i < n; ++i)
@@ -294,17 +294,17 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
 }
 
 void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
-  const _ARCPEN* e = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 115 : 112, 1) : nullptr;
+  const _ARCPEN* e = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 115 : 112, 1) : nullptr;
   HBRUSH brush = CreateSolidBrush(e ? e->Color : 0);
   HGDIOBJ oldBrush = SelectObject(m_pDC, brush);
   HGDIOBJ oldPen = SelectObject(m_pDC, GetStockObject(NULL_PEN));
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[1] : 2.5;
   const int r = std::max(1, static_cast<int>(metric / 2 * m_view.Dpi() / 25.4));
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT at;
-    if (!ShownArc(*this, id, ctx, pens) || m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+    if (!ShownArc(*this, id, ctx, pens) || m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
         PointOutcode(at, m_view.MapClip()))
       continue;
     const POINT d = DevicePoint(*this, at);
@@ -317,19 +317,19 @@ void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARC
 
 void KvtPaint::DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
   _FIELDROLES roles;
-  GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
+  GetFieldRoles(m_session.Layer(), KIND_ARC, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT at;
-    if (ShownArc(*this, id, ctx, pens) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if (ShownArc(*this, id, ctx, pens) && m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       DrawElementCircles(id, at, k.table, roles);
   }
 }
 
 int KvtPaint::ArcMidSegmentPoint(int id, _FPOINT& out) const {
-  const _ARC* a = m_pLayer ? m_pLayer->GetArc(id, 0) : nullptr;
+  const _ARC* a = m_session.Layer() ? m_session.Layer()->GetArc(id, 0) : nullptr;
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;
   auto visible = [&](int i, int j) {

@@ -68,9 +68,9 @@ std::vector<int> PaintChartFields(KvtDb* table, int set) {
 }
 
 void KvtPaint::DrawKindCharts(int kind, int other) {
-  FeatureChart* chart = m_pFeatureChart;
-  if (!chart || !m_pLayer || IsCancelled()) return;
-  const int n = StoredCount(*m_pLayer, kind);
+  FeatureChart* chart = m_session.Chart();
+  if (!chart || !m_session.Layer() || IsCancelled()) return;
+  const int n = StoredCount(*m_session.Layer(), kind);
   if (n <= 0) return;
   PaintKindSetup k;
   if (!k.Load(*this, kind, other) || !k.table) return;
@@ -78,9 +78,9 @@ void KvtPaint::DrawKindCharts(int kind, int other) {
   const double ratio = m_view.ScaleDenomi() > 0 ? m_view.LayerScaleDenomi() / m_view.ScaleDenomi() : 1.0;
   const RECT keep{static_cast<LONG>(m_view.DeviceClip().x1), static_cast<LONG>(m_view.DeviceClip().y1), static_cast<LONG>(m_view.DeviceClip().x2),
                   static_cast<LONG>(m_view.DeviceClip().y2)};
-  const bool keepIn = LayerTextInScreen(m_pLayer) && m_view.DeviceClip().x2 > m_view.DeviceClip().x1;
-  const bool unions = m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(kind);
-  const _ARCPEN* defaultPen = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 113 : 100, 1) : nullptr;
+  const bool keepIn = LayerTextInScreen(m_session.Layer()) && m_view.DeviceClip().x2 > m_view.DeviceClip().x1;
+  const bool unions = m_session.DispMode() && m_session.DispMode()->Union && m_session.Layer()->AnyUnion(kind);
+  const _ARCPEN* defaultPen = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 113 : 100, 1) : nullptr;
   TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
   std::vector<_ARCPEN> pens(kMaxArcPens);
@@ -92,9 +92,9 @@ void KvtPaint::DrawKindCharts(int kind, int other) {
     for (int id = 1; id <= n; ++id) {
       if (PaintPollCancel(*this, id, 256)) break;
       ChartElement e;
-      if (!ChartElementOf(*m_pLayer, kind, id, e) || PointOutcode(e.at, m_view.MapClip())) continue;
+      if (!ChartElementOf(*m_session.Layer(), kind, id, e) || PointOutcode(e.at, m_view.MapClip())) continue;
       int pilot = 0;
-      if (unions && m_pLayer->FindUnionOf(kind, id, &pilot) > 0 && !pilot) continue;
+      if (unions && m_session.Layer()->FindUnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {
         ctx.SetElement(id, e.flags);
         SelectArcPens(pens.data(), ctx, nullptr);

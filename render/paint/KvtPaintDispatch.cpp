@@ -39,7 +39,7 @@ int MarkListOf(int code) {
 }  // namespace
 
 void KvtPaint::DrawProjectWideCode(int code) {
-  const PaintDispMode* dm = m_pDispMode;
+  const PaintDispMode* dm = m_session.DispMode();
   switch (code) {
     case 2: if (dm && dm->Grid) DrawGrid(); break;
     case 21: if (dm && dm->Wai) DrawWaiLayers(0); break;
@@ -58,7 +58,7 @@ void KvtPaint::DrawProjectWideCode(int code) {
     case 603: DrawHiliteLine(); break;
     case 604: DrawHiliteItems(); break;
     case 901: case 902: case 903: case 904:
-      if (dm && dm->BkPicture && !m_bNoBackground) DrawPicturesOfKind(code - 901);
+      if (dm && dm->BkPicture && !m_session.NoBackground()) DrawPicturesOfKind(code - 901);
       break;
     case 8001: DrawOverlayShapes(); break;
     case 8101: DrawScaleBar(m_nScaleBarMode, 0); break;
@@ -70,31 +70,31 @@ void KvtPaint::DrawProjectWideCode(int code) {
 
 void KvtPaint::DrawAlignedTexts(int reset) {
   if (!m_pDC) return;
-  m_pTextPainter->DrawAlignedTexts(m_pDC, 1);
-  if (reset) m_pTextPainter->Reset();
+  GetTextPainter()->DrawAlignedTexts(m_pDC, 1);
+  if (reset) GetTextPainter()->Reset();
 }
 
 void KvtPaint::DrawAlignedTextPass(int reset) {
   AttachGraphics();
-  BeginKind(m_pLayer, kKindText, 0);
+  BeginKind(m_session.Layer(), kKindText, 0);
   DrawAlignedTexts(reset);
   EndKind(0);
 }
 
 void KvtPaint::DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer) {
-  if (!m_pDispMode || !m_pDispMode->WaLine) return;
+  if (!m_session.DispMode() || !m_session.DispMode()->WaLine) return;
   KvtPaintServices& services = KvtPaintGetServices();
-  const int mode = services.GetWvecMode(m_pMgr);
+  const int mode = services.GetWvecMode(m_session.Mgr());
   if (!byLayer) {
-    if (services.HasVectorTiles(m_pMgr)) DrawVectorTiles();
+    if (services.HasVectorTiles(m_session.Mgr())) DrawVectorTiles();
     if (mode) DrawWvecSlotsInOrder(wvecSlots);
     else DrawWvecSlots(wvecSlots);
     return;
   }
-  if (m_pDispMode->VectorTileLevel >= 40) DrawVectorTiles();
+  if (m_session.DispMode()->VectorTileLevel >= 40) DrawVectorTiles();
   if (!mode) DrawWvecSlots(wvecSlots);
-  else if (m_nDrawCode == 821) DrawWvecSlotsInOrder(wvecSlots);
-  if (m_bChukiAlign) DrawAlignedTextPass(0);
+  else if (m_session.DrawCode() == 821) DrawWvecSlotsInOrder(wvecSlots);
+  if (m_session.ChukiAlign()) DrawAlignedTextPass(0);
 }
 
 void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer) {
@@ -105,7 +105,7 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
   const BYTE* frame = block + kGroupFrame;
   const bool all = byLayer != 0;  // the layer-by-layer mode tests no switch
   auto bracketed = [&](int kind, auto draw) {
-    BeginKind(m_pLayer, kind, 0);
+    BeginKind(m_session.Layer(), kind, 0);
     draw();
     EndKind(0);
   };
@@ -131,7 +131,7 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
       if (all || node[3]) bracketed(kKindText, [&] { DrawNodes(node, other, code); });
       break;
     case 301: case 302: case 303: case 304:
-      if (m_pLayer && m_pLayer->GetPolFillLevel() == code - 301 && m_pLayer->AnyPolygon())
+      if (m_session.Layer() && m_session.Layer()->GetPolFillLevel() == code - 301 && m_session.Layer()->AnyPolygon())
         bracketed(kKindPolygon, [&] { DrawPolygons(pol, other, code, slot); });
       break;
     case 312: DrawPolygonRows(other); break;
@@ -152,14 +152,14 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
     case 523: case 1523: DrawMeshCellLabels(frame, other, code); break;
     case 701: case 702: case 703: case 704: {
       const int list = MarkListOf(code);
-      DrawItemMarks(m_markPts[list], 0);
-      DrawItemMarks(m_markPts[list + 1], 1);
+      DrawItemMarks(m_session.MarkPoints()[list], 0);
+      DrawItemMarks(m_session.MarkPoints()[list + 1], 1);
       break;
     }
     case 1991: case 1992:
       if (other) break;  // the base layer only
-      if (!m_pDispMode || !m_pDispMode->HideBpos) DrawGcp(code);
-      if (m_pDispMode && m_pDispMode->HMeshLabelMask) DrawHeightMeshValues();
+      if (!m_session.DispMode() || !m_session.DispMode()->HideBpos) DrawGcp(code);
+      if (m_session.DispMode() && m_session.DispMode()->HMeshLabelMask) DrawHeightMeshValues();
       break;
     default: break;
   }
@@ -170,14 +170,14 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
 int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer) {
   KvtLayer* layer = baseLayerPass ? base : entry->layer;
   if (!baseLayerPass && (!layer || layer == base || entry->show == 0)) return 0;
-  m_pLayer = layer;
+  m_session.SetLayer(layer);
   if (!byLayer) {
-    const bool baseCode = m_nDrawCode >= 1000 && m_nDrawCode < 2000;
+    const bool baseCode = m_session.DrawCode() >= 1000 && m_session.DrawCode() < 2000;
     if (baseLayerPass != static_cast<int>(baseCode)) return 0;
   }
   if (IsCancelled()) return -1;
-  if (!layer || !m_pDispMode) return 0;
-  const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
+  if (!layer || !m_session.DispMode()) return 0;
+  const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
   m_view.SetCheckScale(block[kGroupFrame + 2]);
   m_view.SetLayerScaleDenomi(LayerScaleOf(layer));
   if (m_view.CheckScale()) {
@@ -185,7 +185,7 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
     if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_view.ScaleDenomi()))
       return 0;
   }
-  if (m_bPrinting && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
+  if (m_session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
   KvtPaintGetServices().BindLineSymbols(this);
   BeginLayer(layer);
   return 1;
@@ -198,54 +198,54 @@ void** SlotOf(PaintSlots* slots, int index) {
 }  // namespace
 
 void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots) {
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   BeginLayer(base);
   AttachGraphics();
-  DrawProjectWideCode(m_nDrawCode);
-  if (m_nDrawCode >= 801 && m_nDrawCode <= 899) {
+  DrawProjectWideCode(m_session.DrawCode());
+  if (m_session.DrawCode() >= 801 && m_session.DrawCode() <= 899) {
     DrawWideAreaCodes(wvecSlots, 0);
     return;
   }
-  if (m_nDrawCode == 9999) {
-    if (!IsCancelled() && m_bChukiAlign) DrawAlignedTextPass(0);
+  if (m_session.DrawCode() == 9999) {
+    if (!IsCancelled() && m_session.ChukiAlign()) DrawAlignedTextPass(0);
     return;
   }
-  if (!HasLayerPass(m_nDrawCode) || !m_pDispMode) return;  // no per-layer case: no layer walk
+  if (!HasLayerPass(m_session.DrawCode()) || !m_session.DispMode()) return;  // no per-layer case: no layer walk
   for (int i = static_cast<int>(layers.size()) - 1; i >= kBaseLayerIndex; --i) {
     const int baseLayerPass = i == kBaseLayerIndex;
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 0);
     if (r < 0) break;
     if (r == 0) continue;
-    const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-    const int code = (m_nDrawCode == 1991 || m_nDrawCode == 1992) ? m_nDrawCode
-                     : baseLayerPass                               ? m_nDrawCode - 1000
-                                                                   : m_nDrawCode;
+    const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
+    const int code = (m_session.DrawCode() == 1991 || m_session.DrawCode() == 1992) ? m_session.DrawCode()
+                     : baseLayerPass                               ? m_session.DrawCode() - 1000
+                                                                   : m_session.DrawCode();
     DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 0);
   }
 }
 
 void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots) {
   AttachGraphics();
-  DrawProjectWideCode(m_nDrawCode);
-  if (m_nDrawCode >= 801 && m_nDrawCode <= 899) {
+  DrawProjectWideCode(m_session.DrawCode());
+  if (m_session.DrawCode() >= 801 && m_session.DrawCode() <= 899) {
     DrawWideAreaCodes(wvecSlots, 1);
     return;
   }
-  if (m_nDrawCode != 9001 || !m_pDispMode) return;
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  if (m_session.DrawCode() != 9001 || !m_session.DispMode()) return;
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   for (int i = static_cast<int>(layers.size()) - 1; i >= kBaseLayerIndex; --i) {
     const int baseLayerPass = i == kBaseLayerIndex;
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 1);
     if (r < 0) break;
     if (r == 0) continue;
-    const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-    for (const _KvtPaintDrawOrder& entry : m_drawOrder) {
-      m_nDrawCodeSub = entry.ID;
+    const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
+    for (const _KvtPaintDrawOrder& entry : m_session.DrawOrder()) {
+      m_session.SetDrawCodeSub(entry.ID);
       if (entry.Skip) continue;
       const int code = entry.ID;
       if (code >= 1000 && code != 1523 && code != 1991) continue;
       DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 1);
     }
-    if (m_bChukiAlign) DrawAlignedTextPass(1);
+    if (m_session.ChukiAlign()) DrawAlignedTextPass(1);
   }
 }

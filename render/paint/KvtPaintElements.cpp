@@ -9,7 +9,7 @@
 int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   kind = elementKind;
   bk = background ? 1 : 0;
-  layer = painter.m_pLayer;
+  layer = painter.Session().Layer();
   if (!layer) return 0;
   disp = painter.GetLayerDisp(layer, kind, bk);
   if (!disp) return 0;
@@ -36,9 +36,9 @@ int PaintElementCount(const KvtLayer& layer, int kind) {
 }
 
 bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use) {
-  if (!painter.m_bMultiArcId || !painter.m_pLayer) return false;
-  if (painter.m_sharedArcs.IsTakenByOther(painter.m_pLayer, arc, use)) return true;
-  painter.m_sharedArcs.Remember(painter.m_pLayer, id, arc, use);
+  if (!painter.m_bMultiArcId || !painter.Session().Layer()) return false;
+  if (painter.Session().SharedArcs().IsTakenByOther(painter.Session().Layer(), arc, use)) return true;
+  painter.Session().SharedArcs().Remember(painter.Session().Layer(), id, arc, use);
   return false;
 }
 

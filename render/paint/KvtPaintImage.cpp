@@ -61,7 +61,7 @@ void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], u
                          int alpha, int flags) {
   if (!PaintImageHeaderOk(image) || !quad || !m_pDC) return;
   const int W = image->biWidth, H = image->biHeight;
-  const bool degreeStrips = (flags & 0x100) && m_pLayer && IsLayerWebMercator(m_pLayer);
+  const bool degreeStrips = (flags & 0x100) && m_session.Layer() && IsLayerWebMercator(m_session.Layer());
   const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_view.Transform().UsesWebMercator();
   if (degreeStrips || mercatorStrips) {
     const double e = std::max(std::fabs(quad[0].y - quad[1].y), std::fabs(quad[2].y - quad[3].y));

@@ -291,23 +291,23 @@ struct Engine {
     const _FPOINT q1 = Apply(m.forward, R.x1, R.y1), q2 = Apply(m.forward, R.x2, R.y1);
     g = std::hypot(q2.x - q1.x, q2.y - q1.y) / std::fabs(R.x2 - R.x1);
     if (snapUnit) g = PaintImageUnitMagnification(g);
-    ++p.m_nImagesDrawn;
+    p.Session().SetImagesDrawn(p.Session().ImagesDrawn() + 1);
     if (TryGdipDirect(resetClip)) {
-      p.m_nImageWay = 1;
+      p.Session().SetImageWay(1);
       return 1;
     }
     const bool gdipServes = a.alphaMode == 2 && GdipImageDraw() && (g <= 1 || Param31Off());
     if (m.IsRotatedOrFlipped() || gdipServes) {
       if (a.alphaMode == 0 || a.alphaMode == 1) {
-        p.m_nImageWay = 2;
+        p.Session().SetImageWay(2);
         DrawWorldTransform();
       } else {
-        p.m_nImageWay = 3;
+        p.Session().SetImageWay(3);
         DrawParallelogram(gdipServes);
       }
       return 1;
     }
-    p.m_nImageWay = 4;
+    p.Session().SetImageWay(4);
     DrawAxisParallel();
     return 1;
   }
@@ -325,6 +325,6 @@ int KvtPaint::DrawImageEngine(const ImageArgs& args, const HxAffine& map, int sn
   e.alphaByte = args.alphaMode == 0 ? 255 : (args.alpha & 0xFF);
   e.gdiWord = GdiTransparentWord(args.transparency, args.transparentColor);
   e.gdipKey = args.transparency ? ColorToArgb(args.transparentColor) : 0;
-  m_nImageWay = 0;
+  m_session.SetImageWay(0);
   return e.Run(snapUnitMagnification, resetGdipClip);
 }

@@ -77,11 +77,11 @@ _PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams*
 }
 
 _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
-  return m_pRenderParams ? RenderParams::FindPolBrush(m_pRenderParams, key, 1) : nullptr;
+  return m_session.ProjectRenderParams() ? RenderParams::FindPolBrush(m_session.ProjectRenderParams(), key, 1) : nullptr;
 }
 
 HPEN KvtPaint::CreatePenForKey(int key) {
-  const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
+  const _ARCPEN* entry = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), key, 1) : nullptr;
   HPEN pen = entry ? CreateArcPenObject(entry, m_view.Dpi()) : nullptr;
   SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
   return pen;
@@ -91,7 +91,7 @@ HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
   const _POLBRUSH* entry = FindPolBrush(key);
   HBRUSH brush = nullptr;
   if (entry) {
-    int flags = (scaledHatch && !m_bPrinting) ? 3 : 2;
+    int flags = (scaledHatch && !m_session.Printing()) ? 3 : 2;
     if (m_bHatchMagOff) flags &= ~2;
     brush = CreatePolBrushObject(entry, flags, m_view.LogPixelsRate());
   }

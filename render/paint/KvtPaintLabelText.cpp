@@ -92,31 +92,31 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
     height *= f, width *= f, spacing *= f, advance *= f;
   }
   // The project's minimum and maximum text sizes.
-  const int minFix = m_pSysEnv ? m_pSysEnv->MinTextFix : 0, maxFix = m_pSysEnv ? m_pSysEnv->MaxTextFix : 0;
+  const int minFix = m_session.SysEnv() ? m_session.SysEnv()->MinTextFix : 0, maxFix = m_session.SysEnv() ? m_session.SysEnv()->MaxTextFix : 0;
   auto clampTo = [&](double limit) {
     const double r = limit / std::fabs(height);
     height = height < 0 ? -limit : limit;
     width *= r, spacing *= r, advance *= r;
   };
   const double ah = std::fabs(height);
-  if (minFix && ah < m_fMinTextPx) clampTo(m_fMinTextPx);
-  else if (maxFix && m_fMaxTextPx > 0 && ah > m_fMaxTextPx) clampTo(m_fMaxTextPx);
-  else if (ah <= 2 || ah < m_fMinTextPx || (m_fMaxTextPx > 0 && ah > m_fMaxTextPx)) return 0;
+  if (minFix && ah < m_session.MinTextPx()) clampTo(m_session.MinTextPx());
+  else if (maxFix && m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx()) clampTo(m_session.MaxTextPx());
+  else if (ah <= 2 || ah < m_session.MinTextPx() || (m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx())) return 0;
   if (std::fabs(height) <= 2) return 0;
   lf.lfHeight = m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
   lf.lfWidth = m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
   if (m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
-  const double base = (m_bRotText && !t.noViewRotation) ? m_view.RotationDeg() : 0.0;
+  const double base = (m_session.RotText() && !t.noViewRotation) ? m_view.RotationDeg() : 0.0;
   const double angle = t.angle + base;
   lf.lfEscapement = lf.lfOrientation = RoundAway(angle * 10);
   lf.lfCharSet = kDefaultCharset;
   if (m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
   // One font is held and remade only when its description changes.
-  if (!m_pCurFont.h || std::memcmp(&lf, &m_lfCurFont, sizeof lf) != 0) {
-    m_pCurFont.Reset(CreateFontIndirectW(&lf));
-    m_lfCurFont = lf;
+  if (!m_session.CurFont().h || std::memcmp(&lf, &m_session.CurLogFont(), sizeof lf) != 0) {
+    m_session.CurFont().Reset(CreateFontIndirectW(&lf));
+    m_session.CurLogFont() = lf;
   }
-  HGDIOBJ oldFont = m_pCurFont.h ? SelectObject(m_pDC, m_pCurFont.h) : nullptr;
+  HGDIOBJ oldFont = m_session.CurFont().h ? SelectObject(m_pDC, m_session.CurFont().h) : nullptr;
   const COLORREF oldColour = SetTextColor(m_pDC, colour);
   auto restore = [&](int result) {
     if (oldFont) SelectObject(m_pDC, oldFont);
@@ -139,7 +139,7 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   double r1 = 1, r2 = 1;
   if (t.box && !t.box->bFixedSize && m_view.ScaleDenomi() > 0) r1 = m_view.LayerScaleDenomi() / m_view.ScaleDenomi();
   if (t.box && !t.keepSize && m_view.ScaleDenomiView() > 0) r2 = m_view.LayerScaleDenomi() / m_view.ScaleDenomiView();
-  TextPainter* painter = m_pTextPainter.get();
+  TextPainter* painter = GetTextPainter();
   if (painter) painter->SetDpi(m_view.Dpi()), painter->SetGraphics(m_pGraphics);
 
   if (text.size() >= 2 && text[0] == u'@' && text[1] == u'@') {
@@ -165,13 +165,13 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   b.dBoxScale = r1;
   b.dMapAngle = base;
   b.dFrameScale = r2;
-  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_bChukiAlign ? 0 : 1);
+  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_session.ChukiAlign() ? 0 : 1);
   return restore(1);
 }
 
 void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                                     const PaintSymbolText& t, COLORREF colour) {
-  RenderParams* set = m_pMgr ? m_pMgr->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
+  RenderParams* set = m_session.Mgr() ? m_session.Mgr()->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
   if (!set)
     if (KvtMgr* sys = KvtMgr::GetSystemProject()) set = sys->FindRenderParamsByPath(ref.set.c_str());
   if (!set) return;
@@ -184,7 +184,7 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
     if (IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
   }
   if (!pat) return;
-  const bool viewText = m_bRotText && !t.noViewRotation, viewSymbol = m_bRotSymbol && !t.noViewRotation;
+  const bool viewText = m_session.RotText() && !t.noViewRotation, viewSymbol = m_session.RotSymbol() && !t.noViewRotation;
   double angle = textAngle;
   switch (ref.rotation) {
     case 1: angle = t.angle + m_view.RotationDeg(); break;

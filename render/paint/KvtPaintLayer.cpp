@@ -20,10 +20,10 @@ enum Corner : int { kNotConverted = 0, kConverted = 1, kOutOfRange = -1 };
 
 void KvtPaint::BeginLayer(KvtLayer* layer) {
   if (!layer) return;
-  m_pLayer = layer;
+  m_session.SetLayer(layer);
   SetLayerCoord(layer, 0, nullptr);
   m_view.RefreshMapClip();
-  m_view.RefreshMinSteps(m_bPrinting);
+  m_view.RefreshMinSteps(m_session.Printing());
 }
 
 // One corner from the base layer's system into the layer's.
@@ -64,11 +64,11 @@ int KvtPaint::TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FP
 }
 
 int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
-  if (!frame || (!force && !(m_pDispMode && m_pDispMode->SemiCoordConv))) return 0;
+  if (!frame || (!force && !(m_session.DispMode() && m_session.DispMode()->SemiCoordConv))) return 0;
   m_view.ResetToBase();
   _FPOINT c[4];
   m_view.RotView().GetCorners(c);
-  const KvtLayer* base = BaseLayerOf(m_pMgr);
+  const KvtLayer* base = BaseLayerOf(m_session.Mgr());
   int converted = 0;
   if (base) {
     for (_FPOINT& p : c) {
@@ -86,35 +86,38 @@ int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
 MapViewTransform* KvtPaint::GetTransform() { return &m_view.ResetToBase(); }
 
 void KvtPaint::SetUpBaseLayer() {
-  m_pLayer = BaseLayerOf(m_pMgr);
+  m_session.SetLayer(BaseLayerOf(m_session.Mgr()));
   UpdateTransform();
-  BeginLayer(m_pLayer);
+  BeginLayer(m_session.Layer());
   UpdateTransform();
   m_view.TakeMapExtent();
 }
 
 void KvtPaint::PaintManager(KvtMgr* project, int) {
-  KvtMgr* const mgr = m_pMgr;
-  KvtLayer* const layer = m_pLayer;
-  const PaintDispMode* const mode = m_pDispMode;
-  const int modeSet = m_bDispModeSet, checkScale = m_view.CheckScale(), nested = m_bNested, noFinish = m_bNoFinish;
+  KvtMgr* const mgr = m_session.Mgr();
+  KvtLayer* const layer = m_session.Layer();
+  const PaintDispMode* const mode = m_session.DispMode();
+  const int modeSet = m_session.DispModeSet(), checkScale = m_view.CheckScale(), nested = m_session.Nested(), noFinish = m_session.NoFinish();
   m_view.SetCheckScale(1);
-  m_pMgr = project;
+  m_session.SetMgr(project);
   if (project && project->GetLayerCount() > 0 && project->IsVisible()) {
     ScaleDispControl status;
     std::memcpy(&status, project->GetBkStatus(), sizeof status);
     PaintDispMode nestedMode;
     if (IsScaleVisible(&status) && KvtPaintGetServices().ReadProjectDispMode(project, 0, nestedMode)) {
-      m_pDispMode = &nestedMode;
-      m_bDispModeSet = 0;
-      m_bNested = m_bNoFinish = 1;
+      m_session.SetDispMode(&nestedMode);
+      m_session.SetDispModeSet(0);
+      m_session.SetNested(1);
+      m_session.SetNoFinish(1);
       Paint();
     }
   }
-  m_pMgr = mgr;
-  m_pLayer = layer;
-  m_pDispMode = mode;
-  m_bDispModeSet = modeSet, m_bNested = nested, m_bNoFinish = noFinish;
+  m_session.SetMgr(mgr);
+  m_session.SetLayer(layer);
+  m_session.SetDispMode(mode);
+  m_session.SetDispModeSet(modeSet);
+  m_session.SetNested(nested);
+  m_session.SetNoFinish(noFinish);
   m_view.SetCheckScale(checkScale);
   SetUpBaseLayer();
 }

@@ -76,10 +76,10 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
 
   if ((flags & 1) && m_pGraphics && ((flags & 4) || HxGdiGraphics::IsImageDraw())) {
     if (Gdiplus::Image* image = HxGdiCreateMetafile(metafile)) {
-      if ((flags & 2) && m_pRenderParams) {
+      if ((flags & 2) && m_session.ProjectRenderParams()) {
         const POINT ref[4] = {{int(d.x1), int(d.y1)}, {int(d.x1), int(d.y2)}, {int(d.x2), int(d.y2)},
                               {int(d.x2), int(d.y1)}};
-        _POLBRUSH* entry = RenderParams::FindPolBrush(m_pRenderParams, kBackgroundKey, 1);
+        _POLBRUSH* entry = RenderParams::FindPolBrush(m_session.ProjectRenderParams(), kBackgroundKey, 1);
         if (Gdiplus::Brush* brush = entry ? HxGdiCreateBrush(entry, ref, 4, nullptr, 1.0) : nullptr) {
           const _FPOINT q[4] = {_FPOINT(Q.x1, Q.y1), _FPOINT(Q.x1, Q.y2), _FPOINT(Q.x2, Q.y2), _FPOINT(Q.x2, Q.y1)};
           POINT poly[4];

@@ -24,7 +24,7 @@ constexpr uint32_t kFlagSelected = 0x1;
 constexpr uint32_t kFlagPen102 = 0x4;
 constexpr uint32_t kFlagBkColour = 0x10000000;
 
-double Metric(const KvtPaint& p, int index) { return p.m_pSysEnv ? p.m_pSysEnv->SymbolMetric[index] : 2.5; }
+double Metric(const KvtPaint& p, int index) { return p.Session().SysEnv() ? p.Session().SysEnv()->SymbolMetric[index] : 2.5; }
 
 // The symbol switches of a node (by its type) or a point.
 bool SymbolsOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
@@ -67,8 +67,8 @@ int DibWidth(const _PNTPAT& pat) {
 }  // namespace
 
 int KvtPaint::BoundSymbolSize(double* px) const {
-  if (!px || !m_pSysEnv || m_pSysEnv->SymbolSizeLimit.Size != 96) return 1;
-  const _SYMBOLSIZELIMIT& lim = m_pSysEnv->SymbolSizeLimit;
+  if (!px || !m_session.SysEnv() || m_session.SysEnv()->SymbolSizeLimit.Size != 96) return 1;
+  const _SYMBOLSIZELIMIT& lim = m_session.SysEnv()->SymbolSizeLimit;
   const double mm = m_view.Dpi() / 25.4;
   if (lim.MinSize > 0 && *px < lim.MinSize * mm) {
     if (lim.BelowMin) return 0;
@@ -81,11 +81,11 @@ int KvtPaint::BoundSymbolSize(double* px) const {
 }
 
 void KvtPaint::DrawNodes(const BYTE* group, int other, int code) {
-  if (m_pLayer && m_pLayer->AnyNode()) DrawPointKind(KIND_NODE, group, other, code - 200);
+  if (m_session.Layer() && m_session.Layer()->AnyNode()) DrawPointKind(KIND_NODE, group, other, code - 200);
 }
 
 void KvtPaint::DrawPoints(const BYTE* group, int other, int code) {
-  if (m_pLayer && m_pLayer->AnyPoint()) DrawPointKind(KIND_PNT, group, other, code - 400);
+  if (m_session.Layer() && m_session.Layer()->AnyPoint()) DrawPointKind(KIND_PNT, group, other, code - 400);
 }
 
 void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {
@@ -129,7 +129,7 @@ int KvtPaint::PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle&
 }
 
 void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
-  const int n = PaintElementCount(*m_pLayer, k.kind);
+  const int n = PaintElementCount(*m_session.Layer(), k.kind);
   const double ratio = k.SizeRatio(*this), mm = m_view.Dpi() / 25.4;
   HxGdiGraphics* g = m_pGraphics;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
@@ -139,7 +139,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
+    if (!PaintElementAt(*m_session.Layer(), k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
         PointOutcode(pos, m_view.MapClip()))
       continue;
     PaintPointStyle st;
@@ -148,7 +148,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
     MapToView(pos, &x, &y);
     const COLORREF c = ResolveSymbolColor(st.key, st.colour);
     const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
-    const double turn = st.rotation + (m_bRotSymbol ? m_view.RotationDeg() : 0.0);
+    const double turn = st.rotation + (m_session.RotSymbol() ? m_view.RotationDeg() : 0.0);
     int box[4] = {x, y, 0, 0};
     if (st.kind == kStyleImageSymbol) {
       double w = 0, h = 0;
@@ -194,7 +194,7 @@ void KvtPaint::DrawPointSymbols(const PaintKindSetup& k, const BYTE* group) {
 }
 
 void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
-  const int n = PaintElementCount(*m_pLayer, k.kind);
+  const int n = PaintElementCount(*m_session.Layer(), k.kind);
   const double mm = m_view.Dpi() / 25.4;
   const double h = Metric(*this, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
@@ -204,7 +204,7 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
+    if (!PaintElementAt(*m_session.Layer(), k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
         PointOutcode(pos, m_view.MapClip()))
       continue;
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
@@ -222,8 +222,8 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
     if (!key) SelectObject(m_pDC, GetStockObject(BLACK_PEN));
     if ((flags & kFlagBkColour) && key) {
       // The background pen: pen 101's style, the node pen's width, brush 200's colour.
-      const _ARCPEN* e101 = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, 101, 1) : nullptr;
-      const _ARCPEN* node = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 123 : 121, 1) : nullptr;
+      const _ARCPEN* e101 = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), 101, 1) : nullptr;
+      const _ARCPEN* node = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 123 : 121, 1) : nullptr;
       const _POLBRUSH* b200 = FindPolBrush(200);
       if (e101) {
         _ARCPEN bg = *e101;
@@ -257,15 +257,15 @@ void KvtPaint::DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, co
 
 void KvtPaint::DrawPointCircles(const PaintKindSetup& k) {
   _FIELDROLES roles;
-  GetFieldRoles(m_pLayer, k.kind, roles, nullptr, 0, k.bk);
+  GetFieldRoles(m_session.Layer(), k.kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*m_pLayer, k.kind);
+  const int n = PaintElementCount(*m_session.Layer(), k.kind);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs)) continue;
+    if (!PaintElementAt(*m_session.Layer(), k.kind, id, pos, flags, arcs)) continue;
     PaintPointStyle st;
     if (!PointSymbolStyle(k, id, st)) continue;  // out of its scale range
     DrawElementCircles(id, pos, k.table, roles);

@@ -207,7 +207,7 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
     brush = p_.FindPolBrush(kBrushSelected);
   }
   if (brush && !colored) s_.dwCmyk = RgbToCmyk(brush->Color);
-  if (brush && (!p_.m_colorMap.empty() || !p_.m_patternMap.empty())) {
+  if (brush && (!p_.Session().ColorMap().empty() || !p_.Session().PatternMap().empty())) {
     if (brush != &colored_) colored_ = *brush;
     brush = &colored_;
     if (p_.FilterColor(&colored_.Color) || p_.FilterPattern(&colored_.Pattern)) colored_.Pattern = kPatternHollow;
@@ -270,7 +270,7 @@ void PolygonPass::AddMark(const _POL& pol) {
   const _FRECT& v = p_.View().DeviceView();
   if (device.x < v.x1 || device.x > v.x2 || device.y < v.y1 || device.y > v.y2) return;
   const int list = (pol.Flag & kPolSelected) ? kPolygonMarkList : kPolygonMarkList + 1;
-  p_.m_markPts[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});
+  p_.Session().MarkPoints()[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});
 }
 
 void PolygonPass::DrawRow(int row) {
@@ -342,7 +342,7 @@ PolygonSwitches ReadSwitches(KvtLayer& layer, const BYTE* group, const LayerDisp
 }  // namespace
 
 void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot) {
-  KvtLayer* layer = m_pLayer;
+  KvtLayer* layer = m_session.Layer();
   if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC) return;
   const int n = layer->GetTableCount(KIND_POL);
   if (n < 1) return;
@@ -382,7 +382,7 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
     s.lfFont = disp->Font;
     s.nPollMask = 127;
     std::map<int, std::vector<PaintLabelCandidate>> unions;
-    s.bUnions = disp->LDAttrib[6] && m_pDispMode && m_pDispMode->Union && layer->AnyUnion(KIND_POL);
+    s.bUnions = disp->LDAttrib[6] && m_session.DispMode() && m_session.DispMode()->Union && layer->AnyUnion(KIND_POL);
     s.pUnionMap = s.bUnions ? &unions : nullptr;
     pass.WalkLevels();
     if (s.bUnions && !IsCancelled()) pass.DrawUnionLabels();
@@ -414,16 +414,16 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
 }
 
 void KvtPaint::DrawPolygonLayersOfKind(int kind) {
-  if (!m_pMgr || !m_pDC) return;
+  if (!m_session.Mgr() || !m_pDC) return;
   std::vector<_PAINTLAYER> list;
-  BuildLayerList(m_pMgr, list, m_layerShow);
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  BuildLayerList(m_session.Mgr(), list, m_session.LayerShow());
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   static const BYTE kFillOnly[4] = {1, 0, 0, 0};
   auto draw = [&](KvtLayer* layer, int other) {
     if (!layer || layer->GetPolFillLevel() != kind || !layer->AnyPolygon()) return;
     PumpMessages();
     BeginLayer(layer);
-    const BYTE* block = m_pDispMode ? (other ? m_pDispMode->Background : m_pDispMode->Foreground) : nullptr;
+    const BYTE* block = m_session.DispMode() ? (other ? m_session.DispMode()->Background : m_session.DispMode()->Foreground) : nullptr;
     DrawPolygons(block ? block + kGroupPol : kFillOnly, other, 301, nullptr);
   };
   for (int i = static_cast<int>(list.size()) - 1; i >= 0 && !IsCancelled(); --i)

@@ -12,17 +12,6 @@
 #include "render/paint/KvtPaintPolBrush.h"
 #include "render/paint/KvtPaintPolState.h"
 
-PolFillState* KvtPaint::GetPolFill() {
-  if (!m_pPolFill) {
-    m_pPolFill.reset(new PolFillState);
-    m_pPolFill->Reset();
-    m_pPolFill->bGdip = 1;
-  }
-  return m_pPolFill.get();
-}
-
-void KvtPaint::FreePolFill(PolFillState* state) { delete state; }
-
 void KvtPaint::BeginPolygon() {
   PolFillState& s = *GetPolFill();
   s.nNextType = 2;

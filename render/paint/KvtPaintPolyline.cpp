@@ -112,7 +112,7 @@ int KvtPaint::FlushPolyline() {
   int drawn = 0;
   if (m_nPt > 1) {
     KvtPaintServices& services = KvtPaintGetServices();
-    HxGdiGraphics* g = (m_bGdipLines && m_pGraphics) ? m_pGraphics : nullptr;
+    HxGdiGraphics* g = (m_session.GdipLines() && m_pGraphics) ? m_pGraphics : nullptr;
     if (m_bPatternLine && m_pPatternDef) {
       double phase = 0.0;
       if (m_nPart > 0) {

@@ -28,55 +28,55 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   if (!dc || !project) return 0;
   m_pGraphics = m_pGraphicsAttached = graphics;
   m_pDC = dc;
-  m_pMgr = project;
+  m_session.SetMgr(project);
   const int deviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
   m_view.SetDpi(dpi, deviceDpi);
   if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
     m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
-  m_pTextPainter->SetDpi(m_view.Dpi());
-  m_pTextPainter->SetGraphics(graphics);
+  GetTextPainter()->SetDpi(m_view.Dpi());
+  GetTextPainter()->SetGraphics(graphics);
   m_view.SetRects(view, viewRect, clipRect);
-  m_pLayer = BaseLayerOf(project);
+  m_session.SetLayer(BaseLayerOf(project));
   // The project's own display mode, captured into the painter's copy.
   const int capture = project->GetLayerCount() < kCaptureLayerLimit;
-  m_pDispMode = KvtPaintGetServices().ReadProjectDispMode(project, capture, m_ownDispMode) ? &m_ownDispMode : nullptr;
-  m_bDispModeSet = 0;
-  if (m_pDispMode) TakeDrawOrder(*m_pDispMode);
-  m_pRenderParams = project->GetRenderParams();
-  m_pSysEnv = project->GetSysEnv();
-  if (m_pSysEnv) {
-    m_strSeparator = m_pSysEnv->Separator;
-    m_bRotSymbol = m_pSysEnv->RotSymbol;
-    m_bRotText = m_pSysEnv->RotText;
+  m_session.SetDispMode(KvtPaintGetServices().ReadProjectDispMode(project, capture, m_ownDispMode) ? &m_ownDispMode : nullptr);
+  m_session.SetDispModeSet(0);
+  if (m_session.DispMode()) TakeDrawOrder(*m_session.DispMode());
+  m_session.SetProjectRenderParams(project->GetRenderParams());
+  m_session.SetSysEnv(project->GetSysEnv());
+  if (m_session.SysEnv()) {
+    m_session.Separator() = m_session.SysEnv()->Separator;
+    m_session.SetRotSymbol(m_session.SysEnv()->RotSymbol);
+    m_session.SetRotText(m_session.SysEnv()->RotText);
   }
   // The view scale and rotation stay in the painter; the project is not told.
   m_view.SetRotation(rotation);
   m_view.SetScale(scale);
   m_view.SetCheckScale(0);
-  if (m_drawOrder.empty()) SetDefaultDrawOrder(m_drawOrder);
-  m_dwLastPoll = GetTickCount();
+  if (m_session.DrawOrder().empty()) SetDefaultDrawOrder(m_session.DrawOrder());
+  m_session.SetLastPoll(GetTickCount());
   LoadColorFilter();
   m_bTextNonAntialiased = project->GetKeyInt(u"TEXT_NONANTIALIASED", m_bTextNonAntialiased);
   return 1;
 }
 
 void KvtPaint::TakeDrawOrder(const PaintDispMode& mode) {
-  m_drawOrder = mode.DrawOrder;
-  CompleteDrawOrder(m_drawOrder);
+  m_session.DrawOrder() = mode.DrawOrder;
+  CompleteDrawOrder(m_session.DrawOrder());
 }
 
 void KvtPaint::SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
                           int skipMask) {
-  m_pQShapes = shapes;
-  m_pQShapesRp = shapesRp;
-  m_pLocalQShapes = localShapes;
-  m_pLocalQShapesRp = localRp;
-  m_nQShapeSkip = skipMask;
+  m_session.SetQShapes(shapes);
+  m_session.SetQShapesRp(shapesRp);
+  m_session.SetLocalQShapes(localShapes);
+  m_session.SetLocalQShapesRp(localRp);
+  m_session.SetQShapeSkip(skipMask);
 }
 
 void KvtPaint::SetView(KvtQShape* shapes, void* editShapes, KvtQShape* localShapes, RenderParams* localRp, int flags) {
   SetQShapes(shapes, nullptr, localShapes, localRp, flags);
-  m_pEditShapes = editShapes;
+  m_session.SetEditShapes(editShapes);
 }
 
 void KvtPaint::SetDispMode(KvtBase* dispMode) {
@@ -91,63 +91,63 @@ void KvtPaint::SetDispMode(KvtBase* dispMode) {
 void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   if (!dispMode) return;
   if (dispMode != &m_givenDispMode) m_givenDispMode = *dispMode;
-  m_pDispMode = &m_givenDispMode;
-  m_bDispModeSet = 1;
+  m_session.SetDispMode(&m_givenDispMode);
+  m_session.SetDispModeSet(1);
   TakeDrawOrder(m_givenDispMode);
-  if (!m_pMgr) return;
-  m_layerShow.clear();
+  if (!m_session.Mgr()) return;
+  m_session.LayerShow().clear();
   if (HxConfGetInt(u"SystemEnvMgr", u"NoLayerDispMode", 0)) return;
   const std::vector<PaintLayerDispEntry>& entries = m_givenDispMode.Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    if (KvtLayer* layer = m_pMgr->FindLayer(it->Title.c_str()))
-      m_layerShow.emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
+    if (KvtLayer* layer = m_session.Mgr()->FindLayer(it->Title.c_str()))
+      m_session.LayerShow().emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
 }
 
 void KvtPaint::SetLayerShowMap(const std::map<int, int>& map) {
-  for (const auto& [id, value] : map) m_layerShow[id] = value;
+  for (const auto& [id, value] : map) m_session.LayerShow()[id] = value;
 }
 
 void KvtPaint::SetLayerShowIdMap(const std::map<unsigned, int>& map) {
-  for (const auto& [id, value] : map) m_layerShowId[id] = value;
+  for (const auto& [id, value] : map) m_session.LayerShowId()[id] = value;
 }
 
 void KvtPaint::SetItemMarkMap(const std::map<int, int>& map) {
-  for (const auto& [key, value] : map) m_itemMarks[key] = value;
+  for (const auto& [key, value] : map) m_session.ItemMarks()[key] = value;
 }
 
 void KvtPaint::SetHiliteRect(const _FRECT* rect) {
-  if (rect) m_rcHilite = *rect;
-  m_nHiliteMode = 2;
+  if (rect) m_session.SetHiliteRect(*rect);
+  m_session.SetHiliteMode(2);
 }
 
 void KvtPaint::SetFlagMarks(const std::vector<_FLAGMARK>* marks) {
-  if (marks) m_flagMarks = *marks;
-  else m_flagMarks.clear();
+  if (marks) m_session.FlagMarks() = *marks;
+  else m_session.FlagMarks().clear();
 }
 
 void KvtPaint::AddOverlayImage(KvtImage* image) {
-  if (image && KvtImage::GetDib(image)) m_overlayImages.push_back(image);
+  if (image && KvtImage::GetDib(image)) m_session.OverlayImages().push_back(image);
 }
 
 void KvtPaint::AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays) {
-  m_screenOverlays.insert(m_screenOverlays.end(), overlays.begin(), overlays.end());
+  m_session.ScreenOverlays().insert(m_session.ScreenOverlays().end(), overlays.begin(), overlays.end());
 }
 
 void KvtPaint::RotateBy(double angle) { m_view.RotateBy(angle); }
 
 void KvtPaint::SetPrinting(int printing) {
-  m_bPrinting = printing;
+  m_session.SetPrinting(printing);
   UpdateFastMode();
 }
 
 void KvtPaint::SetNoFastPaint(int noFast) {
-  m_bNoFastPaint = noFast;
+  m_session.SetNoFastPaint(noFast);
   UpdateFastMode();
 }
 
 void KvtPaint::UpdateFastMode() {
-  if (m_bNoFastPaint) m_bFastPaint = 0;
-  else if (m_bPrinting) m_bFastPaint = m_bFastPrint;
+  if (m_session.NoFastPaint()) m_bFastPaint = 0;
+  else if (m_session.Printing()) m_bFastPaint = m_bFastPrint;
 }
 
 void KvtPaint::PushGraphics() {
@@ -219,8 +219,8 @@ int KvtPaint::SortDrawOrder(std::vector<int>& codes) const {
   std::vector<std::pair<int, int>> keyed;
   keyed.reserve(codes.size());
   for (int code : codes) {
-    const auto it = m_drawPriority.find(code);
-    keyed.emplace_back(it == m_drawPriority.end() ? 0 : it->second, code);
+    const auto it = m_session.DrawPriority().find(code);
+    keyed.emplace_back(it == m_session.DrawPriority().end() ? 0 : it->second, code);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = keyed[i].second;

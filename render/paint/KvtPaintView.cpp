@@ -5,8 +5,8 @@
 #include "render/paint/KvtPaint.h"
 
 void KvtPaint::UpdateTransform() {
-  KvtLayer* base = BaseLayerOf(m_pMgr);
-  m_pLayer = base;
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
+  m_session.SetLayer(base);
   if (!base) return;
   m_view.SetLayerScaleDenomi(LayerScaleOf(base));
   m_view.SetBaseFrame(*base);
@@ -14,9 +14,9 @@ void KvtPaint::UpdateTransform() {
 
 int KvtPaint::ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT c[4]) const {
   if (!frame || !frame->GetRotRect(out) || !frame->GetCorners(c)) return 0;
-  const int semi = (m_pDispMode && m_pDispMode->SemiCoordConv) || m_bSemiCoordConv;
+  const int semi = (m_session.DispMode() && m_session.DispMode()->SemiCoordConv) || m_bSemiCoordConv;
   if (!semi || frame->IsPaper()) return 1;
-  const KvtLayer* v = BaseLayerOf(m_pMgr);
+  const KvtLayer* v = BaseLayerOf(m_session.Mgr());
   if (!v) return 1;
   int ok = 0;
   if (v->IsDeg()) {

@@ -122,7 +122,7 @@ TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {
   EXPECT_EQ(s.picture.Pixel(5, 50), 0xFFFFFFu);  // before the arc's start
   EXPECT_EQ(s.picture.Pixel(2, 20), kRed);
   EXPECT_EQ(s.picture.Pixel(97, 20), kRed);
-  EXPECT_EQ(painter.m_nArcSerial, 2);
+  EXPECT_EQ(painter.Session().ArcSerial(), 2);
   // Code 111 draws only circle fields, and the table has none.
   PatBlt(s.picture.dc, 0, 0, 100, 100, WHITENESS);
   painter.DrawArcs(kArcGroupAll, 0, 111);
@@ -171,13 +171,13 @@ TEST(PaintArcs, FlaggedArcsInsideTheViewLandInTheirMarkList) {
   KvtPaint painter;
   s.Attach(painter);
   painter.DrawArcs(kArcGroupLines, 0, 101);
-  ASSERT_EQ(painter.m_markPts[2].size(), 2u);  // selected (bit 0), with or without bit 17
-  EXPECT_EQ(painter.m_markPts[2][0].y, 30);
-  EXPECT_EQ(painter.m_markPts[2][1].y, 70);
-  ASSERT_EQ(painter.m_markPts[3].size(), 1u);  // marked only
-  EXPECT_EQ(painter.m_markPts[3][0].x, 50);
-  EXPECT_EQ(painter.m_markPts[3][0].y, 60);
-  for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.m_markPts[list].empty()) << list;
+  ASSERT_EQ(painter.Session().MarkPoints()[2].size(), 2u);  // selected (bit 0), with or without bit 17
+  EXPECT_EQ(painter.Session().MarkPoints()[2][0].y, 30);
+  EXPECT_EQ(painter.Session().MarkPoints()[2][1].y, 70);
+  ASSERT_EQ(painter.Session().MarkPoints()[3].size(), 1u);  // marked only
+  EXPECT_EQ(painter.Session().MarkPoints()[3][0].x, 50);
+  EXPECT_EQ(painter.Session().MarkPoints()[3][0].y, 60);
+  for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.Session().MarkPoints()[list].empty()) << list;
 }
 
 namespace {
@@ -281,7 +281,7 @@ TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
     mode.ChukiAlign = 1;  // labels are kept, not drawn
     painter.SetDispMode(&mode);
     painter.BeginLayer(&s.layer);
-    painter.m_bChukiAlign = 1;
+    painter.Session().SetChukiAlign(1);
     painter.DrawArcs(kArcGroupAll, 0, 121);
     const std::vector<std::u16string> expected =
         once ? std::vector<std::u16string>{u"3", u"2"} : std::vector<std::u16string>{u"1", u"2", u"3"};
@@ -296,7 +296,7 @@ TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
   mode.ChukiAlign = 1;
   painter.SetDispMode(&mode);
   painter.BeginLayer(&s.layer);
-  painter.m_bChukiAlign = 1;
+  painter.Session().SetChukiAlign(1);
   painter.DrawArcs(kArcGroupAll, 0, 121);
   EXPECT_EQ(ElementScene::KeptTexts(painter).size(), 2u);
 }

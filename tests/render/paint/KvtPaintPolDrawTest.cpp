@@ -271,13 +271,13 @@ TEST_F(PolygonDraw, SelectedAndMarkedPolygonsInsideTheViewGetItemMarks) {
   LabelRecordingPainter p;
   ASSERT_TRUE(Attach(p));
   Draw(p, 301);
-  ASSERT_EQ(p.m_markPts[4].size(), 1u);
-  ASSERT_EQ(p.m_markPts[5].size(), 1u);
+  ASSERT_EQ(p.Session().MarkPoints()[4].size(), 1u);
+  ASSERT_EQ(p.Session().MarkPoints()[5].size(), 1u);
   int x, y;
   p.MapToView(_FPOINT(20, 20), &x, &y);
-  EXPECT_NEAR(p.m_markPts[4][0].x, x, 2);
-  EXPECT_NEAR(p.m_markPts[4][0].y, y, 2);
-  for (int list : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(p.m_markPts[list].empty()) << list;
+  EXPECT_NEAR(p.Session().MarkPoints()[4][0].x, x, 2);
+  EXPECT_NEAR(p.Session().MarkPoints()[4][0].y, y, 2);
+  for (int list : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(p.Session().MarkPoints()[list].empty()) << list;
 }
 
 TEST_F(PolygonDraw, LayersOfAKindFilledLastFirst) {
@@ -370,7 +370,7 @@ TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
     PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
     LabelRecordingPainter p;
     ASSERT_TRUE(Attach(p));
-    p.m_colorMap[static_cast<int>(kGround)] = c.to;
+    p.Session().ColorMap()[static_cast<int>(kGround)] = c.to;
     Draw(p, 301);
     EXPECT_EQ(At(p, 50, 50), c.fill);
     // The render parameters keep their own colour.
@@ -472,7 +472,7 @@ TEST(PolygonLabelTexts, AreaAndPerimeterByTheirSwitches) {
     mode.ChukiAlign = 1;  // labels are kept, not drawn
     painter.SetDispMode(&mode);
     painter.BeginLayer(&s.layer);
-    painter.m_bChukiAlign = 1;
+    painter.Session().SetChukiAlign(1);
     const BYTE group[4] = {1, 0, 0, 1};
     painter.DrawPolygons(group, 0, 321, nullptr);
     const std::vector<std::u16string> texts = ElementScene::KeptTexts(painter);

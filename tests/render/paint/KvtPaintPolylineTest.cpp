@@ -12,7 +12,7 @@ protected:
     AttachUnitView(painter, picture, data.project);
     painter.UpdateTransform();
     painter.BeginLayer(data.layers[0]);
-    painter.m_bGdipLines = 1;
+    painter.Session().SetGdipLines(1);
     painter.m_pGraphics = reinterpret_cast<HxGdiGraphics*>(&graphicsStandIn);
   }
   int graphicsStandIn = 0;
@@ -120,7 +120,7 @@ TEST_F(PaintLines, GridLineCrossingTheClipRectangle) {
 }
 
 TEST_F(PaintLines, GdiPolylinesLandOnTheBitmap) {
-  painter.m_bGdipLines = 0;
+  painter.Session().SetGdipLines(0);
   painter.MoveTo(_FPOINT(10, 50));
   painter.LineTo(_FPOINT(60, 50));
   EXPECT_EQ(painter.FlushPolyline(), 1);

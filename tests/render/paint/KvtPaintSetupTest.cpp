@@ -97,7 +97,7 @@ TEST_F(PaintSetup, ShowMapsFromTheDisplayModeThenTheCaller) {
   q.SetDispMode(&mode);
   EXPECT_TRUE(q.GetLayerShow().empty());
   q.SetDispMode(static_cast<const PaintDispMode*>(nullptr));
-  EXPECT_EQ(q.m_bDispModeSet, 1);
+  EXPECT_EQ(q.Session().DispModeSet(), 1);
 }
 
 TEST_F(PaintSetup, FastModeIsNotRestored) {
@@ -112,7 +112,7 @@ TEST_F(PaintSetup, FastModeIsNotRestored) {
 
 TEST_F(PaintSetup, DrawOrderSortUsesPositionsAndZeroForUnknownCodes) {
   RecordingPainter p;
-  p.m_drawPriority = {{121, 5}, {221, 2}, {421, 9}};
+  p.Session().DrawPriority() = {{121, 5}, {221, 2}, {421, 9}};
   std::vector<int> codes = {421, 121, 777, 221};
   EXPECT_EQ(p.SortDrawOrder(codes), 4);
   EXPECT_EQ(codes, (std::vector<int>{777, 221, 121, 421}));
@@ -213,7 +213,7 @@ TEST_F(PaintSetup, RecordValuesOfTheWrongSizeAreNotUsed) {
   EXPECT_EQ(std::memcmp(out, other, 40), 0);
   BYTE attrOut[108] = {};
   EXPECT_EQ(p.FilterTextAttr(faceFrom, attrOut), 0);
-  EXPECT_TRUE(p.m_textAttrFrom.empty());
+  EXPECT_TRUE(p.Session().TextAttrFrom().empty());
 }
 
 TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
@@ -221,9 +221,9 @@ TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
   AttachUnitView(p, picture, data.project);
   EXPECT_EQ(p.MarkScaleEntries(1, -12345, 0, 0), 0);
   p.AddOverlayImage(nullptr);
-  EXPECT_TRUE(p.m_overlayImages.empty());
+  EXPECT_TRUE(p.Session().OverlayImages().empty());
   p.SetFlagMarks(nullptr);
-  EXPECT_TRUE(p.m_flagMarks.empty());
+  EXPECT_TRUE(p.Session().FlagMarks().empty());
   p.RotateBy(M_PI / 2);
   EXPECT_NEAR(p.GetViewRotationDeg(), -90, 1e-9);
   EXPECT_EQ(p.View().Rotation(), 0.0);

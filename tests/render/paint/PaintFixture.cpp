@@ -31,7 +31,7 @@ PaintPicture::~PaintPicture() {
 void RecordingPainter::Rec(const char* op, const BYTE* group, int other, int code) {
   PaintCall c;
   c.op = op;
-  if (m_pLayer && group) c.layer = m_pLayer->GetTitle();
+  if (Session().Layer() && group) c.layer = Session().Layer()->GetTitle();
   if (group)
     for (int i = 0; i < 4; ++i) c.group += static_cast<char>('0' + (group[i] ? 1 : 0));
   c.other = other;
@@ -55,7 +55,7 @@ void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, void** s
 }
 
 void RecordingPainter::DrawItemMarks(std::vector<POINT>& points, int style) {
-  Rec("ItemMarks", nullptr, -1, static_cast<int>(&points - m_markPts) * 10 + style);
+  Rec("ItemMarks", nullptr, -1, static_cast<int>(&points - Session().MarkPoints().data()) * 10 + style);
 }
 
 int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& out) {
