@@ -54,10 +54,4 @@ double KvtPaint::LayerScaleOf(const KvtLayer* layer) const {
   return layer ? layer->GetScaleDenomi() : 0.0;
 }
 
-void PaintReleaseSlots(PaintSlots& slots) {
-  for (void*& slot : slots) {
-    std::free(slot);
-    slot = nullptr;
-  }
-  slots.clear();
-}
+void PaintReleaseSlots(PaintSlots& slots) { slots.clear(); }

@@ -25,6 +25,7 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/PaintView.h"
 #include "util/HxRecords.h"
 
@@ -69,10 +70,6 @@ struct PaintLabelCandidate {
 };
 static_assert(sizeof(PaintLabelCandidate) == 64);
 
-// Slot arrays of one project: pointer-sized slots holding heap blocks of the
-// polygon drawing, freed with std::free at the end of a paint.
-using PaintSlots = std::vector<void*>;
-
 class KvtPaint : public KvtPaintSettings {
 public:
   static constexpr int kBufPoints = 8192;
@@ -98,7 +95,7 @@ public:
   virtual void DrawNodes(const BYTE* group, int other, int code);
   virtual void DrawPoints(const BYTE* group, int other, int code);
   virtual void DrawRotatedRect(const BYTE* group, int other, int code);
-  virtual void DrawPolygons(const BYTE* group, int other, int code, void** slot);
+  virtual void DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot);
   virtual void DrawHeightMesh() {}
   virtual void DrawTin() {}
 
@@ -468,7 +465,7 @@ private:
   int TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FPOINT& p, int& converted) const;
   // Per-layer pass of DrawOrderItem and the layer walk of the layer-by-layer mode.
   int PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer);
-  void DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer);
+  void DrawLayerCode(int code, const BYTE* block, int other, PaintSlot* slot, int byLayer);
   void DrawProjectWideCode(int code);
   void DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer);
   void DrawAlignedTextPass(int reset);
@@ -480,6 +477,3 @@ private:
   int SubProjectQualifies(KvtMgr* sub);
   void PhaseAdd(int phase);
 };
-
-// The painter's display of a slot-array pair, then its release (every non-null slot freed).
-void PaintReleaseSlots(PaintSlots& slots);

@@ -97,7 +97,7 @@ void KvtPaint::DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer) {
   if (m_session.ChukiAlign()) DrawAlignedTextPass(0);
 }
 
-void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer) {
+void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, PaintSlot* slot, int byLayer) {
   const BYTE* arc = block + kGroupArc;
   const BYTE* node = block + kGroupNode;
   const BYTE* pnt = block + kGroupPnt;
@@ -192,7 +192,7 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
 }
 
 namespace {
-void** SlotOf(PaintSlots* slots, int index) {
+PaintSlot* SlotOf(PaintSlots* slots, int index) {
   return (slots && index >= 0 && static_cast<size_t>(index) < slots->size()) ? &(*slots)[index] : nullptr;
 }
 }  // namespace

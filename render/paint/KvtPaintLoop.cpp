@@ -47,8 +47,8 @@ struct ProjectSlots {
 ProjectSlots MakeSlots(KvtMgr* project, bool always) {
   ProjectSlots s;
   if (!project || (!always && (project->GetLayerCount() <= 0 || !project->IsVisible()))) return s;
-  s.layers.assign(static_cast<size_t>(project->GetLayerCount()) + 1, nullptr);
-  s.wvec.assign(static_cast<size_t>(std::max(0, KvtPaintGetServices().CountWvecLayers(project))), nullptr);
+  s.layers.resize(static_cast<size_t>(project->GetLayerCount()) + 1);
+  s.wvec.resize(static_cast<size_t>(std::max(0, KvtPaintGetServices().CountWvecLayers(project))));
   return s;
 }
 

@@ -5,8 +5,6 @@
 // name a missing or dead arc is passed over; the layer is never written.
 // When unions are labelled once, the members of a polygon union offer their
 // label points and the union gets one label, after all levels.
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -312,8 +310,7 @@ void PolygonPass::DrawRow(int row) {
   s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
   p_.FillPolygon();
   if (labelMode && s_.pLabelCache) {
-    PolLabelCacheEntry e{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
-    std::memcpy(s_.pLabelCache + static_cast<size_t>(row) * sizeof e, &e, sizeof e);
+    s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
   if (labelMode) PlaceLabel(*pol, row);
   else if (marked) AddMark(*pol);
@@ -341,7 +338,7 @@ PolygonSwitches ReadSwitches(KvtLayer& layer, const BYTE* group, const LayerDisp
 
 }  // namespace
 
-void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot) {
+void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot) {
   KvtLayer* layer = m_session.Layer();
   if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC) return;
   const int n = layer->GetTableCount(KIND_POL);
@@ -375,8 +372,8 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
 
   if (code == 321) {
     if (slot) {
-      if (!*slot) *slot = std::calloc(static_cast<size_t>(n) + 1, sizeof(PolLabelCacheEntry));
-      s.pLabelCache = static_cast<BYTE*>(*slot);
+      if (slot->polLabels.empty()) slot->polLabels.resize(static_cast<size_t>(n) + 1);
+      s.pLabelCache = slot->polLabels.data();
     }
     s.bLabels = 1, s.bHoles = 1, s.bFillOff = 1, s.bLabel = 1;
     s.lfFont = disp->Font;

@@ -20,7 +20,7 @@ protected:
     painter.calls.clear();
     painter.Session().SetDrawCode(static_cast<uint16_t>(code));
     painter.Session().SetChukiAlign(mode.ChukiAlign);
-    PaintSlots slots(list.size() + 1, nullptr);
+    PaintSlots slots(list.size() + 1);
     if (byLayer) painter.DrawOrderItemByLayer(list, &slots, nullptr);
     else painter.DrawOrderItem(list, &slots, nullptr);
     PaintReleaseSlots(slots);

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "ElementScene.h"
@@ -62,7 +61,7 @@ protected:
   }
   // Draws one code; group bytes PolFill and PolAttrib.
   void Draw(LabelRecordingPainter& p, int code, BYTE polFill = 1, BYTE polAttrib = 1, int other = 0,
-            void** slot = nullptr) {
+            PaintSlot* slot = nullptr) {
     const BYTE group[4] = {polFill, 0, 0, polAttrib};
     p.DrawPolygons(group, other, code, slot);
   }
@@ -157,7 +156,7 @@ TEST_F(PolygonDraw, LabelPassPlacesTheParentsLabelOutsideItsChild) {
   const Nested n = MakeNested(build);
   LabelRecordingPainter p;
   ASSERT_TRUE(Attach(p));
-  void* slot = nullptr;
+  PaintSlot slot;
   Draw(p, 321, 1, 1, 0, &slot);
   ASSERT_EQ(p.labels.size(), 2u);
   EXPECT_EQ(p.labels[0].id, n.parent);  // level 1 first
@@ -166,11 +165,9 @@ TEST_F(PolygonDraw, LabelPassPlacesTheParentsLabelOutsideItsChild) {
   EXPECT_EQ(p.labels[1].id, n.child);
   EXPECT_TRUE(InSquare(p.labels[1].at, 30, 30, 40));
   // The layer's label-point table went into the slot, one entry per row.
-  ASSERT_NE(slot, nullptr);
-  PolLabelCacheEntry e;
-  std::memcpy(&e, static_cast<BYTE*>(slot) + n.parent * sizeof e, sizeof e);
+  ASSERT_GT(slot.polLabels.size(), static_cast<size_t>(n.parent));
+  const PolLabelCacheEntry& e = slot.polLabels[n.parent];
   EXPECT_EQ(e.score, 1.0);
-  std::free(slot);
   // Nothing is filled in the label pass.
   EXPECT_EQ(At(p, 20, 50), kWhite);
 }

@@ -48,10 +48,10 @@ std::vector<PaintCall> RecordingPainter::Ops(const std::string& op) const {
   return out;
 }
 
-void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, void** slot) {
+void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, PaintSlot* slot) {
   Rec("Polygons", g, other, code);
-  // The polygon drawing keeps a heap block in its slot between codes.
-  if (slot && !*slot) *slot = std::malloc(16);
+  // The polygon drawing keeps a table in its slot between codes.
+  if (slot && slot->polLabels.empty()) slot->polLabels.resize(1);
 }
 
 void RecordingPainter::DrawItemMarks(std::vector<POINT>& points, int style) {
