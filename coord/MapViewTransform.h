@@ -35,6 +35,7 @@ public:
   HxAffine& Affine() { return *m_pAffine; }
   const HxAffine& Affine() const { return *m_pAffine; }
   WebMercatorXform& Mercator() { return *m_pMercator; }
+  const WebMercatorXform& Mercator() const { return *m_pMercator; }
   int UsesWebMercator() const { return m_useWebMercator; }
   double GetAngle() const { return m_angle; }
 

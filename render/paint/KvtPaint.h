@@ -27,6 +27,8 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintSlots.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/ImageDrawer.h"
+#include "render/paint/drawers/MetafileDrawer.h"
 #include "util/HxRecords.h"
 
 class CoordInfo;
@@ -180,12 +182,12 @@ public:
   void SetWaiLevelShowMap(const std::map<int, int>& map) { m_session.WaiLevelShow() = map; }
 
   // ---- colour filter ---------------------------------------------------------------------
-  int FilterColor(COLORREF* color) const;
-  int FilterWidth(float* width) const;
-  int FilterHatch(int* hatch) const;
-  int FilterPattern(BYTE* pattern) const;
-  int FilterFont(const BYTE* in, BYTE* out) const;
-  int FilterTextAttr(const BYTE* in, BYTE* out) const;
+  int FilterColor(COLORREF* color) const { return m_session.FilterColor(color); }
+  int FilterWidth(float* width) const { return m_session.FilterWidth(width); }
+  int FilterHatch(int* hatch) const { return m_session.FilterHatch(hatch); }
+  int FilterPattern(BYTE* pattern) const { return m_session.FilterPattern(pattern); }
+  int FilterFont(const BYTE* in, BYTE* out) const { return m_session.FilterFont(in, out); }
+  int FilterTextAttr(const BYTE* in, BYTE* out) const { return m_session.FilterTextAttr(in, out); }
   int SubstituteFontFace(const BYTE* in, BYTE* out) const { return FilterTextAttr(in, out); }
   int SubstituteTextSize(const BYTE* in, BYTE* out) const { return FilterFont(in, out); }
   int GetLabelValueAt() const { return 1; }
@@ -370,35 +372,28 @@ public:
   // filled from the display record); annotations as DrawElementLabel.
   int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
 
-  // ---- image and metafile drawing (KvtPaintImage*.cpp) ---------------------------------------------
-  // Pictures into the view; what cannot be drawn is skipped. The image is
-  // borrowed and never written: colour-table effects work on a copy.
-  // quad: map corners lower-left, upper-left, upper-right, lower-right.
+  // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
                  const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
-                 int alpha, int flags);
-  // rect: centre and size in map units (its own angle is ignored); angle in radians.
+                 int alpha, int flags) {
+    ImageDrawer(DrawContext()).DrawImage(image, quad, imageColor, colorBlock, transparency, transparentColor,
+                                         alphaMode, alpha, flags);
+  }
   void DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
                       const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
-                      int alpha, int suspendRotation, double angle, int flags);
-  // Flags: 1 GDI+ may be used, 2 clear the background first, 4 GDI+ even with image drawing off.
-  void DrawMetafile(class WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle, int flags);
-  // The arguments the image drawing hands from placement to its engine.
-  struct ImageArgs {
-    const BITMAPINFOHEADER* image = nullptr;
-    uint32_t color = 0;
-    const struct Block180Record* block = nullptr;
-    int transparency = 0;
-    COLORREF transparentColor = 0;
-    int alphaMode = 0;
-    int alpha = 0;
-    int flags = 0;
-  };
-  // Draws the visible part of the image through the image-to-device map;
-  // 1 when a visible part was found and the colour filter kept the image.
-  int DrawImageEngine(const ImageArgs& args, const class HxAffine& map, int snapUnitMagnification, int resetGdipClip);
-  // The magenta frame of flag 0x1000 around a quadrilateral of map corners.
-  void DrawImageFrame(const _FPOINT quad[4]);
+                      int alpha, int suspendRotation, double angle, int flags) {
+    ImageDrawer(DrawContext()).DrawImageXform(image, rect, imageColor, colorBlock, transparency, transparentColor,
+                                              alphaMode, alpha, suspendRotation, angle, flags);
+  }
+  void DrawMetafile(class WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
+                    int flags) {
+    MetafileDrawer(DrawContext()).DrawMetafile(metafile, rect, suspendRotation, angle, flags);
+  }
+  using ImageArgs = PaintImageArgs;
+  int DrawImageEngine(const ImageArgs& args, const class HxAffine& map, int snapUnitMagnification, int resetGdipClip) {
+    return ImageDrawer(DrawContext()).DrawImageEngine(args, map, snapUnitMagnification, resetGdipClip);
+  }
+  void DrawImageFrame(const _FPOINT quad[4]) { ImageDrawer(DrawContext()).DrawImageFrame(quad); }
 
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
@@ -422,6 +417,11 @@ public:
   const POINT* GetPointBuffer() const { return m_ptBuf; }
   const int* GetPartLengths() const { return m_nPartLen; }
 
+  // What an element drawer works with: the view, the backend, the session,
+  // the settings, and the layer in hand (with a display record when given).
+  PaintDrawContext DrawContext(const LayerDisp* disp = nullptr) {
+    return PaintDrawContext{m_view, m_pDC, m_pGraphics, m_session, *this, m_session.Layer(), disp};
+  }
   // What the picture shows and how the map reaches the device.
   const PaintView& View() const { return m_view; }
   PaintView& View() { return m_view; }

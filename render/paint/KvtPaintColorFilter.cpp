@@ -90,60 +90,60 @@ void KvtPaint::LoadColorFilter() {
   }
 }
 
-int KvtPaint::FilterColor(COLORREF* color) const {
-  if (m_session.ColorMap().empty() || !color) return 0;
-  const auto it = m_session.ColorMap().find(static_cast<int>(*color));
-  if (it == m_session.ColorMap().end()) return m_session.ColorFilterMode() == 1 ? 1 : 0;
+int PaintSession::FilterColor(COLORREF* color) const {
+  if (m_colorMap.empty() || !color) return 0;
+  const auto it = m_colorMap.find(static_cast<int>(*color));
+  if (it == m_colorMap.end()) return m_nColorFilterMode == 1 ? 1 : 0;
   if (((static_cast<uint32_t>(it->second) >> 24) & 0xFF) == 2) return 1;
   *color = static_cast<COLORREF>(it->second) & 0xFFFFFF;
   return 0;
 }
 
-int KvtPaint::FilterWidth(float* width) const {
+int PaintSession::FilterWidth(float* width) const {
   if (!width) return 0;
-  const auto it = m_session.WidthMap().find(*width);
-  if (it == m_session.WidthMap().end()) return 0;
+  const auto it = m_widthMap.find(*width);
+  if (it == m_widthMap.end()) return 0;
   if (it->second < 0) return 1;
   *width = it->second;
   return 0;
 }
 
-int KvtPaint::FilterHatch(int* hatch) const {
+int PaintSession::FilterHatch(int* hatch) const {
   if (!hatch) return 0;
-  const auto it = m_session.HatchMap().find(*hatch & 15);
-  if (it == m_session.HatchMap().end()) return 0;
+  const auto it = m_hatchMap.find(*hatch & 15);
+  if (it == m_hatchMap.end()) return 0;
   if (it->second < 0) return 1;
   *hatch = (*hatch & ~15) | (it->second & 15);
   return 0;
 }
 
-int KvtPaint::FilterPattern(BYTE* pattern) const {
+int PaintSession::FilterPattern(BYTE* pattern) const {
   if (!pattern) return 0;
-  const auto it = m_session.PatternMap().find(*pattern);
-  if (it == m_session.PatternMap().end()) return 0;
+  const auto it = m_patternMap.find(*pattern);
+  if (it == m_patternMap.end()) return 0;
   if (it->second < 0) return 1;
   *pattern = static_cast<BYTE>(it->second & 0xFF);
   return 0;
 }
 
-int KvtPaint::FilterFont(const BYTE* in, BYTE* out) const {
+int PaintSession::FilterFont(const BYTE* in, BYTE* out) const {
   if (!in) return 0;
-  const auto range = m_session.FontIndex().equal_range(RecGet<double>(in, 16));
+  const auto range = m_fontIndex.equal_range(RecGet<double>(in, 16));
   for (auto it = range.first; it != range.second; ++it)
-    if (std::memcmp(m_session.FontFrom()[it->second].data(), in, kTextSizeSize) == 0) {
-      if (out) std::memcpy(out, m_session.FontTo()[it->second].data(), kTextSizeSize);
+    if (std::memcmp(m_fontFrom[it->second].data(), in, kTextSizeSize) == 0) {
+      if (out) std::memcpy(out, m_fontTo[it->second].data(), kTextSizeSize);
       return 1;
     }
   if (out && out != in) std::memcpy(out, in, kTextSizeSize);
   return 0;
 }
 
-int KvtPaint::FilterTextAttr(const BYTE* in, BYTE* out) const {
-  if (!in || m_session.TextAttrIndex().empty()) return 0;
-  const auto range = m_session.TextAttrIndex().equal_range(FaceOf(in));
+int PaintSession::FilterTextAttr(const BYTE* in, BYTE* out) const {
+  if (!in || m_textAttrIndex.empty()) return 0;
+  const auto range = m_textAttrIndex.equal_range(FaceOf(in));
   for (auto it = range.first; it != range.second; ++it)
-    if (TextAttrMatches(m_session.TextAttrFrom()[it->second].data(), in)) {
-      if (out) std::memcpy(out, m_session.TextAttrTo()[it->second].data(), kFontFaceSize);
+    if (TextAttrMatches(m_textAttrFrom[it->second].data(), in)) {
+      if (out) std::memcpy(out, m_textAttrTo[it->second].data(), kFontFaceSize);
       return 1;
     }
   return 0;

@@ -87,17 +87,7 @@ HPEN KvtPaint::CreatePenForKey(int key) {
   return pen;
 }
 
-HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
-  const _POLBRUSH* entry = FindPolBrush(key);
-  HBRUSH brush = nullptr;
-  if (entry) {
-    int flags = (scaledHatch && !m_session.Printing()) ? 3 : 2;
-    if (m_bHatchMagOff) flags &= ~2;
-    brush = CreatePolBrushObject(entry, flags, m_view.LogPixelsRate());
-  }
-  SelectObject(m_pDC, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-  return brush;
-}
+HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) { return PaintCreateBrushForKey(DrawContext(), key, scaledHatch); }
 
 COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
   if (color != 0 && color != 0xFFFFFFFF) return color;

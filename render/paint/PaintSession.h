@@ -65,6 +65,14 @@ public:
   // Asks the paint to stop at its next poll; callable from any thread.
   void RequestCancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
   int CancelRequested() const { return m_cancelFlag.load(std::memory_order_relaxed); }
+  // The colour filter's lookups (the maps below): 1 when the value was
+  // filtered out, the value replaced where the filter maps it.
+  int FilterColor(COLORREF* color) const;
+  int FilterWidth(float* width) const;
+  int FilterHatch(int* hatch) const;
+  int FilterPattern(BYTE* pattern) const;
+  int FilterFont(const BYTE* in, BYTE* out) const;
+  int FilterTextAttr(const BYTE* in, BYTE* out) const;
   // The polygon accumulator and pass state (made on first use, kept for the session's life).
   PolFillState& PolFill();
 

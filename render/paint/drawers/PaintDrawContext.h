@@ -1,0 +1,29 @@
+// PaintDrawContext: what an element drawer works with instead of the whole
+// painter: the view, the drawing backend (device context and drawing
+// object), the session, the painter's settings, and the layer in hand with
+// its display record. Made by KvtPaint::DrawContext for one call.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+
+class HxGdiGraphics;
+class KvtLayer;
+class PaintSession;
+class PaintView;
+struct KvtPaintSettings;
+class LayerDisp;
+
+struct PaintDrawContext {
+  const PaintView& view;
+  HDC dc = nullptr;
+  HxGdiGraphics* graphics = nullptr;
+  PaintSession& session;
+  const KvtPaintSettings& settings;
+  KvtLayer* layer = nullptr;
+  const LayerDisp* disp = nullptr;
+};
+
+// Steps every drawer shares.
+// The brush of a render key of the project's render parameters, made and
+// selected into the device (the null brush when there is none); the caller deletes it.
+HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
