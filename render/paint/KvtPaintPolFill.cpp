@@ -9,7 +9,7 @@
 #include "geom/ClipPolygon.h"
 #include "layer/RingHelpers.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/KvtPaintPolBrush.h"
+#include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"
 
 void KvtPaint::BeginPolygon() {
@@ -93,5 +93,5 @@ int KvtPaint::FillPolygon() {
     if (FindRingsInnerPoint(points, counts, at)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
   if (s.bFillOff || !m_pDC) return 0;
-  return FillPolygonRings(*this, s, points.data(), counts.data(), static_cast<int>(counts.size()));
+  return FillPolygonRings(DrawContext(), s, points.data(), counts.data(), static_cast<int>(counts.size()));
 }

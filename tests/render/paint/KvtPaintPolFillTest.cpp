@@ -9,7 +9,7 @@
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
-#include "render/paint/KvtPaintPolBrush.h"
+#include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "style/StyleRecords.h"
 
