@@ -27,6 +27,7 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintSlots.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/ArcPens.h"
 #include "render/paint/drawers/ImageDrawer.h"
 #include "render/paint/drawers/MetafileDrawer.h"
 #include "util/HxRecords.h"
@@ -306,13 +307,17 @@ public:
   void DrawKindCharts(int kind, int other);
   // The pens of one arc (copies, at most kMaxArcPens, at least one); cmyk[0]
   // gets the raw value of a CMYK colour field when the array is given.
-  static constexpr int kMaxArcPens = 100;
-  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk);
+  static constexpr int kMaxArcPens = ArcPenDrawer::kMaxPens;
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
+    return ArcPenDrawer(DrawContext()).SelectArcPens(pens, ctx, cmyk);
+  }
   // How one pen entry is laid along a line (see ArcPenPass).
-  enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides };
-  int ArcPenPass(const _ARCPEN& pen, double ratio) const;
+  using enum ArcPenPassKind;
+  int ArcPenPass(const _ARCPEN& pen, double ratio) const { return ArcPenDrawer::ArcPenPass(pen, ratio, m_view.Dpi()); }
   // One pen entry along device points; ratio scales vector patterns with the map.
-  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio);
+  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio) {
+    ArcPenDrawer(DrawContext()).DrawArcPenLine(pen, points, count, ratio);
+  }
   // The device position of an element flagged selected (bit 0) or marked
   // (bit 17) that lies inside the view goes to the mark lists of its kind.
   void AddItemMark(int kind, uint32_t flags, const _FPOINT& world);

@@ -37,7 +37,9 @@ Entry* FirstInScale(const KvtPaint& painter, Entry** found, int n) {
 }
 }  // namespace
 
-int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) {
+int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) { return PaintRowRenderKey(table, field, row, key); }
+
+int PaintRowRenderKey(KvtDb* table, int field, int row, int* key) {
   if (!table || !key) return 0;
   _DBFIELD_DATA data;
   if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;

@@ -8,9 +8,13 @@
 #include "render/paint/PaintView.h"
 #include "style/RenderParams.h"
 
-HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
+_POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key) {
   RenderParams* rp = ctx.session.ProjectRenderParams();
-  const _POLBRUSH* entry = rp ? RenderParams::FindPolBrush(rp, key, 1) : nullptr;
+  return rp ? RenderParams::FindPolBrush(rp, key, 1) : nullptr;
+}
+
+HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
+  const _POLBRUSH* entry = PaintFindPolBrush(ctx, key);
   HBRUSH brush = nullptr;
   if (entry) {
     int flags = (scaledHatch && !ctx.session.Printing()) ? 3 : 2;

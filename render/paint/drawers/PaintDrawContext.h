@@ -24,6 +24,12 @@ struct PaintDrawContext {
 };
 
 // Steps every drawer shares.
+// The brush entry of a render key of the project's render parameters, or null.
+struct _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key);
+// The render key of an attribute row from a key field (enumerations, texts,
+// numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
+// is 1); 0 when the row has no value there.
+int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key);
 // The brush of a render key of the project's render parameters, made and
 // selected into the device (the null brush when there is none); the caller deletes it.
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
