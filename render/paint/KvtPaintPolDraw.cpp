@@ -368,6 +368,13 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* s
   s.nCounter = 0;
   s.bUnions = 0;
   s.pLabelCache = nullptr;
+  // Both passes read the render key and Color columns (the label pass for
+  // the brush's scale range): always this layer's, never a former call's.
+  std::vector<BYTE> switches;
+  GetFieldRenderFlags(layer, KIND_POL, switches);
+  int fields[2];
+  FindPolygonRenderFields(s.pDb, switches, fields);
+  s.nKeyField = fields[0], s.nColorField = fields[1];
   PolygonPass pass(*this, *layer, s);
 
   if (code == 321) {
@@ -388,11 +395,6 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* s
     return;
   }
 
-  std::vector<BYTE> switches;
-  GetFieldRenderFlags(layer, KIND_POL, switches);
-  int fields[2];
-  FindPolygonRenderFields(s.pDb, switches, fields);
-  s.nKeyField = fields[0], s.nColorField = fields[1];
   HGDIOBJ oldPen = SelectObject(m_pDC, GetStockObject(NULL_PEN));
   const int bkMode = SetBkMode(m_pDC, TRANSPARENT);
   s.bHoles = 0, s.bLabels = 0, s.bFillOff = 0, s.bLabel = 0;

@@ -355,6 +355,30 @@ TEST_F(PolygonDraw, RenderKeyBrushTakesTheRowsColorValue) {
   }
 }
 
+TEST_F(PolygonDraw, LabelPassTakesItsOwnLayersRenderKeyWhateverWasDrawnBefore) {
+  // The row's render key names a brush shown only at 1:5000 and larger: at
+  // 1:25000 its label is hidden, with or without a fill pass before.
+  const int row = build.Pol({build.Arc(SquareRing(20, 20, 60))});
+  KvtDb* table = layer().GetDb(KIND_POL);
+  table->AddField(kFtInteger, 0, 16);
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->SetInt(key, row, 7);
+  _POLBRUSH large;
+  large.Range0 = large.Range1 = 7;
+  large.ScaleDispControl.Ctrl = 1;
+  large.ScaleDispControl.MinDenomi = 5000;
+  data.project.GetRenderParams()->AddPolBrushes(&large, 1, 1);
+  for (const bool fillFirst : {true, false}) {
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.View().SetCheckScale(1);
+    if (fillFirst) Draw(p, 301);
+    Draw(p, 321);
+    EXPECT_TRUE(p.labels.empty()) << (fillFirst ? "after the fill pass" : "label pass alone");
+  }
+}
+
 TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
   const int a = build.Arc(SquareRing(20, 20, 60));
   const int id = build.Pol({a});
