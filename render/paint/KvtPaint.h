@@ -453,12 +453,6 @@ public:
 protected:
   // The layer frame's scale denominator, or the reference scale when one is set.
   double LayerScaleOf(const KvtLayer* layer) const;
-  // The painter's copies: the project's display mode and the one given by SetDispMode.
-  PaintDispMode m_ownDispMode;
-  PaintDispMode m_givenDispMode;
-  std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
-  // The record handed out for code 801 with a WvecFontColor.
-  LayerDisp m_wvecDispCopy;
 
 private:
   PaintView m_view;

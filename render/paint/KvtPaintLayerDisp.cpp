@@ -80,9 +80,9 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
     if (!out) out = layer->GetLayerDisp(kind, bk);
   }
   if (out && m_session.DrawCode() == 801 && !(m_clrWvecFont & 0x80000000u)) {
-    m_wvecDispCopy = *out;
-    m_wvecDispCopy.FontColor = static_cast<int32_t>(m_clrWvecFont);
-    out = &m_wvecDispCopy;
+    m_session.WvecDispCopy() = *out;
+    m_session.WvecDispCopy().FontColor = static_cast<int32_t>(m_clrWvecFont);
+    out = &m_session.WvecDispCopy();
   }
   return out;
 }
@@ -168,17 +168,17 @@ int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* 
 }
 
 void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen) {
-  if (layer) m_slotTextOverrides[layer] = {noTextAlign, textInScreen};
+  if (layer) m_session.SlotTextOverrides()[layer] = {noTextAlign, textInScreen};
 }
 
 int KvtPaint::LayerNoTextAlign(const KvtLayer* layer) const {
   if (!layer) return 0;
-  const auto it = m_slotTextOverrides.find(layer);
-  return it == m_slotTextOverrides.end() ? layer->GetNoTextAlign() : it->second.first;
+  const auto it = m_session.SlotTextOverrides().find(layer);
+  return it == m_session.SlotTextOverrides().end() ? layer->GetNoTextAlign() : it->second.first;
 }
 
 int KvtPaint::LayerTextInScreen(const KvtLayer* layer) const {
   if (!layer) return 0;
-  const auto it = m_slotTextOverrides.find(layer);
-  return it == m_slotTextOverrides.end() ? layer->GetTextInScreen() : it->second.second;
+  const auto it = m_session.SlotTextOverrides().find(layer);
+  return it == m_session.SlotTextOverrides().end() ? layer->GetTextInScreen() : it->second.second;
 }

@@ -39,7 +39,7 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   m_session.SetLayer(BaseLayerOf(project));
   // The project's own display mode, captured into the painter's copy.
   const int capture = project->GetLayerCount() < kCaptureLayerLimit;
-  m_session.SetDispMode(KvtPaintGetServices().ReadProjectDispMode(project, capture, m_ownDispMode) ? &m_ownDispMode : nullptr);
+  m_session.SetDispMode(KvtPaintGetServices().ReadProjectDispMode(project, capture, m_session.OwnDispMode()) ? &m_session.OwnDispMode() : nullptr);
   m_session.SetDispModeSet(0);
   if (m_session.DispMode()) TakeDrawOrder(*m_session.DispMode());
   m_session.SetProjectRenderParams(project->GetRenderParams());
@@ -90,14 +90,14 @@ void KvtPaint::SetDispMode(KvtBase* dispMode) {
 
 void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   if (!dispMode) return;
-  if (dispMode != &m_givenDispMode) m_givenDispMode = *dispMode;
-  m_session.SetDispMode(&m_givenDispMode);
+  if (dispMode != &m_session.GivenDispMode()) m_session.GivenDispMode() = *dispMode;
+  m_session.SetDispMode(&m_session.GivenDispMode());
   m_session.SetDispModeSet(1);
-  TakeDrawOrder(m_givenDispMode);
+  TakeDrawOrder(m_session.GivenDispMode());
   if (!m_session.Mgr()) return;
   m_session.LayerShow().clear();
   if (HxConfGetInt(u"SystemEnvMgr", u"NoLayerDispMode", 0)) return;
-  const std::vector<PaintLayerDispEntry>& entries = m_givenDispMode.Layers;
+  const std::vector<PaintLayerDispEntry>& entries = m_session.GivenDispMode().Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (KvtLayer* layer = m_session.Mgr()->FindLayer(it->Title.c_str()))
       m_session.LayerShow().emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);

@@ -16,7 +16,9 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+#include "layer/LayerDisp.h"
 #include "project/KvtDispModeRecords.h"
+#include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSharedArcs.h"
 #include "util/HxRecords.h"
 
@@ -29,7 +31,6 @@ class KvtSysEnv;
 class PaintScreenOverlay;
 class RenderParams;
 class TextPainter;
-struct PaintDispMode;
 struct PolFillState;
 
 // A flag mark handed in by the automation object (drawn by the furniture).
@@ -73,6 +74,14 @@ public:
   int FilterPattern(BYTE* pattern) const;
   int FilterFont(const BYTE* in, BYTE* out) const;
   int FilterTextAttr(const BYTE* in, BYTE* out) const;
+  // The painter's copies: the project's display mode and the one given by SetDispMode.
+  PaintDispMode& OwnDispMode() { return m_ownDispMode; }
+  PaintDispMode& GivenDispMode() { return m_givenDispMode; }
+  // NoTextAlign and TextInScreen of wide-area slot layers, by layer.
+  std::map<const KvtLayer*, std::pair<int, int>>& SlotTextOverrides() { return m_slotTextOverrides; }
+  const std::map<const KvtLayer*, std::pair<int, int>>& SlotTextOverrides() const { return m_slotTextOverrides; }
+  // The record handed out for code 801 with a WvecFontColor.
+  LayerDisp& WvecDispCopy() { return m_wvecDispCopy; }
   // The polygon accumulator and pass state (made on first use, kept for the session's life).
   PolFillState& PolFill();
 
@@ -232,6 +241,10 @@ private:
   int m_bTextClip = 0;
   std::atomic<int> m_cancelFlag{0};
   std::unique_ptr<PolFillState> m_pPolFill;
+  PaintDispMode m_ownDispMode;
+  PaintDispMode m_givenDispMode;
+  std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
+  LayerDisp m_wvecDispCopy;
   // the project and layer in hand
   KvtMgr* m_pMgr = nullptr;
   KvtLayer* m_pLayer = nullptr;
