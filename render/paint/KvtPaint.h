@@ -73,7 +73,7 @@ struct PaintLabelCandidate {
 };
 static_assert(sizeof(PaintLabelCandidate) == 64);
 
-class KvtPaint : public KvtPaintSettings {
+class KvtPaint : public KvtPaintSettings, public PaintDrawHost {
 public:
   static constexpr int kBufPoints = 8192;
   static constexpr int kBufParts = 1000;
@@ -86,7 +86,7 @@ public:
   KvtPaint& operator=(const KvtPaint&) = delete;
 
   // ---- virtual operations, in slot order -------------------------------------------
-  virtual int IsCancelled();
+  int IsCancelled() override;
   // The argument is taken and ignored (callers pass 1).
   virtual int Paint(int unused = 0);
   virtual void PaintWaiOnly();
@@ -425,7 +425,7 @@ public:
   // What an element drawer works with: the view, the backend, the session,
   // the settings, and the layer in hand (with a display record when given).
   PaintDrawContext DrawContext(const LayerDisp* disp = nullptr) {
-    return PaintDrawContext{m_view, m_pDC, m_pGraphics, m_session, *this, m_session.Layer(), disp};
+    return PaintDrawContext{*this, m_view, m_pDC, m_pGraphics, m_session, *this, m_session.Layer(), disp};
   }
   // What the picture shows and how the map reaches the device.
   const PaintView& View() const { return m_view; }

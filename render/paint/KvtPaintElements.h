@@ -60,3 +60,7 @@ struct PaintPointStyle {
   double size = 0, sizeY = 0;  // mm
   COLORREF colour = 0xFFFFFFFF;
 };
+
+// The style of one node or point symbol of the kind set up, with the view's
+// scale range: 0 when the element is skipped (its pattern is out of range).
+int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out);

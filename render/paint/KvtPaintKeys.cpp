@@ -29,10 +29,10 @@ int KeyOfReal(double v, int floorKeys) {
 }
 
 template <class Entry>
-Entry* FirstInScale(const KvtPaint& painter, Entry** found, int n) {
+Entry* FirstInScale(const PaintView& view, Entry** found, int n) {
   if (n <= 0) return nullptr;
   for (int i = 0; i < n; ++i)
-    if (painter.IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
+    if (view.IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
   return found[0];
 }
 }  // namespace
@@ -68,14 +68,18 @@ _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams
   int key = 0;
   if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
   _POLBRUSH* found[kMaxEntries];
-  return FirstInScale(*this, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
+  return FirstInScale(m_view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
 }
 
 _PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp) {
+  return PaintFindRowPntPat(m_view, table, field, row, rp);
+}
+
+_PNTPAT* PaintFindRowPntPat(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp) {
   int key = 0;
-  if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
+  if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
   _PNTPAT* found[kMaxEntries];
-  return FirstInScale(*this, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
+  return FirstInScale(view, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
 }
 
 _POLBRUSH* KvtPaint::FindPolBrush(int key) const {

@@ -104,16 +104,20 @@ void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {
 void KvtPaint::DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
 
 int KvtPaint::PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle& out) {
+  return PaintPointSymbolStyle(m_view, k, id, out);
+}
+
+int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out) {
   out = PaintPointStyle();
   const int keyField = k.fields[kRenderKeyField];
   if (!k.rp || keyField < 0 || !k.table) return 1;
-  const _PNTPAT* pat = FindRowPntPat(k.table, keyField, id, k.rp);
+  const _PNTPAT* pat = PaintFindRowPntPat(view, k.table, keyField, id, k.rp);
   if (!pat) return 1;
   out.kind = PntPatImageKind(pat) & kStyleImageKindMask;
   if (out.kind == kStyleImageNone) return 1;
-  if (!IsScaleVisible(&pat->ScaleDispControl)) return 0;
+  if (!view.IsScaleVisible(&pat->ScaleDispControl)) return 0;
   out.pat = *pat;
-  GetRowRenderKey(k.table, keyField, id, &out.key);
+  PaintRowRenderKey(k.table, keyField, id, &out.key);
   if (k.fields[kRenderSizeField] >= 0) out.size = k.table->GetDouble(k.fields[kRenderSizeField], id);
   if (k.fields[kRenderRotationField] >= 0) out.rotation = k.table->GetDouble(k.fields[kRenderRotationField], id);
   if (k.fields[kRenderColorField] >= 0) out.colour = k.table->GetColor(k.fields[kRenderColorField], id);

@@ -13,7 +13,19 @@ class PaintView;
 struct KvtPaintSettings;
 class LayerDisp;
 
+// What a drawer asks of the painter that runs it: the cancel poll (a
+// painter may be stopped from another thread; a drawing library may poll its
+// own way).
+class PaintDrawHost {
+public:
+  virtual int IsCancelled() = 0;
+
+protected:
+  ~PaintDrawHost() = default;
+};
+
 struct PaintDrawContext {
+  PaintDrawHost& host;
   const PaintView& view;
   HDC dc = nullptr;
   HxGdiGraphics* graphics = nullptr;
@@ -24,8 +36,16 @@ struct PaintDrawContext {
 };
 
 // Steps every drawer shares.
+// The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).
+inline bool PaintPollCancel(const PaintDrawContext& ctx, int id, int step = 1024) {
+  return (id & (step - 1)) == 1 && ctx.host.IsCancelled();
+}
 // The brush entry of a render key of the project's render parameters, or null.
 struct _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key);
+// The point pattern of an attribute row's render key: the first entry in
+// the view's scale range, else the first; null without a key or an entry.
+struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, int field, int row,
+                                   class RenderParams* rp);
 // The render key of an attribute row from a key field (enumerations, texts,
 // numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
 // is 1); 0 when the row has no value there.
