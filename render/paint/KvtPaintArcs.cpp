@@ -109,16 +109,7 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
 }  // namespace
 
 void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
-  if (!(flags & kItemMarkFlags) || PointOutcode(world, m_view.MapClip())) return;
-  int base;
-  switch (kind) {
-    case KIND_NODE: base = 0; break;
-    case KIND_ARC: base = 2; break;
-    case KIND_POL: base = 4; break;
-    case KIND_PNT: base = 6; break;
-    default: return;
-  }
-  m_session.MarkPoints()[base + ((flags & 1) ? 0 : 1)].push_back(DevicePoint(*this, world));
+  PaintAddItemMark(DrawContext(), kind, flags, world);
 }
 
 void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {

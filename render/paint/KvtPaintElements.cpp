@@ -21,9 +21,11 @@ int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   return 1;
 }
 
-double PaintKindSetup::SizeRatio(const KvtPaint& painter) const {
-  if ((disp && disp->SizeFix) || painter.View().ScaleDenomi() <= 0 || painter.View().LayerScaleDenomi() <= 0) return 1.0;
-  return painter.View().LayerScaleDenomi() / painter.View().ScaleDenomi();
+double PaintKindSetup::SizeRatio(const KvtPaint& painter) const { return SizeRatio(painter.View()); }
+
+double PaintKindSetup::SizeRatio(const PaintView& view) const {
+  if ((disp && disp->SizeFix) || view.ScaleDenomi() <= 0 || view.LayerScaleDenomi() <= 0) return 1.0;
+  return view.LayerScaleDenomi() / view.ScaleDenomi();
 }
 
 int PaintElementCount(const KvtLayer& layer, int kind) {

@@ -30,6 +30,7 @@ struct PaintKindSetup {
   // The map scale ratio of sizes: reference scale / view scale (1 with
   // SizeFix or without a view scale).
   double SizeRatio(const KvtPaint& painter) const;
+  double SizeRatio(const PaintView& view) const;
 };
 
 // The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).

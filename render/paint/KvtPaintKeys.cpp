@@ -86,22 +86,12 @@ _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
   return m_session.ProjectRenderParams() ? RenderParams::FindPolBrush(m_session.ProjectRenderParams(), key, 1) : nullptr;
 }
 
-HPEN KvtPaint::CreatePenForKey(int key) {
-  const _ARCPEN* entry = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), key, 1) : nullptr;
-  HPEN pen = entry ? CreateArcPenObject(entry, m_view.Dpi()) : nullptr;
-  SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
-  return pen;
-}
+HPEN KvtPaint::CreatePenForKey(int key) { return PaintCreatePenForKey(DrawContext(), key); }
 
 HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) { return PaintCreateBrushForKey(DrawContext(), key, scaledHatch); }
 
 COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
-  if (color != 0 && color != 0xFFFFFFFF) return color;
-  COLORREF out = m_clrSym != 0xFFFFFFFF ? m_clrSym : color;
-  const unsigned band = (static_cast<unsigned>(elementKey) & 0x0FF00000u) >> 20;
-  const COLORREF byBand = band == 1 ? m_clrSym500 : band == 2 ? m_clrSym1000 : band == 3 ? m_clrSym2500 : 0xFFFFFFFF;
-  if (byBand != 0xFFFFFFFF) out = byBand;
-  return out;
+  return PaintResolveSymbolColor(*this, elementKey, color);
 }
 
 int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation) {

@@ -4,7 +4,10 @@
 // its display record. Made by KvtPaint::DrawContext for one call.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gdi/GdiTypes.h"
+#include "util/HxRecords.h"
 
 class HxGdiGraphics;
 class KvtLayer;
@@ -50,6 +53,17 @@ struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, in
 // numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
 // is 1); 0 when the row has no value there.
 int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key);
+// The pen of a render key of the project's render parameters, made and
+// selected into the device (the black pen when there is none); the caller deletes it.
+HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
+// The device position of an element flagged selected (bit 0) or marked
+// (bit 17) that lies inside the view goes to the session's mark lists of its kind.
+void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world);
+// A symbol's colour: its own, else the settings' symbol colour of the key's scale band.
+COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKey, COLORREF color);
+// Bounds a symbol's device size (pixels at dpi) by the project's symbol size
+// limits; 0 when the symbol is not drawn at all.
+int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
 // The brush of a render key of the project's render parameters, made and
 // selected into the device (the null brush when there is none); the caller deletes it.
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
