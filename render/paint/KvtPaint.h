@@ -4,18 +4,19 @@
 //
 // A paint never writes the project it draws: the display mode, the view
 // scale and rotation and every per-layer override live in the painter.
-// The drawing of element kinds, furniture, tiles and overlays are virtual
-// operations that draw nothing here; the libraries that draw them override
-// them.
+// Its state is two values it hands out, the view (PaintView: what the
+// picture shows and how the map reaches the device) and the session
+// (PaintSession: everything else a paint reads and writes), beside the
+// drawing backend (the device context and the drawing object). Element
+// kinds are drawn by drawers (drawers/) on a draw context made from them.
+// The drawing of furniture, tiles and overlays are virtual operations that
+// draw nothing here; the libraries that draw them override them.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "layer/LayerDisp.h"
