@@ -145,6 +145,12 @@ int ArcPenDrawer::ArcPenPass(const _ARCPEN& pen, double ratio, int dpi) {
 void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) const {
   if (n < 2 || !m_ctx.dc) return;
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
+  // Polylines go through the drawing object while this pen's line is drawn,
+  // and through the device context again after it, whatever drew it.
+  struct GdipLinesWhileDrawing {
+    PaintSession& session;
+    ~GdipLinesWhileDrawing() { session.SetGdipLines(0); }
+  } scope{m_ctx.session};
   m_ctx.session.SetGdipLines(g ? 1 : 0);
   const double mm = m_ctx.view.Dpi() / 25.4;
   switch (ArcPenPass(pen, ratio, m_ctx.view.Dpi())) {

@@ -378,3 +378,22 @@ TEST(PaintArcs, DoubledAndShiftedLinesWithAndWithoutTheDrawingObject) {
       delete g;
     }
 }
+
+TEST(PaintArcPens, PolylinesAfterAnArcDrawnThroughTheDrawingObjectGoToTheDeviceAgain) {
+  HxConfSetTarget(u"@None");
+  ASSERT_TRUE(HxGdiGraphics::IsLineDraw());
+  ElementScene s;
+  _ARCPEN pen = ScenePen(100, kRed, 0.3f);
+  s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+  HorizontalArc(s, 50);
+  KvtPaint painter;
+  s.Attach(painter);
+  const std::unique_ptr<HxGdiGraphics> g(HxGdiContext::Get()->CreateGraphics(s.picture.dc));
+  painter.m_pGraphics = g.get();
+  painter.DrawArcs(kArcGroupLines, 0, 101);
+  RecordingServices services;  // records what goes through the drawing object from here on
+  painter.MoveTo(_FPOINT(10, 20));
+  painter.LineTo(_FPOINT(90, 20));
+  EXPECT_EQ(painter.FlushPolyline(), 1);
+  EXPECT_TRUE(services.polylines.empty());
+}
