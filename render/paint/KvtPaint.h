@@ -325,7 +325,7 @@ public:
   // The Circle fields the roles name for an element (at most eight calls).
   void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
   // One circle field of an element; drawn by the map furniture, nothing here.
-  virtual void DrawCircleField(int /*id*/, const _FPOINT& /*world*/, KvtDb* /*table*/, int /*field*/) {}
+  void DrawCircleField(int /*id*/, const _FPOINT& /*world*/, KvtDb* /*table*/, int /*field*/) override {}
   // Bounds a symbol's device size (pixels) by the project's symbol size
   // limits; 0 when the symbol is not drawn at all.
   int BoundSymbolSize(double* px) const;

@@ -84,22 +84,12 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
 }
 
 void KvtPaint::DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles) {
-  for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) DrawCircleField(id, world, table, roles.iCircle[i]);
+  PaintDrawElementCircles(DrawContext(), id, world, table, roles);
 }
 
 void KvtPaint::DrawPointCircles(const PaintKindSetup& k) {
   _FIELDROLES roles;
   GetFieldRoles(m_session.Layer(), k.kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*m_session.Layer(), k.kind);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(*this, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_session.Layer(), k.kind, id, pos, flags, arcs)) continue;
-    PaintPointStyle st;
-    if (!PointSymbolStyle(k, id, st)) continue;  // out of its scale range
-    DrawElementCircles(id, pos, k.table, roles);
-  }
+  PointDrawer(DrawContext(k.disp), k).DrawCircles(roles);
 }

@@ -3,6 +3,7 @@
 
 #include "draw/StyleGdiPen.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -76,4 +77,9 @@ int PaintBoundSymbolSize(const KvtSysEnv* env, int dpi, double* px) {
     *px = lim.MaxSize * mm;
   }
   return 1;
+}
+
+void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT& world, KvtDb* table,
+                             const _FIELDROLES& roles) {
+  for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) ctx.host.DrawCircleField(id, world, table, roles.iCircle[i]);
 }

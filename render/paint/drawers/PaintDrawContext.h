@@ -18,10 +18,12 @@ class LayerDisp;
 
 // What a drawer asks of the painter that runs it: the cancel poll (a
 // painter may be stopped from another thread; a drawing library may poll its
-// own way).
+// own way) and the circle fields, which the map furniture draws.
 class PaintDrawHost {
 public:
   virtual int IsCancelled() = 0;
+  // One circle field of an element.
+  virtual void DrawCircleField(int id, const _FPOINT& world, class KvtDb* table, int field) = 0;
 
 protected:
   ~PaintDrawHost() = default;
@@ -59,6 +61,9 @@ HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
 // The device position of an element flagged selected (bit 0) or marked
 // (bit 17) that lies inside the view goes to the session's mark lists of its kind.
 void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world);
+// The Circle fields the roles name for an element (at most eight), through the host.
+void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT& world, class KvtDb* table,
+                             const struct _FIELDROLES& roles);
 // A symbol's colour: its own, else the settings' symbol colour of the key's scale band.
 COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKey, COLORREF color);
 // Bounds a symbol's device size (pixels at dpi) by the project's symbol size

@@ -71,7 +71,7 @@ int DibWidth(const _PNTPAT& pat) {
 
 void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.layer, k.kind);
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   HxGdiGraphics* g = m_ctx.graphics;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
@@ -137,7 +137,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
 
 void PointDrawer::DrawMarks(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.layer, k.kind);
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
   const double mm = m_ctx.view.Dpi() / 25.4;
   const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
@@ -192,4 +192,18 @@ void PointDrawer::DrawMarks(const BYTE* group) {
     if (!SymbolsOn(k, group, arcs)) PaintAddItemMark(m_ctx, k.kind, flags, pos);  // else the symbol pass did
   }
   SelectObject(m_ctx.dc, oldBrush);
+}
+
+void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT pos;
+    uint32_t flags;
+    int arcs;
+    if (!PaintElementAt(*m_k.layer, m_k.kind, id, pos, flags, arcs)) continue;
+    PaintPointStyle st;
+    if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
+    PaintDrawElementCircles(m_ctx, id, pos, m_k.table, roles);
+  }
 }
