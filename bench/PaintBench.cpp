@@ -39,7 +39,7 @@ public:
   void DrawArcs(const BYTE*, int, int) override { ++calls; }
   void DrawNodes(const BYTE*, int, int) override { ++calls; }
   void DrawPoints(const BYTE*, int, int) override { ++calls; }
-  void DrawPolygons(const BYTE*, int, int, void**) override { ++calls; }
+  void DrawPolygons(const BYTE*, int, int, PaintSlot*) override { ++calls; }
 };
 
 // Every switch of both display blocks on.

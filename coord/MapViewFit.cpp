@@ -136,7 +136,7 @@ int WebMercatorXform::FitPaper(const _FPOINT& centre, double& width, double& hei
 
 int MapViewTransform::FitPaper(const CoordInfo* frame, const _FPOINT& centre, double& width, double& height,
                                double& paperWidth, double& paperHeight, double& scale, int mode) const {
-  if (m_useWebMercator) return m_pMercator->FitPaper(centre, width, height, paperWidth, paperHeight, scale, mode);
+  if (m_useWebMercator) return m_mercator.FitPaper(centre, width, height, paperWidth, paperHeight, scale, mode);
   if (!frame) return 0;
   return FitPaperWith(
       [frame, &centre](double w, double h, double& gw, double& gh) {

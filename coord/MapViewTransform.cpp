@@ -2,11 +2,8 @@
 
 #include "coord/CoordInfo.h"
 
-MapViewTransform::MapViewTransform()
-    : m_pAffine(std::make_unique<HxAffine>()), m_pMercator(std::make_unique<WebMercatorXform>()) {}
-
 void MapViewTransform::SetView(const HxRotRect& view, const _FRECT& device, double angle, int flip) {
-  m_pAffine->SetViewRect(view, device, angle, flip);
+  m_affine.SetViewRect(view, device, angle, flip);
   m_useWebMercator = 0;
   m_angle = angle;
 }
@@ -17,22 +14,22 @@ void MapViewTransform::SetViewDeg(const HxRotRect& view, const _FRECT& device, d
   const _FPOINT centre(view.cx, view.cy);
   if (frame && view.width != 0.0 && view.height != 0.0 && frame->DegLengthToMeters(view.width, &mx, nullptr, &centre) &&
       frame->DegLengthToMeters(view.height, nullptr, &my, &centre)) {
-    m_pAffine->SetViewRectXY(view, device, angle, mx / view.width, my / view.height, flip);
+    m_affine.SetViewRectXY(view, device, angle, mx / view.width, my / view.height, flip);
   } else {
-    m_pAffine->SetViewRect(view, device, angle, flip);
+    m_affine.SetViewRect(view, device, angle, flip);
   }
-  m_pMercator->SetView(view, device, angle, flip);
+  m_mercator.SetView(view, device, angle, flip);
   if (options & 1) m_useWebMercator = UseWebMercator();
   m_angle = angle;
 }
 
 void MapViewTransform::WorldToDevice(const _FPOINT& p, double* x, double* y, double* z) const {
   if (m_useWebMercator) {
-    m_pMercator->WorldToDevice(p, x, y, z);
+    m_mercator.WorldToDevice(p, x, y, z);
     return;
   }
   _FPOINT out;
-  m_pAffine->Forward(p, out);
+  m_affine.Forward(p, out);
   *x = out.x;
   *y = out.y;
   if (z) *z = p.z;
@@ -40,25 +37,21 @@ void MapViewTransform::WorldToDevice(const _FPOINT& p, double* x, double* y, dou
 
 void MapViewTransform::DeviceToWorld(const _FPOINT& p, double* x, double* y, double* z) const {
   if (m_useWebMercator) {
-    m_pMercator->DeviceToWorld(p, x, y, z);
+    m_mercator.DeviceToWorld(p, x, y, z);
     return;
   }
   _FPOINT out;
-  m_pAffine->Inverse(p, out);
+  m_affine.Inverse(p, out);
   *x = out.x;
   *y = out.y;
   if (z) *z = p.z;
 }
 
 POINT MapViewTransform::WorldToDevicePoint(const _FPOINT& p) const {
-  if (m_useWebMercator) return m_pMercator->WorldToDevicePoint(p);
-  return m_pAffine->ForwardToPoint(p.x, p.y);
+  if (m_useWebMercator) return m_mercator.WorldToDevicePoint(p);
+  return m_affine.ForwardToPoint(p.x, p.y);
 }
 
 void MapViewTransform::CopyFrom(const MapViewTransform& other) {
-  if (this == &other) return;
-  m_pAffine = std::make_unique<HxAffine>(*other.m_pAffine);
-  m_pMercator = std::make_unique<WebMercatorXform>(*other.m_pMercator);
-  m_useWebMercator = other.m_useWebMercator;
-  m_angle = other.m_angle;
+  if (this != &other) *this = other;
 }

@@ -1,23 +1,17 @@
 // The view transform of a map painter: world coordinates of a view to device
 // pixels and back, through an affine part (plane frames and plain degrees) or
-// a Web Mercator part (degree frames marked Web Mercator, when allowed).
+// a Web Mercator part (degree frames marked Web Mercator, when allowed); a
+// plain value, copied without allocating.
 #pragma once
 
 #include "coord/WebMercator.h"
 #include "geom/HxAffine.h"
 
-#include <memory>
-
 class CoordInfo;
 
 class MapViewTransform {
 public:
-  MapViewTransform();
-  MapViewTransform(const MapViewTransform& other) { CopyFrom(other); }
-  MapViewTransform& operator=(const MapViewTransform& other) {
-    CopyFrom(other);
-    return *this;
-  }
+  MapViewTransform() = default;
 
   void SetView(const HxRotRect& view, const _FRECT& device, double angle, int flip);
   // Bit 0 of options: the frame is marked Web Mercator.
@@ -32,14 +26,16 @@ public:
   int FitPaper(const CoordInfo* frame, const _FPOINT& centre, double& width, double& height, double& paperWidth,
                double& paperHeight, double& scale, int mode) const;
 
-  HxAffine& Affine() { return *m_pAffine; }
-  WebMercatorXform& Mercator() { return *m_pMercator; }
+  HxAffine& Affine() { return m_affine; }
+  const HxAffine& Affine() const { return m_affine; }
+  WebMercatorXform& Mercator() { return m_mercator; }
+  const WebMercatorXform& Mercator() const { return m_mercator; }
   int UsesWebMercator() const { return m_useWebMercator; }
   double GetAngle() const { return m_angle; }
 
 private:
-  std::unique_ptr<HxAffine> m_pAffine;
-  std::unique_ptr<WebMercatorXform> m_pMercator;
+  HxAffine m_affine;
+  WebMercatorXform m_mercator;
   int m_useWebMercator = 0;
   double m_angle = 0.0;
 };

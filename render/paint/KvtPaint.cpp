@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "coord/MapViewTransform.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/DrawCode.h"
@@ -37,11 +36,9 @@ const uint16_t KvtPaint::kDefaultDrawOrder[KvtPaint::kDefaultDrawOrderCount] = {
     C(DC::kCurrentItemMarks3), C(DC::kCurrentItemMarks4), C(DC::kGcp), C(DC::kGcp2), C(DC::kHiliteLine),
     C(DC::kMarkers), C(DC::kScaleBar), C(DC::kD2ScaleBar)};
 
-KvtPaint::KvtPaint() : m_pXform(std::make_unique<MapViewTransform>()),
-                       m_pXformView(std::make_unique<MapViewTransform>()),
-                       m_pTextPainter(std::make_unique<TextPainter>()) {
+KvtPaint::KvtPaint() {
   Load();
-  if (KvtMgr* system = KvtMgr::GetSystemProject()) m_pSysRenderParams = system->FindRenderParams(u"System");
+  if (KvtMgr* system = KvtMgr::GetSystemProject()) m_session.SetSystemRenderParams(system->FindRenderParams(u"System"));
 }
 
 KvtPaint::~KvtPaint() = default;
@@ -72,14 +69,8 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
 }
 
 double KvtPaint::LayerScaleOf(const KvtLayer* layer) const {
-  if (m_fRefScale > 0.0) return m_fRefScale;
+  if (m_view.RefScale() > 0.0) return m_view.RefScale();
   return layer ? layer->GetScaleDenomi() : 0.0;
 }
 
-void PaintReleaseSlots(PaintSlots& slots) {
-  for (void*& slot : slots) {
-    std::free(slot);
-    slot = nullptr;
-  }
-  slots.clear();
-}
+void PaintReleaseSlots(PaintSlots& slots) { slots.clear(); }

@@ -4,18 +4,20 @@
 //
 // A paint never writes the project it draws: the display mode, the view
 // scale and rotation and every per-layer override live in the painter.
-// The element kinds are drawn here; furniture, tiles, overlays and the
-// other operations of later libraries are drawers those libraries register
-// by name (PaintDrawers), looked up by draw code (DrawCodeTable).
+// Its state is two values it hands out, the view (PaintView: what the
+// picture shows and how the map reaches the device) and the session
+// (PaintSession: everything else a paint reads and writes), beside the
+// drawing backend (the device context and the drawing object). Element
+// kinds are drawn by drawers (drawers/) on a draw context made from them.
+// Furniture, tiles, overlays and the other operations of later libraries
+// are drawers those libraries register by name (PaintDrawers), looked up
+// by draw code (DrawCodeTable).
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "layer/LayerDisp.h"
@@ -25,7 +27,12 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintDrawers.h"
-#include "render/paint/PaintSharedArcs.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintSlots.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "render/paint/drawers/ImageDrawer.h"
+#include "render/paint/drawers/MetafileDrawer.h"
 #include "util/HxRecords.h"
 
 class CoordInfo;
@@ -39,7 +46,6 @@ class KvtMgr;
 class KvtQShape;
 class KvtSysEnv;
 class TextPainter;
-class MapViewTransform;
 class RenderParams;
 class StyleBlock;
 struct ScaleDispControl;
@@ -60,13 +66,6 @@ struct _PAINTLAYER {
   int show = 0;
 };
 
-// A flag mark handed in by the automation object (drawn by the furniture).
-struct _FLAGMARK {
-  _FPOINT pt;
-  int32_t type = 0;
-  COLORREF color = 0;
-};
-
 // A label position offered to PickLabelCandidate (64 bytes; the rest is the caller's).
 struct PaintLabelCandidate {
   int32_t preferred = 0;
@@ -77,17 +76,7 @@ struct PaintLabelCandidate {
 };
 static_assert(sizeof(PaintLabelCandidate) == 64);
 
-// A GDI font the painter owns, deleted with it.
-struct PaintFont {
-  HFONT h = nullptr;
-  PaintFont() = default;
-  PaintFont(const PaintFont&) = delete;
-  PaintFont& operator=(const PaintFont&) = delete;
-  ~PaintFont();
-  void Reset(HFONT font);
-};
-
-class KvtPaint : public KvtPaintSettings {
+class KvtPaint : public KvtPaintSettings, public PaintDrawHost {
 public:
   static constexpr int kBufPoints = 8192;
   static constexpr int kBufParts = 1000;
@@ -100,7 +89,7 @@ public:
   KvtPaint& operator=(const KvtPaint&) = delete;
 
   // ---- virtual operations, in slot order -------------------------------------------
-  virtual int IsCancelled();
+  int IsCancelled() override;
   // The argument is taken and ignored (callers pass 1).
   virtual int Paint(int unused = 0);
   virtual void PaintWaiOnly();
@@ -109,7 +98,7 @@ public:
   virtual void DrawNodes(const BYTE* group, int other, int code);
   virtual void DrawPoints(const BYTE* group, int other, int code);
   virtual void DrawRotatedRect(const BYTE* group, int other, int code);
-  virtual void DrawPolygons(const BYTE* group, int other, int code, void** slot);
+  virtual void DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot);
   virtual void DrawArcCharts(const BYTE* group, int other);
   virtual void DrawNodeCharts(const BYTE* group, int other);
   virtual void DrawPointCharts(const BYTE* group, int other);
@@ -142,13 +131,13 @@ public:
   void SetLayerShowMap(const std::map<int, int>& map);
   void SetLayerShowIdMap(const std::map<unsigned, int>& map);
   void SetItemMarkMap(const std::map<int, int>& map);
-  void SetHiliteLine(std::vector<_FPOINT>* line) { m_pHiliteLine = line; }
-  void SetHiliteArea(std::vector<_FPOINT>* area) { m_pHiliteArea = area, m_nHiliteMode = 1; }
+  void SetHiliteLine(std::vector<_FPOINT>* line) { m_session.SetHiliteLine(line); }
+  void SetHiliteArea(std::vector<_FPOINT>* area) { m_session.SetHiliteArea(area), m_session.SetHiliteMode(1); }
   void SetHiliteRect(const _FRECT* rect);
   void SetFlagMarks(const std::vector<_FLAGMARK>* marks);
   void AddOverlayImage(KvtImage* image);
   void AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays);
-  void SetTextClipRect(const RECT& rect) { m_rcTextClip = rect, m_bTextClip = 1; }
+  void SetTextClipRect(const RECT& rect) { m_session.SetTextClip(rect); }
   void RotateBy(double angle);
   void SetPrinting(int printing);
   void SetNoFastPaint(int noFast);
@@ -165,20 +154,20 @@ public:
   static void SetDefaultDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
   // Completes a draw order to the 84 default codes (see the .cpp).
   static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
-  void SetNoBackground(int value) { m_bNoBackground = value; }
-  void SetNested(int value) { m_bNested = value; }
-  void SetRefScale(double scale) { m_fRefScale = scale; }
-  void SetMapRotation(double degrees) { m_fMapRotation = degrees; }
-  void SetWaiLevelFlags(const std::map<int, int>& map) { m_waiLevelShow = map; }
-  void SetWaiLevelShowMap(const std::map<int, int>& map) { m_waiLevelShow = map; }
+  void SetNoBackground(int value) { m_session.SetNoBackground(value); }
+  void SetNested(int value) { m_session.SetNested(value); }
+  void SetRefScale(double scale) { m_view.SetRefScale(scale); }
+  void SetMapRotation(double degrees) { m_view.SetMapRotation(degrees); }
+  void SetWaiLevelFlags(const std::map<int, int>& map) { m_session.WaiLevelShow() = map; }
+  void SetWaiLevelShowMap(const std::map<int, int>& map) { m_session.WaiLevelShow() = map; }
 
   // ---- colour filter ---------------------------------------------------------------------
-  int FilterColor(COLORREF* color) const;
-  int FilterWidth(float* width) const;
-  int FilterHatch(int* hatch) const;
-  int FilterPattern(BYTE* pattern) const;
-  int FilterFont(const BYTE* in, BYTE* out) const;
-  int FilterTextAttr(const BYTE* in, BYTE* out) const;
+  int FilterColor(COLORREF* color) const { return m_session.FilterColor(color); }
+  int FilterWidth(float* width) const { return m_session.FilterWidth(width); }
+  int FilterHatch(int* hatch) const { return m_session.FilterHatch(hatch); }
+  int FilterPattern(BYTE* pattern) const { return m_session.FilterPattern(pattern); }
+  int FilterFont(const BYTE* in, BYTE* out) const { return m_session.FilterFont(in, out); }
+  int FilterTextAttr(const BYTE* in, BYTE* out) const { return m_session.FilterTextAttr(in, out); }
   int SubstituteFontFace(const BYTE* in, BYTE* out) const { return FilterTextAttr(in, out); }
   int SubstituteTextSize(const BYTE* in, BYTE* out) const { return FilterFont(in, out); }
   int GetLabelValueAt() const { return 1; }
@@ -186,18 +175,26 @@ public:
 
   // ---- view transform and clipping --------------------------------------------------------
   void UpdateTransform();
-  int ViewToMap(const _FPOINT& device, _FPOINT& world) const;
-  int MapToViewF(const _FPOINT& world, _FPOINT& device) const;
-  int MapToView(const _FPOINT& world, int* x, int* y) const;
-  double ViewLenToMap(double len, int alongX) const;
-  double MapLenToView(double len, int alongX) const;
-  int SymbolScaleFactor(double mm) const;
-  int IsScaleVisible(const ScaleDispControl* rec) const;
-  void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const;
+  int ViewToMap(const _FPOINT& device, _FPOINT& world) const { return m_view.ViewToMap(device, world); }
+  int MapToViewF(const _FPOINT& world, _FPOINT& device) const { return m_view.MapToViewF(world, device); }
+  int MapToView(const _FPOINT& world, int* x, int* y) const { return m_view.MapToView(world, x, y); }
+  double ViewLenToMap(double len, int alongX) const { return m_view.ViewLenToMap(len, alongX); }
+  double MapLenToView(double len, int alongX) const { return m_view.MapLenToView(len, alongX); }
+  int SymbolScaleFactor(double mm) const {
+    return m_view.SymbolScaleFactor(mm, m_session.Layer(), m_bSymFixWidth, m_fSymWidthFactor);
+  }
+  int IsScaleVisible(const ScaleDispControl* rec) const { return m_view.IsScaleVisible(rec); }
+  void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const {
+    m_view.CalcClipRect(device, world, corners);
+  }
   int ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT corners[4]) const;
-  int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const;
+  int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const {
+    return m_view.GetProjectedRect(q, img, out, scale);
+  }
   int GetProjectedBounds(const HxRotRect& p, int flag, double angle, const _FRECT& img, _FRECT& out,
-                         double* scale) const;
+                         double* scale) const {
+    return m_view.GetProjectedBounds(p, flag, angle, img, out, scale);
+  }
 
   // ---- device polylines ------------------------------------------------------------------------
   void ClearPolyline() { m_nPt = 0, m_nPart = 0; }
@@ -259,12 +256,11 @@ public:
   // The print pipeline's keyboard pump: there is no keyboard here, so nothing.
   void PumpMessages() {}
   // Asks the paint to stop at its next poll; callable from any thread.
-  void Cancel() { m_cancelFlag.store(1, std::memory_order_relaxed); }
+  void Cancel() { m_session.RequestCancel(); }
 
   // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
   // The accumulator and polygon pass state (made on first use, kept for the painter's life).
-  struct PolFillState* GetPolFill();
-  static void FreePolFill(PolFillState* state);
+  struct PolFillState* GetPolFill() { return &m_session.PolFill(); }
   void BeginPolygon();
   // Adds a map vertex; flags 2 marks it (a new ring starts there), 1
   // (closing vertices) changes nothing. Unmarked vertices nearer than half
@@ -280,26 +276,30 @@ public:
 
   // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
   // The chart of the chart passes (null: the passes walk the elements and draw nothing).
-  void SetFeatureChart(FeatureChart* chart) { m_pFeatureChart = chart; }
-  FeatureChart* GetFeatureChart() const { return m_pFeatureChart; }
+  void SetFeatureChart(FeatureChart* chart) { m_session.SetChart(chart); }
+  FeatureChart* GetFeatureChart() const { return m_session.Chart(); }
   // One chart pass over the elements of a kind (KIND_ARC ... KIND_PNT).
   void DrawKindCharts(int kind, int other);
   // The pens of one arc (copies, at most kMaxArcPens, at least one); cmyk[0]
   // gets the raw value of a CMYK colour field when the array is given.
-  static constexpr int kMaxArcPens = 100;
-  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk);
+  static constexpr int kMaxArcPens = ArcPenDrawer::kMaxPens;
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
+    return ArcPenDrawer(DrawContext()).SelectArcPens(pens, ctx, cmyk);
+  }
   // How one pen entry is laid along a line (see ArcPenPass).
-  enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides };
-  int ArcPenPass(const _ARCPEN& pen, double ratio) const;
+  using enum ArcPenPassKind;
+  int ArcPenPass(const _ARCPEN& pen, double ratio) const { return ArcPenDrawer::ArcPenPass(pen, ratio, m_view.Dpi()); }
   // One pen entry along device points; ratio scales vector patterns with the map.
-  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio);
+  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio) {
+    ArcPenDrawer(DrawContext()).DrawArcPenLine(pen, points, count, ratio);
+  }
   // The device position of an element flagged selected (bit 0) or marked
   // (bit 17) that lies inside the view goes to the mark lists of its kind.
   void AddItemMark(int kind, uint32_t flags, const _FPOINT& world);
   // The Circle fields the roles name for an element (at most eight calls).
   void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
   // One circle field of an element: the drawer of PaintOp::kCircleField (the map furniture's).
-  void DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
+  void DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) override;
   // Bounds a symbol's device size (pixels) by the project's symbol size
   // limits; 0 when the symbol is not drawn at all.
   int BoundSymbolSize(double* px) const;
@@ -352,119 +352,69 @@ public:
   // filled from the display record); annotations as DrawElementLabel.
   int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
 
-  // ---- image and metafile drawing (KvtPaintImage*.cpp) ---------------------------------------------
-  // Pictures into the view; what cannot be drawn is skipped. The image is
-  // borrowed and never written: colour-table effects work on a copy.
-  // quad: map corners lower-left, upper-left, upper-right, lower-right.
+  // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
                  const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
-                 int alpha, int flags);
-  // rect: centre and size in map units (its own angle is ignored); angle in radians.
+                 int alpha, int flags) {
+    ImageDrawer(DrawContext()).DrawImage(image, quad, imageColor, colorBlock, transparency, transparentColor,
+                                         alphaMode, alpha, flags);
+  }
   void DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
                       const struct Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
-                      int alpha, int suspendRotation, double angle, int flags);
-  // Flags: 1 GDI+ may be used, 2 clear the background first, 4 GDI+ even with image drawing off.
-  void DrawMetafile(class WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle, int flags);
-  // The arguments the image drawing hands from placement to its engine.
-  struct ImageArgs {
-    const BITMAPINFOHEADER* image = nullptr;
-    uint32_t color = 0;
-    const struct Block180Record* block = nullptr;
-    int transparency = 0;
-    COLORREF transparentColor = 0;
-    int alphaMode = 0;
-    int alpha = 0;
-    int flags = 0;
-  };
-  // Draws the visible part of the image through the image-to-device map;
-  // 1 when a visible part was found and the colour filter kept the image.
-  int DrawImageEngine(const ImageArgs& args, const class HxAffine& map, int snapUnitMagnification, int resetGdipClip);
-  // The magenta frame of flag 0x1000 around a quadrilateral of map corners.
-  void DrawImageFrame(const _FPOINT quad[4]);
+                      int alpha, int suspendRotation, double angle, int flags) {
+    ImageDrawer(DrawContext()).DrawImageXform(image, rect, imageColor, colorBlock, transparency, transparentColor,
+                                              alphaMode, alpha, suspendRotation, angle, flags);
+  }
+  void DrawMetafile(class WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
+                    int flags) {
+    MetafileDrawer(DrawContext()).DrawMetafile(metafile, rect, suspendRotation, angle, flags);
+  }
+  using ImageArgs = PaintImageArgs;
+  int DrawImageEngine(const ImageArgs& args, const class HxAffine& map, int snapUnitMagnification, int resetGdipClip) {
+    return ImageDrawer(DrawContext()).DrawImageEngine(args, map, snapUnitMagnification, resetGdipClip);
+  }
+  void DrawImageFrame(const _FPOINT quad[4]) { ImageDrawer(DrawContext()).DrawImageFrame(quad); }
 
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
-  TextPainter* GetTextPainter() const { return m_pTextPainter.get(); }
-  KvtMgr* GetMgr() const { return m_pMgr; }
-  KvtLayer* GetLayer() const { return m_pLayer; }
-  const PaintDispMode* GetDispMode() const { return m_pDispMode; }
-  int GetDrawCode() const { return m_nDrawCode; }
-  int GetDrawCodeSub() const { return m_nDrawCodeSub; }
-  int GetCheckScale() const { return m_bCheckScale; }
-  double GetScaleDenomi() const { return m_fScaleDenomi; }
-  double GetViewScale() const { return m_fScaleDenomi; }
-  double GetViewRotationDeg() const { return m_fRotationDeg; }
-  double GetLayerScaleDenomi() const { return m_fLayerScaleDenomi; }
-  const _FRECT& GetMapClip() const { return m_rcMapClip; }
-  const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_drawOrder; }
-  const std::map<int, int>& GetLayerShow() const { return m_layerShow; }
+  TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
+  KvtMgr* GetMgr() const { return m_session.Mgr(); }
+  KvtLayer* GetLayer() const { return m_session.Layer(); }
+  const PaintDispMode* GetDispMode() const { return m_session.DispMode(); }
+  int GetDrawCode() const { return m_session.DrawCode(); }
+  int GetDrawCodeSub() const { return m_session.DrawCodeSub(); }
+  int GetCheckScale() const { return m_view.CheckScale(); }
+  double GetScaleDenomi() const { return m_view.ScaleDenomi(); }
+  double GetViewScale() const { return m_view.ScaleDenomi(); }
+  double GetViewRotationDeg() const { return m_view.RotationDeg(); }
+  double GetLayerScaleDenomi() const { return m_view.LayerScaleDenomi(); }
+  const _FRECT& GetMapClip() const { return m_view.MapClip(); }
+  const std::vector<_KvtPaintDrawOrder>& GetDrawOrder() const { return m_session.DrawOrder(); }
+  const std::map<int, int>& GetLayerShow() const { return m_session.LayerShow(); }
   int GetPointCount() const { return m_nPt; }
   int GetPartCount() const { return m_nPart; }
   const POINT* GetPointBuffer() const { return m_ptBuf; }
   const int* GetPartLengths() const { return m_nPartLen; }
 
-  // Fields the drawing Parts read and write (declared in the painter's order).
+  // What an element drawer works with: the view, the backend, the session,
+  // the settings, and the layer in hand (with a display record when given).
+  PaintDrawContext DrawContext(const LayerDisp* disp = nullptr) {
+    return PaintDrawContext{*this, m_view, m_pDC, m_pGraphics, m_session, *this, m_session.Layer(), disp};
+  }
+  // What the picture shows and how the map reaches the device.
+  const PaintView& View() const { return m_view; }
+  PaintView& View() { return m_view; }
+  // The rest of the painter's state: the project in hand, settings, show maps, marks, caches.
+  const PaintSession& Session() const { return m_session; }
+  PaintSession& Session() { return m_session; }
+
+  // The drawing backend: the device context, the drawing object and its
+  // stack, and the device polyline with its pen pattern.
   std::vector<HxGdiGraphics*> m_graphicsStack;
   HxGdiGraphics* m_pGraphics = nullptr;
   HxGdiGraphics* m_pGraphicsAttached = nullptr;
   HDC m_pDC = nullptr;
-  int m_nDpi = 96;
-  int m_nDeviceDpi = 96;
-  double m_fLogPixelsRate = 0.0;
-  HxRotRect m_rrView;
-  _FRECT m_rcView;
-  _FRECT m_rcClip;
-  std::unique_ptr<MapViewTransform> m_pXform;
-  std::unique_ptr<MapViewTransform> m_pXformView;
-  KvtMgr* m_pMgr = nullptr;
-  KvtLayer* m_pLayer = nullptr;
-  RenderParams* m_pRenderParams = nullptr;
-  RenderParams* m_pSysRenderParams = nullptr;
-  KvtSysEnv* m_pSysEnv = nullptr;
-  const PaintDispMode* m_pDispMode = nullptr;
-  int m_bDispModeSet = 0;
-  int m_bWvecMode = 0;
-  double m_fRotation = 0.0;
-  double m_fRotationDeg = 0.0;
-  double m_fScaleDenomi = 0.0;
-  double m_fScaleDenomiView = 0.0;
-  double m_fLayerScaleDenomi = 0.0;
-  double m_fScaleHi = 0.0;
-  double m_fScaleLo = 0.0;
-  double m_fMinTextPx = 0.0;
-  double m_fMaxTextPx = 0.0;
-  RECT m_rcTextClip{};
-  int m_bTextClip = 0;
-  int m_bGdipLines = 0;
-  int m_bChukiAlign = 0;
-  std::unique_ptr<TextPainter> m_pTextPainter;  // made with the painter, owned
-  std::u16string m_strSeparator;
-  int m_bNested = 0;
-  int m_bRotText = 0;
-  int m_bRotSymbol = 0;
-  int m_bNoFinish = 0;
-  std::vector<KvtImage*> m_overlayImages;
-  std::map<int, int> m_colorMap;
-  std::map<float, float> m_widthMap;
-  std::map<int, int> m_hatchMap;
-  std::map<int, int> m_patternMap;
-  std::vector<std::array<BYTE, 40>> m_fontFrom, m_fontTo;
-  std::multimap<double, int> m_fontIndex;
-  std::vector<std::array<BYTE, 108>> m_textAttrFrom, m_textAttrTo;
-  std::multimap<std::u16string, int> m_textAttrIndex;
-  int m_nColorFilterMode = 0;
-  int m_bPrinting = 0;
-  int m_bNoFastPaint = 0;
-  std::vector<_KvtPaintDrawOrder> m_drawOrder;
-  std::map<int, int> m_drawPriority;
-  int m_bCheckScale = 0;
-  _FRECT m_rcMapClip;
-  _FRECT m_rcMapClipOuter;
-  _FPOINT m_ptClip[5];
-  _FRECT m_rcMapExtent;
-  double m_fMinStepPx = 0.0;
-  double m_fMinStepX = 0.0, m_fMinStepY = 0.0;
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptCur;
   POINT m_ptBuf[kBufPoints];
@@ -475,81 +425,23 @@ public:
   const StyleBlock* m_pPatternDef = nullptr;
   double m_fPatternA = 0.0, m_fPatternB = 0.0;
   int m_nPatternFlags = 0;
-  DWORD m_dwLastPoll = 0;
-  int m_bCancelled = 0;
-  uint16_t m_nDrawCode = 0;
-  uint16_t m_nDrawCodeSub = 0;
-  std::u16string m_strWvecSlotTitle;
-  std::map<int, int> m_layerShow;
-  std::unordered_map<unsigned, int> m_layerShowId;
-  std::map<int, int> m_itemMarks;
-  std::vector<POINT> m_markPts[8];
-  std::vector<PaintScreenOverlay*> m_screenOverlays;
-  int m_nArcSerial = 0;
-  int m_gridAxisCfg[10] = {};
-  int m_bGridAxisCfg = 0;
-  std::vector<_FLAGMARK> m_flagMarks;
-  std::vector<_FPOINT>* m_pHiliteLine = nullptr;
-  std::vector<_FPOINT>* m_pHiliteArea = nullptr;
-  _FRECT m_rcHilite;
-  int m_nHiliteMode = 0;
-  KvtQShape* m_pQShapes = nullptr;
-  KvtQShape* m_pLocalQShapes = nullptr;
-  int m_nQShapeSkip = 0;
-  RenderParams* m_pQShapesRp = nullptr;
-  RenderParams* m_pLocalQShapesRp = nullptr;
-  void* m_pEditShapes = nullptr;
-  int m_bTilesDrawn = 0;
-  int64_t m_tStart = 0, m_tFreq = 0, m_tLast = 0;
-  int64_t m_tSpent[100] = {};
-
-  // Fields of the element drawing (kept by kind, in the files named above).
-  // polygons:
-  std::unique_ptr<PolFillState, void (*)(PolFillState*)> m_pPolFill{nullptr, &KvtPaint::FreePolFill};
-
-  // arcs, nodes and points:
-  FeatureChart* m_pFeatureChart = nullptr;
-  PaintSharedArcs m_sharedArcs;  // with MultiArcId: the arcs this paint has drawn and labelled
-
-  // labels:
-  LOGFONTW m_lfCurFont{};
-  PaintFont m_pCurFont;  // the font of m_lfCurFont, remade when that changes
-
-  // images:
-  int m_nImagesDrawn = 0;  // images the engine drew since the painter was made
-  int m_nImageWay = 0;  // the way the last image was drawn: 1 GDI+, 2 world transform, 3 parallelogram, 4 axis-parallel
-
-  // Added by this port.
-  int m_bNoBackground = 0;      // skip the background fill and the pictures by level
-  double m_fRefScale = 0.0;     // > 0: the reference scale denominator sizes are scaled against
-  double m_fMapRotation = 0.0;  // extra rotation of a printed map, degrees
-  int m_bWebMercator = 0;       // the view is drawn in Web Mercator
-  std::map<int, int> m_waiLevelShow;
-  std::atomic<int> m_cancelFlag{0};
-
 protected:
   // This painter's drawers of the operations of other libraries.
   PaintDrawers m_drawers;
   // The layer frame's scale denominator, or the reference scale when one is set.
   double LayerScaleOf(const KvtLayer* layer) const;
-  // The painter's copies: the project's display mode and the one given by SetDispMode.
-  PaintDispMode m_ownDispMode;
-  PaintDispMode m_givenDispMode;
-  std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
-  // The record handed out for code 801 with a WvecFontColor.
-  LayerDisp m_wvecDispCopy;
 
 private:
+  PaintView m_view;
+  PaintSession m_session;
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);
   void SetUpBaseLayer();
-  // The world clip box and corners of m_rcClip, and the box doubled about its centre.
-  void RefreshMapClip();
   int TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FPOINT& p, int& converted) const;
   // Per-layer pass of DrawOrderItem and the layer walk of the layer-by-layer mode.
   int PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer);
-  void DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer);
+  void DrawLayerCode(int code, const BYTE* block, int other, PaintSlot* slot, int byLayer);
   void DrawProjectWideCode(int code);
   void DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer);
   void DrawAlignedTextPass(int reset);
@@ -561,6 +453,3 @@ private:
   int SubProjectQualifies(KvtMgr* sub);
   void PhaseAdd(int phase);
 };
-
-// The painter's display of a slot-array pair, then its release (every non-null slot freed).
-void PaintReleaseSlots(PaintSlots& slots);

@@ -35,14 +35,14 @@ const _ARC* DrawableArc(const KvtPaint& p, const KvtLayer& layer, int id) {
   const _ARC* a = layer.GetArc(id, 0);
   if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
   _FRECT overlap;
-  return RectIntersect(overlap, a->Box, p.m_rcMapClip) ? a : nullptr;
+  return RectIntersect(overlap, a->Box, p.View().MapClip()) ? a : nullptr;
 }
 
 // An arc of the passes of code 101: drawable, its pens chosen (their number
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
 const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* count = nullptr) {
-  const _ARC* a = DrawableArc(p, *p.m_pLayer, id);
+  const _ARC* a = DrawableArc(p, *p.Session().Layer(), id);
   if (!a) return nullptr;
   ctx.SetElement(id, a->Flag);
   const int n = p.SelectArcPens(pens, ctx, nullptr);
@@ -55,8 +55,8 @@ const _ARC* ShownArc(KvtPaint& p, int id, TextDrawCtx& ctx, _ARCPEN* pens, int* 
 // repeated device points and steps below the painter's minimum left out.
 void ArcDeviceRuns(const KvtPaint& p, const _ARC& arc, DeviceParts& runs) {
   DevicePath(PaintViewMapping(p))
-      .ClipTo(p.m_rcMapClip)
-      .ThinBelow(p.m_fMinStepX, p.m_fMinStepY)
+      .ClipTo(p.View().MapClip())
+      .ThinBelow(p.View().MinStepX(), p.View().MinStepY())
       .PolylineParts(arc.AP, arc.nAP, runs);
 }
 
@@ -92,29 +92,20 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
 }  // namespace
 
 void KvtPaint::AddItemMark(int kind, uint32_t flags, const _FPOINT& world) {
-  if (!(flags & kItemMarkFlags) || PointOutcode(world, m_rcMapClip)) return;
-  int base;
-  switch (kind) {
-    case KIND_NODE: base = 0; break;
-    case KIND_ARC: base = 2; break;
-    case KIND_POL: base = 4; break;
-    case KIND_PNT: base = 6; break;
-    default: return;
-  }
-  m_markPts[base + ((flags & 1) ? 0 : 1)].push_back(DevicePoint(*this, world));
+  PaintAddItemMark(DrawContext(), kind, flags, world);
 }
 
 void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   using draw_code::Value;
   if (!group ||
       (code != Value(DrawCode::kArcs) && code != Value(DrawCode::kArcCircles) && code != Value(DrawCode::kArcLabels)) ||
-      !m_pLayer || !KvtLayer::IsRegistered(m_pLayer) ||
-      !m_pLayer->AnyArc())
+      !m_session.Layer() || !KvtLayer::IsRegistered(m_session.Layer()) ||
+      !m_session.Layer()->AnyArc())
     return;
   PaintKindSetup k;
   if (!k.Load(*this, KIND_ARC, other)) return;
-  const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 113 : 100, 1) : nullptr;
-  const int bkColor = k.bk && m_pDispMode && m_pDispMode->BkColor;
+  const _ARCPEN* entry = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 113 : 100, 1) : nullptr;
+  const int bkColor = k.bk && m_session.DispMode() && m_session.DispMode()->BkColor;
   TextDrawCtx ctx(k.rp, k.table, entry, k.bk, bkColor, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
   std::vector<_ARCPEN> pens(kMaxArcPens);
@@ -126,7 +117,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
     DrawArcCircles(k, ctx, pens.data());
     return;
   }
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   const double ratio = k.SizeRatio(*this);
   const BYTE* shape = k.disp->LDShape;
   DeviceParts runs;
@@ -144,10 +135,10 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
         if (ratio != 1.0) ScalePen(&pen, ratio);
         runs.ForEachPart([&](const POINT* run, int count) { DrawArcPenLine(pen, run, count, ratio); });
       }
-      ++m_nArcSerial;
+      m_session.SetArcSerial(m_session.ArcSerial() + 1);
       // Only marked arcs need their label point (the half-length point is a walk along the arc).
       _FPOINT at;
-      if ((a->Flag & kItemMarkFlags) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      if ((a->Flag & kItemMarkFlags) && m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
         AddItemMark(KIND_ARC, a->Flag, at);
     }
     SelectObject(m_pDC, oldBrush);
@@ -159,16 +150,16 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
 
 void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/) {
   HPEN pen = CreatePenForKey(k.bk ? 114 : 111);
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[0] : 2.5;
-  const int h = std::max(1, HxRound(metric / 2 * m_nDpi / 25.4));
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[0] : 2.5;
+  const int h = std::max(1, HxRound(metric / 2 * m_view.Dpi() / 25.4));
   ClearPolyline();
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* a = DrawableArc(*this, *m_pLayer, id);
+    const _ARC* a = DrawableArc(*this, *m_session.Layer(), id);
     if (!a || PaintSkipSharedArc(*this, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
-      if (PointOutcode(a->AP[i], m_rcMapClip)) continue;
+      if (PointOutcode(a->AP[i], m_view.MapClip())) continue;
       const POINT d = DevicePoint(*this, a->AP[i]);
       AddSegment(d.x - h, d.y - h, d.x + h, d.y + h);
       AddSegment(d.x - h, d.y + h, d.x + h, d.y - h);
@@ -181,14 +172,14 @@ void KvtPaint::DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& /*ctx*/)
 
 void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
   _FIELDROLES roles;
-  GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
-  const double mm = m_nDpi / 25.4;
-  const double scale = m_fScaleDenomiView > 0 && m_fLayerScaleDenomi > 0 ? m_fLayerScaleDenomi / m_fScaleDenomiView : 1;
+  GetFieldRoles(m_session.Layer(), KIND_ARC, roles, nullptr, 0, k.bk);
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[1] : 2.5;
+  const double mm = m_view.Dpi() / 25.4;
+  const double scale = m_view.ScaleDenomiView() > 0 && m_view.LayerScaleDenomi() > 0 ? m_view.LayerScaleDenomi() / m_view.ScaleDenomiView() : 1;
   HPEN pen = CreatePenForKey(k.bk ? 115 : 112);
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   ClearPolyline();
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     const _ARC* a = ShownArc(*this, id, ctx, pens);
@@ -203,7 +194,7 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
     if (!value) {
       // The default arrow at the end: two wings at +-20 degrees.
       const _FPOINT& last = a->AP[a->nAP - 1];
-      if (PointOutcode(last, m_rcMapClip)) continue;
+      if (PointOutcode(last, m_view.MapClip())) continue;
       const POINT P = DevicePoint(*this, last), Q = DevicePoint(*this, a->AP[a->nAP - 2]);
       const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
       if (L <= 0) continue;
@@ -227,7 +218,7 @@ void KvtPaint::DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN*
       else {
         _FPOINT at;
         int seg = 0;
-        if (m_pLayer->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP) continue;
+        if (m_session.Layer()->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP) continue;
         T = DevicePoint(*this, at), F = DevicePoint(*this, a->AP[seg]), E = DevicePoint(*this, a->AP[seg + 1]);
       }
       if (ArcArrow::IsValidType(ap.type)) {
@@ -253,7 +244,7 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
                               COLORREF colour, double widthMm) {
   _PNTPAT* found[kMaxArcPens];
   int n = RenderParams::FindArcArrows(rp, type, found, kMaxArcPens);
-  if (n <= 0 && m_pSysRenderParams) n = RenderParams::FindArcArrows(m_pSysRenderParams, type, found, kMaxArcPens);
+  if (n <= 0 && m_session.SystemRenderParams()) n = RenderParams::FindArcArrows(m_session.SystemRenderParams(), type, found, kMaxArcPens);
   if (n <= 0) return;
   const _PNTPAT* e = found[0];
   for (int i = 0; i < n; ++i)
@@ -265,7 +256,7 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
   _FPOINT t(tip.x, tip.y);
   const double dx = from.x - tip.x, dy = from.y - tip.y, len = std::hypot(dx, dy);
   if (offsetMm != 0 && len > 0) {
-    const double d = offsetMm * m_nDpi / 25.4;
+    const double d = offsetMm * m_view.Dpi() / 25.4;
     t.x += dx / len * d, t.y += dy / len * d;
   }
   double angle = std::atan2(-(tip.y - from.y), tip.x - from.x);  // device y grows downwards
@@ -276,22 +267,22 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
   if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(widthMm);
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
   DrawPntPatVector(g, m_pDC, e, t, sizeMm, std::numbers::pi - angle, over ? &penOver : nullptr,
-                   over ? &brushOver : nullptr, m_nDpi, 0, 0, 1.0);
+                   over ? &brushOver : nullptr, m_view.Dpi(), 0, 0, 1.0);
 }
 
 void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
-  const _ARCPEN* e = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, k.bk ? 115 : 112, 1) : nullptr;
+  const _ARCPEN* e = m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), k.bk ? 115 : 112, 1) : nullptr;
   HBRUSH brush = CreateSolidBrush(e ? e->Color : 0);
   HGDIOBJ oldBrush = SelectObject(m_pDC, brush);
   HGDIOBJ oldPen = SelectObject(m_pDC, GetStockObject(NULL_PEN));
-  const double metric = m_pSysEnv ? m_pSysEnv->SymbolMetric[1] : 2.5;
-  const int r = std::max(1, static_cast<int>(metric / 2 * m_nDpi / 25.4));
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const double metric = m_session.SysEnv() ? m_session.SysEnv()->SymbolMetric[1] : 2.5;
+  const int r = std::max(1, static_cast<int>(metric / 2 * m_view.Dpi() / 25.4));
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT at;
-    if (!ShownArc(*this, id, ctx, pens) || m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
-        PointOutcode(at, m_rcMapClip))
+    if (!ShownArc(*this, id, ctx, pens) || m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+        PointOutcode(at, m_view.MapClip()))
       continue;
     const POINT d = DevicePoint(*this, at);
     Ellipse(m_pDC, d.x - r, d.y - r, d.x + r, d.y + r);
@@ -303,24 +294,24 @@ void KvtPaint::DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARC
 
 void KvtPaint::DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens) {
   _FIELDROLES roles;
-  GetFieldRoles(m_pLayer, KIND_ARC, roles, nullptr, 0, k.bk);
+  GetFieldRoles(m_session.Layer(), KIND_ARC, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT at;
-    if (ShownArc(*this, id, ctx, pens) && m_pLayer->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if (ShownArc(*this, id, ctx, pens) && m_session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       DrawElementCircles(id, at, k.table, roles);
   }
 }
 
 int KvtPaint::ArcMidSegmentPoint(int id, _FPOINT& out) const {
-  const _ARC* a = m_pLayer ? m_pLayer->GetArc(id, 0) : nullptr;
+  const _ARC* a = m_session.Layer() ? m_session.Layer()->GetArc(id, 0) : nullptr;
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;
   auto visible = [&](int i, int j) {
     _FPOINT s = a->AP[i], e = a->AP[j];
-    if (!ClipSegmentToView(s, e, m_rcMapClip)) return false;
+    if (!ClipSegmentToView(s, e, m_view.MapClip())) return false;
     out = _FPOINT((s.x + e.x) / 2, (s.y + e.y) / 2);
     return true;
   };

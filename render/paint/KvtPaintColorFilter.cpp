@@ -45,52 +45,52 @@ int TextAttrMatches(const BYTE* a, const BYTE* b) {
 }  // namespace
 
 void KvtPaint::LoadColorFilter() {
-  KvtDb* table = m_pMgr ? m_pMgr->FindDb(u"@ColorFilter@") : nullptr;
+  KvtDb* table = m_session.Mgr() ? m_session.Mgr()->FindDb(u"@ColorFilter@") : nullptr;
   if (!table) return;
   if (table->GetLoadState() == KvtLoadDeferred) table->LoadDeferred(0, nullptr);
   const int mode = table->GetKeyInt(u"Mode", 0);
-  if (mode > 0) m_nColorFilterMode = mode;
+  if (mode > 0) m_session.SetColorFilterMode(mode);
   for (int r = 1; r <= table->GetRecordCount(); ++r) {
     const int flags = table->GetInt(kFieldFlags, r);
     if (flags & 3)
-      m_colorMap.emplace(table->GetInt(kFieldColor, r), ((flags & 3) << 24) | (table->GetInt(kFieldColorTo, r) & 0xFFFFFF));
+      m_session.ColorMap().emplace(table->GetInt(kFieldColor, r), ((flags & 3) << 24) | (table->GetInt(kFieldColorTo, r) & 0xFFFFFF));
     if (flags & 4) {
       const int from = table->GetInt(kFieldHatch, r), to = table->GetInt(kFieldHatchTo, r);
-      if (from != to) m_hatchMap.emplace(from, to);
+      if (from != to) m_session.HatchMap().emplace(from, to);
     }
     if (flags & 8) {
       const float from = static_cast<float>(table->GetDouble(kFieldWidth, r));
       const float to = static_cast<float>(table->GetDouble(kFieldWidthTo, r));
-      if (from != to) m_widthMap.emplace(from, to);
+      if (from != to) m_session.WidthMap().emplace(from, to);
     }
     if (flags & 16) {
       const int from = table->GetInt(kFieldPattern, r), to = table->GetInt(kFieldPatternTo, r);
-      if (from != to) m_patternMap.emplace(from, to);
+      if (from != to) m_session.PatternMap().emplace(from, to);
     }
     if (flags & 32) {
       const BYTE* from = RecordCell(*table, kFieldFont, r, kTextSizeSize);
       const BYTE* to = RecordCell(*table, kFieldFontTo, r, kTextSizeSize);
       if (from && to && std::memcmp(from, to, kTextSizeSize) != 0) {
-        m_fontFrom.emplace_back(), m_fontTo.emplace_back();
-        std::memcpy(m_fontFrom.back().data(), from, kTextSizeSize);
-        std::memcpy(m_fontTo.back().data(), to, kTextSizeSize);
-        m_fontIndex.emplace(RecGet<double>(from, 16), static_cast<int>(m_fontFrom.size() - 1));
+        m_session.FontFrom().emplace_back(), m_session.FontTo().emplace_back();
+        std::memcpy(m_session.FontFrom().back().data(), from, kTextSizeSize);
+        std::memcpy(m_session.FontTo().back().data(), to, kTextSizeSize);
+        m_session.FontIndex().emplace(RecGet<double>(from, 16), static_cast<int>(m_session.FontFrom().size() - 1));
       }
     }
     if (flags & 64) {
       const BYTE* from = RecordCell(*table, kFieldTextAttr, r, kFontFaceSize);
       const BYTE* to = RecordCell(*table, kFieldTextAttrTo, r, kFontFaceSize);
       if (from && to && std::memcmp(from, to, kFontFaceSize) != 0) {
-        m_textAttrFrom.emplace_back(), m_textAttrTo.emplace_back();
-        std::memcpy(m_textAttrFrom.back().data(), from, kFontFaceSize);
-        std::memcpy(m_textAttrTo.back().data(), to, kFontFaceSize);
-        m_textAttrIndex.emplace(FaceOf(from), static_cast<int>(m_textAttrFrom.size() - 1));
+        m_session.TextAttrFrom().emplace_back(), m_session.TextAttrTo().emplace_back();
+        std::memcpy(m_session.TextAttrFrom().back().data(), from, kFontFaceSize);
+        std::memcpy(m_session.TextAttrTo().back().data(), to, kFontFaceSize);
+        m_session.TextAttrIndex().emplace(FaceOf(from), static_cast<int>(m_session.TextAttrFrom().size() - 1));
       }
     }
   }
 }
 
-int KvtPaint::FilterColor(COLORREF* color) const {
+int PaintSession::FilterColor(COLORREF* color) const {
   if (m_colorMap.empty() || !color) return 0;
   const auto it = m_colorMap.find(static_cast<int>(*color));
   if (it == m_colorMap.end()) return m_nColorFilterMode == 1 ? 1 : 0;
@@ -99,7 +99,7 @@ int KvtPaint::FilterColor(COLORREF* color) const {
   return 0;
 }
 
-int KvtPaint::FilterWidth(float* width) const {
+int PaintSession::FilterWidth(float* width) const {
   if (!width) return 0;
   const auto it = m_widthMap.find(*width);
   if (it == m_widthMap.end()) return 0;
@@ -108,7 +108,7 @@ int KvtPaint::FilterWidth(float* width) const {
   return 0;
 }
 
-int KvtPaint::FilterHatch(int* hatch) const {
+int PaintSession::FilterHatch(int* hatch) const {
   if (!hatch) return 0;
   const auto it = m_hatchMap.find(*hatch & 15);
   if (it == m_hatchMap.end()) return 0;
@@ -117,7 +117,7 @@ int KvtPaint::FilterHatch(int* hatch) const {
   return 0;
 }
 
-int KvtPaint::FilterPattern(BYTE* pattern) const {
+int PaintSession::FilterPattern(BYTE* pattern) const {
   if (!pattern) return 0;
   const auto it = m_patternMap.find(*pattern);
   if (it == m_patternMap.end()) return 0;
@@ -126,7 +126,7 @@ int KvtPaint::FilterPattern(BYTE* pattern) const {
   return 0;
 }
 
-int KvtPaint::FilterFont(const BYTE* in, BYTE* out) const {
+int PaintSession::FilterFont(const BYTE* in, BYTE* out) const {
   if (!in) return 0;
   const auto range = m_fontIndex.equal_range(RecGet<double>(in, 16));
   for (auto it = range.first; it != range.second; ++it)
@@ -138,7 +138,7 @@ int KvtPaint::FilterFont(const BYTE* in, BYTE* out) const {
   return 0;
 }
 
-int KvtPaint::FilterTextAttr(const BYTE* in, BYTE* out) const {
+int PaintSession::FilterTextAttr(const BYTE* in, BYTE* out) const {
   if (!in || m_textAttrIndex.empty()) return 0;
   const auto range = m_textAttrIndex.equal_range(FaceOf(in));
   for (auto it = range.first; it != range.second; ++it)

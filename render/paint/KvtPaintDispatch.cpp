@@ -21,8 +21,8 @@ bool AnySwitchOn(const BYTE* group, uint8_t switches) {
 }  // namespace
 
 PaintDrawArgs KvtPaint::MakeDrawArgs() {
-  return PaintDrawArgs{.painter = *this, .graphics = m_pGraphics, .dc = m_pDC, .transform = m_pXform.get(),
-                       .code = m_nDrawCode};
+  return PaintDrawArgs{.painter = *this, .view = m_view, .session = m_session, .graphics = m_pGraphics, .dc = m_pDC,
+                       .code = m_session.DrawCode()};
 }
 
 int KvtPaint::RunDrawer(PaintOp op, int arg) {
@@ -41,8 +41,8 @@ void KvtPaint::DrawProjectWideCode(int code) {
 
 void KvtPaint::DrawAlignedTexts(int reset) {
   if (!m_pDC) return;
-  m_pTextPainter->DrawAlignedTexts(m_pDC, 1);
-  if (reset) m_pTextPainter->Reset();
+  GetTextPainter()->DrawAlignedTexts(m_pDC, 1);
+  if (reset) GetTextPainter()->Reset();
 }
 
 void KvtPaint::DrawAlignedTextPass(int reset) {
@@ -53,23 +53,23 @@ void KvtPaint::DrawAlignedTextPass(int reset) {
 }
 
 void KvtPaint::DrawWideAreaCodes(PaintSlots* wvecSlots, int byLayer) {
-  if (!m_pDispMode || !m_pDispMode->WaLine) return;
+  if (!m_session.DispMode() || !m_session.DispMode()->WaLine) return;
   KvtPaintServices& services = KvtPaintGetServices();
-  const int mode = services.GetWvecMode(m_pMgr);
+  const int mode = services.GetWvecMode(m_session.Mgr());
   PaintDrawArgs slots = MakeDrawArgs();
   slots.wvecSlots = wvecSlots;
   if (!byLayer) {
-    if (services.HasVectorTiles(m_pMgr)) RunDrawer(PaintOp::kVectorTiles);
+    if (services.HasVectorTiles(m_session.Mgr())) RunDrawer(PaintOp::kVectorTiles);
     m_drawers.Run(mode ? PaintOp::kWvecSlotsInOrder : PaintOp::kWvecSlots, slots);
     return;
   }
-  if (m_pDispMode->VectorTileLevel >= 40) RunDrawer(PaintOp::kVectorTiles);
+  if (m_session.DispMode()->VectorTileLevel >= 40) RunDrawer(PaintOp::kVectorTiles);
   if (!mode) m_drawers.Run(PaintOp::kWvecSlots, slots);
-  else if (m_nDrawCode == Value(DrawCode::kWideAreaInOrder)) m_drawers.Run(PaintOp::kWvecSlotsInOrder, slots);
-  if (m_bChukiAlign) DrawAlignedTextPass(0);
+  else if (m_session.DrawCode() == Value(DrawCode::kWideAreaInOrder)) m_drawers.Run(PaintOp::kWvecSlotsInOrder, slots);
+  if (m_session.ChukiAlign()) DrawAlignedTextPass(0);
 }
 
-void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot, int byLayer) {
+void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, PaintSlot* slot, int byLayer) {
   const LayerCodeRow* row = FindLayerCode(code);
   if (!row) return;
   PaintDrawArgs args = MakeDrawArgs();
@@ -90,77 +90,77 @@ void KvtPaint::DrawLayerCode(int code, const BYTE* block, int other, void** slot
 int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, int byLayer) {
   KvtLayer* layer = baseLayerPass ? base : entry->layer;
   if (!baseLayerPass && (!layer || layer == base || entry->show == 0)) return 0;
-  m_pLayer = layer;
+  m_session.SetLayer(layer);
   if (!byLayer) {
-    const bool baseCode = draw_code::IsCurrentLayerCode(m_nDrawCode);
+    const bool baseCode = draw_code::IsCurrentLayerCode(m_session.DrawCode());
     if (baseLayerPass != static_cast<int>(baseCode)) return 0;
   }
   if (IsCancelled()) return -1;
-  if (!layer || !m_pDispMode) return 0;
-  const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-  m_bCheckScale = block[kGroupFrame + 2];
-  m_fLayerScaleDenomi = LayerScaleOf(layer);
-  if (m_bCheckScale) {
-    if (!baseLayerPass && !layer->IsVisibleAtScale(m_fScaleDenomi)) return 0;
-    if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_fScaleDenomi))
+  if (!layer || !m_session.DispMode()) return 0;
+  const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
+  m_view.SetCheckScale(block[kGroupFrame + 2]);
+  m_view.SetLayerScaleDenomi(LayerScaleOf(layer));
+  if (m_view.CheckScale()) {
+    if (!baseLayerPass && !layer->IsVisibleAtScale(m_view.ScaleDenomi())) return 0;
+    if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_view.ScaleDenomi()))
       return 0;
   }
-  if (m_bPrinting && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
+  if (m_session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
   KvtPaintGetServices().BindLineSymbols(this);
   BeginLayer(layer);
   return 1;
 }
 
 namespace {
-void** SlotOf(PaintSlots* slots, int index) {
+PaintSlot* SlotOf(PaintSlots* slots, int index) {
   return (slots && index >= 0 && static_cast<size_t>(index) < slots->size()) ? &(*slots)[index] : nullptr;
 }
 }  // namespace
 
 void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots) {
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   BeginLayer(base);
   AttachGraphics();
-  DrawProjectWideCode(m_nDrawCode);
-  if (InRange(m_nDrawCode, DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
+  DrawProjectWideCode(m_session.DrawCode());
+  if (InRange(m_session.DrawCode(), DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
     DrawWideAreaCodes(wvecSlots, 0);
     return;
   }
-  if (m_nDrawCode == Value(DrawCode::kAlignedTexts)) {
-    if (!IsCancelled() && m_bChukiAlign) DrawAlignedTextPass(0);
+  if (m_session.DrawCode() == Value(DrawCode::kAlignedTexts)) {
+    if (!IsCancelled() && m_session.ChukiAlign()) DrawAlignedTextPass(0);
     return;
   }
-  if (!HasLayerPass(m_nDrawCode) || !m_pDispMode) return;  // no per-layer case: no layer walk
+  if (!HasLayerPass(m_session.DrawCode()) || !m_session.DispMode()) return;  // no per-layer case: no layer walk
   for (int i = static_cast<int>(layers.size()) - 1; i >= kBaseLayerIndex; --i) {
     const int baseLayerPass = i == kBaseLayerIndex;
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 0);
     if (r < 0) break;
     if (r == 0) continue;
-    const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-    const int code = InRange(m_nDrawCode, DrawCode::kGcp, DrawCode::kGcp2) ? m_nDrawCode
-                     : baseLayerPass ? draw_code::ElementCodeOf(m_nDrawCode)
-                                     : m_nDrawCode;
+    const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
+    const int code = InRange(m_session.DrawCode(), DrawCode::kGcp, DrawCode::kGcp2) ? m_session.DrawCode()
+                     : baseLayerPass ? draw_code::ElementCodeOf(m_session.DrawCode())
+                                     : m_session.DrawCode();
     DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 0);
   }
 }
 
 void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots) {
   AttachGraphics();
-  DrawProjectWideCode(m_nDrawCode);
-  if (InRange(m_nDrawCode, DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
+  DrawProjectWideCode(m_session.DrawCode());
+  if (InRange(m_session.DrawCode(), DrawCode::kWideArea, DrawCode::kWideAreaLast)) {
     DrawWideAreaCodes(wvecSlots, 1);
     return;
   }
-  if (m_nDrawCode != Value(DrawCode::kLayerByLayer) || !m_pDispMode) return;
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  if (m_session.DrawCode() != Value(DrawCode::kLayerByLayer) || !m_session.DispMode()) return;
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   for (int i = static_cast<int>(layers.size()) - 1; i >= kBaseLayerIndex; --i) {
     const int baseLayerPass = i == kBaseLayerIndex;
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 1);
     if (r < 0) break;
     if (r == 0) continue;
-    const BYTE* block = baseLayerPass ? m_pDispMode->Foreground : m_pDispMode->Background;
-    for (const _KvtPaintDrawOrder& entry : m_drawOrder) {
-      m_nDrawCodeSub = entry.ID;
+    const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
+    for (const _KvtPaintDrawOrder& entry : m_session.DrawOrder()) {
+      m_session.SetDrawCodeSub(entry.ID);
       if (entry.Skip) continue;
       const int code = entry.ID;
       // Codes from 1000 up draw nothing here but the current layer's mesh cells and control points.
@@ -169,7 +169,7 @@ void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots
         continue;
       DrawLayerCode(code, block, baseLayerPass ? 0 : 1, SlotOf(layerSlots, i + 1), 1);
     }
-    if (m_bChukiAlign) DrawAlignedTextPass(1);
+    if (m_session.ChukiAlign()) DrawAlignedTextPass(1);
   }
 }
 

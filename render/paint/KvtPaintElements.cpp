@@ -9,7 +9,7 @@
 int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   kind = elementKind;
   bk = background ? 1 : 0;
-  layer = painter.m_pLayer;
+  layer = painter.Session().Layer();
   if (!layer) return 0;
   disp = painter.GetLayerDisp(layer, kind, bk);
   if (!disp) return 0;
@@ -21,9 +21,11 @@ int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   return 1;
 }
 
-double PaintKindSetup::SizeRatio(const KvtPaint& painter) const {
-  if ((disp && disp->SizeFix) || painter.m_fScaleDenomi <= 0 || painter.m_fLayerScaleDenomi <= 0) return 1.0;
-  return painter.m_fLayerScaleDenomi / painter.m_fScaleDenomi;
+double PaintKindSetup::SizeRatio(const KvtPaint& painter) const { return SizeRatio(painter.View()); }
+
+double PaintKindSetup::SizeRatio(const PaintView& view) const {
+  if ((disp && disp->SizeFix) || view.ScaleDenomi() <= 0 || view.LayerScaleDenomi() <= 0) return 1.0;
+  return view.LayerScaleDenomi() / view.ScaleDenomi();
 }
 
 int PaintElementCount(const KvtLayer& layer, int kind) {
@@ -36,9 +38,9 @@ int PaintElementCount(const KvtLayer& layer, int kind) {
 }
 
 bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use) {
-  if (!painter.m_bMultiArcId || !painter.m_pLayer) return false;
-  if (painter.m_sharedArcs.IsTakenByOther(painter.m_pLayer, arc, use)) return true;
-  painter.m_sharedArcs.Remember(painter.m_pLayer, id, arc, use);
+  if (!painter.m_bMultiArcId || !painter.Session().Layer()) return false;
+  if (painter.Session().SharedArcs().IsTakenByOther(painter.Session().Layer(), arc, use)) return true;
+  painter.Session().SharedArcs().Remember(painter.Session().Layer(), id, arc, use);
   return false;
 }
 

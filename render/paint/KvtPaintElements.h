@@ -30,6 +30,7 @@ struct PaintKindSetup {
   // The map scale ratio of sizes: reference scale / view scale (1 with
   // SizeFix or without a view scale).
   double SizeRatio(const KvtPaint& painter) const;
+  double SizeRatio(const PaintView& view) const;
 };
 
 // The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).
@@ -60,3 +61,7 @@ struct PaintPointStyle {
   double size = 0, sizeY = 0;  // mm
   COLORREF colour = 0xFFFFFFFF;
 };
+
+// The style of one node or point symbol of the kind set up, with the view's
+// scale range: 0 when the element is skipped (its pattern is out of range).
+int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out);

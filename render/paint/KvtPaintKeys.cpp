@@ -29,15 +29,17 @@ int KeyOfReal(double v, int floorKeys) {
 }
 
 template <class Entry>
-Entry* FirstInScale(const KvtPaint& painter, Entry** found, int n) {
+Entry* FirstInScale(const PaintView& view, Entry** found, int n) {
   if (n <= 0) return nullptr;
   for (int i = 0; i < n; ++i)
-    if (painter.IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
+    if (view.IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
   return found[0];
 }
 }  // namespace
 
-int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) {
+int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) { return PaintRowRenderKey(table, field, row, key); }
+
+int PaintRowRenderKey(KvtDb* table, int field, int row, int* key) {
   if (!table || !key) return 0;
   _DBFIELD_DATA data;
   if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;
@@ -66,46 +68,30 @@ _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams
   int key = 0;
   if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
   _POLBRUSH* found[kMaxEntries];
-  return FirstInScale(*this, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
+  return FirstInScale(m_view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
 }
 
 _PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp) {
+  return PaintFindRowPntPat(m_view, table, field, row, rp);
+}
+
+_PNTPAT* PaintFindRowPntPat(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp) {
   int key = 0;
-  if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
+  if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
   _PNTPAT* found[kMaxEntries];
-  return FirstInScale(*this, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
+  return FirstInScale(view, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
 }
 
 _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
-  return m_pRenderParams ? RenderParams::FindPolBrush(m_pRenderParams, key, 1) : nullptr;
+  return m_session.ProjectRenderParams() ? RenderParams::FindPolBrush(m_session.ProjectRenderParams(), key, 1) : nullptr;
 }
 
-HPEN KvtPaint::CreatePenForKey(int key) {
-  const _ARCPEN* entry = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
-  HPEN pen = entry ? CreateArcPenObject(entry, m_nDpi) : nullptr;
-  SelectObject(m_pDC, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
-  return pen;
-}
+HPEN KvtPaint::CreatePenForKey(int key) { return PaintCreatePenForKey(DrawContext(), key); }
 
-HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) {
-  const _POLBRUSH* entry = FindPolBrush(key);
-  HBRUSH brush = nullptr;
-  if (entry) {
-    int flags = (scaledHatch && !m_bPrinting) ? 3 : 2;
-    if (m_bHatchMagOff) flags &= ~2;
-    brush = CreatePolBrushObject(entry, flags, m_fLogPixelsRate);
-  }
-  SelectObject(m_pDC, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-  return brush;
-}
+HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) { return PaintCreateBrushForKey(DrawContext(), key, scaledHatch); }
 
 COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
-  if (color != 0 && color != 0xFFFFFFFF) return color;
-  COLORREF out = m_clrSym != 0xFFFFFFFF ? m_clrSym : color;
-  const unsigned band = (static_cast<unsigned>(elementKey) & 0x0FF00000u) >> 20;
-  const COLORREF byBand = band == 1 ? m_clrSym500 : band == 2 ? m_clrSym1000 : band == 3 ? m_clrSym2500 : 0xFFFFFFFF;
-  if (byBand != 0xFFFFFFFF) out = byBand;
-  return out;
+  return PaintResolveSymbolColor(*this, elementKey, color);
 }
 
 int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation) {

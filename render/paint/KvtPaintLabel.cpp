@@ -64,23 +64,23 @@ int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0)
 
 int KvtPaint::IsLabelSizeVisible(const _FIELDROLES& def, int keepSize, const LOGFONTW& font) const {
   if (def.iFontFace >= 0 || def.iTextSize >= 0 || def.nTextAttrib > 0 || def.nTextAttribB > 0) return 1;
-  int h = font.lfHeight * m_nDpi / 96;
-  if (!keepSize && m_fScaleDenomi > 0) {
-    const double v = h * m_fLayerScaleDenomi / m_fScaleDenomi;
+  int h = font.lfHeight * m_view.Dpi() / 96;
+  if (!keepSize && m_view.ScaleDenomi() > 0) {
+    const double v = h * m_view.LayerScaleDenomi() / m_view.ScaleDenomi();
     h = v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
   }
   const int a = std::abs(h);
-  const int minFix = m_pSysEnv ? m_pSysEnv->MinTextFix : 0, maxFix = m_pSysEnv ? m_pSysEnv->MaxTextFix : 0;
-  if (!minFix && (a < m_fMinTextPx || a < 3)) return 0;
-  if (!maxFix && m_fMaxTextPx > 0 && a > m_fMaxTextPx) return 0;
+  const int minFix = m_session.SysEnv() ? m_session.SysEnv()->MinTextFix : 0, maxFix = m_session.SysEnv() ? m_session.SysEnv()->MaxTextFix : 0;
+  if (!minFix && (a < m_session.MinTextPx() || a < 3)) return 0;
+  if (!maxFix && m_session.MaxTextPx() > 0 && a > m_session.MaxTextPx()) return 0;
   return 1;
 }
 
 int KvtPaint::DrawMainLabelText(const PaintLabelArgs& a) {
-  if (!m_pLayer || !a.roles) return 0;
+  if (!m_session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  if (!m_pLayer->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table, a.values,
+  if (!m_session.Layer()->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table, a.values,
                                    &html, a.separator, 2, text))
     return 0;
   const _FIELDROLES& r = *a.roles;
@@ -147,7 +147,7 @@ int KvtPaint::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     const KvtTextAttribRecord rec = ValueRecordAt<KvtTextAttribRecord>(v);
     if (!IsScaleVisible(&rec.ScaleCtrl)) continue;
     const KvtDbField* textField = table->GetField(rec.FieldIndex);
-    if (!textField || (m_bPrinting && textField->Hide[0])) continue;
+    if (!textField || (m_session.Printing() && textField->Hide[0])) continue;
     KvtFontFaceRecord font = rec.Font, filtered;
     if (FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered))) font = filtered;
     if (font.Size == kFontFaceSize && font.Mark) {
@@ -165,7 +165,7 @@ int KvtPaint::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     t.size = rec.TextSize.Size == kTextSizeSize ? &rec.TextSize : nullptr;
     t.keepSize = a.keepSize;
     t.angle = rec.Rotation;
-    ArcAngleOf(m_pLayer, a.kind, a.id, t.angle);
+    ArcAngleOf(m_session.Layer(), a.kind, a.id, t.angle);
     t.anchorFlags = rec.TextAlign;
     t.color = rec.Color & 0xFFFFFF;
     _TEXTBOXSTYLE box;
@@ -200,9 +200,9 @@ int KvtPaint::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   } else if (idx[KvtNoteDef::kRoleScale] == KvtNoteDef::kFixed) {
     sc = def->NoteScaleCtrl, scaled = true;
   }
-  if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_fScaleDenomiView)) return 0;
+  if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_view.ScaleDenomiView())) return 0;
   const KvtDbField* textField = table->GetField(idx[KvtNoteDef::kRoleText]);
-  if (!textField || (m_bPrinting && textField->Hide[0])) return 0;
+  if (!textField || (m_session.Printing() && textField->Hide[0])) return 0;
   const std::u16string text = FieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
   if (text.empty()) return 0;
   PaintSymbolText t;
@@ -238,7 +238,7 @@ int KvtPaint::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   }
   if (has(KvtNoteDef::kRoleRotation)) t.angle = table->GetDouble(idx[KvtNoteDef::kRoleRotation], a.id);
   else if (idx[KvtNoteDef::kRoleRotation] == KvtNoteDef::kFixed) t.angle = def->NoteRot;
-  ArcAngleOf(m_pLayer, a.kind, a.id, t.angle);
+  ArcAngleOf(m_session.Layer(), a.kind, a.id, t.angle);
   t.anchorFlags = m_nDefaultTextAlign;
   if (has(KvtNoteDef::kRoleAlign)) t.anchorFlags = table->GetInt(idx[KvtNoteDef::kRoleAlign], a.id);
   else if (idx[KvtNoteDef::kRoleAlign] == KvtNoteDef::kFixed) t.anchorFlags = def->NoteTextAlign;
@@ -264,7 +264,7 @@ int KvtPaint::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
 int KvtPaint::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations) {
   a.kind = k.kind;
   a.table = k.table;
-  a.separator = k.disp->Horzontal ? m_strSeparator.c_str() : nullptr;
+  a.separator = k.disp->Horzontal ? m_session.Separator().c_str() : nullptr;
   a.font = k.disp->Font;
   a.keepSize = k.disp->SizeFix;
   a.renderParams = k.rp;
@@ -276,7 +276,7 @@ int KvtPaint::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annot
 void KvtPaint::BeginLabelPass(const PaintKindSetup& k) {
   SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
   SetBkMode(m_pDC, TRANSPARENT);
-  if (m_bTextClip && m_pTextPainter) m_pTextPainter->SetClipRect(m_rcTextClip);
+  if (m_session.HasTextClip() && GetTextPainter()) GetTextPainter()->SetClipRect(m_session.TextClipRect());
 }
 
 namespace {
@@ -325,7 +325,7 @@ void KeepUnionLabel(KvtPaint& painter, PaintUnionLabels& u, int unionId, int pil
 void KvtPaint::LabelUnionsOnce(const PaintKindSetup& k, PaintUnionLabels& u) {
   for (auto& [id, list] : u.candidates) {
     if (IsCancelled()) return;
-    const _UNION* un = m_pLayer->GetUnion(k.kind, id);
+    const _UNION* un = m_session.Layer()->GetUnion(k.kind, id);
     if (!un || list.empty()) continue;
     const int pick = PickLabelCandidate(list.data(), static_cast<int>(list.size()), un->Pilot);
     if (pick < 0) continue;
@@ -338,7 +338,7 @@ void KvtPaint::LabelUnionsOnce(const PaintKindSetup& k, PaintUnionLabels& u) {
 void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
   _FIELDROLES roles;
   int raw[kValueCapacity];
-  const int nValues = GetFieldRoles(m_pLayer, k.kind, roles, raw, kValueCapacity, k.bk);
+  const int nValues = GetFieldRoles(m_session.Layer(), k.kind, roles, raw, kValueCapacity, k.bk);
   const BYTE* at = k.disp->LDAttrib;
   const int showId = at[7] != 0, showCoord = at[0] != 0, showZ = at[1] != 0;
   if (!showId && !showCoord && !showZ && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
@@ -347,16 +347,16 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
     return;
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
-  const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(k.kind);
+  const bool once = at[6] && m_session.DispMode() && m_session.DispMode()->Union && m_session.Layer()->AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  const int n = PaintElementCount(*m_pLayer, k.kind);
+  const int n = PaintElementCount(*m_session.Layer(), k.kind);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_pLayer, k.kind, id, pos, flags, arcs) || PointOutcode(pos, m_rcMapClip)) continue;
+    if (!PaintElementAt(*m_session.Layer(), k.kind, id, pos, flags, arcs) || PointOutcode(pos, m_view.MapClip())) continue;
     const int v = GetLabelScaleState(k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -364,7 +364,7 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
       if (!PointSymbolStyle(k, id, st)) continue;
     }
     int pilot;
-    const int u = UnionOf(*m_pLayer, once, k.kind, id, pilot);
+    const int u = UnionOf(*m_session.Layer(), once, k.kind, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
@@ -375,26 +375,26 @@ void KvtPaint::DrawPointLabels(const PaintKindSetup& k) {
     else LabelElement(k, a, 1);
   }
   if (once && !IsCancelled()) LabelUnionsOnce(k, unions);
-  if (m_pTextPainter) m_pTextPainter->ClearClip();
+  if (GetTextPainter()) GetTextPainter()->ClearClip();
 }
 
 void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   _FIELDROLES roles;
   int raw[kValueCapacity];
-  const int nValues = GetFieldRoles(m_pLayer, KIND_ARC, roles, raw, kValueCapacity, k.bk);
+  const int nValues = GetFieldRoles(m_session.Layer(), KIND_ARC, roles, raw, kValueCapacity, k.bk);
   const BYTE* at = k.disp->LDAttrib;
   if (at[0] || at[1]) DrawArcVertexTexts(k, ctx);
   if (!at[7] && !at[2] && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
-  const bool once = at[6] && m_pDispMode && m_pDispMode->Union && m_pLayer->AnyUnion(KIND_ARC);
+  const bool once = at[6] && m_session.DispMode() && m_session.DispMode()->Union && m_session.Layer()->AnyUnion(KIND_ARC);
   PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(kMaxArcPens);
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* arc = m_pLayer->GetArc(id, 0);
+    const _ARC* arc = m_session.Layer()->GetArc(id, 0);
     if (!arc || arc->Status != 1 || (arc->Flag & 2) || arc->nAP < 2) continue;
     ctx.SetElement(id, arc->Flag);
     const int v = GetLabelScaleState(k.table, roles, id, nValues, 1);
@@ -405,12 +405,12 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
       if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     }
     _FPOINT pos;
-    if (at[4] ? m_pLayer->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcMidSegmentPoint(id, pos)) continue;
-    if (PointOutcode(pos, m_rcMapClip) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
+    if (at[4] ? m_session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcMidSegmentPoint(id, pos)) continue;
+    if (PointOutcode(pos, m_view.MapClip()) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
     double length = 0;
-    const bool hasLength = at[2] && m_pLayer->GetArcLength(id, length, nullptr);
+    const bool hasLength = at[2] && m_session.Layer()->GetArcLength(id, length, nullptr);
     int pilot;
-    const int u = UnionOf(*m_pLayer, once, KIND_ARC, id, pilot);
+    const int u = UnionOf(*m_session.Layer(), once, KIND_ARC, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = at[7] != 0;
@@ -422,13 +422,13 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     else LabelElement(k, a, 1);
   }
   if (once && !IsCancelled()) LabelUnionsOnce(k, unions);
-  if (m_pTextPainter) m_pTextPainter->ClearClip();
+  if (GetTextPainter()) GetTextPainter()->ClearClip();
 }
 
 void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
   const BYTE* at = k.disp->LDAttrib;
   LOGFONTW lf = k.disp->Font;
-  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_nDpi / 96.0) - 0.5);
+  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_view.Dpi() / 96.0) - 0.5);
   lf.lfWidth = 0;
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = font ? SelectObject(m_pDC, font) : nullptr;
@@ -436,18 +436,18 @@ void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
   const UINT oldAlign = SetTextAlign(m_pDC, TA_BASELINE);
   SetBkMode(m_pDC, TRANSPARENT);
   std::vector<_ARCPEN> pens(kMaxArcPens);
-  const int n = PaintElementCount(*m_pLayer, KIND_ARC);
+  const int n = PaintElementCount(*m_session.Layer(), KIND_ARC);
   std::u16string text;
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(*this, id)) break;
-    const _ARC* arc = m_pLayer->GetArc(id, 0);
+    const _ARC* arc = m_session.Layer()->GetArc(id, 0);
     if (!arc || arc->Status != 1 || (arc->Flag & 2) || !arc->AP) continue;
     ctx.SetElement(id, arc->Flag);
     SelectArcPens(pens.data(), ctx, nullptr);
     if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     for (int i = 0; i < arc->nAP; ++i) {
-      if (PointOutcode(arc->AP[i], m_rcMapClip)) continue;
-      if (!m_pLayer->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
+      if (PointOutcode(arc->AP[i], m_view.MapClip())) continue;
+      if (!m_session.Layer()->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
                                        u" ", 0, text))
         continue;
       int x, y;
@@ -462,22 +462,22 @@ void KvtPaint::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
 }
 
 int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) {
-  KvtLayer* saved = m_pLayer;
-  if (layer) m_pLayer = layer;
+  KvtLayer* saved = m_session.Layer();
+  if (layer) m_session.SetLayer(layer);
   PaintKindSetup k;
   int result = 0;
-  const _POL* pol = m_pLayer ? m_pLayer->GetPol(polId, 0) : nullptr;
-  if (pol && pol->Status == 1 && k.Load(*this, KIND_POL, m_pLayer != BaseLayerOf(m_pMgr))) {
+  const _POL* pol = m_session.Layer() ? m_session.Layer()->GetPol(polId, 0) : nullptr;
+  if (pol && pol->Status == 1 && k.Load(*this, KIND_POL, m_session.Layer() != BaseLayerOf(m_session.Mgr()))) {
     _FIELDROLES roles;
     int raw[kValueCapacity];
-    const int nValues = GetFieldRoles(m_pLayer, KIND_POL, roles, raw, kValueCapacity, k.bk);
+    const int nValues = GetFieldRoles(m_session.Layer(), KIND_POL, roles, raw, kValueCapacity, k.bk);
     std::vector<int> values;
     ValueColumns(nValues, raw, values);
     const BYTE* at = k.disp->LDAttrib;
     // Area (less the children) and perimeter, each when asked for and known.
     double area = 0, perimeter = 0;
-    const bool hasArea = at[0] && m_pLayer->GetPolArea(polId, area, 1, 0) && area > 0;
-    const bool hasPerimeter = at[1] && m_pLayer->GetPolPerimeter(polId, perimeter) && perimeter > 0;
+    const bool hasArea = at[0] && m_session.Layer()->GetPolArea(polId, area, 1, 0) && area > 0;
+    const bool hasPerimeter = at[1] && m_session.Layer()->GetPolPerimeter(polId, perimeter) && perimeter > 0;
     PaintLabelArgs a;
     a.id = polId, a.pos = mapPos;
     a.showId = at[7] != 0;
@@ -489,6 +489,6 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
     SetTextColor(m_pDC, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
     result = LabelElement(k, a, 1);
   }
-  m_pLayer = saved;
+  m_session.SetLayer(saved);
   return result;
 }

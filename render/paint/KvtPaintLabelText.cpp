@@ -69,8 +69,8 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   LOGFONTW lf = t.font;
   lf.lfQuality = kProofQuality;
   const int unit = m_nLogPointAdj ? 72 : 96;
-  lf.lfHeight = lf.lfHeight * m_nDpi / unit;
-  lf.lfWidth = lf.lfWidth * m_nDpi / unit;
+  lf.lfHeight = lf.lfHeight * m_view.Dpi() / unit;
+  lf.lfWidth = lf.lfWidth * m_view.Dpi() / unit;
   double height = lf.lfHeight, width = lf.lfWidth, spacing = 0, advance = 0;
   int fixedPitch = 0;
   if (t.size) {
@@ -78,45 +78,45 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
     KvtTextSizeRecord filtered;
     if (FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered))) size = filtered;
     const double adj = m_nLogPointAdj ? 4.0 / 3.0 : 1.0;
-    height = -size.H / 25.4 * m_nDpi * adj;
-    width = size.W / 2 / 25.4 * m_nDpi * adj;
-    spacing = size.P / 25.4 * m_nDpi;
+    height = -size.H / 25.4 * m_view.Dpi() * adj;
+    width = size.W / 2 / 25.4 * m_view.Dpi() * adj;
+    spacing = size.P / 25.4 * m_view.Dpi();
     fixedPitch = size.F & 1;
-    advance = fixedPitch ? (size.P + size.W) / 25.4 * m_nDpi : spacing;
+    advance = fixedPitch ? (size.P + size.W) / 25.4 * m_view.Dpi() : spacing;
     height = static_cast<int>(height);
     width = std::fabs(static_cast<double>(static_cast<int>(width)));
   }
   if (std::fabs(height) == 0) return 0;
-  if (!t.keepSize && m_fScaleDenomiView > 0 && m_fLayerScaleDenomi > 0) {
-    const double f = m_fLayerScaleDenomi / m_fScaleDenomiView;
+  if (!t.keepSize && m_view.ScaleDenomiView() > 0 && m_view.LayerScaleDenomi() > 0) {
+    const double f = m_view.LayerScaleDenomi() / m_view.ScaleDenomiView();
     height *= f, width *= f, spacing *= f, advance *= f;
   }
   // The project's minimum and maximum text sizes.
-  const int minFix = m_pSysEnv ? m_pSysEnv->MinTextFix : 0, maxFix = m_pSysEnv ? m_pSysEnv->MaxTextFix : 0;
+  const int minFix = m_session.SysEnv() ? m_session.SysEnv()->MinTextFix : 0, maxFix = m_session.SysEnv() ? m_session.SysEnv()->MaxTextFix : 0;
   auto clampTo = [&](double limit) {
     const double r = limit / std::fabs(height);
     height = height < 0 ? -limit : limit;
     width *= r, spacing *= r, advance *= r;
   };
   const double ah = std::fabs(height);
-  if (minFix && ah < m_fMinTextPx) clampTo(m_fMinTextPx);
-  else if (maxFix && m_fMaxTextPx > 0 && ah > m_fMaxTextPx) clampTo(m_fMaxTextPx);
-  else if (ah <= 2 || ah < m_fMinTextPx || (m_fMaxTextPx > 0 && ah > m_fMaxTextPx)) return 0;
+  if (minFix && ah < m_session.MinTextPx()) clampTo(m_session.MinTextPx());
+  else if (maxFix && m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx()) clampTo(m_session.MaxTextPx());
+  else if (ah <= 2 || ah < m_session.MinTextPx() || (m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx())) return 0;
   if (std::fabs(height) <= 2) return 0;
   lf.lfHeight = m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
   lf.lfWidth = m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
   if (m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
-  const double base = (m_bRotText && !t.noViewRotation) ? m_fRotationDeg : 0.0;
+  const double base = (m_session.RotText() && !t.noViewRotation) ? m_view.RotationDeg() : 0.0;
   const double angle = t.angle + base;
   lf.lfEscapement = lf.lfOrientation = RoundAway(angle * 10);
   lf.lfCharSet = kDefaultCharset;
   if (m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
   // One font is held and remade only when its description changes.
-  if (!m_pCurFont.h || std::memcmp(&lf, &m_lfCurFont, sizeof lf) != 0) {
-    m_pCurFont.Reset(CreateFontIndirectW(&lf));
-    m_lfCurFont = lf;
+  if (!m_session.CurFont().h || std::memcmp(&lf, &m_session.CurLogFont(), sizeof lf) != 0) {
+    m_session.CurFont().Reset(CreateFontIndirectW(&lf));
+    m_session.CurLogFont() = lf;
   }
-  HGDIOBJ oldFont = m_pCurFont.h ? SelectObject(m_pDC, m_pCurFont.h) : nullptr;
+  HGDIOBJ oldFont = m_session.CurFont().h ? SelectObject(m_pDC, m_session.CurFont().h) : nullptr;
   const COLORREF oldColour = SetTextColor(m_pDC, colour);
   auto restore = [&](int result) {
     if (oldFont) SelectObject(m_pDC, oldFont);
@@ -137,10 +137,10 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
     else if (!(t.anchorFlags & 4)) anchor.y += t.offset->y;
   }
   double r1 = 1, r2 = 1;
-  if (t.box && !t.box->bFixedSize && m_fScaleDenomi > 0) r1 = m_fLayerScaleDenomi / m_fScaleDenomi;
-  if (t.box && !t.keepSize && m_fScaleDenomiView > 0) r2 = m_fLayerScaleDenomi / m_fScaleDenomiView;
-  TextPainter* painter = m_pTextPainter.get();
-  if (painter) painter->SetDpi(m_nDpi), painter->SetGraphics(m_pGraphics);
+  if (t.box && !t.box->bFixedSize && m_view.ScaleDenomi() > 0) r1 = m_view.LayerScaleDenomi() / m_view.ScaleDenomi();
+  if (t.box && !t.keepSize && m_view.ScaleDenomiView() > 0) r2 = m_view.LayerScaleDenomi() / m_view.ScaleDenomiView();
+  TextPainter* painter = GetTextPainter();
+  if (painter) painter->SetDpi(m_view.Dpi()), painter->SetGraphics(m_pGraphics);
 
   if (text.size() >= 2 && text[0] == u'@' && text[1] == u'@') {
     PaintSymbolRef ref;
@@ -165,13 +165,13 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   b.dBoxScale = r1;
   b.dMapAngle = base;
   b.dFrameScale = r2;
-  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_bChukiAlign ? 0 : 1);
+  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_session.ChukiAlign() ? 0 : 1);
   return restore(1);
 }
 
 void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                                     const PaintSymbolText& t, COLORREF colour) {
-  RenderParams* set = m_pMgr ? m_pMgr->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
+  RenderParams* set = m_session.Mgr() ? m_session.Mgr()->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
   if (!set)
     if (KvtMgr* sys = KvtMgr::GetSystemProject()) set = sys->FindRenderParamsByPath(ref.set.c_str());
   if (!set) return;
@@ -184,12 +184,12 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
     if (IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
   }
   if (!pat) return;
-  const bool viewText = m_bRotText && !t.noViewRotation, viewSymbol = m_bRotSymbol && !t.noViewRotation;
+  const bool viewText = m_session.RotText() && !t.noViewRotation, viewSymbol = m_session.RotSymbol() && !t.noViewRotation;
   double angle = textAngle;
   switch (ref.rotation) {
-    case 1: angle = t.angle + m_fRotationDeg; break;
-    case 2: angle = t.angle + (viewText ? m_fRotationDeg : 0); break;
-    case 3: angle = t.angle + (viewSymbol ? m_fRotationDeg : 0); break;
+    case 1: angle = t.angle + m_view.RotationDeg(); break;
+    case 2: angle = t.angle + (viewText ? m_view.RotationDeg() : 0); break;
+    case 3: angle = t.angle + (viewSymbol ? m_view.RotationDeg() : 0); break;
     case 4: angle = t.angle; break;
     default: break;
   }
@@ -205,7 +205,7 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
                      anchor.x + (head.Rect.x1 + boxW - pat->Spot[0]) * scale,
                      anchor.y + (pat->Spot[1] - head.Rect.y1) * scale);
     _FRECT overlap;
-    if (!RectIntersect(overlap, box, m_rcClip)) return;
+    if (!RectIntersect(overlap, box, m_view.DeviceClip())) return;
     _PNTPAT turned = *pat;
     if (angle != 0) {
       std::vector<uint8_t> bytes(pat->Image.Data(), pat->Image.Data() + pat->Image.Size());
@@ -215,17 +215,17 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
     }
     const double factor = pat->Factor > 0 ? pat->Factor : 1.0;
     DrawPntPatSymbol(g, m_pDC, &turned, anchor.x, anchor.y,
-                     scale / (m_nDpi / 25.4) / factor, m_nDpi, 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
+                     scale / (m_view.Dpi() / 25.4) / factor, m_view.Dpi(), 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
     return;
   }
   if (pat->Image.Size() < sizeof(BITMAPINFOHEADER)) return;
   BITMAPINFOHEADER bih;
   std::memcpy(&bih, pat->Image.Data(), sizeof bih);
   if (bih.biWidth <= 0) return;
-  const double hw = height / 25.4 * m_nDpi, hh = hw * std::abs(bih.biHeight) / bih.biWidth;
+  const double hw = height / 25.4 * m_view.Dpi(), hh = hw * std::abs(bih.biHeight) / bih.biWidth;
   const _FRECT box(anchor.x - hw, anchor.y - hh, anchor.x + hw, anchor.y + hh);
   _FRECT overlap;
-  if (!RectIntersect(overlap, box, m_rcClip)) return;
-  DrawPntPatSymbol(g, m_pDC, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_nDpi, 0, 1.0,
+  if (!RectIntersect(overlap, box, m_view.DeviceClip())) return;
+  DrawPntPatSymbol(g, m_pDC, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_view.Dpi(), 0, 1.0,
                    kNoRecolor, angle);
 }

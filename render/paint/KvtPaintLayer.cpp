@@ -20,16 +20,10 @@ enum Corner : int { kNotConverted = 0, kConverted = 1, kOutOfRange = -1 };
 
 void KvtPaint::BeginLayer(KvtLayer* layer) {
   if (!layer) return;
-  m_pLayer = layer;
+  m_session.SetLayer(layer);
   SetLayerCoord(layer, 0, nullptr);
-  RefreshMapClip();
-  const _FPOINT c((m_rcView.x1 + m_rcView.x2) / 2, (m_rcView.y1 + m_rcView.y2) / 2), d(c.x + 1, c.y + 1);
-  double ax, ay, az, bx, by, bz;
-  m_pXform->DeviceToWorld(c, &ax, &ay, &az);
-  m_pXform->DeviceToWorld(d, &bx, &by, &bz);
-  m_fMinStepPx = m_fMinStepX = std::fabs(bx - ax);
-  m_fMinStepY = std::fabs(by - ay);
-  if (m_bPrinting) m_fMinStepX /= 4;
+  m_view.RefreshMapClip();
+  m_view.RefreshMinSteps(m_session.Printing());
 }
 
 // One corner from the base layer's system into the layer's.
@@ -70,11 +64,11 @@ int KvtPaint::TransformCorner(const CoordInfo* base, const CoordInfo* layer, _FP
 }
 
 int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
-  if (!frame || (!force && !(m_pDispMode && m_pDispMode->SemiCoordConv))) return 0;
-  m_pXform->CopyFrom(*m_pXformView);
+  if (!frame || (!force && !(m_session.DispMode() && m_session.DispMode()->SemiCoordConv))) return 0;
+  m_view.ResetToBase();
   _FPOINT c[4];
-  m_rrView.GetCorners(c);
-  const KvtLayer* base = BaseLayerOf(m_pMgr);
+  m_view.RotView().GetCorners(c);
+  const KvtLayer* base = BaseLayerOf(m_session.Mgr());
   int converted = 0;
   if (base) {
     for (_FPOINT& p : c) {
@@ -83,55 +77,47 @@ int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
       if (r == kNotConverted) break;
     }
   }
-  if (converted) {
-    HxRotRect rr;
-    HxRotRect::SetFromCorners(c, rr);
-    const double rotation = m_fRotation - rr.angle;
-    rr.angle = 0;
-    if (frame->IsDeg())
-      m_pXform->SetViewDeg(rr, m_rcView, rotation, 1, frame, IsLayerWebMercator(base));
-    else
-      m_pXform->SetView(rr, m_rcView, rotation, 1);
-  }
+  if (converted) m_view.SetConvertedFrame(c, *frame, base);
   if (out)
     for (int i = 0; i < 4; ++i) out[i] = c[i];
   return converted ? kConverted : kNotConverted;
 }
 
-MapViewTransform* KvtPaint::GetTransform() {
-  m_pXform->CopyFrom(*m_pXformView);
-  return m_pXform.get();
-}
+MapViewTransform* KvtPaint::GetTransform() { return &m_view.ResetToBase(); }
 
 void KvtPaint::SetUpBaseLayer() {
-  m_pLayer = BaseLayerOf(m_pMgr);
+  m_session.SetLayer(BaseLayerOf(m_session.Mgr()));
   UpdateTransform();
-  BeginLayer(m_pLayer);
+  BeginLayer(m_session.Layer());
   UpdateTransform();
-  m_rcMapExtent = m_rcMapClip;
+  m_view.TakeMapExtent();
 }
 
 void KvtPaint::PaintManager(KvtMgr* project, int) {
-  KvtMgr* const mgr = m_pMgr;
-  KvtLayer* const layer = m_pLayer;
-  const PaintDispMode* const mode = m_pDispMode;
-  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale, nested = m_bNested, noFinish = m_bNoFinish;
-  m_bCheckScale = 1;
-  m_pMgr = project;
+  KvtMgr* const mgr = m_session.Mgr();
+  KvtLayer* const layer = m_session.Layer();
+  const PaintDispMode* const mode = m_session.DispMode();
+  const int modeSet = m_session.DispModeSet(), checkScale = m_view.CheckScale(), nested = m_session.Nested(), noFinish = m_session.NoFinish();
+  m_view.SetCheckScale(1);
+  m_session.SetMgr(project);
   if (project && project->GetLayerCount() > 0 && project->IsVisible()) {
     ScaleDispControl status;
     std::memcpy(&status, project->GetBkStatus(), sizeof status);
     PaintDispMode nestedMode;
     if (IsScaleVisible(&status) && KvtPaintGetServices().ReadProjectDispMode(project, 0, nestedMode)) {
-      m_pDispMode = &nestedMode;
-      m_bDispModeSet = 0;
-      m_bNested = m_bNoFinish = 1;
+      m_session.SetDispMode(&nestedMode);
+      m_session.SetDispModeSet(0);
+      m_session.SetNested(1);
+      m_session.SetNoFinish(1);
       Paint();
     }
   }
-  m_pMgr = mgr;
-  m_pLayer = layer;
-  m_pDispMode = mode;
-  m_bDispModeSet = modeSet, m_bCheckScale = checkScale, m_bNested = nested, m_bNoFinish = noFinish;
+  m_session.SetMgr(mgr);
+  m_session.SetLayer(layer);
+  m_session.SetDispMode(mode);
+  m_session.SetDispModeSet(modeSet);
+  m_session.SetNested(nested);
+  m_session.SetNoFinish(noFinish);
+  m_view.SetCheckScale(checkScale);
   SetUpBaseLayer();
 }

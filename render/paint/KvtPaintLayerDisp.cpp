@@ -65,10 +65,10 @@ WvecTemplate FindTemplate(KvtMgr* project, const PaintDispMode* mode, const std:
 }  // namespace
 
 const PaintLayerDispEntry* KvtPaint::FindLayerDispMode(KvtLayer* layer) const {
-  const bool templateMode = m_bWvecMode != 0 && IsWvecCode(m_nDrawCode);
-  if (!m_pDispMode || !layer || (!m_bDispModeSet && !templateMode)) return nullptr;
-  const PaintLayerDispEntry* e = m_pDispMode->FindLayerDispMode(layer->GetTitle().c_str());
-  if (!e && IsWvecCode(m_nDrawCode)) e = FindTemplate(nullptr, m_pDispMode, m_strWvecSlotTitle).entry;
+  const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
+  if (!m_session.DispMode() || !layer || (!m_session.DispModeSet() && !templateMode)) return nullptr;
+  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str());
+  if (!e && IsWvecCode(m_session.DrawCode())) e = FindTemplate(nullptr, m_session.DispMode(), m_session.WvecSlotTitle()).entry;
   return e;
 }
 
@@ -79,14 +79,14 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
   if (const PaintLayerDispEntry* e = FindLayerDispMode(layer)) {
     out = &e->Disp[index][bk ? 1 : 0];
   } else {
-    if (m_bWvecMode != 0 && IsWvecCode(m_nDrawCode))
-      if (KvtLayer* t = FindTemplate(m_pMgr, nullptr, m_strWvecSlotTitle).layer) out = t->GetLayerDisp(kind, bk);
+    if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
+      if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) out = t->GetLayerDisp(kind, bk);
     if (!out) out = layer->GetLayerDisp(kind, bk);
   }
-  if (out && m_nDrawCode == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
-    m_wvecDispCopy = *out;
-    m_wvecDispCopy.FontColor = static_cast<int32_t>(m_clrWvecFont);
-    out = &m_wvecDispCopy;
+  if (out && m_session.DrawCode() == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
+    m_session.WvecDispCopy() = *out;
+    m_session.WvecDispCopy().FontColor = static_cast<int32_t>(m_clrWvecFont);
+    out = &m_session.WvecDispCopy();
   }
   return out;
 }
@@ -95,8 +95,8 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
 // (KvtLayer::GetRenderParamsIn), through the painter's project.
 RenderParams* KvtPaint::LayerOwnRenderParams(KvtLayer* layer, int kind) const {
   if (!layer || KindToIndex(kind) < 0 || kind == KIND_MESH) return nullptr;
-  if (RenderParams* rp = layer->GetRenderParamsIn(kind, m_pMgr)) return rp;
-  return m_pRenderParams;
+  if (RenderParams* rp = layer->GetRenderParamsIn(kind, m_session.Mgr())) return rp;
+  return m_session.ProjectRenderParams();
 }
 
 RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
@@ -107,21 +107,21 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
     // none) draws the layer as it draws without a display mode; a title
     // that finds nothing gives none.
     if (!title || title->empty()) return LayerOwnRenderParams(layer, kind);
-    return FindParamsAnywhere(m_pMgr, *title);
+    return FindParamsAnywhere(m_session.Mgr(), *title);
   }
-  if (m_bWvecMode != 0 && IsWvecCode(m_nDrawCode))
-    if (KvtLayer* t = FindTemplate(m_pMgr, nullptr, m_strWvecSlotTitle).layer) return LayerOwnRenderParams(t, kind);
+  if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
+    if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) return LayerOwnRenderParams(t, kind);
   return LayerOwnRenderParams(layer, kind);
 }
 
 void KvtPaint::GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const {
   BYTE d = 0, l = 0;
   const PaintLayerDispEntry* e =
-      (m_bDispModeSet && m_pDispMode && layer) ? m_pDispMode->FindLayerDispMode(layer->GetTitle().c_str()) : nullptr;
+      (m_session.DispModeSet() && m_session.DispMode() && layer) ? m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str()) : nullptr;
   if (e) {
     d = e->ImageDisp, l = e->ImageDispLevel;
-  } else if (m_pLayer) {
-    d = m_pLayer->GetBkImageInfo().Disp, l = m_pLayer->GetBkImageInfo().Level;
+  } else if (m_session.Layer()) {
+    d = m_session.Layer()->GetBkImageInfo().Disp, l = m_session.Layer()->GetBkImageInfo().Level;
   }
   if (display) *display = d;
   if (level) *level = l;
@@ -130,8 +130,8 @@ void KvtPaint::GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) co
 int KvtPaint::GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& flags) const {
   const int index = KindToIndex(kind);
   if (index < 0 || !layer) return 0;
-  if (m_bWvecMode != 0 && IsWvecCode(m_nDrawCode))
-    if (KvtLayer* t = FindTemplate(m_pMgr, nullptr, m_strWvecSlotTitle).layer) {
+  if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
+    if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) {
       KvtDb* table = t->GetDb(kind);
       if (!table) return 0;
       FlagsFromTable(*table, flags);
@@ -152,13 +152,13 @@ int KvtPaint::GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& 
 
 int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const {
   if (!layer) return 0;
-  const int slot = bk ? 1 : 0, printing = m_bPrinting ? 1 : 0;
-  const bool templateMode = m_bWvecMode != 0 && IsWvecCode(m_nDrawCode);
-  if (!m_pDispMode || (!m_bDispModeSet && !templateMode))
+  const int slot = bk ? 1 : 0, printing = m_session.Printing() ? 1 : 0;
+  const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
+  if (!m_session.DispMode() || (!m_session.DispModeSet() && !templateMode))
     return layer->GetFieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
-  const PaintLayerDispEntry* e = m_pDispMode->FindLayerDispMode(layer->GetTitle().c_str());
+  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str());
   if (!e && templateMode) {
-    const WvecTemplate t = FindTemplate(m_pMgr, m_pDispMode, m_strWvecSlotTitle);
+    const WvecTemplate t = FindTemplate(m_session.Mgr(), m_session.DispMode(), m_session.WvecSlotTitle());
     e = t.entry;
     if (t.layer) return t.layer->GetFieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
   }
@@ -172,17 +172,17 @@ int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* 
 }
 
 void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen) {
-  if (layer) m_slotTextOverrides[layer] = {noTextAlign, textInScreen};
+  if (layer) m_session.SlotTextOverrides()[layer] = {noTextAlign, textInScreen};
 }
 
 int KvtPaint::LayerNoTextAlign(const KvtLayer* layer) const {
   if (!layer) return 0;
-  const auto it = m_slotTextOverrides.find(layer);
-  return it == m_slotTextOverrides.end() ? layer->GetNoTextAlign() : it->second.first;
+  const auto it = m_session.SlotTextOverrides().find(layer);
+  return it == m_session.SlotTextOverrides().end() ? layer->GetNoTextAlign() : it->second.first;
 }
 
 int KvtPaint::LayerTextInScreen(const KvtLayer* layer) const {
   if (!layer) return 0;
-  const auto it = m_slotTextOverrides.find(layer);
-  return it == m_slotTextOverrides.end() ? layer->GetTextInScreen() : it->second.second;
+  const auto it = m_session.SlotTextOverrides().find(layer);
+  return it == m_session.SlotTextOverrides().end() ? layer->GetTextInScreen() : it->second.second;
 }

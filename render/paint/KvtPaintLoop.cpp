@@ -54,8 +54,8 @@ struct ProjectSlots {
 ProjectSlots MakeSlots(KvtMgr* project, bool always) {
   ProjectSlots s;
   if (!project || (!always && (project->GetLayerCount() <= 0 || !project->IsVisible()))) return s;
-  s.layers.assign(static_cast<size_t>(project->GetLayerCount()) + 1, nullptr);
-  s.wvec.assign(static_cast<size_t>(std::max(0, KvtPaintGetServices().CountWvecLayers(project))), nullptr);
+  s.layers.resize(static_cast<size_t>(project->GetLayerCount()) + 1);
+  s.wvec.resize(static_cast<size_t>(std::max(0, KvtPaintGetServices().CountWvecLayers(project))));
   return s;
 }
 
@@ -66,10 +66,10 @@ void Release(ProjectSlots& s) {
 }  // namespace
 
 int KvtPaint::IsCancelled() {
-  if (!m_bCancelled && m_cancelFlag.load(std::memory_order_relaxed)) m_bCancelled = 1;
+  if (!m_session.Cancelled() && m_session.CancelRequested()) m_session.SetCancelled(1);
   const DWORD now = GetTickCount();
-  if (now - m_dwLastPoll > kPollInterval) m_dwLastPoll = now;  // no message queue to peek at
-  return m_bCancelled;
+  if (now - m_session.LastPoll() > kPollInterval) m_session.SetLastPoll(now);  // no message queue to peek at
+  return m_session.Cancelled();
 }
 
 int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, const std::map<int, int>& show) {
@@ -93,7 +93,7 @@ int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, co
 }
 
 void KvtPaint::PaintBackground() {
-  if (m_bNested || m_bNoBackground || !m_pRenderParams) return;
+  if (m_session.Nested() || m_session.NoBackground() || !m_session.ProjectRenderParams()) return;
   const _POLBRUSH* brush = FindPolBrush(kBackgroundBrushKey);
   if (!brush) return;
   if (brush->Mode == kBrushModeTransparent) {
@@ -104,7 +104,7 @@ void KvtPaint::PaintBackground() {
   }
   KvtPaintServices& services = KvtPaintGetServices();
   HxGdiGraphics* g = (m_pGraphics && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
-  const RECT r{HxRound(m_rcView.x1) - 1, HxRound(m_rcView.y1) - 1, HxRound(m_rcView.x2) + 2, HxRound(m_rcView.y2) + 2};
+  const RECT r{HxRound(m_view.DeviceView().x1) - 1, HxRound(m_view.DeviceView().y1) - 1, HxRound(m_view.DeviceView().x2) + 2, HxRound(m_view.DeviceView().y2) + 2};
   services.FillRectWithPolBrush(g, m_pDC, brush, r);
 }
 
@@ -121,32 +121,32 @@ int KvtPaint::SubProjectQualifies(KvtMgr* sub) {
 // painter back afterwards. `draw` answers 0 to stop the walk.
 template <class Draw>
 void KvtPaint::ForEachBackgroundProject(std::vector<PaintSlots>& pairs, Draw draw) {
-  KvtMgr* const mgr = m_pMgr;
-  const PaintDispMode* const mode = m_pDispMode;
-  const int modeSet = m_bDispModeSet, checkScale = m_bCheckScale;
-  const int ownMode = m_pDispMode && (m_pDispMode->BackProject & 2);
-  m_bCheckScale = 1;
+  KvtMgr* const mgr = m_session.Mgr();
+  const PaintDispMode* const mode = m_session.DispMode();
+  const int modeSet = m_session.DispModeSet(), checkScale = m_view.CheckScale();
+  const int ownMode = m_session.DispMode() && (m_session.DispMode()->BackProject & 2);
+  m_view.SetCheckScale(1);
   for (int j = mgr->GetSubProjectCount() - 1; j >= 0; --j) {
     KvtMgr* sub = mgr->GetSubProject(j, 1);
-    m_pMgr = sub;
+    m_session.SetMgr(sub);
     if (SubProjectQualifies(sub) && static_cast<size_t>(2 * j + 1) < pairs.size() && !pairs[2 * j].empty()) {
       PaintDispMode subMode;
       if (ownMode && KvtPaintGetServices().ReadProjectDispMode(sub, 0, subMode)) {
-        m_pDispMode = &subMode;
-        m_bDispModeSet = 0;
+        m_session.SetDispMode(&subMode);
+        m_session.SetDispModeSet(0);
       }
       std::vector<_PAINTLAYER> list;
-      BuildLayerList(sub, list, m_layerShow);
+      BuildLayerList(sub, list, m_session.LayerShow());
       const int go = draw(list, &pairs[2 * j], &pairs[2 * j + 1]);
-      m_pDispMode = mode;
-      m_bDispModeSet = modeSet;
+      m_session.SetDispMode(mode);
+      m_session.SetDispModeSet(modeSet);
       if (!go) break;
     }
   }
-  m_pMgr = mgr;
-  m_pDispMode = mode;
-  m_bDispModeSet = modeSet;
-  m_bCheckScale = checkScale;
+  m_session.SetMgr(mgr);
+  m_session.SetDispMode(mode);
+  m_session.SetDispModeSet(modeSet);
+  m_view.SetCheckScale(checkScale);
 }
 
 // Modes 1 and 3: every qualifying background project draws the current code.
@@ -160,151 +160,151 @@ void KvtPaint::DrawBackgroundProjects(std::vector<PaintSlots>& pairs) {
 // Mode 2: the background projects after the project, each along the whole draw order.
 void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
   ForEachBackgroundProject(pairs, [this](std::vector<_PAINTLAYER>& list, PaintSlots* layers, PaintSlots* wvec) {
-    for (const _KvtPaintDrawOrder& entry : m_drawOrder) {
+    for (const _KvtPaintDrawOrder& entry : m_session.DrawOrder()) {
       if (entry.Skip) continue;
-      m_nDrawCode = entry.ID;
+      m_session.SetDrawCode(entry.ID);
       if (IsCancelled()) break;
       const int code = entry.ID;
       if (InRange(code, DrawCode::kCurrentArcs, DrawCode::kCurrentMeshCells) || IsExcludedForBackground(code)) continue;
-      const bool byLayer = m_pDispMode && m_pDispMode->DrawLayerMode;
+      const bool byLayer = m_session.DispMode() && m_session.DispMode()->DrawLayerMode;
       for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
           if (!InRange(code, DrawCode::kArcs, DrawCode::kMeshCells)) break;
-          m_nDrawCode = static_cast<uint16_t>(code + draw_code::kCurrentLayerOffset);  // the project's base layer
+          m_session.SetDrawCode(static_cast<uint16_t>(code + draw_code::kCurrentLayerOffset));  // the project's base layer
         }
         if (byLayer) DrawOrderItemByLayer(list, layers, wvec);
         else DrawOrderItem(list, layers, wvec);
       }
-      m_nDrawCode = static_cast<uint16_t>(code);
+      m_session.SetDrawCode(static_cast<uint16_t>(code));
     }
     return IsCancelled() ? 0 : 1;
   });
 }
 
 int KvtPaint::Paint(int) {
-  if (!m_pDispMode || m_rrView.width <= 0 || m_rrView.height <= 0) return 0;
-  std::fill(std::begin(m_tSpent), std::end(m_tSpent), 0);
-  if (!m_pMgr || m_pMgr->GetLayerCount() <= 0) return 0;
-  m_sharedArcs.Clear();
+  if (!m_session.DispMode() || m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return 0;
+  m_session.TimeSpent().fill(0);
+  if (!m_session.Mgr() || m_session.Mgr()->GetLayerCount() <= 0) return 0;
+  m_session.SharedArcs().Clear();
   SetUpBaseLayer();
   PaintBackground();
   SetBkMode(m_pDC, TRANSPARENT);
-  if (m_pSysEnv) {
-    m_fMinTextPx = m_pSysEnv->MinTextSize / 25.4 * m_nDpi;
-    m_fMaxTextPx = m_pSysEnv->MaxTextSize / 25.4 * m_nDpi;
+  if (m_session.SysEnv()) {
+    m_session.SetMinTextPx(m_session.SysEnv()->MinTextSize / 25.4 * m_view.Dpi());
+    m_session.SetMaxTextPx(m_session.SysEnv()->MaxTextSize / 25.4 * m_view.Dpi());
   }
-  m_bChukiAlign = m_pDispMode->ChukiAlign;
+  m_session.SetChukiAlign(m_session.DispMode()->ChukiAlign);
 
-  ProjectSlots own = MakeSlots(m_pMgr, true);
-  const int backMode = BackProjectMode(m_pDispMode->BackProject);
+  ProjectSlots own = MakeSlots(m_session.Mgr(), true);
+  const int backMode = BackProjectMode(m_session.DispMode()->BackProject);
   std::vector<PaintSlots> pairs;
   if (backMode) {
-    const int subs = m_pMgr->GetSubProjectCount();
+    const int subs = m_session.Mgr()->GetSubProjectCount();
     pairs.resize(2 * static_cast<size_t>(std::max(subs, 0)));
     for (int j = 0; j < subs; ++j) {
-      ProjectSlots s = MakeSlots(m_pMgr->GetSubProject(j, 1), false);
+      ProjectSlots s = MakeSlots(m_session.Mgr()->GetSubProject(j, 1), false);
       pairs[2 * j] = std::move(s.layers);
       pairs[2 * j + 1] = std::move(s.wvec);
     }
   }
   std::vector<_PAINTLAYER> list;
-  BuildLayerList(m_pMgr, list, m_layerShow);
-  m_drawPriority.clear();
-  for (size_t i = 0; i < m_drawOrder.size(); ++i)
-    if (!m_drawOrder[i].Skip) m_drawPriority.emplace(m_drawOrder[i].ID, static_cast<int>(i));
+  BuildLayerList(m_session.Mgr(), list, m_session.LayerShow());
+  m_session.DrawPriority().clear();
+  for (size_t i = 0; i < m_session.DrawOrder().size(); ++i)
+    if (!m_session.DrawOrder()[i].Skip) m_session.DrawPriority().emplace(m_session.DrawOrder()[i].ID, static_cast<int>(i));
 
   PaintSlots* ownWvec = own.wvec.empty() ? nullptr : &own.wvec;
-  for (size_t i = 0; i < m_drawOrder.size(); ++i) {
-    const _KvtPaintDrawOrder entry = m_drawOrder[i];
-    m_nDrawCode = entry.ID;
+  for (size_t i = 0; i < m_session.DrawOrder().size(); ++i) {
+    const _KvtPaintDrawOrder entry = m_session.DrawOrder()[i];
+    m_session.SetDrawCode(entry.ID);
     if (entry.Skip) continue;
     if (IsCancelled()) break;
     if (backMode == 1) {
       if (!IsExcludedForBackground(entry.ID)) DrawBackgroundProjects(pairs);
       if (IsCancelled()) break;
     } else if (backMode == 3 && entry.ID == Value(DrawCode::kBackProjects)) {
-      for (const _KvtPaintDrawOrder& other : m_drawOrder) {
+      for (const _KvtPaintDrawOrder& other : m_session.DrawOrder()) {
         if (other.Skip || IsExcludedForBackground(other.ID)) continue;
-        m_nDrawCode = other.ID;
+        m_session.SetDrawCode(other.ID);
         DrawBackgroundProjects(pairs);
       }
-      m_nDrawCode = entry.ID;
+      m_session.SetDrawCode(entry.ID);
       if (IsCancelled()) break;
       continue;
     }
-    if (m_pDispMode->DrawLayerMode) DrawOrderItemByLayer(list, &own.layers, ownWvec);
+    if (m_session.DispMode()->DrawLayerMode) DrawOrderItemByLayer(list, &own.layers, ownWvec);
     else DrawOrderItem(list, &own.layers, ownWvec);
   }
   if (backMode == 2) DrawSubProjectsAfter(pairs);
 
   for (PaintSlots& slots : pairs) PaintReleaseSlots(slots);
   Release(own);
-  m_sharedArcs.Clear();
+  m_session.SharedArcs().Clear();
   DrawCredit(nullptr);
-  return m_bCancelled ? 0 : 1;
+  return m_session.Cancelled() ? 0 : 1;
 }
 
 void KvtPaint::PaintWaiOnly() {
-  if (m_rrView.width <= 0 || m_rrView.height <= 0) return;
+  if (m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return;
   SetUpBaseLayer();
   RunDrawer(PaintOp::kWaiImage);
 }
 
 void KvtPaint::DrawCredit(const _FRECT* rect) {
-  if (m_bNoFinish) return;
+  if (m_session.NoFinish()) return;
   DrawScreenOverlays(rect);
   DrawCreditText(rect);
 }
 
 void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
-  if (m_bNoFinish) return;
-  const _FRECT r = rect ? *rect : m_rcView;
-  const double factor = m_nDpi / 96.0;
+  if (m_session.NoFinish()) return;
+  const _FRECT r = rect ? *rect : m_view.DeviceView();
+  const double factor = m_view.Dpi() / 96.0;
   std::vector<PaintScreenOverlay*> projectOverlays;
-  if (m_pMgr) KvtPaintGetServices().GetScreenOverlays(m_pMgr, projectOverlays);
-  for (const std::vector<PaintScreenOverlay*>* overlays : {&projectOverlays, &m_screenOverlays})
+  if (m_session.Mgr()) KvtPaintGetServices().GetScreenOverlays(m_session.Mgr(), projectOverlays);
+  for (const std::vector<PaintScreenOverlay*>* overlays : {&projectOverlays, &m_session.ScreenOverlays()})
     for (auto it = overlays->rbegin(); it != overlays->rend(); ++it)
-      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_fScaleDenomi)) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
+      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_view.ScaleDenomi())) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
 }
 
 void KvtPaint::DrawCreditText(const _FRECT* rect) {
-  if (m_bNoFinish || !m_pSysEnv || m_pSysEnv->CreditText.empty() || !m_pDC) return;
-  const int flags = m_pSysEnv->CreditFlags;
-  if (!(flags & 1) || ((flags & 4) && !m_bPrinting) || ((flags & 8) && m_bPrinting)) return;
-  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_pSysEnv->CreditText, m_pMgr, m_fScaleDenomi);
+  if (m_session.NoFinish() || !m_session.SysEnv() || m_session.SysEnv()->CreditText.empty() || !m_pDC) return;
+  const int flags = m_session.SysEnv()->CreditFlags;
+  if (!(flags & 1) || ((flags & 4) && !m_session.Printing()) || ((flags & 8) && m_session.Printing())) return;
+  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_session.SysEnv()->CreditText, m_session.Mgr(), m_view.ScaleDenomi());
   if (text.size() > kMaxCreditUnits) text.resize(kMaxCreditUnits);
-  LOGFONTW lf = m_pSysEnv->CreditFont;
-  lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_nDpi / 96);
+  LOGFONTW lf = m_session.SysEnv()->CreditFont;
+  lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_view.Dpi() / 96);
   lf.lfWidth = 0;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a stored face name may fill the field
   if (std::abs(lf.lfHeight) <= 1) return;
-  const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_nDpi;
-  const _FRECT r = rect ? *rect : m_rcView;
+  const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_view.Dpi();
+  const _FRECT r = rect ? *rect : m_view.DeviceView();
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = SelectObject(m_pDC, font);
   SetTextAlign(m_pDC, TA_LEFT);
   RECT measure{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)};
   DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &measure,
             DT_CALCRECT | DT_WORDBREAK);
-  RECT block = CreditBlockRect(m_pSysEnv->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
+  RECT block = CreditBlockRect(m_session.SysEnv()->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
                                margin);
   const auto draw = [&](RECT at) {
     DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &at, DT_WORDBREAK);
   };
   SetBkMode(m_pDC, TRANSPARENT);
   if (flags & 2) {
-    HBRUSH box = CreateSolidBrush(static_cast<COLORREF>(m_pSysEnv->CreditBkColor) & 0xFFFFFF);
+    HBRUSH box = CreateSolidBrush(static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF);
     HGDIOBJ oldBrush = SelectObject(m_pDC, box);
     PatBlt(m_pDC, block.left, block.top, block.right - block.left, block.bottom - block.top, PATCOPY);
     SelectObject(m_pDC, oldBrush);
     DeleteObject(box);
   } else if (flags & 0x20) {
-    const int k = std::max(1, m_nDpi / 96);
-    SetTextColor(m_pDC, static_cast<COLORREF>(m_pSysEnv->CreditBkColor) & 0xFFFFFF);
+    const int k = std::max(1, m_view.Dpi() / 96);
+    SetTextColor(m_pDC, static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF);
     for (int i = -k; i <= k; ++i)
       for (int j = -k; j <= k; ++j) draw(RECT{block.left + i, block.top + j, block.right + i, block.bottom + j});
   }
-  SetTextColor(m_pDC, static_cast<COLORREF>(m_pSysEnv->CreditColor) & 0xFFFFFF);
+  SetTextColor(m_pDC, static_cast<COLORREF>(m_session.SysEnv()->CreditColor) & 0xFFFFFF);
   draw(block);
   SelectObject(m_pDC, oldFont);
   DeleteObject(font);

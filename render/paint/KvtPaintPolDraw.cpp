@@ -5,8 +5,6 @@
 // name a missing or dead arc is passed over; the layer is never written.
 // When unions are labelled once, the members of a polygon union offer their
 // label points and the union gets one label, after all levels.
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -208,7 +206,7 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
     brush = p_.FindPolBrush(kBrushSelected);
   }
   if (brush && !colored) s_.dwCmyk = RgbToCmyk(brush->Color);
-  if (brush && (!p_.m_colorMap.empty() || !p_.m_patternMap.empty())) {
+  if (brush && (!p_.Session().ColorMap().empty() || !p_.Session().PatternMap().empty())) {
     if (brush != &colored_) colored_ = *brush;
     brush = &colored_;
     if (p_.FilterColor(&colored_.Color) || p_.FilterPattern(&colored_.Pattern)) colored_.Pattern = kPatternHollow;
@@ -268,10 +266,10 @@ void PolygonPass::AddMark(const _POL& pol) {
   if (pol.CP.z != 0) p_.MapToViewF(pol.CP, device);
   else if (s_.ptLabel.z > 0) device = s_.ptLabel;
   else return;
-  const _FRECT& v = p_.m_rcView;
+  const _FRECT& v = p_.View().DeviceView();
   if (device.x < v.x1 || device.x > v.x2 || device.y < v.y1 || device.y > v.y2) return;
   const int list = (pol.Flag & kPolSelected) ? kPolygonMarkList : kPolygonMarkList + 1;
-  p_.m_markPts[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});
+  p_.Session().MarkPoints()[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});
 }
 
 void PolygonPass::DrawRow(int row) {
@@ -313,8 +311,7 @@ void PolygonPass::DrawRow(int row) {
   s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
   p_.FillPolygon();
   if (labelMode && s_.pLabelCache) {
-    PolLabelCacheEntry e{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
-    std::memcpy(s_.pLabelCache + static_cast<size_t>(row) * sizeof e, &e, sizeof e);
+    s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
   if (labelMode) PlaceLabel(*pol, row);
   else if (marked) AddMark(*pol);
@@ -342,8 +339,8 @@ PolygonSwitches ReadSwitches(KvtLayer& layer, const BYTE* group, const LayerDisp
 
 }  // namespace
 
-void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot) {
-  KvtLayer* layer = m_pLayer;
+void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot) {
+  KvtLayer* layer = m_session.Layer();
   if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC) return;
   const int n = layer->GetTableCount(KIND_POL);
   if (n < 1) return;
@@ -375,18 +372,25 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
   s.nCounter = 0;
   s.bUnions = 0;
   s.pLabelCache = nullptr;
+  // Both passes read the render key and Color columns (the label pass for
+  // the brush's scale range): always this layer's, never a former call's.
+  std::vector<BYTE> switches;
+  GetFieldRenderFlags(layer, KIND_POL, switches);
+  int fields[2];
+  FindPolygonRenderFields(s.pDb, switches, fields);
+  s.nKeyField = fields[0], s.nColorField = fields[1];
   PolygonPass pass(*this, *layer, s);
 
   if (code == kLabels) {
     if (slot) {
-      if (!*slot) *slot = std::calloc(static_cast<size_t>(n) + 1, sizeof(PolLabelCacheEntry));
-      s.pLabelCache = static_cast<BYTE*>(*slot);
+      if (slot->polLabels.empty()) slot->polLabels.resize(static_cast<size_t>(n) + 1);
+      s.pLabelCache = slot->polLabels.data();
     }
     s.bLabels = 1, s.bHoles = 1, s.bFillOff = 1, s.bLabel = 1;
     s.lfFont = disp->Font;
     s.nPollMask = 127;
     std::map<int, std::vector<PaintLabelCandidate>> unions;
-    s.bUnions = disp->LDAttrib[6] && m_pDispMode && m_pDispMode->Union && layer->AnyUnion(KIND_POL);
+    s.bUnions = disp->LDAttrib[6] && m_session.DispMode() && m_session.DispMode()->Union && layer->AnyUnion(KIND_POL);
     s.pUnionMap = s.bUnions ? &unions : nullptr;
     pass.WalkLevels();
     if (s.bUnions && !IsCancelled()) pass.DrawUnionLabels();
@@ -395,11 +399,6 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
     return;
   }
 
-  std::vector<BYTE> switches;
-  GetFieldRenderFlags(layer, KIND_POL, switches);
-  int fields[2];
-  FindPolygonRenderFields(s.pDb, switches, fields);
-  s.nKeyField = fields[0], s.nColorField = fields[1];
   HGDIOBJ oldPen = SelectObject(m_pDC, GetStockObject(NULL_PEN));
   const int bkMode = SetBkMode(m_pDC, TRANSPARENT);
   s.bHoles = 0, s.bLabels = 0, s.bFillOff = 0, s.bLabel = 0;
@@ -418,16 +417,16 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, void** slot)
 }
 
 void KvtPaint::DrawPolygonLayersOfKind(int kind) {
-  if (!m_pMgr || !m_pDC) return;
+  if (!m_session.Mgr() || !m_pDC) return;
   std::vector<_PAINTLAYER> list;
-  BuildLayerList(m_pMgr, list, m_layerShow);
-  KvtLayer* base = BaseLayerOf(m_pMgr);
+  BuildLayerList(m_session.Mgr(), list, m_session.LayerShow());
+  KvtLayer* base = BaseLayerOf(m_session.Mgr());
   static const BYTE kFillOnly[4] = {1, 0, 0, 0};
   auto draw = [&](KvtLayer* layer, int other) {
     if (!layer || layer->GetPolFillLevel() != kind || !layer->AnyPolygon()) return;
     PumpMessages();
     BeginLayer(layer);
-    const BYTE* block = m_pDispMode ? (other ? m_pDispMode->Background : m_pDispMode->Foreground) : nullptr;
+    const BYTE* block = m_session.DispMode() ? (other ? m_session.DispMode()->Background : m_session.DispMode()->Foreground) : nullptr;
     DrawPolygons(block ? block + kGroupPol : kFillOnly, other, draw_code::Value(DrawCode::kPolygons1), nullptr);
   };
   for (int i = static_cast<int>(list.size()) - 1; i >= 0 && !IsCancelled(); --i)

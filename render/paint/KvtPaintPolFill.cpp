@@ -9,20 +9,9 @@
 #include "geom/ClipPolygon.h"
 #include "layer/RingHelpers.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/KvtPaintPolBrush.h"
+#include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDevicePath.h"
-
-PolFillState* KvtPaint::GetPolFill() {
-  if (!m_pPolFill) {
-    m_pPolFill.reset(new PolFillState);
-    m_pPolFill->Reset();
-    m_pPolFill->bGdip = 1;
-  }
-  return m_pPolFill.get();
-}
-
-void KvtPaint::FreePolFill(PolFillState* state) { delete state; }
 
 void KvtPaint::BeginPolygon() {
   PolFillState& s = *GetPolFill();
@@ -38,10 +27,10 @@ void KvtPaint::AddPolygonPoint(const _FPOINT& p, int flags) {
   if (!marked && s.nPts > 0) {
     // Thinning: a ring's first vertex is never left out, or two rings would join.
     const double f = m_bFastPolFill ? 0.5 : 0.2;
-    if (IsShortStep(s.ptLast, p, f * m_fMinStepX, f * m_fMinStepY)) return;
+    if (IsShortStep(s.ptLast, p, f * m_view.MinStepX(), f * m_view.MinStepY())) return;
   }
   s.Reserve(s.nPts + 1);
-  s.aPts[static_cast<size_t>(s.nPts)] = m_pXform ? PaintMapToDevice(this, p) : POINT{0, 0};
+  s.aPts[static_cast<size_t>(s.nPts)] = PaintMapToDevice(this, p);
   s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
   ++s.nPts;
   s.ptLast = p;
@@ -96,12 +85,12 @@ int KvtPaint::FillPolygon() {
   if (s.nPts < 3) return 0;
   std::vector<POINT> points;
   std::vector<INT> counts;
-  ClipAccumulatedRings(s, m_rcClip, points, counts);
+  ClipAccumulatedRings(s, m_view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
   if (s.bLabel) {
     _FPOINT at;
     if (FindRingsInnerPoint(points, counts, at)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
   if (s.bFillOff || !m_pDC) return 0;
-  return FillPolygonRings(*this, s, points.data(), counts.data(), static_cast<int>(counts.size()));
+  return FillPolygonRings(DrawContext(), s, points.data(), counts.data(), static_cast<int>(counts.size()));
 }

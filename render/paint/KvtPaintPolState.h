@@ -11,6 +11,7 @@
 
 #include "layer/KvtLayer.h"
 #include "platform/win/WinTypes.h"
+#include "render/paint/PaintSlots.h"
 #include "util/HxRecords.h"
 
 class KvtDb;
@@ -60,7 +61,7 @@ struct PolFillState {
   int bUnions = 0;  // unions are labelled once
   // Label candidates (device points) of the union members met, by union ID.
   std::map<int, std::vector<PaintLabelCandidate>>* pUnionMap = nullptr;
-  BYTE* pLabelCache = nullptr;
+  PolLabelCacheEntry* pLabelCache = nullptr;  // the layer's label-point table, in its slot
 
   // Everything back to zero (the buffers stay allocated, emptied).
   void Reset();
@@ -68,14 +69,6 @@ struct PolFillState {
   void Reserve(int count);
 };
 
-// One entry of a layer's label-point table (count + 1 entries per layer):
-// the device label point of the last label pass and its score.
-struct PolLabelCacheEntry {
-  double x;
-  double y;
-  double score;  // 1.0 found, -1.0 not, 0 not drawn
-};
-static_assert(sizeof(PolLabelCacheEntry) == 24);
 
 // The render key column (a RenderKey-switched integer or Numeric field,
 // else a Real one) and the Color column (a RenderSubKey Color field, else

@@ -13,7 +13,7 @@ int KvtPaint::LineTo(const _FPOINT& p) {
 }
 
 int KvtPaint::LineToIfMoved(const _FPOINT& p) {
-  if (IsShortStep(m_ptCur, p, m_fMinStepX, m_fMinStepY)) return 0;
+  if (IsShortStep(m_ptCur, p, m_view.MinStepX(), m_view.MinStepY())) return 0;
   return LineTo(p);
 }
 
@@ -25,7 +25,7 @@ void KvtPaint::DrawSegment(const _FPOINT& a, const _FPOINT& b) {
 int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
   if (A.x == B.x && A.y == B.y) return 0;
   _FPOINT s = A, e = B;
-  if (!ClipSegmentToView(s, e, m_rcMapClip)) return 0;
+  if (!ClipSegmentToView(s, e, m_view.MapClip())) return 0;
   if (m_nPt == 0 || m_ptLastPen.x != s.x || m_ptLastPen.y != s.y) StartPart(s);
   AddDevicePoint(e);
   m_ptLastPen.x = e.x, m_ptLastPen.y = e.y;
@@ -61,15 +61,15 @@ int KvtPaint::FlushPolyline() {
   int drawn = 0;
   if (m_nPt > 1) {
     KvtPaintServices& services = KvtPaintGetServices();
-    HxGdiGraphics* g = (m_bGdipLines && m_pGraphics) ? m_pGraphics : nullptr;
+    HxGdiGraphics* g = (m_session.GdipLines() && m_pGraphics) ? m_pGraphics : nullptr;
     if (m_bPatternLine && m_pPatternDef) {
       double phase = 0.0;
       if (m_nPart > 0) {
         for (int i = 0, first = 0; i < m_nPart; first += m_nPartLen[i++])
-          DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA, m_fPatternB, m_nDpi,
+          DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA, m_fPatternB, m_view.Dpi(),
                           &phase, m_nPatternFlags);
       } else {
-        DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_nDpi, &phase,
+        DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_view.Dpi(), &phase,
                         m_nPatternFlags);
       }
     } else if (g) {
@@ -95,7 +95,7 @@ int KvtPaint::FlushPolyline() {
 int KvtPaint::DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out) {
   if (a.x == b.x && a.y == b.y) return 0;
   _FPOINT s = a, e = b;
-  if (!ClipSegmentToView(s, e, m_rcClip)) return 0;
+  if (!ClipSegmentToView(s, e, m_view.DeviceClip())) return 0;
   const _LPOINT ls(s), le(e);
   if (out) out[0] = ls, out[1] = le;
   AddSegment(ls.x, ls.y, le.x, le.y);

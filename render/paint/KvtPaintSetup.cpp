@@ -3,7 +3,6 @@
 // drawing objects and the clip operations.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
@@ -22,12 +21,6 @@
 namespace {
 // Projects with this many layers or more keep their display mode's layer list as it is.
 constexpr int kCaptureLayerLimit = 100;
-
-double RoundScale(double s) {
-  if (s >= 10) return std::floor(s + 0.5);
-  if (s >= 1) return std::floor(s * 10 + 0.5) / 10;
-  return s;
-}
 }  // namespace
 
 int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
@@ -35,66 +28,55 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   if (!dc || !project) return 0;
   m_pGraphics = m_pGraphicsAttached = graphics;
   m_pDC = dc;
-  m_pMgr = project;
-  m_nDeviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
-  if (dpi > 0) {
-    m_nDpi = dpi;
-    if (HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && m_nDeviceDpi > 0)
-      m_fLogPixelsRate = static_cast<double>(dpi) / m_nDeviceDpi;
-  } else {
-    m_nDpi = m_nDeviceDpi;
-  }
-  m_pTextPainter->SetDpi(m_nDpi);
-  m_pTextPainter->SetGraphics(graphics);
-  if (view) m_rrView = *view;
-  if (viewRect) m_rcView = *viewRect;
-  if (clipRect) m_rcClip = *clipRect;
-  m_pLayer = BaseLayerOf(project);
+  m_session.SetMgr(project);
+  const int deviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
+  m_view.SetDpi(dpi, deviceDpi);
+  if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
+    m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
+  GetTextPainter()->SetDpi(m_view.Dpi());
+  GetTextPainter()->SetGraphics(graphics);
+  m_view.SetRects(view, viewRect, clipRect);
+  m_session.SetLayer(BaseLayerOf(project));
   // The project's own display mode, captured into the painter's copy.
   const int capture = project->GetLayerCount() < kCaptureLayerLimit;
-  m_pDispMode = KvtPaintGetServices().ReadProjectDispMode(project, capture, m_ownDispMode) ? &m_ownDispMode : nullptr;
-  m_bDispModeSet = 0;
-  if (m_pDispMode) TakeDrawOrder(*m_pDispMode);
-  m_pRenderParams = project->GetRenderParams();
-  m_pSysEnv = project->GetSysEnv();
-  if (m_pSysEnv) {
-    m_strSeparator = m_pSysEnv->Separator;
-    m_bRotSymbol = m_pSysEnv->RotSymbol;
-    m_bRotText = m_pSysEnv->RotText;
+  m_session.SetDispMode(KvtPaintGetServices().ReadProjectDispMode(project, capture, m_session.OwnDispMode()) ? &m_session.OwnDispMode() : nullptr);
+  m_session.SetDispModeSet(0);
+  if (m_session.DispMode()) TakeDrawOrder(*m_session.DispMode());
+  m_session.SetProjectRenderParams(project->GetRenderParams());
+  m_session.SetSysEnv(project->GetSysEnv());
+  if (m_session.SysEnv()) {
+    m_session.Separator() = m_session.SysEnv()->Separator;
+    m_session.SetRotSymbol(m_session.SysEnv()->RotSymbol);
+    m_session.SetRotText(m_session.SysEnv()->RotText);
   }
   // The view scale and rotation stay in the painter; the project is not told.
-  m_fRotation = rotation;
-  m_fRotationDeg = rotation / std::numbers::pi * 180;
-  m_fScaleDenomi = scale;
-  const double rounded = RoundScale(scale);
-  m_fScaleLo = rounded - 1e-6;
-  m_fScaleHi = rounded + 1e-6;
-  m_bCheckScale = 0;
-  m_fScaleDenomiView = scale;
-  if (m_drawOrder.empty()) SetDefaultDrawOrder(m_drawOrder);
-  m_dwLastPoll = GetTickCount();
+  m_view.SetRotation(rotation);
+  m_view.SetScale(scale);
+  m_view.SetCheckScale(0);
+  if (m_session.DrawOrder().empty()) SetDefaultDrawOrder(m_session.DrawOrder());
+  m_session.SetLastPoll(GetTickCount());
   LoadColorFilter();
   m_bTextNonAntialiased = project->GetKeyInt(u"TEXT_NONANTIALIASED", m_bTextNonAntialiased);
   return 1;
 }
 
 void KvtPaint::TakeDrawOrder(const PaintDispMode& mode) {
-  m_drawOrder = mode.DrawOrder;
-  CompleteDrawOrder(m_drawOrder);
+  m_session.DrawOrder() = mode.DrawOrder;
+  CompleteDrawOrder(m_session.DrawOrder());
 }
 
 void KvtPaint::SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
                           int skipMask) {
-  m_pQShapes = shapes;
-  m_pQShapesRp = shapesRp;
-  m_pLocalQShapes = localShapes;
-  m_pLocalQShapesRp = localRp;
-  m_nQShapeSkip = skipMask;
+  m_session.SetQShapes(shapes);
+  m_session.SetQShapesRp(shapesRp);
+  m_session.SetLocalQShapes(localShapes);
+  m_session.SetLocalQShapesRp(localRp);
+  m_session.SetQShapeSkip(skipMask);
 }
 
 void KvtPaint::SetView(KvtQShape* shapes, void* editShapes, KvtQShape* localShapes, RenderParams* localRp, int flags) {
   SetQShapes(shapes, nullptr, localShapes, localRp, flags);
-  m_pEditShapes = editShapes;
+  m_session.SetEditShapes(editShapes);
 }
 
 void KvtPaint::SetDispMode(KvtBase* dispMode) {
@@ -108,64 +90,64 @@ void KvtPaint::SetDispMode(KvtBase* dispMode) {
 
 void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   if (!dispMode) return;
-  if (dispMode != &m_givenDispMode) m_givenDispMode = *dispMode;
-  m_pDispMode = &m_givenDispMode;
-  m_bDispModeSet = 1;
-  TakeDrawOrder(m_givenDispMode);
-  if (!m_pMgr) return;
-  m_layerShow.clear();
+  if (dispMode != &m_session.GivenDispMode()) m_session.GivenDispMode() = *dispMode;
+  m_session.SetDispMode(&m_session.GivenDispMode());
+  m_session.SetDispModeSet(1);
+  TakeDrawOrder(m_session.GivenDispMode());
+  if (!m_session.Mgr()) return;
+  m_session.LayerShow().clear();
   if (HxConfGetInt(u"SystemEnvMgr", u"NoLayerDispMode", 0)) return;
-  const std::vector<PaintLayerDispEntry>& entries = m_givenDispMode.Layers;
+  const std::vector<PaintLayerDispEntry>& entries = m_session.GivenDispMode().Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    if (KvtLayer* layer = m_pMgr->FindLayer(it->Title.c_str()))
-      m_layerShow.emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
+    if (KvtLayer* layer = m_session.Mgr()->FindLayer(it->Title.c_str()))
+      m_session.LayerShow().emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
 }
 
 void KvtPaint::SetLayerShowMap(const std::map<int, int>& map) {
-  for (const auto& [id, value] : map) m_layerShow[id] = value;
+  for (const auto& [id, value] : map) m_session.LayerShow()[id] = value;
 }
 
 void KvtPaint::SetLayerShowIdMap(const std::map<unsigned, int>& map) {
-  for (const auto& [id, value] : map) m_layerShowId[id] = value;
+  for (const auto& [id, value] : map) m_session.LayerShowId()[id] = value;
 }
 
 void KvtPaint::SetItemMarkMap(const std::map<int, int>& map) {
-  for (const auto& [key, value] : map) m_itemMarks[key] = value;
+  for (const auto& [key, value] : map) m_session.ItemMarks()[key] = value;
 }
 
 void KvtPaint::SetHiliteRect(const _FRECT* rect) {
-  if (rect) m_rcHilite = *rect;
-  m_nHiliteMode = 2;
+  if (rect) m_session.SetHiliteRect(*rect);
+  m_session.SetHiliteMode(2);
 }
 
 void KvtPaint::SetFlagMarks(const std::vector<_FLAGMARK>* marks) {
-  if (marks) m_flagMarks = *marks;
-  else m_flagMarks.clear();
+  if (marks) m_session.FlagMarks() = *marks;
+  else m_session.FlagMarks().clear();
 }
 
 void KvtPaint::AddOverlayImage(KvtImage* image) {
-  if (image && KvtImage::GetDib(image)) m_overlayImages.push_back(image);
+  if (image && KvtImage::GetDib(image)) m_session.OverlayImages().push_back(image);
 }
 
 void KvtPaint::AddScreenOverlays(const std::vector<PaintScreenOverlay*>& overlays) {
-  m_screenOverlays.insert(m_screenOverlays.end(), overlays.begin(), overlays.end());
+  m_session.ScreenOverlays().insert(m_session.ScreenOverlays().end(), overlays.begin(), overlays.end());
 }
 
-void KvtPaint::RotateBy(double angle) { m_fRotationDeg -= angle / std::numbers::pi * 180; }
+void KvtPaint::RotateBy(double angle) { m_view.RotateBy(angle); }
 
 void KvtPaint::SetPrinting(int printing) {
-  m_bPrinting = printing;
+  m_session.SetPrinting(printing);
   UpdateFastMode();
 }
 
 void KvtPaint::SetNoFastPaint(int noFast) {
-  m_bNoFastPaint = noFast;
+  m_session.SetNoFastPaint(noFast);
   UpdateFastMode();
 }
 
 void KvtPaint::UpdateFastMode() {
-  if (m_bNoFastPaint) m_bFastPaint = 0;
-  else if (m_bPrinting) m_bFastPaint = m_bFastPrint;
+  if (m_session.NoFastPaint()) m_bFastPaint = 0;
+  else if (m_session.Printing()) m_bFastPaint = m_bFastPrint;
 }
 
 void KvtPaint::PushGraphics() {
@@ -197,8 +179,8 @@ void ClipDeviceTo(HDC dc, HxGdiGraphics* graphics, int l, int t, int r, int b) {
 
 int KvtPaint::ApplyClip(int force) {
   if (!force) return 1;
-  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_rcClip.x1)), static_cast<int>(std::floor(m_rcClip.y1)),
-               static_cast<int>(std::ceil(m_rcClip.x2)), static_cast<int>(std::ceil(m_rcClip.y2)));
+  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
+               static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2)));
   return 1;
 }
 
@@ -212,8 +194,8 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
     box.x1 = std::min(box.x1, d.x), box.y1 = std::min(box.y1, d.y);
     box.x2 = std::max(box.x2, d.x), box.y2 = std::max(box.y2, d.y);
   }
-  box.x1 = std::max(box.x1, m_rcClip.x1), box.y1 = std::max(box.y1, m_rcClip.y1);
-  box.x2 = std::min(box.x2, m_rcClip.x2), box.y2 = std::min(box.y2, m_rcClip.y2);
+  box.x1 = std::max(box.x1, m_view.DeviceClip().x1), box.y1 = std::max(box.y1, m_view.DeviceClip().y1);
+  box.x2 = std::min(box.x2, m_view.DeviceClip().x2), box.y2 = std::min(box.y2, m_view.DeviceClip().y2);
   if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
   ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
                static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1);
@@ -223,7 +205,7 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
 int KvtPaint::MarkScaleEntries(int kind, int id, int a, int b) {
   RenderParams* rp = RenderParams::FindById(id);
   if (!rp) return 0;
-  const double scale = m_bCheckScale ? (m_fScaleHi + m_fScaleLo) / 2 : 0.0;
+  const double scale = m_view.CheckScale() ? (m_view.ScaleHi() + m_view.ScaleLo()) / 2 : 0.0;
   switch (kind) {
     case 1: RenderParams::SetArcPenScaleFlags(rp, a, scale, b); break;
     case 3: RenderParams::SetPolBrushScaleFlags(rp, a, scale, b); break;
@@ -237,8 +219,8 @@ int KvtPaint::SortDrawOrder(std::vector<int>& codes) const {
   std::vector<std::pair<int, int>> keyed;
   keyed.reserve(codes.size());
   for (int code : codes) {
-    const auto it = m_drawPriority.find(code);
-    keyed.emplace_back(it == m_drawPriority.end() ? 0 : it->second, code);
+    const auto it = m_session.DrawPriority().find(code);
+    keyed.emplace_back(it == m_session.DrawPriority().end() ? 0 : it->second, code);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = keyed[i].second;

@@ -18,16 +18,15 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/DrawCode.h"
+#include "render/paint/PaintSlots.h"
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
 class KvtDb;
 class KvtPaint;
 class MapViewTransform;
-
-// Slot arrays of one project: pointer-sized slots holding heap blocks of the
-// polygon drawing, freed with std::free at the end of a paint.
-using PaintSlots = std::vector<void*>;
+class PaintSession;
+class PaintView;
 
 // The operations a drawer can be registered for, with what `arg` and the
 // other fields of PaintDrawArgs carry for each.
@@ -75,16 +74,17 @@ enum class PaintKind : uint8_t { kNone = 0, kText = 1, kSymbol = 2, kArc = 3, kP
 // What a drawer is handed: the paint session and its canvas and view, the
 // code being drawn and the operation's own arguments.
 struct PaintDrawArgs {
-  KvtPaint& painter;             // the paint session: project, display mode, layer, state of the picture
-  HxGdiGraphics* graphics;       // the GDI+ canvas
-  HDC dc;                        // the GDI canvas
-  MapViewTransform* transform;   // world to device of the layer being drawn
+  KvtPaint& painter;             // the painter: its operations and the drawing backend
+  const PaintView& view;         // what the picture shows; world to device of the layer being drawn
+  PaintSession& session;         // project, display mode, layer and the state of this paint
+  HxGdiGraphics* graphics;       // the drawing object (anti-aliased drawing), or null
+  HDC dc;                        // the device context (aliased drawing)
   int code = 0;                  // the draw-order code being drawn (the layer-by-layer walk: 9001)
   int elementCode = 0;           // per-layer: the code handed to the element drawing
   int arg = 0;                   // see PaintOp
   const BYTE* group = nullptr;   // per-layer: the element group of the display block
   int other = 0;                 // per-layer: 1 an ordinary layer, 0 the base layer
-  void** slot = nullptr;         // per-layer: the layer's slot of the polygon drawing
+  PaintSlot* slot = nullptr;     // per-layer: the layer's slot of the polygon drawing
   std::vector<POINT>* points = nullptr;  // item marks: one of the painter's mark lists
   PaintSlots* wvecSlots = nullptr;       // wide-area slots: the project's slot array
   int id = 0;                    // circle field: the element,

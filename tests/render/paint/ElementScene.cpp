@@ -33,7 +33,7 @@ KvtDb* ElementScene::Table(int kind) const { return layer.GetDb(kind); }
 void ElementScene::Attach(KvtPaint& painter, double scale) {
   AttachUnitView(painter, picture, data.project, scale);
   painter.BeginLayer(&layer);
-  painter.m_fLayerScaleDenomi = scale;
+  painter.View().SetLayerScaleDenomi(scale);
 }
 
 std::vector<std::u16string> ElementScene::KeptTexts(KvtPaint& painter) {

@@ -44,7 +44,7 @@ int HorizontalArc(ElementScene& s, double y, uint32_t flags = 0) {
 TEST(PaintArcPens, EachPenEntryTakesOnePass) {
   HxConfSetTarget(u"@None");
   KvtPaint painter;
-  painter.m_nDpi = 96;
+  painter.View().SetDpi(96, 96);
   _ARCPEN aurora, user, sides, offset, plain;
   aurora.Style = kPenAurora;
   user.DashByWidth = 2;
@@ -122,7 +122,7 @@ TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {
   EXPECT_EQ(s.picture.Pixel(5, 50), 0xFFFFFFu);  // before the arc's start
   EXPECT_EQ(s.picture.Pixel(2, 20), kRed);
   EXPECT_EQ(s.picture.Pixel(97, 20), kRed);
-  EXPECT_EQ(painter.m_nArcSerial, 2);
+  EXPECT_EQ(painter.Session().ArcSerial(), 2);
   // Code 111 draws only circle fields, and the table has none.
   PatBlt(s.picture.dc, 0, 0, 100, 100, WHITENESS);
   painter.DrawArcs(kArcGroupAll, 0, 111);
@@ -172,13 +172,13 @@ TEST(PaintArcs, FlaggedArcsInsideTheViewLandInTheirMarkList) {
   KvtPaint painter;
   s.Attach(painter);
   painter.DrawArcs(kArcGroupLines, 0, 101);
-  ASSERT_EQ(painter.m_markPts[2].size(), 2u);  // selected (bit 0), with or without bit 17
-  EXPECT_EQ(painter.m_markPts[2][0].y, 30);
-  EXPECT_EQ(painter.m_markPts[2][1].y, 70);
-  ASSERT_EQ(painter.m_markPts[3].size(), 1u);  // marked only
-  EXPECT_EQ(painter.m_markPts[3][0].x, 50);
-  EXPECT_EQ(painter.m_markPts[3][0].y, 60);
-  for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.m_markPts[list].empty()) << list;
+  ASSERT_EQ(painter.Session().MarkPoints()[2].size(), 2u);  // selected (bit 0), with or without bit 17
+  EXPECT_EQ(painter.Session().MarkPoints()[2][0].y, 30);
+  EXPECT_EQ(painter.Session().MarkPoints()[2][1].y, 70);
+  ASSERT_EQ(painter.Session().MarkPoints()[3].size(), 1u);  // marked only
+  EXPECT_EQ(painter.Session().MarkPoints()[3][0].x, 50);
+  EXPECT_EQ(painter.Session().MarkPoints()[3][0].y, 60);
+  for (int list : {0, 1, 4, 5, 6, 7}) EXPECT_TRUE(painter.Session().MarkPoints()[list].empty()) << list;
 }
 
 namespace {
@@ -215,7 +215,7 @@ TEST(PaintArcs, ArrowsAtTheStartTheMiddleAndTheEndScaleWithTheMap) {
     s.Table(KIND_ARC)->SetRawValue(field, arc, value);
     KvtPaint painter;
     s.Attach(painter);
-    painter.m_fScaleDenomiView = c.viewScale;  // sizes scale by layer scale / view scale
+    painter.View().SetScaleDenomiView(c.viewScale);  // sizes scale by layer scale / view scale
     const BYTE arrowsOnly[4] = {0, 0, 1, 0};
     painter.DrawArcs(arrowsOnly, 0, 101);
     const int inside = RedIn(s, c.x0, c.x1, 0, 100);
@@ -282,7 +282,7 @@ TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
     mode.ChukiAlign = 1;  // labels are kept, not drawn
     painter.SetDispMode(&mode);
     painter.BeginLayer(&s.layer);
-    painter.m_bChukiAlign = 1;
+    painter.Session().SetChukiAlign(1);
     painter.DrawArcs(kArcGroupAll, 0, 121);
     const std::vector<std::u16string> expected =
         once ? std::vector<std::u16string>{u"3", u"2"} : std::vector<std::u16string>{u"1", u"2", u"3"};
@@ -297,7 +297,7 @@ TEST(PaintArcs, UnionsAreLabelledOnceByTheirPilot) {
   mode.ChukiAlign = 1;
   painter.SetDispMode(&mode);
   painter.BeginLayer(&s.layer);
-  painter.m_bChukiAlign = 1;
+  painter.Session().SetChukiAlign(1);
   painter.DrawArcs(kArcGroupAll, 0, 121);
   EXPECT_EQ(ElementScene::KeptTexts(painter).size(), 2u);
 }
@@ -378,4 +378,23 @@ TEST(PaintArcs, DoubledAndShiftedLinesWithAndWithoutTheDrawingObject) {
       }
       delete g;
     }
+}
+
+TEST(PaintArcPens, PolylinesAfterAnArcDrawnThroughTheDrawingObjectGoToTheDeviceAgain) {
+  HxConfSetTarget(u"@None");
+  ASSERT_TRUE(HxGdiGraphics::IsLineDraw());
+  ElementScene s;
+  _ARCPEN pen = ScenePen(100, kRed, 0.3f);
+  s.data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+  HorizontalArc(s, 50);
+  KvtPaint painter;
+  s.Attach(painter);
+  const std::unique_ptr<HxGdiGraphics> g(HxGdiContext::Get()->CreateGraphics(s.picture.dc));
+  painter.m_pGraphics = g.get();
+  painter.DrawArcs(kArcGroupLines, 0, 101);
+  RecordingServices services;  // records what goes through the drawing object from here on
+  painter.MoveTo(_FPOINT(10, 20));
+  painter.LineTo(_FPOINT(90, 20));
+  EXPECT_EQ(painter.FlushPolyline(), 1);
+  EXPECT_TRUE(services.polylines.empty());
 }

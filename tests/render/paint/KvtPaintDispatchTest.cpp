@@ -18,9 +18,9 @@ protected:
   std::vector<PaintCall> Draw(int code, bool byLayer = false) {
     painter.SetDispMode(&mode);
     painter.calls.clear();
-    painter.m_nDrawCode = static_cast<uint16_t>(code);
-    painter.m_bChukiAlign = mode.ChukiAlign;
-    PaintSlots slots(list.size() + 1, nullptr);
+    painter.Session().SetDrawCode(static_cast<uint16_t>(code));
+    painter.Session().SetChukiAlign(mode.ChukiAlign);
+    PaintSlots slots(list.size() + 1);
     if (byLayer) painter.DrawOrderItemByLayer(list, &slots, nullptr);
     else painter.DrawOrderItem(list, &slots, nullptr);
     PaintReleaseSlots(slots);

@@ -73,7 +73,7 @@ TEST(KvtPaintImage, HeaderGuardOnSidesSizeAndTable) {
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
     h->biWidth = c.w, h->biHeight = c.h, h->biSize = c.size, h->biClrUsed = c.colours;
     scene.Draw(dib, 10, 10, 90, 90);
-    EXPECT_EQ(scene.painter.m_nImagesDrawn, c.drawn) << c.w << " x " << c.h << " size " << c.size;
+    EXPECT_EQ(scene.painter.Session().ImagesDrawn(), c.drawn) << c.w << " x " << c.h << " size " << c.size;
   }
 }
 
@@ -138,12 +138,12 @@ TEST(KvtPaintImage, CallersTableIsUnchangedAlsoWhenTheFilterHidesTheImage) {
   const std::vector<uint8_t> before = dib;
   ImageScene drawn;
   drawn.Draw(dib, 10, 10, 90, 90, 0, 0xFE000000u, &block);
-  EXPECT_EQ(drawn.painter.m_nImagesDrawn, 1);
+  EXPECT_EQ(drawn.painter.Session().ImagesDrawn(), 1);
   EXPECT_EQ(dib, before);
   ImageScene hidden;
-  hidden.painter.m_colorMap[0x123456] = 0x02000000;
+  hidden.painter.Session().ColorMap()[0x123456] = 0x02000000;
   hidden.Draw(dib, 10, 10, 90, 90, 0, 0x123456, &block);
-  EXPECT_EQ(hidden.painter.m_nImagesDrawn, 0);
+  EXPECT_EQ(hidden.painter.Session().ImagesDrawn(), 0);
   EXPECT_EQ(hidden.picture.Pixel(50, 50), RGB(255, 255, 255));
   EXPECT_EQ(dib, before);
 }
@@ -157,7 +157,7 @@ TEST(KvtPaintImage, WebTileRowsAreDrawnInStripsByLatitudeSpan) {
   for (const Case& c : cases) {
     ImageScene scene;
     scene.Draw(dib, 10, 10, 90, 10 + c.span, 0x400);
-    EXPECT_EQ(scene.painter.m_nImagesDrawn, c.strips) << c.span;
+    EXPECT_EQ(scene.painter.Session().ImagesDrawn(), c.strips) << c.span;
   }
 }
 
@@ -167,13 +167,13 @@ TEST(KvtPaintImage, ImagesOfAWebMercatorDegreeLayerAreDrawnInStrips) {
   degrees->InfoForEdit().CoordType = 2;
   degrees->InfoForEdit().WebMercator = 1;
   ImageScene scene;
-  KvtLayer* own = scene.painter.m_pLayer;
+  KvtLayer* own = scene.painter.Session().Layer();
   scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
-  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1);  // a plane layer: whole
-  scene.painter.m_pLayer = degrees;
+  EXPECT_EQ(scene.painter.Session().ImagesDrawn(), 1);  // a plane layer: whole
+  scene.painter.Session().SetLayer(degrees);
   scene.Draw(dib, 10, 10, 90, 10.5, 0x100);
-  EXPECT_EQ(scene.painter.m_nImagesDrawn, 1 + 2);
-  scene.painter.m_pLayer = own;
+  EXPECT_EQ(scene.painter.Session().ImagesDrawn(), 1 + 2);
+  scene.painter.Session().SetLayer(own);
   delete degrees;
 }
 
@@ -186,13 +186,13 @@ TEST(KvtPaintImage, MagentaFrameOnceAroundTheWholeQuad) {
   EXPECT_EQ(whole.picture.Pixel(50, 50), RGB(0, 0, 255));
   ImageScene strips;
   strips.Draw(dib, 20, 20, 80, 23, 0x1400);
-  EXPECT_EQ(strips.painter.m_nImagesDrawn, 10);
+  EXPECT_EQ(strips.painter.Session().ImagesDrawn(), 10);
   EXPECT_EQ(strips.picture.Pixel(50, 80), magenta);  // the bottom edge, world y 20
   EXPECT_EQ(strips.picture.Pixel(50, 77), magenta);  // the top edge, world y 23
   EXPECT_EQ(strips.picture.Pixel(50, 70), RGB(255, 255, 255));
   ImageScene outside;
   outside.Draw(dib, 200, 200, 260, 260, 0x1000);
-  EXPECT_EQ(outside.painter.m_nImagesDrawn, 0);
+  EXPECT_EQ(outside.painter.Session().ImagesDrawn(), 0);
   int marked = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) marked += outside.picture.Pixel(x, y) != RGB(255, 255, 255);
@@ -228,7 +228,7 @@ int PiecesAfterOneFailedBlit(int w, int h) {
   const _FPOINT quad[4] = {_FPOINT(w + 2, 0), _FPOINT(w + 2, h + 2), _FPOINT(0, h + 2), _FPOINT(0, 0)};
   scene.painter.DrawImage(ImageHead(dib), quad, 0xFF000000u, nullptr, 0x41, RGB(255, 0, 255), 0, 255, 0);
   GdiSetBlitTestHook(nullptr, nullptr);
-  EXPECT_EQ(scene.painter.m_nImageWay, 2);
+  EXPECT_EQ(scene.painter.Session().ImageWay(), 2);
   EXPECT_EQ(counter.failed, 1);
   return counter.drawn;
 }
@@ -250,7 +250,7 @@ TEST(KvtPaintImage, AlphaModeTwoLosesPureWhite) {
   const std::vector<uint8_t> dib = PackedTestDib(2, 1, 24, {0xFFFFFF, 0x808080});
   const _FPOINT quad[4] = {_FPOINT(40, 0), _FPOINT(40, 40), _FPOINT(0, 40), _FPOINT(0, 0)};
   scene.painter.DrawImage(ImageHead(dib), quad, 0xFF000000u, nullptr, 0, 0, 2, 255, 0);
-  EXPECT_EQ(scene.painter.m_nImageWay, 3);
+  EXPECT_EQ(scene.painter.Session().ImageWay(), 3);
   EXPECT_EQ(scene.picture.Pixel(30, 20), RGB(255, 0, 0));  // the white half, mirrored to the right
   EXPECT_NE(scene.picture.Pixel(10, 20), RGB(255, 0, 0));
 }
@@ -320,7 +320,7 @@ TEST(KvtPaintImage, TurnedImageGoldenEachWay) {
     if (g) g->Flush();
     scene.painter.m_pGraphics = nullptr;
     delete g;
-    EXPECT_EQ(scene.painter.m_nImageWay, c.way) << c.name;
+    EXPECT_EQ(scene.painter.Session().ImageWay(), c.way) << c.name;
     CheckImageGolden(scene.picture, c.name);
   }
 }

@@ -18,9 +18,9 @@ namespace {
 struct LabelScene : ElementScene {
   LabelScene() {
     Attach(painter);
-    painter.m_bChukiAlign = 1;
-    painter.m_fMinTextPx = 0;
-    painter.m_fMaxTextPx = 0;
+    painter.Session().SetChukiAlign(1);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
   }
   PaintSymbolText TextOf(int height) const {
     PaintSymbolText t;
@@ -57,7 +57,7 @@ TEST(PaintLabels, SmallLabelsAreHiddenOrDrawnAtTheMinimum) {
   HxConfSetTarget(u"@None");
   LabelScene s;
   KvtSysEnv* env = s.data.project.GetSysEnv();
-  s.painter.m_fMinTextPx = 1.0 / 25.4 * 96;  // MinTextSize 1 mm: 3.78 px
+  s.painter.Session().SetMinTextPx(1.0 / 25.4 * 96);  // MinTextSize 1 mm: 3.78 px
   _FIELDROLES roles;
   LOGFONTW three{};
   three.lfHeight = -3;
@@ -71,7 +71,7 @@ TEST(PaintLabels, SmallLabelsAreHiddenOrDrawnAtTheMinimum) {
   EXPECT_EQ(s.painter.GetTextPainter()->Labels()[0].lf.lfHeight, -3);  // -3.78 truncated
   // Two pixels are never enough, whatever the minimum.
   env->MinTextFix = 0;
-  s.painter.m_fMinTextPx = 0;
+  s.painter.Session().SetMinTextPx(0);
   LOGFONTW two{};
   two.lfHeight = -2;
   EXPECT_EQ(s.painter.IsLabelSizeVisible(roles, 1, two), 0);
@@ -95,18 +95,18 @@ TEST(PaintLabels, AnchorFlags15DrawNothing) {
 TEST(PaintLabels, LabelsOfOneFontShareOneFont) {
   HxConfSetTarget(u"@None");
   LabelScene s;
-  s.painter.m_bChukiAlign = 0;
+  s.painter.Session().SetChukiAlign(0);
   ASSERT_EQ(s.painter.DrawSymbolText(u"0", s.TextOf(-12)), 1);
-  const HFONT first = s.painter.m_pCurFont.h;
+  const HFONT first = s.painter.Session().CurFont().h;
   ASSERT_NE(first, nullptr);
   for (int i = 1; i < 1000; ++i) {
     PaintSymbolText t = s.TextOf(-12);
     t.anchor = _FPOINT(i % 100, i / 10, 0);
     s.painter.DrawSymbolText(u"x", t);
-    ASSERT_EQ(s.painter.m_pCurFont.h, first) << i;
+    ASSERT_EQ(s.painter.Session().CurFont().h, first) << i;
   }
   s.painter.DrawSymbolText(u"x", s.TextOf(-13));
-  EXPECT_NE(s.painter.m_pCurFont.h, first);
+  EXPECT_NE(s.painter.Session().CurFont().h, first);
 }
 
 TEST(PaintLabels, SymbolReferencesDrawThePatternOfTheNamedSet) {
@@ -120,7 +120,7 @@ TEST(PaintLabels, SymbolReferencesDrawThePatternOfTheNamedSet) {
   twelve.Range0 = twelve.Range1 = 12;
   marks->AddPntPats(&twelve, 1, 0);
   s.data.project.AddRenderParams(marks);
-  s.painter.m_bChukiAlign = 0;
+  s.painter.Session().SetChukiAlign(0);
   const struct { const char16_t* text; int red; } cases[] = {
       {u"@@Marks@@12@R", 1}, {u"@@Marks@@12", 0}, {u"@@Marks@@13@R", 0}, {u"@@Other@@12@R", 0}};
   for (const auto& c : cases) {
@@ -164,7 +164,7 @@ double KeptAngle(ElementScene& s, int kind, int id, double angle) {
   s.Table(kind)->SetRawValue(attrib, id, &rec);
   KvtPaint painter;
   s.Attach(painter);
-  painter.m_bChukiAlign = 1;
+  painter.Session().SetChukiAlign(1);
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, kind, roles, nullptr, 0, 0);
   painter.DrawElementLabel(NoteLabelArgs(s, kind, id, roles), 1);
@@ -193,7 +193,7 @@ TEST(PaintLabels, PolygonLabelsAtAGivenPosition) {
   s.layer.GetLayerDisp(KIND_POL, 0)->Font.lfHeight = -14;
   KvtPaint painter;
   s.Attach(painter);
-  painter.m_bChukiAlign = 1;
+  painter.Session().SetChukiAlign(1);
   KvtLayer* other = NewPlaneLayer(u"Other");
   s.data.project.AddLayer(other);
   painter.BeginLayer(other);
@@ -225,7 +225,7 @@ TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
   s.Table(KIND_PNT)->SetRawValue(font, pnt, &bad);
   KvtPaint painter;
   s.Attach(painter);
-  painter.m_bChukiAlign = 1;
+  painter.Session().SetChukiAlign(1);
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, KIND_PNT, roles, nullptr, 0, 0);
   PaintLabelArgs a = NoteLabelArgs(s, KIND_PNT, pnt, roles);

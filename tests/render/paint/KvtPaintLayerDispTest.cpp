@@ -29,7 +29,7 @@ protected:
 }  // namespace
 
 TEST_F(PaintLayerDisp, OverridesApplyOnlyToAGivenDisplayMode) {
-  painter.m_pDispMode = &mode;  // as Attach leaves it: the project's own mode
+  painter.Session().SetDispMode(&mode);  // as Attach leaves it: the project's own mode
   EXPECT_EQ(painter.GetLayerDisp(data.layers[1], KIND_ARC, 0)->FontColor, 0x111111);
   painter.SetDispMode(&mode);
   EXPECT_EQ(painter.GetLayerDisp(data.layers[1], KIND_ARC, 0)->FontColor, 0x222222);
@@ -38,7 +38,7 @@ TEST_F(PaintLayerDisp, OverridesApplyOnlyToAGivenDisplayMode) {
 
 TEST_F(PaintLayerDisp, WideAreaFontColourGoesIntoAPainterCopy) {
   painter.m_clrWvecFont = 0xFF0000;
-  painter.m_nDrawCode = 801;
+  painter.Session().SetDrawCode(801);
   const LayerDisp* got = painter.GetLayerDisp(data.layers[1], KIND_ARC, 0);
   EXPECT_EQ(got->FontColor, 0xFF0000);
   EXPECT_NE(got, data.layers[1]->GetLayerDisp(KIND_ARC, 0));
@@ -54,17 +54,17 @@ TEST_F(PaintLayerDisp, SlotLayersTakeTheTemplateLayer) {
   data.layers[2]->SetTitle(u"_WVEC_");
   data.layers[2]->SetLayerDisp(KIND_ARC, 0, slotLook);
   KvtLayer* slotLayer = NewPlaneLayer(u"S1");
-  painter.m_pDispMode = &mode;
-  painter.m_bWvecMode = 1;
-  painter.m_nDrawCode = 821;
-  painter.m_strWvecSlotTitle = u"Roads";
+  painter.Session().SetDispMode(&mode);
+  painter.Session().SetWvecMode(1);
+  painter.Session().SetDrawCode(821);
+  painter.Session().WvecSlotTitle() = u"Roads";
   EXPECT_EQ(painter.GetLayerDisp(slotLayer, KIND_ARC, 0)->FontColor, 0x333333);
   PaintLayerDispEntry roads;
   roads.Title = u"Roads";
   roads.Disp[1][0].FontColor = 0x444444;
   mode.Layers.push_back(roads);
   EXPECT_EQ(painter.GetLayerDisp(slotLayer, KIND_ARC, 0)->FontColor, 0x444444);
-  painter.m_bWvecMode = 0;
+  painter.Session().SetWvecMode(0);
   EXPECT_EQ(painter.GetLayerDisp(slotLayer, KIND_ARC, 0)->FontColor, slotLayer->GetLayerDisp(KIND_ARC, 0)->FontColor);
   delete slotLayer;
 }
@@ -118,7 +118,7 @@ TEST_F(PaintLayerDisp, FieldListsOfTheWrongLengthAreIgnoredForRenderFlags) {
   _FIELDROLES roles;
   painter.GetFieldRoles(data.layers[1], KIND_ARC, roles, nullptr, 0, 0);
   EXPECT_EQ(roles.iTextSize, -1);  // the sixth field gets key 0 from the five entries
-  painter.m_bDispModeSet = 0;
+  painter.Session().SetDispModeSet(0);
   painter.GetFieldRoles(data.layers[1], KIND_ARC, roles, nullptr, 0, 0);
   EXPECT_EQ(roles.iTextSize, 5);
 }

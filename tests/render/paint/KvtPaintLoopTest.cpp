@@ -115,8 +115,8 @@ TEST_F(PaintLoop, NestedProjectLeavesThePainterAsItWas) {
   p.PaintManager(sub, 0);
   EXPECT_EQ(Layers(p), "Y");
   EXPECT_EQ(p.GetMgr(), &data.project);
-  EXPECT_EQ(p.m_bDispModeSet, 1);
-  EXPECT_EQ(p.m_bNested, 0);
+  EXPECT_EQ(p.Session().DispModeSet(), 1);
+  EXPECT_EQ(p.Session().Nested(), 0);
   EXPECT_EQ(p.GetLayer(), data.layers[0]);
 }
 
@@ -225,7 +225,7 @@ TEST_F(PaintLoop, APaintLeavesTheSharedProjectUnchanged) {
   services.modes[sub] = mode;
   AttachUnitView(p, picture, data.project, 12345, 0);
   p.SetDispMode(&mode);
-  p.m_nDrawCode = 801;
+  p.Session().SetDrawCode(801);
   p.GetLayerDisp(data.layers[1], KIND_ARC, 0);
   EXPECT_EQ(p.Paint(1), 1);
   p.PaintManager(sub, 0);

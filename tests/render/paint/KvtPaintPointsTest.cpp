@@ -111,8 +111,8 @@ TEST(PaintPoints, CircleFieldsOncePerFieldAtMostEightAfterTheTests) {
   s.Table(KIND_PNT)->SetInt(s.key, outOfScale, 6);
   CircleRecorder painter;
   s.Attach(painter);
-  painter.m_bCheckScale = 1;
-  painter.m_fScaleHi = painter.m_fScaleLo = 25000;
+  painter.View().SetCheckScale(1);
+  painter.View().SetScaleRange(25000, 25000);
   painter.DrawPoints(kPntGroup, 0, 411);
   ASSERT_EQ(painter.calls.size(), 8u);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(painter.calls[i], std::make_pair(1, circles[i])) << i;
@@ -134,14 +134,14 @@ TEST(PaintPoints, FlaggedNodesAndPointsInsideTheViewLandInTheirMarkLists) {
   painter.DrawNodes(nodes, 0, 201);
   auto xs = [&](int list) {
     std::vector<int> out;
-    for (const POINT& p : painter.m_markPts[list]) out.push_back(p.x);
+    for (const POINT& p : painter.Session().MarkPoints()[list]) out.push_back(p.x);
     return out;
   };
   EXPECT_EQ(xs(6), (std::vector<int>{10, 30}));
   EXPECT_EQ(xs(7), (std::vector<int>{20}));
   EXPECT_EQ(xs(0), (std::vector<int>{10, 30}));
   EXPECT_EQ(xs(1), (std::vector<int>{20}));
-  for (int list : {2, 3, 4, 5}) EXPECT_TRUE(painter.m_markPts[list].empty());
+  for (int list : {2, 3, 4, 5}) EXPECT_TRUE(painter.Session().MarkPoints()[list].empty());
 }
 
 TEST(PaintPoints, RotatedRectanglesDrawNothing) {
@@ -173,7 +173,7 @@ TEST(PaintPoints, UnionsAreLabelledOnceAfterTheOtherPoints) {
     mode.ChukiAlign = 1;  // labels are kept, not drawn
     painter.SetDispMode(&mode);
     painter.BeginLayer(&s.layer);
-    painter.m_bChukiAlign = 1;
+    painter.Session().SetChukiAlign(1);
     painter.DrawPoints(kPntGroup, 0, 421);
     EXPECT_EQ(ElementScene::KeptTexts(painter), c.expected) << int(c.once) << " " << c.pilot;
   }

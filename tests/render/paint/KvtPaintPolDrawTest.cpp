@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "ElementScene.h"
@@ -62,7 +61,7 @@ protected:
   }
   // Draws one code; group bytes PolFill and PolAttrib.
   void Draw(LabelRecordingPainter& p, int code, BYTE polFill = 1, BYTE polAttrib = 1, int other = 0,
-            void** slot = nullptr) {
+            PaintSlot* slot = nullptr) {
     const BYTE group[4] = {polFill, 0, 0, polAttrib};
     p.DrawPolygons(group, other, code, slot);
   }
@@ -157,7 +156,7 @@ TEST_F(PolygonDraw, LabelPassPlacesTheParentsLabelOutsideItsChild) {
   const Nested n = MakeNested(build);
   LabelRecordingPainter p;
   ASSERT_TRUE(Attach(p));
-  void* slot = nullptr;
+  PaintSlot slot;
   Draw(p, 321, 1, 1, 0, &slot);
   ASSERT_EQ(p.labels.size(), 2u);
   EXPECT_EQ(p.labels[0].id, n.parent);  // level 1 first
@@ -166,11 +165,9 @@ TEST_F(PolygonDraw, LabelPassPlacesTheParentsLabelOutsideItsChild) {
   EXPECT_EQ(p.labels[1].id, n.child);
   EXPECT_TRUE(InSquare(p.labels[1].at, 30, 30, 40));
   // The layer's label-point table went into the slot, one entry per row.
-  ASSERT_NE(slot, nullptr);
-  PolLabelCacheEntry e;
-  std::memcpy(&e, static_cast<BYTE*>(slot) + n.parent * sizeof e, sizeof e);
+  ASSERT_GT(slot.polLabels.size(), static_cast<size_t>(n.parent));
+  const PolLabelCacheEntry& e = slot.polLabels[n.parent];
   EXPECT_EQ(e.score, 1.0);
-  std::free(slot);
   // Nothing is filled in the label pass.
   EXPECT_EQ(At(p, 20, 50), kWhite);
 }
@@ -271,13 +268,13 @@ TEST_F(PolygonDraw, SelectedAndMarkedPolygonsInsideTheViewGetItemMarks) {
   LabelRecordingPainter p;
   ASSERT_TRUE(Attach(p));
   Draw(p, 301);
-  ASSERT_EQ(p.m_markPts[4].size(), 1u);
-  ASSERT_EQ(p.m_markPts[5].size(), 1u);
+  ASSERT_EQ(p.Session().MarkPoints()[4].size(), 1u);
+  ASSERT_EQ(p.Session().MarkPoints()[5].size(), 1u);
   int x, y;
   p.MapToView(_FPOINT(20, 20), &x, &y);
-  EXPECT_NEAR(p.m_markPts[4][0].x, x, 2);
-  EXPECT_NEAR(p.m_markPts[4][0].y, y, 2);
-  for (int list : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(p.m_markPts[list].empty()) << list;
+  EXPECT_NEAR(p.Session().MarkPoints()[4][0].x, x, 2);
+  EXPECT_NEAR(p.Session().MarkPoints()[4][0].y, y, 2);
+  for (int list : {0, 1, 2, 3, 6, 7}) EXPECT_TRUE(p.Session().MarkPoints()[list].empty()) << list;
 }
 
 TEST_F(PolygonDraw, LayersOfAKindFilledLastFirst) {
@@ -358,6 +355,30 @@ TEST_F(PolygonDraw, RenderKeyBrushTakesTheRowsColorValue) {
   }
 }
 
+TEST_F(PolygonDraw, LabelPassTakesItsOwnLayersRenderKeyWhateverWasDrawnBefore) {
+  // The row's render key names a brush shown only at 1:5000 and larger: at
+  // 1:25000 its label is hidden, with or without a fill pass before.
+  const int row = build.Pol({build.Arc(SquareRing(20, 20, 60))});
+  KvtDb* table = layer().GetDb(KIND_POL);
+  table->AddField(kFtInteger, 0, 16);
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->SetInt(key, row, 7);
+  _POLBRUSH large;
+  large.Range0 = large.Range1 = 7;
+  large.ScaleDispControl.Ctrl = 1;
+  large.ScaleDispControl.MinDenomi = 5000;
+  data.project.GetRenderParams()->AddPolBrushes(&large, 1, 1);
+  for (const bool fillFirst : {true, false}) {
+    LabelRecordingPainter p;
+    ASSERT_TRUE(Attach(p));
+    p.View().SetCheckScale(1);
+    if (fillFirst) Draw(p, 301);
+    Draw(p, 321);
+    EXPECT_TRUE(p.labels.empty()) << (fillFirst ? "after the fill pass" : "label pass alone");
+  }
+}
+
 TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
   const int a = build.Arc(SquareRing(20, 20, 60));
   const int id = build.Pol({a});
@@ -370,7 +391,7 @@ TEST_F(PolygonDraw, BrushColoursGoThroughTheColourFilter) {
     PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
     LabelRecordingPainter p;
     ASSERT_TRUE(Attach(p));
-    p.m_colorMap[static_cast<int>(kGround)] = c.to;
+    p.Session().ColorMap()[static_cast<int>(kGround)] = c.to;
     Draw(p, 301);
     EXPECT_EQ(At(p, 50, 50), c.fill);
     // The render parameters keep their own colour.
@@ -472,7 +493,7 @@ TEST(PolygonLabelTexts, AreaAndPerimeterByTheirSwitches) {
     mode.ChukiAlign = 1;  // labels are kept, not drawn
     painter.SetDispMode(&mode);
     painter.BeginLayer(&s.layer);
-    painter.m_bChukiAlign = 1;
+    painter.Session().SetChukiAlign(1);
     const BYTE group[4] = {1, 0, 0, 1};
     painter.DrawPolygons(group, 0, 321, nullptr);
     const std::vector<std::u16string> texts = ElementScene::KeptTexts(painter);

@@ -9,7 +9,7 @@
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
-#include "render/paint/KvtPaintPolBrush.h"
+#include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "style/StyleRecords.h"
 
@@ -46,7 +46,7 @@ TEST(PolygonAccumulator, FastPolFillDropsWithinHalfTheStepElseAFifth) {
   };
   for (const auto& c : cases) {
     AccumulatorView v;
-    ASSERT_NEAR(v.painter.m_fMinStepX, 1.0, 1e-9);
+    ASSERT_NEAR(v.painter.View().MinStepX(), 1.0, 1e-9);
     v.painter.m_bFastPolFill = c.fast;
     v.painter.BeginPolygon();
     v.painter.AddPolygonPoint(_FPOINT(10, 10));
@@ -202,7 +202,7 @@ BrushFillResult FillSquareWith(const _POLBRUSH& brush, bool graphics, int hatchM
   HxGdiGraphics* g = graphics ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
   v.painter.m_pGraphics = g;
   v.painter.m_bHatchMagOff = hatchMagOff;
-  v.painter.m_fLogPixelsRate = rate;
+  v.painter.View().SetLogPixelsRate(rate);
   SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
   v.painter.BeginPolygon();
   AddRing(v.painter, SquareMapRing(20, 20, 50), true);

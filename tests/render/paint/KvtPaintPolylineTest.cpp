@@ -12,7 +12,7 @@ protected:
     AttachUnitView(painter, picture, data.project);
     painter.UpdateTransform();
     painter.BeginLayer(data.layers[0]);
-    painter.m_bGdipLines = 1;
+    painter.Session().SetGdipLines(1);
     painter.m_pGraphics = reinterpret_cast<HxGdiGraphics*>(&graphicsStandIn);
   }
   int graphicsStandIn = 0;
@@ -23,7 +23,7 @@ protected:
 };
 
 // A wide clip box so that long lines stay visible.
-void WideClip(KvtPaint& p) { p.m_rcMapClip = _FRECT(-1e6, -1e6, 1e6, 1e6); }
+void WideClip(KvtPaint& p) { p.View().SetMapClip(_FRECT(-1e6, -1e6, 1e6, 1e6)); }
 }  // namespace
 
 TEST_F(PaintLines, AFullBufferGoesOnWithoutAGap) {
@@ -95,7 +95,7 @@ TEST_F(PaintLines, SegmentsFlushWhenThePointsRunOut) {
 }
 
 TEST_F(PaintLines, SmallMovesAreDropped) {
-  painter.m_fMinStepX = painter.m_fMinStepY = 2;
+  painter.View().SetMinSteps(2, 2);
   painter.MoveTo(_FPOINT(10, 10));
   EXPECT_EQ(painter.LineToIfMoved(_FPOINT(11, 11)), 0);
   EXPECT_EQ(painter.m_ptCur.x, 10);
@@ -103,11 +103,11 @@ TEST_F(PaintLines, SmallMovesAreDropped) {
 }
 
 TEST_F(PaintLines, MinimumStepIsAQuarterPixelAlongXWhilePrinting) {
-  EXPECT_NEAR(painter.m_fMinStepX, 1, 1e-9);
+  EXPECT_NEAR(painter.View().MinStepX(), 1, 1e-9);
   painter.SetPrinting(1);
   painter.BeginLayer(data.layers[0]);
-  EXPECT_NEAR(painter.m_fMinStepX, 0.25, 1e-9);
-  EXPECT_NEAR(painter.m_fMinStepY, 1, 1e-9);
+  EXPECT_NEAR(painter.View().MinStepX(), 0.25, 1e-9);
+  EXPECT_NEAR(painter.View().MinStepY(), 1, 1e-9);
 }
 
 TEST_F(PaintLines, GridLineCrossingTheClipRectangle) {
@@ -120,7 +120,7 @@ TEST_F(PaintLines, GridLineCrossingTheClipRectangle) {
 }
 
 TEST_F(PaintLines, GdiPolylinesLandOnTheBitmap) {
-  painter.m_bGdipLines = 0;
+  painter.Session().SetGdipLines(0);
   painter.MoveTo(_FPOINT(10, 50));
   painter.LineTo(_FPOINT(60, 50));
   EXPECT_EQ(painter.FlushPolyline(), 1);

@@ -67,7 +67,7 @@ TEST_F(PaintSettings, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(painter.m_nImageUltraFine, 3);
   EXPECT_EQ(painter.m_clrWvecFont, 0x80000000u);
   EXPECT_EQ(painter.m_clrSym, 0xFFFFFFFFu);
-  EXPECT_EQ(painter.m_pSysRenderParams, nullptr);  // no system project in this process
+  EXPECT_EQ(painter.Session().SystemRenderParams(), nullptr);  // no system project in this process
   EXPECT_EQ(painter.m_ptLastPen.x, -999999999.0);
 }
 

@@ -52,22 +52,22 @@ TEST_F(PaintSetup, ScaleIsRoundedForTheRangeTests) {
   for (const auto& c : cases) {
     RecordingPainter p;
     AttachUnitView(p, picture, data.project, c.scale);
-    EXPECT_NEAR(p.m_fScaleLo, c.rounded - 1e-6, 1e-9) << c.scale;
-    EXPECT_NEAR(p.m_fScaleHi, c.rounded + 1e-6, 1e-9) << c.scale;
+    EXPECT_NEAR(p.View().ScaleLo(), c.rounded - 1e-6, 1e-9) << c.scale;
+    EXPECT_NEAR(p.View().ScaleHi(), c.rounded + 1e-6, 1e-9) << c.scale;
     EXPECT_EQ(p.GetScaleDenomi(), c.scale);
   }
 }
 
 TEST_F(PaintSetup, ResolutionFromTheDeviceOrGiven) {
   RecordingPainter p;
-  p.m_fLogPixelsRate = 7.0;
+  p.View().SetLogPixelsRate(7.0);
   AttachUnitView(p, picture, data.project, 25000, 0);
-  EXPECT_EQ(p.m_nDpi, 96);
-  EXPECT_EQ(p.m_fLogPixelsRate, 7.0);
+  EXPECT_EQ(p.View().Dpi(), 96);
+  EXPECT_EQ(p.View().LogPixelsRate(), 7.0);
   RecordingPainter q;
   AttachUnitView(q, picture, data.project, 25000, 192);
-  EXPECT_EQ(q.m_nDpi, 192);
-  EXPECT_EQ(q.m_fLogPixelsRate, 2.0);
+  EXPECT_EQ(q.View().Dpi(), 192);
+  EXPECT_EQ(q.View().LogPixelsRate(), 2.0);
   RecordingPainter r;
   EXPECT_EQ(r.Attach(nullptr, nullptr, &data.project, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
   EXPECT_EQ(r.Attach(nullptr, picture.dc, nullptr, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
@@ -97,7 +97,7 @@ TEST_F(PaintSetup, ShowMapsFromTheDisplayModeThenTheCaller) {
   q.SetDispMode(&mode);
   EXPECT_TRUE(q.GetLayerShow().empty());
   q.SetDispMode(static_cast<const PaintDispMode*>(nullptr));
-  EXPECT_EQ(q.m_bDispModeSet, 1);
+  EXPECT_EQ(q.Session().DispModeSet(), 1);
 }
 
 TEST_F(PaintSetup, FastModeIsNotRestored) {
@@ -112,7 +112,7 @@ TEST_F(PaintSetup, FastModeIsNotRestored) {
 
 TEST_F(PaintSetup, DrawOrderSortUsesPositionsAndZeroForUnknownCodes) {
   RecordingPainter p;
-  p.m_drawPriority = {{121, 5}, {221, 2}, {421, 9}};
+  p.Session().DrawPriority() = {{121, 5}, {221, 2}, {421, 9}};
   std::vector<int> codes = {421, 121, 777, 221};
   EXPECT_EQ(p.SortDrawOrder(codes), 4);
   EXPECT_EQ(codes, (std::vector<int>{777, 221, 121, 421}));
@@ -213,7 +213,7 @@ TEST_F(PaintSetup, RecordValuesOfTheWrongSizeAreNotUsed) {
   EXPECT_EQ(std::memcmp(out, other, 40), 0);
   BYTE attrOut[108] = {};
   EXPECT_EQ(p.FilterTextAttr(faceFrom, attrOut), 0);
-  EXPECT_TRUE(p.m_textAttrFrom.empty());
+  EXPECT_TRUE(p.Session().TextAttrFrom().empty());
 }
 
 TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
@@ -221,12 +221,12 @@ TEST_F(PaintSetup, HandedInObjectsThatAreNotThereChangeNothing) {
   AttachUnitView(p, picture, data.project);
   EXPECT_EQ(p.MarkScaleEntries(1, -12345, 0, 0), 0);
   p.AddOverlayImage(nullptr);
-  EXPECT_TRUE(p.m_overlayImages.empty());
+  EXPECT_TRUE(p.Session().OverlayImages().empty());
   p.SetFlagMarks(nullptr);
-  EXPECT_TRUE(p.m_flagMarks.empty());
+  EXPECT_TRUE(p.Session().FlagMarks().empty());
   p.RotateBy(M_PI / 2);
   EXPECT_NEAR(p.GetViewRotationDeg(), -90, 1e-9);
-  EXPECT_EQ(p.m_fRotation, 0.0);
+  EXPECT_EQ(p.View().Rotation(), 0.0);
   EXPECT_EQ(p.ApplyClip(0), 1);
   EXPECT_EQ(p.ApplyClip(1), 1);
   RECT box;

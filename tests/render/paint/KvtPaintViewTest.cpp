@@ -7,7 +7,7 @@
 #include "util/HxConf.h"
 
 namespace {
-class PaintView : public ::testing::Test {
+class PainterView : public ::testing::Test {
 protected:
   void SetUp() override {
     HxConfSetTarget(u"@None");
@@ -20,7 +20,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(PaintView, MapToViewRoundsHalfAwayFromZero) {
+TEST_F(PainterView, MapToViewRoundsHalfAwayFromZero) {
   int x = 0, y = 0;
   painter.MapToView(_FPOINT(-2.5, 50), &x, &y);
   EXPECT_EQ(x, -3);
@@ -30,14 +30,14 @@ TEST_F(PaintView, MapToViewRoundsHalfAwayFromZero) {
   EXPECT_EQ(y, 10);  // world y grows upwards
 }
 
-TEST_F(PaintView, ScaleRangeCountsTheRoundedScaleAsInside) {
+TEST_F(PainterView, ScaleRangeCountsTheRoundedScaleAsInside) {
   const struct { double scale; float minDenomi, maxDenomi; int check, expected; } cases[] = {
       {25000, 25000, 0, 1, 1}, {25001, 25000, 0, 1, 0}, {25000.4, 25000, 0, 1, 1}, {30000, 0, 0, 1, 1},
       {1000, 0, 5000, 1, 0},   {25001, 25000, 0, 0, 1}};
   for (const auto& c : cases) {
     RecordingPainter p;
     AttachUnitView(p, picture, data.project, c.scale);
-    p.m_bCheckScale = c.check;
+    p.View().SetCheckScale(c.check);
     ScaleDispControl rec;
     rec.Ctrl = 1;
     rec.MinDenomi = c.minDenomi;
@@ -46,15 +46,15 @@ TEST_F(PaintView, ScaleRangeCountsTheRoundedScaleAsInside) {
   }
 }
 
-TEST_F(PaintView, FixedSymbolWidthsInDevicePixels) {
+TEST_F(PainterView, FixedSymbolWidthsInDevicePixels) {
   painter.m_bSymFixWidth = 1;
   painter.m_fSymWidthFactor = 1.0;
   EXPECT_EQ(painter.SymbolScaleFactor(0.1), 1);
   EXPECT_EQ(painter.SymbolScaleFactor(1.0), 4);
 }
 
-TEST_F(PaintView, ClipCornersAreMarkedWhenTheViewIsRotated) {
-  EXPECT_EQ(painter.m_ptClip[0].z, 0.0);
+TEST_F(PainterView, ClipCornersAreMarkedWhenTheViewIsRotated) {
+  EXPECT_EQ(painter.View().MapClipCorners()[0].z, 0.0);
   EXPECT_NEAR(painter.GetMapClip().x1, 0, 1e-9);
   EXPECT_NEAR(painter.GetMapClip().y2, 100, 1e-9);
   RecordingPainter rotated;
@@ -62,11 +62,11 @@ TEST_F(PaintView, ClipCornersAreMarkedWhenTheViewIsRotated) {
   const _FRECT device(0, 0, 100, 100);
   rotated.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 30 * M_PI / 180, 96, 25000);
   rotated.UpdateTransform();
-  EXPECT_EQ(rotated.m_ptClip[0].z, 1.0);
-  EXPECT_EQ(rotated.m_ptClip[4].x, rotated.m_ptClip[0].x);
+  EXPECT_EQ(rotated.View().MapClipCorners()[0].z, 1.0);
+  EXPECT_EQ(rotated.View().MapClipCorners()[4].x, rotated.View().MapClipCorners()[0].x);
 }
 
-TEST_F(PaintView, ProjectedImagePartIsTheClippedImage) {
+TEST_F(PainterView, ProjectedImagePartIsTheClippedImage) {
   const _FPOINT inside[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
   const _FRECT img(0, 0, 200, 200);
   _FRECT out;
@@ -80,7 +80,7 @@ TEST_F(PaintView, ProjectedImagePartIsTheClippedImage) {
   EXPECT_EQ(painter.GetProjectedBounds(HxRotRect(50, 50, 100, 100), 0, 0.0, img, out, nullptr), 1);
 }
 
-TEST_F(PaintView, PaperFrameKeepsItsOwnExtent) {
+TEST_F(PainterView, PaperFrameKeepsItsOwnExtent) {
   CoordInfo paper;
   paper.SetCoordType(3);
   paper.SetBounds(_FRECT(10, 20, 30, 60));
@@ -93,7 +93,7 @@ TEST_F(PaintView, PaperFrameKeepsItsOwnExtent) {
   EXPECT_EQ(painter.ConvertLayerCoords(nullptr, out, c), 0);
 }
 
-TEST_F(PaintView, LengthsBetweenDeviceAndWorld) {
+TEST_F(PainterView, LengthsBetweenDeviceAndWorld) {
   EXPECT_NEAR(painter.ViewLenToMap(10, 1), 10, 1e-9);
   EXPECT_NEAR(painter.MapLenToView(10, 0), 10, 1e-9);
 }

@@ -18,12 +18,13 @@ struct Seen {
   const KvtPaint* painter = nullptr;
   HDC dc = nullptr;
   HxGdiGraphics* graphics = nullptr;
-  MapViewTransform* transform = nullptr;
+  const PaintView* view = nullptr;
+  PaintSession* session = nullptr;
 };
 
 PaintDrawer Recorder(std::vector<Seen>& seen, const char* op) {
   return [&seen, op](const PaintDrawArgs& a) {
-    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.dc, a.graphics, a.transform});
+    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.dc, a.graphics, &a.view, &a.session});
   };
 }
 }  // namespace
@@ -65,7 +66,8 @@ TEST(PaintDrawers, RegisteredDrawersRunInDrawOrderWithTheCanvasAndView) {
     EXPECT_EQ(seen[i].painter, &painter) << i;
     EXPECT_EQ(seen[i].dc, picture.dc) << i;
     EXPECT_EQ(seen[i].graphics, graphics.get()) << i;
-    EXPECT_EQ(seen[i].transform, painter.m_pXform.get()) << i;
+    EXPECT_EQ(seen[i].view, &painter.View()) << i;
+    EXPECT_EQ(seen[i].session, &painter.Session()) << i;
   }
   EXPECT_EQ(seen[0].arg, 2);  // the scale-bar mode
   EXPECT_EQ(seen[2].arg, 2);  // picture group 3 is kind 2

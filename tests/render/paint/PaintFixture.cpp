@@ -47,7 +47,7 @@ RecordingPainter::RecordingPainter() {
              [this](const PaintDrawArgs& a) { Rec("MeshCellLabels", a.group, a.other, a.elementCode); });
   // The code of an item-mark call is its list index * 10 + its style.
   d.Register(PaintOp::kItemMarks, [this](const PaintDrawArgs& a) {
-    Rec("ItemMarks", nullptr, -1, static_cast<int>(a.points - m_markPts) * 10 + a.arg);
+    Rec("ItemMarks", nullptr, -1, static_cast<int>(a.points - Session().MarkPoints().data()) * 10 + a.arg);
   });
   d.Register(PaintOp::kBeginKind, [this](const PaintDrawArgs& a) { bracket = a.arg; });
   d.Register(PaintOp::kEndKind, [this](const PaintDrawArgs&) { bracket = 0; });
@@ -56,7 +56,7 @@ RecordingPainter::RecordingPainter() {
 void RecordingPainter::Rec(const char* op, const BYTE* group, int other, int code) {
   PaintCall c;
   c.op = op;
-  if (m_pLayer && group) c.layer = m_pLayer->GetTitle();
+  if (Session().Layer() && group) c.layer = Session().Layer()->GetTitle();
   if (group)
     for (int i = 0; i < 4; ++i) c.group += static_cast<char>('0' + (group[i] ? 1 : 0));
   c.other = other;
@@ -73,10 +73,10 @@ std::vector<PaintCall> RecordingPainter::Ops(const std::string& op) const {
   return out;
 }
 
-void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, void** slot) {
+void RecordingPainter::DrawPolygons(const BYTE* g, int other, int code, PaintSlot* slot) {
   Rec("Polygons", g, other, code);
-  // The polygon drawing keeps a heap block in its slot between codes.
-  if (slot && !*slot) *slot = std::malloc(16);
+  // The polygon drawing keeps a table in its slot between codes.
+  if (slot && slot->polLabels.empty()) slot->polLabels.resize(1);
 }
 
 int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& out) {

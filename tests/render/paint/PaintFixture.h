@@ -53,7 +53,7 @@ public:
   void DrawArcs(const BYTE* g, int other, int code) override { Rec("Arcs", g, other, code); }
   void DrawNodes(const BYTE* g, int other, int code) override { Rec("Nodes", g, other, code); }
   void DrawPoints(const BYTE* g, int other, int code) override { Rec("Points", g, other, code); }
-  void DrawPolygons(const BYTE* g, int other, int code, void** slot) override;
+  void DrawPolygons(const BYTE* g, int other, int code, PaintSlot* slot) override;
   void DrawAlignedTexts(int reset) override { Rec("AlignedTexts", nullptr, -1, reset); }
 };
 

@@ -138,23 +138,23 @@ TEST_F(SharedArcPaint, WithTheSettingOnASharedArcIsDrawnAndLabelledOnce) {
   painter.m_bMultiArcId = 1;
   const std::vector<std::u16string> labels = PaintAll(painter);
   // C draws S and T; B only its moved copy of T.
-  EXPECT_EQ(painter.m_nArcSerial, 3);
+  EXPECT_EQ(painter.Session().ArcSerial(), 3);
   EXPECT_EQ(picture.Pixel(30, 50), kSharedRed);
   EXPECT_EQ(picture.Pixel(70, 50), kSharedRed);
   EXPECT_EQ(picture.Pixel(50, 78), kSharedBlue);  // the near copy of T (map y 21, device row 79), drawn after it
   EXPECT_EQ(labels, (std::vector<std::u16string>{u"1", u"2", u"2"}));
   // A second paint by the same painter starts with an empty memory.
   PaintAll(painter);
-  EXPECT_EQ(painter.m_nArcSerial, 6);
+  EXPECT_EQ(painter.Session().ArcSerial(), 6);
   EXPECT_EQ(picture.Pixel(30, 50), kSharedRed);
-  EXPECT_EQ(painter.m_sharedArcs.Size(), 0u);  // and leaves none behind
+  EXPECT_EQ(painter.Session().SharedArcs().Size(), 0u);  // and leaves none behind
 }
 
 TEST_F(SharedArcPaint, WithTheSettingOffEachLayerDrawsAndLabelsItsArcs) {
   KvtPaint painter;
   ASSERT_EQ(painter.m_bMultiArcId, 0);
   const std::vector<std::u16string> labels = PaintAll(painter);
-  EXPECT_EQ(painter.m_nArcSerial, 4);
+  EXPECT_EQ(painter.Session().ArcSerial(), 4);
   EXPECT_EQ(picture.Pixel(30, 50), kSharedBlue);  // B drew over C
   EXPECT_EQ(labels, (std::vector<std::u16string>{u"1", u"2", u"1", u"2"}));
 }
@@ -167,5 +167,5 @@ TEST_F(SharedArcPaint, TheSettingIsReadFromTheSettings) {
   HxConfSetTarget(u"@None");
   EXPECT_EQ(painter.m_bMultiArcId, 1);
   PaintAll(painter);
-  EXPECT_EQ(painter.m_nArcSerial, 3);
+  EXPECT_EQ(painter.Session().ArcSerial(), 3);
 }

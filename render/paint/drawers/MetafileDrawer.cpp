@@ -1,6 +1,8 @@
 // Metafile pictures: a rectangle of the map placed in the unrotated view and
 // turned about its device centre, played through GDI+ when a GDI+ metafile
 // can be made, else by the metafile player onto the device context.
+#include "render/paint/drawers/MetafileDrawer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,8 @@
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
-#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
 #include "render/paint/PaintRect.h"
 #include "style/RenderParams.h"
 #include "util/HxLog.h"
@@ -34,19 +37,19 @@ void LogPlay(const EmfPlayStats& s) {
 
 }  // namespace
 
-void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
+void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
                             int flags) {
-  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_pXform || !m_pDC) return;
-  const double A = m_rrView.angle + m_fRotation;
+  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.dc) return;
+  const double A = m_ctx.view.RotView().angle + m_ctx.view.Rotation();
   const double turn = suspendRotation ? A - angle : -angle;
   _FPOINT c;
-  m_pXform->WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
+  m_ctx.view.Transform().WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
   // The clip test through the view and the turn.
-  HxMatrix3 f = m_pXform->Affine().forward.Multiply(TurnAboutPoint(c.x, c.y, turn));
+  HxMatrix3 f = m_ctx.view.Transform().Affine().forward.Multiply(TurnAboutPoint(c.x, c.y, turn));
   HxMatrix3 back = f;
   if (!back.Invert()) return;
-  const _FPOINT corners[4] = {_FPOINT(m_rcClip.x1, m_rcClip.y1), _FPOINT(m_rcClip.x1, m_rcClip.y2),
-                              _FPOINT(m_rcClip.x2, m_rcClip.y2), _FPOINT(m_rcClip.x2, m_rcClip.y1)};
+  const _FPOINT corners[4] = {_FPOINT(m_ctx.view.DeviceClip().x1, m_ctx.view.DeviceClip().y1), _FPOINT(m_ctx.view.DeviceClip().x1, m_ctx.view.DeviceClip().y2),
+                              _FPOINT(m_ctx.view.DeviceClip().x2, m_ctx.view.DeviceClip().y2), _FPOINT(m_ctx.view.DeviceClip().x2, m_ctx.view.DeviceClip().y1)};
   _FRECT box(1e300, 1e300, -1e300, -1e300);
   for (const _FPOINT& q : corners) {
     double x, y;
@@ -59,12 +62,12 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
   if (!RectIntersect(overlap, box, bounds)) return;
 
   // The rectangle in the unrotated view, then turned back by the view's angle and about its centre.
-  const _FRECT V(m_rrView.cx - m_rrView.width / 2, m_rrView.cy - m_rrView.height / 2,
-                 m_rrView.cx + m_rrView.width / 2, m_rrView.cy + m_rrView.height / 2);
+  const _FRECT V(m_ctx.view.RotView().cx - m_ctx.view.RotView().width / 2, m_ctx.view.RotView().cy - m_ctx.view.RotView().height / 2,
+                 m_ctx.view.RotView().cx + m_ctx.view.RotView().width / 2, m_ctx.view.RotView().cy + m_ctx.view.RotView().height / 2);
   const _FRECT r(rect.cx - rect.width / 2, rect.cy - rect.height / 2, rect.cx + rect.width / 2,
                  rect.cy + rect.height / 2);
   if (!(V.x2 > V.x1) || !(V.y2 > V.y1)) return;
-  const _FRECT& d = m_rcView;
+  const _FRECT& d = m_ctx.view.DeviceView();
   _FRECT Q;
   Q.x1 = d.x1 + (d.x2 - d.x1) * (r.x1 - V.x1) / (V.x2 - V.x1);
   Q.x2 = d.x1 + (d.x2 - d.x1) * (r.x2 - V.x1) / (V.x2 - V.x1);
@@ -74,12 +77,12 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
       TurnAboutPoint(c.x, c.y, turn));
   const RECT Qi{HxRound(Q.x1), HxRound(Q.y1), HxRound(Q.x2), HxRound(Q.y2)};
 
-  if ((flags & 1) && m_pGraphics && ((flags & 4) || HxGdiGraphics::IsImageDraw())) {
+  if ((flags & 1) && m_ctx.graphics && ((flags & 4) || HxGdiGraphics::IsImageDraw())) {
     if (Gdiplus::Image* image = HxGdiCreateMetafile(metafile)) {
-      if ((flags & 2) && m_pRenderParams) {
+      if ((flags & 2) && m_ctx.session.ProjectRenderParams()) {
         const POINT ref[4] = {{int(d.x1), int(d.y1)}, {int(d.x1), int(d.y2)}, {int(d.x2), int(d.y2)},
                               {int(d.x2), int(d.y1)}};
-        _POLBRUSH* entry = RenderParams::FindPolBrush(m_pRenderParams, kBackgroundKey, 1);
+        _POLBRUSH* entry = RenderParams::FindPolBrush(m_ctx.session.ProjectRenderParams(), kBackgroundKey, 1);
         if (Gdiplus::Brush* brush = entry ? HxGdiCreateBrush(entry, ref, 4, nullptr, 1.0) : nullptr) {
           const _FPOINT q[4] = {_FPOINT(Q.x1, Q.y1), _FPOINT(Q.x1, Q.y2), _FPOINT(Q.x2, Q.y2), _FPOINT(Q.x2, Q.y1)};
           POINT poly[4];
@@ -88,21 +91,21 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
             draw.Apply(q[i].x, q[i].y, x, y);
             poly[i] = POINT{HxRound(x), HxRound(y)};
           }
-          m_pGraphics->FillPolygon(brush, poly, 4);
+          m_ctx.graphics->FillPolygon(brush, poly, 4);
           HxGdiDeleteBrush(brush);
         }
       }
-      m_pGraphics->SetTransform(float(draw.m[0][0]), float(draw.m[0][1]), float(draw.m[1][0]), float(draw.m[1][1]),
+      m_ctx.graphics->SetTransform(float(draw.m[0][0]), float(draw.m[0][1]), float(draw.m[1][0]), float(draw.m[1][1]),
                                 float(draw.m[2][0]), float(draw.m[2][1]));
-      const int drawn = m_pGraphics->DrawImageRectF(image, float(Q.x1), float(Q.y1), float(Q.x2 - Q.x1),
+      const int drawn = m_ctx.graphics->DrawImageRectF(image, float(Q.x1), float(Q.y1), float(Q.x2 - Q.x1),
                                                     float(Q.y2 - Q.y1));
       HxGdiDeleteMetafile(image);
-      m_pGraphics->ResetTransform();
+      m_ctx.graphics->ResetTransform();
       if (drawn) return;
     }
   }
 
-  HDC dc = m_pDC;
+  HDC dc = m_ctx.dc;
   const int saved = SaveDC(dc);
   SetGraphicsMode(dc, GM_ADVANCED);
   const XFORM xf{float(draw.m[0][0]), float(draw.m[0][1]), float(draw.m[1][0]),
@@ -110,7 +113,7 @@ void KvtPaint::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int
   SetWorldTransform(dc, &xf);
   IntersectClipRect(dc, Qi.left - 1, Qi.top - 1, Qi.right + 1, Qi.bottom + 1);
   if (flags & 2) {
-    if (HBRUSH brush = CreateBrushForKey(kBackgroundKey, 0)) {
+    if (HBRUSH brush = PaintCreateBrushForKey(m_ctx, kBackgroundKey, 0)) {
       HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
       HGDIOBJ oldBrush = SelectObject(dc, brush);
       Rectangle(dc, Qi.left, Qi.top, Qi.right, Qi.bottom);

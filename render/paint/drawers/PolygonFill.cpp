@@ -1,4 +1,5 @@
-#include "render/paint/KvtPaintPolBrush.h"
+// The fill of the accumulated polygon rings by the kind of brush entry.
+#include "render/paint/drawers/PolygonFill.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +11,10 @@
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
-#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintSettings.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/paint/PaintView.h"
 #include "style/StyleRecords.h"
 
 namespace {
@@ -50,22 +52,22 @@ void OutlineRings(HDC dc, const Rings& g) {
   SelectObject(dc, old);
 }
 
-double MapSizeRatio(const KvtPaint& p) {
-  return (p.m_fScaleDenomiView > 0 && p.m_fLayerScaleDenomi > 0) ? p.m_fLayerScaleDenomi / p.m_fScaleDenomiView
+double MapSizeRatio(const PaintDrawContext& p) {
+  return (p.view.ScaleDenomiView() > 0 && p.view.LayerScaleDenomi() > 0) ? p.view.LayerScaleDenomi() / p.view.ScaleDenomiView()
                                                                   : 1.0;
 }
 
-void FillAurora(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
-  const int dpi = p.m_nDpi > 0 ? p.m_nDpi : 96;
+void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
+  const int dpi = p.view.Dpi() > 0 ? p.view.Dpi() : 96;
   const int width = PolAuroraWidth(b.AuroraWidth, b.SizeFix, dpi, MapSizeRatio(p));
   const POINT* ring = g.points;
   for (int i = 0; i < g.rings; ring += g.counts[i], ++i)
-    DrawBrushAuroraAlong(p.m_pGraphics, p.m_pDC, &b, ring, g.counts[i], width);
+    DrawBrushAuroraAlong(p.graphics, p.dc, &b, ring, g.counts[i], width);
 }
 
 // A symbol tiling over the rings' box, clipped to the rings.
-void FillSymbols(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
-  HDC dc = p.m_pDC;
+void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
+  HDC dc = p.dc;
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
   const bool hadClip = GetClipRgn(dc, saved) == 1;
   HRGN shape = CreatePolyPolygonRgn(g.points, g.counts, g.rings, ALTERNATE);
@@ -77,11 +79,11 @@ void FillSymbols(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
   DeleteObject(saved);
 }
 
-double HatchScale(const KvtPaint& p) { return p.m_bHatchMagOff ? 1.0 : p.m_fLogPixelsRate; }
+double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }
 
 // The drawing object's brush for the rings, filled along one path; false
 // when the drawing object makes no brush of the entry.
-bool FillThroughGraphics(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
+bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
   Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, HatchScale(p));
   if (!brush) return false;
   Gdiplus::GraphicsPath* path = HxGdiCreatePath(Gdiplus::FillModeAlternate);
@@ -91,16 +93,16 @@ bool FillThroughGraphics(KvtPaint& p, const _POLBRUSH& b, const Rings& g) {
     HxGdiPathAddLines(path, ring, g.counts[i]);
     HxGdiPathClose(path);
   }
-  if (path) p.m_pGraphics->FillPath(brush, path);
+  if (path) p.graphics->FillPath(brush, path);
   HxGdiDeletePath(path);
   HxGdiDeleteBrush(brush);
   return path != nullptr;
 }
 
-HBRUSH MakeGdiBrush(const KvtPaint& p, const _POLBRUSH& b) {
-  int flags = p.m_bHatchMagOff ? 0 : kPolBrushScaled;
+HBRUSH MakeGdiBrush(const PaintDrawContext& p, const _POLBRUSH& b) {
+  int flags = p.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
   if (b.Mode == kBrushModeTransparent) flags |= kPolBrushTransparent;
-  return CreatePolBrushObject(&b, flags, p.m_fLogPixelsRate);
+  return CreatePolBrushObject(&b, flags, p.view.LogPixelsRate());
 }
 
 void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {
@@ -115,20 +117,20 @@ void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {
 
 // A translucent GDI fill: the rings filled on a copy of the pixels below in
 // a memory DC, blended back through the drawing object.
-bool FillBlended(KvtPaint& p, HBRUSH brush, const _POLBRUSH& b, const Rings& g) {
+bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, const Rings& g) {
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
   if (w <= 0 || h <= 0) return false;
-  HDC mem = CreateCompatibleDC(p.m_pDC);
-  HBITMAP bitmap = mem ? CreateCompatibleBitmap(p.m_pDC, w, h) : nullptr;
+  HDC mem = CreateCompatibleDC(p.dc);
+  HBITMAP bitmap = mem ? CreateCompatibleBitmap(p.dc, w, h) : nullptr;
   bool done = false;
   if (bitmap) {
     HGDIOBJ old = SelectObject(mem, bitmap);
-    BitBlt(mem, 0, 0, w, h, p.m_pDC, box.left, box.top, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, p.dc, box.left, box.top, SRCCOPY);
     std::vector<POINT> moved(g.points, g.points + g.Total());
     for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
     FillWithGdiBrush(mem, brush, b.Mode == kBrushModeTransparent, Rings{moved.data(), g.counts, g.rings});
-    HxGdiDrawDcBitmap(p.m_pGraphics, box.left, box.top, w, h, mem, 0, 0, b.Alpha);
+    HxGdiDrawDcBitmap(p.graphics, box.left, box.top, w, h, mem, 0, 0, b.Alpha);
     SelectObject(mem, old);
     done = true;
   }
@@ -146,8 +148,8 @@ int PolAuroraWidth(float auroraWidthMm, int sizeFix, int dpi, double ratio) {
   return w > 100000 ? 100000 : static_cast<int>(w);
 }
 
-int FillPolygonRings(KvtPaint& p, const PolFillState& s, const POINT* points, const INT* counts, int rings) {
-  HDC dc = p.m_pDC;
+int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POINT* points, const INT* counts, int rings) {
+  HDC dc = p.dc;
   if (!dc || rings <= 0) return 0;
   const Rings g{points, counts, rings};
   const _POLBRUSH* b = s.pBrush;
@@ -155,17 +157,17 @@ int FillPolygonRings(KvtPaint& p, const PolFillState& s, const POINT* points, co
     PolyPolygonSelected(dc, g);
     return 1;
   }
-  if (b->Pattern == kPatternHollow || !p.IsScaleVisible(&b->ScaleDispControl)) return 0;
+  if (b->Pattern == kPatternHollow || !p.view.IsScaleVisible(&b->ScaleDispControl)) return 0;
   if (b->Pattern == kPatternAurora) {
     FillAurora(p, *b, g);
   } else if (b->Pattern == kPatternSymbol) {
     FillSymbols(p, *b, g);
   } else {
-    const bool graphics = p.m_pGraphics && s.bGdip && HxGdiGraphics::IsPolFill() && !(b->GdiplusFlag & 1);
+    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && !(b->GdiplusFlag & 1);
     if (!(graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g))) {
       HBRUSH brush = MakeGdiBrush(p, *b);
       if (brush) {
-        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.m_pGraphics;
+        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.graphics;
         if (!(translucent && FillBlended(p, brush, *b, g)))
           FillWithGdiBrush(dc, brush, b->Mode == kBrushModeTransparent, g);
         DeleteObject(brush);

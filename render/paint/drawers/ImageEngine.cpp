@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "doc/Block180Record.h"
@@ -17,7 +18,10 @@
 #include "image/DibTransparent.h"
 #include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/ImageDrawer.h"
 #include "render/paint/KvtPaintImageDib.h"
 #include "render/paint/PaintRect.h"
 
@@ -35,9 +39,9 @@ _FPOINT Apply(const HxMatrix3& m, double x, double y) {
 }
 
 // The clip rectangle of the engine: the painter's, limited to the selected bitmap.
-_FRECT EngineClip(const KvtPaint& p) {
-  _FRECT c = p.m_rcClip;
-  HGDIOBJ selected = p.m_pDC ? GetCurrentObject(p.m_pDC, OBJ_BITMAP) : nullptr;
+_FRECT EngineClip(const PaintDrawContext& p) {
+  _FRECT c = p.view.DeviceClip();
+  HGDIOBJ selected = p.dc ? GetCurrentObject(p.dc, OBJ_BITMAP) : nullptr;
   BITMAP bm{};
   if (selected && GetObject(selected, sizeof bm, &bm) > 0) {
     c.x1 = std::max(c.x1, -2.0);
@@ -68,8 +72,8 @@ uint32_t GdiTransparentWord(int transparency, COLORREF colour) {
 }
 
 struct Engine {
-  KvtPaint& p;
-  const KvtPaint::ImageArgs& a;
+  const PaintDrawContext& p;
+  const PaintImageArgs& a;
   const HxAffine& m;
   PaintImageDib& dib;
   int W = 0, H = 0;
@@ -80,15 +84,15 @@ struct Engine {
   uint32_t gdipKey = 0;
   COLORREF colour = 0;
 
-  Engine(KvtPaint& painter, const KvtPaint::ImageArgs& args, const HxAffine& map, PaintImageDib& image)
+  Engine(const PaintDrawContext& painter, const PaintImageArgs& args, const HxAffine& map, PaintImageDib& image)
       : p(painter), a(args), m(map), dib(image) {}
 
-  bool GdipImageDraw() const { return p.m_pGraphics && HxGdiGraphics::IsImageDraw(); }
+  bool GdipImageDraw() const { return p.graphics && HxGdiGraphics::IsImageDraw(); }
   bool Param31Off() const { return HxGdiGraphics::GetParam(31) == 0; }
 
   void SetGdipTransform(double k) {
     const HxMatrix3& f = m.forward;
-    p.m_pGraphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
+    p.graphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
                                 float(f.m[1][1] / k), float(f.m[2][0]), float(f.m[2][1]));
   }
 
@@ -102,7 +106,7 @@ struct Engine {
   int TryGdipDirect(int resetClip) {
     if (DibKeyTolerance(gdiWord) || (a.flags & 0x200) || !GdipImageDraw() || a.alphaMode == 2) return 0;
     if (g > 1 && !(a.alphaMode != 0 && alphaByte > 0 && alphaByte < 255) && !Param31Off()) return 0;
-    HxGdiGraphics* gr = p.m_pGraphics;
+    HxGdiGraphics* gr = p.graphics;
     const int savedMode = gr->GetInterpolationMode();
     if (g >= 2 || (a.flags & 0x20)) gr->SetInterpolationMode(kInterpolationNearest);
     SetGdipTransform(1.0);
@@ -116,8 +120,8 @@ struct Engine {
   }
 
   int WorldBlitWhole(int X1, int Y1, int X2, int Y2, double K) {
-    if (a.alphaMode == 1 && a.transparency && p.m_pGraphics) {
-      HxGdiGraphics* gr = p.m_pGraphics;
+    if (a.alphaMode == 1 && a.transparency && p.graphics) {
+      HxGdiGraphics* gr = p.graphics;
       const int savedMode = gr->GetInterpolationMode();
       gr->SetInterpolationMode(kInterpolationNearest);
       SetGdipTransform(K);
@@ -128,8 +132,8 @@ struct Engine {
       return r;
     }
     if (a.flags & 0x200)
-      return DrawCmykDib(p.m_pDC, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
-    return DrawDibTransparent(p.m_pDC, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
+      return DrawCmykDib(p.dc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
+    return DrawDibTransparent(p.dc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
                               gdiWord, colour, 0, dib.Bits());
   }
 
@@ -157,7 +161,7 @@ struct Engine {
 
   // Step 8.1: a GDI world transform turns a blit made at the magnification K.
   void DrawWorldTransform() {
-    HDC dc = p.m_pDC;
+    HDC dc = p.dc;
     const double K = g > 0 ? g : 1.0;
     const HxMatrix3& f = m.forward;
     const XFORM xf{float(f.m[0][0] / K), float(f.m[0][1] / K), float(f.m[1][0] / K),
@@ -190,7 +194,7 @@ struct Engine {
     const RECT D{int(std::floor(bx1)), int(std::floor(by1)), int(std::ceil(bx2)), int(std::ceil(by2))};
     const int w = D.right - D.left, h = D.bottom - D.top;
     if (w <= 0 || h <= 0) return;
-    HDC dc = p.m_pDC;
+    HDC dc = p.dc;
     BITMAPINFO backHead{}, imageHead{};
     void* backBits = nullptr;
     void* imageBits = nullptr;
@@ -219,14 +223,13 @@ struct Engine {
   }
 
   void DrawIntoSectionGdip(HDC imageDc, double bx1, double by1) {
-    HxGdiGraphics* gr = HxGdiContext::Get()->CreateGraphics(imageDc);
+    const std::unique_ptr<HxGdiGraphics> gr(HxGdiContext::Get()->CreateGraphics(imageDc));
     if (!gr) return;
     const HxMatrix3& f = m.forward;
     gr->SetTransform(float(f.m[0][0]), float(f.m[0][1]), float(f.m[1][0]), float(f.m[1][1]), float(f.m[2][0] - bx1),
                     float(f.m[2][1] - by1));
     const int x = int(R.x1), y = int(R.y1), w = int(R.x2 - R.x1), h = int(R.y2 - R.y1);
-    GdipStretch(gr, x, y, w, h, x, y, w, h, 255);
-    delete gr;
+    GdipStretch(gr.get(), x, y, w, h, x, y, w, h, 255);
   }
 
   void DrawIntoSectionPlg(HDC imageDc, HDC dc, const _FPOINT& P0, const _FPOINT& P1, const _FPOINT& P2,
@@ -250,8 +253,8 @@ struct Engine {
   }
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
-    if (a.flags & 0x200) return DrawCmykDib(p.m_pDC, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
-    return DrawDibBlended(p.m_pDC, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
+    if (a.flags & 0x200) return DrawCmykDib(p.dc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
+    return DrawDibBlended(p.dc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
                           a.alphaMode == 2 ? 1 : 0, dib.Bits());
   }
 
@@ -279,35 +282,35 @@ struct Engine {
   int Run(int snapUnit, int resetClip) {
     const _FRECT box = ClipInImage(EngineClip(p), m.inverse);
     if (!RectIntersect(S, box, _FRECT(0, 0, W, H))) return 0;
-    R = PaintImageSnapSource(S, W, H, p.m_nImageUltraFine);
+    R = PaintImageSnapSource(S, W, H, p.settings.m_nImageUltraFine);
     if (R.x1 >= R.x2 || R.y1 >= R.y2) return 0;
     dib.ApplyTableEffects(a.block, (a.color >> 24) == 0xFE);
     colour = a.color;
     if ((a.color >> 24) == 0) {
       COLORREF c = a.color;
-      if (p.FilterColor(&c) == 1) return 0;
+      if (p.session.FilterColor(&c) == 1) return 0;
       colour = c & 0xFFFFFF;
     }
     const _FPOINT q1 = Apply(m.forward, R.x1, R.y1), q2 = Apply(m.forward, R.x2, R.y1);
     g = std::hypot(q2.x - q1.x, q2.y - q1.y) / std::fabs(R.x2 - R.x1);
     if (snapUnit) g = PaintImageUnitMagnification(g);
-    ++p.m_nImagesDrawn;
+    p.session.SetImagesDrawn(p.session.ImagesDrawn() + 1);
     if (TryGdipDirect(resetClip)) {
-      p.m_nImageWay = 1;
+      p.session.SetImageWay(1);
       return 1;
     }
     const bool gdipServes = a.alphaMode == 2 && GdipImageDraw() && (g <= 1 || Param31Off());
     if (m.IsRotatedOrFlipped() || gdipServes) {
       if (a.alphaMode == 0 || a.alphaMode == 1) {
-        p.m_nImageWay = 2;
+        p.session.SetImageWay(2);
         DrawWorldTransform();
       } else {
-        p.m_nImageWay = 3;
+        p.session.SetImageWay(3);
         DrawParallelogram(gdipServes);
       }
       return 1;
     }
-    p.m_nImageWay = 4;
+    p.session.SetImageWay(4);
     DrawAxisParallel();
     return 1;
   }
@@ -315,16 +318,16 @@ struct Engine {
 
 }  // namespace
 
-int KvtPaint::DrawImageEngine(const ImageArgs& args, const HxAffine& map, int snapUnitMagnification,
+int ImageDrawer::DrawImageEngine(const PaintImageArgs& args, const HxAffine& map, int snapUnitMagnification,
                               int resetGdipClip) {
-  if (!m_pDC || !PaintImageHeaderOk(args.image)) return 0;
+  if (!m_ctx.dc || !PaintImageHeaderOk(args.image)) return 0;
   PaintImageDib dib(args.image);
-  Engine e(*this, args, map, dib);
+  Engine e(m_ctx, args, map, dib);
   e.W = args.image->biWidth;
   e.H = args.image->biHeight;
   e.alphaByte = args.alphaMode == 0 ? 255 : (args.alpha & 0xFF);
   e.gdiWord = GdiTransparentWord(args.transparency, args.transparentColor);
   e.gdipKey = args.transparency ? ColorToArgb(args.transparentColor) : 0;
-  m_nImageWay = 0;
+  m_ctx.session.SetImageWay(0);
   return e.Run(snapUnitMagnification, resetGdipClip);
 }

@@ -2,6 +2,8 @@
 // stacked in their order, widths and colours from attribute fields, the
 // background colour; and how one pen entry is laid along the arc's device
 // points.
+#include "render/paint/drawers/ArcPens.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,8 @@
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDc.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
 #include "render/paint/TextDrawCtx.h"
 #include "style/RenderParams.h"
 #include "style/VSymbol.h"
@@ -41,18 +45,18 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 }
 }  // namespace
 
-int KvtPaint::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
+int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) const {
   const uint32_t f = ctx.nFlags;
   const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
-  const _ARCPEN* pen101 = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, 101, 1) : nullptr;
-  const _POLBRUSH* brush200 = FindPolBrush(200);
+  const _ARCPEN* pen101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
+  const _POLBRUSH* brush200 = PaintFindPolBrush(m_ctx, 200);
   auto toBackground = [&](_ARCPEN& p, bool width101) {
     if (brush200) p.Color = brush200->Color;
     if (width101 && pen101) p.Width = pen101->Width;
   };
   auto single = [&](int key, int fallback) {
-    const _ARCPEN* e = m_pRenderParams ? RenderParams::FindArcPen(m_pRenderParams, key, 1) : nullptr;
-    if (!e && fallback && m_pRenderParams) e = RenderParams::FindArcPen(m_pRenderParams, fallback, 1);
+    const _ARCPEN* e = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), key, 1) : nullptr;
+    if (!e && fallback && m_ctx.session.ProjectRenderParams()) e = RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), fallback, 1);
     pens[0] = e ? *e : ctx.pen;
     if (f & kFlagBkColour) toBackground(pens[0], false);
     return 1;
@@ -67,14 +71,14 @@ int KvtPaint::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
     return 1;
   };
   int key = 0;
-  if (ctx.bBkColor || !ctx.pRenderParams || ctx.iKey < 0 || !GetRowRenderKey(ctx.pDb, ctx.iKey, ctx.nId, &key))
+  if (ctx.bBkColor || !ctx.pRenderParams || ctx.iKey < 0 || !PaintRowRenderKey(ctx.pDb, ctx.iKey, ctx.nId, &key))
     return defaultRule();
-  _ARCPEN* found[kMaxArcPens];
-  const int n = RenderParams::FindArcPens(ctx.pRenderParams, key, found, kMaxArcPens);
+  _ARCPEN* found[kMaxPens];
+  const int n = RenderParams::FindArcPens(ctx.pRenderParams, key, found, kMaxPens);
   if (n <= 0) return defaultRule();
   std::vector<std::pair<const _ARCPEN*, int>> kept;  // entry and its place in the table
   for (int i = 0; i < n; ++i)
-    if (IsScaleVisible(&found[i]->ScaleDispControl)) kept.emplace_back(found[i], i);
+    if (m_ctx.view.IsScaleVisible(&found[i]->ScaleDispControl)) kept.emplace_back(found[i], i);
   if (kept.size() > 1 || (n > 1 && !kept.empty()))
     for (size_t i = kept.size(); i-- > 0;)
       if (IsCatchAll(kept[i].first)) kept.erase(kept.begin() + static_cast<long>(i));
@@ -121,14 +125,14 @@ int KvtPaint::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) {
   return count;
 }
 
-int KvtPaint::ArcPenPass(const _ARCPEN& pen, double ratio) const {
+int ArcPenDrawer::ArcPenPass(const _ARCPEN& pen, double ratio, int dpi) {
   _VSYMBOL head;
   if (PatternHeader(pen, head)) {
     const double factor = (pen.Factor > 0 ? pen.Factor : 1.0) * (pen.FixSize ? 1.0 : ratio);
     const double w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
     double across = factor;
     if (pen.WidthCtrl && h > 0) across = pen.Width / h;
-    const double mm = m_nDpi / 25.4;
+    const double mm = dpi / 25.4;
     if (w * factor * mm >= 3 && h * across * mm >= 3) return kPassPattern;
   }
   if ((pen.Style & kStyleMask) == kStyleAurora) return kPassAurora;
@@ -138,12 +142,18 @@ int KvtPaint::ArcPenPass(const _ARCPEN& pen, double ratio) const {
   return kPassPen;
 }
 
-void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) {
-  if (n < 2 || !m_pDC) return;
-  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
-  m_bGdipLines = g ? 1 : 0;
-  const double mm = m_nDpi / 25.4;
-  switch (ArcPenPass(pen, ratio)) {
+void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) const {
+  if (n < 2 || !m_ctx.dc) return;
+  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
+  // Polylines go through the drawing object while this pen's line is drawn,
+  // and through the device context again after it, whatever drew it.
+  struct GdipLinesWhileDrawing {
+    PaintSession& session;
+    ~GdipLinesWhileDrawing() { session.SetGdipLines(0); }
+  } scope{m_ctx.session};
+  m_ctx.session.SetGdipLines(g ? 1 : 0);
+  const double mm = m_ctx.view.Dpi() / 25.4;
+  switch (ArcPenPass(pen, ratio, m_ctx.view.Dpi())) {
     case kPassPattern: {
       _VSYMBOL head;
       PatternHeader(pen, head);
@@ -151,13 +161,13 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
       const double h = std::fabs(head.Rect.y2 - head.Rect.y1);
       const double across = (pen.WidthCtrl && h > 0) ? pen.Width / h : along;
       double phase = 0;
-      DrawPatternLine(g, m_pDC, pen.VSymbol, pts, n, along, across, m_nDpi, &phase, pen.VpatFlags);
+      DrawPatternLine(g, m_ctx.dc, pen.VSymbol, pts, n, along, across, m_ctx.view.Dpi(), &phase, pen.VpatFlags);
       return;
     }
     case kPassAurora:
-      DrawAuroraLine(g, m_pDC, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
+      DrawAuroraLine(g, m_ctx.dc, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
       return;
-    case kPassUserStyle: DrawUserStyleLine(g, m_pDC, &pen, pts, n, m_nDpi); return;
+    case kPassUserStyle: DrawUserStyleLine(g, m_ctx.dc, &pen, pts, n, m_ctx.view.Dpi()); return;
     case kPassSides:
     case kPassOffset: {
       const bool sides = (pen.LineOffsetMode & 0xC) != 0;
@@ -165,7 +175,7 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
                                : ((pen.LineOffsetMode & 1) ? 1 : -1) * HxRound(pen.Width / 2 * mm);
       const int sideBits = (pen.LineOffsetMode >> 2) & 3;
       if (g) {
-        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_nDpi, pen.Alpha > 0);
+        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_ctx.view.Dpi(), pen.Alpha > 0);
         if (gp) {
           if (sides) g->DrawOffsetPolylineSides(gp, pts, n, offset, sideBits);
           else g->DrawOffsetPolyline(gp, pts, n, offset);
@@ -174,16 +184,16 @@ void KvtPaint::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, doubl
         }
       }
       // Without the drawing object the entry's GDI pen lays the same lines.
-      HPEN gdiPen = CreateArcPenObject(&pen, m_nDpi);
-      HGDIOBJ old = gdiPen ? SelectObject(m_pDC, gdiPen) : nullptr;
-      if (sides) DrawOffsetPolylineSides(m_pDC, pts, n, offset, sideBits);
-      else DrawOffsetPolyline(m_pDC, pts, n, offset);
+      HPEN gdiPen = CreateArcPenObject(&pen, m_ctx.view.Dpi());
+      HGDIOBJ old = gdiPen ? SelectObject(m_ctx.dc, gdiPen) : nullptr;
+      if (sides) DrawOffsetPolylineSides(m_ctx.dc, pts, n, offset, sideBits);
+      else DrawOffsetPolyline(m_ctx.dc, pts, n, offset);
       if (gdiPen) {
-        SelectObject(m_pDC, old);
+        SelectObject(m_ctx.dc, old);
         DeleteObject(gdiPen);
       }
       return;
     }
-    default: DrawPenPolyline(g, m_pDC, &pen, pts, n, m_nDpi); return;
+    default: DrawPenPolyline(g, m_ctx.dc, &pen, pts, n, m_ctx.view.Dpi()); return;
   }
 }

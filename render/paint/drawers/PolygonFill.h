@@ -6,14 +6,14 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 
-class KvtPaint;
 struct PolFillState;
 
 // Fills the closed rings (counts[i] points each) by the even-odd rule and
-// outlines them with the pen selected in the painter's device context; 1
+// outlines them with the pen selected in the device context; 1
 // when something was drawn, 0 for a hollow brush or one outside its scale range.
-int FillPolygonRings(KvtPaint& painter, const PolFillState& state, const POINT* points, const INT* counts,
+int FillPolygonRings(const PaintDrawContext& ctx, const PolFillState& state, const POINT* points, const INT* counts,
                      int rings);
 
 // The device width of an aurora fill band: AuroraWidth mm at dpi, rounded,

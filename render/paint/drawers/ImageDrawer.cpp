@@ -1,6 +1,8 @@
 // Where an image goes: DrawImage fits the map quadrilateral to the pixel
 // corners (in Web Mercator strips when the rows and the view disagree) and
 // DrawImageXform turns a rectangle of its own about its device centre.
+#include "render/paint/drawers/ImageDrawer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +15,8 @@
 #include "geom/HxAffine.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
-#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
 #include "render/paint/KvtPaintImageDib.h"
 
 namespace {
@@ -56,13 +59,13 @@ HxAffine AffineOf(const HxMatrix3& forward) {
 
 }  // namespace
 
-void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
+void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
                          const Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
                          int alpha, int flags) {
-  if (!PaintImageHeaderOk(image) || !quad || !m_pXform || !m_pDC) return;
+  if (!PaintImageHeaderOk(image) || !quad || !m_ctx.dc) return;
   const int W = image->biWidth, H = image->biHeight;
-  const bool degreeStrips = (flags & 0x100) && m_pLayer && IsLayerWebMercator(m_pLayer);
-  const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_pXform->UsesWebMercator();
+  const bool degreeStrips = (flags & 0x100) && m_ctx.layer && IsLayerWebMercator(m_ctx.layer);
+  const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_ctx.view.Transform().UsesWebMercator();
   if (degreeStrips || mercatorStrips) {
     const double e = std::max(std::fabs(quad[0].y - quad[1].y), std::fabs(quad[2].y - quad[3].y));
     int n = static_cast<int>(e / kStripDegrees);
@@ -71,14 +74,14 @@ void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], u
       _FPOINT q[4];
       for (int i = 0; i < 4; ++i) {
         q[i] = quad[i];
-        if (mercatorStrips) m_pXform->Mercator().Project(quad[i], &q[i].x, &q[i].y, &q[i].z);
+        if (mercatorStrips) m_ctx.view.Transform().Mercator().Project(quad[i], &q[i].x, &q[i].y, &q[i].z);
       }
       const int cleared = flags & ~(degreeStrips ? 0x1100 : 0x1400);
       for (int k = n - 1; k >= 0; --k) {
         const double t0 = double(k) / n, t1 = double(k + 1) / n;
         _FPOINT s[4] = {Lerp(q[0], q[1], t0), Lerp(q[0], q[1], t1), Lerp(q[3], q[2], t1), Lerp(q[3], q[2], t0)};
         if (mercatorStrips)
-          for (_FPOINT& c : s) m_pXform->Mercator().Unproject(_FPOINT(c), &c.x, &c.y, &c.z);
+          for (_FPOINT& c : s) m_ctx.view.Transform().Mercator().Unproject(_FPOINT(c), &c.x, &c.y, &c.z);
         const int top = static_cast<int>(H - t1 * H);
         const int height = std::min(H / n, H - top - 1);
         BITMAPINFOHEADER* strip = CutRows(image, top, height);
@@ -92,25 +95,25 @@ void KvtPaint::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], u
   }
   std::vector<_FPOINT> src(4), dst(4);
   src[0] = _FPOINT(0, H), src[1] = _FPOINT(0, 0), src[2] = _FPOINT(W, 0), src[3] = _FPOINT(W, H);
-  for (int i = 0; i < 4; ++i) m_pXform->WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
+  for (int i = 0; i < 4; ++i) m_ctx.view.Transform().WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
   FitParam fit;
   if (!FitAffine(src, dst, fit, nullptr, 0) || fit.type != 2) return;
   HxMatrix3 m;
   m.m[0][0] = fit.coef[0], m.m[1][0] = fit.coef[1], m.m[2][0] = fit.coef[2];
   m.m[0][1] = fit.coef[3], m.m[1][1] = fit.coef[4], m.m[2][1] = fit.coef[5];
   const HxAffine map = AffineOf(m);
-  const ImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
+  const PaintImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
   if (DrawImageEngine(args, map, 1, 0) && (flags & 0x1000)) DrawImageFrame(quad);
 }
 
-void KvtPaint::DrawImageFrame(const _FPOINT quad[4]) {
+void ImageDrawer::DrawImageFrame(const _FPOINT quad[4]) {
   POINT pts[5];
-  for (int i = 0; i < 4; ++i) MapToView(quad[i], &pts[i].x, &pts[i].y);
+  for (int i = 0; i < 4; ++i) m_ctx.view.MapToView(quad[i], &pts[i].x, &pts[i].y);
   pts[4] = pts[0];
   HPEN pen = CreatePen(PS_SOLID, kFrameWidth, kFrameColour);
-  HGDIOBJ old = SelectObject(m_pDC, pen);
-  Polyline(m_pDC, pts, 5);
-  SelectObject(m_pDC, old);
+  HGDIOBJ old = SelectObject(m_ctx.dc, pen);
+  Polyline(m_ctx.dc, pts, 5);
+  SelectObject(m_ctx.dc, old);
   DeleteObject(pen);
 }
 
@@ -128,18 +131,18 @@ HxMatrix3 TurnAbout(const HxAffine& view, const _FPOINT& centre, double turn) {
 
 }  // namespace
 
-void KvtPaint::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
+void ImageDrawer::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
                               const Block180Record* colorBlock, int transparency, COLORREF transparentColor,
                               int alphaMode, int alpha, int suspendRotation, double angle, int flags) {
-  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_pXform || !m_pDC) return;
+  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.dc) return;
   const int W = image->biWidth, H = image->biHeight;
   _FPOINT c;
-  m_pXform->WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
-  const double turn = suspendRotation ? m_rrView.angle + m_fRotation - angle : -angle;
+  m_ctx.view.Transform().WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);
+  const double turn = suspendRotation ? m_ctx.view.RotView().angle + m_ctx.view.Rotation() - angle : -angle;
   const HxMatrix3 m = HxMatrix3::Scale(rect.width / W, -rect.height / H)
                           .Multiply(HxMatrix3::Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
-                          .Multiply(m_pXform->Affine().forward)
-                          .Multiply(TurnAbout(m_pXform->Affine(), c, turn));
-  const ImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
+                          .Multiply(m_ctx.view.Transform().Affine().forward)
+                          .Multiply(TurnAbout(m_ctx.view.Transform().Affine(), c, turn));
+  const PaintImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
   DrawImageEngine(args, AffineOf(m), 0, 1);
 }

@@ -1,0 +1,32 @@
+// ArcPenDrawer: the pens of an arc (selection and marking pens, the pens of
+// its render key stacked in their order, widths and colours from attribute
+// fields, the background colour) and how one pen entry is laid along the
+// arc's device points.
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "render/paint/drawers/PaintDrawContext.h"
+
+struct _ARCPEN;
+struct TextDrawCtx;
+
+// How one pen entry is laid along a line.
+enum ArcPenPassKind { kPassPen, kPassPattern, kPassAurora, kPassUserStyle, kPassOffset, kPassSides };
+
+class ArcPenDrawer {
+public:
+  static constexpr int kMaxPens = 100;
+
+  explicit ArcPenDrawer(const PaintDrawContext& ctx) : m_ctx(ctx) {}
+
+  // The pens of one arc (copies, at most kMaxPens, at least one); cmyk[0]
+  // gets the raw value of a CMYK colour field when the array is given.
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) const;
+  // The pass of a pen entry at a dpi; ratio scales vector patterns with the map.
+  static int ArcPenPass(const _ARCPEN& pen, double ratio, int dpi);
+  // One pen entry along device points.
+  void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio) const;
+
+private:
+  const PaintDrawContext& m_ctx;
+};

@@ -1,0 +1,129 @@
+// The chart passes of arcs, nodes, points and polygons: the elements of the
+// current layer by ascending ID, each with the values of its chart fields,
+// handed to the painter's FeatureChart.
+#include "render/paint/drawers/ChartDrawer.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "db/KvtChartDef.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "geom/Outcode.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/Gdi.h"
+#include "render/paint/FeatureChart.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "style/RenderParams.h"
+
+namespace {
+constexpr uint32_t kFlagHidden = 0x2;
+constexpr uint32_t kFlagExcluded = 0x8;
+constexpr uint32_t kFlagWhite = 0x10000000;
+
+// One element of a chart pass: its flags and representative point.
+struct ChartElement {
+  uint32_t flags = 0;
+  _FPOINT at;
+};
+
+bool ChartElementOf(const KvtLayer& layer, int kind, int id, ChartElement& e) {
+  switch (kind) {
+    case KIND_ARC: {
+      const _ARC* a = layer.GetArc(id, 0);
+      if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->CP.z == 0) return false;
+      e.flags = a->Flag, e.at = a->CP;
+      return true;
+    }
+    case KIND_POL: {
+      const _POL* p = layer.GetPol(id, 0);
+      if (!p || p->Status != 1 || (p->Flag & (kFlagHidden | kFlagExcluded)) || p->CP.z == 0) return false;
+      e.flags = p->Flag, e.at = p->CP;
+      return true;
+    }
+    default: {
+      int arcs;
+      return PaintElementAt(layer, kind, id, e.at, e.flags, arcs);
+    }
+  }
+}
+
+int StoredCount(const KvtLayer& layer, int kind) {
+  return kind == KIND_POL ? layer.GetStoredPolCount() : PaintElementCount(layer, kind);
+}
+}  // namespace
+
+std::vector<int> PaintChartFields(KvtDb* table, int set) {
+  std::vector<int> out;
+  if (!table) return out;
+  for (int i = 0; i < table->GetFieldCount(); ++i) {
+    const KvtDbField* f = table->GetField(i);
+    if (f && f->Type == kFtChart && (set ? f->DispKeyB : f->DispKeyF)) out.push_back(i);
+  }
+  return out;
+}
+
+void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
+  const PaintKindSetup& k = m_k;
+  const int kind = k.kind;
+  const PaintView& view = m_ctx.view;
+  KvtLayer* layer = m_ctx.layer;
+  const std::vector<int> fields = PaintChartFields(k.table, k.bk);
+  const double ratio = view.ScaleDenomi() > 0 ? view.LayerScaleDenomi() / view.ScaleDenomi() : 1.0;
+  const RECT keep{static_cast<LONG>(view.DeviceClip().x1), static_cast<LONG>(view.DeviceClip().y1),
+                  static_cast<LONG>(view.DeviceClip().x2), static_cast<LONG>(view.DeviceClip().y2)};
+  const bool keepIn = keepInScreen && view.DeviceClip().x2 > view.DeviceClip().x1;
+  const PaintDispMode* mode = m_ctx.session.DispMode();
+  const bool unions = mode && mode->Union && layer->AnyUnion(kind);
+  RenderParams* projectRp = m_ctx.session.ProjectRenderParams();
+  const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, k.bk ? 113 : 100, 1) : nullptr;
+  TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
+  ctx.Prepare(k.flags);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  for (int field : fields) {
+    const KvtChartDef* def = k.table->GetField(field)->GetChartDef();
+    if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(view.ScaleDenomi()))) continue;
+    if (!chart.Build(def, view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, view.RotationDeg(), keepIn ? &keep : nullptr))
+      continue;
+    for (int id = 1; id <= n; ++id) {
+      if (PaintPollCancel(m_ctx, id, 256)) break;
+      ChartElement e;
+      if (!ChartElementOf(*layer, kind, id, e) || PointOutcode(e.at, view.MapClip())) continue;
+      int pilot = 0;
+      if (unions && layer->FindUnionOf(kind, id, &pilot) > 0 && !pilot) continue;
+      if (kind == KIND_ARC) {
+        ctx.SetElement(id, e.flags);
+        ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+        if (!view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+      } else if (kind != KIND_POL) {
+        PaintPointStyle st;
+        if (!PaintPointSymbolStyle(view, k, id, st)) continue;
+      }
+      _DBFIELD_DATA d;
+      if (!k.table->GetData(field, id, &d, 10) || !d.pValue || !d.pDb) continue;
+      for (int item = 0; item < static_cast<int>(def->m_nFieldIndex.GetSize()); ++item)
+        chart.SetValue(item, d.pDb->GetDouble(def->m_nFieldIndex[item], d.nRecord));
+      POINT anchor;
+      view.MapToView(e.at, &anchor.x, &anchor.y);
+      KvtTextBoxRecord box{};
+      if (d.pField && d.pField->GetValueSize() >= kTextBoxSize) std::memcpy(&box, d.pValue, sizeof box);
+      if (e.flags & kFlagWhite) {
+        RECT r;
+        if (chart.CalcRect(anchor, &box, r))
+          PatBlt(m_ctx.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, WHITENESS);
+      } else {
+        chart.Draw(m_ctx.dc, m_ctx.graphics, anchor, &box, box.Placement);
+      }
+    }
+    chart.Free();
+  }
+}
+
+int ChartDrawer::ElementCount(const KvtLayer& layer, int kind) { return StoredCount(layer, kind); }

@@ -1,0 +1,31 @@
+// ChartDrawer: the chart passes of arcs, nodes, points and polygons: the
+// elements of the layer set up, by ascending ID, each with the values of its
+// chart fields, handed to a FeatureChart and drawn at the element's anchor.
+#pragma once
+
+#include <vector>
+
+#include "render/paint/drawers/PaintDrawContext.h"
+
+class FeatureChart;
+class KvtDb;
+struct PaintKindSetup;
+
+// The chart fields of a table switched on for the display set (0 the
+// current layer, 1 the others), in field order.
+std::vector<int> PaintChartFields(KvtDb* table, int set);
+
+class ChartDrawer {
+public:
+  ChartDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k) : m_ctx(ctx), m_k(k) {}
+
+  // One chart pass over the n elements of the kind; keepInScreen keeps each
+  // chart inside the device clip.
+  void Draw(FeatureChart& chart, int n, int keepInScreen);
+  // The number of elements of a kind a chart pass walks.
+  static int ElementCount(const KvtLayer& layer, int kind);
+
+private:
+  const PaintDrawContext& m_ctx;
+  const PaintKindSetup& m_k;
+};

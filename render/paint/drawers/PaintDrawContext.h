@@ -1,0 +1,74 @@
+// PaintDrawContext: what an element drawer works with instead of the whole
+// painter: the view, the drawing backend (device context and drawing
+// object), the session, the painter's settings, and the layer in hand with
+// its display record. Made by KvtPaint::DrawContext for one call.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/GdiTypes.h"
+#include "util/HxRecords.h"
+
+class HxGdiGraphics;
+class KvtLayer;
+class PaintSession;
+class PaintView;
+struct KvtPaintSettings;
+class LayerDisp;
+
+// What a drawer asks of the painter that runs it: the cancel poll (a
+// painter may be stopped from another thread; a drawing library may poll its
+// own way) and the circle fields, which the map furniture draws.
+class PaintDrawHost {
+public:
+  virtual int IsCancelled() = 0;
+  // One circle field of an element.
+  virtual void DrawCircleField(int id, const _FPOINT& world, class KvtDb* table, int field) = 0;
+
+protected:
+  ~PaintDrawHost() = default;
+};
+
+struct PaintDrawContext {
+  PaintDrawHost& host;
+  const PaintView& view;
+  HDC dc = nullptr;
+  HxGdiGraphics* graphics = nullptr;
+  PaintSession& session;
+  const KvtPaintSettings& settings;
+  KvtLayer* layer = nullptr;
+  const LayerDisp* disp = nullptr;
+};
+
+// Steps every drawer shares.
+// The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).
+inline bool PaintPollCancel(const PaintDrawContext& ctx, int id, int step = 1024) {
+  return (id & (step - 1)) == 1 && ctx.host.IsCancelled();
+}
+// The brush entry of a render key of the project's render parameters, or null.
+struct _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key);
+// The point pattern of an attribute row's render key: the first entry in
+// the view's scale range, else the first; null without a key or an entry.
+struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, int field, int row,
+                                   class RenderParams* rp);
+// The render key of an attribute row from a key field (enumerations, texts,
+// numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
+// is 1); 0 when the row has no value there.
+int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key);
+// The pen of a render key of the project's render parameters, made and
+// selected into the device (the black pen when there is none); the caller deletes it.
+HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
+// The device position of an element flagged selected (bit 0) or marked
+// (bit 17) that lies inside the view goes to the session's mark lists of its kind.
+void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world);
+// The Circle fields the roles name for an element (at most eight), through the host.
+void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT& world, class KvtDb* table,
+                             const struct _FIELDROLES& roles);
+// A symbol's colour: its own, else the settings' symbol colour of the key's scale band.
+COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKey, COLORREF color);
+// Bounds a symbol's device size (pixels at dpi) by the project's symbol size
+// limits; 0 when the symbol is not drawn at all.
+int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
+// The brush of a render key of the project's render parameters, made and
+// selected into the device (the null brush when there is none); the caller deletes it.
+HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);

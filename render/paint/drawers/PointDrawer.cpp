@@ -1,0 +1,209 @@
+// The symbols and marks of the nodes and points of a layer (codes 201, 401).
+#include "render/paint/drawers/PointDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "db/KvtDb.h"
+#include "db/KvtDbValueRecords.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleSymbolDraw.h"
+#include "geom/Outcode.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtSysEnv.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/VSymbol.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/TextDrawCtx.h"
+
+namespace {
+constexpr uint32_t kFlagSelected = 0x1;
+constexpr uint32_t kFlagPen102 = 0x4;
+constexpr uint32_t kFlagBkColour = 0x10000000;
+
+double Metric(const PaintDrawContext& p, int index) { return p.session.SysEnv() ? p.session.SysEnv()->SymbolMetric[index] : 2.5; }
+
+// The symbol switches of a node (by its type) or a point.
+bool SymbolsOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
+  if (k.kind == KIND_PNT) return group[0] && k.disp->LDShape[1];
+  return (arcCount == 1 ? group[0] : group[1]) && k.disp->LDShape[2];
+}
+bool MarksOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
+  if (k.kind == KIND_PNT) return group[0] && k.disp->LDShape[0];
+  return arcCount == 1 ? (group[0] && k.disp->LDShape[0]) : (group[1] && k.disp->LDShape[1]);
+}
+
+// A copy of a vector symbol entry whose symbol is turned by degrees more.
+_PNTPAT TurnedVectorEntry(const _PNTPAT& pat, double degrees) {
+  _PNTPAT out = pat;
+  if (degrees == 0 || pat.Image.Size() < sizeof(_VSYMBOL)) return out;
+  std::vector<uint8_t> bytes(pat.Image.Data(), pat.Image.Data() + pat.Image.Size());
+  float r;
+  std::memcpy(&r, bytes.data() + offsetof(_VSYMBOL, Rotation), sizeof r);
+  r = static_cast<float>(std::fmod(r + degrees, 360.0));
+  std::memcpy(bytes.data() + offsetof(_VSYMBOL, Rotation), &r, sizeof r);
+  out.Image = StyleBlock::Adopt(std::move(bytes));
+  return out;
+}
+
+// The width and height of a vector symbol's frame in its units.
+bool VectorFrame(const _PNTPAT& pat, double& w, double& h) {
+  if (pat.Image.Size() < sizeof(_VSYMBOL)) return false;
+  _VSYMBOL head;
+  std::memcpy(&head, pat.Image.Data(), sizeof head);
+  w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
+  return true;
+}
+
+int DibWidth(const _PNTPAT& pat) {
+  if (pat.Image.Size() < sizeof(BITMAPINFOHEADER)) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, pat.Image.Data(), sizeof h);
+  return h.biWidth;
+}
+}  // namespace
+
+void PointDrawer::DrawSymbols(const BYTE* group) {
+  const PaintKindSetup& k = m_k;
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
+  HxGdiGraphics* g = m_ctx.graphics;
+  const bool marksSelected = !k.bk && !k.disp->NoMark;
+  HPEN selPen = nullptr;
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT pos;
+    uint32_t flags;
+    int arcs;
+    if (!PaintElementAt(*m_k.layer, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
+        PointOutcode(pos, m_ctx.view.MapClip()))
+      continue;
+    PaintPointStyle st;
+    if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
+    int x, y;
+    m_ctx.view.MapToView(pos, &x, &y);
+    const COLORREF c = PaintResolveSymbolColor(m_ctx.settings, st.key, st.colour);
+    const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
+    const double turn = st.rotation + (m_ctx.session.RotSymbol() ? m_ctx.view.RotationDeg() : 0.0);
+    int box[4] = {x, y, 0, 0};
+    if (st.kind == kStyleImageSymbol) {
+      double w = 0, h = 0;
+      if (!VectorFrame(st.pat, w, h) || w <= 0) continue;
+      const double factor = st.pat.Factor > 0 ? st.pat.Factor : 1.0;
+      double scale = (st.size > 0 ? st.size / (w * factor) : 1.0) * ratio;
+      double px = w * factor * scale * mm;
+      const double want = px;
+      if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
+      if (want > 0) scale *= px / want;
+      const _PNTPAT drawn = TurnedVectorEntry(st.pat, turn);
+      DrawPntPatSymbol(g, m_ctx.dc, &drawn, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, 0);
+      const int half = HxRound(px / 2);
+      box[0] = x - half, box[1] = y - half, box[2] = 2 * half, box[3] = 2 * half;
+    } else if (st.kind == kStyleImageDib) {
+      const int bw = DibWidth(st.pat);
+      if (bw <= 0) continue;
+      double scale = (st.size > 0 ? st.size * mm / bw : m_ctx.view.Dpi() / 96.0) * ratio;
+      double px = bw * scale;
+      const double want = px;
+      if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
+      if (want > 0) scale *= px / want;
+      DrawPntPatSymbol(g, m_ctx.dc, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
+      if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
+    } else if (marksSelected && (flags & kFlagSelected)) {
+      if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
+      const int r = std::max(1, HxRound(Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm));
+      HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
+      Ellipse(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
+      SelectObject(m_ctx.dc, oldBrush);
+    }
+    if (st.kind != kStyleImageNone && marksSelected && (flags & kFlagSelected) && box[2] > 0) {
+      if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
+      else SelectObject(m_ctx.dc, selPen);
+      HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
+      Rectangle(m_ctx.dc, box[0], box[1], box[0] + box[2], box[1] + box[3]);
+      SelectObject(m_ctx.dc, oldBrush);
+    }
+    PaintAddItemMark(m_ctx, k.kind, flags, pos);
+  }
+  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+  if (selPen) DeleteObject(selPen);
+}
+
+void PointDrawer::DrawMarks(const BYTE* group) {
+  const PaintKindSetup& k = m_k;
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  const double mm = m_ctx.view.Dpi() / 25.4;
+  const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
+  const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
+  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT pos;
+    uint32_t flags;
+    int arcs;
+    if (!PaintElementAt(*m_k.layer, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
+        PointOutcode(pos, m_ctx.view.MapClip()))
+      continue;
+    if (k.rp && k.fields[kRenderKeyField] >= 0) {
+      const _PNTPAT* pat = PaintFindRowPntPat(m_ctx.view, k.table, k.fields[kRenderKeyField], id, k.rp);
+      if (pat && (PntPatImageKind(pat) & kStyleImageKindMask) && !m_ctx.view.IsScaleVisible(&pat->ScaleDispControl)) continue;
+    }
+    const bool terminal = k.kind == KIND_NODE && arcs == 1;
+    int key;
+    if (k.kind == KIND_PNT) key = (!k.bk && !k.disp->NoMark && (flags & kFlagSelected)) ? 101 : 0;
+    else if (flags & kFlagBkColour) key = 101;
+    else if (k.bk || k.disp->NoMark || !(flags & kFlagSelected))
+      key = (!k.bk && (flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
+    else key = 101;
+    HPEN pen = key ? PaintCreatePenForKey(m_ctx, key) : nullptr;
+    if (!key) SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+    if ((flags & kFlagBkColour) && key) {
+      // The background pen: pen 101's style, the node pen's width, brush 200's colour.
+      const _ARCPEN* e101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
+      const _ARCPEN* node = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), k.bk ? 123 : 121, 1) : nullptr;
+      const _POLBRUSH* b200 = PaintFindPolBrush(m_ctx, 200);
+      if (e101) {
+        _ARCPEN bg = *e101;
+        if (node) bg.Width = node->Width;
+        if (b200) bg.Color = b200->Color;
+        SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+        if (pen) DeleteObject(pen);
+        pen = CreateArcPenObject(&bg, m_ctx.view.Dpi());
+        if (pen) SelectObject(m_ctx.dc, pen);
+      }
+    }
+    int x, y;
+    m_ctx.view.MapToView(pos, &x, &y);
+    if (terminal) {
+      const int r = HxRound(t);
+      Rectangle(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
+    } else {
+      const int r = std::max(1, HxRound(h));
+      Ellipse(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
+    }
+    SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+    if (pen) DeleteObject(pen);
+    if (!SymbolsOn(k, group, arcs)) PaintAddItemMark(m_ctx, k.kind, flags, pos);  // else the symbol pass did
+  }
+  SelectObject(m_ctx.dc, oldBrush);
+}
+
+void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
+  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT pos;
+    uint32_t flags;
+    int arcs;
+    if (!PaintElementAt(*m_k.layer, m_k.kind, id, pos, flags, arcs)) continue;
+    PaintPointStyle st;
+    if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
+    PaintDrawElementCircles(m_ctx, id, pos, m_k.table, roles);
+  }
+}
