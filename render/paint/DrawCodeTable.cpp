@@ -20,7 +20,7 @@ void Run(const PaintDrawArgs& a, PaintOp op, int arg = 0) {
   a.painter.Drawers().Run(op, b);
 }
 
-const PaintDispMode* ModeOf(const PaintDrawArgs& a) { return a.painter.GetDispMode(); }
+const PaintDispMode* ModeOf(const PaintDrawArgs& a) { return a.session.DispMode(); }
 
 // ---- project-wide steps -------------------------------------------------------------------
 void Grid(const PaintDrawArgs& a) {
@@ -39,7 +39,7 @@ void Markers(const PaintDrawArgs& a) {
   Run(a, PaintOp::kMarkerLayer);
 }
 void Pictures(const PaintDrawArgs& a) {
-  if (ModeOf(a) && ModeOf(a)->BkPicture && !a.painter.m_bNoBackground)
+  if (ModeOf(a) && ModeOf(a)->BkPicture && !a.session.NoBackground())
     Run(a, PaintOp::kPictures, a.code - Value(DC::kPictures1));
 }
 template <PaintOp op>
@@ -88,7 +88,7 @@ void ItemMarks(const PaintDrawArgs& a) {
   const int list = MarkListOf(a.elementCode);
   for (int style = 0; style < 2; ++style) {
     PaintDrawArgs b = a;
-    b.points = &a.painter.m_markPts[list + style];
+    b.points = &a.session.MarkPoints()[list + style];
     Run(b, PaintOp::kItemMarks, style);
   }
 }
