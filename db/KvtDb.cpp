@@ -7,6 +7,7 @@
 
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/search/DbSearchCore.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxSafeCopy.h"
@@ -68,7 +69,7 @@ KvtDb::KvtDb() {
   KvtDbInstallRefCatalog();
   m_lfFont = TableFont();
   SetUndoDepth(HxConfGetInt(u"SystemEnvMgr", u"UndoDbNum", 50));
-  m_pSearch.reset(KvtDbGetServices().NewSearchCore());
+  m_pSearch = std::make_unique<DbSearchCore>();
   m_nId = GetRegistry().Register(this);
   const char16_t* word = HxIsJapanese() ? u"属性データベース" : u"DB";
   m_strTitle = HxFormat(u"%s-%u", word, static_cast<unsigned>(m_nId));
@@ -197,11 +198,7 @@ void KvtDb::SetOptionValue(int value) {
   SetModified(TRUE);
 }
 
-void DbSearchCoreDeleter::operator()(DbSearchCore* core) const { KvtDbGetServices().DeleteSearchCore(core); }
-
-void KvtDb::SetSearchOptions(DbSearchCore* core) {
-  if (core != m_pSearch.get()) m_pSearch.reset(core);
-}
+void KvtDb::SetSearchOptions(std::unique_ptr<DbSearchCore> core) { m_pSearch = std::move(core); }
 
 int KvtDb::CanEdit(int level) const { return IsEditable(level) ? 1 : 0; }
 

@@ -106,11 +106,6 @@ public:
 
 // Sizes of the computed-value texts (settings "SystemEnvMgr" DbCalcStrLen and
 // DbCalcRoundNum, read once per process).
-// Frees a search-options object through the services that made it.
-struct DbSearchCoreDeleter {
-  void operator()(DbSearchCore* core) const;
-};
-
 struct KvtDbCalcRing {
   int nTextLength = 1024;  // units per text
   int nSlots = 64;
@@ -171,8 +166,7 @@ public:
   int GetOptionValue() const { return m_nOptionValue > 0 ? m_nOptionValue : 100; }
   void SetOptionValue(int value);
   DbSearchCore* GetSearchOptions() const { return m_pSearch.get(); }
-  // Takes ownership.
-  void SetSearchOptions(DbSearchCore* core);
+  void SetSearchOptions(std::unique_ptr<DbSearchCore> core);
   int HasFields() const { return m_arrFields.empty() ? 0 : 1; }
   int CanEdit(int level) const;
   int CanEditValues(int level) const;
@@ -475,7 +469,8 @@ public:
   static void RenumberInt64Column(int64_t* column, int n);
   static void RenumberRealColumn(double* column, int n);
 
-  // ---- record search (db/KvtDbSearch.h) --------------------------------------------------------
+  // ---- record search ---------------------------------------------------------------------
+  // Forwards to KvtDbSearchRecords (db/search/KvtDbSearch.h); match modes are KvtDbMatch codes.
   int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
                     std::vector<int>& result, int followLinks);
 
@@ -703,7 +698,7 @@ private:
   KvtDbDaoLink m_DaoLink;
   KvtDbAdoLink m_AdoLink;
   CMemFile m_LinkBuffer{1024};
-  std::unique_ptr<DbSearchCore, DbSearchCoreDeleter> m_pSearch;
+  std::unique_ptr<DbSearchCore> m_pSearch;
   int m_bLinkGuard = 0;
   KvtDbUndoStore m_undo;
   int m_nOptionValue = 100;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/BlobPool.h"
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFileCircle.h"
 #include "db/KvtDbFileParts.h"

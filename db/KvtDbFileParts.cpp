@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "doc/BlockFile.h"

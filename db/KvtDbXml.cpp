@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"

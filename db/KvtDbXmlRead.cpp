@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFileParts.h"

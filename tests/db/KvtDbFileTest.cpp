@@ -8,7 +8,7 @@
 #include <random>
 
 #include "NdvTestTable.h"
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"

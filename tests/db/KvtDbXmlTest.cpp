@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../util/HxTestDir.h"
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbXml.h"

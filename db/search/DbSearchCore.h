@@ -22,7 +22,7 @@ struct DbSearchKey {
   std::u16string RefKeyName;
   int32_t RefFlag = 0;  // non-zero: compare with the reference field instead of Key
   std::u16string Key;
-  int32_t Mode = 0;   // match mode (see KvtDb::SearchRecords)
+  int32_t Mode = 0;   // mode code: a KvtDbMatch and its numbering digit (db/search/KvtDbSearch.h)
   int32_t AndOr = 0;  // 1: OR with the next condition, else AND
   int32_t DbID = 0;
 
@@ -72,7 +72,7 @@ public:
   std::u16string PathName;
   KvtDb* Table = nullptr;
 
-  // Display name of a match mode (empty outside 0..15).
+  // Display name of a match mode (a KvtDbMatch code; empty for no mode).
   static const char16_t* ModeName(int mode);
 
 private:

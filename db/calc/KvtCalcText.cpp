@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcValue.h"
 #include "db/KvtDbDate.h"
 #include "db/exchange/CalcTextFunctions.h"
 #include "util/HxEncoding.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 
 // A stack entry: a number and a text of at most capacity - 1 units in a slice
 // of the evaluation's buffer.

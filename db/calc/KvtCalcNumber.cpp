@@ -1,6 +1,6 @@
 // Numbers of the calculation language: their text form, their canonical
 // reduction and the rounding that never leaves the integer range.
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 
 #include <cmath>
 #include <cstdint>

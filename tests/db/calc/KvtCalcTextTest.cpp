@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "KvtCalcTestTable.h"
+#include "../KvtCalcTestTable.h"
 #include "db/KvtDbDate.h"
 
 using namespace calctest;

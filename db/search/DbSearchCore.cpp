@@ -1,13 +1,15 @@
 // The stored search conditions of a table: reset, copy, the XML element, the
 // stand-alone document (in a table's binary file or a file of its own) and
 // the one-line description.
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "db/search/KvtDbSearch.h"
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -244,7 +246,8 @@ const char16_t* DbSearchCore::ModeName(int mode) {
                                            u"正規表現（厳密一致）",
                                            u"厳密一致2",
                                            u"文字列包含2"};
-  return mode >= 0 && mode <= 15 ? kNames[mode] : u"";
+  static_assert(std::size(kNames) == kDbMatchLast + 1);
+  return mode >= 0 && mode <= kDbMatchLast ? kNames[mode] : u"";
 }
 
 std::u16string DbSearchCore::Describe(const KvtDb* table) const {

@@ -10,8 +10,8 @@
 #include <ctime>
 #include <memory>
 
-#include "db/KvtCalcNames.h"
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcNames.h"
+#include "db/calc/KvtCalcValue.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KvtDbFakeOwner.h"
+#include "../KvtDbFakeOwner.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

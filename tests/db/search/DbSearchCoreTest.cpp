@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "../util/HxTestDir.h"
-#include "NdvTestTable.h"
-#include "db/DbSearchCore.h"
+#include "../../util/HxTestDir.h"
+#include "../NdvTestTable.h"
+#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"

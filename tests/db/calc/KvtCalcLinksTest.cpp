@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "KvtCalcTestTable.h"
-#include "KvtDbTestSupport.h"
-#include "db/KvtCalc.h"
+#include "../KvtCalcTestTable.h"
+#include "../KvtDbTestSupport.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "coord/GyCodeTable.h"

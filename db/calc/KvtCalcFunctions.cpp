@@ -2,7 +2,7 @@
 // dispatch of every function code to its family.
 #include <cmath>
 
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcValue.h"
 #include "geom/DecimalRounding.h"
 #include "util/HxAngleWrap.h"
 #include "util/HxNudgeDouble.h"

@@ -1,14 +1,14 @@
 // Compiling calculated fields: the scanner of both syntaxes, the conversion
 // to postfix order by operator precedence, and the building of the tokens
 // with field names, functions and system variables resolved once.
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "db/KvtCalcNames.h"
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcNames.h"
+#include "db/calc/KvtCalcValue.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbOwner.h"

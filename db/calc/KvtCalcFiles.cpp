@@ -12,7 +12,7 @@
 #include "coord/GyCodeTable.h"
 #include "coord/MeshCode.h"
 #include "coord/SheetNumber.h"
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcValue.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "db/KvtCalcValue.h"
+#include "db/calc/KvtCalcValue.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

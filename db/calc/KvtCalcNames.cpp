@@ -1,5 +1,5 @@
 // The name tables of the field calculation language.
-#include "db/KvtCalcNames.h"
+#include "db/calc/KvtCalcNames.h"
 
 #include <iterator>
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "KvtCalcTestTable.h"
-#include "KvtDbTestSupport.h"
+#include "../KvtCalcTestTable.h"
+#include "../KvtDbTestSupport.h"
 
-#include "db/KvtCalc.h"
-#include "db/KvtCalcNames.h"
+#include "db/calc/KvtCalc.h"
+#include "db/calc/KvtCalcNames.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
