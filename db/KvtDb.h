@@ -19,7 +19,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbMultiUser.h"
-#include "db/KvtDbRecordWindow.h"
+#include "db/io/KvtDbRecordWindow.h"
 #include "db/KvtDbSelection.h"
 #include "db/KvtDbUndoStore.h"
 #include "db/KvtMemo.h"
@@ -300,8 +300,8 @@ public:
   // Record window.
   int HasRecordWindow() const { return m_window.IsOpen(); }
   int LoadWindowRecord(int record) { return m_window.Load(*this, record); }
-  // Takes ownership; null closes the window.
-  void SetWindowReader(KvtDbWindowReader* reader) { m_window.SetReader(std::unique_ptr<KvtDbWindowReader>(reader)); }
+  // Null closes the window.
+  void SetWindowReader(std::unique_ptr<KvtDbWindowReader> reader) { m_window.SetReader(std::move(reader)); }
   int GetWindowRecord() const { return m_window.GetRecord(); }
   void SetWindowRecord(int record) { m_window.SetRecord(record); }
   std::vector<int64_t>& GetWindowOffsets() { return m_window.Offsets(); }
@@ -314,7 +314,7 @@ public:
   int FindWindowRecordByInt64(int64_t key);
   int FindWindowRecordByText(const char16_t* text);
 
-  // ---- table files (.ndv and older forms; flag bits in db/KvtDbFileParts.h) ----------
+  // ---- table files (.ndv and older forms; flag bits in db/io/KvtDbFileParts.h) ----------
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
@@ -378,8 +378,10 @@ public:
   int AddFieldCopy(const KvtDbField* definition);
   int AddFieldFromLegacy(const KvtDbFieldTemplate& record);
   int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
-  // Takes ownership of the definition (also when it answers 0).
-  int InsertField(KvtDbField* definition);
+  // Appends the definition as the last field (it is dropped when this answers 0).
+  int InsertField(std::unique_ptr<KvtDbField> definition);
+  // Forwards to InsertField(std::unique_ptr): takes ownership of the definition.
+  int InsertField(KvtDbField* definition) { return InsertField(std::unique_ptr<KvtDbField>(definition)); }
   int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
   int DeleteField(int index);
   int _DeleteField(int index);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "NdvTestTable.h"
+#include "../NdvTestTable.h"
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
 #include "util/HxOsPath.h"

@@ -8,9 +8,9 @@
 #include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
-#include "db/KvtDbXml.h"
+#include "db/io/KvtDbXml.h"
 #include "db/KvtNoteDef.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtKeyList.h"
@@ -193,11 +193,11 @@ void ReadFieldChild(const COXParserElement* c, KvtDbField& f) {
   }
 }
 
-KvtDbField* ReadFieldDef(const COXParserElement* e) {
+std::unique_ptr<KvtDbField> ReadFieldDef(const COXParserElement* e) {
   auto f = std::make_unique<KvtDbField>(0);
   for (int i = 0; i < e->NumAttributes(); ++i) ReadFieldAttribute(e->GetAttribute(i), *f);
   ForEachChild(e, [&](const COXParserElement* c) { ReadFieldChild(c, *f); });
-  return f.release();
+  return f;
 }
 
 // Every "Fd" child with an ID of 1 or more stores its text into that field of the row.

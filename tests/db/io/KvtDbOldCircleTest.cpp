@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "db/KvtDbFieldDefs.h"
-#include "db/KvtDbFileCircle.h"
-#include "db/KvtDbFileParts.h"
-#include "db/KvtDbOldValues.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbOldValues.h"
 #include "style/StyleFileRecords.h"
 #include "style/StyleRecords.h"
 

@@ -8,8 +8,8 @@
 #include "db/BlobPool.h"
 #include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
-#include "db/KvtDbFileCircle.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbFieldType.h"
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
@@ -185,7 +185,7 @@ void WriteLinkCaches(KvtDb& t, CFile* file, uint64_t base, _FILEPTR* entry, int 
   const uint64_t at = Placeholder(file, table.size() * sizeof(_FILEPTR));
   for (int i = 0; i < fields; ++i) {
     const KvtDbField* f = t.GetField(i);
-    const auto* index = dynamic_cast<const KvtDbLinkIndexArray*>(f->Link.LinkIndex);
+    const auto* index = dynamic_cast<const KvtDbLinkIndexArray*>(f->Link.LinkIndex.get());
     if (!f->Link.Status || !index) continue;
     std::vector<int32_t> cache(static_cast<size_t>(rows), 0);
     std::copy_n(index->entries.begin(), std::min(cache.size(), index->entries.size()), cache.begin());

@@ -8,8 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbFileParts.h"
-#include "db/KvtDbOldValues.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
 #include "util/HxEncoding.h"
@@ -98,7 +98,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
       if (!f->ReadLegacyBlock(file)) break;
       if (f->Link.LinkIndexMarker == kDbLinkIndexMarker) cached.push_back(GetFieldCount());
       if (oldWriter) f->Qdisp = f->DispKeyF;
-      if (!InsertField(f.release())) break;
+      if (!InsertField(std::move(f))) break;
     }
   }
 

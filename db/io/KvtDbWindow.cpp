@@ -11,8 +11,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbFileCircle.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
@@ -56,10 +56,10 @@ int KvtDbWindowFile::LoadCell(KvtDb& t, int i, int64_t column, int record) {
     if (!DocSeekBlock(file, 0, column, 0)) return 0;
     uint32_t key = 0;
     if (storage == kFtString) {
-      if (!f->Strings) f->Strings.reset(FieldNewStringPool());
+      if (!f->Strings) f->Strings = FieldNewStringPool();
       if (f->Strings) key = f->Strings->ReadOne(file, record);
     } else {
-      if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
+      if (!f->Blobs) f->Blobs = FieldNewBlobPool();
       if (f->Blobs) key = f->Blobs->ReadOne(file, record);
     }
     RecPut<uint32_t>(cell, 0, key);
@@ -170,7 +170,7 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
   SetModified(FALSE);
   SetPathName(path);
   m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
-  SetWindowReader(new KvtDbWindowFile(std::move(file)));
+  SetWindowReader(std::make_unique<KvtDbWindowFile>(std::move(file)));
   return 1;
 }
 

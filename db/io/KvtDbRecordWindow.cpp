@@ -1,4 +1,4 @@
-#include "db/KvtDbRecordWindow.h"
+#include "db/io/KvtDbRecordWindow.h"
 
 int KvtDbRecordWindow::Load(KvtDb& table, int record) { return m_pReader ? m_pReader->LoadRecord(table, record) : 0; }
 

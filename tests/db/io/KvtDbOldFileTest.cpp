@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "NdvTestTable.h"
+#include "../NdvTestTable.h"
 #include "db/KvtDbFieldDefs.h"
-#include "db/KvtDbOldValues.h"
+#include "db/io/KvtDbOldValues.h"
 
 using namespace ndvtest;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"

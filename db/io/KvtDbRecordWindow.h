@@ -1,7 +1,7 @@
 // The record-window state of a table opened over its file: the reader that
 // fetches one record's values (and null bytes) into row 0, the record now in
 // row 0 and the file offsets of the columns. (The reader over table files is in
-// db/KvtDbWindow.cpp.)
+// db/io/KvtDbWindow.cpp.)
 #pragma once
 
 #include <cstdint>

@@ -5,16 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
-#include "NdvTestTable.h"
+#include "../NdvTestTable.h"
 #include "db/search/DbSearchCore.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileCircle.h"
 #include "doc/KvtKeyList.h"
 #include "doc/ObjectFileHeader.h"
-#include "../util/HxProgressLog.h"
-#include "../util/HxTestDir.h"
+#include "../../util/HxProgressLog.h"
+#include "../../util/HxTestDir.h"
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
 
@@ -478,17 +479,16 @@ TEST(KvtDbFile, LinkIndexCachesTravelWithTheRecords) {
   t.SetRecordCount(3);
   KvtDbField* linked = t.GetField(0);
   linked->Link.Status = 2;
-  auto* index = new KvtDbLinkIndexArray;
+  auto index = std::make_unique<KvtDbLinkIndexArray>();
   index->entries = {3, 7, 0, 9};
-  delete linked->Link.LinkIndex;
-  linked->Link.LinkIndex = index;
+  linked->SetLinkIndex(std::move(index));
   std::vector<uint8_t> image = Image(t);
   EXPECT_EQ(static_cast<int>(Head(image).entries[kNdvCaches].count), 1);
 
   KvtDb back;
   int error = 0;
   ASSERT_EQ(Read(back, image, &error), TRUE);
-  const auto* read = dynamic_cast<const KvtDbLinkIndexArray*>(back.GetField(0)->Link.LinkIndex);
+  const auto* read = dynamic_cast<const KvtDbLinkIndexArray*>(back.GetField(0)->Link.LinkIndex.get());
   ASSERT_NE(read, nullptr);
   ASSERT_GE(read->entries.size(), 4u);
   EXPECT_EQ(read->entries[1], 7);
@@ -496,7 +496,7 @@ TEST(KvtDbFile, LinkIndexCachesTravelWithTheRecords) {
 
   KvtDb info;
   ASSERT_EQ(Read(info, image, &error, kNdvReadInfo), TRUE);
-  EXPECT_EQ(dynamic_cast<const KvtDbLinkIndexArray*>(info.GetField(0)->Link.LinkIndex), nullptr);
+  EXPECT_EQ(dynamic_cast<const KvtDbLinkIndexArray*>(info.GetField(0)->Link.LinkIndex.get()), nullptr);
 }
 
 namespace {

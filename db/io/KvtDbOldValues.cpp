@@ -1,6 +1,6 @@
 // Conversions of the legacy and oldest table forms' cells (their layouts
 // are those the two older writers used) and their narrow texts.
-#include "db/KvtDbOldValues.h"
+#include "db/io/KvtDbOldValues.h"
 
 #include <cstddef>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
-#include "db/KvtDbFileCircle.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbValueRecords.h"
 #include "doc/BlockFile.h"
 #include "style/StyleFileRecords.h"

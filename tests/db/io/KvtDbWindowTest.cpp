@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "NdvTestTable.h"
+#include "../NdvTestTable.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileCircle.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
 

@@ -2,12 +2,12 @@
 // older 452-byte) stored forms. Pen and brush are kept in a cell with the
 // in-memory layout packed at 4 bytes: the file forms replace each 8-byte
 // pointer slot by a 4-byte presence flag, which is always 0 for a cell.
-#include "db/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileCircle.h"
 
 #include <cstring>
 
 #include "db/KvtDbFieldDefs.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "doc/BlockFile.h"
 #include "util/HxFileBase.h"
 

@@ -1,7 +1,7 @@
 // KvtDb: the table's XML form as written (the <KvtDb> element of a ".ndvex"
 // file and of the larger documents that embed tables), and the type and
 // alignment words it uses.
-#include "db/KvtDbXml.h"
+#include "db/io/KvtDbXml.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 // The pieces of the table file shared by its writer, its reader and the
 // record window (see KvtDbFileParts.h).
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +78,7 @@ bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR&
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
     auto f = std::make_unique<KvtDbField>();
     if (!f->ReadBlock(file)) break;
-    if (!t.InsertField(f.release())) break;
+    if (!t.InsertField(std::move(f))) break;
   }
   return true;
 }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "../util/HxTestDir.h"
+#include "../../util/HxTestDir.h"
 #include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
-#include "db/KvtDbXml.h"
+#include "db/io/KvtDbXml.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"

@@ -10,8 +10,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
-#include "db/KvtDbFileCircle.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
@@ -49,11 +49,11 @@ BOOL ReadKeys(CFile* file, KvtDbField* f, uint8_t* cells, int count) {
   }
   int got = 0;
   if (f->GetStorageType() == kFtString) {
-    if (!f->Strings) f->Strings.reset(FieldNewStringPool());
+    if (!f->Strings) f->Strings = FieldNewStringPool();
     const char* key = f->Confidential ? KvtDbProtectedColumnKey().c_str() : nullptr;
     if (f->Strings) got = f->Strings->ReadFile(file, keys, count, key);
   } else {
-    if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
+    if (!f->Blobs) f->Blobs = FieldNewBlobPool();
     if (f->Blobs) got = f->Blobs->ReadFile(file, keys, count);
   }
   // The pools fill every key they are given unless they give 0 (no pool, a bad head).
