@@ -546,6 +546,7 @@ public:
 
   // ---- comparison, distinct values, helpers -----------------------------------------------
   static int CompareValues(const void* a, const void* b, int baseType);
+  // Forwards to KvtDbGetDistinctValues (db/search/KvtDbDistinctValues.h).
   int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
                         HxProgress* progress);
   KvtDb* CopyLive();
