@@ -261,8 +261,12 @@ std::u16string DbSearchCore::Describe(const KvtDb* table) const {
     if (!field || !fieldName || !*fieldName) continue;
     if (!out.empty()) out += (i > 0 && m_keys[i - 1].AndOr) ? u" OR " : u" AND ";
     out += u"(" + std::u16string(fieldName) + u")";
+    // A number field's codes 0 to 4 are named as the order modes they equal.
     int mode = k.Mode;
-    if (field->GetBaseType() != kFtString && mode >= 0 && mode <= 4) mode += 6;
+    constexpr int kFirst = static_cast<int>(KvtDbMatch::NumberGreater);
+    constexpr int kLast = static_cast<int>(KvtDbMatch::NumberLess);
+    if (field->GetBaseType() != kFtString && mode >= kFirst && mode <= kLast)
+      mode += static_cast<int>(KvtDbMatch::Greater) - kFirst;
     out += u" ";
     out += ModeName(mode);
     out += u" ";
