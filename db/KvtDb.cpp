@@ -1,6 +1,7 @@
 // KvtDb: construction and destruction, the tables' registry, the overrides of
 // the document base (ID, modified flag, access rules through the owner
-// layer and project, visibility) and the table-level properties.
+// layer and project, visibility), the table-level properties, and the
+// one-line forwarders to the operations kept in folders of their own.
 #include "db/KvtDb.h"
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "db/search/DbSearchCore.h"
+#include "db/search/KvtDbDistinctValues.h"
+#include "db/search/KvtDbSearch.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxSafeCopy.h"
@@ -248,3 +251,14 @@ void KvtDb::SetPairValue(int first, int second, int value) { m_mapPairs[PairKey(
 
 void KvtDb::RemovePairValue(int first, int second) { m_mapPairs.erase(PairKey(first, second)); }
 
+// ---- operations that live in their own folders (one-line forwarders) ------------------
+
+int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
+                         std::vector<int>& result, int followLinks) {
+  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
+}
+
+int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
+                             HxProgress* progress) {
+  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
+}

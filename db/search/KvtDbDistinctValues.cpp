@@ -51,8 +51,3 @@ int KvtDbGetDistinctValues(KvtDb& t, int field, int follow, std::vector<std::u16
   *out = std::move(texts);
   return static_cast<int>(out->size());
 }
-
-int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                             HxProgress* progress) {
-  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
-}

@@ -467,8 +467,3 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
   }
   return found;
 }
-
-int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
-                         std::vector<int>& result, int followLinks) {
-  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
-}
