@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

@@ -1,12 +1,16 @@
 // KvtDb: construction and destruction, the tables' registry, the overrides of
 // the document base (ID, modified flag, access rules through the owner
-// layer and project, visibility) and the table-level properties.
+// layer and project, visibility), the table-level properties, and the
+// one-line forwarders to the operations kept in folders of their own.
 #include "db/KvtDb.h"
 
 #include <cstdint>
 
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/search/DbSearchCore.h"
+#include "db/search/KvtDbDistinctValues.h"
+#include "db/search/KvtDbSearch.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxSafeCopy.h"
@@ -68,7 +72,7 @@ KvtDb::KvtDb() {
   KvtDbInstallRefCatalog();
   m_lfFont = TableFont();
   SetUndoDepth(HxConfGetInt(u"SystemEnvMgr", u"UndoDbNum", 50));
-  m_pSearch.reset(KvtDbGetServices().NewSearchCore());
+  m_pSearch = std::make_unique<DbSearchCore>();
   m_nId = GetRegistry().Register(this);
   const char16_t* word = HxIsJapanese() ? u"属性データベース" : u"DB";
   m_strTitle = HxFormat(u"%s-%u", word, static_cast<unsigned>(m_nId));
@@ -197,11 +201,7 @@ void KvtDb::SetOptionValue(int value) {
   SetModified(TRUE);
 }
 
-void DbSearchCoreDeleter::operator()(DbSearchCore* core) const { KvtDbGetServices().DeleteSearchCore(core); }
-
-void KvtDb::SetSearchOptions(DbSearchCore* core) {
-  if (core != m_pSearch.get()) m_pSearch.reset(core);
-}
+void KvtDb::SetSearchOptions(std::unique_ptr<DbSearchCore> core) { m_pSearch = std::move(core); }
 
 int KvtDb::CanEdit(int level) const { return IsEditable(level) ? 1 : 0; }
 
@@ -251,3 +251,14 @@ void KvtDb::SetPairValue(int first, int second, int value) { m_mapPairs[PairKey(
 
 void KvtDb::RemovePairValue(int first, int second) { m_mapPairs.erase(PairKey(first, second)); }
 
+// ---- operations that live in their own folders (one-line forwarders) ------------------
+
+int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
+                         std::vector<int>& result, int followLinks) {
+  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
+}
+
+int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
+                             HxProgress* progress) {
+  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
+}

@@ -19,7 +19,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbMultiUser.h"
-#include "db/KvtDbRecordWindow.h"
+#include "db/io/KvtDbRecordWindow.h"
 #include "db/KvtDbSelection.h"
 #include "db/KvtDbUndoStore.h"
 #include "db/KvtMemo.h"
@@ -106,11 +106,6 @@ public:
 
 // Sizes of the computed-value texts (settings "SystemEnvMgr" DbCalcStrLen and
 // DbCalcRoundNum, read once per process).
-// Frees a search-options object through the services that made it.
-struct DbSearchCoreDeleter {
-  void operator()(DbSearchCore* core) const;
-};
-
 struct KvtDbCalcRing {
   int nTextLength = 1024;  // units per text
   int nSlots = 64;
@@ -171,8 +166,7 @@ public:
   int GetOptionValue() const { return m_nOptionValue > 0 ? m_nOptionValue : 100; }
   void SetOptionValue(int value);
   DbSearchCore* GetSearchOptions() const { return m_pSearch.get(); }
-  // Takes ownership.
-  void SetSearchOptions(DbSearchCore* core);
+  void SetSearchOptions(std::unique_ptr<DbSearchCore> core);
   int HasFields() const { return m_arrFields.empty() ? 0 : 1; }
   int CanEdit(int level) const;
   int CanEditValues(int level) const;
@@ -306,8 +300,8 @@ public:
   // Record window.
   int HasRecordWindow() const { return m_window.IsOpen(); }
   int LoadWindowRecord(int record) { return m_window.Load(*this, record); }
-  // Takes ownership; null closes the window.
-  void SetWindowReader(KvtDbWindowReader* reader) { m_window.SetReader(std::unique_ptr<KvtDbWindowReader>(reader)); }
+  // Null closes the window.
+  void SetWindowReader(std::unique_ptr<KvtDbWindowReader> reader) { m_window.SetReader(std::move(reader)); }
   int GetWindowRecord() const { return m_window.GetRecord(); }
   void SetWindowRecord(int record) { m_window.SetRecord(record); }
   std::vector<int64_t>& GetWindowOffsets() { return m_window.Offsets(); }
@@ -320,7 +314,7 @@ public:
   int FindWindowRecordByInt64(int64_t key);
   int FindWindowRecordByText(const char16_t* text);
 
-  // ---- table files (.ndv and older forms; flag bits in db/KvtDbFileParts.h) ----------
+  // ---- table files (.ndv and older forms; flag bits in db/io/KvtDbFileParts.h) ----------
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
@@ -384,8 +378,10 @@ public:
   int AddFieldCopy(const KvtDbField* definition);
   int AddFieldFromLegacy(const KvtDbFieldTemplate& record);
   int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
-  // Takes ownership of the definition (also when it answers 0).
-  int InsertField(KvtDbField* definition);
+  // Appends the definition as the last field (it is dropped when this answers 0).
+  int InsertField(std::unique_ptr<KvtDbField> definition);
+  // Forwards to InsertField(std::unique_ptr): takes ownership of the definition.
+  int InsertField(KvtDbField* definition) { return InsertField(std::unique_ptr<KvtDbField>(definition)); }
   int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
   int DeleteField(int index);
   int _DeleteField(int index);
@@ -475,7 +471,8 @@ public:
   static void RenumberInt64Column(int64_t* column, int n);
   static void RenumberRealColumn(double* column, int n);
 
-  // ---- record search (db/KvtDbSearch.h) --------------------------------------------------------
+  // ---- record search ---------------------------------------------------------------------
+  // Forwards to KvtDbSearchRecords (db/search/KvtDbSearch.h); match modes are KvtDbMatch codes.
   int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
                     std::vector<int>& result, int followLinks);
 
@@ -549,6 +546,7 @@ public:
 
   // ---- comparison, distinct values, helpers -----------------------------------------------
   static int CompareValues(const void* a, const void* b, int baseType);
+  // Forwards to KvtDbGetDistinctValues (db/search/KvtDbDistinctValues.h).
   int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
                         HxProgress* progress);
   KvtDb* CopyLive();
@@ -703,7 +701,7 @@ private:
   KvtDbDaoLink m_DaoLink;
   KvtDbAdoLink m_AdoLink;
   CMemFile m_LinkBuffer{1024};
-  std::unique_ptr<DbSearchCore, DbSearchCoreDeleter> m_pSearch;
+  std::unique_ptr<DbSearchCore> m_pSearch;
   int m_bLinkGuard = 0;
   KvtDbUndoStore m_undo;
   int m_nOptionValue = 100;

@@ -18,51 +18,51 @@ constexpr int kNewCharSize = 16;
 int EnvSetting(const char16_t* key, int fallback) { return HxConfGetInt(u"SystemEnvMgr", key, fallback); }
 
 // A new field for a column of an ADO type.
-KvtDbField* NewFieldForAdoType(int adoType, bool numericAsDecimal, bool noDecimal) {
-  KvtDbField* f = nullptr;
+std::unique_ptr<KvtDbField> NewFieldForAdoType(int adoType, bool numericAsDecimal, bool noDecimal) {
+  std::unique_ptr<KvtDbField> f;
   switch (adoType) {
     case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: case adUnsignedSmallInt:
     case adUnsignedInt:
-      f = new KvtDbField(kFtInteger);
+      f = std::make_unique<KvtDbField>(kFtInteger);
       f->Nullable = 1;
       break;
     case adBigInt: case adUnsignedBigInt:
-      f = new KvtDbField(kFtInteger64);
+      f = std::make_unique<KvtDbField>(kFtInteger64);
       f->Nullable = 1;
       break;
     case adSingle: case adDouble:
-      f = new KvtDbField(kFtReal);
+      f = std::make_unique<KvtDbField>(kFtReal);
       f->Disp1 = 12;
       f->Disp2 = 3;
       f->Nullable = 1;
       break;
     case adCurrency:
-      f = new KvtDbField(kFtReal);
+      f = std::make_unique<KvtDbField>(kFtReal);
       f->Flags |= kFieldCurrency;
       break;
     case adDate: case adDBTimeStamp:
-      f = new KvtDbField(kFtDateTime);
+      f = std::make_unique<KvtDbField>(kFtDateTime);
       f->DateTimeType = 0x11;
       break;
-    case adBoolean: f = new KvtDbField(kFtBool); break;
-    case adLongVarBinary: f = new KvtDbField(kFtBlob); break;
+    case adBoolean: f = std::make_unique<KvtDbField>(kFtBool); break;
+    case adLongVarBinary: f = std::make_unique<KvtDbField>(kFtBlob); break;
     case adNumeric:
       if (!numericAsDecimal) {
-        f = new KvtDbField(kFtNumeric);
+        f = std::make_unique<KvtDbField>(kFtNumeric);
         break;
       }
       [[fallthrough]];
     case adDecimal:
       if (noDecimal) {
-        f = new KvtDbField(kFtReal);
+        f = std::make_unique<KvtDbField>(kFtReal);
         f->Disp1 = 12;
         f->Disp2 = 0;
       } else {
-        f = new KvtDbField(kFtDecimal);
+        f = std::make_unique<KvtDbField>(kFtDecimal);
       }
       f->Nullable = 1;
       break;
-    default: f = new KvtDbField(kFtString); break;
+    default: f = std::make_unique<KvtDbField>(kFtString); break;
   }
   return f;
 }
@@ -138,11 +138,11 @@ int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) 
       map[static_cast<size_t>(i)] = existing;
       continue;
     }
-    KvtDbField* f = NewFieldForAdoType(set->GetColumnType(i), numericAsDecimal, noDecimal);
+    std::unique_ptr<KvtDbField> f = NewFieldForAdoType(set->GetColumnType(i), numericAsDecimal, noDecimal);
     HxSafeCopy(f->Name, name.c_str(), 256);
     const int actual = set->GetActualSize(i);
     f->CharSize = actual > 0 ? actual : kNewCharSize;
-    if (InsertField(f)) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
+    if (InsertField(std::move(f))) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
   }
   SetRecordCount(0);
   auto storeRow = [&](bool guarded) {
@@ -238,16 +238,15 @@ KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16str
   link.Mode = 1;
   link.Connect = connect;
   link.TableName = table;
-  auto* db = new KvtDb();
+  auto db = std::make_unique<KvtDb>();
   db->SetAdoLink(link, 1, 1);
   DbErrorInfo err;
   if (!db->AdoRefresh(1, &err)) {
     if (error) *error = err.GetText();
-    delete db;
     return nullptr;
   }
   db->SetTitle(table);
-  return db;
+  return db.release();
 }
 
 KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
@@ -281,11 +280,10 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
     if (error) *error = set->GetLastErrorText();
     return nullptr;
   }
-  auto* db = new KvtDb();
+  auto db = std::make_unique<KvtDb>();
   db->SetAdoLink(link, 1, 1);
   if (!db->LoadRecordset(set.get(), nullptr, 1)) {
     if (error) *error = set->GetLastErrorText();
-    delete db;
     return nullptr;
   }
   std::u16string title;
@@ -303,5 +301,5 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
   }
   db->SetTitle(title);
   db->m_nLinkRefreshState = 1;
-  return db;
+  return db.release();
 }

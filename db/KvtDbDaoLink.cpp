@@ -19,7 +19,7 @@ constexpr int kNewCharSize = 16;
 
 // The field a column of an ODBC result becomes; `read` is false for a column
 // that is not read.
-KvtDbField* NewFieldForSqlType(int sqlType, bool* read) {
+std::unique_ptr<KvtDbField> NewFieldForSqlType(int sqlType, bool* read) {
   *read = true;
   int type = kFtString;
   int dateTime = -1;
@@ -37,7 +37,7 @@ KvtDbField* NewFieldForSqlType(int sqlType, bool* read) {
     case kSqlLongVarBinary: charSize = true; *read = false; break;
     default: charSize = true; break;
   }
-  auto* f = new KvtDbField(type);
+  auto f = std::make_unique<KvtDbField>(type);
   if (real) {
     f->Disp1 = 12;
     f->Disp2 = 3;
@@ -139,9 +139,9 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
       continue;
     }
     bool read = true;
-    KvtDbField* f = NewFieldForSqlType(info.m_nSQLType, &read);
+    std::unique_ptr<KvtDbField> f = NewFieldForSqlType(info.m_nSQLType, &read);
     HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
-    if (!InsertField(f)) continue;
+    if (!InsertField(std::move(f))) continue;
     if (read) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
   }
   SetRecordCount(0);

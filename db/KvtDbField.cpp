@@ -79,12 +79,7 @@ void KvtDbField::Init(int type) {
   FieldIndex = RtValue1 = RtValue2 = RtValue3 = 0;
 }
 
-void KvtDbField::SetLinkIndex(std::unique_ptr<KvtDbLinkIndex> index) {
-  // DBLink stays a plain copyable record, so the index is held as a pointer
-  // that only this function replaces and frees.
-  delete Link.LinkIndex;
-  Link.LinkIndex = index.release();
-}
+void KvtDbField::SetLinkIndex(std::unique_ptr<KvtDbLinkIndex> index) { Link.LinkIndex = std::move(index); }
 
 void KvtDbField::FreeLinkIndex() {
   // The older-file marker is not an index and is never freed as one.
@@ -134,12 +129,12 @@ void KvtDbField::Assign(const KvtDbField& other) {
   RtValue2 = other.RtValue2;
   RtValue3 = other.RtValue3;
   ResetLinkRuntime();
-  if (other.Strings) Strings.reset(FieldNewStringPool());
-  if (other.Blobs) Blobs.reset(FieldNewBlobPool());
+  if (other.Strings) Strings = FieldNewStringPool();
+  if (other.Blobs) Blobs = FieldNewBlobPool();
 }
 
-KvtDbField* KvtDbField::Clone() const {
-  auto* copy = new KvtDbField(0);
+std::unique_ptr<KvtDbField> KvtDbField::Clone() const {
+  auto copy = std::make_unique<KvtDbField>(0);
   copy->CopyDefinitionFrom(*this);
   copy->FieldIndex = FieldIndex;
   copy->RtValue1 = RtValue1;
@@ -350,12 +345,12 @@ bool KvtDbField::GetRankDef(KvtDbRankDef& def) const {
 
 void KvtDbField::SetChartDef(const KvtChartDef* src) {
   ChartDef.reset();
-  if (src) ChartDef.reset(FieldChartCopy(src));
+  if (src) ChartDef = FieldChartCopy(src);
 }
 
 void KvtDbField::SetNoteDef(const KvtNoteDef* src) {
   NoteDef.reset();
-  if (src) NoteDef.reset(FieldNoteCopy(src));
+  if (src) NoteDef = FieldNoteCopy(src);
 }
 
 const char16_t* KvtDbField::GetBoolText(const KvtDbField* field, bool on) {

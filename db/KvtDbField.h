@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbFieldLinks.h"
 #include "util/HxRawBytes.h"
 
 class CFile;
@@ -19,10 +20,6 @@ class KvtNoteDef;
 class StringPool;
 class BlobPool;
 
-struct KvtChartDefDeleter { void operator()(KvtChartDef* p) const; };
-struct KvtNoteDefDeleter { void operator()(KvtNoteDef* p) const; };
-struct StringPoolDeleter { void operator()(StringPool* p) const; };
-struct BlobPoolDeleter { void operator()(BlobPool* p) const; };
 
 // Display flag bits (KvtDbField::Flags).
 enum : uint32_t {
@@ -68,7 +65,7 @@ public:
   void Init(int type);
   void FreeParts();
   void Assign(const KvtDbField& other);
-  KvtDbField* Clone() const;
+  std::unique_ptr<KvtDbField> Clone() const;
   bool CopyFrom(const KvtDbField* other);
   // Older table files and built-in templates (same fields, wide texts).
   void SetFromLegacy(const KvtDbFieldTemplate& record);
@@ -173,11 +170,11 @@ public:
   int32_t CalcTrigger;
   std::unique_ptr<KvtDbRankDef> RankDef;
   std::unique_ptr<KvtDbCalcDef> CalcDef;
-  std::unique_ptr<KvtChartDef, KvtChartDefDeleter> ChartDef;
-  std::unique_ptr<KvtNoteDef, KvtNoteDefDeleter> NoteDef;
+  KvtChartDefPtr ChartDef;
+  KvtNoteDefPtr NoteDef;
   std::unique_ptr<KvtDbEnumDef> EnumDef;
-  std::unique_ptr<StringPool, StringPoolDeleter> Strings;
-  std::unique_ptr<BlobPool, BlobPoolDeleter> Blobs;
+  StringPoolPtr Strings;
+  BlobPoolPtr Blobs;
   HxRawBytes Values;                      // rows 0 .. RowCapacity
   HxRawBytes SpecialValues;               // rows -1 .. -20
   std::vector<uint8_t> NullFlags;         // rows 0 .. RowCapacity (nullable fields)

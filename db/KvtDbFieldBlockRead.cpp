@@ -119,7 +119,7 @@ bool ReadDefinitionRecord(CFile* file, int32_t length, std::unique_ptr<Def, Dele
   if (static_cast<uint64_t>(length) > FieldRemaining(file)) return false;
   Bytes bytes(static_cast<size_t>(length));
   if (!FieldReadExact(file, bytes.data(), bytes.size())) return false;
-  def.reset(read(bytes.data(), length));
+  def = read(bytes.data(), length);
   return true;
 }
 

@@ -21,6 +21,20 @@ public:
 constexpr uint32_t kDbLinkIndexMarker = 0x24B19BD;  // 38476221
 
 struct DBLink {
+  DBLink() = default;
+  // A copy is the definition alone: the link index belongs to the field
+  // whose records it maps, and stays with it.
+  DBLink(const DBLink& other) { CopyDefinition(other); }
+  DBLink& operator=(const DBLink& other) {
+    if (this != &other) {
+      CopyDefinition(other);
+      LinkIndex.reset();
+    }
+    return *this;
+  }
+  DBLink(DBLink&&) noexcept = default;
+  DBLink& operator=(DBLink&&) noexcept = default;
+
   int32_t Status = 0;  // 0 none; 1 resolving failed, 2 resolved
   uint32_t Mode = 0;   // bit 0: the key comes from RefField of this table
   char16_t RefField[256] = {};
@@ -28,12 +42,27 @@ struct DBLink {
   char16_t KeyField[256] = {};
   char16_t MapField[256] = {};
   // Run time, never saved.
-  KvtDbLinkIndex* LinkIndex = nullptr;  // owned
-  uint32_t LinkIndexMarker = 0;         // kDbLinkIndexMarker from an older file, else 0
+  std::unique_ptr<KvtDbLinkIndex> LinkIndex;
+  uint32_t LinkIndexMarker = 0;  // kDbLinkIndexMarker from an older file, else 0
   int32_t RefFieldIndex = 0;
   int32_t KeyFieldIndex = 0;
   int32_t MapFieldIndex = 0;
   int32_t DbId = 0;
+
+private:
+  void CopyDefinition(const DBLink& other) {
+    Status = other.Status;
+    Mode = other.Mode;
+    std::memcpy(RefField, other.RefField, sizeof RefField);
+    std::memcpy(DbName, other.DbName, sizeof DbName);
+    std::memcpy(KeyField, other.KeyField, sizeof KeyField);
+    std::memcpy(MapField, other.MapField, sizeof MapField);
+    LinkIndexMarker = other.LinkIndexMarker;
+    RefFieldIndex = other.RefFieldIndex;
+    KeyFieldIndex = other.KeyFieldIndex;
+    MapFieldIndex = other.MapFieldIndex;
+    DbId = other.DbId;
+  }
 };
 
 #pragma pack(push, 4)

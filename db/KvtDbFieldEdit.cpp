@@ -24,18 +24,18 @@ constexpr int kConvertTextUnits = 8192;
 }  // namespace
 
 int KvtDb::AddField(int type, int align, int charSize) {
-  auto* f = new KvtDbField(type);
+  auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
-  return InsertField(f);
+  return InsertField(std::move(f));
 }
 
 int KvtDb::AddFieldNamed(int type, const char16_t* name, int align, int charSize) {
-  auto* f = new KvtDbField(type);
+  auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
   HxSafeCopy(f->Name, name ? name : u"", 256);
-  return InsertField(f);
+  return InsertField(std::move(f));
 }
 
 int KvtDb::AddFieldCopy(const KvtDbField* definition) {
@@ -44,28 +44,28 @@ int KvtDb::AddFieldCopy(const KvtDbField* definition) {
 }
 
 int KvtDb::AddFieldFromLegacy(const KvtDbFieldTemplate& record) {
-  auto* f = new KvtDbField(0);
+  auto f = std::make_unique<KvtDbField>(0);
   f->SetFromLegacy(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return InsertField(f);
+  return InsertField(std::move(f));
 }
 
 int KvtDb::AddFieldFromTemplate(const KvtDbFieldTemplate& record) {
-  auto* f = new KvtDbField(0);
+  auto f = std::make_unique<KvtDbField>(0);
   f->SetFromTemplate(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return InsertField(f);
+  return InsertField(std::move(f));
 }
 
-int KvtDb::InsertField(KvtDbField* definition) {
-  if (!definition) return 0;
-  std::unique_ptr<KvtDbField> owned(definition);
+int KvtDb::InsertField(std::unique_ptr<KvtDbField> owned) {
+  if (!owned) return 0;
+  KvtDbField* definition = owned.get();
   if (definition->GetValueSize() > 0 && !definition->ReserveRows(m_nCapacity)) return 0;
   m_arrFields.push_back(std::move(owned));
   const int index = GetFieldCount() - 1;
   const int storage = definition->GetStorageType();
-  if (storage == kFtString) definition->Strings.reset(FieldNewStringPool());
-  if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs.reset(FieldNewBlobPool());
+  if (storage == kFtString) definition->Strings = FieldNewStringPool();
+  if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs = FieldNewBlobPool();
   RefreshField(index);
   if (definition->AutoNumber && definition->GetValueSize() > 0) {
     for (int row = 0; row <= m_nRecords; ++row) {

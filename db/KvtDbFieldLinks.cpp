@@ -22,22 +22,24 @@ void BlobPoolDeleter::operator()(BlobPool* p) const { delete p; }
 
 namespace {
 // A definition read from bytes through its own block reader; null when refused.
-template <typename Def>
-Def* ReadFromBytes(const uint8_t* bytes, int length) {
+template <typename Ptr>
+Ptr ReadFromBytes(const uint8_t* bytes, int length) {
+  using Def = typename Ptr::element_type;
   if (!bytes || length <= 0) return nullptr;
   CMemFile file(const_cast<BYTE*>(bytes), static_cast<unsigned>(length));
   auto def = std::make_unique<Def>();
   const int ok = def->Read(&file, length);
   file.Detach();
-  return ok ? def.release() : nullptr;
+  return ok ? Ptr(def.release()) : nullptr;
 }
 
-template <typename Def>
-Def* CopyOf(const Def* source) {
+template <typename Ptr>
+Ptr CopyOf(const typename Ptr::element_type* source) {
+  using Def = typename Ptr::element_type;
   if (!source) return nullptr;
-  auto* def = new Def;
+  auto def = std::make_unique<Def>();
   def->CopyFrom(*source);
-  return def;
+  return Ptr(def.release());
 }
 }  // namespace
 
@@ -46,21 +48,21 @@ bool FieldChartIsValid(const KvtChartDef* def) { return def && def->IsValid(); }
 void FieldChartWrite(const KvtChartDef* def, CFile* file) {
   if (def) KvtChartDef(*def).Write(file);
 }
-KvtChartDef* FieldChartRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtChartDef>(bytes, length); }
-KvtChartDef* FieldChartCopy(const KvtChartDef* def) { return CopyOf(def); }
+KvtChartDefPtr FieldChartRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtChartDefPtr>(bytes, length); }
+KvtChartDefPtr FieldChartCopy(const KvtChartDef* def) { return CopyOf<KvtChartDefPtr>(def); }
 bool FieldNoteIsValid(const KvtNoteDef* def) { return def && def->IsValid(); }
 void FieldNoteWrite(const KvtNoteDef* def, CFile* file) {
   if (def) KvtNoteDef(*def).Write(file);
 }
-KvtNoteDef* FieldNoteRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtNoteDef>(bytes, length); }
-KvtNoteDef* FieldNoteCopy(const KvtNoteDef* def) { return CopyOf(def); }
+KvtNoteDefPtr FieldNoteRead(const uint8_t* bytes, int length) { return ReadFromBytes<KvtNoteDefPtr>(bytes, length); }
+KvtNoteDefPtr FieldNoteCopy(const KvtNoteDef* def) { return CopyOf<KvtNoteDefPtr>(def); }
 
-StringPool* FieldNewStringPool() { return new StringPool; }
+StringPoolPtr FieldNewStringPool() { return StringPoolPtr(std::make_unique<StringPool>().release()); }
 const char16_t* FieldStringAt(const StringPool* pool, uint32_t offset) { return pool->At(offset); }
 uint32_t FieldStringSet(StringPool* pool, uint32_t previous, const char16_t* text) {
   return pool->Set(previous, text);
 }
-BlobPool* FieldNewBlobPool() { return new BlobPool; }
+BlobPoolPtr FieldNewBlobPool() { return BlobPoolPtr(std::make_unique<BlobPool>().release()); }
 const void* FieldBlobGet(const BlobPool* pool, uint32_t index, int* length) {
   uint32_t n = 0;
   const uint8_t* data = pool->Get(index, &n);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CFile;
@@ -13,22 +14,33 @@ class KvtNoteDef;
 class StringPool;
 class BlobPool;
 
+// Owning pointers of the field's parts; their deleters live beside the
+// classes, so that holding one needs no more than the declarations above.
+struct KvtChartDefDeleter { void operator()(KvtChartDef* p) const; };
+struct KvtNoteDefDeleter { void operator()(KvtNoteDef* p) const; };
+struct StringPoolDeleter { void operator()(StringPool* p) const; };
+struct BlobPoolDeleter { void operator()(BlobPool* p) const; };
+using KvtChartDefPtr = std::unique_ptr<KvtChartDef, KvtChartDefDeleter>;
+using KvtNoteDefPtr = std::unique_ptr<KvtNoteDef, KvtNoteDefDeleter>;
+using StringPoolPtr = std::unique_ptr<StringPool, StringPoolDeleter>;
+using BlobPoolPtr = std::unique_ptr<BlobPool, BlobPoolDeleter>;
+
 // Chart and note definitions: validity, block writing, reading a definition
 // from bytes (null when the reader refuses them), copying.
 bool FieldChartIsValid(const KvtChartDef* def);
 void FieldChartWrite(const KvtChartDef* def, CFile* file);
-KvtChartDef* FieldChartRead(const uint8_t* bytes, int length);
-KvtChartDef* FieldChartCopy(const KvtChartDef* def);
+KvtChartDefPtr FieldChartRead(const uint8_t* bytes, int length);
+KvtChartDefPtr FieldChartCopy(const KvtChartDef* def);
 bool FieldNoteIsValid(const KvtNoteDef* def);
 void FieldNoteWrite(const KvtNoteDef* def, CFile* file);
-KvtNoteDef* FieldNoteRead(const uint8_t* bytes, int length);
-KvtNoteDef* FieldNoteCopy(const KvtNoteDef* def);
+KvtNoteDefPtr FieldNoteRead(const uint8_t* bytes, int length);
+KvtNoteDefPtr FieldNoteCopy(const KvtNoteDef* def);
 
-// Pools: a new empty pool (null when none can be made), lookups and stores.
-StringPool* FieldNewStringPool();
+// Pools: a new empty pool, lookups and stores.
+StringPoolPtr FieldNewStringPool();
 const char16_t* FieldStringAt(const StringPool* pool, uint32_t offset);
 uint32_t FieldStringSet(StringPool* pool, uint32_t previous, const char16_t* text);
-BlobPool* FieldNewBlobPool();
+BlobPoolPtr FieldNewBlobPool();
 const void* FieldBlobGet(const BlobPool* pool, uint32_t index, int* length);
 uint32_t FieldBlobSet(BlobPool* pool, uint32_t previous, const void* data, int length);
 

@@ -87,7 +87,7 @@ int KvtDbField::GetValueLength(int row) const {
 bool KvtDbField::SetStringValue(int row, const char16_t* text) {
   void* slot = GetSlot(row);
   if (!slot) return false;
-  if (!Strings) Strings.reset(FieldNewStringPool());
+  if (!Strings) Strings = FieldNewStringPool();
   if (!Strings) return false;
   const uint32_t offset = FieldStringSet(Strings.get(), RecGet<uint32_t>(slot, 0), text ? text : u"");
   RecPut<uint32_t>(slot, 0, offset);
@@ -97,7 +97,7 @@ bool KvtDbField::SetStringValue(int row, const char16_t* text) {
 bool KvtDbField::SetBlobValue(int row, const void* data, int length) {
   void* slot = GetSlot(row);
   if (!slot) return false;
-  if (!Blobs) Blobs.reset(FieldNewBlobPool());
+  if (!Blobs) Blobs = FieldNewBlobPool();
   if (!Blobs) return false;
   RecPut<uint32_t>(slot, 0, FieldBlobSet(Blobs.get(), RecGet<uint32_t>(slot, 0), data, length));
   return true;

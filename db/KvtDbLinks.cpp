@@ -87,7 +87,7 @@ bool KeysEqual(const KeyValue& key, const KeyValue& v) {
 
 int LinkIndexMode() { return KvtDbGetSettings().linkIndexMode; }
 
-KvtDbLinkIndexArray* IndexOf(const KvtDbField* f) { return dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex); }
+KvtDbLinkIndexArray* IndexOf(const KvtDbField* f) { return dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex.get()); }
 
 }  // namespace
 
@@ -297,7 +297,6 @@ void KvtDb::CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) 
       ref.nKind = kind;
       ref.nField = i;
       ref.link = f->Link;
-      ref.link.LinkIndex = nullptr;
       list.push_back(ref);
     }
   }

@@ -38,7 +38,7 @@ void ZeroRowsFrom(KvtDbField* f, int from, int keepFrom = 0, int keepTo = 0) {
 
 // Grows the field's link index to `capacity` entries, zeroed from `from`.
 void GrowLinkIndex(KvtDbField* f, int capacity, int from) {
-  auto* index = dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex);
+  auto* index = dynamic_cast<KvtDbLinkIndexArray*>(f->Link.LinkIndex.get());
   if (!index) return;
   index->entries.resize(static_cast<size_t>(capacity), 0);
   if (from >= 0 && static_cast<size_t>(from) < index->entries.size())

@@ -70,7 +70,7 @@ int FieldSchema::ApplyFieldDef(KvtDb* table) {
         SkipToEnd(state.name.c_str());
         return -1;
       }
-      state.working.reset(table->GetField(state.index)->Clone());
+      state.working = table->GetField(state.index)->Clone();
       continue;
     }
     if (!state.working) continue;

@@ -2,8 +2,7 @@
 // and the process-wide slot that holds the installed implementation.
 #include "db/KvtDbServices.h"
 
-#include "db/DbSearchCore.h"
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 
 #include <atomic>
@@ -34,8 +33,6 @@ std::u16string KvtDbServices::GetItemFolderName(KvtBase*, int) { return {}; }
 std::u16string KvtDbServices::GetStyleCaption(KvtDb&, const std::u16string&, int, int) { return {}; }
 int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
-DbSearchCore* KvtDbServices::NewSearchCore() { return new DbSearchCore(); }
-void KvtDbServices::DeleteSearchCore(DbSearchCore* core) { delete core; }
 
 namespace {
 KvtDbServices g_defaults;

@@ -1,10 +1,11 @@
 // What an attribute table asks of the layers above the table model: the
 // field calculation language (formulas and ranks), the project a table
-// belongs to, multi-user tables and the record search options. The library
-// above installs one implementation at start-up (KvtDbSetServices); until
-// then every table uses the defaults of this base class: formulas are
-// compiled and evaluated by the calculation language of db/KvtCalc.h, ranks
-// from the table's own rank definitions, no project lookups, projects allow everything, no multi-user store.
+// belongs to, and multi-user tables. The library above installs one
+// implementation at start-up (KvtDbSetServices); until then every table uses
+// the defaults of this base class: formulas are compiled and evaluated by the
+// calculation language of db/calc/KvtCalc.h, ranks from the table's own rank
+// definitions, no project lookups, projects allow everything, no multi-user
+// store.
 #pragma once
 
 #include <string>
@@ -15,7 +16,6 @@
 class KvtBase;
 class KvtDb;
 class KvtMgr;
-class DbSearchCore;
 class KvtDbOwner;
 
 // Kinds of the access checks handed to KvtDbServices::ProjectCheck.
@@ -100,11 +100,6 @@ public:
   // ---- multi-user tables and outside databases --------------------------------
   // Performs a record operation of a multi-user table; its answer.
   virtual int MultiUserOp(KvtDb& table, int op, int a, int b, int c);
-
-  // ---- record search options ---------------------------------------------------
-  // A new options object for a new table (null: none); DeleteSearchCore frees one.
-  virtual DbSearchCore* NewSearchCore();
-  virtual void DeleteSearchCore(DbSearchCore* core);
 };
 
 // Installs the services (start-up only; null restores the defaults). The

@@ -41,7 +41,7 @@ int KvtDb::RebuildStringPool(KvtDbField* f) {
   for (int r = 0; r < rows; ++r)
     if (const void* cell = f->GetSlot(r)) keys[static_cast<size_t>(r)] = RecGet<uint32_t>(cell, 0);
   CMemFile file;
-  std::unique_ptr<StringPool, StringPoolDeleter> fresh(FieldNewStringPool());
+  StringPoolPtr fresh = FieldNewStringPool();
   if (!fresh) return 0;
   try {
     if (!f->Strings->WriteFile(&file, keys.data(), rows, nullptr)) return 0;
@@ -206,7 +206,7 @@ int KvtDb::SetDouble(int field, int record, double value) { return SetNumber(fie
 void KvtDb::StoreBlob(KvtDbField* f, int record, const void* bytes, int length) {
   void* cell = f->GetSlot(record);
   if (!cell) return;
-  if (!f->Blobs) f->Blobs.reset(FieldNewBlobPool());
+  if (!f->Blobs) f->Blobs = FieldNewBlobPool();
   // Always a fresh slot: a cell copied from another row may share the old one.
   const uint32_t handle =
       f->Blobs && bytes && length > 0 ? FieldBlobSet(f->Blobs.get(), 0, bytes, length) : 0;

@@ -1,8 +1,6 @@
 // KvtDb: the text forms of a cell: canonical text, display text, all values
-// of a one-to-many link joined, the list of texts and the search text, and
-// the distinct texts of a field.
+// of a one-to-many link joined, the list of texts and the search text.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "db/KvtDbFieldType.h"
 #include "util/HxAngle.h"
 #include "util/HxFormat.h"
-#include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 
@@ -200,49 +197,4 @@ std::u16string KvtDb::GetDispTextString(int field, int record, int depth) {
   std::vector<char16_t> buffer(8192);
   GetDispTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
   return buffer.data();
-}
-
-// ---- distinct values ----------------------------------------------------------------------
-
-namespace {
-constexpr int kDistinctUnits = 4096;
-}  // namespace
-
-int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                             HxProgress* progress) {
-  if (!out || !IsFieldIndex(field)) return 0;
-  const int n = m_nRecords;
-  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
-  std::set<std::u16string> seen;
-  std::vector<std::u16string> texts;  // in the order found
-  std::vector<char16_t> text(kDistinctUnits);
-  auto add = [&](const char16_t* t) {
-    if (seen.insert(t).second) texts.emplace_back(t);
-  };
-  for (int r = 1; r <= n; ++r) {
-    if (progress && (static_cast<unsigned>(r) & mask) == 1 && progress->Step(r, n)) break;
-    if (!IsRecordValid(r)) continue;
-    if (follow) {
-      KvtDbDataList list;
-      GetDataList(field, r, &list, 10);
-      for (const _DBFIELD_DATA& d : list) {
-        d.pField->ValueToText(d.pValue, text.data(), kDistinctUnits);
-        if (text[0]) add(text.data());
-      }
-    } else {
-      GetText(field, r, text.data(), kDistinctUnits, 0);
-      add(text.data());
-    }
-    if (static_cast<int>(texts.size()) > maxCount) break;
-  }
-  if (static_cast<int>(texts.size()) > maxCount || texts.empty()) return 0;
-  const int base = GetFieldType(field, 1, 10);
-  if (base == kFtInteger || base == kFtInteger64 || base == kFtReal || base == kFtRotation)
-    std::stable_sort(texts.begin(), texts.end(), [](const std::u16string& a, const std::u16string& b) {
-      return HxToDouble(a) < HxToDouble(b);
-    });
-  else
-    std::stable_sort(texts.begin(), texts.end(), LessTextLocale);
-  *out = std::move(texts);
-  return static_cast<int>(out->size());
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

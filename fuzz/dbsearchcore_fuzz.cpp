@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "db/DbSearchCore.h"
+#include "db/search/DbSearchCore.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

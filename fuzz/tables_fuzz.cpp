@@ -11,7 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "db/KvtDb.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbSchema.h"
 #include "doc/KvtBaseParser.h"
 #include "util/HxMemFile.h"

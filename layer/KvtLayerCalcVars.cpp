@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDbDate.h"
 #include "geom/Angle.h"
 #include "layer/KvtLayer.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "db/KvtChartDef.h"
@@ -130,4 +132,29 @@ TEST(KvtDbFieldDefs, Version6ChartTrailerIsReadByTheChartReader) {
   ASSERT_NE(g.GetChartDef(), nullptr);
   EXPECT_TRUE(*g.GetChartDef() == chart);
   file.Detach();
+}
+
+TEST(KvtDbFieldDefs, ACopiedLinkDefinitionLeavesTheIndexWithItsField) {
+  KvtDbField f(kFtInteger);
+  f.Link.Status = 2;
+  f.Link.Mode = 1;
+  f.Link.DbId = 7;
+  std::memcpy(f.Link.DbName, u"Owners", sizeof(u"Owners"));
+  f.SetLinkIndex(std::make_unique<KvtDbLinkIndex>());
+  const KvtDbLinkIndex* index = f.Link.LinkIndex.get();
+
+  DBLink copy = f.Link;
+  EXPECT_EQ(copy.Status, 2);
+  EXPECT_EQ(copy.Mode, 1u);
+  EXPECT_EQ(copy.DbId, 7);
+  EXPECT_EQ(std::u16string(copy.DbName), u"Owners");
+  EXPECT_EQ(copy.LinkIndex, nullptr);
+  EXPECT_EQ(f.Link.LinkIndex.get(), index);
+
+  DBLink assigned;
+  assigned.LinkIndex = std::make_unique<KvtDbLinkIndex>();
+  assigned = f.Link;  // the definition replaces the target's, and its own index goes
+  EXPECT_EQ(assigned.DbId, 7);
+  EXPECT_EQ(assigned.LinkIndex, nullptr);
+  EXPECT_EQ(f.Link.LinkIndex.get(), index);
 }

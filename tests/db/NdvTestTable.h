@@ -12,7 +12,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "util/HxMemFile.h"
 
 namespace ndvtest {

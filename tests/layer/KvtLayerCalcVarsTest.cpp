@@ -9,7 +9,7 @@
 #include "LayerBuilder.h"
 #include "../db/KvtCalcTestTable.h"
 
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

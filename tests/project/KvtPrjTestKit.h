@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"

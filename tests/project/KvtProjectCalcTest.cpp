@@ -11,7 +11,7 @@
 
 #include "../db/KvtCalcTestTable.h"
 #include "../util/HxTestDir.h"
-#include "db/KvtCalc.h"
+#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

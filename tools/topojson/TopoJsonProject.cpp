@@ -1,7 +1,7 @@
 // The project around a converted layer, written by the project's own writer.
 #include <memory>
 
-#include "db/KvtDbFileParts.h"
+#include "db/io/KvtDbFileParts.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerFileBlocks.h"
 #include "layer/LayerDisp.h"

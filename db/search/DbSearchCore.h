@@ -1,0 +1,80 @@
+// The stored search conditions every attribute table carries: a titled,
+// ordered list of conditions with four switches, kept in both table file
+// forms (as an XML element and as a section of the binary file) and in a
+// stand-alone XML document of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFile;
+class COXParserObject;
+class HxXmlWriter;
+class KvtDb;
+
+struct DbSearchKey {
+  int32_t KeyCheck = 0;  // non-zero: the condition takes part (with Field >= 0)
+  int32_t Field = -1;
+  std::u16string FieldName;
+  int32_t RefKey = -1;
+  std::u16string RefKeyName;
+  int32_t RefFlag = 0;  // non-zero: compare with the reference field instead of Key
+  std::u16string Key;
+  int32_t Mode = 0;   // mode code: a KvtDbMatch and its numbering digit (db/search/KvtDbSearch.h)
+  int32_t AndOr = 0;  // 1: OR with the next condition, else AND
+  int32_t DbID = 0;
+
+  // 1 when the condition is written into a stored form.
+  bool IsStored() const { return KeyCheck != 0 || Field != -1 || RefKey != -1 || RefFlag != 0 || !Key.empty(); }
+};
+
+class DbSearchCore {
+public:
+  static constexpr int kDefaultKeys = 10;
+  // Conditions a stored form may add beyond the list; further ones are ignored.
+  static constexpr int kMaxKeys = 1000;
+
+  DbSearchCore();
+  ~DbSearchCore();
+  DbSearchCore(const DbSearchCore&) = delete;
+  DbSearchCore& operator=(const DbSearchCore&) = delete;
+
+  void Reset();
+  void Copy(const DbSearchCore& other);
+  std::unique_ptr<DbSearchCore> Clone() const;
+
+  int WriteXml(HxXmlWriter& writer) const;
+  int ReadXml(const COXParserObject* node);
+  int ReadXmlElement(const COXParserObject* node) { return ReadXml(node); }
+  // The stand-alone document at the file's position; 1 when written.
+  int SaveToFile(CFile& file) const;
+  // Reads length bytes at the file's position as a stand-alone document: the
+  // options are reset first and stay reset when the bytes do not parse (0).
+  int LoadFromFile(CFile& file, int64_t length);
+  // The stand-alone document in a local file of its own (no addresses).
+  int SaveToPath(const std::u16string& path);
+  int LoadFromPath(const std::u16string& path);
+  // The active conditions as one line of text (empty without a table).
+  std::u16string Describe(const KvtDb* table) const;
+  // Field and RefKey follow the stored names where the table has such fields.
+  void ResolveFieldNames(const KvtDb* table);
+
+  std::vector<DbSearchKey>& Keys() { return m_keys; }
+  const std::vector<DbSearchKey>& Keys() const { return m_keys; }
+
+  std::u16string Title;
+  int32_t ClearMark = 0;
+  int32_t MarkedOnly = 0;
+  int32_t SelectDisp = 0;
+  int32_t LinkKeySearch = 0;
+  std::u16string PathName;
+  KvtDb* Table = nullptr;
+
+  // Display name of a match mode (a KvtDbMatch code; empty for no mode).
+  static const char16_t* ModeName(int mode);
+
+private:
+  std::vector<DbSearchKey> m_keys;
+};

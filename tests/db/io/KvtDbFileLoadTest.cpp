@@ -1,0 +1,148 @@
+// Loading and saving tables by extension, the head information of a table
+// file, duplication of structure, table and selection, and the image of the
+// selected records.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../NdvTestTable.h"
+#include "util/HxFileTemp.h"
+#include "util/HxMemFile.h"
+#include "util/HxOsPath.h"
+
+using namespace ndvtest;
+
+namespace {
+
+// A table of one Integer field whose records hold 10 * record, rows -16 .. 0 the row.
+void BuildNumbers(KvtDb& t, int records) {
+  t.InsertField(new KvtDbField(1));
+  t.SetRecordCount(records);
+  for (int r = -16; r <= records; ++r) *static_cast<int32_t*>(t.GetField(0)->GetSlot(r)) = r > 0 ? 10 * r : r;
+}
+
+int Cell(const KvtDb& t, int row) { return *static_cast<const int32_t*>(t.GetField(0)->GetSlot(row)); }
+
+std::u16string TempPath(const char16_t* extension) {
+  const std::u16string path = HxMakeTempFile(u"ndvtest", extension);
+  return path;
+}
+
+std::string ReadAll(const std::u16string& path) {
+  std::ifstream in(HxOsPath(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(KvtDbLoad, NdbPathBecomesNdvWithoutReading) {
+  KvtDb t;
+  int error = 0;
+  EXPECT_EQ(t.LoadFile(u"D:\\data\\roads.NDB", &error), FALSE);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(t.GetPathNameRaw(), u"D:\\data\\roads.ndv");
+}
+
+TEST(KvtDbLoad, TextImportSetsTheNdvPathEvenWhenItFails) {
+  KvtDb t;
+  int error = 0;
+  EXPECT_EQ(t.LoadFile(u"D:\\data\\points.TXT", &error), FALSE);
+  EXPECT_EQ(t.GetPathNameRaw(), u"D:\\data\\points.ndv");
+}
+
+TEST(KvtDbLoad, SaveAndLoadTheTableFileByPath) {
+  KvtDb t;
+  BuildNumbers(t, 4);
+  t.SetTitle(u"saved");
+  const std::u16string path = TempPath(u".dat");
+  int error = 0;
+  ASSERT_EQ(t.Save(path, &error), TRUE) << error;
+  const std::string bytes = ReadAll(path);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes[4], 3);  // kind 3: a table
+
+  KvtDb back;
+  ASSERT_EQ(back.LoadFile(path, &error), TRUE) << error;
+  EXPECT_EQ(back.GetRecordCount(), 4);
+  EXPECT_EQ(Cell(back, 4), 40);
+  std::remove(HxOsPath(path).c_str());
+}
+
+TEST(KvtDbLoad, ReadInfoFromPathMarksTheTable) {
+  KvtDb t;
+  BuildNumbers(t, 500);
+  const std::u16string path = TempPath(u".ndv");
+  int error = 0;
+  ASSERT_EQ(t.Save(path, &error), TRUE);
+  KvtDb info;
+  ASSERT_EQ(info.ReadInfoFromPath(path, &error), TRUE);
+  EXPECT_EQ(info.GetRecordCount(), 0);
+  EXPECT_EQ(info.GetHeaderRecordCount(), 500);
+  EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
+  EXPECT_EQ(info.GetPathNameRaw(), u"");
+  std::remove(HxOsPath(path).c_str());
+
+  KvtDb missing;
+  EXPECT_EQ(missing.ReadInfoFromPath(u"/nonexistent/x.ndv", &error), FALSE);
+  EXPECT_EQ(error, KvtErrOpen);
+}
+
+TEST(KvtDbLoad, LoadDeferredOfAFreeTableNeedsTheDeferredState) {
+  KvtDb t;
+  for (int state : {KvtLoadNormal, KvtLoadOnDemand}) {
+    t.SetLoadState(state);
+    EXPECT_EQ(t.LoadDeferred(0, nullptr), FALSE);
+  }
+}
+
+TEST(KvtDbDup, StructureCopyHasRowZeroAndSpecialRowsOnly) {
+  KvtDb t;
+  BuildNumbers(t, 1000);
+  t.SetModified(TRUE);
+  const int64_t serial = t.GetChangeSerial64();
+  std::unique_ptr<KvtDb> copy(t.Dup(0));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->GetFieldCount(), 1);
+  EXPECT_EQ(copy->GetRecordCount(), 0);
+  for (int r = -15; r <= 0; ++r) EXPECT_EQ(Cell(*copy, r), Cell(t, r)) << r;
+  EXPECT_EQ(copy->GetPathNameRaw(), u"");
+  EXPECT_EQ(t.IsModified(), TRUE);
+  EXPECT_EQ(t.GetChangeSerial64(), serial);
+  EXPECT_EQ(t.GetRecordCount(), 1000);
+}
+
+TEST(KvtDbDup, WholeTableAndSelectedRecords) {
+  KvtDb t;
+  BuildNumbers(t, 6);
+  t.SetSelection({2, 4, 9});
+  std::unique_ptr<KvtDb> whole(t.Dup(1));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->GetRecordCount(), 6);
+  EXPECT_EQ(Cell(*whole, 6), 60);
+
+  std::unique_ptr<KvtDb> selected(t.Dup(2));
+  ASSERT_TRUE(selected);
+  ASSERT_EQ(selected->GetRecordCount(), 2);  // record 9 does not exist
+  EXPECT_EQ(Cell(*selected, 1), 20);
+  EXPECT_EQ(Cell(*selected, 2), 40);
+}
+
+TEST(KvtDbDup, SelectedRecordsImageCarriesNoActiveLink) {
+  KvtDb t;
+  BuildNumbers(t, 3);
+  t.SetSelection({3});
+  t.SetLinkDefined(1);
+  t.SetLinkActive(1);
+  t.GetDaoLink().Mode = 1;
+  HxMemFile f;
+  ASSERT_EQ(t.WriteSelectedRecords(&f), TRUE);
+  f.SeekToBegin();
+  KvtDb back;
+  int error = 0;
+  ASSERT_EQ(back.ReadBinary(&f, &error, nullptr), TRUE);
+  EXPECT_EQ(error, 0);
+  ASSERT_EQ(back.GetRecordCount(), 1);
+  EXPECT_EQ(Cell(back, 1), 30);
+  EXPECT_EQ(back.IsLinkActive(), 0);
+}

@@ -1,0 +1,173 @@
+// The three older table forms, read through the reader chain from the
+// images that tests/fixtures/make_ndv_fixtures.py writes, and the cell
+// conversions of the two oldest forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../NdvTestTable.h"
+#include "db/KvtDbFieldDefs.h"
+#include "db/io/KvtDbOldValues.h"
+
+using namespace ndvtest;
+
+namespace {
+
+std::u16string Text(const KvtDb& t, int field, int row) {
+  const void* p = t.GetField(field)->GetValuePtr(row);
+  return p ? std::u16string(static_cast<const char16_t*>(p)) : std::u16string(u"<none>");
+}
+int32_t Int(const KvtDb& t, int field, int row) { return *static_cast<const int32_t*>(t.GetField(field)->GetSlot(row)); }
+
+}  // namespace
+
+TEST(KvtDbOldFile, Version1538Image) {
+  const std::vector<uint8_t> image = Fixture("table_v1538.bin");
+  ASSERT_FALSE(image.empty());
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(t.GetFormatVersion(), 600);
+  EXPECT_EQ(t.IsModified(), FALSE);
+  EXPECT_EQ(t.GetTitle(), u"old six");
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  ASSERT_EQ(t.GetRecordCount(), 3);
+  EXPECT_EQ(Text(t, 0, 2), u"大阪");
+  EXPECT_EQ(Text(t, 0, 3), u"Sapporo");
+  EXPECT_EQ(Int(t, 1, 3), 30);
+  EXPECT_EQ(Text(t, 0, -1), u"head");
+  EXPECT_EQ(Int(t, 1, -1), 7);
+  EXPECT_EQ(t.Selection(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(t.GetLockField(), 2);
+  EXPECT_EQ(t.GetDispMode(), 3);
+  EXPECT_EQ(t.GetOptionValue(), 100);
+  EXPECT_EQ(t.GetFont().lfHeight, 12);
+  EXPECT_EQ(t.GetFontFlag(), 1);
+  EXPECT_EQ(t.GetFontValue1(), 0);  // this form's font values are not taken
+}
+
+TEST(KvtDbOldFile, LegacyImage) {
+  const std::vector<uint8_t> image = Fixture("table_legacy.bin");
+  ASSERT_FALSE(image.empty());
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  EXPECT_EQ(t.GetFormatVersion(), 500);
+  EXPECT_EQ(t.GetTitle(), u"旧表");
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(std::u16string(t.GetField(1)->Name), u"名前");
+  EXPECT_EQ(t.GetField(0)->Qdisp, 1);  // written by 5.2.2.6: Qdisp follows DispKeyF
+  EXPECT_EQ(t.GetField(1)->CharSize, 12);
+  ASSERT_EQ(t.GetRecordCount(), 3);
+  EXPECT_EQ(Int(t, 0, 2), 20);
+  EXPECT_EQ(Text(t, 1, 2), u"大阪");
+  EXPECT_EQ(Text(t, 1, 3), u"Sapporo");
+  EXPECT_EQ(t.Selection(), std::vector<int>{3});
+  EXPECT_EQ(t.GetLockField(), 4);
+  EXPECT_EQ(t.GetDispMode(), 2);
+  EXPECT_EQ(std::u16string(t.GetFont().lfFaceName), u"ＭＳ ゴシック");
+  // The DAO link is active: its refresh is not available here.
+  EXPECT_EQ(t.IsLinkActive(), 1);
+  EXPECT_EQ(t.GetDaoLink().Connect, u"ODBC;");
+  EXPECT_EQ(t.GetDaoLink().QueryName, u"q");
+  EXPECT_EQ(error, KvtErrDbRefresh);
+}
+
+TEST(KvtDbOldFile, OldestImage) {
+  const std::vector<uint8_t> image = Fixture("table_oldest.bin");
+  ASSERT_FALSE(image.empty());
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(t.GetFormatVersion(), 400);
+  EXPECT_EQ(t.GetTitle(), u"oldest");
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(t.GetField(0)->Type, 1);  // stored as type 20
+  ASSERT_EQ(t.GetRecordCount(), 3);
+  EXPECT_EQ(Int(t, 0, 3), 30);
+  EXPECT_EQ(Text(t, 1, 1), u"Tokyo");
+  EXPECT_EQ(Text(t, 1, 2), u"大阪");
+  EXPECT_EQ(t.GetField(1)->CharSize, 16);
+  EXPECT_EQ(t.Selection(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(t.GetDispMode(), 5);
+  EXPECT_EQ(t.GetFont().lfHeight, 14);
+}
+
+TEST(KvtDbOldFile, DamagedOlderImagesNeverCrash) {
+  for (const char* name : {"table_v1538.bin", "table_legacy.bin", "table_oldest.bin"}) {
+    const std::vector<uint8_t> image = Fixture(name);
+    ASSERT_FALSE(image.empty());
+    for (size_t n = 0; n < image.size(); n += 17) {
+      KvtDb t;
+      int error = 0;
+      if (!Read(t, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<ptrdiff_t>(n)), &error)) {
+        EXPECT_NE(error, 0) << name << " " << n;
+      }
+    }
+    // A huge record count is refused before rows are made.
+    std::vector<uint8_t> big = image;
+    KvtDb t;
+    int error = 0;
+    if (std::string(name) == "table_oldest.bin") {
+      const int32_t huge = 0x7FFFFF00;
+      std::memcpy(big.data() + 496 + 276, &huge, 4);
+      EXPECT_EQ(Read(t, big, &error), FALSE);
+      EXPECT_NE(error, 0);  // the legacy reader's code: the oldest reader was its fallback
+    }
+  }
+}
+
+TEST(KvtDbOldFile, LegacyCellConversions) {
+  // FontFace: 68 -> 108, a wrong head gives head 0 with the rest converted.
+  uint8_t legacy[232] = {};
+  uint8_t cell[kTextAttribSize] = {};
+  RecPut<int32_t>(legacy, 0, 68);
+  RecPut<int32_t>(legacy, 4, 0x123456);
+  RecPut<int32_t>(legacy, 8, -20);  // lfHeight of the narrow font
+  std::memcpy(legacy + 8 + 28, "Arial", 6);
+  ConvertLegacyValue(11, cell, legacy);
+  EXPECT_EQ(RecGet<int32_t>(cell, 0), kFontFaceSize);
+  EXPECT_EQ(RecGet<int32_t>(cell, 4), 0x123456);
+  EXPECT_EQ(RecGet<int32_t>(cell, 16), -20);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(cell + 16 + 28)), u"Arial");
+  RecPut<int32_t>(legacy, 0, 67);
+  ConvertLegacyValue(11, cell, legacy);
+  EXPECT_EQ(RecGet<int32_t>(cell, 0), 0);
+  EXPECT_EQ(RecGet<int32_t>(cell, 4), 0x123456);
+
+  // Circle: a head other than 328 leaves the whole cell zero.
+  uint8_t circle[328] = {};
+  RecPut<int32_t>(circle, 0, 300);
+  RecPut<double>(circle, 296, 2.5);
+  uint8_t big[kCircleSize] = {};
+  ConvertLegacyValue(17, big, circle);
+  EXPECT_EQ(std::count(big, big + kCircleSize, 0), kCircleSize);
+  RecPut<int32_t>(circle, 0, 328);
+  ConvertLegacyValue(17, big, circle);
+  EXPECT_EQ(RecGet<int32_t>(big, 0), kCircleSize);
+  EXPECT_EQ(RecGet<double>(big, 464), 2.5);
+
+  // TextBox: 68 -> 104 with the moved members.
+  uint8_t box[68] = {};
+  RecPut<int32_t>(box, 0, 68);
+  RecPut<float>(box, 28, 1.5f);
+  box[56] = 9;
+  uint8_t boxCell[kTextBoxSize] = {};
+  ConvertLegacyValue(22, boxCell, box);
+  EXPECT_EQ(RecGet<int32_t>(boxCell, 0), kTextBoxSize);
+  EXPECT_EQ(RecGet<int32_t>(boxCell, 28), 1);
+  EXPECT_EQ(RecGet<float>(boxCell, 36), 1.5f);
+  EXPECT_EQ(boxCell[84], 9);
+
+  // Oldest ArcArrow: the code at 32 becomes its remainder by 100, keeping the sign.
+  uint8_t arrow[104] = {};
+  RecPut<int32_t>(arrow, 0, 104);
+  RecPut<int32_t>(arrow, 32, -205);
+  RecPut<float>(arrow, 4 + 8, 3.0f);  // first block's code is 0: its float is cleared
+  uint8_t arrowCell[kArcArrowSize] = {};
+  ConvertOldestValue(18, arrowCell, arrow);
+  EXPECT_EQ(RecGet<int32_t>(arrowCell, 44), -5);
+  EXPECT_EQ(RecGet<float>(arrowCell, 12), 0.0f);
+}

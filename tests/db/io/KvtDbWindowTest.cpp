@@ -1,0 +1,157 @@
+// The record window: a table file opened without its records, one record at
+// a time in row 0, the first field's column in memory for the finders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "../NdvTestTable.h"
+#include "db/KvtDbFieldType.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
+
+using namespace ndvtest;
+
+namespace {
+
+class WindowFile {
+public:
+  explicit WindowFile(KvtDb& t) : path(HxMakeTempFile(u"ndvwin", u".ndv")) {
+    int error = 0;
+    EXPECT_EQ(t.Save(path, &error), TRUE) << error;
+  }
+  ~WindowFile() { std::remove(HxOsPath(path).c_str()); }
+  std::u16string path;
+};
+
+int32_t Int(const KvtDb& t, int field, int row) { return *static_cast<const int32_t*>(t.GetField(field)->GetSlot(row)); }
+
+}  // namespace
+
+TEST(KvtDbWindow, HundredThousandRecordsOneAtATime) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.SetRecordCount(100000);
+  for (int r = 0; r <= 100000; ++r) {
+    *static_cast<int32_t*>(t.GetField(0)->GetSlot(r)) = r * 3;
+    *static_cast<int32_t*>(t.GetField(1)->GetSlot(r)) = r + 1000000;
+  }
+  *static_cast<int32_t*>(t.GetField(1)->GetSlot(-2)) = -222;
+  WindowFile file(t);
+
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  EXPECT_EQ(w.HasRecordWindow(), 1);
+  EXPECT_EQ(w.GetRecordCount(), 100000);
+  EXPECT_EQ(w.IsModified(), FALSE);
+  EXPECT_EQ(Int(w, 1, -2), -222);
+  // Only the first field holds every row.
+  EXPECT_EQ(w.GetField(1)->GetSlot(5), nullptr);
+  EXPECT_EQ(Int(w, 0, 77777), 77777 * 3);
+
+  for (int k : {1, 54321, 100000, 0}) {
+    ASSERT_EQ(w.LoadWindowRecord(k), 1) << k;
+    EXPECT_EQ(w.GetWindowRecord(), k);
+    EXPECT_EQ(Int(w, 1, 0), k + 1000000);
+  }
+  EXPECT_EQ(w.LoadWindowRecord(-1), 0);
+  EXPECT_EQ(w.LoadWindowRecord(100001), 0);
+  EXPECT_EQ(w.GetWindowRecord(), 0);
+
+  ASSERT_EQ(w.FindWindowRecordByInt(3 * 4321), 1);
+  EXPECT_EQ(w.GetWindowRecord(), 4321);
+  EXPECT_EQ(w.FindWindowRecordByInt(1), 0);
+}
+
+TEST(KvtDbWindow, TextAndCircleCellsOfLaterRecords) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtString));
+  t.InsertField(new KvtDbField(kFtCircle));
+  t.SetRecordCount(3);
+  const char16_t* names[] = {u"", u"one", u"two", u"three"};
+  for (int r = 0; r <= 3; ++r) {
+    t.GetField(0)->SetStringValue(r, names[r]);
+    uint8_t record[kCircleFileSize];
+    Pattern(record, sizeof record, r);
+    const int32_t head = kCircleFileSize;
+    std::memcpy(record, &head, 4);
+    CircleFileToCell(record, static_cast<uint8_t*>(t.GetField(1)->GetSlot(r)));
+  }
+  WindowFile file(t);
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  ASSERT_EQ(w.FindWindowRecordByText(u"three"), 1);
+  EXPECT_EQ(w.GetWindowRecord(), 3);
+  // Circle cells of records after 0 come from their own 480-byte records.
+  EXPECT_EQ(std::memcmp(w.GetField(1)->GetSlot(0), t.GetField(1)->GetSlot(3), kCircleSize), 0);
+  EXPECT_EQ(w.LoadWindowRecord(2), 1);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(w.GetField(0)->GetValuePtr(0))), u"two");
+  EXPECT_EQ(std::memcmp(w.GetField(1)->GetSlot(0), t.GetField(1)->GetSlot(2), kCircleSize), 0);
+  EXPECT_EQ(w.FindWindowRecordByText(u"four"), 0);
+  EXPECT_EQ(w.FindWindowRecordByText(nullptr), 0);
+}
+
+TEST(KvtDbWindow, FieldsWithoutRecordsOpen) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  WindowFile file(t);
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1);
+  EXPECT_EQ(w.LoadWindowRecord(0), 1);
+  EXPECT_EQ(w.LoadWindowRecord(1), 0);
+}
+
+TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
+  KvtDb w;
+  int error = 0;
+  EXPECT_EQ(w.OpenRecordWindow(u"/nonexistent/t.ndv", &error), 0);
+  EXPECT_EQ(error, KvtErrRead);
+  EXPECT_EQ(w.HasRecordWindow(), 0);
+
+  const std::u16string path = HxMakeTempFile(u"ndvwin", u".ndv");
+  const std::vector<uint8_t> header = [] {
+    const char* root = std::getenv("KVT_TEST_DATA");
+    std::ifstream in(std::string(root && *root ? root : ".") + "/doc/header1538.bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  ASSERT_FALSE(header.empty());
+  {
+    std::ofstream out(HxOsPath(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  }
+  error = 0;
+  EXPECT_EQ(w.OpenRecordWindow(path, &error), 0);
+  EXPECT_EQ(error, KvtErrRead);  // not a version-1792 header at all
+  std::remove(HxOsPath(path).c_str());
+}
+
+// Null cells answer null through the window, for records beyond the first
+// rows too: a record's null bytes come with its values.
+TEST(KvtDbWindow, NullCellsOfAnyRecordAnswerNull) {
+  KvtDb t;
+  auto* nullable = new KvtDbField(kFtInteger);
+  nullable->Nullable = 1;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(nullable);
+  t.SetRecordCount(40);
+  for (int r = 0; r <= 40; ++r) {
+    *static_cast<int32_t*>(t.GetField(0)->GetSlot(r)) = r;
+    *static_cast<int32_t*>(t.GetField(1)->GetSlot(r)) = 100 + r;
+  }
+  for (int r : {3, 18, 40}) t.GetField(1)->SetNull(r, 1);
+  WindowFile file(t);
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  for (int r : {3, 18, 40, 2, 17, 39, 3}) {
+    _DBFIELD_DATA cell{};
+    ASSERT_GT(w.GetData(1, r, &cell, 1), 0) << r;
+    EXPECT_EQ(cell.byNull, (r == 3 || r == 18 || r == 40) ? 1 : 0) << r;
+    EXPECT_EQ(Int(w, 1, 0), 100 + r) << r;
+  }
+}
