@@ -25,8 +25,8 @@
 #include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
 #include "layer/LayerSavedFlags.h"
-#include "layer/LayerSearch.h"
-#include "layer/LayerSnapExclusion.h"
+#include "layer/search/LayerSearch.h"
+#include "layer/search/SnapExclusion.h"
 #include "layer/LayerTable.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
@@ -210,32 +210,14 @@ public:
   int SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
                             int display) const;
 
-  // ---- snapping onto the arc network (KvtLayerSnap.cpp) ----------------------------------
-  // Arc vertices (option 0x1) and points on arc segments (0x2) within the
-  // tolerance triple (x, y, tie; a tie of 0 or less is the coordinate
-  // tolerance) of p, nearest first. 0x4000 keeps end-vertex hits sharing a
-  // node, 0x8000 decides vertex against segment by distance and position,
-  // 0x10000000 keeps every hit. Result 0 none, 1 vertex hits (first), 2
-  // segment hits only; `out` is replaced. Each call uses its own index
-  // buffer, so searches on one layer may run at the same time.
-  int CollectNearArcHits(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMIDEx>& out,
-                         int ellipse, int bExclude, int bExcludeEnd, int bSkipMarked, int bSelectedOnly,
-                         double fScale) const;
-  // The same as plain references; pos and dist (may be null) get the first hit's.
-  int SearchNearPointList(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMID>& out,
-                          int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
-                          int bSelectedOnly, double fScale) const;
-  // The first hit's arc and index (left untouched when nothing is found).
+  // ---- snapping onto the arc network (layer/search/Snap.h) -------------------------------
+  // Forwards to SearchNearPoint(layer, ...) of layer/search/Snap.h.
   int SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index, int ellipse,
                       _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
                       int bSelectedOnly) const;
-  void SetSnapExclusion(int mode, int arc, int vertex, int node);
-  void SetSnapExclusionEnd(int arc, int vertex);
+  // The exclusion state the snap searches read (layer/search/Snap.h sets it).
   const LayerSnapExclusion& GetSnapExclusion() const { return m_SnapExclusion; }
-  // 1 when the candidate (arc, vertex or segment index, type 1 vertex or 2
-  // segment) is left out under the exclusion state.
-  int IsSnapExcluded(int arc, int index, int type) const;
-  int IsSnapExcludedEnd(int arc, int index, int type) const;
+  LayerSnapExclusion& GetSnapExclusion() { return m_SnapExclusion; }
 
   // ---- shortest routes over the arc network (KvtLayerRoute.cpp) -------------------------------
   // The cheapest node path from start to end (1 found, 0 not): costs by mode

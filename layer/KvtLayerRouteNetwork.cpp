@@ -13,6 +13,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerNetPrepare.h"
+#include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -334,28 +335,28 @@ int NetPrep::HandlePartner(int i, int p, double best, double eps, const NodeEnd&
 int NetPrep::Attach(int i, const NodeEnd& end) {
   const _FPOINT P = L.GetNode(i, 0)->P;
   const _FPOINT prev = Vertex(end.arc, end.prev);
-  L.SetSnapExclusion((opt & kPrepWholeArc) ? -1 : 1, end.arc, end.end, i);
-  L.SetSnapExclusionEnd(end.arc, end.end);
+  SetSnapExclusion(L, (opt & kPrepWholeArc) ? -1 : 1, end.arc, end.end, i);
+  SetSnapExclusionEnd(L, end.arc, end.end);
   int arc = 0, index = 0, kind = 0;
   _FPOINT at = P;
   double dist = 0;
   if (opt & kPrepForward) {
     if (!L.SearchNearArc(P, prev, _FPOINT(dx, dy, 0), arc, index, at, dist, 1, 1, 0, partnerSelectedArc, 0))
       return 0;
-    kind = 2;
+    kind = kSnapSegment;
   } else {
     const double tol[3] = {dx, dy, 0};
-    kind = L.SearchNearPoint(P, mode == 2 ? 0x8003 : 0x1, tol, &arc, &index, 0, &at, &dist, 1, 1, 0,
-                             partnerSelectedArc);
-    if (kind != 1 && kind != 2) return 0;
-    if (kind == 1 && arc == end.arc && index == end.end) return 0;
+    const int options = mode == 2 ? kSnapVertices | kSnapSegments | kSnapByDistanceAndPlace : kSnapVertices;
+    kind = SearchNearPoint(L, P, options, tol, &arc, &index, 0, &at, &dist, 1, 1, 0, partnerSelectedArc);
+    if (kind != kSnapVertex && kind != kSnapSegment) return 0;
+    if (kind == kSnapVertex && arc == end.arc && index == end.end) return 0;
   }
   if (dist > 10 * h) return 0;
   const _ARC* hit = L.GetArc(arc, 0);
   if (!hit) return 0;
   const int n = hit->nAP;
   int node = 0;
-  if (kind == 1)
+  if (kind == kSnapVertex)
     node = index == 0 ? hit->N1 : (index == n - 1 ? hit->N2 : 0);
   else if (dist <= 0)
     node = index == 0 ? hit->N1 : (index == n - 2 ? hit->N2 : 0);
@@ -387,7 +388,7 @@ int NetPrep::Attach(int i, const NodeEnd& end) {
   if (extend && dist > 0) ExtendArc(i, end, at);
   L.MoveNode(i, at, 6);
   int made = node;
-  if (kind == 2) {
+  if (kind == kSnapSegment) {
     made = L.SplitArc(arc, index, &at, nullptr, 1);
   } else if (!node) {
     made = L.SplitArc(arc, index, nullptr, nullptr, 1);

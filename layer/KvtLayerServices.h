@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/LayerSearch.h"
+#include "layer/search/LayerSearch.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 

@@ -5,27 +5,29 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/Snap.h"
 
 int KvtLayer::SnapToNetworkNode(const _FPOINT& p, double t, int& node, int field) {
   std::vector<_ITEMID> hits;
   const double tol[3] = {t, t, 0};
   _FPOINT at = p;
-  const int r = SearchNearPointList(p, 0x8003, tol, hits, 0, &at, nullptr, 0, 0, 0, 0, 0.0);
+  const int options = kSnapVertices | kSnapSegments | kSnapByDistanceAndPlace;
+  const int r = SearchNearPointList(*this, p, options, tol, hits, 0, &at, nullptr, 0, 0, 0, 0, 0.0);
   if (r == 0 || hits.empty()) return 0;
   const int arc = hits[0].ID, index = hits[0].Index;
   const _ARC* a = GetArc(arc, 0);
   if (!a) return 0;
   node = 0;
-  if (r == 1 && index == 0) {
+  if (r == kSnapVertex && index == 0) {
     node = a->N1;
     return 1;
   }
-  if (r == 1 && index == a->nAP - 1) {
+  if (r == kSnapVertex && index == a->nAP - 1) {
     node = a->N2;
     return 1;
   }
   int added = 0;
-  node = SplitArc(arc, index, r == 2 ? &at : nullptr, &added, 0);
+  node = SplitArc(arc, index, r == kSnapSegment ? &at : nullptr, &added, 0);
   KvtDb* table = GetDb(KIND_ARC);
   if (node && added > 0 && field >= 0 && table) {
     const double value = table->GetDouble(field, arc, 10);

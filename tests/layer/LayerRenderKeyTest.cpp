@@ -8,7 +8,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"

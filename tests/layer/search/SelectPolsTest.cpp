@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
 
 namespace {

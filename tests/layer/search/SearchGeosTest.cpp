@@ -11,9 +11,9 @@
 #include <functional>
 #include <set>
 
-#include "LayerBuilder.h"
-#include "LayerGeosKit.h"
-#include "layer/HitList.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerGeosKit.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 
 namespace {

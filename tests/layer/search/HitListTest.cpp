@@ -1,4 +1,4 @@
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
 
 #include <gtest/gtest.h>
 

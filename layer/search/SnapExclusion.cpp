@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/Snap.h"
 
 namespace {
 
@@ -24,33 +25,35 @@ int EndNodeAt(const _ARC& a, int i) {
 
 }  // namespace
 
-void KvtLayer::SetSnapExclusion(int mode, int arc, int vertex, int node) {
-  m_SnapExclusion.Mode = mode;
-  m_SnapExclusion.Arc = arc;
-  m_SnapExclusion.Vertex = vertex;
-  m_SnapExclusion.Node = node;
+void SetSnapExclusion(KvtLayer& layer, int mode, int arc, int vertex, int node) {
+  LayerSnapExclusion& s = layer.GetSnapExclusion();
+  s.Mode = mode;
+  s.Arc = arc;
+  s.Vertex = vertex;
+  s.Node = node;
 }
 
-void KvtLayer::SetSnapExclusionEnd(int arc, int vertex) {
-  m_SnapExclusion.EndArc = arc;
-  m_SnapExclusion.EndVertex = vertex;
-  m_SnapExclusion.EndNode = 0;
+void SetSnapExclusionEnd(KvtLayer& layer, int arc, int vertex) {
+  LayerSnapExclusion& s = layer.GetSnapExclusion();
+  s.EndArc = arc;
+  s.EndVertex = vertex;
+  s.EndNode = 0;
   // Only an arc that is gone leaves its node to be excluded; of a live arc
   // just its own vertices are.
-  const _ARC& a = ArcOrEmpty(*this, arc);
+  const _ARC& a = ArcOrEmpty(layer, arc);
   if (a.Status == 1 || a.nAP < 1) return;
   if (vertex == 0)
-    m_SnapExclusion.EndNode = a.N1;
+    s.EndNode = a.N1;
   else if (vertex == a.nAP - 1)
-    m_SnapExclusion.EndNode = a.N2;
+    s.EndNode = a.N2;
 }
 
-int KvtLayer::IsSnapExcluded(int arc, int i, int type) const {
-  const LayerSnapExclusion& s = m_SnapExclusion;
+int IsSnapExcluded(const KvtLayer& layer, int arc, int i, int type) {
+  const LayerSnapExclusion& s = layer.GetSnapExclusion();
   if (s.Mode == 0) return 0;
   if (s.Mode == -1) return arc == s.Arc ? 1 : 0;
-  const _ARC& A = ArcOrEmpty(*this, arc);
-  const _ARC& T = ArcOrEmpty(*this, s.Arc);
+  const _ARC& A = ArcOrEmpty(layer, arc);
+  const _ARC& T = ArcOrEmpty(layer, s.Arc);
   const int nA = A.nAP, nT = T.nAP, V = s.Vertex, N = s.Node;
   if (i < 0 || i >= nA) return 0;
   const int e = EndNodeAt(A, i);
@@ -97,23 +100,23 @@ int KvtLayer::IsSnapExcluded(int arc, int i, int type) const {
   }
   if (N == e) return 1;
   if (e == 0) return 0;
-  const _NODE* node = GetNode(N, 0);
+  const _NODE* node = layer.GetNode(N, 0);
   if (!node || !node->A) return 0;
   for (int k = 0; k < node->nA; ++k) {
     const int c = node->A[k];
-    const _ARC& C = ArcOrEmpty(*this, std::abs(c));
+    const _ARC& C = ArcOrEmpty(layer, std::abs(c));
     const int far = c > 0 ? C.N2 : C.N1;
     if (far == e && C.nAP <= 2) return 1;
   }
   return 0;
 }
 
-int KvtLayer::IsSnapExcludedEnd(int arc, int i, int type) const {
-  const LayerSnapExclusion& s = m_SnapExclusion;
+int IsSnapExcludedEnd(const KvtLayer& layer, int arc, int i, int type) {
+  const LayerSnapExclusion& s = layer.GetSnapExclusion();
   if (arc == s.EndArc && (s.EndVertex == -1 || i == s.EndVertex || (type == 2 && std::abs(i - s.EndVertex) <= 1)))
     return 1;
   if (s.EndNode == 0) return 0;
-  const _ARC& A = ArcOrEmpty(*this, arc);
+  const _ARC& A = ArcOrEmpty(layer, arc);
   if (i == 0) return A.N1 == s.EndNode ? 1 : 0;
   if (i == A.nAP - 1) return A.N2 == s.EndNode ? 1 : 0;
   if (type == 2 && i >= A.nAP - 2) return A.N2 == s.EndNode ? 1 : 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
-#include "layer/LayerSearch.h"
+#include "layer/search/LayerSearch.h"
 
 class KvtDb;
 class RenderParams;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
 #include "util/HxProgress.h"
 

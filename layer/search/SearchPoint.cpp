@@ -6,8 +6,8 @@
 
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
-#include "layer/HitList.h"
-#include "layer/LayerSearchSetup.h"
+#include "layer/search/HitList.h"
+#include "layer/search/SearchSetup.h"
 
 namespace {
 

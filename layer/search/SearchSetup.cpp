@@ -1,4 +1,4 @@
-#include "layer/LayerSearchSetup.h"
+#include "layer/search/SearchSetup.h"
 
 #include <cmath>
 

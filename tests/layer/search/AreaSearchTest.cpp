@@ -3,8 +3,8 @@
 #include <cmath>
 #include <thread>
 
-#include "LayerBuilder.h"
-#include "layer/HitList.h"
+#include "layer/LayerBuilder.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 
 namespace {

@@ -12,17 +12,10 @@
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerSearchSetup.h"
+#include "layer/search/SearchSetup.h"
+#include "layer/search/Snap.h"
 
 namespace {
-
-enum : unsigned {
-  kSnapVertices = 0x1,
-  kSnapSegments = 0x2,
-  kSnapKeepSharedEnds = 0x4000,
-  kSnapRuleB = 0x8000,
-  kSnapAllHits = 0x10000000,
-};
 
 // One scan: the inputs the vertex and segment tests share.
 struct SnapScan {
@@ -88,10 +81,10 @@ void DropSharedEnds(const KvtLayer& layer, std::vector<_ITEMIDEx>& list) {
 
 }  // namespace
 
-int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* tolerance,
-                                 std::vector<_ITEMIDEx>& out, int ellipse, int bExclude, int bExcludeEnd,
-                                 int bSkipMarked, int bSelectedOnly, double fScale) const {
-  SnapScan s(*this, p);
+int CollectNearArcHits(const KvtLayer& layer, const _FPOINT& p, int options, const double* tolerance,
+                       std::vector<_ITEMIDEx>& out, int ellipse, int bExclude, int bExcludeEnd, int bSkipMarked,
+                       int bSelectedOnly, double fScale) {
+  SnapScan s(layer, p);
   s.options = static_cast<unsigned>(options);
   s.tx = tolerance ? tolerance[0] : 0;
   s.ty = tolerance ? tolerance[1] : 0;
@@ -104,30 +97,30 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
   KvtDb* table = nullptr;
   int visibility = 0;
   if (fScale > 0) {
-    GetRenderKeyFields(KIND_ARC, keyFields);
-    rp = GetRenderParams(KIND_ARC);
-    table = GetDb(KIND_ARC);
+    layer.GetRenderKeyFields(KIND_ARC, keyFields);
+    rp = layer.GetRenderParams(KIND_ARC);
+    table = layer.GetDb(KIND_ARC);
     visibility = rp && keyFields[0] >= 0 ? 1 : 0;
   }
 
-  s.r = SearchAspect(*this, s.tx, p);
-  s.tie = std::max(GetEpsilon(), 1e-12);
+  s.r = SearchAspect(layer, s.tx, p);
+  s.tie = std::max(layer.GetEpsilon(), 1e-12);
   if (tolerance && tolerance[2] > 0) s.tie = tolerance[2];
   s.ellipse = ellipse && !(s.tx == 0 && s.ty == 0) ? 1 : 0;
-  const _ITEMIDEx templ(GetId(), KIND_ARC, 0);
+  const _ITEMIDEx templ(layer.GetId(), KIND_ARC, 0);
 
   // The box index narrows the arcs; the marks go to a buffer of this call.
-  const int count = GetTableCount(KIND_ARC);
+  const int count = layer.GetTableCount(KIND_ARC);
   std::vector<BYTE> marks;
   // (The index's own flag buffer is only asked for its size: an index built
   // before arcs were added does not cover them.)
-  if (KvtLayerCoverQuad* cover = GetCover(KIND_ARC); cover && count > 0 && cover->GetFlagBuffer(count)) {
+  if (KvtLayerCoverQuad* cover = layer.GetCover(KIND_ARC); cover && count > 0 && cover->GetFlagBuffer(count)) {
     marks.assign(static_cast<size_t>(count) + 1, 0);
     cover->MarkRectInRange(s.box, marks, 0, count);
   }
 
   for (int id = 1; id <= count; ++id) {
-    const _ARC* arc = GetArc(id, 0);
+    const _ARC* arc = layer.GetArc(id, 0);
     if (!arc || !arc->AP) continue;
     if (!marks.empty() && !marks[id]) continue;
     if (bSkipMarked && arc->reserved[0] == 1) continue;
@@ -143,8 +136,8 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
     for (int i = 0; i < n; ++i) {
       const _FPOINT& v = arc->AP[i];
       if ((s.options & kSnapVertices) &&
-          !(bExclude && (IsSnapExcluded(id, i, 1) || IsSnapExcluded(id, i + 1, 1))) &&
-          !(bExcludeEnd && IsSnapExcludedEnd(id, i, 1)) && PointOutcode(v, s.box) == 0 &&
+          !(bExclude && (IsSnapExcluded(layer, id, i, 1) || IsSnapExcluded(layer, id, i + 1, 1))) &&
+          !(bExcludeEnd && IsSnapExcludedEnd(layer, id, i, 1)) && PointOutcode(v, s.box) == 0 &&
           (!s.ellipse || s.InEllipse(v))) {
         const double d = s.Distance(v);
         if (d <= s.bestVertex + s.tie) {
@@ -153,8 +146,8 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
         }
       }
       if (!(s.options & kSnapSegments) || i >= n - 1) continue;
-      if (bExclude && IsSnapExcluded(id, i, 2)) continue;
-      if (bExcludeEnd && IsSnapExcludedEnd(id, i, 2)) continue;
+      if (bExclude && IsSnapExcluded(layer, id, i, 2)) continue;
+      if (bExcludeEnd && IsSnapExcludedEnd(layer, id, i, 2)) continue;
       _FPOINT offset, nearest;
       SegmentNearestToRectCentreScaled(&offset, v, arc->AP[i + 1], s.box, s.r, &nearest);
       if (s.ellipse ? !s.InEllipse(nearest) : PointOutcode(nearest, s.box) != 0) continue;
@@ -166,8 +159,8 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
   }
 
   if (!(s.options & kSnapKeepSharedEnds)) {
-    DropSharedEnds(*this, s.vertices);
-    DropSharedEnds(*this, s.segments);
+    DropSharedEnds(layer, s.vertices);
+    DropSharedEnds(layer, s.segments);
   }
   if (s.options & kSnapAllHits) {
     if (!s.vertices.empty()) {
@@ -182,8 +175,8 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
     const _ITEMIDEx& V = s.vertices.front();
     const _ITEMIDEx& S = s.segments.front();
     bool keepVertex;
-    if (s.options & kSnapRuleB) {
-      keepVertex = S.Dist >= V.Dist || IsSamePoint(V.GetPos(), S.GetPos());
+    if (s.options & kSnapByDistanceAndPlace) {
+      keepVertex = S.Dist >= V.Dist || layer.IsSamePoint(V.GetPos(), S.GetPos());
     } else {
       const double D = std::sqrt(s.tx * s.tx + s.ty * s.ty);
       keepVertex = V.Dist <= 2 * S.Dist || V.Dist < D / 3;
@@ -201,11 +194,11 @@ int KvtLayer::CollectNearArcHits(const _FPOINT& p, int options, const double* to
   return 0;
 }
 
-int KvtLayer::SearchNearPointList(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMID>& out,
-                                  int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd,
-                                  int bSkipMarked, int bSelectedOnly, double fScale) const {
+int SearchNearPointList(const KvtLayer& layer, const _FPOINT& p, int options, const double* tolerance,
+                        std::vector<_ITEMID>& out, int ellipse, _FPOINT* pos, double* dist, int bExclude,
+                        int bExcludeEnd, int bSkipMarked, int bSelectedOnly, double fScale) {
   std::vector<_ITEMIDEx> hits;
-  const int result = CollectNearArcHits(p, options, tolerance, hits, ellipse, bExclude, bExcludeEnd, bSkipMarked,
+  const int result = CollectNearArcHits(layer, p, options, tolerance, hits, ellipse, bExclude, bExcludeEnd, bSkipMarked,
                                         bSelectedOnly, fScale);
   out.resize(hits.size());
   for (size_t k = 0; k < hits.size(); ++k) out[k] = hits[k].ToItemId();
@@ -216,14 +209,21 @@ int KvtLayer::SearchNearPointList(const _FPOINT& p, int options, const double* t
   return result;
 }
 
-int KvtLayer::SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index,
-                              int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
-                              int bSelectedOnly) const {
+int SearchNearPoint(const KvtLayer& layer, const _FPOINT& p, int options, const double* tolerance, int* id,
+                    int* index, int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd,
+                    int bSkipMarked, int bSelectedOnly) {
   std::vector<_ITEMID> hits;
-  const int result = SearchNearPointList(p, options, tolerance, hits, ellipse, pos, dist, bExclude, bExcludeEnd,
+  const int result = SearchNearPointList(layer, p, options, tolerance, hits, ellipse, pos, dist, bExclude, bExcludeEnd,
                                          bSkipMarked, bSelectedOnly, 0.0);
   if (result == 0 || hits.empty()) return 0;
   if (id) *id = hits.front().ID;
   if (index) *index = hits.front().Index;
   return result;
+}
+
+int KvtLayer::SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index,
+                              int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
+                              int bSelectedOnly) const {
+  return ::SearchNearPoint(*this, p, options, tolerance, id, index, ellipse, pos, dist, bExclude, bExcludeEnd,
+                           bSkipMarked, bSelectedOnly);
 }

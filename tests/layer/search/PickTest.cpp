@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "LayerBuilder.h"
-#include "SearchServicesStub.h"
+#include "layer/LayerBuilder.h"
+#include "layer/SearchServicesStub.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"

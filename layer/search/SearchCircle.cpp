@@ -8,7 +8,7 @@
 #include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
-#include "layer/LayerSearchSetup.h"
+#include "layer/search/SearchSetup.h"
 
 namespace {
 

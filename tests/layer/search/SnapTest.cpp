@@ -3,7 +3,8 @@
 #include <cmath>
 #include <thread>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
+#include "layer/search/Snap.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ SnapHit SnapAt(const KvtLayer& layer, _FPOINT p, int options, double tx, double 
                int exclude = 0, int excludeEnd = 0, double tie = 0) {
   SnapHit h;
   const double tol[3] = {tx, ty, tie};
-  h.result = layer.SearchNearPointList(p, options, tol, h.hits, ellipse, &h.pos, &h.dist, exclude, excludeEnd, 0, 0,
-                                       0.0);
+  h.result = SearchNearPointList(layer, p, options, tol, h.hits, ellipse, &h.pos, &h.dist, exclude, excludeEnd, 0,
+                                 0, 0.0);
   return h;
 }
 
@@ -109,13 +110,13 @@ TEST(KvtLayerSnap, ModeMinusOneLeavesOutTheWholeTrackedArc) {
   const int seven = SnapLine(b, 10, 0);
   ASSERT_EQ(seven, 7);
   const int other = SnapLine(b, 10, 0.5);
-  layer.SetSnapExclusion(-1, 7, 0, 0);
+  SetSnapExclusion(layer, -1, 7, 0, 0);
   SnapHit h = SnapAt(layer, {4, 0}, 0x8003, 2, 2, 0, 1);
   ASSERT_EQ(h.result, 1);
   EXPECT_EQ(h.hits[0].ID, other);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(layer.IsSnapExcluded(7, i, 1), 1);
-    EXPECT_EQ(layer.IsSnapExcluded(other, i, 1), 0);
+    EXPECT_EQ(IsSnapExcluded(layer, 7, i, 1), 1);
+    EXPECT_EQ(IsSnapExcluded(layer, other, i, 1), 0);
   }
 }
 
@@ -124,12 +125,12 @@ TEST(KvtLayerSnap, ModeOneAtVertexZeroLeavesOutBothEndsOfTheTrackedArc) {
   LayerBuilder b(layer);
   for (int k = 0; k < 6; ++k) SnapLine(b, 3, 100 + k);
   ASSERT_EQ(SnapLine(b, 10), 7);
-  layer.SetSnapExclusion(1, 7, 0, 0);
+  SetSnapExclusion(layer, 1, 7, 0, 0);
   // Vertex i is searched unless i or i + 1 is excluded.
   std::vector<int> searchedVertices, searchedSegments;
   for (int i = 0; i < 10; ++i) {
-    if (!layer.IsSnapExcluded(7, i, 1) && !layer.IsSnapExcluded(7, i + 1, 1)) searchedVertices.push_back(i);
-    if (i < 9 && !layer.IsSnapExcluded(7, i, 2)) searchedSegments.push_back(i);
+    if (!IsSnapExcluded(layer, 7, i, 1) && !IsSnapExcluded(layer, 7, i + 1, 1)) searchedVertices.push_back(i);
+    if (i < 9 && !IsSnapExcluded(layer, 7, i, 2)) searchedSegments.push_back(i);
   }
   EXPECT_EQ(searchedVertices, (std::vector<int>{3, 4, 5, 6, 7}));
   EXPECT_EQ(searchedSegments, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
@@ -144,12 +145,12 @@ TEST(KvtLayerSnap, EndExclusionOnALiveArc) {
   LayerBuilder b(layer);
   for (int k = 0; k < 6; ++k) SnapLine(b, 3, 100 + k);
   ASSERT_EQ(SnapLine(b, 10), 7);
-  layer.SetSnapExclusionEnd(7, 5);
+  SetSnapExclusionEnd(layer, 7, 5);
   EXPECT_EQ(layer.GetSnapExclusion().EndNode, 0);
-  EXPECT_EQ(layer.IsSnapExcludedEnd(7, 5, 1), 1);
-  EXPECT_EQ(layer.IsSnapExcludedEnd(7, 4, 1), 0);
-  EXPECT_EQ(layer.IsSnapExcludedEnd(7, 6, 1), 0);
-  for (int s = 3; s <= 7; ++s) EXPECT_EQ(layer.IsSnapExcludedEnd(7, s, 2), s >= 4 && s <= 6 ? 1 : 0) << s;
+  EXPECT_EQ(IsSnapExcludedEnd(layer, 7, 5, 1), 1);
+  EXPECT_EQ(IsSnapExcludedEnd(layer, 7, 4, 1), 0);
+  EXPECT_EQ(IsSnapExcludedEnd(layer, 7, 6, 1), 0);
+  for (int s = 3; s <= 7; ++s) EXPECT_EQ(IsSnapExcludedEnd(layer, 7, s, 2), s >= 4 && s <= 6 ? 1 : 0) << s;
   SnapHit h = SnapAt(layer, {5, 0}, 0x1, 3, 3, 0, 0, 1);
   ASSERT_EQ(h.result, 1);
   EXPECT_NE(h.hits[0].Index, 5);
@@ -161,12 +162,12 @@ TEST(KvtLayerSnap, SearchNearPointWithoutHitLeavesOutputs) {
   b.Arc({{0, 0}, {10, 0}});
   int id = -5, index = -6;
   const double tol[3] = {1, 1, 0};
-  EXPECT_EQ(layer.SearchNearPoint({50, 50}, 0x8003, tol, &id, &index, 0, nullptr, nullptr, 0, 0, 0, 0), 0);
+  EXPECT_EQ(SearchNearPoint(layer, {50, 50}, 0x8003, tol, &id, &index, 0, nullptr, nullptr, 0, 0, 0, 0), 0);
   EXPECT_EQ(id, -5);
   EXPECT_EQ(index, -6);
   _FPOINT pos;
   double dist = 0;
-  EXPECT_EQ(layer.SearchNearPoint({5, 1}, 0x8003, tol, &id, &index, 0, &pos, &dist, 0, 0, 0, 0), 2);
+  EXPECT_EQ(SearchNearPoint(layer, {5, 1}, 0x8003, tol, &id, &index, 0, &pos, &dist, 0, 0, 0, 0), 2);
   EXPECT_EQ(id, 1);
   EXPECT_EQ(index, 0);
   EXPECT_DOUBLE_EQ(pos.x, 5);
@@ -184,7 +185,7 @@ TEST(KvtLayerSnap, TwoThreadsOnOneIndexedLayerGetTheirOwnHits) {
       const int row = (round * 7 + offset) % 200;
       int id = 0, index = -1;
       const double tol[3] = {2, 2, 0};
-      const int r = layer.SearchNearPoint({50, 10.0 * row + 1}, 0x8003, tol, &id, &index, 0, nullptr, nullptr, 0, 0,
+      const int r = SearchNearPoint(layer, {50, 10.0 * row + 1}, 0x8003, tol, &id, &index, 0, nullptr, nullptr, 0, 0,
                                           0, 0);
       if (r != 2 || id != row + 1) ++*failures;
     }
@@ -208,7 +209,7 @@ TEST(KvtLayerSnap, DegreeFrameWeighsLatitudeOffsetsMore) {
   EXPECT_EQ(SnapAt(layer, {135.5, 35.5}, 0x1, 0.05, 0.05).hits[0].ID, east);
   std::vector<_ITEMIDEx> all;
   const double tol[3] = {0.05, 0.05, 0};
-  ASSERT_EQ(layer.CollectNearArcHits({135.5, 35.5}, 0x10000001, tol, all, 0, 0, 0, 0, 0, 0.0), 1);
+  ASSERT_EQ(CollectNearArcHits(layer, {135.5, 35.5}, 0x10000001, tol, all, 0, 0, 0, 0, 0, 0.0), 1);
   ASSERT_EQ(all.size(), 2u);
   const double northDist = all[0].ID == north ? all[0].Dist : all[1].Dist;
   EXPECT_GT(northDist, 0.009 * 1.15);  // a degree of latitude is longer than one of longitude at 35.5

@@ -8,7 +8,7 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/RingInParts.h"
-#include "layer/LayerSearchSetup.h"
+#include "layer/search/SearchSetup.h"
 
 namespace {
 
