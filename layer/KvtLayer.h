@@ -33,7 +33,6 @@
 
 class HitList;
 struct RouteCostFunction;
-struct RouteSettings;
 class KvtDb;
 class KvtDbOwner;
 class RenderParams;
@@ -219,49 +218,16 @@ public:
   const LayerSnapExclusion& GetSnapExclusion() const { return m_SnapExclusion; }
   LayerSnapExclusion& GetSnapExclusion() { return m_SnapExclusion; }
 
-  // ---- shortest routes over the arc network (KvtLayerRoute.cpp) -------------------------------
-  // The cheapest node path from start to end (1 found, 0 not): costs by mode
-  // 0 length, 1 length / field, 2 length * field, 3 field (cost field
-  // negative: length); arc rule 1 selected arcs only, -1 unselected only;
-  // node rule negative: selected nodes bar the way; direction 0 both ways,
-  // 1 along, negative against, -10/-11 the same with relief at nodes of two
-  // arcs, 2 or more the arc's value in field (direction - 2); a cost limit
-  // of 0 or less is none. `arcs` (may be null) receives the signed arcs the
-  // labels came through (+a along arc a). Nodes and length stay as they
-  // were when no path is found.
+  // ---- routes over the arc network (layer/route/) -----------------------------------------
+  // Forwards to FindRoute(layer, ...) of layer/route/Route.h.
   int FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode, int arcRule,
                 int nodeRule, int direction, double costLimit, const RouteCostFunction* fn, HxProgress* progress,
                 HxArray<int>* arcs = nullptr);
-  // The same with a cost added at every step (taken off again at the target).
-  int FindRouteCore(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
-                    int arcRule, int nodeRule, int direction, double costLimit, double penalty,
-                    const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs = nullptr);
-  // The route cost from start to every node (1e30 unreached), one search
-  // without a target; 0 when the start is not a live node.
-  int RouteCostsFrom(int start, const RouteSettings& settings, std::vector<double>& labels, HxProgress* progress);
-  // Appends the signed arcs joining each pair of neighbours of the node path,
-  // the shortest of parallel arcs (rule > 0 selected only, < 0 unselected
-  // only); 0 when a pair has none.
-  int FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, int rule) const;
-
-  // ---- network preparation (KvtLayerRouteNetwork.cpp, KvtLayerSnapNode.cpp) -----------------
-  // Closes the gaps between arc ends that should meet: each taking-part
-  // node is merged with its nearest partner node within the tolerance (0:
-  // the coordinate tolerance; a length in the frame's units), or in modes 2
-  // and 3 attached to the nearest arc. Options, extend flag and selection
-  // word as the preparation defines them; area (may be null) bounds the
-  // nodes. The number of joins, moves and connections made.
+  // Forward to PrepareNetwork(layer, ...) and FindOrMakeNetworkNode(layer, ...)
+  // of layer/route/NetworkPrepare.h.
   int PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
                      HxProgress* progress);
-  // The same joining only where the listed arc fields hold one text.
-  int PrepareNetworkCore(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
-                         const HxArray<int>* fields, HxProgress* progress);
-  // A node at or next to p: an arc end, or a new node where the arc is
-  // split; tolerances of a ten-thousandth of the frame's width, ten and a
-  // hundred times it. With field >= 0 a split divides that arc value by
-  // length. 0 when no arc is near.
   int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
-  int SnapToNetworkNode(const _FPOINT& p, double tolerance, int& node, int field);
 
   // ---- compact copies -----------------------------------------------------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of

@@ -2,7 +2,7 @@
 // from one shortest-route search without a target per source stop: with
 // costs that are never negative its labels at the other stops are the
 // per-pair route costs, so n + 1 searches fill the whole cache.
-#include "layer/HxTspGaRoad.h"
+#include "layer/route/HxTspGaRoad.h"
 
 #include <cmath>
 
@@ -70,7 +70,7 @@ int SvTspGaImpl::FillDistances(HxProgress* progress) {
     if (progress && progress->Step(from, n)) return 0;
     int source = 0;
     if (!GetStopNode(from, source)) continue;  // asked one by one later (1e30)
-    m_pNetwork->RouteCostsFrom(source, Route, labels, nullptr);
+    RouteCostsFrom(*m_pNetwork, source, Route, labels, nullptr);
     for (int to = 0; to <= n; ++to) {
       int target = 0;
       if (to == from || !GetStopNode(to, target) || target < 0 || target >= static_cast<int>(labels.size())) continue;
@@ -94,7 +94,7 @@ int SvTspGaImpl::Setup(KvtLayer* network, const HxArray<_FPOINT>& points, int ge
     int start = 0, haveStart = 0, unreachable = 0;
     for (int i = 0; i < n; ++i) {
       if (progress && progress->Step(i, n)) return 0;
-      if (i == 0) haveStart = GetStopNode(-1, start) && m_pNetwork->RouteCostsFrom(start, Route, labels, nullptr);
+      if (i == 0) haveStart = GetStopNode(-1, start) && RouteCostsFrom(*m_pNetwork, start, Route, labels, nullptr);
       int node = 0;
       if (haveStart && GetStopNode(i, node) && node >= 1 && node < static_cast<int>(labels.size()))
         SetCachedDistance(-1, i, node == start ? 0.0 : labels[node]);

@@ -1,7 +1,7 @@
 // The genetic tour engine: elite selection of distinct tours, subtour
 // crossover between elite parents, crossing removal by 2-opt reversals and
 // random swaps, over a cache of directed stop-to-stop distances.
-#include "layer/HxTspGa.h"
+#include "layer/route/HxTspGa.h"
 
 #include <algorithm>
 #include <new>

@@ -1,11 +1,11 @@
-#include "RouteNetworks.h"
+#include "layer/route/RouteNetworks.h"
 
 #include <cstdlib>
 #include <functional>
 #include <queue>
 #include <random>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "layer/HxTspGa.h"
-#include "layer/KvtLayerRoute.h"
+#include "layer/route/HxTspGa.h"
+#include "layer/route/Route.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 

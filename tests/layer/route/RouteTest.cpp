@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "LayerBuilder.h"
-#include "RouteNetworks.h"
+#include "layer/LayerBuilder.h"
+#include "layer/route/RouteNetworks.h"
 #include "db/KvtDb.h"
 #include "util/HxProgress.h"
 
@@ -164,7 +164,7 @@ TEST(KvtLayerRoute, RecordedArcsEqualFindRouteThroughWithTheDefaults) {
   ASSERT_EQ(got.found, 1);
   HxArray<int> nodes, through;
   for (int n : got.nodes) nodes.Add(n);
-  ASSERT_EQ(layer.FindRouteThrough(nodes, through, 0), 1);
+  ASSERT_EQ(FindRouteThrough(layer, nodes, through, 0), 1);
   ASSERT_EQ(through.GetSize(), static_cast<int>(got.arcs.size()));
   for (int i = 0; i < through.GetSize(); ++i) EXPECT_EQ(through[i], got.arcs[i]);
 }
@@ -260,7 +260,7 @@ TEST(KvtLayerRoute, ParallelArcsFollowTheCostedArcWhileFindRouteThroughTakesTheS
   nodes.Add(1);
   nodes.Add(1);  // a repeat is skipped
   nodes.Add(2);
-  ASSERT_EQ(layer.FindRouteThrough(nodes, arcs, 0), 1);
+  ASSERT_EQ(FindRouteThrough(layer, nodes, arcs, 0), 1);
   ASSERT_EQ(arcs.GetSize(), 1);
   EXPECT_EQ(arcs[0], shortArc);
   const RouteOut back = RouteWith(layer, 2, 1, RouteSettingsOf(0, 3, 0));
@@ -284,7 +284,7 @@ TEST(KvtLayerRoute, OneSearchGivesEveryPairCost) {
   MakeRouteGrid(layer, 8, 6, 5);
   const RouteSettings s = RouteSettingsOf(1, 2, 2);
   std::vector<double> labels;
-  ASSERT_EQ(layer.RouteCostsFrom(3, s, labels, nullptr), 1);
+  ASSERT_EQ(RouteCostsFrom(layer, 3, s, labels, nullptr), 1);
   for (int end = 1; end <= layer.GetTableCount(KIND_NODE); ++end) {
     if (end == 3) continue;
     const RouteOut r = RouteWith(layer, 3, end, s);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <random>
 
-#include "LayerBuilder.h"
-#include "LayerEditChecks.h"
-#include "layer/KvtLayerNetPrepare.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/route/NetworkPrepare.h"
 
 namespace {
 

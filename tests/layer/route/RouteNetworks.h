@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerRoute.h"
+#include "layer/route/Route.h"
 
 // A W x H grid of nodes one unit apart, joined right and up; about a third
 // of the arcs digitised backwards, lengths jittered by bent middles. Field 0

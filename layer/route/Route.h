@@ -1,11 +1,13 @@
 // The settings and the search record of the shortest-route search over the
-// arc network of a layer (KvtLayerRoute.cpp): arc costs from lengths, an
+// arc network of a layer (Route.cpp): arc costs from lengths, an
 // attribute field or a caller's function, one-way rules, and the
 // relaxation rounds over a frontier of nodes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "util/HxArray.h"
 
 class HxProgress;
 class KvtDb;
@@ -63,3 +65,28 @@ struct _ROUTESEARCH {
   // number of rounds run.
   int Relax(int start);
 };
+
+// The cheapest node path from start to end (1 found, 0 not): costs by mode
+// 0 length, 1 length / field, 2 length * field, 3 field (cost field
+// negative: length); arc rule 1 selected arcs only, -1 unselected only;
+// node rule negative: selected nodes bar the way; direction 0 both ways,
+// 1 along, negative against, -10/-11 the same with relief at nodes of two
+// arcs, 2 or more the arc's value in field (direction - 2); a cost limit
+// of 0 or less is none. `arcs` (may be null) receives the signed arcs the
+// labels came through (+a along arc a). Nodes and length stay as they
+// were when no path is found.
+int FindRoute(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
+              int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
+              HxProgress* progress, HxArray<int>* arcs = nullptr);
+// The same with a cost added at every step (taken off again at the target).
+int FindRouteCore(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField,
+                  int costMode, int arcRule, int nodeRule, int direction, double costLimit, double penalty,
+                  const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs = nullptr);
+// The route cost from start to every node (kRouteNoLabel unreached), one
+// search without a target; 0 when the start is not a live node.
+int RouteCostsFrom(KvtLayer& layer, int start, const RouteSettings& settings, std::vector<double>& labels,
+                   HxProgress* progress);
+// Appends the signed arcs joining each pair of neighbours of the node path,
+// the shortest of parallel arcs (rule > 0 selected only, < 0 unselected
+// only); 0 when a pair has none.
+int FindRouteThrough(const KvtLayer& layer, const HxArray<int>& nodes, HxArray<int>& arcs, int rule);

@@ -12,7 +12,7 @@
 #include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerNetPrepare.h"
+#include "layer/route/NetworkPrepare.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 
@@ -440,12 +440,17 @@ int PrepareNetworkWith(KvtLayer& layer, int options, double tolerance, int exten
   return prep.Run(progress);
 }
 
-int KvtLayer::PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
-                             HxProgress* progress) {
-  return PrepareNetworkCore(options, tolerance, extend, selection, area, nullptr, progress);
+int PrepareNetwork(KvtLayer& layer, int options, double tolerance, int extend, int selection,
+                   const HxArray<_FPOINT>* area, HxProgress* progress) {
+  return PrepareNetworkCore(layer, options, tolerance, extend, selection, area, nullptr, progress);
 }
 
-int KvtLayer::PrepareNetworkCore(int options, double tolerance, int extend, int selection,
-                                 const HxArray<_FPOINT>* area, const HxArray<int>* fields, HxProgress* progress) {
-  return PrepareNetworkWith(*this, options, tolerance, extend, selection, area, fields, progress, 0);
+int PrepareNetworkCore(KvtLayer& layer, int options, double tolerance, int extend, int selection,
+                       const HxArray<_FPOINT>* area, const HxArray<int>* fields, HxProgress* progress) {
+  return PrepareNetworkWith(layer, options, tolerance, extend, selection, area, fields, progress, 0);
+}
+
+int KvtLayer::PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                             HxProgress* progress) {
+  return ::PrepareNetwork(*this, options, tolerance, extend, selection, area, progress);
 }

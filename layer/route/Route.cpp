@@ -2,7 +2,7 @@
 // in rounds over a frontier of nodes (Bellman-Ford restricted to the nodes
 // improved in the round before), visiting each round's nodes in ascending
 // ID order, so that among paths of equal cost the one found first stands.
-#include "layer/KvtLayerRoute.h"
+#include "layer/route/Route.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,23 +140,23 @@ int _ROUTESEARCH::Relax(int start) {
   return r;
 }
 
-int KvtLayer::FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
-                        int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
-                        HxProgress* progress, HxArray<int>* arcs) {
-  return FindRouteCore(start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit, 0.0,
+int FindRoute(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
+              int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
+              HxProgress* progress, HxArray<int>* arcs) {
+  return FindRouteCore(layer, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit, 0.0,
                        fn, progress, arcs);
 }
 
-int KvtLayer::FindRouteCore(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
-                            int arcRule, int nodeRule, int direction, double costLimit, double penalty,
-                            const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs) {
+int FindRouteCore(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField,
+                  int costMode, int arcRule, int nodeRule, int direction, double costLimit, double penalty,
+                  const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs) {
   if (start == end) {
     nodes.RemoveAll();
     if (arcs) arcs->RemoveAll();
     if (length) *length = 0;
     return 1;
   }
-  const int nodeCount = GetTableCount(KIND_NODE);
+  const int nodeCount = layer.GetTableCount(KIND_NODE);
   if (start < 1 || end < 1 || start > nodeCount || end > nodeCount) return 0;
   RouteSettings settings;
   settings.costField = costField;
@@ -165,8 +165,8 @@ int KvtLayer::FindRouteCore(int start, int end, HxArray<int>& nodes, double* len
   settings.nodeRule = nodeRule;
   settings.direction = direction;
   _ROUTESEARCH s;
-  s.Setup(this, settings, penalty, fn);
-  if (GetNode(start, 0)) {
+  s.Setup(&layer, settings, penalty, fn);
+  if (layer.GetNode(start, 0)) {
     s.stepMask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0;
     s.progress = progress;
     s.labels[start] = 0;
@@ -191,13 +191,13 @@ int KvtLayer::FindRouteCore(int start, int end, HxArray<int>& nodes, double* len
   return 1;
 }
 
-int KvtLayer::RouteCostsFrom(int start, const RouteSettings& settings, std::vector<double>& labels,
-                             HxProgress* progress) {
-  const int nodeCount = GetTableCount(KIND_NODE);
+int RouteCostsFrom(KvtLayer& layer, int start, const RouteSettings& settings, std::vector<double>& labels,
+                   HxProgress* progress) {
+  const int nodeCount = layer.GetTableCount(KIND_NODE);
   labels.assign(static_cast<size_t>(std::max(0, nodeCount)) + 1, kRouteNoLabel);
-  if (start < 1 || start > nodeCount || !GetNode(start, 0)) return 0;
+  if (start < 1 || start > nodeCount || !layer.GetNode(start, 0)) return 0;
   _ROUTESEARCH s;
-  s.Setup(this, settings, 0.0, nullptr);
+  s.Setup(&layer, settings, 0.0, nullptr);
   s.stepMask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0;
   s.progress = progress;
   s.labels[start] = 0;
@@ -206,19 +206,19 @@ int KvtLayer::RouteCostsFrom(int start, const RouteSettings& settings, std::vect
   return 1;
 }
 
-int KvtLayer::FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, int rule) const {
-  const int nodeCount = GetTableCount(KIND_NODE);
+int FindRouteThrough(const KvtLayer& layer, const HxArray<int>& nodes, HxArray<int>& arcs, int rule) {
+  const int nodeCount = layer.GetTableCount(KIND_NODE);
   for (int k = 0; k + 1 < nodes.GetSize(); ++k) {
     const int a = nodes[k], b = nodes[k + 1];
     if (a < 0 || b < 0 || a > nodeCount || b > nodeCount) return 0;
     if (a == b) continue;
-    const _NODE* na = GetNode(a, 0);
-    if (!na || !GetNode(b, 0)) return 0;
+    const _NODE* na = layer.GetNode(a, 0);
+    if (!na || !layer.GetNode(b, 0)) return 0;
     int best = 0;
     double bestLength = 0;
     for (int i = 0; i < na->nA && na->A; ++i) {
       const int id = std::abs(na->A[i]);
-      const _ARC* arc = GetArc(id, 0);
+      const _ARC* arc = layer.GetArc(id, 0);
       if (!arc) continue;
       const int selected = (arc->Flag & ELEM_SELECTED) ? 1 : 0;
       if ((rule > 0 && !selected) || (rule < 0 && selected)) continue;
@@ -228,7 +228,7 @@ int KvtLayer::FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, in
       else if (arc->N1 == b && arc->N2 == a)
         candidate = -id;
       double length = 0;
-      if (!candidate || !GetArcLength(id, length, nullptr)) continue;
+      if (!candidate || !layer.GetArcLength(id, length, nullptr)) continue;
       if (!best || length < bestLength) {
         best = candidate;
         bestLength = length;
@@ -238,4 +238,11 @@ int KvtLayer::FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, in
     arcs.Add(best);
   }
   return 1;
+}
+
+int KvtLayer::FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
+                        int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
+                        HxProgress* progress, HxArray<int>* arcs) {
+  return ::FindRoute(*this, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit,
+                     fn, progress, arcs);
 }

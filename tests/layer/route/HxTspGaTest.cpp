@@ -6,9 +6,9 @@
 #include <random>
 #include <set>
 
-#include "LayerBuilder.h"
-#include "RouteNetworks.h"
-#include "layer/HxTspGaRoad.h"
+#include "layer/LayerBuilder.h"
+#include "layer/route/RouteNetworks.h"
+#include "layer/route/HxTspGaRoad.h"
 #include "util/HxProgress.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "layer/NetSlotSet.h"
+#include "layer/route/NetSlotSet.h"
 
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
