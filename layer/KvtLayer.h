@@ -162,7 +162,7 @@ public:
   // The arc that the line from `dir` through `p`, extended past p, meets
   // nearest to p within the radii (x and y, positive): its ID, the segment
   // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
-  // the earlier segment. 0, outputs untouched, when none (LayerNearArc.cpp).
+  // the earlier segment. 0, outputs untouched, when none (layer/search/NearArc.cpp).
   int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
                     _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
                     int selectedOnly, double scale) const;
@@ -663,7 +663,7 @@ public:
   // The frame replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
   // The frame replaced and the elements carried along per axis from the old
-  // extent onto the new one (LayerFrameChange.cpp); an axis of no old width
+  // extent onto the new one (layer/LayerFrameChange.cpp); an axis of no old width
   // moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
   void UpdateArc(int id, int flag);
@@ -699,7 +699,7 @@ public:
   int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
-  // Face walks (LayerFaceWalk.cpp): node arc lists in angle order, the arc
+  // Face walks (layer/topology/FaceWalk.cpp): node arc lists in angle order, the arc
   // after an incoming one at a node, and the ring of arcs around one face.
   // Rings are signed arc IDs with the face on the right; results as below.
   int SortNodeArcs(int node);
@@ -727,14 +727,14 @@ public:
   int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
   // Throws the polygons away and builds them again from the faces of the
-  // arc-node network (LayerBuildPolygons.cpp): nested, with arc sides, label
+  // arc-node network (layer/topology/BuildPolygons.cpp): nested, with arc sides, label
   // points and attribute rows copied from the polygons they replace. 1 when
   // the new polygons are installed; 0 leaves the old ones (no ring, an error
   // when not tolerant, a stop before the label points). stat may be null.
   int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
                     HxProgress* progress);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
-  // Loop polygons (LayerLoopPolygons.cpp): one polygon per closed arc, not
+  // Loop polygons (layer/topology/LoopPolygons.cpp): one polygon per closed arc, not
   // nested, the top level in ascending order of area; PolType becomes 1.
   // The number of polygons made; 0 leaves the old polygons.
   int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
@@ -743,7 +743,7 @@ public:
   // number added. nFlags bit 0: micro arcs are flagged and skipped.
   int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
   // Appends the elements of `source` (another layer) as the option bits
-  // choose (LayerMerge.cpp): new IDs at the ends of the tables, references
+  // choose (layer/edit/Merge.cpp): new IDs at the ends of the tables, references
   // rewritten, attribute values by name or by position, the frame grown to
   // take in the source's extent. 1 when the merge ran to its end; 0 when
   // nothing was merged (no source, the layer itself) or it was stopped. The
@@ -756,7 +756,7 @@ public:
   // The index of the field "@LayerTitle" of the kind's table, made (and
   // filled with this layer's title) when missing; -1 without a table.
   int GetLayerTitleField(int kind);
-  // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
+  // Nesting tree (layer/topology/PolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
   // areas stay siblings); PolType 1 sorts the top level by area instead.
@@ -788,7 +788,7 @@ public:
   // success, 0 for a bad ID, a dead polygon or parent, or a polygon missing
   // from its parent's list.
   int UnnestPol(int id);
-  // Label points (LayerLabelPoints.cpp). Position 0 automatic (the area
+  // Label points (layer/topology/LabelPoints.cpp). Position 0 automatic (the area
   // centroid first for a polygon without children), 1-9 the scan
   // converter's nine positions, 999 just inside the first edge; level 0-10.
   // A point is checked by point location and sought again at the middle
@@ -947,7 +947,7 @@ private:
   int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
                     const _FRECT& sourceExtent);
   // The bulk label-point search behind GetPolInnerPoints and GetPolLabelPnts:
-  // found[id] z 1 where a point was found (LayerLabelPoints.cpp).
+  // found[id] z 1 where a point was found (layer/topology/LabelPoints.cpp).
   void CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly, int forLabels,
                           HxProgress* progress);
   // A new live polygon record along the ring (reversed and negated when
@@ -977,6 +977,7 @@ private:
   friend struct KvtLayerLegacyIo;
   friend struct KvtLayerXmlIo;
   friend struct KvtLayerPacker;
+  friend class PolygonBuild;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);

@@ -143,8 +143,8 @@ int _ROUTESEARCH::Relax(int start) {
 int FindRoute(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
               int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
               HxProgress* progress, HxArray<int>* arcs) {
-  return FindRouteCore(layer, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit, 0.0,
-                       fn, progress, arcs);
+  return FindRouteCore(layer, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit,
+                       0.0, fn, progress, arcs);
 }
 
 int FindRouteCore(KvtLayer& layer, int start, int end, HxArray<int>& nodes, double* length, int costField,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "util/HxProgress.h"
 
 namespace {

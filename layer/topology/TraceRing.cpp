@@ -4,7 +4,7 @@
 #include <set>
 
 #include "geom/PolygonArea.h"
-#include "layer/ArcSet.h"
+#include "layer/topology/ArcSet.h"
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 

@@ -10,7 +10,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/LayerNodeHash.h"
+#include "layer/topology/NodeHash.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 

@@ -1,6 +1,6 @@
 // The angle order of the arcs at a node and the walks that trace the ring of
 // arcs around one face of the arc-node network.
-#include "layer/LayerFaceWalk.h"
+#include "layer/topology/FaceWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "layer/ArcSet.h"
+#include "layer/topology/ArcSet.h"
 #include "layer/KvtLayer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <numbers>
 #include <random>
 
-#include "LayerBuilder.h"
-#include "layer/LayerFaceWalk.h"
+#include "layer/LayerBuilder.h"
+#include "layer/topology/FaceWalk.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "layer/LayerNodeHash.h"
+#include "layer/topology/NodeHash.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
@@ -30,40 +30,6 @@ constexpr unsigned kFlatNesting = 0x10000000;
 constexpr unsigned kStartSelected = 0x20000000;
 constexpr unsigned kNoSourceCheck = 0x40000000;
 constexpr unsigned kTmIsSource = 0x80000000;
-
-// One ring kept by the walks, before it becomes a record.
-struct BuiltRing {
-  std::vector<int> arcs;
-  double area = 0;
-  int source = 0;
-  bool micro = false;
-  bool selected = false;
-};
-
-// The progress text of a multi-pass build: the caller's text with the pass
-// appended while a pass runs, the caller's text again whatever way the
-// build ends.
-class PassText {
-public:
-  explicit PassText(HxProgress* progress) : m_progress(progress) {
-    if (m_progress) m_text = m_progress->GetText();
-  }
-  ~PassText() {
-    if (m_progress) m_progress->SetText(m_text);
-  }
-  PassText(const PassText&) = delete;
-  PassText& operator=(const PassText&) = delete;
-  // A new pass; all but the first restart the bar.
-  void Begin(const char16_t* pass, bool restart) {
-    if (!m_progress) return;
-    if (restart) m_progress->SetPos(0);
-    m_progress->SetText(m_text + pass);
-  }
-
-private:
-  HxProgress* m_progress;
-  std::u16string m_text;
-};
 
 // The new polygons' empty time stamps (a stored value beginning with a zero
 // 16-bit word) take the current date and time, in 8-byte "@TimeStamp@" values.
@@ -136,66 +102,157 @@ int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POL
   return BuildPolygons(nArcOpt, bTolerant, bKeepDangles, stat, 1, progress);
 }
 
-int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
-                            HxProgress* progress) {
-  _POLBUILDSTAT local{};
-  _POLBUILDSTAT& st = stat ? *stat : local;
-  st = _POLBUILDSTAT{};
-  PassText passText(progress);
-  passText.Begin(u" pass1 ", false);
-  const bool directed = (options & kDirected) != 0;
-  const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
-  const int arcCount = m_Arcs.count, nodeCount = m_Nodes.count;
+// The steps of KvtLayer::BuildPolygons, and the state one step hands to the next.
+class PolygonBuild {
+public:
+  PolygonBuild(KvtLayer& layer, int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT& st, unsigned options,
+               HxProgress* progress)
+      : L(layer),
+        nArcOpt(nArcOpt),
+        bTolerant(bTolerant),
+        bKeepDangles(bKeepDangles),
+        st(st),
+        options(options),
+        progress(progress),
+        passText(progress),
+        directed((options & kDirected) != 0) {}
 
-  if (!(nArcOpt & 16)) UpdateArcSides(1);
-  const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
+  int Run();
 
-  // Points inside the excluded old polygons, to exclude their successors.
+private:
+  // One ring kept by the walks, before it becomes a record.
+  struct BuiltRing {
+    std::vector<int> arcs;
+    double area = 0;
+    int source = 0;
+    bool micro = false;
+    bool selected = false;
+  };
+
+  // The progress text of a multi-pass build: the caller's text with the pass
+  // appended while a pass runs, the caller's text again whatever way the
+  // build ends.
+  class PassText {
+  public:
+    explicit PassText(HxProgress* progress) : m_progress(progress) {
+      if (m_progress) m_text = m_progress->GetText();
+    }
+    ~PassText() {
+      if (m_progress) m_progress->SetText(m_text);
+    }
+    PassText(const PassText&) = delete;
+    PassText& operator=(const PassText&) = delete;
+    // A new pass; all but the first restart the bar.
+    void Begin(const char16_t* pass, bool restart) {
+      if (!m_progress) return;
+      if (restart) m_progress->SetPos(0);
+      m_progress->SetText(m_text + pass);
+    }
+
+  private:
+    HxProgress* m_progress;
+    std::u16string m_text;
+  };
+
+  // Points inside the excluded old polygons and the old time stamps, as the options ask.
+  void RememberOldPolygons();
+  // Pass 1: the closed rings around the faces; false when the build ends here.
+  bool TraceRings();
+  // The new table (smallest ring first) in place of the old one, kept aside;
+  // false when it cannot be had (the old table is back then).
+  bool InstallNewTable();
+  // Pass 2: a point inside each new polygon for the nesting; false on a stop.
+  bool FindInnerPoints();
+  // Pass 3: the nesting tree, or every polygon at the top level; false on a stop.
+  bool Nest();
+  // Attribute rows and time stamps from the polygons replaced.
+  void CopyRowsAndTimes();
+  // Pass 4 and the end: label points, stamps, the old table freed, arc sides.
+  void Finish();
+  // Puts the old table back after a stop before the label points.
+  void RestoreOldTable();
+
+  KvtLayer& L;
+  const int nArcOpt, bTolerant, bKeepDangles;
+  _POLBUILDSTAT& st;
+  const unsigned options;
+  HxProgress* const progress;
+  PassText passText;
+  const bool directed;
   std::vector<_FPOINT> excludedAt;
-  const int oldCount = m_Pols.rec ? m_Pols.count : 0;
+  std::vector<int32_t> oldTm;
+  std::vector<BuiltRing> rings;
+  int n = 0;             // polygons of the new table
+  LayerTable<_POL> old;  // the new table until it is swapped in, then the old one
+  std::vector<double> areas;
+  std::vector<int> sources;
+  std::vector<uint8_t> micro;
+  std::vector<_FPOINT> inner;
+};
+
+int PolygonBuild::Run() {
+  passText.Begin(u" pass1 ", false);
+  if (!(nArcOpt & 16)) L.UpdateArcSides(1);
+  RememberOldPolygons();
+  if (!TraceRings() || !InstallNewTable()) {
+    st.nPolygons = 0;
+    return 0;
+  }
+  if (!FindInnerPoints() || !Nest()) {
+    RestoreOldTable();
+    return 0;
+  }
+  CopyRowsAndTimes();
+  Finish();
+  return 1;
+}
+
+void PolygonBuild::RememberOldPolygons() {
+  const LayerTable<_POL>& pols = L.m_Pols;
+  const int oldCount = pols.rec ? pols.count : 0;
   if (options & kKeepExcluded)
     for (int i = 1; i <= oldCount; ++i) {
       _FPOINT p;
-      if (m_Pols.rec[i].Status == 1 && (m_Pols.rec[i].Flag & 8) && GetPolInnerPoint(i, p, 0, 0))
+      if (pols.rec[i].Status == 1 && (pols.rec[i].Flag & 8) && L.GetPolInnerPoint(i, p, 0, 0))
         excludedAt.push_back(p);
     }
-  std::vector<int32_t> oldTm;
   if (options & kKeepTm) {
     oldTm.assign(static_cast<size_t>(oldCount) + 1, 0);
-    for (int i = 1; i <= oldCount; ++i) oldTm[static_cast<size_t>(i)] = m_Pols.rec[i].TM;
+    for (int i = 1; i <= oldCount; ++i) oldTm[static_cast<size_t>(i)] = pols.rec[i].TM;
   }
-  for (int i = 1; i <= nodeCount; ++i)
-    if (const _NODE* n = GetNode(i, 0); n && n->nA >= 2) SortNodeArcs(i);
+}
 
-  // Pass 1: the rings. Bit 0 of a side mark: some closed ring walked the
-  // arc forwards, bit 1: backwards; such a side never starts a walk again.
+bool PolygonBuild::TraceRings() {
+  const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
+  const int arcCount = L.m_Arcs.count, nodeCount = L.m_Nodes.count;
+  const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
+  for (int i = 1; i <= nodeCount; ++i)
+    if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) L.SortNodeArcs(i);
+
+  // Bit 0 of a side mark: some closed ring walked the arc forwards, bit 1:
+  // backwards; such a side never starts a walk again.
   double ux = 1, uy = 1;
-  GetUnitMeters(&ux, &uy);
+  L.GetUnitMeters(&ux, &uy);
   if (!(ux > 0)) ux = 1;
   if (!(uy > 0)) uy = 1;
   std::vector<uint8_t> walked(static_cast<size_t>(arcCount) + 1, 0);
-  std::vector<BuiltRing> rings;
   const unsigned mask1 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0u;
-  bool stopped = false;
   std::vector<int> ring;
-  for (int i = 1; i <= nodeCount && !stopped; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask1) == 1 && StopAt(progress, double(i) / nodeCount)) {
-      stopped = true;
-      break;
-    }
-    const _NODE* node = GetNode(i, 0);
+  for (int i = 1; i <= nodeCount; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask1) == 1 && StopAt(progress, double(i) / nodeCount)) return false;
+    const _NODE* node = L.GetNode(i, 0);
     if (!node || !node->A) continue;
     const std::vector<int> entries(node->A, node->A + node->nA);
     for (int e : entries) {
       const int a = ArcNumber(e);
       if (directed && e < 0) continue;
       if (a < 1 || a > arcCount) continue;
-      const _ARC* arc = GetArc(a, 0);
+      const _ARC* arc = L.GetArc(a, 0);
       if (!arc) continue;
       if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
       if (walkMode == 1 && !(arc->Flag & 1)) continue;
       ring.clear();
-      const int r = TraceFaceRing(e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
+      const int r = L.TraceFaceRing(e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
       if (r == 2 || r == 4) ++st.nBroken;
       if (r == 3) ++st.nDangling;
       if (r == 5) ++st.nRepeated;
@@ -206,62 +263,56 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
         const int k = ArcNumber(x);
         if (k >= 1 && k <= arcCount) walked[k] |= x > 0 ? 1 : 2;
       }
-      if (!CalcRingArea(ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
+      if (!L.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
       if (std::isnan(built.area) || (built.area < 0 && !directed)) continue;
       if (built.area == 0.0 && !(options & kKeepZeroArea)) continue;
       if (!(options & kNoMicro)) {
-        const _FRECT box = RingBox(*this, ring);
+        const _FRECT box = RingBox(L, ring);
         const double d = std::hypot((box.x2 - box.x1) * ux, (box.y2 - box.y1) * uy);
         if (d > built.area * ux * uy * microFactor) {
           built.micro = true;
           ++st.nMicro;
           for (int x : ring)
-            if (_ARC* m = GetArc(ArcNumber(x), 0)) m->Flag |= 4;
+            if (_ARC* m = L.GetArc(ArcNumber(x), 0)) m->Flag |= 4;
         }
       }
-      const auto [source, distinct] = RingSource(*this, ring);
+      const auto [source, distinct] = RingSource(L, ring);
       built.source = source;
       if (distinct >= 2 && !(options & kNoSourceCheck)) {
         ++st.nMultiSource;
         for (int x : ring)
-          if (_ARC* m = GetArc(ArcNumber(x), 0)) m->Flag |= 4;
+          if (_ARC* m = L.GetArc(ArcNumber(x), 0)) m->Flag |= 4;
       }
       built.arcs = ring;
       rings.push_back(std::move(built));
       ++st.nPolygons;
     }
   }
-  if (stopped || rings.empty() || (!bTolerant && st.nBroken + st.nDangling + st.nRepeated + st.nMicro > 0)) {
-    st.nPolygons = 0;
-    return 0;
-  }
+  return !rings.empty() && (bTolerant || st.nBroken + st.nDangling + st.nRepeated + st.nMicro == 0);
+}
 
-  // Pass 2: the new table replaces the old one (kept aside until the end),
-  // smallest ring first; an inner point per polygon for the nesting.
-  const int n = static_cast<int>(rings.size());
+bool PolygonBuild::InstallNewTable() {
+  n = static_cast<int>(rings.size());
   std::stable_sort(rings.begin(), rings.end(),
                    [](const BuiltRing& l, const BuiltRing& r) { return l.area < r.area; });
-  LayerTable<_POL> old;  // the new table until it is swapped in
-  if (!old.Grow(n + 1)) {
-    st.nPolygons = 0;
-    return 0;
-  }
-  SwapPolTable(old);
-  m_Pols.rec[0] = _POL{};
-  std::vector<double> areas(static_cast<size_t>(n) + 1, 0.0);
-  std::vector<int> sources(static_cast<size_t>(n) + 1, 0);
-  std::vector<uint8_t> micro(static_cast<size_t>(n) + 1, 0);
+  if (!old.Grow(n + 1)) return false;
+  L.SwapPolTable(old);
+  LayerTable<_POL>& pols = L.m_Pols;
+  pols.rec[0] = _POL{};
+  areas.assign(static_cast<size_t>(n) + 1, 0.0);
+  sources.assign(static_cast<size_t>(n) + 1, 0);
+  micro.assign(static_cast<size_t>(n) + 1, 0);
   bool noMemory = false;
   for (int i = 1; i <= n; ++i) {
     const BuiltRing& b = rings[static_cast<size_t>(i - 1)];
-    _POL& p = m_Pols.rec[i];
+    _POL& p = pols.rec[i];
     p = _POL{};
     p.Status = 1;
     p.reserved[0] = b.micro ? 1 : 0;
     p.reserved[1] = b.selected ? 1 : 0;
     if (directed && b.area < 0) p.Flag |= 8;
     const int k = static_cast<int>(b.arcs.size());
-    p.PBA = static_cast<int32_t*>(ReallocMem(nullptr, 0, k * 4));
+    p.PBA = static_cast<int32_t*>(L.ReallocMem(nullptr, 0, k * 4));
     if (!p.PBA) {
       noMemory = true;
       p.Status = 0;
@@ -269,81 +320,69 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     }
     std::copy(b.arcs.begin(), b.arcs.end(), p.PBA);
     p.nPBA = k;
-    m_Pols.count = i;
-    UpdatePolBounds(&p);
+    pols.count = i;
+    L.UpdatePolBounds(&p);
     areas[static_cast<size_t>(i)] = std::fabs(b.area);
     sources[static_cast<size_t>(i)] = b.source;
     micro[static_cast<size_t>(i)] = b.micro ? 1 : 0;
   }
-  m_Pols.count = n;
+  pols.count = n;
   rings.clear();
-
-  // Puts the old table back after a stop before the label points.
-  auto restore = [&]() {
-    FreePolLists(m_Pols);
-    SwapPolTable(old);
-  };
   if (noMemory) {
-    restore();
-    st.nPolygons = 0;
-    return 0;
+    RestoreOldTable();
+    return false;
   }
+  return true;
+}
 
+bool PolygonBuild::FindInnerPoints() {
   const unsigned mask2 = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n)), 255u) : 0u;
   passText.Begin(u" pass2 ", true);
-  std::vector<_FPOINT> inner(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
+  inner.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   HxArray<_FPOINT> points;
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     points.RemoveAll();
-    if (GetPolPoints(i, points, 0, 0) && points.GetSize() > 0)
-      inner[static_cast<size_t>(i)] = NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
-    if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) {
-      stopped = true;
-      break;
-    }
+    if (L.GetPolPoints(i, points, 0, 0) && points.GetSize() > 0)
+      inner[static_cast<size_t>(i)] = L.NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
+    if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) return false;
   }
+  return true;
+}
 
-  // Pass 3: the nesting tree, or every polygon at the top level.
-  if (!stopped && (options & kFlatNesting)) {
-    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
-    if (!list) {
-      stopped = true;
-    } else {
-      for (int i = 0; i < n; ++i) list[i] = i + 1;  // already in ascending area order
-      m_Pols.rec[0].PCH = list;
-      m_Pols.rec[0].nPCH = n;
-    }
-  } else if (!stopped) {
-    passText.Begin(u" pass3 ", true);
-    LayerCoverAdapter adapter(*this);
-    KvtLayerCoverQuad cover;
-    cover.BuildPolygons(&adapter, 0);
-    std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
-    std::vector<int> marked;
-    NestRootIndex rootIndex(n, marked);
-    int rootCapacity = 0;
-    for (int i = 1; i <= n; ++i) {
-      _POL& p = m_Pols.rec[i];
-      p.reserved[1] = 0;
-      if ((i & 127) == 1 && StopAt(progress, double(i) * i / (double(n) * n))) {
-        stopped = true;
-        break;
-      }
-      if (p.Status != 1) continue;
-      MarkCoverCandidates(cover, p.Box, candidates, marked);
-      InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
-    }
+bool PolygonBuild::Nest() {
+  LayerTable<_POL>& pols = L.m_Pols;
+  if (options & kFlatNesting) {
+    auto* list = static_cast<int32_t*>(L.ReallocMem(nullptr, 0, n * 4));
+    if (!list) return false;
+    for (int i = 0; i < n; ++i) list[i] = i + 1;  // already in ascending area order
+    pols.rec[0].PCH = list;
+    pols.rec[0].nPCH = n;
+    return true;
   }
-  if (stopped) {
-    restore();
-    return 0;
+  passText.Begin(u" pass3 ", true);
+  LayerCoverAdapter adapter(L);
+  KvtLayerCoverQuad cover;
+  cover.BuildPolygons(&adapter, 0);
+  std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
+  std::vector<int> marked;
+  NestRootIndex rootIndex(n, marked);
+  int rootCapacity = 0;
+  for (int i = 1; i <= n; ++i) {
+    _POL& p = pols.rec[i];
+    p.reserved[1] = 0;
+    if ((i & 127) == 1 && StopAt(progress, double(i) * i / (double(n) * n))) return false;
+    if (p.Status != 1) continue;
+    MarkCoverCandidates(cover, p.Box, candidates, marked);
+    L.InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
   }
+  return true;
+}
 
-  // Attribute rows from the polygons replaced.
+void PolygonBuild::CopyRowsAndTimes() {
   const time_t now = std::time(nullptr);
   std::vector<uint8_t> copied(static_cast<size_t>(n) + 1, 0);
-  if (KvtDb* table = GetDb(KIND_POL)) {
+  if (KvtDb* table = L.GetDb(KIND_POL)) {
     if (table->GetFieldCount() == 0) {
       table->SetRecordCount(n);
     } else if (KvtDb* copy = table->Dup(0)) {
@@ -358,14 +397,14 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
         else
           copy->CopyRecord(i, 0, table);
       }
-      SetDb(KIND_POL, copy, 3);
+      L.SetDb(KIND_POL, copy, 3);
       copy->RenumberAutoFields();
     }
   }
-  const bool rowsCopied = GetDb(KIND_POL) && GetDb(KIND_POL)->GetFieldCount() > 0;
+  const bool rowsCopied = L.GetDb(KIND_POL) && L.GetDb(KIND_POL)->GetFieldCount() > 0;
   for (int i = 1; i <= n; ++i) {
     const int s = sources[static_cast<size_t>(i)];
-    _POL& p = m_Pols.rec[i];
+    _POL& p = L.m_Pols.rec[i];
     if (options & kTmIsSource)
       p.TM = s;
     else if ((options & kKeepTm) && s >= 1 && s < static_cast<int>(oldTm.size()) &&
@@ -374,24 +413,37 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
     else
       p.TM = static_cast<int32_t>(now);
   }
-  PolCPosType = static_cast<int>(options & 7);
+  L.PolCPosType = static_cast<int>(options & 7);
+}
 
-  // Pass 4: label points.
+void PolygonBuild::Finish() {
   if (options & 3) {
     passText.Begin(u" pass4 ", true);
-    PlaceBuiltLabelPoints(options, st, progress);
+    L.PlaceBuiltLabelPoints(options, st, progress);
   }
-  if (!(options & kKeepEmptyTimeStamps) && (IsMultiUserMode() || IsTimeStampMode())) StampNewPolygons(*this);
+  if (!(options & kKeepEmptyTimeStamps) && (L.IsMultiUserMode() || L.IsTimeStampMode())) StampNewPolygons(L);
 
   // The old table goes; the arc sides follow the new polygons.
-  FreePolLists(old);
-  UpdateArcSides(0);
+  L.FreePolLists(old);
+  L.UpdateArcSides(0);
   for (const _FPOINT& at : excludedAt)
-    if (const int id = FindPolAtPoint(at, 0, 0); id > 0)
-      if (_POL* p = GetPol(id, 0)) p->Flag |= 8;
-  SetModified(TRUE);
-  PolType = 0;
-  return 1;
+    if (const int id = L.FindPolAtPoint(at, 0, 0); id > 0)
+      if (_POL* p = L.GetPol(id, 0)) p->Flag |= 8;
+  L.SetModified(TRUE);
+  L.PolType = 0;
+}
+
+void PolygonBuild::RestoreOldTable() {
+  L.FreePolLists(L.m_Pols);
+  L.SwapPolTable(old);
+}
+
+int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                            HxProgress* progress) {
+  _POLBUILDSTAT local{};
+  _POLBUILDSTAT& st = stat ? *stat : local;
+  st = _POLBUILDSTAT{};
+  return PolygonBuild(*this, nArcOpt, bTolerant, bKeepDangles, st, options, progress).Run();
 }
 
 void KvtLayer::SwapPolTable(LayerTable<_POL>& other) {

@@ -1,4 +1,4 @@
-#include "layer/ArcSet.h"
+#include "layer/topology/ArcSet.h"
 
 #include <algorithm>
 

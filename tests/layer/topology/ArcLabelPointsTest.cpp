@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 
 TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   KvtLayer layer;

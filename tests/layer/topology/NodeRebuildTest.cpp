@@ -9,7 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
-#include "layer/LayerNodeHash.h"
+#include "layer/topology/NodeHash.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"

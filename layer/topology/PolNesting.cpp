@@ -12,7 +12,7 @@
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 #include "util/HxProgress.h"
 
 namespace {

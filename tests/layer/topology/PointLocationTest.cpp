@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
 
 #ifdef KVT_HAVE_GEOS
-#include "LayerGeosKit.h"
+#include "layer/LayerGeosKit.h"
 #endif
 
 namespace {

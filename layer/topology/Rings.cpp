@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "layer/ArcSet.h"
+#include "layer/topology/ArcSet.h"
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 
 namespace {
 

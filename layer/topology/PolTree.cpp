@@ -9,7 +9,7 @@
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 
 namespace {
 

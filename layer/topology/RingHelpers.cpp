@@ -1,4 +1,4 @@
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 
 #include <algorithm>
 #include <cmath>
