@@ -266,7 +266,7 @@ public:
   // and leaves its nodes. 1 when vertices were removed.
   int RemoveRepeatedVertices(int id);
 
-  // ---- arc and node edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp) ------------------------
+  // ---- arc and node edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp) ------------------------
   // Moves a node and the ends of its arcs (option 4: z as well). 1 when anything changed.
   int MoveNode(int node, const _FPOINT& p, int options);
   // Splits the arc at interior vertex `vertex` or, with p, at p on segment
@@ -290,7 +290,7 @@ public:
   // Moves the arc by (dx, dy); a shared end leaves its node for a new one.
   int MoveArc(int id, double dx, double dy);
 
-  // ---- copies between layers (KvtLayerCopyFrom.cpp) ------------------------------------------
+  // ---- copies between layers (layer/edit/CopyFrom.cpp) ------------------------------------------
   // The source's arc added here with fresh nodes, its attribute values by
   // field name, its nodes' values and its shape record. The new ID or 0.
   int CopyArcFrom(KvtLayer* source, int arc);
@@ -298,7 +298,7 @@ public:
   // The source node's attribute values by field name into row `node`.
   int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
 
-  // ---- unions from attribute groups (KvtLayerUnionsByKey.cpp) ---------------------------------
+  // ---- unions from attribute groups (layer/edit/UnionsByKey.cpp) ---------------------------------
   // Elements of one kind (flags bits 0-3) whose key fields hold equal texts
   // become unions (0x100 arcs split into connected chains, 0x200 polygons
   // into adjacent sets); value fields are spread over each new union's
@@ -311,7 +311,7 @@ public:
   int SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
   int SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
 
-  // ---- element change hooks (KvtLayerChangeLog.cpp) --------------------------------------------
+  // ---- element change hooks (layer/edit/ChangeLog.cpp) --------------------------------------------
   // Called before an element changes (or after one was added): when the
   // change log is on and the layer belongs to a project, the project keeps
   // the prior state (or the addition) for undo. 1 when recorded.
@@ -925,7 +925,7 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
-  // Pieces of the arc edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp).
+  // Pieces of the arc edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp).
   void InsertSplitIntoBoundaries(int arc, int added);
   void RemoveCollapsedArcs(int node);
   int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
@@ -978,6 +978,7 @@ private:
   friend struct KvtLayerXmlIo;
   friend struct KvtLayerPacker;
   friend class PolygonBuild;
+  friend class LayerMerge;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);

@@ -7,6 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/route/NetworkPrepare.h"
+#include "util/HxProgress.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCopyList.h"
+#include "layer/edit/CopyList.h"
 
 namespace {
 

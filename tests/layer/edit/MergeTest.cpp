@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCopyList.h"
+#include "layer/edit/CopyList.h"
 #include "layer/SplineFitMap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 
 namespace {
 
