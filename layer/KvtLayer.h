@@ -370,7 +370,7 @@ public:
   BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
                 HxProgress* progress = nullptr) override;
   BOOL LoadDeferred(int mode, HxProgress* progress) override;
-  // One image at the file position; flag bits in layer/KvtLayerFileBlocks.h.
+  // One image at the file position; flag bits in layer/io/FileBlocks.h.
   int WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags);
   int ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags);
   // An image of the selected elements only (live, Flag bit 0): records 0 and

@@ -1,7 +1,7 @@
 // KvtLayer: selections derived from another element kind of the same layer:
 // end nodes of arcs, arcs at nodes, boundary arcs of polygons, polygons by
 // their arcs or points, children and parents (the other modes are in
-// KvtLayerSelectPols.cpp). Flags are working state: no
+// SelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
 #include <vector>
 

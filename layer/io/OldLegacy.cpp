@@ -10,7 +10,7 @@
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"

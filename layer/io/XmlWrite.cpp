@@ -6,7 +6,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/KvtLayerXmlIo.h"
+#include "layer/io/XmlIo.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
 #include "util/HxFormat.h"

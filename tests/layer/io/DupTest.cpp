@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "doc/KvtIdRegistry.h"
 

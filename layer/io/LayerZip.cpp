@@ -1,5 +1,5 @@
 // The ".navzz" layer archive through minizip.
-#include "layer/KvtLayerZip.h"
+#include "layer/io/LayerZip.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>

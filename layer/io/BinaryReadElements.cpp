@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 

@@ -1,6 +1,6 @@
 // KvtLayer: the chain of readers of older layer images (version 6, then the
 // legacy-header forms 5 and 4). Nothing writes these forms.
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 
 #include "util/HxFileBase.h"
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "../util/HxChildLimit.h"
-#include "LayerBuilder.h"
+#include "util/HxChildLimit.h"
+#include "layer/LayerBuilder.h"
 #include "doc/DocError.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerZip.h"
+#include "layer/io/LayerZip.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
 

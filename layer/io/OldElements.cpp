@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "util/HxCompress.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"

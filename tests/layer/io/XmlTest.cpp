@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerXmlIo.h"
+#include "layer/io/XmlIo.h"
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"

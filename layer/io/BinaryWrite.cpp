@@ -9,7 +9,7 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"

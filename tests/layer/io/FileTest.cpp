@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../util/HxProgressLog.h"
-#include "LayerBuilder.h"
+#include "util/HxProgressLog.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayerServices.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
 

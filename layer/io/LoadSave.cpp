@@ -1,10 +1,10 @@
 // KvtLayer: loading and saving by name. ".navex" is the XML form, ".navzz" a
 // zip archive holding one layer file, anything else the binary image.
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 
 #include <memory>
 
-#include "layer/KvtLayerZip.h"
+#include "layer/io/LayerZip.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"

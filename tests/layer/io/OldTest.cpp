@@ -10,7 +10,7 @@
 
 #include "layer/KvtLayer.h"
 #include "coord/CoordInfo.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "util/HxMemFile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeaderV6.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 #include "util/HxXmlObject.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
 #include "util/HxFile.h"

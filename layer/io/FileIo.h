@@ -6,7 +6,7 @@
 #include <string>
 
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "util/HxProgress.h"
 
 struct KvtLayerFileIo {

@@ -5,7 +5,7 @@
 
 #include "doc/BlockFile.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"

@@ -7,7 +7,7 @@
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
-#include "layer/KvtLayerFileIo.h"
+#include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxFileBase.h"
 
