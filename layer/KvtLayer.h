@@ -180,34 +180,12 @@ public:
   // Real), [1] [2] [3] the Real, Color and Mask sub-keys; -1 where none.
   // 0 (all -1) when the kind has no table.
   int GetRenderKeyFields(int kind, int fields[4]) const;
-  // What lies under p for one kind (nodes, arcs, polygons, points, mesh
-  // cells) within the list's tolerance, filed into the hit list. Option
-  // bits: 0x1 polygon boundaries hold the point, 0x2 no hidden elements,
-  // 0x4 selected only, 0x8 no display check or key test, 0x10 keys visible
-  // at the scale only, 0x10000000 all hits (stops above 10000),
-  // 0x20000000 winding test, 0x40000000 other polygons of the level,
-  // 0x80000000 excluded polygons take part. `mode` stands for the project's
-  // default display mode when given. The list's count, or 0 when the kind
-  // is not shown (or a polygon search finds no polygons).
+  // Forward to SearchAtPoint(layer, ...) and SearchByPolygon(layer, ...) of
+  // layer/search/Search.h.
   int SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
                     const LayerSearchMode* mode) const;
-  int SearchAtPointPlain(const _FPOINT& p, int kind, HitList& hits) const;
-  // The elements in the ellipse inscribed in rect, appended to out. Option
-  // bits: 0x1 touching is enough, 0x2 display check, 0x4 selected only,
-  // 0x10 keys visible at the scale only. The list's length, 0 when the
-  // display check rejects the kind.
-  int SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options, double scale) const;
-  int SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch, int display) const;
-  // The elements in the area of parts (ends ascending; empty: one part),
-  // appended to out. Options as SearchByCircle, plus 0x8 no display check
-  // and 0x20 boundary positions count as inside. The list's length; 0 for
-  // fewer than 3 points or a rejected kind.
   int SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, std::vector<_ITEMID>& out,
                       int options, double scale) const;
-  int SearchByPolygonSimple(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                            std::vector<_ITEMID>& out, int touch, int display) const;
-  int SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
-                            int display) const;
 
   // ---- snapping onto the arc network (layer/search/Snap.h) -------------------------------
   // Forwards to SearchNearPoint(layer, ...) of layer/search/Snap.h.
@@ -997,7 +975,7 @@ private:
   int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
   void ResetDisplayRecords();
   // An empty layer with this layer's settings, frame, fields and display records.
-  KvtLayer* NewEmptyCopy() const;
+  std::unique_ptr<KvtLayer> NewEmptyCopy() const;
   // Copies every element record and list of `source` (the attribute rows are not touched).
   void CopyElementsFrom(const KvtLayer& source);
   // Re-expresses every element position from `from`'s frame in this layer's frame.
@@ -1048,7 +1026,7 @@ private:
   LayerSavedFlags m_SavedFlags;
   int m_nOrder = 0;
   LayerCovers m_Covers{*this};
-  KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
+  std::unique_ptr<KvtDbOwner> m_pDbOwner;
 
   LayerMultiUser m_MultiUser;
   std::vector<int> m_ArcLabelSegments;

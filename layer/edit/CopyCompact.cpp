@@ -39,7 +39,7 @@ void AddChild(KvtLayer& copy, int parent, int child) {
 }  // namespace
 
 KvtLayer* KvtLayer::CopyCompact() {
-  KvtLayer* copy = NewEmptyCopy();
+  std::unique_ptr<KvtLayer> copy = NewEmptyCopy();
   HxArray<int> savedArcs, savedNodes;
   CollectByFlags(KIND_ARC, ELEM_SELECTED, savedArcs);
   CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
@@ -139,7 +139,7 @@ KvtLayer* KvtLayer::CopyCompact() {
   copy->ChangeAllFlags(-25, 0);
   SetFlagsByList(KIND_ARC, ELEM_SELECTED, savedArcs, 0);
   SetFlagsByList(KIND_NODE, ELEM_SELECTED, savedNodes, 0);
-  return copy;
+  return copy.release();
 }
 
 void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) {

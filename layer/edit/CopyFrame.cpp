@@ -19,8 +19,8 @@ int CopyRecords(KvtLayer& copy, int kind, const R* from, int count) {
 
 }  // namespace
 
-KvtLayer* KvtLayer::NewEmptyCopy() const {
-  auto* copy = new KvtLayer();
+std::unique_ptr<KvtLayer> KvtLayer::NewEmptyCopy() const {
+  auto copy = std::make_unique<KvtLayer>();
   copy->Assign(*this);
   copy->SetTitle(GetTitle() + u" (Dup)");
   copy->PolType = PolType;
@@ -101,7 +101,7 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
   if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
   // A full duplicate (unions, normal points, mesh cells and shape records
   // included); the element copy below is the fallback when none can be made.
-  KvtLayer* copy = source->Dup(1);
+  std::unique_ptr<KvtLayer> copy(source->Dup(1));
   if (!copy) {
     copy = source->NewEmptyCopy();
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
@@ -119,5 +119,5 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
     copy->Assign(*target);
     copy->ConvertElementsFrom(*source);
   }
-  return copy;
+  return copy.release();
 }

@@ -75,7 +75,7 @@ void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _L
 void KvtLayerFileIo::ReadEmbeddedImage(KvtLayer& layer, CFile* file) {
   layer.m_pBkImage.reset();
   layer.m_BkImageStored.clear();
-  std::unique_ptr<LayerBkImageObject> image(KvtLayerGetServices().NewBkImage());
+  std::unique_ptr<LayerBkImageObject> image = KvtLayerGetServices().NewBkImage();
   if (!image) {
     layer.m_BkImageStored = KeepStoredImage(file);
     return;

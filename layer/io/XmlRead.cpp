@@ -382,7 +382,7 @@ void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, K
       bk.ImagePath = HxXmlElementText(c);
     } else if (Is(name, u"KvtImage")) {
       // The embedded image replaces the layer's; it reads its own element.
-      layer.m_pBkImage.reset(KvtLayerGetServices().NewBkImage());
+      layer.m_pBkImage = KvtLayerGetServices().NewBkImage();
       layer.m_BkImageStored.clear();
       if (layer.m_pBkImage) layer.m_pBkImage->ReadXml(const_cast<COXParserElement*>(c), parser);
       bk.bEmbedded = 1;

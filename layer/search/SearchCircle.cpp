@@ -8,16 +8,10 @@
 #include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
+#include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
 
 namespace {
-
-enum : unsigned {
-  kCircleTouch = 0x1,
-  kCircleDisplay = 0x2,
-  kCircleSelected = 0x4,
-  kCircleVisibleKeys = 0x10,
-};
 
 struct CircleSearch final : LayerAreaTest {
   explicit CircleSearch(const KvtLayer& l) : layer(l) {}
@@ -80,28 +74,29 @@ int CircleSearch::PolFound(int id) const {
 
 }  // namespace
 
-int KvtLayer::SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options,
-                             double scale) const {
+int SearchByCircle(const KvtLayer& layer, const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options,
+                   double scale) {
   if (!std::isfinite(rect.x1) || !std::isfinite(rect.y1) || !std::isfinite(rect.x2) || !std::isfinite(rect.y2))
     return static_cast<int>(out.size());
-  CircleSearch s(*this);
+  CircleSearch s(layer);
   s.box = _FRECT(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
                   std::max(rect.y1, rect.y2));
   s.c = _FPOINT((rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2);
   s.a = std::fabs(rect.x2 - rect.x1) / 2;
   s.b = std::fabs(rect.y2 - rect.y1) / 2;
-  s.r = SearchAspect(*this, s.a, s.c);
+  s.r = SearchAspect(layer, s.a, s.c);
   s.options = static_cast<unsigned>(options);
   LayerSearchSetup setup;
-  PrepareLayerSearch(*this, kind, scale, nullptr, setup);
+  PrepareLayerSearch(layer, kind, scale, nullptr, setup);
   if (!setup.switches) s.options &= ~kCircleDisplay;
   const bool visibility = (s.options & kCircleVisibleKeys) && setup.canTestKeys;
   if ((s.options & kCircleDisplay) && !SearchKindShown(kind, *setup.switches, setup.disp)) return 0;
 
-  return CollectAreaHits(*this, kind, s, setup, visibility, scale, out);
+  return CollectAreaHits(layer, kind, s, setup, visibility, scale, out);
 }
 
-int KvtLayer::SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch,
-                                   int display) const {
-  return SearchByCircle(rect, kind, out, (touch ? 0x1 : 0) | (display ? 0x2 : 0), 0.0);
+int SearchByCircleSimple(const KvtLayer& layer, const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch,
+                         int display) {
+  const unsigned options = (touch ? kCircleTouch : CircleOption{}) | (display ? kCircleDisplay : CircleOption{});
+  return SearchByCircle(layer, rect, kind, out, static_cast<int>(options), 0.0);
 }

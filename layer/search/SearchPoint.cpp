@@ -7,22 +7,11 @@
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
 
 namespace {
 
-// Option bits of the search.
-enum : unsigned {
-  kPickBoundary = 0x1,
-  kPickNotHidden = 0x2,
-  kPickSelected = 0x4,
-  kPickIgnoreDisplay = 0x8,
-  kPickVisibleKeys = 0x10,
-  kPickAllHits = 0x10000000,
-  kPickWinding = 0x20000000,
-  kPickSameLevel = 0x40000000,
-  kPickExcluded = 0x80000000,
-};
 // All-hits mode ends once the list holds more than this.
 constexpr int kMaxAllHits = 10000;
 
@@ -110,8 +99,10 @@ void PointSearch::Arcs() {
 }
 
 int PointSearch::ContainmentOptions() const {
-  return ((options & kPickBoundary) ? 0x1 : 0) | ((options & kPickWinding) ? 0x10000 : 0) |
-         ((options & kPickExcluded) ? 0x8000 : 0);
+  const unsigned locate = ((options & kPickBoundary) ? kLocateBoundary : LocateOption{}) |
+                          ((options & kPickWinding) ? kLocateWinding : LocateOption{}) |
+                          ((options & kPickExcluded) ? kLocateExcludedOrdinary : LocateOption{});
+  return static_cast<int>(locate);
 }
 
 int PointSearch::PolPasses(int id) const {
@@ -155,7 +146,7 @@ int PointSearch::Polygons() {
     const _POL* pol = layer.GetPol(q);
     if (!pol || !Pass(*pol) || (pol->Flag & ELEM_EXCLUDED)) continue;
     if (!layer.PolContainsPoint(p, q, cont)) continue;
-    const int under = layer.FindPolAtPoint(p, q, cont | 0x8000);
+    const int under = layer.FindPolAtPoint(p, q, cont | kLocateExcludedOrdinary);
     if (under == 0 || under == q) hits.Add(_ITEMID(layer.GetId(), KIND_POL, q), 0.0, p, 0);
   }
   return 1;
@@ -170,15 +161,15 @@ void PointSearch::MeshCell() {
 
 }  // namespace
 
-int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
-                            const LayerSearchMode* mode) const {
-  PointSearch s(*this, p, hits, static_cast<unsigned>(options), scale);
+int SearchAtPoint(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hits, int options, double scale,
+                  const LayerSearchMode* mode) {
+  PointSearch s(layer, p, hits, static_cast<unsigned>(options), scale);
   s.tx = hits.Tolerance.x;
   s.ty = hits.Tolerance.y;
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(s.tx) || !std::isfinite(s.ty))
     return hits.GetCount();
   s.box = _FRECT(p.x - s.tx, p.y - s.ty, p.x + s.tx, p.y + s.ty);
-  PrepareLayerSearch(*this, kind, scale, mode, s.setup);
+  PrepareLayerSearch(layer, kind, scale, mode, s.setup);
   s.ellipse = s.setup.project.HasProject && s.setup.project.ApertureMode == 1 ? 1 : 0;
   if (!s.setup.switches) s.options &= ~kPickNotHidden;
   s.visibility = (s.options & kPickVisibleKeys) && !(s.options & kPickIgnoreDisplay) && s.setup.canTestKeys;
@@ -197,6 +188,11 @@ int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int optio
   return hits.GetCount();
 }
 
-int KvtLayer::SearchAtPointPlain(const _FPOINT& p, int kind, HitList& hits) const {
-  return SearchAtPoint(p, kind, hits, 0, 0.0, nullptr);
+int SearchAtPointPlain(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hits) {
+  return SearchAtPoint(layer, p, kind, hits, 0, 0.0, nullptr);
+}
+
+int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
+                            const LayerSearchMode* mode) const {
+  return ::SearchAtPoint(*this, p, kind, hits, options, scale, mode);
 }

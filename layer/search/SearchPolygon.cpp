@@ -8,18 +8,10 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/RingInParts.h"
+#include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
 
 namespace {
-
-enum : unsigned {
-  kAreaTouch = 0x1,
-  kAreaDisplay = 0x2,
-  kAreaSelected = 0x4,
-  kAreaNoDisplayCheck = 0x8,
-  kAreaVisibleKeys = 0x10,
-  kAreaInclusive = 0x20,
-};
 
 struct AreaSearch final : LayerAreaTest {
   explicit AreaSearch(const KvtLayer& l) : layer(l) {}
@@ -104,9 +96,9 @@ int AllFinite(const HxArray<_FPOINT>& points) {
 
 }  // namespace
 
-int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                              std::vector<_ITEMID>& out, int options, double scale) const {
-  AreaSearch s(*this);
+int SearchByPolygon(const KvtLayer& layer, const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
+                    std::vector<_ITEMID>& out, int options, double scale) {
+  AreaSearch s(layer);
   s.points.Copy(points);
   s.ends.Copy(ends);
   if (s.ends.GetSize() == 0) s.ends.Add(static_cast<int>(s.points.GetSize()));
@@ -126,24 +118,30 @@ int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>
   }
   s.options = static_cast<unsigned>(options);
   LayerSearchSetup setup;
-  PrepareLayerSearch(*this, kind, scale, nullptr, setup);
+  PrepareLayerSearch(layer, kind, scale, nullptr, setup);
   if (!setup.switches) s.options &= ~kAreaDisplay;
   const bool visibility = (s.options & kAreaVisibleKeys) && setup.canTestKeys;
   if ((s.options & kAreaDisplay) && !(s.options & kAreaNoDisplayCheck) &&
       !SearchKindShown(kind, *setup.switches, setup.disp))
     return 0;
 
-  return CollectAreaHits(*this, kind, s, setup, visibility, scale, out);
+  return CollectAreaHits(layer, kind, s, setup, visibility, scale, out);
 }
 
-int KvtLayer::SearchByPolygonSimple(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                                    std::vector<_ITEMID>& out, int touch, int display) const {
-  return SearchByPolygon(points, ends, kind, out, (touch ? 0x1 : 0) | (display ? 0x2 : 0), 0.0);
+int SearchByPolygonSimple(const KvtLayer& layer, const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
+                          std::vector<_ITEMID>& out, int touch, int display) {
+  const unsigned options = (touch ? kAreaTouch : AreaOption{}) | (display ? kAreaDisplay : AreaOption{});
+  return SearchByPolygon(layer, points, ends, kind, out, static_cast<int>(options), 0.0);
 }
 
-int KvtLayer::SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
-                                    int display) const {
+int SearchByPolygonPoints(const KvtLayer& layer, const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out,
+                          int touch, int display) {
   HxArray<int> ends;
   ends.Add(static_cast<int>(points.GetSize()));
-  return SearchByPolygonSimple(points, ends, kind, out, touch, display);
+  return SearchByPolygonSimple(layer, points, ends, kind, out, touch, display);
+}
+
+int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
+                              std::vector<_ITEMID>& out, int options, double scale) const {
+  return ::SearchByPolygon(*this, points, ends, kind, out, options, scale);
 }

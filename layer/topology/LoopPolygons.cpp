@@ -109,17 +109,16 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   KvtDb* polTable = GetDb(KIND_POL);
   KvtDb* arcTable = GetDb(KIND_ARC);
   if ((nFlags & kRowsFromSide) && polTable && polTable->GetFieldCount() > 0 && polTable->GetRecordCount() > 0) {
-    if (KvtDb* copy = polTable->Dup(1)) {
+    if (const std::unique_ptr<KvtDb> copy(polTable->Dup(1)); copy) {
       polTable->SetRecordCount(n);
       for (int k = 1; k <= n; ++k) {
         const int src = sideSource[static_cast<size_t>(k)];
         if (src < 1 || src > copy->GetRecordCount())
           polTable->ClearRecord(k);
         else
-          polTable->CopyRecord(k, src, copy);
+          polTable->CopyRecord(k, src, copy.get());
         stamp(m_Pols.rec[k]);
       }
-      delete copy;
     }
   } else if ((nFlags & kEmptyRows) || !arcTable || arcTable->GetFieldCount() == 0) {
     for (int k = 1; k <= n; ++k) stamp(m_Pols.rec[k]);

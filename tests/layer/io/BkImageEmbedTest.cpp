@@ -70,7 +70,7 @@ std::vector<BYTE> BkRows(const KvtLayer& layer) {
 
 // A 3 x 2 picture of 24 bits with a different colour in every pixel.
 LayerBkImageObject* NewColouredImage() {
-  LayerBkImageObject* object = KvtLayerGetServices().NewBkImage();
+  LayerBkImageObject* object = KvtLayerGetServices().NewBkImage().release();  // the layer takes it
   KvtImage* image = LayerBkImageDocument(object);
   if (!image || !KvtImage::Create(image, 3, 2, 24, 0, nullptr, 0)) return object;
   BYTE* bits = KvtImage::GetBits(image);

@@ -5,6 +5,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "layer/KvtLayer.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::vector<int> AreaFoundIds(const std::vector<_ITEMID>& items) {
 
 std::vector<int> CircleIds(const KvtLayer& layer, const _FRECT& rect, int kind, int options) {
   std::vector<_ITEMID> out;
-  layer.SearchByCircle(rect, kind, out, options, 0);
+  SearchByCircle(layer, rect, kind, out, options, 0);
   return AreaFoundIds(out);
 }
 
@@ -54,10 +55,10 @@ TEST(LayerCircleSearch, NodesInTheInscribedEllipse) {
   EXPECT_EQ(CircleIds(layer, _FRECT(-10, -5, 10, 5), KIND_NODE, 0), (Ids{centre, wide}));
   // Entries already in the list stay in front; the result is the length.
   std::vector<_ITEMID> out(2);
-  EXPECT_EQ(layer.SearchByCircle(_FRECT(-1, -1, 1, 1), KIND_NODE, out, 0, 0), 3);
+  EXPECT_EQ(SearchByCircle(layer, _FRECT(-1, -1, 1, 1), KIND_NODE, out, 0, 0), 3);
   EXPECT_EQ(out[2].Type, KIND_NODE);
   EXPECT_EQ(out[2].LayerID, layer.GetId());
-  EXPECT_EQ(layer.SearchByCircle(_FRECT(NAN, -1, 1, 1), KIND_NODE, out, 0, 0), 3);
+  EXPECT_EQ(SearchByCircle(layer, _FRECT(NAN, -1, 1, 1), KIND_NODE, out, 0, 0), 3);
 }
 
 TEST(LayerCircleSearch, ArcsTouchingOrInside) {
@@ -165,7 +166,7 @@ TEST(LayerSearches, EightThreadsOnOneLayerGetWhatOneThreadGets) {
         layer.SearchAtPoint(p, kind, hits, 0x10000000, 0, nullptr);
         for (int i = 0; i < hits.GetCount(); ++i) r.push_back(hits[i].ID);
         std::vector<_ITEMID> out;
-        layer.SearchByCircle(_FRECT(p.x - 30, p.y - 30, p.x + 30, p.y + 30), kind, out, k & 1, 0);
+        SearchByCircle(layer, _FRECT(p.x - 30, p.y - 30, p.x + 30, p.y + 30), kind, out, k & 1, 0);
         HxArray<_FPOINT> area;
         for (const _FPOINT& q : {_FPOINT(p.x, p.y), _FPOINT(p.x + 60, p.y), _FPOINT(p.x + 30, p.y + 60)}) area.Add(q);
         layer.SearchByPolygon(area, HxArray<int>(), kind, out, k & 1, 0);

@@ -8,6 +8,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "layer/KvtLayer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
@@ -41,11 +42,11 @@ TEST(LayerPick, NodesWithinTheToleranceAndTheEllipse) {
   const int n1 = b.Node(3, 4);
   const int n2 = b.Node(104, 104);
   HitList hits = PickList(5, 5);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 1);
   EXPECT_EQ(hits[0].ID, n1);
   EXPECT_DOUBLE_EQ(hits[0].Dist, 5.0);
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(100, 100), KIND_NODE, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(100, 100), KIND_NODE, hits), 1);
   EXPECT_EQ(hits[0].ID, n2);
   EXPECT_DOUBLE_EQ(hits[0].Dist, std::sqrt(32.0));
   EXPECT_EQ(hits[0].Pos, _FPOINT(104, 104));
@@ -55,8 +56,8 @@ TEST(LayerPick, NodesWithinTheToleranceAndTheEllipse) {
   stub.project.HasProject = 1;
   stub.project.ApertureMode = 1;
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(100, 100), KIND_NODE, hits), 0);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(100, 100), KIND_NODE, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 1);
 }
 
 TEST(LayerPick, NearestOnlyKeepsTiesWithinATenthOfAPercent) {
@@ -65,7 +66,7 @@ TEST(LayerPick, NearestOnlyKeepsTiesWithinATenthOfAPercent) {
   const int a = b.Node(2.0, 0), c = b.Node(0, 2.001);
   b.Node(-2.1, 0);
   HitList hits = PickList(5, 5);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 2);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 2);
   EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
   // All hits on request, and hits of earlier calls stay.
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(0, 0), KIND_NODE, hits, 0x10000000, 0, nullptr), 5);
@@ -115,10 +116,10 @@ TEST(LayerPick, BadPositionsAndTolerancesFindNothing) {
   b.Pol({b.Arc(SquareRing(-5, -5, 10))});
   for (int kind : {KIND_NODE, KIND_ARC, KIND_POL}) {
     HitList hits = PickList(1, 1);
-    EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(NAN, 0), kind, hits), 0);
-    EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, INFINITY), kind, hits), 0);
+    EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(NAN, 0), kind, hits), 0);
+    EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, INFINITY), kind, hits), 0);
     hits.Tolerance.Set(NAN, 1);
-    EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), kind, hits), 0);
+    EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), kind, hits), 0);
   }
 }
 
@@ -137,18 +138,18 @@ TEST(LayerPick, DisplayCheckUnlessIgnored) {
   layer.SetLayerDisp(KIND_NODE, 0, none);
   layer.SetLayerDisp(KIND_NODE, 1, none);
   HitList hits = PickList(1, 1);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 0);
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(0, 0), KIND_NODE, hits, 0x8, 0, nullptr), 1);
   // Labels on in the record and in the mode: pickable.
   LayerDisp labels;
   labels.LDAttrib[1] = 1;
   layer.SetLayerDisp(KIND_NODE, 0, labels);
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 1);
   // A background layer reads the other role's record and switches.
   stub.project.Role = 1;
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(0, 0), KIND_NODE, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 0);
   // A caller's display mode with node labels off.
   LayerSearchMode off = PickModeAllOn();
   off.Role[0].NodeAttrib = 0;
@@ -164,12 +165,12 @@ TEST(LayerPick, PolygonsHolesAndTheSameLevel) {
   layer.GetPol(hole)->Flag |= ELEM_EXCLUDED;
   const int other = b.Pol({b.Arc(SquareRing(50, 50, 100))});  // overlaps outer at the top level
   HitList hits = PickList(1, 1);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(15, 15), KIND_POL, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(15, 15), KIND_POL, hits), 0);
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(15, 15), KIND_POL, hits, 0x80000000, 0, nullptr), 1);
   EXPECT_EQ(hits[0].ID, hole);
   EXPECT_EQ(hits[0].Dist, 0.0);
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(60, 60), KIND_POL, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(60, 60), KIND_POL, hits), 1);
   EXPECT_EQ(hits[0].ID, outer);
   hits.RemoveAll();
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(60, 60), KIND_POL, hits, 0x40000000, 0, nullptr), 2);
@@ -177,12 +178,12 @@ TEST(LayerPick, PolygonsHolesAndTheSameLevel) {
   // A point within the tolerance of a vertex holds only with 0x1.
   layer.SetEpsilon(0.01);
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(99.995, 0.005), KIND_POL, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(99.995, 0.005), KIND_POL, hits), 0);
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(99.995, 0.005), KIND_POL, hits, 0x1, 0, nullptr), 1);
   EXPECT_EQ(hits[0].ID, outer);
   // A layer without polygons answers 0 and leaves the list alone.
   KvtLayer empty;
-  EXPECT_EQ(empty.SearchAtPointPlain(_FPOINT(0, 0), KIND_POL, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(empty, _FPOINT(0, 0), KIND_POL, hits), 0);
   EXPECT_EQ(hits.GetCount(), 1);
 }
 
@@ -193,7 +194,7 @@ TEST(LayerPick, OnePolygonPerCellLayers) {
   const int c = b.Pol({b.Arc(SquareRing(5, 5, 10))});
   layer.SetPolType(1);
   HitList hits = PickList(1, 1);
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(7, 7), KIND_POL, hits), 2);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(7, 7), KIND_POL, hits), 2);
   EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
 }
 
@@ -210,9 +211,9 @@ TEST(LayerPick, OneMeshCellAtMost) {
   _FRECT frame;
   ASSERT_EQ(layer.GetBounds(frame), 1);
   HitList hits = PickList(frame.x2 - frame.x1, frame.y2 - frame.y1);
-  EXPECT_EQ(layer.SearchAtPointPlain(centre, KIND_MESH, hits), 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, centre, KIND_MESH, hits), 1);
   EXPECT_EQ(hits[0].ID, layer.FindCell(1, 2));
   EXPECT_EQ(hits[0].Kind, KIND_MESH);
   hits.RemoveAll();
-  EXPECT_EQ(layer.SearchAtPointPlain(_FPOINT(frame.x2 + 1, centre.y), KIND_MESH, hits), 0);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(frame.x2 + 1, centre.y), KIND_MESH, hits), 0);
 }

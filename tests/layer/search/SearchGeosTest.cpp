@@ -14,6 +14,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerGeosKit.h"
 #include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "layer/KvtLayer.h"
 
 namespace {
@@ -95,8 +96,8 @@ TEST(LayerSearchGeos, CirclesAgreeWithGeosDistances) {
     GEOSGeometry* centre = L.g.Point(c);
     for (int kind : {KIND_ARC, KIND_POL, KIND_PNT}) {
       std::vector<_ITEMID> touch, inside;
-      L.layer.SearchByCircle(_FRECT(c.x - r, c.y - r, c.x + r, c.y + r), kind, touch, 0x1, 0);
-      L.layer.SearchByCircle(_FRECT(c.x - r, c.y - r, c.x + r, c.y + r), kind, inside, 0, 0);
+      SearchByCircle(L.layer, _FRECT(c.x - r, c.y - r, c.x + r, c.y + r), kind, touch, 0x1, 0);
+      SearchByCircle(L.layer, _FRECT(c.x - r, c.y - r, c.x + r, c.y + r), kind, inside, 0, 0);
       const auto touching = L.Expected(kind, [&](const GeosSearchElement& e) {
         double d = 0;
         GEOSDistance_r(L.g.h, e.geom, centre, &d);
@@ -162,7 +163,7 @@ TEST(LayerSearchGeos, PicksAgreeWithGeosContainmentAndDistance) {
     // Polygons: the innermost one holding the point, holes not reported.
     HitList hits;
     hits.Tolerance.Set(4, 4);
-    L.layer.SearchAtPointPlain(p, KIND_POL, hits);
+    SearchAtPointPlain(L.layer, p, KIND_POL, hits);
     std::set<int> got;
     for (int i = 0; i < hits.GetCount(); ++i) got.insert(hits[i].ID);
     std::set<int> expected;

@@ -215,3 +215,16 @@ TEST(KvtLayerSnap, DegreeFrameWeighsLatitudeOffsetsMore) {
   EXPECT_GT(northDist, 0.009 * 1.15);  // a degree of latitude is longer than one of longitude at 35.5
   EXPECT_LT(northDist, 0.009 * 1.35);
 }
+
+TEST(KvtLayerSnap, AScaleWithoutAProjectLeavesEveryArcVisible) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {10, 0}});
+  std::vector<_ITEMIDEx> hits;
+  const double tol[3] = {1, 1, 0};
+  EXPECT_EQ(CollectNearArcHits(layer, {5, 0.5}, kSnapVertices | kSnapSegments, tol, hits, 0, 0, 0, 0, 0, 25000.0),
+            kSnapSegment);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].ID, arc);
+  EXPECT_DOUBLE_EQ(hits[0].Dist, 0.5);
+}
