@@ -25,9 +25,9 @@
 #include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
 #include "layer/LayerSavedFlags.h"
+#include "layer/LayerTable.h"
 #include "layer/search/LayerSearch.h"
 #include "layer/search/SnapExclusion.h"
-#include "layer/LayerTable.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
 
@@ -152,13 +152,6 @@ public:
   // The polygon that holds p: the first live one without bit 3 in ID order
   // when PolType is set, else down the polygon tree; 0 when none.
   int FindHoldingPol(const _FPOINT& p) const;
-  // Appends the live arcs (kind 1) or polygons without bit 3 (kind 3) inside
-  // the area of rings (the parts of a polygon), with `crossing` also those
-  // across its edge; the number appended.
-  int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
-                   HxArray<int>& out) const;
-  // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
-  int SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const;
   // The arc that the line from `dir` through `p`, extended past p, meets
   // nearest to p within the radii (x and y, positive): its ID, the segment
   // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
@@ -166,9 +159,6 @@ public:
   int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
                     _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
                     int selectedOnly, double scale) const;
-  // Appends the live arcs crossing the polyline (touching counts with `touch`),
-  // every segment of both lengthened by `extend` at its ends; the number appended.
-  int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
   // The style table named by the kind's render title (kinds 1-4) in the

@@ -1,6 +1,7 @@
 // KvtLayer::SelectByLayerRelation, area modes: arcs and polygons of one layer
 // inside (or across) the polygons of the other.
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectNear.h"
 #include "util/HxProgress.h"
 
 int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options,
@@ -23,7 +24,7 @@ int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer&
     HxArray<int> ends;
     if (!scanned.GetPolParts(id, points, ends, 1, 0)) continue;
     HxArray<int> found;
-    searched.SearchByArea(points, ends, fromSource ? target : KIND_ARC, crossing, found);
+    SearchByArea(searched, points, ends, fromSource ? target : KIND_ARC, crossing, found);
     if (fromSource) {
       for (int i = 0; i < found.GetSize(); ++i) list.Add(found[i]);
       continue;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectNear.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -95,7 +96,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
           p = pt->GetP();
         }
         if (mode == 16) {
-          const int arc = S.SearchNearArcByDistance(p, dx, dy);
+          const int arc = SearchNearArcByDistance(S, p, dx, dy);
           if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
         } else if (FlaggedPolHolds(S, p, mask)) {
           list.Add(id);
@@ -107,7 +108,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
       const double extend = (options & 2) ? GetEpsilon() : 0.0;
       scan(S, KIND_ARC, [&](int id) {
         const _ARC* a = S.GetArc(id);
-        if (a && Carries(a->Flag, mask) && a->AP) ArcsCrossingLine(a->AP, a->nAP, extend, 0, list);
+        if (a && Carries(a->Flag, mask) && a->AP) ArcsCrossingLine(*this, a->AP, a->nAP, extend, 0, list);
       });
       list.Sort();
       list.Unique();
@@ -151,7 +152,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
       target = KIND_PNT;
       scan(*this, KIND_PNT, [&](int id) {
         const _PNT* pt = GetPnt(id);
-        const int arc = pt ? S.SearchNearArcByDistance(pt->GetP(), dx, dy) : 0;
+        const int arc = pt ? SearchNearArcByDistance(S, pt->GetP(), dx, dy) : 0;
         if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
       });
       break;
@@ -160,7 +161,7 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
       scan(S, KIND_PNT, [&](int id) {
         const _PNT* pt = S.GetPnt(id);
         if (!pt || !Carries(pt->Flag, mask)) return;
-        if (const int arc = SearchNearArcByDistance(pt->GetP(), dx, dy)) list.Add(arc);
+        if (const int arc = SearchNearArcByDistance(*this, pt->GetP(), dx, dy)) list.Add(arc);
       });
       break;
     default:

@@ -6,6 +6,7 @@
 
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectNear.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void Lengthen(_FPOINT& a, _FPOINT& b, double extend) {
 
 }  // namespace
 
-int KvtLayer::ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const {
+int ArcsCrossingLine(const KvtLayer& layer, const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) {
   int found = 0;
   if (!line || n < 2) return 0;
   _FRECT box{line[0].x, line[0].y, line[0].x, line[0].y};
@@ -48,8 +49,8 @@ int KvtLayer::ArcsCrossingLine(const _FPOINT* line, int n, double extend, int to
     box.x2 = std::max(box.x2, line[i].x), box.y2 = std::max(box.y2, line[i].y);
   }
   const double e = std::fabs(extend);
-  for (int id = 1; id <= m_Arcs.count; ++id) {
-    const _ARC* a = GetArc(id);
+  for (int id = 1, count = layer.GetTableCount(KIND_ARC); id <= count; ++id) {
+    const _ARC* a = layer.GetArc(id);
     if (!a || !a->AP || a->nAP < 2) continue;
     if (a->Box.x2 + e < box.x1 - e || a->Box.x1 - e > box.x2 + e || a->Box.y2 + e < box.y1 - e ||
         a->Box.y1 - e > box.y2 + e)
@@ -69,7 +70,7 @@ int KvtLayer::ArcsCrossingLine(const _FPOINT* line, int n, double extend, int to
   return found;
 }
 
-int KvtLayer::SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const {
+int SearchNearArcByDistance(const KvtLayer& layer, const _FPOINT& p, double dx, double dy) {
   dx = std::fabs(dx), dy = std::fabs(dy);
   if (!(dx > 0) && !(dy > 0)) return 0;
   if (!(dx > 0)) dx = dy;
@@ -79,8 +80,8 @@ int KvtLayer::SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) co
   const _FPOINT q(p.x, p.y * sy, 0);
   int best = 0;
   double bestSq = dx * dx;
-  for (int id = 1; id <= m_Arcs.count; ++id) {
-    const _ARC* a = GetArc(id);
+  for (int id = 1, count = layer.GetTableCount(KIND_ARC); id <= count; ++id) {
+    const _ARC* a = layer.GetArc(id);
     if (!a || !a->AP || a->nAP < 1) continue;
     if (p.x < a->Box.x1 - dx || p.x > a->Box.x2 + dx || p.y < a->Box.y1 - dy || p.y > a->Box.y2 + dy) continue;
     for (int i = 0; i < a->nAP; ++i) {
@@ -156,8 +157,8 @@ bool Meets(const Area& area, const _FPOINT* line, size_t n, bool crossing) {
 
 }  // namespace
 
-int KvtLayer::SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
-                           HxArray<int>& out) const {
+int SearchByArea(const KvtLayer& layer, const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
+                 int crossing, HxArray<int>& out) {
   const Area area = MakeArea(points, ends);
   if (area.rings.empty()) return 0;
   const auto outsideBox = [&](const _FRECT& b) {
@@ -165,18 +166,18 @@ int KvtLayer::SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& e
   };
   int found = 0;
   if (kind == KIND_ARC) {
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      const _ARC* a = GetArc(id);
+    for (int id = 1, count = layer.GetTableCount(KIND_ARC); id <= count; ++id) {
+      const _ARC* a = layer.GetArc(id);
       if (!a || !a->AP || a->nAP < 1 || outsideBox(a->Box)) continue;
       if (Meets(area, a->AP, static_cast<size_t>(a->nAP), crossing != 0)) out.Add(id), ++found;
     }
   } else if (kind == KIND_POL) {
-    for (int id = 1; id <= m_Pols.count; ++id) {
-      const _POL* p = GetPol(id);
+    for (int id = 1, count = layer.GetTableCount(KIND_POL); id <= count; ++id) {
+      const _POL* p = layer.GetPol(id);
       if (!p || (p->Flag & ELEM_EXCLUDED) || outsideBox(p->Box)) continue;
       HxArray<_FPOINT> ring;
       HxArray<int> ringEnds;
-      if (!GetPolParts(id, ring, ringEnds, 0, 0)) continue;
+      if (!layer.GetPolParts(id, ring, ringEnds, 0, 0)) continue;
       if (Meets(area, ring.GetData(), static_cast<size_t>(ring.GetSize()), crossing != 0)) out.Add(id), ++found;
     }
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectNear.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int KvtLayer::FlagCrossingArcs(int mask, double extend) {
     const _ARC* a = GetArc(id);
     if (!a || !Carries(a->Flag, mask) || !a->AP) continue;
     const std::vector<_FPOINT> line(a->AP, a->AP + a->nAP);
-    ArcsCrossingLine(line.data(), static_cast<int>(line.size()), extend, 1, list);
+    ArcsCrossingLine(*this, line.data(), static_cast<int>(line.size()), extend, 1, list);
   }
   for (int i = 0; i < list.GetSize(); ++i)
     if (_ARC* a = GetArc(list[i])) a->Flag |= static_cast<uint32_t>(mask);
@@ -178,7 +179,7 @@ int KvtLayer::SelectByRelationMore(int mask, int mode, const double* tolerance, 
     for (int id = 1; id <= m_Pnts.count; ++id) {
       const _PNT* pnt = GetPnt(id);
       if (!pnt || (mode == 18 && !Carries(pnt->Flag, mask))) continue;
-      const int arc = SearchNearArcByDistance(pnt->GetP(), dx, dy);
+      const int arc = SearchNearArcByDistance(*this, pnt->GetP(), dx, dy);
       if (!arc) continue;
       if (mode == 18) list.Add(arc), ++result;
       else if (Carries(m_Arcs.rec[arc].Flag, mask)) list.Add(id), ++result;
