@@ -663,8 +663,7 @@ public:
   int GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const;
 
   // ---- ring tracing and polygon topology ---------------------------------------------------
-  int TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const;
-  int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
+  // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
   // Face walks (layer/topology/FaceWalk.cpp): node arc lists in angle order, the arc

@@ -31,7 +31,7 @@ public:
   // Removes the first entry whose arc number is that of `value`.
   void RemoveArc(int value);
 
-  // A closed ring out of the set's entries (the walk of KvtLayer::TraceRing);
+  // A closed ring out of the set's entries (the walk of TraceRing);
   // its entries stay in the set.
   int Trace(const KvtLayer& layer, std::vector<int>& ring);
 

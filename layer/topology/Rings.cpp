@@ -10,6 +10,7 @@
 
 #include "layer/topology/ArcSet.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TraceRing.h"
 #include "layer/PointArrays.h"
 #include "layer/topology/RingHelpers.h"
 
@@ -277,7 +278,7 @@ int KvtLayer::GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, in
   }
   for (;;) {
     std::vector<int> ring;
-    if (!TraceRingList(counts, ring)) break;
+    if (!::TraceRingList(*this, counts, ring)) break;
     for (int e : ring) counts.erase(ArcNumber(e));
     std::vector<_FPOINT> points;
     if (!AppendRingPointList(ring, points)) continue;

@@ -5,6 +5,7 @@
 
 #include "geom/PolygonArea.h"
 #include "layer/topology/ArcSet.h"
+#include "layer/topology/TraceRing.h"
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 
@@ -42,22 +43,21 @@ int KvtLayer::CalcRingArea(const int* ring, int n, double* area) const {
   return ok;
 }
 
-
-int KvtLayer::TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const {
+int TraceRingVector(const KvtLayer& layer, const std::vector<int>& arcs, std::vector<int>& ring) {
   ArcSet set(arcs);
-  return set.Trace(*this, ring);
+  return set.Trace(layer, ring);
 }
 
-int KvtLayer::TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const {
+int TraceRing(const KvtLayer& layer, const HxArray<int>& arcs, HxArray<int>& ring) {
   std::vector<int> in(arcs.GetData(), arcs.GetData() + arcs.GetSize()), out;
-  const int r = TraceRingVector(in, out);
+  const int r = TraceRingVector(layer, in, out);
   ring.SetSize(static_cast<int64_t>(out.size()));
   std::copy(out.begin(), out.end(), ring.GetData());
   return r;
 }
 
-int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
-  const int arcCount = GetTableCount(KIND_ARC);
+int TraceRingList(const KvtLayer& layer, const std::map<int, int>& counts, std::vector<int>& ring) {
+  const int arcCount = layer.GetTableCount(KIND_ARC);
   auto usedOnce = [&](int a) {
     auto it = counts.find(a);
     return it != counts.end() && it->second == 1;
@@ -72,10 +72,10 @@ int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& 
       while (!nextDirection) {
         const int x = ArcNumber(current);
         if (!visited.insert(x).second) break;
-        const _ARC* arc = x <= arcCount ? GetArc(x, 0) : nullptr;
+        const _ARC* arc = x <= arcCount ? layer.GetArc(x, 0) : nullptr;
         if (!arc) return 0;
         if (ring.size() == 1 && arc->N1 == arc->N2) return 1;
-        const _NODE* v = GetNode(EndNode(*arc, current), 0);
+        const _NODE* v = layer.GetNode(EndNode(*arc, current), 0);
         if (!v) return 0;
         int f = 0;
         for (int i = 0; i < v->nA && v->A; ++i) {
@@ -87,14 +87,14 @@ int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& 
         }
         if (f == 0) break;
         ring.push_back(f);
-        const _ARC* fa = ArcNumber(f) <= arcCount ? GetArc(ArcNumber(f), 0) : nullptr;
-        const _NODE* reached = fa ? GetNode(EndNode(*fa, f), 0) : nullptr;
+        const _ARC* fa = ArcNumber(f) <= arcCount ? layer.GetArc(ArcNumber(f), 0) : nullptr;
+        const _NODE* reached = fa ? layer.GetNode(EndNode(*fa, f), 0) : nullptr;
         if (!reached) {
           nextDirection = true;
           continue;
         }
         if (NodeLists(*reached, ring.front())) {
-          OrientRing(*this, ring);
+          OrientRing(layer, ring);
           return 1;
         }
         current = f;
@@ -103,4 +103,8 @@ int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& 
   }
   ring.clear();
   return 0;
+}
+
+int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
+  return ::TraceRingList(*this, counts, ring);
 }

@@ -6,6 +6,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/topology/FaceWalk.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -291,9 +292,9 @@ TEST(LayerFaceWalk, HoleRingRoundTwoAdjacentHoles) {
   EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), 200);
   std::vector<int> listed;
   for (int i : {1, 2, 4, 5, 6, 7}) listed.push_back(-s.a[i]);
-  ASSERT_EQ(s.layer.TraceRingVector(listed, ring), 1);
+  ASSERT_EQ(TraceRingVector(s.layer, listed, ring), 1);
   EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), 200);
   // A dead arc met before a ring closes ends the whole search.
   LayerBuilder(s.layer).Delete(KIND_ARC, s.a[2]);
-  EXPECT_EQ(s.layer.TraceRingVector(listed, ring), 0);
+  EXPECT_EQ(TraceRingVector(s.layer, listed, ring), 0);
 }

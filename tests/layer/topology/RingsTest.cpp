@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "layer/LayerBuilder.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(LayerTraceRing, SingleClosedArcKeepsItsSign) {
   LayerBuilder b(layer);
   const int a = b.Arc(SquareRing(0, 0, 1));
   std::vector<int> ring;
-  EXPECT_EQ(layer.TraceRingVector({-a}, ring), 1);
+  EXPECT_EQ(TraceRingVector(layer, {-a}, ring), 1);
   EXPECT_EQ(ring, std::vector<int>{-a});
   std::map<int, int> counts = {{a, 1}};
   EXPECT_EQ(layer.TraceRingList(counts, ring), 1);
@@ -173,7 +174,7 @@ TEST(LayerTraceRing, OpenChainsFindNoRing) {
   const int a1 = b.Arc({{0, 0}, {1, 0}});
   const int a2 = b.Arc({{1, 0}, {2, 0}});
   std::vector<int> ring;
-  EXPECT_EQ(layer.TraceRingVector({a1, a2}, ring), 0);
+  EXPECT_EQ(TraceRingVector(layer, {a1, a2}, ring), 0);
   EXPECT_TRUE(ring.empty());
 }
 
@@ -184,7 +185,7 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   const int a2 = b.Arc({{10, 0}, {10, 10}});
   const int a3 = b.Arc({{10, 10}, {0, 0}});
   std::vector<int> ring;
-  ASSERT_EQ(layer.TraceRingVector({a1, a2, a3}, ring), 1);
+  ASSERT_EQ(TraceRingVector(layer, {a1, a2, a3}, ring), 1);
   EXPECT_EQ(ring, (std::vector<int>{-a3, -a2, -a1}));
   double area = 0;
   EXPECT_EQ(layer.CalcRingArea(ring.data(), 3, &area), 1);
