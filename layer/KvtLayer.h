@@ -827,27 +827,17 @@ public:
   int LogUnionAdd(int kind, int id);
   int LogUnionChange(int kind, int id);
 
-  // ---- arc label points ---------------------------------------------------------------------------
-  int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  // ---- arc label points (the operations are in layer/topology/ArcLabelPoints.h) --------------------
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
   // The angle (radians) of the arc at its label point: mode 0 the line angle
   // in [-pi/2, pi/2] (upright text), 1 the direction in [-pi, pi], 2 the
   // direction in [0, 2pi). False when the arc has no label point.
   static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
-  int SnapArcPoint(int id, const _FPOINT& p);
-  int UpdateArcPoint(int id);
-  // 1-based index of the segment nearest the arc's label point, 0 when none.
-  int FindCPSegment(int id) const;
   // The direction angle of a label: from the renderer's label-segment table
   // when it is current, else from the label point or the half-length point.
   int GetArcLabelAngle(int id, double* angle, int type) const;
   // Entry 0 the arc count it was made for, entry i the label segment of arc i.
   void SetArcLabelSegments(std::vector<int> table);
-  int ClearArcPoint(int id);
-  int ClearArcPoints(int selectedOnly);
-  int UpdateArcPoints(int selectedOnly);
-  // The angle of segment j (vertex j to j + 1) with the axis factors.
-  double ArcSegmentAngle(const _ARC& arc, int j, int type) const;
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;

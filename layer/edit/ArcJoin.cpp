@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
   kept.nAP = m;
   if (polyFlag) DropArcFromBoundaries(r);
   kept.TM = now;
-  UpdateArcPoint(k);
+  UpdateArcPoint(*this, k);
   UpdateArc(k, 0);
   SetModified(TRUE);
   return k;

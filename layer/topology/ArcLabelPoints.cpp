@@ -1,6 +1,8 @@
 // Label points of arcs: the stored label point (CP with z > 0) or the point
 // at half the arc's length, with its segment and direction angle; placing a
 // label point back onto its arc after the arc changed.
+#include "layer/topology/ArcLabelPoints.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -54,24 +56,24 @@ int NearestSegment(const _ARC& arc, const _FPOINT& cp, _FPOINT* foot) {
 
 }  // namespace
 
-double KvtLayer::ArcSegmentAngle(const _ARC& arc, int j, int type) const {
+double ArcSegmentAngle(const KvtLayer& layer, const _ARC& arc, int j, int type) {
   double fx = 1, fy = 1;
-  GetUnitMeters(&fx, &fy);
+  layer.GetUnitMeters(&fx, &fy);
   const _FPOINT& a = arc.AP[j];
   const _FPOINT& b = arc.AP[j + 1];
   return SegmentAngle((b.x - a.x) * fx, (b.y - a.y) * fy, type);
 }
 
-int KvtLayer::FindCPSegment(int id) const {
-  const _ARC* arc = GetArc(id, 0);
+int FindCPSegment(const KvtLayer& layer, int id) {
+  const _ARC* arc = layer.GetArc(id, 0);
   return (arc && arc->AP) ? NearestSegment(*arc, arc->CP, nullptr) + 1 : 0;
 }
 
-int KvtLayer::GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
-  const _ARC* arc = GetArc(id, 0);
+int GetArcMidPoint(const KvtLayer& layer, int id, _FPOINT* point, int* segment, double* angle, int type) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || !arc->AP || arc->nAP <= 0) return 0;
   double fx = 1, fy = 1;
-  GetUnitMeters(&fx, &fy);
+  layer.GetUnitMeters(&fx, &fy);
   auto segLength = [&](int j) {
     return std::hypot((arc->AP[j + 1].x - arc->AP[j].x) * fx, (arc->AP[j + 1].y - arc->AP[j].y) * fy);
   };
@@ -108,7 +110,7 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
   if (!arc) return 0;
   if (arc->CP.z <= 0) {
     int k = 0;
-    const int r = GetArcMidPoint(id, point, &k, angle, type);
+    const int r = GetArcMidPoint(*this, id, point, &k, angle, type);
     if (r == 1 && segment) *segment = k;
     return r;
   }
@@ -117,9 +119,9 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
     point->y = arc->CP.y;
   }
   if (segment || angle) {
-    const int k = FindCPSegment(id);
+    const int k = FindCPSegment(*this, id);
     if (segment) *segment = k - 1;
-    if (angle && k > 0) *angle = ArcSegmentAngle(*arc, k - 1, type);
+    if (angle && k > 0) *angle = ArcSegmentAngle(*this, *arc, k - 1, type);
   }
   return 1;
 }
@@ -133,8 +135,8 @@ bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mod
   return true;
 }
 
-int KvtLayer::SnapArcPoint(int id, const _FPOINT& p) {
-  _ARC* arc = GetArc(id, 0);
+int SnapArcPoint(KvtLayer& layer, int id, const _FPOINT& p) {
+  _ARC* arc = layer.GetArc(id, 0);
   if (!arc) return 0;
   _FPOINT foot;
   if (!arc->AP || NearestSegment(*arc, p, &foot) < 0) {
@@ -145,11 +147,11 @@ int KvtLayer::SnapArcPoint(int id, const _FPOINT& p) {
   return 1;
 }
 
-int KvtLayer::UpdateArcPoint(int id) {
-  const _ARC* arc = GetArc(id, 0);
+int UpdateArcPoint(KvtLayer& layer, int id) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || arc->CP.z <= 0) return 0;
   const _FPOINT cp = arc->CP;
-  return SnapArcPoint(id, cp);
+  return SnapArcPoint(layer, id, cp);
 }
 
 void KvtLayer::SetArcLabelSegments(std::vector<int> table) { m_ArcLabelSegments = std::move(table); }
@@ -162,14 +164,14 @@ int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
   if (!m_ArcLabelSegments.empty() && m_ArcLabelSegments[0] == m_Arcs.count &&
       static_cast<size_t>(id) < m_ArcLabelSegments.size())
     s = m_ArcLabelSegments[static_cast<size_t>(id)];
-  if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
-  if (s < 0) s = FindCPSegment(id) - 1;
-  if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(*arc, s, type);
+  if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(*this, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
+  if (s < 0) s = FindCPSegment(*this, id) - 1;
+  if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(*this, *arc, s, type);
   return 1;
 }
 
-int KvtLayer::ClearArcPoint(int id) {
-  _ARC* arc = GetArc(id, 0);
+int ClearArcPoint(KvtLayer& layer, int id) {
+  _ARC* arc = layer.GetArc(id, 0);
   if (!arc || arc->CP.z <= 0) return 0;
   arc->CP.z = 0;
   return 1;
@@ -192,10 +194,10 @@ int ForLiveArcs(KvtLayer& layer, int selectedOnly, Op op) {
 
 }  // namespace
 
-int KvtLayer::ClearArcPoints(int selectedOnly) {
-  return ForLiveArcs(*this, selectedOnly, [this](int id) { return ClearArcPoint(id); });
+int ClearArcPoints(KvtLayer& layer, int selectedOnly) {
+  return ForLiveArcs(layer, selectedOnly, [&layer](int id) { return ClearArcPoint(layer, id); });
 }
 
-int KvtLayer::UpdateArcPoints(int selectedOnly) {
-  return ForLiveArcs(*this, selectedOnly, [this](int id) { return UpdateArcPoint(id); });
+int UpdateArcPoints(KvtLayer& layer, int selectedOnly) {
+  return ForLiveArcs(layer, selectedOnly, [&layer](int id) { return UpdateArcPoint(layer, id); });
 }

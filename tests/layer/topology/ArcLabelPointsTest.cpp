@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "layer/LayerBuilder.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   KvtLayer layer;
@@ -15,7 +16,7 @@ TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);  // half length on segment 1
   EXPECT_NEAR(angle, pi / 2, 1e-12);
   layer.GetArc(a)->CP = _FPOINT(5, 10, 1);  // on the third segment
-  EXPECT_EQ(layer.FindCPSegment(a), 3);
+  EXPECT_EQ(FindCPSegment(layer, a), 3);
   ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
   EXPECT_NEAR(angle, pi, 1e-12);
   // A current table wins; a stale one (another arc count) is not read.
@@ -45,17 +46,17 @@ TEST(LayerArcLabelAngle, ClearAndUpdateAllLabelPoints) {
   layer.GetArc(a)->CP = _FPOINT(30, 2, 1);
   layer.GetArc(c)->CP = _FPOINT(40, 12, 1);
   layer.GetArc(c)->Flag |= ELEM_SELECTED;
-  EXPECT_EQ(layer.UpdateArcPoints(1), 1);
+  EXPECT_EQ(UpdateArcPoints(layer, 1), 1);
   EXPECT_EQ(layer.GetArc(c)->CP, _FPOINT(40, 10));
   EXPECT_EQ(layer.GetArc(a)->CP, _FPOINT(30, 2));
-  EXPECT_EQ(layer.UpdateArcPoints(0), 1);
+  EXPECT_EQ(UpdateArcPoints(layer, 0), 1);
   EXPECT_EQ(layer.GetArc(a)->CP, _FPOINT(30, 0));
-  EXPECT_EQ(layer.ClearArcPoints(1), 1);
+  EXPECT_EQ(ClearArcPoints(layer, 1), 1);
   EXPECT_EQ(layer.GetArc(c)->CP.z, 0);
   EXPECT_GT(layer.GetArc(a)->CP.z, 0);
-  EXPECT_EQ(layer.ClearArcPoint(c), 0);
-  EXPECT_EQ(layer.ClearArcPoints(0), 1);
-  EXPECT_EQ(layer.ClearArcPoints(0), 0);
+  EXPECT_EQ(ClearArcPoint(layer, c), 0);
+  EXPECT_EQ(ClearArcPoints(layer, 0), 1);
+  EXPECT_EQ(ClearArcPoints(layer, 0), 0);
 }
 
 TEST(LayerArcLabelAngle, NearestSegmentComparesTheSquareWithTheDiagonal) {
@@ -67,9 +68,9 @@ TEST(LayerArcLabelAngle, NearestSegmentComparesTheSquareWithTheDiagonal) {
   const int a = b.Arc({{0, 0}, {60, 80}});
   const double ux = 0.8, uy = -0.6;  // unit normal of the arc
   layer.GetArc(a)->CP = _FPOINT(30 + 20 * ux, 40 + 20 * uy, 1);
-  EXPECT_EQ(layer.FindCPSegment(a), 0);
+  EXPECT_EQ(FindCPSegment(layer, a), 0);
   layer.GetArc(a)->CP = _FPOINT(30 + 5 * ux, 40 + 5 * uy, 1);
-  EXPECT_EQ(layer.FindCPSegment(a), 1);
+  EXPECT_EQ(FindCPSegment(layer, a), 1);
 }
 
 TEST(LayerArcLabelAngle, DegreesAreMeasuredInMetres) {
