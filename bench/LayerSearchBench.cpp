@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"

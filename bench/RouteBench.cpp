@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "layer/HxTspGaRoad.h"
+#include "layer/route/HxTspGaRoad.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerRoute.h"
-#include "layer/NetSlotSet.h"
+#include "layer/route/Route.h"
+#include "layer/route/NetSlotSet.h"
 #include "project/KvtMgr.h"
 #include "project/TspGaOptions.h"
 

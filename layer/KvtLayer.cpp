@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "db/KvtDbOwner.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
 #include "layer/SplineFitMap.h"

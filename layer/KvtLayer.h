@@ -25,15 +25,14 @@
 #include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
 #include "layer/LayerSavedFlags.h"
-#include "layer/LayerSearch.h"
-#include "layer/LayerSnapExclusion.h"
 #include "layer/LayerTable.h"
+#include "layer/search/LayerSearch.h"
+#include "layer/search/SnapExclusion.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
 
 class HitList;
 struct RouteCostFunction;
-struct RouteSettings;
 class KvtDb;
 class KvtDbOwner;
 class RenderParams;
@@ -153,23 +152,13 @@ public:
   // The polygon that holds p: the first live one without bit 3 in ID order
   // when PolType is set, else down the polygon tree; 0 when none.
   int FindHoldingPol(const _FPOINT& p) const;
-  // Appends the live arcs (kind 1) or polygons without bit 3 (kind 3) inside
-  // the area of rings (the parts of a polygon), with `crossing` also those
-  // across its edge; the number appended.
-  int SearchByArea(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, int crossing,
-                   HxArray<int>& out) const;
-  // The live arc nearest to p by distance to its segments, within dx and dy; 0 when none.
-  int SearchNearArcByDistance(const _FPOINT& p, double dx, double dy) const;
   // The arc that the line from `dir` through `p`, extended past p, meets
   // nearest to p within the radii (x and y, positive): its ID, the segment
   // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
-  // the earlier segment. 0, outputs untouched, when none (LayerNearArc.cpp).
+  // the earlier segment. 0, outputs untouched, when none (layer/search/NearArc.cpp).
   int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
                     _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
                     int selectedOnly, double scale) const;
-  // Appends the live arcs crossing the polyline (touching counts with `touch`),
-  // every segment of both lengthened by `extend` at its ends; the number appended.
-  int ArcsCrossingLine(const _FPOINT* line, int n, double extend, int touch, HxArray<int>& out) const;
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
   // The style table named by the kind's render title (kinds 1-4) in the
@@ -181,105 +170,32 @@ public:
   // Real), [1] [2] [3] the Real, Color and Mask sub-keys; -1 where none.
   // 0 (all -1) when the kind has no table.
   int GetRenderKeyFields(int kind, int fields[4]) const;
-  // What lies under p for one kind (nodes, arcs, polygons, points, mesh
-  // cells) within the list's tolerance, filed into the hit list. Option
-  // bits: 0x1 polygon boundaries hold the point, 0x2 no hidden elements,
-  // 0x4 selected only, 0x8 no display check or key test, 0x10 keys visible
-  // at the scale only, 0x10000000 all hits (stops above 10000),
-  // 0x20000000 winding test, 0x40000000 other polygons of the level,
-  // 0x80000000 excluded polygons take part. `mode` stands for the project's
-  // default display mode when given. The list's count, or 0 when the kind
-  // is not shown (or a polygon search finds no polygons).
+  // Forward to SearchAtPoint(layer, ...) and SearchByPolygon(layer, ...) of
+  // layer/search/Search.h.
   int SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
                     const LayerSearchMode* mode) const;
-  int SearchAtPointPlain(const _FPOINT& p, int kind, HitList& hits) const;
-  // The elements in the ellipse inscribed in rect, appended to out. Option
-  // bits: 0x1 touching is enough, 0x2 display check, 0x4 selected only,
-  // 0x10 keys visible at the scale only. The list's length, 0 when the
-  // display check rejects the kind.
-  int SearchByCircle(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int options, double scale) const;
-  int SearchByCircleSimple(const _FRECT& rect, int kind, std::vector<_ITEMID>& out, int touch, int display) const;
-  // The elements in the area of parts (ends ascending; empty: one part),
-  // appended to out. Options as SearchByCircle, plus 0x8 no display check
-  // and 0x20 boundary positions count as inside. The list's length; 0 for
-  // fewer than 3 points or a rejected kind.
   int SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, std::vector<_ITEMID>& out,
                       int options, double scale) const;
-  int SearchByPolygonSimple(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                            std::vector<_ITEMID>& out, int touch, int display) const;
-  int SearchByPolygonPoints(const HxArray<_FPOINT>& points, int kind, std::vector<_ITEMID>& out, int touch,
-                            int display) const;
 
-  // ---- snapping onto the arc network (KvtLayerSnap.cpp) ----------------------------------
-  // Arc vertices (option 0x1) and points on arc segments (0x2) within the
-  // tolerance triple (x, y, tie; a tie of 0 or less is the coordinate
-  // tolerance) of p, nearest first. 0x4000 keeps end-vertex hits sharing a
-  // node, 0x8000 decides vertex against segment by distance and position,
-  // 0x10000000 keeps every hit. Result 0 none, 1 vertex hits (first), 2
-  // segment hits only; `out` is replaced. Each call uses its own index
-  // buffer, so searches on one layer may run at the same time.
-  int CollectNearArcHits(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMIDEx>& out,
-                         int ellipse, int bExclude, int bExcludeEnd, int bSkipMarked, int bSelectedOnly,
-                         double fScale) const;
-  // The same as plain references; pos and dist (may be null) get the first hit's.
-  int SearchNearPointList(const _FPOINT& p, int options, const double* tolerance, std::vector<_ITEMID>& out,
-                          int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
-                          int bSelectedOnly, double fScale) const;
-  // The first hit's arc and index (left untouched when nothing is found).
+  // ---- snapping onto the arc network (layer/search/Snap.h) -------------------------------
+  // Forwards to SearchNearPoint(layer, ...) of layer/search/Snap.h.
   int SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index, int ellipse,
                       _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
                       int bSelectedOnly) const;
-  void SetSnapExclusion(int mode, int arc, int vertex, int node);
-  void SetSnapExclusionEnd(int arc, int vertex);
+  // The exclusion state the snap searches read (layer/search/Snap.h sets it).
   const LayerSnapExclusion& GetSnapExclusion() const { return m_SnapExclusion; }
-  // 1 when the candidate (arc, vertex or segment index, type 1 vertex or 2
-  // segment) is left out under the exclusion state.
-  int IsSnapExcluded(int arc, int index, int type) const;
-  int IsSnapExcludedEnd(int arc, int index, int type) const;
+  LayerSnapExclusion& GetSnapExclusion() { return m_SnapExclusion; }
 
-  // ---- shortest routes over the arc network (KvtLayerRoute.cpp) -------------------------------
-  // The cheapest node path from start to end (1 found, 0 not): costs by mode
-  // 0 length, 1 length / field, 2 length * field, 3 field (cost field
-  // negative: length); arc rule 1 selected arcs only, -1 unselected only;
-  // node rule negative: selected nodes bar the way; direction 0 both ways,
-  // 1 along, negative against, -10/-11 the same with relief at nodes of two
-  // arcs, 2 or more the arc's value in field (direction - 2); a cost limit
-  // of 0 or less is none. `arcs` (may be null) receives the signed arcs the
-  // labels came through (+a along arc a). Nodes and length stay as they
-  // were when no path is found.
+  // ---- routes over the arc network (layer/route/) -----------------------------------------
+  // Forwards to FindRoute(layer, ...) of layer/route/Route.h.
   int FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode, int arcRule,
                 int nodeRule, int direction, double costLimit, const RouteCostFunction* fn, HxProgress* progress,
                 HxArray<int>* arcs = nullptr);
-  // The same with a cost added at every step (taken off again at the target).
-  int FindRouteCore(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
-                    int arcRule, int nodeRule, int direction, double costLimit, double penalty,
-                    const RouteCostFunction* fn, HxProgress* progress, HxArray<int>* arcs = nullptr);
-  // The route cost from start to every node (1e30 unreached), one search
-  // without a target; 0 when the start is not a live node.
-  int RouteCostsFrom(int start, const RouteSettings& settings, std::vector<double>& labels, HxProgress* progress);
-  // Appends the signed arcs joining each pair of neighbours of the node path,
-  // the shortest of parallel arcs (rule > 0 selected only, < 0 unselected
-  // only); 0 when a pair has none.
-  int FindRouteThrough(const HxArray<int>& nodes, HxArray<int>& arcs, int rule) const;
-
-  // ---- network preparation (KvtLayerRouteNetwork.cpp, KvtLayerSnapNode.cpp) -----------------
-  // Closes the gaps between arc ends that should meet: each taking-part
-  // node is merged with its nearest partner node within the tolerance (0:
-  // the coordinate tolerance; a length in the frame's units), or in modes 2
-  // and 3 attached to the nearest arc. Options, extend flag and selection
-  // word as the preparation defines them; area (may be null) bounds the
-  // nodes. The number of joins, moves and connections made.
+  // Forward to PrepareNetwork(layer, ...) and FindOrMakeNetworkNode(layer, ...)
+  // of layer/route/NetworkPrepare.h.
   int PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
                      HxProgress* progress);
-  // The same joining only where the listed arc fields hold one text.
-  int PrepareNetworkCore(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
-                         const HxArray<int>* fields, HxProgress* progress);
-  // A node at or next to p: an arc end, or a new node where the arc is
-  // split; tolerances of a ten-thousandth of the frame's width, ten and a
-  // hundred times it. With field >= 0 a split divides that arc value by
-  // length. 0 when no arc is near.
   int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
-  int SnapToNetworkNode(const _FPOINT& p, double tolerance, int& node, int field);
 
   // ---- compact copies -----------------------------------------------------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
@@ -318,7 +234,7 @@ public:
   // and leaves its nodes. 1 when vertices were removed.
   int RemoveRepeatedVertices(int id);
 
-  // ---- arc and node edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp) ------------------------
+  // ---- arc and node edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp) ------------------------
   // Moves a node and the ends of its arcs (option 4: z as well). 1 when anything changed.
   int MoveNode(int node, const _FPOINT& p, int options);
   // Splits the arc at interior vertex `vertex` or, with p, at p on segment
@@ -342,7 +258,7 @@ public:
   // Moves the arc by (dx, dy); a shared end leaves its node for a new one.
   int MoveArc(int id, double dx, double dy);
 
-  // ---- copies between layers (KvtLayerCopyFrom.cpp) ------------------------------------------
+  // ---- copies between layers (layer/edit/CopyFrom.cpp) ------------------------------------------
   // The source's arc added here with fresh nodes, its attribute values by
   // field name, its nodes' values and its shape record. The new ID or 0.
   int CopyArcFrom(KvtLayer* source, int arc);
@@ -350,7 +266,7 @@ public:
   // The source node's attribute values by field name into row `node`.
   int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
 
-  // ---- unions from attribute groups (KvtLayerUnionsByKey.cpp) ---------------------------------
+  // ---- unions from attribute groups (layer/edit/UnionsByKey.cpp) ---------------------------------
   // Elements of one kind (flags bits 0-3) whose key fields hold equal texts
   // become unions (0x100 arcs split into connected chains, 0x200 polygons
   // into adjacent sets); value fields are spread over each new union's
@@ -363,7 +279,7 @@ public:
   int SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
   int SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
 
-  // ---- element change hooks (KvtLayerChangeLog.cpp) --------------------------------------------
+  // ---- element change hooks (layer/edit/ChangeLog.cpp) --------------------------------------------
   // Called before an element changes (or after one was added): when the
   // change log is on and the layer belongs to a project, the project keeps
   // the prior state (or the addition) for undo. 1 when recorded.
@@ -422,7 +338,7 @@ public:
   BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
                 HxProgress* progress = nullptr) override;
   BOOL LoadDeferred(int mode, HxProgress* progress) override;
-  // One image at the file position; flag bits in layer/KvtLayerFileBlocks.h.
+  // One image at the file position; flag bits in layer/io/FileBlocks.h.
   int WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags);
   int ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags);
   // An image of the selected elements only (live, Flag bit 0): records 0 and
@@ -715,7 +631,7 @@ public:
   // The frame replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
   // The frame replaced and the elements carried along per axis from the old
-  // extent onto the new one (LayerFrameChange.cpp); an axis of no old width
+  // extent onto the new one (layer/LayerFrameChange.cpp); an axis of no old width
   // moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
   void UpdateArc(int id, int flag);
@@ -747,11 +663,10 @@ public:
   int GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const;
 
   // ---- ring tracing and polygon topology ---------------------------------------------------
-  int TraceRing(const HxArray<int>& arcs, HxArray<int>& ring) const;
-  int TraceRingVector(const std::vector<int>& arcs, std::vector<int>& ring) const;
+  // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
-  // Face walks (LayerFaceWalk.cpp): node arc lists in angle order, the arc
+  // Face walks (layer/topology/FaceWalk.cpp): node arc lists in angle order, the arc
   // after an incoming one at a node, and the ring of arcs around one face.
   // Rings are signed arc IDs with the face on the right; results as below.
   int SortNodeArcs(int node);
@@ -779,14 +694,14 @@ public:
   int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
   // Throws the polygons away and builds them again from the faces of the
-  // arc-node network (LayerBuildPolygons.cpp): nested, with arc sides, label
+  // arc-node network (layer/topology/BuildPolygons.cpp): nested, with arc sides, label
   // points and attribute rows copied from the polygons they replace. 1 when
   // the new polygons are installed; 0 leaves the old ones (no ring, an error
   // when not tolerant, a stop before the label points). stat may be null.
   int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
                     HxProgress* progress);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
-  // Loop polygons (LayerLoopPolygons.cpp): one polygon per closed arc, not
+  // Loop polygons (layer/topology/LoopPolygons.cpp): one polygon per closed arc, not
   // nested, the top level in ascending order of area; PolType becomes 1.
   // The number of polygons made; 0 leaves the old polygons.
   int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
@@ -795,7 +710,7 @@ public:
   // number added. nFlags bit 0: micro arcs are flagged and skipped.
   int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
   // Appends the elements of `source` (another layer) as the option bits
-  // choose (LayerMerge.cpp): new IDs at the ends of the tables, references
+  // choose (layer/edit/Merge.cpp): new IDs at the ends of the tables, references
   // rewritten, attribute values by name or by position, the frame grown to
   // take in the source's extent. 1 when the merge ran to its end; 0 when
   // nothing was merged (no source, the layer itself) or it was stopped. The
@@ -808,7 +723,7 @@ public:
   // The index of the field "@LayerTitle" of the kind's table, made (and
   // filled with this layer's title) when missing; -1 without a table.
   int GetLayerTitleField(int kind);
-  // Nesting tree (LayerPolNesting.cpp): every live polygon in the child
+  // Nesting tree (layer/topology/PolNesting.cpp): every live polygon in the child
   // list of its PAR, record 0 the root. The rebuild nests each live polygon
   // below the innermost one whose outer ring holds it (areas decide, equal
   // areas stay siblings); PolType 1 sorts the top level by area instead.
@@ -840,7 +755,7 @@ public:
   // success, 0 for a bad ID, a dead polygon or parent, or a polygon missing
   // from its parent's list.
   int UnnestPol(int id);
-  // Label points (LayerLabelPoints.cpp). Position 0 automatic (the area
+  // Label points (layer/topology/LabelPoints.cpp). Position 0 automatic (the area
   // centroid first for a polygon without children), 1-9 the scan
   // converter's nine positions, 999 just inside the first edge; level 0-10.
   // A point is checked by point location and sought again at the middle
@@ -912,27 +827,17 @@ public:
   int LogUnionAdd(int kind, int id);
   int LogUnionChange(int kind, int id);
 
-  // ---- arc label points ---------------------------------------------------------------------------
-  int GetArcMidPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  // ---- arc label points (the operations are in layer/topology/ArcLabelPoints.h) --------------------
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
   // The angle (radians) of the arc at its label point: mode 0 the line angle
   // in [-pi/2, pi/2] (upright text), 1 the direction in [-pi, pi], 2 the
   // direction in [0, 2pi). False when the arc has no label point.
   static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
-  int SnapArcPoint(int id, const _FPOINT& p);
-  int UpdateArcPoint(int id);
-  // 1-based index of the segment nearest the arc's label point, 0 when none.
-  int FindCPSegment(int id) const;
   // The direction angle of a label: from the renderer's label-segment table
   // when it is current, else from the label point or the half-length point.
   int GetArcLabelAngle(int id, double* angle, int type) const;
   // Entry 0 the arc count it was made for, entry i the label segment of arc i.
   void SetArcLabelSegments(std::vector<int> table);
-  int ClearArcPoint(int id);
-  int ClearArcPoints(int selectedOnly);
-  int UpdateArcPoints(int selectedOnly);
-  // The angle of segment j (vertex j to j + 1) with the axis factors.
-  double ArcSegmentAngle(const _ARC& arc, int j, int type) const;
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
@@ -977,7 +882,7 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
-  // Pieces of the arc edits (KvtLayerArcEdit.cpp, KvtLayerArcJoin.cpp).
+  // Pieces of the arc edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp).
   void InsertSplitIntoBoundaries(int arc, int added);
   void RemoveCollapsedArcs(int node);
   int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
@@ -999,7 +904,7 @@ private:
   int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
                     const _FRECT& sourceExtent);
   // The bulk label-point search behind GetPolInnerPoints and GetPolLabelPnts:
-  // found[id] z 1 where a point was found (LayerLabelPoints.cpp).
+  // found[id] z 1 where a point was found (layer/topology/LabelPoints.cpp).
   void CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly, int forLabels,
                           HxProgress* progress);
   // A new live polygon record along the ring (reversed and negated when
@@ -1029,6 +934,8 @@ private:
   friend struct KvtLayerLegacyIo;
   friend struct KvtLayerXmlIo;
   friend struct KvtLayerPacker;
+  friend class PolygonBuild;
+  friend class LayerMerge;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);
@@ -1047,7 +954,7 @@ private:
   int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
   void ResetDisplayRecords();
   // An empty layer with this layer's settings, frame, fields and display records.
-  KvtLayer* NewEmptyCopy() const;
+  std::unique_ptr<KvtLayer> NewEmptyCopy() const;
   // Copies every element record and list of `source` (the attribute rows are not touched).
   void CopyElementsFrom(const KvtLayer& source);
   // Re-expresses every element position from `from`'s frame in this layer's frame.
@@ -1098,7 +1005,7 @@ private:
   LayerSavedFlags m_SavedFlags;
   int m_nOrder = 0;
   LayerCovers m_Covers{*this};
-  KvtPartPtr<KvtDbOwner> m_pDbOwner{nullptr, nullptr};
+  std::unique_ptr<KvtDbOwner> m_pDbOwner;
 
   LayerMultiUser m_MultiUser;
   std::vector<int> m_ArcLabelSegments;

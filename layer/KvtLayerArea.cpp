@@ -7,7 +7,7 @@
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
 
 namespace {

@@ -71,7 +71,7 @@ LayerBkImageObject* KvtLayer::LoadBkImage(int flags) {
     m_pBkImage->SetFrame(Info());
     return m_pBkImage.get();
   }
-  if (!m_pBkImage) m_pBkImage.reset(KvtLayerGetServices().NewBkImage());
+  if (!m_pBkImage) m_pBkImage = KvtLayerGetServices().NewBkImage();
   if (!m_pBkImage) return nullptr;
   std::u16string base = GetPathName();
   if (base.empty())

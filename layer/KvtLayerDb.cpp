@@ -70,12 +70,10 @@ private:
   KvtLayer& m_layer;
 };
 
-void DeleteOwner(KvtDbOwner* owner) { delete owner; }
-
 }  // namespace
 
 void KvtLayer::CreateTables() {
-  m_pDbOwner = KvtPartPtr<KvtDbOwner>(new LayerDbOwner(*this), &DeleteOwner);
+  m_pDbOwner = std::make_unique<LayerDbOwner>(*this);
   for (int index = 0; index < 5; ++index) {
     auto table = std::make_unique<KvtDb>();
     table->KvtBase::SetTitle(u"");

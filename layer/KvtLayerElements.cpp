@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/SplineFitMap.h"
 
 namespace {
@@ -246,7 +247,7 @@ int KvtLayer::RemoveRepeatedVertices(int id) {
     --a->nAP;
   }
   if (a->nAP == before) {
-    UpdateArcPoint(id);
+    UpdateArcPoint(*this, id);
     return 0;
   }
   if (a->nAP < 2 || (a->nAP == 2 && IsSamePoint(a->AP[0], a->AP[1]))) {
@@ -265,6 +266,6 @@ int KvtLayer::RemoveRepeatedVertices(int id) {
   UpdateArc(id, 1);
   m_Arcs.rec[id].TM = Now();
   SetModified(TRUE);
-  UpdateArcPoint(id);
+  UpdateArcPoint(*this, id);
   return 1;
 }

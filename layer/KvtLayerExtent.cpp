@@ -3,7 +3,7 @@
 // next contribution replaces the box); rectangle tests and anchor points.
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerS
   out = LayerSearchProject();
   out.HasProject = project ? 1 : 0;
 }
-LayerBkImageObject* KvtLayerServices::NewBkImage() {
+std::unique_ptr<LayerBkImageObject> KvtLayerServices::NewBkImage() {
   const LayerBkImageFactory factory = g_bkImageFactory.load();
   return factory ? factory() : nullptr;
 }

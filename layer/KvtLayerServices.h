@@ -6,10 +6,11 @@
 // path and no formats of their own, and no image can be loaded.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "layer/LayerSearch.h"
+#include "layer/search/LayerSearch.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
@@ -65,7 +66,7 @@ public:
 // Makes the background image objects of every layer whose services do not
 // make their own (KvtLayerServices::NewBkImage). The library that knows the
 // image class installs it at start-up; until then layers make none.
-using LayerBkImageFactory = LayerBkImageObject* (*)();
+using LayerBkImageFactory = std::unique_ptr<LayerBkImageObject> (*)();
 void KvtLayerSetBkImageFactory(LayerBkImageFactory factory);
 
 class KvtLayerServices {
@@ -118,7 +119,7 @@ public:
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.
   // The default asks the installed factory (KvtLayerSetBkImageFactory).
-  virtual LayerBkImageObject* NewBkImage();
+  virtual std::unique_ptr<LayerBkImageObject> NewBkImage();
 
   // ---- layer server -------------------------------------------------------------------
   // Fills a server-bound layer (KvtLayer::GetServerLink) from its server; 1 or

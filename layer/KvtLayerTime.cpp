@@ -4,6 +4,7 @@
 
 #include "layer/LayerFlagView.h"
 #include "layer/SplineFitMap.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void KvtLayer::UpdateArc(int id, int flag) {
   if (!arc) return;
   UpdateArcBounds(arc);
   if (!flag) return;
-  if (arc->CP.z > 0) UpdateArcPoint(id);
+  if (arc->CP.z > 0) UpdateArcPoint(*this, id);
   const int sides[2] = {arc->RA, arc->LA};
   for (int side : sides) {
     _POL* pol = GetPol(side, 0);

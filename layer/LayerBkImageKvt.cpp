@@ -46,7 +46,7 @@ public:
   }
 };
 
-LayerBkImageObject* NewKvtBkImage() { return new LayerBkKvtImage; }
+std::unique_ptr<LayerBkImageObject> NewKvtBkImage() { return std::make_unique<LayerBkKvtImage>(); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerCopyList.h"
+#include "layer/edit/CopyList.h"
 #include "layer/LayerRecords.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"

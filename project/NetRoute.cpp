@@ -11,7 +11,7 @@
 #include "coord/FrameConvert.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
-#include "layer/NetSlotSet.h"
+#include "layer/route/NetSlotSet.h"
 #include "project/KvtMgr.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "layer/KvtLayerRoute.h"
+#include "layer/route/Route.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 

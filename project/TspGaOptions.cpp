@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "layer/HxTspGaRoad.h"
+#include "layer/route/HxTspGaRoad.h"
 #include "layer/KvtLayer.h"
-#include "layer/NetSlotSet.h"
+#include "layer/route/NetSlotSet.h"
 #include "project/KvtMgr.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "layer/KvtLayerRoute.h"
+#include "layer/route/Route.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 

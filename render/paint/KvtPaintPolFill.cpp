@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geom/ClipPolygon.h"
-#include "layer/RingHelpers.h"
+#include "layer/topology/RingHelpers.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"

@@ -3,6 +3,7 @@
 
 #include "LayerBuilder.h"
 #include "layer/SplineFitMap.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 TEST(LayerTime, SetAndGetByKindAndId) {
   KvtLayer layer;
@@ -135,10 +136,10 @@ TEST(LayerArcLabel, StoredPointsSnapBackOrAreDropped) {
   LayerBuilder b(layer);
   const int a = b.Arc({{0, 0}, {100, 0}});
   layer.GetArc(a)->CP = _FPOINT(30, 5, 1);
-  EXPECT_EQ(layer.UpdateArcPoint(a), 1);
+  EXPECT_EQ(UpdateArcPoint(layer, a), 1);
   EXPECT_EQ(layer.GetArc(a)->CP, _FPOINT(30, 0));
   layer.GetArc(a)->CP = _FPOINT(30, 20, 1);  // 400 is not below the diagonal 100
-  EXPECT_EQ(layer.UpdateArcPoint(a), 0);
+  EXPECT_EQ(UpdateArcPoint(layer, a), 0);
   EXPECT_EQ(layer.GetArc(a)->CP.z, 0.0);
-  EXPECT_EQ(layer.UpdateArcPoint(a), 0);
+  EXPECT_EQ(UpdateArcPoint(layer, a), 0);
 }

@@ -129,7 +129,7 @@ struct FakeImage : LayerBkImageObject {
 };
 
 struct FakeServices : KvtLayerServices {
-  LayerBkImageObject* NewBkImage() override { return new FakeImage; }
+  std::unique_ptr<LayerBkImageObject> NewBkImage() override { return std::make_unique<FakeImage>(); }
 };
 
 class BkImageLoading : public ::testing::Test {

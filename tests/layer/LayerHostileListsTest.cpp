@@ -11,7 +11,7 @@
 #include "../util/HxChildLimit.h"
 #include "../util/HxTestDir.h"
 #include "LayerBuilder.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "util/HxMemFile.h"
 
 namespace {

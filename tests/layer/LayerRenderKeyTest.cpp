@@ -8,7 +8,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "layer/KvtLayer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
@@ -141,7 +142,7 @@ TEST(LayerRenderKeys, StyleTablesByTitleAndSearchesLeavingKeysOut) {
   EXPECT_EQ(layer.SearchAtPoint(_FPOINT(0, 0), KIND_NODE, hits, 0x10000018, 25000, nullptr), 2);  // 0x8 drops it
 
   std::vector<_ITEMID> found;
-  EXPECT_EQ(layer.SearchByCircle(_FRECT(-5, -5, 5, 5), KIND_NODE, found, 0x10, 25000), 1);
+  EXPECT_EQ(SearchByCircle(layer, _FRECT(-5, -5, 5, 5), KIND_NODE, found, 0x10, 25000), 1);
   found.clear();
   HxArray<_FPOINT> area;
   for (const _FPOINT& p : {_FPOINT(-5, -5), _FPOINT(-5, 5), _FPOINT(5, 5), _FPOINT(5, -5)}) area.Add(p);

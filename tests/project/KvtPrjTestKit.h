@@ -13,7 +13,7 @@
 #include "db/io/KvtDbFileParts.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPrjFile.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../layer/LayerBuilder.h"
-#include "layer/HitList.h"
+#include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"

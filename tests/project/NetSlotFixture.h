@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
-#include "layer/NetSlotSet.h"
+#include "layer/route/NetSlotSet.h"
 
 class FileSlotSet : public NetSlotSet {
 public:

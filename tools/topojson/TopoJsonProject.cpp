@@ -3,7 +3,7 @@
 
 #include "db/io/KvtDbFileParts.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerFileBlocks.h"
+#include "layer/io/FileBlocks.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"

@@ -1,0 +1,155 @@
+// KvtLayer: dissolving a node of two arcs by joining them into one, with the
+// attribute agreement rule, joined text fields and the arcs' ID history.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/topology/ArcLabelPoints.h"
+
+namespace {
+
+constexpr const char16_t* kJoinSeparatorKey = u"アーク連結文字セパレーター";
+constexpr const char16_t* kIdHistoryField = u"@@ID履歴";
+constexpr int kJoinedTextRoom = 8192;
+constexpr int kAbsorbedTextRoom = 4096;
+
+int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+std::u16string ReadText(KvtDb& table, int field, int row, int room) {
+  std::u16string buffer(static_cast<size_t>(room), u'\0');
+  table.GetText(field, row, buffer.data(), room, 1);
+  buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+  return buffer;
+}
+
+// Level 0 refuses a node that carries attribute values; level 1 arcs whose
+// records differ (on the listed fields when there are any).
+bool JoinAllowed(KvtLayer& layer, int node, int k, int r, int level, const std::vector<int>* compare) {
+  if (level <= 0)
+    if (KvtDb* nodes = layer.GetDb(KIND_NODE); nodes && nodes->HasData(node)) return false;
+  if (level <= 1) {
+    KvtDb* arcs = layer.GetDb(KIND_ARC);
+    if (arcs && k <= arcs->GetRecordCount() && r <= arcs->GetRecordCount()) {
+      const int diff = compare && !compare->empty() ? arcs->CompareRecordsByFields(k, r, *compare)
+                                                    : arcs->CompareRecords(k, r);
+      if (diff != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int AppendIdHistory(KvtDb& arcs, int kept, int absorbed) {
+  const int field = arcs.FindField(kIdHistoryField);
+  if (field < 0) return 0;
+  const std::u16string from = arcs.GetTextString(field, absorbed);
+  if (from.empty()) return 0;
+  const std::u16string own = arcs.GetTextString(field, kept);
+  const std::u16string joined = own.empty() ? from : own + u" " + from;
+  return arcs.SetText(field, kept, joined.c_str()) ? 1 : 0;
+}
+
+void KvtLayer::JoinArcTexts(int k, int r, const std::vector<int>* textFields) {
+  KvtDb* arcs = GetDb(KIND_ARC);
+  if (!arcs) return;
+  const bool history = arcs->FindField(kIdHistoryField) >= 0;
+  if (textFields || history) LogAttrChange(KIND_ARC, k, nullptr);
+  if (textFields) {
+    const std::u16string separator = GetKeyString(kJoinSeparatorKey, u" ");
+    for (int field : *textFields) {
+      std::u16string t1 = ReadText(*arcs, field, k, kJoinedTextRoom);
+      const std::u16string t2 = ReadText(*arcs, field, r, kAbsorbedTextRoom);
+      if (t1.size() + t2.size() + separator.size() + 1 < kJoinedTextRoom) t1 += separator + t2;
+      arcs->SetText(field, k, t1.c_str());
+    }
+  }
+  AppendIdHistory(*arcs, k, r);
+}
+
+int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>* compareFields,
+                       const std::vector<int>* textFields) {
+  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
+  const _NODE& n = m_Nodes.rec[node];
+  if (n.nA != 2 || !n.A || n.A[0] + n.A[1] == 0) return 0;
+  const int e0 = n.A[0], e1 = n.A[1];
+  const int k = ArcNumber(e0), r = ArcNumber(e1);
+  const _ARC* K = GetArc(k);
+  const _ARC* R = GetArc(r);
+  if (!K || !R || k == r || !K->AP || !R->AP || K->nAP < 1 || R->nAP < 1) return 0;
+  if (!JoinAllowed(*this, node, k, r, level, compareFields)) return 0;
+  const int nk = K->nAP, nr = R->nAP;
+  auto* joined = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(nk + nr - 1)));
+  if (!joined) return 0;
+  LogNodeChange(node);
+  LogArcChange(k);
+  LogArcChange(r);
+  JoinArcTexts(k, r, textFields);
+  const int far = e1 > 0 ? R->N2 : R->N1;
+  LogNodeChange(far);
+  // The vertex at the dissolved node is written once; K keeps its direction.
+  int m = 0;
+  if (e0 < 0) {
+    for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
+    if (e1 > 0)
+      for (int i = 1; i < nr; ++i) joined[m++] = R->AP[i];
+    else
+      for (int i = nr - 2; i >= 0; --i) joined[m++] = R->AP[i];
+  } else {
+    if (e1 < 0)
+      for (int i = 0; i < nr - 1; ++i) joined[m++] = R->AP[i];
+    else
+      for (int i = nr - 1; i >= 1; --i) joined[m++] = R->AP[i];
+    for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
+  }
+  const int32_t now = Now();
+  if (far >= 1 && far <= m_Nodes.count) {
+    _NODE& f = m_Nodes.rec[far];
+    for (int i = 0; i < f.nA && f.A; ++i)
+      if (ArcNumber(f.A[i]) == r) {
+        f.A[i] = e0 < 0 ? -k : k;
+        break;
+      }
+    f.TM = now;
+  }
+  _ARC& kept = m_Arcs.rec[k];
+  _ARC& gone = m_Arcs.rec[r];
+  (e0 < 0 ? kept.N2 : kept.N1) = far;
+  FreeMem(kept.AP);
+  FreeMem(gone.AP);
+  gone.AP = nullptr;
+  gone.Status = 0;
+  _NODE& dissolved = m_Nodes.rec[node];
+  FreeMem(dissolved.A);
+  dissolved.A = nullptr;
+  dissolved.nA = 0;
+  dissolved.Status = 0;
+  kept.AP = joined;
+  kept.nAP = m;
+  if (polyFlag) DropArcFromBoundaries(r);
+  kept.TM = now;
+  UpdateArcPoint(*this, k);
+  UpdateArc(k, 0);
+  SetModified(TRUE);
+  return k;
+}
+
+void KvtLayer::DropArcFromBoundaries(int arc) {
+  int found = 0;
+  for (int id = m_Pols.count; id >= 1 && m_Pols.rec && found < 2; --id) {
+    _POL& pol = m_Pols.rec[id];
+    if (pol.Status != 1 || !pol.PBA) continue;
+    for (int i = 0; i < pol.nPBA; ++i) {
+      if (ArcNumber(pol.PBA[i]) != arc) continue;
+      LogPolChange(id);
+      std::memmove(pol.PBA + i, pol.PBA + i + 1, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - i - 1));
+      --pol.nPBA;
+      pol.TM = Now();
+      ++found;
+      break;
+    }
+  }
+}

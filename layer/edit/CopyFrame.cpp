@@ -1,0 +1,123 @@
+// KvtLayer: empty and full copies of a layer, and a copy re-expressed in the
+// coordinate frame of another layer.
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/edit/CopyList.h"
+
+namespace {
+
+// Copies records 0..count of a table; the lists are filled in by the caller.
+template <class R>
+int CopyRecords(KvtLayer& copy, int kind, const R* from, int count) {
+  if (!from || count <= 0) return 0;
+  if (copy.GetTableCapacity(kind) <= count && !ReserveKind(copy, kind, count + 1)) return 0;
+  if (copy.GetTableCapacity(kind) <= count) return 0;
+  return copy.SetTableCount(kind, count);
+}
+
+}  // namespace
+
+std::unique_ptr<KvtLayer> KvtLayer::NewEmptyCopy() const {
+  auto copy = std::make_unique<KvtLayer>();
+  copy->Assign(*this);
+  copy->SetTitle(GetTitle() + u" (Dup)");
+  copy->PolType = PolType;
+  copy->PolCPosType = PolCPosType;
+  copy->PolFillLevel = PolFillLevel;
+  copy->NoTextAlign = NoTextAlign;
+  copy->TextInScreen = TextInScreen;
+  copy->NoAttrInq = NoAttrInq;
+  copy->m_nLayerFlag = m_nLayerFlag;
+  copy->NoQDisp = NoQDisp;
+  copy->NoQDispBk = NoQDispBk;
+  copy->m_ScaleDispControl = m_ScaleDispControl;
+  copy->m_strRender = m_strRender;
+  for (size_t i = 0; i < m_LayerDisp.size(); ++i) copy->m_LayerDisp[i].Copy(m_LayerDisp[i]);
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
+    KvtDb* table = GetDb(kind);
+    if (KvtDb* empty = table ? table->Dup(0) : nullptr) copy->SetDb(kind, empty, 1);
+    copy->SetDbTitleFixed(kind, IsDbTitleFixed(kind));
+  }
+  return copy;
+}
+
+void KvtLayer::CopyElementsFrom(const KvtLayer& source) {
+  if (CopyRecords(*this, KIND_NODE, source.m_Nodes.rec, source.m_Nodes.count)) {
+    for (int i = 0; i <= source.m_Nodes.count; ++i) {
+      _NODE& n = m_Nodes.rec[i];
+      n = source.m_Nodes.rec[i];
+      n.A = CopyLayerList(*this, n.A, n.nA);
+    }
+  }
+  if (CopyRecords(*this, KIND_ARC, source.m_Arcs.rec, source.m_Arcs.count)) {
+    for (int i = 0; i <= source.m_Arcs.count; ++i) {
+      _ARC& a = m_Arcs.rec[i];
+      a = source.m_Arcs.rec[i];
+      a.AP = CopyLayerList(*this, a.AP, a.nAP);  // dead arcs keep a count with no list
+    }
+  }
+  if (CopyRecords(*this, KIND_POL, source.m_Pols.rec, source.m_Pols.count)) {
+    for (int i = 0; i <= source.m_Pols.count; ++i) {
+      _POL& p = m_Pols.rec[i];
+      p = source.m_Pols.rec[i];
+      p.PBA = CopyLayerList(*this, p.PBA, p.nPBA);
+      p.PCH = CopyLayerList(*this, p.PCH, p.nPCH);
+    }
+  }
+  if (CopyRecords(*this, KIND_PNT, source.m_Pnts.rec, source.m_Pnts.count))
+    for (int i = 0; i <= source.m_Pnts.count; ++i) m_Pnts.rec[i] = source.m_Pnts.rec[i];
+}
+
+void KvtLayer::ConvertElementsFrom(const CoordInfo& from) {
+  const auto convert = [&](_FPOINT& p) {
+    _FPOINT geo, out;
+    int zone = 0;
+    if (from.ToLonLat(p, geo) && FromLonLat(geo, zone, out)) p = _FPOINT(out.x, out.y, p.z);
+  };
+  for (int i = 1; i <= m_Nodes.count; ++i) convert(m_Nodes.rec[i].P);
+  for (int i = 1; i <= m_Arcs.count; ++i) {
+    _ARC& a = m_Arcs.rec[i];
+    if (a.Status == 1 && a.AP)
+      for (int k = 0; k < a.nAP; ++k) convert(a.AP[k]);
+    convert(a.CP);
+  }
+  for (int i = 1; i <= m_Pols.count; ++i) convert(m_Pols.rec[i].CP);
+  for (int i = 1; i <= m_Pnts.count; ++i) {
+    _FPOINT p = m_Pnts.rec[i].GetP();
+    convert(p);
+    m_Pnts.rec[i].SetP(p);
+  }
+  for (int i = 1; i <= m_NrmPnts.count; ++i) {
+    _FPOINT p = m_NrmPnts.rec[i].GetP();
+    convert(p);
+    m_NrmPnts.rec[i].SetP(p);
+  }
+  UpdateAllBounds();
+}
+
+KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {
+  if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
+  // A full duplicate (unions, normal points, mesh cells and shape records
+  // included); the element copy below is the fallback when none can be made.
+  std::unique_ptr<KvtLayer> copy(source->Dup(1));
+  if (!copy) {
+    copy = source->NewEmptyCopy();
+    for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
+      KvtDb* table = source->GetDb(kind);
+      if (KvtDb* whole = table ? table->Dup(1) : nullptr) copy->SetDb(kind, whole, 1);
+    }
+    copy->CopyElementsFrom(*source);
+  }
+  copy->SetTitle(source->GetTitle());
+  const _COORDINFO& a = source->Info();
+  const _COORDINFO& b = target->Info();
+  const bool sameSystem = a.CoordType == b.CoordType && a.JGD == b.JGD &&
+                          (a.CoordType != 1 || (a.RectKei == b.RectKei && a.UtmZone == b.UtmZone));
+  if (!sameSystem) {
+    copy->Assign(*target);
+    copy->ConvertElementsFrom(*source);
+  }
+  return copy.release();
+}

@@ -1,0 +1,282 @@
+// KvtLayer: reading the element part of the binary image. Every record table
+// must have exactly the length its count gives and lie inside the file, the
+// bulk must lie inside the file, and every list must fit in what remains of
+// the bulk, before anything is allocated or read: a damaged image fails with
+// 1003 after reading at most what the file holds. A boundary that repeats
+// arcs into more points than the layer holds twice over is refused, and a
+// refused read leaves no count without its list.
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "doc/BlockFile.h"
+#include "layer/io/FileIo.h"
+#include "util/HxFileBase.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+std::atomic<int64_t> g_bulkLimit{INT64_MAX};
+
+// Records read per piece of a record table.
+constexpr int kRecordsPerPiece = 1 << 16;
+
+
+// The table an entry describes: its count n (0 for none), checked to hold
+// (n + 1) records of `storedSize` inside the file. -1 when malformed.
+int CheckTable(CFile* file, uint64_t base, const _FILEPTR& e, int storedSize) {
+  if (e.count <= 0) return 0;
+  if (e.count >= INT_MAX - 16) return -1;
+  const int64_t bytes = static_cast<int64_t>(e.count + 1) * storedSize;
+  if (e.length != bytes) return -1;
+  if (LayerFileBytesAfter(file, base, e.offset) < bytes) return -1;
+  return e.count;
+}
+
+// Reads records 0..n of `storedSize` bytes into `records` (stride `stride`),
+// zeroing the bytes past the stored size. false on a short read.
+bool ReadRecords(CFile* file, uint64_t base, const _FILEPTR& e, void* records, size_t stride, int storedSize,
+                 int n) {
+  if (!DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) return false;
+  auto* out = static_cast<uint8_t*>(records);
+  if (stride == static_cast<size_t>(storedSize))
+    return DocReadExact(file, out, static_cast<uint64_t>(n + 1) * stride);
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min(n + 1, kRecordsPerPiece)) * storedSize);
+  for (int first = 0; first <= n; first += kRecordsPerPiece) {
+    const int m = std::min(n + 1 - first, kRecordsPerPiece);
+    if (!DocReadExact(file, piece.data(), static_cast<uint64_t>(m) * storedSize)) return false;
+    for (int i = 0; i < m; ++i) {
+      uint8_t* r = out + static_cast<size_t>(first + i) * stride;
+      std::memcpy(r, piece.data() + static_cast<size_t>(i) * storedSize, storedSize);
+      std::memset(r + storedSize, 0, stride - storedSize);
+    }
+  }
+  return true;
+}
+
+// The count fields of records from..last that no list was read for go to
+// zero, so that nothing after a refused read trusts a stored count.
+void ClearNodeLists(_NODE* rec, int from, int last) {
+  for (int i = from; i <= last; ++i)
+    if (!rec[i].A) rec[i].nA = 0;
+}
+void ClearPolLists(_POL* rec, int from, int last) {
+  for (int k = from; k <= last; ++k) {
+    if (!rec[k].PBA) rec[k].nPBA = 0;
+    if (!rec[k].PCH) rec[k].nPCH = 0;
+  }
+}
+void ClearUnionLists(_UNION* rec, int from, int last) {
+  for (int l = from; l <= last; ++l)
+    if (!rec[l].Member) rec[l].nMember = 0;
+}
+
+}  // namespace
+
+bool LayerBoundaryAmplifies(const KvtLayer& layer, const int32_t* arcs, int count, LayerVertexTally& tally) {
+  if (!LayerBoundaryRepeatsAnArc(arcs, count)) return false;
+  int64_t ring = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* a = layer.GetArc(ArcNumber(arcs[i]), 0)) ring += std::max(a->nAP, 0);
+  const int arcCount = layer.GetTableCount(KIND_ARC);
+  if (arcCount < tally.arcs) tally = LayerVertexTally{};
+  for (int j = tally.arcs + 1; j <= arcCount; ++j)
+    if (const _ARC* a = layer.GetArc(j, 0)) tally.vertices += std::max(a->nAP, 0);
+  tally.arcs = arcCount;
+  return ring > 2 * tally.vertices;
+}
+
+bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count) {
+  if (!arcs || count < 3) return false;
+  std::vector<int> numbers(arcs, arcs + count);
+  for (int& a : numbers) a = ArcNumber(a);
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t i = 2; i < numbers.size(); ++i)
+    if (numbers[i] == numbers[i - 2]) return true;
+  return false;
+}
+
+void KvtLayerSetBulkBlockLimit(int64_t bytes) { g_bulkLimit = bytes < 0 ? 0 : bytes; }
+int64_t KvtLayerGetBulkBlockLimit() { return g_bulkLimit; }
+
+int64_t LayerFileBytesAfter(CFile* file, uint64_t base, int64_t offset) {
+  if (!file || offset < 0) return -1;
+  try {
+    const uint64_t size = file->GetLength();
+    if (base > size || static_cast<uint64_t>(offset) > size - base) return -1;
+    return static_cast<int64_t>(size - base - static_cast<uint64_t>(offset));
+  } catch (const CFileException&) {
+    return -1;
+  }
+}
+
+void* LayerListCursor::Take(int64_t elementSize, int64_t count, bool& bad) {
+  if (count <= 0 || elementSize <= 0) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count);
+  if (count > INT_MAX || bytes > m_size - m_used) {
+    bad = true;
+    return nullptr;
+  }
+  const uint64_t at = m_used;
+  m_used += bytes;
+  if (m_bulk) return const_cast<uint8_t*>(m_bulk) + at;
+  void* list = std::malloc(static_cast<size_t>(bytes));
+  if (!list) {
+    bad = true;
+    return nullptr;
+  }
+  try {
+    m_file->Seek(static_cast<int64_t>(m_start + at), CFile::begin);
+  } catch (const CFileException&) {
+    std::free(list);
+    bad = true;
+    return nullptr;
+  }
+  if (!DocReadExact(m_file, list, bytes)) {
+    std::free(list);
+    bad = true;
+    return nullptr;
+  }
+  return list;
+}
+
+int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
+                                 HxProgress* progress, int* error) {
+  const int nNodes = CheckTable(file, base, info.fp[kLayerNodes], kStoredNodeSize);
+  const int nArcs = CheckTable(file, base, info.fp[kLayerArcs], kStoredArcSize);
+  const int nPols = CheckTable(file, base, info.fp[kLayerPols], kStoredPolSize);
+  const int nPnts = CheckTable(file, base, info.fp[kLayerPnts], kStoredPntSize);
+  const int nNrm = CheckTable(file, base, info.fp[kLayerNrmPnts], kStoredNrmPntSize);
+  int nUnions[4];
+  bool malformed = nNodes < 0 || nArcs < 0 || nPols < 0 || nPnts < 0 || nNrm < 0;
+  for (int i = 0; i < 4; ++i) {
+    nUnions[i] = CheckTable(file, base, info.fp[kLayerUnions + i], kStoredUnionSize);
+    malformed = malformed || nUnions[i] < 0;
+  }
+  const int64_t bulkRoom = info.nBulkSize > 0 ? LayerFileBytesAfter(file, base, info.nBulkOffset) : 0;
+  if (malformed || info.nBulkSize < 0 || bulkRoom < info.nBulkSize) return SetLayerError(error, KvtErrBadBlock), 0;
+
+  unsigned total = static_cast<unsigned>(nNodes) + nArcs + nPols + nPnts + nNrm;
+  for (int n : nUnions) total += static_cast<unsigned>(n);
+  LayerReadProgress p{progress, total};
+
+  layer.FreeElements();
+  layer.SetBulkBlock(nullptr, 0);
+  const uint64_t bulkStart = base + static_cast<uint64_t>(info.nBulkOffset);
+  const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
+  uint8_t* bulk = nullptr;
+  if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
+    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bulkSize + 1024)));
+    if (bulk) {
+      layer.SetBulkBlock(bulk, info.nBulkSize + 1024);
+      file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
+      if (!DocReadExact(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
+      std::memset(bulk + bulkSize, 0, 1024);
+    }
+  }
+  LayerListCursor lists(file, bulk, bulkStart, bulkSize);
+  bool bad = false;
+
+  if (nNodes > 0) {
+    if (!layer.ReserveNodes(nNodes + 16)) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerNodes], layer.m_Nodes.rec, sizeof(_NODE), kStoredNodeSize, nNodes))
+      return SetLayerError(error, KvtErrRead), 0;
+    if (p.Step(nNodes)) return SetLayerError(error, KvtErrStopped), 0;
+    for (int i = 1; i <= nNodes; ++i) {
+      _NODE& n = layer.m_Nodes.rec[i];
+      if (n.Status == 1 && n.nA > 0) n.A = static_cast<int32_t*>(lists.Take(4, n.nA, bad));
+      else n.nA = 0;
+      if (bad) {
+        ClearNodeLists(layer.m_Nodes.rec, i, nNodes);
+        return layer.m_Nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
+      }
+    }
+    layer.m_Nodes.count = nNodes;
+  }
+  if (nArcs > 0) {
+    if (!layer.ReserveArcs(nArcs + 16)) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerArcs], layer.m_Arcs.rec, sizeof(_ARC), kStoredArcSize, nArcs))
+      return SetLayerError(error, KvtErrRead), 0;
+    if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
+    for (int j = 1; j <= nArcs; ++j) {
+      _ARC& a = layer.m_Arcs.rec[j];
+      if (a.nAP <= 0) continue;
+      // A dead arc keeps its stored vertex count without a vertex list.
+      if (a.Status == 1) a.AP = static_cast<_FPOINT*>(lists.Take(sizeof(_FPOINT), a.nAP, bad));
+      if (bad) return SetLayerError(error, KvtErrBadBlock), 0;
+      layer.m_Arcs.count = j;
+    }
+  }
+  if (nPols > 0) {
+    if (!layer.ReservePols(nPols + 16)) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerPols], layer.m_Pols.rec, sizeof(_POL), kStoredPolSize, nPols))
+      return SetLayerError(error, KvtErrRead), 0;
+    if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
+    LayerVertexTally tally;
+    for (int k = 0; k <= nPols; ++k) {
+      _POL& pol = layer.m_Pols.rec[k];
+      if (k > 0 && pol.Status != 1) {
+        pol.nPBA = 0;
+        pol.nPCH = 0;
+        continue;
+      }
+      if (k > 0 && pol.nPBA > 0) {
+        pol.PBA = static_cast<int32_t*>(lists.Take(4, pol.nPBA, bad));
+      } else {
+        pol.Status = 0;
+        pol.nPBA = 0;
+      }
+      if (!bad && pol.nPCH > 0) pol.PCH = static_cast<int32_t*>(lists.Take(4, pol.nPCH, bad));
+      else if (pol.nPCH < 0) pol.nPCH = 0;
+      if (!bad && LayerBoundaryAmplifies(layer, pol.PBA, pol.nPBA, tally)) {
+        pol.nPBA = 0;  // the list stays attached only to be freed with the others
+        bad = true;
+      }
+      if (bad) {
+        ClearPolLists(layer.m_Pols.rec, k, nPols);
+        return layer.m_Pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
+      }
+    }
+    layer.m_Pols.count = nPols;
+  }
+  if (nPnts > 0) {
+    layer.ReservePnts(nPnts + 16);
+    if (layer.m_Pnts.capacity <= nPnts) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerPnts], layer.m_Pnts.rec, sizeof(_PNT), kStoredPntSize, nPnts))
+      return SetLayerError(error, KvtErrRead), 0;
+    layer.m_Pnts.count = nPnts;
+    if (p.Step(nPnts)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  if (nNrm > 0) {
+    layer.ReserveNrmPnts(nNrm + 16);
+    if (layer.m_NrmPnts.capacity <= nNrm) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], layer.m_NrmPnts.rec, sizeof(_NRMPNT), kStoredNrmPntSize,
+                     nNrm))
+      return SetLayerError(error, KvtErrRead), 0;
+    layer.m_NrmPnts.count = nNrm;
+  }
+  for (int index = 0; index < 4; ++index) {
+    const int n = nUnions[index];
+    if (n <= 0) continue;
+    LayerTable<_UNION>& table = layer.m_Unions[index];
+    table.Grow(n + 16);
+    if (table.capacity <= n) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerUnions + index], table.rec, sizeof(_UNION), kStoredUnionSize, n))
+      return SetLayerError(error, KvtErrRead), 0;
+    if (p.Step(n)) return SetLayerError(error, KvtErrStopped), 0;
+    for (int l = 1; l <= n; ++l) {
+      _UNION& u = table.rec[l];
+      if (u.Status == 1 && u.nMember > 0) u.Member = static_cast<uint32_t*>(lists.Take(4, u.nMember, bad));
+      else u.nMember = 0;
+      if (bad) {
+        ClearUnionLists(table.rec, l, n);
+        return table.count = l, SetLayerError(error, KvtErrBadBlock), 0;
+      }
+    }
+    table.count = n;
+  }
+  return 1;
+}

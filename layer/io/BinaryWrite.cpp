@@ -1,0 +1,245 @@
+// KvtLayer: writing the binary layer image. The head block goes first as a
+// placeholder and is written again at its place when every entry is known;
+// offsets count from the image's base (the header's first byte).
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/KvtAccess.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtValueStores.h"
+#include "doc/ObjectFileHeader.h"
+#include "layer/io/FileIo.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxFileBase.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+const std::string kNoKey;
+thread_local int64_t t_pinnedTime = 0;
+
+}  // namespace
+
+void LayerPut(CFile* file, const void* data, uint64_t bytes) { DocWriteBytes(file, data, bytes, 0, kNoKey); }
+
+void LayerRewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes) {
+  const uint64_t end = file->GetPosition();
+  file->Seek(static_cast<int64_t>(at), CFile::begin);
+  LayerPut(file, data, bytes);
+  file->Seek(static_cast<int64_t>(end), CFile::begin);
+}
+
+_FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length) {
+  _FILEPTR e{};
+  e.count = count;
+  e.length = length;
+  e.offset = static_cast<int64_t>(file->GetPosition() - base);
+  return e;
+}
+
+int KvtLayerFileIo::WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head) {
+  ObjectFileHeader header(kObjectKindLayer);
+  if (t_pinnedTime) header.PinWriteTime(t_pinnedTime);
+  if (!header.Write(file)) return 0;
+  head = _LAYERHEAD{};
+  head.nSize = sizeof head;
+  head.nId = layer.GetId();
+  head.nLockFlags = layer.GetLockFlags();
+  head.nOrder = layer.m_nOrder;
+  return 1;
+}
+
+void KvtLayerFileIo::WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+  head.fp[kLayerDisp] = LayerEntryAt(file, base, 5, 0);
+  const uint64_t dispAt = file->GetPosition();
+  for (LayerDisp& d : layer.m_LayerDisp) d.Write(file);
+  head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
+}
+
+void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count,
+                                 int names) {
+  _LAYERRENDER render{};
+  render.nSize = sizeof render;
+  const uint64_t renderAt = file->GetPosition();
+  entry = LayerEntryAt(file, base, count, sizeof render);
+  LayerPut(file, &render, sizeof render);
+  for (int index = 0; index < names; ++index)
+    WriteFilePtrString(file, &render.fp[index], layer.m_strRender[index], base, 0);
+  LayerRewrite(file, renderAt, &render, sizeof render);
+}
+
+MemoKeyAside::MemoKeyAside(KvtLayer& layer, const std::u16string& memo) : m_layer(layer), m_memo(memo) {
+  if (!m_memo.empty()) m_layer.RemoveKey(kLayerMemoKey);
+}
+
+MemoKeyAside::~MemoKeyAside() {
+  if (!m_memo.empty()) m_layer.SetKey(kLayerMemoKey, m_memo.c_str());
+}
+
+void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
+  const KvtLayer::TransactionStart& start = layer.GetTransactionStart();
+  ts.nSize = sizeof ts;
+  ts.bOpen = layer.IsTransactionOpen();
+  std::memcpy(ts.nCount, start.counts, sizeof ts.nCount);
+  std::memcpy(ts.UnionCounts, start.unionCounts, sizeof ts.UnionCounts);
+  ts.tStart = start.startTime;
+  ts.nCounter = start.counter;
+}
+
+void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
+  KvtLayer::TransactionStart start;
+  std::memcpy(start.counts, ts.nCount, sizeof start.counts);
+  std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
+  start.startTime = ts.tStart;
+  start.counter = ts.nCounter;
+  layer.m_MultiUser.SetTransaction(start, ts.bOpen);
+}
+
+void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
+
+void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
+  info.nSize = sizeof(_LAYERINFO);
+  std::memcpy(&info.Coord, &layer.Info(), sizeof info.Coord);
+  info.PolType = static_cast<uint8_t>(layer.PolType);
+  info.PolCPosType = static_cast<uint8_t>(layer.PolCPosType);
+  info.DataMode = 1;
+  info.LayerFlag = static_cast<uint8_t>(layer.m_nLayerFlag);
+  info.PolFillLevel = layer.PolFillLevel;
+  info.NoTextAlign = static_cast<uint8_t>(layer.NoTextAlign);
+  info.TextInScreen = static_cast<uint8_t>(layer.TextInScreen);
+  info.NoAttrInq = static_cast<uint8_t>(layer.NoAttrInq);
+  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? kLayerNoQDisp : 0) | (layer.NoQDispBk ? kLayerNoQDispBk : 0));
+}
+
+void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
+                                 HxProgress* progress, int& failed) {
+  failed = 0;
+  _LAYERDBINFO block{};
+  block.nSize = sizeof block;
+  const uint64_t at = file->GetPosition();
+  entry = LayerEntryAt(file, base, 5, sizeof block);
+  LayerPut(file, &block, sizeof block);
+  for (int index = 0; index < 5; ++index) {
+    KvtDb* table = layer.m_Tables.Get(index);
+    if (!table) continue;
+    const uint64_t start = file->GetPosition();
+    const BOOL ok = table->WriteBinary(file, error, progress);
+    const uint64_t end = file->GetPosition();
+    block.fp[index].count = table->GetRecordCount();
+    block.fp[index].length = static_cast<int64_t>(end - start);
+    block.fp[index].offset = static_cast<int64_t>(start - base);
+    table->SetModified(FALSE);
+    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
+    if (!ok) {
+      failed = 1;
+      return;
+    }
+  }
+  LayerRewrite(file, at, &block, sizeof block);
+}
+
+int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags) {
+  if (!file) return 0;
+  try {
+    const uint64_t base = file->GetPosition();
+    _LAYERHEAD head;
+    if (!KvtLayerFileIo::WriteHeader(*this, file, head)) {
+      SetLayerError(error, KvtErrWriteTable);
+      return 0;
+    }
+    if (progress) {
+      progress->SetPos(0);
+      progress->SetText(GetTitle());
+    }
+    head.nMultiUserMode = m_MultiUser.Mode();
+    head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
+    const uint64_t headAt = file->GetPosition();
+    LayerPut(file, &head, sizeof head);
+    WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
+    if (IsServerBound()) {
+      // The binding alone; the server keeps the content, and changes go there.
+      KvtLayerFileIo::WriteServer(*this, file, base, head);
+      LayerRewrite(file, headAt, &head, sizeof head);
+      return IsModified() ? KvtLayerGetServices().CommitToServer(*this, 0) : 1;
+    }
+
+    _LAYERINFO info{};
+    KvtLayerFileIo::GetOptions(*this, info);
+    const uint64_t infoAt = file->GetPosition();
+    head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
+    LayerPut(file, &info, sizeof info);
+    if (flags & kLayerFileElements) {
+      if (!KvtLayerFileIo::WriteElements(*this, file, base, info, progress, error)) return 0;
+      LayerRewrite(file, infoAt, &info, sizeof info);
+    }
+
+    if (flags & kLayerFileTables) {
+      int failed = 0;
+      KvtLayerFileIo::WriteTables(*this, file, base, head.fp[kLayerDbInfo], error, progress, failed);
+      if (failed) return 0;
+    }
+
+    KvtLayerFileIo::WriteDisplay(*this, file, base, head);
+    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(*this, file, base, head);
+    KvtLayerFileIo::WriteRender(*this, file, base, head.fp[kLayerRender], 5, 5);
+
+    WriteFilePtrString(file, &head.fp[kLayerPath], GetPathNameRaw(), base, 0);
+    const std::u16string memo = GetKeyString(kLayerMemoKey);
+    WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
+    if (LayerFileHasSplines(flags) && m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
+      head.fp[kLayerSplines] = LayerEntryAt(file, base, m_pSplineFits->GetCount(), 0);
+      const uint64_t at = file->GetPosition();
+      m_pSplineFits->Write(file);
+      head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
+    }
+
+    if (flags & kLayerFileSections) {
+      ValueStores().Blobs().WriteBlobSection(file, &head.fp[kLayerBlobs], base);
+      ValueStores().NamedBlobs().WriteNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
+    }
+    {
+      // The memo has its own entry; the key list goes without it.
+      const MemoKeyAside aside(*this, memo);
+      if (KeyList().GetCount() > 0) KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+    }
+    if (flags & kLayerFileSections) ValueStores().Strings().WriteStringMapSection(file, &head.fp[kLayerStringMap], base);
+    if (GetXmlObject()) KvtWriteXmlObjectSection(GetXmlObject(), file, &head.fp[kLayerXml], base);
+
+    if (AnyMeshCell()) {
+      _LAYERBLOCK176 mesh{};
+      mesh.nSize = sizeof mesh;
+      mesh.nValue[0] = m_nMeshColumns;
+      mesh.nValue[1] = m_nMeshRows;
+      mesh.nValue[2] = m_Mesh.count;
+      head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
+      LayerPut(file, &mesh, sizeof mesh);
+      LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
+    }
+    KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    if (m_MultiUser.IsTransactionOpen()) {
+      _LAYERTSINFO ts{};
+      KvtLayerFileIo::GetTransaction(*this, ts);
+      WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);
+    }
+
+    LayerRewrite(file, headAt, &head, sizeof head);
+  } catch (const CFileException&) {
+    SetLayerError(error, KvtErrWriteTable);
+    return 0;
+  } catch (const CMemoryException&) {
+    SetLayerError(error, KvtErrWriteTable);
+    return 0;
+  }
+  SetModified(FALSE);
+  SetSaveTime(NowAsOleDate());
+  return 1;
+}
+
+BOOL KvtLayer::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+  return WriteLayerData(file, error, progress, 255);
+}
+
+int KvtLayer::WriteInfo(CFile* file, int* error) { return WriteLayerData(file, error, nullptr, 0); }

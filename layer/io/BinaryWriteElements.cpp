@@ -1,0 +1,137 @@
+// KvtLayer: the element part of the binary image: the variable data (one run
+// of every live element's lists) and the record tables, each record cut to
+// its stored size. Both go through a staging buffer so that a million small
+// lists make a few large writes.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "doc/BlockFile.h"
+#include "layer/io/FileIo.h"
+#include "util/HxFileBase.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+const std::string kNoKey;
+
+class StagedWriter {
+public:
+  explicit StagedWriter(CFile* file) : m_file(file) { m_buffer.reserve(kPiece); }
+  ~StagedWriter() = default;
+  void Add(const void* data, uint64_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    m_total += bytes;
+    while (bytes > 0) {
+      const uint64_t room = kPiece - m_buffer.size();
+      const uint64_t take = std::min(room, bytes);
+      m_buffer.insert(m_buffer.end(), p, p + take);
+      p += take;
+      bytes -= take;
+      if (m_buffer.size() == kPiece) Flush();
+    }
+  }
+  void Flush() {
+    DocWriteBytes(m_file, m_buffer.data(), m_buffer.size(), 0, kNoKey);
+    m_buffer.clear();
+  }
+  uint64_t Total() const { return m_total; }
+
+private:
+  static constexpr uint64_t kPiece = 1u << 20;
+  CFile* m_file;
+  std::vector<uint8_t> m_buffer;
+  uint64_t m_total = 0;
+};
+
+// Progress of the element loops: asked when the running number meets the mask.
+struct WriteProgress {
+  HxProgress* progress;
+  unsigned mask;
+  unsigned total;
+  bool Stop(unsigned r) const {
+    return progress && (r & mask) == 1 && progress->Step(static_cast<int>(r), static_cast<int>(total)) != 0;
+  }
+};
+
+template <class R>
+void WriteRecords(StagedWriter& out, const LayerTable<R>& table, int storedSize) {
+  for (int i = 0; i <= table.count; ++i) out.Add(table.rec + i, static_cast<uint64_t>(storedSize));
+}
+
+template <class R>
+_FILEPTR WriteTable(CFile* file, uint64_t base, const LayerTable<R>& table, int storedSize) {
+  _FILEPTR e{};
+  if (table.count <= 0 || !table.rec) return e;
+  e.count = table.count;
+  e.length = static_cast<int64_t>(table.count + 1) * storedSize;
+  e.offset = static_cast<int64_t>(file->GetPosition() - base);
+  StagedWriter out(file);
+  WriteRecords(out, table, storedSize);
+  out.Flush();
+  return e;
+}
+
+}  // namespace
+
+int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info,
+                                  HxProgress* progress, int* error) {
+  unsigned counts = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count + layer.m_Pols.count +
+                                          layer.m_Pnts.count);
+  for (const auto& u : layer.m_Unions) counts += static_cast<unsigned>(u.count);
+  const unsigned total = 2 * counts;
+  const WriteProgress p{progress, progress ? HxProgress::GetStepMask(total) : 0u, total};
+  unsigned r = 0;
+
+  info.nBulkOffset = static_cast<int64_t>(file->GetPosition() - base);
+  StagedWriter bulk(file);
+  for (int i = 1; i <= layer.m_Nodes.count; ++i, ++r) {
+    const _NODE& n = layer.m_Nodes.rec[i];
+    if (n.Status == 1 && n.nA > 0 && n.A) bulk.Add(n.A, 4ull * static_cast<uint64_t>(n.nA));
+    if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  r = static_cast<unsigned>(layer.m_Nodes.count);
+  for (int i = 1; i <= layer.m_Arcs.count; ++i, ++r) {
+    const _ARC& a = layer.m_Arcs.rec[i];
+    if (a.Status == 1 && a.nAP > 0 && a.AP) bulk.Add(a.AP, sizeof(_FPOINT) * static_cast<uint64_t>(a.nAP));
+    if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  r = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count);
+  for (int i = 0; i <= layer.m_Pols.count && layer.m_Pols.rec; ++i, ++r) {
+    const _POL& pol = layer.m_Pols.rec[i];
+    if (i > 0 && pol.Status != 1) continue;
+    if (i > 0 && pol.nPBA > 0 && pol.PBA) bulk.Add(pol.PBA, 4ull * static_cast<uint64_t>(pol.nPBA));
+    if (pol.nPCH > 0 && pol.PCH) bulk.Add(pol.PCH, 4ull * static_cast<uint64_t>(pol.nPCH));
+    if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  r = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count + layer.m_Pols.count);
+  for (const auto& table : layer.m_Unions) {
+    for (int i = 1; i <= table.count; ++i, ++r) {
+      const _UNION& u = table.rec[i];
+      if (u.Status == 1 && u.nMember > 0 && u.Member) bulk.Add(u.Member, 4ull * static_cast<uint64_t>(u.nMember));
+      if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
+    }
+  }
+  bulk.Flush();
+  info.nBulkSize = static_cast<int64_t>(bulk.Total());
+
+  r = 0;
+  const auto step = [&](int n) {
+    r += static_cast<unsigned>(n);
+    return p.Stop(r);
+  };
+  info.fp[kLayerNodes] = WriteTable(file, base, layer.m_Nodes, kStoredNodeSize);
+  if (step(layer.m_Nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerArcs] = WriteTable(file, base, layer.m_Arcs, kStoredArcSize);
+  if (step(layer.m_Arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPols] = WriteTable(file, base, layer.m_Pols, kStoredPolSize);
+  if (step(layer.m_Pols.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPnts] = WriteTable(file, base, layer.m_Pnts, kStoredPntSize);
+  if (step(layer.m_Pnts.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerNrmPnts] = WriteTable(file, base, layer.m_NrmPnts, kStoredNrmPntSize);
+  for (int index = 0; index < 4; ++index) {
+    info.fp[kLayerUnions + index] = WriteTable(file, base, layer.m_Unions[index], kStoredUnionSize);
+    if (step(layer.m_Unions[index].count)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  return 1;
+}

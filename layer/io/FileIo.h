@@ -1,0 +1,123 @@
+// Internal helpers of the layer's file readers and writers (not for other
+// folders): the element tables and lists as the binary image stores them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "layer/KvtLayer.h"
+#include "layer/io/FileBlocks.h"
+#include "util/HxProgress.h"
+
+struct KvtLayerFileIo {
+  // Writes the variable data and the record tables (writer step 6-7); fills
+  // the info block's bulk fields and element entries. 0 with `error` 9 when
+  // the progress object stops it. Raises the file exception.
+  static int WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info, HxProgress* progress,
+                           int* error);
+  // Reads the record tables and lists the info block describes. 1, or 0 with
+  // the error code (102 short, 1003 malformed, 9 stopped; none for a failed
+  // reservation).
+  static int ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
+                          HxProgress* progress, int* error);
+  static void WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
+                          HxProgress* progress, int& failed);
+  static void WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry);
+  static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
+  // False (nothing set) for a frame whose zone is out of range.
+  static bool SetOptions(KvtLayer& layer, const _LAYERINFO& info);
+  static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);
+  // The image header; fills the head block's size, ID, lock flags and order.
+  static int WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head);
+  // Entry 3 (display records), entry 4 (background block) and the render
+  // block with `names` render-set names.
+  static void WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  // The background-image block: the record, then the image itself when it is
+  // embedded (a modified image that has a path of its own is saved there
+  // instead, and embedded when that save fails).
+  static void WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static void ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
+  // The embedded background image stored at the file position, in every
+  // layer form: read into a new image object, or kept as its bytes when no
+  // image object can be made; the previous image goes either way.
+  static void ReadEmbeddedImage(KvtLayer& layer, CFile* file);
+  // The layer-server block (entry 18): host, port, layer name and request value.
+  // ReadServer answers 1 when the block was read whole.
+  static void WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static int ReadServer(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
+  static void WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count, int names);
+  // The multi-user transaction block from and to the layer's save state.
+  static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
+  static void SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts);
+};
+
+// Reports element reading to a progress object; Step answers true when the
+// reader should stop.
+struct LayerReadProgress {
+  HxProgress* progress;
+  unsigned total;
+  unsigned done = 0;
+  bool Step(int n) {
+    done += static_cast<unsigned>(n);
+    return progress && progress->Step(static_cast<int>(done), static_cast<int>(total)) != 0;
+  }
+};
+
+// The layer memo lives in the key list under this key (the XML form keeps it
+// there too); binary images store it in a head entry of its own.
+inline constexpr const char16_t* kLayerMemoKey = u"Memo";
+
+// Takes the memo key out of the layer's key list for the life of the object
+// (the key list section is written without it) and puts it back after.
+class MemoKeyAside {
+public:
+  MemoKeyAside(KvtLayer& layer, const std::u16string& memo);
+  ~MemoKeyAside();
+  MemoKeyAside(const MemoKeyAside&) = delete;
+  MemoKeyAside& operator=(const MemoKeyAside&) = delete;
+
+private:
+  KvtLayer& m_layer;
+  std::u16string m_memo;
+};
+
+// Raw writes of the layer writers: bytes at the position; bytes again at
+// `at` with a return to the end; an entry for what starts at the position.
+void LayerPut(CFile* file, const void* data, uint64_t bytes);
+void LayerRewrite(CFile* file, uint64_t at, const void* data, uint64_t bytes);
+_FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length);
+// A fixed block of `size` bytes at the entry; zero-filled and false when it
+// cannot be read whole.
+bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, uint64_t size);
+
+// A thrown-away error code for the calls that want one.
+inline void SetLayerError(int* error, int code) {
+  if (error) *error = code;
+}
+
+// The element tables of the older images (int32-step coordinates): where
+// each table lies (file positions), its stored record sizes, and the bulk.
+struct OldElementLayout {
+  int32_t count[6] = {};    // nodes, arcs, polygons, points, normal points, unions
+  int64_t offset[6] = {};   // file positions of the record tables
+  int arcSize = 64;         // 64 (version 6) or 52
+  int polSize = 60;         // 60 or 48 (version 4)
+  int64_t bulkOffset = 0;   // file position
+  int64_t bulkSize = 0;
+  int64_t packedSize = 0;   // > 0: the bulk is stored deflated in this many bytes
+  bool listsFromFile = true;  // without a bulk block the lists may be read one by one
+};
+
+struct KvtLayerOldIo {
+  // Reads and converts the tables; 1, or 0 with 102, 1003 or 9.
+  static int ReadElements(KvtLayer& layer, CFile* file, const OldElementLayout& layout, HxProgress* progress,
+                          int* error);
+};
+
+// Conversions of the older records into zero-filled current ones; steps go
+// through the layer's frame (normal points: taken as they are without a layer).
+void ConvertOldNode(const uint8_t* in, _NODE& out, const KvtLayer& layer);
+void ConvertOldArc(const uint8_t* in, _ARC& out, const KvtLayer& layer);
+void ConvertOldPol(const uint8_t* in, _POL& out, const KvtLayer& layer);
+void ConvertOldPnt(const uint8_t* in, _PNT& out, const KvtLayer& layer);
+void ConvertOldNrmPnt(const uint8_t* in, _NRMPNT& out, const KvtLayer* layer);

@@ -1,0 +1,41 @@
+// KvtLayer::SelectByLayerRelation, area modes: arcs and polygons of one layer
+// inside (or across) the polygons of the other.
+#include "layer/KvtLayer.h"
+#include "layer/search/SelectNear.h"
+#include "util/HxProgress.h"
+
+int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options,
+                                   HxProgress* progress) {
+  const bool crossing = mode == 8 || mode == 11 || mode == 13;
+  const bool fromSource = mode == 7 || mode == 8 || mode == 12 || mode == 13;
+  if (!fromSource && mode != 10 && mode != 11) return 0;
+  const int target = (mode == 7 || mode == 8) ? KIND_ARC : KIND_POL;
+  const KvtLayer& scanned = fromSource ? S : *this;
+  const KvtLayer& searched = fromSource ? *this : S;
+  const int count = scanned.GetTableCount(KIND_POL);
+  const unsigned pollMask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
+  HxArray<int> list;
+  for (int id = 1; id <= count; ++id) {
+    if (progress && (static_cast<unsigned>(id) & pollMask) == 1u && progress->Step(id, count)) break;
+    const _POL* p = scanned.GetPol(id);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    if (fromSource && !S.TestElementFlags(KIND_POL, id, mask)) continue;
+    HxArray<_FPOINT> points;
+    HxArray<int> ends;
+    if (!scanned.GetPolParts(id, points, ends, 1, 0)) continue;
+    HxArray<int> found;
+    SearchByArea(searched, points, ends, fromSource ? target : KIND_ARC, crossing, found);
+    if (fromSource) {
+      for (int i = 0; i < found.GetSize(); ++i) list.Add(found[i]);
+      continue;
+    }
+    for (int i = 0; i < found.GetSize(); ++i)
+      if (S.TestArcFlags(found[i], mask)) {
+        list.Add(id);
+        break;
+      }
+  }
+  SetFlagsByList(target, mask, list, keep);
+  if ((options & 1) && (mask & 1)) SelectionToDb(target);
+  return list.GetSize();
+}

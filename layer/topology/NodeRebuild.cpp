@@ -1,0 +1,408 @@
+// KvtLayer: rebuilding the nodes from the arc ends through a position hash,
+// the arc-node topology check that repairs broken links by such a rebuild,
+// and the arcs' side polygons taken from the polygon boundaries.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/topology/NodeHash.h"
+#include "util/HxConf.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// An arc dropped by the check: its vertex list goes with its status (the
+// stored vertex count stays, as with every deleted arc).
+void KillArc(KvtLayer& layer, _ARC& a) {
+  a.Status = 0;
+  layer.FreeMem(a.AP);
+  a.AP = nullptr;
+}
+
+int32_t* AppendRef(KvtLayer& layer, _NODE& n, int ref) {
+  auto* list = static_cast<int32_t*>(layer.ReallocMem(n.A, n.nA * 4, (n.nA + 1) * 4));
+  if (!list) return nullptr;
+  n.A = list;
+  n.A[n.nA++] = ref;
+  return list;
+}
+
+bool PointsMatch(const _FPOINT& a, const _FPOINT& b, double t) {
+  return std::fabs(a.x - b.x) <= t && std::fabs(a.y - b.y) <= t && std::fabs(a.z - b.z) < t;
+}
+
+// Removes the first of two neighbouring vertices that match, until none do.
+int CleanVertices(_ARC& a, double t) {
+  int removed = 0;
+  for (int i = 0; i + 1 < a.nAP;) {
+    if (PointsMatch(a.AP[i], a.AP[i + 1], t)) {
+      std::memmove(a.AP + i, a.AP + i + 1, sizeof(_FPOINT) * static_cast<size_t>(a.nAP - i - 1));
+      --a.nAP;
+      ++removed;
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  return removed;
+}
+
+// The rebuild's progress report: at IDs 1, 257, 513 ...; true asks to stop the loop.
+bool RebuildStep(HxProgress* progress, int id, int total) {
+  return progress && (id & 0xFF) == 1 && progress->Step(id, total) != 0;
+}
+
+// The check's progress report by the object's step mask; true asks to stop the check.
+bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
+  return progress && (static_cast<unsigned>(id) & mask) == 1 && progress->Step(id, total) != 0;
+}
+
+}  // namespace
+
+void KvtLayer::AttachArcEnd(int ref, LayerNodeHash& hash, int exact) {
+  const int id = ArcNumber(ref);
+  _ARC* a = GetArc(id, 1);
+  if (!a || id > m_Arcs.count) return;
+  if (a->Status != 1 || a->nAP < 1 || !a->AP) {
+    KillArc(*this, *a);
+    return;
+  }
+  const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
+  int node = FindHashedNode(end, hash, exact);
+  if (node) {
+    if (!AppendRef(*this, m_Nodes.rec[node], ref)) return;
+  } else {
+    node = NewNode(1, 1, &end, 0);
+    if (!node) return;
+    m_Nodes.rec[node].A[0] = ref;
+    hash.Bucket(end).push_back(node);
+  }
+  (ref > 0 ? m_Arcs.rec[id].N1 : m_Arcs.rec[id].N2) = node;
+}
+
+void KvtLayer::HashNodes(LayerNodeHash& hash) const {
+  if (hash.IsEmpty()) hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  for (int id = 1; id <= m_Nodes.count; ++id)
+    if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+}
+
+int KvtLayer::FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const {
+  if (hash.IsEmpty()) return 0;
+  const double t = GetEpsilon();
+  for (int id : hash.Bucket(p)) {
+    if (id < 1 || id > m_Nodes.count) continue;
+    const _NODE& n = m_Nodes.rec[id];
+    if (n.Status != 1 || !IsSamePoint(n.P, p)) continue;
+    if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
+    return id;
+  }
+  return 0;
+}
+
+int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
+  const int exact = options & 1;
+  LayerNodeHash hash;
+  hash.Init(LayerNodeHash::BucketsFor(m_Arcs.count), GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  const int nodes = m_Nodes.count;
+  for (int id = 1; id <= nodes; ++id) {
+    if (RebuildStep(progress, id, nodes)) break;
+    _NODE& n = m_Nodes.rec[id];
+    if (n.Status == 1) hash.Bucket(n.P).push_back(id);
+    FreeMem(n.A);
+    n.A = nullptr;
+    n.nA = 0;
+  }
+  if (progress && progress->IsCancelled()) return 0;
+  const int arcs = m_Arcs.count;
+  // Room at once for a node at each arc end, the most the walk can add; the
+  // walk grows the table itself when this cannot be had.
+  ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
+  for (int id = 1; id <= arcs; ++id) {
+    if (RebuildStep(progress, id, arcs)) break;
+    if (m_Arcs.rec[id].Status != 1) continue;
+    AttachArcEnd(id, hash, exact);
+    AttachArcEnd(-id, hash, exact);
+  }
+  if (progress && progress->IsCancelled()) return 0;
+  hash.Clear();
+  const int total = m_Nodes.count;
+  for (int id = 1; id <= total; ++id) {
+    if (RebuildStep(progress, id, total)) break;
+    _NODE& n = m_Nodes.rec[id];
+    if (n.Status != 1) continue;
+    if (n.nA == 0) {
+      n.Status = 0;
+      continue;
+    }
+    // The arc ends take the node's position exactly.
+    for (int i = 0; i < n.nA; ++i) {
+      _ARC* a = GetArc(ArcNumber(n.A[i]));
+      if (a && a->AP && a->nAP > 0) (n.A[i] > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = n.P;
+    }
+  }
+  // The recorded node and arc states no longer match the rebuilt topology.
+  if (!(options & 0x10))
+    if (KvtMgr* project = GetMgr()) KvtLayerGetServices().ResetProjectUndo(project);
+  return 1;
+}
+
+int KvtLayer::MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level) {
+  LayerNodeHash hash;
+  hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  if (arcs) {
+    for (int id : *arcs) {
+      const _ARC* a = GetArc(id);
+      if (!a) continue;
+      for (int node : {a->N1, a->N2})
+        if (const _NODE* n = GetNode(node)) hash.AddUnique(n->P, node);
+    }
+  } else {
+    for (int id = 1; id <= m_Nodes.count; ++id)
+      if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+  }
+  int merged = 0;
+  std::vector<int> kept;
+  for (const std::vector<int>& bucket : hash.Buckets()) {
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      for (size_t j = i + 1; j < bucket.size(); ++j) {
+        const _NODE* k = GetNode(bucket[i]);
+        const _NODE* l = GetNode(bucket[j]);
+        if (!k || !l || !IsSamePoint(k->P, l->P)) continue;
+        MergeNodes(bucket[i], bucket[j], 0, 0);
+        ++merged;
+        if (join) kept.push_back(bucket[i]);
+      }
+    }
+  }
+  for (int node : kept) JoinArcs(node, level, 0, nullptr, nullptr);
+  return merged ? 1 : 0;
+}
+
+namespace {
+
+// The steps of the topology check, each over one table; they count into the
+// result record and answer false when the progress object asks to stop.
+class TopologyCheck {
+public:
+  TopologyCheck(KvtLayer& layer, int* result, HxProgress* progress) : L(layer), r(result), m_progress(progress) {}
+
+  // Arcs too long for the setting, repeated vertices, arcs left too short.
+  bool Vertices(int maxPos, double tolerance) {
+    const int total = L.GetTableCount(KIND_ARC);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      _ARC& a = *L.GetArc(id, 1);
+      if (a.Status != 1) continue;
+      if (maxPos > 0 && a.nAP > maxPos) {
+        KillArc(L, a);
+        ++r[2];
+        continue;
+      }
+      if (a.AP) r[3] += CleanVertices(a, tolerance);
+      if (a.nAP < 2 || !a.AP) {
+        KillArc(L, a);
+        ++r[2];
+      }
+    }
+    return true;
+  }
+
+  // Every entry of every node's list names a live arc that ends there.
+  bool NodeLists() {
+    const int total = L.GetTableCount(KIND_NODE);
+    const int arcs = L.GetTableCount(KIND_ARC);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _NODE& n = *L.GetNode(id, 1);
+      if (n.Status != 1) continue;
+      if (n.nA <= 0 || !n.A) ++r[0];
+      for (int i = 0; i < n.nA && n.A; ++i) {
+        const int ref = n.A[i];
+        const int arc = ArcNumber(ref);
+        _ARC* a = (arc >= 1 && arc <= arcs) ? L.GetArc(arc, 1) : nullptr;
+        if (!a || a->Status != 1) {
+          ++r[0];
+          continue;
+        }
+        if (a->nAP < 2 || !a->AP) {
+          KillArc(L, *a);
+          ++r[0];
+          continue;
+        }
+        const bool start = ref > 0;
+        if ((start ? a->N1 : a->N2) != id || !L.IsSamePoint(n.P, start ? a->AP[0] : a->AP[a->nAP - 1])) ++r[0];
+      }
+    }
+    return true;
+  }
+
+  // Every live arc's end nodes exist, lie at its ends and list it.
+  bool ArcLinks() {
+    const int total = L.GetTableCount(KIND_ARC);
+    const int nodes = L.GetTableCount(KIND_NODE);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _ARC& a = *L.GetArc(id, 1);
+      if (a.Status != 1) continue;
+      for (int end = 0; end < 2; ++end) {
+        const int node = end ? a.N2 : a.N1;
+        const int ref = end ? -id : id;
+        const _NODE* n = (node >= 1 && node <= nodes) ? L.GetNode(node) : nullptr;
+        bool ok = n && a.AP && a.nAP > 0 && L.IsSamePoint(n->P, end ? a.AP[a.nAP - 1] : a.AP[0]);
+        bool listed = false;
+        for (int i = 0; ok && i < n->nA && n->A; ++i) listed = listed || n->A[i] == ref;
+        if (!ok || !listed) ++r[1];
+      }
+    }
+    return true;
+  }
+
+  // Polygons whose ring names a missing arc or does not close go; children
+  // name their parents again.
+  bool PolygonRings() {
+    L.UpdateArcSides(0);
+    const int total = L.GetTableCount(KIND_POL);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
+    for (int id = 1; id <= total; ++id) {
+      if (CheckStep(m_progress, mask, id, total)) return false;
+      const _POL* p = L.GetPol(id);
+      if (p && !RingCloses(*p)) {
+        L.DeletePol(id);
+        ++r[4];
+      }
+    }
+    for (int id = 1; id <= total; ++id) {
+      const _POL* p = L.GetPol(id);
+      for (int i = 0; p && i < p->nPCH && p->PCH; ++i)
+        if (_POL* child = L.GetPol(p->PCH[i])) child->PAR = id;
+    }
+    return true;
+  }
+
+private:
+  bool RingCloses(const _POL& p) const {
+    if (p.nPBA <= 0 || !p.PBA) return false;
+    for (int i = 0; i < p.nPBA; ++i) {
+      const _ARC* a = L.GetArc(ArcNumber(p.PBA[i]));
+      if (!a || !a->AP || a->nAP < 1) return false;
+    }
+    const _ARC* first = L.GetArc(ArcNumber(p.PBA[0]));
+    const _ARC* last = L.GetArc(ArcNumber(p.PBA[p.nPBA - 1]));
+    const _FPOINT start = p.PBA[0] > 0 ? first->AP[0] : first->AP[first->nAP - 1];
+    const _FPOINT end = p.PBA[p.nPBA - 1] > 0 ? last->AP[last->nAP - 1] : last->AP[0];
+    return L.IsSamePoint(start, end);
+  }
+
+  KvtLayer& L;
+  int* r;
+  HxProgress* m_progress;
+};
+
+}  // namespace
+
+int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
+  int local[5];
+  int* r = result ? result : local;
+  std::memset(r, 0, sizeof(int) * 5);
+  const int maxPos = HxConfGetInt(u"SystemEnvMgr", u"CheckMaxArcPos", 0);
+  const double vertexTolerance = std::min(GetEpsilon() / 10, 1e-13);
+  TopologyCheck check(*this, r, progress);
+  if ((options & 1) && !check.Vertices(maxPos, vertexTolerance)) return 0;
+  if (!check.NodeLists()) return 0;
+  if (r[0] == 0 && !check.ArcLinks()) return 0;
+  if (r[0] > 0 || r[1] > 0 || r[2] > 0) {
+    // The nodes are rebuilt over the existing ones: a node that still lies
+    // at an arc end keeps its ID and its attribute values.
+    BuildNodeHash(1, nullptr);
+    UpdateAllBounds();
+    SetModified(TRUE);
+    return 1;
+  }
+  if ((options & 2) && !check.PolygonRings()) return 0;
+  const BOOL modified = IsModified();
+  UpdateAllBounds();
+  SetModified(modified);
+  return 0;
+}
+
+void KvtLayer::WriteBoundarySides() {
+  for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id) {
+    const _POL& p = m_Pols.rec[id];
+    if (p.Status != 1) continue;
+    for (int i = 0; i < p.nPBA && p.PBA; ++i) {
+      _ARC* a = GetArc(ArcNumber(p.PBA[i]));
+      if (a) (p.PBA[i] > 0 ? a->RA : a->LA) = id;
+    }
+  }
+}
+
+int KvtLayer::UpdateArcSides(int keep) {
+  if (m_Pols.count < 1 || !m_Pols.rec) return 0;
+  if (!keep) {
+    for (int id = 1; id <= m_Arcs.count; ++id) {
+      m_Arcs.rec[id].RA = 0;
+      m_Arcs.rec[id].LA = 0;
+    }
+  }
+  WriteBoundarySides();
+  // A parent fills the side of its children's arcs that no polygon took.
+  for (int id = 0; id <= m_Pols.count; ++id) {
+    const _POL& p = m_Pols.rec[id];
+    if ((id > 0 && p.Status != 1) || !p.PCH) continue;
+    for (int c = 0; c < p.nPCH; ++c) {
+      const _POL* child = GetPol(p.PCH[c]);
+      for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
+        _ARC* a = GetArc(ArcNumber(child->PBA[i]));
+        if (!a) continue;
+        auto& side = child->PBA[i] > 0 ? a->LA : a->RA;
+        if (side == 0) side = id;
+      }
+    }
+  }
+  return 1;
+}
+
+void KvtLayer::ReleasePolTable() {
+  if (m_Pols.rec) FreeMem(m_Pols.rec[0].PCH);
+  FreeTableRecords(m_Pols.rec);
+  m_Pols.rec = nullptr;
+  m_Pols.count = 0;
+  m_Pols.capacity = 0;
+}
+
+int KvtLayer::SetArcSidePolygons(int mode) {
+  WriteBoundarySides();
+  int result = 0;
+  if (mode) {
+    for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id)
+      if (m_Pols.rec[id].Status == 1 && (m_Pols.rec[id].Flag & 1) && DeletePol(id)) result = 1;
+    if (m_Pols.rec && !AnyPolygon()) {
+      for (int id = 1; id <= m_Pols.count; ++id) {
+        FreeMem(m_Pols.rec[id].PBA);
+        FreeMem(m_Pols.rec[id].PCH);
+      }
+      ReleasePolTable();
+    }
+  } else {
+    if (m_Pols.count > 0 && m_Pols.rec) {
+      for (int id = 1; id <= m_Pols.count; ++id) {
+        _POL& p = m_Pols.rec[id];
+        if (p.Status != 1) continue;
+        FreeMem(p.PBA);
+        FreeMem(p.PCH);
+      }
+      result = 1;
+    }
+    ReleasePolTable();
+  }
+  if (result) SetModified(TRUE);
+  return result;
+}

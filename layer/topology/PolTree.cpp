@@ -1,0 +1,253 @@
+// The polygon tree: point location down the tree, the containment test of
+// one polygon, and deleting a polygon (its children go to its parent).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geom/Outcode.h"
+#include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/topology/RingHelpers.h"
+#include "geom/PolyScanner.h"
+
+namespace {
+
+// The live arc of a boundary reference; null for an ID outside 1..count or
+// an arc that is not live.
+const _ARC* BoundaryArc(const KvtLayer& layer, int32_t ref) {
+  const int id = ArcNumber(ref);
+  return id >= 1 ? layer.GetArc(id, 0) : nullptr;
+}
+
+}  // namespace
+
+int KvtLayer::RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const {
+  int crossings = 0;
+  for (int r = 0; r < count; ++r) {
+    const _ARC* arc = GetArc(ArcNumber(refs[r]), 1);
+    if (!arc || !arc->AP) continue;
+    for (int i = 0; i + 1 < arc->nAP; ++i) {
+      const _FPOINT& p = arc->AP[i];
+      const _FPOINT& q = arc->AP[i + 1];
+      const double dx = q.x - p.x, dy = q.y - p.y;
+      double den = c * dy - d * dx;
+      if (den == 0) continue;
+      double t = (c * (b - p.y) - d * (a - p.x)) / den;
+      double u = (dx * (b - p.y) - dy * (a - p.x)) / den;
+      if (t > 0 && t < 1 && u > 0) {
+        ++crossings;
+      } else if (u > 0 && (t == 0 || t == 1)) {
+        // The ray meets a segment end: move the origin sideways for good.
+        a += 0.1 * d;
+        b -= 0.1 * c;
+        den = c * dy - d * dx;
+        if (den == 0) continue;
+        t = (c * (b - p.y) - d * (a - p.x)) / den;
+        u = (dx * (b - p.y) - dy * (a - p.x)) / den;
+        if (t > 0 && t < 1 && u > 0) ++crossings;
+      }
+    }
+  }
+  return crossings;
+}
+
+int KvtLayer::RingCrossings(const _FPOINT& pt, const int32_t* refs, int count, int options) const {
+  const double s = GetEpsilon();
+  const double px = pt.x, py = pt.y;
+  const int onBoundary = (options & 0x1) ? -1 : 0;
+  int crossings = 0;
+  for (int r = 0; r < count; ++r) {
+    const _ARC* arc = BoundaryArc(*this, refs[r]);
+    if (!arc) return 0;
+    if (px < arc->Box.x1 || px > arc->Box.x2 || py > arc->Box.y2 || !arc->AP) continue;
+    for (int i = 0; i + 1 < arc->nAP; ++i) {
+      double x1 = arc->AP[i].x, y1 = arc->AP[i].y, x2 = arc->AP[i + 1].x, y2 = arc->AP[i + 1].y;
+      if ((std::fabs(px - x1) < s && std::fabs(py - y1) < s) || (std::fabs(px - x2) < s && std::fabs(py - y2) < s))
+        return onBoundary;
+      if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      } else if (std::fabs(x1 - x2) < s) {
+        // A near-vertical segment: two rays beside it decide.
+        if (std::fabs(px - x1) >= s) continue;
+        if ((options & 0x1) && py >= std::min(y1, y2) && py <= std::max(y1, y2)) return -1;
+        if (RayCrossCount(px + s, py, 0, 1.0, refs, count) & 1) return 1;
+        return RayCrossCount(px - s, py, 0, 1.0, refs, count) & 1;
+      }
+      if (!(x1 <= px && px < x2)) continue;
+      if (py > y1 && py > y2) continue;
+      if (y1 > py && y2 > py) {
+        ++crossings;
+        continue;
+      }
+      const double yi = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+      if (yi > py) ++crossings;
+      else if ((options & 0x1) && std::fabs(yi - py) < 1e-14) return -1;
+    }
+  }
+  return crossings & 1;
+}
+
+int PolWindsAround(const _FPOINT& pt, const int32_t* refs, int count, int /*options*/, const KvtLayer& layer) {
+  double sum = 0;
+  for (int r = 0; r < count; ++r) {
+    const _ARC* arc = BoundaryArc(layer, refs[r]);
+    if (!arc) return 0;
+    if (!arc->AP) continue;
+    const bool forwards = refs[r] > 0;
+    for (int k = 0; k + 1 < arc->nAP; ++k) {
+      const _FPOINT& v = arc->AP[forwards ? k : arc->nAP - 1 - k];
+      const _FPOINT& w = arc->AP[forwards ? k + 1 : arc->nAP - 2 - k];
+      const double ux = v.x - pt.x, uy = v.y - pt.y, wx = w.x - pt.x, wy = w.y - pt.y;
+      sum += std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
+    }
+  }
+  return std::fabs(sum) >= 6.283185307079586 ? 1 : 0;
+}
+
+int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
+  const _POL* pol = id >= 1 ? GetPol(id, 0) : nullptr;
+  if (!pol || !std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+  if (p.x < pol->Box.x1 || p.x > pol->Box.x2 || p.y < pol->Box.y1 || p.y > pol->Box.y2) return 0;
+  if (pol->nPBA <= 0 || !pol->PBA) return 0;
+  const int c = RingCrossings(p, pol->PBA, pol->nPBA, flags);
+  if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, *this);
+  return c;
+}
+
+int KvtLayer::FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const {
+  if (m_Pols.count <= 0 || depth > m_Pols.count) return 0;
+  if (!PolContainsPoint(p, id, options)) return 0;
+  const _POL* pol = GetPol(id, 0);
+  int hole = 0;
+  for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
+    const int child = pol->PCH[c];
+    if (child == id || child < 1 || child > m_Pols.count) continue;
+    if (mask && !mask[child]) continue;
+    const int r = FindPolDown(p, child, options, mask, depth + 1);
+    if (r > 0) return r;
+    if (r < 0) hole = r;
+  }
+  if (pol->Flag & ELEM_EXCLUDED) return (options & 0x8000) ? id : -id;
+  if (!hole) return id;
+  return id < 1 ? 0 : hole;
+}
+
+int KvtLayer::FindPolUnder(const _FPOINT& p, int id, int options) const {
+  return FindPolDown(p, id, options, nullptr, 0);
+}
+
+int KvtLayer::FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const {
+  return FindPolDown(p, id, options, mask, 0);
+}
+
+int KvtLayer::FindPolAtPoint(const _FPOINT& p, int start, int flags) const {
+  if (m_Pols.count <= 0) return 0;
+  if (start != 0) {
+    const int r = FindPolUnder(p, start, flags);
+    return r > 0 ? r : 0;
+  }
+  const _POL* root = GetPol(0, 1);
+  for (int c = 0; root && root->PCH && c < root->nPCH; ++c) {
+    const int r = FindPolUnder(p, root->PCH[c], flags);
+    if (r > 0) return r;
+  }
+  return 0;
+}
+
+int KvtLayer::GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const {
+  // Bounded like the descent above: a child list that loops ends.
+  for (int steps = 0; steps <= m_Pols.count; ++steps) {
+    if (m_Pols.count <= 0 || id < 0 || id > m_Pols.count) return depth;
+    const _POL* pol = GetPol(id, id == 0 ? 1 : 0);
+    if (!pol) return depth;
+    int next = -1;
+    for (int c = 0; c < pol->nPCH && pol->PCH && next < 0; ++c)
+      if (pol->PCH[c] != id && PolContainsPoint(p, pol->PCH[c], 0)) next = pol->PCH[c];
+    if (next < 0) return depth;
+    id = next;
+    ++depth;
+  }
+  return depth;
+}
+
+int KvtLayer::LogPolChange(int id) {
+  if (!m_bChangeLog) return 0;
+  KvtMgr* project = GetMgr();
+  return project ? KvtLayerGetServices().LogPolChange(project, GetId(), id) : 0;
+}
+
+int KvtLayer::LiveAncestor(int id) const {
+  // Parent chains come from files: a chain that loops ends at the root.
+  for (int steps = 0; id > 0 && id <= m_Pols.count && steps <= m_Pols.count; ++steps) {
+    const _POL& p = m_Pols.rec[id];
+    if (p.Status == 1) return id;
+    id = p.PAR;
+  }
+  return 0;
+}
+
+int KvtLayer::DeletePol(int id) {
+  if (id < 1 || id > m_Pols.count || !m_Pols.rec) return 0;
+  _POL& pol = m_Pols.rec[id];
+  if (pol.Status != 1 && pol.Status != 2) return 0;
+  pol.Status = 0;
+  const int par = pol.PAR;
+  if (par >= 0 && par <= m_Pols.count) {
+    _POL& parent = m_Pols.rec[par];
+    for (int c = 0; c < parent.nPCH && parent.PCH; ++c)
+      if (parent.PCH[c] == id) {
+        std::memmove(parent.PCH + c, parent.PCH + c + 1, static_cast<size_t>(parent.nPCH - c - 1) * 4);
+        --parent.nPCH;
+        break;
+      }
+  }
+  // The children go to the parent, or past a parent that is not live (or
+  // out of range) to the nearest live ancestor, so none is left in no list.
+  const int to = (par >= 0 && par <= m_Pols.count) ? (par == 0 ? 0 : LiveAncestor(par)) : 0;
+  if (pol.nPCH > 0 && pol.PCH) {
+    _POL& target = m_Pols.rec[to];
+    auto* grown = static_cast<int32_t*>(ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
+    if (grown) {
+      target.PCH = grown;
+      for (int c = 0; c < pol.nPCH; ++c) {
+        target.PCH[target.nPCH++] = pol.PCH[c];
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= m_Pols.count) m_Pols.rec[pol.PCH[c]].PAR = to;
+      }
+    }
+  }
+  TouchRecord(&pol, 0);
+  FreeMem(pol.PBA);
+  FreeMem(pol.PCH);
+  pol.PBA = pol.PCH = nullptr;
+  pol.nPBA = pol.nPCH = 0;
+  pol.PAR = 0;
+  ClearDbRecordOnDelete(KIND_POL, id);
+  SetModified(TRUE);
+  return 1;
+}
+
+int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
+  return LargestTrapezoidCentre(points.GetData(), nullptr, static_cast<int>(points.GetSize()), out);
+}
+
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
+  std::vector<_FPOINT> traps;
+  const int n = PolyScanner::Scan(points, skip, count, traps);
+  double best = 0;
+  int found = 0;
+  for (int t = 0; t < n; ++t) {
+    const _FPOINT* q = &traps[static_cast<size_t>(t) * 5];
+    const double h = q[3].y - q[0].y;
+    const double area = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) * h / 2;
+    if (!(area > best)) continue;
+    best = area;
+    const double left = (q[0].x + q[3].x) / 2, right = (q[1].x + q[2].x) / 2;
+    out.x = (left + right) / 2;
+    out.y = (q[0].y + q[3].y) / 2;
+    found = 1;
+  }
+  return found;
+}

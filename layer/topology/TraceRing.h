@@ -1,0 +1,18 @@
+// Closed rings out of sets of arcs: the outlines of groups of adjacent
+// holes. Rings are signed arc IDs (+a along arc a).
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "util/HxArray.h"
+
+class KvtLayer;
+
+// The closed ring the arcs of the set form (the walk of ArcSet::Trace); 0
+// when they form none.
+int TraceRingVector(const KvtLayer& layer, const std::vector<int>& arcs, std::vector<int>& ring);
+int TraceRing(const KvtLayer& layer, const HxArray<int>& arcs, HxArray<int>& ring);
+// A closed ring of the arcs counted once (counts: arc ID to the number of
+// times it was met), oriented as OrientRing orients it; 0 when there is none.
+int TraceRingList(const KvtLayer& layer, const std::map<int, int>& counts, std::vector<int>& ring);

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layer/LayerBuilder.h"
+
+namespace {
+
+struct Hit {
+  int found = 0, arc = -1, seg = -1;
+  _FPOINT at{-1, -1, -1};
+  double dist = -1;
+};
+
+// The line end at (0,0) coming from (-1,0): it extends along +x.
+Hit Search(const KvtLayer& layer, double rx, double ry, int selectedOnly = 0) {
+  Hit h;
+  h.found = layer.SearchNearArc({0, 0}, {-1, 0}, {rx, ry}, h.arc, h.seg, h.at, h.dist, 1, 1, 0, selectedOnly, 0);
+  return h;
+}
+
+}  // namespace
+
+TEST(LayerNearArc, NearestAheadWithTiesToTheLowerId) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{-0.5, -5}, {-0.5, 5}});                // behind the end: never hit
+  const int far = b.Arc({{5, -5}, {5, 5}});
+  const int nearA = b.Arc({{3, -5, 7}, {3, 0, 7}, {3, 5, 7}});
+  b.Arc({{3, -5}, {3, 5}});                      // the same place, a higher ID
+  Hit h = Search(layer, 10, 10);
+  ASSERT_EQ(h.found, 1);
+  EXPECT_EQ(h.arc, nearA);
+  EXPECT_EQ(h.seg, 0);  // the hit lies on both segments' shared vertex: the earlier wins
+  EXPECT_DOUBLE_EQ(h.at.x, 3);
+  EXPECT_DOUBLE_EQ(h.at.y, 0);
+  EXPECT_DOUBLE_EQ(h.at.z, 0);
+  EXPECT_DOUBLE_EQ(h.dist, 3);
+  layer.GetArc(far, 0)->Flag |= 1;
+  h = Search(layer, 10, 10, 1);
+  EXPECT_EQ(h.arc, far);
+}
+
+TEST(LayerNearArc, ParallelCandidateHitsOnANeighbourInsideTheBoxOnly) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{3, 1}, {8, 1}, {8, -2}});
+  Hit h = Search(layer, 10, 10);
+  ASSERT_EQ(h.found, 1);
+  EXPECT_EQ(h.arc, a);
+  EXPECT_EQ(h.seg, 1);
+  EXPECT_DOUBLE_EQ(h.at.x, 8);
+  EXPECT_DOUBLE_EQ(h.dist, 8);
+  // With radius 5 the nearest point (3,1) is inside, the hit (8,0) is not.
+  EXPECT_EQ(Search(layer, 5, 5).found, 0);
+}
+
+TEST(LayerNearArc, BadRadiiLeaveTheOutputsAlone) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{3, -5}, {3, 5}});
+  for (double r : {0.0, -1.0, std::nan("")}) {
+    Hit h = Search(layer, r, 10);
+    EXPECT_EQ(h.found, 0);
+    EXPECT_EQ(h.arc, -1);
+    EXPECT_DOUBLE_EQ(h.dist, -1);
+  }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "layer/LayerBuilder.h"
+#include "layer/topology/ArcLabelPoints.h"
+
+TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  using std::numbers::pi;
+  const int a = b.Arc({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  double angle = 7;
+  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);  // half length on segment 1
+  EXPECT_NEAR(angle, pi / 2, 1e-12);
+  layer.GetArc(a)->CP = _FPOINT(5, 10, 1);  // on the third segment
+  EXPECT_EQ(FindCPSegment(layer, a), 3);
+  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_NEAR(angle, pi, 1e-12);
+  // A current table wins; a stale one (another arc count) is not read.
+  layer.SetArcLabelSegments({1, 0});
+  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_NEAR(angle, 0, 1e-12);
+  layer.SetArcLabelSegments({2, 0});
+  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_NEAR(angle, pi, 1e-12);
+  layer.SetArcLabelSegments({});
+  // A set label point over no segment: 1 with the angle unchanged.
+  layer.GetArc(a)->CP = _FPOINT(50, 50, 1);
+  angle = 7;
+  EXPECT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_EQ(angle, 7);
+  const int dot = b.Arc({{3, 3}, {3, 3}});
+  EXPECT_EQ(layer.GetArcLabelAngle(dot, &angle, 1), 0);
+  EXPECT_EQ(layer.GetArcLabelAngle(99, &angle, 1), 0);
+}
+
+TEST(LayerArcLabelAngle, ClearAndUpdateAllLabelPoints) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {100, 0}});
+  const int c = b.Arc({{0, 10}, {100, 10}});
+  layer.GetArc(a)->CP = _FPOINT(30, 2, 1);
+  layer.GetArc(c)->CP = _FPOINT(40, 12, 1);
+  layer.GetArc(c)->Flag |= ELEM_SELECTED;
+  EXPECT_EQ(UpdateArcPoints(layer, 1), 1);
+  EXPECT_EQ(layer.GetArc(c)->CP, _FPOINT(40, 10));
+  EXPECT_EQ(layer.GetArc(a)->CP, _FPOINT(30, 2));
+  EXPECT_EQ(UpdateArcPoints(layer, 0), 1);
+  EXPECT_EQ(layer.GetArc(a)->CP, _FPOINT(30, 0));
+  EXPECT_EQ(ClearArcPoints(layer, 1), 1);
+  EXPECT_EQ(layer.GetArc(c)->CP.z, 0);
+  EXPECT_GT(layer.GetArc(a)->CP.z, 0);
+  EXPECT_EQ(ClearArcPoint(layer, c), 0);
+  EXPECT_EQ(ClearArcPoints(layer, 0), 1);
+  EXPECT_EQ(ClearArcPoints(layer, 0), 0);
+}
+
+TEST(LayerArcLabelAngle, NearestSegmentComparesTheSquareWithTheDiagonal) {
+  // The diagonal of the arc's box is 100; a label point 20 away (400) is
+  // not below it, one 5 away (25) is.
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {60, 80}});
+  const double ux = 0.8, uy = -0.6;  // unit normal of the arc
+  layer.GetArc(a)->CP = _FPOINT(30 + 20 * ux, 40 + 20 * uy, 1);
+  EXPECT_EQ(FindCPSegment(layer, a), 0);
+  layer.GetArc(a)->CP = _FPOINT(30 + 5 * ux, 40 + 5 * uy, 1);
+  EXPECT_EQ(FindCPSegment(layer, a), 1);
+}
+
+TEST(LayerArcLabelAngle, DegreesAreMeasuredInMetres) {
+  KvtLayer layer;
+  layer.SetCoordType(2);
+  layer.SetBounds(_FRECT(139, 34.5, 140, 35.5));
+  double fx = 0, fy = 0;
+  layer.GetUnitMeters(&fx, &fy);
+  ASSERT_GT(fy, fx * 1.1);  // a degree east is shorter than one north at 35 degrees
+  LayerBuilder b(layer);
+  const int a = b.Arc({{139.2, 35.0}, {139.3, 35.1}});
+  double angle = 0;
+  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_NEAR(angle, std::atan2(fy, fx), 1e-9);
+  EXPECT_GT(std::fabs(angle - std::numbers::pi / 4), 0.05);
+}
