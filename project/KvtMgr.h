@@ -489,7 +489,7 @@ public:
   int RestoreLayer(int id, KvtLayer* layer);
   // The layer's table of `kind` replaced by `table`, which takes its ID.
   int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
-  // ---- project files (KvtMgrPrjFile.cpp, KvtPrjRead.cpp, KvtPrjWrite.cpp) --------------------
+  // ---- project files (io/KvtMgrPrjFile.cpp, io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) --------------------
   // Reads the project block at the file position (1 read, 0 not).
   int ReadFile(CFile* file, int* error, HxProgress* progress);
   // Reads the sections of `mask`; `info` reads layers and tables by their
@@ -529,8 +529,8 @@ public:
   int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
   int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
 
-  // ---- project files of earlier versions, read only (KvtPrjProtected.cpp, KvtPrjReadV6.cpp,
-  // KvtPrjReadV5.cpp, KvtPrjReadV4.cpp) ----
+  // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
+  // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----
   // The entry for an image without the current block: a protected file, a
   // version 6 image, else the version 5 and 4 layouts.
   int ReadLegacy(CFile* file, int* error, HxProgress* progress);
@@ -550,14 +550,14 @@ public:
   // Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
   void SetScriptFlagsV5(const int32_t* flagWords);
 
-  // ---- nested background projects (KvtPrjBkProject.cpp) ----
+  // ---- nested background projects (io/KvtPrjBkProject.cpp) ----
   // Writes the record of nested project `project` at the file position.
   int WriteBkProject(CFile* file, KvtMgr* project);
   // Reads a record at the file position: a new project (owned by the
   // caller) or null; `status` receives the outcome.
   KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
 
-  // ---- duplication through a scratch project file (KvtPrjDup.cpp) ----
+  // ---- duplication through a scratch project file (io/KvtPrjDup.cpp) ----
   using KvtBase::Dup;
   // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
   // (tables) in memory when the mask leaves them out. Temporary file first,
@@ -566,7 +566,7 @@ public:
   KvtMgr* _Dup(int mask, int mode, CFile* file);
   KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
 
-  // The XML project description (KvtPrjXml.cpp).
+  // The XML project description (io/KvtPrjXml.cpp).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;

@@ -7,7 +7,7 @@
 #include "net/filesvc/NetConnectParams.h"
 #include "net/http/HxHttpClient.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"

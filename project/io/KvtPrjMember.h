@@ -10,12 +10,11 @@
 
 #include <string>
 
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 
 class HxProgress;
 class KvtBase;
 class KvtDb;
-class KvtLayer;
 class KvtMgr;
 
 // The path the project is read from or written to (its path name when it
@@ -41,12 +40,6 @@ void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, boo
 // drive or share. 0 with KvtErrOpen otherwise.
 int KvtPrjMayOpen(const std::u16string& real, int* error);
 
-// A layer or table by reference (head: its item head). Null when it could
-// not be loaded (status and error say why); the status is filled either way.
-KvtLayer* KvtPrjLoadLayer(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
-                          HxProgress* progress, KvtFileStatus& status);
-KvtDb* KvtPrjLoadDb(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
-                    HxProgress* progress, KvtFileStatus& status);
 // Any other document by reference (render parameters, a project): 1 when
 // `doc` loaded from the resolved path.
 int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status);

@@ -1,4 +1,4 @@
-#include "project/KvtPrjFolderXml.h"
+#include "project/io/KvtPrjFolderXml.h"
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"

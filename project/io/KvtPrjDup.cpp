@@ -7,7 +7,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"

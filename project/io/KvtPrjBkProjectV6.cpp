@@ -9,8 +9,8 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "util/HxFileBase.h"
@@ -49,7 +49,7 @@ void ReadBkDispModes(CFile* file, uint64_t base, int32_t count, KvtMgr& project)
   for (size_t i = 0; i < table.size(); ++i) {
     if (!KvtPrjSeek(file, base, table[i].offset)) continue;
     auto mode = std::make_unique<KvtDispMode>();
-    if (mode->ReadBinary(file, nullptr, nullptr)) KvtPrjPlaceDispMode(project, mode.release(), i == 0);
+    if (mode->ReadBinary(file, nullptr, nullptr)) KvtPrjPlaceDispMode(project, std::move(mode), i == 0);
   }
   KvtPrjDispModesRead(project);
 }
