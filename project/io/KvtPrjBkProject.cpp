@@ -138,9 +138,9 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
     if (ReadFilePtrSString(file, &head.fp[kBkPath], stored, base, 0) > 0) {
       result = new KvtMgr(nullptr, 1);
       result->KvtBase::SetMgr(this);
-      KvtPrjResolveReference(*this, stored, false, status);
+      const KvtResolvedPath resolved = KvtPrjResolveReference(*this, stored, false, status);
       int error = 0;
-      if (KvtPrjMayOpen(status.strRealPath, &error) && result->LoadFile(status.strRealPath, &error, nullptr)) {
+      if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*result, resolved, &error)) {
         status.bLoaded = 1;
         status.nLockResult = 1;
       }

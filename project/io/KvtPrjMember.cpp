@@ -81,7 +81,7 @@ void LockOlder(KvtBase& doc, int lockMode, KvtFileStatus& status) {
 template <class T, class InfoLoader>
 std::unique_ptr<T> LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, int visible, int lockMode, int defer,
                                     int info, HxProgress* progress, KvtFileStatus& status, InfoLoader&& loadInfo) {
-  KvtPrjResolveReference(mgr, stored, true, status);
+  const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, true, status);
   auto doc = std::make_unique<T>();
   doc->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
   int error = 0;
@@ -96,10 +96,11 @@ std::unique_ptr<T> LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, i
     status.bLoaded = 1;
     return doc;
   }
-  if (!KvtPrjMayOpen(status.strRealPath, &error)) {
+  if (!KvtPrjMayOpen(resolved, &error)) {
     status.nError = error;
     return nullptr;
   }
+  const KvtPrjOpenScope open(resolved);
   if (info || (defer && !visible)) {
     if (!loadInfo(*doc, status.strRealPath, &error)) {
       status.nError = error;
@@ -166,34 +167,59 @@ std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& pa
   return stored;
 }
 
-void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered, KvtFileStatus& status) {
+KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered,
+                                       KvtFileStatus& status) {
+  KvtResolvedPath resolved;
+  resolved.strStored = stored;
   status.strPath = stored;
   if (numbered && mgr.GetGeneration() > 0) HxNumberedFileName(status.strPath, stored.c_str(), mgr.GetGeneration(), 1);
   if (IsUrl(status.strPath) || mgr.IsNetLinked()) {
     status.strRealPath = status.strPath;
-    return;
+    resolved.strPath = status.strRealPath;
+    return resolved;
   }
   const std::u16string base = ProjectPath(mgr);
+  // The search's look-ups are kept, so the path it settles on is not looked up again.
+  HxOsPathScope searched(true);
   status.strRealPath = HxSearchFile(status.strPath.c_str(), base.c_str());
+  resolved.strPath = status.strRealPath;
+  if (!resolved.strPath.empty() && !IsUrl(resolved.strPath)) {
+    resolved.osPath = HxOsPath(resolved.strPath);
+    resolved.bMapped = true;
+  }
+  return resolved;
 }
 
-int KvtPrjMayOpen(const std::u16string& real, int* error) {
-  if (real.empty() || IsUrl(real) || !HxOsDriveMapped(real) || HxOsPath(real).empty()) {
+int KvtPrjMayOpen(const KvtResolvedPath& path, int* error) {
+  const std::u16string& real = path.strPath;
+  if (real.empty() || IsUrl(real) || !HxOsDriveMapped(real) ||
+      (path.bMapped ? path.osPath.empty() : HxOsPath(real).empty())) {
     if (error) *error = KvtErrOpen;
     return 0;
   }
   return 1;
 }
 
+int KvtPrjLoadResolved(KvtBase& doc, const KvtResolvedPath& path, int* error) {
+  const KvtPrjOpenScope open(path);
+  return doc.LoadFile(path.strPath, error, nullptr);
+}
+
+CFile* KvtPrjOpenResolved(const KvtResolvedPath& path) {
+  const KvtPrjOpenScope open(path);
+  return HxOpenReadFile(path.strPath.c_str());
+}
+
 template <class T>
 std::unique_ptr<T> KvtPrjLoadOlder(KvtMgr& mgr, std::unique_ptr<T> doc, const std::u16string& stored, bool numbered,
                                    int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
                                    KvtFileStatus& status, int& error, bool& local) {
-  KvtPrjResolveReference(mgr, stored, numbered, status);
+  const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, numbered, status);
   error = 0;
   local = false;
-  if (!mgr.IsNetLinked()) {
-    if (KvtPrjMayOpen(status.strRealPath, &error) && doc->LoadFile(status.strRealPath, &error, progress)) {
+  if (!mgr.IsNetLinked() && KvtPrjMayOpen(resolved, &error)) {
+    const KvtPrjOpenScope open(resolved);
+    if (doc->LoadFile(status.strRealPath, &error, progress)) {
       local = true;
       return doc;
     }
@@ -263,7 +289,7 @@ template std::unique_ptr<KvtMgr> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<KvtMgr
                                                  HxProgress*, HxProgress*, KvtFileStatus&, int&, bool&);
 
 int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status) {
-  KvtPrjResolveReference(mgr, stored, false, status);
+  const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, false, status);
   int error = 0;
   if (mgr.IsNetLinked()) {
     const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) ? 1 : 0;
@@ -274,7 +300,7 @@ int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int i
     status.bLoaded = 1;
     return 1;
   }
-  if (!KvtPrjMayOpen(status.strRealPath, &error) || !doc.LoadFile(status.strRealPath, &error, nullptr)) {
+  if (!KvtPrjMayOpen(resolved, &error) || !KvtPrjLoadResolved(doc, resolved, &error)) {
     status.nError = error;
     return 0;
   }

@@ -508,11 +508,11 @@ int PrjReader::ReadDbs2() {
     std::u16string stored;
     if (!KvtReadStringAt(m_file, m_base, member.offset, stored)) continue;
     KvtFileStatus status;
-    KvtPrjResolveReference(m_mgr, stored, false, status);
+    const KvtResolvedPath resolved = KvtPrjResolveReference(m_mgr, stored, false, status);
     auto db = std::make_unique<KvtDb>();
     int error = 0;
     // A table the folder refuses (its ID is taken) is destroyed here.
-    if (KvtPrjMayOpen(status.strRealPath, &error) && db->LoadFile(status.strRealPath, &error, nullptr) &&
+    if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*db, resolved, &error) &&
         m_mgr.GetDbFolder2()->Add(db.get()))
       db.release();
   }

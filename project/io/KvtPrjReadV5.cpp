@@ -610,13 +610,13 @@ KvtMgr* ReadV5SubProject(KvtMgr* parent, CFile* file, KvtFileStatus* status) {
     if (!KvtPrjReadNarrow(file, pathLen, stored)) return nullptr;
     sub = std::make_unique<KvtMgr>(nullptr, 1);
     sub->KvtBase::SetMgr(parent);
-    KvtPrjResolveReference(*parent, stored, false, st);
+    const KvtResolvedPath resolved = KvtPrjResolveReference(*parent, stored, false, st);
     const uint64_t back = file->GetPosition();
     const bool net = parent->IsNetLinked();
     CFile* opened = nullptr;
     int error = 0;
     if (net) opened = parent->OpenNetFile(st.strRealPath.c_str(), 0, nullptr);
-    else if (KvtPrjMayOpen(st.strRealPath, &error)) opened = HxOpenReadFile(st.strRealPath.c_str());
+    else if (KvtPrjMayOpen(resolved, &error)) opened = KvtPrjOpenResolved(resolved);
     if (opened) {
       readFrom(opened);
     } else {
