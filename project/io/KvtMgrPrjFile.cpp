@@ -39,9 +39,8 @@ KvtPrjStore& KvtMgr::PrjStore() {
 std::vector<KvtFileStatus>& KvtMgr::GetFileStatusList() { return PrjStore().m_FileStatus; }
 
 void KvtMgr::SetStoredRenderParams(RenderParams* params) {
-  if (params == m_pRenderParams) return;
-  delete m_pRenderParams;
-  m_pRenderParams = params;
+  if (params == m_pRenderParams.get()) return;
+  m_pRenderParams.reset(params);
   if (params) params->SetMgr(this);
   SetModified(TRUE);
 }
