@@ -7,6 +7,7 @@
 #include "net/filesvc/NetConnectParams.h"
 #include "net/http/HxHttpClient.h"
 #include "project/KvtMgr.h"
+#include "project/KvtPartMake.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
@@ -22,8 +23,6 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-void DeleteStore(KvtPrjStore* store) { delete store; }
-
 bool IsStubPath(const std::u16string& path) {
   if (path.size() < 5) return false;
   return HxEqualsNoCase(std::u16string_view(path).substr(path.size() - 5), u".kvtl");
@@ -32,7 +31,7 @@ bool IsStubPath(const std::u16string& path) {
 }  // namespace
 
 KvtPrjStore& KvtMgr::PrjStore() {
-  if (!m_pPrjStore) m_pPrjStore = KvtPartPtr<KvtPrjStore>(new KvtPrjStore, &DeleteStore);
+  if (!m_pPrjStore) m_pPrjStore = KvtMakePart<KvtPrjStore>();
   return *m_pPrjStore;
 }
 
