@@ -26,6 +26,7 @@
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
+#include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjSections.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
@@ -50,16 +51,17 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-class PrjReader {
+class PrjReader : KvtPrjReaderBase {
 public:
   PrjReader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask, int info)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_info(info),
+      : KvtPrjReaderBase(mgr, file, error, progress, mask), m_info(info),
         m_base(file->GetPosition()) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return bit == 0 || (m_mask & bit) != 0; }
+  // Sections without a mask bit are always read.
+  bool Has(uint32_t bit) const { return bit == 0 || KvtPrjReaderBase::Has(bit); }
   const _FILEPTR& Entry(int entry) const { return m_head.fp[entry]; }
   bool SeekTo(int64_t offset) { return KvtSeekInFile(m_file, m_base, offset); }
   // The member table of an entry: `count` entries at the position (0 when it does not fit).
@@ -76,7 +78,6 @@ private:
   bool ReadPath(int32_t length, std::u16string& path) {
     return length > 0 && ReadFileString(m_file, path, 0) == length;
   }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped(int code) {
     SetError(m_error, code);
     return 0;
@@ -121,14 +122,9 @@ private:
     return member;
   }
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
   // The members' progress object (not in information mode): layers and
   // tables report to it.
   std::unique_ptr<HxProgress> m_child;
-  uint32_t m_mask;
   int m_info;
   uint64_t m_base;
   _MGRHEADER m_head{};

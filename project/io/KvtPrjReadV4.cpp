@@ -17,6 +17,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
@@ -47,18 +48,16 @@ struct ListHead4 {
   int32_t nCount;
 };
 
-class V4Reader {
+class V4Reader : KvtPrjReaderBase {
 public:
   V4Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask) {}
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).nSize > 0; }
   bool SeekTo(int64_t position) { return KvtPrjSeek(m_file, 0, position); }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Fail(int code) {
     KvtPrjSetError(m_error, code);
     return 0;
@@ -107,11 +106,6 @@ private:
   void ReadDispModes();
   int ReadDbs();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
-  uint32_t m_mask;
   _PROJHEAD4 m_head{};
 };
 

@@ -18,6 +18,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
@@ -115,19 +116,17 @@ void ReadDispModeList(CFile* file, uint64_t base, KvtMgr& mgr, bool apply) {
   KvtPrjDispModesRead(mgr);
 }
 
-class V5Reader {
+class V5Reader : KvtPrjReaderBase {
 public:
   V5Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).nSize > 0; }
   bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_p0, offset); }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
     KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
@@ -155,11 +154,6 @@ private:
   void ReadBlobs();
   void ReadSubProjects();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
-  uint32_t m_mask;
   uint64_t m_p0 = 0;
   _PROJHEAD5 m_head{};
   // -1: fall back to version 4; 0 failed; 1 read on.

@@ -21,6 +21,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
@@ -48,15 +49,14 @@ constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
 };
 
-class V6Reader {
+class V6Reader : KvtPrjReaderBase {
 public:
   V6Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_base(file->GetPosition()) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask), m_base(file->GetPosition()) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR_S& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).count > 0; }
   bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_base, offset); }
@@ -71,7 +71,6 @@ private:
     return DocReadExact(m_file, table.data(), table.size() * sizeof(_FILEPTR_S));
   }
   bool ReadPath(std::u16string& path) { return ReadFileStringV6(m_file, path, 0) > 0; }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
     KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
@@ -120,13 +119,8 @@ private:
   void ReadBkProjects();
   void ReadNet();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
   // The members' progress object: layers, tables and the area map report to it.
   std::unique_ptr<HxProgress> m_child;
-  uint32_t m_mask;
   uint64_t m_base;
   _PROJHEAD6 m_head{};
 };
