@@ -146,7 +146,7 @@ int KvtMgr::GetProjectCount() { return KvtMgrRegistry().GetCount(); }
 KvtMgr* KvtMgr::GetSystemProject() { return g_systemProject.load(); }
 void KvtMgr::SetSystemProject(KvtMgr* project) { g_systemProject.store(project); }
 BOOL KvtMgr::IsSystemProject(const KvtMgr* project) { return project && project == g_systemProject.load(); }
-KvtMgr* KvtMgr::NewProject() { return new KvtMgr(0); }
+KvtMgr* KvtMgr::NewProject() { return std::make_unique<KvtMgr>(0).release(); }  // the caller owns it
 
 // ---- overridden document operations ------------------------------------------------------
 
