@@ -492,6 +492,10 @@ public:
   // The layer's table of `kind` replaced by `table`, which takes its ID.
   int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
   // ---- project files (io/KvtMgrPrjFile.cpp, io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) --------------------
+  // The project file members below are entry points: each hands the work to
+  // the reader or writer class of its form in project/io/ (one per version),
+  // which takes the project; members by path load through the one member
+  // loader of io/KvtPrjMemberLoad.h.
   // Reads the project block at the file position (1 read, 0 not).
   int ReadFile(CFile* file, int* error, HxProgress* progress);
   // Reads the sections of `mask`; `info` reads layers and tables by their
