@@ -22,7 +22,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "platform/crypt/CryptDigest.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
+#include "project/io/KvtPrjLegacy.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxCrypt.h"
 #include "util/HxMemFile.h"

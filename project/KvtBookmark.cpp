@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "coord/CoordInfo.h"
 #include "doc/BlockFile.h"
@@ -419,17 +420,20 @@ int KvtBookMarkList::Swap(int a, int b) {
 
 int KvtBookMarkList::AddList(KvtBookMarkList* list) {
   if (list && FindListById(list->GetId())) return 0;
-  if (!list) list = new KvtBookMarkList;
-  list->m_pParent = this;
-  m_Lists.emplace_back(list);
-  return list->GetId();
+  std::unique_ptr<KvtBookMarkList> owned(list);
+  if (!owned) owned = std::make_unique<KvtBookMarkList>();
+  owned->m_pParent = this;
+  const int id = owned->GetId();
+  m_Lists.push_back(std::move(owned));
+  return id;
 }
 
 int KvtBookMarkList::InsertListAt(int position, KvtBookMarkList* list) {
   const size_t at = static_cast<size_t>(std::clamp(position, 0, static_cast<int>(m_Lists.size())));
-  if (!list) list = new KvtBookMarkList;
-  list->m_pParent = this;
-  m_Lists.insert(m_Lists.begin() + static_cast<std::ptrdiff_t>(at), std::unique_ptr<KvtBookMarkList>(list));
+  std::unique_ptr<KvtBookMarkList> owned(list);
+  if (!owned) owned = std::make_unique<KvtBookMarkList>();
+  owned->m_pParent = this;
+  m_Lists.insert(m_Lists.begin() + static_cast<std::ptrdiff_t>(at), std::move(owned));
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -42,7 +43,7 @@ public:
   explicit KvtFolder(unsigned flags = 0) {
     m_nId = Registry().Register(this);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-      if (!(flags & kKvtFolderNoDoc)) m_pFolderDoc = new T;
+      if (!(flags & kKvtFolderNoDoc)) m_pFolderDoc = std::make_unique<T>();
     }
   }
   KvtFolder(const KvtFolder&) = delete;
@@ -50,8 +51,8 @@ public:
 
   virtual ~KvtFolder() {
     Registry().Remove(this);
-    for (KvtFolder* folder : m_folders) delete folder;
-    delete m_pFolderDoc;
+    m_folders.clear();
+    m_pFolderDoc.reset();
     if (m_bOwnItems)
       for (T* item : m_items) delete item;
   }
@@ -71,10 +72,10 @@ public:
   void SetOwner(KvtMgr* owner) {
     m_pOwner = owner;
     for (T* item : m_items) item->SetMgr(owner);
-    for (KvtFolder* folder : m_folders) folder->SetOwner(owner);
+    for (const auto& folder : m_folders) folder->SetOwner(owner);
   }
   KvtFolder* GetParent() const { return m_pParent; }
-  T* GetFolderDoc() const { return m_pFolderDoc; }
+  T* GetFolderDoc() const { return m_pFolderDoc.get(); }
   int GetOwnItems() const { return m_bOwnItems; }
 
   // ---- items ------------------------------------------------------------------
@@ -92,7 +93,7 @@ public:
   int GetCount(int depth) const {
     int count = static_cast<int>(m_items.size());
     if (depth > 0)
-      for (const KvtFolder* folder : m_folders) count += folder->GetCount(depth - 1);
+      for (const auto& folder : m_folders) count += folder->GetCount(depth - 1);
     return count;
   }
 
@@ -101,7 +102,7 @@ public:
     const int own = static_cast<int>(m_items.size());
     if (index < own) return m_items[static_cast<size_t>(index)];
     index -= own;
-    for (const KvtFolder* folder : m_folders) {
+    for (const auto& folder : m_folders) {
       if (T* item = folder->GetAt(index)) return item;
       index -= folder->GetCount(9999);
       if (index < 0) return nullptr;
@@ -122,14 +123,14 @@ public:
 
   T* GetFirst() const {
     if (!m_items.empty()) return m_items.front();
-    for (const KvtFolder* folder : m_folders)
+    for (const auto& folder : m_folders)
       if (T* item = folder->GetFirst()) return item;
     return nullptr;
   }
 
   int CollectAll(std::vector<T*>& out) const {
     out.insert(out.end(), m_items.begin(), m_items.end());
-    for (const KvtFolder* folder : m_folders) folder->CollectAll(out);
+    for (const auto& folder : m_folders) folder->CollectAll(out);
     return static_cast<int>(out.size());
   }
 
@@ -139,7 +140,7 @@ public:
     for (T* item : m_items)
       if (item->GetTitle() == name) return item;
     if (depth > 0)
-      for (const KvtFolder* folder : m_folders)
+      for (const auto& folder : m_folders)
         if (T* item = folder->FindByName(name, depth - 1)) return item;
     return nullptr;
   }
@@ -221,27 +222,27 @@ public:
   // ---- sub-folders ---------------------------------------------------------------
   KvtFolder* FindFolderById(int id) const {
     if (id == m_nId) return const_cast<KvtFolder*>(this);
-    for (const KvtFolder* folder : m_folders)
+    for (const auto& folder : m_folders)
       if (KvtFolder* found = folder->FindFolderById(id)) return found;
     return nullptr;
   }
   KvtFolder* FindSubFolder(int value, int byIndex) const {
     if (byIndex)
-      return value >= 0 && value < static_cast<int>(m_folders.size()) ? m_folders[static_cast<size_t>(value)]
+      return value >= 0 && value < static_cast<int>(m_folders.size()) ? m_folders[static_cast<size_t>(value)].get()
                                                                          : nullptr;
     if (value == m_nId) return const_cast<KvtFolder*>(this);
-    for (KvtFolder* folder : m_folders)
-      if (folder->m_nId == value) return folder;
-    for (const KvtFolder* folder : m_folders)
+    for (const auto& folder : m_folders)
+      if (folder->m_nId == value) return folder.get();
+    for (const auto& folder : m_folders)
       if (KvtFolder* found = folder->FindSubFolder(value, 0)) return found;
     return nullptr;
   }
   KvtFolder* FindSubFolderByName(const char16_t* name, int depth) const {
     if (!name) return nullptr;
-    for (KvtFolder* folder : m_folders)
-      if (folder->m_strTitle == name) return folder;
+    for (const auto& folder : m_folders)
+      if (folder->m_strTitle == name) return folder.get();
     if (depth > 0)
-      for (const KvtFolder* folder : m_folders)
+      for (const auto& folder : m_folders)
         if (KvtFolder* found = folder->FindSubFolderByName(name, depth - 1)) return found;
     return nullptr;
   }
@@ -249,7 +250,7 @@ public:
   // the ID in tree order; null when none.
   KvtFolder* FindFolderOf(int id) const {
     if (OwnIndexOf(id) >= 0) return const_cast<KvtFolder*>(this);
-    for (const KvtFolder* folder : m_folders)
+    for (const auto& folder : m_folders)
       if (KvtFolder* found = folder->FindFolderOf(id)) return found;
     return nullptr;
   }
@@ -257,36 +258,30 @@ public:
   // A new sub-folder titled `name`, appended and owned; it takes this
   // folder's owner and item ownership.
   KvtFolder* AddFolder(const char16_t* name) {
-    auto* folder = new KvtFolder(0);
+    auto folder = std::make_unique<KvtFolder>(0);
     folder->m_strTitle = name ? name : u"";
     folder->m_bOwnItems = m_bOwnItems;
     folder->m_pOwner = m_pOwner;
     folder->SetParent(this);
-    m_folders.push_back(folder);
+    m_folders.push_back(std::move(folder));
     m_bModified = 1;
-    return folder;
+    return m_folders.back().get();
   }
   // Adds `folder` (null: a new one with its folder document) as the last
   // sub-folder; it takes this folder's kind, parent link and owner. The new
   // folder's ID, or 0 when that folder is already in this tree.
   int AddFolder(KvtFolder* folder) {
     if (folder && FindFolderById(folder->m_nId)) return 0;
-    if (!folder) folder = new KvtFolder(0);
-    folder->m_bOwnItems = m_bOwnItems;
-    folder->SetParent(this);
-    folder->SetOwner(m_pOwner);
-    m_folders.push_back(folder);
-    m_bModified = 1;
-    return folder->m_nId;
+    return AdoptFolder(folder ? std::unique_ptr<KvtFolder>(folder) : std::make_unique<KvtFolder>(0))->m_nId;
   }
   // The sub-folder with a tree index: the direct sub-folders first, then each
   // one's own numbering in turn; null outside.
   KvtFolder* GetFolderAt(int index) const {
     if (index < 0) return nullptr;
     const int own = static_cast<int>(m_folders.size());
-    if (index < own) return m_folders[static_cast<size_t>(index)];
+    if (index < own) return m_folders[static_cast<size_t>(index)].get();
     index -= own;
-    for (const KvtFolder* folder : m_folders) {
+    for (const auto& folder : m_folders) {
       const int below = folder->GetFolderCount(9999);
       if (index < below) return folder->GetFolderAt(index);
       index -= below;
@@ -297,13 +292,13 @@ public:
   int GetFolderCount(int depth) const {
     int count = static_cast<int>(m_folders.size());
     if (depth > 0)
-      for (const KvtFolder* folder : m_folders) count += folder->GetFolderCount(depth - 1);
+      for (const auto& folder : m_folders) count += folder->GetFolderCount(depth - 1);
     return count;
   }
   // Owning (non-zero) or non-owning items for this folder and every one below.
   void SetKind(int ownItems) {
     m_bOwnItems = ownItems;
-    for (KvtFolder* folder : m_folders) folder->SetKind(ownItems);
+    for (const auto& folder : m_folders) folder->SetKind(ownItems);
   }
   void SetParent(KvtFolder* parent) { m_pParent = parent; }
 
@@ -318,7 +313,7 @@ public:
       for (const T* item : m_items)
         if (item->IsModified()) return 1;
     if (depth > 0)
-      for (const KvtFolder* folder : m_folders)
+      for (const auto& folder : m_folders)
         if (folder->IsModified(depth - 1)) return 1;
     return m_pFolderDoc && m_pFolderDoc->IsModified() ? 1 : 0;
   }
@@ -331,13 +326,13 @@ public:
     if (items && depth >= 0)
       for (T* item : m_items) item->SetModified(0);
     if (depth > 0)
-      for (KvtFolder* folder : m_folders) folder->SetModified(0, items, depth - 1);
+      for (const auto& folder : m_folders) folder->SetModified(0, items, depth - 1);
     if (m_pFolderDoc) m_pFolderDoc->SetModified(0);
   }
   void ClearModified() {
     m_bModified = 0;
     for (T* item : m_items) item->ClearModified();
-    for (KvtFolder* folder : m_folders) folder->ClearModified();
+    for (const auto& folder : m_folders) folder->ClearModified();
     if (m_pFolderDoc) m_pFolderDoc->ClearModified();
   }
 
@@ -345,7 +340,7 @@ public:
   // This folder's record, then those of its sub-folders in pre-order.
   int WriteTree(CFile* file) {
     KvtWriteFolderRec(file, static_cast<int>(m_folders.size()), static_cast<int>(m_items.size()), m_strTitle);
-    for (KvtFolder* folder : m_folders) folder->WriteTree(file);
+    for (const auto& folder : m_folders) folder->WriteTree(file);
     SetFolderFlags(0);
     return 1;
   }
@@ -378,7 +373,7 @@ public:
     const int own = static_cast<int>(m_items.size());
     if (index < own) return m_items[static_cast<size_t>(index)]->GetId();
     index -= own;
-    for (const KvtFolder* folder : m_folders) {
+    for (const auto& folder : m_folders) {
       if (const int id = folder->GetItemIdAt(index)) return id;
       index -= folder->GetCount(9999);
       if (index < 0) return 0;
@@ -411,6 +406,16 @@ public:
   int ReadFolderObjects(CFile* file) { return ReadFolderObjectsAt(file, 0); }
 
 private:
+  // Appends `folder` as the last sub-folder, owned; it takes this folder's
+  // kind, parent link and owner.
+  KvtFolder* AdoptFolder(std::unique_ptr<KvtFolder> folder) {
+    folder->m_bOwnItems = m_bOwnItems;
+    folder->SetParent(this);
+    folder->SetOwner(m_pOwner);
+    m_folders.push_back(std::move(folder));
+    m_bModified = 1;
+    return m_folders.back().get();
+  }
   int ReadTreeAt(CFile* file, std::vector<T*>& items, size_t& next, std::vector<T*>* refused, int depth) {
     _FOLDERREC head;
     std::u16string title;
@@ -424,8 +429,7 @@ private:
       }
     }
     for (int32_t i = 0; i < head.nFolders; ++i) {
-      auto* folder = new KvtFolder(0);
-      AddFolder(folder);
+      KvtFolder* folder = AdoptFolder(std::make_unique<KvtFolder>(0));
       if (!folder->ReadTreeAt(file, items, next, refused, depth + 1)) break;
     }
     SetFolderFlags(0);
@@ -441,8 +445,7 @@ private:
       if (item && (Root()->FindById(item->GetId()) || !Add(item))) refused.push_back(item);
     }
     for (int32_t i = 0; i < folders; ++i) {
-      auto* folder = new KvtFolder(0);
-      AddFolder(folder);
+      KvtFolder* folder = AdoptFolder(std::make_unique<KvtFolder>(0));
       // A sub-folder whose record is unreadable ends the loop (the rest
       // could only be unreadable too).
       if (!folder->ReadV5TreeAt(file, items, next, refused, depth + 1)) break;
@@ -478,7 +481,7 @@ private:
   // The modified flag of this folder and of every folder below (items keep theirs).
   void SetFolderFlags(int flag) {
     m_bModified = flag;
-    for (KvtFolder* folder : m_folders) folder->SetFolderFlags(flag);
+    for (const auto& folder : m_folders) folder->SetFolderFlags(flag);
   }
 
   int OwnIndexOf(int id) const {
@@ -494,7 +497,7 @@ private:
       return true;
     }
     before += static_cast<int>(m_items.size());
-    for (const KvtFolder* folder : m_folders)
+    for (const auto& folder : m_folders)
       if (folder->IndexIn(id, before)) return true;
     return false;
   }
@@ -505,7 +508,7 @@ private:
   KvtFolder* m_pParent = nullptr;
   int m_bModified = 0;
   std::vector<T*> m_items;
-  std::vector<KvtFolder*> m_folders;
+  std::vector<std::unique_ptr<KvtFolder>> m_folders;
   KvtMgr* m_pOwner = nullptr;
-  T* m_pFolderDoc = nullptr;
+  std::unique_ptr<T> m_pFolderDoc;
 };

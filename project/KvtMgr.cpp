@@ -73,22 +73,22 @@ void KvtMgr::Construct(int ownTables) {
   m_pSubProjectFolder->SetOwner(this);
   m_pSysEnv = std::make_unique<KvtSysEnv>();
   GetRenderParams();
-  m_pWai = new KvtWai;
+  m_pWai = std::make_unique<KvtWai>();
   m_pWai->SetMgr(this);
-  m_pWaLine = new KvtWaLine;
+  m_pWaLine = std::make_unique<KvtWaLine>();
   m_pWaLine->SetMgr(this);
-  m_pQShape = new KvtQShape;
+  m_pQShape = std::make_unique<KvtQShape>();
   m_pQShape->SetMgr(this);
-  m_pEShape = new KvtEShape;
+  m_pEShape = std::make_unique<KvtEShape>();
   m_pEShape->SetMgr(this);
   m_pPictureFolder = std::make_unique<KvtFolder<KvtPicture>>(0);
   m_pPictureFolder->SetOwner(this);
   m_pPictureFolder->SetName(title);
-  m_pPrintInfo = new KvtPrintInfo;
+  m_pPrintInfo = std::make_unique<KvtPrintInfo>();
   m_pPrintInfo->SetMgr(this);
   m_pPrintInfoFolder = std::make_unique<KvtFolder<KvtPrintInfo>>(0);
   m_pPrintInfoFolder->SetOwner(this);
-  m_pCJBK = new KvtCJBK;
+  m_pCJBK = std::make_unique<KvtCJBK>();
   // A new project is not an edited one.
   m_pLayerFolder->SetModified(0, 0, 9999);
   m_pDbFolder->SetModified(0, 0, 9999);
@@ -96,17 +96,10 @@ void KvtMgr::Construct(int ownTables) {
   m_pPictureFolder->SetModified(0, 0, 9999);
 }
 
-namespace {
-template <class T>
-void DeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-}  // namespace
-
+// Members go in this order (the area map first, the link records last).
 KvtMgr::~KvtMgr() {
   KvtMgrRegistry().Remove(this);
-  delete m_pAreaMap;
+  m_pAreaMap.reset();
   m_pLayerFolder.reset();
   DestroyDispModeMembers();
   m_pDbFolder.reset();
@@ -114,27 +107,27 @@ KvtMgr::~KvtMgr() {
   m_pRenderParamsFolder.reset();
   m_pSubProjectFolder.reset();
   m_pSysEnv.reset();
-  delete m_pRenderParams;
-  delete m_pIndexMap;
-  delete m_pThumbnail;
-  delete m_pWai;
-  delete m_pWaLine;
-  delete m_pHMeshMgr;
-  delete m_pTin;
-  delete m_pQShape;
-  delete m_pEShape;
+  m_pRenderParams.reset();
+  m_pIndexMap.reset();
+  m_pThumbnail.reset();
+  m_pWai.reset();
+  m_pWaLine.reset();
+  m_pHMeshMgr.reset();
+  m_pTin.reset();
+  m_pQShape.reset();
+  m_pEShape.reset();
   m_pPictureFolder.reset();
-  delete m_pPrintInfo;
+  m_pPrintInfo.reset();
   m_pPrintInfoFolder.reset();
-  DeleteAll(m_ScreenOverlays);
-  DeleteAll(m_ExtraRenderParams);
-  DeleteAll(m_WmsClients);
-  DeleteAll(m_WmtsClients);
-  DeleteAll(m_CJShapes);
-  DeleteAll(m_DKShapes);
-  delete m_pCJBK;
-  delete m_pLinkRecord2;
-  delete m_pLinkRecord;
+  m_ScreenOverlays.clear();
+  m_ExtraRenderParams.clear();
+  m_WmsClients.clear();
+  m_WmtsClients.clear();
+  m_CJShapes.clear();
+  m_DKShapes.clear();
+  m_pCJBK.reset();
+  m_pLinkRecord2.reset();
+  m_pLinkRecord.reset();
 }
 
 // ---- registry and system project ---------------------------------------------------
@@ -153,7 +146,7 @@ int KvtMgr::GetProjectCount() { return KvtMgrRegistry().GetCount(); }
 KvtMgr* KvtMgr::GetSystemProject() { return g_systemProject.load(); }
 void KvtMgr::SetSystemProject(KvtMgr* project) { g_systemProject.store(project); }
 BOOL KvtMgr::IsSystemProject(const KvtMgr* project) { return project && project == g_systemProject.load(); }
-KvtMgr* KvtMgr::NewProject() { return new KvtMgr(0); }
+KvtMgr* KvtMgr::NewProject() { return std::make_unique<KvtMgr>(0).release(); }  // the caller owns it
 
 // ---- overridden document operations ------------------------------------------------------
 
@@ -187,9 +180,9 @@ BOOL KvtMgr::IsModified() const {
   // Adding or removing a sub-project counts; a change inside one does not.
   if (m_pSubProjectFolder->IsModified(-1)) return TRUE;
   if (m_pCJBK->IsModified()) return TRUE;
-  for (const CJShape* shape : m_CJShapes)
+  for (const auto& shape : m_CJShapes)
     if (shape->IsModified()) return TRUE;
-  for (const DKShape* shape : m_DKShapes)
+  for (const auto& shape : m_DKShapes)
     if (shape->IsModified()) return TRUE;
   return FALSE;
 }
@@ -214,8 +207,8 @@ void KvtMgr::ClearModified() {
   m_pEShape->ClearModified();
   m_pSubProjectFolder->ClearModified();
   m_pCJBK->ClearModified();
-  for (CJShape* shape : m_CJShapes) shape->ClearModified();
-  for (DKShape* shape : m_DKShapes) shape->ClearModified();
+  for (const auto& shape : m_CJShapes) shape->ClearModified();
+  for (const auto& shape : m_DKShapes) shape->ClearModified();
 }
 
 int KvtMgr::GetChangeSerial() const {
@@ -270,29 +263,28 @@ void KvtMgr::SetBkStatus(const uint8_t status[12]) {
 }
 
 void KvtMgr::CompleteRenderParams() {
-  RenderParams::CopyDefaultEntries(m_pRenderParams, IsSystemProject(this) ? 1 : 0);
+  RenderParams::CopyDefaultEntries(m_pRenderParams.get(), IsSystemProject(this) ? 1 : 0);
 }
 
 RenderParams* KvtMgr::GetRenderParams() {
-  if (m_pRenderParams) return m_pRenderParams;
+  if (m_pRenderParams) return m_pRenderParams.get();
   KvtMgr* system = GetSystemProject();
   if (system && system != this) {
     if (RenderParams* source = system->GetRenderParams()) {
-      m_pRenderParams = static_cast<RenderParams*>(source->Dup());
+      m_pRenderParams.reset(static_cast<RenderParams*>(source->Dup()));
     }
   }
-  if (!m_pRenderParams) m_pRenderParams = LoadSystemPalette();
+  if (!m_pRenderParams) m_pRenderParams.reset(LoadSystemPalette());
   if (m_pRenderParams) {
     m_pRenderParams->SetMgr(this);
     CompleteRenderParams();
   }
-  return m_pRenderParams;
+  return m_pRenderParams.get();
 }
 
 void KvtMgr::SetRenderParams(RenderParams* params) {
-  if (params == m_pRenderParams) return;
-  delete m_pRenderParams;
-  m_pRenderParams = params;
+  if (params == m_pRenderParams.get()) return;
+  m_pRenderParams.reset(params);
   if (params) {
     params->SetMgr(this);
     CompleteRenderParams();
@@ -301,9 +293,8 @@ void KvtMgr::SetRenderParams(RenderParams* params) {
 }
 
 void KvtMgr::SetLinkedProject(KvtMgr* project) {
-  if (project == m_pAreaMap) return;
-  delete m_pAreaMap;
-  m_pAreaMap = project;
+  if (project == m_pAreaMap.get()) return;
+  m_pAreaMap.reset(project);
   if (project) project->Refresh(0);
   SetModified(TRUE);
 }

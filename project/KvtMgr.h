@@ -100,7 +100,7 @@ public:
   void SetRenderParams(RenderParams* params);
 
   // The area-map project (owned): the same object changes nothing.
-  KvtMgr* GetLinkedProject() const { return m_pAreaMap; }
+  KvtMgr* GetLinkedProject() const { return m_pAreaMap.get(); }
   void SetLinkedProject(KvtMgr* project);
 
   // ---- layers ---------------------------------------------------------------------------
@@ -218,15 +218,15 @@ public:
   // ---- members of later subsystems -------------------------------------------------------------
   // Each setter: the same object changes nothing; else the previous one is
   // deleted, the new one stored (its project set) and the project marked.
-  KvtWai* GetWai() const { return m_pWai; }
-  KvtWaLine* GetWaLine() const { return m_pWaLine; }
-  KvtHMeshMgr* GetHMeshMgr() const { return m_pHMeshMgr; }
-  KvtTin* GetTin() const { return m_pTin; }
-  KvtQShape* GetQShape() const { return m_pQShape; }
-  KvtEShape* GetEShape() const { return m_pEShape; }
-  KvtCJBK* GetCJBK() const { return m_pCJBK; }
-  KvtImage* GetIndexMap() const { return m_pIndexMap; }
-  KvtImage* GetThumbnail() const { return m_pThumbnail; }
+  KvtWai* GetWai() const { return m_pWai.get(); }
+  KvtWaLine* GetWaLine() const { return m_pWaLine.get(); }
+  KvtHMeshMgr* GetHMeshMgr() const { return m_pHMeshMgr.get(); }
+  KvtTin* GetTin() const { return m_pTin.get(); }
+  KvtQShape* GetQShape() const { return m_pQShape.get(); }
+  KvtEShape* GetEShape() const { return m_pEShape.get(); }
+  KvtCJBK* GetCJBK() const { return m_pCJBK.get(); }
+  KvtImage* GetIndexMap() const { return m_pIndexMap.get(); }
+  KvtImage* GetThumbnail() const { return m_pThumbnail.get(); }
   void SetWai(KvtWai* wai);
   void SetWaLine(KvtWaLine* waLine);
   void SetHMeshMgr(KvtHMeshMgr* mesh);
@@ -257,18 +257,20 @@ public:
   int HasAreaMap();
   int GetAreaMapArea(HxRotRect& out);
   // Link records (owned); the writer prefers the second when set. Not marked.
-  GLLinkBase* GetLinkRecord() const { return m_pLinkRecord; }
-  GLLinkBase* GetLinkRecord2() const { return m_pLinkRecord2; }
+  GLLinkBase* GetLinkRecord() const { return m_pLinkRecord.get(); }
+  GLLinkBase* GetLinkRecord2() const { return m_pLinkRecord2.get(); }
   void SetLinkRecord(GLLinkBase* record);
   void SetLinkRecord2(GLLinkBase* record);
   // Screen overlays and additional render-parameter sets: plain owned
   // objects; the list becomes a copy of the given pointers. Not marked.
   int GetScreenOverlays(std::vector<KvtScreenOverlay*>& out) const;
-  void SetScreenOverlays(const std::vector<KvtScreenOverlay*>& overlays) { m_ScreenOverlays = overlays; }
-  void GetExtraRenderParams(std::vector<RenderParams*>& out) const { out = m_ExtraRenderParams; }
-  void SetExtraRenderParams(const std::vector<RenderParams*>& sets) { m_ExtraRenderParams = sets; }
-  std::vector<KvtWMSclient*>& GetWmsClients() { return m_WmsClients; }
-  std::vector<KvtWMTSclient*>& GetWmtsClients() { return m_WmtsClients; }
+  // The list takes the given objects; objects of the old list not given
+  // again are let go, not destroyed (their caller keeps them).
+  void SetScreenOverlays(const std::vector<KvtScreenOverlay*>& overlays);
+  void GetExtraRenderParams(std::vector<RenderParams*>& out) const;
+  void SetExtraRenderParams(const std::vector<RenderParams*>& sets);
+  std::vector<std::unique_ptr<KvtWMSclient>>& GetWmsClients() { return m_WmsClients; }
+  std::vector<std::unique_ptr<KvtWMTSclient>>& GetWmtsClients() { return m_WmtsClients; }
 
   // ---- document families: tables ------------------------------------------------------------------
   // Into folder `folderId` (0 finds no folder); owner set, not marked.
@@ -315,7 +317,7 @@ public:
 
   // ---- document families: print layouts ------------------------------------------------------------------
   KvtFolder<KvtPrintInfo>* GetPrintInfoFolder() const { return m_pPrintInfoFolder.get(); }
-  KvtPrintInfo* GetCurrentPrintInfo() const { return m_pPrintInfo; }
+  KvtPrintInfo* GetCurrentPrintInfo() const { return m_pPrintInfo.get(); }
   // Copies the layout's settings into the current one; marks. Null or the
   // current layout itself changes nothing.
   void SetPrintInfo(KvtPrintInfo* layout);
@@ -489,7 +491,11 @@ public:
   int RestoreLayer(int id, KvtLayer* layer);
   // The layer's table of `kind` replaced by `table`, which takes its ID.
   int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
-  // ---- project files (KvtMgrPrjFile.cpp, KvtPrjRead.cpp, KvtPrjWrite.cpp) --------------------
+  // ---- project files (io/KvtMgrPrjFile.cpp, io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) --------------------
+  // The project file members below are entry points: each hands the work to
+  // the reader or writer class of its form in project/io/ (one per version),
+  // which takes the project; members by path load through the one member
+  // loader of io/KvtPrjMemberLoad.h.
   // Reads the project block at the file position (1 read, 0 not).
   int ReadFile(CFile* file, int* error, HxProgress* progress);
   // Reads the sections of `mask`; `info` reads layers and tables by their
@@ -529,8 +535,8 @@ public:
   int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
   int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
 
-  // ---- project files of earlier versions, read only (KvtPrjProtected.cpp, KvtPrjReadV6.cpp,
-  // KvtPrjReadV5.cpp, KvtPrjReadV4.cpp) ----
+  // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
+  // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----
   // The entry for an image without the current block: a protected file, a
   // version 6 image, else the version 5 and 4 layouts.
   int ReadLegacy(CFile* file, int* error, HxProgress* progress);
@@ -550,14 +556,14 @@ public:
   // Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
   void SetScriptFlagsV5(const int32_t* flagWords);
 
-  // ---- nested background projects (KvtPrjBkProject.cpp) ----
+  // ---- nested background projects (io/KvtPrjBkProject.cpp) ----
   // Writes the record of nested project `project` at the file position.
   int WriteBkProject(CFile* file, KvtMgr* project);
   // Reads a record at the file position: a new project (owned by the
   // caller) or null; `status` receives the outcome.
   KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
 
-  // ---- duplication through a scratch project file (KvtPrjDup.cpp) ----
+  // ---- duplication through a scratch project file (io/KvtPrjDup.cpp) ----
   using KvtBase::Dup;
   // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
   // (tables) in memory when the mask leaves them out. Temporary file first,
@@ -566,7 +572,7 @@ public:
   KvtMgr* _Dup(int mask, int mode, CFile* file);
   KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
 
-  // The XML project description (KvtPrjXml.cpp).
+  // The XML project description (io/KvtPrjXml.cpp).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
@@ -586,7 +592,7 @@ private:
   void CompleteRenderParams();
 
   int m_nBaseLayerId = 0;
-  KvtMgr* m_pAreaMap = nullptr;
+  std::unique_ptr<KvtMgr> m_pAreaMap;
   std::unique_ptr<KvtFolder<KvtLayer>> m_pLayerFolder;
   std::vector<unsigned> m_LayerIds;
   std::unique_ptr<KvtFolder<KvtDb>> m_pDbFolder;
@@ -595,7 +601,7 @@ private:
   std::unique_ptr<KvtFolder<KvtMgr>> m_pSubProjectFolder;
   uint8_t m_BkStatus[12] = {};
   std::unique_ptr<KvtSysEnv> m_pSysEnv;
-  RenderParams* m_pRenderParams = nullptr;
+  std::unique_ptr<RenderParams> m_pRenderParams;
   double m_dViewScale = 0.0;
   double m_dViewRotation = 0.0;
   int m_nDeferLayerLoad = 0;
@@ -605,29 +611,29 @@ private:
   std::vector<std::u16string> m_LoadPathMap;
 
   // ---- members of later subsystems and further families ----
-  std::vector<CJShape*> m_CJShapes;
-  std::vector<DKShape*> m_DKShapes;
-  std::vector<KvtWMSclient*> m_WmsClients;
-  std::vector<KvtWMTSclient*> m_WmtsClients;
-  KvtCJBK* m_pCJBK = nullptr;
-  KvtImage* m_pIndexMap = nullptr;
-  KvtImage* m_pThumbnail = nullptr;
-  KvtWai* m_pWai = nullptr;
-  KvtWaLine* m_pWaLine = nullptr;
-  KvtHMeshMgr* m_pHMeshMgr = nullptr;
+  std::vector<std::unique_ptr<CJShape>> m_CJShapes;
+  std::vector<std::unique_ptr<DKShape>> m_DKShapes;
+  std::vector<std::unique_ptr<KvtWMSclient>> m_WmsClients;
+  std::vector<std::unique_ptr<KvtWMTSclient>> m_WmtsClients;
+  std::unique_ptr<KvtCJBK> m_pCJBK;
+  std::unique_ptr<KvtImage> m_pIndexMap;
+  std::unique_ptr<KvtImage> m_pThumbnail;
+  std::unique_ptr<KvtWai> m_pWai;
+  std::unique_ptr<KvtWaLine> m_pWaLine;
+  std::unique_ptr<KvtHMeshMgr> m_pHMeshMgr;
   uint8_t m_HMeshStatus[12] = {};
-  KvtTin* m_pTin = nullptr;
+  std::unique_ptr<KvtTin> m_pTin;
   uint8_t m_TinStatus[12] = {};
-  KvtQShape* m_pQShape = nullptr;
-  KvtEShape* m_pEShape = nullptr;
+  std::unique_ptr<KvtQShape> m_pQShape;
+  std::unique_ptr<KvtEShape> m_pEShape;
   std::unique_ptr<KvtFolder<KvtPicture>> m_pPictureFolder;
   std::vector<unsigned> m_OpenPictures;
-  KvtPrintInfo* m_pPrintInfo = nullptr;
+  std::unique_ptr<KvtPrintInfo> m_pPrintInfo;
   std::unique_ptr<KvtFolder<KvtPrintInfo>> m_pPrintInfoFolder;
-  std::vector<KvtScreenOverlay*> m_ScreenOverlays;
-  std::vector<RenderParams*> m_ExtraRenderParams;
-  GLLinkBase* m_pLinkRecord2 = nullptr;
-  GLLinkBase* m_pLinkRecord = nullptr;
+  std::vector<std::unique_ptr<KvtScreenOverlay>> m_ScreenOverlays;
+  std::vector<std::unique_ptr<RenderParams>> m_ExtraRenderParams;
+  std::unique_ptr<GLLinkBase> m_pLinkRecord2;
+  std::unique_ptr<GLLinkBase> m_pLinkRecord;
   int m_bRefreshing = 0;
 
   // ---- display modes, undo and bookmarks: their library fills these in ----

@@ -8,28 +8,20 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/KvtPartMake.h"
 #include "project/KvtUndo.h"
 #include "util/HxMemFile.h"
 
-namespace {
-
-template <class T>
-void DeletePart(T* part) {
-  delete part;
-}
-
-}  // namespace
-
 void KvtMgr::ConstructDispModeMembers() {
-  m_pDispModeFolder = KvtPartPtr<KvtFolder<KvtDispMode>>(new KvtFolder<KvtDispMode>(0), &DeletePart);
+  m_pDispModeFolder = KvtMakePart<KvtFolder<KvtDispMode>>(0);
   m_pDispModeFolder->SetOwner(this);
   m_pDispModeFolder->SetName(GetTitle());
-  m_pDispMode = KvtPartPtr<KvtDispMode>(new KvtDispMode, &DeletePart);
+  m_pDispMode = KvtMakePart<KvtDispMode>();
   m_pDispMode->SetMgr(this);
   m_pDispMode->ClearModified();
-  m_pUndo = KvtPartPtr<UndoBuffer>(new UndoBuffer(this), &DeletePart);
-  m_pRedo = KvtPartPtr<UndoBuffer>(new UndoBuffer(this), &DeletePart);
-  m_pBookMarks = KvtPartPtr<KvtBookMarkList>(new KvtBookMarkList, &DeletePart);
+  m_pUndo = KvtMakePart<UndoBuffer>(this);
+  m_pRedo = KvtMakePart<UndoBuffer>(this);
+  m_pBookMarks = KvtMakePart<KvtBookMarkList>();
   m_pDispModeFolder->SetModified(0, 0, 9999);
 }
 
@@ -142,7 +134,7 @@ int KvtMgr::SwapDispModes(int a, int b) {
 KvtFolder<KvtDispMode>* KvtMgr::SetDispModeFolder(KvtFolder<KvtDispMode>* folder) {
   if (!folder) return nullptr;
   KvtFolder<KvtDispMode>* previous = m_pDispModeFolder.release();
-  m_pDispModeFolder = KvtPartPtr<KvtFolder<KvtDispMode>>(folder, &DeletePart);
+  m_pDispModeFolder = KvtPartPtr<KvtFolder<KvtDispMode>>(folder, &KvtDestroyPart<KvtFolder<KvtDispMode>>);
   folder->SetName(GetTitle());
   folder->SetOwner(this);
   folder->SetKind(1);

@@ -1,6 +1,7 @@
 // The project's extent in the current layer's coordinates, its covering
 // coordinate frame, the refresh after a load or an attach, and the root layer.
 #include <algorithm>
+#include <memory>
 
 #include "coord/ProjectionEntry.h"
 #include "db/KvtDb.h"
@@ -166,13 +167,13 @@ int KvtMgr::BuildRootLayer(int mode) {
   if (!root) {
     _COORDINFO frame;
     if (!GetProjectCoordInfo(frame, 1)) return 0;
-    root = new KvtLayer;
-    root->SetTitle(kRootLayerTitle);
-    root->SetData(frame);
-    root->ClearModified();
-    root->SetEditLock(255, FALSE);
-    root->SetEditLock2(255, FALSE);
-    AddLayer(root);
+    auto made = std::make_unique<KvtLayer>();
+    made->SetTitle(kRootLayerTitle);
+    made->SetData(frame);
+    made->ClearModified();
+    made->SetEditLock(255, FALSE);
+    made->SetEditLock2(255, FALSE);
+    if (AddLayer(made.get())) made.release();  // the layer tree owns it
   }
   if (!wasModified) ClearModified();
   return 1;

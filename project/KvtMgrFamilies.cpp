@@ -51,7 +51,7 @@ T* FindByPathOrName(const KvtFolder<T>& root, const char16_t* pathOrTitle) {
 
 // Drawing-layer vectors: by index (unsigned) or by the ID nearest the end.
 template <class T>
-int FindShape(const std::vector<T*>& shapes, unsigned value, int byIndex) {
+int FindShape(const std::vector<std::unique_ptr<T>>& shapes, unsigned value, int byIndex) {
   if (byIndex) return value < shapes.size() ? static_cast<int>(value) : -1;
   for (size_t i = shapes.size(); i-- > 0;)
     if (static_cast<unsigned>(shapes[i]->GetId()) == value) return static_cast<int>(i);
@@ -59,18 +59,20 @@ int FindShape(const std::vector<T*>& shapes, unsigned value, int byIndex) {
 }
 
 template <class T>
-int AddShape(KvtMgr& project, std::vector<T*>& shapes, T* shape) {
+int AddShape(KvtMgr& project, std::vector<std::unique_ptr<T>>& shapes, T* shape) {
   if (!shape || FindShape(shapes, static_cast<unsigned>(shape->GetId()), 0) >= 0) return 0;
-  shapes.push_back(shape);
+  shapes.emplace_back(shape);
   project.SetModified(TRUE);
   return shape->GetId();
 }
 
 template <class T>
-int RemoveShape(KvtMgr& project, std::vector<T*>& shapes, unsigned value, int byIndex, int deleteShape) {
+int RemoveShape(KvtMgr& project, std::vector<std::unique_ptr<T>>& shapes, unsigned value, int byIndex,
+                int deleteShape) {
   const int index = FindShape(shapes, value, byIndex);
   if (index < 0) return 0;
-  if (deleteShape) delete shapes[static_cast<size_t>(index)];
+  // Kept, the shape goes back to the caller's keeping.
+  if (!deleteShape) (void)shapes[static_cast<size_t>(index)].release();
   shapes.erase(shapes.begin() + index);
   project.SetModified(TRUE);
   return 1;
@@ -178,7 +180,7 @@ KvtFolder<KvtMgr>* KvtMgr::SetSubProjectFolder(KvtFolder<KvtMgr>* folder) {
 // ---- print layouts ---------------------------------------------------------------------------------------------
 
 void KvtMgr::SetPrintInfo(KvtPrintInfo* layout) {
-  if (!layout || layout == m_pPrintInfo) return;
+  if (!layout || layout == m_pPrintInfo.get()) return;
   m_pPrintInfo->Copy(*layout);
   SetModified(TRUE);
 }
@@ -288,7 +290,7 @@ void KvtMgr::CloseAllPictures() {
 
 CJShape* KvtMgr::GetCJShape(unsigned value, int byIndex) const {
   const int index = FindShape(m_CJShapes, value, byIndex);
-  return index < 0 ? nullptr : m_CJShapes[static_cast<size_t>(index)];
+  return index < 0 ? nullptr : m_CJShapes[static_cast<size_t>(index)].get();
 }
 int KvtMgr::AddCJShape(CJShape* shape) { return AddShape(*this, m_CJShapes, shape); }
 int KvtMgr::RemoveCJShape(unsigned value, int byIndex, int deleteShape) {
@@ -297,7 +299,7 @@ int KvtMgr::RemoveCJShape(unsigned value, int byIndex, int deleteShape) {
 
 DKShape* KvtMgr::GetDKShape(unsigned value, int byIndex) const {
   const int index = FindShape(m_DKShapes, value, byIndex);
-  return index < 0 ? nullptr : m_DKShapes[static_cast<size_t>(index)];
+  return index < 0 ? nullptr : m_DKShapes[static_cast<size_t>(index)].get();
 }
 int KvtMgr::AddDKShape(DKShape* shape) { return AddShape(*this, m_DKShapes, shape); }
 int KvtMgr::RemoveDKShape(unsigned value, int byIndex, int deleteShape) {

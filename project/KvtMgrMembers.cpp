@@ -1,39 +1,50 @@
 // The project's members of later subsystems: setters, attachments, paths and
 // status blocks, the settings block, the area map and the link records.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "doc/GLLinkBase.h"
 #include "image/KvtImage.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "style/RenderParams.h"
 
 namespace {
 
 // The same object changes nothing; else the previous one is deleted, the new
 // one stored with the project as its owner, and the project marked.
 template <class T>
-void ReplaceMember(KvtMgr& project, T*& member, T* value) {
-  if (value == member) return;
-  delete member;
-  member = value;
+void ReplaceMember(KvtMgr& project, std::unique_ptr<T>& member, T* value) {
+  if (value == member.get()) return;
+  member.reset(value);
   if (value) value->SetMgr(&project);
   project.SetModified(TRUE);
 }
 
-// Stores without deleting the previous object (its owner keeps it).
+// Stores without destroying the previous object (its owner keeps it).
 template <class T>
-int AttachMember(KvtMgr& project, T*& member, T* value) {
+int AttachMember(KvtMgr& project, std::unique_ptr<T>& member, T* value) {
   if (!value) return 0;
   value->SetMgr(&project);
-  member = value;
+  (void)member.release();
+  member.reset(value);
   project.SetModified(TRUE);
   return 1;
 }
 
 template <class T>
-void ReplaceRecord(T*& member, T* value) {
-  if (value != member) delete member;
-  member = value;
+void ReplaceRecord(std::unique_ptr<T>& member, T* value) {
+  if (value != member.get()) member.reset(value);
+}
+
+// Takes `given` as the new list; objects of the old list not given again
+// are let go without being destroyed (their caller keeps them).
+template <class T>
+void AdoptList(std::vector<std::unique_ptr<T>>& list, const std::vector<T*>& given) {
+  for (std::unique_ptr<T>& item : list) (void)item.release();
+  list.clear();
+  for (T* item : given) list.emplace_back(item);
 }
 
 std::u16string PathOf(const KvtBase* doc) { return doc ? doc->GetPathName() : std::u16string(); }
@@ -53,16 +64,14 @@ void KvtMgr::SetEShape(KvtEShape* shapes) { ReplaceMember(*this, m_pEShape, shap
 
 // The project readers store these themselves; no owner is given.
 void KvtMgr::SetIndexMap(KvtImage* image) {
-  if (image == m_pIndexMap) return;
-  delete m_pIndexMap;
-  m_pIndexMap = image;
+  if (image == m_pIndexMap.get()) return;
+  m_pIndexMap.reset(image);
   SetModified(TRUE);
 }
 
 void KvtMgr::SetThumbnail(KvtImage* image) {
-  if (image == m_pThumbnail) return;
-  delete m_pThumbnail;
-  m_pThumbnail = image;
+  if (image == m_pThumbnail.get()) return;
+  m_pThumbnail.reset(image);
   SetModified(TRUE);
 }
 
@@ -71,10 +80,10 @@ int KvtMgr::AttachEShape(int, KvtEShape* shapes) { return AttachMember(*this, m_
 int KvtMgr::AttachHMeshMgr(int, KvtHMeshMgr* mesh) { return AttachMember(*this, m_pHMeshMgr, mesh); }
 int KvtMgr::AttachTin(int, KvtTin* tin) { return AttachMember(*this, m_pTin, tin); }
 
-std::u16string KvtMgr::GetHMeshMgrPath() const { return PathOf(m_pHMeshMgr); }
-std::u16string KvtMgr::GetTinPath() const { return PathOf(m_pTin); }
-void KvtMgr::SetHMeshMgrPath(const std::u16string& path) { SetPathOf(m_pHMeshMgr, path); }
-void KvtMgr::SetTinPath(const std::u16string& path) { SetPathOf(m_pTin, path); }
+std::u16string KvtMgr::GetHMeshMgrPath() const { return PathOf(m_pHMeshMgr.get()); }
+std::u16string KvtMgr::GetTinPath() const { return PathOf(m_pTin.get()); }
+void KvtMgr::SetHMeshMgrPath(const std::u16string& path) { SetPathOf(m_pHMeshMgr.get(), path); }
+void KvtMgr::SetTinPath(const std::u16string& path) { SetPathOf(m_pTin.get(), path); }
 void KvtMgr::SetHMeshStatus(const uint8_t status[12]) { std::memcpy(m_HMeshStatus, status, sizeof m_HMeshStatus); }
 void KvtMgr::SetTinStatus(const uint8_t status[12]) { std::memcpy(m_TinStatus, status, sizeof m_TinStatus); }
 
@@ -90,6 +99,16 @@ void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord, re
 void KvtMgr::SetLinkRecord2(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord2, record); }
 
 int KvtMgr::GetScreenOverlays(std::vector<KvtScreenOverlay*>& out) const {
-  out = m_ScreenOverlays;
+  out.clear();
+  for (const auto& overlay : m_ScreenOverlays) out.push_back(overlay.get());
   return static_cast<int>(out.size());
 }
+
+void KvtMgr::SetScreenOverlays(const std::vector<KvtScreenOverlay*>& overlays) { AdoptList(m_ScreenOverlays, overlays); }
+
+void KvtMgr::GetExtraRenderParams(std::vector<RenderParams*>& out) const {
+  out.clear();
+  for (const auto& set : m_ExtraRenderParams) out.push_back(set.get());
+}
+
+void KvtMgr::SetExtraRenderParams(const std::vector<RenderParams*>& sets) { AdoptList(m_ExtraRenderParams, sets); }

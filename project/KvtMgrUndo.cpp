@@ -1,5 +1,7 @@
 // The project's operations over its undo and redo stores, and the document
 // replacements the restores use.
+#include <memory>
+
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
@@ -115,7 +117,7 @@ int KvtMgr::RestoreLayer(int id, KvtLayer* layer) {
   const bool wasBase = GetBaseLayerId() == id;
   // The new layer and its tables take the old one's IDs.
   if (!ReplaceLayer(id, layer, 1)) return 0;
-  delete old;
+  const std::unique_ptr<KvtLayer> replaced(old);  // came back from the tree
   if (wasBase) SetBaseLayer(id, 0);
   RebuildLayerList();
   return 1;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "doc/GLLinkBase.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "net/filesvc/NetConnectParams.h"
 
 // A section kept as bytes: its entry number, the count its entry carried,

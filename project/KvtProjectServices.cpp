@@ -16,6 +16,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/KvtUndo.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "style/SystemPalette.h"
@@ -81,6 +82,13 @@ std::u16string EntryCaption(RenderParams* rp, int kind, int key) {
     return e ? std::u16string(e->Caption) : std::u16string();
   }
   return {};
+}
+
+// A layer edit recorded in the project's undo store (the layers' change log);
+// 0 without a project.
+template <class... Params, class... Args>
+int LogUndo(KvtMgr* project, int (UndoBuffer::*record)(Params...), Args... args) {
+  return project ? (project->GetUndoBuffer()->*record)(args...) : 0;
 }
 
 class ProjectDbServices : public KvtDbServices {
@@ -202,52 +210,52 @@ public:
                    : KvtLayerServices::FormatHeight(project, value, flags);
   }
   int LogPolChange(KvtMgr* project, int layerId, int polygon) override {
-    return project ? project->UndoSavePolygon(layerId, polygon) : 0;
+    return LogUndo(project, &UndoBuffer::SavePolygon, layerId, polygon);
   }
   int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id) override {
-    return project ? project->UndoAddedUnion(layerId, kind, id) : 0;
+    return LogUndo(project, &UndoBuffer::AddedUnion, layerId, kind, id);
   }
   int LogUnionChange(KvtMgr* project, int layerId, int kind, int id) override {
-    return project ? project->UndoSaveUnion(layerId, kind, id) : 0;
+    return LogUndo(project, &UndoBuffer::SaveUnion, layerId, kind, id);
   }
   int LogCellChange(KvtMgr* project, int layerId, int cell) override {
-    return project ? project->UndoSaveMeshCell(layerId, cell) : 0;
+    return LogUndo(project, &UndoBuffer::SaveMeshCell, layerId, cell);
   }
   int LogNodeChange(KvtMgr* project, int layerId, int node) override {
-    return project ? project->UndoSaveNode(layerId, node) : 0;
+    return LogUndo(project, &UndoBuffer::SaveNode, layerId, node);
   }
   int LogArcChange(KvtMgr* project, int layerId, int arc) override {
-    return project ? project->UndoSaveArc(layerId, arc) : 0;
+    return LogUndo(project, &UndoBuffer::SaveArc, layerId, arc);
   }
   int LogPntChange(KvtMgr* project, int layerId, int pnt) override {
-    return project ? project->UndoSavePoint(layerId, pnt) : 0;
+    return LogUndo(project, &UndoBuffer::SavePoint, layerId, pnt);
   }
   int LogNrmPntChange(KvtMgr* project, int layerId, int nrmPnt) override {
-    return project ? project->UndoSaveNrmPnt(layerId, nrmPnt) : 0;
+    return LogUndo(project, &UndoBuffer::SaveNrmPnt, layerId, nrmPnt);
   }
   int LogAttrChange(KvtMgr* project, int layerId, int kind, int row, const std::vector<int>* fields) override {
-    return project ? project->UndoSaveRecord(layerId, kind, row, fields) : 0;
+    return LogUndo(project, &UndoBuffer::SaveRecord, layerId, kind, row, fields);
   }
   int LogReorder(KvtMgr* project, int layerId, int kind, int id, int newPosition) override {
-    return project ? project->UndoSaveElmMove(layerId, kind, id, newPosition) : 0;
+    return LogUndo(project, &UndoBuffer::SaveElmMove, layerId, kind, id, newPosition);
   }
   int LogNodeAdd(KvtMgr* project, int layerId, int node) override {
-    return project ? project->UndoAddedNode(layerId, node) : 0;
+    return LogUndo(project, &UndoBuffer::AddedNode, layerId, node);
   }
   int LogArcAdd(KvtMgr* project, int layerId, int arc) override {
-    return project ? project->UndoAddedArc(layerId, arc) : 0;
+    return LogUndo(project, &UndoBuffer::AddedArc, layerId, arc);
   }
   int LogPolAdd(KvtMgr* project, int layerId, int polygon) override {
-    return project ? project->UndoAddedPolygon(layerId, polygon) : 0;
+    return LogUndo(project, &UndoBuffer::AddedPolygon, layerId, polygon);
   }
   int LogPntAdd(KvtMgr* project, int layerId, int pnt) override {
-    return project ? project->UndoAddedPoint(layerId, pnt) : 0;
+    return LogUndo(project, &UndoBuffer::AddedPoint, layerId, pnt);
   }
   int LogCellAdd(KvtMgr* project, int layerId, int cell) override {
-    return project ? project->UndoAddedMeshCell(layerId, cell) : 0;
+    return LogUndo(project, &UndoBuffer::AddedMeshCell, layerId, cell);
   }
   int LogNrmPntAdd(KvtMgr* project, int layerId, int nrmPnt) override {
-    return project ? project->UndoAddedNrmPnt(layerId, nrmPnt) : 0;
+    return LogUndo(project, &UndoBuffer::AddedNrmPnt, layerId, nrmPnt);
   }
   void ResetProjectUndo(KvtMgr* project) override {
     if (!project) return;

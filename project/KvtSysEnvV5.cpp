@@ -3,7 +3,7 @@
 // keep theirs. Offset 420 gives CrossHair2 and offset 12 DrawAttrWnd.
 #include <cstring>
 
-#include "project/KvtPrjLegacy.h"
+#include "project/io/KvtPrjLegacy.h"
 #include "project/KvtSysEnv.h"
 
 namespace {

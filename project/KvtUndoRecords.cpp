@@ -243,8 +243,8 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       std::memcpy(name.data(), payload, name.size() * 2);
       if (target) target->SaveTable(h.docId, h.sub);
       ForgetSpillFile(name, false);
-      if (KvtDb* table = LoadSpilledTable(name)) {
-        if (!m_pOwner->ReplaceLayerTable(h.docId, h.sub, table)) delete table;
+      if (std::unique_ptr<KvtDb> table{LoadSpilledTable(name)}) {
+        if (m_pOwner->ReplaceLayerTable(h.docId, h.sub, table.get())) table.release();  // the layer owns it
         return;
       }
       break;
@@ -255,8 +255,8 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       std::memcpy(name.data(), payload, name.size() * 2);
       if (target) target->SaveLayer(h.docId);
       ForgetSpillFile(name, false);
-      if (KvtLayer* layer = LoadSpilledLayer(name)) {
-        if (!m_pOwner->RestoreLayer(h.docId, layer)) delete layer;
+      if (std::unique_ptr<KvtLayer> layer{LoadSpilledLayer(name)}) {
+        if (m_pOwner->RestoreLayer(h.docId, layer.get())) layer.release();  // the project owns it
         return;
       }
       break;

@@ -14,8 +14,8 @@ std::atomic<QShapeFactory> g_factory{nullptr};
 void MgrCacheSetQShapeFactory(QShapeFactory factory) { g_factory.store(factory); }
 
 QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
-  for (QSCache* entry : m_qshapes)
-    if (entry->GetCanonical() == canonical) return entry;
+  for (const auto& entry : m_qshapes)
+    if (entry->GetCanonical() == canonical) return entry.get();
   return nullptr;
 }
 
@@ -60,8 +60,9 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
     return other->GetShape();
   }
   entry->AddSession(key);
-  m_qshapes.push_back(entry.get());
-  return entry.release()->GetShape();
+  KvtQShape* shape = entry->GetShape();
+  m_qshapes.push_back(std::move(entry));
+  return shape;
 }
 
 void MgrCacheServ::ReleaseQShape(const char16_t* path, uint32_t key) {

@@ -17,6 +17,8 @@
 namespace {
 
 std::mutex g_startedLock;
+// The started instance, owned from InitServ to RestServ (like Static(), it is
+// not destroyed at exit when RestServ is never called).
 std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
@@ -44,10 +46,7 @@ int MgrCacheFileTime(const std::string& osPath, uint64_t* time) {
 
 MgrCacheServ::MgrCacheServ() = default;
 
-MgrCacheServ::~MgrCacheServ() {
-  for (MgrCache* entry : m_entries) delete entry;
-  for (QSCache* entry : m_qshapes) delete entry;
-}
+MgrCacheServ::~MgrCacheServ() = default;
 
 MgrCacheServ& MgrCacheServ::Static() {
   // Never destroyed: the document registries its projects unregister from
@@ -59,26 +58,26 @@ MgrCacheServ& MgrCacheServ::Static() {
 void MgrCacheServ::InitServ() {
   {
     std::lock_guard<std::mutex> lock(g_startedLock);
-    if (!g_started.load()) g_started.store(new MgrCacheServ);
+    if (!g_started.load()) g_started.store(std::make_unique<MgrCacheServ>().release());
   }
   WriteLog(u"MgrCacheServ::InitServ()");
 }
 
 void MgrCacheServ::RestServ() {
-  MgrCacheServ* instance;
+  std::unique_ptr<MgrCacheServ> instance;
   {
     std::lock_guard<std::mutex> lock(g_startedLock);
-    instance = g_started.exchange(nullptr);
+    instance.reset(g_started.exchange(nullptr));
   }
-  delete instance;
+  instance.reset();
   WriteLog(u"MgrCacheServ::RestServ()");
 }
 
 MgrCacheServ* MgrCacheServ::Started() { return g_started.load(); }
 
 MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
-  for (MgrCache* entry : m_entries)
-    if (!entry->IsDisabled() && entry->GetCanonical() == canonical) return entry;
+  for (const auto& entry : m_entries)
+    if (!entry->IsDisabled() && entry->GetCanonical() == canonical) return entry.get();
   return nullptr;
 }
 
@@ -101,7 +100,7 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     m_loading.insert(canonical);
   }
 
-  MgrCache* loaded = LoadEntry(asked, canonical);
+  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical);
 
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_loading.erase(canonical);
@@ -109,15 +108,15 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   if (!loaded) return nullptr;
   if (MgrCache* other = FindEnabled(canonical)) {
     other->AddSession(key);
-    delete loaded;
     return other->GetMgr();
   }
-  m_entries.push_back(loaded);
   loaded->AddSession(key);
-  return loaded->GetMgr();
+  KvtMgr* project = loaded->GetMgr();
+  m_entries.push_back(std::move(loaded));
+  return project;
 }
 
-MgrCache* MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
+std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
   // The time is read before the file: a change while loading is noticed.
   uint64_t fileTime = 0;
   MgrCacheFileTime(canonical, &fileTime);
@@ -132,7 +131,7 @@ MgrCache* MgrCacheServ::LoadEntry(const std::u16string& path, const std::string&
   project->SetPathName(path);
   WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
 
-  auto* entry = new MgrCache;
+  auto entry = std::make_unique<MgrCache>();
   entry->SetMgr(project.release(), path, canonical, fileTime);
   return entry;
 }
@@ -146,7 +145,7 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
   // file gone since loading no longer resolves: the path as asked finds it.
   size_t found = m_entries.size();
   for (size_t i = 0; i < m_entries.size(); ++i) {
-    MgrCache* entry = m_entries[i];
+    const MgrCache* entry = m_entries[i].get();
     if (entry->GetCanonical() != canonical && entry->GetPath() != asked) continue;
     if (entry->HasSession(key)) {
       found = i;
@@ -155,7 +154,7 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
     if (found == m_entries.size()) found = i;
   }
   if (found == m_entries.size()) return;
-  MgrCache* entry = m_entries[found];
+  MgrCache* entry = m_entries[found].get();
   WriteLog(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
            entry->GetSessionCount() - 1);
   entry->RemoveSession(key);
@@ -169,7 +168,7 @@ MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project) {
   std::mutex* use = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
-    for (MgrCache* entry : m_entries)
+    for (const auto& entry : m_entries)
       if (project && entry->GetMgr() == project) {
         use = &entry->UseLock();
         break;
@@ -180,7 +179,6 @@ MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project) {
 }
 
 void MgrCacheServ::RemoveAt(size_t index) {
-  delete m_entries[index];
   m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -189,7 +187,7 @@ void MgrCacheServ::RefreshCache() {
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
     for (size_t i = m_entries.size(); i-- > 0;) {
-      MgrCache* entry = m_entries[i];
+      MgrCache* entry = m_entries[i].get();
       if (entry->IsDisabled()) {
         if (entry->GetSessionCount() == 0) {
           WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());

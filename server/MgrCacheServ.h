@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -47,7 +48,7 @@ void MgrCacheSetQShapeFactory(QShapeFactory factory);
 class MgrCacheServ {
 public:
   MgrCacheServ();
-  ~MgrCacheServ();  // deletes every entry whatever its sessions
+  ~MgrCacheServ();  // destroys every entry whatever its sessions
   MgrCacheServ(const MgrCacheServ&) = delete;
   MgrCacheServ& operator=(const MgrCacheServ&) = delete;
 
@@ -88,13 +89,13 @@ private:
   MgrCache* FindEnabled(const std::string& canonical) const;
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
-  MgrCache* LoadEntry(const std::u16string& path, const std::string& canonical);
+  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical);
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
 
   std::atomic_flag m_refreshing = ATOMIC_FLAG_INIT;
-  std::vector<MgrCache*> m_entries;
-  std::vector<QSCache*> m_qshapes;
+  std::vector<std::unique_ptr<MgrCache>> m_entries;
+  std::vector<std::unique_ptr<QSCache>> m_qshapes;
   mutable std::mutex m_arrayLock;
   // Canonical paths being loaded now, and the signal that one finished.
   std::set<std::string> m_loading;

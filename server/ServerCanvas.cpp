@@ -1,6 +1,7 @@
 #include "server/ServerCanvas.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "image/KvtImage.h"
 #include "platform/gdi/Gdi.h"
@@ -88,8 +89,9 @@ KvtImage* ServerCanvas::TakeImage(int bits) {
     if (GetDIBits(m_dc, m_bitmap, 0, m_height, pixels, reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS) ==
         m_height) {
       dib->biClrUsed = colours;
-      image = new KvtImage;
-      std::free(KvtImage::SetDib(image, dib));
+      auto made = std::make_unique<KvtImage>();
+      std::free(KvtImage::SetDib(made.get(), dib));
+      image = made.release();  // the caller owns the picture
       dib = nullptr;
     }
     std::free(dib);

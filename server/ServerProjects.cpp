@@ -11,7 +11,8 @@ namespace {
 class DirectProjectSource : public ServerProjectSource {
 public:
   KvtMgr* Acquire(const std::u16string& key, uint32_t) override { return ServerLoadProject(key); }
-  void Release(const std::u16string&, KvtMgr* project, uint32_t) override { delete project; }
+  // The session's copy comes back here to be destroyed.
+  void Release(const std::u16string&, KvtMgr* project, uint32_t) override { std::unique_ptr<KvtMgr> owned(project); }
 };
 
 DirectProjectSource g_directSource;

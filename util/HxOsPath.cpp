@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -18,6 +19,8 @@
 namespace {
 
 std::mutex g_mapLock;
+std::atomic<void (*)(std::u16string_view)> g_lookupHook{nullptr};
+thread_local HxOsPathScope* t_scope = nullptr;
 std::map<std::u16string, std::string>& DriveMap() {
   static std::map<std::u16string, std::string> map;
   return map;
@@ -253,11 +256,31 @@ std::string HxOsPathAsWritten(std::u16string_view path) {
 }
 
 std::string HxOsPath(std::u16string_view path) {
+  if (t_scope)
+    if (const std::string* known = t_scope->Find(path)) return *known;
+  if (auto hook = g_lookupHook.load()) hook(path);
   size_t fixed = 0;
   std::string p = ResolveStored(path, fixed);
-  if (p.empty() || Exists(p)) return p;
-  return WalkNoCase(p, fixed);
+  if (!p.empty() && !Exists(p)) p = WalkNoCase(p, fixed);
+  if (t_scope && t_scope->m_remember) t_scope->Know(path, p);
+  return p;
 }
+
+HxOsPathScope::HxOsPathScope(bool remember) : m_remember(remember), m_outer(t_scope) { t_scope = this; }
+HxOsPathScope::~HxOsPathScope() { t_scope = m_outer; }
+
+void HxOsPathScope::Know(std::u16string_view path, std::string systemPath) {
+  m_answers.emplace_back(std::u16string(path), std::move(systemPath));
+}
+
+const std::string* HxOsPathScope::Find(std::u16string_view path) const {
+  for (const HxOsPathScope* scope = this; scope; scope = scope->m_outer)
+    for (const auto& [known, system] : scope->m_answers)
+      if (known == path) return &system;
+  return nullptr;
+}
+
+void HxOsSetLookupHook(void (*hook)(std::u16string_view path)) { g_lookupHook.store(hook); }
 
 int HxOsDriveMapped(std::u16string_view path) {
   if (!IsDriveLetter(path)) return 1;

@@ -12,6 +12,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Maps a drive ("C" or "C:") or a share ("\\server\share") to a folder of this
 // system. An empty folder removes the mapping.
@@ -35,3 +37,30 @@ std::string HxOsPathAsWritten(std::u16string_view path);
 // last name kept as written (so the result can be created). Linear in the
 // length of the path.
 std::string HxOsPath(std::u16string_view path);
+
+// A scope in which HxOsPath answers from what this thread already knows: a
+// path it was told (Know) or, with `remember`, one it looked up inside the
+// scope. A caller that has mapped a path hands the answer down this way to
+// the code that opens it, so that the path is looked up once. Scopes nest;
+// each lives on one thread and ends before anything it saw can change.
+class HxOsPathScope {
+public:
+  explicit HxOsPathScope(bool remember);
+  ~HxOsPathScope();
+  HxOsPathScope(const HxOsPathScope&) = delete;
+  HxOsPathScope& operator=(const HxOsPathScope&) = delete;
+
+  void Know(std::u16string_view path, std::string systemPath);
+  // The answer this scope or an outer one holds for the path, or null.
+  const std::string* Find(std::u16string_view path) const;
+
+private:
+  friend std::string HxOsPath(std::u16string_view path);
+  bool m_remember;
+  HxOsPathScope* m_outer;
+  std::vector<std::pair<std::u16string, std::string>> m_answers;
+};
+
+// For tests: called with every path HxOsPath really looks up (drive map and
+// folder walk); null removes it.
+void HxOsSetLookupHook(void (*hook)(std::u16string_view path));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
-#include "project/KvtPrjLegacy.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/io/KvtPrjLegacy.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"

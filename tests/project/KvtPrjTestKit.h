@@ -16,7 +16,7 @@
 #include "layer/io/FileBlocks.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"

@@ -7,7 +7,7 @@
 #include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"

@@ -22,7 +22,8 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "platform/crypt/CryptDigest.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
+#include "project/KvtPartMake.h"
+#include "project/io/KvtPrjLegacy.h"
 #include "util/HxCrypt.h"
 #include "util/HxWideText.h"
 #include "util/HxFile.h"
@@ -37,8 +38,6 @@ constexpr uint32_t kPieceSize = 0x400000;
 // Longest check block and narrow password the protected form takes.
 constexpr int kMaxCheckBlock = 256;
 constexpr int kMaxProtectPassword = 256;
-
-void DeleteSignList(KvtSignList* list) { delete list; }
 
 // A file of its own in a folder of its own (mode 0700) for the deciphered
 // body; both are removed when this goes.
@@ -178,7 +177,7 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
   const int result = ReadV6Project(temp.File(), error, progress);
   if (enciphered) {
     const uint64_t back = file->GetPosition();
-    auto list = KvtPartPtr<KvtSignList>(new KvtSignList, &DeleteSignList);
+    auto list = KvtMakePart<KvtSignList>();
     file->Seek(static_cast<int64_t>(p0 + static_cast<uint64_t>(sign.offset)), CFile::begin);
     HxCryptEx signCipher;
     if (signCipher.Init(password.data(), static_cast<int>(password.size())) &&

@@ -9,8 +9,8 @@
 #include "doc/BlockFile.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/io/KvtPrjMember.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileSearch.h"
 #include "util/HxPath.h"
@@ -129,18 +129,18 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
   _BKMGRHEADER head;
   if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) return nullptr;
   ++t_bkReads;
-  KvtMgr* result = nullptr;
+  std::unique_ptr<KvtMgr> result;
   if (head.fp[kBkNet].count >= 1) {
     // The network form needs the project's network source, which this
     // build does not fetch: nothing is placed.
   } else if (head.fp[kBkPath].count > 0) {
     std::u16string stored;
     if (ReadFilePtrSString(file, &head.fp[kBkPath], stored, base, 0) > 0) {
-      result = new KvtMgr(nullptr, 1);
+      result = std::make_unique<KvtMgr>(nullptr, 1);
       result->KvtBase::SetMgr(this);
-      KvtPrjResolveReference(*this, stored, false, status);
+      const KvtResolvedPath resolved = KvtPrjResolveReference(*this, stored, false, status);
       int error = 0;
-      if (KvtPrjMayOpen(status.strRealPath, &error) && result->LoadFile(status.strRealPath, &error, nullptr)) {
+      if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*result, resolved, &error)) {
         status.bLoaded = 1;
         status.nLockResult = 1;
       }
@@ -149,7 +149,7 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
     }
   } else if (head.fp[kBkEmbedded].count > 0 && head.fp[kBkEmbedded].offset > 0 &&
              DocSeekBlock(file, base, head.fp[kBkEmbedded].offset, 0)) {
-    result = new KvtMgr(nullptr, 1);
+    result = std::make_unique<KvtMgr>(nullptr, 1);
     result->ReadBinary(file, &status.nError, nullptr);
   }
   --t_bkReads;
@@ -163,5 +163,5 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
   result->GetDbFolder()->SetKind(1);
   result->SetVisible(head.nVisible);
   result->SetModified(0);
-  return result;
+  return result.release();  // the caller owns the project
 }

@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "doc/FilePtr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "older project records are stored little-endian");
 
@@ -209,17 +210,6 @@ bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset);
 inline void KvtPrjSetError(int* error, int code) {
   if (error) *error = code;
 }
-// Deletes what a section read but did not place.
-template <class T>
-void KvtPrjDeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-// Makers of empty members for the network fetch.
-KvtBase* KvtPrjNewLayer();
-KvtBase* KvtPrjNewDb();
-KvtBase* KvtPrjNewRenderParams();
-KvtBase* KvtPrjNewMgr();
 // The project's password as narrow text of at most `limit` bytes.
 std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit);
 // The status record of an embedded table whose database link could not be
@@ -227,15 +217,15 @@ std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit);
 // reference.
 KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table);
 // A new member table with the project's path, password and owner.
-KvtDb* KvtPrjNewMemberTable(KvtMgr& mgr);
-// After an embedded table's read: a table kept is marked untitled and a
-// link it could not refresh is recorded in the file status list; any other
-// is deleted (`db` becomes null). False when the read was stopped.
-bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb*& db, bool kept, int error);
+std::unique_ptr<KvtDb> KvtPrjNewMemberTable(KvtMgr& mgr);
+// After an embedded table's read (`db` null when it was not kept): a link the
+// table could not refresh is recorded in the file status list. False when
+// the read was stopped.
+bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb* db, int error);
 // A display mode read from a list: the first becomes the default display
 // mode (copied; the object is deleted), the others join the display-mode tree.
 class KvtDispMode;
-void KvtPrjPlaceDispMode(KvtMgr& mgr, KvtDispMode* mode, bool first);
+void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool first);
 // Clears the modified state of the display-mode tree and of the default display mode.
 void KvtPrjDispModesRead(KvtMgr& mgr);
 // A section of a member class this build does not read: entry, mask bit, name.
@@ -245,23 +235,7 @@ struct KvtPrjSkippedSection {
   const char16_t* what;
 };
 
-// ---- members by path ----
-// Loads a member from a stored path into `doc` (which `make` creates afresh
-// for a network fetch): resolution against the project's path (numbered copy
-// first with `numbered`) unless the project is network-linked, a local load,
-// else the network fetch with `fetchFlags`. The member (perhaps a fresh
-// object), or null (deleted) when nothing loaded; `local` says whether the
-// local load did it; `error` the member reader's code. The local load gets
-// `progress`, the fetch and the read of the fetched file `fetchProgress`.
-KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
-                               KvtFileStatus& status, int& error, bool& local);
-// KvtPrjLoadOlderMember with the status filled: loaded, lock mode and lock
-// result after a local load (the lock taken as below), the error when nothing
-// loaded (9: the caller's read ends).
-KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
-                               int lockMode, KvtFileStatus& status);
+// ---- members by path (the loader: KvtPrjMemberLoad.h) ----
 // The lock a member read by path takes: LockFile(mode), or a probe of
 // LockFile(1) then LockFile(0) for mode 0. The first call's result.
 int KvtPrjLockOlderMember(KvtBase& doc, int mode);

@@ -8,6 +8,7 @@
 #include "project/KvtPrjTestKit.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
+#include "util/HxWideText.h"
 
 using namespace prjtest;
 
@@ -176,6 +177,69 @@ TEST_F(PrjMember, MissingUnmappedAndRemoteMembersAreDropped) {
     if (!loaded[i]) EXPECT_NE(status[i].nError, 0) << i;
   }
   EXPECT_EQ(status[3].strRealPath, u"Q:\\data\\x.nav");
+}
+
+// Look-ups of system paths whose stored form ends with g_watched (this
+// thread's loads only set it).
+std::atomic<int> g_lookups{0};
+std::u16string g_watched;
+void CountLookup(std::u16string_view path) {
+  if (!g_watched.empty() && path.size() >= g_watched.size() &&
+      path.substr(path.size() - g_watched.size()) == g_watched)
+    ++g_lookups;
+}
+
+TEST_F(PrjMember, MemberPathIsLookedUpOnceOnItsWayToTheReader) {
+  const std::string dir = TempDir("resolved");
+  std::filesystem::create_directories(dir + "/drive/data");
+  LayerFile(dir + "/drive/data/roads.nav", u"Roads");
+  HxOsSetDriveMap(u"X", U16(dir + "/drive"));
+  // As written, and found case-insensitively.
+  for (const char16_t* stored : {u"X:\\data\\roads.nav", u"X:\\DATA\\Roads.NAV"}) {
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(Referenced(stored));
+    const std::u16string path(stored);
+    g_watched = path.substr(path.rfind(u'\\'));
+    g_lookups = 0;
+    HxOsSetLookupHook(&CountLookup);
+    auto back = SaveAndLoad(project, dir + "/p.kvt");
+    HxOsSetLookupHook(nullptr);
+    ASSERT_EQ(back->GetLayerCount(), 1) << HxUtf8FromU16(path);
+    EXPECT_EQ(back->GetLayerAt(0)->GetTitle(), u"Roads");
+    EXPECT_EQ(g_lookups.load(), 1) << HxUtf8FromU16(path);
+  }
+}
+
+TEST_F(PrjMember, PathsOutsideTheMappedFolderOrOnUnmappedDrivesStayRefused) {
+  const std::string dir = TempDir("refused");
+  std::filesystem::create_directories(dir + "/drive/prj");
+  // Beside the mapped folder, not in it: ".." never climbs above the drive's
+  // root, and the search for a missing member stays in the project's drive.
+  LayerFile(dir + "/secret.nav", u"Secret");
+  LayerFile(dir + "/drive/inside.nav", u"Inside");
+  HxOsSetDriveMap(u"X", U16(dir + "/drive"));
+  struct Case {
+    const char16_t* stored;
+    int loaded;
+  };
+  const Case cases[] = {
+      {u"X:\\inside.nav", 1},
+      {u"X:\\..\\secret.nav", 0},
+      {u"X:\\data\\..\\..\\secret.nav", 0},
+      {u"Y:\\secret.nav", 0},
+  };
+  for (const Case& c : cases) {
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(NewLayer(u"Embedded"));
+    project.GetLayerFolder()->Add(Referenced(c.stored));
+    auto back = SaveAndLoad(project, dir + "/drive/prj/p.kvt");
+    const std::string name = HxUtf8FromU16(c.stored);
+    ASSERT_EQ(back->GetLayerCount(), 1 + c.loaded) << name;
+    ASSERT_EQ(back->GetFileStatusList().size(), 1u) << name;
+    const KvtFileStatus& status = back->GetFileStatusList()[0];
+    EXPECT_EQ(status.bLoaded, c.loaded) << name;
+    if (!c.loaded) EXPECT_NE(status.nError, 0) << name;
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "util/HxFileBase.h"
@@ -49,7 +49,7 @@ void ReadBkDispModes(CFile* file, uint64_t base, int32_t count, KvtMgr& project)
   for (size_t i = 0; i < table.size(); ++i) {
     if (!KvtPrjSeek(file, base, table[i].offset)) continue;
     auto mode = std::make_unique<KvtDispMode>();
-    if (mode->ReadBinary(file, nullptr, nullptr)) KvtPrjPlaceDispMode(project, mode.release(), i == 0);
+    if (mode->ReadBinary(file, nullptr, nullptr)) KvtPrjPlaceDispMode(project, std::move(mode), i == 0);
   }
   KvtPrjDispModesRead(project);
 }
@@ -81,7 +81,7 @@ KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
   } else {
     std::u16string stored;
     if (!ReadEntryString(file, base, entries[0], stored, 0)) return nullptr;
-    KvtPrjResolveReference(*this, stored, false, status);
+    const KvtResolvedPath resolved = KvtPrjResolveReference(*this, stored, false, status);
     project = std::make_unique<KvtMgr>(nullptr, 1);
     project->KvtBase::SetMgr(this);
     const uint64_t back = file->GetPosition();
@@ -92,8 +92,8 @@ KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
       ReadNested(*project, remote);
     } else {
       int error = 0;
-      if (KvtPrjMayOpen(status.strRealPath, &error))
-        if (CFile* local = HxOpenReadFile(status.strRealPath.c_str())) ReadNested(*project, local);
+      if (KvtPrjMayOpen(resolved, &error))
+        if (CFile* local = KvtPrjOpenResolved(resolved)) ReadNested(*project, local);
       project->SetPathName(status.strRealPath);
     }
     file->Seek(static_cast<int64_t>(back), CFile::begin);

@@ -22,10 +22,12 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
-#include "project/KvtPrjSections.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjMember.h"
+#include "project/io/KvtPrjMemberLoad.h"
+#include "project/io/KvtPrjReaderBase.h"
+#include "project/io/KvtPrjSections.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -49,23 +51,17 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-// Deletes what a section read but did not place.
-template <class T>
-void DeleteAll(std::vector<T*>& items) {
-  for (T* item : items) delete item;
-  items.clear();
-}
-
-class PrjReader {
+class PrjReader : KvtPrjReaderBase {
 public:
   PrjReader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask, int info)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_info(info),
+      : KvtPrjReaderBase(mgr, file, error, progress, mask), m_info(info),
         m_base(file->GetPosition()) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return bit == 0 || (m_mask & bit) != 0; }
+  // Sections without a mask bit are always read.
+  bool Has(uint32_t bit) const { return bit == 0 || KvtPrjReaderBase::Has(bit); }
   const _FILEPTR& Entry(int entry) const { return m_head.fp[entry]; }
   bool SeekTo(int64_t offset) { return KvtSeekInFile(m_file, m_base, offset); }
   // The member table of an entry: `count` entries at the position (0 when it does not fit).
@@ -82,7 +78,6 @@ private:
   bool ReadPath(int32_t length, std::u16string& path) {
     return length > 0 && ReadFileString(m_file, path, 0) == length;
   }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped(int code) {
     SetError(m_error, code);
     return 0;
@@ -90,12 +85,8 @@ private:
 
   // After an embedded member failed: 0 (the section stops) for a stop asked
   // through the progress object, else its status is appended and 1.
-  template <class T>
-  int EmbeddedFailed(int error, KvtFileStatus& status, std::vector<T*>& read) {
-    if (error == kPrjErrStopped) {
-      DeleteAll(read);
-      return Stopped(error);
-    }
+  int EmbeddedFailed(int error, KvtFileStatus& status) {
+    if (error == kPrjErrStopped) return Stopped(error);
     status.nError = error;
     AddStatus(status);
     return 1;
@@ -109,18 +100,31 @@ private:
   int ReadDbs2();
   int ReadBkProjects();
   int ReadDispModes();
-  // The folder tree of a section; items not placed go to the root.
+  // The folder tree of a section; members not placed by it go to the root.
   template <class T>
-  void ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects);
+  void PlaceTree(int entry, KvtFolder<T>* root, KvtPrjMemberList<T>& members, bool objects);
+  // A member by path the current way, with the item head's visibility and lock mode.
+  template <class T>
+  KvtPrjMemberRef<T> CurrentRef(int visible, int lockMode) const {
+    KvtPrjMemberRef<T> ref;
+    ref.load = KvtPrjPathLoad::Current;
+    ref.nVisible = visible;
+    ref.nLockMode = lockMode;
+    ref.nInfo = m_info;
+    ref.pProgress = m_child.get();
+    return ref;
+  }
+  // An empty member with the project's password.
+  template <class T>
+  std::unique_ptr<T> NewMember() {
+    auto member = std::make_unique<T>();
+    member->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
+    return member;
+  }
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
   // The members' progress object (not in information mode): layers and
   // tables report to it.
   std::unique_ptr<HxProgress> m_child;
-  uint32_t m_mask;
   int m_info;
   uint64_t m_base;
   _MGRHEADER m_head{};
@@ -170,13 +174,11 @@ int PrjReader::ReadSection(int entry) {
     case kPrjDispModes: return fp.count > 0 ? ReadDispModes() : 1;
     case kPrjPalette: {
       if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
-      auto* params = new RenderParams;
+      auto params = std::make_unique<RenderParams>();
       if (params->ReadBinary(m_file, nullptr, nullptr) && params->GetArcPenCount() > 0 &&
           params->GetPolBrushCount() > 0 && params->GetPntPatCount() > 0) {
-        m_mgr.SetStoredRenderParams(params);
         params->SetModified(0);
-      } else {
-        delete params;
+        m_mgr.SetStoredRenderParams(params.release());
       }
       return 1;
     }
@@ -234,23 +236,19 @@ int PrjReader::ReadSection(int entry) {
 }
 
 template <class T>
-void PrjReader::ReadTree(int entry, KvtFolder<T>* root, std::vector<T*>& items, bool objects) {
+void PrjReader::PlaceTree(int entry, KvtFolder<T>* root, KvtPrjMemberList<T>& members, bool objects) {
   const _FILEPTR& fp = Entry(entry);
-  std::vector<T*> refused;
-  int placed = 0;
-  if (fp.count >= 1) {
-    if (SeekTo(fp.offset) && root->ReadTree(m_file, items, &refused)) {
-      placed = 1;
-      if (objects && fp.count >= 2) root->ReadFolderObjects(m_file);
+  members.HandOver([&](std::vector<T*>& items, std::vector<T*>& refused) {
+    int placed = 0;
+    if (fp.count >= 1) {
+      if (SeekTo(fp.offset) && root->ReadTree(m_file, items, &refused)) {
+        placed = 1;
+        if (objects && fp.count >= 2) root->ReadFolderObjects(m_file);
+      }
     }
-  }
-  int left = 0;
-  for (T* item : items)
-    if (item && root->Add(item)) ++left;
-    else if (item) refused.push_back(item);
-  if (placed && left) HxLogPrint(u"KvtMgr::_Read: %d item(s) of section %d placed in the root folder", left, entry);
-  for (T* item : refused) delete item;
-  items.clear();
+    const int left = KvtPrjAddToRoot(root, items, refused);
+    if (placed && left) HxLogPrint(u"KvtMgr::_Read: %d item(s) of section %d placed in the root folder", left, entry);
+  });
   root->SetName(m_mgr.GetTitle());
   root->SetModified(0, 0, 9999);
 }
@@ -262,44 +260,28 @@ int PrjReader::ReadLayers() {
   const int32_t n = section.v[kItemCount];
   std::vector<_FILEPTR> table;
   if (!ReadTable(n, table)) return 1;
-  std::vector<KvtLayer*> layers;
+  KvtPrjMemberList<KvtLayer> layers;
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->Step(i, n)) {
-      DeleteAll(layers);
-      return Stopped(kPrjErrStopped);
-    }
+    if (m_progress && m_progress->Step(i, n)) return Stopped(kPrjErrStopped);
     const HxProgressItem item(m_child.get());
     KvtFileStatus status;
     status.nKind = 2;
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
-    KvtLayer* layer = nullptr;
+    KvtPrjMemberRef<KvtLayer> ref = CurrentRef<KvtLayer>(head.v[kItemLayerVisible], head.v[kItemLayerLockMode]);
+    std::unique_ptr<KvtLayer> layer;
+    int error = 0;
     const int32_t pathLen = head.v[kItemLayerPathLen];
     if (pathLen == 0) {
-      layer = new KvtLayer;
-      layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
-      int error = 0;
-      const int ok = m_info ? layer->ReadInfo(m_file, &error) : layer->ReadBinary(m_file, &error, m_child.get());
-      if (ok) {
-        layer->SetUntitled(1);
-      } else {
-        delete layer;
-        layer = nullptr;
-        if (!EmbeddedFailed(error, status, layers)) return 0;
-      }
+      layer = KvtPrjLoadEmbedded<KvtLayer>(m_mgr, NewMember<KvtLayer>(), [this](KvtLayer& member, int* code) {
+        return m_info ? member.ReadInfo(m_file, code) : member.ReadBinary(m_file, code, m_child.get());
+      }, error);
+      if (!layer && !EmbeddedFailed(error, status)) return 0;
     } else {
-      std::u16string stored;
-      if (ReadPath(pathLen, stored)) {
-        layer = KvtPrjLoadLayer(m_mgr, stored, head, m_info, m_child.get(), status);
-      } else {
-        status.nError = kPrjErrShort;
-      }
+      if (ReadPath(pathLen, ref.strStored)) layer = KvtPrjLoadMember<KvtLayer>(m_mgr, nullptr, ref, status, error);
+      else status.nError = kPrjErrShort;
       AddStatus(status);
-      if (status.nError == kPrjErrStopped) {
-        delete layer;
-        DeleteAll(layers);
-        return Stopped(kPrjErrStopped);
-      }
+      if (status.nError == kPrjErrStopped) return Stopped(kPrjErrStopped);
     }
     if (layer) {
       layer->SetVisible(head.v[kItemLayerVisible]);
@@ -307,9 +289,9 @@ int PrjReader::ReadLayers() {
       layer->SetStoredValue(head.v[kItemLayerStoredValue]);
       layer->SetMgr(&m_mgr);
     }
-    layers.push_back(layer);
+    layers.Add(std::move(layer));
   }
-  ReadTree(kPrjLayerTree, m_mgr.GetLayerFolder(), layers, true);
+  PlaceTree(kPrjLayerTree, m_mgr.GetLayerFolder(), layers, true);
   const int32_t base = section.v[kItemBaseLayer];
   if (base >= 0) m_mgr.SetBaseLayer(base, 1);
   m_mgr.RebuildLayerList();
@@ -321,11 +303,11 @@ int PrjReader::ReadRenderParams() {
   const _FILEPTR& fp = Entry(kPrjRenderParams);
   std::vector<_FILEPTR> table;
   if (!SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;
-  std::vector<RenderParams*> sets;
+  KvtPrjMemberList<RenderParams> sets;
   for (const _FILEPTR& member : table) {
     KvtFileStatus status;
     status.nKind = 10;
-    auto* set = new RenderParams;
+    auto set = std::make_unique<RenderParams>();
     int ok = 0;
     if (SeekTo(member.offset)) {
       if (member.count == 2) {
@@ -350,15 +332,14 @@ int PrjReader::ReadRenderParams() {
       }
     }
     if (!ok) {
-      delete set;
-      set = nullptr;
+      set.reset();
     } else {
       set->SetMgr(&m_mgr);
       set->SetModified(0);
     }
-    sets.push_back(set);
+    sets.Add(std::move(set));
   }
-  ReadTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder(), sets, false);
+  PlaceTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder(), sets, false);
   return 1;
 }
 
@@ -388,11 +369,9 @@ int PrjReader::ReadDispModes() {
       m_mgr.GetDispMode()->CopyFrom(mode.get());
       continue;
     }
-    KvtDispMode* added = mode.release();
-    if (!m_mgr.AddDispMode(added, 0)) {
-      delete added;
-      continue;
-    }
+    KvtDispMode* added = mode.get();
+    if (!m_mgr.AddDispMode(added, 0)) continue;
+    mode.release();  // the display-mode tree owns it now
     added->SetModified(FALSE);
   }
   m_mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
@@ -406,13 +385,10 @@ int PrjReader::ReadDbs() {
   if (!SeekTo(fp.offset)) return 1;
   if (fp.count > 0 && !ReadTable(fp.count, table)) return 1;
   const std::u16string only = m_mgr.GetKeyString(u"_@tmpdbsel@_", u"");
-  std::vector<KvtDb*> tables;
+  KvtPrjMemberList<KvtDb> tables;
   const int32_t n = static_cast<int32_t>(table.size());
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->Step(i, n)) {
-      DeleteAll(tables);
-      return Stopped(kPrjErrStopped);
-    }
+    if (m_progress && m_progress->Step(i, n)) return Stopped(kPrjErrStopped);
     const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
@@ -422,52 +398,42 @@ int PrjReader::ReadDbs() {
     std::unique_ptr<HxMemFile> view;
     if (viewLen > 0) view = KvtReadMemFile(m_file, viewLen);
     if (viewLen < 0 || (viewLen > 0 && !view)) continue;
-    KvtDb* db = nullptr;
+    KvtPrjMemberRef<KvtDb> ref = CurrentRef<KvtDb>(head.v[kItemDbVisible], head.v[kItemDbLockMode]);
+    std::unique_ptr<KvtDb> db;
+    int error = 0;
     const int32_t pathLen = head.v[kItemDbPathLen];
     if (pathLen == 0) {
-      db = new KvtDb;
-      db->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
-      db->SetMgr(&m_mgr);
-      if (!only.empty()) db->SetKey(u"_@tmpdbsel@_", only.c_str());
-      int error = 0;
-      const int ok = m_info ? db->ReadInfo(m_file, &error) : db->ReadBinary(m_file, &error, m_child.get());
-      if (ok || error == kPrjErrDbLink) {
-        db->SetUntitled(1);
-        if (error == kPrjErrDbLink) {
-          status.bLoaded = 1;
-          status.nError = error;
-          status.strPath = KvtPrjDbLinkText(*db) + u"(" + db->GetTitle() + u")";
-          AddStatus(status);
-        }
-      } else {
-        delete db;
-        db = nullptr;
-        if (!EmbeddedFailed(error, status, tables)) return 0;
+      std::unique_ptr<KvtDb> made = NewMember<KvtDb>();
+      made->SetMgr(&m_mgr);
+      if (!only.empty()) made->SetKey(u"_@tmpdbsel@_", only.c_str());
+      db = KvtPrjLoadEmbedded<KvtDb>(m_mgr, std::move(made), [this](KvtDb& member, int* code) {
+        const int ok = m_info ? member.ReadInfo(m_file, code) : member.ReadBinary(m_file, code, m_child.get());
+        return ok || *code == kPrjErrDbLink;
+      }, error);
+      if (db && error == kPrjErrDbLink) {
+        status.bLoaded = 1;
+        status.nError = error;
+        status.strPath = KvtPrjDbLinkText(*db) + u"(" + db->GetTitle() + u")";
+        AddStatus(status);
+      } else if (!db && !EmbeddedFailed(error, status)) {
+        return 0;
       }
     } else {
-      std::u16string stored;
-      if (ReadPath(pathLen, stored)) db = KvtPrjLoadDb(m_mgr, stored, head, m_info, m_child.get(), status);
+      if (ReadPath(pathLen, ref.strStored)) db = KvtPrjLoadMember<KvtDb>(m_mgr, nullptr, ref, status, error);
       else status.nError = kPrjErrShort;
       AddStatus(status);
-      if (status.nError == kPrjErrStopped) {
-        delete db;
-        DeleteAll(tables);
-        return Stopped(kPrjErrStopped);
-      }
+      if (status.nError == kPrjErrStopped) return Stopped(kPrjErrStopped);
     }
-    if (db && !only.empty() && db->GetTitle() != only) {
-      delete db;
-      db = nullptr;
-    }
+    if (db && !only.empty() && db->GetTitle() != only) db.reset();
     if (db) {
       if (view) db->SetNamedBlob(u"ViewInfo", view.release());
       db->SetVisible(head.v[kItemDbVisible]);
       db->SetLockFlags(255, head.v[kItemDbLockFlags]);
       db->SetMgr(&m_mgr);
     }
-    tables.push_back(db);
+    tables.Add(std::move(db));
   }
-  ReadTree(kPrjDbTree, m_mgr.GetDbFolder(), tables, true);
+  PlaceTree(kPrjDbTree, m_mgr.GetDbFolder(), tables, true);
   return 1;
 }
 
@@ -475,7 +441,7 @@ int PrjReader::ReadAreaMap() {
   if (t_areaMapReads >= kMaxAreaMapDepth) return 1;
   _ITEMHEAD head;
   if (!SeekTo(Entry(kPrjAreaMap).offset) || !ReadItemHead(head)) return 1;
-  auto* area = new KvtMgr(nullptr, 1);
+  auto area = std::make_unique<KvtMgr>(nullptr, 1);
   ++t_areaMapReads;
   int ok = 0;
   const int32_t pathLen = head.v[kItemPathLen];
@@ -490,12 +456,9 @@ int PrjReader::ReadAreaMap() {
     AddStatus(status);
   }
   --t_areaMapReads;
-  if (!ok) {
-    delete area;
-    return 1;
-  }
+  if (!ok) return 1;
   area->GetDbFolder()->SetKind(1);
-  m_mgr.SetLinkedProject(area);
+  m_mgr.SetLinkedProject(area.release());
   return 1;
 }
 
@@ -541,13 +504,13 @@ int PrjReader::ReadDbs2() {
     std::u16string stored;
     if (!KvtReadStringAt(m_file, m_base, member.offset, stored)) continue;
     KvtFileStatus status;
-    KvtPrjResolveReference(m_mgr, stored, false, status);
-    auto* db = new KvtDb;
+    const KvtResolvedPath resolved = KvtPrjResolveReference(m_mgr, stored, false, status);
+    auto db = std::make_unique<KvtDb>();
     int error = 0;
-    if (KvtPrjMayOpen(status.strRealPath, &error) && db->LoadFile(status.strRealPath, &error, nullptr))
-      m_mgr.GetDbFolder2()->Add(db);
-    else
-      delete db;
+    // A table the folder refuses (its ID is taken) is destroyed here.
+    if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*db, resolved, &error) &&
+        m_mgr.GetDbFolder2()->Add(db.get()))
+      db.release();
   }
   return 1;
 }
@@ -561,15 +524,15 @@ int PrjReader::ReadBkProjects() {
   }
   std::vector<_FILEPTR> table;
   if (!SeekTo(Entry(kPrjBkProjects).offset) || !ReadTable(Entry(kPrjBkProjects).count, table)) return 1;
-  std::vector<KvtMgr*> projects;
+  KvtPrjMemberList<KvtMgr> projects;
   t_bkSection = 1;
   for (const _FILEPTR& member : table) {
     if (!SeekTo(member.offset)) continue;
     KvtFileStatus status;
-    if (KvtMgr* project = m_mgr.ReadBkProject(m_file, status)) projects.push_back(project);
+    if (KvtMgr* project = m_mgr.ReadBkProject(m_file, status)) projects.Add(std::unique_ptr<KvtMgr>(project));
   }
   t_bkSection = 0;
-  ReadTree(kPrjBkProjectTree, m_mgr.GetSubProjectFolder(), projects, false);
+  PlaceTree(kPrjBkProjectTree, m_mgr.GetSubProjectFolder(), projects, false);
   return 1;
 }
 

@@ -1,10 +1,10 @@
-#include "project/KvtPrjSections.h"
+#include "project/io/KvtPrjSections.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "doc/BlockFile.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"

@@ -9,7 +9,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
-#include "project/KvtPrjXmlKeys.h"
+#include "project/io/KvtPrjXmlKeys.h"
 #include "util/HxBlobText.h"
 #include "util/HxMemFile.h"
 

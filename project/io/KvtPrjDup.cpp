@@ -7,7 +7,8 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjMemberLoad.h"
+#include "project/io/KvtPrjFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
@@ -46,11 +47,11 @@ template <class T, class Copy>
 std::unique_ptr<KvtFolder<T>> CopyTree(KvtFolder<T>* source, KvtMgr* owner, Copy&& copy) {
   std::vector<T*> items;
   source->CollectAll(items);
-  std::vector<T*> copies;
+  KvtPrjMemberList<T> copies;
   for (T* item : items) {
-    T* dup = copy(*item);
+    std::unique_ptr<T> dup(copy(*item));
     if (dup) dup->SetTitle(item->GetTitle());
-    copies.push_back(dup);
+    copies.Add(std::move(dup));
   }
   HxMemFile tree, objects;
   source->WriteTree(&tree);
@@ -58,10 +59,9 @@ std::unique_ptr<KvtFolder<T>> CopyTree(KvtFolder<T>* source, KvtMgr* owner, Copy
   auto root = std::make_unique<KvtFolder<T>>(0);
   tree.SeekToBegin();
   objects.SeekToBegin();
-  std::vector<T*> refused;
-  if (root->ReadTree(&tree, copies, &refused)) root->ReadFolderObjects(&objects);
-  for (T* left : copies) delete left;
-  for (T* left : refused) delete left;
+  copies.HandOver([&](std::vector<T*>& pending, std::vector<T*>& refused) {
+    if (root->ReadTree(&tree, pending, &refused)) root->ReadFolderObjects(&objects);
+  });
   root->SetName(source->GetName());
   root->SetOwner(owner);
   root->SetKind(1);
@@ -100,17 +100,17 @@ KvtMgr* KvtMgr::_Dup(int mask, int mode, CFile* file) {
     return nullptr;
   }
   SetModified(modified);
-  auto* dup = new KvtMgr(nullptr, 0);
+  auto dup = std::make_unique<KvtMgr>(nullptr, 0);
   file->SeekToBegin();
   dup->ReadBinary(file, nullptr, nullptr);
   if ((mode & 2) && !(mask & kPrjMaskLayers)) {
-    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup, [](KvtLayer& layer) { return layer.Dup(0); });
+    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup.get(), [](KvtLayer& layer) { return layer.Dup(0); });
     dup->RebuildLayerList();
   }
   if ((mode & 2) && !(mask & kPrjMaskDbs))
-    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup, [](KvtDb& table) { return table.Dup(0); });
+    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(0); });
   dup->SetModified(TRUE);
-  return dup;
+  return dup.release();  // the caller owns the duplicate
 }
 
 KvtMgr* KvtMgr::Dup(int mask, int mode) {

@@ -11,7 +11,7 @@
 
 #include "net/NetTestKit.h"
 #include "project/KvtDispMode.h"
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "net/filesvc/NetConnectParams.h"

@@ -17,8 +17,10 @@
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
+#include "project/io/KvtPrjMember.h"
+#include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -107,26 +109,24 @@ void ReadDispModeList(CFile* file, uint64_t base, KvtMgr& mgr, bool apply) {
       if (!KvtPrjSeek(file, base, offsets[k])) continue;
       auto mode = std::make_unique<KvtDispMode>();
       if (!mode->ReadLegacy(file, nullptr, nullptr)) continue;
-      KvtPrjPlaceDispMode(mgr, mode.release(), k == 0);
+      KvtPrjPlaceDispMode(mgr, std::move(mode), k == 0);
       if (k == 0 && apply) mgr.GetDispMode()->Apply(&mgr, 1);
     }
   }
   KvtPrjDispModesRead(mgr);
 }
 
-class V5Reader {
+class V5Reader : KvtPrjReaderBase {
 public:
   V5Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).nSize > 0; }
   bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_p0, offset); }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
     KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
@@ -134,21 +134,16 @@ private:
   // Places items by the folder records of `treeEntry` (when present), else
   // all in the root; deletes what finds no place.
   template <class T>
-  void PlaceTree(int treeEntry, bool present, KvtFolder<T>* root, std::vector<T*>& items) {
-    std::vector<T*> refused;
-    bool placed = false;
-    if (present && SeekTo(Entry(treeEntry).nOffset)) placed = root->ReadV5Tree(m_file, items, refused) != 0;
-    if (!placed) {
-      for (T* item : items)
-        if (item && !root->Add(item)) refused.push_back(item);
-      items.clear();
-    }
-    KvtPrjDeleteAll(items);
-    KvtPrjDeleteAll(refused);
+  void PlaceTree(int treeEntry, bool present, KvtFolder<T>* root, KvtPrjMemberList<T>& members) {
+    members.HandOver([&](std::vector<T*>& items, std::vector<T*>& refused) {
+      const bool placed = present && SeekTo(Entry(treeEntry).nOffset) && root->ReadV5Tree(m_file, items, refused);
+      if (!placed) KvtPrjAddToRoot(root, items, refused);
+    });
   }
-  // A layer or table by path (B2); null when not loaded. `stop` on a cancel.
-  KvtBase* LoadByPath(KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored, int kind, int visible,
-                      int lockMode, HxProgress* progress, bool& stop);
+  // A layer or table by path, made as `doc`; null when not loaded. `stop` on a cancel.
+  template <class T>
+  std::unique_ptr<T> LoadByPath(std::unique_ptr<T> doc, const std::u16string& stored, int kind, int visible,
+                                int lockMode, HxProgress* progress, bool& stop);
   int ReadHeader();
   int ReadLayers();
   void ReadRenderParams();
@@ -159,11 +154,6 @@ private:
   void ReadBlobs();
   void ReadSubProjects();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
-  uint32_t m_mask;
   uint64_t m_p0 = 0;
   _PROJHEAD5 m_head{};
   // -1: fall back to version 4; 0 failed; 1 read on.
@@ -231,12 +221,10 @@ int V5Reader::Run() {
     if (SeekTo(Entry(kV5DispModes).nOffset)) ReadDispModeList(m_file, m_p0 + Entry(kV5DispModes).nOffset, m_mgr, false);
   }
   if (Has(kPrjMaskPalette) && Present(kV5Palette) && SeekTo(Entry(kV5Palette).nOffset)) {
-    auto* params = new RenderParams;
+    auto params = std::make_unique<RenderParams>();
     if (params->ReadLegacy(m_file, nullptr, nullptr)) {
-      m_mgr.SetStoredRenderParams(params);
       params->SetModified(0);
-    } else {
-      delete params;
+      m_mgr.SetStoredRenderParams(params.release());
     }
   }
   if (Has(kPrjMaskSysEnv) && Present(kV5SysEnv) && SeekTo(Entry(kV5SysEnv).nOffset)) {
@@ -271,11 +259,18 @@ int V5Reader::Run() {
   return 1;
 }
 
-KvtBase* V5Reader::LoadByPath(KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored, int kind,
-                              int visible, int lockMode, HxProgress* progress, bool& stop) {
+template <class T>
+std::unique_ptr<T> V5Reader::LoadByPath(std::unique_ptr<T> doc, const std::u16string& stored, int kind, int visible,
+                                        int lockMode, HxProgress* progress, bool& stop) {
   KvtFileStatus status;
-  status.nKind = kind;
-  doc = KvtPrjLoadOlderByPath(m_mgr, doc, make, stored, false, 0, progress, progress, lockMode, status);
+  KvtPrjMemberRef<T> ref;
+  ref.strStored = stored;
+  ref.nKind = kind;
+  ref.nLockMode = lockMode;
+  ref.pProgress = progress;
+  ref.pFetchProgress = progress;
+  int error = 0;
+  doc = KvtPrjLoadMember(m_mgr, std::move(doc), ref, status, error);
   if (doc) doc->SetVisible(visible);
   stop = !doc && status.nError == kPrjErrStopped;
   AddStatus(status);
@@ -287,44 +282,32 @@ int V5Reader::ReadLayers() {
   _ITEMLIST5 list{};
   std::vector<int32_t> offsets;
   if (!SeekTo(at) || !ReadItemList(m_file, list, offsets)) return 1;
-  std::vector<KvtLayer*> layers;
+  KvtPrjMemberList<KvtLayer> layers;
   for (int32_t offset : offsets) {
     _DOCREF5 ref{};
     if (!SeekTo(at + offset) || !DocReadExact(m_file, &ref, sizeof ref) ||
         ref.nSize != static_cast<int32_t>(sizeof ref))
       continue;
-    auto* layer = new KvtLayer;
+    auto layer = std::make_unique<KvtLayer>();
     layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
     if (ref.nPathLen < 1) {
       int error = 0;
-      if (layer->ReadOldEmbedded(m_file, &error, m_progress, -1)) {
-        layer->SetVisible(ref.bVisible);
-        layer->SetUntitled(1);
-      } else {
-        delete layer;
-        layer = nullptr;
-        if (error == kPrjErrStopped) {
-          KvtPrjDeleteAll(layers);
-          return Stopped();
-        }
-      }
+      layer = KvtPrjLoadEmbedded<KvtLayer>(m_mgr, std::move(layer), [this](KvtLayer& member, int* code) {
+        return member.ReadOldEmbedded(m_file, code, m_progress, -1);
+      }, error);
+      if (layer) layer->SetVisible(ref.bVisible);
+      else if (error == kPrjErrStopped) return Stopped();
     } else {
       std::u16string stored;
       bool stop = false;
-      if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) {
-        layer = static_cast<KvtLayer*>(
-            LoadByPath(layer, &KvtPrjNewLayer, stored, 2, ref.bVisible, ref.nLockMode, m_progress, stop));
-      } else {
-        delete layer;
-        layer = nullptr;
-      }
-      if (stop) {
-        KvtPrjDeleteAll(layers);
-        return Stopped();
-      }
+      if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored))
+        layer = LoadByPath(std::move(layer), stored, 2, ref.bVisible, ref.nLockMode, m_progress, stop);
+      else
+        layer.reset();
+      if (stop) return Stopped();
     }
     if (layer) layer->SetMgr(&m_mgr);
-    layers.push_back(layer);
+    layers.Add(std::move(layer));
   }
   PlaceTree(kV5LayerTree, Present(kV5LayerTree), m_mgr.GetLayerFolder(), layers);
   m_mgr.SetBaseLayer(list.nCurrent, 1);
@@ -338,10 +321,10 @@ void V5Reader::ReadRenderParams() {
   const int64_t at = Entry(kV5RenderParams).nOffset;
   _ITEMLIST5 list{};
   std::vector<int32_t> offsets;
-  std::vector<RenderParams*> sets;
+  KvtPrjMemberList<RenderParams> sets;
   if (SeekTo(at) && ReadItemList(m_file, list, offsets)) {
     for (int32_t offset : offsets) {
-      RenderParams* set = nullptr;
+      std::unique_ptr<RenderParams> set;
       _ITEMHEAD head{};
       if (SeekTo(at + offset)) {
         const uint64_t item = m_file->GetPosition();
@@ -353,24 +336,21 @@ void V5Reader::ReadRenderParams() {
             int error = 0;
             bool local = false;
             const bool net = m_mgr.IsNetLinked();
-            set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
-                                                                   false, 0, nullptr, nullptr, scratch, error, local));
-            if (!set && net && error == 0) set = new RenderParams;
+            set = KvtPrjLoadOlder(m_mgr, std::make_unique<RenderParams>(), stored, false, 0, nullptr, nullptr,
+                                  scratch, error, local);
+            if (!set && net && error == 0) set = std::make_unique<RenderParams>();
           }
         } else {
           m_file->Seek(static_cast<int64_t>(item), CFile::begin);
-          set = new RenderParams;
-          if (!set->ReadLegacy(m_file, nullptr, nullptr)) {
-            delete set;
-            set = nullptr;
-          }
+          set = std::make_unique<RenderParams>();
+          if (!set->ReadLegacy(m_file, nullptr, nullptr)) set.reset();
         }
       }
       if (set) {
         set->SetMgr(&m_mgr);
         set->SetModified(0);
       }
-      sets.push_back(set);
+      sets.Add(std::move(set));
     }
   }
   KvtFolder<RenderParams>* root = m_mgr.GetRenderParamsFolder();
@@ -384,41 +364,35 @@ int V5Reader::ReadDbs() {
   _ITEMLIST5 list{};
   std::vector<int32_t> offsets;
   if (!SeekTo(at) || !ReadItemList(m_file, list, offsets)) return 1;
-  std::vector<KvtDb*> tables;
+  KvtPrjMemberList<KvtDb> tables;
   for (int32_t offset : offsets) {
     _DBREF5 ref{};
     if (!SeekTo(at + offset) || !DocReadExact(m_file, &ref, sizeof ref) ||
         ref.nSize != static_cast<int32_t>(sizeof ref))
       continue;
     const uint64_t end = m_file->GetPosition();
-    KvtDb* db = KvtPrjNewMemberTable(m_mgr);
+    std::unique_ptr<KvtDb> db = KvtPrjNewMemberTable(m_mgr);
     if (ref.nPathLen < 1) {
       int error = 0;
-      const bool read = db->ReadLegacy(m_file, &error, m_progress, -1) != 0;
-      if (!KvtPrjKeepEmbeddedTable(m_mgr, db, read, error)) {
-        KvtPrjDeleteAll(tables);
-        return Stopped();
-      }
+      db = KvtPrjLoadEmbedded<KvtDb>(m_mgr, std::move(db), [this](KvtDb& member, int* code) {
+        return member.ReadLegacy(m_file, code, m_progress, -1);
+      }, error);
+      if (!KvtPrjKeepEmbeddedTable(m_mgr, db.get(), error)) return Stopped();
       if (db) db->SetVisible(ref.bVisible);
     } else {
       std::u16string stored;
       bool stop = false;
-      if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) {
-        db = static_cast<KvtDb*>(LoadByPath(db, &KvtPrjNewDb, stored, 3, ref.bVisible, ref.nLockMode, nullptr, stop));
-      } else {
-        delete db;
-        db = nullptr;
-      }
-      if (stop) {
-        KvtPrjDeleteAll(tables);
-        return Stopped();
-      }
+      if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored))
+        db = LoadByPath(std::move(db), stored, 3, ref.bVisible, ref.nLockMode, nullptr, stop);
+      else
+        db.reset();
+      if (stop) return Stopped();
     }
     if (db && ref.bLink && ref.nLinkSize > 0 && ref.nLinkOffset >= 0 &&
         DocSeekBlock(m_file, end, ref.nLinkOffset, static_cast<uint64_t>(ref.nLinkSize)))
       if (HxMemFile* link = ReadBlob(m_file, ref.nLinkSize)) db->KvtBase::SetBlob(kTableLinkBlob, link);
     if (db) db->SetMgr(&m_mgr);
-    tables.push_back(db);
+    tables.Add(std::move(db));
   }
   PlaceTree(kV5DbTree, Present(kV5DbTree), m_mgr.GetDbFolder(), tables);
   m_mgr.GetDbFolder()->SetModified(0, 0, 9999);
@@ -433,9 +407,8 @@ void V5Reader::ReadExtraRenderParams() {
   m_mgr.GetExtraRenderParams(sets);
   for (int32_t offset : offsets) {
     if (!SeekTo(offset)) continue;
-    auto* set = new RenderParams;
-    if (set->ReadLegacy(m_file, nullptr, nullptr)) sets.push_back(set);
-    else delete set;
+    auto set = std::make_unique<RenderParams>();
+    if (set->ReadLegacy(m_file, nullptr, nullptr)) sets.push_back(set.release());
   }
   m_mgr.SetExtraRenderParams(sets);
 }
@@ -465,33 +438,29 @@ void V5Reader::ReadLinked() {
   if (!SeekTo(Entry(kV5Linked).nOffset) || !DocReadExact(m_file, &head, sizeof head) ||
       head.nSize != static_cast<int32_t>(sizeof head))
     return;
-  KvtMgr* linked = new KvtMgr(nullptr, 1);
+  auto linked = std::make_unique<KvtMgr>(nullptr, 1);
   ++KvtPrjAreaMapDepth();
   if (head.nLength != 0) {
     KvtFileStatus status;
     std::u16string stored;
     int error = 0;
     bool local = false;
-    if (KvtPrjReadNarrow(m_file, static_cast<int64_t>(head.nLength), stored)) {
-      linked = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, linked, &KvtPrjNewMgr, stored, false, 1, nullptr, nullptr, status, error, local));
-    } else {
-      delete linked;
-      linked = nullptr;
-    }
+    if (KvtPrjReadNarrow(m_file, static_cast<int64_t>(head.nLength), stored))
+      linked = KvtPrjLoadOlder(m_mgr, std::move(linked), stored, false, 1, nullptr, nullptr, status, error, local);
+    else
+      linked.reset();
     status.bLoaded = linked ? 1 : 0;
     status.nLockResult = status.bLoaded;
     status.nError = linked ? 0 : error;
     if (linked && local) linked->GetDbFolder()->SetKind(1);
     AddStatus(status);
   } else if (!linked->ReadOldProject(m_file, nullptr, nullptr)) {
-    delete linked;
-    linked = nullptr;
+    linked.reset();
   } else {
     linked->GetDbFolder()->SetKind(1);
   }
   --KvtPrjAreaMapDepth();
-  if (linked) m_mgr.SetLinkedProject(linked);
+  if (linked) m_mgr.SetLinkedProject(linked.release());
 }
 
 void V5Reader::ReadBlobs() {
@@ -510,7 +479,7 @@ void V5Reader::ReadSubProjects() {
   const int64_t at = Entry(kV5SubProjects).nOffset;
   _ITEMLIST5 list{};
   std::vector<int32_t> offsets;
-  std::vector<KvtMgr*> projects;
+  KvtPrjMemberList<KvtMgr> projects;
   ++t_subProjectSection;
   if (SeekTo(at) && ReadItemList(m_file, list, offsets)) {
     KvtFileStatus scratch;
@@ -518,7 +487,7 @@ void V5Reader::ReadSubProjects() {
       if (!SeekTo(at + offset)) continue;
       if (KvtMgr* project = ReadV5SubProject(&m_mgr, m_file, &scratch)) {
         project->KvtBase::SetMgr(&m_mgr);
-        projects.push_back(project);
+        projects.Add(std::unique_ptr<KvtMgr>(project));
       }
     }
   }
@@ -635,13 +604,13 @@ KvtMgr* ReadV5SubProject(KvtMgr* parent, CFile* file, KvtFileStatus* status) {
     if (!KvtPrjReadNarrow(file, pathLen, stored)) return nullptr;
     sub = std::make_unique<KvtMgr>(nullptr, 1);
     sub->KvtBase::SetMgr(parent);
-    KvtPrjResolveReference(*parent, stored, false, st);
+    const KvtResolvedPath resolved = KvtPrjResolveReference(*parent, stored, false, st);
     const uint64_t back = file->GetPosition();
     const bool net = parent->IsNetLinked();
     CFile* opened = nullptr;
     int error = 0;
     if (net) opened = parent->OpenNetFile(st.strRealPath.c_str(), 0, nullptr);
-    else if (KvtPrjMayOpen(st.strRealPath, &error)) opened = HxOpenReadFile(st.strRealPath.c_str());
+    else if (KvtPrjMayOpen(resolved, &error)) opened = KvtPrjOpenResolved(resolved);
     if (opened) {
       readFrom(opened);
     } else {

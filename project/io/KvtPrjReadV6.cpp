@@ -20,8 +20,10 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
+#include "project/io/KvtPrjMember.h"
+#include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -47,15 +49,14 @@ constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
 };
 
-class V6Reader {
+class V6Reader : KvtPrjReaderBase {
 public:
   V6Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask), m_base(file->GetPosition()) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask), m_base(file->GetPosition()) {}
 
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR_S& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).count > 0; }
   bool SeekTo(int64_t offset) { return KvtPrjSeek(m_file, m_base, offset); }
@@ -70,28 +71,44 @@ private:
     return DocReadExact(m_file, table.data(), table.size() * sizeof(_FILEPTR_S));
   }
   bool ReadPath(std::u16string& path) { return ReadFileStringV6(m_file, path, 0) > 0; }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Stopped() {
     KvtPrjSetError(m_error, kPrjErrStopped);
     return 0;
   }
+  // The members by the folder tree of the entry, else all in the root.
   template <class T>
-  void PlaceTree(int entry, KvtFolder<T>* root, std::vector<T*>& items) {
-    std::vector<T*> refused;
-    bool placed = false;
-    if (Present(entry) && SeekTo(Entry(entry).offset)) placed = root->ReadTree(m_file, items, &refused) != 0;
-    if (!placed) {
-      for (T* item : items)
-        if (item && !root->Add(item)) refused.push_back(item);
-      items.clear();
-    }
-    for (T* item : items) delete item;
-    for (T* item : refused) delete item;
-    items.clear();
+  void PlaceMembers(int entry, KvtFolder<T>* root, KvtPrjMemberList<T>& members) {
+    members.HandOver([&](std::vector<T*>& items, std::vector<T*>& refused) {
+      const bool placed = Present(entry) && SeekTo(Entry(entry).offset) && root->ReadTree(m_file, items, &refused);
+      if (!placed) KvtPrjAddToRoot(root, items, refused);
+    });
+  }
+  template <class T>
+  void PlaceTree(int entry, KvtFolder<T>* root, KvtPrjMemberList<T>& members) {
+    PlaceMembers(entry, root, members);
     root->SetName(m_mgr.GetTitle());
     root->SetModified(0, 0, 9999);
   }
 
+  // A layer or table by the stored path at the file position (status kind
+  // `kind`), its numbered copy first; null when not loaded.
+  template <class T>
+  std::unique_ptr<T> LoadByPath(std::unique_ptr<T> doc, int kind, int lockMode, HxProgress* fetchProgress,
+                                KvtFileStatus& status) {
+    status.nKind = kind;
+    KvtPrjMemberRef<T> ref;
+    if (!ReadPath(ref.strStored)) {
+      status.nError = kPrjErrShort;
+      return nullptr;
+    }
+    ref.nKind = kind;
+    ref.bNumbered = true;
+    ref.nLockMode = lockMode;
+    ref.pProgress = m_child.get();
+    ref.pFetchProgress = fetchProgress;
+    int error = 0;
+    return KvtPrjLoadMember(m_mgr, std::move(doc), ref, status, error);
+  }
   int ReadLayers();
   void ReadRenderParams();
   void ReadDispModes();
@@ -102,13 +119,8 @@ private:
   void ReadBkProjects();
   void ReadNet();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
   // The members' progress object: layers, tables and the area map report to it.
   std::unique_ptr<HxProgress> m_child;
-  uint32_t m_mask;
   uint64_t m_base;
   _PROJHEAD6 m_head{};
 };
@@ -199,47 +211,25 @@ int V6Reader::ReadLayers() {
   const int32_t n = section.v[kItemCount];
   std::vector<_FILEPTR_S> table;
   if (!ReadTable(n, table)) return 1;
-  std::vector<KvtLayer*> layers;
+  KvtPrjMemberList<KvtLayer> layers;
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->Step(i, n)) {
-      KvtPrjDeleteAll(layers);
-      return Stopped();
-    }
+    if (m_progress && m_progress->Step(i, n)) return Stopped();
     const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
-    KvtLayer* layer = new KvtLayer;
+    auto layer = std::make_unique<KvtLayer>();
     layer->SetPassword(m_mgr.GetPassword(), m_mgr.GetProtectMode());
     int error = 0;
     if (head.v[kItemLayerPathLen] <= 0) {
-      if (layer->ReadBinary(m_file, &error, m_child.get())) {
-        layer->SetUntitled(1);
-      } else {
-        delete layer;
-        layer = nullptr;
-        if (error == kPrjErrStopped) {
-          KvtPrjDeleteAll(layers);
-          return Stopped();
-        }
-      }
+      layer = KvtPrjLoadEmbedded<KvtLayer>(m_mgr, std::move(layer), [this](KvtLayer& member, int* code) {
+        return member.ReadBinary(m_file, code, m_child.get());
+      }, error);
+      if (!layer && error == kPrjErrStopped) return Stopped();
     } else {
       KvtFileStatus status;
-      status.nKind = 1;
-      std::u16string stored;
-      if (ReadPath(stored)) {
-        layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer, stored, true, 0,
-                                                             m_child.get(), m_child.get(),
-                                                             head.v[kItemLayerLockMode], status));
-      } else {
-        delete layer;
-        layer = nullptr;
-        status.nError = kPrjErrShort;
-      }
+      layer = LoadByPath(std::move(layer), 1, head.v[kItemLayerLockMode], m_child.get(), status);
       AddStatus(status);
-      if (!layer && status.nError == kPrjErrStopped) {
-        KvtPrjDeleteAll(layers);
-        return Stopped();
-      }
+      if (!layer && status.nError == kPrjErrStopped) return Stopped();
     }
     if (layer) {
       layer->SetVisible(head.v[kItemLayerVisible]);
@@ -247,7 +237,7 @@ int V6Reader::ReadLayers() {
       layer->SetStoredValue(head.v[kItemLayerStoredValue]);
       layer->SetMgr(&m_mgr);
     }
-    layers.push_back(layer);
+    layers.Add(std::move(layer));
   }
   PlaceTree(kV6LayerTree, m_mgr.GetLayerFolder(), layers);
   m_mgr.SetBaseLayer(section.v[kItemBaseLayer], 1);
@@ -260,16 +250,13 @@ int V6Reader::ReadLayers() {
 void V6Reader::ReadRenderParams() {
   std::vector<_FILEPTR_S> table;
   if (!SeekTo(Entry(kV6RenderParams).offset) || !ReadTable(Entry(kV6RenderParams).count, table)) return;
-  std::vector<RenderParams*> sets;
+  KvtPrjMemberList<RenderParams> sets;
   for (const _FILEPTR_S& item : table) {
-    RenderParams* set = nullptr;
+    std::unique_ptr<RenderParams> set;
     if (SeekTo(item.offset)) {
       if (item.count == 1) {
-        set = new RenderParams;
-        if (!set->ReadBinary(m_file, nullptr, nullptr)) {
-          delete set;
-          set = nullptr;
-        }
+        set = std::make_unique<RenderParams>();
+        if (!set->ReadBinary(m_file, nullptr, nullptr)) set.reset();
       } else if (item.count == 2) {
         std::u16string stored;
         if (ReadPath(stored)) {
@@ -277,10 +264,10 @@ void V6Reader::ReadRenderParams() {
           int error = 0;
           bool local = false;
           const bool net = m_mgr.IsNetLinked();
-          set = static_cast<RenderParams*>(KvtPrjLoadOlderMember(m_mgr, new RenderParams, &KvtPrjNewRenderParams, stored,
-                                                                 false, 0, nullptr, nullptr, scratch, error, local));
+          set = KvtPrjLoadOlder(m_mgr, std::make_unique<RenderParams>(), stored, false, 0, nullptr, nullptr, scratch,
+                                error, local);
           // A network fetch that brought no file keeps the empty set.
-          if (!set && net && error == 0) set = new RenderParams;
+          if (!set && net && error == 0) set = std::make_unique<RenderParams>();
         }
       }
     }
@@ -288,7 +275,7 @@ void V6Reader::ReadRenderParams() {
       set->SetMgr(&m_mgr);
       set->SetModified(0);
     }
-    sets.push_back(set);
+    sets.Add(std::move(set));
   }
   PlaceTree(kV6RenderParamsTree, m_mgr.GetRenderParamsFolder(), sets);
 }
@@ -299,7 +286,7 @@ void V6Reader::ReadDispModes() {
     for (size_t k = 0; k < table.size(); ++k) {
       if (!SeekTo(table[k].offset)) continue;
       auto mode = std::make_unique<KvtDispMode>();
-      if (mode->ReadBinary(m_file, nullptr, nullptr)) KvtPrjPlaceDispMode(m_mgr, mode.release(), k == 0);
+      if (mode->ReadBinary(m_file, nullptr, nullptr)) KvtPrjPlaceDispMode(m_mgr, std::move(mode), k == 0);
     }
   }
   KvtPrjDispModesRead(m_mgr);
@@ -307,13 +294,11 @@ void V6Reader::ReadDispModes() {
 
 void V6Reader::ReadPalette() {
   if (!SeekTo(Entry(kV6Palette).offset)) return;
-  auto* params = new RenderParams;
+  auto params = std::make_unique<RenderParams>();
   // The version 6 reader takes a stored palette only with more than three brushes.
   if (params->ReadBinary(m_file, nullptr, nullptr) && params->GetPolBrushCount() > 3) {
-    m_mgr.SetStoredRenderParams(params);
     params->SetModified(0);
-  } else {
-    delete params;
+    m_mgr.SetStoredRenderParams(params.release());
   }
 }
 
@@ -321,59 +306,34 @@ int V6Reader::ReadDbs() {
   std::vector<_FILEPTR_S> table;
   if (!SeekTo(Entry(kV6Dbs).offset)) return 1;
   if (Entry(kV6Dbs).count > 0) ReadTable(Entry(kV6Dbs).count, table);
-  std::vector<KvtDb*> tables;
+  KvtPrjMemberList<KvtDb> tables;
   const int32_t n = static_cast<int32_t>(table.size());
   for (int32_t i = 0; i < n; ++i) {
-    if (m_progress && m_progress->Step(i, n)) {
-      KvtPrjDeleteAll(tables);
-      return Stopped();
-    }
+    if (m_progress && m_progress->Step(i, n)) return Stopped();
     const HxProgressItem item(m_child.get());
     _ITEMHEAD head;
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
-    KvtDb* db = KvtPrjNewMemberTable(m_mgr);
+    std::unique_ptr<KvtDb> db = KvtPrjNewMemberTable(m_mgr);
     int error = 0;
     if (head.v[kItemDbPathLen] <= 0) {
-      const int ok = db->ReadBinary(m_file, &error, m_child.get());
-      if (!KvtPrjKeepEmbeddedTable(m_mgr, db, ok || error == kPrjErrDbLink, error)) {
-        KvtPrjDeleteAll(tables);
-        return Stopped();
-      }
+      db = KvtPrjLoadEmbedded<KvtDb>(m_mgr, std::move(db), [this](KvtDb& member, int* code) {
+        return member.ReadBinary(m_file, code, m_child.get()) || *code == kPrjErrDbLink;
+      }, error);
+      if (!KvtPrjKeepEmbeddedTable(m_mgr, db.get(), error)) return Stopped();
     } else {
       KvtFileStatus status;
-      status.nKind = 3;
-      std::u16string stored;
-      if (ReadPath(stored)) {
-        db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, stored, true, 0, m_child.get(),
-                                                       nullptr, head.v[kItemDbLockMode], status));
-      } else {
-        delete db;
-        db = nullptr;
-        status.nError = kPrjErrShort;
-      }
+      db = LoadByPath(std::move(db), 3, head.v[kItemDbLockMode], nullptr, status);
       AddStatus(status);
-      if (!db && status.nError == kPrjErrStopped) {
-        KvtPrjDeleteAll(tables);
-        return Stopped();
-      }
+      if (!db && status.nError == kPrjErrStopped) return Stopped();
     }
     if (db) {
       db->SetVisible(head.v[kItemDbVisible]);
       db->SetLockFlags(255, head.v[kItemDbLockFlags]);
       db->SetMgr(&m_mgr);
     }
-    tables.push_back(db);
+    tables.Add(std::move(db));
   }
-  std::vector<KvtDb*> refused;
-  bool placed = false;
-  if (Present(kV6DbTree) && SeekTo(Entry(kV6DbTree).offset))
-    placed = m_mgr.GetDbFolder()->ReadTree(m_file, tables, &refused) != 0;
-  if (!placed)
-    for (KvtDb* db : tables)
-      if (db && !m_mgr.GetDbFolder()->Add(db)) refused.push_back(db);
-  if (placed) KvtPrjDeleteAll(tables);
-  tables.clear();
-  KvtPrjDeleteAll(refused);
+  PlaceMembers(kV6DbTree, m_mgr.GetDbFolder(), tables);
   m_mgr.GetDbFolder()->SetModified(0, 0, 9999);
   return 1;
 }
@@ -385,9 +345,8 @@ void V6Reader::ReadExtraRenderParams() {
   m_mgr.GetExtraRenderParams(sets);
   for (const _FILEPTR_S& item : table) {
     if (!SeekTo(item.offset)) continue;
-    auto* set = new RenderParams;
-    if (set->ReadBinary(m_file, nullptr, nullptr)) sets.push_back(set);
-    else delete set;
+    auto set = std::make_unique<RenderParams>();
+    if (set->ReadBinary(m_file, nullptr, nullptr)) sets.push_back(set.release());
   }
   m_mgr.SetExtraRenderParams(sets);
 }
@@ -395,27 +354,22 @@ void V6Reader::ReadExtraRenderParams() {
 void V6Reader::ReadAreaMap() {
   _ITEMHEAD head;
   if (!SeekTo(Entry(kV6AreaMap).offset) || !ReadItemHead(head)) return;
-  KvtMgr* area = new KvtMgr(nullptr, 1);
+  auto area = std::make_unique<KvtMgr>(nullptr, 1);
   ++KvtPrjAreaMapDepth();
-  int ok = 0;
   if (head.v[kItemPathLen] <= 0) {
-    ok = area->ReadBinary(m_file, nullptr, m_child.get());
-    if (ok) area->GetDbFolder()->SetKind(1);
+    if (area->ReadBinary(m_file, nullptr, m_child.get())) area->GetDbFolder()->SetKind(1);
+    else area.reset();
   } else {
     KvtFileStatus status;
     status.nKind = 1;
     std::u16string stored;
     int error = 0;
     bool local = false;
-    if (ReadPath(stored)) {
-      area = static_cast<KvtMgr*>(
-          KvtPrjLoadOlderMember(m_mgr, area, &KvtPrjNewMgr, stored, false, 1, m_child.get(), nullptr, status, error,
-                                local));
-    } else {
-      delete area;
-      area = nullptr;
-    }
-    ok = area != nullptr;
+    if (ReadPath(stored))
+      area = KvtPrjLoadOlder(m_mgr, std::move(area), stored, false, 1, m_child.get(), nullptr, status, error, local);
+    else
+      area.reset();
+    const int ok = area != nullptr;
     if (ok && local) area->GetDbFolder()->SetKind(1);
     status.bLoaded = ok;
     status.nLockResult = ok;
@@ -423,24 +377,20 @@ void V6Reader::ReadAreaMap() {
     AddStatus(status);
   }
   --KvtPrjAreaMapDepth();
-  if (!ok) {
-    delete area;
-    return;
-  }
-  m_mgr.SetLinkedProject(area);
+  if (area) m_mgr.SetLinkedProject(area.release());
 }
 
 void V6Reader::ReadBkProjects() {
   std::vector<_FILEPTR_S> table;
   if (!SeekTo(Entry(kV6BkProjects).offset) || !ReadTable(Entry(kV6BkProjects).count, table)) return;
-  std::vector<KvtMgr*> projects;
+  KvtPrjMemberList<KvtMgr> projects;
   ++KvtPrjNestedDepth();
   for (const _FILEPTR_S& item : table) {
     if (!SeekTo(item.offset)) continue;
     KvtFileStatus scratch;
     if (KvtMgr* project = m_mgr.ReadBkProjectV6(m_file, scratch)) {
       project->SetMgr(&m_mgr);
-      projects.push_back(project);
+      projects.Add(std::unique_ptr<KvtMgr>(project));
     }
   }
   --KvtPrjNestedDepth();

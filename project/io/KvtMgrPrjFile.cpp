@@ -7,7 +7,8 @@
 #include "net/filesvc/NetConnectParams.h"
 #include "net/http/HxHttpClient.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFile.h"
+#include "project/KvtPartMake.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
@@ -22,8 +23,6 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-void DeleteStore(KvtPrjStore* store) { delete store; }
-
 bool IsStubPath(const std::u16string& path) {
   if (path.size() < 5) return false;
   return HxEqualsNoCase(std::u16string_view(path).substr(path.size() - 5), u".kvtl");
@@ -32,16 +31,15 @@ bool IsStubPath(const std::u16string& path) {
 }  // namespace
 
 KvtPrjStore& KvtMgr::PrjStore() {
-  if (!m_pPrjStore) m_pPrjStore = KvtPartPtr<KvtPrjStore>(new KvtPrjStore, &DeleteStore);
+  if (!m_pPrjStore) m_pPrjStore = KvtMakePart<KvtPrjStore>();
   return *m_pPrjStore;
 }
 
 std::vector<KvtFileStatus>& KvtMgr::GetFileStatusList() { return PrjStore().m_FileStatus; }
 
 void KvtMgr::SetStoredRenderParams(RenderParams* params) {
-  if (params == m_pRenderParams) return;
-  delete m_pRenderParams;
-  m_pRenderParams = params;
+  if (params == m_pRenderParams.get()) return;
+  m_pRenderParams.reset(params);
   if (params) params->SetMgr(this);
   SetModified(TRUE);
 }

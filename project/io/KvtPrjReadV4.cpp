@@ -16,7 +16,9 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjReaderBase.h"
+#include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
@@ -46,18 +48,16 @@ struct ListHead4 {
   int32_t nCount;
 };
 
-class V4Reader {
+class V4Reader : KvtPrjReaderBase {
 public:
   V4Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
-      : m_mgr(mgr), m_file(file), m_error(error), m_progress(progress), m_mask(mask) {}
+      : KvtPrjReaderBase(mgr, file, error, progress, mask) {}
   int Run();
 
 private:
-  bool Has(uint32_t bit) const { return (m_mask & bit) != 0; }
   const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
   bool Present(int n) const { return Entry(n).nSize > 0; }
   bool SeekTo(int64_t position) { return KvtPrjSeek(m_file, 0, position); }
-  void AddStatus(const KvtFileStatus& status) { m_mgr.GetFileStatusList().push_back(status); }
   int Fail(int code) {
     KvtPrjSetError(m_error, code);
     return 0;
@@ -73,32 +73,39 @@ private:
   }
   // Items by the folder records of the tree entry (_FOLDERREC) or flat.
   template <class T>
-  int PlaceTree(int treeEntry, KvtFolder<T>* root, std::vector<T*>& items) {
-    std::vector<T*> refused;
-    int ok = 1;
-    if (Entry(treeEntry).nSize < 1) {
-      for (T* item : items)
-        if (item && !root->Add(item)) refused.push_back(item);
-      items.clear();
-    } else if (!SeekTo(Entry(treeEntry).nOffset) || !root->ReadTree(m_file, items, &refused)) {
-      ok = 0;
-    }
-    KvtPrjDeleteAll(items);
-    KvtPrjDeleteAll(refused);
+  int PlaceTree(int treeEntry, KvtFolder<T>* root, KvtPrjMemberList<T>& members) {
+    const int ok = members.HandOver([&](std::vector<T*>& items, std::vector<T*>& refused) {
+      if (Entry(treeEntry).nSize < 1) {
+        KvtPrjAddToRoot(root, items, refused);
+        return 1;
+      }
+      return SeekTo(Entry(treeEntry).nOffset) && root->ReadTree(m_file, items, &refused) ? 1 : 0;
+    });
     root->SetName(m_mgr.GetTitle());
     root->SetModified(0, 0, 9999);
     return ok;
+  }
+  // A layer or table by its stored path (status kind `kind`); the file
+  // position is kept.
+  template <class T>
+  std::unique_ptr<T> LoadByPath(std::unique_ptr<T> doc, const std::u16string& stored, int kind, int lockMode,
+                                KvtFileStatus& status) {
+    KvtPrjMemberRef<T> member;
+    member.strStored = stored;
+    member.nKind = kind;
+    member.nLockMode = lockMode;
+    member.pProgress = m_progress;
+    const uint64_t back = m_file->GetPosition();
+    int error = 0;
+    doc = KvtPrjLoadMember(m_mgr, std::move(doc), member, status, error);
+    m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+    return doc;
   }
   int ReadLayers();
   int ReadRenderParams();
   void ReadDispModes();
   int ReadDbs();
 
-  KvtMgr& m_mgr;
-  CFile* m_file;
-  int* m_error;
-  HxProgress* m_progress;
-  uint32_t m_mask;
   _PROJHEAD4 m_head{};
 };
 
@@ -132,46 +139,29 @@ int V4Reader::Run() {
 int V4Reader::ReadLayers() {
   const int32_t n = m_head.nLayers;
   if (n < 0 || static_cast<uint64_t>(n) * sizeof(_LAYERREF4) > DocRemaining(m_file)) return Fail(kPrjErrShort);
-  std::vector<KvtLayer*> layers;
+  KvtPrjMemberList<KvtLayer> layers;
   for (int32_t i = 0; i < n; ++i) {
     _LAYERREF4 ref{};
-    if (!DocReadExact(m_file, &ref, sizeof ref)) {
-      KvtPrjDeleteAll(layers);
-      return Fail(kPrjErrShort);
-    }
-    if (ref.nSize != static_cast<int32_t>(sizeof ref)) {
-      KvtPrjDeleteAll(layers);
-      return Fail(kPrjErrMalformed);
-    }
-    auto* layer = new KvtLayer;
+    if (!DocReadExact(m_file, &ref, sizeof ref)) return Fail(kPrjErrShort);
+    if (ref.nSize != static_cast<int32_t>(sizeof ref)) return Fail(kPrjErrMalformed);
+    auto layer = std::make_unique<KvtLayer>();
     int error = 0;
     if (ref.bEmbedded) {
-      if (layer->ReadBinary(m_file, &error, m_progress)) {
-        layer->SetVisible(ref.bVisible);
-        layer->SetUntitled(1);
-      } else {
-        delete layer;
-        layer = nullptr;
-      }
+      layer = KvtPrjLoadEmbedded<KvtLayer>(
+          m_mgr, std::move(layer), [this](KvtLayer& read, int* code) { return read.ReadBinary(m_file, code, m_progress); },
+          error);
+      if (layer) layer->SetVisible(ref.bVisible);
     } else {
       KvtFileStatus status;
-      status.nKind = 1;
-      const uint64_t back = m_file->GetPosition();
-      layer = static_cast<KvtLayer*>(KvtPrjLoadOlderByPath(m_mgr, layer, &KvtPrjNewLayer,
-                                                           KvtPrjNarrowField(ref.path, sizeof ref.path), false, 0,
-                                                           m_progress, nullptr, ref.nLockMode, status));
-      m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+      layer = LoadByPath(std::move(layer), KvtPrjNarrowField(ref.path, sizeof ref.path), 1, ref.nLockMode, status);
       if (layer) layer->SetVisible(ref.bVisible);
       error = status.nError;
       AddStatus(status);
     }
-    if (!layer && error == kPrjErrStopped) {
-      KvtPrjDeleteAll(layers);
-      return Fail(kPrjErrStopped);
-    }
+    if (!layer && error == kPrjErrStopped) return Fail(kPrjErrStopped);
     if (layer) layer->SetMgr(&m_mgr);
     // A failed member keeps its place (null), so later members keep their folders.
-    layers.push_back(layer);
+    layers.Add(std::move(layer));
   }
   const uint64_t after = m_file->GetPosition();
   if (!PlaceTree(kV4LayerTree, m_mgr.GetLayerFolder(), layers)) return Fail(kPrjErrMalformed);
@@ -183,19 +173,16 @@ int V4Reader::ReadLayers() {
 
 int V4Reader::ReadRenderParams() {
   const int32_t n = ReadListHead(kV4RenderParams, 72, false);
-  std::vector<RenderParams*> sets;
+  KvtPrjMemberList<RenderParams> sets;
   RenderParams fresh;
   for (int32_t i = 0; i < n; ++i) {
-    auto* set = new RenderParams;
-    if (!set->ReadBinary(m_file, nullptr, nullptr)) {
-      delete set;
-      break;
-    }
+    auto set = std::make_unique<RenderParams>();
+    if (!set->ReadBinary(m_file, nullptr, nullptr)) break;
     PaletteWindow window;
     if (fresh.GetPaletteWindow(window)) set->SetPaletteWindow(window);
     set->SetMgr(&m_mgr);
     set->SetModified(0);
-    sets.push_back(set);
+    sets.Add(std::move(set));
   }
   return PlaceTree(kV4RenderParamsTree, m_mgr.GetRenderParamsFolder(), sets) ? 1 : Fail(kPrjErrMalformed);
 }
@@ -205,14 +192,14 @@ void V4Reader::ReadDispModes() {
   for (int32_t i = 0; i < n; ++i) {
     auto mode = std::make_unique<KvtDispMode>();
     if (!mode->ReadBinary(m_file, nullptr, nullptr)) break;
-    KvtPrjPlaceDispMode(m_mgr, mode.release(), i == 0);
+    KvtPrjPlaceDispMode(m_mgr, std::move(mode), i == 0);
   }
   KvtPrjDispModesRead(m_mgr);
 }
 
 int V4Reader::ReadDbs() {
   const int32_t n = ReadListHead(kV4Dbs, 136, true);
-  std::vector<KvtDb*> tables;
+  KvtPrjMemberList<KvtDb> tables;
   for (int32_t i = 0; i < n; ++i) {
     _DBREF4 ref{};
     if (!DocReadExact(m_file, &ref, sizeof ref)) break;
@@ -227,24 +214,16 @@ int V4Reader::ReadDbs() {
         link = KvtReadMemFile(m_file, kLinkHeadSize + static_cast<int64_t>(head[1]) * kLinkRecordSize);
       }
     }
-    auto* db = new KvtDb;
+    auto db = std::make_unique<KvtDb>();
     if (link) db->KvtBase::SetBlob(kTableLinkBlob, link.release());
     int error = 0;
     if (ref.bEmbedded) {
-      if (db->ReadBinary(m_file, &error, nullptr)) {
-        db->SetUntitled(1);
-        if (ref.nDispState == 2) db->SetVisible(0);
-      } else {
-        delete db;
-        db = nullptr;
-      }
+      db = KvtPrjLoadEmbedded<KvtDb>(
+          m_mgr, std::move(db), [this](KvtDb& read, int* code) { return read.ReadBinary(m_file, code, nullptr); }, error);
+      if (db && ref.nDispState == 2) db->SetVisible(0);
     } else {
       KvtFileStatus status;
-      status.nKind = 2;
-      const uint64_t back = m_file->GetPosition();
-      db = static_cast<KvtDb*>(KvtPrjLoadOlderByPath(m_mgr, db, &KvtPrjNewDb, KvtPrjNarrowField(ref.path, sizeof ref.path),
-                                                     false, 0, m_progress, nullptr, ref.nLockMode, status));
-      m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+      db = LoadByPath(std::move(db), KvtPrjNarrowField(ref.path, sizeof ref.path), 2, ref.nLockMode, status);
       error = status.nError;
       if (db) {
         AddStatus(status);
@@ -253,7 +232,7 @@ int V4Reader::ReadDbs() {
     }
     if (!db && error == kPrjErrStopped) KvtPrjSetError(m_error, kPrjErrStopped);
     if (db) db->SetMgr(&m_mgr);
-    tables.push_back(db);
+    tables.Add(std::move(db));
   }
   return PlaceTree(kV4DbTree, m_mgr.GetDbFolder(), tables) ? 1 : Fail(kPrjErrMalformed);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "KvtPrjTestKit.h"
+#include "project/KvtPrjTestKit.h"
 #include "elev/KvtTin.h"
 #include "project/KvtPrjStore.h"
 

@@ -13,9 +13,9 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjFolderXml.h"
+#include "project/io/KvtPrjFolderXml.h"
 #include "project/KvtPrjStore.h"
-#include "project/KvtPrjXmlKeys.h"
+#include "project/io/KvtPrjXmlKeys.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleXml.h"
@@ -78,8 +78,10 @@ void ReadTreeElement(const COXParserElement* element, KvtFolder<T>* root, const 
   if (!pending.empty())
     HxLogPrint(u"KvtMgr XML: %d item(s) beyond the folder counts placed in the root folder",
                static_cast<int>(pending.size()));
-  for (T* item : pending)
-    if (!root->Add(item)) delete item;
+  for (T* item : pending) {
+    std::unique_ptr<T> owned(item);
+    if (root->Add(item)) owned.release();  // the tree owns it
+  }
   root->SetModified(0, 1, 9999);
 }
 
@@ -251,21 +253,21 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
 void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !parser) return;
   if (Is(element, u"KvtLayer")) {
-    auto* layer = new KvtLayer;
-    GetLayerFolder()->Add(layer);
-    parser->PushTarget(layer);
+    auto layer = std::make_unique<KvtLayer>();
+    parser->PushTarget(layer.get());
+    GetLayerFolder()->Add(layer.release());  // the layer tree owns it
   } else if (Is(element, u"KvtDb")) {
-    auto* db = new KvtDb;
-    GetDbFolder()->Add(db);
-    parser->PushTarget(db);
+    auto db = std::make_unique<KvtDb>();
+    parser->PushTarget(db.get());
+    GetDbFolder()->Add(db.release());  // the table tree owns it
   } else if (Is(element, u"RenderParams")) {
-    auto* params = new RenderParams;
-    AddRenderParams(params);
-    parser->PushTarget(params);
+    auto params = std::make_unique<RenderParams>();
+    parser->PushTarget(params.get());
+    AddRenderParams(params.release());  // the render-parameter tree owns it
   } else if (Is(element, u"SystemPalette")) {
-    auto* params = new RenderParams;
-    SetStoredRenderParams(params);
-    parser->PushTarget(params);
+    auto params = std::make_unique<RenderParams>();
+    parser->PushTarget(params.get());
+    SetStoredRenderParams(params.release());  // the project owns it
   } else if (Is(element, u"AreaMap")) {
     int open = 0;
     for (const std::u16string& name : parser->GetNameStack())
@@ -274,14 +276,14 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
       parser->PushTarget(&Sink());
       return;
     }
-    auto* area = new KvtMgr(nullptr, 1);
-    parser->PushTarget(area);
-    SetLinkedProject(area);
+    auto area = std::make_unique<KvtMgr>(nullptr, 1);
+    parser->PushTarget(area.get());
+    SetLinkedProject(area.release());  // the project owns it
   } else if (Is(element, u"KvtDispMode") && parser->IsInElement(u"KvtDispModes", 1) &&
              parser->IsInElement(u"KvtProject", 2)) {
-    auto* mode = new KvtDispMode;
-    AddDispMode(mode, 0);
-    parser->PushTarget(mode);
+    auto mode = std::make_unique<KvtDispMode>();
+    parser->PushTarget(mode.get());
+    AddDispMode(mode.release(), 0);  // the display-mode tree owns it
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
@@ -351,8 +353,8 @@ int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
     // The first display mode read is the default one.
     if (KvtDispMode* first = GetDispModeFolder()->GetAt(0)) {
       GetDispModeFolder()->RemoveById(first->GetId(), 0);
+      const std::unique_ptr<KvtDispMode> owned(first);
       SetDispMode(first);
-      delete first;
     }
     GetDispModeFolder()->SetModified(0, 1, 9999);
     GetDispMode()->SetModified(FALSE);

@@ -10,8 +10,8 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtPrjLegacy.h"
-#include "project/KvtPrjMember.h"
+#include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjMember.h"
 #include "style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
@@ -44,74 +44,21 @@ bool KvtPrjSeek(CFile* file, uint64_t base, int64_t offset) {
   return offset >= 0 && DocSeekBlock(file, base, offset, 0);
 }
 
-KvtBase* KvtPrjLoadOlderMember(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
-                               KvtFileStatus& status, int& error, bool& local) {
-  KvtPrjResolveReference(mgr, stored, numbered, status);
-  error = 0;
-  local = false;
-  if (!mgr.IsNetLinked()) {
-    if (KvtPrjMayOpen(status.strRealPath, &error) && doc->LoadFile(status.strRealPath, &error, progress)) {
-      local = true;
-      return doc;
-    }
-  }
-  std::unique_ptr<CFile> remote(mgr.OpenNetFile(status.strRealPath.c_str(), fetchFlags, fetchProgress));
-  delete doc;
-  if (!remote) return nullptr;
-  KvtBase* fresh = make();
-  fresh->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
-  int code = 0;
-  try {
-    remote->SeekToBegin();
-    if (fresh->ReadBinary(remote.get(), &code, fetchProgress)) {
-      error = 0;
-      return fresh;
-    }
-  } catch (const CFileException&) {
-    code = KvtErrRead;
-  }
-  error = code;
-  delete fresh;
-  return nullptr;
-}
-
-KvtBase* KvtPrjLoadOlderByPath(KvtMgr& mgr, KvtBase* doc, KvtBase* (*make)(), const std::u16string& stored,
-                               bool numbered, int fetchFlags, HxProgress* progress, HxProgress* fetchProgress,
-                               int lockMode, KvtFileStatus& status) {
-  int error = 0;
-  bool local = false;
-  doc = KvtPrjLoadOlderMember(mgr, doc, make, stored, numbered, fetchFlags, progress, fetchProgress, status, error,
-                              local);
-  if (!doc) {
-    status.nError = error;
-  } else if (local) {
-    status.bLoaded = 1;
-    status.nLockMode = lockMode;
-    status.nLockResult = KvtPrjLockOlderMember(*doc, lockMode);
-  }
-  return doc;
-}
-
-KvtBase* KvtPrjNewLayer() { return new KvtLayer; }
-KvtBase* KvtPrjNewDb() { return new KvtDb; }
-KvtBase* KvtPrjNewRenderParams() { return new RenderParams; }
-KvtBase* KvtPrjNewMgr() { return new KvtMgr(nullptr, 1); }
-
 std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit) {
   std::vector<char> buffer(static_cast<size_t>(limit) + 1, '\0');
   const int n = mgr.GetPasswordA(buffer.data(), limit + 1);
   return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
 }
 
-void KvtPrjPlaceDispMode(KvtMgr& mgr, KvtDispMode* mode, bool first) {
+void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool first) {
   if (first) {
-    mgr.SetDispMode(mode);
-    delete mode;
-  } else if (!mgr.AddDispMode(mode, 0)) {
-    delete mode;
-  } else {
-    mode->SetModified(FALSE);
+    mgr.SetDispMode(mode.get());
+    return;
+  }
+  KvtDispMode* added = mode.get();
+  if (mgr.AddDispMode(added, 0)) {
+    mode.release();  // the display-mode tree owns it now
+    added->SetModified(FALSE);
   }
 }
 
@@ -129,22 +76,19 @@ KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table) {
   return status;
 }
 
-KvtDb* KvtPrjNewMemberTable(KvtMgr& mgr) {
-  auto* db = new KvtDb;
+std::unique_ptr<KvtDb> KvtPrjNewMemberTable(KvtMgr& mgr) {
+  auto db = std::make_unique<KvtDb>();
   db->SetCurrentFilePath(KvtPrjReadPath(mgr));
   db->SetPassword(mgr.GetPassword(), mgr.GetProtectMode());
   db->SetMgr(&mgr);
   return db;
 }
 
-bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb*& db, bool kept, int error) {
-  if (kept) {
-    db->SetUntitled(1);
+bool KvtPrjKeepEmbeddedTable(KvtMgr& mgr, KvtDb* db, int error) {
+  if (db) {
     if (error == kPrjErrDbLink) mgr.GetFileStatusList().push_back(KvtPrjDbLinkStatus(*db));
     return true;
   }
-  delete db;
-  db = nullptr;
   return error != kPrjErrStopped;
 }
 

@@ -1,4 +1,4 @@
-#include "project/KvtPrjFolderXml.h"
+#include "project/io/KvtPrjFolderXml.h"
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -49,8 +49,7 @@ void ReadTree(const COXParserElement* element, KvtFolder<T>* folder, std::vector
   for (int i = 0; i < element->NumObjects(); ++i) {
     const COXParserObject* child = element->GetObject(i);
     if (!child || !child->IsElement() || !HxEqualsNoCase(child->GetName(), subFolder)) continue;
-    auto* sub = new KvtFolder<T>(0);
-    folder->AddFolder(sub);
+    KvtFolder<T>* sub = folder->FindFolderById(folder->AddFolder(static_cast<KvtFolder<T>*>(nullptr)));
     ReadTree(static_cast<const COXParserElement*>(child), sub, pending, next, refused, subFolder, depth + 1);
   }
 }

@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "project/KvtPrjFile.h"
+#include "project/io/KvtPrjFile.h"
+#include "util/HxOsPath.h"
 
 class HxProgress;
 class KvtBase;
 class KvtDb;
-class KvtLayer;
 class KvtMgr;
 
 // The path the project is read from or written to (its path name when it
@@ -32,21 +32,46 @@ std::u16string KvtPrjDbLinkText(KvtDb& table);
 // relative paths (with `relative`).
 std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& path, bool alias, bool relative);
 
+// A member's path as the project resolved it, made once on its way from the
+// project to the member's reader: the stored form, the path it was found at
+// (numbered copy, search path) and that path's system form.
+struct KvtResolvedPath {
+  std::u16string strStored;
+  std::u16string strPath;
+  // The system path of strPath (empty: refused) when bMapped; a URL or a
+  // path of a network-linked project is not mapped.
+  std::string osPath;
+  bool bMapped = false;
+};
+
 // The path a stored reference is looked for at: the numbered copy of the
 // project's number (with `numbered`) into status.strPath, then the search
-// path into status.strRealPath.
-void KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered, KvtFileStatus& status);
+// path into status.strRealPath; its system path is looked up once.
+KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& stored, bool numbered,
+                                       KvtFileStatus& status);
 
 // Whether a resolved path may be opened: not a URL, not on an unmapped
 // drive or share. 0 with KvtErrOpen otherwise.
-int KvtPrjMayOpen(const std::u16string& real, int* error);
+int KvtPrjMayOpen(const KvtResolvedPath& path, int* error);
 
-// A layer or table by reference (head: its item head). Null when it could
-// not be loaded (status and error say why); the status is filled either way.
-KvtLayer* KvtPrjLoadLayer(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
-                          HxProgress* progress, KvtFileStatus& status);
-KvtDb* KvtPrjLoadDb(KvtMgr& mgr, const std::u16string& stored, const _ITEMHEAD& head, int info,
-                    HxProgress* progress, KvtFileStatus& status);
+// While alive, the file layer opens the resolved path at its system path
+// without looking it up again.
+class KvtPrjOpenScope {
+public:
+  explicit KvtPrjOpenScope(const KvtResolvedPath& path) {
+    if (path.bMapped) m_scope.Know(path.strPath, path.osPath);
+  }
+
+private:
+  HxOsPathScope m_scope{false};
+};
+
+// Loads `doc` from the resolved path (no progress object); the reader's result.
+int KvtPrjLoadResolved(KvtBase& doc, const KvtResolvedPath& path, int* error);
+// The resolved path opened for reading (HxOpenReadFile); null when it cannot be.
+class CFile;
+CFile* KvtPrjOpenResolved(const KvtResolvedPath& path);
+
 // Any other document by reference (render parameters, a project): 1 when
 // `doc` loaded from the resolved path.
 int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status);
