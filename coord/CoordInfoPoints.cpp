@@ -181,7 +181,7 @@ int CoordInfo::FormatPoint(const _FPOINT& p, std::u16string& out, const char16_t
     return 1;
   }
   // Formats are the code's own literals (the caller's format is one of them).
-  out = HxFormat(format ? format : u"%10.3f %10.3f (m)", p.y, p.x);
+  out = HxFormat(HxRuntimeFormat(format ? format : u"%10.3f %10.3f (m)"), p.y, p.x);
   return 1;
 }
 
@@ -189,16 +189,16 @@ int CoordInfo::FormatPointParts(const _FPOINT& p, std::u16string& a, std::u16str
   const char16_t* f = format ? format : u"%10.3f";
   switch (m_Info.CoordType) {
     case 1:
-      a = HxFormat(f, p.y);
-      b = HxFormat(f, p.x);
+      a = HxFormat(HxRuntimeFormat(f), p.y);
+      b = HxFormat(HxRuntimeFormat(f), p.x);
       return 1;
     case 3:
-      a = HxFormat(f, p.x);
-      b = HxFormat(f, p.y);
+      a = HxFormat(HxRuntimeFormat(f), p.x);
+      b = HxFormat(HxRuntimeFormat(f), p.y);
       return 1;
     case 2:
-      a = HxFormat(p.x < 0 ? u"W%s" : u"E%s", HxFormatDms(std::fabs(p.x), 2));
-      b = HxFormat(p.y < 0 ? u"S%s" : u"N%s", HxFormatDms(std::fabs(p.y), 2));
+      a = HxFormat({p.x < 0, u"W%s", u"E%s"}, HxFormatDms(std::fabs(p.x), 2));
+      b = HxFormat({p.y < 0, u"S%s", u"N%s"}, HxFormatDms(std::fabs(p.y), 2));
       return 1;
     default: return 0;
   }
@@ -242,7 +242,7 @@ int CoordInfo::ParsePoint(const char16_t* text, _FPOINT& out) const {
 
 int CoordInfo::FormatMmPoint(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
   if (m_Info.CoordType < 1 || m_Info.CoordType > 3) return 0;
-  out = HxFormat(format ? format : u"%7.2f %7.2f (mm)", p.x, p.y);
+  out = HxFormat(HxRuntimeFormat(format ? format : u"%7.2f %7.2f (mm)"), p.x, p.y);
   return 1;
 }
 
@@ -252,7 +252,7 @@ int CoordInfo::FormatLength(double length, std::u16string& out, const char16_t* 
     return 1;
   }
   if (m_Info.CoordType == 1 || m_Info.CoordType == 3) {
-    out = HxFormat(format ? format : u"%10.3f (m)", length);
+    out = HxFormat(HxRuntimeFormat(format ? format : u"%10.3f (m)"), length);
     return 1;
   }
   return 0;
@@ -272,7 +272,7 @@ int CoordInfo::ParseLength(const char16_t* text, double& out) const {
 }
 
 int CoordInfo::FormatPointPlain(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
-  out = HxFormat(format ? format : u"%10.1f %10.1f (m)", p.x, p.y);
+  out = HxFormat(HxRuntimeFormat(format ? format : u"%10.1f %10.1f (m)"), p.x, p.y);
   return 1;
 }
 

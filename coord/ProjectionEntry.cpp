@@ -115,7 +115,7 @@ double RoundToDecimals(double x, int decimals) {
   if (!std::isfinite(x)) return x;
   decimals = std::clamp(decimals, 0, 30);
   const std::string format = HxFormatA("%%.%df", decimals);
-  const std::string text = HxFormatA(format.c_str(), x);
+  const std::string text = HxFormatA(HxRuntimeFormatA(format), x);
   double value = x;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;

@@ -71,20 +71,20 @@ std::u16string FormatSquare(int zone, int band, int e, int n, int precision, boo
   if (e < 0) e = 0;
   if (n < 0) n = 0;
   switch (precision) {
-    case 100000: return HxFormat(compact ? u"%2d%c%s" : u"%2d%c-%s", zone, c, s);
+    case 100000: return HxFormat({compact, u"%2d%c%s", u"%2d%c-%s"}, zone, c, s);
     case 10000:
-      return HxFormat(compact ? u"%2d%c%s%d%d" : u"%2d%c-%s-%d-%d", zone, c, s, (e / 10000) % 10, (n / 10000) % 10);
+      return HxFormat({compact, u"%2d%c%s%d%d", u"%2d%c-%s-%d-%d"}, zone, c, s, (e / 10000) % 10, (n / 10000) % 10);
     case 1000:
-      return HxFormat(compact ? u"%2d%c%s%02d%02d" : u"%2d%c-%s-%02d-%02d", zone, c, s, (e / 1000) % 100,
+      return HxFormat({compact, u"%2d%c%s%02d%02d", u"%2d%c-%s-%02d-%02d"}, zone, c, s, (e / 1000) % 100,
                       (n / 1000) % 100);
     case 100:
-      return HxFormat(compact ? u"%2d%c%s%03d%03d" : u"%2d%c-%s-%03d-%03d", zone, c, s, (e / 100) % 1000,
+      return HxFormat({compact, u"%2d%c%s%03d%03d", u"%2d%c-%s-%03d-%03d"}, zone, c, s, (e / 100) % 1000,
                       (n / 100) % 1000);
     case 10:
-      return HxFormat(compact ? u"%2d%c%s%04d%04d" : u"%2d%c-%s-%04d-%04d", zone, c, s, (e / 10) % 10000,
+      return HxFormat({compact, u"%2d%c%s%04d%04d", u"%2d%c-%s-%04d-%04d"}, zone, c, s, (e / 10) % 10000,
                       (n / 10) % 10000);
     case 1:
-      return HxFormat(compact ? u"%2d%c%s%05d%05d" : u"%2d%c-%s-%05d-%05d", zone, c, s, e % 100000, n % 100000);
+      return HxFormat({compact, u"%2d%c%s%05d%05d", u"%2d%c-%s-%05d-%05d"}, zone, c, s, e % 100000, n % 100000);
     default: return std::u16string();
   }
 }

@@ -38,7 +38,7 @@ struct Look {
   std::u16string InWidth(std::u16string_view x) const {
     char16_t format[32];
     const std::u16string pre(Prefix()), body(x), post(Suffix());
-    return HxFormat(MakeAffixFormat(f.Disp1, format), pre.c_str(), body.c_str(), post.c_str());
+    return HxFormat(HxRuntimeFormat(MakeAffixFormat(f.Disp1, format)), pre.c_str(), body.c_str(), post.c_str());
   }
 };
 

@@ -157,13 +157,13 @@ void AppendToken(std::u16string& text, const void* r, const KvtTokenPlace& place
   switch (place.kind) {
     case KvtTokenPlace::kInt:
       if (std::u16string_view(format).find(u'u') != std::u16string_view::npos)
-        HxAppendFormat(text, format, RecGet<uint32_t>(r, at));
+        HxAppendFormat(text, HxRuntimeFormat(format), RecGet<uint32_t>(r, at));
       else
-        HxAppendFormat(text, format, RecGet<int32_t>(r, at));
+        HxAppendFormat(text, HxRuntimeFormat(format), RecGet<int32_t>(r, at));
       break;
-    case KvtTokenPlace::kFloat: HxAppendFormat(text, format, static_cast<double>(RecGet<float>(r, at))); break;
-    case KvtTokenPlace::kByte: HxAppendFormat(text, format, int{RecGet<uint8_t>(r, at)}); break;
-    case KvtTokenPlace::kDouble: HxAppendFormat(text, format, RecGet<double>(r, at)); break;
+    case KvtTokenPlace::kFloat: HxAppendFormat(text, HxRuntimeFormat(format), static_cast<double>(RecGet<float>(r, at))); break;
+    case KvtTokenPlace::kByte: HxAppendFormat(text, HxRuntimeFormat(format), int{RecGet<uint8_t>(r, at)}); break;
+    case KvtTokenPlace::kDouble: HxAppendFormat(text, HxRuntimeFormat(format), RecGet<double>(r, at)); break;
   }
 }
 
@@ -186,7 +186,7 @@ std::u16string ArcArrowText(const void* r) {
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 6; ++i) AppendToken(text, r, kArcArrowTokenPlaces[i], kArcArrowPartStride * k, kFormats[i]);
   for (int k = 0; k < 3; ++k)
-    HxAppendFormat(text, k ? u",%d" : u"%d", int{RecGet<uint8_t>(r, kArcArrowPartByte + kArcArrowPartStride * k)});
+    HxAppendFormat(text, {k != 0, u",%d", u"%d"}, int{RecGet<uint8_t>(r, kArcArrowPartByte + kArcArrowPartStride * k)});
   return text;
 }
 

@@ -52,3 +52,17 @@ int ReadFilePtrSObjectV6(CFile* file, const _FILEPTR_S* entry, KvtBlockData* rec
 }
 
 int IsDifferentPath(const std::u16string& a, const char16_t* b) { return a != (b ? b : u"") ? 1 : 0; }
+
+SectionPrologueV6 ReadSectionPrologueV6(CFile* file, int32_t kind, ObjectFileHeaderV6* header, int* readError) {
+  if (!header->Read(file, readError)) return SectionPrologueV6::Unread;
+  if (header->m_nKind != kind || header->m_nVersion < 1536) return SectionPrologueV6::OtherKind;
+  return SectionPrologueV6::Fits;
+}
+
+bool ReadSectionPrologueV6OrRewind(CFile* file, uint64_t start, int32_t kind) {
+  ObjectFileHeaderV6 header;
+  int headerError = 0;
+  if (ReadSectionPrologueV6(file, kind, &header, &headerError) == SectionPrologueV6::Fits) return true;
+  file->Seek(static_cast<int64_t>(start), CFile::begin);
+  return false;
+}

@@ -21,6 +21,19 @@ public:
   explicit ObjectFileHeaderV6(int32_t kind = 0);
 };
 
+// What the object header that opens a section of the version-6 generation
+// says about the section.
+enum class SectionPrologueV6 {
+  Fits,       // read, of the kind asked for, version 1536 or later
+  Unread,     // not read (the header's error code went to readError)
+  OtherKind,  // read, but of another kind or an older version
+};
+// Reads that header at the file's position into *header and checks it.
+SectionPrologueV6 ReadSectionPrologueV6(CFile* file, int32_t kind, ObjectFileHeaderV6* header, int* readError);
+// The same for a reader that hands any other image to the reader of the
+// older form: true when it fits; otherwise false with the file back at start.
+bool ReadSectionPrologueV6OrRewind(CFile* file, uint64_t start, int32_t kind);
+
 // The _FILEPTR_S helpers of the block file layer with the version-1538 key.
 void WriteBlock(CFile* file, _FILEPTR_S* entry, const void* data, int elementSize, int count, uint64_t base,
                 int flags);

@@ -73,7 +73,7 @@ CFile* GsiOpenHeader(CFile* data, const std::vector<const char16_t*>& forms) {
   if (path.empty()) return nullptr;
   HxPathParts parts(path.c_str());
   for (const char16_t* form : forms) {
-    const std::u16string candidate = HxFormat(form, parts.Drive(), parts.Folder(), parts.Name());
+    const std::u16string candidate = HxFormat(HxRuntimeFormat(form), parts.Drive(), parts.Folder(), parts.Name());
     if (CFile* file = HxOpenReadFile(candidate.c_str())) return file;
   }
   return nullptr;

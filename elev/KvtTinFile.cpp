@@ -182,8 +182,9 @@ int KvtTin::ReadV6(CFile* file, int* error, HxProgress* progress) {
     const uint64_t base = file->GetPosition();
     ObjectFileHeaderV6 header;
     m_bV6Header = false;
-    if (!header.Read(file, error)) return 0;
-    if (header.m_nKind != kObjectKindTin || header.m_nVersion < 1536) return SetError(error, KvtErrUnsupported), 0;
+    const SectionPrologueV6 prologue = ReadSectionPrologueV6(file, kObjectKindTin, &header, error);
+    if (prologue == SectionPrologueV6::Unread) return 0;
+    if (prologue == SectionPrologueV6::OtherKind) return SetError(error, KvtErrUnsupported), 0;
     m_bV6Header = header.m_nVersion < ObjectFileHeader::kVersion;
     _TINFILEHEAD6 head{};
     if (!DocReadExact(file, &head, sizeof head)) return SetError(error, KvtErrRead), 0;

@@ -24,6 +24,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlFile.h"
+#include "util/HxWideText.h"
 
 std::u16string TinPathWithExtension(const std::u16string& path, const char16_t* ext);
 
@@ -32,13 +33,7 @@ namespace {
 constexpr size_t kMaxLine = 8191;
 constexpr size_t kMaxPrj = 8191;
 
-bool IsCsv(const std::u16string& path) {
-  if (path.size() < 4) return false;
-  std::u16string ext = path.substr(path.size() - 4);
-  for (auto& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return ext == u".csv";
-}
+bool IsCsv(const std::u16string& path) { return HxEndsWithNoCase(path, u".csv"); }
 
 std::string FormatC(const char* format, ...) {
   char buffer[1024];

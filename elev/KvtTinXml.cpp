@@ -6,19 +6,12 @@
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "util/HxWideText.h"
 
 namespace {
 
-bool HasExtension(const std::u16string& path, const char16_t* ext) {
-  const size_t n = std::char_traits<char16_t>::length(ext);
-  if (path.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = path[path.size() - n + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != ext[i]) return false;
-  }
-  return true;
-}
+// ext is lower case.
+bool HasExtension(const std::u16string& path, const char16_t* ext) { return HxEndsWithNoCase(path, ext); }
 
 bool IsText(const std::u16string& path) { return HasExtension(path, u".txt") || HasExtension(path, u".csv"); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/PointInPolygon.h"
+
 double PointLineDistance(double px, double py, double x1, double y1, double x2, double y2, double* footX,
                          double* footY, int mode) {
   double fx, fy;
@@ -36,44 +38,9 @@ double PointSegmentDistance(const _FPOINT& p, const _FPOINT& e1, const _FPOINT& 
   return d;
 }
 
-int RingCrossCount(double px, double py, double dx, double dy, int count, const _FPOINT* ring) {
-  int crossings = 0;
-  for (int i = 0; i + 1 < count; ++i) {
-    const double sx = ring[i + 1].x - ring[i].x, sy = ring[i + 1].y - ring[i].y;
-    const double g = dx * sy - dy * sx;
-    if (g == 0) continue;
-    double h = (dx * (py - ring[i].y) - dy * (px - ring[i].x)) / g;
-    double l = (sx * (py - ring[i].y) - sy * (px - ring[i].x)) / g;
-    if (l > 0 && (h == 0 || h == 1)) {
-      // Through a vertex: step off the ray's line and ask again.
-      px += 0.1 * dy, py -= 0.1 * dx;
-      h = (dx * (py - ring[i].y) - dy * (px - ring[i].x)) / g;
-      l = (sx * (py - ring[i].y) - sy * (px - ring[i].x)) / g;
-    }
-    if (h > 0 && h < 1 && l > 0) ++crossings;
-  }
-  return crossings;
-}
-
 int PointInRing(const _FPOINT& p, int count, const _FPOINT* ring) {
-  int crossings = 0;
-  for (int i = 0; i + 1 < count; ++i) {
-    const _FPOINT& a = ring[i];
-    const _FPOINT& b = ring[i + 1];
-    if ((a.x == p.x && a.y == p.y) || (b.x == p.x && b.y == p.y)) return -1;
-    if (a.x == b.x) return RingCrossCount(p.x, p.y, 0, 1, count, ring) % 2;
-    const _FPOINT& left = a.x < b.x ? a : b;
-    const _FPOINT& right = a.x < b.x ? b : a;
-    if (!(left.x <= p.x && p.x < right.x)) continue;
-    if (left.y < p.y && right.y < p.y) continue;
-    if (left.y > p.y && right.y > p.y) {
-      ++crossings;
-      continue;
-    }
-    const double y = left.y + (p.x - left.x) * (right.y - left.y) / (right.x - left.x);
-    if (y > p.y) ++crossings;
-  }
-  return crossings % 2;
+  if (count < 2) return 0;
+  return UpwardRayWalk(p, ring, static_cast<size_t>(count), UpwardRayRules{-1, true, true, true});
 }
 
 double TriangleAspect(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) {

@@ -15,9 +15,6 @@ double PointSegmentDistance(const _FPOINT& p, const _FPOINT& e1, const _FPOINT& 
 // inside, 0 outside, by crossings of a ray towards +y. `ring` repeats its
 // first point at the end.
 int PointInRing(const _FPOINT& p, int count, const _FPOINT* ring);
-// Sides of the ring that the ray from (px, py) along (dx, dy) crosses; a ray
-// through a vertex is moved 0.1 across itself for the rest of the ring.
-int RingCrossCount(double px, double py, double dx, double dy, int count, const _FPOINT* ring);
 // Distance of the vertex opposite the longest side to that side, over the
 // side's length.
 double TriangleAspect(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);

@@ -7,10 +7,19 @@
 #include "coord/CoordInfo.h"
 #include "geom/Angle.h"
 #include "geom/Outcode.h"
+#include "geom/SegmentCross.h"
 
 namespace {
 
 double EpsilonOf(const CoordInfo* tin) { return tin ? tin->GetEpsilon() : 0.0; }
+
+// The frame's tolerance as ClassifySegmentCross compares.
+struct TinTolerance {
+  const CoordInfo* tin;
+  bool Less(double u, double v) const { return TinCompare(tin, u, v, 0) < 0; }
+  bool Greater(double u, double v) const { return TinCompare(tin, u, v, 0) > 0; }
+  bool Equal(double u, double v) const { return TinCompare(tin, u, v, 0) == 0; }
+};
 
 bool Between(double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); }
 
@@ -33,46 +42,7 @@ int TinSamePointInt(const CoordInfo* tin, const int p[2], const _FPOINT& q, doub
 // tolerant by the frame's epsilon.
 int TinSegmentCross(const CoordInfo* tin, const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d,
                     _FPOINT* at) {
-  auto eq = [tin](double u, double v) { return TinCompare(tin, u, v, 0) == 0; };
-  if (eq(a.x, b.x) && eq(a.y, b.y)) return 0;
-  if (eq(c.x, d.x) && eq(c.y, d.y)) return 0;
-  const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
-  const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
-  if (TinCompare(tin, c.x, minX, 0) < 0 && TinCompare(tin, d.x, minX, 0) < 0) return 0;
-  if (TinCompare(tin, c.x, maxX, 0) > 0 && TinCompare(tin, d.x, maxX, 0) > 0) return 0;
-  if (TinCompare(tin, c.y, minY, 0) < 0 && TinCompare(tin, d.y, minY, 0) < 0) return 0;
-  if (TinCompare(tin, c.y, maxY, 0) > 0 && TinCompare(tin, d.y, maxY, 0) > 0) return 0;
-  const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
-  const double ns = (d.y - c.y) * (d.x - a.x) - (d.x - c.x) * (d.y - a.y);
-  const double nt = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
-  auto write = [&](double s) {
-    if (at) *at = _FPOINT(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), 0);
-  };
-  if (!eq(den, 0)) {
-    const double s = ns / den, t = nt / den;
-    if (TinCompare(tin, s, 0, 0) < 0 || TinCompare(tin, s, 1, 0) > 0 || TinCompare(tin, t, 0, 0) < 0 ||
-        TinCompare(tin, t, 1, 0) > 0)
-      return 0;
-    write(s);
-    if (eq(s, 0) || eq(s, 1)) return 1;
-    return eq(t, 0) || eq(t, 1) ? 1 : -1;
-  }
-  if (!eq(ns, 0) || !eq(nt, 0)) return 0;
-  double u, v;
-  if (!eq(b.x - a.x, 0)) {
-    u = (c.x - a.x) / (b.x - a.x);
-    v = (d.x - a.x) / (b.x - a.x);
-  } else {
-    u = (c.y - a.y) / (b.y - a.y);
-    v = (d.y - a.y) / (b.y - a.y);
-  }
-  if (u > v) std::swap(u, v);
-  if (eq(u, 1) || eq(v, 0)) return 1;
-  if (TinCompare(tin, v, 1, 0) > 0 || TinCompare(tin, u, 0, 0) < 0 || TinCompare(tin, u, 1, 0) >= 0 ||
-      TinCompare(tin, v, 0, 0) <= 0)
-    return 0;
-  write(u);
-  return -1;
+  return ClassifySegmentCross(a, b, c, d, TinTolerance{tin}, 0, at);
 }
 
 namespace {

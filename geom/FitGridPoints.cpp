@@ -4,7 +4,7 @@
 #include <map>
 
 #include "geom/FitParam.h"
-#include "geom/SegmentsCrossAt.h"
+#include "geom/SegmentCross.h"
 
 namespace {
 

@@ -13,27 +13,8 @@ std::vector<_FPOINT> ClosedRingCopy(const _FPOINT* ring, int count) {
 }
 
 int RayCrossingParityArray(const _FPOINT& origin, double a, double b, const _FPOINT* pts, int count) {
-  double X = origin.x, Y = origin.y;
-  int crossings = 0;
-  for (int i = 0; i + 1 < count; ++i) {
-    const _FPOINT& E = pts[i];
-    const _FPOINT& F = pts[i + 1];
-    double h = a * (F.y - E.y) - b * (F.x - E.x);
-    if (h == 0.0) continue;
-    double s = (a * (Y - E.y) - b * (X - E.x)) / h;
-    double t = ((F.x - E.x) * (Y - E.y) - (F.y - E.y) * (X - E.x)) / h;
-    if (s > 0.0 && s < 1.0 && t > 0.0) {
-      ++crossings;
-    } else if (t > 0.0 && (s == 0.0 || s == 1.0)) {
-      // The ray hits a vertex: move the origin aside for good and retry.
-      X += 0.1 * b;
-      Y -= 0.1 * a;
-      s = (a * (Y - E.y) - b * (X - E.x)) / h;
-      t = ((F.x - E.x) * (Y - E.y) - (F.y - E.y) * (X - E.x)) / h;
-      if (s > 0.0 && s < 1.0 && t > 0.0) ++crossings;
-    }
-  }
-  return crossings & 1;
+  if (count < 2) return 0;
+  return RayCrossings(origin.x, origin.y, a, b, pts, static_cast<size_t>(count)) & 1;
 }
 
 int RayCrossingParity(const _FPOINT& origin, double a, double b, const std::vector<_FPOINT>& points) {
@@ -129,18 +110,5 @@ int PointInPolygon(const _FPOINT& p, const std::vector<_FPOINT>& ring) {
     if (c.empty() || c.back().x != q.x || c.back().y != q.y) c.push_back(q);
   if (c.empty()) return 0;
   if (c.front().x != c.back().x || c.front().y != c.back().y) c.push_back(c.front());
-  int crossings = 0;
-  for (size_t i = 0; i + 1 < c.size(); ++i) {
-    _FPOINT a = c[i], b = c[i + 1];
-    if (p.x == a.x && p.y == a.y) return 0;
-    if (a.x == b.x) {
-      if (p.x == a.x) return RayCrossingParity(p, 0.0, 1.0, c);
-      continue;
-    }
-    if (a.x > b.x) std::swap(a, b);
-    if (!(a.x <= p.x && p.x < b.x)) continue;
-    double y = a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
-    if (y > p.y) ++crossings;
-  }
-  return crossings & 1;
+  return UpwardRayWalk(p, c.data(), c.size(), UpwardRayRules{0, false, false, false});
 }

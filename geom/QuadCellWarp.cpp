@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/SegmentCross.h"
+
 int CellCorners(const CellLayer& layer, int id, _FPOINT out[4]) {
   if (id < 0 || id > layer.LastPolygonId()) return 0;
   std::vector<int> arcs = layer.BoundaryArcs(id);
@@ -18,14 +20,6 @@ int CellCorners(const CellLayer& layer, int id, _FPOINT out[4]) {
     out[found++] = _FPOINT(pos.x, pos.y);
   }
   return found;
-}
-
-int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out) {
-  double d = (p1.x - p0.x) * (p3.y - p2.y) - (p1.y - p0.y) * (p3.x - p2.x);
-  if (std::fabs(d) < 1e-7) return 0;
-  double t = ((p3.y - p2.y) * (p3.x - p0.x) - (p3.x - p2.x) * (p3.y - p0.y)) / d;
-  out = _FPOINT((1 - t) * p0.x + t * p1.x, (1 - t) * p0.y + t * p1.y, 0);
-  return 1;
 }
 
 _FPOINT FootOnLine(const _FPOINT& p, const _FPOINT& a, const _FPOINT& b) {

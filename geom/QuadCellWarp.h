@@ -19,7 +19,6 @@ public:
 };
 
 int CellCorners(const CellLayer& layer, int id, _FPOINT out[4]);
-int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out);
 _FPOINT FootOnLine(const _FPOINT& p, const _FPOINT& a, const _FPOINT& b);
 _FRECT QuadBounds(const _FPOINT q[4]);
 double PointDistance(const _FPOINT& a, const _FPOINT& b);

@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kParamTol = 1e-13;
 
-inline double Cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 inline bool SameXY(const _FPOINT& p, const _FPOINT& q) { return p.x == q.x && p.y == q.y; }
 
 // Both C and D strictly beyond one side of AB's box.
@@ -25,54 +24,13 @@ inline double AlongSegment(const _FPOINT& a, double ex, double ey, const _FPOINT
   return ex != 0.0 ? (p.x - a.x) / ex : (p.y - a.y) / ey;
 }
 
-inline _FPOINT PointAt(const _FPOINT& a, double ex, double ey, double s) {
-  return _FPOINT(a.x + s * ex, a.y + s * ey);
-}
 
 }  // namespace
 
 int SegmentCrossPoint(const _FPOINT& A, const _FPOINT& B, const _FPOINT& C, const _FPOINT& D,
                       _FPOINT* out) {
-  if (SameXY(A, B) || SameXY(C, D)) return 0;
-  if (BoxesApart(A, B, C, D)) return 0;
-  auto put = [&](const _FPOINT& p) {
-    if (out) *out = p;
-  };
-  if (SameXY(A, C) || SameXY(A, D)) {
-    if ((SameXY(A, C) && SameXY(B, D)) || (SameXY(A, D) && SameXY(B, C))) {
-      put(_FPOINT((A.x + B.x) / 2, (A.y + B.y) / 2));
-      return -1;
-    }
-    return 0;
-  }
-  double ex = B.x - A.x, ey = B.y - A.y, fx = D.x - C.x, fy = D.y - C.y;
-  double gx = D.x - A.x, gy = D.y - A.y;
-  double den = Cross(ex, ey, fx, fy);
-  if (den != 0.0) {
-    double s = Cross(gx, gy, fx, fy) / den;
-    double t = Cross(ex, ey, gx, gy) / den;
-    if (s < 0.0 || s > 1.0 || t < 0.0 || t > 1.0) return 0;
-    put(PointAt(A, ex, ey, s));
-    if (s == 0.0 || s == 1.0) return 1;
-    return (t == 0.0 || t == 1.0) ? 1 : -1;
-  }
-  if (Cross(gx, gy, fx, fy) != 0.0 || Cross(ex, ey, gx, gy) != 0.0) return 0;
-  double pc = AlongSegment(A, ex, ey, C), pd = AlongSegment(A, ex, ey, D);
-  double lo = std::min(pc, pd), hi = std::max(pc, pd);
-  if (lo == 1.0) {
-    put(B);
-    return 1;
-  }
-  if (hi == 0.0) {
-    put(A);
-    return 1;
-  }
-  if (hi > 1.0 || lo < 0.0) return 0;
-  if (lo < 1.0 && hi > 0.0) {
-    put(PointAt(A, ex, ey, lo));
-    return -1;
-  }
-  return 0;
+  return ClassifySegmentCross(A, B, C, D, ExactCompare(), kSegmentSharedStartApart | kSegmentCollinearTouchPoint,
+                              out);
 }
 
 int AppendSegmentCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d,
@@ -87,17 +45,43 @@ int SegmentCrossParams(const _FPOINT& A, const _FPOINT& B, const _FPOINT& C, con
                        double& s, double& t) {
   if (SameXY(A, B) || SameXY(C, D)) return 0;
   if (BoxesApart(A, B, C, D)) return 0;
-  double ex = B.x - A.x, ey = B.y - A.y, fx = D.x - C.x, fy = D.y - C.y;
-  double gx = D.x - A.x, gy = D.y - A.y;
-  double den = Cross(ex, ey, fx, fy);
-  if (den != 0.0) {
-    s = Cross(gx, gy, fx, fy) / den;
-    t = Cross(ex, ey, gx, gy) / den;
+  const double ex = B.x - A.x, ey = B.y - A.y;
+  const SegmentCrossTerms k = CrossTerms(A, B, C, D);
+  if (k.den != 0.0) {
+    s = k.sNum / k.den;
+    t = k.tNum / k.den;
     return 1;
   }
-  if (Cross(gx, gy, fx, fy) != 0.0 || Cross(ex, ey, gx, gy) != 0.0) return 0;
+  if (k.sNum != 0.0 || k.tNum != 0.0) return 0;
   s = AlongSegment(A, ex, ey, C);
   t = AlongSegment(A, ex, ey, D);
+  return 1;
+}
+
+int SegmentsCrossAt(const double a1[2], const double a2[2], const double b1[2], const double b2[2], double out[2]) {
+  if (a1[0] == a2[0] && a1[1] == a2[1]) return 0;
+  if (b1[0] == b2[0] && b1[1] == b2[1]) return 0;
+  double minx = std::min(a1[0], a2[0]), maxx = std::max(a1[0], a2[0]);
+  double miny = std::min(a1[1], a2[1]), maxy = std::max(a1[1], a2[1]);
+  if ((minx > b1[0] && minx > b2[0]) || (maxx < b1[0] && maxx < b2[0]) || (miny > b1[1] && miny > b2[1]) ||
+      (maxy < b1[1] && maxy < b2[1]))
+    return 0;
+  if ((a1[0] == b1[0] && a1[1] == b1[1]) || (a2[0] == b1[0] && a2[1] == b1[1])) return 0;
+  const SegmentCrossTerms k = CrossTerms(a1[0], a1[1], a2[0], a2[1], b1[0], b1[1], b2[0], b2[1]);
+  if (k.den == 0.0) return 0;
+  const double s = k.sNum / k.den;
+  const double t = k.tNum / k.den;
+  if (s < 0 || s > 1 || t < 0 || t > 1) return 0;
+  out[0] = (1 - s) * a1[0] + s * a2[0];
+  out[1] = (1 - s) * a1[1] + s * a2[1];
+  return 1;
+}
+
+int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out) {
+  const SegmentCrossTerms k = CrossTerms(p0, p1, p2, p3);
+  if (std::fabs(k.den) < 1e-7) return 0;
+  const double s = k.sNum / k.den;
+  out = _FPOINT((1 - s) * p0.x + s * p1.x, (1 - s) * p0.y + s * p1.y, 0);
   return 1;
 }
 
@@ -115,17 +99,16 @@ int SegmentCrossesRingArray(const _FPOINT& a, const _FPOINT& b, const _FPOINT* R
     if (std::max(P.x, Q.x) < sminx || std::min(P.x, Q.x) > smaxx ||
         std::max(P.y, Q.y) < sminy || std::min(P.y, Q.y) > smaxy)
       continue;
-    double gx = Q.x - P.x, gy = Q.y - P.y, hx = Q.x - a.x, hy = Q.y - a.y;
-    double den = Cross(dx, dy, gx, gy);
-    if (den != 0.0) {
-      double s = Cross(hx, hy, gx, gy) / den;
-      double q = Cross(dx, dy, hx, hy) / den;
+    const SegmentCrossTerms k = CrossTerms(a, b, P, Q);
+    if (k.den != 0.0) {
+      const double s = k.sNum / k.den;
+      const double q = k.tNum / k.den;
       if (s < 0.0 || s > 1.0 || q < 0.0 || q > 1.0) continue;
       if (!nearEnd(s) || !nearEnd(q)) return -1;
       result = 1;
       continue;
     }
-    if (Cross(hx, hy, gx, gy) != 0.0 || Cross(dx, dy, hx, hy) != 0.0) continue;
+    if (k.sNum != 0.0 || k.tNum != 0.0) continue;
     double pp = AlongSegment(a, dx, dy, P), pq = AlongSegment(a, dx, dy, Q);
     double lo = std::min(pp, pq), hi = std::max(pp, pq);
     if (hi < 1.0 && lo > 0.0) return -1;

@@ -1,13 +1,104 @@
-// Whether and where segments meet, contact of a segment with a ring, and
-// projection of points onto lines.
+// Whether and where segments and lines meet, contact of a segment with a
+// ring, and projection of points onto lines. Every test of the family works
+// from the same cross-product terms (SegmentCrossTerms); they differ in their
+// named rules for ends, ties and parallels, which their callers' outputs
+// depend on.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "util/HxRecords.h"
 
+// The cross-product terms of segments AB and CD, with e = B - A, f = D - C
+// and g = D - A: den = e x f, and where den is not 0 the lines meet at
+// A + s e = D - t f with s = sNum / den, t = tNum / den.
+struct SegmentCrossTerms {
+  double den, sNum, tNum;
+};
+inline SegmentCrossTerms CrossTerms(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                                    double dy) {
+  const double ex = bx - ax, ey = by - ay, fx = dx - cx, fy = dy - cy, gx = dx - ax, gy = dy - ay;
+  return {ex * fy - ey * fx, gx * fy - gy * fx, ex * gy - ey * gx};
+}
+inline SegmentCrossTerms CrossTerms(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  return CrossTerms(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
+}
+
+// Exact comparisons for ClassifySegmentCross; a caller with a tolerance
+// passes its own type with the same three members.
+struct ExactCompare {
+  bool Less(double u, double v) const { return u < v; }
+  bool Greater(double u, double v) const { return u > v; }
+  bool Equal(double u, double v) const { return u == v; }
+};
+
+// Rules of ClassifySegmentCross that its callers differ in.
+enum SegmentCrossRule : unsigned {
+  // A on C or D: apart, unless the segments are the same (then -1 at the
+  // middle of AB).
+  kSegmentSharedStartApart = 1,
+  // Collinear segments meeting end to end write the meeting end.
+  kSegmentCollinearTouchPoint = 2,
+};
+
 // 0 apart, 1 meeting at an end point, -1 crossing inside both or
-// overlapping; the meeting point is written to out (when given) unless 0.
+// overlapping (collinear: at the start of the overlap), with the comparisons
+// of cmp and the given rules; the meeting point goes to at when given.
+template <class Compare>
+int ClassifySegmentCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d, const Compare& cmp,
+                         unsigned rules, _FPOINT* at) {
+  auto same = [&](const _FPOINT& p, const _FPOINT& q) { return cmp.Equal(p.x, q.x) && cmp.Equal(p.y, q.y); };
+  auto put = [&](const _FPOINT& p) {
+    if (at) *at = p;
+  };
+  if (same(a, b) || same(c, d)) return 0;
+  const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+  const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+  if ((cmp.Less(c.x, minX) && cmp.Less(d.x, minX)) || (cmp.Greater(c.x, maxX) && cmp.Greater(d.x, maxX)) ||
+      (cmp.Less(c.y, minY) && cmp.Less(d.y, minY)) || (cmp.Greater(c.y, maxY) && cmp.Greater(d.y, maxY)))
+    return 0;
+  if ((rules & kSegmentSharedStartApart) && (same(a, c) || same(a, d))) {
+    if ((same(a, c) && same(b, d)) || (same(a, d) && same(b, c))) {
+      put(_FPOINT((a.x + b.x) / 2, (a.y + b.y) / 2));
+      return -1;
+    }
+    return 0;
+  }
+  const SegmentCrossTerms k = CrossTerms(a, b, c, d);
+  const double ex = b.x - a.x, ey = b.y - a.y;
+  if (!cmp.Equal(k.den, 0.0)) {
+    const double s = k.sNum / k.den, t = k.tNum / k.den;
+    if (cmp.Less(s, 0.0) || cmp.Greater(s, 1.0) || cmp.Less(t, 0.0) || cmp.Greater(t, 1.0)) return 0;
+    put(_FPOINT(a.x + s * ex, a.y + s * ey));
+    if (cmp.Equal(s, 0.0) || cmp.Equal(s, 1.0)) return 1;
+    return cmp.Equal(t, 0.0) || cmp.Equal(t, 1.0) ? 1 : -1;
+  }
+  if (!cmp.Equal(k.sNum, 0.0) || !cmp.Equal(k.tNum, 0.0)) return 0;
+  // Collinear: C and D as positions along AB, by x unless AB is vertical.
+  double u, v;
+  if (!cmp.Equal(ex, 0.0)) {
+    u = (c.x - a.x) / ex;
+    v = (d.x - a.x) / ex;
+  } else {
+    u = (c.y - a.y) / ey;
+    v = (d.y - a.y) / ey;
+  }
+  if (u > v) std::swap(u, v);
+  if (cmp.Equal(u, 1.0) || cmp.Equal(v, 0.0)) {
+    if (rules & kSegmentCollinearTouchPoint) put(cmp.Equal(u, 1.0) ? b : a);
+    return 1;
+  }
+  if (cmp.Greater(v, 1.0) || cmp.Less(u, 0.0)) return 0;
+  if (cmp.Less(u, 1.0) && cmp.Greater(v, 0.0)) {
+    put(_FPOINT(a.x + u * ex, a.y + u * ey));
+    return -1;
+  }
+  return 0;
+}
+
+// ClassifySegmentCross with exact comparisons and both rules; the meeting
+// point is written to out (when given) unless 0.
 int SegmentCrossPoint(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d,
                       _FPOINT* out = nullptr);
 // As SegmentCrossPoint; the point is appended only for -1.
@@ -17,6 +108,15 @@ int AppendSegmentCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, con
 // boxes, or parallel and not collinear.
 int SegmentCrossParams(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d,
                        double& s, double& t);
+
+// Crossing point of two closed segments given as coordinate pairs: 1 with
+// the crossing in out, blended as (1 - s) a1 + s a2; 0 for degenerate,
+// parallel, collinear or separate segments, and when a1 or a2 equals b1 (out
+// untouched).
+int SegmentsCrossAt(const double a1[2], const double a2[2], const double b1[2], const double b2[2], double out[2]);
+// Where the lines through p0 p1 and p2 p3 meet, blended as (1 - s) p0 + s p1
+// (z 0); 0 when |den| < 1e-7 (out untouched).
+int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out);
 
 // Contact of segment (a, b) with a ring: 0 none, 1 only end meeting end,
 // -1 any other contact (tolerance 1e-13 on parameters).

@@ -5,6 +5,7 @@
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "image/TgaCodec.h"
+#include "util/HxWideText.h"
 
 #include <mutex>
 #include <string>
@@ -19,8 +20,7 @@ std::u16string LowerExtension(const char16_t* path) {
   const size_t slash = p.find_last_of(u"/\\");
   if (dot == std::u16string::npos || (slash != std::u16string::npos && slash > dot)) return {};
   std::u16string ext = p.substr(dot);
-  for (char16_t& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  HxMakeLowerAscii(ext);
   return ext;
 }
 

@@ -8,16 +8,15 @@
 #include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"
 #include "image/RasterLoad.h"
+#include "util/HxWideText.h"
 
 namespace {
 
 bool HasTiffExtension(const std::u16string& path) {
   const size_t dot = path.find_last_of(u'.');
   if (dot == std::u16string::npos || path.find_first_of(u"/\\", dot) != std::u16string::npos) return false;
-  std::u16string ext = path.substr(dot);
-  for (char16_t& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return ext == u".tif" || ext == u".tiff";
+  const std::u16string_view ext = std::u16string_view(path).substr(dot);
+  return HxEqualsNoCase(ext, u".tif") || HxEqualsNoCase(ext, u".tiff");
 }
 
 // The header when the bytes hold a whole uncompressed DIB: header, palette

@@ -15,6 +15,7 @@
 #include "util/HxModule.h"
 #include "util/HxOsPath.h"
 #include "util/HxProgress.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -160,14 +161,7 @@ BITMAPINFOHEADER* EcwRead(const char16_t* path, void* geoRef, RECT* rect, double
   return d.lpHeader;
 }
 
-bool IsJp2(const char16_t* path) {
-  const std::u16string p(path);
-  if (p.size() < 4) return false;
-  std::u16string ext = p.substr(p.size() - 4);
-  for (char16_t& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return ext == u".jp2";
-}
+bool IsJp2(const char16_t* path) { return HxEndsWithNoCase(path, u".jp2"); }
 
 BITMAPINFOHEADER* SidRead(const char16_t* path, _FRECT* mapRect, RECT* rect, double scale, int* code,
                           HxProgress* progress) {

@@ -112,11 +112,8 @@ BOOL KvtDispMode::ReadImage(CFile* file, int* error, HxProgress* progress, unsig
 BOOL KvtDispMode::ReadImageV6(CFile* file, int* error, HxProgress* progress, unsigned flags) {
   if (!file) return SetError(error, KvtErrRead), FALSE;
   const uint64_t start = file->GetPosition();
-  ObjectFileHeaderV6 header;
-  int headerError = 0;
-  if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindDispMode || header.m_nVersion < 1536) {
+  if (!ReadSectionPrologueV6OrRewind(file, start, kObjectKindDispMode)) {
     SetError(error, KvtErrRead);
-    file->Seek(static_cast<int64_t>(start), CFile::begin);
     const BOOL ok = ReadLegacy(file, error, progress);
     if (ok) SetError(error, 0);
     return ok;

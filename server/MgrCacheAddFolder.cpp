@@ -18,12 +18,6 @@
 
 namespace {
 
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
-
 // Loads a new document of type T from the file and hands it to `add`; the
 // document is deleted again when it does not load or is not taken.
 template <typename T, typename Add>
@@ -37,7 +31,8 @@ bool LoadAndAdd(const std::u16string& file, Add add) {
 
 bool AddOneFile(KvtMgr& project, const std::u16string& file) {
   const HxPathParts parts(file.c_str());
-  const std::u16string ext = LowerAscii(parts.Extension());
+  std::u16string ext = parts.Extension();
+  HxMakeLowerAscii(ext);
   if (ext == u".nav") return LoadAndAdd<KvtLayer>(file, [&](KvtLayer* d) { return project.AddLayer(d) != 0; });
   if (ext == u".ndv") return LoadAndAdd<KvtDb>(file, [&](KvtDb* d) { return project.AddDb(d) != 0; });
   if (ext == u".kvp")

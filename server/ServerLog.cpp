@@ -129,7 +129,7 @@ void WriteLogText(const std::u16string& message) {
   ::close(fd);
 }
 
-void WriteLog(const char16_t* format, ...) {
+void server_log::WriteLogArgs(const char16_t* format, ...) {
   if (!format || ServerLogPrefix().empty()) return;
   va_list ap;
   va_start(ap, format);

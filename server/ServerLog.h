@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "util/HxFormat.h"
+
 // The folder prefix (normally ending with a separator) and the level that
 // start-up sets; before the prefix is set nothing is logged.
 void ServerLogSetPrefix(const std::u16string& prefix);
@@ -16,9 +18,18 @@ std::u16string ServerLogPrefix();
 void ServerLogSetLevel(int level);
 int ServerLogLevel();
 
-// Appends one formatted line (the wide formatter of util/HxFormat.h). A text
-// holding outside data goes in as the argument of "%s", never as the format.
-void WriteLog(const char16_t* format, ...);
+namespace server_log {
+// WriteLog's body, reading C variadic arguments.
+void WriteLogArgs(const char16_t* format, ...);
+}  // namespace server_log
+
+// Appends one formatted line (the wide formatter of util/HxFormat.h, its
+// arguments checked against the format in the same way). A text holding
+// outside data goes in as the argument of "%s", never as the format.
+template <class... Args>
+void WriteLog(HxFormatString<Args...> format, Args... args) {
+  server_log::WriteLogArgs(format.Text(), args...);
+}
 // The finished text itself as the message.
 void WriteLogText(const std::u16string& message);
 

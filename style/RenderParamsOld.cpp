@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kHeadSizeV6 = 784;
 constexpr int32_t kLayoutVersionV6 = 6;
-constexpr int32_t kFirstVersionV6 = 1536;
 constexpr uint32_t kPartHeadV6 = 240;  // type, count, 4 unused, a 228-byte style
 constexpr int32_t kMaxPartPoints = 1000000;
 
@@ -158,16 +157,10 @@ BOOL RenderParams::ReadBlockV6(CFile* file, int* error, HxProgress* progress, un
   };
   if (!file) return fail(KvtErrRead);
   const uint64_t base = file->GetPosition();
-  {
-    ObjectFileHeaderV6 header;
-    int headerError = 0;
-    if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindRenderParams ||
-        header.m_nVersion < kFirstVersionV6) {
-      file->Seek(static_cast<int64_t>(base), CFile::begin);
-      const BOOL ok = ReadLegacy(file, nullptr, progress);
-      if (error) *error = ok ? 0 : KvtErrUnsupported;
-      return ok;
-    }
+  if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindRenderParams)) {
+    const BOOL ok = ReadLegacy(file, nullptr, progress);
+    if (error) *error = ok ? 0 : KvtErrUnsupported;
+    return ok;
   }
   RenderParamsHeadV6 head;
   if (!DocReadExact(file, &head, sizeof head)) return fail(9001);

@@ -198,8 +198,9 @@ void WriteSegmentXml(HxXmlWriter* writer, int d, const uint8_t* at, int level) {
   const bool polygon = (seg.Kind & kVPatKindMask) == kVPatPolygon;
   // A segment of neither kind (read from a "Circle" without "Type") is
   // written as a line, which is how it draws.
-  writer->WriteLine(d, polygon ? u"<VPatSegment Type=\"Polygon\" Circle=\"%d\">"
-                               : u"<VPatSegment Type=\"Polyline\" Circle=\"%d\">",
+  writer->WriteLine(d,
+                    {polygon, u"<VPatSegment Type=\"Polygon\" Circle=\"%d\">",
+                     u"<VPatSegment Type=\"Polyline\" Circle=\"%d\">"},
                     (seg.Kind & kVPatCircle) ? 1 : 0);
   if (polygon) {
     _POLBRUSH brush;

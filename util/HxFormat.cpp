@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -377,7 +378,36 @@ void FormatWalk(Out& out, const C* fmt, va_list& ap) {
   }
 }
 
+// Stops the program: a format built at run time was given arguments that do
+// not fit it.
+template <class C>
+void RequireFitOf(const C* fmt, const hx_format::ArgKind* kinds, int count) {
+  const int misfit = hx_format::FirstMisfit<C>(fmt, kinds, count);
+  if (misfit < 0) return;
+  std::string shown;
+  if (fmt) AppendText(shown, fmt, TextLength(fmt, 200));
+  if (misfit < count) {
+    std::fprintf(stderr, "HxFormat: argument %d of %d does not fit the format \"%s\"\n", misfit + 1, count,
+                 shown.c_str());
+  } else {
+    std::fprintf(stderr, "HxFormat: the format \"%s\" reads more than the %d arguments given\n", shown.c_str(),
+                 count);
+  }
+  std::abort();
+}
+
 }  // namespace
+
+void hx_format::ArgumentDoesNotFitTheFormat(int argument) {
+  std::fprintf(stderr, "HxFormat: argument %d does not fit the format\n", argument + 1);
+  std::abort();
+}
+
+void hx_format::RequireFit(const char16_t* fmt, const ArgKind* kinds, int count) {
+  RequireFitOf(fmt, kinds, count);
+}
+
+void hx_format::RequireFit(const char* fmt, const ArgKind* kinds, int count) { RequireFitOf(fmt, kinds, count); }
 
 void HxAppendFormatV(std::u16string& out, const char16_t* fmt, va_list ap) {
   va_list cp;
@@ -386,7 +416,7 @@ void HxAppendFormatV(std::u16string& out, const char16_t* fmt, va_list ap) {
   va_end(cp);
 }
 
-void HxAppendFormat(std::u16string& out, const char16_t* fmt, ...) {
+void hx_format::AppendFormat(std::u16string& out, const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   HxAppendFormatV(out, fmt, ap);
@@ -399,7 +429,7 @@ std::u16string HxFormatV(const char16_t* fmt, va_list ap) {
   return out;
 }
 
-std::u16string HxFormat(const char16_t* fmt, ...) {
+std::u16string hx_format::Format(const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::u16string out = HxFormatV(fmt, ap);
@@ -417,7 +447,7 @@ int HxFormatBufferV(char16_t* buf, size_t cap, const char16_t* fmt, va_list ap) 
   return fits ? static_cast<int>(n) : -1;
 }
 
-int HxFormatBuffer(char16_t* buf, size_t cap, const char16_t* fmt, ...) {
+int hx_format::FormatBuffer(char16_t* buf, size_t cap, const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   const int n = HxFormatBufferV(buf, cap, fmt, ap);
@@ -434,7 +464,7 @@ std::string HxFormatAV(const char* fmt, va_list ap) {
   return out;
 }
 
-std::string HxFormatA(const char* fmt, ...) {
+std::string hx_format::FormatA(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::string out = HxFormatAV(fmt, ap);

@@ -34,12 +34,11 @@ public:
   static constexpr uint64_t kMaxBytes = 1ull << 30;
 
 private:
+  struct Input;
   void PutBits(uint32_t code, int length);
-  void PutRun(int run, bool white);
   bool FlushOut(bool all);
   uint32_t Peek(int n);
   void Consume(int n);
-  int DecodeRun(bool white);
   void EncodeRow(const BYTE* row);
   bool DecodeRow(BYTE* row);
 
@@ -52,7 +51,7 @@ private:
   bool m_eof = false;
   uint64_t m_written = 0;
   int m_width = 0;
-  std::vector<int> m_ref, m_cur;
+  std::vector<int> m_ref, m_cur;  // changes of the reference and current lines
 };
 
 uint64_t HxG4EncodeDib(const BYTE* dib, CFile* file, int flags, int* result);

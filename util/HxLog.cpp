@@ -108,7 +108,7 @@ BOOL HxLogFlush() {
   return TRUE;
 }
 
-BOOL HxLogPrint(const char16_t* format, ...) {
+BOOL hx_log::PrintArgs(const char16_t* format, ...) {
   if (!Passes() || !format) return FALSE;
   va_list args;
   va_start(args, format);

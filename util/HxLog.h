@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win/WinTypes.h"
+#include "util/HxFormat.h"
 
 // Opens (appending) the log; a null or empty path gives the module's name with
 // ".log" beside it. The level is kept whether or not the file opened.
@@ -18,8 +19,17 @@ void HxLogGetLevel(int* configuredLevel, int* flushSwitch);
 BOOL HxLogFlush();
 BOOL HxLogIsOpen();
 
-// Formatted with the library's wide printf-style formatting.
-BOOL HxLogPrint(const char16_t* format, ...);
+namespace hx_log {
+// HxLogPrint's body, reading C variadic arguments.
+BOOL PrintArgs(const char16_t* format, ...);
+}  // namespace hx_log
+
+// Formatted with the library's wide printf-style formatting, the arguments
+// checked against the format as HxFormat checks them.
+template <class... Args>
+BOOL HxLogPrint(HxFormatString<Args...> format, Args... args) {
+  return hx_log::PrintArgs(format.Text(), args...);
+}
 // The text itself as the message.
 BOOL HxLogPrintA(const char16_t* text);
 // Narrow printf-style formatting; the bytes are written unconverted.

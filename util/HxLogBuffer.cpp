@@ -23,7 +23,7 @@ std::tm LocalNow() {
 }
 }  // namespace
 
-void HxLogBuffer::Print(const char16_t* format, ...) {
+void HxLogBuffer::PrintArgs(const char16_t* format, ...) {
   if (!format) return;
   va_list args;
   va_start(args, format);
@@ -82,7 +82,7 @@ HxDailyLog::HxDailyLog(const char16_t* folder, const char16_t* prefix) {
   if (prefix && *prefix) m_strPrefix = prefix;
 }
 
-void HxDailyLog::Print(const char16_t* format, ...) {
+void HxDailyLog::PrintArgs(const char16_t* format, ...) {
   if (m_strFolder.empty() || !format) return;
   va_list args;
   va_start(args, format);

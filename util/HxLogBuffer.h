@@ -8,12 +8,17 @@
 #include <string>
 
 #include "util/HxArray.h"
+#include "util/HxFormat.h"
 #include "util/HxMemFile.h"
 
 class HxLogBuffer {
 public:
   HxLogBuffer() = default;
-  void Print(const char16_t* format, ...);
+  // The arguments are checked against the format as HxFormat checks them.
+  template <class... Args>
+  void Print(HxFormatString<Args...> format, Args... args) {
+    PrintArgs(format.Text(), args...);
+  }
   void Append(const HxLogBuffer& other);
   int IsEmpty() const { return m_text.GetLength() == 0 ? 1 : 0; }
   void Clear() { m_text.SetLength(0); }
@@ -23,6 +28,7 @@ public:
   void SetTimeStamp(int on) { m_bTimeStamp = on; }
 
 private:
+  void PrintArgs(const char16_t* format, ...);
   int m_bTimeStamp = 1;
   HxMemFile m_text{TRUE};
   mutable std::mutex m_lock;
@@ -32,11 +38,15 @@ class HxDailyLog {
 public:
   HxDailyLog(const char16_t* folder, const char16_t* prefix);
   void SetTag(const char16_t* tag) { m_strTag = tag ? tag : u""; }
-  void Print(const char16_t* format, ...);
+  template <class... Args>
+  void Print(HxFormatString<Args...> format, Args... args) {
+    PrintArgs(format.Text(), args...);
+  }
   // Lines that found no open file (at most 100, oldest dropped first).
   const CStringArray& Unwritten() const { return m_unwritten; }
 
 private:
+  void PrintArgs(const char16_t* format, ...);
   std::u16string m_strFolder;
   std::u16string m_strPrefix;
   std::u16string m_strTag;

@@ -13,6 +13,7 @@
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -48,13 +49,7 @@ int HxHasScheme(const char16_t* path, const char16_t* scheme) {
   size_t n = std::char_traits<char16_t>::length(scheme);
   size_t len = std::char_traits<char16_t>::length(path);
   if (len <= n) return 0;
-  for (size_t i = 0; i < n; ++i) {
-    char16_t a = path[i], b = scheme[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
-    if (a != b) return 0;
-  }
-  return 1;
+  return HxStartsWithNoCase(std::u16string_view(path, len), std::u16string_view(scheme, n)) ? 1 : 0;
 }
 
 void HxSetUrlOpener(HxUrlOpener opener) { g_urlOpener.store(opener, std::memory_order_release); }

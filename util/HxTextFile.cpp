@@ -237,7 +237,7 @@ int HxTextReader::WriteLine(const char16_t* text) {
   return WriteText(m_conversion.c_str());
 }
 
-int HxTextReader::WriteFormat(const char16_t* format, ...) {
+int HxTextReader::WriteFormatArgs(const char16_t* format, ...) {
   if (!format) return 0;
   va_list args;
   va_start(args, format);

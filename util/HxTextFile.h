@@ -11,6 +11,7 @@
 #include <string>
 
 #include "util/HxFileBase.h"
+#include "util/HxFormat.h"
 
 class HxTextReader {
 public:
@@ -40,7 +41,11 @@ public:
   int WriteBytes(const void* bytes, int count);
   int WriteText(const char* text);
   int WriteLine(const char16_t* text);
-  int WriteFormat(const char16_t* format, ...);
+  // The arguments are checked against the format as HxFormat checks them.
+  template <class... Args>
+  int WriteFormat(HxFormatString<Args...> format, Args... args) {
+    return WriteFormatArgs(format.Text(), args...);
+  }
   int WriteFormatA(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void FlushOutput();
   uint64_t Seek(int64_t offset, unsigned from);
@@ -52,6 +57,7 @@ public:
   static constexpr int kBufferSize = 0x40000;
 
 private:
+  int WriteFormatArgs(const char16_t* format, ...);
   // Next byte of the input (refilling the buffer), or -1 at the end.
   int NextByte();
   int ReadBytesRefilling(void* buffer, int count);

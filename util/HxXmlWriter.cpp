@@ -93,7 +93,7 @@ void HxXmlWriter::WriteIndented(int depth, int maxDepth, std::u16string_view tex
   if (!m_bytes.empty()) m_file->Write(m_bytes.data(), static_cast<unsigned>(m_bytes.size()));
 }
 
-void HxXmlWriter::WriteLine(int depth, const char16_t* format, ...) {
+void HxXmlWriter::WriteLineArgs(int depth, const char16_t* format, ...) {
   if (!m_file) return;
   va_list args;
   va_start(args, format);
@@ -315,7 +315,7 @@ int HxXmlWriter::AddAttributeText(const std::u16string& name, const std::u16stri
   return static_cast<int>(m_stack.size());
 }
 
-int HxXmlWriter::AddAttribute(const std::u16string& name, const char16_t* format, ...) {
+int HxXmlWriter::AddAttributeArgs(const std::u16string& name, const char16_t* format, ...) {
   if (m_stack.empty()) return 0;
   va_list args;
   va_start(args, format);
@@ -331,7 +331,7 @@ int HxXmlWriter::SetTextText(const std::u16string& text) {
   return static_cast<int>(m_stack.size());
 }
 
-int HxXmlWriter::SetText(const char16_t* format, ...) {
+int HxXmlWriter::SetTextArgs(const char16_t* format, ...) {
   if (m_stack.empty()) return 0;
   va_list args;
   va_start(args, format);
@@ -362,7 +362,7 @@ int HxXmlWriter::EndElement(int longForm) {
   return size;
 }
 
-int HxXmlWriter::TextElement(const std::u16string& name, const char16_t* format, ...) {
+int HxXmlWriter::TextElementArgs(const std::u16string& name, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
   std::u16string text = VFormat(format, args);
@@ -372,7 +372,7 @@ int HxXmlWriter::TextElement(const std::u16string& name, const char16_t* format,
   return EndElement(0);
 }
 
-int HxXmlWriter::AttributeElement(const std::u16string& name, const std::u16string& attrName, const char16_t* format, ...) {
+int HxXmlWriter::AttributeElementArgs(const std::u16string& name, const std::u16string& attrName, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
   std::u16string value = VFormat(format, args);
@@ -394,7 +394,7 @@ int HxXmlWriter::RawLineText(const std::u16string& text) {
   return size;
 }
 
-int HxXmlWriter::RawLine(const char16_t* format, ...) {
+int HxXmlWriter::RawLineArgs(const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
   std::u16string text = VFormat(format, args);

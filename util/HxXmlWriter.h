@@ -7,6 +7,7 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxXmlFile.h"
 #include "util/HxArray.h"
+#include "util/HxFormat.h"
 #include "util/HxRecords.h"
 
 #include <cstdint>
@@ -55,7 +56,10 @@ public:
   void WriteGeneratedBy(const std::u16string& product, int withBuild);
 
   // The line way. The format is a program text, never data.
-  void WriteLine(int depth, const char16_t* format, ...);
+  template <class... Args>
+  void WriteLine(int depth, HxFormatString<Args...> format, Args... args) {
+    WriteLineArgs(depth, format.Text(), args...);
+  }
   void WriteText(int depth, const std::u16string& text);
   // A line built by the caller: BeginLine gives the writer's emptied line
   // buffer, EndLine writes what was put into it (as WriteLine does). No other
@@ -78,14 +82,29 @@ public:
 
   // The element way; each answers the stack size (0 when no element is open).
   int StartElement(const std::u16string& name);
-  int AddAttribute(const std::u16string& name, const char16_t* format, ...);
-  int SetText(const char16_t* format, ...);
+  template <class... Args>
+  int AddAttribute(const std::u16string& name, HxFormatString<Args...> format, Args... args) {
+    return AddAttributeArgs(name, format.Text(), args...);
+  }
+  template <class... Args>
+  int SetText(HxFormatString<Args...> format, Args... args) {
+    return SetTextArgs(format.Text(), args...);
+  }
   int SetCData(const std::u16string& text);
   int SetRawText(const std::u16string& text, int raw);
   int EndElement(int longForm = 0);
-  int TextElement(const std::u16string& name, const char16_t* format, ...);
-  int AttributeElement(const std::u16string& name, const std::u16string& attrName, const char16_t* format, ...);
-  int RawLine(const char16_t* format, ...);
+  template <class... Args>
+  int TextElement(const std::u16string& name, HxFormatString<Args...> format, Args... args) {
+    return TextElementArgs(name, format.Text(), args...);
+  }
+  template <class... Args>
+  int AttributeElement(const std::u16string& name, const std::u16string& attrName, HxFormatString<Args...> format, Args... args) {
+    return AttributeElementArgs(name, attrName, format.Text(), args...);
+  }
+  template <class... Args>
+  int RawLine(HxFormatString<Args...> format, Args... args) {
+    return RawLineArgs(format.Text(), args...);
+  }
   // The same with texts already formatted (what a chained writer receives).
   int AddAttributeText(const std::u16string& name, const std::u16string& value);
   int SetTextText(const std::u16string& text);
@@ -96,6 +115,13 @@ public:
   std::u16string GetImagesFolder() const;
 
 private:
+  // The bodies of the formatting members, reading C variadic arguments.
+  void WriteLineArgs(int depth, const char16_t* format, ...);
+  int AddAttributeArgs(const std::u16string& name, const char16_t* format, ...);
+  int SetTextArgs(const char16_t* format, ...);
+  int TextElementArgs(const std::u16string& name, const char16_t* format, ...);
+  int AttributeElementArgs(const std::u16string& name, const std::u16string& attrName, const char16_t* format, ...);
+  int RawLineArgs(const char16_t* format, ...);
   void WriteIndented(int depth, int maxDepth, std::u16string_view text);
   void WriteElementLine(size_t index, int mode);
   void WriteItems(int depth, const std::vector<std::u16string>& items);

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "util/HxWideText.h"
+
 namespace {
 
 constexpr KvtCalcFunctionInfo kFunctions[] = {
@@ -223,15 +225,7 @@ constexpr KvtCalcVariableInfo kVariables[] = {
     {u"$PrjFolder", 10, 1792},
 };
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameName(std::u16string_view a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (!b[i] || FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return b[i] == 0;
-}
+bool SameName(std::u16string_view a, const char16_t* b) { return HxEqualsNoCase(a, b); }
 
 }  // namespace
 

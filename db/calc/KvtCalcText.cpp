@@ -19,6 +19,7 @@
 #include "util/HxOptionalApi.h"
 #include "util/HxSysInfo.h"
 #include "util/HxTextMatch.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -80,17 +81,10 @@ double FindReverse(CalcStrView t, CalcStrView u, int64_t n) {
   return static_cast<double>(CharIndexOf(t, found[found.size() - back]));
 }
 
+// -1, 0 or 1, unit by unit, then the shorter first.
 int Compare(CalcStrView a, CalcStrView b, bool ignoreCase) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (ignoreCase) {
-      if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-      if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    }
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  const int c = ignoreCase ? HxCompareNoCase(a, b) : a.compare(b);
+  return (c > 0) - (c < 0);
 }
 
 CalcStr Replace(CalcStrView t, CalcStrView u, CalcStrView r) {

@@ -173,16 +173,11 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
   };
   if (!file) return fail(KvtErrRead);
   const uint64_t base = file->GetPosition();
-  {
-    ObjectFileHeaderV6 header;
-    int headerError = 0;
-    if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindDb || header.m_nVersion < 1536) {
-      file->Seek(static_cast<int64_t>(base), CFile::begin);
-      int older = 0;
-      const BOOL ok = ReadLegacy(file, &older, progress, flags);
-      if (error) *error = older;  // 0, or what the older reader reports
-      return ok;
-    }
+  if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindDb)) {
+    int older = 0;
+    const BOOL ok = ReadLegacy(file, &older, progress, flags);
+    if (error) *error = older;  // 0, or what the older reader reports
+    return ok;
   }
   V6Head head{};
   if (!DocReadExact(file, &head, sizeof head)) return fail(KvtErrRead);

@@ -22,16 +22,7 @@
 
 namespace {
 
-bool SameNoCase(const std::u16string& a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && !b[i];
-}
+bool SameNoCase(const std::u16string& a, const char16_t* b) { return HxEqualsNoCase(a, b); }
 
 const COXParserElement* AsElement(const COXParserObject* node) {
   return node && node->IsElement() ? static_cast<const COXParserElement*>(node) : nullptr;

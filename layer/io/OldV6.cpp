@@ -62,11 +62,8 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
-    ObjectFileHeaderV6 header;
-    int headerError = 0;
-    if (!header.Read(file, &headerError) || header.m_nKind != kObjectKindLayer || header.m_nVersion < 1536) {
+    if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindLayer)) {
       SetLayerError(error, KvtErrUnsupported);
-      file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
       const int result = ReadVersion5(file, &older, progress, flags);
       SetLayerError(error, result ? 0 : older);

@@ -7,6 +7,7 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
+#include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/RingHelpers.h"
@@ -24,33 +25,12 @@ const _ARC* BoundaryArc(const KvtLayer& layer, int32_t ref) {
 }  // namespace
 
 int KvtLayer::RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const {
-  int crossings = 0;
+  RayCrossingCounter counter(a, b, c, d);
   for (int r = 0; r < count; ++r) {
     const _ARC* arc = GetArc(ArcNumber(refs[r]), 1);
-    if (!arc || !arc->AP) continue;
-    for (int i = 0; i + 1 < arc->nAP; ++i) {
-      const _FPOINT& p = arc->AP[i];
-      const _FPOINT& q = arc->AP[i + 1];
-      const double dx = q.x - p.x, dy = q.y - p.y;
-      double den = c * dy - d * dx;
-      if (den == 0) continue;
-      double t = (c * (b - p.y) - d * (a - p.x)) / den;
-      double u = (dx * (b - p.y) - dy * (a - p.x)) / den;
-      if (t > 0 && t < 1 && u > 0) {
-        ++crossings;
-      } else if (u > 0 && (t == 0 || t == 1)) {
-        // The ray meets a segment end: move the origin sideways for good.
-        a += 0.1 * d;
-        b -= 0.1 * c;
-        den = c * dy - d * dx;
-        if (den == 0) continue;
-        t = (c * (b - p.y) - d * (a - p.x)) / den;
-        u = (dx * (b - p.y) - dy * (a - p.x)) / den;
-        if (t > 0 && t < 1 && u > 0) ++crossings;
-      }
-    }
+    if (arc && arc->AP && arc->nAP > 1) counter.CountChain(arc->AP, static_cast<size_t>(arc->nAP));
   }
-  return crossings;
+  return counter.Crossings();
 }
 
 int KvtLayer::RingCrossings(const _FPOINT& pt, const int32_t* refs, int count, int options) const {

@@ -30,6 +30,9 @@
 
 namespace {
 
+// The comment line around the project script.
+constexpr char16_t kScriptComment[] = u"<!--  ***************** ProjectScript Data ******************* -->";
+
 constexpr int kMaxXmlNesting = 5;
 thread_local int t_areaMapWrites = 0;
 
@@ -218,7 +221,6 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
   const std::u16string& script = Script().GetScriptText();
   if (!script.empty()) {
     const int encode = Script().GetScriptFlags() ? 1 : 0;
-    static const char16_t kScriptComment[] = u"<!--  ***************** ProjectScript Data ******************* -->";
     writer->WriteLine(d + 1, u"<ProjectScript>");
     writer->WriteLine(d + 2, u"<Script Encode=\"%d\">", encode);
     writer->WriteLine(d, kScriptComment);

@@ -124,3 +124,41 @@ TEST(ObjectFileHeaderV6, IsDifferentPathIsExact) {
   EXPECT_EQ(IsDifferentPath(u"", nullptr), 0);
   EXPECT_NE(IsDifferentPath(u"x", nullptr), 0);
 }
+
+TEST(ObjectFileHeaderV6, SectionPrologueTable) {
+  struct Case {
+    const char* what;
+    int32_t writtenKind;
+    int32_t version;
+    size_t cut;  // bytes dropped from the image's end
+    SectionPrologueV6 expected;
+  };
+  const Case cases[] = {
+      {"the kind asked for", 5, 1538, 0, SectionPrologueV6::Fits},
+      {"the first version of the generation", 5, 1536, 0, SectionPrologueV6::Fits},
+      {"another kind", 6, 1538, 0, SectionPrologueV6::OtherKind},
+      {"an older version", 5, 1535, 0, SectionPrologueV6::OtherKind},
+      {"a cut image", 5, 1538, 9, SectionPrologueV6::Unread},
+  };
+  for (const Case& c : cases) {
+    ObjectFileHeaderV6 written(c.writtenKind);
+    written.m_nVersion = c.version;
+    std::vector<BYTE> b = Image(written);
+    b.resize(b.size() - c.cut);
+    b.push_back(0x77);  // the section's first byte after the header
+    {
+      HxMemFile f(b.data(), static_cast<unsigned>(b.size()), 0, FALSE);
+      ObjectFileHeaderV6 read;
+      int error = 0;
+      EXPECT_EQ(ReadSectionPrologueV6(&f, 5, &read, &error), c.expected) << c.what;
+      EXPECT_EQ(error != 0, c.expected == SectionPrologueV6::Unread) << c.what;
+    }
+    {
+      HxMemFile f(b.data(), static_cast<unsigned>(b.size()), 0, FALSE);
+      const bool fits = ReadSectionPrologueV6OrRewind(&f, 0, 5);
+      EXPECT_EQ(fits, c.expected == SectionPrologueV6::Fits) << c.what;
+      // A fitting header leaves the file at the section; any other goes back.
+      EXPECT_EQ(f.GetPosition(), fits ? b.size() - 1 : 0u) << c.what;
+    }
+  }
+}

@@ -6,7 +6,7 @@
 
 #include "geom/HxAffine.h"
 #include "geom/HxPerspective.h"
-#include "geom/SegmentsCrossAt.h"
+#include "geom/SegmentCross.h"
 
 namespace {
 using std::numbers::pi;

@@ -65,3 +65,39 @@ TEST(PointInPolygon, WindingAndSimpleTest) {
   EXPECT_EQ(PointInPolygon(_FPOINT(0, 0), kSquare), 0);
   EXPECT_EQ(PointInPolygon(_FPOINT(-5, 5), kSquare), 0);
 }
+
+TEST(PointInPolygon, UpwardRayWalkUnderEachRule) {
+  const UpwardRayRules drawing{0, false, false, false};  // PointInPolygon's rules
+  const UpwardRayRules mesh{-1, true, true, true};       // the elevation mesh's rules
+  const UpwardRayRules startOnly{-1, false, false, false};
+  struct Case {
+    const char* what;
+    _FPOINT p;
+    const UpwardRayRules& rules;
+    int expected;
+  };
+  const Case cases[] = {
+      {"inside", {5, 5}, drawing, 1},
+      {"inside, mesh rules", {5, 5}, mesh, 1},
+      {"outside", {15, 5}, drawing, 0},
+      {"outside, mesh rules", {15, 5}, mesh, 0},
+      {"on a vertex", {0, 0}, drawing, 0},
+      {"on a vertex, mesh rules", {0, 0}, mesh, -1},
+      {"on a horizontal side", {5, 10}, drawing, 0},
+      {"on a horizontal side, mesh rules", {5, 10}, mesh, 0},
+      // (0, 10) ends the first side, a vertical one on p's x: only a rule
+      // that looks at both ends sees the vertex before the side.
+      {"end of a vertical side, both ends", {0, 10}, mesh, -1},
+      {"end of a vertical side, start only: the ray decides", {0, 10}, startOnly, 0},
+      {"on a vertical side: the ray decides", {10, 5}, drawing, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UpwardRayWalk(c.p, kSquare.data(), kSquare.size(), c.rules), c.expected) << c.what;
+  // A vertical side away from p: the mesh rules hand the answer to the ray
+  // count, the drawing rules walk on; off the boundary both agree.
+  const UpwardRayRules anyVertical{-1, true, true, true};
+  const std::vector<_FPOINT> withVertical = {{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+  EXPECT_EQ(UpwardRayWalk(_FPOINT(5, 2), withVertical.data(), withVertical.size(), anyVertical), 1);
+  EXPECT_EQ(UpwardRayWalk(_FPOINT(5, 2), withVertical.data(), withVertical.size(), drawing), 1);
+  EXPECT_EQ(UpwardRayWalk(_FPOINT(5, 8), withVertical.data(), withVertical.size(), anyVertical), 0);
+}

@@ -1,4 +1,5 @@
 #include "geom/QuadCellWarp.h"
+#include "geom/SegmentCross.h"
 
 #include <gtest/gtest.h>
 

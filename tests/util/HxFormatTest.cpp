@@ -76,7 +76,7 @@ TEST(HxFormat, FloatingConversionsMatchTheCLibrary) {
   for (const Case& c : cases) {
     char expect[128];
     std::snprintf(expect, sizeof expect, c.narrow, c.v);
-    EXPECT_EQ(Narrow(HxFormat(c.wide, c.v)), expect) << c.narrow;
+    EXPECT_EQ(Narrow(HxFormat(HxRuntimeFormat(c.wide), c.v)), expect) << c.narrow;
   }
   EXPECT_EQ(HxFormat(u"%20.15e", 1234.5678), u"1.234567800000000e+03");
   EXPECT_EQ(HxFormat(u"%e", 1.0), u"1.000000e+00");
@@ -92,9 +92,9 @@ TEST(HxFormat, StarWidthAndPrecision) {
 TEST(HxFormat, FormatBuiltAtRunTime) {
   const std::u16string fmt = HxFormat(u"%%.%df", 3);
   EXPECT_EQ(fmt, u"%.3f");
-  EXPECT_EQ(HxFormat(fmt.c_str(), 2.0 / 3.0), u"0.667");
+  EXPECT_EQ(HxFormat(HxRuntimeFormat(fmt), 2.0 / 3.0), u"0.667");
   const std::u16string fmt2 = HxFormat(u"%%0%d.%df", 7, 2);
-  EXPECT_EQ(HxFormat(fmt2.c_str(), 3.14159), u"0003.14");
+  EXPECT_EQ(HxFormat(HxRuntimeFormat(fmt2), 3.14159), u"0003.14");
 }
 
 TEST(HxFormat, PercentPointerAndUnknownConversions) {
@@ -143,7 +143,7 @@ TEST(HxFormat, IntegerAndFloatSpecsAgreeWithTheCLibraryAcrossFlags) {
         for (int v : ints) {
           char expect[64];
           std::snprintf(expect, sizeof expect, spec.c_str(), v);
-          ASSERT_EQ(Narrow(HxFormat(wide.c_str(), v)), expect) << spec << " " << v;
+          ASSERT_EQ(Narrow(HxFormat(HxRuntimeFormat(wide), v)), expect) << spec << " " << v;
         }
       }
       for (char c : convFloat) {
@@ -152,9 +152,62 @@ TEST(HxFormat, IntegerAndFloatSpecsAgreeWithTheCLibraryAcrossFlags) {
         for (double v : doubles) {
           char expect[64];
           std::snprintf(expect, sizeof expect, spec.c_str(), v);
-          ASSERT_EQ(Narrow(HxFormat(wide.c_str(), v)), expect) << spec << " " << v;
+          ASSERT_EQ(Narrow(HxFormat(HxRuntimeFormat(wide), v)), expect) << spec << " " << v;
         }
       }
     }
   }
+}
+
+namespace {
+
+// The check a literal format gets when the call compiles, for argument types A.
+template <class... A, class C>
+constexpr int Misfit(const C* format) {
+  constexpr hx_format::ArgKind kinds[] = {hx_format::KindOf<A>()..., hx_format::ArgKind::Other};
+  return hx_format::FirstMisfit<C>(format, kinds, static_cast<int>(sizeof...(A)));
+}
+
+enum Colour { kRed };
+enum class Wide64 : int64_t { kOne };
+
+}  // namespace
+
+TEST(HxFormat, ArgumentsAreCheckedAgainstTheFormat) {
+  // Fitting arguments: promotions as in a C variadic call.
+  static_assert(Misfit<int, unsigned, short, char16_t, bool, Colour>(u"%d %u %hd %c %x %d") == -1);
+  static_assert(Misfit<int64_t, uint64_t, size_t, long long>(u"%I64d %I64u %zu %lld") == -1);
+  static_assert(Misfit<float, double, long double>(u"%f %g %Lf") == -1);
+  static_assert(Misfit<const char16_t*, const char*, const char*, std::nullptr_t>(u"%s %hs %S %s") == -1);
+  static_assert(Misfit<int, int, double, const void*, const char*>(u"%*.*f %p %p") == -1);
+  static_assert(Misfit<>(u"100%% %q done") == -1);  // unknown conversions read nothing
+  static_assert(Misfit<const char*, const char16_t*>("%s %ls") == -1);
+  static_assert(Misfit<>(static_cast<const char16_t*>(nullptr)) == -1);
+  // Misfits: the index of the first argument that does not fit.
+  static_assert(Misfit<int64_t>(u"%d") == 0);                 // 64 bits for 32
+  static_assert(Misfit<int>(u"%I64d") == 0);                  // 32 bits for 64
+  static_assert(Misfit<Wide64>(u"%x") == 0);
+  static_assert(Misfit<int, const char*>(u"%d %s") == 1);     // narrow text for wide
+  static_assert(Misfit<const char16_t*>("%s") == 0);          // wide text for narrow
+  static_assert(Misfit<int>(u"%f") == 0);
+  static_assert(Misfit<double>(u"%d") == 0);
+  static_assert(Misfit<double, int>(u"%*d") == 0);            // the width is an int
+  static_assert(Misfit<int>(u"%d %d") == 1);                  // one too few
+  static_assert(Misfit<int, int>(u"%d") == 1);                // one too many
+  static_assert(Misfit<int>(u"%s") == 0);
+  static_assert(Misfit<const char16_t*>(u"%c") == 0);
+}
+
+TEST(HxFormat, ChoiceOfTwoLiteralFormats) {
+  for (const bool compact : {true, false}) {
+    EXPECT_EQ(HxFormat({compact, u"%d%s", u"%d-%s"}, 54, u"SU"), compact ? u"54SU" : u"54-SU");
+  }
+}
+
+TEST(HxFormatDeathTest, RunTimeFormatWithMisfittingArgumentsStops) {
+  const std::u16string format = u"%d and %s";
+  EXPECT_EQ(HxFormat(HxRuntimeFormat(format), 1, u"x"), u"1 and x");
+  EXPECT_DEATH(HxFormat(HxRuntimeFormat(format), 1, "narrow"), "argument 2 of 2 does not fit the format \"%d and %s\"");
+  EXPECT_DEATH(HxFormat(HxRuntimeFormat(format), 1), "the format \"%d and %s\" reads more than the 1 arguments");
+  EXPECT_DEATH(HxFormatA(HxRuntimeFormatA(std::string("%I64d")), 5), "argument 1 of 1 does not fit the format \"%I64d\"");
 }

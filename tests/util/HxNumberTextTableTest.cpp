@@ -163,23 +163,23 @@ TEST(HxNumberTextTable, ConversionsMatchSnprintf) {
       if (rng() % 50 == 0) x = (rng() & 1) ? -0.0 : 0.0;
       const std::string spec = SpecText(flags, width, prec, "", conv);
       HxSnprintfC(expected, sizeof expected, spec.c_str(), x);
-      ASSERT_EQ(HxFormatA(spec.c_str(), x), expected) << spec << " " << std::hexfloat << x;
-      ASSERT_EQ(HxUtf8FromU16(HxFormat(HxU16FromAscii(spec).c_str(), x)), expected) << spec;
+      ASSERT_EQ(HxFormatA(HxRuntimeFormatA(spec), x), expected) << spec << " " << std::hexfloat << x;
+      ASSERT_EQ(HxUtf8FromU16(HxFormat(HxRuntimeFormat(HxU16FromAscii(spec)), x)), expected) << spec;
     } else if (which == 1) {
       static const char kConvs[] = "diuxXo";
       const char conv = kConvs[rng() % 6];
       const int64_t v = static_cast<int64_t>(rng()) >> (rng() % 64);
       const std::string spec = SpecText(flags, width, prec, "ll", conv);
       HxSnprintfC(expected, sizeof expected, spec.c_str(), static_cast<long long>(v));
-      ASSERT_EQ(HxFormatA(spec.c_str(), static_cast<long long>(v)), expected) << spec << " " << v;
+      ASSERT_EQ(HxFormatA(HxRuntimeFormatA(spec), static_cast<long long>(v)), expected) << spec << " " << v;
     } else {
       static const char kConvs[] = "diuxXo";
       const char conv = kConvs[rng() % 6];
       const int v = (rng() % 8 == 0) ? 0 : static_cast<int>(static_cast<int32_t>(rng()) >> (rng() % 32));
       const std::string spec = SpecText(flags, width, prec, "", conv);
       HxSnprintfC(expected, sizeof expected, spec.c_str(), v);
-      ASSERT_EQ(HxFormatA(spec.c_str(), v), expected) << spec << " " << v;
-      ASSERT_EQ(HxUtf8FromU16(HxFormat(HxU16FromAscii(spec).c_str(), v)), expected) << spec;
+      ASSERT_EQ(HxFormatA(HxRuntimeFormatA(spec), v), expected) << spec << " " << v;
+      ASSERT_EQ(HxUtf8FromU16(HxFormat(HxRuntimeFormat(HxU16FromAscii(spec)), v)), expected) << spec;
     }
   }
 }
@@ -201,7 +201,7 @@ TEST(HxNumberTextTable, EdgeConversions) {
     if (c.text) {
       EXPECT_STREQ(expected, c.text) << c.format;
     }
-    EXPECT_EQ(HxFormatA(c.format, c.x), expected) << c.format;
+    EXPECT_EQ(HxFormatA(HxRuntimeFormatA(c.format), c.x), expected) << c.format;
   }
   EXPECT_EQ(HxFormatA("%#o|%#.0o|%#x|%.0d|%5.3d|%-6u|", 8, 0, 0, 0, -7, 42u), "010|0|0|| -007|42    |");
   EXPECT_EQ(HxFormatA("%lld|%llu|%llX", static_cast<long long>(INT64_MIN), static_cast<unsigned long long>(UINT64_MAX),
