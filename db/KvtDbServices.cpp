@@ -1,12 +1,12 @@
 // The default answers of the services a table asks of the layers above it,
-// and the process-wide slot that holds the installed implementation.
+// and their accessor on the service record.
 #include "db/KvtDbServices.h"
 
 #include "db/DbSearchCore.h"
 #include "db/KvtCalc.h"
 #include "db/KvtDb.h"
 
-#include <atomic>
+#include "util/EngineServices.h"
 
 int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text) {
   return KvtCalcFieldValue(table, field, record, number, text);
@@ -37,11 +37,9 @@ int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
 DbSearchCore* KvtDbServices::NewSearchCore() { return new DbSearchCore(); }
 void KvtDbServices::DeleteSearchCore(DbSearchCore* core) { delete core; }
 
-namespace {
-KvtDbServices g_defaults;
-std::atomic<KvtDbServices*> g_services{&g_defaults};
-}  // namespace
-
-void KvtDbSetServices(KvtDbServices* services) { g_services.store(services ? services : &g_defaults); }
-
-KvtDbServices& KvtDbGetServices() { return *g_services.load(); }
+KvtDbServices& KvtDbGetServices() {
+  if (KvtDbServices* services = EngineGetServices().Db) return *services;
+  EngineServiceMissing("Db");
+  static KvtDbServices defaults;
+  return defaults;
+}
