@@ -15,6 +15,7 @@
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 
@@ -66,7 +67,8 @@ BENCHMARK(BM_PaintConstruct);
 void BM_Paint100Layers(benchmark::State& state) {
   HxConfSetTarget(u"@None");
   AllOnServices services;
-  KvtPaintSetServices(&services);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Paint, &services);
   KvtMgr project(1);
   for (int i = 0; i < 100; ++i) {
     auto* layer = new KvtLayer;
@@ -87,7 +89,6 @@ void BM_Paint100Layers(benchmark::State& state) {
     calls = painter.calls;
   }
   state.counters["drawCalls"] = static_cast<double>(calls);
-  KvtPaintSetServices(nullptr);
 }
 BENCHMARK(BM_Paint100Layers)->Unit(benchmark::kMicrosecond);
 

@@ -7,8 +7,9 @@
 #     #include "util/HxWideText.h".
 #
 #   kvt_test(<name> [DEPS ...])
-#     A GoogleTest program test_<name> from every .cpp under the calling folder,
-#     registered with CTest and run from the folder with the test data.
+#     A GoogleTest program test_<name> from every .cpp under the calling folder
+#     and the tests' global environment (tests/support), registered with CTest
+#     and run from the folder with the test data.
 #
 # Both apply the build speed options of cmake/KvtBuildSpeed.cmake.
 
@@ -53,7 +54,7 @@ function(kvt_test name)
   add_executable(${target} ${srcs})
   kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kvt_test_env GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data

@@ -1,11 +1,11 @@
 // The default answers of the services a table asks of the layers above it,
-// and the process-wide slot that holds the installed implementation.
+// and their accessor on the service record.
 #include "db/KvtDbServices.h"
 
 #include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
 
-#include <atomic>
+#include "util/EngineServices.h"
 
 int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text) {
   return KvtCalcFieldValue(table, field, record, number, text);
@@ -34,11 +34,9 @@ std::u16string KvtDbServices::GetStyleCaption(KvtDb&, const std::u16string&, int
 int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
 int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
 
-namespace {
-KvtDbServices g_defaults;
-std::atomic<KvtDbServices*> g_services{&g_defaults};
-}  // namespace
-
-void KvtDbSetServices(KvtDbServices* services) { g_services.store(services ? services : &g_defaults); }
-
-KvtDbServices& KvtDbGetServices() { return *g_services.load(); }
+KvtDbServices& KvtDbGetServices() {
+  if (KvtDbServices* services = EngineGetServices().Db) return *services;
+  EngineServiceMissing("Db");
+  static KvtDbServices defaults;
+  return defaults;
+}

@@ -1,8 +1,9 @@
 // What an attribute table asks of the layers above the table model: the
 // field calculation language (formulas and ranks), the project a table
-// belongs to, and multi-user tables. The library above installs one
-// implementation at start-up (KvtDbSetServices); until then every table uses
-// the defaults of this base class: formulas are compiled and evaluated by the
+// belongs to, and multi-user tables. The library above sets one
+// implementation on the service record at start-up (EngineServices::Db,
+// util/EngineServices.h); the members it does not override keep the
+// defaults of this base class: formulas are compiled and evaluated by the
 // calculation language of db/calc/KvtCalc.h, ranks from the table's own rank
 // definitions, no project lookups, projects allow everything, no multi-user
 // store.
@@ -102,7 +103,6 @@ public:
   virtual int MultiUserOp(KvtDb& table, int op, int a, int b, int c);
 };
 
-// Installs the services (start-up only; null restores the defaults). The
-// object must outlive every table.
-void KvtDbSetServices(KvtDbServices* services);
+// The services of the service record (EngineServices::Db); used unset, a
+// failure is reported and the defaults of this base class answer.
 KvtDbServices& KvtDbGetServices();

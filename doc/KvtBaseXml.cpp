@@ -2,7 +2,6 @@
 // SaveXml with the class's body writer) and deferred loading.
 #include "doc/KvtBaseXml.h"
 
-#include <atomic>
 #include <memory>
 
 #include "doc/KvtBase.h"
@@ -12,6 +11,7 @@
 #include "util/HxFileOps.h"
 #include "util/HxFileSearch.h"
 #include "util/HxNotify.h"
+#include "util/EngineServices.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
 #include "util/HxFile.h"
@@ -19,7 +19,11 @@
 
 namespace {
 
-std::atomic<KvtMgrPathHook> g_mgrPath{nullptr};
+KvtMgrPathHook MgrPathService() {
+  const KvtMgrPathHook hook = EngineGetServices().MgrPath;
+  if (!hook) EngineServiceMissing("MgrPath");
+  return hook;
+}
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -54,7 +58,6 @@ void SetUpWriter(HxXmlWriter& writer, CFile* file, const std::u16string& path, u
 
 }  // namespace
 
-void KvtSetMgrPathHook(KvtMgrPathHook hook) { g_mgrPath = hook; }
 
 // ---- reading ------------------------------------------------------------------------
 
@@ -160,7 +163,7 @@ BOOL KvtBase::LoadDeferred(int, HxProgress* progress) {
   if (m_nLoadState != KvtLoadDeferred || stored.empty()) return FALSE;
   std::u16string path = stored;
   if (KvtMgr* mgr = GetMgr()) {
-    const KvtMgrPathHook hook = g_mgrPath.load();
+    const KvtMgrPathHook hook = MgrPathService();
     const std::u16string base = hook ? hook(mgr) : std::u16string();
     if (!base.empty()) path = HxSearchFile(stored.c_str(), base.c_str());
   }

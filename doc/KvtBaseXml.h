@@ -19,9 +19,8 @@ BOOL WriteKeyListXml(const KvtBase& document, HxXmlWriter* writer, int depth);
 BOOL ReadKeyListXml(KvtBase& document, const COXParserObject* element);
 
 // The path that a deferred document's stored path is resolved against: the
-// project's path, else the file it was last loaded from.
+// project's path, else the file it was last loaded from (EngineServices::MgrPath).
 using KvtMgrPathHook = std::u16string (*)(const KvtMgr* mgr);
-void KvtSetMgrPathHook(KvtMgrPathHook hook);
 
 // The key that marks a document of which only the header was read.
 inline constexpr const char16_t* kKvtReadInfoKey = u"@ReadInfo";

@@ -12,6 +12,7 @@
 #include "elev/HMeshInflate.h"
 #include "elev/HMeshNumeric.h"
 #include "elev/KvtHMeshBuffer.h"
+#include "util/EngineServices.h"
 #include "util/HxFile.h"
 #include "util/HxFormat.h"
 #include "util/HxProgress.h"
@@ -22,11 +23,17 @@ namespace {
 
 constexpr int32_t kMaxLevelEntries = 100000000;
 
-KvtHWMeshNetHooks g_netHooks;
+KvtHWMeshNetHooks NetHooks() {
+  const EngineServices& services = EngineGetServices();
+  if (!services.MeshNetLinked || !services.MeshOpenRange) EngineServiceMissing("MeshNet");
+  KvtHWMeshNetHooks hooks;
+  hooks.linked = services.MeshNetLinked;
+  hooks.open = services.MeshOpenRange;
+  return hooks;
+}
 
 }  // namespace
 
-void KvtHWMeshSetNetHooks(const KvtHWMeshNetHooks& hooks) { g_netHooks = hooks; }
 
 // ---- _HWMesh ---------------------------------------------------------------------
 
@@ -153,7 +160,8 @@ int KvtHWMesh::ReadHeader(const _HWMESH_HEADER& h, int full) {
 int KvtHWMesh::OpenRemote(const std::u16string& path) {
   if (IsOpenLocal() || path.empty()) return 0;
   if (m_pFile) return 1;
-  if (g_netHooks.linked && g_netHooks.linked(this)) return OpenNet(path);
+  const KvtHWMeshNetHooks net = NetHooks();
+  if (net.linked && net.linked(this)) return OpenNet(path);
   auto file = std::make_unique<HxFile>();
   if (!file->Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return 0;
   try {
@@ -181,13 +189,14 @@ int KvtHWMesh::OpenRemote(const std::u16string& path) {
 }
 
 int KvtHWMesh::OpenNet(const std::u16string& path) {
-  if (path.empty() || !g_netHooks.linked || !g_netHooks.linked(this) || !g_netHooks.open) return 0;
-  std::unique_ptr<CFile> answer(g_netHooks.open(this, HWMeshRangeName(path, 0, kHWMeshHeaderSize)));
+  const KvtHWMeshNetHooks net = NetHooks();
+  if (path.empty() || !net.linked || !net.linked(this) || !net.open) return 0;
+  std::unique_ptr<CFile> answer(net.open(this, HWMeshRangeName(path, 0, kHWMeshHeaderSize)));
   _HWMESH_HEADER h;
   if (!answer || !DocReadExact(answer.get(), &h, sizeof h) || !ReadHeader(h, 0)) return 0;
   const _FILEPTR_S entry = h.Directory[1];
   if (entry.offset <= 0 || entry.length <= 0 || entry.count <= 0) return 0;
-  answer.reset(g_netHooks.open(
+  answer.reset(net.open(
       this, HWMeshRangeName(path, static_cast<uint64_t>(entry.offset), static_cast<uint32_t>(entry.length))));
   if (!answer) return 0;
   m_bNet = true;
@@ -221,10 +230,12 @@ int KvtHWMesh::ReadBytes(uint64_t offset, void* buffer, uint32_t length) {
       m_pFile->Seek(static_cast<int64_t>(offset), CFile::begin);
       return DocReadExact(m_pFile.get(), buffer, length) ? 1 : 0;
     }
-    if (!m_bNet || !g_netHooks.open || !g_netHooks.linked || !g_netHooks.linked(this)) return 0;
+    if (!m_bNet) return 0;
+    const KvtHWMeshNetHooks net = NetHooks();
+    if (!net.open || !net.linked || !net.linked(this)) return 0;
     const std::u16string path = GetPathName();
     if (path.empty()) return 0;
-    std::unique_ptr<CFile> answer(g_netHooks.open(this, HWMeshRangeName(path, offset, length)));
+    std::unique_ptr<CFile> answer(net.open(this, HWMeshRangeName(path, offset, length)));
     // The answer must be exactly the range asked for.
     if (!answer || answer->GetLength() != length) return 0;
     answer->SeekToBegin();

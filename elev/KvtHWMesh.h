@@ -178,7 +178,8 @@ std::u16string HWMeshRangeName(const std::u16string& path, uint64_t offset, uint
 int HWMeshParseRangeName(const std::u16string& name, std::u16string* path, uint64_t* offset, uint32_t* length);
 
 // How a block mesh of a project on a network data source reads its byte
-// ranges: installed by the project floor at start-up. `linked` answers
+// ranges: provided by the project floor (EngineServices::MeshNetLinked and
+// MeshOpenRange). `linked` answers
 // whether the mesh's owning project (KvtBase::GetMgr) is net-linked; `open`
 // gives a new file holding exactly the named range (null: none), for a web
 // source through HWMeshOpenHttpRange.
@@ -186,7 +187,6 @@ struct KvtHWMeshNetHooks {
   int (*linked)(KvtBase* owner) = nullptr;
   CFile* (*open)(KvtBase* owner, const std::u16string& rangeName) = nullptr;
 };
-void KvtHWMeshSetNetHooks(const KvtHWMeshNetHooks& hooks);
 
 // Joins the meshes into one new block file over their joint extent (later
 // meshes win where they overlap). 1 when the file was built.

@@ -8,6 +8,7 @@
 #include "image/RasterDesc.h"
 #include "image/WorldFile.h"
 #include "platform/fs/FsSafeSave.h"
+#include "util/EngineServices.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
 #include "util/HxRecords.h"
@@ -15,14 +16,17 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-std::atomic<KvtWTiffNetLinkedHook> g_netLinked{nullptr};
+KvtWTiffNetLinkedHook NetLinkedService() {
+  const KvtWTiffNetLinkedHook hook = EngineGetServices().TiffNetLinked;
+  if (!hook) EngineServiceMissing("TiffNetLinked");
+  return hook;
+}
 
 std::u16string FileTitle(const std::u16string& path) {
   std::u16string name(path.size() + 1, u'\0');
@@ -39,7 +43,6 @@ float ResolutionOf(TIFF* tif) {
 
 }  // namespace
 
-void KvtWTiffSetNetLinkedHook(KvtWTiffNetLinkedHook hook) { g_netLinked.store(hook); }
 
 int TiffCompressionWord(int compression) {
   switch (compression) {
@@ -71,7 +74,7 @@ int KvtWTiff::IsTiled() const { return m_pTiff && TIFFIsTiled(m_pTiff) ? 1 : 0; 
 int KvtWTiff::OpenRead(const std::u16string& path) {
   if (path.empty()) return 0;
   if (KvtMgr* mgr = GetMgr()) {
-    const KvtWTiffNetLinkedHook hook = g_netLinked.load();
+    const KvtWTiffNetLinkedHook hook = NetLinkedService();
     if (hook && hook(mgr)) return 0;
   }
   ClearLevels();

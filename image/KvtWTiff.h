@@ -23,9 +23,8 @@ class KvtMgr;
 typedef struct tiff TIFF;
 
 // Answers whether a project is network-linked (a linked project opens no
-// TIFF files); installed by the project library at start-up.
+// TIFF files); provided by the project library (EngineServices::TiffNetLinked).
 using KvtWTiffNetLinkedHook = int (*)(const KvtMgr* mgr);
-void KvtWTiffSetNetLinkedHook(KvtWTiffNetLinkedHook hook);
 
 // WriteImage flag: pixels are numbers, not colours (elevation grids).
 constexpr unsigned kWTiffNumberSamples = 0x100;

@@ -2,15 +2,13 @@
 
 #include <atomic>
 
+#include "util/EngineServices.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
 namespace {
 
-KvtLayerServices g_defaults;
 std::atomic<LayerBkImageFactory> g_bkImageFactory{nullptr};
-// Installed at start-up, read by layers on any thread.
-std::atomic<KvtLayerServices*> g_services{&g_defaults};
 
 }  // namespace
 
@@ -61,7 +59,11 @@ std::unique_ptr<LayerBkImageObject> KvtLayerServices::NewBkImage() {
 int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
 int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }
 
-void KvtLayerSetServices(KvtLayerServices* services) { g_services = services ? services : &g_defaults; }
-KvtLayerServices& KvtLayerGetServices() { return *g_services; }
+KvtLayerServices& KvtLayerGetServices() {
+  if (KvtLayerServices* services = EngineGetServices().Layer) return *services;
+  EngineServiceMissing("Layer");
+  static KvtLayerServices defaults;
+  return defaults;
+}
 
 void KvtLayerSetBkImageFactory(LayerBkImageFactory factory) { g_bkImageFactory = factory; }

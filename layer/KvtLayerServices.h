@@ -1,8 +1,9 @@
 // What a layer asks of the libraries above it: its owner project (access
 // checks, modified mark, path, number formats, change log) and the raster
-// image class that holds background images. The project library installs an
-// implementation at start-up (KvtLayerSetServices); until then every layer
-// uses the defaults of this base class: projects allow everything, have no
+// image class that holds background images. The project library provides an
+// implementation that start-up sets on the service record
+// (EngineServices::Layer, util/EngineServices.h); the members it does not
+// override keep the defaults of this base class: projects allow everything, have no
 // path and no formats of their own, and no image can be loaded.
 #pragma once
 
@@ -130,7 +131,6 @@ public:
   virtual int CommitToServer(KvtLayer& layer, int flags);
 };
 
-// Installs the services (start-up only; null restores the defaults). The
-// object must outlive every layer.
-void KvtLayerSetServices(KvtLayerServices* services);
+// The services of the service record (EngineServices::Layer); used unset, a
+// failure is reported and the defaults of this base class answer.
 KvtLayerServices& KvtLayerGetServices();

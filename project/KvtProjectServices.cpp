@@ -23,6 +23,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
+#include "util/EngineServices.h"
 #include "util/net/HxOpenUrl.h"
 
 namespace {
@@ -333,16 +334,20 @@ KvtLayerServices& KvtProjectLayerServices() {
   return services;
 }
 
-void KvtProjectInstallServices() {
-  KvtSetMgrPathHook(&ProjectPath);
-  KvtDbSetServices(&KvtProjectDbServices());
-  KvtLayerSetServices(&KvtProjectLayerServices());
-  RenderParamsSetSystemProjectTest(&IsSystemProjectId);
-  RenderParamsSetSystemDefaultsSource(&SystemProjectDefaults);
+void KvtProjectProvideServices(EngineServices& services) {
+  services.MgrPath = &ProjectPath;
+  services.Db = &KvtProjectDbServices();
+  services.Layer = &KvtProjectLayerServices();
+  services.IsSystemProject = &IsSystemProjectId;
+  services.SystemDefaults = &SystemProjectDefaults;
   // A network-linked project opens no TIFF files of its own.
-  KvtWTiffSetNetLinkedHook([](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; });
-  KvtHWMeshNetHooks meshHooks;
-  meshHooks.linked = &MeshOwnerIsNetLinked;
-  meshHooks.open = &OpenMeshRange;
-  KvtHWMeshSetNetHooks(meshHooks);
+  services.TiffNetLinked = [](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
+  services.MeshNetLinked = &MeshOwnerIsNetLinked;
+  services.MeshOpenRange = &OpenMeshRange;
+}
+
+void KvtProjectInstallServices() {
+  EngineServices services = EngineGetServices();
+  KvtProjectProvideServices(services);
+  EngineSetServices(services);
 }

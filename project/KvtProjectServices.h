@@ -4,11 +4,15 @@
 // resolve against, and the system-project questions of the style tables.
 #pragma once
 
-// Installs them all (start-up calls this once, before any document is made;
-// tests call it directly). Calling it again changes nothing. The members
-// that later libraries answer (formulas, ranks, search options, the change
-// log, background images, multi-user tables) are added to these same
-// objects, never to a second one.
+struct EngineServices;
+// Puts them on a service record that start-up assembles (util/EngineServices.h).
+// The members that later libraries answer (formulas, ranks, search options,
+// the change log, background images, multi-user tables) are added to these
+// same objects, never to a second one.
+void KvtProjectProvideServices(EngineServices& services);
+// For a program below the server (tools, benchmarks, fuzz targets): puts them
+// on the process's record once, before any document is made. Calling it
+// again changes nothing.
 void KvtProjectInstallServices();
 
 class KvtDbServices;

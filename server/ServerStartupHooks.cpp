@@ -6,13 +6,25 @@
 #include "image/TiffCodec.h"
 #include "layer/LayerBkImageKvt.h"
 #include "project/KvtProjectServices.h"
+#include "render/paint/KvtPaintServices.h"
+#include "util/EngineServices.h"
 #include "util/HxOsPath.h"
+
+void ServerProvideServices(EngineServices& services) {
+  KvtProjectProvideServices(services);
+  // No library of the server adds page keywords, screen overlays, wide-area
+  // slots or line symbols yet: those draw nothing.
+  services.Paint = &KvtPaintDefaultServices();
+}
 
 void ServerInstallStartupHooks() {
   HxOsLoadDriveMap();
   RasterInstallWicCodecs();
   RasterInstallPictureHooks();
-  KvtProjectInstallServices();
+  // The record is set here, before any document is made, and only read afterwards.
+  EngineServices services;
+  ServerProvideServices(services);
+  EngineSetServices(services);
   KvtImageInstallHooks();
   // Background images of layers are image documents.
   KvtLayerInstallImageHooks();

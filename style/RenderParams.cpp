@@ -2,6 +2,7 @@
 
 #include "doc/KvtIdRegistry.h"
 #include "style/RenderParamsTables.h"
+#include "util/EngineServices.h"
 #include "util/HxFormat.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
@@ -17,14 +18,17 @@ KvtIdRegistry<RenderParams>& Registry() {
   return registry;
 }
 
-std::atomic<RenderParamsSystemProjectTest> g_systemProjectTest{nullptr};
+RenderParamsSystemProjectTest SystemProjectService() {
+  const RenderParamsSystemProjectTest test = EngineGetServices().IsSystemProject;
+  if (!test) EngineServiceMissing("IsSystemProject");
+  return test;
+}
 
 // Notice kind of a style table's modified flag.
 constexpr unsigned kNotifyRenderParams = 10;
 
 }  // namespace
 
-void RenderParamsSetSystemProjectTest(RenderParamsSystemProjectTest test) { g_systemProjectTest = test; }
 
 RenderParams::RenderParams() : m_PaletteWindow(PaletteWindowDefaults()) {
   m_nId = Registry().Register(this);
@@ -46,7 +50,7 @@ void RenderParams::SetModified(BOOL modified) {
   SetModifiedAndNotify(modified, kNotifyRenderParams, m_nId);
   const int owner = GetMgrId();
   if (owner == 0) return;
-  const RenderParamsSystemProjectTest isSystem = g_systemProjectTest.load();
+  const RenderParamsSystemProjectTest isSystem = SystemProjectService();
   if ((GetUserValue() & 1) || (isSystem && isSystem(owner)))
     NotifyCode41(static_cast<unsigned>(m_nId), static_cast<unsigned>(owner), 0, 0);
 }

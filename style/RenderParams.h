@@ -328,6 +328,5 @@ private:
 void RenderParamsPinWriteTime(std::optional<int64_t> seconds);
 
 // Whether a table's owning project is the system project; the project
-// library installs the test (none: never).
+// library provides the test (EngineServices::IsSystemProject).
 using RenderParamsSystemProjectTest = int (*)(int mgrId);
-void RenderParamsSetSystemProjectTest(RenderParamsSystemProjectTest test);

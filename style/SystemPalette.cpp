@@ -1,16 +1,20 @@
 // Loading the built-in system palette and completing a table with its entries.
 #include "style/SystemPalette.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "style/RenderParams.h"
+#include "util/EngineServices.h"
 #include "util/HxResource.h"
 
 namespace {
 
-std::atomic<SystemDefaultsSource> g_defaultsSource{nullptr};
+SystemDefaultsSource SystemDefaultsService() {
+  const SystemDefaultsSource source = EngineGetServices().SystemDefaults;
+  if (!source) EngineServiceMissing("SystemDefaults");
+  return source;
+}
 
 void RegisterOnce() {
   static std::once_flag once;
@@ -22,8 +26,6 @@ void RegisterOnce() {
 }
 
 }  // namespace
-
-void RenderParamsSetSystemDefaultsSource(SystemDefaultsSource source) { g_defaultsSource = source; }
 
 RenderParams* LoadSystemPalette() {
   RegisterOnce();
@@ -40,7 +42,7 @@ void RenderParams::CopyDefaultEntries(RenderParams* target, int flags) {
   if (!target) return;
   RenderParams* source = nullptr;
   if (!(flags & 1)) {
-    const SystemDefaultsSource fromProject = g_defaultsSource.load();
+    const SystemDefaultsSource fromProject = SystemDefaultsService();
     source = fromProject ? fromProject() : nullptr;
     if (source == target) source = nullptr;
   }

@@ -25,7 +25,6 @@ extern const unsigned char kSystemPaletteCpz[];
 extern const size_t kSystemPaletteCpzSize;
 
 // The default table of the system project, which CopyDefaultEntries takes
-// its entries from; the project library installs it (none: the built-in
-// palette is used).
+// its entries from; the project library provides it (EngineServices::
+// SystemDefaults; a null table: the built-in palette is used).
 using SystemDefaultsSource = RenderParams* (*)();
-void RenderParamsSetSystemDefaultsSource(SystemDefaultsSource source);

@@ -11,6 +11,7 @@
 
 #include "coord/CoordInfo.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtProjectServices.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "util/HxRecords.h"
 #include "util/HxWideText.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: topojson2kvt INPUT.json OBJECT OUTPUT.kvt TITLE [FIXED-TIME]\n");
     return 2;
   }
+  KvtProjectInstallServices();
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     fprintf(stderr, "topojson2kvt: cannot read %s\n", argv[1]);

@@ -3,6 +3,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleRectFill.h"
 #include "render/paint/PaintDispMode.h"
+#include "util/EngineServices.h"
 
 int KvtPaintServices::ReadProjectDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out) {
   return ReadProjectPaintDispMode(project, captureVisible, out);
@@ -29,10 +30,13 @@ int KvtPaintServices::GetWvecMode(KvtMgr*) { return 0; }
 int KvtPaintServices::HasVectorTiles(KvtMgr*) { return 0; }
 void KvtPaintServices::BindLineSymbols(KvtPaint*) {}
 
-namespace {
-KvtPaintServices g_defaultServices;
-KvtPaintServices* g_services = &g_defaultServices;
-}  // namespace
+KvtPaintServices& KvtPaintDefaultServices() {
+  static KvtPaintServices defaults;
+  return defaults;
+}
 
-KvtPaintServices& KvtPaintGetServices() { return *g_services; }
-void KvtPaintSetServices(KvtPaintServices* services) { g_services = services ? services : &g_defaultServices; }
+KvtPaintServices& KvtPaintGetServices() {
+  if (KvtPaintServices* services = EngineGetServices().Paint) return *services;
+  EngineServiceMissing("Paint");
+  return KvtPaintDefaultServices();
+}

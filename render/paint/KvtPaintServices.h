@@ -5,7 +5,8 @@
 // libraries not yet linked below the painter provide: page keywords, screen
 // overlays, wide-area vector slots and the line-symbol library, whose
 // defaults draw nothing and report nothing until the library that provides
-// the service installs an implementation at start-up (KvtPaintSetServices).
+// the service provides an implementation that start-up sets on the service
+// record (EngineServices::Paint, util/EngineServices.h).
 #pragma once
 
 #include <string>
@@ -63,7 +64,10 @@ public:
   virtual void BindLineSymbols(KvtPaint* painter);
 };
 
-// The installed services (never null: the defaults until one is set).
+// The services of the service record (EngineServices::Paint); used unset, a
+// failure is reported and the defaults answer.
 KvtPaintServices& KvtPaintGetServices();
-// Installs `services` (not owned; null goes back to the defaults).
-void KvtPaintSetServices(KvtPaintServices* services);
+// The answers of a program in which no library adds page keywords, screen
+// overlays, wide-area slots or line symbols (those draw nothing); start-up
+// sets them on the record until those libraries provide their own.
+KvtPaintServices& KvtPaintDefaultServices();

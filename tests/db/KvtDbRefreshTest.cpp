@@ -8,6 +8,7 @@
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "util/EngineServices.h"
 
 TEST(KvtDbRefresh, LayerTableFollowsItsElements) {
   KvtDbFakeOwner layer;
@@ -67,7 +68,8 @@ public:
 
 TEST(KvtDbRefresh, FrozenFormulaIsComputedAgain) {
   CountingCalc calc;
-  KvtDbSetServices(&calc);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Db, &calc);
   {
     KvtDb table;
     KvtDbField* f = new KvtDbField(kFtReal);
@@ -83,5 +85,4 @@ TEST(KvtDbRefresh, FrozenFormulaIsComputedAgain) {
     AddNamed(table, kFtInteger, u"Plain");
     EXPECT_EQ(table.RecalcStoredField(1, nullptr), 0);
   }
-  KvtDbSetServices(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ public:
 
 struct CalcScope {
   FakeCalc calc;
-  CalcScope() { KvtDbSetServices(&calc); }
-  ~CalcScope() { KvtDbSetServices(nullptr); }
+  EngineServicesScope scope;
+  CalcScope() { scope.Set(&EngineServices::Db, &calc); }
 };
 
 int AddCalc(KvtDb& table, int type, int kind) {

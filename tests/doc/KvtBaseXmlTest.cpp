@@ -22,6 +22,7 @@
 #include "util/HxTestDir.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -288,7 +289,8 @@ TEST_F(KvtBaseXml, FailedDeferredLoadStaysDeferred) {
 TEST_F(KvtBaseXml, DeferredPathIsFoundBesideTheProject) {
   std::filesystem::create_directories(dir.Path("proj"));
   dir.Write("proj/t.kvt", std::string("TDOC\x01\0\0\0y", 9));
-  KvtSetMgrPathHook(&MgrPath);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::MgrPath, &MgrPath);
   KvtMgr mgr;
   mgr.SetPathName(u"C:\\proj\\p.kvt");
   KvtTestDoc doc;
@@ -297,7 +299,6 @@ TEST_F(KvtBaseXml, DeferredPathIsFoundBesideTheProject) {
   doc.SetLoadState(KvtLoadDeferred);
   EXPECT_TRUE(doc.LoadDeferred(0, nullptr));
   EXPECT_EQ(doc.payload, "y");
-  KvtSetMgrPathHook(nullptr);
 }
 
 TEST_F(KvtBaseXml, WrittenDocumentReadsBackThroughTheElementEvents) {

@@ -15,6 +15,7 @@
 #include "platform/inet/InetSession.h"
 #include "tests/platform/inet/InetTestServer.h"
 #include "util/HxEncoding.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -75,10 +76,10 @@ TEST(HWMeshNet, BlocksOverHttpAndAnswersThatAreNotTheRange) {
   g_rangeOptions.readTimeoutMs = 500;
   g_rangeOptions.connectTimeoutMs = 2000;
   g_rangeOptions.allowedHosts = {"127.0.0.1"};
-  KvtHWMeshNetHooks hooks;
-  hooks.linked = [](KvtBase*) { return 1; };
-  hooks.open = [](KvtBase*, const std::u16string& name) { return HWMeshOpenHttpRange(g_rangeOptions, name); };
-  KvtHWMeshSetNetHooks(hooks);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::MeshNetLinked, [](KvtBase*) { return 1; });
+  scope.Set(&EngineServices::MeshOpenRange,
+            [](KvtBase*, const std::u16string& name) { return HWMeshOpenHttpRange(g_rangeOptions, name); });
 
   KvtHWMesh net;
   ASSERT_EQ(net.OpenRemote(HxToWString(server.Url("/net.bin"), 65001)), 1);
@@ -100,5 +101,4 @@ TEST(HWMeshNet, BlocksOverHttpAndAnswersThatAreNotTheRange) {
   KvtHWMesh refused;
   g_rangeMode = RangeServerMode::whole;
   EXPECT_EQ(refused.OpenRemote(HxToWString(server.Url("/net.bin"), 65001)), 0);
-  KvtHWMeshSetNetHooks(KvtHWMeshNetHooks{});
 }

@@ -7,6 +7,7 @@
 #include "util/HxMemFile.h"
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -134,9 +135,9 @@ struct FakeServices : KvtLayerServices {
 
 class BkImageLoading : public ::testing::Test {
 protected:
-  void SetUp() override { KvtLayerSetServices(&services); }
-  void TearDown() override { KvtLayerSetServices(nullptr); }
+  void SetUp() override { scope.Set(&EngineServices::Layer, &services); }
   FakeServices services;
+  EngineServicesScope scope;
   HxTestDir dir;
 };
 

@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "util/EngineServices.h"
 
 class KvtDb;
 
@@ -28,8 +29,7 @@ struct RecordedHook {
 // Installed for its lifetime; records every element hook of every layer.
 class RecordingLayerServices : public KvtLayerServices {
 public:
-  RecordingLayerServices() { KvtLayerSetServices(this); }
-  ~RecordingLayerServices() override { KvtLayerSetServices(nullptr); }
+  RecordingLayerServices() { scope_.Set(&EngineServices::Layer, this); }
 
   std::vector<RecordedHook> calls;
   int resets = 0;
@@ -53,6 +53,7 @@ private:
     calls.push_back({hook, id});
     return 1;
   }
+  EngineServicesScope scope_;
 };
 
 // Adds a field (kFtString 0, kFtReal 4, ...) and answers its index.

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "layer/KvtLayerServices.h"
+#include "util/EngineServices.h"
 
 class SearchServicesStub : public KvtLayerServices {
 public:
-  SearchServicesStub() { KvtLayerSetServices(this); }
-  ~SearchServicesStub() override { KvtLayerSetServices(nullptr); }
+  SearchServicesStub() { scope_.Set(&EngineServices::Layer, this); }
 
   LayerSearchProject project;
   std::map<std::u16string, RenderParams*> styles;
@@ -21,4 +21,7 @@ public:
     return it == styles.end() ? nullptr : it->second;
   }
   void GetSearchProject(KvtMgr*, const KvtLayer&, LayerSearchProject& out) override { out = project; }
+
+private:
+  EngineServicesScope scope_;
 };

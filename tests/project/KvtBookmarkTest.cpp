@@ -10,7 +10,6 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 
@@ -289,7 +288,6 @@ TEST(Bookmarks, StandAloneFilesReplaceTheirTarget) {
 }
 
 TEST(Bookmarks, ProjectOwnsARootList) {
-  KvtProjectInstallServices();
   KvtMgr project;
   ASSERT_NE(project.GetBookMarkList(), nullptr);
   EXPECT_EQ(project.GetBookMarkList()->GetCount(1), 0);

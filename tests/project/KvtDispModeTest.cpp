@@ -13,7 +13,6 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeOrder.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
 
@@ -43,7 +42,6 @@ std::vector<_KvtPaintDrawOrder> Order(std::initializer_list<uint16_t> codes) {
 class DispMode : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     HxSetJapanese(-1);
   }
   void TearDown() override { HxSetJapanese(0); }

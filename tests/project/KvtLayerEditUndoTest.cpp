@@ -9,7 +9,6 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "project/KvtUndo.h"
 #include "util/HxWideText.h"
 
@@ -52,7 +51,6 @@ std::string EditFingerprint(KvtLayer& L) {
 class LayerEditUndo : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     layer = new KvtLayer;
     layer->SetTitle(u"Roads");
     project.AddLayer(layer);

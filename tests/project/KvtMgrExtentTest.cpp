@@ -8,7 +8,6 @@
 #include "coord/ToolRunner.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 
 namespace {
 
@@ -70,10 +69,7 @@ void ExpectArea(const HxRotRect& area, const _FRECT& want, double tolerance) {
   EXPECT_EQ(area.angle, 0.0);
 }
 
-class Extent : public ::testing::Test {
-protected:
-  void SetUp() override { KvtProjectInstallServices(); }
-};
+class Extent : public ::testing::Test {};
 
 }  // namespace
 

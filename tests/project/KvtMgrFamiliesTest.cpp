@@ -8,7 +8,6 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"
@@ -53,10 +52,7 @@ struct DemandPicture : KvtPicture {
   }
 };
 
-class Families : public ::testing::Test {
-protected:
-  void SetUp() override { KvtProjectInstallServices(); }
-};
+class Families : public ::testing::Test {};
 
 }  // namespace
 

@@ -12,7 +12,6 @@
 
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxFileBase.h"
 
 namespace {
@@ -66,7 +65,6 @@ class ByType : public ::testing::Test {
 protected:
   fs::path dir;
   void SetUp() override {
-    KvtProjectInstallServices();
     dir = fs::temp_directory_path() / ("kvt_bytype_" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }

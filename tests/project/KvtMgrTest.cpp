@@ -9,7 +9,6 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"
@@ -58,7 +57,6 @@ INT_PTR CountNotice(UINT_PTR kind, UINT_PTR, UINT_PTR, UINT_PTR code, UINT_PTR, 
 class Project : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     HxSetJapanese(-1);
   }
   void TearDown() override { HxSetJapanese(0); }

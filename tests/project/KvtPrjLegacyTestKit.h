@@ -14,7 +14,6 @@
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/KvtPrjStore.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 
 namespace legacytest {
@@ -38,13 +37,7 @@ struct Loaded {
   int error = -1;
 };
 
-inline void InstallLegacyServicesOnce() {
-  static const bool installed = (KvtProjectInstallServices(), true);
-  (void)installed;
-}
-
 inline Loaded LoadLegacy(const std::string& name, const std::u16string& password = {}) {
-  InstallLegacyServicesOnce();
   Loaded out;
   out.project = std::make_unique<KvtMgr>(nullptr, 1);
   out.project->SetPassword(password, 0);

@@ -17,7 +17,6 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
-#include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"
 
@@ -119,7 +118,6 @@ inline void Save(KvtBase& doc, const std::string& path) {
 class PinnedTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     PinTimes(true);
   }
   void TearDown() override { PinTimes(false); }

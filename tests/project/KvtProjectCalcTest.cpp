@@ -18,7 +18,6 @@
 #include "db/KvtDbServices.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 
@@ -48,10 +47,7 @@ KvtLayer* NewLayer(const char16_t* title) {
   return layer;
 }
 
-class ProjectCalc : public ::testing::Test {
-protected:
-  void SetUp() override { KvtProjectInstallServices(); }
-};
+class ProjectCalc : public ::testing::Test {};
 
 }  // namespace
 

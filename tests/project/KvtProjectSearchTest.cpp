@@ -18,7 +18,6 @@ struct SearchProject {
   KvtLayer* base = new KvtLayer;
   KvtLayer* other = new KvtLayer;
   SearchProject() {
-    KvtProjectInstallServices();
     base->SetTitle(u"base");
     other->SetTitle(u"other");
     project.AddLayer(base);

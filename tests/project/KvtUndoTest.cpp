@@ -15,7 +15,6 @@
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "project/KvtUndo.h"
 #include "util/HxConf.h"
 #include "util/HxNotify.h"
@@ -27,7 +26,6 @@ namespace {
 class Undo : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     layer = new KvtLayer;
     layer->SetTitle(u"Roads");
     project.AddLayer(layer);

@@ -16,7 +16,6 @@
 #include "elev/KvtHWMesh.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "tests/platform/inet/InetTestServer.h"
 #include "util/HxEncoding.h"
 
@@ -48,7 +47,6 @@ InetTestReply MeshRangeAnswer(const std::string& file, const InetTestRequest& r)
 
 TEST(ProjectMeshRanges, BlockMeshOfANetLinkedProjectReadsFromItsServer) {
   std::signal(SIGPIPE, SIG_IGN);
-  KvtProjectInstallServices();
   std::string dirName = (std::filesystem::temp_directory_path() / "meshrange-XXXXXX").string();
   ASSERT_NE(mkdtemp(dirName.data()), nullptr);
   const std::filesystem::path dir(dirName);

@@ -14,7 +14,6 @@
 #include "layer/KvtLayer.h"
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerShared.h"
 #include "util/HxWideText.h"
@@ -85,7 +84,6 @@ std::string TempDir(const std::string& name) {
 }
 
 std::string WriteFixtureProject(const std::string& folder, const std::string& name) {
-  KvtProjectInstallServices();
   KvtMgr project(1);
   auto* layer = new KvtLayer;
   layer->SetTitle(u"Base");

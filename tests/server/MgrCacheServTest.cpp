@@ -12,7 +12,6 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
 
@@ -32,7 +31,6 @@ std::string CacheFixture(const char* name) {
 
 // A small project (one layer, one table beside it) copied to `path`.
 void SaveEmptyProject(const std::string& path, time_t writeTime = 1700000000) {
-  KvtProjectInstallServices();
   namespace fs = std::filesystem;
   fs::copy_file(CacheFixture("minimal.kvt"), path, fs::copy_options::overwrite_existing);
   fs::copy_file(CacheFixture("owners.ndv"), fs::path(path).parent_path() / "owners.ndv",

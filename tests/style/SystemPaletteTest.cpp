@@ -13,6 +13,7 @@
 #include "style/VSymbol.h"
 #include "util/HxCompress.h"
 #include "util/HxMemFile.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -128,14 +129,14 @@ TEST(SystemPaletteTest, DefaultsComeFromTheSystemProjectWhenThereIsOne) {
   own.Range0 = own.Range1 = 999;
   project.AddPntPats(&own, 1, 0);
   systemDefaults = &project;
-  RenderParamsSetSystemDefaultsSource([] { return systemDefaults; });
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::SystemDefaults, [] { return systemDefaults; });
   RenderParams rp;
   RenderParams::CopyDefaultEntries(&rp, 0);
   EXPECT_EQ(rp.GetPntPatCount(), 1);
   EXPECT_EQ(rp.GetArcPenCount(), 0);
   RenderParams::CopyDefaultEntries(&project, 0);  // the system project's own table: the built-in palette
   EXPECT_EQ(project.GetArcPenCount(), 22);
-  RenderParamsSetSystemDefaultsSource(nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"
 
@@ -161,7 +160,6 @@ TEST(TopoJsonLayer, ProjectLoadsBack) {
   ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", *made, nullptr, &error)) << error;
   ASSERT_TRUE(SaveTopoJsonProject(made, u"Tiny", U16Path(dir / "a.kvt"), 1577836800, &error)) << error;
 
-  KvtProjectInstallServices();
   KvtMgr project(nullptr, 1);
   int code = 0;
   ASSERT_TRUE(project.LoadFile(U16Path(dir / "a.kvt"), &code, nullptr)) << code;
@@ -197,7 +195,6 @@ TEST(TopoJsonLayer, ConverterWritesTheSameBytesEachRun) {
 TEST(TopoJsonLayer, SampleWorldProjectLoads) {
   const fs::path sample = fs::path(KVT_SAMPLES_DIR) / "world" / "world.kvt";
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample project at " << sample;
-  KvtProjectInstallServices();
   KvtMgr project(nullptr, 1);
   int code = 0;
   ASSERT_TRUE(project.LoadFile(U16Path(sample), &code, nullptr)) << code;

@@ -8,7 +8,6 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
-#include "project/KvtProjectServices.h"
 #include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"
 
@@ -45,7 +44,6 @@ void StampElements(KvtLayer& layer, long long seconds) {
 
 bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std::u16string& path, long long fixedTime,
                          std::string* error) {
-  KvtProjectInstallServices();
   const PinnedWriteTimes pinned(fixedTime);
   StampElements(*layer, fixedTime);
   auto project = std::make_unique<KvtMgr>(nullptr, 1);

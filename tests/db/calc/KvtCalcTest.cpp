@@ -20,6 +20,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "util/EngineServices.h"
 
 using namespace calctest;
 
@@ -307,7 +308,8 @@ public:
 
 TEST(KvtCalc, CycleOfTwoFieldsNestsElevenTimesWithoutDoubling) {
   CountingServices counting;
-  KvtDbSetServices(&counting);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Db, &counting);
   CalcTable c;
   const int a = c.AddCalc(u"[B] + 1", kX, kFtReal, u"A");
   c.AddCalc(u"[A] + 1", kX, kFtReal, u"B");
@@ -320,7 +322,6 @@ TEST(KvtCalc, CycleOfTwoFieldsNestsElevenTimesWithoutDoubling) {
   counting.calls = 0;
   EXPECT_EQ(c.t.GetDouble(a, 1), 11);
   EXPECT_LE(counting.calls, 2 * 12 + 1);
-  KvtDbSetServices(nullptr);
 }
 
 TEST(KvtCalc, NestingIsCountedPerThread) {

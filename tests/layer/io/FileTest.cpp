@@ -19,6 +19,7 @@
 #include "layer/io/FileBlocks.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
+#include "util/EngineServices.h"
 
 namespace {
 
@@ -218,14 +219,14 @@ TEST(LayerFileFixture, ServerBoundLayerKeepsItsBindingAndStoresItAlone) {
   HxMemFile file;
   EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, 255), 0);
   ServerCalls calls;
-  KvtLayerSetServices(&calls);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Layer, &calls);
   HxMemFile again;
   EXPECT_EQ(layer.WriteLayerData(&again, nullptr, nullptr, 255), 1);
   EXPECT_EQ(calls.commits, 1);
   KvtLayer reread;
   EXPECT_EQ(ReadImage(reread, fixture, nullptr), 1);
   EXPECT_EQ(calls.host, u"maps.example");
-  KvtLayerSetServices(nullptr);
 }
 
 TEST(LayerFileFixture, HeadOnlyReadGivesCountsAndTheReadInfoKey) {

@@ -16,7 +16,6 @@ namespace {
 class PrjBadFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    KvtProjectInstallServices();
     PinTimes(true);
     KvtMgr project(nullptr, 1);
     project.SetTitle(u"Bad");

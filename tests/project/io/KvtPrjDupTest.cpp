@@ -10,10 +10,7 @@ using namespace prjtest;
 
 namespace {
 
-class PrjDup : public ::testing::Test {
-protected:
-  void SetUp() override { KvtProjectInstallServices(); }
-};
+class PrjDup : public ::testing::Test {};
 
 // Three layers in two folders and a table.
 std::unique_ptr<KvtMgr> Source() {

@@ -91,7 +91,6 @@ TEST(PrjLegacyV6, VersionSixImageReadsWithLockModeFormatAndMembers) {
 }
 
 TEST(PrjLegacyV6, ProjectKeepsItsIdAcrossTheRead) {
-  InstallLegacyServicesOnce();
   KvtMgr project(nullptr, 1);
   const int id = project.GetId();
   ASSERT_TRUE(project.LoadFile(U16Of(LegacyPath("v6_basic.kvt")), nullptr, nullptr));
@@ -118,7 +117,6 @@ TEST(PrjLegacyV6, ModeTwoFailsWithErrorZero) {
 }
 
 TEST(PrjLegacyV6, ModeOneReadsAsNetworkLinkedStub) {
-  InstallLegacyServicesOnce();
   // The stub's own parameters are read first; its source is the file
   // service's session form, which this build does not fetch: 102, with the
   // project holding what the stub gave it.

@@ -70,7 +70,6 @@ private:
 };
 
 std::unique_ptr<KvtMgr> LoadWithProbe(const std::string& path, HxProgress& probe, int* error) {
-  legacytest::InstallLegacyServicesOnce();
   auto project = std::make_unique<KvtMgr>(nullptr, 1);
   if (!project->LoadFile(legacytest::U16Of(path), error, &probe)) return nullptr;
   return project;

@@ -17,10 +17,7 @@ using namespace prjtest;
 
 namespace {
 
-class PrjXml : public ::testing::Test {
-protected:
-  void SetUp() override { KvtProjectInstallServices(); }
-};
+class PrjXml : public ::testing::Test {};
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

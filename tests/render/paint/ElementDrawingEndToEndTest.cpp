@@ -30,7 +30,6 @@
 #include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
-#include "project/KvtProjectServices.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextPainterBox.h"
 #include "style/RenderParams.h"
@@ -209,7 +208,6 @@ void BuildPoints(KvtMgr& project, KvtLayer& layer) {
 
 // Builds the three layers and saves the project with a display mode of its own.
 void SaveE2eProject(const std::string& path) {
-  KvtProjectInstallServices();
   PaintProject data(3);
   BuildPolygons(data.project, *data.layers[0]);
   BuildArcs(data.project, *data.layers[1]);

@@ -12,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "util/EngineServices.h"
 
 // A 24-bit DIB selected into a memory DC, painted white.
 struct PaintPicture {
@@ -60,8 +61,7 @@ public:
 // Services that hand out a set display mode and record fills and polylines.
 class RecordingServices : public KvtPaintServices {
 public:
-  RecordingServices() { KvtPaintSetServices(this); }
-  ~RecordingServices() override { KvtPaintSetServices(nullptr); }
+  RecordingServices() { scope_.Set(&EngineServices::Paint, this); }
   int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
   void FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH* brush, const RECT& rect) override;
   int GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) override;
@@ -71,6 +71,9 @@ public:
   std::vector<RECT> fills;
   std::vector<std::vector<POINT>> polylines;  // one entry per part drawn
   std::vector<int> partCounts;                // parts per call
+
+private:
+  EngineServicesScope scope_;
 };
 
 // A draw order of 84 entries: the codes, then skipped fillers.

@@ -9,7 +9,6 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "project/KvtProjectServices.h"
 #include "render/paint/PaintSharedArcs.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
@@ -49,7 +48,6 @@ class SharedArcPaint : public ::testing::Test {
 protected:
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    KvtProjectInstallServices();  // layers find their style tables by title
     KvtLayer& b = *data.layers[1];
     KvtLayer& c = *data.layers[2];
     LayerBuilder(c).Arc({_FPOINT(10, 50, 0), _FPOINT(50, 50, 0), _FPOINT(90, 50, 0)});

@@ -8,7 +8,6 @@
 
 #include "PaintFixture.h"
 #include "project/KvtDispMode.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 
@@ -36,7 +35,6 @@ TEST(WorldSampleDispMode, StoredModeFillsTheCountriesAsTheProjectsOwnCopyDoes) {
   const char* data = std::getenv("KVT_TEST_DATA");
   ASSERT_NE(data, nullptr);
   HxConfSetTarget(u"@None");
-  KvtProjectInstallServices();
   KvtMgr project(1);
   ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(std::string(data) + "/../../samples/world/world.kvt")));
   KvtDispMode* world = project.FindDispMode(u"World");

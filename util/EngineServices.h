@@ -1,0 +1,85 @@
+// The one record of services that a lower library asks of a higher one at run
+// time (in the manner of PROJ's context: file access, network and logging on
+// one object). Each library declares the small interface it calls in its own
+// header; this record only holds pointers to them, so a library still sees
+// just the interface it may call. The record is assembled at the top - once
+// by the server module's start-up (server/ServerStartupHooks.cpp), once by
+// the tests' global environment - and handed down with EngineSetServices
+// before any document is made. From then on it is read-only and every thread
+// reads it without a lock; only single-threaded test code swaps a member, and
+// only through EngineServicesScope.
+//
+// A service that is used while unset is a failure, not a fallback: the
+// library's accessor calls EngineServiceMissing, which writes a line to the
+// log and calls the failure handler (the tests make it a test failure).
+//
+// Adding a service: declare its interface (or function type) in the library
+// that calls it, add a pointer member here (forward declarations only), read
+// it through an accessor of that library that reports a missing one, and set
+// it where the record is assembled.
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+class CFile;
+class KvtBase;
+class KvtDbServices;
+class KvtLayerServices;
+class KvtMgr;
+class KvtPaintServices;
+class RenderParams;
+
+struct EngineServices {
+  // What attribute tables ask of their project (db/KvtDbServices.h).
+  KvtDbServices* Db = nullptr;
+  // What layers ask of their project (layer/KvtLayerServices.h).
+  KvtLayerServices* Layer = nullptr;
+  // What the map painter asks of the member documents (render/paint/KvtPaintServices.h).
+  KvtPaintServices* Paint = nullptr;
+  // The path that deferred documents of a project resolve against (doc/KvtBaseXml.h).
+  std::u16string (*MgrPath)(const KvtMgr* mgr) = nullptr;
+  // Whether the project of an id is the system project (style/RenderParams.h).
+  int (*IsSystemProject)(int mgrId) = nullptr;
+  // The style table whose entries new tables copy (style/SystemPalette.h).
+  RenderParams* (*SystemDefaults)() = nullptr;
+  // Whether a TIFF image's project is network-linked (image/KvtWTiff.h).
+  int (*TiffNetLinked)(const KvtMgr* mgr) = nullptr;
+  // How block meshes of a network-linked project read their byte ranges (elev/KvtHWMesh.h).
+  int (*MeshNetLinked)(KvtBase* owner) = nullptr;
+  CFile* (*MeshOpenRange)(KvtBase* owner, const std::u16string& rangeName) = nullptr;
+};
+
+// The record that start-up set (all members null before).
+const EngineServices& EngineGetServices();
+// Replaces the record; start-up calls it once, before any document is made.
+void EngineSetServices(const EngineServices& services);
+
+// Reports that the service `name` was used while unset: a log line, then the
+// failure handler. The caller then carries on as a program without it would.
+void EngineServiceMissing(const char* name);
+// The failure handler (null: only the log line); answers the one it replaces.
+// The tests' environment sets it.
+using EngineMissingServiceHandler = void (*)(const char* name);
+EngineMissingServiceHandler EngineSetMissingServiceHandler(EngineMissingServiceHandler handler);
+
+// Replaces members of the record for a scope and puts the whole record back
+// at its end. For tests that record what a library asks (single-threaded).
+class EngineServicesScope {
+public:
+  EngineServicesScope() : saved_(EngineGetServices()) {}
+  ~EngineServicesScope() { EngineSetServices(saved_); }
+  EngineServicesScope(const EngineServicesScope&) = delete;
+  EngineServicesScope& operator=(const EngineServicesScope&) = delete;
+
+  template <class T>
+  EngineServicesScope& Set(T EngineServices::*member, std::type_identity_t<T> value) {
+    EngineServices services = EngineGetServices();
+    services.*member = value;
+    EngineSetServices(services);
+    return *this;
+  }
+
+private:
+  EngineServices saved_;
+};
