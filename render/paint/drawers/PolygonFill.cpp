@@ -7,6 +7,7 @@
 
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
@@ -62,7 +63,7 @@ void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
   const int width = PolAuroraWidth(b.AuroraWidth, b.SizeFix, dpi, MapSizeRatio(p));
   const POINT* ring = g.points;
   for (int i = 0; i < g.rings; ring += g.counts[i], ++i)
-    DrawBrushAuroraAlong(p.graphics, p.dc, &b, ring, g.counts[i], width);
+    DrawBrushAuroraAlong(p.canvas, &b, ring, g.counts[i], width);
 }
 
 // A symbol tiling over the rings' box, clipped to the rings.
@@ -73,7 +74,7 @@ void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) 
   HRGN shape = CreatePolyPolygonRgn(g.points, g.counts, g.rings, ALTERNATE);
   ExtSelectClipRgn(dc, shape, RGN_AND);
   const RECT box = g.Bounds();
-  KvtPaintGetServices().FillRectWithPolBrush(nullptr, dc, &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
+  KvtPaintGetServices().FillRectWithPolBrush(p.canvas.Aliased(), &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
   SelectClipRgn(dc, hadClip ? saved : nullptr);
   DeleteObject(shape);
   DeleteObject(saved);

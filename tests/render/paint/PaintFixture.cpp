@@ -85,7 +85,7 @@ int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& 
   return 1;
 }
 
-void RecordingServices::FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH*, const RECT& rect) {
+void RecordingServices::FillRectWithPolBrush(PaintCanvas&, const _POLBRUSH*, const RECT& rect) {
   fills.push_back(rect);
 }
 

@@ -63,7 +63,7 @@ public:
   RecordingServices() { KvtPaintSetServices(this); }
   ~RecordingServices() override { KvtPaintSetServices(nullptr); }
   int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
-  void FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH* brush, const RECT& rect) override;
+  void FillRectWithPolBrush(PaintCanvas&, const _POLBRUSH* brush, const RECT& rect) override;
   int GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) override;
   int GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) override;
 
