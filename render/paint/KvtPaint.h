@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "draw/PaintCanvas.h"
 #include "layer/LayerDisp.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+#include "render/paint/PaintCanvasCache.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -381,7 +381,7 @@ public:
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
   // The canvas over the current drawing object (anti-aliased) or, without
   // one, over the device context; made again only when either changes.
-  PaintCanvas& Canvas();
+  PaintCanvas& Canvas() { return m_canvas.For(m_pGraphics, m_pDC); }
   TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
   KvtMgr* GetMgr() const { return m_session.Mgr(); }
   KvtLayer* GetLayer() const { return m_session.Layer(); }
@@ -438,9 +438,7 @@ protected:
 private:
   PaintView m_view;
   PaintSession m_session;
-  // Canvas(): the canvas and the drawing object it was made for.
-  std::unique_ptr<PaintCanvas> m_canvas;
-  HxGdiGraphics* m_canvasGraphics = nullptr;
+  PaintCanvasCache m_canvas;
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);

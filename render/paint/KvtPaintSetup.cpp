@@ -161,14 +161,6 @@ void KvtPaint::PopGraphics() {
   m_graphicsStack.pop_back();
 }
 
-PaintCanvas& KvtPaint::Canvas() {
-  if (!m_canvas || m_canvasGraphics != m_pGraphics || m_canvas->Dc() != m_pDC) {
-    m_canvas = MakePaintCanvas(m_pGraphics, m_pDC);
-    m_canvasGraphics = m_pGraphics;
-  }
-  return *m_canvas;
-}
-
 int KvtPaint::AttachGraphics() { return 0; }
 
 namespace {

@@ -141,8 +141,7 @@ TEST(StyleGolden, TextFrames) {
     CheckBoth("text-frame-" + std::to_string(kind), [&](HxGdiGraphics* g, HDC dc) {
       TextFrame frame;
       frame.SetStyle(&s, nullptr);
-      frame.SetGraphics(g);
-      frame.Draw(dc, corners, 96);
+      frame.Draw(*MakePaintCanvas(g, dc), corners, 96);
     });
   }
 }
