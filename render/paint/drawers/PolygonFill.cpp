@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 
-#include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
@@ -117,7 +116,7 @@ void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {
 }
 
 // A translucent GDI fill: the rings filled on a copy of the pixels below in
-// a memory DC, blended back through the drawing object.
+// a memory DC, blended back through the canvas.
 bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, const Rings& g) {
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
@@ -131,7 +130,7 @@ bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, co
     std::vector<POINT> moved(g.points, g.points + g.Total());
     for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
     FillWithGdiBrush(mem, brush, b.Mode == kBrushModeTransparent, Rings{moved.data(), g.counts, g.rings});
-    HxGdiDrawDcBitmap(p.graphics, box.left, box.top, w, h, mem, 0, 0, b.Alpha);
+    p.canvas.BlendTile(box.left, box.top, w, h, mem, 0, 0, static_cast<BYTE>(b.Alpha));
     SelectObject(mem, old);
     done = true;
   }
