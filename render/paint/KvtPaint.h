@@ -380,7 +380,8 @@ public:
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
   // The canvas over the current drawing object (anti-aliased) or, without
-  // one, over the device context; made again only when either changes.
+  // one, over the device context; made again only when either changes, so a
+  // reference held across PushGraphics, PopGraphics or Attach goes stale.
   PaintCanvas& Canvas() { return m_canvas.For(m_pGraphics, m_pDC); }
   TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
   KvtMgr* GetMgr() const { return m_session.Mgr(); }
