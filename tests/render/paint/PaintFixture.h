@@ -69,6 +69,7 @@ public:
 
   std::map<const KvtMgr*, PaintDispMode> modes;  // the display mode of each project
   std::vector<RECT> fills;
+  std::vector<bool> smoothFills;  // per fill: drawn on an anti-aliased canvas
   std::vector<std::vector<POINT>> polylines;  // one entry per part drawn
   std::vector<int> partCounts;                // parts per call
 };
