@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
@@ -120,8 +122,9 @@ void BM_PenPolylines(benchmark::State& state) {
   const int n = int(state.range(1)), count = n == 2 ? 100000 : 10000;
   const auto pts = Walks(count, n);
   const _ARCPEN pen = BenchPen();
+  const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(pic.g, pic.dc);
   for (auto _ : state)
-    for (size_t i = 0; i < pts.size(); i += size_t(n)) DrawPenPolyline(pic.g, pic.dc, &pen, &pts[i], n, 96);
+    for (size_t i = 0; i < pts.size(); i += size_t(n)) DrawPenPolyline(*canvas, &pen, &pts[i], n, 96);
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_PenPolylines)->Args({0, 2})->Args({1, 2})->Args({0, 100})->Args({1, 100})->Unit(benchmark::kMillisecond);
@@ -187,9 +190,9 @@ void BM_Symbols(benchmark::State& state) {
   HxGdiContext::Get()->LineDraw = HxGdiContext::Get()->PolFill = int(state.range(0));
   const _PNTPAT symbol = state.range(1) ? VectorSymbol() : BitmapSymbol();
   const auto pts = Walks(kCount, 1);
-  HxGdiGraphics* g = state.range(0) ? pic.g : nullptr;
+  const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(state.range(0) ? pic.g : nullptr, pic.dc);
   for (auto _ : state)
-    for (const POINT& p : pts) DrawPntPatSymbol(g, pic.dc, &symbol, p.x, p.y, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+    for (const POINT& p : pts) DrawPntPatSymbol(*canvas, &symbol, p.x, p.y, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_Symbols)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);

@@ -284,27 +284,3 @@ void DrawBrushAuroraEllipse(PaintCanvas& canvas, const _POLBRUSH* brush, int x, 
                       brush->Gamma);
   });
 }
-
-// Kept for callers not yet moved to the canvas.
-void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int width) {
-  DrawAuroraLine(*MakePaintCanvas(graphics, dc), pen, points, count, width);
-}
-void DrawBrushAuroraAlong(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const POINT* points, int count,
-                          int width) {
-  DrawBrushAuroraAlong(*MakePaintCanvas(graphics, dc), brush, points, count, width);
-}
-void DrawBrushAuroraEllipse(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, int x, int y, int cx, int cy,
-                            int width) {
-  DrawBrushAuroraEllipse(*MakePaintCanvas(graphics, dc), brush, x, y, cx, cy, width);
-}
-void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, int width, COLORREF color1,
-                    COLORREF color2, int alpha1, int alpha2, int gamma) {
-  DrawAuroraBand(*MakePaintCanvas(graphics, dc), points, count, width, color1, color2, alpha1, alpha2, gamma);
-}
-void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, int width, COLORREF color1,
-                       COLORREF color2, int alpha1, int alpha2, int gamma) {
-  DrawAuroraEllipse(*MakePaintCanvas(graphics, dc), x, y, cx, cy, width, color1, color2, alpha1, alpha2, gamma);
-}
-void DrawThinPolyline(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, COLORREF color) {
-  DrawThinPolyline(*MakePaintCanvas(graphics, dc), points, count, color);
-}

@@ -9,7 +9,6 @@
 
 struct _ARCPEN;
 struct _POLBRUSH;
-class HxGdiGraphics;
 class PaintCanvas;
 
 // Pen entries: Width, Color to Color2, Alpha to Alpha2, Gamma, AuroraFlag.
@@ -28,19 +27,6 @@ void DrawAuroraEllipse(PaintCanvas& canvas, int x, int y, int cx, int cy, int wi
                        int alpha1, int alpha2, int gamma);
 // A one-pixel solid polyline.
 void DrawThinPolyline(PaintCanvas& canvas, const POINT* points, int count, COLORREF color);
-
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-void DrawAuroraLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int width);
-void DrawBrushAuroraAlong(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const POINT* points, int count,
-                          int width);
-void DrawBrushAuroraEllipse(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, int x, int y, int cx, int cy,
-                            int width);
-void DrawAuroraBand(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, int width, COLORREF color1,
-                    COLORREF color2, int alpha1, int alpha2, int gamma);
-void DrawAuroraEllipse(HxGdiGraphics* graphics, HDC dc, int x, int y, int cx, int cy, int width, COLORREF color1,
-                       COLORREF color2, int alpha1, int alpha2, int gamma);
-void DrawThinPolyline(HxGdiGraphics* graphics, HDC dc, const POINT* points, int count, COLORREF color);
 
 // Band width step: baseStep, or width / 256 when width / baseStep passes 256.
 int AuroraStep(int width, int baseStep);

@@ -156,11 +156,3 @@ bool ArcPenHasVectorPattern(const _ARCPEN* pen) {
   return pen && pen->VSymbolSize > 0 && (pen->VpatFlags & kVpatAttached) && pen->VSymbol &&
          pen->VSymbol.IsVSymbol();
 }
-
-BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
-  return DrawPenPolyline(*MakePaintCanvas(graphics, dc), pen, points, count, dpi);
-}
-
-BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
-  return DrawUserStyleLine(*MakePaintCanvas(graphics, dc), pen, points, count, dpi);
-}

@@ -7,7 +7,6 @@
 
 struct _ARCPEN;
 struct _VPATPEN;
-class HxGdiGraphics;
 class PaintCanvas;
 
 // The polyline with the entry's own pen. Always TRUE.
@@ -15,11 +14,6 @@ BOOL DrawPenPolyline(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* point
 // A user-style line whose dash pattern ends on a whole pattern; lines the
 // pattern does not fit are drawn with DrawPenPolyline. Always TRUE.
 BOOL DrawUserStyleLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-BOOL DrawPenPolyline(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count, int dpi);
-BOOL DrawUserStyleLine(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const POINT* points, int count,
-                       int dpi);
 
 // Fits k + 1 copies of the m device dashes to a line of length total: fills
 // style (m * (k + 1) entries, at most 16) and returns the residual length,

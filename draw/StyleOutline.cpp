@@ -231,8 +231,3 @@ COLORREF KeepWhite(COLORREF color, COLORREF replacement) { return color == 0xFFF
 void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
   canvas.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
 }
-
-void AlphaBlendTile(HxGdiGraphics* graphics, HDC dc, int x, int y, int w, int h, HDC source, int sourceX,
-                    int sourceY, BYTE alpha) {
-  AlphaBlendTile(*MakePaintCanvas(graphics, dc), x, y, w, h, source, sourceX, sourceY, alpha);
-}

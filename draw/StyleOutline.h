@@ -9,7 +9,6 @@
 #include "util/HxRecords.h"
 
 struct _PNTPAT;
-class HxGdiGraphics;
 class PaintCanvas;
 
 // Bounds in symbol units; empty is 1 until a point is added.
@@ -46,7 +45,3 @@ void BoundsAdd(StyleBounds* bounds, const _FPOINT& point);
 COLORREF KeepWhite(COLORREF color, COLORREF replacement);
 // A w x h tile of a memory device context blended onto the canvas with a constant alpha.
 void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-void AlphaBlendTile(HxGdiGraphics* graphics, HDC dc, int x, int y, int w, int h, HDC source, int sourceX,
-                    int sourceY, BYTE alpha);

@@ -417,8 +417,3 @@ int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* p
   }
   return 1;
 }
-
-int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& block, const POINT* points, int count,
-                    double along, double across, int dpi, double* phase, int flags) {
-  return DrawPatternLine(*MakePaintCanvas(graphics, dc), block, points, count, along, across, dpi, phase, flags);
-}

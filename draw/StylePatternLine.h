@@ -9,7 +9,6 @@
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
-class HxGdiGraphics;
 class PaintCanvas;
 class StyleBlock;
 
@@ -19,10 +18,6 @@ class StyleBlock;
 // a copy already laid; flags are the pen's VpatFlags.
 int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& symbol, const POINT* points, int count, double along,
                     double across, int dpi, double* phase, int flags);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-int DrawPatternLine(HxGdiGraphics* graphics, HDC dc, const StyleBlock& symbol, const POINT* points, int count,
-                    double along, double across, int dpi, double* phase, int flags);
 // The stub of the vector export device: nothing drawn, 1.
 int AlwaysTrue();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
@@ -31,8 +32,7 @@ void DrawArcPenSample(PaintCanvas& canvas, const _ARCPEN* pen, const RECT& rect)
   canvas.StrokePenSample(*pen, line, canvas.Dpi());
 }
 
-void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const RECT& rect) {
-  DrawArcPenSample(*MakePaintCanvas(graphics, dc), pen, rect);
+void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect) {
+  GdiCanvas canvas(dc);
+  DrawArcPenSample(canvas, pen, rect);
 }
-
-void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect) { DrawArcPenSample(nullptr, dc, pen, rect); }

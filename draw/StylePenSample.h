@@ -4,13 +4,10 @@
 #include "platform/gdi/GdiTypes.h"
 
 struct _ARCPEN;
-class HxGdiGraphics;
 class PaintCanvas;
 
 // A vector-patterned pen lays its pattern from left + 12 to right - 12;
 // other pens draw from left + 8 to right - 8.
 void DrawArcPenSample(PaintCanvas& canvas, const _ARCPEN* pen, const RECT& rect);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-void DrawArcPenSample(HxGdiGraphics* graphics, HDC dc, const _ARCPEN* pen, const RECT& rect);
+// The same drawing through GDI on dc.
 void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect);

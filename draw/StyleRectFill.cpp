@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
@@ -136,10 +137,7 @@ void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const REC
   canvas.FillRectBrush(*brush, rect);
 }
 
-void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect) {
-  FillRectWithPolBrush(*MakePaintCanvas(graphics, dc), brush, rect);
-}
-
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {
-  FillRectWithPolBrush(nullptr, dc, brush, rect);
+  GdiCanvas canvas(dc);
+  FillRectWithPolBrush(canvas, brush, rect);
 }

@@ -7,14 +7,11 @@
 #include "platform/gdi/GdiTypes.h"
 
 struct _POLBRUSH;
-class HxGdiGraphics;
 class PaintCanvas;
 
 // Right and bottom lie outside the rectangle.
 void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc); graphics may be null (GDI only).
-void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect);
+// The same fill through GDI on dc.
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect);
 
 // The figure a gradient brush (Mode 2 and above) is made for: its points

@@ -271,11 +271,6 @@ void DrawPntPatSymbol(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, d
   DrawVectorDirect(canvas, *entry, symbol, x, y, scale, dpi, knockOut, scale2, tint, replacement);
 }
 
-void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
-                      int knockOut, double scale2, int recolor, double angle) {
-  DrawPntPatSymbol(*MakePaintCanvas(graphics, dc), entry, x, y, scale, dpi, knockOut, scale2, recolor, angle);
-}
-
 void DrawPntPatNoGdip(HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
                       double scale2) {
   GdiCanvas canvas(dc);
@@ -346,25 +341,11 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
   DrawFittedParts(canvas, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
 }
 
-void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width, double angle,
-                      const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
-                      double outline, double scale2) {
-  DrawPntPatVector(*MakePaintCanvas(graphics, dc), entry, point, width, angle, penOverride, brushOverride, dpi, height,
-                   outline, scale2);
-}
-
 void DrawPntPatAt(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double width, double angle,
                   const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height, double outline,
                   double scale2) {
   DrawPntPatVector(canvas, entry, _FPOINT(x, y), width, angle, penOverride, brushOverride, dpi, height, outline,
                    scale2);
-}
-
-void DrawPntPatAt(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,
-                  const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
-                  double outline, double scale2) {
-  DrawPntPatAt(*MakePaintCanvas(graphics, dc), entry, x, y, width, angle, penOverride, brushOverride, dpi, height,
-               outline, scale2);
 }
 
 void DrawPntPatVectorAt(HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,

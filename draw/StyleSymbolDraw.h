@@ -13,7 +13,6 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
-class HxGdiGraphics;
 class PaintCanvas;
 
 constexpr int kNoRecolor = -1;
@@ -34,16 +33,7 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
 void DrawPntPatAt(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double width, double angle,
                   const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height, double outline,
                   double scale2);
-// Kept for callers not yet moved to the canvas: the same drawing on
-// MakePaintCanvas(graphics, dc).
-void DrawPntPatSymbol(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double scale, int dpi,
-                      int knockOut, double scale2, int recolor, double angle);
-void DrawPntPatVector(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, _FPOINT point, double width,
-                      double angle, const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi,
-                      double height, double outline, double scale2);
-void DrawPntPatAt(HxGdiGraphics* graphics, HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,
-                  const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
-                  double outline, double scale2);
+// DrawPntPatAt through GDI on dc.
 void DrawPntPatVectorAt(HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,
                         const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                         double outline, double scale2);

@@ -99,8 +99,6 @@ void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (!m_regionMode) canvas.EndOutlines();
 }
 
-void TextFrame::Draw(HDC dc, const POINT corners[4], int dpi) { Draw(*MakePaintCanvas(m_graphics, dc), corners, dpi); }
-
 void TextFrame::DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (m_style.Size != sizeof(TextFrameStyle)) return;
   _PNTPAT* entry = RenderParams::FindTextBox(m_params, m_kind, 1);

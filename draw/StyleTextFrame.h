@@ -10,7 +10,6 @@
 #include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
 
-class HxGdiGraphics;
 class PaintCanvas;
 class RenderParams;
 
@@ -53,10 +52,6 @@ class TextFrame {
   // corners: top-left, top-right, bottom-right, bottom-left of the text
   // rectangle in device pixels; dpi 0 takes the device's.
   void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi);
-  // Kept for callers not yet moved to the canvas: Draw on
-  // MakePaintCanvas(the SetGraphics drawing object, dc).
-  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
-  void Draw(HDC dc, const POINT corners[4], int dpi);
   // The region of the last region-mode draw (or null); the caller owns it.
   HRGN TakeRegion();
 
@@ -81,7 +76,6 @@ class TextFrame {
   double m_scale = 1.0;
   RenderParams* m_params = nullptr;
   TextFrameStyle m_style{};
-  HxGdiGraphics* m_graphics = nullptr;
   HRGN m_region = nullptr;
   int m_regionMode = 0;
 };

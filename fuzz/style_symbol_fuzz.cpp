@@ -3,9 +3,11 @@
 // symbol, fill, region, pattern-line and text-frame drawers stay inside it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleOutline.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StyleRectFill.h"
@@ -29,19 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.RecolorFlags = 1;
   HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(dc);
   for (HxGdiGraphics* graphics : {static_cast<HxGdiGraphics*>(nullptr), g}) {
-    DrawPntPatSymbol(graphics, dc, &entry, 24, 24, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 30);
-    DrawPntPatSymbol(graphics, dc, &entry, 24, 24, 1.0, 96, 1, 1.0, kNoRecolor, 0);
-    DrawPntPatVector(graphics, dc, &entry, {24, 24}, 5, 0.5, nullptr, nullptr, 96, 3, 0.5, 1.0);
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(graphics, dc);
+    DrawPntPatSymbol(*canvas, &entry, 24, 24, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 30);
+    DrawPntPatSymbol(*canvas, &entry, 24, 24, 1.0, 96, 1, 1.0, kNoRecolor, 0);
+    DrawPntPatVector(*canvas, &entry, {24, 24}, 5, 0.5, nullptr, nullptr, 96, 3, 0.5, 1.0);
     const POINT line[3] = {{2, 40}, {24, 4}, {46, 40}};
     double phase = 0;
-    DrawPatternLine(graphics, dc, block, line, 3, 1.0, 1.0, 96, &phase, kVpatFitSegment);
+    DrawPatternLine(*canvas, block, line, 3, 1.0, 1.0, 96, &phase, kVpatFitSegment);
     _POLBRUSH brush;
     brush.Pattern = kPatternSymbol;
     brush.Image = block;
     brush.ImageSize = static_cast<int32_t>(size);
-    FillRectWithPolBrush(graphics, dc, &brush, RECT{0, 0, 48, 48});
+    FillRectWithPolBrush(*canvas, &brush, RECT{0, 0, 48, 48});
     brush.Pattern = kPatternBitmap;
-    FillRectWithPolBrush(graphics, dc, &brush, RECT{0, 0, 48, 48});
+    FillRectWithPolBrush(*canvas, &brush, RECT{0, 0, 48, 48});
   }
   delete g;
   DeleteObject(PntPatSymbolRegion(&entry, {24, 24}, 4, 0.3, 96, 2, 1));

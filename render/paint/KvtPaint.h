@@ -23,6 +23,7 @@
 #include "layer/LayerDisp.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+#include "render/paint/PaintCanvasCache.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -378,6 +379,10 @@ public:
   // ---- read access for the drawing libraries and tests --------------------------------------------
   HDC GetDC() const { return m_pDC; }
   HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
+  // The canvas over the current drawing object (anti-aliased) or, without
+  // one, over the device context; made again only when either changes, so a
+  // reference held across PushGraphics, PopGraphics or Attach goes stale.
+  PaintCanvas& Canvas() { return m_canvas.For(m_pGraphics, m_pDC); }
   TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
   KvtMgr* GetMgr() const { return m_session.Mgr(); }
   KvtLayer* GetLayer() const { return m_session.Layer(); }
@@ -400,7 +405,7 @@ public:
   // What an element drawer works with: the view, the backend, the session,
   // the settings, and the layer in hand (with a display record when given).
   PaintDrawContext DrawContext(const LayerDisp* disp = nullptr) {
-    return PaintDrawContext{*this, m_view, m_pDC, m_pGraphics, m_session, *this, m_session.Layer(), disp};
+    return PaintDrawContext{*this, m_view, m_pDC, m_pGraphics, Canvas(), m_session, *this, m_session.Layer(), disp};
   }
   // What the picture shows and how the map reaches the device.
   const PaintView& View() const { return m_view; }
@@ -434,6 +439,7 @@ protected:
 private:
   PaintView m_view;
   PaintSession m_session;
+  PaintCanvasCache m_canvas;
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);

@@ -265,8 +265,8 @@ void KvtPaint::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double 
   _POLBRUSH brushOver;
   const bool over = colour <= 0xFFFFFF;
   if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(widthMm);
-  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_pGraphics : nullptr;
-  DrawPntPatVector(g, m_pDC, e, t, sizeMm, std::numbers::pi - angle, over ? &penOver : nullptr,
+  PaintCanvas& canvas = HxGdiGraphics::IsLineDraw() ? Canvas() : Canvas().Aliased();
+  DrawPntPatVector(canvas, e, t, sizeMm, std::numbers::pi - angle, over ? &penOver : nullptr,
                    over ? &brushOver : nullptr, m_view.Dpi(), 0, 0, 1.0);
 }
 

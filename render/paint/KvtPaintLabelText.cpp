@@ -193,7 +193,7 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
     case 4: angle = t.angle; break;
     default: break;
   }
-  HxGdiGraphics* g = m_pGraphics;
+  PaintCanvas& canvas = Canvas();
   if (kind == kStyleImageSymbol) {
     if (pat->Image.Size() < sizeof(_VSYMBOL)) return;
     _VSYMBOL head;
@@ -214,7 +214,7 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
       turned.Image = StyleBlock::Adopt(std::move(bytes));
     }
     const double factor = pat->Factor > 0 ? pat->Factor : 1.0;
-    DrawPntPatSymbol(g, m_pDC, &turned, anchor.x, anchor.y,
+    DrawPntPatSymbol(canvas, &turned, anchor.x, anchor.y,
                      scale / (m_view.Dpi() / 25.4) / factor, m_view.Dpi(), 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
     return;
   }
@@ -226,6 +226,6 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
   const _FRECT box(anchor.x - hw, anchor.y - hh, anchor.x + hw, anchor.y + hh);
   _FRECT overlap;
   if (!RectIntersect(overlap, box, m_view.DeviceClip())) return;
-  DrawPntPatSymbol(g, m_pDC, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_view.Dpi(), 0, 1.0,
+  DrawPntPatSymbol(canvas, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_view.Dpi(), 0, 1.0,
                    kNoRecolor, angle);
 }

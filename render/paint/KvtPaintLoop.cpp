@@ -103,9 +103,9 @@ void KvtPaint::PaintBackground() {
     SetBkMode(m_pDC, OPAQUE);
   }
   KvtPaintServices& services = KvtPaintGetServices();
-  HxGdiGraphics* g = (m_pGraphics && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? m_pGraphics : nullptr;
+  PaintCanvas& canvas = (HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? Canvas() : Canvas().Aliased();
   const RECT r{HxRound(m_view.DeviceView().x1) - 1, HxRound(m_view.DeviceView().y1) - 1, HxRound(m_view.DeviceView().x2) + 2, HxRound(m_view.DeviceView().y2) + 2};
-  services.FillRectWithPolBrush(g, m_pDC, brush, r);
+  services.FillRectWithPolBrush(canvas, brush, r);
 }
 
 int KvtPaint::SubProjectQualifies(KvtMgr* sub) {

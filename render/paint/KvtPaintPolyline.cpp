@@ -63,13 +63,14 @@ int KvtPaint::FlushPolyline() {
     KvtPaintServices& services = KvtPaintGetServices();
     HxGdiGraphics* g = (m_session.GdipLines() && m_pGraphics) ? m_pGraphics : nullptr;
     if (m_bPatternLine && m_pPatternDef) {
+      PaintCanvas& canvas = g ? Canvas() : Canvas().Aliased();
       double phase = 0.0;
       if (m_nPart > 0) {
         for (int i = 0, first = 0; i < m_nPart; first += m_nPartLen[i++])
-          DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA, m_fPatternB, m_view.Dpi(),
+          DrawPatternLine(canvas, *m_pPatternDef, m_ptBuf + first, m_nPartLen[i], m_fPatternA, m_fPatternB, m_view.Dpi(),
                           &phase, m_nPatternFlags);
       } else {
-        DrawPatternLine(g, m_pDC, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_view.Dpi(), &phase,
+        DrawPatternLine(canvas, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_view.Dpi(), &phase,
                         m_nPatternFlags);
       }
     } else if (g) {

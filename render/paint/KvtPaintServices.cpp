@@ -9,9 +9,8 @@ int KvtPaintServices::ReadProjectDispMode(KvtMgr* project, int captureVisible, P
   return ReadProjectPaintDispMode(project, captureVisible, out);
 }
 
-void KvtPaintServices::FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush,
-                                            const RECT& rect) {
-  ::FillRectWithPolBrush(graphics, dc, brush, rect);
+void KvtPaintServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect) {
+  ::FillRectWithPolBrush(canvas, brush, rect);
 }
 
 int KvtPaintServices::GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count) {

@@ -19,6 +19,7 @@
 class HxGdiGraphics;
 class KvtMgr;
 class KvtPaint;
+class PaintCanvas;
 struct PaintDispMode;
 struct _POLBRUSH;
 
@@ -43,7 +44,7 @@ public:
 
   // ---- style drawing -----------------------------------------------------------------
   // The background and other brush fills. Default: the style drawing's FillRectWithPolBrush.
-  virtual void FillRectWithPolBrush(HxGdiGraphics* graphics, HDC dc, const _POLBRUSH* brush, const RECT& rect);
+  virtual void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect);
   // Polylines through the drawing object. Default: HxGdiGraphics::Polyline
   // and PolylineBytes.
   virtual int GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count);

@@ -22,6 +22,7 @@
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
+class PaintCanvas;
 class KvtDb;
 class KvtPaint;
 class MapViewTransform;
@@ -79,6 +80,7 @@ struct PaintDrawArgs {
   PaintSession& session;         // project, display mode, layer and the state of this paint
   HxGdiGraphics* graphics;       // the drawing object (anti-aliased drawing), or null
   HDC dc;                        // the device context (aliased drawing)
+  PaintCanvas& canvas;           // the backend over dc and graphics
   int code = 0;                  // the draw-order code being drawn (the layer-by-layer walk: 9001)
   int elementCode = 0;           // per-layer: the code handed to the element drawing
   int arg = 0;                   // see PaintOp

@@ -7,6 +7,7 @@
 
 #include "draw/StyleTextFrame.h"
 #include "platform/gdi/GdiTypes.h"
+#include "render/paint/PaintCanvasCache.h"
 #include "render/paint/TextPainterBox.h"
 
 class HxGdiGraphics;
@@ -26,15 +27,18 @@ class TextPainterFrame {
     std::memcpy(&style, box, sizeof style);
     m_frame.SetStyle(&style, params);
   }
-  void SetGraphics(HxGdiGraphics* graphics) { m_frame.SetGraphics(graphics); }
+  // The drawing object of anti-aliased frames (null: GDI).
+  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
   void SetScale(double scale) { m_frame.SetScale(scale); }
   // 1: the next Draw builds the frame's outline region instead of drawing.
   void SetMode(int mode) { m_frame.SetMode(mode); }
   // corners: top-left, top-right, bottom-right, bottom-left.
-  void Draw(HDC dc, const POINT corners[4], int dpi) { m_frame.Draw(dc, corners, dpi); }
+  void Draw(HDC dc, const POINT corners[4], int dpi) { m_frame.Draw(m_canvas.For(m_graphics, dc), corners, dpi); }
   // The region of the last outline-mode Draw, owned by the caller (or null).
   HRGN TakeRegion() { return m_frame.TakeRegion(); }
 
  private:
   TextFrame m_frame;
+  HxGdiGraphics* m_graphics = nullptr;
+  PaintCanvasCache m_canvas;
 };

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTestCanvas.h"
 #include "style/StyleRecords.h"
 
@@ -52,7 +53,7 @@ TEST(StyleAurora, TableAndEllipsePolygon) {
 TEST(StyleAurora, FortyPixelBandHasTwentyOneShades) {
   GdiTestCanvas canvas(200, 70);
   const POINT line[2] = {{10, 10}, {190, 10}};
-  DrawAuroraBand(nullptr, canvas.dc, line, 2, 40, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, canvas.dc), line, 2, 40, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0);
   EXPECT_EQ(Colours(canvas, 200, 70).size(), 21u);
   // On the right of travel (below), starting at the line in the first colour.
   EXPECT_EQ(canvas.At(100, 11), RGB(0, 0, 0));
@@ -66,7 +67,7 @@ TEST(StyleAurora, FortyPixelBandHasTwentyOneShades) {
 TEST(StyleAurora, NegativeWidthOnTheLeftAndGamma) {
   GdiTestCanvas canvas(200, 70);
   const POINT line[2] = {{10, 60}, {190, 60}};
-  DrawAuroraBand(nullptr, canvas.dc, line, 2, -20, RGB(0, 0, 0), RGB(200, 0, 0), 0, 0, 1);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, canvas.dc), line, 2, -20, RGB(0, 0, 0), RGB(200, 0, 0), 0, 0, 1);
   EXPECT_EQ(canvas.At(100, 65), RGB(255, 255, 255));
   EXPECT_NE(canvas.At(100, 50), RGB(255, 255, 255));
   // With the gamma ramp the band at a quarter of the width is already half way.
@@ -77,20 +78,20 @@ TEST(StyleAurora, NegativeWidthOnTheLeftAndGamma) {
 TEST(StyleAurora, ThinAndDegenerateLines) {
   GdiTestCanvas canvas(40, 40);
   const POINT line[2] = {{5, 20}, {35, 20}};
-  DrawAuroraBand(nullptr, canvas.dc, line, 2, 1, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, canvas.dc), line, 2, 1, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
   EXPECT_EQ(Colours(canvas, 40, 40), (std::set<COLORREF>{RGB(255, 0, 0)}));
   EXPECT_EQ(canvas.Count(RGB(255, 0, 0)), 30);
 
   // Two equal points: nothing.
   GdiTestCanvas empty(40, 40);
   const POINT same[2] = {{5, 5}, {5, 5}};
-  DrawAuroraBand(nullptr, empty.dc, same, 2, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, empty.dc), same, 2, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
   EXPECT_TRUE(Colours(empty, 40, 40).empty());
 
   // A closed ring of at most 4 square pixels: the thin line.
   GdiTestCanvas ring(40, 40);
   const POINT tiny[4] = {{10, 10}, {12, 10}, {12, 12}, {10, 10}};
-  DrawAuroraBand(nullptr, ring.dc, tiny, 4, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, ring.dc), tiny, 4, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
   EXPECT_EQ(Colours(ring, 40, 40), (std::set<COLORREF>{RGB(255, 0, 0)}));
 }
 
@@ -98,7 +99,7 @@ TEST(StyleAurora, ClosedRingShadesInside) {
   // Clockwise on the device: the right of travel is inside.
   GdiTestCanvas canvas(100, 100);
   const POINT ring[5] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}, {10, 10}};
-  DrawAuroraBand(nullptr, canvas.dc, ring, 5, 20, RGB(0, 0, 0), RGB(0, 0, 200), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(nullptr, canvas.dc), ring, 5, 20, RGB(0, 0, 0), RGB(0, 0, 200), 0, 0, 0);
   EXPECT_NE(canvas.At(50, 15), RGB(255, 255, 255));
   EXPECT_NE(canvas.At(15, 50), RGB(255, 255, 255));
   EXPECT_EQ(canvas.At(50, 50), RGB(255, 255, 255));
@@ -115,7 +116,7 @@ TEST(StyleAurora, EntrySides) {
   for (const auto& c : cases) {
     GdiTestCanvas canvas(200, 100);
     pen.AuroraFlag = static_cast<uint8_t>(c.flag);
-    DrawAuroraLine(nullptr, canvas.dc, &pen, line, 2, 20);
+    DrawAuroraLine(*MakePaintCanvas(nullptr, canvas.dc), &pen, line, 2, 20);
     EXPECT_EQ(canvas.At(100, 40) != RGB(255, 255, 255), c.above) << c.flag;
     EXPECT_EQ(canvas.At(100, 60) != RGB(255, 255, 255), c.below) << c.flag;
   }
@@ -123,7 +124,7 @@ TEST(StyleAurora, EntrySides) {
 
 TEST(StyleAurora, EllipseBands) {
   GdiTestCanvas canvas(120, 120);
-  DrawAuroraEllipse(nullptr, canvas.dc, 10, 10, 100, 100, 30, RGB(0, 0, 0), RGB(0, 0, 240), 0, 0, 0);
+  DrawAuroraEllipse(*MakePaintCanvas(nullptr, canvas.dc), 10, 10, 100, 100, 30, RGB(0, 0, 0), RGB(0, 0, 240), 0, 0, 0);
   // Without graphics the step is 3: 11 shades for 30 pixels.
   EXPECT_EQ(Colours(canvas, 120, 120).size(), 11u);
   EXPECT_EQ(canvas.At(60, 60), RGB(255, 255, 255));
@@ -132,7 +133,7 @@ TEST(StyleAurora, EllipseBands) {
 
   // Too small or too thin: the one-pixel outline in the first colour.
   GdiTestCanvas small(20, 20);
-  DrawAuroraEllipse(nullptr, small.dc, 5, 5, 3, 10, 5, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
+  DrawAuroraEllipse(*MakePaintCanvas(nullptr, small.dc), 5, 5, 3, 10, 5, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
   EXPECT_EQ(Colours(small, 20, 20), (std::set<COLORREF>{RGB(255, 0, 0)}));
   EXPECT_EQ(GetCurrentObject(small.dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
 }
@@ -156,7 +157,7 @@ TEST(StyleAuroraGdip, BandsThroughTheGraphicsObject) {
   GdiTestCanvas gdi(200, 70);
   gdip.g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
   const POINT line[2] = {{10, 10}, {190, 10}};
-  DrawAuroraBand(gdip.g, gdi.dc, line, 2, 40, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0);
+  DrawAuroraBand(*MakePaintCanvas(gdip.g, gdi.dc), line, 2, 40, RGB(0, 0, 0), RGB(200, 200, 200), 0, 0, 0);
   // Filled without smoothing: exactly the 21 shades, nothing on the device context.
   EXPECT_EQ(SurfaceColours(gdip).size(), 21u);
   EXPECT_EQ(gdip.At(100, 11), 0x000000u);
@@ -168,14 +169,14 @@ TEST(StyleAuroraGdip, OpacityRamp) {
   // Opacities 0 and 255: the first band leaves the white ground, the last is nearly opaque.
   HxGdiTestSurface gdip(200, 70);
   const POINT line[2] = {{10, 10}, {190, 10}};
-  DrawAuroraBand(gdip.g, nullptr, line, 2, 40, RGB(0, 0, 0), RGB(0, 0, 0), 0, 255, 0);
+  DrawAuroraBand(*MakePaintCanvas(gdip.g, nullptr), line, 2, 40, RGB(0, 0, 0), RGB(0, 0, 0), 0, 255, 0);
   EXPECT_EQ(gdip.At(100, 11), 0xFFFFFFu);
   EXPECT_LT(gdip.At(100, 50) & 0xFF, 20u);
 }
 
 TEST(StyleAuroraGdip, EllipseStepIsTwoWithGraphics) {
   HxGdiTestSurface gdip(120, 120);
-  DrawAuroraEllipse(gdip.g, nullptr, 10, 10, 100, 100, 30, RGB(0, 0, 0), RGB(0, 0, 240), 0, 0, 0);
+  DrawAuroraEllipse(*MakePaintCanvas(gdip.g, nullptr), 10, 10, 100, 100, 30, RGB(0, 0, 0), RGB(0, 0, 240), 0, 0, 0);
   EXPECT_EQ(SurfaceColours(gdip).size(), 16u);
   EXPECT_EQ(gdip.At(60, 60), 0xFFFFFFu);
 }

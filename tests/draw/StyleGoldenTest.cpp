@@ -12,6 +12,7 @@
 #include <string>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StylePatternLine.h"
@@ -102,11 +103,11 @@ _PNTPAT HouseSymbol() {
 TEST(StyleGolden, SymbolsAndLines) {
   const _PNTPAT arrow = ArrowBitmap();
   CheckBoth("symbol-bitmap-rotated", [&](HxGdiGraphics* g, HDC dc) {
-    DrawPntPatSymbol(g, dc, &arrow, 32, 32, 1.0, 96, 0, 1.0, kNoRecolor, 30);
+    DrawPntPatSymbol(*MakePaintCanvas(g, dc), &arrow, 32, 32, 1.0, 96, 0, 1.0, kNoRecolor, 30);
   });
   const _PNTPAT house = HouseSymbol();
   CheckBoth("symbol-vector-outline", [&](HxGdiGraphics* g, HDC dc) {
-    DrawPntPatVector(g, dc, &house, {32, 32}, 11, 0.3, nullptr, nullptr, 96, 0, 0.8, 1.0);
+    DrawPntPatVector(*MakePaintCanvas(g, dc), &house, {32, 32}, 11, 0.3, nullptr, nullptr, 96, 0, 0.8, 1.0);
   });
 
   VSymbolBuilder rail = TestSymbol(0, 0, 3, 2);
@@ -117,12 +118,12 @@ TEST(StyleGolden, SymbolsAndLines) {
   CheckBoth("pattern-line-round-joint", [&](HxGdiGraphics* g, HDC dc) {
     const POINT line[3] = {{10, 50}, {32, 14}, {54, 50}};
     double phase = 0;
-    DrawPatternLine(g, dc, railBlock, line, 3, 1, 1, 96, &phase, kVpatCapRound | kVpatJoinRound);
+    DrawPatternLine(*MakePaintCanvas(g, dc), railBlock, line, 3, 1, 1, 96, &phase, kVpatCapRound | kVpatJoinRound);
   });
 
   CheckBoth("aurora-ring", [&](HxGdiGraphics* g, HDC dc) {
     const POINT ring[6] = {{8, 8}, {56, 8}, {56, 40}, {32, 56}, {8, 40}, {8, 8}};
-    DrawAuroraBand(g, dc, ring, 6, 12, RGB(0, 80, 200), RGB(230, 240, 255), 255, 64, 0);
+    DrawAuroraBand(*MakePaintCanvas(g, dc), ring, 6, 12, RGB(0, 80, 200), RGB(230, 240, 255), 255, 64, 0);
   });
 }
 
@@ -140,8 +141,7 @@ TEST(StyleGolden, TextFrames) {
     CheckBoth("text-frame-" + std::to_string(kind), [&](HxGdiGraphics* g, HDC dc) {
       TextFrame frame;
       frame.SetStyle(&s, nullptr);
-      frame.SetGraphics(g);
-      frame.Draw(dc, corners, 96);
+      frame.Draw(*MakePaintCanvas(g, dc), corners, 96);
     });
   }
 }
@@ -180,7 +180,7 @@ TEST(StyleGolden, BackgroundFills) {
       const RECT all{0, 0, kSide, kSide};
       FillRect(dc, &all, ground);
       DeleteObject(ground);
-      FillRectWithPolBrush(g, dc, brushes[i], RECT{4, 4, 60, 60});
+      FillRectWithPolBrush(*MakePaintCanvas(g, dc), brushes[i], RECT{4, 4, 60, 60});
     });
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 #include "style/StyleRecords.h"
@@ -93,7 +94,7 @@ TEST(StyleLineDraw, UserStyleLineDrawsTheFittedDashes) {
   GdiTestCanvas canvas(110, 10);
   const _ARCPEN pen = UserPen({3, 1});
   const POINT pts[2] = {{0, 5}, {100, 5}};
-  EXPECT_TRUE(DrawUserStyleLine(nullptr, canvas.dc, &pen, pts, 2, 96));
+  EXPECT_TRUE(DrawUserStyleLine(*MakePaintCanvas(nullptr, canvas.dc), &pen, pts, 2, 96));
   // Pattern 12, 4, 13, 4, 13, 4: dashes in the middle of 0..12 and 16..29, gaps about 14 and 31.
   EXPECT_EQ(canvas.At(6, 5), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(14, 5), RGB(255, 255, 255));
@@ -106,7 +107,7 @@ TEST(StyleLineDraw, UserStyleLineDrawsTheFittedDashes) {
   // draws with the pen in the device context, solid black).
   GdiTestCanvas shortCanvas(20, 10);
   const POINT shortPts[2] = {{0, 5}, {10, 5}};
-  DrawUserStyleLine(nullptr, shortCanvas.dc, &pen, shortPts, 2, 96);
+  DrawUserStyleLine(*MakePaintCanvas(nullptr, shortCanvas.dc), &pen, shortPts, 2, 96);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(shortCanvas.At(x, 5), RGB(0, 0, 0)) << x;
 }
 
@@ -116,7 +117,7 @@ TEST(StyleLineDraw, PenPolylineSelectsAndRestores) {
   pen.Color = RGB(255, 0, 0);
   pen.Width = 1.0f;
   const POINT pts[2] = {{2, 10}, {18, 10}};
-  DrawPenPolyline(nullptr, canvas.dc, &pen, pts, 2, 96);
+  DrawPenPolyline(*MakePaintCanvas(nullptr, canvas.dc), &pen, pts, 2, 96);
   EXPECT_EQ(canvas.At(10, 10), RGB(255, 0, 0));
   EXPECT_EQ(canvas.At(10, 9), RGB(255, 0, 0));  // 4 px wide
   EXPECT_EQ(canvas.At(10, 5), RGB(255, 255, 255));
@@ -188,7 +189,7 @@ TEST(StyleLineDrawGdip, TheLineSwitchChoosesThePath) {
     GdipSwitches on(lines, 1);
     HxGdiTestSurface gdip(40, 20);
     GdiTestCanvas gdi(40, 20);
-    DrawPenPolyline(gdip.g, gdi.dc, &pen, pts, 2, 96);
+    DrawPenPolyline(*MakePaintCanvas(gdip.g, gdi.dc), &pen, pts, 2, 96);
     EXPECT_EQ(gdip.Dark(20, 10), lines == 1);
     EXPECT_EQ(gdi.At(20, 10) == RGB(0, 0, 0), lines == 0);
   }
@@ -200,7 +201,7 @@ TEST(StyleLineDrawGdip, UserDashesThroughGdip) {
   GdiTestCanvas gdi(110, 10);
   const _ARCPEN pen = UserPen({3, 1});
   const POINT pts[2] = {{0, 5}, {100, 5}};
-  DrawUserStyleLine(gdip.g, gdi.dc, &pen, pts, 2, 96);
+  DrawUserStyleLine(*MakePaintCanvas(gdip.g, gdi.dc), &pen, pts, 2, 96);
   // One copy 12, 4 scaled by 100 / 7 / 14 per unit: dashes near 0..12.2 and 16.3..28.6.
   EXPECT_TRUE(gdip.Dark(6, 5));
   EXPECT_FALSE(gdip.Dark(14, 5));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 
@@ -143,7 +144,7 @@ TEST(StyleOutline, AlphaBlendTileWithoutGraphics) {
   GdiTestCanvas target(8, 8);
   GdiTestCanvas source(8, 8);
   PatBlt(source.dc, 0, 0, 8, 8, BLACKNESS);
-  AlphaBlendTile(nullptr, target.dc, 2, 2, 4, 4, source.dc, 0, 0, 128);
+  AlphaBlendTile(*MakePaintCanvas(nullptr, target.dc), 2, 2, 4, 4, source.dc, 0, 0, 128);
   const COLORREF mid = target.At(3, 3);
   EXPECT_NEAR(GetRValue(mid), 127, 2);
   EXPECT_EQ(target.At(1, 1), RGB(255, 255, 255));
@@ -161,7 +162,7 @@ TEST(StyleOutlineGdip, AlphaBlendTileThroughTheGraphics) {
   GdiTestCanvas source(8, 8);
   PatBlt(source.dc, 0, 0, 8, 8, BLACKNESS);
   HGDIOBJ bitmap = GetCurrentObject(source.dc, OBJ_BITMAP);
-  AlphaBlendTile(target.g, target.dc, 2, 2, 4, 4, source.dc, 0, 0, 128);
+  AlphaBlendTile(*MakePaintCanvas(target.g, target.dc), 2, 2, 4, 4, source.dc, 0, 0, 128);
   EXPECT_NEAR(static_cast<int>(target.At(3, 3) & 0xFF), 127, 2);
   EXPECT_EQ(target.At(1, 1), 0xFFFFFFu);
   EXPECT_EQ(target.At(6, 6), 0xFFFFFFu);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 
@@ -29,15 +30,15 @@ TEST(StylePatternLine, BadArgumentsAndEmptyPatterns) {
   const StyleBlock pattern = TickPattern();
   const POINT pts[2] = {{0, 10}, {20, 10}};
   double phase = 0;
-  EXPECT_EQ(DrawPatternLine(nullptr, nullptr, pattern, pts, 2, 1, 1, 25, &phase, 0), 0);
-  EXPECT_EQ(DrawPatternLine(nullptr, canvas.dc, pattern, pts, 1, 1, 1, 25, &phase, 0), 0);
-  EXPECT_EQ(DrawPatternLine(nullptr, canvas.dc, pattern, pts, 2, 0, 1, 25, &phase, 0), 0);
-  EXPECT_EQ(DrawPatternLine(nullptr, canvas.dc, pattern, pts, 2, 1, -1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, nullptr), pattern, pts, 2, 1, 1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, pts, 1, 1, 1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, pts, 2, 0, 1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, pts, 2, 1, -1, 25, &phase, 0), 0);
   // A pattern whose box has no width would never advance: nothing drawn, 0.
-  EXPECT_EQ(DrawPatternLine(nullptr, canvas.dc, TickPattern(0), pts, 2, 1, 1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), TickPattern(0), pts, 2, 1, 1, 25, &phase, 0), 0);
   // A truncated symbol is not walked.
   const StyleBlock cut = StyleBlock::FromBytes(pattern.Data(), pattern.Size() - 8);
-  EXPECT_EQ(DrawPatternLine(nullptr, canvas.dc, cut, pts, 2, 1, 1, 25, &phase, 0), 0);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), cut, pts, 2, 1, 1, 25, &phase, 0), 0);
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 400);
   EXPECT_EQ(AlwaysTrue(), 1);
 }
@@ -56,14 +57,14 @@ TEST(StylePatternLine, PhaseRunsOnAcrossUnfittedSegments) {
   const StyleBlock pattern = TickPattern();
   const POINT line[2] = {{0, 10}, {23, 10}};
   double phase = 0;
-  ASSERT_EQ(DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat), 1);
+  ASSERT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat), 1);
   EXPECT_NEAR(phase, 0.3, 1e-9);
 
   // The next line starts its first copy 0.3 of a pitch before its start.
   GdiTestCanvas next(60, 20);
   double carried = 0.3;
   const POINT line2[2] = {{10, 10}, {50, 10}};
-  DrawPatternLine(nullptr, next.dc, pattern, line2, 2, 1, 1, 254, &carried, kVpatCapFlat);
+  DrawPatternLine(*MakePaintCanvas(nullptr, next.dc), pattern, line2, 2, 1, 1, 254, &carried, kVpatCapFlat);
   // At 254 dpi a copy is 100 px: the first tick lies 30 px before the start, outside the clip.
   EXPECT_EQ(next.Count(RGB(0, 0, 0)), 0);
 }
@@ -74,7 +75,7 @@ TEST(StylePatternLine, FittedSegments) {
   const StyleBlock pattern = TickPattern();
   const POINT line[2] = {{5, 10}, {29, 10}};
   double phase = 0;
-  DrawPatternLine(nullptr, fitted.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
+  DrawPatternLine(*MakePaintCanvas(nullptr, fitted.dc), pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
   EXPECT_EQ(phase, 0.0);
   const std::vector<int> ticks = Ticks(fitted, 10, 40);
   ASSERT_EQ(ticks.size(), 2u);
@@ -84,7 +85,7 @@ TEST(StylePatternLine, FittedSegments) {
   GdiTestCanvas shortLine(40, 20);
   const POINT line6[2] = {{5, 10}, {11, 10}};
   phase = 0;
-  DrawPatternLine(nullptr, shortLine.dc, pattern, line6, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
+  DrawPatternLine(*MakePaintCanvas(nullptr, shortLine.dc), pattern, line6, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
   EXPECT_NEAR(phase, 0.6, 1e-9);
 }
 
@@ -94,7 +95,7 @@ TEST(StylePatternLine, RoundCapsReachPastTheEnds) {
   const StyleBlock pattern = TickPattern(4, true);
   const POINT line[2] = {{20, 15}, {60, 15}};
   double phase = 0;
-  DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 1, 1, 254 / 10, &phase, kVpatCapRound);
+  DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, line, 2, 1, 1, 254 / 10, &phase, kVpatCapRound);
   int left = 80, right = 0;
   for (int x = 0; x < 80; ++x)
     for (int y = 0; y < 30; ++y)
@@ -132,7 +133,7 @@ TEST(StylePatternLine, ClosedRingAndGdip) {
   const POINT ring[5] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}};
   double phase = 0;
   GdiTestCanvas gdi(60, 60);
-  EXPECT_EQ(DrawPatternLine(nullptr, gdi.dc, pattern, ring, 5, 1, 1, 254 / 10, &phase, kVpatJoinMiter), 1);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, gdi.dc), pattern, ring, 5, 1, 1, 254 / 10, &phase, kVpatJoinMiter), 1);
   EXPECT_GT(gdi.Count(RGB(255, 0, 0)), 0);
   EXPECT_EQ(gdi.At(30, 30), RGB(255, 255, 255));
   HRGN clip = CreateRectRgn(0, 0, 0, 0);
@@ -142,7 +143,7 @@ TEST(StylePatternLine, ClosedRingAndGdip) {
   HxGdiTestSurface gdip(60, 60);
   GdiTestCanvas unused(60, 60);
   phase = 0;
-  EXPECT_EQ(DrawPatternLine(gdip.g, unused.dc, pattern, ring, 5, 1, 1, 254 / 10, &phase, kVpatJoinMiter), 1);
+  EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(gdip.g, unused.dc), pattern, ring, 5, 1, 1, 254 / 10, &phase, kVpatJoinMiter), 1);
   EXPECT_GT(gdip.CountDark(), 0);
   EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 3600);
 }
@@ -161,10 +162,10 @@ TEST(StylePatternLine, PatternsFarTallerThanThePictureCoverIt) {
     for (const int flags : {0, kVpatCapRound | kVpatJoinRound}) {
       double phase = 0;
       GdiTestCanvas gdi(60, 60);
-      EXPECT_EQ(DrawPatternLine(nullptr, gdi.dc, pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
+      EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(nullptr, gdi.dc), pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
       HxGdiTestSurface gdip(60, 60);
       phase = 0;
-      EXPECT_EQ(DrawPatternLine(gdip.g, gdip.dc, pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
+      EXPECT_EQ(DrawPatternLine(*MakePaintCanvas(gdip.g, gdip.dc), pattern, line, 3, 1, 1, 254 / 10, &phase, flags), 1);
       for (const POINT p : {POINT{5, 30}, POINT{30, 2}, POINT{12, 57}, POINT{48, 57}, POINT{55, 31}}) {
         EXPECT_EQ(gdi.At(p.x, p.y), RGB(255, 0, 0)) << upsideDown << " " << flags << " " << p.x << "," << p.y;
         EXPECT_EQ(gdip.At(p.x, p.y), 0xFF0000u) << upsideDown << " " << flags << " " << p.x << "," << p.y;
@@ -186,7 +187,7 @@ TEST(StylePatternLine, CopiesFinerThanAPixelDrawAsCopiesAPixelApart) {
       double phase = 0;
       HxGdiTestSurface gdip(60, 60);
       GdiTestCanvas gdi(60, 60);
-      ASSERT_EQ(DrawPatternLine(bGdip ? gdip.g : nullptr, bGdip ? gdip.dc : gdi.dc, pattern, line, 2, along, 1, 254,
+      ASSERT_EQ(DrawPatternLine(*MakePaintCanvas(bGdip ? gdip.g : nullptr, bGdip ? gdip.dc : gdi.dc), pattern, line, 2, along, 1, 254,
                                 &phase, kVpatCapFlat),
                 1);
       // The columns inked above the line, short of its ends (where a copy
@@ -217,11 +218,11 @@ TEST(StylePatternLine, FitSegExFitsEverySegment) {
   const StyleBlock pattern = TickPattern();
   const POINT line[2] = {{5, 10}, {11, 10}};
   double phase = 0.25;
-  DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
+  DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat | kVpatFitSegment);
   EXPECT_EQ(phase, 0.25);
   // Without the fit flag the setting is not read: the phase runs on.
   phase = 0.25;
-  DrawPatternLine(nullptr, canvas.dc, pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat);
+  DrawPatternLine(*MakePaintCanvas(nullptr, canvas.dc), pattern, line, 2, 0.1, 0.1, 254, &phase, kVpatCapFlat);
   EXPECT_NEAR(phase, 0.85, 1e-9);
   HxConfSetTarget(u"@None");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 
@@ -21,7 +22,7 @@ TEST(StylePenSample, PlainPenAcrossTheMiddle) {
   HxGdiTestSurface gdip(60, 20);
   GdiTestCanvas unused(60, 20);
   pen.Color = RGB(0, 0, 0);
-  DrawArcPenSample(gdip.g, unused.dc, &pen, RECT{0, 0, 60, 20});
+  DrawArcPenSample(*MakePaintCanvas(gdip.g, unused.dc), &pen, RECT{0, 0, 60, 20});
   EXPECT_TRUE(gdip.Dark(30, 10));
   EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 1200);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 
@@ -33,7 +34,7 @@ TEST(StyleRectFill, AuroraFrames) {
   brush.Color = RGB(0, 0, 0);
   brush.ColorTP = RGB(0, 160, 0);
   GdiTestCanvas canvas(120, 80);
-  FillRectWithPolBrush(nullptr, canvas.dc, &brush, RECT{10, 10, 110, 70});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &brush, RECT{10, 10, 110, 70});
   std::set<COLORREF> colours;
   for (int x = 0; x < 120; ++x) colours.insert(canvas.At(x, 40));
   colours.erase(RGB(255, 255, 255));
@@ -52,7 +53,7 @@ TEST(StyleRectFill, AuroraFramesThroughGdipFadeOut) {
   brush.Alpha2 = 0;
   brush.GdiplusFlag = 2;
   HxGdiTestSurface gdip(120, 80);
-  FillRectWithPolBrush(gdip.g, gdip.dc, &brush, RECT{10, 10, 110, 70});
+  FillRectWithPolBrush(*MakePaintCanvas(gdip.g, gdip.dc), &brush, RECT{10, 10, 110, 70});
   // GDI+ takes integer coordinates as pixel centres: the outer frame lands on pixel 10 or 11.
   EXPECT_TRUE(gdip.At(10, 40) == 0 || gdip.At(11, 40) == 0);
   EXPECT_EQ(gdip.At(26, 40), 0xFFFFFFu);  // opacity 0 at the last frame
@@ -87,7 +88,7 @@ TEST(StyleRectFill, PlainAndTransparentPatterns) {
   // Plain: the hatch on the brush's background (white) inside the rectangle only.
   GdiTestCanvas plain(40, 40);
   PatBlt(plain.dc, 0, 0, 40, 40, BLACKNESS);
-  FillRectWithPolBrush(nullptr, plain.dc, &brush, RECT{8, 8, 32, 32});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, plain.dc), &brush, RECT{8, 8, 32, 32});
   EXPECT_GT(plain.Count(RGB(255, 0, 0)), 0);
   EXPECT_EQ(plain.At(4, 4), RGB(0, 0, 0));
   EXPECT_EQ(plain.At(32, 32), RGB(0, 0, 0));
@@ -95,7 +96,7 @@ TEST(StyleRectFill, PlainAndTransparentPatterns) {
   brush.Mode = kBrushModeTransparent;
   GdiTestCanvas keyed(40, 40);
   PatBlt(keyed.dc, 0, 0, 40, 40, BLACKNESS);
-  FillRectWithPolBrush(nullptr, keyed.dc, &brush, RECT{8, 8, 32, 32});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, keyed.dc), &brush, RECT{8, 8, 32, 32});
   EXPECT_GT(keyed.Count(RGB(255, 0, 0)), 0);
   EXPECT_EQ(keyed.Count(RGB(0, 255, 0)), 0);
   EXPECT_EQ(keyed.Count(RGB(255, 0, 0)) + keyed.Count(RGB(0, 0, 0)), 1600);
@@ -109,7 +110,7 @@ TEST(StyleRectFill, TransparentSolidIsTheDither) {
   brush.Mode = kBrushModeTransparent;
   GdiTestCanvas canvas(16, 16);
   PatBlt(canvas.dc, 0, 0, 16, 16, BLACKNESS);
-  FillRectWithPolBrush(nullptr, canvas.dc, &brush, RECT{0, 0, 16, 16});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &brush, RECT{0, 0, 16, 16});
   EXPECT_EQ(canvas.At(0, 0), RGB(255, 255, 255));
   EXPECT_EQ(canvas.At(1, 0), RGB(0, 0, 0));
 }
@@ -120,11 +121,11 @@ TEST(StyleRectFill, GdipBrushGoesToTheGraphics) {
   brush.Color = RGB(0, 0, 0);
   HxGdiTestSurface gdip(40, 40);
   GdiTestCanvas gdi(40, 40);
-  FillRectWithPolBrush(gdip.g, gdi.dc, &brush, RECT{0, 0, 40, 40});
+  FillRectWithPolBrush(*MakePaintCanvas(gdip.g, gdi.dc), &brush, RECT{0, 0, 40, 40});
   EXPECT_GT(gdip.CountDark(), 0);
   EXPECT_EQ(gdi.Count(RGB(255, 255, 255)), 1600);
   // Without graphics the GDI pattern.
-  FillRectWithPolBrush(nullptr, gdi.dc, &brush, RECT{0, 0, 40, 40});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, gdi.dc), &brush, RECT{0, 0, 40, 40});
   EXPECT_GT(gdi.Count(RGB(0, 0, 0)), 0);
 }
 
@@ -132,7 +133,7 @@ TEST(StyleRectFill, SymbolTiling) {
   // A 10 mm symbol at 96 dpi steps 37.8 px; its black quarter square is 18.9 px.
   const _POLBRUSH brush = SymbolBrush(10, 0);
   GdiTestCanvas canvas(120, 120);
-  FillRectWithPolBrush(nullptr, canvas.dc, &brush, RECT{30, 20, 100, 100});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &brush, RECT{30, 20, 100, 100});
   EXPECT_EQ(canvas.At(35, 25), RGB(0, 0, 0));   // first symbol at (30, 20)
   EXPECT_EQ(canvas.At(55, 25), RGB(255, 255, 255));
   EXPECT_EQ(canvas.At(72, 62), RGB(0, 0, 0));   // second row and column
@@ -146,14 +147,14 @@ TEST(StyleRectFill, SymbolTiling) {
   // Half opacity: the same grid blended.
   const _POLBRUSH half = SymbolBrush(10, 128);
   GdiTestCanvas blended(120, 120);
-  FillRectWithPolBrush(nullptr, blended.dc, &half, RECT{30, 20, 100, 100});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, blended.dc), &half, RECT{30, 20, 100, 100});
   EXPECT_NEAR(GetRValue(blended.At(35, 25)), 127, 2);
   EXPECT_EQ(blended.At(55, 25), RGB(255, 255, 255));
 
   // A symbol 0.05 px wide: nothing.
   const _POLBRUSH tiny = SymbolBrush(0.01, 0);
   GdiTestCanvas none(40, 40);
-  FillRectWithPolBrush(nullptr, none.dc, &tiny, RECT{0, 0, 40, 40});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, none.dc), &tiny, RECT{0, 0, 40, 40});
   EXPECT_EQ(none.Count(RGB(255, 255, 255)), 1600);
 }
 
@@ -165,7 +166,7 @@ TEST(StyleRectFill, SymbolGridOfMillionsIsLeftOut) {
   // 0.2 px symbols over 1000 x 1000: 25 million cells, nothing drawn, no long wait.
   const _POLBRUSH specks = SymbolBrush(0.2 * 25.4 / 96, 0);
   GdiTestCanvas canvas(40, 40);
-  FillRectWithPolBrush(nullptr, canvas.dc, &specks, RECT{0, 0, 1000, 1000});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &specks, RECT{0, 0, 1000, 1000});
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 1600);
 }
 
@@ -174,10 +175,10 @@ TEST(StyleRectFill, SymbolGridDenserThanItsPixelsIsLeftOut) {
   // symbols over the same box still draw.
   GdiTestCanvas canvas(40, 40);
   const _POLBRUSH dense = SymbolBrush(0.5 * 25.4 / 96, 0);
-  FillRectWithPolBrush(nullptr, canvas.dc, &dense, RECT{0, 0, 40, 40});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &dense, RECT{0, 0, 40, 40});
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 1600);
   const _POLBRUSH sparse = SymbolBrush(2.0 * 25.4 / 96, 0);
-  FillRectWithPolBrush(nullptr, canvas.dc, &sparse, RECT{0, 0, 40, 40});
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &sparse, RECT{0, 0, 40, 40});
   EXPECT_LT(canvas.Count(RGB(255, 255, 255)), 1600);
 }
 

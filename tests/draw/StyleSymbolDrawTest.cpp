@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleOutline.h"
 #include "platform/gdi/GdiTestCanvas.h"
@@ -32,7 +33,7 @@ TEST(StyleSymbolDraw, BitmapBoxes) {
   int box[4];
   EXPECT_FALSE(PntPatBitmapBox(&small, 10, 10, 0.5, 1.0, box));
   GdiTestCanvas canvas(20, 20);
-  DrawPntPatSymbol(nullptr, canvas.dc, &small, 10, 10, 0.5, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &small, 10, 10, 0.5, 96, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 400);
 }
 
@@ -51,7 +52,7 @@ TEST(StyleSymbolDraw, BadDibHeadersDrawNothing) {
     _PNTPAT bad = entry;
     bad.Image = StyleBlock::FromBytes(dib.data(), dib.size());
     GdiTestCanvas canvas(10, 10);
-    DrawPntPatSymbol(nullptr, canvas.dc, &bad, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+    DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &bad, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
     EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 100) << c.offset;
   }
 }
@@ -78,12 +79,12 @@ TEST(StyleSymbolDraw, BitmapDrawnRecolouredAndTransparent) {
   _PNTPAT entry = BitmapEntry(4, 4, {0xFFFFFF, 0x808080}, 1, 0, 0);
   entry.RecolorFlags = 1;
   GdiTestCanvas canvas(10, 10);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
   EXPECT_EQ(canvas.At(3, 3), RGB(253, 0, 0));
   EXPECT_EQ(canvas.At(7, 7), RGB(255, 255, 255));
   // The entry's own DIB is unchanged: without recolouring it is grey.
   GdiTestCanvas plain(10, 10);
-  DrawPntPatSymbol(nullptr, plain.dc, &entry, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, plain.dc), &entry, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(plain.At(3, 3), RGB(128, 128, 128));
 
   // Transparent colour: only mode 1 keys it out on this path.
@@ -93,7 +94,7 @@ TEST(StyleSymbolDraw, BitmapDrawnRecolouredAndTransparent) {
     keyed.ColorTP = RGB(0, 0, 255);
     GdiTestCanvas c(10, 10);
     PatBlt(c.dc, 0, 0, 10, 10, BLACKNESS);
-    DrawPntPatSymbol(nullptr, c.dc, &keyed, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+    DrawPntPatSymbol(*MakePaintCanvas(nullptr, c.dc), &keyed, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
     EXPECT_EQ(c.At(3, 3), mode == 1 ? RGB(0, 0, 0) : RGB(0, 0, 255)) << mode;
   }
 
@@ -102,7 +103,7 @@ TEST(StyleSymbolDraw, BitmapDrawnRecolouredAndTransparent) {
   half.Alpha = 128;
   GdiTestCanvas c(10, 10);
   PatBlt(c.dc, 0, 0, 10, 10, BLACKNESS);
-  DrawPntPatSymbol(nullptr, c.dc, &half, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, c.dc), &half, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   EXPECT_NEAR(GetRValue(c.At(3, 3)), 128, 2);
 }
 
@@ -113,7 +114,7 @@ TEST(StyleSymbolDraw, KnockOutRestoresTheDeviceContext) {
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   HGDIOBJ old = SelectObject(canvas.dc, red);
   HGDIOBJ pen = GetCurrentObject(canvas.dc, OBJ_PEN);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 2, 2, 1.0, 96, 1, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 2, 2, 1.0, 96, 1, 1.0, kNoRecolor, 0);
   EXPECT_EQ(canvas.At(4, 4), RGB(255, 255, 255));
   EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_BRUSH), red);
   EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), pen);
@@ -127,7 +128,7 @@ TEST(StyleSymbolDraw, VectorSymbolTurnsByItsRotation) {
   AddTestLine(b, TestPartPen(RGB(0, 0, 0)), {{0, 0}, {10, 0}});
   const _PNTPAT entry = TestSymbolEntry(b);
   GdiTestCanvas canvas(30, 30);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 15, 20, 1.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 15, 20, 1.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(canvas.At(15, 15), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(15, 25), RGB(255, 255, 255));
   EXPECT_EQ(canvas.At(20, 20), RGB(255, 255, 255));
@@ -144,7 +145,7 @@ TEST(StyleSymbolDraw, VectorPartsAndRecolouring) {
   _PNTPAT entry = TestSymbolEntry(b, 10, 10);
   entry.RecolorFlags = 1;
   GdiTestCanvas canvas(40, 40);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 20, 20, 1.0, 25, 0, 1.0, RGB(0, 0, 255), 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 20, 20, 1.0, 25, 0, 1.0, RGB(0, 0, 255), 0);
   // About 1 px per mm: the square from (10, 10) to (30, 30).
   EXPECT_EQ(canvas.At(12, 25), RGB(0, 0, 255));   // black became the replacement
   EXPECT_EQ(canvas.At(20, 20), RGB(255, 255, 255));  // the white circle stays white
@@ -154,7 +155,7 @@ TEST(StyleSymbolDraw, VectorPartsAndRecolouring) {
   // Knock-out: the whole symbol white.
   GdiTestCanvas knock(40, 40);
   PatBlt(knock.dc, 0, 0, 40, 40, BLACKNESS);
-  DrawPntPatSymbol(nullptr, knock.dc, &entry, 20, 20, 1.0, 25, 1, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, knock.dc), &entry, 20, 20, 1.0, 25, 1, 1.0, kNoRecolor, 0);
   EXPECT_EQ(knock.At(12, 25), RGB(255, 255, 255));
   EXPECT_EQ(knock.At(5, 5), RGB(0, 0, 0));
 }
@@ -168,7 +169,7 @@ TEST(StyleSymbolDraw, VectorWithWidthHeightAndOverrides) {
   green.Color = RGB(0, 255, 0);
   GdiTestCanvas canvas(60, 60);
   // 20 x 40 mm at 25.4 dpi: 20 x 40 px about (30, 30).
-  DrawPntPatVector(nullptr, canvas.dc, &entry, {30, 30}, 20, 0, nullptr, &green, 254 / 10, 40, 0, 1.0);
+  DrawPntPatVector(*MakePaintCanvas(nullptr, canvas.dc), &entry, {30, 30}, 20, 0, nullptr, &green, 254 / 10, 40, 0, 1.0);
   EXPECT_EQ(canvas.At(22, 12), RGB(0, 255, 0));
   EXPECT_EQ(canvas.At(38, 48), RGB(0, 255, 0));
   EXPECT_EQ(canvas.At(17, 30), RGB(255, 255, 255));
@@ -179,7 +180,7 @@ TEST(StyleSymbolDraw, VectorWithWidthHeightAndOverrides) {
   stretched.Factor = 2.0f;
   stretched.Factor2 = 1.0f;
   GdiTestCanvas c2(60, 60);
-  DrawPntPatSymbol(nullptr, c2.dc, &stretched, 30, 30, 5.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, c2.dc), &stretched, 30, 30, 5.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(c2.At(22, 30), RGB(0, 0, 0));
   EXPECT_EQ(c2.At(38, 33), RGB(0, 0, 0));
   EXPECT_EQ(c2.At(30, 22), RGB(255, 255, 255));
@@ -192,7 +193,7 @@ TEST(StyleSymbolDraw, OutlineDrawsAnOffsetCopy) {
   const _PNTPAT entry = TestSymbolEntry(b);
   GdiTestCanvas canvas(40, 40);
   // 10 px per mm: radius 8 px, outline 0.35 mm: a second circle 3 px inside.
-  DrawPntPatVector(nullptr, canvas.dc, &entry, {20, 20}, 0, 0, nullptr, nullptr, 254, 0, 0.35, 1.0);
+  DrawPntPatVector(*MakePaintCanvas(nullptr, canvas.dc), &entry, {20, 20}, 0, 0, nullptr, nullptr, 254, 0, 0.35, 1.0);
   auto black = [&](int x0, int x1) {
     for (int x = x0; x <= x1; ++x)
       if (canvas.At(x, 20) == RGB(0, 0, 0)) return true;
@@ -209,8 +210,8 @@ TEST(StyleSymbolDraw, TruncatedSymbolDrawsNothing) {
   _PNTPAT entry = TestSymbolEntry(b);
   entry.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size() - 24);
   GdiTestCanvas canvas(30, 30);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 10, 20, 1.0, 25, 0, 1.0, kNoRecolor, 0);
-  DrawPntPatVector(nullptr, canvas.dc, &entry, {10, 20}, 0, 0, nullptr, nullptr, 25, 0, 0, 1.0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 10, 20, 1.0, 25, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatVector(*MakePaintCanvas(nullptr, canvas.dc), &entry, {10, 20}, 0, 0, nullptr, nullptr, 25, 0, 0, 1.0);
   EXPECT_EQ(canvas.Count(RGB(255, 255, 255)), 900);
 }
 
@@ -234,11 +235,11 @@ TEST(StyleSymbolDrawGdip, BitmapsThroughTheGraphics) {
   keyed.ColorTP = RGB(0, 0, 255);
   HxGdiTestSurface gdip(10, 10, 0x000000);
   GdiTestCanvas unused(10, 10);
-  DrawPntPatSymbol(gdip.g, unused.dc, &keyed, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(gdip.g, unused.dc), &keyed, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(gdip.At(3, 3), 0x000000u);
   _PNTPAT plain = keyed;
   plain.tpMode = 0;
-  DrawPntPatSymbol(gdip.g, unused.dc, &plain, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(gdip.g, unused.dc), &plain, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   EXPECT_EQ(gdip.At(3, 3), 0x0000FFu);
   EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 100);
 
@@ -246,12 +247,12 @@ TEST(StyleSymbolDrawGdip, BitmapsThroughTheGraphics) {
   _PNTPAT mono = OneBitEntry();
   mono.RecolorFlags = 1;
   HxGdiTestSurface red(20, 20);
-  DrawPntPatSymbol(red.g, unused.dc, &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+  DrawPntPatSymbol(*MakePaintCanvas(red.g, unused.dc), &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
   EXPECT_EQ(red.At(3, 5), 0xFF0000u);
   EXPECT_EQ(red.At(8, 5), 0xFFFFFFu);
   // The same through GDI.
   GdiTestCanvas gdi(20, 20);
-  DrawPntPatSymbol(nullptr, gdi.dc, &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, gdi.dc), &mono, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
   EXPECT_EQ(gdi.At(3, 5), RGB(255, 0, 0));
   EXPECT_EQ(gdi.At(8, 5), RGB(255, 255, 255));
 }
@@ -260,11 +261,11 @@ TEST(StyleSymbolDrawGdip, BitmapAngleTurnsOnlyOnTheGdipPath) {
   // 8 x 2 black bar anchored at its left end; 90 degrees turns it upwards.
   _PNTPAT bar = BitmapEntry(8, 2, {0x000000}, 0, 0, 1);
   HxGdiTestSurface gdip(20, 20);
-  DrawPntPatSymbol(gdip.g, gdip.dc, &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
+  DrawPntPatSymbol(*MakePaintCanvas(gdip.g, gdip.dc), &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
   EXPECT_TRUE(gdip.Dark(10, 5));
   EXPECT_FALSE(gdip.Dark(15, 10));
   GdiTestCanvas gdi(20, 20);
-  DrawPntPatSymbol(nullptr, gdi.dc, &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, gdi.dc), &bar, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 90);
   EXPECT_EQ(gdi.At(15, 9), RGB(0, 0, 0));
   EXPECT_EQ(gdi.At(10, 5), RGB(255, 255, 255));
 }
@@ -279,7 +280,7 @@ TEST(StyleSymbolDrawGdip, VectorPartsFollowTheSwitches) {
     GdipSwitches on(c.lines, c.fills);
     HxGdiTestSurface gdip(40, 40);
     GdiTestCanvas gdi(40, 40);
-    DrawPntPatSymbol(gdip.g, gdi.dc, &entry, 20, 20, 1.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
+    DrawPntPatSymbol(*MakePaintCanvas(gdip.g, gdi.dc), &entry, 20, 20, 1.0, 254 / 10, 0, 1.0, kNoRecolor, 0);
     EXPECT_EQ(gdip.Dark(20, 20), c.fills == 1) << c.lines << c.fills;
     EXPECT_EQ(gdi.At(20, 20) == RGB(0, 0, 0), c.fills == 0) << c.lines << c.fills;
     EXPECT_EQ(gdip.Dark(20, 5), c.lines == 1) << c.lines << c.fills;
@@ -290,7 +291,7 @@ TEST(StyleSymbolDrawGdip, VectorPartsFollowTheSwitches) {
   HxGdiTestSurface gdip(40, 40);
   GdiTestCanvas gdi(40, 40);
   PatBlt(gdi.dc, 0, 0, 40, 40, BLACKNESS);
-  DrawPntPatSymbol(gdip.g, gdi.dc, &entry, 20, 20, 1.0, 254 / 10, 1, 1.0, kNoRecolor, 0);
+  DrawPntPatSymbol(*MakePaintCanvas(gdip.g, gdi.dc), &entry, 20, 20, 1.0, 254 / 10, 1, 1.0, kNoRecolor, 0);
   EXPECT_EQ(gdi.At(20, 20), RGB(255, 255, 255));
   EXPECT_EQ(gdip.CountDark(), 0);
 }
@@ -301,7 +302,7 @@ TEST(StyleSymbolDrawGdip, VectorWithOutlineThroughGdip) {
   const _PNTPAT entry = TestSymbolEntry(b);
   HxGdiTestSurface gdip(40, 40);
   // 10 px per mm: a disc of radius 8 px and its copy 3 px smaller.
-  DrawPntPatVector(gdip.g, gdip.dc, &entry, {20, 20}, 0, 0, nullptr, nullptr, 254, 0, 0.35, 1.0);
+  DrawPntPatVector(*MakePaintCanvas(gdip.g, gdip.dc), &entry, {20, 20}, 0, 0, nullptr, nullptr, 254, 0, 0.35, 1.0);
   EXPECT_TRUE(gdip.Dark(20, 20));
   EXPECT_TRUE(gdip.Dark(27, 20));
   EXPECT_FALSE(gdip.Dark(31, 20));
@@ -309,7 +310,7 @@ TEST(StyleSymbolDrawGdip, VectorWithOutlineThroughGdip) {
   _POLBRUSH red;
   red.Color = RGB(255, 0, 0);
   HxGdiTestSurface over(40, 40);
-  DrawPntPatVector(over.g, over.dc, &entry, {20, 20}, 0, 0, nullptr, &red, 254, 0, 0, 1.0);
+  DrawPntPatVector(*MakePaintCanvas(over.g, over.dc), &entry, {20, 20}, 0, 0, nullptr, &red, 254, 0, 0, 1.0);
   EXPECT_EQ(over.At(20, 20), 0xFF0000u);
 }
 
@@ -324,8 +325,8 @@ TEST(StyleSymbolDraw, HugeSymbolNumbersStayInRange) {
   AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{-1e15, 0}, {1e15, 0}, {0, 1e300}});
   const _PNTPAT entry = TestSymbolEntry(b);
   GdiTestCanvas canvas(20, 20);
-  DrawPntPatSymbol(nullptr, canvas.dc, &entry, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 0);
-  DrawPntPatVector(nullptr, canvas.dc, &entry, {10, 10}, 0, 0.5, nullptr, nullptr, 96, 0, 1.0, 1.0);
+  DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+  DrawPntPatVector(*MakePaintCanvas(nullptr, canvas.dc), &entry, {10, 10}, 0, 0.5, nullptr, nullptr, 96, 0, 1.0, 1.0);
   HRGN region = PntPatSymbolRegion(&entry, {10, 10}, 0, 0, 96, 0, 1.0);
   DeleteObject(region);
   _PNTPAT far = BitmapEntry(4, 4, {0x000000}, 0, 1e300, -1e300);

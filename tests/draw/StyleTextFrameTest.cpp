@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
 #include "style/RenderParams.h"
@@ -45,7 +46,7 @@ TEST(StyleTextFrame, DoubledUnderlineFivePixelsBelow) {
   const TextFrameStyle s = Style(6);
   frame.SetStyle(&s, nullptr);
   GdiTestCanvas canvas(100, 80);
-  frame.Draw(canvas.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   EXPECT_EQ(canvas.At(50, 50), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(50, 55), RGB(0, 0, 0));  // (int)(1.5 / 25.4 * 96) = 5
   EXPECT_EQ(canvas.At(50, 52), RGB(255, 255, 255));
@@ -58,7 +59,7 @@ TEST(StyleTextFrame, DoubledCircleRadius) {
   frame.SetStyle(&s, nullptr);
   frame.SetMode(1);
   GdiTestCanvas canvas(100, 100);
-  frame.Draw(canvas.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   HRGN region = frame.TakeRegion();
   ASSERT_NE(region, nullptr);
   // r = |c2 - c0| / 2 + 1 = 23.36; outer (int)(23 + 5.67 + 0.5) = 29 about (50, 40).
@@ -76,14 +77,14 @@ TEST(StyleTextFrame, RegionMode) {
   TextFrameStyle underline = Style(1);
   frame.SetStyle(&underline, nullptr);
   frame.SetMode(1);
-  frame.Draw(canvas.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   EXPECT_EQ(frame.TakeRegion(), nullptr);
 
   TextFrameStyle box = Style(7);
   frame.SetStyle(&box, nullptr);
   // Twice without taking: the first region is let go (the leak checker watches).
-  frame.Draw(canvas.dc, kCorners, 96);
-  frame.Draw(canvas.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   HRGN region = frame.TakeRegion();
   ASSERT_NE(region, nullptr);
   RECT r;
@@ -97,7 +98,7 @@ TEST(StyleTextFrame, RegionMode) {
   TextFrame held;
   held.SetStyle(&box, nullptr);
   held.SetMode(1);
-  held.Draw(canvas.dc, kCorners, 96);
+  held.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
 }
 
 TEST(StyleTextFrame, FillAndLineChoices) {
@@ -108,7 +109,7 @@ TEST(StyleTextFrame, FillAndLineChoices) {
     const TextFrameStyle s = Style(2, c.fill, c.line);
     frame.SetStyle(&s, nullptr);
     GdiTestCanvas canvas(100, 80);
-    frame.Draw(canvas.dc, kCorners, 96);
+    frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
     EXPECT_EQ(canvas.At(50, 40) == RGB(0, 255, 0), c.inside) << c.fill;
     EXPECT_EQ(canvas.At(50, 30) == RGB(0, 0, 0), c.border) << c.fill;
     EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
@@ -122,14 +123,13 @@ TEST(StyleTextFrame, ShapesThroughGdiAndGdip) {
     const TextFrameStyle s = Style(kind);
     frame.SetStyle(&s, nullptr);
     GdiTestCanvas gdi(100, 80);
-    frame.Draw(gdi.dc, kCorners, 96);
+    frame.Draw(*MakePaintCanvas(nullptr, gdi.dc), kCorners, 96);
     EXPECT_GT(gdi.Count(RGB(0, 0, 0)), 60) << kind;
     EXPECT_EQ(gdi.At(50, 40), RGB(255, 255, 255)) << kind;
 
     HxGdiTestSurface gdip(100, 80);
     GdiTestCanvas unused(100, 80);
-    frame.SetGraphics(gdip.g);
-    frame.Draw(unused.dc, kCorners, 96);
+    frame.Draw(*MakePaintCanvas(gdip.g, unused.dc), kCorners, 96);
     EXPECT_GT(gdip.CountDark(), 60) << kind;
     EXPECT_FALSE(gdip.Dark(50, 40)) << kind;
     EXPECT_EQ(unused.Count(RGB(255, 255, 255)), 8000) << kind;
@@ -150,7 +150,7 @@ TEST(StyleTextFrame, SymbolFrames) {
   s.Gap = 0;  // no outline copy
   frame.SetStyle(&s, &params);
   GdiTestCanvas canvas(100, 80);
-  frame.Draw(canvas.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   // Stretched over the 40 x 20 text.
   EXPECT_EQ(canvas.At(32, 32), RGB(0, 0, 255));
   EXPECT_EQ(canvas.At(68, 48), RGB(0, 0, 255));
@@ -160,17 +160,17 @@ TEST(StyleTextFrame, SymbolFrames) {
   s.Square = 1;
   frame.SetStyle(&s, &params);
   GdiTestCanvas square(100, 80);
-  frame.Draw(square.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, square.dc), kCorners, 96);
   EXPECT_EQ(square.At(50, 25), RGB(0, 0, 255));
 
   // The fill override replaces the symbol's colour; region mode gives its area.
   s.FillColor = RGB(255, 0, 0);
   frame.SetStyle(&s, &params);
   GdiTestCanvas filled(100, 80);
-  frame.Draw(filled.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, filled.dc), kCorners, 96);
   EXPECT_EQ(filled.At(50, 40), RGB(255, 0, 0));
   frame.SetMode(1);
-  frame.Draw(filled.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, filled.dc), kCorners, 96);
   HRGN region = frame.TakeRegion();
   ASSERT_NE(region, nullptr);
   EXPECT_TRUE(PtInRegion(region, 50, 25));
@@ -183,7 +183,7 @@ TEST(StyleTextFrame, SymbolFrames) {
   frame.SetStyle(&s, &params);
   frame.SetMode(0);
   GdiTestCanvas outlined(100, 80);
-  frame.Draw(outlined.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, outlined.dc), kCorners, 96);
   EXPECT_EQ(outlined.At(27, 40), RGB(0, 0, 255));
   EXPECT_EQ(outlined.At(22, 40), RGB(255, 255, 255));
 
@@ -192,7 +192,7 @@ TEST(StyleTextFrame, SymbolFrames) {
   frame.SetStyle(&unknown, &params);
   frame.SetMode(0);
   GdiTestCanvas none(100, 80);
-  frame.Draw(none.dc, kCorners, 96);
+  frame.Draw(*MakePaintCanvas(nullptr, none.dc), kCorners, 96);
   EXPECT_EQ(none.Count(RGB(255, 255, 255)), 8000);
 }
 

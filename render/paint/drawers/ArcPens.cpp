@@ -12,6 +12,7 @@
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/OffsetPolyline.h"
 #include "draw/StyleAurora.h"
@@ -145,6 +146,7 @@ int ArcPenDrawer::ArcPenPass(const _ARCPEN& pen, double ratio, int dpi) {
 void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) const {
   if (n < 2 || !m_ctx.dc) return;
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
+  PaintCanvas& canvas = g ? m_ctx.canvas : m_ctx.canvas.Aliased();
   // Polylines go through the drawing object while this pen's line is drawn,
   // and through the device context again after it, whatever drew it.
   struct GdipLinesWhileDrawing {
@@ -161,13 +163,13 @@ void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, d
       const double h = std::fabs(head.Rect.y2 - head.Rect.y1);
       const double across = (pen.WidthCtrl && h > 0) ? pen.Width / h : along;
       double phase = 0;
-      DrawPatternLine(g, m_ctx.dc, pen.VSymbol, pts, n, along, across, m_ctx.view.Dpi(), &phase, pen.VpatFlags);
+      DrawPatternLine(canvas, pen.VSymbol, pts, n, along, across, m_ctx.view.Dpi(), &phase, pen.VpatFlags);
       return;
     }
     case kPassAurora:
-      DrawAuroraLine(g, m_ctx.dc, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
+      DrawAuroraLine(canvas, &pen, pts, n, std::max(1, HxRound(pen.Width * mm)));
       return;
-    case kPassUserStyle: DrawUserStyleLine(g, m_ctx.dc, &pen, pts, n, m_ctx.view.Dpi()); return;
+    case kPassUserStyle: DrawUserStyleLine(canvas, &pen, pts, n, m_ctx.view.Dpi()); return;
     case kPassSides:
     case kPassOffset: {
       const bool sides = (pen.LineOffsetMode & 0xC) != 0;
@@ -194,6 +196,6 @@ void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, d
       }
       return;
     }
-    default: DrawPenPolyline(g, m_ctx.dc, &pen, pts, n, m_ctx.view.Dpi()); return;
+    default: DrawPenPolyline(canvas, &pen, pts, n, m_ctx.view.Dpi()); return;
   }
 }

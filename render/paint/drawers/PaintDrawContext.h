@@ -1,7 +1,8 @@
 // PaintDrawContext: what an element drawer works with instead of the whole
-// painter: the view, the drawing backend (device context and drawing
-// object), the session, the painter's settings, and the layer in hand with
-// its display record. Made by KvtPaint::DrawContext for one call.
+// painter: the view, the drawing backend (device context, drawing object
+// and the canvas over them), the session, the painter's settings, and the
+// layer in hand with its display record. Made by KvtPaint::DrawContext for
+// one call.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
+class PaintCanvas;
 class KvtLayer;
 class PaintSession;
 class PaintView;
@@ -34,6 +36,7 @@ struct PaintDrawContext {
   const PaintView& view;
   HDC dc = nullptr;
   HxGdiGraphics* graphics = nullptr;
+  PaintCanvas& canvas;  // the backend over dc and graphics
   PaintSession& session;
   const KvtPaintSettings& settings;
   KvtLayer* layer = nullptr;

@@ -73,7 +73,6 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
   const int n = PaintElementCount(*m_k.layer, m_k.kind);
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
-  HxGdiGraphics* g = m_ctx.graphics;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   HPEN selPen = nullptr;
   for (int id = 1; id <= n; ++id) {
@@ -102,7 +101,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
       if (want > 0) scale *= px / want;
       const _PNTPAT drawn = TurnedVectorEntry(st.pat, turn);
-      DrawPntPatSymbol(g, m_ctx.dc, &drawn, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, 0);
+      DrawPntPatSymbol(m_ctx.canvas, &drawn, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, 0);
       const int half = HxRound(px / 2);
       box[0] = x - half, box[1] = y - half, box[2] = 2 * half, box[3] = 2 * half;
     } else if (st.kind == kStyleImageDib) {
@@ -113,7 +112,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       const double want = px;
       if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
       if (want > 0) scale *= px / want;
-      DrawPntPatSymbol(g, m_ctx.dc, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
+      DrawPntPatSymbol(m_ctx.canvas, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
       if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
     } else if (marksSelected && (flags & kFlagSelected)) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);

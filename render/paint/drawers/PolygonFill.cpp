@@ -5,8 +5,8 @@
 #include <climits>
 #include <cmath>
 
-#include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
@@ -62,7 +62,7 @@ void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
   const int width = PolAuroraWidth(b.AuroraWidth, b.SizeFix, dpi, MapSizeRatio(p));
   const POINT* ring = g.points;
   for (int i = 0; i < g.rings; ring += g.counts[i], ++i)
-    DrawBrushAuroraAlong(p.graphics, p.dc, &b, ring, g.counts[i], width);
+    DrawBrushAuroraAlong(p.canvas, &b, ring, g.counts[i], width);
 }
 
 // A symbol tiling over the rings' box, clipped to the rings.
@@ -73,7 +73,7 @@ void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) 
   HRGN shape = CreatePolyPolygonRgn(g.points, g.counts, g.rings, ALTERNATE);
   ExtSelectClipRgn(dc, shape, RGN_AND);
   const RECT box = g.Bounds();
-  KvtPaintGetServices().FillRectWithPolBrush(nullptr, dc, &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
+  KvtPaintGetServices().FillRectWithPolBrush(p.canvas.Aliased(), &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
   SelectClipRgn(dc, hadClip ? saved : nullptr);
   DeleteObject(shape);
   DeleteObject(saved);
@@ -116,7 +116,7 @@ void FillWithGdiBrush(HDC dc, HBRUSH brush, int transparent, const Rings& g) {
 }
 
 // A translucent GDI fill: the rings filled on a copy of the pixels below in
-// a memory DC, blended back through the drawing object.
+// a memory DC, blended back through the canvas.
 bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, const Rings& g) {
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
@@ -130,7 +130,7 @@ bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, co
     std::vector<POINT> moved(g.points, g.points + g.Total());
     for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
     FillWithGdiBrush(mem, brush, b.Mode == kBrushModeTransparent, Rings{moved.data(), g.counts, g.rings});
-    HxGdiDrawDcBitmap(p.graphics, box.left, box.top, w, h, mem, 0, 0, b.Alpha);
+    p.canvas.BlendTile(box.left, box.top, w, h, mem, 0, 0, static_cast<BYTE>(b.Alpha));
     SelectObject(mem, old);
     done = true;
   }

@@ -5,6 +5,8 @@
 
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintCredit.h"
 #include "style/RenderParams.h"
@@ -57,6 +59,36 @@ TEST_F(PaintLoop, AllSkippedDrawsOnlyTheBackgroundAndTheCredit) {
   services.fills.clear();
   EXPECT_EQ(Paint(nested), 1);
   EXPECT_TRUE(services.fills.empty());
+}
+
+// The background goes on the anti-aliased canvas only when brush fills are
+// anti-aliased and the brush does not ask for plain GDI.
+TEST_F(PaintLoop, BackgroundFillPicksTheCanvasOfTheFillSettings) {
+  const std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
+  ASSERT_NE(graphics, nullptr);
+  const int polFill = HxGdiContext::Get()->PolFill;
+  struct Case { int polFill; BYTE gdiOnly; bool smooth; } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    HxGdiContext::Get()->PolFill = c.polFill;
+    _POLBRUSH background;
+    background.Range0 = background.Range1 = 200;
+    background.GdiplusFlag = c.gdiOnly;
+    PaintProject one{1};
+    KvtMgr& project = one.project;
+    project.GetRenderParams()->AddPolBrushes(&background, 1, 1);
+    PaintDispMode empty;
+    empty.DrawOrder = OrderOf({});
+    services.modes[&project] = empty;
+    services.fills.clear(), services.smoothFills.clear();
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    RecordingPainter p;
+    ASSERT_EQ(p.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, 25000), 1);
+    EXPECT_EQ(p.Paint(1), 1);
+    ASSERT_EQ(services.smoothFills.size(), 1u) << c.polFill << c.gdiOnly;
+    EXPECT_EQ(services.smoothFills[0], c.smooth) << c.polFill << c.gdiOnly;
+  }
+  HxGdiContext::Get()->PolFill = polFill;
 }
 
 TEST_F(PaintLoop, BackgroundProjectModes) {

@@ -6,6 +6,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbFieldType.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
 
@@ -116,6 +118,33 @@ TEST_F(PaintSetup, DrawOrderSortUsesPositionsAndZeroForUnknownCodes) {
   std::vector<int> codes = {421, 121, 777, 221};
   EXPECT_EQ(p.SortDrawOrder(codes), 4);
   EXPECT_EQ(codes, (std::vector<int>{777, 221, 121, 421}));
+}
+
+// The canvas follows the drawing object and the device context: kept while
+// they stay, anti-aliased over a drawing object, GDI while the stack hides it.
+TEST_F(PaintSetup, CanvasFollowsTheDrawingObjectAndDeviceContext) {
+  const std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
+  ASSERT_NE(graphics, nullptr);
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT device(0, 0, 100, 100);
+  RecordingPainter p;
+  ASSERT_EQ(p.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  PaintCanvas* smooth = &p.Canvas();
+  EXPECT_EQ(&p.Canvas(), smooth);
+  EXPECT_EQ(smooth->Dc(), picture.dc);
+  EXPECT_NE(&smooth->Aliased(), smooth);
+
+  p.PushGraphics();
+  PaintCanvas& plain = p.Canvas();
+  EXPECT_EQ(&plain.Aliased(), &plain);
+  EXPECT_EQ(plain.Dc(), picture.dc);
+  p.PopGraphics();
+  EXPECT_NE(&p.Canvas().Aliased(), &p.Canvas());
+
+  PaintPicture other(50, 50);
+  ASSERT_EQ(p.Attach(nullptr, other.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  EXPECT_EQ(p.Canvas().Dc(), other.dc);
+  EXPECT_EQ(&p.Canvas().Aliased(), &p.Canvas());
 }
 
 TEST_F(PaintSetup, GraphicsStackAndClipSwitches) {

@@ -85,8 +85,9 @@ int RecordingServices::ReadProjectDispMode(KvtMgr* project, int, PaintDispMode& 
   return 1;
 }
 
-void RecordingServices::FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH*, const RECT& rect) {
+void RecordingServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH*, const RECT& rect) {
   fills.push_back(rect);
+  smoothFills.push_back(&canvas.Aliased() != &canvas);
 }
 
 int RecordingServices::GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) {

@@ -63,12 +63,13 @@ class RecordingServices : public KvtPaintServices {
 public:
   RecordingServices() { scope_.Set(&EngineServices::Paint, this); }
   int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
-  void FillRectWithPolBrush(HxGdiGraphics*, HDC, const _POLBRUSH* brush, const RECT& rect) override;
+  void FillRectWithPolBrush(PaintCanvas&, const _POLBRUSH* brush, const RECT& rect) override;
   int GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) override;
   int GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) override;
 
   std::map<const KvtMgr*, PaintDispMode> modes;  // the display mode of each project
   std::vector<RECT> fills;
+  std::vector<bool> smoothFills;  // per fill: drawn on an anti-aliased canvas
   std::vector<std::vector<POINT>> polylines;  // one entry per part drawn
   std::vector<int> partCounts;                // parts per call
 
