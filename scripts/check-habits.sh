@@ -3,9 +3,11 @@
 # done away with, printing file:line and the line.
 #  - A local value of pi (`constexpr double kPi = 3.14...`, `#define PI ...`,
 #    a literal 3.14159...): std::numbers::pi is the one value.
-#  - A raw `delete` in a folder whose memory is owned by std::unique_ptr or
-#    by values (DELETE_FREE below); the few platform handles that need one
-#    are listed, file and line text, in scripts/raw-delete-allow.txt.
+#  - A raw `delete` in library code (every folder but tests/, bench/, fuzz/
+#    and tools/): memory is owned by std::unique_ptr or by values. The
+#    platform handles that need one, and the deletes written before this
+#    check that are still to be replaced, are listed (file and line text) in
+#    scripts/raw-delete-allow.txt; a new one fails.
 #
 #   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 set -euo pipefail
@@ -14,15 +16,15 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 [ -d "$root" ] || { echo "check-habits: no folder $root" >&2; exit 2; }
 cd "$root"
 
-# Folders where raw delete is not written.
-DELETE_FREE=(render style draw)
 allow=scripts/raw-delete-allow.txt
 
 code_folders=()
+DELETE_FREE=()
 for d in */; do
   d=${d%/}
   case "$d" in build* | samples | cmake | doc-build) continue ;; esac
   code_folders+=("$d")
+  case "$d" in tests | bench | fuzz | tools | scripts) ;; *) DELETE_FREE+=("$d") ;; esac
 done
 
 status=0

@@ -26,7 +26,8 @@ cases=(
   'draw/H.cpp|void Free(X* x) { delete x; }|0|'
   'draw/H.cpp|void Free(Y* y) { delete y; }|1|draw/H.cpp:1:'
   'render/paint/C.h|  C(const C&) = delete;\n  // we delete nothing here|0|'
-  'layer/L.cpp|void F(X* x) { delete x; }|0|'
+  'layer/L.cpp|void F(X* x) { delete x; }|1|layer/L.cpp:1:'
+  'tests/render/T.cpp|  delete made;  // a test may|0|'
 )
 
 failed=0 passed=0
