@@ -2,6 +2,7 @@
 
 #include "doc/BlockFile.h"
 #include "doc/DocKeys.h"
+#include "util/HxFileBase.h"
 
 namespace {
 
