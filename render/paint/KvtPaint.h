@@ -197,8 +197,8 @@ public:
   }
 
   // ---- device polylines ------------------------------------------------------------------------
-  void ClearPolyline() { m_nPt = 0, m_nPart = 0; }
-  int FlushPolyline();
+  void ClearPolyline() override { m_nPt = 0, m_nPart = 0; }
+  int FlushPolyline() override;
   void MoveTo(const _FPOINT& p) { m_ptCur = p; }
   int LineTo(const _FPOINT& p);
   int LineToIfMoved(const _FPOINT& p);
@@ -207,7 +207,7 @@ public:
   int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);
   void StartPart(const _FPOINT& p);
   void AddDevicePoint(const _FPOINT& p);
-  void AddSegment(int x1, int y1, int x2, int y2);
+  void AddSegment(int x1, int y1, int x2, int y2) override;
   int DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out);
 
   // ---- render keys, pens, brushes ----------------------------------------------------------------
@@ -229,7 +229,7 @@ public:
   RenderParams* GetLayerRenderParams(KvtLayer* layer, int kind) const;
   void GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const;
   int GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& flags) const;
-  int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const;
+  int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const override;
   // NoTextAlign and TextInScreen of wide-area slot layers, held by the
   // painter so that the layers stay as they are; the text drawing asks the
   // Layer* operations, which fall back to the layer's own values.
@@ -303,17 +303,6 @@ public:
   // Bounds a symbol's device size (pixels) by the project's symbol size
   // limits; 0 when the symbol is not drawn at all.
   int BoundSymbolSize(double* px) const;
-  // The passes of DrawArcs.
-  void DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& ctx);
-  void DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  void DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  // Code 111: the circle fields of each shown arc at its label point.
-  void DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
-  void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
-                      COLORREF colour, double widthMm);
-  // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
-  int ArcMidSegmentPoint(int id, _FPOINT& out) const;
   // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
   // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
   void DrawPointKind(int kind, const BYTE* group, int other, int pass);

@@ -48,7 +48,10 @@ int PaintElementCount(const KvtLayer& layer, int kind);
 // labelled (kLabelled) in this paint; otherwise the current layer's arc `id`
 // is remembered for `use` and the answer is false. Always false with the
 // setting off.
-bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use);
+bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use);
+inline bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use) {
+  return PaintSkipSharedArc(painter.DrawContext(), id, arc, use);
+}
 
 // The style of one node or point symbol: the pattern entry (a copy), its
 // image kind (0 none, 1 bitmap, 2 vector), rotation (degrees), size and

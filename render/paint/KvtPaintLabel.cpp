@@ -24,6 +24,7 @@
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/TextPainter.h"
+#include "render/paint/drawers/ArcDrawer.h"
 #include "style/RenderParams.h"
 #include "util/HxNumber.h"
 
@@ -405,7 +406,7 @@ void KvtPaint::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
       if (!IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     }
     _FPOINT pos;
-    if (at[4] ? m_session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcMidSegmentPoint(id, pos)) continue;
+    if (at[4] ? m_session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcDrawer::MidSegmentPoint(m_session.Layer(), m_view.MapClip(), id, pos)) continue;
     if (PointOutcode(pos, m_view.MapClip()) || PaintSkipSharedArc(*this, id, *arc, PaintSharedArcs::kLabelled)) continue;
     double length = 0;
     const bool hasLength = at[2] && m_session.Layer()->GetArcLength(id, length, nullptr);

@@ -18,12 +18,19 @@ class LayerDisp;
 
 // What a drawer asks of the painter that runs it: the cancel poll (a
 // painter may be stopped from another thread; a drawing library may poll its
-// own way) and the circle fields, which the map furniture draws.
+// own way), the circle fields, which the map furniture draws, the field roles
+// of a layer (the painter may override a layer's display), and the device
+// polyline buffer, which batches short segments into one device call.
 class PaintDrawHost {
 public:
   virtual int IsCancelled() = 0;
   // One circle field of an element.
   virtual void DrawCircleField(int id, const _FPOINT& world, class KvtDb* table, int field) = 0;
+  virtual int GetFieldRoles(KvtLayer* layer, int kind, struct _FIELDROLES& roles, int* values, int capacity,
+                            int bk) const = 0;
+  virtual void ClearPolyline() = 0;
+  virtual void AddSegment(int x1, int y1, int x2, int y2) = 0;
+  virtual int FlushPolyline() = 0;
 
 protected:
   ~PaintDrawHost() = default;
