@@ -258,7 +258,7 @@ public:
   // Asks the paint to stop at its next poll; callable from any thread.
   void Cancel() { m_session.RequestCancel(); }
 
-  // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
+  // ---- polygon accumulator and polygon drawing (drawers/PolygonAccumulator, drawers/PolygonDrawer) -
   // The accumulator and polygon pass state (made on first use, kept for the painter's life).
   struct PolFillState* GetPolFill() { return &m_session.PolFill(); }
   void BeginPolygon();
@@ -327,7 +327,7 @@ public:
   void DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                             const PaintSymbolText& t, COLORREF colour);
   // The label of a polygon of the layer at a map position.
-  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos);
+  int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) override;
   // The label passes of arcs (code 121), nodes and points (221, 421).
   void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
   // The coordinates and heights of the arcs' vertices (LDAttrib 0 and 1).
