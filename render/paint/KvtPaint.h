@@ -55,10 +55,8 @@ struct _PNTPAT;
 struct _FIELDROLES;
 struct PaintLabelArgs;
 struct PaintSymbolText;
-struct PaintSymbolRef;
 struct TextDrawCtx;
 struct PaintKindSetup;
-struct PaintPointStyle;
 
 // One layer of a paint's layer list: show -1 drawn, 0 not drawn, >0 drawn.
 struct _PAINTLAYER {
@@ -309,37 +307,17 @@ public:
   void DrawPointSymbols(const PaintKindSetup& k, const BYTE* group);
   void DrawPointMarks(const PaintKindSetup& k, const BYTE* group);
   void DrawPointCircles(const PaintKindSetup& k);
-  // The style of one node or point symbol: 0 when the element is skipped.
-  int PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle& out);
 
-  // ---- element labels and symbol text (KvtPaintLabel*.cpp) -----------------------------------------
+  // ---- element labels and symbol text (drawers/LabelDrawer) ---------------------------------------
   // 1 when a label of the font can be seen at the view scale.
   int IsLabelSizeVisible(const _FIELDROLES& def, int keepSize, const LOGFONTW& font) const;
   // The element's main label, then (annotations set) its annotation texts;
   // 1 when a text was drawn or kept.
   int DrawElementLabel(const PaintLabelArgs& a, int annotations);
-  int DrawMainLabelText(const PaintLabelArgs& a);
-  // One note field (TextAttrib-B) of the label's element; bkMode is the mode to fall back to.
-  int DrawNoteText(const PaintLabelArgs& a, int field, int bkMode);
   // One text, or a "@@set@@code@R" symbol reference; 1 drawn or kept.
   int DrawSymbolText(const std::u16string& text, const PaintSymbolText& t);
-  // The point-pattern symbol a symbol reference names, at a device anchor.
-  void DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
-                            const PaintSymbolText& t, COLORREF colour);
   // The label of a polygon of the layer at a map position.
   int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) override;
-  // The label passes of arcs (code 121), nodes and points (221, 421).
-  void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
-  // The coordinates and heights of the arcs' vertices (LDAttrib 0 and 1).
-  void DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx);
-  void DrawPointLabels(const PaintKindSetup& k);
-  // The layer's label colour, a transparent background and the text clip of a label pass.
-  void BeginLabelPass(const PaintKindSetup& k);
-  // The labels kept for union members by a label pass: one per union.
-  void LabelUnionsOnce(const PaintKindSetup& k, struct PaintUnionLabels& kept);
-  // One element's labels with the layer's label settings (PaintLabelArgs
-  // filled from the display record); annotations as DrawElementLabel.
-  int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
 
   // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
