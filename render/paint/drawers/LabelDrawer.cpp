@@ -75,7 +75,8 @@ int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, 
     h = v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
   }
   const int a = std::abs(h);
-  const int minFix = session.SysEnv() ? session.SysEnv()->MinTextFix : 0, maxFix = session.SysEnv() ? session.SysEnv()->MaxTextFix : 0;
+  const int minFix = session.SysEnv() ? session.SysEnv()->MinTextFix : 0,
+            maxFix = session.SysEnv() ? session.SysEnv()->MaxTextFix : 0;
   if (!minFix && (a < session.MinTextPx() || a < 3)) return 0;
   if (!maxFix && session.MaxTextPx() > 0 && a > session.MaxTextPx()) return 0;
   return 1;
@@ -85,8 +86,8 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   if (!m_ctx.session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  if (!m_ctx.session.Layer()->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table, a.values,
-                                   &html, a.separator, 2, text))
+  if (!m_ctx.session.Layer()->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table,
+                                                a.values, &html, a.separator, 2, text))
     return 0;
   const _FIELDROLES& r = *a.roles;
   PaintSymbolText t;
@@ -97,7 +98,8 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   t.html = html;
   if (const void* v = RecordValue(a.table, r.iFontFace, a.id, kFontFaceSize)) {
     KvtFontFaceRecord font = ValueRecordAt<KvtFontFaceRecord>(v), filtered;
-    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered))) font = filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
     if (font.Mark) return 0;
     t.font = font.Font;
     t.edge = static_cast<int32_t>(font.Color);
@@ -154,7 +156,8 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     const KvtDbField* textField = table->GetField(rec.FieldIndex);
     if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) continue;
     KvtFontFaceRecord font = rec.Font, filtered;
-    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered))) font = filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
     if (font.Size == kFontFaceSize && font.Mark) {
       SetBkMode(m_ctx.dc, bkMode);
       return 0;
@@ -229,7 +232,8 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   }
   if (haveFont) {
     KvtFontFaceRecord filtered;
-    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered))) font = filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
     if (font.Mark) return 0;
     t.font = font.Font, t.edge = static_cast<int32_t>(font.Color);
     if (font.Reserved9[0]) t.alpha = font.Reserved9[0];
@@ -238,7 +242,8 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   if (has(KvtNoteDef::kRoleSize)) {
     if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleSize], a.id, kTextSizeSize))
       size = ValueRecordAt<KvtTextSizeRecord>(v), t.size = &size;
-  } else if (idx[KvtNoteDef::kRoleSize] == KvtNoteDef::kFixed && RecGet<int32_t>(def->NoteFontSize, 0) == kTextSizeSize) {
+  } else if (idx[KvtNoteDef::kRoleSize] == KvtNoteDef::kFixed &&
+             RecGet<int32_t>(def->NoteFontSize, 0) == kTextSizeSize) {
     std::memcpy(&size, def->NoteFontSize, sizeof size), t.size = &size;
   }
   if (has(KvtNoteDef::kRoleRotation)) t.angle = table->GetDouble(idx[KvtNoteDef::kRoleRotation], a.id);
@@ -255,7 +260,8 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   if (has(KvtNoteDef::kRoleTextBox)) {
     if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
       std::memcpy(&box, v, sizeof box), t.box = &box;
-  } else if (idx[KvtNoteDef::kRoleTextBox] == KvtNoteDef::kFixed && RecGet<int32_t>(def->NoteTextBox, 0) == kTextBoxSize) {
+  } else if (idx[KvtNoteDef::kRoleTextBox] == KvtNoteDef::kFixed &&
+             RecGet<int32_t>(def->NoteTextBox, 0) == kTextBoxSize) {
     std::memcpy(&box, def->NoteTextBox, sizeof box), t.box = &box;
   }
   if (has(KvtNoteDef::kRoleLineSpacing)) t.lineSpacing = table->GetDouble(idx[KvtNoteDef::kRoleLineSpacing], a.id);
@@ -281,7 +287,8 @@ int LabelDrawer::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int an
 void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
   SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
   SetBkMode(m_ctx.dc, TRANSPARENT);
-  if (m_ctx.session.HasTextClip() && m_ctx.session.GetTextPainter()) m_ctx.session.GetTextPainter()->SetClipRect(m_ctx.session.TextClipRect());
+  if (m_ctx.session.HasTextClip() && m_ctx.session.GetTextPainter())
+    m_ctx.session.GetTextPainter()->SetClipRect(m_ctx.session.TextClipRect());
 }
 
 namespace {
@@ -347,12 +354,13 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
   const BYTE* at = k.disp->LDAttrib;
   const int showId = at[7] != 0, showCoord = at[0] != 0, showZ = at[1] != 0;
   if (!showId && !showCoord && !showZ && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
-  if (!PaintIsLabelSizeVisible(m_ctx.view, m_ctx.session, roles, k.disp->SizeFix, k.disp->Font) && !showId && !showCoord && !showZ &&
-      roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0)
+  if (!PaintIsLabelSizeVisible(m_ctx.view, m_ctx.session, roles, k.disp->SizeFix, k.disp->Font) && !showId &&
+      !showCoord && !showZ && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0)
     return;
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
-  const bool once = at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(k.kind);
+  const bool once =
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
   const int n = PaintElementCount(*m_ctx.session.Layer(), k.kind);
@@ -361,7 +369,9 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_ctx.session.Layer(), k.kind, id, pos, flags, arcs) || PointOutcode(pos, m_ctx.view.MapClip())) continue;
+    if (!PaintElementAt(*m_ctx.session.Layer(), k.kind, id, pos, flags, arcs) ||
+        PointOutcode(pos, m_ctx.view.MapClip()))
+      continue;
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -392,7 +402,8 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   if (!at[7] && !at[2] && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
-  const bool once = at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(KIND_ARC);
+  const bool once =
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(KIND_ARC);
   PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
@@ -410,8 +421,11 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
       if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     }
     _FPOINT pos;
-    if (at[4] ? m_ctx.session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1 : !ArcDrawer::MidSegmentPoint(m_ctx.session.Layer(), m_ctx.view.MapClip(), id, pos)) continue;
-    if (PointOutcode(pos, m_ctx.view.MapClip()) || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled)) continue;
+    if (at[4] ? m_ctx.session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
+              : !ArcDrawer::MidSegmentPoint(m_ctx.session.Layer(), m_ctx.view.MapClip(), id, pos))
+      continue;
+    if (PointOutcode(pos, m_ctx.view.MapClip()) || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled))
+      continue;
     double length = 0;
     const bool hasLength = at[2] && m_ctx.session.Layer()->GetArcLength(id, length, nullptr);
     int pilot;
@@ -452,8 +466,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
     if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     for (int i = 0; i < arc->nAP; ++i) {
       if (PointOutcode(arc->AP[i], m_ctx.view.MapClip())) continue;
-      if (!m_ctx.session.Layer()->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       u" ", 0, text))
+      if (!m_ctx.session.Layer()->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, u" ", 0, text))
         continue;
       int x, y;
       m_ctx.view.MapToView(arc->AP[i], &x, &y);

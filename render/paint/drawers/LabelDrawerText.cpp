@@ -78,7 +78,8 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   if (t.size) {
     KvtTextSizeRecord size = *t.size;
     KvtTextSizeRecord filtered;
-    if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered))) size = filtered;
+    if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered)))
+      size = filtered;
     const double adj = m_ctx.settings.m_nLogPointAdj ? 4.0 / 3.0 : 1.0;
     height = -size.H / 25.4 * m_ctx.view.Dpi() * adj;
     width = size.W / 2 / 25.4 * m_ctx.view.Dpi() * adj;
@@ -94,7 +95,8 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
     height *= f, width *= f, spacing *= f, advance *= f;
   }
   // The project's minimum and maximum text sizes.
-  const int minFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MinTextFix : 0, maxFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MaxTextFix : 0;
+  const int minFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MinTextFix : 0,
+            maxFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MaxTextFix : 0;
   auto clampTo = [&](double limit) {
     const double r = limit / std::fabs(height);
     height = height < 0 ? -limit : limit;
@@ -102,8 +104,11 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   };
   const double ah = std::fabs(height);
   if (minFix && ah < m_ctx.session.MinTextPx()) clampTo(m_ctx.session.MinTextPx());
-  else if (maxFix && m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx()) clampTo(m_ctx.session.MaxTextPx());
-  else if (ah <= 2 || ah < m_ctx.session.MinTextPx() || (m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx())) return 0;
+  else if (maxFix && m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx())
+    clampTo(m_ctx.session.MaxTextPx());
+  else if (ah <= 2 || ah < m_ctx.session.MinTextPx() ||
+           (m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx()))
+    return 0;
   if (std::fabs(height) <= 2) return 0;
   lf.lfHeight = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
   lf.lfWidth = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
@@ -139,8 +144,10 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
     else if (!(t.anchorFlags & 4)) anchor.y += t.offset->y;
   }
   double r1 = 1, r2 = 1;
-  if (t.box && !t.box->bFixedSize && m_ctx.view.ScaleDenomi() > 0) r1 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomi();
-  if (t.box && !t.keepSize && m_ctx.view.ScaleDenomiView() > 0) r2 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
+  if (t.box && !t.box->bFixedSize && m_ctx.view.ScaleDenomi() > 0)
+    r1 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomi();
+  if (t.box && !t.keepSize && m_ctx.view.ScaleDenomiView() > 0)
+    r2 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
   TextPainter* painter = m_ctx.session.GetTextPainter();
   if (painter) painter->SetDpi(m_ctx.view.Dpi()), painter->SetGraphics(m_ctx.graphics);
 
@@ -186,7 +193,8 @@ void LabelDrawer::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, 
     if (m_ctx.view.IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
   }
   if (!pat) return;
-  const bool viewText = m_ctx.session.RotText() && !t.noViewRotation, viewSymbol = m_ctx.session.RotSymbol() && !t.noViewRotation;
+  const bool viewText = m_ctx.session.RotText() && !t.noViewRotation,
+             viewSymbol = m_ctx.session.RotSymbol() && !t.noViewRotation;
   double angle = textAngle;
   switch (ref.rotation) {
     case 1: angle = t.angle + m_ctx.view.RotationDeg(); break;

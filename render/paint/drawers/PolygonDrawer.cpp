@@ -210,7 +210,8 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
   if (brush && (!p_.session.ColorMap().empty() || !p_.session.PatternMap().empty())) {
     if (brush != &colored_) colored_ = *brush;
     brush = &colored_;
-    if (p_.session.FilterColor(&colored_.Color) || p_.session.FilterPattern(&colored_.Pattern)) colored_.Pattern = kPatternHollow;
+    if (p_.session.FilterColor(&colored_.Color) || p_.session.FilterPattern(&colored_.Pattern))
+      colored_.Pattern = kPatternHollow;
   }
   if (!InLabelMode() && (!brush || brush->Pattern == kPatternHollow)) *rowDone = true;
   if (brush && !p_.view.IsScaleVisible(&brush->ScaleDispControl)) *rowDone = true;
