@@ -272,7 +272,7 @@ public:
   void DrawPolygonLayersOfKind(int kind);
   // (The polygon label at its position: DrawPolygonLabel, with the element labels.)
 
-  // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
+  // ---- arc, node and point drawing (drawers/ArcDrawer, drawers/ArcPens, drawers/PointDrawer) -------
   // The chart of the chart passes (null: the passes walk the elements and draw nothing).
   void SetFeatureChart(FeatureChart* chart) { m_session.SetChart(chart); }
   FeatureChart* GetFeatureChart() const { return m_session.Chart(); }
