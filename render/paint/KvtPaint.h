@@ -56,10 +56,8 @@ struct _PNTPAT;
 struct _FIELDROLES;
 struct PaintLabelArgs;
 struct PaintSymbolText;
-struct PaintSymbolRef;
 struct TextDrawCtx;
 struct PaintKindSetup;
-struct PaintPointStyle;
 
 // One layer of a paint's layer list: show -1 drawn, 0 not drawn, >0 drawn.
 struct _PAINTLAYER {
@@ -198,8 +196,8 @@ public:
   }
 
   // ---- device polylines ------------------------------------------------------------------------
-  void ClearPolyline() { m_nPt = 0, m_nPart = 0; }
-  int FlushPolyline();
+  void ClearPolyline() override { m_nPt = 0, m_nPart = 0; }
+  int FlushPolyline() override;
   void MoveTo(const _FPOINT& p) { m_ptCur = p; }
   int LineTo(const _FPOINT& p);
   int LineToIfMoved(const _FPOINT& p);
@@ -208,7 +206,7 @@ public:
   int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);
   void StartPart(const _FPOINT& p);
   void AddDevicePoint(const _FPOINT& p);
-  void AddSegment(int x1, int y1, int x2, int y2);
+  void AddSegment(int x1, int y1, int x2, int y2) override;
   int DrawGridLine(const _FPOINT& a, const _FPOINT& b, _LPOINT* out);
 
   // ---- render keys, pens, brushes ----------------------------------------------------------------
@@ -230,7 +228,7 @@ public:
   RenderParams* GetLayerRenderParams(KvtLayer* layer, int kind) const;
   void GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const;
   int GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& flags) const;
-  int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const;
+  int GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const override;
   // NoTextAlign and TextInScreen of wide-area slot layers, held by the
   // painter so that the layers stay as they are; the text drawing asks the
   // Layer* operations, which fall back to the layer's own values.
@@ -259,7 +257,7 @@ public:
   // Asks the paint to stop at its next poll; callable from any thread.
   void Cancel() { m_session.RequestCancel(); }
 
-  // ---- polygon accumulator, fills and polygon drawing (KvtPaintPol*.cpp) ---------------------------
+  // ---- polygon accumulator and polygon drawing (drawers/PolygonAccumulator, drawers/PolygonDrawer) -
   // The accumulator and polygon pass state (made on first use, kept for the painter's life).
   struct PolFillState* GetPolFill() { return &m_session.PolFill(); }
   void BeginPolygon();
@@ -275,7 +273,7 @@ public:
   void DrawPolygonLayersOfKind(int kind);
   // (The polygon label at its position: DrawPolygonLabel, with the element labels.)
 
-  // ---- arc, node and point drawing (KvtPaintArcs*.cpp, KvtPaintPoints*.cpp) ------------------------
+  // ---- arc, node and point drawing (drawers/ArcDrawer, drawers/ArcPens, drawers/PointDrawer) -------
   // The chart of the chart passes (null: the passes walk the elements and draw nothing).
   void SetFeatureChart(FeatureChart* chart) { m_session.SetChart(chart); }
   FeatureChart* GetFeatureChart() const { return m_session.Chart(); }
@@ -304,54 +302,23 @@ public:
   // Bounds a symbol's device size (pixels) by the project's symbol size
   // limits; 0 when the symbol is not drawn at all.
   int BoundSymbolSize(double* px) const;
-  // The passes of DrawArcs.
-  void DrawArcVertexMarks(const PaintKindSetup& k, TextDrawCtx& ctx);
-  void DrawArcArrows(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  void DrawArcLabelDiscs(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  // Code 111: the circle fields of each shown arc at its label point.
-  void DrawArcCircles(const PaintKindSetup& k, TextDrawCtx& ctx, _ARCPEN* pens);
-  // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
-  void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
-                      COLORREF colour, double widthMm);
-  // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
-  int ArcMidSegmentPoint(int id, _FPOINT& out) const;
   // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
   // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
   void DrawPointKind(int kind, const BYTE* group, int other, int pass);
   void DrawPointSymbols(const PaintKindSetup& k, const BYTE* group);
   void DrawPointMarks(const PaintKindSetup& k, const BYTE* group);
   void DrawPointCircles(const PaintKindSetup& k);
-  // The style of one node or point symbol: 0 when the element is skipped.
-  int PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle& out);
 
-  // ---- element labels and symbol text (KvtPaintLabel*.cpp) -----------------------------------------
+  // ---- element labels and symbol text (drawers/LabelDrawer) ---------------------------------------
   // 1 when a label of the font can be seen at the view scale.
   int IsLabelSizeVisible(const _FIELDROLES& def, int keepSize, const LOGFONTW& font) const;
   // The element's main label, then (annotations set) its annotation texts;
   // 1 when a text was drawn or kept.
   int DrawElementLabel(const PaintLabelArgs& a, int annotations);
-  int DrawMainLabelText(const PaintLabelArgs& a);
-  // One note field (TextAttrib-B) of the label's element; bkMode is the mode to fall back to.
-  int DrawNoteText(const PaintLabelArgs& a, int field, int bkMode);
   // One text, or a "@@set@@code@R" symbol reference; 1 drawn or kept.
   int DrawSymbolText(const std::u16string& text, const PaintSymbolText& t);
-  // The point-pattern symbol a symbol reference names, at a device anchor.
-  void DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
-                            const PaintSymbolText& t, COLORREF colour);
   // The label of a polygon of the layer at a map position.
-  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos);
-  // The label passes of arcs (code 121), nodes and points (221, 421).
-  void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
-  // The coordinates and heights of the arcs' vertices (LDAttrib 0 and 1).
-  void DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx);
-  void DrawPointLabels(const PaintKindSetup& k);
-  // The layer's label colour, a transparent background and the text clip of a label pass.
-  void BeginLabelPass(const PaintKindSetup& k);
-  // The labels kept for union members by a label pass: one per union.
-  void LabelUnionsOnce(const PaintKindSetup& k, struct PaintUnionLabels& kept);
-  // One element's labels with the layer's label settings (PaintLabelArgs
-  // filled from the display record); annotations as DrawElementLabel.
-  int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
+  int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) override;
 
   // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,

@@ -37,10 +37,10 @@ int PaintElementCount(const KvtLayer& layer, int kind) {
   }
 }
 
-bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use) {
-  if (!painter.m_bMultiArcId || !painter.Session().Layer()) return false;
-  if (painter.Session().SharedArcs().IsTakenByOther(painter.Session().Layer(), arc, use)) return true;
-  painter.Session().SharedArcs().Remember(painter.Session().Layer(), id, arc, use);
+bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {
+  if (!ctx.settings.m_bMultiArcId || !ctx.session.Layer()) return false;
+  if (ctx.session.SharedArcs().IsTakenByOther(ctx.session.Layer(), arc, use)) return true;
+  ctx.session.SharedArcs().Remember(ctx.session.Layer(), id, arc, use);
   return false;
 }
 

@@ -1,6 +1,5 @@
 // Steps the element drawers of the painter share: the set-up of one element
-// kind of the current layer, the cancel poll of the element loops and the
-// box tests against the clip boxes.
+// kind of the current layer and the box tests against the clip boxes.
 #pragma once
 
 #include <vector>
@@ -33,11 +32,6 @@ struct PaintKindSetup {
   double SizeRatio(const PaintView& view) const;
 };
 
-// The cancel poll of the element loops: at IDs 1, 1 + step, ... (step a power of 2).
-inline bool PaintPollCancel(KvtPaint& painter, int id, int step = 1024) {
-  return (id & (step - 1)) == 1 && painter.IsCancelled();
-}
-
 // The element's position of a point kind (nodes, points); false when the
 // element is not live or hidden (flag bit 1).
 bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
@@ -48,7 +42,7 @@ int PaintElementCount(const KvtLayer& layer, int kind);
 // labelled (kLabelled) in this paint; otherwise the current layer's arc `id`
 // is remembered for `use` and the answer is false. Always false with the
 // setting off.
-bool PaintSkipSharedArc(KvtPaint& painter, int id, const _ARC& arc, PaintSharedArcs::Use use);
+bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use);
 
 // The style of one node or point symbol: the pattern entry (a copy), its
 // image kind (0 none, 1 bitmap, 2 vector), rotation (degrees), size and

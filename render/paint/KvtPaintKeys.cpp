@@ -65,10 +65,14 @@ int PaintRowRenderKey(KvtDb* table, int field, int row, int* key) {
 }
 
 _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams* rp) {
+  return PaintFindRowBrush(m_view, table, field, row, rp);
+}
+
+_POLBRUSH* PaintFindRowBrush(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp) {
   int key = 0;
-  if (!GetRowRenderKey(table, field, row, &key)) return nullptr;
+  if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
   _POLBRUSH* found[kMaxEntries];
-  return FirstInScale(m_view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
+  return FirstInScale(view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
 }
 
 _PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp) {
@@ -95,6 +99,11 @@ COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
 }
 
 int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation) {
+  return PaintLabelScaleState(m_view, table, def, row, number, annotation);
+}
+
+int PaintLabelScaleState(const PaintView& view, KvtDb* table, const _FIELDROLES& def, int row, int number,
+                         int annotation) {
   if (!table) return 0;
   int state = 0;
   if (def.iScaleCtrl < 0) {
@@ -105,7 +114,7 @@ int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, 
     if (raw && field && field->GetValueSize() == kScaleCtrlSize) {
       ScaleDispControl sc;
       std::memcpy(&sc, raw, sizeof sc);
-      if (sc.Ctrl != 0) state = IsScaleVisible(&sc) ? 3 : 1;
+      if (sc.Ctrl != 0) state = view.IsScaleVisible(&sc) ? 3 : 1;
     }
   }
   if (!annotation) return state;
@@ -118,7 +127,7 @@ int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, 
     ScaleDispControl sc;
     std::memcpy(&sc, static_cast<const BYTE*>(raw) + offsetof(KvtTextAttribRecord, ScaleCtrl), sizeof sc);
     if (sc.Ctrl == 0) return state | 0x30;
-    state |= IsScaleVisible(&sc) ? 0x30 : 0x10;
+    state |= view.IsScaleVisible(&sc) ? 0x30 : 0x10;
   }
   return state;
 }

@@ -16,6 +16,7 @@
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/LabelDrawer.h"
 #include "render/paint/drawers/PointDrawer.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
@@ -43,15 +44,11 @@ void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {
   } else if (pass == 11) {
     DrawPointCircles(k);
   } else if (pass == 21) {
-    DrawPointLabels(k);
+    LabelDrawer(DrawContext(k.disp)).DrawPointLabels(k);
   }
 }
 
 void KvtPaint::DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
-
-int KvtPaint::PointSymbolStyle(const PaintKindSetup& k, int id, PaintPointStyle& out) {
-  return PaintPointSymbolStyle(m_view, k, id, out);
-}
 
 int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out) {
   out = PaintPointStyle();

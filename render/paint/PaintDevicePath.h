@@ -11,4 +11,10 @@ inline POINT PaintMapToDevice(const void* painter, const _FPOINT& world) {
   return POINT{x, y};
 }
 
-inline DeviceMapping PaintViewMapping(const KvtPaint& p) { return DeviceMapping{&PaintMapToDevice, &p}; }
+inline POINT PaintViewToDevice(const void* view, const _FPOINT& world) {
+  int x, y;
+  static_cast<const PaintView*>(view)->MapToView(world, &x, &y);
+  return POINT{x, y};
+}
+
+inline DeviceMapping PaintViewMapping(const PaintView& view) { return DeviceMapping{&PaintViewToDevice, &view}; }

@@ -20,12 +20,22 @@ class LayerDisp;
 
 // What a drawer asks of the painter that runs it: the cancel poll (a
 // painter may be stopped from another thread; a drawing library may poll its
-// own way) and the circle fields, which the map furniture draws.
+// own way), the circle fields, which the map furniture draws, the field roles
+// of a layer (the painter may override a layer's display), the device
+// polyline buffer, which batches short segments into one device call, and
+// the polygon labels.
 class PaintDrawHost {
 public:
   virtual int IsCancelled() = 0;
   // One circle field of an element.
   virtual void DrawCircleField(int id, const _FPOINT& world, class KvtDb* table, int field) = 0;
+  virtual int GetFieldRoles(KvtLayer* layer, int kind, struct _FIELDROLES& roles, int* values, int capacity,
+                            int bk) const = 0;
+  virtual void ClearPolyline() = 0;
+  virtual void AddSegment(int x1, int y1, int x2, int y2) = 0;
+  virtual int FlushPolyline() = 0;
+  // The label of a polygon of the layer at a map position.
+  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) = 0;
 
 protected:
   ~PaintDrawHost() = default;
@@ -54,6 +64,16 @@ struct _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key);
 // the view's scale range, else the first; null without a key or an entry.
 struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, int field, int row,
                                    class RenderParams* rp);
+// The brush entry of an attribute row's render key: the first entry in the
+// view's scale range, else the first; null without a key or an entry.
+struct _POLBRUSH* PaintFindRowBrush(const PaintView& view, class KvtDb* table, int field, int row,
+                                    class RenderParams* rp);
+// Whether an element's labels are seen at the view scale: 0 without a scale
+// control, 1 hidden, 3 shown by its ScaleCtrl field (4 when it has fewer
+// text attributes than number); with annotation, 0x10 or 0x30 added for
+// text attributes hidden or shown.
+int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct _FIELDROLES& def, int row,
+                         int number, int annotation);
 // The render key of an attribute row from a key field (enumerations, texts,
 // numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
 // is 1); 0 when the row has no value there.

@@ -2,7 +2,9 @@
 // lines and arrows on the picture, item marks, and union labels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ElementScene.h"
 #include "db/KvtDb.h"
@@ -12,6 +14,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcDrawer.h"
 #include "style/VSymbol.h"
 #include "util/HxConf.h"
 
@@ -397,4 +400,71 @@ TEST(PaintArcPens, PolylinesAfterAnArcDrawnThroughTheDrawingObjectGoToTheDeviceA
   painter.LineTo(_FPOINT(90, 20));
   EXPECT_EQ(painter.FlushPolyline(), 1);
   EXPECT_TRUE(services.polylines.empty());
+}
+
+namespace {
+// Records the device segments the passes hand to the polyline buffer.
+class SegmentRecorder : public KvtPaint {
+ public:
+  void AddSegment(int x1, int y1, int x2, int y2) override {
+    segments.push_back({x1, y1, x2, y2});
+    KvtPaint::AddSegment(x1, y1, x2, y2);
+  }
+  std::vector<RECT> segments;
+};
+}  // namespace
+
+TEST(PaintArcs, VertexMarksAreCrossesOnTheVerticesInsideTheView) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  const std::vector<_FPOINT> vertices{_FPOINT(10, 30, 0), _FPOINT(50, 60, 0), _FPOINT(90, 30, 0),
+                                      _FPOINT(150, 30, 0)};
+  s.build.Arc(vertices);
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_ARC, 0);
+  std::memset(disp->LDShape, 0, sizeof disp->LDShape);
+  disp->LDShape[1] = 1;
+  SegmentRecorder painter;
+  s.Attach(painter);
+  painter.DrawArcs(kArcGroupAll, 0, 101);
+  ASSERT_EQ(painter.segments.size(), 6u);  // the last vertex lies outside the view
+  for (size_t i = 0; i < painter.segments.size(); ++i) {
+    const RECT& a = painter.segments[i];
+    int x, y;
+    painter.MapToView(vertices[i / 2], &x, &y);
+    EXPECT_EQ(a.left + a.right, 2 * x) << i;
+    EXPECT_EQ(a.top + a.bottom, 2 * y) << i;
+    EXPECT_GT(std::abs(a.right - a.left), 0) << i;
+    EXPECT_EQ(std::abs(a.right - a.left), std::abs(a.bottom - a.top)) << i;
+  }
+  // The two strokes of a vertex cross.
+  EXPECT_EQ(painter.segments[0].top, painter.segments[1].bottom);
+  EXPECT_GT(100 * 100 - s.CountColour(0xFFFFFF), 0);  // and they reach the picture
+}
+
+// An arc label without the stored label point sits in the middle of the
+// visible part of the segment nearest the arc's middle.
+TEST(PaintArcs, MidSegmentPointTakesTheVisibleSegmentNearestTheMiddle) {
+  ElementScene s;
+  const int id =
+      s.build.Arc({_FPOINT(10, 50, 0), _FPOINT(30, 50, 0), _FPOINT(50, 50, 0), _FPOINT(70, 50, 0), _FPOINT(90, 50, 0)});
+  struct Case {
+    _FRECT clip;
+    int found;
+    double x;
+  } cases[] = {
+      {_FRECT(0, 0, 100, 100), 1, 60},   // the segment after the middle vertex
+      {_FRECT(0, 0, 45, 100), 1, 37.5},  // then the one before it, clipped
+      {_FRECT(75, 0, 100, 100), 1, 82.5},
+      {_FRECT(0, 60, 100, 100), 0, 0},  // nothing of the arc inside
+  };
+  for (const Case& c : cases) {
+    _FPOINT at;
+    ASSERT_EQ(ArcDrawer::MidSegmentPoint(&s.layer, c.clip, id, at), c.found) << c.clip.x1 << " " << c.clip.x2;
+    if (!c.found) continue;
+    EXPECT_DOUBLE_EQ(at.x, c.x) << c.clip.x1 << " " << c.clip.x2;
+    EXPECT_DOUBLE_EQ(at.y, 50);
+  }
+  _FPOINT at;
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(&s.layer, _FRECT(0, 0, 100, 100), id + 1, at), 0);  // no such arc
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(nullptr, _FRECT(0, 0, 100, 100), id, at), 0);
 }

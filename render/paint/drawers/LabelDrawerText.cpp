@@ -1,6 +1,8 @@
 // One label text: sized for the device and the scale, held within the
 // project's minimum and maximum text sizes, drawn by the text painter; or a
 // "@@set@@code@R" symbol reference drawn as a point-pattern symbol.
+#include "render/paint/drawers/LabelDrawer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,74 +64,79 @@ int ParseSymbolRef(const std::u16string& text, PaintSymbolRef& out) {
   return 1;
 }
 
-int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& t) {
+int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolText& t) {
   COLORREF colour = t.color;
-  if (FilterColor(&colour) || (t.anchorFlags & 0xF) == 15) return 0;
+  if (m_ctx.session.FilterColor(&colour) || (t.anchorFlags & 0xF) == 15) return 0;
   RenderParams* rp = t.renderParams ? t.renderParams : SystemRenderParams();
   LOGFONTW lf = t.font;
   lf.lfQuality = kProofQuality;
-  const int unit = m_nLogPointAdj ? 72 : 96;
-  lf.lfHeight = lf.lfHeight * m_view.Dpi() / unit;
-  lf.lfWidth = lf.lfWidth * m_view.Dpi() / unit;
+  const int unit = m_ctx.settings.m_nLogPointAdj ? 72 : 96;
+  lf.lfHeight = lf.lfHeight * m_ctx.view.Dpi() / unit;
+  lf.lfWidth = lf.lfWidth * m_ctx.view.Dpi() / unit;
   double height = lf.lfHeight, width = lf.lfWidth, spacing = 0, advance = 0;
   int fixedPitch = 0;
   if (t.size) {
     KvtTextSizeRecord size = *t.size;
     KvtTextSizeRecord filtered;
-    if (FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered))) size = filtered;
-    const double adj = m_nLogPointAdj ? 4.0 / 3.0 : 1.0;
-    height = -size.H / 25.4 * m_view.Dpi() * adj;
-    width = size.W / 2 / 25.4 * m_view.Dpi() * adj;
-    spacing = size.P / 25.4 * m_view.Dpi();
+    if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered)))
+      size = filtered;
+    const double adj = m_ctx.settings.m_nLogPointAdj ? 4.0 / 3.0 : 1.0;
+    height = -size.H / 25.4 * m_ctx.view.Dpi() * adj;
+    width = size.W / 2 / 25.4 * m_ctx.view.Dpi() * adj;
+    spacing = size.P / 25.4 * m_ctx.view.Dpi();
     fixedPitch = size.F & 1;
-    advance = fixedPitch ? (size.P + size.W) / 25.4 * m_view.Dpi() : spacing;
+    advance = fixedPitch ? (size.P + size.W) / 25.4 * m_ctx.view.Dpi() : spacing;
     height = static_cast<int>(height);
     width = std::fabs(static_cast<double>(static_cast<int>(width)));
   }
   if (std::fabs(height) == 0) return 0;
-  if (!t.keepSize && m_view.ScaleDenomiView() > 0 && m_view.LayerScaleDenomi() > 0) {
-    const double f = m_view.LayerScaleDenomi() / m_view.ScaleDenomiView();
+  if (!t.keepSize && m_ctx.view.ScaleDenomiView() > 0 && m_ctx.view.LayerScaleDenomi() > 0) {
+    const double f = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
     height *= f, width *= f, spacing *= f, advance *= f;
   }
   // The project's minimum and maximum text sizes.
-  const int minFix = m_session.SysEnv() ? m_session.SysEnv()->MinTextFix : 0, maxFix = m_session.SysEnv() ? m_session.SysEnv()->MaxTextFix : 0;
+  const int minFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MinTextFix : 0,
+            maxFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MaxTextFix : 0;
   auto clampTo = [&](double limit) {
     const double r = limit / std::fabs(height);
     height = height < 0 ? -limit : limit;
     width *= r, spacing *= r, advance *= r;
   };
   const double ah = std::fabs(height);
-  if (minFix && ah < m_session.MinTextPx()) clampTo(m_session.MinTextPx());
-  else if (maxFix && m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx()) clampTo(m_session.MaxTextPx());
-  else if (ah <= 2 || ah < m_session.MinTextPx() || (m_session.MaxTextPx() > 0 && ah > m_session.MaxTextPx())) return 0;
+  if (minFix && ah < m_ctx.session.MinTextPx()) clampTo(m_ctx.session.MinTextPx());
+  else if (maxFix && m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx())
+    clampTo(m_ctx.session.MaxTextPx());
+  else if (ah <= 2 || ah < m_ctx.session.MinTextPx() ||
+           (m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx()))
+    return 0;
   if (std::fabs(height) <= 2) return 0;
-  lf.lfHeight = m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
-  lf.lfWidth = m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
-  if (m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
-  const double base = (m_session.RotText() && !t.noViewRotation) ? m_view.RotationDeg() : 0.0;
+  lf.lfHeight = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
+  lf.lfWidth = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
+  if (m_ctx.settings.m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
+  const double base = (m_ctx.session.RotText() && !t.noViewRotation) ? m_ctx.view.RotationDeg() : 0.0;
   const double angle = t.angle + base;
   lf.lfEscapement = lf.lfOrientation = RoundAway(angle * 10);
   lf.lfCharSet = kDefaultCharset;
-  if (m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
+  if (m_ctx.settings.m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
   // One font is held and remade only when its description changes.
-  if (!m_session.CurFont().h || std::memcmp(&lf, &m_session.CurLogFont(), sizeof lf) != 0) {
-    m_session.CurFont().Reset(CreateFontIndirectW(&lf));
-    m_session.CurLogFont() = lf;
+  if (!m_ctx.session.CurFont().h || std::memcmp(&lf, &m_ctx.session.CurLogFont(), sizeof lf) != 0) {
+    m_ctx.session.CurFont().Reset(CreateFontIndirectW(&lf));
+    m_ctx.session.CurLogFont() = lf;
   }
-  HGDIOBJ oldFont = m_session.CurFont().h ? SelectObject(m_pDC, m_session.CurFont().h) : nullptr;
-  const COLORREF oldColour = SetTextColor(m_pDC, colour);
+  HGDIOBJ oldFont = m_ctx.session.CurFont().h ? SelectObject(m_ctx.dc, m_ctx.session.CurFont().h) : nullptr;
+  const COLORREF oldColour = SetTextColor(m_ctx.dc, colour);
   auto restore = [&](int result) {
-    if (oldFont) SelectObject(m_pDC, oldFont);
-    SetTextColor(m_pDC, oldColour);
+    if (oldFont) SelectObject(m_ctx.dc, oldFont);
+    SetTextColor(m_ctx.dc, oldColour);
     return result;
   };
   if (t.box && rp) {
     const _PNTPAT* entry = RenderParams::FindTextBox(rp, t.box->nFrameKind, 1);
-    if (entry && !IsScaleVisible(&entry->ScaleDispControl)) return restore(0);
+    if (entry && !m_ctx.view.IsScaleVisible(&entry->ScaleDispControl)) return restore(0);
   }
   POINT anchor;
   if (t.anchorIsDevice) anchor = POINT{RoundAway(t.anchor.x), RoundAway(t.anchor.y)};
-  else MapToView(t.anchor, &anchor.x, &anchor.y);
+  else m_ctx.view.MapToView(t.anchor, &anchor.x, &anchor.y);
   if (t.offset && !t.box) {
     if (t.anchorFlags & 2) anchor.x -= t.offset->x;
     else if (!(t.anchorFlags & 1)) anchor.x += t.offset->x;
@@ -137,10 +144,12 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
     else if (!(t.anchorFlags & 4)) anchor.y += t.offset->y;
   }
   double r1 = 1, r2 = 1;
-  if (t.box && !t.box->bFixedSize && m_view.ScaleDenomi() > 0) r1 = m_view.LayerScaleDenomi() / m_view.ScaleDenomi();
-  if (t.box && !t.keepSize && m_view.ScaleDenomiView() > 0) r2 = m_view.LayerScaleDenomi() / m_view.ScaleDenomiView();
-  TextPainter* painter = GetTextPainter();
-  if (painter) painter->SetDpi(m_view.Dpi()), painter->SetGraphics(m_pGraphics);
+  if (t.box && !t.box->bFixedSize && m_ctx.view.ScaleDenomi() > 0)
+    r1 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomi();
+  if (t.box && !t.keepSize && m_ctx.view.ScaleDenomiView() > 0)
+    r2 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
+  TextPainter* painter = m_ctx.session.GetTextPainter();
+  if (painter) painter->SetDpi(m_ctx.view.Dpi()), painter->SetGraphics(m_ctx.graphics);
 
   if (text.size() >= 2 && text[0] == u'@' && text[1] == u'@') {
     PaintSymbolRef ref;
@@ -165,13 +174,13 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   b.dBoxScale = r1;
   b.dMapAngle = base;
   b.dFrameScale = r2;
-  painter->DrawText(m_pDC, anchor, text, lf, a, b, m_session.ChukiAlign() ? 0 : 1);
+  painter->DrawText(m_ctx.dc, anchor, text, lf, a, b, m_ctx.session.ChukiAlign() ? 0 : 1);
   return restore(1);
 }
 
-void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
+void LabelDrawer::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                                     const PaintSymbolText& t, COLORREF colour) {
-  RenderParams* set = m_session.Mgr() ? m_session.Mgr()->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
+  RenderParams* set = m_ctx.session.Mgr() ? m_ctx.session.Mgr()->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
   if (!set)
     if (KvtMgr* sys = KvtMgr::GetSystemProject()) set = sys->FindRenderParamsByPath(ref.set.c_str());
   if (!set) return;
@@ -181,19 +190,20 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
   int kind = 0;
   for (int i = 0; i < n && !pat; ++i) {
     kind = PntPatImageKind(found[i]) & kStyleImageKindMask;
-    if (IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
+    if (m_ctx.view.IsScaleVisible(&found[i]->ScaleDispControl) && kind != kStyleImageNone) pat = found[i];
   }
   if (!pat) return;
-  const bool viewText = m_session.RotText() && !t.noViewRotation, viewSymbol = m_session.RotSymbol() && !t.noViewRotation;
+  const bool viewText = m_ctx.session.RotText() && !t.noViewRotation,
+             viewSymbol = m_ctx.session.RotSymbol() && !t.noViewRotation;
   double angle = textAngle;
   switch (ref.rotation) {
-    case 1: angle = t.angle + m_view.RotationDeg(); break;
-    case 2: angle = t.angle + (viewText ? m_view.RotationDeg() : 0); break;
-    case 3: angle = t.angle + (viewSymbol ? m_view.RotationDeg() : 0); break;
+    case 1: angle = t.angle + m_ctx.view.RotationDeg(); break;
+    case 2: angle = t.angle + (viewText ? m_ctx.view.RotationDeg() : 0); break;
+    case 3: angle = t.angle + (viewSymbol ? m_ctx.view.RotationDeg() : 0); break;
     case 4: angle = t.angle; break;
     default: break;
   }
-  PaintCanvas& canvas = Canvas();
+  PaintCanvas& canvas = m_ctx.canvas;
   if (kind == kStyleImageSymbol) {
     if (pat->Image.Size() < sizeof(_VSYMBOL)) return;
     _VSYMBOL head;
@@ -205,7 +215,7 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
                      anchor.x + (head.Rect.x1 + boxW - pat->Spot[0]) * scale,
                      anchor.y + (pat->Spot[1] - head.Rect.y1) * scale);
     _FRECT overlap;
-    if (!RectIntersect(overlap, box, m_view.DeviceClip())) return;
+    if (!RectIntersect(overlap, box, m_ctx.view.DeviceClip())) return;
     _PNTPAT turned = *pat;
     if (angle != 0) {
       std::vector<uint8_t> bytes(pat->Image.Data(), pat->Image.Data() + pat->Image.Size());
@@ -215,17 +225,17 @@ void KvtPaint::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, dou
     }
     const double factor = pat->Factor > 0 ? pat->Factor : 1.0;
     DrawPntPatSymbol(canvas, &turned, anchor.x, anchor.y,
-                     scale / (m_view.Dpi() / 25.4) / factor, m_view.Dpi(), 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
+                     scale / (m_ctx.view.Dpi() / 25.4) / factor, m_ctx.view.Dpi(), 0, 1.0, static_cast<int>(colour & 0xFFFFFF), 0);
     return;
   }
   if (pat->Image.Size() < sizeof(BITMAPINFOHEADER)) return;
   BITMAPINFOHEADER bih;
   std::memcpy(&bih, pat->Image.Data(), sizeof bih);
   if (bih.biWidth <= 0) return;
-  const double hw = height / 25.4 * m_view.Dpi(), hh = hw * std::abs(bih.biHeight) / bih.biWidth;
+  const double hw = height / 25.4 * m_ctx.view.Dpi(), hh = hw * std::abs(bih.biHeight) / bih.biWidth;
   const _FRECT box(anchor.x - hw, anchor.y - hh, anchor.x + hw, anchor.y + hh);
   _FRECT overlap;
-  if (!RectIntersect(overlap, box, m_view.DeviceClip())) return;
-  DrawPntPatSymbol(canvas, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_view.Dpi(), 0, 1.0,
+  if (!RectIntersect(overlap, box, m_ctx.view.DeviceClip())) return;
+  DrawPntPatSymbol(canvas, pat, anchor.x, anchor.y, height / (bih.biWidth / 96.0 * 25.4), m_ctx.view.Dpi(), 0, 1.0,
                    kNoRecolor, angle);
 }

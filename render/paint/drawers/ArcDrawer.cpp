@@ -1,0 +1,331 @@
+// The arcs of a layer: lines with their stacked pens, vertex marks, arrows
+// and label discs (code 101), circle fields at their label points (code 111).
+#include "render/paint/drawers/ArcDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbValueRecords.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleGdiPen.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StyleSymbolDraw.h"
+#include "geom/Outcode.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/ArcArrow.h"
+#include "render/paint/DrawCode.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintDevicePath.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "style/RenderParams.h"
+
+namespace {
+constexpr uint32_t kFlagHidden = 0x2;
+constexpr uint32_t kFlagBkColour = 0x10000000;
+constexpr int kStyleNull = 5;
+constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
+
+// An arc the loops take: live, not hidden, its box meeting the clip box.
+const _ARC* DrawableArc(const PaintView& view, const KvtLayer& layer, int id) {
+  const _ARC* a = layer.GetArc(id, 0);
+  if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
+  _FRECT overlap;
+  return RectIntersect(overlap, a->Box, view.MapClip()) ? a : nullptr;
+}
+
+// The arc's vertices clipped to the clip box as runs of device points,
+// repeated device points and steps below the view's minimum left out.
+void ArcDeviceRuns(const PaintView& view, const _ARC& arc, DeviceParts& runs) {
+  DevicePath(PaintViewMapping(view))
+      .ClipTo(view.MapClip())
+      .ThinBelow(view.MinStepX(), view.MinStepY())
+      .PolylineParts(arc.AP, arc.nAP, runs);
+}
+
+// The arc pen of the project's render parameters under a key, or null.
+const _ARCPEN* ProjectArcPen(const PaintDrawContext& ctx, int key) {
+  RenderParams* rp = ctx.session.ProjectRenderParams();
+  return rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
+}
+
+double Metric(const PaintDrawContext& ctx, int index) {
+  return ctx.session.SysEnv() ? ctx.session.SysEnv()->SymbolMetric[index] : 2.5;
+}
+
+// One arrow part of an ArcArrow value (40 bytes from byte 4 + 40 k).
+struct ArrowPart {
+  int32_t type;
+  uint32_t colour;
+  float size;    // mm
+  float offset;  // mm
+  uint8_t fixedSize;
+  uint8_t penColour;
+  float width;   // mm
+};
+
+ArrowPart ReadArrowPart(const uint8_t* value, int k) {
+  const uint8_t* b = value + kArcArrowPartOffset + kArcArrowPartStride * k;
+  ArrowPart a{};
+  std::memcpy(&a.type, b + 0, 4);
+  std::memcpy(&a.colour, b + 4, 4);
+  std::memcpy(&a.size, b + 8, 4);
+  std::memcpy(&a.offset, b + 12, 4);
+  a.fixedSize = b[16];
+  a.penColour = b[17];
+  std::memcpy(&a.width, b + 20, 4);
+  return a;
+}
+}  // namespace
+
+ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)
+    : m_ctx(ctx),
+      m_k(k),
+      m_text(k.rp, k.table, ProjectArcPen(ctx, k.bk ? 113 : 100), k.bk,
+             k.bk && ctx.session.DispMode() && ctx.session.DispMode()->BkColor, k.disp->NoMark, 0) {
+  m_text.Prepare(k.flags);
+}
+
+POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {
+  int x, y;
+  m_ctx.view.MapToView(world, &x, &y);
+  return POINT{x, y};
+}
+
+// An arc of the passes of code 101: drawable, its pens chosen (their number
+// in *count), its first pen shown at the view scale, and (with MultiArcId)
+// not drawn already by another layer of this paint.
+const _ARC* ArcDrawer::ShownArc(int id, _ARCPEN* pens, int* count) {
+  const _ARC* a = DrawableArc(m_ctx.view, *m_ctx.session.Layer(), id);
+  if (!a) return nullptr;
+  m_text.SetElement(id, a->Flag);
+  const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, nullptr);
+  if (count) *count = n;
+  if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) return nullptr;
+  return PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn) ? nullptr : a;
+}
+
+void ArcDrawer::Draw(const BYTE* group, int code) {
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  if (code == draw_code::Value(DrawCode::kArcCircles)) {
+    DrawCircles(pens.data());
+    return;
+  }
+  const BYTE* shape = m_k.disp->LDShape;
+  if (shape[0]) DrawLines(pens.data());
+  if (group[1] && shape[1]) DrawVertexMarks();
+  if (group[2] && shape[2]) DrawArrows(pens.data());
+  if (group[0] && shape[3]) DrawLabelDiscs(pens.data());
+}
+
+void ArcDrawer::DrawLines(_ARCPEN* pens) {
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const double ratio = m_k.SizeRatio(m_ctx.view);
+  const ArcPenDrawer penDrawer(m_ctx);
+  DeviceParts runs;
+  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
+  SetBkMode(m_ctx.dc, TRANSPARENT);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    int count = 0;
+    const _ARC* a = ShownArc(id, pens, &count);
+    if (!a) continue;
+    ArcDeviceRuns(m_ctx.view, *a, runs);
+    for (int i = 0; i < count; ++i) {
+      _ARCPEN pen = pens[i];
+      if (ratio != 1.0) ScalePen(&pen, ratio);
+      runs.ForEachPart([&](const POINT* run, int count) { penDrawer.DrawArcPenLine(pen, run, count, ratio); });
+    }
+    m_ctx.session.SetArcSerial(m_ctx.session.ArcSerial() + 1);
+    // Only marked arcs need their label point (the half-length point is a walk along the arc).
+    _FPOINT at;
+    if ((a->Flag & kItemMarkFlags) && m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
+  }
+  SelectObject(m_ctx.dc, oldBrush);
+}
+
+void ArcDrawer::DrawVertexMarks() {
+  HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 114 : 111);
+  const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
+  m_ctx.host.ClearPolyline();
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    const _ARC* a = DrawableArc(m_ctx.view, *m_ctx.session.Layer(), id);
+    if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
+    for (int i = 0; i < a->nAP; ++i) {
+      if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
+      const POINT d = DevicePoint(a->AP[i]);
+      m_ctx.host.AddSegment(d.x - h, d.y - h, d.x + h, d.y + h);
+      m_ctx.host.AddSegment(d.x - h, d.y + h, d.x + h, d.y - h);
+    }
+  }
+  m_ctx.host.FlushPolyline();
+  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+  if (pen) DeleteObject(pen);
+}
+
+void ArcDrawer::DrawArrows(_ARCPEN* pens) {
+  const PaintView& view = m_ctx.view;
+  _FIELDROLES roles;
+  m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
+  const double metric = Metric(m_ctx, 1);
+  const double mm = view.Dpi() / 25.4;
+  const double scale = view.ScaleDenomiView() > 0 && view.LayerScaleDenomi() > 0
+                           ? view.LayerScaleDenomi() / view.ScaleDenomiView()
+                           : 1;
+  HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
+  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
+  m_ctx.host.ClearPolyline();
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    const _ARC* a = ShownArc(id, pens);
+    if (!a) continue;
+    if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
+    const uint8_t* value = nullptr;
+    KvtDbField* field = nullptr;
+    if (roles.iArcArrow >= 0 && m_k.table) {
+      const void* raw = m_k.table->GetRawValue(roles.iArcArrow, id, 1, &field);
+      if (raw && field && field->GetValueSize() == kArcArrowSize) value = static_cast<const uint8_t*>(raw);
+    }
+    if (!value) {
+      // The default arrow at the end: two wings at +-20 degrees.
+      const _FPOINT& last = a->AP[a->nAP - 1];
+      if (PointOutcode(last, view.MapClip())) continue;
+      const POINT P = DevicePoint(last), Q = DevicePoint(a->AP[a->nAP - 2]);
+      const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
+      if (L <= 0) continue;
+      const double s = metric * mm * 1.3 / L;
+      const double w1x = (dx * 0.9396 - dy * 0.342) * s, w1y = (dx * 0.342 + dy * 0.9396) * s;
+      const double w2x = (dx * 0.9396 + dy * 0.342) * s, w2y = (-dx * 0.342 + dy * 0.9396) * s;
+      m_ctx.host.AddSegment(P.x, P.y, HxRound(P.x - w1x), HxRound(P.y - w1y));
+      m_ctx.host.AddSegment(P.x, P.y, HxRound(P.x - w2x), HxRound(P.y - w2y));
+      continue;
+    }
+    for (int part = 0; part < 3; ++part) {
+      const ArrowPart ap = ReadArrowPart(value, part);
+      if (!(ap.size > 0) || (ArcArrow::IsValidType(ap.type) && ap.type < 1)) continue;
+      const double f = ap.fixedSize ? 1.0 : scale;
+      const COLORREF colour =
+          (a->Flag & kFlagBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : static_cast<COLORREF>(ap.colour);
+      const double size = ap.size * mm * f, width = ap.width * mm * f;
+      POINT T, F, E{};
+      if (part == 0) T = DevicePoint(a->AP[0]), F = DevicePoint(a->AP[1]);
+      else if (part == 2) T = DevicePoint(a->AP[a->nAP - 1]), F = DevicePoint(a->AP[a->nAP - 2]);
+      else {
+        _FPOINT at;
+        int seg = 0;
+        if (m_ctx.session.Layer()->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP)
+          continue;
+        T = DevicePoint(at), F = DevicePoint(a->AP[seg]), E = DevicePoint(a->AP[seg + 1]);
+      }
+      if (ArcArrow::IsValidType(ap.type)) {
+        ArcArrow arrow(ap.type, colour, width);
+        arrow.SetGraphics(g);
+        if (part == 1) {
+          arrow.Draw(m_ctx.dc, size, F.x, F.y, T.x, T.y, 1, 0);
+          arrow.Draw(m_ctx.dc, size, E.x, E.y, T.x, T.y, 1, 0);
+        } else {
+          arrow.Draw(m_ctx.dc, size, F.x, F.y, T.x, T.y, part, ap.offset * mm * f);
+        }
+        continue;
+      }
+      DrawArrowEntry(m_k.rp, ap.type, ap.size * f, part == 1 ? 0 : ap.offset * f, T, F, colour, ap.width * f);
+    }
+  }
+  m_ctx.host.FlushPolyline();
+  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+  if (pen) DeleteObject(pen);
+}
+
+void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
+                               COLORREF colour, double widthMm) {
+  constexpr int kMax = ArcPenDrawer::kMaxPens;
+  _PNTPAT* found[kMax];
+  int n = RenderParams::FindArcArrows(rp, type, found, kMax);
+  if (n <= 0 && m_ctx.session.SystemRenderParams())
+    n = RenderParams::FindArcArrows(m_ctx.session.SystemRenderParams(), type, found, kMax);
+  if (n <= 0) return;
+  const _PNTPAT* e = found[0];
+  for (int i = 0; i < n; ++i)
+    if (m_ctx.view.IsScaleVisible(&found[i]->ScaleDispControl)) {
+      e = found[i];
+      break;
+    }
+  if (!m_ctx.view.IsScaleVisible(&e->ScaleDispControl)) return;
+  _FPOINT t(tip.x, tip.y);
+  const double dx = from.x - tip.x, dy = from.y - tip.y, len = std::hypot(dx, dy);
+  if (offsetMm != 0 && len > 0) {
+    const double d = offsetMm * m_ctx.view.Dpi() / 25.4;
+    t.x += dx / len * d, t.y += dy / len * d;
+  }
+  double angle = std::atan2(-(tip.y - from.y), tip.x - from.x);  // device y grows downwards
+  if (angle < 0) angle += 2 * std::numbers::pi;
+  _ARCPEN penOver;
+  _POLBRUSH brushOver;
+  const bool over = colour <= 0xFFFFFF;
+  if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(widthMm);
+  PaintCanvas& canvas = HxGdiGraphics::IsLineDraw() ? m_ctx.canvas : m_ctx.canvas.Aliased();
+  DrawPntPatVector(canvas, e, t, sizeMm, std::numbers::pi - angle, over ? &penOver : nullptr,
+                   over ? &brushOver : nullptr, m_ctx.view.Dpi(), 0, 0, 1.0);
+}
+
+void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
+  const _ARCPEN* e = ProjectArcPen(m_ctx, m_k.bk ? 115 : 112);
+  HBRUSH brush = CreateSolidBrush(e ? e->Color : 0);
+  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, brush);
+  HGDIOBJ oldPen = SelectObject(m_ctx.dc, GetStockObject(NULL_PEN));
+  const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT at;
+    if (!ShownArc(id, pens) || m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+        PointOutcode(at, m_ctx.view.MapClip()))
+      continue;
+    const POINT d = DevicePoint(at);
+    Ellipse(m_ctx.dc, d.x - r, d.y - r, d.x + r, d.y + r);
+  }
+  SelectObject(m_ctx.dc, oldPen);
+  SelectObject(m_ctx.dc, oldBrush);
+  DeleteObject(brush);
+}
+
+void ArcDrawer::DrawCircles(_ARCPEN* pens) {
+  _FIELDROLES roles;
+  m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
+  if (roles.iCircle[0] < 0) return;
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT at;
+    if (ShownArc(id, pens) && m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      PaintDrawElementCircles(m_ctx, id, at, m_k.table, roles);
+  }
+}
+
+int ArcDrawer::MidSegmentPoint(const KvtLayer* layer, const _FRECT& clip, int id, _FPOINT& out) {
+  const _ARC* a = layer ? layer->GetArc(id, 0) : nullptr;
+  if (!a || a->nAP < 2 || !a->AP) return 0;
+  const int n = a->nAP, b = (n - 1) / 2;
+  auto visible = [&](int i, int j) {
+    _FPOINT s = a->AP[i], e = a->AP[j];
+    if (!ClipSegmentToView(s, e, clip)) return false;
+    out = _FPOINT((s.x + e.x) / 2, (s.y + e.y) / 2);
+    return true;
+  };
+  for (int k = 0; b - k >= 0 || b + k + 1 < n; ++k) {
+    if (b + k + 1 < n && visible(b + k, b + k + 1)) return 1;
+    if (b - k - 1 >= 0 && visible(b - k, b - k - 1)) return 1;
+  }
+  return 0;
+}

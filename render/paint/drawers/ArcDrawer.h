@@ -1,0 +1,42 @@
+// ArcDrawer: the arcs of the layer set up: lines with their stacked pens,
+// vertex marks, arrows and label discs (code 101) and the circle fields at
+// their label points (code 111). The label pass (code 121) shares its
+// drawing context (TextCtx).
+#pragma once
+
+#include "platform/gdi/GdiTypes.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/PaintDrawContext.h"
+
+struct PaintKindSetup;
+class RenderParams;
+
+class ArcDrawer {
+public:
+  ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k);
+
+  // Code 101 (group: the arc group of the display mode) or 111.
+  void Draw(const BYTE* group, int code);
+  // The drawing context of the arcs of the layer: style fields, default pen, background switches.
+  TextDrawCtx& TextCtx() { return m_text; }
+
+  // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
+  static int MidSegmentPoint(const KvtLayer* layer, const _FRECT& clip, int id, _FPOINT& out);
+
+private:
+  void DrawLines(_ARCPEN* pens);
+  void DrawVertexMarks();
+  void DrawArrows(_ARCPEN* pens);
+  void DrawLabelDiscs(_ARCPEN* pens);
+  // Code 111: the circle fields of each shown arc at its label point.
+  void DrawCircles(_ARCPEN* pens);
+  // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
+  void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
+                      COLORREF colour, double widthMm);
+  const struct _ARC* ShownArc(int id, _ARCPEN* pens, int* count = nullptr);
+  POINT DevicePoint(const _FPOINT& world) const;
+
+  const PaintDrawContext& m_ctx;
+  const PaintKindSetup& m_k;
+  TextDrawCtx m_text;
+};

@@ -1,0 +1,504 @@
+// Element labels: whether a label can be seen at all, the element's main
+// label text and its annotation texts (TextAttrib and note fields), and the
+// label passes of arcs, nodes, points and single polygons.
+#include "render/paint/drawers/LabelDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "db/KvtNoteDef.h"
+#include "geom/Outcode.h"
+#include "layer/ElementText.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintLabelArgs.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/TextPainter.h"
+#include "render/paint/drawers/ArcDrawer.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "style/RenderParams.h"
+#include "util/HxNumber.h"
+
+namespace {
+constexpr int kMaxTextUnits = 3968;
+constexpr int kValueCapacity = 100;
+
+// The raw value of a field for a row when it is a record of the given size.
+const void* RecordValue(KvtDb* table, int field, int row, int size) {
+  if (!table || field < 0 || field >= table->GetFieldCount()) return nullptr;
+  KvtDbField* f = nullptr;
+  const void* raw = table->GetRawValue(field, row, 1, &f);
+  if (!raw || !f || f->GetValueSize() < size || RecGet<int32_t>(raw, 0) != size) return nullptr;
+  return raw;
+}
+
+// The display text of a field for a row, cut at the label limit, "\n" pairs made line feeds.
+std::u16string FieldText(KvtDb* table, int field, int row, const char16_t* separator) {
+  std::vector<char16_t> buffer(kMaxTextUnits + 1, u'\0');
+  if (!table || field < 0 || field >= table->GetFieldCount()) return {};
+  table->GetDispText(field, row, buffer.data(), kMaxTextUnits + 1, 1, separator);
+  buffer[kMaxTextUnits] = u'\0';
+  std::u16string text(buffer.data());
+  return UnescapeNewlines(text);
+}
+
+// The arc angle an annotation asks for with -9997, -9998 or -9999, in degrees.
+bool ArcAngleOf(KvtLayer* layer, int kind, int id, double& angle) {
+  const int mode = angle == -9997 ? 0 : angle == -9998 ? 1 : angle == -9999 ? 2 : -1;
+  double radians = 0;
+  if (mode < 0 || kind != KIND_ARC || !layer || !KvtLayer::GetArcAngle(layer, id, &radians, mode)) return false;
+  angle = radians * 180 / std::numbers::pi;
+  return true;
+}
+
+int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0) : 0; }
+}  // namespace
+
+int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, const _FIELDROLES& def, int keepSize,
+                            const LOGFONTW& font) {
+  if (def.iFontFace >= 0 || def.iTextSize >= 0 || def.nTextAttrib > 0 || def.nTextAttribB > 0) return 1;
+  int h = font.lfHeight * view.Dpi() / 96;
+  if (!keepSize && view.ScaleDenomi() > 0) {
+    const double v = h * view.LayerScaleDenomi() / view.ScaleDenomi();
+    h = v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
+  }
+  const int a = std::abs(h);
+  const int minFix = session.SysEnv() ? session.SysEnv()->MinTextFix : 0,
+            maxFix = session.SysEnv() ? session.SysEnv()->MaxTextFix : 0;
+  if (!minFix && (a < session.MinTextPx() || a < 3)) return 0;
+  if (!maxFix && session.MaxTextPx() > 0 && a > session.MaxTextPx()) return 0;
+  return 1;
+}
+
+int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
+  if (!m_ctx.session.Layer() || !a.roles) return 0;
+  std::u16string text;
+  int html = 0;
+  if (!m_ctx.session.Layer()->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table,
+                                                a.values, &html, a.separator, 2, text))
+    return 0;
+  const _FIELDROLES& r = *a.roles;
+  PaintSymbolText t;
+  t.renderParams = a.renderParams;
+  t.font = a.font;
+  t.alpha = FontAlpha(a.table);
+  t.keepSize = a.keepSize;
+  t.html = html;
+  if (const void* v = RecordValue(a.table, r.iFontFace, a.id, kFontFaceSize)) {
+    KvtFontFaceRecord font = ValueRecordAt<KvtFontFaceRecord>(v), filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
+    if (font.Mark) return 0;
+    t.font = font.Font;
+    t.edge = static_cast<int32_t>(font.Color);
+    if (font.Reserved9[0]) t.alpha = font.Reserved9[0];
+  }
+  KvtTextSizeRecord size;
+  if (const void* v = RecordValue(a.table, r.iTextSize, a.id, kTextSizeSize)) {
+    size = ValueRecordAt<KvtTextSizeRecord>(v);
+    t.size = &size;
+  }
+  if (r.iRotation >= 0 && a.table) t.angle = a.table->GetDouble(r.iRotation, a.id);
+  if (r.iMask >= 0 && a.table) {
+    const void* raw = a.table->GetRawValue(r.iMask, a.id, 1, nullptr);
+    if (raw) SetBkMode(m_ctx.dc, *static_cast<const BYTE*>(raw) ? OPAQUE : TRANSPARENT);
+  }
+  t.anchorFlags = a.device ? 5 : m_ctx.settings.m_nDefaultTextAlign;
+  if (r.iTextAlign >= 0 && a.table) t.anchorFlags = a.table->GetInt(r.iTextAlign, a.id);
+  if (a.white) {
+    t.color = 0xFFFFFF;
+  } else if (r.iColor >= 0 && a.table) {
+    KvtDbField* f = nullptr;
+    const void* raw = a.table->GetRawValue(r.iColor, a.id, 1, &f);
+    const uint32_t v = raw ? RecGet<uint32_t>(raw, 0) : 0;
+    t.color = (f && f->Cmyk) ? CmykToRgb(v) : (v & 0xFFFFFF);
+  } else {
+    t.color = GetTextColor(m_ctx.dc);
+  }
+  _TEXTBOXSTYLE box;
+  if (const void* v = RecordValue(a.table, r.iTextBox, a.id, kTextBoxSize)) {
+    std::memcpy(&box, v, sizeof box);
+    t.box = &box;
+  }
+  if (t.edge == 0 && a.table) {
+    if (a.table->GetKeyInt(u"@TextEdge", 0)) t.edge = static_cast<int32_t>(0x80000000u);
+    const std::u16string hex = a.table->GetKeyString(u"@TextEdgeColor", u"");
+    t.edge |= static_cast<int32_t>(HxParseHexW(hex.c_str(), static_cast<int>(hex.size())));
+  }
+  t.anchor = a.pos;
+  t.anchorIsDevice = a.device;
+  return DrawSymbolText(text, t);
+}
+
+int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
+  int result = DrawMainLabelText(a);
+  if (!annotations || !a.roles || !a.table) return result;
+  const _FIELDROLES& r = *a.roles;
+  const int bkMode = GetBkMode(m_ctx.dc);
+  KvtDb* table = a.table;
+  for (int i = 0; i < std::min(r.nTextAttrib, 32); ++i) {
+    const void* v = RecordValue(table, r.iTextAttrib[i], a.id, kTextAttribSize);
+    if (!v) continue;
+    const KvtTextAttribRecord rec = ValueRecordAt<KvtTextAttribRecord>(v);
+    if (!m_ctx.view.IsScaleVisible(&rec.ScaleCtrl)) continue;
+    const KvtDbField* textField = table->GetField(rec.FieldIndex);
+    if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) continue;
+    KvtFontFaceRecord font = rec.Font, filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
+    if (font.Size == kFontFaceSize && font.Mark) {
+      SetBkMode(m_ctx.dc, bkMode);
+      return 0;
+    }
+    const std::u16string text = FieldText(table, rec.FieldIndex, a.id, a.separator ? a.separator : u"\n");
+    if (text.empty()) continue;
+    SetBkMode(m_ctx.dc, rec.Mask ? OPAQUE : TRANSPARENT);
+    PaintSymbolText t;
+    t.renderParams = a.renderParams;
+    t.font = font.Size == kFontFaceSize ? font.Font : a.font;
+    t.edge = static_cast<int32_t>(font.Color);
+    t.alpha = font.Reserved9[0];
+    t.size = rec.TextSize.Size == kTextSizeSize ? &rec.TextSize : nullptr;
+    t.keepSize = a.keepSize;
+    t.angle = rec.Rotation;
+    ArcAngleOf(m_ctx.session.Layer(), a.kind, a.id, t.angle);
+    t.anchorFlags = rec.TextAlign;
+    t.color = rec.Color & 0xFFFFFF;
+    _TEXTBOXSTYLE box;
+    if (rec.TextBox.Size == kTextBoxSize) {
+      std::memcpy(&box, &rec.TextBox, sizeof box);
+      t.box = &box;
+    }
+    t.anchor = a.pos;
+    t.anchorIsDevice = a.device;
+    t.html = textField->Html;
+    result |= DrawSymbolText(text, t);
+  }
+  for (int i = 0; i < std::min(r.nTextAttribB, 32); ++i) result |= DrawNoteText(a, r.iTextAttribB[i], bkMode);
+  SetBkMode(m_ctx.dc, bkMode);
+  return result;
+}
+
+int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
+  KvtDb* table = a.table;
+  const KvtDbField* f = table->GetField(field);
+  const KvtNoteDef* def = f ? f->GetNoteDef() : nullptr;
+  if (!f || f->Type != kFtTextAttribB || !def || !def->IsValid()) return 0;
+  const int* idx = def->m_nFieldIndex;
+  auto has = [&](int role) { return idx[role] >= 0 && idx[role] < table->GetFieldCount(); };
+  if (has(KvtNoteDef::kRoleDisplay) && !table->GetInt(idx[KvtNoteDef::kRoleDisplay], a.id)) return 0;
+  ScaleDispControl sc;
+  bool scaled = false;
+  if (has(KvtNoteDef::kRoleScale)) {
+    KvtDbField* sf = nullptr;
+    const void* raw = table->GetRawValue(idx[KvtNoteDef::kRoleScale], a.id, 1, &sf);
+    if (raw && sf && sf->GetValueSize() == kScaleCtrlSize) std::memcpy(&sc, raw, sizeof sc), scaled = true;
+  } else if (idx[KvtNoteDef::kRoleScale] == KvtNoteDef::kFixed) {
+    sc = def->NoteScaleCtrl, scaled = true;
+  }
+  if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_ctx.view.ScaleDenomiView())) return 0;
+  const KvtDbField* textField = table->GetField(idx[KvtNoteDef::kRoleText]);
+  if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) return 0;
+  const std::u16string text = FieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
+  if (text.empty()) return 0;
+  PaintSymbolText t;
+  t.renderParams = a.renderParams;
+  t.keepSize = a.keepSize;
+  t.font = a.font;
+  t.alpha = FontAlpha(table);
+  const int mask = idx[KvtNoteDef::kRoleMask];
+  SetBkMode(m_ctx.dc, has(KvtNoteDef::kRoleMask) ? (table->GetInt(mask, a.id) ? OPAQUE : TRANSPARENT)
+                   : mask == KvtNoteDef::kFixed ? (def->NoteTextMask ? OPAQUE : TRANSPARENT)
+                                                : bkMode);
+  KvtFontFaceRecord font{};
+  bool haveFont = false;
+  if (has(KvtNoteDef::kRoleFont)) {
+    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleFont], a.id, kFontFaceSize))
+      font = ValueRecordAt<KvtFontFaceRecord>(v), haveFont = true;
+  } else if (idx[KvtNoteDef::kRoleFont] == KvtNoteDef::kFixed) {
+    std::memcpy(&font, def->NoteFontFace, sizeof font), haveFont = font.Size == kFontFaceSize;
+  }
+  if (haveFont) {
+    KvtFontFaceRecord filtered;
+    if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
+      font = filtered;
+    if (font.Mark) return 0;
+    t.font = font.Font, t.edge = static_cast<int32_t>(font.Color);
+    if (font.Reserved9[0]) t.alpha = font.Reserved9[0];
+  }
+  KvtTextSizeRecord size;
+  if (has(KvtNoteDef::kRoleSize)) {
+    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleSize], a.id, kTextSizeSize))
+      size = ValueRecordAt<KvtTextSizeRecord>(v), t.size = &size;
+  } else if (idx[KvtNoteDef::kRoleSize] == KvtNoteDef::kFixed &&
+             RecGet<int32_t>(def->NoteFontSize, 0) == kTextSizeSize) {
+    std::memcpy(&size, def->NoteFontSize, sizeof size), t.size = &size;
+  }
+  if (has(KvtNoteDef::kRoleRotation)) t.angle = table->GetDouble(idx[KvtNoteDef::kRoleRotation], a.id);
+  else if (idx[KvtNoteDef::kRoleRotation] == KvtNoteDef::kFixed) t.angle = def->NoteRot;
+  ArcAngleOf(m_ctx.session.Layer(), a.kind, a.id, t.angle);
+  t.anchorFlags = m_ctx.settings.m_nDefaultTextAlign;
+  if (has(KvtNoteDef::kRoleAlign)) t.anchorFlags = table->GetInt(idx[KvtNoteDef::kRoleAlign], a.id);
+  else if (idx[KvtNoteDef::kRoleAlign] == KvtNoteDef::kFixed) t.anchorFlags = def->NoteTextAlign;
+  if (a.white) t.color = 0xFFFFFF;
+  else if (has(KvtNoteDef::kRoleColor)) t.color = table->GetColor(idx[KvtNoteDef::kRoleColor], a.id);
+  else if (idx[KvtNoteDef::kRoleColor] == KvtNoteDef::kFixed) t.color = static_cast<COLORREF>(def->NoteTextColor);
+  else t.color = GetTextColor(m_ctx.dc);
+  _TEXTBOXSTYLE box;
+  if (has(KvtNoteDef::kRoleTextBox)) {
+    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
+      std::memcpy(&box, v, sizeof box), t.box = &box;
+  } else if (idx[KvtNoteDef::kRoleTextBox] == KvtNoteDef::kFixed &&
+             RecGet<int32_t>(def->NoteTextBox, 0) == kTextBoxSize) {
+    std::memcpy(&box, def->NoteTextBox, sizeof box), t.box = &box;
+  }
+  if (has(KvtNoteDef::kRoleLineSpacing)) t.lineSpacing = table->GetDouble(idx[KvtNoteDef::kRoleLineSpacing], a.id);
+  else if (idx[KvtNoteDef::kRoleLineSpacing] == KvtNoteDef::kFixed) t.lineSpacing = def->m_fLineSpacing;
+  t.anchor = a.pos;
+  t.anchorIsDevice = a.device;
+  t.html = textField->Html;
+  return DrawSymbolText(text, t);
+}
+
+int LabelDrawer::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations) {
+  a.kind = k.kind;
+  a.table = k.table;
+  a.separator = k.disp->Horzontal ? m_ctx.session.Separator().c_str() : nullptr;
+  a.font = k.disp->Font;
+  a.keepSize = k.disp->SizeFix;
+  a.renderParams = k.rp;
+  return DrawElementLabel(a, annotations);
+}
+
+// Label passes -----------------------------------------------------------------------------------
+
+void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
+  SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  SetBkMode(m_ctx.dc, TRANSPARENT);
+  if (m_ctx.session.HasTextClip() && m_ctx.session.GetTextPainter())
+    m_ctx.session.GetTextPainter()->SetClipRect(m_ctx.session.TextClipRect());
+}
+
+namespace {
+// The union an element belongs to when unions are labelled once: its ID
+// (0: none) and whether the element is the union's pilot.
+int UnionOf(const KvtLayer& layer, bool once, int kind, int id, int& pilot) {
+  pilot = 0;
+  return once ? layer.FindUnionOf(kind, id, &pilot) : 0;
+}
+
+void ValueColumns(int count, const int* in, std::vector<int>& out) {
+  out.assign(in, in + std::max(0, count));
+  out.push_back(-1);
+}
+
+// The label of a union member, kept until every element has been met.
+struct UnionMemberLabel {
+  PaintLabelArgs args;
+  double length = 0;
+  bool hasLength = false;
+};
+}  // namespace
+
+struct PaintUnionLabels {
+  std::map<int, std::vector<PaintLabelCandidate>> candidates;  // device points, by union ID
+  std::map<int, std::vector<UnionMemberLabel>> labels;         // in the same order
+};
+
+namespace {
+
+void KeepUnionLabel(const PaintView& view, PaintUnionLabels& u, int unionId, int pilot, uint32_t flags,
+                    const PaintLabelArgs& a, const double* length) {
+  _FPOINT device;
+  view.MapToViewF(a.pos, device);
+  u.candidates[unionId].push_back(TextDrawCtx::Init(a.id, device, flags, pilot));
+  UnionMemberLabel m;
+  m.args = a;
+  m.hasLength = length != nullptr;
+  m.length = length ? *length : 0;
+  u.labels[unionId].push_back(m);
+}
+}  // namespace
+
+// Each union once, after the other elements: the member PickLabelCandidate
+// picks (none when the union's pilot offered no label).
+void LabelDrawer::LabelUnionsOnce(const PaintKindSetup& k, PaintUnionLabels& u) {
+  for (auto& [id, list] : u.candidates) {
+    if (m_ctx.host.IsCancelled()) return;
+    const _UNION* un = m_ctx.session.Layer()->GetUnion(k.kind, id);
+    if (!un || list.empty()) continue;
+    const int pick = KvtPaint::PickLabelCandidate(list.data(), static_cast<int>(list.size()), un->Pilot);
+    if (pick < 0) continue;
+    UnionMemberLabel& m = u.labels[id][static_cast<size_t>(pick)];
+    m.args.length = m.hasLength ? &m.length : nullptr;
+    LabelElement(k, m.args, 1);
+  }
+}
+
+void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
+  _FIELDROLES roles;
+  int raw[kValueCapacity];
+  const int nValues = m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), k.kind, roles, raw, kValueCapacity, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  const int showId = at[7] != 0, showCoord = at[0] != 0, showZ = at[1] != 0;
+  if (!showId && !showCoord && !showZ && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  if (!PaintIsLabelSizeVisible(m_ctx.view, m_ctx.session, roles, k.disp->SizeFix, k.disp->Font) && !showId &&
+      !showCoord && !showZ && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0)
+    return;
+  std::vector<int> values;
+  ValueColumns(nValues, raw, values);
+  const bool once =
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(k.kind);
+  PaintUnionLabels unions;
+  BeginLabelPass(k);
+  const int n = PaintElementCount(*m_ctx.session.Layer(), k.kind);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    _FPOINT pos;
+    uint32_t flags;
+    int arcs;
+    if (!PaintElementAt(*m_ctx.session.Layer(), k.kind, id, pos, flags, arcs) ||
+        PointOutcode(pos, m_ctx.view.MapClip()))
+      continue;
+    const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
+    if ((v & 0x33) ? !(v & 0x26) : false) continue;
+    if (!(v & 0x33)) {
+      PaintPointStyle st;
+      if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
+    }
+    int pilot;
+    const int u = UnionOf(*m_ctx.session.Layer(), once, k.kind, id, pilot);
+    PaintLabelArgs a;
+    a.id = id, a.pos = pos;
+    a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
+    a.values = nValues > 0 ? values.data() : nullptr;
+    a.roles = &roles;
+    a.white = (flags & 0x10000000) != 0;
+    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, flags, a, nullptr);
+    else LabelElement(k, a, 1);
+  }
+  if (once && !m_ctx.host.IsCancelled()) LabelUnionsOnce(k, unions);
+  if (m_ctx.session.GetTextPainter()) m_ctx.session.GetTextPainter()->ClearClip();
+}
+
+void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
+  _FIELDROLES roles;
+  int raw[kValueCapacity];
+  const int nValues = m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, raw, kValueCapacity, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  if (at[0] || at[1]) DrawArcVertexTexts(k, ctx);
+  if (!at[7] && !at[2] && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  std::vector<int> values;
+  ValueColumns(nValues, raw, values);
+  const bool once =
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(KIND_ARC);
+  PaintUnionLabels unions;
+  BeginLabelPass(k);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    const _ARC* arc = m_ctx.session.Layer()->GetArc(id, 0);
+    if (!arc || arc->Status != 1 || (arc->Flag & 2) || arc->nAP < 2) continue;
+    ctx.SetElement(id, arc->Flag);
+    const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
+    if (v & 0x33) {
+      if (!(v & 0x26)) continue;
+    } else {
+      ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+      if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    }
+    _FPOINT pos;
+    if (at[4] ? m_ctx.session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
+              : !ArcDrawer::MidSegmentPoint(m_ctx.session.Layer(), m_ctx.view.MapClip(), id, pos))
+      continue;
+    if (PointOutcode(pos, m_ctx.view.MapClip()) || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled))
+      continue;
+    double length = 0;
+    const bool hasLength = at[2] && m_ctx.session.Layer()->GetArcLength(id, length, nullptr);
+    int pilot;
+    const int u = UnionOf(*m_ctx.session.Layer(), once, KIND_ARC, id, pilot);
+    PaintLabelArgs a;
+    a.id = id, a.pos = pos;
+    a.showId = at[7] != 0;
+    a.length = hasLength ? &length : nullptr;
+    a.values = nValues > 0 ? values.data() : nullptr;
+    a.roles = &roles;
+    a.white = (arc->Flag & 0x10000000) != 0;
+    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, arc->Flag, a, a.length);
+    else LabelElement(k, a, 1);
+  }
+  if (once && !m_ctx.host.IsCancelled()) LabelUnionsOnce(k, unions);
+  if (m_ctx.session.GetTextPainter()) m_ctx.session.GetTextPainter()->ClearClip();
+}
+
+void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) {
+  const BYTE* at = k.disp->LDAttrib;
+  LOGFONTW lf = k.disp->Font;
+  lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_ctx.view.Dpi() / 96.0) - 0.5);
+  lf.lfWidth = 0;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = font ? SelectObject(m_ctx.dc, font) : nullptr;
+  const COLORREF oldColour = SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  const UINT oldAlign = SetTextAlign(m_ctx.dc, TA_BASELINE);
+  SetBkMode(m_ctx.dc, TRANSPARENT);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  std::u16string text;
+  for (int id = 1; id <= n; ++id) {
+    if (PaintPollCancel(m_ctx, id)) break;
+    const _ARC* arc = m_ctx.session.Layer()->GetArc(id, 0);
+    if (!arc || arc->Status != 1 || (arc->Flag & 2) || !arc->AP) continue;
+    ctx.SetElement(id, arc->Flag);
+    ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+    if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    for (int i = 0; i < arc->nAP; ++i) {
+      if (PointOutcode(arc->AP[i], m_ctx.view.MapClip())) continue;
+      if (!m_ctx.session.Layer()->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr, u" ", 0, text))
+        continue;
+      int x, y;
+      m_ctx.view.MapToView(arc->AP[i], &x, &y);
+      TextOutW(m_ctx.dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    }
+  }
+  SetTextAlign(m_ctx.dc, oldAlign);
+  SetTextColor(m_ctx.dc, oldColour);
+  if (oldFont) SelectObject(m_ctx.dc, oldFont);
+  if (font) DeleteObject(font);
+}
+
+int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos) {
+  _FIELDROLES roles;
+  int raw[kValueCapacity];
+  const int nValues = m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_POL, roles, raw, kValueCapacity, k.bk);
+  std::vector<int> values;
+  ValueColumns(nValues, raw, values);
+  const BYTE* at = k.disp->LDAttrib;
+  // Area (less the children) and perimeter, each when asked for and known.
+  double area = 0, perimeter = 0;
+  const bool hasArea = at[0] && m_ctx.session.Layer()->GetPolArea(polId, area, 1, 0) && area > 0;
+  const bool hasPerimeter = at[1] && m_ctx.session.Layer()->GetPolPerimeter(polId, perimeter) && perimeter > 0;
+  PaintLabelArgs a;
+  a.id = polId, a.pos = mapPos;
+  a.showId = at[7] != 0;
+  a.area = hasArea ? &area : nullptr;
+  a.length = hasPerimeter ? &perimeter : nullptr;
+  a.values = nValues > 0 ? values.data() : nullptr;
+  a.roles = &roles;
+  a.white = (pol.Flag & 0x10000000) != 0;
+  SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  return LabelElement(k, a, 1);
+}

@@ -1,0 +1,100 @@
+// The polygon accumulator: map vertices become device points with a type
+// byte each, rings start at marked vertices; Fill clips the rings one by one
+// to the device clip box, may search a label point in them, and fills them
+// together by the even-odd rule.
+#include "render/paint/drawers/PolygonAccumulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geom/ClipPolygon.h"
+#include "layer/topology/RingHelpers.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintDevicePath.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/PolygonFill.h"
+
+void PolygonAccumulator::Begin() {
+  PolFillState& s = m_ctx.session.PolFill();
+  s.nNextType = 2;
+  s.nPts = 0;
+}
+
+void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
+  PolFillState& s = m_ctx.session.PolFill();
+  bool marked = (flags & 2) != 0 || s.nNextType == 1;
+  if (s.nNextType != 0) s.nNextType = 0;
+  if (s.nPts == 0) marked = false;  // the first vertex starts the first ring anyway
+  if (!marked && s.nPts > 0) {
+    // Thinning: a ring's first vertex is never left out, or two rings would join.
+    const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+    if (IsShortStep(s.ptLast, p, f * m_ctx.view.MinStepX(), f * m_ctx.view.MinStepY())) return;
+  }
+  s.Reserve(s.nPts + 1);
+  s.aPts[static_cast<size_t>(s.nPts)] = PaintViewToDevice(&m_ctx.view, p);
+  s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
+  ++s.nPts;
+  s.ptLast = p;
+}
+
+namespace {
+
+// The accumulated rings, each clipped to the box and closed; rings with
+// fewer than three distinct points are left out.
+void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, std::vector<POINT>& points,
+                          std::vector<INT>& counts) {
+  std::vector<_LPOINT> ring, clipped;
+  auto flush = [&] {
+    if (ring.size() >= 3) {
+      ring.push_back(ring.front());
+      const int n = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, clipped);
+      if (n >= 4) {
+        for (const _LPOINT& q : clipped) points.push_back(POINT{q.x, q.y});
+        counts.push_back(n);
+      }
+    }
+    ring.clear();
+  };
+  for (int i = 0; i < s.nPts; ++i) {
+    if (s.aTypes[static_cast<size_t>(i)]) flush();
+    const POINT& p = s.aPts[static_cast<size_t>(i)];
+    ring.push_back(_LPOINT(p.x, p.y));
+  }
+  flush();
+}
+
+// A point inside the rings (even-odd, so holes are outside): the middle of
+// the largest trapezoid of their scan; false when the scan gives none.
+bool FindRingsInnerPoint(const std::vector<POINT>& points, const std::vector<INT>& counts, _FPOINT& out) {
+  std::vector<_FPOINT> pts;
+  pts.reserve(points.size());
+  for (const POINT& p : points) pts.emplace_back(p.x, p.y);
+  std::vector<uint8_t> skip(pts.size(), 0);
+  size_t end = 0;
+  for (INT n : counts) {
+    end += static_cast<size_t>(n);
+    skip[end - 1] = 1;  // no edge from a ring's last point to the next ring
+  }
+  return LargestTrapezoidCentre(pts.data(), skip.data(), static_cast<int>(pts.size()), out) != 0;
+}
+
+}  // namespace
+
+int PolygonAccumulator::Fill() {
+  PolFillState& s = m_ctx.session.PolFill();
+  if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);
+  if (s.nPts < 3) return 0;
+  std::vector<POINT> points;
+  std::vector<INT> counts;
+  ClipAccumulatedRings(s, m_ctx.view.DeviceClip(), points, counts);
+  if (counts.empty()) return 0;
+  if (s.bLabel) {
+    _FPOINT at;
+    if (FindRingsInnerPoint(points, counts, at)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
+  }
+  if (s.bFillOff || !m_ctx.dc) return 0;
+  return FillPolygonRings(m_ctx, s, points.data(), counts.data(), static_cast<int>(counts.size()));
+}
