@@ -209,13 +209,13 @@ inline HxBasicRuntimeFormat<char16_t> HxRuntimeFormat(const char16_t* text) { re
 inline HxBasicRuntimeFormat<char16_t> HxRuntimeFormat(const std::u16string& text) { return {text.c_str()}; }
 inline HxBasicRuntimeFormat<char> HxRuntimeFormatA(const char* text) { return {text}; }
 inline HxBasicRuntimeFormat<char> HxRuntimeFormatA(const std::string& text) { return {text.c_str()}; }
-
-// A format checked against the argument types Args: when the call compiles for
-// a literal, at each call for an HxRuntimeFormat.
-template <class C, class... Args>
+#ifndef HX_FORMAT_IMMEDIATE  // clang 14 (the fuzz build) ends the temporaries of a full-expression with an immediate call too early: it passes constexpr
+#define HX_FORMAT_IMMEDIATE consteval
+#endif
+template <class C, class... Args>  // a format checked against the argument types Args: when the call compiles for a literal, at each call for an HxRuntimeFormat
 class HxBasicFormatString {
  public:
-  consteval HxBasicFormatString(const C* text) : m_text(text) {
+  HX_FORMAT_IMMEDIATE HxBasicFormatString(const C* text) : m_text(text) {
     const int misfit = hx_format::FirstMisfit<C>(m_text, kKinds, kCount);
     if (misfit >= 0) hx_format::ArgumentDoesNotFitTheFormat(misfit);
   }
