@@ -2,6 +2,8 @@
 // run the drawer registered for an operation of another library.
 #include "render/paint/DrawCodeTable.h"
 
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "layer/KvtLayer.h"
@@ -15,6 +17,7 @@ constexpr PaintKind kNoKind = PaintKind::kNone, kText = PaintKind::kText, kSymbo
                     kArc = PaintKind::kArc, kPolygon = PaintKind::kPolygon;
 
 void Run(const PaintDrawArgs& a, PaintOp op, int arg = 0) {
+  if (!a.painter.Drawers().Has(op)) return;  // empty: nothing drawn, no copy made
   PaintDrawArgs b = a;
   b.arg = arg;
   a.painter.Drawers().Run(op, b);
@@ -85,6 +88,7 @@ int MarkListOf(int code) {
   }
 }
 void ItemMarks(const PaintDrawArgs& a) {
+  if (!a.painter.Drawers().Has(PaintOp::kItemMarks)) return;
   const int list = MarkListOf(a.elementCode);
   for (int style = 0; style < 2; ++style) {
     PaintDrawArgs b = a;
@@ -134,11 +138,23 @@ constexpr LayerCodeRow kLayerCodes[] = {
     {DC::kGcp, DC::kGcp2, kNoGroup, 0, kNoKind, kNoKind, BaseLayerOnly, Gcp},
 };
 
+// Codes a row can name lie below this; the lookup is one index into a table
+// made once from the rows (each paint looks up every code for every layer).
+constexpr int kCodeLimit = 10000;
+
 template <class Row, size_t N>
 const Row* FindRow(const Row (&rows)[N], int code) {
-  for (const Row& row : rows)
-    if (draw_code::InRange(code, row.first, row.last)) return &row;
-  return nullptr;
+  static_assert(N < 255);
+  static const std::array<uint8_t, kCodeLimit> index = [&rows] {
+    std::array<uint8_t, kCodeLimit> made{};
+    for (size_t i = N; i-- > 0;)  // the first row naming a code wins
+      for (int c = draw_code::Value(rows[i].first); c <= draw_code::Value(rows[i].last) && c < kCodeLimit; ++c)
+        made[static_cast<size_t>(c)] = static_cast<uint8_t>(i + 1);
+    return made;
+  }();
+  if (code < 0 || code >= kCodeLimit) return nullptr;
+  const uint8_t at = index[static_cast<size_t>(code)];
+  return at ? &rows[at - 1] : nullptr;
 }
 }  // namespace
 

@@ -27,6 +27,7 @@ PaintDrawArgs KvtPaint::MakeDrawArgs() {
 }
 
 int KvtPaint::RunDrawer(PaintOp op, int arg) {
+  if (!m_drawers.Has(op)) return 0;  // an empty entry draws nothing: no arguments to make
   PaintDrawArgs args = MakeDrawArgs();
   args.arg = arg;
   return m_drawers.Run(op, args);
