@@ -5,10 +5,10 @@
 
 namespace {
 
-// Projected points that the eye cannot see go here, well off any picture.
+// Where points behind the eye are drawn: off every picture.
 constexpr double kUnseen = -9999;
 
-// The smallest upright rectangle holding the four projected corners.
+// Bounding box of four points.
 _FRECT OutlineBox(const _FPOINT p[4]) {
   _FRECT b(p[0].x, p[0].y, p[2].x, p[2].y);
   for (int i = 0; i < 4; ++i) {
@@ -33,22 +33,17 @@ void Multiply4x4(double dst[16], const double a[16], const double b[16]) {
   std::copy(r, r + 16, dst);
 }
 
-// The transform written out row by row. A map point (x, y, z) is first taken
-// relative to the view's middle with y pointing up and z scaled by the height
-// factor; the turn spins it about the vertical, the lean tips the ground away
-// from the eye, and the fourth column carries the depth that divides the
-// picture coordinates, so that far ground shrinks.
+// Rows of the transform: east, north and up axes after turning and leaning,
+// the view's middle moved to the origin, and a depth column.
 void HxPerspective::BuildMatrix(double tilt, double rotation, const _FRECT& v, double distance,
                                 double heightFactor) {
   const double midX = (v.x1 + v.x2) / 2, midY = (v.y1 + v.y2) / 2;
   const double sinLean = std::sin(-tilt), cosLean = std::cos(-tilt);
   const double sinTurn = std::sin(rotation), cosTurn = std::cos(rotation);
-  // The eye's distance along the leaned axis, less one; none when the view
-  // is seen edge-on or from no distance at all.
+  // How far off the eye stands; without a distance, or seen edge-on, the view is parallel.
   const double eye = (distance > 0 && cosLean != 0) ? std::fabs(distance / cosLean) - 1 : 0;
   const double shrink = eye > 0 ? 1 / eye : 0;
 
-  // Rows of the turned and leaned axes.
   const double east[3] = {cosTurn, sinTurn * sinLean, -sinTurn * cosLean};
   const double north[3] = {sinTurn, -cosTurn * sinLean, cosTurn * cosLean};
   const double up[3] = {0, -cosLean, -sinLean};
@@ -68,8 +63,7 @@ void HxPerspective::Project(const _FPOINT& in, _FPOINT& out) const {
   const double px = in.x * m[0] + in.y * m[4] + in.z * m[8] + m[12];
   const double py = in.x * m[1] + in.y * m[5] + in.z * m[9] + m[13];
   const double w = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
-  // Before the picture is placed (no offsets yet) every point is divided
-  // through, so that the outline can be measured whatever its sign.
+  // While SetView measures the shape the offsets are still zero: divide anyway.
   if (w <= 0 && offsetX != 0 && offsetY != 0) {
     out = _FPOINT(kUnseen, kUnseen, in.z);
     return;
@@ -108,9 +102,7 @@ void HxPerspective::SetView(double tilt, double rotation, const _FRECT& v, doubl
   if (corners) std::copy(outline, outline + 4, corners);
   _FRECT box = OutlineBox(outline);
 
-  // An outline larger than the picture: look at a wider piece of the map
-  // round the same middle. The transform depends on the middle alone, so it
-  // comes out the same; only the outline is measured again.
+  // Too big for the picture: widen the view round its middle and measure again.
   const double growX = box.Width() / view.Width(), growY = box.Height() / view.Height();
   const double grow = growX > growY ? growX : growY;
   if (grow > 1) {
@@ -122,7 +114,6 @@ void HxPerspective::SetView(double tilt, double rotation, const _FRECT& v, doubl
     box = OutlineBox(outline);
   }
 
-  // Centre the outline on the view.
   offsetX = HxRound((view.x1 + view.x2) / 2 - (box.x1 + box.x2) / 2);
   offsetY = HxRound((view.y1 + view.y2) / 2 - (box.y1 + box.y2) / 2);
   if (corners) ProjectCorners(corners + 4);

@@ -1,6 +1,6 @@
-// Tilted, bird's-eye drawing of a map view. One 4 x 4 homogeneous transform
-// takes a map point (as a row [x y z 1], multiplied from the left) to picture
-// coordinates and a depth; dividing by the depth makes distant ground small.
+// A map view drawn from above at a slant. Points are row vectors [x y z 1]
+// times a 4 x 4 homogeneous transform; the last component is the depth that
+// the picture position is divided by.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -17,15 +17,13 @@ public:
   int offsetX = 0;
   int offsetY = 0;
 
-  // Sets up the drawing of `view` seen at `tilt` and `rotation`. The map area
-  // grows about its middle until its tilted outline fits the picture, and the
-  // offsets centre that outline. With `corners`, the first four receive the
-  // outline of the area asked for (unplaced), the last four the outline drawn.
+  // Prepares the slanted drawing of `view`; widens the view when its slanted
+  // shape would not fit, and centres that shape. `corners` (optional): the
+  // shape before and after centring, four points each.
   void SetView(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor,
                _FPOINT corners[8] = nullptr);
   void BuildMatrix(double tilt, double rotation, const _FRECT& view, double distance, double heightFactor);
-  // Picture position of a map point; what the eye cannot see is put far off
-  // the picture once the outline has been placed.
+  // Picture position of a map point (points behind the eye land off the picture).
   void Project(const _FPOINT& in, _FPOINT& out) const;
   POINT ProjectIntToPoint(int x, int y, double z) const;
   POINT ProjectToPoint(double x, double y, double z) const;
