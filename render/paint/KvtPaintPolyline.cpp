@@ -34,12 +34,12 @@ int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
 
 void KvtPaint::StartPart(const _FPOINT& p) {
   FlushPolyline();
-  m_ptBuf[0] = PaintMapToDevice(this, p);
+  m_ptBuf[0] = PaintViewToDevice(&m_view, p);
   m_nPt = 1;
 }
 
 void KvtPaint::AddDevicePoint(const _FPOINT& w) {
-  const POINT d = PaintMapToDevice(this, w);
+  const POINT d = PaintViewToDevice(&m_view, w);
   if (m_nPt > 0 && m_ptBuf[m_nPt - 1].x == d.x && m_ptBuf[m_nPt - 1].y == d.y) return;
   m_ptBuf[m_nPt++] = d;
   if (m_nPt == kBufPoints) {

@@ -3,13 +3,7 @@
 #pragma once
 
 #include "geom/DevicePath.h"
-#include "render/paint/KvtPaint.h"
-
-inline POINT PaintMapToDevice(const void* painter, const _FPOINT& world) {
-  int x, y;
-  static_cast<const KvtPaint*>(painter)->MapToView(world, &x, &y);
-  return POINT{x, y};
-}
+#include "render/paint/PaintView.h"
 
 inline POINT PaintViewToDevice(const void* view, const _FPOINT& world) {
   int x, y;
