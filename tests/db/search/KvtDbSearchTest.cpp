@@ -3,6 +3,7 @@
 // candidate masks, deleted layer elements and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -210,4 +211,32 @@ TEST(KvtDbSearch, DecimalNumericAndInteger64Groups) {
   for (const Case& c : cases)
     EXPECT_EQ(Find(t, c.field, c.code, c.key), c.hits)
         << c.field << " " << c.code << " " << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+}
+
+// Keys past the 64-bit range stand for its nearest end, and the smallest
+// value reads back as itself; the fraction group reads its terms without
+// overflowing (a fuzzed key of 1/2147483648 once negated the smallest int).
+TEST(KvtDbSearch, KeysAtAndPastTheEndsOfTheIntegerRange) {
+  KvtDb t;
+  const int big = Add(t, kFtInteger64, u"big");
+  const int f = Add(t, kFtFraction, u"f");
+  ASSERT_EQ(t.SetRecordCount(3), 1);
+  t.SetInt64(big, 1, INT64_MIN);
+  t.SetInt64(big, 2, INT64_MAX);
+  t.SetInt64(big, 3, 0);
+  struct Case {
+    const char16_t* key;
+    Hits hits;
+  } cases[] = {
+      {u"-9223372036854775808", {1}},
+      {u"-9223372036854775809", {1}},
+      {u"-99999999999999999999999", {1}},
+      {u"9223372036854775807", {2}},
+      {u"9223372036854775808", {2}},
+      {u"46116860184273879040", {2}},
+      {u"-0", {3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Find(t, big, 2, c.key), c.hits) << "case " << (&c - cases);
+  for (const char16_t* key : {u"1/2147483648", u"-2147483648/-2147483648", u"1/-2147483649", u"99999999999/0"})
+    EXPECT_TRUE(Find(t, f, 2, key).empty());
 }
