@@ -50,6 +50,7 @@ public:
           return m_answer(r);
         }) {}
   std::string Url(const std::string& path) const { return m_server.Url(path); }
+  int Port() const { return m_server.Port(); }
   std::u16string WUrl(const std::string& path) const {
     const std::string u = Url(path);
     return std::u16string(u.begin(), u.end());
