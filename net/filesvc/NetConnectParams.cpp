@@ -1,16 +1,19 @@
 #include "net/filesvc/NetConnectParams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "net/filesvc/HxTcpExchange.h"
 #include "net/http/HxHttpClient.h"
 #include "util/HxConf.h"
 #include "util/HxCrypt.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
+#include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlKit.h"
 #include "util/HxXmlParser.h"
@@ -205,12 +208,26 @@ CFile* NetConnectParams::GetDataByHttpRequest(const char16_t* path, int, HxProgr
   return nullptr;
 }
 
-CFile* NetConnectParams::OpenDirect(const char16_t* path, int, HxProgress*) {
+CFile* NetConnectParams::OpenDirect(const char16_t* path, int flags, HxProgress* progress) {
   if (!path || !*path || !IsDirect() || std::u16string_view(path).find(u'$') != std::u16string_view::npos)
     return nullptr;
-  // The direct file exchange is not part of this build.
-  HxLogPrint(u"NetConnectParams::OpenDirect lpPathName=<%s> the direct exchange is not available", path);
-  return nullptr;
+  // The path twice, at bytes 0 and 768, each with its terminator.
+  std::vector<char16_t> record(kTcpLongRecord / 2, 0);
+  const size_t units = std::min<size_t>(std::char_traits<char16_t>::length(path), 383);
+  std::copy(path, path + units, record.begin());
+  std::copy(path, path + units, record.begin() + 384);
+  std::vector<uint8_t> data;
+  if (!HxTcpGetFile(m_strDirectServer.c_str(), m_nDirectPort, data, m_strDirectName.c_str(), kTcpRequestLong,
+                    record.data(), nullptr, progress, (flags & 0x1) ? 1 : 0, HxTcpRequestConst()))
+    return nullptr;
+  std::unique_ptr<HxFile> file(HxCreateTempHxFile(1));
+  try {
+    if (!data.empty()) file->WriteHuge(data.data(), data.size());
+  } catch (const CFileException&) {
+    return nullptr;
+  }
+  file->SeekToBegin();
+  return file.release();
 }
 
 // ---- XML form ----------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // download client with the record's URL and credentials) or a direct form
 // (a server and port). Stored in the project file as a block whose strings
 // are scrambled with the block-file scrambler, or as XML with the password
-// enciphered. Only the client form fetches in this build; the request and
-// direct forms answer nothing.
+// enciphered. The request form answers nothing in this build; the client
+// form fetches through the download client and the direct form through the
+// direct TCP exchange (net/filesvc/HxTcpExchange.h).
 #pragma once
 
 #include <cstdint>
