@@ -3,12 +3,14 @@
 // download client with the record's URL and credentials) or a direct form
 // (a server and port). Stored in the project file as a block whose strings
 // are scrambled with the block-file scrambler, or as XML with the password
-// enciphered. The request form answers nothing in this build; the client
-// form fetches through the download client and the direct form through the
-// direct TCP exchange (net/filesvc/HxTcpExchange.h).
+// enciphered. The request form fetches through the file-service session
+// client (net/filesvc/HxHttpRequest.h), the client form through the download
+// client and the direct form through the direct TCP exchange
+// (net/filesvc/HxTcpExchange.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "doc/KvtBlockData.h"
@@ -16,6 +18,7 @@
 class CFile;
 class COXParserObject;
 class HxFile;
+class HxHttpRequest;
 class HxProgress;
 class HxXmlWriter;
 
@@ -24,7 +27,10 @@ public:
   static constexpr int32_t kHeadSize = 304;
   enum : uint32_t { kConnectEdit = 0x10000, kConnectWriteBack = 0x20000 };
   // Codes of m_nLastError.
-  enum : int32_t { kErrNoSession = 4096, kErrLoginRefused = 4097, kErrNoData = 4098 };
+  enum : int32_t {
+    kErrNoSession = 4096, kErrLoginRefused = 4097, kErrNoData = 4098, kErrLogout = 4099,
+    kErrPassword = 4113, kErrServiceRefused = 4114, kErrLogin = 4116
+  };
 
   NetConnectParams() = default;
   // The whole record but the last error.
@@ -74,6 +80,12 @@ public:
   CFile* DownloadByHttpClient(const char16_t* path, int flags, HxProgress* progress);
   CFile* GetDataByHttpRequest(const char16_t* path, int flags, HxProgress* progress);
   CFile* OpenDirect(const char16_t* path, int flags, HxProgress* progress);
+  // The session client of the request form, made on first use (copies of the
+  // record share it).
+  HxHttpRequest* GetHttp();
+  // A session and a log-in unless the client is logged in already; 1 or 0
+  // with the reason in m_nLastError.
+  int _Login();
 
   // The XML form: element NetConnectParams with OrgPath, Url, UserName,
   // Passwd (enciphered under the record key, base64), Comment, Connection and
@@ -95,6 +107,7 @@ public:
   uint32_t m_nConnectionFlags = 0;
   uint32_t m_nRequestFlags = 0;
   int32_t m_nLastError = 0;
+  std::shared_ptr<HxHttpRequest> m_pHttp;
 
 private:
   // The URL, credentials and OrgPath that the request and client forms share.
