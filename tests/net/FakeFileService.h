@@ -114,6 +114,10 @@ private:
       return Reply("stored");
     }
     if (kind == "GetSession=1") return Reply(m_sid);
+    if (kind.rfind("FilePath=", 0) == 0) {  // a form of the download client
+      auto file = m_files.find(FormValue(b, "FilePath"));
+      return file == m_files.end() ? Reply("", "404 Not Found") : Reply(file->second.bytes);
+    }
     if (kind == "login=1") {
       m_loginUser = Decipher(FormValue(b, "user"));
       m_loginPassword = Decipher(FormValue(b, "passwd"));

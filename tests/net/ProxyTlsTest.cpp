@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "net/FakeFileService.h"
 #include "net/NetServers.h"
 #include "net/NetTestKit.h"
 #include "net/http/HttpReader.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "net/http/HxHttpClient.h"
 #include "util/HxFile.h"
 #include "util/HxWideText.h"
@@ -64,11 +66,7 @@ protected:
   }
 
   SettingsScope m_settings;
-  RecordingService m_service{[](const InetTestRequest& r) {
-    InetTestReply reply;
-    reply.body = r.body == "GetSession=1" ? "SID-42" : "from the service";
-    return reply;
-  }};
+  nettest::FakeFileService m_service;
   std::unique_ptr<nettest::TestCa> m_ca;
   std::unique_ptr<nettest::Nginx> m_nginx;
   std::unique_ptr<nettest::Tinyproxy> m_proxy;
@@ -81,7 +79,7 @@ TEST_F(ProxyTls, NamedProxyCarriesPlainAndTlsRequests) {
   ASSERT_EQ(Fetch(StaticUrl("/city.kvt"), nullptr, &bytes, &status), 1) << status;
   EXPECT_EQ(bytes, std::string(20000, 'c'));
   ASSERT_EQ(Fetch(TlsUrl("/svc/command.ashx"), u"GetSession=1", &bytes, &status), 1) << status;
-  EXPECT_EQ(bytes, "SID-42");
+  EXPECT_EQ(bytes, "SID-0123456789");
   const std::string log = m_proxy->Log();
   EXPECT_NE(log.find("GET http://127.0.0.1:" + std::to_string(m_nginx->StaticPort()) + "/city.kvt"),
             std::string::npos)
@@ -89,11 +87,41 @@ TEST_F(ProxyTls, NamedProxyCarriesPlainAndTlsRequests) {
   EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(m_nginx->TlsPort())), std::string::npos) << log;
   // The download client takes the same road.
   theHttpClient.LoadSettings();
+  m_service.Put("a.kvt", "client form");
   int clientStatus = 0;
   std::unique_ptr<CFile> file(theHttpClient.Download(TlsUrl("/svc/main.aspx").c_str(), u"", u"", 0, u"a.kvt", nullptr,
                                                      nullptr, nullptr, &clientStatus));
   ASSERT_NE(file, nullptr) << clientStatus;
+  EXPECT_EQ(nettest::FileBytes(file.get()), "client form");
   EXPECT_EQ(nettest::CountOf(m_proxy->Log(), "CONNECT 127.0.0.1:" + std::to_string(m_nginx->TlsPort())), 2);
+  // So does the session client's log-in.
+  HxHttpRequest client;
+  ASSERT_EQ(client.GetSession(TlsUrl("/svc/main.aspx").c_str()), 1);
+  ASSERT_EQ(client.Login(TlsUrl("/svc/command.ashx").c_str(), u"user", u"pass"), 1);
+  EXPECT_EQ(m_service.LoginPassword(), nettest::Utf16Bytes(u"pass"));
+  EXPECT_EQ(nettest::CountOf(m_proxy->Log(), "CONNECT 127.0.0.1:" + std::to_string(m_nginx->TlsPort())), 4);
+}
+
+TEST_F(ProxyTls, RequestFormProjectLoadsOverHttpsThenFromTheCache) {
+  HxConfWriteString(u"HxHttpRequest", u"CacheDir", HxU16FromUtf8(m_settings.Dir().Path("cache")).c_str());
+  HxHttpRequest::ResetCacheState();
+  const std::string project(70000, 'p');
+  m_service.Put("/maps/city.kvt", project);
+  NetConnectParams p;
+  p.SetRequestParams(TlsUrl("/svc/main.aspx").c_str(), u"user", u"pass", u"/maps/city.kvt", nullptr, 2);
+  std::unique_ptr<CFile> file(p.Open(nullptr, 0, nullptr));
+  ASSERT_NE(file, nullptr) << p.m_nLastError;
+  EXPECT_TRUE(nettest::FileBytes(file.get()) == project);
+  NetConnectParams again;
+  again.SetRequestParams(TlsUrl("/svc/main.aspx").c_str(), u"user", u"pass", u"/maps/city.kvt", nullptr, 2);
+  const size_t before = m_service.Requests().size();
+  file.reset(again.Open(nullptr, 0, nullptr));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(nettest::FileBytes(file.get()) == project);
+  // A new record logs in again; the file comes from the cache.
+  EXPECT_EQ(m_service.Requests().size(), before + 2);
+  EXPECT_EQ(m_service.Count("getFileData=1"), 1);
+  HxHttpRequest::ResetCacheState();
 }
 
 TEST_F(ProxyTls, BypassListAndDirectAccessGoAroundTheProxy) {
