@@ -499,16 +499,12 @@ int HxHttpRequest::_GetLocalPath(const std::u16string& url, const std::u16string
                                  std::string& local, int lookupOnly) {
   if (folder.empty()) return 0;
   const std::string stem = HxCacheStem(path.c_str(), HxConfGetInt(kSection, u"CacheNameFolder", 0));
-  std::vector<HxCacheEntry> entries = HxCacheList(folder, stem, ".kvtcp7");
-  std::sort(entries.begin(), entries.end(), [](const HxCacheEntry& a, const HxCacheEntry& b) { return a.name < b.name; });
-  for (const HxCacheEntry& e : entries) {
+  local = HxCacheFindFirst(folder, stem, [&](const std::string& candidate) {
     std::u16string storedUrl, storedPath;
-    if (__ReadCache(folder + e.name, &storedUrl, &storedPath, nullptr, nullptr, nullptr, nullptr, -1, nullptr) > 0 &&
-        storedUrl == url && storedPath == path) {
-      local = folder + e.name;
-      return 1;
-    }
-  }
+    return __ReadCache(candidate, &storedUrl, &storedPath, nullptr, nullptr, nullptr, nullptr, -1, nullptr) > 0 &&
+           storedUrl == url && storedPath == path;
+  });
+  if (!local.empty()) return 1;
   if (lookupOnly) return 0;
   local = HxCacheReserveName(folder, stem);
   return local.empty() ? 0 : 2;
@@ -580,9 +576,7 @@ int64_t HxHttpRequest::__ReadCache(const std::string& local, std::u16string* url
     return 0;
   // Every stored piece must lie inside the file.
   const int64_t size = static_cast<int64_t>(file->GetLength());
-  auto inside = [size](int64_t length, int64_t offset) {
-    return length == 0 || (length > 0 && offset >= kHeadSize && offset <= size && length <= size - offset);
-  };
+  auto inside = [size](int64_t length, int64_t offset) { return HxCachePieceInside(size, kHeadSize, length, offset); };
   if (!inside(head.contentLength, head.contentOffset) || !inside(head.passwd[0], head.passwd[1])) return 0;
   for (int i = 0; i < 3; ++i)
     if (!inside(head.text[2 * i], head.text[2 * i + 1])) return 0;

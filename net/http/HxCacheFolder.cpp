@@ -113,6 +113,20 @@ std::string HxCacheStem(const char16_t* path, int withFolder) {
   return HxUtf8FromU16(stem);
 }
 
+std::string HxCacheFindFirst(const std::string& folder, const std::string& stem,
+                             const std::function<bool(const std::string&)>& matches) {
+  if (folder.empty()) return {};
+  std::vector<HxCacheEntry> entries = HxCacheList(folder, stem, ".kvtcp7");
+  std::sort(entries.begin(), entries.end(), [](const HxCacheEntry& a, const HxCacheEntry& b) { return a.name < b.name; });
+  for (const HxCacheEntry& e : entries)
+    if (matches(folder + e.name)) return folder + e.name;
+  return {};
+}
+
+bool HxCachePieceInside(int64_t size, int64_t headerSize, int64_t length, int64_t offset) {
+  return length == 0 || (length > 0 && offset >= headerSize && offset <= size && length <= size - offset);
+}
+
 std::string HxCacheReserveName(const std::string& folder, const std::string& stem) {
   for (int n = 1; n <= 99999; ++n) {
     const std::string path = folder + stem + std::to_string(n) + ".kvtcp7";

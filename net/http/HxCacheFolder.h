@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ uint32_t HxCachePrune(const std::string& folder, uint32_t budget);
 // every "\\" and "/" as "Y" and every "." as "_", and "-", in front
 // ("YdataY-city-kvt"). The numbered names are stem + n + ".kvtcp7".
 std::string HxCacheStem(const char16_t* path, int withFolder);
+
+// The first file (by name) of the stem's pattern stem + "*.kvtcp7" for which
+// `matches` (given its path) answers true; empty when none does.
+std::string HxCacheFindFirst(const std::string& folder, const std::string& stem,
+                             const std::function<bool(const std::string&)>& matches);
+// Whether a stored piece (length at offset) lies within a file of `size`
+// bytes after its header; an empty piece always does.
+bool HxCachePieceInside(int64_t size, int64_t headerSize, int64_t length, int64_t offset);
 
 // The first of folder + stem + n + ".kvtcp7" (n = 1 to 99,999) that did not
 // exist, created empty to reserve it; empty when none is left.

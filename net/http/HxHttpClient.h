@@ -2,8 +2,8 @@
 // file service by form POST requests, inflates compressed replies (never
 // beyond the "Inet" settings' MaxDownloadKB) and sends the service's small
 // requests (lock, unlock, log-in, keep-alive). One process-wide instance,
-// theHttpClient. This build keeps no download cache: every fetch goes to the
-// service and nothing is stored.
+// theHttpClient. Fetched files are kept in the download cache
+// (net/http/HxHttpCache.h) in the folder CacheDir.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,23 @@ public:
                                     const char16_t* filePath, const char16_t* refPath, const char16_t* comment,
                                     uint32_t flags);
 
+  // ---- the download cache ----
+  void MeasureCache(uint32_t* kib, uint32_t* count) const;
+  void PruneCache();
+  // 1 when the key has a cache file (its path, and its directory entry when asked).
+  int FindCachedFile(const std::u16string& url, const std::u16string& keyPath, std::string& cachePath,
+                     struct HxCacheEntry* entry = nullptr);
+  int DeleteCachedFile(const std::u16string& url, const std::u16string& keyPath);
+  // Sets the cache file's last-access time (a FILETIME).
+  int TouchCachedFile(const std::u16string& url, const std::u16string& keyPath, uint64_t fileTime);
+  int StoreCachedFile(const std::u16string& url, const std::u16string& keyPath, CFile* file,
+                      const uint64_t* serviceTime, const std::u16string& user, const std::u16string& password,
+                      std::string* cachePath);
+  std::u16string GetCacheDir() const;
+  void ClearCache();
+  // Moves the cache's own files into newFolder and makes it the cache folder; 1 or 0.
+  int MoveCacheDir(const char16_t* newFolder, HxProgress* progress);
+
   std::u16string GetLastError() const;
   std::u16string GetAgentName() const;
 
@@ -81,6 +98,7 @@ private:
   std::u16string m_strAgentName;
   std::u16string m_strSpecialAgentName;
   std::u16string m_strCacheDir;
+  std::string m_cacheFolder;  // the folder in use ("/" at the end); empty: caching off
 };
 
 extern HxHttpClient theHttpClient;

@@ -34,10 +34,6 @@ inline std::string FormValue(const std::string& body, const std::string& key) {
   return "<none>";
 }
 
-inline std::string Utf16Bytes(const std::u16string& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
 class FakeFileService {
 public:
   struct File {

@@ -92,6 +92,11 @@ inline std::string FileBytes(CFile* file) {
   return bytes;
 }
 
+// The UTF-16LE bytes of a text, without a terminator.
+inline std::string Utf16Bytes(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
 inline std::string Deflate(const std::string& plain) {
   uLongf size = compressBound(static_cast<uLong>(plain.size()));
   std::string out(size, '\0');
