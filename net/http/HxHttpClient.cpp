@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "net/http/HttpClientCatalogue.h"
 #include "net/http/HxCacheFolder.h"
 #include "net/http/HxHttpCache.h"
 #include "net/http/HxHttpClientRequest.h"
@@ -470,6 +472,40 @@ int HxHttpClient::SendAlive(const char16_t* url, int wait) {
   }
   request.release();  // the thread deletes it
   return 1;
+}
+
+std::unique_ptr<HttpClientCatalogue> HxHttpClient::ReadCatalogue(const char16_t* url, const char16_t* user,
+                                                                 const char16_t* password, int* result) {
+  auto fail = [result](int code) {
+    if (result) *result = code;
+    return nullptr;
+  };
+  if (Empty(url)) return fail(-1);
+  const std::u16string text = url;
+  const size_t scheme = text.find(u"://");
+  if (scheme == std::u16string::npos || scheme == 0 || scheme + 3 >= text.size()) return fail(-2);
+  if (!HxHasScheme(url, u"http:") && !HxHasScheme(url, u"https:")) return fail(-3);
+  if (!IsLoaded()) return fail(-4);
+  // A server page gets a POST (only "TT="), a plain file a GET.
+  std::u16string object = text.substr(std::min(text.size(), text.find(u'/', scheme + 3)));
+  const size_t query = object.find(u'?');
+  const std::u16string path = object.substr(0, query);
+  auto endsWith = [&path](const char16_t* tail) {
+    const size_t n = std::char_traits<char16_t>::length(tail);
+    return path.size() >= n && HxEqualsNoCase(path.substr(path.size() - n), tail);
+  };
+  const uint32_t flags = endsWith(u".asp") || endsWith(u".aspx") ? static_cast<uint32_t>(kNoCacheLookup) : 0u;
+  int status = 0;
+  std::unique_ptr<CFile> file(Download(url, user, password, flags, nullptr, nullptr, nullptr, nullptr, &status));
+  if (!file) return fail(status ? status : -5);
+  const uint64_t length = std::min<uint64_t>(file->GetLength(), 256u << 20);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  file->SeekToBegin();
+  bytes.resize(file->Read(bytes.data(), static_cast<unsigned>(bytes.size())));
+  file.reset();
+  auto root = HttpClientCatalogueParse(bytes.data(), bytes.size(), url);
+  if (result) *result = 0;
+  return root;
 }
 
 void HxReleaseFile(CFile* file) { delete file; }

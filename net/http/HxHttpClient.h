@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
+
+class HttpClientCatalogue;
 
 class HxHttpClient {
 public:
@@ -80,6 +83,12 @@ public:
   void ClearCache();
   // Moves the cache's own files into newFolder and makes it the cache folder; 1 or 0.
   int MoveCacheDir(const char16_t* newFolder, HxProgress* progress);
+
+  // The service's download catalogue, or null with *result: -1 empty URL, -2
+  // not a URL, -3 neither http nor https, -4 settings not loaded, else the
+  // download's status word (-5 when it is 0); 0 on success.
+  std::unique_ptr<HttpClientCatalogue> ReadCatalogue(const char16_t* url, const char16_t* user,
+                                                     const char16_t* password, int* result);
 
   std::u16string GetLastError() const;
   std::u16string GetAgentName() const;

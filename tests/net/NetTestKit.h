@@ -25,6 +25,9 @@ public:
     HxConfSetTarget(m_dir.WPath("settings.ini").c_str());
     HxConfWriteInt(u"Inet", u"ReadTimeout", 2000);
     HxConfWriteInt(u"Inet", u"ConnectTimeout", 2000);
+    // The caches stay in the test's folder.
+    HxConfWriteString(u"HxHttpClient", u"CacheDir", m_dir.WPath("netcache").c_str());
+    HxConfWriteString(u"HxHttpRequest", u"CacheDir", m_dir.WPath("netcache").c_str());
   }
   ~SettingsScope() { HxConfSetTarget(m_old.empty() ? u"@None" : m_old.c_str()); }
   SettingsScope(const SettingsScope&) = delete;
