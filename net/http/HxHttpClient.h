@@ -84,6 +84,12 @@ public:
   // Moves the cache's own files into newFolder and makes it the cache folder; 1 or 0.
   int MoveCacheDir(const char16_t* newFolder, HxProgress* progress);
 
+  // Sends one file as an upload package (net/http/HxUploadPackage.h); 1 when
+  // the service answered 200 (*status the HTTP status, 0 after a transport
+  // failure). Flags 0x1 or 0x20 deflate the data when that makes it smaller.
+  int Upload(const char16_t* url, const char16_t* user, const char16_t* password, uint32_t flags,
+             const char16_t* filePath, const char16_t* refPath, CFile* file, HxProgress* progress, int* status);
+
   // The service's download catalogue, or null with *result: -1 empty URL, -2
   // not a URL, -3 neither http nor https, -4 settings not loaded, else the
   // download's status word (-5 when it is 0); 0 on success.
