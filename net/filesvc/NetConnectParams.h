@@ -12,15 +12,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doc/KvtBlockData.h"
 
 class CFile;
 class COXParserObject;
+class KvtBase;
 class HxFile;
 class HxHttpRequest;
 class HxProgress;
 class HxXmlWriter;
+
+// The documents of a project as the write-back walks them: layers, tables,
+// render parameters (in that order, each kind in the project's order), then
+// the project itself. The project manager fills it.
+struct NetProjectDocuments {
+  enum Kind : int { kLayer = 0, kDb = 1, kRender = 2 };
+  std::vector<std::pair<Kind, KvtBase*>> members;
+  KvtBase* project = nullptr;
+};
 
 class NetConnectParams : public KvtBlockData {
 public:
@@ -87,6 +99,29 @@ public:
   // with the reason in m_nLastError.
   int _Login();
 
+  // ---- write-back (net/filesvc/NetWriteBack.cpp) ----
+  // Every modified member with a path and then the project go to the source;
+  // (failures << 16) | successes. A failed document keeps its modified flag
+  // and the status in its string property "SendDataByHttp".
+  int SendDataByHttp(const NetProjectDocuments& project, HxProgress* progress);
+  int SendDataByHttpRequest(const NetProjectDocuments& project, HxProgress* progress);
+  int SendDataByHttpClient(const NetProjectDocuments& project, HxProgress* progress);
+  int SendObjectByHttp(KvtBase* document, HxProgress* progress);
+  int SendObjectByHttpRequest(KvtBase* document, HxProgress* progress);
+  int SendObjectByHttpClient(KvtBase* document, HxProgress* progress);
+  int Unlock(const char16_t* path);
+  int UnlockByHttpRequest(const char16_t* path);
+  int UnlockByHttpClient(const char16_t* path);
+  // The number of unlock requests sent.
+  int UnlockAll(const NetProjectDocuments& project);
+  int UnlockAllByHttpRequest(const NetProjectDocuments& project);
+  int UnlockAllByHttpClient(const NetProjectDocuments& project);
+  int SendAlive();
+  int AliveByHttpRequest();
+  int AliveByHttpClient();
+  int Logout(uint32_t flags);
+  int LogoutByHttpRequest(uint32_t flags);
+
   // The XML form: element NetConnectParams with OrgPath, Url, UserName,
   // Passwd (enciphered under the record key, base64), Comment, Connection and
   // Request. ReadXml answers 1 for the element (or a document root) and for
@@ -110,6 +145,12 @@ public:
   std::shared_ptr<HxHttpRequest> m_pHttp;
 
 private:
+  // The request form's preconditions of the write-back: lock flags, a client, a log-in.
+  bool RequestReady();
+  bool ClientReady() const { return IsHttpClient() && (m_nConnectionFlags & kConnectWriteBack) != 0; }
+  // One document written into a temporary file and uploaded; *status the reply's status.
+  int SendDocument(KvtBase* document, const std::u16string& path, const std::u16string& ref, bool request,
+                   HxProgress* progress, int* status);
   // The URL, credentials and OrgPath that the request and client forms share.
   void GetService(std::u16string& url, std::u16string& user, std::u16string& password, std::u16string& orgPath) const;
   void SetService(const char16_t* url, const char16_t* user, const char16_t* password, const char16_t* orgPath);

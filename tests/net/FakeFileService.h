@@ -69,6 +69,10 @@ public:
     std::lock_guard<std::mutex> lock(m_lock);
     m_status[request] = status;
   }
+  void SetUploadStatus(const std::string& status) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_uploadStatus = status;
+  }
   std::string Uploaded() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_uploaded;
@@ -106,6 +110,7 @@ private:
     const std::string kind = b.substr(0, b.find('&'));
     if (m_status.count(kind)) return Reply("", m_status[kind]);
     if (r.target == "/upload/object") {
+      if (!m_uploadStatus.empty()) return Reply("", m_uploadStatus);
       m_uploaded = b;
       return Reply("stored");
     }
@@ -152,7 +157,7 @@ private:
   std::map<std::string, std::string> m_status;
   std::string m_sid = "SID-0123456789";
   std::string m_loginReply = "OK";
-  std::string m_loginUser, m_loginPassword, m_uploaded;
+  std::string m_loginUser, m_loginPassword, m_uploaded, m_uploadStatus;
   RecordingService m_service;
 };
 
