@@ -153,6 +153,34 @@ std::u16string HxCacheConstant() {
   return value.empty() ? kDefaultCacheConst : value;
 }
 
+int HxLoginResult(const std::string& reply) {
+  const std::string text(reply.substr(0, 998).c_str());  // up to a NUL
+  struct {
+    const char* reply;
+    int result;
+  } const table[] = {{"OK", 1}, {"NG", -1}, {"UserNotFound", -1}, {"PasswordNG", -2}, {"ServiceInvalidity", -3}};
+  for (const auto& row : table)
+    if (text == row.reply) return row.result;
+  return -9999;
+}
+
+bool HxSessionIdOfReply(const std::string& reply, std::u16string& id) {
+  if (reply.size() > kMaxSessionId * 4) return false;
+  id = HxNarrowToCString(reply.c_str());
+  if (id.empty() || id.size() > kMaxSessionId) {
+    id.clear();
+    return false;
+  }
+  return true;
+}
+
+bool HxUploadObjectOfReply(const std::string& reply, std::string& object) {
+  object = HxToString(HxNarrowToCString(reply.substr(0, 4096).c_str()), 65001);
+  if (IsSameHostPath(object)) return true;
+  object.clear();
+  return false;
+}
+
 std::u16string HxMaskFormSecrets(const std::u16string& body) {
   std::u16string out;
   size_t pos = 0;
@@ -234,9 +262,8 @@ int HxHttpRequest::GetSession(const char16_t* url) {
   if (!Prepare(reader, url, u"GetSession=1")) return 0;
   HxFile reply(HxFile::typeMemory);
   if (!reader.Request(&reply, nullptr) || reader.m_nStatus != 200) return 0;
-  const std::string bytes = BytesOf(&reply, kMaxSessionId + 1);
-  const std::u16string id = HxNarrowToCString(bytes.c_str());
-  if (id.empty() || id.size() > kMaxSessionId) return 0;
+  std::u16string id;
+  if (!HxSessionIdOfReply(BytesOf(&reply, kMaxSessionId + 1), id)) return 0;
   m_strSessionId = id;
   m_strSessionKey = m_strSessionId + HxSessionConstant();
   return 1;
@@ -261,19 +288,9 @@ int HxHttpRequest::Login(const char16_t* url, const char16_t* user, const char16
   if (!Prepare(reader, url, body)) return 0;
   HxFile reply(HxFile::typeMemory);
   if (!reader.Request(&reply, nullptr)) return 0;
-  const std::string answer = BytesOf(&reply, 998);
-  const std::string text(answer.c_str());  // up to a NUL
-  struct {
-    const char* reply;
-    int result;
-  } const table[] = {{"OK", 1}, {"NG", -1}, {"UserNotFound", -1}, {"PasswordNG", -2}, {"ServiceInvalidity", -3}};
-  for (const auto& row : table) {
-    if (text == row.reply) {
-      if (row.result == 1) m_bLoggedIn = 1;
-      return row.result;
-    }
-  }
-  return -9999;
+  const int result = HxLoginResult(BytesOf(&reply, 998));
+  if (result == 1) m_bLoggedIn = 1;
+  return result;
 }
 
 int HxHttpRequest::LockFile(const char16_t* url, const char16_t* path, const char16_t* ref) {
@@ -425,8 +442,8 @@ int HxHttpRequest::UploadFile(const char16_t* url, const char16_t* path, const c
     if (status) *status = static_cast<uint32_t>(reader.m_nStatus);
     return 0;
   }
-  const std::string object = HxToString(HxNarrowToCString(BytesOf(reply.get(), 4096).c_str()), 65001);
-  if (!IsSameHostPath(object)) {
+  std::string object;
+  if (!HxUploadObjectOfReply(BytesOf(reply.get(), 4096), object)) {
     HxLogPrint(u"HxHttpRequest::UploadFile the service named no path of its own host");
     if (status) *status = 0;
     return 0;

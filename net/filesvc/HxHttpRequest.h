@@ -107,6 +107,15 @@ private:
   bool m_httpRefusalLogged = false;
 };
 
+// The service's replies as the client reads them: the log-in answer (at
+// most 998 bytes, to a NUL) as Login's result; the session id (the reply as
+// narrow text, 1 to 1,024 characters) or false; the object path of an
+// upload's second step (a path of the same host: "/...", no "//", no
+// control character or blank) or false.
+int HxLoginResult(const std::string& reply);
+bool HxSessionIdOfReply(const std::string& reply, std::u16string& id);
+bool HxUploadObjectOfReply(const std::string& reply, std::string& object);
+
 // The form body as it may be logged: the values of sid, user and passwd as "***".
 std::u16string HxMaskFormSecrets(const std::u16string& body);
 // The session constant and the cache constant in use.

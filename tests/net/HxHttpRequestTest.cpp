@@ -315,3 +315,26 @@ TEST_F(SessionClient, RequestFormOfANetworkSourceLogsInAndFetches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionReplies, SessionIdsAndUploadPaths) {
+  std::u16string id;
+  EXPECT_TRUE(HxSessionIdOfReply("SID-1", id));
+  EXPECT_EQ(id, u"SID-1");
+  EXPECT_FALSE(HxSessionIdOfReply("", id));
+  EXPECT_FALSE(HxSessionIdOfReply(std::string(1025, 's'), id));
+  EXPECT_TRUE(HxSessionIdOfReply(std::string(1024, 's'), id));
+  const struct {
+    const char* reply;
+    bool ok;
+  } paths[] = {{"/upload/obj.ashx?x=1", true}, {"http://evil/x", false}, {"//evil/x", false},
+               {"/a//b", false},               {"relative", false},     {"/a b", false},
+               {"/a\r\nHost: x", false},       {"", false}};
+  for (const auto& p : paths) {
+    std::string object;
+    EXPECT_EQ(HxUploadObjectOfReply(p.reply, object), p.ok) << p.reply;
+  }
+}
+
+}  // namespace
