@@ -212,6 +212,8 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary transfers
   curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 0L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  // Large receive blocks: fewer calls per megabyte on fast links.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
