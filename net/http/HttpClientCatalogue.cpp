@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "net/http/HxServiceXml.h"
+
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileOps.h"
@@ -111,7 +113,7 @@ int HttpClientCatalogue::WriteDocument(const HttpClientCatalogue* node, CFile* f
 
 std::unique_ptr<HttpClientCatalogue> HttpClientCatalogueParse(const void* buffer, size_t length,
                                                               const char16_t* baseUrl) {
-  if (!buffer || length == 0) return nullptr;
+  if (!buffer || length == 0 || HxXmlHasDoctype(buffer, length)) return nullptr;
   HxXmlParser parser;
   HxXmlLoadBuffer(&parser, buffer, length);
   const COXParserElement* root = parser.GetRoot();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/http/HxHttpClientRequest.h"
+#include "net/http/HxServiceXml.h"
 #include "platform/inet/InetSession.h"
 #include "util/HxCodePage.h"
 #include "util/HxCompress.h"
@@ -242,7 +243,7 @@ int HttpReader::Run() {
 // ---- replies and cache files of the file-service client ----------------------------------
 
 int ParseFileInfoReply(FileInfoReply& reply, const void* bytes, size_t length) {
-  if (!bytes || length == 0) return 0;
+  if (!bytes || length == 0 || HxXmlHasDoctype(bytes, length)) return 0;
   HxXmlParser parser;
   if (!HxXmlLoadBuffer(&parser, bytes, length)) return 0;
   const COXParserElement* root = parser.GetRoot();

@@ -97,6 +97,13 @@ TEST(Catalogue, WrittenDocumentIsXmlAndReadsBackEqual) {
   ExpectSame(*root, *back);
 }
 
+TEST(Catalogue, DocumentTypesAreRefused) {
+  EXPECT_EQ(Parse("<!DOCTYPE F [<!ENTITY e \"xxxxxxxx\">]><FOLDER TITLE=\"&e;&e;\"/>"), nullptr);
+  const std::u16string wide = u"\uFEFF<!DocType F><FOLDER/>";
+  EXPECT_EQ(HttpClientCatalogueParse(wide.data(), wide.size() * 2, nullptr), nullptr);
+  EXPECT_NE(Parse("<FOLDER TITLE=\"<!-- not a doctype -->\"/>"), nullptr);
+}
+
 TEST(Catalogue, DeepChainsStopAtTheDepthLimit) {
   std::string xml;
   for (int i = 0; i < 100; ++i) xml += "<FOLDER>";

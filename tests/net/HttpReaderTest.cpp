@@ -302,6 +302,8 @@ TEST(ReaderHelpers, FileInformationReply) {
       {"<Info FileTime=\"5\" FileSize=\"6\"/>", 1, 1, 0, 0},
       {"<File filetime=\"5\" FileSize=\"6\"/>", 1, 1, 0, 6},
       {"not xml at all", 0, 0, 0, 0},
+      {"<!DOCTYPE r [<!ENTITY a \"aaaa\">]><File FileTime=\"5\" FileSize=\"6\"/>", 0, 0, 0, 0},
+      {"<!doctype r><File FileTime=\"5\"/>", 0, 0, 0, 0},
       {"", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
