@@ -25,7 +25,7 @@ constexpr int kScrambledHead = 4096;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 constexpr int kVerifierBytes = 4 + kSaltBytes + kDigestBytes;
-constexpr int kMaxIterations = 10000000;
+constexpr int kMaxIterations = 1000000;  // a stored count above it is refused unread
 
 #pragma pack(push, 4)
 struct HxHttpCacheHeader {
