@@ -2,8 +2,8 @@
 // (into a file that keeps nothing, as curl's -o /dev/null), through
 // HxHttpClient::Download (into its temporary reply file) and with the
 // `curl -s -o /dev/null` command, in one run; and look-ups of the download
-// cache among 10,000 cache files. KVT_BENCH_MB sets the file's size (256 MiB
-// by default).
+// cache among 10,000 cache files, and a 50 MB direct TCP exchange with a
+// server thread. KVT_BENCH_MB sets the download's size (256 MiB by default).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,7 +12,16 @@
 #include <memory>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
 #include "net/NetServers.h"
+#include "net/filesvc/HxTcpExchange.h"
 #include "net/http/HttpReader.h"
 #include "net/http/HxCacheFolder.h"
 #include "net/http/HxHttpCache.h"
@@ -129,8 +138,75 @@ void BM_CacheLookupAmong10000(benchmark::State& state) {
   }
 }
 
+bool ReadAll(int fd, void* buffer, size_t n) {
+  auto* p = static_cast<char*>(buffer);
+  for (size_t done = 0; done < n;) {
+    const ssize_t r = ::recv(fd, p + done, n - done, 0);
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The server's side of one request: acknowledgements, the reply, the chunks.
+void ServeOnce(int listenFd, const std::vector<char>& data) {
+  const int fd = ::accept(listenFd, nullptr, nullptr);
+  if (fd < 0) return;
+  char skip[2048], ack[3];
+  const char ok[3] = {'O', 'K', 0};
+  if (ReadAll(fd, skip, 432) && ::send(fd, ok, 3, MSG_NOSIGNAL) == 3 && ReadAll(fd, skip, 32 + kTcpLongRecord) &&
+      ::send(fd, ok, 3, MSG_NOSIGNAL) == 3) {
+    struct {
+      TcpFileHeader head;
+      TcpTransferInfo info;
+    } reply;
+    const int chunk = 32768;
+    reply.head.bodyLength = 536;
+    reply.head.chunkSize = chunk;
+    reply.info.dataLength = static_cast<int32_t>(data.size());
+    reply.info.chunkCount = static_cast<int32_t>((data.size() + chunk - 1) / chunk);
+    if (::send(fd, &reply, sizeof reply, MSG_NOSIGNAL) == sizeof reply && ReadAll(fd, ack, 3)) {
+      for (size_t done = 0; done < data.size();) {
+        const size_t n = std::min<size_t>(chunk, data.size() - done);
+        if (::send(fd, data.data() + done, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n) || !ReadAll(fd, ack, 3)) break;
+        done += n;
+      }
+    }
+  }
+  ::close(fd);
+}
+
+void BM_DirectExchange50MB(benchmark::State& state) {
+  TheRig();  // the settings (MaxDownloadKB above 50 MB with the default size)
+  const std::vector<char> data(50u << 20, 'd');
+  const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::listen(listenFd, 4);
+  const int port = ntohs(a.sin_port);
+  std::vector<char16_t> record(kTcpLongRecord / 2, 0);
+  for (auto _ : state) {
+    std::thread server(ServeOnce, listenFd, std::cref(data));
+    std::vector<uint8_t> got;
+    const int ok = HxTcpGetFile(u"127.0.0.1", port, got, u"bench", kTcpRequestLong, record.data(), nullptr, nullptr, 0,
+                                HxTcpRequestConst());
+    server.join();
+    if (!ok || got.size() != data.size()) {
+      ::close(listenFd);
+      return state.SkipWithError("exchange failed");
+    }
+  }
+  ::close(listenFd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_DirectExchange50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HttpClientDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
