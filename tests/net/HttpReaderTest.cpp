@@ -268,13 +268,17 @@ TEST_F(Reader, StartedReadersDeleteThemselvesAndTheirNumberIsCapped) {
   }
   EXPECT_EQ(started, 4);
   // The threads end with the read time-out and free their places.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   RecordingService service([](const InetTestRequest&) { return Reply("200 OK", "x"); });
   auto reader = std::make_unique<HttpReader>(u"a", nullptr, nullptr);
   reader->m_strUrl = service.WUrl("/alive");
   reader->m_strPostData = u"alive=1";
   reader->m_bAutoDelete = 1;
-  ASSERT_EQ(reader->Start(nullptr), 1);
+  int started5th = 0;
+  for (int i = 0; i < 200 && !started5th; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    started5th = reader->Start(nullptr);
+  }
+  ASSERT_EQ(started5th, 1);
   reader.release();
   for (int i = 0; i < 100 && service.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(service.Requests().size(), 1u);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "net/NetServers.h"
 #include "net/NetTestKit.h"
@@ -149,24 +150,24 @@ TEST_F(DownloadCache, DamagedFilesAreNoEntries) {
   EXPECT_EQ(Store(u"u", u"/d.kvt", "again"), "d-kvt2.kvtcp7");
 }
 
-TEST_F(DownloadCache, TwoWritersOfOneKeyLeaveOneWholeEntry) {
-  HxHttpClient second;
-  second.LoadSettings();
+TEST_F(DownloadCache, TwoProcessesStoringOneKeyLeaveOneWholeEntry) {
   const std::string a = Pattern(300000, 1), b = Pattern(300000, 2);
-  std::thread one([&] {
+  auto storeFive = [&](const std::string& bytes) {
     for (int i = 0; i < 5; ++i) {
-      auto c = Content(a);
+      auto c = Content(bytes);
       m_client->StoreCachedFile(u"u", u"/same.kvt", c.get(), nullptr, u"", u"", nullptr);
     }
-  });
-  std::thread two([&] {
-    for (int i = 0; i < 5; ++i) {
-      auto c = Content(b);
-      second.StoreCachedFile(u"u", u"/same.kvt", c.get(), nullptr, u"", u"", nullptr);
-    }
-  });
-  one.join();
-  two.join();
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    storeFive(b);
+    _exit(0);
+  }
+  storeFive(a);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"same-kvt1.kvtcp7"});
   std::unique_ptr<CFile> back(HxHttpCacheOpen(Dir() + "/same-kvt1.kvtcp7", u"", u""));
   ASSERT_NE(back, nullptr);
