@@ -181,6 +181,15 @@ bool HxUploadObjectOfReply(const std::string& reply, std::string& object) {
   return false;
 }
 
+std::u16string HxMaskUrlSecrets(const std::u16string& url) {
+  const size_t scheme = url.find(u"://");
+  if (scheme == std::u16string::npos) return url;
+  const size_t hostEnd = url.find_first_of(u"/?#", scheme + 3);
+  const size_t at = url.rfind(u'@', hostEnd == std::u16string::npos ? url.size() : hostEnd);
+  if (at == std::u16string::npos || at < scheme + 3) return url;
+  return url.substr(0, scheme + 3) + u"***" + url.substr(at);
+}
+
 std::u16string HxMaskFormSecrets(const std::u16string& body) {
   std::u16string out;
   size_t pos = 0;
@@ -329,7 +338,8 @@ CFile* HxHttpRequest::GetFile(const char16_t* url, const char16_t* path, const c
   const int noCrypt = HxConfGetInt(kSection, u"NoCrypt", 0);
   if (noCrypt == 1) crypt = 0;
   if (noCrypt == 2) crypt = 2;
-  HxLogPrint(u"HxHttpRequest::GetFile url=<%s> path=<%s> ref=<%s>", url, path, ref ? ref : u"");
+  HxLogPrint(u"HxHttpRequest::GetFile url=<%s> path=<%s> ref=<%s>", HxMaskUrlSecrets(url).c_str(), path,
+             ref ? ref : u"");
   int cacheMode = 0;
   int64_t span = 0;
   {

@@ -118,6 +118,8 @@ bool HxUploadObjectOfReply(const std::string& reply, std::string& object);
 
 // The form body as it may be logged: the values of sid, user and passwd as "***".
 std::u16string HxMaskFormSecrets(const std::u16string& body);
+// A URL as it may be logged: user and password before the host as "***".
+std::u16string HxMaskUrlSecrets(const std::u16string& url);
 // The session constant and the cache constant in use.
 std::u16string HxSessionConstant();
 std::u16string HxCacheConstant();

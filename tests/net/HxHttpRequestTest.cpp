@@ -290,6 +290,8 @@ TEST_F(SessionClient, SecretsNeverReachTheLogForm) {
   EXPECT_EQ(HxMaskFormSecrets(u"getFileData=1&sid=S1&file=a&ref=&crypt=1"),
             u"getFileData=1&sid=***&file=a&ref=&crypt=1");
   EXPECT_EQ(HxMaskFormSecrets(u"login=1&sid=S&user=U&passwd=P"), u"login=1&sid=***&user=***&passwd=***");
+  EXPECT_EQ(HxMaskUrlSecrets(u"https://u:p@svc.example/a@b"), u"https://***@svc.example/a@b");
+  EXPECT_EQ(HxMaskUrlSecrets(u"https://svc.example/a@b"), u"https://svc.example/a@b");
 }
 
 TEST_F(SessionClient, RequestFormOfANetworkSourceLogsInAndFetches) {
