@@ -24,7 +24,9 @@ TEST(SymModel, StyleIds) {
     EXPECT_EQ(s.key, c.key) << std::hex << c.id;
     EXPECT_EQ(s.attr, c.attr) << std::hex << c.id;
     EXPECT_EQ(s.valid, c.valid) << std::hex << c.id;
-    if (c.valid) EXPECT_EQ(MakeSymStyleId(c.type, c.key, c.attr), c.id);
+    if (c.valid) {
+      EXPECT_EQ(MakeSymStyleId(c.type, c.key, c.attr), c.id);
+    }
   }
 }
 
