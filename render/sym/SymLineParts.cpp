@@ -107,16 +107,11 @@ void SymPartBuilder::TriPart(const SLINE& sl, const PART& p, const _SYMPOS& pos,
   const std::vector<_FPOINT> outer = TriangleVertices(hl, l, d, mode);
   std::vector<_FPOINT> local;
   if (hl > w && l > w && w > 0) {
-    const std::vector<_FPOINT> inner = TriangleVertices(hl, l, vl == -1 ? -w : -w / 2, mode);
-    local = {inner[0], outer[0], outer[1], outer[2], outer[3], inner[3], inner[2], inner[1], inner[0]};
+    local = OutlineRing(outer, TriangleVertices(hl, l, vl == -1 ? -w : -w / 2, mode));
   } else {
     local = outer;
   }
-  double sx, sy;
-  MmToWorldXYStretch(1, sx, sy);
-  std::vector<_FPOINT> placed;
-  PlaceAll(placed, local, pos.x, pos.y, angle, sx, sy);
-  NewPol(p, pi, tag).points = std::move(placed);
+  PlacePolygon(p, local, pos, angle, pi, tag);
 }
 
 void SymPartBuilder::BoxPart(const PART& p, const _SYMPOS& pos, const _SYMARC& line, int pi, int tag) {
@@ -127,11 +122,15 @@ void SymPartBuilder::BoxPart(const PART& p, const _SYMPOS& pos, const _SYMARC& l
   const std::vector<_FPOINT> outer = BoxVertices(hl, vl, w > 0 ? w / 2 : 0, mode);
   std::vector<_FPOINT> local;
   if (hl > w && vl > w && w > 0) {
-    const std::vector<_FPOINT> in = BoxVertices(hl, vl, -w / 2, mode);
-    local = {in[0], outer[0], outer[1], outer[2], outer[3], outer[4], in[4], in[3], in[2], in[1], in[0]};
+    local = OutlineRing(outer, BoxVertices(hl, vl, -w / 2, mode));
   } else {
     local = outer;
   }
+  PlacePolygon(p, local, pos, angle, pi, tag);
+}
+
+void SymPartBuilder::PlacePolygon(const PART& p, const std::vector<_FPOINT>& local, const _SYMPOS& pos, double angle,
+                                  int pi, int tag) {
   double sx, sy;
   MmToWorldXYStretch(1, sx, sy);
   std::vector<_FPOINT> placed;

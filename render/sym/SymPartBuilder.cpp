@@ -180,6 +180,15 @@ std::vector<_FPOINT> BoxVertices(double hl, double vl, double d, int mode) {
   return {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}, {x1, y1, 0}};
 }
 
+std::vector<_FPOINT> OutlineRing(const std::vector<_FPOINT>& outer, const std::vector<_FPOINT>& inner) {
+  std::vector<_FPOINT> ring;
+  if (inner.empty()) return outer;
+  ring.push_back(inner.front());
+  ring.insert(ring.end(), outer.begin(), outer.end());
+  ring.insert(ring.end(), inner.rbegin(), inner.rend());
+  return ring;
+}
+
 void ArcPoints(std::vector<_FPOINT>& out, const _FPOINT& c, double r, int n, double s, double e) {
   if (s > e)
     while (e <= s + 1e-10) e += (2 * std::numbers::pi);

@@ -111,6 +111,8 @@ private:
   int CheckPlacement(const SLINE& sl, const PART& p, int pi, int tag, _SYMPOS& pos, const _SYMARC& line,
                      SymPlacement& rec, int sinDev);
   _FPOINT TrialSegmentShift(const SLINE& sl, int tag, const _FPOINT& a, const _FPOINT& b, int sinDev);
+  void PlacePolygon(const PART& p, const std::vector<_FPOINT>& local, const _SYMPOS& pos, double angle, int pi,
+                    int tag);
   // Places local millimetre points at (x, y) along the angle with the stretched per-axis scale.
   void PlaceAll(std::vector<_FPOINT>& out, const std::vector<_FPOINT>& local, double x, double y, double angle,
                 double sx, double sy) const;
@@ -122,6 +124,8 @@ std::vector<_FPOINT> SineWavePoints(const PART& p, int n);
 std::vector<_FPOINT> ZigzagPoints(const PART& p);
 std::vector<_FPOINT> TriangleVertices(double hl, double vl, double d, int mode);
 std::vector<_FPOINT> BoxVertices(double hl, double vl, double d, int mode);
+// A ring between two outlines: the inner's first point, the outer, the inner backwards.
+std::vector<_FPOINT> OutlineRing(const std::vector<_FPOINT>& outer, const std::vector<_FPOINT>& inner);
 void ArcPoints(std::vector<_FPOINT>& out, const _FPOINT& centre, double r, int n, double s, double e);
 void EllipsePoints(std::vector<_FPOINT>& out, const _FPOINT& centre, const _FPOINT& axisEnd, double ratio, int n,
                    double s, double e);

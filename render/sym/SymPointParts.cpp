@@ -50,11 +50,7 @@ void SymPartBuilder::BuildPntPart(const PART& p, const _FPOINT& origin, _FPOINT&
       auto shape = [&](double d) { return tri ? TriangleVertices(hl, vl, d, 0) : BoxVertices(hl, vl, d, 0); };
       std::vector<_FPOINT> local;
       if (hl > w && w < vl && w > 0) {
-        const std::vector<_FPOINT> o = shape(w / 2), in = shape(-w / 2);
-        if (tri)
-          local = {in[0], o[0], o[1], o[2], o[3], in[3], in[2], in[1], in[0]};
-        else
-          local = {in[0], o[0], o[1], o[2], o[3], o[4], in[4], in[3], in[2], in[1], in[0]};
+        local = OutlineRing(shape(w / 2), shape(-w / 2));
       } else {
         local = shape(0);
       }
