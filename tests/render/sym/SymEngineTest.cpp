@@ -9,6 +9,8 @@
 #include "render/sym/CLineSymbol.h"
 #include "render/sym/SymOverlap.h"
 #include "render/sym/SymPartBuilder.h"
+#include "render/sym/SymPaintServices.h"
+#include "render/sym/SymPolygonFill.h"
 #include "tests/render/sym/SymTestKit.h"
 
 namespace {
@@ -174,6 +176,33 @@ TEST(SymEngine, OffsetLinesRightAndLeft) {
   EXPECT_DOUBLE_EQ(e.items.arcs[2].points[0].y, -150);  // CENTER with a length lies right
   EXPECT_EQ(e.items.arcs[3].points[0].y, e.items.arcs[0].points[0].y);
   EXPECT_EQ(e.b.m_lines[3].points[0].y, -150);  // the equal offset copied
+}
+
+TEST(SymEngine, OffsetsInADegreeFrameRoundToTheSheetsMillimetre) {
+  // 1 mm on the sheet is 0.01 degrees: offsets round to that, not to whole degrees.
+  Engine e;
+  e.frame.SetCoordType(2);
+  e.frame.InfoForEdit().MetersPerDegree = _FPOINT2D(100000, 100000);
+  e.frame.InfoForEdit().DegScaleDenomi = 1000000;
+  e.b.m_pLayer = &e.frame;
+  EXPECT_NEAR(e.b.MmToWorld(1), 0.01, 1e-15);
+  EXPECT_NEAR(e.b.Unit(), 0.01, 1e-15);
+  SLINE right;
+  right.DIR = kSymDirRight;
+  right.LEN = 1.5;
+  right.PART_DEF = {MakePart(kSymLin, {0.2, -1})};
+  DeriveSLineLists(right);
+  SLINE left = right;
+  left.DIR = kSymDirLeft;
+  const SymLibraryLists lib = LineLibrary({right, left});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{135, 35, 0}, {135.5, 35.2, 0}, {136, 35, 0}}), 0x10100001, -1));
+  ASSERT_EQ(e.items.arcs.size(), 2u);
+  const _FPOINT& r = e.items.arcs[0].points[0];
+  const _FPOINT& l = e.items.arcs[1].points[0];
+  EXPECT_NEAR(PlaneDistance(r, l), 0.03, 0.011);  // 3 mm apart, to within one unit of rounding
+  EXPECT_LT(r.y, 35);
+  EXPECT_GT(l.y, 35);
+  EXPECT_NEAR(std::remainder(r.x, 0.01), 0, 1e-9);
 }
 
 TEST(SymEngine, SpacingPastTheEndStopsExactlyAtTheEndGoesOn) {
@@ -451,4 +480,82 @@ TEST(SymEngine, UnknownIdsAndFlatLines) {
   const SymLibraryLists lib2 = LineLibrary({bad});
   ASSERT_TRUE(e.b.DrawLine(lib2, Line({{0, 0, 0}, {30, 0, 0}}), 0x10100001, -1));
   EXPECT_FALSE(e.items.arcs.empty());
+}
+
+TEST(SymEngine, PolygonFillLayouts) {
+  SymFillArea square;
+  square.box = {0, 0, 100, 100};
+  square.inner = {50, 50, 0};
+  square.area = 10000;
+  square.mmSquare = 1;
+  square.inside = [](const _FPOINT& p) { return p.x > 0 && p.x < 100 && p.y > 0 && p.y < 100; };
+  const _FRECT box{-1, -1, 1, 1};
+  std::vector<_FPOINT> out;
+  // DXY (0, 5): one symbol at the inner point.
+  EXPECT_EQ(PolSymbolPositions(box, square, 0, 5, 0, 5, kSymMatStd, out), 1);
+  EXPECT_DOUBLE_EQ(out[0].x, 50);
+  // STD: a grid through the inner point, each box inside.
+  const int std = PolSymbolPositions(box, square, 10, 10, 10, 10, kSymMatStd, out);
+  EXPECT_EQ(std, 81);  // 10..90 both ways
+  for (const _FPOINT& p : out) EXPECT_TRUE(p.x - 1 > 0 && p.x + 1 < 100);
+  // CRS: columns sqrt 2 / 2 apart, rows sqrt 2 apart, neighbours offset by half a row.
+  const double sx = 10 * std::sqrt(2.0) / 2, sy = 10 * std::sqrt(2.0);
+  PolSymbolPositions(box, square, 10, 10, sx, sy, kSymMatCrs, out);
+  ASSERT_GT(out.size(), 10u);
+  std::vector<double> columns;
+  for (const _FPOINT& p : out)
+    if (columns.empty() || std::fabs(columns.back() - p.x) > 1e-9) columns.push_back(p.x);
+  EXPECT_NEAR(columns[1] - columns[0], sx, 1e-9);
+  double y0 = 0, y1 = 0;
+  for (const _FPOINT& p : out) {
+    if (std::fabs(p.x - columns[0]) < 1e-9) y0 = p.y;
+    if (std::fabs(p.x - columns[1]) < 1e-9) y1 = p.y;
+  }
+  EXPECT_NEAR(std::fabs(std::remainder(y0 - y1, sy)), sy / 2, 1e-9);
+  // RND: the inner point first, repeatable, nothing closer than the box's diagonal.
+  std::vector<_FPOINT> again;
+  const int n = PolSymbolPositions(box, square, 1, 50, 0, 0, kSymMatRnd, out);
+  PolSymbolPositions(box, square, 1, 50, 0, 0, kSymMatRnd, again);
+  ASSERT_GT(n, 10);
+  EXPECT_DOUBLE_EQ(out[0].x, 50);
+  ASSERT_EQ(out.size(), again.size());
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].x, again[i].x);
+  for (size_t i = 0; i < out.size(); ++i)
+    for (size_t j = i + 1; j < out.size(); ++j) EXPECT_GE(PlaneDistance(out[i], out[j]), std::sqrt(8.0));
+  EXPECT_EQ(PolSymbolPositions(box, square, 10, 10, 10, 10, 3, out), 0);  // MATMODE 3 places nothing
+}
+
+TEST(SymEngine, TrimPolyline) {
+  const _FPOINT line[] = {{0, 0, 0}, {10, 0, 0}};
+  const std::vector<_FPOINT> cut = TrimPolyline(line, 2, 2);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_DOUBLE_EQ(cut[0].x, 1);
+  EXPECT_DOUBLE_EQ(cut[1].x, 9);
+  const _FPOINT shortLine[] = {{0, 0, 0}, {2, 0, 0}};
+  EXPECT_TRUE(TrimPolyline(shortLine, 2, 3).empty());
+  EXPECT_TRUE(TrimPolyline(shortLine, 1, 0.5).empty());
+}
+
+TEST(SymEngine, LibraryRulesOfTheDrawingCalls) {
+  // The base line: repeated points left out, end marks set.
+  const _FPOINT arc[] = {{0, 0, 5}, {0, 0, 5}, {10, 0, 5}, {10, 0, 5}};
+  const std::vector<_FPOINT> base = SymBaseLine(arc, 4);
+  ASSERT_EQ(base.size(), 2u);
+  EXPECT_EQ(base[0].z, 1);
+  EXPECT_EQ(base[1].x, 10);
+  EXPECT_EQ(base[1].z, 2);
+  const _FPOINT same[] = {{3, 3, 0}, {3, 3, 0}, {3, 3, 0}};
+  EXPECT_TRUE(SymBaseLine(same, 3).empty());
+  // The scale rule: a layer of 1:25,000.
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 0, 25000, 50000), 1);
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 0, 25000, 50001), 0);
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 1, 25000, 50001), 1);
+  EXPECT_EQ(SymNeedsDraw(0x00100005, 1, 25000, 25000), 0);
+  // Point colours: the caller's colour replaces black only.
+  EXPECT_EQ(SymPointColour(0, nullptr, 0x0000FF), 0x0000FFu);
+  EXPECT_EQ(SymPointColour(0x00FF00, nullptr, 0x0000FF), 0x00FF00u);
+  SymMaskOptions o;
+  o.drawColour = 0x123456;
+  EXPECT_EQ(SymPointColour(0x00FF00, &o, 0x0000FF), 0x123456u);
+  EXPECT_EQ(SymPointColour(0, nullptr, -1), 0u);
 }
