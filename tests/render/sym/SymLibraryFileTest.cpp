@@ -175,3 +175,35 @@ TEST(SymLibraryFile, FailedSaveLeavesTheTargetAsItWas) {
   ASSERT_EQ(lib.SaveSymbolFile(scratch.Wide("kvt.sym")), 1);
   EXPECT_NE(SymScratch::Read(scratch.Path("kvt.sym")), "old");
 }
+
+TEST(SymLibraryFile, SampleLibraryRoundTripsThroughBothForms) {
+  SymScratch scratch;
+  CLineSymbol text;
+  ASSERT_EQ(text.Load(u"../../samples/symbols/kvt.sym"), 1);
+  ASSERT_EQ(text.ListCount(), 3);
+  ASSERT_TRUE(text.SaveXml(scratch.Wide("a.xml")));
+  ASSERT_EQ(text.SaveSymbolFile(scratch.Wide("a.sym")), 1);
+  CLineSymbol binary;
+  ASSERT_EQ(binary.ReadFile(scratch.Wide("a.sym")), 1);
+  ASSERT_TRUE(binary.SaveXml(scratch.Wide("b.xml")));
+  EXPECT_EQ(WithoutStamp(SymScratch::Read(scratch.Path("b.xml"))), WithoutStamp(SymScratch::Read(scratch.Path("a.xml"))));
+  CLineSymbol again;
+  ASSERT_EQ(again.Load(scratch.Wide("b.xml")), 1);
+  ASSERT_EQ(again.SaveSymbolFile(scratch.Wide("b.sym")), 1);
+  EXPECT_EQ(SymScratch::Read(scratch.Path("b.sym")), SymScratch::Read(scratch.Path("a.sym")));
+}
+
+TEST(SymLibraryFile, FuzzSeedsRead) {
+  // The binary seeds of the fuzz corpus (after their mode byte) read as the harness expects.
+  const std::string two = SymScratch::Read("../../fuzz/corpus/symbols/00-two-lists.sym");
+  ASSERT_GT(two.size(), 1u);
+  int r = -1;
+  const std::vector<SYMLIST> lists = Read(two.substr(1), &r);
+  EXPECT_EQ(r, 1);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0].SYMDEF_DEF.at(0).LINE_DEF.at(0).RPT, (std::vector<int>{2, 3}));
+  EXPECT_EQ(lists[1].USRPHASE_DEF.at(0).USRCIRCLE_DEF.at(0).POS.size(), 1u);
+  const std::vector<SYMLIST> cut = Read(SymScratch::Read("../../fuzz/corpus/symbols/00-cut.sym").substr(1), &r);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(cut.size(), 1u);
+}
