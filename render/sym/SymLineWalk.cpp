@@ -112,6 +112,7 @@ void SymPartBuilder::DrawSymbolLine(const _SYMARC& line, const SLINE& sl, int ta
       count = 1;
       rest = 0;
     }
+    count = std::min(count, kSymMaxRepetitions);
     const bool yohaku = (sl.DRAWMODE & kSymModeYohaku) != 0;
     const bool kotei = (sl.DRAWMODE & (kSymModeKoteiS | kSymModeKoteiC | kSymModeKoteiE)) != 0;
     m_fStretch = f;

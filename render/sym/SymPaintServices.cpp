@@ -93,16 +93,16 @@ int SymPaintServices::DrawLineSymbol(const PaintDrawContext& ctx, int id, const 
   SymDrawState& st = SymStateOf(ctx);
   base.UpdateBox(st.line.MmToWorld(1));
   const std::shared_ptr<const SymLibraryLists> lists = lib->Lists();
-  // A list grown past its limit is drawn in the symbol's colour on the way.
-  COLORREF use = 0;
-  st.items.onFlush = [&](SymItemList& full) { SymFlushItems(ctx, full, 1, use, nullptr, lib->GetPenSquare()); };
+  // A list grown past its limit is drawn on the way, in the colour the
+  // whole symbol gets (the look-up has set the definition's by then).
+  auto colourOf = [&] { return colour >= 0 ? static_cast<COLORREF>(colour) : st.colours.draw; };
+  st.items.onFlush = [&](SymItemList& full) { SymFlushItems(ctx, full, 1, colourOf(), nullptr, lib->GetPenSquare()); };
   const SYMDEF* def = st.line.DrawLine(*lists, base, id, lib->GetSinDev());
   if (!def) {
     st.items.onFlush = nullptr;
     return 0;
   }
-  use = colour >= 0 ? static_cast<COLORREF>(colour) : def->DRAWCOLOR;
-  SymFlushItems(ctx, st.items, 1, use, nullptr, lib->GetPenSquare());
+  SymFlushItems(ctx, st.items, 1, colourOf(), nullptr, lib->GetPenSquare());
   st.items.onFlush = nullptr;
   st.items.Clear();
   return 1;

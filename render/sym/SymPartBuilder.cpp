@@ -257,7 +257,7 @@ std::vector<_FPOINT> ZigzagPoints(const PART& p) {
   if (!(a > 0) || !(cicle > 0) || w == 0) return out;
   // Never more peaks than the length holds (plus the two ends).
   const double peaks = hl / (cicle / 4);
-  if (!(peaks < 4.0 * kSymMaxWavePoints)) return out;
+  if (!(peaks < static_cast<double>(kSymMaxWavePoints))) return out;
   const double f = hl / cicle;
   const double g = Wrap(SymRad(p.P[4]));
   const double h = Wrap(g + (2 * std::numbers::pi) * f);
@@ -285,7 +285,7 @@ std::vector<_FPOINT> ZigzagPoints(const PART& p) {
       out.push_back({x, -a, 0});
       added = true;
     }
-    if ((added && x + q > -r) || t > 4 * kSymMaxWavePoints) break;
+    if ((added && x + q > -r) || t > 2 * kSymMaxWavePoints) break;
   }
   out.push_back({hl / 2, Triangle(a, h), 0});
   for (_FPOINT& pt : out) pt.x += hl / 2;

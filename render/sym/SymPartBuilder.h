@@ -131,3 +131,5 @@ void EllipsePoints(std::vector<_FPOINT>& out, const _FPOINT& centre, const _FPOI
                    double s, double e);
 // The wave samples of one whole line at most; a longer wave is drawn as its base line.
 constexpr long kSymMaxWavePoints = 1000000;
+// Repetitions of one line definition's repeated group at most.
+constexpr int kSymMaxRepetitions = 100000;

@@ -22,8 +22,17 @@ bool FarFromAll(const _FRECT& b, const std::vector<_FPOINT>& pts, double x, doub
   return true;
 }
 
-// A grid of at most this many steps along one axis.
+// A grid of at most this many steps along one axis, and cells in all.
 constexpr double kMaxSteps = 100000;
+constexpr double kMaxCells = 1000000;
+
+// Whole steps from v down to at or below `limit`, and up to at or above it.
+long long StepsBelow(double v, double limit, double step) {
+  return v > limit ? static_cast<long long>(std::ceil((v - limit) / step)) : 0;
+}
+long long StepsAbove(double v, double limit, double step) {
+  return v < limit ? static_cast<long long>(std::ceil((limit - v) / step)) : 0;
+}
 
 // Random candidates over a box until `want` were taken, 21 in a row were
 // refused, or a bound was reached; the generator starts afresh each time.
@@ -56,24 +65,22 @@ int PolSymbolPositions(const _FRECT& b, const SymFillArea& a, double dx, double 
       return 1;
     }
     if (!(sx > 0) || !(sy > 0)) return 0;
-    if ((a.box.x2 - a.box.x1) / sx > kMaxSteps || (a.box.y2 - a.box.y1) / sy > kMaxSteps) return 0;
-    double xs = P.x, xe = P.x, ys = P.y, ye = P.y;
-    while (xs > a.box.x1) xs -= sx;
-    while (xe < a.box.x2) xe += sx;
-    while (ys > a.box.y1) ys -= sy;
-    while (ye < a.box.y2) ye += sy;
-    if (mode == kSymMatStd) {
-      for (double x = xs; x <= xe; x += sx)
-        for (double y = ys; y <= ye; y += sy)
-          if (BoxInside(b, x, y, a)) out.push_back({x, y, 0});
-    } else {
-      const double k = (P.y - ys) / sy;
-      bool odd = (static_cast<long long>(std::llround(k)) & 1) != 0;
-      for (double x = xs; x <= xe; x += sx) {
-        for (double y = odd ? ys + sy / 2 : ys; y <= ye; y += sy)
-          if (BoxInside(b, x, y, a)) out.push_back({x, y, 0});
-        odd = !odd;
+    const double cols = (a.box.x2 - a.box.x1) / sx, rows = (a.box.y2 - a.box.y1) / sy;
+    if (!(cols <= kMaxSteps) || !(rows <= kMaxSteps) || !((cols + 2) * (rows + 2) <= kMaxCells)) return 0;
+    // Steps counted in whole numbers: a step lost in a large coordinate cannot stall a loop.
+    const long long left = StepsBelow(P.x, a.box.x1, sx), right = StepsAbove(P.x, a.box.x2, sx);
+    const long long down = StepsBelow(P.y, a.box.y1, sy), up = StepsAbove(P.y, a.box.y2, sy);
+    const double xs = P.x - left * sx, ys = P.y - down * sy;
+    bool odd = (down & 1) != 0;
+    for (long long i = 0; i <= left + right; ++i) {
+      const double x = xs + i * sx;
+      const double y0 = mode == kSymMatCrs && odd ? ys + sy / 2 : ys;
+      for (long long j = 0; j <= down + up; ++j) {
+        const double y = y0 + j * sy;
+        if (y > P.y + up * sy) break;
+        if (BoxInside(b, x, y, a)) out.push_back({x, y, 0});
       }
+      odd = !odd;
     }
     return static_cast<int>(out.size());
   }
@@ -100,23 +107,20 @@ int SampleSymbolPositions(const _FRECT& b, const _FRECT& cell, double dx, double
       out.push_back({0, 0, 0});
       return 1;
     }
-    if (!(sx > 0) || !(sy > 0) || (r.x2 - r.x1) / sx > kMaxSteps || (r.y2 - r.y1) / sy > kMaxSteps) return 0;
-    double xs = 0, xe = 0, ys = 0, ye = 0;
-    bool parity = false;
-    while (xs > r.x1) {
-      xs -= sx;
-      parity = !parity;
-    }
-    while (xe < r.x2) xe += sx;
-    while (ys > r.y1) ys -= sy;
-    while (ye < r.y2) ye += sy;
-    for (double x = xs; x <= xe; x += sx) {
-      double y0 = ys;
+    if (!(sx > 0) || !(sy > 0)) return 0;
+    const double cols = (r.x2 - r.x1) / sx, rows = (r.y2 - r.y1) / sy;
+    if (!(cols <= kMaxSteps) || !(rows <= kMaxSteps) || !((cols + 2) * (rows + 2) <= kMaxCells)) return 0;
+    const long long left = StepsBelow(0, r.x1, sx), right = StepsAbove(0, r.x2, sx);
+    const long long down = StepsBelow(0, r.y1, sy), up = StepsAbove(0, r.y2, sy);
+    bool parity = (left & 1) != 0;
+    for (long long i = 0; i <= left + right; ++i) {
+      const double x = (i - left) * sx;
+      double y0 = -down * sy;
       if (mode == kSymMatCrs) {
-        y0 = parity ? ys + sy / 2 : ys;
+        y0 = parity ? y0 + sy / 2 : y0;
         parity = !parity;
       }
-      for (double y = y0; y <= ye; y += sy) out.push_back({x, y, 0});
+      for (long long j = 0; y0 + j * sy <= up * sy; ++j) out.push_back({x, y0 + j * sy, 0});
     }
     return static_cast<int>(out.size());
   }
