@@ -12,6 +12,13 @@
 // Degrees of a part's angles as radians.
 inline double SymRad(double deg) { return deg / 180 * std::numbers::pi; }
 
+// The integer part of v within [lo, hi]; lo when v is not a number.
+inline int SymTrunc(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;
+  if (!(v <= hi)) return hi;
+  return static_cast<int>(v);
+}
+
 // Pen styles of drawn lines: geometric with square ends, and with round ends.
 constexpr unsigned kSymPenSquare = 0x10100;
 constexpr unsigned kSymPenRound = 0x10000;

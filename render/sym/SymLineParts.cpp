@@ -55,7 +55,7 @@ void SymPartBuilder::NlnPart(const PART& p, const _SYMPOS& pos, const _SYMARC& l
   if (!(l > 0) || !(w > 0)) return;
   double angle;
   if (IsNearVertex(line, pos))
-    angle = GetVertexAngle(line, pos) + (static_cast<int>(p.P[2]) != 0 ? std::numbers::pi : 0);
+    angle = GetVertexAngle(line, pos) + (SymTrunc(std::fabs(p.P[2]), 0, 1000000) != 0 ? std::numbers::pi : 0);
   else
     angle = GetAngleAt(line, pos) + std::numbers::pi / 2;
   double sx, sy;
@@ -90,7 +90,7 @@ void SymPartBuilder::CirPart(const PART& p, const _SYMPOS& pos, const _SYMARC& l
 void SymPartBuilder::TriPart(const SLINE& sl, const PART& p, const _SYMPOS& pos, const _SYMARC& line, int pi,
                              int tag) {
   const double hl = p.P[0], vl = p.P[1], w = p.P[2];
-  const int mode = static_cast<int>(p.P[4]);
+  const int mode = SymTrunc(p.P[4], -1000000, 1000000);
   if (!(hl > 0) || vl == 0 || w == 0 || line.Count() < 2) return;
   double l, angle;
   if (vl == -1) {
@@ -116,7 +116,7 @@ void SymPartBuilder::TriPart(const SLINE& sl, const PART& p, const _SYMPOS& pos,
 
 void SymPartBuilder::BoxPart(const PART& p, const _SYMPOS& pos, const _SYMARC& line, int pi, int tag) {
   const double hl = p.P[0], vl = p.P[1], w = p.P[2];
-  const int mode = static_cast<int>(p.P[4]);
+  const int mode = SymTrunc(p.P[4], -1000000, 1000000);
   if (!(hl > 0) || !(vl > 0) || w == 0) return;
   const double angle = GetAngleAt(line, pos) + SymRad(p.P[3]);
   const std::vector<_FPOINT> outer = BoxVertices(hl, vl, w > 0 ? w / 2 : 0, mode);

@@ -88,15 +88,20 @@ double SymPartBuilder::RepeatFit(const _SYMARC& line, const SLINE& sl, double re
     return 0;
   }
   const double q = u / r;
+  if (!std::isfinite(q)) {
+    if (remainder) *remainder = 0;
+    if (count) *count = 0;
+    return 0;
+  }
   double n = std::floor(q);
   if (remainder) *remainder = (q - n) * r;
   if (!(sl.DRAWMODE & kSymModeKahen)) {
-    if (count) *count = n > 0 ? static_cast<int>(std::min(n, 2e9)) : 0;
+    if (count) *count = SymTrunc(n, 0, 2000000000);
     return 1;
   }
   if (q - n > 0.5) n += 1;
   if (n <= 0) n = 1;
-  if (count) *count = static_cast<int>(std::min(n, 2e9));
+  if (count) *count = SymTrunc(n, 0, 2000000000);
   return u / (r * n);
 }
 
@@ -151,8 +156,7 @@ void SymPartBuilder::PlaceAll(std::vector<_FPOINT>& out, const std::vector<_FPOI
 int CurveSegments(double v, double a, double b) {
   // The angles stay in degrees here: C x 57.3 samples for a full turn of a cycle C.
   const double raw = std::fabs(v * 2 * (a - b)) / (4 * std::numbers::pi);
-  const double n = std::clamp(std::trunc(raw), 16.0, 1440.0);
-  return static_cast<int>(n);
+  return SymTrunc(raw, 16, 1440);
 }
 
 std::vector<_FPOINT> TriangleVertices(double hl, double vl, double d, int mode) {
@@ -190,9 +194,15 @@ std::vector<_FPOINT> OutlineRing(const std::vector<_FPOINT>& outer, const std::v
 }
 
 void ArcPoints(std::vector<_FPOINT>& out, const _FPOINT& c, double r, int n, double s, double e) {
-  if (s > e)
-    while (e <= s + 1e-10) e += (2 * std::numbers::pi);
-  if (n < 8) n = static_cast<int>(std::clamp(std::trunc(std::fabs(r * 2 * (e - s)) / (4 * std::numbers::pi)), 16.0, 1440.0));
+  if (!std::isfinite(s) || !std::isfinite(e) || !std::isfinite(r)) return;
+  const double turn = 2 * std::numbers::pi;
+  if (s > e) {
+    // Whole turns at once, so that no angle takes a loop of its own size.
+    e += std::floor((s - e) / turn) * turn;
+    for (int k = 0; k < 4 && e <= s + 1e-10; ++k) e += turn;
+    if (e <= s + 1e-10) return;
+  }
+  if (n < 8) n = SymTrunc(std::fabs(r * 2 * (e - s)) / (4 * std::numbers::pi), 16, 1440);
   for (int i = 0; i <= n; ++i) {
     const double t = s + i * (e - s) / n;
     const _FPOINT p{c.x + r * std::cos(t), c.y + r * std::sin(t), 0};
@@ -212,7 +222,7 @@ void EllipsePoints(std::vector<_FPOINT>& out, const _FPOINT& c, const _FPOINT& a
   const double v = ed - sd;
   if (n < 8) {
     const double w = (a + b) * (2 * std::numbers::pi) * v / 360;
-    n = static_cast<int>(std::clamp(std::trunc(w / (4 * std::numbers::pi) + 1), 17.0, 361.0));
+    n = SymTrunc(w / (4 * std::numbers::pi) + 1, 17, 361);
   }
   const size_t first = out.size();
   for (int i = 0; i <= n; ++i) {
@@ -238,9 +248,11 @@ std::vector<_FPOINT> SineWavePoints(const PART& p, int n) {
 namespace {
 
 double Wrap(double a) {
-  while (a < 0) a += (2 * std::numbers::pi);
-  while (a >= (2 * std::numbers::pi)) a -= (2 * std::numbers::pi);
-  return a;
+  const double turn = 2 * std::numbers::pi;
+  if (!std::isfinite(a)) return 0;
+  a = std::fmod(a, turn);
+  if (a < 0) a += turn;
+  return a >= turn ? 0 : a;
 }
 
 double Triangle(double a, double phi) {

@@ -559,3 +559,24 @@ TEST(SymEngine, LibraryRulesOfTheDrawingCalls) {
   EXPECT_EQ(SymPointColour(0x00FF00, &o, 0x0000FF), 0x123456u);
   EXPECT_EQ(SymPointColour(0, nullptr, -1), 0u);
 }
+
+TEST(SymEngine, CollisionRebuildsTurnedOnTheNextSegment) {
+  Engine e;
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}), MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  l.CHK_F = kSymCheckParts;
+  const SymLibraryLists lib = LineLibrary({l});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {12, 0, 0}, {12, 30, 0}}), 0x10100001, -1));
+  bool turned = false;
+  for (const _SYMPOL& p : e.items.pols) {
+    const _FRECT& r = p.rcBox;
+    if (r.x2 - r.x1 < 2 && r.y2 - r.y1 > 3) turned = true;
+  }
+  EXPECT_TRUE(turned);
+  // None of the boxes overlaps another one (within the half-unit rounding).
+  for (size_t i = 0; i < e.items.pols.size(); ++i)
+    for (size_t j = i + 1; j < e.items.pols.size(); ++j)
+      EXPECT_EQ(OverlapsPolPol(e.items.pols[j], e.items.pols[i], nullptr, 1.0), 0) << i << " " << j;
+}
