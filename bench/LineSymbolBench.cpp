@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 constexpr int kRail = 0x10100001;
+// 360 degrees over 1024 pixels at 96 dpi, a degree taken as 111 km.
+constexpr double kViewScale = 360.0 * 111000.0 / (kW / 96.0 * 0.0254);
 
 std::string Source(const char* rel) { return std::string(KVT_SOURCE_DIR) + "/" + rel; }
 
@@ -44,6 +46,10 @@ struct World {
          library->Load(HxU16FromUtf8(Source("samples/symbols/kvt.sym")));
     layer = ok ? project.GetLayer(0, 1) : nullptr;
     ok = ok && layer;
+    // The layer's frame at the scale of the whole-world view (1024 pixels over
+    // 360 degrees at 96 dpi), so that a millimetre of the symbol is one of the picture.
+    if (ok && layer->GetType() == 2) layer->InfoForEdit().DegScaleDenomi = kViewScale;
+    if (ok && layer->GetType() == 1) layer->InfoForEdit().RectScaleDenomi = kViewScale;
     SymGetPaintServices().SetLibrary(library);
   }
   // The arcs of the layer with pen 100 of the project, plain or with a symbol.
@@ -64,8 +70,7 @@ struct World {
     const _FRECT device(0, 0, kW, kH);
     const HxRotRect view(0, 0, 360, 270);
     KvtPaint painter;
-    // The view at the layer's own scale, so that symbols are drawn.
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, layer->GetScaleDenomi());
+    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, kViewScale);
     painter.BeginLayer(layer);
     painter.View().SetLayerScaleDenomi(layer->GetScaleDenomi());
     const BYTE lines[4] = {1, 0, 0, 0};

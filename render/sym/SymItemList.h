@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "render/sym/SymItems.h"
@@ -38,6 +39,10 @@ public:
   _SYMPNT& NewPnt();
   _SYMPOL& NewPol();
   void AddPlacement(const SymPlacement& p);
+  void ClearPlacements();
+  // The placements whose boxes may meet `box` (a superset of those not apart
+  // from it), newest first.
+  void PlacementsNear(const _FRECT& box, std::vector<int>& out) const;
   // Drops every item and placement; capacities stay.
   void Clear();
   void UpdateBoxes(double factor);
@@ -53,4 +58,9 @@ private:
   int Reserve(int which, int count);
   int m_capacity[4] = {0, 0, 0, 0};
   int m_flushes = 0;
+  // A grid over the placement boxes, its cell size taken from the first box.
+  double m_cell = 0;
+  std::unordered_map<long long, std::vector<int>> m_cells;
+  std::vector<int> m_wide;  // placements over too many cells, always candidates
+  bool CellRange(const _FRECT& box, long long& x1, long long& y1, long long& x2, long long& y2) const;
 };

@@ -45,6 +45,7 @@ const SYMDEF* SymPartBuilder::DrawLine(const SymLibraryLists& lists, const _SYMA
   DrawLines(*def, sinDev);
   m_pItems->UpdateBoxes(MmToWorld(1));
   m_pBase = nullptr;
+  ForgetVertexGrid();
   return def;
 }
 
@@ -152,6 +153,7 @@ void SymPartBuilder::DrawSymbolLine(const _SYMARC& line, const SLINE& sl, int ta
       }
       if (tail.Count() >= 2 && (yohaku || (kotei && tail.points.back().z == 0))) FillRemainder(tail, sl, tag);
     }
+    ForgetVertexGrid();  // the middle piece goes
     m_fStretch = 1;
   }
   ForParts(sl, sl.EDP, place);
@@ -379,14 +381,19 @@ int SymPartBuilder::CheckPlacement(const SLINE& sl, const PART& p, int pi, int t
     return 0;
   }
   const double f = MmToWorldStretch(1), u = Unit();
+  std::vector<int> near;
   auto collides = [&]() {
     const Range mine = Items(rec);
-    if (m_nCheck & kSymCheckParts)
-      for (auto it = l.placements.rbegin(); it != l.placements.rend(); ++it) {
-        if (RectsApart(rec.rcBox, it->rcBox)) continue;
-        const Range other = Items(*it);
-        if (RangesTouch(l, mine, &other, nullptr, nullptr, f, u)) return true;
+    if (m_nCheck & kSymCheckParts) {
+      // The earlier placements newest first; a grid narrows them to those near.
+      l.PlacementsNear(rec.rcBox, near);
+      for (int i : near) {
+        const SymPlacement& other = l.placements[static_cast<size_t>(i)];
+        if (RectsApart(rec.rcBox, other.rcBox)) continue;
+        const Range range = Items(other);
+        if (RangesTouch(l, mine, &range, nullptr, nullptr, f, u)) return true;
       }
+    }
     if ((m_nCheck & kSymCheckLine) && m_pBase) {
       const _FPOINT ex{pos.x, pos.y, 0};
       if (RangesTouch(l, mine, nullptr, m_pBase, &ex, f, u)) return true;
@@ -459,7 +466,7 @@ _FPOINT SymPartBuilder::TrialSegmentShift(const SLINE& sl, int tag, const _FPOIN
   if (static_cast<int>(l.arcs.size()) >= start.nArc0 && static_cast<int>(l.pnts.size()) >= start.nPnt0 &&
       static_cast<int>(l.pols.size()) >= start.nPol0)
     Remove(l, start);
-  l.placements.clear();
+  l.ClearPlacements();
   m_nCheck = keep;
   _FPOINT out = a;
   if (moved) {

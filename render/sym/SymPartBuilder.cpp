@@ -2,6 +2,7 @@
 #include "render/sym/SymPartBuilder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -137,10 +138,53 @@ void SymPartBuilder::RotateItems(double angle, const _FPOINT& c) {
   for (_SYMPOL& a : m_pItems->pols) turn(a.points);
 }
 
+namespace {
+
+// Lines up to this many vertices are scanned; longer ones get a grid of their vertices.
+constexpr int kScanVertices = 64;
+
+bool GridCell(double x, double y, double u, long long& cx, long long& cy) {
+  const double fx = std::floor(x / u), fy = std::floor(y / u);
+  if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9)) return false;
+  cx = static_cast<long long>(fx), cy = static_cast<long long>(fy);
+  return true;
+}
+
+long long GridKey(long long x, long long y) { return (x << 32) ^ (y & 0xFFFFFFFF); }
+
+}  // namespace
+
 int SymPartBuilder::IsNearVertex(const _SYMARC& line, const _SYMPOS& pos) const {
   const double u = Unit();
-  for (const _FPOINT& v : line.points)
-    if (std::fabs(v.x - pos.x) < u && std::fabs(v.y - pos.y) < u) return 1;
+  auto near = [&](const _FPOINT& v) { return std::fabs(v.x - pos.x) < u && std::fabs(v.y - pos.y) < u; };
+  long long cx, cy;
+  if (line.Count() <= kScanVertices || !GridCell(pos.x, pos.y, u, cx, cy)) {
+    for (const _FPOINT& v : line.points)
+      if (near(v)) return 1;
+    return 0;
+  }
+  if (m_gridPoints != line.points.data() || m_gridCount != line.Count() || m_gridUnit != u) {
+    m_vertexGrid.clear();
+    m_gridPoints = line.points.data();
+    m_gridCount = line.Count();
+    m_gridUnit = u;
+    for (int i = 0; i < line.Count(); ++i) {
+      long long gx, gy;
+      const _FPOINT& v = line.points[static_cast<size_t>(i)];
+      // A vertex too far out for the grid is kept apart and always tested.
+      if (!GridCell(v.x, v.y, u, gx, gy)) gx = gy = INT32_MIN;
+      m_vertexGrid[GridKey(gx, gy)].push_back(i);
+    }
+  }
+  // Within one unit in x and y: the position's cell and its eight neighbours.
+  for (long long dx = -1; dx <= 1; ++dx)
+    for (long long dy = -1; dy <= 1; ++dy)
+      if (auto it = m_vertexGrid.find(GridKey(cx + dx, cy + dy)); it != m_vertexGrid.end())
+        for (int i : it->second)
+          if (near(line.points[static_cast<size_t>(i)])) return 1;
+  if (auto it = m_vertexGrid.find(GridKey(INT32_MIN, INT32_MIN)); it != m_vertexGrid.end())
+    for (int i : it->second)
+      if (near(line.points[static_cast<size_t>(i)])) return 1;
   return 0;
 }
 

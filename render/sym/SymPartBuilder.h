@@ -5,6 +5,7 @@
 // per drawing: nothing in it is shared between threads.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "render/sym/SymItemList.h"
@@ -99,6 +100,8 @@ public:
   const _SYMARC* m_pBase = nullptr;
   // CHK_F as the checks read it: the line definition's, or the trial's own.
   int m_nCheck = 0;
+  // Forgets the vertex grid of the last long line (its points may go).
+  void ForgetVertexGrid() const { m_gridPoints = nullptr; }
 
 private:
   const SYMDEF* Find(const SymLibraryLists& lists, int id);
@@ -113,6 +116,11 @@ private:
   _FPOINT TrialSegmentShift(const SLINE& sl, int tag, const _FPOINT& a, const _FPOINT& b, int sinDev);
   void PlacePolygon(const PART& p, const std::vector<_FPOINT>& local, const _SYMPOS& pos, double angle, int pi,
                     int tag);
+  // A grid of the vertices of the last long line IsNearVertex was asked about.
+  mutable const _FPOINT* m_gridPoints = nullptr;
+  mutable int m_gridCount = 0;
+  mutable double m_gridUnit = 0;
+  mutable std::unordered_map<long long, std::vector<int>> m_vertexGrid;
   // Places local millimetre points at (x, y) along the angle with the stretched per-axis scale.
   void PlaceAll(std::vector<_FPOINT>& out, const std::vector<_FPOINT>& local, double x, double y, double angle,
                 double sx, double sy) const;
