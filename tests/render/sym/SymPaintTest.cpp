@@ -283,3 +283,46 @@ TEST(SymPaint, PaintersOnEightThreadsDrawWhatOneThreadDraws) {
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(got[static_cast<size_t>(t)], want[t % 2]) << "thread " << t;
 }
+
+TEST(SymPaint, MasksUnderPointSymbols) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  std::vector<SYMLIST> lists(1);
+  SYMLIST& l = lists[0];
+  l.TYPE = kSymTypePnt;
+  l.KEY = 5;
+  auto def = [](int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
+    SYMDEF d;
+    d.ID = 1;
+    d.ATTR = attr;
+    d.DRAWCOLOR = 0x0000FF;
+    d.MASKCOLOR = mask;
+    d.MASKMODE = maskMode;
+    d.MASKWIDTH[0] = 1;
+    d.PART_DEF = std::move(parts);
+    return d;
+  };
+  PART dot;
+  dot.FUNC = kSymCir;
+  dot.P[0] = 1, dot.P[1] = -1;
+  PART halo = dot;
+  halo.P[0] = 3;
+  halo.FLAG = kSymPartMaskFlag;
+  l.SYMDEF_DEF = {def(1, kSymMaskRct, 0x000000, {dot}), def(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
+                  def(3, 0, 0x00FF00, {dot, halo})};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  WithLibrary with(lib);
+  SymScene s;
+  s.SymbolPoint(24, 24, 0x20500001);
+  s.SymbolPoint(80, 24, 0x20500002);
+  s.SymbolPoint(136, 24, 0x20500003);
+  s.Paint(false);
+  // A black mask box is drawn in black, the symbol over it.
+  EXPECT_GT(s.Count(0x000000, 10, 10, 40, 40), 20);
+  EXPECT_GT(s.Count(0x0000FF, 10, 10, 40, 40), 4);
+  // The mask part is drawn by the user mask only, in the mask colour.
+  EXPECT_GT(s.Count(0x00FF00, 66, 10, 96, 40), 40);
+  EXPECT_EQ(s.Count(0x00FF00, 120, 10, 152, 40), 0);
+  EXPECT_GT(s.Count(0x0000FF, 120, 10, 152, 40), 4);
+}
