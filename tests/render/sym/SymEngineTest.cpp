@@ -580,3 +580,26 @@ TEST(SymEngine, CollisionRebuildsTurnedOnTheNextSegment) {
     for (size_t j = i + 1; j < e.items.pols.size(); ++j)
       EXPECT_EQ(OverlapsPolPol(e.items.pols[j], e.items.pols[i], nullptr, 1.0), 0) << i << " " << j;
 }
+
+TEST(SymEngine, LineCheckTestsTheBaseLineWithoutThePlacementPoint) {
+  auto run = [](PART part, size_t& arcs, size_t& pnts) {
+    Engine e;
+    SLINE l;
+    l.DIR = kSymDirRight;
+    l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {5}), part, MakePart(kSymEnd, {})};
+    DeriveSLineLists(l);
+    l.CHK_F = kSymCheckLine;
+    const SymLibraryLists lib = LineLibrary({l});
+    ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {50, 0, 0}}), 0x10100001, -1));
+    arcs = e.items.arcs.size();
+    pnts = e.items.pnts.size();
+  };
+  size_t arcs = 0, pnts = 0;
+  // A tick standing on the line from the placement point: it touches the line only there.
+  run(MakePart(kSymVln, {0.2, 3, 90, 0}), arcs, pnts);
+  EXPECT_EQ(arcs, 10u);
+  // A ring around its centre on the line touches it everywhere: every one slides off the
+  // end but the first, which has no placement before it and is not checked.
+  run(MakePart(kSymCir, {1, 0.5}), arcs, pnts);
+  EXPECT_EQ(pnts, 1u);
+}
