@@ -493,6 +493,7 @@ int CLineSymbol::ReadXmlPart(const COXParserElement* e, PART& p) {
 // ---- writing ----
 
 BOOL CLineSymbol::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress*) {
+  writer->SetIndentChar(u'\t');  // one tab a level
   const std::shared_ptr<const SymLibraryLists> table = Lists();
   for (const SYMLIST& s : table->lists) WriteXmlSymList(writer, depth, s);
   return TRUE;
