@@ -11,6 +11,8 @@
 #include "render/sym/SymPartBuilder.h"
 #include "render/sym/SymPaintServices.h"
 #include "render/sym/SymPolygonFill.h"
+#include "render/sym/SymMonitor.h"
+#include "util/HxConf.h"
 #include "tests/render/sym/SymTestKit.h"
 
 namespace {
@@ -602,4 +604,30 @@ TEST(SymEngine, LineCheckTestsTheBaseLineWithoutThePlacementPoint) {
   // end but the first, which has no placement before it and is not checked.
   run(MakePart(kSymCir, {1, 0.5}), arcs, pnts);
   EXPECT_EQ(pnts, 1u);
+}
+
+TEST(SymMonitor, EdidRuleAndTheSetting) {
+  std::vector<uint8_t> edid(256, 0);
+  const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  std::copy(header, header + 8, edid.begin());
+  edid[21] = 52, edid[22] = 32;
+  double x = -1, y = -1;
+  ASSERT_EQ(EdidPixelsPerMm(1920, 1200, edid.data(), edid.size(), x, y), 1);
+  EXPECT_NEAR(x, 3.6923076923, 1e-9);
+  EXPECT_DOUBLE_EQ(y, 3.75);
+  std::vector<uint8_t> longer = edid;
+  longer.resize(384);
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, longer.data(), longer.size(), x, y), 0);
+  std::vector<uint8_t> undefined = edid;
+  undefined[21] = 0;
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, undefined.data(), undefined.size(), x, y), 0);
+  std::vector<uint8_t> wrong = edid;
+  wrong[1] = 0;
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, wrong.data(), wrong.size(), x, y), 0);
+  EXPECT_EQ(EdidPixelsPerMm(0, 1200, edid.data(), edid.size(), x, y), 0);
+  // No monitor setting: the measurement fails, and keeps failing.
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
 }
