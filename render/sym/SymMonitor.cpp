@@ -26,19 +26,21 @@ int EdidPixelsPerMm(int widthPx, int heightPx, const uint8_t* edid, size_t size,
   return 1;
 }
 
+int MonitorPixelsPerMmFromText(const std::u16string& text, double& x, double& y) {
+  double v[2] = {0, 0};
+  if (text.empty() || HxParseDouble2(text, v) != 1) return 0;
+  if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !(v[0] > 0) || !(v[1] > 0)) return 0;
+  x = v[0];
+  y = v[1];
+  return 1;
+}
+
 int GetMonitorPixelsPerMm(double& x, double& y) {
   static std::once_flag once;
   static int measured = 0;
   static double mx = 0, my = 0;
   std::call_once(once, [] {
-    const std::u16string text = HxConfGetString(u"LineSymbol", u"MonitorPixelsPerMm", u"");
-    double v[2] = {0, 0};
-    if (!text.empty() && HxParseDouble2(text, v) >= 2 && std::isfinite(v[0]) && std::isfinite(v[1]) && v[0] > 0 &&
-        v[1] > 0) {
-      measured = 1;
-      mx = v[0];
-      my = v[1];
-    }
+    measured = MonitorPixelsPerMmFromText(HxConfGetString(u"LineSymbol", u"MonitorPixelsPerMm", u""), mx, my);
   });
   x = measured ? mx : 0;
   y = measured ? my : 0;

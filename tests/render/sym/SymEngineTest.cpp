@@ -625,6 +625,17 @@ TEST(SymMonitor, EdidRuleAndTheSetting) {
   wrong[1] = 0;
   EXPECT_EQ(EdidPixelsPerMm(1920, 1200, wrong.data(), wrong.size(), x, y), 0);
   EXPECT_EQ(EdidPixelsPerMm(0, 1200, edid.data(), edid.size(), x, y), 0);
+  struct Text {
+    const char16_t* text;
+    int ok;
+    double x, y;
+  } texts[] = {{u"3.6923,3.75", 1, 3.6923, 3.75}, {u"4", 0, 0, 0}, {u"0,4", 0, 0, 0}, {u"", 0, 0, 0}, {u"a,b", 0, 0, 0}};
+  for (const Text& t : texts) {
+    x = y = 0;
+    EXPECT_EQ(MonitorPixelsPerMmFromText(t.text, x, y), t.ok);
+    EXPECT_DOUBLE_EQ(x, t.x);
+    EXPECT_DOUBLE_EQ(y, t.y);
+  }
   // No monitor setting: the measurement fails, and keeps failing.
   HxConfSetTarget(u"@None");
   EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
