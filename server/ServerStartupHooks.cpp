@@ -7,14 +7,16 @@
 #include "layer/LayerBkImageKvt.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
 
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
-  // No library of the server adds page keywords, screen overlays, wide-area
-  // slots or line symbols yet: those draw nothing.
-  services.Paint = &KvtPaintDefaultServices();
+  // The painter's services: line symbols from the line-symbol library (which
+  // draws nothing until a library file is loaded); page keywords, screen
+  // overlays and wide-area slots draw nothing yet.
+  services.Paint = &SymGetPaintServices();
 }
 
 void ServerInstallStartupHooks() {
