@@ -3,6 +3,7 @@
 #include "db/search/KvtDbSearch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "util/HxAngle.h"
+#include "util/HxConf.h"
 #include "util/HxKana.h"
 #include "util/HxOptionalApi.h"
 #include "util/HxRegExpression.h"
@@ -460,7 +462,20 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
   const int count = t.GetRecordCount();
   Value reference;  // the reference field's value of the record, in the key's place
   int found = 0;
+  // A regular expression from a user may backtrack for long on every record:
+  // the whole search has a time limit ("DbSearch" "RegexSeconds"), past which
+  // it fails as a search that cannot run.
+  using Clock = std::chrono::steady_clock;
+  const bool timed = p.group == Group::Text && IsRegexMode(p.mode);
+  const Clock::time_point deadline =
+      timed ? Clock::now() + std::chrono::milliseconds(
+                                 int64_t{1000} * std::clamp(HxConfGetInt(u"DbSearch", u"RegexSeconds", 10), 1, 86400))
+            : Clock::time_point::max();
   for (int r = 1; r <= count; ++r) {
+    if (timed && Clock::now() > deadline) {
+      result.resize(result.size() - static_cast<size_t>(found));
+      return -1;
+    }
     if (candidates && !candidates[r]) continue;
     if (!t.IsRecordValid(r)) continue;
     if (p.refIndex >= 0) {

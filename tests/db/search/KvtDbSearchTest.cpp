@@ -11,6 +11,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 namespace {
 
@@ -239,4 +241,23 @@ TEST(KvtDbSearch, KeysAtAndPastTheEndsOfTheIntegerRange) {
   for (const Case& c : cases) EXPECT_EQ(Find(t, big, 2, c.key), c.hits) << "case " << (&c - cases);
   for (const char16_t* key : {u"1/2147483648", u"-2147483648/-2147483648", u"1/-2147483649", u"99999999999/0"})
     EXPECT_TRUE(Find(t, f, 2, key).empty());
+}
+
+// A pattern that backtracks on every record ends the whole search at the
+// time limit, as a search that cannot run; a quick pattern on the same
+// records is unaffected.
+TEST(KvtDbSearch, RegularExpressionSearchesHaveATimeLimit) {
+  HxTestDir dir;
+  dir.Write("limit.ini", "[DbSearch]\r\nRegexSeconds=1\r\n");
+  HxConfSetTarget(dir.WPath("limit.ini").c_str());
+  KvtDb t;
+  const int f = Add(t, kFtString, u"s");
+  ASSERT_EQ(t.SetRecordCount(10000), 1);
+  for (int r = 1; r <= 10000; ++r) t.SetText(f, r, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab");
+  std::vector<int> hits{7};  // what the caller held before stays
+  EXPECT_EQ(t.SearchRecords(f, 11, u"(a+)+$", -1, nullptr, hits, 0), -1);
+  EXPECT_EQ(hits, (Hits{7}));
+  hits.clear();
+  EXPECT_EQ(t.SearchRecords(f, 11, u"b$", -1, nullptr, hits, 0), 10000);
+  HxConfSetTarget(u"@None");
 }
