@@ -53,8 +53,9 @@ Gdiplus::GpStatus LoadImageFileForGdiplus(const WCHAR* path, Gdiplus::GpImage** 
 
 }  // namespace
 
-void KvtImageInstallHooks() {
+MemoImageReader& KvtImageMemoReader() {
   static ImageMemoReader reader;
-  MemoSetImageReader(&reader);
-  Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus);
+  return reader;
 }
+
+void KvtImageInstallGdiplusLoader() { Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus); }
