@@ -134,24 +134,8 @@ public:
   // Drops deleted cells (column below 0) and adjacent repeats; the number dropped.
   int PackMeshCells(HxProgress* progress);
 
-  // ---- selection by relation (flag words under a mask) ------------------------------------
-  int FlagPolsByArcs(int mask, int any);
-  int SelectChildPols(int mask, int keep);
-  int SelectParentPols(int mask, int keep);
-  int FlagPolArcs(int mask);
-  int FlagCrossingArcs(int mask, double extend);
-  int SelectNeighbourPols(int mask, int keep, int byNode);
-  // Within-layer modes 0-18 (ends of arcs, arcs at nodes, polygon arcs,
-  // points in polygons, polygons by arcs, children, parents, neighbours,
-  // connected arcs, points and arcs near each other); other modes answer 0.
-  int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
-  // Between-layer modes 0-16 with this layer as the target;
-  // the length of the target list.
-  int SelectByLayerRelation(int mask, int mode, const double* tolerance, int keep, KvtLayer* source, int options,
-                            HxProgress* progress);
-  // The polygon that holds p: the first live one without bit 3 in ID order
-  // when PolType is set, else down the polygon tree; 0 when none.
-  int FindHoldingPol(const _FPOINT& p) const;
+  // Selections by relation (SelectByRelation, SelectByLayerRelation, the
+  // flagging steps) are free functions of layer/search/SelectRelation.h.
   // The arc that the line from `dir` through `p`, extended past p, meets
   // nearest to p within the radii (x and y, positive): its ID, the segment
   // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
@@ -961,10 +945,6 @@ private:
   void ConvertElementsFrom(const CoordInfo& from);
   // Appends the selected polygons (and the holes that travel with them) to the copy.
   void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
-  // Within-layer modes 7 and 13-18; -1 for a mode it does not know.
-  int SelectByRelationMore(int mask, int mode, const double* tolerance, int keep, int options);
-  // Between-layer modes 7, 8 and 10-13 (polygon areas); 0 for other modes.
-  int SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options, HxProgress* progress);
 
   LayerDbTables m_Tables;
   int m_nPrjValue = 0;
