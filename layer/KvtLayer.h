@@ -339,9 +339,20 @@ public:
   int ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags);
   int ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags);
   int ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags);
-  // Mode bits 0x3: 0 empty copy, 1 (or 3) full copy, 2 compact copy of the
-  // selection; 0x1000 no pack on load, 0x2000 no background image, 0x8000
-  // keep the title. The caller owns the copy; null on failure.
+  // What Dup copies (flags & kDupModeMask): nothing but the settings, frame,
+  // fields and display records, everything (3 too), or a compact copy of
+  // the selection (with kDupRebuildPolygons its polygons built again from
+  // its arcs); and the further bits. The caller owns the copy; null on failure.
+  enum DupFlags {
+    kDupEmpty = 0,
+    kDupWhole = 1,
+    kDupCompact = 2,
+    kDupModeMask = 3,
+    kDupRebuildPolygons = 0x100,
+    kDupNoPackOnLoad = 0x1000,
+    kDupNoBkImage = 0x2000,
+    kDupKeepTitle = 0x8000,
+  };
   KvtLayer* Dup(int flags);
   KvtLayer* DupThroughFile(int flags, CFile* file);
 

@@ -385,7 +385,7 @@ void PolygonBuild::CopyRowsAndTimes() {
   if (KvtDb* table = L.GetDb(KIND_POL)) {
     if (table->GetFieldCount() == 0) {
       table->SetRecordCount(n);
-    } else if (KvtDb* copy = table->Dup(0)) {
+    } else if (KvtDb* copy = table->Dup(KvtDb::kDupStructure)) {
       copy->SetTitle(table->GetTitle());
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, table);
