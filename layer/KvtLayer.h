@@ -250,18 +250,7 @@ public:
   // The source node's attribute values by field name into row `node`.
   int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
 
-  // ---- unions from attribute groups (layer/edit/UnionsByKey.cpp) ---------------------------------
-  // Elements of one kind (flags bits 0-3) whose key fields hold equal texts
-  // become unions (0x100 arcs split into connected chains, 0x200 polygons
-  // into adjacent sets); value fields are spread over each new union's
-  // members (mode 0 equally, 1 by length or area, else by the weight field).
-  // The kind's old unions are replaced only when the group pass completes.
-  // 1 done, 0 refused or stopped.
-  int BuildUnionsByKey(int flags, const HxArray<int>& keys, int onlyGroups, const HxArray<int>& values,
-                       int spreadMode, int weightField, HxProgress* progress);
-  // Connected pieces of a group (the input's entries are consumed, set to 0).
-  int SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
-  int SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
+  // Unions from attribute groups are free functions of layer/edit/UnionsByKey.h.
 
   // ---- element change hooks (layer/edit/ChangeLog.cpp) --------------------------------------------
   // Called before an element changes (or after one was added): when the
@@ -661,21 +650,6 @@ public:
   // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
   int CalcRingArea(const int* ring, int n, double* area) const;
-  // Face walks (layer/topology/FaceWalk.cpp): node arc lists in angle order, the arc
-  // after an incoming one at a node, and the ring of arcs around one face.
-  // Rings are signed arc IDs with the face on the right; results as below.
-  int SortNodeArcs(int node);
-  int SortAllNodeArcs();
-  // Mode bits: 1 selected arcs only, 2 forward entries only.
-  int NextArcAtNode(int node, int a, int mode) const;
-  // 1 closed ring, 2 degenerate loop arc, 3 dead end, 4 dead arc or no next
-  // arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
-  // an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
-  int TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
-  int NextArcByAngle(int node, int a, int mode) const;
-  int TraceFaceRingByAngle(int e, int v, std::vector<int>& ring);
-  // Mode bit 0: arcs outside the set are stepped over.
-  int TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode);
   // A new polygon along the ring (stored reversed and negated when its area
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.

@@ -13,6 +13,7 @@
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/topology/FaceWalk.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
@@ -227,7 +228,7 @@ bool PolygonBuild::TraceRings() {
   const int arcCount = L.m_Arcs.count, nodeCount = L.m_Nodes.count;
   const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
   for (int i = 1; i <= nodeCount; ++i)
-    if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) L.SortNodeArcs(i);
+    if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) SortNodeArcs(L, i);
 
   // Bit 0 of a side mark: some closed ring walked the arc forwards, bit 1:
   // backwards; such a side never starts a walk again.
@@ -252,7 +253,7 @@ bool PolygonBuild::TraceRings() {
       if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
       if (walkMode == 1 && !(arc->Flag & 1)) continue;
       ring.clear();
-      const int r = L.TraceFaceRing(e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
+      const int r = TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
       if (r == 2 || r == 4) ++st.nBroken;
       if (r == 3) ++st.nDangling;
       if (r == 5) ++st.nRepeated;
