@@ -623,24 +623,6 @@ public:
   int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
 
   // ---- polygon rings -------------------------------------------------------------------------
-  // A polygon whose boundary names a missing or deleted arc answers 0 here and
-  // is left as it is; deleting it is left to the editing and packing code.
-  int GetPolParts(int id, HxArray<_FPOINT>& points, HxArray<int>& ends, int holes, int reversed) const;
-  int GetPolPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
-  int GetPolPointsEx(int id, HxArray<_FPOINT>& points, int options) const;
-  int GetPolOutline(int id, HxArray<_FPOINT>& points, int children, int reversed, HxArray<BYTE>* moves) const;
-  int GetHoleRings(int id, HxArray<_FPOINT>* rings, int capacity) const;
-  int AppendRingPoints(const HxArray<int>& arcs, HxArray<_FPOINT>& points) const;
-  int GetPolParts2D(int id, HxArray<_FPOINT2D>& points, HxArray<int>& ends, int holes, int reversed) const;
-  int GetPolPoints2D(int id, HxArray<_FPOINT2D>& points, int holes, int reversed) const;
-  int GetPolPointsEx2D(int id, HxArray<_FPOINT2D>& points, int options) const;
-  int GetPolOutline2D(int id, HxArray<_FPOINT2D>& points, int children, int reversed) const;
-  int GetHoleRings2D(int id, HxArray<_FPOINT2D>* rings, int capacity) const;
-  int AppendRingPoints2D(const HxArray<int>& arcs, HxArray<_FPOINT2D>& points) const;
-  int GetPolPointList(int id, std::vector<_FPOINT>& points, int reversed) const;
-  int AppendArcPointList(int signedId, std::vector<_FPOINT>& points) const;
-  int AppendRingPointList(const std::vector<int>& arcs, std::vector<_FPOINT>& points) const;
-  int GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, int reversed) const;
   // The points of a ring of signed arc IDs (each arc without its last vertex
   // in walking direction, the first point repeated at the end); 0 when an arc
   // is missing or deleted (the others are still collected).

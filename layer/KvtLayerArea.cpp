@@ -7,6 +7,7 @@
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
 
@@ -196,7 +197,7 @@ int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
     const double first = b.y1 + h * 2 / 3, second = b.y1 + h / 3;
     auto ringArea = [&](int polygon) {
       std::vector<_FPOINT> list;
-      if (!GetPolPointList(polygon, list, 0)) return 0.0;
+      if (!GetPolPointList(*this, polygon, list, 0)) return 0.0;
       HxArray<_FPOINT> ring;
       for (const _FPOINT& p : list) ring.Add(p);
       return std::fabs(EllipsoidRingArea(ring, first, second));

@@ -3,6 +3,7 @@
 // next contribution replaces the box); rectangle tests and anchor points.
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 
 namespace {
@@ -145,7 +146,7 @@ int KvtLayer::IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) con
         const _POL* p = GetPol(i, 0);
         if (!p || !wanted(KIND_POL, i) || RectOutcode(p->Box, rect) != 0) continue;
         HxArray<_FPOINT> ring;
-        if (!GetPolPoints(i, ring, 0, 0)) continue;
+        if (!GetPolPoints(*this, i, ring, 0, 0)) continue;
         if (PolygonsIntersect(corners, 5, ring.GetData(), static_cast<int>(ring.GetSize()))) return 1;
       }
       return 0;

@@ -5,6 +5,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
 #include "util/HxProgress.h"
+#include "layer/topology/Rings.h"
 
 int SelectByAreaRelation(KvtLayer& layer, int mask, int mode, int keep, const KvtLayer& S, int options,
                                    HxProgress* progress) {
@@ -26,7 +27,7 @@ int SelectByAreaRelation(KvtLayer& layer, int mask, int mode, int keep, const Kv
     if (fromSource && !S.TestElementFlags(KIND_POL, id, mask)) continue;
     HxArray<_FPOINT> points;
     HxArray<int> ends;
-    if (!scanned.GetPolParts(id, points, ends, 1, 0)) continue;
+    if (!GetPolParts(scanned, id, points, ends, 1, 0)) continue;
     HxArray<int> found;
     SearchByArea(searched, points, ends, fromSource ? target : KIND_ARC, crossing, found);
     if (fromSource) {

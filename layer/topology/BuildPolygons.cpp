@@ -17,6 +17,7 @@
 #include "layer/topology/RingHelpers.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ bool PolygonBuild::FindInnerPoints() {
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     points.RemoveAll();
-    if (L.GetPolPoints(i, points, 0, 0) && points.GetSize() > 0)
+    if (GetPolPoints(L, i, points, 0, 0) && points.GetSize() > 0)
       inner[static_cast<size_t>(i)] = L.NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
     if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) return false;
   }

@@ -11,6 +11,7 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxProgress.h"
@@ -69,7 +70,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     if (p.Status != 1) continue;
     ring.RemoveAll();
     // Fewer than 3 corners (the closing point not counted): no ring.
-    if (!GetPolPoints(i, ring, 0, 0) || ring.GetSize() <= 3) {
+    if (!GetPolPoints(*this, i, ring, 0, 0) || ring.GetSize() <= 3) {
       dropped[i] = 1;
       continue;
     }
