@@ -622,16 +622,12 @@ public:
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
   int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
 
-  // ---- polygon rings -------------------------------------------------------------------------
-  // The points of a ring of signed arc IDs (each arc without its last vertex
-  // in walking direction, the first point repeated at the end); 0 when an arc
-  // is missing or deleted (the others are still collected).
-  int GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const;
+  // Polygon rings and ring points are free functions of layer/topology/Rings.h
+  // and layer/topology/TraceRing.h.
 
   // ---- ring tracing and polygon topology ---------------------------------------------------
   // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
-  int CalcRingArea(const int* ring, int n, double* area) const;
   // A new polygon along the ring (stored reversed and negated when its area
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.
@@ -902,7 +898,6 @@ private:
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
   int CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const;
   int IsElementLive(int kind, int id) const;
-  int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
   void ResetDisplayRecords();
   // An empty layer with this layer's settings, frame, fields and display records.
   std::unique_ptr<KvtLayer> NewEmptyCopy() const;

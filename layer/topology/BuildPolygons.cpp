@@ -18,6 +18,7 @@
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ bool PolygonBuild::TraceRings() {
         const int k = ArcNumber(x);
         if (k >= 1 && k <= arcCount) walked[k] |= x > 0 ? 1 : 2;
       }
-      if (!L.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
+      if (!CalcRingArea(L, ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
       if (std::isnan(built.area) || (built.area < 0 && !directed)) continue;
       if (built.area == 0.0 && !(options & kKeepZeroArea)) continue;
       if (!(options & kNoMicro)) {

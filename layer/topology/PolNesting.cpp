@@ -15,6 +15,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxProgress.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     }
     inner[i] = NestingInnerPoint(i, ring, p.reserved[0], scan);
     double area = 0;
-    if (CalcRingArea(p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
+    if (CalcRingArea(*this, p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
   }
 
   for (int i = 1; i <= n; ++i)

@@ -13,7 +13,7 @@ namespace {
 
 double RingArea(const KvtLayer& layer, const std::vector<int>& ring) {
   double area = 0;
-  layer.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &area);
+  CalcRingArea(layer, ring.data(), static_cast<int>(ring.size()), &area);
   return area;
 }
 
@@ -58,11 +58,11 @@ TEST(LayerFaceWalk, RingAreaSignFollowsTheWalk) {
   const int cw = b.Arc({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
   double area = 0;
   const int forward[] = {cw}, backward[] = {-cw}, broken[] = {cw, 99};
-  EXPECT_EQ(layer.CalcRingArea(forward, 1, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, forward, 1, &area), 1);
   EXPECT_DOUBLE_EQ(area, 1.0);
-  EXPECT_EQ(layer.CalcRingArea(backward, 1, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, backward, 1, &area), 1);
   EXPECT_DOUBLE_EQ(area, -1.0);
-  EXPECT_EQ(layer.CalcRingArea(broken, 2, &area), 0);
+  EXPECT_EQ(CalcRingArea(layer, broken, 2, &area), 0);
   EXPECT_DOUBLE_EQ(area, 1.0);
 }
 

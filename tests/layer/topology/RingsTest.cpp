@@ -189,7 +189,7 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   ASSERT_EQ(TraceRingVector(layer, {a1, a2, a3}, ring), 1);
   EXPECT_EQ(ring, (std::vector<int>{-a3, -a2, -a1}));
   double area = 0;
-  EXPECT_EQ(layer.CalcRingArea(ring.data(), 3, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, ring.data(), 3, &area), 1);
   EXPECT_DOUBLE_EQ(area, 50.0);
 }
 
