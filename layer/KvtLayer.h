@@ -788,13 +788,8 @@ public:
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
-  int AddElementBounds(int kind, int id, _FRECT& box, unsigned& count) const;
-  int AddUnionBounds(int memberKind, int id, _FRECT& box, unsigned& count) const;
-  unsigned AddBoundsOfIds(int kind, const int* ids, int n, _FRECT& box) const;
-  unsigned AddBoundsOfIdArray(int kind, const HxArray<int>& ids, _FRECT& box) const;
-  unsigned AddBoundsOfItems(const std::vector<_ITEMID>& items, _FRECT& box) const;
-  int IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) const;
-  int GetElementPoint(int kind, int id, _FPOINT& out) const;
+  // Boxes of elements and element lists, rectangle tests and anchor points
+  // are free functions of layer/LayerBounds.h.
 
   // ---- areas and lengths ------------------------------------------------------------------------
   double GetArcPlaneLength(int id) const;
