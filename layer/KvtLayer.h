@@ -604,13 +604,10 @@ public:
   // ---- time stamps and bounds -----------------------------------------------------------
   int GetTime(int kind, int id) const;
   int SetTime(int kind, int id, int time);
-  int SetItemTime(const _ITEMID& item, int time);
-  int SetItemsTime(const std::vector<_ITEMID>& items, int time);
   int SetKindTime(int kind, int time);
   int SetAllTimes(int time);
   void UpdateArcBounds(_ARC* arc) const;
   void UpdatePolBounds(_POL* pol) const;
-  void UpdatePolBoundsById(int id) const;
   void UpdateAllBounds();
   // The frame replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
@@ -618,9 +615,7 @@ public:
   // extent onto the new one (layer/LayerFrameChange.cpp); an axis of no old width
   // moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
-  void UpdateArc(int id, int flag);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
-  int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
 
   // Polygon rings and ring points are free functions of layer/topology/Rings.h
   // and layer/topology/TraceRing.h.

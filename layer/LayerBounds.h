@@ -19,3 +19,10 @@ unsigned AddBoundsOfIdArray(const KvtLayer& layer, int kind, const HxArray<int>&
 unsigned AddBoundsOfItems(const KvtLayer& layer, const std::vector<_ITEMID>& items, _FRECT& box);
 int IntersectsRect(const KvtLayer& layer, int kind, int selectedOnly, const _FRECT& rect);
 int GetElementPoint(const KvtLayer& layer, int kind, int id, _FPOINT& out);
+
+// The polygon's box again from its boundary arcs' boxes.
+void UpdatePolBoundsById(const KvtLayer& layer, int id);
+// The arc's box again; with flag also its label point, the boxes of the
+// polygons on either side and their stored inner points (a moved one is
+// logged as a polygon change).
+void UpdateArc(KvtLayer& layer, int id, int flag);

@@ -21,7 +21,7 @@ namespace {
 // Arc appending by point type.
 int AppendArc(const KvtLayer& layer, int id, HxArray<_FPOINT>& points) { return layer.AppendArcPoints(id, points); }
 int AppendArc(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points) {
-  return layer.AppendArcPoints2D(id, points);
+  return AppendArcPoints2D(layer, id, points);
 }
 
 template <class P>

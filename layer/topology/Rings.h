@@ -32,3 +32,7 @@ int GetPolPointList(const KvtLayer& layer, int id, std::vector<_FPOINT>& points,
 int AppendArcPointList(const KvtLayer& layer, int signedId, std::vector<_FPOINT>& points);
 int AppendRingPointList(const KvtLayer& layer, const std::vector<int>& arcs, std::vector<_FPOINT>& points);
 int GetHoleRingList(const KvtLayer& layer, int id, std::list<std::vector<_FPOINT>>& rings, int reversed);
+
+// Appends the arc's vertices in the direction of the signed ID, in plane
+// form; 1 when the list then holds at least two points.
+int AppendArcPoints2D(const KvtLayer& layer, int signedId, HxArray<_FPOINT2D>& points);
