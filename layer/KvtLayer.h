@@ -806,12 +806,9 @@ public:
   int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                         const double* length, KvtDb* table, const int* values, int* html,
                         const char16_t* separator, int hideMask, std::u16string& out) const;
-  int FormatMeshCellText(int cell, const _FPOINT& p, int showCell, int showCoord, const int* values, int* html,
-                         const char16_t* separator, std::u16string& out) const;
   std::u16string& FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
                               int fixed) const;
   std::u16string& FormatHeight(std::u16string& out, double value, int unit, int fixed) const;
-  int GetFieldValueType(int kind, int field) const;
 
   // Status byte at 0 and flag word at 4 of records 0..count of a kind's
   // table (the layer's own files walk tables through it).
