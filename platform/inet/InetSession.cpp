@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/win/WinAsciiCase.h"
+
 namespace {
 
 std::once_flag g_init;
@@ -259,9 +261,9 @@ bool InetSession::HostAllowed(const std::string& url) const {
   if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
     std::string h = host;
-    for (auto& ch : h) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    WinAsciiMakeLower(h);
     for (std::string a : m_options.allowedHosts) {
-      for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      WinAsciiMakeLower(a);
       if (a.empty()) continue;
       if (a == h || (a[0] == '.' && (h == a.substr(1) || (h.size() > a.size() && h.compare(h.size() - a.size(), a.size(), a) == 0)))) {
         ok = true;
