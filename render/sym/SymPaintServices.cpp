@@ -6,6 +6,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
+#include "layer/topology/Rings.h"
 #include "geom/PolyMask.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -146,7 +147,7 @@ int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int pol
   const _POL* pol = ctx.layer->GetPol(polygon, 1);
   if (!pol || pol->Status == 0) return 1;
   HxArray<_FPOINT> boundary;
-  if (!ctx.layer->GetPolPoints(polygon, boundary, 1, 0) || boundary.GetSize() < 3) return 1;
+  if (!GetPolPoints(*ctx.layer, polygon, boundary, 1, 0) || boundary.GetSize() < 3) return 1;
   SymDrawState& st = SymStateOf(ctx);
   SymPartBuilder& b = st.polygon;
   // The symbol once at the origin.
