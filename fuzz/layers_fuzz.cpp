@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzOffline.h"
 #include "FuzzSupport.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtProjectServices.h"
@@ -15,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
-  static const bool services = (KvtProjectInstallServices(), true);
+  static const bool services = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)services;
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzOffline.h"
 #include "FuzzSupport.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (KvtProjectInstallServices(), true);
+  static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)installed;
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 4);
   if (in.mode < 0) return 0;

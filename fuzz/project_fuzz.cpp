@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzOffline.h"
+#include "FuzzSupport.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (KvtProjectInstallServices(), true);
+  static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)installed;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzOffline.h"
+#include "FuzzSupport.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (KvtProjectInstallServices(), true);
+  static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)installed;
   if (size == 0) return 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -9,13 +9,16 @@
 #include <mutex>
 #include <string>
 
+#include "fuzz/FuzzOffline.h"
 #include "net/NetTestKit.h"
 #include "project/KvtDispMode.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "util/HxOpenFile.h"
 #include "util/HxScrambler.h"
+#include "util/HxTestDir.h"
 
 using namespace prjtest;
 
@@ -323,3 +326,23 @@ TEST_F(PrjNet, DownloadsGoToNamesOfTheirOwn) {
 }
 
 }  // namespace
+
+// The services the fuzz harnesses read projects with: a network-linked
+// project is refused without a request reaching its service, and a URL
+// member is never opened.
+TEST_F(PrjNet, FuzzHarnessServicesNeverReachTheNetwork) {
+  nettest::SettingsScope settings;
+  EngineServicesScope services;
+  NetRemote remote;
+  remote.Put(kNetRemotePath, NetRemoteProject());
+  HxTestDir dir;
+  kvtfuzz::InstallOfflineServices(dir.Path());
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  EXPECT_FALSE(Read(back, NetStub(remote.Url(), 0, false), &error));
+  EXPECT_EQ(error, 102);
+  const int refusedBefore = kvtfuzz::RefusedUrls().load();
+  EXPECT_EQ(HxOpenReadFile(remote.Url().c_str()), nullptr);
+  EXPECT_EQ(kvtfuzz::RefusedUrls().load(), refusedBefore + 1);
+  EXPECT_TRUE(remote.Requests().empty());
+}
