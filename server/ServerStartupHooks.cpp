@@ -7,6 +7,7 @@
 #include "layer/LayerBkImageKvt.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
 
@@ -30,6 +31,8 @@ void ServerInstallStartupHooks() {
   KvtLayerInstallImageHooks();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
+  // Marks, markers, highlights, circle fields, normal points and the scale bar.
+  RegisterFurnitureDefaults();
   // Archive members (KvtSetArchiveHooks) and print frames (SetPrintFrameMaker)
   // are installed here by their libraries' start-up calls once they exist.
 }

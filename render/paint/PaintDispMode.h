@@ -60,6 +60,7 @@ struct PaintDispMode {
   BYTE HideBpos = 0;
   BYTE BackProject = 0;
   BYTE HMeshLabelMask = 0;
+  BYTE ScaleBar2 = 0;   // the view's scale bar: 0 none, 2 nautical miles, else metric
   BYTE Foreground[kDispBlockSize] = {};
   BYTE Background[kDispBlockSize] = {};
   BYTE DrawLayerMode = 0;

@@ -22,6 +22,7 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.VectorTileLevel = m.TileMode;
   out.SemiCoordConv = m.SemiCoordConv;
   out.HideBpos = m.HideBpos;
+  out.ScaleBar2 = m.ScaleBar2;
   out.BackProject = m.BackProject;
   out.HMeshLabelMask = m.MeshLabelMask;
   std::memcpy(out.Foreground, &m.Foreground, kDispBlockSize);

@@ -33,11 +33,13 @@ class RenderParams;
 class TextPainter;
 struct PolFillState;
 
-// A flag mark handed in by the automation object (drawn by the furniture).
+// A flag mark handed in by the automation object (drawn by the furniture):
+// type 1 the flag pattern and a red number, number 0 a symbol, else a
+// numbered balloon.
 struct _FLAGMARK {
   _FPOINT pt;
   int32_t type = 0;
-  COLORREF color = 0;
+  int32_t number = 0;
 };
 
 // A GDI font the painter owns, deleted with it.
