@@ -123,7 +123,7 @@ void FurnDrawMarkers(const PaintDrawArgs& a) {
     SetTextColor(a.dc, m.type ? kMarkRed : kMarkBlue);
     int x, y;
     a.view.MapToView(m.pt, &x, &y);
-    DrawMarkerBalloon(a.dc, POINT{x, y}, HxFormat(u"%02d", m.number), dpi);
+    DrawMarkerBalloon(a.dc, POINT{x, y}, FlagMarkText(m.number), dpi);
   }
   SelectObject(a.dc, GetStockObject(NULL_BRUSH));
   SelectObject(a.dc, GetStockObject(BLACK_PEN));
@@ -211,12 +211,10 @@ void FurnDrawCircleField(const PaintDrawArgs& a) {
   if (PointOutcode(A, clip) & PointOutcode(B, clip)) return;
   POINT c1, c2;
   if (a.view.Rotation() != 0.0) {
-    int cx, cy, kx, ky;
-    a.view.MapToView(a.world, &cx, &cy);
-    a.view.MapToView(B, &kx, &ky);
-    const double l = std::hypot(double(cx - kx), double(cy - ky)) / std::numbers::sqrt2;
-    c1 = POINT{static_cast<LONG>(cx - l), static_cast<LONG>(cy - l)};
-    c2 = POINT{static_cast<LONG>(cx + l), static_cast<LONG>(cy + l)};
+    POINT c, k;
+    a.view.MapToView(a.world, &c.x, &c.y);
+    a.view.MapToView(B, &k.x, &k.y);
+    CircleFieldDeviceBox(c, k, c1, c2);
   } else {
     POINT da, db;
     a.view.MapToView(A, &da.x, &da.y);
@@ -286,6 +284,14 @@ struct MarkMemoryTile {
   HGDIOBJ old = nullptr;
 };
 }  // namespace
+
+void CircleFieldDeviceBox(POINT centre, POINT corner, POINT& c1, POINT& c2) {
+  const double l = std::hypot(double(centre.x - corner.x), double(centre.y - corner.y)) / std::numbers::sqrt2;
+  c1 = POINT{static_cast<LONG>(centre.x - l), static_cast<LONG>(centre.y - l)};
+  c2 = POINT{static_cast<LONG>(centre.x + l), static_cast<LONG>(centre.y + l)};
+}
+
+std::u16string FlagMarkText(int number) { return HxFormat(u"%02d", number); }
 
 POINT FilledEllipseCentre(POINT c1, POINT c2) { return POINT{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2}; }
 

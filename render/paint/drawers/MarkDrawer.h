@@ -27,6 +27,8 @@ struct MarkerBalloon {
   POINT text{};    // the top-left corner of the text
 };
 MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi);
+// The text of a numbered flag mark: two digits at least.
+std::u16string FlagMarkText(int number);
 // Draws one balloon with the pen, brush, font and text colour the device context holds.
 void DrawMarkerBalloon(HDC dc, POINT at, const std::u16string& text, int dpi);
 
@@ -41,6 +43,11 @@ bool DrawMarkSymbol(const PaintDrawContext& ctx, const _PNTPAT* entry, int x, in
 int DrawFilledEllipse(const PaintDrawContext& ctx, POINT c1, POINT c2, const _POLBRUSH* brush, const _ARCPEN* pen);
 // The centre a centred path gradient gets for a device box.
 POINT FilledEllipseCentre(POINT c1, POINT c2);
+
+// The square device box of a circle field in a turned view: about the
+// element's device position, the distance to its turned corner over root 2
+// on each side, truncated.
+void CircleFieldDeviceBox(POINT centre, POINT corner, POINT& c1, POINT& c2);
 
 // The stored value of a Circle field.
 inline constexpr int kCircleFieldSize = 492;

@@ -178,6 +178,12 @@ void DrawScaleBar(const PaintDrawArgs& a) {
 }
 }  // namespace
 
+void ScaleBarFold(ScaleBarChoice& c) {
+  if (c.count >= 10) c.step *= c.count, c.count = 1;
+  else if (c.count > 2 && c.count % 2 == 0) c.step *= c.count / 2, c.count = 2;
+  else if (c.count > 2) c.step *= c.count, c.count = 1;
+}
+
 int GetScaleBarBackMode() {
   return HxConfGetInt(u"SystemEnvMgr", u"ScaleBarBk", 0) | HxConfGetInt(u"ScaleBar", u"FillBk", 0);
 }
@@ -212,11 +218,8 @@ void DrawHorzScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
   ScaleBarChoice c;
   if (!BarChoose(s, (R.right - R.left) * g, c)) return;
   if (s == 2) {
-    // The compact bar folds its segments into one or two.
     const int W = R.right - R.left;
-    if (c.count >= 10) c.step *= c.count, c.count = 1;
-    else if (c.count > 2 && c.count % 2 == 0) c.step *= c.count / 2, c.count = 2;
-    else if (c.count > 2) c.step *= c.count, c.count = 1;
+    ScaleBarFold(c);
     R.left = static_cast<int>(v.x1 + 64 * D / 96), R.right = R.left + W;
     bk = 1;
   }

@@ -21,6 +21,8 @@ struct ScaleBarChoice {
   double step = 0.0;
   int count = 0;
 };
+// The compact bar (style 2) folds its segments into one or two.
+void ScaleBarFold(ScaleBarChoice& c);
 // The label of the position i of a bar (i = count: the total) for the
 // combined code (style | unit switch << 8).
 std::u16string ScaleBarValueText(int code, const ScaleBarChoice& c, int i, bool total);
