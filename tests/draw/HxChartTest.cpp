@@ -9,32 +9,19 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTestCanvas.h"
 
 namespace {
-struct Picture {
-  Picture(int w, int h) : w(w), h(h) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    dc = CreateCompatibleDC(nullptr);
-    bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Picture() {
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-  }
+// A white picture with a pixel count.
+struct Picture : GdiTestCanvas {
+  Picture(int w, int h) : GdiTestCanvas(w, h), w(w), h(h) {}
   int Count(COLORREF c) const {
     int n = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) n += GetPixel(dc, x, y) == c;
+      for (int x = 0; x < w; ++x) n += At(x, y) == c;
     return n;
   }
   int w, h;
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
 };
 
 constexpr int kOpaque = static_cast<int>(0xFF000000u);
