@@ -42,6 +42,12 @@ struct _FLAGMARK {
   int32_t number = 0;
 };
 
+// What the grid drew last: the line-grid type (1 to 4) and the spacing used.
+struct PaintGridState {
+  int typeDrawn = 0;
+  _FPOINT spaceUsed;
+};
+
 // A GDI font the painter owns, deleted with it.
 struct PaintFont {
   HFONT h = nullptr;
@@ -216,6 +222,8 @@ public:
   std::array<int, 10>& GridAxisCfg() { return m_gridAxisCfg; }
   int HasGridAxisCfg() const { return m_bGridAxisCfg; }
   void SetHasGridAxisCfg(int value) { m_bGridAxisCfg = value; }
+  PaintGridState& GridState() { return m_gridState; }
+  const PaintGridState& GridState() const { return m_gridState; }
   int TilesDrawn() const { return m_bTilesDrawn; }
   void SetTilesDrawn(int value) { m_bTilesDrawn = value; }
 
@@ -313,6 +321,7 @@ private:
   std::array<int, 10> m_gridAxisCfg{};
   int m_bGridAxisCfg = 0;
   int m_bTilesDrawn = 0;
+  PaintGridState m_gridState;
   // statistics
   std::array<int64_t, 100> m_tSpent{};  // time spent by phase
   // element drawing

@@ -2,12 +2,14 @@
 
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/drawers/GcpDrawer.h"
+#include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterMarkDrawers(table);
   RegisterGcpDrawers(table);
+  RegisterGridDrawers(table);
   RegisterScaleBarDrawers(table);
 }
 
