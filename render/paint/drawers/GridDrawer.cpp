@@ -172,9 +172,14 @@ private:
       }
       case kGridDegrees: {
         auto degrees = [&](double length, bool alongX) {
-          double dx = length, dy = length;
-          if (!f.IsDeg()) f.MetersToDegLength(length, &dx, &dy, &centre);
-          const double d = alongX ? dx : dy;
+          // A map length at the view centre in degrees of longitude (along x) or latitude.
+          double d = length;
+          if (!f.IsDeg()) {
+            _FPOINT g0, g1;
+            const _FPOINT end = alongX ? _FPOINT(centre.x + length, centre.y, 0) : _FPOINT(centre.x, centre.y + length, 0);
+            if (!f.ToLonLat(centre, g0) || !f.ToLonLat(end, g1)) return 0.0;
+            d = alongX ? std::fabs(g1.x - g0.x) : std::fabs(g1.y - g0.y);
+          }
           return d < 1 ? std::max(1.0 / 3600, GridStepDms(d)) : std::max(1.0, GridStepDecimal(d));
         };
         sx = sy = degrees(len, true);
