@@ -15,6 +15,7 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/GridAxis.h"
 #include "style/RenderParams.h"
 
 namespace {
@@ -152,6 +153,15 @@ public:
     }
     m_a.session.SetGdipLines(lines);
     m_a.session.GridState().typeDrawn = m_g.kind;
+    if (!m_m.GridCoord) return;
+    // Labels: the even labels of the lines of constant x claim the edges first.
+    SetTextColor(m_a.dc, pen->Color & 0xFFFFFF);
+    const int kind = m_g.kind == kGridPlane ? kAxisPlane : m_g.kind == kGridDegrees ? kAxisDegrees : kAxisUtm;
+    std::vector<GridLabelBox> placed;
+    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX, 0);
+    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20, 0);
+    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20 | kAxisOdd, 0);
+    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX | kAxisOdd, 0);
   }
 
   const std::vector<GridTick>& XTicks() const { return m_xTicks; }
