@@ -45,6 +45,25 @@ inline void LabelCountries(KvtMgr& project) {
   }
 }
 
+// The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
+// failure), its bytes written to `writeTo` when named.
+inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
+  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  if (!image) return 0;
+  void* block = nullptr;
+  const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
+  const size_t size = rc == 0 ? RasterGlobalSize(block) : 0;
+  if (writeTo && size) {
+    if (FILE* f = std::fopen(writeTo, "wb")) {
+      std::fwrite(GlobalLock(block), 1, size, f);
+      GlobalUnlock(block);
+      std::fclose(f);
+    }
+  }
+  RasterGlobalFree(block);
+  return size;
+}
+
 // One picture: paint into a white canvas, take it as a 24-bit image, encode;
 // the PNG's size (0 on failure), its bytes written to `writeTo` when named.
 inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
@@ -60,18 +79,5 @@ inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* wri
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
-  if (!image) return 0;
-  void* block = nullptr;
-  const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
-  const size_t size = rc == 0 ? RasterGlobalSize(block) : 0;
-  if (writeTo && size) {
-    if (FILE* f = std::fopen(writeTo, "wb")) {
-      std::fwrite(GlobalLock(block), 1, size, f);
-      GlobalUnlock(block);
-      std::fclose(f);
-    }
-  }
-  RasterGlobalFree(block);
-  return size;
+  return EncodeWorldPng(canvas, writeTo);
 }

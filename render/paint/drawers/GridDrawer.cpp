@@ -110,6 +110,8 @@ public:
       xmin = std::min(xmin, g.x), xmax = std::max(xmax, g.x), ymin = std::min(ymin, g.y), ymax = std::max(ymax, g.y);
     }
     if (!any) return;
+    // Parallels stop at the poles: beyond them a view shows no latitude.
+    if (m_g.kind == kGridDegrees) ymin = std::max(ymin, -90.0), ymax = std::min(ymax, 90.0);
     xmin = std::floor(xmin / sx) * sx, xmax = std::ceil(xmax / sx) * sx;
     ymin = std::floor(ymin / sy) * sy, ymax = std::ceil(ymax / sy) * sy;
     // Lines at least about five pixels apart, else nothing.
