@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -19,8 +21,18 @@
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "server/ServerCanvas.h"
+#include "util/HxWideText.h"
 
 constexpr int kWorldW = 1024, kWorldH = 768;
+
+#ifdef KVT_SOURCE_DIR
+// Loads the bundled world sample, or the project KVT_WORLD_SAMPLE names.
+inline bool LoadWorldSample(KvtMgr& project) {
+  const char* named = std::getenv("KVT_WORLD_SAMPLE");
+  const std::string path = named ? named : std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
+  return project.LoadFile(HxU16FromUtf8(path)) != 0;
+}
+#endif
 
 // Turns on the polygon label of the "name" field in the layer and in every
 // display mode of the project (the world projects are made without labels).

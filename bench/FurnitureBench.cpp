@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string WorldSamplePath() {
-  if (const char* p = std::getenv("KVT_WORLD_SAMPLE")) return p;
-  return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
-}
-
 // Two value fields and a chart field of them on the country table.
 void AddCountryCharts(KvtMgr& project) {
   KvtLayer* layer = project.GetLayer(0, 1);
@@ -97,7 +92,7 @@ size_t Render(KvtMgr& project, bool furniture, const char* writeTo) {
 void Run(benchmark::State& state, bool furniture) {
   HxConfSetTarget(u"@None");
   KvtMgr project(1);
-  if (!project.LoadFile(HxU16FromUtf8(WorldSamplePath()))) {
+  if (!LoadWorldSample(project)) {
     state.SkipWithError("world sample not loaded");
     return;
   }
