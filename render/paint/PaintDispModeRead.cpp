@@ -27,6 +27,8 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.GridCoord = m.GridCoord;
   out.GridAuto = m.GridAuto;
   out.GridType = m.GridType;
+  out.GridLabelPos = m.GridLabelPos;
+  out.GridLabelSize = m.GridAxisStyle;
   out.GridSpace = m.GridSpace;
   out.BackProject = m.BackProject;
   out.HMeshLabelMask = m.MeshLabelMask;

@@ -15,6 +15,7 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/CellGridDrawer.h"
 #include "render/paint/drawers/GridAxis.h"
 #include "style/RenderParams.h"
 
@@ -160,10 +161,11 @@ public:
     SetTextColor(m_a.dc, pen->Color & 0xFFFFFF);
     const int kind = m_g.kind == kGridPlane ? kAxisPlane : m_g.kind == kGridDegrees ? kAxisDegrees : kAxisUtm;
     std::vector<GridLabelBox> placed;
-    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX, 0);
-    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20, 0);
-    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20 | kAxisOdd, 0);
-    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX | kAxisOdd, 0);
+    const int size = m_m.GridLabelSize;
+    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX, size);
+    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20, size);
+    DrawGridAxis(m_a, m_yTicks, placed, kind, sy, 0x20 | kAxisOdd, size);
+    DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX | kAxisOdd, size);
   }
 
   const std::vector<GridTick>& XTicks() const { return m_xTicks; }
@@ -288,6 +290,7 @@ void DrawGrid(const PaintDrawArgs& a) {
   const PaintDispMode* m = a.session.DispMode();
   KvtLayer* base = a.session.Layer();
   if (a.painter.IsCancelled() || !m || !m->Grid || !base || !a.dc) return;
+  if (DrawCellGrid(a, *m, m->GridType)) return;
   const int kind = GridKindFor(m->GridType, *base);
   if (kind == 0) return;
   LineGrid(a, *m, *base, kind).Draw();
