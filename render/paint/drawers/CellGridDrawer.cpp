@@ -22,6 +22,7 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/GridAxis.h"
+#include "render/paint/drawers/GridDrawer.h"
 #include "style/RenderParams.h"
 #include "util/HxFormat.h"
 
@@ -73,43 +74,20 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
   const double nx = (xmax - xmin) / cs.cw, ny = (ymax - ymin) / cs.ch;
   const _FRECT& dev = a.view.DeviceView();
   if (nx > (dev.x2 - dev.x1) / kMinCellPx + 2 || ny > (dev.y2 - dev.y1) / kMinCellPx + 2) return;
-  const int dpi = a.view.Dpi();
-  Gdiplus::Pen* gpen = nullptr;
-  Gdiplus::Pen* oldGpen = nullptr;
-  HPEN hpen = nullptr;
-  const int lines = a.session.GdipLines();
-  if (a.graphics && HxGdiGraphics::IsLineDraw()) {
-    gpen = CreateArcPenGdip(&pen, dpi, 1);
-    oldGpen = a.graphics->SelectPen(gpen);
-    a.session.SetGdipLines(1);
-  } else {
-    hpen = CreateArcPenObject(&pen, dpi);
-    SelectObject(a.dc, hpen ? static_cast<HGDIOBJ>(hpen) : GetStockObject(BLACK_PEN));
-    SetBkMode(a.dc, TRANSPARENT);
-    a.session.SetGdipLines(0);
-  }
-  p.ClearPolyline();
   const int cols = static_cast<int>(std::floor(nx + 1e-9)), rows = static_cast<int>(std::floor(ny + 1e-9));
-  for (int i = 0; i <= cols; ++i) {
-    _FPOINT d0, d1;
-    const double x = xmin + i * cs.cw;
-    if (toDevice(x, ymin, d0) && toDevice(x, ymax, d1)) p.DrawGridLine(d0, d1, nullptr);
+  {
+    GridPen use(a, pen);
+    for (int i = 0; i <= cols; ++i) {
+      _FPOINT d0, d1;
+      const double x = xmin + i * cs.cw;
+      if (toDevice(x, ymin, d0) && toDevice(x, ymax, d1)) p.DrawGridLine(d0, d1, nullptr);
+    }
+    for (int j = 0; j <= rows; ++j) {
+      _FPOINT d0, d1;
+      const double y = ymin + j * cs.ch;
+      if (toDevice(xmin, y, d0) && toDevice(xmax, y, d1)) p.DrawGridLine(d0, d1, nullptr);
+    }
   }
-  for (int j = 0; j <= rows; ++j) {
-    _FPOINT d0, d1;
-    const double y = ymin + j * cs.ch;
-    if (toDevice(xmin, y, d0) && toDevice(xmax, y, d1)) p.DrawGridLine(d0, d1, nullptr);
-  }
-  p.FlushPolyline();
-  p.ClearPolyline();
-  if (gpen) {
-    a.graphics->SelectPen(oldGpen);
-    HxGdiDeletePen(gpen);
-  } else {
-    SelectObject(a.dc, GetStockObject(BLACK_PEN));
-    if (hpen) DeleteObject(hpen);
-  }
-  a.session.SetGdipLines(lines);
   if (!m.GridCoord) return;
   SetTextColor(a.dc, pen.Color & 0xFFFFFF);
   SetBkMode(a.dc, TRANSPARENT);

@@ -123,38 +123,16 @@ public:
     RenderParams* rp = m_a.session.ProjectRenderParams();
     const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, m_m.GridCross ? kPenGridCross : kPenGridLine, 1) : nullptr;
     if (!pen) return;
-    Gdiplus::Pen* gpen = nullptr;
-    HPEN hpen = nullptr;
-    Gdiplus::Pen* oldGpen = nullptr;
-    const int lines = m_a.session.GdipLines();
-    if (m_a.graphics && HxGdiGraphics::IsLineDraw()) {
-      gpen = CreateArcPenGdip(pen, dpi, 1);
-      oldGpen = m_a.graphics->SelectPen(gpen);
-      m_a.session.SetGdipLines(1);
-    } else {
-      hpen = CreateArcPenObject(pen, dpi);
-      SelectObject(m_a.dc, hpen ? static_cast<HGDIOBJ>(hpen) : GetStockObject(BLACK_PEN));
-      SetBkMode(m_a.dc, TRANSPARENT);
-      m_a.session.SetGdipLines(0);
+    {
+      GridPen use(m_a, *pen);
+      if (m_m.GridCross) {
+        const KvtSysEnv* env = m_a.session.SysEnv();
+        const double metric = env ? env->SymbolMetric[0] : 2.5;
+        Crosses(xmin, xmax, ymin, ymax, sx, sy, static_cast<int>(metric / 25.4 * dpi / 2));
+      } else {
+        Lines(xmin, xmax, ymin, ymax, sx, sy);
+      }
     }
-    m_p.ClearPolyline();
-    if (m_m.GridCross) {
-      const KvtSysEnv* env = m_a.session.SysEnv();
-      const double metric = env ? env->SymbolMetric[0] : 2.5;
-      Crosses(xmin, xmax, ymin, ymax, sx, sy, static_cast<int>(metric / 25.4 * dpi / 2));
-    } else {
-      Lines(xmin, xmax, ymin, ymax, sx, sy);
-    }
-    m_p.FlushPolyline();
-    m_p.ClearPolyline();
-    if (gpen) {
-      m_a.graphics->SelectPen(oldGpen);
-      HxGdiDeletePen(gpen);
-    } else {
-      SelectObject(m_a.dc, GetStockObject(BLACK_PEN));
-      if (hpen) DeleteObject(hpen);
-    }
-    m_a.session.SetGdipLines(lines);
     m_a.session.GridState().typeDrawn = m_g.kind;
     if (!m_m.GridCoord) return;
     // Labels: the even labels of the lines of constant x claim the edges first.
@@ -331,6 +309,34 @@ int GridKindFor(int gridType, const CoordInfo& frame) {
       return 0;  // the sheet-millimetre grid is not drawn here
     default: return 0;
   }
+}
+
+GridPen::GridPen(const PaintDrawArgs& a, const _ARCPEN& entry) : m_a(a), m_lines(a.session.GdipLines()) {
+  const int dpi = a.view.Dpi();
+  if (a.graphics && HxGdiGraphics::IsLineDraw()) {
+    m_gpen = CreateArcPenGdip(&entry, dpi, 1);
+    m_oldGpen = a.graphics->SelectPen(m_gpen);
+    a.session.SetGdipLines(1);
+  } else {
+    m_hpen = CreateArcPenObject(&entry, dpi);
+    SelectObject(a.dc, m_hpen ? static_cast<HGDIOBJ>(m_hpen) : GetStockObject(BLACK_PEN));
+    SetBkMode(a.dc, TRANSPARENT);
+    a.session.SetGdipLines(0);
+  }
+  a.painter.ClearPolyline();
+}
+
+GridPen::~GridPen() {
+  m_a.painter.FlushPolyline();
+  m_a.painter.ClearPolyline();
+  if (m_gpen) {
+    m_a.graphics->SelectPen(m_oldGpen);
+    HxGdiDeletePen(m_gpen);
+  } else {
+    SelectObject(m_a.dc, GetStockObject(BLACK_PEN));
+    if (m_hpen) DeleteObject(m_hpen);
+  }
+  m_a.session.SetGdipLines(m_lines);
 }
 
 void RegisterGridDrawers(PaintDrawers& table) { table.Register(PaintOp::kGrid, DrawGrid); }

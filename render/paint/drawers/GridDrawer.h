@@ -9,6 +9,10 @@
 #include "render/paint/PaintDrawers.h"
 #include "util/HxRecords.h"
 
+namespace Gdiplus {
+class Pen;
+}
+
 // Neat spacings: degrees snapped to 1, 2, 5, 10, 15, 30, 60 of degrees,
 // minutes or seconds; decimal spacings to 1, 2, 5, 10 of a power of ten
 // (0 below 1e-100).
@@ -32,6 +36,24 @@ struct GridTick {
 // point to the device and answers false where it cannot.
 template <class ToDevice>
 void DensifyGridLine(const _FPOINT& a, const _FPOINT& b, ToDevice toDevice, int minPieces, std::vector<_FPOINT>& out);
+
+// The pen of a grid for one drawing: through the drawing object when it
+// draws lines, else a GDI pen on a transparent background; the painter's
+// segment buffer is emptied on the way in and drawn and emptied on the way out.
+class GridPen {
+public:
+  GridPen(const PaintDrawArgs& a, const struct _ARCPEN& entry);
+  ~GridPen();
+  GridPen(const GridPen&) = delete;
+  GridPen& operator=(const GridPen&) = delete;
+
+private:
+  const PaintDrawArgs& m_a;
+  Gdiplus::Pen* m_gpen = nullptr;
+  Gdiplus::Pen* m_oldGpen = nullptr;
+  HPEN m_hpen = nullptr;
+  int m_lines = 0;
+};
 
 void RegisterGridDrawers(PaintDrawers& table);
 
