@@ -270,3 +270,15 @@ TEST(CircleFieldBox, StaysSquareInARotatedView) {
     EXPECT_EQ(c2.y, c.y2);
   }
 }
+
+TEST_F(Furniture, TenThousandMarkersDrawInBoundedWork) {
+  // 10,000 numbered marks, most outside the view: those inside get balloons.
+  std::vector<_FLAGMARK> marks(10000);
+  for (int i = 0; i < 10000; ++i) {
+    marks[i].pt = _FPOINT((i % 100) * 3.0, (i / 100) * 3.0, 0);
+    marks[i].number = i + 1;
+  }
+  painter.SetFlagMarks(&marks);
+  Run(PaintOp::kMarkers);
+  EXPECT_GT(CountPixels(picture, kBalloonFill), 0);
+}

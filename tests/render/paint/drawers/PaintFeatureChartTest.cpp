@@ -143,3 +143,19 @@ TEST(PaintFeatureChart, ALeaderAndAPieAreDrawnOnThePicture) {
   EXPECT_EQ(picture.Pixel(40, 50), 0u);
   EXPECT_EQ(picture.Pixel(15, 50), 0xFFFFFFu);
 }
+
+TEST(PaintFeatureChart, ADefinitionNamingMissingFieldsDrawsNoSlices) {
+  // Values never set stay 0: the pie has no total and draws nothing, the box does not fail.
+  PaintPicture picture(100, 100, kDpi);
+  PaintFeatureChart chart;
+  KvtChartDef def = PieDef(2);
+  def.PieOption = 0;  // radius from the values
+  def.m_nFieldIndex[0] = -1;
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+  const KvtTextBoxRecord box = Box(0, 0, 0);
+  EXPECT_EQ(chart.Draw(picture.dc, nullptr, POINT{50, 50}, &box, 5), 0);  // no size: nothing
+  int inked = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) inked += picture.Pixel(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(inked, 0);
+}
