@@ -37,6 +37,7 @@ struct GridFrame {
       }
       case kGridDegrees: return frame.ToLonLat(map, g) != 0;
       case kGridUtm: return frame.DegToUtm(map, g, centralLon) != 0;
+      case kGridPaper: return frame.WorldToMm(map, g) != 0;
       default: return false;
     }
   }
@@ -54,6 +55,7 @@ struct GridFrame {
         int z = frame.GetRectKei();
         return frame.FromLonLat(deg, z, map) != 0;
       }
+      case kGridPaper: return frame.MmToWorld(g, map) != 0;
       default: return false;
     }
   }
@@ -85,6 +87,7 @@ public:
       m_g.zone = UtmZoneFromLon(geo.x);
     }
     double sx = m_m.GridSpace.x, sy = m_m.GridSpace.y;
+    if (m_g.kind == kGridPaper) sx = std::fabs(sx), sy = std::fabs(sy);
     if (m_m.GridAuto || !(sx > 0) || !(sy > 0)) Spacing(centre, c, sx, sy);
     m_a.session.GridState().spaceUsed = _FPOINT(sx, sy, 0);
     if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) return;
@@ -98,6 +101,8 @@ public:
       y1 = std::max(y1, -80.0), y2 = std::min(y2, 85.0);
       if (!m_g.frame.IsDeg()) y1 = r.cy - r.height, y2 = r.cy + r.height;
       corners = {{x1, y1, 0}, {x1, y2, 0}, {x2, y2, 0}, {x2, y1, 0}};
+    } else if (m_g.kind == kGridPaper) {
+      corners = {{r.cx - r.width, r.cy - r.height, 0}, {r.cx + r.width, r.cy + r.height, 0}};
     } else {
       corners = {{r.cx - r.width, r.cy - r.height, 0}, {r.cx - r.width, r.cy + r.height, 0},
                  {r.cx + r.width, r.cy + r.height, 0}, {r.cx + r.width, r.cy - r.height, 0}};
@@ -115,17 +120,31 @@ public:
     if (m_g.kind == kGridDegrees) ymin = std::max(ymin, -90.0), ymax = std::min(ymax, 90.0);
     xmin = std::floor(xmin / sx) * sx, xmax = std::ceil(xmax / sx) * sx;
     ymin = std::floor(ymin / sy) * sy, ymax = std::ceil(ymax / sy) * sy;
-    // Lines at least about five pixels apart, else nothing.
     const _FRECT& dev = view.DeviceView();
-    if (!((xmax - xmin) / sx < static_cast<int>((dev.x2 - dev.x1) / 5)) ||
-        !((ymax - ymin) / sy < static_cast<int>((dev.y2 - dev.y1) / 5)))
+    if (m_g.kind == kGridPaper) {
+      // A spacing on the sheet at least a centimetre on the device; one more spacing round the view.
+      xmin -= sx, xmax += sx, ymin -= sy, ymax += sy;
+      _FPOINT o, d;
+      if (!m_g.ToMap(_FPOINT(0, 0, 0), o) || !m_g.ToMap(_FPOINT(sx, sy, 0), d)) return;
+      const double lx = std::fabs(view.MapLenToView(d.x - o.x, 1)), ly = std::fabs(view.MapLenToView(d.y - o.y, 0));
+      m_xLines = lx >= c + 1, m_yLines = ly >= c + 1;
+      if (!m_xLines && !m_yLines) return;
+      // The same bound on the line count as the other grids keeps a huge extent finite.
+      if (!((xmax - xmin) / sx < static_cast<int>((dev.x2 - dev.x1) / 5) + 2) ||
+          !((ymax - ymin) / sy < static_cast<int>((dev.y2 - dev.y1) / 5) + 2))
+        return;
+    } else if (!((xmax - xmin) / sx < static_cast<int>((dev.x2 - dev.x1) / 5)) ||
+               !((ymax - ymin) / sy < static_cast<int>((dev.y2 - dev.y1) / 5))) {
+      // Lines at least about five pixels apart, else nothing.
       return;
+    }
     RenderParams* rp = m_a.session.ProjectRenderParams();
     const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, m_m.GridCross ? kPenGridCross : kPenGridLine, 1) : nullptr;
     if (!pen) return;
     {
       GridPen use(m_a, *pen);
       if (m_m.GridCross) {
+        if (!m_xLines || !m_yLines) return;
         const KvtSysEnv* env = m_a.session.SysEnv();
         const double metric = env ? env->SymbolMetric[0] : 2.5;
         Crosses(xmin, xmax, ymin, ymax, sx, sy, static_cast<int>(metric / 25.4 * dpi / 2));
@@ -137,7 +156,10 @@ public:
     if (!m_m.GridCoord) return;
     // Labels: the even labels of the lines of constant x claim the edges first.
     SetTextColor(m_a.dc, pen->Color & 0xFFFFFF);
-    const int kind = m_g.kind == kGridPlane ? kAxisPlane : m_g.kind == kGridDegrees ? kAxisDegrees : kAxisUtm;
+    const int kind = m_g.kind == kGridPlane     ? kAxisPlane
+                     : m_g.kind == kGridDegrees ? kAxisDegrees
+                     : m_g.kind == kGridPaper   ? kAxisPaper
+                                                : kAxisUtm;
     std::vector<GridLabelBox> placed;
     const int size = m_m.GridLabelSize;
     DrawGridAxis(m_a, m_xTicks, placed, kind, sx, kAxisLinesOfX, size);
@@ -184,6 +206,13 @@ private:
         sx = sy = std::max(1.0, GridStepDecimal(m));
         break;
       }
+      case kGridPaper: {
+        double mx = 0, my = 0;
+        f.WorldLengthToMm(view.ViewLenToMap(2 * (c + 1), 1), 1, mx);
+        f.WorldLengthToMm(view.ViewLenToMap(2 * (c + 1), 0), 0, my);
+        sx = GridStepDecimal(mx), sy = GridStepDecimal(my);
+        break;
+      }
       default: sx = sy = 0; break;
     }
   }
@@ -228,7 +257,8 @@ private:
       }
       return;
     }
-    const int nx = static_cast<int>(std::ceil((xmax - xmin) / sx)), ny = static_cast<int>(std::ceil((ymax - ymin) / sy));
+    const int nx = m_xLines ? static_cast<int>(std::ceil((xmax - xmin) / sx)) : 0;
+    const int ny = m_yLines ? static_cast<int>(std::ceil((ymax - ymin) / sy)) : 0;
     for (int i = 0; i < nx; ++i) {
       const double x = xmin + i * sx;
       Line(_FPOINT(x, ymin, 0), _FPOINT(x, ymax, 0), x, true, m_xTicks);
@@ -262,6 +292,7 @@ private:
   GridFrame m_g;
   std::vector<_FPOINT> m_points;
   std::vector<GridTick> m_xTicks, m_yTicks;
+  bool m_xLines = true, m_yLines = true;  // the sheet grid leaves out a family closer than a centimetre
 };
 
 void DrawGrid(const PaintDrawArgs& a) {
@@ -302,11 +333,13 @@ int GridKindFor(int gridType, const CoordInfo& frame) {
     case 1: return kGridPlane;
     case 2: return kGridDegrees;
     case 3: return kGridUtm;
+    case 4: return kGridPaper;
     case 0:
       if (frame.IsRectNoKei()) return kGridUtm;
       if (frame.IsDeg()) return kGridDegrees;
       if (frame.GetType() == 1) return kGridPlane;
-      return 0;  // the sheet-millimetre grid is not drawn here
+      if (frame.IsPaper()) return kGridPaper;
+      return 0;
     default: return 0;
   }
 }

@@ -116,7 +116,8 @@ TEST(GridKind, TypeZeroFollowsTheBaseFrame) {
   EXPECT_EQ(GridKindFor(0, degrees), kGridDegrees);
   EXPECT_EQ(GridKindFor(0, plane), kGridPlane);
   EXPECT_EQ(GridKindFor(0, local), kGridUtm);
-  EXPECT_EQ(GridKindFor(0, paper), 0);
+  EXPECT_EQ(GridKindFor(0, paper), kGridPaper);
+  EXPECT_EQ(GridKindFor(4, plane), kGridPaper);
   EXPECT_EQ(GridKindFor(2, plane), kGridDegrees);
   EXPECT_EQ(GridKindFor(5, plane), 0);
 }
@@ -209,4 +210,15 @@ TEST_F(Grid, GraticuleAgreesWithProjWithinHalfAPixel) {
     ++checked;
   }
   EXPECT_GT(checked, 20);
+}
+
+TEST_F(Grid, TypeZeroOnAPaperFrameDrawsTheSheetGrid) {
+  // A paper layer in sheet millimetres: the grid of code 2 is the sheet-millimetre grid.
+  layer->SetCoordType(3);
+  layer->SetBounds(_FRECT(0, 0, 400, 300));
+  w_ = 400, h_ = 300;
+  Paint(200, 150, 400, 400, 300);
+  EXPECT_EQ(painter.Session().GridState().typeDrawn, kGridPaper);
+  EXPECT_GT(painter.Session().GridState().spaceUsed.x, 0);
+  EXPECT_GT(Count(kGridRed), 300);
 }
