@@ -5,7 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
@@ -29,7 +35,7 @@
 #include "util/HxSysInfo.h"
 
 namespace {
-constexpr int kNrmPenSelected = 101;
+constexpr int kNrmPenSelected = 101, kNrmPenGrid = 143;
 constexpr int kPatNormalPoint = 311;
 constexpr uint32_t kNrmDeleted = 0x2, kNrmMarked = 0x20001, kNrmWhite = 0x10000000;
 constexpr int kKindPlane = 1, kKindDegrees = 2, kKindGridX = 4, kKindGridY = 5;
@@ -61,6 +67,52 @@ bool NrmSymbolBox(const _PNTPAT& e, int kind, int X, int Y, int dpi, RECT& box) 
     return true;
   }
   return false;
+}
+
+// The lines the points of the two oblique-grid kinds span, dotted dark red
+// unless pen 143 is given (at 96 dpi), and a small symbol at every point to mark.
+void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& symbol) {
+  std::vector<_NRMPNT> marks;
+  std::vector<std::pair<_FPOINT, _FPOINT>> segments;
+  a.session.Layer()->GetObliqueGrid(marks, segments);
+  if (segments.empty()) return;
+  HPEN dotted = CreatePen(PS_DOT, 1, RGB(192, 0, 0));
+  SelectObject(a.dc, dotted);
+  const _ARCPEN* entry = RenderParams::FindArcPen(&rp, kNrmPenGrid, 1);
+  HPEN own = entry ? CreateArcPenObject(entry, 96) : nullptr;
+  if (own) SelectObject(a.dc, own), SetBkMode(a.dc, TRANSPARENT);
+  std::unique_ptr<HxGdiGraphics> graphics;
+  Gdiplus::Pen* gpen = nullptr;
+  if (entry && HxGdiContext::Get()->IsEnabled()) {
+    graphics.reset(HxGdiContext::Get()->CreateGraphics(a.dc));
+    if (graphics) gpen = CreateArcPenGdip(entry, 96, 1);
+    if (gpen) graphics->SelectPen(gpen);
+  }
+  for (const auto& [from, to] : segments) {
+    int x1, y1, x2, y2;
+    a.view.MapToView(from, &x1, &y1);
+    a.view.MapToView(to, &x2, &y2);
+    if (graphics && gpen) {
+      graphics->DrawLine(x1, y1, x2, y2);
+    } else {
+      MoveToEx(a.dc, x1, y1, nullptr);
+      LineTo(a.dc, x2, y2);
+    }
+  }
+  if (graphics) {
+    graphics->SelectPen(nullptr);
+    graphics->Flush();
+  }
+  if (gpen) HxGdiDeletePen(gpen);
+  graphics.reset();
+  SelectObject(a.dc, GetStockObject(BLACK_PEN));
+  if (own) DeleteObject(own);
+  for (const _NRMPNT& m : marks) {
+    int x, y;
+    a.view.MapToView(m.GetP(), &x, &y);
+    DrawPntPatNoGdip(a.dc, &symbol, x, y, 0.75, 96, 0, 1.0);
+  }
+  DeleteObject(dotted);
 }
 
 void DrawSymbols(const PaintDrawArgs& a) {
@@ -95,6 +147,7 @@ void DrawSymbols(const PaintDrawArgs& a) {
   }
   SelectObject(a.dc, GetStockObject(BLACK_PEN));
   if (pen) DeleteObject(pen);
+  if (found && kind != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 
 void DrawLabels(const PaintDrawArgs& a) {

@@ -6,6 +6,7 @@
 #include "layer/LayerRecords.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/GcpDrawer.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -82,4 +83,34 @@ TEST(GcpLabel, DeletedPointsGetNoLabel) {
   // The live point's label hangs from device (10, 20), the deleted one's would from (10, 70).
   EXPECT_GT(inked(18, 40), 0);
   EXPECT_EQ(inked(60, 100), 0);
+}
+
+TEST(GcpSymbols, TheObliqueGridDrawsItsLines) {
+  HxConfSetTarget(u"@None");
+  PaintPicture picture(100, 100);
+  PaintProject data(1);
+  KvtLayer& layer = *data.layers[0];
+  const struct { double x, y, rx, ry; int kind; } pts[] = {
+      {20, 90, 100, 9, 4}, {20, 10, 100, 1, 4}, {5, 40, 0, 200, 5}, {95, 40, 10, 200, 5}};
+  for (const auto& p : pts) {
+    const _FPOINT r(p.rx, p.ry, 0);
+    const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+    layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
+  }
+  KvtPaint painter;
+  RegisterFurnitureDrawers(painter.Drawers());
+  ASSERT_EQ(AttachUnitView(painter, picture, data.project), 1);
+  painter.UpdateTransform();
+  painter.BeginLayer(&layer);
+  if (!RenderParams::FindPntPat(data.project.GetRenderParams(), 311, 1)) GTEST_FAIL() << "no normal-point pattern";
+  PaintDrawArgs a = painter.MakeDrawArgs();
+  a.elementCode = 1991;
+  painter.Drawers().Run(PaintOp::kGcp, a);
+  // The X line at device x 20 from y 10 to 90 and the Y line at y 60.
+  int onX = 0, onY = 0;
+  for (int y = 15; y < 85; ++y) onX += picture.Pixel(20, y) != 0xFFFFFFu;
+  for (int x = 8; x < 92; ++x) onY += picture.Pixel(x, 60) != 0xFFFFFFu;
+  EXPECT_GT(onX, 20);
+  EXPECT_GT(onY, 20);
+  EXPECT_EQ(picture.Pixel(50, 30), 0xFFFFFFu);
 }
