@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "draw/ScaleBarPattern.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
@@ -21,17 +23,27 @@ protected:
     HxConfSetTarget(u"@None");
     RegisterFurnitureDrawers(painter.Drawers());
   }
-  // Paints the bar across a picture of the given width.
-  void Paint(int width, int scaleBar2) {
+  // Paints the bar across a picture of the given width (style 0: ticks,
+  // centre and base lines), on a blue ground when asked, through the drawing object when given.
+  void Paint(int width, int scaleBar2, int style = 0, bool blue = false, bool smooth = false) {
     picture = std::make_unique<PaintPicture>(width, 100);
+    if (blue) {
+      HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+      const RECT all{0, 0, width, 100};
+      FillRect(picture->dc, &all, b);
+      DeleteObject(b);
+    }
+    graphics.reset(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
     const HxRotRect view(width / 2.0, 50, width, 100);
     const _FRECT device(0, 0, width, 100);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &data.project, &view, &device, &device, 0.0, 96, kMetrePerPixel), 1);
+    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &data.project, &view, &device, &device, 0.0, 96,
+                             kMetrePerPixel), 1);
     mode.ScaleBar2 = static_cast<BYTE>(scaleBar2);
     painter.SetDispMode(&mode);
     PaintDrawArgs a = painter.MakeDrawArgs();
-    a.arg = 0;  // style 0: ticks, centre and base lines
+    a.arg = style;
     painter.Drawers().Run(PaintOp::kScaleBar, a);
+    if (graphics) graphics->Flush();
   }
   int Count(COLORREF c, int x0, int y0, int x1, int y1) const {
     int n = 0;
@@ -46,6 +58,7 @@ protected:
     return n;
   }
   std::unique_ptr<PaintPicture> picture;
+  std::unique_ptr<HxGdiGraphics> graphics;
   PaintProject data{1};
   PaintDispMode mode;
   KvtPaint painter;
@@ -140,4 +153,20 @@ TEST_F(ScaleBar, NarrowBarsHaveNoInnerLabels) {
   EXPECT_EQ(Blue(75, yc - 25, 130, yc - 5), 0);  // nothing over the fifth tick at 105
   EXPECT_GT(Blue(45, yc - 25, 65, yc - 5), 0);
   EXPECT_GT(Blue(140, yc - 25, 200, yc - 5), 0);
+}
+
+TEST_F(ScaleBar, TheCompactBarStandsOnABoxOpaqueWithoutTheDrawingObjectHalfClearWithIt) {
+  // Style 2 on a blue ground: the box behind the bar is white through GDI,
+  // half white over the blue through GDI+ on screen.
+  Paint(400, 1, 2, true, false);
+  EXPECT_GT(Count(0xFFFFFF, 0, 0, 400, 100), 200);
+  Paint(400, 1, 2, true, true);
+  EXPECT_EQ(Count(0xFFFFFF, 0, 0, 400, 100), 0);
+  int light = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const COLORREF c = picture->Pixel(x, y);
+      light += GetBValue(c) == 255 && GetRValue(c) > 100 && GetRValue(c) < 160;
+    }
+  EXPECT_GT(light, 200);
 }
