@@ -10,6 +10,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 #include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 namespace {
 constexpr double kMetrePerPixel = 1000.0 * 96 / 25.4;
@@ -169,4 +170,21 @@ TEST_F(ScaleBar, TheCompactBarStandsOnABoxOpaqueWithoutTheDrawingObjectHalfClear
       light += GetBValue(c) == 255 && GetRValue(c) > 100 && GetRValue(c) < 160;
     }
   EXPECT_GT(light, 200);
+}
+
+TEST_F(ScaleBar, TheVerticalBarStandsAtTheLeftEdgeInNauticalMiles) {
+  HxTestDir dir;
+  dir.Write("bar.ini", "[SystemEnvMgr]\nScaleBarV=1\n");
+  HxConfSetTarget(dir.WPath("bar.ini").c_str());
+  // 400 x 100 at one metre a pixel: half the height, 50 m, is 0.027 NM: two
+  // segments of 0.01 NM (18.5 pixels each) standing from y = 100 - 24 - 5
+  // upwards at x = 4 + text height + 5, the label above them.
+  Paint(400, 2);
+  HxConfSetTarget(u"@None");
+  int black = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 60; ++x) black += picture->Pixel(x, y) == 0;
+  EXPECT_GT(black, 10);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 120; x < 400; ++x) ASSERT_EQ(picture->Pixel(x, y), 0xFFFFFFu) << x << " " << y;
 }
