@@ -197,13 +197,11 @@ void FurnDrawCircleField(const PaintDrawArgs& a) {
   if (!a.table->GetData(a.arg, a.id, &d, 10) || !d.pValue || !d.pField ||
       d.pField->GetValueSize() < kCircleFieldSize)
     return;
-  const auto* v = static_cast<const uint8_t*>(d.pValue);
-  int32_t size;
-  double radius;
-  std::memcpy(&size, v, sizeof size);
-  std::memcpy(&radius, v + kCircleRadiusAt, sizeof radius);
-  double dx = 0, dy = 0;
-  if (size != kCircleFieldSize || !std::isfinite(radius) ||
+  _ARCPEN pen;
+  _POLBRUSH brush;
+  double radius = 0, dx = 0, dy = 0;
+  if (!CircleFieldValue(static_cast<const uint8_t*>(d.pValue), static_cast<size_t>(d.pField->GetValueSize()), pen,
+                        brush, radius) ||
       !layer->MetersToDegLength(radius, &dx, &dy, &a.world) || !std::isfinite(dx) || !std::isfinite(dy))
     return;
   const _FPOINT A{a.world.x - dx, a.world.y + dy, 0}, B{a.world.x + dx, a.world.y - dy, 0};
@@ -222,14 +220,6 @@ void FurnDrawCircleField(const PaintDrawArgs& a) {
     c1 = POINT{std::min(da.x, db.x), std::min(da.y, db.y)};
     c2 = POINT{std::max(da.x, db.x), std::max(da.y, db.y)};
   }
-  _ARCPENFILE pf;
-  _POLBRUSHFILE bf;
-  std::memcpy(&pf, v + 4, sizeof pf);
-  std::memcpy(&bf, v + 272, sizeof bf);
-  _ARCPEN pen;
-  _POLBRUSH brush;
-  ArcPenFromFile(pf, pen);
-  PolBrushFromFile(bf, brush);
   DrawFilledEllipse(a.painter.DrawContext(), c1, c2, &brush, &pen);
 }
 
@@ -284,6 +274,22 @@ struct MarkMemoryTile {
   HGDIOBJ old = nullptr;
 };
 }  // namespace
+
+bool CircleFieldValue(const uint8_t* v, size_t n, _ARCPEN& pen, _POLBRUSH& brush, double& radius) {
+  if (!v || n < static_cast<size_t>(kCircleFieldSize)) return false;
+  int32_t size;
+  std::memcpy(&size, v, sizeof size);
+  std::memcpy(&radius, v + kCircleRadiusAt, sizeof radius);
+  if (size != kCircleFieldSize || !std::isfinite(radius)) return false;
+  // The pen and brush are stored records; their pictures never follow inside a cell.
+  _ARCPENFILE pf;
+  _POLBRUSHFILE bf;
+  std::memcpy(&pf, v + 4, sizeof pf);
+  std::memcpy(&bf, v + 272, sizeof bf);
+  ArcPenFromFile(pf, pen);
+  PolBrushFromFile(bf, brush);
+  return true;
+}
 
 void CircleFieldDeviceBox(POINT centre, POINT corner, POINT& c1, POINT& c2) {
   const double l = std::hypot(double(centre.x - corner.x), double(centre.y - corner.y)) / std::numbers::sqrt2;

@@ -5,6 +5,8 @@
 // nodes and points are drawn here too (the highlight circle is one).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ inline constexpr int kCircleRadiusAt = 464;
 
 // The stock GUI font's LOGFONT, the base of the furniture's fonts.
 LOGFONTW FurnitureGuiFont();
+
+// The pen, brush and radius (metres) of a stored Circle value of n bytes;
+// false for a value that is short, of another size or not finite.
+bool CircleFieldValue(const uint8_t* value, size_t n, _ARCPEN& pen, _POLBRUSH& brush, double& radius);
 
 // The drawers of the operations above, registered for their draw codes.
 void RegisterMarkDrawers(PaintDrawers& table);
