@@ -12,29 +12,12 @@
 #include "db/KvtChartDef.h"
 #include "db/KvtDbValueRecords.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
 #include "style/StyleRecords.h"
 
 namespace {
-struct Picture {
-  Picture() {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = BITMAPINFOHEADER{40, 64, 64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    dc = CreateCompatibleDC(nullptr);
-    bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    old = SelectObject(dc, bm);
-  }
-  ~Picture() {
-    SelectObject(dc, old);
-    DeleteObject(bm);
-    DeleteDC(dc);
-  }
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
-};
-
 double Take(const uint8_t*& p, const uint8_t* end) {
   double v = 0;
   if (end - p >= static_cast<ptrdiff_t>(sizeof v)) std::memcpy(&v, p, sizeof v), p += sizeof v;
@@ -72,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PaintFeatureChart chart;
   if (!chart.Build(&def, 96, 1.0, 1.0, Take(p, end), nullptr)) return 0;
   for (int i = 0; i < n; ++i) chart.SetValue(i, Take(p, end));
-  static Picture picture;
+  static GdiTestCanvas picture(64, 64);
   RECT r;
   chart.CalcRect(POINT{32, 32}, &box, r);
   chart.Draw(nullptr, nullptr, POINT{32, 32}, &box, box.Placement);
