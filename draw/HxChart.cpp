@@ -99,6 +99,12 @@ void ChartGdipPolygon(HxGdiGraphics* g, const std::vector<POINT>& pts, Gdiplus::
 }
 }  // namespace
 
+int HxChartPixels(double v, bool round) {
+  if (!std::isfinite(v)) return 0;
+  v = std::clamp(v, -1e7, 1e7);
+  return static_cast<int>(round ? (v < 0 ? v - 0.5 : v + 0.5) : v);
+}
+
 POINT HxChartOrigin(POINT anchor, SIZE size, unsigned flags) {
   POINT o = anchor;
   if (flags & 1) o.x -= size.cx / 2;
@@ -163,10 +169,10 @@ double HxPieChart::GetRadius() const { return (m_fixedRadius || m_factor < 0) ? 
 
 int HxPieChart::CalcSize(SIZE* size, SIZE* ellipse) const {
   const double r = GetRadius(), t = m_tilt * kDeg;
-  SIZE e{static_cast<LONG>(2 * r), static_cast<LONG>(m_tilt == 0 ? 2 * r : 2 * r * std::cos(t))};
+  SIZE e{HxChartPixels(2 * r, false), HxChartPixels(m_tilt == 0 ? 2 * r : 2 * r * std::cos(t), false)};
   const double wall = m_tilt == 0 ? 0.0 : m_depth * std::sin(t);
   const int pen = 2 * m_pen.lopnWidth.x;
-  if (size) *size = SIZE{e.cx + pen, static_cast<LONG>(e.cy + wall) + pen};
+  if (size) *size = SIZE{e.cx + pen, HxChartPixels(e.cy + wall, false) + pen};
   if (ellipse) *ellipse = e;
   return 1;
 }
@@ -200,7 +206,7 @@ int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
   const POINT o = HxChartOrigin(anchor, size, flags);
   const int cx = (o.x + (o.x + size.cx - 1)) / 2;
   const RECT top{static_cast<LONG>(cx - e.cx / 2), o.y, static_cast<LONG>(cx + e.cx / 2), o.y + e.cy - 1};
-  const int dz = HxRound(m_depth * std::sin(m_tilt * kDeg));
+  const int dz = HxChartPixels(m_depth * std::sin(m_tilt * kDeg));
   const RECT bottom{top.left, top.top + dz, top.right, top.bottom + dz};
   for (const Slice& sl : Slices(e.cx, e.cy)) {
     const int i = sl.item;
@@ -284,14 +290,14 @@ int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
 
 // ---- HxBarChart ------------------------------------------------------------------------------
 int HxBarChart::CalcSize(SIZE* size, int* baseline) const {
-  const int W = HxRound(m_width), G = HxRound(m_gap), D = HxRound(m_depth);
+  const int W = HxChartPixels(m_width), G = HxChartPixels(m_gap), D = HxChartPixels(m_depth);
   const int n = m_count;
-  int span = W * n + G * std::max(0, n - 1), thick = W;
+  int span = HxChartPixels(static_cast<double>(W) * n + static_cast<double>(G) * std::max(0, n - 1)), thick = W;
   if (!m_cylinder) span += D, thick += D;
   int lo = 0, hi = 0;
-  int sumPos = 0;
+  double sumPos = 0;
   for (int i = 0; i < n; ++i) {
-    const int v = HxRound(m_scaled[i]);
+    const int v = HxChartPixels(m_scaled[i]);
     lo = std::min(lo, v), hi = std::max(hi, v);
     if (v > 0) sumPos += v;
   }
@@ -299,10 +305,10 @@ int HxBarChart::CalcSize(SIZE* size, int* baseline) const {
   if (baseline) *baseline = std::abs(lo);
   SIZE s;
   if (!m_stacked) {
-    const int len = hi - lo + D;
+    const int len = HxChartPixels(static_cast<double>(hi) - lo + D);
     s = m_horizontal ? SIZE{len, span} : SIZE{span, len};
   } else {
-    const int len = sumPos + D;
+    const int len = HxChartPixels(sumPos + D);
     s = m_horizontal ? SIZE{len, thick} : SIZE{thick, len};
   }
   if (size) *size = s;
@@ -311,10 +317,10 @@ int HxBarChart::CalcSize(SIZE* size, int* baseline) const {
 
 std::vector<HxBarChart::Bar> HxBarChart::Bars(POINT o, SIZE size, int baseline) const {
   std::vector<Bar> out;
-  const int W = HxRound(m_width), G = HxRound(m_gap);
+  const int W = HxChartPixels(m_width), G = HxChartPixels(m_gap);
   if (!m_stacked) {
     for (int i = 0; i < m_count; ++i) {
-      const int v = HxRound(m_scaled[i]);
+      const int v = HxChartPixels(m_scaled[i]);
       if (m_horizontal) out.push_back(Bar{i, o.x + baseline, o.y + i * (W + G), v});
       else out.push_back(Bar{i, o.x + i * (W + G), o.y + size.cy - baseline, v});
     }
@@ -323,13 +329,13 @@ std::vector<HxBarChart::Bar> HxBarChart::Bars(POINT o, SIZE size, int baseline) 
   int pos = m_horizontal ? o.x : o.y + size.cy;
   for (int i = 0; i < m_count; ++i) {
     if (!(m_scaled[i] > 0)) continue;
-    const int v = HxRound(m_scaled[i]);
+    const int v = HxChartPixels(m_scaled[i]);
     if (m_horizontal) {
       out.push_back(Bar{i, pos, o.y, v});
-      pos = static_cast<int>(pos + m_scaled[i]);
+      pos = HxChartPixels(pos + m_scaled[i], false);
     } else {
       out.push_back(Bar{i, o.x, pos, v});
-      pos = static_cast<int>(pos - m_scaled[i]);
+      pos = HxChartPixels(pos - m_scaled[i], false);
     }
   }
   return out;
@@ -449,7 +455,7 @@ int HxBarChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
   int baseline = 0;
   CalcSize(&size, &baseline);
   const POINT o = HxChartOrigin(anchor, size, flags);
-  const Ctx c{dc, g, HxRound(m_width), HxRound(m_depth)};
+  const Ctx c{dc, g, HxChartPixels(m_width), HxChartPixels(m_depth)};
   for (const Bar& b : Bars(o, size, baseline)) {
     if (m_cylinder) DrawCylinder(c, b);
     else DrawBox(c, b);

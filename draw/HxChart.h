@@ -13,6 +13,11 @@
 
 class HxGdiGraphics;
 
+// A chart length in whole pixels: rounded half away from zero (truncated
+// when `round` is false), 0 for a value that is not a number, and held
+// within +-1e7 so that sizes made of outside values never overflow.
+int HxChartPixels(double v, bool round = true);
+
 // The top-left corner of a box of the size placed at the anchor: bit 0
 // centres it horizontally, else bit 1 puts its right side on the anchor;
 // bit 2 centres it vertically, else bit 3 puts its bottom on the anchor.

@@ -228,3 +228,23 @@ TEST(HxChart, TheDrawingObjectPaintsPiesAndCylinders) {
   EXPECT_GT(bluish, 200);
   delete g;
 }
+
+TEST(HxChart, HugeOrMissingValuesGiveBoundedSizes) {
+  const double values[] = {1e30, -1e30, std::nan(""), HUGE_VAL};
+  for (double v : values) {
+    HxPieChart pie = FlatPie({1}, {kRed}, v);
+    SIZE s;
+    pie.Measure(&s);
+    EXPECT_LE(std::abs(static_cast<int>(s.cx)), 10000000 + 2) << v;
+    HxBarChart bar;
+    bar.SetCount(2);
+    bar.SetStacked(1);
+    bar.SetValue(0, v), bar.SetValue(1, v);
+    bar.Measure(&s);
+    EXPECT_LE(std::abs(static_cast<int>(s.cy)), 10000000) << v;
+  }
+  EXPECT_EQ(HxChartPixels(2.5), 3);
+  EXPECT_EQ(HxChartPixels(-2.5), -3);
+  EXPECT_EQ(HxChartPixels(2.9, false), 2);
+  EXPECT_EQ(HxChartPixels(std::nan("")), 0);
+}

@@ -39,7 +39,7 @@ int PaintFeatureChart::Build(const KvtChartDef* def, int dpi, double sizeScale, 
   const double d = sizeScale / 25.4 * m_dpi;  // pixels per millimetre
   LOGPEN pen{};
   pen.lopnStyle = def->Option1 ? 0 : 5;
-  pen.lopnWidth.x = static_cast<LONG>(def->FrameLength * d);
+  pen.lopnWidth.x = HxChartPixels(def->FrameLength * d, false);
   pen.lopnColor = static_cast<COLORREF>(def->Option2);
   const int n = static_cast<int>(def->m_strFieldName.GetSize());
   if (def->ChartKind == KvtChartDef::kPie) {
@@ -85,7 +85,7 @@ POINT PaintFeatureChart::Offset(const KvtTextBoxRecord& box, int i) const {
   const double x = box.X[i], y = box.Y[i];
   const double rx = x * m_cosRot - y * m_sinRot, ry = x * m_sinRot + y * m_cosRot;
   const double s = (box.NotScaled & 0xFF) ? 1.0 : m_offsetScale;
-  return POINT{HxRound(rx / 25.4 * m_dpi * s), -HxRound(ry / 25.4 * m_dpi * s)};
+  return POINT{HxChartPixels(rx / 25.4 * m_dpi * s), -HxChartPixels(ry / 25.4 * m_dpi * s)};
 }
 
 bool PaintFeatureChart::Place(POINT anchor, const KvtTextBoxRecord* box, unsigned flags, bool upperLimit,
@@ -127,7 +127,7 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
     const double lx = q[3].x - q[0].x, ly = q[3].y - q[0].y, len = std::hypot(lx, ly);
     if (len > 0) {
       const double ux = lx / len * m, uy = ly / len * m, vx = uy, vy = -ux;
-      auto move = [](POINT& p, double dx, double dy) { p.x += HxRound(dx), p.y += HxRound(dy); };
+      auto move = [](POINT& p, double dx, double dy) { p.x += HxChartPixels(dx), p.y += HxChartPixels(dy); };
       move(q[0], -(ux + vx), -(uy + vy));
       move(q[1], vx - ux, vy - uy);
       move(q[2], ux + vx, uy + vy);
@@ -145,7 +145,7 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
   m_leaderCount = 0;
   if (HasFrameOffset(*box) && (box->LeaderStyle & 0xF) != kNoLine) {
     const double rawWidth = box->LeaderWidth / 25.4 * m_dpi * m_sizeScale;
-    const int width = std::max(1, HxRound(rawWidth));
+    const int width = std::max(1, HxChartPixels(rawWidth));
     POINT p;
     switch (box->Placement) {
       case 0: p = q[1]; break;
@@ -188,10 +188,10 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
       if (box->ArrowType != 0 && box->ArrowSize > 0) {
         ArcArrow arrow(box->ArrowType, box->LeaderColor, width);
         arrow.SetGraphics(graphics);
-        const double head = box->ArrowSize * m_dpi / 25.4 * m_sizeScale;
+        const double head = std::min(box->ArrowSize * m_dpi / 25.4 * m_sizeScale, 1e4);
         const POINT a = box->ArrowAtAnchor ? m_leader[m_leaderCount - 2] : m_leader[1];
         const POINT b = box->ArrowAtAnchor ? m_leader[m_leaderCount - 1] : m_leader[0];
-        arrow.Draw(dc, head, a.x, a.y, b.x, b.y, 2, -rawWidth);
+        if (a.x != b.x || a.y != b.y) arrow.Draw(dc, head, a.x, a.y, b.x, b.y, 2, -rawWidth);
       }
     }
   }
