@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -19,8 +21,18 @@
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "server/ServerCanvas.h"
+#include "util/HxWideText.h"
 
 constexpr int kWorldW = 1024, kWorldH = 768;
+
+#ifdef KVT_SOURCE_DIR
+// Loads the bundled world sample, or the project KVT_WORLD_SAMPLE names.
+inline bool LoadWorldSample(KvtMgr& project) {
+  const char* named = std::getenv("KVT_WORLD_SAMPLE");
+  const std::string path = named ? named : std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
+  return project.LoadFile(HxU16FromUtf8(path)) != 0;
+}
+#endif
 
 // Turns on the polygon label of the "name" field in the layer and in every
 // display mode of the project (the world projects are made without labels).
@@ -45,6 +57,25 @@ inline void LabelCountries(KvtMgr& project) {
   }
 }
 
+// The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
+// failure), its bytes written to `writeTo` when named.
+inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
+  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  if (!image) return 0;
+  void* block = nullptr;
+  const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
+  const size_t size = rc == 0 ? RasterGlobalSize(block) : 0;
+  if (writeTo && size) {
+    if (FILE* f = std::fopen(writeTo, "wb")) {
+      std::fwrite(GlobalLock(block), 1, size, f);
+      GlobalUnlock(block);
+      std::fclose(f);
+    }
+  }
+  RasterGlobalFree(block);
+  return size;
+}
+
 // One picture: paint into a white canvas, take it as a 24-bit image, encode;
 // the PNG's size (0 on failure), its bytes written to `writeTo` when named.
 inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
@@ -60,18 +91,5 @@ inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* wri
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
-  if (!image) return 0;
-  void* block = nullptr;
-  const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
-  const size_t size = rc == 0 ? RasterGlobalSize(block) : 0;
-  if (writeTo && size) {
-    if (FILE* f = std::fopen(writeTo, "wb")) {
-      std::fwrite(GlobalLock(block), 1, size, f);
-      GlobalUnlock(block);
-      std::fclose(f);
-    }
-  }
-  RasterGlobalFree(block);
-  return size;
+  return EncodeWorldPng(canvas, writeTo);
 }

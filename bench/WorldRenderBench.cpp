@@ -12,15 +12,10 @@
 
 namespace {
 
-std::string WorldSamplePath() {
-  if (const char* p = std::getenv("KVT_WORLD_SAMPLE")) return p;
-  return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
-}
-
 void BM_WorldRender1024(benchmark::State& state) {
   HxConfSetTarget(u"@None");
   KvtMgr project(1);
-  if (!project.LoadFile(HxU16FromUtf8(WorldSamplePath()))) {
+  if (!LoadWorldSample(project)) {
     state.SkipWithError("world sample not loaded");
     return;
   }

@@ -368,6 +368,10 @@ public:
   int SetFieldName(int index, const char16_t* name);
   int ResolveField(int index, _DBFIELD_DATA* reference, int depth);
   int GetFieldType(int index, int base, int depth);
+  // The chart fields (type Chart after following links) switched on for the
+  // display set (0 the current layer, 1 the others), in field order, with
+  // their references resolved through links (depth 10); their number.
+  int GetChartFields(int set, std::vector<int>* fields, std::vector<_DBFIELD_DATA>* refs);
   int GetFieldTypeEx(int index);
   int GetFieldLinkStatus(int index) const;
   int GetFieldLinkMode(int index) const;

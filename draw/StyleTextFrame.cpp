@@ -44,6 +44,11 @@ void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
   if (!style || style->Size != sizeof(TextFrameStyle)) return;
   m_params = params;
   m_style = *style;
+  // Stored bytes: a width or gap that is not a number, or beyond any sheet, counts as none.
+  auto sane = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e4f ? v : 0.0f; };
+  m_style.LineWidth = sane(m_style.LineWidth);
+  m_style.Gap = sane(m_style.Gap);
+  style = &m_style;
   m_kind = style->Kind;
   m_pen = _ARCPEN();
   m_pen.Style = style->LineStyle < kNoLine ? style->LineStyle : kPenNull;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -214,6 +215,8 @@ public:
   int AddNrmPnt(const _FPOINT& p, const _FPOINT* r);
   int MoveNrmPnt(int id, const _FPOINT& p);
   int DeleteNrmPnt(int id);
+  // Forwarder to LayerObliqueGrid (layer/ObliqueGrid.h): the oblique-grid lines and the points to mark.
+  int GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const;
   // Drops neighbouring vertices at one point; an arc left as one point dies
   // and leaves its nodes. 1 when vertices were removed.
   int RemoveRepeatedVertices(int id);

@@ -32,6 +32,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/PaintFeatureChart.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerCanvas.h"
 #include "server/ServerProjects.h"
@@ -108,6 +109,8 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
   {
     ServerProjectUse use(project);
     auto painter = std::make_unique<KvtPaint>();
+    PaintFeatureChart chart;  // the per-feature pie and bar charts
+    painter->SetFeatureChart(&chart);
     painter->Attach(graphics.get(), canvas.Dc(), project, &view, &device, &device, angle, 96, scale);
     painter->SetDispMode(mode);
     if (verbose && mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());

@@ -4,6 +4,7 @@
 #include "image/TiffCodec.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
@@ -25,6 +26,8 @@ void ServerInstallStartupHooks() {
   KvtImageInstallGdiplusLoader();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
+  // Marks, markers, highlights, circle fields, normal points and the scale bar.
+  RegisterFurnitureDefaults();
   // Archive members (EngineServices::Archive) and print frames (SetPrintFrameMaker)
   // are served here by their libraries once they exist.
 }

@@ -428,6 +428,28 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
   return TRUE;
 }
 
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  if (!hdc) return FALSE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left < 2 || bottom - top < 2) return TRUE;
+  // Corner quarter-ellipses of the given size through pixel centres, counter-clockwise from the top right.
+  const double rx = std::min(std::abs(width), right - left) / 2.0, ry = std::min(std::abs(height), bottom - top) / 2.0;
+  const double l = left + rx, t = top + ry, r = right - 1 - rx, b = bottom - 1 - ry;
+  std::vector<GdiPointF> pts;
+  GdiArcPoints(r, t, rx, ry, 0, pi / 2, pts);
+  GdiArcPoints(l, t, rx, ry, pi / 2, pi / 2, pts);
+  GdiArcPoints(l, b, rx, ry, pi, pi / 2, pts);
+  GdiArcPoints(r, b, rx, ry, 3 * pi / 2, pi / 2, pts);
+  GdiPathData::Figure f = MappedOutline(hdc, pts);
+  if (Recording(hdc)) {
+    AddToPath(hdc, std::move(f));
+    return TRUE;
+  }
+  DrawFigures(hdc, {std::move(f)}, true);
+  return TRUE;
+}
+
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   if (!hdc || !lprc || !hbr) return 0;
   GdiFillArea(*hdc, LogicalArea(hdc, GdiArea(lprc->left, lprc->top, lprc->right, lprc->bottom)), hbr);

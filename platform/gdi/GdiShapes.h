@@ -13,6 +13,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2);
+// A rectangle with corners rounded by ellipses of width x height.
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 int FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 int FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);

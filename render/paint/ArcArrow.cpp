@@ -20,7 +20,8 @@ constexpr int kArrowCodes[33] = {0,  1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14,
 constexpr double kStdCos = 0.9396, kStdSin = 0.342;
 constexpr double kNarrowCos = 0.9863939238321437, kNarrowSin = 0.1643989873053573;
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Truncated; a point made of a zero-length segment (not a number) or far off gives a bounded value.
+int Trunc(double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
 
 struct Segment {
   double x1, y1, x2, y2, size;

@@ -60,6 +60,14 @@ struct PaintDispMode {
   BYTE HideBpos = 0;
   BYTE BackProject = 0;
   BYTE HMeshLabelMask = 0;
+  BYTE ScaleBar2 = 0;   // the view's scale bar: 0 none, 2 nautical miles, else metric
+  BYTE GridCross = 0;   // the line grids draw crosses at the intersections
+  BYTE GridCoord = 1;   // grid labels
+  BYTE GridAuto = 1;    // the grid spacing is computed (else GridSpace)
+  BYTE GridType = 0;    // which grid (0: by the base frame)
+  BYTE GridLabelPos = 0;  // the corner of the cell grids' labels
+  BYTE GridLabelSize = 0;  // 1: grid labels at 0.7 of the reference height
+  _FPOINT GridSpace;    // spacing in the grid's unit: x for lines of constant x, y likewise
   BYTE Foreground[kDispBlockSize] = {};
   BYTE Background[kDispBlockSize] = {};
   BYTE DrawLayerMode = 0;

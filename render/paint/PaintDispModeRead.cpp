@@ -22,6 +22,14 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.VectorTileLevel = m.TileMode;
   out.SemiCoordConv = m.SemiCoordConv;
   out.HideBpos = m.HideBpos;
+  out.ScaleBar2 = m.ScaleBar2;
+  out.GridCross = m.GridCross;
+  out.GridCoord = m.GridCoord;
+  out.GridAuto = m.GridAuto;
+  out.GridType = m.GridType;
+  out.GridLabelPos = m.GridLabelPos;
+  out.GridLabelSize = m.GridAxisStyle;
+  out.GridSpace = m.GridSpace;
   out.BackProject = m.BackProject;
   out.HMeshLabelMask = m.MeshLabelMask;
   std::memcpy(out.Foreground, &m.Foreground, kDispBlockSize);

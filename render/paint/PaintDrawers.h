@@ -107,6 +107,7 @@ public:
   // 1 when the entry's drawer ran, 0 when the entry is empty (nothing drawn).
   int Run(PaintOp op, const PaintDrawArgs& args) const;
   bool Has(PaintOp op) const { return static_cast<bool>(m_drawers[Index(op)]); }
+  const PaintDrawer& Entry(PaintOp op) const { return m_drawers[Index(op)]; }
 
   // Start-up only: the entry every painter made afterwards copies.
   static void RegisterDefault(PaintOp op, PaintDrawer drawer);

@@ -33,11 +33,19 @@ class RenderParams;
 class TextPainter;
 struct PolFillState;
 
-// A flag mark handed in by the automation object (drawn by the furniture).
+// A flag mark handed in by the automation object (drawn by the furniture):
+// type 1 the flag pattern and a red number, number 0 a symbol, else a
+// numbered balloon.
 struct _FLAGMARK {
   _FPOINT pt;
   int32_t type = 0;
-  COLORREF color = 0;
+  int32_t number = 0;
+};
+
+// What the grid drew last: the line-grid type (1 to 4) and the spacing used.
+struct PaintGridState {
+  int typeDrawn = 0;
+  _FPOINT spaceUsed;
 };
 
 // A GDI font the painter owns, deleted with it.
@@ -224,6 +232,8 @@ public:
   std::array<int, 10>& GridAxisCfg() { return m_gridAxisCfg; }
   int HasGridAxisCfg() const { return m_bGridAxisCfg; }
   void SetHasGridAxisCfg(int value) { m_bGridAxisCfg = value; }
+  PaintGridState& GridState() { return m_gridState; }
+  const PaintGridState& GridState() const { return m_gridState; }
   int TilesDrawn() const { return m_bTilesDrawn; }
   void SetTilesDrawn(int value) { m_bTilesDrawn = value; }
 
@@ -322,6 +332,7 @@ private:
   std::array<int, 10> m_gridAxisCfg{};
   int m_bGridAxisCfg = 0;
   int m_bTilesDrawn = 0;
+  PaintGridState m_gridState;
   // statistics
   std::array<int64_t, 100> m_tSpent{};  // time spent by phase
   // element drawing

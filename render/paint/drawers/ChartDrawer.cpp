@@ -60,22 +60,14 @@ int StoredCount(const KvtLayer& layer, int kind) {
 }
 }  // namespace
 
-std::vector<int> PaintChartFields(KvtDb* table, int set) {
-  std::vector<int> out;
-  if (!table) return out;
-  for (int i = 0; i < table->GetFieldCount(); ++i) {
-    const KvtDbField* f = table->GetField(i);
-    if (f && f->Type == kFtChart && (set ? f->DispKeyB : f->DispKeyF)) out.push_back(i);
-  }
-  return out;
-}
-
 void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   const PaintKindSetup& k = m_k;
   const int kind = k.kind;
   const PaintView& view = m_ctx.view;
   KvtLayer* layer = m_ctx.layer;
-  const std::vector<int> fields = PaintChartFields(k.table, k.bk);
+  std::vector<int> fields;
+  std::vector<_DBFIELD_DATA> refs;
+  if (!k.table->GetChartFields(k.bk, &fields, &refs)) return;
   const double ratio = view.ScaleDenomi() > 0 ? view.LayerScaleDenomi() / view.ScaleDenomi() : 1.0;
   const RECT keep{static_cast<LONG>(view.DeviceClip().x1), static_cast<LONG>(view.DeviceClip().y1),
                   static_cast<LONG>(view.DeviceClip().x2), static_cast<LONG>(view.DeviceClip().y2)};
@@ -87,8 +79,9 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
   ctx.Prepare(k.flags);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  for (int field : fields) {
-    const KvtChartDef* def = k.table->GetField(field)->GetChartDef();
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const int field = fields[f];
+    const KvtChartDef* def = refs[f].pField->GetChartDef();
     if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(view.ScaleDenomi()))) continue;
     if (!chart.Build(def, view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, view.RotationDeg(), keepIn ? &keep : nullptr))
       continue;

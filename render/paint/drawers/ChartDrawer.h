@@ -11,10 +11,6 @@ class FeatureChart;
 class KvtDb;
 struct PaintKindSetup;
 
-// The chart fields of a table switched on for the display set (0 the
-// current layer, 1 the others), in field order.
-std::vector<int> PaintChartFields(KvtDb* table, int set);
-
 class ChartDrawer {
 public:
   ChartDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k) : m_ctx(ctx), m_k(k) {}

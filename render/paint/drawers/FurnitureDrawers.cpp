@@ -1,0 +1,23 @@
+#include "render/paint/drawers/FurnitureDrawers.h"
+
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/GcpDrawer.h"
+#include "render/paint/drawers/GridDrawer.h"
+#include "render/paint/drawers/MarkDrawer.h"
+#include "render/paint/drawers/ScaleBarDrawer.h"
+
+void RegisterFurnitureDrawers(PaintDrawers& table) {
+  RegisterMarkDrawers(table);
+  RegisterGcpDrawers(table);
+  RegisterGridDrawers(table);
+  RegisterScaleBarDrawers(table);
+}
+
+void RegisterFurnitureDefaults() {
+  PaintDrawers table;
+  RegisterFurnitureDrawers(table);
+  for (size_t i = 0; i < kPaintOpCount; ++i) {
+    const auto op = static_cast<PaintOp>(i);
+    if (table.Has(op)) PaintDrawers::RegisterDefault(op, table.Entry(op));
+  }
+}

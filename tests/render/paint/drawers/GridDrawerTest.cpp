@@ -1,0 +1,224 @@
+// Grids and graticules: the spacing rules, the grid a frame picks, the
+// density limit, crosses, and a graticule over a plane-zone view checked
+// against PROJ (cs2cs) projecting the same meridians and parallels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../PaintFixture.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/GridDrawer.h"
+#include "style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr COLORREF kGridRed = RGB(255, 0, 0), kCrossBlue = RGB(0, 0, 255);
+
+// A plane layer of zone IX (JGD2000), about 10 km round Tokyo station.
+KvtLayer* ZoneNineLayer() {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"Z9");
+  layer->SetCoordType(1);
+  layer->InfoForEdit().RectKei = 9;
+  layer->SetJgd(1);
+  layer->SetBounds(_FRECT(-20000, -45000, 0, -25000));
+  layer->SetScaleDenomi(25000);
+  layer->ClearModified();
+  return layer;
+}
+
+class Grid : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    _ARCPEN line, cross;
+    line.Range0 = line.Range1 = 143, line.Color = kGridRed, line.Width = 0;
+    cross.Range0 = cross.Range1 = 144, cross.Color = kCrossBlue, cross.Width = 0;
+    project.GetRenderParams()->AddArcPens(&line, 1, 1);
+    project.GetRenderParams()->AddArcPens(&cross, 1, 1);
+    layer = ZoneNineLayer();
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    mode.Grid = 1;
+    RegisterFurnitureDrawers(painter.Drawers());
+  }
+  // A view of width metres across a w x h picture centred on (cx, cy).
+  void Paint(double cx, double cy, double width, int w, int h) {
+    picture = std::make_unique<PaintPicture>(w, h);
+    const HxRotRect view(cx, cy, width, width * h / w);
+    const _FRECT device(0, 0, w, h);
+    const double scale = width / (w / 96.0 * 0.0254);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kGrid, painter.MakeDrawArgs());
+  }
+  int Count(COLORREF c) const {
+    int n = 0;
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) n += picture->Pixel(x, y) == c;
+    return n;
+  }
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  PaintDispMode mode;
+  KvtPaint painter;
+  std::unique_ptr<PaintPicture> picture;
+  int w_ = 0, h_ = 0;
+};
+
+// Projects lon/lat (JGD2000) into zone IX with cs2cs: easting, northing.
+bool ProjZoneNine(const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out) {
+  const std::string path = ::testing::TempDir() + "grid_lonlat.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  for (const auto& p : in) std::fprintf(f, "%.10f %.10f\n", p.first, p.second);
+  std::fclose(f);
+  const std::string cmd =
+      "cs2cs -f %.4f +proj=longlat +ellps=GRS80 +to +proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 "
+      "+x_0=0 +y_0=0 +ellps=GRS80 +units=m < " + path;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    double e, n;
+    if (std::sscanf(line, "%lf %lf", &e, &n) == 2) out.emplace_back(e, n);
+  }
+  return pclose(p) == 0 && out.size() == in.size();
+}
+}  // namespace
+
+TEST(GridStep, DegreesSnapToNeatDegreesMinutesAndSeconds) {
+  const struct { double d, step; } cases[] = {{0.9, 1}, {0.05, 5.0 / 60}, {100, 60}, {-0.9, 1},
+                                              {0.004, 15.0 / 3600}, {2.4, 2}, {0.3, 0.25}};
+  for (const auto& c : cases) EXPECT_NEAR(GridStepDms(c.d), c.step, 1e-12) << c.d;
+}
+
+TEST(GridStep, DecimalsSnapToOneTwoOrFive) {
+  const struct { double d, step; } cases[] = {{0.03, 0.02}, {370, 200}, {450, 500}, {0, 0}, {9.5, 10},
+                                              {1e-120, 0}, {1.2, 1}, {-450, 500}};
+  for (const auto& c : cases) EXPECT_NEAR(GridStepDecimal(c.d), c.step, 1e-12) << c.d;
+}
+
+TEST(GridKind, TypeZeroFollowsTheBaseFrame) {
+  KvtLayer degrees, plane, local, paper;
+  degrees.SetCoordType(2);
+  plane.SetCoordType(1);
+  plane.InfoForEdit().RectKei = 9;
+  local.SetCoordType(1);
+  local.InfoForEdit().RectKei = 0;
+  paper.SetCoordType(3);
+  EXPECT_EQ(GridKindFor(0, degrees), kGridDegrees);
+  EXPECT_EQ(GridKindFor(0, plane), kGridPlane);
+  EXPECT_EQ(GridKindFor(0, local), kGridUtm);
+  EXPECT_EQ(GridKindFor(0, paper), kGridPaper);
+  EXPECT_EQ(GridKindFor(4, plane), kGridPaper);
+  EXPECT_EQ(GridKindFor(2, plane), kGridDegrees);
+  EXPECT_EQ(GridKindFor(5, plane), 0);
+}
+
+TEST_F(Grid, PlaneGridLinesStandWhereTheirMetresMap) {
+  // 2 km across 200 pixels: 10 m a pixel; the spacing from 4 x 38 pixels =
+  // 1520 m snaps to 2000 m, so the lines of x = -6000 lie at device x 100.
+  mode.GridType = 1;
+  w_ = 200, h_ = 100;
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(painter.Session().GridState().typeDrawn, kGridPlane);
+  EXPECT_EQ(painter.Session().GridState().spaceUsed.x, 2000);
+  for (int y = 1; y < 100; y += 7) EXPECT_EQ(picture->Pixel(100, y), kGridRed) << y;
+  EXPECT_EQ(picture->Pixel(50, 30), 0xFFFFFFu);
+}
+
+TEST_F(Grid, AGivenSpacingWithoutYIsComputedInstead) {
+  mode.GridType = 1;
+  mode.GridAuto = 0;
+  mode.GridSpace = _FPOINT(100, 0, 0);
+  w_ = 200, h_ = 100;
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(painter.Session().GridState().spaceUsed.x, 2000);
+  mode.GridSpace = _FPOINT(500, 500, 0);
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(painter.Session().GridState().spaceUsed.x, 500);
+  EXPECT_EQ(picture->Pixel(150, 20), kGridRed);  // x = -5500
+  EXPECT_EQ(picture->Pixel(125, 20), 0xFFFFFFu);
+}
+
+TEST_F(Grid, GridsTooDenseOrTooCoarseStayBounded) {
+  mode.GridType = 1;
+  mode.GridAuto = 0;
+  w_ = 200, h_ = 100;
+  // 1e-12 m (and degrees): far closer than five pixels: nothing drawn.
+  mode.GridSpace = _FPOINT(1e-12, 1e-12, 0);
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(Count(kGridRed), 0);
+  mode.GridType = 2;
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(Count(kGridRed), 0);
+  // 1e12 m: one line at 0 at most, outside this view.
+  mode.GridType = 1;
+  mode.GridSpace = _FPOINT(1e12, 1e12, 0);
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(Count(kGridRed), 0);
+}
+
+TEST_F(Grid, CrossesUseTheirOwnPen) {
+  mode.GridType = 1;
+  mode.GridCross = 1;
+  w_ = 200, h_ = 100;
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_EQ(Count(kGridRed), 0);
+  // A cross at (-6000, -36000): device (100, 100) lies on the edge; the one at
+  // (-6000, -34000) is outside; the arms of the cross at (-6000, -36000)
+  // reach up from the bottom edge: half arm int(2.5 / 25.4 x 96 / 2) = 4.
+  EXPECT_GT(Count(kCrossBlue), 0);
+  EXPECT_EQ(picture->Pixel(100, 97), kCrossBlue);
+  EXPECT_EQ(picture->Pixel(100, 90), 0xFFFFFFu);
+}
+
+TEST_F(Grid, GraticuleAgreesWithProjWithinHalfAPixel) {
+  // 10 km across 1024 x 768 pixels round Tokyo station: meridians and
+  // parallels each minute of arc.
+  mode.GridType = 2;
+  w_ = 1024, h_ = 768;
+  Paint(-6034.5, -35500.3, 10000, 1024, 768);
+  ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridDegrees);
+  const double step = painter.Session().GridState().spaceUsed.x;
+  ASSERT_NEAR(step, 1.0 / 60, 1e-12);
+  // Points along the meridians 139:45 to 139:49 and parallels 35:39 to 35:43.
+  std::vector<std::pair<double, double>> lonlat;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 8; ++j) lonlat.emplace_back(139.75 + i / 60.0, 35.65 + j * 0.5 / 60.0);
+  std::vector<std::pair<double, double>> en;
+  ASSERT_TRUE(ProjZoneNine(lonlat, en)) << "cs2cs failed";
+  int checked = 0;
+  for (const auto& p : en) {
+    _FPOINT d;
+    painter.MapToViewF(_FPOINT(p.first, p.second, 0), d);
+    if (d.x < 2 || d.x > 1021 || d.y < 2 || d.y > 765) continue;
+    // The meridian crosses this row within half a pixel of PROJ's point: the
+    // pen's pixel is the rounded one or its neighbour.
+    const int y = static_cast<int>(std::lround(d.y));
+    const int x0 = static_cast<int>(std::floor(d.x - 0.5)), x1 = static_cast<int>(std::ceil(d.x + 0.5));
+    bool found = false;
+    for (int x = x0; x <= x1; ++x) found = found || picture->Pixel(x, y) == kGridRed;
+    EXPECT_TRUE(found) << p.first << " " << p.second << " at " << d.x << " " << d.y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
+TEST_F(Grid, TypeZeroOnAPaperFrameDrawsTheSheetGrid) {
+  // A paper layer in sheet millimetres: the grid of code 2 is the sheet-millimetre grid.
+  layer->SetCoordType(3);
+  layer->SetBounds(_FRECT(0, 0, 400, 300));
+  w_ = 400, h_ = 300;
+  Paint(200, 150, 400, 400, 300);
+  EXPECT_EQ(painter.Session().GridState().typeDrawn, kGridPaper);
+  EXPECT_GT(painter.Session().GridState().spaceUsed.x, 0);
+  EXPECT_GT(Count(kGridRed), 300);
+}

@@ -1,0 +1,161 @@
+// The per-feature chart: the size limits, the leader and its offsets, and
+// a framed chart drawn at its anchor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../PaintFixture.h"
+#include "db/KvtChartDef.h"
+#include "db/KvtDbValueRecords.h"
+#include "render/paint/drawers/PaintFeatureChart.h"
+
+namespace {
+// At 254 dpi and size scale 1 a millimetre is 10 pixels.
+constexpr int kDpi = 254;
+
+KvtChartDef PieDef(double radiusMm) {
+  KvtChartDef def;
+  def.ChartKind = KvtChartDef::kPie;
+  def.m_strFieldName.Add(u"A");
+  def.m_nFieldIndex.Add(0);
+  def.m_Colors.Add(0xFF0000FFu);
+  def.PieOption = 1;  // a fixed radius of ValueFactor millimetres
+  def.ValueFactor = radiusMm;
+  def.TiltAngle = 0;
+  def.FrameLength = 0;  // the outline's width counts in the size even when it is off
+  return def;
+}
+
+KvtTextBoxRecord Box(int points, float x0, float y0) {
+  KvtTextBoxRecord box;
+  std::memset(&box, 0, sizeof box);
+  box.Size = 104;
+  box.FrameSwitch = 0x80000000u;  // no frame
+  box.PointCount = points;
+  box.X[0] = x0, box.Y[0] = y0;
+  box.LeaderStyle = 0;
+  box.LeaderWidth = 0.1f;
+  box.Placement = 0;
+  return box;
+}
+}  // namespace
+
+TEST(PaintFeatureChart, AChartOfFourPixelsIsDrawnAndOfThreeNot) {
+  const struct { double radius; int drawn; } cases[] = {{0.2, 1}, {0.15, 0}};
+  for (const auto& c : cases) {
+    PaintFeatureChart chart;
+    const KvtChartDef def = PieDef(c.radius);
+    ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+    chart.SetValue(0, 1);
+    const KvtTextBoxRecord box = Box(0, 0, 0);
+    RECT r{-1, -1, -1, -1};
+    EXPECT_EQ(chart.CalcRect(POINT{50, 50}, &box, r), c.drawn) << c.radius;
+    EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{50, 50}, &box, 0), c.drawn) << c.radius;
+    if (c.drawn) {
+      EXPECT_EQ(r.left, 50);
+      EXPECT_EQ(r.right - r.left, 4);
+    } else {
+      EXPECT_EQ(r.left, -1);  // left as it was
+    }
+  }
+}
+
+TEST(PaintFeatureChart, UnusableBoxesAndKindsDrawNothing) {
+  PaintFeatureChart chart;
+  KvtChartDef def = PieDef(2);
+  def.ChartKind = 3;
+  EXPECT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 0);
+  KvtTextBoxRecord box = Box(0, 0, 0);
+  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, &box, 0), 0);
+  def.ChartKind = KvtChartDef::kPie;
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+  box.Size = 100;
+  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, &box, 0), 0);
+  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, nullptr, 0), 0);
+}
+
+TEST(PaintFeatureChart, OffsetsTurnWithTheViewAndScaleUnlessFixed) {
+  const KvtChartDef def = PieDef(2);
+  const struct { double rotation, offsetScale; int fixed; int dx, dy; } cases[] = {
+      {0, 1, 0, 100, -50}, {0, 2, 0, 200, -100}, {0, 2, 1, 100, -50}, {90, 1, 0, -50, -100}};
+  for (const auto& c : cases) {
+    PaintFeatureChart chart;
+    ASSERT_EQ(chart.Build(&def, kDpi, 1.0, c.offsetScale, c.rotation, nullptr), 1);
+    KvtTextBoxRecord box = Box(1, 10, 5);  // 10 mm right, 5 mm up
+    box.NotScaled = c.fixed;
+    const POINT off = chart.Offset(box, 0);
+    EXPECT_EQ(off.x, c.dx) << c.rotation << " " << c.offsetScale;
+    EXPECT_EQ(off.y, c.dy) << c.rotation << " " << c.offsetScale;
+  }
+}
+
+TEST(PaintFeatureChart, TheLeaderRunsFromTheFrameToTheAnchor) {
+  PaintFeatureChart chart;
+  const KvtChartDef def = PieDef(2);  // 40 x 40 pixels
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+  chart.SetValue(0, 1);
+  KvtTextBoxRecord box = Box(2, 10, 5);
+  box.X[1] = 5, box.Y[1] = 0;
+  ASSERT_EQ(chart.Draw(nullptr, nullptr, POINT{100, 100}, &box, 0), 1);
+  ASSERT_EQ(chart.LeaderCount(), 3);
+  // The chart's top-left at (200, 50), 40 x 40; moved out by 1.05 about its
+  // centre (220, 70): the attach point (placement 0) is the top-left (199, 49).
+  EXPECT_EQ(chart.Leader()[0].x, 199);
+  EXPECT_EQ(chart.Leader()[0].y, 49);
+  EXPECT_EQ(chart.Leader()[1].x, 150);
+  EXPECT_EQ(chart.Leader()[1].y, 100);
+  EXPECT_EQ(chart.Leader()[2].x, 100);
+  EXPECT_EQ(chart.Leader()[2].y, 100);
+  // A leader style of 5 draws no leader, but the offset still moves the chart.
+  box.LeaderStyle = 5;
+  ASSERT_EQ(chart.Draw(nullptr, nullptr, POINT{100, 100}, &box, 0), 1);
+  EXPECT_EQ(chart.LeaderCount(), 0);
+  RECT r;
+  ASSERT_EQ(chart.CalcRect(POINT{100, 100}, &box, r), 1);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 50);
+}
+
+TEST(PaintFeatureChart, AChartKeptInsideTheScreenIsNotDrawnAcrossItsEdge) {
+  PaintFeatureChart chart;
+  const KvtChartDef def = PieDef(2);
+  const RECT keep{0, 0, 100, 100};
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, &keep), 1);
+  chart.SetValue(0, 1);
+  const KvtTextBoxRecord box = Box(0, 0, 0);
+  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{10, 10}, &box, 0), 1);
+  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{70, 10}, &box, 0), 0);
+}
+
+TEST(PaintFeatureChart, ALeaderAndAPieAreDrawnOnThePicture) {
+  PaintPicture picture(200, 100, kDpi);
+  PaintFeatureChart chart;
+  const KvtChartDef def = PieDef(2);
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+  chart.SetValue(0, 1);
+  KvtTextBoxRecord box = Box(1, 5, 0);  // 50 pixels right
+  box.Placement = 4;  // centred vertically, the leader meets the left side's middle
+  ASSERT_EQ(chart.Draw(picture.dc, nullptr, POINT{20, 50}, &box, box.Placement), 1);
+  // The pie (colour word 0xFF0000FF: red) centred at (90, 50), radius 20.
+  EXPECT_EQ(picture.Pixel(90, 50), RGB(255, 0, 0));
+  EXPECT_EQ(picture.Pixel(90, 25), 0xFFFFFFu);
+  // The black leader along y 50 from the anchor to the frame's left side.
+  EXPECT_EQ(picture.Pixel(40, 50), 0u);
+  EXPECT_EQ(picture.Pixel(15, 50), 0xFFFFFFu);
+}
+
+TEST(PaintFeatureChart, ADefinitionNamingMissingFieldsDrawsNoSlices) {
+  // Values never set stay 0: the pie has no total and draws nothing, the box does not fail.
+  PaintPicture picture(100, 100, kDpi);
+  PaintFeatureChart chart;
+  KvtChartDef def = PieDef(2);
+  def.PieOption = 0;  // radius from the values
+  def.m_nFieldIndex[0] = -1;
+  ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+  const KvtTextBoxRecord box = Box(0, 0, 0);
+  EXPECT_EQ(chart.Draw(picture.dc, nullptr, POINT{50, 50}, &box, 5), 0);  // no size: nothing
+  int inked = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) inked += picture.Pixel(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(inked, 0);
+}

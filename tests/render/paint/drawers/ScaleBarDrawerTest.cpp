@@ -1,0 +1,190 @@
+// The view's scale bar: the chosen lengths and their labels, the compact
+// bar's folding, and the bar drawn on a 400 x 100 picture at one ground metre
+// per pixel (the scale 1 : 1000 x 96 / 25.4 at 96 dpi).
+#include <gtest/gtest.h>
+
+#include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/ScaleBarPattern.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/ScaleBarDrawer.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
+
+namespace {
+constexpr double kMetrePerPixel = 1000.0 * 96 / 25.4;
+constexpr int kNautical = 2 << 8, kMetric = 1 << 8;
+
+bool Blueish(COLORREF c) { return GetBValue(c) > GetRValue(c) + 40; }
+
+class ScaleBar : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    RegisterFurnitureDrawers(painter.Drawers());
+  }
+  // Paints the bar across a picture of the given width (style 0: ticks,
+  // centre and base lines), on a blue ground when asked, through the drawing object when given.
+  void Paint(int width, int scaleBar2, int style = 0, bool blue = false, bool smooth = false) {
+    picture = std::make_unique<PaintPicture>(width, 100);
+    if (blue) {
+      HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+      const RECT all{0, 0, width, 100};
+      FillRect(picture->dc, &all, b);
+      DeleteObject(b);
+    }
+    graphics.reset(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
+    const HxRotRect view(width / 2.0, 50, width, 100);
+    const _FRECT device(0, 0, width, 100);
+    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &data.project, &view, &device, &device, 0.0, 96,
+                             kMetrePerPixel), 1);
+    mode.ScaleBar2 = static_cast<BYTE>(scaleBar2);
+    painter.SetDispMode(&mode);
+    PaintDrawArgs a = painter.MakeDrawArgs();
+    a.arg = style;
+    painter.Drawers().Run(PaintOp::kScaleBar, a);
+    if (graphics) graphics->Flush();
+  }
+  int Count(COLORREF c, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += picture->Pixel(x, y) == c;
+    return n;
+  }
+  int Blue(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += Blueish(picture->Pixel(x, y));
+    return n;
+  }
+  std::unique_ptr<PaintPicture> picture;
+  std::unique_ptr<HxGdiGraphics> graphics;
+  PaintProject data{1};
+  PaintDispMode mode;
+  KvtPaint painter;
+};
+}  // namespace
+
+TEST(ScaleBarLength, LengthsGiveTheirSegmentsAndLabels) {
+  const struct {
+    double length;
+    int count;
+    double step;
+    const char16_t* total;
+    const char16_t* unit;
+  } cases[] = {
+      {0.35, 3, 0.1, u"300", u" mm"},
+      {1500, 10, 100, u"1000", u" m"},
+      {15000, 10, 1000, u"10", u" km"},
+      {7400, 10, 1000, u"10", u" km"},  // longer than the candidate
+  };
+  for (const auto& c : cases) {
+    ScaleBarChoice b;
+    ASSERT_TRUE(ChooseScaleBarLength(0, c.length, &b.unit, &b.step, &b.count)) << c.length;
+    EXPECT_EQ(b.count, c.count) << c.length;
+    EXPECT_DOUBLE_EQ(b.step, c.step) << c.length;
+    EXPECT_EQ(ScaleBarValueText(kMetric, b, b.count, true), c.total) << c.length;
+    EXPECT_EQ(ScaleBarUnitText(kMetric, b.unit, false), c.unit) << c.length;
+  }
+  // The inner labels of 0.35 m.
+  ScaleBarChoice b{kScaleBarMm, 0.1, 3};
+  EXPECT_EQ(ScaleBarValueText(kMetric, b, 1, false), u"100");
+  EXPECT_EQ(ScaleBarValueText(kMetric, b, 2, false), u"200");
+}
+
+TEST(ScaleBarLength, NauticalMilesBelowOneShowOneDecimal) {
+  ScaleBarChoice b{kScaleBarMm, 0.1, 3};  // 0.3 NM
+  EXPECT_EQ(ScaleBarValueText(kNautical, b, 3, true), u"0.3");
+  EXPECT_EQ(ScaleBarValueText(kNautical, b, 1, false), u"0.1");
+  EXPECT_EQ(ScaleBarUnitText(kNautical, b.unit, false), u"NM");
+  EXPECT_EQ(ScaleBarUnitText(kNautical, b.unit, true), u" NM");
+  ScaleBarChoice km{kScaleBarKm, 1000, 2};  // 2000 NM
+  EXPECT_EQ(ScaleBarValueText(kNautical, km, 2, true), u"2000");
+}
+
+TEST(ScaleBarLength, TheCompactBarFoldsIntoOneOrTwoSegments) {
+  const struct { int count; double step; int folded; double foldedStep; } cases[] = {
+      {10, 100, 1, 1000}, {6, 10, 2, 30}, {4, 10, 2, 20}, {5, 10, 1, 50}, {2, 10, 2, 10}, {1, 10, 1, 10}};
+  for (const auto& c : cases) {
+    ScaleBarChoice b{kScaleBarM, c.step, c.count};
+    ScaleBarFold(b);
+    EXPECT_EQ(b.count, c.folded) << c.count;
+    EXPECT_DOUBLE_EQ(b.step, c.foldedStep) << c.count;
+  }
+}
+
+TEST_F(ScaleBar, NoScaleBarSwitchDrawsNothing) {
+  Paint(400, 0);
+  EXPECT_EQ(Count(0xFFFFFF, 0, 0, 400, 100), 400 * 100);
+}
+
+TEST_F(ScaleBar, TheBarStandsWhereItsGeometrySays) {
+  // 400 pixels: the candidate is the middle half, 100 to 300, 200 m: two
+  // segments of 100 m from x0 = 100 + 5 to 305, ticks at 105, 205, 305.
+  Paint(400, 1);
+  // Column 150 (inside the first segment) crosses the centre and base lines
+  // only: two black pixels 5 apart.
+  std::vector<int> rows;
+  for (int y = 0; y < 100; ++y)
+    if (picture->Pixel(150, y) == 0) rows.push_back(y);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1] - rows[0], 5);
+  const int yc = rows[0];
+  for (int x : {105, 205, 305}) EXPECT_GE(Count(0, x, yc - 5, x + 1, yc + 6), 10) << x;
+  EXPECT_EQ(Count(0, 100, yc - 5, 104, yc + 6), 0);
+  EXPECT_EQ(Count(0, 307, yc - 5, 320, yc + 6), 0);
+  // Navy labels above the bar: "0", the inner "100" and the total with its unit.
+  EXPECT_GT(Blue(95, yc - 25, 115, yc - 5), 0);
+  EXPECT_GT(Blue(190, yc - 25, 220, yc - 5), 0);
+  EXPECT_GT(Blue(280, yc - 25, 330, yc - 5), 0);
+  // Nothing below the base line but the halo.
+  EXPECT_EQ(Blue(0, yc + 7, 400, 100), 0);
+}
+
+TEST_F(ScaleBar, NarrowBarsHaveNoInnerLabels) {
+  // 200 pixels: the candidate is 50 to 150 (100 pixels, narrow), 100 m: one
+  // segment becomes ten of 10 m; only "0" and the total are written.
+  Paint(200, 1);
+  std::vector<int> rows;
+  for (int y = 0; y < 100; ++y)
+    if (picture->Pixel(80, y) == 0) rows.push_back(y);
+  ASSERT_EQ(rows.size(), 2u);
+  const int yc = rows[0];
+  EXPECT_EQ(Blue(75, yc - 25, 130, yc - 5), 0);  // nothing over the fifth tick at 105
+  EXPECT_GT(Blue(45, yc - 25, 65, yc - 5), 0);
+  EXPECT_GT(Blue(140, yc - 25, 200, yc - 5), 0);
+}
+
+TEST_F(ScaleBar, TheCompactBarStandsOnABoxOpaqueWithoutTheDrawingObjectHalfClearWithIt) {
+  // Style 2 on a blue ground: the box behind the bar is white through GDI,
+  // half white over the blue through GDI+ on screen.
+  Paint(400, 1, 2, true, false);
+  EXPECT_GT(Count(0xFFFFFF, 0, 0, 400, 100), 200);
+  Paint(400, 1, 2, true, true);
+  EXPECT_EQ(Count(0xFFFFFF, 0, 0, 400, 100), 0);
+  int light = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const COLORREF c = picture->Pixel(x, y);
+      light += GetBValue(c) == 255 && GetRValue(c) > 100 && GetRValue(c) < 160;
+    }
+  EXPECT_GT(light, 200);
+}
+
+TEST_F(ScaleBar, TheVerticalBarStandsAtTheLeftEdgeInNauticalMiles) {
+  HxTestDir dir;
+  dir.Write("bar.ini", "[SystemEnvMgr]\nScaleBarV=1\n");
+  HxConfSetTarget(dir.WPath("bar.ini").c_str());
+  // 400 x 100 at one metre a pixel: half the height, 50 m, is 0.027 NM: two
+  // segments of 0.01 NM (18.5 pixels each) standing from y = 100 - 24 - 5
+  // upwards at x = 4 + text height + 5, the label above them.
+  Paint(400, 2);
+  HxConfSetTarget(u"@None");
+  int black = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 60; ++x) black += picture->Pixel(x, y) == 0;
+  EXPECT_GT(black, 10);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 120; x < 400; ++x) ASSERT_EQ(picture->Pixel(x, y), 0xFFFFFFu) << x << " " << y;
+}
