@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -244,3 +245,42 @@ TEST_F(PrjMember, PathsOutsideTheMappedFolderOrOnUnmappedDrivesStayRefused) {
 }
 
 }  // namespace
+
+// Members stay home: inside the project's own folder tree, a folder a drive is
+// mapped to, or a search folder. An absolute path elsewhere and a relative one
+// climbing out are members that cannot be opened, whether the project is
+// opened by an absolute or a relative path; a link out of the folder does
+// not lead out either.
+TEST_F(PrjMember, MembersOutsideTheProjectsFoldersAreNotOpened) {
+  const std::string dir = TempDir("home");
+  std::filesystem::create_directories(dir + "/proj/sub");
+  std::filesystem::create_directories(dir + "/outside");
+  std::filesystem::create_directories(dir + "/mapped");
+  LayerFile(dir + "/proj/sub/inside.nav", u"Inside");
+  LayerFile(dir + "/outside/secret.nav", u"Secret");
+  LayerFile(dir + "/mapped/shared.nav", u"Shared");
+  std::filesystem::create_symlink(dir + "/outside/secret.nav", dir + "/proj/link.nav");
+  HxOsSetDriveMap(u"M", U16(dir + "/mapped"));
+  KvtMgr project(nullptr, 1);
+  project.SetRelativePaths(0);
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/proj/sub/inside.nav")));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/outside/secret.nav")));
+  project.GetLayerFolder()->Add(Referenced(u"..\\outside\\secret.nav"));
+  project.GetLayerFolder()->Add(Referenced(u"M:\\shared.nav"));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/proj/link.nav")));
+  const std::string file = dir + "/proj/p.kvt";
+  project.SetCurrentFilePath(U16(file));
+  WriteFileBytes(file, Write(project));
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir + "/proj");
+  for (const std::string& asked : {file, std::string("p.kvt")}) {
+    KvtMgr back(nullptr, 1);
+    int code = 0;
+    back.LoadFile(U16(asked), &code, nullptr);
+    std::u16string titles;
+    for (int i = 0; i < back.GetLayerCount(); ++i) titles += back.GetLayerAt(i)->GetTitle() + u";";
+    EXPECT_EQ(titles, u"Inside;Shared;") << asked;
+  }
+  std::filesystem::current_path(cwd);
+  HxOsSetDriveMap(u"M", u"");
+}
