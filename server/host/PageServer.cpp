@@ -1,8 +1,8 @@
 #include "server/host/PageServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -46,13 +46,26 @@ const char* StatusText(int status) {
   }
 }
 
-void SendAll(int fd, const std::string& bytes) {
+// Sends `bytes` on a non-blocking socket; gives up on an error, when the
+// client takes nothing for `waitMs` (0: what the socket takes at once), or
+// when the whole answer takes longer than `waitMs` and a second per 64 KiB.
+void SendAll(int fd, const std::string& bytes, int waitMs) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(waitMs) + std::chrono::seconds(waitMs ? bytes.size() >> 16 : 0);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, waitMs)));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
   }
 }
 
@@ -226,7 +239,7 @@ void PageServer::ReadLoop() {
       }
       const Connection& c = *it->second;
       HttpRequest& req = it->second->parser.Request();
-      Answer(c.fd, 408, req.method, req.target, "");
+      Answer(c.fd, 408, req.method, req.target, "", 0);
       epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
       Release(c.fd, c.client);
       it = open.erase(it);
@@ -263,7 +276,7 @@ void PageServer::Accept(int epoll, std::map<int, std::unique_ptr<Connection>>* o
       }
     }
     if (full) {
-      Answer(fd, 503, "", "", "too many connections");
+      Answer(fd, 503, "", "", "too many connections", 0);
       close(fd);
       continue;
     }
@@ -304,7 +317,7 @@ bool PageServer::ReadFrom(int epoll, Connection* c) {
     epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
     HttpRequest& req = c->parser.Request();
     if (code != 1) {
-      Answer(c->fd, code, req.method, req.target, "");
+      Answer(c->fd, code, req.method, req.target, "", 0);
       Release(c->fd, c->client);
       return true;
     }
@@ -314,7 +327,7 @@ bool PageServer::ReadFrom(int epoll, Connection* c) {
     job->request = std::move(req);
     const std::string method = job->request.method, target = job->request.target;
     if (!Enqueue(std::move(job))) {
-      Answer(c->fd, 503, method, target, "the server is busy");
+      Answer(c->fd, 503, method, target, "the server is busy", 0);
       Release(c->fd, c->client);
     }
     return true;
@@ -386,18 +399,16 @@ std::string PageServer::ResolvePage(const std::string& path) const {
 }
 
 void PageServer::Answer(int fd, int status, const std::string& method, const std::string& target,
-                        const std::string& message) const {
+                        const std::string& message, int waitMs) const {
   std::string line = std::to_string(status) + " " + StatusText(status);
   if (!method.empty()) line += " " + method + " " + target.substr(0, 200);
   HostLogLine(line + (message.empty() ? "" : ": " + message));
   const std::string body = std::string(StatusText(status)) + (message.empty() ? "" : ": " + message) + "\n";
-  SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body));
+  SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body),
+          waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
 }
 
 void PageServer::Respond(int fd, const HttpRequest& req) const {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  timeval tv{m_settings.ioTimeoutMs / 1000, (m_settings.ioTimeoutMs % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   if (req.method != "GET" && req.method != "POST" && req.method != "HEAD")
     return Answer(fd, 405, req.method, req.target, "");
   const size_t q = req.target.find('?');
@@ -419,10 +430,10 @@ void PageServer::Respond(int fd, const HttpRequest& req) const {
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {
-    SendAll(fd, body);
+    SendAll(fd, body, m_settings.ioTimeoutMs);
   } else {
     const std::string contentType = HeaderSafe(WinUtf8FromU16(response.ContentType()));
-    SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body));
+    SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body), m_settings.ioTimeoutMs);
   }
   HostLogLine("200 " + req.method + " " + req.target);
 }

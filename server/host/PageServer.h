@@ -54,8 +54,10 @@ private:
   void Release(int fd, const std::string& client);
   // Queues a whole request for a page thread; false when the queue is full.
   bool Enqueue(std::unique_ptr<Job> job);
+  // A short answer and its log line; the reading loop waits for no client
+  // (waitMs 0), a page thread up to the time-out (-1).
   void Answer(int fd, int status, const std::string& method, const std::string& target,
-              const std::string& message) const;
+              const std::string& message, int waitMs = -1) const;
   // The real path of the page a request names, or "" (404).
   std::string ResolvePage(const std::string& path) const;
 

@@ -85,6 +85,8 @@ protected:
                                                  "Response.Write('done');\n");
     WriteTextFile(m_dir / "site" / "exhaust.js", "var p = Server.CreateObject('KvtTest.Probe');\n"
                                                  "try { p.Exhaust(); } catch (e) {}\nResponse.Write('went on');\n");
+    WriteTextFile(m_dir / "site" / "big.js", "var s = 'x'; for (var i = 0; i < 20; ++i) s += s;\n"
+                                             "for (var i = 0; i < 8; ++i) Response.Write(s);\n");
     WriteTextFile(m_dir / "site" / "loop.js", "var p = Server.CreateObject('KvtTest.Probe'); while (true) {}\n");
     // Runs for a while, then answers: a page thread is busy meanwhile.
     WriteTextFile(m_dir / "site" / "busy.js", "var t = Date.now() + 700; while (Date.now() < t) {}\n"
@@ -373,6 +375,27 @@ TEST_F(ServedPages, AnAnswerPastItsCapOrAFailedAllocationEndsOnlyThatPage) {
     EXPECT_NE(answer.find(c.message), std::string::npos) << c.page << " -> " << answer.substr(0, 200);
     EXPECT_EQ(Exchange("GET /hello.js?who=after HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
   }
+}
+
+TEST_F(ServedPages, AClientThatReadsNothingHoldsAPageThreadOnlyForTheTimeOut) {
+  HostSettings settings = m_settings;
+  settings.maxThreads = 1;
+  settings.maxAnswer = 16u << 20;
+  Start(settings);
+  // 8 MB, more than both sockets' buffers hold: the answer cannot leave.
+  const int stuck = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string request = "GET /big.js HTTP/1.1\r\n\r\n";
+  send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Exchange("GET /hello.js?who=next HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+  close(stuck);
 }
 
 TEST_F(ServedPages, AnEndlessPageIsEndedWhileOthersAreServed) {
