@@ -1,6 +1,8 @@
 // libFuzzer harness of what the page host reads from a client: the first
 // byte chooses the HTTP request reader (the input arrives on a socket, then
-// the client stops sending) or the query-string and form parser.
+// the client stops sending), the query-string and form parser, or the
+// request parser fed in pieces as an event loop feeds it (each piece's size
+// taken from the input).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "platform/asp/AspRequest.h"
@@ -35,6 +38,31 @@ void ReadRequest(const uint8_t* data, size_t size) {
   close(fds[1]);
 }
 
+void FeedPieces(const uint8_t* data, size_t size) {
+  HostSettings settings;
+  settings.maxRequestLine = 512;
+  settings.maxHeaderBytes = 2048;
+  settings.maxHeaderCount = 16;
+  settings.maxBody = 4096;
+  HttpRequestParser parser(settings);
+  int code = 0;
+  size_t at = 0;
+  while (at < size) {
+    const size_t piece = 1 + data[at] % 64;
+    ++at;
+    const size_t n = piece < size - at ? piece : size - at;
+    const int got = parser.Feed(std::string_view(reinterpret_cast<const char*>(data + at), n));
+    at += n;
+    // Once decided, the answer never changes.
+    if (code && got != code) std::abort();
+    code = got;
+  }
+  const HttpRequest& request = parser.Request();
+  if (code == 1 && (request.target.empty() || request.target[0] != '/' || request.body.size() > settings.maxBody ||
+                    request.headers.size() > settings.maxHeaderCount))
+    std::abort();
+}
+
 void ParseValues(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   AspRequest request;
@@ -48,8 +76,9 @@ void ParseValues(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 2);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 3);
   if (in.mode == 0) ReadRequest(in.data, in.size);
   if (in.mode == 1) ParseValues(in.data, in.size);
+  if (in.mode == 2) FeedPieces(in.data, in.size);
   return 0;
 }
