@@ -321,15 +321,17 @@ bool PageServer::ReadFrom(int epoll, Connection* c) {
       Release(c->fd, c->client);
       return true;
     }
-    auto job = std::make_unique<Job>();
-    job->fd = c->fd;
-    job->client = c->client;
-    job->request = std::move(req);
-    const std::string method = job->request.method, target = job->request.target;
-    if (!Enqueue(std::move(job))) {
-      Answer(c->fd, 503, method, target, "the server is busy", 0);
-      Release(c->fd, c->client);
+    bool queued = false;
+    try {
+      auto job = std::make_unique<Job>();
+      job->fd = c->fd;
+      job->client = c->client;
+      job->request = req;
+      queued = Enqueue(std::move(job));
+      if (!queued) Answer(c->fd, 503, req.method, req.target, "the server is busy", 0);
+    } catch (const std::bad_alloc&) {
     }
+    if (!queued) Release(c->fd, c->client);
     return true;
   }
 }
@@ -369,10 +371,11 @@ void PageServer::Work() {
     try {
       if (m_stopping) Answer(job->fd, 503, req.method, req.target, "the server is stopping");
       else Respond(job->fd, req);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
       try {
-        Answer(job->fd, 500, req.method, req.target, "out of memory");
-      } catch (const std::bad_alloc&) {
+        Answer(job->fd, 500, req.method, req.target, memory ? "out of memory" : e.what());
+      } catch (const std::exception&) {
       }
     }
     Release(job->fd, job->client);

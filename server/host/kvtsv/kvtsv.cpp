@@ -78,7 +78,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (arg == "--page-seconds" && ParseCount(value, 1, 86400, &n)) o->settings.pageTimeoutMs = static_cast<int>(n * 1000);
     else if (arg == "--stop-grace-seconds" && ParseCount(value, 0, 86400, &n)) o->settings.stopGraceMs = static_cast<int>(n * 1000);
     else if (arg == "--max-header-count" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxHeaderCount = static_cast<size_t>(n);
-    else if (arg == "--max-queue" && ParseCount(value, 0, 1 << 20, &n)) o->settings.maxQueued = static_cast<int>(n);
+    else if (arg == "--max-queue" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxQueued = static_cast<int>(n);
     else if (arg == "--max-connections" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxConnections = static_cast<int>(n);
     else if (arg == "--max-per-client" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxPerClient = static_cast<int>(n);
     else if (arg == "--backlog" && ParseCount(value, 0, 1 << 20, &n)) o->settings.listenBacklog = static_cast<int>(n);
