@@ -12,7 +12,7 @@ struct HostSettings {
   size_t maxBody = 1u << 20;         // larger body: 413
   size_t maxPageBytes = 4u << 20;    // largest page file the host loads
   int maxThreads = 16;               // pages run at once
-  int maxQueued = 64;                // whole requests waiting for a page thread; more: 503
+  int maxQueued = 256;               // whole requests waiting for a page thread; more: 503
   int maxConnections = 1024;         // connections held at once; more: 503
   int maxPerClient = 128;            // connections held at once from one address; more: 503
   int listenBacklog = 0;             // the kernel's queue of new connections; 0: the system's somaxconn

@@ -244,6 +244,20 @@ TEST_F(ServedPages, ParallelRequestsAllAnswered) {
   EXPECT_EQ(right, 8);
 }
 
+TEST_F(ServedPages, ManyClientsAtOnceAreAllAnswered) {
+  HostSettings settings = m_settings;
+  settings.maxPerClient = 512;  // all of them come from one address
+  Start(settings);
+  std::vector<std::thread> clients;
+  std::atomic<int> right{0};
+  for (int i = 0; i < 256; ++i)
+    clients.emplace_back([&] {
+      if (Exchange("GET /hello.js?who=many HTTP/1.1\r\n\r\n").substr(0, 12) == "HTTP/1.1 200") ++right;
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(right, 256);
+}
+
 TEST_F(ServedPages, ABlankLineFloodIsCutShort) {
   const int fd = Connect();
   ASSERT_GE(fd, 0);
