@@ -2,7 +2,9 @@
 // the file-service client reads from its service: the first byte chooses the
 // HTTP request reader (the input arrives on a socket, then the client stops
 // sending), the query-string and form parser, the log-in answer, the session
-// id or the object path of an upload.
+// id or the object path of an upload (2 to 4), or the request parser fed in
+// pieces as the event loop feeds it (5; each piece's size taken from the
+// input).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "net/filesvc/HxHttpRequest.h"
@@ -36,6 +39,31 @@ void ReadRequest(const uint8_t* data, size_t size) {
     std::abort();
   close(fds[0]);
   close(fds[1]);
+}
+
+void FeedPieces(const uint8_t* data, size_t size) {
+  HostSettings settings;
+  settings.maxRequestLine = 512;
+  settings.maxHeaderBytes = 2048;
+  settings.maxHeaderCount = 16;
+  settings.maxBody = 4096;
+  HttpRequestParser parser(settings);
+  int code = 0;
+  size_t at = 0;
+  while (at < size) {
+    const size_t piece = 1 + data[at] % 64;
+    ++at;
+    const size_t n = piece < size - at ? piece : size - at;
+    const int got = parser.Feed(std::string_view(reinterpret_cast<const char*>(data + at), n));
+    at += n;
+    // Once decided, the answer never changes.
+    if (code && got != code) std::abort();
+    code = got;
+  }
+  const HttpRequest& request = parser.Request();
+  if (code == 1 && (request.target.empty() || request.target[0] != '/' || request.body.size() > settings.maxBody ||
+                    request.headers.size() > settings.maxHeaderCount))
+    std::abort();
 }
 
 void ParseValues(const uint8_t* data, size_t size) {
@@ -66,9 +94,10 @@ void ServiceReply(int mode, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 6);
   if (in.mode == 0) ReadRequest(in.data, in.size);
   if (in.mode == 1) ParseValues(in.data, in.size);
-  if (in.mode >= 2) ServiceReply(in.mode, in.data, in.size);
+  if (in.mode >= 2 && in.mode <= 4) ServiceReply(in.mode, in.data, in.size);
+  if (in.mode == 5) FeedPieces(in.data, in.size);
   return 0;
 }

@@ -24,8 +24,7 @@ public:
   HRESULT BinaryWrite(const VARIANT& data) override { return m_response->BinaryWrite(data); }
   HRESULT Write(const VARIANT& text) override {
     if (text.vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
-    m_response->Write(text.bstrVal);
-    return S_OK;
+    return m_response->Write(text.bstrVal) ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT Flush() override {
     m_response->Flush();

@@ -12,6 +12,58 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Empty lines a client may send before its request line; they count against
+// the request line's length too.
+constexpr int kMaxBlankLines = 4;
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+int ParseRequestLine(std::string_view line, HttpRequest* out) {
+  const size_t a = line.find(' ');
+  const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+  if (b == std::string_view::npos || line.find(' ', b + 1) != std::string_view::npos) return 400;
+  out->method = line.substr(0, a);
+  out->target = line.substr(a + 1, b - a - 1);
+  out->version = line.substr(b + 1);
+  if (out->method.empty() || out->target.empty() || out->target[0] != '/') return 400;
+  if (out->version.rfind("HTTP/1.", 0) != 0) return out->version.rfind("HTTP/", 0) == 0 ? 505 : 400;
+  return 0;
+}
+
+int ParseHeaderLine(std::string_view line, HttpRequest* out) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t') return 400;
+  out->headers.emplace_back(std::string(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  return 0;
+}
+
+// The one length every Content-Length header (and every item of a list in
+// one) gives: 0 and *length; 400 for a malformed or a second, different value.
+int ContentLength(const HttpRequest& req, bool* present, unsigned long long* length) {
+  *present = false;
+  for (const auto& [key, value] : req.headers) {
+    if (strcasecmp(key.c_str(), "Content-Length") != 0) continue;
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = value.find(',', start);
+      const std::string item = Trim(std::string_view(value).substr(start, comma - start));
+      if (item.empty() || item.size() > 18 || item.find_first_not_of("0123456789") != std::string::npos) return 400;
+      const unsigned long long n = strtoull(item.c_str(), nullptr, 10);
+      if (*present && n != *length) return 400;
+      *present = true;
+      *length = n;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return 0;
+}
+
 // Reads what arrives into `buffer` before `deadline`: 1 on bytes, 0 on the
 // client's close or an error, -2 on the time-out.
 int ReadMore(int fd, std::string* buffer, Clock::time_point deadline) {
@@ -27,48 +79,9 @@ int ReadMore(int fd, std::string* buffer, Clock::time_point deadline) {
     const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;
-    buffer->append(chunk, static_cast<size_t>(n));
+    buffer->assign(chunk, static_cast<size_t>(n));
     return 1;
   }
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
-int ParseRequestLine(const std::string& line, HttpRequest* out) {
-  const size_t a = line.find(' ');
-  const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-  if (b == std::string::npos || line.find(' ', b + 1) != std::string::npos) return 400;
-  out->method = line.substr(0, a);
-  out->target = line.substr(a + 1, b - a - 1);
-  out->version = line.substr(b + 1);
-  if (out->method.empty() || out->target.empty() || out->target[0] != '/') return 400;
-  if (out->version.rfind("HTTP/1.", 0) != 0) return out->version.rfind("HTTP/", 0) == 0 ? 505 : 400;
-  return 0;
-}
-
-int ParseHeaderLine(const std::string& line, HttpRequest* out) {
-  const size_t colon = line.find(':');
-  if (colon == std::string::npos || colon == 0 || line[0] == ' ' || line[0] == '\t') return 400;
-  out->headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
-  return 0;
-}
-
-// The body's length from the headers: 0 and *length, or a status.
-int BodyLength(const HttpRequest& req, const HostSettings& s, size_t* length) {
-  *length = 0;
-  if (req.Header("Transfer-Encoding")) return 411;
-  const std::string* value = req.Header("Content-Length");
-  if (!value) return 0;
-  if (value->empty() || value->size() > 18 || value->find_first_not_of("0123456789") != std::string::npos) return 400;
-  const unsigned long long n = strtoull(value->c_str(), nullptr, 10);
-  if (n > s.maxBody) return 413;
-  *length = static_cast<size_t>(n);
-  return 0;
 }
 
 }  // namespace
@@ -79,46 +92,87 @@ const std::string* HttpRequest::Header(const std::string& name) const {
   return nullptr;
 }
 
+int HttpRequestParser::Feed(std::string_view bytes) {
+  if (m_stage == Stage::Done) return m_result;
+  if (m_stage == Stage::Body) {
+    m_request.body.append(bytes.substr(0, m_bodyLength - m_request.body.size()));
+  } else {
+    m_buffer.append(bytes);
+    m_result = ParseLines();
+  }
+  if (!m_result && m_stage == Stage::Body && m_request.body.size() == m_bodyLength) m_result = 1;
+  if (m_result) m_stage = Stage::Done;
+  return m_result;
+}
+
+// Parses the whole lines in the buffer; keeps the partial last one.
+int HttpRequestParser::ParseLines() {
+  size_t pos = 0;
+  int code = 0;
+  while (!code && m_stage != Stage::Body) {
+    const size_t eol = m_buffer.find('\n', pos);
+    if (eol == std::string::npos) {
+      const size_t partial = m_buffer.size() - pos;
+      if (m_stage == Stage::RequestLine && m_lineBytes + partial > m_settings.maxRequestLine) code = 414;
+      if (m_stage == Stage::Headers && m_headerBytes + partial > m_settings.maxHeaderBytes) code = 431;
+      break;
+    }
+    std::string_view line(m_buffer.data() + pos, eol - pos);
+    const size_t lineBytes = eol + 1 - pos;
+    pos = eol + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (m_stage == Stage::RequestLine) {
+      m_lineBytes += lineBytes;
+      if (m_lineBytes > m_settings.maxRequestLine + 2) {
+        code = 414;
+      } else if (line.empty()) {
+        if (++m_blankLines > kMaxBlankLines) code = 400;
+      } else if (!(code = ParseRequestLine(line, &m_request))) {
+        m_stage = Stage::Headers;
+      }
+      continue;
+    }
+    m_headerBytes += line.size() + 2;
+    if (m_headerBytes > m_settings.maxHeaderBytes) {
+      code = 431;
+    } else if (line.empty()) {
+      m_request.body.assign(m_buffer, pos, std::string::npos);
+      code = StartBody();
+    } else if (++m_headerCount > m_settings.maxHeaderCount) {
+      code = 431;
+    } else {
+      code = ParseHeaderLine(line, &m_request);
+    }
+  }
+  m_buffer.erase(0, pos);
+  if (m_stage == Stage::Body) m_buffer.clear();
+  return code;
+}
+
+// The headers are whole: the body's length, with what came after them so far.
+int HttpRequestParser::StartBody() {
+  m_stage = Stage::Body;
+  if (m_request.Header("Transfer-Encoding")) return 411;
+  bool present = false;
+  unsigned long long length = 0;
+  if (const int code = ContentLength(m_request, &present, &length)) return code;
+  if (length > m_settings.maxBody) return 413;
+  m_bodyLength = static_cast<size_t>(length);
+  if (m_request.body.size() > m_bodyLength) m_request.body.resize(m_bodyLength);
+  return 0;
+}
+
 int ReadHttpRequest(int fd, const HostSettings& s, HttpRequest* out) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(s.ioTimeoutMs);
-  std::string buffer;
-  size_t pos = 0;           // start of the line being read
-  bool requestLine = true;  // the first line is the request line
-  size_t headerBytes = 0;
-  for (;;) {
-    const size_t eol = buffer.find('\n', pos);
-    if (eol == std::string::npos) {
-      const size_t partial = buffer.size() - pos;
-      if (requestLine && partial > s.maxRequestLine) return 414;
-      if (!requestLine && headerBytes + partial > s.maxHeaderBytes) return 431;
-      const int got = ReadMore(fd, &buffer, deadline);
-      if (got == -2) return 408;
-      if (got == 0) return -1;
-      continue;
-    }
-    std::string line = buffer.substr(pos, eol - pos);
-    pos = eol + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (requestLine) {
-      if (line.size() > s.maxRequestLine) return 414;
-      if (line.empty() && out->method.empty()) continue;  // a stray blank line before the request
-      if (const int code = ParseRequestLine(line, out)) return code;
-      requestLine = false;
-      continue;
-    }
-    headerBytes += line.size() + 2;
-    if (headerBytes > s.maxHeaderBytes) return 431;
-    if (line.empty()) break;
-    if (const int code = ParseHeaderLine(line, out)) return code;
+  HttpRequestParser parser(s);
+  std::string chunk;
+  int code = 0;
+  while (!code) {
+    const int got = ReadMore(fd, &chunk, deadline);
+    if (got == -2) code = 408;
+    else if (got == 0) code = -1;
+    else code = parser.Feed(chunk);
   }
-  size_t length = 0;
-  if (const int code = BodyLength(*out, s, &length)) return code;
-  out->body = buffer.substr(pos);
-  while (out->body.size() < length) {
-    const int got = ReadMore(fd, &out->body, deadline);
-    if (got == -2) return 408;
-    if (got == 0) return -1;
-  }
-  out->body.resize(length);
-  return 0;
+  *out = std::move(parser.Request());
+  return code == 1 ? 0 : code;
 }

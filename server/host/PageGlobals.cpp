@@ -67,8 +67,16 @@ duk_ret_t RequestForm(duk_context* ctx) {
   return PageGuard(ctx, [](duk_context* c, std::string*) { return LookupWork(c, &AspRequest::Form, false); });
 }
 
-int WriteWork(duk_context* ctx, std::string*) {
-  PageStateOf(ctx)->response->Write(ArgText(ctx, 0));
+// The error of a write the answer's limit refused; the page ends with it.
+int AnswerTooLarge(duk_context* ctx, std::string* error) {
+  PageState* state = PageStateOf(ctx);
+  *error = "The answer would pass its limit of " + std::to_string(state->response->Limit()) + " bytes";
+  state->failure = *error;
+  return -1;
+}
+
+int WriteWork(duk_context* ctx, std::string* error) {
+  if (!PageStateOf(ctx)->response->Write(ArgText(ctx, 0))) return AnswerTooLarge(ctx, error);
   return 0;
 }
 
@@ -78,12 +86,13 @@ int BinaryWriteWork(duk_context* ctx, std::string* error) {
   if (duk_is_buffer_data(ctx, 0)) {
     duk_size_t n = 0;
     const void* data = duk_get_buffer_data(ctx, 0, &n);
-    response->WriteBytes(std::string_view(static_cast<const char*>(data), n));
+    if (!response->WriteBytes(std::string_view(static_cast<const char*>(data), n))) return AnswerTooLarge(ctx, error);
     return 0;
   }
   VARIANT v;
-  if (!PageToVariant(ctx, 0, &v) || v.vt != VT_BSTR || FAILED(response->BinaryWrite(v)))
-    return *error = "Response.BinaryWrite takes bytes or a string of characters 0 to 255", -1;
+  const HRESULT hr = PageToVariant(ctx, 0, &v) && v.vt == VT_BSTR ? response->BinaryWrite(v) : DISP_E_TYPEMISMATCH;
+  if (hr == E_OUTOFMEMORY) return AnswerTooLarge(ctx, error);
+  if (FAILED(hr)) return *error = "Response.BinaryWrite takes bytes or a string of characters 0 to 255", -1;
   return 0;
 }
 

@@ -3,7 +3,7 @@
 // object of the work is gone.
 #pragma once
 
-#include <duktape.h>
+#include "server/host/duktape/PageDuktape.h"
 
 #include <string>
 

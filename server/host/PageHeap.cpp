@@ -51,6 +51,13 @@ void HeapFatal(void*, const char* message) {
 
 }  // namespace
 
+extern "C" duk_bool_t PageTimedOut(void* udata) {
+  auto* s = static_cast<PageState*>(udata);
+  if (!s->timedOut && ((s->ending && *s->ending) || std::chrono::steady_clock::now() >= s->deadline))
+    s->timedOut = true;
+  return s->timedOut;
+}
+
 duk_context* PageHeapCreate(PageState* state) {
   return duk_create_heap(HeapAlloc, HeapRealloc, HeapFree, state, HeapFatal);
 }

@@ -1,5 +1,7 @@
 #include "server/host/PageRun.h"
 
+#include <new>
+
 #include "server/host/PageState.h"
 
 namespace {
@@ -14,30 +16,47 @@ std::string ErrorText(duk_context* ctx) {
 }  // namespace
 
 PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
-                      AspResponse& response, size_t heapLimit) {
+                      AspResponse& response, size_t heapLimit, int timeoutMs,
+                      const std::atomic<bool>* ending) {
   PageRunResult out;
   PageState state;
   state.request = &request;
   state.response = &response;
   state.heapLimit = heapLimit;
+  state.ending = ending;
+  if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";
     return out;
   }
-  state.context = AspScriptingContext::Create(&request, &response);
-  PageInstallGlobals(ctx);
-  duk_push_lstring(ctx, fileName.data(), fileName.size());
-  if (duk_pcompile_lstring_filename(ctx, 0, script.data(), script.size()) != 0) {
-    out.message = ErrorText(ctx);
-  } else if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
-    out.message = ErrorText(ctx);
-  } else {
-    out.ok = true;
+  try {
+    state.context = AspScriptingContext::Create(&request, &response);
+    PageInstallGlobals(ctx);
+    duk_push_lstring(ctx, fileName.data(), fileName.size());
+    if (duk_pcompile_lstring_filename(ctx, 0, script.data(), script.size()) != 0) {
+      out.message = ErrorText(ctx);
+    } else if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
+      out.message = ErrorText(ctx);
+    } else {
+      out.ok = true;
+    }
+  } catch (const std::bad_alloc&) {
+    state.failure = "Out of memory";
+  }
+  // What ended the page is its answer, whatever the script made of it.
+  if (state.failure.empty() && state.timedOut)
+    state.failure = ending && *ending ? "The page was ended: the server is stopping"
+                                      : "The page ran longer than its limit of " + std::to_string(timeoutMs) + " ms";
+  if (state.failure.empty() && response.Overflowed())
+    state.failure = "The answer would pass its limit of " + std::to_string(response.Limit()) + " bytes";
+  if (!state.failure.empty()) {
+    out.ok = false;
+    out.message = state.failure;
   }
   PageReleaseObjects(&state);
   duk_destroy_heap(ctx);
-  state.context->Release();
+  if (state.context) state.context->Release();
   if (out.ok) response.Flush();
   return out;
 }

@@ -5,6 +5,7 @@
 // the final release) before the run returns, whatever the script still holds.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ struct PageRunResult {
 };
 
 // On success the response is flushed; on failure what was not flushed stays
-// pending (the host answers with the message instead).
+// pending (the host answers with the message instead). A page still running
+// after `timeoutMs` (0: no limit), or once `*ending` is set, is ended.
 PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
-                      AspResponse& response, size_t heapLimit);
+                      AspResponse& response, size_t heapLimit, int timeoutMs = 0,
+                      const std::atomic<bool>* ending = nullptr);

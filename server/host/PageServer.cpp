@@ -2,24 +2,31 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
-#include <thread>
 
 #include "platform/win/WinUtf8.h"
 #include "server/host/HttpRequestReader.h"
 #include "server/host/PageRun.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char* StatusText(int status) {
   switch (status) {
@@ -33,18 +40,32 @@ const char* StatusText(int status) {
     case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Error";
   }
 }
 
-void SendAll(int fd, const std::string& bytes) {
+// Sends `bytes` on a non-blocking socket; gives up on an error, when the
+// client takes nothing for `waitMs` (0: what the socket takes at once), or
+// when the whole answer takes longer than `waitMs` and a second per 64 KiB.
+void SendAll(int fd, const std::string& bytes, int waitMs) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(waitMs) + std::chrono::seconds(waitMs ? bytes.size() >> 16 : 0);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, waitMs)));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
   }
 }
 
@@ -78,7 +99,17 @@ bool DecodePath(const std::string& in, std::string* out) {
   return out->find('\0') == std::string::npos;
 }
 
+// The kernel's queue of new connections: the setting, or the system's cap.
+int ListenBacklog(int setting) {
+  if (setting > 0) return setting;
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  int cap = 0;
+  return in >> cap && cap > 0 ? cap : 4096;
+}
+
 bool ReadWholeFile(const std::string& path, size_t cap, std::string* out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > cap) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -105,13 +136,26 @@ void HostLogLine(const std::string& line) {
   (void)ignored;
 }
 
+// A connection being read: its request so far and when it must be whole.
+struct PageServer::Connection {
+  Connection(int f, std::string address, const HostSettings& s)
+      : fd(f), client(std::move(address)), parser(s),
+        deadline(Clock::now() + std::chrono::milliseconds(s.ioTimeoutMs)) {}
+  int fd;
+  std::string client;
+  HttpRequestParser parser;
+  Clock::time_point deadline;
+};
+
 PageServer::PageServer(std::string root, HostSettings settings) : m_settings(settings) {
   char real[PATH_MAX];
   m_root = realpath(root.c_str(), real) ? real : root;
+  m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 PageServer::~PageServer() {
   if (m_listen >= 0) close(m_listen);
+  if (m_wake >= 0) close(m_wake);
 }
 
 bool PageServer::Listen(const std::string& address, int port, std::string* error) {
@@ -120,11 +164,12 @@ bool PageServer::Listen(const std::string& address, int port, std::string* error
   addr.sin_port = htons(static_cast<uint16_t>(port));
   if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
     return *error = "bad address or port", false;
-  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_wake < 0) return *error = strerror(errno), false;
+  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int on = 1;
   setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(m_listen, 64) != 0)
+      listen(m_listen, ListenBacklog(m_settings.listenBacklog)) != 0)
     return *error = strerror(errno), false;
   socklen_t len = sizeof addr;
   getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -133,35 +178,211 @@ bool PageServer::Listen(const std::string& address, int port, std::string* error
 }
 
 void PageServer::Run() {
-  while (!m_stopping) {
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_idle.wait(lock, [&] { return m_active < m_settings.maxThreads; });
+  std::vector<std::thread> workers;
+  for (int i = 0; i < m_settings.maxThreads; ++i) workers.emplace_back([this] { Work(); });
+  ReadLoop();
+  // No more connections; the requests waiting get 503 from the page threads.
+  if (m_listen >= 0) close(m_listen);
+  m_listen = -1;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto grace = std::chrono::milliseconds(m_settings.stopGraceMs);
+    if (!m_idle.wait_for(lock, grace, [&] { return m_running == 0 && m_jobs.empty(); })) {
+      HostLogLine("ending the pages still running");
+      m_ending = true;
     }
-    const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      break;
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      ++m_active;
-    }
-    std::thread([this, fd] {
-      Serve(fd);
-      close(fd);
-      std::lock_guard<std::mutex> lock(m_mutex);
-      --m_active;
-      m_idle.notify_all();
-    }).detach();
+    m_quit = true;
+    m_jobReady.notify_all();
   }
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_idle.wait(lock, [&] { return m_active == 0; });
+  for (std::thread& t : workers) t.join();
 }
 
 void PageServer::Stop() {
   m_stopping = true;
-  if (m_listen >= 0) shutdown(m_listen, SHUT_RDWR);
+  const uint64_t one = 1;
+  const ssize_t ignored = write(m_wake, &one, sizeof one);
+  (void)ignored;
+}
+
+void PageServer::ReadLoop() {
+  const int epoll = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) return HostLogLine(std::string("cannot read connections: ") + strerror(errno));
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = m_listen;
+  epoll_ctl(epoll, EPOLL_CTL_ADD, m_listen, &ev);
+  ev.data.fd = m_wake;
+  epoll_ctl(epoll, EPOLL_CTL_ADD, m_wake, &ev);
+  std::map<int, std::unique_ptr<Connection>> open;
+  epoll_event events[64];
+  while (!m_stopping) {
+    // Wake for the nearest deadline (at least once a second).
+    Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+    for (const auto& [fd, c] : open) next = std::min(next, c->deadline);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
+    const int n = epoll_wait(epoll, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == m_wake) continue;
+      if (fd == m_listen) {
+        Accept(epoll, &open);
+        continue;
+      }
+      const auto at = open.find(fd);
+      if (at != open.end() && ReadFrom(epoll, at->second.get())) open.erase(at);
+    }
+    const Clock::time_point now = Clock::now();
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->second->deadline > now) {
+        ++it;
+        continue;
+      }
+      const Connection& c = *it->second;
+      HttpRequest& req = it->second->parser.Request();
+      Answer(c.fd, 408, req.method, req.target, "", 0);
+      epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
+      Release(c.fd, c.client);
+      it = open.erase(it);
+    }
+  }
+  for (const auto& [fd, c] : open) Release(fd, c->client);
+  close(epoll);
+}
+
+void PageServer::Accept(int epoll, std::map<int, std::unique_ptr<Connection>>* open) {
+  for (;;) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    const int fd = accept4(m_listen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors: the waiting connections stay queued a moment.
+      if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return;
+    }
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    std::string client = text;
+    bool full = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      int& mine = m_perClient[client];
+      full = m_connections >= m_settings.maxConnections || mine >= m_settings.maxPerClient;
+      if (full) {
+        if (mine == 0) m_perClient.erase(client);
+      } else {
+        ++mine;
+        ++m_connections;
+      }
+    }
+    if (full) {
+      Answer(fd, 503, "", "", "too many connections", 0);
+      close(fd);
+      continue;
+    }
+    try {
+      auto c = std::make_unique<Connection>(fd, client, m_settings);
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLRDHUP;
+      ev.data.fd = fd;
+      if (epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        Release(fd, client);
+        continue;
+      }
+      (*open)[fd] = std::move(c);
+    } catch (const std::bad_alloc&) {
+      Release(fd, client);
+    }
+  }
+}
+
+bool PageServer::ReadFrom(int epoll, Connection* c) {
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = recv(c->fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n <= 0) {  // the client went away before its request was whole
+      epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+      Release(c->fd, c->client);
+      return true;
+    }
+    int code = 0;
+    try {
+      code = c->parser.Feed(std::string_view(chunk, static_cast<size_t>(n)));
+    } catch (const std::bad_alloc&) {
+      code = 503;
+    }
+    if (code == 0) continue;
+    epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+    HttpRequest& req = c->parser.Request();
+    if (code != 1) {
+      Answer(c->fd, code, req.method, req.target, "", 0);
+      Release(c->fd, c->client);
+      return true;
+    }
+    bool queued = false;
+    try {
+      auto job = std::make_unique<Job>();
+      job->fd = c->fd;
+      job->client = c->client;
+      job->request = req;
+      queued = Enqueue(std::move(job));
+      if (!queued) Answer(c->fd, 503, req.method, req.target, "the server is busy", 0);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!queued) Release(c->fd, c->client);
+    return true;
+  }
+}
+
+bool PageServer::Enqueue(std::unique_ptr<Job> job) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (static_cast<int>(m_jobs.size()) >= m_settings.maxQueued) return false;
+  m_jobs.push_back(std::move(job));
+  m_jobReady.notify_one();
+  return true;
+}
+
+void PageServer::Release(int fd, const std::string& client) {
+  // Counted out before the close, so that a client that saw the close finds room.
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_connections;
+    const auto at = m_perClient.find(client);
+    if (at != m_perClient.end() && --at->second <= 0) m_perClient.erase(at);
+  }
+  close(fd);
+}
+
+void PageServer::Work() {
+  for (;;) {
+    std::unique_ptr<Job> job;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_jobReady.wait(lock, [&] { return !m_jobs.empty() || m_quit; });
+      if (m_jobs.empty()) return;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      ++m_running;
+    }
+    const HttpRequest& req = job->request;
+    // A request ends here whatever happens in it; the process goes on.
+    try {
+      if (m_stopping) Answer(job->fd, 503, req.method, req.target, "the server is stopping");
+      else Respond(job->fd, req);
+    } catch (const std::exception& e) {
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+      try {
+        Answer(job->fd, 500, req.method, req.target, memory ? "out of memory" : e.what());
+      } catch (const std::exception&) {
+      }
+    }
+    Release(job->fd, job->client);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_running;
+    m_idle.notify_all();
+  }
 }
 
 std::string PageServer::ResolvePage(const std::string& path) const {
@@ -181,21 +402,16 @@ std::string PageServer::ResolvePage(const std::string& path) const {
 }
 
 void PageServer::Answer(int fd, int status, const std::string& method, const std::string& target,
-                        const std::string& message) const {
+                        const std::string& message, int waitMs) const {
   std::string line = std::to_string(status) + " " + StatusText(status);
   if (!method.empty()) line += " " + method + " " + target.substr(0, 200);
   HostLogLine(line + (message.empty() ? "" : ": " + message));
   const std::string body = std::string(StatusText(status)) + (message.empty() ? "" : ": " + message) + "\n";
-  SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body));
+  SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body),
+          waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
 }
 
-void PageServer::Serve(int fd) const {
-  timeval tv{m_settings.ioTimeoutMs / 1000, (m_settings.ioTimeoutMs % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  HttpRequest req;
-  const int code = ReadHttpRequest(fd, m_settings, &req);
-  if (code < 0) return;
-  if (code > 0) return Answer(fd, code, req.method, req.target, "");
+void PageServer::Respond(int fd, const HttpRequest& req) const {
   if (req.method != "GET" && req.method != "POST" && req.method != "HEAD")
     return Answer(fd, 405, req.method, req.target, "");
   const size_t q = req.target.find('?');
@@ -210,15 +426,17 @@ void PageServer::Serve(int fd) const {
   if (type && strncasecmp(type->c_str(), "application/x-www-form-urlencoded", 33) == 0) request.SetForm(req.body);
   std::string body;
   AspResponse response([&](std::string_view bytes) { body.append(bytes); });
+  response.SetLimit(m_settings.maxAnswer);
   const std::string name = page.substr(m_root.size() + 1);
-  const PageRunResult run = RunPage(script, name, request, response, m_settings.heapLimit);
+  const PageRunResult run =
+      RunPage(script, name, request, response, m_settings.heapLimit, m_settings.pageTimeoutMs, &m_ending);
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {
-    SendAll(fd, body);
+    SendAll(fd, body, m_settings.ioTimeoutMs);
   } else {
     const std::string contentType = HeaderSafe(WinUtf8FromU16(response.ContentType()));
-    SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body));
+    SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body), m_settings.ioTimeoutMs);
   }
   HostLogLine("200 " + req.method + " " + req.target);
 }

@@ -1,15 +1,25 @@
-// Serves the pages under a folder over HTTP/1.1: one thread per request up
-// to the settings' cap, one request per connection. A page's answer that
-// starts with "HTTP/1." is sent as it is; otherwise the host adds its status
-// line and headers. Bad requests get their status and a log line.
+// Serves the pages under a folder over HTTP/1.1, one request per connection.
+// One thread reads every connection as its bytes arrive (epoll), each within
+// a deadline for the whole request; only a whole request goes to one of the
+// page threads, so slow clients hold no page thread. Connections beyond the
+// caps (in all, from one address) and requests beyond the queue get 503 at
+// once. A page's answer that starts with "HTTP/1." is sent as it is;
+// otherwise the host adds its status line and headers. Bad requests get
+// their status and a log line.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/host/HostSettings.h"
+#include "server/host/HttpRequestReader.h"
 
 class PageServer {
 public:
@@ -19,28 +29,54 @@ public:
   // Binds and listens (port 0: a free port, see Port()); false with a reason.
   bool Listen(const std::string& address, int port, std::string* error);
   int Port() const { return m_port; }
-  // Accepts requests until Stop(), then waits for those in flight.
+  // Serves until Stop(); then accepts nothing more, gives the pages running
+  // the settings' grace time, ends those still running and returns.
   void Run();
   // Callable from any thread (and a signal handler's thread).
   void Stop();
 
-  // Answers one connection (also used by the tests on a socket pair).
-  void Serve(int fd) const;
-
 private:
+  struct Job {
+    int fd = -1;
+    std::string client;
+    HttpRequest request;
+  };
+  struct Connection;
+
+  // Accepts and reads connections until Stop().
+  void ReadLoop();
+  void Accept(int epoll, std::map<int, std::unique_ptr<Connection>>* open);
+  // Takes what a connection sent; true once it left the loop.
+  bool ReadFrom(int epoll, Connection* c);
+  void Work();
+  void Respond(int fd, const HttpRequest& req) const;
+  // Closes a connection and counts it out.
+  void Release(int fd, const std::string& client);
+  // Queues a whole request for a page thread; false when the queue is full.
+  bool Enqueue(std::unique_ptr<Job> job);
+  // A short answer and its log line; the reading loop waits for no client
+  // (waitMs 0), a page thread up to the time-out (-1).
   void Answer(int fd, int status, const std::string& method, const std::string& target,
-              const std::string& message) const;
+              const std::string& message, int waitMs = -1) const;
   // The real path of the page a request names, or "" (404).
   std::string ResolvePage(const std::string& path) const;
 
-  std::string m_root;      // the folder's real path
+  std::string m_root;  // the folder's real path
   HostSettings m_settings;
   int m_listen = -1;
+  int m_wake = -1;  // an eventfd that wakes the reading loop on Stop()
   int m_port = 0;
   std::atomic<bool> m_stopping{false};
+  std::atomic<bool> m_ending{false};  // running pages are told to end
+
   std::mutex m_mutex;
+  std::condition_variable m_jobReady;
   std::condition_variable m_idle;
-  int m_active = 0;
+  std::deque<std::unique_ptr<Job>> m_jobs;
+  std::map<std::string, int> m_perClient;  // connections held, by client address
+  int m_connections = 0;
+  int m_running = 0;  // requests a page thread is serving
+  bool m_quit = false;
 };
 
 // One line to standard error in a single write (control characters escaped).

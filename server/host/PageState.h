@@ -3,8 +3,10 @@
 // allocator carries it, so every native function of the page finds it.
 #pragma once
 
-#include <duktape.h>
+#include "server/host/duktape/PageDuktape.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,6 +25,14 @@ struct PageState {
   std::vector<PageObject> objects;
   size_t heapLimit = 0;
   size_t heapUsed = 0;
+  // Set when the page must end whatever the script catches (out of memory,
+  // the answer past its limit): the page fails with it.
+  std::string failure;
+  // The page ends at its deadline or once the host sets `ending`; the
+  // engine's time-out check then keeps throwing until the script unwinds.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* ending = nullptr;
+  bool timedOut = false;
 };
 
 PageState* PageStateOf(duk_context* ctx);

@@ -1,10 +1,13 @@
 // kvtsv, the page host:
 //   kvtsv run PAGE.js [name=value ...] [options]   runs a page once, the response on standard output
 //   kvtsv serve --root DIR --port N [options]      serves the pages under DIR over HTTP/1.1
-// Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --timeout-ms N,
-// --max-body BYTES, --max-line BYTES, --max-headers BYTES, --module-dir DIR
+// Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --answer-mb N,
+// --timeout-ms N, --page-seconds N, --stop-grace-seconds N, --max-body BYTES,
+// --max-line BYTES, --max-headers BYTES, --max-header-count N, --max-queue N,
+// --max-connections N, --max-per-client N, --backlog N, --module-dir DIR
 // (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
-// "GyCode.txt" live; the host's own folder by default).
+// "GyCode.txt" live; the host's own folder by default). The README's table
+// says what each one bounds.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -28,9 +31,12 @@ namespace {
 
 int Usage() {
   fprintf(stderr,
-          "usage: kvtsv run PAGE.js [name=value ...] [--heap-mb N] [--module-dir DIR]\n"
-          "       kvtsv serve --root DIR --port N [--bind ADDR] [--threads N] [--heap-mb N]\n"
-          "                   [--timeout-ms N] [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES]\n"
+          "usage: kvtsv run PAGE.js [name=value ...] [--heap-mb N] [--answer-mb N] [--page-seconds N]\n"
+          "                         [--module-dir DIR]\n"
+          "       kvtsv serve --root DIR --port N [--bind ADDR] [--threads N] [--heap-mb N] [--answer-mb N]\n"
+          "                   [--timeout-ms N] [--page-seconds N] [--stop-grace-seconds N]\n"
+          "                   [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES] [--max-header-count N]\n"
+          "                   [--max-queue N] [--max-connections N] [--max-per-client N] [--backlog N]\n"
           "                   [--module-dir DIR]\n");
   return 2;
 }
@@ -68,6 +74,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (arg == "--port" && ParseCount(value, 0, 65535, &n)) o->port = n;
     else if (arg == "--threads" && ParseCount(value, 1, 4096, &n)) o->settings.maxThreads = static_cast<int>(n);
     else if (arg == "--heap-mb" && ParseCount(value, 1, 1 << 20, &n)) o->settings.heapLimit = static_cast<size_t>(n) << 20;
+    else if (arg == "--answer-mb" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxAnswer = static_cast<size_t>(n) << 20;
+    else if (arg == "--page-seconds" && ParseCount(value, 1, 86400, &n)) o->settings.pageTimeoutMs = static_cast<int>(n * 1000);
+    else if (arg == "--stop-grace-seconds" && ParseCount(value, 0, 86400, &n)) o->settings.stopGraceMs = static_cast<int>(n * 1000);
+    else if (arg == "--max-header-count" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxHeaderCount = static_cast<size_t>(n);
+    else if (arg == "--max-queue" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxQueued = static_cast<int>(n);
+    else if (arg == "--max-connections" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxConnections = static_cast<int>(n);
+    else if (arg == "--max-per-client" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxPerClient = static_cast<int>(n);
+    else if (arg == "--backlog" && ParseCount(value, 0, 1 << 20, &n)) o->settings.listenBacklog = static_cast<int>(n);
     else if (arg == "--timeout-ms" && ParseCount(value, 1, 3600000, &n)) o->settings.ioTimeoutMs = static_cast<int>(n);
     else if (arg == "--max-body" && ParseCount(value, 0, 1LL << 40, &n)) o->settings.maxBody = static_cast<size_t>(n);
     else if (arg == "--max-line" && ParseCount(value, 16, 1 << 24, &n)) o->settings.maxRequestLine = static_cast<size_t>(n);
@@ -95,7 +109,8 @@ int RunOnce(const Options& o) {
     request.AddQueryValue(WinU16FromUtf8(pair.substr(0, eq)), WinU16FromUtf8(pair.substr(eq + 1)));
   }
   AspResponse response([](std::string_view bytes) { fwrite(bytes.data(), 1, bytes.size(), stdout); });
-  const PageRunResult run = RunPage(ss.str(), file, request, response, o.settings.heapLimit);
+  response.SetLimit(o.settings.maxAnswer);
+  const PageRunResult run = RunPage(ss.str(), file, request, response, o.settings.heapLimit, o.settings.pageTimeoutMs);
   fflush(stdout);
   if (!run.ok) {
     fprintf(stderr, "kvtsv: %s: %s\n", file.c_str(), run.message.c_str());
@@ -112,7 +127,8 @@ int Serve(const Options& o) {
     fprintf(stderr, "kvtsv: cannot listen on %s:%lld: %s\n", o.bind.c_str(), o.port, error.c_str());
     return 1;
   }
-  // SIGINT and SIGTERM stop the server after the requests in flight.
+  // SIGINT and SIGTERM stop the server: no new connections, a grace time
+  // for the pages running, then those still running are ended.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);

@@ -70,6 +70,32 @@ TEST(AspResponse, WriteBinaryWriteAndFlush) {
   EXPECT_EQ(resp.ContentType(), u"text/html");
 }
 
+TEST(AspResponse, AnAnswerStaysWithinItsLimitFlushedOrNot) {
+  std::string sent;
+  AspResponse resp([&](std::string_view b) { sent.append(b); });
+  resp.SetLimit(10);
+  EXPECT_TRUE(resp.Write(u"\u65E5\u65E5"));  // 6 bytes of UTF-8
+  resp.Flush();
+  EXPECT_TRUE(resp.WriteBytes("abcd"));      // exactly at the limit
+  EXPECT_FALSE(resp.Overflowed());
+  EXPECT_FALSE(resp.WriteBytes("e"));
+  EXPECT_TRUE(resp.Overflowed());
+  // Once past it, nothing more is taken, not even what would fit.
+  EXPECT_FALSE(resp.Write(u""));
+  VARIANT text;
+  text.vt = VT_BSTR;
+  text.bstrVal = u"f";
+  EXPECT_EQ(resp.BinaryWrite(text), E_OUTOFMEMORY);
+  EXPECT_EQ(resp.Pending(), "abcd");
+  EXPECT_EQ(sent, "\xE6\x97\xA5\xE6\x97\xA5");
+
+  // A text is measured in UTF-8: two units of three bytes do not fit in five.
+  AspResponse small;
+  small.SetLimit(5);
+  EXPECT_FALSE(small.Write(u"\u65E5\u65E5"));
+  EXPECT_TRUE(small.Pending().empty());
+}
+
 TEST(AspScriptingContext, TravelsAsDispatchArgument) {
   AspRequest req;
   AspResponse resp;

@@ -2,6 +2,10 @@
 // automation objects they make are released when the page ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ProbeClass.h"
 #include "server/host/PageRun.h"
 
@@ -13,13 +17,14 @@ struct PageOutcome {
   std::u16string contentType;
 };
 
-PageOutcome RunProbePage(const std::string& script, const std::string& query = "", size_t heapLimit = 64u << 20) {
+PageOutcome RunProbePage(const std::string& script, const std::string& query = "", size_t heapLimit = 64u << 20,
+                         int timeoutMs = 0, const std::atomic<bool>* ending = nullptr) {
   RegisterProbeClass();
   AspRequest request;
   request.SetQueryString(query);
   PageOutcome out;
   AspResponse response([&](std::string_view b) { out.body.append(b); });
-  out.run = RunPage(script, "page.js", request, response, heapLimit);
+  out.run = RunPage(script, "page.js", request, response, heapLimit, timeoutMs, ending);
   out.body += response.Pending();
   out.contentType = response.ContentType();
   return out;
@@ -99,6 +104,37 @@ TEST(PageRun, HeapCapStopsARunawayPage) {
   EXPECT_FALSE(o.run.ok);
   EXPECT_NE(o.run.message.find("alloc"), std::string::npos) << o.run.message;
   EXPECT_EQ(Probes().live, 0);
+}
+
+TEST(PageRun, APageIsEndedAtItsTimeWhateverItCatches) {
+  const char* scripts[] = {
+      "var p = Server.CreateObject('KvtTest.Probe'); while (true) {}",
+      "var p = Server.CreateObject('KvtTest.Probe'); for (;;) { try { while (true) {} } catch (e) {} }",
+      // Endless allocation at the heap cap, every failure caught.
+      "var p = Server.CreateObject('KvtTest.Probe');\n"
+      "for (;;) { try { var a = []; for (;;) a.push('grow' + a.length); } catch (e) {} }",
+      "var p = Server.CreateObject('KvtTest.Probe'); try { while (true) {} } finally { for (;;) {} }",
+  };
+  for (const char* script : scripts) {
+    const int ended = Probes().ended;
+    const PageOutcome o = RunProbePage(script, "", 4u << 20, 300);
+    EXPECT_FALSE(o.run.ok) << script;
+    EXPECT_NE(o.run.message.find("longer than its limit of 300 ms"), std::string::npos) << o.run.message;
+    EXPECT_EQ(Probes().live, 0) << script;
+    EXPECT_EQ(Probes().ended, ended + 1) << script;
+  }
+}
+
+TEST(PageRun, APageIsEndedWhenTheHostSaysSo) {
+  std::atomic<bool> ending{false};
+  std::thread stop([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ending = true;
+  });
+  const PageOutcome o = RunProbePage("for (;;) {}", "", 4u << 20, 0, &ending);
+  stop.join();
+  EXPECT_FALSE(o.run.ok);
+  EXPECT_NE(o.run.message.find("stopping"), std::string::npos) << o.run.message;
 }
 
 }  // namespace

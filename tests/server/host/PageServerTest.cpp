@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "ProbeClass.h"
@@ -22,6 +24,23 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// What arrives on `fd` before the peer closes (or resets) it.
+std::string ReadToEnd(int fd) {
+  std::string answer;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+  return answer;
+}
 
 void WriteTextFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -59,21 +78,74 @@ protected:
     WriteTextFile(m_dir / "outside.js", "Response.Write('outside');\n");
     fs::create_symlink(m_dir / "outside.js", m_dir / "site" / "link.js");
 
+    WriteTextFile(m_dir / "site" / "grow.js", "var s = 'x'; for (var i = 0; i < 12; ++i) s += s;\n"
+                                              "for (;;) Response.Write(s);\n");
+    WriteTextFile(m_dir / "site" / "swallow.js", "var b = new Uint8Array(100000);\n"
+                                                 "for (;;) { try { Response.BinaryWrite(b); } catch (e) { break; } }\n"
+                                                 "Response.Write('done');\n");
+    WriteTextFile(m_dir / "site" / "exhaust.js", "var p = Server.CreateObject('KvtTest.Probe');\n"
+                                                 "try { p.Exhaust(); } catch (e) {}\nResponse.Write('went on');\n");
+    WriteTextFile(m_dir / "site" / "big.js", "var s = 'x'; for (var i = 0; i < 20; ++i) s += s;\n"
+                                             "for (var i = 0; i < 8; ++i) Response.Write(s);\n");
+    WriteTextFile(m_dir / "site" / "loop.js", "var p = Server.CreateObject('KvtTest.Probe'); while (true) {}\n");
+    // Runs for a while, then answers: a page thread is busy meanwhile.
+    WriteTextFile(m_dir / "site" / "busy.js", "var t = Date.now() + 700; while (Date.now() < t) {}\n"
+                                              "Response.Write('busy done');\n");
+
     m_settings.ioTimeoutMs = 500;
     m_settings.maxRequestLine = 256;
     m_settings.maxHeaderBytes = 512;
+    m_settings.maxHeaderCount = 8;
     m_settings.maxBody = 64;
-    m_server = std::make_unique<PageServer>((m_dir / "site").string(), m_settings);
+    m_settings.maxAnswer = 1u << 20;
+    Start(m_settings);
+  }
+
+  void TearDown() override {
+    StopServer();
+    EXPECT_EQ(Probes().live, 0);
+    fs::remove_all(m_dir);
+  }
+
+  // (Re)starts the server under `settings`.
+  void Start(const HostSettings& settings) {
+    StopServer();
+    m_server = std::make_unique<PageServer>((m_dir / "site").string(), settings);
     std::string error;
     ASSERT_TRUE(m_server->Listen("127.0.0.1", 0, &error)) << error;
     m_thread = std::thread([this] { m_server->Run(); });
   }
 
-  void TearDown() override {
+  void StopServer() {
+    if (!m_server) return;
     m_server->Stop();
     m_thread.join();
-    EXPECT_EQ(Probes().live, 0);
-    fs::remove_all(m_dir);
+    m_server.reset();
+  }
+
+  // The fixture's settings with time for connections that stay open.
+  HostSettings Patient() const {
+    HostSettings settings = m_settings;
+    settings.ioTimeoutMs = 60000;
+    return settings;
+  }
+
+  // A connected socket from the loopback address `from` (127.0.0.x).
+  int Connect(const char* from = "127.0.0.1") const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
   }
 
   std::string Url(const std::string& path) const {
@@ -81,22 +153,12 @@ protected:
   }
 
   // Sends `request` in one piece (and nothing more for `pauseMs`) and reads the whole answer.
-  std::string Exchange(const std::string& request, int pauseMs = 0) const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd);
-      return "";
-    }
+  std::string Exchange(const std::string& request, int pauseMs = 0, const char* from = "127.0.0.1") const {
+    const int fd = Connect(from);
+    if (fd < 0) return "";
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    std::string answer;
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+    const std::string answer = ReadToEnd(fd);
     close(fd);
     return answer;
   }
@@ -142,6 +204,20 @@ TEST_F(ServedPages, BadRequestsGetTheirStatus) {
       {"GET hello.js HTTP/1.1\r\n\r\n", "400"},
       {"GET /hello.js HTTP/1.1\r\nno colon\r\n\r\n", "400"},
       {"GET /hello.js HTTP/1.1\r\n", "408"},  // the client stops sending
+      // A few empty lines before the request line are allowed, and count against its length.
+      {"\r\n\r\n\r\n\r\nGET /hello.js HTTP/1.1\r\n\r\n", "200"},
+      {"\r\n\r\n\r\n\r\n\r\nGET /hello.js HTTP/1.1\r\n\r\n", "400"},
+      {"\r\n\r\n\r\nGET /" + std::string(235, 'a') + ".js HTTP/1.1\r\n\r\n", "414"},
+      {"GET /" + std::string(235, 'a') + ".js HTTP/1.1\r\n\r\n", "404"},
+      // The number of header lines.
+      {"GET /hello.js HTTP/1.1\r\n" + Repeat("A: b\r\n", 8) + "\r\n", "200"},
+      {"GET /hello.js HTTP/1.1\r\n" + Repeat("A: b\r\n", 9) + "\r\n", "431"},
+      // Content-Length: one value, however often it is given.
+      {"POST /hello.js HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", "400"},
+      {"POST /hello.js HTTP/1.1\r\nContent-Length: 4, 3\r\n\r\nabcd", "400"},
+      {"POST /hello.js HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "400"},
+      {"POST /hello.js HTTP/1.1\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\nwho=abc", "200"},
+      {"POST /hello.js HTTP/1.1\r\nContent-Length: 7, 7\r\n\r\nwho=abc", "200"},
   };
   for (const Case& c : cases) {
     const std::string answer = Exchange(c.request);
@@ -168,6 +244,189 @@ TEST_F(ServedPages, ParallelRequestsAllAnswered) {
   EXPECT_EQ(right, 8);
 }
 
+TEST_F(ServedPages, ManyClientsAtOnceAreAllAnswered) {
+  HostSettings settings = m_settings;
+  settings.maxPerClient = 512;  // all of them come from one address
+  Start(settings);
+  std::vector<std::thread> clients;
+  std::atomic<int> right{0};
+  for (int i = 0; i < 256; ++i)
+    clients.emplace_back([&] {
+      if (Exchange("GET /hello.js?who=many HTTP/1.1\r\n\r\n").substr(0, 12) == "HTTP/1.1 200") ++right;
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(right, 256);
+}
+
+TEST_F(ServedPages, ABlankLineFloodIsCutShort) {
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  // Far more empty lines than the socket holds: the server stops reading after a few.
+  std::thread flood([fd] {
+    const std::string lines = Repeat("\r\n", 1 << 20);
+    send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
+  });
+  const std::string answer = ReadToEnd(fd);
+  flood.join();
+  close(fd);
+  // The answer, unless the connection was reset under it.
+  if (!answer.empty()) {
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << answer;
+  }
+  EXPECT_EQ(Exchange("GET /hello.js?who=next HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+}
+
+TEST_F(ServedPages, AWholeRequestMustArriveWithinTheTimeOut) {
+  // A client that keeps sending a byte at a time never finishes its request.
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  const std::string start = "GET /hello.js HTTP/1.1\r\nX-Drip: ";
+  send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+  std::string answer;
+  for (int i = 0; i < 200 && answer.empty(); ++i) {
+    send(fd, "a", 1, MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) == 1) answer = ReadToEnd(fd);
+  }
+  close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
+}
+
+TEST_F(ServedPages, SlowClientsHoldNoPageThread) {
+  HostSettings settings = Patient();
+  settings.maxThreads = 2;
+  settings.maxPerClient = 200;
+  Start(settings);
+  std::vector<int> slow;
+  for (int i = 0; i < 100; ++i) {
+    const int fd = Connect();
+    ASSERT_GE(fd, 0);
+    send(fd, "GET /hel", 8, MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  const Clock::time_point start = Clock::now();
+  const std::string answer = Exchange("GET /hello.js?who=quick HTTP/1.1\r\n\r\n");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  // Served at once (tens of milliseconds), not after the slow clients' time-out.
+  EXPECT_LT(took, 1000);
+  for (int fd : slow) close(fd);
+}
+
+TEST_F(ServedPages, ConnectionsPastTheCapsGet503) {
+  HostSettings settings = Patient();
+  settings.maxPerClient = 5;
+  settings.maxConnections = 8;
+  Start(settings);
+  std::vector<int> idle;
+  for (int i = 0; i < 5; ++i) idle.push_back(Connect("127.0.0.1"));
+  const std::string request = "GET /hello.js?who=x HTTP/1.1\r\n\r\n";
+  EXPECT_EQ(Exchange(request, 0, "127.0.0.1").substr(0, 12), "HTTP/1.1 503");  // this address's cap
+  EXPECT_EQ(Exchange(request, 0, "127.0.0.2").substr(0, 12), "HTTP/1.1 200");  // another address
+  for (int i = 0; i < 3; ++i) idle.push_back(Connect("127.0.0.2"));
+  EXPECT_EQ(Exchange(request, 0, "127.0.0.3").substr(0, 12), "HTTP/1.1 503");  // the cap of all
+  for (int fd : idle) ASSERT_GE(fd, 0);
+  close(idle.back());
+  idle.pop_back();
+  // Once the server has seen the close, there is room again.
+  std::string answer;
+  for (int i = 0; i < 100 && answer.substr(0, 12) != "HTTP/1.1 200"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    answer = Exchange(request, 0, "127.0.0.3");
+  }
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  for (int fd : idle) close(fd);
+}
+
+TEST_F(ServedPages, AFullQueueAnswers503AtOnce) {
+  HostSettings settings = m_settings;
+  settings.maxThreads = 1;
+  settings.maxQueued = 1;
+  Start(settings);
+  std::string running, queued;
+  std::thread a([&] { running = Exchange("GET /busy.js HTTP/1.1\r\n\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread b([&] { queued = Exchange("GET /busy.js HTTP/1.1\r\n\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const std::string refused = Exchange("GET /hello.js HTTP/1.1\r\n\r\n");
+  a.join();
+  b.join();
+  EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
+  EXPECT_EQ(running.substr(running.size() - 9), "busy done") << running;
+  EXPECT_EQ(queued.substr(queued.size() - 9), "busy done") << queued;
+}
+
+TEST_F(ServedPages, TheListenQueueFollowsTheSystemOrTheSetting) {
+  // ss shows a listening socket's backlog as its Send-Q.
+  const auto backlog = [&] {
+    std::string out = CommandOutput("ss -Hltn 'sport = :" + std::to_string(m_server->Port()) + "'");
+    std::istringstream in(out);
+    std::string state, recvq, sendq;
+    in >> state >> recvq >> sendq;
+    return sendq;
+  };
+  std::string somaxconn;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> somaxconn;
+  EXPECT_EQ(backlog(), somaxconn);
+  HostSettings settings = m_settings;
+  settings.listenBacklog = 77;
+  Start(settings);
+  EXPECT_EQ(backlog(), "77");
+}
+
+TEST_F(ServedPages, AnAnswerPastItsCapOrAFailedAllocationEndsOnlyThatPage) {
+  struct Case {
+    const char* page;
+    const char* message;
+  } cases[] = {
+      {"/grow.js", "limit of 1048576 bytes"},
+      {"/swallow.js", "limit of 1048576 bytes"},  // the script catches the refusal: still 500
+      {"/exhaust.js", "Out of memory"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = Exchange(std::string("GET ") + c.page + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 500") << c.page << " -> " << answer.substr(0, 200);
+    EXPECT_NE(answer.find(c.message), std::string::npos) << c.page << " -> " << answer.substr(0, 200);
+    EXPECT_EQ(Exchange("GET /hello.js?who=after HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+  }
+}
+
+TEST_F(ServedPages, AClientThatReadsNothingHoldsAPageThreadOnlyForTheTimeOut) {
+  HostSettings settings = m_settings;
+  settings.maxThreads = 1;
+  settings.maxAnswer = 16u << 20;
+  Start(settings);
+  // 8 MB, more than both sockets' buffers hold: the answer cannot leave.
+  const int stuck = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string request = "GET /big.js HTTP/1.1\r\n\r\n";
+  send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Exchange("GET /hello.js?who=next HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+  close(stuck);
+}
+
+TEST_F(ServedPages, AnEndlessPageIsEndedWhileOthersAreServed) {
+  HostSettings settings = m_settings;
+  settings.maxThreads = 2;
+  settings.pageTimeoutMs = 1500;
+  Start(settings);
+  std::string looped;
+  std::thread loop([&] { looped = Exchange("GET /loop.js HTTP/1.1\r\n\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Exchange("GET /hello.js?who=beside HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+  loop.join();
+  EXPECT_EQ(looped.substr(0, 12), "HTTP/1.1 500") << looped;
+  EXPECT_NE(looped.find("longer than its limit of 1500 ms"), std::string::npos) << looped;
+  EXPECT_EQ(Probes().live, 0);
+}
+
 TEST(KvtsvCommand, RunWritesTheResponseToStandardOutput) {
   const char* tmp = getenv("KVT_TEST_TMP");
   const fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("kvtsv-run-" + std::to_string(getpid()));
@@ -187,47 +446,103 @@ TEST(KvtsvCommand, RunWritesTheResponseToStandardOutput) {
   fs::remove_all(dir);
 }
 
-// kvtsv serve as a program: it says its port, answers curl, and stops on
-// SIGTERM once the requests in flight are done.
-TEST(KvtsvCommand, ServeAnswersAndStopsOnTerm) {
-  const char* tmp = getenv("KVT_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("kvtsv-serve-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "site");
-  WriteTextFile(dir / "site" / "echo.js", "Response.ContentType = 'text/plain'; Response.Write('n=' + Request('n'));\n");
-  const std::string log = (dir / "serve.log").string();
+// A `kvtsv serve` process on a free port, serving one page from a fresh
+// folder `dir`/site, its standard error in `dir`/serve.log.
+struct ServeProcess {
+  pid_t pid = 0;
+  std::string port;
+  fs::path dir;
+  std::string Log() const { return CommandOutput("cat '" + (dir / "serve.log").string() + "'"); }
+};
 
+ServeProcess StartServe(const std::string& name, const std::string& page, const std::string& script,
+                        std::vector<std::string> options) {
+  const char* tmp = getenv("KVT_TEST_TMP");
+  ServeProcess p;
+  p.dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / (name + "-" + std::to_string(getpid()));
+  fs::remove_all(p.dir);
+  fs::create_directories(p.dir / "site");
+  WriteTextFile(p.dir / "site" / page, script);
+  const std::string root = (p.dir / "site").string();
+  const std::string log = (p.dir / "serve.log").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string root = (dir / "site").string();
-  std::vector<std::string> args = {KVTSV_PATH, "serve", "--root", root, "--port", "0", "--threads", "2"};
+  std::vector<std::string> args = {KVTSV_PATH, "serve", "--root", root, "--port", "0"};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, KVTSV_PATH, &actions, nullptr, argv.data(), environ), 0);
+  if (posix_spawn(&p.pid, KVTSV_PATH, &actions, nullptr, argv.data(), environ) != 0) p.pid = 0;
   posix_spawn_file_actions_destroy(&actions);
-
   // "serving <root> on 127.0.0.1:<port>"
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    const std::string text = CommandOutput("cat '" + log + "'");
+  for (int i = 0; i < 200 && p.pid && p.port.empty(); ++i) {
+    const std::string text = p.Log();
     const size_t at = text.find("127.0.0.1:");
     if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-      port = text.substr(at + 10, text.find('\n', at) - at - 10);
+      p.port = text.substr(at + 10, text.find('\n', at) - at - 10);
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_FALSE(port.empty()) << CommandOutput("cat '" + log + "'");
+  return p;
+}
+
+// Waits up to `seconds` for the process to exit: its wait status, or -1
+// (then it is killed).
+int WaitExit(pid_t pid, int seconds) {
+  int status = -1;
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// kvtsv serve as a program: it says its port, answers curl, and stops on
+// SIGTERM once the requests in flight are done.
+TEST(KvtsvCommand, ServeAnswersAndStopsOnTerm) {
+  const ServeProcess serve = StartServe("kvtsv-serve", "echo.js",
+                                        "Response.ContentType = 'text/plain'; Response.Write('n=' + Request('n'));\n",
+                                        {"--threads", "2"});
+  ASSERT_NE(serve.pid, 0);
+  ASSERT_FALSE(serve.port.empty()) << serve.Log();
+  const std::string& port = serve.port;
   EXPECT_EQ(CommandOutput("curl -s 'http://127.0.0.1:" + port + "/echo.js?n=7'"), "n=7");
   EXPECT_EQ(CommandOutput("curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1:" + port + "/none.js'"), "404");
 
-  kill(pid, SIGTERM);
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  kill(serve.pid, SIGTERM);
+  const int status = WaitExit(serve.pid, 60);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  fs::remove_all(dir);
+  fs::remove_all(serve.dir);
+}
+
+// SIGTERM with every page thread in an endless page: after the grace time
+// the pages are ended (500) and the process exits.
+TEST(KvtsvCommand, TermEndsEndlessPagesAfterTheGrace) {
+  const ServeProcess serve = StartServe("kvtsv-term", "loop.js", "while (true) {}\n",
+                                        {"--threads", "2", "--stop-grace-seconds", "1", "--page-seconds", "3600"});
+  ASSERT_NE(serve.pid, 0);
+  ASSERT_FALSE(serve.port.empty()) << serve.Log();
+  std::vector<std::string> codes(2);
+  std::vector<std::thread> clients;
+  for (std::string& code : codes)
+    clients.emplace_back([&] {
+      code = CommandOutput("curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1:" + serve.port + "/loop.js'");
+    });
+  // Both connections in (ss lists them), and a moment for their pages to start.
+  const std::string connections = "ss -Htn state established '( sport = :" + serve.port + " )' | wc -l";
+  for (int i = 0; i < 500 && std::stoi("0" + CommandOutput(connections)) < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(serve.pid, SIGTERM);
+  const int status = WaitExit(serve.pid, 60);
+  for (std::thread& t : clients) t.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(codes, std::vector<std::string>({"500", "500"})) << serve.Log();
+  EXPECT_NE(serve.Log().find("the server is stopping"), std::string::npos);
+  fs::remove_all(serve.dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ProbeClass.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/asp/AspContext.h"
@@ -8,7 +9,7 @@
 namespace {
 
 enum ProbeMember : DISPID {
-  kOnStartPage = 1, kOnEndPage, kWidth, kName, kAdd, kBytes, kGreet, kFail, kTwin, kEcho, kPutHttp,
+  kOnStartPage = 1, kOnEndPage, kWidth, kName, kAdd, kBytes, kGreet, kFail, kTwin, kEcho, kPutHttp, kExhaust,
 };
 
 struct MemberName {
@@ -19,7 +20,7 @@ struct MemberName {
 constexpr MemberName kMembers[] = {
     {u"OnStartPage", kOnStartPage}, {u"OnEndPage", kOnEndPage}, {u"Width", kWidth}, {u"Name", kName},
     {u"Add", kAdd}, {u"Bytes", kBytes}, {u"Greet", kGreet}, {u"Fail", kFail}, {u"Twin", kTwin},
-    {u"Echo", kEcho}, {u"PutHttp", kPutHttp},
+    {u"Echo", kEcho}, {u"PutHttp", kPutHttp}, {u"Exhaust", kExhaust},
 };
 
 bool SameNoCase(const std::u16string& a, const char16_t* b) {
@@ -121,6 +122,8 @@ private:
       case kFail:
         if (error) *error = args.size() == 1 && args[0].vt == VT_BSTR ? args[0].bstrVal : u"failed";
         return E_FAIL;
+      case kExhaust:  // as an allocation that fails deep inside a callee
+        throw std::bad_alloc();
       case kTwin:
         out.vt = VT_DISPATCH;
         out.pdispVal = new Probe;

@@ -1,6 +1,7 @@
 // A small automation class that the host tests register as "KvtTest.Probe":
 // a property, a read-only property, methods that take and give numbers,
-// text, bytes and objects, one that fails with a message, and the page
+// text, bytes and objects, one that fails with a message, one whose memory
+// runs out (std::bad_alloc), and the page
 // context's response written from OnStartPage on.
 #pragma once
 
