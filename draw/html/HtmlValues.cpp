@@ -177,6 +177,15 @@ void ParseTextDecoration(std::u16string_view value, HtmlStyle& style) {
   }
 }
 
+void ParseBackground(std::u16string_view value, HtmlStyle& style, const HtmlColorNames& names) {
+  if (value.empty() || value == u"transparent") {
+    style.nBackMode = kBackTransparent;
+  } else {
+    style.nBackMode = kBackOpaque;
+    style.crBack = ParseColor(value, style.crBack, names);
+  }
+}
+
 void ParseFontFlags(std::u16string_view value, HtmlStyle& style) {
   bool on = true;
   for (char16_t c : value) {
@@ -233,12 +242,7 @@ void ParseDeclarations(std::u16string_view source, HtmlStyle& style, const HtmlV
     } else if (name == u"color") {
       style.crText = ParseColor(value, style.crText, *context.colors);
     } else if (name == u"background-color") {
-      if (value.empty() || value == u"transparent") {
-        style.nBackMode = kBackTransparent;
-      } else {
-        style.nBackMode = kBackOpaque;
-        style.crBack = ParseColor(value, style.crBack, *context.colors);
-      }
+      ParseBackground(value, style, *context.colors);
     } else if (name == u"text-decoration") {
       ParseTextDecoration(value, style);
     } else if (name == u"vertical-align") {

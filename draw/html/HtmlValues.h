@@ -51,6 +51,9 @@ int ParseBorderWidth(std::u16string_view value, int current, const HtmlUnits& un
 int ParseFillEffect(std::u16string_view value, int current, const HtmlUnits& units);
 void ParseTextDecoration(std::u16string_view value, HtmlStyle& style);
 
+// A background colour: "transparent" or empty clears the background, any other value fills it opaque.
+void ParseBackground(std::u16string_view value, HtmlStyle& style, const HtmlColorNames& names);
+
 // The letter codes of the font tag's "style" attribute (b, i, u, s, o; '-' switches off).
 void ParseFontFlags(std::u16string_view value, HtmlStyle& style);
 // The effect letters of images (g, d, l, s); a shadow only when an offset is set.
