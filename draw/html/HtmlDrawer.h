@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "draw/html/HtmlDrawManager.h"
 #include "draw/html/HtmlStyle.h"
 #include "draw/html/HtmlSurface.h"
 #include "draw/html/HtmlValues.h"
@@ -108,10 +109,15 @@ class CPPHtmlDrawer {
   // The spans of a table, row or cell tag; its attributes change the style.
   SIZE ParseCellAttributes(std::u16string_view tag, HtmlStyle& style) const;
   HtmlValueContext Values() const;
+  CPPDrawManager& DrawManager() { return m_DrawManager; }
 
  private:
   SIZE LayoutText(std::u16string_view segment, const RECT& rect, bool measure);
   SIZE LayoutTable(std::u16string_view segment, const RECT& rect, bool measure);
+  // One cell of row j at the reading position (on its "<td"); moves past its end tag.
+  void LayoutCell(std::u16string_view segment, std::u16string_view lower, size_t& pos, int h, int j, int& c,
+                  int columns, int rows, const std::vector<int>& widths, const std::vector<int>& heights,
+                  const RECT& inner, bool measure);
   void HandleTag(std::u16string_view tag, POINT& pen, bool measure);
   void FontTag(std::u16string_view tag, size_t pos);
   void LinkTag(std::u16string_view tag, size_t pos);
@@ -151,6 +157,7 @@ class CPPHtmlDrawer {
   std::u16string m_strStyleSheet;
   std::vector<std::vector<HtmlCell>> m_TableRows;
   std::vector<std::vector<int>> m_TableSizes;
+  CPPDrawManager m_DrawManager;
 };
 
 }  // namespace html

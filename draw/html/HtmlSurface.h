@@ -45,6 +45,8 @@ class HtmlSurface {
   virtual void DrawLine(int x0, int y0, int x1, int y1, COLORREF color, int width, int style) = 0;
   // A rectangle filled with a colour and an opacity (255 opaque).
   virtual void FillRect(const RECT& rect, COLORREF color, BYTE alpha) = 0;
+  // w x h opaque pixels (colour words, rows from the top) with their top-left corner at (x, y).
+  virtual void DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
 };
 
 }  // namespace html

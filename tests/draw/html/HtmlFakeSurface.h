@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/html/HtmlDrawer.h"
 #include "draw/html/HtmlSurface.h"
 
 namespace html {
@@ -51,8 +52,14 @@ class FakeSurface : public HtmlSurface {
     fills.push_back(rect);
     fillColors.push_back(color | (static_cast<COLORREF>(alpha) << 24));
   }
+  void DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) override {
+    images.push_back(RECT{x, y, x + w, y + h});
+    lastPixels.assign(pixels, pixels + static_cast<size_t>(w) * h);
+  }
 
   std::vector<FakeRun> runs;
+  std::vector<RECT> images;
+  std::vector<COLORREF> lastPixels;
   std::vector<FakeLine> lines;
   std::vector<RECT> fills;
   std::vector<COLORREF> fillColors;
@@ -63,5 +70,26 @@ class FakeSurface : public HtmlSurface {
   int m_backMode = 1;
   COLORREF m_text = 0, m_back = 0xFFFFFF;
 };
+
+// A drawer whose sheet asks for the base font: 16 pixels (12pt at 96 dpi),
+// so ascent 12, descent 4 and 8 pixels a unit on the fake surface.
+struct Drawer16 : CPPHtmlDrawer {
+  Drawer16() { SetDefaultStyleSheet(u"", 12, 0, 0); }
+};
+
+// A measure pass and a draw pass of one text, the draw pass into a rectangle
+// of the measured size (or drawWidth wide) at `at`.
+struct Laid {
+  SIZE size;
+  FakeSurface measured, drawn;
+};
+
+inline Laid MeasureAndDraw(CPPHtmlDrawer& d, std::u16string_view text, int drawWidth = 0, POINT at = {0, 0}) {
+  Laid r;
+  r.size = d.Layout(r.measured, text, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
+  const int w = drawWidth > 0 ? drawWidth : r.size.cx;
+  d.Layout(r.drawn, text, RECT{at.x, at.y, at.x + w, at.y + r.size.cy}, kLayoutBaseFont);
+  return r;
+}
 
 }  // namespace html

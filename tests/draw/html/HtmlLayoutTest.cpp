@@ -6,25 +6,6 @@
 namespace html {
 namespace {
 
-// The base font is 16 pixels high: ascent 12, descent 4, 8 pixels a unit;
-// the sheet's body class asks for the same (12pt at 96 dpi).
-struct Drawer16 : CPPHtmlDrawer {
-  Drawer16() { SetDefaultStyleSheet(u"", 12, 0, 0); }
-};
-
-struct Laid {
-  SIZE size;
-  FakeSurface measured, drawn;
-};
-
-Laid MeasureAndDraw(CPPHtmlDrawer& d, std::u16string_view text, int drawWidth = 0, POINT at = {0, 0}) {
-  Laid r;
-  r.size = d.Layout(r.measured, text, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
-  const int w = drawWidth > 0 ? drawWidth : r.size.cx;
-  d.Layout(r.drawn, text, RECT{at.x, at.y, at.x + w, at.y + r.size.cy}, kLayoutBaseFont);
-  return r;
-}
-
 TEST(HtmlLayout, OneRunMeasuresItsExtentPlusOne) {
   Drawer16 d;
   const Laid r = MeasureAndDraw(d, u"ab");
