@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::u16string label = HxU16FromUtf8(text);
   FixedSurface surface;
-  const SIZE size = drawer.Layout(surface, label, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
-  if (size.cx < 1 || size.cy < 1 || size.cx > (1 << 30) || size.cy > (1 << 30)) std::abort();
-  drawer.Layout(surface, label, RECT{0, 0, size.cx, size.cy}, html::kLayoutBaseFont);
+  const SIZE laid = drawer.Layout(surface, label, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
+  if (laid.cx < 1 || laid.cy < 1 || laid.cx > (1 << 30) || laid.cy > (1 << 30)) std::abort();
+  drawer.Layout(surface, label, RECT{0, 0, laid.cx, laid.cy}, html::kLayoutBaseFont);
   return 0;
 }

@@ -24,6 +24,15 @@ std::u16string Num(int n) { return HxU16FromAscii(std::to_string(n)); }
 
 }  // namespace
 
+const char16_t kSheetCommonRules[] =
+    u"a:link {text-decoration:none; color:blue}\r\n"
+    u"a:hover {text-decoration:underline; color:blue}\r\n"
+    u"sub {font-size:65%; vertical-align:bottom}\r\n"
+    u"sup {font-size:65%; vertical-align:top}\r\n"
+    u"big {font-size:125%}\r\n"
+    u"small {font-size:75%}\r\n"
+    u".cpp-comment {color:green; font-style:italic}\r\n";
+
 CPPHtmlDrawer::CPPHtmlDrawer() {
   m_Style.nBackMode = kBackTransparent;
   // The default user-interface font, 16 pixels high.
@@ -72,15 +81,8 @@ std::u16string CPPHtmlDrawer::DefaultStyleSheetText(std::u16string_view faceIn, 
   for (const auto& h : heads) sheet += rule(h.selector, RoundHalfAway(double(s) * h.times / h.over), u"bold");
   sheet +=
       u"pre {font-size: 9pt; font-family:\"Courier\"; background-color:#fbedbb}\r\n"
-      u"code {color:#990000; font-family:Arial}\r\n"
-      u"a:link {text-decoration:none; color:blue}\r\n"
-      u"a:hover {text-decoration:underline; color:blue}\r\n"
-      u"sub {font-size:65%; vertical-align:bottom}\r\n"
-      u"sup {font-size:65%; vertical-align:top}\r\n"
-      u"big {font-size:125%}\r\n"
-      u"small {font-size:75%}\r\n"
-      u".cpp-comment {color:green; font-style:italic}\r\n";
-  return sheet;
+      u"code {color:#990000; font-family:Arial}\r\n";
+  return sheet + kSheetCommonRules;
 }
 
 void CPPHtmlDrawer::SetDefaultStyleSheet(std::u16string_view face, int size, COLORREF color, int flags) {

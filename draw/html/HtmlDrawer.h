@@ -33,6 +33,9 @@ struct HtmlLimits {
   int maxPercent = 1000;       // percentage widths of rules
 };
 
+// The rules every built-in sheet ends with: links, sub- and superscripts, big and small, comments.
+extern const char16_t kSheetCommonRules[];
+
 // Layout flags.
 constexpr int kLayoutMeasure = 1;
 constexpr int kLayoutBaseFont = 2;

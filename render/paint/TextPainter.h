@@ -126,6 +126,13 @@ class TextPainter {
   // bottom-right).
   void PlaceText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
                  int bDraw, POINT quad[4]);
+  // An HTML label: measured with the drawer and drawn turned by the angle
+  // with its alignment point on the anchor (bDraw 1), or its turned
+  // quadrilateral given (bDraw 0).
+  void PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, double dAngle,
+                     int nLabelAlign, int bDraw, POINT quad[4]);
+  // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
+  static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then
   // frames and texts.
   void DrawAlignedTexts(HDC dc, int bPoll);
