@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "draw/html/HtmlDrawManager.h"
+#include "draw/html/HtmlImages.h"
 #include "draw/html/HtmlStyle.h"
 #include "draw/html/HtmlSurface.h"
 #include "draw/html/HtmlValues.h"
@@ -31,6 +32,7 @@ struct HtmlLimits {
   int maxColumns = 256;        // columns of one table (spans are cut to the grid)
   int maxRows = 1024;
   int maxPercent = 1000;       // percentage widths of rules
+  int maxPictureSide = 4096;   // drawn sides of inline pictures (callers give 4 x the picture's height)
 };
 
 // The rules every built-in sheet ends with: links, sub- and superscripts, big and small, comments.
@@ -97,6 +99,8 @@ class CPPHtmlDrawer {
   BYTE m_nShadowDarken = 50;
   COLORREF m_crShadow = 0x808080;
   HtmlLimits m_Limits;
+  // Where inline pictures come from (none: image tags draw nothing).
+  HtmlImageLoader* m_pImageLoader = nullptr;
   // The current style; callers may set its background mode before Layout.
   HtmlStyle m_Style;
 
@@ -126,6 +130,9 @@ class CPPHtmlDrawer {
   void LinkTag(std::u16string_view tag, size_t pos);
   void RuleTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
   void DrawRun(std::u16string run, POINT& pen, bool measure);
+  void ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
+  void DrawPicture(const HtmlPicture& picture, int x, int y, int w, int h, int effects, const HtmlImageInfo& info);
+  const HtmlPicture* Picture(const std::u16string& name);
   void AddLinkArea(const RECT& rect);
 
   // Lines, placement and the style stack.
@@ -161,6 +168,8 @@ class CPPHtmlDrawer {
   std::vector<std::vector<HtmlCell>> m_TableRows;
   std::vector<std::vector<int>> m_TableSizes;
   CPPDrawManager m_DrawManager;
+  // The pictures of this drawer's texts, loaded once for both passes (empty: none).
+  std::map<std::u16string, HtmlPicture> m_Pictures;
 };
 
 }  // namespace html

@@ -198,6 +198,8 @@ void CPPHtmlDrawer::HandleTag(std::u16string_view asWritten, POINT& pen, bool me
       if (factor > m_Limits.maxBreak) m_bClipped = true;
     }
     BreakLine(pen, factor, measure);
+  } else if (name == u"img" || name == u"bmp") {
+    ImageTag(tag, pos, pen, measure);
   } else if (name == u"t" || name == u"\t") {
     int count = 1;
     if (name == u"t") {
@@ -207,7 +209,9 @@ void CPPHtmlDrawer::HandleTag(std::u16string_view asWritten, POINT& pen, bool me
     }
     AdvanceTab(pen, count);
   }
-  // Any other tag (tables are split off before; a carriage return) is read and ignored.
+  // Any other tag (tables are split off before; a carriage return) is read and
+  // ignored; so are icons, strips and strings, which come from resources,
+  // modules and handles that a server does not have.
 }
 
 void CPPHtmlDrawer::FontTag(std::u16string_view tag, size_t pos) {
@@ -284,6 +288,102 @@ void CPPHtmlDrawer::RuleTag(std::u16string_view tag, size_t pos, POINT& pen, boo
     m_pSurface->DrawLine(pen.x, y, pen.x + width, y, rule.crText, rule.nBorderWidth, kBorderSolid);
   }
   pen.x += width;
+}
+
+const HtmlPicture* CPPHtmlDrawer::Picture(const std::u16string& name) {
+  auto it = m_Pictures.find(name);
+  if (it == m_Pictures.end()) {
+    HtmlPicture picture;
+    if (!m_pImageLoader || !m_pImageLoader->Load(name, picture)) picture = HtmlPicture();
+    it = m_Pictures.emplace(name, std::move(picture)).first;
+  }
+  return it->second.pixels.empty() ? nullptr : &it->second;
+}
+
+void CPPHtmlDrawer::ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure) {
+  HtmlImageInfo info;
+  const HtmlValueContext values = Values();
+  auto number = [&](std::u16string& v) { return TruncSize(ParseSize(v, 0, 0, values.units)); };
+  std::u16string attr, value;
+  while (NextAttribute(tag, pos, attr, value)) {
+    if (attr == u"index") info.nIndex = number(value);
+    else if (attr == u"idres") info.nIdRes = number(value);
+    else if (attr == u"iddll") info.nIdDll = number(value);
+    else if (attr == u"handle") info.hHandle = number(value);
+    else if (attr == u"cx") info.nItemCX = number(value);
+    else if (attr == u"cy") info.nItemCY = number(value);
+    else if (attr == u"width" || attr == u"height") {
+      const bool percent = IsPercent(value);
+      const double size = ParseSize(value, 0, 0, values.units);
+      const int n = percent ? TruncSize(size * 100) : TruncSize(size);
+      (attr == u"width" ? info.nWidth : info.nHeight) = n;
+      (attr == u"width" ? info.bWidthPercent : info.bHeightPercent) = percent;
+    } else if (attr == u"mask") {
+      info.crMask = ParseColor(value, info.crMask, *values.colors);
+      info.bUseMask = 1;
+    } else if (attr == u"style") {
+      info.nStyle = info.nHotStyle = ParseImageEffects(value, m_nShadowDX, m_nShadowDY, m_bShadowGradient);
+    } else if (attr == u"hotstyle") {
+      info.nHotStyle = ParseImageEffects(value, m_nShadowDX, m_nShadowDY, m_bShadowGradient);
+    } else if (attr == u"file" || attr == u"src") {
+      info.strSrc = value;
+    } else if (attr == u"srcdll") {
+      info.strSrcDll = value;
+    }
+  }
+  // Program resources, modules and handles have nothing to load here.
+  if (info.nIdRes != 0 || info.strSrc.empty()) return;
+  const HtmlPicture* picture = Picture(info.strSrc);
+  if (!picture) return;
+  auto side = [this](int own, int n, bool percent) {
+    const long long v = percent ? static_cast<long long>(own) * std::max(n, 0) / 100 : std::max(n, 0);
+    if (v > m_Limits.maxPictureSide) m_bClipped = true;
+    return static_cast<int>(std::min<long long>(v, m_Limits.maxPictureSide));
+  };
+  const int w = side(picture->width, info.nWidth, info.bWidthPercent);
+  const int h = side(picture->height, info.nHeight, info.bHeightPercent);
+  const int effects = m_Style.nLinkKind != 0 && m_nLinkCount == m_nHotLink ? info.nHotStyle : info.nStyle;
+  const bool shadow = ((info.nStyle | info.nHotStyle) & (kEffectHardShadow | kEffectSoftShadow)) != 0;
+  SIZE box{w, h};
+  if (w != 0 && h != 0 && shadow) box = SIZE{w + m_nShadowDX, h + m_nShadowDY};
+  const POINT at = PlaceBox(pen, box.cy, measure);
+  if (measure) {
+    m_Line.nAlign = m_Style.nAlign;
+  } else if (w != 0 && h != 0) {
+    AddLinkArea(RECT{at.x, at.y, at.x + box.cx, at.y + box.cy});
+    DrawPicture(*picture, at.x, at.y, w, h, effects, info);
+  }
+  pen.x += box.cx;
+}
+
+void CPPHtmlDrawer::DrawPicture(const HtmlPicture& p, int x, int y, int w, int h, int effects,
+                                const HtmlImageInfo& info) {
+  // Scaled to the drawn size (nearest pixel), the effects applied, and the
+  // mask colour left out: each row drawn in runs of the pixels that show.
+  std::vector<COLORREF> row(static_cast<size_t>(w));
+  std::vector<bool> shows(static_cast<size_t>(w));
+  for (int j = 0; j < h; ++j) {
+    const int sy = static_cast<int>(static_cast<long long>(j) * p.height / h);
+    for (int i = 0; i < w; ++i) {
+      const int sx = static_cast<int>(static_cast<long long>(i) * p.width / w);
+      COLORREF c = p.pixels[static_cast<size_t>(sy) * p.width + sx];
+      shows[i] = !(info.bUseMask && c == (info.crMask & 0xFFFFFF));
+      if (effects & kEffectGrey) c = CPPDrawManager::GreyOf(c);
+      if (effects & kEffectDarken) c = CPPDrawManager::Darken(c, 0.75);
+      if (effects & kEffectLighten) c = CPPDrawManager::Lighten(c, 0.25);
+      row[i] = c;
+    }
+    for (int i = 0; i < w;) {
+      if (!shows[i]) {
+        ++i;
+        continue;
+      }
+      int end = i;
+      while (end < w && shows[end]) ++end;
+      m_pSurface->DrawPixels(x + i, y + j, end - i, 1, row.data() + i);
+      i = end;
+    }
+  }
 }
 
 }  // namespace html
