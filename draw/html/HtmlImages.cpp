@@ -53,6 +53,9 @@ std::string HtmlFileImageLoader::Resolve(std::u16string_view name) const {
   if (c.empty()) return {};
   for (const std::string& f : m_folders)
     if (Inside(c, f)) return c;
+  // A drive of the drive map is a configured data folder: its names stay inside it.
+  const std::u16string mapped = HxOsMappedFolderOf(HxU16FromUtf8(p.string()));
+  if (!mapped.empty() && Inside(c, Canonical(HxOsPath(mapped)))) return c;
   return {};
 }
 

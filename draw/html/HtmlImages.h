@@ -37,7 +37,8 @@ constexpr long long kHtmlMaxPictureArea = 1 << 22;
 
 class HtmlFileImageLoader : public HtmlImageLoader {
  public:
-  // Relative names are taken from the first folder.
+  // Relative names are taken from the first folder; names on a drive of the
+  // drive map may also lie inside the drive's folder.
   explicit HtmlFileImageLoader(std::vector<std::u16string> folders);
   bool Load(std::u16string_view name, HtmlPicture& out) override;
   // The system path a name would load, empty when it is refused.

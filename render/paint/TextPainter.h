@@ -116,6 +116,8 @@ class TextPainter {
   void ClearClip() { bClipValid = 0; }
   void SetDpi(int dpi) { nDpi = dpi; }
   void SetGraphics(HxGdiGraphics* graphics) { pGraphics = graphics; }
+  // The folders inline pictures of HTML labels may come from (none: pictures draw nothing).
+  void SetHtmlPictureFolders(std::vector<std::u16string> folders) { htmlPictureFolders = std::move(folders); }
   int GetDpi() const { return nDpi; }
 
   // One label at the anchor, drawn now (bNow 1) or measured and collected.
@@ -165,6 +167,7 @@ class TextPainter {
   int bHeightCalc = 1;
   int bClipLine = 1;
   std::u16string strHtmlCss;
+  std::vector<std::u16string> htmlPictureFolders;
   std::vector<_TEXTLABEL> aLabels;
   int nDpi = 76;
   std::unique_ptr<TextPainterFrame> frame;

@@ -1,6 +1,7 @@
 // HTML labels of the text painter: a style sheet made from the label's font
 // and colour (and the HtmlCss setting), one drawer for the call, measured and
 // then drawn turned by the label angle with the alignment point on the anchor.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,15 @@ void TextPainter::PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& te
   drawer.LoadStyleSheet(std::u16string_view(HtmlStyleSheet(lf, nDpi, GetTextColor(dc), strHtmlCss)));
   drawer.m_fLineFactor = HxConfGetDouble(u"SystemEnvMgr", u"HtmlHeightLineFactor", 1);
   drawer.m_Style.nBackMode = GetBkMode(dc) == OPAQUE ? html::kBackOpaque : html::kBackTransparent;
+  html::HtmlFileImageLoader pictures(htmlPictureFolders);
+  if (!htmlPictureFolders.empty()) drawer.m_pImageLoader = &pictures;
+  // Sizes a label can show: pictures up to four times the picture's height.
+  int pictureHeight = 0;
+  if (HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP)) {
+    BITMAP bm{};
+    if (GetObjectW(bitmap, sizeof bm, &bm)) pictureHeight = bm.bmHeight;
+  }
+  if (pictureHeight > 0) drawer.m_Limits.maxPictureSide = std::min(drawer.m_Limits.maxPictureSide, 4 * pictureHeight);
 
   SIZE size;
   {

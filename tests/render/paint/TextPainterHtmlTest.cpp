@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "PaintFixture.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -128,6 +130,24 @@ TEST(TextPainterHtml, TurnedLabelsStandOnTheAnchor) {
   EXPECT_GT(pic.Count({120, 100, 145, 200}, Inked), 30);
   EXPECT_EQ(pic.Count({150, 0, 240, 240}, Inked), 0);
   EXPECT_EQ(pic.Count({0, 0, 115, 240}, Inked), 0);
+}
+
+TEST(TextPainterHtml, InlinePicturesComeFromTheAllowedFoldersOnly) {
+  HtmlPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  // The fixture folder holds a 4 x 2 picture whose first pixel is red.
+  tp.SetHtmlPictureFolders({HxU16FromUtf8(std::filesystem::absolute("draw/html").string())});
+  POINT q[4];
+  const std::u16string text = u"<img src=four-by-two.png width=400% height=400%>";
+  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 0, q);
+  EXPECT_EQ(q[2].x - q[1].x, 17);
+  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 1, nullptr);
+  EXPECT_TRUE(Reddish(pic.Pixel(21, 21)));
+  for (const char16_t* outside : {u"<img src=\"../../etc/passwd\">x", u"<img src=/etc/hostname>x"}) {
+    tp.PlaceText(pic.dc, {20, 100}, outside, Arial(-20), Html(), 0, q);
+    EXPECT_EQ(q[2].x - q[1].x, pic.Width(u"x", Arial(20)) + 1);  // no room taken
+  }
 }
 
 }  // namespace
