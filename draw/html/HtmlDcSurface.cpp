@@ -22,31 +22,37 @@ HtmlDcSurface::~HtmlDcSurface() {
   SetTextColor(m_dc, m_oldText);
   SetBkColor(m_dc, m_oldBack);
   if (m_oldFont) SelectObject(m_dc, m_oldFont);
-  if (m_font) DeleteObject(m_font);
+  for (auto& entry : m_fonts) DeleteObject(entry.second.first);
 }
 
 int HtmlDcSurface::LogPixelsY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 void HtmlDcSurface::SelectFont(const HtmlFont& f) {
-  LOGFONTW lf = m_base;
-  lf.lfHeight = f.height;
-  lf.lfWidth = f.width;
-  lf.lfEscapement = lf.lfOrientation = 0;
-  lf.lfWeight = f.weight;
-  lf.lfItalic = f.italic;
-  lf.lfUnderline = f.underline;
-  lf.lfStrikeOut = f.strikeOut;
-  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-  std::copy_n(f.face.begin(), std::min<size_t>(f.face.size(), LF_FACESIZE - 1), lf.lfFaceName);
-  HFONT font = CreateFontIndirectW(&lf);
-  if (!font) return;
-  HGDIOBJ previous = SelectObject(m_dc, font);
-  if (!m_oldFont) m_oldFont = previous;
-  if (m_font) DeleteObject(m_font);
-  m_font = font;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(m_dc, &tm);
-  m_metrics = HtmlMetrics{tm.tmHeight, tm.tmAscent};
+  const FontKey key{f.height, f.width, f.weight, f.italic, f.underline, f.strikeOut, f.face};
+  auto it = m_fonts.find(key);
+  if (it == m_fonts.end()) {
+    LOGFONTW lf = m_base;
+    lf.lfHeight = f.height;
+    lf.lfWidth = f.width;
+    lf.lfEscapement = lf.lfOrientation = 0;
+    lf.lfWeight = f.weight;
+    lf.lfItalic = f.italic;
+    lf.lfUnderline = f.underline;
+    lf.lfStrikeOut = f.strikeOut;
+    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    std::copy_n(f.face.begin(), std::min<size_t>(f.face.size(), LF_FACESIZE - 1), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    if (!font) return;
+    HGDIOBJ previous = SelectObject(m_dc, font);
+    if (!m_oldFont) m_oldFont = previous;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(m_dc, &tm);
+    it = m_fonts.emplace(key, std::make_pair(font, HtmlMetrics{tm.tmHeight, tm.tmAscent})).first;
+  } else {
+    HGDIOBJ previous = SelectObject(m_dc, it->second.first);
+    if (!m_oldFont) m_oldFont = previous;
+  }
+  m_metrics = it->second.second;
 }
 
 SIZE HtmlDcSurface::TextExtent(std::u16string_view text) const {

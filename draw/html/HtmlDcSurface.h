@@ -4,6 +4,8 @@
 // context's font, colours and background mode are put back when it goes.
 #pragma once
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "draw/html/HtmlSurface.h"
@@ -35,7 +37,9 @@ class HtmlDcSurface : public HtmlSurface {
   HDC m_dc;
   LOGFONTW m_base;
   PaintCanvas* m_canvas;
-  HFONT m_font = nullptr;
+  // The fonts made so far (a label's styles come back in both passes), deleted at the end.
+  using FontKey = std::tuple<int, int, int, bool, bool, bool, std::u16string>;
+  std::map<FontKey, std::pair<HFONT, HtmlMetrics>> m_fonts;
   HGDIOBJ m_oldFont = nullptr;
   int m_oldBkMode;
   COLORREF m_oldText, m_oldBack;

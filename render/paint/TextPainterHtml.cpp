@@ -55,19 +55,20 @@ void TextPainter::PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& te
   drawer.m_Style.nBackMode = GetBkMode(dc) == OPAQUE ? html::kBackOpaque : html::kBackTransparent;
   html::HtmlFileImageLoader pictures(htmlPictureFolders);
   if (!htmlPictureFolders.empty()) drawer.m_pImageLoader = &pictures;
-  // Sizes a label can show: pictures up to four times the picture's height.
+  // Sizes a label can show: fonts and pictures up to four times the picture's height.
   int pictureHeight = 0;
   if (HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP)) {
     BITMAP bm{};
-    if (GetObjectW(bitmap, sizeof bm, &bm)) pictureHeight = bm.bmHeight;
+    if (GetObjectW(bitmap, sizeof bm, &bm)) pictureHeight = std::abs(static_cast<int>(bm.bmHeight));
   }
-  if (pictureHeight > 0) drawer.m_Limits.maxPictureSide = std::min(drawer.m_Limits.maxPictureSide, 4 * pictureHeight);
+  if (pictureHeight > 0) {
+    drawer.m_Limits.maxPictureSide = std::min(drawer.m_Limits.maxPictureSide, 4 * pictureHeight);
+    drawer.m_Limits.maxFontSize = std::min(drawer.m_Limits.maxFontSize, 4 * pictureHeight);
+  }
 
-  SIZE size;
-  {
-    html::HtmlDcSurface surface(dc, lf);
-    size = drawer.Layout(surface, text, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
-  }
+  // One surface for both passes: the fonts of the measure pass serve the draw pass.
+  html::HtmlDcSurface surface(dc, lf);
+  const SIZE size = drawer.Layout(surface, text, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
   int w = size.cx;
   const int h = size.cy;
   if (dAngle != 0) w = static_cast<int>(w * 1.05) + 2;
@@ -90,13 +91,9 @@ void TextPainter::PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& te
       xf.eDx = static_cast<float>(tx);
       xf.eDy = static_cast<float>(ty);
       SetWorldTransform(dc, &xf);
-      {
-        html::HtmlDcSurface surface(dc, lf);
-        drawer.Layout(surface, text, RECT{0, 0, w, h}, html::kLayoutBaseFont);
-      }
+      drawer.Layout(surface, text, RECT{0, 0, w, h}, html::kLayoutBaseFont);
       RestoreDC(dc, saved);
     } else {
-      html::HtmlDcSurface surface(dc, lf);
       const RECT r{ptAnchor.x - a, ptAnchor.y - b, ptAnchor.x - a + w, ptAnchor.y - b + h};
       drawer.Layout(surface, text, r, html::kLayoutBaseFont);
     }

@@ -150,4 +150,19 @@ TEST(TextPainterHtml, InlinePicturesComeFromTheAllowedFoldersOnly) {
   }
 }
 
+TEST(TextPainterHtml, HugeMarkupDrawsWithinThePicture) {
+  HtmlPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  std::u16string nest;
+  for (int i = 0; i < 100; ++i) nest += u"<table><tr><td>";
+  nest += u"x";
+  POINT q[4];
+  for (const std::u16string& text : {std::u16string(u"<font size=100000px>W</font>"), nest}) {
+    tp.PlaceText(pic.dc, {0, 0}, text, Arial(-20), Html(), 0, q);
+    EXPECT_LE(q[0].y - q[1].y, 4 * 240 + 64);  // fonts at most four times the picture's height
+    tp.PlaceText(pic.dc, {0, 0}, text, Arial(-20), Html(), 1, nullptr);
+  }
+}
+
 }  // namespace
