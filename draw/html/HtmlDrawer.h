@@ -32,6 +32,7 @@ struct HtmlLimits {
   int maxColumns = 256;        // columns of one table (spans are cut to the grid)
   int maxRows = 1024;
   int maxPercent = 1000;       // percentage widths of rules
+  int maxExtent = 32767;       // widths that rules and table width attributes ask for
   int maxPictureSide = 4096;   // drawn sides of inline pictures (callers give 4 x the picture's height)
 };
 

@@ -201,9 +201,9 @@ int CPPHtmlDrawer::ReadWidthAttribute(std::u16string_view tag, int width, int mi
     if (attr != u"width") continue;
     if (IsPercent(value)) {
       const double fraction = std::min(ParseSize(value, 0, 0, Values().units), double(m_Limits.maxPercent) / 100);
-      width = TruncSize(fraction * (percentOfMinimum ? minimum : width));
+      width = std::min(TruncSize(fraction * (percentOfMinimum ? minimum : width)), std::max(m_Limits.maxExtent, minimum));
     } else {
-      width = std::min(TruncSize(ParseSize(value, minimum, 0, Values().units)), 0x3FFFFFFF);
+      width = std::min(TruncSize(ParseSize(value, minimum, 0, Values().units)), m_Limits.maxExtent);
     }
     break;
   }

@@ -274,7 +274,8 @@ void CPPHtmlDrawer::RuleTag(std::u16string_view tag, size_t pos, POINT& pen, boo
     }
   }
   ClampStyle(rule);
-  width = std::clamp(width, 0, percent ? m_Limits.maxPercent : 0x3FFFFFF);
+  if (width < 0 || width > (percent ? m_Limits.maxPercent : m_Limits.maxExtent)) m_bClipped = true;
+  width = std::clamp(width, 0, percent ? m_Limits.maxPercent : m_Limits.maxExtent);
   if (measure) {
     if (percent) {
       m_Line.nPercentWidth = std::min(m_Line.nPercentWidth + width, m_Limits.maxPercent);
@@ -283,7 +284,9 @@ void CPPHtmlDrawer::RuleTag(std::u16string_view tag, size_t pos, POINT& pen, boo
     m_Line.nHeight = std::max(m_Line.nHeight, rule.nBorderWidth + 8);
     m_Line.nAlign = m_Style.nAlign;
   } else {
-    if (percent) width = static_cast<int>((static_cast<long long>(m_rcOutput.right - m_rcOutput.left) * width + 50) / 100);
+    if (percent)
+      width = static_cast<int>(std::min<long long>(
+          (static_cast<long long>(m_rcOutput.right - m_rcOutput.left) * width + 50) / 100, m_Limits.maxExtent));
     const int y = pen.y + m_Line.nHeight / 2;
     m_pSurface->DrawLine(pen.x, y, pen.x + width, y, rule.crText, rule.nBorderWidth, kBorderSolid);
   }

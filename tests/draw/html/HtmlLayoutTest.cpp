@@ -285,6 +285,14 @@ TEST(HtmlLayout, OversizedMarkupIsClampedAndCut) {
   EXPECT_TRUE(d.Clipped());
   EXPECT_EQ(r.size.cx, static_cast<LONG>(d.m_Limits.maxTextUnits * 8 + 1));
 
+  // Rules of any asked width add up within the int range.
+  std::u16string rules;
+  for (int i = 0; i < 200; ++i) rules += u"<hr width=999999999999><hr width=50000000%>";
+  r = MeasureAndDraw(d, rules);
+  EXPECT_TRUE(d.Clipped());
+  EXPECT_GE(r.size.cx, 200 * d.m_Limits.maxExtent);
+  EXPECT_LE(r.size.cx, 11 * 200 * d.m_Limits.maxExtent + 1);  // and the percentages at most 1000 %
+
   // Deep opening tags only grow the style stack as far as the text allows.
   std::u16string deep;
   for (int i = 0; i < 1300; ++i) deep += u"<b>";
