@@ -6,6 +6,7 @@
 // painter's thread alone.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -133,6 +134,16 @@ class TextPainter {
   // quadrilateral given (bDraw 0).
   void PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, double dAngle,
                      int nLabelAlign, int bDraw, POINT quad[4]);
+  // An HTML text in the device context's text colour at pt (alignment bits as
+  // for labels, angle in degrees): measured only (bDraw 0, corners into quad
+  // when given) or drawn. The frame and shadow bits of flags are not drawn.
+  void DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle, int nAlign,
+                    int bDraw, POINT* quad, int flags) {
+    (void)flags;
+    POINT corners[4];
+    PlaceHtmlText(dc, pt, text, lf, dAngle, nAlign, bDraw, corners);
+    if (quad && !bDraw) std::copy(corners, corners + 4, quad);
+  }
   // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
   static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then

@@ -165,4 +165,17 @@ TEST(TextPainterHtml, HugeMarkupDrawsWithinThePicture) {
   }
 }
 
+TEST(TextPainterHtml, DrawHtmlTextMeasuresAndDraws) {
+  HtmlPicture pic;
+  TextPainter tp;
+  tp.SetDpi(96);
+  POINT q[4] = {};
+  tp.DrawHtmlText(pic.dc, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 0, q, 0x90000000);
+  EXPECT_EQ(q[1].x, 30);
+  EXPECT_GT(q[2].x, 30);
+  EXPECT_EQ(pic.Count({0, 0, 240, 240}, Inked), 0);
+  tp.DrawHtmlText(pic.dc, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 1, nullptr, 0);
+  EXPECT_GT(pic.Count({q[1].x, q[1].y, q[2].x, q[0].y}, Inked), 5);
+}
+
 }  // namespace
