@@ -7,6 +7,12 @@
 #include "geom/PolylineOffset.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
+#include "platform/text/TextTypes.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaintSettings.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -181,4 +187,54 @@ void DrawCurvedGlyphs(HDC dc, const LOGFONTW& base, COLORREF color, const std::v
   SetBkMode(dc, oldMode);
   SetTextAlign(dc, oldAlign);
   SetTextColor(dc, oldColor);
+}
+
+int DrawCurvedText(PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view textIn, LOGFONTW lf,
+                   COLORREF color, double baseAngle, double spacing, double offset, std::u16string_view side) {
+  if (textIn.empty() || !points || count < 2 || !ctx.dc) return 0;
+  lf.lfQuality = PROOF_QUALITY;
+  if (lf.lfHeight == 0) return 0;
+  double h = lf.lfHeight, w = lf.lfWidth;
+  if (ctx.view.ScaleDenomiView() > 0 && ctx.view.LayerScaleDenomi() > 0) {
+    const double ratio = ctx.view.LayerScaleDenomi() / ctx.view.ScaleDenomiView();
+    h *= ratio, w *= ratio;
+  }
+  const KvtSysEnv* env = ctx.session.SysEnv();
+  if (!CurvedTextFitHeight(h, w, ctx.session.MinTextPx(), ctx.session.MaxTextPx(), env && env->MinTextFix,
+                           env && env->MaxTextFix))
+    return 0;
+  lf.lfHeight = HxRound(h);
+  lf.lfWidth = HxRound(w);
+  const double angle0 = baseAngle + (ctx.session.RotText() ? ctx.view.RotationDeg() : 0.0);
+  lf.lfEscapement = lf.lfOrientation = HxRound(angle0 * 10);
+  lf.lfCharSet = DEFAULT_CHARSET;
+  if (ctx.settings.m_bTextNonAntialiased) lf.lfQuality = NONANTIALIASED_QUALITY;
+
+  CurvedTextInput in;
+  in.text = CurvedTextPrepare(textIn);
+  in.dpi = ctx.view.Dpi();
+  in.vertical = lf.lfFaceName[0] == u'@';
+  in.spacing = spacing;
+  in.offset = offset;
+  in.side = side;
+  in.angle0 = angle0;
+  // The extent of the whole text in the label font, unturned.
+  LOGFONTW upright = lf;
+  upright.lfEscapement = upright.lfOrientation = 0;
+  HFONT measure = CreateFontIndirectW(&upright);
+  if (!measure) return 0;
+  HGDIOBJ old = SelectObject(ctx.dc, measure);
+  GetTextExtentPoint32W(ctx.dc, reinterpret_cast<const WCHAR*>(in.text.data()), static_cast<int>(in.text.size()),
+                        &in.extent);
+  SelectObject(ctx.dc, old);
+  DeleteObject(measure);
+  for (int i = 0; i < count; ++i) {
+    _FPOINT device;
+    ctx.view.MapToViewF(points[i], device);
+    in.device.push_back(device);
+  }
+  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
+  if (glyphs.empty()) return 0;
+  DrawCurvedGlyphs(ctx.dc, lf, color, glyphs);
+  return 1;
 }

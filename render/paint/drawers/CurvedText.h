@@ -48,6 +48,17 @@ struct CurvedGlyph {
 // The characters' places; empty when nothing is drawn (a line shorter than 1 mm ...).
 std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in);
 
+struct PaintDrawContext;
+
+// An arc's label along its map polyline (count points): the font, colour and
+// base angle (degrees) as the arc's record gives them, the spacing, offset
+// (millimetres) and side of its table. The size goes through the text scale
+// and the project's limits, the view rotation is added when labels follow it.
+// 1 when the text was drawn, 0 when nothing was.
+int DrawCurvedText(PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view text,
+                   LOGFONTW lf, COLORREF color, double baseAngle, double spacing, double offset,
+                   std::u16string_view side);
+
 // Draws the glyphs on dc with lf turned per character in the colour; the
 // device context's font, colour and alignment are put back.
 void DrawCurvedGlyphs(HDC dc, const LOGFONTW& lf, COLORREF color, const std::vector<CurvedGlyph>& glyphs);

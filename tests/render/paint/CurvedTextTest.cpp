@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "ElementScene.h"
 #include "PaintFixture.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaint.h"
+#include "util/HxConf.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/drawers/CurvedText.h"
 
@@ -166,6 +170,37 @@ TEST(CurvedText, DrawsAlongTheLine) {
   EXPECT_GT(red, 50);
   EXPECT_EQ(far, 0);
   EXPECT_EQ(GetTextColor(pic.dc), 0u);
+}
+
+TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
+  HxConfSetTarget(u"@None");
+  ElementScene scene;
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(scene.picture.dc, &all, white);
+  DeleteObject(white);
+  KvtPaint painter;
+  scene.Attach(painter);
+  painter.Session().SetMinTextPx(0);
+  painter.Session().SetMaxTextPx(0);
+  _FPOINT line[2];
+  _FPOINT device[2];
+  line[0] = _FPOINT(10, 50, 0);
+  line[1] = _FPOINT(90, 50, 0);
+  painter.View().MapToViewF(line[0], device[0]);
+  painter.View().MapToViewF(line[1], device[1]);
+  ASSERT_GT(std::abs(device[1].x - device[0].x), 20);
+  LOGFONTW lf{};
+  lf.lfHeight = -14;
+  lf.lfWeight = 700;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"ABC", lf, 0x0000FF, 0, 0, 0, u""), 1);
+  EXPECT_GT(scene.CountColour(0x0000FF) + 0, 0);
+  // Nothing for an empty text, one point, or a height of 2 pixels or less.
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"", lf, 0xFF, 0, 0, 0, u""), 0);
+  EXPECT_EQ(painter.DrawCurvedText(line, 1, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
+  lf.lfHeight = -2;
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
 }
 
 }  // namespace
