@@ -136,9 +136,7 @@ void CPPHtmlDrawer::ApplyClass(std::u16string_view name, HtmlStyle& style) const
 
 HtmlValueContext CPPHtmlDrawer::Values() const {
   HtmlValueContext c;
-  c.units.dpi = m_nDpi != 0 ? m_nDpi : (m_pSurface ? m_pSurface->LogPixelsY() : 96);
-  c.units.emHeight = m_tm.height;
-  c.units.exHeight = m_pSurface ? m_pSurface->TextExtent(u"x").cy : m_tm.height;
+  c.units = m_units;
   return c;
 }
 
@@ -167,6 +165,8 @@ SIZE CPPHtmlDrawer::Layout(HtmlSurface& surface, std::u16string_view textIn, con
 
   ResetDefaultStyle(m_Style, m_lfBase);
   m_tm = HtmlMetrics{std::abs(static_cast<int>(m_lfBase.lfHeight)), std::abs(static_cast<int>(m_lfBase.lfHeight))};
+  m_units.dpi = m_nDpi != 0 ? m_nDpi : surface.LogPixelsY();
+  m_units.emHeight = m_units.exHeight = m_tm.height;
   ApplyClass(u"body", m_Style);
   if (flags & kLayoutBaseFont) {
     m_Style.nFontSize = std::abs(static_cast<int>(m_lfBase.lfHeight));

@@ -151,6 +151,7 @@ class CPPHtmlDrawer {
   HtmlSurface* m_pSurface = nullptr;
   HtmlLine m_Line;
   HtmlMetrics m_tm;
+  HtmlUnits m_units;  // of the selected font, for sizes in ex and em
   RECT m_rcOutput{};
   SIZE m_szResult{0, 0};
   int m_nLine = 0;

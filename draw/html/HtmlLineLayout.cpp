@@ -128,6 +128,8 @@ void CPPHtmlDrawer::SelectCurrentFont() {
   font.face = m_Style.strFontFace;
   m_pSurface->SelectFont(font);
   m_tm = m_pSurface->Metrics();
+  m_units.emHeight = m_tm.height;
+  m_units.exHeight = m_pSurface->TextExtent(u"x").cy;
   m_pSurface->SetTextColors(m_Style.nBackMode, m_Style.crText, m_Style.crBack);
 }
 
