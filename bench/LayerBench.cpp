@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void BM_LayerRingTrace(benchmark::State& state) {
   for (auto _ : state) {
     HxArray<_FPOINT> points;
     HxArray<int> ends;
-    benchmark::DoNotOptimize(L.GetPolParts(1, points, ends, 1, 0));
+    benchmark::DoNotOptimize(GetPolParts(L, 1, points, ends, 1, 0));
   }
   state.SetItemsProcessed(state.iterations() * kArcs);
 }

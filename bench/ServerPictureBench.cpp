@@ -29,6 +29,7 @@
 #include "server/ServerProjects.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
+#include "layer/topology/Rings.h"
 
 namespace fs = std::filesystem;
 
@@ -153,7 +154,7 @@ bool WriteMapServerCopy(const std::string& dir) {
   for (int id = 1; id <= count; ++id) {
     HxArray<_FPOINT> points;
     HxArray<int> ends;
-    if (!layer->GetPolParts(id, points, ends, 1, 0) || ends.GetSize() == 0) continue;
+    if (!GetPolParts(*layer, id, points, ends, 1, 0) || ends.GetSize() == 0) continue;
     json << (first ? "" : ",") << "{\"type\":\"Feature\",\"properties\":{\"c\":\"" << id % 6
          << "\"},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[";
     first = false;

@@ -51,7 +51,7 @@ public:
   bool Count(T& n, uint64_t minEntry) {
     T neg = 0;
     if (!Bytes(&n, sizeof n) || !Bytes(&neg, sizeof neg)) return false;
-    if (n < 0 || static_cast<T>(n + neg) != 0) return false;
+    if (n < 0 || neg != static_cast<T>(-n)) return false;
     const uint64_t pos = m_file.GetPosition();
     const uint64_t left = pos <= m_length ? m_length - pos : 0;
     return static_cast<uint64_t>(n) <= left / minEntry;

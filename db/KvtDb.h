@@ -87,12 +87,16 @@ struct KvtDbLinkRef {
 
 // Outside-database link definitions (kept and stored; the links themselves
 // belong to the database-link code).
+// What an outside-database link opens (KvtDbDaoLink::Mode, KvtDbAdoLink::Mode):
+// none, a table, a query (SQL text) or a stored procedure (ADO-style only).
+enum KvtDbLinkMode { kDbLinkNone = 0, kDbLinkTable = 1, kDbLinkQuery = 2, kDbLinkProcedure = 3 };
+
 struct KvtDbDaoLink {
-  int Mode = 0;
+  int Mode = kDbLinkNone;
   std::u16string Title, Path, Connect, SQL, TableName, QueryName;
 };
 struct KvtDbAdoLink {
-  int Mode = 0;
+  int Mode = kDbLinkNone;
   int Value = 0;
   std::u16string Connect, User, Password, TableName, SQL, ProcName;
 };
@@ -193,8 +197,8 @@ public:
 
   // ---- outside-database links (db/KvtDbLinkState.cpp, KvtDbDaoLink.cpp, KvtDbAdoLink.cpp) ----
   // An ADO-style link with a mode wins over the ODBC ("DAO") link.
-  int IsAdoLinked() const { return m_bLinkActive && m_AdoLink.Mode != 0; }
-  int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != 0; }
+  int IsAdoLinked() const { return m_bLinkActive && m_AdoLink.Mode != kDbLinkNone; }
+  int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != kDbLinkNone; }
   int IsDaoLinked() const { return m_bLinkActive && !IsAdoLinked(); }
   int IsDaoLinkKept() const { return m_bLinkDefined && !IsAdoLinkKept(); }
   // 1 when the link is in table mode (its table name copied out when asked).
@@ -329,7 +333,9 @@ public:
   BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
   BOOL ReadInfo(CFile* file, int* error);
   BOOL ReadInfoFromPath(const std::u16string& path, int* error);
-  // Mode 0 the structure, 1 the whole table, 2 the selected valid records; the caller owns the copy.
+  // What Dup copies: the structure (fields and display rows), the whole
+  // table, or the selected valid records. The caller owns the copy.
+  enum DupMode { kDupStructure = 0, kDupWhole = 1, kDupSelected = 2 };
   KvtDb* Dup(int mode);
   KvtDb* DupThroughFile(int mode, CFile* file);
   BOOL WriteSelectedRecords(CFile* file);

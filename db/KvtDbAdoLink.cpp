@@ -71,9 +71,9 @@ std::unique_ptr<KvtDbField> NewFieldForAdoType(int adoType, bool numericAsDecima
 std::unique_ptr<KvtAdoRecordset> OpenLinkRecordset(KvtAdoConnection& c, const KvtDbAdoLink& link, DbErrorInfo* err) {
   auto set = std::make_unique<KvtAdoRecordset>(&c);
   bool ok = false;
-  if (link.Mode == 1) ok = set->OpenTable(link.TableName, EnvSetting(u"ADONoQuot", 0) != 0);
-  else if (link.Mode == 2) ok = set->OpenQuery(link.SQL);
-  else if (link.Mode == 3) ok = set->OpenProcedure(link.ProcName);
+  if (link.Mode == kDbLinkTable) ok = set->OpenTable(link.TableName, EnvSetting(u"ADONoQuot", 0) != 0);
+  else if (link.Mode == kDbLinkQuery) ok = set->OpenQuery(link.SQL);
+  else if (link.Mode == kDbLinkProcedure) ok = set->OpenProcedure(link.ProcName);
   if (ok) return set;
   if (err && link.Mode >= 1 && link.Mode <= 3) err->SetFromAdoRecordset(*set);
   return nullptr;
@@ -92,7 +92,7 @@ int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
   if (!m_bLinkActive) return 0;
   if (!force && m_nLinkRefreshState) return 1;
   const KvtDbAdoLink link = m_AdoLink;
-  if (link.Mode == 0) return 0;
+  if (link.Mode == kDbLinkNone) return 0;
   KvtAdoConnection connection;
   connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
   if (!connection.Open(link.Connect, link.User, link.Password)) {
@@ -226,16 +226,16 @@ int KvtDb::AdoWriteBack(DbErrorInfo* err) {
   if (!m_bLinkActive) return 0;
   const KvtDbAdoLink& l = m_AdoLink;
   switch (l.Mode) {
-    case 1: return ExportToAdoTable(l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000, nullptr);
-    case 2: return AdoExportQuery(l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
-    case 3: return AdoExportProcedure(l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
+    case kDbLinkTable: return ExportToAdoTable(l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000, nullptr);
+    case kDbLinkQuery: return AdoExportQuery(l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
+    case kDbLinkProcedure: return AdoExportProcedure(l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
     default: return 0;
   }
 }
 
 KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error) {
   KvtDbAdoLink link;
-  link.Mode = 1;
+  link.Mode = kDbLinkTable;
   link.Connect = connect;
   link.TableName = table;
   auto db = std::make_unique<KvtDb>();
@@ -258,10 +258,10 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
   // Only the keyword tests ignore case: the text itself (its literals) stays as written.
   const bool query = HxFindNoCase(source, u"SELECT ") != std::u16string::npos || HxEqualsNoCase(server, u"@Query");
   if (query) {
-    link.Mode = 2;
+    link.Mode = kDbLinkQuery;
     link.SQL = source;
   } else {
-    link.Mode = 1;
+    link.Mode = kDbLinkTable;
     link.TableName = source;
   }
   if (!user.empty() && !password.empty()) {

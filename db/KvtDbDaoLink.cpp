@@ -105,8 +105,8 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
     }
   }
   std::u16string sql;
-  if (link.Mode == 1) sql = u"SELECT * FROM " + LinkQuoteName(access.GetDatabase(), link.TableName);
-  else if (link.Mode == 2) sql = link.SQL;
+  if (link.Mode == kDbLinkTable) sql = u"SELECT * FROM " + LinkQuoteName(access.GetDatabase(), link.TableName);
+  else if (link.Mode == kDbLinkQuery) sql = link.SQL;
   else return 0;
   CRecordsetEx set(&access.GetDatabase());
   if (!set.Open(CRecordsetEx::useDefault, sql, CRecordsetEx::readOnly)) {

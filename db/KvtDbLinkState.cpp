@@ -2,13 +2,13 @@
 #include "db/KvtDb.h"
 
 int KvtDb::GetAdoTableName(std::u16string* name) const {
-  if (m_AdoLink.Mode != 1) return 0;
+  if (m_AdoLink.Mode != kDbLinkTable) return 0;
   if (name) *name = m_AdoLink.TableName;
   return 1;
 }
 
 int KvtDb::GetDaoTableName(std::u16string* name) const {
-  if (m_DaoLink.Mode != 1) return 0;
+  if (m_DaoLink.Mode != kDbLinkTable) return 0;
   if (name) *name = m_DaoLink.TableName;
   return 1;
 }

@@ -407,7 +407,7 @@ int KvtDb::WriteBackToLink(std::u16string* message) {
     // the table (read with its link off, so that the copy does not refresh).
     FieldSchema reader(FieldSchema::kExport);
     SetLinkActive(0);
-    std::unique_ptr<KvtDb> copy(Dup(1));
+    std::unique_ptr<KvtDb> copy(Dup(kDupWhole));
     SetLinkActive(1);
     if (!copy) {
       if (message) *message = u"The table cannot be copied for writing back.";

@@ -1,19 +1,25 @@
 // Memos of kinds 4 and 5: a document's binary image as the payload, read
 // back through the table reader (the attribute table's own unless another is
-// installed) and the image reader installed at start-up.
+// installed) and the image reader of the service record (EngineServices::MemoImages).
 #include <atomic>
 
 #include "db/KvtMemo.h"
 #include "db/KvtMemoIo.h"
 #include "db/KvtMemoDocs.h"
 #include "doc/KvtBase.h"
+#include "util/EngineServices.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
 
 namespace {
 
 std::atomic<MemoTableReader*> g_tableReader{nullptr};
-std::atomic<MemoImageReader*> g_imageReader{nullptr};
+// The image reader of the service record; reported when used while unset.
+MemoImageReader* ImageReader() {
+  if (MemoImageReader* reader = EngineGetServices().MemoImages) return reader;
+  EngineServiceMissing("MemoImages");
+  return nullptr;
+}
 
 // Builds a memo of `kind` from what `write` puts into a memory file after
 // the 12 bytes kept for the head; null when it writes nothing or fails.
@@ -54,11 +60,10 @@ KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
 }  // namespace
 
 void MemoSetTableReader(MemoTableReader* reader) { g_tableReader.store(reader); }
-void MemoSetImageReader(MemoImageReader* reader) { g_imageReader.store(reader); }
 MemoTableReader* MemoGetTableReader() { return TableReader(); }
-MemoImageReader* MemoGetImageReader() { return g_imageReader.load(); }
+MemoImageReader* MemoGetImageReader() { return ImageReader(); }
 int MemoTableReaderAvailable() { return 1; }
-int MemoImageReaderAvailable() { return g_imageReader.load() ? 1 : 0; }
+int MemoImageReaderAvailable() { return EngineGetServices().MemoImages ? 1 : 0; }
 
 MediaMemo* MemoFromObject(KvtBase* document, int) {
   if (!document) return nullptr;
@@ -86,13 +91,13 @@ int MemoGetDbInfo(const MediaMemo* memo, std::u16string& title, int* fieldCount,
 }
 
 MediaMemo* MemoFromImage(KvtImage* image, int) {
-  MemoImageReader* reader = g_imageReader.load();
+  MemoImageReader* reader = ImageReader();
   if (!image || !reader || !reader->HasPicture(image)) return nullptr;
   return BuildDocumentMemo(kMemoImage, [reader, image](CFile* file) { return reader->Write(image, file) != 0; });
 }
 
 KvtImage* MediaMemo::GetImage(int flags) const {
-  MemoImageReader* reader = g_imageReader.load();
+  MemoImageReader* reader = ImageReader();
   uint64_t length = 0;
   const BYTE* data = GetData(&length);
   if (!reader || !data || length == 0) return nullptr;

@@ -45,8 +45,9 @@ MemoTableReader* KvtDbMemoTableReader();
 // Installed once at start-up (the reader lives as long as the process); null
 // uninstalls (tables fall back to their own reader).
 void MemoSetTableReader(MemoTableReader* reader);
-void MemoSetImageReader(MemoImageReader* reader);
 MemoTableReader* MemoGetTableReader();
+// The image reader of the service record (EngineServices::MemoImages, served
+// by the image library); null, and reported, while it has none.
 MemoImageReader* MemoGetImageReader();
 // 1 when memos of that kind can be read here, 0 when not available.
 int MemoTableReaderAvailable();

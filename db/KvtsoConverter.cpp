@@ -148,9 +148,9 @@ int KvtsoConverter::Import(const KvtDbAdoLink& link, KvtDb* table, std::u16strin
   if (!m_bExists || !table) return 0;
   const std::u16string tableFile = HxMakeTempFile(u"KVTNdv", u".ndv");
   if (tableFile.empty()) return 0;
-  const std::u16string params = WriteParams({link.Connect, link.User, link.Password,
-                                             link.Mode == 1 ? link.TableName : u"", link.Mode == 2 ? link.SQL : u"",
-                                             tableFile});
+  const std::u16string params =
+      WriteParams({link.Connect, link.User, link.Password, link.Mode == kDbLinkTable ? link.TableName : u"",
+                   link.Mode == kDbLinkQuery ? link.SQL : u"", tableFile});
   int result = 0;
   if (!params.empty()) {
     int code = 0;

@@ -1,7 +1,8 @@
 // Archive members: a document path whose extension (compared in upper case)
 // is longer than three characters and ends in "ZZ", or is ".ATAV", names a
-// zip archive holding the document's file. The archive code installs the two
-// calls once at start-up; until then such a path loads as a plain file and
+// zip archive holding the document's file. The archive code serves the two
+// calls on the service record (EngineServices::Archive); until it exists the
+// start-up sets KvtNoArchiveHooks: such a path loads as a plain file and
 // saving to it fails at the final step.
 #pragma once
 
@@ -20,9 +21,11 @@ struct KvtArchiveHooks {
   BOOL (*packMember)(const std::u16string& writtenFile, const std::u16string& archivePath);
 };
 
-// A null member stands for the default of that call.
-void KvtSetArchiveHooks(const KvtArchiveHooks& hooks);
+// The calls of the service record; a null member stands for the "none" of
+// that call. A record without them is reported as a missing service.
 KvtArchiveHooks KvtGetArchiveHooks();
+// The calls of a program without archive code; they live as long as the process.
+const KvtArchiveHooks& KvtNoArchiveHooks();
 
 // Whether the path names an archive member by the rule above.
 bool KvtIsArchivePath(const std::u16string& path);

@@ -8,8 +8,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
-
+#include "util/EngineServices.h"
 #include "util/HxFile.h"
 #include "util/HxFileOps.h"
 #include "util/HxNumberedName.h"
@@ -23,8 +22,6 @@ namespace {
 CFile* NoOpenMember(const std::u16string&) { return nullptr; }
 BOOL NoPackMember(const std::u16string&, const std::u16string&) { return FALSE; }
 
-std::atomic<decltype(KvtArchiveHooks::openMember)> g_openMember{&NoOpenMember};
-std::atomic<decltype(KvtArchiveHooks::packMember)> g_packMember{&NoPackMember};
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -41,12 +38,17 @@ void CloseReadFile(CFile* file) {
 
 }  // namespace
 
-void KvtSetArchiveHooks(const KvtArchiveHooks& hooks) {
-  g_openMember = hooks.openMember ? hooks.openMember : &NoOpenMember;
-  g_packMember = hooks.packMember ? hooks.packMember : &NoPackMember;
+const KvtArchiveHooks& KvtNoArchiveHooks() {
+  static const KvtArchiveHooks none{&NoOpenMember, &NoPackMember};
+  return none;
 }
 
-KvtArchiveHooks KvtGetArchiveHooks() { return {g_openMember.load(), g_packMember.load()}; }
+KvtArchiveHooks KvtGetArchiveHooks() {
+  const KvtArchiveHooks* set = EngineGetServices().Archive;
+  if (!set) EngineServiceMissing("Archive");
+  if (!set) return KvtNoArchiveHooks();
+  return {set->openMember ? set->openMember : &NoOpenMember, set->packMember ? set->packMember : &NoPackMember};
+}
 
 bool KvtIsArchivePath(const std::u16string& path) {
   HxPathParts parts(path.c_str());
@@ -60,7 +62,7 @@ bool KvtIsArchivePath(const std::u16string& path) {
 
 BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   CFile* file = nullptr;
-  if (KvtIsArchivePath(path)) file = g_openMember.load()(path);
+  if (KvtIsArchivePath(path)) file = KvtGetArchiveHooks().openMember(path);
   if (!file) file = HxOpenReadFile(path.c_str());
   if (!file) {
     SetError(error, KvtErrOpen);
@@ -139,7 +141,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
       std::u16string copyName;
       copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
     }
-    placed = archive ? g_packMember.load()(temp, path) : KvtPlaceFile(temp, path);
+    placed = archive ? KvtGetArchiveHooks().packMember(temp, path) : KvtPlaceFile(temp, path);
   }
   if (!placed) {
     // The old file stays (or comes back); the new content stays in the

@@ -253,7 +253,3 @@ BOOL KvtContainerAddSign(KvtBase& doc, int64_t time, BOOL newStamp) {
   if (!doc.GetSignList()) doc.SetSignListPart(KvtPartPtr<KvtSignList>(new KvtSignList, &DeleteSignList));
   return AddSignStamp(doc.GetSignList(), time, newStamp);
 }
-
-void KvtInstallProtectHooks() {
-  KvtSetProtectHooks({&KvtContainerReadProtected, &KvtContainerWriteProtected, &KvtContainerAddSign});
-}

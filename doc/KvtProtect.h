@@ -67,5 +67,7 @@ BOOL KvtContainerWriteProtected(KvtBase& doc, const std::u16string& path, unsign
                                 HxProgress* progress);
 BOOL KvtContainerAddSign(KvtBase& doc, int64_t time, BOOL newStamp);
 
-// Puts those calls back in force (after a test installed others).
-void KvtInstallProtectHooks();
+// Those three calls as the service record's protect calls; they live as long
+// as the process.
+struct KvtProtectHooks;
+const KvtProtectHooks& KvtContainerProtectHooks();

@@ -1,6 +1,7 @@
 // The calls through which the document base reads and writes protected
-// containers and adds signature stamps. They default to the container code
-// of this library (doc/KvtProtect.h); tests may install others.
+// containers and adds signature stamps, on the service record
+// (EngineServices::Protect). Start-up sets the container code of this library
+// (KvtContainerProtectHooks, doc/KvtProtect.h); tests may put others.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct KvtProtectHooks {
   BOOL (*addSign)(KvtBase& doc, int64_t time, BOOL newStamp);
 };
 
-// Installs the hooks; a null member restores the default of that call.
-void KvtSetProtectHooks(const KvtProtectHooks& hooks);
-// The hooks in force (never with null members).
+// The hooks in force (never with null members): those of the service record,
+// the container code for a null member. A record without them is reported
+// as a missing service, and the container code serves.
 KvtProtectHooks KvtGetProtectHooks();

@@ -1,19 +1,16 @@
 // Picture files beside an XML document: style entries' DIBs and image
 // documents' pictures go to "<name>.Images" as PNG (TIFF for 1 bit per
 // pixel), numbered per base name within one writer.
-#include <atomic>
 #include <cstring>
 
 #include "doc/KvtBase.h"
 #include "doc/XmlPictures.h"
+#include "util/EngineServices.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
-
-std::atomic<decltype(KvtPictureHooks::load)> g_load{nullptr};
-std::atomic<decltype(KvtPictureHooks::save)> g_save{nullptr};
 
 constexpr size_t kMaxSafeName = 1022;
 constexpr size_t kMaxTitle = 4095;
@@ -40,16 +37,10 @@ uint16_t DibBitCount(const StyleBlock& dib) {
 
 }  // namespace
 
-void KvtSetPictureHooks(const KvtPictureHooks& hooks) {
-  g_load = hooks.load;
-  g_save = hooks.save;
-}
-
 KvtPictureHooks KvtGetPictureHooks() {
-  KvtPictureHooks hooks;
-  hooks.load = g_load.load();
-  hooks.save = g_save.load();
-  return hooks;
+  if (const KvtPictureHooks* hooks = EngineGetServices().Pictures) return *hooks;
+  EngineServiceMissing("Pictures");
+  return {};
 }
 
 int MakeSafeFileName(const std::u16string& text, std::u16string& out) {
@@ -67,7 +58,7 @@ int MakeSafeFileName(const std::u16string& text, std::u16string& out) {
 }
 
 std::u16string SavePictureBesideXml(HxXmlWriter* writer, const StyleBlock& dib, const std::u16string& name) {
-  const auto save = g_save.load();
+  const auto save = KvtGetPictureHooks().save;
   if (!writer || !save || !dib.IsDib() || dib.Size() < sizeof(BITMAPINFOHEADER) || name.empty()) return {};
   const std::u16string folder = writer->GetImagesFolder();
   if (folder.empty()) return {};

@@ -15,8 +15,9 @@ class KvtBase;
 
 // ---- pictures ------------------------------------------------------------------
 
-// How pictures are read and written: the image library installs these at
-// start-up. Without them no picture loads and none is written.
+// How pictures are read and written: the image library serves these on the
+// service record (EngineServices::Pictures). Without them no picture loads
+// and none is written.
 struct KvtPictureHooks {
   // Reads the picture file by its extension into packed DIB bytes
   // (BITMAPINFOHEADER, palette, rows); false when it cannot.
@@ -25,7 +26,7 @@ struct KvtPictureHooks {
   // 1-bit pictures, with CCITT group 4 compression); false on failure.
   bool (*save)(const uint8_t* dib, size_t size, const std::u16string& path) = nullptr;
 };
-void KvtSetPictureHooks(const KvtPictureHooks& hooks);
+// The hooks of the service record (empty, and reported, while it has none).
 KvtPictureHooks KvtGetPictureHooks();
 
 // text with every character that is not printable, and every colon, slash,

@@ -1,6 +1,5 @@
 #include "elev/HWMeshHttpRange.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -8,6 +7,7 @@
 #include "platform/inet/InetSession.h"
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool HWMeshContentRange(const std::string& headers, uint64_t* first, uint64_t* l
     const std::string line = headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? headers.size() : end + 2;
     std::string lower = line;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    WinAsciiMakeLower(lower);
     if (lower.rfind("content-range:", 0) != 0) continue;
     unsigned long long a = 0, b = 0;
     if (std::sscanf(lower.c_str() + 14, " bytes %llu-%llu", &a, &b) != 2) return false;

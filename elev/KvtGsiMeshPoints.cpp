@@ -71,8 +71,9 @@ int KvtGsiMesh5A::ReadFile(CFile* file) {
                       DmsIntToDegrees(lat1) + half);
   const double columns = std::round((extent.x2 - extent.x1) * 3600 / CellSeconds);
   const double rows = std::round((extent.y2 - extent.y1) * 3600 / CellSeconds);
-  // A grid beyond the cell cap is refused, not filled.
-  if (!(columns >= 1 && rows >= 1) || columns * rows > static_cast<double>(kHMeshMaxCells)) return 0;
+  // A grid beyond the cell cap, or larger than its points can fill, is refused.
+  const double cap = static_cast<double>(std::min(kHMeshMaxCells, HMeshCellsForPoints(points.size())));
+  if (!(columns >= 1 && rows >= 1) || columns * rows > cap) return 0;
   if (!AllocCells(static_cast<int>(columns), static_cast<int>(rows), false)) return 0;
   m_Extent = extent;
   std::fill(m_pCells.get(), m_pCells.get() + static_cast<size_t>(m_nWidth) * m_nHeight, kHMeshAbsent);

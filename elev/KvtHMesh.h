@@ -64,6 +64,10 @@ int ReadPointCsvMesh(KvtHMesh* mesh, const std::u16string& path);
 
 // The most cells a mesh holds: four bytes a cell within the raster cap.
 constexpr uint64_t kHMeshMaxCells = (1ull << 30) / 4;
+// The most cells a grid whose extent comes from `points` points may have
+// (setting "HMesh" "MaxCellsPerPoint", default 4096 a point): two points far
+// apart claim no grid of a gigabyte.
+uint64_t HMeshCellsForPoints(uint64_t points);
 
 class KvtHMesh {
 public:

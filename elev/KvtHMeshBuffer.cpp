@@ -27,7 +27,7 @@ int KvtHMeshBuffer::Init(int width, int height, const _FRECT& area, double heigh
   if (!m_pCells) return 0;
   std::fill(m_pCells.get(), m_pCells.get() + n, kHMeshNotSet);
   if (table) {
-    m_pDb = table->Dup(0);  // the fields; the records come with the cells
+    m_pDb = table->Dup(KvtDb::kDupStructure);  // the fields; the records come with the cells
     if (m_pDb) m_pDb->SetRecordCount(static_cast<int>(n));
   }
   return 1;

@@ -15,6 +15,7 @@
 #include "elev/HMeshTextLines.h"
 #include "layer/KvtLayer.h"
 #include "util/HxCLocale.h"
+#include "util/HxConf.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
@@ -41,16 +42,17 @@ int32_t Millimetres(double z) {
 
 // Point grids keep a count and two summed-area entries beside every cell:
 // 16M cells (an 8 km square of 2 m cells) at most.
-constexpr double kPointGridMaxCells = 1 << 24;
+constexpr uint64_t kPointGridMaxCells = 1 << 24;
 
 // The binning of one grid: values and point counts.
 class PointBins {
 public:
-  bool Init(const _FRECT& extent, double cell) {
+  bool Init(const _FRECT& extent, double cell, uint64_t maxCells = kPointGridMaxCells) {
     m_extent = extent;
     m_cell = cell;
     const double w = std::floor((extent.x2 - extent.x1) / cell + 0.1), h = std::floor((extent.y2 - extent.y1) / cell + 0.1);
-    if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(kPointGridMaxCells)) return false;
+    const double cap = static_cast<double>(std::min<uint64_t>(maxCells, kPointGridMaxCells));
+    if (!(w >= 1 && h >= 1) || w * h > cap) return false;
     m_width = static_cast<int>(w);
     m_height = static_cast<int>(h);
     const size_t n = static_cast<size_t>(m_width) * m_height;
@@ -193,17 +195,20 @@ int GridPointText(KvtHMesh* mesh, CFile* file, double cellSize, int radius, KvtD
   // The lines' end offsets stand for the reader's position.
   auto position = [&text](std::string_view line) { return static_cast<int>(line.data() + line.size() - text.data()); };
   _FRECT extent(0, 0, 0, 0);
+  bool fromPoints = false;  // the extent is the points', not a sheet's
+  int found = 0;
   int kei = mesh->GetKei(), zone = 0, scale = 0;
   const std::u16string sheet = LeadingAlnum(file->GetFileName());
   if (!sheet.empty() && ParseSheetNumber(sheet.c_str(), extent, &zone, &scale)) {
     kei = zone;
   } else {
+    fromPoints = true;
     bool first = true;
-    int found = 0;
     for (std::string_view line : lines) {
       _FPOINT p;
       if (!PointOfLine(line, &p)) continue;
-      if (progress && (++found % 4096) == 1 && progress->Step(position(line), total)) return 0;
+      ++found;
+      if (progress && (found % 4096) == 1 && progress->Step(position(line), total)) return 0;
       if (first) {
         extent = _FRECT(p.x, p.y, p.x, p.y);
         first = false;
@@ -215,7 +220,8 @@ int GridPointText(KvtHMesh* mesh, CFile* file, double cellSize, int radius, KvtD
     extent.x2 = std::ceil(extent.x2 / 5 - 1e-12) * 5, extent.y2 = std::ceil(extent.y2 / 5 - 1e-12) * 5;
   }
   PointBins bins;
-  if (!bins.Init(extent, cellSize)) return 0;
+  if (!bins.Init(extent, cellSize, fromPoints ? HMeshCellsForPoints(static_cast<uint64_t>(found)) : kPointGridMaxCells))
+    return 0;
   int binned = 0;
   for (std::string_view line : lines) {
     _FPOINT p;
@@ -232,9 +238,9 @@ int GridLayerPoints(KvtHMesh* mesh, KvtLayer* layer, double cellSize, int radius
   if (!mesh || !layer || !(cellSize > 0)) return 0;
   _FRECT extent;
   layer->GetBounds(extent);
-  PointBins bins;
-  if (!bins.Init(extent, cellSize)) return 0;
   const int count = layer->GetTableCount(KIND_PNT);
+  PointBins bins;
+  if (!bins.Init(extent, cellSize, HMeshCellsForPoints(static_cast<uint64_t>(std::max(count, 0))))) return 0;
   for (int id = 1; id <= count; ++id) {
     if (progress && id % 256 == 1 && progress->Step(id, count)) return 0;
     const _PNT* p = layer->GetPnt(id);
@@ -265,4 +271,9 @@ int KvtGsiMeshDSM::LoadWithProgress(const std::u16string& path, HxProgress* prog
   file.reset();
   m_strTitle = HxPathParts(path.c_str()).Name();
   return result;
+}
+
+uint64_t HMeshCellsForPoints(uint64_t points) {
+  const int64_t perPoint = HxConfGetInt64(u"HMesh", u"MaxCellsPerPoint", 4096);
+  return points * static_cast<uint64_t>(std::clamp<int64_t>(perPoint, 1, 1 << 20));
 }

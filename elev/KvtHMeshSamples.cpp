@@ -14,6 +14,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int KvtHMesh::ReadDem(const std::u16string& path, _FRECT* extent) {
     const std::vector<std::string_view> t = HMeshSplitTokens(line, " \t,");
     if (t.size() < 2) continue;
     std::string key(t[0]);
-    for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    WinAsciiMakeUpper(key);
     const std::string value(t[1]);
     auto number = [&] { return strtod_l(value.c_str(), nullptr, HxCLocale()); };
     auto integer = [&] { return std::strtoll(value.c_str(), nullptr, 10); };

@@ -164,8 +164,59 @@ BOOL KvtTin::ImportText(const std::u16string& path, int options, HxProgress* pro
   return TRUE;
 }
 
+namespace {
+
+// The points read so far, filed by their merge key and a band of y twice the
+// frame's tolerance high, so that a point looks only at the few points of
+// its key near its y (many points on one x once made the import quadratic).
+// The point it merges with is the earliest one within the tolerance, as a
+// scan of its key in the order of reading would find.
+class TextPointFile {
+public:
+  explicit TextPointFile(double tolerance)
+      : m_band(tolerance > 0 && tolerance < 1e12 ? 2 * tolerance : 1.0) {}
+
+  // The earliest filed point that `same` accepts, 0 when none.
+  template <class Same>
+  int Find(const _FPOINT& p, Same same) const {
+    const int64_t x = MergeKey(p.x), y = Band(p.y);
+    int found = 0;
+    for (int64_t b = y - 1; b <= y + 1; ++b) {
+      const auto it = m_points.find(Key{x, b});
+      if (it == m_points.end()) continue;
+      for (int candidate : it->second) {
+        if (found && candidate > found) break;
+        if (same(candidate)) {
+          found = candidate;
+          break;
+        }
+      }
+    }
+    return found;
+  }
+  void Add(const _FPOINT& p, int index) { m_points[Key{MergeKey(p.x), Band(p.y)}].push_back(index); }
+
+private:
+  struct Key {
+    int64_t x, y;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return std::hash<int64_t>()(k.y * 8209 + k.x); }
+  };
+  int64_t Band(double y) const {
+    const double b = std::floor(y / m_band);
+    return std::fabs(b) < 4e18 ? static_cast<int64_t>(b) : 0;
+  }
+
+  double m_band;
+  std::unordered_map<Key, std::vector<int>, KeyHash> m_points;
+};
+
+}  // namespace
+
 BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* progress) {
-  std::unordered_map<int64_t, std::vector<int>> filed;
+  TextPointFile filed(m_Info.Epsilon);
   int lines = 0, added = 0;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -196,16 +247,10 @@ BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* p
     for (int k = 0; k < 3; ++k) {
       const double first = ReadNumber(tokens[3 * k]), second = ReadNumber(tokens[3 * k + 1]);
       const _FPOINT corner((options & 1) ? first : second, (options & 1) ? second : first, ReadNumber(tokens[3 * k + 2]));
-      std::vector<int>& bucket = filed[MergeKey(corner.x)];
-      int index = 0;
-      for (int candidate : bucket)
-        if (IsSamePoint(m_pPoint[candidate], corner)) {
-          index = candidate;
-          break;
-        }
+      int index = filed.Find(corner, [&](int candidate) { return IsSamePoint(m_pPoint[candidate], corner); });
       if (index == 0) {
         index = AddPoint(corner);
-        bucket.push_back(index);
+        filed.Add(corner, index);
       }
       t.corner[k] = index;
     }

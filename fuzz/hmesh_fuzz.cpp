@@ -6,7 +6,9 @@
 // a survey 10 m and 5 m grid (the header CSV up to the first NUL byte, the
 // data after it), 10 a web elevation tile in text (resampled), 11 a survey
 // 5 m point list, 12 a surface point text binned into 2 m cells, 13 a point
-// CSV with an attribute on the map sheet of its file name. Whatever is read
+// CSV with an attribute on the map sheet of its file name, 14 a ".hgt" tile
+// (its name on the first line; the samples, whose count the length gives,
+// are only sized). Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -101,7 +103,7 @@ void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 14);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 15);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -132,6 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       KvtGsiMesh5A points;
       points.ReadFile(&file);
       CheckMesh(points);
+      return 0;
+    }
+    case 14: {
+      // ".hgt" height tiles: the tile's corner from its file name (the
+      // input's first line), then the samples, whose count the length gives.
+      const std::u16string text(bytes.begin(), bytes.end());
+      _FRECT extent;
+      KvtHMesh::ReadHgt(text.substr(0, text.find(u'\n')), &extent);
+      mesh.ReadHgtSamples(&file, in.size % 2, 0);
       return 0;
     }
     case 10: {

@@ -1,6 +1,8 @@
-// libFuzzer harness of what the page host reads from a client: the first
-// byte chooses the HTTP request reader (the input arrives on a socket, then
-// the client stops sending) or the query-string and form parser.
+// libFuzzer harness of what the page host reads from a client, and of what
+// the file-service client reads from its service: the first byte chooses the
+// HTTP request reader (the input arrives on a socket, then the client stops
+// sending), the query-string and form parser, the log-in answer, the session
+// id or the object path of an upload.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "net/filesvc/HxHttpRequest.h"
 #include "platform/asp/AspRequest.h"
 #include "server/host/HttpRequestReader.h"
 
@@ -45,11 +48,27 @@ void ParseValues(const uint8_t* data, size_t size) {
   request.Form(u"name", &value);
 }
 
+void ServiceReply(int mode, const uint8_t* data, size_t size) {
+  const std::string reply(reinterpret_cast<const char*>(data), size);
+  if (mode == 2) {
+    const int r = HxLoginResult(reply);
+    if (r != 1 && r != -1 && r != -2 && r != -3 && r != -9999) std::abort();
+  } else if (mode == 3) {
+    std::u16string id;
+    if (HxSessionIdOfReply(reply, id) && (id.empty() || id.size() > 1024)) std::abort();
+  } else {
+    std::string object;
+    if (HxUploadObjectOfReply(reply, object) && (object[0] != '/' || object.find("//") != std::string::npos))
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 2);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
   if (in.mode == 0) ReadRequest(in.data, in.size);
   if (in.mode == 1) ParseValues(in.data, in.size);
+  if (in.mode >= 2) ServiceReply(in.mode, in.data, in.size);
   return 0;
 }

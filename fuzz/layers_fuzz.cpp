@@ -10,13 +10,13 @@
 
 #include "FuzzSupport.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerBkImageKvt.h"
+#include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
-  static const bool hooks = (KvtLayerInstallImageHooks(), true);
-  (void)hooks;
+  static const bool services = (KvtProjectInstallServices(), true);
+  (void)services;
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   KvtLayer layer;

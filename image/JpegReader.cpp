@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/WinAsciiCase.h"
+
 namespace {
 bool SameNoCase(const uint8_t* p, const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    int a = p[i];
-    int b = static_cast<unsigned char>(s[i]);
-    if (a >= 'A' && a <= 'Z') a += 32;
-    if (b >= 'A' && b <= 'Z') b += 32;
-    if (a != b) return false;
-  }
-  return true;
+  return WinAsciiEqualsNoCase(std::string_view(reinterpret_cast<const char*>(p), n), std::string_view(s, n));
 }
 }  // namespace
 

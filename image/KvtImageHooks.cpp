@@ -2,6 +2,8 @@
 // image's stored form.
 #include "image/KvtImageHooks.h"
 
+#include <memory>
+
 #include "db/KvtMemoDocs.h"
 #include "image/KvtImage.h"
 #include "platform/gdiplus/GdipFlat.h"
@@ -17,21 +19,17 @@ public:
   }
 
   KvtImage* Read(CFile* file, int flags) override {
-    auto* image = new KvtImage;
+    auto image = std::make_unique<KvtImage>();
     int ok;
     if (flags & 3) {
       ok = image->ReadInfo(file, nullptr);
       const BITMAPINFOHEADER& h = image->InfoHeader();
       if (ok && !(flags & 1) && h.biSize != 0)
-        ok = KvtImage::Create(image, h.biWidth, h.biHeight, h.biBitCount, 0, nullptr, 0);
+        ok = KvtImage::Create(image.get(), h.biWidth, h.biHeight, h.biBitCount, 0, nullptr, 0);
     } else {
       ok = image->ReadBinary(file, nullptr, nullptr);
     }
-    if (!ok) {
-      delete image;
-      return nullptr;
-    }
-    return image;
+    return ok ? image.release() : nullptr;
   }
 };
 
@@ -53,8 +51,9 @@ Gdiplus::GpStatus LoadImageFileForGdiplus(const WCHAR* path, Gdiplus::GpImage** 
 
 }  // namespace
 
-void KvtImageInstallHooks() {
+MemoImageReader& KvtImageMemoReader() {
   static ImageMemoReader reader;
-  MemoSetImageReader(&reader);
-  Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus);
+  return reader;
 }
+
+void KvtImageInstallGdiplusLoader() { Gdiplus::GdipSetImageFileLoader(&LoadImageFileForGdiplus); }

@@ -1,8 +1,14 @@
-// Start-up of the image library's services to lower floors: the image memo
-// reader of attribute tables (MemoSetImageReader) and the image-file loader of
-// GDI+ (GdipSetImageFileLoader). The automation server calls
-// it at start-up next to RasterInstallPictureHooks and RasterInstallWicCodecs;
-// tests call it themselves. Calling it again changes nothing.
+// The image library's services to lower floors: the image memo reader of
+// attribute tables (EngineServices::MemoImages) and the image-file loader of
+// GDI+. The platform layer of GDI+ sits below the service record, so its
+// loader is set through its own setter (GdipSetImageFileLoader) by the
+// server's start-up next to the record.
 #pragma once
 
-void KvtImageInstallHooks();
+class MemoImageReader;
+
+// Image memos of kind 5 read and written as the image's stored form; the
+// reader lives as long as the process.
+MemoImageReader& KvtImageMemoReader();
+// Makes GDI+ image files decode through KvtImage; calling it again changes nothing.
+void KvtImageInstallGdiplusLoader();

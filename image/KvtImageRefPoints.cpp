@@ -1,5 +1,6 @@
 // The image's mask as a picture of its own, and the four reference points
 // kept in the image record.
+#include <memory>
 #include <cstring>
 
 #include "image/DibPixels.h"
@@ -10,16 +11,14 @@ int KvtImage::GetMaskRowBytes() const { return m_pMask ? ((GetWidth() + 15) >> 4
 KvtImage* KvtImage::MaskToImage() const {
   if (!m_pMask || !m_pDib) return nullptr;
   static const RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  auto* out = new KvtImage;
+  auto out = std::make_unique<KvtImage>();
   const int w = GetWidth(), h = GetHeight(this);
-  if (!Create(out, w, h, 1, 2, kBlackWhite, 1)) {
-    delete out;
-    return nullptr;
-  }
+  if (!Create(out.get(), w, h, 1, 2, kBlackWhite, 1)) return nullptr;
   const size_t maskRow = static_cast<size_t>(GetMaskRowBytes());
   const size_t copy = std::min(maskRow, DibPixelRowBytes(out->m_pDib));
-  for (int y = 0; y < h; ++y) std::memcpy(DibTopDownRow(GetBits(out), out->m_pDib, y), m_pMask + maskRow * y, copy);
-  return out;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(DibTopDownRow(GetBits(out.get()), out->m_pDib, y), m_pMask + maskRow * y, copy);
+  return out.release();
 }
 
 int KvtImage::GetRefPointFlag(int index) const { return index >= 0 && index < 4 ? m_RefSet[index] : 0; }

@@ -1,4 +1,5 @@
 // Quarter turns, mirroring and crops of an image; the frame follows the pixels.
+#include <memory>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -126,15 +127,14 @@ int KvtImage::TurnBilevelCcw(KvtImage* out, HxProgress* progress) const {
 }
 
 KvtImage* KvtImage::NewShapedLike(int width, int height, int fill, COLORREF colour, int* error) const {
-  auto* out = new KvtImage;
+  auto out = std::make_unique<KvtImage>();
   out->CopyPropertiesFrom(*this);
-  SetMask(out, nullptr);
-  if (!m_pDib || !CreateEx(out, width, height, GetBitCount(), GetColorCount(), GetPalette(), fill, colour)) {
-    delete out;
+  SetMask(out.get(), nullptr);
+  if (!m_pDib || !CreateEx(out.get(), width, height, GetBitCount(), GetColorCount(), GetPalette(), fill, colour)) {
     SetTurnError(error, kErrNoMemory);
     return nullptr;
   }
-  return out;
+  return out.release();
 }
 
 void KvtImage::CropFrame(double left, double bottom, double right, double top) {
@@ -149,22 +149,21 @@ KvtImage* KvtImage::TurnFlip(int code, int* error, HxProgress* progress) const {
   if (code < 0 || code > 4 || !m_pDib) return nullptr;
   const int w = GetWidth(), h = GetHeight(this), bits = GetBitCount();
   const bool swap = code <= 1;
-  KvtImage* out = NewShapedLike(swap ? h : w, swap ? w : h, 0, 0xFFFFFFFFu, error);
+  std::unique_ptr<KvtImage> out(NewShapedLike(swap ? h : w, swap ? w : h, 0, 0xFFFFFFFFu, error));
   if (!out) return nullptr;
   const BITMAPINFOHEADER* sh = m_pDib;
   const BITMAPINFOHEADER* dh = out->m_pDib;
   const BYTE* sb = GetBits(this);
-  BYTE* db = GetBits(out);
+  BYTE* db = GetBits(out.get());
   if (bits == 1 && swap &&
-      (code == 0 ? TurnBilevelCw(out, progress) : TurnBilevelCcw(out, progress))) {
+      (code == 0 ? TurnBilevelCw(out.get(), progress) : TurnBilevelCcw(out.get(), progress))) {
     out->Rotate90(code == 0 ? 0 : 1);
-    UpdateDib(out, 1, 0);
-    return out;
+    UpdateDib(out.get(), 1, 0);
+    return out.release();
   }
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(h)) : 0;
   for (int y = 0; y < h; ++y) {
     if (progress && (static_cast<unsigned>(y) & mask) == 1 && progress->Step(y, h)) {
-      delete out;
       SetTurnError(error, kErrStopped);
       return nullptr;
     }
@@ -182,8 +181,8 @@ KvtImage* KvtImage::TurnFlip(int code, int* error, HxProgress* progress) const {
     }
   }
   if (swap) out->Rotate90(code == 0 ? 0 : 1);
-  UpdateDib(out, 1, 0);
-  return out;
+  UpdateDib(out.get(), 1, 0);
+  return out.release();
 }
 
 KvtImage* KvtImage::Crop(int x0, int y0, int x1, int y1) const {
@@ -247,15 +246,12 @@ KvtImage* KvtImage::CropResampleF(int width, int height, double sx, double sy, d
 KvtImage* KvtImage::CropToPolygon(const std::vector<_LPOINT>* polygon) const {
   _LRECT box;
   if (!PolygonBounds(polygon, box)) return nullptr;
-  KvtImage* out = Crop(box.x1, box.y1, box.x2, box.y2);
+  std::unique_ptr<KvtImage> out(Crop(box.x1, box.y1, box.x2, box.y2));
   if (!out) return nullptr;
-  BYTE* mask = PolygonMask(*polygon, box.x1, box.y1, out->GetWidth(), GetHeight(out));
-  if (!mask) {
-    delete out;
-    return nullptr;
-  }
-  SetMask(out, mask);
-  return out;
+  BYTE* mask = PolygonMask(*polygon, box.x1, box.y1, out->GetWidth(), GetHeight(out.get()));
+  if (!mask) return nullptr;
+  SetMask(out.get(), mask);
+  return out.release();
 }
 
 KvtImage* KvtImage::CropToPolygonBilevel(const std::vector<_LPOINT>* polygon) const {

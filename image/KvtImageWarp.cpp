@@ -1,5 +1,6 @@
 // Nearest-pixel warps of whole images through a bilinear quadrilateral, and
 // the resize, rotation and unrotation built on them.
+#include <memory>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -57,17 +58,17 @@ KvtImage* KvtImage::WarpQuadEx(int width, int height, const _FPOINT corners[4], 
     SetWarpError(error, kErrNoMemory);
     return nullptr;
   }
-  KvtImage* out = NewShapedLike(static_cast<int>(ow), static_cast<int>(oh), 1, back | 0xFF000000u, error);
+  std::unique_ptr<KvtImage> out(
+      NewShapedLike(static_cast<int>(ow), static_cast<int>(oh), 1, back | 0xFF000000u, error));
   if (!out) return nullptr;
   const BITMAPINFOHEADER* sh = m_pDib;
   const BITMAPINFOHEADER* dh = out->m_pDib;
   const BYTE* sb = GetBits(this);
-  BYTE* db = GetBits(out);
+  BYTE* db = GetBits(out.get());
   const int bits = GetBitCount(), sw = GetWidth(), shh = GetHeight(this);
   const unsigned mask = progress ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(oh)), 63u) : 0;
   for (int i = 0; i < oh; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, static_cast<int>(oh))) {
-      delete out;
       SetWarpError(error, kErrStopped);
       return nullptr;
     }
@@ -82,9 +83,9 @@ KvtImage* KvtImage::WarpQuadEx(int width, int height, const _FPOINT corners[4], 
       DibCopyPixel(drow, j, DibTopDownRow(sb, sh, static_cast<int>(py)), static_cast<int>(px), bits);
     }
   }
-  UpdateDib(out, 1, 0);
-  ResetControlPoints(out);
-  return out;
+  UpdateDib(out.get(), 1, 0);
+  ResetControlPoints(out.get());
+  return out.release();
 }
 
 KvtImage* KvtImage::WarpQuad(int width, int height, const _FPOINT corners[4], int* error,
@@ -104,11 +105,9 @@ KvtImage* KvtImage::Resize(int width, int height, int mode, HxProgress* progress
   const double w = GetWidth(), h = GetHeight(this);
   KvtImage* out = nullptr;
   if (mode == 1 && (bits == 8 || bits == 24)) {
-    out = NewShapedLike(width, height, 0, 0xFFFFFFFFu, error);
-    if (out && ResizeDib(m_pDib, out->m_pDib, 1, nullptr) != RASTER_OK) {
-      delete out;
-      return nullptr;
-    }
+    std::unique_ptr<KvtImage> shaped(NewShapedLike(width, height, 0, 0xFFFFFFFFu, error));
+    if (shaped && ResizeDib(m_pDib, shaped->m_pDib, 1, nullptr) != RASTER_OK) return nullptr;
+    out = shaped.release();
   } else {
     const _FPOINT quad[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     out = WarpQuadEx(width, height, quad, nullptr, error, progress);

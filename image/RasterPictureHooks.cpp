@@ -59,9 +59,7 @@ bool RasterSavePicture(const uint8_t* bytes, size_t size, const std::u16string& 
   return SavePngToFile(path.c_str(), dib, nullptr, 0, 0) == 0;
 }
 
-void RasterInstallPictureHooks() {
-  KvtPictureHooks hooks;
-  hooks.load = &RasterLoadPicture;
-  hooks.save = &RasterSavePicture;
-  KvtSetPictureHooks(hooks);
+const KvtPictureHooks& RasterPictureHooks() {
+  static const KvtPictureHooks hooks{&RasterLoadPicture, &RasterSavePicture};
+  return hooks;
 }

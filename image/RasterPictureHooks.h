@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-// Installs RasterLoadPicture and RasterSavePicture as the document picture
-// hooks; called once at start-up.
-void RasterInstallPictureHooks();
+#include "doc/XmlPictures.h"
+
+// RasterLoadPicture and RasterSavePicture as the document picture hooks of
+// the service record (EngineServices::Pictures); they live as long as the process.
+const KvtPictureHooks& RasterPictureHooks();
 
 // The picture file as packed DIB bytes (header, palette, rows): every
 // extension the codec library loads, and 1-bit TIFF files while no TIFF

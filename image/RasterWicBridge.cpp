@@ -154,9 +154,7 @@ int Encode(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size
 
 }  // namespace
 
-void RasterInstallWicCodecs() {
-  HxWicCodecs codecs;
-  codecs.decode = Decode;
-  codecs.encode = Encode;
-  HxWicSetCodecs(codecs);
+const HxWicCodecs& RasterWicCodecs() {
+  static const HxWicCodecs codecs{&Decode, &Encode};
+  return codecs;
 }

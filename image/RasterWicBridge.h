@@ -1,6 +1,9 @@
-// Installs the image library's own codecs as the utility library's image-file
-// hook (HxWicSetCodecs): PNG, BMP and GIF streams become packed 24- or 32-bit
-// bitmaps and back. Call once at start-up, before other threads use the hook.
+// The image library's own codecs as the utility library's image-file codecs
+// (EngineServices::WicCodecs): PNG, BMP and GIF streams become packed 24- or
+// 32-bit bitmaps and back.
 #pragma once
 
-void RasterInstallWicCodecs();
+#include "util/HxWicImage.h"
+
+// The codecs; they live as long as the process.
+const HxWicCodecs& RasterWicCodecs();

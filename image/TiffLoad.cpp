@@ -7,6 +7,7 @@
 #include "image/TiffLzw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -383,31 +384,60 @@ int DecodeNewJpeg(TiffState* s, const TiffImageInfo& info, RASTERDESC* desc) {
   return 0;
 }
 
-// Coded fax data takes at least one bit a row (T.4 and T.6) or one byte a
-// row (Modified Huffman rows end on a byte): a strip or tile whose bytes in
-// the file cannot reach its rows is damaged, and refusing it up front keeps a
-// few bytes from claiming a page of billions of pixels.
-int CheckFaxCoverage(TiffState* s, const TiffImageInfo& info) {
-  if (!IsFax(info.compression) || info.height <= 0) return 0;
-  const uint64_t bitsPerRow = info.compression == kCompMh ? 8 : 1;
+// The fewest bits of coded data that can decode to `rows` rows of `rowBytes`
+// bytes: fax rows take at least one bit (T.4 and T.6) or one byte (Modified
+// Huffman rows end on a byte); uncompressed rows all their bytes; PackBits,
+// which packs each row on its own, two bytes per run of up to 128 bytes; LZW
+// codes of at least 9 bits, the k-th of which adds at most k bytes. JPEG data
+// is bounded by its own decoder.
+uint64_t LeastCodedBits(int compression, uint64_t rows, uint64_t rowBytes) {
+  if (IsFax(compression)) return rows * (compression == kCompMh ? 8 : 1);
+  if (compression == kCompNone) return rows * rowBytes * 8;
+  if (compression == kCompPackBits) return rows * 16 * ((rowBytes + 127) / 128);
+  if (compression == kCompLzw) {
+    const double codes = std::sqrt(2.0 * double(rows) * double(rowBytes)) - 1;
+    return codes > 0 ? static_cast<uint64_t>(codes) * 9 : 0;
+  }
+  return 0;
+}
+
+// A strip or tile whose bytes in the file cannot hold the rows it claims is
+// damaged: refusing it before the picture is made keeps a few hundred bytes
+// from claiming a picture of a gigabyte and the time to fill it.
+int CheckCoverage(TiffState* s, const TiffImageInfo& info) {
+  const int c = info.compression;
+  const bool bounded = IsFax(c) || c == kCompNone || c == kCompPackBits || c == kCompLzw;
+  if (info.height <= 0 || info.width <= 0 || !bounded) return 0;
   auto available = [&](uint32_t offset, uint32_t count) -> uint64_t {
     if (offset >= uint64_t(s->fileSize)) return 0;
     return std::min<uint64_t>(count, uint64_t(s->fileSize) - offset);
   };
+  auto rowBytesOf = [](uint64_t pixels, uint64_t bits) { return (pixels * bits + 7) / 8; };
+  const bool planar = info.planar == 2 && info.samples > 1;
+  const uint64_t pixelBits = uint64_t(planar ? info.bitsPerSample : info.bitsPerSample * info.samples);
   if (s->tiled) {
+    const uint64_t rowBytes = rowBytesOf(s->tileWidth, pixelBits);
+    const uint64_t least = LeastCodedBits(c, s->tileLength, rowBytes);
     for (size_t t = 0; t < s->tileOffsets.size(); ++t) {
       const uint32_t count = t < s->tileCounts.size() ? s->tileCounts[t] : UINT32_MAX;
-      if (available(s->tileOffsets[t], count) * 8 < uint64_t(s->tileLength) * bitsPerRow) return kTiffEFormat;
+      if (available(s->tileOffsets[t], count) * 8 < least) return kTiffEFormat;
     }
     return 0;
   }
   const int rc = TiffLoadStripTable(s);
   if (rc != 0) return rc;
   const uint64_t height = uint64_t(info.height);
+  const uint64_t rowBytes = rowBytesOf(uint64_t(info.width), pixelBits);
   const uint64_t rps = s->rowsPerStrip == 0 ? height : std::min<uint64_t>(s->rowsPerStrip, height);
-  for (size_t i = 0; i < s->stripOffsets.size() && i * rps < height; ++i) {
-    const uint64_t rows = std::min(rps, height - i * rps);
-    if (available(s->stripOffsets[i], s->stripCounts[i]) * 8 < rows * bitsPerRow) return kTiffEFormat;
+  // Planar strips run through the rows once per sample.
+  const uint64_t perPlane = planar ? std::max<uint64_t>(1, s->stripOffsets.size() / uint64_t(info.samples))
+                                   : s->stripOffsets.size();
+  for (size_t i = 0; i < s->stripOffsets.size(); ++i) {
+    const uint64_t first = (i % perPlane) * rps;
+    if (first >= height) continue;
+    const uint64_t rows = std::min(rps, height - first);
+    if (available(s->stripOffsets[i], s->stripCounts[i]) * 8 < LeastCodedBits(c, rows, rowBytes))
+      return kTiffEFormat;
   }
   return 0;
 }
@@ -442,7 +472,7 @@ int LoadTiffFromStream(RasterStream* file, RASTERDESC* desc, RasterProgress prog
   if (rc != 0) return rc;
   const int n = info.bitsPerSample * info.samples;
   if (n <= 0 || n > 64) return kTiffEFormat;
-  rc = CheckFaxCoverage(&state, info);
+  rc = CheckCoverage(&state, info);
   if (rc != 0) return rc;
   rc = RasterAlloc(desc, info.width, info.height, BitCountFor(n, checked));
   if (rc != 0) return rc == RASTER_EBADDESC ? kTiffEFormat : rc;
@@ -506,7 +536,7 @@ int LoadTiffIntoDesc(const char16_t* path, RASTERDESC* desc, int page) {
     if (rc != 0) return rc;
     // Old-style JPEG pages decode into an image of their own, never into the caller's.
     if (info.compression == kCompOldJpeg && !state.tiled) return static_cast<int>(RASTER_EVARIANT);
-    const int covered = CheckFaxCoverage(&state, info);
+    const int covered = CheckCoverage(&state, info);
     if (covered != 0) return covered;
     return DecodePage(&state, info, desc, nullptr, false);
   });

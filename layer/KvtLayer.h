@@ -134,24 +134,8 @@ public:
   // Drops deleted cells (column below 0) and adjacent repeats; the number dropped.
   int PackMeshCells(HxProgress* progress);
 
-  // ---- selection by relation (flag words under a mask) ------------------------------------
-  int FlagPolsByArcs(int mask, int any);
-  int SelectChildPols(int mask, int keep);
-  int SelectParentPols(int mask, int keep);
-  int FlagPolArcs(int mask);
-  int FlagCrossingArcs(int mask, double extend);
-  int SelectNeighbourPols(int mask, int keep, int byNode);
-  // Within-layer modes 0-18 (ends of arcs, arcs at nodes, polygon arcs,
-  // points in polygons, polygons by arcs, children, parents, neighbours,
-  // connected arcs, points and arcs near each other); other modes answer 0.
-  int SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options);
-  // Between-layer modes 0-16 with this layer as the target;
-  // the length of the target list.
-  int SelectByLayerRelation(int mask, int mode, const double* tolerance, int keep, KvtLayer* source, int options,
-                            HxProgress* progress);
-  // The polygon that holds p: the first live one without bit 3 in ID order
-  // when PolType is set, else down the polygon tree; 0 when none.
-  int FindHoldingPol(const _FPOINT& p) const;
+  // Selections by relation (SelectByRelation, SelectByLayerRelation, the
+  // flagging steps) are free functions of layer/search/SelectRelation.h.
   // The arc that the line from `dir` through `p`, extended past p, meets
   // nearest to p within the radii (x and y, positive): its ID, the segment
   // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
@@ -266,18 +250,7 @@ public:
   // The source node's attribute values by field name into row `node`.
   int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
 
-  // ---- unions from attribute groups (layer/edit/UnionsByKey.cpp) ---------------------------------
-  // Elements of one kind (flags bits 0-3) whose key fields hold equal texts
-  // become unions (0x100 arcs split into connected chains, 0x200 polygons
-  // into adjacent sets); value fields are spread over each new union's
-  // members (mode 0 equally, 1 by length or area, else by the weight field).
-  // The kind's old unions are replaced only when the group pass completes.
-  // 1 done, 0 refused or stopped.
-  int BuildUnionsByKey(int flags, const HxArray<int>& keys, int onlyGroups, const HxArray<int>& values,
-                       int spreadMode, int weightField, HxProgress* progress);
-  // Connected pieces of a group (the input's entries are consumed, set to 0).
-  int SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
-  int SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const;
+  // Unions from attribute groups are free functions of layer/edit/UnionsByKey.h.
 
   // ---- element change hooks (layer/edit/ChangeLog.cpp) --------------------------------------------
   // Called before an element changes (or after one was added): when the
@@ -355,9 +328,20 @@ public:
   int ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags);
   int ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags);
   int ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags);
-  // Mode bits 0x3: 0 empty copy, 1 (or 3) full copy, 2 compact copy of the
-  // selection; 0x1000 no pack on load, 0x2000 no background image, 0x8000
-  // keep the title. The caller owns the copy; null on failure.
+  // What Dup copies (flags & kDupModeMask): nothing but the settings, frame,
+  // fields and display records, everything (3 too), or a compact copy of
+  // the selection (with kDupRebuildPolygons its polygons built again from
+  // its arcs); and the further bits. The caller owns the copy; null on failure.
+  enum DupFlags {
+    kDupEmpty = 0,
+    kDupWhole = 1,
+    kDupCompact = 2,
+    kDupModeMask = 3,
+    kDupRebuildPolygons = 0x100,
+    kDupNoPackOnLoad = 0x1000,
+    kDupNoBkImage = 0x2000,
+    kDupKeepTitle = 0x8000,
+  };
   KvtLayer* Dup(int flags);
   KvtLayer* DupThroughFile(int flags, CFile* file);
 
@@ -620,13 +604,10 @@ public:
   // ---- time stamps and bounds -----------------------------------------------------------
   int GetTime(int kind, int id) const;
   int SetTime(int kind, int id, int time);
-  int SetItemTime(const _ITEMID& item, int time);
-  int SetItemsTime(const std::vector<_ITEMID>& items, int time);
   int SetKindTime(int kind, int time);
   int SetAllTimes(int time);
   void UpdateArcBounds(_ARC* arc) const;
   void UpdatePolBounds(_POL* pol) const;
-  void UpdatePolBoundsById(int id) const;
   void UpdateAllBounds();
   // The frame replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
@@ -634,53 +615,14 @@ public:
   // extent onto the new one (layer/LayerFrameChange.cpp); an axis of no old width
   // moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
-  void UpdateArc(int id, int flag);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
-  int AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const;
 
-  // ---- polygon rings -------------------------------------------------------------------------
-  // A polygon whose boundary names a missing or deleted arc answers 0 here and
-  // is left as it is; deleting it is left to the editing and packing code.
-  int GetPolParts(int id, HxArray<_FPOINT>& points, HxArray<int>& ends, int holes, int reversed) const;
-  int GetPolPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
-  int GetPolPointsEx(int id, HxArray<_FPOINT>& points, int options) const;
-  int GetPolOutline(int id, HxArray<_FPOINT>& points, int children, int reversed, HxArray<BYTE>* moves) const;
-  int GetHoleRings(int id, HxArray<_FPOINT>* rings, int capacity) const;
-  int AppendRingPoints(const HxArray<int>& arcs, HxArray<_FPOINT>& points) const;
-  int GetPolParts2D(int id, HxArray<_FPOINT2D>& points, HxArray<int>& ends, int holes, int reversed) const;
-  int GetPolPoints2D(int id, HxArray<_FPOINT2D>& points, int holes, int reversed) const;
-  int GetPolPointsEx2D(int id, HxArray<_FPOINT2D>& points, int options) const;
-  int GetPolOutline2D(int id, HxArray<_FPOINT2D>& points, int children, int reversed) const;
-  int GetHoleRings2D(int id, HxArray<_FPOINT2D>* rings, int capacity) const;
-  int AppendRingPoints2D(const HxArray<int>& arcs, HxArray<_FPOINT2D>& points) const;
-  int GetPolPointList(int id, std::vector<_FPOINT>& points, int reversed) const;
-  int AppendArcPointList(int signedId, std::vector<_FPOINT>& points) const;
-  int AppendRingPointList(const std::vector<int>& arcs, std::vector<_FPOINT>& points) const;
-  int GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, int reversed) const;
-  // The points of a ring of signed arc IDs (each arc without its last vertex
-  // in walking direction, the first point repeated at the end); 0 when an arc
-  // is missing or deleted (the others are still collected).
-  int GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const;
+  // Polygon rings and ring points are free functions of layer/topology/Rings.h
+  // and layer/topology/TraceRing.h.
 
   // ---- ring tracing and polygon topology ---------------------------------------------------
   // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
-  int CalcRingArea(const int* ring, int n, double* area) const;
-  // Face walks (layer/topology/FaceWalk.cpp): node arc lists in angle order, the arc
-  // after an incoming one at a node, and the ring of arcs around one face.
-  // Rings are signed arc IDs with the face on the right; results as below.
-  int SortNodeArcs(int node);
-  int SortAllNodeArcs();
-  // Mode bits: 1 selected arcs only, 2 forward entries only.
-  int NextArcAtNode(int node, int a, int mode) const;
-  // 1 closed ring, 2 degenerate loop arc, 3 dead end, 4 dead arc or no next
-  // arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
-  // an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
-  int TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
-  int NextArcByAngle(int node, int a, int mode) const;
-  int TraceFaceRingByAngle(int e, int v, std::vector<int>& ring);
-  // Mode bit 0: arcs outside the set are stepped over.
-  int TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode);
   // A new polygon along the ring (stored reversed and negated when its area
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.
@@ -841,13 +783,8 @@ public:
 
   // ---- extents -----------------------------------------------------------------------------------
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
-  int AddElementBounds(int kind, int id, _FRECT& box, unsigned& count) const;
-  int AddUnionBounds(int memberKind, int id, _FRECT& box, unsigned& count) const;
-  unsigned AddBoundsOfIds(int kind, const int* ids, int n, _FRECT& box) const;
-  unsigned AddBoundsOfIdArray(int kind, const HxArray<int>& ids, _FRECT& box) const;
-  unsigned AddBoundsOfItems(const std::vector<_ITEMID>& items, _FRECT& box) const;
-  int IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) const;
-  int GetElementPoint(int kind, int id, _FPOINT& out) const;
+  // Boxes of elements and element lists, rectangle tests and anchor points
+  // are free functions of layer/LayerBounds.h.
 
   // ---- areas and lengths ------------------------------------------------------------------------
   double GetArcPlaneLength(int id) const;
@@ -869,12 +806,9 @@ public:
   int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                         const double* length, KvtDb* table, const int* values, int* html,
                         const char16_t* separator, int hideMask, std::u16string& out) const;
-  int FormatMeshCellText(int cell, const _FPOINT& p, int showCell, int showCoord, const int* values, int* html,
-                         const char16_t* separator, std::u16string& out) const;
   std::u16string& FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
                               int fixed) const;
   std::u16string& FormatHeight(std::u16string& out, double value, int unit, int fixed) const;
-  int GetFieldValueType(int kind, int field) const;
 
   // Status byte at 0 and flag word at 4 of records 0..count of a kind's
   // table (the layer's own files walk tables through it).
@@ -951,7 +885,6 @@ private:
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
   int CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const;
   int IsElementLive(int kind, int id) const;
-  int CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const;
   void ResetDisplayRecords();
   // An empty layer with this layer's settings, frame, fields and display records.
   std::unique_ptr<KvtLayer> NewEmptyCopy() const;
@@ -961,10 +894,6 @@ private:
   void ConvertElementsFrom(const CoordInfo& from);
   // Appends the selected polygons (and the holes that travel with them) to the copy.
   void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
-  // Within-layer modes 7 and 13-18; -1 for a mode it does not know.
-  int SelectByRelationMore(int mask, int mode, const double* tolerance, int keep, int options);
-  // Between-layer modes 7, 8 and 10-13 (polygon areas); 0 for other modes.
-  int SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options, HxProgress* progress);
 
   LayerDbTables m_Tables;
   int m_nPrjValue = 0;

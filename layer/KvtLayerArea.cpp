@@ -7,8 +7,10 @@
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ int KvtLayer::GetPolPerimeter3D(int id, double& out) const {
 double KvtLayer::GetRingPlaneArea(const int* arcs, int count, int /*mode*/) const {
   if (!arcs || count < 1) return 0.0;
   HxArray<_FPOINT> points;
-  CollectRingPoints(arcs, count, points, nullptr);
+  CollectRingPoints(*this, arcs, count, points, nullptr);
   if (points.GetSize() == 0) return 0.0;
   points.Add(_FPOINT(points[0]));
   return SignedArea(points);
@@ -112,7 +114,7 @@ int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/)
   }
   HxArray<_FPOINT> points;
   int broken = 0;
-  CollectRingPoints(arcs, count, points, &broken);
+  CollectRingPoints(*this, arcs, count, points, &broken);
   if (IsDeg() && points.GetSize() > 0) {
     // The vertices' own longitude range (the ring points leave out each arc's last vertex).
     double xmin = points[0].x, xmax = xmin;
@@ -147,7 +149,7 @@ int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mo
     return 0;
   }
   HxArray<_FPOINT> points;
-  CollectRingPoints(arcs, count, points, nullptr);
+  CollectRingPoints(*this, arcs, count, points, nullptr);
   bool flat = true;
   for (int64_t i = 1; i < points.GetSize() && flat; ++i) flat = points[i].z == points[0].z;
   if (flat) return GetRingArea(arcs, count, out, mode);
@@ -196,7 +198,7 @@ int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
     const double first = b.y1 + h * 2 / 3, second = b.y1 + h / 3;
     auto ringArea = [&](int polygon) {
       std::vector<_FPOINT> list;
-      if (!GetPolPointList(polygon, list, 0)) return 0.0;
+      if (!GetPolPointList(*this, polygon, list, 0)) return 0.0;
       HxArray<_FPOINT> ring;
       for (const _FPOINT& p : list) ring.Add(p);
       return std::fabs(EllipsoidRingArea(ring, first, second));

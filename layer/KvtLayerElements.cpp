@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/SplineFitMap.h"
+#include "layer/LayerBounds.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int KvtLayer::AddArc(const _FPOINT* vertices, int count, int srcRow) {
   const int id = AppendRecord(m_Arcs, GetDb(KIND_ARC), 1, srcRow, true);
   m_Arcs.rec[id].nAP = count;
   m_Arcs.rec[id].AP = copy;
-  UpdateArc(id, 1);
+  UpdateArc(*this, id, 1);
   LogArcAdd(id);
   SetTime(KIND_ARC, id, 0);
   // Fresh end nodes; shared nodes come from a node rebuild.
@@ -263,7 +264,7 @@ int KvtLayer::RemoveRepeatedVertices(int id) {
     SetModified(TRUE);
     return 1;
   }
-  UpdateArc(id, 1);
+  UpdateArc(*this, id, 1);
   m_Arcs.rec[id].TM = Now();
   SetModified(TRUE);
   UpdateArcPoint(*this, id);

@@ -2,7 +2,9 @@
 // accumulated into the caller's box with the caller's count (count 0: the
 // next contribution replaces the box); rectangle tests and anchor points.
 #include "geom/Outcode.h"
+#include "layer/LayerBounds.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 
 namespace {
@@ -33,56 +35,57 @@ void MergePoint(_FRECT& box, unsigned& count, const _FPOINT& p) {
 
 }  // namespace
 
-int KvtLayer::AddElementBounds(int kind, int id, _FRECT& box, unsigned& count) const {
+int AddElementBounds(const KvtLayer& layer, int kind, int id, _FRECT& box, unsigned& count) {
   switch (kind) {
     case KIND_ARC:
-      if (const _ARC* a = GetArc(id, 0)) return MergeBox(box, count, a->Box), 1;
+      if (const _ARC* a = layer.GetArc(id, 0)) return MergeBox(box, count, a->Box), 1;
       return 0;
     case KIND_POL:
-      if (const _POL* p = GetPol(id, 0)) return MergeBox(box, count, p->Box), 1;
+      if (const _POL* p = layer.GetPol(id, 0)) return MergeBox(box, count, p->Box), 1;
       return 0;
     case KIND_NODE:
-      if (const _NODE* n = GetNode(id, 0)) return MergePoint(box, count, n->P), 1;
+      if (const _NODE* n = layer.GetNode(id, 0)) return MergePoint(box, count, n->P), 1;
       return 0;
     case KIND_PNT:
-      if (const _PNT* p = GetPnt(id, 0)) return MergePoint(box, count, p->GetP()), 1;
+      if (const _PNT* p = layer.GetPnt(id, 0)) return MergePoint(box, count, p->GetP()), 1;
       return 0;
     case KIND_MESH: {
-      const _MESHCELL* cell = GetMeshCell(id);
+      const _MESHCELL* cell = layer.GetMeshCell(id);
       _FRECT b;
-      if (!cell || !GetMeshCellBox(*cell, b)) return 0;
+      if (!cell || !layer.GetMeshCellBox(*cell, b)) return 0;
       MergeBox(box, count, b);
       return 1;
     }
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return AddUnionBounds(kind - 20, id, box, count);
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return AddUnionBounds(layer, kind - 20, id, box, count);
       return 1;
   }
 }
 
-int KvtLayer::AddUnionBounds(int memberKind, int id, _FRECT& box, unsigned& count) const {
+int AddUnionBounds(const KvtLayer& layer, int memberKind, int id, _FRECT& box, unsigned& count) {
   if (memberKind < 1 || memberKind > 4) return 0;
-  const LayerTable<_UNION>* table = UnionTable(memberKind);
-  if (id < 1 || id > table->count || !table->rec) return 0;
-  const _UNION& un = table->rec[id];
+  if (id < 1 || id > layer.GetTableCount(memberKind + 20)) return 0;
+  const _UNION* stored = layer.GetUnion(memberKind, id, 1);
+  if (!stored) return 0;
+  const _UNION& un = *stored;
   for (int i = 0; i < un.nMember && un.Member; ++i)
-    AddElementBounds(memberKind, static_cast<int>(un.Member[i]), box, count);
+    AddElementBounds(layer, memberKind, static_cast<int>(un.Member[i]), box, count);
   return count > 0 ? 1 : 0;
 }
 
-unsigned KvtLayer::AddBoundsOfIds(int kind, const int* ids, int n, _FRECT& box) const {
+unsigned AddBoundsOfIds(const KvtLayer& layer, int kind, const int* ids, int n, _FRECT& box) {
   unsigned count = 0;
-  for (int i = 0; i < n && ids; ++i) AddElementBounds(kind, ids[i], box, count);
+  for (int i = 0; i < n && ids; ++i) AddElementBounds(layer, kind, ids[i], box, count);
   return count;
 }
 
-unsigned KvtLayer::AddBoundsOfIdArray(int kind, const HxArray<int>& ids, _FRECT& box) const {
-  return AddBoundsOfIds(kind, ids.GetData(), static_cast<int>(ids.GetSize()), box);
+unsigned AddBoundsOfIdArray(const KvtLayer& layer, int kind, const HxArray<int>& ids, _FRECT& box) {
+  return AddBoundsOfIds(layer, kind, ids.GetData(), static_cast<int>(ids.GetSize()), box);
 }
 
-unsigned KvtLayer::AddBoundsOfItems(const std::vector<_ITEMID>& items, _FRECT& box) const {
+unsigned AddBoundsOfItems(const KvtLayer& layer, const std::vector<_ITEMID>& items, _FRECT& box) {
   unsigned count = 0;
-  for (const _ITEMID& item : items) AddElementBounds(item.Type, item.ID, box, count);
+  for (const _ITEMID& item : items) AddElementBounds(layer, item.Type, item.ID, box, count);
   return count;
 }
 
@@ -93,12 +96,12 @@ unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT&
     if (k >= KIND_ARC && k <= KIND_PNT) {
       const int n = GetTableCount(k);
       for (int i = 1; i <= n; ++i)
-        if (!selectedOnly || (GetFlag(k, i) & ELEM_SELECTED)) AddElementBounds(k, i, box, count);
+        if (!selectedOnly || (GetFlag(k, i) & ELEM_SELECTED)) AddElementBounds(*this, k, i, box, count);
     } else if (k == KIND_MESH) {
-      for (int i = 1; i <= m_Mesh.count; ++i) AddElementBounds(KIND_MESH, i, box, count);
+      for (int i = 1; i <= m_Mesh.count; ++i) AddElementBounds(*this, KIND_MESH, i, box, count);
     } else if (k >= KIND_UNION_ARC && k <= KIND_UNION_PNT) {
       const int n = UnionTable(k - 20)->count;
-      for (int i = 1; i <= n; ++i) AddUnionBounds(k - 20, i, box, count);
+      for (int i = 1; i <= n; ++i) AddUnionBounds(*this, k - 20, i, box, count);
     }
   };
   if (kind == 0)
@@ -108,16 +111,16 @@ unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT&
   return count;
 }
 
-int KvtLayer::IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) const {
-  auto wanted = [&](int k, int id) { return !selectedOnly || (GetFlag(k, id) & ELEM_SELECTED); };
+int IntersectsRect(const KvtLayer& layer, int kind, int selectedOnly, const _FRECT& rect) {
+  auto wanted = [&](int k, int id) { return !selectedOnly || (layer.GetFlag(k, id) & ELEM_SELECTED); };
   switch (kind) {
     case 0:
       for (int k : {KIND_PNT, KIND_ARC, KIND_POL})
-        if (IntersectsRect(k, selectedOnly, rect)) return 1;
+        if (IntersectsRect(layer, k, selectedOnly, rect)) return 1;
       return 0;
     case KIND_ARC:
-      for (int i = 1; i <= m_Arcs.count; ++i) {
-        const _ARC* a = GetArc(i, 0);
+      for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+        const _ARC* a = layer.GetArc(i, 0);
         if (!a || !a->AP || !wanted(KIND_ARC, i) || RectOutcode(a->Box, rect) != 0) continue;
         for (int k = 0; k < a->nAP; ++k)
           if (PointOutcode(a->AP[k], rect) == 0) return 1;
@@ -127,25 +130,25 @@ int KvtLayer::IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) con
       }
       return 0;
     case KIND_NODE:
-      for (int i = 1; i <= m_Nodes.count; ++i) {
-        const _NODE* n = GetNode(i, 0);
+      for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i) {
+        const _NODE* n = layer.GetNode(i, 0);
         if (n && wanted(KIND_NODE, i) && PointOutcode(n->P, rect) == 0) return 1;
       }
       return 0;
     case KIND_PNT:
-      for (int i = 1; i <= m_Pnts.count; ++i) {
-        const _PNT* p = GetPnt(i, 0);
+      for (int i = 1; i <= layer.GetTableCount(KIND_PNT); ++i) {
+        const _PNT* p = layer.GetPnt(i, 0);
         if (p && wanted(KIND_PNT, i) && PointOutcode(p->GetP(), rect) == 0) return 1;
       }
       return 0;
     case KIND_POL: {
       const _FPOINT corners[5] = {
           {rect.x1, rect.y1}, {rect.x1, rect.y2}, {rect.x2, rect.y2}, {rect.x2, rect.y1}, {rect.x1, rect.y1}};
-      for (int i = 1; i <= m_Pols.count; ++i) {
-        const _POL* p = GetPol(i, 0);
+      for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+        const _POL* p = layer.GetPol(i, 0);
         if (!p || !wanted(KIND_POL, i) || RectOutcode(p->Box, rect) != 0) continue;
         HxArray<_FPOINT> ring;
-        if (!GetPolPoints(i, ring, 0, 0)) continue;
+        if (!GetPolPoints(layer, i, ring, 0, 0)) continue;
         if (PolygonsIntersect(corners, 5, ring.GetData(), static_cast<int>(ring.GetSize()))) return 1;
       }
       return 0;
@@ -155,25 +158,25 @@ int KvtLayer::IntersectsRect(int kind, int selectedOnly, const _FRECT& rect) con
   }
 }
 
-int KvtLayer::GetElementPoint(int kind, int id, _FPOINT& out) const {
+int GetElementPoint(const KvtLayer& layer, int kind, int id, _FPOINT& out) {
   switch (kind) {
     case KIND_NODE:
-      if (const _NODE* n = GetNode(id, 0)) return out = n->P, 1;
+      if (const _NODE* n = layer.GetNode(id, 0)) return out = n->P, 1;
       return 0;
     case KIND_PNT:
-      if (const _PNT* p = GetPnt(id, 0)) return out = p->GetP(), 1;
+      if (const _PNT* p = layer.GetPnt(id, 0)) return out = p->GetP(), 1;
       return 0;
     case KIND_ARC: {
-      const _ARC* a = GetArc(id, 0);
+      const _ARC* a = layer.GetArc(id, 0);
       if (!a) return 0;
       if (a->CP.z > 0) return out = a->CP, 1;
-      return GetArcLabelPoint(id, &out, nullptr, nullptr, 0);
+      return layer.GetArcLabelPoint(id, &out, nullptr, nullptr, 0);
     }
     case KIND_POL: {
-      const _POL* p = GetPol(id, 0);
+      const _POL* p = layer.GetPol(id, 0);
       if (!p) return 0;
       if (p->CP.z > 0) return out = p->CP, 1;
-      return GetPolInnerPoint(id, out, 0, 0);
+      return layer.GetPolInnerPoint(id, out, 0, 0);
     }
     default:
       return 0;

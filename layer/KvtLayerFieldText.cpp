@@ -148,26 +148,26 @@ int KvtLayer::FormatElementText(int id, const _FPOINT& p, int showId, int showCo
   return out.empty() ? 0 : 1;
 }
 
-int KvtLayer::FormatMeshCellText(int cell, const _FPOINT& p, int showCell, int showCoord, const int* values,
-                                 int* html, const char16_t* separator, std::u16string& out) const {
+int FormatMeshCellText(const KvtLayer& layer, int cell, const _FPOINT& p, int showCell, int showCoord,
+                       const int* values, int* html, const char16_t* separator, std::u16string& out) {
   if (html) *html = 0;
   out.clear();
-  const _MESHCELL* c = GetMeshCell(cell);
+  const _MESHCELL* c = layer.GetMeshCell(cell);
   if (showCell && c) AddPiece(out, HxFormat(u"%d:%d", c->column, c->row), separator);
   if (showCoord) {
-    if (KvtMgr* project = GetMgr()) {
+    if (KvtMgr* project = layer.GetMgr()) {
       std::u16string text;
-      AddPiece(out, FormatCoord(text, p, GetType(), KvtLayerGetServices().GetLengthDecimals(project), 0, 1),
+      AddPiece(out, layer.FormatCoord(text, p, layer.GetType(), KvtLayerGetServices().GetLengthDecimals(project), 0, 1),
                separator);
     }
   }
-  if (values && GetDb(KIND_MESH))
-    AddValues(*GetDb(KIND_MESH), cell, values, html, separator, 0, true, kCellValueBuffer, out);
+  if (values && layer.GetDb(KIND_MESH))
+    AddValues(*layer.GetDb(KIND_MESH), cell, values, html, separator, 0, true, kCellValueBuffer, out);
   return out.empty() ? 0 : 1;
 }
 
-int KvtLayer::GetFieldValueType(int kind, int field) const {
-  KvtDb* table = GetDb(kind);
+int GetFieldValueType(const KvtLayer& layer, int kind, int field) {
+  KvtDb* table = layer.GetDb(kind);
   if (!table) return 0;
   // The base type after one link; String, Real and BOOL bases give the field's own type.
   const int base = table->GetFieldType(field, 1, 1);

@@ -1,14 +1,11 @@
 #include "layer/KvtLayerServices.h"
 
-#include <atomic>
-
 #include "util/EngineServices.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
 namespace {
 
-std::atomic<LayerBkImageFactory> g_bkImageFactory{nullptr};
 
 }  // namespace
 
@@ -53,8 +50,9 @@ void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerS
   out.HasProject = project ? 1 : 0;
 }
 std::unique_ptr<LayerBkImageObject> KvtLayerServices::NewBkImage() {
-  const LayerBkImageFactory factory = g_bkImageFactory.load();
-  return factory ? factory() : nullptr;
+  if (const LayerBkImageFactory factory = EngineGetServices().BkImageFactory) return factory();
+  EngineServiceMissing("BkImageFactory");
+  return nullptr;
 }
 int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
 int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }
@@ -66,4 +64,3 @@ KvtLayerServices& KvtLayerGetServices() {
   return defaults;
 }
 
-void KvtLayerSetBkImageFactory(LayerBkImageFactory factory) { g_bkImageFactory = factory; }

@@ -65,10 +65,10 @@ public:
 };
 
 // Makes the background image objects of every layer whose services do not
-// make their own (KvtLayerServices::NewBkImage). The library that knows the
-// image class installs it at start-up; until then layers make none.
+// make their own (KvtLayerServices::NewBkImage): the service record's
+// EngineServices::BkImageFactory, served by the library that knows the image
+// class (layer/LayerBkImageKvt.h). A factory may make none (null).
 using LayerBkImageFactory = std::unique_ptr<LayerBkImageObject> (*)();
-void KvtLayerSetBkImageFactory(LayerBkImageFactory factory);
 
 class KvtLayerServices {
 public:
@@ -119,7 +119,7 @@ public:
 
   // ---- images -------------------------------------------------------------------------
   // A new empty background image object, null when images cannot be made.
-  // The default asks the installed factory (KvtLayerSetBkImageFactory).
+  // The default asks the service record's factory (null, and reported, without one).
   virtual std::unique_ptr<LayerBkImageObject> NewBkImage();
 
   // ---- layer server -------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // of its vertices, and the appending of an arc's vertices to point arrays.
 #include <ctime>
 
+#include "layer/LayerBounds.h"
 #include "layer/LayerFlagView.h"
+#include "layer/LayerTimes.h"
 #include "layer/SplineFitMap.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -40,14 +43,14 @@ int KvtLayer::SetTime(int kind, int id, int time) {
   return 1;
 }
 
-int KvtLayer::SetItemTime(const _ITEMID& item, int time) {
-  return item.LayerID == GetId() ? SetTime(item.Type, item.ID, time) : 0;
+int SetItemTime(KvtLayer& layer, const _ITEMID& item, int time) {
+  return item.LayerID == layer.GetId() ? layer.SetTime(item.Type, item.ID, time) : 0;
 }
 
-int KvtLayer::SetItemsTime(const std::vector<_ITEMID>& items, int time) {
+int SetItemsTime(KvtLayer& layer, const std::vector<_ITEMID>& items, int time) {
   int n = 0;
   for (const _ITEMID& item : items)
-    if (SetItemTime(item, time)) ++n;
+    if (SetItemTime(layer, item, time)) ++n;
   return n;
 }
 
@@ -106,30 +109,30 @@ void KvtLayer::UpdatePolBounds(_POL* pol) const {
   }
 }
 
-void KvtLayer::UpdatePolBoundsById(int id) const { UpdatePolBounds(GetPol(id, 0)); }
+void UpdatePolBoundsById(const KvtLayer& layer, int id) { layer.UpdatePolBounds(layer.GetPol(id, 0)); }
 
 void KvtLayer::UpdateAllBounds() {
   for (int i = 1; i <= m_Arcs.count && m_Arcs.rec; ++i) UpdateArcBounds(&m_Arcs.rec[i]);
   for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) UpdatePolBounds(&m_Pols.rec[i]);
 }
 
-void KvtLayer::UpdateArc(int id, int flag) {
-  _ARC* arc = GetArc(id, 0);
+void UpdateArc(KvtLayer& layer, int id, int flag) {
+  _ARC* arc = layer.GetArc(id, 0);
   if (!arc) return;
-  UpdateArcBounds(arc);
+  layer.UpdateArcBounds(arc);
   if (!flag) return;
-  if (arc->CP.z > 0) UpdateArcPoint(*this, id);
+  if (arc->CP.z > 0) UpdateArcPoint(layer, id);
   const int sides[2] = {arc->RA, arc->LA};
   for (int side : sides) {
-    _POL* pol = GetPol(side, 0);
+    _POL* pol = layer.GetPol(side, 0);
     if (!pol) continue;
-    UpdatePolBounds(pol);
-    TouchRecord(pol, 0);
+    layer.UpdatePolBounds(pol);
+    layer.TouchRecord(pol, 0);
     if (pol->CP.z != 1.0) continue;
     _FPOINT inner;
-    if (!GetPolInnerPoint(side, inner, 0, 0)) continue;
-    if (IsSamePoint(inner, pol->CP)) continue;
-    LogPolChange(side);
+    if (!layer.GetPolInnerPoint(side, inner, 0, 0)) continue;
+    if (layer.IsSamePoint(inner, pol->CP)) continue;
+    layer.LogPolChange(side);
     pol->CP = _FPOINT(inner.x, inner.y, 1.0);
   }
 }
@@ -156,7 +159,7 @@ int KvtLayer::AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const {
   return AppendVertices(GetArc(ArcNumber(signedId), 0), signedId, points, [](const _FPOINT& p) { return p; });
 }
 
-int KvtLayer::AppendArcPoints2D(int signedId, HxArray<_FPOINT2D>& points) const {
-  return AppendVertices(GetArc(ArcNumber(signedId), 0), signedId, points,
+int AppendArcPoints2D(const KvtLayer& layer, int signedId, HxArray<_FPOINT2D>& points) {
+  return AppendVertices(layer.GetArc(ArcNumber(signedId), 0), signedId, points,
                         [](const _FPOINT& p) { return _FPOINT2D(p.x, p.y); });
 }

@@ -46,11 +46,9 @@ public:
   }
 };
 
-std::unique_ptr<LayerBkImageObject> NewKvtBkImage() { return std::make_unique<LayerBkKvtImage>(); }
-
 }  // namespace
 
-void KvtLayerInstallImageHooks() { KvtLayerSetBkImageFactory(&NewKvtBkImage); }
+std::unique_ptr<LayerBkImageObject> KvtLayerNewImageBk() { return std::make_unique<LayerBkKvtImage>(); }
 
 KvtImage* LayerBkImageDocument(LayerBkImageObject* object) {
   auto* own = dynamic_cast<LayerBkKvtImage*>(object);

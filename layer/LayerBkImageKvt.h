@@ -1,13 +1,15 @@
 // Background images of layers as raster image documents (KvtImage): the
-// factory behind KvtLayerServices::NewBkImage. Start-up installs it next to
-// the image library's own hooks (KvtImageInstallHooks); tests call it too.
+// factory behind KvtLayerServices::NewBkImage, which start-up puts on the
+// service record (EngineServices::BkImageFactory).
 #pragma once
+
+#include <memory>
 
 class KvtImage;
 class LayerBkImageObject;
 
-// Installs the factory; calling it again changes nothing.
-void KvtLayerInstallImageHooks();
+// The factory: a new empty background image object holding an image document.
+std::unique_ptr<LayerBkImageObject> KvtLayerNewImageBk();
 
 // The image document behind a background image object that the factory
 // made; null for any other object.

@@ -81,6 +81,14 @@ public:
   // ---- items ------------------------------------------------------------------
   // 0 for null or an ID already in this subtree.
   int Add(T* item) { return InsertAt(static_cast<int>(m_items.size()), item); }
+  // Appends an item made just now, which no folder can hold yet: Add's look-up
+  // of its ID scans the whole tree, which made reading many members quadratic.
+  void AppendNew(std::unique_ptr<T> item) {
+    if (!item) return;
+    item->SetMgr(m_pOwner);
+    m_items.push_back(item.release());
+    m_bModified = 1;
+  }
   int InsertAt(int index, T* item) {
     if (!item || FindById(item->GetId())) return 0;
     index = std::clamp(index, 0, static_cast<int>(m_items.size()));

@@ -5,14 +5,20 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "doc/KvtArchiveHook.h"
 #include "doc/KvtBaseXml.h"
+#include "doc/KvtProtect.h"
 #include "elev/HWMeshHttpRange.h"
 #include "elev/KvtHWMesh.h"
 #include "image/KvtImage.h"
+#include "image/KvtImageHooks.h"
 #include "image/KvtWTiff.h"
 #include "image/RasterBilevelTiff.h"
+#include "image/RasterPictureHooks.h"
+#include "image/RasterWicBridge.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerBkImageKvt.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
@@ -344,6 +350,16 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.TiffNetLinked = [](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
   services.MeshNetLinked = &MeshOwnerIsNetLinked;
   services.MeshOpenRange = &OpenMeshRange;
+  // What the lower libraries serve one another.
+  services.UrlOpener = &HxOpenUrlFile;
+  services.WicCodecs = &RasterWicCodecs();
+  services.Pictures = &RasterPictureHooks();
+  services.Protect = &KvtContainerProtectHooks();
+  // No archive library yet: archive members load as plain files and are not packed.
+  services.Archive = &KvtNoArchiveHooks();
+  services.MemoImages = &KvtImageMemoReader();
+  // Background images of layers are image documents.
+  services.BkImageFactory = &KvtLayerNewImageBk;
 }
 
 void KvtProjectInstallServices() {

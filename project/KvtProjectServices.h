@@ -1,7 +1,10 @@
 // What the project library provides to the libraries below it: the project
 // answers of the table and layer services (access checks, modified marks,
 // lookups, item paths, unit texts), the project path that deferred documents
-// resolve against, and the system-project questions of the style tables.
+// resolve against, and the system-project questions of the style tables;
+// beside them what the libraries below it serve one another (URL opener,
+// image codecs, pictures beside XML, protected containers, archive members,
+// image memos, background images of layers).
 #pragma once
 
 struct EngineServices;

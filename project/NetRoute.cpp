@@ -53,7 +53,7 @@ int NetRoute::Open(KvtMgr* project, const std::u16string& slotSetName, const std
     if (layer->GetLoadState() != KvtLoadNormal) layer->LoadDeferred(0, nullptr);
     DropNetwork();
     m_nMode = bindMode | 1;
-    m_pNetwork = bindMode < 2 ? layer->Dup(1) : layer;
+    m_pNetwork = bindMode < 2 ? layer->Dup(KvtLayer::kDupWhole) : layer;
     if (!m_pNetwork) return 0;
     m_nCoordKind = m_pNetwork->GetType();
     if (m_nCoordKind == 3) return 0;

@@ -27,10 +27,11 @@ style
 db
 image
 layer
-draw Common/Sym
+draw
 net web shape wide print elev
 project
 render
+render/sym
 server
 '
 

@@ -12,6 +12,7 @@
 #include "platform/asp/AspObjects.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "render/sym/SymPaintServices.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
 #include "util/HxFormat.h"
@@ -25,13 +26,19 @@ constexpr int kMinPictureSide = 33;
 constexpr int kMaxPictureSide = 16000;
 
 // The process-wide line-symbol library is made once, by the first object of
-// any class, and lives as long as the process. The element drawing binds the
-// library of the line-symbol code; until a file is read it is empty.
+// any class, and lives as long as the process: the painter's services hold it
+// (read-only once loaded); without a file the elements keep their plain styles.
 void EnsureLineSymbols(const CKvtSvAuto& first) {
   static std::once_flag once;
   std::call_once(once, [&first] {
     const std::u16string path = HxModulePath(u"kvt", u".sym", 0);
-    first.SysPrint(u"LineSymbol: no file loaded (" + path + u")");
+    auto library = std::make_shared<CLineSymbol>();
+    if (!library->Load(path) && library->ListCount() == 0) {
+      first.SysPrint(u"LineSymbol: no file loaded (" + path + u")");
+      return;
+    }
+    first.SysPrint(HxFormat(u"LineSymbol: %d lists loaded (%s)", library->ListCount(), path.c_str()));
+    SymGetPaintServices().SetLibrary(std::move(library));
   });
 }
 

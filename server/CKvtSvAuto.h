@@ -133,8 +133,10 @@ private:
                        const char16_t* contentType);
   std::u16string SavePicture(const char16_t* extension);
   std::u16string SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension);
-  // Reserves a new "<folder>\<date>-<time>-<nnnn><extension>" by creating it; false when none can be had.
-  bool ReserveNewFileName(const std::u16string& folder, const char16_t* extension, std::u16string& path);
+  // Renames the finished file `temp` to a new "<folder>/<date>-<time>-<nnnn><extension>"
+  // that did not exist (into `path`); 0, or the errno of the failure.
+  int PublishNewFile(const std::string& temp, const std::u16string& folder, const char16_t* extension,
+                     std::u16string& path);
   // The working display mode of one picture: a copy of the object's with its overrides.
   std::unique_ptr<KvtDispMode> MakeWorkingDispMode();
 

@@ -8,9 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
@@ -32,6 +38,7 @@
 #include "server/ServerShared.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -201,54 +208,94 @@ std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
   return SaveImage(image.get(), m_strTempFolder, extension);
 }
 
-bool CKvtSvAuto::ReserveNewFileName(const std::u16string& folder, const char16_t* extension, std::u16string& path) {
-  if (folder.empty()) return false;  // never the root of the drive
+namespace {
+
+// Pictures are written under a hidden name of this pattern in the temporary
+// folder and then published under a new final name; a process killed in
+// between leaves only such names, which later saves into the folder remove.
+constexpr char kPictureTempPrefix[] = ".kvtsv-pic-";
+
+std::u16string Reason(int error) { return HxU16FromUtf8(std::strerror(error)); }
+
+// Removes, once a process for each folder, the picture temporary files
+// (and the safe saver's own beside them) older than a minute.
+void RemoveStalePictureTemps(const std::string& folder) {
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard<std::mutex> lock(SaveLock());
+    if (!cleaned.insert(folder).second) return;
+  }
+  const std::string own = kPictureTempPrefix, saver = std::string(".") + kPictureTempPrefix;
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(own, 0) != 0 && name.rfind(saver, 0) != 0) continue;
+    std::error_code timeError;
+    if (!it->is_regular_file(timeError) || timeError) continue;
+    const auto written = it->last_write_time(timeError);
+    if (timeError || now - written < std::chrono::minutes(1)) continue;
+    std::filesystem::remove(it->path(), timeError);
+  }
+}
+
+}  // namespace
+
+int CKvtSvAuto::PublishNewFile(const std::string& temp, const std::u16string& folder, const char16_t* extension,
+                               std::u16string& path) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::u16string base = folder + HxFormat(u"\\%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+  const std::u16string base = folder + HxFormat(u"/%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
                                                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                                                 local.tm_sec);
-  // Creating the candidate reserves it: two processes sharing the folder never pick one name.
+  // The rename never replaces: two processes sharing the folder never publish
+  // under one name, and no name exists before its picture is whole.
   auto tryName = [&](int n) {
     path = base + HxFormat(u"-%04d", n) + extension;
     const std::string os = HxOsPath(path);
     if (os.empty()) return ENOENT;
-    const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return 0;
-    }
-    return errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, os.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without the flag: a hard link fails on an existing name too.
+    if (::link(temp.c_str(), os.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
   };
-  for (int i = 0; i < 10000; ++i) {
-    const int err = tryName(static_cast<int>(m_rand() % 32768u % 10000u));
-    if (err == 0) return true;
-    if (err != EEXIST) return false;  // a missing or unwritable folder has no free name
-  }
-  for (int n = 0; n < 10000; ++n) {
-    const int err = tryName(n);
-    if (err == 0) return true;
-    if (err != EEXIST) return false;
-  }
-  return false;
+  int err = EEXIST;
+  for (int i = 0; i < 10000 && err == EEXIST; ++i) err = tryName(static_cast<int>(m_rand() % 32768u % 10000u));
+  for (int n = 0; n < 10000 && err == EEXIST; ++n) err = tryName(n);
+  return err;
 }
 
 std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension) {
-  std::u16string path;
-  bool reserved = false;
-  {
-    std::lock_guard<std::mutex> lock(SaveLock());
-    reserved = ReserveNewFileName(folder, extension, path);
-  }
-  if (!reserved) {
-    SysPrint(u"_GetNewFileName " + folder + u" NG ");
+  const std::string osFolder = folder.empty() ? std::string() : HxOsPath(folder);  // never the root of the drive
+  if (osFolder.empty()) {
+    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(ENOENT) + u")");
     return u"";
   }
+  RemoveStalePictureTemps(osFolder);
+  std::string temp = osFolder + "/" + kPictureTempPrefix + "XXXXXX" + HxUtf8FromU16(extension);
+  const int suffix = static_cast<int>(std::char_traits<char16_t>::length(extension));
+  const int fd = ::mkostemps(temp.data(), suffix, O_CLOEXEC);
+  if (fd < 0) {
+    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(errno) + u")");
+    return u"";
+  }
+  ::close(fd);
   int error = 0;
-  if (!image->Save(path, &error)) {
-    ::unlink(HxOsPath(path).c_str());
-    SysPrint(u"_SavePicture " + path + u" NG ");
+  errno = 0;
+  if (!image->Save(HxU16FromUtf8(temp), &error)) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    SysPrint(u"_SavePicture " + HxU16FromUtf8(temp) + u" NG (" +
+             (saved ? Reason(saved) : HxFormat(u"error %d", error)) + u")");
+    return u"";
+  }
+  std::u16string path;
+  if (const int err = PublishNewFile(temp, folder, extension, path); err != 0) {
+    ::unlink(temp.c_str());
+    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(err) + u")");
     return u"";
   }
   const std::u16string name = FileNameOf(path);

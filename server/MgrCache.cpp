@@ -1,16 +1,28 @@
 #include "server/MgrCache.h"
 
+#include <sys/stat.h>
+
 #include "project/KvtMgr.h"
+
+bool MgrCacheFileStamp(const std::string& osPath, MgrFileStamp* stamp) {
+  struct stat st {};
+  if (osPath.empty() || ::stat(osPath.c_str(), &st) != 0) return false;
+  auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + int64_t(t.tv_nsec); };
+  *stamp = MgrFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+  return true;
+}
 
 MgrCache::MgrCache() = default;
 MgrCache::~MgrCache() = default;
 
-void MgrCache::SetMgr(KvtMgr* project, const std::u16string& path, const std::string& canonical, uint64_t fileTime) {
+void MgrCache::SetMgr(KvtMgr* project, const std::u16string& path, const std::string& canonical,
+                      const MgrFileStamp& stamp) {
   std::lock_guard<std::mutex> lock(m_fillLock);
   m_pMgr.reset(project);
   if (project) project->Refresh(0);
   m_path = path;
   m_canonical = canonical;
   m_bDisabled = false;
-  m_fileTime = fileTime;
+  m_stale = false;
+  m_stamp = stamp;
 }

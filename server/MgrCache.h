@@ -1,6 +1,6 @@
 // One loaded project of the project cache: the project, the sessions that use
-// it, the file time it was loaded at, and the lock a session holds while it
-// renders, queries or changes the project.
+// it, the stamp of the file it was loaded from, and the lock a session holds
+// while it renders, queries or changes the project.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,16 @@
 
 class KvtMgr;
 
+// What tells one state of a file from another: any replacement (newer, older,
+// within the same second, by rename or rewrite in place) changes some field.
+struct MgrFileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds since 1970
+  bool operator==(const MgrFileStamp&) const = default;
+};
+// The stamp of a system path; false when the file cannot be read.
+bool MgrCacheFileStamp(const std::string& osPath, MgrFileStamp* stamp);
+
 class MgrCache {
 public:
   MgrCache();
@@ -20,8 +30,8 @@ public:
   MgrCache& operator=(const MgrCache&) = delete;
 
   // Takes the project: refreshes it after loading and stores the path as
-  // asked, its canonical form (the key of the cache) and the file time.
-  void SetMgr(KvtMgr* project, const std::u16string& path, const std::string& canonical, uint64_t fileTime);
+  // asked, its canonical form (the key of the cache) and the file's stamp.
+  void SetMgr(KvtMgr* project, const std::u16string& path, const std::string& canonical, const MgrFileStamp& stamp);
 
   // A key counts once however often it is added.
   void AddSession(uint32_t key) { m_sessions.Add(key); }
@@ -32,11 +42,20 @@ public:
   // Called under the cache's array lock.
   void Disable() { m_bDisabled = true; }
   bool IsDisabled() const { return m_bDisabled; }
+  // The file changed since the project was loaded: the next request loads it
+  // again, and this entry serves on if that load fails.
+  void MarkStale() { m_stale = true; }
+  bool IsStale() const { return m_stale; }
+  // The file state this entry stands for from now on (a failed reload).
+  void KeepFor(const MgrFileStamp& stamp) {
+    m_stamp = stamp;
+    m_stale = false;
+  }
 
   KvtMgr* GetMgr() const { return m_pMgr.get(); }
   const std::u16string& GetPath() const { return m_path; }
   const std::string& GetCanonical() const { return m_canonical; }
-  uint64_t GetFileTime() const { return m_fileTime; }
+  const MgrFileStamp& GetStamp() const { return m_stamp; }
 
   // Held by a session while it works on the project, so that no two
   // sessions render, query or change it at the same time.
@@ -46,9 +65,10 @@ private:
   std::mutex m_fillLock;
   CacheSessions m_sessions;
   std::unique_ptr<KvtMgr> m_pMgr;
-  uint64_t m_fileTime = 0;
+  MgrFileStamp m_stamp;
   std::u16string m_path;
   std::string m_canonical;
   bool m_bDisabled = false;
+  bool m_stale = false;
   std::mutex m_useLock;
 };

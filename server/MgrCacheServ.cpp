@@ -3,9 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "project/KvtMgr.h"
 #include "server/MgrCache.h"
@@ -90,12 +93,16 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   {
     std::unique_lock<std::mutex> lock(m_arrayLock);
     for (;;) {
-      if (MgrCache* entry = FindEnabled(canonical)) {
+      if (m_loading.count(canonical)) {
+        m_loadDone.wait(lock);  // another caller loads this file: take its result
+        continue;
+      }
+      MgrCache* entry = FindEnabled(canonical);
+      if (entry && !entry->IsStale()) {
         entry->AddSession(key);
         return entry->GetMgr();
       }
-      if (!m_loading.count(canonical)) break;
-      m_loadDone.wait(lock);  // another caller loads this file: take its result
+      break;  // not loaded, or its file changed: this caller loads it
     }
     m_loading.insert(canonical);
   }
@@ -105,10 +112,29 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_loading.erase(canonical);
   m_loadDone.notify_all();
-  if (!loaded) return nullptr;
-  if (MgrCache* other = FindEnabled(canonical)) {
-    other->AddSession(key);
-    return other->GetMgr();
+  MgrCache* previous = FindEnabled(canonical);
+  if (!loaded) {
+    if (!previous) return nullptr;
+    // A file that does not load (half written, damaged) never replaces the
+    // project loaded before: that one serves until the file changes again.
+    MgrFileStamp now;
+    if (MgrCacheFileStamp(canonical, &now)) previous->KeepFor(now);
+    WriteLog(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
+    previous->AddSession(key);
+    return previous->GetMgr();
+  }
+  if (previous) {
+    if (previous->GetSessionCount() == 0) {
+      WriteLog(u"GetMgrCache: Removed %s", previous->GetPath().c_str());
+      for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].get() == previous) {
+          RemoveAt(i);
+          break;
+        }
+    } else {
+      WriteLog(u"GetMgrCache: Disabled %s", previous->GetPath().c_str());
+      previous->Disable();
+    }
   }
   loaded->AddSession(key);
   KvtMgr* project = loaded->GetMgr();
@@ -116,24 +142,50 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   return project;
 }
 
-std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
-  // The time is read before the file: a change while loading is noticed.
-  uint64_t fileTime = 0;
-  MgrCacheFileTime(canonical, &fileTime);
+namespace {
 
-  auto project = std::make_unique<KvtMgr>(nullptr, 1);
-  WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
-  if (!project->LoadFile(path, nullptr, nullptr)) {
-    WriteLog(u"GetMgrCache: Load failed %s", path.c_str());
-    return nullptr;
+// A file written in the last second may still be being written: wait until
+// two stamps a short interval apart agree (at most about two seconds).
+MgrFileStamp QuietStamp(const std::string& canonical) {
+  using namespace std::chrono;
+  MgrFileStamp stamp;
+  if (!MgrCacheFileStamp(canonical, &stamp)) return stamp;
+  const int64_t now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  if (now - std::max(stamp.modified, stamp.changed) > 1000000000) return stamp;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    MgrFileStamp later;
+    if (!MgrCacheFileStamp(canonical, &later) || later == stamp) break;
+    stamp = later;
   }
-  MergeAddFolder(*project, path);
-  project->SetPathName(path);
-  WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
+  return stamp;
+}
 
-  auto entry = std::make_unique<MgrCache>();
-  entry->SetMgr(project.release(), path, canonical, fileTime);
-  return entry;
+}  // namespace
+
+std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
+  // The stamp is read before the file and again after it: a file that
+  // changed during its own load is loaded once more when it is quiet.
+  for (int attempt = 0;; ++attempt) {
+    const MgrFileStamp before = QuietStamp(canonical);
+    auto project = std::make_unique<KvtMgr>(nullptr, 1);
+    WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
+    if (!project->LoadFile(path, nullptr, nullptr)) {
+      WriteLog(u"GetMgrCache: Load failed %s", path.c_str());
+      return nullptr;
+    }
+    MgrFileStamp after;
+    if (attempt == 0 && MgrCacheFileStamp(canonical, &after) && !(after == before)) {
+      WriteLog(u"GetMgrCache: Changed while loading %s", path.c_str());
+      continue;
+    }
+    MergeAddFolder(*project, path);
+    project->SetPathName(path);
+    WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
+    auto entry = std::make_unique<MgrCache>();
+    entry->SetMgr(project.release(), path, canonical, before);
+    return entry;
+  }
 }
 
 void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
@@ -195,15 +247,10 @@ void MgrCacheServ::RefreshCache() {
         }
         continue;
       }
-      uint64_t now = 0;
-      if (!MgrCacheFileTime(entry->GetCanonical(), &now) || now <= entry->GetFileTime()) continue;
-      if (entry->GetSessionCount() == 0) {
-        WriteLog(u"GetMgrCache: Removed %s", entry->GetPath().c_str());
-        RemoveAt(i);
-      } else {
-        WriteLog(u"GetMgrCache: Disabled %s", entry->GetPath().c_str());
-        entry->Disable();
-      }
+      // Any other state of the file (newer, older, same time and another
+      // size or inode) is loaded on the next request; a file gone is not.
+      MgrFileStamp now;
+      if (MgrCacheFileStamp(entry->GetCanonical(), &now) && !(now == entry->GetStamp())) entry->MarkStale();
     }
   }
   m_refreshing.clear();

@@ -1,8 +1,11 @@
 // The project cache: every project a session asks for is loaded once per
 // cache instance and shared by the sessions of that instance. A project whose
-// file changes on disk is taken out of service and deleted when its last
-// session lets go; the next request loads the new file. The same object keeps
-// the quick-shape sets the sessions share.
+// file changes on disk (any change of its stamp: device, inode, size,
+// modification or change time) is loaded again on the next request, once,
+// when the file has been quiet for a moment; the old project is taken out of
+// service and deleted when its last session lets go. A reload that fails
+// leaves the old project serving. The same object keeps the quick-shape sets
+// the sessions share.
 //
 // Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
 // (InitServ / RestServ / Started()) the later classes. They never share an
@@ -76,7 +79,8 @@ public:
   QSCache* FindQShapeCache(const char16_t* path, uint32_t key);
   void ReleaseQShape(const char16_t* path, uint32_t key);
 
-  // Takes out projects whose file became newer than when they were loaded.
+  // Marks projects whose file changed since they were loaded, and removes
+  // the disabled ones no session holds.
   void RefreshCache();
 
   // For tests and statistics.

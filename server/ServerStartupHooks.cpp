@@ -1,35 +1,30 @@
 #include "server/ServerStartupHooks.h"
 
 #include "image/KvtImageHooks.h"
-#include "image/RasterPictureHooks.h"
-#include "image/RasterWicBridge.h"
 #include "image/TiffCodec.h"
-#include "layer/LayerBkImageKvt.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
+#include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
 
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
-  // No library of the server adds page keywords, screen overlays, wide-area
-  // slots or line symbols yet: those draw nothing.
-  services.Paint = &KvtPaintDefaultServices();
+  // The painter's services: line symbols from the line-symbol library (which
+  // draws nothing until a library file is loaded); page keywords, screen
+  // overlays and wide-area slots draw nothing yet.
+  services.Paint = &SymGetPaintServices();
 }
 
 void ServerInstallStartupHooks() {
   HxOsLoadDriveMap();
-  RasterInstallWicCodecs();
-  RasterInstallPictureHooks();
   // The record is set here, before any document is made, and only read afterwards.
   EngineServices services;
   ServerProvideServices(services);
   EngineSetServices(services);
-  KvtImageInstallHooks();
-  // Background images of layers are image documents.
-  KvtLayerInstallImageHooks();
+  KvtImageInstallGdiplusLoader();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
-  // Archive members (KvtSetArchiveHooks) and print frames (SetPrintFrameMaker)
-  // are installed here by their libraries' start-up calls once they exist.
+  // Archive members (EngineServices::Archive) and print frames (SetPrintFrameMaker)
+  // are served here by their libraries once they exist.
 }

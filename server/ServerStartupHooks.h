@@ -1,7 +1,8 @@
 // The one place where start-up assembles what the lower libraries ask of the
 // higher ones: the service record (util/EngineServices.h) with the project's
-// services and the painter's, and the drive map, image codecs and picture
-// hooks, image memos, GDI+ image files and background images of layers. Runs
+// services, those of the libraries below it and the painter's; beside it the
+// drive map, the GDI+ image-file loader (the platform layer sits below the
+// record) and the TIFF decoder of the codec library. Runs
 // once the settings target is set and before any document loads; calling it
 // again changes nothing.
 #pragma once

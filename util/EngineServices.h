@@ -19,6 +19,7 @@
 // it where the record is assembled.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -28,7 +29,13 @@ class KvtDbServices;
 class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
+class LayerBkImageObject;
+class MemoImageReader;
 class RenderParams;
+struct HxWicCodecs;
+struct KvtArchiveHooks;
+struct KvtPictureHooks;
+struct KvtProtectHooks;
 
 struct EngineServices {
   // What attribute tables ask of their project (db/KvtDbServices.h).
@@ -48,6 +55,27 @@ struct EngineServices {
   // How block meshes of a network-linked project read their byte ranges (elev/KvtHWMesh.h).
   int (*MeshNetLinked)(KvtBase* owner) = nullptr;
   CFile* (*MeshOpenRange)(KvtBase* owner, const std::u16string& rangeName) = nullptr;
+  // How "http:", "https:" and "ftp:" names open: a new file the caller
+  // deletes, or null (util/HxOpenFile.h; served by util/net/HxOpenUrl.h).
+  CFile* (*UrlOpener)(const char16_t* url) = nullptr;
+  // The image-file codecs of the utility library (util/HxWicImage.h; served
+  // by image/RasterWicBridge.h). Null members: no codec of that direction.
+  const HxWicCodecs* WicCodecs = nullptr;
+  // How pictures beside XML documents are read and written (doc/XmlPictures.h;
+  // served by image/RasterPictureHooks.h). Null members: none is read or written.
+  const KvtPictureHooks* Pictures = nullptr;
+  // Protected containers and signature stamps of documents (doc/KvtProtectHook.h;
+  // served by the container code of doc/KvtProtect.h).
+  const KvtProtectHooks* Protect = nullptr;
+  // Archive members of documents (doc/KvtArchiveHook.h; KvtNoArchiveHooks
+  // while no archive library serves them).
+  const KvtArchiveHooks* Archive = nullptr;
+  // How image memos of attribute tables are read and written (db/KvtMemoDocs.h;
+  // served by image/KvtImageHooks.h).
+  MemoImageReader* MemoImages = nullptr;
+  // Makes the background image objects of layers (layer/KvtLayerServices.h;
+  // served by layer/LayerBkImageKvt.h).
+  std::unique_ptr<LayerBkImageObject> (*BkImageFactory)() = nullptr;
 };
 
 // The record that start-up set (all members null before).

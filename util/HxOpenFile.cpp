@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "util/EngineServices.h"
 #include "util/HxFileOps.h"
 #include "util/HxOsPath.h"
 #include "util/HxFileTemp.h"
@@ -29,12 +29,11 @@ constexpr unsigned kReadDenyRead = CFile::typeBinary | CFile::shareDenyRead;    
 constexpr unsigned kCreateExclusive =
     CFile::typeBinary | CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 0x9012
 
-// Set at start-up by util/net (HxInstallUrlOpener).
-std::atomic<HxUrlOpener> g_urlOpener{nullptr};
-
+// The URL opener of the service record (util/net serves it).
 CFile* OpenUrl(const char16_t* url) {
-  const HxUrlOpener opener = g_urlOpener.load(std::memory_order_acquire);
-  return opener ? opener(url) : nullptr;
+  if (const auto opener = EngineGetServices().UrlOpener) return opener(url);
+  EngineServiceMissing("UrlOpener");
+  return nullptr;
 }
 
 bool IsUrl(const char16_t* path) {
@@ -51,8 +50,6 @@ int HxHasScheme(const char16_t* path, const char16_t* scheme) {
   if (len <= n) return 0;
   return HxStartsWithNoCase(std::u16string_view(path, len), std::u16string_view(scheme, n)) ? 1 : 0;
 }
-
-void HxSetUrlOpener(HxUrlOpener opener) { g_urlOpener.store(opener, std::memory_order_release); }
 
 CFile* HxOpenReadFile(const char16_t* path) {
   if (!path || !*path) return nullptr;

@@ -1,6 +1,7 @@
 // Opening files by path or URL. A path that begins with "http:", "https:" or
 // "ftp:" is downloaded whole and read from memory, through the URL opener
-// that util/net installs (util/net/HxOpenUrl.h); files opened for writing are
+// of the service record (EngineServices::UrlOpener, served by
+// util/net/HxOpenUrl.h); files opened for writing are
 // buffered HxFile objects created with exclusive access. The write mode (what
 // happens to an existing target first) and the buffered-write switch are kept
 // per thread.
@@ -12,8 +13,8 @@
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
 
-// A URL opens through the URL opener; until one is set (HxInstallUrlOpener of
-// util/net/HxOpenUrl.h, at start-up) every URL opens as nothing. A URL is
+// A URL opens through the URL opener of the service record; while none is
+// set the missing service is reported and the URL opens as nothing. A URL is
 // never tried again as a local path.
 CFile* HxOpenReadFile(const char16_t* path);
 // With flags 0 a URL is copied into a temporary file, removed when the file
@@ -22,10 +23,6 @@ CFile* HxOpenReadFile(const char16_t* path);
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags);
 constexpr int kHxOpenReadExclusive = 0x1000;
 
-// What opens "http:", "https:" and "ftp:" names: a new file the caller
-// deletes, or null. Set once at start-up; null sets none.
-using HxUrlOpener = CFile* (*)(const char16_t* url);
-void HxSetUrlOpener(HxUrlOpener opener);
 // 1 when the path begins with the scheme (longer than it, case ignored).
 int HxHasScheme(const char16_t* path, const char16_t* scheme);
 

@@ -1,5 +1,6 @@
 #include "util/HxWicImage.h"
 
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
@@ -11,13 +12,16 @@
 #include <vector>
 
 namespace {
-HxWicCodecs g_codecs;  // set at start-up, read-only afterwards
+// The codecs of the service record; reported when used while unset.
+HxWicCodecs Codecs() {
+  if (const HxWicCodecs* codecs = EngineGetServices().WicCodecs) return *codecs;
+  EngineServiceMissing("WicCodecs");
+  return {};
+}
 void SetCode(int* code, int value) {
   if (code) *code = value;
 }
 }  // namespace
-
-void HxWicSetCodecs(const HxWicCodecs& codecs) { g_codecs = codecs; }
 
 int HxDibStride(int widthTimesBits) { return ((widthTimesBits + 31) / 32) * 4; }
 
@@ -36,7 +40,8 @@ BYTE* HxWicDecode(CFile* stream, int kind, int* code) {
     SetCode(code, HXWIC_ERR_STREAM);
     return nullptr;
   }
-  if (!g_codecs.decode || kind < 1 || kind > HXWIC_KIND_BMP || kind == HXWIC_KIND_HDP) {
+  const HxWicCodecs codecs = Codecs();
+  if (!codecs.decode || kind < 1 || kind > HXWIC_KIND_BMP || kind == HXWIC_KIND_HDP) {
     SetCode(code, HXWIC_ERR_CODEC);
     return nullptr;
   }
@@ -63,7 +68,7 @@ BYTE* HxWicDecode(CFile* stream, int kind, int* code) {
     return nullptr;
   }
   int result = 0;
-  BYTE* dib = g_codecs.decode(bytes.data(), bytes.size(), kind, &result);
+  BYTE* dib = codecs.decode(bytes.data(), bytes.size(), kind, &result);
   SetCode(code, dib ? 0 : result ? result : HXWIC_ERR_INIT);
   return dib;
 }
@@ -79,14 +84,15 @@ int HxWicEncode(const BYTE* dib, CFile* stream, int kind, double quality, int* c
     SetCode(code, HXWIC_ERR_NO_DECODER);
     return 0;
   }
-  if (!g_codecs.encode || kind < 2 || kind > HXWIC_KIND_BMP || kind == HXWIC_KIND_HDP) {
+  const HxWicCodecs codecs = Codecs();
+  if (!codecs.encode || kind < 2 || kind > HXWIC_KIND_BMP || kind == HXWIC_KIND_HDP) {
     SetCode(code, HXWIC_ERR_CODEC);
     return 0;
   }
   BYTE* bytes = nullptr;
   uint64_t size = 0;
   int result = 0;
-  if (!g_codecs.encode(dib, kind, quality < 0 ? 0 : quality > 1 ? 1 : quality, &bytes, &size, &result)) {
+  if (!codecs.encode(dib, kind, quality < 0 ? 0 : quality > 1 ? 1 : quality, &bytes, &size, &result)) {
     std::free(bytes);
     SetCode(code, result ? result : HXWIC_ERR_CODEC);
     return 0;
@@ -146,4 +152,7 @@ int HxWicSaveImage(const BYTE* dib, const char16_t* path, double quality, int* c
   return ok;
 }
 
-int HxWicAvailable() { return g_codecs.decode ? 1 : 0; }
+int HxWicAvailable() {
+  const HxWicCodecs* codecs = EngineGetServices().WicCodecs;
+  return codecs && codecs->decode ? 1 : 0;
+}

@@ -1,7 +1,8 @@
 // Image files as packed device-independent bitmaps (40-byte header, rows bottom
-// first, 24 or 32 bits a pixel) through codecs that the image library installs
-// at start-up. Until codecs are installed, every decode and encode answers as
-// when the imaging component is missing (-2). ".hdp" (JPEG XR) has no codec here.
+// first, 24 or 32 bits a pixel) through the codecs of the service record
+// (EngineServices::WicCodecs, served by the image library). Without codecs
+// every decode and encode answers as when the imaging component is missing
+// (-2); a record without them is reported as a missing service. ".hdp" (JPEG XR) has no codec here.
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -28,14 +29,13 @@ int HxWicCodecKind(const char16_t* path);
 // Streams may also name BMP, which no extension of the table picks.
 enum { HXWIC_KIND_HDP = 6, HXWIC_KIND_BMP = 7 };
 
-// Installed once at start-up by the image library; null entries mean "missing".
+// The codecs the image library serves; null entries mean "missing".
 struct HxWicCodecs {
   // A new packed bitmap (free it with free()) or null with the result code.
   BYTE* (*decode)(const BYTE* fileBytes, uint64_t size, int kind, int* code) = nullptr;
   // 1 with the file's bytes in out (free them with free()), else 0 with the code.
   int (*encode)(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size, int* code) = nullptr;
 };
-void HxWicSetCodecs(const HxWicCodecs& codecs);
 
 class CFile;
 // Decodes the first frame of the image that fills the stream from its current

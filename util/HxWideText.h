@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/WinAsciiCase.h"
+
 // ---- Lengths and ASCII ---------------------------------------------------
 
 // Length in units of a zero-terminated UTF-16 text; null gives 0.
@@ -51,8 +53,9 @@ bool HxIsSpaceWide(char16_t c);
 constexpr bool HxIsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 constexpr bool HxIsAsciiAlpha(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-constexpr char16_t HxToLowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-constexpr char16_t HxToUpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+// The one ASCII fold of every floor (platform/win/WinAsciiCase.h).
+constexpr char16_t HxToLowerAscii(char16_t c) { return WinAsciiLower(c); }
+constexpr char16_t HxToUpperAscii(char16_t c) { return WinAsciiUpper(c); }
 // Simple (one-to-one) Unicode case mapping of one unit; surrogates unchanged.
 char16_t HxToLowerSimple(char16_t c);
 char16_t HxToUpperSimple(char16_t c);

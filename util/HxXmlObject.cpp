@@ -245,7 +245,7 @@ int HxXmlObject::LoadWith(Reader reader, const void* bytes, size_t length, std::
 int HxXmlObject::LoadFileWith(Reader reader, CFile* file, uint64_t length, std::u16string* errorText) {
   if (!file) return 0;
   if (length == 0) length = file->GetLength();
-  if (length == 0 || length > (1ull << 30)) return 0;
+  if (length == 0 || length > HxXmlMaxBufferBytes()) return 0;
   std::vector<unsigned char> buffer(static_cast<size_t>(length));
   if (file->Read(buffer.data(), static_cast<unsigned>(length)) != length) return 0;
   return LoadWith(reader, buffer.data(), buffer.size(), errorText);

@@ -2,6 +2,7 @@
 
 #include "util/HxProgress.h"
 #include "util/HxCodePage.h"
+#include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFormat.h"
 #include "util/HxLocalTime.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
-// Largest document the buffer loaders take in one piece; bigger files go through
-// the stream parser.
+// Largest document the buffer loaders could take in one piece; the setting
+// (HxXmlMaxBufferBytes) chooses within it. Bigger files go through the
+// stream parser.
 constexpr uint64_t kMaxBufferBytes = 1ull << 30;
 
 void WriteUnits(CFile* file, const std::u16string& text) {
@@ -508,10 +510,17 @@ int HxXmlLoadBuffer(HxXmlParser* parser, const void* bytes, size_t length) {
   return parser->ParseText(text.c_str());
 }
 
+uint64_t HxXmlMaxBufferBytes() {
+  const int64_t mb = HxConfGetInt64(u"Xml", u"MaxBufferMB", 256);
+  return std::clamp<uint64_t>(mb > 0 ? static_cast<uint64_t>(mb) : 256, 1, kMaxBufferBytes >> 20) << 20;
+}
+
 int HxXmlLoadFile(HxXmlParser* parser, CFile* file, uint64_t length) {
   if (!parser || !file) return 0;
   if (length == 0) length = file->GetLength();
-  if (length == 0 || length > kMaxBufferBytes) return 0;
+  // Refused before a byte is read: the document, its wide text and its tree
+  // would all be held at once.
+  if (length == 0 || length > HxXmlMaxBufferBytes()) return 0;
   std::vector<unsigned char> buffer(static_cast<size_t>(length) + 256, 0);
   size_t got = 0;
   while (got < length) {

@@ -106,5 +106,9 @@ int HxXmlLoadBuffer(HxXmlParser* parser, const void* bytes, size_t length);
 // Reads length bytes (0: the whole file) from the file's current position.
 int HxXmlLoadFile(HxXmlParser* parser, CFile* file, uint64_t length);
 int HxXmlLoadPath(HxXmlParser* parser, const std::u16string& path);
+// The largest document the loaders above and HxXmlObject read whole
+// (setting "Xml" "MaxBufferMB", default 256, at most 1024); a larger file is
+// refused before it is read.
+uint64_t HxXmlMaxBufferBytes();
 // The first n - 1 characters of a file, decoded; 0 when it does not open.
 int HxXmlReadHead(const std::u16string& path, std::u16string& out, int n);

@@ -3,6 +3,7 @@
 #include <libxml/xmlreader.h>
 
 #include "db/KvtDb.h"
+#include "db/exchange/DbfFormat.h"
 #include "util/HxFileOps.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
@@ -100,6 +101,12 @@ int HtmlTableReader::ReadRow() {
       if (type == HXXML_NODE_TEXT && GetValue()) text = GetValue();
     }
     if (m_nRows == 0) {
+      // The field cap of the other importers: a header row of more cells is
+      // refused before it costs a field each.
+      if (m_pTable->GetFieldCount() >= DbfImportMaxFields()) {
+        m_bAbort = 1;
+        return 0;
+      }
       m_pTable->AddField(0, 0, 1);
       m_pTable->SetFieldName(m_pTable->GetFieldCount() - 1, text.c_str());
     } else if (record > 0 && column < m_pTable->GetFieldCount()) {

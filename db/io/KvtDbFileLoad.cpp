@@ -91,7 +91,7 @@ BOOL KvtDb::ReadInfoFromPath(const std::u16string& path, int* error) {
 // ---- duplication ------------------------------------------------------------------------------
 
 KvtDb* KvtDb::Dup(int mode) {
-  if (mode == 1 || mode == 2) {
+  if (mode == kDupWhole || mode == kDupSelected) {
     std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));
     if (temp) {
       KvtDb* copy = DupThroughFile(mode, temp.get());
@@ -112,19 +112,19 @@ KvtDb* KvtDb::Dup(int mode) {
 
 KvtDb* KvtDb::DupThroughFile(int mode, CFile* file) {
   if (!file) return nullptr;
-  if (mode == 1 || mode == 2) LoadDeferred(0, nullptr);
+  if (mode == kDupWhole || mode == kDupSelected) LoadDeferred(0, nullptr);
   auto copy = std::make_unique<KvtDb>();
   const BOOL modified = IsModified();
   const int64_t serial = m_nChangeSerial;
   const int records = m_nRecords;
   BOOL ok = FALSE;
   try {
-    if (mode == 2) {
+    if (mode == kDupSelected) {
       if (WriteSelectedRecords(file)) {
         file->SeekToBegin();
         ok = copy->ReadBinary(file, nullptr, nullptr);
       }
-    } else if (mode == 0) {
+    } else if (mode == kDupStructure) {
       m_nRecords = 0;
       ok = WriteBinary(file, nullptr, nullptr);
       m_nRecords = records;
@@ -148,7 +148,7 @@ KvtDb* KvtDb::DupThroughFile(int mode, CFile* file) {
   m_nChangeSerial = serial;
   if (!ok) return nullptr;
   copy->SetMgr(GetMgr());
-  if (mode == 0) {
+  if (mode == kDupStructure) {
     copy->SetLayer(m_pLayer, m_nKind);
     copy->SetUntitled(IsUntitled());
   }
@@ -158,7 +158,7 @@ KvtDb* KvtDb::DupThroughFile(int mode, CFile* file) {
 }
 
 BOOL KvtDb::WriteSelectedRecords(CFile* file) {
-  std::unique_ptr<KvtDb> copy(Dup(0));
+  std::unique_ptr<KvtDb> copy(Dup(kDupStructure));
   if (!copy) return FALSE;
   copy->PutLinkActive(0);
   copy->SetLinkDefined(0);

@@ -161,7 +161,7 @@ int ReadInt(CFile* file, const _FILEPTR& e, uint64_t base) {
 
 bool NdvDaoDefined(const KvtDb& t) {
   auto& self = const_cast<KvtDb&>(t);
-  return t.IsLinkDefined() && (self.GetDaoLink().Mode != 0 || DaoHasText(self.GetDaoLink()));
+  return t.IsLinkDefined() && (self.GetDaoLink().Mode != kDbLinkNone || DaoHasText(self.GetDaoLink()));
 }
 
 bool NdvAdoDefined(const KvtDb& t) {

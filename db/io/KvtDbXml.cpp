@@ -167,7 +167,7 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
   w->WriteLine(d + 1, u"<Font Name=\"%s\" Height=\"%.1f\"/>", Esc(m_lfFont.lfFaceName).c_str(),
                std::fabs(static_cast<double>(m_lfFont.lfHeight)) * 72.0 / 96.0);
   if (m_bLinkActive || m_bLinkDefined) {
-    if (m_AdoLink.Mode != 0) WriteAdoLink(w, d + 1, m_AdoLink, m_bLinkActive);
+    if (m_AdoLink.Mode != kDbLinkNone) WriteAdoLink(w, d + 1, m_AdoLink, m_bLinkActive);
     else WriteDaoLink(w, d + 1, m_DaoLink, m_bLinkActive);
   }
 

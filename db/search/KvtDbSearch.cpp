@@ -2,7 +2,10 @@
 // degree, fraction, decimal, numeric, date, none, other) and their match modes.
 #include "db/search/KvtDbSearch.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "util/HxAngle.h"
+#include "util/HxConf.h"
 #include "util/HxKana.h"
 #include "util/HxOptionalApi.h"
 #include "util/HxRegExpression.h"
@@ -52,13 +56,19 @@ int64_t ParseLeadingInt(const char16_t* s) {
   while (*s == u' ' || *s == u'\t') ++s;
   bool negative = false;
   if (*s == u'-' || *s == u'+') negative = *s++ == u'-';
+  // A key past the 64-bit range stands for the nearest end of it.
+  constexpr uint64_t kMagnitudeOfMin = uint64_t{1} << 63;
   uint64_t v = 0;
   for (; *s >= u'0' && *s <= u'9'; ++s) {
-    v = v * 10 + static_cast<uint64_t>(*s - u'0');
-    if (v > (1ull << 62)) break;
+    const uint64_t digit = static_cast<uint64_t>(*s - u'0');
+    if (v > (kMagnitudeOfMin - digit) / 10) {
+      v = kMagnitudeOfMin;
+      break;
+    }
+    v = v * 10 + digit;
   }
-  const int64_t r = static_cast<int64_t>(v);
-  return negative ? -r : r;
+  if (negative) return v >= kMagnitudeOfMin ? INT64_MIN : -static_cast<int64_t>(v);
+  return v >= kMagnitudeOfMin ? INT64_MAX : static_cast<int64_t>(v);
 }
 
 // The C library's reading of the text's leading ASCII part; 0 when no number starts it.
@@ -90,12 +100,17 @@ Fraction ParseFraction(const char16_t* key) {
   const std::u16string s(key);
   const size_t slash = s.find(u'/');
   if (slash == std::u16string::npos) return f;
-  f.num = static_cast<int32_t>(ParseLeadingInt(s.substr(0, slash).c_str()));
-  f.den = static_cast<int32_t>(ParseLeadingInt(s.substr(slash + 1).c_str()));
-  if (f.den < 0) {
-    f.num = -f.num;
-    f.den = -f.den;
+  // Both terms as the 32-bit values they wrap to, the sign then moved to the
+  // numerator in 64 bits: 1/2147483648 wraps to 1/-2^31 and is -1/2^31,
+  // whose denominator stands for the largest one.
+  int64_t num = static_cast<int32_t>(ParseLeadingInt(s.substr(0, slash).c_str()));
+  int64_t den = static_cast<int32_t>(ParseLeadingInt(s.substr(slash + 1).c_str()));
+  if (den < 0) {
+    num = -num;
+    den = -den;
   }
+  f.num = static_cast<int32_t>(std::clamp<int64_t>(num, INT32_MIN, INT32_MAX));
+  f.den = static_cast<int32_t>(std::min<int64_t>(den, INT32_MAX));
   return f;
 }
 
@@ -447,7 +462,20 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
   const int count = t.GetRecordCount();
   Value reference;  // the reference field's value of the record, in the key's place
   int found = 0;
+  // A regular expression from a user may backtrack for long on every record:
+  // the whole search has a time limit ("DbSearch" "RegexSeconds"), past which
+  // it fails as a search that cannot run.
+  using Clock = std::chrono::steady_clock;
+  const bool timed = p.group == Group::Text && IsRegexMode(p.mode);
+  const Clock::time_point deadline =
+      timed ? Clock::now() + std::chrono::milliseconds(
+                                 int64_t{1000} * std::clamp(HxConfGetInt(u"DbSearch", u"RegexSeconds", 10), 1, 86400))
+            : Clock::time_point::max();
   for (int r = 1; r <= count; ++r) {
+    if (timed && Clock::now() > deadline) {
+      result.resize(result.size() - static_cast<size_t>(found));
+      return -1;
+    }
     if (candidates && !candidates[r]) continue;
     if (!t.IsRecordValid(r)) continue;
     if (p.refIndex >= 0) {

@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/LayerBounds.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int KvtLayer::MoveNode(int node, const _FPOINT& p, int options) {
     LogArcChange(ArcNumber(ref));
     CopyPosition(end, p, withZ);
     a->TM = now;
-    UpdateArc(ArcNumber(ref), 1);
+    UpdateArc(*this, ArcNumber(ref), 1);
     result = 1;
   }
   if (result) SetModified(TRUE);
@@ -145,8 +146,8 @@ int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int o
     if (at >= 0) end.A[at] = -added;
     end.TM = now;
   }
-  UpdateArc(arc, options & 1);
-  UpdateArc(added, options & 1);
+  UpdateArc(*this, arc, options & 1);
+  UpdateArc(*this, added, options & 1);
   if (options & 4) InsertSplitIntoBoundaries(arc, added);
   if (newArc) *newArc = added;
   return node;
@@ -221,7 +222,7 @@ int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
     LogArcChange(ArcNumber(ref));
     (ref > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = k.P;
     (ref > 0 ? a->N1 : a->N2) = keep;
-    UpdateArc(ArcNumber(ref), 1);
+    UpdateArc(*this, ArcNumber(ref), 1);
     a->TM = Now();
   }
   FreeMem(k.A);
@@ -328,7 +329,7 @@ int KvtLayer::MoveArc(int id, double dx, double dy) {
   a.N1 = newStart;
   a.N2 = newEnd;
   a.TM = now;
-  UpdateArc(id, 1);
+  UpdateArc(*this, id, 1);
   if (m_pSplineFits) m_pSplineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
   SetModified(TRUE);
   for (int side : {a.RA, a.LA})

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/LayerBounds.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
   if (polyFlag) DropArcFromBoundaries(r);
   kept.TM = now;
   UpdateArcPoint(*this, k);
-  UpdateArc(k, 0);
+  UpdateArc(*this, k, 0);
   SetModified(TRUE);
   return k;
 }

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/CopyList.h"
+#include "layer/search/SelectRelation.h"
 #include "layer/SplineFitMap.h"
 
 namespace {
@@ -45,7 +46,7 @@ KvtLayer* KvtLayer::CopyCompact() {
   CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
 
   // The arcs of the selected polygons, and only the nodes at selected arcs' ends.
-  FlagPolArcs(ELEM_SELECTED);
+  FlagPolArcs(*this, ELEM_SELECTED);
   ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
   for (int id = 1; id <= m_Arcs.count; ++id) {
     const _ARC* a = GetArc(id);

@@ -37,7 +37,7 @@ std::unique_ptr<KvtLayer> KvtLayer::NewEmptyCopy() const {
   for (size_t i = 0; i < m_LayerDisp.size(); ++i) copy->m_LayerDisp[i].Copy(m_LayerDisp[i]);
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
     KvtDb* table = GetDb(kind);
-    if (KvtDb* empty = table ? table->Dup(0) : nullptr) copy->SetDb(kind, empty, 1);
+    if (KvtDb* empty = table ? table->Dup(KvtDb::kDupStructure) : nullptr) copy->SetDb(kind, empty, 1);
     copy->SetDbTitleFixed(kind, IsDbTitleFixed(kind));
   }
   return copy;
@@ -101,12 +101,12 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
   if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
   // A full duplicate (unions, normal points, mesh cells and shape records
   // included); the element copy below is the fallback when none can be made.
-  std::unique_ptr<KvtLayer> copy(source->Dup(1));
+  std::unique_ptr<KvtLayer> copy(source->Dup(KvtLayer::kDupWhole));
   if (!copy) {
     copy = source->NewEmptyCopy();
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
       KvtDb* table = source->GetDb(kind);
-      if (KvtDb* whole = table ? table->Dup(1) : nullptr) copy->SetDb(kind, whole, 1);
+      if (KvtDb* whole = table ? table->Dup(KvtDb::kDupWhole) : nullptr) copy->SetDb(kind, whole, 1);
     }
     copy->CopyElementsFrom(*source);
   }

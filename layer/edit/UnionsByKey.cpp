@@ -1,6 +1,6 @@
-// KvtLayer: unions made from groups of elements whose key fields hold the
-// same texts (the parts of one imported feature), optionally split into
-// connected pieces first, with numeric values spread over each new union.
+// Unions made from groups of elements whose key fields hold the same texts.
+#include "layer/edit/UnionsByKey.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -100,30 +100,30 @@ int SplitGroup(std::vector<int>& ids, Pieces& out, Live live, Links links) {
 
 }  // namespace
 
-int KvtLayer::SplitArcGroupIntoChains(std::vector<int>& ids, std::list<std::vector<int>>& out) const {
+int SplitArcGroupIntoChains(const KvtLayer& layer, std::vector<int>& ids, std::list<std::vector<int>>& out) {
   return SplitGroup(
-      ids, out, [this](int id) { return GetArc(id) != nullptr; },
-      [this](int id) {
-        const _ARC* a = GetArc(id);
+      ids, out, [&layer](int id) { return layer.GetArc(id) != nullptr; },
+      [&layer](int id) {
+        const _ARC* a = layer.GetArc(id);
         return std::vector<int>{a->N1, a->N2};
       });
 }
 
-int KvtLayer::SplitPolygonGroupByAdjacency(std::vector<int>& ids, std::list<std::vector<int>>& out) const {
+int SplitPolygonGroupByAdjacency(const KvtLayer& layer, std::vector<int>& ids, std::list<std::vector<int>>& out) {
   return SplitGroup(
-      ids, out, [this](int id) { return GetPol(id) != nullptr; },
-      [this](int id) {
-        const _POL* p = GetPol(id);
+      ids, out, [&layer](int id) { return layer.GetPol(id) != nullptr; },
+      [&layer](int id) {
+        const _POL* p = layer.GetPol(id);
         std::vector<int> arcs;
         for (int i = 0; i < p->nPBA && p->PBA; ++i) arcs.push_back(ArcNumber(p->PBA[i]));
         return arcs;
       });
 }
 
-int KvtLayer::BuildUnionsByKey(int flags, const HxArray<int>& keys, int onlyGroups, const HxArray<int>& values,
+int BuildUnionsByKey(KvtLayer& layer, int flags, const HxArray<int>& keys, int onlyGroups, const HxArray<int>& values,
                                int spreadMode, int weightField, HxProgress* progress) {
   const int kind = flags & 0xF;
-  KvtDb* table = kind >= KIND_ARC && kind <= KIND_PNT ? GetDb(kind) : nullptr;
+  KvtDb* table = kind >= KIND_ARC && kind <= KIND_PNT ? layer.GetDb(kind) : nullptr;
   if (keys.GetSize() == 0 || !table || !table->HasFields()) return 0;
   // Key pass: records by key text, groups in ordinal order of their keys.
   std::multimap<std::u16string, int> groups;
@@ -153,16 +153,17 @@ int KvtLayer::BuildUnionsByKey(int flags, const HxArray<int>& keys, int onlyGrou
     std::vector<int> members;
     for (; it != end; ++it) members.push_back(it->second);
     if (onlyGroups && members.size() < 2) continue;
-    if (kind == KIND_ARC && (flags & 0x100)) SplitArcGroupIntoChains(members, pieces);
-    else if (kind == KIND_POL && (flags & 0x200)) SplitPolygonGroupByAdjacency(members, pieces);
+    if (kind == KIND_ARC && (flags & 0x100)) SplitArcGroupIntoChains(layer, members, pieces);
+    else if (kind == KIND_POL && (flags & 0x200)) SplitPolygonGroupByAdjacency(layer, members, pieces);
     else pieces.push_back(std::move(members));
   }
   if (progress && progress->IsCancelled()) return 0;
-  DeleteAllUnions(kind);
+  layer.DeleteAllUnions(kind);
   for (const std::vector<int>& piece : pieces) {
     if (onlyGroups && piece.size() < 2) continue;
-    AddUnion(kind, 1, static_cast<int>(piece.size()), piece.data());
-    if (values.GetSize() > 0 && piece.size() >= 2) SpreadValues(*this, *table, kind, piece, values, spreadMode, weightField);
+    layer.AddUnion(kind, 1, static_cast<int>(piece.size()), piece.data());
+    if (values.GetSize() > 0 && piece.size() >= 2)
+      SpreadValues(layer, *table, kind, piece, values, spreadMode, weightField);
   }
   return 1;
 }

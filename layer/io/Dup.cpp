@@ -55,9 +55,9 @@ struct KvtLayerDupState {
 };
 
 KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
-  if ((flags & 3) == 2) return CopyCompact();
+  if ((flags & kDupModeMask) == kDupCompact) return CopyCompact();
   if (!file) return nullptr;
-  const int mode = flags & 3;
+  const int mode = flags & kDupModeMask;
   KvtLayerDupState saved;
   saved.modified = IsModified();
   saved.serial = m_nChangeSerial;
@@ -70,8 +70,8 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
     saved.tableModified[i] = table ? table->IsModified() : FALSE;
   }
   saved.record = m_BkImage;
-  const bool hideImage = mode == 0 || (flags & 0x2000);
-  if (mode == 0) {
+  const bool hideImage = mode == kDupEmpty || (flags & kDupNoBkImage);
+  if (mode == kDupEmpty) {
     m_Nodes.count = m_Arcs.count = m_Pols.count = m_Pnts.count = m_NrmPnts.count = m_Mesh.count = 0;
     for (auto& u : m_Unions) u.count = 0;
     for (KvtDb* table : m_Tables.All())
@@ -90,7 +90,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
-      if (flags & 0x1000) copy->m_bPackOnLoad = 0;
+      if (flags & kDupNoPackOnLoad) copy->m_bPackOnLoad = 0;
       read = copy->ReadBinary(file, nullptr, nullptr);
     } catch (const CFileException&) {
       read = 0;
@@ -104,7 +104,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   m_NrmPnts.count = saved.counts[4];
   m_Mesh.count = saved.counts[5];
   for (int i = 0; i < 4; ++i) m_Unions[i].count = saved.counts[6 + i];
-  if (mode == 0)
+  if (mode == kDupEmpty)
     for (int i = 0; i < 5; ++i)
       if (KvtDb* table = m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
   if (hideImage) {
@@ -119,7 +119,7 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
   m_nChangeSerial = saved.serial;
 
   if (!read) return nullptr;
-  copy->SetTitle((flags & 0x8000) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
+  copy->SetTitle((flags & kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
   std::u16string path = copy->GetPathName();
   if (!path.empty()) {
     path = AddTilde(path);
@@ -133,13 +133,13 @@ KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
 
 KvtLayer* KvtLayer::Dup(int flags) {
   LoadDeferred(0, nullptr);
-  const int mode = flags & 3;
-  if (mode == 2) {
+  const int mode = flags & kDupModeMask;
+  if (mode == kDupCompact) {
     KvtLayer* copy = CopyCompact();
-    if ((flags & 0x100) && copy) copy->RebuildCompactPolygons(*this);
+    if ((flags & kDupRebuildPolygons) && copy) copy->RebuildCompactPolygons(*this);
     return copy;
   }
-  if (mode == 0) {
+  if (mode == kDupEmpty) {
     HxMemFile memory;
     if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
   }

@@ -15,6 +15,7 @@
 #include "layer/route/NetworkPrepare.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
+#include "layer/LayerBounds.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ int NetPrep::ExtendArc(int i, const NodeEnd& end, const _FPOINT& to) {
   }
   ++a->nAP;
   KvtLayer::TouchRecord(a, 0);
-  L.UpdateArc(end.arc, 1);
+  UpdateArc(L, end.arc, 1);
   _NODE* n = L.GetNode(i, 0);
   n->P = to;
   KvtLayer::TouchRecord(n, 0);

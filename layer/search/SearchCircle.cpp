@@ -10,6 +10,7 @@
 #include "geom/SegmentCross.h"
 #include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct CircleSearch final : LayerAreaTest {
 
 int CircleSearch::PolFound(int id) const {
   HxArray<_FPOINT> ring;
-  if (!layer.GetPolPoints(id, ring, 0, 0)) return 0;
+  if (!GetPolPoints(layer, id, ring, 0, 0)) return 0;
   const _FPOINT* pts = ring.GetData();
   const int64_t n = ring.GetSize();
   if (!(options & kCircleTouch)) return AllInside(pts, n);
@@ -64,7 +65,7 @@ int CircleSearch::PolFound(int id) const {
   const _POL* pol = layer.GetPol(id);
   const int capacity = pol->nPCH + 2;
   std::vector<HxArray<_FPOINT>> holes(static_cast<size_t>(capacity));
-  const int m = layer.GetHoleRings(id, holes.data(), capacity);
+  const int m = GetHoleRings(layer, id, holes.data(), capacity);
   for (int k = 0; k < m; ++k) {
     if (AnySegmentReaches(holes[k].GetData(), holes[k].GetSize(), 1)) return 1;
     if (ClassifyPointInPolygon(c, holes[k]) > 0) return 0;

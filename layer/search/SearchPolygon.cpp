@@ -10,6 +10,7 @@
 #include "geom/RingInParts.h"
 #include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ int AreaSearch::ArcInside(const _ARC& arc) const {
 
 int AreaSearch::PolFound(int id) const {
   HxArray<_FPOINT> ring;
-  if (!layer.GetPolPoints(id, ring, 0, 0)) return 0;
+  if (!GetPolPoints(layer, id, ring, 0, 0)) return 0;
   if (!(options & kAreaTouch)) return RingInParts(ring, points, ends, 0, (options & kAreaInclusive) ? 1 : 0);
   if (RingInParts(ring, points, ends, 1, 0)) return 1;
   // The area may lie inside the polygon, unless it lies inside a child.
   if (!RingInRing(points, ring, 0, 0)) return 0;
   const int capacity = layer.GetPol(id)->nPCH + 2;
   std::vector<HxArray<_FPOINT>> holes(static_cast<size_t>(capacity));
-  const int m = layer.GetHoleRings(id, holes.data(), capacity);
+  const int m = GetHoleRings(layer, id, holes.data(), capacity);
   for (int k = 0; k < m; ++k)
     if (RingInRing(points, holes[k], 0, 0)) return 0;
   return 1;

@@ -1,17 +1,22 @@
-// KvtLayer::SelectByLayerRelation, area modes: arcs and polygons of one layer
+// SelectByLayerRelation, area modes: arcs and polygons of one layer
 // inside (or across) the polygons of the other.
+#include "layer/search/SelectRelation.h"
+
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
 #include "util/HxProgress.h"
+#include "layer/topology/Rings.h"
 
-int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer& S, int options,
+int SelectByAreaRelation(KvtLayer& layer, int mask, int mode, int keep, const KvtLayer& S, int options,
                                    HxProgress* progress) {
-  const bool crossing = mode == 8 || mode == 11 || mode == 13;
-  const bool fromSource = mode == 7 || mode == 8 || mode == 12 || mode == 13;
-  if (!fromSource && mode != 10 && mode != 11) return 0;
-  const int target = (mode == 7 || mode == 8) ? KIND_ARC : KIND_POL;
-  const KvtLayer& scanned = fromSource ? S : *this;
-  const KvtLayer& searched = fromSource ? *this : S;
+  const bool crossing =
+      mode == kPairArcsInsideOrAcross || mode == kPairPolsAroundOrAcrossArcs || mode == kPairPolsInsideOrAcross;
+  const bool fromSource = mode == kPairArcsInsideArea || mode == kPairArcsInsideOrAcross ||
+                          mode == kPairPolsInsideArea || mode == kPairPolsInsideOrAcross;
+  if (!fromSource && mode != kPairPolsAroundArcs && mode != kPairPolsAroundOrAcrossArcs) return 0;
+  const int target = (mode == kPairArcsInsideArea || mode == kPairArcsInsideOrAcross) ? KIND_ARC : KIND_POL;
+  const KvtLayer& scanned = fromSource ? S : layer;
+  const KvtLayer& searched = fromSource ? layer : S;
   const int count = scanned.GetTableCount(KIND_POL);
   const unsigned pollMask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   HxArray<int> list;
@@ -22,7 +27,7 @@ int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer&
     if (fromSource && !S.TestElementFlags(KIND_POL, id, mask)) continue;
     HxArray<_FPOINT> points;
     HxArray<int> ends;
-    if (!scanned.GetPolParts(id, points, ends, 1, 0)) continue;
+    if (!GetPolParts(scanned, id, points, ends, 1, 0)) continue;
     HxArray<int> found;
     SearchByArea(searched, points, ends, fromSource ? target : KIND_ARC, crossing, found);
     if (fromSource) {
@@ -35,7 +40,7 @@ int KvtLayer::SelectByAreaRelation(int mask, int mode, int keep, const KvtLayer&
         break;
       }
   }
-  SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) SelectionToDb(target);
+  layer.SetFlagsByList(target, mask, list, keep);
+  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target);
   return list.GetSize();
 }

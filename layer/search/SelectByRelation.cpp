@@ -1,8 +1,10 @@
-// KvtLayer: selections derived from another element kind of the same layer:
+// Selections derived from another element kind of the same layer:
 // end nodes of arcs, arcs at nodes, boundary arcs of polygons, polygons by
 // their arcs or points, children and parents (the other modes are in
 // SelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
+#include "layer/search/SelectRelation.h"
+
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -37,28 +39,30 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
 
 }  // namespace
 
-int KvtLayer::FindHoldingPol(const _FPOINT& p) const {
-  if (PolType == 0) {
-    const int found = FindPolAtPoint(p, 0, 0);
+int FindHoldingPol(const KvtLayer& layer, const _FPOINT& p) {
+  if (layer.GetPolType() == 0) {
+    const int found = layer.FindPolAtPoint(p, 0, 0);
     return found > 0 ? found : 0;
   }
-  for (int id = 1; id <= m_Pols.count; ++id) {
-    const _POL* pol = GetPol(id);
-    if (pol && !(pol->Flag & ELEM_EXCLUDED) && PolContainsPoint(p, id, 0)) return id;
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+    const _POL* pol = layer.GetPol(id);
+    if (pol && !(pol->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(p, id, 0)) return id;
   }
   return 0;
 }
 
-int KvtLayer::FlagPolsByArcs(int mask, int any) {
+int FlagPolsByArcs(KvtLayer& layer, int mask, int any) {
   int flagged = 0;
-  for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id) {
-    _POL& p = m_Pols.rec[id];
-    if (p.Status != 1) continue;
+  const int pols = layer.GetTableCount(KIND_POL);
+  for (int id = 1; id <= pols; ++id) {
+    _POL* live = layer.GetPol(id);
+    if (!live) continue;
+    _POL& p = *live;
     bool stopped = false;
     for (int i = 0; i < p.nPBA && p.PBA && !stopped; ++i) {
       const int a = ArcNumber(p.PBA[i]);
-      if (a < 1 || a > m_Arcs.count) continue;
-      const bool has = Carries(m_Arcs.rec[a].Flag, mask);
+      if (a < 1 || a > layer.GetTableCount(KIND_ARC)) continue;
+      const bool has = Carries(layer.GetArc(a, 1)->Flag, mask);
       stopped = any ? has : !has;
     }
     if (any ? stopped : !stopped) {
@@ -69,56 +73,56 @@ int KvtLayer::FlagPolsByArcs(int mask, int any) {
   return flagged;
 }
 
-int KvtLayer::SelectChildPols(int, int keep) { return SelectRelatedPols(*this, keep, true); }
-int KvtLayer::SelectParentPols(int, int keep) { return SelectRelatedPols(*this, keep, false); }
+int SelectChildPols(KvtLayer& layer, int, int keep) { return SelectRelatedPols(layer, keep, true); }
+int SelectParentPols(KvtLayer& layer, int, int keep) { return SelectRelatedPols(layer, keep, false); }
 
-int KvtLayer::SelectByRelation(int mask, int mode, const double* tolerance, int keep, int options) {
+int SelectByRelation(KvtLayer& layer, int mask, int mode, const double* tolerance, int keep, int options) {
   HxArray<int> list;
   int result = 0, target = 0;
-  if (mode >= 0 && mode <= 2) {
+  if (mode >= kRelArcStartNodes && mode <= kRelArcNodes) {
     target = KIND_NODE;
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      const _ARC* a = GetArc(id);
+    for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+      const _ARC* a = layer.GetArc(id);
       if (!a || !Carries(a->Flag, mask)) continue;
-      if (mode != 1) list.Add(a->N1), ++result;
-      if (mode != 0) list.Add(a->N2), ++result;
+      if (mode != kRelArcEndNodes) list.Add(a->N1), ++result;
+      if (mode != kRelArcStartNodes) list.Add(a->N2), ++result;
     }
-  } else if (mode >= 3 && mode <= 5) {
+  } else if (mode >= kRelNodeOutArcs && mode <= kRelNodeArcs) {
     target = KIND_ARC;
-    for (int id = 1; id <= m_Nodes.count; ++id) {
-      const _NODE* n = GetNode(id);
+    for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) {
+      const _NODE* n = layer.GetNode(id);
       if (!n || !Carries(n->Flag, mask)) continue;
       for (int i = 0; i < n->nA && n->A; ++i) {
-        if ((mode == 3 && n->A[i] < 0) || (mode == 4 && n->A[i] > 0)) continue;
+        if ((mode == kRelNodeOutArcs && n->A[i] < 0) || (mode == kRelNodeInArcs && n->A[i] > 0)) continue;
         list.Add(ArcNumber(n->A[i]));
         ++result;
       }
     }
-  } else if (mode == 6) {
+  } else if (mode == kRelPolArcs) {
     target = KIND_ARC;
-    for (int id = 1; id <= m_Pols.count; ++id) {
-      const _POL* p = GetPol(id);
+    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+      const _POL* p = layer.GetPol(id);
       if (!p || !Carries(p->Flag, mask) || (p->Flag & ELEM_EXCLUDED)) continue;
       for (int i = 0; i < p->nPBA && p->PBA; ++i) list.Add(ArcNumber(p->PBA[i]));
       ++result;
     }
-  } else if (mode == 8) {
+  } else if (mode == kRelPointPols) {
     target = KIND_POL;
-    for (int id = 1; id <= m_Pnts.count; ++id) {
-      const _PNT* p = GetPnt(id);
+    for (int id = 1; id <= layer.GetTableCount(KIND_PNT); ++id) {
+      const _PNT* p = layer.GetPnt(id);
       if (!p || !Carries(p->Flag, mask)) continue;
-      if (const int pol = FindHoldingPol(p->GetP())) list.Add(pol), ++result;
+      if (const int pol = FindHoldingPol(layer, p->GetP())) list.Add(pol), ++result;
     }
-  } else if (mode == 9 || mode == 10) {
-    if (!keep) ChangeKindFlags(KIND_POL, mask, 0);
-    result = FlagPolsByArcs(mask, mode == 9);
-  } else if (mode == 11 || mode == 12) {
-    result = mode == 11 ? SelectChildPols(mask, keep) : SelectParentPols(mask, keep);
+  } else if (mode == kRelPolsByAnyArc || mode == kRelPolsByAllArcs) {
+    if (!keep) layer.ChangeKindFlags(KIND_POL, mask, 0);
+    result = FlagPolsByArcs(layer, mask, mode == kRelPolsByAnyArc);
+  } else if (mode == kRelChildPols || mode == kRelParentPols) {
+    result = mode == kRelChildPols ? SelectChildPols(layer, mask, keep) : SelectParentPols(layer, mask, keep);
   } else {
-    const int more = SelectByRelationMore(mask, mode, tolerance, keep, options);
+    const int more = SelectByRelationMore(layer, mask, mode, tolerance, keep, options);
     return more < 0 ? 0 : more;
   }
-  if (target) SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) SelectionToDb(target ? target : KIND_POL);
+  if (target) layer.SetFlagsByList(target, mask, list, keep);
+  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target ? target : KIND_POL);
   return result;
 }

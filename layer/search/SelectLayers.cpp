@@ -1,5 +1,7 @@
-// KvtLayer::SelectByLayerRelation: a selection on this layer derived from the
+// SelectByLayerRelation: a selection on this layer derived from the
 // flagged elements of another layer (taken in this layer's frame).
+#include "layer/search/SelectRelation.h"
+
 #include <memory>
 #include <vector>
 
@@ -42,17 +44,19 @@ private:
 
 }  // namespace
 
-int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance, int keep, KvtLayer* source,
+int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tolerance, int keep, KvtLayer* source,
                                     int options, HxProgress* progress) {
   if (!source) return 0;
-  if ((mode >= 14 && mode <= 16 && !tolerance) || mode < 0 || mode > 16) return 0;
-  std::unique_ptr<KvtLayer> converted(DupInFrameOf(source, this, 0, progress));
+  if ((mode >= kPairPointsNearArcs && mode <= kPairNodesNearArcs && !tolerance) || mode < kPairPolsHoldingNodes ||
+      mode > kPairNodesNearArcs)
+    return 0;
+  std::unique_ptr<KvtLayer> converted(KvtLayer::DupInFrameOf(source, &layer, 0, progress));
   if (converted && progress) progress->SetValue(0);
   const KvtLayer& S = converted ? *converted : *source;
   HxArray<int> list;
   int target = 0;
   double dx = 0, dy = 0;
-  if (tolerance) MmToDegLength(*tolerance, &dx, &dy, nullptr);
+  if (tolerance) layer.MmToDegLength(*tolerance, &dx, &dy, nullptr);
   // One scan over the table of `kind` in `layer`; `visit` adds to the list.
   const auto scan = [&](const KvtLayer& layer, int kind, auto visit) {
     const int count = layer.GetTableCount(kind);
@@ -63,12 +67,12 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
     }
   };
   switch (mode) {
-    case 0:
-    case 2:
+    case kPairPolsHoldingNodes:
+    case kPairPolsHoldingPoints:
       target = KIND_POL;
-      scan(S, mode == 0 ? KIND_NODE : KIND_PNT, [&](int id) {
+      scan(S, mode == kPairPolsHoldingNodes ? KIND_NODE : KIND_PNT, [&](int id) {
         _FPOINT p;
-        if (mode == 0) {
+        if (mode == kPairPolsHoldingNodes) {
           const _NODE* n = S.GetNode(id);
           if (!n || !Carries(n->Flag, mask)) return;
           p = n->P;
@@ -77,25 +81,25 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
           if (!pt || !Carries(pt->Flag, mask)) return;
           p = pt->GetP();
         }
-        if (const int pol = FindHoldingPol(p)) list.Add(pol);
+        if (const int pol = FindHoldingPol(layer, p)) list.Add(pol);
       });
       break;
-    case 1:
-    case 3:
-    case 16:
-      target = mode == 3 ? KIND_PNT : KIND_NODE;
-      scan(*this, target, [&](int id) {
+    case kPairNodesInPols:
+    case kPairPointsInPols:
+    case kPairNodesNearArcs:
+      target = mode == kPairPointsInPols ? KIND_PNT : KIND_NODE;
+      scan(layer, target, [&](int id) {
         _FPOINT p;
         if (target == KIND_NODE) {
-          const _NODE* n = GetNode(id);
+          const _NODE* n = layer.GetNode(id);
           if (!n) return;
           p = n->P;
         } else {
-          const _PNT* pt = GetPnt(id);
+          const _PNT* pt = layer.GetPnt(id);
           if (!pt) return;
           p = pt->GetP();
         }
-        if (mode == 16) {
+        if (mode == kPairNodesNearArcs) {
           const int arc = SearchNearArcByDistance(S, p, dx, dy);
           if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
         } else if (FlaggedPolHolds(S, p, mask)) {
@@ -103,71 +107,71 @@ int KvtLayer::SelectByLayerRelation(int mask, int mode, const double* tolerance,
         }
       });
       break;
-    case 4: {
+    case kPairArcsCrossingArcs: {
       target = KIND_ARC;
-      const double extend = (options & 2) ? GetEpsilon() : 0.0;
+      const double extend = (options & 2) ? layer.GetEpsilon() : 0.0;
       scan(S, KIND_ARC, [&](int id) {
         const _ARC* a = S.GetArc(id);
-        if (a && Carries(a->Flag, mask) && a->AP) ArcsCrossingLine(*this, a->AP, a->nAP, extend, 0, list);
+        if (a && Carries(a->Flag, mask) && a->AP) ArcsCrossingLine(layer, a->AP, a->nAP, extend, 0, list);
       });
       list.Sort();
       list.Unique();
       if (list.GetSize() == 0) return 0;
       break;
     }
-    case 5:
+    case kPairPolsInPols:
       target = KIND_POL;
-      scan(*this, KIND_POL, [&](int id) {
-        const _POL* p = GetPol(id);
+      scan(layer, KIND_POL, [&](int id) {
+        const _POL* p = layer.GetPol(id);
         if (!p || (p->Flag & ELEM_EXCLUDED)) return;
         _FPOINT at = p->CP;
-        if (!(p->CP.z > 0) && !GetPolInnerPoint(id, at, 0, 0)) return;
+        if (!(p->CP.z > 0) && !layer.GetPolInnerPoint(id, at, 0, 0)) return;
         if (FlaggedPolHolds(S, at, mask)) list.Add(id);
       });
       break;
-    case 6:
+    case kPairArcsInPols:
       target = KIND_ARC;
-      scan(*this, KIND_ARC, [&](int id) {
+      scan(layer, KIND_ARC, [&](int id) {
         _FPOINT at;
-        if (GetArcLabelPoint(id, &at, nullptr, nullptr, 0) && FlaggedPolHolds(S, at, mask)) list.Add(id);
+        if (layer.GetArcLabelPoint(id, &at, nullptr, nullptr, 0) && FlaggedPolHolds(S, at, mask)) list.Add(id);
       });
       break;
-    case 9:
+    case kPairPolsHoldingArcs:
       target = KIND_POL;
       scan(S, KIND_ARC, [&](int id) {
         const _ARC* a = S.GetArc(id);
         _FPOINT at;
         if (!a || !(a->Flag & ELEM_SELECTED) || !S.GetArcLabelPoint(id, &at, nullptr, nullptr, 0)) return;
         if (S.GetPolType() == 0) {
-          if (const int pol = FindPolAtPoint(at, 0, 0); pol > 0) list.Add(pol);
+          if (const int pol = layer.FindPolAtPoint(at, 0, 0); pol > 0) list.Add(pol);
           return;
         }
-        for (int pid = 1; pid <= m_Pols.count; ++pid) {
-          const _POL* p = GetPol(pid);
-          if (p && !(p->Flag & ELEM_EXCLUDED) && PolContainsPoint(at, pid, 0)) list.Add(pid);
+        for (int pid = 1; pid <= layer.GetTableCount(KIND_POL); ++pid) {
+          const _POL* p = layer.GetPol(pid);
+          if (p && !(p->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(at, pid, 0)) list.Add(pid);
         }
       });
       break;
-    case 14:
+    case kPairPointsNearArcs:
       target = KIND_PNT;
-      scan(*this, KIND_PNT, [&](int id) {
-        const _PNT* pt = GetPnt(id);
+      scan(layer, KIND_PNT, [&](int id) {
+        const _PNT* pt = layer.GetPnt(id);
         const int arc = pt ? SearchNearArcByDistance(S, pt->GetP(), dx, dy) : 0;
         if (arc && Carries(S.GetArc(arc, 1)->Flag, mask)) list.Add(id);
       });
       break;
-    case 15:
+    case kPairArcsNearPoints:
       target = KIND_ARC;
       scan(S, KIND_PNT, [&](int id) {
         const _PNT* pt = S.GetPnt(id);
         if (!pt || !Carries(pt->Flag, mask)) return;
-        if (const int arc = SearchNearArcByDistance(*this, pt->GetP(), dx, dy)) list.Add(arc);
+        if (const int arc = SearchNearArcByDistance(layer, pt->GetP(), dx, dy)) list.Add(arc);
       });
       break;
     default:
-      return SelectByAreaRelation(mask, mode, keep, S, options, progress);
+      return SelectByAreaRelation(layer, mask, mode, keep, S, options, progress);
   }
-  SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) SelectionToDb(target);
+  layer.SetFlagsByList(target, mask, list, keep);
+  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target);
   return list.GetSize();
 }

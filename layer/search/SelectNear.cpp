@@ -7,6 +7,7 @@
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ int SearchByArea(const KvtLayer& layer, const HxArray<_FPOINT>& points, const Hx
       if (!p || (p->Flag & ELEM_EXCLUDED) || outsideBox(p->Box)) continue;
       HxArray<_FPOINT> ring;
       HxArray<int> ringEnds;
-      if (!layer.GetPolParts(id, ring, ringEnds, 0, 0)) continue;
+      if (!GetPolParts(layer, id, ring, ringEnds, 0, 0)) continue;
       if (Meets(area, ring.GetData(), static_cast<size_t>(ring.GetSize()), crossing != 0)) out.Add(id), ++found;
     }
   }

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/TraceRing.h"
 
 void OrientRing(const KvtLayer& layer, std::vector<int>& ring) {
   if (ring.size() < 2) return;
   double area = 0;
-  layer.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &area);
+  CalcRingArea(layer, ring.data(), static_cast<int>(ring.size()), &area);
   if (area >= 0) return;
   std::reverse(ring.begin(), ring.end());
   for (int& e : ring) e = -e;

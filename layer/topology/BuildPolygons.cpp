@@ -13,9 +13,12 @@
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/topology/FaceWalk.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -227,7 +230,7 @@ bool PolygonBuild::TraceRings() {
   const int arcCount = L.m_Arcs.count, nodeCount = L.m_Nodes.count;
   const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
   for (int i = 1; i <= nodeCount; ++i)
-    if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) L.SortNodeArcs(i);
+    if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) SortNodeArcs(L, i);
 
   // Bit 0 of a side mark: some closed ring walked the arc forwards, bit 1:
   // backwards; such a side never starts a walk again.
@@ -252,7 +255,7 @@ bool PolygonBuild::TraceRings() {
       if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
       if (walkMode == 1 && !(arc->Flag & 1)) continue;
       ring.clear();
-      const int r = L.TraceFaceRing(e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
+      const int r = TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
       if (r == 2 || r == 4) ++st.nBroken;
       if (r == 3) ++st.nDangling;
       if (r == 5) ++st.nRepeated;
@@ -263,7 +266,7 @@ bool PolygonBuild::TraceRings() {
         const int k = ArcNumber(x);
         if (k >= 1 && k <= arcCount) walked[k] |= x > 0 ? 1 : 2;
       }
-      if (!L.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
+      if (!CalcRingArea(L, ring.data(), static_cast<int>(ring.size()), &built.area)) continue;
       if (std::isnan(built.area) || (built.area < 0 && !directed)) continue;
       if (built.area == 0.0 && !(options & kKeepZeroArea)) continue;
       if (!(options & kNoMicro)) {
@@ -343,7 +346,7 @@ bool PolygonBuild::FindInnerPoints() {
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     points.RemoveAll();
-    if (L.GetPolPoints(i, points, 0, 0) && points.GetSize() > 0)
+    if (GetPolPoints(L, i, points, 0, 0) && points.GetSize() > 0)
       inner[static_cast<size_t>(i)] = L.NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
     if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) return false;
   }
@@ -385,7 +388,7 @@ void PolygonBuild::CopyRowsAndTimes() {
   if (KvtDb* table = L.GetDb(KIND_POL)) {
     if (table->GetFieldCount() == 0) {
       table->SetRecordCount(n);
-    } else if (KvtDb* copy = table->Dup(0)) {
+    } else if (KvtDb* copy = table->Dup(KvtDb::kDupStructure)) {
       copy->SetTitle(table->GetTitle());
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, table);

@@ -91,29 +91,29 @@ bool CompareArcsAtNode(const NodeArcEntry& l, const NodeArcEntry& r) {
   return KeyLess(MakeKey(*l.layer, at, l.arc), MakeKey(*r.layer, at, r.arc));
 }
 
-int KvtLayer::SortNodeArcs(int node) {
-  _NODE* n = GetNode(node, 0);
+int SortNodeArcs(KvtLayer& layer, int node) {
+  _NODE* n = layer.GetNode(node, 0);
   if (!n || !n->A || n->nA < 2) return n ? 1 : 0;
   std::vector<ArcOrderKey> keys;
   keys.reserve(static_cast<size_t>(n->nA));
-  for (int i = 0; i < n->nA; ++i) keys.push_back(MakeKey(*this, n->P, n->A[i]));
+  for (int i = 0; i < n->nA; ++i) keys.push_back(MakeKey(layer, n->P, n->A[i]));
   std::sort(keys.begin(), keys.end(), KeyLess);
   for (int i = 0; i < n->nA; ++i) n->A[i] = keys[static_cast<size_t>(i)].id;
   return 1;
 }
 
-int KvtLayer::SortAllNodeArcs() {
-  const int count = GetTableCount(KIND_NODE);
-  for (int i = 1; i <= count; ++i) SortNodeArcs(i);
+int SortAllNodeArcs(KvtLayer& layer) {
+  const int count = layer.GetTableCount(KIND_NODE);
+  for (int i = 1; i <= count; ++i) SortNodeArcs(layer, i);
   return 1;
 }
 
-int KvtLayer::NextArcAtNode(int node, int a, int mode) const {
-  const _NODE* n = GetNode(node, 0);
+int NextArcAtNode(const KvtLayer& layer, int node, int a, int mode) {
+  const _NODE* n = layer.GetNode(node, 0);
   if (!n || !n->A || n->nA < 2) return 0;
   auto acceptable = [&](int c) {
     if (mode & 1) {
-      const _ARC* arc = GetArc(ArcNumber(c), 0);
+      const _ARC* arc = layer.GetArc(ArcNumber(c), 0);
       return arc && (arc->Flag & 1) && (!(mode & 2) || c > 0);
     }
     if (mode & 2) return c > 0;
@@ -134,14 +134,14 @@ int KvtLayer::NextArcAtNode(int node, int a, int mode) const {
   return 0;
 }
 
-int KvtLayer::TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vector<int>& ring) {
+int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring) {
   std::vector<int> nd{v}, ar{e};
   std::map<int, int> nodeAt, arcAt;
-  const int64_t limit = WalkLimit(*this);
+  const int64_t limit = WalkLimit(layer);
   for (int64_t step = 0; step <= limit; ++step) {
     const int b = ar.back();
     const int x = ArcNumber(b);
-    _ARC* arc = GetArc(x, 0);
+    _ARC* arc = layer.GetArc(x, 0);
     if (!arc) return 4;
     if (IsDegenerateLoop(*arc)) {
       arc->Flag |= 4;
@@ -150,18 +150,18 @@ int KvtLayer::TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vecto
     const int n = EndNode(*arc, b);
     if (n == nd[0]) {
       if (ar.size() == 2 && ar[0] + ar[1] == 0) {
-        if (_ARC* first = GetArc(ArcNumber(ar[0]), 0)) first->Flag |= 4;
+        if (_ARC* first = layer.GetArc(ArcNumber(ar[0]), 0)) first->Flag |= 4;
         return 5;
       }
       ring = ar;
       return 1;
     }
-    _NODE* node = GetNode(n, 0);
+    _NODE* node = layer.GetNode(n, 0);
     if (!node || !node->A || node->nA < 2) {
       if (!bKeepDangles) arc->Flag |= 4;
       return 3;
     }
-    const int c = NextArcAtNode(n, -b, mode & 3);
+    const int c = NextArcAtNode(layer, n, -b, mode & 3);
     if (c == 0) {
       if (mode & 1) return 3;
       node->Flag |= 4;
@@ -172,7 +172,7 @@ int KvtLayer::TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vecto
       node->Flag |= 4;
       arc->Flag |= 4;
       if (mode & 0x1000)
-        if (_ARC* again = GetArc(ArcNumber(c), 0)) again->Flag |= 0x20000;
+        if (_ARC* again = layer.GetArc(ArcNumber(c), 0)) again->Flag |= 0x20000;
       return 5;
     }
     if (auto it = nodeAt.find(n); it != nodeAt.end()) {
@@ -192,14 +192,14 @@ int KvtLayer::TraceFaceRing(int e, int v, int mode, int bKeepDangles, std::vecto
   return 4;
 }
 
-int KvtLayer::NextArcByAngle(int node, int a, int mode) const {
-  const _NODE* n = GetNode(node, 0);
+int NextArcByAngle(const KvtLayer& layer, int node, int a, int mode) {
+  const _NODE* n = layer.GetNode(node, 0);
   if (!n || !n->A || n->nA < 2) return 0;
-  if (n->nA == 2) return NextArcAtNode(node, a, mode);
+  if (n->nA == 2) return NextArcAtNode(layer, node, a, mode);
   const int count = n->nA;
   std::vector<double> angle(static_cast<size_t>(count), -2.0);
   auto angleAt = [&](int s, int k) {
-    const _ARC* arc = GetArc(ArcNumber(s), 0);
+    const _ARC* arc = layer.GetArc(ArcNumber(s), 0);
     if (!arc || !arc->AP || arc->nAP < 1) return -2.0;
     const _FPOINT p = k < 2 ? ArcNextPointFromNode(*arc, s) : ArcPointFromNode(*arc, s, k);
     return KeyAngle(p.x - n->P.x, p.y - n->P.y);
@@ -229,12 +229,12 @@ int KvtLayer::NextArcByAngle(int node, int a, int mode) const {
   return 0;
 }
 
-int KvtLayer::TraceFaceRingByAngle(int e, int v, std::vector<int>& ring) {
+int TraceFaceRingByAngle(KvtLayer& layer, int e, int v, std::vector<int>& ring) {
   std::vector<int> walk{e};
   std::unordered_set<int> taken{ArcNumber(e)};
   for (;;) {
     const int b = walk.back();
-    _ARC* arc = GetArc(ArcNumber(b), 0);
+    _ARC* arc = layer.GetArc(ArcNumber(b), 0);
     if (!arc) return 4;
     if (IsDegenerateLoop(*arc)) {
       if (b > 0) arc->Flag |= 4;
@@ -245,20 +245,21 @@ int KvtLayer::TraceFaceRingByAngle(int e, int v, std::vector<int>& ring) {
       ring = walk;
       return 1;
     }
-    const _NODE* node = GetNode(n, 0);
+    const _NODE* node = layer.GetNode(n, 0);
     if (!node || node->nA < 2) return 0;
-    const int c = NextArcByAngle(n, -b, 0);
+    const int c = NextArcByAngle(layer, n, -b, 0);
     if (c == 0 || !taken.insert(ArcNumber(c)).second) return 0;
     walk.push_back(c);
   }
 }
 
-int KvtLayer::TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::vector<int>& ring, unsigned mode) {
+int TraceFaceRingInSet(KvtLayer& layer, int e, int v, const std::set<int>& arcs, std::vector<int>& ring,
+                       unsigned mode) {
   std::vector<int> walk{e};
   std::unordered_set<int> taken{ArcNumber(e)};
   for (;;) {
     const int b = walk.back();
-    const _ARC* arc = GetArc(ArcNumber(b), 0);
+    const _ARC* arc = layer.GetArc(ArcNumber(b), 0);
     if (!arc) return 4;
     if (IsDegenerateLoop(*arc)) return 2;
     const int n = EndNode(*arc, b);
@@ -266,9 +267,9 @@ int KvtLayer::TraceFaceRingInSet(int e, int v, const std::set<int>& arcs, std::v
       ring = walk;
       return 1;
     }
-    const _NODE* node = GetNode(n, 0);
+    const _NODE* node = layer.GetNode(n, 0);
     if (!node || !node->A || node->nA < 2) return 3;
-    SortNodeArcs(n);
+    SortNodeArcs(layer, n);
     int k = 0;
     while (k < node->nA && node->A[k] != -b) ++k;
     if (k == node->nA) return 4;

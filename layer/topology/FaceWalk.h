@@ -5,6 +5,9 @@
 // a walk keeps its face on the right.
 #pragma once
 
+#include <set>
+#include <vector>
+
 #include "layer/LayerRecords.h"
 
 class KvtLayer;
@@ -31,3 +34,20 @@ struct NodeArcEntry {
 // angle of the last vertex looked at (the sign of the cross product), then by
 // the signed ID. A strict total order, fit for any sort.
 bool CompareArcsAtNode(const NodeArcEntry& l, const NodeArcEntry& r);
+
+// Face walks: node arc lists in angle order, the arc
+// after an incoming one at a node, and the ring of arcs around one face.
+// Rings are signed arc IDs with the face on the right; results as below.
+int SortNodeArcs(KvtLayer& layer, int node);
+int SortAllNodeArcs(KvtLayer& layer);
+// Mode bits: 1 selected arcs only, 2 forward entries only.
+int NextArcAtNode(const KvtLayer& layer, int node, int a, int mode);
+// 1 closed ring, 2 degenerate loop arc, 3 dead end, 4 dead arc or no next
+// arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
+// an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
+int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
+int NextArcByAngle(const KvtLayer& layer, int node, int a, int mode);
+int TraceFaceRingByAngle(KvtLayer& layer, int e, int v, std::vector<int>& ring);
+// Mode bit 0: arcs outside the set are stepped over.
+int TraceFaceRingInSet(KvtLayer& layer, int e, int v, const std::set<int>& arcs, std::vector<int>& ring,
+                       unsigned mode);

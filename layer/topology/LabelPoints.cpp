@@ -12,6 +12,7 @@
 
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -61,7 +62,7 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
   points.RemoveAll();
   if (marks) marks->RemoveAll();
   const _POL* pol = GetPol(id, 0);
-  if (!pol || !GetPolPoints(id, points, 0, 0) || points.GetSize() < 1) return 0;
+  if (!pol || !GetPolPoints(*this, id, points, 0, 0) || points.GetSize() < 1) return 0;
   const _FPOINT first = points[0];
   auto mark = [&](BYTE m) {
     if (marks) marks->Add(m);
@@ -73,7 +74,7 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
     const int child = pol->PCH[c];
     if (child == id || !GetPol(child, 0)) continue;
     ring.RemoveAll();
-    if (!GetPolPoints(child, ring, 0, 0) || ring.GetSize() < 1) continue;
+    if (!GetPolPoints(*this, child, ring, 0, 0) || ring.GetSize() < 1) continue;
     for (int64_t k = ring.GetSize() - 1; k >= 0; --k) {
       points.Add(ring[k]);
       mark(k == ring.GetSize() - 1 ? 1 : 0);

@@ -109,7 +109,7 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   KvtDb* polTable = GetDb(KIND_POL);
   KvtDb* arcTable = GetDb(KIND_ARC);
   if ((nFlags & kRowsFromSide) && polTable && polTable->GetFieldCount() > 0 && polTable->GetRecordCount() > 0) {
-    if (const std::unique_ptr<KvtDb> copy(polTable->Dup(1)); copy) {
+    if (const std::unique_ptr<KvtDb> copy(polTable->Dup(KvtDb::kDupWhole)); copy) {
       polTable->SetRecordCount(n);
       for (int k = 1; k <= n; ++k) {
         const int src = sideSource[static_cast<size_t>(k)];
@@ -123,7 +123,7 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   } else if ((nFlags & kEmptyRows) || !arcTable || arcTable->GetFieldCount() == 0) {
     for (int k = 1; k <= n; ++k) stamp(m_Pols.rec[k]);
     if (polTable) polTable->SetRecordCount(n);
-  } else if (KvtDb* copy = arcTable->Dup(0)) {
+  } else if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
     copy->SetTitle(u"");
     copy->SetRecordCount(n);
     copy->CopyRecord(0, 0, arcTable);
@@ -202,7 +202,7 @@ int KvtLayer::AddLoopPolygons(const std::vector<int>& arcs, int nFlags) {
   KvtDb* polTable = GetDb(KIND_POL);
   KvtDb* arcTable = GetDb(KIND_ARC);
   if (m == 0 && arcTable && arcTable->GetFieldCount() > 0) {
-    if (KvtDb* copy = arcTable->Dup(0)) {
+    if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, arcTable);
       for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, m_Pols.rec[k].TM, arcTable);

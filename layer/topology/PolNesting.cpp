@@ -11,9 +11,11 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Rings.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxProgress.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -69,13 +71,13 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     if (p.Status != 1) continue;
     ring.RemoveAll();
     // Fewer than 3 corners (the closing point not counted): no ring.
-    if (!GetPolPoints(i, ring, 0, 0) || ring.GetSize() <= 3) {
+    if (!GetPolPoints(*this, i, ring, 0, 0) || ring.GetSize() <= 3) {
       dropped[i] = 1;
       continue;
     }
     inner[i] = NestingInnerPoint(i, ring, p.reserved[0], scan);
     double area = 0;
-    if (CalcRingArea(p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
+    if (CalcRingArea(*this, p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
   }
 
   for (int i = 1; i <= n; ++i)

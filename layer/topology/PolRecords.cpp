@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TraceRing.h"
 
 int KvtLayer::AppendPolRecord(const int* ring, int n, double area, int srcRow) {
   if (!ReservePols(1)) return 0;
@@ -35,7 +36,7 @@ int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
     if (!ReservePols(1)) return 0;
   }
   double area = 0;
-  CalcRingArea(ring, n, &area);
+  CalcRingArea(*this, ring, n, &area);
   const int id = AppendPolRecord(ring, n, area, srcRow);
   if (!id) return 0;
   m_Pols.rec[id].PAR = parent;

@@ -3,6 +3,8 @@
 // A polygon whose boundary names a missing or deleted arc gives no ring and
 // is left as it is: reading must not change a layer another request may be
 // drawing; the editing and packing code remove such polygons.
+#include "layer/topology/Rings.h"
+
 #include <algorithm>
 #include <map>
 #include <unordered_set>
@@ -19,7 +21,7 @@ namespace {
 // Arc appending by point type.
 int AppendArc(const KvtLayer& layer, int id, HxArray<_FPOINT>& points) { return layer.AppendArcPoints(id, points); }
 int AppendArc(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points) {
-  return layer.AppendArcPoints2D(id, points);
+  return AppendArcPoints2D(layer, id, points);
 }
 
 template <class P>
@@ -196,50 +198,51 @@ int PolOutline(const KvtLayer& layer, int id, HxArray<P>& points, int children, 
 
 }  // namespace
 
-int KvtLayer::GetPolParts(int id, HxArray<_FPOINT>& points, HxArray<int>& ends, int holes, int reversed) const {
-  return PolParts(*this, id, points, ends, holes, reversed);
+int GetPolParts(const KvtLayer& layer, int id, HxArray<_FPOINT>& points, HxArray<int>& ends, int holes, int reversed) {
+  return PolParts(layer, id, points, ends, holes, reversed);
 }
-int KvtLayer::GetPolParts2D(int id, HxArray<_FPOINT2D>& points, HxArray<int>& ends, int holes, int reversed) const {
-  return PolParts(*this, id, points, ends, holes, reversed);
+int GetPolParts2D(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points, HxArray<int>& ends, int holes,
+                  int reversed) {
+  return PolParts(layer, id, points, ends, holes, reversed);
 }
-int KvtLayer::GetPolPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const {
+int GetPolPoints(const KvtLayer& layer, int id, HxArray<_FPOINT>& points, int holes, int reversed) {
   HxArray<int> ends;
-  return PolParts(*this, id, points, ends, holes, reversed);
+  return PolParts(layer, id, points, ends, holes, reversed);
 }
-int KvtLayer::GetPolPoints2D(int id, HxArray<_FPOINT2D>& points, int holes, int reversed) const {
+int GetPolPoints2D(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points, int holes, int reversed) {
   HxArray<int> ends;
-  return PolParts(*this, id, points, ends, holes, reversed);
+  return PolParts(layer, id, points, ends, holes, reversed);
 }
-int KvtLayer::GetPolPointsEx(int id, HxArray<_FPOINT>& points, int options) const {
-  return PolPointsEx(*this, id, points, options, true);
+int GetPolPointsEx(const KvtLayer& layer, int id, HxArray<_FPOINT>& points, int options) {
+  return PolPointsEx(layer, id, points, options, true);
 }
-int KvtLayer::GetPolPointsEx2D(int id, HxArray<_FPOINT2D>& points, int options) const {
-  return PolPointsEx(*this, id, points, options & 0x7, false);
+int GetPolPointsEx2D(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points, int options) {
+  return PolPointsEx(layer, id, points, options & 0x7, false);
 }
-int KvtLayer::GetPolOutline(int id, HxArray<_FPOINT>& points, int children, int reversed,
-                            HxArray<BYTE>* moves) const {
-  return PolOutline(*this, id, points, children, reversed, moves);
+int GetPolOutline(const KvtLayer& layer, int id, HxArray<_FPOINT>& points, int children, int reversed,
+                            HxArray<BYTE>* moves) {
+  return PolOutline(layer, id, points, children, reversed, moves);
 }
-int KvtLayer::GetPolOutline2D(int id, HxArray<_FPOINT2D>& points, int children, int reversed) const {
-  return PolOutline<_FPOINT2D>(*this, id, points, children, reversed, nullptr);
+int GetPolOutline2D(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points, int children, int reversed) {
+  return PolOutline<_FPOINT2D>(layer, id, points, children, reversed, nullptr);
 }
-int KvtLayer::GetHoleRings(int id, HxArray<_FPOINT>* rings, int capacity) const {
-  return HoleRings(*this, id, rings, capacity);
+int GetHoleRings(const KvtLayer& layer, int id, HxArray<_FPOINT>* rings, int capacity) {
+  return HoleRings(layer, id, rings, capacity);
 }
-int KvtLayer::GetHoleRings2D(int id, HxArray<_FPOINT2D>* rings, int capacity) const {
-  return HoleRings(*this, id, rings, capacity);
+int GetHoleRings2D(const KvtLayer& layer, int id, HxArray<_FPOINT2D>* rings, int capacity) {
+  return HoleRings(layer, id, rings, capacity);
 }
-int KvtLayer::AppendRingPoints(const HxArray<int>& arcs, HxArray<_FPOINT>& points) const {
-  return AppendRing(*this, arcs.GetData(), static_cast<int>(arcs.GetSize()), points);
+int AppendRingPoints(const KvtLayer& layer, const HxArray<int>& arcs, HxArray<_FPOINT>& points) {
+  return AppendRing(layer, arcs.GetData(), static_cast<int>(arcs.GetSize()), points);
 }
-int KvtLayer::AppendRingPoints2D(const HxArray<int>& arcs, HxArray<_FPOINT2D>& points) const {
-  return AppendRing(*this, arcs.GetData(), static_cast<int>(arcs.GetSize()), points);
+int AppendRingPoints2D(const KvtLayer& layer, const HxArray<int>& arcs, HxArray<_FPOINT2D>& points) {
+  return AppendRing(layer, arcs.GetData(), static_cast<int>(arcs.GetSize()), points);
 }
 
 // ---- list forms -------------------------------------------------------------------------------------------
 
-int KvtLayer::AppendArcPointList(int signedId, std::vector<_FPOINT>& points) const {
-  const _ARC* arc = GetArc(ArcNumber(signedId), 0);
+int AppendArcPointList(const KvtLayer& layer, int signedId, std::vector<_FPOINT>& points) {
+  const _ARC* arc = layer.GetArc(ArcNumber(signedId), 0);
   if (!arc || !arc->AP) return 0;
   if (signedId > 0) points.insert(points.end(), arc->AP, arc->AP + arc->nAP);
   else
@@ -247,30 +250,30 @@ int KvtLayer::AppendArcPointList(int signedId, std::vector<_FPOINT>& points) con
   return points.size() >= 2 ? 1 : 0;
 }
 
-int KvtLayer::AppendRingPointList(const std::vector<int>& arcs, std::vector<_FPOINT>& points) const {
+int AppendRingPointList(const KvtLayer& layer, const std::vector<int>& arcs, std::vector<_FPOINT>& points) {
   HxArray<_FPOINT> ring;
-  const int r = AppendRing(*this, arcs.data(), static_cast<int>(arcs.size()), ring);
+  const int r = AppendRing(layer, arcs.data(), static_cast<int>(arcs.size()), ring);
   points.insert(points.end(), ring.GetData(), ring.GetData() + ring.GetSize());
   return r;
 }
 
-int KvtLayer::GetPolPointList(int id, std::vector<_FPOINT>& points, int reversed) const {
+int GetPolPointList(const KvtLayer& layer, int id, std::vector<_FPOINT>& points, int reversed) {
   HxArray<_FPOINT> ring;
   HxArray<int> ends;
-  const int r = PolParts(*this, id, ring, ends, 0, reversed);
+  const int r = PolParts(layer, id, ring, ends, 0, reversed);
   points.insert(points.end(), ring.GetData(), ring.GetData() + ring.GetSize());
   return r && points.size() >= 3 ? 1 : 0;
 }
 
-int KvtLayer::GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, int reversed) const {
-  const _POL* pol = GetPol(id, 0);
+int GetHoleRingList(const KvtLayer& layer, int id, std::list<std::vector<_FPOINT>>& rings, int reversed) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   std::map<int, int> counts;
-  for (const int child : DistinctChildren(*this, id, pol, true)) {
-    const _POL* cp = GetPol(child, 1);
+  for (const int child : DistinctChildren(layer, id, pol, true)) {
+    const _POL* cp = layer.GetPol(child, 1);
     if (cp->nPBA < 2) {
       std::vector<_FPOINT> ring;
-      if (GetPolPointList(child, ring, reversed)) rings.push_back(std::move(ring));
+      if (GetPolPointList(layer, child, ring, reversed)) rings.push_back(std::move(ring));
       continue;
     }
     if (cp->Status != 1 || !cp->PBA) continue;
@@ -278,10 +281,10 @@ int KvtLayer::GetHoleRingList(int id, std::list<std::vector<_FPOINT>>& rings, in
   }
   for (;;) {
     std::vector<int> ring;
-    if (!::TraceRingList(*this, counts, ring)) break;
+    if (!::TraceRingList(layer, counts, ring)) break;
     for (int e : ring) counts.erase(ArcNumber(e));
     std::vector<_FPOINT> points;
-    if (!AppendRingPointList(ring, points)) continue;
+    if (!AppendRingPointList(layer, ring, points)) continue;
     if (reversed) std::reverse(points.begin(), points.end());
     rings.push_back(std::move(points));
   }

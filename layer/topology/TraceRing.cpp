@@ -9,14 +9,14 @@
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 
-int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) const {
+int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) {
   int ok = 1;
   int64_t total = 0;
   for (int i = 0; i < count; ++i)
-    if (const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
+    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
   ReserveMorePoints(points, total + 1);
   for (int i = 0; i < count; ++i) {
-    const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
+    const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0);
     if (!arc || !arc->AP) {
       ok = 0;
       continue;
@@ -30,15 +30,15 @@ int KvtLayer::CollectRingPoints(const int* arcs, int count, HxArray<_FPOINT>& po
   return ok;
 }
 
-int KvtLayer::GetRingPoints(const int* arcs, int count, HxArray<_FPOINT>& points) const {
-  const int ok = CollectRingPoints(arcs, count, points, nullptr);
+int GetRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points) {
+  const int ok = CollectRingPoints(layer, arcs, count, points, nullptr);
   if (points.GetSize() > 0) points.Add(_FPOINT(points[0]));
   return ok;
 }
 
-int KvtLayer::CalcRingArea(const int* ring, int n, double* area) const {
+int CalcRingArea(const KvtLayer& layer, const int* ring, int n, double* area) {
   HxArray<_FPOINT> points;
-  const int ok = GetRingPoints(ring, n, points);
+  const int ok = GetRingPoints(layer, ring, n, points);
   if (area) *area = PolygonAreaArray(points.GetData(), static_cast<int>(points.GetSize()));
   return ok;
 }

@@ -1,16 +1,20 @@
 #include "net/filesvc/NetConnectParams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "net/filesvc/HxHttpRequest.h"
+#include "net/filesvc/HxTcpExchange.h"
 #include "net/http/HxHttpClient.h"
 #include "util/HxConf.h"
 #include "util/HxCrypt.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
+#include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlKit.h"
 #include "util/HxXmlParser.h"
@@ -176,7 +180,10 @@ std::u16string NetConnectParams::CommandUrl(const std::u16string& url) {
 
 CFile* NetConnectParams::Open(const char16_t* path, int flags, HxProgress* progress) {
   const std::u16string target = path ? std::u16string(path) : m_strOrgPath;
-  if (IsHttpRequest()) return GetDataByHttpRequest(target.c_str(), flags, progress);
+  if (IsHttpRequest()) {
+    GetHttp();
+    return GetDataByHttpRequest(target.c_str(), flags, progress);
+  }
   if (IsHttpClient()) return DownloadByHttpClient(target.c_str(), flags | 0x1, progress);
   if (IsDirect()) return OpenDirect(target.c_str(), flags, progress);
   return nullptr;
@@ -193,24 +200,79 @@ CFile* NetConnectParams::DownloadByHttpClient(const char16_t* path, int flags, H
   return file.release();
 }
 
-CFile* NetConnectParams::GetDataByHttpRequest(const char16_t* path, int, HxProgress*) {
+HxHttpRequest* NetConnectParams::GetHttp() {
+  if (!m_pHttp) {
+    m_pHttp = std::make_shared<HxHttpRequest>();
+    m_pHttp->SetOffline(0);
+  }
+  return m_pHttp.get();
+}
+
+int NetConnectParams::_Login() {
+  if (!m_pHttp) return 0;
+  if (m_pHttp->IsLoggedIn()) return 1;
+  if (!m_pHttp->GetSession(m_strUrl.c_str())) {
+    m_nLastError = kErrNoSession;
+    return 0;
+  }
+  const int r = m_pHttp->Login(CommandUrl(m_strUrl).c_str(), m_strUserName.c_str(), m_strPasswd.c_str());
+  switch (r) {
+    case 1: m_nLastError = 0; return 1;
+    case -1: m_nLastError = kErrLoginRefused; break;
+    case -2: m_nLastError = kErrPassword; break;
+    case -3: m_nLastError = kErrServiceRefused; break;
+    default: m_nLastError = kErrLogin; break;
+  }
+  return 0;
+}
+
+CFile* NetConnectParams::GetDataByHttpRequest(const char16_t* path, int flags, HxProgress* progress) {
   m_nLastError = 0;
   if (!IsHttpRequest()) {
     HxLogPrint(u"NetConnectParams::GetDataByHttpRequest lpPathName=<%s> IsHttpRequest() failed", path ? path : u"");
     return nullptr;
   }
-  // The session client of the file service is not part of this build.
-  HxLogPrint(u"NetConnectParams::GetDataByHttpRequest lpPathName=<%s> m_pHttp == NULL", path ? path : u"");
-  m_nLastError = kErrNoData;
-  return nullptr;
+  if (!m_pHttp || !path || !*path) {
+    HxLogPrint(u"NetConnectParams::GetDataByHttpRequest lpPathName=<%s> m_pHttp == NULL", path ? path : u"");
+    return nullptr;
+  }
+  if (!_Login()) {
+    HxLogPrint(u"NetConnectParams::GetDataByHttpRequest lpPathName=<%s> _Login()  failed", path);
+    return nullptr;
+  }
+  const int crypt = (flags & 0x20) ? 0 : 1;
+  const int compress = (flags & 0x10) ? 0 : 1;
+  int status = 0;
+  std::unique_ptr<CFile> file(m_pHttp->GetFile(CommandUrl(m_strUrl).c_str(), path, m_strOrgPath.c_str(), crypt,
+                                               compress, 0, progress, &status));
+  if (!file || file->GetLength() == 0) {
+    m_nLastError = kErrNoData;
+    return nullptr;
+  }
+  file->SeekToBegin();
+  return file.release();
 }
 
-CFile* NetConnectParams::OpenDirect(const char16_t* path, int, HxProgress*) {
+CFile* NetConnectParams::OpenDirect(const char16_t* path, int flags, HxProgress* progress) {
   if (!path || !*path || !IsDirect() || std::u16string_view(path).find(u'$') != std::u16string_view::npos)
     return nullptr;
-  // The direct file exchange is not part of this build.
-  HxLogPrint(u"NetConnectParams::OpenDirect lpPathName=<%s> the direct exchange is not available", path);
-  return nullptr;
+  // The path twice, at bytes 0 and 768, each with its terminator.
+  std::vector<char16_t> record(kTcpLongRecord / 2, 0);
+  const size_t units = std::min<size_t>(std::char_traits<char16_t>::length(path), 383);
+  std::copy(path, path + units, record.begin());
+  std::copy(path, path + units, record.begin() + 384);
+  std::vector<uint8_t> data;
+  if (!HxTcpGetFile(m_strDirectServer.c_str(), m_nDirectPort, data, m_strDirectName.c_str(), kTcpRequestLong,
+                    record.data(), nullptr, progress, (flags & 0x1) ? 1 : 0, HxTcpRequestConst()))
+    return nullptr;
+  std::unique_ptr<HxFile> file(HxCreateTempHxFile(1));
+  try {
+    if (!data.empty()) file->WriteHuge(data.data(), data.size());
+  } catch (const CFileException&) {
+    return nullptr;
+  }
+  file->SeekToBegin();
+  return file.release();
 }
 
 // ---- XML form ----------------------------------------------------------------------------

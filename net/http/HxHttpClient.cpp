@@ -1,9 +1,16 @@
 #include "net/http/HxHttpClient.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "net/http/HttpClientCatalogue.h"
+#include "net/http/HxCacheFolder.h"
+#include "net/http/HxHttpCache.h"
 #include "net/http/HxHttpClientRequest.h"
 #include "net/http/HxUrlEncode.h"
 #include "platform/win/WinTime.h"
@@ -14,6 +21,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxSysInfo.h"
+#include "util/HxWideText.h"
 #include "util/net/HxOpenUrl.h"
 
 HxHttpClient theHttpClient;
@@ -50,12 +58,16 @@ HxHttpClient& HxHttpClient::LoadSettings() {
                  HxConfGetInt(kSection, u"CacheTime", 7));
   std::u16string dir = HxConfGetString(kSection, u"CacheDir", (HxTempFolder() + u"KvtNetTemp").c_str());
   while (!dir.empty() && (dir.back() == u'\\' || dir.back() == u'/')) dir.pop_back();
+  const std::string folder = HxCacheFolderPrepare(dir);
   HxAppendBackslash(dir);
   const auto size = static_cast<uint32_t>(HxConfGetInt(kSection, u"CacheSize", static_cast<int>(kDefaultCacheKiB)));
+  uint32_t used = 0;
+  for (const HxCacheEntry& e : HxCacheList(folder)) used += HxCacheKiB(e.size);
   std::lock_guard<std::mutex> lock(m_lock);
-  m_strCacheDir = dir;  // kept for the cache, which this build does not fill
+  m_strCacheDir = dir;
+  m_cacheFolder = folder;
   m_nCacheSize = size;
-  m_nCacheUsed = 0;
+  m_nCacheUsed = folder.empty() ? 0 : used;
   m_bLoaded = 1;
   return *this;
 }
@@ -174,7 +186,68 @@ CFile* HxHttpClient::GetFile(const char16_t* url, const char16_t* user, const ch
     if (path.empty()) return nullptr;
   }
   if (outPath) *outPath = path;
-  // The download cache is not kept in this build: no lookup, no store.
+  const std::u16string keyPath = HxCombinePath(path.c_str(), refPath ? refPath : u"");
+  const std::u16string key = url;
+  const std::u16string userText = user ? user : u"";
+  const std::u16string passwordText = password ? password : u"";
+  uint64_t serviceTime = 0;
+  bool haveServiceTime = false;
+  std::string cachePath;
+  HxCacheEntry entry;
+  if (!(flags & kNoCacheLookup) && FindCachedFile(key, keyPath, cachePath, &entry)) {
+    int mode = 0;
+    double span = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      mode = m_nCacheMode;
+      span = m_spanCache;
+    }
+    // A copy served: locked first when asked; a refused lock downloads (the entry stays).
+    auto serve = [&](std::unique_ptr<CFile> copy, bool reportPath) -> CFile* {
+      if (!copy) return nullptr;
+      if ((flags & kLockFile) && !LockFile(url, user, password, path.c_str(), refPath)) return nullptr;
+      if (reportPath && (flags & kReportCachePath) && outPath) *outPath = HxU16FromUtf8(cachePath);
+      copy->SeekToBegin();
+      return copy.release();
+    };
+    bool checked = false;
+    if (mode == 1 || (flags & kApplyWindow)) {
+      const double ageDays =
+          static_cast<double>(HxCacheNowFileTime() - HxCacheFileTime(entry.writeTime)) / 864000000000.0;
+      if (ageDays < span) {
+        checked = true;
+        if (CFile* copy = serve(std::unique_ptr<CFile>(HxHttpCacheOpen(cachePath, userText, passwordText)), true))
+          return copy;
+      }
+    }
+    if (!checked) {
+      std::unique_ptr<CFile> reply(Download(url, user, password, kQueryFileInfo | kKvtType | kNoCacheLookup, path.c_str(),
+                                            refPath, comment, nullptr, nullptr));
+      if (reply) {
+        const uint64_t length = reply->GetLength();
+        std::string record(static_cast<size_t>(std::min<uint64_t>(length, 4096)), '\0');
+        reply->SeekToBegin();
+        record.resize(reply->Read(record.data(), static_cast<unsigned>(record.size())));
+        reply.reset();
+        int32_t kind = 0;
+        if (record.size() >= 12) {
+          std::memcpy(&kind, record.data(), 4);
+          std::memcpy(&serviceTime, record.data() + 4, 8);
+        }
+        haveServiceTime = record.size() >= 12 && (kind == 84 || kind == 4096);
+        uint64_t stamp = 0;
+        bool kept = false;
+        if (haveServiceTime && HxHttpCacheRead(cachePath, nullptr, nullptr, nullptr, nullptr, nullptr, &stamp) > 0 &&
+            serviceTime <= stamp) {
+          TouchCachedFile(key, keyPath, serviceTime);
+          std::unique_ptr<CFile> copy(HxHttpCacheOpen(cachePath, userText, passwordText));
+          kept = copy != nullptr;
+          if (CFile* served = serve(std::move(copy), false)) return served;
+        }
+        if (!kept) DeleteCachedFile(key, keyPath);
+      }
+    }
+  }
   int status = 0;
   CFile* file = Download(url, user, password, flags | kNoCacheLookup | kKvtType, path.c_str(), refPath, comment,
                          progress, &status);
@@ -182,8 +255,121 @@ CFile* HxHttpClient::GetFile(const char16_t* url, const char16_t* user, const ch
     if (outStatus) *outStatus = status;
     return nullptr;
   }
+  if (!(flags & kNoCacheStore)) {
+    std::string stored;
+    StoreCachedFile(key, keyPath, file, haveServiceTime ? &serviceTime : nullptr, userText, passwordText,
+                    (flags & kReportCachePath) ? &stored : nullptr);
+    if ((flags & kReportCachePath) && outPath && !stored.empty()) *outPath = HxU16FromUtf8(stored);
+  }
   file->SeekToBegin();
   return file;
+}
+
+// ---- the download cache ------------------------------------------------------------------
+
+void HxHttpClient::MeasureCache(uint32_t* kib, uint32_t* count) const {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    folder = m_cacheFolder;
+  }
+  uint32_t total = 0, files = 0;
+  for (const HxCacheEntry& e : HxCacheList(folder)) {
+    total += HxCacheKiB(e.size);
+    ++files;
+  }
+  if (kib) *kib = total;
+  if (count) *count = files;
+}
+
+void HxHttpClient::PruneCache() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_cacheFolder.empty() || m_nCacheSize >= m_nCacheUsed) return;
+  m_nCacheUsed = HxCachePrune(m_cacheFolder, m_nCacheSize);
+}
+
+int HxHttpClient::FindCachedFile(const std::u16string& url, const std::u16string& keyPath, std::string& cachePath,
+                                 HxCacheEntry* entry) {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    folder = m_cacheFolder;
+  }
+  if (HxHttpCacheResolve(url, keyPath, folder, cachePath, 1) != 1) return 0;
+  if (entry) {
+    const std::string name = cachePath.substr(cachePath.rfind('/') + 1);
+    for (const HxCacheEntry& e : HxCacheList(folder, name, ""))
+      if (e.name == name) *entry = e;
+  }
+  return 1;
+}
+
+int HxHttpClient::DeleteCachedFile(const std::u16string& url, const std::u16string& keyPath) {
+  std::string cachePath;
+  if (!FindCachedFile(url, keyPath, cachePath)) return 0;
+  ::unlink(cachePath.c_str());
+  return 1;
+}
+
+int HxHttpClient::TouchCachedFile(const std::u16string& url, const std::u16string& keyPath, uint64_t fileTime) {
+  std::string cachePath;
+  if (!FindCachedFile(url, keyPath, cachePath)) return 0;
+  return HxCacheSetAccessTime(cachePath, fileTime) ? 1 : 0;
+}
+
+int HxHttpClient::StoreCachedFile(const std::u16string& url, const std::u16string& keyPath, CFile* file,
+                                  const uint64_t* serviceTime, const std::u16string& user,
+                                  const std::u16string& password, std::string* cachePath) {
+  if (!file) return 0;
+  std::string stored;
+  {
+    // Fetches of one key in this process write one after the other.
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_cacheFolder.empty() ||
+        !HxHttpCachePut(url, keyPath, m_cacheFolder, stored, file, user, password, serviceTime ? *serviceTime : 0))
+      return 0;
+    m_nCacheUsed += HxCacheKiB(file->GetLength());
+  }
+  PruneCache();
+  if (cachePath) *cachePath = stored;
+  return 1;
+}
+
+std::u16string HxHttpClient::GetCacheDir() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_strCacheDir;
+}
+
+void HxHttpClient::ClearCache() {
+  LoadSettings();
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_cacheFolder.empty()) return;
+  for (const HxCacheEntry& e : HxCacheList(m_cacheFolder)) ::unlink((m_cacheFolder + e.name).c_str());
+}
+
+int HxHttpClient::MoveCacheDir(const char16_t* newFolder, HxProgress* progress) {
+  if (Empty(newFolder)) return 0;
+  LoadSettings();
+  std::u16string dir = newFolder;
+  while (!dir.empty() && (dir.back() == u'\\' || dir.back() == u'/')) dir.pop_back();
+  const std::string target = HxCacheFolderPrepare(dir);
+  if (target.empty()) return 0;
+  std::lock_guard<std::mutex> lock(m_lock);
+  const std::string old = m_cacheFolder;
+  if (!old.empty() && old != target) {
+    // The cache's own files: every other file of the old folder stays there.
+    const std::vector<HxCacheEntry> files = HxCacheList(old, "", ".kvtcp7");
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (progress) progress->Step(static_cast<int>(i), static_cast<int>(files.size()));
+      if (::rename((old + files[i].name).c_str(), (target + files[i].name).c_str()) != 0) return 0;
+    }
+    ::rmdir(old.c_str());  // only when nothing else is left in it
+  }
+  m_cacheFolder = target;
+  HxAppendBackslash(dir);
+  m_strCacheDir = dir;
+  HxConfWriteString(kSection, u"CacheDir", dir.c_str());
+  return 1;
 }
 
 CFile* HxHttpClient::Download(const char16_t* url, const char16_t* user, const char16_t* password, uint32_t flags,
@@ -286,6 +472,40 @@ int HxHttpClient::SendAlive(const char16_t* url, int wait) {
   }
   request.release();  // the thread deletes it
   return 1;
+}
+
+std::unique_ptr<HttpClientCatalogue> HxHttpClient::ReadCatalogue(const char16_t* url, const char16_t* user,
+                                                                 const char16_t* password, int* result) {
+  auto fail = [result](int code) {
+    if (result) *result = code;
+    return nullptr;
+  };
+  if (Empty(url)) return fail(-1);
+  const std::u16string text = url;
+  const size_t scheme = text.find(u"://");
+  if (scheme == std::u16string::npos || scheme == 0 || scheme + 3 >= text.size()) return fail(-2);
+  if (!HxHasScheme(url, u"http:") && !HxHasScheme(url, u"https:")) return fail(-3);
+  if (!IsLoaded()) return fail(-4);
+  // A server page gets a POST (only "TT="), a plain file a GET.
+  std::u16string object = text.substr(std::min(text.size(), text.find(u'/', scheme + 3)));
+  const size_t query = object.find(u'?');
+  const std::u16string path = object.substr(0, query);
+  auto endsWith = [&path](const char16_t* tail) {
+    const size_t n = std::char_traits<char16_t>::length(tail);
+    return path.size() >= n && HxEqualsNoCase(path.substr(path.size() - n), tail);
+  };
+  const uint32_t flags = endsWith(u".asp") || endsWith(u".aspx") ? static_cast<uint32_t>(kNoCacheLookup) : 0u;
+  int status = 0;
+  std::unique_ptr<CFile> file(Download(url, user, password, flags, nullptr, nullptr, nullptr, nullptr, &status));
+  if (!file) return fail(status ? status : -5);
+  const uint64_t length = std::min<uint64_t>(file->GetLength(), 256u << 20);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  file->SeekToBegin();
+  bytes.resize(file->Read(bytes.data(), static_cast<unsigned>(bytes.size())));
+  file.reset();
+  auto root = HttpClientCatalogueParse(bytes.data(), bytes.size(), url);
+  if (result) *result = 0;
+  return root;
 }
 
 void HxReleaseFile(CFile* file) { delete file; }

@@ -2,16 +2,19 @@
 // file service by form POST requests, inflates compressed replies (never
 // beyond the "Inet" settings' MaxDownloadKB) and sends the service's small
 // requests (lock, unlock, log-in, keep-alive). One process-wide instance,
-// theHttpClient. This build keeps no download cache: every fetch goes to the
-// service and nothing is stored.
+// theHttpClient. Fetched files are kept in the download cache
+// (net/http/HxHttpCache.h) in the folder CacheDir.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
+
+class HttpClientCatalogue;
 
 class HxHttpClient {
 public:
@@ -64,6 +67,35 @@ public:
                                     const char16_t* filePath, const char16_t* refPath, const char16_t* comment,
                                     uint32_t flags);
 
+  // ---- the download cache ----
+  void MeasureCache(uint32_t* kib, uint32_t* count) const;
+  void PruneCache();
+  // 1 when the key has a cache file (its path, and its directory entry when asked).
+  int FindCachedFile(const std::u16string& url, const std::u16string& keyPath, std::string& cachePath,
+                     struct HxCacheEntry* entry = nullptr);
+  int DeleteCachedFile(const std::u16string& url, const std::u16string& keyPath);
+  // Sets the cache file's last-access time (a FILETIME).
+  int TouchCachedFile(const std::u16string& url, const std::u16string& keyPath, uint64_t fileTime);
+  int StoreCachedFile(const std::u16string& url, const std::u16string& keyPath, CFile* file,
+                      const uint64_t* serviceTime, const std::u16string& user, const std::u16string& password,
+                      std::string* cachePath);
+  std::u16string GetCacheDir() const;
+  void ClearCache();
+  // Moves the cache's own files into newFolder and makes it the cache folder; 1 or 0.
+  int MoveCacheDir(const char16_t* newFolder, HxProgress* progress);
+
+  // Sends one file as an upload package (net/http/HxUploadPackage.h); 1 when
+  // the service answered 200 (*status the HTTP status, 0 after a transport
+  // failure). Flags 0x1 or 0x20 deflate the data when that makes it smaller.
+  int Upload(const char16_t* url, const char16_t* user, const char16_t* password, uint32_t flags,
+             const char16_t* filePath, const char16_t* refPath, CFile* file, HxProgress* progress, int* status);
+
+  // The service's download catalogue, or null with *result: -1 empty URL, -2
+  // not a URL, -3 neither http nor https, -4 settings not loaded, else the
+  // download's status word (-5 when it is 0); 0 on success.
+  std::unique_ptr<HttpClientCatalogue> ReadCatalogue(const char16_t* url, const char16_t* user,
+                                                     const char16_t* password, int* result);
+
   std::u16string GetLastError() const;
   std::u16string GetAgentName() const;
 
@@ -81,6 +113,7 @@ private:
   std::u16string m_strAgentName;
   std::u16string m_strSpecialAgentName;
   std::u16string m_strCacheDir;
+  std::string m_cacheFolder;  // the folder in use ("/" at the end); empty: caching off
 };
 
 extern HxHttpClient theHttpClient;

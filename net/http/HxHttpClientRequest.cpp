@@ -8,7 +8,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
-#include "util/net/HxOpenUrl.h"
+#include "util/net/HxInternetSession.h"
 
 namespace {
 
@@ -38,8 +38,9 @@ uint64_t ContentLengthOf(const std::string& headers) {
   return 0;
 }
 
-// Positions as Step takes them: both scaled down until they fit an int.
-int ReportPosition(HxProgress* progress, uint64_t done, uint64_t expected) {
+}  // namespace
+
+int HxReportTransfer(HxProgress* progress, uint64_t done, uint64_t expected) {
   while (expected > static_cast<uint64_t>(INT_MAX)) {
     done >>= 10;
     expected >>= 10;
@@ -47,12 +48,20 @@ int ReportPosition(HxProgress* progress, uint64_t done, uint64_t expected) {
   return progress->Step(static_cast<int>(std::min(done, expected)), static_cast<int>(expected));
 }
 
-}  // namespace
+int HxReportReplyPiece(HxProgress* progress, uint64_t received, uint64_t expected) {
+  if (!progress) return 0;
+  if (expected > 0) {
+    if (HxReportTransfer(progress, received, expected)) return 1;
+  } else {
+    progress->SetText(HxFormat(u"  %d KB", static_cast<int>(std::min<uint64_t>(received / 1024, INT_MAX))));
+  }
+  return progress->IsCancelled() ? 2 : 0;
+}
 
 int HxHttpClientRequest::Execute() {
   m_bDone = 0;
   if (!IsHttpUrl(m_strUrl)) return 0;
-  InetOptions options = HxInetOptionsFromSettings();
+  InetOptions options = HxInetSessionOptions();
   options.userAgent = HxUtf8FromU16(m_strAgent);
   InetSession session(options);
   InetResponse response;
@@ -77,20 +86,10 @@ int HxHttpClientRequest::Execute() {
       return false;
     }
     total += n;
-    if (!m_pProgress) return true;
-    if (expected > 0) {
-      if (ReportPosition(m_pProgress, total, expected)) {
-        abandoned = true;
-        return false;
-      }
-    } else {
-      m_pProgress->SetText(HxFormat(u"  %d KB", static_cast<int>(std::min<uint64_t>(total / 1024, INT_MAX))));
-    }
-    if (m_pProgress->IsCancelled()) {
-      stopped = true;
-      return false;
-    }
-    return true;
+    const int answer = HxReportReplyPiece(m_pProgress, total, expected);
+    abandoned = answer == 1;
+    stopped = answer == 2;
+    return answer == 0;
   };
   const std::string url = HxUtf8FromU16(m_strUrl);
   const bool ok = m_strParams.empty()

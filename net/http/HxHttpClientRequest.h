@@ -34,6 +34,14 @@ public:
   std::u16string m_strError;   // the transport error's message
 };
 
+// A transfer position for HxProgress::Step (both scaled down until they fit
+// an int); its answer (non-zero: stop).
+int HxReportTransfer(HxProgress* progress, uint64_t done, uint64_t expected);
+// After a piece of a reply: the position (expected known) or "  %d KB"
+// (unknown), then the cancel poll. 0 go on, 1 the position's answer asked to
+// abandon, 2 cancelled (keep what arrived). Null progress: 0.
+int HxReportReplyPiece(HxProgress* progress, uint64_t received, uint64_t expected);
+
 // A synchronous request: 0 with *status unchanged for a URL that is not http
 // or https; otherwise *status gets the request's status and the result is
 // m_bDone.

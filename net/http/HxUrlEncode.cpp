@@ -53,6 +53,14 @@ void HxUrlEncode(const char16_t* text, std::u16string& out) {
   out.assign(encoded.begin(), encoded.end());  // plain ASCII
 }
 
+std::u16string& HxUrlEncodeUtf8(std::u16string& out, const char16_t* text) {
+  out.clear();
+  if (!text || !*text) return out;
+  const std::string encoded = HxUrlEncodeBytes(HxToString(text, 65001));
+  out.assign(encoded.begin(), encoded.end());
+  return out;
+}
+
 std::u16string HxUrlEncodeString(const char16_t* text) {
   std::u16string out;
   HxUrlEncode(text, out);

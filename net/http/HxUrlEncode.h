@@ -14,6 +14,9 @@ std::string HxUrlEncodeBytes(const std::string& narrow);
 // The wide text converted to the narrow code page, encoded, and back.
 void HxUrlEncode(const char16_t* text, std::u16string& out);
 std::u16string HxUrlEncodeString(const char16_t* text);
+// The UTF-8 form of a text encoded the same way (the file service's values);
+// empty for null or empty input. Returns out.
+std::u16string& HxUrlEncodeUtf8(std::u16string& out, const char16_t* text);
 
 // The narrow form of the text through HxHexScramble with the constants given
 // (digits and capital letters only); empty for empty input.

@@ -1,6 +1,7 @@
 #include "platform/asp/AspRequest.h"
 
 #include "platform/win/WinUtf8.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -11,16 +12,7 @@ int HexValue(char c) {
   return -1;
 }
 
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) { return WinAsciiEqualsNoCase(a, b); }
 
 }  // namespace
 

@@ -3,17 +3,11 @@
 
 #include "platform/com/OleCoerce.h"
 #include "platform/com/OleDispatch.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameNameNoCase(const char16_t* a, const std::u16string& b) {
-  size_t i = 0;
-  for (; a[i] && i < b.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return !a[i] && i == b.size();
-}
+bool SameNameNoCase(const char16_t* a, const std::u16string& b) { return WinAsciiEqualsNoCase(a, b); }
 
 const char* TypeName(VARTYPE vt) {
   switch (vt) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com/OleDispatch.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ bool AsciiTrimmed(const std::u16string& text, std::string& out) {
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
+  return WinAsciiEqualsNoCase(a, b);
 }
 
 // A number from text in the C locale ("&H" hexadecimal as automation reads it too).

@@ -3,14 +3,15 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/WinAsciiCase.h"
+
 namespace {
 
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 
 std::u16string FoldCase(const std::u16string& s) {
   std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  WinAsciiMakeLower(out);
   return out;
 }
 

@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -18,12 +21,34 @@ struct Transfer {
   uint64_t received = 0;
   uint64_t cap = 0;
   bool tooLarge = false;
-  std::string* headers;
+  InetResponse* response;
+  bool started = false;
+  const InetBodySource* source = nullptr;
+  bool sourceAborted = false;
 };
+
+constexpr size_t kPiece = 8192;
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = (*t->source)(buffer, std::min(size * count, kPiece));
+  if (n == kInetAbort) {
+    t->sourceAborted = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return n;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  if (!t->started) {
+    t->started = true;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->response->status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+      t->response->contentLength = length;
+  }
   if (t->cap && t->received + n > t->cap) {
     t->tooLarge = true;
     return 0;  // makes libcurl stop with a write error
@@ -38,8 +63,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   std::string line(data, n);
   // A new status line starts the headers of the next response (redirects).
-  if (line.rfind("HTTP/", 0) == 0) t->headers->clear();
-  t->headers->append(line);
+  if (line.rfind("HTTP/", 0) == 0) t->response->headers.clear();
+  t->response->headers.append(line);
   return n;
 }
 
@@ -72,6 +97,29 @@ InetError ErrorOf(CURLcode rc) {
   }
 }
 
+int CodeOf(CURLcode rc, bool tooLarge, bool denied) {
+  if (tooLarge || denied) return 12004;
+  switch (rc) {
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return 12002;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return 12007;
+    case CURLE_COULDNT_CONNECT: return 12029;
+    case CURLE_PEER_FAILED_VERIFICATION: return 12045;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return 12157;
+    case CURLE_FILESIZE_EXCEEDED: return 12004;
+    case CURLE_TOO_MANY_REDIRECTS: return 12156;
+    default: return 12152;
+  }
+}
+
 }  // namespace
 
 InetSession::InetSession(InetOptions options) : m_options(std::move(options)) {
@@ -90,23 +138,36 @@ bool InetSession::Get(const std::string& url, InetResponse& response,
 
 bool InetSession::Post(const std::string& url, const std::string& body, const std::string& contentType,
                        InetResponse& response, const std::function<bool(const char*, size_t)>& sink) {
-  return Perform(url, &body, contentType, response, sink);
+  Body b;
+  b.bytes = &body;
+  return Perform(url, &b, contentType, response, sink);
 }
 
-bool InetSession::Perform(const std::string& url, const std::string* postBody, const std::string& contentType,
+bool InetSession::PostStream(const std::string& url, uint64_t length, const InetBodySource& source,
+                             const std::string& contentType, InetResponse& response,
+                             const std::function<bool(const char*, size_t)>& sink) {
+  Body b;
+  b.source = &source;
+  b.length = length;
+  return Perform(url, &b, contentType, response, sink);
+}
+
+bool InetSession::Perform(const std::string& url, const Body* postBody, const std::string& contentType,
                           InetResponse& response, const std::function<bool(const char*, size_t)>& sink) {
   response = InetResponse{};
   CURL* c = static_cast<CURL*>(m_curl);
   if (!c) {
     response.error = InetError::protocol;
     response.errorText = "no transfer handle";
+    response.code = 12152;
     return false;
   }
   curl_easy_reset(c);
-  Transfer t{this, c, false, &sink, 0, m_options.maxBytes, false, &response.headers};
+  Transfer t{this, c, false, &sink, 0, m_options.maxBytes, false, &response};
   if (!HostAllowed(url)) {
     response.error = InetError::denied;
     response.errorText = "host not allowed";
+    response.code = 12004;
     return false;
   }
   if (!m_options.allowedHosts.empty()) {
@@ -127,19 +188,34 @@ bool InetSession::Perform(const std::string& url, const std::string* postBody, c
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, m_options.verifyTls ? 2L : 0L);
   if (!m_options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_options.caFile.c_str());
   if (m_options.maxBytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_options.maxBytes));
-  if (!m_options.proxy.empty()) curl_easy_setopt(c, CURLOPT_PROXY, m_options.proxy.c_str());
-  // Loopback never goes through a proxy; the environment's exceptions stay.
-  std::string noProxy = "localhost,127.0.0.1,::1";
-  for (const char* name : {"no_proxy", "NO_PROXY"})
-    if (const char* v = std::getenv(name); v && *v) noProxy += std::string(",") + v;
+  if (m_options.proxyOff)
+    curl_easy_setopt(c, CURLOPT_PROXY, "");  // an empty proxy turns the environment's off
+  else if (!m_options.proxy.empty())
+    curl_easy_setopt(c, CURLOPT_PROXY, m_options.proxy.c_str());
+  std::string noProxy;
+  if (m_options.noProxy) {
+    noProxy = *m_options.noProxy;
+  } else {
+    // Loopback never goes through a proxy; the environment's exceptions stay.
+    noProxy = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+      if (const char* v = std::getenv(name); v && *v) noProxy += std::string(",") + v;
+  }
   curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
+  if (!m_options.httpUser.empty() || !m_options.httpPassword.empty()) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    curl_easy_setopt(c, CURLOPT_USERNAME, m_options.httpUser.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, m_options.httpPassword.c_str());
+  }
   if (!m_options.proxyUser.empty()) curl_easy_setopt(c, CURLOPT_PROXYUSERPWD, m_options.proxyUser.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, m_options.userAgent.c_str());
+  if (!m_options.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, m_options.userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);  // passive FTP
   curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary transfers
   curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 0L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  // Large receive blocks: fewer calls per megabyte on fast links.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -150,18 +226,28 @@ bool InetSession::Perform(const std::string& url, const std::string* postBody, c
   headers = curl_slist_append(headers, "Pragma: no-cache");
   if (postBody) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->data());
+    if (postBody->source) {
+      t.source = postBody->source;
+      curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
+      curl_easy_setopt(c, CURLOPT_READDATA, &t);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->length));
+    } else {
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->bytes->size()));
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->bytes->data());
+    }
     if (!contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
     // No "Expect: 100-continue" round trip before the body.
     headers = curl_slist_append(headers, "Expect:");
   }
+  if (m_options.userAgent.empty()) headers = curl_slist_append(headers, "User-Agent:");
   for (const auto& h : m_options.headers) headers = curl_slist_append(headers, h.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(headers);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   response.error = t.tooLarge ? InetError::tooLarge : t.denied ? InetError::denied : ErrorOf(rc);
+  if (t.sourceAborted) response.error = InetError::aborted;
+  response.code = CodeOf(rc, t.tooLarge, t.denied);
   if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   return rc == CURLE_OK;
@@ -175,9 +261,9 @@ bool InetSession::HostAllowed(const std::string& url) const {
   if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
     std::string h = host;
-    for (auto& ch : h) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    WinAsciiMakeLower(h);
     for (std::string a : m_options.allowedHosts) {
-      for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      WinAsciiMakeLower(a);
       if (a.empty()) continue;
       if (a == h || (a[0] == '.' && (h == a.substr(1) || (h.size() > a.size() && h.compare(h.size() - a.size(), a.size(), a) == 0)))) {
         ok = true;

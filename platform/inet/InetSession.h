@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,15 @@ struct InetOptions {
   uint64_t maxBytes = 256ull << 20;
   bool verifyTls = true;       // peer certificate and host name
   std::string proxy;           // empty: the proxy of the environment (http_proxy, ...)
+  bool proxyOff = false;       // no proxy at all, whatever the environment says
+  // Hosts reached without the proxy ("host,host", "*" every host). Unset:
+  // loopback and the environment's no_proxy list.
+  std::optional<std::string> noProxy;
   std::string proxyUser;       // "user:password"; never logged
+  std::string httpUser;        // HTTP authentication (any scheme the server offers); never logged
+  std::string httpPassword;
   std::string caFile;          // empty: the system's certificate store
-  std::string userAgent = "Ondrivelia-MapServer/7";
+  std::string userAgent = "Ondrivelia-MapServer/7";  // empty: no User-Agent header
   std::vector<std::string> headers;  // extra request headers "Name: value"
   // Hosts that may be reached (also by a redirect): "name" matches that host,
   // ".name" it and every host below it. Empty: every host.
@@ -28,11 +35,25 @@ struct InetOptions {
 enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol, denied };
 
 struct InetResponse {
+  // Status and length are known before the first block of the body reaches
+  // the sink (a sink may read them from the response it was given).
   long status = 0;        // HTTP status, or the last FTP reply code
+  int64_t contentLength = -1;  // the reply's Content-Length; -1 when it has none
   std::string headers;    // raw response headers of the last response
   InetError error = InetError::none;
   std::string errorText;  // libcurl's text, without credentials
+  // The failure as the internet error numbers the clients report: 12002
+  // time-out, 12007 name not resolved, 12029 cannot connect, 12045
+  // certificate not trusted, 12157 other TLS failure, 12004 size cap or
+  // refused host, 12156 too many redirects, 12152 anything else; 0 after a
+  // completed transfer.
+  int code = 0;
 };
+
+// Where a streamed request body comes from: fills at most `size` bytes and
+// returns how many (0 at the end); kInetAbort stops the transfer.
+using InetBodySource = std::function<size_t(char* buffer, size_t size)>;
+constexpr size_t kInetAbort = static_cast<size_t>(-1);
 
 class InetSession {
 public:
@@ -52,13 +73,23 @@ public:
   bool Post(const std::string& url, const std::string& body, const std::string& contentType, InetResponse& response,
             const std::function<bool(const char*, size_t)>& sink);
 
+  // POST of a body of `length` bytes read from source in pieces of at most
+  // 8,192 bytes; the reply as with Get.
+  bool PostStream(const std::string& url, uint64_t length, const InetBodySource& source, const std::string& contentType,
+                  InetResponse& response, const std::function<bool(const char*, size_t)>& sink);
+
   const InetOptions& Options() const { return m_options; }
   // Whether the host of the URL is allowed by the options.
   bool HostAllowed(const std::string& url) const;
 
 private:
-  bool Perform(const std::string& url, const std::string* postBody, const std::string& contentType,
-               InetResponse& response, const std::function<bool(const char*, size_t)>& sink);
+  struct Body {
+    const std::string* bytes = nullptr;  // a body in memory
+    const InetBodySource* source = nullptr;  // or a streamed one of `length` bytes
+    uint64_t length = 0;
+  };
+  bool Perform(const std::string& url, const Body* body, const std::string& contentType, InetResponse& response,
+               const std::function<bool(const char*, size_t)>& sink);
 
   InetOptions m_options;
   void* m_curl;

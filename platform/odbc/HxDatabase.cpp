@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "platform/odbc/OdbcText.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 constexpr int kCompletedCapacity = 8192;  // characters of the driver's completed connect text
 
 bool IsOdbcPrefix(const std::u16string& s) {
   if (s.size() < 5) return false;
-  const char16_t* want = u"odbc;";
-  for (int i = 0; i < 5; ++i) {
-    char16_t c = s[static_cast<size_t>(i)];
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    if (c != want[i]) return false;
-  }
-  return true;
+  return WinAsciiEqualsNoCase(std::u16string_view(s).substr(0, 5), u"odbc;");
 }
 // The driver manager converts between UTF-16 and the text of drivers without
 // wide functions (the SQLite driver) through the process's character type,

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/win/WinAsciiCase.h"
+
 namespace {
 
 std::u16string FromW(const SQLWCHAR* s, size_t n) {
@@ -20,14 +22,7 @@ std::u16string Decimal(long value) {
   return std::u16string(s.begin(), s.end());
 }
 
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) { return WinAsciiEqualsNoCase(a, b); }
 
 // The origin of a driver message: its leading bracketed parts ("[unixODBC][Driver]").
 std::u16string Origin(const std::u16string& text) {

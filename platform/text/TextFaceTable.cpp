@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win/WinUtf8.h"
+#include "platform/win/WinAsciiCase.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ const FaceEntry kFaces[] = {
     {u"Consolas", kMono},             {u"Lucida Console", kMono},
 };
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
-    if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameName(std::u16string_view a, std::u16string_view b) { return WinAsciiEqualsNoCase(a, b); }
 
 void Split(const char* list, std::vector<std::string>& out) {
   std::string cur;

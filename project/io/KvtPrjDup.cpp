@@ -104,11 +104,11 @@ KvtMgr* KvtMgr::_Dup(int mask, int mode, CFile* file) {
   file->SeekToBegin();
   dup->ReadBinary(file, nullptr, nullptr);
   if ((mode & 2) && !(mask & kPrjMaskLayers)) {
-    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup.get(), [](KvtLayer& layer) { return layer.Dup(0); });
+    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup.get(), [](KvtLayer& layer) { return layer.Dup(KvtLayer::kDupEmpty); });
     dup->RebuildLayerList();
   }
   if ((mode & 2) && !(mask & kPrjMaskDbs))
-    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(0); });
+    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(KvtDb::kDupStructure); });
   dup->SetModified(TRUE);
   return dup.release();  // the caller owns the duplicate
 }

@@ -257,11 +257,11 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
   if (Is(element, u"KvtLayer")) {
     auto layer = std::make_unique<KvtLayer>();
     parser->PushTarget(layer.get());
-    GetLayerFolder()->Add(layer.release());  // the layer tree owns it
+    GetLayerFolder()->AppendNew(std::move(layer));  // the layer tree owns it
   } else if (Is(element, u"KvtDb")) {
     auto db = std::make_unique<KvtDb>();
     parser->PushTarget(db.get());
-    GetDbFolder()->Add(db.release());  // the table tree owns it
+    GetDbFolder()->AppendNew(std::move(db));  // the table tree owns it
   } else if (Is(element, u"RenderParams")) {
     auto params = std::make_unique<RenderParams>();
     parser->PushTarget(params.get());

@@ -54,6 +54,7 @@ struct PaintPointStyle {
   double rotation = 0;
   double size = 0, sizeY = 0;  // mm
   COLORREF colour = 0xFFFFFFFF;
+  bool librarySymbol = false;  // the pattern names a symbol of the line-symbol library (ExPat)
 };
 
 // The style of one node or point symbol of the kind set up, with the view's

@@ -56,8 +56,10 @@ int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id
   if (!k.rp || keyField < 0 || !k.table) return 1;
   const _PNTPAT* pat = PaintFindRowPntPat(view, k.table, keyField, id, k.rp);
   if (!pat) return 1;
-  out.kind = PntPatImageKind(pat) & kStyleImageKindMask;
-  if (out.kind == kStyleImageNone) return 1;
+  const int kind = PntPatImageKind(pat);
+  out.kind = kind & kStyleImageKindMask;
+  out.librarySymbol = (kind & kStyleImageExtended) != 0;
+  if (out.kind == kStyleImageNone && !out.librarySymbol) return 1;
   if (!view.IsScaleVisible(&pat->ScaleDispControl)) return 0;
   out.pat = *pat;
   PaintRowRenderKey(k.table, keyField, id, &out.key);

@@ -28,6 +28,14 @@ int KvtPaintServices::CountWvecLayers(KvtMgr*) { return 0; }
 int KvtPaintServices::GetWvecMode(KvtMgr*) { return 0; }
 int KvtPaintServices::HasVectorTiles(KvtMgr*) { return 0; }
 void KvtPaintServices::BindLineSymbols(KvtPaint*) {}
+int KvtPaintServices::NeedsSymbolDraw(const PaintDrawContext&, int) { return 0; }
+int KvtPaintServices::DrawLineSymbol(const PaintDrawContext&, int, const _FPOINT*, int, int) { return 0; }
+int KvtPaintServices::DrawPntSymbol(const PaintDrawContext&, int, const _FPOINT&, double, int) { return 0; }
+int KvtPaintServices::GetPntSymbolExtent(const PaintDrawContext&, int, const _FPOINT&, _FRECT& out) {
+  out = _FRECT();
+  return 0;
+}
+int KvtPaintServices::DrawPolSymbol(const PaintDrawContext&, int, int, double, int) { return 0; }
 
 KvtPaintServices& KvtPaintDefaultServices() {
   static KvtPaintServices defaults;

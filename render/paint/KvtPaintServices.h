@@ -21,6 +21,7 @@ class KvtMgr;
 class KvtPaint;
 class PaintCanvas;
 struct PaintDispMode;
+struct PaintDrawContext;
 struct _POLBRUSH;
 
 // A screen-fixed overlay drawn at the end of a paint.
@@ -63,6 +64,22 @@ public:
   virtual int HasVectorTiles(KvtMgr* project);
   // CLineSymbol::BindPaint. Default: nothing.
   virtual void BindLineSymbols(KvtPaint* painter);
+
+  // ---- line symbols ------------------------------------------------------------------
+  // The element drawing asks these for a style id that names a library
+  // symbol (a pen's Line2D, a point pattern's ExPat, a brush's ExBrush) and
+  // draws its plain style when they answer 0, as the defaults always do.
+  // 1 when the id is drawn as a symbol at the view's scale.
+  virtual int NeedsSymbolDraw(const PaintDrawContext& ctx, int id);
+  // The symbol along the polyline (map points) in a colour (below 0: the symbol's own).
+  virtual int DrawLineSymbol(const PaintDrawContext& ctx, int id, const _FPOINT* points, int count, int colour);
+  // The point symbol at a map point turned by degrees; a colour of 0 or more
+  // replaces the symbol's black.
+  virtual int DrawPntSymbol(const PaintDrawContext& ctx, int id, const _FPOINT& at, double angle, int colour);
+  // The map rectangle the point symbol covers at a point (1), else 0 and a zero rectangle.
+  virtual int GetPntSymbolExtent(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
+  // The polygon symbol repeated over a polygon of the context's layer.
+  virtual int DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour);
 };
 
 // The services of the service record (EngineServices::Paint); used unset, a

@@ -50,6 +50,14 @@ struct PaintFont {
   void Reset(HFONT font);
 };
 
+// What a drawing library keeps for one painter from one element to the next
+// (the line-symbol library's working state): made by the library on first
+// use, owned by the session, dropped with it.
+class PaintLibraryState {
+public:
+  virtual ~PaintLibraryState() = default;
+};
+
 class PaintSession {
 public:
   PaintSession();
@@ -122,6 +130,8 @@ public:
   void SetRotSymbol(int value) { m_bRotSymbol = value; }
   int NoFinish() const { return m_bNoFinish; }
   void SetNoFinish(int value) { m_bNoFinish = value; }
+  PaintLibraryState* SymbolState() const { return m_symbolState.get(); }
+  void SetSymbolState(std::unique_ptr<PaintLibraryState> state) { m_symbolState = std::move(state); }
   int Printing() const { return m_bPrinting; }
   void SetPrinting(int value) { m_bPrinting = value; }
   int NoFastPaint() const { return m_bNoFastPaint; }
@@ -289,6 +299,7 @@ private:
   uint16_t m_nDrawCode = 0;
   uint16_t m_nDrawCodeSub = 0;
   std::u16string m_strWvecSlotTitle;
+  std::unique_ptr<PaintLibraryState> m_symbolState;
   // show maps, marks, highlights, shapes and overlays handed in for the picture
   std::map<int, int> m_layerShow;
   std::unordered_map<unsigned, int> m_layerShowId;

@@ -224,6 +224,14 @@ TEST(AddressDict, corruptFilesAreRefusedOrCut) {
   EXPECT_TRUE(r.Prefectures()[13].cities.empty());
   EXPECT_EQ(r.Prefectures()[13].name, u"東京都");  // the names before the bad count stay
   EXPECT_EQ(r.Prefectures()[27].cities.size(), 1u);
+  // A count whose stored negation would overflow with it: refused the same way.
+  bad = bytes;
+  const int32_t one = 1, overflowing = 0x7fffffff;
+  std::memcpy(&bad[static_cast<size_t>(off) + 32], &one, 4);
+  std::memcpy(&bad[static_cast<size_t>(off) + 36], &overflowing, 4);
+  write(bad);
+  ASSERT_EQ(r.Load(path.c_str()), 1);
+  EXPECT_TRUE(r.Prefectures()[13].cities.empty());
   // Truncated in the middle of the blocks and an offset past the end.
   for (size_t cut : {bytes.size() - 5, static_cast<size_t>(off) + 40, size_t{600}}) {
     write(bytes.substr(0, cut));

@@ -8,6 +8,8 @@
 
 #include "db/KvtMemo.h"
 #include "db/KvtMemoDocs.h"
+#include "support/EngineServiceAbsent.h"
+#include "util/EngineServices.h"
 #include "doc/KvtBase.h"
 #include "util/HxFileBase.h"
 
@@ -71,14 +73,12 @@ class MemoDocs : public testing::Test {
 protected:
   void SetUp() override {
     MemoSetTableReader(&tables_);
-    MemoSetImageReader(&images_);
+    services_.Set(&EngineServices::MemoImages, &images_);
   }
-  void TearDown() override {
-    MemoSetTableReader(nullptr);
-    MemoSetImageReader(nullptr);
-  }
+  void TearDown() override { MemoSetTableReader(nullptr); }
   FakeTables tables_;
   FakeImages images_;
+  EngineServicesScope services_;
 };
 
 TEST_F(MemoDocs, TableMemoCarriesTheDocumentImage) {
@@ -162,6 +162,7 @@ TEST_F(MemoDocs, ImageMemoRoundTrip) {
 }
 
 TEST(MemoDocsNotAvailable, WithoutAnImageReaderKind5AnswersNullAndJunkTablesAreRefused) {
+  const EngineServiceAbsent<MemoImageReader*> absent(&EngineServices::MemoImages, "MemoImages");
   ASSERT_EQ(MemoTableReaderAvailable(), 1);
   ASSERT_EQ(MemoImageReaderAvailable(), 0);
   MediaMemo memo;

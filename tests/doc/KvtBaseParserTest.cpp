@@ -165,7 +165,7 @@ TEST(KvtBaseParser, BitmapFileBesideTheDocumentIsLoadedThroughTheHook) {
   _POLBRUSH brush;
   ReadPolBrushXml(&brushXml.parser, brushXml.First(), brush);
   EXPECT_EQ(brush.ImageSize, static_cast<int32_t>(dib.Size()));
-  KvtSetPictureHooks(KvtPictureHooks{});
+  NoPictureHooks none;
   ReadPolBrushXml(&brushXml.parser, brushXml.First(), brush);
   EXPECT_FALSE(brush.Image);
   EXPECT_EQ(brush.ImageSize, 0);

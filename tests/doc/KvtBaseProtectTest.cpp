@@ -12,6 +12,7 @@
 #include "doc/KvtProtect.h"
 #include "doc/KvtProtectHook.h"
 #include "doc/KvtSignList.h"
+#include "util/EngineServices.h"
 #include "util/HxOsPath.h"
 #include "util/HxTestDir.h"
 
@@ -21,12 +22,10 @@ class KvtBaseProtect : public ::testing::Test {
 protected:
   void SetUp() override {
     HxOsSetDriveMap(u"C", dir.WPath());
-    KvtInstallProtectHooks();
+    services.Set(&EngineServices::Protect, &KvtContainerProtectHooks());
   }
-  void TearDown() override {
-    HxOsClearDriveMap();
-    KvtSetProtectHooks({});
-  }
+  void TearDown() override { HxOsClearDriveMap(); }
+  EngineServicesScope services;
 
   size_t FileCount() const {
     size_t n = 0;

@@ -10,6 +10,7 @@
 #include "doc/KvtFileReplace.h"
 #include "doc/KvtProtect.h"
 #include "doc/KvtProtectHook.h"
+#include "util/EngineServices.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
@@ -26,11 +27,20 @@ std::string Image(const std::string& payload) {
 class KvtBaseSave : public ::testing::Test {
 protected:
   void SetUp() override { HxOsSetDriveMap(u"C", dir.WPath()); }
-  void TearDown() override {
-    HxOsClearDriveMap();
-    KvtSetProtectHooks({});
-    KvtSetArchiveHooks({});
+  void TearDown() override { HxOsClearDriveMap(); }
+
+  // Replaces the protect or archive calls of the service record for the test.
+  void UseProtect(const KvtProtectHooks& hooks) {
+    protect = hooks;
+    services.Set(&EngineServices::Protect, &protect);
   }
+  void UseArchive(const KvtArchiveHooks& hooks) {
+    archive = hooks;
+    services.Set(&EngineServices::Archive, &archive);
+  }
+  EngineServicesScope services;
+  KvtProtectHooks protect{};
+  KvtArchiveHooks archive{};
 
   // Names in the folder other than the expected ones (temporary leftovers).
   std::vector<std::string> Names() const {
@@ -174,7 +184,7 @@ BOOL PackByRename(const std::u16string& written, const std::u16string& archive) 
 CFile* OpenNothing(const std::u16string&) { return nullptr; }
 
 TEST_F(KvtBaseSave, ArchiveTargetsGoThroughTheArchiveHooks) {
-  KvtSetArchiveHooks({&OpenNothing, &PackByRename});
+  UseArchive({&OpenNothing, &PackByRename});
   KvtTestDoc doc;
   doc.payload = "zipped";
   ASSERT_TRUE(doc.Save(u"C:\\roads.navzz"));
@@ -304,7 +314,7 @@ BOOL WritePlainMarker(KvtBase& doc, const std::u16string& path, unsigned, int* e
 }
 
 TEST_F(KvtBaseSave, ProtectedContainersNeedThePassword) {
-  KvtSetProtectHooks({&ReadWithPassword, &WritePlainMarker, nullptr});
+  UseProtect({&ReadWithPassword, &WritePlainMarker, nullptr});
   dir.Write("map.kvt", "old");
   KvtTestDoc doc;
   int error = 0;
@@ -335,12 +345,12 @@ TEST_F(KvtBaseSave, FailingProtectedWriterLeavesNothingBehind) {
     if (error) *error = KvtErrCreate;
     return FALSE;
   };
-  KvtSetProtectHooks(failing);
+  UseProtect(failing);
   KvtTestDoc doc;
   doc.SetPassword(u"pw", 1);
   int error = 0;
   EXPECT_FALSE(doc.SaveFile(u"C:\\map.kvt", nullptr, 1, &error));
-  KvtInstallProtectHooks();
+  UseProtect(KvtContainerProtectHooks());
   EXPECT_EQ(error, KvtErrCreate);
   EXPECT_TRUE(Names().empty());
 }

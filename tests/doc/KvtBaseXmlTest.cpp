@@ -212,8 +212,8 @@ TEST_F(KvtBaseXml, StylePicturesTravelWithTheDocument) {
 // The same through the codec library's hooks: PNG for the grey pattern, group
 // 4 TIFF for the 1-bit one (widths whose rows have no padding bits).
 TEST_F(KvtBaseXml, StylePicturesTravelAsPngAndTiffThroughTheCodecs) {
-  const KvtPictureHooks saved = KvtGetPictureHooks();
-  RasterInstallPictureHooks();
+  EngineServicesScope services;
+  services.Set(&EngineServices::Pictures, &RasterPictureHooks());
   PenListDoc doc;
   doc.pens.resize(2);
   doc.pens[0].PatternDib = TestDib(4, 3, 8);
@@ -221,7 +221,6 @@ TEST_F(KvtBaseXml, StylePicturesTravelAsPngAndTiffThroughTheCodecs) {
   const bool savedXml = doc.SaveXml(u"C:\\map.xml");
   PenListDoc back;
   const bool read = savedXml && back.ReadXml(u"C:\\map.xml");
-  KvtSetPictureHooks(saved);
   ASSERT_TRUE(read);
   EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-1.png"));
   EXPECT_TRUE(dir.Exists("map.Images/ArcPenPat-2.tif"));

@@ -316,7 +316,7 @@ TEST(HxGdiDib, LoadImageGivesTheFileDepthAndATrueColourDib) {
 
   for (int loader = 0; loader < 2; ++loader) {
     if (loader == 0)
-      KvtImageInstallHooks();
+      KvtImageInstallGdiplusLoader();
     else
       G::GdipSetImageFileLoader(&LoadWithAlpha);
     BITMAPINFOHEADER* raw = nullptr;

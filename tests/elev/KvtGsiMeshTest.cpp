@@ -258,4 +258,9 @@ TEST(KvtGsiMesh, FiveMetrePointLists) {
   KvtGsiMesh5A wide;
   EXPECT_EQ(wide.Load(dir.Write("wide.txt", "1 a 1000000.00 000000.00 1\r\n2 b 1800000.00 800000.00 2\r\n")), 0)
       << "a grid beyond the cell cap";
+  // Two points 54' apart: 16,200 x 16,200 cells fit the cap but not what two
+  // points can fill (once a 1 GB grid from 59 bytes).
+  KvtGsiMesh5A far;
+  EXPECT_EQ(far.Load(dir.Write("far.txt", "1 2 1390000.00 350000.00 1.0\n2 2 1395400.00 355400.00 2.0\n")), 0);
+  EXPECT_EQ(far.GetData(), nullptr);
 }

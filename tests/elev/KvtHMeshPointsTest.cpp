@@ -46,6 +46,10 @@ TEST(SurfacePoints, ExtentMeansAndNoData) {
   // Points spread beyond the cell cap are refused.
   KvtGsiMeshDSM wide(0.01);
   EXPECT_EQ(wide.Load(dir.Write("wide.txt", "1,0,0,1\n2,1000000,1000000,2\n")), 0);
+  // Within the cell cap but far more cells than two points can fill.
+  KvtGsiMeshDSM far(2.0);
+  EXPECT_EQ(far.Load(dir.Write("far.txt", "1,0,0,1\n2,7000,7000,2\n")), 0);
+  EXPECT_EQ(far.GetData(), nullptr);
 }
 
 TEST(SurfacePoints, RadiusFollowsTheCellSize) {

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "TinTestKit.h"
 #include "coord/ToolRunner.h"
 #include "elev/KvtTin.h"
@@ -71,6 +79,64 @@ TEST(KvtTinText, MergeKeysOfLargeCoordinatesAndTheThousandthBoundary) {
   KvtTin tin;
   ASSERT_TRUE(tin.LoadFile(dir.WPath("edge.txt")));
   EXPECT_EQ(tin.m_nPoint, 4);
+}
+
+// Corners merge with the earliest point read within the frame's tolerance on
+// the same thousandth of x, as a scan of every earlier point would find them:
+// random corners on a few x values, y within and beyond the tolerance.
+TEST(KvtTinText, MergedCornersEqualAScanOfEveryEarlierPoint) {
+  KvtTin probe;
+  const double eps = probe.GetEpsilon();
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pickX(0, 3), pickY(0, 400);
+  std::string text;
+  std::vector<_FPOINT> corners;
+  for (int line = 0; line < 3000; ++line) {
+    for (int k = 0; k < 3; ++k) {
+      const _FPOINT p(pickX(random) * 10.0, pickY(random) * eps * 0.7, k);
+      corners.push_back(p);
+      char item[96];
+      std::snprintf(item, sizeof item, "%.12f %.12f %d ", p.y, p.x, k);  // northing first
+      text += item;
+    }
+    text += "\r\n";
+  }
+  KvtTin tin;
+  ASSERT_TRUE(tin.ImportTextData(text, 0, nullptr));
+  std::vector<_FPOINT> points;  // the reference: every earlier point, in reading order
+  std::vector<int> expected;
+  auto key = [](double x) { return std::llround(x * 1000.0) & 0x1FFF; };
+  for (const _FPOINT& c : corners) {
+    int index = 0;
+    for (size_t i = 0; i < points.size() && !index; ++i)
+      if (key(points[i].x) == key(c.x) && std::fabs(points[i].x - c.x) <= eps && std::fabs(points[i].y - c.y) <= eps)
+        index = static_cast<int>(i) + 1;
+    if (!index) {
+      points.push_back(c);
+      index = static_cast<int>(points.size());
+    }
+    expected.push_back(index);
+  }
+  ASSERT_EQ(tin.m_nPoint, static_cast<int>(points.size()));
+  int differ = 0;  // as sets: the import orients each triangle
+  for (size_t t = 0; t < corners.size() / 3; ++t) {
+    std::multiset<int> got(std::begin(tin.m_pTri[t + 1].corner), std::end(tin.m_pTri[t + 1].corner));
+    const std::multiset<int> want(expected.begin() + 3 * t, expected.begin() + 3 * t + 3);
+    if (got != want && ++differ < 4) ADD_FAILURE() << "triangle " << t + 1;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+// Points sharing one x value are filed by y as well: 10,000 lines on one x
+// read at the pace of any other text (once a scan per point).
+TEST(KvtTinText, ManyPointsOnOneXValue) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i)
+    text += std::to_string(i) + ",0,1," + std::to_string(i) + ",100,2," + std::to_string(i + 1) + ",100,3\n";
+  KvtTin tin;
+  ASSERT_TRUE(tin.ImportTextData(text, 1, nullptr));
+  EXPECT_EQ(tin.m_nTri, 10000);
+  EXPECT_EQ(tin.m_nPoint, 10000 + 10001);
 }
 
 TEST(KvtTinText, ProjectionFilesBothWays) {

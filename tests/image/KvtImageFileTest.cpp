@@ -246,7 +246,7 @@ TEST(KvtImageFile, PluginBridgesGiveTheirMissingAnswers) {
 
 TEST(KvtImageFile, GdiplusLoadsImageFilesThroughKvtImage) {
   using namespace Gdiplus;
-  KvtImageInstallHooks();
+  KvtImageInstallGdiplusLoader();
   KvtImage img;
   ASSERT_EQ(KvtImage::CreateEx(&img, 6, 4, 24, 0, nullptr, 1, RGB(10, 20, 30)), 1);
   const std::u16string path = imgtest::TempPath("kvtimage_gdip.bmp");

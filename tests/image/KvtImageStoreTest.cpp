@@ -245,9 +245,11 @@ TEST(KvtImageStore, RandomMutationsNeverCrash) {
 
 #include "db/KvtMemoDocs.h"
 #include "image/KvtImageHooks.h"
+#include "util/EngineServices.h"
 
 TEST(KvtImageStore, ImageMemoReaderRoundTripsWholeAndInfoOnly) {
-  KvtImageInstallHooks();
+  EngineServicesScope services;
+  services.Set(&EngineServices::MemoImages, &KvtImageMemoReader());
   ASSERT_EQ(MemoImageReaderAvailable(), 1);
   MemoImageReader* reader = MemoGetImageReader();
   ASSERT_NE(reader, nullptr);

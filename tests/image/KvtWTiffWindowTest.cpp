@@ -442,3 +442,51 @@ TEST(KvtWTiffTiled, PaletteGainsWhiteAndAlphaBlendsHalfway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of pixel (x, y), top-down, of a packed DIB of 4, 8 or 24 bits as 0x00BBGGRR.
+uint32_t DibColour(const BITMAPINFOHEADER* d, int x, int y) {
+  const int bits = d->biBitCount;
+  const BYTE* row = WinBits(d) + size_t(d->biHeight - 1 - y) * DibRowBytes(uint64_t(d->biWidth) * bits);
+  auto rgb = [](const BYTE* bgr) { return uint32_t(bgr[2]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]) << 16; };
+  if (bits == 24) return rgb(row + 3 * x);
+  const int index = bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : row[x];
+  return rgb(reinterpret_cast<const BYTE*>(d + 1) + 4 * index);
+}
+
+}  // namespace
+
+// Windows of 4-bit pictures, stripped and tiled, starting on odd and even
+// columns, give libtiff's colours pixel for pixel (the high nibble is the
+// left pixel).
+TEST(KvtWTiffWindow, FourBitWindowsMatchLibtiff) {
+  for (uint32_t tile : {0u, 16u}) {
+    WtSpec s;
+    s.bps = 4;
+    s.w = 37;
+    s.h = 21;
+    s.tile = tile;
+    const std::u16string p = imgtest::TempPath(tile ? "win_grey4_tiled.tif" : "win_grey4.tif");
+    ASSERT_TRUE(WtWrite(p, s, WtSamples(s, 7)));
+    const std::vector<uint32_t> expected = WtLibtiffColours(p);
+    ASSERT_EQ(size_t(s.w) * s.h, expected.size());
+    KvtWTiff tiff;
+    ASSERT_LE(1, tiff.OpenRead(p));
+    for (const RECT& window : {RECT{0, 0, 37, 21}, RECT{3, 2, 30, 19}, RECT{4, 5, 21, 6}}) {
+      DibPtr dib(tiff.ReadWindow(&window, 1.0));
+      ASSERT_NE(nullptr, dib);
+      ASSERT_EQ(window.right - window.left, dib->biWidth);
+      ASSERT_EQ(window.bottom - window.top, dib->biHeight);
+      int differ = 0;
+      for (int y = 0; y < dib->biHeight; ++y)
+        for (int x = 0; x < dib->biWidth; ++x) {
+          const uint32_t want = expected[size_t(window.top + y) * s.w + size_t(window.left + x)] & 0xFFFFFF;
+          if (DibColour(dib.get(), x, y) != want && ++differ < 4)
+            ADD_FAILURE() << "tile " << tile << " window at " << window.left << "," << window.top << ": pixel " << x
+                          << "," << y << std::hex << " " << DibColour(dib.get(), x, y) << " vs " << want;
+        }
+      EXPECT_EQ(0, differ);
+    }
+  }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/RasterWicBridge.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxWicImage.h"
 
@@ -45,7 +46,8 @@ std::vector<int> Pixel(const BYTE* dib, int x, int y) {
 }
 
 struct Installed {
-  Installed() { RasterInstallWicCodecs(); }
+  Installed() { services.Set(&EngineServices::WicCodecs, &RasterWicCodecs()); }
+  EngineServicesScope services;
 };
 
 }  // namespace

@@ -454,6 +454,19 @@ TEST(TiffDirectoryTest, HostileFilesAreRefused) {
   }
 }
 
+// 201 bytes of PackBits strips once decoded 65,535 rows (48 s and 1.2 GB).
+TEST(TiffDirectoryTest, PackBitsStripsClaimingRowsTheyCannotHoldAreRefused) {
+  const std::vector<uint8_t> claim = imgtest::ReadFixture("packbits-65535-rows.tif");
+  ASSERT_FALSE(claim.empty());
+  for (bool checked : {false, true}) {
+    MemStreamReader reader(claim.data(), claim.size());
+    RASTERDESC d{};
+    EXPECT_EQ(LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, checked), kTiffEFormat);
+    EXPECT_EQ(d.lpHeader, nullptr);
+    RasterFree(&d);
+  }
+}
+
 TEST(TiffDirectoryTest, HostileStripsAndSizes) {
   struct Case {
     const char* name;
@@ -461,8 +474,9 @@ TEST(TiffDirectoryTest, HostileStripsAndSizes) {
     int expect;  // 0: any code, the image bounded
   };
   const std::vector<Case> cases = {
+      // The file cannot hold the rows it claims: refused before any picture is made.
       {"huge", [](TiffBuilder& b) { b.Add(256, 4, {0x7FFFFFFF}); b.Add(257, 4, {0x7FFFFFFF}); b.Add(273, 4, {8}); },
-       RASTER_ENOMEM},
+       kTiffEFormat},
       {"strip count past end",
        [](TiffBuilder& b) { b.Add(256, 3, {8}); b.Add(257, 3, {8}); b.Add(273, 4, {8}, 0x40000000); }, kTiffEFormat},
       {"byte counts beyond the file",
@@ -479,6 +493,17 @@ TEST(TiffDirectoryTest, HostileStripsAndSizes) {
          b.Add(323, 4, {1u << 20}); b.Add(324, 4, {8});
        }, kTiffEFormat},
       {"bits per sample count 5", [](TiffBuilder& b) { b.Add(258, 3, {8, 8, 8, 8, 8}); }, kTiffEFormat},
+      // Compressed strips claiming more rows than their bytes can decode to.
+      {"packbits rows past the data",
+       [](TiffBuilder& b) {
+         b.Add(256, 3, {64}); b.Add(257, 3, {65535}); b.Add(258, 3, {8}); b.Add(259, 3, {32773});
+         b.Add(273, 4, {8}); b.Add(279, 4, {1000});
+       }, kTiffEFormat},
+      {"lzw rows past the data",
+       [](TiffBuilder& b) {
+         b.Add(256, 3, {4096}); b.Add(257, 3, {4096}); b.Add(258, 3, {8}); b.Add(259, 3, {5});
+         b.Add(273, 4, {8}); b.Add(279, 4, {1000});
+       }, kTiffEFormat},
       {"width as ascii", [](TiffBuilder& b) { b.Add(256, 2, {1}); }, kTiffEFormat},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "LayerBuilder.h"
 #include "geom/KvtLayerCover.h"
+#include "layer/LayerBounds.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(LayerExtent, ListsStartTheirOwnCount) {
   b.Pnt(4, -2);
   _FRECT box(100, 100, 200, 200);
   const int ids[] = {1, 7, 2};
-  EXPECT_EQ(layer.AddBoundsOfIds(4, ids, 3, box), 2u);
+  EXPECT_EQ(AddBoundsOfIds(layer, 4, ids, 3, box), 2u);
   EXPECT_TRUE(SameBox(box, _FRECT(1, -2, 4, 1)));
 }
 
@@ -72,21 +73,21 @@ TEST(LayerExtent, RectangleTests) {
   LayerBuilder b(layer);
   b.Pnt(10, 5);
   const _FRECT rect(0, 0, 10, 10);
-  EXPECT_EQ(layer.IntersectsRect(4, 0, rect), 1);  // on the edge
-  EXPECT_EQ(layer.IntersectsRect(4, 1, rect), 0);
+  EXPECT_EQ(IntersectsRect(layer, 4, 0, rect), 1);  // on the edge
+  EXPECT_EQ(IntersectsRect(layer, 4, 1, rect), 0);
   const int inner = b.Pol({b.Arc(SquareRing(2, 2, 3))});
-  EXPECT_EQ(layer.IntersectsRect(3, 0, rect), 0);  // wholly inside, not touching
-  EXPECT_EQ(layer.IntersectsRect(1, 0, rect), 1);  // its arc is inside
+  EXPECT_EQ(IntersectsRect(layer, 3, 0, rect), 0);  // wholly inside, not touching
+  EXPECT_EQ(IntersectsRect(layer, 1, 0, rect), 1);  // its arc is inside
   const int around = b.Pol({b.Arc(SquareRing(-5, -5, 30))});
-  EXPECT_EQ(layer.IntersectsRect(3, 0, rect), 1);  // a corner inside
+  EXPECT_EQ(IntersectsRect(layer, 3, 0, rect), 1);  // a corner inside
   (void)inner;
   (void)around;
   KvtLayer crossing;
   LayerBuilder c(crossing);
   c.Arc({{-5, 5}, {15, 5}});
-  EXPECT_EQ(crossing.IntersectsRect(1, 0, rect), 1);
+  EXPECT_EQ(IntersectsRect(crossing, 1, 0, rect), 1);
   c.Arc({{-5, 20}, {15, 20}});
-  EXPECT_EQ(crossing.IntersectsRect(1, 1, rect), 0);
+  EXPECT_EQ(IntersectsRect(crossing, 1, 1, rect), 0);
 }
 
 TEST(LayerExtent, AnchorPoints) {
@@ -94,13 +95,13 @@ TEST(LayerExtent, AnchorPoints) {
   LayerBuilder b(layer);
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 10))});
   _FPOINT out;
-  ASSERT_EQ(layer.GetElementPoint(3, p, out), 1);
+  ASSERT_EQ(GetElementPoint(layer, 3, p, out), 1);
   EXPECT_NEAR(out.x, 5, 1e-12);
   EXPECT_NEAR(out.y, 5, 1e-12);
   layer.GetPol(p)->CP = _FPOINT(1, 2, 2);
-  ASSERT_EQ(layer.GetElementPoint(3, p, out), 1);
+  ASSERT_EQ(GetElementPoint(layer, 3, p, out), 1);
   EXPECT_EQ(out, _FPOINT(1, 2));
-  EXPECT_EQ(layer.GetElementPoint(3, p + 1, out), 0);
+  EXPECT_EQ(GetElementPoint(layer, 3, p + 1, out), 0);
 }
 
 TEST(LayerInnerPoint, ConcaveAndHoledPolygons) {

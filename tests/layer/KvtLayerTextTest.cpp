@@ -4,6 +4,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "layer/ElementText.h"
 
 namespace {
 
@@ -86,6 +87,6 @@ TEST(LayerElementText, MeshCellsShowColumnAndRow) {
   _MESHCELL cell{2, 3};
   const int id = layer.AddCell(&cell);
   std::u16string text;
-  EXPECT_EQ(layer.FormatMeshCellText(id, _FPOINT(), 1, 1, nullptr, nullptr, nullptr, text), 1);
+  EXPECT_EQ(FormatMeshCellText(layer, id, _FPOINT(), 1, 1, nullptr, nullptr, nullptr, text), 1);
   EXPECT_EQ(text, u"2:3");
 }

@@ -4,6 +4,8 @@
 #include "LayerBuilder.h"
 #include "layer/SplineFitMap.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/LayerBounds.h"
+#include "layer/topology/Rings.h"
 
 TEST(LayerTime, SetAndGetByKindAndId) {
   KvtLayer layer;
@@ -48,7 +50,7 @@ TEST(LayerBounds, ArcAndPolygonBoxes) {
   EXPECT_EQ(layer.GetPol(p)->Box.y1, -1);
   // A boundary entry naming no arc: the polygon is marked deleted, the box as far as it got.
   layer.GetPol(p)->PBA[1] = 0;
-  layer.UpdatePolBoundsById(p);
+  UpdatePolBoundsById(layer, p);
   const _POL* raw = layer.GetPol(p, 1);
   EXPECT_EQ(raw->Status, 0);
   EXPECT_EQ(raw->Box.x2, 5);
@@ -64,14 +66,14 @@ TEST(LayerBounds, UpdateArcMovesOnlyAutomaticLabelPoints) {
   const int p = b.Pol({a});
   layer.GetPol(p)->CP = _FPOINT(1, 1, 2.0);
   layer.GetArc(a)->AP[2] = _FPOINT(20, 20);
-  layer.UpdateArc(a, 0);
+  UpdateArc(layer, a, 0);
   EXPECT_EQ(layer.GetArc(a)->Box.x2, 20);
   EXPECT_EQ(layer.GetPol(p)->Box.x2, 10);
-  layer.UpdateArc(a, 1);
+  UpdateArc(layer, a, 1);
   EXPECT_EQ(layer.GetPol(p)->Box.x2, 20);
   EXPECT_EQ(layer.GetPol(p)->CP, _FPOINT(1, 1));
   layer.GetPol(p)->CP = _FPOINT(1, 1, 1.0);
-  layer.UpdateArc(a, 1);
+  UpdateArc(layer, a, 1);
   EXPECT_NE(layer.GetPol(p)->CP, _FPOINT(1, 1));
   EXPECT_EQ(layer.GetPol(p)->CP.z, 1.0);
   EXPECT_EQ(layer.PolContainsPoint(layer.GetPol(p)->CP, p, 0), 1);
@@ -92,7 +94,7 @@ TEST(LayerBounds, AppendingArcVertices) {
   HxArray<_FPOINT> one;
   EXPECT_EQ(layer.AppendArcPoints(dot, one), 0);
   HxArray<_FPOINT2D> flat;
-  EXPECT_EQ(layer.AppendArcPoints2D(7, flat), 1);
+  EXPECT_EQ(AppendArcPoints2D(layer, 7, flat), 1);
   EXPECT_EQ(flat[1].x, 1.0);
 }
 

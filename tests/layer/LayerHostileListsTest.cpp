@@ -13,6 +13,7 @@
 #include "LayerBuilder.h"
 #include "layer/io/FileBlocks.h"
 #include "util/HxMemFile.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -66,19 +67,19 @@ std::vector<_FPOINT> EveryRingForm(const KvtLayer& layer, int id) {
   std::vector<_FPOINT> all;
   for (int options : {0x0, 0x2, 0x3, 0x4, 0x5, 0x100}) {
     HxArray<_FPOINT> pts;
-    layer.GetPolPointsEx(id, pts, options);
+    GetPolPointsEx(layer, id, pts, options);
     const auto v = AsVector(pts);
     all.insert(all.end(), v.begin(), v.end());
   }
   HxArray<_FPOINT> outline;
-  layer.GetPolOutline(id, outline, 1, 0, nullptr);
+  GetPolOutline(layer, id, outline, 1, 0, nullptr);
   const auto v = AsVector(outline);
   all.insert(all.end(), v.begin(), v.end());
   std::list<std::vector<_FPOINT>> list;
-  layer.GetHoleRingList(id, list, 0);
+  GetHoleRingList(layer, id, list, 0);
   for (const auto& ring : list) all.insert(all.end(), ring.begin(), ring.end());
   HxArray<_FPOINT> rings[4];
-  const int n = layer.GetHoleRings(id, rings, 4);
+  const int n = GetHoleRings(layer, id, rings, 4);
   for (int r = 0; r < n; ++r) {
     const auto w = AsVector(rings[r]);
     all.insert(all.end(), w.begin(), w.end());
@@ -115,12 +116,12 @@ TEST(LayerHostileLists, PolygonThatIsItsOwnOnlyChildHasNoHole) {
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 100))});
   SetChildren(layer, p, std::vector<int>(3, p));
   HxArray<_FPOINT> pts;
-  ASSERT_EQ(layer.GetPolPointsEx(p, pts, 0x4), 1);
+  ASSERT_EQ(GetPolPointsEx(layer, p, pts, 0x4), 1);
   EXPECT_EQ(pts.GetSize(), 5);
   HxArray<_FPOINT> rings[2];
-  EXPECT_EQ(layer.GetHoleRings(p, rings, 2), 0);
+  EXPECT_EQ(GetHoleRings(layer, p, rings, 2), 0);
   pts.RemoveAll();
-  EXPECT_EQ(layer.GetPolPointsEx(p, pts, 0x100), 0);  // no hole, no bridge
+  EXPECT_EQ(GetPolPointsEx(layer, p, pts, 0x100), 0);  // no hole, no bridge
 }
 
 // Over the layer's only arc, three passes already hold more than twice its points.
@@ -150,7 +151,7 @@ TEST(LayerHostileLists, BoundaryNamingOneArcMoreThanTwiceIsRefusedOnReading) {
       if (!c.result) {
         // Nothing of the refused boundary is left to build a ring from.
         HxArray<_FPOINT> pts;
-        EXPECT_EQ(back.GetPolPoints(pol, pts, 1, 0), 0) << c.name;
+        EXPECT_EQ(GetPolPoints(back, pol, pts, 1, 0), 0) << c.name;
         EXPECT_EQ(pts.GetSize(), 0) << c.name;
       }
     }
@@ -199,7 +200,7 @@ TEST(LayerHostileLists, ArcNamedTwentyThousandTimesStaysWithinMemory) {
         const int read = ReadHostileImage(back, image, &error);
         HxArray<_FPOINT> pts;
         HxArray<int> ends;
-        back.GetPolParts(pol, pts, ends, 1, 0);
+        GetPolParts(back, pol, pts, ends, 1, 0);
         return read == 0 && error == 1003 && pts.GetSize() == 0 ? 1 : 0;
       },
       256ull << 20);
@@ -228,9 +229,9 @@ TEST(LayerHostileLists, RefusedReadLeavesNoCountWithoutItsList) {
             if ((p->nPCH && !p->PCH) || (p->nPBA && !p->PBA)) return 0;
             HxArray<_FPOINT> pts;
             HxArray<int> ends;
-            back.GetPolParts(id, pts, ends, 1, 0);
+            GetPolParts(back, id, pts, ends, 1, 0);
             HxArray<_FPOINT> bridged;
-            back.GetPolPointsEx(id, bridged, 0x4);
+            GetPolPointsEx(back, id, bridged, 0x4);
           }
           return 1;
         },

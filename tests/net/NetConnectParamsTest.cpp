@@ -36,11 +36,12 @@ TEST(NetConnectParams, OpenFetchesThroughTheClientFormOnly) {
   EXPECT_EQ(nettest::FileBytes(file.get()), "file sub%2Fx.nav");
   EXPECT_EQ(service.Requests().size(), 2u);
 
-  // The request and direct forms fetch nothing in this build.
+  // The request form does not speak plain http (unless allowed), and a
+  // direct path with "$" is never asked for: nothing is sent.
   NetConnectParams request;
   request.SetRequestParams(service.WUrl("/svc/main.aspx").c_str(), u"u", u"p", u"org.kvt", nullptr, 2);
   EXPECT_EQ(request.Open(nullptr, 0, nullptr), nullptr);
-  EXPECT_EQ(request.m_nLastError, NetConnectParams::kErrNoData);
+  EXPECT_EQ(request.m_nLastError, NetConnectParams::kErrNoSession);
   NetConnectParams direct;
   direct.SetDirectParams(u"127.0.0.1", 9, u"name", u"a$b.kvt");
   EXPECT_EQ(direct.GetForm(), 9);

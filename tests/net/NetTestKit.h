@@ -25,6 +25,9 @@ public:
     HxConfSetTarget(m_dir.WPath("settings.ini").c_str());
     HxConfWriteInt(u"Inet", u"ReadTimeout", 2000);
     HxConfWriteInt(u"Inet", u"ConnectTimeout", 2000);
+    // The caches stay in the test's folder.
+    HxConfWriteString(u"HxHttpClient", u"CacheDir", m_dir.WPath("netcache").c_str());
+    HxConfWriteString(u"HxHttpRequest", u"CacheDir", m_dir.WPath("netcache").c_str());
   }
   ~SettingsScope() { HxConfSetTarget(m_old.empty() ? u"@None" : m_old.c_str()); }
   SettingsScope(const SettingsScope&) = delete;
@@ -50,6 +53,7 @@ public:
           return m_answer(r);
         }) {}
   std::string Url(const std::string& path) const { return m_server.Url(path); }
+  int Port() const { return m_server.Port(); }
   std::u16string WUrl(const std::string& path) const {
     const std::string u = Url(path);
     return std::u16string(u.begin(), u.end());
@@ -89,6 +93,11 @@ inline std::string FileBytes(CFile* file) {
   file->SeekToBegin();
   if (!bytes.empty()) file->Read(bytes.data(), static_cast<unsigned>(bytes.size()));
   return bytes;
+}
+
+// The UTF-16LE bytes of a text, without a terminator.
+inline std::string Utf16Bytes(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
 inline std::string Deflate(const std::string& plain) {

@@ -1,6 +1,13 @@
 // Pictures of "KvtSv1.Auto" on a small project on disk: PNG and JPEG bytes
 // checked by libpng and libjpeg, the response's header and body, saved
 // pictures' names and files, the scale-bar picture.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -197,12 +204,68 @@ TEST_F(AutoPictures, SavedPicturesGetNewNames) {
   EXPECT_EQ(files, 3u);  // no reserved file left over
 }
 
+// A process killed while it saves pictures leaves no name of a picture that
+// is not whole; what it left under its temporary names is removed by the next
+// saves into the folder once a minute old, a younger one is left alone.
+TEST_F(AutoPictures, KilledWhileSavingLeavesOnlyWholePictures) {
+  const std::string pictures = dir + "/killed";
+  std::filesystem::create_directories(pictures);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AutoObject page;
+    Open(page);
+    page.Put(u"TempFolder", Text(U16(pictures).c_str()));
+    for (int i = 0; i < 100000; ++i) page.Call(u"SavePicturePng");
+    ::_exit(0);
+  }
+  // Killed after some pictures, at a moment the test does not choose.
+  const std::regex form(R"(\d{8}-\d{6}-\d{4}\.png)");
+  auto count = [&] {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(pictures, ec))
+      n += std::regex_match(e.path().filename().string(), form);
+    return n;
+  };
+  for (int i = 0; i < 400 && count() < 5; ++i) ::usleep(10000);
+  ::usleep(7000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  std::vector<std::string> temps;
+  for (const auto& e : std::filesystem::directory_iterator(pictures)) {
+    const std::string name = e.path().filename().string();
+    if (std::regex_match(name, form)) {
+      DecodedPicture picture;
+      EXPECT_TRUE(DecodePng(SlurpFile(e.path().string()), picture)) << name << " is not a whole picture";
+    } else {
+      EXPECT_EQ(name.rfind(".", 0), 0u) << name;  // hidden temporary names only
+      temps.push_back(e.path().string());
+    }
+  }
+  // The left-overs made old, and one young temporary file of another save.
+  const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  for (const std::string& t : temps) ASSERT_EQ(::utimensat(AT_FDCWD, t.c_str(), old, 0), 0);
+  const std::string young = pictures + "/.kvtsv-pic-young1.png";
+  std::ofstream(young) << "being written";
+
+  AutoObject page;
+  Open(page);
+  page.Put(u"TempFolder", Text(U16(pictures).c_str()));
+  EXPECT_NE(page.Call(u"SavePicturePng").bstrVal, u"");
+  for (const std::string& t : temps) EXPECT_FALSE(std::filesystem::exists(t)) << t;
+  EXPECT_TRUE(std::filesystem::exists(young));
+}
+
 TEST_F(AutoPictures, MissingTempFolderGivesAnEmptyName) {
   AutoObject page;
   Open(page);
   page.Put(u"TempFolder", Text(U16(dir + "/no-such-folder").c_str()));
   EXPECT_EQ(page.Call(u"SavePicturePng").bstrVal, u"");
-  EXPECT_TRUE(log.Has("_GetNewFileName " + dir + "/no-such-folder NG "));
+  EXPECT_TRUE(log.Has("_GetNewFileName " + dir + "/no-such-folder NG (No such file or directory)"));
   page.Put(u"TempFolder", Text(u""));
   EXPECT_EQ(page.Call(u"SavePicturePng").bstrVal, u"");
   EXPECT_FALSE(std::filesystem::exists(dir + "/no-such-folder"));

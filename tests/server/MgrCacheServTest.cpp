@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <barrier>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "ServerTestKit.h"
@@ -143,21 +144,71 @@ TEST_F(MgrCacheServTest, RewrittenFileIsDisabledThenRemovedOnRelease) {
   EXPECT_EQ(cache.GetMgrCache(path.c_str(), 3), fresh);
 }
 
-TEST_F(MgrCacheServTest, ChangedFileWithoutSessionIsRemovedAndOlderCopyIsNotNoticed) {
+// Every other state of the file is loaded again on the next request: a newer
+// one, an older one (a backup restored with its times), one of the same time
+// with another size, one renamed over it with the same time and size.
+TEST_F(MgrCacheServTest, AnyChangeOfTheFileIsLoadedOnTheNextRequest) {
   const std::string file = dir.Path("idle.kvt");
   SaveEmptyProject(file, 1700000000);
   const std::u16string path = P("idle.kvt");
-  ASSERT_NE(cache.GetMgrCache(path.c_str(), 1), nullptr);
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  cache.ReleaseMgr(path.c_str(), 1);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 1), first) << "an unchanged file is not loaded again";
   cache.ReleaseMgr(path.c_str(), 1);
 
-  SetWriteTime(file, 1600000000);  // an older copy
-  cache.RefreshCache();
-  EXPECT_EQ(cache.GetEntryCount(), 1);
+  const std::function<void()> changes[] = {
+      [&] { SetWriteTime(file, 1600000000); },  // an older copy
+      [&] { SetWriteTime(file, 1700000500); },  // a newer one
+      [&] {  // same time, another size
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) + 16);
+        SetWriteTime(file, 1700000500);
+      },
+      [&] {  // same time and size, another file renamed over it
+        std::filesystem::copy_file(file, file + ".new");
+        SetWriteTime(file + ".new", 1700000500);
+        std::filesystem::rename(file + ".new", file);
+      },
+  };
+  int loads = 1;
+  for (const auto& change : changes) {
+    change();
+    cache.RefreshCache();
+    EXPECT_EQ(cache.GetEntryCount(), 1) << "the old project serves until the new one is loaded";
+    KvtMgr* again = cache.GetMgrCache(path.c_str(), 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + file), ++loads);
+    EXPECT_EQ(log.Count("GetMgrCache: Removed " + file), loads - 1);
+    EXPECT_EQ(cache.GetEntryCount(), 1);
+    cache.ReleaseMgr(path.c_str(), 1);
+  }
+}
 
-  SetWriteTime(file, 1700000500);
-  cache.RefreshCache();
-  EXPECT_EQ(log.Count("GetMgrCache: Removed " + file), 1);
-  EXPECT_EQ(cache.GetEntryCount(), 0);
+// A file that no longer loads (half written, damaged) never replaces the
+// project loaded before; it is not tried again until it changes once more.
+TEST_F(MgrCacheServTest, FailedReloadKeepsServingTheProjectLoadedBefore) {
+  const std::string file = dir.Path("kept.kvt");
+  SaveEmptyProject(file, 1700000000);
+  const std::u16string path = P("kept.kvt");
+  KvtMgr* good = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(good, nullptr);
+  std::filesystem::resize_file(file, 100);  // cut short
+  SetWriteTime(file, 1700000100);
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 2), good);
+  EXPECT_EQ(log.Count("GetMgrCache: Reload failed, serving the project loaded before " + file), 1);
+  EXPECT_EQ(cache.GetSessionCount(path.c_str()), 2);
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 3), good);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + file), 2) << "the damaged file is not loaded again";
+
+  SaveEmptyProject(file, 1700000200);  // the whole file back
+  KvtMgr* fresh = cache.GetMgrCache(path.c_str(), 4);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, good);
+  EXPECT_EQ(log.Count("GetMgrCache: Disabled " + file), 1);
+  EXPECT_TRUE(KvtMgr::IsAlive(good));
+  for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
+  EXPECT_EQ(cache.GetEntryCount(), 1);
 }
 
 TEST_F(MgrCacheServTest, DeletedFileKeepsBeingServed) {

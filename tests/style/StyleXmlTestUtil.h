@@ -15,6 +15,7 @@
 
 #include "doc/KvtBaseParser.h"
 #include "style/StyleXml.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxTestDir.h"
@@ -66,17 +67,24 @@ inline bool RawLoad(const std::u16string& path, std::vector<uint8_t>& dib) {
   return !dib.empty();
 }
 
+// Pictures read and written as raw bytes on the service record for the scope.
 class RawPictureHooks {
 public:
   RawPictureHooks() {
-    saved = KvtGetPictureHooks();
-    KvtPictureHooks hooks;
-    hooks.load = &RawLoad;
-    hooks.save = &RawSave;
-    KvtSetPictureHooks(hooks);
+    static const KvtPictureHooks hooks{&RawLoad, &RawSave};
+    services.Set(&EngineServices::Pictures, &hooks);
   }
-  ~RawPictureHooks() { KvtSetPictureHooks(saved); }
-  KvtPictureHooks saved;
+  EngineServicesScope services;
+};
+
+// No picture hooks at all on the service record for the scope.
+class NoPictureHooks {
+public:
+  NoPictureHooks() {
+    static const KvtPictureHooks none;
+    services.Set(&EngineServices::Pictures, &none);
+  }
+  EngineServicesScope services;
 };
 
 // A packed DIB of w x h pixels at `bits` per pixel (zero rows, grey palette).

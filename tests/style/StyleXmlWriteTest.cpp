@@ -385,7 +385,7 @@ TEST(StyleXmlWrite, PictureWithoutFolderOrHookGivesAnEmptyPath) {
   EXPECT_EQ(WriteStylePicture(&out.writer, TestDib(2, 2, 8), u"ArcPenPat"), u"");
   HxTestDir dir;
   out.writer.SetFileName(dir.WPath("x.xml"));
-  KvtSetPictureHooks(KvtPictureHooks{});
+  NoPictureHooks none;
   EXPECT_EQ(WriteStylePicture(&out.writer, TestDib(2, 2, 8), u"ArcPenPat"), u"");
   EXPECT_EQ(WriteStylePicture(&out.writer, StyleBlock(), u"ArcPenPat"), u"");
 }
@@ -425,8 +425,8 @@ TEST(StyleXmlWrite, SafeFileNames) {
 
 TEST(StyleXmlWrite, PngPicturesThroughTheImageCodecsReadBack) {
   HxTestDir dir;
-  KvtPictureHooks saved = KvtGetPictureHooks();
-  RasterInstallPictureHooks();
+  EngineServicesScope services;
+  services.Set(&EngineServices::Pictures, &RasterPictureHooks());
   MemWriter out;
   out.writer.SetFileName(dir.WPath("map.xml"));
   _ARCPEN pen;
@@ -436,7 +436,6 @@ TEST(StyleXmlWrite, PngPicturesThroughTheImageCodecsReadBack) {
   doc.parser.SetDocPath(dir.WPath("map.xml"));
   _ARCPEN back;
   ReadArcPenXml(&doc.parser, doc.First(), back);
-  KvtSetPictureHooks(saved);
   ASSERT_TRUE(back.PatternDib.IsDib());
   BITMAPINFOHEADER head{};
   std::memcpy(&head, back.PatternDib.Data(), sizeof head);

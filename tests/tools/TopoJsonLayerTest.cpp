@@ -14,6 +14,7 @@
 #include "project/KvtMgr.h"
 #include "style/RenderParams.h"
 #include "tools/topojson/TopoJsonLayer.h"
+#include "layer/topology/Rings.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
 
   // The layer's own ring code sees Outer's two holes.
   std::list<std::vector<_FPOINT>> holes;
-  layer.GetHoleRingList(1, holes, 0);
+  GetHoleRingList(layer, 1, holes, 0);
   EXPECT_EQ(holes.size(), 2u);
 
   KvtDb* table = layer.GetDb(KIND_POL);

@@ -6,6 +6,7 @@
 
 #include "HxTestDir.h"
 #include "platform/inet/InetTestServer.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
@@ -23,12 +24,13 @@ std::string ReadAll(CFile* f) {
 class HxOpenFileNet : public ::testing::Test {
 protected:
   void SetUp() override {
-    HxInstallUrlOpener();
+    m_services.Set(&EngineServices::UrlOpener, &HxOpenUrlFile);
     m_ini = m_dir.WPath("net.ini");
     m_dir.Write("net.ini", "[Inet]\nReadTimeout=1000\nMaxDownloadKB=64\n");
     HxConfSetTarget(m_ini.c_str());
   }
   void TearDown() override { HxConfSetTarget(u"@None"); }
+  EngineServicesScope m_services;
   HxTestDir m_dir;
   std::u16string m_ini;
   InetTestServer m_server;
@@ -50,8 +52,14 @@ CFile* EchoOpener(const char16_t* url) {
   return f;
 }
 
+int g_missingUrlOpener = 0;
+void CountMissing(const char* name) {
+  if (std::string(name) == "UrlOpener") ++g_missingUrlOpener;
+}
+
 TEST(HxOpenFile, UrlsGoToTheInstalledOpenerAndToNothingWithoutOne) {
-  HxSetUrlOpener(&EchoOpener);
+  EngineServicesScope services;
+  services.Set(&EngineServices::UrlOpener, &EchoOpener);
   for (const char16_t* url : {u"http://h/a", u"HTTPS://h/b", u"ftp://h/c"}) {
     std::unique_ptr<CFile> f(HxOpenReadFile(url));
     ASSERT_NE(f, nullptr);
@@ -60,9 +68,14 @@ TEST(HxOpenFile, UrlsGoToTheInstalledOpenerAndToNothingWithoutOne) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(ReadAll(copy.get()), HxUtf8FromU16(url));
   }
-  HxSetUrlOpener(nullptr);
+  // Without one the missing service is reported (the tests' handler counts here).
+  services.Set(&EngineServices::UrlOpener, nullptr);
+  const EngineMissingServiceHandler previous = EngineSetMissingServiceHandler(&CountMissing);
+  g_missingUrlOpener = 0;
   EXPECT_EQ(HxOpenReadFile(u"http://h/a"), nullptr);
   EXPECT_EQ(HxOpenReadHxFile(u"ftp://h/c", 0), nullptr);
+  EngineSetMissingServiceHandler(previous);
+  EXPECT_EQ(g_missingUrlOpener, 2);
 }
 
 TEST(HxOpenFile, SchemeTestIgnoresCaseAndNeedsMoreThanThePrefix) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxWicImage.h"
 
@@ -42,20 +43,21 @@ int FakeEncode(const BYTE* dib, int kind, double, BYTE** out, uint64_t* size, in
   return 1;
 }
 
+// The fake codecs on the service record for the scope.
 struct FakeCodecs {
   FakeCodecs() {
-    HxWicCodecs c;
-    c.decode = FakeDecode;
-    c.encode = FakeEncode;
-    HxWicSetCodecs(c);
+    static const HxWicCodecs codecs{&FakeDecode, &FakeEncode};
+    services.Set(&EngineServices::WicCodecs, &codecs);
   }
-  ~FakeCodecs() { HxWicSetCodecs(HxWicCodecs{}); }
+  EngineServicesScope services;
 };
 
 }  // namespace
 
 TEST(HxWicStream, WithoutInstalledCodecsEveryCallAnswersMinusTwo) {
-  HxWicSetCodecs(HxWicCodecs{});
+  static const HxWicCodecs none;
+  EngineServicesScope services;
+  services.Set(&EngineServices::WicCodecs, &none);
   std::vector<BYTE> dib = TinyDib();
   HxMemFile stream;
   int code = 0;

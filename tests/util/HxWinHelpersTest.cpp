@@ -2,6 +2,7 @@
 #include "util/HxDde.h"
 #include "util/HxFileTree.h"
 #include "util/HxProcess.h"
+#include "util/EngineServices.h"
 #include "util/HxWicImage.h"
 #include "util/HxWinShell.h"
 
@@ -194,6 +195,9 @@ int FakeEncode(const BYTE*, int kind, double quality, BYTE** out, uint64_t* size
 TEST(HxWicImage, ExtensionsStrideAndCodecHook) {
   EXPECT_EQ(HxDibStride(3 * 24), 12);
   EXPECT_EQ(HxDibStride(3 * 32), 12);
+  static const HxWicCodecs none;
+  EngineServicesScope services;
+  services.Set(&EngineServices::WicCodecs, &none);
   auto dir = TestFolder("wic");
   std::ofstream(dir / "picture.JPG") << "jpg";
   std::ofstream(dir / "picture.jpeg") << "jpg";
@@ -216,10 +220,8 @@ TEST(HxWicImage, ExtensionsStrideAndCodecHook) {
   EXPECT_FALSE(fs::exists(dir / "x.png"));
   EXPECT_EQ(HxWicAvailable(), 0);
 
-  HxWicCodecs codecs;
-  codecs.decode = FakeDecode;
-  codecs.encode = FakeEncode;
-  HxWicSetCodecs(codecs);
+  static const HxWicCodecs codecs{&FakeDecode, &FakeEncode};
+  services.Set(&EngineServices::WicCodecs, &codecs);
   BYTE* got = HxWicLoadImage(PathU(dir / "picture.JPG").c_str(), &code);
   ASSERT_NE(got, nullptr);
   std::free(got);
@@ -231,7 +233,6 @@ TEST(HxWicImage, ExtensionsStrideAndCodecHook) {
   EXPECT_EQ(bytes, std::string("\x03\x64", 2));  // png, quality clamped to 1.0
   EXPECT_EQ(HxWicSaveImage(dib.data(), PathU(dir / "x.hdp").c_str(), 1.0, &code), 0);
   EXPECT_EQ(code, -2);
-  HxWicSetCodecs(HxWicCodecs{});
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // by a bounded budget.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "HxXmlTestUtil.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
+#include "util/HxXmlObject.h"
 #include "util/HxXmlParser.h"
 
 namespace {
@@ -112,6 +115,38 @@ TEST(HxXmlValueLimitDefault, HugeStreamedAttributeIsRefusedWithinMemory) {
   });
   ASSERT_TRUE(run.finished) << run.how;
   EXPECT_EQ(run.answer, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A 500 MB document read whole is refused before it is read: the check costs
+// no memory (the file is sparse, so it costs no disk either).
+TEST(HxXmlBufferLimit, LargeFilesAreRefusedBeforeTheyAreRead) {
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(HxXmlMaxBufferBytes(), 256ull << 20);
+  HxTestDir dir;
+  dir.Write("big.xml", "<?xml version=\"1.0\"?><a>");
+  ASSERT_EQ(::truncate(dir.Path("big.xml").c_str(), 500ll << 20), 0);
+  const std::u16string path = dir.WPath("big.xml");
+  const HxChildOutcome run = HxRunWithMemoryBudget(
+      [&] {
+        HxXmlParser parser;
+        HxXmlObject object;
+        return HxXmlLoadPath(&parser, path) == 0 && object.LoadFromPath(path) == 0 ? 1 : 0;
+      },
+      64ull << 20);
+  ASSERT_TRUE(run.finished) << run.how;
+  EXPECT_EQ(run.answer, 1);
+  // The setting lowers the limit; a small document still reads.
+  dir.Write("limit.ini", "[Xml]\r\nMaxBufferMB=1\r\n");
+  HxConfSetTarget(dir.WPath("limit.ini").c_str());
+  EXPECT_EQ(HxXmlMaxBufferBytes(), 1ull << 20);
+  dir.Write("small.xml", "<?xml version=\"1.0\"?><a/>");
+  HxXmlParser small;
+  EXPECT_EQ(HxXmlLoadPath(&small, dir.WPath("small.xml")), 1);
+  HxConfSetTarget(u"@None");
 }
 
 }  // namespace

@@ -57,11 +57,6 @@ CFile* Download(const char16_t* url, bool http) {
   return mem.release();
 }
 
-CFile* OpenUrl(const char16_t* url) {
-  if (CFile* f = HxOpenHttpFile(url)) return f;
-  return HxOpenFtpFile(url);
-}
-
 }  // namespace
 
 CFile* HxOpenHttpFile(const char16_t* url) {
@@ -74,4 +69,7 @@ CFile* HxOpenFtpFile(const char16_t* url) {
   return Download(url, false);
 }
 
-void HxInstallUrlOpener() { HxSetUrlOpener(&OpenUrl); }
+CFile* HxOpenUrlFile(const char16_t* url) {
+  if (CFile* f = HxOpenHttpFile(url)) return f;
+  return HxOpenFtpFile(url);
+}

@@ -1,7 +1,8 @@
 // Opening "http:", "https:" and "ftp:" names: the body is downloaded whole
 // (within the limits of the settings section "Inet") and read from memory.
 // The utility library opens files by path only; it reaches these through the
-// URL opener that HxInstallUrlOpener() sets, once, at start-up.
+// URL opener of the service record (EngineServices::UrlOpener), which the
+// start-up sets to HxOpenUrlFile.
 #pragma once
 
 #include "platform/inet/InetSession.h"
@@ -19,6 +20,5 @@ CFile* HxOpenHttpFile(const char16_t* url);
 InetOptions HxInetOptionsFromSettings();
 CFile* HxOpenFtpFile(const char16_t* url);
 
-// Makes HxOpenReadFile and HxOpenReadHxFile (util/HxOpenFile.h) download
-// URLs through HxOpenHttpFile and HxOpenFtpFile. Start-up only.
-void HxInstallUrlOpener();
+// The URL opener of the service record: HxOpenHttpFile, else HxOpenFtpFile.
+CFile* HxOpenUrlFile(const char16_t* url);

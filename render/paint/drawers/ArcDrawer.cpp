@@ -22,6 +22,7 @@
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/ArcPens.h"
@@ -139,6 +140,9 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     if (!a) continue;
     ArcDeviceRuns(m_ctx.view, *a, runs);
     for (int i = 0; i < count; ++i) {
+      // A pen that names a line symbol draws it along the arc when the library
+      // answers; otherwise the pen's own line is drawn.
+      if (DrawArcSymbol(pens[i], *a)) continue;
       _ARCPEN pen = pens[i];
       if (ratio != 1.0) ScalePen(&pen, ratio);
       runs.ForEachPart([&](const POINT* run, int count) { penDrawer.DrawArcPenLine(pen, run, count, ratio); });
@@ -150,6 +154,13 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
       PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
   }
   SelectObject(m_ctx.dc, oldBrush);
+}
+
+bool ArcDrawer::DrawArcSymbol(const _ARCPEN& pen, const _ARC& arc) {
+  if (pen.Line2D <= 0 || !(static_cast<uint32_t>(pen.Line2D) & 0x70000000u)) return false;
+  KvtPaintServices& services = KvtPaintGetServices();
+  if (!services.NeedsSymbolDraw(m_ctx, pen.Line2D)) return false;
+  return services.DrawLineSymbol(m_ctx, pen.Line2D, arc.AP, arc.nAP, static_cast<int>(pen.Color & 0xFFFFFF)) != 0;
 }
 
 void ArcDrawer::DrawVertexMarks() {

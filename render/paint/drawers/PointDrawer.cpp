@@ -17,6 +17,7 @@
 #include "style/StyleEntryImages.h"
 #include "style/VSymbol.h"
 #include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -91,6 +92,10 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
     const double turn = st.rotation + (m_ctx.session.RotSymbol() ? m_ctx.view.RotationDeg() : 0.0);
     int box[4] = {x, y, 0, 0};
+    if (st.librarySymbol && DrawLibrarySymbol(st, pos, turn, c)) {
+      PaintAddItemMark(m_ctx, k.kind, flags, pos);
+      continue;
+    }
     if (st.kind == kStyleImageSymbol) {
       double w = 0, h = 0;
       if (!VectorFrame(st.pat, w, h) || w <= 0) continue;
@@ -132,6 +137,18 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
   }
   SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
   if (selPen) DeleteObject(selPen);
+}
+
+bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& pos, double angle, COLORREF colour) {
+  KvtPaintServices& services = KvtPaintGetServices();
+  const int id = st.pat.ExPat;
+  if (!services.NeedsSymbolDraw(m_ctx, id)) return false;
+  _FRECT extent;
+  // A symbol whose extent misses the view is done without drawing.
+  if (services.GetPntSymbolExtent(m_ctx, id, pos, extent) != 1) return false;
+  if (RectOutcode(extent, m_ctx.view.MapClip()) != 0) return true;
+  const int c = colour == 0xFFFFFFFF ? -1 : static_cast<int>(colour & 0xFFFFFF);
+  return services.DrawPntSymbol(m_ctx, id, pos, angle, c) == 1;
 }
 
 void PointDrawer::DrawMarks(const BYTE* group) {

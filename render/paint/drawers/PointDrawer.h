@@ -21,6 +21,8 @@ public:
   void DrawCircles(const struct _FIELDROLES& roles);
 
 private:
+  // The pattern's library symbol at the position; false when the element goes on by its plain style.
+  bool DrawLibrarySymbol(const struct PaintPointStyle& st, const _FPOINT& pos, double angle, COLORREF colour);
   const PaintDrawContext& m_ctx;
   const PaintKindSetup& m_k;
 };

@@ -14,6 +14,7 @@
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/DrawCode.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDispMode.h"
@@ -286,6 +287,13 @@ void PolygonPass::DrawRow(int row) {
   bool rowDone = false;
   const _POLBRUSH* brush = ChooseBrush(*pol, row, &rowDone);
   if (rowDone) return;
+  // A brush that names a polygon symbol of the line-symbol library fills the
+  // row with it; when the library does not draw it the brush fills as usual.
+  if (!labelMode && brush && brush->ExBrush > 0 && (static_cast<uint32_t>(brush->ExBrush) & 0x70000000u)) {
+    KvtPaintServices& services = KvtPaintGetServices();
+    if (services.NeedsSymbolDraw(p_, brush->ExBrush) && services.DrawPolSymbol(p_, brush->ExBrush, row, 0.0, -1))
+      return;
+  }
 
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
   acc_.Begin();

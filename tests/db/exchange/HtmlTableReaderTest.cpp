@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "ExchangeTestSupport.h"
 #include "db/KvtDbFieldType.h"
@@ -102,4 +103,22 @@ TEST(HtmlTableReader, ReadsBackTheTablesHtmlFile) {
   EXPECT_EQ(ExText(*back, 0, 1), "a & b");
   EXPECT_EQ(ExText(*back, 0, 2), "<tag>");
   EXPECT_EQ(ExText(*back, 1, 2), "2");
+}
+
+// A header row past the field cap of the importers (4,096) is refused; one
+// at the cap is read.
+TEST(HtmlTableReader, HeaderRowsPastTheFieldCapAreRefused) {
+  HxTestDir dir;
+  auto row = [](int cells) {
+    std::string html = "<html><body><table><tr>";
+    for (int i = 0; i < cells; ++i) html += "<td>f" + std::to_string(i) + "</td>";
+    return html + "</tr><tr><td>1</td></tr></table></body></html>";
+  };
+  int result = -1;
+  ReadHtml(dir, row(25000), &result);
+  EXPECT_EQ(result, 0);
+  const auto atCap = ReadHtml(dir, row(4096), &result);
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(atCap);
+  EXPECT_EQ(atCap->GetFieldCount(), 4096);
 }

@@ -3,6 +3,7 @@
 // candidate masks, deleted layer elements and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 namespace {
 
@@ -210,4 +213,51 @@ TEST(KvtDbSearch, DecimalNumericAndInteger64Groups) {
   for (const Case& c : cases)
     EXPECT_EQ(Find(t, c.field, c.code, c.key), c.hits)
         << c.field << " " << c.code << " " << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+}
+
+// Keys past the 64-bit range stand for its nearest end, and the smallest
+// value reads back as itself; the fraction group reads its terms without
+// overflowing (a fuzzed key of 1/2147483648 once negated the smallest int).
+TEST(KvtDbSearch, KeysAtAndPastTheEndsOfTheIntegerRange) {
+  KvtDb t;
+  const int big = Add(t, kFtInteger64, u"big");
+  const int f = Add(t, kFtFraction, u"f");
+  ASSERT_EQ(t.SetRecordCount(3), 1);
+  t.SetInt64(big, 1, INT64_MIN);
+  t.SetInt64(big, 2, INT64_MAX);
+  t.SetInt64(big, 3, 0);
+  struct Case {
+    const char16_t* key;
+    Hits hits;
+  } cases[] = {
+      {u"-9223372036854775808", {1}},
+      {u"-9223372036854775809", {1}},
+      {u"-99999999999999999999999", {1}},
+      {u"9223372036854775807", {2}},
+      {u"9223372036854775808", {2}},
+      {u"46116860184273879040", {2}},
+      {u"-0", {3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Find(t, big, 2, c.key), c.hits) << "case " << (&c - cases);
+  for (const char16_t* key : {u"1/2147483648", u"-2147483648/-2147483648", u"1/-2147483649", u"99999999999/0"})
+    EXPECT_TRUE(Find(t, f, 2, key).empty());
+}
+
+// A pattern that backtracks on every record ends the whole search at the
+// time limit, as a search that cannot run; a quick pattern on the same
+// records is unaffected.
+TEST(KvtDbSearch, RegularExpressionSearchesHaveATimeLimit) {
+  HxTestDir dir;
+  dir.Write("limit.ini", "[DbSearch]\r\nRegexSeconds=1\r\n");
+  HxConfSetTarget(dir.WPath("limit.ini").c_str());
+  KvtDb t;
+  const int f = Add(t, kFtString, u"s");
+  ASSERT_EQ(t.SetRecordCount(10000), 1);
+  for (int r = 1; r <= 10000; ++r) t.SetText(f, r, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab");
+  std::vector<int> hits{7};  // what the caller held before stays
+  EXPECT_EQ(t.SearchRecords(f, 11, u"(a+)+$", -1, nullptr, hits, 0), -1);
+  EXPECT_EQ(hits, (Hits{7}));
+  hits.clear();
+  EXPECT_EQ(t.SearchRecords(f, 11, u"b$", -1, nullptr, hits, 0), 10000);
+  HxConfSetTarget(u"@None");
 }

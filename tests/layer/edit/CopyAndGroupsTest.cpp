@@ -10,6 +10,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
+#include "layer/edit/UnionsByKey.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(LayerUnionsByKey, ChainsOfOneKeyWithAndWithoutLoneElements) {
     const int a2 = b.Arc({_FPOINT(10, 0, 0), _FPOINT(20, 0, 0)});
     const int lone = b.Arc({_FPOINT(50, 0, 0), _FPOINT(60, 0, 0)});
     for (int id : {a1, a2, lone}) t->SetText(0, id, u"A");
-    ASSERT_EQ(L.BuildUnionsByKey(KIND_ARC | 0x100, Fields({0}), onlyGroups, {}, 0, -1, nullptr), 1);
+    ASSERT_EQ(BuildUnionsByKey(L, KIND_ARC | 0x100, Fields({0}), onlyGroups, {}, 0, -1, nullptr), 1);
     ASSERT_EQ(L.CountUnions(KIND_ARC), onlyGroups ? 1 : 2);
     // Chains start at the highest position of their component.
     EXPECT_EQ(onlyGroups ? MembersOf(L, KIND_ARC, 1) : MembersOf(L, KIND_ARC, 2), (std::vector<int>{a2, a1}));
@@ -121,7 +122,7 @@ TEST(LayerUnionsByKey, KeySeparatorKeepsJoinedTextsApartAndOldUnionsGo) {
   t->SetText(1, p2, u"bc");
   t->SetText(0, p3, u"a");
   t->SetText(1, p3, u"bc");
-  ASSERT_EQ(L.BuildUnionsByKey(KIND_PNT, Fields({0, 1}), 1, {}, 0, -1, nullptr), 1);
+  ASSERT_EQ(BuildUnionsByKey(L, KIND_PNT, Fields({0, 1}), 1, {}, 0, -1, nullptr), 1);
   EXPECT_EQ(L.CountUnions(KIND_PNT), 1);
   EXPECT_EQ(MembersOf(L, KIND_PNT, 1), (std::vector<int>{p2, p3}));
   // Empty keys everywhere make one group.
@@ -129,7 +130,7 @@ TEST(LayerUnionsByKey, KeySeparatorKeepsJoinedTextsApartAndOldUnionsGo) {
   E.GetDb(KIND_PNT)->AddFieldNamed(0, u"F", 0, 20);
   LayerBuilder e(E);
   for (int i = 0; i < 3; ++i) e.Pnt(i, 0);
-  ASSERT_EQ(E.BuildUnionsByKey(KIND_PNT, Fields({0}), 1, {}, 0, -1, nullptr), 1);
+  ASSERT_EQ(BuildUnionsByKey(E, KIND_PNT, Fields({0}), 1, {}, 0, -1, nullptr), 1);
   EXPECT_EQ(MembersOf(E, KIND_PNT, 1), (std::vector<int>{1, 2, 3}));
   (void)p4;
 }
@@ -153,7 +154,7 @@ TEST(LayerUnionsByKey, ValuesSpreadByLengthOrStayWithoutWeights) {
       t->SetDouble(value, id, 100);
       t->SetDouble(weight, id, 0);
     }
-    ASSERT_EQ(L.BuildUnionsByKey(KIND_ARC, Fields({0}), 1, Fields({value}), c.mode, weight, nullptr), 1);
+    ASSERT_EQ(BuildUnionsByKey(L, KIND_ARC, Fields({0}), 1, Fields({value}), c.mode, weight, nullptr), 1);
     EXPECT_DOUBLE_EQ(t->GetDouble(value, a1, 0), c.first) << c.mode;
     EXPECT_DOUBLE_EQ(t->GetDouble(value, a2, 0), c.second) << c.mode;
   }
@@ -171,10 +172,10 @@ TEST(LayerUnionsByKey, AStopInTheGroupPassLeavesTheOldUnions) {
   b.Union(KIND_PNT, {1, 2, 3});
   // The key pass reports at positions 1, 65, 129 and 193; the group pass at its first group.
   StopAtStep stop(5);
-  EXPECT_EQ(L.BuildUnionsByKey(KIND_PNT, Fields({0}), 1, {}, 0, -1, &stop), 0);
+  EXPECT_EQ(BuildUnionsByKey(L, KIND_PNT, Fields({0}), 1, {}, 0, -1, &stop), 0);
   EXPECT_EQ(L.CountUnions(KIND_PNT), 1);
   EXPECT_EQ(MembersOf(L, KIND_PNT, 1), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(L.BuildUnionsByKey(KIND_PNT, HxArray<int>(), 1, {}, 0, -1, nullptr), 0);
+  EXPECT_EQ(BuildUnionsByKey(L, KIND_PNT, HxArray<int>(), 1, {}, 0, -1, nullptr), 0);
 }
 
 TEST(LayerUnionsByKey, PolygonsSplitIntoSetsSharingBoundaryArcs) {
@@ -189,7 +190,7 @@ TEST(LayerUnionsByKey, PolygonsSplitIntoSetsSharingBoundaryArcs) {
   const int p3 = b.Pol({far});
   std::vector<int> ids{p1, p2, p3};
   std::list<std::vector<int>> sets;
-  EXPECT_EQ(L.SplitPolygonGroupByAdjacency(ids, sets), 2);
+  EXPECT_EQ(SplitPolygonGroupByAdjacency(L, ids, sets), 2);
   EXPECT_EQ(sets.front(), std::vector<int>{p3});
   EXPECT_EQ(sets.back(), (std::vector<int>{p2, p1}));
   EXPECT_EQ(ids, (std::vector<int>{0, 0, 0}));

@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxTestDir.h"
 #include "util/HxXmlWriter.h"
@@ -79,11 +80,15 @@ LayerBkImageObject* NewColouredImage() {
   return object;
 }
 
+// A factory of a program without the image library: it makes no objects.
+std::unique_ptr<LayerBkImageObject> NoImages() { return nullptr; }
+
 class LayerBkImageEmbed : public ::testing::Test {
 protected:
-  void SetUp() override { KvtLayerInstallImageHooks(); }
-  void TearDown() override { KvtLayerSetBkImageFactory(nullptr); }
+  void SetUp() override { UseFactory(&KvtLayerNewImageBk); }
+  void UseFactory(LayerBkImageFactory factory) { services.Set(&EngineServices::BkImageFactory, factory); }
   HxTestDir dir;
+  EngineServicesScope services;
 };
 
 }  // namespace
@@ -216,7 +221,7 @@ TEST_F(LayerBkImageEmbed, ADamagedEmbeddedPictureLeavesAnEmptyImageAndTheLayerRe
 }
 
 TEST_F(LayerBkImageEmbed, WithoutTheFactoryTheStoredPictureIsKeptAsItsBytes) {
-  KvtLayerSetBkImageFactory(nullptr);
+  UseFactory(&NoImages);
   for (const char* name : {"v6-bkimage.nav", "v5-bkimage.nav", "v4-bkimage.nav"}) {
     SCOPED_TRACE(name);
     KvtLayer layer;
@@ -226,10 +231,10 @@ TEST_F(LayerBkImageEmbed, WithoutTheFactoryTheStoredPictureIsKeptAsItsBytes) {
     // Written into the current form, the bytes come back; with the factory
     // they are the picture.
     const std::vector<BYTE> written = EmbedWriteBinary(layer);
-    KvtLayerInstallImageHooks();
+    UseFactory(&KvtLayerNewImageBk);
     KvtLayer back;
     ASSERT_EQ(EmbedReadBinary(back, written), 1);
     EXPECT_EQ(BkRows(back), kFixtureRows);
-    KvtLayerSetBkImageFactory(nullptr);
+    UseFactory(&NoImages);
   }
 }

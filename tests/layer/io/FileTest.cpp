@@ -19,6 +19,7 @@
 #include "layer/io/FileBlocks.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxMemFile.h"
+#include "support/EngineServiceAbsent.h"
 #include "util/EngineServices.h"
 
 namespace {
@@ -106,7 +107,11 @@ TEST(LayerFileFixture, WhatIsReadIsWrittenBackByteForByte) {
   EXPECT_TRUE(written == fixture);
 }
 
+// A program without the image library: background images stay their bytes.
+using NoImageLibrary = EngineServiceAbsent<LayerBkImageFactory>;
+
 TEST(LayerFileFixture, EmbeddedBackgroundImageIsKeptAndWrittenBackByteForByte) {
+  const NoImageLibrary absent(&EngineServices::BkImageFactory, "BkImageFactory");
   const std::vector<BYTE> fixture = Fixture("bkimage.nav");
   KvtLayer layer;
   int error = -1;
@@ -144,6 +149,7 @@ TEST(LayerFileFixture, EmbeddedBackgroundImageIsKeptAndWrittenBackByteForByte) {
 }
 
 TEST(LayerFileFixture, DamagedEmbeddedImageIsDroppedAndTheLayerStillReads) {
+  const NoImageLibrary absent(&EngineServices::BkImageFactory, "BkImageFactory");
   const std::vector<BYTE> fixture = Fixture("bkimage.nav");
   KvtLayer whole;
   ASSERT_EQ(ReadImage(whole, fixture, nullptr), 1);

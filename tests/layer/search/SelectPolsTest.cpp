@@ -5,6 +5,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectRelation.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(KvtLayerSelectPolsTest, NeighboursOfOneGridCell) {
     LayerBuilder b(layer);
     Grid g(b, 3, 3);
     layer.ChangeFlags(KIND_POL, g.cell[{1, 1}], 0, 1);
-    EXPECT_EQ(layer.SelectNeighbourPols(0, 0, byNode), byNode ? 8 : 4);
+    EXPECT_EQ(SelectNeighbourPols(layer, 0, 0, byNode), byNode ? 8 : 4);
     EXPECT_FALSE(layer.TestPolygonFlags(g.cell[{1, 1}], 1));
     EXPECT_TRUE(layer.TestPolygonFlags(g.cell[{0, 1}], 1));
     EXPECT_EQ(layer.TestPolygonFlags(g.cell[{0, 0}], 1), byNode);
@@ -49,7 +50,7 @@ TEST(KvtLayerSelectPolsTest, BoundaryArcsNotBorderingUnselectedPolygons) {
   Grid g(b, 3, 1);
   layer.ChangeFlags(KIND_POL, g.cell[{0, 0}], 0, 1);
   layer.ChangeFlags(KIND_POL, g.cell[{1, 0}], 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 15, nullptr, 0, 0), 2);
+  EXPECT_EQ(SelectByRelation(layer, 1, 15, nullptr, 0, 0), 2);
   EXPECT_TRUE(layer.TestArcFlags(g.v[{1, 0}], 1));   // shared by two selected cells
   EXPECT_TRUE(layer.TestArcFlags(g.v[{0, 0}], 1));   // outer edge
   EXPECT_FALSE(layer.TestArcFlags(g.v[{2, 0}], 1));  // borders the unselected cell
@@ -63,7 +64,7 @@ TEST(KvtLayerSelectPolsTest, NeighboursParentsAndChildrenKeepArcFlags) {
   const int lone = b.Arc({_FPOINT(9, 9, 0), _FPOINT(10, 10, 0)});
   layer.ChangeFlags(KIND_ARC, lone, 0, 1);
   layer.ChangeFlags(KIND_POL, g.cell[{0, 0}], 0, 1);
-  EXPECT_GT(layer.SelectByRelation(1, 13, nullptr, 0, 0), 0);
+  EXPECT_GT(SelectByRelation(layer, 1, 13, nullptr, 0, 0), 0);
   EXPECT_TRUE(layer.TestPolygonFlags(g.cell[{1, 0}], 1));
   EXPECT_EQ(Flagged(layer, KIND_ARC), std::vector<int>{lone});
 }
@@ -74,9 +75,9 @@ TEST(KvtLayerSelectPolsTest, ConnectedArcsOfANetwork) {
   for (int i = 0; i < 5; ++i) b.Arc({_FPOINT(i, 0, 0), _FPOINT(i + 1, 0, 0)});
   b.Arc({_FPOINT(0, 5, 0), _FPOINT(1, 5, 0)});
   layer.ChangeFlags(KIND_ARC, 3, 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 14, nullptr, 0, 0), 4);
+  EXPECT_EQ(SelectByRelation(layer, 1, 14, nullptr, 0, 0), 4);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(layer.SelectByRelation(1, 14, nullptr, 0, 0), 0);
+  EXPECT_EQ(SelectByRelation(layer, 1, 14, nullptr, 0, 0), 0);
 }
 
 TEST(KvtLayerSelectPolsTest, ChildRingsOfSelectedPolygons) {
@@ -89,11 +90,11 @@ TEST(KvtLayerSelectPolsTest, ChildRingsOfSelectedPolygons) {
   b.Pol({hole}, outer);
   layer.ChangeFlags(KIND_ARC, stray, 0, 1);
   layer.ChangeFlags(KIND_POL, outer, 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 16, nullptr, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 16, nullptr, 0, 0), 1);
   EXPECT_EQ(Flagged(layer, KIND_ARC), std::vector<int>{hole});
   // Mode 6 then 16 with keep: the outer ring stays.
-  layer.SelectByRelation(1, 6, nullptr, 0, 0);
-  layer.SelectByRelation(1, 16, nullptr, 1, 0);
+  SelectByRelation(layer, 1, 6, nullptr, 0, 0);
+  SelectByRelation(layer, 1, 16, nullptr, 1, 0);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{ring, hole}));
 }
 
@@ -105,7 +106,7 @@ TEST(KvtLayerSelectPolsTest, PolygonArcsIncludeHoleArcsFacingThePolygon) {
   const int outer = b.Pol({ring});
   b.Pol({hole}, outer);
   layer.ChangeFlags(KIND_POL, outer, 0, 1);
-  EXPECT_EQ(layer.FlagPolArcs(1), 2);
+  EXPECT_EQ(FlagPolArcs(layer, 1), 2);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{ring, hole}));
 }
 
@@ -121,7 +122,7 @@ TEST(KvtLayerSelectPolsTest, PointsInFlaggedPolygons) {
     b.Pnt(50, 50);
     layer.ChangeFlags(KIND_PNT, 3, 0, 1);  // loses it: the list applies without keep
     layer.ChangeFlags(KIND_POL, p1, 0, 1);
-    EXPECT_EQ(layer.SelectByRelation(1, 7, nullptr, 1, 0), 1);
+    EXPECT_EQ(SelectByRelation(layer, 1, 7, nullptr, 1, 0), 1);
     EXPECT_EQ(Flagged(layer, KIND_PNT), std::vector<int>{in});
   }
 }
@@ -134,12 +135,12 @@ TEST(KvtLayerSelectPolsTest, CrossingArcsAreFlagged) {
   const int near = b.Arc({_FPOINT(11, 11.5, 0), _FPOINT(20, 11.5, 0)});
   b.Arc({_FPOINT(50, 50, 0), _FPOINT(60, 60, 0)});
   layer.ChangeFlags(KIND_ARC, a, 0, 1);
-  EXPECT_EQ(layer.FlagCrossingArcs(1, 0), 2);
+  EXPECT_EQ(FlagCrossingArcs(layer, 1, 0), 2);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{a, cross}));
   // Lengthened segments reach the near arc.
   layer.ChangeAllFlags(-1, 0);
   layer.ChangeFlags(KIND_ARC, a, 0, 1);
-  layer.FlagCrossingArcs(1, 3);
+  FlagCrossingArcs(layer, 1, 3);
   EXPECT_TRUE(layer.TestArcFlags(near, 1));
 }
 
@@ -157,10 +158,10 @@ TEST(KvtLayerSelectPolsTest, PointsAndArcsWithinTheTolerance) {
   const int near2 = b.Pnt(50 * dx, 2.2 * dy);
   b.Pnt(50 * dx, 10 * dy);
   layer.ChangeFlags(KIND_ARC, a1, 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 17, nullptr, 0, 0), 0);
-  EXPECT_EQ(layer.SelectByRelation(1, 17, &tolerance, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 17, nullptr, 0, 0), 0);
+  EXPECT_EQ(SelectByRelation(layer, 1, 17, &tolerance, 0, 0), 1);
   EXPECT_EQ(Flagged(layer, KIND_PNT), std::vector<int>{near1});
   layer.ChangeFlags(KIND_PNT, near2, 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 18, &tolerance, 0, 0), 2);
+  EXPECT_EQ(SelectByRelation(layer, 1, 18, &tolerance, 0, 0), 2);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{a1, a2}));
 }

@@ -2,6 +2,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectRelation.h"
 
 TEST(KvtLayerSelectTest, WithinLayerModes) {
   KvtLayer layer;
@@ -15,25 +16,25 @@ TEST(KvtLayerSelectTest, WithinLayerModes) {
   b.Pnt(13, 13);
   layer.ChangeFlags(KIND_ARC, a1, 0, 1);
   // Mode 2: both ends of arc 1; mode 5: every arc at those nodes.
-  EXPECT_EQ(layer.SelectByRelation(1, 2, nullptr, 0, 0), 2);
+  EXPECT_EQ(SelectByRelation(layer, 1, 2, nullptr, 0, 0), 2);
   EXPECT_EQ(layer.CountFlaggedElements(KIND_NODE, 1), 2);
-  EXPECT_EQ(layer.SelectByRelation(1, 5, nullptr, 0, 0), 3);
+  EXPECT_EQ(SelectByRelation(layer, 1, 5, nullptr, 0, 0), 3);
   EXPECT_TRUE(layer.TestArcFlags(a2, 1));
   EXPECT_FALSE(layer.TestArcFlags(ring, 1));
   // Mode 8: the point lies in the inner polygon.
   layer.ChangeFlags(KIND_PNT, 1, 0, 1);
-  EXPECT_EQ(layer.SelectByRelation(1, 8, nullptr, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 8, nullptr, 0, 0), 1);
   EXPECT_TRUE(layer.TestPolygonFlags(innerPol, 1));
   EXPECT_FALSE(layer.TestPolygonFlags(outerPol, 1));
   // Mode 12: the parent instead; mode 6: its boundary arc.
-  EXPECT_EQ(layer.SelectByRelation(1, 12, nullptr, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 12, nullptr, 0, 0), 1);
   EXPECT_TRUE(layer.TestPolygonFlags(outerPol, 1));
   EXPECT_FALSE(layer.TestPolygonFlags(innerPol, 1));
-  EXPECT_EQ(layer.SelectByRelation(1, 6, nullptr, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 6, nullptr, 0, 0), 1);
   EXPECT_EQ(layer.CountFlaggedElements(KIND_ARC, 1), 1);
   EXPECT_TRUE(layer.TestArcFlags(ring, 1));
   // Mode 9: polygons with a flagged arc.
-  EXPECT_EQ(layer.SelectByRelation(1, 9, nullptr, 0, 0), 1);
+  EXPECT_EQ(SelectByRelation(layer, 1, 9, nullptr, 0, 0), 1);
   EXPECT_TRUE(layer.TestPolygonFlags(outerPol, 1));
-  EXPECT_EQ(layer.SelectByRelation(1, 99, nullptr, 0, 0), 0);
+  EXPECT_EQ(SelectByRelation(layer, 1, 99, nullptr, 0, 0), 0);
 }

@@ -14,6 +14,7 @@
 #include "layer/KvtLayer.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
+#include "layer/topology/Rings.h"
 
 #ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
@@ -31,7 +32,7 @@ double ShoelaceArea(const HxArray<_FPOINT>& ring) {
 
 double OuterArea(const KvtLayer& layer, int id) {
   HxArray<_FPOINT> ring;
-  if (!layer.GetPolPoints(id, ring, 0, 0)) return 0;
+  if (!GetPolPoints(layer, id, ring, 0, 0)) return 0;
   return ShoelaceArea(ring);
 }
 
@@ -144,7 +145,7 @@ public:
   }
   GEOSGeometry* RingPolygon(const KvtLayer& layer, int id) {
     HxArray<_FPOINT> r;
-    layer.GetPolPoints(id, r, 0, 0);
+    GetPolPoints(layer, id, r, 0, 0);
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, Seq(r, 0, r.GetSize())), nullptr, 0);
   }
   // The polygon less its children (holes that touch along an arc merge).

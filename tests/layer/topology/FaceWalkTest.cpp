@@ -13,7 +13,7 @@ namespace {
 
 double RingArea(const KvtLayer& layer, const std::vector<int>& ring) {
   double area = 0;
-  layer.CalcRingArea(ring.data(), static_cast<int>(ring.size()), &area);
+  CalcRingArea(layer, ring.data(), static_cast<int>(ring.size()), &area);
   return area;
 }
 
@@ -31,7 +31,7 @@ struct TwoSquares {
     a[5] = b.Arc({{10, 10}, {20, 10}});
     a[6] = b.Arc({{20, 10}, {20, 0}});
     a[7] = b.Arc({{20, 0}, {10, 0}});
-    layer.SortAllNodeArcs();
+    SortAllNodeArcs(layer);
   }
   int From(int s) const {
     const _ARC* arc = layer.GetArc(std::abs(s), 0);
@@ -58,11 +58,11 @@ TEST(LayerFaceWalk, RingAreaSignFollowsTheWalk) {
   const int cw = b.Arc({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
   double area = 0;
   const int forward[] = {cw}, backward[] = {-cw}, broken[] = {cw, 99};
-  EXPECT_EQ(layer.CalcRingArea(forward, 1, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, forward, 1, &area), 1);
   EXPECT_DOUBLE_EQ(area, 1.0);
-  EXPECT_EQ(layer.CalcRingArea(backward, 1, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, backward, 1, &area), 1);
   EXPECT_DOUBLE_EQ(area, -1.0);
-  EXPECT_EQ(layer.CalcRingArea(broken, 2, &area), 0);
+  EXPECT_EQ(CalcRingArea(layer, broken, 2, &area), 0);
   EXPECT_DOUBLE_EQ(area, 1.0);
 }
 
@@ -76,7 +76,7 @@ TEST(LayerFaceWalk, NodeListsFollowCounterClockwise) {
   const int right = b.Arc({{0, 0}, {1, -1}, {3, -1}});
   const int left = b.Arc({{0, 0}, {1, -1}, {1, -3}});
   const int node = layer.GetArc(north, 0)->N1;
-  ASSERT_EQ(layer.SortNodeArcs(node), 1);
+  ASSERT_EQ(SortNodeArcs(layer, node), 1);
   const _NODE* n = layer.GetNode(node, 0);
   EXPECT_EQ(std::vector<int>(n->A, n->A + n->nA), (std::vector<int>{east, north, -west, left, right}));
 }
@@ -130,16 +130,16 @@ TEST(LayerFaceWalk, NextArcModes) {
   const int right = b.Arc({{0, 0}, {5, 0}});  // starts there: +right
   const int down = b.Arc({{0, 0}, {0, -5}});
   const int node = layer.GetArc(in, 0)->N2;
-  layer.SortNodeArcs(node);  // right, -up, -in, down
-  EXPECT_EQ(layer.NextArcAtNode(node, -in, 0), down);
-  EXPECT_EQ(layer.NextArcAtNode(node, down, 0), right);
-  EXPECT_EQ(layer.NextArcAtNode(node, right, 2), down);   // -up, -in skipped
-  EXPECT_EQ(layer.NextArcAtNode(node, 77, 0), 0);
+  SortNodeArcs(layer, node);  // right, -up, -in, down
+  EXPECT_EQ(NextArcAtNode(layer, node, -in, 0), down);
+  EXPECT_EQ(NextArcAtNode(layer, node, down, 0), right);
+  EXPECT_EQ(NextArcAtNode(layer, node, right, 2), down);   // -up, -in skipped
+  EXPECT_EQ(NextArcAtNode(layer, node, 77, 0), 0);
   layer.GetArc(up, 0)->Flag |= 1;
-  EXPECT_EQ(layer.NextArcAtNode(node, -in, 1), -up);
-  EXPECT_EQ(layer.NextArcAtNode(node, -in, 3), 0);  // selected and forward: none
-  EXPECT_EQ(layer.NextArcByAngle(node, -in, 0), down);
-  EXPECT_EQ(layer.NextArcByAngle(node, right, 2), 0);  // -up follows
+  EXPECT_EQ(NextArcAtNode(layer, node, -in, 1), -up);
+  EXPECT_EQ(NextArcAtNode(layer, node, -in, 3), 0);  // selected and forward: none
+  EXPECT_EQ(NextArcByAngle(layer, node, -in, 0), down);
+  EXPECT_EQ(NextArcByAngle(layer, node, right, 2), 0);  // -up follows
 }
 
 TEST(LayerFaceWalk, TwoNodeArcsContinueWithoutAngles) {
@@ -148,10 +148,10 @@ TEST(LayerFaceWalk, TwoNodeArcsContinueWithoutAngles) {
   const int a = b.Arc({{0, 0}, {1, 0}});
   const int c = b.Arc({{1, 0}, {2, 5}});
   const int node = layer.GetArc(a, 0)->N2;
-  EXPECT_EQ(layer.NextArcAtNode(node, -a, 0), c);
-  EXPECT_EQ(layer.NextArcAtNode(node, -a, 2), c);
-  EXPECT_EQ(layer.NextArcAtNode(node, c, 2), 0);
-  EXPECT_EQ(layer.NextArcAtNode(node, -a, 1), 0);  // not selected
+  EXPECT_EQ(NextArcAtNode(layer, node, -a, 0), c);
+  EXPECT_EQ(NextArcAtNode(layer, node, -a, 2), c);
+  EXPECT_EQ(NextArcAtNode(layer, node, c, 2), 0);
+  EXPECT_EQ(NextArcAtNode(layer, node, -a, 1), 0);  // not selected
 }
 
 TEST(LayerFaceWalk, FacesOfTwoAdjacentSquares) {
@@ -167,10 +167,10 @@ TEST(LayerFaceWalk, FacesOfTwoAdjacentSquares) {
   };
   for (const Case& c : cases) {
     std::vector<int> ring, byAngle;
-    EXPECT_EQ(s.layer.TraceFaceRing(c.start, s.From(c.start), 0, 0, ring), 1);
+    EXPECT_EQ(TraceFaceRing(s.layer, c.start, s.From(c.start), 0, 0, ring), 1);
     EXPECT_EQ(ring, c.ring);
     EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), c.area);
-    EXPECT_EQ(s.layer.TraceFaceRingByAngle(c.start, s.From(c.start), byAngle), 1);
+    EXPECT_EQ(TraceFaceRingByAngle(s.layer, c.start, s.From(c.start), byAngle), 1);
     EXPECT_EQ(byAngle, c.ring);
   }
 }
@@ -180,9 +180,9 @@ TEST(LayerFaceWalk, WalkInSetStepsOverOrStops) {
   const std::set<int> outline = {s.a[1], s.a[2], s.a[4], s.a[5], s.a[6], s.a[7]};
   std::vector<int> ring;
   // At (10,10) the shared arc is not in the set: the walk ends there ...
-  EXPECT_EQ(s.layer.TraceFaceRingInSet(s.a[1], s.From(s.a[1]), outline, ring, 0), 4);
+  EXPECT_EQ(TraceFaceRingInSet(s.layer, s.a[1], s.From(s.a[1]), outline, ring, 0), 4);
   // ... unless it may step over it, and then it goes round both squares.
-  EXPECT_EQ(s.layer.TraceFaceRingInSet(s.a[1], s.From(s.a[1]), outline, ring, 1), 1);
+  EXPECT_EQ(TraceFaceRingInSet(s.layer, s.a[1], s.From(s.a[1]), outline, ring, 1), 1);
   EXPECT_EQ(ring, (std::vector<int>{s.a[1], s.a[2], s.a[5], s.a[6], s.a[7], s.a[4]}));
 }
 
@@ -192,19 +192,19 @@ TEST(LayerFaceWalk, ClosedArcsAndDeadEnds) {
   const int square = b.Arc({{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}});
   const int spur = b.Arc({{0, 0}, {-3, -3}});
   const int thin = b.Arc({{10, 0}, {11, 1}, {10, 0}});
-  layer.SortAllNodeArcs();
+  SortAllNodeArcs(layer);
   std::vector<int> ring;
   const int corner = layer.GetArc(square, 0)->N1;
-  EXPECT_EQ(layer.TraceFaceRing(square, corner, 0, 0, ring), 1);
+  EXPECT_EQ(TraceFaceRing(layer, square, corner, 0, 0, ring), 1);
   EXPECT_EQ(ring, std::vector<int>{square});
 
-  EXPECT_EQ(layer.TraceFaceRing(thin, layer.GetArc(thin, 0)->N1, 0, 0, ring), 2);
+  EXPECT_EQ(TraceFaceRing(layer, thin, layer.GetArc(thin, 0)->N1, 0, 0, ring), 2);
   EXPECT_TRUE(layer.GetArc(thin, 0)->Flag & 4);
 
   // Out along the spur: a dead end, flagged unless dangles are kept.
-  EXPECT_EQ(layer.TraceFaceRing(spur, corner, 0, 1, ring), 3);
+  EXPECT_EQ(TraceFaceRing(layer, spur, corner, 0, 1, ring), 3);
   EXPECT_FALSE(layer.GetArc(spur, 0)->Flag & 4);
-  EXPECT_EQ(layer.TraceFaceRing(spur, corner, 0, 0, ring), 3);
+  EXPECT_EQ(TraceFaceRing(layer, spur, corner, 0, 0, ring), 3);
   EXPECT_TRUE(layer.GetArc(spur, 0)->Flag & 4);
 }
 
@@ -228,9 +228,9 @@ TEST(LayerFaceWalk, LollipopWalksEndWithFive) {
     const int r2 = b.Arc({{8, -3}, {8, 3}});
     const int r3 = b.Arc({{8, 3}, {5, 0}});
     for (int r : {r1, r2, r3}) layer.GetArc(r, 0)->Flag |= 1;
-    layer.SortAllNodeArcs();
+    SortAllNodeArcs(layer);
     std::vector<int> ring;
-    EXPECT_EQ(layer.TraceFaceRing(stick, layer.GetArc(stick, 0)->N1, c.mode, 0, ring), 5);
+    EXPECT_EQ(TraceFaceRing(layer, stick, layer.GetArc(stick, 0)->N1, c.mode, 0, ring), 5);
     EXPECT_EQ(layer.GetArc(stick, 0)->Flag & 4, static_cast<uint32_t>(c.flagsStick));
     EXPECT_EQ(layer.GetArc(r1, 0)->Flag & 0x20000, static_cast<uint32_t>(c.flagsRepeated));
     if (c.flagsRepeated) {
@@ -252,9 +252,9 @@ TEST(LayerFaceWalk, ASideLoopIsCutOff) {
   b.Arc({{0, 0}, {3, 1}});
   b.Arc({{3, 1}, {1, 3}});
   b.Arc({{1, 3}, {0, 0}});
-  layer.SortAllNodeArcs();
+  SortAllNodeArcs(layer);
   std::vector<int> ring;
-  EXPECT_EQ(layer.TraceFaceRing(a2, layer.GetArc(a2, 0)->N1, 0, 0, ring), 1);
+  EXPECT_EQ(TraceFaceRing(layer, a2, layer.GetArc(a2, 0)->N1, 0, 0, ring), 1);
   EXPECT_EQ(ring, (std::vector<int>{a2, a3, a4, a1}));
 }
 
@@ -264,20 +264,20 @@ TEST(LayerFaceWalk, DamagedListsEndTheWalk) {
   _NODE* corner = s.layer.GetNode(s.From(s.a[2]), 0);
   corner->A[0] = 999;
   std::vector<int> ring;
-  const int r = s.layer.TraceFaceRing(s.a[1], s.From(s.a[1]), 0, 0, ring);
+  const int r = TraceFaceRing(s.layer, s.a[1], s.From(s.a[1]), 0, 0, ring);
   EXPECT_GE(r, 1);
   EXPECT_LE(r, 5);
   _NODE* mid = s.layer.GetNode(s.From(s.a[5]), 0);
   for (int i = 0; i < mid->nA; ++i) mid->A[i] = s.a[5];
   for (int start : {s.a[1], -s.a[1], s.a[5], -s.a[3], s.a[7]}) {
-    const int q = s.layer.TraceFaceRing(start, s.From(start), 0, 0, ring);
+    const int q = TraceFaceRing(s.layer, start, s.From(start), 0, 0, ring);
     EXPECT_GE(q, 1);
     EXPECT_LE(q, 5);
-    s.layer.TraceFaceRingByAngle(start, s.From(start), ring);
-    s.layer.TraceFaceRingInSet(start, s.From(start), {1, 2, 3, 4, 5, 6, 7}, ring, 1);
+    TraceFaceRingByAngle(s.layer, start, s.From(start), ring);
+    TraceFaceRingInSet(s.layer, start, s.From(start), {1, 2, 3, 4, 5, 6, 7}, ring, 1);
   }
   LayerBuilder(s.layer).Delete(KIND_ARC, s.a[2]);
-  EXPECT_EQ(s.layer.TraceFaceRing(s.a[1], s.From(s.a[1]), 0, 0, ring), 4);
+  EXPECT_EQ(TraceFaceRing(s.layer, s.a[1], s.From(s.a[1]), 0, 0, ring), 4);
 }
 
 TEST(LayerFaceWalk, HoleRingRoundTwoAdjacentHoles) {

@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TraceRing.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(LayerPolFromRing, SameRingFromAnotherStartIsRefusedItsReverseAdded) {
   ASSERT_EQ(other, 2);
   const _POL* p = layer.GetPol(other, 0);
   double area = 0;
-  ASSERT_EQ(layer.CalcRingArea(p->PBA, p->nPBA, &area), 1);
+  ASSERT_EQ(CalcRingArea(layer, p->PBA, p->nPBA, &area), 1);
   EXPECT_GT(area, 0);
   EXPECT_EQ(layer.AddPolFromRing({}, 0, 0), 0);
   EXPECT_EQ(layer.AddPolFromRing({999}, 0, 0), 0);

@@ -2,6 +2,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/topology/TraceRing.h"
+#include "layer/topology/Rings.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(LayerRings, OneClosedArcGivesItsOwnRing) {
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 10))});
   HxArray<_FPOINT> pts;
   HxArray<int> ends;
-  EXPECT_EQ(layer.GetPolParts(p, pts, ends, 1, 0), 1);
+  EXPECT_EQ(GetPolParts(layer, p, pts, ends, 1, 0), 1);
   EXPECT_EQ(pts.GetSize(), 5);
   EXPECT_EQ(Points(pts).front(), Points(pts).back());
   EXPECT_EQ(Ints(ends), std::vector<int>{5});
@@ -36,8 +37,8 @@ TEST(LayerRings, FourArcsJoinOnceAndReverse) {
   LayerBuilder b(layer);
   const int p = SquareOfFourArcs(b, 0, 0, 10);
   HxArray<_FPOINT> fwd, rev;
-  ASSERT_EQ(layer.GetPolPoints(p, fwd, 0, 0), 1);
-  ASSERT_EQ(layer.GetPolPoints(p, rev, 0, 1), 1);
+  ASSERT_EQ(GetPolPoints(layer, p, fwd, 0, 0), 1);
+  ASSERT_EQ(GetPolPoints(layer, p, rev, 0, 1), 1);
   EXPECT_EQ(Points(fwd), SquareRing(0, 0, 10));
   std::vector<_FPOINT> back = Points(rev);
   std::reverse(back.begin(), back.end());
@@ -55,7 +56,7 @@ TEST(LayerRings, HolesFollowTheOuterRingWithReturnsToItsStart) {
   b.Pol({b.Arc(h2)}, p);
   HxArray<_FPOINT> pts;
   HxArray<int> ends;
-  ASSERT_EQ(layer.GetPolParts(p, pts, ends, 1, 0), 1);
+  ASSERT_EQ(GetPolParts(layer, p, pts, ends, 1, 0), 1);
   EXPECT_EQ(pts.GetSize(), 19);
   EXPECT_EQ(Ints(ends), (std::vector<int>{9, 13, 18}));
   // Hole 1 walked against its own boundary, then back to the start.
@@ -76,7 +77,7 @@ TEST(LayerRings, AdjacentChildrenMergeIntoOneHoleWithoutTheSharedArc) {
   b.Pol({-left, -shared}, p);
   b.Pol({right, shared}, p);
   HxArray<_FPOINT> rings[4];
-  ASSERT_EQ(layer.GetHoleRings(p, rings, 4), 1);
+  ASSERT_EQ(GetHoleRings(layer, p, rings, 4), 1);
   const std::vector<_FPOINT> ring = Points(rings[0]);
   EXPECT_EQ(ring.size(), 7u);
   for (const _FPOINT& q : ring) EXPECT_NE(q, _FPOINT(20, 15));
@@ -89,7 +90,7 @@ TEST(LayerRings, AdjacentChildrenMergeIntoOneHoleWithoutTheSharedArc) {
   }
   EXPECT_DOUBLE_EQ(area / 2, 200.0);  // merged rings come out clockwise
   std::list<std::vector<_FPOINT>> list;
-  EXPECT_EQ(layer.GetHoleRingList(p, list, 0), 1);
+  EXPECT_EQ(GetHoleRingList(layer, p, list, 0), 1);
   EXPECT_EQ(list.front().size(), 7u);
 }
 
@@ -99,8 +100,8 @@ TEST(LayerRings, HoleRingCapacityStopsTheCollection) {
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 100))});
   for (int i = 0; i < 3; ++i) b.Pol({b.Arc(SquareRing(10 + 20 * i, 10, 5))}, p);
   HxArray<_FPOINT> rings[3];
-  EXPECT_EQ(layer.GetHoleRings(p, rings, 1), 1);
-  EXPECT_EQ(layer.GetHoleRings(p, rings, 3), 3);
+  EXPECT_EQ(GetHoleRings(layer, p, rings, 1), 1);
+  EXPECT_EQ(GetHoleRings(layer, p, rings, 3), 3);
 }
 
 TEST(LayerRings, BridgedHolesAndBridgeSegments) {
@@ -108,18 +109,18 @@ TEST(LayerRings, BridgedHolesAndBridgeSegments) {
   LayerBuilder b(layer);
   const int lone = b.Pol({b.Arc(SquareRing(200, 0, 10))});
   HxArray<_FPOINT> pts;
-  EXPECT_EQ(layer.GetPolPointsEx(lone, pts, 0x100), 0);
+  EXPECT_EQ(GetPolPointsEx(layer, lone, pts, 0x100), 0);
   pts.RemoveAll();
-  EXPECT_EQ(layer.GetPolPointsEx(lone, pts, 0x4), 1);
+  EXPECT_EQ(GetPolPointsEx(layer, lone, pts, 0x4), 1);
   EXPECT_EQ(pts.GetSize(), 5);
 
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 100))});
   b.Pol({b.Arc(SquareRing(40, 40, 10))}, p);
   pts.RemoveAll();
-  ASSERT_EQ(layer.GetPolPointsEx(p, pts, 0x4), 1);
+  ASSERT_EQ(GetPolPointsEx(layer, p, pts, 0x4), 1);
   EXPECT_EQ(pts.GetSize(), 5 + 4 + 1 + 1);  // the hole (4 points + 1) and the repeated outline point
   pts.RemoveAll();
-  ASSERT_EQ(layer.GetPolPointsEx(p, pts, 0x100), 1);
+  ASSERT_EQ(GetPolPointsEx(layer, p, pts, 0x100), 1);
   ASSERT_EQ(pts.GetSize(), 2);
   EXPECT_EQ(pts[0], _FPOINT(0, 0));
   EXPECT_EQ(pts[1], _FPOINT(40, 40));
@@ -132,11 +133,11 @@ TEST(LayerRings, ABrokenBoundaryGivesNoRingAndLeavesThePolygon) {
   b.Delete(KIND_ARC, 3);
   HxArray<_FPOINT> pts;
   HxArray<int> ends;
-  EXPECT_EQ(layer.GetPolParts(p, pts, ends, 1, 0), 0);
+  EXPECT_EQ(GetPolParts(layer, p, pts, ends, 1, 0), 0);
   EXPECT_NE(layer.GetPol(p), nullptr);
   EXPECT_FALSE(layer.IsModified());
   std::vector<_FPOINT> list;
-  EXPECT_EQ(layer.GetPolPointList(p, list, 0), 0);
+  EXPECT_EQ(GetPolPointList(layer, p, list, 0), 0);
   EXPECT_NE(layer.GetPol(p), nullptr);
 }
 
@@ -147,7 +148,7 @@ TEST(LayerRings, OutlineWithChildRingsAndMoveFlags) {
   b.Pol({b.Arc(SquareRing(10, 10, 5))}, p);
   HxArray<_FPOINT> pts;
   HxArray<BYTE> moves;
-  ASSERT_EQ(layer.GetPolOutline(p, pts, 1, 0, &moves), 1);
+  ASSERT_EQ(GetPolOutline(layer, p, pts, 1, 0, &moves), 1);
   ASSERT_EQ(pts.GetSize(), 11);
   ASSERT_EQ(moves.GetSize(), 11);
   EXPECT_EQ(moves[5], 1);
@@ -188,7 +189,7 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   ASSERT_EQ(TraceRingVector(layer, {a1, a2, a3}, ring), 1);
   EXPECT_EQ(ring, (std::vector<int>{-a3, -a2, -a1}));
   double area = 0;
-  EXPECT_EQ(layer.CalcRingArea(ring.data(), 3, &area), 1);
+  EXPECT_EQ(CalcRingArea(layer, ring.data(), 3, &area), 1);
   EXPECT_DOUBLE_EQ(area, 50.0);
 }
 
@@ -229,7 +230,7 @@ TEST(LayerRings, AGridOfAdjacentChildrenMakesOneHole) {
   for (int i = 0; i < kN; ++i)
     for (int j = 0; j < kN; ++j) b.Pol({v[i][j], h[i + 1][j], -v[i][j + 1], -h[i][j]}, p);
   HxArray<_FPOINT> rings[kN * kN + 2];
-  ASSERT_EQ(layer.GetHoleRings(p, rings, kN * kN + 2), 1);
+  ASSERT_EQ(GetHoleRings(layer, p, rings, kN * kN + 2), 1);
   EXPECT_EQ(rings[0].GetSize(), 4 * kN + 1);
   const std::vector<_FPOINT> ring(rings[0].GetData(), rings[0].GetData() + rings[0].GetSize());
   double area = 0;

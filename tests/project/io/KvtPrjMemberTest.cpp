@@ -6,6 +6,7 @@
 
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "util/EngineServices.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
@@ -19,8 +20,8 @@ protected:
   void TearDown() override {
     PinnedTest::TearDown();
     HxOsClearDriveMap();
-    HxSetUrlOpener(nullptr);
   }
+  EngineServicesScope services;
 };
 
 void WriteFileBytes(const std::string& path, const ImageBytes& bytes) {
@@ -155,7 +156,7 @@ TEST_F(PrjMember, MissingUnmappedAndRemoteMembersAreDropped) {
   const std::string dir = TempDir("missing");
   LayerFile(dir + "/first.nav", u"First");
   LayerFile(dir + "/third.nav", u"Third");
-  HxSetUrlOpener(&CountingOpener);
+  services.Set(&EngineServices::UrlOpener, &CountingOpener);
   g_urlOpens = 0;
   KvtMgr project(nullptr, 1);
   project.GetLayerFolder()->AddFolder(u"A")->Add(Referenced(U16(dir + "/first.nav")));

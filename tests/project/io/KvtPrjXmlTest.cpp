@@ -251,3 +251,17 @@ TEST_F(PrjXml, ElementNamesIgnoreCaseButTheTitleParentDoesNot) {
 }
 
 }  // namespace
+
+// A description listing many layers loads in time and memory in step with
+// its size (20,000 empty layers once took 35 s and 600 MB).
+TEST_F(PrjXml, ManyEmptyLayersLoadInStepWithTheirCount) {
+  const std::string dir = TempDir("xmlmany");
+  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
+  for (int i = 0; i < 20000; ++i) doc += "<KvtLayer><Title>L</Title></KvtLayer>\r\n";
+  doc += "</KvtLayers>\r\n</KvtProject>\r\n";
+  const std::string path = dir + "/many.kvtex";
+  WriteText(path, doc);
+  auto back = Load(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetLayerCount(), 20000);
+}

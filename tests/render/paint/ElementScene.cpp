@@ -4,7 +4,7 @@
 #include "db/KvtDbField.h"
 
 // The layer finds its style tables by title through the project services.
-ElementScene::ElementScene() : layer(*data.layers[0]), build(*data.layers[0]) {}
+ElementScene::ElementScene(int w, int h) : picture(w, h), layer(*data.layers[0]), build(*data.layers[0]) {}
 
 RenderParams* ElementScene::LayerStyles(int kind) {
   const std::u16string title = u"Styles " + std::u16string(1, static_cast<char16_t>(u'0' + kind));

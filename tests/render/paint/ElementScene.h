@@ -14,7 +14,8 @@
 class KvtDb;
 
 struct ElementScene {
-  ElementScene();
+  // A picture of w x h pixels (the painter's unit view covers 100 x 100 of them).
+  explicit ElementScene(int w = 100, int h = 100);
   // The layer's style table of a kind (titled "Styles N"), made on first use.
   RenderParams* LayerStyles(int kind);
   // A field of the kind's table with its render switches (bit 0 key, bit 1 sub key).
@@ -27,7 +28,7 @@ struct ElementScene {
   // Device pixels of the picture in a colour.
   int CountColour(COLORREF colour) const;
 
-  PaintPicture picture{100, 100};
+  PaintPicture picture;
   PaintProject data{1};
   KvtLayer& layer;
   LayerBuilder build;

@@ -26,11 +26,15 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testproc::Child;
+using testproc::FreePort;
+using testproc::WaitForPort;
 
 const char kNginx[] = "/usr/sbin/nginx";
 
@@ -42,21 +46,6 @@ std::string SlurpText(const fs::path& path) {
 }
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// A free loopback port (the kernel's choice, released again).
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
 
 // One GET on loopback; the body of a 200 answer, or "" (the status kept).
 std::string Get(int port, const std::string& path, int* status = nullptr) {
@@ -79,51 +68,6 @@ std::string Get(int port, const std::string& path, int* status = nullptr) {
   if (status) *status = code;
   return code == 200 && head != std::string::npos ? answer.substr(head + 4) : std::string();
 }
-
-bool WaitForPort(int port) {
-  for (int i = 0; i < 300; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// A started program, stopped with SIGTERM (then SIGKILL) when it goes.
-class Child {
-public:
-  Child(std::vector<std::string> args, const fs::path& output) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  bool Started() const { return m_pid > 0; }
-
-private:
-  pid_t m_pid = -1;
-};
 
 void SetWriteTime(const fs::path& path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -1,0 +1,134 @@
+// Real servers for the network tests, each started on free loopback ports
+// with a configuration of its own in the test's folder and stopped at the end
+// of its scope: a test certificate authority made with the openssl command
+// (a CA, a leaf for 127.0.0.1 signed by it and a second, unrelated CA),
+// nginx serving a folder over plain HTTP and terminating TLS in front of a
+// backend, and tinyproxy with its own log.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/ChildProcess.h"
+
+namespace nettest {
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The CA and the leaf certificate in `dir`: ca.pem, leaf.pem, leaf.key and other-ca.pem.
+class TestCa {
+public:
+  explicit TestCa(const std::filesystem::path& dir) : m_dir(dir) {
+    std::filesystem::create_directories(dir);
+    const std::string d = dir.string() + "/";
+    WriteText(dir / "leaf.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    const std::string ssl = "/usr/bin/openssl";
+    auto ca = [&](const std::string& name, const std::string& cn) {
+      return testproc::Run({ssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                            "-nodes", "-keyout", d + name + ".key", "-out", d + name + ".pem", "-days", "2", "-subj",
+                            "/CN=" + cn, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                            "keyUsage=critical,keyCertSign,cRLSign"},
+                           dir / (name + ".out")) == 0;
+    };
+    m_ok = ca("ca", "Ondrivelia test CA") && ca("other-ca", "Unrelated test CA") &&
+           testproc::Run({ssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                          "-keyout", d + "leaf.key", "-out", d + "leaf.csr", "-subj", "/CN=127.0.0.1"},
+                         dir / "csr.out") == 0 &&
+           testproc::Run({ssl, "x509", "-req", "-in", d + "leaf.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
+                          "-CAcreateserial", "-out", d + "leaf.pem", "-days", "2", "-extfile", d + "leaf.ext"},
+                         dir / "sign.out") == 0;
+  }
+  bool Ok() const { return m_ok; }
+  std::string Ca() const { return (m_dir / "ca.pem").string(); }
+  std::string OtherCa() const { return (m_dir / "other-ca.pem").string(); }
+  std::string Leaf() const { return (m_dir / "leaf.pem").string(); }
+  std::string LeafKey() const { return (m_dir / "leaf.key").string(); }
+
+private:
+  std::filesystem::path m_dir;
+  bool m_ok = false;
+};
+
+// nginx: plain HTTP on StaticPort() serving `root`, and, with a CA given,
+// TLS on TlsPort() passing every request to the backend port.
+class Nginx {
+public:
+  Nginx(const std::filesystem::path& dir, const std::filesystem::path& root, const TestCa* ca, int backendPort)
+      : m_static(testproc::FreePort()), m_tls(testproc::FreePort()) {
+    for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"})
+      std::filesystem::create_directories(dir / sub);
+    const std::string d = dir.string() + "/";
+    std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                       "logs/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log " + d +
+                       "logs/access.log;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+                       "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                       "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
+                       "  server {\n    listen 127.0.0.1:" + std::to_string(m_static) + ";\n    root " +
+                       root.string() + ";\n  }\n";
+    if (ca)
+      conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_tls) + " ssl;\n    ssl_certificate " + ca->Leaf() +
+              ";\n    ssl_certificate_key " + ca->LeafKey() +
+              ";\n    client_max_body_size 64m;\n    location / {\n      proxy_pass http://127.0.0.1:" +
+              std::to_string(backendPort) + ";\n      proxy_buffering off;\n      proxy_request_buffering off;\n"
+              "      proxy_http_version 1.1;\n    }\n  }\n";
+    conf += "}\n";
+    WriteText(dir / "nginx.conf", conf);
+    m_child = std::make_unique<testproc::Child>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
+        dir / "nginx.out");
+    m_up = m_child->Started() && testproc::WaitForPort(m_static) && (!ca || testproc::WaitForPort(m_tls));
+  }
+  bool Up() const { return m_up; }
+  int StaticPort() const { return m_static; }
+  int TlsPort() const { return m_tls; }
+
+private:
+  int m_static, m_tls;
+  std::unique_ptr<testproc::Child> m_child;
+  bool m_up = false;
+};
+
+// tinyproxy on Port(), allowing loopback only, logging every request.
+class Tinyproxy {
+public:
+  explicit Tinyproxy(const std::filesystem::path& dir) : m_port(testproc::FreePort()), m_log(dir / "tinyproxy.log") {
+    std::filesystem::create_directories(dir);
+    WriteText(dir / "tinyproxy.conf", "Port " + std::to_string(m_port) +
+                                          "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\nLogFile \"" +
+                                          m_log.string() + "\"\nLogLevel Info\nPidFile \"" +
+                                          (dir / "tinyproxy.pid").string() + "\"\n");
+    m_child = std::make_unique<testproc::Child>(
+        std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir / "tinyproxy.conf").string()},
+        dir / "tinyproxy.out");
+    m_up = m_child->Started() && testproc::WaitForPort(m_port);
+  }
+  bool Up() const { return m_up; }
+  int Port() const { return m_port; }
+  std::string Log() const { return ReadText(m_log); }
+
+private:
+  int m_port;
+  std::filesystem::path m_log;
+  std::unique_ptr<testproc::Child> m_child;
+  bool m_up = false;
+};
+
+}  // namespace nettest

@@ -1,0 +1,644 @@
+// Geometry of the symbol engine on the item list: repeat fitting, placement
+// along lines, offsets, waves, point parts and the overlap tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "coord/CoordInfo.h"
+#include "render/sym/CLineSymbol.h"
+#include "render/sym/SymOverlap.h"
+#include "render/sym/SymPartBuilder.h"
+#include "render/sym/SymPaintServices.h"
+#include "render/sym/SymPolygonFill.h"
+#include "render/sym/SymMonitor.h"
+#include "util/HxConf.h"
+#include "tests/render/sym/SymTestKit.h"
+
+namespace {
+
+_SYMARC Line(std::initializer_list<_FPOINT> pts) {
+  _SYMARC a;
+  a.points = pts;
+  if (!a.points.empty()) {
+    a.points.front().z = 1;
+    a.points.back().z = 2;
+  }
+  a.UpdateBox(1);
+  return a;
+}
+
+// A library of one line symbol (id 0x10100001) with the given line definitions.
+SymLibraryLists LineLibrary(std::vector<SLINE> lines) {
+  SymLibraryLists lib;
+  SYMLIST list;
+  list.TYPE = kSymTypeArc;
+  list.KEY = 1;
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = 1;
+  d.LINE_DEF = std::move(lines);
+  list.SYMDEF_DEF.push_back(d);
+  lib.lists.push_back(list);
+  return lib;
+}
+
+SymLibraryLists PointLibrary(std::vector<PART> parts, int type = kSymTypePnt) {
+  SymLibraryLists lib;
+  SYMLIST list;
+  list.TYPE = type;
+  list.KEY = 1;
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = 1;
+  d.PART_DEF = std::move(parts);
+  list.SYMDEF_DEF.push_back(d);
+  USRPHASE ph;
+  ph.ID = 1;
+  USRLINE ul;
+  ul.W = 0.2;
+  ul.POS = {{0, 0, 0}, {1, 0, 0}};
+  ph.USRLINE_DEF.push_back(ul);
+  list.USRPHASE_DEF.push_back(ph);
+  lib.lists.push_back(list);
+  return lib;
+}
+
+// A dash of L mm and a gap of L mm repeated (RPT_LEN 2L).
+SLINE Dashes(double dash, int mode) {
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.DRAWMODE = mode;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymLin, {0.3, dash}), MakePart(kSymSpc, {dash}),
+                MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  return l;
+}
+
+struct Engine {
+  SymItemList items;
+  SymPartBuilder b;
+  CoordInfo frame;
+  Engine() { b.m_pItems = &items; }
+  // 1 mm on the sheet is `unitsPerMm` map units.
+  void Scale(double unitsPerMm) {
+    frame.SetCoordType(1);
+    frame.InfoForEdit().RectScaleDenomi = unitsPerMm * 1000;
+    b.m_pLayer = &frame;
+  }
+};
+
+
+}  // namespace
+
+TEST(SymEngine, RepeatFit) {
+  Engine e;
+  SLINE kahen;
+  kahen.DRAWMODE = kSymModeKahen;
+  SLINE plain;
+  struct Case {
+    double length, repeat;
+    const SLINE* sl;
+    double factor;
+    int count;
+  } cases[] = {
+      {2.6, 1, &kahen, 2.6 / 3, 3}, {2.4, 1, &kahen, 1.2, 2}, {0.3, 1, &kahen, 0.3, 1},
+      {2.6, 1, &plain, 1, 2},       {95, 10, &kahen, 95.0 / 90, 9}, {96, 10, &kahen, 0.96, 10},
+      {3, 10, &kahen, 0.3, 1},      {95, 10, &plain, 1, 9},
+  };
+  for (const Case& c : cases) {
+    const _SYMARC line = Line({{0, 0, 0}, {c.length, 0, 0}});
+    int count = -1;
+    double usable = 0, rest = 0;
+    EXPECT_NEAR(e.b.RepeatFit(line, *c.sl, c.repeat, &usable, &rest, &count), c.factor, 1e-12) << c.length;
+    EXPECT_EQ(count, c.count) << c.length;
+    EXPECT_DOUBLE_EQ(usable, c.length);
+  }
+  const _SYMARC line = Line({{0, 0, 0}, {5, 0, 0}});
+  int count = -7;
+  EXPECT_EQ(e.b.RepeatFit(line, kahen, -1, nullptr, nullptr, &count), 1);
+  EXPECT_EQ(count, -7);  // not written
+}
+
+TEST(SymEngine, KahenStretchesWholeRepetitions) {
+  struct Case {
+    double length;
+    size_t dashes;
+    double dash;
+  } cases[] = {{95, 9, 5 * 95.0 / 90}, {96, 10, 4.8}, {3, 1, 1.5}};
+  for (const Case& c : cases) {
+    Engine e;
+    const SymLibraryLists lib = LineLibrary({Dashes(5, kSymModeKahen)});
+    ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {c.length, 0, 0}}), 0x10100001, -1));
+    ASSERT_EQ(e.items.arcs.size(), c.dashes) << c.length;
+    const _SYMARC& first = e.items.arcs[0];
+    EXPECT_NEAR(first.GetLength(), c.dash, 1e-9) << c.length;
+    EXPECT_NEAR(e.items.arcs.back().points.front().x, (c.dashes - 1) * 2 * c.dash, 1e-9) << c.length;
+  }
+}
+
+TEST(SymEngine, KoteiSEndPiece) {
+  struct Case {
+    int mode;
+    double z;  // end mark of the caller's last vertex
+    size_t items;
+  } cases[] = {{kSymModeKoteiS, 2, 2}, {kSymModeKoteiS | kSymModeYohaku, 2, 3}, {kSymModeKoteiS, 0, 3}};
+  for (const Case& c : cases) {
+    Engine e;
+    const SymLibraryLists lib = LineLibrary({Dashes(5, c.mode)});
+    _SYMARC line = Line({{0, 0, 0}, {25, 0, 0}});
+    line.points.back().z = c.z;
+    ASSERT_TRUE(e.b.DrawLine(lib, line, 0x10100001, -1));
+    ASSERT_EQ(e.items.arcs.size(), c.items) << c.mode << " " << c.z;
+    EXPECT_DOUBLE_EQ(e.items.arcs[1].points.front().x, 10);
+    if (c.items == 3) {
+      EXPECT_DOUBLE_EQ(e.items.arcs[2].points.front().x, 20);
+      EXPECT_DOUBLE_EQ(e.items.arcs[2].points.back().x, 25);
+    }
+  }
+}
+
+TEST(SymEngine, OffsetLinesRightAndLeft) {
+  Engine e;
+  e.Scale(100);  // 1 mm = 100 map units
+  SLINE right;
+  right.DIR = kSymDirRight;
+  right.LEN = 1.5;
+  right.PART_DEF = {MakePart(kSymLin, {0.2, -1})};
+  DeriveSLineLists(right);
+  SLINE left = right;
+  left.DIR = kSymDirLeft;
+  SLINE centre = right;
+  centre.DIR = kSymDirCenter;
+  const SymLibraryLists lib = LineLibrary({right, left, centre, right});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {10000, 0, 0}}), 0x10100001, -1));
+  ASSERT_EQ(e.items.arcs.size(), 4u);
+  EXPECT_DOUBLE_EQ(e.items.arcs[0].points[0].y, -150);
+  EXPECT_DOUBLE_EQ(e.items.arcs[1].points[0].y, 150);
+  EXPECT_DOUBLE_EQ(e.items.arcs[2].points[0].y, -150);  // CENTER with a length lies right
+  EXPECT_EQ(e.items.arcs[3].points[0].y, e.items.arcs[0].points[0].y);
+  EXPECT_EQ(e.b.m_lines[3].points[0].y, -150);  // the equal offset copied
+}
+
+TEST(SymEngine, OffsetsInADegreeFrameRoundToTheSheetsMillimetre) {
+  // 1 mm on the sheet is 0.01 degrees: offsets round to that, not to whole degrees.
+  Engine e;
+  e.frame.SetCoordType(2);
+  e.frame.InfoForEdit().MetersPerDegree = _FPOINT2D(100000, 100000);
+  e.frame.InfoForEdit().DegScaleDenomi = 1000000;
+  e.b.m_pLayer = &e.frame;
+  EXPECT_NEAR(e.b.MmToWorld(1), 0.01, 1e-15);
+  EXPECT_NEAR(e.b.Unit(), 0.01, 1e-15);
+  SLINE right;
+  right.DIR = kSymDirRight;
+  right.LEN = 1.5;
+  right.PART_DEF = {MakePart(kSymLin, {0.2, -1})};
+  DeriveSLineLists(right);
+  SLINE left = right;
+  left.DIR = kSymDirLeft;
+  const SymLibraryLists lib = LineLibrary({right, left});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{135, 35, 0}, {135.5, 35.2, 0}, {136, 35, 0}}), 0x10100001, -1));
+  ASSERT_EQ(e.items.arcs.size(), 2u);
+  const _FPOINT& r = e.items.arcs[0].points[0];
+  const _FPOINT& l = e.items.arcs[1].points[0];
+  EXPECT_NEAR(PlaneDistance(r, l), 0.03, 0.011);  // 3 mm apart, to within one unit of rounding
+  EXPECT_LT(r.y, 35);
+  EXPECT_GT(l.y, 35);
+  EXPECT_NEAR(std::remainder(r.x, 0.01), 0, 1e-9);
+}
+
+TEST(SymEngine, SpacingPastTheEndStopsExactlyAtTheEndGoesOn) {
+  // Repeated: dash 2, gap L. A gap that passes the end stops the repetitions.
+  auto run = [](double length, double gap) {
+    Engine e;
+    SLINE l;
+    l.DIR = kSymDirRight;
+    l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {gap}), MakePart(kSymLin, {0.3, 2}), MakePart(kSymEnd, {})};
+    DeriveSLineLists(l);
+    l.RPT_LEN = 1;  // many repetitions asked for
+    const SymLibraryLists lib = LineLibrary({l});
+    e.b.DrawLine(lib, Line({{0, 0, 0}, {length, 0, 0}}), 0x10100001, -1);
+    return e.items.arcs.size();
+  };
+  EXPECT_EQ(run(10, 3), 2u);  // 3..5, 8..10, then the gap passes the end
+  EXPECT_EQ(run(10, 4), 2u);  // 4..6, then 10 exactly: one more try ends on the end
+}
+
+TEST(SymEngine, VertexStepAndBreakPoints) {
+  _SYMARC line = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+  _SYMPOS pos{10, 10, 2};
+  EXPECT_EQ(MoveAlong(line, pos, -1), 1);
+  EXPECT_EQ(pos.nSeg, 2);
+  EXPECT_DOUBLE_EQ(pos.y, 10);
+
+  Engine e;
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.DRAWMODE = kSymModeBp;
+  l.PART_DEF = {MakePart(kSymStp, {0}), MakePart(kSymLin, {0.3, 1})};
+  DeriveSLineLists(l);
+  const SymLibraryLists lib = LineLibrary({l});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {20, 10, 0}}), 0x10100001, -1));
+  ASSERT_EQ(e.items.arcs.size(), 3u);  // three segments, three starts
+  EXPECT_DOUBLE_EQ(e.items.arcs[1].points[0].x, 10);
+  EXPECT_DOUBLE_EQ(e.items.arcs[1].points[0].y, 0);
+  EXPECT_DOUBLE_EQ(e.items.arcs[2].points[0].y, 10);
+}
+
+TEST(SymEngine, WaveGenerators) {
+  EXPECT_EQ(CurveSegments(0.1, 0, 360), 16);
+  EXPECT_EQ(CurveSegments(5, 0, 360), 286);
+  EXPECT_EQ(CurveSegments(100, 0, 360), 1440);
+  const std::vector<_FPOINT> z = ZigzagPoints(MakePart(kSymVwv, {2, 4, 10, 0.2, 0}));
+  const double want[][2] = {{0, 0}, {1, 1}, {3, -1}, {5, 1}, {7, -1}, {9, 1}, {10, 0}};
+  ASSERT_EQ(z.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_NEAR(z[i].x, want[i][0], 1e-12) << i;
+    EXPECT_NEAR(z[i].y, want[i][1], 1e-12) << i;
+  }
+  const std::vector<_FPOINT> s = SineWavePoints(MakePart(kSymSwv, {2, 4, 10, 0.2, 0}), 4);
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_DOUBLE_EQ(s[1].x, -2.5);
+  EXPECT_DOUBLE_EQ(s[4].x, 5);
+  std::vector<_FPOINT> ell;
+  EllipsePoints(ell, _FPOINT(), _FPOINT{1, 0, 0}, 1, 0, 0, 2 * std::numbers::pi);
+  // 17 segments; the first point comes again when the last one differs from it in its last bits.
+  ASSERT_GE(ell.size(), 18u);
+  EXPECT_LE(ell.size(), 19u);
+  EXPECT_NEAR(ell[17].x, 1, 1e-12);
+  EXPECT_NEAR(ell[17].y, 0, 1e-12);
+  ell.clear();
+  EllipsePoints(ell, _FPOINT(), _FPOINT{1000, 0, 0}, 1, 0, 0, 2 * std::numbers::pi);
+  ASSERT_GE(ell.size(), 362u);  // 361 segments
+  EXPECT_LE(ell.size(), 363u);
+  EXPECT_NEAR(ell[361].x, 1000, 1e-9);
+}
+
+TEST(SymEngine, WholeLineWaveIsCappedToItsBaseLine) {
+  Engine e;
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.PART_DEF = {MakePart(kSymSwv, {1, 0.01, -1, 0.2, 0})};
+  DeriveSLineLists(l);
+  const SymLibraryLists lib = LineLibrary({l});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {1e6, 0, 0}}), 0x10100001, -1));
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  EXPECT_EQ(e.items.arcs[0].points.size(), 2u);
+}
+
+TEST(SymEngine, Offsets) {
+  const _FPOINT two[] = {{0, 0, 0}, {10, 0, 0}};
+  std::vector<_FPOINT> o = OffsetPolyline(two, 2, 2);
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o[0].y, -2);
+  EXPECT_EQ(OffsetPolyline(two, 2, -2)[1].y, 2);
+  const _FPOINT three[] = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
+  o = OffsetPolyline(three, 3, 2);
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o[1].x, 5);
+  EXPECT_EQ(o[1].y, -2);
+  // A right-angle outer turn (to the left, offset right): the mitre at 2 sqrt 2.
+  const _FPOINT corner[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  o = OffsetPolyline(corner, 3, 2);
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_NEAR(PlaneDistance(o[1], corner[1]), 2 * std::sqrt(2.0), 1e-12);
+  // A turn of 150 degrees: two cut points instead of a mitre.
+  const _FPOINT sharp[] = {{0, 0, 0}, {10, 0, 0}, {10 + 10 * std::cos(5 * std::numbers::pi / 6), 10 * std::sin(5 * std::numbers::pi / 6), 0}};
+  o = OffsetPolyline(sharp, 3, 2);
+  EXPECT_EQ(o.size(), 4u);
+  // A closed square: the joint point first and last.
+  const _FPOINT square[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+  o = OffsetPolyline(square, 5, 1);
+  const std::vector<_FPOINT> open = OffsetPolyline(square, 4, 1);
+  EXPECT_EQ(o.front().x, o.back().x);
+  EXPECT_EQ(o.front().y, o.back().y);
+  EXPECT_NEAR(PlaneDistance(o.front(), square[0]), 1, 1e-12);
+  EXPECT_EQ(o.size(), OffsetPolyline(square, 5, 1).size());
+  EXPECT_GE(o.size(), open.size() + 2);
+}
+
+TEST(SymEngine, MoveAlongEndRules) {
+  const _SYMARC line = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+  _FPOINT pts[8];
+  int count = -1;
+  _SYMPOS pos{0, 0, 0};
+  EXPECT_EQ(MoveAlong(line, pos, 0, pts, 8, &count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(MoveAlong(line, pos, 20, pts, 8, &count), 1);  // exactly the length
+  EXPECT_EQ(pos.nSeg, 2);
+  EXPECT_EQ(count, 3);  // the start, the corner and the last vertex
+  pos = {0, 0, 0};
+  EXPECT_EQ(MoveAlong(line, pos, 21), 0);
+  pos = {10, 10, 2};
+  EXPECT_EQ(MoveAlong(line, pos, -3), 1);
+  EXPECT_EQ(pos.nSeg, 1);
+  EXPECT_DOUBLE_EQ(GetAngleAt(line, pos), std::numbers::pi / 2);
+  pos = {4, 0, 0};
+  EXPECT_EQ(MoveAlong(line, pos, -1.5), 0);
+  EXPECT_DOUBLE_EQ(pos.x, 0);
+  // The mean of 350 and 10 degrees is 180 degrees (no turn-around).
+  const double a = 350 * std::numbers::pi / 180;
+  const _SYMARC bent = Line({{-std::cos(a) * 10, -std::sin(a) * 10, 0}, {0, 0, 0}, {std::cos(0.1745329251994330) * 10,
+                                                                                   std::sin(0.1745329251994330) * 10, 0}});
+  _SYMPOS at{0, 0, 1};
+  EXPECT_NEAR(GetAngleAt(bent, at), std::numbers::pi, 1e-9);
+}
+
+TEST(SymEngine, PolylineCutPointAndTrim) {
+  const _FPOINT v[] = {{0, 0, 7}, {10, 0, 8}};
+  _FPOINT p;
+  EXPECT_EQ(PolylineCutPoint(p, v, 2, 1, 1), 1);
+  EXPECT_DOUBLE_EQ(p.x, 1);
+  EXPECT_EQ(PolylineCutPoint(p, v, 2, 1, 2), 0);
+  EXPECT_DOUBLE_EQ(p.x, 9);
+  EXPECT_EQ(PolylineCutPoint(p, v, 2, 50, 1), 1);
+  EXPECT_DOUBLE_EQ(p.z, 8);
+  EXPECT_EQ(PolylineCutPoint(p, v, 2, 0, 2), 0);
+  EXPECT_DOUBLE_EQ(p.z, 8);
+}
+
+TEST(SymEngine, OverlapPrimitives) {
+  const _FPOINT sq[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+  struct Case {
+    double x, y;
+    int inside;
+  } cases[] = {{5, 5, 1}, {0, 0, 0}, {5, 0, 1}, {5, 10, 0}, {0, 5, 1}, {10, 5, 0}};
+  for (const Case& c : cases) EXPECT_EQ(IsPointInside(_FPOINT{c.x, c.y, 0}, sq, 5), c.inside) << c.x << "," << c.y;
+  const _FPOINT apex[] = {{0, 5, 0}, {5, 10, 0}, {10, 5, 0}};
+  EXPECT_EQ(RayCrossingCount(5, 0, 0, 1, apex, 3), 1);
+  // Crossing 0.4 units beyond an end counts, 0.6 units does not.
+  EXPECT_EQ(SegmentsCross({0, 0, 0}, {10, 0, 0}, {10.4, -5, 0}, {10.4, 5, 0}, nullptr), 1);
+  EXPECT_EQ(SegmentsCross({0, 0, 0}, {10, 0, 0}, {10.6, -5, 0}, {10.6, 5, 0}, nullptr), 0);
+  EXPECT_EQ(SegmentsCross({0, 0, 0}, {10, 0, 0}, {2, 0, 0}, {12, 0, 0}, nullptr), 0);  // collinear
+  // 0.3 from a slanted segment gives the squared distance.
+  const double s = 0.3 / std::sqrt(2.0);
+  EXPECT_NEAR(PointSegmentDistance(5 - s, 5 + s, 0, 0, 10, 10, nullptr, nullptr, 1), 0.09, 1e-12);
+  EXPECT_NEAR(PointSegmentDistance(5, 0.3, 0, 0, 10, 0, nullptr, nullptr, 1), 0.3, 1e-12);
+  const double t = 1 / std::sqrt(2.0);
+  EXPECT_NEAR(PointSegmentDistance(5 - t, 5 + t, 0, 0, 10, 10, nullptr, nullptr, 1), 1, 1e-12);
+}
+
+TEST(SymEngine, CollisionSlidesAndDrops) {
+  // Boxes 4 mm long every 2 mm: each must slide clear of the one before.
+  Engine e;
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}), MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  l.CHK_F = kSymCheckParts;
+  const SymLibraryLists lib = LineLibrary({l});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {20, 0, 0}}), 0x10100001, -1));
+  ASSERT_GE(e.items.pols.size(), 2u);
+  for (size_t i = 1; i < e.items.pols.size(); ++i) {
+    _FRECT a = e.items.pols[i - 1].rcBox, b = e.items.pols[i].rcBox;
+    EXPECT_GE(b.x1, a.x2 - 0.5) << i;  // apart, within the half-unit rounding
+    EXPECT_LE(b.x2, 20.0 + 2.0) << i;
+  }
+  EXPECT_LT(e.items.pols.size(), 9u);  // some reached the end and were dropped
+
+  // CHK_F 1 without BP records only: nothing moves.
+  Engine f;
+  l.CHK_F = kSymCheckSegment | kSymCheckParts;
+  const SymLibraryLists lib2 = LineLibrary({l});
+  ASSERT_TRUE(f.b.DrawLine(lib2, Line({{0, 0, 0}, {20, 0, 0}}), 0x10100001, -1));
+  EXPECT_DOUBLE_EQ(f.items.pols[1].points[1].x, 4 + 2);  // still centred on its place at 4 mm
+}
+
+TEST(SymEngine, PointPartsAndExtent) {
+  Engine e;
+  const SymLibraryLists lib = PointLibrary({MakePart(kSymCir, {1, -1}), MakePart(kSymOff, {5, 0}),
+                                            MakePart(kSymCir, {1, -1}), MakePart(kSymUsr, {1}),
+                                            MakePart(kSymBox, {2, 2, 0.5, 0})});
+  std::vector<_FPOINT> ring;
+  _FRECT box;
+  ASSERT_TRUE(e.b.DrawPoint(lib, 0x20100001, _FPOINT{100, 100, 0}, 0, -1, &ring, &box));
+  ASSERT_EQ(e.items.pnts.size(), 2u);
+  EXPECT_DOUBLE_EQ(e.items.pnts[0].points[0].x, 100);
+  EXPECT_DOUBLE_EQ(e.items.pnts[1].points[0].x, 105);  // OFF moves later parts
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  EXPECT_DOUBLE_EQ(e.items.arcs[0].points[0].x, 100);  // USR ignores it
+  ASSERT_EQ(e.items.pols.size(), 1u);
+  EXPECT_EQ(e.items.pols[0].points.size(), 11u);  // a ring
+  EXPECT_EQ(ring.size(), 5u);
+
+  // Rotated by 90 degrees the mask box is that of the rotated shapes.
+  Engine r;
+  ASSERT_TRUE(r.b.DrawPoint(lib, 0x20100001, _FPOINT{100, 100, 0}, 90, -1, nullptr, &box));
+  EXPECT_NEAR(box.y2, 106.25, 1e-9);
+  EXPECT_NEAR(box.x2, 101.25, 1e-9);
+
+  // The extent ignores the angle and never writes the definition.
+  const SYMDEF before = lib.lists[0].SYMDEF_DEF[0];
+  _FRECT ext;
+  ASSERT_EQ(r.b.GetPointExtent(lib, 0x20100001, _FPOINT{10, 20, 0}, -1, ext), 1);
+  EXPECT_NEAR(ext.x2, 16.25, 1e-9);
+  EXPECT_NEAR(ext.y1, 20 - 1.25, 1e-9);
+  EXPECT_EQ(std::memcmp(&before.RECT, &lib.lists[0].SYMDEF_DEF[0].RECT, sizeof before.RECT), 0);
+  EXPECT_EQ(r.b.GetPointExtent(lib, 0x20100002, _FPOINT{10, 20, 0}, -1, ext), 0);
+  EXPECT_EQ(ext.x2, 0);
+}
+
+TEST(SymEngine, MaskFlagMakesKindThree) {
+  Engine e;
+  const SymLibraryLists lib = PointLibrary({MakePart(kSymCir, {1, -1}, 0x2), MakePart(kSymCir, {1, -1}, 0x4)});
+  ASSERT_TRUE(e.b.DrawPoint(lib, 0x20100001, _FPOINT(), 0, -1, nullptr, nullptr));
+  EXPECT_EQ(e.items.pnts[0].nKind, 3);
+  EXPECT_EQ(e.items.pnts[1].nKind, 1);
+}
+
+TEST(SymEngine, ItemListGrowthAndFlush) {
+  SymItemList list;
+  std::vector<int> caps;
+  int flushedAt = -1, drawn = 0;
+  list.onFlush = [&](SymItemList& l) {
+    drawn = static_cast<int>(l.arcs.size());
+    flushedAt = drawn + 1;
+  };
+  int last = 0;
+  for (int i = 0; i < 63427; ++i) {
+    list.NewArc();
+    if (list.ArcCapacity() != last) {
+      last = list.ArcCapacity();
+      caps.push_back(last);
+    }
+  }
+  ASSERT_GE(caps.size(), 3u);
+  EXPECT_EQ(caps[0], 1025);
+  EXPECT_EQ(caps[1], 2048);
+  EXPECT_EQ(caps[2], 3071);
+  EXPECT_EQ(drawn, 63426);
+  EXPECT_EQ(flushedAt, 63427);
+  EXPECT_EQ(list.arcs.size(), 1u);
+}
+
+TEST(SymEngine, UnknownIdsAndFlatLines) {
+  Engine e;
+  const SymLibraryLists lib = LineLibrary({Dashes(5, 0)});
+  EXPECT_FALSE(e.b.DrawLine(lib, Line({{0, 0, 0}, {10, 0, 0}}), 0x10100002, -1));
+  EXPECT_FALSE(e.b.DrawLine(lib, Line({{3, 3, 0}, {3, 3, 0}}), 0x10100001, -1));
+  // Bad index lists skip the part.
+  SLINE bad = Dashes(5, 0);
+  bad.RPT = {7, -1, 1};
+  const SymLibraryLists lib2 = LineLibrary({bad});
+  ASSERT_TRUE(e.b.DrawLine(lib2, Line({{0, 0, 0}, {30, 0, 0}}), 0x10100001, -1));
+  EXPECT_FALSE(e.items.arcs.empty());
+}
+
+TEST(SymEngine, PolygonFillLayouts) {
+  SymFillArea square;
+  square.box = {0, 0, 100, 100};
+  square.inner = {50, 50, 0};
+  square.area = 10000;
+  square.mmSquare = 1;
+  square.inside = [](const _FPOINT& p) { return p.x > 0 && p.x < 100 && p.y > 0 && p.y < 100; };
+  const _FRECT box{-1, -1, 1, 1};
+  std::vector<_FPOINT> out;
+  // DXY (0, 5): one symbol at the inner point.
+  EXPECT_EQ(PolSymbolPositions(box, square, 0, 5, 0, 5, kSymMatStd, out), 1);
+  EXPECT_DOUBLE_EQ(out[0].x, 50);
+  // STD: a grid through the inner point, each box inside.
+  const int std = PolSymbolPositions(box, square, 10, 10, 10, 10, kSymMatStd, out);
+  EXPECT_EQ(std, 81);  // 10..90 both ways
+  for (const _FPOINT& p : out) EXPECT_TRUE(p.x - 1 > 0 && p.x + 1 < 100);
+  // CRS: columns sqrt 2 / 2 apart, rows sqrt 2 apart, neighbours offset by half a row.
+  const double sx = 10 * std::sqrt(2.0) / 2, sy = 10 * std::sqrt(2.0);
+  PolSymbolPositions(box, square, 10, 10, sx, sy, kSymMatCrs, out);
+  ASSERT_GT(out.size(), 10u);
+  std::vector<double> columns;
+  for (const _FPOINT& p : out)
+    if (columns.empty() || std::fabs(columns.back() - p.x) > 1e-9) columns.push_back(p.x);
+  EXPECT_NEAR(columns[1] - columns[0], sx, 1e-9);
+  double y0 = 0, y1 = 0;
+  for (const _FPOINT& p : out) {
+    if (std::fabs(p.x - columns[0]) < 1e-9) y0 = p.y;
+    if (std::fabs(p.x - columns[1]) < 1e-9) y1 = p.y;
+  }
+  EXPECT_NEAR(std::fabs(std::remainder(y0 - y1, sy)), sy / 2, 1e-9);
+  // RND: the inner point first, repeatable, nothing closer than the box's diagonal.
+  std::vector<_FPOINT> again;
+  const int n = PolSymbolPositions(box, square, 1, 50, 0, 0, kSymMatRnd, out);
+  PolSymbolPositions(box, square, 1, 50, 0, 0, kSymMatRnd, again);
+  ASSERT_GT(n, 10);
+  EXPECT_DOUBLE_EQ(out[0].x, 50);
+  ASSERT_EQ(out.size(), again.size());
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].x, again[i].x);
+  for (size_t i = 0; i < out.size(); ++i)
+    for (size_t j = i + 1; j < out.size(); ++j) EXPECT_GE(PlaneDistance(out[i], out[j]), std::sqrt(8.0));
+  EXPECT_EQ(PolSymbolPositions(box, square, 10, 10, 10, 10, 3, out), 0);  // MATMODE 3 places nothing
+}
+
+TEST(SymEngine, TrimPolyline) {
+  const _FPOINT line[] = {{0, 0, 0}, {10, 0, 0}};
+  const std::vector<_FPOINT> cut = TrimPolyline(line, 2, 2);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_DOUBLE_EQ(cut[0].x, 1);
+  EXPECT_DOUBLE_EQ(cut[1].x, 9);
+  const _FPOINT shortLine[] = {{0, 0, 0}, {2, 0, 0}};
+  EXPECT_TRUE(TrimPolyline(shortLine, 2, 3).empty());
+  EXPECT_TRUE(TrimPolyline(shortLine, 1, 0.5).empty());
+}
+
+TEST(SymEngine, LibraryRulesOfTheDrawingCalls) {
+  // The base line: repeated points left out, end marks set.
+  const _FPOINT arc[] = {{0, 0, 5}, {0, 0, 5}, {10, 0, 5}, {10, 0, 5}};
+  const std::vector<_FPOINT> base = SymBaseLine(arc, 4);
+  ASSERT_EQ(base.size(), 2u);
+  EXPECT_EQ(base[0].z, 1);
+  EXPECT_EQ(base[1].x, 10);
+  EXPECT_EQ(base[1].z, 2);
+  const _FPOINT same[] = {{3, 3, 0}, {3, 3, 0}, {3, 3, 0}};
+  EXPECT_TRUE(SymBaseLine(same, 3).empty());
+  // The scale rule: a layer of 1:25,000.
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 0, 25000, 50000), 1);
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 0, 25000, 50001), 0);
+  EXPECT_EQ(SymNeedsDraw(0x10100005, 1, 25000, 50001), 1);
+  EXPECT_EQ(SymNeedsDraw(0x00100005, 1, 25000, 25000), 0);
+  // Point colours: the caller's colour replaces black only.
+  EXPECT_EQ(SymPointColour(0, nullptr, 0x0000FF), 0x0000FFu);
+  EXPECT_EQ(SymPointColour(0x00FF00, nullptr, 0x0000FF), 0x00FF00u);
+  SymMaskOptions o;
+  o.drawColour = 0x123456;
+  EXPECT_EQ(SymPointColour(0x00FF00, &o, 0x0000FF), 0x123456u);
+  EXPECT_EQ(SymPointColour(0, nullptr, -1), 0u);
+}
+
+TEST(SymEngine, CollisionRebuildsTurnedOnTheNextSegment) {
+  Engine e;
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}), MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  l.CHK_F = kSymCheckParts;
+  const SymLibraryLists lib = LineLibrary({l});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {12, 0, 0}, {12, 30, 0}}), 0x10100001, -1));
+  bool turned = false;
+  for (const _SYMPOL& p : e.items.pols) {
+    const _FRECT& r = p.rcBox;
+    if (r.x2 - r.x1 < 2 && r.y2 - r.y1 > 3) turned = true;
+  }
+  EXPECT_TRUE(turned);
+  // None of the boxes overlaps another one (within the half-unit rounding).
+  for (size_t i = 0; i < e.items.pols.size(); ++i)
+    for (size_t j = i + 1; j < e.items.pols.size(); ++j)
+      EXPECT_EQ(OverlapsPolPol(e.items.pols[j], e.items.pols[i], nullptr, 1.0), 0) << i << " " << j;
+}
+
+TEST(SymEngine, LineCheckTestsTheBaseLineWithoutThePlacementPoint) {
+  auto run = [](PART part, size_t& arcs, size_t& pnts) {
+    Engine e;
+    SLINE l;
+    l.DIR = kSymDirRight;
+    l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {5}), part, MakePart(kSymEnd, {})};
+    DeriveSLineLists(l);
+    l.CHK_F = kSymCheckLine;
+    const SymLibraryLists lib = LineLibrary({l});
+    ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {50, 0, 0}}), 0x10100001, -1));
+    arcs = e.items.arcs.size();
+    pnts = e.items.pnts.size();
+  };
+  size_t arcs = 0, pnts = 0;
+  // A tick standing on the line from the placement point: it touches the line only there.
+  run(MakePart(kSymVln, {0.2, 3, 90, 0}), arcs, pnts);
+  EXPECT_EQ(arcs, 10u);
+  // A ring around its centre on the line touches it everywhere: every one slides off the
+  // end but the first, which has no placement before it and is not checked.
+  run(MakePart(kSymCir, {1, 0.5}), arcs, pnts);
+  EXPECT_EQ(pnts, 1u);
+}
+
+TEST(SymMonitor, EdidRuleAndTheSetting) {
+  std::vector<uint8_t> edid(256, 0);
+  const uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  std::copy(header, header + 8, edid.begin());
+  edid[21] = 52, edid[22] = 32;
+  double x = -1, y = -1;
+  ASSERT_EQ(EdidPixelsPerMm(1920, 1200, edid.data(), edid.size(), x, y), 1);
+  EXPECT_NEAR(x, 3.6923076923, 1e-9);
+  EXPECT_DOUBLE_EQ(y, 3.75);
+  std::vector<uint8_t> longer = edid;
+  longer.resize(384);
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, longer.data(), longer.size(), x, y), 0);
+  std::vector<uint8_t> undefined = edid;
+  undefined[21] = 0;
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, undefined.data(), undefined.size(), x, y), 0);
+  std::vector<uint8_t> wrong = edid;
+  wrong[1] = 0;
+  EXPECT_EQ(EdidPixelsPerMm(1920, 1200, wrong.data(), wrong.size(), x, y), 0);
+  EXPECT_EQ(EdidPixelsPerMm(0, 1200, edid.data(), edid.size(), x, y), 0);
+  struct Text {
+    const char16_t* text;
+    int ok;
+    double x, y;
+  } texts[] = {{u"3.6923,3.75", 1, 3.6923, 3.75}, {u"4", 0, 0, 0}, {u"0,4", 0, 0, 0}, {u"", 0, 0, 0}, {u"a,b", 0, 0, 0}};
+  for (const Text& t : texts) {
+    x = y = 0;
+    EXPECT_EQ(MonitorPixelsPerMmFromText(t.text, x, y), t.ok);
+    EXPECT_DOUBLE_EQ(x, t.x);
+    EXPECT_DOUBLE_EQ(y, t.y);
+  }
+  // No monitor setting: the measurement fails, and keeps failing.
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
+}

@@ -1,0 +1,328 @@
+// The line-symbol library on the map painter: arcs, points and polygons whose
+// styles name a symbol, their fallback to plain styles, the reviewed
+// pictures of the sample library, and painters on several threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleDrawFixtures.h"
+#include "layer/LayerBuilder.h"
+#include "platform/gdiplus/GdipGraphics.h"
+#include "render/paint/ElementScene.h"
+#include "render/sym/SymPaintServices.h"
+#include "style/RenderParams.h"
+#include "util/GoldenImage.h"
+#include "util/HxConf.h"
+
+namespace {
+
+constexpr int kRail = 0x10100001, kArrow = 0x10100002, kDouble = 0x10100003, kWave = 0x10100004;
+constexpr int kWell = 0x20200001, kDots = 0x40300001, kStaggered = 0x40300002;
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+// The sample library of the repository.
+std::shared_ptr<CLineSymbol> SampleLibrary() {
+  auto lib = std::make_shared<CLineSymbol>();
+  EXPECT_EQ(lib->Load(u"../../samples/symbols/kvt.sym"), 1);
+  return lib;
+}
+
+// A one-layer project drawn at one map unit per pixel into a w x h picture;
+// the layer's frame makes 1 mm on the sheet 96 / 25.4 map units (one pixel
+// per 0.26 mm, as the picture's resolution).
+struct SymScene : ElementScene {
+  explicit SymScene(int w = 160, int h = 48) : ElementScene(w, h), width(w), height(h) {
+    layer.SetCoordType(1);
+    layer.InfoForEdit().RectScaleDenomi = 96 / 25.4 * 1000;
+  }
+  RenderParams* Styles(int kind) { return LayerStyles(kind); }
+  int KeyField(int kind) {
+    KvtDb* table = layer.GetDb(kind);
+    for (int i = 0; i < table->GetFieldCount(); ++i)
+      if (table->GetField(i)->RenderMainKey) return i;
+    table->AddFieldNamed(kFtInteger, u"Key", 0, 16);
+    const int index = table->GetFieldCount() - 1;
+    KvtDbField* f = table->GetField(index);
+    f->RenderMainKey = 1;
+    f->DispKeyF = 0;
+    return index;
+  }
+  // An arc drawn with a pen whose Line2D names a symbol (key = the arc's id).
+  int SymbolArc(std::vector<_FPOINT> points, int symbol, COLORREF colour = 0x404040) {
+    const int id = build.Arc(points);
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = id;
+    pen.Color = colour;
+    pen.Width = 0.3f;
+    pen.Line2D = symbol;
+    Styles(KIND_ARC)->AddArcPens(&pen, 1, 0);
+    layer.GetDb(KIND_ARC)->SetInt(KeyField(KIND_ARC), id, id);
+    return id;
+  }
+  int SymbolPoint(double x, double y, int symbol) {
+    const int id = build.Pnt(x, y);
+    _PNTPAT pat;
+    pat.Range0 = pat.Range1 = id;
+    pat.ExPat = symbol;
+    Styles(KIND_PNT)->AddPntPats(&pat, 1, 0);
+    layer.GetDb(KIND_PNT)->SetInt(KeyField(KIND_PNT), id, id);
+    LayerDisp* pd = layer.GetLayerDisp(KIND_PNT, 0);
+    pd->LDShape[0] = 0, pd->LDShape[1] = 1;
+    return id;
+  }
+  int SymbolPolygon(double x1, double y1, double x2, double y2, int symbol, COLORREF colour) {
+    const int arc = build.Arc({{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}, {x1, y1, 0}});
+    const int id = build.Pol({arc});
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = id;
+    brush.Color = colour;
+    brush.ExBrush = symbol;
+    Styles(KIND_POL)->AddPolBrushes(&brush, 1, 0);
+    layer.GetDb(KIND_POL)->SetInt(KeyField(KIND_POL), id, id);
+    layer.GetLayerDisp(KIND_POL, 0)->LDShape[0] = 1;
+    return id;
+  }
+  void Attach(KvtPaint& painter) {
+    const HxRotRect view(width / 2.0, height / 2.0, width, height);
+    const _FRECT device(0, 0, width, height);
+    const double scale = layer.GetScaleDenomi();
+    painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, scale);
+    painter.BeginLayer(&layer);
+    painter.View().SetLayerScaleDenomi(scale);
+  }
+  // Paints arcs, points and polygons, through the drawing object when asked.
+  void Paint(bool gdip) {
+    PatBlt(picture.dc, 0, 0, width, height, WHITENESS);
+    KvtPaint painter;
+    Attach(painter);
+    HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr;
+    painter.m_pGraphics = g;
+    const BYTE pol[4] = {1, 0, 0, 0}, arcs[4] = {1, 0, 0, 0}, points[4] = {1, 0, 0, 0};
+    painter.DrawPolygons(pol, 0, 301, nullptr);
+    painter.DrawArcs(arcs, 0, 101);
+    painter.DrawPoints(points, 0, 401);
+    if (g) g->Flush();
+    painter.m_pGraphics = nullptr;
+    delete g;
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) out.push_back(picture.Pixel(x, y));
+    return out;
+  }
+  int Count(COLORREF c, int x1 = 0, int y1 = 0, int x2 = -1, int y2 = -1) {
+    if (x2 < 0) x2 = width, y2 = height;
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += picture.Pixel(x, y) == c;
+    return n;
+  }
+  void Golden(const char* name) {
+    cairo_surface_t* surface = picture.bm->LockSurface();
+    CheckGoldenSurface(surface, GoldenPath("render/sym", name));
+    picture.bm->UnlockSurface(surface);
+  }
+
+  int width, height;
+};
+
+// The symbol services with a library for the scope of a test.
+class WithLibrary {
+public:
+  explicit WithLibrary(std::shared_ptr<CLineSymbol> lib) {
+    SymGetPaintServices().SetLibrary(std::move(lib));
+    m_scope.Set(&EngineServices::Paint, &SymGetPaintServices());
+  }
+  ~WithLibrary() { SymGetPaintServices().SetLibrary(nullptr); }
+
+private:
+  EngineServicesScope m_scope;
+};
+
+// y rows on the picture where something other than white is drawn.
+int InkRows(SymScene& s, int x1, int x2) {
+  int rows = 0;
+  for (int y = 0; y < s.height; ++y) rows += s.Count(kWhite, x1, y, x2, y + 1) < x2 - x1;
+  return rows;
+}
+
+}  // namespace
+
+TEST(SymPaint, WithoutTheLibraryElementsKeepTheirPlainStyles) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  SymScene s;
+  s.SymbolArc({{10, 24, 0}, {150, 24, 0}}, kRail, 0x0000FF);
+  s.Paint(false);
+  // The plain pen: one unbroken red line.
+  EXPECT_EQ(s.Count(0x0000FF, 10, 24, 150, 25), 140);
+  // With a library that lacks the symbol the plain pen stays too.
+  auto empty = std::make_shared<CLineSymbol>();
+  WithLibrary with(empty);
+  s.Paint(false);
+  EXPECT_EQ(s.Count(0x0000FF, 10, 24, 150, 25), 140);
+}
+
+TEST(SymPaint, RailSymbolDashesInThePenColourWithTicks) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  WithLibrary with(SampleLibrary());
+  SymScene s;
+  s.SymbolArc({{10, 24, 0}, {150, 24, 0}}, kRail, 0x0000FF);
+  s.Paint(false);
+  const int red = s.Count(0x0000FF, 10, 24, 150, 25);
+  EXPECT_GT(red, 60);   // dashes
+  EXPECT_LT(red, 120);  // with gaps
+  // Ticks 2 mm long stand across the line.
+  EXPECT_GE(InkRows(s, 10, 150), 6);
+}
+
+TEST(SymPaint, DoubleLineLiesOnBothSidesThreeMillimetresApart) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  WithLibrary with(SampleLibrary());
+  SymScene s;
+  s.SymbolArc({{10, 24, 0}, {150, 24, 0}}, kDouble, 0x0000FF);
+  s.Paint(false);
+  // 0.75 mm = 2.8 map units on each side: rows 21 and 27 (map y up, device y down).
+  EXPECT_EQ(s.Count(0x0000FF, 10, 24, 150, 25), 0);
+  EXPECT_GT(s.Count(0x0000FF, 20, 20, 140, 23), 100);
+  EXPECT_GT(s.Count(0x0000FF, 20, 26, 140, 29), 100);
+}
+
+TEST(SymPaint, PointSymbolWithItsMaskAndPolygonFills) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  WithLibrary with(SampleLibrary());
+  SymScene s;
+  s.SymbolPolygon(4, 4, 76, 44, kDots, 0x00FF00);
+  s.SymbolPolygon(84, 4, 156, 44, kStaggered, 0x00FF00);
+  s.SymbolPoint(40, 24, kWell);
+  s.Paint(false);
+  // The fills are the symbols' dots, not the brushes' green.
+  EXPECT_EQ(s.Count(0x00FF00), 0);
+  EXPECT_GT(s.Count(RGB(150, 90, 20), 4, 4, 76, 44), 40);
+  EXPECT_GT(s.Count(RGB(0, 110, 60), 84, 4, 156, 44), 40);
+  // The point symbol in its own colour; its white mask box clears the dots around it.
+  EXPECT_GT(s.Count(RGB(0, 130, 0), 30, 14, 50, 34), 20);
+  EXPECT_EQ(s.Count(RGB(150, 90, 20), 31, 15, 49, 33), 0);
+}
+
+TEST(SymPaint, SampleLibraryPictures) {
+  HxConfSetTarget(u"@None");
+  WithLibrary with(SampleLibrary());
+  for (const bool gdip : {false, true}) {
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene lines;
+    lines.SymbolArc({{8, 40, 0}, {80, 40, 0}, {152, 36, 0}}, kRail, 0x303030);
+    lines.SymbolArc({{8, 29, 0}, {150, 29, 0}}, kArrow, 0x0000C8);
+    lines.SymbolArc({{8, 18, 0}, {60, 18, 0}, {90, 12, 0}, {152, 18, 0}}, kDouble, 0xC80000);
+    lines.SymbolArc({{8, 6, 0}, {152, 6, 0}}, kWave, 0xC87800);
+    lines.Paint(gdip);
+    lines.Golden(gdip ? "lines-gdip.png" : "lines-gdi.png");
+
+    SymScene fills;
+    // A filled background under the point symbol shows its mask.
+    const int bg = fills.build.Arc({{100, 8, 0}, {150, 8, 0}, {150, 40, 0}, {100, 40, 0}, {100, 8, 0}});
+    const int bgPol = fills.build.Pol({bg});
+    _POLBRUSH plain;
+    plain.Range0 = plain.Range1 = bgPol;
+    plain.Color = RGB(120, 160, 230);
+    fills.Styles(KIND_POL)->AddPolBrushes(&plain, 1, 0);
+    fills.layer.GetDb(KIND_POL)->SetInt(fills.KeyField(KIND_POL), bgPol, bgPol);
+    fills.SymbolPolygon(4, 4, 46, 44, kDots, 0x00FF00);
+    fills.SymbolPolygon(52, 4, 94, 44, kStaggered, 0x00FF00);
+    fills.SymbolPoint(125, 24, kWell);
+    fills.Paint(gdip);
+    fills.Golden(gdip ? "fills-gdip.png" : "fills-gdi.png");
+  }
+}
+
+TEST(SymPaint, PaintersOnEightThreadsDrawWhatOneThreadDraws) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  WithLibrary with(SampleLibrary());
+  auto make = [](int which, SymScene& s) {
+    if (which == 0) {
+      s.SymbolArc({{8, 40, 0}, {80, 30, 0}, {152, 36, 0}}, kRail);
+      s.SymbolArc({{8, 10, 0}, {152, 14, 0}}, kWave);
+      s.SymbolPoint(80, 24, kWell);
+    } else {
+      s.SymbolArc({{8, 20, 0}, {152, 30, 0}}, kDouble);
+      s.SymbolArc({{8, 40, 0}, {152, 40, 0}}, kArrow);
+      s.SymbolPolygon(4, 2, 70, 16, kStaggered, 0x00FF00);
+    }
+  };
+  std::vector<COLORREF> want[2];
+  for (int w = 0; w < 2; ++w) {
+    SymScene s;
+    make(w, s);
+    s.Paint(false);
+    want[w] = s.Pixels();
+  }
+  SymScene scenes[2];
+  make(0, scenes[0]);
+  make(1, scenes[1]);
+  std::vector<std::vector<COLORREF>> got(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      SymScene mine;
+      make(t % 2, mine);
+      for (int round = 0; round < 3; ++round) mine.Paint(false);
+      got[static_cast<size_t>(t)] = mine.Pixels();
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(got[static_cast<size_t>(t)], want[t % 2]) << "thread " << t;
+}
+
+TEST(SymPaint, MasksUnderPointSymbols) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  std::vector<SYMLIST> lists(1);
+  SYMLIST& l = lists[0];
+  l.TYPE = kSymTypePnt;
+  l.KEY = 5;
+  auto def = [](int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
+    SYMDEF d;
+    d.ID = 1;
+    d.ATTR = attr;
+    d.DRAWCOLOR = 0x0000FF;
+    d.MASKCOLOR = mask;
+    d.MASKMODE = maskMode;
+    d.MASKWIDTH[0] = 1;
+    d.PART_DEF = std::move(parts);
+    return d;
+  };
+  PART dot;
+  dot.FUNC = kSymCir;
+  dot.P[0] = 1, dot.P[1] = -1;
+  PART halo = dot;
+  halo.P[0] = 3;
+  halo.FLAG = kSymPartMaskFlag;
+  l.SYMDEF_DEF = {def(1, kSymMaskRct, 0x000000, {dot}), def(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
+                  def(3, 0, 0x00FF00, {dot, halo})};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  WithLibrary with(lib);
+  SymScene s;
+  s.SymbolPoint(24, 24, 0x20500001);
+  s.SymbolPoint(80, 24, 0x20500002);
+  s.SymbolPoint(136, 24, 0x20500003);
+  s.Paint(false);
+  // A black mask box is drawn in black, the symbol over it.
+  EXPECT_GT(s.Count(0x000000, 10, 10, 40, 40), 20);
+  EXPECT_GT(s.Count(0x0000FF, 10, 10, 40, 40), 4);
+  // The mask part is drawn by the user mask only, in the mask colour.
+  EXPECT_GT(s.Count(0x00FF00, 66, 10, 96, 40), 40);
+  EXPECT_EQ(s.Count(0x00FF00, 120, 10, 152, 40), 0);
+  EXPECT_GT(s.Count(0x0000FF, 120, 10, 152, 40), 4);
+}
