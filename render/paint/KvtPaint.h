@@ -32,6 +32,7 @@
 #include "render/paint/PaintSlots.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/ArcPens.h"
+#include "render/paint/drawers/CurvedText.h"
 #include "render/paint/drawers/ImageDrawer.h"
 #include "render/paint/drawers/MetafileDrawer.h"
 #include "util/HxRecords.h"
@@ -291,6 +292,12 @@ public:
   // One pen entry along device points; ratio scales vector patterns with the map.
   void DrawArcPenLine(const _ARCPEN& pen, const POINT* points, int count, double ratio) {
     ArcPenDrawer(DrawContext()).DrawArcPenLine(pen, points, count, ratio);
+  }
+  // An arc's label written along its map polyline (see drawers/CurvedText.h); a forwarder.
+  int DrawCurvedText(const _FPOINT* points, int count, std::u16string_view text, const LOGFONTW& lf, COLORREF color,
+                     double angle, double spacing, double offset, std::u16string_view side) {
+    PaintDrawContext ctx = DrawContext();
+    return ::DrawCurvedText(ctx, points, count, text, lf, color, angle, spacing, offset, side);
   }
   // The device position of an element flagged selected (bit 0) or marked
   // (bit 17) that lies inside the view goes to the mark lists of its kind.

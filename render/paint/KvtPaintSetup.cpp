@@ -35,6 +35,12 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
     m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
   GetTextPainter()->SetDpi(m_view.Dpi());
   GetTextPainter()->SetGraphics(graphics);
+  {  // inline pictures of HTML labels: from the project's folder tree only
+    const std::u16string file = project->GetPathName();
+    const size_t slash = file.find_last_of(u"/\\");
+    GetTextPainter()->SetHtmlPictureFolders(slash == std::u16string::npos ? std::vector<std::u16string>()
+                                                                           : std::vector<std::u16string>{file.substr(0, slash)});
+  }
   m_view.SetRects(view, viewRect, clipRect);
   m_session.SetLayer(BaseLayerOf(project));
   // The project's own display mode, captured into the painter's copy.

@@ -6,6 +6,7 @@
 // painter's thread alone.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -116,6 +117,8 @@ class TextPainter {
   void ClearClip() { bClipValid = 0; }
   void SetDpi(int dpi) { nDpi = dpi; }
   void SetGraphics(HxGdiGraphics* graphics) { pGraphics = graphics; }
+  // The folders inline pictures of HTML labels may come from (none: pictures draw nothing).
+  void SetHtmlPictureFolders(std::vector<std::u16string> folders) { htmlPictureFolders = std::move(folders); }
   int GetDpi() const { return nDpi; }
 
   // One label at the anchor, drawn now (bNow 1) or measured and collected.
@@ -126,6 +129,23 @@ class TextPainter {
   // bottom-right).
   void PlaceText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
                  int bDraw, POINT quad[4]);
+  // An HTML label: measured with the drawer and drawn turned by the angle
+  // with its alignment point on the anchor (bDraw 1), or its turned
+  // quadrilateral given (bDraw 0).
+  void PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, double dAngle,
+                     int nLabelAlign, int bDraw, POINT quad[4]);
+  // An HTML text in the device context's text colour at pt (alignment bits as
+  // for labels, angle in degrees): measured only (bDraw 0, corners into quad
+  // when given) or drawn. The frame and shadow bits of flags are not drawn.
+  void DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle, int nAlign,
+                    int bDraw, POINT* quad, int flags) {
+    (void)flags;
+    POINT corners[4];
+    PlaceHtmlText(dc, pt, text, lf, dAngle, nAlign, bDraw, corners);
+    if (quad && !bDraw) std::copy(corners, corners + 4, quad);
+  }
+  // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
+  static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then
   // frames and texts.
   void DrawAlignedTexts(HDC dc, int bPoll);
@@ -158,6 +178,7 @@ class TextPainter {
   int bHeightCalc = 1;
   int bClipLine = 1;
   std::u16string strHtmlCss;
+  std::vector<std::u16string> htmlPictureFolders;
   std::vector<_TEXTLABEL> aLabels;
   int nDpi = 76;
   std::unique_ptr<TextPainterFrame> frame;

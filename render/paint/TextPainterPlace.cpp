@@ -91,6 +91,10 @@ double TextSpacingWidth(const char16_t* p, size_t n, double pitch) {
 
 void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn, const LOGFONTW& lf,
                             const TextLabelArgs& a, int bDraw, POINT quad[4]) {
+  if (a.bHtml && dc) {
+    PlaceHtmlText(dc, ptAnchor, textIn, lf, a.dAngle, a.nLabelAlign, bDraw, quad);
+    return;
+  }
   const std::u16string plain = a.bHtml ? StripTags(textIn) : std::u16string();
   std::vector<Line> lines;
   const std::u16string work = SplitLines(a.bHtml ? plain : textIn, lines);

@@ -1,0 +1,72 @@
+// Inline pictures of HTML labels: the attributes of the image tags and the
+// loader that gives a picture for a "src"/"file" name. Label texts come from
+// attribute tables, so names are only local files: the file loader maps a
+// name through the drive map and loads it only when it lies inside one of
+// its allowed folders (the project's tree, the data folders); anything else
+// draws nothing and is logged once. Resource ids, modules and handles have
+// nothing to load on a server and draw nothing.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+namespace html {
+
+// A picture: colour words (red in the low byte), rows from the top.
+struct HtmlPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;
+};
+
+class HtmlImageLoader {
+ public:
+  virtual ~HtmlImageLoader() = default;
+  // The picture of a file name as written in the label; false when there is none.
+  virtual bool Load(std::u16string_view name, HtmlPicture& out) = 0;
+};
+
+// Largest side and area of a picture the loader takes.
+constexpr int kHtmlMaxPictureSide = 4096;
+constexpr long long kHtmlMaxPictureArea = 1 << 22;
+
+class HtmlFileImageLoader : public HtmlImageLoader {
+ public:
+  // Relative names are taken from the first folder; names on a drive of the
+  // drive map may also lie inside the drive's folder.
+  explicit HtmlFileImageLoader(std::vector<std::u16string> folders);
+  bool Load(std::u16string_view name, HtmlPicture& out) override;
+  // The system path a name would load, empty when it is refused.
+  std::string Resolve(std::u16string_view name) const;
+  const std::set<std::u16string>& Refused() const { return m_refused; }
+
+ private:
+  std::vector<std::string> m_folders;  // canonical system paths
+  std::set<std::u16string> m_refused;  // names refused (logged once each)
+};
+
+// A packed DIB (header, palette, rows) as a picture; false for a malformed or oversized one.
+bool HtmlPictureFromDib(const uint8_t* dib, size_t size, HtmlPicture& out);
+
+// The attributes of one image tag.
+struct HtmlImageInfo {
+  int nIndex = 0;
+  int nIdRes = 0;
+  int nIdDll = 0;
+  long long hHandle = 0;
+  int nItemCX = 0, nItemCY = 0;
+  int nWidth = 100, nHeight = 100;
+  int bWidthPercent = 1, bHeightPercent = 1;
+  int nStyle = 0, nHotStyle = 0;
+  int bUseMask = 0;
+  COLORREF crMask = 0xFF00FF;
+  std::u16string strSrc;
+  std::u16string strSrcDll;
+};
+
+}  // namespace html

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "draw/html/HtmlDrawManager.h"
+#include "draw/html/HtmlFakeSurface.h"
+
+namespace html {
+namespace {
+
+TEST(HtmlDrawManager, GradientStripsStepBySixtyFourths) {
+  CPPDrawManager m;
+  FakeSurface s;
+  m.PaintGradient(s, RECT{0, 0, 10, 5}, 0x000000, 0x0000FF, true);
+  EXPECT_EQ(s.fills.size(), 10u);  // 54 of the 64 strips are empty
+  EXPECT_EQ(s.fills[0].left, 0);
+  EXPECT_EQ(s.fills.back().right, 10);
+  EXPECT_EQ(CPPDrawManager::GradientStep(0, 0xFF, 0), 0u);
+  EXPECT_EQ(CPPDrawManager::GradientStep(0, 0xFF, 63), 0xFBu);  // the last strip falls short of the end colour
+  EXPECT_EQ(CPPDrawManager::GradientStep(0xFF0000, 0, 32), 0x7F0000u);  // 255 x 32 / 64
+
+  FakeSurface v;
+  m.PaintBackground(v, 4, RECT{0, 0, 4, 128}, 0xFF, 0, 0xFF00, 5, 0);
+  EXPECT_EQ(v.fills.size(), 128u);  // two 64-pixel halves, one strip a pixel
+  EXPECT_EQ(v.fillColors[0] & 0xFFFFFF, 0xFFu);
+  EXPECT_EQ(v.fillColors[127] & 0xFFFFFF, CPPDrawManager::GradientStep(0xFF00, 0xFF, 63));
+}
+
+TEST(HtmlDrawManager, SolidFillsAndOpacity) {
+  CPPDrawManager m;
+  FakeSurface s;
+  m.PaintBackground(s, 0, RECT{0, 0, 5, 5}, 0x123456, 0, 0, 5, 0);
+  m.PaintBackground(s, 99, RECT{0, 0, 5, 5}, 0x80123456, 0, 0, 5, 0);
+  m.PaintSolid(s, RECT{0, 0, 5, 5}, 0xFF123456);
+  ASSERT_EQ(s.fillColors.size(), 3u);
+  EXPECT_EQ(s.fillColors[0], 0xFF123456u);
+  EXPECT_EQ(s.fillColors[1], 0x80123456u);
+  EXPECT_EQ(s.fillColors[2], 0xFF123456u);
+}
+
+TEST(HtmlDrawManager, TexturePalettesAndTheSeededSequence) {
+  CPPDrawManager m;
+  const HtmlTexture t = m.BuildTexture(20, 10, 7, 0, 0, 0xFFFFFF, 0x808080, 0x000000);
+  EXPECT_EQ(t.palette[0], 0u);         // the last colour
+  EXPECT_EQ(t.palette[255], 0xFFFFFFu);  // the first colour
+  EXPECT_EQ(t.palette[128], 0x808080u);  // (127 x middle + first) / 128
+  for (uint8_t i : t.indices) EXPECT_EQ(i, 128);  // granularity 0: flat noise
+
+  // The per-manager sequence has the C run-time's constants: seed 1 gives 41, 18467, 6334.
+  HtmlRandom r;
+  EXPECT_EQ(r.Next(), 41);
+  EXPECT_EQ(r.Next(), 18467);
+  EXPECT_EQ(r.Next(), 6334);
+
+  // Two managers draw the same texture.
+  CPPDrawManager a, b;
+  EXPECT_EQ(a.BuildTexture(30, 20, 15, 5, 0, 0xFF, 0xFF00, 0xFF0000).indices,
+            b.BuildTexture(30, 20, 15, 5, 0, 0xFF, 0xFF00, 0xFF0000).indices);
+  EXPECT_TRUE(a.BuildTexture(0, 20, 7, 5, 0, 0, 0, 0).indices.empty());
+  EXPECT_TRUE(a.BuildTexture(40000, 2, 7, 5, 0, 0, 0, 0).indices.empty());
+
+  // Tinting by 100 % makes every entry the first colour.
+  const HtmlTexture tinted = a.BuildTexture(4, 4, 9, 5, 150, 0x0000FF, 0x00FF00, 0xFF0000);
+  EXPECT_EQ(tinted.palette[0], 0x0000FFu);
+  EXPECT_EQ(tinted.palette[200], 0x0000FFu);
+}
+
+TEST(HtmlDrawManager, HardBumpEdges) {
+  // 60 wide: edge band w = 10; the rightmost column is g + (W - x) * 128 / w, then noise - g (0 at g = 0).
+  CPPDrawManager m;
+  HtmlTexture t = m.BuildTexture(60, 20, 14, 0, 0, 0xFFFFFF, 0x808080, 0);
+  EXPECT_EQ(t.At(59, 10), (60 - 59) * 128 / 10);
+  EXPECT_EQ(t.At(0, 10), 255);
+  // 300 wide: w = 16.
+  t = m.BuildTexture(300, 20, 14, 0, 0, 0xFFFFFF, 0x808080, 0);
+  EXPECT_EQ(t.At(299, 10), 128 / 16);
+}
+
+TEST(HtmlDrawManager, ColourSteps) {
+  EXPECT_EQ(CPPDrawManager::GreyOf(0x0000FF), 0x4C4C4Cu);  // 0.299 x 255
+  EXPECT_EQ(CPPDrawManager::Darken(0x808080, 0.5), 0x404040u);
+  EXPECT_EQ(CPPDrawManager::Darken(0x808080, 1.0), 0x808080u);
+  EXPECT_EQ(CPPDrawManager::Lighten(0x808080, 0.25), 0xA0A0A0u);
+  EXPECT_EQ(CPPDrawManager::Lighten(0xF0F0F0, 1.0), 0xFFFFFFu);
+  EXPECT_EQ(CPPDrawManager::Lighten(CPPDrawManager::Darken(0xC8C8C8, 0.75), 0.25), 0xBBBBBBu);
+  EXPECT_EQ(CPPDrawManager::Invert(0x00FF10), 0xFF00EFu);
+}
+
+TEST(HtmlDrawManager, DoubleLinesAndFrames) {
+  CPPDrawManager m;
+  FakeSurface s;
+  m.StrokeLine(s, 0, 10, 100, 10, 0xFF, 6, 1);
+  m.StrokeLine(s, 10, 0, 10, 100, 0xFF, 6, 1);
+  m.StrokeLine(s, 0, 0, 5, 5, 0xFF, 0, 1);
+  m.StrokeLine(s, 0, 0, 5, 5, 0xFF, 1, 0);
+  ASSERT_EQ(s.lines.size(), 4u);
+  EXPECT_EQ(s.lines[1].y0, 12);
+  EXPECT_EQ(s.lines[1].y1, 12);
+  EXPECT_EQ(s.lines[3].x0, 12);
+  EXPECT_EQ(s.lines[3].x1, 12);
+  EXPECT_EQ(s.lines[3].y0, 0);
+
+  FakeSurface f;
+  m.StrokeFrame(f, RECT{0, 0, 50, 40}, 0xFF, 0xFF00, 6, 2);
+  ASSERT_EQ(f.lines.size(), 8u);
+  // Outer left side from (1, 39) up; the inner one 4 pixels further in.
+  EXPECT_EQ(f.lines[0].x0, 1);
+  EXPECT_EQ(f.lines[0].y0, 39);
+  EXPECT_EQ(f.lines[2].x0, 5);
+  EXPECT_EQ(f.lines[2].y0, 35);
+  EXPECT_EQ(f.lines[2].color, 0xFFu);
+  EXPECT_EQ(f.lines[4].color, 0xFF00u);  // right and bottom in the second colour
+}
+
+}  // namespace
+}  // namespace html

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ElementScene.h"
+#include "PaintFixture.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaint.h"
+#include "util/HxConf.h"
+#include "platform/text/TextGdi.h"
+#include "render/paint/drawers/CurvedText.h"
+
+namespace {
+
+// At 254 dpi a device unit is 0.1 mm.
+CurvedTextInput Line(std::vector<std::pair<double, double>> points, std::u16string text, int cellWidth) {
+  CurvedTextInput in;
+  for (auto [x, y] : points) {
+    _FPOINT p;
+    p.x = x;
+    p.y = y;
+    in.device.push_back(p);
+  }
+  in.text = CurvedTextPrepare(text);
+  const int n = static_cast<int>(in.text.size());
+  in.extent = SIZE{cellWidth * n, 40};  // 4 mm high
+  in.dpi = 254;
+  return in;
+}
+
+TEST(CurvedText, OneCharacterIsPaddedOntoTheMiddle) {
+  EXPECT_EQ(CurvedTextPrepare(u"A"), u"\u3000A\u3000");
+  EXPECT_EQ(CurvedTextPrepare(u"\U0001F600"), u"\u3000\U0001F600\u3000");  // a pair is one character
+  EXPECT_EQ(CurvedTextPrepare(std::u16string(300, u'x')).size(), 255u);
+  const std::vector<CurvedGlyph> g = LayOutCurvedText(Line({{0, 100}, {1000, 100}}, u"A", 50));
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[1].text, u"A");
+  EXPECT_NEAR(g[1].x, 500, 1e-9);
+  EXPECT_NEAR(g[0].x, 450, 1e-9);  // one 5 mm pitch before
+  EXPECT_NEAR(g[2].x, 550, 1e-9);
+}
+
+TEST(CurvedText, TwoCharactersAroundTheMiddle) {
+  // 100 mm, 5 mm cells: centres 2.5 mm before and after the middle, upright.
+  const std::vector<CurvedGlyph> g = LayOutCurvedText(Line({{0, 100}, {600, 100}, {1000, 100}}, u"AB", 50));
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(g[0].x, 475, 1e-9);
+  EXPECT_NEAR(g[1].x, 525, 1e-9);
+  EXPECT_NEAR(g[0].y, 100, 1e-9);
+  EXPECT_NEAR(g[0].angle, 0, 1e-9);
+  // The turned cell's top-left corner: half a cell left, 0.9 of half the height up.
+  EXPECT_EQ(g[0].topLeft.x, 475 - 25);
+  EXPECT_EQ(g[0].topLeft.y, 100 - 18);
+}
+
+TEST(CurvedText, ShortLinesPressTheCharactersCloser) {
+  // 8 mm for two 5 mm cells: the centres (8 - 5) / 2 from the middle.
+  const std::vector<CurvedGlyph> g = LayOutCurvedText(Line({{0, 0}, {80, 0}}, u"AB", 50));
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(g[0].x, 40 - 15, 1e-9);
+  EXPECT_NEAR(g[1].x, 40 + 15, 1e-9);
+  // Shorter than one cell: the pitch turns negative and the characters run backwards.
+  const std::vector<CurvedGlyph> r = LayOutCurvedText(Line({{0, 0}, {30, 0}}, u"AB", 50));
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_GT(r[0].x, r[1].x);
+  // Under 1 mm: nothing.
+  EXPECT_TRUE(LayOutCurvedText(Line({{0, 0}, {9, 0}}, u"AB", 50)).empty());
+}
+
+TEST(CurvedText, SidesAndDirections) {
+  struct Case {
+    std::u16string side;
+    int sign;  // of y - line
+  };
+  const Case cases[] = {{u"L", -1}, {u"l", -1}, {u"R", 1}, {u"", 0}, {u"X", 0}};
+  for (const Case& c : cases) {
+    CurvedTextInput in = Line({{0, 100}, {1000, 100}}, u"AB", 50);
+    in.side = c.side;
+    in.offset = 1;
+    const std::vector<CurvedGlyph> g = LayOutCurvedText(in);
+    ASSERT_EQ(g.size(), 2u);
+    if (c.sign == 0) EXPECT_NEAR(g[0].y, 100, 1e-9);
+    else EXPECT_NEAR(g[0].y, 100 + c.sign * 30, 1.0);  // 1 mm + half the 4 mm height
+  }
+  // A line drawn upwards turns the characters by 90 degrees; right to left turns them upside down.
+  std::vector<CurvedGlyph> g = LayOutCurvedText(Line({{100, 1000}, {100, 0}}, u"AB", 50));
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_NEAR(g[0].angle, 90, 1e-9);
+  EXPECT_GT(g[0].y, g[1].y);
+  g = LayOutCurvedText(Line({{1000, 0}, {0, 0}}, u"AB", 50));
+  EXPECT_NEAR(std::abs(g[0].angle), 180, 1e-9);
+}
+
+TEST(CurvedText, PositionsPastTheEnds) {
+  std::vector<_FPOINT> P(3);
+  P[1].x = 100;
+  P[2].x = 0;  // back to the start: the last segment runs right to left
+  const std::vector<double> L = {10, 10};
+  double x, y, z;
+  EXPECT_EQ(PolylinePositionAt(P, L, 1, 5, x, y, z), 1);
+  EXPECT_NEAR(x, 50, 1e-9);
+  EXPECT_EQ(PolylinePositionAt(P, L, 1, 50, x, y, z), 0);
+  EXPECT_NEAR(x, 0, 1e-9);
+  EXPECT_NEAR(z, 0, 1e-9);  // folded from pi
+  EXPECT_EQ(PolylinePositionAt(P, L, 1, -5, x, y, z), 1);
+  EXPECT_NEAR(x, 50, 1e-9);
+  EXPECT_EQ(PolylinePositionAt(P, L, 1, -50, x, y, z), 0);
+  EXPECT_NEAR(x, 0, 1e-9);
+}
+
+TEST(CurvedText, HeightLimits) {
+  double h = 5, w = 3;
+  EXPECT_TRUE(CurvedTextFitHeight(h, w, 10, 0, true, false));
+  EXPECT_EQ(h, 10);
+  EXPECT_EQ(w, 6);
+  h = -5, w = 3;
+  EXPECT_TRUE(CurvedTextFitHeight(h, w, 10, 0, true, false));
+  EXPECT_EQ(h, -10);
+  h = 2, w = 1;
+  EXPECT_FALSE(CurvedTextFitHeight(h, w, 0, 0, false, false));
+  h = 5, w = 1;
+  EXPECT_FALSE(CurvedTextFitHeight(h, w, 10, 0, false, false));
+  h = 50, w = 10;
+  EXPECT_TRUE(CurvedTextFitHeight(h, w, 0, 20, false, true));
+  EXPECT_EQ(h, 20);
+  EXPECT_EQ(w, 4);
+  h = 50, w = 10;
+  EXPECT_FALSE(CurvedTextFitHeight(h, w, 0, 20, false, false));
+}
+
+TEST(CurvedText, DrawsAlongTheLine) {
+  PaintPicture pic(200, 100);
+  RECT all{0, 0, 200, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(pic.dc, &all, white);
+  DeleteObject(white);
+  LOGFONTW lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = 700;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(pic.dc, font);
+  CurvedTextInput in;
+  in.text = CurvedTextPrepare(u"RIVER");
+  GetTextExtentPoint32W(pic.dc, in.text.data(), static_cast<int>(in.text.size()), &in.extent);
+  SelectObject(pic.dc, old);
+  DeleteObject(font);
+  for (auto [x, y] : {std::pair{10.0, 80.0}, {100.0, 20.0}, {190.0, 80.0}}) {
+    _FPOINT p;
+    p.x = x;
+    p.y = y;
+    in.device.push_back(p);
+  }
+  in.dpi = 96;
+  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
+  ASSERT_EQ(glyphs.size(), 5u);
+  EXPECT_GT(glyphs[0].angle, 0);  // rising on the left half
+  EXPECT_LT(glyphs[4].angle, 0);  // falling on the right
+  DrawCurvedGlyphs(pic.dc, lf, 0x0000FF, glyphs);
+  int red = 0, far = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF c = pic.Pixel(x, y);
+      const bool ink = (c & 0xFF) > 128 && ((c >> 8) & 0xFF) < 128;
+      red += ink;
+      // Far from the roof-shaped line (|y - line(x)| > 20) nothing is drawn.
+      const double line = x < 100 ? 80 - (x - 10) * 60.0 / 90 : 20 + (x - 100) * 60.0 / 90;
+      far += ink && std::abs(y - line) > 20;
+    }
+  EXPECT_GT(red, 50);
+  EXPECT_EQ(far, 0);
+  EXPECT_EQ(GetTextColor(pic.dc), 0u);
+}
+
+TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
+  HxConfSetTarget(u"@None");
+  ElementScene scene;
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(scene.picture.dc, &all, white);
+  DeleteObject(white);
+  KvtPaint painter;
+  scene.Attach(painter);
+  painter.Session().SetMinTextPx(0);
+  painter.Session().SetMaxTextPx(0);
+  _FPOINT line[2];
+  _FPOINT device[2];
+  line[0] = _FPOINT(10, 50, 0);
+  line[1] = _FPOINT(90, 50, 0);
+  painter.View().MapToViewF(line[0], device[0]);
+  painter.View().MapToViewF(line[1], device[1]);
+  ASSERT_GT(std::abs(device[1].x - device[0].x), 20);
+  LOGFONTW lf{};
+  lf.lfHeight = -14;
+  lf.lfWeight = 700;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"ABC", lf, 0x0000FF, 0, 0, 0, u""), 1);
+  EXPECT_GT(scene.CountColour(0x0000FF) + 0, 0);
+  // Nothing for an empty text, one point, or a height of 2 pixels or less.
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"", lf, 0xFF, 0, 0, 0, u""), 0);
+  EXPECT_EQ(painter.DrawCurvedText(line, 1, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
+  lf.lfHeight = -2;
+  EXPECT_EQ(painter.DrawCurvedText(line, 2, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
+}
+
+}  // namespace
