@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "db/KvtDb.h"
@@ -109,6 +110,12 @@ TEST(KvtsoConverter, ExportWithoutChosenFieldsWritesAnEmptySeventhLine) {
 
 TEST(KvtsoConverter, LineBreaksInValuesRefuseTheExchange) {
   HxTestDir dir;
+  // A temporary folder of this test's own: other test programs running beside
+  // it make files of their own in the shared one.
+  std::filesystem::create_directories(dir.Path("tmp"));
+  const char* shared = std::getenv("TMPDIR");
+  const std::string saved = shared ? shared : "";
+  ::setenv("TMPDIR", dir.Path("tmp").c_str(), 1);
   ConverterSettings settings(dir, "touch '" + dir.Path("ran") + "'\n");
   KvtDbAdoLink link;
   link.Mode = 1;
@@ -120,6 +127,10 @@ TEST(KvtsoConverter, LineBreaksInValuesRefuseTheExchange) {
   EXPECT_EQ(converter.Import(link, &t, nullptr), 0);
   EXPECT_FALSE(dir.Exists("ran"));
   EXPECT_EQ(CountKvtFiles(), before);
+  if (shared)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 TEST(KvtsoConverter, AHangingConverterIsKilledAtItsTimeOut) {
