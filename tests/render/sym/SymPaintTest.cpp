@@ -370,3 +370,38 @@ TEST(SymPaint, DoubleLineInADegreeFrame) {
     s.Golden(gdip ? "double-degrees-gdip.png" : "double-degrees-gdi.png");
   }
 }
+
+// The mask box on the painter: GDI outlines it with a pen twice the box
+// width, so it grows by that outline; the drawing object fills it at its size.
+TEST(SymPaint, MaskBoxWidthsOnGdiAndTheDrawingObject) {
+  HxConfSetTarget(u"@None");
+  std::vector<SYMLIST> lists(1);
+  lists[0].TYPE = kSymTypePnt;
+  lists[0].KEY = 5;
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = 1;
+  d.DRAWCOLOR = 0x0000FF;
+  d.MASKCOLOR = 0x000000;
+  d.MASKMODE = kSymMaskRct;
+  d.MASKWIDTH[0] = 1;
+  PART dot;
+  dot.FUNC = kSymCir;
+  dot.P[0] = 2, dot.P[1] = -1;
+  d.PART_DEF = {dot};
+  lists[0].SYMDEF_DEF = {d};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  WithLibrary with(lib);
+  int widths[2] = {0, 0};
+  for (const bool gdip : {false, true}) {
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.SymbolPoint(80, 24, 0x20500001);
+    s.Paint(gdip);
+    for (int x = 0; x < s.width; ++x) widths[gdip] += s.picture.Pixel(x, 24) != kWhite;
+  }
+  // One millimetre is 3.78 px here: a pen of 2 x 4 px adds about 4 px on each side.
+  EXPECT_GT(widths[0], widths[1] + 5);
+  EXPECT_LT(widths[0], widths[1] + 11);
+}
