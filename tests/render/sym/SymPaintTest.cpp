@@ -148,6 +148,19 @@ private:
   EngineServicesScope m_scope;
 };
 
+// A red point symbol of list 5 in use, with a mask 1 mm wide.
+SYMDEF PointDef(int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = attr;
+  d.DRAWCOLOR = 0x0000FF;
+  d.MASKCOLOR = mask;
+  d.MASKMODE = maskMode;
+  d.MASKWIDTH[0] = 1;
+  d.PART_DEF = std::move(parts);
+  return d;
+}
+
 // y rows on the picture where something other than white is drawn.
 int InkRows(SymScene& s, int x1, int x2) {
   int rows = 0;
@@ -292,25 +305,14 @@ TEST(SymPaint, MasksUnderPointSymbols) {
   SYMLIST& l = lists[0];
   l.TYPE = kSymTypePnt;
   l.KEY = 5;
-  auto def = [](int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
-    SYMDEF d;
-    d.ID = 1;
-    d.ATTR = attr;
-    d.DRAWCOLOR = 0x0000FF;
-    d.MASKCOLOR = mask;
-    d.MASKMODE = maskMode;
-    d.MASKWIDTH[0] = 1;
-    d.PART_DEF = std::move(parts);
-    return d;
-  };
   PART dot;
   dot.FUNC = kSymCir;
   dot.P[0] = 1, dot.P[1] = -1;
   PART halo = dot;
   halo.P[0] = 3;
   halo.FLAG = kSymPartMaskFlag;
-  l.SYMDEF_DEF = {def(1, kSymMaskRct, 0x000000, {dot}), def(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
-                  def(3, 0, 0x00FF00, {dot, halo})};
+  l.SYMDEF_DEF = {PointDef(1, kSymMaskRct, 0x000000, {dot}), PointDef(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
+                  PointDef(3, 0, 0x00FF00, {dot, halo})};
   auto lib = std::make_shared<CLineSymbol>();
   lib->SetLists(lists);
   WithLibrary with(lib);
@@ -378,18 +380,10 @@ TEST(SymPaint, MaskBoxWidthsOnGdiAndTheDrawingObject) {
   std::vector<SYMLIST> lists(1);
   lists[0].TYPE = kSymTypePnt;
   lists[0].KEY = 5;
-  SYMDEF d;
-  d.ID = 1;
-  d.ATTR = 1;
-  d.DRAWCOLOR = 0x0000FF;
-  d.MASKCOLOR = 0x000000;
-  d.MASKMODE = kSymMaskRct;
-  d.MASKWIDTH[0] = 1;
   PART dot;
   dot.FUNC = kSymCir;
   dot.P[0] = 2, dot.P[1] = -1;
-  d.PART_DEF = {dot};
-  lists[0].SYMDEF_DEF = {d};
+  lists[0].SYMDEF_DEF = {PointDef(1, kSymMaskRct, 0x000000, {dot})};
   auto lib = std::make_shared<CLineSymbol>();
   lib->SetLists(lists);
   WithLibrary with(lib);
