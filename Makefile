@@ -71,17 +71,27 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
 	cmake --build build/bench -j $(JOBS) -- -l $(LOAD)
 
-# Renders samples/world/world.kvt to a PNG through samples/world/demo.js and
-# prints the picture's path; no network is needed.
+# Renders samples/world/world.kvt to a PNG through samples/world/demo.js, and
+# Europe from a copy whose boundaries name the rail symbol of the sample
+# line-symbol library (placed beside the module in build/demo/module); prints
+# the pictures' paths; no network is needed.
+DEMO_RAIL_PNG := $(DEMO_DIR)/world-rail.png
+KVTSV := $(REL_DIR)/server/host/kvtsv/kvtsv
 demo: build
-	@mkdir -p $(DEMO_DIR)
-	@rm -f $(DEMO_PNG)
-	@if $(REL_DIR)/server/host/kvtsv/kvtsv run samples/world/demo.js dir=$(CURDIR)/samples/world \
-	      width=1024 height=512 > $(DEMO_PNG).part; then \
+	@mkdir -p $(DEMO_DIR)/module $(DEMO_DIR)/world-rail
+	@rm -f $(DEMO_PNG) $(DEMO_RAIL_PNG)
+	@cp samples/symbols/kvt.sym $(DEMO_DIR)/module/kvt.sym
+	@$(REL_DIR)/tools/kvtlinesymbol samples/world/world.kvt $(DEMO_DIR)/world-rail/world.kvt 0x10100001 110000000
+	@if $(KVTSV) run samples/world/demo.js dir=$(CURDIR)/samples/world width=1024 height=512 \
+	      --module-dir $(CURDIR)/$(DEMO_DIR)/module > $(DEMO_PNG).part && \
+	    $(KVTSV) run samples/world/demo.js dir=$(CURDIR)/$(DEMO_DIR)/world-rail width=800 height=480 \
+	      view=-10,30,42,61.2 --module-dir $(CURDIR)/$(DEMO_DIR)/module > $(DEMO_RAIL_PNG).part; then \
 	  mv $(DEMO_PNG).part $(DEMO_PNG); \
+	  mv $(DEMO_RAIL_PNG).part $(DEMO_RAIL_PNG); \
 	  echo "$(CURDIR)/$(DEMO_PNG)"; \
+	  echo "$(CURDIR)/$(DEMO_RAIL_PNG)"; \
 	else \
-	  rm -f $(DEMO_PNG).part; \
+	  rm -f $(DEMO_PNG).part $(DEMO_RAIL_PNG).part; \
 	  echo "make demo: the page did not render (see the kvtsv message above)" >&2; \
 	  exit 1; \
 	fi

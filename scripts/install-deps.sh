@@ -9,7 +9,7 @@ packages=(
   libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  qpdf poppler-utils proj-bin libproj-dev gdal-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
+  qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   python3-networkx
   clang libclang-rt-dev
   duktape-dev curl nginx tinyproxy openssl

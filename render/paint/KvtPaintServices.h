@@ -80,6 +80,16 @@ public:
   virtual int GetPntSymbolExtent(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
   // The polygon symbol repeated over a polygon of the context's layer.
   virtual int DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour);
+
+  // ---- legend samples ----
+  // A symbol drawn at its true size into a legend cell of a device context
+  // (the cell already less its margin): a line through device points, a
+  // point symbol centred in the cell, a polygon symbol repeated over it. A
+  // colour below 0 is the symbol's own. 1 when drawn; the defaults draw
+  // nothing and answer 0.
+  virtual int DrawLineSample(HDC dc, const RECT& cell, int id, const POINT* points, int count, int colour);
+  virtual int DrawPntSample(HDC dc, const RECT& cell, int id, int colour);
+  virtual int DrawPolSample(HDC dc, const RECT& cell, int id, int colour);
 };
 
 // The services of the service record (EngineServices::Paint); used unset, a

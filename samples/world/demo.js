@@ -1,10 +1,15 @@
 // The demo page: renders the world sample to a PNG on the response.
 //   kvtsv run samples/world/demo.js dir=/path/to/samples/world [width=1024] [height=512]
-// `make demo` runs it and keeps the picture under build/demo/.
+//                                   [view=x1,y1,x2,y2]
+// `make demo` runs it and keeps the pictures under build/demo/: the world, and
+// Europe from a copy whose boundaries are drawn with the rail symbol of
+// samples/symbols/kvt.sym (placed beside the module).
 var dir = Request("dir");
 if (!dir) throw new Error("the page needs dir=<folder of world.kvt>");
 var width = Number(Request("width") || 1024);
 var height = Number(Request("height") || 512);
+var view = String(Request("view") || "-180,-90,180,90").split(",").map(Number);
+if (view.length != 4 || view.some(isNaN)) throw new Error("view=x1,y1,x2,y2 needs four numbers");
 
 var map;
 try {
@@ -18,7 +23,7 @@ map.DataFileName = "world.kvt";
 map.width = width;
 map.height = height;
 map.bits = 24;
-map.SetViewRect(-180, -90, 180, 90);
+map.SetViewRect(view[0], view[1], view[2], view[3]);
 if (!map.MakePicture()) throw new Error("MakePicture failed: " + map.GetMessage());
 Response.ContentType = "image/png";
 Response.BinaryWrite(map.GetImage());

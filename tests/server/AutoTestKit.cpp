@@ -163,6 +163,14 @@ void AutoFixtureTest::Open(AutoObject& page, int width, int height) {
 
 VARIANT Num(double value) { return VariantOfDouble(value); }
 VARIANT Int(int value) { return VariantOfLong(value); }
+
+void OpenWorldPage(AutoObject& page, const std::string& folder, int width, int height) {
+  page.Put(u"DataPath", Text(U16(folder).c_str()));
+  page.Put(u"DataFileName", Text(u"world.kvt"));
+  page.Put(u"width", Int(width));
+  page.Put(u"height", Int(height));
+  page.Put(u"bits", Int(24));
+}
 VARIANT Text(const char16_t* text) { return VariantOfText(text); }
 
 uint32_t DecodedPicture::Pixel(int x, int y) const {

@@ -63,6 +63,8 @@ protected:
 
 VARIANT Num(double value);
 VARIANT Int(int value);
+// Names "world.kvt" in a folder and asks for a 24-bit picture of a size.
+void OpenWorldPage(AutoObject& page, const std::string& folder, int width, int height);
 VARIANT Text(const char16_t* text);
 
 struct DecodedPicture {

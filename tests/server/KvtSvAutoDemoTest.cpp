@@ -37,11 +37,7 @@ TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
   const std::string dir = std::string(data) + "/../../samples/world";
   LogCapture log;
   AutoObject page;
-  page.Put(u"DataPath", Text(U16(dir).c_str()));
-  page.Put(u"DataFileName", Text(u"world.kvt"));
-  page.Put(u"width", Int(1024));
-  page.Put(u"height", Int(512));
-  page.Put(u"bits", Int(24));
+  OpenWorldPage(page, dir, 1024, 512);
   page.Call(u"SetViewRect", {Num(-180), Num(-90), Num(180), Num(90)});
   ASSERT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
   DecodedPicture picture;

@@ -97,6 +97,7 @@ struct SymScene : ElementScene {
     painter.BeginLayer(&layer);
     painter.View().SetLayerScaleDenomi(scale);
   }
+  void PatBltWhite() { PatBlt(picture.dc, 0, 0, width, height, WHITENESS); }
   // Paints arcs, points and polygons, through the drawing object when asked.
   void Paint(bool gdip) {
     PatBlt(picture.dc, 0, 0, width, height, WHITENESS);
@@ -146,6 +147,19 @@ public:
 private:
   EngineServicesScope m_scope;
 };
+
+// A red point symbol of list 5 in use, with a mask 1 mm wide.
+SYMDEF PointDef(int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = attr;
+  d.DRAWCOLOR = 0x0000FF;
+  d.MASKCOLOR = mask;
+  d.MASKMODE = maskMode;
+  d.MASKWIDTH[0] = 1;
+  d.PART_DEF = std::move(parts);
+  return d;
+}
 
 // y rows on the picture where something other than white is drawn.
 int InkRows(SymScene& s, int x1, int x2) {
@@ -291,25 +305,14 @@ TEST(SymPaint, MasksUnderPointSymbols) {
   SYMLIST& l = lists[0];
   l.TYPE = kSymTypePnt;
   l.KEY = 5;
-  auto def = [](int attr, int maskMode, COLORREF mask, std::vector<PART> parts) {
-    SYMDEF d;
-    d.ID = 1;
-    d.ATTR = attr;
-    d.DRAWCOLOR = 0x0000FF;
-    d.MASKCOLOR = mask;
-    d.MASKMODE = maskMode;
-    d.MASKWIDTH[0] = 1;
-    d.PART_DEF = std::move(parts);
-    return d;
-  };
   PART dot;
   dot.FUNC = kSymCir;
   dot.P[0] = 1, dot.P[1] = -1;
   PART halo = dot;
   halo.P[0] = 3;
   halo.FLAG = kSymPartMaskFlag;
-  l.SYMDEF_DEF = {def(1, kSymMaskRct, 0x000000, {dot}), def(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
-                  def(3, 0, 0x00FF00, {dot, halo})};
+  l.SYMDEF_DEF = {PointDef(1, kSymMaskRct, 0x000000, {dot}), PointDef(2, kSymMaskUsr, 0x00FF00, {dot, halo}),
+                  PointDef(3, 0, 0x00FF00, {dot, halo})};
   auto lib = std::make_shared<CLineSymbol>();
   lib->SetLists(lists);
   WithLibrary with(lib);
@@ -325,4 +328,74 @@ TEST(SymPaint, MasksUnderPointSymbols) {
   EXPECT_GT(s.Count(0x00FF00, 66, 10, 96, 40), 40);
   EXPECT_EQ(s.Count(0x00FF00, 120, 10, 152, 40), 0);
   EXPECT_GT(s.Count(0x0000FF, 120, 10, 152, 40), 4);
+}
+
+// A layer in degrees: the painter's view transform is set from the base
+// layer's frame (the scenes above draw one map unit per pixel without it).
+// The double line's offsets are sheet millimetres, not whole degrees.
+TEST(SymPaint, DoubleLineInADegreeFrame) {
+  HxConfSetTarget(u"@None");
+  WithLibrary with(SampleLibrary());
+  constexpr double k = 0.0001;  // degrees per pixel
+  for (const bool gdip : {false, true}) {
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.layer.SetCoordType(2);
+    s.SymbolArc({{139.7 - 72 * k, 35.7 - 10 * k, 0}, {139.7 - 10 * k, 35.7 - 10 * k, 0}, {139.7 + 30 * k, 35.7 + 8 * k, 0},
+                 {139.7 + 72 * k, 35.7 + 8 * k, 0}},
+                kDouble, 0xC80000);
+    s.PatBltWhite();
+    KvtPaint painter;
+    const HxRotRect view(139.7, 35.7, 160 * k, 48 * k);
+    const _FRECT device(0, 0, 160, 48);
+    painter.Attach(nullptr, s.picture.dc, &s.data.project, &view, &device, &device, 0.0, 96, 25000);
+    painter.UpdateTransform();
+    painter.BeginLayer(&s.layer);
+    painter.View().SetLayerScaleDenomi(25000);
+    HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
+    painter.m_pGraphics = g;
+    const BYTE arcs[4] = {1, 0, 0, 0};
+    painter.DrawArcs(arcs, 0, 101);
+    if (g) g->Flush();
+    painter.m_pGraphics = nullptr;
+    delete g;
+    // Two lines 1.5 mm apart on the sheet, none on the base line.
+    double gap = 0;
+    ASSERT_TRUE(s.layer.MmToWorldLength(1.5, 0, gap));
+    const double gapPx = gap / k;
+    std::vector<int> rows;
+    for (int y = 0; y < s.height; ++y)
+      if (s.picture.Pixel(20, y) != kWhite) rows.push_back(y);
+    ASSERT_GE(rows.size(), 2u) << (gdip ? "gdip" : "gdi");
+    EXPECT_NEAR(rows.back() - rows.front(), gapPx, 2.5) << rows.front() << " " << rows.back();
+    EXPECT_NE(s.picture.Pixel(20, 34), 0xC80000u);  // the base line's row (device y down)
+    s.Golden(gdip ? "double-degrees-gdip.png" : "double-degrees-gdi.png");
+  }
+}
+
+// The mask box on the painter: GDI outlines it with a pen twice the box
+// width, so it grows by that outline; the drawing object fills it at its size.
+TEST(SymPaint, MaskBoxWidthsOnGdiAndTheDrawingObject) {
+  HxConfSetTarget(u"@None");
+  std::vector<SYMLIST> lists(1);
+  lists[0].TYPE = kSymTypePnt;
+  lists[0].KEY = 5;
+  PART dot;
+  dot.FUNC = kSymCir;
+  dot.P[0] = 2, dot.P[1] = -1;
+  lists[0].SYMDEF_DEF = {PointDef(1, kSymMaskRct, 0x000000, {dot})};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  WithLibrary with(lib);
+  int widths[2] = {0, 0};
+  for (const bool gdip : {false, true}) {
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.SymbolPoint(80, 24, 0x20500001);
+    s.Paint(gdip);
+    for (int x = 0; x < s.width; ++x) widths[gdip] += s.picture.Pixel(x, 24) != kWhite;
+  }
+  // One millimetre is 3.78 px here: a pen of 2 x 4 px adds about 4 px on each side.
+  EXPECT_GT(widths[0], widths[1] + 5);
+  EXPECT_LT(widths[0], widths[1] + 11);
 }

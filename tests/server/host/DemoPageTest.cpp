@@ -95,13 +95,14 @@ struct DemoRun {
   std::string body;
 };
 
-DemoRun RunDemoPage() {
+DemoRun RunDemoPage(const char16_t* view = nullptr) {
   const std::filesystem::path page = std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "demo.js";
   std::ifstream in(page, std::ios::binary);
   const std::string script((std::istreambuf_iterator<char>(in)), {});
   AspRequest request;
   request.AddQueryValue(u"dir", u"/maps/world");
   request.AddQueryValue(u"width", u"800");
+  if (view) request.AddQueryValue(u"view", view);
   DemoRun out;
   AspResponse response([&](std::string_view b) { out.body.append(b); });
   out.run = RunPage(script, "demo.js", request, response, 64u << 20);
@@ -137,6 +138,25 @@ TEST(DemoPage, NamesTheSampleRendersAndWritesThePicture) {
   const DemoRun missing = RunDemoPage();
   EXPECT_FALSE(missing.run.ok);
   EXPECT_NE(missing.run.message.find("\"KvtSv1.Auto\" is not registered"), std::string::npos) << missing.run.message;
+  Recorded() = MapRecord();
+}
+
+TEST(DemoPage, ViewsTheRectangleItIsGiven) {
+  RegisterDispatchClass(u"KvtSv1.Auto", [] { return static_cast<IDispatch*>(new MapStandIn); });
+  Recorded() = MapRecord();
+  const DemoRun o = RunDemoPage(u"-10,30,42,61.5");
+  ASSERT_TRUE(o.run.ok) << o.run.message;
+  VARIANT x1 = Recorded().puts[u"view0"], y2 = Recorded().puts[u"view3"];
+  EXPECT_EQ(x1.vt == VT_R8 ? x1.dblVal : x1.lVal, -10);
+  EXPECT_EQ(y2.vt, VT_R8);
+  EXPECT_EQ(y2.dblVal, 61.5);
+  // Not four numbers: the page stops before it renders.
+  Recorded() = MapRecord();
+  const DemoRun bad = RunDemoPage(u"1,2,3");
+  EXPECT_FALSE(bad.run.ok);
+  EXPECT_NE(bad.run.message.find("view=x1,y1,x2,y2 needs four numbers"), std::string::npos) << bad.run.message;
+  EXPECT_TRUE(Recorded().calls.empty());
+  UnregisterDispatchClass(u"KvtSv1.Auto");
   Recorded() = MapRecord();
 }
 
