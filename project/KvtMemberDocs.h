@@ -15,6 +15,7 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "elev/KvtTin.h"
+#include "shape/CJShape.h"
 
 class CFile;
 class KvtImage;
@@ -77,7 +78,6 @@ public:
 class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtCJBK : public KvtStoredDoc {};
-class CJShape : public KvtStoredDoc {};
 class DKShape : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
 class KvtWMTSclient : public KvtStoredDoc {};

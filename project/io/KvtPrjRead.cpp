@@ -98,6 +98,7 @@ private:
   int ReadAreaMap();
   int ReadTin();
   int ReadDbs2();
+  int ReadCjShapes();
   int ReadBkProjects();
   int ReadDispModes();
   // The folder tree of a section; members not placed by it go to the root.
@@ -231,6 +232,7 @@ int PrjReader::ReadSection(int entry) {
     }
     case kPrjBookMarks: return (m_mgr.GetBookMarkList()->Read(m_file, &fp, m_base), 1);
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
+    case kPrjCjShapes: return ReadCjShapes();
     default: return 1;  // tree entries are read with their sections
   }
 }
@@ -494,6 +496,24 @@ int PrjReader::ReadTin() {
   m_mgr.PrjStore().DropKept(kPrjTin);
   m_mgr.SetTinStatus(scale);
   m_mgr.SetTin(tin.release());
+  return 1;
+}
+
+// Each member is one drawing layer's KML; a member that does not read is not
+// kept, and the others still are.
+int PrjReader::ReadCjShapes() {
+  std::vector<_FILEPTR> table;
+  if (!SeekTo(Entry(kPrjCjShapes).offset) || !ReadTable(Entry(kPrjCjShapes).count, table)) return 1;
+  const int n = static_cast<int>(table.size());
+  for (int i = 0; i < n; ++i) {
+    const _FILEPTR& member = table[static_cast<size_t>(i)];
+    if (m_progress) m_progress->Step(i, n);
+    if (member.offset <= 0 || member.length < 0 || !SeekTo(member.offset)) continue;
+    auto shape = std::make_unique<CJShape>();
+    if (shape->ReadEmbedded(m_file, static_cast<uint64_t>(member.length), nullptr, nullptr) &&
+        m_mgr.AddCJShape(shape.get()))
+      shape.release();
+  }
   return 1;
 }
 

@@ -54,7 +54,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjAccess, 0, false},
     {kPrjWmts, kPrjMaskClients, true},
     {kPrjCjbk, kPrjMaskClients, true},
-    {kPrjCjShapes, kPrjMaskClients, true},
+    {kPrjCjShapes, kPrjMaskClients, false},
     {kPrjDkShapes, kPrjMaskClients, true},
     {kPrjOverlays, kPrjMaskMaps, true},
 };

@@ -115,6 +115,7 @@ private:
   int WriteAreaMap();
   int WriteTin();
   int WriteDbs2();
+  int WriteCjShapes();
   int WriteBkProjects();
   template <class T>
   void WriteTree(int entry, KvtFolder<T>* root) {
@@ -252,6 +253,7 @@ int PrjWriter::WriteSection(int entry) {
         marks->Write(m_file, &m_head.fp[entry], m_base);
       return 1;
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
+    case kPrjCjShapes: return WriteCjShapes();
     default: return 1;
   }
 }
@@ -286,6 +288,17 @@ int PrjWriter::WriteLayers() {
       int error = 0;
       if (!layer->WriteBinary(m_file, &error, m_progress)) return Fail(u"KvtLayer", i, layer->GetTitle(), error);
     }
+    return 1;
+  });
+}
+
+int PrjWriter::WriteCjShapes() {
+  const int n = m_mgr.GetCJShapeCount();
+  if (n < 1) return 1;
+  Begin(kPrjCjShapes, n);
+  return WriteMembers(kPrjCjShapes, n, [&](int i) {
+    if (m_progress) m_progress->Step(i, n);
+    m_mgr.GetCJShape(static_cast<unsigned>(i), 1)->WriteToStream(m_file, nullptr, nullptr);
     return 1;
   });
 }
