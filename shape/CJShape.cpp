@@ -2,32 +2,10 @@
 
 #include "shape/ShapeBytes.h"
 #include "shape/ShapeKml.h"
+#include "shape/ShapeList.h"
 #include "util/HxFormat.h"
 
 namespace {
-
-// Widens the box by the points from the last to the first; the count.
-int BoxOfPoints(const std::vector<_FPOINT>& pts, _FRECT& box) {
-  for (size_t k = pts.size(); k-- > 0;) {
-    const _FPOINT& p = pts[k];
-    if (k + 1 == pts.size()) {
-      box = _FRECT(p.x, p.y, p.x, p.y);
-      continue;
-    }
-    if (p.x < box.x1) box.x1 = p.x;
-    if (p.y < box.y1) box.y1 = p.y;
-    if (p.x > box.x2) box.x2 = p.x;
-    if (p.y > box.y2) box.y2 = p.y;
-  }
-  return static_cast<int>(pts.size());
-}
-
-void OffsetPoints(std::vector<_FPOINT>& pts, double dx, double dy) {
-  for (size_t k = pts.size(); k-- > 0;) {
-    pts[k].x += dx;
-    pts[k].y += dy;
-  }
-}
 
 int Finish(const std::vector<uint8_t>& out) { return static_cast<int>(out.size()); }
 
@@ -131,8 +109,8 @@ int CJShape::CJLine::Deserialize(const std::vector<uint8_t>& bytes) {
                   r.GetPoints(m_pts);
   return ok ? Finish(bytes) : 0;
 }
-int CJShape::CJLine::GetBox(_FRECT& box) const { return BoxOfPoints(m_pts, box); }
-void CJShape::CJLine::Offset(double dx, double dy) { OffsetPoints(m_pts, dx, dy); }
+int CJShape::CJLine::GetBox(_FRECT& box) const { return ShapeBoxOfPoints(m_pts, box); }
+void CJShape::CJLine::Offset(double dx, double dy) { ShapeOffsetPoints(m_pts, dx, dy); }
 
 int CJShape::CJPolygon::Serialize(std::vector<uint8_t>& out) const {
   out.clear();
@@ -152,8 +130,8 @@ int CJShape::CJPolygon::Deserialize(const std::vector<uint8_t>& bytes) {
                   r.GetInt(m_nFillStyle) && r.GetColor(m_crFill) && r.GetPoints(m_pts);
   return ok ? Finish(bytes) : 0;
 }
-int CJShape::CJPolygon::GetBox(_FRECT& box) const { return BoxOfPoints(m_pts, box); }
-void CJShape::CJPolygon::Offset(double dx, double dy) { OffsetPoints(m_pts, dx, dy); }
+int CJShape::CJPolygon::GetBox(_FRECT& box) const { return ShapeBoxOfPoints(m_pts, box); }
+void CJShape::CJPolygon::Offset(double dx, double dy) { ShapeOffsetPoints(m_pts, dx, dy); }
 
 int CJShape::CJCircle::Serialize(std::vector<uint8_t>& out) const {
   out.clear();
@@ -176,7 +154,7 @@ int CJShape::CJCircle::Deserialize(const std::vector<uint8_t>& bytes) {
                   r.GetDouble(m_fRadius) && r.GetPoints(m_pts);
   return ok ? Finish(bytes) : 0;
 }
-int CJShape::CJCircle::GetBox(_FRECT& box) const { return BoxOfPoints(m_pts, box); }
+int CJShape::CJCircle::GetBox(_FRECT& box) const { return ShapeBoxOfPoints(m_pts, box); }
 void CJShape::CJCircle::Offset(double dx, double dy) {
   SetCircle(_FPOINT(m_ptCenter.x + dx, m_ptCenter.y + dy, 0), m_fRadius);
 }
@@ -228,27 +206,10 @@ int CJShape::GetInstanceCount() { return GetRegistry().GetCount(); }
 int CJShape::GetAllInstances(std::vector<CJShape*>& out) { return GetRegistry().GetAll(out); }
 CJShape* CJShape::FindById(int id) { return GetRegistry().Find(id); }
 
-CJShape::CJElm* CJShape::GetElement(int i) const {
-  if (i < 1 || i > GetElementCount()) return nullptr;
-  return m_elements[static_cast<size_t>(i - 1)].get();
-}
-
-CJShape::CJElm* CJShape::GetLiveElement(int i) const {
-  CJElm* e = GetElement(i);
-  return e && e->m_nStatus == 1 ? e : nullptr;
-}
-
-int CJShape::CountLiveElements() const {
-  int n = 0;
-  for (const auto& e : m_elements) n += e->m_nStatus == 1;
-  return n;
-}
-
-int CJShape::HasLiveElement() const {
-  for (const auto& e : m_elements)
-    if (e->m_nStatus == 1) return 1;
-  return 0;
-}
+CJShape::CJElm* CJShape::GetElement(int i) const { return ShapeElementAt(m_elements, i); }
+CJShape::CJElm* CJShape::GetLiveElement(int i) const { return ShapeLiveElementAt(m_elements, i); }
+int CJShape::CountLiveElements() const { return ShapeCountLive(m_elements, false); }
+int CJShape::HasLiveElement() const { return ShapeCountLive(m_elements, true); }
 
 int CJShape::AddElement(std::unique_ptr<CJElm> element) {
   if (!element) return GetElementCount();

@@ -7,6 +7,7 @@
 
 #include "shape/CJShape.h"
 #include "shape/ShapeKml.h"
+#include "shape/ShapeList.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -520,12 +521,7 @@ BOOL CJShape::WriteBinary(CFile* file, int* error, HxProgress* progress) { retur
 BOOL CJShape::LoadFile(const std::u16string& path, int*, HxProgress*) { return ReadKml(path); }
 
 int CJShape::WriteToStream(CFile* target, int*, HxProgress*) {
-  if (!target) return 0;
-  HxMemFile memory;
-  if (!WriteKml(&memory)) return 0;
-  const uint64_t n = memory.GetLength();
-  if (n) target->Write(memory.GetBufferPtr(), static_cast<unsigned>(n));
-  return 1;
+  return ShapeWriteMember(target, [this](CFile* file) { return WriteKml(file); });
 }
 
 int CJShape::ReadEmbedded(CFile* source, uint64_t count, int*, HxProgress*) {

@@ -3,7 +3,9 @@
 #include <charconv>
 
 #include "coord/Geodesic.h"
+#include "shape/ShapeList.h"
 #include "util/HxFileBase.h"
+#include "util/HxMemFile.h"
 #include "util/HxXmlReader.h"
 #include "util/HxXmlWriter.h"
 
@@ -127,4 +129,36 @@ void ShapeTextElement(HxXmlWriter& writer, const std::u16string& name, const std
   writer.StartElement(name);
   if (!text.empty()) writer.SetTextText(text);
   writer.EndElement();
+}
+
+int ShapeBoxOfPoints(const std::vector<_FPOINT>& pts, _FRECT& box) {
+  for (size_t k = pts.size(); k-- > 0;) {
+    const _FPOINT& p = pts[k];
+    if (k + 1 == pts.size()) {
+      box = _FRECT(p.x, p.y, p.x, p.y);
+      continue;
+    }
+    if (p.x < box.x1) box.x1 = p.x;
+    if (p.y < box.y1) box.y1 = p.y;
+    if (p.x > box.x2) box.x2 = p.x;
+    if (p.y > box.y2) box.y2 = p.y;
+  }
+  return static_cast<int>(pts.size());
+}
+
+void ShapeOffsetPoints(std::vector<_FPOINT>& pts, double dx, double dy) {
+  for (size_t k = pts.size(); k-- > 0;) {
+    pts[k].x += dx;
+    pts[k].y += dy;
+  }
+}
+
+
+int ShapeWriteMember(CFile* target, const std::function<int(CFile*)>& writeKml) {
+  if (!target) return 0;
+  HxMemFile memory;
+  if (!writeKml(&memory)) return 0;
+  const uint64_t n = memory.GetLength();
+  if (n) target->Write(memory.GetBufferPtr(), static_cast<unsigned>(n));
+  return 1;
 }

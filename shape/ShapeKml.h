@@ -51,6 +51,11 @@ int ShapeReadUntilEnd(HxXmlReader& reader, const char16_t* name, bool localName,
 // the first as point count. Points kept from the list keep their z.
 int MakeGeodesicCircleRing(const _FPOINT& centre, double metres, int count, std::vector<_FPOINT>& ring);
 
+// The box of the points, walked from the last to the first (the first one
+// visited sets all four sides); the point count (0: box untouched).
+int ShapeBoxOfPoints(const std::vector<_FPOINT>& pts, _FRECT& box);
+void ShapeOffsetPoints(std::vector<_FPOINT>& pts, double dx, double dy);
+
 // The member read chunk by chunk: each pass at most this many bytes.
 constexpr size_t kShapeCopyChunk = 65536;
 // Copies `count` bytes from the file's position into `out`, in chunks of at

@@ -55,7 +55,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjWmts, kPrjMaskClients, true},
     {kPrjCjbk, kPrjMaskClients, true},
     {kPrjCjShapes, kPrjMaskClients, false},
-    {kPrjDkShapes, kPrjMaskClients, true},
+    {kPrjDkShapes, kPrjMaskClients, false},
     {kPrjOverlays, kPrjMaskMaps, true},
 };
 
