@@ -158,6 +158,36 @@ public:
   // layer modified; the new count.
   int AddElement(std::unique_ptr<CJElm> element);
 
+  // ---- editing (1-based; each change marks the layer modified) ----
+  // A copy of the given element appended; the new count.
+  int AddPoint(const CJPoint& e) { return AddElement(std::make_unique<CJPoint>(e)); }
+  int AddText(const CJText& e) { return AddElement(std::make_unique<CJText>(e)); }
+  int AddLine(const CJLine& e) { return AddElement(std::make_unique<CJLine>(e)); }
+  int AddPolygon(const CJPolygon& e) { return AddElement(std::make_unique<CJPolygon>(e)); }
+  int AddCircle(const CJCircle& e) { return AddElement(std::make_unique<CJCircle>(e)); }
+  // 0 (the element not taken) when i < 1; past the end appended; the count.
+  int InsertElement(int i, std::unique_ptr<CJElm>& element);
+  // 0 when i < 1; past the end appended; else the old element destroyed; i.
+  int ReplaceElement(int i, std::unique_ptr<CJElm>& element);
+  // Takes the element out (into `taken` when given, else destroyed); 0
+  // when i is out of range.
+  int DeleteElement(int i, std::unique_ptr<CJElm>* taken = nullptr);
+  int MoveToTop(int i);
+  int MoveToBottom(int i);
+  int RemoveAll();
+  // The union of the boxes from the last element down; 0 as soon as an
+  // element is not live (the box keeps what was merged).
+  int GetExtent(_FRECT& box) const;
+  int GetElementBox(int i, _FRECT& box) const;
+  // The element under (x, y) within the tolerance ellipse (tx, ty), else a
+  // polygon or circle holding the point; 0 when none.
+  int HitTest(const _FPOINT& point, double tx, double ty) const;
+
+  // ---- whole-layer copies ----
+  std::unique_ptr<CJShape> Duplicate();
+  // Moves the source's live elements here, in order; how many.
+  int TakeElementsFrom(CJShape& source);
+
   // The element of a byte form (kinds 1 to 5), null for any other kind or a
   // short form.
   static std::unique_ptr<CJElm> ElementFromBytes(const std::vector<uint8_t>& bytes);
