@@ -3,6 +3,7 @@
 #include "shape/ShapeBytes.h"
 #include "shape/ShapeKml.h"
 #include "shape/ShapeList.h"
+#include "shape/ShapeUndo.h"
 #include "util/HxFormat.h"
 
 namespace {
@@ -192,9 +193,26 @@ KvtIdRegistry<CJShape>& CJShape::GetRegistry() {
 CJShape::CJShape() {
   KvtBase::SetId(GetRegistry().Register(this));
   SetTitle(HxFormat(u"CJShape-%d", GetId()));
+  m_pUndo = std::make_unique<ShapeUndoStack<CJShape>>(*this, [this](int i) { DeleteElement(i); });
+  m_pRedo = std::make_unique<ShapeUndoStack<CJShape>>(*this, [this](int i) { DeleteElement(i); });
+  m_pUndo->SetOther(m_pRedo.get());
+  m_pRedo->SetOther(m_pUndo.get());
 }
 
 CJShape::~CJShape() { GetRegistry().Remove(this); }
+
+int CJShape::BeginUndoStep(const char16_t* name) { return m_pUndo->BeginStep(name); }
+int CJShape::RecordModify(int i) { return m_pUndo->RecordModify(i); }
+int CJShape::RecordAdd(int i) { return m_pUndo->RecordAdd(i); }
+int CJShape::RecordDelete(int i) { return m_pUndo->RecordDelete(i); }
+int CJShape::Undo() { return m_pUndo->Apply(); }
+int CJShape::Redo() { return m_pRedo->Apply(); }
+int CJShape::GetUndoStep(std::u16string* name) const { return m_pUndo->GetTopStep(name); }
+int CJShape::GetRedoStep(std::u16string* name) const { return m_pRedo->GetTopStep(name); }
+void CJShape::ClearUndo() {
+  m_pUndo->Clear();
+  m_pRedo->Clear();
+}
 
 void CJShape::SetId(int id) {
   if (id == GetId()) return;

@@ -17,6 +17,8 @@
 #include "util/HxRecords.h"
 
 class CFile;
+template <class Layer>
+class ShapeUndoStack;
 class HxXmlReader;
 
 class CJShape : public KvtBase {
@@ -206,6 +208,22 @@ public:
   // source holds fewer (nothing is read then).
   int ReadEmbedded(CFile* source, uint64_t count, int* error, HxProgress* progress);
 
+  // ---- undo and redo (this layer's own stacks) ----
+  // Opens a step; record each change: RecordModify (i) before changing
+  // element i, RecordDelete (i) before removing it, RecordAdd (i) after
+  // adding the element that now has index i.
+  int BeginUndoStep(const char16_t* name);
+  int RecordModify(int i);
+  int RecordAdd(int i);
+  int RecordDelete(int i);
+  // The number of actions applied; 0 without a step.
+  int Undo();
+  int Redo();
+  // 0 without a step; else the number of steps and the top step's name.
+  int GetUndoStep(std::u16string* name) const;
+  int GetRedoStep(std::u16string* name) const;
+  void ClearUndo();
+
   // ---- the class registry ----
   static int GetInstanceCount();
   static int GetAllInstances(std::vector<CJShape*>& out);
@@ -219,6 +237,8 @@ private:
   void ReadKmlPlacemark(HxXmlReader& reader);
 
   std::vector<std::unique_ptr<CJElm>> m_elements;
+  std::unique_ptr<ShapeUndoStack<CJShape>> m_pUndo;
+  std::unique_ptr<ShapeUndoStack<CJShape>> m_pRedo;
   std::map<std::u16string, CJLabelStyle> m_labelStyles;
   std::map<std::u16string, CJIconStyle> m_iconStyles;
   std::map<std::u16string, CJLineStyle> m_lineStyles;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geom/Outcode.h"
-#include "geom/PointInPolygon.h"
 #include "shape/CJShape.h"
+#include "shape/ShapeList.h"
 #include "util/HxMemFile.h"
 
 int CJShape::InsertElement(int i, std::unique_ptr<CJElm>& element) {
@@ -37,15 +36,13 @@ int CJShape::DeleteElement(int i, std::unique_ptr<CJElm>* taken) {
 }
 
 int CJShape::MoveToTop(int i) {
-  if (i < 1 || i > GetElementCount()) return 0;
-  std::rotate(m_elements.begin() + (i - 1), m_elements.begin() + i, m_elements.end());
+  if (!ShapeMoveElement(m_elements, i, true)) return 0;
   SetModified(1);
   return 1;
 }
 
 int CJShape::MoveToBottom(int i) {
-  if (i < 1 || i > GetElementCount()) return 0;
-  std::rotate(m_elements.begin(), m_elements.begin() + (i - 1), m_elements.begin() + i);
+  if (!ShapeMoveElement(m_elements, i, false)) return 0;
   SetModified(1);
   return 1;
 }
@@ -53,23 +50,12 @@ int CJShape::MoveToBottom(int i) {
 int CJShape::RemoveAll() {
   if (m_elements.empty()) return 0;
   m_elements.clear();
+  ClearUndo();
   SetModified(1);
   return 1;
 }
 
-int CJShape::GetExtent(_FRECT& box) const {
-  int n = 0;
-  for (int i = GetElementCount(); i >= 1; --i) {
-    const CJElm* e = GetLiveElement(i);
-    if (!e) return 0;
-    _FRECT b(0, 0, 0, 0);
-    e->GetBox(b);
-    box = n ? _FRECT(std::min(box.x1, b.x1), std::min(box.y1, b.y1), std::max(box.x2, b.x2), std::max(box.y2, b.y2))
-            : b;
-    ++n;
-  }
-  return n;
-}
+int CJShape::GetExtent(_FRECT& box) const { return ShapeExtent(m_elements, box); }
 
 int CJShape::GetElementBox(int i, _FRECT& box) const {
   const CJElm* e = GetLiveElement(i);
@@ -77,34 +63,18 @@ int CJShape::GetElementBox(int i, _FRECT& box) const {
 }
 
 int CJShape::HitTest(const _FPOINT& point, double tx, double ty) const {
-  const _FRECT search(point.x - tx, point.y - ty, point.x + tx, point.y + ty);
-  int best = 0, inside = 0;
-  double bestDist = 1e10;
-  auto candidate = [&](const _FPOINT& c, int i) {
-    const double dx = c.x - point.x, dy = c.y - point.y;
-    if (std::sqrt(dx * dx / (tx * tx) + dy * dy / (ty * ty)) <= 1 && dx * dx + dy * dy < bestDist) {
-      best = i;
-      bestDist = dx * dx + dy * dy;
-    }
+  auto ringOf = [](const CJElm& e) -> const std::vector<_FPOINT>* {
+    if (auto* g = dynamic_cast<const CJPolygon*>(&e)) return &g->m_pts;
+    if (auto* c = dynamic_cast<const CJCircle*>(&e)) return &c->m_pts;
+    return nullptr;
   };
-  for (int i = GetElementCount(); i >= 1; --i) {
-    const CJElm* e = GetLiveElement(i);
-    if (!e) continue;
-    _FRECT box(0, 0, 0, 0);
-    e->GetBox(box);
-    if (RectOutcode(box, search) != 0) continue;
-    const std::vector<_FPOINT>* pts = nullptr;
-    bool area = false;
-    if (auto* p = dynamic_cast<const CJPoint*>(e)) candidate(p->m_pt, i);
-    else if (auto* t = dynamic_cast<const CJText*>(e)) candidate(t->m_pt, i);
-    else if (auto* l = dynamic_cast<const CJLine*>(e)) pts = &l->m_pts;
-    else if (auto* g = dynamic_cast<const CJPolygon*>(e)) pts = &g->m_pts, area = true;
-    else if (auto* c = dynamic_cast<const CJCircle*>(e)) pts = &c->m_pts, area = true;
-    if (pts)
-      for (size_t k = 0; k + 1 < pts->size(); ++k) candidate((*pts)[k], i);
-    if (area && !best && PointInPolygon(point, *pts) == 1) inside = i;
-  }
-  return best ? best : inside;
+  auto vertices = [&](const CJElm& e, auto&& visit) {
+    if (auto* p = dynamic_cast<const CJPoint*>(&e)) visit(p->m_pt);
+    else if (auto* t = dynamic_cast<const CJText*>(&e)) visit(t->m_pt);
+    else if (auto* l = dynamic_cast<const CJLine*>(&e)) ShapeVisitButLast(l->m_pts, visit);
+    else if (const auto* r = ringOf(e)) ShapeVisitButLast(*r, visit);
+  };
+  return ShapeHitTest(m_elements, point, tx, ty, vertices, ringOf);
 }
 
 std::unique_ptr<CJShape> CJShape::Duplicate() {

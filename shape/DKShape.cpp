@@ -3,6 +3,7 @@
 #include "shape/ShapeBytes.h"
 #include "shape/ShapeKml.h"
 #include "shape/ShapeList.h"
+#include "shape/ShapeUndo.h"
 #include "util/HxFormat.h"
 
 namespace {
@@ -195,9 +196,26 @@ KvtIdRegistry<DKShape>& DKShape::GetRegistry() {
 DKShape::DKShape() {
   KvtBase::SetId(GetRegistry().Register(this));
   SetTitle(HxFormat(u"DKShape-%d", GetId()));
+  m_pUndo = std::make_unique<ShapeUndoStack<DKShape>>(*this, [this](int i) { DeleteElement(i, 1); });
+  m_pRedo = std::make_unique<ShapeUndoStack<DKShape>>(*this, [this](int i) { DeleteElement(i, 1); });
+  m_pUndo->SetOther(m_pRedo.get());
+  m_pRedo->SetOther(m_pUndo.get());
 }
 
 DKShape::~DKShape() { GetRegistry().Remove(this); }
+
+int DKShape::BeginUndoStep(const char16_t* name) { return m_pUndo->BeginStep(name); }
+int DKShape::RecordModify(int i) { return m_pUndo->RecordModify(i); }
+int DKShape::RecordAdd(int i) { return m_pUndo->RecordAdd(i); }
+int DKShape::RecordDelete(int i) { return m_pUndo->RecordDelete(i); }
+int DKShape::Undo() { return m_pUndo->Apply(); }
+int DKShape::Redo() { return m_pRedo->Apply(); }
+int DKShape::GetUndoStep(std::u16string* name) const { return m_pUndo->GetTopStep(name); }
+int DKShape::GetRedoStep(std::u16string* name) const { return m_pRedo->GetTopStep(name); }
+void DKShape::ClearUndo() {
+  m_pUndo->Clear();
+  m_pRedo->Clear();
+}
 
 void DKShape::SetId(int id) {
   if (id == GetId()) return;

@@ -17,11 +17,20 @@
 #include "util/HxRecords.h"
 
 class CFile;
+template <class Layer>
+class ShapeUndoStack;
 class HxXmlReader;
 class HxXmlWriter;
 class RenderParams;
 class ShapeByteReader;
 class ShapeByteWriter;
+
+// A closed ring of n + 1 points around the centre: planar (mode bit 0, r in
+// the coordinates' units, counter-clockwise from +x) or geodesic (r in
+// metres on GRS80, clockwise from north).
+int MakeCircleRing(const _FPOINT& centre, double r, std::vector<_FPOINT>& ring, int n, int mode);
+// The same with r the distance from the centre to `through`.
+int MakeCircleRingThrough(const _FPOINT& centre, const _FPOINT& through, std::vector<_FPOINT>& ring, int n, int mode);
 
 class DKShape : public KvtBase {
 public:
@@ -109,6 +118,9 @@ public:
     int GetBox(_FRECT& box) const override;
     void Offset(double dx, double dy) override;
     std::u16string GetStyleKey() const override;
+    // A geodesic ring of 180 segments around the centre, the circle flag
+    // set; the ring's point count.
+    int MakeCircle(const _FPOINT& centre, double metres);
     // Not in the byte form: a copy made through bytes is a plain polygon.
     int32_t m_bCircle = 0;
     std::vector<_FPOINT> m_pts;
@@ -149,6 +161,29 @@ public:
   void SetRenderParams(RenderParams* params) { m_pRenderParams = params; }
   RenderParams* GetRenderParams() const { return m_pRenderParams; }
 
+  // ---- editing (1-based; each change marks the layer modified) ----
+  int AddPoint(const DKPoint& e) { return AddElement(std::make_unique<DKPoint>(e)); }
+  int AddLine(const DKLine& e) { return AddElement(std::make_unique<DKLine>(e)); }
+  int AddMLine(const DKMLine& e) { return AddElement(std::make_unique<DKMLine>(e)); }
+  int AddPolygon(const DKPolygon& e) { return AddElement(std::make_unique<DKPolygon>(e)); }
+  // 0 (the element not taken) when i < 1; past the end appended; the count.
+  int InsertElement(int i, std::unique_ptr<DKElm>& element);
+  // 0 when i < 1; i when replaced; the count when appended past the end.
+  int ReplaceElement(int i, std::unique_ptr<DKElm>& element);
+  // Sets the status to 0; with `remove` also takes it out and deletes it.
+  int DeleteElement(int i, int remove);
+  int MoveToTop(int i);
+  int MoveToBottom(int i);
+  int RemoveAll();
+  void RemoveAllIfLive();
+  // Drops every element that is not live and clears the undo stacks.
+  void Compact();
+  int SetAlpha(int alpha);
+  int GetAlpha() const;
+  int GetElementBox(int i, _FRECT& box) const;
+  int GetExtent(_FRECT& box) const;
+  int HitTest(const _FPOINT& point, double tx, double ty) const;
+
   // Kinds 1, 3, 13 and 4; null for any other kind or a short form.
   static std::unique_ptr<DKElm> ElementFromBytes(const std::vector<uint8_t>& bytes);
 
@@ -165,6 +200,17 @@ public:
   // Appends copies of the other layer's live elements; how many.
   int AppendFrom(const DKShape& other);
 
+  // ---- undo and redo: this layer's own stacks, used as CJShape's ----
+  int BeginUndoStep(const char16_t* name);
+  int RecordModify(int i);
+  int RecordAdd(int i);
+  int RecordDelete(int i);
+  int Undo();
+  int Redo();
+  int GetUndoStep(std::u16string* name) const;
+  int GetRedoStep(std::u16string* name) const;
+  void ClearUndo();
+
   static int GetInstanceCount();
   static int GetAllInstances(std::vector<DKShape*>& out);
   static DKShape* FindById(int id);
@@ -178,6 +224,8 @@ private:
   void ReadKmlPlacemark(HxXmlReader& reader, const std::u16string* folderName);
 
   std::vector<std::unique_ptr<DKElm>> m_elements;
+  std::unique_ptr<ShapeUndoStack<DKShape>> m_pUndo;
+  std::unique_ptr<ShapeUndoStack<DKShape>> m_pRedo;
   std::map<std::u16string, DKStyle> m_styles;
   RenderParams* m_pRenderParams = nullptr;
 };
