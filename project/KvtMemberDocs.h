@@ -1,7 +1,7 @@
 // The documents of a project that belong to subsystems built later: the image
 // catalogue and its vector slots, the elevation project, the quick
 // and editing shapes, pictures, print layouts, the background tile map, the
-// drawing layers, the WMS and WMTS clients and the screen overlays. Each is a
+// WMS and WMTS clients and the screen overlays. Each is a
 // small stored document here: owned by the project, answering modified state
 // and change serial (the KvtBase ones), and holding the bytes of its stored
 // image so that the project writer gives back exactly what the reader met.
@@ -15,6 +15,8 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "elev/KvtTin.h"
+#include "shape/CJShape.h"
+#include "shape/DKShape.h"
 
 class CFile;
 class KvtImage;
@@ -77,8 +79,6 @@ public:
 class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtCJBK : public KvtStoredDoc {};
-class CJShape : public KvtStoredDoc {};
-class DKShape : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
 class KvtWMTSclient : public KvtStoredDoc {};
 

@@ -470,6 +470,11 @@ const char16_t* HxXmlReader::GetQualifiedName() {
   return Keep(v ? v : reinterpret_cast<const unsigned char*>(""));
 }
 
+int HxXmlReader::IsEmptyElement() const {
+  if (!m_reader || m_nodeType != HXXML_NODE_ELEMENT) return 0;
+  return xmlTextReaderIsEmptyElement(Reader(m_reader)) == 1 ? 1 : 0;
+}
+
 int HxXmlReader::FindAttribute(const char16_t* name, std::u16string& value) {
   if (!m_reader || m_nodeType != HXXML_NODE_ELEMENT) return 0;
   std::u16string wanted = name ? name : u"idref";

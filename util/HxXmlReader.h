@@ -76,6 +76,9 @@ public:
   const char16_t* GetLocalName();
   const char16_t* GetQualifiedName();
   int FindAttribute(const char16_t* name, std::u16string& value);
+  // 1 when the current node is an element written as an empty-element tag
+  // (no text, no children and no end tag follow).
+  int IsEmptyElement() const;
   int GetLineNumber(int* column = nullptr);
   uint64_t GetStreamPos() const;
   uint64_t GetStreamSize() const;

@@ -98,6 +98,24 @@ private:
   int ReadAreaMap();
   int ReadTin();
   int ReadDbs2();
+  // Each member is one drawing layer's KML; a member that does not read is
+  // not kept, and the others still are.
+  template <class T>
+  int ReadDrawingLayers(int entry, int (KvtMgr::*add)(T*)) {
+    std::vector<_FILEPTR> table;
+    if (!SeekTo(Entry(entry).offset) || !ReadTable(Entry(entry).count, table)) return 1;
+    const int n = static_cast<int>(table.size());
+    for (int i = 0; i < n; ++i) {
+      const _FILEPTR& member = table[static_cast<size_t>(i)];
+      if (m_progress) m_progress->Step(i, n);
+      if (member.offset <= 0 || member.length < 0 || !SeekTo(member.offset)) continue;
+      auto layer = std::make_unique<T>();
+      if (layer->ReadEmbedded(m_file, static_cast<uint64_t>(member.length), nullptr, nullptr) &&
+          (m_mgr.*add)(layer.get()))
+        layer.release();
+    }
+    return 1;
+  }
   int ReadBkProjects();
   int ReadDispModes();
   // The folder tree of a section; members not placed by it go to the root.
@@ -231,6 +249,8 @@ int PrjReader::ReadSection(int entry) {
     }
     case kPrjBookMarks: return (m_mgr.GetBookMarkList()->Read(m_file, &fp, m_base), 1);
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
+    case kPrjCjShapes: return ReadDrawingLayers<CJShape>(entry, &KvtMgr::AddCJShape);
+    case kPrjDkShapes: return ReadDrawingLayers<DKShape>(entry, &KvtMgr::AddDKShape);
     default: return 1;  // tree entries are read with their sections
   }
 }

@@ -54,8 +54,8 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjAccess, 0, false},
     {kPrjWmts, kPrjMaskClients, true},
     {kPrjCjbk, kPrjMaskClients, true},
-    {kPrjCjShapes, kPrjMaskClients, true},
-    {kPrjDkShapes, kPrjMaskClients, true},
+    {kPrjCjShapes, kPrjMaskClients, false},
+    {kPrjDkShapes, kPrjMaskClients, false},
     {kPrjOverlays, kPrjMaskMaps, true},
 };
 

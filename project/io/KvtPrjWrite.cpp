@@ -115,6 +115,17 @@ private:
   int WriteAreaMap();
   int WriteTin();
   int WriteDbs2();
+  // The layers of one kind, each member its KML; no entry without layers.
+  template <class T>
+  int WriteDrawingLayers(int entry, int n, T* (KvtMgr::*get)(unsigned, int) const) {
+    if (n < 1) return 1;
+    Begin(entry, n);
+    return WriteMembers(entry, n, [&](int i) {
+      if (m_progress) m_progress->Step(i, n);
+      (m_mgr.*get)(static_cast<unsigned>(i), 1)->WriteToStream(m_file, nullptr, nullptr);
+      return 1;
+    });
+  }
   int WriteBkProjects();
   template <class T>
   void WriteTree(int entry, KvtFolder<T>* root) {
@@ -252,6 +263,8 @@ int PrjWriter::WriteSection(int entry) {
         marks->Write(m_file, &m_head.fp[entry], m_base);
       return 1;
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
+    case kPrjCjShapes: return WriteDrawingLayers(entry, m_mgr.GetCJShapeCount(), &KvtMgr::GetCJShape);
+    case kPrjDkShapes: return WriteDrawingLayers(entry, m_mgr.GetDKShapeCount(), &KvtMgr::GetDKShape);
     default: return 1;
   }
 }
