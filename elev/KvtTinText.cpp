@@ -202,7 +202,9 @@ private:
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
-    size_t operator()(const Key& k) const { return std::hash<int64_t>()(k.y * 8209 + k.x); }
+    size_t operator()(const Key& k) const {
+      return std::hash<uint64_t>()(static_cast<uint64_t>(k.y) * 8209u + static_cast<uint64_t>(k.x));
+    }
   };
   int64_t Band(double y) const {
     const double b = std::floor(y / m_band);

@@ -137,6 +137,10 @@ TEST(KvtTinText, ManyPointsOnOneXValue) {
   ASSERT_TRUE(tin.ImportTextData(text, 1, nullptr));
   EXPECT_EQ(tin.m_nTri, 10000);
   EXPECT_EQ(tin.m_nPoint, 10000 + 10001);
+  // Far from the origin the bands of y are huge numbers; filing them must not overflow.
+  KvtTin far;
+  ASSERT_TRUE(far.ImportTextData("1e15,0,1,1e15,100,2,-1e15,100,3\n1e15,0,1,-1e15,100,3,5,5,5\n", 1, nullptr));
+  EXPECT_EQ(far.m_nPoint, 4);
 }
 
 TEST(KvtTinText, ProjectionFilesBothWays) {
