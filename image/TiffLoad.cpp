@@ -7,6 +7,8 @@
 #include "image/TiffLzw.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -66,8 +68,9 @@ public:
     if (m_info.width <= 0 || m_info.height <= 0 || m_info.samples <= 0 || m_info.samples > 16) return kTiffEFormat;
     m_rows = std::min(RasterRegionHeight(m_d), m_info.height);
     m_cols = std::min(RasterRegionWidth(m_d), m_info.width);
-    m_pixelBits = m_info.bitsPerSample * m_info.samples;
-    if (m_pixelBits <= 0 || m_pixelBits > 256) return kTiffEFormat;
+    const int64_t pixelBits = int64_t{m_info.bitsPerSample} * m_info.samples;
+    if (pixelBits <= 0 || pixelBits > 256) return kTiffEFormat;
+    m_pixelBits = static_cast<int>(pixelBits);
     m_dibBits = RasterBits(m_d);
     m_invert = bits == 1 && ((!IsFax(c) && c != kCompLzw && m_info.photometric == 0) ||
                              (IsFax(c) && m_info.photometric == 1));
@@ -414,7 +417,9 @@ int CheckCoverage(TiffState* s, const TiffImageInfo& info) {
   };
   auto rowBytesOf = [](uint64_t pixels, uint64_t bits) { return (pixels * bits + 7) / 8; };
   const bool planar = info.planar == 2 && info.samples > 1;
-  const uint64_t pixelBits = uint64_t(planar ? info.bitsPerSample : info.bitsPerSample * info.samples);
+  const int64_t bits = planar ? int64_t{info.bitsPerSample} : int64_t{info.bitsPerSample} * info.samples;
+  if (bits <= 0 || bits > 4096) return 0;  // no such pixel: the decoder refuses it
+  const uint64_t pixelBits = static_cast<uint64_t>(bits);
   if (s->tiled) {
     const uint64_t rowBytes = rowBytesOf(s->tileWidth, pixelBits);
     const uint64_t least = LeastCodedBits(c, s->tileLength, rowBytes);
@@ -470,8 +475,9 @@ int LoadTiffFromStream(RasterStream* file, RASTERDESC* desc, RasterProgress prog
   TiffImageInfo info;
   int rc = TiffSeekPageIn(&state, &info, page);
   if (rc != 0) return rc;
-  const int n = info.bitsPerSample * info.samples;
-  if (n <= 0 || n > 64) return kTiffEFormat;
+  const int64_t bits = int64_t{info.bitsPerSample} * info.samples;
+  if (bits <= 0 || bits > 64) return kTiffEFormat;
+  const int n = static_cast<int>(bits);
   rc = CheckCoverage(&state, info);
   if (rc != 0) return rc;
   rc = RasterAlloc(desc, info.width, info.height, BitCountFor(n, checked));
@@ -555,7 +561,8 @@ int GetTiffInfo(const char16_t* path, BITMAPINFOHEADER* header, int* dpi, int pa
     header->biWidth = info.width;
     header->biHeight = info.height;
     header->biPlanes = 1;
-    header->biBitCount = static_cast<WORD>(BitCountFor(std::max(1, info.bitsPerSample * info.samples), false));
+    const int64_t bits = std::clamp<int64_t>(int64_t{info.bitsPerSample} * info.samples, 1, INT32_MAX);
+    header->biBitCount = static_cast<WORD>(BitCountFor(static_cast<int>(bits), false));
     if (dpi) *dpi = static_cast<int>(std::min<uint32_t>(state.xResolution, 0x7fffffff));
     if (geo) *geo = state.geo;
     if (flags) *flags = info.photometric == 5 && info.samples == 4 && info.pixelSize == 8 ? kTiffCmykFlag : 0;
