@@ -113,7 +113,9 @@ private:
                           "Connection: close\r\n" + extra + "\r\n" + body;
       size_t done = 0;
       while (done < reply.size()) {
-        ssize_t n = ::write(fd, reply.data() + done, reply.size() - done);
+        // A client that stops reading (a size cap, a time-out) closes its end:
+        // no SIGPIPE for the test program.
+        ssize_t n = ::send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
       }
