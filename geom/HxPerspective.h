@@ -1,6 +1,6 @@
-// A map view drawn from above at a slant. Points are row vectors [x y z 1]
-// times a 4 x 4 homogeneous transform; the last component is the depth that
-// the picture position is divided by.
+// A map view seen from above at a slant. A map point (x, y, z) goes through
+// one 4 x 4 homogeneous transform, the point on the left; the fourth result
+// is its depth, by which the picture position is divided.
 #pragma once
 
 #include "platform/win/WinTypes.h"
