@@ -59,14 +59,8 @@ int CJShape::CJPoint::Deserialize(const std::vector<uint8_t>& bytes) {
   const bool ok = ReadCommon(r) && r.GetString(m_strIcon) && r.GetDouble(m_fIconScale) && r.GetPoint(m_pt);
   return ok ? Finish(bytes) : 0;
 }
-int CJShape::CJPoint::GetBox(_FRECT& box) const {
-  box = _FRECT(m_pt.x, m_pt.y, m_pt.x, m_pt.y);
-  return 1;
-}
-void CJShape::CJPoint::Offset(double dx, double dy) {
-  m_pt.x += dx;
-  m_pt.y += dy;
-}
+int CJShape::CJPoint::GetBox(_FRECT& box) const { return ShapeBoxOfPoint(m_pt, box); }
+void CJShape::CJPoint::Offset(double dx, double dy) { ShapeOffsetPoint(m_pt, dx, dy); }
 
 int CJShape::CJText::Serialize(std::vector<uint8_t>& out) const {
   out.clear();
@@ -85,14 +79,8 @@ int CJShape::CJText::Deserialize(const std::vector<uint8_t>& bytes) {
                   r.GetInt(m_nTextFlags) && r.GetPoint(m_pt);
   return ok ? Finish(bytes) : 0;
 }
-int CJShape::CJText::GetBox(_FRECT& box) const {
-  box = _FRECT(m_pt.x, m_pt.y, m_pt.x, m_pt.y);
-  return 1;
-}
-void CJShape::CJText::Offset(double dx, double dy) {
-  m_pt.x += dx;
-  m_pt.y += dy;
-}
+int CJShape::CJText::GetBox(_FRECT& box) const { return ShapeBoxOfPoint(m_pt, box); }
+void CJShape::CJText::Offset(double dx, double dy) { ShapeOffsetPoint(m_pt, dx, dy); }
 
 int CJShape::CJLine::Serialize(std::vector<uint8_t>& out) const {
   out.clear();

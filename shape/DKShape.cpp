@@ -73,14 +73,8 @@ int DKShape::DKPoint::Deserialize(const std::vector<uint8_t>& bytes) {
                   r.GetDouble(m_fLabelScale) && r.GetColor(m_crLabel) && r.GetPoint(m_pt);
   return ok ? Finish(bytes) : 0;
 }
-int DKShape::DKPoint::GetBox(_FRECT& box) const {
-  box = _FRECT(m_pt.x, m_pt.y, m_pt.x, m_pt.y);
-  return 1;
-}
-void DKShape::DKPoint::Offset(double dx, double dy) {
-  m_pt.x += dx;
-  m_pt.y += dy;
-}
+int DKShape::DKPoint::GetBox(_FRECT& box) const { return ShapeBoxOfPoint(m_pt, box); }
+void DKShape::DKPoint::Offset(double dx, double dy) { ShapeOffsetPoint(m_pt, dx, dy); }
 std::u16string DKShape::DKPoint::GetStyleKey() const {
   return m_strIcon + HxFormat(u"_%.1f_%08x_%.0f", m_fIconScale, m_crLabel, m_fLabelScale * 100);
 }

@@ -55,6 +55,15 @@ int MakeGeodesicCircleRing(const _FPOINT& centre, double metres, int count, std:
 // visited sets all four sides); the point count (0: box untouched).
 int ShapeBoxOfPoints(const std::vector<_FPOINT>& pts, _FRECT& box);
 void ShapeOffsetPoints(std::vector<_FPOINT>& pts, double dx, double dy);
+// The same for an element of one point: its box is the point; 1.
+inline int ShapeBoxOfPoint(const _FPOINT& p, _FRECT& box) {
+  box = _FRECT(p.x, p.y, p.x, p.y);
+  return 1;
+}
+inline void ShapeOffsetPoint(_FPOINT& p, double dx, double dy) {
+  p.x += dx;
+  p.y += dy;
+}
 
 // The member read chunk by chunk: each pass at most this many bytes.
 constexpr size_t kShapeCopyChunk = 65536;
