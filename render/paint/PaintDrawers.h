@@ -49,6 +49,8 @@ enum class PaintOp : uint8_t {
   kHiliteItems,        // code 604
   kPictures,           // codes 901 to 904; arg: picture kind 0 to 3
   kOverlayShapes,      // code 8001
+  kDrawingLayers,      // code 8001, run by the overlay-shape drawer; arg: 0 the CJShape
+                       // layers, 1 the DKShape layers (other: the mode's drawing-layer byte)
   kScaleBar,           // code 8101; arg: the scale-bar mode
   kD2ScaleBar,         // code 8102
   kEditShapes,         // code 8201
