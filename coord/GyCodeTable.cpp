@@ -189,6 +189,8 @@ int GyCodeTable::ListNames(int prefecture, std::vector<std::u16string>& out) con
   if (prefecture == 0) {
     for (const auto* p : kPrefectures) out.emplace_back(p);
   } else {
+    // Codes are five digits; a prefecture number far outside them has no codes.
+    if (prefecture < 0 || prefecture > 2000000) return static_cast<int>(out.size());
     for (auto it = m_codes.lower_bound(prefecture * 1000 + 1); it != m_codes.end() && it->first <= prefecture * 1000 + 999;
          ++it)
       out.emplace_back(m_pool.c_str() + it->second);

@@ -225,6 +225,9 @@ public:
   BOOL ImportText(const std::u16string& path, int options, HxProgress* progress);
   // The lines of a text already read (ImportText without the file and the ".prj").
   BOOL ImportTextData(const std::string& bytes, int options, HxProgress* progress);
+  // The frame a ".prj" text names (ESRI well-known text: datum, plane or
+  // UTM zone, or a geographic origin), applied to the box read so far.
+  void ApplyProjectionText(std::string prj);
 
   // ---- members read directly (the painter, the raster warping) -------------
   int m_nPointMax = 0;

@@ -126,7 +126,9 @@ int64_t MergeKey(double x) {
 int NumberAfter(const std::string& text, const char* key) {
   const size_t at = text.find(key);
   if (at == std::string::npos) return 0;
-  return std::atoi(text.c_str() + at + std::strlen(key));
+  // strtol saturates where atoi would overflow; any zone that large is no zone.
+  const long n = std::strtol(text.c_str() + at + std::strlen(key), nullptr, 10);
+  return n < -1000000 || n > 1000000 ? 0 : static_cast<int>(n);
 }
 
 }  // namespace
@@ -273,10 +275,14 @@ BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* p
 }
 
 void KvtTin::ReadProjection(const std::u16string& path) {
-  const _FRECT box = m_rcTextBox;
   std::string prj;
-  if (ReadCapped(path, kMaxPrj, prj, false) && !prj.empty()) {
-    prj.resize(std::strlen(prj.c_str()));
+  if (ReadCapped(path, kMaxPrj, prj, false)) ApplyProjectionText(std::move(prj));
+}
+
+void KvtTin::ApplyProjectionText(std::string prj) {
+  const _FRECT box = m_rcTextBox;
+  prj.resize(std::strlen(prj.c_str()));
+  if (!prj.empty()) {
     for (char& c : prj) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     _COORDINFO block = GetCoordInfo();
     if (prj.find("JGD_2000") != std::string::npos || prj.find("JGD2000") != std::string::npos ||

@@ -8,7 +8,9 @@
 // 5 m point list, 12 a surface point text binned into 2 m cells, 13 a point
 // CSV with an attribute on the map sheet of its file name, 14 a ".hgt" tile
 // (its name on the first line; the samples, whose count the length gives,
-// are only sized). Whatever is read
+// are only sized), 15 a web elevation tile as an image (bytes 1 and 2 its
+// width and height, 3 its depth and pixel flags, 4 to 6 zoom and tile row,
+// then its pixels; a PNG file when they begin with its signature). Whatever is read
 // must be a consistent grid that writes again.
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "elev/KvtHMeshWebTile.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHWMesh.h"
+#include "image/KvtImage.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlWriter.h"
@@ -100,10 +103,36 @@ void ReadGsiWithHeader(const kvtfuzz::Input& in, bool tenMetres) {
   CheckMesh(*mesh);
 }
 
+// A web elevation tile's picture: a PNG file loaded as the server loads a
+// downloaded tile, or a small picture of the given depth filled with the
+// bytes, read into cells of the tile's zoom and row.
+void ReadImageTile(const kvtfuzz::Input& in) {
+  if (in.size < 6) return;
+  const uint8_t* p = in.data;
+  const int flags = p[2] >> 4 & 3, zoom = p[3] % 24, tileY = (p[4] | p[5] << 8) & ((1 << zoom) - 1);
+  KvtImage image;
+  static const uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+  if (in.size > 10 && std::memcmp(p + 6, kPng, sizeof kPng) == 0) {
+    int error = 0;
+    if (!image.LoadByExtension(kvtfuzz::TempFile("tile.png", p + 6, in.size - 6), &error, 0, nullptr)) return;
+  } else {
+    static const int kBits[] = {1, 4, 8, 24, 32};
+    const int w = p[0] % 64 + 1, h = p[1] % 64 + 1, bits = kBits[(p[2] & 15) % 5];
+    if (KvtImage::Create(&image, w, h, bits, bits <= 8 ? 1 << bits : 0, nullptr, 0) != 1) return;
+    BYTE* px = KvtImage::GetBits(&image);
+    const size_t n = static_cast<size_t>(KvtImage::GetRowBytes(&image)) * h;
+    for (size_t i = 0; i < n && 6 + i < in.size; ++i) px[i] = p[6 + i];
+  }
+  image.SetCoordType(2);
+  image.SetBounds(_FRECT(139.74609375, 35.67514743608467, 139.7680664062, 35.69299463209881));
+  KvtHMesh mesh;
+  if (ReadWebImageTile(&mesh, &image, 0.01, flags | (p[2] & 0x40 ? 0x1000 : 0), zoom, tileY)) CheckMesh(mesh);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 15);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 16);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -145,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       mesh.ReadHgtSamples(&file, in.size % 2, 0);
       return 0;
     }
+    case 15: ReadImageTile(in); return 0;
     case 10: {
       const _FRECT tile(139.74609375, 35.67514743608467, 139.7680664062, 35.69299463209881);
       KvtGsiMesh10Web web;

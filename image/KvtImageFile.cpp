@@ -131,6 +131,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
   if (png) {
     uint32_t trns = 0;
     if (LoadPngFromFile(path.c_str(), &desc, &trns, nullptr) == RASTER_OK) dib = desc.lpHeader;
+    else RasterFreeImage(&desc);  // a decoder that fails may leave its picture half made
     if (dib && (trns & PNG_TRANS_ON)) {
       transparent = dib->biBitCount <= 8
                         ? PaletteColour(dib, trns & 0xFFu)
@@ -141,8 +142,10 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
       dpi = static_cast<int>(std::lround(x * 0.0254));
   } else if (gif) {
     if (LoadGifFromFile(path.c_str(), &desc, nullptr, &transparent) == RASTER_OK) dib = desc.lpHeader;
+    else RasterFreeImage(&desc);
   } else if (jpeg) {
     if (LoadJpegFromFile(path.c_str(), &desc, nullptr) == RASTER_OK) dib = desc.lpHeader;
+    else RasterFreeImage(&desc);
     JpegInfoEx info{};
     if (dib && GetJpegInfoExFromFile(path.c_str(), &info) == RASTER_OK)
       dpi = DpiFromDensity(info.densityX, info.densityUnit);

@@ -75,7 +75,7 @@ BITMAPINFOHEADER* LoadImageByExtension(const char16_t* path) {
   if (ext == u".bmp" || ext == u".dib") return LoadPackedDibFile(path);
   const RasterFileDecoder decode = Find(ext);
   if (!decode) return nullptr;
-  RASTERDESC d;
+  RASTERDESC d{};
   if (decode(path, &d) != RASTER_OK) {
     RasterFreeImage(&d);
     return nullptr;

@@ -9,6 +9,11 @@ namespace {
 // Each block is preceded by its size, so that frees and reallocations keep the count.
 constexpr size_t kHead = 16;
 
+// Allocations from this size on look at the clock while a script runs.
+constexpr size_t kTimedSize = 1024;
+
+bool RefusedAtEnd(PageState* s, size_t size) { return size >= kTimedSize && s->running && PageTimedOut(s); }
+
 size_t BlockSize(void* p) {
   size_t size;
   memcpy(&size, static_cast<char*>(p) - kHead, sizeof size);
@@ -17,7 +22,7 @@ size_t BlockSize(void* p) {
 
 void* HeapAlloc(void* udata, duk_size_t size) {
   auto* s = static_cast<PageState*>(udata);
-  if (size > s->heapLimit - s->heapUsed) return nullptr;
+  if (size > s->heapLimit - s->heapUsed || RefusedAtEnd(s, size)) return nullptr;
   char* block = static_cast<char*>(malloc(size + kHead));
   if (!block) return nullptr;
   memcpy(block, &size, sizeof size);
@@ -35,7 +40,7 @@ void* HeapRealloc(void* udata, void* p, duk_size_t size) {
   if (!p) return HeapAlloc(udata, size);
   auto* s = static_cast<PageState*>(udata);
   const size_t old = BlockSize(p);
-  if (size > old && size - old > s->heapLimit - s->heapUsed) return nullptr;
+  if (size > old && (size - old > s->heapLimit - s->heapUsed || RefusedAtEnd(s, size))) return nullptr;
   char* block = static_cast<char*>(realloc(static_cast<char*>(p) - kHead, size + kHead));
   if (!block) return nullptr;
   memcpy(block, &size, sizeof size);

@@ -34,14 +34,16 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
     state.context = AspScriptingContext::Create(&request, &response);
     PageInstallGlobals(ctx);
     duk_push_lstring(ctx, fileName.data(), fileName.size());
-    if (duk_pcompile_lstring_filename(ctx, 0, script.data(), script.size()) != 0) {
-      out.message = ErrorText(ctx);
-    } else if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
-      out.message = ErrorText(ctx);
-    } else {
+    state.running = true;
+    const bool compiled = duk_pcompile_lstring_filename(ctx, 0, script.data(), script.size()) == 0;
+    const bool ran = compiled && duk_pcall(ctx, 0) == DUK_EXEC_SUCCESS;
+    state.running = false;
+    if (ran)
       out.ok = true;
-    }
+    else
+      out.message = ErrorText(ctx);
   } catch (const std::bad_alloc&) {
+    state.running = false;
     state.failure = "Out of memory";
   }
   // What ended the page is its answer, whatever the script made of it.

@@ -33,6 +33,10 @@ struct PageState {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   const std::atomic<bool>* ending = nullptr;
   bool timedOut = false;
+  // The script is running: once the page is to end, the heap refuses the
+  // larger allocations, so that a page copying long strings ends at once
+  // instead of at the engine's next check.
+  bool running = false;
 };
 
 PageState* PageStateOf(duk_context* ctx);

@@ -58,6 +58,11 @@ TEST(GyCodeTable, loadsFileAndFindsNames) {
   EXPECT_EQ(t.ListNames(0, names), 47);
   names.clear();
   EXPECT_GE(t.ListNames(1, names), 3);
+  // Prefecture numbers no code can have list nothing (and never overflow).
+  for (int prefecture : {-1, 2147483, 2147483647, -2147483647 - 1}) {
+    names.clear();
+    EXPECT_EQ(t.ListNames(prefecture, names), 0) << prefecture;
+  }
 }
 
 TEST(GyCodeTable, missingFileStillHasBuiltInsAndTheShippedList) {

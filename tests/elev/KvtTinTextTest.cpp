@@ -179,4 +179,14 @@ TEST(KvtTinText, ProjectionFilesBothWays) {
   KvtTin deg;
   ASSERT_TRUE(deg.LoadFile(dir.WPath("deg.txt")));
   EXPECT_TRUE(deg.IsDeg());
+
+  // Zone numbers past any integer are no zone: the frame keeps its kind.
+  for (const char* text : {"PROJCS[\"JGD_2000_Japan_Zone_99999999999999999999\"]",
+                           "PROJCS[\"WGS_1984_UTM_Zone_-99999999999999999999N\"]"}) {
+    KvtTin far;
+    far.SetData(TextTestFrame(3, 0, 1));
+    const int type = far.GetType();
+    far.ApplyProjectionText(text);
+    EXPECT_EQ(far.GetType(), type) << text;
+  }
 }

@@ -114,6 +114,11 @@ TEST(PageRun, APageIsEndedAtItsTimeWhateverItCatches) {
       "var p = Server.CreateObject('KvtTest.Probe');\n"
       "for (;;) { try { var a = []; for (;;) a.push('grow' + a.length); } catch (e) {} }",
       "var p = Server.CreateObject('KvtTest.Probe'); try { while (true) {} } finally { for (;;) {} }",
+      // Ever longer strings: each step copies megabytes, so the engine's
+      // instruction count alone would end it long after its time.
+      "var p = Server.CreateObject('KvtTest.Probe'); var s = ''; for (;;) { s += 'x'; }",
+      "var p = Server.CreateObject('KvtTest.Probe'); var s = 'x';\n"
+      "for (;;) { try { s += s.length < 1e6 ? s : 'x'; } catch (e) {} }",
   };
   for (const char* script : scripts) {
     const int ended = Probes().ended;
