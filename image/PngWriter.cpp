@@ -3,6 +3,7 @@
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -224,6 +225,74 @@ struct Deflater {
   }
 };
 
+// The filtered rows gathered whole and deflated in one call at the end: the
+// same level and a valid zlib stream, in about half the time of the
+// streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
+// through Deflater instead, so that the encoder never holds two copies of
+// a very large picture.
+constexpr size_t kWholeLimit = size_t(48) << 20;
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// One compressor of level 6 per thread, made once.
+libdeflate_compressor* Level6Compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
+  return compressor.get();
+}
+
+// The two buffers of WholeDeflater stay with the thread between pictures up
+// to this size each: fresh large blocks cost more in first touches than
+// their compression.
+constexpr size_t kKeptBuffer = size_t(16) << 20;
+
+struct WholeBuffers {
+  std::vector<uint8_t> rows, packed;
+  bool busy = false;  // a picture encoded inside another's progress call takes buffers of its own
+};
+
+struct WholeDeflater {
+  WholeBuffers own;
+  WholeBuffers& buffers;
+  std::vector<uint8_t>& rows;
+  Writer* w = nullptr;
+
+  WholeDeflater() : buffers(Kept().busy ? own : Kept()), rows(buffers.rows) {
+    rows.clear();
+    buffers.busy = true;
+  }
+  ~WholeDeflater() {
+    buffers.busy = false;
+    for (std::vector<uint8_t>* v : {&buffers.rows, &buffers.packed})
+      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
+  }
+  WholeDeflater(const WholeDeflater&) = delete;
+  WholeDeflater& operator=(const WholeDeflater&) = delete;
+  static WholeBuffers& Kept() {
+    thread_local WholeBuffers kept;
+    return kept;
+  }
+
+  int Feed(const uint8_t* data, int n) {
+    rows.insert(rows.end(), data, data + n);
+    return 0;
+  }
+  int Finish() {
+    libdeflate_compressor* c = Level6Compressor();
+    if (!c) return PNG_D_DEFLATE;
+    std::vector<uint8_t>& packed = buffers.packed;
+    packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
+    const size_t size = libdeflate_zlib_compress(c, rows.data(), rows.size(), packed.data(), packed.size());
+    if (size == 0) return PNG_D_DEFLATE;
+    for (size_t at = 0; at < size; at += kIdatSize) {
+      w->Chunk("IDAT", packed.data() + at, static_cast<uint32_t>(std::min<size_t>(kIdatSize, size - at)));
+      if (w->failed) return PNG_D_WRITE;
+    }
+    return 0;
+  }
+};
+
 int WriteHeaderChunks(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
                       uint32_t flags, const uint32_t* colour, const PngResolution& res) {
   if (!w.out->WriteAll(png::kSignature, 8)) w.failed = true;
@@ -276,23 +345,30 @@ int WriteHeaderChunks(Writer& w, const RASTERDESC* d, const Layout& l, int width
   return w.failed ? RASTER_EWRITE : RASTER_OK;
 }
 
-// Rows of every pass, converted, filtered and deflated one at a time.
-int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
-                   int filter, RasterProgressState& progress) {
+// The bytes of the filtered rows of every pass (filter byte included).
+size_t FilteredBytes(const Layout& l, int width, int height, bool interlace) {
+  size_t total = 0;
+  const int passes = interlace ? 7 : 1;
+  for (int p = 0; p < passes; ++p) {
+    const png::Pass& pass = interlace ? png::kAdam7[p] : png::kNoInterlace;
+    const int passWidth = png::PassWidth(pass, width);
+    if (passWidth == 0) continue;
+    const size_t n = static_cast<size_t>((static_cast<int64_t>(passWidth) * l.bitsPerPixel + 7) / 8);
+    size_t rows = 0;
+    for (int i = 0; i < height; ++i) rows += png::RowInPass(pass, i) ? 1 : 0;
+    total += rows * (n + 1);
+  }
+  return total;
+}
+
+// Rows of every pass, converted and filtered one at a time, each handed to
+// `feed(bytes, count)`, which answers 0 or a detail code.
+template <class Feed>
+int FilterRows(const RASTERDESC* d, const Layout& l, int width, int height, bool interlace, int filter,
+               RasterProgressState& progress, Feed feed) {
   const size_t bufBytes = ((static_cast<size_t>(width) + 7) & ~size_t(7)) * l.bitsPerPixel / 8 + 8;
   std::vector<uint8_t> cur(bufBytes), prior(bufBytes), out(bufBytes + 1);
   std::vector<uint8_t> trial(filter == kAdaptive ? 5 * (bufBytes + 1) : 0);
-  auto deflater = std::make_unique<Deflater>();
-  Deflater& z = *deflater;
-  z.w = &w;
-  const int strategy = filter == kNone ? Z_DEFAULT_STRATEGY : Z_FILTERED;
-  if (deflateInit2(&z.z, 6, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
-    png::SetDetail(PNG_D_ZSETUP);
-    return RASTER_ENOMEM;
-  }
-  z.open = true;
-  z.z.next_out = z.buffer;
-  z.z.avail_out = kIdatSize;
   const int bpp = std::max(1, l.bitsPerPixel / 8);
   const int passes = interlace ? 7 : 1;
   for (int p = 0; p < passes; ++p) {
@@ -308,10 +384,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
         // Unfiltered rows are converted straight behind their filter byte.
         out[0] = 0;
         ConvertRow(d, l, i, pass, passWidth, out.data() + 1);
-        if (const int detail = z.Feed(line, n + 1, Z_NO_FLUSH)) {
-          png::SetDetail(detail);
-          return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
-        }
+        if (const int detail = feed(line, n + 1)) return detail;
         continue;
       }
       ConvertRow(d, l, i, pass, passWidth, cur.data());
@@ -320,16 +393,46 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
       } else {
         FilterRow(filter, cur.data(), prior.data(), n, bpp, out.data());
       }
-      if (const int detail = z.Feed(line, n + 1, Z_NO_FLUSH)) {
-        png::SetDetail(detail);
-        return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
-      }
+      if (const int detail = feed(line, n + 1)) return detail;
       std::swap(cur, prior);
     }
   }
-  if (const int detail = z.Feed(nullptr, 0, Z_FINISH)) {
-    png::SetDetail(detail);
-    return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
+  return 0;
+}
+
+int DetailResult(int detail) {
+  png::SetDetail(detail);
+  return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
+}
+
+// Rows of every pass, converted, filtered and deflated.
+int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
+                   int filter, RasterProgressState& progress) {
+  const size_t whole = FilteredBytes(l, width, height, interlace);
+  if (whole <= kWholeLimit) {
+    WholeDeflater z;
+    z.w = &w;
+    z.rows.reserve(whole);
+    int detail = FilterRows(d, l, width, height, interlace, filter, progress,
+                            [&](const uint8_t* line, int n) { return z.Feed(line, n); });
+    if (!detail) detail = z.Finish();
+    if (detail) return DetailResult(detail);
+  } else {
+    auto deflater = std::make_unique<Deflater>();
+    Deflater& z = *deflater;
+    z.w = &w;
+    const int strategy = filter == kNone ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+    if (deflateInit2(&z.z, 6, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+      png::SetDetail(PNG_D_ZSETUP);
+      return RASTER_ENOMEM;
+    }
+    z.open = true;
+    z.z.next_out = z.buffer;
+    z.z.avail_out = kIdatSize;
+    int detail = FilterRows(d, l, width, height, interlace, filter, progress,
+                            [&](const uint8_t* line, int n) { return z.Feed(line, n, Z_NO_FLUSH); });
+    if (!detail) detail = z.Feed(nullptr, 0, Z_FINISH);
+    if (detail) return DetailResult(detail);
   }
   w.Chunk("IEND", nullptr, 0);
   if (w.failed) {

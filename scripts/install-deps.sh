@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libicu-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libxml2-dev
-  libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev
+  libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libdeflate-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
