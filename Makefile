@@ -26,7 +26,7 @@ NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(un
 DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
 
-.PHONY: all deps build test tsan fuzz bench floors clean demo
+.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build
 
 all: build
 
@@ -77,7 +77,14 @@ bench: deps
 # the pictures' paths; no network is needed.
 DEMO_RAIL_PNG := $(DEMO_DIR)/world-rail.png
 KVTSV := $(REL_DIR)/server/host/kvtsv/kvtsv
-demo: build
+# The demo builds only the host, the module and the tool it runs.
+DEMO_TARGETS := kvtsv KvtSv1 kvtlinesymbol
+demo-build:
+	@scripts/install-deps.sh --build
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF
+	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
+
+demo: demo-build
 	@mkdir -p $(DEMO_DIR)/module $(DEMO_DIR)/world-rail
 	@rm -f $(DEMO_PNG) $(DEMO_RAIL_PNG)
 	@cp samples/symbols/kvt.sym $(DEMO_DIR)/module/kvt.sym

@@ -2,19 +2,30 @@
 # Installs the Debian packages the build and the tests need. Quick when all are there.
 set -euo pipefail
 
-packages=(
+# What building the library, the host and its tools needs, and what the demo
+# picture draws with (its fonts).
+build_packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libicu-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libxml2-dev
-  libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libgif-dev libdeflate-dev
+  libjsoncpp-dev libminizip-dev libtiff-dev libjpeg-dev libpng-dev libdeflate-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
+  duktape-dev unixodbc-dev
+)
+# What the tests, the benchmarks and the fuzzing add: test libraries, the
+# outside tools that judge our output and the servers the tests start.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   python3-networkx
   clang libclang-rt-dev
-  duktape-dev curl nginx tinyproxy openssl
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
+  curl nginx tinyproxy openssl
+  unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
 )
+
+# --build: only what the build and the demo need (make demo).
+packages=("${build_packages[@]}")
+[ "${1:-}" = "--build" ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,12 +34,15 @@ for p in "${packages[@]}"; do
   fi
 done
 # npm also comes with other builds of Node.js: asked for only when no npm runs.
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+[ "${1:-}" = "--build" ] || command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package manager at work (unattended upgrades on a fresh machine)
+# is waited for, up to five minutes, instead of failing at once.
+lock=(-o DPkg::Lock::Timeout=300)
+$sudo apt-get "${lock[@]}" update -qq
+$sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
