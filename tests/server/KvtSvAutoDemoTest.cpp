@@ -51,4 +51,5 @@ TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
   EXPECT_NE(WorldPixel(picture, 20, 5), sea);      // Africa
   EXPECT_NE(WorldPixel(picture, 100, 60), sea);    // Siberia, not a band across the map
   EXPECT_EQ(WorldPixel(picture, -100, 68), sea);   // no band of Russia's fill over Canada's north coast
+  EXPECT_NE(WorldPixel(picture, -179, 66), sea);   // Chukotka, east of the antimeridian, at the left edge
 }

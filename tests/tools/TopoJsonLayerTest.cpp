@@ -2,11 +2,14 @@
 // children; the project it writes loads with the project reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <map>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -193,6 +196,59 @@ TEST(TopoJsonLayer, ConverterWritesTheSameBytesEachRun) {
   fs::remove_all(dir);
 }
 
+// Twice the signed area of a polygon's outer ring (positive: counter-clockwise).
+double RingArea2(const KvtLayer& layer, int id) {
+  std::vector<_FPOINT> pts;
+  GetPolPointList(layer, id, pts, 0);
+  double a = 0;
+  for (size_t k = 0; k + 1 < pts.size(); ++k) a += pts[k].x * pts[k + 1].y - pts[k + 1].x * pts[k].y;
+  return a;
+}
+
+TEST(TopoJsonLayer, RingsAcrossTheAntimeridianAreCutIntoOneRingOnEachSide) {
+  // A box from 170 E to 170 W, 60 to 70 N, crossing the antimeridian twice
+  // (at 70 N going east, at 62 N coming back on a slanted step), and a box
+  // that keeps to the east.
+  const std::string json = R"({"type":"Topology","objects":{"countries":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","arcs":[[0]],"properties":{"name":"Across"}},
+    {"type":"Polygon","arcs":[[1]],"properties":{"name":"East"}}]}},
+    "arcs":[[[170,60],[170,70],[-170,70],[-170,64],[170,60]],
+            [[100,10],[100,20],[110,20],[110,10],[100,10]]]})";
+  KvtLayer layer;
+  TopoJsonStats stats;
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(json, "countries", layer, &stats, &error)) << error;
+  ASSERT_EQ(stats.polygons, 3);
+  KvtDb* table = layer.GetDb(KIND_POL);
+  EXPECT_EQ(table->GetTextString(0, 1), u"Across");
+  EXPECT_EQ(table->GetTextString(0, 2), u"Across");
+  EXPECT_EQ(table->GetTextString(0, 3), u"East");
+  // Each part keeps to one side and ends on the map's edge.
+  double west = 0, east = 0;
+  for (int id : {1, 2}) {
+    std::vector<_FPOINT> pts;
+    GetPolPointList(layer, id, pts, 0);
+    ASSERT_GE(pts.size(), 4u);
+    EXPECT_EQ(pts.front().x, pts.back().x);  // closed
+    EXPECT_EQ(pts.front().y, pts.back().y);
+    double lo = 1e9, hi = -1e9;
+    for (const _FPOINT& p : pts) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+    if (hi <= 0) {
+      EXPECT_EQ(lo, -180.0);
+      west += std::fabs(RingArea2(layer, id)) / 2;
+    } else {
+      EXPECT_GE(lo, 0.0);
+      EXPECT_EQ(hi, 180.0);
+      east += std::fabs(RingArea2(layer, id)) / 2;
+    }
+  }
+  // The return step from (-170, 64) to (170, 60) crosses at 62 N: the east
+  // part is 10 wide from 60 to 70 on its outer side and 62 at the edge.
+  EXPECT_NEAR(east, 10 * (10 + 8) / 2.0, 1e-9);
+  EXPECT_NEAR(west, 10 * (6 + 8) / 2.0, 1e-9);
+  EXPECT_NEAR(std::fabs(RingArea2(layer, 3)) / 2, 100, 1e-9);
+}
+
 TEST(TopoJsonLayer, SampleWorldProjectLoads) {
   const fs::path sample = fs::path(KVT_SAMPLES_DIR) / "world" / "world.kvt";
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample project at " << sample;
@@ -209,6 +265,23 @@ TEST(TopoJsonLayer, SampleWorldProjectLoads) {
     australia = table->GetTextString(0, id) == u"Australia" && table->GetTextString(1, id) == u"036";
   EXPECT_TRUE(australia);
   EXPECT_NE(project.FindDispMode(u"World"), nullptr);
+  // Every polygon lies on the map; Russia and Fiji, which cross the
+  // antimeridian, have parts at its western end.
+  std::map<std::u16string, double> westmost;  // name -> the smallest east edge of its parts
+  for (int id = 1; id <= layer->GetTableCount(KIND_POL); ++id) {
+    std::vector<_FPOINT> pts;
+    GetPolPointList(*layer, id, pts, 0);
+    double hi = -1e9;
+    for (const _FPOINT& p : pts) {
+      EXPECT_GE(p.x, -180.0) << id;
+      EXPECT_LE(p.x, 180.0) << id;
+      hi = std::max(hi, p.x);
+    }
+    const std::u16string name = table->GetTextString(0, id);
+    if (!westmost.count(name) || hi < westmost[name]) westmost[name] = hi;
+  }
+  EXPECT_LT(westmost[u"Russia"], -169.0);
+  EXPECT_LT(westmost[u"Fiji"], -179.0);
 }
 
 }  // namespace

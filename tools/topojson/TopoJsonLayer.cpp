@@ -64,6 +64,12 @@ private:
   bool ReadArcs(const Json::Value& arcs);
   bool ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts);
   bool ReadRing(const Json::Value& ring, std::vector<int>* out);
+  // The ring as rings that keep to one side of the antimeridian each: the
+  // ring itself unless it crosses it.
+  std::vector<std::vector<int>> SplitAtMeridian(const std::vector<int>& ring);
+  // Signed arc number `ref`'s first and last positions in its direction.
+  const Position& First(int ref) const;
+  const Position& Last(int ref) const;
   // Makes the ring clockwise: reversed (order and signs) when it runs the other way.
   void Orient(std::vector<int>& ring) const;
   void Plan(const Json::Value& geometries);
@@ -75,7 +81,9 @@ private:
   std::string& m_error;
   double m_scale[2] = {1, 1}, m_shift[2] = {0, 0};
   bool m_quantized = false;
-  std::vector<std::vector<Position>> m_arcs;
+  std::vector<std::vector<Position>> m_arcs;    // the layer's arcs: the input's, cut at the antimeridian
+  std::vector<std::vector<int>> m_pieces;        // input arc -> its layer arcs (from 0), in order
+  std::vector<int> m_side;                       // per layer arc: +1 east of 0, -1 west; 0 for a cut-free input arc
   std::map<std::pair<double, double>, int> m_nodes;
   std::vector<PolygonPlan> m_plans;
 };
@@ -103,18 +111,49 @@ bool TopoReader::ReadTransform(const Json::Value& root) {
 
 // A coastline that crosses the antimeridian (Chukotka, Fiji) jumps between
 // +180 and -180 degrees; on a flat map the jump would cross the whole world.
-// Its points west of 0 move east by 360 degrees, so the coast runs on past
-// +180 (off the picture's edge) instead. A ring round a pole (Antarctica)
-// runs along the map's edge and stays.
-void UnwrapAntimeridian(std::vector<Position>& points) {
+// The arc is cut where it crosses, at the latitude the crossing step reaches
+// 180 degrees, into pieces that each keep to one side and end on the map's
+// edge. A ring round a pole (Antarctica) runs along the map's edge and stays.
+std::vector<std::vector<Position>> CutAtAntimeridian(std::vector<Position> points, std::vector<int>* sides) {
   bool crosses = false;
   for (size_t i = 1; i < points.size(); ++i) {
-    if (std::fabs(points[i].y) > 85) return;  // a ring round a pole
-    crosses = crosses || std::fabs(points[i].x - points[i - 1].x) > 180;
+    if (std::fabs(points[i].y) > 85) crosses = false, i = points.size();  // a ring round a pole
+    else crosses = crosses || std::fabs(points[i].x - points[i - 1].x) > 180;
   }
-  if (!crosses) return;
-  for (Position& p : points)
-    if (p.x < 0) p.x += 360;
+  std::vector<std::vector<Position>> pieces;
+  if (!crosses) {
+    pieces.push_back(std::move(points));
+    sides->push_back(0);
+    return pieces;
+  }
+  const auto same = [](const Position& p, const Position& q) { return p.x == q.x && p.y == q.y; };
+  // A piece of one position (the data already ran to the edge) is no arc.
+  const auto keep = [&](std::vector<Position>& piece, int side) {
+    if (piece.size() < 2) return;
+    sides->push_back(side);
+    pieces.push_back(std::move(piece));
+  };
+  std::vector<Position> piece{points[0]};
+  for (size_t i = 1; i < points.size(); ++i) {
+    const Position& a = points[i - 1];
+    const Position& b = points[i];
+    if (std::fabs(b.x - a.x) <= 180) {
+      if (!same(b, piece.back())) piece.push_back(b);
+      continue;
+    }
+    // From east to west (a.x > 0) the step runs on past +180 to b.x + 360;
+    // a step that starts on the edge crosses where it starts.
+    const double edge = a.x > 0 ? 180 : -180;
+    const double bx = a.x > 0 ? b.x + 360 : b.x - 360;
+    const double t = bx == a.x ? 0 : (edge - a.x) / (bx - a.x);
+    const double y = a.y + t * (b.y - a.y);
+    if (!same({edge, y}, piece.back())) piece.push_back({edge, y});
+    keep(piece, edge > 0 ? 1 : -1);
+    piece = {{-edge, y}};
+    if (!same(b, piece.back())) piece.push_back(b);
+  }
+  keep(piece, piece.front().x > 0 ? 1 : -1);
+  return pieces;
 }
 
 bool TopoReader::ReadArcs(const Json::Value& arcs) {
@@ -137,22 +176,72 @@ bool TopoReader::ReadArcs(const Json::Value& arcs) {
       if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return Fail("arc " + std::to_string(i) + " leaves the number range");
       points.push_back({p[0], p[1]});
     }
-    UnwrapAntimeridian(points);
-    m_arcs.push_back(std::move(points));
+    m_pieces.emplace_back();
+    for (std::vector<Position>& piece : CutAtAntimeridian(std::move(points), &m_side)) {
+      m_pieces.back().push_back(static_cast<int>(m_arcs.size()));
+      m_arcs.push_back(std::move(piece));
+    }
   }
   return true;
+}
+
+const Position& TopoReader::First(int ref) const {
+  const std::vector<Position>& pts = m_arcs[static_cast<size_t>(std::abs(ref) - 1)];
+  return ref > 0 ? pts.front() : pts.back();
+}
+
+const Position& TopoReader::Last(int ref) const {
+  const std::vector<Position>& pts = m_arcs[static_cast<size_t>(std::abs(ref) - 1)];
+  return ref > 0 ? pts.back() : pts.front();
+}
+
+std::vector<std::vector<int>> TopoReader::SplitAtMeridian(const std::vector<int>& ring) {
+  const auto side = [&](int ref) {
+    const int s = m_side[static_cast<size_t>(std::abs(ref) - 1)];
+    if (s) return s;
+    const std::vector<Position>& pts = m_arcs[static_cast<size_t>(std::abs(ref) - 1)];
+    double sum = 0;
+    for (const Position& p : pts) sum += p.x;
+    return sum >= 0 ? 1 : -1;
+  };
+  bool cut = false;
+  for (int ref : ring) cut = cut || m_side[static_cast<size_t>(std::abs(ref) - 1)] != 0;
+  size_t start = ring.size();
+  for (size_t k = 0; cut && k < ring.size() && start == ring.size(); ++k)
+    if (side(ring[k]) != side(ring[(k + ring.size() - 1) % ring.size()])) start = k;
+  if (start == ring.size()) return {ring};
+  // Runs of arcs on one side, each closed along the map's edge from where it
+  // ends back to where it began.
+  std::vector<std::vector<int>> rings;
+  for (size_t k = 0; k < ring.size(); ++k) {
+    const int ref = ring[(start + k) % ring.size()];
+    if (k == 0 || side(ref) != side(rings.back().back())) rings.emplace_back();
+    rings.back().push_back(ref);
+  }
+  for (std::vector<int>& run : rings) {
+    const Position from = Last(run.back()), to = First(run.front());
+    if (from.x == to.x && from.y == to.y) continue;
+    m_arcs.push_back({from, to});
+    m_side.push_back(side(run.front()));
+    run.push_back(static_cast<int>(m_arcs.size()));
+  }
+  return rings;
 }
 
 // A ring's arc indexes (i, or ~i for arc i reversed) as the layer's signed arc numbers.
 bool TopoReader::ReadRing(const Json::Value& ring, std::vector<int>* out) {
   if (!ring.isArray() || ring.empty()) return Fail("a ring is not a list of arc indexes");
-  const long long count = static_cast<long long>(m_arcs.size());
+  const long long count = static_cast<long long>(m_pieces.size());
   for (const Json::Value& index : ring) {
     if (!index.isInt()) return Fail("a ring is not a list of arc indexes");
     const long long i = index.asInt();
     const long long arc = i >= 0 ? i : ~i;
     if (arc >= count) return Fail("arc index " + std::to_string(i) + " is out of range");
-    out->push_back(i >= 0 ? static_cast<int>(arc + 1) : -static_cast<int>(arc + 1));
+    const std::vector<int>& pieces = m_pieces[static_cast<size_t>(arc)];
+    if (i >= 0)
+      for (int piece : pieces) out->push_back(piece + 1);
+    else
+      for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out->push_back(-(*it + 1));
   }
   return true;
 }
@@ -173,13 +262,23 @@ bool TopoReader::ReadGeometry(const Json::Value& geometry, std::vector<std::vect
   }
   for (const Json::Value* polygon : polygons) {
     if (!polygon->isArray() || polygon->empty()) return Fail("a polygon has no rings");
-    std::vector<std::vector<int>> rings;
+    // An outer ring cut at the antimeridian gives a part on each side; the
+    // holes stay with the first.
+    std::vector<std::vector<std::vector<int>>> outers;
+    std::vector<std::vector<int>> holes;
+    bool outer = true;
     for (const Json::Value& ring : *polygon) {
-      rings.emplace_back();
-      if (!ReadRing(ring, &rings.back())) return false;
-      Orient(rings.back());
+      std::vector<int> refs;
+      if (!ReadRing(ring, &refs)) return false;
+      for (std::vector<int>& piece : SplitAtMeridian(refs)) {
+        Orient(piece);
+        if (outer) outers.push_back({std::move(piece)});
+        else holes.push_back(std::move(piece));
+      }
+      outer = false;
     }
-    parts->push_back(std::move(rings));
+    for (std::vector<int>& hole : holes) outers.front().push_back(std::move(hole));
+    for (auto& rings : outers) parts->push_back(std::move(rings));
   }
   return true;
 }
