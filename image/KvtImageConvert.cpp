@@ -2,6 +2,7 @@
 // with the source's properties and leaves the source unchanged.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "image/KvtImage.h"
 #include "image/RasterDesc.h"
@@ -45,19 +46,18 @@ void PutIndex(BYTE* row, int x, int bits, int index) {
 
 // A new image with the source's properties and an empty DIB of `bits`;
 // palette images take `colours` entries of `palette`.
-KvtImage* NewLike(const KvtImage* src, int bits, int colours, const RGBQUAD* palette, int* error) {
-  auto* out = KvtImage::Dup(src, 0);
+std::unique_ptr<KvtImage> NewLike(const KvtImage* src, int bits, int colours, const RGBQUAD* palette, int* error) {
+  std::unique_ptr<KvtImage> out(KvtImage::Dup(src, 0));
   if (!out) {
     SetError(error, kErrNoMemory);
     return nullptr;
   }
-  std::free(KvtImage::DetachDib(out));
-  if (!KvtImage::Create(out, src->GetWidth(), KvtImage::GetHeight(src), bits, colours, palette, 0)) {
-    delete out;
+  std::free(KvtImage::DetachDib(out.get()));
+  if (!KvtImage::Create(out.get(), src->GetWidth(), KvtImage::GetHeight(src), bits, colours, palette, 0)) {
     SetError(error, kErrNoMemory);
     return nullptr;
   }
-  if (out->GetResolution() > 0) KvtImage::SetResolution(out, out->GetResolution());
+  if (out->GetResolution() > 0) KvtImage::SetResolution(out.get(), out->GetResolution());
   return out;
 }
 
@@ -66,14 +66,14 @@ int Stopped(HxProgress* progress, int row, int rows) { return progress && progre
 // Writes every pixel of src into dst through `convert(srcRow, dstRow, x)`;
 // null (error 9) when the progress object stops.
 template <class F>
-KvtImage* ForEachPixel(const KvtImage* src, KvtImage* dst, int* error, HxProgress* progress, F convert) {
+std::unique_ptr<KvtImage> ForEachPixel(const KvtImage* src, std::unique_ptr<KvtImage> dst, int* error,
+                                       HxProgress* progress, F convert) {
   const int w = src->GetWidth(), h = KvtImage::GetHeight(src);
-  const int sr = KvtImage::GetRowBytes(src), dr = KvtImage::GetRowBytes(dst);
+  const int sr = KvtImage::GetRowBytes(src), dr = KvtImage::GetRowBytes(dst.get());
   const BYTE* sb = KvtImage::GetBits(src);
-  BYTE* db = KvtImage::GetBits(dst);
+  BYTE* db = KvtImage::GetBits(dst.get());
   for (int y = 0; y < h; ++y) {
     if (Stopped(progress, y, h)) {
-      delete dst;
       SetError(error, kErrStopped);
       return nullptr;
     }
@@ -85,13 +85,13 @@ KvtImage* ForEachPixel(const KvtImage* src, KvtImage* dst, int* error, HxProgres
   return dst;
 }
 
-KvtImage* PaletteTo24(const KvtImage* src, int bits, int* error, HxProgress* progress) {
+std::unique_ptr<KvtImage> PaletteTo24(const KvtImage* src, int bits, int* error, HxProgress* progress) {
   if (!src || src->GetBitCount() != bits) return nullptr;
-  KvtImage* out = NewLike(src, 24, 0, nullptr, error);
+  std::unique_ptr<KvtImage> out = NewLike(src, 24, 0, nullptr, error);
   if (!out) return nullptr;
   const RGBQUAD* table = src->GetPalette();
   const int n = src->GetColorCount();
-  return ForEachPixel(src, out, error, progress, [&](const BYTE* s, BYTE* d, int x, int) {
+  return ForEachPixel(src, std::move(out), error, progress, [&](const BYTE* s, BYTE* d, int x, int) {
     const int i = IndexAt(s, x, bits);
     const RGBQUAD c = i < n ? table[i] : RGBQUAD{0, 0, 0, 0};
     d[3 * x] = c.rgbBlue;
@@ -100,19 +100,19 @@ KvtImage* PaletteTo24(const KvtImage* src, int bits, int* error, HxProgress* pro
   });
 }
 
-KvtImage* WidenIndices(const KvtImage* src, int from, int to, int* error, HxProgress* progress) {
+std::unique_ptr<KvtImage> WidenIndices(const KvtImage* src, int from, int to, int* error, HxProgress* progress) {
   if (!src || src->GetBitCount() != from) return nullptr;
-  KvtImage* out = NewLike(src, to, src->GetColorCount(), src->GetPalette(), error);
+  std::unique_ptr<KvtImage> out = NewLike(src, to, src->GetColorCount(), src->GetPalette(), error);
   if (!out) return nullptr;
-  return ForEachPixel(src, out, error, progress,
+  return ForEachPixel(src, std::move(out), error, progress,
                       [&](const BYTE* s, BYTE* d, int x, int) { PutIndex(d, x, to, IndexAt(s, x, from)); });
 }
 
 // The source as a 24-bit image: a copy of a 24-bit one, palette images widened.
-KvtImage* As24(const KvtImage* src, int* error) {
+std::unique_ptr<KvtImage> As24(const KvtImage* src, int* error) {
   switch (src->GetBitCount()) {
     case 1: case 2: case 4: case 8: return PaletteTo24(src, src->GetBitCount(), error, nullptr);
-    case 24: return KvtImage::Dup(src, 0);
+    case 24: return std::unique_ptr<KvtImage>(KvtImage::Dup(src, 0));
     default: return nullptr;
   }
 }
@@ -128,17 +128,16 @@ int Bayer16(int x, int y) {
 }
 
 // 24-bit source reduced to at most `colours` colours of `bits` (4 or 8) bits.
-KvtImage* Quantize24(const KvtImage* src, int colours, int bits, int* error, HxProgress* progress) {
+std::unique_ptr<KvtImage> Quantize24(const KvtImage* src, int colours, int bits, int* error, HxProgress* progress) {
   if (colours < 2) colours = 2;
   const int cap = bits == 4 ? 16 : 256;
   if (colours > cap) colours = cap;
-  KvtImage* eight = NewLike(src, 8, 0, nullptr, error);
+  std::unique_ptr<KvtImage> eight = NewLike(src, 8, 0, nullptr, error);
   if (!eight) return nullptr;
   RASTERDESC s{}, d{};
   RasterDescFromDib(KvtImage::GetDib(src), &s);
-  RasterDescFromDib(KvtImage::GetDib(eight), &d);
+  RasterDescFromDib(KvtImage::GetDib(eight.get()), &d);
   if (RasterQuantize(colours, &s, &d, 2) != RASTER_OK) {
-    delete eight;
     SetError(error, kErrNoMemory);
     return nullptr;
   }
@@ -146,61 +145,57 @@ KvtImage* Quantize24(const KvtImage* src, int colours, int bits, int* error, HxP
     SetError(error, 0);
     return eight;
   }
-  KvtImage* four = NewLike(src, 4, 16, eight->GetPalette(), error);
-  if (!four) {
-    delete eight;
-    return nullptr;
-  }
-  KvtImage* done = ForEachPixel(eight, four, error, progress,
-                                [](const BYTE* s8, BYTE* d4, int x, int) { PutIndex(d4, x, 4, s8[x]); });
-  delete eight;
-  return done;
+  std::unique_ptr<KvtImage> four = NewLike(src, 4, 16, eight->GetPalette(), error);
+  if (!four) return nullptr;
+  return ForEachPixel(eight.get(), std::move(four), error, progress,
+                      [](const BYTE* s8, BYTE* d4, int x, int) { PutIndex(d4, x, 4, s8[x]); });
 }
 
 }  // namespace
 
 KvtImage* KvtImage::Convert1To24(const KvtImage* image, int* error, HxProgress* progress) {
-  return PaletteTo24(image, 1, error, progress);
+  return PaletteTo24(image, 1, error, progress).release();
 }
 KvtImage* KvtImage::Convert4To24(const KvtImage* image, int* error, HxProgress* progress) {
-  return PaletteTo24(image, 4, error, progress);
+  return PaletteTo24(image, 4, error, progress).release();
 }
 KvtImage* KvtImage::Convert8To24(const KvtImage* image, int* error, HxProgress* progress) {
-  return PaletteTo24(image, 8, error, progress);
+  return PaletteTo24(image, 8, error, progress).release();
 }
 KvtImage* KvtImage::Convert1To4(const KvtImage* image, int* error, HxProgress* progress) {
-  return WidenIndices(image, 1, 4, error, progress);
+  return WidenIndices(image, 1, 4, error, progress).release();
 }
 KvtImage* KvtImage::Convert1To8(const KvtImage* image, int* error, HxProgress* progress) {
-  return WidenIndices(image, 1, 8, error, progress);
+  return WidenIndices(image, 1, 8, error, progress).release();
 }
 KvtImage* KvtImage::Convert4To8(const KvtImage* image, int* error, HxProgress* progress) {
-  return WidenIndices(image, 4, 8, error, progress);
+  return WidenIndices(image, 4, 8, error, progress).release();
 }
 
 KvtImage* KvtImage::Convert32To24(const KvtImage* image, int* error, HxProgress* progress) {
   if (!image || image->GetBitCount() != 32) return nullptr;
-  KvtImage* out = NewLike(image, 24, 0, nullptr, error);
+  std::unique_ptr<KvtImage> out = NewLike(image, 24, 0, nullptr, error);
   if (!out) return nullptr;
-  return ForEachPixel(image, out, error, progress,
-                      [](const BYTE* s, BYTE* d, int x, int) { std::memcpy(d + 3 * x, s + 4 * x, 3); });
+  return ForEachPixel(image, std::move(out), error, progress,
+                      [](const BYTE* s, BYTE* d, int x, int) { std::memcpy(d + 3 * x, s + 4 * x, 3); })
+      .release();
 }
 
 KvtImage* KvtImage::ColorKeyToAlpha(COLORREF key, int alpha, int* error) const {
   const KvtImage* src = this;
-  KvtImage* wide = nullptr;
+  std::unique_ptr<KvtImage> wide;
   if (GetBitCount() <= 8) {
     wide = As24(this, error);
     if (!wide) return nullptr;
-    src = wide;
+    src = wide.get();
   } else if (GetBitCount() != 24 && GetBitCount() != 32) {
     return nullptr;
   }
-  KvtImage* out = NewLike(src, 32, 0, nullptr, error);
+  std::unique_ptr<KvtImage> out = NewLike(src, 32, 0, nullptr, error);
   if (out) {
     const int step = src->GetBitCount() / 8;
     const BYTE kb = static_cast<BYTE>(key >> 16), kg = static_cast<BYTE>(key >> 8), kr = static_cast<BYTE>(key);
-    out = ForEachPixel(src, out, error, nullptr, [&](const BYTE* s, BYTE* d, int x, int) {
+    out = ForEachPixel(src, std::move(out), error, nullptr, [&](const BYTE* s, BYTE* d, int x, int) {
       const BYTE* p = s + step * x;
       d[4 * x] = p[0];
       d[4 * x + 1] = p[1];
@@ -208,10 +203,9 @@ KvtImage* KvtImage::ColorKeyToAlpha(COLORREF key, int alpha, int* error) const {
       const bool keyed = key != 0xFFFFFFFFu && p[0] == kb && p[1] == kg && p[2] == kr;
       d[4 * x + 3] = static_cast<BYTE>(keyed ? 0 : alpha);
     });
-    if (out) KvtImage::SetCmyk(out, 0);
+    if (out) KvtImage::SetCmyk(out.get(), 0);
   }
-  delete wide;
-  return out;
+  return out.release();
 }
 
 KvtImage* KvtImage::ConvertTo32(const KvtImage* image, int key, int alpha, int* error) {
@@ -224,51 +218,47 @@ KvtImage* KvtImage::ConvertTo32(const KvtImage* image, int key, int alpha, int* 
 KvtImage* KvtImage::ConvertToBilevel(const KvtImage* image, int method, int level, int* error,
                                      HxProgress* progress) {
   if (!image || image->GetBitCount() == 1 || image->GetBitCount() == 0) return nullptr;
-  KvtImage* wide = image->GetBitCount() == 24 ? nullptr : image->ColorKeyToAlpha(0xFFFFFFFFu, 255, error);
+  std::unique_ptr<KvtImage> wide(image->GetBitCount() == 24 ? nullptr
+                                                            : image->ColorKeyToAlpha(0xFFFFFFFFu, 255, error));
   if (image->GetBitCount() != 24 && !wide) return nullptr;
-  const KvtImage* src = wide ? wide : image;
+  const KvtImage* src = wide ? wide.get() : image;
   const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  KvtImage* out = NewLike(image, 1, 2, bw, error);
+  std::unique_ptr<KvtImage> out = NewLike(image, 1, 2, bw, error);
   if (out) {
     const int step = src->GetBitCount() / 8;
-    out = ForEachPixel(src, out, error, progress, [&](const BYTE* s, BYTE* d, int x, int y) {
+    out = ForEachPixel(src, std::move(out), error, progress, [&](const BYTE* s, BYTE* d, int x, int y) {
       const BYTE* p = s + step * x;
       const int grey = (30 * p[2] + 59 * p[1] + 11 * p[0]) / 100;
       const int threshold = method == 1 ? Bayer16(x & 15, y & 15) * level / 128 : level;
       PutIndex(d, x, 1, grey > threshold ? 1 : 0);
     });
   }
-  delete wide;
-  return out;
+  return out.release();
 }
 
 KvtImage* KvtImage::Convert8To4(const KvtImage* image, int colours, int* error, HxProgress* progress) {
   if (!image || image->GetBitCount() != 8) return nullptr;
-  KvtImage* wide = PaletteTo24(image, 8, error, progress);
+  const std::unique_ptr<KvtImage> wide = PaletteTo24(image, 8, error, progress);
   if (!wide) return nullptr;
-  KvtImage* out = Quantize24(wide, colours, 4, error, progress);
-  delete wide;
-  return out;
+  return Quantize24(wide.get(), colours, 4, error, progress).release();
 }
 
 KvtImage* KvtImage::ReduceTo4Bit(const KvtImage* image, int colours, int* error, HxProgress* progress) {
   if (!image || image->GetBitCount() != 24) return nullptr;
-  return Quantize24(image, colours, 4, error, progress);
+  return Quantize24(image, colours, 4, error, progress).release();
 }
 
 KvtImage* KvtImage::ReduceTo8Bit(const KvtImage* image, int colours, int* error, HxProgress* progress) {
   if (!image || image->GetBitCount() <= 8) return nullptr;
-  if (image->GetBitCount() == 24) return Quantize24(image, colours, 8, error, progress);
-  KvtImage* wide = image->GetBitCount() == 32 ? Convert32To24(image, error, progress) : nullptr;
+  if (image->GetBitCount() == 24) return Quantize24(image, colours, 8, error, progress).release();
+  const std::unique_ptr<KvtImage> wide(image->GetBitCount() == 32 ? Convert32To24(image, error, progress) : nullptr);
   if (!wide) return nullptr;
-  KvtImage* out = Quantize24(wide, colours, 8, error, progress);
-  delete wide;
-  return out;
+  return Quantize24(wide.get(), colours, 8, error, progress).release();
 }
 
 KvtImage* KvtImage::ConvertTo8Bit() const {
   if (GetBitCount() == 8) return Dup(this, 0);
-  if (GetBitCount() < 8) return WidenIndices(this, GetBitCount(), 8, nullptr, nullptr);
+  if (GetBitCount() < 8) return WidenIndices(this, GetBitCount(), 8, nullptr, nullptr).release();
   return ReduceTo8Bit(this, 256, nullptr, nullptr);
 }
 
@@ -276,17 +266,15 @@ KvtImage* KvtImage::ConvertTo4Bit() const {
   if (GetBitCount() == 4) return Dup(this, 0);
   if (GetBitCount() == 1) return Convert1To4(this, nullptr, nullptr);
   if (GetBitCount() == 8) return Convert8To4(this, 16, nullptr, nullptr);
-  KvtImage* wide = GetBitCount() == 32 ? Convert32To24(this, nullptr, nullptr) : nullptr;
-  KvtImage* out = ReduceTo4Bit(wide ? wide : this, 16, nullptr, nullptr);
-  delete wide;
-  return out;
+  const std::unique_ptr<KvtImage> wide(GetBitCount() == 32 ? Convert32To24(this, nullptr, nullptr) : nullptr);
+  return ReduceTo4Bit(wide ? wide.get() : this, 16, nullptr, nullptr);
 }
 
 KvtImage* KvtImage::ReduceColors(int colours, int* count, HxProgress* progress) const {
   if (GetBitCount() != 24) return nullptr;
-  KvtImage* out = Quantize24(this, colours, 8, nullptr, progress);
+  std::unique_ptr<KvtImage> out = Quantize24(this, colours, 8, nullptr, progress);
   if (out && count) *count = out->GetColorCount();
-  return out;
+  return out.release();
 }
 
 int KvtImage::GetPixelValues(std::vector<int>& values, int flags) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
@@ -193,17 +194,18 @@ KvtImage* KvtImage::Join(const KvtImage* other, int side, int overlap) const {
   const int64_t ow = vertical ? std::max(w0, w1) : int64_t(w0) + w1 - overlap;
   const int64_t oh = vertical ? int64_t(h0) + h1 - overlap : std::max(h0, h1);
   if (ow < 1 || oh < 1 || ow > kKvtImageMaxSide || oh > kKvtImageMaxSide) return nullptr;
-  KvtImage* out = Dup(this, 0);
+  std::unique_ptr<KvtImage> out(Dup(this, 0));
   if (!out) return nullptr;
-  if (!Create(out, static_cast<int>(ow), static_cast<int>(oh), deeper->GetBitCount(), deeper->GetColorCount(),
-              deeper->GetPalette(), 1)) {
-    delete out;
+  if (!Create(out.get(), static_cast<int>(ow), static_cast<int>(oh), deeper->GetBitCount(), deeper->GetColorCount(),
+              deeper->GetPalette(), 1))
     return nullptr;
-  }
-  KvtImage* a = ConvertToDepthOf(this, out);
-  KvtImage* b = ConvertToDepthOf(other, out);
-  KvtImage* result = out;
-  if (a && b) {
+  // Each side at the joined picture's depth: the side itself when it has
+  // that depth already, else a converted copy owned here.
+  const KvtImage* a = ConvertToDepthOf(this, out.get());
+  const KvtImage* b = ConvertToDepthOf(other, out.get());
+  const std::unique_ptr<const KvtImage> ownA(a != this ? a : nullptr), ownB(b != other ? b : nullptr);
+  if (!a || !b) return nullptr;
+  {
     const KvtImage* first = side <= 1 ? b : a;
     const KvtImage* second = side <= 1 ? a : b;
     int px = 0, py = 0;
@@ -223,13 +225,8 @@ KvtImage* KvtImage::Join(const KvtImage* other, int side, int overlap) const {
     frame.Assign(*this);
     frame.UnionExtent(other->Info());
     out->CoordInfo::Assign(frame);
-  } else {
-    delete out;
-    result = nullptr;
   }
-  if (a != this) delete a;
-  if (b != other) delete b;
-  return result;
+  return out.release();
 }
 
 KvtImage* KvtImage::ConvertToDepthOf(const KvtImage* image, const KvtImage* partner) {
@@ -240,11 +237,10 @@ KvtImage* KvtImage::ConvertToDepthOf(const KvtImage* image, const KvtImage* part
   if (!known(from) || !known(to)) return nullptr;
   if (to == 32) return ConvertTo32Bit(image);
   if (from == 32) {
-    KvtImage* rgb = Convert32To24(image, nullptr, nullptr);
-    if (!rgb || to == 24) return rgb;
-    KvtImage* result = ConvertToDepthOf(rgb, partner);
-    delete rgb;
-    return result;
+    std::unique_ptr<KvtImage> rgb(Convert32To24(image, nullptr, nullptr));
+    if (!rgb || to == 24) return rgb.release();
+    KvtImage* result = ConvertToDepthOf(rgb.get(), partner);
+    return result == rgb.get() ? rgb.release() : result;
   }
   if (to == 1) return ConvertToBilevel(image, 1, 128, nullptr, nullptr);
   switch (from) {
@@ -267,13 +263,11 @@ KvtImage* KvtImage::ConvertTo32Bit(const KvtImage* image) {
     case 1:
     case 4:
     case 8: {
-      KvtImage* rgb = image->GetBitCount() == 1   ? Convert1To24(image, nullptr, nullptr)
-                      : image->GetBitCount() == 4 ? Convert4To24(image, nullptr, nullptr)
-                                                  : Convert8To24(image, nullptr, nullptr);
+      const std::unique_ptr<KvtImage> rgb(image->GetBitCount() == 1   ? Convert1To24(image, nullptr, nullptr)
+                                          : image->GetBitCount() == 4 ? Convert4To24(image, nullptr, nullptr)
+                                                                      : Convert8To24(image, nullptr, nullptr));
       if (!rgb) return nullptr;
-      KvtImage* result = ConvertTo32(rgb, -1, 255, nullptr);
-      delete rgb;
-      return result;
+      return ConvertTo32(rgb.get(), -1, 255, nullptr);
     }
     default: return nullptr;
   }
