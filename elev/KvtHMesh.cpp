@@ -34,7 +34,7 @@ KvtHMesh::KvtHMesh() {
   m_nUtmZone = static_cast<int>(frame.UtmZone);
 }
 
-KvtHMesh::~KvtHMesh() { delete m_pDb; }
+KvtHMesh::~KvtHMesh() = default;
 
 int KvtHMesh::AllocCells(int width, int height, bool zeroFill) {
   DropCells();
@@ -74,10 +74,7 @@ int KvtHMesh::Create(int coordType, const _FRECT& extent, double heightFactor, d
   const int ok = AllocCells(width, height);
   m_fHeightFactor = heightFactor;
   m_fUPP = upp;
-  if (table != m_pDb) {
-    delete m_pDb;
-    m_pDb = table;
-  }
+  if (table != m_pDb.get()) m_pDb.reset(table);
   if (m_pDb && ok) m_pDb->SetRecordCount(width * height);
   if (!ok) return 0;
   const size_t n = static_cast<size_t>(width) * height;
@@ -231,7 +228,7 @@ int KvtHMesh::Resample(float* out, KvtDb* outTable, int outWidth, int outHeight,
   if (t.x2 == t.x1 || t.y2 == t.y1) return 1;
   const double sx = static_cast<double>(m_nWidth) / (t.x2 - t.x1), sy = static_cast<double>(m_nHeight) / (t.y2 - t.y1);
   std::vector<int> map;
-  const bool mapped = m_pDb && outTable && outTable->BuildFieldMap(m_pDb, map) >= 0;
+  const bool mapped = m_pDb && outTable && outTable->BuildFieldMap(m_pDb.get(), map) >= 0;
   for (int i = std::max(t.y1, 0); i < std::min(t.y2, outHeight); ++i) {
     const double e = (i - t.y1) * sy;
     const int r0 = std::clamp(MeshFloor(e), 0, m_nHeight - 1);
@@ -255,7 +252,7 @@ int KvtHMesh::Resample(float* out, KvtDb* outTable, int outWidth, int outHeight,
       }
       if (MeshWriteSample(dst, sw, value)) {
         const size_t src = static_cast<size_t>(HxRound((r0 + r1) / 2.0)) * m_nWidth + HxRound((c0 + c1) / 2.0);
-        MeshCopyCellRecord(outTable, m_pDb, map, mapped, static_cast<size_t>(i) * outWidth + j, src);
+        MeshCopyCellRecord(outTable, m_pDb.get(), map, mapped, static_cast<size_t>(i) * outWidth + j, src);
       }
     }
   }
@@ -265,7 +262,7 @@ int KvtHMesh::Resample(float* out, KvtDb* outTable, int outWidth, int outHeight,
 int KvtHMesh::CopyToFloat(float* out, KvtDb* outTable, int outWidth, int outHeight, int colOffset, int rowOffset) {
   if (!HasCells() || !out) return 1;
   std::vector<int> map;
-  const bool mapped = m_pDb && outTable && outTable->BuildFieldMap(m_pDb, map) >= 0;
+  const bool mapped = m_pDb && outTable && outTable->BuildFieldMap(m_pDb.get(), map) >= 0;
   for (int row = 0; row < m_nHeight; ++row) {
     const int tr = row + rowOffset;
     if (tr < 0) continue;
@@ -277,7 +274,7 @@ int KvtHMesh::CopyToFloat(float* out, KvtDb* outTable, int outWidth, int outHeig
       const int32_t c = Cell(col, row);
       const size_t target = static_cast<size_t>(tr) * outWidth + tc;
       if (MeshWriteSample(&out[target], c, c * m_fHeightFactor))
-        MeshCopyCellRecord(outTable, m_pDb, map, mapped, target, static_cast<size_t>(row) * m_nWidth + col);
+        MeshCopyCellRecord(outTable, m_pDb.get(), map, mapped, target, static_cast<size_t>(row) * m_nWidth + col);
     }
   }
   return 1;

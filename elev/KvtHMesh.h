@@ -124,7 +124,7 @@ public:
   double GetHeightFactor() const { return m_fHeightFactor; }
   int32_t* GetData() { return m_pCells.get(); }
   const int32_t* GetData() const { return m_pCells.get(); }
-  KvtDb* GetDb() { return m_pDb; }
+  KvtDb* GetDb() { return m_pDb.get(); }
   void GetExtent(_FRECT* out) const { *out = m_Extent; }
   const _FRECT& Extent() const { return m_Extent; }
   int GetMin() const { return m_nMin; }
@@ -333,7 +333,7 @@ protected:
   void WidenMinMax(int32_t v, bool* first);
   void ReadXmlRows(const COXParserElement* heightData);
 
-  KvtDb* m_pDb = nullptr;
+  std::unique_ptr<KvtDb> m_pDb;
   int m_nWidth = 0;
   int m_nHeight = 0;
   int m_nMin = 0;

@@ -125,8 +125,7 @@ int KvtHMesh::ReadBinary(CFile* file, int withCells) {
     }
 
     if (h.TablePtr.count > 0 && h.TablePtr.offset > 0 && DocSeekBlock(file, base, h.TablePtr.offset, 0)) {
-      delete m_pDb;
-      m_pDb = new KvtDb;
+      m_pDb = std::make_unique<KvtDb>();
       int error = 0;
       bool ok = false;
       try {
@@ -134,10 +133,7 @@ int KvtHMesh::ReadBinary(CFile* file, int withCells) {
       } catch (const CFileException&) {
         ok = false;
       }
-      if (!ok) {
-        delete m_pDb;
-        m_pDb = nullptr;
-      }
+      if (!ok) m_pDb.reset();
     }
     return 1;
   } catch (const CFileException&) {

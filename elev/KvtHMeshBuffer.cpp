@@ -6,7 +6,8 @@
 #include "db/KvtDb.h"
 #include "elev/KvtHMesh.h"
 
-KvtHMeshBuffer::~KvtHMeshBuffer() { delete m_pDb; }
+KvtHMeshBuffer::KvtHMeshBuffer() = default;
+KvtHMeshBuffer::~KvtHMeshBuffer() = default;
 
 uint64_t KvtHMeshBuffer::CellCapacity(int width, int height) {
   return 4ull * ((static_cast<uint64_t>(width) + 2) * (static_cast<uint64_t>(height) + 2) + 16);
@@ -18,8 +19,7 @@ int KvtHMeshBuffer::Init(int width, int height, const _FRECT& area, double heigh
   m_Area = area;
   m_fHeightFactor = heightFactor;
   m_pCells.reset();
-  delete m_pDb;
-  m_pDb = nullptr;
+  m_pDb.reset();
   if (width < 0 || height < 0) return 0;
   const uint64_t n = CellCapacity(width, height);
   if (n > kHMeshMaxCells) return 0;
@@ -27,7 +27,7 @@ int KvtHMeshBuffer::Init(int width, int height, const _FRECT& area, double heigh
   if (!m_pCells) return 0;
   std::fill(m_pCells.get(), m_pCells.get() + n, kHMeshNotSet);
   if (table) {
-    m_pDb = table->Dup(KvtDb::kDupStructure);  // the fields; the records come with the cells
+    m_pDb.reset(table->Dup(KvtDb::kDupStructure));  // the fields; the records come with the cells
     if (m_pDb) m_pDb->SetRecordCount(static_cast<int>(n));
   }
   return 1;

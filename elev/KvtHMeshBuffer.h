@@ -13,7 +13,7 @@ class KvtDb;
 
 class KvtHMeshBuffer {
 public:
-  KvtHMeshBuffer() = default;
+  KvtHMeshBuffer();
   virtual ~KvtHMeshBuffer();
   KvtHMeshBuffer(const KvtHMeshBuffer&) = delete;
   KvtHMeshBuffer& operator=(const KvtHMeshBuffer&) = delete;
@@ -32,5 +32,5 @@ public:
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::unique_ptr<int32_t[]> m_pCells;
-  KvtDb* m_pDb = nullptr;
+  std::unique_ptr<KvtDb> m_pDb;
 };

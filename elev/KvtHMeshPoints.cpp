@@ -170,10 +170,7 @@ int HMeshTakeBinnedGrid(KvtHMesh* mesh, std::unique_ptr<int32_t[]> cells, int wi
       table->SetInt(1, i + 1, absent ? 0 : 1);
     }
   }
-  if (table != mesh->m_pDb) {
-    delete mesh->m_pDb;
-    mesh->m_pDb = table;
-  }
+  if (table != mesh->m_pDb.get()) mesh->m_pDb.reset(table);
   mesh->SetGridSize(width, height);
   mesh->m_pCells = std::move(cells);
   mesh->m_Extent = extent;
