@@ -80,6 +80,16 @@ _POLBRUSH MakeBrush(uint32_t colour, uint8_t pattern) {
 double CjWidthMm(double width) { return width / 96.0 * 25.4; }
 double DkWidthMm(double width, int dpi) { return width * 25.4 / dpi; }
 
+// The GDI pen of an entry. A solid line at most one device pixel wide looks
+// the same whatever its caps and joins, so it is made as a cosmetic pen,
+// which GDI draws without stroking an outline.
+HPEN MakeGdiPen(const _ARCPEN& pen, int dpi) {
+  if ((pen.Style & kPenStyleMask) != 0 || ArcPenGdiWidth(pen, dpi) > 1) return CreateArcPenObject(&pen, dpi);
+  _ARCPEN thin = pen;
+  thin.Style &= ~static_cast<uint32_t>(kPenGeometric);
+  return CreateArcPenObject(&thin, dpi);
+}
+
 // The pen of one pass of device polylines: the drawing object's pen with the
 // polyline output switched to it, or a GDI pen in the device context.
 class LinePen {
@@ -91,7 +101,7 @@ public:
       m_old = g->SelectPen(m_gdip);
       p.Session().SetGdipLines(1);
     } else {
-      m_gdi = CreateArcPenObject(&pen, dpi);
+      m_gdi = MakeGdiPen(pen, dpi);
       SelectObject(p.GetDC(), m_gdi ? static_cast<HGDIOBJ>(m_gdi) : GetStockObject(BLACK_PEN));
       SetBkMode(p.GetDC(), TRANSPARENT);
       p.Session().SetGdipLines(0);
@@ -158,7 +168,7 @@ void DrawRing(KvtPaint& p, const std::vector<_FPOINT>& pts, const _ARCPEN& pen, 
     return;
   }
   HDC dc = p.GetDC();
-  HPEN gdiPen = outline ? CreateArcPenObject(&pen, dpi) : nullptr;
+  HPEN gdiPen = outline ? MakeGdiPen(pen, dpi) : nullptr;
   SelectObject(dc, gdiPen ? static_cast<HGDIOBJ>(gdiPen) : GetStockObject(NULL_PEN));
   HBRUSH gdiBrush = CreatePolBrushObject(&brush, kPolBrushScaled, p.View().LogPixelsRate());
   SelectObject(dc, gdiBrush ? static_cast<HGDIOBJ>(gdiBrush) : GetStockObject(HOLLOW_BRUSH));
@@ -337,7 +347,10 @@ void DrawDkElement(KvtPaint& p, DKShape& layer, DKShape::DKElm& e, int flags) {
 // The project's current layer as the paint's layer; null when there is none.
 KvtLayer* BeginCurrentLayer(KvtPaint& p) {
   KvtLayer* current = KvtPaint::BaseLayerOf(p.GetMgr());
-  if (current) p.BeginLayer(current);
+  if (!current) return nullptr;
+  p.BeginLayer(current);
+  // Its reference scale (or the view's, when one is set) is the layer scale.
+  p.View().SetLayerScaleDenomi(p.View().RefScale() > 0.0 ? p.View().RefScale() : current->GetScaleDenomi());
   return current;
 }
 
@@ -398,7 +411,12 @@ void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {
     CoordInfo degrees;
     degrees.SetCoordType(2);
     degrees.SetJgd(1);
-    p.SetLayerCoord(&degrees, 1, nullptr);
+    // A view that cannot be turned into degrees (a paper frame, corners out
+    // of range) would show the degrees as its own units: nothing is drawn.
+    if (p.SetLayerCoord(&degrees, 1, nullptr) != 1) {
+      EndTemporaryFrame(p);
+      return;
+    }
     p.View().RefreshMapClip();
     p.View().RefreshMinSteps(p.Session().Printing());
   }

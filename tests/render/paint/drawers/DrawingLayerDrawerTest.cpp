@@ -30,7 +30,7 @@ std::u16string IconPath() {
 
 // A picture of w x h pixels over a plane layer (one map unit a pixel, map y
 // up), a zone-IX layer (4 km across), or a degree layer (0.0001 degrees a pixel).
-enum class Frame { kPlane, kZone9, kDegrees };
+enum class Frame { kPlane, kZone9, kDegrees, kPaper };
 
 struct Scene {
   Scene(int w, int h, int dpi, bool smooth, Frame frame = Frame::kPlane) : picture(w, h, dpi) {
@@ -38,8 +38,8 @@ struct Scene {
     layer = new KvtLayer;
     layer->SetTitle(u"base");
     HxRotRect view(w / 2.0, h / 2.0, w, h);
-    if (frame == Frame::kPlane) {
-      layer->SetCoordType(1);
+    if (frame == Frame::kPlane || frame == Frame::kPaper) {
+      layer->SetCoordType(frame == Frame::kPaper ? 3 : 1);
       layer->SetBounds(_FRECT(0, 0, w, h));
     } else if (frame == Frame::kZone9) {
       layer->SetCoordType(1);
@@ -283,6 +283,19 @@ TEST(DrawingLayers, LastLayerFirstHiddenSkippedCancelledNothing) {
     s.Draw(0);
     EXPECT_EQ(s.Count(kWhite), 100 * 100);
   }
+}
+
+TEST(DrawingLayers, DkLayerOverAPaperViewDrawsNothing) {
+  // Degrees cannot be placed on a paper frame; without the check they would
+  // be drawn as paper units.
+  Scene s(100, 100, 96, false, Frame::kPaper);
+  auto pol = std::make_unique<DKShape::DKPolygon>();
+  pol->m_pts = {{20, 20, 0}, {80, 20, 0}, {80, 80, 0}};
+  pol->m_crFill = 0xFF000000;
+  s.Dk().AddElement(std::move(pol));
+  s.Draw(1);
+  EXPECT_EQ(s.Count(kWhite), 100 * 100);
+  EXPECT_NEAR(s.painter.GetMapClip().x2, 100, 1e-9);  // the view is the layer's own again
 }
 
 TEST(DrawingLayers, ALayerOutsideTheViewLoadsNoIcon) {
