@@ -13,6 +13,8 @@
 #include "../PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "project/KvtDispMode.h"
+#include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/DrawingLayerDrawer.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
@@ -296,6 +298,16 @@ TEST(DrawingLayers, DkLayerOverAPaperViewDrawsNothing) {
   s.Draw(1);
   EXPECT_EQ(s.Count(kWhite), 100 * 100);
   EXPECT_NEAR(s.painter.GetMapClip().x2, 100, 1e-9);  // the view is the layer's own again
+}
+
+TEST(DrawingLayers, TheModesDrawingLayerByteReachesThePainter) {
+  KvtDispMode fresh;
+  PaintDispMode copy;
+  ReadPaintDispMode(fresh, copy);
+  EXPECT_EQ(copy.DKShapeDisp, 1);  // a new mode draws the layers without labels
+  fresh.GetModeRecord()->DKShapeDisp = 3;
+  ReadPaintDispMode(fresh, copy);
+  EXPECT_EQ(copy.DKShapeDisp, 3);
 }
 
 TEST(DrawingLayers, ALayerOutsideTheViewLoadsNoIcon) {
