@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "draw/html/HtmlImages.h"
@@ -37,33 +39,31 @@ bool PngSideOk(const uint8_t* b, size_t n) {
   return SideOk(Be32(b + 16), Be32(b + 20));
 }
 
-// The frame size of the first start-of-frame marker; false when none is
-// found before the scan data or the markers run past the end.
+// Every start-of-frame marker within the side cap, and at least one. The
+// whole text is searched: a later frame would set the decoder's size too,
+// and coded data never holds a marker byte pair (0xFF is stuffed there), so
+// a pair inside another segment can only refuse more, never less.
 bool JpegSideOk(const uint8_t* b, size_t n) {
   if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
-  size_t at = 2;
-  while (at + 4 <= n) {
-    if (b[at] != 0xFF) return false;
+  int frames = 0;
+  for (size_t at = 2; at + 1 < n; ++at) {
+    if (b[at] != 0xFF) continue;
     const uint8_t marker = b[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    const size_t length = static_cast<size_t>(b[at + 2]) << 8 | b[at + 3];
     const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (sof) {
-      if (at + 9 > n) return false;
-      return SideOk(static_cast<int64_t>(b[at + 7]) << 8 | b[at + 8], static_cast<int64_t>(b[at + 5]) << 8 | b[at + 6]);
-    }
-    if (marker == 0xDA || length < 2) return false;
-    at += 2 + length;
+    if (!sof) continue;
+    if (at + 9 > n) return false;
+    if (!SideOk(static_cast<int64_t>(b[at + 7]) << 8 | b[at + 8], static_cast<int64_t>(b[at + 5]) << 8 | b[at + 6]))
+      return false;
+    ++frames;
   }
-  return false;
+  return frames > 0;
 }
 
 StyleBlock TakeDib(RASTERDESC& d, int rc) {
   StyleBlock block;
-  if (rc == RASTER_OK && d.lpHeader) {
+  if (rc == RASTER_OK && d.lpHeader &&
+      SideOk(d.lpHeader->biWidth, d.lpHeader->biHeight < 0 ? -static_cast<int64_t>(d.lpHeader->biHeight)
+                                                            : d.lpHeader->biHeight)) {
     const size_t size = PackedDibSize(d.lpHeader);
     if (size >= sizeof(BITMAPINFOHEADER)) block = StyleBlock::FromBytes(d.lpHeader, size);
   }
@@ -71,7 +71,11 @@ StyleBlock TakeDib(RASTERDESC& d, int rc) {
   return block;
 }
 
+// Only a regular file is read: a pipe or device in the folder would block the paint.
 bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kShapeIconMaxBytes)
+    return false;
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return false;
   uint8_t chunk[65536];

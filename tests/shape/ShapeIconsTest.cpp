@@ -3,6 +3,7 @@
 // reference loaded once per layer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -90,6 +91,9 @@ TEST_F(ShapeIcons, DecodersInOrderAndRefusedImages) {
   const std::string huge = HugePngHeader();
   EXPECT_FALSE(DecodeShapeIcon(reinterpret_cast<const uint8_t*>(huge.data()), huge.size()));
   EXPECT_FALSE(DecodeShapeIcon(nullptr, 0));
+  // A JPEG whose second frame header claims 8 x 8198 pixels (found by fuzzing).
+  const std::string frames = nettest::ReadText(Data() / "two-frames.jpg");
+  EXPECT_FALSE(DecodeShapeIcon(reinterpret_cast<const uint8_t*>(frames.data()), frames.size()));
 }
 
 TEST_F(ShapeIcons, PathsOnlyInsideTheFoldersAndEachLoadedOnce) {
@@ -111,6 +115,15 @@ TEST_F(ShapeIcons, PathsOnlyInsideTheFoldersAndEachLoadedOnce) {
         std::u16string(u"file:///etc/hostname"), std::u16string(u"gopher://127.0.0.1/x")})
     EXPECT_FALSE(layer.GetIconImage(refused)) << HxUtf8FromU16(refused);
   EXPECT_TRUE(g_loads.empty());  // nothing opened, nothing requested
+  // A pipe inside the folder is not opened (it would block the paint), nor a file over the cap.
+  const fs::path pipe = m_dir / "project" / "icons" / "pipe.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(layer.GetIconImage(U(pipe)));
+  const fs::path big = m_dir / "project" / "icons" / "big.bmp";
+  fs::copy_file(Data() / "icon.bmp", big);
+  fs::resize_file(big, kShapeIconMaxBytes + 1);
+  EXPECT_FALSE(layer.GetIconImage(U(big)));
+  g_loads.clear();
   // A layer without folders reads no relative path.
   CJShape bare;
   EXPECT_FALSE(bare.GetIconImage(u"icons/icon.png"));
