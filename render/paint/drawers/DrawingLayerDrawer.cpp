@@ -1,7 +1,10 @@
 #include "render/paint/drawers/DrawingLayerDrawer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,11 @@ _POLBRUSH MakeBrush(uint32_t colour, uint8_t pattern) {
   brush.Pattern = pattern;
   return brush;
 }
+
+// The largest text height and icon side a stored scale may ask for, in
+// device pixels: a layer read from a file cannot make a paint build glyphs or
+// bitmaps of any size.
+constexpr double kMaxDevicePixels = 4096;
 
 // CJ widths are pixels at 96 dpi; DK widths device pixels at the painting dpi.
 double CjWidthMm(double width) { return width / 96.0 * 25.4; }
@@ -185,6 +193,9 @@ bool DrawIcon(KvtPaint& p, const StyleBlock& icon, const POINT& at, double scale
   if (!icon || icon.Size() < sizeof(BITMAPINFOHEADER)) return false;
   BITMAPINFOHEADER h;
   std::memcpy(&h, icon.Data(), sizeof h);
+  const double side = std::max<double>(h.biWidth, std::abs(static_cast<double>(h.biHeight))) * scale *
+                      p.View().Dpi() / 96.0;
+  if (!(scale > 0) || !(side <= kMaxDevicePixels)) return false;
   _PNTPAT pat;
   pat.tpMode = 1;
   pat.ColorTP = 0xFFFFFF;
@@ -217,7 +228,7 @@ LOGFONTW BaseFont() {
 void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
   const int dpi = p.View().Dpi();
   const double h = -6.0 / 25.4 * dpi * e.m_fTextScale;
-  if (!(std::fabs(h) > 2.0) || e.m_strName.empty()) return;
+  if (!(std::fabs(h) > 2.0) || std::fabs(h) > kMaxDevicePixels || e.m_strName.empty()) return;
   LOGFONTW lf = BaseFont();
   lf.lfHeight = HxRound(h);
   lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
@@ -242,7 +253,7 @@ void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
 void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const StyleBlock& icon) {
   const int dpi = p.View().Dpi();
   const int h = -HxRound(dpi * e.m_fLabelScale * 10.0 / 96.0);
-  if (std::abs(h) <= 2) return;
+  if (std::abs(static_cast<double>(h)) <= 2 || std::abs(static_cast<double>(h)) > kMaxDevicePixels) return;
   LOGFONTW lf = BaseFont();
   lf.lfHeight = h;
   HFONT font = CreateFontIndirectW(&lf);

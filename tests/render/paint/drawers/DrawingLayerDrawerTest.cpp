@@ -310,6 +310,29 @@ TEST(DrawingLayers, TheModesDrawingLayerByteReachesThePainter) {
   EXPECT_EQ(copy.DKShapeDisp, 3);
 }
 
+TEST(DrawingLayers, StoredScalesAndCoordinatesOutOfAllMeasure) {
+  // Sizes and places a corrupt file may hold: nothing is built beyond the
+  // picture's measure, and the paint ends.
+  for (bool smooth : {false, true}) {
+    Scene s(100, 100, 96, smooth);
+    CJShape& l = s.Cj();
+    l.AddElement(CjText(10, 90, u"Huge", 1e9, 0xFF00FF00));
+    l.AddElement(CjText(10, 90, u"NaN", std::nan(""), 0xFF00FF00));
+    for (double scale : {1e9, -1.0, std::nan("")}) {
+      auto icon = std::make_unique<CJShape::CJPoint>();
+      icon->m_pt = _FPOINT(50, 50, 0);
+      icon->m_strIcon = IconPath();
+      icon->m_fIconScale = scale;
+      l.AddElement(std::move(icon));
+    }
+    l.AddElement(CjSquare(20, 20, 1e15, 1, 0xFF0000FF));
+    l.AddElement(CjLine({{-1e300, 50, 0}, {1e300, 50, 0}}, 1.0, 0xFF000000));
+    s.Draw(0);
+    EXPECT_EQ(s.Count(RGB(0, 255, 0)), 0);  // neither text drawn
+    EXPECT_EQ(s.Count(RGB(200, 200, 200)), 0);  // nor any of the icons
+  }
+}
+
 TEST(DrawingLayers, ALayerOutsideTheViewLoadsNoIcon) {
   Scene s(100, 100, 96, false);
   CJShape& cj = s.Cj();
