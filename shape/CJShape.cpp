@@ -246,3 +246,9 @@ int SizeClassOf(double a, double b) {
   if (r <= 1) return 2;
   return 1;
 }
+
+// ---- icons -------------------------------------------------------------------------
+
+StyleBlock CJShape::GetIconImage(const std::u16string& ref) {
+  return m_icons.Get(ref, [&] { return LoadIconImage(ref); });
+}

@@ -14,6 +14,8 @@
 
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "doc/StyleBlock.h"
+#include "shape/ShapeIcons.h"
 #include "util/HxRecords.h"
 
 class CFile;
@@ -224,6 +226,17 @@ public:
   int GetRedoStep(std::u16string* name) const;
   void ClearUndo();
 
+  // ---- icons (the renderer asks for every point it draws) ----
+  // The icon of a reference, loaded on first use and kept (an empty block
+  // when it cannot be loaded, also kept); the block is shared, not copied.
+  StyleBlock GetIconImage(const std::u16string& ref);
+  // The icon of a reference as LoadShapeIcon reads it, uncached.
+  StyleBlock LoadIconImage(const std::u16string& ref) const { return LoadShapeIcon(ref, m_icons.Folders()); }
+  // The folders relative and local icon paths may be read from (the project's folder).
+  void SetIconFolders(std::vector<std::u16string> folders) { m_icons.SetFolders(std::move(folders)); }
+  const std::vector<std::u16string>& IconFolders() const { return m_icons.Folders(); }
+  size_t CachedIconCount() const { return m_icons.Size(); }
+
   // ---- the class registry ----
   static int GetInstanceCount();
   static int GetAllInstances(std::vector<CJShape*>& out);
@@ -237,6 +250,7 @@ private:
   void ReadKmlPlacemark(HxXmlReader& reader);
 
   std::vector<std::unique_ptr<CJElm>> m_elements;
+  ShapeIconCache m_icons;
   std::unique_ptr<ShapeUndoStack<CJShape>> m_pUndo;
   std::unique_ptr<ShapeUndoStack<CJShape>> m_pRedo;
   std::map<std::u16string, CJLabelStyle> m_labelStyles;

@@ -1,9 +1,14 @@
 #include "shape/DKShape.h"
 
+#include <cstdint>
+
 #include "shape/ShapeBytes.h"
 #include "shape/ShapeKml.h"
 #include "shape/ShapeList.h"
 #include "shape/ShapeUndo.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/StyleRecords.h"
 #include "util/HxFormat.h"
 
 namespace {
@@ -246,4 +251,32 @@ int DKShape::AppendFrom(const DKShape& other) {
       }
   SetModified(1);
   return n;
+}
+
+// ---- icons -------------------------------------------------------------------------
+
+namespace {
+
+// The leading decimal number of a reference (blanks skipped), 0 when none.
+int LeadingNumber(const std::u16string& ref) {
+  size_t at = 0;
+  while (at < ref.size() && (ref[at] == u' ' || ref[at] == u'\t')) ++at;
+  int64_t n = 0;
+  for (; at < ref.size() && ref[at] >= u'0' && ref[at] <= u'9'; ++at) {
+    n = n * 10 + (ref[at] - u'0');
+    if (n > INT32_MAX) return 0;
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+StyleBlock DKShape::GetIconImage(const std::u16string& ref) {
+  return m_icons.Get(ref, [&]() -> StyleBlock {
+    if (const int key = m_pRenderParams ? LeadingNumber(ref) : 0) {
+      const _PNTPAT* entry = RenderParams::FindPntPat(m_pRenderParams, key, 1);
+      if (entry && (PntPatImageKind(entry) & kStyleImageKindMask) == kStyleImageDib) return entry->Image;
+    }
+    return LoadIconImage(ref);
+  });
 }

@@ -14,6 +14,8 @@
 
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "doc/StyleBlock.h"
+#include "shape/ShapeIcons.h"
 #include "util/HxRecords.h"
 
 class CFile;
@@ -211,6 +213,19 @@ public:
   int GetRedoStep(std::u16string* name) const;
   void ClearUndo();
 
+  // ---- icons (the renderer asks for every point it draws) ----
+  // The icon of a reference, loaded on first use and kept (an empty block
+  // when it cannot be loaded, also kept); the block is shared, not copied.
+  // A reference that reads as a number other than 0 is first looked up as
+  // the point pattern of that render key in the layer's render parameters.
+  StyleBlock GetIconImage(const std::u16string& ref);
+  // The icon of a reference as LoadShapeIcon reads it, uncached.
+  StyleBlock LoadIconImage(const std::u16string& ref) const { return LoadShapeIcon(ref, m_icons.Folders()); }
+  // The folders relative and local icon paths may be read from (the project's folder).
+  void SetIconFolders(std::vector<std::u16string> folders) { m_icons.SetFolders(std::move(folders)); }
+  const std::vector<std::u16string>& IconFolders() const { return m_icons.Folders(); }
+  size_t CachedIconCount() const { return m_icons.Size(); }
+
   static int GetInstanceCount();
   static int GetAllInstances(std::vector<DKShape*>& out);
   static DKShape* FindById(int id);
@@ -224,6 +239,7 @@ private:
   void ReadKmlPlacemark(HxXmlReader& reader, const std::u16string* folderName);
 
   std::vector<std::unique_ptr<DKElm>> m_elements;
+  ShapeIconCache m_icons;
   std::unique_ptr<ShapeUndoStack<DKShape>> m_pUndo;
   std::unique_ptr<ShapeUndoStack<DKShape>> m_pRedo;
   std::map<std::u16string, DKStyle> m_styles;

@@ -27,19 +27,22 @@ std::u16string ListText(const std::vector<_FPOINT>& pts, unsigned decimals) {
 }
 
 // Table cells are escaped so that a key or value holding markup or the
-// table's own tags reads back as the same text.
+// table's own tags reads back as the same text. A "]" is written as a
+// reference too: no "]]" is left in a cell for the CDATA writer to turn into
+// "\]\]", so a value holding "]]>" also comes back as it was.
 void AppendCell(std::u16string& out, const std::u16string& text) {
   for (char16_t c : text) {
     if (c == u'&') out += u"&amp;";
     else if (c == u'<') out += u"&lt;";
     else if (c == u'>') out += u"&gt;";
+    else if (c == u']') out += u"&#93;";
     else out += c;
   }
 }
 
 std::u16string DecodeCell(std::u16string_view text) {
   static const std::pair<const char16_t*, char16_t> kRefs[] = {
-      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&#39;", u'\''}};
+      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&#39;", u'\''}, {u"&#93;", u']'}};
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
     bool done = false;

@@ -32,6 +32,7 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.GridSpace = m.GridSpace;
   out.BackProject = m.BackProject;
   out.HMeshLabelMask = m.MeshLabelMask;
+  out.DKShapeDisp = m.DKShapeDisp;
   std::memcpy(out.Foreground, &m.Foreground, kDispBlockSize);
   std::memcpy(out.Background, &m.Background, kDispBlockSize);
   out.DrawLayerMode = m.DrawLayerMode;

@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <memory>
 #include <string>
 
 #include "coord/Geodesic.h"
+#include "coord/ToolRunner.h"
 #include "shape/CJShape.h"
 #include "shape/ShapeKml.h"
 #include "util/HxMemFile.h"
 
 namespace {
+
+// A coordinate with every digit a double carries.
+std::string Digits17(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
 
 std::vector<uint8_t> BytesOf(const CJShape::CJElm& e) {
   std::vector<uint8_t> b;
@@ -146,6 +156,24 @@ TEST(CJShapeElements, GeodesicCircle) {
   EXPECT_EQ(c.m_pts[0].x, 139.0);  // due north
   EXPECT_GT(c.m_pts[0].y, 35.0);
   for (const _FPOINT& p : c.m_pts) EXPECT_NEAR(GeodesicDistance(35, 139, p.y, p.x, 1), 1000, 0.001);
+  // GeographicLib on GRS80 judges the ring: every vertex 1000 m from the
+  // centre, the first due north.
+  ASSERT_TRUE(ToolAvailable("GeodSolve")) << "GeographicLib's GeodSolve is missing: run scripts/install-deps.sh";
+  std::string input;
+  for (const _FPOINT& p : c.m_pts) input += "35 139 " + Digits17(p.y) + " " + Digits17(p.x) + "\n";
+  bool ok = false;
+  const std::string out =
+      RunTool({"GeodSolve", "-i", "-e", "6378137", "1/298.257222101", "-p", "6"}, input, ok);
+  ASSERT_TRUE(ok);
+  std::istringstream lines(out);
+  double azi1 = 0, azi2 = 0, s12 = 0;
+  int n = 0;
+  while (lines >> azi1 >> azi2 >> s12) {
+    if (n == 0) EXPECT_NEAR(azi1, 0.0, 1e-6);
+    EXPECT_NEAR(s12, 1000, 0.001) << n;
+    ++n;
+  }
+  EXPECT_EQ(n, 181);
   c.Offset(0.01, 0);
   EXPECT_EQ(c.m_ptCenter.x, 139.01);
   EXPECT_EQ(c.m_ptCenter.y, 35.0);

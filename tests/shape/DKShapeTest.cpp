@@ -175,10 +175,7 @@ TEST(DKShapeKml, AttributeTablesSurviveAnyText) {
   ASSERT_EQ(attrs.size(), std::size(cases));
   for (size_t i = 0; i < attrs.size(); ++i) {
     EXPECT_EQ(attrs[i].first, cases[i].key) << i;
-    // "]]" is written as "\]\]" inside the CDATA section and read back so.
-    std::u16string want = cases[i].value;
-    if (auto at = want.find(u"]]"); at != std::u16string::npos) want.replace(at, 2, u"\\]\\]");
-    EXPECT_EQ(attrs[i].second, want) << i;
+    EXPECT_EQ(attrs[i].second, cases[i].value) << i;  // "]]>" too: cells hold no "]]"
   }
   EXPECT_TRUE(back.GetElement(1)->m_strDesc.empty());
   EXPECT_EQ(back.GetElement(2)->m_strDesc, u"<b>note</b> <table><tr><td>k</td><td>v</td></tr></table>");

@@ -1,5 +1,6 @@
 // The map furniture's drawers: marks, markers, highlights, layer frames and
-// circle fields, normal points, grids and graticules, the view's scale bar. Each family registers
+// circle fields, normal points, grids and graticules, the view's scale bar,
+// the project's drawing layers. Each family registers
 // for its operations; the server fills the start-up defaults once.
 #pragma once
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "project/KvtPrjTestKit.h"
 
@@ -86,6 +91,95 @@ TEST(KvtPrjDrawingLayers, DrawingLayersAreStoredAsMembersAndReadBack) {
   ASSERT_EQ(partial.project->GetCJShapeCount(), 1);
   EXPECT_EQ(partial.project->GetCJShape(0, 1)->GetTitle(), u"second");
   EXPECT_EQ(partial.project->GetDKShapeCount(), 1);
+}
+
+// The CJShape style ids carry fresh numbers; a save with the same numbers
+// each time (the counter restarts) shows that everything else is stable.
+ImageBytes WriteNumbered(KvtMgr& project, uint64_t& counter) {
+  counter = 5000;
+  for (int i = 0; i < project.GetCJShapeCount(); ++i)
+    project.GetCJShape(static_cast<unsigned>(i), 1)->SetUidSource([&counter] { return counter++; });
+  return Write(project);
+}
+
+// The bytes of every member of a drawing-layer section.
+std::vector<ImageBytes> MemberBytes(const ImageBytes& image, int entry) {
+  const _FILEPTR& table = Header(image).fp[entry];
+  std::vector<ImageBytes> out;
+  for (int i = 0; i < table.count; ++i) {
+    _FILEPTR member{};
+    std::memcpy(&member, image.data() + table.offset + i * sizeof member, sizeof member);
+    if (member.offset <= 0 || member.length < 0 || static_cast<size_t>(member.offset + member.length) > image.size())
+      return {};
+    out.emplace_back(image.begin() + member.offset, image.begin() + member.offset + member.length);
+  }
+  return out;
+}
+
+// Files in the temporary folders named as a layer's read through a
+// temporary file would name them ("cjs...", "dk..."); other programs' files
+// on the machine are not looked at.
+std::set<std::string> TemporaryNames() {
+  std::set<std::string> names;
+  for (const char* dir : {static_cast<const char*>(std::getenv("TMPDIR")), static_cast<const char*>(std::getenv("KVT_TEST_TMP")), "/tmp"}) {
+    if (!dir || !*dir) continue;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("cjs", 0) == 0 || name.rfind("dk", 0) == 0) names.insert(e.path().string());
+    }
+  }
+  return names;
+}
+
+TEST(KvtPrjDrawingLayers, SavedAndLoadedTwiceIsByteIdentical) {
+  PinTimes(true);
+  KvtMgr project;
+  project.GetLayerFolder()->Add(NewLayer(u"Good"));
+  project.AddCJShape(NewShape(u"first", 139));
+  auto* cj = NewShape(u"second", 140);
+  auto circle = std::make_unique<CJShape::CJCircle>();
+  circle->SetCircle(_FPOINT(139, 35, 0), 1000);
+  cj->AddElement(std::move(circle));
+  auto text = std::make_unique<CJShape::CJText>();
+  text->m_pt = _FPOINT(139.5, 35.5, 0);
+  text->m_strName = u"town";
+  cj->AddElement(std::move(text));
+  project.AddCJShape(cj);
+  auto* dk = new DKShape;
+  dk->SetTitle(u"labels");
+  auto line = std::make_unique<DKShape::DKLine>();
+  line->m_pts = {{139, 35, 0}, {139.5, 35.5, 0}};
+  dk->AddElement(std::move(line));
+  auto point = std::make_unique<DKShape::DKPoint>();
+  point->m_pt = _FPOINT(139.25, 35.5, 0);
+  point->m_attrs = {{u"name", u"A]]>"}, {u"note", u"<b>x</b>"}};
+  dk->AddElement(std::move(point));
+  project.AddDKShape(dk);
+  const std::set<std::string> before = TemporaryNames();
+
+  uint64_t counter = 0;
+  Loaded once = Load(WriteNumbered(project, counter));
+  ASSERT_EQ(once.ok, 1);
+  const ImageBytes second = WriteNumbered(*once.project, counter);
+  Loaded twice = Load(second);
+  ASSERT_EQ(twice.ok, 1);
+  const ImageBytes third = WriteNumbered(*twice.project, counter);
+  // The other members carry the numbers of the objects of this process; the
+  // drawing layers' bytes are the same.
+  for (int entry : {kPrjCjShapes, kPrjDkShapes}) {
+    const std::vector<ImageBytes> a = MemberBytes(second, entry), b = MemberBytes(third, entry);
+    EXPECT_EQ(a.size(), entry == kPrjCjShapes ? 2u : 1u);
+    EXPECT_EQ(a, b) << entry;
+  }
+  ASSERT_EQ(twice.project->GetDKShapeCount(), 1);
+  DKShape* labels = twice.project->GetDKShape(0, 1);
+  ASSERT_EQ(labels->GetElementCount(), 2);
+  EXPECT_EQ(labels->GetElement(1)->m_attrs, (DKShape::AttrList{{u"name", u"A]]>"}, {u"note", u"<b>x</b>"}}));
+  EXPECT_EQ(twice.project->GetCJShape(1, 1)->GetElementCount(), 3);
+  // The layers are read from memory: no temporary file is made or left.
+  EXPECT_EQ(TemporaryNames(), before);
+  PinTimes(false);
 }
 
 TEST(KvtPrjDrawingLayers, ProjectWithoutDrawingLayersWritesNoEntry) {
