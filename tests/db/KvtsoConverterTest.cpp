@@ -108,14 +108,34 @@ TEST(KvtsoConverter, ExportWithoutChosenFieldsWritesAnEmptySeventhLine) {
   EXPECT_EQ(lines[6], "0,2");
 }
 
+// A temporary folder of the test's own while it lives: other test programs
+// running beside it make and remove files of their own in the shared one.
+class OwnTempFolder {
+public:
+  explicit OwnTempFolder(const HxTestDir& dir) {
+    std::filesystem::create_directories(dir.Path("tmp"));
+    const char* shared = std::getenv("TMPDIR");
+    m_had = shared != nullptr;
+    m_saved = shared ? shared : "";
+    ::setenv("TMPDIR", dir.Path("tmp").c_str(), 1);
+  }
+  ~OwnTempFolder() {
+    if (m_had)
+      ::setenv("TMPDIR", m_saved.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  OwnTempFolder(const OwnTempFolder&) = delete;
+  OwnTempFolder& operator=(const OwnTempFolder&) = delete;
+
+private:
+  bool m_had = false;
+  std::string m_saved;
+};
+
 TEST(KvtsoConverter, LineBreaksInValuesRefuseTheExchange) {
   HxTestDir dir;
-  // A temporary folder of this test's own: other test programs running beside
-  // it make files of their own in the shared one.
-  std::filesystem::create_directories(dir.Path("tmp"));
-  const char* shared = std::getenv("TMPDIR");
-  const std::string saved = shared ? shared : "";
-  ::setenv("TMPDIR", dir.Path("tmp").c_str(), 1);
+  OwnTempFolder temp(dir);
   ConverterSettings settings(dir, "touch '" + dir.Path("ran") + "'\n");
   KvtDbAdoLink link;
   link.Mode = 1;
@@ -127,10 +147,6 @@ TEST(KvtsoConverter, LineBreaksInValuesRefuseTheExchange) {
   EXPECT_EQ(converter.Import(link, &t, nullptr), 0);
   EXPECT_FALSE(dir.Exists("ran"));
   EXPECT_EQ(CountKvtFiles(), before);
-  if (shared)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
 }
 
 TEST(KvtsoConverter, AHangingConverterIsKilledAtItsTimeOut) {
@@ -148,6 +164,7 @@ TEST(KvtsoConverter, AHangingConverterIsKilledAtItsTimeOut) {
 
 TEST(KvtsoConverter, AMissingProgramDoesNothing) {
   HxTestDir dir;
+  OwnTempFolder temp(dir);
   ConverterSettings settings(dir, "");
   KvtsoConverter converter;
   EXPECT_EQ(converter.Exists(), 0);
