@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
-  python3-networkx
+  python3-networkx python3-aiosmtpd
   clang libclang-rt-dev
   duktape-dev curl nginx tinyproxy openssl
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql

@@ -321,6 +321,9 @@ HRESULT CKvtSvAuto::CallQueryMember(const DispMember& m, bool put, std::vector<V
     case 101: ResultI4(r, FindItemIDEx(i(0))); break;
     case 102: ResultI4(r, FindLayerTypeEx(i(0))); break;
     case 104: ResultI4(r, SetFieldValue(i(0), i(1), i(2), i(3), a[4].bstrVal)); break;
+    case 76:
+      ResultBool(r, SendMailEx(a[0].bstrVal, a[1].bstrVal, a[2].bstrVal, a[3].bstrVal, a[4].bstrVal, a[5].bstrVal));
+      break;
     default: *handled = false; break;
   }
   return S_OK;

@@ -154,6 +154,10 @@ public:
   const std::vector<_ITEMID>& GetSearchResults() const { return m_searchResults; }
   const HitList& GetHitList() const { return m_hits; }
 
+  // Sends a page's mail (AutoMail.cpp); refusals and failures are logged.
+  BOOL SendMailEx(const std::u16string& from, const std::u16string& to, const std::u16string& subject,
+                  const std::u16string& body, const std::u16string& server, const std::u16string& contentType);
+
   // ---- display modes of this object (AutoDispMode.cpp) ------------------------------------------
   void SetDispMode(int key, int flag) { m_dispOverrides[key] = flag; }
   int GetDispMode(int key) const;
