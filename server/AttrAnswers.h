@@ -97,3 +97,23 @@ int MakeInqText(const std::vector<_HITITEM>& hits, std::u16string& text);
 int MakeLinkedRecordHtml(KvtDb* table, int record, std::u16string& html);
 // The whole answer of an inquiry at a map point.
 std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, int layer, int output, int search);
+
+// ---- table data by names (the held project's tables, found by path or title) -------------------
+// Refreshes a table linked to an outside database; 1 when that worked.
+int DbLinkRefresh(KvtMgr* project, const std::u16string& table);
+// Writes the tab-separated values into the fields of every record whose key
+// field equals the key value; the number of those records.
+int DbLinkRefreshEx(KvtMgr* project, const std::u16string& table, const std::u16string& keyField,
+                    const std::u16string& keyValue, const std::u16string& fields, const std::u16string& values);
+// The values of the fields of all records, or of the records whose key
+// fields hold the key values (flags 1: containment; 0x10: links not
+// followed), each followed by a tab, the last tab dropped.
+std::u16string GetDbData(KvtMgr* project, const std::u16string& table, const std::u16string& fields,
+                         const std::u16string& keyFields, const std::u16string& keyValues, int flags);
+// Writes the values into the fields of one record; 1 when the table exists.
+int SetDbData(KvtMgr* project, const std::u16string& table, const std::u16string& fields,
+              const std::u16string& values, int record);
+// The tokenizer's items of a tab-separated list, and as field indexes (-1
+// for a name the table lacks).
+int SplitTabList(const std::u16string& text, std::vector<std::u16string>& out);
+int GetFieldIndexList(KvtDb& table, const std::u16string& text, std::vector<int>& out);
