@@ -9,6 +9,8 @@
 
 #include "AutoTestKit.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "image/KvtImage.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
@@ -46,6 +48,8 @@ std::string WriteQueryProject(const std::string& folder) {
       KvtDb* table = layer->GetDb(KIND_PNT);
       table->AddFieldNamed(kFtString, u"name", 0, 16);
       table->AddFieldNamed(kFtInteger, u"pop", 0, 16);
+      table->AddFieldNamed(kFtString, u"photo", 0, 16);
+      table->GetField(2)->Flags |= kFieldRelation;  // its values name files
       const struct {
         double x, y;
         const char16_t* name;
@@ -56,6 +60,8 @@ std::string WriteQueryProject(const std::string& folder) {
         const int id = b.Pnt(c.x, c.y);
         table->SetText(0, id, c.name);
         if (c.pop) table->SetText(1, id, c.pop);
+        if (id == 2) table->SetText(2, id, u"pic.BMP, the town hall");
+        if (id == 3) table->SetText(2, id, u"gone.png");
       }
       b.Delete(KIND_PNT, 4);
     } else {
@@ -102,10 +108,10 @@ TEST_F(AutoQueryTest, LayersAndFieldsAnswerByIndexKindAndRecord) {
   EXPECT_EQ(TextOf(page.Call(u"GetLayerTitle", {Int(-1)})), u"Sites");
   EXPECT_EQ(TextOf(page.Call(u"GetLayerTitle", {Int(3)})), u"Sites");
   page.Put(u"CurrentLayer", Int(0));
-  EXPECT_EQ(IntOf(page.Call(u"GetNumOfField", {Int(0), Int(KIND_PNT)})), 2);
+  EXPECT_EQ(IntOf(page.Call(u"GetNumOfField", {Int(0), Int(KIND_PNT)})), 3);
   EXPECT_EQ(IntOf(page.Call(u"GetNumOfField", {Int(0), Int(KIND_ARC)})), 0);
   EXPECT_EQ(TextOf(page.Call(u"GetFieldName", {Int(0), Int(KIND_PNT), Int(1)})), u"pop");
-  EXPECT_EQ(TextOf(page.Call(u"GetFieldName", {Int(0), Int(KIND_PNT), Int(2)})), u"");
+  EXPECT_EQ(TextOf(page.Call(u"GetFieldName", {Int(0), Int(KIND_PNT), Int(3)})), u"");
   EXPECT_EQ(IntOf(page.Call(u"GetFieldType", {Int(0), Int(KIND_PNT), Int(1)})), kFtInteger);
   EXPECT_EQ(IntOf(page.Call(u"GetFieldType", {Int(0), Int(KIND_PNT), Int(5)})), -1);
   EXPECT_EQ(TextOf(page.Call(u"GetFieldValue", {Int(0), Int(KIND_PNT), Int(0), Int(3)})), u"Gamma");
@@ -237,6 +243,35 @@ TEST_F(AutoQueryTest, SearchItemExMatchesByModeAndEndsCatastrophicPatterns) {
   EXPECT_EQ(IntOf(page.Call(u"SearchItemEx", {Int(0), Int(KIND_PNT), Int(0), Int(0), Text(u"(a+)+$"), Int(11)})), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(IntOf(page.Call(u"SearchResultID", {Int(0)})), 0);
+}
+
+TEST_F(AutoQueryTest, RelationImagesNamedByFieldValues) {
+  // A 4-bit picture beside the project, named with an upper-case extension and a remark.
+  KvtImage image;
+  RGBQUAD palette[16] = {};
+  for (int i = 0; i < 16; ++i) palette[i] = {static_cast<BYTE>(i * 16), 0, 0, 0};
+  ASSERT_TRUE(KvtImage::Create(&image, 20, 10, 4, 16, palette, 0));
+  ASSERT_TRUE(image.Save(U16(dir + "/pic.BMP")));
+  auto can = [&](int record, int field) {
+    return BoolOf(page.Call(u"CanRelation", {Int(0), Int(KIND_PNT), Int(record), Int(field)}));
+  };
+  EXPECT_TRUE(can(2, 2));
+  EXPECT_TRUE(can(2, -1));   // every field that names files
+  EXPECT_FALSE(can(2, 0));   // a field without the flag
+  EXPECT_FALSE(can(3, 2));   // no such file
+  EXPECT_FALSE(can(1, 2));   // no value
+  EXPECT_TRUE(log.HasPrefix("Relation: Path OK "));
+  // Without a page there is nothing to write to.
+  EXPECT_FALSE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(2), Int(2)})));
+  AspBufferResponse* response = page.StartPage();
+  ASSERT_TRUE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(2), Int(2)})));
+  DecodedPicture png;
+  ASSERT_TRUE(DecodePng(response->Body(), png));
+  EXPECT_EQ(png.width, 20);
+  EXPECT_EQ(png.height, 10);
+  EXPECT_EQ(png.bitDepth, 8);  // the 4-bit picture goes out as its 8-bit copy
+  EXPECT_EQ(response->FlushCount(), 0);
+  EXPECT_FALSE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(3), Int(2)})));
 }
 
 TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
