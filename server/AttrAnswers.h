@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ bool FindAttrTip(const AttrQuery& q, const _FPOINT& p, double toleranceMm, _FPOI
 std::u16string MakeAttrTip(const AttrQuery& q, const std::u16string& elementText, const _ITEMID& item);
 std::u16string MakeAttrTipMulti(const AttrQuery& q, const std::vector<std::u16string>& texts,
                                 const std::vector<_ITEMID>& items);
+// One quick-shape pass of a tip, given by the caller: `set` 4 the object's
+// set, 2 the project's own; -1 when that set is missing, 0 no hit, 1 a hit
+// with its position and memo text.
+using AttrShapeTip = std::function<int(int set, const _FPOINT& p, double tolerancePixels, _FPOINT& pos,
+                                       std::u16string& text)>;
+// The whole tip answer at a map point: flags 4 the object's quick shapes,
+// 2 the project's, 1 the layers, tried in that order; empty when nothing.
+std::u16string GetAttrTipAnswer(const AttrQuery& q, double x, double y, double tolerance, int flags,
+                                const AttrShapeTip& shapes);
 // "x\ty\ttext", the coordinates with at most 7 decimals.
 std::u16string FormatAttrTipAnswer(const _FPOINT& pos, const std::u16string& text);
 
@@ -95,6 +105,10 @@ int MakeInqTemplateHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, s
                         std::u16string& title);
 int MakeInqText(const std::vector<_HITITEM>& hits, std::u16string& text);
 int MakeLinkedRecordHtml(KvtDb* table, int record, std::u16string& html);
+// The tree index of the layer found by path or title; -1 when none.
+int InqLayerIndex(KvtMgr* project, const std::u16string& name);
+// The project's title for (0, 0); empty otherwise.
+std::u16string InqInfo(KvtMgr* project, int what, int sub);
 // The whole answer of an inquiry at a map point.
 std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, int layer, int output, int search);
 

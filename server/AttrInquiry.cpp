@@ -417,3 +417,28 @@ bool FindAttrTip(const AttrQuery& q, const _FPOINT& p, double toleranceMm, _FPOI
 std::u16string FormatAttrTipAnswer(const _FPOINT& pos, const std::u16string& text) {
   return HxFormatNumber(pos.x, 7) + u"\t" + HxFormatNumber(pos.y, 7) + u"\t" + text;
 }
+
+std::u16string GetAttrTipAnswer(const AttrQuery& q, double x, double y, double tolerance, int flags,
+                                const AttrShapeTip& shapes) {
+  const _FPOINT p(x, y);
+  _FPOINT pos;
+  std::u16string text;
+  for (int set : {4, 2}) {
+    if (!(flags & set)) continue;
+    if (set == 2 && !q.project) return {};
+    const int found = shapes ? shapes(set, p, tolerance, pos, text) : -1;
+    if (found < 0) return {};
+    if (found > 0) return FormatAttrTipAnswer(pos, text);
+  }
+  if ((flags & 1) && FindAttrTip(q, p, tolerance, pos, text)) return FormatAttrTipAnswer(pos, text);
+  return {};
+}
+
+int InqLayerIndex(KvtMgr* project, const std::u16string& name) {
+  const KvtLayer* layer = project && !name.empty() ? project->FindLayer(name.c_str()) : nullptr;
+  return layer ? project->GetLayerIndex(layer->GetId()) : -1;
+}
+
+std::u16string InqInfo(KvtMgr* project, int what, int sub) {
+  return project && what == 0 && sub == 0 ? project->GetTitle() : std::u16string();
+}

@@ -245,3 +245,58 @@ TEST(AttrAnswers, TipsOfTheQdispFieldsWithTheirScaleWindowAndLineBreaks) {
   EXPECT_EQ(MakeAttrTipMulti(f.q, {u"a", u"b"}, {f.Item(), f.Item()}), u"a\r\n<br>\r\nb");
   EXPECT_FALSE(FindAttrTip(f.q, _FPOINT(900, 100), 3.0, pos, text));
 }
+
+TEST(AttrAnswers, TipSourcesInTheirOrderAndTheSmallInquiryMembers) {
+  AttrFixture f("attr-tip-sources");
+  std::vector<int> asked;
+  auto shapes = [&asked](int set, const _FPOINT&, double, _FPOINT& pos, std::u16string& text) {
+    asked.push_back(set);
+    if (set == 4) return 0;
+    pos = _FPOINT(1.25, 2.5);
+    text = u"memo";
+    return 1;
+  };
+  EXPECT_EQ(GetAttrTipAnswer(f.q, 501, 401, 3.0, 7, shapes), u"1.25\t2.5\tmemo");
+  EXPECT_EQ(asked, (std::vector<int>{4, 2}));
+  EXPECT_EQ(GetAttrTipAnswer(f.q, 501, 401, 3.0, 5, shapes), u"500\t400\tAlpha");
+  // A missing set ends the answer before the layers are tried.
+  auto none = [](int, const _FPOINT&, double, _FPOINT&, std::u16string&) { return -1; };
+  EXPECT_EQ(GetAttrTipAnswer(f.q, 501, 401, 3.0, 5, none), u"");
+  EXPECT_EQ(GetAttrTipAnswer(f.q, 900, 100, 3.0, 1, none), u"");
+
+  EXPECT_EQ(InqLayerIndex(&f.project, u"Cities"), 0);
+  EXPECT_EQ(InqLayerIndex(&f.project, u"Roads"), -1);
+  EXPECT_EQ(InqLayerIndex(nullptr, u"Cities"), -1);
+  f.project.SetTitle(u"Town map");
+  EXPECT_EQ(InqInfo(&f.project, 0, 0), u"Town map");
+  EXPECT_EQ(InqInfo(&f.project, 1, 0), u"");
+  EXPECT_EQ(InqInfo(&f.project, 0, 1), u"");
+}
+
+TEST(AttrAnswers, InquiryHitsKeepTheNearestTiesAndTheLayerRules) {
+  AttrFixture f("attr-hits");
+  LayerBuilder b(*f.layer);
+  const int twin = b.Pnt(500, 400);   // the same distance as the first point
+  const int farther = b.Pnt(505, 400);
+  f.table->SetText(kName, twin, u"Twin");
+  f.table->SetText(kName, farther, u"Far");
+  std::vector<_HITITEM> hits;
+  ASSERT_TRUE(SearchInqHits(f.q, 0, _FPOINT(500, 400), 0, hits, 0));
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].ID, f.point);
+  EXPECT_EQ(hits[1].ID, twin);
+  // A nearest element with flag bit 3 is dropped and the next one leads.
+  f.layer->ChangeFlags(KIND_PNT, f.point, 0, 8);
+  hits.clear();
+  ASSERT_TRUE(SearchInqHits(f.q, KIND_PNT, _FPOINT(500, 400), 0, hits, 0));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].ID, twin);
+  hits.clear();
+  ASSERT_TRUE(SearchInqHits(f.q, KIND_PNT, _FPOINT(505, 400), 0, hits, 0));
+  EXPECT_EQ(hits[0].ID, farther);
+  // A layer kept from inquiries is skipped among all layers, not when chosen.
+  f.layer->SetNoAttrInq(1);
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, -1, 1, 0), u"");
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 1, 1, 0).substr(0, 7), u"Cities\t");
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 2, 1, 0), u"");  // no second layer
+}
