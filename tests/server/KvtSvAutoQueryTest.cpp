@@ -16,6 +16,9 @@
 #include "layer/LayerBuilder.h"
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
+#include "server/MgrCacheServ.h"
+#include "server/ServerCacheSource.h"
+#include "server/ServerProjects.h"
 
 using namespace autotest;
 
@@ -299,4 +302,25 @@ TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
   EXPECT_NEAR(page.Call(u"SearchResultPos", {Int(mainland), Int(3)}).dblVal, -10.7, 0.5);
   // A click on the sea finds no country.
   EXPECT_FALSE(BoolOf(page.Call(u"FindByPos", {Int(KIND_POL), Int(10), Int(256), Int(0)})));
+}
+
+TEST(KvtSvAutoSharedQuery, AFieldValueSetByOneSessionIsSeenByTheOthersOfTheCache) {
+  const std::string dir = TempDir("query-shared");
+  WriteQueryProject(dir);
+  MgrCacheServ cache;
+  ServerCacheSource source(cache);
+  ServerSetProjectSource(&source);
+  {
+    LogCapture log;
+    AutoObject a, b;
+    for (AutoObject* page : {&a, &b}) {
+      page->Put(u"DataPath", Text(U16(dir).c_str()));
+      page->Put(u"DataFileName", Text(u"query.kvt"));
+    }
+    EXPECT_EQ(TextOf(b.Call(u"GetFieldValue", {Int(0), Int(KIND_PNT), Int(0), Int(1)})), u"Alpha");
+    EXPECT_EQ(IntOf(a.Call(u"SetFieldValue", {Int(0), Int(KIND_PNT), Int(0), Int(1), Text(u"Aleph")})), 1);
+    EXPECT_EQ(TextOf(b.Call(u"GetFieldValue", {Int(0), Int(KIND_PNT), Int(0), Int(1)})), u"Aleph");
+    EXPECT_EQ(IntOf(b.Call(u"SearchItem", {Int(0), Int(KIND_PNT), Int(0), Int(1), Text(u"Aleph"), Int(1)})), 1);
+  }
+  ServerSetProjectSource(nullptr);
 }
