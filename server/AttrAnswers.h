@@ -68,6 +68,9 @@ bool ResolveRelFileByDb(const std::u16string& name, KvtDb* table, std::u16string
 bool ResolveRelFileByLayer(const std::u16string& name, KvtLayer* layer, std::u16string& path);
 bool ResolveRelFileByMgr(const std::u16string& name, KvtMgr* project, std::u16string& path);
 bool ResolveRelFileByModule(const std::u16string& name, std::u16string& path);
+// Whether a file may be served: inside the project's folder tree or a folder
+// of the settings' "SvApp" "DataFolders" (separated by ";").
+bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project);
 // The file that field `field` of element `record` names (empty on failure).
 std::u16string GetRelFilePath(const AttrQuery& q, int record, int layerId, int kind, int slot, int field);
 // A new temporary file in the folder, reserved by creating it empty; the

@@ -122,32 +122,6 @@ std::u16string ExpandAllowedVariables(const std::u16string& name) {
   return out;
 }
 
-// The folders related files may come from: the project's folder and the
-// settings' data folders ("SvApp" "DataFolders", separated by ";").
-bool IsUnderAllowedFolder(const std::u16string& path, KvtMgr* project) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::weakly_canonical(HxOsPath(path), ec);
-  if (ec) return false;
-  std::vector<std::string> roots;
-  if (project && !project->GetPathName().empty())
-    roots.push_back(std::filesystem::path(HxOsPath(project->GetPathName())).parent_path().string());
-  const std::u16string list = HxConfGetString(u"SvApp", u"DataFolders", u"");
-  size_t at = 0;
-  while (at < list.size()) {
-    size_t end = list.find(u';', at);
-    if (end == std::u16string::npos) end = list.size();
-    if (end > at) roots.push_back(HxOsPath(list.substr(at, end - at)));
-    at = end + 1;
-  }
-  for (const std::string& root : roots) {
-    const std::filesystem::path base = std::filesystem::weakly_canonical(root, ec);
-    if (ec || base.empty()) continue;
-    auto mismatch = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    if (mismatch.first == base.end()) return true;
-  }
-  return false;
-}
-
 // Tries the name itself, then beside the document's file.
 bool FindBeside(const std::u16string& name, const std::u16string& documentPath, std::u16string& path) {
   if (HxFileExists(name.c_str())) {
@@ -194,6 +168,32 @@ std::u16string MakeUniqueFileName(const std::u16string& folder, std::u16string p
 }
 
 }  // namespace
+
+// The folders related files may come from: the project's folder and the
+// settings' data folders ("SvApp" "DataFolders", separated by ";").
+bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(HxOsPath(path), ec);
+  if (ec) return false;
+  std::vector<std::string> roots;
+  if (project && !project->GetPathName().empty())
+    roots.push_back(std::filesystem::path(HxOsPath(project->GetPathName())).parent_path().string());
+  const std::u16string list = HxConfGetString(u"SvApp", u"DataFolders", u"");
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(u';', at);
+    if (end == std::u16string::npos) end = list.size();
+    if (end > at) roots.push_back(HxOsPath(list.substr(at, end - at)));
+    at = end + 1;
+  }
+  for (const std::string& root : roots) {
+    const std::filesystem::path base = std::filesystem::weakly_canonical(root, ec);
+    if (ec || base.empty()) continue;
+    auto mismatch = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (mismatch.first == base.end()) return true;
+  }
+  return false;
+}
 
 bool ResolveItemTable(const _ITEMID& item, KvtLayer*& layer, KvtDb*& table) {
   layer = nullptr;
@@ -373,7 +373,10 @@ std::u16string ExpandAttrTemplate(const std::u16string& text, const std::vector<
     const std::u16string path = ResolveTemplatePath(table, value);
     std::u16string reference = path;
     const std::u16string ext = ExtensionOf(path);
-    if (!(options & kTemplateKeepFiles) && IsPictureExtension(ext)) {
+    // Only pictures inside the project's folders (or the data folders) are copied out.
+    KvtMgr* owner = ProjectOf(OwnerLayer(table));
+    if (!owner) owner = table->GetMgr();
+    if (!(options & kTemplateKeepFiles) && IsPictureExtension(ext) && IsRelatedFileAllowed(path, owner)) {
       auto image = std::make_unique<KvtImage>();
       if (image->LoadFile(path)) {
         const std::u16string saveExt = (options & kTemplateBmp)                                        ? u".bmp"
@@ -426,7 +429,7 @@ bool LoadTemplateFile(const std::u16string& name, KvtLayer* layer, KvtMgr* proje
   if (!found) found = ResolveRelFileByModule(name, path);
   // Template files are the project's own: one outside its folders is refused.
   KvtMgr* owner = project ? project : ProjectOf(layer);
-  if (!found || !IsUnderAllowedFolder(path, owner)) return false;
+  if (!found || !IsRelatedFileAllowed(path, owner)) return false;
   std::u16string content;
   if (HxReadTextFileW(path.c_str(), content) == 0 && content.empty()) return false;
   if (!content.empty() && content.front() == u'\xFEFF') content.erase(0, 1);
@@ -444,7 +447,7 @@ std::u16string GetRelFilePath(const AttrQuery& q, int record, int layerId, int k
   std::u16string path;
   if (!ResolveRelFileByDb(buffer.data(), table, path)) return path;
   // A related file outside the project's folders and the data folders is refused.
-  if (!IsUnderAllowedFolder(path, layer->GetMgr() ? layer->GetMgr() : q.project)) return {};
+  if (!IsRelatedFileAllowed(path, layer->GetMgr() ? layer->GetMgr() : q.project)) return {};
   return path;
 }
 

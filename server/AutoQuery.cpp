@@ -13,6 +13,7 @@
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
+#include "server/AttrAnswers.h"
 #include "server/AutoEncode.h"
 #include "server/AutoResults.h"
 #include "server/CKvtSvAuto.h"
@@ -251,7 +252,7 @@ BOOL CKvtSvAuto::Relation(int index, int kind, int record, int field, bool write
   } else if (names(field)) {
     fields.push_back(field);
   }
-  const KvtMgr* owner = layer->GetMgr();
+  KvtMgr* owner = layer->GetMgr();
   const std::u16string base = owner ? owner->GetPathName() : project->GetPathName();
   for (int f : fields) {
     std::u16string text = ReadText(*table, f, record, kRelationTextSize, false);
@@ -266,6 +267,8 @@ BOOL CKvtSvAuto::Relation(int index, int kind, int record, int field, bool write
     const std::u16string path = HxSearchFile(token, base.c_str());
     SysPrint(u"Relation: Path " + path);
     if (path.empty() || !HxFileExists(path.c_str())) continue;
+    // Only files of the project's folders (or the data folders) are served.
+    if (!IsRelatedFileAllowed(path, owner)) continue;
     SysPrint(u"Relation: Path OK " + path);
     if (!write) return TRUE;
     auto image = std::make_unique<KvtImage>();

@@ -185,6 +185,16 @@ TEST(AttrAnswers, TemplatePicturesBecomeTemporaryFilesAndLinks) {
   EXPECT_NE(path.find(u"notes.doc"), std::u16string::npos);
   EXPECT_EQ(path.find(u"getfile.ashx"), std::u16string::npos);
 
+  // A picture outside the project's folders is never copied out.
+  const std::string outside = TempDir("attr-picture-outside");
+  KvtImage secret;
+  ASSERT_TRUE(KvtImage::Create(&secret, 8, 8, 24, 0, nullptr, 0));
+  ASSERT_TRUE(secret.Save(U16(outside + "/secret.png")));
+  f.table->SetText(kPhoto, f.point, U16(outside + "/secret.png").c_str());
+  pictures.clear();
+  EXPECT_EQ(ExpandAttrTemplate(u"@(photo)", {f.Item()}, f.q.tempFolder, &pictures, 1), U16(outside + "/secret.png"));
+  EXPECT_TRUE(pictures.empty());
+
   EXPECT_EQ(MakeGetFileLink(u"C:\\tmp\\00003.PNG"), u"./getfile.ashx?temppng=00003.PNG");
   EXPECT_EQ(MakeGetFileLink(u"/tmp/x.gif"), u"./getfile.ashx?tempfile=x.gif");
 }

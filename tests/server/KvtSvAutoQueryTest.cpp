@@ -275,6 +275,11 @@ TEST_F(AutoQueryTest, RelationImagesNamedByFieldValues) {
   EXPECT_EQ(png.bitDepth, 8);  // the 4-bit picture goes out as its 8-bit copy
   EXPECT_EQ(response->FlushCount(), 0);
   EXPECT_FALSE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(3), Int(2)})));
+  // A picture outside the project's folders is never served.
+  const std::string outside = TempDir("relation-outside");
+  ASSERT_TRUE(image.Save(U16(outside + "/secret.bmp")));
+  page.Call(u"SetFieldValue", {Int(0), Int(KIND_PNT), Int(2), Int(3), Text(U16(outside + "/secret.bmp").c_str())});
+  EXPECT_FALSE(can(3, 2));
 }
 
 TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
