@@ -1,16 +1,23 @@
 // libFuzzer harness of the values pages hand to automation objects (first
 // byte: entry point): 0 text converted to every member argument type,
 // 1 a byte array and a string given as bytes to a response, 2 colour texts of
-// the scale bar, 3 a call by name with a text argument.
+// the scale bar, 3 a call by name with a text argument, 4 an attribute
+// template filled from a record, 5 tab-separated field, key and value lists
+// of table reads and writes (parts split at U+0001), 6 a search text and
+// pattern over a table and a temporary file's page link.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "draw/HxScaleBar.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
+#include "project/KvtMgr.h"
+#include "server/AttrAnswers.h"
 
 namespace {
 
@@ -35,10 +42,40 @@ void ConvertToEveryType(const std::u16string& text) {
   }
 }
 
+// A project with the free table "t" of a text and an integer field and
+// two records, made once.
+KvtMgr& Project() {
+  static KvtMgr* project = [] {
+    auto* p = new KvtMgr(1);
+    auto* t = new KvtDb;
+    t->SetTitle(u"t");
+    t->AddFieldNamed(kFtString, u"name", 0, 16);
+    t->AddFieldNamed(kFtInteger, u"n", 0, 16);
+    t->SetRecordCount(2);
+    t->SetText(0, 1, u"aaaaaaaaaaaaaaaaaaaa!\"<x>");
+    t->SetText(1, 2, u"12");
+    p->AddDb(t);
+    return p;
+  }();
+  return *project;
+}
+
+std::vector<std::u16string> Parts(const std::u16string& text, size_t count) {
+  std::vector<std::u16string> parts(count);
+  size_t at = 0;
+  for (size_t i = 0; i < count && at <= text.size(); ++i) {
+    const size_t end = i + 1 < count ? text.find(u'\x01', at) : std::u16string::npos;
+    parts[i] = text.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
+    if (end == std::u16string::npos) break;
+    at = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 4);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 7);
   if (in.mode < 0 || in.size > (1u << 16)) return 0;
   const std::u16string text = Utf16Of(in.data, in.size);
   switch (in.mode) {
@@ -71,6 +108,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VariantClear(&result);
       }
       response->Release();
+      break;
+    }
+    case 4: {
+      KvtDb* table = Project().FindDb(u"t");
+      _ITEMID item;
+      item.ID = 1;
+      item.Index = table->GetId();
+      std::vector<std::u16string> pictures;
+      // File references stay paths: no picture is written while fuzzing.
+      ExpandAttrTemplate(text, {item}, u"", &pictures, kTemplateEscape | kTemplateKeepFiles);
+      break;
+    }
+    case 5: {
+      const std::vector<std::u16string> p = Parts(text, 3);
+      GetDbData(&Project(), u"t", p[0], p[1], p[2], 0);
+      GetDbData(&Project(), u"t", p[0], p[1], p[2], 1);
+      SetDbData(&Project(), u"t", p[0], p[1], 2);
+      DbLinkRefreshEx(&Project(), u"t", u"n", p[2], p[0], p[1]);
+      break;
+    }
+    case 6: {
+      KvtDb* table = Project().FindDb(u"t");
+      std::vector<int> records;
+      for (int mode : {0, 3, 11, 13, 14})
+        table->SearchRecords(0, mode, text.c_str(), -1, nullptr, records, 1);
+      MakeGetFileLink(text);
       break;
     }
   }

@@ -60,9 +60,16 @@ private:
   int m_nCacheSize = 128;
 };
 
+// One slot of the vector slot set; the slot library gives it its lines.
+class KvtWaLineSlot {
+public:
+  virtual ~KvtWaLineSlot() = default;
+};
+
 class KvtWaLine : public KvtStoredDoc {
 public:
   virtual void Refresh() {}
+  virtual KvtWaLineSlot* GetSlot(int) const { return nullptr; }
   int GetCacheSize() const { return m_nCacheSize; }
   void SetCacheSize(int size) { m_nCacheSize = size; }
 

@@ -17,7 +17,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
-  python3-networkx
+  python3-networkx python3-aiosmtpd
   clang libclang-rt-dev
   curl nginx tinyproxy openssl
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "layer/LayerRecords.h"
+#include "layer/search/HitList.h"
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
 
+class KvtDb;
 class KvtDispMode;
 class KvtImage;
+class KvtLayer;
 class KvtMgr;
 struct IAspResponse;
 struct IAspScriptingContext;
@@ -113,6 +118,69 @@ public:
   // image at `bitCount`, or null (the reasons are logged).
   KvtImage* RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount);
 
+  // ---- layers, fields and searches (AutoQuery.cpp, AutoSearch.cpp) ---------------------------
+  // Layers by tree index (one out of range stands for CurrentLayer) and their
+  // tables by element kind; called while the project is in use.
+  KvtLayer* GetLayerByIndex(KvtMgr* project, int index) const;
+  KvtDb* GetLayerDb(KvtMgr* project, int index, int kind) const;
+  // A pixel of a picture of the object's view on the map (rotation ignored).
+  _FPOINT PixelToMap(double px, double py) const;
+  std::u16string GetLayerTitle(int index);
+  int GetNumOfField(int index, int kind);
+  std::u16string GetFieldName(int index, int kind, int field);
+  int GetFieldType(int index, int kind, int field);
+  std::u16string GetFieldValue(int index, int kind, int field, int record, bool display);
+  BOOL GetFieldHideFlag(int index, int kind, int field, int flag);
+  int SetFieldValue(int index, int kind, int field, int record, const std::u16string& value);
+  int SearchLayer(const std::u16string& title);
+  BOOL FindByPos(int kind, int x, int y, int iBk);
+  int FindByPosEx(int kind, int x, int y);
+  // Tree index of the first layer with that ID; -1 for ID 0, no project or none.
+  int LayerIndexOfId(int layerId);
+  int FindLayerIndex() { return LayerIndexOfId(m_findItem.LayerID); }
+  double FindPos(bool y) const;
+  int FindLayerIndexEx(int index);
+  int FindItemIDEx(int index) const;
+  int FindLayerTypeEx(int index) const;
+  int SearchItem(int iLayer, int kind, int field, BOOL bDic, const std::u16string& name, BOOL bMulti);
+  int SearchItemEx(int iLayer, int kind, int field, BOOL bDic, const std::u16string& text, int mode);
+  std::u16string SearchResultName(int index);
+  double SearchResultPos(int index, int pos);
+  int SearchResultType(int index) const;
+  int SearchResultID(int index) const;
+  BOOL CanRelation(int index, int kind, int record, int field) { return Relation(index, kind, record, field, false); }
+  BOOL PutRelation(int index, int kind, int record, int field) { return Relation(index, kind, record, field, true); }
+  const _ITEMID& GetFindResult() const { return m_findItem; }
+  const std::vector<_ITEMID>& GetSearchResults() const { return m_searchResults; }
+  const HitList& GetHitList() const { return m_hits; }
+
+  // Sends a page's mail (AutoMail.cpp); refusals and failures are logged.
+  BOOL SendMailEx(const std::u16string& from, const std::u16string& to, const std::u16string& subject,
+                  const std::u16string& body, const std::u16string& server, const std::u16string& contentType);
+
+  // ---- display modes of this object (AutoDispMode.cpp) ------------------------------------------
+  void SetDispMode(int key, int flag) { m_dispOverrides[key] = flag; }
+  int GetDispMode(int key) const;
+  void SetDispMode2(int key, double value) { m_dispValueOverrides[key] = value; }
+  double GetDispMode2(int key) const;
+  void ResetDispMode();
+  int GetNumOfDispMode();
+  BOOL SetCurDispMode(const std::u16string& title);
+  std::u16string GetDispModeName(int index);
+  BOOL LayerSetDispMode(const std::u16string& title, int kind, BOOL bBack, int index, int value);
+  BOOL LayerSetDispRender(const std::u16string& title, int kind, const std::u16string& name);
+  BOOL LayerSetDispField(const std::u16string& title, int kind, const std::u16string& name, int index, int value);
+  BOOL SetLayerDispFlag(int index, int flag);
+  int GetLayerDispFlag(int index);
+  BOOL SetWvecSlotDispFlag(int index, int flag);
+  int GetWvecSlotDispFlag(int index);
+  BOOL SetWaiLevelDispFlag(int index, int flag);
+  int GetWaiLevelDispFlag(int index);
+  const KvtDispMode* GetObjectDispMode() const { return m_pDispMode.get(); }
+  // Sets the overridden switches and values on a Mode record of 520 bytes.
+  static void ApplyDispOverrides(uint8_t* modeRecord, const std::map<int, int>& overrides,
+                                 const std::map<int, double>& values);
+
 protected:
   CKvtSvAuto();
   ~CKvtSvAuto() override;
@@ -124,6 +192,10 @@ private:
                          bool* handled);
   HRESULT CallPictureMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result,
                             bool* handled);
+  HRESULT CallQueryMember(const DispMember& member, bool put, std::vector<VARIANT>& args, VARIANT* result,
+                          bool* handled);
+  HRESULT CallDispModeMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result,
+                             bool* handled);
   // Members whose work comes with later libraries: their failure value, logged once per process.
   void CallLaterMember(const DispMember& member, VARIANT* result);
 
@@ -137,6 +209,18 @@ private:
   // that did not exist (into `path`); 0, or the errno of the failure.
   int PublishNewFile(const std::string& temp, const std::u16string& folder, const char16_t* extension,
                      std::u16string& path);
+  // Searches the shown layers at a picture point into the hit list; every
+  // layer (`all`) or the base layer and layer 0 alone, stopping at the first
+  // polygon hit (`stopAtPolygon`). False without a project.
+  bool SearchAtPixel(int kind, int x, int y, bool all, bool stopAtPolygon);
+  bool IsLayerShown(const KvtLayer& layer) const;
+  // Whether the project has vector slot (`slot`) or image-catalogue level `index`.
+  bool HasShowTarget(bool slot, int index);
+  // Tree index of the first layer passing the test; -1 without a project or none.
+  int FirstLayerIndex(const std::function<bool(const KvtLayer&)>& test);
+  // Appends a search result of the layer's element `record` when it is live.
+  bool AddSearchResult(const KvtLayer& layer, int kind, int record, int field);
+  BOOL Relation(int index, int kind, int record, int field, bool write);
   // The working display mode of one picture: a copy of the object's with its overrides.
   std::unique_ptr<KvtDispMode> MakeWorkingDispMode();
 
@@ -152,6 +236,10 @@ private:
   std::map<int, int> m_layerDispFlags;
   std::map<unsigned, int> m_slotDispFlags;
   std::map<int, int> m_levelDispFlags;
+  _ITEMID m_findItem;
+  HitList m_hits;
+  std::vector<_ITEMID> m_posResults;
+  std::vector<_ITEMID> m_searchResults;
   std::vector<BYTE> m_image;
   std::u16string m_strMessage;
   std::u16string m_strTempFolder;

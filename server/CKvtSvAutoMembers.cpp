@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/com/OleCoerce.h"
+#include "server/AutoResults.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerShared.h"
 
@@ -118,11 +119,6 @@ static_assert(sizeof kAutoMembers / sizeof kAutoMembers[0] == 104);
 
 const DispTable kAutoTable{u"IKvtSvAuto", kAutoMembers, 104};
 
-void ResultR8(VARIANT* r, double v) { r->vt = VT_R8, r->dblVal = v; }
-void ResultI4(VARIANT* r, int v) { r->vt = VT_I4, r->lVal = v; }
-void ResultBool(VARIANT* r, BOOL v) { r->vt = VT_BOOL, r->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }
-void ResultText(VARIANT* r, const std::u16string& v) { r->vt = VT_BSTR, r->bstrVal = v; }
-
 // The failure value of a member by its result type.
 void FailureValue(const DispMember& m, VARIANT* r) {
   switch (m.result) {
@@ -156,6 +152,10 @@ HRESULT CKvtSvAuto::CallMember(const DispMember& member, bool put, std::vector<V
     HRESULT hr = CallViewMember(member, put, args, result, &handled);
     if (handled) return hr;
     hr = CallPictureMember(member, args, result, &handled);
+    if (handled) return hr;
+    hr = CallQueryMember(member, put, args, result, &handled);
+    if (handled) return hr;
+    hr = CallDispModeMember(member, args, result, &handled);
     if (handled) return hr;
     CallLaterMember(member, result);
   } catch (const std::bad_alloc&) {

@@ -33,6 +33,7 @@
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
+#include "server/AutoEncode.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerCanvas.h"
 #include "server/ServerProjects.h"
@@ -45,22 +46,6 @@ namespace {
 
 constexpr double kPixelsPerMm = 3.7795275590551185;  // 96 dpi
 constexpr int kScaleBarPngOption = 0;                 // no interlace, filter mode 0
-
-// Encodes a packed DIB as PNG or JPEG into `out`; false when the encoder
-// fails or gives nothing. The encoder's block is freed in every case.
-bool EncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
-               std::vector<BYTE>& out) {
-  void* block = nullptr;
-  const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
-                      : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
-  const size_t size = RasterGlobalSize(block);
-  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
-  const bool ok = rc == 0 && bytes && size > 0;
-  if (ok) out.assign(bytes, bytes + size);
-  if (bytes) GlobalUnlock(block);
-  RasterGlobalFree(block);
-  return ok;
-}
 
 std::u16string ResponseHeader(size_t length, const char16_t* contentType) {
   return u"HTTP/1.0 200 Okay\r\nContent-Type: " + std::u16string(contentType) + u"\r\n" +
@@ -80,10 +65,25 @@ std::mutex& SaveLock() {
 
 }  // namespace
 
+// The encoder's block is freed in every case.
+bool AutoEncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
+                   std::vector<BYTE>& out) {
+  void* block = nullptr;
+  const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
+                      : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
+  const size_t size = RasterGlobalSize(block);
+  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const bool ok = rc == 0 && bytes && size > 0;
+  if (ok) out.assign(bytes, bytes + size);
+  if (bytes) GlobalUnlock(block);
+  RasterGlobalFree(block);
+  return ok;
+}
+
 std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   auto mode = std::make_unique<KvtDispMode>();
   mode->CopyFrom(m_pDispMode.get());
-  // Display overrides are applied here once pages can set them.
+  ApplyDispOverrides(reinterpret_cast<uint8_t*>(mode->GetModeRecord()), m_dispOverrides, m_dispValueOverrides);
   return mode;
 }
 
@@ -147,7 +147,7 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
   std::vector<BYTE> bytes;
-  if (!image || !EncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
+  if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
     SysPrint(u"Image Creation failed ");
     return FALSE;
   }
@@ -318,6 +318,6 @@ BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
   bar.Draw(canvas.Dc(), frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
   std::unique_ptr<KvtImage> image(canvas.TakeImage(8));
   std::vector<BYTE> bytes;
-  if (!image || !EncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;
+  if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;
   return WriteToResponse(m_pResponse, bytes, header, u"image/png");
 }

@@ -62,14 +62,19 @@ int HxRegExpression::IsMatch(std::u16string_view text) {
 }
 
 int HxRegExpression::Match(std::u16string_view text, int mode) const {
+  m_bMatchFailed = false;
   if (!m_pPattern) return 0;
   const icu::UnicodeString str = Aliased(text);
   const std::unique_ptr<icu::RegexMatcher> m = NewMatcher(*m_pPattern, str);
-  if (!m) return 0;
+  if (!m) {
+    m_bMatchFailed = true;
+    return 0;
+  }
   UErrorCode status = U_ZERO_ERROR;
   bool found;
   if (mode == 0) found = m->find(0, status);
   else if (mode == 1) found = m->lookingAt(status);
   else found = m->matches(status);
+  if (U_FAILURE(status)) m_bMatchFailed = true;
   return found && U_SUCCESS(status) ? 1 : 0;
 }

@@ -38,6 +38,9 @@ public:
   // the whole text (other modes). Errors of the engine (including its time
   // limit on runaway patterns) count as no match.
   int Match(std::u16string_view text, int mode) const;
+  // Nonzero when the last Match ended in an error of the engine (its time
+  // or stack limit) rather than in an answer.
+  int LastMatchFailed() const { return m_bMatchFailed ? 1 : 0; }
 
   int GetMatchStart() const { return m_nMatchStart; }
   int GetMatchLength() const { return m_nMatchLength; }
@@ -48,5 +51,6 @@ private:
   int m_nMatchStart = 0;
   int m_nMatchLength = 0;
   int m_nMode = 0;
+  mutable bool m_bMatchFailed = false;
   std::unique_ptr<icu::RegexPattern> m_pPattern;
 };

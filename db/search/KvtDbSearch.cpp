@@ -491,6 +491,10 @@ int KvtDbSearchRecords(KvtDb& t, int field, int modeCode, const char16_t* key, i
     if (Matches(p, v, kv, regex.get(), api)) {
       result.push_back(r);
       ++found;
+    } else if (regex && regex->LastMatchFailed()) {
+      // The engine gave up on a runaway pattern: the search fails as a whole.
+      result.resize(result.size() - static_cast<size_t>(found));
+      return -1;
     }
   }
   return found;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 
 #include <jpeglib.h>
@@ -74,6 +76,13 @@ void LogCapture::Clear() {
 
 std::string Utf8(const std::u16string& text) { return HxUtf8FromU16(text); }
 std::u16string U16(const std::string& text) { return HxU16FromUtf8(text); }
+
+std::string SlurpFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string TempDir(const std::string& name) {
   const char* base = std::getenv("KVT_TEST_TMP");

@@ -26,6 +26,9 @@ struct LogCapture {
 std::string Utf8(const std::u16string& text);
 std::u16string U16(const std::string& text);
 
+// The bytes of a file (empty when it cannot be read).
+std::string SlurpFile(const std::string& path);
+
 // A fresh folder under the test temporary folder.
 std::string TempDir(const std::string& name);
 

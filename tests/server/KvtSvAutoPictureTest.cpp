@@ -35,13 +35,6 @@ std::string ImageOf(AutoObject& page) {
   return bytes;
 }
 
-std::string SlurpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class AutoPictures : public AutoFixtureTest {
 protected:
   void Open(AutoObject& page) { AutoFixtureTest::Open(page, 120, 90); }

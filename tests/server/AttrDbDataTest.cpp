@@ -1,0 +1,120 @@
+// Table data by names: reads of all or of matching records, writes into one
+// record or into the records of a key value, and tables linked to SQLite and
+// PostgreSQL refreshed, read and written through the same functions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KvtDbLinkTestSupport.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "platform/win/WinUtf8.h"
+#include "project/KvtMgr.h"
+#include "server/AttrAnswers.h"
+#include "tests/platform/odbc/OdbcTestEnv.h"
+
+namespace {
+
+// A project with the free table "shops": name, city, rank.
+struct ShopsProject {
+  ShopsProject() {
+    auto* t = new KvtDb;
+    t->SetTitle(u"shops");
+    t->AddFieldNamed(kFtString, u"name", 0, 16);
+    t->AddFieldNamed(kFtString, u"city", 0, 16);
+    t->AddFieldNamed(kFtInteger, u"rank", 0, 16);
+    t->SetRecordCount(3);
+    const char16_t* rows[3][3] = {{u"a", u"Tokyo Station", u"1"}, {u"b", u"Osaka", u"2"}, {u"c", u"Tokyo", u"2"}};
+    for (int r = 0; r < 3; ++r)
+      for (int f = 0; f < 3; ++f) t->SetText(f, r + 1, rows[r][f]);
+    project.AddDb(t);
+    table = t;
+  }
+  KvtMgr project{1};
+  KvtDb* table = nullptr;
+};
+
+}  // namespace
+
+TEST(AttrDbData, ReadsOfAllAndOfMatchingRecords) {
+  ShopsProject s;
+  struct Case {
+    const char16_t *fields, *keyFields, *keyValues;
+    int flags;
+    const char16_t* expected;
+  } cases[] = {
+      {u"name", u"", u"", 0, u"a\tb\tc"},
+      {u"name\tcity", u"city", u"Tokyo", 0, u"c\tTokyo"},
+      {u"name", u"city", u"Tokyo", 1, u"a\tc"},                   // containment
+      {u"name", u"city\trank", u"Tokyo", 0, u"a\tb\tc"},          // fewer values than keys: all
+      {u"name", u"city\trank", u"Tokyo\t2", 1, u"c"},
+      {u"name\tnothing", u"rank", u"1", 0, u"a\t"},               // an unknown field reads empty
+      {u"", u"name", u"b", 0, u"b\tOsaka\t2"},                    // no field names: every field
+      {u"name", u"city", u"Kyoto", 0, u""},
+      {u"name", u"\t\tcity", u"\"Osaka\"", 0, u"b"},              // runs of tabs are one, quotes hold
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetDbData(&s.project, u"shops", c.fields, c.keyFields, c.keyValues, c.flags), c.expected)
+        << WinUtf8FromU16(c.fields) << " / " << WinUtf8FromU16(c.keyValues);
+  EXPECT_EQ(GetDbData(&s.project, u"shop's", u"name", u"", u"", 0), u"");
+  EXPECT_EQ(GetDbData(nullptr, u"shops", u"name", u"", u"", 0), u"");
+}
+
+TEST(AttrDbData, WritesIntoOneRecordAndIntoTheRecordsOfAKey) {
+  ShopsProject s;
+  // Runs of tabs are one separator for setDbData.
+  EXPECT_EQ(SetDbData(&s.project, u"shops", u"", u"x\t\tKyoto", 2), 1);
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"", u"", u"", 0), u"a\tTokyo Station\t1\tx\tKyoto\t2\tc\tTokyo\t2");
+  EXPECT_EQ(SetDbData(&s.project, u"shops", u"rank\tnothing\tname", u"9\tz\ty", 3), 1);
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"name\trank", u"", u"", 0), u"a\t1\tx\t2\ty\t9");
+  EXPECT_EQ(SetDbData(&s.project, u"shops", u"name", u"q", 99), 1);  // out of range: nothing
+  EXPECT_EQ(SetDbData(&s.project, u"nope", u"name", u"q", 1), 0);
+
+  // Every tab splits for DbLinkRefreshEx: the empty value between two tabs is written.
+  EXPECT_EQ(DbLinkRefreshEx(&s.project, u"shops", u"rank", u"2", u"name\tcity", u"m\t"), 1);
+  EXPECT_EQ(DbLinkRefreshEx(&s.project, u"shops", u"city", u"Tokyo Station", u"name\tcity\trank", u"n\t\t5"), 1);
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"", u"", u"", 0), u"n\t\t5\tm\tKyoto\t2\ty\tTokyo\t9");
+  EXPECT_EQ(DbLinkRefreshEx(&s.project, u"shops", u"city", u"Nara", u"name", u"o"), 0);
+  EXPECT_EQ(DbLinkRefreshEx(&s.project, u"shops", u"nothing", u"a", u"name", u"o"), 0);
+  EXPECT_EQ(DbLinkRefresh(&s.project, u"shops"), 0);  // no link
+}
+
+TEST(AttrDbData, ASqliteLinkedTableIsRefreshedReadAndWritten) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("attr-sqlite") + "/s.sqlite");
+  linktest::LinkExec(connect, {u"CREATE TABLE towns (name VARCHAR(20), pop INTEGER)",
+                               u"INSERT INTO towns VALUES ('Kobe', 150)", u"INSERT INTO towns VALUES ('Nara', 35)"});
+  KvtMgr project(1);
+  auto* table = new KvtDb;
+  table->SetTitle(u"towns");
+  KvtDbDaoLink link;
+  link.Mode = 1;
+  link.Connect = connect;
+  link.TableName = u"towns";
+  table->SetDaoLink(link, 1, 1);
+  project.AddDb(table);
+  EXPECT_EQ(DbLinkRefresh(&project, u"towns"), 1);
+  EXPECT_EQ(GetDbData(&project, u"towns", u"name\tpop", u"", u"", 0), u"Kobe\t150\tNara\t35");
+  EXPECT_EQ(DbLinkRefreshEx(&project, u"towns", u"pop", u"35", u"pop", u"36"), 1);
+  EXPECT_EQ(GetDbData(&project, u"towns", u"pop", u"name", u"Nara", 0), u"36");
+  // A name with a quote is no table of the project and reaches no database.
+  EXPECT_EQ(DbLinkRefresh(&project, u"towns\"; DROP TABLE towns; --"), 0);
+  EXPECT_EQ(GetDbData(&project, u"towns'", u"name", u"", u"", 0), u"");
+  EXPECT_EQ(DbLinkRefresh(&project, u"towns"), 1);  // the outside table is still there
+  EXPECT_EQ(GetDbData(&project, u"towns", u"pop", u"name", u"Nara", 0), u"35");
+}
+
+TEST(AttrDbData, APostgresLinkedTableIsRefreshedReadAndWritten) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS attr_towns; CREATE TABLE attr_towns (name TEXT, pop INTEGER);"
+                             u"INSERT INTO attr_towns VALUES ('Kobe', 150), ('Nara', 35)"),
+            "");
+  KvtMgr project(1);
+  auto* table = new KvtDb;
+  table->SetTitle(u"towns");
+  table->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"attr_towns"), 1, 1);
+  project.AddDb(table);
+  EXPECT_EQ(DbLinkRefresh(&project, u"towns"), 1);
+  EXPECT_EQ(GetDbData(&project, u"towns", u"name\tpop", u"pop", u"150", 0), u"Kobe\t150");
+  EXPECT_EQ(SetDbData(&project, u"towns", u"name", u"Himeji", 1), 1);
+  EXPECT_EQ(GetDbData(&project, u"towns", u"name", u"", u"", 0), u"Himeji\tNara");
+}
