@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "doc/DocLoadReason.h"
 #include "project/KvtMgr.h"
 #include "server/MgrCache.h"
 #include "server/QSCache.h"
@@ -171,7 +172,8 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     auto project = std::make_unique<KvtMgr>(nullptr, 1);
     WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
     if (!project->LoadFile(path, nullptr, nullptr)) {
-      WriteLog(u"GetMgrCache: Load failed %s", path.c_str());
+      // The reason stays recorded for this thread's caller.
+      WriteLog(u"GetMgrCache: Load failed %s: %s", path.c_str(), DocLoadReason().c_str());
       return nullptr;
     }
     MgrFileStamp after;

@@ -61,7 +61,8 @@ TEST_F(MgrCacheServTest, EmptyPathAndUnloadableProject) {
   dir.Write("bad.kvt", "not a project");
   EXPECT_EQ(cache.GetMgrCache(P("bad.kvt").c_str(), 1), nullptr);
   EXPECT_EQ(cache.GetEntryCount(), 0);
-  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + dir.Path("bad.kvt")), 1);
+  // The line says why.
+  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + dir.Path("bad.kvt") + ": the file is shorter than its contents"), 1);
 }
 
 TEST_F(MgrCacheServTest, ReleasedUnchangedProjectIsServedWithoutLoading) {
