@@ -12,6 +12,7 @@
 
 #include "doc/DocLoadReason.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjFile.h"
 #include "server/MgrCache.h"
 #include "server/QSCache.h"
 #include "server/ServerLog.h"
@@ -183,6 +184,11 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     }
     MergeAddFolder(*project, path);
     project->SetPathName(path);
+    // Tables whose outside database did not answer are served from the rows
+    // stored with them: the log says so, once a table.
+    for (const KvtFileStatus& status : project->GetFileStatusList())
+      if (status.nError == kPrjErrDbLink && !status.strReason.empty())
+        WriteLog(u"GetMgrCache: %s: %s", path.c_str(), status.strReason.c_str());
     WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
     auto entry = std::make_unique<MgrCache>();
     entry->SetMgr(project.release(), path, canonical, before);

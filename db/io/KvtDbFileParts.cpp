@@ -18,6 +18,7 @@
 #include "doc/KvtValueStores.h"
 #include "platform/odbc/OdbcException.h"
 #include "util/HxFileBase.h"
+#include "util/HxLog.h"
 
 const std::string& KvtDbProtectedColumnKey() {
   static const std::string key = DocKeyFromSettings(u"ProtectedColumn", "KvtDbColumn", 11);
@@ -224,18 +225,38 @@ int NdvReadAdoBlock(CFile* file, KvtDb& t, const _FILEPTR& entry, uint64_t base)
   return 1;
 }
 
+namespace {
+
+// One line for a link that could not refresh while its table was read: the
+// table keeps the rows stored with it.
+void LogStaleLink(const KvtDb& t, const DbErrorInfo& err, const std::u16string& more) {
+  std::u16string reason = err.m_strDescription.empty() ? err.m_strMessage : err.m_strDescription;
+  if (reason.empty()) reason = more;
+  if (reason.empty()) reason = u"no reason given";
+  for (char16_t& c : reason)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  std::u16string sentence = u"the outside-database link of table " + t.GetTitle() + u" could not refresh (" + reason +
+                            u"): the stored rows are used";
+  HxLogPrint(u"KvtDb: %s", sentence.c_str());
+  DbNoteStaleLink(std::move(sentence));
+}
+
+}  // namespace
+
 int NdvRefreshLinks(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
     if (t.DaoRefresh(0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    LogStaleLink(t, err, {});
     return 0;
   }
   std::u16string message;
   if ((t.GetAdoLink().Value & 1) && t.BulkRefresh(&message)) return 1;
   if (t.AdoRefresh(0, &err)) return 1;
   if (error) *error = KvtErrDbRefresh;
+  LogStaleLink(t, err, message);
   return 0;
 }
 
@@ -245,9 +266,12 @@ int NdvRefreshLinksOld(KvtDb& t, int* error) {
   if (t.IsDaoLinked()) {
     if (t.DaoRefresh(0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    LogStaleLink(t, err, {});
     return err.m_nCode == kOdbcErrLoginRefused ? 0 : 1;
   }
-  return t.AdoRefresh(0, &err);
+  if (t.AdoRefresh(0, &err)) return 1;
+  LogStaleLink(t, err, {});
+  return 0;
 }
 
 // ---- multi-user states ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "doc/DocLoadReason.h"
 #include "doc/BlockFile.h"
@@ -437,6 +438,7 @@ int PrjReader::ReadDbs() {
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
     KvtFileStatus status;
     status.nKind = 3;
+    DbTakeStaleLink();  // what this member's link says, nothing older
     const int32_t viewLen = head.v[kItemDbViewInfoLen];
     std::unique_ptr<HxMemFile> view;
     if (viewLen > 0) view = KvtReadMemFile(m_file, viewLen);
@@ -457,6 +459,7 @@ int PrjReader::ReadDbs() {
         status.bLoaded = 1;
         status.nError = error;
         status.strPath = KvtPrjDbLinkText(*db) + u"(" + db->GetTitle() + u")";
+        status.strReason = DbTakeStaleLink();
         AddStatus(status);
       } else if (!db && !EmbeddedFailed(error, status)) {
         return 0;
