@@ -68,8 +68,12 @@ TEST(KvtSvAutoTruncated, EveryCutFailsWithAReasonOrDrawsTheWholeMap) {
   int refused = 0;
   for (size_t cut = 16384; cut < whole.size(); cut += 16384) {
     SCOPED_TRACE(cut);
-    WriteWhole(dir + "/world.kvt", whole.substr(0, cut));
-    const Outcome o = Render(dir);
+    // A folder of its own for each cut: a project cache, when one serves,
+    // would otherwise keep serving the whole file loaded before.
+    const std::string folder = dir + "/cut-" + std::to_string(cut);
+    std::filesystem::create_directories(folder);
+    WriteWhole(folder + "/world.kvt", whole.substr(0, cut));
+    const Outcome o = Render(folder);
     if (o.made) {
       EXPECT_EQ(o.picture, reference.picture) << "a cut project drew another map";
       continue;
