@@ -86,3 +86,11 @@ TEST(KvtSvAutoTruncated, EveryCutFailsWithAReasonOrDrawsTheWholeMap) {
   }
   EXPECT_EQ(refused, static_cast<int>((whole.size() - 1) / 16384));
 }
+
+TEST(KvtSvAutoTruncated, AMissingProjectSaysItCannotBeOpened) {
+  const std::string dir = TempDir("missing-project");
+  const Outcome o = Render(dir);
+  EXPECT_FALSE(o.made);
+  EXPECT_NE(o.message.find("no project "), std::string::npos) << o.message;
+  EXPECT_NE(o.message.find("the file cannot be opened (No such file or directory)"), std::string::npos) << o.message;
+}
