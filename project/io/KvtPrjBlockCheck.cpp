@@ -31,20 +31,8 @@ private:
   // An entry that names bytes: a count-only or zero entry names none.
   static bool IsBlock(const _FILEPTR& fp) { return fp.offset > 0 || fp.length != 0; }
 
-  std::u16string Where(int entry, int member) const {
-    return member < 0 ? HxFormat(u"block %d", entry) : HxFormat(u"member %d of block %d", member, entry);
-  }
-
-  // A block of `length` bytes (0: unknown) at `offset`.
   std::u16string Place(int64_t offset, int64_t length, int entry, int member) const {
-    if (offset < 0 || length < 0)
-      return HxFormat(u"%s has a negative offset or length", Where(entry, member).c_str());
-    const uint64_t end = m_fileEnd;
-    if (offset > m_dataEnd || (offset == m_dataEnd && length > 0))
-      return HxFormat(u"file ends at byte %llu before %s", end, Where(entry, member).c_str());
-    if (length > m_dataEnd - offset)
-      return HxFormat(u"file ends at byte %llu inside %s", end, Where(entry, member).c_str());
-    return {};
+    return KvtPrjCheckBlock(m_fileEnd, m_base, offset, length, entry, member);
   }
 
   // The member table at the start of an entry's block (the layer section's
@@ -104,6 +92,18 @@ private:
 };
 
 }  // namespace
+
+std::u16string KvtPrjCheckBlock(uint64_t fileEnd, uint64_t base, int64_t offset, int64_t length, int entry,
+                                int member) {
+  const int64_t dataEnd = fileEnd > base ? static_cast<int64_t>(fileEnd - base) : 0;
+  const std::u16string where =
+      member < 0 ? HxFormat(u"block %d", entry) : HxFormat(u"member %d of block %d", member, entry);
+  if (offset < 0 || length < 0) return where + u" has a negative offset or length";
+  if (offset > dataEnd || (offset == dataEnd && length > 0))
+    return HxFormat(u"file ends at byte %llu before %s", fileEnd, where.c_str());
+  if (length > dataEnd - offset) return HxFormat(u"file ends at byte %llu inside %s", fileEnd, where.c_str());
+  return {};
+}
 
 std::u16string KvtPrjCheckBlocks(CFile* file, uint64_t base, const _MGRHEADER& head) {
   if (!file) return u"no file";
