@@ -89,7 +89,10 @@ TEST(KvtSvAutoTruncated, EveryCutFailsWithAReasonOrDrawsTheWholeMap) {
 
 TEST(KvtSvAutoTruncated, AMissingProjectSaysItCannotBeOpened) {
   const std::string dir = TempDir("missing-project");
+  LogCapture log;
   const Outcome o = Render(dir);
+  // The log line says the same as the page's message.
+  EXPECT_TRUE(log.HasPrefix("MakePicture failed: no project ")) << (log.Lines().empty() ? "" : log.Lines().back());
   EXPECT_FALSE(o.made);
   EXPECT_NE(o.message.find("no project "), std::string::npos) << o.message;
   EXPECT_NE(o.message.find("the file cannot be opened (No such file or directory)"), std::string::npos) << o.message;
