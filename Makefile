@@ -15,7 +15,7 @@ FUZZ_HARNESSES ?=
 # worker pool, logging, settings, documents and tables read on many threads,
 # the server's log and project cache, picks and searches of one layer on
 # several threads).
-TSAN_TESTS := util image doc db platform_clip server layer
+TSAN_TESTS := util image doc db platform_clip server server_host layer
 empty :=
 space := $(empty) $(empty)
 # ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide

@@ -1,6 +1,8 @@
 // DbErrorInfo.
 #include "db/DbErrorInfo.h"
 
+#include <utility>
+
 #include "platform/odbc/OdbcException.h"
 #include "util/HxFormat.h"
 
@@ -8,11 +10,24 @@ namespace {
 constexpr size_t kMessageLimit = 4095;  // characters of the kept error message
 }
 
+namespace {
+
+std::u16string& StaleLink() {
+  thread_local std::u16string sentence;
+  return sentence;
+}
+
+}  // namespace
+
+void DbNoteStaleLink(std::u16string sentence) { StaleLink() = std::move(sentence); }
+
+std::u16string DbTakeStaleLink() { return std::exchange(StaleLink(), std::u16string()); }
+
 void DbErrorInfo::SetDbException(const CDBException* e) {
   if (!e) return;
   m_nKind = 2;
   m_nCode = e->m_nRetCode;
-  m_strDescription = e->m_strError;
+  m_strDescription = e->GetDiagnostics();
   m_strSource = e->m_strStateNativeOrigin;
   m_strHelpFile.clear();
   m_nHelpContext = 0;

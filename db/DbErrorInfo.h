@@ -41,3 +41,9 @@ public:
   // empty when both texts are.
   std::u16string GetText() const;
 };
+
+// The sentence of the last outside-database link of this thread that could
+// not refresh while its table was read (the table's title and the reason),
+// taken once by whoever reports the load; empty when none failed since.
+void DbNoteStaleLink(std::u16string sentence);
+std::u16string DbTakeStaleLink();

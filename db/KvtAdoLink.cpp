@@ -97,7 +97,7 @@ bool KvtAdoConnection::Open(const std::u16string& connect, const std::u16string&
     }
     SetError(kAdoOpenFailed, u"The connection was not completed.");
   } catch (const CDBException& e) {
-    SetError(e.m_nRetCode == kOdbcErrLoginRefused ? kOdbcErrLoginRefused : kAdoOpenFailed, e.m_strError);
+    SetError(e.m_nRetCode == kOdbcErrLoginRefused ? kOdbcErrLoginRefused : kAdoOpenFailed, e.GetDiagnostics());
   }
   return false;
 }
@@ -114,7 +114,7 @@ long KvtAdoConnection::Execute(const std::u16string& sql) {
     const long rows = m_db.ExecuteCount(sql);
     return rows < 0 ? 0 : rows;
   } catch (const CDBException& e) {
-    SetError(kAdoOpenFailed, e.m_strError);
+    SetError(kAdoOpenFailed, e.GetDiagnostics());
     return -1;
   }
 }
@@ -125,7 +125,7 @@ bool KvtAdoConnection::CommitTrans() {
   try {
     return m_db.CommitTrans() != 0;
   } catch (const CDBException& e) {
-    SetError(kAdoOpenFailed, e.m_strError);
+    SetError(kAdoOpenFailed, e.GetDiagnostics());
     return false;
   }
 }
@@ -184,7 +184,7 @@ bool KvtAdoRecordset::Run(const std::u16string& sql) {
   m_pSet = std::make_unique<Set>(&m_pConnection->Database());
   if (m_pSet->Open(CRecordsetEx::useDefault, sql, CRecordsetEx::executeDirect)) return true;
   m_nLastCode = E_FAIL;
-  m_strLastError = m_pSet->GetLastException().m_strError;
+  m_strLastError = m_pSet->GetLastException().GetDiagnostics();
   if (m_strLastError.empty()) m_strLastError = u"The record set cannot be opened.";
   m_pSet.reset();
   return false;
@@ -197,7 +197,16 @@ bool KvtAdoRecordset::OpenTable(const std::u16string& name, bool noQuote) {
     m_strLastError = u"The table name is not a table name: " + name;
     return false;
   }
-  if (!Run(u"SELECT * FROM " + quoted)) return false;
+  if (!Run(u"SELECT * FROM " + quoted)) {
+    // No table of that schema: a table whose own name holds the dot.
+    if (noQuote || !LinkNameIsQualified(name)) return false;
+    const std::u16string first = m_strLastError;
+    quoted = m_pConnection->Database().QuoteIdentifier(name);
+    if (!Run(u"SELECT * FROM " + quoted)) {
+      m_strLastError = first;
+      return false;
+    }
+  }
   m_strTable = quoted;
   return true;
 }

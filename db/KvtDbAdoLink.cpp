@@ -39,6 +39,7 @@ std::unique_ptr<KvtDbField> NewFieldForAdoType(int adoType, bool numericAsDecima
     case adCurrency:
       f = std::make_unique<KvtDbField>(kFtReal);
       f->Flags |= kFieldCurrency;
+      f->Nullable = 1;
       break;
     case adDate: case adDBTimeStamp:
       f = std::make_unique<KvtDbField>(kFtDateTime);
@@ -49,6 +50,7 @@ std::unique_ptr<KvtDbField> NewFieldForAdoType(int adoType, bool numericAsDecima
     case adNumeric:
       if (!numericAsDecimal) {
         f = std::make_unique<KvtDbField>(kFtNumeric);
+        f->Nullable = 1;
         break;
       }
       [[fallthrough]];
@@ -107,8 +109,10 @@ int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
       return 1;
     }
     if (err) {
+      // The connection's own diagnostics come first; the converter's words follow.
       err->m_nKind = 3;
-      err->m_strDescription = messages;
+      if (!messages.empty())
+        err->m_strDescription += (err->m_strDescription.empty() ? u"" : u"\r\n") + messages;
     }
     return 0;
   }
@@ -264,7 +268,8 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
     link.Mode = kDbLinkTable;
     link.TableName = source;
   }
-  if (!user.empty() && !password.empty()) {
+  // A user without a password (trust or peer authentication) is still the user.
+  if (!user.empty()) {
     link.User = user;
     link.Password = password;
   }

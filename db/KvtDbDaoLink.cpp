@@ -43,6 +43,8 @@ std::unique_ptr<KvtDbField> NewFieldForSqlType(int sqlType, bool* read) {
     f->Disp2 = 3;
   }
   if (dateTime >= 0) f->DateTimeType = static_cast<uint8_t>(dateTime);
+  // A NULL number reads as a null value, not as 0 (as the ADO-style link reads it).
+  if (type == kFtInteger || type == kFtInteger64 || type == kFtReal || type == kFtDecimal) f->Nullable = 1;
   if (charSize) f->CharSize = kNewCharSize;
   return f;
 }
@@ -78,7 +80,14 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
   CODBCAccess access;
   if (link.Path.empty()) {
     try {
-      if (!access.OpenReadOnly(link.Connect)) return 0;
+      if (!access.OpenReadOnly(link.Connect)) {
+        if (err) {
+          CDBException e = access.GetDatabase().GetLastException();
+          if (e.m_strError.empty()) e.m_strError = u"The data source could not be connected.";
+          err->SetDbException(&e);
+        }
+        return 0;
+      }
     } catch (const CDBException& e) {
       if (err) err->SetDbException(&e);
       return 0;
@@ -109,7 +118,16 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
   else if (link.Mode == kDbLinkQuery) sql = link.SQL;
   else return 0;
   CRecordsetEx set(&access.GetDatabase());
-  if (!set.Open(CRecordsetEx::useDefault, sql, CRecordsetEx::readOnly)) {
+  bool opened = set.Open(CRecordsetEx::useDefault, sql, CRecordsetEx::readOnly);
+  if (!opened && link.Mode == kDbLinkTable && LinkNameIsQualified(link.TableName)) {
+    // No table of that schema: a table whose own name holds the dot.
+    const CDBException first = set.GetLastException();
+    opened = set.Open(CRecordsetEx::useDefault, u"SELECT * FROM " + access.GetDatabase().QuoteIdentifier(link.TableName),
+                      CRecordsetEx::readOnly);
+    if (!opened && err && first.m_nRetCode != 0) err->SetDbException(&first);
+    if (!opened) return 0;
+  }
+  if (!opened) {
     if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
     return 0;
   }

@@ -50,22 +50,44 @@ bool ParseDottedList(const std::u16string& s, std::vector<std::u16string>& parts
 
 }  // namespace
 
-std::u16string LinkQuoteName(CHxDatabase& db, const std::u16string& name) { return db.QuoteIdentifier(name); }
+namespace {
+
+bool IsDelimitedStart(const std::u16string& name) { return !name.empty() && (name[0] == u'[' || name[0] == u'"'); }
+
+// The identifiers of a dotted list, each in the driver's quote.
+std::u16string QuoteParts(CHxDatabase& db, const std::vector<std::u16string>& parts) {
+  std::u16string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) text += u'.';
+    text += db.QuoteIdentifier(parts[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool LinkNameIsQualified(const std::u16string& name) {
+  std::vector<std::u16string> parts;
+  return !IsDelimitedStart(name) && name.find(u'.') != std::u16string::npos && ParseDottedList(name, parts) &&
+         parts.size() > 1;
+}
+
+std::u16string LinkQuoteName(CHxDatabase& db, const std::u16string& name) {
+  std::vector<std::u16string> parts;
+  if ((IsDelimitedStart(name) || LinkNameIsQualified(name)) && ParseDottedList(name, parts))
+    return QuoteParts(db, parts);
+  return db.QuoteIdentifier(name);
+}
 
 bool LinkQuoteAdoName(CHxDatabase& db, const std::u16string& name, bool noQuote, std::u16string* out) {
-  const bool dotted = noQuote || (!name.empty() && (name[0] == u'[' || name[0] == u'"'));
+  const bool dotted = noQuote || IsDelimitedStart(name) || LinkNameIsQualified(name);
   if (!dotted) {
     *out = db.QuoteIdentifier(name);
     return true;
   }
   std::vector<std::u16string> parts;
   if (!ParseDottedList(name, parts)) return false;
-  std::u16string text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) text += u'.';
-    text += db.QuoteIdentifier(parts[i]);
-  }
-  *out = text;
+  *out = QuoteParts(db, parts);
   return true;
 }
 

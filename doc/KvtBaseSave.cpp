@@ -8,6 +8,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "doc/DocLoadReason.h"
+
 #include "util/EngineServices.h"
 #include "util/HxFile.h"
 #include "util/HxFileOps.h"
@@ -61,11 +66,19 @@ bool KvtIsArchivePath(const std::u16string& path) {
 // ---- loading ---------------------------------------------------------------------
 
 BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  DocLoadReasonScope reason;
+  int code = 0;
+  if (!error) error = &code;
   CFile* file = nullptr;
   if (KvtIsArchivePath(path)) file = KvtGetArchiveHooks().openMember(path);
+  errno = 0;
   if (!file) file = HxOpenReadFile(path.c_str());
   if (!file) {
+    const int cause = errno;
     SetError(error, KvtErrOpen);
+    DocSetLoadReason(u"the file cannot be opened" +
+                     (cause ? u" (" + HxU16FromUtf8(std::strerror(cause)) + u")" : std::u16string()));
+    reason.Failed(KvtErrOpen);
     return FALSE;
   }
   m_strLastIoPath = path;
@@ -75,22 +88,27 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
     if (protectedResult < 0) {
       CloseReadFile(file);
       if (protectedResult == -1 || protectedResult == -2) SetError(error, KvtErrPassword);
+      reason.Failed(*error);
       return FALSE;
     }
     if (protectedResult == 0) {
       file->SeekToBegin();
       if (!ReadBinary(file, error, progress)) {
         CloseReadFile(file);
+        reason.Failed(*error);
         return FALSE;
       }
     }
   } catch (const CFileException&) {
     CloseReadFile(file);
     SetError(error, KvtErrRead);
+    reason.Failed(KvtErrRead);
     return FALSE;
   } catch (const CMemoryException&) {
     CloseReadFile(file);
     SetError(error, KvtErrRead);
+    DocSetLoadReason(u"out of memory while reading");
+    reason.Failed(KvtErrRead);
     return FALSE;
   }
   SetTime(1, NowAsOleDate());

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "coord/CoordInfo.h"
+#include "doc/DocLoadReason.h"
 #include "draw/HxGdiContext.h"
 #include "layer/KvtLayer.h"
 #include "platform/asp/AspObjects.h"
@@ -110,8 +111,14 @@ HRESULT CKvtSvAuto::OnEndPage() {
 KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   if (m_pMgr) return m_pMgr;
   const std::u16string key = m_strDataPath + m_strDataFileName;
+  DocClearLoadReason();
   m_pMgr = ServerGetProjectSource().Acquire(key, m_nSession);
-  if (!m_pMgr) return nullptr;
+  if (!m_pMgr) {
+    // The page learns why through GetMessage.
+    const std::u16string& reason = DocLoadReason();
+    m_strMessage = u"no project " + key + u": " + (reason.empty() ? std::u16string(u"not loaded") : reason);
+    return nullptr;
+  }
   m_strMgrKey = key;
   ServerProjectUse use(m_pMgr);
   if (KvtDispMode* mode = m_pMgr->GetDispModeItem(-1, 0)) m_pDispMode->CopyModeRecord(mode->GetModeRecord());

@@ -30,6 +30,9 @@ struct IAspScriptingContext;
 
 // The member table of IKvtSvAuto (104 members).
 const DispTable& KvtSvAutoTable();
+// How many calls so far were of members this version does not offer yet
+// (they answer their failure value): what the member tests count.
+int KvtSvAutoLaterCalls();
 
 // Member ids of IKvtSvAuto used by name in the code.
 enum KvtSvAutoId : DISPID {

@@ -139,7 +139,14 @@ void FailureValue(const DispMember& m, VARIANT* r) {
 
 const DispTable& KvtSvAutoTable() { return kAutoTable; }
 
+namespace {
+std::atomic<int> g_laterCalls{0};
+}  // namespace
+
+int KvtSvAutoLaterCalls() { return g_laterCalls.load(); }
+
 void CKvtSvAuto::CallLaterMember(const DispMember& member, VARIANT* result) {
+  ++g_laterCalls;
   static std::atomic<bool> logged[105];
   if (member.id > 0 && member.id < 105 && !logged[member.id].exchange(true))
     SysPrint(std::u16string(member.name) + u": not available in this version");

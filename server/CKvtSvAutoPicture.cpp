@@ -141,16 +141,21 @@ BOOL CKvtSvAuto::MakePictureJpeg() { return MakeEncodedPicture(true); }
 
 BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
   KvtMgr* project = GetCurrentMgr();
-  if (!project) return FALSE;
+  if (!project) {
+    SysPrint(u"MakePicture failed: " + m_strMessage);
+    return FALSE;
+  }
   if (jpeg && ServerDebugLevel() > 2)
     SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
-    SysPrint(u"Image Creation failed ");
+    m_strMessage = image ? u"the picture could not be encoded" : u"the picture could not be drawn";
+    SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
   }
+  m_strMessage.clear();
   m_image.swap(bytes);
   return TRUE;
 }

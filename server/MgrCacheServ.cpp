@@ -10,7 +10,9 @@
 #include <memory>
 #include <thread>
 
+#include "doc/DocLoadReason.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjFile.h"
 #include "server/MgrCache.h"
 #include "server/QSCache.h"
 #include "server/ServerLog.h"
@@ -171,7 +173,8 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     auto project = std::make_unique<KvtMgr>(nullptr, 1);
     WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
     if (!project->LoadFile(path, nullptr, nullptr)) {
-      WriteLog(u"GetMgrCache: Load failed %s", path.c_str());
+      // The reason stays recorded for this thread's caller.
+      WriteLog(u"GetMgrCache: Load failed %s: %s", path.c_str(), DocLoadReason().c_str());
       return nullptr;
     }
     MgrFileStamp after;
@@ -181,6 +184,11 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     }
     MergeAddFolder(*project, path);
     project->SetPathName(path);
+    // Tables whose outside database did not answer are served from the rows
+    // stored with them: the log says so, once a table.
+    for (const KvtFileStatus& status : project->GetFileStatusList())
+      if (status.nError == kPrjErrDbLink && !status.strReason.empty())
+        WriteLog(u"GetMgrCache: %s: %s", path.c_str(), status.strReason.c_str());
     WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
     auto entry = std::make_unique<MgrCache>();
     entry->SetMgr(project.release(), path, canonical, before);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "db/DbErrorInfo.h"
@@ -18,6 +19,7 @@
 #include "doc/KvtValueStores.h"
 #include "platform/odbc/OdbcException.h"
 #include "util/HxFileBase.h"
+#include "util/HxLog.h"
 
 const std::string& KvtDbProtectedColumnKey() {
   static const std::string key = DocKeyFromSettings(u"ProtectedColumn", "KvtDbColumn", 11);
@@ -67,12 +69,39 @@ bool NdvReadOffsetTable(CFile* file, uint64_t base, int64_t offset, int fields, 
 
 // The field table and the definition blocks; a definition that does not read
 // ends the list. False (fields untouched) when the table itself is malformed.
-bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e) {
+namespace {
+
+// Whether the file holds a column of `rows` rows for every field the
+// directory names, before any field is made: a definition block named by many
+// fields is read once (a directory of 65,535 fields over one definition and
+// one column is refused here, not after 65,535 fields were made).
+bool ColumnsFit(CFile* file, uint64_t base, const std::vector<_FILEPTR>& table, uint64_t rows) {
+  const uint64_t fileBytes = file->GetLength();
+  std::map<int64_t, uint64_t> bytesOf;  // column bytes by definition offset
+  uint64_t total = 0;
+  for (const _FILEPTR& d : table) {
+    if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
+    auto known = bytesOf.find(d.offset);
+    if (known == bytesOf.end()) {
+      KvtDbField f;
+      if (!f.ReadBlock(file)) break;
+      known = bytesOf.emplace(d.offset, NdvMinColumnBytes(&f, rows)).first;
+    }
+    if (known->second > fileBytes - std::min(total, fileBytes)) return false;
+    total += known->second;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int64_t rows) {
   if (e.count <= 0) return true;
   const uint64_t bytes = static_cast<uint64_t>(e.count) * sizeof(_FILEPTR);
   if (!DocSeekBlock(file, base, e.offset, bytes)) return false;
   std::vector<_FILEPTR> table(static_cast<size_t>(e.count));
   if (!DocReadExact(file, table.data(), bytes)) return false;
+  if (rows >= 0 && !ColumnsFit(file, base, table, static_cast<uint64_t>(rows))) return false;
   t.RemoveAllFields();
   for (const _FILEPTR& d : table) {
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
@@ -224,18 +253,38 @@ int NdvReadAdoBlock(CFile* file, KvtDb& t, const _FILEPTR& entry, uint64_t base)
   return 1;
 }
 
+namespace {
+
+// One line for a link that could not refresh while its table was read: the
+// table keeps the rows stored with it.
+void LogStaleLink(const KvtDb& t, const DbErrorInfo& err, const std::u16string& more) {
+  std::u16string reason = err.m_strDescription.empty() ? err.m_strMessage : err.m_strDescription;
+  if (reason.empty()) reason = more;
+  if (reason.empty()) reason = u"no reason given";
+  for (char16_t& c : reason)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  std::u16string sentence = u"the outside-database link of table " + t.GetTitle() + u" could not refresh (" + reason +
+                            u"): the stored rows are used";
+  HxLogPrint(u"KvtDb: %s", sentence.c_str());
+  DbNoteStaleLink(std::move(sentence));
+}
+
+}  // namespace
+
 int NdvRefreshLinks(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
     if (t.DaoRefresh(0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    LogStaleLink(t, err, {});
     return 0;
   }
   std::u16string message;
   if ((t.GetAdoLink().Value & 1) && t.BulkRefresh(&message)) return 1;
   if (t.AdoRefresh(0, &err)) return 1;
   if (error) *error = KvtErrDbRefresh;
+  LogStaleLink(t, err, message);
   return 0;
 }
 
@@ -245,9 +294,12 @@ int NdvRefreshLinksOld(KvtDb& t, int* error) {
   if (t.IsDaoLinked()) {
     if (t.DaoRefresh(0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
+    LogStaleLink(t, err, {});
     return err.m_nCode == kOdbcErrLoginRefused ? 0 : 1;
   }
-  return t.AdoRefresh(0, &err);
+  if (t.AdoRefresh(0, &err)) return 1;
+  LogStaleLink(t, err, {});
+  return 0;
 }
 
 // ---- multi-user states ------------------------------------------------------------------------

@@ -152,8 +152,10 @@ int NdvReadAdoBlock(CFile* file, KvtDb& table, const _FILEPTR& entry, uint64_t b
 bool NdvReadOffsetTable(CFile* file, uint64_t base, int64_t offset, int fields, std::vector<int64_t>& out);
 // The field table of head entry 1 and the definition blocks, replacing the
 // table's fields; a definition that does not read ends the list. False
-// (fields untouched) when the field table itself is malformed.
-bool NdvReadFieldDirectory(KvtDb& table, CFile* file, uint64_t base, const _FILEPTR& entry);
+// (fields untouched) when the field table itself is malformed, or, with
+// `rows` of 0 or more, when the file cannot hold a column of that many rows
+// for every field it names (checked before a field is made).
+bool NdvReadFieldDirectory(KvtDb& table, CFile* file, uint64_t base, const _FILEPTR& entry, int64_t rows = -1);
 // Seeks to base + offset when it lies within the file.
 bool NdvSeek(CFile* file, uint64_t base, int64_t offset);
 

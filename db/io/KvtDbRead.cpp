@@ -250,7 +250,9 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
   if (!only.empty() && only != title) return FALSE;
   m_strTitle = title;
 
-  if (!NdvReadFieldDirectory(*this, file, base, e[kNdvFields])) return fail(KvtErrBadBlock);
+  const bool fullRead = (flags & kNdvFlagRecords) != 0 && e[kNdvRecordsEntry].count >= 0;
+  if (!NdvReadFieldDirectory(*this, file, base, e[kNdvFields], fullRead ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
+    return fail(KvtErrBadBlock);
   m_nHeaderRecords = e[kNdvRecordsEntry].count;
   if (progress) progress->SetText(file->GetFilePath());
 

@@ -123,7 +123,9 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
   CFile* f = file.get();
 
   ReadFilePtrString(f, &e[kNdvTitle], m_strTitle, 0, 0);
-  if (!NdvReadFieldDirectory(*this, f, 0, e[kNdvFields])) return fail(KvtErrBadBlock);
+  if (!NdvReadFieldDirectory(*this, f, 0, e[kNdvFields],
+                             e[kNdvRecordsEntry].count >= 0 ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
+    return fail(KvtErrBadBlock);
   m_nHeaderRecords = e[kNdvRecordsEntry].count;
   std::vector<int64_t>& offsets = m_window.Offsets();
   offsets.clear();

@@ -19,10 +19,13 @@ public:
   std::u16string m_strError;               // the driver's messages, one per line
   std::u16string m_strStateNativeOrigin;   // "State:..,Native:..,Origin:.." per record
   std::u16string m_strSqlState;            // the first record's SQLSTATE
+  std::u16string m_strDiagnostics;         // "SQLSTATE: message" of every record, one per line
   int m_nNativeError = 0;                  // the first record's native code
 
   // The error message as the class library gives it (the error text).
   const std::u16string& GetErrorMessage() const { return m_strError; }
+  // Every record's SQLSTATE with its message; the error text when no record came.
+  const std::u16string& GetDiagnostics() const { return m_strDiagnostics.empty() ? m_strError : m_strDiagnostics; }
 };
 
 // Whether the exception reports a refused login: SQLSTATE class 28, or a

@@ -138,6 +138,8 @@ CDBException OdbcMakeException(SQLSMALLINT handleType, SQLHANDLE handle, int ret
     }
     if (!e.m_strError.empty()) e.m_strError += u"\n";
     e.m_strError += text;
+    if (!e.m_strDiagnostics.empty()) e.m_strDiagnostics += u"\n";
+    e.m_strDiagnostics += stateText + u": " + text;
     e.m_strStateNativeOrigin += u"State:" + stateText + u",Native:" + Decimal(native) + u",Origin:" + Origin(text) + u"\n";
   }
   return e;

@@ -93,6 +93,7 @@ struct KvtFileStatus {
   int32_t nLockResult = 0;
   std::u16string strPath;      // as stored in the project file
   std::u16string strRealPath;  // where it was looked for
+  std::u16string strReason;    // why a loaded table keeps its stored rows (error 1012)
 };
 
 // Writes this stamp into the project's object file block instead of the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/DocError.h"
@@ -73,6 +74,7 @@ KvtFileStatus KvtPrjDbLinkStatus(KvtDb& table) {
   status.bLoaded = 1;
   status.nError = kPrjErrDbLink;
   status.strPath = table.GetDaoLink().Path;
+  status.strReason = DbTakeStaleLink();
   return status;
 }
 

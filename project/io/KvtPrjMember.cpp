@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "doc/DocError.h"
 #include "layer/KvtLayer.h"
@@ -123,6 +124,7 @@ std::unique_ptr<T> LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, i
     return nullptr;
   }
   status.nError = ok ? 0 : error;
+  if (!ok) status.strReason = DbTakeStaleLink();
   if (!mgr.GetRelativePaths()) doc->MakePathAbsolute(ProjectPath(mgr));
   doc->SetVisible(visible);
   RequestLock(*doc, lockMode, status);

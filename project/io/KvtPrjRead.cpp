@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
+#include "doc/DocLoadReason.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
 #include "doc/KvtKeyList.h"
@@ -22,6 +24,7 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBlockCheck.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
@@ -32,6 +35,7 @@
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
+#include "util/HxFormat.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
@@ -87,6 +91,12 @@ private:
   // through the progress object, else its status is appended and 1.
   int EmbeddedFailed(int error, KvtFileStatus& status) {
     if (error == kPrjErrStopped) return Stopped(error);
+    // A member whose bytes end before its own contents do makes the file
+    // inconsistent: the project is refused, not loaded without it.
+    if (error == kPrjErrShort) {
+      if (DocLoadReason().empty()) DocSetLoadReason(u"an embedded member ends before its contents");
+      return Stopped(error);
+    }
     status.nError = error;
     AddStatus(status);
     return 1;
@@ -157,7 +167,18 @@ int PrjReader::Run() {
     return m_mgr.ReadLegacyBody(m_file, m_error, m_progress, static_cast<int>(m_mask));
   }
   if (!m_info) m_child = HxCreateChildProgress(m_progress);
-  if (!DocReadExact(m_file, &m_head, sizeof m_head) || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
+  if (const bool whole = DocReadExact(m_file, &m_head, sizeof m_head);
+      !whole || m_head.nSize != static_cast<int32_t>(sizeof m_head)) {
+    DocSetLoadReason(whole ? HxFormat(u"the project header gives its size as %d", m_head.nSize)
+                           : HxFormat(u"file ends at byte %llu inside the project header", m_file->GetLength()));
+    m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+    return Stopped(kPrjErrShort);
+  }
+  // A file cut short or with a directory that disagrees with its bytes is
+  // refused whole: nothing of it is read.
+  if (std::u16string reason = KvtPrjCheckBlocks(m_file, m_base, m_head); !reason.empty()) {
+    HxLogPrint(u"KvtMgr::_Read: %s", reason.c_str());
+    DocSetLoadReason(std::move(reason));
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     return Stopped(kPrjErrShort);
   }
@@ -178,7 +199,10 @@ int PrjReader::Run() {
   }
   if (m_mask & kPrjMaskDispModes) m_mgr.GetDispModeFolder()->SetModified(0, 0, 9999);
   m_mgr.RebuildLayerList();
-  if ((m_mask & kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) return Stopped(kPrjErrNoLayer);
+  if ((m_mask & kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {
+    DocSetLoadReason(u"the project has no layer that could be read");
+    return Stopped(kPrjErrNoLayer);
+  }
   m_mgr.SetModified(0);
   return 1;
 }
@@ -414,6 +438,7 @@ int PrjReader::ReadDbs() {
     if (!SeekTo(table[static_cast<size_t>(i)].offset) || !ReadItemHead(head)) continue;
     KvtFileStatus status;
     status.nKind = 3;
+    DbTakeStaleLink();  // what this member's link says, nothing older
     const int32_t viewLen = head.v[kItemDbViewInfoLen];
     std::unique_ptr<HxMemFile> view;
     if (viewLen > 0) view = KvtReadMemFile(m_file, viewLen);
@@ -434,6 +459,7 @@ int PrjReader::ReadDbs() {
         status.bLoaded = 1;
         status.nError = error;
         status.strPath = KvtPrjDbLinkText(*db) + u"(" + db->GetTitle() + u")";
+        status.strReason = DbTakeStaleLink();
         AddStatus(status);
       } else if (!db && !EmbeddedFailed(error, status)) {
         return 0;

@@ -9,6 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
+#include "doc/DocLoadReason.h"
 #include "doc/GLLinkBase.h"
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtKeyList.h"
@@ -20,6 +21,7 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBlockCheck.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
@@ -28,6 +30,7 @@
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
+#include "util/HxLog.h"
 #include "util/HxNotify.h"
 #include "util/HxProgress.h"
 
@@ -140,6 +143,19 @@ int V6Reader::Run() {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     KvtPrjSetError(m_error, kPrjErrShort);
     return 0;
+  }
+  // A file cut short is refused whole, with where it stops.
+  for (int n = 0; n < 64; ++n) {
+    const _FILEPTR_S& fp = Entry(n);
+    if (fp.count <= 0 || (fp.offset <= 0 && fp.length == 0)) continue;
+    if (std::u16string reason = KvtPrjCheckBlock(m_file->GetLength(), m_base, fp.offset, fp.length, n);
+        !reason.empty()) {
+      HxLogPrint(u"KvtMgr::_Read: %s", reason.c_str());
+      DocSetLoadReason(std::move(reason));
+      m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
+      KvtPrjSetError(m_error, kPrjErrShort);
+      return 0;
+    }
   }
   std::u16string title;
   if (Present(kV6Title) && ReadFilePtrSStringV6(m_file, &Entry(kV6Title), title, m_base, 0) > 0) {

@@ -37,4 +37,13 @@ inline KvtDbAdoLink AdoLink(int mode, const std::u16string& connect, const std::
   return link;
 }
 
+// An ODBC link in table mode.
+inline KvtDbDaoLink DaoTableLink(const std::u16string& connect, const std::u16string& table) {
+  KvtDbDaoLink link;
+  link.Mode = 1;
+  link.Connect = connect;
+  link.TableName = table;
+  return link;
+}
+
 }  // namespace linktest

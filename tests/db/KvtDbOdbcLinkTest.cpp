@@ -40,13 +40,7 @@ std::u16string LinkTypedSqlite(const char* name) {
   return connect;
 }
 
-KvtDbDaoLink DaoTableLink(const std::u16string& connect, const std::u16string& table) {
-  KvtDbDaoLink link;
-  link.Mode = 1;
-  link.Connect = connect;
-  link.TableName = table;
-  return link;
-}
+using linktest::DaoTableLink;
 
 // ---- the error record -----------------------------------------------------------------------
 

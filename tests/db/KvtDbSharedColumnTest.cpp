@@ -81,4 +81,22 @@ TEST(KvtDbSharedColumn, ThousandsOfFieldsOverOneColumnAreRefused) {
   EXPECT_EQ(run.answer, 1);
 }
 
+// The case measured on a server: 65,535 fields over one column of 100 rows
+// and one definition, about 2 MB of file. The directory is refused before a
+// field is made, so the child stays far inside a small memory budget.
+TEST(KvtDbSharedColumn, SixtyFiveThousandFieldsOverOneDefinitionAreRefusedBeforeAnyFieldIsMade) {
+  const std::vector<uint8_t> image = SharedColumnImage(65535, 100);
+  EXPECT_LT(image.size(), 3u << 20);
+  const HxChildOutcome run = HxRunWithMemoryBudget(
+      [&] {
+        KvtDb t;
+        int error = 0;
+        const BOOL ok = Read(t, image, &error);
+        return ok == FALSE && error == KvtErrBadBlock && t.GetFieldCount() == 0 ? 1 : 0;
+      },
+      64ull << 20);
+  ASSERT_TRUE(run.finished) << run.how;
+  EXPECT_EQ(run.answer, 1);
+}
+
 }  // namespace

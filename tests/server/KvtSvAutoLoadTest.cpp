@@ -8,10 +8,14 @@
 // sanitizer build fewer (KVT_LOAD_REQUESTS overrides both).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -21,9 +25,11 @@
 #include "AutoTestKit.h"
 #include "ServerTestKit.h"
 #include "platform/com/OleCoerce.h"
+#include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"
 #include "server/ServerProjects.h"
+#include "style/RenderParams.h"
 
 using namespace autotest;
 
@@ -214,4 +220,110 @@ TEST(KvtSvAutoLoad, EightThreadsOfMixedRequestsOnOneCachedProject) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(pictures)) files += entry.is_regular_file();
   EXPECT_EQ(files, names.size());
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Rewrites the file in place as an operator's copy does: truncated, then
+// written in 16 KiB pieces a few milliseconds apart.
+void RewriteInPlace(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  for (size_t at = 0; at < bytes.size(); at += 16384) {
+    const size_t n = std::min<size_t>(16384, bytes.size() - at);
+    ASSERT_EQ(::write(fd, bytes.data() + at, n), static_cast<ssize_t>(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+// Eight threads render while the project's file is rewritten in place, 30
+// times, between two maps: every picture is one of the two, a render that
+// fails says why, and each rewrite costs at most two loads.
+TEST(KvtSvAutoLoad, AProjectRewrittenInPlaceUnderLoadGivesOneOfItsTwoPictures) {
+  const std::string dir = TempDir("rewrite");
+  const std::string other = TempDir("rewrite-other");
+  const std::string project = dir + "/world.kvt";
+  PlaceWorldSample(project, 1700000000);
+  const std::string oldBytes = FileBytes(project);
+  {
+    // The second map: the world with red borders.
+    KvtMgr changed(1);
+    ASSERT_TRUE(changed.LoadFile(U16(project)));
+    RenderParams* rp = changed.GetRenderParams();
+    ASSERT_NE(rp, nullptr);
+    _ARCPEN* pen = RenderParams::FindArcPen(rp, 100, 1);
+    ASSERT_NE(pen, nullptr);
+    pen->Color = RGB(255, 0, 0);
+    ASSERT_TRUE(changed.Save(U16(other + "/world.kvt")));
+  }
+  const std::string newBytes = FileBytes(other + "/world.kvt");
+  ASSERT_NE(newBytes, oldBytes);
+
+  LogCapture log;
+  HxTestDir logDir;
+  servertest::ScopedLog daily(logDir);
+  MgrCacheServ cache;
+  ScopedCacheSource source(cache);
+  std::string oldPicture[kLoadViewCount], newPicture[kLoadViewCount];
+  {
+    LoadPage before(dir), after(other);
+    for (int v = 0; v < kLoadViewCount; ++v) {
+      oldPicture[v] = before.Render(kLoadViews[v]);
+      newPicture[v] = after.Render(kLoadViews[v]);
+      ASSERT_FALSE(oldPicture[v].empty()) << v;
+      ASSERT_FALSE(newPicture[v].empty()) << v;
+    }
+    EXPECT_NE(oldPicture[0], newPicture[0]);
+  }
+
+  constexpr int kRewrites = 30;
+  std::atomic<bool> writing{true};
+  std::atomic<int> renders{0}, oldSeen{0}, newSeen{0}, torn{0}, failedWithReason{0}, failedWithoutReason{0};
+  auto render = [&](int t) {
+    std::mt19937 random(99u + t);
+    while (writing.load()) {
+      LoadPage page(dir);
+      const int v = static_cast<int>(random() % kLoadViewCount);
+      const std::string picture = page.Render(kLoadViews[v]);
+      ++renders;
+      if (picture.empty()) {
+        VARIANT message = page.Page().Call(u"GetMessage");
+        const bool said = message.vt == VT_BSTR && !std::u16string(message.bstrVal).empty();
+        VariantClear(&message);
+        ++(said ? failedWithReason : failedWithoutReason);
+      } else if (picture == oldPicture[v]) {
+        ++oldSeen;
+      } else if (picture == newPicture[v]) {
+        ++newSeen;
+      } else {
+        ++torn;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kLoadThreads; ++t) threads.emplace_back(render, t);
+  for (int i = 0; i < kRewrites; ++i) {
+    RewriteInPlace(project, i % 2 == 0 ? newBytes : oldBytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  writing = false;
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_GT(renders.load(), kLoadThreads);
+  EXPECT_EQ(torn.load(), 0) << "a picture of neither map";
+  EXPECT_EQ(failedWithoutReason.load(), 0);
+  EXPECT_GT(oldSeen.load(), 0);
+  EXPECT_GT(newSeen.load(), 0);
+  int loads = 0;
+  for (const std::string& line : daily.Messages()) loads += line.rfind("GetMgrCache: Loading Start ", 0) == 0;
+  // The first load of each map, then at most two a rewrite.
+  EXPECT_LE(loads, 2 + 2 * kRewrites) << failedWithReason.load() << " failed with a reason";
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ServerTestKit.h"
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
@@ -61,7 +62,8 @@ TEST_F(MgrCacheServTest, EmptyPathAndUnloadableProject) {
   dir.Write("bad.kvt", "not a project");
   EXPECT_EQ(cache.GetMgrCache(P("bad.kvt").c_str(), 1), nullptr);
   EXPECT_EQ(cache.GetEntryCount(), 0);
-  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + dir.Path("bad.kvt")), 1);
+  // The line says why.
+  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + dir.Path("bad.kvt") + ": the file is shorter than its contents"), 1);
 }
 
 TEST_F(MgrCacheServTest, ReleasedUnchangedProjectIsServedWithoutLoading) {
@@ -360,4 +362,38 @@ TEST_F(MgrCacheServTest, ThreadsSharingProjectsWhileOneIsRewrittenGiveEverySessi
   cache.RefreshCache();
   EXPECT_EQ(cache.GetEntryCount(), 3);  // no disabled entry left behind
   for (const std::string& name : names) EXPECT_EQ(cache.GetSessionCount(P(name).c_str()), 0) << name;
+}
+
+// A project whose table links a database that does not answer is served from
+// the rows stored with the table, and the log says so once, with the reason.
+TEST_F(MgrCacheServTest, ATableWhoseDatabaseDoesNotAnswerIsLoggedOnceWithItsReason) {
+  SaveEmptyProject(dir.Path("base.kvt"));
+  {
+    KvtMgr project(nullptr, 1);
+    ASSERT_TRUE(project.LoadFile(P("base.kvt")));
+    auto table = std::make_unique<KvtDb>();
+    table->SetTitle(u"countries");
+    KvtDbDaoLink link;
+    link.Mode = 1;
+    link.Connect = u"Driver={No Such Driver}";
+    link.TableName = u"countries";
+    table->SetDaoLink(link, 1, 1);
+    ASSERT_TRUE(project.GetDbFolder()->Add(table.get()));
+    table.release();
+    ASSERT_TRUE(project.Save(P("linked.kvt")));
+  }
+  KvtMgr* project = cache.GetMgrCache(P("linked.kvt").c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  const std::string prefix = "GetMgrCache: " + dir.Path("linked.kvt") +
+                             ": the outside-database link of table countries could not refresh (";
+  int stale = 0;
+  for (const std::string& line : log.Messages())
+    if (line.rfind(prefix, 0) == 0) {
+      ++stale;
+      EXPECT_NE(line.find("[Driver Manager]"), std::string::npos) << line;
+      EXPECT_NE(line.find("the stored rows are used"), std::string::npos) << line;
+    }
+  EXPECT_EQ(stale, 1);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("linked.kvt")), 1);
+  cache.ReleaseMgr(P("linked.kvt").c_str(), 1);
 }

@@ -234,6 +234,16 @@ struct PgInstance {
       info.reason = "initdb failed: " + Tail(log);
       return;
     }
+    {
+      // The role that logs in without a password (trust on loopback) comes
+      // first: the first matching line of the file decides.
+      const std::string hba = data + "/pg_hba.conf";
+      std::ifstream in(hba);
+      std::stringstream rest;
+      rest << in.rdbuf();
+      in.close();
+      std::ofstream(hba, std::ios::trunc) << "host all " << info.trustedUser << " 127.0.0.1/32 trust\n" << rest.str();
+    }
     for (int attempt = 0; attempt < 5; ++attempt) {
       info.port = FreePort();
       const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(info.port) + " -k " + folder +
@@ -247,6 +257,8 @@ struct PgInstance {
         try {
           if (db.OpenEx(connect, CHxDatabase::noOdbcDialog)) {
             db.ExecuteSQL(u"CREATE DATABASE kvtdb");
+            db.ExecuteSQL(u"CREATE ROLE " + WinU16FromUtf8(info.trustedUser) + u" LOGIN");
+            db.ExecuteSQL(u"GRANT ALL ON DATABASE kvtdb TO " + WinU16FromUtf8(info.trustedUser));
             // Connection strings that name no port (the database kinds) reach this server.
             setenv("PGPORT", std::to_string(info.port).c_str(), 1);
             info.available = true;

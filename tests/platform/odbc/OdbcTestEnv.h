@@ -29,6 +29,7 @@ struct PgServer {
   std::string user = "kvt";
   std::string password = "kvt-test-pw";
   std::string database = "kvtdb";
+  std::string trustedUser = "kvt_nopw";  // logs in on loopback without a password
 };
 const PgServer& Postgres();
 // "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=..;Database=..;Uid=..;Pwd=.."

@@ -5,9 +5,11 @@
 #include <iterator>
 #include <random>
 
+#include "doc/DocLoadReason.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "util/HxProgress.h"
+#include "util/HxWideText.h"
 
 using namespace prjtest;
 
@@ -64,7 +66,7 @@ TEST_F(PrjBadFile, MalformedCountsLengthsAndOffsets) {
       {"nPathLen past the file", Patched(static_cast<size_t>(second.offset) + 12, int32_t{0x7FFFFFFF}), 1, 2},
       {"negative layer section offset", Patched(EntryAt(kPrjLayers) + 16, int64_t{-100}), 0, 0},
       {"negative member offset", Patched(items + 64 + 16, int64_t{-64}), 1, 1},
-      {"table section offset past the end", Patched(EntryAt(kPrjDbs) + 16, int64_t{1} << 40), 1, 2},
+      {"table section offset past the end", Patched(EntryAt(kPrjDbs) + 16, int64_t{1} << 40), 0, 0},
       {"header size not 1568", Patched(m_headAt, int32_t{1567}), 0, 0},
       {"title count 0x7FFFFFFF", Patched(EntryAt(kPrjTitle), int32_t{0x7FFFFFFF}), 1, 2},
   };
@@ -85,12 +87,18 @@ TEST_F(PrjBadFile, TruncatedFilesFailWithTheirCode) {
     EXPECT_EQ(Read(back, b, &error), 0) << keep;
     EXPECT_NE(error, 0) << keep;
   }
-  // Cut inside the sections: what lies inside the file is read, the rest dropped.
-  ImageBytes half(m_image.begin(), m_image.begin() + static_cast<std::ptrdiff_t>(SectionAt(kPrjDbs)));
+  // Cut inside the sections: nothing is loaded, and the reason names the
+  // byte where the file ends and the block it cuts.
+  const size_t cut = SectionAt(kPrjDbs) + 10;
+  ImageBytes half(m_image.begin(), m_image.begin() + static_cast<std::ptrdiff_t>(cut));
   KvtMgr back(nullptr, 1);
-  EXPECT_EQ(Read(back, half), 1);
-  EXPECT_EQ(back.GetLayerCount(), 2);
-  EXPECT_EQ(back.GetDbCount(), 0);
+  int error = 0;
+  DocClearLoadReason();
+  EXPECT_EQ(Read(back, half, &error), 0);
+  EXPECT_EQ(error, kPrjErrShort);
+  EXPECT_EQ(back.GetLayerCount(), 0);
+  EXPECT_EQ(HxUtf8FromU16(DocLoadReason()),
+            "file ends at byte " + std::to_string(cut) + " inside block " + std::to_string(kPrjDbs));
 }
 
 // A progress object that asks to stop at the second member.

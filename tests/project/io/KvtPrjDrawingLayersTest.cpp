@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 
+#include "doc/DocLoadReason.h"
 #include "project/KvtPrjTestKit.h"
+#include "util/HxWideText.h"
 
 using namespace prjtest;
 
@@ -77,7 +79,8 @@ TEST(KvtPrjDrawingLayers, DrawingLayersAreStoredAsMembersAndReadBack) {
   EXPECT_EQ(Write(*again.project).size(), Write(*back.project).size());
   EXPECT_EQ(again.project->GetCJShape(0, 1)->GetElementCount(), 1);
 
-  // A member whose byte count runs past the stream is not kept; the next one is.
+  // A member whose byte count runs past the file makes it inconsistent: the
+  // project is refused, not loaded without the member.
   ImageBytes broken = bytes;
   const _MGRHEADER head = Header(broken);
   const _FILEPTR& entry = head.fp[kPrjCjShapes];
@@ -86,11 +89,11 @@ TEST(KvtPrjDrawingLayers, DrawingLayersAreStoredAsMembersAndReadBack) {
   std::memcpy(&member, broken.data() + entry.offset, sizeof member);
   member.length = static_cast<int64_t>(broken.size());
   std::memcpy(broken.data() + entry.offset, &member, sizeof member);
+  DocClearLoadReason();
   Loaded partial = Load(broken);
-  ASSERT_EQ(partial.ok, 1);
-  ASSERT_EQ(partial.project->GetCJShapeCount(), 1);
-  EXPECT_EQ(partial.project->GetCJShape(0, 1)->GetTitle(), u"second");
-  EXPECT_EQ(partial.project->GetDKShapeCount(), 1);
+  EXPECT_EQ(partial.ok, 0);
+  EXPECT_EQ(HxUtf8FromU16(DocLoadReason()), "file ends at byte " + std::to_string(broken.size()) +
+                                                " inside member 0 of block " + std::to_string(kPrjCjShapes));
 }
 
 // The CJShape style ids carry fresh numbers; a save with the same numbers

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "doc/DocLoadReason.h"
 #include "doc/KvtKeyList.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtPrjStore.h"
@@ -177,8 +178,10 @@ TEST_F(PrjFile, SecondWriteOfALoadedProjectIsByteIdentical) {
   EXPECT_TRUE(second == first);
 }
 
-// Damaged display-mode tables: a member outside the file is left out, a
-// table larger than the file is not read; the rest of the project loads.
+// Damaged display-mode tables: a member that points into the table is left
+// out and the rest of the project loads; a member outside the file, or a
+// table larger than its block, makes the file inconsistent and the load
+// fails with the place where it stops.
 TEST_F(PrjFile, DamagedDisplayModesAreLeftOut) {
   const std::string dir = TempDir("damaged-modes");
   auto project = RichProject(dir);
@@ -193,12 +196,14 @@ TEST_F(PrjFile, DamagedDisplayModesAreLeftOut) {
     int64_t value;  // int64 written there
     int modes;      // display modes read back
     int layerRecords;
+    const char* refused = nullptr;  // the reason's words when the load fails
   };
   const Case cases[] = {
-      {"member 1 past the end", tableAt + 24 + 16, static_cast<int64_t>(good.size()) + 100, 1, 3},
+      {"member 1 past the end", tableAt + 24 + 16, static_cast<int64_t>(good.size()) + 100, 0, 0,
+       "before member 1 of block 5"},
       {"member 0 negative", tableAt + 16, -8, 2, 0},
       {"member 1 inside the table", tableAt + 24 + 16, static_cast<int64_t>(tableAt), 1, 3},
-      {"count beyond the file", entryAt, 0x7FFFFFFF, 0, 0},
+      {"count beyond the file", entryAt, 0x7FFFFFFF, 0, 0, "block 5 counts 2147483647 members"},
   };
   for (const Case& c : cases) {
     ImageBytes bad = good;
@@ -206,6 +211,14 @@ TEST_F(PrjFile, DamagedDisplayModesAreLeftOut) {
     KvtMgr back(nullptr, 1);
     back.SetCurrentFilePath(U16(dir + "/rich.kvt"));
     int error = -1;
+    DocClearLoadReason();
+    if (c.refused) {
+      EXPECT_EQ(Read(back, bad, &error), 0) << c.name;
+      EXPECT_EQ(error, kPrjErrShort) << c.name;
+      EXPECT_NE(HxUtf8FromU16(DocLoadReason()).find(c.refused), std::string::npos) << HxUtf8FromU16(DocLoadReason());
+      EXPECT_EQ(back.GetLayerCount(), 0) << c.name;
+      continue;
+    }
     ASSERT_EQ(Read(back, bad, &error), 1) << c.name << " " << error;
     EXPECT_EQ(back.GetLayerCount(), 3) << c.name;
     EXPECT_EQ(back.GetDispModeCount(), c.modes) << c.name;

@@ -9,6 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "doc/DocKeys.h"
+#include "doc/DocLoadReason.h"
 #include "doc/KvtSignList.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
@@ -296,4 +297,28 @@ TEST(PrjLegacyProtected, NoPrivateTemporaryFileGives105) {
   else ::unsetenv("TMPDIR");
   EXPECT_FALSE(l.ok);
   EXPECT_EQ(l.error, kPrjErrTempWrite);
+}
+
+// A version 6 project cut short is refused whole, with the byte where the
+// file ends and the block it cuts, wherever the cut falls after the header.
+TEST(PrjLegacyV6, ACutFileIsRefusedWithWhereItEnds) {
+  const std::vector<uint8_t> whole = LegacyBytes("v6_basic.kvt");
+  ASSERT_GT(whole.size(), 4096u);
+  const std::string dir = std::string(std::getenv("KVT_TEST_TMP") ? std::getenv("KVT_TEST_TMP") : "/tmp") + "/v6-cut";
+  std::filesystem::create_directories(dir);
+  for (size_t cut : {size_t{2048}, size_t{10542}, whole.size() / 2, whole.size() - 100, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    const std::string path = dir + "/cut.kvt";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(cut));
+    KvtMgr project(nullptr, 1);
+    int error = 0;
+    DocClearLoadReason();
+    EXPECT_FALSE(project.LoadFile(U16Of(path), &error, nullptr));
+    EXPECT_EQ(error, kPrjErrShort);
+    EXPECT_EQ(project.GetLayerCount(), 0);
+    const std::string reason(DocLoadReason().begin(), DocLoadReason().end());
+    EXPECT_EQ(reason.find("file ends at byte " + std::to_string(cut)), 0u) << reason;
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -12,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -425,6 +428,70 @@ TEST_F(ServedPages, AnEndlessPageIsEndedWhileOthersAreServed) {
   EXPECT_EQ(looped.substr(0, 12), "HTTP/1.1 500") << looped;
   EXPECT_NE(looped.find("longer than its limit of 1500 ms"), std::string::npos) << looped;
   EXPECT_EQ(Probes().live, 0);
+}
+
+// Eight threads of ordinary requests beside a thread of slow clients (each
+// sends its request a byte at a time until the time-out answers it) and a
+// thread that keeps asking for an endless page (each ended by the page
+// time-out): every ordinary request is answered, and under ThreadSanitizer
+// (`make tsan` runs this program) the host shows no race. The sanitizer
+// build runs fewer rounds (KVT_HOST_LOAD_ROUNDS overrides both).
+TEST_F(ServedPages, EightRequestThreadsBesideSlowClientsAndEndlessPagesAreAllAnswered) {
+  int rounds = 25;
+#if defined(__SANITIZE_THREAD__)
+  rounds = 150;
+#endif
+  if (const char* env = std::getenv("KVT_HOST_LOAD_ROUNDS"); env && *env) rounds = std::max(1, std::atoi(env));
+  HostSettings settings = m_settings;
+  settings.maxThreads = 4;
+  settings.pageTimeoutMs = 300;
+  settings.ioTimeoutMs = 400;
+  Start(settings);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> answered{0}, wrong{0}, slowAnswers{0}, endlessEnded{0};
+  std::thread slow([&] {
+    while (!done) {
+      const int fd = Connect();
+      if (fd < 0) continue;
+      const std::string start = "GET /hello.js?who=slow HTTP/1.1\r\nX-Drip: ";
+      send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+      std::string answer;
+      while (!done && answer.empty()) {
+        send(fd, "a", 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 30) == 1) answer = ReadToEnd(fd);
+      }
+      close(fd);
+      if (answer.compare(0, 12, "HTTP/1.1 408") == 0) ++slowAnswers;
+    }
+  });
+  std::thread endless([&] {
+    while (!done)
+      if (Exchange("GET /loop.js HTTP/1.1\r\n\r\n").compare(0, 12, "HTTP/1.1 500") == 0) ++endlessEnded;
+  });
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t)
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < rounds; ++i) {
+        const std::string who = "t" + std::to_string(t) + "r" + std::to_string(i);
+        const std::string answer = Exchange("GET /hello.js?who=" + who + " HTTP/1.1\r\n\r\n");
+        const bool right = answer.compare(0, 12, "HTTP/1.1 200") == 0 && answer.size() > who.size() &&
+                           answer.compare(answer.size() - who.size(), who.size(), who) == 0;
+        ++(right ? answered : wrong);
+      }
+    });
+  for (std::thread& t : clients) t.join();
+  // Both hostile threads had their answers at least once before they stop.
+  for (int i = 0; i < 200 && (slowAnswers == 0 || endlessEnded == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  done = true;
+  slow.join();
+  endless.join();
+  EXPECT_EQ(answered.load(), 8 * rounds);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(slowAnswers.load(), 0) << "no slow client was answered by the time-out";
+  EXPECT_GT(endlessEnded.load(), 0) << "no endless page was ended";
 }
 
 TEST(KvtsvCommand, RunWritesTheResponseToStandardOutput) {

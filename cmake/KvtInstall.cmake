@@ -1,0 +1,55 @@
+# `cmake --install <build> --prefix <dir>` puts the folder libraries in
+# <dir>/lib, their headers (by folder, as the sources include them) in
+# <dir>/include/ondrivelia, the page host and the server module in <dir>/bin
+# and <dir>/lib, and a pkg-config file <dir>/lib/pkgconfig/ondrivelia.pc that
+# names the libraries highest floor first and the outside libraries they use.
+include(GNUInstallDirs)
+
+get_property(kvt_all_libraries GLOBAL PROPERTY KVT_LIBRARIES)
+set(kvt_installed "")
+foreach(lib IN LISTS kvt_all_libraries)
+  get_target_property(kind ${lib} TYPE)
+  # The tools' own libraries stay in the build.
+  if(NOT kind STREQUAL "INTERFACE_LIBRARY" AND NOT lib MATCHES "^kvt_tool_")
+    list(APPEND kvt_installed ${lib})
+  endif()
+endforeach()
+if(TARGET kvt_duktape)
+  list(APPEND kvt_installed kvt_duktape)
+endif()
+install(TARGETS ${kvt_installed} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(target IN ITEMS kvtsv)
+  if(TARGET ${target})
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+if(TARGET KvtSv1)
+  install(TARGETS KvtSv1 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+foreach(folder IN LISTS KVT_FOLDERS)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    file(GLOB headers ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia/${folder})
+    # Sub-folders that are part of their folder's library (db/io, layer/topology, ...).
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${folder}/*)
+    foreach(child IN LISTS children)
+      get_filename_component(name ${child} NAME)
+      if(IS_DIRECTORY ${child} AND NOT "${folder}/${name}" IN_LIST KVT_FOLDERS)
+        install(DIRECTORY ${child}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia/${folder}/${name}
+                FILES_MATCHING PATTERN "*.h")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+# Highest floor first, as a static link needs them.
+set(kvt_link "")
+list(REVERSE kvt_installed)
+foreach(lib IN LISTS kvt_installed)
+  string(APPEND kvt_link " -l${lib}")
+endforeach()
+set(KVT_PC_LIBS "${kvt_link}")
+set(KVT_PC_REQUIRES "cairo pixman-1 freetype2 fontconfig harfbuzz jsoncpp minizip libxml-2.0 libtiff-4 libpng libjpeg zlib libcurl openssl icu-uc icu-i18n odbc odbcinst")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/ondrivelia.pc.in ${CMAKE_BINARY_DIR}/ondrivelia.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/ondrivelia.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
