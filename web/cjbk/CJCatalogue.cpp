@@ -112,9 +112,9 @@ std::u16string SettingsFolder() {
 
 void ReadDefinitionFile() {
   const std::u16string path = SettingsFolder() + u"CJBKDef.txt";
-  std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+  CFile* file = HxOpenReadFile(path.c_str());
   if (!file) return;
-  HxTextReader reader(file.get());
+  HxTextReader reader(file);  // the reader owns the file
   std::vector<char16_t> line(kLineUnits + 1);
   if (!reader.ReadLineW(line.data(), kLineUnits + 1)) return;  // the header line
   reader.SkipLine();

@@ -197,9 +197,14 @@ BOOL KvtCJBK::ReadBinary(CFile* file, int*, HxProgress*) {
   return TRUE;
 }
 
+// Writing clears the modified state; a copy must not make unsaved changes of
+// the project's own document look saved.
 std::unique_ptr<KvtCJBK> KvtCJBK::Clone() {
+  const BOOL modified = IsModified();
   CMemFile memory(1024);
-  if (!WriteBinary(&memory, nullptr, nullptr)) return nullptr;
+  const BOOL written = WriteBinary(&memory, nullptr, nullptr);
+  if (modified) SetModified(TRUE);
+  if (!written) return nullptr;
   memory.SeekToBegin();
   auto copy = std::make_unique<KvtCJBK>();
   if (!copy->ReadBinary(&memory, nullptr, nullptr)) return nullptr;
