@@ -73,7 +73,7 @@ TileDib LoadTileDib(const std::u16string& path, int format, uint32_t* key) {
   uint32_t trns = 0;
   if (format & 1) {
     JpegInfo info{};
-    if (!GetJpegInfoFromFile(path.c_str(), &info) || info.width <= 0 || info.height <= 0 ||
+    if (GetJpegInfoFromFile(path.c_str(), &info) != RASTER_OK || info.width <= 0 || info.height <= 0 ||
         info.width > kMaxTileSide || info.height > kMaxTileSide)
       return nullptr;
     rc = LoadJpegFromFile(path.c_str(), &desc, nullptr);
