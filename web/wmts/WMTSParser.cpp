@@ -234,16 +234,21 @@ int WMTSParser::ParsePath(const std::u16string& path) {
   return ParseBytes(bytes.data(), bytes.size());
 }
 
+// Elements with content pass here before their content is read.
 int WMTSParser::OnStartElement(COXParserElement*, int) {
-  if (++m_nElements > kMaxElements) {
+  if (m_nElements + 1 > kMaxElements) {
     m_abort = 1;
     return 1;
   }
   return 0;
 }
 
+// Every completed element (empty ones too) is counted here.
 int WMTSParser::OnElement(COXParserElement* element, int) {
-  if (m_nElements > kMaxElements) return 1;
+  if (++m_nElements > kMaxElements) {
+    m_abort = 1;
+    return 1;
+  }
   if (Is(element, u"ServiceIdentification")) {
     ForChildren(element, [&](COXParserElement* c) {
       if (Is(c, u"Title")) m_strTitle = Text(c);
