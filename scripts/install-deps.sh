@@ -12,7 +12,7 @@ packages=(
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   python3-networkx
   clang libclang-rt-dev
-  duktape-dev curl nginx tinyproxy openssl python3-mapproxy
+  duktape-dev curl nginx tinyproxy openssl mapproxy
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
 )
 

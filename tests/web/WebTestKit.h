@@ -103,7 +103,7 @@ public:
     const std::string d = dir.string() + "/";
     std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
                        "logs/error.log;\nevents { worker_connections 256; }\nhttp {\n"
-                       "  log_format plain '$status $request_uri';\n  access_log " + d +
+                       "  types { image/png png; image/jpeg jpg; text/xml xml; }\n  log_format plain '$status $request_uri';\n  access_log " + d +
                        "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
                        "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
                        "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"

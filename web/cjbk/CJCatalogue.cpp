@@ -219,7 +219,7 @@ std::vector<CJCatalogue> GetCatalogueEntries() {
   return t.entries;
 }
 
-int AddCatalogueLine(const std::u16string& line) {
+int ParseCatalogueLine(const std::u16string& line, CJCatalogue& out) {
   std::u16string text = line.substr(0, kLineUnits);
   text.push_back(0);
   std::vector<std::u16string> fields;
@@ -229,7 +229,16 @@ int AddCatalogueLine(const std::u16string& line) {
     fields.emplace_back(piece);
   if (fields.size() < 7) return 0;
   auto number = [&](size_t i) { return i < fields.size() ? LeadingInt(fields[i]) : 0; };
-  AddCatalogueEntry(fields[0], fields[1], number(2), number(3), fields[4], fields[5], fields[6], number(7), number(8));
+  out = CJCatalogue(fields[0], fields[1], number(2), number(3), fields[4], fields[5], fields[6], number(7), number(8));
+  return 1;
+}
+
+int AddCatalogueLine(const std::u16string& line) {
+  CJCatalogue entry;
+  if (!ParseCatalogueLine(line, entry)) return 0;
+  CatalogueTable& t = Table();
+  std::unique_lock<std::shared_mutex> lock(t.lock);
+  AddEntryLocked(t, std::move(entry));
   return 1;
 }
 

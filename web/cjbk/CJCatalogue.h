@@ -41,5 +41,8 @@ int GetCatalogueForZoom(int zoom, std::vector<CJCatalogue>& out);
 std::vector<CJCatalogue> GetCatalogueEntries();
 // One "CJBKDef.txt" line after the header: 1 when it made an entry.
 int AddCatalogueLine(const std::u16string& line);
+// The entry a line describes (at most 4,096 characters and 20 fields are
+// read); 0 for a line of fewer than 7 fields.
+int ParseCatalogueLine(const std::u16string& line, CJCatalogue& out);
 // Settings "CJBK" "UrlBase" (the service's root ending in "/").
 std::u16string GetCatalogueBaseUrl();

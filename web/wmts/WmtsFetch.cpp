@@ -314,7 +314,12 @@ KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z) {
     url += u"VERSION=" + m_strVersion + u"&REQUEST=GetTile&SERVICE=WMTS&Layer=" + layer->id + u"&Style=" +
            layer->style + u"&Format=" + m_strCurImgType + u"&TileMatrixSet=" + set->id + u"&TileMatrix=" +
            matrix.id + u"&TileRow=" + row + u"&TileCol=" + column;
-    if (!layer->tmpl.empty()) ExpandTemplate(layer->tmpl, matrix.id, row, column, url);
+    if (!layer->tmpl.empty() && ExpandTemplate(layer->tmpl, matrix.id, row, column, url)) {
+      // Servers write these two into their templates as well; a URL that
+      // kept them would name no tile.
+      ReplacePlaceholder(url, u"{TileMatrixSet}", set->id);
+      ReplacePlaceholder(url, u"{Style}", layer->style);
+    }
   }
   const std::u16string path = GetDiskCachePath(cacheUrl.empty() ? url : cacheUrl, ext);
   if (KvtImage* hit = CacheFind(path)) return hit;
