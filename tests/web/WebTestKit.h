@@ -21,6 +21,7 @@
 #include "support/ChildProcess.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
+#include "util/HxTestSettings.h"
 #include "util/HxWideText.h"
 
 namespace webtest {
@@ -43,23 +44,12 @@ inline int CountOf(const std::string& text, const std::string& needle) {
 
 // Points the settings at a file of its own (caches in the test's folder,
 // short time-outs) for the scope of a test.
-class SettingsScope {
+class SettingsScope : public HxTestSettingsScope {
 public:
-  SettingsScope() : m_old(HxConfGetTarget()) {
-    HxConfSetTarget(m_dir.WPath("settings.ini").c_str());
-    HxConfWriteInt(u"Inet", u"ReadTimeout", 2000);
-    HxConfWriteInt(u"Inet", u"ConnectTimeout", 2000);
-    HxConfWriteString(u"CJBK", u"CacheFolder", m_dir.WPath("tiles").c_str());
-    HxConfWriteString(u"WMTS", u"CacheFolder", m_dir.WPath("wmts").c_str());
+  SettingsScope() {
+    HxConfWriteString(u"CJBK", u"CacheFolder", Dir().WPath("tiles").c_str());
+    HxConfWriteString(u"WMTS", u"CacheFolder", Dir().WPath("wmts").c_str());
   }
-  ~SettingsScope() { HxConfSetTarget(m_old.empty() ? u"@None" : m_old.c_str()); }
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-  const HxTestDir& Dir() const { return m_dir; }
-
-private:
-  HxTestDir m_dir;
-  std::u16string m_old;
 };
 
 // A packed DIB (malloc'ed) of w x h x bits; fill(x, y, pixel) writes each pixel.

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "platform/win/WinTypes.h"
+#include "web/cjbk/KvtCJBK.h"
 
 class CFile;
 class HxFile;
-class KvtCJBK;
 
 struct TileDownloadRequest {
   std::u16string strUrl;
