@@ -55,6 +55,6 @@ int KvtCJBK::CollectAllDownloads(int paintId, Take take) {
     }
     if (CountPendingDownloads(paintId) == 0) return 1;
     if (std::chrono::steady_clock::now() >= deadline) return 0;
-    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

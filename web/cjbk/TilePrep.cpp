@@ -9,6 +9,7 @@
 #include "image/KvtImage.h"
 #include "image/RasterDesc.h"
 #include "image/RasterTone.h"
+#include "util/HxFileOps.h"
 #include "util/HxWideText.h"
 #include "web/cjbk/KvtCJBK.h"
 
