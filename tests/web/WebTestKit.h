@@ -99,7 +99,8 @@ public:
                        "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
                        "  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    root " + root.string() +
                        ";\n    location /e404/ { return 404; }\n    location /e500/ { return 500; }\n"
-                       "    location /e503/ { return 503; }\n  }\n}\n";
+                       "    location /e503/ { return 503; }\n    location /toftp/ { return 302 ftp://127.0.0.1:1/x.png; }\n"
+                       "  }\n}\n";
     std::ofstream(dir / "nginx.conf") << conf;
     m_child = std::make_unique<testproc::Child>(
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},

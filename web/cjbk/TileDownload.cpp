@@ -77,6 +77,7 @@ int HttpGetFile(const std::u16string& url, CFile* out) {
   const std::string narrow = HxUtf8EncodeString(url);
   if (!IsHttpUrl(narrow)) return 0;
   InetOptions options = HxInetSessionOptions();
+  options.protocols = "http,https";
   {
     std::lock_guard<std::mutex> lock(Proxy().lock);
     if (!Proxy().proxy.empty()) {

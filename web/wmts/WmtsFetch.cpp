@@ -93,6 +93,7 @@ int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16str
   const bool https = StartsWithNoCase(url, u"https://");
   if (!https && !StartsWithNoCase(url, u"http://")) return 0;
   InetOptions options = HxInetSessionOptions();
+  options.protocols = "http,https";
   options.userAgent = "ONDRIVELIA";
   const std::u16string proxy = GetWmtsProxy();
   if (!proxy.empty()) {

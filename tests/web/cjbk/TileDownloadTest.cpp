@@ -181,6 +181,7 @@ TEST_F(TilePool, GetRefusesOtherSchemesAndLargeBodies) {
   EXPECT_EQ(HttpGetFile(u"ftp://127.0.0.1:" + W(std::to_string(nginx->Port())) + u"/t/1.png", &out), 0);
   EXPECT_EQ(HttpGetFile(u"http:///t/1.png", &out), 0);
   EXPECT_EQ(HttpGetFile(u"not a url", &out), 0);
+  EXPECT_LT(HttpGetFile(nginx->Url("toftp/a.png"), &out), 0);  // a redirect to another scheme is not followed
   HxConfWriteInt(u"CJBK", u"MaxTileKB", 1);
   EXPECT_LT(HttpGetFile(nginx->Url("big.bin"), &out), 0);
   EXPECT_EQ(out.GetLength(), 0u);

@@ -169,4 +169,12 @@ TEST(KvtCJBK, AccessorsAndRecords) {
   uint64_t words[3] = {1, 2, 3};
   EXPECT_EQ(ClearRecord24(words), words);
   EXPECT_EQ(words[0] | words[1] | words[2], 0u);
+  struct {
+    int32_t a, b;
+    void* p;
+  } record{7, 8, words};
+  EXPECT_EQ(ClearRecord16(&record), &record);
+  EXPECT_EQ(record.a, 0);
+  EXPECT_EQ(record.b, 0);
+  EXPECT_EQ(record.p, nullptr);
 }
