@@ -17,8 +17,9 @@ KvtCJBK::KvtCJBK() {
 }
 
 // The screen overlays of the link records belong to the link layers, which
-// release them; the records are kept here as bytes only.
-KvtCJBK::~KvtCJBK() = default;
+// release them; the records are kept here as bytes only. Downloads a paint
+// left behind are waited for and released, so no worker outlives its request.
+KvtCJBK::~KvtCJBK() { ClearDownloads(0); }
 
 void KvtCJBK::SetLocalFolder(const char16_t* path, int mode) {
   if (!path || !*path) {

@@ -176,6 +176,14 @@ TEST_F(TilePool, AStalledServerEndsThePaint) {
   EXPECT_EQ(HxWorkerPoolGet(1)->CountAtLeast(1), 0);
 }
 
+TEST_F(TilePool, ADocumentGoneWithDownloadsReleasesThem) {
+  auto doc = std::make_unique<KvtCJBK>();
+  const int paint = doc->StartDownloadPool(2);
+  for (int i = 0; i < 4; ++i) doc->QueueTileDownloads(nginx->Url("t/4.png"), NewFile("g" + std::to_string(i)), 0, 0, 0, 0, paint);
+  doc.reset();  // waits for its workers; the sanitizer sees no leak and no late write
+  EXPECT_EQ(HxWorkerPoolGet(1)->CountAtLeast(1), 0);
+}
+
 TEST_F(TilePool, GetRefusesOtherSchemesAndLargeBodies) {
   CMemFile out;
   EXPECT_EQ(HttpGetFile(u"ftp://127.0.0.1:" + W(std::to_string(nginx->Port())) + u"/t/1.png", &out), 0);
