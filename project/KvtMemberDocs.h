@@ -2,7 +2,8 @@
 // catalogue and its vector slots, the elevation project, the quick
 // and editing shapes, pictures, print layouts, the background tile map, the
 // WMS and WMTS clients and the screen overlays. Each is a
-// small stored document here: owned by the project, answering modified state
+// small stored document here (the background map and the WMTS clients
+// are the documents of web/): owned by the project, answering modified state
 // and change serial (the KvtBase ones), and holding the bytes of its stored
 // image so that the project writer gives back exactly what the reader met.
 // Their own libraries replace these classes, keeping the names.
@@ -17,6 +18,8 @@
 #include "elev/KvtTin.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/wmts/KvtWMTSclient.h"
 
 class CFile;
 class KvtImage;
@@ -85,9 +88,7 @@ public:
 
 class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
-class KvtCJBK : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
-class KvtWMTSclient : public KvtStoredDoc {};
 
 // A picture of a page layout. One whose content loads on demand loads it on
 // first use and may release it again; a stored picture here always has its

@@ -176,8 +176,8 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_options.protocols.c_str());
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, m_options.protocols.c_str());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, m_options.maxRedirects > 0 ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, m_options.maxRedirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);

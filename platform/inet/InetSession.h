@@ -30,6 +30,8 @@ struct InetOptions {
   // Hosts that may be reached (also by a redirect): "name" matches that host,
   // ".name" it and every host below it. Empty: every host.
   std::vector<std::string> allowedHosts;
+  // The schemes spoken, also after a redirect (libcurl's list).
+  std::string protocols = "http,https,ftp";
 };
 
 enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol, denied };

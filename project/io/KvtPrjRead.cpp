@@ -275,6 +275,20 @@ int PrjReader::ReadSection(int entry) {
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
     case kPrjCjShapes: return ReadDrawingLayers<CJShape>(entry, &KvtMgr::AddCJShape);
     case kPrjDkShapes: return ReadDrawingLayers<DKShape>(entry, &KvtMgr::AddDKShape);
+    case kPrjWmts: {
+      std::vector<_FILEPTR> table;
+      if (fp.count < 1 || fp.offset <= 0 || !SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;
+      for (const _FILEPTR& member : table) {
+        auto client = std::make_unique<KvtWMTSclient>();
+        if (member.offset > 0 && member.length > 0 && SeekTo(member.offset))
+          client->Read(m_file, static_cast<uint64_t>(member.length));
+        m_mgr.GetWmtsClients().push_back(std::move(client));
+      }
+      return 1;
+    }
+    case kPrjCjbk:
+      if (fp.count > 0 && fp.offset > 0 && SeekTo(fp.offset)) m_mgr.GetCJBK()->ReadBinary(m_file, nullptr, nullptr);
+      return 1;
     default: return 1;  // tree entries are read with their sections
   }
 }

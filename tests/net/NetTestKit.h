@@ -15,28 +15,18 @@
 #include "util/HxConf.h"
 #include "util/HxFileBase.h"
 #include "util/HxTestDir.h"
+#include "util/HxTestSettings.h"
 
 namespace nettest {
 
-// Points the settings at a file of its own for the scope of a test.
-class SettingsScope {
+// Points the settings at a file of its own for the scope of a test; the
+// caches stay in the test's folder.
+class SettingsScope : public HxTestSettingsScope {
 public:
-  SettingsScope() : m_old(HxConfGetTarget()) {
-    HxConfSetTarget(m_dir.WPath("settings.ini").c_str());
-    HxConfWriteInt(u"Inet", u"ReadTimeout", 2000);
-    HxConfWriteInt(u"Inet", u"ConnectTimeout", 2000);
-    // The caches stay in the test's folder.
-    HxConfWriteString(u"HxHttpClient", u"CacheDir", m_dir.WPath("netcache").c_str());
-    HxConfWriteString(u"HxHttpRequest", u"CacheDir", m_dir.WPath("netcache").c_str());
+  SettingsScope() {
+    HxConfWriteString(u"HxHttpClient", u"CacheDir", Dir().WPath("netcache").c_str());
+    HxConfWriteString(u"HxHttpRequest", u"CacheDir", Dir().WPath("netcache").c_str());
   }
-  ~SettingsScope() { HxConfSetTarget(m_old.empty() ? u"@None" : m_old.c_str()); }
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-  const HxTestDir& Dir() const { return m_dir; }
-
-private:
-  HxTestDir m_dir;
-  std::u16string m_old;
 };
 
 // A file service on loopback: answers every request through `answer` and

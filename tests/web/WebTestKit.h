@@ -1,0 +1,146 @@
+// Helpers of the tile tests: a settings file of the test's own, small tile
+// pictures made with our encoders, and nginx on loopback serving a folder of
+// tiles plus locations that answer 404, 500 and 503.
+#pragma once
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/JpegCodec.h"
+#include "image/PngCodec.h"
+#include "image/RasterDesc.h"
+#include "support/ChildProcess.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
+#include "util/HxTestSettings.h"
+#include "util/HxWideText.h"
+
+namespace webtest {
+
+inline std::u16string W(const std::string& s) { return HxU16FromUtf8(s); }
+inline std::string N(const std::u16string& s) { return HxUtf8FromU16(s); }
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Points the settings at a file of its own (caches in the test's folder,
+// short time-outs) for the scope of a test.
+class SettingsScope : public HxTestSettingsScope {
+public:
+  SettingsScope() {
+    HxConfWriteString(u"CJBK", u"CacheFolder", Dir().WPath("tiles").c_str());
+    HxConfWriteString(u"WMTS", u"CacheFolder", Dir().WPath("wmts").c_str());
+  }
+};
+
+// A packed DIB (malloc'ed) of w x h x bits; fill(x, y, pixel) writes each pixel.
+template <class Fill>
+BITMAPINFOHEADER* MakeDib(int w, int h, int bits, int colours, Fill fill) {
+  const uint32_t row = DibRowBytes(static_cast<uint64_t>(w) * bits);
+  const size_t bytes = 40 + 4 * static_cast<size_t>(colours) + static_cast<size_t>(row) * h;
+  auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, bytes));
+  DibInitHeader(dib, w, h, bits, static_cast<uint32_t>(colours));
+  auto* palette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(dib) + 40);
+  BYTE* bitsAt = reinterpret_cast<BYTE*>(palette) + 4 * colours;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) fill(x, y, bitsAt + static_cast<size_t>(h - 1 - y) * row + x * (bits / 8), palette);
+  return dib;
+}
+
+// A 24-bit tile whose colour depends on the seed.
+inline BITMAPINFOHEADER* ColourTile(int seed, int side = 16) {
+  return MakeDib(side, side, 24, 0, [&](int x, int y, BYTE* p, RGBQUAD*) {
+    p[0] = static_cast<BYTE>(seed * 40 + x);
+    p[1] = static_cast<BYTE>(seed * 7 + y);
+    p[2] = static_cast<BYTE>(200 - seed);
+  });
+}
+
+inline bool WritePng(const std::string& path, const BITMAPINFOHEADER* dib, uint32_t trns = 0) {
+  return SavePngToFile(W(path).c_str(), dib, nullptr, 0, trns) == RASTER_OK;
+}
+
+inline bool WriteJpeg(const std::string& path, const BITMAPINFOHEADER* dib) {
+  return SaveJpegToFile(W(path).c_str(), dib, nullptr, 90, 0) == RASTER_OK;
+}
+
+// nginx serving `root` on Port(): /e404, /e500 and /e503 answer their status;
+// every request is logged ("$status $uri").
+class TileNginx {
+public:
+  TileNginx(const std::filesystem::path& dir, const std::filesystem::path& root) : m_port(testproc::FreePort()), m_dir(dir) {
+    for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"})
+      std::filesystem::create_directories(dir / sub);
+    const std::string d = dir.string() + "/";
+    std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                       "logs/error.log;\nevents { worker_connections 256; }\nhttp {\n"
+                       "  types { image/png png; image/jpeg jpg; text/xml xml; }\n  log_format plain '$status $request_uri';\n  access_log " + d +
+                       "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+                       "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                       "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
+                       "  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    root " + root.string() +
+                       ";\n    location /e404/ { return 404; }\n    location /e500/ { return 500; }\n"
+                       "    location /e503/ { return 503; }\n    location /toftp/ { return 302 ftp://127.0.0.1:1/x.png; }\n"
+                       "  }\n}\n";
+    std::ofstream(dir / "nginx.conf") << conf;
+    m_child = std::make_unique<testproc::Child>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
+        dir / "nginx.out");
+    m_up = m_child->Started() && testproc::WaitForPort(m_port);
+  }
+  bool Up() const { return m_up; }
+  int Port() const { return m_port; }
+  std::u16string Url(const std::string& path) const {
+    return W("http://127.0.0.1:" + std::to_string(m_port) + "/" + path);
+  }
+  std::string Log() const { return ReadText(m_dir / "logs/access.log"); }
+
+private:
+  int m_port;
+  std::filesystem::path m_dir;
+  std::unique_ptr<testproc::Child> m_child;
+  bool m_up = false;
+};
+
+// A loopback port that takes connections and never answers.
+class SilentPort {
+public:
+  SilentPort() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(m_fd, 64);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+  }
+  ~SilentPort() { ::close(m_fd); }
+  int Port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+}  // namespace webtest

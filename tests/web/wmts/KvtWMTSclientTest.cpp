@@ -1,0 +1,278 @@
+// The WMTS client: its stored form, its frame and tile arithmetic, and tiles
+// fetched from nginx on loopback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "image/KvtImage.h"
+#include "util/HxFormat.h"
+#include "util/HxMemFile.h"
+#include "util/HxXmlParser.h"
+#include "web/WebTestKit.h"
+#include "web/wmts/KvtWMTSclient.h"
+
+using webtest::W;
+
+namespace {
+
+constexpr double kHalf = 20037508.34278925;
+
+WmtsTileMatrixSet MercatorSet(int levels) {
+  WmtsTileMatrixSet s;
+  s.id = u"GLOBAL_WEBMERCATOR";
+  s.crs = u"EPSG:3857";
+  for (int z = 0; z < levels; ++z) {
+    WmtsTileMatrix m;
+    m.id = HxFormat(u"%02d", z);
+    m.matrixWidth = m.matrixHeight = 1 << z;
+    m.topLeft = _FPOINT(-kHalf, kHalf);
+    s.matrices.push_back(m);
+  }
+  return s;
+}
+
+WmtsLayer Layer(const std::u16string& id) {
+  WmtsLayer l;
+  l.id = id;
+  l.formats = {u"image/png"};
+  l.tileSetIds = {u"GLOBAL_WEBMERCATOR"};
+  l.style = u"default";
+  return l;
+}
+
+std::unique_ptr<KvtWMTSclient> RoundTrip(const KvtWMTSclient& c) {
+  CMemFile file;
+  c.Write(&file);
+  const uint64_t n = file.GetLength();
+  file.SeekToBegin();
+  auto back = std::make_unique<KvtWMTSclient>();
+  EXPECT_EQ(back->Read(&file, n), 1);
+  return back;
+}
+
+}  // namespace
+
+TEST(KvtWMTSclient, StoredFormRoundTrip) {
+  KvtWMTSclient c;
+  c.m_strTitle = u"背景 <&>";
+  c.m_strBaseUrl = u"http://h/wmts?x=1&y=2";
+  c.m_strUser = u"me";
+  c.m_strPass = u"pässwörd";
+  c.m_bAlpha = 1;
+  c.m_nAlphaLevel = 128;
+  c.m_crTpColor = 0x00FF8040;
+  c.m_scaleCtrl.Ctrl = 1;
+  c.m_scaleCtrl.MaxDenomi = 25000.5f;
+  WmtsLayer a = Layer(u"a");
+  a.rect = _FRECT(1, 2, 3, 4);
+  a.tmpl = u"http://t/{TileMatrix}/{TileCol}/{TileRow}.png";
+  c.m_layers = {a, Layer(u"b"), Layer(u"c")};
+  c.m_tileSets = {MercatorSet(3)};
+  c.m_nCurLayer = 7;
+  c.m_strCurImgType = u"image/jpeg";
+  auto back = RoundTrip(c);
+  EXPECT_EQ(back->m_strTitle, c.m_strTitle);
+  EXPECT_EQ(back->m_strBaseUrl, c.m_strBaseUrl);
+  EXPECT_EQ(back->m_strPass, c.m_strPass);
+  EXPECT_EQ(back->m_nAlphaLevel, 128);
+  EXPECT_EQ(back->m_crTpColor, c.m_crTpColor);
+  EXPECT_FLOAT_EQ(back->m_scaleCtrl.MaxDenomi, 25000.5f);
+  ASSERT_EQ(back->m_layers.size(), 3u);
+  EXPECT_EQ(back->m_layers[0].tmpl, a.tmpl);
+  EXPECT_DOUBLE_EQ(back->m_layers[0].rect.y2, 4);
+  EXPECT_EQ(back->GetCurLayer()->id, u"c");  // CurLayer 7 of three: the last
+  ASSERT_EQ(back->m_tileSets.size(), 1u);
+  EXPECT_EQ(back->m_tileSets[0].matrices.size(), 3u);
+  EXPECT_EQ(back->m_tileSets[0].matrices[2].matrixWidth, 4);
+  EXPECT_EQ(back->m_strCurImgType, u"image/jpeg");
+  // The password is stored scrambled, never as its text.
+  CMemFile file;
+  c.Write(&file);
+  const std::string text(reinterpret_cast<const char*>(file.GetBufferPtr()), file.GetLength());
+  EXPECT_EQ(text.find("p\xC3\xA4ss"), std::string::npos);
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u);
+}
+
+TEST(KvtWMTSclient, OptionsWithoutDisplayAndBadDocuments) {
+  HxXmlParser parser;
+  ASSERT_TRUE(parser.ParseText(u"<KvtWMTSclient><options alpha=\"1\"/><Unknown/></KvtWMTSclient>"));
+  KvtWMTSclient c;
+  c.ReadXml(parser.GetRoot());
+  EXPECT_EQ(c.m_bDisplay, 0);
+  EXPECT_EQ(c.m_bAlpha, 1);
+  KvtWMTSclient d;
+  CMemFile bad;
+  const char junk[] = "<KvtWMTSclient><Title>x</Tit";
+  bad.Write(junk, sizeof junk - 1);
+  bad.SeekToBegin();
+  d.m_strVersion = u"2";
+  EXPECT_EQ(d.Read(&bad, sizeof junk - 1), 0);
+  EXPECT_EQ(d.m_strVersion, u"1.0.0");
+  EXPECT_EQ(d.SetupFrame(), 0);
+  EXPECT_EQ(d.TestView(_FRECT(0, 0, 1, 1)), -1);
+  EXPECT_EQ(d.ChooseMatrix(1, 100), -1);
+  double col, row;
+  EXPECT_EQ(d.LonLatToTile(0, 0, 0, col, row), 0);
+  CMemFile doctype;
+  const char dt[] = "<!DOCTYPE a><KvtWMTSclient/>";
+  doctype.Write(dt, sizeof dt - 1);
+  doctype.SeekToBegin();
+  EXPECT_EQ(d.Read(&doctype, sizeof dt - 1), 0);
+  EXPECT_EQ(d.Read(&doctype, 1u << 30), 0);  // more than the stream holds
+}
+
+TEST(KvtWMTSclient, WebMercatorFrameWithoutBoxes) {
+  KvtWMTSclient c;
+  c.m_layers = {Layer(u"a")};
+  c.m_tileSets = {MercatorSet(4)};
+  ASSERT_EQ(c.SetupFrame(), 1);
+  EXPECT_EQ(c.m_bWebMercator, 1);
+  EXPECT_DOUBLE_EQ(c.m_rcExtent.x1, -kHalf);
+  EXPECT_DOUBLE_EQ(c.m_rcExtent.y2, kHalf);
+  _FRECT bounds;
+  c.m_coordInfo.GetBounds(bounds);
+  EXPECT_NEAR(bounds.x1, -180, 1e-9);
+  EXPECT_NEAR(bounds.y2, 85.05112877980658, 1e-9);
+  EXPECT_EQ(c.TestView(_FRECT(130, 30, 140, 40)), 0);
+  EXPECT_NE(c.TestView(_FRECT(190, 30, 200, 40)), 0);
+  double col, row;
+  ASSERT_EQ(c.LonLatToTile(200, -89, 3, col, row), 1);
+  EXPECT_NEAR(col, 8, 1e-9);  // longitude 180: the east edge
+  EXPECT_NEAR(row, 8, 1e-6);  // latitude -85.05...: the south edge
+  // 360 degrees over 256 pixels fits matrix 0; two equal fits: the lower index.
+  EXPECT_EQ(c.ChooseMatrix(360, 256), 0);
+  EXPECT_EQ(c.ChooseMatrix(45, 256), 3);
+  c.m_tileSets[0].matrices[2] = c.m_tileSets[0].matrices[1];
+  EXPECT_EQ(c.ChooseMatrix(180, 256), 1);
+  _FRECT tile;
+  ASSERT_EQ(c.GetTileRect(0, 0, 1, tile, 1), 1);
+  EXPECT_NEAR(tile.x1, -180, 1e-9);
+  EXPECT_NEAR(tile.x2, 0, 1e-9);
+  EXPECT_NEAR(tile.y2, 85.05112877980658, 1e-9);
+}
+
+TEST(KvtWMTSclient, TemplatesAndPlaceholders) {
+  std::u16string url = u"unchanged";
+  EXPECT_EQ(KvtWMTSclient::ExpandTemplate(u"h/{TileMatrix}/{TileRow}/{TileCol}/{Style}/{TileCol}", u"05", u"3", u"7", url), 1);
+  EXPECT_EQ(url, u"h/05/3/7/{Style}/{TileCol}");
+  url = u"unchanged";
+  EXPECT_EQ(KvtWMTSclient::ExpandTemplate(u"h/{TileMatrix}/{TileRow}", u"05", u"3", u"7", url), 0);
+  EXPECT_EQ(url, u"unchanged");
+}
+
+TEST(KvtWMTSclient, WebMercatorArithmetic) {
+  const _FPOINT m = WebMercatorFromLonLat(180, 0);
+  EXPECT_NEAR(m.x, 20037508.34, 1e-6);
+  const _FPOINT back = LonLatFromWebMercator(m.x, WebMercatorFromLonLat(0, 60).y);
+  EXPECT_NEAR(back.y, 60, 1e-9);
+  double x, y;
+  ASSERT_EQ(LonLatToTileXY(0, 0, 1, x, y), 1);
+  EXPECT_NEAR(x, 1, 1e-12);
+  EXPECT_NEAR(y, 1, 1e-9);
+  EXPECT_EQ(LonLatToTileXY(0, 0, -1, x, y), 0);
+  EXPECT_NEAR(WmtsLonToTileX(190, 0), WmtsLonToTileX(-170, 0), 1e-12);
+  _FRECT r;
+  ASSERT_EQ(TileToLonLatRect(0, 0, 0, r), 1);
+  EXPECT_NEAR(r.y2, 85.05112877980658, 1e-9);
+}
+
+namespace {
+
+class WmtsFetch : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("root");
+    for (const char* d : {"tpl/03/7", "kvp"}) std::filesystem::create_directories(root + "/" + d);
+    BITMAPINFOHEADER* dib = webtest::ColourTile(5, 256);
+    ASSERT_TRUE(webtest::WritePng(root + "/tpl/03/7/3.png", dib));
+    ASSERT_TRUE(webtest::WritePng(root + "/kvp/wmts", dib));
+    std::free(dib);
+    nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
+    ASSERT_TRUE(nginx->Up());
+  }
+  std::unique_ptr<KvtWMTSclient> Client(const std::u16string& tmpl) {
+    auto c = std::make_unique<KvtWMTSclient>();
+    WmtsLayer l = Layer(u"base");
+    l.tmpl = tmpl;
+    l.limits[u"03"] = WmtsLimits{6, 2, 7, 4};
+    c->m_layers = {l};
+    c->m_tileSets = {MercatorSet(6)};
+    c->m_strBaseUrl = nginx->Url("kvp/wmts");
+    c->SetupFrame();
+    return c;
+  }
+  webtest::SettingsScope settings;
+  std::string root;
+  std::unique_ptr<webtest::TileNginx> nginx;
+};
+
+}  // namespace
+
+TEST_F(WmtsFetch, ByTemplateAndByKvp) {
+  auto c = Client(nginx->Url("tpl/{TileMatrix}/{TileCol}/{TileRow}.png"));
+  KvtImage* tile = c->FetchTile(7, 3, 3);
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->GetWidth(), 256);
+  _FRECT box;
+  tile->GetBounds(box);
+  EXPECT_NEAR(box.x1, 135, 1e-6);  // column 7 of 8 at matrix 3
+  EXPECT_NEAR(box.x2, 180, 1e-6);
+  EXPECT_EQ(c->FetchTile(7, 3, 3), tile);  // the second time: the same object
+  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/tpl/03/7/3.png"), 1);
+  c->ReleaseTile(tile);  // held by the cache: stays
+  EXPECT_EQ(c->CacheCount(), 1u);
+
+  // A second client finds the first one's disk file.
+  auto other = Client(nginx->Url("tpl/{TileMatrix}/{TileCol}/{TileRow}.png"));
+  ASSERT_TRUE(other->FetchTile(7, 3, 3));
+  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/tpl/03/7/3.png"), 1);
+
+  // Outside the limits: no request at all.
+  EXPECT_EQ(c->FetchTile(1, 1, 3), nullptr);
+  EXPECT_EQ(c->FetchTile(-1, 1, 3), nullptr);
+  EXPECT_EQ(webtest::CountOf(nginx->Log(), "TileCol=1&"), 0);
+
+  // A template without {TileCol}: the KVP address.
+  auto kvp = Client(nginx->Url("tpl/{TileMatrix}/{TileRow}.png"));
+  ASSERT_TRUE(kvp->FetchTile(6, 2, 3));
+  const std::string log = nginx->Log();
+  EXPECT_EQ(webtest::CountOf(log, "/kvp/wmts?VERSION=1.0.0&REQUEST=GetTile&SERVICE=WMTS&Layer=base&Style=default"
+                                  "&Format=image/png&TileMatrixSet=GLOBAL_WEBMERCATOR&TileMatrix=03&TileRow=2&TileCol=6"),
+            1)
+      << log;
+}
+
+TEST_F(WmtsFetch, FormatsAndFailures) {
+  auto c = Client(u"");
+  c->m_strCurImgType = u"image/jpeg";
+  const std::u16string path = c->GetDiskCachePath(u"x", u".jpg");
+  EXPECT_EQ(path.substr(path.size() - 4), u".jpg");
+  EXPECT_EQ(path.size(), c->GetDiskCacheFolder().size() + 44);
+  // A missing tile: the error of the download is empty for an HTTP status,
+  // and no file stays behind.
+  c->m_strCurImgType = u"image/png";
+  c->m_strBaseUrl = nginx->Url("e404/wmts");
+  EXPECT_EQ(c->FetchTile(6, 2, 3), nullptr);
+  EXPECT_TRUE(c->m_strLastError.empty());
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(webtest::N(c->GetDiskCacheFolder()))) files += e.is_regular_file();
+  EXPECT_EQ(files, 0u);
+  // A body that is no picture is not kept either.
+  std::ofstream(root + "/kvp/junk") << "no picture";
+  c->m_strBaseUrl = nginx->Url("kvp/junk");
+  EXPECT_EQ(c->FetchTile(6, 2, 3), nullptr);
+  files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(webtest::N(c->GetDiskCacheFolder()))) files += e.is_regular_file();
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(WmtsFetch, MemoryBudget) {
+  auto c = Client(nginx->Url("tpl/{TileMatrix}/{TileCol}/{TileRow}.png"));
+  c->m_nCacheMB = 0;
+  KvtImage* tile = c->FetchTile(7, 3, 3);
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(c->CacheCount(), 1u);  // appended without a further check
+  EXPECT_NE(c->FetchTile(7, 3, 3), nullptr);  // the hit is found before any trim
+  c->CacheFind(u"other");  // a miss trims to the budget first
+  EXPECT_EQ(c->CacheCount(), 0u);
+}

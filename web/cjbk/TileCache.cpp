@@ -1,0 +1,325 @@
+#include "web/cjbk/TileCache.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image/JpegCodec.h"
+#include "image/PngCodec.h"
+#include "image/RasterDesc.h"
+#include "platform/crypt/CryptDigest.h"
+#include "platform/win/WinTime.h"
+#include "util/HxConf.h"
+#include "util/HxEncoding.h"
+#include "util/HxFileOps.h"
+#include "util/HxFileTemp.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TilePrep.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Os(const std::u16string& path) { return HxUtf8FromU16(path); }
+
+bool ReadPngSize(const std::u16string& path, uint32_t& w, uint32_t& h) {
+  const int fd = ::open(Os(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char head[24];
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  w = (uint32_t{head[16]} << 24) | (uint32_t{head[17]} << 16) | (uint32_t{head[18]} << 8) | head[19];
+  h = (uint32_t{head[20]} << 24) | (uint32_t{head[21]} << 16) | (uint32_t{head[22]} << 8) | head[23];
+  return true;
+}
+
+bool OwnedPrivateFolder(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == ::geteuid() && (st.st_mode & 0022) == 0;
+}
+
+}  // namespace
+
+TileDib MakeTileDib(BITMAPINFOHEADER* dib) { return TileDib(dib, [](BITMAPINFOHEADER* p) { std::free(p); }); }
+
+size_t TileDibBytes(const BITMAPINFOHEADER* dib) {
+  if (!dib) return 0;
+  const uint64_t rows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(dib->biHeight)));
+  const uint64_t row = DibRowBytes(static_cast<uint64_t>(std::max<int32_t>(dib->biWidth, 0)) * dib->biBitCount);
+  return static_cast<size_t>(40 + 4ull * dib->biClrUsed + rows * row);
+}
+
+BITMAPINFOHEADER* CopyTileDib(const BITMAPINFOHEADER* dib) {
+  if (!dib) return nullptr;
+  const size_t n = TileDibBytes(dib);
+  auto* copy = static_cast<BITMAPINFOHEADER*>(std::malloc(n));
+  if (copy) std::memcpy(copy, dib, n);
+  return copy;
+}
+
+TileDib LoadTileDib(const std::u16string& path, int format, uint32_t* key) {
+  if (key) *key = 0;
+  RASTERDESC desc{};
+  int rc;
+  uint32_t trns = 0;
+  if (format & 1) {
+    JpegInfo info{};
+    if (GetJpegInfoFromFile(path.c_str(), &info) != RASTER_OK || info.width <= 0 || info.height <= 0 ||
+        info.width > kMaxTileSide || info.height > kMaxTileSide)
+      return nullptr;
+    rc = LoadJpegFromFile(path.c_str(), &desc, nullptr);
+  } else {
+    uint32_t w = 0, h = 0;
+    if (!ReadPngSize(path, w, h) || w == 0 || h == 0 || w > kMaxTileSide || h > kMaxTileSide) return nullptr;
+    rc = LoadPngFromFile(path.c_str(), &desc, &trns, nullptr);
+  }
+  if (rc != RASTER_OK || !desc.lpHeader) {
+    RasterFreeImage(&desc);
+    return nullptr;
+  }
+  if (key) *key = trns;
+  return MakeTileDib(desc.lpHeader);
+}
+
+std::u16string PrivateTempFolder(const std::u16string& prefix) {
+  const std::u16string temp = HxTempFolder();
+  const std::u16string named = temp + prefix + HxFormat(u"-%u/", static_cast<unsigned>(::geteuid()));
+  const std::string os = Os(named);
+  ::mkdir(os.c_str(), 0700);
+  if (OwnedPrivateFolder(os.substr(0, os.size() - 1))) return named;
+  static std::mutex lock;
+  static std::map<std::u16string, std::u16string> made;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = made.find(prefix);
+  if (it != made.end()) return it->second;
+  std::string pattern = Os(temp + prefix) + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return temp;
+  std::u16string folder = HxU16FromUtf8(pattern) + u"/";
+  made[prefix] = folder;
+  return folder;
+}
+
+int IsFolderWritable(const std::u16string& folder) {
+  if (folder.empty()) return 0;
+  std::u16string f = folder;
+  if (f.back() != u'/') f += u'/';
+  std::error_code ec;
+  fs::create_directories(fs::path(Os(f)), ec);
+  std::string probe = Os(f) + "dkcXXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return 0;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 1;
+}
+
+std::u16string GetTileCacheRoot() {
+  const std::u16string fallback = PrivateTempFolder(u"KvtTiles");
+  std::u16string root = HxConfGetString(u"CJBK", u"CacheFolder", fallback.c_str());
+  if (root.empty()) root = fallback;
+  if (root.back() != u'/') root += u'/';
+  if (root != fallback) {
+    std::error_code ec;
+    fs::create_directories(fs::path(Os(root)), ec);
+    std::string os = Os(root);
+    os.pop_back();
+    struct stat st;
+    if (::stat(os.c_str(), &st) != 0 || st.st_uid != ::geteuid() || !IsFolderWritable(root)) return fallback;
+  }
+  return root;
+}
+
+std::u16string GetCj3CacheFolder() { return GetTileCacheRoot() + u"CJ3/"; }
+std::u16string GetCj4CacheFolder() { return GetTileCacheRoot() + u"CJ4/"; }
+int UsePlainTileNames() { return 0; }
+
+std::u16string TileCacheName(const std::u16string& tilePath) {
+  const std::vector<uint8_t> digest =
+      CryptDigest::Of(CryptDigest::Sha1, tilePath.data(), tilePath.size() * sizeof(char16_t));
+  std::u16string out;
+  for (uint8_t b : digest) out += HxFormat(u"%02x", static_cast<unsigned>(b));
+  return out;
+}
+
+int WriteFileWhole(const std::u16string& path, const void* bytes, size_t count) {
+  const std::string target = Os(path);
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return 0;
+  const char* p = static_cast<const char*>(bytes);
+  size_t left = count;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return 0;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::fchmod(fd, 0600);
+  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+// ---- memory cache ---------------------------------------------------------------------
+
+TileDib TileMemCache::Find(const std::u16string& path, int* key) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto it = m_entries.find(path);
+  if (it == m_entries.end() || !it->second.dib) return nullptr;
+  if (key) *key = it->second.key;
+  it->second.stamp = m_nextStamp++;
+  return it->second.dib;
+}
+
+void TileMemCache::Store(const std::u16string& path, TileDib dib, int key) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto it = m_entries.find(path);
+  if (it != m_entries.end()) {
+    if (it->second.dib == dib) return;
+    it->second.dib = std::move(dib);
+    it->second.key = key;
+    it->second.stamp = m_nextStamp++;
+    return;
+  }
+  const int count = static_cast<int>(m_entries.size());
+  if (count > kLimit) {
+    const int32_t below = m_nextStamp - (count - kLimit);
+    for (auto& [p, e] : m_entries)
+      if (e.stamp < below) e.dib.reset();
+  }
+  m_entries.emplace(path, Entry{std::move(dib), m_nextStamp++, key});
+}
+
+void TileMemCache::Clear() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_entries.clear();
+}
+
+size_t TileMemCache::CountHeld() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  size_t n = 0;
+  for (const auto& [p, e] : m_entries) n += e.dib != nullptr;
+  return n;
+}
+
+TileMemCache& TheTileMemCache() {
+  static TileMemCache cache;
+  return cache;
+}
+
+void ClearTileMemCache() { TheTileMemCache().Clear(); }
+
+// ---- the document's cache operations ------------------------------------------------------
+
+TileDib KvtCJBK::FindCachedTile(const std::u16string& path, int flags, int format, int* key) {
+  if (flags & 1) {
+    struct stat st;
+    if (::stat(Os(path).c_str(), &st) == 0) {
+      const int64_t days = (m_tCreated - static_cast<int64_t>(st.st_mtime)) / 86400;
+      if (days > m_nMaxCacheDays) return nullptr;
+    }
+  }
+  if (TileDib hit = TheTileMemCache().Find(path, key)) return hit;
+  uint32_t decoderKey = 0;
+  TileDib dib = LoadTileDib(path, format, &decoderKey);
+  if (!dib) {
+    ::unlink(Os(path).c_str());
+    return nullptr;
+  }
+  if (key) *key = static_cast<int>(decoderKey);
+  if (!(flags & 0x10) && (!(flags & 0x20) || dib->biBitCount < 24))
+    dib = ConvertTileDib(dib, nullptr, nullptr, key ? static_cast<uint32_t>(*key) : 0);
+  StoreCachedTile(path, dib, static_cast<int>(decoderKey));
+  return dib;
+}
+
+void KvtCJBK::StoreCachedTile(const std::u16string& path, TileDib dib, int key) {
+  TheTileMemCache().Store(path, std::move(dib), key);
+}
+
+// ---- trimming --------------------------------------------------------------------------------
+
+int CollectCacheFiles(const std::u16string& folder, std::vector<CacheFileEntry>& list) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(fs::path(Os(folder)), fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] == '.') {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file(ec)) continue;
+    struct stat st;
+    if (::stat(it->path().c_str(), &st) != 0) continue;
+    list.push_back({HxU16FromUtf8(it->path().string()), static_cast<int64_t>(st.st_mtime),
+                    static_cast<uint32_t>(st.st_size)});
+  }
+  return static_cast<int>(list.size());
+}
+
+int SumCacheFolderKB(const std::u16string& folder, int64_t& totalKB, int& count) {
+  std::vector<CacheFileEntry> list;
+  CollectCacheFiles(folder, list);
+  totalKB = 0;
+  count = 0;
+  for (const CacheFileEntry& e : list) {
+    totalKB += (int64_t{e.size} + 1023) >> 10;
+    ++count;
+  }
+  return count;
+}
+
+int PruneTileCache(const std::u16string& folder, int64_t budgetKB) {
+  int64_t total = 0;
+  int count = 0;
+  SumCacheFolderKB(folder, total, count);
+  if (budgetKB >= total) return 0;
+  std::vector<CacheFileEntry> list;
+  CollectCacheFiles(folder, list);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const CacheFileEntry& a, const CacheFileEntry& b) { return a.writeTime < b.writeTime; });
+  int64_t freed = 0;
+  int deleted = 0;
+  for (const CacheFileEntry& e : list) {
+    if (freed > total - budgetKB) break;
+    if (::unlink(Os(e.path).c_str()) == 0) ++deleted;
+    freed += (int64_t{e.size} + 1023) >> 10;
+  }
+  return deleted;
+}
+
+void TrimCacheFolder(const std::u16string& folder, int64_t budgetKB) {
+  if (folder.empty() || folder == u"/" || folder == u"\\") return;
+  if (budgetKB > 0) PruneTileCache(folder, budgetKB);
+  else if (budgetKB == 0) HxDeleteFolderTree(folder.c_str());
+}
+
+void TrimTileCaches(int64_t budgetKB) {
+  if (budgetKB < 0) {
+    budgetKB = HxConfGetInt64(u"CJBK", u"MaxCacheKB", 0);
+    if (budgetKB < 0) return;
+  }
+  std::error_code ec;
+  const fs::space_info space = fs::space(fs::path(Os(GetTileCacheRoot())), ec);
+  if (!ec) budgetKB = static_cast<int64_t>(space.available / 1024 / 10);
+  if (budgetKB < 0) return;
+  TrimCacheFolder(GetCj3CacheFolder(), budgetKB);
+  TrimCacheFolder(GetCj4CacheFolder(), budgetKB);
+}
+
+void ClearTileCaches() { TrimTileCaches(0); }

@@ -1,0 +1,357 @@
+// Tiles of a WMTS client: the tile address (KVP, ResourceURL template or the
+// commercial provider's path form), the memory cache of the client, the
+// disk cache shared by all clients, and the GET.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "geom/Outcode.h"
+#include "image/KvtImage.h"
+#include "platform/inet/InetSession.h"
+#include "util/HxConf.h"
+#include "util/HxFile.h"
+#include "util/HxFormat.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
+#include "util/HxWideText.h"
+#include "util/net/HxInternetSession.h"
+#include "web/cjbk/TileCache.h"
+#include "web/wmts/KvtWMTSclient.h"
+
+namespace {
+
+std::u16string Lower(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
+
+bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
+  return !prefix.empty() && text.size() >= prefix.size() && HxEqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::u16string WithSlash(std::u16string s) {
+  if (!s.empty() && s.back() != u'/') s += u'/';
+  return s;
+}
+
+struct Provider {
+  std::u16string httpBase;
+  std::u16string loginBase;
+};
+
+// The commercial provider's two tile hosts ("WMTS" "ProviderHost" and
+// "ProviderHost2", http bases) with their logins ("ProviderLogin",
+// "ProviderLogin2"; by default the same host over https).
+Provider ProviderHost(int which) {
+  const char16_t* hostKey = which == 0 ? u"ProviderHost" : u"ProviderHost2";
+  const char16_t* loginKey = which == 0 ? u"ProviderLogin" : u"ProviderLogin2";
+  const char16_t* defaultHost = which == 0 ? u"http://wmts.provider.invalid/" : u"http://wmts2.provider.invalid/";
+  Provider p;
+  p.httpBase = WithSlash(HxConfGetString(u"WMTS", hostKey, defaultHost));
+  std::u16string login = p.httpBase;
+  if (StartsWithNoCase(login, u"http://")) login = u"https://" + login.substr(7);
+  p.loginBase = WithSlash(HxConfGetString(u"WMTS", loginKey, login.c_str()));
+  return p;
+}
+
+std::u16string PercentSegment(const std::u16string& text) {
+  const std::string bytes = HxUtf8FromU16(text);
+  std::u16string out;
+  for (unsigned char c : bytes) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~')
+      out += static_cast<char16_t>(c);
+    else
+      out += HxFormat(u"%%%02X", static_cast<unsigned>(c));
+  }
+  return out;
+}
+
+std::string Os(const std::u16string& path) { return HxUtf8FromU16(path); }
+
+// Loads a tile file; larger than the tile side limit is refused before its
+// pixels are allocated.
+bool LoadTileImage(KvtImage& image, const std::u16string& path) {
+  BITMAPINFOHEADER header{};
+  int flags = 0;
+  if (!image.LoadHeader(path, &header, &flags)) return false;
+  if (header.biWidth <= 0 || header.biWidth > kMaxTileSide || header.biHeight == 0 ||
+      std::abs(header.biHeight) > kMaxTileSide)
+    return false;
+  return image.LoadFile(path) != 0;
+}
+
+}  // namespace
+
+int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16string& error, int,
+                           const std::u16string& user, const std::u16string& password) const {
+  error.clear();
+  if (!target) return 0;
+  const std::string narrow = HxUtf8FromU16(url);
+  const bool https = StartsWithNoCase(url, u"https://");
+  if (!https && !StartsWithNoCase(url, u"http://")) return 0;
+  InetOptions options = HxInetSessionOptions();
+  options.protocols = "http,https";
+  options.userAgent = "ONDRIVELIA";
+  const std::u16string proxy = GetWmtsProxy();
+  if (!proxy.empty()) {
+    options.proxy = HxUtf8FromU16(proxy);
+    options.proxyOff = false;
+  }
+  options.httpUser = HxUtf8FromU16(user);
+  options.httpPassword = HxUtf8FromU16(password);
+  std::string body;
+  InetResponse response;
+  bool complete;
+  {
+    InetSession session(options);
+    complete = session.Get(narrow, response, [&](const char* data, size_t size) {
+      if (response.status == 200) body.append(data, size);
+      return true;
+    });
+  }
+  if (!complete || response.error != InetError::none) {
+    error = HxU16FromUtf8(response.errorText.substr(0, 4096));
+    if (error.empty()) error = HxFormat(u"internet error %d", response.code);
+    return 0;
+  }
+  if (response.status != 200) return 0;
+  try {
+    constexpr size_t kPiece = 65536;
+    for (size_t at = 0; at < body.size(); at += kPiece)
+      target->Write(body.data() + at, static_cast<unsigned>(std::min(kPiece, body.size() - at)));
+  } catch (const CFileException&) {
+    error = u"the tile file could not be written";
+    return 0;
+  }
+  return 1;
+}
+
+int KvtWMTSclient::ReplacePlaceholder(std::u16string& text, const std::u16string& placeholder,
+                                      const std::u16string& value) {
+  const size_t at = text.find(placeholder);
+  if (at == std::u16string::npos) return 0;
+  text = text.substr(0, at) + value + text.substr(at + placeholder.size());
+  return 1;
+}
+
+int KvtWMTSclient::ExpandTemplate(const std::u16string& tmpl, const std::u16string& matrix, const std::u16string& row,
+                                  const std::u16string& column, std::u16string& url) {
+  std::u16string text = tmpl;
+  if (!ReplacePlaceholder(text, u"{TileMatrix}", matrix)) return 0;
+  if (!ReplacePlaceholder(text, u"{TileRow}", row)) return 0;
+  if (!ReplacePlaceholder(text, u"{TileCol}", column)) return 0;
+  url = text;
+  return 1;
+}
+
+// ---- memory cache -------------------------------------------------------------------------------
+
+KvtImage* KvtWMTSclient::CacheFind(const std::u16string& path) {
+  if (path.empty()) return nullptr;
+  auto it = m_cacheIndex.find(Lower(path));
+  if (it == m_cacheIndex.end()) {
+    m_cacheBytes = CacheTrim(m_cacheBytes, static_cast<uint64_t>(std::max(0, m_nCacheMB)) << 20);
+    return nullptr;
+  }
+  m_tileCache.splice(m_tileCache.end(), m_tileCache, it->second);
+  return m_tileCache.back().image.get();
+}
+
+void KvtWMTSclient::CacheAdd(std::unique_ptr<KvtImage> image, const std::u16string& path) {
+  if (!image) return;
+  const std::u16string key = Lower(path);
+  auto old = m_cacheIndex.find(key);
+  if (old != m_cacheIndex.end()) {
+    m_cacheBytes -= old->second->bytes;
+    m_tileCache.erase(old->second);
+    m_cacheIndex.erase(old);
+  }
+  CacheEntry entry;
+  entry.bytes = image->GetDibSize();
+  entry.image = std::move(image);
+  entry.path = path;
+  m_cacheBytes += entry.bytes;
+  m_tileCache.push_back(std::move(entry));
+  m_cacheIndex[key] = std::prev(m_tileCache.end());
+}
+
+uint64_t KvtWMTSclient::CacheTrim(uint64_t total, uint64_t budget) {
+  while (total > budget && !m_tileCache.empty()) {
+    CacheEntry& oldest = m_tileCache.front();
+    total -= std::min<uint64_t>(total, oldest.bytes);
+    m_cacheIndex.erase(Lower(oldest.path));
+    m_tileCache.pop_front();
+  }
+  return total;
+}
+
+void KvtWMTSclient::TrimCache() {
+  m_cacheBytes = CacheTrim(m_cacheBytes, static_cast<uint64_t>(std::max(0, m_nCacheMB)) << 20);
+}
+
+void KvtWMTSclient::ClearCache() {
+  m_tileCache.clear();
+  m_cacheIndex.clear();
+  m_cacheBytes = 0;
+}
+
+void KvtWMTSclient::ReleaseTile(KvtImage* image) {
+  if (!image) return;
+  for (const CacheEntry& e : m_tileCache)
+    if (e.image.get() == image) return;
+  std::unique_ptr<KvtImage> owned(image);
+}
+
+// ---- disk cache ---------------------------------------------------------------------------------------
+
+std::u16string KvtWMTSclient::GetDiskCacheFolder() {
+  const std::u16string fallback = PrivateTempFolder(u"KvtWmts");
+  std::u16string folder = HxConfGetString(u"WMTS", u"CacheFolder", fallback.c_str());
+  if (folder.empty()) folder = fallback;
+  folder = WithSlash(folder);
+  if (folder != fallback && !IsFolderWritable(folder)) return fallback;
+  return folder;
+}
+
+std::u16string KvtWMTSclient::GetDiskCachePath(const std::u16string& cacheUrl, const std::u16string& extension) {
+  return GetDiskCacheFolder() + TileCacheName(cacheUrl) + extension;
+}
+
+void KvtWMTSclient::ClearDiskCache() {
+  const std::u16string folder = GetDiskCacheFolder();
+  if (folder.size() <= 9) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Os(folder)), ec))
+    if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+}
+
+// ---- the tile ------------------------------------------------------------------------------------------
+
+KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z) {
+  if (c < 0 || r < 0 || m_layers.empty() || m_tileSets.empty()) return nullptr;
+  const WmtsLayer* layer = GetCurLayer();
+  if (layer->formats.empty()) return nullptr;
+  const WmtsTileMatrixSet* set = GetCurTileSet();
+  if (z < 0 || z >= static_cast<int>(set->matrices.size())) return nullptr;
+  const WmtsTileMatrix& matrix = set->matrices[static_cast<size_t>(z)];
+  auto limit = layer->limits.find(matrix.id);
+  if (limit != layer->limits.end()) {
+    const WmtsLimits& l = limit->second;
+    if (c < l[0] || c > l[2] || r < l[1] || r > l[3]) return nullptr;
+  }
+  _FRECT rect;
+  if (!GetTileRect(c, r, z, rect, 0) || RectOutcode(rect, m_rcExtent) != 0) return nullptr;
+  std::u16string ext;
+  if (m_strCurImgType.find(u"png") != std::u16string::npos) ext = u".png";
+  if (m_strCurImgType.find(u"jpeg") != std::u16string::npos) ext = u".jpg";
+  if (ext.empty()) {
+    for (const std::u16string& f : layer->formats) {
+      if (f == u"image/png") ext = u".png";
+      else if (f == u"image/jpeg") ext = u".jpg";
+      if (!ext.empty()) {
+        m_strCurImgType = f;
+        break;
+      }
+    }
+  }
+  if (ext.empty()) return nullptr;
+  const std::u16string base = m_strGetTileUrl.empty() ? m_strBaseUrl : m_strGetTileUrl;
+  const std::u16string row = HxFormat(u"%d", r);
+  const std::u16string column = HxFormat(u"%d", c);
+  std::u16string url;
+  std::u16string cacheUrl;
+  int provider = -1;
+  Provider host;
+  for (int i = 0; i < 2 && provider < 0; ++i) {
+    Provider p = ProviderHost(i);
+    if (StartsWithNoCase(base, p.httpBase + u"images/wmts/")) {
+      provider = i;
+      host = p;
+    }
+  }
+  if (provider >= 0) {
+    if (m_strAuthorizeKey.empty()) {
+      // The provider takes user and password in the login path; it is asked
+      // over https only, and the address is neither logged nor kept.
+      const std::u16string login = host.loginBase + u"auth/Validate/" + PercentSegment(m_strUser) + u"/" +
+                                   PercentSegment(m_strPass) + u"/";
+      CMemFile reply(1024);
+      std::u16string error;
+      if (StartsWithNoCase(login, u"https://") && HttpGet(login, &reply, error, 0, u"", u"")) {
+        const std::string text(reinterpret_cast<const char*>(reply.GetBufferPtr()),
+                               static_cast<size_t>(reply.GetLength()));
+        const size_t at = text.find("authorizeKey");
+        if (at != std::string::npos) {
+          std::vector<std::string> pieces;
+          std::string piece;
+          for (size_t i = at; i < text.size() && pieces.size() < 2; ++i) {
+            const char ch = text[i];
+            if (ch == '"' || ch == ':' || ch == '}') {
+              if (!piece.empty()) pieces.push_back(piece);
+              piece.clear();
+            } else {
+              piece += ch;
+            }
+          }
+          if (pieces.size() < 2 && !piece.empty()) pieces.push_back(piece);
+          if (pieces.size() >= 2) m_strAuthorizeKey = HxU16FromUtf8(pieces[1]);
+        }
+      } else {
+        HxLogPrint(u"WMTS: the provider's login failed");
+      }
+    }
+    if (m_strAuthorizeKey.empty()) return nullptr;
+    const std::u16string word = m_strCurImgType.find(u"jpeg") != std::u16string::npos ? u"jpg" : u"png";
+    url = host.httpBase + HxFormat(u"images/wmts/1.0.0/%s/default/%s/EPSG3857/%d/%d/%d.%s", layer->id.c_str(),
+                                   m_strAuthorizeKey.c_str(), z, r, c, word.c_str());
+    cacheUrl = host.httpBase + HxFormat(u"images/wmts/1.0.0/%s/default/EPSG3857/%d/%d/%d.%s", layer->id.c_str(), z,
+                                        r, c, word.c_str());
+  } else {
+    url = base;
+    if (url.empty() || (url.back() != u'?' && url.back() != u'&')) url += url.find(u'?', 1) == std::u16string::npos ? u"?" : u"&";
+    url += u"VERSION=" + m_strVersion + u"&REQUEST=GetTile&SERVICE=WMTS&Layer=" + layer->id + u"&Style=" +
+           layer->style + u"&Format=" + m_strCurImgType + u"&TileMatrixSet=" + set->id + u"&TileMatrix=" +
+           matrix.id + u"&TileRow=" + row + u"&TileCol=" + column;
+    if (!layer->tmpl.empty() && ExpandTemplate(layer->tmpl, matrix.id, row, column, url)) {
+      // Servers write these two into their templates as well; a URL that
+      // kept them would name no tile.
+      ReplacePlaceholder(url, u"{TileMatrixSet}", set->id);
+      ReplacePlaceholder(url, u"{Style}", layer->style);
+    }
+  }
+  const std::u16string path = GetDiskCachePath(cacheUrl.empty() ? url : cacheUrl, ext);
+  if (KvtImage* hit = CacheFind(path)) return hit;
+  auto place = [&](std::unique_ptr<KvtImage> image) {
+    _FRECT lonlat;
+    GetTileRect(c, r, z, lonlat, 1);
+    image->SetCoordType(2);
+    image->SetBounds(lonlat);
+    image->Update();
+    KvtImage* raw = image.get();
+    CacheAdd(std::move(image), path);
+    return raw;
+  };
+  {
+    auto image = std::make_unique<KvtImage>();
+    if (::access(Os(path).c_str(), F_OK) == 0) {
+      if (LoadTileImage(*image, path)) return place(std::move(image));
+      ::unlink(Os(path).c_str());
+    }
+  }
+  CMemFile body(65536);
+  std::u16string error;
+  if (!HttpGet(url, &body, error, 0, m_strUser, m_strPass)) {
+    m_strLastError = error;
+    return nullptr;
+  }
+  if (!WriteFileWhole(path, body.GetBufferPtr(), static_cast<size_t>(body.GetLength()))) return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  if (!LoadTileImage(*image, path)) {
+    ::unlink(Os(path).c_str());
+    return nullptr;
+  }
+  return place(std::move(image));
+}
