@@ -14,13 +14,6 @@ namespace {
 
 using namespace picture_test;
 
-std::vector<uint8_t> RecordOf(WinPrintInfo& r) {
-  HxMemFile out;
-  r.Write(&out);
-  const BYTE* p = out.GetBufferPtr();
-  return std::vector<uint8_t>(p, p + out.GetLength());
-}
-
 TEST(KvtPrintInfo, IdsAndTitles) {
   auto first = std::make_unique<KvtPrintInfo>();
   KvtPrintInfo second;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/KvtBlockData.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "util/HxFileBase.h"
@@ -37,6 +38,14 @@ struct ByteFile {
   std::vector<uint8_t> bytes;
   std::unique_ptr<HxMemFile> file;
 };
+
+// The bytes a settings record writes.
+inline std::vector<uint8_t> RecordOf(KvtBlockData& record) {
+  HxMemFile out;
+  record.Write(&out);
+  const BYTE* p = out.GetBufferPtr();
+  return std::vector<uint8_t>(p, p + out.GetLength());
+}
 
 inline int32_t IntAt(const std::vector<uint8_t>& b, size_t offset) {
   int32_t v = 0;

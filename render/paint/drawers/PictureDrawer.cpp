@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numbers>
 
 #include "coord/CoordInfo.h"
 #include "doc/KvtMetafile.h"
 #include "draw/HxScaleBar.h"
+#include "draw/StyleSymbolDraw.h"
 #include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/GdiShapes.h"
 #include "platform/gdi/GdiObject.h"
 #include "print/KvtPicture.h"
 #include "print/KvtPictureWeb.h"
@@ -14,6 +19,8 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/LegendDrawer.h"
 #include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/VSymbol.h"
 
 namespace {
 
@@ -134,6 +141,56 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   }
 }
 
+// The render key of the compass symbol.
+constexpr int kCompassPatternKey = 321;
+
+void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
+  if (painter.IsCancelled()) return;
+  KvtMgr* project = painter.GetMgr();
+  RenderParams* rp = project ? project->GetRenderParams() : nullptr;
+  const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, kCompassPatternKey, 1) : nullptr;
+  if (!pattern) return;
+  Footprint f;
+  if (!FootprintOf(painter, p, f)) return;
+  double w = f.rect.width, h = f.rect.height;
+  if (KvtLayer* layer = painter.GetLayer(); layer && layer->IsType(2)) {
+    layer->DegToMetersAtCentre(w, 1, w);
+    layer->DegToMetersAtCentre(h, 0, h);
+  }
+  if ((PntPatImageKind(pattern) & kStyleImageKindMask) != kStyleImageSymbol) return;
+  if (pattern->Image.Size() < sizeof(_VSYMBOL)) return;
+  _VSYMBOL head;
+  std::memcpy(&head, pattern->Image.Data(), sizeof head);
+  const double k = CompassFitScale(w, h, painter.View().RefScale() > 0 ? painter.View().RefScale() : painter.GetScaleDenomi(),
+                                   head.Rect);
+  if (k <= 0) return;
+  _FPOINT d[4];
+  for (int i = 0; i < 4; ++i) painter.MapToViewF(f.corners[i], d[i]);
+  HDC dc = painter.GetDC();
+  if (p.GetClearBackground()) {
+    HBRUSH brush = painter.CreateBrushForKey(kBackgroundBrushKey, 0);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    POINT ring[5];
+    for (int i = 0; i < 5; ++i) ring[i] = {static_cast<LONG>(d[i % 4].x), static_cast<LONG>(d[i % 4].y)};
+    Polygon(dc, ring, 5);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    if (brush) DeleteObject(brush);
+  }
+  double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
+  if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
+  // A copy turned and centred: the pattern of the shared style table stays as it is.
+  _PNTPAT turned = *pattern;
+  turned.Spot[0] = (head.Rect.x1 + head.Rect.x2) / 2;
+  turned.Spot[1] = (head.Rect.y1 + head.Rect.y2) / 2;
+  std::vector<uint8_t> symbol(pattern->Image.Data(), pattern->Image.Data() + pattern->Image.Size());
+  head.Rotation = static_cast<float>(rotation);
+  std::memcpy(symbol.data(), &head, sizeof head);
+  turned.Image = StyleBlock::Adopt(std::move(symbol));
+  const int x = static_cast<int>((d[0].x + d[2].x) / 2);
+  const int y = static_cast<int>((d[0].y + d[2].y) / 2);
+  DrawPntPatSymbol(painter.Canvas(), &turned, x, y, k, painter.View().Dpi(), 0, 1.0, kNoRecolor, 0.0);
+}
+
 void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palette) {
   if (painter.IsCancelled() || !palette) return;
   Footprint f;
@@ -144,6 +201,12 @@ void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palett
 }
 
 }  // namespace
+
+double CompassFitScale(double width, double height, double refScale, const _FRECT& extent) {
+  const double dx = extent.x2 - extent.x1, dy = extent.y2 - extent.y1;
+  if (!(dx > 0) || !(dy > 0) || !(refScale > 0)) return 0;
+  return std::min(width / refScale * 1000 / dx, height / refScale * 1000 / dy);
+}
 
 int PictureTransparencyCode(const KvtPicture& picture) {
   int t = picture.GetTransparent();
@@ -203,6 +266,7 @@ void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
     case kPicPalette: DrawPaletteOfPicture(painter, p, p.GetRenderParams()); break;
     case kPicPaletteSlave: DrawPaletteOfPicture(painter, p, p.GetPaletteSource()); break;
     case kPicScaleBar: DrawScaleBarPicture(painter, p); break;
+    case kPicCompass: DrawCompassPicture(painter, p); break;
     default: break;
   }
 }

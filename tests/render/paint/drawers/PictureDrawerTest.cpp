@@ -170,3 +170,14 @@ TEST(PictureCodes, TransparencyAndImageFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureCodes, CompassFitsTheSmallerAxis) {
+  // 40 x 20 mm on paper at 1:1000 with a 10 x 10 symbol: the height limits it to 2.
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 10, 10)), 2.0);
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 0, 10)), 0.0);  // no width: nothing drawn
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 0, _FRECT(0, 0, 10, 10)), 0.0);
+}
+
+}  // namespace
