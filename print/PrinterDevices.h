@@ -19,9 +19,11 @@
 #include "platform/win/WinTypes.h"
 
 #pragma pack(push, 2)
-// The device settings record of a printer, as Windows stores it.
-struct DEVMODEW {
-  char16_t dmDeviceName[32];
+// The device settings record of a printer, as Windows stores it; the narrow
+// form of older records holds its names in the narrow code page (CP932).
+template <class Char>
+struct DevModeOf {
+  Char dmDeviceName[32];
   WORD dmSpecVersion;
   WORD dmDriverVersion;
   WORD dmSize;
@@ -40,7 +42,7 @@ struct DEVMODEW {
   int16_t dmYResolution;
   int16_t dmTTOption;
   int16_t dmCollate;
-  char16_t dmFormName[32];
+  Char dmFormName[32];
   WORD dmLogPixels;
   DWORD dmBitsPerPel;
   DWORD dmPelsWidth;
@@ -56,44 +58,8 @@ struct DEVMODEW {
   DWORD dmPanningWidth;
   DWORD dmPanningHeight;
 };
-
-// The narrow form of older records; names in the narrow code page (CP932).
-struct DEVMODEA {
-  char dmDeviceName[32];
-  WORD dmSpecVersion;
-  WORD dmDriverVersion;
-  WORD dmSize;
-  WORD dmDriverExtra;
-  DWORD dmFields;
-  int16_t dmOrientation;
-  int16_t dmPaperSize;
-  int16_t dmPaperLength;
-  int16_t dmPaperWidth;
-  int16_t dmScale;
-  int16_t dmCopies;
-  int16_t dmDefaultSource;
-  int16_t dmPrintQuality;
-  int16_t dmColor;
-  int16_t dmDuplex;
-  int16_t dmYResolution;
-  int16_t dmTTOption;
-  int16_t dmCollate;
-  char dmFormName[32];
-  WORD dmLogPixels;
-  DWORD dmBitsPerPel;
-  DWORD dmPelsWidth;
-  DWORD dmPelsHeight;
-  DWORD dmNup;
-  DWORD dmDisplayFrequency;
-  DWORD dmICMMethod;
-  DWORD dmICMIntent;
-  DWORD dmMediaType;
-  DWORD dmDitherType;
-  DWORD dmReserved1;
-  DWORD dmReserved2;
-  DWORD dmPanningWidth;
-  DWORD dmPanningHeight;
-};
+using DEVMODEW = DevModeOf<char16_t>;
+using DEVMODEA = DevModeOf<char>;
 
 // The head of a DEVNAMES block; offsets count UTF-16 units from its start.
 struct DEVNAMES {
