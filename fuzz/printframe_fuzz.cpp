@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrintFrameText text;
     if (text.Read(&file, static_cast<int>(bytes.size()))) text.Write(&out);
   } else {
-    HxXmlParser parser;
+    HxXmlParserEx parser;
     PrintFrameInfo frame;
     if (parser.ParseFile(&file) == 1) frame.ReadXml(nullptr, parser.GetRoot());
     HxXmlWriter writer;

@@ -104,9 +104,10 @@ PictureRotRect ToStored(const HxRotRect& r) { return {r.cx, r.cy, r.width, r.hei
 
 // A text of 8-bit characters in the console code page, `length` bytes.
 std::u16string ReadNarrowAt(CFile* file, uint64_t base, int32_t offset, int32_t length) {
-  if (length <= 0 || offset < 0) return {};
+  // The bytes must be there before anything is allocated for them.
+  if (length <= 0 || offset < 0 || !DocSeekBlock(file, base, offset, static_cast<uint64_t>(length))) return {};
   std::vector<char> bytes(static_cast<size_t>(length));
-  if (!ReadBytesAt(file, base, offset, bytes.data(), bytes.size())) return {};
+  if (!DocReadExact(file, bytes.data(), bytes.size())) return {};
   std::u16string out;
   HxNarrowToCStringN(bytes.data(), length, out);
   return out;

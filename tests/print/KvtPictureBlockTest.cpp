@@ -389,6 +389,12 @@ TEST(KvtPictureBlock, Form740ReadsTitleAndLegacyTableOptions) {
   EXPECT_EQ(back->GetTitle(), u"Scale");
   EXPECT_DOUBLE_EQ(back->GetAngle(), 0.75);
   EXPECT_EQ(back->GetFormatVersion(), 500);
+  // A title length beyond the file reads as no title, without asking for the memory (found by fuzzing).
+  head.Entry[0] = {0x6A6A6A6A, 740};
+  std::memcpy(block.data(), &head, sizeof head);
+  back = ReadBack(block, nullptr, u"", &ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_NE(back->GetTitle(), u"Scale");
 }
 
 TEST(KvtPictureBlock, PaletteWindow520Conversion) {
