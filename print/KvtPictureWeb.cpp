@@ -43,7 +43,9 @@ thread_local PaintBudget t_budget;
 // Seconds left of the paint's budget; a negative value when it is spent.
 // Outside a paint every download has the whole budget.
 double SecondsLeft() {
-  const double budget = HxConfGetInt(kSection, u"PaintDownloadSec", 20);
+  int seconds = HxConfGetInt(kSection, u"PaintDownloadSec", 20);
+  if (seconds <= 0) seconds = 20;
+  const double budget = seconds;
   if (t_budget.depth == 0) return budget;
   const double used = std::chrono::duration<double>(Clock::now() - t_budget.start).count();
   return budget - used;
@@ -142,7 +144,9 @@ std::string RedirectTarget(const std::string& headers, const std::string& url) {
 bool Download(const std::string& first, std::string& body) {
   InetOptions options = HxInetOptionsFromSettings();
   options.maxRedirects = 0;
-  options.maxBytes = static_cast<uint64_t>(HxConfGetInt(kSection, u"MaxDownloadKB", 32768)) * 1024;
+  int capKb = HxConfGetInt(kSection, u"MaxDownloadKB", 32768);
+  if (capKb <= 0) capKb = 32768;
+  options.maxBytes = static_cast<uint64_t>(capKb) * 1024;
   std::string url = first;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     const double left = SecondsLeft();
