@@ -1,6 +1,6 @@
 // The documents of a project that belong to subsystems built later: the image
 // catalogue and its vector slots, the elevation project, the quick
-// and editing shapes, pictures, print layouts, the background tile map, the
+// and editing shapes, the background tile map, the
 // WMS and WMTS clients and the screen overlays. Each is a
 // small stored document here (the background map and the WMTS clients
 // are the documents of web/): owned by the project, answering modified state
@@ -16,6 +16,8 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "elev/KvtTin.h"
+#include "print/KvtPicture.h"
+#include "print/KvtPrintInfo.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
 #include "web/cjbk/KvtCJBK.h"
@@ -89,25 +91,6 @@ public:
 class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
-
-// A picture of a page layout. One whose content loads on demand loads it on
-// first use and may release it again; a stored picture here always has its
-// content and is never on demand.
-class KvtPicture : public KvtStoredDoc {
-public:
-  virtual int IsLoadOnDemand() const { return 0; }
-  // Loads the content when needed; 1 when it is there.
-  virtual int HasContent() { return 1; }
-  // The loaded content, null when none.
-  virtual const void* GetContent() const { return this; }
-  virtual void ReleaseContent() {}
-};
-
-class KvtPrintInfo : public KvtStoredDoc {
-public:
-  // Takes the other layout's settings.
-  void Copy(const KvtPrintInfo& other) { SetStoredBytes(other.GetStoredBytes()); }
-};
 
 // A screen-fixed overlay image of a KML import: a packed DIB and its placing.
 struct KvtScreenOverlay {

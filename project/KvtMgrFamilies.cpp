@@ -262,7 +262,7 @@ int KvtMgr::OpenPicture(KvtPicture* picture) {
   }
   if (!m_OpenPictures.empty() && static_cast<int>(m_OpenPictures.size()) >= GetPictureCacheSize()) {
     KvtPicture* oldest = GetPicture(static_cast<int>(m_OpenPictures.front()), 0);
-    if (oldest && oldest != picture && oldest->IsLoadOnDemand()) oldest->ReleaseContent();
+    if (oldest && oldest != picture) oldest->ReleaseCachedContent();
     m_OpenPictures.erase(m_OpenPictures.begin());
   }
   const int loaded = picture->HasContent();
@@ -281,7 +281,7 @@ void KvtMgr::ClosePicture(KvtPicture* picture) {
 void KvtMgr::CloseAllPictures() {
   for (size_t i = m_OpenPictures.size(); i-- > 0;) {
     KvtPicture* picture = GetPicture(static_cast<int>(m_OpenPictures[i]), 0);
-    if (picture && picture->IsLoadOnDemand()) picture->ReleaseContent();
+    if (picture) picture->ReleaseCachedContent();
   }
   m_OpenPictures.clear();
 }

@@ -344,6 +344,7 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.MgrPath = &ProjectPath;
   services.Db = &KvtProjectDbServices();
   services.Layer = &KvtProjectLayerServices();
+  services.PictureDocs = &KvtProjectPictureServices();
   services.IsSystemProject = &IsSystemProjectId;
   services.SystemDefaults = &SystemProjectDefaults;
   // A network-linked project opens no TIFF files of its own.

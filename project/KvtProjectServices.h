@@ -20,9 +20,11 @@ void KvtProjectInstallServices();
 
 class KvtDbServices;
 class KvtLayerServices;
+class KvtPictureServices;
 // The one services object of each kind that the project installs.
 KvtDbServices& KvtProjectDbServices();
 KvtLayerServices& KvtProjectLayerServices();
+KvtPictureServices& KvtProjectPictureServices();
 
 class KvtDispMode;
 struct LayerSearchMode;

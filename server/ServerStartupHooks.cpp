@@ -2,6 +2,7 @@
 
 #include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
+#include "print/PrintFrameInfo.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
@@ -12,7 +13,7 @@
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
   // The painter's services: line symbols from the line-symbol library (which
-  // draws nothing until a library file is loaded); page keywords, screen
+  // draws nothing until a library file is loaded) and page keywords; screen
   // overlays and wide-area slots draw nothing yet.
   services.Paint = &SymGetPaintServices();
 }
@@ -26,8 +27,9 @@ void ServerInstallStartupHooks() {
   KvtImageInstallGdiplusLoader();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
-  // Marks, markers, highlights, circle fields, normal points and the scale bar.
+  // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
   RegisterFurnitureDefaults();
-  // Archive members (EngineServices::Archive) and print frames (SetPrintFrameMaker)
-  // are served here by their libraries once they exist.
+  // The print records carry real frames.
+  SetPrintFrameMaker(&MakePrintFrameInfo);
+  // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

@@ -141,7 +141,7 @@ std::vector<uint8_t> EntryBytes(const _PNTPAT& pat) {
   return EntryWithImage(rec, pat.Image, pat.ImageSize);
 }
 
-bool ReadEntry(ByteReader in, _ARCPEN& pen) {
+bool ReadPenEntry(ByteReader& in, _ARCPEN& pen) {
   _ARCPENFILE rec;
   if (!in.Read(&rec, sizeof rec)) return false;
   const int follows = ArcPenFromFile(rec, pen);
@@ -153,9 +153,12 @@ bool ReadEntry(ByteReader in, _ARCPEN& pen) {
       pen.VSymbolSize = static_cast<int32_t>(symbol.size());
       pen.VSymbol = StyleBlock::Adopt(std::move(symbol));
     }
+    in.Skip(static_cast<uint64_t>(rec.VSymbolSize));
   }
   return true;
 }
+
+bool ReadEntry(ByteReader in, _ARCPEN& pen) { return ReadPenEntry(in, pen); }
 
 // The image of a brush or point pattern when `wanted`; else none and size 0.
 template <class Entry>
@@ -183,6 +186,19 @@ bool ReadEntry(ByteReader in, _PNTPAT& pat) {
 // ---- sections ---------------------------------------------------------------------------------
 
 uint64_t Here(CFile* file, uint64_t base) { return file->GetPosition() - base; }
+
+}  // namespace
+
+std::vector<uint8_t> ArcPenEntryImage(const _ARCPEN& pen) { return EntryBytes(pen); }
+
+size_t ReadArcPenEntryImage(const uint8_t* data, size_t size, _ARCPEN& pen) {
+  if (!data) return 0;
+  ByteReader in(data, size);
+  if (!ReadPenEntry(in, pen)) return 0;
+  return size - in.Remaining();
+}
+
+namespace {
 
 template <class T>
 void WriteTable(CFile* file, uint64_t base, const std::vector<RenderParamsEntry<T>>& table, _FILEPTR& entry) {

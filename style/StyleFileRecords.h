@@ -4,6 +4,8 @@
 // picture or symbol itself, which the entry reader reads next.
 #pragma once
 
+#include <vector>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -123,6 +125,12 @@ void PntPatToFile(const _PNTPAT& pat, _PNTPATFILE& out);
 // less one unit so that they always end in a NUL, and a dash count above 12
 // becomes 12.
 int ArcPenFromFile(const _ARCPENFILE& stored, _ARCPEN& out);
+
+// A pen entry as the style tables store it: the record, its pattern bitmap
+// and its vector pattern. The reader takes one entry from the front of the
+// bytes and answers how many it used (0: not a whole record).
+std::vector<uint8_t> ArcPenEntryImage(const _ARCPEN& pen);
+size_t ReadArcPenEntryImage(const uint8_t* data, size_t size, _ARCPEN& pen);
 int PolBrushFromFile(const _POLBRUSHFILE& stored, _POLBRUSH& out);
 int PntPatFromFile(const _PNTPATFILE& stored, _PNTPAT& out);
 

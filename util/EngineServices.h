@@ -29,6 +29,7 @@ class KvtDbServices;
 class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
+class KvtPictureServices;
 class LayerBkImageObject;
 class MemoImageReader;
 class RenderParams;
@@ -64,6 +65,9 @@ struct EngineServices {
   // How pictures beside XML documents are read and written (doc/XmlPictures.h;
   // served by image/RasterPictureHooks.h). Null members: none is read or written.
   const KvtPictureHooks* Pictures = nullptr;
+  // What picture elements ask of the projects (print/KvtPictureServices.h;
+  // served by the project library).
+  KvtPictureServices* PictureDocs = nullptr;
   // Protected containers and signature stamps of documents (doc/KvtProtectHook.h;
   // served by the container code of doc/KvtProtect.h).
   const KvtProtectHooks* Protect = nullptr;

@@ -618,6 +618,15 @@ LOGFONTW HxXmlDefaultGuiFont() {
   return f;
 }
 
+// Points at 96 pixels per inch as whole pixels; a size no font can have
+// (beyond a million pixels, or not a number) reads as 0.
+namespace {
+LONG FontPixels(double points) {
+  const double pixels = std::trunc(std::fabs(points * 96.0 / 72.0));
+  return pixels < 1e6 ? static_cast<LONG>(pixels) : 0;
+}
+}  // namespace
+
 int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour) {
   font = HxXmlDefaultGuiFont();
   if (!e) return 1;
@@ -630,9 +639,9 @@ int HxXmlReadFont(const COXParserElement* e, LOGFONTW& font, COLORREF& colour) {
       std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
       std::memcpy(font.lfFaceName, face.data(), face.size() * sizeof(char16_t));
     } else if (HxEqualsNoCase(n, u"Height")) {
-      font.lfHeight = -static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
+      font.lfHeight = -FontPixels(HxXmlAttrDouble(a));
     } else if (HxEqualsNoCase(n, u"Width")) {
-      font.lfWidth = static_cast<LONG>(std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0)));
+      font.lfWidth = FontPixels(HxXmlAttrDouble(a));
     } else if (HxEqualsNoCase(n, u"Escapement")) {
       font.lfEscapement = HxXmlAttrInt(a);
     } else if (HxEqualsNoCase(n, u"Orientation")) {

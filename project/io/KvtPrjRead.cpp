@@ -128,6 +128,8 @@ private:
   }
   int ReadBkProjects();
   int ReadDispModes();
+  int ReadPictures();
+  int ReadPrintInfos();
   // The folder tree of a section; members not placed by it go to the root.
   template <class T>
   void PlaceTree(int entry, KvtFolder<T>* root, KvtPrjMemberList<T>& members, bool objects);
@@ -214,6 +216,22 @@ int PrjReader::ReadSection(int entry) {
     case kPrjLayers: return fp.count > 0 ? ReadLayers() : 1;
     case kPrjRenderParams: return fp.count > 0 ? ReadRenderParams() : 1;
     case kPrjDispModes: return fp.count > 0 ? ReadDispModes() : 1;
+    case kPrjPictures: return ReadPictures();
+    case kPrjPrintInfos: return ReadPrintInfos();
+    case kPrjPictureTree:
+    case kPrjPrintInfoTree: {
+      // Read with their items; a tree without an item section is read alone.
+      const int items = entry == kPrjPictureTree ? kPrjPictures : kPrjPrintInfos;
+      if (!FilePtrIsEmpty(Entry(items)) || fp.count < 1) return 1;
+      if (entry == kPrjPictureTree) {
+        KvtPrjMemberList<KvtPicture> none;
+        PlaceTree(entry, m_mgr.GetPictureFolder(), none, true);
+      } else {
+        KvtPrjMemberList<KvtPrintInfo> none;
+        PlaceTree(entry, m_mgr.GetPrintInfoFolder(), none, true);
+      }
+      return 1;
+    }
     case kPrjPalette: {
       if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
       auto params = std::make_unique<RenderParams>();
@@ -434,6 +452,66 @@ int PrjReader::ReadDispModes() {
   }
   m_mgr.GetDispModeFolder()->SetModified(0, 1, 9999);
   m_mgr.GetDispMode()->SetModified(FALSE);
+  return 1;
+}
+
+int PrjReader::ReadPictures() {
+  const _FILEPTR& fp = Entry(kPrjPictures);
+  std::vector<_FILEPTR> table;
+  KvtPrjMemberList<KvtPicture> pictures;
+  if (fp.count > 0 && SeekTo(fp.offset) && ReadTable(fp.count, table)) {
+    std::u16string base = m_mgr.GetLastIoPath();
+    if (base.empty()) base = m_file->GetFilePath();
+    for (const _FILEPTR& member : table) {
+      auto picture = std::make_unique<KvtPicture>();
+      picture->SetMgr(&m_mgr);
+      int ok = 0;
+      if (member.count == 1) {
+        // An older file names the picture's own file.
+        std::u16string stored;
+        KvtFileStatus status;
+        if (SeekTo(member.offset) && ReadFileString(m_file, stored, 0) > 0) {
+          KvtPrjLoadDoc(m_mgr, *picture, stored, m_info, status);
+          ok = 1;  // kept whether or not its file loaded
+        }
+      } else if (member.length > 0 && SeekTo(member.offset)) {
+        // The block is read from exactly the bytes its member names.
+        std::unique_ptr<HxMemFile> view = KvtReadMemFile(m_file, member.length);
+        if (view) {
+          view->SetFilePath(m_file->GetFilePath());
+          ok = m_info ? picture->ReadBlockInfo(view.get()) : picture->ReadBlock(view.get(), nullptr, nullptr, base);
+        }
+      }
+      if (!ok) picture.reset();
+      pictures.Add(std::move(picture));
+    }
+  }
+  PlaceTree(kPrjPictureTree, m_mgr.GetPictureFolder(), pictures, true);
+  return 1;
+}
+
+int PrjReader::ReadPrintInfos() {
+  const _FILEPTR& fp = Entry(kPrjPrintInfos);
+  std::vector<_FILEPTR> table;
+  KvtPrjMemberList<KvtPrintInfo> layouts;
+  if (fp.count > 0 && SeekTo(fp.offset) && ReadTable(fp.count, table)) {
+    for (size_t k = 0; k < table.size(); ++k) {
+      auto layout = std::make_unique<KvtPrintInfo>();
+      std::unique_ptr<HxMemFile> view;
+      if (table[k].length > 0 && SeekTo(table[k].offset)) view = KvtReadMemFile(m_file, table[k].length);
+      if (!view || !layout->ReadBinary(view.get(), nullptr, nullptr)) {
+        layout.reset();
+      } else if (k == 0) {
+        m_mgr.GetCurrentPrintInfo()->Copy(*layout);
+        m_mgr.GetCurrentPrintInfo()->SetModified(FALSE);
+        continue;
+      } else {
+        layout->SetMgr(&m_mgr);
+      }
+      layouts.Add(std::move(layout));
+    }
+  }
+  PlaceTree(kPrjPrintInfoTree, m_mgr.GetPrintInfoFolder(), layouts, true);
   return 1;
 }
 

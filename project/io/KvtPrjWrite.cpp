@@ -111,6 +111,8 @@ private:
   int WriteLayers();
   int WriteRenderParams();
   int WriteDispModes();
+  int WritePictures();
+  int WritePrintInfos();
   int WriteDbs();
   int WriteAreaMap();
   int WriteTin();
@@ -203,6 +205,21 @@ int PrjWriter::WriteSection(int entry) {
       WriteTree(kPrjRenderParamsTree, m_mgr.GetRenderParamsFolder());
       return 1;
     case kPrjDispModes: return WriteDispModes();
+    case kPrjPictures: return WritePictures();
+    case kPrjPictureTree:
+      if (m_mgr.GetPictureCount() > 0 || m_mgr.GetPictureFolder()->GetFolderCount(1) > 0) {
+        m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+        WriteTree(kPrjPictureTree, m_mgr.GetPictureFolder());
+        m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+      }
+      return 1;
+    case kPrjPrintInfos: return WritePrintInfos();
+    case kPrjPrintInfoTree:
+      if (m_mgr.GetPrintInfoCount() > 0 || m_mgr.GetPrintInfoFolder()->GetFolderCount(1) > 0) {
+        WriteTree(kPrjPrintInfoTree, m_mgr.GetPrintInfoFolder());
+        m_mgr.GetPrintInfoFolder()->SetModified(0, 0, 9999);
+      }
+      return 1;
     case kPrjPalette:
       Begin(entry, 1);
       m_mgr.GetRenderParams()->WriteBinary(m_file, nullptr, nullptr);
@@ -351,6 +368,45 @@ int PrjWriter::WriteDispModes() {
   m_mgr.GetDispModeFolder()->SetModified(0, 0, 9999);
   m_mgr.GetDispMode()->SetModified(FALSE);
   return 1;
+}
+
+int PrjWriter::WritePictures() {
+  std::vector<KvtPicture*> pictures;
+  const int n = m_mgr.GetPictureFolder()->CollectAll(pictures);
+  // A project without pictures writes no picture section.
+  if (n < 1) return 1;
+  Begin(kPrjPictures, n);
+  const std::u16string base = m_mgr.GetLastIoPath();
+  return WriteMembers(kPrjPictures, n, [&](int i) {
+    KvtPicture* picture = pictures[static_cast<size_t>(i)];
+    const std::u16string before = picture->GetPathNameRaw();
+    if (!before.empty() && !base.empty()) {
+      if (m_mgr.GetRelativePaths()) picture->MakePathRelative(base);
+      else picture->MakePathAbsolute(base);
+    }
+    int error = 0;
+    const int ok = picture->WriteBinary(m_file, &error, nullptr);
+    if (!before.empty() && !base.empty() && m_mgr.GetRelativePaths()) picture->SetPathName(before);
+    if (!ok) return Fail(u"KvtPicture", i, picture->GetTitle(), error ? error : kPrjErrWrite);
+    return 2;
+  });
+}
+
+int PrjWriter::WritePrintInfos() {
+  std::vector<KvtPrintInfo*> layouts;
+  m_mgr.GetPrintInfoFolder()->CollectAll(layouts);
+  KvtPrintInfo* current = m_mgr.GetCurrentPrintInfo();
+  // Nothing to keep: no layouts and a current one that was never set up.
+  if (layouts.empty() && !current->GetCurType() && !current->GetPrintView() && !current->IsReady(0)) return 1;
+  const int n = static_cast<int>(layouts.size()) + 1;
+  Begin(kPrjPrintInfos, n);
+  const int ok = WriteMembers(kPrjPrintInfos, n, [&](int i) {
+    KvtPrintInfo* layout = i == 0 ? current : layouts[static_cast<size_t>(i - 1)];
+    layout->WriteBinary(m_file, nullptr, nullptr);
+    return 1;
+  });
+  current->SetModified(FALSE);
+  return ok;
 }
 
 int PrjWriter::WriteDbs() {

@@ -35,6 +35,7 @@ constexpr char16_t kScriptComment[] = u"<!--  ***************** ProjectScript Da
 
 constexpr int kMaxXmlNesting = 5;
 thread_local int t_areaMapWrites = 0;
+thread_local int t_pictureWrites = 0;
 
 std::mutex g_keyLock;
 std::u16string g_scriptKey;  // empty: the setting
@@ -218,6 +219,28 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
   }
   GetSysEnv()->WriteXml(writer, d + 1);
 
+  // Pictures that hold projects nest; at most kMaxXmlNesting sections are open.
+  if (GetPictureCount() > 0 && t_pictureWrites < kMaxXmlNesting) {
+    ++t_pictureWrites;
+    const int picture = writer->GetMappedId(u"Picture");
+    writer->SetMappedId(u"Picture", 1);
+    writer->WriteLine(d + 1, u"<KvtPictures>");
+    for (int i = 0; i < GetPictureCount(); ++i)
+      if (KvtPicture* p = GetPicture(i, 1)) p->WriteXmlBody(writer, d + 2, nullptr);
+    writer->WriteLine(d + 1, u"</KvtPictures>");
+    writer->WriteLine(0, u"");
+    writer->SetMappedId(u"Picture", picture);
+    --t_pictureWrites;
+  }
+  if (GetPrintInfoCount() > 0) {
+    std::vector<KvtPrintInfo*> layouts;
+    GetPrintInfoFolder()->CollectAll(layouts);
+    writer->WriteLine(d + 1, u"<KvtPrintInfos>");
+    for (KvtPrintInfo* layout : layouts) layout->WriteXmlBody(writer, d + 1, nullptr);
+    writer->WriteLine(d + 1, u"</KvtPrintInfos>");
+    writer->WriteLine(0, u"");
+  }
+
   const std::u16string& script = Script().GetScriptText();
   if (!script.empty()) {
     const int encode = Script().GetScriptFlags() ? 1 : 0;
@@ -286,6 +309,11 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     auto mode = std::make_unique<KvtDispMode>();
     parser->PushTarget(mode.get());
     AddDispMode(mode.release(), 0);  // the display-mode tree owns it
+  } else if (Is(element, u"KvtPicture") && parser->IsInElement(u"KvtPictures", 1)) {
+    auto picture = std::make_unique<KvtPicture>();
+    picture->SetMgr(this);
+    parser->PushTarget(picture.get());
+    AddPicture(picture.release());  // the picture tree owns it
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||

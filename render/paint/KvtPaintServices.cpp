@@ -2,6 +2,9 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleRectFill.h"
+#include "layer/KvtLayer.h"
+#include "print/PageKeywords.h"
+#include "project/KvtMgr.h"
 #include "render/paint/PaintDispMode.h"
 #include "util/EngineServices.h"
 
@@ -22,7 +25,16 @@ int KvtPaintServices::GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT*
   return graphics ? graphics->PolylineBytes(points, counts, parts) : 0;
 }
 
-std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, KvtMgr*, double) { return text; }
+std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi) {
+  PageKeywordSource source;
+  source.currentScaleDenomi = scaleDenomi;
+  if (project) {
+    source.hasProject = true;
+    source.projectTitle = project->GetTitle();
+    if (KvtLayer* base = project->GetBaseLayer()) source.baseScaleDenomi = base->GetScaleDenomi();
+  }
+  return ::ExpandPageKeywords(text, source);
+}
 int KvtPaintServices::GetScreenOverlays(KvtMgr*, std::vector<PaintScreenOverlay*>&) { return 0; }
 int KvtPaintServices::CountWvecLayers(KvtMgr*) { return 0; }
 int KvtPaintServices::GetWvecMode(KvtMgr*) { return 0; }

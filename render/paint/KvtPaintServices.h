@@ -52,7 +52,7 @@ public:
   virtual int GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT* points, const int* counts, int parts);
 
   // ---- projects and their members ---------------------------------------------------
-  // ExpandPageKeywords. Default: the text unchanged.
+  // The page keywords of the text (print/PageKeywords.h) against the project and the scale.
   virtual std::u16string ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi);
   // The project's screen overlays, appended. Default: none.
   virtual int GetScreenOverlays(KvtMgr* project, std::vector<PaintScreenOverlay*>& out);

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "image/KvtImage.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -36,6 +37,7 @@ std::u16string ListTitles(KvtMgr& project) {
 
 // A picture whose content loads on demand, counting loads and releases.
 struct DemandPicture : KvtPicture {
+  DemandPicture() { SetMemFixMode(1); }
   int loaded = 0;
   int loads = 0;
   int releases = 0;
@@ -45,7 +47,7 @@ struct DemandPicture : KvtPicture {
     loaded = 1;
     return 1;
   }
-  const void* GetContent() const override { return loaded ? this : nullptr; }
+  KvtBase* GetContent() const override { return loaded ? const_cast<DemandPicture*>(this) : nullptr; }
   void ReleaseContent() override {
     if (loaded) ++releases;
     loaded = 0;
@@ -162,14 +164,14 @@ TEST_F(Families, PrintLayoutsAndTheCurrentOne) {
   KvtMgr project;
   auto* layout = new KvtPrintInfo;
   layout->SetTitle(u"A4");
-  layout->SetStoredBytes({1, 2, 3});
+  layout->SetPrintView(3);
   EXPECT_EQ(project.AddPrintInfo(layout), 1);
   EXPECT_EQ(project.GetPrintInfoCount(), 1);
   EXPECT_EQ(project.FindPrintInfo(u"A4"), layout);
   project.ClearModified();
 
   EXPECT_EQ(project.SelectPrintInfo(0, 1), 1);
-  EXPECT_EQ(project.GetCurrentPrintInfo()->GetStoredBytes(), std::vector<uint8_t>({1, 2, 3}));
+  EXPECT_EQ(project.GetCurrentPrintInfo()->GetPrintView(), 3);
   EXPECT_TRUE(project.IsModified());
   project.ClearModified();
   project.SetPrintInfo(project.GetCurrentPrintInfo());
@@ -216,6 +218,7 @@ TEST_F(Families, OpenPicturesLeastRecentlyUsed) {
 
   // A picture that is not on demand only reports its content.
   auto* plain = new KvtPicture;
+  plain->SetImage(std::make_unique<KvtImage>(), kPicReleaseOld);
   project.AddPicture(plain);
   EXPECT_EQ(project.OpenPicture(plain), 1);
   EXPECT_EQ(project.GetOpenPictures().size(), 2u);
@@ -337,7 +340,7 @@ TEST_F(Families, StoredBytesAreKeptExactly) {
   for (const Case& c : cases) {
     std::string bytes = c.file;
     HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
-    KvtPrintInfo doc;
+    KvtWai doc;
     doc.SetStoredBytes({9});
     EXPECT_EQ(doc.ReadStored(&file, c.length), c.result) << c.length;
     const std::vector<uint8_t> want =

@@ -124,6 +124,12 @@ TEST(HxXmlValues, FontElement) {
   HxXmlReadFont(static_cast<const COXParserElement*>(p.GetRoot()->GetObject(1)), f, colour);
   EXPECT_EQ(colour, 0x030201u);
   EXPECT_EQ(f.lfHeight, HxXmlDefaultGuiFont().lfHeight);
+  // Sizes no font can have read as 0 (found by fuzzing).
+  HxXmlParser huge;
+  ASSERT_EQ(huge.ParseText(u"<Font Height=\"1e14\" Width=\"nan\"/>"), 1);
+  HxXmlReadFont(static_cast<const COXParserElement*>(huge.GetRoot()->GetObject(0)), f, colour);
+  EXPECT_EQ(f.lfHeight, 0);
+  EXPECT_EQ(f.lfWidth, 0);
 }
 
 TEST(HxXmlValues, MarkupNames) {

@@ -5,6 +5,7 @@
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
+#include "render/paint/drawers/PictureDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
@@ -13,6 +14,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterGridDrawers(table);
   RegisterScaleBarDrawers(table);
   RegisterDrawingLayerDrawers(table);
+  RegisterPictureDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

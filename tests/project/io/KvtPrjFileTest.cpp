@@ -90,7 +90,7 @@ std::unique_ptr<KvtMgr> RichProject(const std::string& dir) {
   NetConnectParams* net = project->GetNetConnectParams(1);
   net->m_strOrgPath = u"/maps/rich.kvt";
   net->m_strComment = u"offline";
-  project->PrjStore().Keep(Kept(kPrjPictures, 2, 8000));
+  project->PrjStore().Keep(Kept(kPrjOverlays, 2, 8000));
   return project;
 }
 
@@ -239,7 +239,7 @@ TEST_F(PrjFile, OffsetsCountFromTheBlockStart) {
   EXPECT_EQ(Read(back, shifted, &error, 0, 4096), 1) << error;
   EXPECT_EQ(back.GetLayerCount(), 3);
   // The kept member table moved with its section.
-  const KvtPrjKeptSection* kept = back.PrjStore().FindKept(kPrjPictures);
+  const KvtPrjKeptSection* kept = back.PrjStore().FindKept(kPrjOverlays);
   ASSERT_NE(kept, nullptr);
   _FILEPTR member;
   std::memcpy(&member, kept->bytes.data() + 24, sizeof member);

@@ -1,0 +1,37 @@
+// libFuzzer harness of the print layout readers: the 420-byte layout header
+// with its records (first byte even), the 804-byte printer record alone
+// (odd), and the layout's XML form after them: any input ends with a result,
+// and what is read writes again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzOffline.h"
+#include "FuzzSupport.h"
+#include "print/KvtPrintInfo.h"
+#include "util/HxMemFile.h"
+#include "util/HxXmlWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
+  (void)installed;
+  if (size < 1) return 0;
+  const int mode = data[0] % 3;
+  std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  KvtPrintInfo layout;
+  HxMemFile out;
+  int error = 0;
+  if (mode == 0) {
+    if (layout.ReadBinary(&file, &error, nullptr)) layout.WriteBinary(&out, &error, nullptr);
+  } else if (mode == 1) {
+    WinPrintInfo record;
+    if (record.Read(&file, static_cast<int>(bytes.size()))) record.Write(&out);
+  } else {
+    layout.ReadXmlFromFile(&file, static_cast<int>(bytes.size()), nullptr);
+    HxXmlWriter writer;
+    writer.SetFile(&out);
+    layout.WriteXmlBody(&writer, 0, nullptr);
+  }
+  return 0;
+}

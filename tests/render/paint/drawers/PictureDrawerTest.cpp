@@ -1,0 +1,183 @@
+// Picture elements on the map: which pictures a level draws, their order,
+// the switches that hide them, and the codes handed to the image drawing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../PaintFixture.h"
+#include "image/KvtImage.h"
+#include "print/KvtPicture.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/PictureDrawer.h"
+#include "util/HxConf.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+
+KvtLayer* LocalLayer() {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"L");
+  layer->SetCoordType(1);
+  layer->SetBounds(_FRECT(0, 0, 1000, 1000));
+  layer->SetScaleDenomi(10000);
+  layer->ClearModified();
+  return layer;
+}
+
+// An image picture of one colour over the square of the given centre and side.
+KvtPicture* ColourPicture(COLORREF colour, double cx, double cy, double side, int level, int order) {
+  auto* p = new KvtPicture;
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, colour);
+  p->SetImage(std::move(image), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(HxRotRect(cx, cy, side, side));
+  p->SetAngle(0);
+  p->SetLevel(level);
+  p->SetDrawOrder(order);
+  return p;
+}
+
+class Pictures : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    layer = LocalLayer();
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    mode.BkPicture = 1;
+    RegisterFurnitureDrawers(painter.Drawers());
+  }
+  // The whole layer on a 100 x 100 picture.
+  void Paint(int level) {
+    picture = std::make_unique<PaintPicture>(100, 100);
+    const HxRotRect view(500, 500, 1000, 1000);
+    const _FRECT device(0, 0, 100, 100);
+    const double scale = 1000 / (100 / 96.0 * 0.0254);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    PaintDrawArgs args = painter.MakeDrawArgs();
+    args.arg = level;
+    painter.Drawers().Run(PaintOp::kPictures, args);
+  }
+  COLORREF Centre() const { return picture->Pixel(50, 50); }
+
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  PaintDispMode mode;
+  KvtPaint painter;
+  std::unique_ptr<PaintPicture> picture;
+};
+
+TEST_F(Pictures, EachLevelDrawsOnlyItsOwnPictures) {
+  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 2, 0));
+  for (int level : {0, 1, 2, 3}) {
+    Paint(level);
+    EXPECT_EQ(Centre(), level == 2 ? kRed : kWhite) << level;
+  }
+  for (int level : {4, -1}) {
+    KvtPicture* p = ColourPicture(kRed, 500, 500, 400, level, 0);
+    project.AddPicture(p);
+    for (int arg : {0, 1, 2, 3}) EXPECT_EQ(CollectPicturesOfLevel(painter, arg).size(), arg == 2 ? 1u : 0u);
+    project.RemovePicture(p->GetId(), 0, 1);
+  }
+}
+
+TEST_F(Pictures, BkPictureOffDrawsNothing) {
+  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 0));
+  mode.BkPicture = 0;
+  Paint(0);
+  EXPECT_EQ(Centre(), kWhite);
+}
+
+TEST_F(Pictures, DrawOrderThenProjectIndex) {
+  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 5));
+  project.AddPicture(ColourPicture(kBlue, 500, 500, 400, 0, 1));
+  Paint(0);
+  EXPECT_EQ(Centre(), kRed);  // order 1 first, 5 over it
+
+  // Equal orders: the higher project index is drawn first, the lower on top.
+  KvtMgr second{1};
+  second.AddLayer(LocalLayer());
+  second.SetBaseLayer(0, 1);
+  std::vector<KvtPicture*> added;
+  for (int i = 0; i < 8; ++i) {
+    added.push_back(ColourPicture(i == 3 ? kRed : kBlue, 500, 500, 400, 1, 0));
+    second.AddPicture(added.back());
+  }
+  const HxRotRect view(500, 500, 1000, 1000);
+  const _FRECT device(0, 0, 100, 100);
+  PaintPicture pic(100, 100);
+  ASSERT_EQ(painter.Attach(nullptr, pic.dc, &second, &view, &device, &device, 0.0, 96, 39370), 1);
+  painter.UpdateTransform();
+  const std::vector<KvtPicture*> order = CollectPicturesOfLevel(painter, 1);
+  ASSERT_EQ(order.size(), 8u);
+  EXPECT_EQ(order.front(), added[7]);
+  EXPECT_EQ(order.back(), added[0]);
+}
+
+TEST_F(Pictures, HiddenPicturesAreNotDrawn) {
+  KvtPicture* hidden = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  hidden->SetStatus(0);
+  project.AddPicture(hidden);
+  KvtPicture* outOfRange = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  ScaleDispControl range;
+  range.Ctrl = 1;
+  range.MinDenomi = 1000;  // shown only at 1:1000 and larger
+  outOfRange->SetScaleDispControl(range);
+  project.AddPicture(outOfRange);
+  KvtPicture* flat = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  flat->SetRotRect(HxRotRect(500, 500, 400, 0));
+  project.AddPicture(flat);
+  Paint(0);
+  EXPECT_EQ(Centre(), kWhite);
+  EXPECT_TRUE(CollectPicturesOfLevel(painter, 0).empty());
+}
+
+TEST_F(Pictures, CancelledPaintDrawsNothing) {
+  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 0));
+  picture = std::make_unique<PaintPicture>(100, 100);
+  const HxRotRect view(500, 500, 1000, 1000);
+  const _FRECT device(0, 0, 100, 100);
+  ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 39370), 1);
+  painter.UpdateTransform();
+  painter.SetDispMode(&mode);
+  painter.Cancel();
+  DrawPicturesOfKind(painter, 0);
+  EXPECT_EQ(Centre(), kWhite);
+}
+
+TEST(PictureCodes, TransparencyAndImageFlags) {
+  struct Case {
+    int transparent;
+    unsigned ex;
+    int code;
+  } cases[] = {{1, 5, 0xC5}, {0, 5, 0}, {3, 0, 3}, {1, 0x3F, 0xFF}};
+  for (const Case& c : cases) {
+    KvtPicture p;
+    p.SetTransparent(c.transparent);
+    p.SetTransparentEx(c.ex);
+    EXPECT_EQ(PictureTransparencyCode(p), c.code) << c.transparent << " " << c.ex;
+  }
+  KvtPicture p;
+  EXPECT_EQ(PictureImageFlags(p, 0), 0x100);
+  p.SetStatus(2);
+  EXPECT_EQ(PictureImageFlags(p, 1), 0x1300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureCodes, CompassFitsTheSmallerAxis) {
+  // 40 x 20 mm on paper at 1:1000 with a 10 x 10 symbol: the height limits it to 2.
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 10, 10)), 2.0);
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 0, 10)), 0.0);  // no width: nothing drawn
+  EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 0, _FRECT(0, 0, 10, 10)), 0.0);
+}
+
+}  // namespace
