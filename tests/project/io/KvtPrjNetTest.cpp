@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -118,10 +119,17 @@ public:
     std::lock_guard<std::mutex> lock(m_lock);
     m_files[encodedPath] = std::string(bytes.begin(), bytes.end());
   }
-  std::u16string Url() const { return m_service.WUrl("/svc/main.aspx"); }
+  // A path of this service's own: the session cache is the process's, and
+  // a later service may get the port of an earlier one.
+  std::u16string Url() const { return m_service.WUrl(m_path); }
   std::vector<InetTestRequest> Requests() { return m_service.Requests(); }
 
 private:
+  static std::string NextPath() {
+    static std::atomic<int> services{0};
+    return "/svc" + std::to_string(++services) + "/main.aspx";
+  }
+  const std::string m_path = NextPath();
   std::mutex m_lock;
   std::map<std::string, std::string> m_files;
   nettest::RecordingService m_service;
