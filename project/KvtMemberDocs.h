@@ -17,6 +17,7 @@
 #include "elev/KvtTin.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
+#include "shape/QShape.h"
 
 class CFile;
 class KvtImage;
@@ -76,7 +77,6 @@ public:
   virtual int GetMeshCount() const { return 0; }
 };
 
-class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtCJBK : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
