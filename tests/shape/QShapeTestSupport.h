@@ -13,15 +13,15 @@
 
 namespace qshape_test {
 
-inline int64_t PinnedClock() { return 0x5F000000; }
+inline int64_t QsPinnedClock() { return 0x5F000000; }
 
 // Pins the element clock for a test's scope.
-struct ClockPin {
-  ClockPin() { QShapeSetClock(&PinnedClock); }
-  ~ClockPin() { QShapeSetClock(nullptr); }
+struct QsClockPin {
+  QsClockPin() { QShapeSetClock(&QsPinnedClock); }
+  ~QsClockPin() { QShapeSetClock(nullptr); }
 };
 
-inline std::unique_ptr<KvtQShape> ReadSet(const std::string& text) {
+inline std::unique_ptr<KvtQShape> QsReadSet(const std::string& text) {
   auto set = std::make_unique<KvtQShape>();
   HxMemFile file;
   file.Write(text.data(), static_cast<unsigned>(text.size()));
@@ -31,7 +31,7 @@ inline std::unique_ptr<KvtQShape> ReadSet(const std::string& text) {
 }
 
 // The set's document without its last line (the local time it was written).
-inline std::string WrittenBody(KvtQShape& set) {
+inline std::string QsWrittenBody(KvtQShape& set) {
   HxMemFile file;
   EXPECT_TRUE(set.WriteBinary(&file, nullptr, nullptr));
   std::string text(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
@@ -41,7 +41,7 @@ inline std::string WrittenBody(KvtQShape& set) {
   return last == std::string::npos ? text : text.substr(0, last);
 }
 
-inline std::string ElementXml(const QShapeElm& e, const _FRECT* box = nullptr) {
+inline std::string QsElementXml(const QShapeElm& e, const _FRECT* box = nullptr) {
   HxMemFile file;
   HxXmlWriter writer;
   writer.SetFile(&file);
@@ -50,7 +50,7 @@ inline std::string ElementXml(const QShapeElm& e, const _FRECT* box = nullptr) {
 }
 
 template <class T>
-std::unique_ptr<T> Pinned(int type, int64_t uid) {
+std::unique_ptr<T> QsPinned(int type, int64_t uid) {
   auto e = std::make_unique<T>();
   e->Type = type;
   e->uID = uid;
@@ -58,14 +58,14 @@ std::unique_ptr<T> Pinned(int type, int64_t uid) {
   return e;
 }
 
-inline std::unique_ptr<QShapeV> Line(int type, int64_t uid, std::vector<_FPOINT> points) {
-  auto v = Pinned<QShapeV>(type, uid);
+inline std::unique_ptr<QShapeV> QsLine(int type, int64_t uid, std::vector<_FPOINT> points) {
+  auto v = QsPinned<QShapeV>(type, uid);
   v->Points = std::move(points);
   return v;
 }
 
-inline std::unique_ptr<QShapeS> Spot(int type, int64_t uid, double x, double y) {
-  auto s = Pinned<QShapeS>(type, uid);
+inline std::unique_ptr<QShapeS> QsSpot(int type, int64_t uid, double x, double y) {
+  auto s = QsPinned<QShapeS>(type, uid);
   s->Pos = _FPOINT(x, y);
   return s;
 }

@@ -17,30 +17,30 @@ std::string Doc(const std::string& body) {
 std::unique_ptr<KvtQShape> SampleSet() {
   auto set = std::make_unique<KvtQShape>();
   set->SetTitle(u"A<B");
-  set->AddElm(Line(1, 0xABC, {{1, 2}, {3.5, 4}}));
-  auto w = Line(5, 0x10, {{0, 0}, {10, 0}, {10, 10}});
+  set->AddElm(QsLine(1, 0xABC, {{1, 2}, {3.5, 4}}));
+  auto w = QsLine(5, 0x10, {{0, 0}, {10, 0}, {10, 10}});
   w->Arrow = 5;
   w->ArrowFlag = 1;
   w->FillType = 2;
   w->Memo = {3, u"m\r\nx"};
   set->AddElm(std::move(w));
-  set->AddElm(Spot(11, 0x20, 139.5, 35.25));
-  auto s = Spot(12, 0x21, 1, 2);
+  set->AddElm(QsSpot(11, 0x20, 139.5, 35.25));
+  auto s = QsSpot(12, 0x21, 1, 2);
   s->Memo.Text = u"memo";
   s->Open = 1;
   set->AddElm(std::move(s));
-  auto t = Pinned<QShapeT>(91, 0x30);
+  auto t = QsPinned<QShapeT>(91, 0x30);
   t->Text = u"Hi & bye";
   t->ColorBk = 0x00FF00;
   t->Align = 5;
   set->AddElm(std::move(t));
-  auto t2 = Pinned<QShapeT>(92, 0x31);
+  auto t2 = QsPinned<QShapeT>(92, 0x31);
   set->AddElm(std::move(t2));
-  auto p = Pinned<QShapePat>(81, 0x40);
+  auto p = QsPinned<QShapePat>(81, 0x40);
   p->RenderID = 5;
   p->Size = 2.5;
   set->AddElm(std::move(p));
-  auto p2 = Pinned<QShapePat>(82, 0x41);
+  auto p2 = QsPinned<QShapePat>(82, 0x41);
   p2->Memo.Type = 4;
   set->AddElm(std::move(p2));
   return set;
@@ -86,17 +86,17 @@ const char* const kSampleGolden =
 
 TEST(QShapeXml, WritesEachClassAsItsTableGives) {
   auto set = SampleSet();
-  EXPECT_EQ(WrittenBody(*set), kSampleGolden);
+  EXPECT_EQ(QsWrittenBody(*set), kSampleGolden);
 }
 
 TEST(QShapeXml, CoordLineOnlyWithAType) {
   KvtQShape set;
   set.SetTitle(u"t");
-  EXPECT_EQ(WrittenBody(set), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtQShape>\r\n\t<Title>t</Title>\r\n</KvtQShape>\r\n");
+  EXPECT_EQ(QsWrittenBody(set), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtQShape>\r\n\t<Title>t</Title>\r\n</KvtQShape>\r\n");
   set.Type = 1;
   set.Kei = 9;
   set.Std = 1;
-  EXPECT_NE(WrittenBody(set).find("\t<Coord Std=\"1\" Type=\"1\" Kei=\"9\" Zone=\"0\"/>\r\n"), std::string::npos);
+  EXPECT_NE(QsWrittenBody(set).find("\t<Coord Std=\"1\" Type=\"1\" Kei=\"9\" Zone=\"0\"/>\r\n"), std::string::npos);
 }
 
 TEST(QShapeXml, GeneratedOnCommentEndsTheDocument) {
@@ -111,15 +111,15 @@ TEST(QShapeXml, GeneratedOnCommentEndsTheDocument) {
 
 TEST(QShapeXml, ReadWriteReadIsIdentical) {
   auto set = SampleSet();
-  const std::string first = WrittenBody(*set);
-  auto again = ReadSet(first);
+  const std::string first = QsWrittenBody(*set);
+  auto again = QsReadSet(first);
   EXPECT_EQ(again->GetTitle(), u"A<B");
   EXPECT_EQ(again->GetElmCount(), set->GetElmCount());
   EXPECT_FALSE(again->IsModified());
-  EXPECT_EQ(WrittenBody(*again), first);
+  EXPECT_EQ(QsWrittenBody(*again), first);
   auto dup = KvtQShape::Duplicate(*set);
   ASSERT_TRUE(dup);
-  EXPECT_EQ(WrittenBody(*dup), first);
+  EXPECT_EQ(QsWrittenBody(*dup), first);
 }
 
 TEST(QShapeXml, ColourForms) {
@@ -131,16 +131,16 @@ TEST(QShapeXml, ColourForms) {
       {"COLOR=\"0,255,0\"", 0x00FF00}, {"color=\"#x1f\"", 0x1F},   {"Color=\"#0000FF\"", 0xFF0000},
   };
   for (const Case& c : cases) {
-    auto set = ReadSet(Doc(std::string("<QShapeS Type=\"11\" ") + c.attribute + " Pos=\"1 2\"/>"));
+    auto set = QsReadSet(Doc(std::string("<QShapeS Type=\"11\" ") + c.attribute + " Pos=\"1 2\"/>"));
     ASSERT_EQ(set->GetElmCount(), 1) << c.attribute;
     EXPECT_EQ(static_cast<QShapeS*>(set->GetElm(1))->Color, c.packed) << c.attribute;
   }
-  auto v = ReadSet(Doc("<QShapeV Type=\"4\" fillcolor=\"-zz12g\" Points=\"0 0 1 1\"/>"));
+  auto v = QsReadSet(Doc("<QShapeV Type=\"4\" fillcolor=\"-zz12g\" Points=\"0 0 1 1\"/>"));
   EXPECT_EQ(static_cast<QShapeV*>(v->GetElm(1))->FillColor, static_cast<uint32_t>(-0x12));
 }
 
 TEST(QShapeXml, TypeDefaultsAndLiveness) {
-  auto set = ReadSet(Doc("<QShapeT Pos=\"1 2\" Text=\"a\"/><QShapePat Pos=\"3 4\"/><QShapeV Points=\"0 0 1 1\"/>"
+  auto set = QsReadSet(Doc("<QShapeT Pos=\"1 2\" Text=\"a\"/><QShapePat Pos=\"3 4\"/><QShapeV Points=\"0 0 1 1\"/>"
                          "<QShapeS Pos=\"1 1\"/><QShapeV Type=\"1\" Points=\"5 5\"/>"));
   ASSERT_EQ(set->GetElmCount(), 5);
   EXPECT_EQ(set->GetElm(1)->Type, 91);
@@ -149,13 +149,13 @@ TEST(QShapeXml, TypeDefaultsAndLiveness) {
   EXPECT_EQ(set->GetElm(4), nullptr);
   EXPECT_EQ(set->GetElm(5), nullptr);
   EXPECT_EQ(set->CountElements(), 2);
-  const std::string written = WrittenBody(*set);
+  const std::string written = QsWrittenBody(*set);
   EXPECT_EQ(written.find("QShapeV"), std::string::npos);
   EXPECT_EQ(written.find("QShapeS"), std::string::npos);
 }
 
 TEST(QShapeXml, PointsAttributeThenChildrenInOrder) {
-  auto set = ReadSet(Doc("<QShapeV Type=\"1\" Points=\"1 1\"><POS>2,2 3,3</POS><QShapeMemo>a</QShapeMemo>"
+  auto set = QsReadSet(Doc("<QShapeV Type=\"1\" Points=\"1 1\"><POS>2,2 3,3</POS><QShapeMemo>a</QShapeMemo>"
                          "<Pos>4 4</Pos></QShapeV>"));
   const auto* v = static_cast<QShapeV*>(set->GetElm(1));
   ASSERT_TRUE(v);
@@ -165,7 +165,7 @@ TEST(QShapeXml, PointsAttributeThenChildrenInOrder) {
 }
 
 TEST(QShapeXml, LoneLineFeedsBecomeCrLf) {
-  auto set = ReadSet(Doc("<QShapeT Text=\"a&#10;b\"><QShapeMemo Type=\"2\">x\ny\r\nz</QShapeMemo></QShapeT>"));
+  auto set = QsReadSet(Doc("<QShapeT Text=\"a&#10;b\"><QShapeMemo Type=\"2\">x\ny\r\nz</QShapeMemo></QShapeT>"));
   const auto* t = static_cast<QShapeT*>(set->GetElm(1));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->Text, u"a\r\nb");
@@ -174,14 +174,14 @@ TEST(QShapeXml, LoneLineFeedsBecomeCrLf) {
 }
 
 TEST(QShapeXml, MissingIdentityTakesNewOnes) {
-  ClockPin pin;
-  auto set = ReadSet(Doc("<QShapeS Type=\"11\" Pos=\"1 1\"/><QShapeS Type=\"11\" Pos=\"1 1\"/>"));
+  QsClockPin pin;
+  auto set = QsReadSet(Doc("<QShapeS Type=\"11\" Pos=\"1 1\"/><QShapeS Type=\"11\" Pos=\"1 1\"/>"));
   EXPECT_NE(set->GetElm(1)->uID, set->GetElm(2)->uID);
-  EXPECT_EQ(set->GetElm(1)->uTm, PinnedClock());
+  EXPECT_EQ(set->GetElm(1)->uTm, QsPinnedClock());
 }
 
 TEST(QShapeXml, ValuesThatAreNoNumbersLeaveTheElementDead) {
-  auto set = ReadSet(Doc("<QShapeS Type=\"11\" Size=\"1e300\"/><QShapeV Type=\"1\" Arrow=\"1e40\" Points=\"0 0 1 1\"/>"
+  auto set = QsReadSet(Doc("<QShapeS Type=\"11\" Size=\"1e300\"/><QShapeV Type=\"1\" Arrow=\"1e40\" Points=\"0 0 1 1\"/>"
                          "<QShapeT Height=\"1e300\"/><QShapeV Type=\"1\" Width=\"-1e300\" Points=\"0 0 1 1\"/>"
                          "<QShapeS Type=\"11\" Pos=\"1 1\"/>"));
   EXPECT_EQ(set->GetElmCount(), 5);
@@ -190,7 +190,7 @@ TEST(QShapeXml, ValuesThatAreNoNumbersLeaveTheElementDead) {
 }
 
 TEST(QShapeXml, QueryDocumentOfOneElement) {
-  auto s = Spot(11, 0x20, 1234.5, 678);
+  auto s = QsSpot(11, 0x20, 1234.5, 678);
   HxMemFile file;
   const _FRECT box{1, 2, 3.25, 4.125};
   ASSERT_EQ(QShapeWriteXmlDocument(s.get(), nullptr, box, &file), 1);
@@ -225,16 +225,16 @@ TEST(QShapeRecord, RoundTripsEveryClassWithHideAndOpen) {
     ASSERT_EQ(back->ReadRecord(bytes.data(), bytes.size()), 1) << i;
     EXPECT_EQ(RecordOf(*back), bytes) << i;
     EXPECT_EQ(back->Hide, 1);
-    EXPECT_EQ(ElementXml(*back), ElementXml(*e));
+    EXPECT_EQ(QsElementXml(*back), QsElementXml(*e));
     auto clone = QShapeElm::Clone(e);
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->uID, e->uID);
-    EXPECT_EQ(ElementXml(*clone), ElementXml(*e));
+    EXPECT_EQ(QsElementXml(*clone), QsElementXml(*e));
   }
 }
 
 TEST(QShapeRecord, FieldLayout) {
-  auto s = Spot(11, 0x0102030405060708, 1, 2);
+  auto s = QsSpot(11, 0x0102030405060708, 1, 2);
   s->uTm = 9;
   s->Memo = {5, u"ab"};
   const std::vector<uint8_t> b = RecordOf(*s);
@@ -252,7 +252,7 @@ TEST(QShapeRecord, FieldLayout) {
 }
 
 TEST(QShapeRecord, RecordWithoutTrailerReadsHideAndOpenZero) {
-  auto s = Spot(11, 1, 1, 2);
+  auto s = QsSpot(11, 1, 1, 2);
   s->Hide = 1;
   s->Open = 1;
   std::vector<uint8_t> b = RecordOf(*s);
@@ -267,7 +267,7 @@ TEST(QShapeRecord, RecordWithoutTrailerReadsHideAndOpenZero) {
 }
 
 TEST(QShapeRecord, TruncatedOrLyingRecordsFail) {
-  auto t = Pinned<QShapeT>(91, 1);
+  auto t = QsPinned<QShapeT>(91, 1);
   t->Text = u"hello";
   const std::vector<uint8_t> b = RecordOf(*t);
   for (size_t cut = 0; cut < b.size() - 1; ++cut) {
@@ -292,7 +292,7 @@ TEST(QShapeRecord, TruncatedOrLyingRecordsFail) {
 }
 
 TEST(QShapeRecord, PointCountsBelowZeroGiveNoPoints) {
-  auto v = Line(1, 1, {});
+  auto v = QsLine(1, 1, {});
   std::vector<uint8_t> b = RecordOf(*v);
   const int32_t minus = -5;
   std::memcpy(b.data() + b.size() - 1 - 4, &minus, 4);
@@ -302,7 +302,7 @@ TEST(QShapeRecord, PointCountsBelowZeroGiveNoPoints) {
 }
 
 TEST(QShapeRecord, CopyConstructorTakesNewIdentityAndShowsTheCopy) {
-  auto s = Spot(13, 77, 5, 6);
+  auto s = QsSpot(13, 77, 5, 6);
   s->Hide = 1;
   s->Size = 3;
   KvtQShape set;
