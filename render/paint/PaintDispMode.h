@@ -71,6 +71,8 @@ struct PaintDispMode {
   BYTE Foreground[kDispBlockSize] = {};
   BYTE Background[kDispBlockSize] = {};
   BYTE DrawLayerMode = 0;
+  BYTE QuickShape = 1;   // kinds of the project's quick shapes drawn (0: none)
+  BYTE DKShapeDisp = 1;  // the drawing-layer byte: 0 draws no DKShape layer
   std::vector<_KvtPaintDrawOrder> DrawOrder;
   std::vector<PaintLayerDispEntry> Layers;
 

@@ -4,6 +4,7 @@
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
+#include "render/paint/drawers/QShapeDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
@@ -11,6 +12,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterGcpDrawers(table);
   RegisterGridDrawers(table);
   RegisterScaleBarDrawers(table);
+  RegisterQShapeDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {
