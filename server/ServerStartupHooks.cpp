@@ -1,5 +1,8 @@
 #include "server/ServerStartupHooks.h"
 
+#include "server/MgrCacheServ.h"
+#include "shape/QShape.h"
+
 #include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
 #include "project/KvtProjectServices.h"
@@ -28,6 +31,8 @@ void ServerInstallStartupHooks() {
   TiffRegisterDecoder();
   // Marks, markers, highlights, circle fields, normal points and the scale bar.
   RegisterFurnitureDefaults();
+  // The quick-shape sets the cache loads from ".qshp" files.
+  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
   // Archive members (EngineServices::Archive) and print frames (SetPrintFrameMaker)
   // are served here by their libraries once they exist.
 }
