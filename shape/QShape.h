@@ -222,6 +222,9 @@ public:
 
   // Reads a QShapeMemo element into `memo`; 0 for any other element.
   static int ReadMemoXml(const COXParserElement* element, QShapeMemo& memo);
+  // Whether a project must store the set: entries, a coordinate block or a
+  // title other than the one the constructor gave.
+  bool HasContent() const;
   // A new set from this one's binary form.
   static std::unique_ptr<KvtQShape> Duplicate(const KvtQShape& set);
 
@@ -284,6 +287,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<QShapeElm>> m_elements;
+  std::u16string m_defaultTitle;
 };
 
 // The element's XML document (declaration, then the element at depth 1 with

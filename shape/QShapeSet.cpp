@@ -38,8 +38,11 @@ const KvtQShapeServices& KvtQShapeGetServices() {
 KvtQShape::KvtQShape() {
   m_nId = Registry().Register(this);
   m_strTitle = HxFormat(u"%s-%d", HxIsJapanese() ? u"クイックシェイプ" : u"QuickShape", m_nId);
+  m_defaultTitle = m_strTitle;
   KvtBase::SetModified(FALSE);
 }
+
+bool KvtQShape::HasContent() const { return !m_elements.empty() || Type > 0 || GetTitle() != m_defaultTitle; }
 
 KvtQShape::~KvtQShape() { Registry().Remove(this); }
 

@@ -244,6 +244,10 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
     writer->WriteLine(0, u"");
     --t_areaMapWrites;
   }
+  if (!noData && GetQShape() && GetQShape()->HasContent()) {
+    GetQShape()->WriteXmlBody(writer, d + 1, nullptr);
+    writer->WriteLine(0, u"");
+  }
   WriteBkProjectsXml(*this, writer, d + 1);
   writer->WriteLine(d, u"</KvtProject>");
   writer->WriteLine(0, u"");
@@ -286,6 +290,8 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     auto mode = std::make_unique<KvtDispMode>();
     parser->PushTarget(mode.get());
     AddDispMode(mode.release(), 0);  // the display-mode tree owns it
+  } else if (Is(element, u"KvtQShape") && parser->IsInElement(u"KvtProject", 1) && GetQShape()) {
+    parser->PushTarget(GetQShape());
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
