@@ -16,6 +16,7 @@
 
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
+#include "server/UShapeOverlay.h"
 
 class KvtDispMode;
 class KvtImage;
@@ -124,6 +125,8 @@ private:
                          bool* handled);
   HRESULT CallPictureMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result,
                             bool* handled);
+  // The overlay shapes (AddLines ... AddRect, CKvtSvAutoUShape.cpp).
+  HRESULT CallOverlayMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result, bool* handled);
   // Members whose work comes with later libraries: their failure value, logged once per process.
   void CallLaterMember(const DispMember& member, VARIANT* result);
 
@@ -153,6 +156,7 @@ private:
   std::map<unsigned, int> m_slotDispFlags;
   std::map<int, int> m_levelDispFlags;
   std::vector<BYTE> m_image;
+  UShapeOverlay m_overlay;
   std::u16string m_strMessage;
   std::u16string m_strTempFolder;
   int m_nCurrentLayer = 0;
