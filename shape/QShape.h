@@ -274,6 +274,13 @@ public:
   static int DumpText(const QShapeElm* element, RenderParams* params, std::u16string& out);
   int GetMemoText(int i, std::u16string& out) const;
 
+  // ---- conversions of every position (1 done, 0 when Type is not the one named) ----
+  int DegToRect(int zone);  // Type 2 to 1; a zone outside 1..19 is chosen from the first point
+  int RectToDeg();          // Type 1 to 2
+  int DegToUtm(int zone);   // Type 2 to 4 in the zone
+  int UtmToDeg();           // Type 4 to 2
+  int ChangeRectZone(int zone);
+
   // ---- position searches ---------------------------------------------------------------
   int HitTest(const _FPOINT& pos, double rx, double ry, int elliptic) const;
   struct NearestItem {
