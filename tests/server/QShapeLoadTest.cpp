@@ -17,6 +17,7 @@
 #include "server/QSCache.h"
 #include "server/QShapeMethods.h"
 #include "shape/QShape.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
 
@@ -50,6 +51,9 @@ int Rounds() {
 TEST(QShapeLoad, SessionsChangeAndReadOneCachedSet) {
   HxTestDir dir;
   ScopedLog log{dir};
+  // As the server's start-up does: the settings target is set before any thread reads it.
+  const std::u16string settings = HxConfGetTarget();
+  HxConfSetTarget(u"@None");
   MgrCacheServ cache;
   MgrCacheSetQShapeFactory(&QlMakeSet);
   const std::u16string path = dir.WPath("load.qshp");
@@ -106,4 +110,5 @@ TEST(QShapeLoad, SessionsChangeAndReadOneCachedSet) {
   EXPECT_EQ(fromFile.GetElmCount(), set->GetElmCount());
   EXPECT_GT(set->GetElmCount(), 0);
   MgrCacheSetQShapeFactory(nullptr);
+  HxConfSetTarget(settings.c_str());
 }
