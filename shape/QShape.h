@@ -302,6 +302,14 @@ private:
 // when render parameters are given. 0 for a null element.
 int QShapeWriteXmlDocument(const QShapeElm* element, RenderParams* params, const _FRECT& box, CFile* file);
 
+// Render keys of the set's layer form: the pen whose line style is the
+// LineType, and the brush of a fill pattern (negative: hollow) and opacity;
+// without one a new entry takes the key after the largest (pens after 0,
+// brushes after 1000; a new brush copies one of the same pattern). Without
+// render parameters the LineType and the pattern themselves.
+int GetPenKeyForLineType(RenderParams* params, int lineType);
+int GetBrushKeyForFill(RenderParams* params, int fillType, uint8_t alpha);
+
 // Every LF that does not follow a CR becomes CR LF.
 void QShapeNormalizeLineBreaks(std::u16string& text);
 
