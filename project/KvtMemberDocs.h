@@ -22,6 +22,7 @@
 #include "shape/DKShape.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/wmts/KvtWMTSclient.h"
+#include "shape/QShape.h"
 
 class CFile;
 class KvtImage;
@@ -88,7 +89,6 @@ public:
   virtual int GetMeshCount() const { return 0; }
 };
 
-class KvtQShape : public KvtStoredDoc {};
 class KvtEShape : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
 

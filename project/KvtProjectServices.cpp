@@ -23,6 +23,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "style/SystemPalette.h"
@@ -340,7 +341,38 @@ KvtLayerServices& KvtProjectLayerServices() {
   return services;
 }
 
+// What quick-shape sets ask of their project.
+static const KvtQShapeServices& ProjectQShapeServices() {
+  static const KvtQShapeServices services = [] {
+    KvtQShapeServices s;
+    s.RecordElm = [](KvtMgr* mgr, int index) { return mgr ? mgr->UndoSaveQShapeElm(index) : 0; };
+    s.RecordAdd = [](KvtMgr* mgr, int index) { return mgr ? mgr->UndoAddedQShapeElm(index) : 0; };
+    s.FindRenderParams = [](KvtMgr* mgr, const std::u16string& title) -> RenderParams* {
+      if (mgr)
+        if (RenderParams* rp = mgr->FindRenderParams(title.c_str())) return rp;
+      KvtMgr* system = KvtMgr::GetSystemProject();
+      return system && system != mgr ? system->FindRenderParams(title.c_str()) : nullptr;
+    };
+    s.BaseFrame = [](KvtMgr* mgr, _COORDINFO& out) {
+      KvtLayer* base = mgr ? mgr->GetBaseLayer() : nullptr;
+      if (!base) return 0;
+      base->CopyCoordInfo(out);
+      return 1;
+    };
+    s.Decimals = [](KvtMgr* mgr, int& length, int& area) {
+      const KvtSysEnv* env = mgr ? mgr->GetSysEnv() : nullptr;
+      if (!env) return 0;
+      length = env->LengthDecimal;
+      area = env->AreaDecimal;
+      return 1;
+    };
+    return s;
+  }();
+  return services;
+}
+
 void KvtProjectProvideServices(EngineServices& services) {
+  services.QShape = &ProjectQShapeServices();
   services.MgrPath = &ProjectPath;
   services.Db = &KvtProjectDbServices();
   services.Layer = &KvtProjectLayerServices();

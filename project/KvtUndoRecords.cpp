@@ -3,6 +3,7 @@
 // whole, their lists following as separate arrays. Every ID, row and size is
 // checked against the document's current tables before anything is written;
 // a record that does not fit is skipped and counted.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "layer/LayerRecords.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
+#include "project/KvtMemberDocs.h"
 #include "project/KvtUndo.h"
 #include "util/HxNotify.h"
 #include "util/HxMemFile.h"
@@ -148,6 +150,18 @@ int UndoBuffer::SaveMeshCell(int layerId, int index) {
 
 namespace {
 
+// An empty quick-shape element of the recorded class, else of the Type's range.
+std::unique_ptr<QShapeElm> NewQShapeElmOfClass(int32_t cls, int32_t type) {
+  if (cls == 0) cls = type >= 1 && type <= 10 ? 1 : type >= 11 && type <= 20 ? 2 : type >= 91 ? 3 : type >= 81 ? 4 : 0;
+  switch (cls) {
+    case 1: return std::make_unique<QShapeV>();
+    case 2: return std::make_unique<QShapeS>();
+    case 3: return std::make_unique<QShapeT>();
+    case 4: return std::make_unique<QShapePat>();
+    default: return nullptr;
+  }
+}
+
 KvtDb* FindTable(KvtMgr* owner, int docId, int tableKind) {
   if (tableKind == 0) return KvtDb::FindById(docId);
   KvtLayer* layer = owner ? owner->GetLayerById(docId) : nullptr;
@@ -187,9 +201,23 @@ int UndoBuffer::AddedUnion(int layerId, int unionKind, int id) {
   return Record(kUndoAddedUnion, layerId, unionKind, id, 0, {});
 }
 
-// Quick shapes, editing shapes, background images and pictures have no
-// document in this system yet: like any missing document, nothing is recorded.
-int UndoBuffer::SaveQShapeElm(int) { return 0; }
+// A quick-shape element of the project's set in its binary record; the
+// record's Type is the element's, and `extra` names its class (1 vector
+// shape, 2 marker, 3 text, 4 pattern), which a Type outside the usual ranges
+// does not tell.
+int UndoBuffer::SaveQShapeElm(int index) {
+  KvtQShape* set = m_bEnabled && m_pOwner ? m_pOwner->GetQShape() : nullptr;
+  const QShapeElm* e = set ? set->GetEntry(index) : nullptr;
+  if (!e) return 0;
+  std::vector<uint8_t> bytes;
+  e->AppendRecord(bytes);
+  if (bytes.size() > static_cast<size_t>(INT32_MAX / 2)) return 0;
+  const int32_t cls = e->IsV() ? 1 : e->IsS() ? 2 : e->IsT() ? 3 : e->IsPat() ? 4 : 0;
+  return Record(kUndoQShapeElm, 0, e->Type, index, cls, {{bytes.data(), static_cast<int32_t>(bytes.size())}});
+}
+
+// Editing shapes, background images and pictures have no document in this
+// system yet: like any missing document, nothing is recorded.
 int UndoBuffer::SaveEShapeElmBase(int, int) { return 0; }
 int UndoBuffer::SaveEShapeElm(int, int) { return 0; }
 int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
@@ -260,6 +288,21 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
         return;
       }
       break;
+    }
+    case kUndoQShapeElm: {
+      KvtQShape* set = m_pOwner ? m_pOwner->GetQShape() : nullptr;
+      std::unique_ptr<QShapeElm> e = NewQShapeElmOfClass(h.extra, h.sub);
+      if (!set || !e || !e->ReadRecord(payload, static_cast<size_t>(std::max(size, 0)))) break;
+      if (!set->InsertElmNoUndo(h.index, std::move(e))) break;
+      if (target) target->AddedQShapeElm(h.index);
+      return;
+    }
+    case kUndoAddedQShapeElm: {
+      KvtQShape* set = m_pOwner ? m_pOwner->GetQShape() : nullptr;
+      if (!set || h.index < 1 || h.index > set->GetElmCount()) break;
+      if (target) target->SaveQShapeElm(h.index);
+      set->RemoveElmNoUndo(h.index, 1);
+      return;
     }
     default: break;  // kinds whose documents do not exist here, or unknown kinds
   }

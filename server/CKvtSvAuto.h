@@ -19,6 +19,7 @@
 #include "layer/search/HitList.h"
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
+#include "server/UShapeOverlay.h"
 
 class KvtDb;
 class KvtDispMode;
@@ -199,6 +200,8 @@ private:
                           bool* handled);
   HRESULT CallDispModeMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result,
                              bool* handled);
+  // The overlay shapes (AddLines ... AddRect, CKvtSvAutoUShape.cpp).
+  HRESULT CallOverlayMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result, bool* handled);
   // Members whose work comes with later libraries: their failure value, logged once per process.
   void CallLaterMember(const DispMember& member, VARIANT* result);
 
@@ -244,6 +247,7 @@ private:
   std::vector<_ITEMID> m_posResults;
   std::vector<_ITEMID> m_searchResults;
   std::vector<BYTE> m_image;
+  UShapeOverlay m_overlay;
   std::u16string m_strMessage;
   std::u16string m_strTempFolder;
   int m_nCurrentLayer = 0;

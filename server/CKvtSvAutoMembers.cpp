@@ -164,6 +164,8 @@ HRESULT CKvtSvAuto::CallMember(const DispMember& member, bool put, std::vector<V
     if (handled) return hr;
     hr = CallDispModeMember(member, args, result, &handled);
     if (handled) return hr;
+    hr = CallOverlayMember(member, args, result, &handled);
+    if (handled) return hr;
     CallLaterMember(member, result);
   } catch (const std::bad_alloc&) {
     // A picture too large for the memory left fails like any other picture.

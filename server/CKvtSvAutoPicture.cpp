@@ -129,7 +129,10 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
     if (verbose) SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed()));
   }
   graphics.reset();
-  // Overlay shapes are drawn here once pages can add them.
+  // The page's overlay shapes, placed as if the view were not turned.
+  const bool logShapes = ServerDebugLevel() > 2;
+  m_overlay.Draw(canvas.Dc(), UShapeTransform(cx, cy, dx, dy, width, height),
+                 logShapes ? UShapeLog([this](const std::u16string& line) { SysPrint(line); }) : UShapeLog());
   KvtImage* image = canvas.TakeImage(bitCount);
   if (!image) SysPrint(u"CreateFromBitmap failed.");
   return image;

@@ -1,5 +1,8 @@
 #include "server/ServerStartupHooks.h"
 
+#include "server/MgrCacheServ.h"
+#include "shape/QShape.h"
+
 #include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
 #include "print/PrintFrameInfo.h"
@@ -31,5 +34,7 @@ void ServerInstallStartupHooks() {
   RegisterFurnitureDefaults();
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
+  // The quick-shape sets the cache loads from ".qshp" files.
+  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

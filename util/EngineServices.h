@@ -30,6 +30,7 @@ class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
 class KvtPictureServices;
+struct KvtQShapeServices;
 class LayerBkImageObject;
 class MemoImageReader;
 class RenderParams;
@@ -80,6 +81,8 @@ struct EngineServices {
   // Makes the background image objects of layers (layer/KvtLayerServices.h;
   // served by layer/LayerBkImageKvt.h).
   std::unique_ptr<LayerBkImageObject> (*BkImageFactory)() = nullptr;
+  // What quick-shape sets ask of their project (shape/QShape.h).
+  const KvtQShapeServices* QShape = nullptr;
 };
 
 // The record that start-up set (all members null before).

@@ -31,6 +31,7 @@
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjSections.h"
+#include "project/io/KvtPrjQShape.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -269,6 +270,7 @@ int PrjReader::ReadSection(int entry) {
     }
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
+    case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head);
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);
     case kPrjNamedBlobs: return (m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSection(m_file, &fp, m_base), 1);
     case kPrjKeyList: return (m_mgr.KeyList().ReadKeyListSection(m_file, &fp, m_base), 1);

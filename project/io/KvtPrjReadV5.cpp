@@ -18,6 +18,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjQShape.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
@@ -557,7 +558,9 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
     const _FILEPTR4& blob = head.fp[kV5Blob];
     if (blob.nSize > 0 && KvtPrjSeek(file, p0, blob.nOffset))
       if (HxMemFile* data = ReadBlob(file, blob.nSize)) SetBlob(kTableLinkBlob, data);
-    if (head.fp[kV5QShape].nSize > 0) KvtPrjLogSkipped(u"KvtMgr::ReadOldProject", kV5QShape, u"shape set");
+    const _FILEPTR4& shapes = head.fp[kV5QShape];
+    if (shapes.nSize > 0 && KvtPrjSeek(file, p0, shapes.nOffset))
+      KvtPrjReadQShapeBytes(*this, file, static_cast<uint64_t>(shapes.nSize));
     SetModified(0);
     GetLayerFolder()->SetModified(0, 0, 9999);
     GetDbFolder()->SetModified(0, 0, 9999);

@@ -39,7 +39,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjAreaMap, kPrjMaskAreaMap, false},
     {kPrjBlobs, kPrjMaskMaps, false},
     {kPrjNamedBlobs, kPrjMaskMaps, false},
-    {kPrjQShape, kPrjMaskQShape, true},
+    {kPrjQShape, kPrjMaskQShape, false},
     {kPrjBkProjects, kPrjMaskBkProjects, false},
     {kPrjBkProjectTree, kPrjMaskBkProjects, false},
     {kPrjNet, 0, false},

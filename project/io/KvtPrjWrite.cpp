@@ -253,6 +253,16 @@ int PrjWriter::WriteSection(int entry) {
       return 1;
     case kPrjAreaMap: return WriteAreaMap();
     case kPrjTin: return WriteTin();
+    case kPrjQShape: {
+      // Bytes that did not read as a set go back as they came.
+      if (KvtPrjWriteKept(m_file, m_base, m_head, kPrjQShape, store)) return 1;
+      KvtQShape* shapes = m_mgr.GetQShape();
+      if (!shapes || !shapes->HasContent()) return 1;
+      Begin(kPrjQShape, 1);
+      shapes->WriteBinary(m_file, nullptr, nullptr);
+      End(kPrjQShape);
+      return 1;
+    }
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().WriteBlobSection(m_file, &m_head.fp[entry], m_base), 1);
     case kPrjNamedBlobs:
       return (m_mgr.ValueStores().NamedBlobs().WriteNamedBlobSection(m_file, &m_head.fp[entry], m_base), 1);

@@ -267,6 +267,10 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
     writer->WriteLine(0, u"");
     --t_areaMapWrites;
   }
+  if (!noData && GetQShape() && GetQShape()->HasContent()) {
+    GetQShape()->WriteXmlBody(writer, d + 1, nullptr);
+    writer->WriteLine(0, u"");
+  }
   WriteBkProjectsXml(*this, writer, d + 1);
   writer->WriteLine(d, u"</KvtProject>");
   writer->WriteLine(0, u"");
@@ -314,6 +318,8 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     picture->SetMgr(this);
     parser->PushTarget(picture.get());
     AddPicture(picture.release());  // the picture tree owns it
+  } else if (Is(element, u"KvtQShape") && parser->IsInElement(u"KvtProject", 1) && GetQShape()) {
+    parser->PushTarget(GetQShape());
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||

@@ -115,8 +115,8 @@ public:
   const PaintDrawers& Drawers() const { return m_drawers; }
   // The arguments every drawer gets: this painter, its canvas and view, the current draw code.
   PaintDrawArgs MakeDrawArgs();
-  // Runs an operation's drawer with MakeDrawArgs and `arg`; 0 when its entry is empty.
-  int RunDrawer(PaintOp op, int arg = 0);
+  // Runs an operation's drawer with MakeDrawArgs, `arg` and `other`; 0 when its entry is empty.
+  int RunDrawer(PaintOp op, int arg = 0, int other = 0);
 
   // ---- set-up ---------------------------------------------------------------------------
   // 1 when given a device context and a project, else 0.

@@ -26,10 +26,11 @@ PaintDrawArgs KvtPaint::MakeDrawArgs() {
                        .code = m_session.DrawCode()};
 }
 
-int KvtPaint::RunDrawer(PaintOp op, int arg) {
+int KvtPaint::RunDrawer(PaintOp op, int arg, int other) {
   if (!m_drawers.Has(op)) return 0;  // an empty entry draws nothing: no arguments to make
   PaintDrawArgs args = MakeDrawArgs();
   args.arg = arg;
+  args.other = other;
   return m_drawers.Run(op, args);
 }
 

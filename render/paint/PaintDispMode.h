@@ -71,6 +71,7 @@ struct PaintDispMode {
   BYTE Foreground[kDispBlockSize] = {};
   BYTE Background[kDispBlockSize] = {};
   BYTE DrawLayerMode = 0;
+  BYTE QuickShape = 1;   // kinds of the project's quick shapes drawn (0: none)
   BYTE DKShapeDisp = 1;  // the drawing-layer switches (value 2: DKShape point labels)
   std::vector<_KvtPaintDrawOrder> DrawOrder;
   std::vector<PaintLayerDispEntry> Layers;

@@ -36,6 +36,8 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   std::memcpy(out.Foreground, &m.Foreground, kDispBlockSize);
   std::memcpy(out.Background, &m.Background, kDispBlockSize);
   out.DrawLayerMode = m.DrawLayerMode;
+  out.QuickShape = m.QuickShape;
+  out.DKShapeDisp = m.DKShapeDisp;
 }
 
 // Status 1 shows the layer, 2 hides it, any other value leaves the layer's own (-1).

@@ -178,7 +178,6 @@ TEST(KvtSvAutoProperties, MembersOfLaterLibrariesAnswerFailureValues) {
   LogCapture log;
   AutoObject page;
   EXPECT_EQ(page.Call(u"SearchLayer", {Text(u"Roads")}).lVal, -1);
-  EXPECT_EQ(page.Call(u"AddCircle", {Num(1), Num(2), Num(3)}).boolVal, VARIANT_FALSE);
   EXPECT_EQ(page.Call(u"GetFieldValue", {Int(0), Int(0), Int(0), Int(0)}).bstrVal, u"");
   EXPECT_EQ(page.Call(u"GetDispMode2", {Int(1)}).dblVal, 0.0);
   page.Call(u"SearchLayer", {Text(u"Rivers")});

@@ -6,6 +6,7 @@
 #include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/PictureDrawer.h"
+#include "render/paint/drawers/QShapeDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
@@ -15,6 +16,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterScaleBarDrawers(table);
   RegisterDrawingLayerDrawers(table);
   RegisterPictureDrawers(table);
+  RegisterQShapeDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

@@ -1,0 +1,375 @@
+// The quick-shape members of "KvtSv1.AutoEx": texts and files read into sets
+// and merged, removals, reordering, item locks, export, the local set and the
+// quick-shape render parameters. The inquiry is QShapeInquiry.cpp.
+#include "server/QShapeMethods.h"
+
+#include <filesystem>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include "doc/KvtBaseParser.h"
+#include "platform/crypt/CryptDigest.h"
+#include "project/KvtMgr.h"
+#include "server/MgrCacheServ.h"
+#include "server/QSCache.h"
+#include "server/ServerLog.h"
+#include "server/ServerModule.h"
+#include "shape/QShape.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+#include "util/HxEncoding.h"
+#include "util/HxFormat.h"
+#include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlParser.h"
+#include "util/net/HxOpenUrl.h"
+
+namespace {
+
+constexpr const char16_t* kStandAloneTitle = u"クイックシェイプ";
+
+// The parser of page texts: counts and depth bounded, the rest refused.
+class PageTextParser : public KvtBaseParser {
+public:
+  PageTextParser() : KvtBaseParser(1) {}
+  int OnStartElement(COXParserElement* element, int depth) override {
+    if (m_refused || depth > kQShapeMaxDepth) {
+      m_refused = true;
+      return 1;  // its content is skipped
+    }
+    return KvtBaseParser::OnStartElement(element, depth);
+  }
+  int OnElement(COXParserElement* element, int depth) override {
+    if (m_refused || ++m_elements > kQShapeMaxElements) {
+      m_refused = true;
+      return 1;  // dropped unread
+    }
+    return KvtBaseParser::OnElement(element, depth);
+  }
+  bool Refused() const { return m_refused; }
+
+private:
+  int m_elements = 0;
+  bool m_refused = false;
+};
+
+bool HasDoctype(const std::u16string& decoded) {
+  for (size_t at = decoded.find(u"<!"); at != std::u16string::npos; at = decoded.find(u"<!", at + 2))
+    if (HxCompareNoCase(std::u16string_view(decoded).substr(at, 9), u"<!DOCTYPE") == 0) return true;
+  return false;
+}
+
+// An exclusive hold of the entry's use lock, or nothing for a stand-alone set.
+std::unique_lock<std::shared_mutex> ChangeLock(QSCache* entry) {
+  return entry ? std::unique_lock<std::shared_mutex>(entry->UseLock()) : std::unique_lock<std::shared_mutex>();
+}
+
+// Saves a set that has a file, and tells its entry the file's new time.
+void SaveHeld(KvtQShape& set, QSCache* entry) {
+  const std::u16string path = set.GetPathName();
+  if (path.empty()) return;
+  if (!set.Save(path)) {
+    WriteLog(u"KvtQShape: save failed %s", path.c_str());
+    return;
+  }
+  uint64_t time = 0;
+  if (entry && MgrCacheFileTime(entry->GetCanonical(), &time)) entry->SetFileTime(time);
+}
+
+RenderParams* FindSetRenderParams(const QShapeHolder& h, const KvtQShape& set) {
+  if (RenderParams* rp = set.FindRenderParams()) return rp;
+  return h.project ? h.project->FindRenderParams(set.GetTitle().c_str()) : nullptr;
+}
+
+// Pattern elements of Type 81 whose RenderID is a 0-based index of the
+// point-pattern list get the first key of that entry.
+void PatternIndexesToKeys(const QShapeHolder& h, KvtQShape& temp) {
+  RenderParams* rp = h.set ? FindSetRenderParams(h, *h.set) : nullptr;
+  if (!rp) return;
+  for (int i = 1; i <= temp.GetElmCount(); ++i) {
+    QShapeElm* e = temp.GetElm(i);
+    if (!e || !e->IsPat() || e->Type != 81) continue;
+    auto& p = static_cast<QShapePat&>(*e);
+    if (const _PNTPAT* entry = RenderParams::FindPntPat(rp, p.RenderID, 0)) p.RenderID = entry->Range0;
+  }
+}
+
+// The position of the last valid element with the uID, 0 when none.
+int FindByUid(const KvtQShape& set, int64_t uid) {
+  for (int i = set.GetElmCount(); i >= 1; --i)
+    if (const QShapeElm* e = set.GetElm(i); e && e->uID == uid) return i;
+  return 0;
+}
+
+std::filesystem::path Canonical(const std::string& os) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(os), ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+bool Inside(const std::filesystem::path& p, const std::filesystem::path& folder) {
+  if (p.empty() || folder.empty()) return false;
+  std::string f = folder.string();
+  if (f.back() != '/') f.push_back('/');
+  return p.string().compare(0, f.size(), f) == 0;
+}
+
+// A local set file the page may name: inside the project's folder tree or a
+// folder of the drive map.
+bool LocalPathAllowed(const QShapeHolder& h, const std::filesystem::path& file) {
+  if (file.empty()) return false;
+  if (!HxOsMappedFolderOf(HxUtf8DecodeString(file.string())).empty()) return true;
+  if (!h.project || h.project->GetPathName().empty()) return false;
+  const HxPathParts parts(h.project->GetPathName().c_str());
+  return Inside(file, Canonical(HxOsPath(parts.GetFolder())));
+}
+
+// ---- render parameters ---------------------------------------------------------------------------
+
+// A small square symbol of one colour (8 x 8, 24 bits).
+std::vector<uint8_t> SquareDib(COLORREF colour) {
+  constexpr int kSide = 8, kStride = 24;
+  std::vector<uint8_t> dib(40 + kStride * kSide, 0);
+  const int32_t head[] = {40, kSide, kSide};
+  std::memcpy(dib.data(), head, sizeof head);
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* p = dib.data() + 40 + y * kStride + x * 3;
+      p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+    }
+  return dib;
+}
+
+// The built-in table: pens for the line styles 1 to 5 (keys 1 to 5) and four
+// square point patterns (keys 1 to 4), titled like a stand-alone set.
+std::unique_ptr<RenderParams> BuiltInRenderParams(const char16_t* name) {
+  auto rp = std::make_unique<RenderParams>();
+  rp->SetTitle(std::u16string(name) == u"QShapeLocal" ? u"QuickShapeLocal" : kStandAloneTitle);
+  for (int style = 1; style <= 5; ++style) {
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = style;
+    pen.Style = kPenGeometric | kPenCapSquare | static_cast<uint32_t>(style);
+    pen.Width = 0.5f;
+    rp->AddArcPens(&pen, 1, 1);
+  }
+  const COLORREF colours[4] = {0x0000FF, 0xFF0000, 0x00C000, 0x00C0FF};
+  for (int k = 0; k < 4; ++k) {
+    _PNTPAT pat;
+    pat.Range0 = pat.Range1 = k + 1;
+    const std::vector<uint8_t> dib = SquareDib(colours[k]);
+    pat.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+    pat.ImageSize = static_cast<int32_t>(dib.size());
+    pat.Spot[0] = pat.Spot[1] = 4;
+    rp->AddPntPats(&pat, 1, 1);
+  }
+  rp->SetModified(FALSE);
+  return rp;
+}
+
+}  // namespace
+
+QSCache* QShapeEntry(QShapeHolder& h) {
+  if (!h.set || !h.cache || h.cachedPath.empty() || h.own) return nullptr;
+  return h.cache->FindQShapeCache(h.cachedPath.c_str(), h.serial);
+}
+
+std::unique_ptr<KvtQShape> QShapeReadText(const std::u16string& text, int* bytes) {
+  if (bytes) *bytes = static_cast<int>(std::min<size_t>(text.size() * 2, INT32_MAX));
+  if (text.empty() || text.size() * 2 > kQShapeMaxTextBytes) return nullptr;
+  // The text's units as bytes, then two zero bytes; the first zero unit ends it.
+  const size_t units = std::min(text.size(), text.find(u'\0'));
+  std::vector<uint8_t> buffer(units * 2 + 16, 0);
+  for (size_t i = 0; i < units; ++i) {
+    buffer[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    buffer[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+  const size_t n = units * 2;
+  std::vector<uint8_t> probe(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n));
+  HxXmlDetectEncoding(probe.data(), probe.size());
+  if (HasDoctype(HxXmlToWide(probe.data(), probe.size()))) return nullptr;
+  auto temp = std::make_unique<KvtQShape>();
+  PageTextParser parser;
+  parser.PushTarget(temp.get());
+  HxXmlLoadBuffer(&parser, buffer.data(), n);
+  if (parser.Refused() || temp->GetElmCount() == 0) return nullptr;
+  return temp;
+}
+
+int QShapeAdd(QShapeHolder& h, const std::u16string& text, int flags) {
+  if (!h.set) return 0;
+  std::unique_ptr<KvtQShape> temp = QShapeReadText(text);
+  if (!temp) return 0;
+  if (flags & 1) PatternIndexesToKeys(h, *temp);
+  QSCache* entry = QShapeEntry(h);
+  int taken = 0;
+  {
+    auto lock = ChangeLock(entry);
+    taken = h.set->MergeElements(temp.get(), (flags >> 1) & 3);
+    SaveHeld(*h.set, entry);
+  }
+  if (h.quickShapeSwitch) *h.quickShapeSwitch = 1;
+  return taken;
+}
+
+int QShapeAddFile(QShapeHolder& h, const std::u16string& path, int flags) {
+  if (!h.set || path.empty()) return 0;
+  std::unique_ptr<CFile> file;
+  const bool web = HxStartsWithNoCase(path, u"http://") || HxStartsWithNoCase(path, u"https://");
+  if (web) {
+    file.reset(HxOpenHttpFile(path.c_str()));
+  } else if (path.find(u"://") != std::u16string::npos || HxStartsWithNoCase(path, u"ftp:")) {
+    WriteLog(u"addQShapeFile: scheme refused %s", path.c_str());
+    return 0;
+  } else {
+    const std::filesystem::path local = Canonical(HxOsPath(path));
+    if (!LocalPathAllowed(h, local)) {
+      WriteLog(u"addQShapeFile: outside the data folders %s", path.c_str());
+      return 0;
+    }
+    file.reset(HxOpenReadFile(HxUtf8DecodeString(local.string()).c_str()));
+  }
+  if (!file) return 0;
+  const uint64_t length = file->GetLength();
+  if (length == 0 || length > kQShapeMaxTextBytes) return 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 16, 0);
+  if (file->Read(bytes.data(), static_cast<unsigned>(length)) != length) return 0;
+  file->Close();
+  // Handed on as UTF-16 units, up to the first zero unit.
+  std::u16string text((length + 1) / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return QShapeAdd(h, text, flags);
+}
+
+int QShapeRemove(QShapeHolder& h, int64_t uid) {
+  if (!h.set) return 0;
+  QSCache* entry = QShapeEntry(h);
+  int found = 0;
+  {
+    auto lock = ChangeLock(entry);
+    found = FindByUid(*h.set, uid);
+    if (found) {
+      h.set->RemoveElm(found, 1);
+      SaveHeld(*h.set, entry);
+    }
+  }
+  if (entry) entry->UnlockItem(uid);
+  return found;
+}
+
+int QShapeCom(QShapeHolder& h, int command, int64_t uid) {
+  if (!h.set) return 0;
+  QSCache* entry = QShapeEntry(h);
+  auto lock = ChangeLock(entry);
+  const int found = FindByUid(*h.set, uid);
+  if (!found || (command != 1 && command != 2)) return found;
+  if (command == 1) h.set->MoveElmToEnd(found);
+  else h.set->MoveElmToStart(found);
+  SaveHeld(*h.set, entry);
+  return found;
+}
+
+int QShapeLock(QShapeHolder& h, int64_t uid, int proc) {
+  QSCache* entry = QShapeEntry(h);
+  if (!entry) return 0;
+  switch (proc) {
+    case 0: return entry->IsItemLocked(uid);
+    case 1: return entry->LockItem(uid) ? 1 : -1;
+    case 2: return entry->UnlockItem(uid);
+    default: return 0;
+  }
+}
+
+int64_t QShapeGetData(QShapeHolder& h, int64_t handle) {
+  if (!h.set) return 0;
+  HxMemFile file;
+  {
+    auto lock = ChangeLock(QShapeEntry(h));  // writing clears the modified flag
+    h.set->WriteBinary(&file, nullptr, nullptr);
+  }
+  int64_t written = 0;
+  if (file.GetLength() > 0 && h.writeHandle) written = h.writeHandle(handle, file.GetBufferPtr(), file.GetLength());
+  return written > 0 ? written : 0;
+}
+
+int QShapeNumPat(QShapeHolder& h) {
+  RenderParams* rp = h.set ? FindSetRenderParams(h, *h.set) : nullptr;
+  return rp ? rp->GetPntPatCount() : 0;
+}
+
+std::u16string QShapeRenderHash(const QShapeHolder& h) { return h.renderHash; }
+
+std::unique_ptr<RenderParams> QShapeLoadRenderParams(const char16_t* name) {
+  const HxPathParts module(ServerModule::ModulePath().c_str());
+  const std::u16string beside = module.GetFolder() + name + u".kvp";
+  if (!ServerModule::ModulePath().empty()) {
+    auto rp = std::make_unique<RenderParams>();
+    if (rp->LoadFile(beside, nullptr, nullptr)) return rp;
+  }
+  return BuiltInRenderParams(name);
+}
+
+RenderParams* QShapeLocalRenderParams() {
+  static std::once_flag once;
+  static std::unique_ptr<RenderParams> params;
+  std::call_once(once, [] { params = QShapeLoadRenderParams(u"QShapeLocal"); });
+  return params.get();
+}
+
+std::u16string QShapeRenderDigest(RenderParams& params) {
+  HxMemFile file;
+  params.WriteBinary(&file, nullptr, nullptr);
+  const std::vector<uint8_t> digest =
+      CryptDigest::Of(CryptDigest::Sha1, file.GetBufferPtr(), static_cast<size_t>(file.GetLength()));
+  std::u16string hex;
+  for (uint8_t b : digest) hex += HxFormat(u"%02X", static_cast<unsigned>(b));
+  return hex;
+}
+
+void QShapeNewStandAlone(QShapeHolder& h) {
+  h.own = std::make_unique<KvtQShape>();
+  h.own->SetTitle(kStandAloneTitle);
+  h.set = h.own.get();
+  h.cachedPath.clear();
+}
+
+void QShapeSetupRender(QShapeHolder& h) {
+  if (!h.project || !h.set) return;
+  RenderParams* rp = h.project->FindRenderParams(h.set->GetTitle().c_str());
+  if (!rp) {
+    std::unique_ptr<RenderParams> loaded = QShapeLoadRenderParams(u"QShape");
+    RenderParams* raw = loaded.get();
+    if (loaded && h.project->AddRenderParams(loaded.get())) {
+      loaded.release();  // the project owns it
+      rp = raw;
+    }
+  }
+  if (rp) h.renderHash = QShapeRenderDigest(*rp);
+}
+
+int QShapeSetNew(QShapeHolder& h) {
+  if (h.cache && !h.cachedPath.empty() && !h.own) h.cache->ReleaseQShape(h.cachedPath.c_str(), h.serial);
+  h.own.reset();
+  h.set = nullptr;
+  QShapeNewStandAlone(h);
+  QShapeSetupRender(h);
+  return 1;
+}
+
+int QShapeAddLocal(QShapeHolder& h, const std::u16string& text) {
+  std::unique_ptr<KvtQShape> temp = QShapeReadText(text);
+  if (!temp) return 0;
+  if (!h.local) h.local = std::make_unique<KvtQShape>();
+  QShapeLocalRenderParams();
+  const int taken = h.local->MergeElements(temp.get(), 3);
+  if (h.quickShapeSwitch) *h.quickShapeSwitch = 1;
+  return taken;
+}
+
+void QShapeRemoveLocal(QShapeHolder& h) { h.local.reset(); }

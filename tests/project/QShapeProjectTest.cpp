@@ -1,0 +1,101 @@
+// The project's quick-shape set: undo steps of its changes replayed, and its
+// place in the project file and the project's XML form.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "project/KvtMemberDocs.h"
+#include "project/KvtMgr.h"
+#include "project/KvtUndo.h"
+#include "util/HxMemFile.h"
+#include "util/HxTestDir.h"
+
+namespace {
+
+std::unique_ptr<QShapeS> QpSpot(int64_t uid, double x) {
+  auto s = std::make_unique<QShapeS>();
+  s->Type = 11;
+  s->uID = uid;
+  s->uTm = 5;
+  s->Pos = _FPOINT(x, 0);
+  return s;
+}
+
+std::string Body(KvtQShape& set) {
+  std::string out;
+  for (int i = 1; i <= set.GetElmCount(); ++i) {
+    const QShapeElm* e = set.GetEntry(i);
+    out += e ? std::to_string(e->uID) + "@" + std::to_string(static_cast<const QShapeS*>(e)->Pos.x) + " " : "- ";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(QShapeProject, UndoStepsOfChangesRestoreTheSet) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  ASSERT_EQ(set.GetMgr(), &project);
+  set.AddElm(QpSpot(1, 1));
+  set.AddElm(QpSpot(2, 2));
+  set.AddElm(QpSpot(3, 3));
+  const std::string before = Body(set);
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
+  set.ReplaceElm(2, QpSpot(9, 9));
+  set.MoveElmToEnd(1);
+  set.MoveElmToStart(1);  // still records
+  set.RemoveElm(2, 1);
+  set.AddElm(QpSpot(4, 4));
+  KvtQShape source;
+  auto newer = QpSpot(3, 33);
+  newer->uTm = 6;
+  source.AppendRead(std::move(newer));
+  set.MergeElements(&source, 2);
+  const std::string after = Body(set);
+  ASSERT_NE(after, before);
+  std::vector<_UNDOREC> headers;
+  EXPECT_GT(project.Undo(&headers, nullptr), 0);
+  EXPECT_EQ(project.GetUndoBuffer()->GetSkippedCount(), 0);
+  EXPECT_EQ(Body(set), before);
+  EXPECT_GT(project.Redo(nullptr, nullptr), 0);
+  EXPECT_EQ(Body(set), after);
+}
+
+TEST(QShapeProject, HiddenMarkersKeepTheirFlagsThroughUndo) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  auto s = QpSpot(1, 1);
+  s->Hide = 1;
+  s->Open = 1;
+  set.AddElm(std::move(s));
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
+  set.RemoveElm(1, 1);
+  project.Undo(nullptr, nullptr);
+  const auto* back = static_cast<const QShapeS*>(set.GetElm(1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Hide, 1);
+  EXPECT_EQ(back->Open, 1);
+}
+
+TEST(QShapeProject, SetTravelsInTheProjectFileAndItsXml) {
+  HxTestDir dir;
+  KvtMgr project(nullptr, 1);
+  ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(std::string(std::getenv("KVT_TEST_DATA")) + "/project/minimal.kvt")));
+  project.GetQShape()->SetTitle(u"Marks");
+  project.GetQShape()->AddElm(QpSpot(0x77, 12.5));
+  ASSERT_TRUE(project.Save(dir.WPath("with.kvt")));
+  KvtMgr back(nullptr, 1);
+  ASSERT_TRUE(back.LoadFile(dir.WPath("with.kvt")));
+  EXPECT_EQ(back.GetQShape()->GetTitle(), u"Marks");
+  ASSERT_EQ(back.GetQShape()->GetElmCount(), 1);
+  EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x77);
+  EXPECT_FALSE(back.GetQShape()->IsModified());
+  ASSERT_TRUE(back.SaveXml(dir.WPath("with.kvtex")));
+  KvtMgr fromXml(nullptr, 1);
+  ASSERT_TRUE(fromXml.ReadXml(dir.WPath("with.kvtex")));
+  ASSERT_EQ(fromXml.GetQShape()->GetElmCount(), 1);
+  EXPECT_EQ(static_cast<const QShapeS*>(fromXml.GetQShape()->GetElm(1))->Pos.x, 12.5);
+  EXPECT_EQ(fromXml.GetQShape()->GetTitle(), u"Marks");
+}

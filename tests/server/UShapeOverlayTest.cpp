@@ -1,0 +1,159 @@
+// The overlay shapes of "KvtSv1.Auto": the members that add them and their
+// drawing on a picture, pixel by pixel where the rules give the pixels.
+#include <gtest/gtest.h>
+
+#include "AutoTestKit.h"
+#include "platform/com/OleCoerce.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+#include "server/ServerCanvas.h"
+#include "server/UShapeOverlay.h"
+
+using namespace autotest;
+
+namespace {
+
+constexpr COLORREF kUsWhite = 0xFFFFFF, kUsBlue = 0xFF0000, kUsRed = 0x0000FF;
+
+// A 100 x 100 picture of the map square (0, 0)-(100, 100): the map point
+// (x, y) is the pixel (x, 100 - y).
+struct UsPicture {
+  UsPicture() { canvas.Create(100, 100, nullptr); }
+  void Draw(const UShapeOverlay& o, std::vector<std::u16string>* lines = nullptr) {
+    o.Draw(canvas.Dc(), UShapeTransform(50, 50, 100, 100, 100, 100),
+           [lines](const std::u16string& l) { if (lines) lines->push_back(l); });
+  }
+  COLORREF At(int x, int y) const { return GetPixel(canvas.Dc(), x, y); }
+  int Count(COLORREF c) const {
+    int n = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) n += At(x, y) == c;
+    return n;
+  }
+  ServerCanvas canvas;
+};
+
+}  // namespace
+
+TEST(UShapeTransform, TruncatesTowardZeroAndRoundsLengths) {
+  const UShapeTransform t(50, 50, 100, 200, 100, 100);  // 1 px per unit across, 0.5 down
+  EXPECT_EQ(t.MapToPixel(_FPOINT(10.9, 100)).x, 10);
+  EXPECT_EQ(t.MapToPixel(_FPOINT(10.9, 100)).y, 25);
+  EXPECT_EQ(t.MapToPixel(_FPOINT(-0.5, 0)).x, 0);  // -0.5 toward zero
+  EXPECT_EQ(t.MapLengthToPixels(2.5), 3);
+  EXPECT_EQ(t.MapLengthToPixels(-4.4), 4);
+}
+
+TEST(UShapeOverlay, PolylineNeedsTwoVerticesBlueOverWhite) {
+  UShapeOverlay o;
+  EXPECT_FALSE(o.AddPos(1, 1));  // no shape yet
+  o.AddLines(1);
+  EXPECT_TRUE(o.AddPos(10, 50));
+  UsPicture one;
+  one.Draw(o);
+  EXPECT_EQ(one.Count(kUsBlue), 0);
+  EXPECT_TRUE(o.AddPos(90, 50));
+  UsPicture two;
+  two.Draw(o);
+  int blue = 0, white = 0;
+  for (int y = 44; y < 57; ++y) blue += two.At(50, y) == kUsBlue;
+  EXPECT_EQ(blue, 3);
+  // The white line shows one pixel on either side of the blue one.
+  EXPECT_EQ(two.At(50, 48), kUsWhite);
+  EXPECT_EQ(two.At(50, 52), kUsWhite);
+  (void)white;
+}
+
+TEST(UShapeOverlay, CircleWithANegativeRadiusIsTheSameCircle) {
+  UShapeOverlay a, b;
+  a.AddCircle(50, 50, 20);
+  b.AddCircle(50, 50, -20);
+  UsPicture pa, pb;
+  std::vector<std::u16string> la, lb;
+  pa.Draw(a, &la);
+  pb.Draw(b, &lb);
+  ASSERT_EQ(la.size(), 1u);
+  EXPECT_EQ(la[0], u"CIRCLE 50 50 20");
+  EXPECT_EQ(lb, la);
+  EXPECT_EQ(pa.Count(kUsBlue), pb.Count(kUsBlue));
+  EXPECT_EQ(pa.At(50, 50), kUsWhite);  // hollow
+}
+
+TEST(UShapeOverlay, SymbolsAndTheirLogLines) {
+  UShapeOverlay o;
+  o.AddSym(20, 80, 5, 0);   // a 0 x 0 square: nothing visible, still logged
+  o.AddSym(50, 50, 6, 4);   // red disc
+  o.AddSym(80, 80, 99, 4);  // unknown kind: nothing
+  UsPicture p;
+  std::vector<std::u16string> lines;
+  p.Draw(o, &lines);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], u"SYM 20 20 5");
+  EXPECT_EQ(lines[1], u"SYM 50 50 6");
+  EXPECT_EQ(p.At(50, 50), kUsRed);
+  EXPECT_EQ(p.At(20, 20), kUsWhite);
+  EXPECT_EQ(p.At(80, 20), kUsWhite);
+}
+
+TEST(UShapeOverlay, MarkerBaseMiddleLiesOnThePoint) {
+  UShapeOverlay o;
+  o.AddSym(50, 50, 13, 99);
+  UsPicture p;
+  p.Draw(o);
+  EXPECT_EQ(p.At(50, 50), 0x000000u);     // the base under the pole
+  EXPECT_EQ(p.At(48, 50), RGB(128, 0, 0));  // dark red in the base's middle row
+  EXPECT_EQ(p.At(50, 36), 0x000000u);     // the pole's top (row 0)
+  EXPECT_EQ(p.At(53, 39), RGB(255, 255, 0));  // inside the flag
+  EXPECT_EQ(p.At(45, 36), RGB(192, 192, 192));  // background, opaque
+}
+
+TEST(UShapeOverlay, TextOfTenMillimetresIs37PixelsHigh) {
+  // The font asked for: -(truncate(10 x 96 / 25.4)).
+  UShapeOverlay o;
+  o.AddText(5, 10, u"Hg", 10);
+  UsPicture p;
+  p.Draw(o);
+  int top = 100, bottom = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (p.At(x, y) == kUsBlue) top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(bottom, 0);
+  EXPECT_LE(bottom, 91);  // bottom-aligned at y 90, the blue copy one lower
+  EXPECT_GT(bottom - top, 20);
+  EXPECT_LT(bottom - top, 38);
+}
+
+class AutoOverlay : public AutoFixtureTest {};
+
+TEST_F(AutoOverlay, MembersAddAndPicturesDrawUnturned) {
+  AutoObject page;
+  Open(page, 120, 90);
+  EXPECT_EQ(page.Call(u"AddPos", {Num(1), Num(1)}).boolVal, VARIANT_FALSE);
+  EXPECT_EQ(page.Call(u"AddRect", {Num(200), Num(200), Num(800), Num(550)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddLines", {Int(1)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddPos", {Num(0), Num(375)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddPos", {Num(1000), Num(375)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddText", {Num(500), Num(100), Text(u"A"), Num(4)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddSym", {Num(500), Num(600), Int(13), Num(1)}).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(page.Call(u"AddCircle", {Num(500), Num(375), Num(100)}).boolVal, VARIANT_TRUE);
+  page.Put(u"bits", Int(24));
+  page.Put(u"rot", Num(30));
+  ASSERT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
+  VARIANT v = page.Call(u"GetImage");
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(VariantToBytes(v, bytes), S_OK);
+  VariantClear(&v);
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), picture));
+  // The horizontal line at y 375 is the middle row (45) whatever the rotation.
+  EXPECT_EQ(picture.Pixel(5, 45), 0x0000FFu);
+  // The rectangle's left side (map x 200: pixel 24).
+  EXPECT_EQ(picture.Pixel(24, 60), 0x0000FFu);
+  page.Call(u"EraseAll");
+  ASSERT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
+  v = page.Call(u"GetImage");
+  ASSERT_EQ(VariantToBytes(v, bytes), S_OK);
+  VariantClear(&v);
+  ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), picture));
+  EXPECT_NE(picture.Pixel(5, 45), 0x0000FFu);
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "coord/ToolRunner.h"
+#include "shape/QShapeTestSupport.h"
+
+using namespace qshape_test;
+
+namespace {
+
+std::unique_ptr<KvtQShape> DegreeSet() {
+  auto set = std::make_unique<KvtQShape>();
+  set->Std = 1;
+  set->Type = 2;
+  set->AddElm(QsSpot(11, 1, 139.7, 35.7));
+  set->AddElm(QsLine(1, 2, {{139.71, 35.69}, {139.75, 35.72}}));
+  auto t = QsPinned<QShapeT>(91, 3);
+  t->Pos = _FPOINT(139.68, 35.66);
+  set->AddElm(std::move(t));
+  return set;
+}
+
+std::vector<_FPOINT> Positions(KvtQShape& set) {
+  std::vector<_FPOINT> out;
+  out.push_back(static_cast<QShapeS*>(set.GetElm(1))->Pos);
+  for (const _FPOINT& p : static_cast<QShapeV*>(set.GetElm(2))->Points) out.push_back(p);
+  out.push_back(static_cast<QShapeT*>(set.GetElm(3))->Pos);
+  return out;
+}
+
+}  // namespace
+
+TEST(QShapeConvert, DegreesToTheZoneOfTheFirstPointAsProjSees) {
+  auto set = DegreeSet();
+  const std::vector<_FPOINT> deg = Positions(*set);
+  ASSERT_EQ(set->DegToRect(0), 1);
+  EXPECT_EQ(set->Type, 1);
+  EXPECT_EQ(set->Kei, 9);
+  EXPECT_TRUE(set->IsModified());
+  const std::vector<_FPOINT> plane = Positions(*set);
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  std::ostringstream in;
+  in.precision(12);
+  for (const _FPOINT& p : deg) in << p.y << " " << p.x << "\n";
+  bool ok = false;
+  // JGD2000 / Japan Plane Rectangular CS IX: northing (X), then easting (Y).
+  const std::string out = RunTool({"cs2cs", "-f", "%.4f", "EPSG:4612", "EPSG:2451"}, in.str(), ok);
+  ASSERT_TRUE(ok) << out;
+  std::istringstream lines(out);
+  for (const _FPOINT& p : plane) {
+    double north = 0, east = 0, z = 0;
+    lines >> north >> east >> z;
+    EXPECT_NEAR(p.x, east, 0.001);
+    EXPECT_NEAR(p.y, north, 0.001);
+  }
+}
+
+TEST(QShapeConvert, RectToDegAndBackWithinAMillimetre) {
+  auto set = DegreeSet();
+  ASSERT_EQ(set->DegToRect(9), 1);
+  const std::vector<_FPOINT> plane = Positions(*set);
+  ASSERT_EQ(set->RectToDeg(), 1);
+  EXPECT_EQ(set->Type, 2);
+  EXPECT_EQ(set->Kei, 9);
+  ASSERT_EQ(set->DegToRect(9), 1);
+  const std::vector<_FPOINT> again = Positions(*set);
+  for (size_t k = 0; k < plane.size(); ++k) {
+    EXPECT_NEAR(again[k].x, plane[k].x, 0.001);
+    EXPECT_NEAR(again[k].y, plane[k].y, 0.001);
+  }
+  ASSERT_EQ(set->ChangeRectZone(10), 1);
+  EXPECT_EQ(set->Kei, 10);
+  ASSERT_EQ(set->ChangeRectZone(9), 1);
+  EXPECT_NEAR(Positions(*set)[0].x, plane[0].x, 0.001);
+}
+
+TEST(QShapeConvert, UtmAndTheTypesEachRefuses) {
+  auto set = DegreeSet();
+  ASSERT_EQ(set->DegToUtm(54), 1);
+  EXPECT_EQ(set->Type, 4);
+  EXPECT_EQ(set->Zone, 54);
+  const _FPOINT utm = Positions(*set)[0];
+  bool ok = false;
+  const std::string out = RunTool({"cs2cs", "-f", "%.4f", "EPSG:4612", "EPSG:3100"}, "35.7 139.7\n", ok);  // JGD2000 / UTM 54N
+  ASSERT_TRUE(ok);
+  double e = 0, n = 0;
+  std::istringstream(out) >> e >> n;
+  EXPECT_NEAR(utm.x, e, 0.001);
+  EXPECT_NEAR(utm.y, n, 0.001);
+  const std::string before = QsWrittenBody(*set);
+  EXPECT_EQ(set->RectToDeg(), 0);
+  EXPECT_EQ(set->DegToRect(0), 0);
+  EXPECT_EQ(set->ChangeRectZone(9), 0);
+  EXPECT_EQ(QsWrittenBody(*set), before);
+  ASSERT_EQ(set->UtmToDeg(), 1);
+  EXPECT_NEAR(Positions(*set)[0].x, 139.7, 1e-9);
+  EXPECT_NEAR(Positions(*set)[0].y, 35.7, 1e-9);
+}
