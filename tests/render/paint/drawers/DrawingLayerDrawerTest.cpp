@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kDlWhite = 0xFFFFFF;
 
 std::u16string IconPath() {
   return HxU16FromUtf8(std::string(std::getenv("KVT_TEST_DATA")) + "/shape/icons/icon.bmp");
@@ -115,7 +115,7 @@ struct Scene {
   std::pair<int, int> InkRows(int x, int h) const {
     int top = -1, bottom = -1;
     for (int y = 0; y < h; ++y)
-      if (picture.Pixel(x, y) != kWhite) {
+      if (picture.Pixel(x, y) != kDlWhite) {
         if (top < 0) top = y;
         bottom = y;
       }
@@ -205,7 +205,7 @@ TEST(DrawingLayers, TextSizesAndBackgrounds) {
     Scene s(100, 100, 96, false);
     s.Cj().AddElement(CjText(10, 90, u"Hg", 0.05, 0xFF000000));
     s.Draw(0);
-    EXPECT_EQ(s.Count(kWhite), 100 * 100);  // about one pixel high: skipped
+    EXPECT_EQ(s.Count(kDlWhite), 100 * 100);  // about one pixel high: skipped
   }
   for (uint32_t back : {0x0000FF00u, 0xFF00FF00u}) {
     Scene s(200, 100, 96, false);
@@ -274,7 +274,7 @@ TEST(DrawingLayers, LastLayerFirstHiddenSkippedCancelledNothing) {
     s.Cj().AddElement(CjSquare(20, 20, 60, 1, 0xFF0000FF));
     s.painter.Cancel();
     s.Draw(0);
-    EXPECT_EQ(s.Count(kWhite), 100 * 100);
+    EXPECT_EQ(s.Count(kDlWhite), 100 * 100);
   }
   {
     Scene s(100, 100, 96, false);
@@ -283,7 +283,7 @@ TEST(DrawingLayers, LastLayerFirstHiddenSkippedCancelledNothing) {
     pol->m_pts = {{20, 20, 0}, {80, 20, 0}, {80, 80, 0}};
     dk.AddElement(std::move(pol));
     s.Draw(0);
-    EXPECT_EQ(s.Count(kWhite), 100 * 100);
+    EXPECT_EQ(s.Count(kDlWhite), 100 * 100);
   }
 }
 
@@ -296,7 +296,7 @@ TEST(DrawingLayers, DkLayerOverAPaperViewDrawsNothing) {
   pol->m_crFill = 0xFF000000;
   s.Dk().AddElement(std::move(pol));
   s.Draw(1);
-  EXPECT_EQ(s.Count(kWhite), 100 * 100);
+  EXPECT_EQ(s.Count(kDlWhite), 100 * 100);
   EXPECT_NEAR(s.painter.GetMapClip().x2, 100, 1e-9);  // the view is the layer's own again
 }
 
@@ -343,7 +343,7 @@ TEST(DrawingLayers, ALayerOutsideTheViewLoadsNoIcon) {
   cj.AddElement(CjLine({{200, 200, 0}, {300, 300, 0}}, 3.0, 0xFF000000));
   s.Draw(0);
   EXPECT_EQ(cj.CachedIconCount(), 0u);
-  EXPECT_EQ(s.Count(kWhite), 100 * 100);
+  EXPECT_EQ(s.Count(kDlWhite), 100 * 100);
   auto inside = std::make_unique<CJShape::CJPoint>();
   inside->m_pt = _FPOINT(50, 50, 0);
   inside->m_strIcon = IconPath();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+constexpr COLORREF kPdRed = RGB(255, 0, 0), kPdBlue = RGB(0, 0, 255), kPdWhite = RGB(255, 255, 255);
 
 KvtLayer* LocalLayer() {
   auto* layer = new KvtLayer;
@@ -74,13 +74,13 @@ protected:
 };
 
 TEST_F(Pictures, EachLevelDrawsOnlyItsOwnPictures) {
-  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 2, 0));
+  project.AddPicture(ColourPicture(kPdRed, 500, 500, 400, 2, 0));
   for (int level : {0, 1, 2, 3}) {
     Paint(level);
-    EXPECT_EQ(Centre(), level == 2 ? kRed : kWhite) << level;
+    EXPECT_EQ(Centre(), level == 2 ? kPdRed : kPdWhite) << level;
   }
   for (int level : {4, -1}) {
-    KvtPicture* p = ColourPicture(kRed, 500, 500, 400, level, 0);
+    KvtPicture* p = ColourPicture(kPdRed, 500, 500, 400, level, 0);
     project.AddPicture(p);
     for (int arg : {0, 1, 2, 3}) EXPECT_EQ(CollectPicturesOfLevel(painter, arg).size(), arg == 2 ? 1u : 0u);
     project.RemovePicture(p->GetId(), 0, 1);
@@ -88,17 +88,17 @@ TEST_F(Pictures, EachLevelDrawsOnlyItsOwnPictures) {
 }
 
 TEST_F(Pictures, BkPictureOffDrawsNothing) {
-  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 0));
+  project.AddPicture(ColourPicture(kPdRed, 500, 500, 400, 0, 0));
   mode.BkPicture = 0;
   Paint(0);
-  EXPECT_EQ(Centre(), kWhite);
+  EXPECT_EQ(Centre(), kPdWhite);
 }
 
 TEST_F(Pictures, DrawOrderThenProjectIndex) {
-  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 5));
-  project.AddPicture(ColourPicture(kBlue, 500, 500, 400, 0, 1));
+  project.AddPicture(ColourPicture(kPdRed, 500, 500, 400, 0, 5));
+  project.AddPicture(ColourPicture(kPdBlue, 500, 500, 400, 0, 1));
   Paint(0);
-  EXPECT_EQ(Centre(), kRed);  // order 1 first, 5 over it
+  EXPECT_EQ(Centre(), kPdRed);  // order 1 first, 5 over it
 
   // Equal orders: the higher project index is drawn first, the lower on top.
   KvtMgr second{1};
@@ -106,7 +106,7 @@ TEST_F(Pictures, DrawOrderThenProjectIndex) {
   second.SetBaseLayer(0, 1);
   std::vector<KvtPicture*> added;
   for (int i = 0; i < 8; ++i) {
-    added.push_back(ColourPicture(i == 3 ? kRed : kBlue, 500, 500, 400, 1, 0));
+    added.push_back(ColourPicture(i == 3 ? kPdRed : kPdBlue, 500, 500, 400, 1, 0));
     second.AddPicture(added.back());
   }
   const HxRotRect view(500, 500, 1000, 1000);
@@ -121,25 +121,25 @@ TEST_F(Pictures, DrawOrderThenProjectIndex) {
 }
 
 TEST_F(Pictures, HiddenPicturesAreNotDrawn) {
-  KvtPicture* hidden = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  KvtPicture* hidden = ColourPicture(kPdRed, 500, 500, 400, 0, 0);
   hidden->SetStatus(0);
   project.AddPicture(hidden);
-  KvtPicture* outOfRange = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  KvtPicture* outOfRange = ColourPicture(kPdRed, 500, 500, 400, 0, 0);
   ScaleDispControl range;
   range.Ctrl = 1;
   range.MinDenomi = 1000;  // shown only at 1:1000 and larger
   outOfRange->SetScaleDispControl(range);
   project.AddPicture(outOfRange);
-  KvtPicture* flat = ColourPicture(kRed, 500, 500, 400, 0, 0);
+  KvtPicture* flat = ColourPicture(kPdRed, 500, 500, 400, 0, 0);
   flat->SetRotRect(HxRotRect(500, 500, 400, 0));
   project.AddPicture(flat);
   Paint(0);
-  EXPECT_EQ(Centre(), kWhite);
+  EXPECT_EQ(Centre(), kPdWhite);
   EXPECT_TRUE(CollectPicturesOfLevel(painter, 0).empty());
 }
 
 TEST_F(Pictures, CancelledPaintDrawsNothing) {
-  project.AddPicture(ColourPicture(kRed, 500, 500, 400, 0, 0));
+  project.AddPicture(ColourPicture(kPdRed, 500, 500, 400, 0, 0));
   picture = std::make_unique<PaintPicture>(100, 100);
   const HxRotRect view(500, 500, 1000, 1000);
   const _FRECT device(0, 0, 100, 100);
@@ -148,7 +148,7 @@ TEST_F(Pictures, CancelledPaintDrawsNothing) {
   painter.SetDispMode(&mode);
   painter.Cancel();
   DrawPicturesOfKind(painter, 0);
-  EXPECT_EQ(Centre(), kWhite);
+  EXPECT_EQ(Centre(), kPdWhite);
 }
 
 TEST(PictureCodes, TransparencyAndImageFlags) {

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr COLORREF kQdWhite = 0xFFFFFF, kQdRed = 0x0000FF, kQdBlue = 0xFF0000;
 
-std::unique_ptr<QShapeS> QdSpot(int type, double x, double y, uint32_t colour = kRed) {
+std::unique_ptr<QShapeS> QdSpot(int type, double x, double y, uint32_t colour = kQdRed) {
   auto s = std::make_unique<QShapeS>();
   s->Type = type;
   s->Pos = _FPOINT(x, y);
@@ -100,11 +100,11 @@ TEST_F(QShapeOverlay, SpotsFilledAndOpenHiddenSkipped) {
   Draw();
   // 5 mm: d = 19, h = 9: the box (16, 16, 35, 35), which GDI fills without
   // its last row and column and, with the null pen, one more.
-  EXPECT_EQ(picture.Pixel(25, 25), kRed);
-  EXPECT_EQ(RunAlongRow(picture, kRed, 25), 18);
-  EXPECT_EQ(picture.Pixel(75, 25), kWhite);  // outline only
-  EXPECT_GT(CountColour(picture, kRed, 60, 10, 90, 40), 20);
-  EXPECT_EQ(CountColour(picture, kRed, 0, 60, 50, 100), 0);  // hidden
+  EXPECT_EQ(picture.Pixel(25, 25), kQdRed);
+  EXPECT_EQ(RunAlongRow(picture, kQdRed, 25), 18);
+  EXPECT_EQ(picture.Pixel(75, 25), kQdWhite);  // outline only
+  EXPECT_GT(CountColour(picture, kQdRed, 60, 10, 90, 40), 20);
+  EXPECT_EQ(CountColour(picture, kQdRed, 0, 60, 50, 100), 0);  // hidden
 }
 
 TEST_F(QShapeOverlay, UnfixedSpotsGrowWithTheZoom) {
@@ -113,7 +113,7 @@ TEST_F(QShapeOverlay, UnfixedSpotsGrowWithTheZoom) {
   s->Fix = 0;
   Own().AddElm(std::move(s));
   Draw();
-  EXPECT_EQ(RunAlongRow(picture, kRed, 50), 38);  // d = 38 against 19 at the layer's scale
+  EXPECT_EQ(RunAlongRow(picture, kQdRed, 50), 38);  // d = 38 against 19 at the layer's scale
 }
 
 TEST_F(QShapeOverlay, ModeByteChoosesTheKinds) {
@@ -122,8 +122,8 @@ TEST_F(QShapeOverlay, ModeByteChoosesTheKinds) {
   Own().AddElm(QdLine(1, {{0, 50}, {100, 50}}, 1.0f));
   Own().AddElm(QdSpot(11, 25, 25));
   Draw();
-  EXPECT_EQ(CountColour(picture, kBlue), 0);
-  EXPECT_GT(CountColour(picture, kRed), 100);
+  EXPECT_EQ(CountColour(picture, kQdBlue), 0);
+  EXPECT_GT(CountColour(picture, kQdRed), 100);
 }
 
 TEST_F(QShapeOverlay, ModeByteZeroDrawsNoneOfTheProjectsShapes) {
@@ -134,7 +134,7 @@ TEST_F(QShapeOverlay, ModeByteZeroDrawsNoneOfTheProjectsShapes) {
   painter.Drawers().Register(PaintOp::kDrawingLayers, [&](const PaintDrawArgs& a) { calls.push_back({a.arg, a.other}); });
   Own().AddElm(QdSpot(11, 25, 25));
   Draw();
-  EXPECT_EQ(CountColour(picture, kRed), 0);
+  EXPECT_EQ(CountColour(picture, kQdRed), 0);
   // The CJShape pass goes with the quick shapes; the DKShape pass has its own byte.
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], std::make_pair(1, 3));
@@ -151,11 +151,11 @@ TEST_F(QShapeOverlay, RequestSetsAndTheirSkipBits) {
   Attach();
   KvtQShape page, local;
   page.AddElm(QdSpot(11, 25, 25));
-  local.AddElm(QdSpot(11, 75, 25, kBlue));
+  local.AddElm(QdSpot(11, 75, 25, kQdBlue));
   painter.SetQShapes(&page, nullptr, &local, nullptr, 0);
   Draw();
-  EXPECT_EQ(picture.Pixel(25, 75), kRed);
-  EXPECT_EQ(picture.Pixel(75, 75), kBlue);
+  EXPECT_EQ(picture.Pixel(25, 75), kQdRed);
+  EXPECT_EQ(picture.Pixel(75, 75), kQdBlue);
   PaintPicture fresh{100, 100};
   KvtPaint second;
   RegisterFurnitureDrawers(second.Drawers());
@@ -164,8 +164,8 @@ TEST_F(QShapeOverlay, RequestSetsAndTheirSkipBits) {
   second.SetDispMode(&mode);
   second.SetQShapes(&page, nullptr, &local, nullptr, 4);
   second.Drawers().Run(PaintOp::kOverlayShapes, second.MakeDrawArgs());
-  EXPECT_EQ(fresh.Pixel(25, 75), kRed);
-  EXPECT_EQ(fresh.Pixel(75, 75), kWhite);
+  EXPECT_EQ(fresh.Pixel(25, 75), kQdRed);
+  EXPECT_EQ(fresh.Pixel(75, 75), kQdWhite);
 }
 
 TEST_F(QShapeOverlay, PolylinesNeverGetHeadsArrowLinesDo) {
@@ -179,8 +179,8 @@ TEST_F(QShapeOverlay, PolylinesNeverGetHeadsArrowLinesDo) {
   Draw();
   // A head is wider than the 1 mm line (4 pixels).
   int plainRows = 0, arrowRows = 0;
-  for (int y = 0; y < 40; ++y) plainRows += CountColour(picture, kBlue, 80, y, 95, y + 1) > 0;
-  for (int y = 50; y < 90; ++y) arrowRows += CountColour(picture, kBlue, 80, y, 95, y + 1) > 0;
+  for (int y = 0; y < 40; ++y) plainRows += CountColour(picture, kQdBlue, 80, y, 95, y + 1) > 0;
+  for (int y = 50; y < 90; ++y) arrowRows += CountColour(picture, kQdBlue, 80, y, 95, y + 1) > 0;
   EXPECT_LE(plainRows, 5);
   EXPECT_GE(arrowRows, plainRows + 2);
 }
