@@ -11,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/topology/ArcCleanup.h"
+#include "layer/topology/NetworkQueries.h"
 #include "layer/topology/VertexSnap.h"
 #include "util/HxProgress.h"
 
@@ -141,8 +142,14 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
     return 1;
   }
   if (v.same && std::abs(s - t) == 1 && (ua == 0 || ua == 1) && (ub == 0 || ub == 1)) return 0;
-  if (na != 0 && (ua < eps || ua > 1 - eps)) return 0;
-  if (nb != 0 && (ub < eps || ub > 1 - eps)) return 0;
+  // A contact at A's segment end or B's segment start is left to the
+  // neighbouring segment; at A's last vertex or B's first there is none, so
+  // such an arc end lying inside the other segment is taken here.
+  const bool inA = ua >= eps && ua <= 1 - eps, inB = ub >= eps && ub <= 1 - eps;
+  const bool endOfA = !v.same && s == nA - 2 && std::fabs(ua - 1) < eps && inB;
+  const bool startOfB = !v.same && t == 0 && std::fabs(ub - 1) < eps && inA;
+  if (na != 0 && !inA && !endOfA) return 0;
+  if (nb != 0 && !inB && !startOfB) return 0;
   out[0] = _FPOINT(x1 + ua * (x2 - x1), y1 + ua * (y2 - y1), v.twoLayers ? 0.0 : 2.0);
   return 1;
 }
@@ -335,23 +342,6 @@ void DedupePoints(const KvtLayer& layer, HxArray<_FPOINT>& points) {
   points = std::move(kept);
 }
 
-// Every live arc's ends take the x and y of their nodes.
-void EndsFollowNodes(KvtLayer& layer) {
-  const int nodes = layer.GetTableCount(KIND_NODE);
-  for (int id = 1; id <= nodes; ++id) {
-    const _NODE* n = layer.GetNode(id);
-    if (!n || n->Status != 1 || !n->A) continue;
-    for (int i = 0; i < n->nA; ++i) {
-      const int ref = n->A[i];
-      _ARC* a = const_cast<_ARC*>(LiveArc(layer, ArcNumber(ref)));
-      if (!a) continue;
-      _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
-      end.x = n->P.x;
-      end.y = n->P.y;
-    }
-  }
-}
-
 bool Stopped(HxProgress* progress) { return progress && progress->IsCancelled(); }
 
 }  // namespace
@@ -384,7 +374,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
     }
     total += d;
   }
-  EndsFollowNodes(layer);
+  SnapArcEndsToNodes(layer);
   if (progress) progress->SetPos(0);
   layer.ChangeKindFlags(KIND_NODE, static_cast<int>(kSplitNodeFlag), 0);
 

@@ -161,3 +161,21 @@ int CountArcCrossings(KvtLayer& layer, int selectedOnly, HxArray<_FPOINT>& point
   }
   return count;
 }
+
+void SnapArcEndsToNodes(KvtLayer& layer) {
+  const int nodes = layer.GetTableCount(KIND_NODE);
+  const int arcs = layer.GetTableCount(KIND_ARC);
+  for (int id = 1; id <= nodes; ++id) {
+    const _NODE* n = layer.GetNode(id);
+    if (!n || n->Status != 1 || !n->A) continue;
+    for (int i = 0; i < n->nA; ++i) {
+      const int ref = n->A[i];
+      const int k = ArcNumber(ref);
+      _ARC* a = k >= 1 && k <= arcs ? layer.GetArc(k) : nullptr;
+      if (!a || a->Status != 1 || !a->AP || a->nAP < 1) continue;
+      _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
+      end.x = n->P.x;
+      end.y = n->P.y;
+    }
+  }
+}

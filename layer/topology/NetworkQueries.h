@@ -30,3 +30,6 @@ int CollectConnectedArcs(const KvtLayer& layer, int arc, std::set<int>& arcs);
 // segments sharing an end cross only when they fold onto each other. A stop by
 // the progress object ends the count where it is.
 int CountArcCrossings(KvtLayer& layer, int selectedOnly, HxArray<_FPOINT>& points, HxProgress* progress);
+
+// Every live arc's ends take the x and y of the nodes that list them (z stays).
+void SnapArcEndsToNodes(KvtLayer& layer);

@@ -166,6 +166,24 @@ TEST(ArcIntersect, VertexOnAnotherArcsSegmentBecomesASharedNode) {
   EXPECT_EQ(DegreeCounts(L), (std::map<int, int>{{1, 4}, {4, 1}}));
 }
 
+TEST(ArcIntersect, ArcEndsOnTheInsideOfAnotherArcBecomeJunctions) {
+  // The start of the later arc, and the end of the earlier one, on the inside of the other.
+  for (const bool startOfLater : {true, false}) {
+    KvtLayer L;
+    LayerBuilder b(L);
+    if (startOfLater) {
+      b.Arc({{0, 0}, {10, 0}});
+      b.Arc({{5, 0}, {5, 5}});
+    } else {
+      b.Arc({{5, 5}, {5, 0}});
+      b.Arc({{0, 0}, {10, 0}});
+    }
+    ASSERT_EQ(IntersectArcs(L, 3, 0, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(LayerEditFault(L), "");
+    EXPECT_EQ(DegreeCounts(L), (std::map<int, int>{{1, 3}, {3, 1}})) << startOfLater;
+  }
+}
+
 TEST(ArcIntersect, PartialCollinearOverlapIsCutAtBothEnds) {
   KvtLayer L;
   LayerBuilder b(L);
