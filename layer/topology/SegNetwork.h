@@ -119,6 +119,23 @@ public:
   // deleting duplicates only. The number of arcs, or -1.
   int ComposeSegments(int nFlags, HxProgress* pProgress);
 
+  // ---- layer rebuild ----
+  // Replaces the bound layer's arc network by the composition of the
+  // network's segments (added from its arcs), in a copy that keeps its
+  // points, and carries over by position: 0x1 node attributes and unions,
+  // 0x2 polygons (built) with their attributes and unions, 0x4 arc
+  // attributes and unions (arcs turned to the old direction); 0x100 cleans
+  // first. On success the copy is the network's layer (TakeLayer hands it
+  // over) and the bound layer belongs to the network, which deletes it. The
+  // number of arcs, or a negative value on a stop (or when no copy can be
+  // made), with the bound layer back as the network's layer.
+  int RebuildLayer(int nFlags, HxProgress* pProgress);
+  int RebuildLayer(int bNodes, int bPolygons, HxProgress* pProgress) {
+    return RebuildLayer((bNodes ? 0x1 : 0) | (bPolygons ? 0x2 : 0), pProgress);
+  }
+  // The old layer kept while a rebuild carries attributes over.
+  KvtLayer* GetSourceLayer() const { return m_pSrcLayer.get(); }
+
   // ---- state ----
   int GetCount() const { return m_nSegs; }
   _KVTSEG& Seg(int i) { return m_pSegs[static_cast<size_t>(i)]; }
@@ -135,7 +152,11 @@ public:
   int Dump() const;
 
 private:
-  friend class SegRebuild;
+  // A stop of the rebuild: the copy goes, the bound layer is the network's again.
+  int UndoRebuild(int result);
+  bool RebuildNodes(HxProgress* pProgress, const std::u16string& base);
+  bool RebuildArcs(HxProgress* pProgress, const std::u16string& base);
+  bool RebuildPols(HxProgress* pProgress, const std::u16string& base);
   void RebuildEndIndexes();
   // Extent over both ends of every segment.
   void ExtentFromSegments();
