@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
+#include "coord/Geodesic.h"
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBounds.h"
 #include "util/HxProgress.h"
 
 int IsInsideSegment(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p) {
@@ -178,4 +181,102 @@ void SnapArcEndsToNodes(KvtLayer& layer) {
       end.y = n->P.y;
     }
   }
+}
+
+namespace {
+
+// The segment lengthened by d at both ends along its own direction.
+void Extend(_FPOINT& a, _FPOINT& b, double d) {
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(d > 0) || !(len > 0)) return;
+  const double ux = (b.x - a.x) / len * d, uy = (b.y - a.y) / len * d;
+  a.x -= ux, a.y -= uy;
+  b.x += ux, b.y += uy;
+}
+
+bool Same(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b) { return layer.IsSamePoint(a, b) != 0; }
+
+// Whether polyline segment j crosses arc segment m (the rules of the vertex cases included).
+bool Crosses(const KvtLayer& layer, const HxArray<_FPOINT>& line, int j, const _ARC& arc, int m, int options,
+             double ext) {
+  _FPOINT p0 = line[j], p1 = line[j + 1], v0 = arc.AP[m], v1 = arc.AP[m + 1];
+  Extend(p0, p1, ext);
+  Extend(v0, v1, ext);
+  _FPOINT at;
+  const int r = SegmentCrossPoint(p0, p1, v0, v1, &at);
+  if (r == -1) return true;
+  if (r != 1) return false;
+  if (options & 0x1000) return true;
+  if (j > 0 && Same(layer, at, p0)) return SegmentCrossPoint(line[j - 1], p1, arc.AP[m], arc.AP[m + 1]) == -1;
+  if (m > 0 && Same(layer, at, arc.AP[m])) return SegmentCrossPoint(p0, p1, arc.AP[m - 1], arc.AP[m + 1]) == -1;
+  return false;
+}
+
+}  // namespace
+
+int FindArcsCrossedBy(const KvtLayer& layer, const HxArray<_FPOINT>& line, int options, std::vector<int>& out,
+                      double extension) {
+  if (line.GetSize() < 2) return 0;
+  _FRECT box(line[0].x, line[0].y, line[0].x, line[0].y);
+  for (int64_t i = 1; i < line.GetSize(); ++i) {
+    box.x1 = std::min(box.x1, line[i].x), box.y1 = std::min(box.y1, line[i].y);
+    box.x2 = std::max(box.x2, line[i].x), box.y2 = std::max(box.y2, line[i].y);
+  }
+  const double w = extension > 0 ? 10 * extension : 0;
+  box = _FRECT(box.x1 - w, box.y1 - w, box.x2 + w, box.y2 + w);
+  const double eps = layer.GetEpsilon();
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* a = layer.GetArc(id);
+    if (!TakesPart(a, options & 1) || RectOutcodeTol(a->Box, box, eps)) continue;
+    bool hit = false;
+    for (int j = 0; j + 1 < line.GetSize() && !hit; ++j)
+      for (int m = 0; m + 1 < a->nAP && !hit; ++m) hit = Crosses(layer, line, j, *a, m, options, extension);
+    if (hit) out.push_back(id);
+  }
+  return static_cast<int>(out.size());
+}
+
+int DensifyArcGreatCircle(KvtLayer& layer, int arc, int mode, double spacing) {
+  if (!layer.IsDeg() || arc < 1 || arc > layer.GetTableCount(KIND_ARC)) return 0;
+  const _ARC* a = layer.GetArc(arc);
+  if (!a || a->Status != 1 || !a->AP || a->nAP < 2 || !(spacing > 0)) return 0;
+  // The points strictly between p and q, in order; none for a short stretch.
+  auto between = [&](const _FPOINT& p, const _FPOINT& q, std::vector<_FPOINT>& out) {
+    const double d = SphericalDistance(p.y, p.x, q.y, q.x);
+    const double m = std::floor(d / spacing);
+    if (!(m > 1) || m > 1e6) return 0;
+    const double az = SphericalAzimuth(p.y, p.x, q.y, q.x, 0);
+    for (int i = 1; i <= static_cast<int>(m); ++i) {
+      double lat = 0, lon = 0;
+      SphericalDestination(p.y, p.x, i * d / (m + 1), az, &lat, &lon);
+      out.emplace_back(lon, lat, p.z + (q.z - p.z) * i / (m + 1));
+    }
+    return static_cast<int>(m);
+  };
+  std::vector<_FPOINT> pts{a->AP[0]};
+  int added = 0;
+  if (mode & 1) {
+    for (int i = 0; i + 1 < a->nAP; ++i) {
+      added += between(a->AP[i], a->AP[i + 1], pts);
+      pts.push_back(a->AP[i + 1]);
+    }
+  } else {
+    added = between(a->AP[0], a->AP[a->nAP - 1], pts);
+    pts.push_back(a->AP[a->nAP - 1]);
+  }
+  if (added == 0) return 0;
+  layer.LogArcChange(arc);
+  auto* list = static_cast<_FPOINT*>(layer.ReallocMem(nullptr, 0, static_cast<int>(pts.size() * sizeof(_FPOINT))));
+  if (!list) return 0;
+  std::copy(pts.begin(), pts.end(), list);
+  _ARC* w = layer.GetArc(arc);
+  layer.FreeMem(w->AP);
+  w->AP = list;
+  w->nAP = static_cast<int>(pts.size());
+  UpdateArc(layer, arc, 1);
+  w = layer.GetArc(arc);
+  w->CP.z = 0;
+  w->TM = static_cast<int32_t>(std::time(nullptr));
+  layer.SetModified(TRUE);
+  return 1;
 }

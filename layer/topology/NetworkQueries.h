@@ -4,6 +4,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
@@ -30,6 +31,21 @@ int CollectConnectedArcs(const KvtLayer& layer, int arc, std::set<int>& arcs);
 // segments sharing an end cross only when they fold onto each other. A stop by
 // the progress object ends the count where it is.
 int CountArcCrossings(KvtLayer& layer, int selectedOnly, HxArray<_FPOINT>& points, HxProgress* progress);
+
+// The arcs the polyline crosses, appended to `out` once each in ascending
+// ID order (the list is not cleared); the size of `out`, 0 for fewer than
+// two points. Option bit 0: selected arcs only; 0x1000: any contact counts.
+// A positive extension lengthens both segments of each test at both ends.
+// A polyline through an arc vertex from one side to the other is found; one
+// touching a vertex and turning back is not.
+int FindArcsCrossedBy(const KvtLayer& layer, const HxArray<_FPOINT>& line, int options, std::vector<int>& out,
+                      double extension);
+
+// Replaces the straight segments of a live arc of a degree layer by points
+// on the great circle every `spacing` metres: mode bit 0 into every
+// segment, else the arc becomes the great circle between its ends. 1 when
+// the arc changed.
+int DensifyArcGreatCircle(KvtLayer& layer, int arc, int mode, double spacing);
 
 // Every live arc's ends take the x and y of the nodes that list them (z stays).
 void SnapArcEndsToNodes(KvtLayer& layer);

@@ -8,6 +8,7 @@
 #include "db/KvtDbField.h"
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
 #include "util/HxProgress.h"
 
@@ -103,6 +104,9 @@ int PolygonsToPoints(KvtLayer& layer, int targetMode, int selectedOnly, int posi
   AddLabelPoints(layer, *target, map, selectedOnly, position, level, progress, true, true);
   if (KvtDb* db = target->GetDb(KIND_PNT)) db->Refresh(0xFFFF);
   target->SetModified(TRUE);
+  if (fresh && layer.GetMgr() && KvtLayerGetServices().AddLayerToProject(layer.GetMgr(), fresh.get())) {
+    fresh.release();  // the project owns it now
+  }
   if (fresh && made) *made = std::move(fresh);
   return 1;
 }

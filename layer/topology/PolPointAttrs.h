@@ -20,8 +20,8 @@ std::vector<int> MapFieldsByName(KvtDb& source, KvtDb& target);
 // Points at the polygons' label points (position code and level as for
 // label points; selectedOnly: the selected polygons). Target mode 0: into
 // this layer; 1: this layer's points are deleted first; any other: into a
-// new layer handed to `made` (which the caller adds to its project). 1, or
-// 0 when the layer has no polygons.
+// new layer added to the owning project, or, without one, handed to `made`
+// (dropped when null). 1, or 0 when the layer has no polygons.
 int PolygonsToPoints(KvtLayer& layer, int targetMode, int selectedOnly, int position, int level, HxProgress* progress,
                      std::unique_ptr<KvtLayer>* made = nullptr);
 // Always into a new layer, returned; null when the layer has no polygons.

@@ -604,3 +604,55 @@ TEST(ArcIntersectGeos, RandomStarRingsNodeAndPolygonizeAsGeosDoes) {
   }
 }
 #endif
+
+TEST(NetworkQueries, ArcsCrossedByAPolyline) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int zig = b.Arc({{0, 0}, {5, 0}, {10, 0}});
+  const int far = b.Arc({{0, 50}, {10, 50}});
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> line;
+    int options;
+    std::vector<int> found;
+  };
+  const std::vector<Case> cases = {
+      {"straight across", {{2, -1}, {2, 1}}, 0, {zig}},
+      {"through the inner vertex", {{5, -1}, {5, 1}}, 0, {zig}},
+      {"a polyline vertex on the inside of the arc", {{2, -1}, {2, 0}, {3, 1}}, 0, {zig}},
+      {"touching the vertex and turning back", {{4, -1}, {5, 0}, {6, -1}}, 0, {}},
+      {"touching, any contact counts", {{4, -1}, {5, 0}, {6, -1}}, 0x1000, {zig}},
+      {"nowhere", {{20, 20}, {30, 30}}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HxArray<_FPOINT> line;
+    for (const _FPOINT& p : c.line) line.Add(p);
+    std::vector<int> out;
+    EXPECT_EQ(FindArcsCrossedBy(L, line, c.options, out, 0), static_cast<int>(c.found.size()));
+    EXPECT_EQ(out, c.found);
+  }
+  (void)far;
+  HxArray<_FPOINT> one;
+  one.Add(_FPOINT(0, 0));
+  std::vector<int> out;
+  EXPECT_EQ(FindArcsCrossedBy(L, one, 0, out, 0), 0);
+}
+
+TEST(NetworkQueries, GreatCircleDensification) {
+  KvtLayer L;
+  L.SetCoordType(2);
+  const int a = LayerBuilder(L).Arc({{135, 35}, {136, 35}, {137, 35}});
+  EXPECT_EQ(DensifyArcGreatCircle(L, a, 1, 1e9), 0);  // spacing too long for any point
+  EXPECT_EQ(DensifyArcGreatCircle(L, a, 1, 10000), 1);
+  const _ARC* r = L.GetArc(a);
+  EXPECT_GT(r->nAP, 10);
+  EXPECT_EQ(r->AP[0].x, 135);
+  EXPECT_EQ(r->AP[r->nAP - 1].x, 137);
+  // The great circle bends towards the pole between two points of one latitude.
+  EXPECT_GT(r->AP[r->nAP / 4].y, 35);
+  EXPECT_EQ(LayerEditFault(L), "");
+  KvtLayer plane;
+  const int b = LayerBuilder(plane).Arc({{0, 0}, {100000, 0}});
+  EXPECT_EQ(DensifyArcGreatCircle(plane, b, 1, 10), 0);
+}
