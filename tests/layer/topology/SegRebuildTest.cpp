@@ -4,12 +4,16 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/topology/ArcIntersect.h"
+#include "layer/topology/LocalRebuild.h"
 #include "layer/topology/SegNetwork.h"
 #include "util/HxProgress.h"
 
@@ -126,4 +130,39 @@ TEST(SegRebuild, AStopGivesTheBoundLayerBack) {
   EXPECT_EQ(net.GetLayer(), &L);
   EXPECT_EQ(net.GetSourceLayer(), nullptr);
   EXPECT_EQ(L.CountArcs(), 200);
+}
+
+TEST(SegRebuild, RandomDamagedLayersThroughTheRebuildsNeitherCrashNorHang) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> coord(0, 8), len(2, 5), pick(1, 12);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    auto* L = new KvtLayer;
+    LayerBuilder b(*L);
+    for (int i = 0; i < 12; ++i) {
+      std::vector<_FPOINT> line;
+      const int n = len(rng);
+      for (int k = 0; k < n; ++k) line.emplace_back(coord(rng), coord(rng));
+      b.Arc(line);
+    }
+    b.Arc(SquareRing(0, 0, 8));
+    _POLBUILDSTAT st{};
+    L->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    // Damage: a boundary naming a missing arc, a node list naming another, an end off its node.
+    if (L->GetTableCount(KIND_POL) > 0 && L->GetPol(1, 1)->PBA) L->GetPol(1, 1)->PBA[0] = 999;
+    if (round % 2) L->GetNode(1)->A[0] = -pick(rng);
+    L->GetArc(pick(rng))->AP[0].x += 0.25;
+    UpdatePolygons(*L, 0);
+    IntersectArcs(*L, 3, 0, nullptr, nullptr, nullptr, nullptr);
+    KvtSegNetwork net;
+    net.SetLayer(L, 0.1, 1);
+    for (int i = 1; i <= L->GetTableCount(KIND_ARC); ++i) net.AddArc(i);
+    if (net.RebuildLayer(0x107, nullptr) < 0) {
+      delete L;
+      continue;
+    }
+    std::unique_ptr<KvtLayer> made = net.TakeLayer();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(LayerEditFault(*made, false), "");
+  }
 }
