@@ -17,7 +17,7 @@ bool IsLiveArc(const _ARC* a) { return a && a->Status == 1 && a->AP && a->nAP >=
 
 // A stop asked at item i of n when i meets the polling mask.
 bool StopAt(HxProgress* progress, unsigned mask, int i, int n) {
-  return progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n) != 0;
+  return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, n) != 0;
 }
 
 void MarkArc(KvtLayer& layer, int id) { layer.ChangeFlags(KIND_ARC, id, 0, ELEM_ERROR); }

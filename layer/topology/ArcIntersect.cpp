@@ -383,7 +383,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
   int crossings = 0;
   bool stopped = false;
   for (int k = 1; k <= layer.GetTableCount(KIND_ARC); ++k) {
-    if (progress && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, layer.GetTableCount(KIND_ARC))) {
+    if (progress && (static_cast<unsigned>(k) & mask) == 1 && HxProgressStep(progress, k, layer.GetTableCount(KIND_ARC))) {
       stopped = true;
       break;
     }
@@ -448,7 +448,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
       const int nodes = layer.GetTableCount(KIND_NODE);
       const unsigned mask2 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodes - n0)) : 0;
       for (int n = n0 + 1; n <= nodes; ++n) {
-        if (progress && (static_cast<unsigned>(n) & mask2) == 1 && progress->Step(n - n0, nodes - n0)) break;
+        if (progress && (static_cast<unsigned>(n) & mask2) == 1 && HxProgressStep(progress, n - n0, nodes - n0)) break;
         const _NODE* node = layer.GetNode(n);
         if (!node || node->Status != 1 || node->nA != 2 || !node->A || node->A[0] + node->A[1] == 0) continue;
         layer.JoinArcs(n, 0, 0, nullptr, nullptr);
@@ -487,7 +487,7 @@ int IntersectArcsWith(KvtLayer& layer, KvtLayer& other, int selectedOnly, const 
   const double eps = layer.GetEpsilon();
   int crossings = 0;
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, layer.GetTableCount(KIND_ARC)))
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, layer.GetTableCount(KIND_ARC)))
       break;
     const _ARC* ai = LiveArc(layer, i);
     if (!ai || (selectedOnly && !(ai->Flag & ELEM_SELECTED))) continue;

@@ -133,7 +133,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
   };
   std::vector<int> marked;
   for (int k = 1; k <= arcs; ++k) {
-    if (progress && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, arcs)) break;
+    if (progress && (static_cast<unsigned>(k) & mask) == 1 && HxProgressStep(progress, k, arcs)) break;
     const _ARC* a = layer.GetArc(k);
     if (!a || a->Status != 1) continue;
     const int ra = a->RA, la = a->LA;
@@ -162,7 +162,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
   int c = 0;
   for (int k : marked) {
     ++c;
-    if (progress && (static_cast<unsigned>(c) & mask2) == 1 && progress->Step(c, static_cast<int>(marked.size())))
+    if (progress && (static_cast<unsigned>(c) & mask2) == 1 && HxProgressStep(progress, c, static_cast<int>(marked.size())))
       break;
     if (removed) removed->CopyArcFrom(&layer, k);
     _ARC* a = layer.GetArc(k);

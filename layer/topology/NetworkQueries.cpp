@@ -151,7 +151,7 @@ int CountArcCrossings(KvtLayer& layer, int selectedOnly, HxArray<_FPOINT>& point
       for (size_t p = 0; p < cell.size(); ++p) {
         ++counter;
         if (progress && (counter & mask) == 1 &&
-            progress->Step(static_cast<int>(std::min<unsigned>(counter, 2u * n)), 2 * n))
+            HxProgressStep(progress, static_cast<int>(std::min<unsigned>(counter, 2u * n)), 2 * n))
           return count;
         const _ARC& A = *layer.GetArc(cell[p]);
         for (size_t q = p; q < cell.size(); ++q) {

@@ -75,7 +75,7 @@ void AddLabelPoints(KvtLayer& layer, KvtLayer& target, const std::vector<int>& m
   if (poll && progress) progress->SetPos(0);
   KvtDb* pols = layer.GetDb(KIND_POL);
   for (int i = 1; i < size; ++i) {
-    if (poll && progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, size)) break;
+    if (poll && progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, size)) break;
     if (labels[i].Status != 1) continue;
     const _FPOINT p = labels[i].GetP();
     const int id = target.NewPnt(1, &p, -999);
@@ -134,7 +134,7 @@ int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, int flags, HxPro
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
   for (int i = 1; i <= n; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, n)) break;
     if (!source->IsLive(KIND_PNT, i, 0)) continue;
     if ((flags & 1) && !source->TestPointFlags(i, ELEM_SELECTED)) continue;
     const int p = cover.SearchPoint(source->GetPnt(i)->GetP(), 0);

@@ -80,7 +80,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   for (int p = 1; p <= count; ++p) {
-    if (progress && (static_cast<unsigned>(p) & mask) == 1 && progress->Step(p, count)) return nullptr;
+    if (progress && (static_cast<unsigned>(p) & mask) == 1 && HxProgressStep(progress, p, count)) return nullptr;
     if (!layer.IsLive(KIND_POL, p, 1)) continue;
     HxArray<_FPOINT> points;
     if (!layer.GetPolPointsWithHoles(p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;

@@ -15,7 +15,7 @@ struct SegPoll {
     mask = p ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n > 0 ? n : 0)), cap) : 0;
   }
   bool Stop(int i) const {
-    return progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, total) != 0;
+    return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, total) != 0;
   }
   HxProgress* progress;
   int total;

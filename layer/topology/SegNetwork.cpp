@@ -316,7 +316,7 @@ int KvtSegNetwork::Compose(HxProgress* pProgress) {
     pProgress->SetText(text);
   };
   auto stop = [&](int i) {
-    return pProgress && (static_cast<unsigned>(i) & mask) == 1 && pProgress->Step(i, count) != 0;
+    return pProgress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(pProgress, i, count) != 0;
   };
   pass(u"セグメント合成(1/4)");
   std::vector<int> ends;

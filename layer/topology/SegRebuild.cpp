@@ -25,7 +25,7 @@ struct RebuildPoll {
     if (cap) mask = std::min(mask, cap);
   }
   bool Stop(int i) const {
-    return progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, total) != 0;
+    return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, total) != 0;
   }
   HxProgress* progress;
   int total;

@@ -69,7 +69,7 @@ int NodeAtTarget(KvtLayer& layer, int r, int arc, int k, const _FPOINT& point, s
 // The poll of one step; true asks to stop.
 bool Poll(HxProgress* progress, unsigned mask, int& steps, int total) {
   ++steps;
-  return progress && (static_cast<unsigned>(steps) & mask) == 1 && progress->Step(std::min(steps, total), total);
+  return progress && (static_cast<unsigned>(steps) & mask) == 1 && HxProgressStep(progress, std::min(steps, total), total);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ struct SnapWalk {
   bool Run(const KvtLayer& layer, int selectedOnly, Fill fill, Visit visit) {
     for (int i = lo; i <= hi; ++i) {
       for (int j = lo; j <= hi; ++j) {
-        if (progress && progress->Step(std::min(steps, total), total)) return true;
+        if (progress && HxProgressStep(progress, std::min(steps, total), total)) return true;
         const std::vector<int>& list = fill(i, j);
         for (size_t p = 0; p < list.size(); ++p) {
           if (Poll(progress, mask, steps, total)) return true;

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -655,4 +656,17 @@ TEST(NetworkQueries, GreatCircleDensification) {
   KvtLayer plane;
   const int b = LayerBuilder(plane).Arc({{0, 0}, {100000, 0}});
   EXPECT_EQ(DensifyArcGreatCircle(plane, b, 1, 10), 0);
+}
+
+TEST(ArcIntersect, ACancelTokenSetFromAnotherThreadStopsTheRun) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  for (int i = 0; i < 200; ++i) b.Arc({{i * 1.0, 0}, {i + 0.5, 10}});
+  HxProgress token;
+  std::thread([&] { token.SetCancel(1); }).join();
+  int count = -5;
+  EXPECT_EQ(IntersectArcs(L, 3, 0, nullptr, nullptr, &count, &token), 0);
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(LayerEditFault(L), "");
+  EXPECT_EQ(CleanArcs(L, 0, 0, &token), -1);
 }
