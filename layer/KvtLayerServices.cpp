@@ -35,6 +35,8 @@ int KvtLayerServices::LogNodeChange(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogArcChange(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogPntChange(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogNrmPntChange(KvtMgr*, int, int) { return 0; }
+int KvtLayerServices::ReplaceLayerInProject(KvtMgr*, int, KvtLayer*, int) { return 0; }
+int KvtLayerServices::AddLayerToProject(KvtMgr*, KvtLayer*) { return 0; }
 int KvtLayerServices::LogAttrChange(KvtMgr*, int, int, int, const std::vector<int>*) { return 0; }
 int KvtLayerServices::LogReorder(KvtMgr*, int, int, int, int) { return 0; }
 int KvtLayerServices::LogNodeAdd(KvtMgr*, int, int) { return 0; }

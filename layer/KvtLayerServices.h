@@ -108,6 +108,13 @@ public:
   virtual int LogNrmPntAdd(KvtMgr* project, int layerId, int nrmPnt);
   // Empties the project's undo history (recording stays as it was).
   virtual void ResetProjectUndo(KvtMgr* project);
+  // Puts `layer` in the place of the project's layer `layerId` (the project
+  // takes it over; swapIds as the project's replace defines it). 1 when
+  // replaced; the default has no project: 0, the caller keeps the layer.
+  virtual int ReplaceLayerInProject(KvtMgr* project, int layerId, KvtLayer* layer, int swapIds);
+  // Adds a new layer to the project, which takes it over. 1 when added; the
+  // default: 0, the caller keeps the layer.
+  virtual int AddLayerToProject(KvtMgr* project, KvtLayer* layer);
 
   // ---- searches and render parameters ------------------------------------------------
   // The style table named by a folder path or title: the project's, else the

@@ -220,6 +220,12 @@ public:
   int LogPolChange(KvtMgr* project, int layerId, int polygon) override {
     return LogUndo(project, &UndoBuffer::SavePolygon, layerId, polygon);
   }
+  int ReplaceLayerInProject(KvtMgr* project, int layerId, KvtLayer* layer, int swapIds) override {
+    return project && layer ? project->ReplaceLayer(layerId, layer, swapIds) : 0;
+  }
+  int AddLayerToProject(KvtMgr* project, KvtLayer* layer) override {
+    return project && layer ? (project->AddLayer(layer) ? 1 : 0) : 0;
+  }
   int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id) override {
     return LogUndo(project, &UndoBuffer::AddedUnion, layerId, kind, id);
   }

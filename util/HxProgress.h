@@ -4,11 +4,23 @@
 // _MProgress maps one part of a multi-part job onto an outer object.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 class HxProgress {
 public:
+  HxProgress() = default;
+  // The stop flag may be set from another thread (SetCancel), so it is atomic;
+  // copies take its value.
+  HxProgress(const HxProgress& other)
+      : m_bCancel(other.m_bCancel.load()), m_nStart(other.m_nStart), m_option(other.m_option) {}
+  HxProgress& operator=(const HxProgress& other) {
+    m_bCancel.store(other.m_bCancel.load());
+    m_nStart = other.m_nStart;
+    m_option = other.m_option;
+    return *this;
+  }
   virtual ~HxProgress() = default;
 
   // ---- the operations of the interface, in their slot order ----------------
@@ -46,8 +58,8 @@ public:
   virtual int Step(int /*done*/, int /*total*/) { return 0; }
   virtual void Reserved2(int /*value*/) {}
   virtual int Reserved3() { return 0; }
-  virtual int IsCancelled() { return m_bCancel; }
-  virtual void SetCancel(int cancel) { m_bCancel = cancel; }
+  virtual int IsCancelled() { return m_bCancel.load(); }
+  virtual void SetCancel(int cancel) { m_bCancel.store(cancel); }
   // Callers pass 0 before a pass; nothing in the base reads it.
   virtual HxProgress* SetStart(int start) {
     m_nStart = start;
@@ -103,10 +115,16 @@ public:
   virtual void BeginItem(int kind, int mode, int a, int b, int c) final { Setup(kind, mode, a, b, c); }
 
 private:
-  int m_bCancel = 0;
+  std::atomic<int> m_bCancel{0};
   int m_nStart = 0;
   int m_option = 0;
 };
+
+// Reports step `done` of `total` to the object (none: nothing); non-zero when
+// it asks to stop or its stop flag has been set (from any thread).
+inline int HxProgressStep(HxProgress* progress, int done, int total) {
+  return progress && (progress->Step(done, total) != 0 || progress->IsCancelled() != 0) ? 1 : 0;
+}
 
 // Maps the progress of one part of a multi-part job onto an outer object:
 // part m_iPart of m_nParts takes its share of a 0..256 scale, and only a

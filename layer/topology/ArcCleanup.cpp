@@ -1,0 +1,151 @@
+// Arc clean-up and duplicate arcs.
+#include "layer/topology/ArcCleanup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "geom/KvtLayerCover.h"
+#include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/topology/NetworkQueries.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+bool IsLiveArc(const _ARC* a) { return a && a->Status == 1 && a->AP && a->nAP >= 1; }
+
+// A stop asked at item i of n when i meets the polling mask.
+bool StopAt(HxProgress* progress, unsigned mask, int i, int n) {
+  return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, n) != 0;
+}
+
+void MarkArc(KvtLayer& layer, int id) { layer.ChangeFlags(KIND_ARC, id, 0, ELEM_ERROR); }
+
+// 1 when some vertex lies strictly inside a segment it does not bound.
+bool FoldsBack(const _ARC& a) {
+  for (int j = 0; j < a.nAP; ++j)
+    for (int k = 0; k + 1 < a.nAP; ++k)
+      if (j != k && j != k + 1 && IsInsideSegment(a.AP[k], a.AP[k + 1], a.AP[j])) return true;
+  return false;
+}
+
+}  // namespace
+
+int CleanArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgress* progress) {
+  const int n = layer.GetTableCount(KIND_ARC);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n > 0 ? n : 0)) : 0;
+  int count = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (StopAt(progress, mask, i, n)) return -(count + 1);
+    const _ARC* a = layer.GetArc(i);
+    if (!IsLiveArc(a) || (selectedOnly && !(a->Flag & ELEM_SELECTED))) continue;
+    if (layer.RemoveRepeatedVertices(i)) ++count;
+    a = layer.GetArc(i);
+    if (!IsLiveArc(a)) continue;
+    if (marking && FoldsBack(*a)) {
+      MarkArc(layer, i);
+      ++count;
+    }
+    a = layer.GetArc(i);
+    if (a->nAP <= 3 && a->N1 == a->N2) {
+      if (marking)
+        MarkArc(layer, i);
+      else
+        layer.DeleteArc(i);
+      ++count;
+    }
+  }
+  return count;
+}
+
+int ArcsRepeat(const KvtLayer& layer, int a, const KvtLayer& other, int b) {
+  const _ARC* A = layer.GetArc(a);
+  const _ARC* B = other.GetArc(b);
+  if (!IsLiveArc(A) || !IsLiveArc(B) || A->nAP != B->nAP) return 0;
+  if (RectOutcodeTol(A->Box, B->Box, layer.GetEpsilon())) return 0;
+  const int n = A->nAP;
+  bool same = true;
+  for (int k = 0; k < n && same; ++k) same = layer.IsSamePoint(A->AP[k], B->AP[k]) != 0;
+  if (same) return 1;
+  for (int k = 0; k < n; ++k)
+    if (!layer.IsSamePoint(A->AP[k], B->AP[n - 1 - k])) return 0;
+  return 1;
+}
+
+int RemoveDuplicateArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgress* progress) {
+  const unsigned mask =
+      progress ? HxProgress::GetStepMask(static_cast<unsigned>(layer.GetTableCount(KIND_ARC) / 10 + 1)) : 0;
+  if (progress) progress->SetPos(0);
+  int n = CleanArcs(layer, selectedOnly, marking, progress);
+  if (n != 0) layer.CheckTopology(-1, nullptr, nullptr);
+  if (n < 0) return n;
+  if (progress && progress->IsCancelled()) return -(n + 1);
+  if (progress) progress->SetPos(0);
+  std::vector<int> doomed;
+  bool stopped = false;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC) && !stopped; ++i) {
+    const int count = layer.GetTableCount(KIND_ARC);
+    // A stop still lets arc i be examined.
+    if (StopAt(progress, mask, i, count)) stopped = true;
+    const _ARC* a = layer.GetArc(i);
+    if (!IsLiveArc(a)) continue;
+    const int vertices = a->nAP;
+    for (int j = i + 1; j <= count; ++j) {
+      const _ARC* b = layer.GetArc(j);
+      if (!b || b->nAP != vertices || !ArcsRepeat(layer, i, layer, j)) continue;
+      if (marking) {
+        MarkArc(layer, i);
+        MarkArc(layer, j);
+      } else {
+        doomed.push_back(j);
+      }
+      ++n;
+    }
+  }
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) layer.DeleteArc(*it);
+  if (n > 0) layer.SetModified(TRUE);
+  return stopped ? -(n + 1) : n;
+}
+
+int RemoveDuplicateArcsWith(KvtLayer& layer, KvtLayer& other, int selectedOnly, int marking, HxProgress* progress) {
+  const int count = layer.GetTableCount(KIND_ARC);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count / 10 + 1)) : 0;
+  if (progress) progress->SetPos(0);
+  int n = CleanArcs(layer, selectedOnly, marking, nullptr);
+  if (progress) progress->SetPos(0);
+  n += CleanArcs(other, 0, marking, nullptr);
+  if (progress) progress->SetPos(0);
+  LayerCoverAdapter adapter(other);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&adapter, 0);
+  std::vector<int> candidates;
+  bool stopped = false;
+  for (int i = 1; i <= count; ++i) {
+    if (StopAt(progress, mask, i, count)) {
+      stopped = true;
+      break;
+    }
+    const _ARC* a = layer.GetArc(i);
+    if (!IsLiveArc(a)) continue;
+    candidates.clear();
+    if (cover.IsReady()) cover.SearchRect(a->Box, candidates);
+    std::sort(candidates.begin(), candidates.end());
+    for (int j : candidates) {
+      if (!ArcsRepeat(layer, i, other, j)) continue;
+      if (marking) {
+        MarkArc(layer, i);
+        MarkArc(other, j);
+      } else {
+        layer.DeleteArc(i);
+      }
+      ++n;
+      break;
+    }
+  }
+  if (n > 0) {
+    layer.SetModified(TRUE);
+    other.SetModified(TRUE);
+  }
+  return stopped ? -(n + 1) : n;
+}

@@ -1,0 +1,210 @@
+// Cleaning of a segment network: every meeting of lines becomes a shared end.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "layer/topology/SegNetwork.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// Polls step i of n when i meets the mask; true asks to stop.
+struct SegPoll {
+  SegPoll(HxProgress* p, int n, unsigned cap) : progress(p), total(n) {
+    mask = p ? std::min(HxProgress::GetStepMask(static_cast<unsigned>(n > 0 ? n : 0)), cap) : 0;
+  }
+  bool Stop(int i) const {
+    return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, total) != 0;
+  }
+  HxProgress* progress;
+  int total;
+  unsigned mask = 0;
+};
+
+bool Exact(const _FPOINT& a, const _FPOINT& b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+int KvtSegNetwork::CleanSegments(HxProgress* pProgress) {
+  const std::u16string base = pProgress ? pProgress->GetText() : std::u16string();
+  auto text = [&](const char16_t* step) {
+    if (!pProgress) return;
+    pProgress->SetPos(0);
+    pProgress->SetText(base + step);
+  };
+  auto finish = [&](int r) {
+    if (pProgress) pProgress->SetText(base);
+    return r;
+  };
+  text(u" 微小セグメントを削除(1/7)");
+  if (DeleteTinySegments(0, pProgress) < 0) return finish(-1);
+  RebuildEndIndexes();
+
+  text(u" 近傍点を統合(3/7)");
+  int merged = 0;
+  {
+    const int count = m_nSegs;
+    const SegPoll poll(pProgress, count, 63);
+    for (int i = count; i >= 1; --i) {
+      if (poll.Stop(count - i)) return finish(-1);
+      if (Seg(i).bDeleted) continue;
+      merged += MergeNearPoints(Seg(i).ptStart, m_fTol, i);
+      merged += MergeNearPoints(Seg(i).ptEnd, m_fTol, -i);
+    }
+    for (int i = 1; i <= m_nSegs; ++i)
+      if (!Seg(i).bDeleted && Exact(Seg(i).ptStart, Seg(i).ptEnd)) Seg(i).bDeleted = 1;
+  }
+
+  text(u" 微小セグメントを削除(4/7)");
+  if (DeleteTinySegments(1, pProgress) < 0) return finish(-1);
+  text(u" ダブりセグメントを削除(5/7)");
+  if (DeleteDuplicates(pProgress) < 0) return finish(-1);
+
+  KvtSegCover segCover;
+  segCover.BuildSegments(m_rcExtent, m_pSegs, m_nSegs);
+  text(u" セグメント検索・分割(6/7)");
+  int splits = 0;
+  {
+    const int count = m_nSegs;
+    const SegPoll poll(pProgress, count, 63);
+    for (int i = count; i >= 1; --i) {
+      if (poll.Stop(count - i)) return finish(-1);
+      if (Seg(i).bDeleted) continue;
+      const _FPOINT start = Seg(i).ptStart;
+      splits += SplitAtPoint(start, m_fTol, i, &segCover);
+      const _FPOINT end = Seg(i).ptEnd;
+      splits += SplitAtPoint(end, m_fTol, i, &segCover);
+    }
+  }
+  if (splits > 0) {
+    text(u" ダブりセグメントを削除(7/7)");
+    if (DeleteDuplicates(pProgress) < 0) return finish(-1);
+  }
+  return finish(merged + splits);
+}
+
+int KvtSegNetwork::DeleteTinySegments(int bMovedOnly, HxProgress* pProgress) {
+  const int count = m_nSegs;
+  const SegPoll poll(pProgress, count, 63);
+  std::vector<int> ends;
+  int done = 0;
+  // The other end e of the two meeting at p moves onto q; false when more or fewer meet.
+  auto foldAt = [&](int self, const _FPOINT& p, const _FPOINT& q) {
+    if (FindEnds(p, ends, 0) != 2) return false;
+    const int e = std::abs(ends[0]) == self ? ends[1] : ends[0];
+    if (std::abs(e) == self) return false;
+    MoveEnd(e, q);
+    return true;
+  };
+  for (int i = 1; i <= count; ++i) {
+    if (poll.Stop(i)) return -1;
+    _KVTSEG& s = Seg(i);
+    if (s.bDeleted || (bMovedOnly && !s.bMoved)) continue;
+    const double d2 = SegDist2(s.ptStart, s.ptEnd);
+    if (d2 <= 0) {
+      s.bDeleted = 1;
+      ++done;
+      continue;
+    }
+    if (d2 > m_fTol2) continue;
+    const _FPOINT a = s.ptStart, b = s.ptEnd;
+    if (foldAt(i, a, b) || foldAt(i, b, a)) {
+      Seg(i).bDeleted = 1;
+      ++done;
+    }
+  }
+  return done;
+}
+
+int KvtSegNetwork::MergeNearPoints(const _FPOINT& at, double fTol, int nSelf) {
+  // A copy: the point may be an end of the network that moves here.
+  const _FPOINT p = at;
+  if (fTol <= 0) fTol = 1e-6;
+  const _FRECT b1(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
+  const _FRECT b2(p.x - 2 * fTol, p.y - 2 * fTol, p.x + 2 * fTol, p.y + 2 * fTol);
+  std::vector<int> candidates, ends, collected;
+  if (m_pEndQuad) m_pEndQuad->SearchRect(b2, candidates);
+  int taken = 0;
+  for (int r : candidates) {
+    const int s = std::abs(r);
+    if (s < 1 || s > m_nSegs || s == std::abs(nSelf)) continue;
+    const _KVTSEG& seg = Seg(s);
+    if (seg.bDeleted) continue;
+    const _FPOINT& e = seg.End(r);
+    if (!SegPointInRect(e, b1) || Exact(e, p)) continue;
+    const double d = SegDist2(e, p);
+    if (d > fTol * fTol || !(SegDist2(seg.End(-r), p) > d)) continue;
+    ++taken;
+    FindEnds(e, ends, 0);
+    collected.insert(collected.end(), ends.begin(), ends.end());
+  }
+  if (taken == 0) return 0;
+  std::sort(collected.begin(), collected.end());
+  collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+  for (int r : collected) {
+    Seg(std::abs(r)).bMoved = 1;
+    MoveEnd(r, p);
+  }
+  return taken;
+}
+
+int KvtSegNetwork::DeleteDuplicates(HxProgress* pProgress) {
+  if (pProgress) pProgress->SetPos(0);
+  const int count = m_nSegs;
+  const SegPoll poll(pProgress, count, 31);
+  std::vector<int> a, b;
+  int found = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (poll.Stop(i)) return -1;
+    if (Seg(i).bDeleted) continue;
+    FindEnds(Seg(i).ptStart, a, 1);
+    FindEnds(Seg(i).ptEnd, b, 1);
+    for (int x : a) {
+      if (x == i || Seg(x).bDeleted || std::find(b.begin(), b.end(), x) == b.end()) continue;
+      Seg(x).bDeleted = 1;
+      if (m_bDissolve) Seg(i).bDeleted = 1;
+      ++found;
+    }
+  }
+  return found;
+}
+
+int KvtSegNetwork::SplitAtPoint(const _FPOINT& at, double fTol, int nSelf, KvtSegCover* pSegCover) {
+  if (!pSegCover) return 0;
+  const _FPOINT p = at;
+  const _FRECT box(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
+  const int count = m_nSegs;
+  if (m_marks.size() < static_cast<size_t>(count) + 1) m_marks.resize(static_cast<size_t>(count) + 1);
+  std::fill(m_marks.begin(), m_marks.begin() + count + 1, 0);
+  pSegCover->MarkCellIds(box, m_marks);
+  auto near = [&](const _FPOINT& q) { return std::fabs(q.x - p.x) <= m_fEps && std::fabs(q.y - p.y) <= m_fEps; };
+  auto nearEnd = [&](const _FPOINT& q, const _KVTSEG& s) {
+    auto close = [&](const _FPOINT& e) { return std::fabs(q.x - e.x) <= m_fEps && std::fabs(q.y - e.y) <= m_fEps; };
+    return close(s.ptStart) || close(s.ptEnd);
+  };
+  int splits = 0;
+  for (int j = 1; j <= count && j <= m_nSegs; ++j) {
+    if (!m_marks[static_cast<size_t>(j)] || j == nSelf) continue;
+    const _KVTSEG& s = Seg(j);
+    if (s.bDeleted || near(s.ptStart) || near(s.ptEnd)) continue;
+    _FPOINT foot, d;
+    if (!SegProjectPoint(s.ptStart, s.ptEnd, p, foot, d)) continue;
+    if (!SegPointInRect(foot, box) || d.x * d.x + d.y * d.y > fTol * fTol || nearEnd(foot, s)) continue;
+    const _FPOINT end = s.ptEnd;
+    Reserve(1);
+    if (m_nSegs + 1 > m_nCapacity) return splits;
+    const int n = ++m_nSegs;
+    Seg(n) = _KVTSEG(p, end);
+    pSegCover->AddSegment(n, p, end);
+    if (m_pEndCover) {
+      m_pEndCover->AddPoint(n, p);
+      m_pEndCover->AddPoint(-n, end);
+    }
+    Seg(j).ptEnd = p;
+    pSegCover->AddSegment(j, Seg(j).ptStart, p);
+    if (m_pEndCover) m_pEndCover->AddPoint(-j, p);
+    ++splits;
+  }
+  return splits;
+}

@@ -1,0 +1,229 @@
+// Dissolving and merging polygons, with GEOS judging the unions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/topology/ArcIntersect.h"
+#include "layer/topology/Dissolve.h"
+#include "layer/topology/Rings.h"
+
+#ifdef KVT_HAVE_GEOS
+#include "layer/LayerGeosKit.h"
+#endif
+
+namespace {
+
+using Line = std::vector<_FPOINT>;
+
+// Polygons built from the lines, noded first.
+void BuildFrom(KvtLayer& L, const std::vector<Line>& lines) {
+  LayerBuilder b(L);
+  for (const Line& l : lines) b.Arc(l);
+  ASSERT_EQ(IntersectArcs(L, 3, 0, nullptr, nullptr, nullptr, nullptr), 1);
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+}
+
+int At(const KvtLayer& L, double x, double y) { return L.FindPolAtPoint(_FPOINT(x, y), 0, 0); }
+
+int LivePols(const KvtLayer& L) {
+  int n = 0;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) n += L.GetPol(i) && L.GetPol(i)->Status == 1;
+  return n;
+}
+
+std::u16string Text(KvtLayer& L, int field, int row) {
+  char16_t buf[256] = {};
+  L.GetDb(KIND_POL)->GetText(field, row, buf, 256, 0);
+  return buf;
+}
+
+// Unit squares in a row from x = 0 to n.
+std::vector<Line> Row(int n) {
+  std::vector<Line> lines = {{{0, 0}, {double(n), 0}}, {{0, 1}, {double(n), 1}}};
+  for (int i = 0; i <= n; ++i) lines.push_back({{double(i), 0}, {double(i), 1}});
+  return lines;
+}
+
+}  // namespace
+
+TEST(Dissolve, EmptyKeyListDissolvesEachConnectedGroup) {
+  KvtLayer L;
+  std::vector<Line> lines = Row(3);
+  lines.push_back(SquareRing(10, 0, 1));  // a group of its own
+  BuildFrom(L, lines);
+  ASSERT_EQ(LivePols(L), 4);
+  EXPECT_EQ(DissolvePolygons(L, {}, {}, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(LivePols(L), 2);
+  EXPECT_EQ(LayerEditFault(L), "");
+  const int big = At(L, 1.5, 0.5);
+  ASSERT_GT(big, 0);
+  EXPECT_EQ(At(L, 0.5, 0.5), big);
+  EXPECT_NEAR(L.GetPolPlaneArea(big, 0, 0), 3, 1e-9);
+}
+
+TEST(Dissolve, KeysDecideAndSumFieldsCombine) {
+  KvtLayer L;
+  BuildFrom(L, Row(3));
+  KvtDb* db = L.GetDb(KIND_POL);
+  const int key = AddEditField(db, 0, u"key");
+  const int count = AddEditField(db, 1, u"count");
+  const int name = AddEditField(db, 0, u"name");
+  const int p1 = At(L, 0.5, 0.5), p2 = At(L, 1.5, 0.5), p3 = At(L, 2.5, 0.5);
+  db->SetText(key, p1, u"A");
+  db->SetText(key, p2, u"A");
+  db->SetText(key, p3, u"B");
+  db->SetInt(count, p1, 2);
+  db->SetInt(count, p2, 5);
+  db->SetText(name, p1, u"");
+  db->SetText(name, p2, u"b");
+  EXPECT_EQ(DissolvePolygons(L, {key}, {count, name}, 0, nullptr, nullptr), 1);
+  db = L.GetDb(KIND_POL);  // the rebuild gives the layer a new polygon table
+  EXPECT_EQ(LivePols(L), 2);
+  const int ab = At(L, 0.5, 0.5);
+  EXPECT_EQ(At(L, 1.5, 0.5), ab);
+  EXPECT_NE(At(L, 2.5, 0.5), ab);
+  EXPECT_EQ(db->GetInt(count, ab), 7);
+  EXPECT_EQ(Text(L, name, ab), u"b");
+  EXPECT_EQ(Text(L, key, ab), u"A");
+  EXPECT_EQ(L.GetDb(KIND_ARC)->GetFieldCount(), 0);  // the work fields are gone
+}
+
+TEST(Dissolve, MarkingModeSelectsAndRemovesNothing) {
+  KvtLayer L;
+  BuildFrom(L, Row(2));
+  const int arcs = L.CountArcs();
+  KvtLayer removed;
+  EXPECT_EQ(DissolvePolygons(L, {}, {}, 2, &removed, nullptr), 1);
+  EXPECT_EQ(L.CountArcs(), arcs);
+  EXPECT_EQ(L.CountFlaggedElements(KIND_POL, ELEM_SELECTED), 2);
+  EXPECT_EQ(removed.CountArcs(), 0);
+}
+
+TEST(Dissolve, RemovedArcsGoToTheGivenLayer) {
+  KvtLayer L, removed;
+  BuildFrom(L, Row(2));
+  EXPECT_EQ(DissolvePolygons(L, {}, {}, 0, &removed, nullptr), 1);
+  EXPECT_EQ(removed.CountArcs(), 1);
+}
+
+TEST(MergePolygons, TwoNeighboursAndTexts) {
+  KvtLayer L;
+  BuildFrom(L, Row(2));
+  KvtDb* db = L.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  const int k = At(L, 0.5, 0.5), m = At(L, 1.5, 0.5);
+  db->SetText(name, k, u"a");
+  db->SetText(name, m, u"b");
+  EXPECT_EQ(MergeTwoPolygons(L, k, k, {name}, nullptr), 0);
+  EXPECT_EQ(MergeTwoPolygons(L, k, m, {name}, nullptr), 1);
+  EXPECT_EQ(LivePols(L), 1);
+  EXPECT_EQ(Text(L, name, k), u"a b");
+  EXPECT_NEAR(L.GetPolPlaneArea(k, 0, 0), 2, 1e-9);
+  EXPECT_EQ(LayerEditFault(L), "");
+
+  KvtLayer E;
+  BuildFrom(E, Row(2));
+  KvtDb* edb = E.GetDb(KIND_POL);
+  const int en = AddEditField(edb, 0, u"name");
+  const int ek = At(E, 0.5, 0.5), em = At(E, 1.5, 0.5);
+  edb->SetText(en, em, u"b");
+  EXPECT_EQ(MergeTwoPolygons(E, ek, em, {en}, nullptr), 1);
+  EXPECT_EQ(Text(E, en, ek), u" b");
+}
+
+TEST(MergePolygons, IslandIntoItsParent) {
+  KvtLayer L;
+  BuildFrom(L, {SquareRing(0, 0, 10), SquareRing(3, 3, 2)});
+  const int outer = At(L, 1, 1), island = At(L, 4, 4);
+  ASSERT_NE(outer, island);
+  KvtLayer removed;
+  EXPECT_EQ(MergeTwoPolygons(L, outer, island, {}, &removed), 1);
+  EXPECT_EQ(LivePols(L), 1);
+  EXPECT_EQ(L.GetPol(outer)->nPCH, 0);
+  EXPECT_EQ(removed.CountArcs(), 1);
+  EXPECT_EQ(L.CountArcs(), 1);
+}
+
+TEST(MergePolygons, NeighboursAroundAThirdGiveAHole) {
+  KvtLayer L;
+  BuildFrom(L, {SquareRing(0, 0, 3), SquareRing(1, 1, 1), {{1.5, 0}, {1.5, 1}}, {{1.5, 2}, {1.5, 3}}});
+  const int k = At(L, 0.5, 1.5), m = At(L, 2.5, 1.5), middle = At(L, 1.5, 1.5);
+  ASSERT_EQ(LivePols(L), 3);
+  EXPECT_EQ(MergeTwoPolygons(L, k, m, {}, nullptr), 1);
+  EXPECT_EQ(LivePols(L), 2);
+  EXPECT_EQ(L.GetPol(middle)->PAR, k);
+  EXPECT_NEAR(L.GetPolPlaneArea(k, 1, 0), 8, 1e-9);
+  EXPECT_EQ(At(L, 1.5, 1.5), middle);
+}
+
+TEST(MergePolygons, ListInARowMergesToTheFirst) {
+  KvtLayer L;
+  BuildFrom(L, Row(3));
+  std::vector<int> ids = {At(L, 0.5, 0.5), At(L, 1.5, 0.5), At(L, 2.5, 0.5)};
+  const int first = ids[0];
+  EXPECT_EQ(MergePolygonList(L, ids, {}, nullptr), 1);
+  EXPECT_EQ(ids, std::vector<int>{first});
+  EXPECT_EQ(LivePols(L), 1);
+  EXPECT_NEAR(L.GetPolPlaneArea(first, 0, 0), 3, 1e-9);
+}
+
+TEST(MergePolygons, SetOutline) {
+  KvtLayer L;
+  BuildFrom(L, Row(3));
+  std::vector<int> ring;
+  EXPECT_EQ(GetPolSetOutline(L, {At(L, 0.5, 0.5), At(L, 1.5, 0.5)}, ring), 1);
+  HxArray<_FPOINT> pts;
+  std::vector<int> one;
+  EXPECT_EQ(GetPolSetOutline(L, {99}, one), 0);
+  double len = 0;
+  for (int r : ring) len += L.GetArcPlaneLength(ArcNumber(r));
+  EXPECT_NEAR(len, 6, 1e-9);
+}
+
+#ifdef KVT_HAVE_GEOS
+TEST(DissolveGeos, EmptyKeyListAgreesWithGeosUnion) {
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> c(0, 30);
+    std::vector<Line> rings;
+    for (int i = 0; i < 4; ++i) rings.push_back(RandomStarRing(rng, _FPOINT(c(rng), c(rng)), 6, 15, 10 + i));
+    KvtLayer L;
+    BuildFrom(L, rings);
+    ASSERT_EQ(DissolvePolygons(L, {}, {}, 0, nullptr, nullptr), 1);
+    LayerGeosKit g;
+    std::vector<GEOSGeometry*> polys;
+    for (const Line& r : rings) polys.push_back(g.Polygon(r));
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g.h, all);
+    double expected = 0;
+    GEOSArea_r(g.h, u, &expected);
+    int holes = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(g.h, u); ++i)
+      holes += GEOSGetNumInteriorRings_r(g.h, GEOSGetGeometryN_r(g.h, u, i));
+    double got = 0;
+    int excluded = 0;
+    for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {
+      const _POL* p = L.GetPol(id);
+      if (!p || p->Status != 1) continue;
+      if (p->Flag & ELEM_EXCLUDED) {
+        ++excluded;
+        continue;
+      }
+      got += L.GetPolPlaneArea(id, 1, 0);
+    }
+    EXPECT_NEAR(got, expected, 1e-9 * expected);
+    EXPECT_EQ(excluded, holes);
+    GEOSGeom_destroy_r(g.h, u);
+    GEOSGeom_destroy_r(g.h, all);
+  }
+}
+#endif

@@ -1,0 +1,168 @@
+// Rebuilding a layer through the segment network, attributes carried by position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/topology/ArcIntersect.h"
+#include "layer/topology/LocalRebuild.h"
+#include "layer/topology/SegNetwork.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+std::u16string TextOf(KvtLayer& L, int kind, int field, int row) {
+  char16_t buf[64] = {};
+  L.GetDb(kind)->GetText(field, row, buf, 64, 0);
+  return buf;
+}
+
+// Every live arc of the layer into the network.
+void AddAll(KvtSegNetwork& net, KvtLayer& L) {
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i) net.AddArc(i);
+}
+
+class StopAt : public HxProgress {
+public:
+  explicit StopAt(int n) : left(n) {}
+  int Step(int, int) override { return --left <= 0 ? 1 : 0; }
+  int left;
+};
+
+}  // namespace
+
+TEST(SegRebuild, AnOldNodeInTheMiddleOfANewArcSplitsItAndKeepsItsRow) {
+  auto* L = new KvtLayer;
+  LayerBuilder b(*L);
+  b.Arc({{0, 0}, {5, 0}});
+  b.Arc({{5, 0}, {10, 0}});
+  const int field = AddEditField(L->GetDb(KIND_NODE), 0, u"name");
+  int mid = 0;
+  for (int i = 1; i <= L->GetTableCount(KIND_NODE); ++i)
+    if (L->GetNode(i)->P.x == 5) mid = i;
+  L->GetDb(KIND_NODE)->SetText(field, mid, u"junction");
+  KvtSegNetwork net;
+  net.SetLayer(L, 0, 1);
+  AddAll(net, *L);
+  ASSERT_EQ(net.RebuildLayer(0x1, nullptr), 1);
+  std::unique_ptr<KvtLayer> made = net.TakeLayer();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->CountArcs(), 2);
+  EXPECT_EQ(LayerEditFault(*made), "");
+  int found = 0;
+  for (int i = 1; i <= made->GetTableCount(KIND_NODE); ++i)
+    if (const _NODE* n = made->GetNode(i); n && n->Status == 1 && n->P.x == 5) found = i;
+  ASSERT_GT(found, 0);
+  EXPECT_EQ(TextOf(*made, KIND_NODE, field, found), u"junction");
+  EXPECT_EQ(made->CountPolygons(), 0);
+}
+
+TEST(SegRebuild, ArcsTakeTheOldRowAndTurnToTheOldDirection) {
+  struct Case {
+    _FPOINT a, b;
+    bool reversed;
+  };
+  const double rad = 89 * std::numbers::pi / 180;
+  const Case cases[] = {
+      {{10, 0}, {0, 0}, true},
+      {{5 - 5 * std::cos(rad), -5 * std::sin(rad)}, {5 + 5 * std::cos(rad), 5 * std::sin(rad)}, false},
+  };
+  for (const Case& c : cases) {
+    auto* L = new KvtLayer;
+    LayerBuilder(*L).Arc({{0, 0}, {10, 0}});
+    const int field = AddEditField(L->GetDb(KIND_ARC), 0, u"name");
+    L->GetDb(KIND_ARC)->SetText(field, 1, u"road");
+    KvtSegNetwork net;
+    net.SetLayer(L, 0, 1);
+    net.AddSegment(c.a, c.b);
+    ASSERT_EQ(net.RebuildLayer(0x4, nullptr), 1);
+    std::unique_ptr<KvtLayer> made = net.TakeLayer();
+    EXPECT_EQ(TextOf(*made, KIND_ARC, field, 1), u"road");
+    const _ARC* a = made->GetArc(1);
+    EXPECT_EQ(a->AP[0].x == c.a.x, !c.reversed);
+    EXPECT_EQ(LayerEditFault(*made), "");
+  }
+}
+
+TEST(SegRebuild, PolygonsTakeOldRowsAndOutsidersAreExcluded) {
+  auto* L = new KvtLayer;
+  LayerBuilder b(*L);
+  b.Arc(SquareRing(0, 0, 10));
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(L->BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  const int field = AddEditField(L->GetDb(KIND_POL), 0, u"name");
+  L->GetDb(KIND_POL)->SetText(field, 1, u"field");
+  KvtSegNetwork net;
+  net.SetLayer(L, 0, 1);
+  AddAll(net, *L);
+  const std::vector<_FPOINT> away = SquareRing(50, 50, 5);
+  net.AddPolyline(away.data(), static_cast<int>(away.size()));
+  ASSERT_EQ(net.RebuildLayer(0x2, nullptr), 2);
+  std::unique_ptr<KvtLayer> made = net.TakeLayer();
+  const int inside = made->FindPolAtPoint(_FPOINT(5, 5), 0, 0x8000);
+  const int outside = made->FindPolAtPoint(_FPOINT(52, 52), 0, 0x8000);
+  ASSERT_GT(inside, 0);
+  ASSERT_GT(outside, 0);
+  EXPECT_EQ(TextOf(*made, KIND_POL, field, inside), u"field");
+  EXPECT_EQ(made->TestPolygonFlags(inside, ELEM_EXCLUDED), 0);
+  EXPECT_NE(made->TestPolygonFlags(outside, ELEM_EXCLUDED), 0);
+}
+
+TEST(SegRebuild, AStopGivesTheBoundLayerBack) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  for (int i = 0; i < 200; ++i) b.Arc({{i * 2.0, 0}, {i * 2.0 + 1, 1}});
+  const int field = AddEditField(L.GetDb(KIND_ARC), 0, u"name");
+  (void)field;
+  KvtSegNetwork net;
+  net.SetLayer(&L, 0, 1);
+  AddAll(net, L);
+  StopAt stop(3);
+  EXPECT_LT(net.RebuildLayer(0x5, &stop), 0);
+  EXPECT_EQ(net.GetLayer(), &L);
+  EXPECT_EQ(net.GetSourceLayer(), nullptr);
+  EXPECT_EQ(L.CountArcs(), 200);
+}
+
+TEST(SegRebuild, RandomDamagedLayersThroughTheRebuildsNeitherCrashNorHang) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> coord(0, 8), len(2, 5), pick(1, 12);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    auto* L = new KvtLayer;
+    LayerBuilder b(*L);
+    for (int i = 0; i < 12; ++i) {
+      std::vector<_FPOINT> line;
+      const int n = len(rng);
+      for (int k = 0; k < n; ++k) line.emplace_back(coord(rng), coord(rng));
+      b.Arc(line);
+    }
+    b.Arc(SquareRing(0, 0, 8));
+    _POLBUILDSTAT st{};
+    L->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    // Damage: a boundary naming a missing arc, a node list naming another, an end off its node.
+    if (L->GetTableCount(KIND_POL) > 0 && L->GetPol(1, 1)->PBA) L->GetPol(1, 1)->PBA[0] = 999;
+    if (round % 2) L->GetNode(1)->A[0] = -pick(rng);
+    L->GetArc(pick(rng))->AP[0].x += 0.25;
+    UpdatePolygons(*L, 0);
+    IntersectArcs(*L, 3, 0, nullptr, nullptr, nullptr, nullptr);
+    KvtSegNetwork net;
+    net.SetLayer(L, 0.1, 1);
+    for (int i = 1; i <= L->GetTableCount(KIND_ARC); ++i) net.AddArc(i);
+    if (net.RebuildLayer(0x107, nullptr) < 0) {
+      delete L;
+      continue;
+    }
+    std::unique_ptr<KvtLayer> made = net.TakeLayer();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(LayerEditFault(*made, false), "");
+  }
+}
