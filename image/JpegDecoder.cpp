@@ -415,7 +415,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       return k == 1;
     }
     const int run = (f >> 6) & 15;
-    if (f != 0 && k + run <= 63) {
+    if (f != 0 && !(f & kJpegFastCode) && k + run <= 63) {
       m_r.Skip(f & 31);
       k += run;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 16);
@@ -447,8 +447,15 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
     const int32_t f = c.dc->fastAc[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
     if (f != 0) {
       // An end-of-block entry here is size 0: a difference of 0.
-      const int diff = f & kJpegFastEob ? 0 : f >> 16;
+      int diff = f & kJpegFastEob ? 0 : f >> 16;
       b.bits -= f & 31;
+      if (f & kJpegFastCode) {
+        // A large difference: its bits follow the code (at most 15 after at
+        // most 10, within the 32 buffered).
+        const int size = (f >> 12) & 15;
+        b.bits -= size;
+        diff = JpegReader::Extend(static_cast<int>((b.acc >> b.bits) & ((1u << size) - 1)), size);
+      }
       c.pred = static_cast<int16_t>(c.pred + diff);
       blk[0] = c.pred;
       done = true;
@@ -484,6 +491,16 @@ bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
     top <<= f & 63;
     bits -= f & 31;
     i += run;
+    if (f & kJpegFastCode) {
+      // The code alone was in the look: its value bits are the next ones
+      // (at most 15 after at most 10, within the 32 buffered).
+      const int size = (f >> 12) & 15;
+      const int v = static_cast<int>(top >> (64 - size));
+      top <<= size;
+      bits -= size;
+      blk[kJpegZigzag[i]] = static_cast<int16_t>(JpegReader::Extend(v, size));
+      continue;
+    }
     blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
   }
   m_r.PutBits(JpegReader::FromTop(top, bits));
