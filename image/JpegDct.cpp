@@ -497,10 +497,12 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_
   return true;
 }
 
-JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-  if (!FlatBlock(coef, quant, out, stride) && !IdctLanes16(coef, quant, out, stride) &&
-      !IdctLanes(coef, quant, out, stride))
+JPEG_TARGET_AVX2 void IdctAcAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  if (!IdctLanes16(coef, quant, out, stride) && !IdctLanes(coef, quant, out, stride))
     JpegIdctWide(coef, quant, out, stride);
+}
+JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  if (!FlatBlock(coef, quant, out, stride)) IdctAcAvx2(coef, quant, out, stride);
 }
 JPEG_TARGET_AVX2 void FdctAvx2(const uint8_t* in, int stride, int32_t* out) { FdctLanes(in, stride, out); }
 JPEG_TARGET_AVX2 uint64_t QuantiseAvx2(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
@@ -553,12 +555,12 @@ void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stri
   JpegIdctOf(JpegBestPath())(coef, quant, out, stride);
 }
 
-JpegIdctFunction JpegIdctOf(JpegPath path) {
+JpegIdctFunction JpegIdctOf(JpegPath path, bool knownAc) {
 #if JPEG_HAS_AVX2_PATH
-  if (path == JPEG_PATH_AVX2) return IdctAvx2;
+  if (path == JPEG_PATH_AVX2) return knownAc ? IdctAcAvx2 : IdctAvx2;
 #endif
   (void)path;
-  return IdctPortable;
+  return knownAc ? JpegIdctWide : IdctPortable;
 }
 
 void JpegFdct(const uint8_t* in, int stride, int32_t* out) { JpegFdctOn(JpegBestPath(), in, stride, out); }

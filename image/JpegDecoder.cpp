@@ -52,8 +52,9 @@ private:
   }
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
+  // dcKnown: every block outside dcOnly is known to hold AC coefficients.
   template <class BlockOf>
-  void EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly = 0);
+  void EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly = 0, bool dcKnown = false);
   // Upsampling and colour conversion of columns x0..x1 of an MCU row.
   void WriteRows(int my, int x0, int x1);
   void ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const;
@@ -228,12 +229,6 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
   std::vector<int16_t> mcu(static_cast<size_t>(10) * 64);
-  size_t mcuUnits = 0;  // the units of the blocks one MCU of this scan fills
-  for (int i = 0; i < scan.count; ++i) {
-    const JpegComponent& c = m_r.comp[scan.comp[i]];
-    mcuUnits += static_cast<size_t>(c.h * c.v) * 64;
-  }
-  mcuUnits = std::min(mcuUnits, mcu.size());
   int16_t* start[4] = {};
   for (int my = 0; my < m_mcuRows; ++my) {
     ReportRow(my * m_mcuH);
@@ -241,7 +236,6 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
     try {
       for (; mx < m_mcuCols; ++mx) {
         RestartCheck();
-        std::memset(mcu.data(), 0, mcuUnits * sizeof(int16_t));
         int16_t* p = mcu.data();
         uint64_t dcOnly = 0;
         for (int i = 0; i < scan.count; ++i) {
@@ -253,7 +247,17 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
         }
         EmitMcu(
             mx, [&](int ci, int bx, int by) -> const int16_t* { return start[ci] + (by * m_r.comp[ci].h + bx) * 64; },
-            dcOnly);
+            dcOnly, true);
+        // Each block cleared for the next MCU: a block of DC alone holds nothing else.
+        p = mcu.data();
+        for (int i = 0; i < scan.count; ++i) {
+          const int ci = scan.comp[i];
+          const JpegComponent& c = m_r.comp[ci];
+          for (int b = 0; b < c.h * c.v; ++b, p += 64) {
+            if ((dcOnly >> (ci * 16 + b)) & 1) p[0] = 0;
+            else std::memset(p, 0, 64 * sizeof(int16_t));
+          }
+        }
       }
     } catch (const JpegFailure&) {
       // The MCUs decoded before the failure stay in the picture.
@@ -267,8 +271,8 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
 // dcOnly: bit ci * 16 + block of the blocks known to hold their DC alone
 // (flat areas), whose samples are one value.
 template <class BlockOf>
-void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly) {
-  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath());
+void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly, bool dcKnown) {
+  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath(), dcKnown);
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
