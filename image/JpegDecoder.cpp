@@ -41,7 +41,7 @@ private:
   // Block procedures (T.81 F.2.2 and G.1.2).
   // True when the block holds its DC coefficient alone.
   bool SequentialBlock(JpegComponent& c, int16_t* blk);
-  bool FastAc(const int32_t* fast, int16_t* blk, int* k);
+  bool FastAc(const JpegHuffTable& t, int16_t* blk, int* k);
   bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
@@ -410,7 +410,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   // The runs of short codes in FastAc; each code it stops at (a long code or
   // value, a byte that needs the byte-by-byte fill) alone here, then back.
   for (int k = 1; k < 64; ++k) {
-    if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
+    if (!m_r.AtMarkerOrEnd() && FastAc(*c.ac, blk, &k)) return k == 1;
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
@@ -473,7 +473,8 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // coefficients, the bit buffer in registers: stops at the first code the
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
-bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
+bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
+  const int32_t* fast = t.fastAc;
   // The buffer held from the top: a look is its top bits and taking a code
   // a shift, so that each look waits only on the shift before it.
   const JpegReader::BitBuffer start = m_r.TakeBits();
@@ -490,8 +491,27 @@ bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
       ended = true;
       break;
     }
+    if (f == 0) {
+      // A code longer than the look: its length found by the last code of
+      // each length, its value bits after it (at most 16 and 15, within the
+      // 32 buffered). An end of block or a run of zeros is left to the
+      // slower path, like a bit pattern that is no code.
+      int l = kJpegFastBits + 1;
+      while (l <= 16 && static_cast<int64_t>(top >> (64 - l)) > t.maxcode[l]) ++l;
+      if (l > 16) break;
+      const int rs = t.vals[(static_cast<int>(top >> (64 - l)) + t.valoff[l]) & 0xFF];
+      const int r = rs >> 4, size = rs & 15;
+      if (size == 0 || i + r > 63) break;
+      top <<= l;
+      i += r;
+      const int v = static_cast<int>(top >> (64 - size));
+      top <<= size;
+      bits -= l + size;
+      blk[kJpegZigzag[i]] = static_cast<int16_t>(JpegReader::Extend(v, size));
+      continue;
+    }
     const int run = (f >> 6) & 15;
-    if (f == 0 || i + run > 63) break;
+    if (i + run > 63) break;
     top <<= f & 63;
     bits -= f & 31;
     i += run;
