@@ -33,6 +33,13 @@
 //   is taken up again after each long code. Nine alternating runs,
 //   medians before 1.19x / 1.17x, after (sets of runs at different
 //   machine loads, 0.95-1.10 over all of them)                      1.00-1.09x 1.11x
+//   Decoder: the 16-bit IDCT checks its ranges by the largest and
+//   smallest lanes and wraps its samples in 16-bit lanes; codes that
+//   fit the ten-bit look without their value bits, and codes longer
+//   than it, decoded in the register loop; blocks known to hold AC
+//   skip the flat-block look; each MCU clears its blocks after use.
+//   Alternating runs on a loaded machine: before (same run)          0.94-0.96x 1.05-1.06x
+//   after                                                           0.95-0.96x 0.98-1.00x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead
