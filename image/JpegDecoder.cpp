@@ -22,6 +22,21 @@ void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
   }
 }
 
+// The 64 coefficients of a block set to zero by sixteen-byte stores written
+// out (a call of memset would be a string instruction, slow to start, here).
+JPEG_INLINE void ClearBlock(int16_t* blk) {
+  const JpegV2u64 z = {0, 0};
+  auto* b = reinterpret_cast<uint8_t*>(blk);
+  std::memcpy(b, &z, 16);
+  std::memcpy(b + 16, &z, 16);
+  std::memcpy(b + 32, &z, 16);
+  std::memcpy(b + 48, &z, 16);
+  std::memcpy(b + 64, &z, 16);
+  std::memcpy(b + 80, &z, 16);
+  std::memcpy(b + 96, &z, 16);
+  std::memcpy(b + 112, &z, 16);
+}
+
 class Decoder {
 public:
   Decoder(JpegReader& r, RASTERDESC* d, RasterProgress p) : m_r(r), m_desc(d), m_progress(p) {}
@@ -255,7 +270,7 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
           const JpegComponent& c = m_r.comp[ci];
           for (int b = 0; b < c.h * c.v; ++b, p += 64) {
             if ((dcOnly >> (ci * 16 + b)) & 1) p[0] = 0;
-            else std::memset(p, 0, 64 * sizeof(int16_t));
+            else ClearBlock(p);
           }
         }
       }
