@@ -33,6 +33,14 @@
 //   is taken up again after each long code. Nine alternating runs,
 //   medians before 1.19x / 1.17x, after (sets of runs at different
 //   machine loads, 0.95-1.10 over all of them)                      1.00-1.09x 1.11x
+//   Decoder: the 16-bit IDCT checks its ranges by the largest and
+//   smallest lanes and wraps its samples in 16-bit lanes; codes that
+//   fit the ten-bit look without their value bits, and codes longer
+//   than it, decoded in the register loop; blocks known to hold AC
+//   skip the flat-block look; each MCU clears its blocks after use,
+//   by stores written out. Alternating runs on a loaded machine, the
+//   binaries before and after one after the other: before            0.94-1.02x 1.05-1.09x
+//   after                                                           0.94-0.97x 0.955-1.00x
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead
@@ -43,7 +51,8 @@
 // page faults of each new picture.
 // Where the instructions go now: encoding: Huffman coding 53 %, FDCT and
 // quantisation 17 %, BGR to YCbCr 16 %, MCU bookkeeping the rest. Decoding:
-// Huffman decoding 50 %, IDCT 25 %, colour conversion 14 %.
+// Huffman decoding 52 %, IDCT 19 %, colour conversion 11 % (after the
+// steps of the last line).
 #include "image/JpegCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"

@@ -431,31 +431,33 @@ JPEG_TARGET_AVX2 JPEG_INLINE void IdctCore16(const V8s16 in[8], V8 out[8]) {
   IdctOutputs(even, odd, out);
 }
 
-// Whether some lane of the eight rows (narrowed with saturation) lies outside -16,383..16,383.
-JPEG_TARGET_AVX2 JPEG_INLINE bool Outside16(const V8s16 m[8]) {
-  JpegV8u16 largest = {};
-  for (int r = 0; r < 8; ++r) {
-    const JpegV8u16 neg = reinterpret_cast<JpegV8u16>(m[r] >> 15);
-    const JpegV8u16 mag = (reinterpret_cast<JpegV8u16>(m[r]) ^ neg) - neg;
-    largest = largest > mag ? largest : mag;
+// Whether some lane of the eight rows, two to a vector (narrowed with
+// saturation), lies outside -16,383..16,383: the largest and smallest lanes.
+JPEG_TARGET_AVX2 JPEG_INLINE bool Outside16(const V16s16 m[4]) {
+  V16s16 hi = m[0], lo = m[0];
+  for (int r = 1; r < 4; ++r) {
+    hi = hi > m[r] ? hi : m[r];
+    lo = lo < m[r] ? lo : m[r];
   }
-  const JpegV2u64 over = reinterpret_cast<JpegV2u64>(largest > 16383);
-  return (over[0] | over[1]) != 0;
+  const JpegV4u64 over = reinterpret_cast<JpegV4u64>((hi > 16383) | (lo < -16383));
+  return (over[0] | over[1] | over[2] | over[3]) != 0;
 }
 
-// Eight 32-bit rows to 16-bit ones.
-JPEG_TARGET_AVX2 JPEG_INLINE void NarrowRows(const V8 in[8], V8s16 out[8]) {
+// Eight 32-bit rows to 16-bit ones, two to a vector.
+JPEG_TARGET_AVX2 JPEG_INLINE void NarrowPairs(const V8 in[8], V16s16 out[4]) {
+  for (int k = 0; k < 4; ++k) out[k] = Narrow(in[2 * k], in[2 * k + 1]);
+}
+JPEG_TARGET_AVX2 JPEG_INLINE void SplitPairs(const V16s16 in[4], V8s16 out[8]) {
   for (int k = 0; k < 4; ++k) {
-    const V16s16 n = Narrow(in[2 * k], in[2 * k + 1]);
-    out[2 * k] = LowHalf(n);
-    out[2 * k + 1] = HighHalf(n);
+    out[2 * k] = LowHalf(in[k]);
+    out[2 * k + 1] = HighHalf(in[k]);
   }
 }
 
 JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
   // Dequantisation in 16 bits, two rows at a time: a product fits where its
   // high half is the sign of its low half (and no divisor reads as negative).
-  V16s16 c[4], q[4], ok = {}, bigQ = {};
+  V16s16 c[4], q[4], ok = {}, bigQ = {}, d[4];
   std::memcpy(c, coef, sizeof c);
   std::memcpy(q, quant, sizeof q);
   V8s16 w[8];
@@ -463,23 +465,29 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_
     const V16s16 lo = reinterpret_cast<V16s16>(reinterpret_cast<V16u16>(c[j]) * reinterpret_cast<V16u16>(q[j]));
     ok |= __builtin_ia32_pmulhw256(c[j], q[j]) ^ (lo >> 15);
     bigQ |= q[j];
-    w[2 * j] = LowHalf(lo);
-    w[2 * j + 1] = HighHalf(lo);
+    d[j] = lo;
   }
   const JpegV4u64 fault = reinterpret_cast<JpegV4u64>(ok | (bigQ & int16_t{-32768}));
-  if ((fault[0] | fault[1] | fault[2] | fault[3]) != 0 || Outside16(w)) return false;
+  if ((fault[0] | fault[1] | fault[2] | fault[3]) != 0 || Outside16(d)) return false;
+  SplitPairs(d, w);
   V8 v[8];
   // Pass 1: the eight columns side by side, results scaled by 4.
   IdctCore16(w, v);
   for (int r = 0; r < 8; ++r) v[r] = (v[r] + 1024) >> 11;
-  NarrowRows(v, w);
-  if (Outside16(w)) return false;
+  NarrowPairs(v, d);
+  if (Outside16(d)) return false;
+  SplitPairs(d, w);
   // Pass 2: the rows side by side; the sample is the range limit of the
-  // 10-bit wrapped value plus the level shift (the clamp is the narrowing to bytes).
+  // 10-bit wrapped value plus the level shift. The wrap of (x + 2^17) >> 18
+  // to -512..511 is ((x + 2^17 + 512 x 2^18) >> 18 & 1023) - 512 (the sums
+  // stay below 2^31), taken in 16-bit lanes once the shift has made the
+  // values small; the clamp is the narrowing to bytes.
   Transpose16(w);
   IdctCore16(w, v);
-  for (int i = 0; i < 8; ++i) v[i] = ((((v[i] + 131072) >> 18) & 1023) ^ 512) - 512 + 128;
-  NarrowRows(v, w);
+  for (int i = 0; i < 8; ++i) v[i] = (v[i] + (131072 + (512 << 18))) >> 18;
+  NarrowPairs(v, d);
+  for (int k = 0; k < 4; ++k) d[k] = (d[k] & 1023) - (512 - 128);
+  SplitPairs(d, w);
   Transpose16(w);
   for (int r = 0; r < 8; r += 2) {
     const JpegV16u8 b = reinterpret_cast<JpegV16u8>(__builtin_ia32_packuswb128(w[r], w[r + 1]));
@@ -489,10 +497,12 @@ JPEG_TARGET_AVX2 JPEG_INLINE bool IdctLanes16(const int16_t* coef, const uint16_
   return true;
 }
 
-JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-  if (!FlatBlock(coef, quant, out, stride) && !IdctLanes16(coef, quant, out, stride) &&
-      !IdctLanes(coef, quant, out, stride))
+JPEG_TARGET_AVX2 void IdctAcAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  if (!IdctLanes16(coef, quant, out, stride) && !IdctLanes(coef, quant, out, stride))
     JpegIdctWide(coef, quant, out, stride);
+}
+JPEG_TARGET_AVX2 void IdctAvx2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+  if (!FlatBlock(coef, quant, out, stride)) IdctAcAvx2(coef, quant, out, stride);
 }
 JPEG_TARGET_AVX2 void FdctAvx2(const uint8_t* in, int stride, int32_t* out) { FdctLanes(in, stride, out); }
 JPEG_TARGET_AVX2 uint64_t QuantiseAvx2(const JpegQuantiser& q, const int32_t* dct, int16_t* out) {
@@ -545,12 +555,12 @@ void JpegIdct(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stri
   JpegIdctOf(JpegBestPath())(coef, quant, out, stride);
 }
 
-JpegIdctFunction JpegIdctOf(JpegPath path) {
+JpegIdctFunction JpegIdctOf(JpegPath path, bool knownAc) {
 #if JPEG_HAS_AVX2_PATH
-  if (path == JPEG_PATH_AVX2) return IdctAvx2;
+  if (path == JPEG_PATH_AVX2) return knownAc ? IdctAcAvx2 : IdctAvx2;
 #endif
   (void)path;
-  return IdctPortable;
+  return knownAc ? JpegIdctWide : IdctPortable;
 }
 
 void JpegFdct(const uint8_t* in, int stride, int32_t* out) { JpegFdctOn(JpegBestPath(), in, stride, out); }

@@ -26,7 +26,9 @@ void JpegFdctOn(JpegPath path, const uint8_t* in, int stride, int32_t* out);
 void JpegIdctWide(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
 // The inverse transform of a path as a function, for loops that take it once.
 using JpegIdctFunction = void (*)(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
-JpegIdctFunction JpegIdctOf(JpegPath path);
+// knownAc: for blocks known to hold AC coefficients, no look for a block of
+// DC alone first (such a block still gets its samples).
+JpegIdctFunction JpegIdctOf(JpegPath path, bool knownAc = false);
 
 // Quantisation by the divisors d (natural order, 8..32,767): q = (|c| + d / 2)
 // / d with the sign of c, the division a multiply by ceil(2^32 / d).

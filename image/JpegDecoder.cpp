@@ -22,6 +22,21 @@ void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
   }
 }
 
+// The 64 coefficients of a block set to zero by sixteen-byte stores written
+// out (a call of memset would be a string instruction, slow to start, here).
+JPEG_INLINE void ClearBlock(int16_t* blk) {
+  const JpegV2u64 z = {0, 0};
+  auto* b = reinterpret_cast<uint8_t*>(blk);
+  std::memcpy(b, &z, 16);
+  std::memcpy(b + 16, &z, 16);
+  std::memcpy(b + 32, &z, 16);
+  std::memcpy(b + 48, &z, 16);
+  std::memcpy(b + 64, &z, 16);
+  std::memcpy(b + 80, &z, 16);
+  std::memcpy(b + 96, &z, 16);
+  std::memcpy(b + 112, &z, 16);
+}
+
 class Decoder {
 public:
   Decoder(JpegReader& r, RASTERDESC* d, RasterProgress p) : m_r(r), m_desc(d), m_progress(p) {}
@@ -41,7 +56,7 @@ private:
   // Block procedures (T.81 F.2.2 and G.1.2).
   // True when the block holds its DC coefficient alone.
   bool SequentialBlock(JpegComponent& c, int16_t* blk);
-  bool FastAc(const int32_t* fast, int16_t* blk, int* k);
+  bool FastAc(const JpegHuffTable& t, int16_t* blk, int* k);
   bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
@@ -52,8 +67,9 @@ private:
   }
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
+  // dcKnown: every block outside dcOnly is known to hold AC coefficients.
   template <class BlockOf>
-  void EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly = 0);
+  void EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly = 0, bool dcKnown = false);
   // Upsampling and colour conversion of columns x0..x1 of an MCU row.
   void WriteRows(int my, int x0, int x1);
   void ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const;
@@ -228,12 +244,6 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
   std::vector<int16_t> mcu(static_cast<size_t>(10) * 64);
-  size_t mcuUnits = 0;  // the units of the blocks one MCU of this scan fills
-  for (int i = 0; i < scan.count; ++i) {
-    const JpegComponent& c = m_r.comp[scan.comp[i]];
-    mcuUnits += static_cast<size_t>(c.h * c.v) * 64;
-  }
-  mcuUnits = std::min(mcuUnits, mcu.size());
   int16_t* start[4] = {};
   for (int my = 0; my < m_mcuRows; ++my) {
     ReportRow(my * m_mcuH);
@@ -241,7 +251,6 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
     try {
       for (; mx < m_mcuCols; ++mx) {
         RestartCheck();
-        std::memset(mcu.data(), 0, mcuUnits * sizeof(int16_t));
         int16_t* p = mcu.data();
         uint64_t dcOnly = 0;
         for (int i = 0; i < scan.count; ++i) {
@@ -253,7 +262,17 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
         }
         EmitMcu(
             mx, [&](int ci, int bx, int by) -> const int16_t* { return start[ci] + (by * m_r.comp[ci].h + bx) * 64; },
-            dcOnly);
+            dcOnly, true);
+        // Each block cleared for the next MCU: a block of DC alone holds nothing else.
+        p = mcu.data();
+        for (int i = 0; i < scan.count; ++i) {
+          const int ci = scan.comp[i];
+          const JpegComponent& c = m_r.comp[ci];
+          for (int b = 0; b < c.h * c.v; ++b, p += 64) {
+            if ((dcOnly >> (ci * 16 + b)) & 1) p[0] = 0;
+            else ClearBlock(p);
+          }
+        }
       }
     } catch (const JpegFailure&) {
       // The MCUs decoded before the failure stay in the picture.
@@ -267,8 +286,8 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
 // dcOnly: bit ci * 16 + block of the blocks known to hold their DC alone
 // (flat areas), whose samples are one value.
 template <class BlockOf>
-void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly) {
-  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath());
+void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly, bool dcKnown) {
+  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath(), dcKnown);
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
@@ -406,7 +425,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   // The runs of short codes in FastAc; each code it stops at (a long code or
   // value, a byte that needs the byte-by-byte fill) alone here, then back.
   for (int k = 1; k < 64; ++k) {
-    if (!m_r.AtMarkerOrEnd() && FastAc(fast, blk, &k)) return k == 1;
+    if (!m_r.AtMarkerOrEnd() && FastAc(*c.ac, blk, &k)) return k == 1;
     m_r.Need(32);
     // A short code with a small value (or none): both from one table look.
     const int32_t f = fast[m_r.PeekFast()];
@@ -415,7 +434,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
       return k == 1;
     }
     const int run = (f >> 6) & 15;
-    if (f != 0 && k + run <= 63) {
+    if (f != 0 && !(f & kJpegFastCode) && k + run <= 63) {
       m_r.Skip(f & 31);
       k += run;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(f >> 16);
@@ -447,8 +466,15 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
     const int32_t f = c.dc->fastAc[(b.acc >> (b.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
     if (f != 0) {
       // An end-of-block entry here is size 0: a difference of 0.
-      const int diff = f & kJpegFastEob ? 0 : f >> 16;
+      int diff = f & kJpegFastEob ? 0 : f >> 16;
       b.bits -= f & 31;
+      if (f & kJpegFastCode) {
+        // A large difference: its bits follow the code (at most 15 after at
+        // most 10, within the 32 buffered).
+        const int size = (f >> 12) & 15;
+        b.bits -= size;
+        diff = JpegReader::Extend(static_cast<int>((b.acc >> b.bits) & ((1u << size) - 1)), size);
+      }
       c.pred = static_cast<int16_t>(c.pred + diff);
       blk[0] = c.pred;
       done = true;
@@ -462,7 +488,8 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // coefficients, the bit buffer in registers: stops at the first code the
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
-bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
+bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
+  const int32_t* fast = t.fastAc;
   // The buffer held from the top: a look is its top bits and taking a code
   // a shift, so that each look waits only on the shift before it.
   const JpegReader::BitBuffer start = m_r.TakeBits();
@@ -479,11 +506,40 @@ bool Decoder::FastAc(const int32_t* fast, int16_t* blk, int* k) {
       ended = true;
       break;
     }
+    if (f == 0) {
+      // A code longer than the look: its length found by the last code of
+      // each length, its value bits after it (at most 16 and 15, within the
+      // 32 buffered). An end of block or a run of zeros is left to the
+      // slower path, like a bit pattern that is no code.
+      int l = kJpegFastBits + 1;
+      while (l <= 16 && static_cast<int64_t>(top >> (64 - l)) > t.maxcode[l]) ++l;
+      if (l > 16) break;
+      const int rs = t.vals[(static_cast<int>(top >> (64 - l)) + t.valoff[l]) & 0xFF];
+      const int r = rs >> 4, size = rs & 15;
+      if (size == 0 || i + r > 63) break;
+      top <<= l;
+      i += r;
+      const int v = static_cast<int>(top >> (64 - size));
+      top <<= size;
+      bits -= l + size;
+      blk[kJpegZigzag[i]] = static_cast<int16_t>(JpegReader::Extend(v, size));
+      continue;
+    }
     const int run = (f >> 6) & 15;
-    if (f == 0 || i + run > 63) break;
+    if (i + run > 63) break;
     top <<= f & 63;
     bits -= f & 31;
     i += run;
+    if (f & kJpegFastCode) {
+      // The code alone was in the look: its value bits are the next ones
+      // (at most 15 after at most 10, within the 32 buffered).
+      const int size = (f >> 12) & 15;
+      const int v = static_cast<int>(top >> (64 - size));
+      top <<= size;
+      bits -= size;
+      blk[kJpegZigzag[i]] = static_cast<int16_t>(JpegReader::Extend(v, size));
+      continue;
+    }
     blk[kJpegZigzag[i]] = static_cast<int16_t>(f >> 16);
   }
   m_r.PutBits(JpegReader::FromTop(top, bits));

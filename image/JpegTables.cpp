@@ -99,11 +99,13 @@ bool JpegBuildHuffTable(JpegHuffTable* t) {
   for (int k = 0; k < n && sizes[k] <= kJpegFastBits; ++k) {
     const int len = sizes[k];
     const int run = t->vals[k] >> 4, size = t->vals[k] & 15;
-    if (size && len + size > kJpegFastBits) continue;
+    const bool codeOnly = size && len + size > kJpegFastBits;
     const int free = kJpegFastBits - len;
     for (int j = 0; j < (1 << free); ++j) {
       int32_t e = run << 6 | len;
-      if (size == 0 && run != 15) {
+      if (codeOnly) {
+        e |= size << 12 | kJpegFastCode;
+      } else if (size == 0 && run != 15) {
         e = kJpegFastEob | len;
       } else if (size) {
         const int bits = (j >> (free - size)) & ((1 << size) - 1);

@@ -58,8 +58,10 @@ struct JpegHuffTable {
   uint8_t lookLen[256] = {};
   uint8_t lookSym[256] = {};
   // Decoder, AC tables: what the next 10 bits hold when a code and its value
-  // bits fit in them (0 when not): value << 16 | end of block << 10 | run << 6
-  // | bits taken (at most 10: the low six bits are the count a shift takes).
+  // bits fit in them: value << 16 | end of block << 10 | run << 6 | bits
+  // taken (at most 10: the low six bits are the count a shift takes); when
+  // only the code fits: size << 12 | kJpegFastCode | run << 6 | code length,
+  // the value bits still to be taken after the code; 0 for a longer code.
   int32_t fastAc[1024] = {};
   int32_t maxcode[18] = {};
   int32_t valoff[17] = {};   // valptr - mincode
@@ -73,6 +75,7 @@ struct JpegHuffTable {
 bool JpegBuildHuffTable(JpegHuffTable* t);
 constexpr int kJpegFastBits = 10;
 constexpr int32_t kJpegFastEob = 1 << 10;
+constexpr int32_t kJpegFastCode = 1 << 11;
 // Loads one of the standard tables and builds it.
 void JpegStdHuffTable(JpegHuffTable* t, const uint8_t* bits, const uint8_t* vals, int count);
 // T.81 K.2: optimal code lengths from symbol frequencies (freq[256] is
