@@ -144,6 +144,8 @@ class CPPHtmlDrawer {
   // The shadow of a picture drawn w x h at (x, y): its shown pixels darken the target.
   void DrawPictureShadow(const HtmlPicture& picture, int x, int y, int w, int h, bool soft, const HtmlImageInfo& info);
   const HtmlPicture* Picture(const std::u16string& name);
+  // Tiles the picture an image text ("file: name") names over the rectangle.
+  void PaintBackgroundImage(const RECT& rect, std::u16string_view image);
   const HtmlPicture* IconPicture(const std::u16string& name, int width, int height);
   void AddLinkArea(const RECT& rect);
 

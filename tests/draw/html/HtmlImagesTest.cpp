@@ -251,6 +251,38 @@ TEST(HtmlImages, ShadowsDarkenWhatLiesUnderThePicture) {
   EXPECT_EQ(none.images.size(), 2u);
 }
 
+TEST(HtmlImages, CellBackgroundsTileTheirPicture) {
+  PictureDrawer d;
+  const std::u16string text =
+      u"<table><tr><td background=\"file: four-by-two.png\" cellpadding=0 width=10>x<br>y<br>z</td></tr></table>";
+  Laid r = MeasureAndDraw(d, text);
+  ASSERT_GE(r.drawn.images.size(), 3u);
+  const RECT first = r.drawn.images[0];
+  EXPECT_EQ(first.right - first.left, 9);  // one row at a time, the whole cell wide (inside its spacing)
+  EXPECT_EQ(first.bottom - first.top, 1);
+  // The last row drawn repeats the picture's columns.
+  ASSERT_EQ(r.drawn.lastPixels.size(), 9u);
+  EXPECT_EQ(r.drawn.lastPixels[4], r.drawn.lastPixels[0]);
+  EXPECT_EQ(r.drawn.lastPixels[8], r.drawn.lastPixels[0]);
+  EXPECT_EQ(r.drawn.lastPixels[5], r.drawn.lastPixels[1]);
+  EXPECT_NE(r.drawn.lastPixels[1], r.drawn.lastPixels[0]);
+  // A table's own background, from its top-left corner.
+  FirstPixels rows;
+  d.Layout(rows, u"<table background=\"file:four-by-two.png\"><tr><td>x</td></tr></table>", RECT{0, 0, 6, 20},
+           kLayoutBaseFont);
+  ASSERT_GE(rows.first.size(), 6u);
+  EXPECT_EQ(rows.first[0], 0x0000FFu);
+  EXPECT_EQ(rows.first[4], 0x0000FFu);
+  for (const char16_t* image : {u"idres: 101", u"file", u"img: four-by-two.png", u"file: missing.png",
+                                u"file: ../../etc/hostname"}) {
+    const std::u16string t = u"<table><tr><td background=\"" + std::u16string(image) + u"\">x</td></tr></table>";
+    EXPECT_TRUE(MeasureAndDraw(d, t).drawn.images.empty()) << HxUtf8FromU16(image);
+  }
+  // A coloured fill comes instead of the picture.
+  r = MeasureAndDraw(d, u"<table><tr><td bgcolor=red background=\"file: four-by-two.png\">x</td></tr></table>");
+  EXPECT_TRUE(r.drawn.images.empty());
+}
+
 TEST(HtmlImages, HugePictureSizesAreClamped) {
   PictureDrawer d;
   d.m_Limits.maxPictureSide = 64;
