@@ -2,6 +2,7 @@
 // chooses the text alone (0) or a sheet and a text (1, the sheet up to the
 // first zero byte); both are UTF-8. Each input is measured and drawn on a
 // surface with fixed metrics; the size must stay within the drawer's limits.
+// Mode 2 reads the bytes as an icon file of an <icon> tag.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,18 @@ class FixedSurface : public html::HtmlSurface {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 2);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 3);
   if (!in.data) return 0;
+  if (in.mode == 2) {
+    html::HtmlPicture picture;
+    if (html::HtmlPictureFromIco(in.data, in.size, 32, 32, picture) &&
+        (picture.width < 1 || picture.height < 1 || picture.width > html::kHtmlMaxPictureSide ||
+         picture.height > html::kHtmlMaxPictureSide ||
+         picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height ||
+         (!picture.clear.empty() && picture.clear.size() != picture.pixels.size())))
+      std::abort();
+    return 0;
+  }
   const std::string bytes(reinterpret_cast<const char*>(in.data), in.size);
   html::CPPHtmlDrawer drawer;
   std::string text = bytes;

@@ -116,4 +116,14 @@ void HtmlDcSurface::DrawPixels(int x, int y, int w, int h, const COLORREF* pixel
   SetDIBitsToDevice(m_dc, x, y, w, h, 0, 0, 0, h, bits.data(), &info, DIB_RGB_COLORS);
 }
 
+bool HtmlDcSurface::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {
+  if (w <= 0 || h <= 0) return false;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const COLORREF c = GetPixel(m_dc, x + i, y + j);
+      out[static_cast<size_t>(j) * w + i] = c == CLR_INVALID ? 0xFFFFFF : c;  // off the device: left as it is
+    }
+  return true;
+}
+
 }  // namespace html

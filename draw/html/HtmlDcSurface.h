@@ -32,6 +32,7 @@ class HtmlDcSurface : public HtmlSurface {
   void DrawLine(int x0, int y0, int x1, int y1, COLORREF color, int width, int style) override;
   void FillRect(const RECT& rect, COLORREF color, BYTE alpha) override;
   void DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) override;
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
  private:
   HDC m_dc;

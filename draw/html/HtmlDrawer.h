@@ -131,9 +131,22 @@ class CPPHtmlDrawer {
   void LinkTag(std::u16string_view tag, size_t pos);
   void RuleTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
   void DrawRun(std::u16string run, POINT& pen, bool measure);
+  // The attributes of an image tag into info (which holds the tag's defaults).
+  void ParseImageAttributes(std::u16string_view tag, size_t pos, HtmlImageInfo& info) const;
   void ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
+  void IconTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
+  void StripTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure);
+  // A side of a drawn picture: a share of own when percent, else n; held within the limits.
+  int PictureSide(int own, int n, bool percent);
+  // Places a loaded picture drawn w x h (with its shadow) and moves the pen past it.
+  void PlacePicture(const HtmlPicture& picture, int w, int h, const HtmlImageInfo& info, POINT& pen, bool measure);
   void DrawPicture(const HtmlPicture& picture, int x, int y, int w, int h, int effects, const HtmlImageInfo& info);
+  // The shadow of a picture drawn w x h at (x, y): its shown pixels darken the target.
+  void DrawPictureShadow(const HtmlPicture& picture, int x, int y, int w, int h, bool soft, const HtmlImageInfo& info);
   const HtmlPicture* Picture(const std::u16string& name);
+  // Tiles the picture an image text ("file: name") names over the rectangle.
+  void PaintBackgroundImage(const RECT& rect, std::u16string_view image);
+  const HtmlPicture* IconPicture(const std::u16string& name, int width, int height);
   void AddLinkArea(const RECT& rect);
 
   // Lines, placement and the style stack.

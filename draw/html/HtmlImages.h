@@ -22,6 +22,7 @@ struct HtmlPicture {
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;
+  std::vector<uint8_t> clear;  // 1 where a pixel is transparent (an icon's mask); empty when all show
 };
 
 class HtmlImageLoader {
@@ -29,7 +30,14 @@ class HtmlImageLoader {
   virtual ~HtmlImageLoader() = default;
   // The picture of a file name as written in the label; false when there is none.
   virtual bool Load(std::u16string_view name, HtmlPicture& out) = 0;
+  // The image of an icon file nearest to width x height (at its own size); false when there is none.
+  virtual bool LoadIcon(std::u16string_view /*name*/, int /*width*/, int /*height*/, HtmlPicture& /*out*/) {
+    return false;
+  }
 };
+
+// The size of an icon when its tag gives none (the system's icon size).
+constexpr int kHtmlIconSize = 32;
 
 // Largest side and area of a picture the loader takes.
 constexpr int kHtmlMaxPictureSide = 4096;
@@ -41,6 +49,7 @@ class HtmlFileImageLoader : public HtmlImageLoader {
   // drive map may also lie inside the drive's folder.
   explicit HtmlFileImageLoader(std::vector<std::u16string> folders);
   bool Load(std::u16string_view name, HtmlPicture& out) override;
+  bool LoadIcon(std::u16string_view name, int width, int height, HtmlPicture& out) override;
   // The system path a name would load, empty when it is refused.
   std::string Resolve(std::u16string_view name) const;
   const std::set<std::u16string>& Refused() const { return m_refused; }
@@ -48,7 +57,17 @@ class HtmlFileImageLoader : public HtmlImageLoader {
  private:
   std::vector<std::string> m_folders;  // canonical system paths
   std::set<std::u16string> m_refused;  // names refused (logged once each)
+
+  void Refuse(std::u16string_view name);
 };
+
+// Largest icon file the loader reads.
+constexpr size_t kHtmlMaxIconFile = 1 << 20;
+
+// The image of an icon file (its bytes) whose size is nearest to width x
+// height, with its mask; false for a malformed file or one whose images are
+// all compressed.
+bool HtmlPictureFromIco(const uint8_t* bytes, size_t size, int width, int height, HtmlPicture& out);
 
 // A packed DIB (header, palette, rows) as a picture; false for a malformed or oversized one.
 bool HtmlPictureFromDib(const uint8_t* dib, size_t size, HtmlPicture& out);

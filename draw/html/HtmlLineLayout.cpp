@@ -212,4 +212,32 @@ int CPPHtmlDrawer::ReadWidthAttribute(std::u16string_view tag, int width, int mi
   return std::max(width, minimum);
 }
 
+void CPPHtmlDrawer::PaintBackgroundImage(const RECT& rect, std::u16string_view image) {
+  if (image.size() <= 5) return;
+  // One declaration, its name compared as written: only a file has a
+  // picture here (resource numbers name nothing on a server).
+  size_t pos = 0;
+  if (!SkipToToken(image, pos, false)) return;
+  const size_t start = pos;
+  if (ScanToAny(image, pos, u" :") == 0) return;
+  const std::u16string_view name = image.substr(start, pos - start);
+  const std::u16string value = ReadValueAfter(image, pos, u':', u";");
+  if (name != u"file" || value.empty()) return;
+  const HtmlPicture* p = Picture(value);
+  if (!p) return;
+  const int w = std::clamp<int>(rect.right - rect.left, 0, m_Limits.maxExtent);
+  int h = std::clamp<int>(rect.bottom - rect.top, 0, m_Limits.maxExtent);
+  if (w == 0 || h == 0) return;
+  // A background larger than any picture a label shows is cut at the bottom.
+  const long long rows = 4 * kHtmlMaxPictureArea / w;
+  if (h > rows) h = static_cast<int>(rows), m_bClipped = true;
+  // Tiles from the top-left corner, cut at the right and bottom edges; drawn a row at a time.
+  std::vector<COLORREF> row(static_cast<size_t>(w));
+  for (int j = 0; j < h; ++j) {
+    const COLORREF* src = p->pixels.data() + static_cast<size_t>(j % p->height) * p->width;
+    for (int i = 0; i < w; ++i) row[i] = src[i % p->width];
+    m_pSurface->DrawPixels(rect.left, rect.top + j, w, 1, row.data());
+  }
+}
+
 }  // namespace html

@@ -47,6 +47,9 @@ class HtmlSurface {
   virtual void FillRect(const RECT& rect, COLORREF color, BYTE alpha) = 0;
   // w x h opaque pixels (colour words, rows from the top) with their top-left corner at (x, y).
   virtual void DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
+  // The w x h pixels at (x, y) as DrawPixels takes them; false when the device cannot be read
+  // (then nothing that needs the target, such as a picture's shadow, is drawn).
+  virtual bool ReadPixels(int /*x*/, int /*y*/, int /*w*/, int /*h*/, COLORREF* /*out*/) const { return false; }
 };
 
 }  // namespace html

@@ -160,6 +160,8 @@ SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, b
     if (m_Style.nBackEffect >= 0)
       m_DrawManager.PaintBackground(*m_pSurface, m_Style.nBackEffect, table, m_Style.crBack, m_Style.crBackMid,
                                     m_Style.crBackEnd, 5, 0);
+    else
+      PaintBackgroundImage(table, m_Style.strBackImage);
     m_DrawManager.StrokeFrame(*m_pSurface, table, m_Style.crBorderLight, m_Style.crBorderDark, m_Style.nBorderStyle,
                               m_Style.nBorderWidth);
     const int shrink = m_Style.nBorderWidth * (m_Style.nBorderStyle == kBorderDouble ? 3 : 1);
@@ -290,6 +292,8 @@ void CPPHtmlDrawer::LayoutCell(std::u16string_view segment, std::u16string_view 
     if (m_Style.nBackEffect >= 0)
       m_DrawManager.PaintBackground(*m_pSurface, m_Style.nBackEffect, r, m_Style.crBack, m_Style.crBackMid,
                                     m_Style.crBackEnd, 5, 0);
+    else
+      PaintBackgroundImage(r, m_Style.strBackImage);
     m_DrawManager.StrokeFrame(*m_pSurface, r, m_Style.crBorderLight, m_Style.crBorderDark, m_Style.nBorderStyle, 1);
     if (m_Style.nBorderWidth != 0) {
       const int in = m_Style.nBorderStyle == kBorderDouble ? 3 : 1;

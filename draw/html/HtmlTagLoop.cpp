@@ -200,6 +200,10 @@ void CPPHtmlDrawer::HandleTag(std::u16string_view asWritten, POINT& pen, bool me
     BreakLine(pen, factor, measure);
   } else if (name == u"img" || name == u"bmp") {
     ImageTag(tag, pos, pen, measure);
+  } else if (name == u"icon") {
+    IconTag(tag, pos, pen, measure);
+  } else if (name == u"ilst") {
+    StripTag(tag, pos, pen, measure);
   } else if (name == u"t" || name == u"\t") {
     int count = 1;
     if (name == u"t") {
@@ -210,8 +214,8 @@ void CPPHtmlDrawer::HandleTag(std::u16string_view asWritten, POINT& pen, bool me
     AdvanceTab(pen, count);
   }
   // Any other tag (tables are split off before; a carriage return) is read and
-  // ignored; so are icons, strips and strings, which come from resources,
-  // modules and handles that a server does not have.
+  // ignored; so is "string", whose texts come from the string tables of the
+  // program and of modules, which a server does not have.
 }
 
 void CPPHtmlDrawer::FontTag(std::u16string_view tag, size_t pos) {
@@ -303,8 +307,20 @@ const HtmlPicture* CPPHtmlDrawer::Picture(const std::u16string& name) {
   return it->second.pixels.empty() ? nullptr : &it->second;
 }
 
-void CPPHtmlDrawer::ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure) {
-  HtmlImageInfo info;
+const HtmlPicture* CPPHtmlDrawer::IconPicture(const std::u16string& name, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  // Icons are kept apart from pictures of the same name, one a size.
+  const std::u16string key = u"\1" + HxU16FromUtf8(std::to_string(width) + "x" + std::to_string(height)) + u"\1" + name;
+  auto it = m_Pictures.find(key);
+  if (it == m_Pictures.end()) {
+    HtmlPicture picture;
+    if (!m_pImageLoader || !m_pImageLoader->LoadIcon(name, width, height, picture)) picture = HtmlPicture();
+    it = m_Pictures.emplace(key, std::move(picture)).first;
+  }
+  return it->second.pixels.empty() ? nullptr : &it->second;
+}
+
+void CPPHtmlDrawer::ParseImageAttributes(std::u16string_view tag, size_t pos, HtmlImageInfo& info) const {
   const HtmlValueContext values = Values();
   auto number = [&](std::u16string& v) { return TruncSize(ParseSize(v, 0, 0, values.units)); };
   std::u16string attr, value;
@@ -334,17 +350,69 @@ void CPPHtmlDrawer::ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bo
       info.strSrcDll = value;
     }
   }
-  // Program resources, modules and handles have nothing to load here.
+}
+
+int CPPHtmlDrawer::PictureSide(int own, int n, bool percent) {
+  const long long v = percent ? static_cast<long long>(own) * std::max(n, 0) / 100 : std::max(n, 0);
+  if (v > m_Limits.maxPictureSide) m_bClipped = true;
+  return static_cast<int>(std::min<long long>(v, m_Limits.maxPictureSide));
+}
+
+// Program resources, modules and handles have nothing to load on a server:
+// of the sources of an image tag only a file name gives a picture, and only
+// when no resource id comes before it.
+void CPPHtmlDrawer::ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure) {
+  HtmlImageInfo info;
+  ParseImageAttributes(tag, pos, info);
   if (info.nIdRes != 0 || info.strSrc.empty()) return;
   const HtmlPicture* picture = Picture(info.strSrc);
   if (!picture) return;
-  auto side = [this](int own, int n, bool percent) {
-    const long long v = percent ? static_cast<long long>(own) * std::max(n, 0) / 100 : std::max(n, 0);
-    if (v > m_Limits.maxPictureSide) m_bClipped = true;
-    return static_cast<int>(std::min<long long>(v, m_Limits.maxPictureSide));
-  };
-  const int w = side(picture->width, info.nWidth, info.bWidthPercent);
-  const int h = side(picture->height, info.nHeight, info.bHeightPercent);
+  const int w = PictureSide(picture->width, info.nWidth, info.bWidthPercent);
+  const int h = PictureSide(picture->height, info.nHeight, info.bHeightPercent);
+  PlacePicture(*picture, w, h, info, pen, measure);
+}
+
+void CPPHtmlDrawer::IconTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure) {
+  HtmlImageInfo info;
+  info.nWidth = info.nHeight = kHtmlIconSize;
+  info.bWidthPercent = info.bHeightPercent = 0;
+  ParseImageAttributes(tag, pos, info);
+  if (info.nIdRes != 0 || info.strSrc.empty()) return;
+  // The icon is loaded at the asked size: a share of the icon size for a percentage.
+  const int w = PictureSide(kHtmlIconSize, info.nWidth, info.bWidthPercent);
+  const int h = PictureSide(kHtmlIconSize, info.nHeight, info.bHeightPercent);
+  const HtmlPicture* picture = IconPicture(info.strSrc, w, h);
+  if (!picture) return;
+  PlacePicture(*picture, w, h, info, pen, measure);
+}
+
+void CPPHtmlDrawer::StripTag(std::u16string_view tag, size_t pos, POINT& pen, bool measure) {
+  HtmlImageInfo info;
+  info.nItemCX = info.nItemCY = kHtmlIconSize;
+  ParseImageAttributes(tag, pos, info);
+  // Without a source the tag would take the drawer's image list, which no caller gives.
+  if (info.nIdRes != 0 || info.strSrc.empty()) return;
+  const HtmlPicture* strip = Picture(info.strSrc);
+  if (!strip || info.nItemCX <= 0 || info.nItemCY <= 0) return;
+  const int w = PictureSide(info.nItemCX, info.nWidth, info.bWidthPercent);
+  const int h = PictureSide(info.nItemCY, info.nHeight, info.bHeightPercent);
+  const int cols = strip->width / info.nItemCX, rows = strip->height / info.nItemCY;
+  if (cols == 0 || rows == 0 || info.nIndex < 0 || info.nIndex >= cols * rows) return;
+  // The image of the strip, row by row.
+  HtmlPicture item;
+  item.width = info.nItemCX;
+  item.height = info.nItemCY;
+  item.pixels.reserve(static_cast<size_t>(item.width) * item.height);
+  const int left = info.nIndex % cols * info.nItemCX, top = info.nIndex / cols * info.nItemCY;
+  for (int y = 0; y < item.height; ++y) {
+    const COLORREF* row = strip->pixels.data() + static_cast<size_t>(top + y) * strip->width + left;
+    item.pixels.insert(item.pixels.end(), row, row + item.width);
+  }
+  PlacePicture(item, w, h, info, pen, measure);
+}
+
+void CPPHtmlDrawer::PlacePicture(const HtmlPicture& picture, int w, int h, const HtmlImageInfo& info, POINT& pen,
+                                 bool measure) {
   const int effects = m_Style.nLinkKind != 0 && m_nLinkCount == m_nHotLink ? info.nHotStyle : info.nStyle;
   const bool shadow = ((info.nStyle | info.nHotStyle) & (kEffectHardShadow | kEffectSoftShadow)) != 0;
   SIZE box{w, h};
@@ -354,7 +422,15 @@ void CPPHtmlDrawer::ImageTag(std::u16string_view tag, size_t pos, POINT& pen, bo
     m_Line.nAlign = m_Style.nAlign;
   } else if (w != 0 && h != 0) {
     AddLinkArea(RECT{at.x, at.y, at.x + box.cx, at.y + box.cy});
-    DrawPicture(*picture, at.x, at.y, w, h, effects, info);
+    POINT p = at;
+    if (shadow) {
+      if (effects & (kEffectHardShadow | kEffectSoftShadow))
+        DrawPictureShadow(picture, at.x + m_nShadowDX, at.y + m_nShadowDY, w, h, (effects & kEffectSoftShadow) != 0,
+                          info);
+      else
+        p = POINT{at.x + m_nShadowDX, at.y + m_nShadowDY};  // the hovered form without its shadow sits where it fell
+    }
+    DrawPicture(picture, p.x, p.y, w, h, effects, info);
   }
   pen.x += box.cx;
 }
@@ -370,7 +446,8 @@ void CPPHtmlDrawer::DrawPicture(const HtmlPicture& p, int x, int y, int w, int h
     for (int i = 0; i < w; ++i) {
       const int sx = static_cast<int>(static_cast<long long>(i) * p.width / w);
       COLORREF c = p.pixels[static_cast<size_t>(sy) * p.width + sx];
-      shows[i] = !(info.bUseMask && c == (info.crMask & 0xFFFFFF));
+      shows[i] = !(info.bUseMask && c == (info.crMask & 0xFFFFFF)) &&
+                 (p.clear.empty() || !p.clear[static_cast<size_t>(sy) * p.width + sx]);
       if (effects & kEffectGrey) c = CPPDrawManager::GreyOf(c);
       if (effects & kEffectDarken) c = CPPDrawManager::Darken(c, 0.75);
       if (effects & kEffectLighten) c = CPPDrawManager::Lighten(c, 0.25);
@@ -387,6 +464,68 @@ void CPPHtmlDrawer::DrawPicture(const HtmlPicture& p, int x, int y, int w, int h
       i = end;
     }
   }
+}
+
+}  // namespace html
+
+namespace html {
+
+namespace {
+
+// The means of the windows of `window` values centred on each value, along
+// `count` lines of `length` values (line l starts at l x lineStep, values
+// step apart); values outside a line count as white. Running sums.
+void WindowMeans(const std::vector<double>& in, std::vector<double>& out, int count, int length, size_t lineStep,
+                 size_t step, int window) {
+  const int half = window / 2;
+  for (int l = 0; l < count; ++l) {
+    const size_t base = static_cast<size_t>(l) * lineStep;
+    auto at = [&](int i) { return i >= 0 && i < length ? in[base + static_cast<size_t>(i) * step] : 255.0; };
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) sum += at(i);
+    for (int i = 0; i < length; ++i) {
+      out[base + static_cast<size_t>(i) * step] = sum / window;
+      sum += at(i + half + 1) - at(i - half);
+    }
+  }
+}
+
+}  // namespace
+
+void CPPHtmlDrawer::DrawPictureShadow(const HtmlPicture& p, int x, int y, int w, int h, bool soft,
+                                      const HtmlImageInfo& info) {
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<COLORREF> target(n);
+  if (!m_pSurface->ReadPixels(x, y, w, h, target.data())) return;
+  // The shadow mask: the shadow colour where the picture shows, white elsewhere.
+  const int shade = static_cast<int>(m_crShadow & 0xFF);
+  std::vector<double> mask(n, 255.0);
+  int bx = m_nShadowBlurX, by = m_nShadowBlurY;
+  if (soft) {
+    // Odd windows; one wider than twice the picture darkens no more than that.
+    bx = std::clamp(bx, 0, 2 * w) | 1;
+    by = std::clamp(by, 0, 2 * h) | 1;
+  }
+  // A soft shadow's mask is shrunk by the blur before it is blurred.
+  const int mx = soft ? bx / 2 : 0, my = soft ? by / 2 : 0;
+  const int mw = soft ? w - bx : w, mh = soft ? h - by : h;
+  for (int j = 0; j < mh; ++j)
+    for (int i = 0; i < mw; ++i) {
+      const int sx = static_cast<int>(static_cast<long long>(i) * p.width / mw);
+      const int sy = static_cast<int>(static_cast<long long>(j) * p.height / mh);
+      const size_t s = static_cast<size_t>(sy) * p.width + sx;
+      const bool shows = !(info.bUseMask && p.pixels[s] == (info.crMask & 0xFFFFFF)) && (p.clear.empty() || !p.clear[s]);
+      if (shows) mask[static_cast<size_t>(j + my) * w + i + mx] = shade;
+    }
+  if (soft) {
+    // Window means by running sums, along the rows and then the columns;
+    // positions outside the picture count as white.
+    std::vector<double> rows(n);
+    WindowMeans(mask, rows, h, w, w, 1, bx);
+    WindowMeans(rows, mask, w, h, 1, w, by);
+  }
+  for (size_t k = 0; k < n; ++k) target[k] = CPPDrawManager::Darken(target[k], mask[k] / 255.0);
+  m_pSurface->DrawPixels(x, y, w, h, target.data());
 }
 
 }  // namespace html

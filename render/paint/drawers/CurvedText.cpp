@@ -189,7 +189,7 @@ void DrawCurvedGlyphs(HDC dc, const LOGFONTW& base, COLORREF color, const std::v
   SetTextColor(dc, oldColor);
 }
 
-int DrawCurvedText(PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view textIn, LOGFONTW lf,
+int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view textIn, LOGFONTW lf,
                    COLORREF color, double baseAngle, double spacing, double offset, std::u16string_view side) {
   if (textIn.empty() || !points || count < 2 || !ctx.dc) return 0;
   lf.lfQuality = PROOF_QUALITY;

@@ -55,7 +55,7 @@ struct PaintDrawContext;
 // (millimetres) and side of its table. The size goes through the text scale
 // and the project's limits, the view rotation is added when labels follow it.
 // 1 when the text was drawn, 0 when nothing was.
-int DrawCurvedText(PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view text,
+int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view text,
                    LOGFONTW lf, COLORREF color, double baseAngle, double spacing, double offset,
                    std::u16string_view side);
 

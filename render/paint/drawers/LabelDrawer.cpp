@@ -26,6 +26,7 @@
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/TextPainter.h"
+#include "render/paint/drawers/CurvedText.h"
 #include "render/paint/drawers/ArcDrawer.h"
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
@@ -127,6 +128,10 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   } else {
     t.color = GetTextColor(m_ctx.dc);
   }
+  if (a.kind == KIND_ARC && !a.device) {
+    const int curved = DrawCurvedArcLabel(a, text, t);
+    if (curved >= 0) return curved;
+  }
   _TEXTBOXSTYLE box;
   if (const void* v = RecordValue(a.table, r.iTextBox, a.id, kTextBoxSize)) {
     std::memcpy(&box, v, sizeof box);
@@ -140,6 +145,26 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   t.anchor = a.pos;
   t.anchorIsDevice = a.device;
   return DrawSymbolText(text, t);
+}
+
+int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16string& text, const PaintSymbolText& t) {
+  KvtDb* table = a.table;
+  if (!table || !table->GetKeyInt(u"曲線注記", 1)) return -1;
+  const int spacing = table->FindField(u"字隔"), offset = table->FindField(u"オフセット"),
+            side = table->FindField(u"表示位置");
+  if (spacing < 0 || offset < 0 || side < 0) return -1;
+  HxArray<_FPOINT> points;
+  m_ctx.session.Layer()->AppendArcPoints(a.id, points);
+  if (points.GetSize() < 2) return 0;
+  LOGFONTW lf = t.font;
+  if (t.size) {  // millimetres; the width is that of a full-width character
+    const double dpi = m_ctx.view.Dpi();
+    lf.lfHeight = static_cast<LONG>(-t.size->H / 25.4 * dpi);
+    lf.lfWidth = static_cast<LONG>(std::abs(t.size->W / 2 / 25.4 * dpi));
+  }
+  return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
+                        table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),
+                        table->GetTextString(side, a.id));
 }
 
 int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {

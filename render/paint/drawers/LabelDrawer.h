@@ -46,6 +46,10 @@ public:
 
 private:
   int DrawMainLabelText(const PaintLabelArgs& a);
+  // An arc's label along its line when its table asks for curved text (a
+  // switch and the spacing, offset and side fields): 1 drawn, 0 not, -1 when
+  // the table does not ask for it.
+  int DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16string& text, const PaintSymbolText& t);
   // One note field (TextAttrib-B) of the label's element; bkMode is the mode to fall back to.
   int DrawNoteText(const PaintLabelArgs& a, int field, int bkMode);
   // The point-pattern symbol a symbol reference names, at a device anchor.

@@ -3,6 +3,7 @@
 // font width, when given, stands for h / 2). It records what is drawn.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ class FakeSurface : public HtmlSurface {
     images.push_back(RECT{x, y, x + w, y + h});
     lastPixels.assign(pixels, pixels + static_cast<size_t>(w) * h);
   }
+  // A white page, once readable is set.
+  bool ReadPixels(int, int, int w, int h, COLORREF* out) const override {
+    if (!readable) return false;
+    std::fill(out, out + static_cast<size_t>(w) * h, 0xFFFFFFu);
+    return true;
+  }
+  bool readable = true;
 
   std::vector<FakeRun> runs;
   std::vector<RECT> images;

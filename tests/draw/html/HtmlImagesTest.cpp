@@ -102,14 +102,185 @@ TEST(HtmlImages, WhatCannotLoadTakesNoRoom) {
   PictureDrawer d;
   for (const char16_t* text : {u"<img src=missing.png>", u"<img src=\"../../etc/passwd\">", u"<img src=/etc/hostname>",
                                u"<img idres=101 src=four-by-two.png>", u"<img iddll=3 srcdll=x.dll>",
-                               u"<img handle=12345>", u"<icon file=four-by-two.png>",
-                               u"<ilst src=four-by-two.png cx=2 cy=2>", u"<string idres=5>"}) {
+                               u"<img handle=12345>", u"<icon file=four-by-two.png>", u"<icon idres=7>",
+                               u"<ilst src=four-by-two.png cx=2 cy=2 index=2>", u"<ilst src=four-by-two.png cx=0>",
+                               u"<ilst index=0>",
+                               u"<ilst src=four-by-two.png>", u"<string idres=5>",
+                               u"<string iddll=3 srcdll=x.dll>"}) {
     const Laid r = MeasureAndDraw(d, text);
     EXPECT_EQ(r.size.cx, 1) << HxUtf8FromU16(text);
     EXPECT_TRUE(r.drawn.images.empty());
   }
   Drawer16 plain;  // no loader
   EXPECT_EQ(MeasureAndDraw(plain, u"<img src=four-by-two.png>").size.cx, 1);
+}
+
+// A 32-bit icon file of one w x h image: colour c, its left half cut out by the mask.
+std::vector<uint8_t> IconFile(int w, int h, uint32_t c) {
+  const size_t maskRow = ((w + 31) / 32) * 4;
+  const size_t dib = 40 + static_cast<size_t>(w) * h * 4 + maskRow * h;
+  std::vector<uint8_t> b(6 + 16 + dib, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  b[2] = 1, b[4] = 1;
+  b[6] = static_cast<uint8_t>(w), b[7] = static_cast<uint8_t>(h), b[10] = 1, b[12] = 32;
+  put32(14, static_cast<uint32_t>(dib));
+  put32(18, 22);
+  put32(22, 40), put32(26, w), put32(30, 2 * h), b[34] = 1, b[36] = 32;
+  for (int i = 0; i < w * h; ++i) put32(62 + 4 * i, c);
+  const size_t mask = 62 + static_cast<size_t>(w) * h * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w / 2; ++x) b[mask + y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  return b;
+}
+
+TEST(HtmlImages, IconsReadTheirImageAndMask) {
+  std::vector<uint8_t> ico = IconFile(16, 8, 0x00FF0000);  // red: the file's words hold blue in the low byte
+  HtmlPicture p;
+  ASSERT_TRUE(HtmlPictureFromIco(ico.data(), ico.size(), 16, 16, p));
+  ASSERT_EQ(p.width, 16);
+  ASSERT_EQ(p.height, 8);
+  EXPECT_EQ(p.pixels[0], 0x0000FFu);
+  ASSERT_EQ(p.clear.size(), 128u);
+  EXPECT_EQ(p.clear[0], 1);
+  EXPECT_EQ(p.clear[15], 0);
+  // Cut short, a cursor, or an image that overruns the file: refused.
+  EXPECT_FALSE(HtmlPictureFromIco(ico.data(), 21, 16, 16, p));
+  std::vector<uint8_t> bad = ico;
+  bad[2] = 2;
+  EXPECT_FALSE(HtmlPictureFromIco(bad.data(), bad.size(), 16, 16, p));
+  bad = ico;
+  bad[17] = 0x7F;
+  EXPECT_FALSE(HtmlPictureFromIco(bad.data(), bad.size(), 16, 16, p));
+  bad = ico;
+  bad[30] = 0xFF, bad[31] = 0x7F;  // a doubled height beyond the largest picture
+  EXPECT_FALSE(HtmlPictureFromIco(bad.data(), bad.size(), 16, 16, p));
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kvt-html-icon-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "a.ico", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+  }
+  struct IconDrawer : Drawer16 {
+    HtmlFileImageLoader loader;
+    explicit IconDrawer(const std::filesystem::path& d) : loader({HxU16FromUtf8(d.string())}) { m_pImageLoader = &loader; }
+  } d(dir);
+  Laid r = MeasureAndDraw(d, u"<icon file=a.ico>");  // at the icon size
+  EXPECT_EQ(r.size.cx, 32 + 1);
+  EXPECT_EQ(r.size.cy, 32 + 1);
+  ASSERT_EQ(r.drawn.images.size(), 32u);  // the right half of each row shows
+  EXPECT_EQ(r.drawn.images[0].left, 16);
+  EXPECT_EQ(r.drawn.lastPixels[0], 0x0000FFu);
+  r = MeasureAndDraw(d, u"<icon file=a.ico width=16 height=8>");
+  EXPECT_EQ(r.size.cx, 16 + 1);
+  EXPECT_EQ(r.drawn.images.size(), 8u);
+  r = MeasureAndDraw(d, u"<icon src=../a.ico>");
+  EXPECT_EQ(r.size.cx, 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HtmlImages, StripsDrawOneOfTheirImages) {
+  // four-by-two.png as a strip of 2 x 1 images: cols 2, rows 2.
+  PictureDrawer d;
+  Laid r = MeasureAndDraw(d, u"<ilst src=four-by-two.png cx=2 cy=1 index=3>");
+  EXPECT_EQ(r.size.cx, 2 + 1);
+  ASSERT_EQ(r.drawn.images.size(), 1u);
+  ASSERT_EQ(r.drawn.lastPixels.size(), 2u);
+  EXPECT_EQ(r.drawn.lastPixels[0], 0xFF00FFu);  // second row, second column: magenta, grey
+  EXPECT_EQ(r.drawn.lastPixels[1], 0x808080u);
+  r = MeasureAndDraw(d, u"<ilst src=four-by-two.png cx=2 cy=1 index=1 width=200% height=3>");
+  EXPECT_EQ(r.size.cx, 4 + 1);
+  EXPECT_EQ(r.drawn.images.size(), 3u);
+  EXPECT_EQ(MeasureAndDraw(d, u"<ilst src=four-by-two.png cx=2 cy=1 index=4>").size.cx, 1);  // beyond the strip
+}
+
+// Keeps the pixels of the first drawing (a shadow comes before its picture).
+struct FirstPixels : FakeSurface {
+  std::vector<COLORREF> first;
+  void DrawPixels(int x, int y, int w, int h, const COLORREF* p) override {
+    if (first.empty()) first.assign(p, p + static_cast<size_t>(w) * h);
+    FakeSurface::DrawPixels(x, y, w, h, p);
+  }
+};
+
+TEST(HtmlImages, ShadowsDarkenWhatLiesUnderThePicture) {
+  PictureDrawer d;
+  d.m_bShadowGradient = 0;  // hard
+  Laid r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s>");
+  ASSERT_EQ(r.drawn.images.size(), 1u + 2u);  // the shadow first, then the picture's rows
+  EXPECT_EQ(r.drawn.images[0].left, 4);
+  EXPECT_EQ(r.drawn.images[0].top, 4);
+  EXPECT_EQ(r.drawn.images[0].right, 8);
+  EXPECT_EQ(r.drawn.images[1].left, 0);
+
+  // The mask's hole keeps the page white under the shadow.
+  r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s mask=#ff00ff>");
+  ASSERT_GE(r.drawn.images.size(), 1u);
+  d.SetImageShadow(4, 4, 50, 0, 7, 7);
+  FakeSurface page;
+  d.Layout(page, u"<img src=four-by-two.png style=s mask=#ff00ff>", RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
+  FirstPixels shadow;
+  d.Layout(shadow, u"<img src=four-by-two.png style=s mask=#ff00ff>", RECT{0, 0, 9, 7}, kLayoutBaseFont);
+  ASSERT_EQ(shadow.first.size(), 8u);
+  EXPECT_EQ(shadow.first[0], 0x808080u);  // white darkened by 128 / 255
+  EXPECT_EQ(shadow.first[3], 0xFFFFFFu);  // under magenta
+  EXPECT_EQ(shadow.first[6], 0xFFFFFFu);
+
+  // Soft: 7 x 7 window means over a mask shrunk by the blur; every value between shade and white.
+  PictureDrawer soft;
+  FirstPixels big;
+  const std::u16string text = u"<img src=four-by-two.png width=20 height=20 style=s>";
+  const SIZE size = soft.Layout(big, text, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
+  big.first.clear();
+  soft.Layout(big, text, RECT{0, 0, size.cx, size.cy}, kLayoutBaseFont);
+  ASSERT_EQ(big.first.size(), 400u);
+  const int centre = big.first[10 * 20 + 10] & 0xFF, corner = big.first[0] & 0xFF;
+  EXPECT_EQ(centre, 0x80);
+  EXPECT_GT(corner, centre);
+  EXPECT_LT(corner, 0xFF);
+  // A device that cannot be read draws no shadow but keeps its room.
+  PictureDrawer blind;
+  r = MeasureAndDraw(blind, u"<img src=four-by-two.png style=s>");
+  EXPECT_EQ(r.size.cx, 9);
+  FakeSurface none;
+  none.readable = false;
+  blind.Layout(none, u"<img src=four-by-two.png style=s>", RECT{0, 0, 9, 7}, kLayoutBaseFont);
+  EXPECT_EQ(none.images.size(), 2u);
+}
+
+TEST(HtmlImages, CellBackgroundsTileTheirPicture) {
+  PictureDrawer d;
+  const std::u16string text =
+      u"<table><tr><td background=\"file: four-by-two.png\" cellpadding=0 width=10>x<br>y<br>z</td></tr></table>";
+  Laid r = MeasureAndDraw(d, text);
+  ASSERT_GE(r.drawn.images.size(), 3u);
+  const RECT first = r.drawn.images[0];
+  EXPECT_EQ(first.right - first.left, 9);  // one row at a time, the whole cell wide (inside its spacing)
+  EXPECT_EQ(first.bottom - first.top, 1);
+  // The last row drawn repeats the picture's columns.
+  ASSERT_EQ(r.drawn.lastPixels.size(), 9u);
+  EXPECT_EQ(r.drawn.lastPixels[4], r.drawn.lastPixels[0]);
+  EXPECT_EQ(r.drawn.lastPixels[8], r.drawn.lastPixels[0]);
+  EXPECT_EQ(r.drawn.lastPixels[5], r.drawn.lastPixels[1]);
+  EXPECT_NE(r.drawn.lastPixels[1], r.drawn.lastPixels[0]);
+  // A table's own background, from its top-left corner.
+  FirstPixels rows;
+  d.Layout(rows, u"<table background=\"file:four-by-two.png\"><tr><td>x</td></tr></table>", RECT{0, 0, 6, 20},
+           kLayoutBaseFont);
+  ASSERT_GE(rows.first.size(), 6u);
+  EXPECT_EQ(rows.first[0], 0x0000FFu);
+  EXPECT_EQ(rows.first[4], 0x0000FFu);
+  for (const char16_t* image : {u"idres: 101", u"file", u"img: four-by-two.png", u"file: missing.png",
+                                u"file: ../../etc/hostname"}) {
+    const std::u16string t = u"<table><tr><td background=\"" + std::u16string(image) + u"\">x</td></tr></table>";
+    EXPECT_TRUE(MeasureAndDraw(d, t).drawn.images.empty()) << HxUtf8FromU16(image);
+  }
+  // A coloured fill comes instead of the picture.
+  r = MeasureAndDraw(d, u"<table><tr><td bgcolor=red background=\"file: four-by-two.png\">x</td></tr></table>");
+  EXPECT_TRUE(r.drawn.images.empty());
 }
 
 TEST(HtmlImages, HugePictureSizesAreClamped) {

@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "ElementScene.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/ArcDrawer.h"
 #include "PaintFixture.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
@@ -201,6 +205,67 @@ TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
   EXPECT_EQ(painter.DrawCurvedText(line, 1, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
   lf.lfHeight = -2;
   EXPECT_EQ(painter.DrawCurvedText(line, 2, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
+}
+
+// An arc table with the spacing, offset and side fields asks for curved
+// labels: the arc's label is then written along the arc at once (not kept
+// for the aligned pass) and its ink follows the line; the switch off, or a
+// table without the fields, keeps the straight label.
+TEST(CurvedText, ArcLabelsFollowTheArcWhenTheirTableAsksForIt) {
+  HxConfSetTarget(u"@None");
+  for (int variant : {0, 1, 2}) {  // 0 curved, 1 switch off, 2 no fields
+    ElementScene scene;
+    RECT all{0, 0, 100, 100};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(scene.picture.dc, &all, white);
+    DeleteObject(white);
+    const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});  // up the middle
+    for (int i = 0; i < 10; ++i) scene.build.Arc({_FPOINT(200, 200, 0), _FPOINT(210, 200, 0)});  // off the view
+    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+    disp->LDAttrib[7] = 1;  // the arc's ID is its label
+    disp->Font.lfHeight = -14;
+    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+    disp->FontColor = 0x0000FF;
+    if (variant != 2) {
+      const int spacing = scene.AddField(KIND_ARC, kFtReal, u"字隔");
+      scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+      scene.AddField(KIND_ARC, kFtString, u"表示位置");
+      scene.Table(KIND_ARC)->SetDouble(spacing, arc, 1.0);
+      if (variant == 1) scene.Table(KIND_ARC)->SetKeyInt(u"曲線注記", 0);
+    }
+    KvtPaint painter;
+    scene.Attach(painter);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
+    PaintDispMode mode;
+    mode.ChukiAlign = 1;  // straight labels are kept, not drawn
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&scene.layer);
+    painter.Session().SetChukiAlign(1);
+    const BYTE groups[4] = {1, 1, 1, 1};
+    painter.DrawArcs(groups, 0, 121);
+    const std::vector<std::u16string> kept = ElementScene::KeptTexts(painter);
+    if (variant != 0) {
+      ASSERT_EQ(kept.size(), 1u) << variant;
+      EXPECT_EQ(kept[0].substr(0, 1), u"1");
+      continue;
+    }
+    EXPECT_TRUE(kept.empty());
+    // The label's characters stand on the line, turned to it.
+    int top = 100, bottom = -1, left = 100, right = -1;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (const COLORREF c = scene.picture.Pixel(x, y);
+            (c & 0xFF) > 128 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100) {  // the label's red
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+    ASSERT_GE(bottom, 0);
+    EXPECT_LE(left, 50);
+    EXPECT_GE(right, 45);
+    EXPECT_LT(right - left, 20);
+    EXPECT_GT(bottom - top, 40);  // the label's characters (its ID and values) run up the line
+  }
 }
 
 }  // namespace

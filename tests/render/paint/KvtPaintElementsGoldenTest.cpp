@@ -13,14 +13,20 @@
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
 
+// The arcs' key field, which picks the pen entry (not a label).
+static int ArcKindField(ElementScene& s) {
+  const int key = s.AddField(KIND_ARC, kFtInteger, u"Kind", 1);
+  s.Table(KIND_ARC)->GetField(key)->DispKeyF = 0;
+  return key;
+}
+
 TEST(PaintElementsGolden, ArcsPointsAndLabels) {
   HxConfSetTarget(u"@None");
   GdipSwitches gdiOnly(0, 0);
   ElementScene s;
   // Arcs: the key field picks the pen entry.
   RenderParams* arcStyles = s.LayerStyles(KIND_ARC);
-  const int key = s.AddField(KIND_ARC, kFtInteger, u"Kind", 1);
-  s.Table(KIND_ARC)->GetField(key)->DispKeyF = 0;  // not a label
+  const int key = ArcKindField(s);
   const int arrow = s.AddField(KIND_ARC, kFtArcArrow, u"Arrow");
   _ARCPEN solid = ScenePen(1, RGB(200, 0, 0), 0.8f);
   _ARCPEN dashed = ScenePen(2, RGB(0, 0, 200), 0.4f);
@@ -73,5 +79,42 @@ TEST(PaintElementsGolden, ArcsPointsAndLabels) {
   painter.DrawPoints(points, 0, 421);
   cairo_surface_t* surface = s.picture.bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", "element-drawing.png"));
+  s.picture.bm->UnlockSurface(surface);
+}
+
+// A river's name written along its winding arc, a little left of the line
+// and spread by half a character.
+TEST(PaintElementsGolden, ARiverNamedAlongItsCourse) {
+  HxConfSetTarget(u"@None");
+  GdipSwitches gdiOnly(0, 0);
+  ElementScene s;
+  const _ARCPEN water = ScenePen(1, RGB(60, 120, 220), 0.8f);
+  s.LayerStyles(KIND_ARC)->AddArcPens(&water, 1, 0);
+  const int key = ArcKindField(s);
+  const int name = s.AddField(KIND_ARC, kFtString, u"Name");
+  const int spacing = s.AddField(KIND_ARC, kFtReal, u"字隔");
+  const int offset = s.AddField(KIND_ARC, kFtReal, u"オフセット");
+  const int side = s.AddField(KIND_ARC, kFtString, u"表示位置");
+  for (int f : {spacing, offset, side}) s.Table(KIND_ARC)->GetField(f)->DispKeyF = 0;
+  const int river = s.build.Arc({_FPOINT(4, 40, 0), _FPOINT(20, 30, 0), _FPOINT(36, 38, 0), _FPOINT(52, 58, 0),
+                                 _FPOINT(68, 64, 0), _FPOINT(84, 56, 0), _FPOINT(96, 44, 0)});
+  s.Table(KIND_ARC)->SetInt(key, river, 1);
+  s.Table(KIND_ARC)->SetText(name, river, u"Kumano River");
+  s.Table(KIND_ARC)->SetDouble(spacing, river, 0.5);
+  s.Table(KIND_ARC)->SetDouble(offset, river, 0.5);
+  s.Table(KIND_ARC)->SetText(side, river, u"L");
+  LayerDisp* disp = s.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->Font.lfHeight = -11;
+  std::memcpy(disp->Font.lfFaceName, u"Arial", 12);
+  disp->FontColor = RGB(0, 60, 140);
+
+  KvtPaint painter;
+  s.Attach(painter);
+  painter.Session().SetMinTextPx(0);
+  const BYTE arcs[4] = {1, 0, 1, 1};
+  painter.DrawArcs(arcs, 0, 101);
+  painter.DrawArcs(arcs, 0, 121);
+  cairo_surface_t* surface = s.picture.bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "curved-river.png"));
   s.picture.bm->UnlockSurface(surface);
 }

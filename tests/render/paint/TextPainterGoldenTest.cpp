@@ -2,12 +2,16 @@
 // tests/data/render/paint.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTestFont.h"
 #include "render/paint/TextPainter.h"
 #include "util/GoldenImage.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -82,6 +86,38 @@ TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   s.Label(tp, {225, 8}, u"\u5730\u56F3GIS", TextTestFont(u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", -18, 0, 2700, SHIFTJIS_CHARSET), vertical);
   s.Check("text-labels.png");
   HxGdiContext::Get()->LineDraw = 1;
+}
+
+// An HTML label: a bold red run, a two-row table with a frame and a shaded
+// cell, and the fixture's 4 x 2 picture enlarged with a drop shadow; turned
+// by 20 degrees on the second anchor. Drawn with and without a smoothing
+// drawing object: HTML labels go through the device context either way.
+TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
+  const std::u16string text =
+      u"<b><font color=red>Kumano</font></b> river<br>"
+      u"<table border=1 bordercolor=#404040><tr><td bgcolor=#ffe0a0>Length</td><td align=right>183 km</td></tr>"
+      u"<tr><td>Basin</td><td align=right>2360 km²</td></tr></table>"
+      u"<img src=four-by-two.png width=600% height=600% style=s> <i>gauge</i>";
+  for (bool smooth : {false, true}) {
+    HxGdiContext::Get()->LineDraw = 0;
+    LabelSurface s(240, 200);
+    TextPainter tp;
+    tp.SetDpi(96);
+    tp.SetHtmlPictureFolders({HxU16FromUtf8(std::filesystem::absolute("draw/html").string())});
+    HxGdiGraphics* g = smooth ? HxGdiContext::Get()->CreateGraphics(s.dc) : nullptr;
+    tp.SetGraphics(g);
+    TextLabelArgs html;
+    html.bHtml = 1;
+    SetTextColor(s.dc, RGB(0, 0, 0));
+    s.Label(tp, {8, 8}, text.c_str(), TextTestFont(u"Arial", -14), html);
+    html.dAngle = 20;
+    html.nLabelAlign = 5;
+    s.Label(tp, {150, 170}, u"<b>Nachi</b> <font color=blue size=10>falls</font>", TextTestFont(u"Arial", -14), html);
+    if (g) g->Flush();
+    delete g;
+    s.Check("html-label.png");
+    HxGdiContext::Get()->LineDraw = 1;
+  }
 }
 
 }  // namespace
