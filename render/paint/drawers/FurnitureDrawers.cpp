@@ -7,6 +7,7 @@
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/PictureDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
+#include "render/paint/drawers/WebTileDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterMarkDrawers(table);
@@ -15,6 +16,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterScaleBarDrawers(table);
   RegisterDrawingLayerDrawers(table);
   RegisterPictureDrawers(table);
+  RegisterWebTileDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

@@ -1,0 +1,176 @@
+// The z/x/y web tiles behind the map, fetched from nginx on loopback: a view
+// on the corner of four solid tiles shows each colour in its quadrant, one
+// at a time and through the pool; a second paint asks nothing; missing
+// tiles stay white; the guards and the own tile folder make no request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../PaintFixture.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileCache.h"
+
+namespace web_tile_drawer_test {
+namespace fs = std::filesystem;
+using webtest::W;
+
+constexpr int kZoom = 12, kX = 3638, kY = 1613;  // the tile south-east of the view's centre, near Tokyo
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kNW = RGB(255, 0, 0), kNE = RGB(0, 160, 0), kSW = RGB(0, 0, 255), kSE = RGB(240, 200, 0);
+
+BITMAPINFOHEADER* SolidTile(COLORREF c) {
+  return webtest::MakeDib(256, 256, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+}
+
+class WebTiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    PutTile(root + "/std", kX - 1, kY - 1, kNW);
+    PutTile(root + "/std", kX, kY - 1, kNE);
+    PutTile(root + "/std", kX - 1, kY, kSW);
+    PutTile(root + "/std", kX, kY, kSE);
+    nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
+    ASSERT_TRUE(nginx->Up());
+    HxConfWriteString(u"CJBK", u"UrlBase43", nginx->Url("").c_str());
+    HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
+    ClearTileMemCache();
+
+    layer = new KvtLayer;
+    layer->SetTitle(u"LL");
+    layer->SetCoordType(2);
+    layer->SetJgd(1);
+    layer->SetBounds(_FRECT(139, 35, 141, 37));
+    layer->SetScaleDenomi(25000);
+    layer->ClearModified();
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    mode.VectorTileLevel = 20;
+    RegisterFurnitureDrawers(painter.Drawers());
+  }
+  void TearDown() override { ClearTileMemCache(); }
+
+  static void PutTile(const std::string& set, int x, int y, COLORREF c) {
+    const std::string folder = set + "/" + std::to_string(kZoom) + "/" + std::to_string(x);
+    fs::create_directories(folder);
+    BITMAPINFOHEADER* dib = SolidTile(c);
+    ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(y) + ".png", dib));
+    std::free(dib);
+  }
+
+  // A 512 x 256 view centred on the corner shared by the four tiles, 1.9 tiles wide.
+  void Paint() {
+    _FRECT box;
+    TileToLonLatBox(kX, kY, kZoom, box);
+    const double width = 1.9 * (box.x2 - box.x1);
+    picture = std::make_unique<PaintPicture>(512, 256);
+    const HxRotRect view(box.x1, box.y2, width, width / 2);
+    const _FRECT device(0, 0, 512, 256);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 50000), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  }
+  void ExpectQuadrants(COLORREF nw, COLORREF ne, COLORREF sw, COLORREF se) const {
+    EXPECT_EQ(picture->Pixel(128, 64), nw);
+    EXPECT_EQ(picture->Pixel(384, 64), ne);
+    EXPECT_EQ(picture->Pixel(128, 192), sw);
+    EXPECT_EQ(picture->Pixel(384, 192), se);
+  }
+  int Requests() const { return webtest::CountOf(nginx->Log(), " /std/"); }
+
+  webtest::SettingsScope settings;
+  std::string root;
+  std::unique_ptr<webtest::TileNginx> nginx;
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  PaintDispMode mode;
+  KvtPaint painter;
+  std::unique_ptr<PaintPicture> picture;
+};
+
+TEST_F(WebTiles, FourTilesOneAtATimeAndThroughThePool) {
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    const std::u16string cache = settings.Dir().WPath("cache" + std::to_string(workers));
+    HxConfWriteString(u"CJBK", u"CacheFolder", cache.c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Requests();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(Requests() - before, 4);
+    // The tiles sit in the zoom folder under their SHA-1 names.
+    EXPECT_TRUE(fs::exists(webtest::N(cache) + "/CJ4/12/" +
+                           webtest::N(TileCacheName(W("std/12/3638/1613.png")))));
+
+    // Again from memory, then again from disk: no request either time.
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    ClearTileMemCache();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(Requests() - before, 4);
+  }
+}
+
+TEST_F(WebTiles, MissingTilesStayWhiteAndAreAskedAgain) {
+  fs::remove(root + "/std/12/3638/1613.png");
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("c" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Requests();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kWhite);
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kWhite);
+    EXPECT_EQ(Requests() - before, 5);  // four, then only the missing one
+  }
+}
+
+TEST_F(WebTiles, GuardsDrawNothingAndAskNothing) {
+  struct Case {
+    const char* name;
+    int scheme, jgd;
+  } cases[] = {{"no scheme", 0, 1}, {"Tokyo datum", 20, 0}, {"sheet grid", 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode.VectorTileLevel = static_cast<BYTE>(c.scheme);
+    layer->SetJgd(c.jgd);
+    Paint();
+    ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  }
+  EXPECT_EQ(Requests(), 0);
+}
+
+TEST_F(WebTiles, OwnTileFolderIsReadOnly) {
+  const std::string own = settings.Dir().Path("own");
+  PutTile(own + "/CJ4/std", kX - 1, kY - 1, kNW);
+  PutTile(own + "/CJ4/std", kX, kY, kSE);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  Paint();
+  ExpectQuadrants(kNW, kWhite, kWhite, kSE);
+  EXPECT_EQ(Requests(), 0);
+  EXPECT_FALSE(fs::exists(own + "/CJ4/12"));  // nothing created there
+
+  // Folder flag 0x10: the sets sit right in the folder.
+  ClearTileMemCache();
+  PutTile(own + "/std", kX, kY - 1, kNE);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 0x11);
+  Paint();
+  ExpectQuadrants(kWhite, kNE, kWhite, kWhite);
+  EXPECT_EQ(Requests(), 0);
+}
+
+}  // namespace web_tile_drawer_test
