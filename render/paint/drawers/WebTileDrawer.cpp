@@ -179,10 +179,12 @@ private:
         const int status = HttpGetFile(job.url, file.get());
         file->Close();
         file.reset();
+        // A 404 leaves its empty file in place (the next request replaces it);
+        // the tile server has no blank tile to draw instead here.
         if (status == 200) {
           Fetched(job);
-        } else {
-          if (status != 404) RemoveFile(job.file);
+        } else if (status != 404) {
+          RemoveFile(job.file);
           HxLogPrint(u"_HttpRead [%s][%d] failed.", job.url.c_str(), status);
         }
       }
@@ -213,8 +215,9 @@ private:
           Fetched(job);
         } else {
           RemoveFile(job.file);
-          HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus,
-                     static_cast<int>(length));
+          if (done.nStatus != 404)
+            HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus,
+                       static_cast<int>(length));
         }
       }
       if (m_bk.CountPendingDownloads(paintId) == 0) break;

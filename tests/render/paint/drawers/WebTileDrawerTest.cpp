@@ -173,4 +173,27 @@ TEST_F(WebTiles, OwnTileFolderIsReadOnly) {
   EXPECT_EQ(Requests(), 0);
 }
 
+TEST_F(WebTiles, ThePoolWaitEndsAndAbandonedTilesAreFetchedAgain) {
+  webtest::SilentPort silent;
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  HxConfWriteInt(u"CJBK", u"PoolWaitMs", 300);
+  HxConfWriteInt(u"Inet", u"ReadTimeout", 1500);
+  HxConfWriteString(u"CJBK", u"UrlBase43", W("http://127.0.0.1:" + std::to_string(silent.Port()) + "/").c_str());
+  Paint();  // returns once the wait is over and the workers gave up
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+
+  // The abandoned requests left no file a later paint could take for a tile.
+  HxConfWriteString(u"CJBK", u"UrlBase43", nginx->Url("").c_str());
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  EXPECT_EQ(Requests(), 4);
+}
+
+TEST_F(WebTiles, ACancelledPaintDrawsNothing) {
+  painter.Cancel();
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_EQ(Requests(), 0);
+}
+
 }  // namespace web_tile_drawer_test
