@@ -1,4 +1,5 @@
-// The z/x/y web tiles at draw code 41. The painter names each tile of the
+// The web tiles at draw code 41: key-path tiles (display mode tile scheme 10
+// to 19) and z/x/y tiles (20 to 29). The painter names each tile of the
 // view, takes it from the caches or fetches it, and draws it at its four
 // corners (lower-left, upper-left, upper-right, lower-right) in degrees.
 // Downloads run one at a time on the painting thread, or through the
@@ -96,9 +97,11 @@ struct TileJob {
   _FPOINT quad[4];
 };
 
-class ZxyTilePainter {
+// The sweep of one scheme: key-path tiles (legacy) or z/x/y tiles.
+class TilePainter {
 public:
-  ZxyTilePainter(const PaintDrawArgs& a, KvtCJBK& bk) : m_a(a), m_bk(bk), m_store(StoreOf(bk)) {}
+  TilePainter(const PaintDrawArgs& a, KvtCJBK& bk, bool legacy)
+      : m_a(a), m_bk(bk), m_store(StoreOf(bk)), m_legacy(legacy) {}
 
   void Run(const ViewExtent& e, int pixels) {
     KvtPaint& p = m_a.painter;
@@ -106,8 +109,8 @@ public:
     if (zoom0 < 0) return;
     const int workers = HxConfGetInt(u"SystemEnvMgr", u"CJMulti", 15);
     m_pool = workers > 1;
-    int bands = m_bk.m_nXyzLevelSeries;
-    const int code = m_bk.m_nXyzLayer;
+    int bands = m_legacy ? m_bk.m_nWebLevelSeries : m_bk.m_nXyzLevelSeries;
+    int code = m_legacy ? m_bk.m_nWebStyle : m_bk.m_nXyzLayer;
     for (int zoom = zoom0;;) {
       double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
       LonLatToTile(e.west, e.south, zoom, cx1, cy1);
@@ -116,26 +119,78 @@ public:
       const int x1 = static_cast<int>(std::floor(std::max(cx1, cx2)));
       const int y0 = static_cast<int>(std::floor(std::min(cy1, cy2)));
       const int y1 = static_cast<int>(std::floor(std::max(cy1, cy2)));
+      // The key-path scheme sets no limit of its own; both keep one, so that a
+      // view cannot ask for millions of tiles.
       if (x1 - x0 + 1 > kMaxTileSpan || y1 - y0 + 1 > kMaxTileSpan) return;
       if (x0 < 0 || x1 >= (1 << zoom)) m_pool = false;
       m_zoomFolder = m_store.own ? m_store.folder : HxFormat(u"%s%d/", m_store.folder.c_str(), zoom);
       if (!m_store.own) MakeFolder(m_zoomFolder);
       m_drawn = 0;
-      const bool overlay = (code & (1 << 28)) && (code & 0xFF) >= 2 && (code & 0xFF) <= 4;
-      for (int pass = 0; pass < (overlay ? 2 : 1); ++pass) {
+      const int second = SecondPassCode(code, zoom);
+      for (int pass = 0; pass < (second == kNoPass ? 1 : 2); ++pass) {
         if (p.IsCancelled()) return;
-        const int passCode = pass == 0 ? code : ((code & ~0xFF) | 1);
-        Sweep(x0, x1, y0, y1, zoom, passCode, bands, pass == 1);
+        Sweep(x0, x1, y0, y1, zoom, pass == 0 ? code : second, bands, pass == 1);
       }
       m_range = {x0, x1, y0, y1, zoom};
-      if (m_drawn || zoom != 18) break;
-      if ((bands & 0xF) == 8) bands = (bands & ~0xF0) | 0x80;
-      zoom = 17;
+      if (m_drawn) break;
+      if (zoom == 18) {
+        if ((bands & 0xF) == 8) {
+          bands = (bands & ~0xF0) | 0x80;
+          if (m_legacy) code = 0;
+        }
+        zoom = 17;
+      } else if (m_legacy && zoom >= 15 && zoom <= 17 && (code == 2 || code == 3)) {
+        code = 0;
+      } else {
+        break;
+      }
     }
     DrawOutlines();
   }
 
 private:
+  static constexpr int kNoPass = -1;
+  // The set code of the transparent pass over the first, or kNoPass.
+  int SecondPassCode(int code, int zoom) const {
+    if (m_legacy) {
+      const auto d = static_cast<unsigned>(code);
+      if (d <= 3) return kNoPass;
+      return d <= 6 && zoom >= 9 && zoom <= 14 ? 2 : 0;
+    }
+    const bool overlay = (code & (1 << 28)) && (code & 0xFF) >= 2 && (code & 0xFF) <= 4;
+    return overlay ? ((code & ~0xFF) | 1) : kNoPass;
+  }
+
+  // Names the tile: its URL, cache file and format. False: no such tile.
+  bool Name(int x, int y, int zoom, int code, int bands, TileJob& job) {
+    std::u16string rel, set;
+    if (m_legacy) {
+      std::u16string key;
+      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code);
+      if (!server || set.empty()) return false;
+      job.url = GetTileBaseUrl(server) + rel;
+      job.ext = key.size() >= 4 ? key.substr(key.size() - 4) : std::u16string();
+      if (!SafeSetName(set)) return false;
+      job.file = m_store.own ? m_store.folder + rel : m_zoomFolder + TileCacheName(m_zoomFolder + set + u"\\" + key);
+    } else {
+      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands)) return false;
+      job.url = GetTileBaseUrl(3) + rel;
+      if (m_store.own) {
+        if (!SafeSetName(set)) return false;
+        const int wrapped = ((x % (1 << zoom)) + (1 << zoom)) % (1 << zoom);
+        job.file = HxFormat(u"%s%s/%d/%d/%d%s", m_store.folder.c_str(), set.c_str(), zoom, wrapped, y, job.ext.c_str());
+      } else {
+        job.file = m_zoomFolder + TileCacheName(rel);
+      }
+    }
+    job.format = IsJpegExtension(job.ext) ? 1 : 0;
+    return true;
+  }
+  static bool SafeSetName(const std::u16string& set) {
+    return set.find(u'/') == std::u16string::npos && set.find(u'\\') == std::u16string::npos &&
+           set.find(u"..") == std::u16string::npos;
+  }
+
   void Sweep(int x0, int x1, int y0, int y1, int zoom, int code, int bands, bool transparent) {
     KvtPaint& p = m_a.painter;
     m_transparent = transparent;
@@ -147,20 +202,7 @@ private:
       for (int x = x0; x <= x1; ++x) {
         if (p.IsCancelled()) break;
         TileJob job;
-        std::u16string rel, layer;
-        if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, layer, job.ext, code, bands)) continue;
-        job.url = GetTileBaseUrl(3) + rel;
-        job.format = IsJpegExtension(job.ext) ? 1 : 0;
-        if (m_store.own) {
-          const int wrapped = ((x % (1 << zoom)) + (1 << zoom)) % (1 << zoom);
-          if (layer.find(u'/') != std::u16string::npos || layer.find(u'\\') != std::u16string::npos ||
-              layer.find(u"..") != std::u16string::npos)
-            continue;
-          job.file = HxFormat(u"%s%s/%d/%d/%d%s", m_store.folder.c_str(), layer.c_str(), zoom, wrapped, y,
-                              job.ext.c_str());
-        } else {
-          job.file = m_zoomFolder + TileCacheName(rel);
-        }
+        if (!Name(x, y, zoom, code, bands, job)) continue;
         Corners(x, y, zoom, job.quad);
         int key = 0;
         if (TileDib dib = m_bk.FindCachedTile(job.file, m_store.own ? 0 : 1, job.format, &key)) {
@@ -179,11 +221,11 @@ private:
         const int status = HttpGetFile(job.url, file.get());
         file->Close();
         file.reset();
-        // A 404 leaves its empty file in place (the next request replaces it);
-        // the tile server has no blank tile to draw instead here.
+        // A z/x/y 404 leaves its empty file in place (the next request replaces
+        // it); there is no blank tile to draw instead.
         if (status == 200) {
           Fetched(job);
-        } else if (status != 404) {
+        } else if (m_legacy || status != 404) {
           RemoveFile(job.file);
           HxLogPrint(u"_HttpRead [%s][%d] failed.", job.url.c_str(), status);
         }
@@ -211,11 +253,14 @@ private:
         if (it == queued.end()) continue;
         collected.insert(it->first);
         const TileJob& job = it->second;
-        if (done.nStatus == 200 && length > 0) {
+        const bool accepted = m_legacy ? done.nStatus != 0 && length > 0 : done.nStatus == 200 && length > 0;
+        if (accepted) {
           Fetched(job);
         } else {
           RemoveFile(job.file);
-          if (done.nStatus != 404)
+          if (m_legacy)
+            HxLogPrint(u"_HttpRead [%s] failed.", job.url.c_str());
+          else if (done.nStatus != 404)
             HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus,
                        static_cast<int>(length));
         }
@@ -296,6 +341,7 @@ private:
   TileStore m_store;
   std::u16string m_zoomFolder;
   Range m_range;
+  bool m_legacy = false;
   bool m_pool = false;
   bool m_transparent = false;
   int m_drawn = 0;
@@ -315,7 +361,7 @@ void DrawWebTiles(const PaintDrawArgs& a) {
   check.SetCheckScale(1);
   if (!check.IsScaleVisible(&bk->m_ScaleRange)) return;
   const int scheme = mode->VectorTileLevel;
-  if (scheme < 20 || scheme > 29) return;  // the z/x/y scheme only
+  if (scheme < 10 || scheme > 29) return;  // the key-path and z/x/y schemes only
 
   CoordInfo degrees;
   degrees.SetCoordType(2);
@@ -342,7 +388,7 @@ void DrawWebTiles(const PaintDrawArgs& a) {
   }
   double pixels = width;
   if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
-  if (e.east > e.west) ZxyTilePainter(a, *bk).Run(e, static_cast<int>(pixels));
+  if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels));
   p.GetTransform();
 }
 

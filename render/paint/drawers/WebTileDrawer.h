@@ -1,6 +1,6 @@
 // The background map of the tile service behind the map (draw code 41, the
-// first of its drawers): the z/x/y tiles of the project's background-map
-// document, taken from the memory tile cache, the disk cache or the tile
+// first of its drawers): the key-path and z/x/y tiles of the project's
+// background-map document, taken from the memory tile cache, the disk cache or the tile
 // server, one at a time or through the download pool, and drawn at their
 // corners in longitude and latitude.
 #pragma once

@@ -196,4 +196,48 @@ TEST_F(WebTiles, ACancelledPaintDrawsNothing) {
   EXPECT_EQ(Requests(), 0);
 }
 
+// Key-path tiles: the files sit where the document's key path puts them.
+TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
+  mode.VectorTileLevel = 10;
+  KvtCJBK& bk = *project.GetCJBK();
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("").c_str());
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  std::u16string set;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      std::u16string rel, key;
+      ASSERT_NE(bk.MakeLegacyTileUrl(kX - 1 + dx, kY - 1 + dy, kZoom, rel, key, set, bk.m_nWebLevelSeries, bk.m_nWebStyle), 0);
+      const fs::path file = root + "/" + webtest::N(rel);
+      fs::create_directories(file.parent_path());
+      BITMAPINFOHEADER* dib = SolidTile(colours[dy][dx]);
+      ASSERT_TRUE(webtest::WritePng(file.string(), dib));
+      std::free(dib);
+    }
+  ASSERT_FALSE(set.empty());
+  const std::string asked = " /" + webtest::N(set) + "/latest/12/";
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("k" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = webtest::CountOf(nginx->Log(), asked);
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    ClearTileMemCache();
+    Paint();  // from the disk cache
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(webtest::CountOf(nginx->Log(), asked) - before, 4);
+  }
+  // A server without the tiles: a 404 is no tile, and nothing is left in the cache.
+  ClearTileMemCache();
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("k404").c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
+}
+
 }  // namespace web_tile_drawer_test
