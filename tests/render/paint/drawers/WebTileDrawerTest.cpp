@@ -58,18 +58,18 @@ protected:
   }
   void TearDown() override { ClearTileMemCache(); }
 
-  static void PutTile(const std::string& set, int x, int y, COLORREF c) {
-    const std::string folder = set + "/" + std::to_string(kZoom) + "/" + std::to_string(x);
+  static void PutTile(const std::string& set, int x, int y, COLORREF c, int zoom = kZoom) {
+    const std::string folder = set + "/" + std::to_string(zoom) + "/" + std::to_string(x);
     fs::create_directories(folder);
     BITMAPINFOHEADER* dib = SolidTile(c);
     ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(y) + ".png", dib));
     std::free(dib);
   }
 
-  // A 512 x 256 view centred on the corner shared by the four tiles, 1.9 tiles wide.
-  void Paint() {
+  // A 512 x 256 view centred on the north-west corner of tile (x, y), 1.9 tiles of its zoom wide.
+  void Paint(int x = kX, int y = kY, int zoom = kZoom) {
     _FRECT box;
-    TileToLonLatBox(kX, kY, kZoom, box);
+    TileToLonLatBox(x, y, zoom, box);
     const double width = 1.9 * (box.x2 - box.x1);
     picture = std::make_unique<PaintPicture>(512, 256);
     const HxRotRect view(box.x1, box.y2, width, width / 2);
@@ -238,6 +238,40 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
   Paint();
   ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
   EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
+}
+
+TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
+  const int x17 = kX * 32, y17 = kY * 32;
+  PutTile(root + "/std", x17 - 1, y17 - 1, kNW, 17);
+  PutTile(root + "/std", x17, y17 - 1, kNE, 17);
+  PutTile(root + "/std", x17 - 1, y17, kSW, 17);
+  PutTile(root + "/std", x17, y17, kSE, 17);
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint(2 * x17, 2 * y17, 18);
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  const std::string log = nginx->Log();
+  EXPECT_EQ(webtest::CountOf(log, "404 /std/18/"), 4);
+  EXPECT_EQ(webtest::CountOf(log, "200 /std/17/"), 4);
+}
+
+TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {
+  const std::string own = settings.Dir().Path("empty");
+  fs::create_directories(own);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  HxConfWriteInt(u"CJTILE", u"GRID", 1);
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  // The tiles' shared column and row edges run through the centre of the view.
+  auto blackNear = [&](int x, int y, bool vertical) {
+    for (int d = -2; d <= 2; ++d)
+      if (picture->Pixel(vertical ? x + d : x, vertical ? y : y + d) == RGB(0, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(blackNear(256, 40, true));
+  EXPECT_TRUE(blackNear(256, 220, true));
+  EXPECT_TRUE(blackNear(60, 128, false));
+  EXPECT_TRUE(blackNear(450, 128, false));
+  EXPECT_EQ(Requests(), 0);
 }
 
 }  // namespace web_tile_drawer_test
