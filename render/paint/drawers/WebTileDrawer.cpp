@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "coord/WebMercator.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
@@ -103,9 +104,10 @@ public:
   TilePainter(const PaintDrawArgs& a, KvtCJBK& bk, bool legacy)
       : m_a(a), m_bk(bk), m_store(StoreOf(bk)), m_legacy(legacy) {}
 
-  void Run(const ViewExtent& e, int pixels) {
+  // mercator: the view is in Web Mercator (a zoom below 3 is then allowed).
+  void Run(const ViewExtent& e, int pixels, bool mercator) {
     KvtPaint& p = m_a.painter;
-    const int zoom0 = ChooseZoomLevel(e.east - e.west, pixels, 1);
+    const int zoom0 = ChooseZoomLevel(e.east - e.west, pixels, mercator ? 3 : 1);
     if (zoom0 < 0) return;
     const int workers = HxConfGetInt(u"SystemEnvMgr", u"CJMulti", 15);
     m_pool = workers > 1;
@@ -388,7 +390,15 @@ void DrawWebTiles(const PaintDrawArgs& a) {
   }
   double pixels = width;
   if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
-  if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels));
+  // A view of another world (far beyond the date line, or not a number) draws
+  // nothing; latitudes past the poles are the tiles' last rows.
+  const auto sane = [](double lon) { return std::isfinite(lon) && std::fabs(lon) <= 540.0; };
+  if (!sane(e.west) || !sane(e.east) || !std::isfinite(e.south) || !std::isfinite(e.north)) {
+    p.GetTransform();
+    return;
+  }
+  e.south = std::clamp(e.south, -90.0, 90.0), e.north = std::clamp(e.north, -90.0, 90.0);
+  if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels), UseWebMercatorFor(base) == 1);
   p.GetTransform();
 }
 

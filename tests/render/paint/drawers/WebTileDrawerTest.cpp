@@ -274,4 +274,36 @@ TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {
   EXPECT_EQ(Requests(), 0);
 }
 
+// A view of the whole world: zoom 3 at least, unless the view is in Web Mercator.
+TEST_F(WebTiles, AWebMercatorViewMayTakeTheCoarsestZooms) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  for (int mercator : {0, 1}) {
+    SCOPED_TRACE(mercator);
+    layer->InfoForEdit().WebMercator = mercator;
+    picture = std::make_unique<PaintPicture>(512, 256);
+    const HxRotRect view(0, 0, 359.9, 179.9);
+    const _FRECT device(0, 0, 512, 256);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 1e8), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  }
+  const std::string log = nginx->Log();
+  EXPECT_EQ(webtest::CountOf(log, " /std/3/"), 64);
+  EXPECT_EQ(webtest::CountOf(log, " /std/1/"), 4);
+}
+
+TEST_F(WebTiles, AViewOfAnotherWorldAsksNothing) {
+  picture = std::make_unique<PaintPicture>(64, 64);
+  const HxRotRect view(1e12, 0, 1, 1);
+  const _FRECT device(0, 0, 64, 64);
+  ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 25000), 1);
+  painter.UpdateTransform();
+  painter.BeginLayer(layer);
+  painter.SetDispMode(&mode);
+  painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  EXPECT_EQ(Requests(), 0);
+}
+
 }  // namespace web_tile_drawer_test
