@@ -71,10 +71,13 @@ protected:
     _FRECT box;
     TileToLonLatBox(x, y, zoom, box);
     const double width = 1.9 * (box.x2 - box.x1);
-    picture = std::make_unique<PaintPicture>(512, 256);
-    const HxRotRect view(box.x1, box.y2, width, width / 2);
-    const _FRECT device(0, 0, 512, 256);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 50000), 1);
+    PaintOver(HxRotRect(box.x1, box.y2, width, width / 2), 512, 256, 50000);
+  }
+  // Runs the web tile drawer over a w x h picture of the view.
+  void PaintOver(const HxRotRect& view, int w, int h, double scale) {
+    picture = std::make_unique<PaintPicture>(w, h);
+    const _FRECT device(0, 0, w, h);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -280,14 +283,7 @@ TEST_F(WebTiles, AWebMercatorViewMayTakeTheCoarsestZooms) {
   for (int mercator : {0, 1}) {
     SCOPED_TRACE(mercator);
     layer->InfoForEdit().WebMercator = mercator;
-    picture = std::make_unique<PaintPicture>(512, 256);
-    const HxRotRect view(0, 0, 359.9, 179.9);
-    const _FRECT device(0, 0, 512, 256);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 1e8), 1);
-    painter.UpdateTransform();
-    painter.BeginLayer(layer);
-    painter.SetDispMode(&mode);
-    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+    PaintOver(HxRotRect(0, 0, 359.9, 179.9), 512, 256, 1e8);
   }
   const std::string log = nginx->Log();
   EXPECT_EQ(webtest::CountOf(log, " /std/3/"), 64);
@@ -295,14 +291,7 @@ TEST_F(WebTiles, AWebMercatorViewMayTakeTheCoarsestZooms) {
 }
 
 TEST_F(WebTiles, AViewOfAnotherWorldAsksNothing) {
-  picture = std::make_unique<PaintPicture>(64, 64);
-  const HxRotRect view(1e12, 0, 1, 1);
-  const _FRECT device(0, 0, 64, 64);
-  ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 25000), 1);
-  painter.UpdateTransform();
-  painter.BeginLayer(layer);
-  painter.SetDispMode(&mode);
-  painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  PaintOver(HxRotRect(1e12, 0, 1, 1), 64, 64, 25000);
   EXPECT_EQ(Requests(), 0);
 }
 
