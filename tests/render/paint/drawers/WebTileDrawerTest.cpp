@@ -154,7 +154,18 @@ TEST_F(WebTiles, GuardsDrawNothingAndAskNothing) {
     Paint();
     ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
   }
+  // Outside the background map's scale range (shown only at 1:1000 and larger).
+  mode.VectorTileLevel = 20;
+  layer->SetJgd(1);
+  ScaleDispControl& range = project.GetCJBK()->m_ScaleRange;
+  range.Ctrl = 1;
+  range.MinDenomi = 1000;
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
   EXPECT_EQ(Requests(), 0);
+  range.Ctrl = 0;
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
 }
 
 TEST_F(WebTiles, OwnTileFolderIsReadOnly) {
