@@ -8,6 +8,7 @@
 #include "render/paint/drawers/PictureDrawer.h"
 #include "render/paint/drawers/QShapeDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
+#include "render/paint/drawers/WebTileDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterMarkDrawers(table);
@@ -17,6 +18,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterDrawingLayerDrawers(table);
   RegisterPictureDrawers(table);
   RegisterQShapeDrawers(table);
+  RegisterWebTileDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

@@ -1,0 +1,405 @@
+// The web tiles at draw code 41: key-path tiles (display mode tile scheme 10
+// to 19) and z/x/y tiles (20 to 29). The painter names each tile of the
+// view, takes it from the caches or fetches it, and draws it at its four
+// corners (lower-left, upper-left, upper-right, lower-right) in degrees.
+// Downloads run one at a time on the painting thread, or through the
+// background map's worker pool: the paint queues its requests under its own
+// id, collects them for at most "CJBK" "PoolWaitMs" (or until it is
+// cancelled) and abandons the rest, whose tiles stay undrawn.
+#include "render/paint/drawers/WebTileDrawer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "coord/WebMercator.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "util/HxConf.h"
+#include "util/HxFile.h"
+#include "util/HxFormat.h"
+#include "util/HxLog.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileCache.h"
+#include "web/cjbk/TileDownload.h"
+#include "web/cjbk/TilePrep.h"
+
+namespace {
+
+constexpr int kMaxTileSpan = 1000;  // columns or rows of one view
+
+struct ViewExtent {
+  double west = 0, south = 0, east = 0, north = 0;
+};
+
+void MakeFolder(const std::u16string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(HxOsPath(folder), ec);
+}
+
+void RemoveFile(const std::u16string& path) {
+  std::error_code ec;
+  std::filesystem::remove(HxOsPath(path), ec);
+}
+
+// Where the tiles are kept: the default cache ("CJ4/" under the cache root)
+// or the document's own read-only tile folder.
+struct TileStore {
+  std::u16string folder;
+  bool own = false;
+};
+
+TileStore StoreOf(const KvtCJBK& bk) {
+  TileStore s;
+  const int flags = bk.GetLocalMode();
+  if (flags == 0) {
+    s.folder = GetCj4CacheFolder();
+    MakeFolder(s.folder);
+    return s;
+  }
+  s.own = true;
+  // The stored folder may carry backslashes; the cache's file calls take the path as written.
+  s.folder = bk.GetLocalFolder();
+  for (char16_t& c : s.folder)
+    if (c == u'\\') c = u'/';
+  if (!s.folder.empty() && s.folder.back() != u'/') s.folder += u'/';
+  if (!(flags & 0x10)) s.folder += u"CJ4/";
+  return s;
+}
+
+bool IsJpegExtension(const std::u16string& ext) {
+  std::u16string e = ext;
+  for (char16_t& c : e)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return e == u".jpg" || e == u"jpg";
+}
+
+// One tile of the sweep: what it is called and where it is drawn.
+struct TileJob {
+  std::u16string url, file, ext;
+  int format = 0;  // 1: JPEG
+  _FPOINT quad[4];
+};
+
+// The sweep of one scheme: key-path tiles (legacy) or z/x/y tiles.
+class TilePainter {
+public:
+  TilePainter(const PaintDrawArgs& a, KvtCJBK& bk, bool legacy)
+      : m_a(a), m_bk(bk), m_store(StoreOf(bk)), m_legacy(legacy) {}
+
+  // mercator: the view is in Web Mercator (a zoom below 3 is then allowed).
+  void Run(const ViewExtent& e, int pixels, bool mercator) {
+    KvtPaint& p = m_a.painter;
+    const int zoom0 = ChooseZoomLevel(e.east - e.west, pixels, mercator ? 3 : 1);
+    if (zoom0 < 0) return;
+    const int workers = HxConfGetInt(u"SystemEnvMgr", u"CJMulti", 15);
+    m_pool = workers > 1;
+    int bands = m_legacy ? m_bk.m_nWebLevelSeries : m_bk.m_nXyzLevelSeries;
+    int code = m_legacy ? m_bk.m_nWebStyle : m_bk.m_nXyzLayer;
+    for (int zoom = zoom0;;) {
+      double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+      LonLatToTile(e.west, e.south, zoom, cx1, cy1);
+      LonLatToTile(e.east, e.north, zoom, cx2, cy2);
+      const int x0 = static_cast<int>(std::floor(std::min(cx1, cx2)));
+      const int x1 = static_cast<int>(std::floor(std::max(cx1, cx2)));
+      const int y0 = static_cast<int>(std::floor(std::min(cy1, cy2)));
+      const int y1 = static_cast<int>(std::floor(std::max(cy1, cy2)));
+      // The key-path scheme sets no limit of its own; both keep one, so that a
+      // view cannot ask for millions of tiles.
+      if (x1 - x0 + 1 > kMaxTileSpan || y1 - y0 + 1 > kMaxTileSpan) return;
+      if (x0 < 0 || x1 >= (1 << zoom)) m_pool = false;
+      m_zoomFolder = m_store.own ? m_store.folder : HxFormat(u"%s%d/", m_store.folder.c_str(), zoom);
+      if (!m_store.own) MakeFolder(m_zoomFolder);
+      m_drawn = 0;
+      const int second = SecondPassCode(code, zoom);
+      for (int pass = 0; pass < (second == kNoPass ? 1 : 2); ++pass) {
+        if (p.IsCancelled()) return;
+        Sweep(x0, x1, y0, y1, zoom, pass == 0 ? code : second, bands, pass == 1);
+      }
+      m_range = {x0, x1, y0, y1, zoom};
+      if (m_drawn) break;
+      if (zoom == 18) {
+        if ((bands & 0xF) == 8) {
+          bands = (bands & ~0xF0) | 0x80;
+          if (m_legacy) code = 0;
+        }
+        zoom = 17;
+      } else if (m_legacy && zoom >= 15 && zoom <= 17 && (code == 2 || code == 3)) {
+        code = 0;
+      } else {
+        break;
+      }
+    }
+    DrawOutlines();
+  }
+
+private:
+  static constexpr int kNoPass = -1;
+  // The set code of the transparent pass over the first, or kNoPass.
+  int SecondPassCode(int code, int zoom) const {
+    if (m_legacy) {
+      const auto d = static_cast<unsigned>(code);
+      if (d <= 3) return kNoPass;
+      return d <= 6 && zoom >= 9 && zoom <= 14 ? 2 : 0;
+    }
+    const bool overlay = (code & (1 << 28)) && (code & 0xFF) >= 2 && (code & 0xFF) <= 4;
+    return overlay ? ((code & ~0xFF) | 1) : kNoPass;
+  }
+
+  // Names the tile: its URL, cache file and format. False: no such tile.
+  bool Name(int x, int y, int zoom, int code, int bands, TileJob& job) {
+    std::u16string rel, set;
+    if (m_legacy) {
+      std::u16string key;
+      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code);
+      if (!server || set.empty()) return false;
+      job.url = GetTileBaseUrl(server) + rel;
+      job.ext = key.size() >= 4 ? key.substr(key.size() - 4) : std::u16string();
+      if (!SafeSetName(set)) return false;
+      job.file = m_store.own ? m_store.folder + rel : m_zoomFolder + TileCacheName(m_zoomFolder + set + u"\\" + key);
+    } else {
+      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands)) return false;
+      job.url = GetTileBaseUrl(3) + rel;
+      if (m_store.own) {
+        if (!SafeSetName(set)) return false;
+        const int wrapped = ((x % (1 << zoom)) + (1 << zoom)) % (1 << zoom);
+        job.file = HxFormat(u"%s%s/%d/%d/%d%s", m_store.folder.c_str(), set.c_str(), zoom, wrapped, y, job.ext.c_str());
+      } else {
+        job.file = m_zoomFolder + TileCacheName(rel);
+      }
+    }
+    job.format = IsJpegExtension(job.ext) ? 1 : 0;
+    return true;
+  }
+  static bool SafeSetName(const std::u16string& set) {
+    return set.find(u'/') == std::u16string::npos && set.find(u'\\') == std::u16string::npos &&
+           set.find(u"..") == std::u16string::npos;
+  }
+
+  void Sweep(int x0, int x1, int y0, int y1, int zoom, int code, int bands, bool transparent) {
+    KvtPaint& p = m_a.painter;
+    m_transparent = transparent;
+    int paintId = 0;
+    if (m_pool) paintId = m_bk.StartDownloadPool(HxConfGetInt(u"SystemEnvMgr", u"CJMulti", 15));
+    std::map<std::pair<int, int>, TileJob> queued;
+    for (int y = y0; y <= y1; ++y) {
+      if (p.IsCancelled()) break;
+      for (int x = x0; x <= x1; ++x) {
+        if (p.IsCancelled()) break;
+        TileJob job;
+        if (!Name(x, y, zoom, code, bands, job)) continue;
+        Corners(x, y, zoom, job.quad);
+        int key = 0;
+        if (TileDib dib = m_bk.FindCachedTile(job.file, m_store.own ? 0 : 1, job.format, &key)) {
+          Draw(dib, job);
+          continue;
+        }
+        if (m_store.own) continue;  // a read-only store: what it lacks stays undrawn
+        RemoveFile(job.file);
+        std::unique_ptr<HxFile> file(HxCreateHxFile(job.file.c_str(), 0));
+        if (!file) continue;
+        if (m_pool) {
+          m_bk.QueueTileDownloads(job.url, file.release(), x, y, 0, job.format, paintId);
+          queued.emplace(std::make_pair(x, y), std::move(job));
+          continue;
+        }
+        const int status = HttpGetFile(job.url, file.get());
+        file->Close();
+        file.reset();
+        // A z/x/y 404 leaves its empty file in place (the next request replaces
+        // it); there is no blank tile to draw instead.
+        if (status == 200) {
+          Fetched(job);
+        } else if (m_legacy || status != 404) {
+          RemoveFile(job.file);
+          HxLogPrint(u"_HttpRead [%s][%d] failed.", job.url.c_str(), status);
+        }
+      }
+    }
+    if (!m_pool) return;
+    CollectPool(paintId, queued);
+  }
+
+  void CollectPool(int paintId, std::map<std::pair<int, int>, TileJob>& queued) {
+    KvtPaint& p = m_a.painter;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
+    std::set<std::pair<int, int>> collected;
+    for (;;) {
+      TileDownloadRequest done;
+      int busy = 0;
+      bool any = false;
+      while (m_bk.CollectFinishedDownloads(done, &busy, paintId)) {
+        any = true;
+        std::unique_ptr<HxFile> file(done.pFile);
+        const uint64_t length = file ? file->GetLength() : 0;
+        if (file) file->Close();
+        file.reset();
+        auto it = queued.find({done.nArg1, done.nArg2});
+        if (it == queued.end()) continue;
+        collected.insert(it->first);
+        const TileJob& job = it->second;
+        const bool accepted = m_legacy ? done.nStatus != 0 && length > 0 : done.nStatus == 200 && length > 0;
+        if (accepted) {
+          Fetched(job);
+        } else {
+          RemoveFile(job.file);
+          if (m_legacy)
+            HxLogPrint(u"_HttpRead [%s] failed.", job.url.c_str());
+          else if (done.nStatus != 404)
+            HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus,
+                       static_cast<int>(length));
+        }
+      }
+      if (m_bk.CountPendingDownloads(paintId) == 0) break;
+      if (p.IsCancelled() || std::chrono::steady_clock::now() >= deadline) break;
+      if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What is still pending is abandoned: its files are released, and the
+    // empty ones removed so that a later paint fetches them again.
+    m_bk.ClearDownloads(paintId);
+    for (auto& [xy, job] : queued) {
+      if (collected.count(xy)) continue;
+      std::error_code ec;
+      if (std::filesystem::file_size(HxOsPath(job.file), ec) == 0 || ec) RemoveFile(job.file);
+    }
+  }
+
+  // A downloaded tile: decoded, normalised with its file rewritten, drawn and kept in memory.
+  void Fetched(const TileJob& job) {
+    uint32_t key = 0;
+    TileDib dib = LoadTileDib(job.file, job.format, &key);
+    if (!dib) {
+      RemoveFile(job.file);
+      return;
+    }
+    dib = ConvertTileDib(dib, job.file.c_str(), job.format ? u".jpg" : u".png", key);
+    if (!dib) return;
+    Draw(dib, job);
+    m_bk.StoreCachedTile(job.file, dib, static_cast<int>(key));
+  }
+
+  void Draw(const TileDib& dib, const TileJob& job) {
+    KvtPaint& p = m_a.painter;
+    int flags = 0;
+    TileDib look = m_bk.AdjustTileImage(dib, &flags);
+    if (!look) return;
+    p.PushGraphics();
+    p.DrawImage(look.get(), job.quad, 0xFFFFFF, nullptr, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, 1);
+    p.PopGraphics();
+    ++m_drawn;
+  }
+
+  static void Corners(int x, int y, int zoom, _FPOINT quad[4]) {
+    _FRECT box;
+    TileToLonLatBox(x, y, zoom, box);
+    quad[0] = _FPOINT(box.x1, box.y1, 0);
+    quad[1] = _FPOINT(box.x1, box.y2, 0);
+    quad[2] = _FPOINT(box.x2, box.y2, 0);
+    quad[3] = _FPOINT(box.x2, box.y1, 0);
+  }
+
+  void DrawOutlines() {
+    if (!HxConfGetInt(u"CJTILE", u"GRID", 0) || m_range.zoom < 0) return;
+    KvtPaint& p = m_a.painter;
+    HGDIOBJ old = SelectObject(m_a.dc, GetStockObject(BLACK_PEN));
+    for (int y = m_range.y0; y <= m_range.y1; ++y)
+      for (int x = m_range.x0; x <= m_range.x1; ++x) {
+        _FPOINT q[4];
+        Corners(x, y, m_range.zoom, q);
+        p.ClearPolyline();
+        p.ResetPenPos();
+        p.MoveTo(q[0]);
+        p.LineToIfMoved(q[1]);
+        p.LineToIfMoved(q[2]);
+        p.LineToIfMoved(q[3]);
+        p.LineTo(q[0]);
+        p.FlushPolyline();
+      }
+    SelectObject(m_a.dc, old);
+  }
+
+  struct Range {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1, zoom = -1;
+  };
+  const PaintDrawArgs& m_a;
+  KvtCJBK& m_bk;
+  TileStore m_store;
+  std::u16string m_zoomFolder;
+  Range m_range;
+  bool m_legacy = false;
+  bool m_pool = false;
+  bool m_transparent = false;
+  int m_drawn = 0;
+};
+
+}  // namespace
+
+void DrawWebTiles(const PaintDrawArgs& a) {
+  KvtPaint& p = a.painter;
+  const PaintDispMode* mode = a.session.DispMode();
+  KvtMgr* project = a.session.Mgr();
+  if (p.IsCancelled() || !mode || !project || mode->VectorTileLevel == 0) return;
+  KvtLayer* base = KvtPaint::BaseLayerOf(project);
+  KvtCJBK* bk = project->GetCJBK();
+  if (!base || !bk || !base->IsJgd()) return;
+  PaintView check = a.view;
+  check.SetCheckScale(1);
+  if (!check.IsScaleVisible(&bk->m_ScaleRange)) return;
+  const int scheme = mode->VectorTileLevel;
+  if (scheme < 10 || scheme > 29) return;  // the key-path and z/x/y schemes only
+
+  CoordInfo degrees;
+  degrees.SetCoordType(2);
+  degrees.SetJgd(base->GetCoordInfo().JGD);
+  if (p.SetLayerCoord(&degrees, 1, nullptr) < 0) {
+    p.GetTransform();
+    return;
+  }
+  const _FRECT& dev = p.View().DeviceView();
+  const _FPOINT corners[4] = {{dev.x1, dev.y2}, {dev.x1, dev.y1}, {dev.x2, dev.y1}, {dev.x2, dev.y2}};
+  ViewExtent e;
+  for (int i = 0; i < 4; ++i) {
+    _FPOINT w;
+    p.ViewToMap(corners[i], w);
+    if (i == 0) e = {w.x, w.y, w.x, w.y};
+    e.west = std::min(e.west, w.x), e.east = std::max(e.east, w.x);
+    e.south = std::min(e.south, w.y), e.north = std::max(e.north, w.y);
+  }
+  const int dpi = p.View().Dpi();
+  const double width = dev.x2 - dev.x1, height = dev.y2 - dev.y1;
+  if ((dpi > 200 || (dpi > 100 && a.session.Printing())) && !IsImageSizeAllowed(dpi, width, height)) {
+    p.GetTransform();
+    return;
+  }
+  double pixels = width;
+  if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
+  // A view of another world (far beyond the date line, or not a number) draws
+  // nothing; latitudes past the poles are the tiles' last rows.
+  const auto sane = [](double lon) { return std::isfinite(lon) && std::fabs(lon) <= 540.0; };
+  if (!sane(e.west) || !sane(e.east) || !std::isfinite(e.south) || !std::isfinite(e.north)) {
+    p.GetTransform();
+    return;
+  }
+  e.south = std::clamp(e.south, -90.0, 90.0), e.north = std::clamp(e.north, -90.0, 90.0);
+  if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels), UseWebMercatorFor(base) == 1);
+  p.GetTransform();
+}
+
+void RegisterWebTileDrawers(PaintDrawers& table) { table.Register(PaintOp::kWebTiles, DrawWebTiles); }

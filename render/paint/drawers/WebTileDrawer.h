@@ -1,0 +1,15 @@
+// The background map of the tile service behind the map (draw code 41, the
+// first of its drawers): the key-path and z/x/y tiles of the project's
+// background-map document, taken from the memory tile cache, the disk cache or the tile
+// server, one at a time or through the download pool, and drawn at their
+// corners in longitude and latitude.
+#pragma once
+
+class PaintDrawers;
+struct PaintDrawArgs;
+
+// Draws the web tiles of the paint's project (nothing when the display
+// mode's tile scheme is 0, the base frame is not on a JGD datum or the
+// project has no background map).
+void DrawWebTiles(const PaintDrawArgs& a);
+void RegisterWebTileDrawers(PaintDrawers& table);

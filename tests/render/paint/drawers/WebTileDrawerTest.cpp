@@ -1,0 +1,309 @@
+// The z/x/y web tiles behind the map, fetched from nginx on loopback: a view
+// on the corner of four solid tiles shows each colour in its quadrant, one
+// at a time and through the pool; a second paint asks nothing; missing
+// tiles stay white; the guards and the own tile folder make no request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../PaintFixture.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileCache.h"
+
+namespace web_tile_drawer_test {
+namespace fs = std::filesystem;
+using webtest::W;
+
+constexpr int kZoom = 12, kX = 3638, kY = 1613;  // the tile south-east of the view's centre, near Tokyo
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kNW = RGB(255, 0, 0), kNE = RGB(0, 160, 0), kSW = RGB(0, 0, 255), kSE = RGB(240, 200, 0);
+
+BITMAPINFOHEADER* SolidTile(COLORREF c) {
+  return webtest::MakeDib(256, 256, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+}
+
+class WebTiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    PutTile(root + "/std", kX - 1, kY - 1, kNW);
+    PutTile(root + "/std", kX, kY - 1, kNE);
+    PutTile(root + "/std", kX - 1, kY, kSW);
+    PutTile(root + "/std", kX, kY, kSE);
+    nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
+    ASSERT_TRUE(nginx->Up());
+    HxConfWriteString(u"CJBK", u"UrlBase43", nginx->Url("").c_str());
+    HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
+    ClearTileMemCache();
+
+    layer = new KvtLayer;
+    layer->SetTitle(u"LL");
+    layer->SetCoordType(2);
+    layer->SetJgd(1);
+    layer->SetBounds(_FRECT(139, 35, 141, 37));
+    layer->SetScaleDenomi(25000);
+    layer->ClearModified();
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    mode.VectorTileLevel = 20;
+    RegisterFurnitureDrawers(painter.Drawers());
+  }
+  void TearDown() override { ClearTileMemCache(); }
+
+  static void PutTile(const std::string& set, int x, int y, COLORREF c, int zoom = kZoom) {
+    const std::string folder = set + "/" + std::to_string(zoom) + "/" + std::to_string(x);
+    fs::create_directories(folder);
+    BITMAPINFOHEADER* dib = SolidTile(c);
+    ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(y) + ".png", dib));
+    std::free(dib);
+  }
+
+  // A 512 x 256 view centred on the north-west corner of tile (x, y), 1.9 tiles of its zoom wide.
+  void Paint(int x = kX, int y = kY, int zoom = kZoom) {
+    _FRECT box;
+    TileToLonLatBox(x, y, zoom, box);
+    const double width = 1.9 * (box.x2 - box.x1);
+    PaintOver(HxRotRect(box.x1, box.y2, width, width / 2), 512, 256, 50000);
+  }
+  // Runs the web tile drawer over a w x h picture of the view.
+  void PaintOver(const HxRotRect& view, int w, int h, double scale) {
+    picture = std::make_unique<PaintPicture>(w, h);
+    const _FRECT device(0, 0, w, h);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  }
+  void ExpectQuadrants(COLORREF nw, COLORREF ne, COLORREF sw, COLORREF se) const {
+    EXPECT_EQ(picture->Pixel(128, 64), nw);
+    EXPECT_EQ(picture->Pixel(384, 64), ne);
+    EXPECT_EQ(picture->Pixel(128, 192), sw);
+    EXPECT_EQ(picture->Pixel(384, 192), se);
+  }
+  int Requests() const { return webtest::CountOf(nginx->Log(), " /std/"); }
+
+  webtest::SettingsScope settings;
+  std::string root;
+  std::unique_ptr<webtest::TileNginx> nginx;
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  PaintDispMode mode;
+  KvtPaint painter;
+  std::unique_ptr<PaintPicture> picture;
+};
+
+TEST_F(WebTiles, FourTilesOneAtATimeAndThroughThePool) {
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    const std::u16string cache = settings.Dir().WPath("cache" + std::to_string(workers));
+    HxConfWriteString(u"CJBK", u"CacheFolder", cache.c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Requests();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(Requests() - before, 4);
+    // The tiles sit in the zoom folder under their SHA-1 names.
+    EXPECT_TRUE(fs::exists(webtest::N(cache) + "/CJ4/12/" +
+                           webtest::N(TileCacheName(W("std/12/3638/1613.png")))));
+
+    // Again from memory, then again from disk: no request either time.
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    ClearTileMemCache();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(Requests() - before, 4);
+  }
+}
+
+TEST_F(WebTiles, MissingTilesStayWhiteAndAreAskedAgain) {
+  fs::remove(root + "/std/12/3638/1613.png");
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("c" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Requests();
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kWhite);
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kWhite);
+    EXPECT_EQ(Requests() - before, 5);  // four, then only the missing one
+  }
+}
+
+TEST_F(WebTiles, GuardsDrawNothingAndAskNothing) {
+  struct Case {
+    const char* name;
+    int scheme, jgd;
+  } cases[] = {{"no scheme", 0, 1}, {"Tokyo datum", 20, 0}, {"sheet grid", 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode.VectorTileLevel = static_cast<BYTE>(c.scheme);
+    layer->SetJgd(c.jgd);
+    Paint();
+    ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  }
+  // Outside the background map's scale range (shown only at 1:1000 and larger).
+  mode.VectorTileLevel = 20;
+  layer->SetJgd(1);
+  ScaleDispControl& range = project.GetCJBK()->m_ScaleRange;
+  range.Ctrl = 1;
+  range.MinDenomi = 1000;
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_EQ(Requests(), 0);
+  range.Ctrl = 0;
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+}
+
+TEST_F(WebTiles, OwnTileFolderIsReadOnly) {
+  const std::string own = settings.Dir().Path("own");
+  PutTile(own + "/CJ4/std", kX - 1, kY - 1, kNW);
+  PutTile(own + "/CJ4/std", kX, kY, kSE);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  Paint();
+  ExpectQuadrants(kNW, kWhite, kWhite, kSE);
+  EXPECT_EQ(Requests(), 0);
+  EXPECT_FALSE(fs::exists(own + "/CJ4/12"));  // nothing created there
+
+  // Folder flag 0x10: the sets sit right in the folder.
+  ClearTileMemCache();
+  PutTile(own + "/std", kX, kY - 1, kNE);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 0x11);
+  Paint();
+  ExpectQuadrants(kWhite, kNE, kWhite, kWhite);
+  EXPECT_EQ(Requests(), 0);
+}
+
+TEST_F(WebTiles, ThePoolWaitEndsAndAbandonedTilesAreFetchedAgain) {
+  webtest::SilentPort silent;
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  HxConfWriteInt(u"CJBK", u"PoolWaitMs", 300);
+  HxConfWriteInt(u"Inet", u"ReadTimeout", 1500);
+  HxConfWriteString(u"CJBK", u"UrlBase43", W("http://127.0.0.1:" + std::to_string(silent.Port()) + "/").c_str());
+  Paint();  // returns once the wait is over and the workers gave up
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+
+  // The abandoned requests left no file a later paint could take for a tile.
+  HxConfWriteString(u"CJBK", u"UrlBase43", nginx->Url("").c_str());
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  EXPECT_EQ(Requests(), 4);
+}
+
+TEST_F(WebTiles, ACancelledPaintDrawsNothing) {
+  painter.Cancel();
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_EQ(Requests(), 0);
+}
+
+// Key-path tiles: the files sit where the document's key path puts them.
+TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
+  mode.VectorTileLevel = 10;
+  KvtCJBK& bk = *project.GetCJBK();
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("").c_str());
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  std::u16string set;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      std::u16string rel, key;
+      ASSERT_NE(bk.MakeLegacyTileUrl(kX - 1 + dx, kY - 1 + dy, kZoom, rel, key, set, bk.m_nWebLevelSeries, bk.m_nWebStyle), 0);
+      const fs::path file = root + "/" + webtest::N(rel);
+      fs::create_directories(file.parent_path());
+      BITMAPINFOHEADER* dib = SolidTile(colours[dy][dx]);
+      ASSERT_TRUE(webtest::WritePng(file.string(), dib));
+      std::free(dib);
+    }
+  ASSERT_FALSE(set.empty());
+  const std::string asked = " /" + webtest::N(set) + "/latest/12/";
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("k" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = webtest::CountOf(nginx->Log(), asked);
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    ClearTileMemCache();
+    Paint();  // from the disk cache
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(webtest::CountOf(nginx->Log(), asked) - before, 4);
+  }
+  // A server without the tiles: a 404 is no tile, and nothing is left in the cache.
+  ClearTileMemCache();
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("k404").c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
+}
+
+TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
+  const int x17 = kX * 32, y17 = kY * 32;
+  PutTile(root + "/std", x17 - 1, y17 - 1, kNW, 17);
+  PutTile(root + "/std", x17, y17 - 1, kNE, 17);
+  PutTile(root + "/std", x17 - 1, y17, kSW, 17);
+  PutTile(root + "/std", x17, y17, kSE, 17);
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint(2 * x17, 2 * y17, 18);
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  const std::string log = nginx->Log();
+  EXPECT_EQ(webtest::CountOf(log, "404 /std/18/"), 4);
+  EXPECT_EQ(webtest::CountOf(log, "200 /std/17/"), 4);
+}
+
+TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {
+  const std::string own = settings.Dir().Path("empty");
+  fs::create_directories(own);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  HxConfWriteInt(u"CJTILE", u"GRID", 1);
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  // The tiles' shared column and row edges run through the centre of the view.
+  auto blackNear = [&](int x, int y, bool vertical) {
+    for (int d = -2; d <= 2; ++d)
+      if (picture->Pixel(vertical ? x + d : x, vertical ? y : y + d) == RGB(0, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(blackNear(256, 40, true));
+  EXPECT_TRUE(blackNear(256, 220, true));
+  EXPECT_TRUE(blackNear(60, 128, false));
+  EXPECT_TRUE(blackNear(450, 128, false));
+  EXPECT_EQ(Requests(), 0);
+}
+
+// A view of the whole world: zoom 3 at least, unless the view is in Web Mercator.
+TEST_F(WebTiles, AWebMercatorViewMayTakeTheCoarsestZooms) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  for (int mercator : {0, 1}) {
+    SCOPED_TRACE(mercator);
+    layer->InfoForEdit().WebMercator = mercator;
+    PaintOver(HxRotRect(0, 0, 359.9, 179.9), 512, 256, 1e8);
+  }
+  const std::string log = nginx->Log();
+  EXPECT_EQ(webtest::CountOf(log, " /std/3/"), 64);
+  EXPECT_EQ(webtest::CountOf(log, " /std/1/"), 4);
+}
+
+TEST_F(WebTiles, AViewOfAnotherWorldAsksNothing) {
+  PaintOver(HxRotRect(1e12, 0, 1, 1), 64, 64, 25000);
+  EXPECT_EQ(Requests(), 0);
+}
+
+}  // namespace web_tile_drawer_test
