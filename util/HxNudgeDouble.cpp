@@ -43,20 +43,21 @@ bool DecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
 
 // The same round trip where the 15 digits come straight from the exact
 // product of |x| and a power of ten (its error term through fma) instead of
-// the shortest digits: for 15-digit scales 0..22 and a product not within
-// an ulp of x (at that scale) of a half unit. Half an ulp is as far as a
-// text that reads back as x lies, so outside that margin the shortest digits
-// round to the same 15 digits and never end in the lone "5" that
-// DecimalRoundTrip leaves to the decimal type. False for the values left to
-// DecimalRoundTrip.
+// the shortest digits: the correctly rounded 15 digits that "%.14e" gives,
+// and so what both DecimalRoundTrip and the decimal type make of x, for
+// 15-digit scales 0..22. An exact tie is left to them. False for the values
+// left to DecimalRoundTrip.
 bool FastDecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const double a = std::fabs(x);
   if (!(a >= 1e-8 && a < 1e14)) return false;
   // The power of ten of the first digit, from the binary exponent (at most one high).
-  const int binary = std::ilogb(a);
-  int e = static_cast<int>(std::floor(binary * 0.30102999566398120)) + 1;
+  uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int binary = static_cast<int>(bits >> 52) - 1023;  // normal: a >= 1e-8
+  // floor(binary * log10(2)) for the binary exponents here, plus one.
+  int e = ((binary * 78913) >> 18) + 1;
   for (int attempt = 0; attempt < 2; ++attempt, --e) {
     const int scale = 14 - e;
     if (scale < 0 || scale > 22) return false;
@@ -64,10 +65,12 @@ bool FastDecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
     const double hi = a * p;
     if (hi < 1e14) continue;
     const double lo = std::fma(a, p, -hi);
-    const double whole = std::floor(hi);
-    const double fraction = (hi - whole) + lo;
-    if (std::fabs(fraction - 0.5) <= std::ldexp(p, binary - 52)) return false;
-    const uint64_t mant = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const double whole = static_cast<double>(static_cast<uint64_t>(hi));
+    // hi - whole - 0.5 is exact (hi < 1e15 has an ulp of at most 1/8), and
+    // the rounded sum with the error term keeps the sign of the exact one.
+    const double beyondHalf = ((hi - whole) - 0.5) + lo;
+    if (beyondHalf == 0) return false;
+    const uint64_t mant = static_cast<uint64_t>(whole) + (beyondHalf > 0 ? 1 : 0);
     if (mant < 100000000000000ull || mant >= 1000000000000000ull) return false;
     uint64_t trimmed = mant;
     int count = 15;

@@ -139,7 +139,7 @@ size_t NumberChars(char* out, double x, int decimals, const HxShortestDigits& di
   const int k = integerLength + wanted > 15 ? std::max(15 - integerLength, 0) : wanted;
   size_t n = FixedFromShortest(out, x, k, digits);
   if (n == 0) n = static_cast<size_t>(HxFixedChars(out, kHxNumberTextCapacity, x, k));
-  if (k > 0 && std::memchr(out, '.', n)) {
+  if (k > 0 && std::find(out, out + n, '.') != out + n) {
     // Trailing zeros go, and the point with them when no decimal is left.
     while (n > 1 && out[n - 1] == '0') --n;
     if (n > 1 && out[n - 1] == '.') --n;
