@@ -36,6 +36,18 @@ BENCHMARK(BM_HxFormatNumberCoordinate);
 void BM_ToCharsCoordinate(benchmark::State& state) { ToChars(state, 139.7583333, 1e-7); }
 BENCHMARK(BM_ToCharsCoordinate);
 
+// The same text into a char buffer (no string to allocate).
+void BM_HxFormatNumberCharsCoordinate(benchmark::State& state) {
+  double x = 139.7583333;
+  char text[kHxNumberTextCapacity];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HxFormatNumberChars(text, x, 8));
+    benchmark::ClobberMemory();
+    x += 1e-7;
+  }
+}
+BENCHMARK(BM_HxFormatNumberCharsCoordinate);
+
 void BM_SnprintfCoordinate(benchmark::State& state) {
   double x = 139.7583333;
   char text[64];

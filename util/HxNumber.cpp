@@ -68,7 +68,7 @@ std::string CExponent(double x) {
 // Rounds the fixed text out[0..n) (sign, digits, point, decimals) to k
 // decimals, half up; the point goes with k == 0. Returns the new length.
 size_t RoundFixedText(char* out, size_t n, int k) {
-  const size_t point = static_cast<size_t>(static_cast<const char*>(std::memchr(out, '.', n)) - out);
+  const size_t point = static_cast<size_t>(std::find(out, out + n, '.') - out);
   const size_t keep = k > 0 ? point + 1 + static_cast<size_t>(k) : point;
   const bool up = out[point + 1 + static_cast<size_t>(k)] >= '5';
   n = keep;
