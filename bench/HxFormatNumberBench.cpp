@@ -1,8 +1,11 @@
 // The number writer runs for every coordinate and attribute written to XML.
-// Beside it, the C library writing the same coordinate with "%.8f" (without
-// the decimal rounding and trimming that the writer adds).
+// Beside it, std::to_chars writing the same values in their shortest form
+// (the peer: the writer's texts come from those digits) and the C library
+// writing the coordinate with "%.8f" (without the decimal rounding and
+// trimming that the writer adds).
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 
 #include "util/HxNudgeDouble.h"
@@ -10,14 +13,40 @@
 
 namespace {
 
-void BM_HxFormatNumberCoordinate(benchmark::State& state) {
-  double x = 139.7583333;
+// HxFormatNumber over x, x + step, ... with the given decimals.
+void FormatNumbers(benchmark::State& state, double x, double step, int decimals) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(HxFormatNumber(x, 8));
+    benchmark::DoNotOptimize(HxFormatNumber(x, decimals));
+    x += step;
+  }
+}
+
+// std::to_chars's shortest text of the same values.
+void ToChars(benchmark::State& state, double x, double step) {
+  char text[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, x).ptr);
+    benchmark::ClobberMemory();
+    x += step;
+  }
+}
+
+void BM_HxFormatNumberCoordinate(benchmark::State& state) { FormatNumbers(state, 139.7583333, 1e-7, 8); }
+BENCHMARK(BM_HxFormatNumberCoordinate);
+void BM_ToCharsCoordinate(benchmark::State& state) { ToChars(state, 139.7583333, 1e-7); }
+BENCHMARK(BM_ToCharsCoordinate);
+
+// The same text into a char buffer (no string to allocate).
+void BM_HxFormatNumberCharsCoordinate(benchmark::State& state) {
+  double x = 139.7583333;
+  char text[kHxNumberTextCapacity];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HxFormatNumberChars(text, x, 8));
+    benchmark::ClobberMemory();
     x += 1e-7;
   }
 }
-BENCHMARK(BM_HxFormatNumberCoordinate);
+BENCHMARK(BM_HxFormatNumberCharsCoordinate);
 
 void BM_SnprintfCoordinate(benchmark::State& state) {
   double x = 139.7583333;
@@ -30,14 +59,16 @@ void BM_SnprintfCoordinate(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfCoordinate);
 
-void BM_HxFormatNumberInteger(benchmark::State& state) {
-  double x = 12345;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(HxFormatNumber(x, 3));
-    x += 1;
-  }
-}
+void BM_HxFormatNumberInteger(benchmark::State& state) { FormatNumbers(state, 12345, 1, 3); }
 BENCHMARK(BM_HxFormatNumberInteger);
+void BM_ToCharsInteger(benchmark::State& state) { ToChars(state, 12345, 1); }
+BENCHMARK(BM_ToCharsInteger);
+
+// Attribute values a tenth apart, two decimals wanted.
+void BM_HxFormatNumberTenths(benchmark::State& state) { FormatNumbers(state, 0.1, 0.1, 2); }
+BENCHMARK(BM_HxFormatNumberTenths);
+void BM_ToCharsTenths(benchmark::State& state) { ToChars(state, 0.1, 0.1); }
+BENCHMARK(BM_ToCharsTenths);
 
 void BM_NudgeDouble(benchmark::State& state) {
   double x = 0.1;

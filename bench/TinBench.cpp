@@ -1,5 +1,6 @@
 // Triangulating a layer's points beside qhull's qdelaunay on the same points
-// in the same run (1,000,000 uniform points, 100,000 clustered ones), and
+// in the same run (100,000, 400,000 and 1,000,000 uniform points, 100,000
+// clustered ones: the ratios show how both grow), and
 // reading a 1,000,000-triangle image with its neighbour and orientation
 // passes. The qdelaunay rows run the program on a file written beforehand;
 // they are skipped when it is not installed.
@@ -99,8 +100,8 @@ void Qhull(benchmark::State& state, const std::vector<_FPOINT>& points) {
   unlink(input);
 }
 
-void BM_TinUniform1M(benchmark::State& state) { Triangulate(state, UniformPoints(1000000)); }
-void BM_QhullUniform1M(benchmark::State& state) { Qhull(state, UniformPoints(1000000)); }
+void BM_TinUniform(benchmark::State& state) { Triangulate(state, UniformPoints(static_cast<int>(state.range(0)))); }
+void BM_QhullUniform(benchmark::State& state) { Qhull(state, UniformPoints(static_cast<int>(state.range(0)))); }
 void BM_TinClustered100k(benchmark::State& state) { Triangulate(state, ClusteredPoints(100000)); }
 void BM_QhullClustered100k(benchmark::State& state) { Qhull(state, ClusteredPoints(100000)); }
 
@@ -123,8 +124,8 @@ void BM_TinReadBinary1M(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TinUniform1M)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_QhullUniform1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TinUniform)->Arg(100000)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QhullUniform)->Arg(100000)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TinClustered100k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_QhullClustered100k)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TinReadBinary1M)->Unit(benchmark::kMillisecond)->Iterations(3);

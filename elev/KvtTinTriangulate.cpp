@@ -1,8 +1,10 @@
 // The edge-driven Delaunay construction on the bucket grid: from one edge
 // known to be Delaunay, each open side of an edge takes the point whose
 // circle through the edge's ends holds no other point; candidates come from
-// the grid in rings of growing distance from the edge's midpoint, and the
-// search ends once the rings have passed the best circle. Points on a
+// the grid in rings of growing distance from the edge's midpoint, kept to
+// the cells over the part of the best circle on the open side (the circles
+// through the edge's ends nest on each side, so a better point lies in that
+// part), and the search ends once the rings have passed it. Points on a
 // common circle are decided by a fixed symbolic perturbation, so the
 // triangles never cross. The result goes through a topological layer and
 // back (the normalising rebuild).
@@ -49,6 +51,10 @@ private:
   struct Task {
     int lo, hi, side;
   };
+  // A range of grid cells, ends included.
+  struct CellRange {
+    int i0, j0, i1, j1;
+  };
 
   void MarkHull();
   int FindSeed(int* a, int* b);
@@ -58,8 +64,18 @@ private:
   // 1 when d lies inside the circle of (lo, hi, c), c on `side` of lo->hi.
   bool Beats(int lo, int hi, int c, int d, int side) const;
   double SearchBound(int lo, int hi, int c) const;
+  // Narrows range to the cells over the part of the circle through lo, hi
+  // and c on `side` of lo->hi (left alone where the circle is ill-conditioned).
+  void NarrowToCap(int lo, int hi, int c, int side, CellRange& range) const;
+  CellRange WholeGrid() const { return {0, 0, m_tin.m_nGridX - 1, m_tin.m_nGridY - 1}; }
   template <class Visit>
-  void VisitRings(const _FPOINT& centre, Visit visit) const;
+  void VisitRings(const _FPOINT& centre, Visit visit) const {
+    CellRange range = WholeGrid();
+    VisitRings(centre, range, visit);
+  }
+  // The same within range, which visit may narrow as it goes.
+  template <class Visit>
+  void VisitRings(const _FPOINT& centre, const CellRange& range, Visit visit) const;
   int AddTriangle(int a, int b, int c);
   void MarkSides(int a, int b, int c);
   void Push(int x, int y, int inner);
@@ -74,29 +90,31 @@ private:
   std::vector<Task> m_tasks;
 };
 
-// Visits the grid rings around `centre`; visit(point, ringMinDistance)
-// answers the distance beyond which nothing more is wanted.
+// Visits the grid rings around `centre` within range; visit(point) answers
+// the distance from the centre beyond which nothing more is wanted.
 template <class Visit>
-void TinFront::VisitRings(const _FPOINT& centre, Visit visit) const {
+void TinFront::VisitRings(const _FPOINT& centre, const CellRange& range, Visit visit) const {
   int ci = 0, cj = 0;
   m_tin.CellOf(centre.x, centre.y, &ci, &cj);
-  const int gx = m_tin.m_nGridX, gy = m_tin.m_nGridY;
   double bound = std::numeric_limits<double>::infinity();
+  auto cell = [&](int i, int j) {
+    const _TINCELL* c = m_tin.GetCell(i, j);
+    for (int n = 0; c && n < c->count; ++n) bound = visit(c->point[n]);
+  };
   for (int k = 0;; ++k) {
     if (k >= 2 && (k - 1) * m_minCell > bound) return;
-    if (ci - k < 0 && ci + k >= gx && cj - k < 0 && cj + k >= gy) return;
+    // The rings so far have covered the range.
+    if (k >= 1 && ci - (k - 1) <= range.i0 && ci + (k - 1) >= range.i1 && cj - (k - 1) <= range.j0 &&
+        cj + (k - 1) >= range.j1)
+      return;
     const int i0 = ci - k, i1 = ci + k, j0 = cj - k, j1 = cj + k;
-    auto cell = [&](int i, int j) {
-      const _TINCELL* c = m_tin.GetCell(i, j);
-      for (int n = 0; c && n < c->count; ++n) bound = visit(c->point[n]);
-    };
-    for (int i = std::max(i0, 0); i <= std::min(i1, gx - 1); ++i) {
-      if (j0 >= 0) cell(i, j0);
-      if (k > 0 && j1 < gy) cell(i, j1);
+    for (int i = std::max(i0, range.i0); i <= std::min(i1, range.i1); ++i) {
+      if (j0 >= range.j0 && j0 <= range.j1) cell(i, j0);
+      if (k > 0 && j1 >= range.j0 && j1 <= range.j1) cell(i, j1);
     }
-    for (int j = std::max(j0 + 1, 0); j <= std::min(j1 - 1, gy - 1); ++j) {
-      if (i0 >= 0 && k > 0) cell(i0, j);
-      if (i1 < gx && k > 0) cell(i1, j);
+    for (int j = std::max(j0 + 1, range.j0); j <= std::min(j1 - 1, range.j1); ++j) {
+      if (k > 0 && i0 >= range.i0 && i0 <= range.i1) cell(i0, j);
+      if (k > 0 && i1 >= range.i0 && i1 <= range.i1) cell(i1, j);
     }
   }
 }
@@ -194,11 +212,43 @@ bool TinFront::Beats(int lo, int hi, int c, int d, int side) const {
   return PerturbWeight(d) < la * PerturbWeight(lo) + lb * PerturbWeight(hi) + lc * PerturbWeight(c);
 }
 
+void TinFront::NarrowToCap(int lo, int hi, int c, int side, CellRange& range) const {
+  const _FPOINT &a = m_p[lo], &b = m_p[hi], &p = m_p[c];
+  const double bx = b.x - a.x, by = b.y - a.y, cx = p.x - a.x, cy = p.y - a.y;
+  const double cross = bx * cy - by * cx;
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  // A nearly straight triangle puts the centre too far off to trust.
+  if (!(std::fabs(cross) >= 1e-6 * std::sqrt(b2 * c2))) return;
+  const double ox = (cy * b2 - by * c2) / (2 * cross), oy = (bx * c2 - cx * b2) / (2 * cross);
+  const double r = std::sqrt(ox * ox + oy * oy);
+  const double margin = 1e-7 * (r + std::sqrt(b2));
+  // The part on the side is bounded by the chord's ends and by those of the
+  // circle's extreme points that lie on the side (or close to the chord).
+  double x0 = std::min(0.0, bx), x1 = std::max(0.0, bx), y0 = std::min(0.0, by), y1 = std::max(0.0, by);
+  const double extreme[4][2] = {{ox + r, oy}, {ox - r, oy}, {ox, oy + r}, {ox, oy - r}};
+  for (const auto& e : extreme) {
+    if (side * (bx * e[1] - by * e[0]) < -1e-6 * std::sqrt(b2) * r) continue;
+    x0 = std::min(x0, e[0]);
+    x1 = std::max(x1, e[0]);
+    y0 = std::min(y0, e[1]);
+    y1 = std::max(y1, e[1]);
+  }
+  int i0 = 0, j0 = 0, i1 = 0, j1 = 0;
+  m_tin.CellOf(a.x + x0 - margin, a.y + y0 - margin, &i0, &j0);
+  m_tin.CellOf(a.x + x1 + margin, a.y + y1 + margin, &i1, &j1);
+  // Cells are centred on the grid nodes: a neighbour cell may hold points of the box.
+  range.i0 = std::max(range.i0, i0 - 1);
+  range.j0 = std::max(range.j0, j0 - 1);
+  range.i1 = std::min(range.i1, i1 + 1);
+  range.j1 = std::min(range.j1, j1 + 1);
+}
+
 int TinFront::BestOnSide(int lo, int hi, int side) const {
   const _FPOINT mid((m_p[lo].x + m_p[hi].x) / 2, (m_p[lo].y + m_p[hi].y) / 2, 0);
   int best = 0;
   double bound = std::numeric_limits<double>::infinity();
-  VisitRings(mid, [&](int p) {
+  CellRange range = WholeGrid();
+  VisitRings(mid, range, [&](int p) {
     // Beyond the bound a point lies outside the best circle: it cannot win.
     const double dx = m_p[p].x - mid.x, dy = m_p[p].y - mid.y;
     if (best != 0 && dx * dx + dy * dy > bound * bound) return bound;
@@ -206,6 +256,7 @@ int TinFront::BestOnSide(int lo, int hi, int side) const {
       if (best == 0 || Beats(lo, hi, best, p, side)) {
         best = p;
         bound = SearchBound(lo, hi, best);
+        NarrowToCap(lo, hi, best, side, range);
       }
     }
     return bound;

@@ -41,6 +41,77 @@ bool DecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
   return true;
 }
 
+// Four digits of v (below 10000) into out.
+void FourDigits(char* out, uint32_t v) {
+  const uint32_t high = v / 100, low = v % 100;
+  out[0] = static_cast<char>('0' + high / 10);
+  out[1] = static_cast<char>('0' + high % 10);
+  out[2] = static_cast<char>('0' + low / 10);
+  out[3] = static_cast<char>('0' + low % 10);
+}
+
+// The 15 digits of v (below 1e15) into out, in independent groups of four.
+void FifteenDigits(char* out, uint64_t v) {
+  const uint32_t top = static_cast<uint32_t>(v / 100000000), bottom = static_cast<uint32_t>(v % 100000000);
+  char first[4];
+  FourDigits(first, top / 10000);
+  std::memcpy(out, first + 1, 3);
+  FourDigits(out + 3, top % 10000);
+  FourDigits(out + 7, bottom / 10000);
+  FourDigits(out + 11, bottom % 10000);
+}
+
+// The same round trip where the 15 digits come straight from the exact
+// product of |x| and a power of ten (its error term through fma) instead of
+// the shortest digits: the correctly rounded 15 digits that "%.14e" gives,
+// and so what both DecimalRoundTrip and the decimal type make of x, for
+// 15-digit scales 0..22. An exact tie is left to them. False for the values
+// left to DecimalRoundTrip. The digits go to digits when it is not null.
+bool FastDecimalRoundTrip(double x, HxShortestDigits* digits, double* out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double a = std::fabs(x);
+  if (!(a >= 1e-8 && a < 1e14)) return false;
+  // The power of ten of the first digit, from the binary exponent (at most one high).
+  uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int binary = static_cast<int>(bits >> 52) - 1023;  // normal: a >= 1e-8
+  // floor(binary * log10(2)) for the binary exponents here, plus one.
+  int e = ((binary * 78913) >> 18) + 1;
+  for (int attempt = 0; attempt < 2; ++attempt, --e) {
+    const int scale = 14 - e;
+    if (scale < 0 || scale > 22) return false;
+    const double p = kPow10[scale];
+    const double hi = a * p;
+    if (hi < 1e14) continue;
+    const double lo = std::fma(a, p, -hi);
+    const double whole = static_cast<double>(static_cast<uint64_t>(hi));
+    // hi - whole - 0.5 is exact (hi < 1e15 has an ulp of at most 1/8), and
+    // the rounded sum with the error term keeps the sign of the exact one.
+    const double beyondHalf = ((hi - whole) - 0.5) + lo;
+    if (beyondHalf == 0) return false;
+    const uint64_t mant = static_cast<uint64_t>(whole) + (beyondHalf > 0 ? 1 : 0);
+    if (mant < 100000000000000ull || mant >= 1000000000000000ull) return false;
+    int count = 15;
+    if (digits) {
+      FifteenDigits(digits->digits, mant);
+      while (digits->digits[count - 1] == '0') --count;
+    } else {
+      for (uint64_t rest = mant; rest % 10 == 0; rest /= 10) --count;
+    }
+    // Trailing zeros that reach past the point leave a negative scale.
+    if (count - 1 - e < 0) return false;
+    if (digits) {
+      digits->count = count;
+      digits->exponent = e;
+    }
+    const double v = static_cast<double>(mant) / p;
+    *out = std::signbit(x) ? -v : v;
+    return true;
+  }
+  return false;
+}
+
 double DecimalTypeRoundTrip(double x) {
   DECIMAL d;
   double r;
@@ -55,7 +126,7 @@ double NudgeDouble(double x) {
   if (IsWhole32(x)) return x;
   HxShortestDigits digits;
   double r;
-  if (DecimalRoundTrip(x, digits, &r)) return r;
+  if (FastDecimalRoundTrip(x, nullptr, &r) || DecimalRoundTrip(x, digits, &r)) return r;
   return DecimalTypeRoundTrip(x);
 }
 
@@ -64,7 +135,7 @@ double NudgeDoubleDigits(double x, HxShortestDigits* digits) {
   if (x == 0) return 0.0;
   if (IsWhole32(x)) return x;
   double r;
-  if (DecimalRoundTrip(x, *digits, &r)) return r;
+  if (FastDecimalRoundTrip(x, digits, &r) || DecimalRoundTrip(x, *digits, &r)) return r;
   digits->count = 0;
   return DecimalTypeRoundTrip(x);
 }

@@ -68,7 +68,7 @@ std::string CExponent(double x) {
 // Rounds the fixed text out[0..n) (sign, digits, point, decimals) to k
 // decimals, half up; the point goes with k == 0. Returns the new length.
 size_t RoundFixedText(char* out, size_t n, int k) {
-  const size_t point = static_cast<size_t>(static_cast<const char*>(std::memchr(out, '.', n)) - out);
+  const size_t point = static_cast<size_t>(std::find(out, out + n, '.') - out);
   const size_t keep = k > 0 ? point + 1 + static_cast<size_t>(k) : point;
   const bool up = out[point + 1 + static_cast<size_t>(k)] >= '5';
   n = keep;
@@ -139,7 +139,7 @@ size_t NumberChars(char* out, double x, int decimals, const HxShortestDigits& di
   const int k = integerLength + wanted > 15 ? std::max(15 - integerLength, 0) : wanted;
   size_t n = FixedFromShortest(out, x, k, digits);
   if (n == 0) n = static_cast<size_t>(HxFixedChars(out, kHxNumberTextCapacity, x, k));
-  if (k > 0 && std::memchr(out, '.', n)) {
+  if (k > 0 && std::find(out, out + n, '.') != out + n) {
     // Trailing zeros go, and the point with them when no decimal is left.
     while (n > 1 && out[n - 1] == '0') --n;
     if (n > 1 && out[n - 1] == '.') --n;

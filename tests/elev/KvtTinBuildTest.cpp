@@ -37,6 +37,12 @@ TEST(KvtTinBuild, ClusteredPointsComplete) {
   ExpectQhullTriangles(points, false);
 }
 
+// Edges along the hull have circles far larger than the points' spacing,
+// mostly outside the points; a cloud large enough to have long hull edges.
+TEST(KvtTinBuild, LongHullEdgesGiveQhullsTriangles) {
+  ExpectQhullTriangles(TinTestRandomPoints(20000, 12, -30000, 120000, 5000, 3000), false);
+}
+
 TEST(KvtTinBuild, FourCocircularPointsGiveTwoTriangles) {
   auto layer = TinTestPointLayer({{0, 0, 1}, {100, 0, 2}, {100, 100, 3}, {0, 100, 4}});
   KvtTin tin;

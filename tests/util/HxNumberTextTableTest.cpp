@@ -115,6 +115,27 @@ TEST(HxNumberTextTable, FormatNumberGivesTheFormerTextForAMillionValues) {
   EXPECT_EQ(differences, 0);
 }
 
+// Sixteen-digit decimals ending in 5 (ties of the fifteen-digit rounding)
+// and the doubles next to them, at every scale the fast digits take.
+TEST(HxNumberTextTable, FifteenDigitTiesGiveTheFormerText) {
+  std::mt19937_64 rng(5);
+  int differences = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double tie = (static_cast<double>(100000000000000ull + rng() % 900000000000000ull) * 10 + 5) /
+                       std::pow(10.0, static_cast<double>(rng() % 30));
+    const double x = i % 3 == 0 ? tie : std::nextafter(tie, i % 3 == 1 ? 0.0 : 1e300);
+    const int decimals = static_cast<int>(rng() % 20) - 2;
+    const double nudged = NudgeDouble(x), expectedNudged = ReferenceNudge(x);
+    const std::string expected = ReferenceFormatNumber(x, decimals);
+    const std::string got = HxUtf8FromU16(HxFormatNumber(x, decimals));
+    if ((got != expected || std::memcmp(&nudged, &expectedNudged, sizeof nudged) != 0) && ++differences <= 10) {
+      ADD_FAILURE() << "x=" << std::hexfloat << x << " decimals=" << decimals << ": " << got << " instead of "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 TEST(HxNumberTextTable, NudgeGivesTheDecimalRoundTrip) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 200000; ++i) {
