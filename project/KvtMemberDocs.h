@@ -17,6 +17,7 @@
 #include "elev/KvtTin.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
+#include "shape/KvtEShape.h"
 
 class CFile;
 class KvtImage;
@@ -77,7 +78,6 @@ public:
 };
 
 class KvtQShape : public KvtStoredDoc {};
-class KvtEShape : public KvtStoredDoc {};
 class KvtCJBK : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
 class KvtWMTSclient : public KvtStoredDoc {};

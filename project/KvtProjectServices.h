@@ -19,10 +19,12 @@ void KvtProjectProvideServices(EngineServices& services);
 void KvtProjectInstallServices();
 
 class KvtDbServices;
+class KvtEShapeServices;
 class KvtLayerServices;
 // The one services object of each kind that the project installs.
 KvtDbServices& KvtProjectDbServices();
 KvtLayerServices& KvtProjectLayerServices();
+KvtEShapeServices& KvtProjectEShapeServices();
 
 class KvtDispMode;
 struct LayerSearchMode;

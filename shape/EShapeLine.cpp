@@ -1,0 +1,284 @@
+// Polylines, polygons and splines: records, XML forms, extents.
+#include "shape/EShapeLine.h"
+
+#include <algorithm>
+
+#include "geom/Spline.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlKit.h"
+#include "util/HxXmlValues.h"
+#include "util/HxXmlWriter.h"
+
+// ---- shared pieces -------------------------------------------------------------------
+
+int EShapePointsBounds(const std::vector<_FPOINT>& points, size_t least, _FRECT& box) {
+  if (points.size() < least || points.empty()) return 0;
+  box = _FRECT(points[0].x, points[0].y, points[0].x, points[0].y);
+  for (const _FPOINT& p : points) {
+    box.x1 = std::min(box.x1, p.x);
+    box.y1 = std::min(box.y1, p.y);
+    box.x2 = std::max(box.x2, p.x);
+    box.y2 = std::max(box.y2, p.y);
+  }
+  return 1;
+}
+
+int ReadEShapePointList(CFile* file, std::vector<_FPOINT>& points) {
+  int32_t n = 0;
+  if (!ReadEShapeBytes(file, &n, 4) || n <= 0 || n > kEShapeMaxPoints ||
+      EShapeBytesLeft(file) < static_cast<uint64_t>(n) * sizeof(_FPOINT)) {
+    points.clear();
+    return 0;
+  }
+  points.resize(static_cast<size_t>(n));
+  if (!ReadEShapeBytes(file, points.data(), static_cast<unsigned>(n) * sizeof(_FPOINT))) {
+    points.clear();
+    return 0;
+  }
+  return 1;
+}
+
+void WriteEShapePointList(CFile* file, const std::vector<_FPOINT>& points) {
+  const int32_t n = static_cast<int32_t>(points.size());
+  WriteEShapeBytes(file, &n, 4);
+  WriteEShapeBytes(file, points.data(), static_cast<unsigned>(points.size() * sizeof(_FPOINT)));
+}
+
+static_assert(sizeof(_FPOINT) == 24);
+
+// ---- polyline ------------------------------------------------------------------------
+
+KvtEShapeElmLine::KvtEShapeElmLine(int newIdentity, int arrows) {
+  Type = arrows ? kEShapeArrowLine : kEShapePolyline;
+  if (newIdentity) NewIdentity();
+}
+
+KvtEShapeElmLine::KvtEShapeElmLine(const KvtEShapeElmLine& s, int keepIdentity)
+    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Points(s.m_Points), m_Bounds(s.m_Bounds),
+      m_nStatus(s.m_nStatus) {}
+
+int KvtEShapeElmLine::Write(CFile* file) const {
+  if (!WriteRoot(file)) return 0;
+  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
+  WriteEShapePointList(file, m_Points);
+  return 1;
+}
+
+int KvtEShapeElmLine::Read(CFile* file) {
+  if (!ReadRoot(file)) return 0;
+  m_nStatus = 0;
+  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapePointList(file, m_Points)) {
+    m_Points.clear();
+    return 0;
+  }
+  Recalculate();
+  return 1;
+}
+
+int KvtEShapeElmLine::EnsureBounds() {
+  if (m_nStatus & 1) return 1;
+  if (Type == 0 || !EShapePointsBounds(m_Points, 2, m_Bounds)) return 0;
+  m_nStatus |= 1;
+  return 1;
+}
+
+int KvtEShapeElmLine::Recalculate() {
+  m_nStatus &= ~1u;
+  return EnsureBounds();
+}
+
+int KvtEShapeElmLine::GetBounds(_FRECT* box) {
+  if (Type == 0 || m_Points.size() < 2) return 0;
+  if (!box) return 2;
+  if (!EnsureBounds()) return 0;
+  *box = m_Bounds;
+  return 2;
+}
+
+std::unique_ptr<KvtEShapeElm> KvtEShapeElmLine::Clone() const { return std::make_unique<KvtEShapeElmLine>(*this, 1); }
+std::unique_ptr<KvtEShapeElm> KvtEShapeElmLine::CloneNew() const {
+  return std::make_unique<KvtEShapeElmLine>(*this, 0);
+}
+
+int KvtEShapeElmLine::WriteXml(HxXmlWriter* writer, int depth) const {
+  WriteXmlHeader(writer, depth, u"Polyline");
+  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
+  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
+  writer->WriteLine(depth, u"</Polyline>");
+  return 1;
+}
+
+int KvtEShapeElmLine::ReadXml(const COXParserElement* element) {
+  if (!ReadXmlCommon(element, &m_Line, nullptr, &m_Points)) return 0;
+  // A polyline takes 1 or 13 from the file; any other code would make the
+  // element pass for another class.
+  if (Type != kEShapePolyline && Type != kEShapeArrowLine) return 0;
+  return m_Points.size() >= 2 ? 1 : 0;
+}
+
+// ---- polygon -------------------------------------------------------------------------
+
+KvtEShapeElmArea::KvtEShapeElmArea(int newIdentity) {
+  Type = kEShapePolygon;
+  if (newIdentity) NewIdentity();
+}
+
+KvtEShapeElmArea::KvtEShapeElmArea(const KvtEShapeElmArea& s, int keepIdentity)
+    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_Points(s.m_Points),
+      m_Bounds(s.m_Bounds), m_nStatus(s.m_nStatus) {}
+
+int KvtEShapeElmArea::Write(CFile* file) const {
+  if (!WriteRoot(file)) return 0;
+  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
+  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
+  WriteEShapePointList(file, m_Points);
+  return 1;
+}
+
+int KvtEShapeElmArea::Read(CFile* file) {
+  if (!ReadRoot(file)) return 0;
+  m_nStatus = 0;
+  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) ||
+      !ReadEShapePointList(file, m_Points)) {
+    m_Points.clear();
+    return 0;
+  }
+  Recalculate();
+  return 1;
+}
+
+int KvtEShapeElmArea::EnsureBounds() {
+  if (m_nStatus & 1) return 1;
+  if (Type == 0 || !EShapePointsBounds(m_Points, 2, m_Bounds)) return 0;
+  m_nStatus |= 1;
+  return 1;
+}
+
+int KvtEShapeElmArea::Recalculate() {
+  m_nStatus &= ~1u;
+  return EnsureBounds();
+}
+
+int KvtEShapeElmArea::GetBounds(_FRECT* box) {
+  if (Type == 0 || m_Points.size() < 2) return 0;
+  if (!box) return 2;
+  if (!EnsureBounds()) return 0;
+  *box = m_Bounds;
+  return 2;
+}
+
+std::unique_ptr<KvtEShapeElm> KvtEShapeElmArea::Clone() const { return std::make_unique<KvtEShapeElmArea>(*this, 1); }
+std::unique_ptr<KvtEShapeElm> KvtEShapeElmArea::CloneNew() const {
+  return std::make_unique<KvtEShapeElmArea>(*this, 0);
+}
+
+int KvtEShapeElmArea::WriteXml(HxXmlWriter* writer, int depth) const {
+  WriteXmlHeader(writer, depth, u"Polygon");
+  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
+  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
+  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
+  writer->WriteLine(depth, u"</Polygon>");
+  return 1;
+}
+
+int KvtEShapeElmArea::ReadXml(const COXParserElement* element) {
+  if (!ReadXmlCommon(element, &m_Line, &m_Fill, &m_Points) || Type != kEShapePolygon) return 0;
+  return m_Points.size() >= 2 ? 1 : 0;
+}
+
+// ---- spline --------------------------------------------------------------------------
+
+KvtEShapeSpline::KvtEShapeSpline(int newIdentity) {
+  Type = kEShapeSpline;
+  if (newIdentity) NewIdentity();
+}
+
+KvtEShapeSpline::KvtEShapeSpline(const KvtEShapeSpline& s, int keepIdentity)
+    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_nOptions(s.m_nOptions),
+      m_Points(s.m_Points), m_Bounds(s.m_Bounds), m_nStatus(s.m_nStatus) {}
+
+int KvtEShapeSpline::Write(CFile* file) const {
+  if (!WriteRoot(file)) return 0;
+  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
+  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
+  WriteEShapeBytes(file, &m_nOptions, 4);
+  WriteEShapePointList(file, m_Points);
+  return 1;
+}
+
+int KvtEShapeSpline::Read(CFile* file) {
+  if (!ReadRoot(file)) return 0;
+  m_nStatus = 0;
+  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) ||
+      !ReadEShapeBytes(file, &m_nOptions, 4) || !ReadEShapePointList(file, m_Points)) {
+    m_Points.clear();
+    return 0;
+  }
+  Recalculate();
+  return 1;
+}
+
+int KvtEShapeSpline::Interpolate(std::vector<_FPOINT>& out) const {
+  out.clear();
+  const size_t n = m_Points.size();
+  if (Type == 0 || n < 4) return 0;
+  if (m_nOptions == 1) {
+    const double step = std::min(32.0 / static_cast<double>(n - 1), 0.5);
+    SamplePolylineByParam(m_Points, out, step);
+  } else if (!ResamplePolyline(m_Points, out, 0.0, 32, 3) || out.size() < 2) {
+    out = m_Points;
+  }
+  return out.size() > 1 ? 1 : 0;
+}
+
+int KvtEShapeSpline::EnsureBounds() {
+  if (m_nStatus & 1) return 1;
+  std::vector<_FPOINT> curve;
+  if (!Interpolate(curve) || !EShapePointsBounds(curve, 2, m_Bounds)) return 0;
+  m_nStatus |= 1;
+  return 1;
+}
+
+int KvtEShapeSpline::Recalculate() {
+  m_nStatus &= ~1u;
+  return EnsureBounds();
+}
+
+int KvtEShapeSpline::GetBounds(_FRECT* box) {
+  if (Type == 0 || m_Points.size() < 2) return 0;
+  if (!box) return 2;
+  if (!EnsureBounds()) return 0;
+  *box = m_Bounds;
+  return 2;
+}
+
+std::unique_ptr<KvtEShapeElm> KvtEShapeSpline::Clone() const { return std::make_unique<KvtEShapeSpline>(*this, 1); }
+std::unique_ptr<KvtEShapeElm> KvtEShapeSpline::CloneNew() const { return std::make_unique<KvtEShapeSpline>(*this, 0); }
+
+int KvtEShapeSpline::WriteXml(HxXmlWriter* writer, int depth) const {
+  WriteXmlHeader(writer, depth, u"Spline");
+  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
+  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
+  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
+  writer->WriteLine(depth + 1, u"<options sptype=\"%d\" close=\"%d\"/>", static_cast<int>(m_nOptions & 0xF),
+                    IsClosed());
+  writer->WriteLine(depth, u"</Spline>");
+  return 1;
+}
+
+int KvtEShapeSpline::ReadXml(const COXParserElement* element) {
+  if (!ReadXmlCommon(element, &m_Line, &m_Fill, &m_Points) || Type != kEShapeSpline) return 0;
+  m_nOptions = 0;
+  for (int i = 0; i < element->NumObjects(); ++i) {
+    const COXParserObject* o = element->GetObject(i);
+    if (!o || !o->IsElement() || !EShapeNameIs(static_cast<const COXParserElement*>(o), u"options")) continue;
+    const COXParserElement* e = static_cast<const COXParserElement*>(o);
+    for (int a = 0; a < e->NumAttributes(); ++a) {
+      const COXAttribute* attr = e->GetAttribute(a);
+      if (!attr) continue;
+      if (HxEqualsNoCase(attr->GetName(), u"sptype")) m_nOptions |= static_cast<uint32_t>(HxXmlAttrInt(attr));
+      else if (HxEqualsNoCase(attr->GetName(), u"close") && HxXmlAttrInt(attr) > 0) m_nOptions |= kEShapeSplineClosed;
+    }
+  }
+  return m_Points.size() >= 4 ? 1 : 0;
+}

@@ -1,0 +1,128 @@
+// KvtEShape: the editing-shape document of a project. Its drawing elements
+// (KvtEShapeElm, EShapeElm.h) are held in numbered slots from 1 - the slot is
+// an element's identity inside the document and its drawing order - and are
+// sorted into shape layers (EShapeLayer) that give them shared styles and a
+// visibility switch. The coordinate frame (the CoordInfo base) is that of all
+// element coordinates; attaching the document to a project brings them into
+// the frame of the project's base layer. The stored form, in a file of its
+// own and inside project files, is the XML text.
+//
+// A document belongs to its project and is used under the project's lock;
+// only the class's registry has a lock of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "doc/KvtBase.h"
+#include "shape/EShapeElm.h"
+#include "shape/EShapePoint.h"
+#include "shape/EShapeText.h"
+
+class RenderParams;
+
+class EShapeLayer {
+public:
+  EShapeLayer();
+
+  int IsVisible() const { return status & 1; }
+  // Clears bit 0 for a non-zero argument, else sets it; the new status.
+  int SetHidden(int hide) {
+    status = hide ? (status & ~1) : (status | 1);
+    return status;
+  }
+  int WriteXml(HxXmlWriter* writer, int depth) const;
+  int ReadXml(const COXParserElement* element);
+
+  EShapeLinePack line;
+  EShapeFillPack fill;
+  EShapeTextPack text;
+  EShapePointPack point;
+  uint32_t id = 0;
+  std::u16string title;
+  double refscale = 1000.0;
+  int status = 1;
+  EShapePairs keys;
+};
+
+class KvtEShape : public KvtBase, public CoordInfo {
+  KVT_DECLARE_DYNCREATE(KvtEShape)
+
+public:
+  // Limits of what a document takes from its stored form.
+  static constexpr int kMaxElements = 1000000;
+  static constexpr int kMaxXmlDepth = 32;
+
+  KvtEShape();
+  ~KvtEShape() override;
+  KvtEShape(const KvtEShape&) = delete;
+  KvtEShape& operator=(const KvtEShape&) = delete;
+
+  static KvtEShape* FromId(int id);
+  void SetId(int id) override;
+
+  // ---- elements --------------------------------------------------------------------
+  int GetElmCount() const { return m_nCount; }
+  int GetCapacity() const { return static_cast<int>(m_Slots.size()); }
+  // Null outside 1..count, for an empty slot and for an element of Type 0.
+  KvtEShapeElm* GetElm(int slot) const;
+  // The slot itself for 0 < slot < capacity (the undo store puts restored
+  // elements through it), else null.
+  std::unique_ptr<KvtEShapeElm>* GetElmSlot(int slot);
+  // The new element's slot; 0 when the slots cannot grow (the caller keeps it).
+  int AddElm(std::unique_ptr<KvtEShapeElm>& element);
+  int AddElm(std::unique_ptr<KvtEShapeElm>&& element) { return AddElm(element); }
+  // Empties the slot (deleting the element when asked); the count stays. 0
+  // outside 1..count.
+  int RemoveElm(int slot, int deleteIt);
+  int GetElmBounds(int slot, _FRECT* box) const;
+  int FindSlotByUid(uint64_t uid) const;
+  int Grow(int n);
+
+  // ---- shape layers ----------------------------------------------------------------
+  int GetLayerCount() const { return static_cast<int>(m_Layers.size()); }
+  EShapeLayer* GetLayerAt(int index) const;
+  EShapeLayer* FindLayer(int id) const;
+  // The element's layer: the one of its id, else the first. A document whose
+  // list was emptied answers a built-in default layer, never null.
+  const EShapeLayer* LayerOf(const KvtEShapeElm& element) const;
+  EShapeLayer* AddLayer(int id, const char16_t* title);
+  EShapeLayer* MergeLayer(const EShapeLayer& source);
+
+  // Nothing beyond what a new document holds: no slots, the one "default"
+  // layer as made, no keys.
+  int IsEmpty() const;
+
+  // ---- drawing support -------------------------------------------------------------
+  RenderParams* FindRenderParams() const;
+
+  // ---- project ----------------------------------------------------------------------
+  // Brings the elements into the frame of the project's base layer; the count.
+  int AttachToProject();
+
+  // ---- KvtBase overrides ----------------------------------------------------------------
+  void SetMgr(KvtMgr* mgr) override;
+  void SetModified(BOOL modified) override;
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+
+  // The XML text of the document from memory, as ReadBinary takes it from a
+  // file; 1 when it parsed.
+  int ReadXmlText(const void* bytes, size_t length);
+
+private:
+  std::vector<std::unique_ptr<KvtEShapeElm>> m_Slots;
+  int m_nCount = 0;
+  std::vector<std::unique_ptr<EShapeLayer>> m_Layers;
+  // What a document answers for layers once its list is empty.
+  EShapeLayer m_DefaultLayer;
+  // Elements the current XML read refused for the limits.
+  int m_nRefused = 0;
+};
