@@ -5,21 +5,15 @@
 
 #include "shape/EShapeElm.h"
 
-class KvtEShapeCirCR : public KvtEShapeElm {
+class KvtEShapeCirCR : public EShapeClonable<KvtEShapeCirCR, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeCirCR(int newIdentity);
   KvtEShapeCirCR(const KvtEShapeCirCR& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
   double GetRadius() const { return m_dRadius; }
 
   EShapeLinePack m_Line;
@@ -28,26 +22,19 @@ public:
   _FPOINT m_OnCircle;
 
 protected:
+  int ComputeBounds(_FRECT& box) override;
   double m_dRadius = 0.0;
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
 };
 
-class KvtEShapeCirP3 : public KvtEShapeElm {
+class KvtEShapeCirP3 : public EShapeClonable<KvtEShapeCirP3, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeCirP3(int newIdentity);
   KvtEShapeCirP3(const KvtEShapeCirP3& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
   const _FPOINT& GetCentre() const { return m_Centre; }
   double GetRadius() const { return m_dRadius; }
 
@@ -56,37 +43,30 @@ public:
   _FPOINT m_P[3];
 
 protected:
+  int ComputeBounds(_FRECT& box) override;
   _FPOINT m_Centre;
   double m_dRadius = 0.0;
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
 };
 
-class KvtEShapeArcP3 : public KvtEShapeElm {
+class KvtEShapeArcP3 : public EShapeClonable<KvtEShapeArcP3, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeArcP3(int newIdentity);
   KvtEShapeArcP3(const KvtEShapeArcP3& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
 
   EShapeLinePack m_Line;
   _FPOINT m_P[3];
 
 protected:
+  // The box of the arc's polyline, so it covers the arc only.
+  int ComputeBounds(_FRECT& box) override;
   _FPOINT m_Centre;
   double m_dRadius = 0.0;
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
 };
 
-// Copies the first `count` points of an XML point list; 0 when it holds fewer.
-int TakeEShapePoints(const std::vector<_FPOINT>& read, _FPOINT* out, int count);
+// Centre (z 0) and radius of the circle through three points; 0 when collinear.
+int EShapeCircleThrough(const _FPOINT p[3], _FPOINT& centre, double& radius);

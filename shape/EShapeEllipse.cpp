@@ -1,28 +1,13 @@
 // Fans, ellipses and elliptic arcs: records, XML forms, extents.
 #include "shape/EShapeEllipse.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "geom/ArcPolyline.h"
-#include "shape/EShapeCircle.h"
 #include "shape/EShapeLine.h"
-#include "util/HxXmlWriter.h"
 
 namespace {
-
-// An ellipse whose first semi-axis is 0 has no direction and so no geometry.
 bool HasAxis(const _FPOINT& c, const _FPOINT& a) { return std::hypot(a.x - c.x, a.y - c.y) > 0.0; }
-
-template <class T>
-int CommonGetBounds(T& elm, _FRECT* box, const _FRECT& bounds) {
-  if (elm.Type == 0) return 0;
-  if (!box) return 2;
-  if (!elm.EnsureBounds()) return 0;
-  *box = bounds;
-  return 2;
-}
-
 }  // namespace
 
 // ---- fan -----------------------------------------------------------------------------
@@ -33,62 +18,38 @@ KvtEShapeFan::KvtEShapeFan(int newIdentity) {
 }
 
 KvtEShapeFan::KvtEShapeFan(const KvtEShapeFan& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_P{s.m_P[0], s.m_P[1], s.m_P[2]},
-      m_Centre(s.m_Centre), m_dRadius(s.m_dRadius), m_Bounds(s.m_Bounds), m_nStatus(s.m_nStatus) {}
+    : EShapeClonable(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_P{s.m_P[0], s.m_P[1], s.m_P[2]},
+      m_Centre(s.m_Centre), m_dRadius(s.m_dRadius) {}
 
 int KvtEShapeFan::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
-  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
-  WriteEShapeBytes(file, m_P, sizeof m_P);
+  WriteEShapeBlocks(file, m_Line, m_Fill, m_P);
   return 1;
 }
 
 int KvtEShapeFan::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
-  const int ok = ReadEShapeBytes(file, &m_Line, sizeof m_Line) && ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) &&
-                 ReadEShapeBytes(file, m_P, sizeof m_P);
-  m_nStatus = 0;
-  Recalculate();
-  return ok ? 1 : 0;
+  return Reread(ReadEShapeBlocks(file, m_Line, m_Fill, m_P));
 }
 
-int KvtEShapeFan::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
-  if (Type == 0 || !CircleCentre3P(m_P[0], m_P[1], m_P[2], m_Centre, m_dRadius)) return 0;
+int KvtEShapeFan::ComputeBounds(_FRECT& box) {
+  if (!CircleCentre3P(m_P[0], m_P[1], m_P[2], m_Centre, m_dRadius)) return 0;
   std::vector<_FPOINT> outline;
   int direction = 0;
   ArcPolyline3P(m_P[0], m_P[1], m_P[2], 32, outline, direction);
   if (outline.empty()) return 0;
   outline.push_back(m_Centre);
-  if (!EShapePointsBounds(outline, 1, m_Bounds)) return 0;
-  m_nStatus |= 1;
-  return 1;
+  return EShapePointsBounds(outline, 1, box);
 }
-
-int KvtEShapeFan::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeFan::GetBounds(_FRECT* box) { return CommonGetBounds(*this, box, m_Bounds); }
-
-std::unique_ptr<KvtEShapeElm> KvtEShapeFan::Clone() const { return std::make_unique<KvtEShapeFan>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeFan::CloneNew() const { return std::make_unique<KvtEShapeFan>(*this, 0); }
 
 int KvtEShapeFan::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"FanP3");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
-  WriteEShapePoints(writer, depth + 1, m_P, 3);
-  writer->WriteLine(depth, u"</FanP3>");
+  WriteXmlStart(writer, depth, u"FanP3", &m_Line, &m_Fill, m_P, 3);
+  WriteXmlEnd(writer, depth, u"FanP3");
   return 1;
 }
 
 int KvtEShapeFan::ReadXml(const COXParserElement* element) {
-  std::vector<_FPOINT> read;
-  if (!ReadXmlCommon(element, &m_Line, &m_Fill, &read) || Type != kEShapeFan) return 0;
-  return TakeEShapePoints(read, m_P, 3);
+  return ReadXmlDefiningPoints(element, kEShapeFan, &m_Line, &m_Fill, m_P, 3);
 }
 
 // ---- ellipse -------------------------------------------------------------------------
@@ -99,30 +60,23 @@ KvtEShapeEllipse::KvtEShapeEllipse(int newIdentity) {
 }
 
 KvtEShapeEllipse::KvtEShapeEllipse(const KvtEShapeEllipse& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill),
+    : EShapeClonable(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill),
       m_P{s.m_P[0], s.m_P[1], s.m_P[2], s.m_P[3]},
-      m_Corner{s.m_Corner[0], s.m_Corner[1], s.m_Corner[2], s.m_Corner[3]}, m_nStatus(s.m_nStatus) {}
+      m_Corner{s.m_Corner[0], s.m_Corner[1], s.m_Corner[2], s.m_Corner[3]} {}
 
 int KvtEShapeEllipse::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
-  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
-  WriteEShapeBytes(file, m_P, sizeof m_P);
+  WriteEShapeBlocks(file, m_Line, m_Fill, m_P);
   return 1;
 }
 
 int KvtEShapeEllipse::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
-  const int ok = ReadEShapeBytes(file, &m_Line, sizeof m_Line) && ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) &&
-                 ReadEShapeBytes(file, m_P, sizeof m_P);
-  m_nStatus = 0;
-  Recalculate();
-  return ok ? 1 : 0;
+  return Reread(ReadEShapeBlocks(file, m_Line, m_Fill, m_P));
 }
 
-int KvtEShapeEllipse::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
-  if (Type == 0 || !HasAxis(m_P[0], m_P[1])) return 0;
+int KvtEShapeEllipse::ComputeBounds(_FRECT& box) {
+  if (!HasAxis(m_P[0], m_P[1])) return 0;
   const _FPOINT& c = m_P[0];
   const double a = std::hypot(m_P[1].x - c.x, m_P[1].y - c.y);
   const double b = std::hypot(m_P[2].x - c.x, m_P[2].y - c.y);
@@ -131,27 +85,7 @@ int KvtEShapeEllipse::EnsureBounds() {
   const double sa[4] = {1, -1, -1, 1}, sb[4] = {1, 1, -1, -1};
   for (int i = 0; i < 4; ++i)
     m_Corner[i] = _FPOINT(c.x + sa[i] * a * ux + sb[i] * b * vx, c.y + sa[i] * a * uy + sb[i] * b * vy, 0.0);
-  m_nStatus |= 1;
-  return 1;
-}
-
-int KvtEShapeEllipse::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeEllipse::GetBounds(_FRECT* box) {
-  if (Type == 0) return 0;
-  if (!box) return 2;
-  if (!EnsureBounds()) return 0;
-  *box = _FRECT(m_Corner[0].x, m_Corner[0].y, m_Corner[0].x, m_Corner[0].y);
-  for (int i = 1; i < 4; ++i) {
-    box->x1 = std::min(box->x1, m_Corner[i].x);
-    box->y1 = std::min(box->y1, m_Corner[i].y);
-    box->x2 = std::max(box->x2, m_Corner[i].x);
-    box->y2 = std::max(box->y2, m_Corner[i].y);
-  }
-  return 2;
+  return EShapePointsBounds(std::vector<_FPOINT>(m_Corner, m_Corner + 4), 1, box);
 }
 
 int KvtEShapeEllipse::GetCorners(_FPOINT out[4]) {
@@ -160,24 +94,14 @@ int KvtEShapeEllipse::GetCorners(_FPOINT out[4]) {
   return 1;
 }
 
-std::unique_ptr<KvtEShapeElm> KvtEShapeEllipse::Clone() const { return std::make_unique<KvtEShapeEllipse>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeEllipse::CloneNew() const {
-  return std::make_unique<KvtEShapeEllipse>(*this, 0);
-}
-
 int KvtEShapeEllipse::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"Ellipse");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
-  WriteEShapePoints(writer, depth + 1, m_P, 4);
-  writer->WriteLine(depth, u"</Ellipse>");
+  WriteXmlStart(writer, depth, u"Ellipse", &m_Line, &m_Fill, m_P, 4);
+  WriteXmlEnd(writer, depth, u"Ellipse");
   return 1;
 }
 
 int KvtEShapeEllipse::ReadXml(const COXParserElement* element) {
-  std::vector<_FPOINT> read;
-  if (!ReadXmlCommon(element, &m_Line, &m_Fill, &read) || Type != kEShapeEllipse) return 0;
-  return TakeEShapePoints(read, m_P, 4);
+  return ReadXmlDefiningPoints(element, kEShapeEllipse, &m_Line, &m_Fill, m_P, 4);
 }
 
 // ---- elliptic arc --------------------------------------------------------------------
@@ -188,23 +112,18 @@ KvtEShapeEllipseArc::KvtEShapeEllipseArc(int newIdentity) {
 }
 
 KvtEShapeEllipseArc::KvtEShapeEllipseArc(const KvtEShapeEllipseArc& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line),
-      m_P{s.m_P[0], s.m_P[1], s.m_P[2], s.m_P[3], s.m_P[4], s.m_P[5]}, m_Bounds(s.m_Bounds),
-      m_nStatus(s.m_nStatus) {}
+    : EShapeClonable(s, keepIdentity), m_Line(s.m_Line),
+      m_P{s.m_P[0], s.m_P[1], s.m_P[2], s.m_P[3], s.m_P[4], s.m_P[5]} {}
 
 int KvtEShapeEllipseArc::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
-  WriteEShapeBytes(file, m_P, sizeof m_P);
+  WriteEShapeBlocks(file, m_Line, m_P);
   return 1;
 }
 
 int KvtEShapeEllipseArc::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
-  const int ok = ReadEShapeBytes(file, &m_Line, sizeof m_Line) && ReadEShapeBytes(file, m_P, sizeof m_P);
-  m_nStatus = 0;
-  Recalculate();
-  return ok ? 1 : 0;
+  return Reread(ReadEShapeBlocks(file, m_Line, m_P));
 }
 
 int KvtEShapeEllipseArc::GetArc(std::vector<_FPOINT>& out) const {
@@ -215,38 +134,17 @@ int KvtEShapeEllipseArc::GetArc(std::vector<_FPOINT>& out) const {
   return out.empty() ? 0 : 1;
 }
 
-int KvtEShapeEllipseArc::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
+int KvtEShapeEllipseArc::ComputeBounds(_FRECT& box) {
   std::vector<_FPOINT> arc;
-  if (!GetArc(arc) || !EShapePointsBounds(arc, 1, m_Bounds)) return 0;
-  m_nStatus |= 1;
-  return 1;
-}
-
-int KvtEShapeEllipseArc::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeEllipseArc::GetBounds(_FRECT* box) { return CommonGetBounds(*this, box, m_Bounds); }
-
-std::unique_ptr<KvtEShapeElm> KvtEShapeEllipseArc::Clone() const {
-  return std::make_unique<KvtEShapeEllipseArc>(*this, 1);
-}
-std::unique_ptr<KvtEShapeElm> KvtEShapeEllipseArc::CloneNew() const {
-  return std::make_unique<KvtEShapeEllipseArc>(*this, 0);
+  return GetArc(arc) && EShapePointsBounds(arc, 1, box) ? 1 : 0;
 }
 
 int KvtEShapeEllipseArc::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"EllipseArc");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  WriteEShapePoints(writer, depth + 1, m_P, 6);
-  writer->WriteLine(depth, u"</EllipseArc>");
+  WriteXmlStart(writer, depth, u"EllipseArc", &m_Line, nullptr, m_P, 6);
+  WriteXmlEnd(writer, depth, u"EllipseArc");
   return 1;
 }
 
 int KvtEShapeEllipseArc::ReadXml(const COXParserElement* element) {
-  std::vector<_FPOINT> read;
-  if (!ReadXmlCommon(element, &m_Line, nullptr, &read) || Type != kEShapeEllipseArc) return 0;
-  return TakeEShapePoints(read, m_P, 6);
+  return ReadXmlDefiningPoints(element, kEShapeEllipseArc, &m_Line, nullptr, m_P, 6);
 }

@@ -5,21 +5,15 @@
 
 #include "shape/EShapeElm.h"
 
-class KvtEShapeFan : public KvtEShapeElm {
+class KvtEShapeFan : public EShapeClonable<KvtEShapeFan, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeFan(int newIdentity);
   KvtEShapeFan(const KvtEShapeFan& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
 
   EShapeLinePack m_Line;
   EShapeFillPack m_Fill;
@@ -27,27 +21,21 @@ public:
   _FPOINT m_P[3];
 
 protected:
+  // The box of the arc and the centre.
+  int ComputeBounds(_FRECT& box) override;
   _FPOINT m_Centre;
   double m_dRadius = 0.0;
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
 };
 
-class KvtEShapeEllipse : public KvtEShapeElm {
+class KvtEShapeEllipse : public EShapeClonable<KvtEShapeEllipse, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeEllipse(int newIdentity);
   KvtEShapeEllipse(const KvtEShapeEllipse& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
   // The corners of the turned axis rectangle; 0 without a geometry.
   int GetCorners(_FPOINT out[4]);
 
@@ -58,25 +46,20 @@ public:
   _FPOINT m_P[4];
 
 protected:
+  // An ellipse whose first semi-axis is 0 has no direction and no geometry.
+  int ComputeBounds(_FRECT& box) override;
   _FPOINT m_Corner[4];
-  uint32_t m_nStatus = 0;
 };
 
-class KvtEShapeEllipseArc : public KvtEShapeElm {
+class KvtEShapeEllipseArc : public EShapeClonable<KvtEShapeEllipseArc, KvtEShapeExtentElm> {
 public:
   explicit KvtEShapeEllipseArc(int newIdentity);
   KvtEShapeEllipseArc(const KvtEShapeEllipseArc& source, int keepIdentity);
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
   // The arc as a polyline of 64 segments; 0 without a geometry.
   int GetArc(std::vector<_FPOINT>& out) const;
 
@@ -85,6 +68,5 @@ public:
   _FPOINT m_P[6];
 
 protected:
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
+  int ComputeBounds(_FRECT& box) override;
 };

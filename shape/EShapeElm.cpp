@@ -184,14 +184,55 @@ std::unique_ptr<KvtEShapeElm> KvtEShapeElm::Clone() const { return std::make_uni
 std::unique_ptr<KvtEShapeElm> KvtEShapeElm::CloneNew() const { return std::make_unique<KvtEShapeElm>(*this, 0); }
 
 int KvtEShapeElm::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"Elm");
-  writer->WriteLine(depth, u"</Elm>");
+  WriteXmlStart(writer, depth, u"Elm", nullptr, nullptr, nullptr, 0);
+  WriteXmlEnd(writer, depth, u"Elm");
   return 1;
 }
 
 int KvtEShapeElm::CopyPairsTo(EShapePairs& out) const {
   out = m_Pairs;
   return static_cast<int>(out.size());
+}
+
+void KvtEShapeElm::WriteXmlStart(HxXmlWriter* writer, int depth, const char16_t* name, const EShapeLinePack* line,
+                                 const EShapeFillPack* fill, const _FPOINT* points, int count) const {
+  WriteXmlHeader(writer, depth, name);
+  if (line) EShapeLinePack::WriteXml(writer, depth + 1, *line);
+  if (fill) EShapeFillPack::WriteXml(writer, depth + 1, *fill);
+  if (points) WriteEShapePoints(writer, depth + 1, points, count);
+}
+
+void KvtEShapeElm::WriteXmlEnd(HxXmlWriter* writer, int depth, const char16_t* name) {
+  writer->WriteLine(depth, u"</%s>", name);
+}
+
+int KvtEShapeElm::ReadXmlDefiningPoints(const COXParserElement* element, int type, EShapeLinePack* line,
+                                        EShapeFillPack* fill, _FPOINT* out, int count) {
+  std::vector<_FPOINT> read;
+  // An element whose Type names another class is not taken for this one.
+  if (!ReadXmlCommon(element, line, fill, &read) || Type != type || read.size() < static_cast<size_t>(count)) return 0;
+  for (int i = 0; i < count; ++i) out[i] = read[static_cast<size_t>(i)];
+  return 1;
+}
+
+int KvtEShapeExtentElm::EnsureBounds() {
+  if (m_nStatus & 1) return 1;
+  if (Type == 0 || !ComputeBounds(m_Bounds)) return 0;
+  m_nStatus |= 1;
+  return 1;
+}
+
+int KvtEShapeExtentElm::Recalculate() {
+  m_nStatus &= ~1u;
+  return EnsureBounds();
+}
+
+int KvtEShapeExtentElm::GetBounds(_FRECT* box) {
+  if (Type == 0 || !HasPoints()) return 0;
+  if (!box) return 2;
+  if (!EnsureBounds()) return 0;
+  *box = m_Bounds;
+  return 2;
 }
 
 std::unique_ptr<KvtEShapeElm> KvtEShapeElm::MakeOfType(int type, int groupDocId) {

@@ -118,6 +118,15 @@ int ReadEShapeString(CFile* file, std::u16string& text);
 // Raw bytes of the record: 1 when all were read.
 int ReadEShapeBytes(CFile* file, void* bytes, unsigned count);
 void WriteEShapeBytes(CFile* file, const void* bytes, unsigned count);
+// Records, packs and point arrays stored as they lie in memory, in order.
+template <class... Blocks>
+int ReadEShapeBlocks(CFile* file, Blocks&... blocks) {
+  return (ReadEShapeBytes(file, &blocks, sizeof blocks) && ...) ? 1 : 0;
+}
+template <class... Blocks>
+void WriteEShapeBlocks(CFile* file, const Blocks&... blocks) {
+  (WriteEShapeBytes(file, &blocks, sizeof blocks), ...);
+}
 // The bytes left between the file's position and its end.
 uint64_t EShapeBytesLeft(CFile* file);
 
@@ -216,8 +225,58 @@ protected:
   // The root's part of Write and Read.
   int WriteRoot(CFile* file) const;
   int ReadRoot(CFile* file);
+  // The XML form's start tag with the pairs, the packs given and the points,
+  // and its end tag.
+  void WriteXmlStart(HxXmlWriter* writer, int depth, const char16_t* name, const EShapeLinePack* line,
+                     const EShapeFillPack* fill, const _FPOINT* points, int count) const;
+  static void WriteXmlEnd(HxXmlWriter* writer, int depth, const char16_t* name);
+  // The common reader for a class of `type` with `count` defining points: 0
+  // when it refuses the element or finds fewer points (further ones are ignored).
+  int ReadXmlDefiningPoints(const COXParserElement* element, int type, EShapeLinePack* line, EShapeFillPack* fill,
+                            _FPOINT* out, int count);
 
   EShapePairs m_Pairs;
+};
+
+// Clone and CloneNew of a class through its copy constructor.
+template <class Derived, class Base>
+class EShapeClonable : public Base {
+public:
+  using Base::Base;
+  std::unique_ptr<KvtEShapeElm> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this), 1);
+  }
+  std::unique_ptr<KvtEShapeElm> CloneNew() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this), 0);
+  }
+};
+
+// The classes whose extent is derived from their defining points and kept
+// behind bit 0 of a status word: Read clears it, Recalculate recomputes.
+class KvtEShapeExtentElm : public KvtEShapeElm {
+public:
+  // 0 without a geometry; 2 (areal) otherwise, at once for a null box.
+  int GetBounds(_FRECT* box) override;
+  int Recalculate() override;
+  int EnsureBounds();
+
+protected:
+  KvtEShapeExtentElm() = default;
+  KvtEShapeExtentElm(const KvtEShapeExtentElm& source, int keepIdentity)
+      : KvtEShapeElm(source, keepIdentity), m_Bounds(source.m_Bounds), m_nStatus(source.m_nStatus) {}
+  // The derived values; 0 when the points make no geometry.
+  virtual int ComputeBounds(_FRECT& box) = 0;
+  // 0 when there is nothing to measure yet (too few points).
+  virtual int HasPoints() const { return 1; }
+  // The end of a class's Read: the derived values are made anew.
+  int Reread(int ok) {
+    m_nStatus = 0;
+    Recalculate();
+    return ok;
+  }
+
+  _FRECT m_Bounds;
+  uint32_t m_nStatus = 0;
 };
 
 // Name comparison of the XML forms (without regard to letter case).

@@ -16,7 +16,7 @@ KvtEShapeGroup::KvtEShapeGroup(int docId, int newIdentity) : m_nDocId(docId) {
 }
 
 KvtEShapeGroup::KvtEShapeGroup(const KvtEShapeGroup& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), member(s.member), m_nDocId(s.m_nDocId) {}
+    : EShapeClonable(s, keepIdentity), member(s.member), m_nDocId(s.m_nDocId) {}
 
 int KvtEShapeGroup::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
@@ -73,8 +73,6 @@ int KvtEShapeGroup::BoundsAtDepth(_FRECT* box, int depth) {
   return found;
 }
 
-std::unique_ptr<KvtEShapeElm> KvtEShapeGroup::Clone() const { return std::make_unique<KvtEShapeGroup>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeGroup::CloneNew() const { return std::make_unique<KvtEShapeGroup>(*this, 0); }
 
 int KvtEShapeGroup::WriteXml(HxXmlWriter* writer, int depth) const {
   KvtEShape* doc = KvtEShape::FromId(m_nDocId);

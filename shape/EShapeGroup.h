@@ -4,7 +4,7 @@
 
 #include "shape/EShapeElm.h"
 
-class KvtEShapeGroup : public KvtEShapeElm {
+class KvtEShapeGroup : public EShapeClonable<KvtEShapeGroup, KvtEShapeElm> {
 public:
   KvtEShapeGroup(int docId, int newIdentity);
   KvtEShapeGroup(const KvtEShapeGroup& source, int keepIdentity);
@@ -12,8 +12,6 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
   // 0, nothing written, when the document is gone.
   int WriteXml(HxXmlWriter* writer, int depth) const override;
 

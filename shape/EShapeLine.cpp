@@ -9,7 +9,7 @@
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 
-// ---- shared pieces -------------------------------------------------------------------
+static_assert(sizeof(_FPOINT) == 24);
 
 int EShapePointsBounds(const std::vector<_FPOINT>& points, size_t least, _FRECT& box) {
   if (points.size() < least || points.empty()) return 0;
@@ -44,7 +44,7 @@ void WriteEShapePointList(CFile* file, const std::vector<_FPOINT>& points) {
   WriteEShapeBytes(file, points.data(), static_cast<unsigned>(points.size() * sizeof(_FPOINT)));
 }
 
-static_assert(sizeof(_FPOINT) == 24);
+int KvtEShapePointsElm::ComputeBounds(_FRECT& box) { return EShapePointsBounds(m_Points, 2, box); }
 
 // ---- polyline ------------------------------------------------------------------------
 
@@ -53,13 +53,9 @@ KvtEShapeElmLine::KvtEShapeElmLine(int newIdentity, int arrows) {
   if (newIdentity) NewIdentity();
 }
 
-KvtEShapeElmLine::KvtEShapeElmLine(const KvtEShapeElmLine& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Points(s.m_Points), m_Bounds(s.m_Bounds),
-      m_nStatus(s.m_nStatus) {}
-
 int KvtEShapeElmLine::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
+  WriteEShapeBlocks(file, m_Line);
   WriteEShapePointList(file, m_Points);
   return 1;
 }
@@ -67,44 +63,13 @@ int KvtEShapeElmLine::Write(CFile* file) const {
 int KvtEShapeElmLine::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
   m_nStatus = 0;
-  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapePointList(file, m_Points)) {
-    m_Points.clear();
-    return 0;
-  }
-  Recalculate();
-  return 1;
-}
-
-int KvtEShapeElmLine::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
-  if (Type == 0 || !EShapePointsBounds(m_Points, 2, m_Bounds)) return 0;
-  m_nStatus |= 1;
-  return 1;
-}
-
-int KvtEShapeElmLine::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeElmLine::GetBounds(_FRECT* box) {
-  if (Type == 0 || m_Points.size() < 2) return 0;
-  if (!box) return 2;
-  if (!EnsureBounds()) return 0;
-  *box = m_Bounds;
-  return 2;
-}
-
-std::unique_ptr<KvtEShapeElm> KvtEShapeElmLine::Clone() const { return std::make_unique<KvtEShapeElmLine>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeElmLine::CloneNew() const {
-  return std::make_unique<KvtEShapeElmLine>(*this, 0);
+  if (!ReadEShapeBlocks(file, m_Line) || !ReadEShapePointList(file, m_Points)) return 0;
+  return Reread(1);
 }
 
 int KvtEShapeElmLine::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"Polyline");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
-  writer->WriteLine(depth, u"</Polyline>");
+  WriteXmlStart(writer, depth, u"Polyline", &m_Line, nullptr, m_Points.data(), static_cast<int>(m_Points.size()));
+  WriteXmlEnd(writer, depth, u"Polyline");
   return 1;
 }
 
@@ -123,14 +88,9 @@ KvtEShapeElmArea::KvtEShapeElmArea(int newIdentity) {
   if (newIdentity) NewIdentity();
 }
 
-KvtEShapeElmArea::KvtEShapeElmArea(const KvtEShapeElmArea& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_Points(s.m_Points),
-      m_Bounds(s.m_Bounds), m_nStatus(s.m_nStatus) {}
-
 int KvtEShapeElmArea::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
-  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
+  WriteEShapeBlocks(file, m_Line, m_Fill);
   WriteEShapePointList(file, m_Points);
   return 1;
 }
@@ -138,46 +98,13 @@ int KvtEShapeElmArea::Write(CFile* file) const {
 int KvtEShapeElmArea::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
   m_nStatus = 0;
-  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) ||
-      !ReadEShapePointList(file, m_Points)) {
-    m_Points.clear();
-    return 0;
-  }
-  Recalculate();
-  return 1;
-}
-
-int KvtEShapeElmArea::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
-  if (Type == 0 || !EShapePointsBounds(m_Points, 2, m_Bounds)) return 0;
-  m_nStatus |= 1;
-  return 1;
-}
-
-int KvtEShapeElmArea::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeElmArea::GetBounds(_FRECT* box) {
-  if (Type == 0 || m_Points.size() < 2) return 0;
-  if (!box) return 2;
-  if (!EnsureBounds()) return 0;
-  *box = m_Bounds;
-  return 2;
-}
-
-std::unique_ptr<KvtEShapeElm> KvtEShapeElmArea::Clone() const { return std::make_unique<KvtEShapeElmArea>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeElmArea::CloneNew() const {
-  return std::make_unique<KvtEShapeElmArea>(*this, 0);
+  if (!ReadEShapeBlocks(file, m_Line, m_Fill) || !ReadEShapePointList(file, m_Points)) return 0;
+  return Reread(1);
 }
 
 int KvtEShapeElmArea::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"Polygon");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
-  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
-  writer->WriteLine(depth, u"</Polygon>");
+  WriteXmlStart(writer, depth, u"Polygon", &m_Line, &m_Fill, m_Points.data(), static_cast<int>(m_Points.size()));
+  WriteXmlEnd(writer, depth, u"Polygon");
   return 1;
 }
 
@@ -193,15 +120,9 @@ KvtEShapeSpline::KvtEShapeSpline(int newIdentity) {
   if (newIdentity) NewIdentity();
 }
 
-KvtEShapeSpline::KvtEShapeSpline(const KvtEShapeSpline& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), m_Line(s.m_Line), m_Fill(s.m_Fill), m_nOptions(s.m_nOptions),
-      m_Points(s.m_Points), m_Bounds(s.m_Bounds), m_nStatus(s.m_nStatus) {}
-
 int KvtEShapeSpline::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
-  WriteEShapeBytes(file, &m_Line, sizeof m_Line);
-  WriteEShapeBytes(file, &m_Fill, sizeof m_Fill);
-  WriteEShapeBytes(file, &m_nOptions, 4);
+  WriteEShapeBlocks(file, m_Line, m_Fill, m_nOptions);
   WriteEShapePointList(file, m_Points);
   return 1;
 }
@@ -209,13 +130,8 @@ int KvtEShapeSpline::Write(CFile* file) const {
 int KvtEShapeSpline::Read(CFile* file) {
   if (!ReadRoot(file)) return 0;
   m_nStatus = 0;
-  if (!ReadEShapeBytes(file, &m_Line, sizeof m_Line) || !ReadEShapeBytes(file, &m_Fill, sizeof m_Fill) ||
-      !ReadEShapeBytes(file, &m_nOptions, 4) || !ReadEShapePointList(file, m_Points)) {
-    m_Points.clear();
-    return 0;
-  }
-  Recalculate();
-  return 1;
+  if (!ReadEShapeBlocks(file, m_Line, m_Fill, m_nOptions) || !ReadEShapePointList(file, m_Points)) return 0;
+  return Reread(1);
 }
 
 int KvtEShapeSpline::Interpolate(std::vector<_FPOINT>& out) const {
@@ -231,38 +147,16 @@ int KvtEShapeSpline::Interpolate(std::vector<_FPOINT>& out) const {
   return out.size() > 1 ? 1 : 0;
 }
 
-int KvtEShapeSpline::EnsureBounds() {
-  if (m_nStatus & 1) return 1;
+int KvtEShapeSpline::ComputeBounds(_FRECT& box) {
   std::vector<_FPOINT> curve;
-  if (!Interpolate(curve) || !EShapePointsBounds(curve, 2, m_Bounds)) return 0;
-  m_nStatus |= 1;
-  return 1;
+  return Interpolate(curve) && EShapePointsBounds(curve, 2, box) ? 1 : 0;
 }
-
-int KvtEShapeSpline::Recalculate() {
-  m_nStatus &= ~1u;
-  return EnsureBounds();
-}
-
-int KvtEShapeSpline::GetBounds(_FRECT* box) {
-  if (Type == 0 || m_Points.size() < 2) return 0;
-  if (!box) return 2;
-  if (!EnsureBounds()) return 0;
-  *box = m_Bounds;
-  return 2;
-}
-
-std::unique_ptr<KvtEShapeElm> KvtEShapeSpline::Clone() const { return std::make_unique<KvtEShapeSpline>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeSpline::CloneNew() const { return std::make_unique<KvtEShapeSpline>(*this, 0); }
 
 int KvtEShapeSpline::WriteXml(HxXmlWriter* writer, int depth) const {
-  WriteXmlHeader(writer, depth, u"Spline");
-  EShapeLinePack::WriteXml(writer, depth + 1, m_Line);
-  EShapeFillPack::WriteXml(writer, depth + 1, m_Fill);
-  WriteEShapePoints(writer, depth + 1, m_Points.data(), static_cast<int>(m_Points.size()));
+  WriteXmlStart(writer, depth, u"Spline", &m_Line, &m_Fill, m_Points.data(), static_cast<int>(m_Points.size()));
   writer->WriteLine(depth + 1, u"<options sptype=\"%d\" close=\"%d\"/>", static_cast<int>(m_nOptions & 0xF),
                     IsClosed());
-  writer->WriteLine(depth, u"</Spline>");
+  WriteXmlEnd(writer, depth, u"Spline");
   return 1;
 }
 

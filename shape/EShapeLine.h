@@ -5,53 +5,44 @@
 
 #include "shape/EShapeElm.h"
 
-class KvtEShapeElmLine : public KvtEShapeElm {
+// The line pack and points the three classes share; the extent is the box
+// of the points (at least two).
+class KvtEShapePointsElm : public KvtEShapeExtentElm {
 public:
-  KvtEShapeElmLine(int newIdentity, int arrows);
-  KvtEShapeElmLine(const KvtEShapeElmLine& source, int keepIdentity);
-
-  int Write(CFile* file) const override;
-  int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
-  int WriteXml(HxXmlWriter* writer, int depth) const override;
-
-  int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
-
   EShapeLinePack m_Line;
   std::vector<_FPOINT> m_Points;
 
 protected:
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
+  KvtEShapePointsElm() = default;
+  KvtEShapePointsElm(const KvtEShapePointsElm& source, int keepIdentity)
+      : KvtEShapeExtentElm(source, keepIdentity), m_Line(source.m_Line), m_Points(source.m_Points) {}
+  int ComputeBounds(_FRECT& box) override;
+  int HasPoints() const override { return m_Points.size() >= 2 ? 1 : 0; }
 };
 
-class KvtEShapeElmArea : public KvtEShapeElm {
+class KvtEShapeElmLine : public EShapeClonable<KvtEShapeElmLine, KvtEShapePointsElm> {
 public:
-  explicit KvtEShapeElmArea(int newIdentity);
-  KvtEShapeElmArea(const KvtEShapeElmArea& source, int keepIdentity);
+  KvtEShapeElmLine(int newIdentity, int arrows);
+  KvtEShapeElmLine(const KvtEShapeElmLine& source, int keepIdentity) : EShapeClonable(source, keepIdentity) {}
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
+};
 
-  EShapeLinePack m_Line;
+class KvtEShapeElmArea : public EShapeClonable<KvtEShapeElmArea, KvtEShapePointsElm> {
+public:
+  explicit KvtEShapeElmArea(int newIdentity);
+  KvtEShapeElmArea(const KvtEShapeElmArea& source, int keepIdentity)
+      : EShapeClonable(source, keepIdentity), m_Fill(source.m_Fill) {}
+
+  int Write(CFile* file) const override;
+  int Read(CFile* file) override;
+  int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int ReadXml(const COXParserElement* element);
+
   EShapeFillPack m_Fill;
-  std::vector<_FPOINT> m_Points;
-
-protected:
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
 };
 
 // Options word: bits 0-3 the kind, bit 15 closed. The whole word equal to 1
@@ -59,33 +50,26 @@ protected:
 // through them.
 constexpr uint32_t kEShapeSplineClosed = 0x8000;
 
-class KvtEShapeSpline : public KvtEShapeElm {
+class KvtEShapeSpline : public EShapeClonable<KvtEShapeSpline, KvtEShapePointsElm> {
 public:
   explicit KvtEShapeSpline(int newIdentity);
-  KvtEShapeSpline(const KvtEShapeSpline& source, int keepIdentity);
+  KvtEShapeSpline(const KvtEShapeSpline& source, int keepIdentity)
+      : EShapeClonable(source, keepIdentity), m_Fill(source.m_Fill), m_nOptions(source.m_nOptions) {}
 
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
-  int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
-  int Recalculate() override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
-
   int ReadXml(const COXParserElement* element);
-  int EnsureBounds();
-  // The drawn curve; 1 when it holds more than one point.
+  // The drawn curve (not kept); 1 when it holds more than one point.
   int Interpolate(std::vector<_FPOINT>& out) const;
   int IsClosed() const { return (m_nOptions & kEShapeSplineClosed) ? 1 : 0; }
 
-  EShapeLinePack m_Line;
   EShapeFillPack m_Fill;
   uint32_t m_nOptions = 0;
-  std::vector<_FPOINT> m_Points;
 
 protected:
-  _FRECT m_Bounds;
-  uint32_t m_nStatus = 0;
+  // The box of the curve, not of its control points.
+  int ComputeBounds(_FRECT& box) override;
 };
 
 // The box of the points (0 with fewer than `least`).

@@ -38,7 +38,7 @@ KvtEShapePoint::KvtEShapePoint(int newIdentity) {
 }
 
 KvtEShapePoint::KvtEShapePoint(const KvtEShapePoint& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), pos(s.pos), m_Pack(s.m_Pack) {}
+    : EShapeClonable(s, keepIdentity), pos(s.pos), m_Pack(s.m_Pack) {}
 
 int KvtEShapePoint::Write(CFile* file) const {
   if (!WriteRoot(file)) return 0;
@@ -58,8 +58,6 @@ int KvtEShapePoint::GetBounds(_FRECT* box) {
   return 1;
 }
 
-std::unique_ptr<KvtEShapeElm> KvtEShapePoint::Clone() const { return std::make_unique<KvtEShapePoint>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapePoint::CloneNew() const { return std::make_unique<KvtEShapePoint>(*this, 0); }
 
 int KvtEShapePoint::WriteXml(HxXmlWriter* writer, int depth) const {
   WriteXmlHeader(writer, depth, u"Point");

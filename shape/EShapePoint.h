@@ -22,7 +22,7 @@ struct EShapePointPack {
 #pragma pack(pop)
 static_assert(sizeof(EShapePointPack) == 24);
 
-class KvtEShapePoint : public KvtEShapeElm {
+class KvtEShapePoint : public EShapeClonable<KvtEShapePoint, KvtEShapeElm> {
 public:
   explicit KvtEShapePoint(int newIdentity);
   KvtEShapePoint(const KvtEShapePoint& source, int keepIdentity);
@@ -30,8 +30,6 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
 
   int ReadXml(const COXParserElement* element);

@@ -92,7 +92,7 @@ KvtEShapeText::KvtEShapeText(int newIdentity) {
 }
 
 KvtEShapeText::KvtEShapeText(const KvtEShapeText& s, int keepIdentity)
-    : KvtEShapeElm(s, keepIdentity), pos(s.pos), string(s.string), m_Pack(s.m_Pack), angle{s.angle[0], s.angle[1]},
+    : EShapeClonable(s, keepIdentity), pos(s.pos), string(s.string), m_Pack(s.m_Pack), angle{s.angle[0], s.angle[1]},
       align(s.align), direction(s.direction) {}
 
 int KvtEShapeText::Write(CFile* file) const {
@@ -121,8 +121,6 @@ int KvtEShapeText::GetBounds(_FRECT* box) {
   return 1;
 }
 
-std::unique_ptr<KvtEShapeElm> KvtEShapeText::Clone() const { return std::make_unique<KvtEShapeText>(*this, 1); }
-std::unique_ptr<KvtEShapeElm> KvtEShapeText::CloneNew() const { return std::make_unique<KvtEShapeText>(*this, 0); }
 
 int KvtEShapeText::WriteXml(HxXmlWriter* writer, int depth) const {
   WriteXmlHeader(writer, depth, u"Text");

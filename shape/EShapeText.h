@@ -29,7 +29,7 @@ struct EShapeTextPack {
 #pragma pack(pop)
 static_assert(sizeof(EShapeTextPack) == 120);
 
-class KvtEShapeText : public KvtEShapeElm {
+class KvtEShapeText : public EShapeClonable<KvtEShapeText, KvtEShapeElm> {
 public:
   explicit KvtEShapeText(int newIdentity);
   KvtEShapeText(const KvtEShapeText& source, int keepIdentity);
@@ -37,8 +37,6 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int GetBounds(_FRECT* box) override;
-  std::unique_ptr<KvtEShapeElm> Clone() const override;
-  std::unique_ptr<KvtEShapeElm> CloneNew() const override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
 
   int ReadXml(const COXParserElement* element);
