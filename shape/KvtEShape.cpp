@@ -286,7 +286,10 @@ int KvtEShape::AttachToProject() {
   if (GetMgr() && KvtEShapeGetServices().GetBaseLayerFrame(GetMgr(), base)) {
     CoordInfo target;
     target.SetData(base);
-    if (!target.IsSameFrame(Info(), 0)) {
+    // Only frames on the earth convert into one another; a paper frame or
+    // none takes the coordinates as they are.
+    const auto onEarth = [](const CoordInfo& f) { return f.GetType() == 1 || f.GetType() == 2; };
+    if (!target.IsSameFrame(Info(), 0) && onEarth(target) && onEarth(*this)) {
       int zone = 0;
       for (int i = 1; i <= m_nCount; ++i) {
         KvtEShapeElm* elm = GetElm(i);
@@ -384,7 +387,9 @@ int KvtEShape::ReadXmlText(const void* bytes, size_t length) {
   EShapeParser parser(*this);
   parser.PushTarget(this);
   m_nRefused = 0;
+  m_LayerIds.clear();
   const int result = HxXmlLoadBuffer(&parser, bytes, length);
+  m_LayerIds.clear();
   ClearModified();
   return result;
 }
@@ -412,7 +417,9 @@ int KvtEShape::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
   if (is(u"EShapeLayer")) {
     EShapeLayer layer;
     layer.ReadXml(element);
-    MergeLayer(layer);
+    const uint32_t stored = layer.id;
+    // The elements that follow name the layer by the id the file gave it.
+    m_LayerIds[stored] = MergeLayer(layer)->id;
     return 1;
   }
   if (is(u"KvtKeyList")) {
@@ -445,7 +452,10 @@ int KvtEShape::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
       return 1;
     }
     std::unique_ptr<KvtEShapeElm> elm = KvtEShapeElm::MakeOfType(kind.type, GetId());
-    if (elm && kind.read(elm, element)) AddElm(elm);
+    if (elm && kind.read(elm, element)) {
+      if (auto it = m_LayerIds.find(elm->Layer); it != m_LayerIds.end()) elm->Layer = it->second;
+      AddElm(elm);
+    }
     return 1;
   }
   return 0;

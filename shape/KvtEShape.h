@@ -11,6 +11,7 @@
 // only the class's registry has a lock of its own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,4 +126,6 @@ private:
   EShapeLayer m_DefaultLayer;
   // Elements the current XML read refused for the limits.
   int m_nRefused = 0;
+  // While reading: the id each stored layer had in the file -> its id here.
+  std::map<uint32_t, uint32_t> m_LayerIds;
 };

@@ -108,6 +108,7 @@ TEST(KvtEShape, LayersMergeByTitle) {
       "<EShapeLayer id=\"5\" title=\"A\"/>\n<EShapeLayer id=\"9\" title=\"B\"/>\n"
       "<EShapeLayer id=\"9\" title=\"A\" refscale=\"50\"/>\n<EShapeLayer id=\"4\" title=\"a\"/>\n"
       "<polyline Type=\"1\" Layer=\"2\"><points>0,0,0 1,1,0</points></polyline>\n"
+      "<Point Layer=\"5\"/>\n"
       "</KvtEShape>\n";
   KvtEShape doc;
   ASSERT_TRUE(ReadText(doc, xml));
@@ -121,8 +122,10 @@ TEST(KvtEShape, LayersMergeByTitle) {
   EXPECT_EQ(doc.GetLayerAt(2)->id, 2u);
   EXPECT_EQ(doc.GetLayerAt(3)->title, u"a");
   // The lower-case element name is read.
-  ASSERT_EQ(doc.GetElmCount(), 1);
+  ASSERT_EQ(doc.GetElmCount(), 2);
   EXPECT_EQ(doc.LayerOf(*doc.GetElm(1))->title, u"B");
+  // An element follows its layer to the id the layer gets here.
+  EXPECT_EQ(doc.GetElm(2)->Layer, 1u);
   // Written back: the pair without its flags, refscale without decimals.
   const std::string out = XmlOf(doc);
   EXPECT_NE(out.find("<EShapeLayer id=\"0\" title=\"default\" refscale=\"2500\" status=\"0\">"), std::string::npos);
