@@ -71,6 +71,7 @@ struct PaintDispMode {
   BYTE Foreground[kDispBlockSize] = {};
   BYTE Background[kDispBlockSize] = {};
   BYTE DrawLayerMode = 0;
+  BYTE EditShape = 1;   // the editing shapes of code 8201 are drawn
   std::vector<_KvtPaintDrawOrder> DrawOrder;
   std::vector<PaintLayerDispEntry> Layers;
 

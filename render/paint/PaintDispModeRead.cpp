@@ -35,6 +35,7 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   std::memcpy(out.Foreground, &m.Foreground, kDispBlockSize);
   std::memcpy(out.Background, &m.Background, kDispBlockSize);
   out.DrawLayerMode = m.DrawLayerMode;
+  out.EditShape = m.EditShapeDisp;
 }
 
 // Status 1 shows the layer, 2 hides it, any other value leaves the layer's own (-1).

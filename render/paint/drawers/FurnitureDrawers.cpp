@@ -1,6 +1,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/EShapeDrawer.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
@@ -11,6 +12,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterGcpDrawers(table);
   RegisterGridDrawers(table);
   RegisterScaleBarDrawers(table);
+  RegisterEShapeDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {
