@@ -3,6 +3,8 @@
 // whole, their lists following as separate arrays. Every ID, row and size is
 // checked against the document's current tables before anything is written;
 // a record that does not fit is skipped and counted.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
+#include "shape/EShapeElm.h"
+#include "shape/KvtEShape.h"
 #include "util/HxNotify.h"
 #include "util/HxMemFile.h"
 
@@ -187,11 +191,23 @@ int UndoBuffer::AddedUnion(int layerId, int unionKind, int id) {
   return Record(kUndoAddedUnion, layerId, unionKind, id, 0, {});
 }
 
-// Quick shapes, editing shapes, background images and pictures have no
-// document in this system yet: like any missing document, nothing is recorded.
+// An empty slot gives a record without payload.
+int UndoBuffer::SaveEShapeElmAs(int docId, int slot, int kind) {
+  KvtEShape* doc = m_bEnabled ? KvtEShape::FromId(docId) : nullptr;
+  if (!doc || !doc->GetElmSlot(slot)) return 0;
+  const KvtEShapeElm* elm = doc->GetElm(slot);
+  if (!elm) return Record(kind, docId, 0, slot, 0, {});
+  HxMemFile image;
+  if (kind == kUndoEShapeElmBase ? !elm->KvtEShapeElm::Write(&image) : !elm->Write(&image)) return 0;
+  if (image.GetLength() > INT32_MAX) return 0;
+  return Record(kind, docId, 0, slot, 0, {{image.GetBufferPtr(), static_cast<int32_t>(image.GetLength())}});
+}
+int UndoBuffer::SaveEShapeElmBase(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElmBase); }
+int UndoBuffer::SaveEShapeElm(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElm); }
+
+// Quick shapes, background images and pictures have no document in this
+// system yet: like any missing document, nothing is recorded.
 int UndoBuffer::SaveQShapeElm(int) { return 0; }
-int UndoBuffer::SaveEShapeElmBase(int, int) { return 0; }
-int UndoBuffer::SaveEShapeElm(int, int) { return 0; }
 int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
 int UndoBuffer::SavePicture(int) { return 0; }
 int UndoBuffer::SaveEShapeElmMove(int, int, int) { return 0; }
@@ -260,6 +276,37 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
         return;
       }
       break;
+    }
+    case kUndoEShapeElmBase:
+    case kUndoEShapeElm: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      std::unique_ptr<KvtEShapeElm>* slot = doc ? doc->GetElmSlot(h.index) : nullptr;
+      if (!slot) break;
+      if (target) target->SaveEShapeElmAs(h.docId, h.index, h.kind);
+      HxMemFile image(const_cast<uint8_t*>(payload), static_cast<unsigned>(std::max(size, 0)), 0, FALSE);
+      if (size <= 0) {
+        slot->reset();
+      } else if (!*slot) {
+        *slot = KvtEShapeElm::ReadNew(&image);
+      } else if (h.kind == kUndoEShapeElmBase) {
+        (*slot)->KvtEShapeElm::Read(&image);
+      } else {
+        // A whole element of another kind takes the slot as a new object of
+        // its own class, never the old object's.
+        int32_t type = 0;
+        if (size >= 20) std::memcpy(&type, payload + 16, 4);
+        if (type == (*slot)->Type) (*slot)->Read(&image);
+        else *slot = KvtEShapeElm::ReadNew(&image);
+      }
+      doc->SetModified(TRUE);
+      return;
+    }
+    case kUndoAddedEShapeElm: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      if (!doc || h.index < 1 || h.index > doc->GetElmCount()) break;
+      if (target) target->SaveEShapeElm(h.docId, h.index);
+      doc->RemoveElm(h.index, 1);
+      return;
     }
     default: break;  // kinds whose documents do not exist here, or unknown kinds
   }
