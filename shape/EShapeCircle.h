@@ -13,6 +13,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
   double GetRadius() const { return m_dRadius; }
 
@@ -34,6 +35,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
   const _FPOINT& GetCentre() const { return m_Centre; }
   double GetRadius() const { return m_dRadius; }
@@ -56,6 +58,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
 
   EShapeLinePack m_Line;

@@ -13,6 +13,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
 
   EShapeLinePack m_Line;
@@ -35,6 +36,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
   // The corners of the turned axis rectangle; 0 without a geometry.
   int GetCorners(_FPOINT out[4]);
@@ -59,6 +61,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
   // The arc as a polyline of 64 segments; 0 without a geometry.
   int GetArc(std::vector<_FPOINT>& out) const;

@@ -28,6 +28,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
 };
 
@@ -40,6 +41,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
 
   EShapeFillPack m_Fill;
@@ -59,6 +61,7 @@ public:
   int Write(CFile* file) const override;
   int Read(CFile* file) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
   int ReadXml(const COXParserElement* element);
   // The drawn curve (not kept); 1 when it holds more than one point.
   int Interpolate(std::vector<_FPOINT>& out) const;

@@ -38,6 +38,7 @@ public:
   int Read(CFile* file) override;
   int GetBounds(_FRECT* box) override;
   int WriteXml(HxXmlWriter* writer, int depth) const override;
+  int HitTest(ESFindByPos& search) override;
 
   int ReadXml(const COXParserElement* element);
   // The pack reader that also takes the element's angle, align and direction.

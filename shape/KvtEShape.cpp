@@ -16,6 +16,8 @@
 #include "shape/EShapeCircle.h"
 #include "shape/EShapeEllipse.h"
 #include "shape/EShapeGroup.h"
+#include "shape/EShapeHit.h"
+#include "layer/LayerRecords.h"
 #include "shape/EShapeLine.h"
 #include "shape/EShapeServices.h"
 #include "util/HxFileBase.h"
@@ -239,6 +241,72 @@ int KvtEShape::IsEmpty() const {
                  std::memcmp(&layer.point, &fresh.point, sizeof layer.point) == 0 && KeyList().GetCount() == 0
              ? 1
              : 0;
+}
+
+// ---- searches by position ----------------------------------------------------------------------
+
+namespace {
+
+bool TakesPart(const KvtEShapeElm& elm, int flags) {
+  switch (elm.Type) {
+    case 1: case 5: case 6: case 8: case 11: case 13: return flags & 0x10000;
+    case 2: case 3: case 4: case 7: case 12: return flags & 0x20000;
+    case 9: return flags & 0x40000;
+    case 10: return flags & 0x80000;
+    default: return true;
+  }
+}
+
+// One pass over the live elements, the last slot first; the hits it found.
+int RunPass(KvtEShape& doc, ESFindByPos& search, int pass, int flags) {
+  search.pass = pass;
+  const int before = search.GetResultCount();
+  for (int slot = doc.GetElmCount(); slot >= 1; --slot) {
+    KvtEShapeElm* elm = doc.GetElm(slot);
+    if (!elm || !TakesPart(*elm, flags)) continue;
+    search.slot = slot;
+    elm->HitTest(search);
+  }
+  return search.GetResultCount() - before;
+}
+
+}  // namespace
+
+int KvtEShape::FindByPos(const _FPOINT& pos, const _FPOINT& tolerance, std::vector<int>& slots, int flags,
+                         double scale, HDC dc, int dpi, const MapViewTransform* view) {
+  ESFindByPos search;
+  search.Setup(pos, tolerance, this, scale, dc, dpi, view);
+  search.elliptic = 1;
+  int found = 0;
+  for (const int pass : {1, 2, 4})
+    if ((flags & pass) && !found) found = RunPass(*this, search, pass, flags);
+  if (!search.GetResultCount()) return 0;
+  for (int i = 0; i < search.GetResultCount(); ++i) {
+    const int slot = search.GetResult(i).elm;
+    if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+  }
+  return static_cast<int>(slots.size());
+}
+
+int KvtEShape::FindFirstByPos(int flags, const _FPOINT& pos, const _FPOINT& tolerance, int elliptic, _FPOINT* hit,
+                              double* distance, _ITEMID* item, double scale, HDC dc, int dpi,
+                              const MapViewTransform* view) {
+  ESFindByPos search;
+  search.Setup(pos, tolerance, this, scale, dc, dpi, view);
+  search.elliptic = elliptic;
+  int found = (flags & 2) ? RunPass(*this, search, 1, flags) : 0;
+  if (!found && (flags & 8)) found = RunPass(*this, search, 2, flags);
+  if (!search.GetResultCount()) return 0;
+  const __FINDRES& first = search.GetResult(0);
+  if (hit) *hit = first.pt;
+  if (distance) *distance = first.dist;
+  if (item) {
+    *item = _ITEMID();
+    item->Type = 13;
+    item->ID = first.elm;
+    item->Index = first.index;
+  }
+  return 1;
 }
 
 // ---- drawing support ----------------------------------------------------------------------------

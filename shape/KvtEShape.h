@@ -18,11 +18,15 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
+#include "platform/gdi/GdiTypes.h"
 #include "shape/EShapeElm.h"
 #include "shape/EShapePoint.h"
 #include "shape/EShapeText.h"
 
+class ESFindByPos;
+class MapViewTransform;
 class RenderParams;
+struct _ITEMID;
 
 class EShapeLayer {
 public:
@@ -95,6 +99,18 @@ public:
   // Nothing beyond what a new document holds: no slots, the one "default"
   // layer as made, no keys.
   int IsEmpty() const;
+
+  // ---- searches by position -------------------------------------------------------
+  // Flags 0x10000 lines and arcs, 0x20000 areas and circles, 0x40000 texts,
+  // 0x80000 points (groups always); bits 0, 1, 2 the vertex, segment and
+  // inside passes, each tried when the earlier found nothing. The slots hit
+  // are appended to the list (once each); its size, or 0 when nothing was hit.
+  int FindByPos(const _FPOINT& pos, const _FPOINT& tolerance, std::vector<int>& slots, int flags, double scale,
+                HDC dc, int dpi, const MapViewTransform* view);
+  // Flags 2 the vertex pass, 8 the segment pass; the first hit's point,
+  // distance and item (kind 13, element ID the slot, index the hit's index).
+  int FindFirstByPos(int flags, const _FPOINT& pos, const _FPOINT& tolerance, int elliptic, _FPOINT* hit,
+                     double* distance, _ITEMID* item, double scale, HDC dc, int dpi, const MapViewTransform* view);
 
   // ---- drawing support -------------------------------------------------------------
   RenderParams* FindRenderParams() const;
