@@ -347,6 +347,16 @@ public:
     out.MaxTextFix = env->MaxTextFix;
     return 1;
   }
+  int RecordUndo(KvtMgr* project, UndoKind kind, int docId, int a, int b) override {
+    if (!project) return 0;
+    switch (kind) {
+      case kUndoHeader: return project->UndoSaveEShapeElmBase(docId, a);
+      case kUndoElm: return project->UndoSaveEShapeElm(docId, a);
+      case kUndoAdd: return project->UndoAddedEShapeElm(docId, a);
+      case kUndoMove: return project->UndoSaveEShapeElmMove(docId, a, b);
+    }
+    return 0;
+  }
 };
 
 }  // namespace

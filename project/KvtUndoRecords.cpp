@@ -210,7 +210,10 @@ int UndoBuffer::SaveEShapeElm(int docId, int slot) { return SaveEShapeElmAs(docI
 int UndoBuffer::SaveQShapeElm(int) { return 0; }
 int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
 int UndoBuffer::SavePicture(int) { return 0; }
-int UndoBuffer::SaveEShapeElmMove(int, int, int) { return 0; }
+int UndoBuffer::SaveEShapeElmMove(int docId, int before, int after) {
+  if (!m_bEnabled || !KvtEShape::FromId(docId)) return 0;
+  return Record(kUndoEShapeElmMove, docId, 0, before, after, {});
+}
 
 // ---- restore -------------------------------------------------------------------------------------------
 
@@ -299,6 +302,13 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
         else *slot = KvtEShapeElm::ReadNew(&image);
       }
       doc->SetModified(TRUE);
+      return;
+    }
+    case kUndoEShapeElmMove: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      if (!doc) break;
+      if (target) target->SaveEShapeElmMove(h.docId, h.extra, h.index);
+      doc->MoveElmUnrecorded(h.extra, h.index);
       return;
     }
     case kUndoAddedEShapeElm: {

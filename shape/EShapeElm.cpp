@@ -2,6 +2,7 @@
 // the common part of the XML form.
 #include "shape/EShapeElm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -266,6 +267,17 @@ std::unique_ptr<KvtEShapeElm> KvtEShapeElm::ReadNew(CFile* file) {
 }
 
 // ---- XML -----------------------------------------------------------------------------
+
+void EShapeWidenBox(_FRECT& box, const _FRECT& r, int first) {
+  if (first) {
+    box = r;
+    return;
+  }
+  box.x1 = std::min(box.x1, r.x1);
+  box.y1 = std::min(box.y1, r.y1);
+  box.x2 = std::max(box.x2, r.x2);
+  box.y2 = std::max(box.y2, r.y2);
+}
 
 bool EShapeNameIs(const COXParserElement* element, const char16_t* name) {
   return element && HxEqualsNoCase(element->GetName(), name);

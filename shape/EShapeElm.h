@@ -279,5 +279,8 @@ protected:
   uint32_t m_nStatus = 0;
 };
 
+// Widens a box by another one; the first box (first non-zero) is taken as it is.
+void EShapeWidenBox(_FRECT& box, const _FRECT& other, int first);
+
 // Name comparison of the XML forms (without regard to letter case).
 bool EShapeNameIs(const COXParserElement* element, const char16_t* name);

@@ -60,14 +60,7 @@ int KvtEShapeGroup::BoundsAtDepth(_FRECT* box, int depth) {
     const int got = elm->IsGroup() ? static_cast<KvtEShapeGroup*>(elm)->BoundsAtDepth(&r, depth + 1)
                                    : doc->GetElmBounds(slot, &r);
     if (!got) continue;
-    if (!found) {
-      *box = r;
-    } else {
-      box->x1 = std::min(box->x1, r.x1);
-      box->y1 = std::min(box->y1, r.y1);
-      box->x2 = std::max(box->x2, r.x2);
-      box->y2 = std::max(box->y2, r.y2);
-    }
+    EShapeWidenBox(*box, r, !found);
     found = 1;
   }
   return found;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "geom/Bounds.h"
 #include "geom/Spline.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlKit.h"
@@ -13,13 +14,8 @@ static_assert(sizeof(_FPOINT) == 24);
 
 int EShapePointsBounds(const std::vector<_FPOINT>& points, size_t least, _FRECT& box) {
   if (points.size() < least || points.empty()) return 0;
-  box = _FRECT(points[0].x, points[0].y, points[0].x, points[0].y);
-  for (const _FPOINT& p : points) {
-    box.x1 = std::min(box.x1, p.x);
-    box.y1 = std::min(box.y1, p.y);
-    box.x2 = std::max(box.x2, p.x);
-    box.y2 = std::max(box.y2, p.y);
-  }
+  // A box of no width or height (a straight horizontal line) is an extent too.
+  GetPointsBounds(points, box);
   return 1;
 }
 

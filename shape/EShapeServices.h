@@ -23,6 +23,11 @@ public:
   virtual KvtMgr* GetSystemProject();
   // 1 with the project's limits, 0 without a project.
   virtual int GetTextLimits(KvtMgr* project, EShapeTextLimits& out);
+  // Hands a change to the project's undo store: the element's header and
+  // pairs, the whole element, an added element, a move (a = slot, b = 0 or
+  // the slot moved to). The default keeps nothing: 0.
+  enum UndoKind : int { kUndoHeader, kUndoElm, kUndoAdd, kUndoMove };
+  virtual int RecordUndo(KvtMgr* project, UndoKind kind, int docId, int a, int b);
 };
 
 KvtEShapeServices& KvtEShapeGetServices();

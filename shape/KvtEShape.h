@@ -100,6 +100,64 @@ public:
   // layer as made, no keys.
   int IsEmpty() const;
 
+  // ---- queries (KvtEShapeEdit.cpp) ---------------------------------------------------
+  int HasElements() const { return CountElements() > 0 ? 1 : 0; }
+  int CountElements() const;
+  int IsElmShown(const KvtEShapeElm* element) const;
+  int IsSlotShown(int slot) const { return IsElmShown(GetElm(slot)); }
+  int CountShownElements() const;
+  int HasShownElements() const { return CountShownElements() > 0 ? 1 : 0; }
+  // The slot's content for 0 < slot < capacity (Type 0 included), else null.
+  KvtEShapeElm* GetSlotContent(int slot) const;
+  int CountByType(int layerId, std::map<int, int>& counts) const;
+  int CountInLayer(int layerId) const;
+  // The box of every element with bounds; the number of them (0: box untouched).
+  int GetBounds(_FRECT& box) const;
+  int SetAllHidden(int hide);
+
+  // ---- element edits ------------------------------------------------------------------
+  int AddElmUndoable(std::unique_ptr<KvtEShapeElm>& element);
+  int AddElmCopy(const KvtEShapeElm& element);
+  int ReplaceElm(int slot, std::unique_ptr<KvtEShapeElm> element);
+  int ReplaceElmByCopy(int slot, const KvtEShapeElm& element);
+  int SetElm(int slot, std::unique_ptr<KvtEShapeElm> element);
+  int RemoveElmUndoable(int slot, int deleteIt);
+  // Moves the element of `from` to `to` (< 0 the last slot, 0 the first),
+  // renumbering the slots between, Par values and member lists.
+  int MoveElm(int from, int to);
+  // The same without an undo record (the undo store's replay).
+  int MoveElmUnrecorded(int from, int to);
+  int BringToFront(int slot);
+  int SendToBack(int slot);
+
+  // ---- groups -------------------------------------------------------------------------
+  int IsSameOrOuterGroup(int slot, int groupSlot) const;
+  int GroupElms(const std::vector<int>& slots);
+  int UngroupElms(const std::vector<int>& slots);
+  int AddToGroup(const std::vector<int>& slots, int groupSlot);
+  int RemoveFromGroup(const std::vector<int>& slots, int groupSlot);
+
+  // ---- whole document -----------------------------------------------------------------
+  // Drops empty slots and elements of Type 0; the slots close up.
+  int Compact();
+  // Takes the other document's layers and elements (flags: 0 add all; else
+  // elements of a held uID and Type replace it, with bit 1 only when newer).
+  int Merge(KvtEShape* other, int flags);
+
+  // ---- layers ---------------------------------------------------------------------------
+  EShapeLayer* NewLayer(const char16_t* title);
+  EShapeLayer* FindLayerByTitle(const char16_t* title) const;
+  int GetLayerIdByTitle(const char16_t* title) const;
+  int GetLayerIndex(int id) const;
+  int RemoveLayer(int id);
+  int RemoveLayerAt(int index);
+
+  // ---- undo hooks -------------------------------------------------------------------------
+  int RecordUndoHeader(int slot);
+  int RecordUndoElm(int slot);
+  int RecordUndoAdd(int slot);
+  int RecordUndoMove(int from, int to);
+
   // ---- searches by position -------------------------------------------------------
   // Flags 0x10000 lines and arcs, 0x20000 areas and circles, 0x40000 texts,
   // 0x80000 points (groups always); bits 0, 1, 2 the vertex, segment and

@@ -83,3 +83,24 @@ TEST_F(UndoEShape, EmptySlotRecordEmptiesTheSlotOnUndo) {
   ASSERT_NE(doc->GetElm(1), nullptr);
   EXPECT_TRUE(doc->GetElm(1)->IsPolyline());
 }
+
+TEST_F(UndoEShape, MovedElementGoesBackAndForth) {
+  auto point = std::make_unique<KvtEShapePoint>(1);
+  doc->AddElm(std::move(point));
+  ASSERT_EQ(project.BeginUndoStep(u"order", nullptr), 1);
+  ASSERT_EQ(doc->MoveElm(1, 2), 1);
+  ASSERT_TRUE(doc->GetElm(1)->IsPoint());
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  EXPECT_TRUE(doc->GetElm(1)->IsPolyline());
+  ASSERT_EQ(project.Redo(nullptr, nullptr), 1);
+  EXPECT_TRUE(doc->GetElm(1)->IsPoint());
+}
+
+TEST_F(UndoEShape, UndoableEditsRecordThroughTheProject) {
+  ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
+  ASSERT_EQ(doc->RemoveElmUndoable(1, 1), 1);
+  EXPECT_EQ(doc->GetElm(1), nullptr);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  ASSERT_NE(doc->GetElm(1), nullptr);
+  EXPECT_EQ(Line().GetKey(u"name"), u"before");
+}

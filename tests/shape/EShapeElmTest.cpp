@@ -312,6 +312,11 @@ TEST(EShapeBounds, PointLikeClassesAndTypeZero) {
   EXPECT_EQ(t.GetBounds(&r), 1);
   EXPECT_EQ(r.x1, 3);
   EXPECT_EQ(r.x2, 3);
+  KvtEShapeElmLine flat(0, 0);
+  flat.m_Points = {{0, 5, 0}, {10, 5, 0}};
+  ASSERT_EQ(flat.GetBounds(&r), 2);
+  EXPECT_EQ(r.y1, 5);
+  EXPECT_EQ(r.x2, 10);
   KvtEShapeElmLine l(0, 0);
   l.m_Points = {{0, 0, 0}, {1, 1, 0}};
   l.Type = 0;
