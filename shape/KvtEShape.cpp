@@ -2,6 +2,7 @@
 #include "shape/KvtEShape.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -324,11 +325,7 @@ RenderParams* KvtEShape::FindRenderParams() const {
 
 // ---- project --------------------------------------------------------------------------------------
 
-namespace {
-
-// Every defining point of the element, by its class.
-template <class Visit>
-void ForEachDefiningPoint(KvtEShapeElm& elm, Visit visit) {
+void ForEachEShapePoint(KvtEShapeElm& elm, const std::function<void(_FPOINT&)>& visit) {
   auto all = [&visit](_FPOINT* p, size_t n) {
     for (size_t i = 0; i < n; ++i) visit(p[i]);
   };
@@ -347,8 +344,6 @@ void ForEachDefiningPoint(KvtEShapeElm& elm, Visit visit) {
   else if (auto* e = dynamic_cast<KvtEShapePoint*>(&elm)) visit(e->pos);
 }
 
-}  // namespace
-
 int KvtEShape::AttachToProject() {
   _COORDINFO base{};
   if (GetMgr() && KvtEShapeGetServices().GetBaseLayerFrame(GetMgr(), base)) {
@@ -364,7 +359,7 @@ int KvtEShape::AttachToProject() {
         if (!elm) continue;
         // The curves go with the rest: their defining points are converted
         // like the vertices of lines, and their derived values recomputed below.
-        ForEachDefiningPoint(*elm, [&](_FPOINT& p) {
+        ForEachEShapePoint(*elm, [&](_FPOINT& p) {
           _FPOINT geo, out;
           if (ToLonLat(p, geo) && target.FromLonLat(geo, zone, out)) {
             p.x = out.x;

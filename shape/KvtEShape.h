@@ -11,6 +11,7 @@
 // only the class's registry has a lock of its own.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ class ESFindByPos;
 class MapViewTransform;
 class RenderParams;
 struct _ITEMID;
+
+// Every defining point of an element, by its class: the vertices of lines,
+// areas and splines, the points of circles, arcs, fans and ellipses, the
+// position of texts and points.
+void ForEachEShapePoint(KvtEShapeElm& element, const std::function<void(_FPOINT&)>& visit);
 
 class EShapeLayer {
 public:
@@ -158,6 +164,16 @@ public:
   int RecordUndoAdd(int slot);
   int RecordUndoMove(int from, int to);
 
+  // ---- coordinate conversions (KvtEShapeConvert.cpp) ------------------------------------
+  // Every element's defining points, the curves' included, then the frame;
+  // 0 when the frame is not of the mode asked for, or the progress object
+  // reports itself cancelled (points past the stop stay unconverted).
+  int DegToRect(int zone, HxProgress* progress);
+  int RectToDeg(HxProgress* progress);
+  int DegToUtm(int zone, HxProgress* progress);
+  int UtmToDeg(HxProgress* progress);
+  int ChangeRectZone(int zone, HxProgress* progress);
+
   // ---- searches by position -------------------------------------------------------
   // Flags 0x10000 lines and arcs, 0x20000 areas and circles, 0x40000 texts,
   // 0x80000 points (groups always); bits 0, 1, 2 the vertex, segment and
@@ -193,6 +209,9 @@ public:
   int ReadXmlText(const void* bytes, size_t length);
 
 private:
+  // Converts every element's points and recalculates it, polling the progress object.
+  int ConvertEveryPoint(const std::function<void(_FPOINT&)>& convert, HxProgress* progress);
+
   std::vector<std::unique_ptr<KvtEShapeElm>> m_Slots;
   int m_nCount = 0;
   std::vector<std::unique_ptr<EShapeLayer>> m_Layers;

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "shape/EShapeCircle.h"
 #include "shape/EShapeGroup.h"
 #include "shape/EShapeLine.h"
 #include "shape/KvtEShape.h"
+
+#include "EShapeTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,35 @@ TEST(KvtEShapeEdit, GroupsAndQueries) {
   EXPECT_EQ(box.x2, 4);
   doc.SetAllHidden(1);
   EXPECT_EQ(doc.CountShownElements(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Degrees to plane zone 9 (JGD2000) for every kind of element: the values
+// are those cs2cs gives for EPSG:4612 -> EPSG:2451 (northing, easting).
+TEST(KvtEShapeConvert, DegreesToPlaneZoneMovesCurvesToo) {
+  KvtEShape doc;
+  EXPECT_EQ(doc.DegToRect(9, nullptr), 0);  // a plane document
+  doc.SetCoordType(2);
+  doc.SetJgd(1);
+  const _FPOINT a(139.75, 35.68, 0), b(139.76, 35.69, 0);
+  eshapetest::AddLineAndCircle(doc, a, b);
+  ASSERT_EQ(doc.DegToRect(9, nullptr), 1);
+  EXPECT_TRUE(doc.IsRect(0));
+  EXPECT_EQ(doc.GetRectKei(), 9);
+  const auto& l = static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1));
+  EXPECT_NEAR(l.m_Points[0].x, -7543.1243, 1e-3);
+  EXPECT_NEAR(l.m_Points[0].y, -35499.1822, 1e-3);
+  const auto& c = static_cast<const KvtEShapeCirCR&>(*doc.GetElm(2));
+  EXPECT_NEAR(c.m_Centre.x, -7543.1243, 1e-3);
+  EXPECT_NEAR(c.m_OnCircle.x, l.m_Points[1].x, 1e-9);
+  EXPECT_GT(c.GetRadius(), 1000);
+  // And back.
+  ASSERT_EQ(doc.RectToDeg(nullptr), 1);
+  EXPECT_NEAR(static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[0].x, 139.75, 1e-9);
+  EXPECT_EQ(doc.UtmToDeg(nullptr), 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "util/HxProgress.h"
 #include "util/HxXmlWriter.h"
 
+#include "EShapeTestKit.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -359,13 +361,7 @@ TEST(KvtEShape, AttachConvertsEveryKindOfElement) {
   plane.InfoForEdit().RectKei = 9;
   plane.Update();
   const _FPOINT a(139.75, 35.68, 0), b(139.76, 35.69, 0), c(139.74, 35.69, 0);
-  auto line = std::make_unique<KvtEShapeElmLine>(1, 0);
-  line->m_Points = {a, b};
-  doc.AddElm(std::move(line));
-  auto circle = std::make_unique<KvtEShapeCirCR>(1);
-  circle->m_Centre = a;
-  circle->m_OnCircle = b;
-  doc.AddElm(std::move(circle));
+  eshapetest::AddLineAndCircle(doc, a, b);
   auto arc = std::make_unique<KvtEShapeArcP3>(1);
   arc->m_P[0] = a;
   arc->m_P[1] = b;
