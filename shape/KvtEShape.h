@@ -146,6 +146,9 @@ public:
   // ---- whole document -----------------------------------------------------------------
   // Drops empty slots and elements of Type 0; the slots close up.
   int Compact();
+  // A copy through the stored form, with an ID of its own and this title;
+  // this document's modified flag stays as it was.
+  std::unique_ptr<KvtEShape> Duplicate();
   // Takes the other document's layers and elements (flags: 0 add all; else
   // elements of a held uID and Type replace it, with bit 1 only when newer).
   int Merge(KvtEShape* other, int flags);

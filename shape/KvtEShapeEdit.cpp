@@ -10,6 +10,7 @@
 #include "shape/EShapeServices.h"
 #include "shape/KvtEShape.h"
 #include "util/HxFormat.h"
+#include "util/HxMemFile.h"
 
 // ---- undo hooks --------------------------------------------------------------------------------
 
@@ -345,6 +346,17 @@ int KvtEShape::Compact() {
   m_Slots = std::move(slots);
   m_nCount = static_cast<int>(n);
   return 1;
+}
+
+std::unique_ptr<KvtEShape> KvtEShape::Duplicate() {
+  const BOOL modified = IsModified();
+  HxMemFile image;
+  WriteBinary(&image, nullptr, nullptr);
+  SetModified(modified);
+  auto copy = std::make_unique<KvtEShape>();
+  image.SeekToBegin();
+  if (!copy->ReadBinary(&image, nullptr, nullptr)) return nullptr;
+  return copy;
 }
 
 int KvtEShape::Merge(KvtEShape* other, int flags) {

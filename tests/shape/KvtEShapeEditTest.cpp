@@ -201,3 +201,26 @@ TEST(KvtEShapeConvert, DegreesToPlaneZoneMovesCurvesToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvtEShapeEdit, DuplicateCopiesThroughTheStoredForm) {
+  KvtEShape doc;
+  doc.SetTitle(u"Original");
+  AddNamed(doc, 7);
+  doc.AddLayer(2, u"more");
+  ASSERT_TRUE(doc.IsModified());
+  std::unique_ptr<KvtEShape> copy = doc.Duplicate();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(copy->IsModified());
+  EXPECT_NE(copy->GetId(), doc.GetId());
+  EXPECT_EQ(copy->GetTitle(), u"Original");
+  EXPECT_EQ(NameAt(*copy, 1), 7);
+  EXPECT_EQ(copy->GetLayerCount(), 2);
+  doc.ClearModified();
+  copy = doc.Duplicate();
+  EXPECT_FALSE(doc.IsModified());
+}
+
+}  // namespace
