@@ -3,6 +3,7 @@
 // size limits.
 #pragma once
 
+#include "platform/gdi/GdiTypes.h"
 #include "shape/EShapeElm.h"
 
 class KvtMgr;
@@ -60,6 +61,17 @@ struct EShapeTextLimits {
   int MinTextFix = 0;
   int MaxTextFix = 0;
 };
+
+// Draws (draw non-zero) or measures a multi-line text character by
+// character at (x, y) in device pixels: g the character height in pixels,
+// pitch (> 0: each character takes it, half for a half-width one) and
+// spacing between characters, the angle in degrees, alignment bits 0 centre
+// and 1 right, 2 middle and 3 bottom; a halo in the colour when its top byte
+// is non-zero, a shadow for a factor of 1 or more. The turned box's four
+// corners when asked. At most 255 lines.
+void EShapeDrawTextLines(HDC dc, double x, double y, const std::u16string& text, double g, double pitch,
+                         double spacing, double angle, int align, COLORREF halo, double shadow, int draw,
+                         _FPOINT corners[4]);
 
 // The three pack sizes (mm) in pixels under the limits (none: unlimited).
 // 1 when the height is above 0.
