@@ -23,6 +23,7 @@
 #include "web/cjbk/KvtCJBK.h"
 #include "web/wmts/KvtWMTSclient.h"
 #include "shape/QShape.h"
+#include "shape/KvtEShape.h"
 
 class CFile;
 class KvtImage;
@@ -89,7 +90,6 @@ public:
   virtual int GetMeshCount() const { return 0; }
 };
 
-class KvtEShape : public KvtStoredDoc {};
 class KvtWMSclient : public KvtStoredDoc {};
 
 // A screen-fixed overlay image of a KML import: a packed DIB and its placing.

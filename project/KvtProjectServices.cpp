@@ -24,6 +24,8 @@
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "shape/QShape.h"
+#include "shape/EShapeServices.h"
+#include "shape/EShapeText.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "style/SystemPalette.h"
@@ -330,7 +332,46 @@ RenderParams* SystemProjectDefaults() {
   return system ? system->GetRenderParams() : nullptr;
 }
 
+// What editing-shape documents ask of their project.
+class ProjectEShapeServices : public KvtEShapeServices {
+public:
+  int GetBaseLayerFrame(KvtMgr* project, _COORDINFO& out) override {
+    KvtLayer* layer = project ? project->GetBaseLayer() : nullptr;
+    if (!layer) return 0;
+    out = layer->Info();
+    return 1;
+  }
+  RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
+    return project ? project->FindRenderParams(title.c_str()) : nullptr;
+  }
+  KvtMgr* GetSystemProject() override { return KvtMgr::GetSystemProject(); }
+  int GetTextLimits(KvtMgr* project, EShapeTextLimits& out) override {
+    const KvtSysEnv* env = project ? project->GetSysEnv() : nullptr;
+    if (!env) return 0;
+    out.MinTextSize = env->MinTextSize;
+    out.MaxTextSize = env->MaxTextSize;
+    out.MinTextFix = env->MinTextFix;
+    out.MaxTextFix = env->MaxTextFix;
+    return 1;
+  }
+  int RecordUndo(KvtMgr* project, UndoKind kind, int docId, int a, int b) override {
+    if (!project) return 0;
+    switch (kind) {
+      case kUndoHeader: return project->UndoSaveEShapeElmBase(docId, a);
+      case kUndoElm: return project->UndoSaveEShapeElm(docId, a);
+      case kUndoAdd: return project->UndoAddedEShapeElm(docId, a);
+      case kUndoMove: return project->UndoSaveEShapeElmMove(docId, a, b);
+    }
+    return 0;
+  }
+};
+
 }  // namespace
+
+KvtEShapeServices& KvtProjectEShapeServices() {
+  static ProjectEShapeServices services;
+  return services;
+}
 
 KvtDbServices& KvtProjectDbServices() {
   static ProjectDbServices services;
@@ -383,6 +424,7 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.Db = &KvtProjectDbServices();
   services.Layer = &KvtProjectLayerServices();
   services.PictureDocs = &KvtProjectPictureServices();
+  services.EShape = &KvtProjectEShapeServices();
   services.IsSystemProject = &IsSystemProjectId;
   services.SystemDefaults = &SystemProjectDefaults;
   // A network-linked project opens no TIFF files of its own.

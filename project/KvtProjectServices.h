@@ -19,12 +19,14 @@ void KvtProjectProvideServices(EngineServices& services);
 void KvtProjectInstallServices();
 
 class KvtDbServices;
+class KvtEShapeServices;
 class KvtLayerServices;
 class KvtPictureServices;
 // The one services object of each kind that the project installs.
 KvtDbServices& KvtProjectDbServices();
 KvtLayerServices& KvtProjectLayerServices();
 KvtPictureServices& KvtProjectPictureServices();
+KvtEShapeServices& KvtProjectEShapeServices();
 
 class KvtDispMode;
 struct LayerSearchMode;

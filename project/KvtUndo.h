@@ -101,6 +101,8 @@ public:
   int SaveQShapeElm(int index);
   int SaveEShapeElmBase(int docId, int slot);
   int SaveEShapeElm(int docId, int slot);
+  // Kinds 8 (the element's header and key pairs) and 9 (the whole element).
+  int SaveEShapeElmAs(int docId, int slot, int kind);
   int SaveBkImage(int layerId, const RECT* rect);
   int SavePicture(int pictureId);
   int SaveEShapeElmMove(int docId, int before, int after);

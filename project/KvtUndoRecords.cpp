@@ -4,6 +4,7 @@
 // checked against the document's current tables before anything is written;
 // a record that does not fit is skipped and counted.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "project/KvtMgr.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtUndo.h"
+#include "shape/EShapeElm.h"
+#include "shape/KvtEShape.h"
 #include "util/HxNotify.h"
 #include "util/HxMemFile.h"
 
@@ -216,13 +219,28 @@ int UndoBuffer::SaveQShapeElm(int index) {
   return Record(kUndoQShapeElm, 0, e->Type, index, cls, {{bytes.data(), static_cast<int32_t>(bytes.size())}});
 }
 
-// Editing shapes, background images and pictures have no document in this
-// system yet: like any missing document, nothing is recorded.
-int UndoBuffer::SaveEShapeElmBase(int, int) { return 0; }
-int UndoBuffer::SaveEShapeElm(int, int) { return 0; }
+// An empty slot gives a record without payload.
+int UndoBuffer::SaveEShapeElmAs(int docId, int slot, int kind) {
+  KvtEShape* doc = m_bEnabled ? KvtEShape::FromId(docId) : nullptr;
+  if (!doc || !doc->GetElmSlot(slot)) return 0;
+  const KvtEShapeElm* elm = doc->GetElm(slot);
+  if (!elm) return Record(kind, docId, 0, slot, 0, {});
+  HxMemFile image;
+  if (kind == kUndoEShapeElmBase ? !elm->KvtEShapeElm::Write(&image) : !elm->Write(&image)) return 0;
+  if (image.GetLength() > INT32_MAX) return 0;
+  return Record(kind, docId, 0, slot, 0, {{image.GetBufferPtr(), static_cast<int32_t>(image.GetLength())}});
+}
+int UndoBuffer::SaveEShapeElmBase(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElmBase); }
+int UndoBuffer::SaveEShapeElm(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElm); }
+
+// Background images and pictures have no document in this system yet: like
+// any missing document, nothing is recorded.
 int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
 int UndoBuffer::SavePicture(int) { return 0; }
-int UndoBuffer::SaveEShapeElmMove(int, int, int) { return 0; }
+int UndoBuffer::SaveEShapeElmMove(int docId, int before, int after) {
+  if (!m_bEnabled || !KvtEShape::FromId(docId)) return 0;
+  return Record(kUndoEShapeElmMove, docId, 0, before, after, {});
+}
 
 // ---- restore -------------------------------------------------------------------------------------------
 
@@ -302,6 +320,44 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       if (!set || h.index < 1 || h.index > set->GetElmCount()) break;
       if (target) target->SaveQShapeElm(h.index);
       set->RemoveElmNoUndo(h.index, 1);
+      return;
+    }
+    case kUndoEShapeElmBase:
+    case kUndoEShapeElm: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      std::unique_ptr<KvtEShapeElm>* slot = doc ? doc->GetElmSlot(h.index) : nullptr;
+      if (!slot) break;
+      if (target) target->SaveEShapeElmAs(h.docId, h.index, h.kind);
+      HxMemFile image(const_cast<uint8_t*>(payload), static_cast<unsigned>(std::max(size, 0)), 0, FALSE);
+      if (size <= 0) {
+        slot->reset();
+      } else if (!*slot) {
+        *slot = KvtEShapeElm::ReadNew(&image);
+      } else if (h.kind == kUndoEShapeElmBase) {
+        (*slot)->KvtEShapeElm::Read(&image);
+      } else {
+        // A whole element of another kind takes the slot as a new object of
+        // its own class, never the old object's.
+        int32_t type = 0;
+        if (size >= 20) std::memcpy(&type, payload + 16, 4);
+        if (type == (*slot)->Type) (*slot)->Read(&image);
+        else *slot = KvtEShapeElm::ReadNew(&image);
+      }
+      doc->SetModified(TRUE);
+      return;
+    }
+    case kUndoEShapeElmMove: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      if (!doc) break;
+      if (target) target->SaveEShapeElmMove(h.docId, h.extra, h.index);
+      doc->MoveElmUnrecorded(h.extra, h.index);
+      return;
+    }
+    case kUndoAddedEShapeElm: {
+      KvtEShape* doc = KvtEShape::FromId(h.docId);
+      if (!doc || h.index < 1 || h.index > doc->GetElmCount()) break;
+      if (target) target->SaveEShapeElm(h.docId, h.index);
+      doc->RemoveElm(h.index, 1);
       return;
     }
     default: break;  // kinds whose documents do not exist here, or unknown kinds

@@ -26,6 +26,7 @@
 class CFile;
 class KvtBase;
 class KvtDbServices;
+class KvtEShapeServices;
 class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
@@ -44,6 +45,8 @@ struct EngineServices {
   KvtDbServices* Db = nullptr;
   // What layers ask of their project (layer/KvtLayerServices.h).
   KvtLayerServices* Layer = nullptr;
+  // What editing-shape documents ask of their project (shape/EShapeServices.h).
+  KvtEShapeServices* EShape = nullptr;
   // What the map painter asks of the member documents (render/paint/KvtPaintServices.h).
   KvtPaintServices* Paint = nullptr;
   // The path that deferred documents of a project resolve against (doc/KvtBaseXml.h).

@@ -34,13 +34,16 @@
 #include "project/io/KvtPrjQShape.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
+#include "util/HxCompress.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
+#include "util/HxXmlParser.h"
 
 namespace {
 
@@ -108,6 +111,7 @@ private:
   int ReadDbs();
   int ReadAreaMap();
   int ReadTin();
+  int ReadEShape();
   int ReadDbs2();
   // Each member is one drawing layer's KML; a member that does not read is
   // not kept, and the others still are.
@@ -271,6 +275,7 @@ int PrjReader::ReadSection(int entry) {
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
     case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head);
+    case kPrjEShape: return ReadEShape();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);
     case kPrjNamedBlobs: return (m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSection(m_file, &fp, m_base), 1);
     case kPrjKeyList: return (m_mgr.KeyList().ReadKeyListSection(m_file, &fp, m_base), 1);
@@ -634,6 +639,51 @@ int PrjReader::ReadTin() {
   m_mgr.PrjStore().DropKept(kPrjTin);
   m_mgr.SetTinStatus(scale);
   m_mgr.SetTin(tin.release());
+  return 1;
+}
+
+// The editing shapes, stored in the project as one zlib stream of their XML
+// text or in a file of their own. Shapes that cannot be read leave the
+// section's bytes kept, so a save gives them back.
+int PrjReader::ReadEShape() {
+  const _FILEPTR& fp = Entry(kPrjEShape);
+  if (fp.count < 1 || fp.offset <= 0) return 1;
+  _ITEMHEAD head;
+  if (!SeekTo(fp.offset) || !ReadItemHead(head)) {
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjEShape, m_mgr.PrjStore());
+    return 1;
+  }
+  auto shapes = std::make_unique<KvtEShape>();
+  int ok = 0;
+  const int32_t pathLen = head.v[kItemPathLen], dataLen = head.v[kItemDataLen];
+  if (pathLen > 0) {
+    std::u16string stored;
+    KvtFileStatus status;
+    if (ReadPath(pathLen, stored)) ok = KvtPrjLoadDoc(m_mgr, *shapes, stored, m_info, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+  } else if (dataLen > 0 && static_cast<uint64_t>(dataLen) <= DocRemaining(m_file)) {
+    std::vector<uint8_t> packed(static_cast<size_t>(dataLen));
+    if (DocReadExact(m_file, packed.data(), packed.size())) {
+      HxMemFile source(packed.data(), static_cast<unsigned>(packed.size()), 0, FALSE);
+      HxMemFile text;
+      int result = 0;
+      // The text is held whole, so it is inflated no further than a document may be.
+      HxDecompressFile(&text, &source, nullptr, &result, HxXmlMaxBufferBytes() + 1);
+      int error = 0;
+      ok = result == 0 && text.GetLength() <= HxXmlMaxBufferBytes() && shapes->ReadBinary(&text, &error, nullptr);
+    }
+  } else {
+    return 1;
+  }
+  if (!ok) {
+    HxLogPrint(u"KvtMgr::_Read(KvtEShape) not read: its section is kept as stored");
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjEShape, m_mgr.PrjStore());
+    return 1;
+  }
+  m_mgr.PrjStore().DropKept(kPrjEShape);
+  m_mgr.SetEShape(shapes.release());
+  m_mgr.GetEShape()->ClearModified();
   return 1;
 }
 

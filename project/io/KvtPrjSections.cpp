@@ -48,7 +48,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjXmlObject, kPrjMaskMemo, false},
     {kPrjBookMarks, kPrjMaskBookMarks, false},
     {kPrjLink, kPrjMaskLink, false},
-    {kPrjEShape, kPrjMaskEShape, true},
+    {kPrjEShape, kPrjMaskEShape, false},
     {kPrjWms, kPrjMaskClients, true},
     {kPrjDbs2, kPrjMaskDbs, false},
     {kPrjAccess, 0, false},

@@ -21,8 +21,11 @@
 #include "project/io/KvtPrjSections.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
+#include "util/HxCompress.h"
 #include "util/HxFileBase.h"
+#include "util/HxMemFile.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxProgress.h"
@@ -116,6 +119,7 @@ private:
   int WriteDbs();
   int WriteAreaMap();
   int WriteTin();
+  int WriteEShape();
   int WriteDbs2();
   // The layers of one kind, each member its KML; no entry without layers.
   template <class T>
@@ -263,6 +267,7 @@ int PrjWriter::WriteSection(int entry) {
       End(kPrjQShape);
       return 1;
     }
+    case kPrjEShape: return WriteEShape();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().WriteBlobSection(m_file, &m_head.fp[entry], m_base), 1);
     case kPrjNamedBlobs:
       return (m_mgr.ValueStores().NamedBlobs().WriteNamedBlobSection(m_file, &m_head.fp[entry], m_base), 1);
@@ -495,6 +500,40 @@ int PrjWriter::WriteTin() {
     WriteFileString(m_file, reference, 0);
   }
   End(kPrjTin);
+  return 1;
+}
+
+int PrjWriter::WriteEShape() {
+  KvtEShape* shapes = m_mgr.GetEShape();
+  if (!shapes || shapes->IsEmpty()) {
+    // Shapes this build could not read go back as they were stored.
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjEShape, m_mgr.PrjStore());
+    return 1;
+  }
+  const std::u16string path = shapes->GetPathName();
+  const std::u16string reference = path.empty() ? std::u16string() : SaveForReference(u"KvtEShape", 0, *shapes, path);
+  HxMemFile packed;
+  if (reference.empty()) {
+    HxMemFile text;
+    int error = 0;
+    shapes->WriteBinary(&text, &error, m_progress);
+    text.SeekToBegin();
+    int result = 0;
+    HxCompressFile(&packed, &text, nullptr, &result);
+    if (result != 0 || packed.GetLength() > 0x7FFFFFFFu) return Fail(u"KvtEShape", 0, shapes->GetTitle(), KvtErrCreate);
+  }
+  Begin(kPrjEShape, 1);
+  _ITEMHEAD head{};
+  head.nSize = sizeof head;
+  head.v[kItemPathLen] = static_cast<int32_t>(reference.size());
+  head.v[kItemDataLen] = reference.empty() ? static_cast<int32_t>(packed.GetLength()) : 0;
+  WriteHead(head);
+  if (reference.empty()) {
+    if (packed.GetLength()) m_file->Write(packed.GetBufferPtr(), static_cast<unsigned>(packed.GetLength()));
+  } else {
+    WriteFileString(m_file, reference, 0);
+  }
+  End(kPrjEShape);
   return 1;
 }
 

@@ -73,6 +73,7 @@ struct PaintDispMode {
   BYTE DrawLayerMode = 0;
   BYTE QuickShape = 1;   // kinds of the project's quick shapes drawn (0: none)
   BYTE DKShapeDisp = 1;  // the drawing-layer switches (value 2: DKShape point labels)
+  BYTE EditShape = 1;    // the editing shapes of code 8201 are drawn
   std::vector<_KvtPaintDrawOrder> DrawOrder;
   std::vector<PaintLayerDispEntry> Layers;
 

@@ -38,6 +38,7 @@ void TakeModeRecord(const _DISPMODE& m, PaintDispMode& out) {
   out.DrawLayerMode = m.DrawLayerMode;
   out.QuickShape = m.QuickShape;
   out.DKShapeDisp = m.DKShapeDisp;
+  out.EditShape = m.EditShapeDisp;
 }
 
 // Status 1 shows the layer, 2 hides it, any other value leaves the layer's own (-1).

@@ -2,6 +2,7 @@
 
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/drawers/DrawingLayerDrawer.h"
+#include "render/paint/drawers/EShapeDrawer.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
@@ -19,6 +20,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterPictureDrawers(table);
   RegisterQShapeDrawers(table);
   RegisterWebTileDrawers(table);
+  RegisterEShapeDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

@@ -1,0 +1,293 @@
+// The editing-shape overlay on a 100 x 100 picture at one map unit per pixel
+// (map y up: the map point (x, y) is the device pixel (x, 100 - y)), drawn
+// through GDI (no drawing object).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "../PaintFixture.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/EShapeDrawer.h"
+#include "shape/EShapeEllipse.h"
+#include "shape/EShapeLine.h"
+#include "shape/EShapePoint.h"
+#include "shape/EShapeText.h"
+#include "shape/KvtEShape.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr COLORREF kWhitePx = 0xFFFFFF;
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+
+int CountPixels(const PaintPicture& pic, COLORREF c, int x0 = 0, int y0 = 0, int x1 = 100, int y1 = 100) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += pic.Pixel(x, y) == c;
+  return n;
+}
+
+// Pixels of neither colour (text is smoothed).
+int CountOther(const PaintPicture& pic, COLORREF a, COLORREF b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += pic.Pixel(x, y) != a && pic.Pixel(x, y) != b;
+  return n;
+}
+
+uint32_t Opaque(COLORREF c) { return 0xFF000000u | c; }
+
+class EShapeOverlay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    auto rp = std::make_unique<RenderParams>();
+    rp->SetTitle(u"EShape");
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = 1;
+    pen.Width = 0.3f;
+    rp->AddArcPens(&pen, 1, 1);
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = 1;
+    brush.Pattern = 0;  // solid
+    rp->AddPolBrushes(&brush, 1, 1);
+    _PNTPAT plain;
+    plain.Range0 = plain.Range1 = 1;
+    rp->AddPntPats(&plain, 1, 1);
+    data.project.AddRenderParams(rp.release());
+    RegisterEShapeDrawers(painter.Drawers());
+    ASSERT_EQ(AttachUnitView(painter, picture, data.project, 1000), 1);
+    painter.UpdateTransform();
+    mode.EditShape = 1;
+    painter.SetDispMode(&mode);
+    shapes = data.project.GetEShape();
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_NE(data.project.FindRenderParams(u"EShape"), nullptr);
+    ASSERT_EQ(shapes->FindRenderParams(), data.project.FindRenderParams(u"EShape"));
+    ASSERT_NE(RenderParams::FindArcPen(shapes->FindRenderParams(), 1, 1), nullptr);
+    ASSERT_NE(RenderParams::FindPolBrush(shapes->FindRenderParams(), 1, 1), nullptr);
+    ASSERT_NE(RenderParams::FindPntPat(shapes->FindRenderParams(), 1, 1), nullptr);
+  }
+  void Draw() {
+    PaintDrawArgs a = painter.MakeDrawArgs();
+    a.graphics = nullptr;
+    DrawEditShapes(a);
+  }
+  KvtEShapeElmLine& AddLine(std::vector<_FPOINT> points, int type = kEShapePolyline, COLORREF colour = kRed) {
+    auto line = std::make_unique<KvtEShapeElmLine>(1, type == kEShapeArrowLine);
+    line->m_Points = std::move(points);
+    line->m_Line.type = 1;
+    line->m_Line.col = Opaque(colour);
+    line->m_Line.fix = 1;
+    KvtEShapeElmLine& ref = *line;
+    shapes->AddElm(std::move(line));
+    return ref;
+  }
+  // A symbol of its own pack, fixed on paper.
+  void AddPoint(_FPOINT at, int symbol, float size) {
+    auto point = std::make_unique<KvtEShapePoint>(1);
+    point->pos = at;
+    point->m_Pack.symbol = symbol;
+    point->m_Pack.size = size;
+    point->m_Pack.fix = 1;
+    point->m_Pack.bylayer = 0;
+    shapes->AddElm(std::move(point));
+  }
+  PaintPicture picture{100, 100};
+  PaintProject data{1};
+  KvtPaint painter;
+  PaintDispMode mode;
+  KvtEShape* shapes = nullptr;
+};
+
+}  // namespace
+
+TEST(EShapeLabels, PairsFlaggedTwoJoinedByLineFeeds) {
+  KvtEShapeText e(0);
+  e.SetKey(u"a", u"A", 2);
+  e.SetKey(u"b", u"B", 0);
+  e.SetKey(u"c", u"C", 3);
+  EXPECT_EQ(EShapeLabelText(e), u"A\nC");
+}
+
+TEST(EShapeLabels, AnchorSitsHalfWayAlongTheLongestVisiblePiece) {
+  // Leaves the view at x = 100 and comes back: the second piece is longer.
+  const _FPOINT pts[] = {{10, 50, 0}, {30, 50, 0}, {30, 150, 0}, {60, 150, 0}, {60, 40, 0}, {90, 40, 0}};
+  const _FRECT clip(0, 0, 100, 100);
+  _FPOINT at;
+  ASSERT_TRUE(EShapeLineLabelAnchor(pts, 6, clip, 1, 1, at));
+  // Runs: (10,50)-(30,50)-(30,100), 70 long, then (60,100)-(60,40)-(90,40), 90 long.
+  EXPECT_NEAR(at.x, 60, 1e-9);
+  EXPECT_NEAR(at.y, 55, 1e-9);
+  const _FPOINT outside[] = {{200, 200, 0}, {300, 200, 0}};
+  EXPECT_FALSE(EShapeLineLabelAnchor(outside, 2, clip, 1, 1, at));
+}
+
+TEST_F(EShapeOverlay, PolylineIsDrawnInItsPackColour) {
+  AddLine({{10, 50, 0}, {90, 50, 0}});
+  Draw();
+  EXPECT_GT(CountPixels(picture, kRed, 10, 48, 90, 53), 70);
+  EXPECT_EQ(CountPixels(picture, kRed, 0, 0, 100, 45), 0);
+}
+
+TEST_F(EShapeOverlay, HiddenLayerAndSwitchOffDrawNothingHiddenFlagStillDraws) {
+  KvtEShapeElmLine& line = AddLine({{10, 50, 0}, {90, 50, 0}});
+  line.SetHidden(1);
+  shapes->GetLayerAt(0)->SetHidden(1);
+  Draw();
+  EXPECT_EQ(CountPixels(picture, kRed), 0);
+  shapes->GetLayerAt(0)->SetHidden(0);
+  mode.EditShape = 0;
+  painter.SetDispMode(&mode);
+  Draw();
+  EXPECT_EQ(CountPixels(picture, kRed), 0);
+  mode.EditShape = 1;
+  painter.SetDispMode(&mode);
+  Draw();
+  EXPECT_GT(CountPixels(picture, kRed), 70);
+}
+
+TEST_F(EShapeOverlay, NoPenEntryOrOneVertexDrawsNothing) {
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 7;
+  AddLine({{10, 20, 0}});
+  Draw();
+  EXPECT_EQ(CountPixels(picture, kWhitePx), 100 * 100);
+}
+
+TEST_F(EShapeOverlay, TriangleHeadPullsTheLineBackAndTouchesTheStoredEnd) {
+  // 4 mm at 96 dpi: a head of 15.1 pixels, the line pulled back by 7.56.
+  KvtEShapeElmLine& line = AddLine({{20, 50, 0}, {80, 50, 0}}, kEShapeArrowLine, kBlue);
+  line.m_Line.arrowS = 1;
+  line.m_Line.arrowSS = 4;
+  line.m_Line.arrowE = 0;
+  Draw();
+  // The apex on the stored first vertex, the base 15 pixels along the line.
+  EXPECT_EQ(picture.Pixel(21, 50), kBlue);
+  EXPECT_EQ(picture.Pixel(33, 44), kBlue);
+  EXPECT_EQ(picture.Pixel(33, 56), kBlue);
+  EXPECT_EQ(picture.Pixel(18, 50), kWhitePx);
+  // The same element as a plain polyline: no head.
+  line.Type = kEShapePolyline;
+  picture.~PaintPicture();
+  new (&picture) PaintPicture(100, 100);
+  ASSERT_EQ(AttachUnitView(painter, picture, data.project, 1000), 1);
+  painter.UpdateTransform();
+  painter.SetDispMode(&mode);
+  Draw();
+  EXPECT_EQ(picture.Pixel(33, 44), kWhitePx);
+  EXPECT_EQ(picture.Pixel(21, 50), kBlue);
+}
+
+TEST_F(EShapeOverlay, ArrowHeadShapes) {
+  const POINT from{20, 50}, tip{50, 50};
+  struct Case {
+    void (*draw)(HxGdiGraphics*, HDC, POINT, POINT, double, COLORREF);
+    POINT inside, outside;
+  } cases[] = {
+      {DrawArrowHeadTriangle, {55, 50}, {58, 45}},  // apex 10 past the tip, base 10 behind
+      {DrawArrowHeadSquare, {44, 44}, {58, 50}},    // 15 wide, centred on the tip
+      {DrawArrowHeadCircle, {50, 41}, {42, 42}},    // radius 10
+      {DrawArrowHeadDiamond, {59, 50}, {44, 44}},
+  };
+  for (const Case& c : cases) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    c.draw(nullptr, picture.dc, from, tip, 20, kGreen);
+    EXPECT_EQ(picture.Pixel(c.inside.x, c.inside.y), kGreen);
+    EXPECT_EQ(picture.Pixel(c.outside.x, c.outside.y), kWhitePx);
+  }
+  // Coinciding points draw nothing.
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  DrawArrowHeadTriangle(nullptr, picture.dc, tip, tip, 20, kGreen);
+  EXPECT_EQ(CountPixels(picture, kGreen), 0);
+}
+
+TEST_F(EShapeOverlay, PolygonIsFilledWithItsFillColour) {
+  auto area = std::make_unique<KvtEShapeElmArea>(1);
+  area->m_Points = {{20, 20, 0}, {80, 20, 0}, {80, 80, 0}, {20, 80, 0}, {20, 20, 0}};
+  area->m_Line.type = 1;
+  area->m_Line.col = Opaque(kBlue);
+  area->m_Line.fix = 1;
+  area->m_Fill.type = 1;
+  area->m_Fill.col = Opaque(kGreen);
+  shapes->AddElm(std::move(area));
+  Draw();
+  EXPECT_EQ(picture.Pixel(50, 50), kGreen);
+  EXPECT_EQ(picture.Pixel(10, 50), kWhitePx);
+}
+
+TEST_F(EShapeOverlay, EllipseAxisAlignedAndTurned) {
+  for (double turn : {0.0, 30.0}) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    auto ellipse = std::make_unique<KvtEShapeEllipse>(1);
+    const double t = turn * M_PI / 180;
+    ellipse->m_P[0] = {50, 50, 0};
+    ellipse->m_P[1] = {50 + 30 * std::cos(t), 50 + 30 * std::sin(t), 0};
+    ellipse->m_P[2] = {50, 60, 0};
+    ellipse->m_P[3] = ellipse->m_P[1];
+    ellipse->m_Line.type = 1;
+    ellipse->m_Line.col = Opaque(kBlue);
+    ellipse->m_Line.fix = 1;
+    ellipse->m_Fill.type = 1;
+    ellipse->m_Fill.col = Opaque(kGreen);
+    shapes->RemoveElm(1, 1);
+    shapes->AddElm(std::move(ellipse));
+    Draw();
+    EXPECT_EQ(picture.Pixel(50, 50), kGreen) << turn;
+    // Along the first axis 25 units out is inside; across it 15 out is not.
+    const int ax = static_cast<int>(std::lround(50 + 25 * std::cos(t))), ay = static_cast<int>(std::lround(50 - 25 * std::sin(t)));
+    EXPECT_EQ(picture.Pixel(ax, ay), kGreen) << turn;
+    const int cx = static_cast<int>(std::lround(50 - 15 * std::sin(t))), cy = static_cast<int>(std::lround(50 - 15 * std::cos(t)));
+    EXPECT_EQ(picture.Pixel(cx, cy), kWhitePx) << turn;
+  }
+}
+
+TEST_F(EShapeOverlay, PointWithoutImageIsASixPixelCircle) {
+  AddPoint({50, 50, 0}, 1, 2.5f);
+  Draw();
+  EXPECT_EQ(picture.Pixel(56, 50), 0u);
+  EXPECT_EQ(picture.Pixel(44, 50), 0u);
+  EXPECT_EQ(picture.Pixel(50, 50), kWhitePx);
+  EXPECT_EQ(picture.Pixel(58, 50), kWhitePx);
+}
+
+TEST_F(EShapeOverlay, TinyPointAndMissingSymbolDrawNothing) {
+  AddPoint({50, 50, 0}, 1, 0.6f);  // 2 pixels
+  AddPoint({20, 20, 0}, 99, 2.5f);
+  Draw();
+  EXPECT_EQ(CountPixels(picture, kWhitePx), 100 * 100);
+}
+
+TEST_F(EShapeOverlay, TextIsDrawnFromItsTopLeftWithItsMask) {
+  auto text = std::make_unique<KvtEShapeText>(1);
+  text->pos = {20, 80, 0};  // device (20, 20)
+  text->string = u"MMM";
+  text->m_Pack.bylayer = 0;
+  text->m_Pack.fix = 1;
+  text->m_Pack.size[0] = 5;
+  text->m_Pack.mask = 1;
+  text->m_Pack.col2 = Opaque(kGreen);
+  shapes->AddElm(std::move(text));
+  Draw();
+  EXPECT_GT(CountPixels(picture, 0, 20, 20, 70, 45), 10);
+  EXPECT_GT(CountPixels(picture, kGreen, 20, 20, 70, 45), 10);
+  EXPECT_EQ(CountPixels(picture, 0, 0, 0, 19, 100), 0);
+  EXPECT_EQ(CountPixels(picture, 0, 0, 0, 100, 18), 0);
+}
+
+TEST_F(EShapeOverlay, LineLabelFromPairsFlaggedTwo) {
+  KvtEShapeElmLine& line = AddLine({{10, 20, 0}, {90, 20, 0}});
+  line.SetKey(u"name", u"W", 2);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 4;
+  Draw();
+  // Centred on the middle of the line (device (50, 80)).
+  EXPECT_GT(CountOther(picture, kWhitePx, kRed, 40, 70, 60, 90), 5);
+  EXPECT_EQ(CountOther(picture, kWhitePx, kRed, 0, 0, 30, 100), 0);
+  line.SetKey(u"name", u"W", 0);
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  Draw();
+  EXPECT_EQ(CountOther(picture, kWhitePx, kRed, 0, 0, 100, 100), 0);
+}
