@@ -22,6 +22,9 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The version-6 catalogue block; level i of the file is read into level i,
+  // levels the catalogue lacks are made.
+  BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
 
   int GetLayerCount() const { return static_cast<int>(m_Layers.size()); }
   KvtWaiLayer* GetLayer(int i) const;

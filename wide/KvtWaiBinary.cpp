@@ -10,6 +10,11 @@
 #include "util/HxFileBase.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
+#include "wide/WaiBlockIo.h"
+
+using waiblock::Finish;
+using waiblock::Refuse;
+using waiblock::SetError;
 
 namespace {
 
@@ -76,10 +81,6 @@ static_assert(sizeof(BitMaskBlock) == kBitMaskBlockSize && offsetof(BitMaskBlock
 static_assert(sizeof(RegBlock) == kRegBlockSize);
 static_assert(sizeof(CatalogueHead) == kCatalogueHeadSize && offsetof(CatalogueHead, DrawAllLayer) == 32);
 
-void SetError(int* error, int code) {
-  if (error) *error = code;
-}
-
 // Reads a whole section of `length` bytes at base + offset; false when it does
 // not lie wholly inside the file.
 bool ReadSection(CFile* file, uint64_t base, int64_t offset, void* data, uint64_t length) {
@@ -88,23 +89,6 @@ bool ReadSection(CFile* file, uint64_t base, int64_t offset, void* data, uint64_
 
 int64_t SectionEnd(const _FILEPTR& entry) {
   return entry.offset > 0 && entry.length > 0 ? entry.offset + entry.length : 0;
-}
-
-// A block that is not of the current form: the file goes back to its start.
-BOOL Refuse(CFile* file, uint64_t base, int* error) {
-  file->Seek(static_cast<int64_t>(base), CFile::begin);
-  SetError(error, 1);
-  return FALSE;
-}
-
-// Leaves the file after a block's last section (at its end when shorter) and
-// reports whether every section was read.
-BOOL Finish(CFile* file, uint64_t base, int64_t end, bool whole, int* error) {
-  const uint64_t length = file->GetLength();
-  const uint64_t after = base + static_cast<uint64_t>(end);
-  file->Seek(static_cast<int64_t>(after <= length ? after : length), CFile::begin);
-  SetError(error, whole ? 0 : 1);
-  return whole ? TRUE : FALSE;
 }
 
 // Writes bytes over an earlier place of the file and comes back to the end.
@@ -127,25 +111,17 @@ _FILEPTR EntryFrom(int32_t count, uint64_t start, uint64_t end, uint64_t base) {
 
 // ---- the level block ------------------------------------------------------------------
 
-BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress*) {
+BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   const uint64_t base = file->GetPosition();
   LevelHead h{};
   if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kLevelHeadSize || h.Version < kVersion) {
-    // Older level forms are only read through their catalogue.
-    return Refuse(file, base, error);
+    Refuse(file, base, nullptr);
+    return ReadBinaryV6(file, error, progress);
   }
-  m_Color = static_cast<COLORREF>(h.Color);
-  m_ColorTP = static_cast<COLORREF>(h.ColorTP);
-  m_Hide = h.Hide;
-  m_TopLevel = h.TopLevel;
-  m_NoGdiplus = h.NoGdiplus;
+  waiblock::TakeOptions(*this, h);
   m_Transparent = h.Transparent;
-  m_BitMask.BitMask = h.BitMask;
-  m_Blend = h.Blend;
-  m_Alpha = h.Alpha;
   m_SlaveLayer = h.SlaveLayer;
-  m_ScaleDispControl = h.Scale;
   m_TransparentEx = h.TransparentEx;
   std::u16string title;
   ReadFilePtrString(file, &h.Title, title, base, 0);
@@ -287,8 +263,10 @@ BOOL KvtWai::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   const uint64_t base = file->GetPosition();
   CatalogueHead h{};
-  if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kCatalogueHeadSize || h.Version < kVersion)
-    return Refuse(file, base, error);
+  if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kCatalogueHeadSize || h.Version < kVersion) {
+    Refuse(file, base, nullptr);
+    return ReadBinaryV6(file, error, progress);
+  }
   m_WaiCache = h.WaiCache;
   m_DrawAllLayer = h.DrawAllLayer;
   bool whole = true;

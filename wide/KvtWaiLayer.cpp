@@ -55,3 +55,18 @@ void KvtWaiLayer::RemoveAllImages() {
   m_pPool->Reset();
   SetModified(TRUE);
 }
+
+void KvtWaiLayer::ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(&dst[i], &src[i], sizeof src[i]);
+    dst[i].Image = nullptr;
+  }
+}
+
+int KvtWaiLayer::ImagesTo32(const _KvtWaiImage* src, _KvtWaiImage32* dst, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::memcpy(&dst[i], &src[i], sizeof dst[i]);
+    dst[i].Reserved = 0;
+  }
+  return n;
+}

@@ -45,6 +45,13 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(sizeof(_KvtWaiImageF) == 756, "image records are stored as 756 bytes");
 static_assert(sizeof(_KvtWaiImage) == 768);
 
+// The image record of version-6 blocks: the stored record and 4 reserved bytes.
+struct _KvtWaiImage32 {
+  _KvtWaiImageF Record;
+  uint32_t Reserved;
+};
+static_assert(sizeof(_KvtWaiImage32) == 760);
+
 // Status bits of an entry.
 enum : uint8_t { kWaiImageRead = 0x01, kWaiImageTiledTiff = 0x10, kWaiImageLoadBits = 0x0F };
 
@@ -70,6 +77,10 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The version-6 level block at the file's position: records of 760 bytes
+  // over a raw path pool of UTF-16 or narrow (CP932) texts. Narrow paths are
+  // converted once, logged and leave the level modified.
+  BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
 
   // ---- entries and pool ----------------------------------------------------
   int GetImageCount() const { return static_cast<int>(m_Images.size()); }
@@ -83,6 +94,9 @@ public:
   // Replaces entry i (0 when out of range); modified only when the bytes differ.
   int SetEntry(int i, const _KvtWaiImage& entry);
   void RemoveAllImages();
+  // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
+  static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
+  static int ImagesTo32(const _KvtWaiImage* src, _KvtWaiImage32* dst, int n);
 
   KvtWai* GetOwner() const { return m_pOwner; }
   void SetOwner(KvtWai* wai) { m_pOwner = wai; }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "util/HxLog.h"
 #include "util/HxMemFile.h"
+#include "util/HxTestDir.h"
 #include "wide/KvtWai.h"
 
 namespace {
@@ -402,4 +404,180 @@ TEST(KvtWaiBinary, ReadsBlocksWrittenFromTheLayoutTable) {
   for (int i = 0; i < At<int32_t>(one, 68); ++i)
     std::memcpy(mine.data() + records + static_cast<size_t>(i) * 756, one.data() + records + static_cast<size_t>(i) * 756, 4);
   EXPECT_EQ(mine, one);
+
+  Catalogue old(0);
+  ASSERT_TRUE(ReadInto(old, load("catalogue-v6.bin")));
+  ASSERT_EQ(old.GetLayerCount(), 2);
+  EXPECT_EQ(old.GetCacheSize(), 64);
+  ASSERT_EQ(old.GetLayer(0)->GetImageCount(), 2);
+  EXPECT_EQ(std::u16string(old.GetLayer(0)->GetImagePath(old.GetLayer(0)->GetImage(1))), u"b.wnai");
+  EXPECT_EQ(old.GetLayer(0)->GetImage(1)->Frame.CoordType, 2);
+  EXPECT_EQ(old.GetLayer(0)->m_BitMask.BitMask, 3);
+  EXPECT_EQ(old.GetLayer(1)->GetImageCount(), 0);
+}
+
+// ---- version 6 ------------------------------------------------------------------------
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, size_t at, int64_t v) {
+  const int32_t x = static_cast<int32_t>(v);
+  std::memcpy(b.data() + at, &x, 4);
+}
+
+void Put64(std::vector<uint8_t>& b, size_t at, int64_t v) { std::memcpy(b.data() + at, &v, 8); }
+
+// A version-6 level: header, two 760-byte records, the raw path pool, a
+// bit-mask block; the records' path fields are the given pool offsets.
+std::vector<uint8_t> LevelV6(bool wide, const std::vector<uint8_t>& pool, int32_t off0, int32_t off1) {
+  std::vector<uint8_t> b(556, 0);
+  Put32(b, 0, 556);
+  Put32(b, 4, 6);
+  Put32(b, 12, wide ? 1 : 0);
+  Put32(b, 16, 0x0000FF);
+  Put32(b, 20, 0x00FFFF);
+  b[24] = 1;   // Hide
+  b[25] = 1;   // TopLevel
+  b[28] = 7;   // BitMask
+  b[30] = 99;  // Alpha
+  const size_t records = b.size();
+  b.resize(records + 2 * 760, 0);
+  for (int i = 0; i < 2; ++i) {
+    const size_t r = records + static_cast<size_t>(i) * 760;
+    Put32(b, r, i == 0 ? off0 : off1);
+    Put32(b, r + 4, 20 + i);
+    b[r + 12] = 0x11;  // status: read as 0
+    b[r + 64] = 1;
+  }
+  Put32(b, 60, 2 * 760);
+  Put32(b, 64, 2);
+  Put64(b, 68, static_cast<int64_t>(records));
+  const size_t poolAt = b.size();
+  b.insert(b.end(), pool.begin(), pool.end());
+  Put32(b, 76, static_cast<int64_t>(pool.size()));
+  Put64(b, 84, static_cast<int64_t>(poolAt));
+  const size_t mask = b.size();
+  b.resize(mask + 180, 0);
+  Put32(b, mask, 180);
+  b[mask + 16] = 7;
+  b[mask + 17] = 0x42;
+  Put32(b, 92, 180);
+  Put32(b, 96, 1);
+  Put64(b, 100, static_cast<int64_t>(mask));
+  return b;
+}
+
+std::vector<uint8_t> WidePool(const std::u16string& a, const std::u16string& b) {
+  std::vector<uint8_t> pool(4, 0);
+  for (const std::u16string* s : {&a, &b}) {
+    for (char16_t c : *s) {
+      pool.push_back(static_cast<uint8_t>(c & 0xFF));
+      pool.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    pool.push_back(0);
+    pool.push_back(0);
+  }
+  return pool;
+}
+
+std::vector<uint8_t> CatalogueV6(const std::vector<std::vector<uint8_t>>& levels) {
+  std::vector<uint8_t> b(292, 0);
+  Put32(b, 0, 292);
+  Put32(b, 4, 6);
+  Put32(b, 16, static_cast<int64_t>(levels.size()));
+  Put32(b, 20, 32);
+  b[32] = 1;
+  b.resize(292 + 16 * levels.size(), 0);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    Put32(b, 292 + 16 * i, static_cast<int64_t>(levels[i].size()));
+    Put64(b, 292 + 16 * i + 8, static_cast<int64_t>(b.size()));
+    b.insert(b.end(), levels[i].begin(), levels[i].end());
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST(KvtWaiBinaryV6, WidePathsComeFromTheRawPoolByOffset) {
+  // Two texts: "a.tif" at 4, "photo.wnai" at 16.
+  const std::vector<uint8_t> block = LevelV6(true, WidePool(u"a.tif", u"photo.wnai"), 16, 4);
+  KvtWaiLayer level;
+  ASSERT_TRUE(ReadInto(level, block));
+  EXPECT_FALSE(level.IsModified());
+  EXPECT_EQ(level.GetFormatVersion(), 600);
+  EXPECT_EQ(level.m_Color, 0x0000FFu);
+  EXPECT_EQ(level.m_TopLevel, 1);
+  EXPECT_EQ(level.m_Alpha, 99);
+  EXPECT_EQ(level.m_BitMask.BitMask, 7);
+  EXPECT_EQ(level.m_BitMask.BitMaskC, 0x42);
+  ASSERT_EQ(level.GetImageCount(), 2);
+  EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(0))), u"photo.wnai");
+  EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(1))), u"a.tif");
+  EXPECT_EQ(level.GetImage(1)->WE, 21);
+  EXPECT_EQ(level.GetImage(0)->Status, 0);
+  // Written again in the current form, it reads back the same.
+  KvtWaiLayer back;
+  ASSERT_TRUE(ReadInto(back, WriteLevel(level)));
+  EXPECT_EQ(std::u16string(back.GetImagePath(back.GetImage(0))), u"photo.wnai");
+}
+
+TEST(KvtWaiBinaryV6, OffsetsOutsideThePoolReadAsEmptyPaths) {
+  const std::vector<uint8_t> pool = WidePool(u"a.tif", u"b.tif");
+  for (int32_t offset : {-4, static_cast<int32_t>(pool.size()), 0x7FFFFFFF}) {
+    KvtWaiLayer level;
+    ASSERT_TRUE(ReadInto(level, LevelV6(true, pool, offset, 4))) << offset;
+    EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(0))), u"") << offset;
+    EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(1))), u"a.tif");
+  }
+  // A pool whose last text has no terminator ends at the pool's end.
+  std::vector<uint8_t> open = pool;
+  open.resize(open.size() - 2);
+  KvtWaiLayer level;
+  ASSERT_TRUE(ReadInto(level, LevelV6(true, open, 16, 4)));
+  EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(0))), u"b.tif");
+}
+
+TEST(KvtWaiBinaryV6, NarrowPathsAreConvertedFromCp932AndLeaveTheLevelModified) {
+  // "地図.tif" in CP932 (0x926E 0x907D), then a text with a broken lead byte.
+  std::vector<uint8_t> pool = {0, 0, 0, 0, 0x92, 0x6E, 0x90, 0x7D, '.', 't', 'i', 'f', 0, 'x', 0x81, 0};
+  const std::vector<uint8_t> block = LevelV6(false, pool, 4, 13);
+  HxTestDir dir;
+  ASSERT_TRUE(HxLogOpen(dir.WPath("wai.log").c_str(), 1));
+  KvtWaiLayer level;
+  ASSERT_TRUE(ReadInto(level, block));
+  HxLogClose();
+  const std::string log = dir.Read("wai.log");
+  const std::string line = "KvtStringBuf::SJis->Uni";
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once per level";
+  EXPECT_TRUE(level.IsModified());
+  EXPECT_EQ(std::u16string(level.GetImagePath(level.GetImage(0))), u"\u5730\u56F3.tif");
+  const std::u16string broken = level.GetImagePath(level.GetImage(1));
+  ASSERT_FALSE(broken.empty());
+  EXPECT_EQ(broken[0], u'x');
+}
+
+TEST(KvtWaiBinaryV6, CatalogueMakesTheLevelsItLacksAndFallsBackFromTheCurrentForm) {
+  const std::vector<uint8_t> level = LevelV6(true, WidePool(u"a.tif", u"b.tif"), 4, 16);
+  const std::vector<uint8_t> block = CatalogueV6({level, level, level});
+  Catalogue wai(1);
+  ASSERT_TRUE(ReadInto(wai, block));
+  EXPECT_EQ(wai.GetFormatVersion(), 600);
+  EXPECT_EQ(wai.GetCacheSize(), 32);
+  EXPECT_EQ(wai.GetDrawAllLayer(), 1);
+  ASSERT_EQ(wai.GetLayerCount(), 3);
+  EXPECT_EQ(wai.GetLayer(2)->GetImageCount(), 2);
+  EXPECT_EQ(wai.GetLayer(2)->GetOwner(), &wai);
+  EXPECT_FALSE(wai.IsModified());
+  // Truncations and a level count the file cannot hold are refused.
+  for (size_t n = 0; n < block.size(); n += 37) {
+    Catalogue back(0);
+    EXPECT_FALSE(ReadInto(back, std::vector<uint8_t>(block.begin(), block.begin() + static_cast<long>(n)))) << n;
+  }
+  std::vector<uint8_t> bad = block;
+  Put32(bad, 16, 0x7FFFFFFF);
+  Catalogue back(0);
+  EXPECT_FALSE(ReadInto(back, bad));
+  EXPECT_EQ(back.GetLayerCount(), 0);
 }
