@@ -94,6 +94,21 @@ public:
   // Replaces entry i (0 when out of range); modified only when the bytes differ.
   int SetEntry(int i, const _KvtWaiImage& entry);
   void RemoveAllImages();
+  // The first entry's frame (0 when the level is empty) and coordinate type.
+  int GetFirstCoordInfo(_COORDINFO& dst) const;
+  int GetFirstImageType() const;
+  int IsFirstImageType(int type) const { return GetFirstImageType() == type ? 1 : 0; }
+  void ClearImagePointer(int i);
+  // Stores the mode as the process-wide comparison mode and sorts the
+  // entries by CompareWaiImages when there are at least two. Entries of
+  // equal keys keep their order.
+  void SortImages(int mode);
+  // < 0: a sorts before b, by the process-wide mode: 0 path (without regard
+  // to case), 1..4 coordinate type then a corner of the frame, 5 WE,
+  // 10 resolution; other modes and ties compare equal here.
+  int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
+  static int GetCompareMode();
+
   // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
   static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
   static int ImagesTo32(const _KvtWaiImage* src, _KvtWaiImage32* dst, int n);

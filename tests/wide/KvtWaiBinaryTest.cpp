@@ -581,3 +581,102 @@ TEST(KvtWaiBinaryV6, CatalogueMakesTheLevelsItLacksAndFallsBackFromTheCurrentFor
   EXPECT_FALSE(ReadInto(back, bad));
   EXPECT_EQ(back.GetLayerCount(), 0);
 }
+
+// ---- entry order ----------------------------------------------------------------------
+
+namespace {
+
+std::vector<int> WeOrder(const KvtWaiLayer& level) {
+  std::vector<int> out;
+  for (int i = 0; i < level.GetImageCount(); ++i) out.push_back(level.GetImage(i)->WE);
+  return out;
+}
+
+}  // namespace
+
+TEST(KvtWaiImageOrder, ModesSortByTheirKeysAndKeepTiesInOrder) {
+  struct Spec {
+    int we, type;
+    double x0, y0, x2, y2, res;
+    const char16_t* path;
+  };
+  // Plane frames: corner 0 and corner 2 (x, y); a degree and a paper frame sort after by type.
+  const Spec specs[] = {
+      {0, 2, 0, 0, 0, 0, 5, u"d.tif"},
+      {1, 1, 30, 10, 5, 90, 3, u"B.tif"},
+      {2, 1, 20, 10, 1, 80, 1, u"a.tif"},
+      {3, 1, 10, 20, 9, 70, 4, u"C.tif"},
+      {4, 1, 20, 10, 2, 80, 2, u"b.tif"},
+  };
+  KvtWaiLayer level;
+  for (const Spec& s : specs) {
+    _KvtWaiImage e = Entry(s.we, s.type, 0);
+    CoordInfoPoint* qp = s.type == 1 ? e.Frame.RectQP : e.Frame.DegQP;
+    qp[0].x = s.x0;
+    qp[0].y = s.y0;
+    qp[2].x = s.x2;
+    qp[2].y = s.y2;
+    e.WE = s.we;
+    e.Resolution = s.res;
+    level.SetImagePath(&e, s.path);
+    level.AppendEntry(e);
+  }
+  struct Case {
+    int mode;
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {5, {0, 1, 2, 3, 4}},
+      {1, {2, 4, 1, 3, 0}},  // corner-0 y, then x
+      {2, {3, 2, 4, 1, 0}},  // corner-0 x, then y
+      {3, {3, 2, 4, 1, 0}},  // corner-2 y, then x
+      {4, {2, 4, 1, 3, 0}},  // corner-2 x, then y
+      {10, {2, 4, 1, 3, 0}},
+      {0, {2, 4, 1, 3, 0}},  // a, then b and B in the order they had, C, d
+      {7, {2, 4, 1, 3, 0}},  // no key: the order stays
+  };
+  for (const Case& c : cases) {
+    level.SortImages(c.mode);
+    EXPECT_EQ(KvtWaiLayer::GetCompareMode(), c.mode);
+    EXPECT_EQ(WeOrder(level), c.order) << "mode " << c.mode;
+  }
+  _COORDINFO first{};
+  EXPECT_EQ(level.GetFirstCoordInfo(first), 1);
+  EXPECT_EQ(level.GetFirstImageType(), 1);
+  EXPECT_EQ(first.RectQP[0].x, 20);
+  KvtWaiLayer empty;
+  empty.SortImages(1);
+  EXPECT_EQ(empty.GetFirstImageType(), 0);
+  EXPECT_EQ(empty.GetFirstCoordInfo(first), 0);
+}
+
+TEST(KvtWaiImageOrder, PaperFramesSortByOriginAndScaledSize) {
+  struct Spec {
+    int we;
+    double a, b, w, h, s;
+  };
+  // a, b: origin; w, h: size; s: scale denominator.
+  const Spec specs[] = {{0, 5, 1, 1000, 0, 1000}, {1, 4, 3, 0, 2000, 1000}, {2, 4, 2, 0, 0, 1000}};
+  KvtWaiLayer level;
+  for (const Spec& s : specs) {
+    _KvtWaiImage e = Entry(s.we, 3, 0);
+    e.Frame.PaperOrigin.x = s.a;
+    e.Frame.PaperOrigin.y = s.b;
+    e.Frame.PaperSize.x = s.w;
+    e.Frame.PaperSize.y = s.h;
+    e.Frame.PaperScaleDenomi = s.s;
+    e.WE = s.we;
+    level.AppendEntry(e);
+  }
+  const std::pair<int, std::vector<int>> cases[] = {
+      {1, {2, 1, 0}},  // a then b
+      {2, {0, 2, 1}},  // b then a
+      {3, {2, 0, 1}},  // a + h/s: 5, 6, 4
+      {4, {2, 0, 1}},  // b + w/s: 2, 3, 2; the tie by a + h/s: 5, 4
+  };
+  for (const auto& [mode, order] : cases) {
+    level.SortImages(5);
+    level.SortImages(mode);
+    EXPECT_EQ(WeOrder(level), order) << "mode " << mode;
+  }
+}
