@@ -1,5 +1,5 @@
-// The documents of a project that belong to subsystems built later: the image
-// catalogue and its vector slots, the elevation project, the quick
+// The documents of a project that belong to subsystems built later: the
+// vector slots of the wide-area background, the elevation project, the quick
 // and editing shapes, the background tile map, the
 // WMS and WMTS clients and the screen overlays. Each is a
 // small stored document here (the background map and the WMTS clients
@@ -24,6 +24,7 @@
 #include "web/wmts/KvtWMTSclient.h"
 #include "shape/QShape.h"
 #include "shape/KvtEShape.h"
+#include "wide/KvtWai.h"
 
 class CFile;
 class KvtImage;
@@ -46,25 +47,6 @@ public:
 
 private:
   std::vector<uint8_t> m_Stored;
-};
-
-// One level of the image catalogue; the catalogue library gives it images.
-class KvtWaiLayer {
-public:
-  virtual ~KvtWaiLayer() = default;
-  virtual int GetImageCount() const { return 0; }
-  virtual KvtImage* GetImage(int) const { return nullptr; }
-};
-
-class KvtWai : public KvtStoredDoc {
-public:
-  virtual int GetLayerCount() const { return 0; }
-  virtual KvtWaiLayer* GetLayer(int) const { return nullptr; }
-  int GetCacheSize() const { return m_nCacheSize; }
-  void SetCacheSize(int size) { m_nCacheSize = size; }
-
-private:
-  int m_nCacheSize = 128;
 };
 
 // One slot of the vector slot set; the slot library gives it its lines.

@@ -135,9 +135,10 @@ int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) {
   for (int level = 0, levels = m_pWai->GetLayerCount(); level < levels; ++level) {
     const KvtWaiLayer* images = m_pWai->GetLayer(level);
     for (int j = 0, n = images ? images->GetImageCount() : 0; j < n; ++j) {
-      const KvtImage* image = images->GetImage(j);
-      if (!image) continue;
-      CoordInfo imageFrame(*image);
+      const _KvtWaiImage* entry = images->GetImage(j);
+      if (!entry || entry->Frame.CoordType == 0) continue;
+      CoordInfo imageFrame;
+      imageFrame.SetData(entry->Frame);
       if (imageFrame.GetType() == 1) imageFrame.ConvertToDeg();
       frame.Add(imageFrame.Info());
     }

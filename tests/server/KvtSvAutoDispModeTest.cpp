@@ -80,11 +80,10 @@ private:
 
 class OneLevel : public KvtWai {
 public:
-  int GetLayerCount() const override { return 1; }
-  KvtWaiLayer* GetLayer(int index) const override { return index == 0 ? const_cast<KvtWaiLayer*>(&m_level) : nullptr; }
-
-private:
-  KvtWaiLayer m_level;
+  OneLevel() {
+    while (GetLayerCount() > 0) RemoveLayer(0, TRUE);
+    AddLayer(new KvtWaiLayer);
+  }
 };
 
 uint32_t AustraliaPixel(AutoObject& page) {

@@ -1,0 +1,145 @@
+// KvtWaiLayer: one level of an image catalogue. A level lists georeferenced
+// image files that together cover an area at one ground resolution, with the
+// display options shared by all of them. An entry holds no pixels: it holds
+// the file's path (an offset into the level's path pool), its bitmap header
+// and its frame; the pixels come on demand through the catalogue.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "doc/KvtBase.h"
+#include "platform/win/WinTypes.h"
+#include "style/ScaleDispControl.h"
+
+class KvtWai;
+class StringPool;
+
+#pragma pack(push, 4)
+// The stored image record: the first 756 bytes of an entry.
+struct _KvtWaiImageF {
+  int32_t Path;        // byte offset of the path text in the level's pool
+  int32_t WE;          // drawing-order key, smallest first
+  int32_t LevelNo;     // scratch: the level's index, written by the catalogue
+  uint8_t Status;      // bit 0: read; bit 4: tiled TIFF pyramid
+  uint8_t Hide;        // 1: not drawn
+  uint8_t Cmyk;        // 1: 32-bit pixels are CMYK
+  uint8_t Reserved;
+  double Resolution;   // pixels per metre along x
+  BITMAPINFOHEADER Header;
+  _COORDINFO Frame;
+};
+
+// One image entry: the stored record, then the loaded image (owned by the
+// catalogue's cache; null in every stored form).
+struct _KvtWaiImage : _KvtWaiImageF {
+  uint32_t Reserved32;
+  BYTE* Image;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(_KvtWaiImageF) == 756, "image records are stored as 756 bytes");
+static_assert(sizeof(_KvtWaiImage) == 768);
+
+// The image record of version-6 blocks: the stored record and 4 reserved bytes.
+struct _KvtWaiImage32 {
+  _KvtWaiImageF Record;
+  uint32_t Reserved;
+};
+static_assert(sizeof(_KvtWaiImage32) == 760);
+
+// Status bits of an entry.
+enum : uint8_t { kWaiImageRead = 0x01, kWaiImageTiledTiff = 0x10, kWaiImageLoadBits = 0x0F };
+
+// The bit-mask record handed whole to the image blitter.
+#pragma pack(push, 1)
+struct WaiBitMask {
+  uint8_t BitMask = 0;
+  uint8_t BitMaskC = 0;
+  uint8_t Reserved[2] = {};
+  COLORREF BitMaskColors[8] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(WaiBitMask) == 36);
+
+class KvtWaiLayer : public KvtBase {
+  KVT_DECLARE_DYNCREATE(KvtWaiLayer)
+
+public:
+  KvtWaiLayer();
+  ~KvtWaiLayer() override;
+
+  void SetMgr(KvtMgr* mgr) override;
+  BOOL IsModified() const override;
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The version-6 level block at the file's position: records of 760 bytes
+  // over a raw path pool of UTF-16 or narrow (CP932) texts. Narrow paths are
+  // converted once, logged and leave the level modified.
+  BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
+
+  // ---- entries and pool ----------------------------------------------------
+  int GetImageCount() const { return static_cast<int>(m_Images.size()); }
+  _KvtWaiImage* GetImage(int i) const;
+  const char16_t* GetPoolString(uint64_t offset) const;
+  const char16_t* GetImagePath(const _KvtWaiImage* entry) const;
+  uint32_t AddPoolString(const char16_t* text);
+  void SetImagePath(_KvtWaiImage* entry, const char16_t* text);
+  // Appends a copy of a full entry; the new count.
+  int AppendEntry(const _KvtWaiImage& entry);
+  // Replaces entry i (0 when out of range); modified only when the bytes differ.
+  int SetEntry(int i, const _KvtWaiImage& entry);
+  void RemoveAllImages();
+  // The first entry's frame (0 when the level is empty) and coordinate type.
+  int GetFirstCoordInfo(_COORDINFO& dst) const;
+  int GetFirstImageType() const;
+  int IsFirstImageType(int type) const { return GetFirstImageType() == type ? 1 : 0; }
+  void ClearImagePointer(int i);
+  // Stores the mode as the process-wide comparison mode and sorts the
+  // entries by CompareWaiImages when there are at least two. Entries of
+  // equal keys keep their order.
+  void SortImages(int mode);
+  // < 0: a sorts before b, by the process-wide mode: 0 path (without regard
+  // to case), 1..4 coordinate type then a corner of the frame, 5 WE,
+  // 10 resolution; other modes and ties compare equal here.
+  int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
+  static int GetCompareMode();
+
+  // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
+  static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
+  static int ImagesTo32(const _KvtWaiImage* src, _KvtWaiImage32* dst, int n);
+
+  KvtWai* GetOwner() const { return m_pOwner; }
+  void SetOwner(KvtWai* wai) { m_pOwner = wai; }
+
+  // ---- options ---------------------------------------------------------------
+  int m_Hide = 0;
+  int m_NoGdiplus = 0;
+  COLORREF m_Color = 0x808080;
+  WaiBitMask m_BitMask{};
+  int m_Transparent = 0;
+  int m_TopLevel = 0;
+  int m_TransparentEx = 0;
+  COLORREF m_ColorTP = 0xFFFFFF;
+  ScaleDispControl m_ScaleDispControl{};
+  int m_Blend = 0;
+  int m_Alpha = 128;
+  int m_SlaveLayer = 0;
+  double m_RegResoX = 0;
+  double m_RegResoY = 0;
+  int m_RegResoUnit = 0;
+
+  void SetHide(int v) { m_Hide = v; SetModified(TRUE); }
+  void SetTopLevel(int v) { m_TopLevel = v; SetModified(TRUE); }
+  int GetBitMask() const { return m_BitMask.BitMask; }
+  const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
+
+private:
+  std::vector<_KvtWaiImage> m_Images;
+  KvtWai* m_pOwner = nullptr;
+  std::unique_ptr<StringPool> m_pPool;
+};
