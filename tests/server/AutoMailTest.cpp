@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +104,7 @@ private:
   std::string m_greeting;
   std::vector<std::string> m_codes;
   int m_listen = -1;
-  bool m_stop = false;
+  std::atomic<bool> m_stop{false};  // set by the test thread, read by the server thread
   std::string m_received;
   std::thread m_thread;
 };
