@@ -42,8 +42,11 @@ POINT ChartEllipsePoint(const RECT& box, double deg) {
 }
 // The arc of an ellipse box from one angle over a sweep (degrees), both ends included.
 void ChartArc(const RECT& box, double from, double sweep, std::vector<POINT>& out) {
+  // Angles that are no numbers (a chart value of NaN or infinity) give no arc.
+  if (!std::isfinite(from) || !std::isfinite(sweep)) return;
   const double r = std::max(box.right - box.left, box.bottom - box.top) / 2.0;
-  const int n = std::clamp(static_cast<int>(std::fabs(sweep) * kDeg * r / 2) + 2, 2, 720);
+  const double steps = std::fabs(sweep) * kDeg * r / 2;
+  const int n = steps < 718 ? std::max(2, static_cast<int>(steps) + 2) : 720;
   for (int i = 0; i <= n; ++i) out.push_back(ChartEllipsePoint(box, from + sweep * i / n));
 }
 

@@ -1,6 +1,7 @@
 // The binary blocks of the image catalogue and its levels (version 700).
 // Every section is found through the block's own directory; each one is
 // checked against the bytes the file holds before anything is allocated.
+#include <cstdint>
 #include <algorithm>
 #include <cstring>
 
@@ -88,7 +89,9 @@ bool ReadSection(CFile* file, uint64_t base, int64_t offset, void* data, uint64_
 }
 
 int64_t SectionEnd(const _FILEPTR& entry) {
-  return entry.offset > 0 && entry.length > 0 ? entry.offset + entry.length : 0;
+  if (entry.offset <= 0 || entry.length <= 0) return 0;
+  // Past any file: the caller's check against the bytes present refuses it.
+  return entry.offset > INT64_MAX - entry.length ? INT64_MAX : entry.offset + entry.length;
 }
 
 // Writes bytes over an earlier place of the file and comes back to the end.

@@ -680,3 +680,20 @@ TEST(KvtWaiImageOrder, PaperFramesSortByOriginAndScaledSize) {
     EXPECT_EQ(WeOrder(level), order) << "mode " << mode;
   }
 }
+
+TEST(KvtWaiBinary, SectionsClaimingToEndPastAnyFileAreRefusedWithoutOverflow) {
+  KvtWaiLayer level;
+  Fill(level);
+  std::vector<uint8_t> b = WriteLevel(level);
+  // The title's length and offset each near half the 64-bit range: their
+  // sum passes it.
+  const int64_t huge = 8897841259083430779;
+  std::memcpy(b.data() + 52, &huge, 8);
+  std::memcpy(b.data() + 60, &huge, 8);
+  KvtWaiLayer back;
+  uint64_t position = 0;
+  ReadInto(back, b, &position);
+  EXPECT_TRUE(back.GetTitle().empty());
+  EXPECT_LE(position, b.size());
+  EXPECT_EQ(back.GetImageCount(), level.GetImageCount());
+}
