@@ -5,7 +5,7 @@
 #include <new>
 
 #include "elev/KvtHMesh.h"
-#include "geom/HxPerspective.h"
+#include "geom/HxBirdsEye.h"
 
 void Matrix4Multiply(double out[16], const double a[16], const double b[16]) { Multiply4x4(out, a, b); }
 

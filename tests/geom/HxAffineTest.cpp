@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "geom/HxAffine.h"
-#include "geom/HxPerspective.h"
+#include "geom/HxBirdsEye.h"
 #include "geom/SegmentCross.h"
 
 namespace {

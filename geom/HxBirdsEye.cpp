@@ -1,4 +1,4 @@
-#include "geom/HxPerspective.h"
+#include "geom/HxBirdsEye.h"
 
 #include <algorithm>
 #include <cmath>
