@@ -133,6 +133,14 @@ public:
   int RebuildLayer(int bNodes, int bPolygons, HxProgress* pProgress) {
     return RebuildLayer((bNodes ? 0x1 : 0) | (bPolygons ? 0x2 : 0), pProgress);
   }
+  // The variant that hands back the rebuilt layer (null on a stop, with the
+  // bound layer back as the network's layer): 0x1 node attributes, 0x2
+  // polygons built, their attributes carried over and new polygons inside
+  // another that lie in no old one excluded; 0x100 cleans first. Without
+  // bit 28 the bound layer then belongs to the network, with it it stays the
+  // caller's. No unions and no arc attributes are carried over.
+  static constexpr int kKeepSource = 1 << 28;
+  KvtLayer* RebuildLayerEx(int nFlags, HxProgress* pProgress);
   // The old layer kept while a rebuild carries attributes over.
   KvtLayer* GetSourceLayer() const { return m_pSrcLayer.get(); }
 
@@ -154,7 +162,12 @@ public:
 private:
   // A stop of the rebuild: the copy goes, the bound layer is the network's again.
   int UndoRebuild(int result);
+  // Replaces the bound layer by an emptied copy of it (points kept), which
+  // becomes the network's layer; false when no copy can be made.
+  bool StartRebuild(bool keepNames);
   bool RebuildNodes(HxProgress* pProgress, const std::u16string& base);
+  bool CarryNodeRows(HxProgress* pProgress, unsigned cap);
+  bool RebuildPolsEx(HxProgress* pProgress);
   bool RebuildArcs(HxProgress* pProgress, const std::u16string& base);
   bool RebuildPols(HxProgress* pProgress, const std::u16string& base);
   void RebuildEndIndexes();

@@ -111,22 +111,27 @@ int KvtSegNetwork::UndoRebuild(int result) {
   return result;
 }
 
-int KvtSegNetwork::RebuildLayer(int nFlags, HxProgress* pProgress) {
-  if (!m_pLayer) return -1;
+bool KvtSegNetwork::StartRebuild(bool keepNames) {
   KvtLayer* bound = m_pLayer;
   std::unique_ptr<KvtLayer> copy(bound->Dup(KvtLayer::kDupWhole));
   // No copy: nothing can be rebuilt, the bound layer stays as it is.
-  if (!copy) return -1;
+  if (!copy) return false;
   copy->FreeArcs();
   copy->FreeNodes();
   copy->FreePolygons();
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL}) copy->ClearUnions(kind);
-  copy->SetTitle(bound->GetTitle());
-  copy->SetPathName(bound->GetPathName());
+  if (keepNames) {
+    copy->SetTitle(bound->GetTitle());
+    copy->SetPathName(bound->GetPathName());
+  }
   m_pSrcLayer.reset(bound);
   m_pMadeLayer = std::move(copy);
   m_pLayer = m_pMadeLayer.get();
+  return true;
+}
 
+int KvtSegNetwork::RebuildLayer(int nFlags, HxProgress* pProgress) {
+  if (!m_pLayer || !StartRebuild(true)) return -1;
   const std::u16string base = pProgress ? pProgress->GetText() : std::u16string();
   const int r = ComposeSegments(nFlags, pProgress);
   if (r < 0) return UndoRebuild(r);
@@ -137,12 +142,41 @@ int KvtSegNetwork::RebuildLayer(int nFlags, HxProgress* pProgress) {
   return r;
 }
 
+KvtLayer* KvtSegNetwork::RebuildLayerEx(int nFlags, HxProgress* pProgress) {
+  if (!m_pLayer || !StartRebuild(false)) return nullptr;
+  const bool done = ComposeSegments(nFlags, pProgress) >= 0 && (!(nFlags & 0x1) || CarryNodeRows(pProgress, 0)) &&
+                    (!(nFlags & 0x2) || RebuildPolsEx(pProgress));
+  if (!done) {
+    UndoRebuild(-1);
+    return nullptr;
+  }
+  m_pLayer->SetTitle(m_pSrcLayer->GetTitle());
+  m_pLayer->SetPathName(m_pSrcLayer->GetPathName());
+  if (nFlags & kKeepSource) (void)m_pSrcLayer.release();
+  return m_pLayer;
+}
+
 bool KvtSegNetwork::RebuildNodes(HxProgress* pProgress, const std::u16string& base) {
+  Text(pProgress, base, u" 属性情報再構成(1/3)");
+  if (!CarryNodeRows(pProgress, 63)) return false;
   KvtLayer& old = *m_pSrcLayer;
   KvtLayer& made = *m_pLayer;
-  Text(pProgress, base, u" 属性情報再構成(1/3)");
+  LayerNodeHash after;
+  made.HashNodes(after);
+  CarryUnions(old, made, KIND_NODE, [&](int member) {
+    const _NODE* o = old.GetNode(member);
+    return o ? made.FindHashedNode(o->P, after, 0) : 0;
+  });
+  return true;
+}
+
+// Every live old node's row goes to the new node at its place: a node there,
+// an arc end within the epsilon, or a node made by splitting an arc there.
+bool KvtSegNetwork::CarryNodeRows(HxProgress* pProgress, unsigned cap) {
+  KvtLayer& old = *m_pSrcLayer;
+  KvtLayer& made = *m_pLayer;
   const int n = old.GetTableCount(KIND_NODE);
-  const RebuildPoll poll(pProgress, n, 63);
+  const RebuildPoll poll(pProgress, n, cap);
   LayerNodeHash hash;
   made.HashNodes(hash);
   const double radius = made.GetEpsilon();
@@ -154,12 +188,6 @@ bool KvtSegNetwork::RebuildNodes(HxProgress* pProgress, const std::u16string& ba
     if (v < 1) v = NodeAt(made, o->P, radius);
     if (v > 0 && made.GetDb(KIND_NODE)) made.GetDb(KIND_NODE)->CopyRecord(v, i, old.GetDb(KIND_NODE));
   }
-  LayerNodeHash after;
-  made.HashNodes(after);
-  CarryUnions(old, made, KIND_NODE, [&](int member) {
-    const _NODE* o = old.GetNode(member);
-    return o ? made.FindHashedNode(o->P, after, 0) : 0;
-  });
   return true;
 }
 
@@ -239,5 +267,31 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
     _FPOINT p;
     return old.GetPolInnerPoint(member, p, 0, 0) ? quad.SearchPoint(p, 0) : 0;
   });
+  return true;
+}
+
+bool KvtSegNetwork::RebuildPolsEx(HxProgress* pProgress) {
+  KvtLayer& old = *m_pSrcLayer;
+  KvtLayer& made = *m_pLayer;
+  _POLBUILDSTAT st{};
+  made.RebuildPolygons(0, 1, 1, &st, pProgress);
+  if (pProgress) pProgress->SetPos(0);
+  const int n = made.GetTableCount(KIND_POL);
+  const RebuildPoll poll(pProgress, n, 0);
+  LayerCoverAdapter oldAdapter(old);
+  KvtLayerCoverQuad quad;
+  quad.BuildPolygons(&oldAdapter, 0);
+  for (int j = 1; j <= n; ++j) {
+    if (poll.Stop(j)) return false;
+    if (!made.IsLive(KIND_POL, j, 0)) continue;
+    _FPOINT p;
+    if (!made.GetPolInnerPoint(j, p, 999, 0)) continue;
+    const int o = quad.SearchPoint(p, 0);
+    if (o > 0) {
+      if (made.GetDb(KIND_POL)) made.GetDb(KIND_POL)->CopyRecord(j, o, old.GetDb(KIND_POL));
+    } else if (made.GetPol(j)->PAR > 0) {
+      made.ChangeFlags(KIND_POL, j, 0, ELEM_EXCLUDED);
+    }
+  }
   return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,12 +9,14 @@
 #include "db/KvtDbServices.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/topology/Restructure.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
+#include "tests/layer/LayerBuilder.h"
 
 namespace {
 
@@ -240,6 +243,59 @@ TEST_F(Project, ReplaceLayerWithSwapMovesBothRegistryEntries) {
   EXPECT_EQ(KvtLayer::FromId(newId), old);
   EXPECT_EQ(old->GetId(), newId);
   delete old;
+}
+
+// The arc layer made of a layer's polygons takes the layer's place in its
+// project only once it is complete; the old layer goes back to the caller.
+TEST_F(Project, PolygonsToArcLayerReplacesTheLayerInItsProject) {
+  KvtMgr project;
+  KvtLayer* fields = NewLayer(u"Fields");
+  LayerBuilder b(*fields);
+  b.Arc(SquareRing(0, 0, 10));
+  b.Arc(SquareRing(20, 0, 10));
+  _POLBUILDSTAT st{};
+  fields->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+  ASSERT_EQ(fields->CountPolygons(), 2);
+  KvtDb* pols = fields->GetDb(KIND_POL);
+  pols->AddFieldNamed(0, u"owner", 0, 16);
+  const int owner = pols->FindField(u"owner");
+  ASSERT_GE(owner, 0);
+  for (int p = 1; p <= 2; ++p) pols->SetText(owner, p, p == 1 ? u"Ito" : u"Sato");
+  project.AddLayer(fields);
+  const int id = fields->GetId();
+  ASSERT_EQ(fields->GetMgr(), &project);
+
+  int replaced = 0;
+  EXPECT_EQ(PolygonsToArcLayer(*fields, 0x2, nullptr, &replaced), nullptr);
+  ASSERT_EQ(replaced, 1);
+  std::unique_ptr<KvtLayer> old(fields);  // no longer the project's
+  KvtLayer* arcs = project.GetLayerById(id);
+  ASSERT_NE(arcs, nullptr);
+  ASSERT_NE(arcs, fields);
+  EXPECT_EQ(arcs->GetId(), id);
+  EXPECT_EQ(arcs->GetTitle(), u"Fields");
+  EXPECT_EQ(ListTitles(project), u"Fields");
+  EXPECT_EQ(arcs->CountArcs(), 2);
+  KvtDb* rows = arcs->GetDb(KIND_ARC);
+  ASSERT_NE(rows, nullptr);
+  std::vector<std::u16string> owners;
+  for (int a = 1; a <= arcs->GetTableCount(KIND_ARC); ++a) {
+    char16_t buf[32] = {};
+    rows->GetText(rows->FindField(u"owner"), a, buf, 32, 0);
+    owners.emplace_back(buf);
+  }
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, (std::vector<std::u16string>{u"Ito", u"Sato"}));
+  // The old layer is intact and the caller's.
+  EXPECT_EQ(old->CountPolygons(), 2);
+  EXPECT_NE(old->GetId(), id);
+
+  // Without 0x2 the project is left as it was and the copy is handed back.
+  KvtLayer* now = project.GetLayerById(id);
+  std::unique_ptr<KvtLayer> copy = PolygonsToArcLayer(*old, 0, nullptr, &replaced);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(project.GetLayerById(id), now);
 }
 
 TEST_F(Project, SeamsAnswerForTablesAndLayers) {

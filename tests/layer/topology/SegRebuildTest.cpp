@@ -166,3 +166,83 @@ TEST(SegRebuild, RandomDamagedLayersThroughTheRebuildsNeitherCrashNorHang) {
     EXPECT_EQ(LayerEditFault(*made, false), "");
   }
 }
+
+// The variant handing back the layer: only a new polygon inside another that
+// lies in no old one is excluded; a free-standing newcomer is not.
+TEST(SegRebuild, TheVariantExcludesOnlyNewcomersWithAParent) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc(SquareRing(0, 0, 10));
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  const int field = AddEditField(L.GetDb(KIND_POL), 0, u"name");
+  L.GetDb(KIND_POL)->SetText(field, 1, u"field");
+  L.SetTitle(u"fields");
+  // An island inside the field, which is an old polygon's ground, and a
+  // hole-in-a-newcomer: a lone square far away with one more inside it.
+  KvtSegNetwork net;
+  net.SetLayer(&L, 0, 1);
+  AddAll(net, L);
+  for (const std::vector<_FPOINT>& ring : {SquareRing(2, 2, 2), SquareRing(50, 50, 10), SquareRing(52, 52, 2)})
+    net.AddPolyline(ring.data(), static_cast<int>(ring.size()));
+  KvtLayer* made = net.RebuildLayerEx(0x2 | KvtSegNetwork::kKeepSource, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(net.GetSourceLayer(), nullptr);  // the source stays ours
+  std::unique_ptr<KvtLayer> owned = net.TakeLayer();
+  ASSERT_EQ(owned.get(), made);
+  EXPECT_EQ(made->GetTitle(), u"fields");
+  EXPECT_EQ(LayerEditFault(*made), "");
+  struct Probe {
+    _FPOINT at;
+    const char16_t* name;
+    bool excluded;
+  };
+  const Probe probes[] = {
+      {{8, 8}, u"field", false},    // the old field, around the island
+      {{3, 3}, u"field", false},    // the island lies in the old field
+      {{55, 55}, u"", false},       // a newcomer without a parent
+      {{53, 53}, u"", true},        // a newcomer inside the newcomer
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << p.at.x << "," << p.at.y);
+    const int pol = made->FindPolAtPoint(p.at, 0, 0x8000);
+    ASSERT_GT(pol, 0);
+    EXPECT_EQ(TextOf(*made, KIND_POL, field, pol), p.name);
+    EXPECT_EQ(made->TestPolygonFlags(pol, ELEM_EXCLUDED) != 0, p.excluded);
+  }
+  EXPECT_EQ(L.CountPolygons(), 1);
+}
+
+TEST(SegRebuild, TheVariantCarriesNodeRowsAndStopsCleanly) {
+  auto* L = new KvtLayer;
+  LayerBuilder b(*L);
+  b.Arc({{0, 0}, {5, 0}});
+  b.Arc({{5, 0}, {10, 0}});
+  const int field = AddEditField(L->GetDb(KIND_NODE), 0, u"name");
+  for (int i = 1; i <= L->GetTableCount(KIND_NODE); ++i)
+    L->GetDb(KIND_NODE)->SetText(field, i, L->GetNode(i)->P.x == 5 ? u"junction" : u"end");
+  {
+    KvtSegNetwork net;
+    net.SetLayer(L, 0, 1);
+    AddAll(net, *L);
+    StopAt stop(1);
+    EXPECT_EQ(net.RebuildLayerEx(0x1, &stop), nullptr);
+    EXPECT_EQ(net.GetLayer(), L);
+    EXPECT_EQ(net.GetSourceLayer(), nullptr);
+    EXPECT_EQ(L->CountArcs(), 2);
+  }
+  KvtSegNetwork net;
+  net.SetLayer(L, 0, 1);
+  AddAll(net, *L);
+  KvtLayer* made = net.RebuildLayerEx(0x1, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(net.GetSourceLayer(), L);  // the network deletes the source
+  EXPECT_EQ(made->CountArcs(), 2);
+  int rows = 0;
+  for (int i = 1; i <= made->GetTableCount(KIND_NODE); ++i)
+    if (const _NODE* n = made->GetNode(i); n && n->Status == 1)
+      rows += TextOf(*made, KIND_NODE, field, i) == (n->P.x == 5 ? u"junction" : u"end");
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(made->CountPolygons(), 0);
+  EXPECT_EQ(LayerEditFault(*made), "");
+}
