@@ -2,6 +2,8 @@
 #include "layer/topology/ArcCleanup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "geom/KvtLayerCover.h"
@@ -73,6 +75,43 @@ int ArcsRepeat(const KvtLayer& layer, int a, const KvtLayer& other, int b) {
   return 1;
 }
 
+namespace {
+
+// The pairs (i < j) of live arcs of the first `count` that repeat each
+// other, in (i, j) order. Two arcs that repeat have their ends within the
+// epsilon of each other, so the smaller x of an arc's two ends differs by
+// no more than the epsilon between them: a sweep over that value meets
+// every such pair. An end that is no finite number repeats nothing.
+std::vector<std::pair<int, int>> RepeatedPairs(const KvtLayer& layer, int count) {
+  struct Key {
+    double x;
+    int id;
+  };
+  std::vector<Key> keys;
+  keys.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 1; i <= count; ++i) {
+    const _ARC* a = layer.GetArc(i);
+    if (!IsLiveArc(a)) continue;
+    const double x = std::min(a->AP[0].x, a->AP[a->nAP - 1].x);
+    if (std::isfinite(x) && std::isfinite(a->AP[0].y)) keys.push_back({x, i});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& p, const Key& q) { return p.x < q.x || (p.x == q.x && p.id < q.id); });
+  const double reach = 2 * std::fabs(layer.GetEpsilon());
+  std::vector<std::pair<int, int>> pairs;
+  for (size_t p = 0; p < keys.size(); ++p) {
+    const _ARC* a = layer.GetArc(keys[p].id);
+    for (size_t q = p + 1; q < keys.size() && keys[q].x - keys[p].x <= reach; ++q) {
+      if (layer.GetArc(keys[q].id)->nAP != a->nAP) continue;
+      const int i = std::min(keys[p].id, keys[q].id), j = std::max(keys[p].id, keys[q].id);
+      if (ArcsRepeat(layer, i, layer, j)) pairs.emplace_back(i, j);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+}  // namespace
+
 int RemoveDuplicateArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgress* progress) {
   const unsigned mask =
       progress ? HxProgress::GetStepMask(static_cast<unsigned>(layer.GetTableCount(KIND_ARC) / 10 + 1)) : 0;
@@ -82,18 +121,18 @@ int RemoveDuplicateArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgre
   if (n < 0) return n;
   if (progress && progress->IsCancelled()) return -(n + 1);
   if (progress) progress->SetPos(0);
+  // Nothing below changes a vertex, so the pairs are found at once and
+  // taken arc by arc, as the progress polls them.
+  const int count = layer.GetTableCount(KIND_ARC);
+  const std::vector<std::pair<int, int>> pairs = RepeatedPairs(layer, count);
   std::vector<int> doomed;
   bool stopped = false;
-  for (int i = 1; i <= layer.GetTableCount(KIND_ARC) && !stopped; ++i) {
-    const int count = layer.GetTableCount(KIND_ARC);
+  size_t next = 0;
+  for (int i = 1; i <= count && !stopped; ++i) {
     // A stop still lets arc i be examined.
     if (StopAt(progress, mask, i, count)) stopped = true;
-    const _ARC* a = layer.GetArc(i);
-    if (!IsLiveArc(a)) continue;
-    const int vertices = a->nAP;
-    for (int j = i + 1; j <= count; ++j) {
-      const _ARC* b = layer.GetArc(j);
-      if (!b || b->nAP != vertices || !ArcsRepeat(layer, i, layer, j)) continue;
+    for (; next < pairs.size() && pairs[next].first == i; ++next) {
+      const int j = pairs[next].second;
       if (marking) {
         MarkArc(layer, i);
         MarkArc(layer, j);

@@ -1,6 +1,7 @@
 // Arc intersection and splitting.
 #include "layer/topology/ArcIntersect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -19,11 +20,14 @@ namespace {
 
 bool Exact(const _FPOINT& p, const _FPOINT& q) { return p.x == q.x && p.y == q.y; }
 
-const _ARC* LiveArc(const KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return nullptr;
+// `count` is the layer's arc count, for loops that know it.
+const _ARC* LiveArc(const KvtLayer& layer, int id, int count) {
+  if (id < 1 || id > count) return nullptr;
   const _ARC* a = layer.GetArc(id);
   return a && a->Status == 1 && a->AP && a->nAP >= 2 ? a : nullptr;
 }
+
+const _ARC* LiveArc(const KvtLayer& layer, int id) { return LiveArc(layer, id, layer.GetTableCount(KIND_ARC)); }
 
 // What one segment pair is examined with: the two segments, their indexes
 // and arcs, and whether the pair lies in one layer.
@@ -217,6 +221,57 @@ void Collect(HxArray<_FPOINT>* points, const _FPOINT* pts, int n) {
   for (int i = 0; i < n && points; ++i) points->Add(pts[i]);
 }
 
+// Boxes over runs of an arc's segments, so that a segment lying wholly to
+// one side of a run passes over the run at once: every segment in it would
+// be turned away by the box test of SegmentContacts. A run holding a vertex
+// that is no finite number is never passed over.
+class SegmentRuns {
+public:
+  static constexpr int kRun = 8;
+
+  void Build(const _ARC& arc) {
+    m_runs.clear();
+    m_points = arc.AP;
+    m_count = arc.nAP;
+    // Short arcs are examined segment by segment.
+    if (arc.nAP < 3 * kRun) return;
+    for (int first = 0; first + 1 < arc.nAP; first += kRun) {
+      const int last = std::min(first + kRun, arc.nAP - 1);
+      Run r{arc.AP[first].x, arc.AP[first].y, arc.AP[first].x, arc.AP[first].y, true};
+      for (int i = first; i <= last; ++i) {
+        const _FPOINT& p = arc.AP[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) r.exact = false;
+        r.x1 = std::min(r.x1, p.x);
+        r.y1 = std::min(r.y1, p.y);
+        r.x2 = std::max(r.x2, p.x);
+        r.y2 = std::max(r.y2, p.y);
+      }
+      m_runs.push_back(r);
+    }
+  }
+  bool Matches(const _ARC& arc) const { return arc.AP == m_points && arc.nAP == m_count; }
+  // The last segment of the run holding segment t when the whole run lies
+  // beyond the segment pq, else -1.
+  int PassOver(int t, const _FPOINT& p, const _FPOINT& q) const {
+    const size_t r = static_cast<size_t>(t / kRun);
+    if (r >= m_runs.size()) return -1;
+    const Run& run = m_runs[r];
+    const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
+    const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
+    if (!run.exact || !(run.x2 < minX || run.x1 > maxX || run.y2 < minY || run.y1 > maxY)) return -1;
+    return static_cast<int>(r) * kRun + kRun - 1;
+  }
+
+private:
+  struct Run {
+    double x1, y1, x2, y2;
+    bool exact;
+  };
+  std::vector<Run> m_runs;
+  const _FPOINT* m_points = nullptr;
+  int m_count = 0;
+};
+
 }  // namespace
 
 int CrossArcPair(KvtLayer& layer, int a, int b, int options, const HxArray<_FPOINT>* area,
@@ -224,9 +279,21 @@ int CrossArcPair(KvtLayer& layer, int a, int b, int options, const HxArray<_FPOI
   if (!LiveArc(layer, a) || !LiveArc(layer, b)) return 0;
   const double eps = layer.GetEpsilon();
   int result = 0;
+  SegmentRuns runs;
+  runs.Build(*layer.GetArc(b));
   for (int s = 0; s + 1 < layer.GetArc(a)->nAP; ++s) {
-    for (int t = (a == b ? s + 1 : 0); t + 1 < layer.GetArc(b)->nAP; ++t) {
-      const PairView view{layer.GetArc(a), layer.GetArc(b), s, t, a == b, false, eps};
+    const int first = a == b ? s + 1 : 0;
+    for (int t = first; t + 1 < layer.GetArc(b)->nAP; ++t) {
+      const _ARC* A = layer.GetArc(a);
+      const _ARC* B = layer.GetArc(b);
+      if (t == first || t % SegmentRuns::kRun == 0) {
+        if (!runs.Matches(*B)) runs.Build(*B);
+        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1]); skip >= 0) {
+          t = skip;
+          continue;
+        }
+      }
+      const PairView view{A, B, s, t, a == b, false, eps};
       _FPOINT pts[2];
       bool overlap = false;
       int n = SegmentContacts(view, options, pts, overlap);
@@ -283,9 +350,20 @@ int CrossArcPairWith(KvtLayer& layer, int a, KvtLayer& other, int b, int options
   if (!LiveArc(layer, a) || !LiveArc(other, b)) return 0;
   const double eps = layer.GetEpsilon();
   int result = 0;
+  SegmentRuns runs;
+  runs.Build(*other.GetArc(b));
   for (int s = 0; s + 1 < layer.GetArc(a)->nAP; ++s) {
     for (int t = 0; t + 1 < other.GetArc(b)->nAP; ++t) {
-      const PairView view{layer.GetArc(a), other.GetArc(b), s, t, false, true, eps};
+      const _ARC* A = layer.GetArc(a);
+      const _ARC* B = other.GetArc(b);
+      if (t % SegmentRuns::kRun == 0) {
+        if (!runs.Matches(*B)) runs.Build(*B);
+        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1]); skip >= 0) {
+          t = skip;
+          continue;
+        }
+      }
+      const PairView view{A, B, s, t, false, true, eps};
       _FPOINT pts[2];
       bool overlap = false;
       int n = SegmentContacts(view, options, pts, overlap);
@@ -390,17 +468,21 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
     const _ARC* ak = LiveArc(layer, k);
     if (!ak || (selectedOnly && !(ak->Flag & ELEM_SELECTED))) continue;
     int retries = 0;
-    for (int j = (selection & 2) ? 1 : k; j <= layer.GetTableCount(KIND_ARC);) {
-      const _ARC* aj = LiveArc(layer, j);
-      ak = LiveArc(layer, k);
-      if (!ak) break;
-      if (!aj || ((selection & 1) && !(aj->Flag & ELEM_SELECTED)) || RectOutcodeTol(aj->Box, ak->Box, eps)) {
+    // Only a pair's crossing changes the arcs, their count and where they lie.
+    int arcs = layer.GetTableCount(KIND_ARC);
+    _FRECT box = WidenFRect(ak->Box, eps);
+    for (int j = (selection & 2) ? 1 : k; j <= arcs;) {
+      const _ARC* aj = LiveArc(layer, j, arcs);
+      if (!aj || ((selection & 1) && !(aj->Flag & ELEM_SELECTED)) || RectOutcode(aj->Box, box)) {
         ++j;
         continue;
       }
       const int rr = CrossArcPair(layer, k, j, pairOptions, area, points);
+      arcs = layer.GetTableCount(KIND_ARC);
+      ak = LiveArc(layer, k);
+      if (!ak) break;
+      box = WidenFRect(ak->Box, eps);
       if (rr != 0) {
-        if (!LiveArc(layer, k)) break;
         if (++retries < 6) {
           ++crossings;
           if (rr < 0 && !marking) continue;
