@@ -589,8 +589,10 @@ double RingArea(const HxArray<_FPOINT>& r) {
 
 TEST(ArcIntersectGeos, RandomStarRingsNodeAndPolygonizeAsGeosDoes) {
   // Seeds past 12 draw long rings, whose segments are passed over in runs.
-  // Seed 14 is left out: two of its crossings lie 2.2e-5 apart, and the thin
-  // lens between them does not survive the cutting (a known gap).
+  // Seed 14 is left out: it makes a lens 3e-5 wide between two arcs, whose
+  // segments are so short that the cutting's cross-product tolerance (the
+  // epsilon, in squared units) takes every pair of them for parallel, so the
+  // lens is cut wrongly (a known gap).
   for (int seed = 1; seed <= 18; ++seed) {
     if (seed == 14) continue;
     SCOPED_TRACE(seed);
