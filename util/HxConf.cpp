@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "platform/reg/RegKeyTree.h"
@@ -27,7 +28,9 @@ constexpr size_t kTextMax = 8191;  // a text read fills an 8,192-character buffe
 constexpr char kSettingsKey[] = "HxConf@Kvt7";
 static_assert(sizeof(kSettingsKey) == 12, "the settings key name has 11 characters");
 
-std::u16string g_target;  // set at start-up, read afterwards
+// Set at start-up, or on first reading from whichever thread reads first.
+std::mutex g_targetLock;
+std::u16string g_target;
 std::u16string g_company = u"Ondrivelia";
 std::u16string g_application = u"Kvt7App";
 
@@ -150,7 +153,10 @@ std::u16string Unescape(const std::u16string& text) {
 
 }  // namespace
 
-void HxConfSetTarget(const char16_t* target) {
+namespace {
+
+// Under g_targetLock.
+void SetTargetLocked(const char16_t* target) {
   if (!target || !*target) {
     g_target = HxModulePath(nullptr, u".ini", 0);
   } else {
@@ -159,8 +165,16 @@ void HxConfSetTarget(const char16_t* target) {
   if (g_target.size() > kTargetMax) g_target.resize(kTargetMax);
 }
 
+}  // namespace
+
+void HxConfSetTarget(const char16_t* target) {
+  const std::lock_guard<std::mutex> hold(g_targetLock);
+  SetTargetLocked(target);
+}
+
 std::u16string HxConfGetTarget() {
-  if (g_target.empty()) HxConfSetTarget(nullptr);
+  const std::lock_guard<std::mutex> hold(g_targetLock);
+  if (g_target.empty()) SetTargetLocked(nullptr);
   return g_target;
 }
 

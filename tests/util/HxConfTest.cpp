@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "HxTestDir.h"
 #include "util/HxConf.h"
@@ -150,4 +152,28 @@ TEST(HxConf, DriveMapComesFromItsSection) {
   EXPECT_EQ(HxOsPath(u"x:\\F.TXT"), dir.Path("f.txt"));  // found without regard to case
   HxOsClearDriveMap();
   HxConfSetTarget(u"@None");
+}
+
+// Settings are read from worker threads while a host may still name the
+// target: every reading sees one whole target or the other.
+TEST(HxConfTarget, ReadersOnSeveralThreadsSeeWholeTargets) {
+  const std::u16string a = u"@None", b = u"/tmp/some/settings.ini";
+  HxConfSetTarget(a.c_str());
+  std::vector<std::thread> threads;
+  std::vector<int> bad(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        if (t == 0) {
+          HxConfSetTarget(i % 2 ? a.c_str() : b.c_str());
+        } else {
+          const std::u16string seen = HxConfGetTarget();
+          if (seen != a && seen != b) ++bad[static_cast<size_t>(t)];
+          HxConfGetInt(u"Main", u"missing", 0);
+        }
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
