@@ -264,7 +264,11 @@ TEST_F(ServedPages, ManyClientsAtOnceAreAllAnswered) {
 TEST_F(ServedPages, ABlankLineFloodIsCutShort) {
   const int fd = Connect();
   ASSERT_GE(fd, 0);
-  // Far more empty lines than the socket holds: the server stops reading after a few.
+  // Far more empty lines than the socket holds: the server stops reading
+  // after a few. The first ones go at once, so that a loaded machine that is
+  // slow to start the flooding thread does not turn this into a time-out.
+  const std::string first = Repeat("\r\n", 32);
+  ASSERT_EQ(send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
   std::thread flood([fd] {
     const std::string lines = Repeat("\r\n", 1 << 20);
     send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
