@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "EShapeStyleTable.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/EShapeDrawer.h"
 #include "shape/EShapeEllipse.h"
@@ -17,6 +18,8 @@
 #include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "style/VPatStyle.h"
+#include "style/VSymbolBuilder.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -44,20 +47,7 @@ class EShapeOverlay : public ::testing::Test {
 protected:
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    auto rp = std::make_unique<RenderParams>();
-    rp->SetTitle(u"EShape");
-    _ARCPEN pen;
-    pen.Range0 = pen.Range1 = 1;
-    pen.Width = 0.3f;
-    rp->AddArcPens(&pen, 1, 1);
-    _POLBRUSH brush;
-    brush.Range0 = brush.Range1 = 1;
-    brush.Pattern = 0;  // solid
-    rp->AddPolBrushes(&brush, 1, 1);
-    _PNTPAT plain;
-    plain.Range0 = plain.Range1 = 1;
-    rp->AddPntPats(&plain, 1, 1);
-    data.project.AddRenderParams(rp.release());
+    data.project.AddRenderParams(EShapeStyleTable().release());
     RegisterEShapeDrawers(painter.Drawers());
     ASSERT_EQ(AttachUnitView(painter, picture, data.project, 1000), 1);
     painter.UpdateTransform();
@@ -290,4 +280,42 @@ TEST_F(EShapeOverlay, LineLabelFromPairsFlaggedTwo) {
   PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
   Draw();
   EXPECT_EQ(CountOther(picture, kWhitePx, kRed, 0, 0, 100, 100), 0);
+}
+
+namespace {
+// A pen of render key 2 laying a filled 4 x 2 mm green tile along the line.
+void AddPatternPen(KvtMgr& project, float factor) {
+  VSymbolBuilder tile(_FRECT(0, -1, 4, 1), 0);
+  _VPATBRUSH fill{};
+  fill.Color = 0x00C000;
+  fill.Alpha = 255;
+  const _FPOINT square[] = {{0, -1, 0}, {4, -1, 0}, {4, 1, 0}, {0, 1, 0}, {0, -1, 0}};
+  tile.AddPolygon(fill, square, 5);
+  _ARCPEN pen;
+  pen.Range0 = pen.Range1 = 2;
+  pen.Width = 0.3f;
+  pen.VSymbol = StyleBlock::FromBytes(tile.Bytes().data(), tile.Bytes().size());
+  pen.VSymbolSize = static_cast<int32_t>(tile.Bytes().size());
+  pen.VpatFlags = kVpatAttached;
+  pen.Factor = factor;
+  project.FindRenderParams(u"EShape")->AddArcPens(&pen, 1, 1);
+}
+}  // namespace
+
+TEST_F(EShapeOverlay, VectorPatternPenLaysItsTileAlongTheLine) {
+  AddPatternPen(data.project, 1.0f);
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 2;
+  Draw();
+  // The tile is 7.6 pixels high about the line, green; the pen's own red is not drawn.
+  EXPECT_GT(CountPixels(picture, 0x00C000, 10, 46, 90, 55), 300);
+  EXPECT_EQ(CountPixels(picture, 0x00C000, 0, 0, 100, 40), 0);
+  EXPECT_EQ(CountPixels(picture, kRed), 0);
+}
+
+TEST_F(EShapeOverlay, VectorPatternTileUnderThreePixelsFallsBackToThePen) {
+  AddPatternPen(data.project, 0.1f);  // 1.5 x 0.75 pixels
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 2;
+  Draw();
+  EXPECT_EQ(CountPixels(picture, 0x00C000), 0);
+  EXPECT_GT(CountPixels(picture, kRed, 10, 48, 90, 53), 70);
 }
