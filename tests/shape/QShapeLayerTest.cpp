@@ -107,6 +107,9 @@ TEST(QShapeLayer, ElementsBecomeArcsPolygonsAndPointsWithTheirKeys) {
   EXPECT_EQ(fit->GetCount(), 2);
   EXPECT_TRUE(fit->reversed);
   EXPECT_EQ(layer->GetArc(3)->nAP, 181);
+  // Polygons: the open triangle is closed once, the closed hollow one not again.
+  EXPECT_EQ(layer->GetArc(2)->nAP, 4);
+  EXPECT_EQ(layer->GetArc(5)->nAP, 4);
 }
 
 TEST(QShapeLayer, PolygonsAreValidAndKeepTheShapesAreasAfterAFileRoundTrip) {
