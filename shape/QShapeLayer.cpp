@@ -112,7 +112,9 @@ int FillPolygon(KvtLayer& layer, int field, int arc, const QShapeV& v, RenderPar
   if (pol <= 0 || layer.GetTableCount(KIND_POL) <= before) return 0;
   KvtDb* t = layer.GetDb(KIND_POL);
   if (t && field >= 0) {
-    const double a = std::lround(std::clamp(static_cast<double>(v.Alpha), 0.0, 1.0) * 255.0);
+    // An opacity that is no number counts as opaque.
+    const double alpha = std::isfinite(v.Alpha) ? std::clamp(static_cast<double>(v.Alpha), 0.0, 1.0) : 1.0;
+    const double a = std::lround(alpha * 255.0);
     t->SetInt(field, pol, GetBrushKeyForFill(params, v.FillType, static_cast<uint8_t>(a)));
     t->SetInt(field + 1, pol, static_cast<int>(v.FillColor));
     SetMemo(t, field + 2, pol, v);

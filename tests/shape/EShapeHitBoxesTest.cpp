@@ -3,6 +3,7 @@
 // pattern's size and hot spot. One map unit a pixel on a 1000 x 1000 view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -131,6 +132,16 @@ TEST(EShapeHitBoxes, TextBoxTurnsWithTheTextAndSmallTextsMeasureAtSixPixels) {
   EXPECT_GT(Height(tiny), 0);
   EXPECT_DOUBLE_EQ(Height(tiny), Height(small));
   EXPECT_GT(Height(larger), Height(small));
+  // A text taking its layer's pack measures with the layer's size.
+  KvtEShapeText& byLayer = scene.AddText(u"Ag", 0.5f);
+  byLayer.m_Pack.bylayer = 1;
+  EShapeLayer* layer = scene.doc.GetLayerAt(0);
+  ASSERT_NE(layer, nullptr);
+  layer->text.fix = 1;
+  layer->text.size[0] = 3.0f;
+  _FPOINT fromLayer[4];
+  ASSERT_EQ(byLayer.GetTextBox(probe, fromLayer), 1);
+  EXPECT_DOUBLE_EQ(Height(fromLayer), Height(larger));
 }
 
 TEST(EShapeHitBoxes, PointIsHitInsideItsSymbolBox) {
