@@ -225,19 +225,3 @@ int KvtEShapeEllipseArc::HitTest(ESFindByPos& s) {
   return OutlineHit(s, m_P, 6, arc, false);
 }
 
-namespace {
-
-// Texts and points: their position as the one vertex.
-int PositionHit(ESFindByPos& s, const _FPOINT& pos) {
-  if (!s.IsVertexPass() || PointOutcode(pos, s.box)) return 0;
-  const double d = std::hypot(pos.x - s.pos.x, pos.y - s.pos.y);
-  if ((s.elliptic && d > s.meanRadius) || d > s.best) return 0;
-  s.best = d;
-  s.AddHit(0, kEShapeHitVertex, d, &pos);
-  return kEShapeHitVertex;
-}
-
-}  // namespace
-
-int KvtEShapeText::HitTest(ESFindByPos& s) { return PositionHit(s, pos); }
-int KvtEShapePoint::HitTest(ESFindByPos& s) { return PositionHit(s, pos); }

@@ -34,6 +34,9 @@ public:
   int HitTest(ESFindByPos& search) override;
 
   int ReadXml(const COXParserElement* element);
+  // The symbol's box on the search's device, not turned by the angle; 0 when
+  // the symbol has no box (no such pattern, an extended one, below 3 pixels).
+  int GetSymbolBox(const ESFindByPos& search, _FPOINT out[4]) const;
 
   _FPOINT pos;
   EShapePointPack m_Pack;

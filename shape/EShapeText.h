@@ -44,6 +44,10 @@ public:
   int ReadXml(const COXParserElement* element);
   // The pack reader that also takes the element's angle, align and direction.
   int ReadTextPack(const COXParserElement* element);
+  // The text's box on the search's device (anchor top left, turned with the
+  // second angle and the view): K0 below the anchor, K1 the anchor, K2 and K3
+  // to the right. 1 on success; 0 without a view or device context.
+  int GetTextBox(const ESFindByPos& search, _FPOINT out[4]) const;
 
   _FPOINT pos;
   std::u16string string;

@@ -25,6 +25,7 @@
 #include "shape/EShapeText.h"
 
 class ESFindByPos;
+class KvtLayer;
 class MapViewTransform;
 class RenderParams;
 struct _ITEMID;
@@ -188,6 +189,15 @@ public:
   // distance and item (kind 13, element ID the slot, index the hit's index).
   int FindFirstByPos(int flags, const _FPOINT& pos, const _FPOINT& tolerance, int elliptic, _FPOINT* hit,
                      double* distance, _ITEMID* item, double scale, HDC dc, int dpi, const MapViewTransform* view);
+
+  // ---- the document as a vector layer (KvtEShapeLayer.cpp) -----------------------------------
+  // A new layer in the document's frame: lines, areas and curves as arcs
+  // (closed figures also as polygons, curves with their exact forms as shape
+  // records), points and texts as points, styles and key pairs in the tables.
+  std::unique_ptr<KvtLayer> ToLayer() const;
+  // A point layer of the texts alone with their text attributes; null when a
+  // point cannot be made.
+  std::unique_ptr<KvtLayer> TextsToLayer() const;
 
   // ---- drawing support -------------------------------------------------------------
   RenderParams* FindRenderParams() const;

@@ -21,6 +21,7 @@
 
 class CFile;
 class HxXmlWriter;
+class KvtLayer;
 class KvtMgr;
 class RenderParams;
 struct _COORDINFO;
@@ -292,6 +293,22 @@ public:
   int FindNearestPoint(const _FPOINT& pos, const double tolerance[2], int elliptic, _FPOINT* point, double* distance,
                        NearestItem* item) const;
 
+  // ---- the set as a vector layer (QShapeLayer.cpp) -------------------------------------------
+  // A new layer of the set's elements in the frame MakeCoordInfo gives: vector
+  // shapes as arcs (filled ones also as polygons), markers, patterns and texts
+  // as points, styles in the attribute tables. params null: no render
+  // parameters; *params null: a pattern table is made for the layer into it
+  // (and dropped again when no layer is made). Null without elements that
+  // have bounds or when no layer element was made.
+  std::unique_ptr<KvtLayer> ToLayer(std::unique_ptr<RenderParams>* params) const;
+  // The live elements into the layer, whose tables carry the fields ToLayer
+  // gives them; the number of elements turned into layer elements.
+  int FillLayer(KvtLayer* layer, RenderParams* params) const;
+  // The built-in table with a copy of the point pattern of each distinct
+  // pattern RenderID (from `params`, else the set's own table) under the key
+  // the layer's points carry; null without either table.
+  std::unique_ptr<RenderParams> MakePatternRenderParams(RenderParams* params) const;
+
 private:
   std::vector<std::unique_ptr<QShapeElm>> m_elements;
   std::u16string m_defaultTitle;
@@ -326,3 +343,13 @@ struct KvtQShapeServices {
   int (*Decimals)(KvtMgr* mgr, int& length, int& area) = nullptr;
 };
 const KvtQShapeServices& KvtQShapeGetServices();
+
+// ---- the layer form of a set and its render parameters (QShapeLayer.cpp) --------------
+
+// The built-in style table of quick shapes: pens for the line styles 1 to 5
+// (keys 1 to 5) and four square point patterns (keys 1 to 4). `name`
+// "QShapeLocal" titles it "QuickShapeLocal", any other the stand-alone
+// set's title.
+std::unique_ptr<RenderParams> QShapeBuiltInRenderParams(const char16_t* name);
+// The table the layer form starts its pattern table from (the built-in one).
+std::unique_ptr<RenderParams> LoadQShapeRenderParams();

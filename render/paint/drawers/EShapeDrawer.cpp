@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StylePatternLine.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/ArcPolyline.h"
@@ -37,6 +40,7 @@
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
+#include "style/VSymbol.h"
 
 namespace {
 
@@ -331,6 +335,34 @@ void DrawHead(const Overlay& o, int style, double size, POINT from, POINT tip, C
   }
 }
 
+// A pen with a vector pattern lays copies of the pattern along the line:
+// F the pen's factor (1 without one) along and across, scaled with the map
+// unless fixed; with WidthCtrl the pattern's height is the pen's width.
+// False when the pen has none or a copy would be under 3 pixels.
+bool DrawPatternPen(const Overlay& o, const _ARCPEN& pen, int fix, double r, const std::vector<_FPOINT>& v,
+                    int noGdip) {
+  if (!ArcPenHasVectorPattern(&pen) || pen.VSymbol.Size() < sizeof(_VSYMBOL)) return false;
+  _VSYMBOL head;
+  std::memcpy(&head, pen.VSymbol.Data(), sizeof head);
+  const double w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
+  const double f = pen.Factor > 0 ? pen.Factor : 1.0;
+  double along = f, across = f;
+  if (pen.WidthCtrl && h > 0) across = pen.Width / h;
+  else if (!fix) across *= r;
+  if (!fix) along *= r;
+  const double mm = o.dpi / 25.4;
+  if (static_cast<int>(h * across * mm) < 3 || static_cast<int>(w * along * mm) < 3) return false;
+  std::vector<POINT> device;
+  device.reserve(v.size());
+  for (const _FPOINT& p : v) device.push_back(o.Device(p));
+  const bool smooth = !noGdip && o.a.graphics && HxGdiGraphics::IsLineDraw();
+  PaintCanvas& canvas = smooth ? o.a.canvas : o.a.canvas.Aliased();
+  double phase = 0;
+  DrawPatternLine(canvas, pen.VSymbol, device.data(), static_cast<int>(device.size()), along, across, o.dpi, &phase,
+                  pen.VpatFlags);
+  return true;
+}
+
 void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer, bool arrows) {
   // A line needs two vertices for its walk and its arrows.
   if (elm.m_Points.size() < 2) return;
@@ -355,8 +387,8 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
   PaintSession& session = o.a.session;
   const int lines = session.GdipLines();
   const int lineDraw = HxGdiGraphics::IsLineDraw();
-  bool drawn = false;
-  if ((pen.Style & 0xF) == kPenAurora) {
+  bool drawn = DrawPatternPen(o, pen, pack.fix, r, v, noGdip);
+  if (!drawn && (pen.Style & 0xF) == kPenAurora) {
     pen.Color2 = 0xFFFFFF;
     pen.Alpha2 = 255;
     std::vector<POINT> device;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "EShapeStyleTable.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/EShapeDrawer.h"
 #include "shape/EShapeEllipse.h"
@@ -17,6 +21,9 @@
 #include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "style/VPatStyle.h"
+#include "style/VSymbolBuilder.h"
+#include "tests/util/GoldenImage.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -44,20 +51,7 @@ class EShapeOverlay : public ::testing::Test {
 protected:
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    auto rp = std::make_unique<RenderParams>();
-    rp->SetTitle(u"EShape");
-    _ARCPEN pen;
-    pen.Range0 = pen.Range1 = 1;
-    pen.Width = 0.3f;
-    rp->AddArcPens(&pen, 1, 1);
-    _POLBRUSH brush;
-    brush.Range0 = brush.Range1 = 1;
-    brush.Pattern = 0;  // solid
-    rp->AddPolBrushes(&brush, 1, 1);
-    _PNTPAT plain;
-    plain.Range0 = plain.Range1 = 1;
-    rp->AddPntPats(&plain, 1, 1);
-    data.project.AddRenderParams(rp.release());
+    data.project.AddRenderParams(EShapeStyleTable().release());
     RegisterEShapeDrawers(painter.Drawers());
     ASSERT_EQ(AttachUnitView(painter, picture, data.project, 1000), 1);
     painter.UpdateTransform();
@@ -76,6 +70,21 @@ protected:
     a.graphics = nullptr;
     DrawEditShapes(a);
   }
+  // Draws through GDI+ (as pages are drawn) and compares with the reviewed image.
+  void DrawAndCheckGolden(const char* name) {
+    std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
+    KvtPaint smooth;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    ASSERT_EQ(smooth.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    smooth.UpdateTransform();
+    smooth.SetDispMode(&mode);
+    DrawEditShapes(smooth.MakeDrawArgs());
+    if (graphics) graphics->Flush();
+    cairo_surface_t* surface = picture.bm->LockSurface();
+    CheckGoldenSurface(surface, GoldenPath("render/paint", name));
+    picture.bm->UnlockSurface(surface);
+  }
   KvtEShapeElmLine& AddLine(std::vector<_FPOINT> points, int type = kEShapePolyline, COLORREF colour = kRed) {
     auto line = std::make_unique<KvtEShapeElmLine>(1, type == kEShapeArrowLine);
     line->m_Points = std::move(points);
@@ -85,6 +94,34 @@ protected:
     KvtEShapeElmLine& ref = *line;
     shapes->AddElm(std::move(line));
     return ref;
+  }
+  // A polygon with a fixed pen and a fill of pen key and brush key 1.
+  void AddArea(std::vector<_FPOINT> points, COLORREF line, uint32_t fill) {
+    auto area = std::make_unique<KvtEShapeElmArea>(1);
+    area->m_Points = std::move(points);
+    area->m_Line.type = 1;
+    area->m_Line.col = Opaque(line);
+    area->m_Line.fix = 1;
+    area->m_Fill.type = 1;
+    area->m_Fill.col = fill;
+    shapes->AddElm(std::move(area));
+  }
+  // A blue-edged green ellipse about c: first semi-axis a turned by `turn`
+  // degrees, second semi-axis b.
+  void AddEllipse(_FPOINT c, double a, double b, double turn) {
+    auto ellipse = std::make_unique<KvtEShapeEllipse>(1);
+    const double t = turn * M_PI / 180;
+    ellipse->m_P[0] = c;
+    ellipse->m_P[1] = {c.x + a * std::cos(t), c.y + a * std::sin(t), 0};
+    ellipse->m_P[2] = {c.x, c.y + b, 0};
+    ellipse->m_P[3] = ellipse->m_P[1];
+    ellipse->m_Line.type = 1;
+    ellipse->m_Line.col = Opaque(kBlue);
+    ellipse->m_Line.fix = 1;
+    ellipse->m_Fill.type = 1;
+    ellipse->m_Fill.col = Opaque(kGreen);
+    ellipse->Recalculate();
+    shapes->AddElm(std::move(ellipse));
   }
   // A symbol of its own pack, fixed on paper.
   void AddPoint(_FPOINT at, int symbol, float size) {
@@ -205,14 +242,7 @@ TEST_F(EShapeOverlay, ArrowHeadShapes) {
 }
 
 TEST_F(EShapeOverlay, PolygonIsFilledWithItsFillColour) {
-  auto area = std::make_unique<KvtEShapeElmArea>(1);
-  area->m_Points = {{20, 20, 0}, {80, 20, 0}, {80, 80, 0}, {20, 80, 0}, {20, 20, 0}};
-  area->m_Line.type = 1;
-  area->m_Line.col = Opaque(kBlue);
-  area->m_Line.fix = 1;
-  area->m_Fill.type = 1;
-  area->m_Fill.col = Opaque(kGreen);
-  shapes->AddElm(std::move(area));
+  AddArea({{20, 20, 0}, {80, 20, 0}, {80, 80, 0}, {20, 80, 0}, {20, 20, 0}}, kBlue, Opaque(kGreen));
   Draw();
   EXPECT_EQ(picture.Pixel(50, 50), kGreen);
   EXPECT_EQ(picture.Pixel(10, 50), kWhitePx);
@@ -221,19 +251,9 @@ TEST_F(EShapeOverlay, PolygonIsFilledWithItsFillColour) {
 TEST_F(EShapeOverlay, EllipseAxisAlignedAndTurned) {
   for (double turn : {0.0, 30.0}) {
     PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
-    auto ellipse = std::make_unique<KvtEShapeEllipse>(1);
     const double t = turn * M_PI / 180;
-    ellipse->m_P[0] = {50, 50, 0};
-    ellipse->m_P[1] = {50 + 30 * std::cos(t), 50 + 30 * std::sin(t), 0};
-    ellipse->m_P[2] = {50, 60, 0};
-    ellipse->m_P[3] = ellipse->m_P[1];
-    ellipse->m_Line.type = 1;
-    ellipse->m_Line.col = Opaque(kBlue);
-    ellipse->m_Line.fix = 1;
-    ellipse->m_Fill.type = 1;
-    ellipse->m_Fill.col = Opaque(kGreen);
     shapes->RemoveElm(1, 1);
-    shapes->AddElm(std::move(ellipse));
+    AddEllipse({50, 50, 0}, 30, 10, turn);
     Draw();
     EXPECT_EQ(picture.Pixel(50, 50), kGreen) << turn;
     // Along the first axis 25 units out is inside; across it 15 out is not.
@@ -290,4 +310,126 @@ TEST_F(EShapeOverlay, LineLabelFromPairsFlaggedTwo) {
   PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
   Draw();
   EXPECT_EQ(CountOther(picture, kWhitePx, kRed, 0, 0, 100, 100), 0);
+}
+
+namespace {
+// A pen of render key 2 laying a filled 4 x 2 mm green tile along the line.
+void AddPatternPen(KvtMgr& project, float factor) {
+  VSymbolBuilder tile(_FRECT(0, -1, 4, 1), 0);
+  _VPATBRUSH fill{};
+  fill.Color = 0x00C000;
+  fill.Alpha = 255;
+  const _FPOINT square[] = {{0, -1, 0}, {4, -1, 0}, {4, 1, 0}, {0, 1, 0}, {0, -1, 0}};
+  tile.AddPolygon(fill, square, 5);
+  _ARCPEN pen;
+  pen.Range0 = pen.Range1 = 2;
+  pen.Width = 0.3f;
+  pen.VSymbol = StyleBlock::FromBytes(tile.Bytes().data(), tile.Bytes().size());
+  pen.VSymbolSize = static_cast<int32_t>(tile.Bytes().size());
+  pen.VpatFlags = kVpatAttached;
+  pen.Factor = factor;
+  project.FindRenderParams(u"EShape")->AddArcPens(&pen, 1, 1);
+}
+}  // namespace
+
+TEST_F(EShapeOverlay, VectorPatternPenLaysItsTileAlongTheLine) {
+  AddPatternPen(data.project, 1.0f);
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 2;
+  Draw();
+  // The tile is 7.6 pixels high about the line, green; the pen's own red is not drawn.
+  EXPECT_GT(CountPixels(picture, 0x00C000, 10, 46, 90, 55), 300);
+  EXPECT_EQ(CountPixels(picture, 0x00C000, 0, 0, 100, 40), 0);
+  EXPECT_EQ(CountPixels(picture, kRed), 0);
+}
+
+TEST_F(EShapeOverlay, VectorPatternTileUnderThreePixelsFallsBackToThePen) {
+  AddPatternPen(data.project, 0.1f);  // 1.5 x 0.75 pixels
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 2;
+  Draw();
+  EXPECT_EQ(CountPixels(picture, 0x00C000), 0);
+  EXPECT_GT(CountPixels(picture, kRed, 10, 48, 90, 53), 70);
+}
+
+// ---- reviewed images, one per drawn kind ------------------------------------------------------
+
+// A polyline; arrow lines with head styles 1 to 4 at both ends (style 1
+// pulls the line back); a polygon filled at half opacity over a line.
+TEST_F(EShapeOverlay, GoldenLinesArrowsAndPolygon) {
+  AddLine({{5, 92, 0}, {30, 84, 0}, {55, 92, 0}, {95, 84, 0}});
+  for (int style = 1; style <= 4; ++style) {
+    KvtEShapeElmLine& arrow = AddLine({{12, 78.0 - 11 * style, 0}, {58, 78.0 - 11 * style, 0}}, kEShapeArrowLine, kBlue);
+    arrow.m_Line.arrowS = arrow.m_Line.arrowE = static_cast<uint16_t>(style);
+    arrow.m_Line.arrowSS = arrow.m_Line.arrowES = 2.5f;
+  }
+  AddLine({{62, 10, 0}, {98, 60, 0}}, kEShapePolyline, kBlue);
+  AddArea({{65, 15, 0}, {95, 15, 0}, {95, 55, 0}, {65, 55, 0}, {65, 15, 0}}, kRed, 0x8000FF00u);  // half opacity
+  DrawAndCheckGolden("eshape-lines.png");
+}
+
+// An axis-aligned ellipse and the same turned by 30 degrees; a text with
+// frame, mask and shadow turned by 30 degrees.
+TEST_F(EShapeOverlay, GoldenEllipsesAndTurnedText) {
+  AddEllipse({27, 70, 0}, 20, 10, 0);
+  AddEllipse({73, 70, 0}, 20, 10, 30);
+  auto text = std::make_unique<KvtEShapeText>(1);
+  text->pos = {20, 30, 0};
+  text->string = u"Edit";
+  text->angle[1] = 30;
+  text->m_Pack.bylayer = 0;
+  text->m_Pack.fix = 1;
+  text->m_Pack.size[0] = 5;
+  text->m_Pack.frame = 1;
+  text->m_Pack.mask = 1;
+  text->m_Pack.shadow = 1;
+  text->m_Pack.col = Opaque(kRed);
+  text->m_Pack.col2 = Opaque(RGB(255, 255, 160));
+  shapes->AddElm(std::move(text));
+  DrawAndCheckGolden("eshape-ellipses-text.png");
+}
+
+// Points: no image (a 6-pixel circle), a bitmap pattern, a vector symbol;
+// a line labelled from its pairs flagged 2, 0, 3 ("A" and "C" on two lines);
+// a line on a hidden layer (not drawn) and one flagged hidden (drawn).
+TEST_F(EShapeOverlay, GoldenPointsLabelsAndVisibility) {
+  RenderParams* rp = data.project.FindRenderParams(u"EShape");
+  std::vector<uint8_t> dib(40 + 8 * 8 * 3, 0);
+  const int32_t head[] = {40, 8, 8};
+  std::memcpy(dib.data(), head, sizeof head);
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  for (size_t i = 40; i < dib.size(); i += 3) dib[i] = 0xC0;  // blue squares
+  _PNTPAT bitmap;
+  bitmap.Range0 = bitmap.Range1 = 2;
+  bitmap.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+  bitmap.ImageSize = static_cast<int32_t>(dib.size());
+  bitmap.Spot[0] = bitmap.Spot[1] = 4;
+  rp->AddPntPats(&bitmap, 1, 1);
+  VSymbolBuilder star(_FRECT(-1, -1, 1, 1), 0);
+  _VPATBRUSH fill{};
+  fill.Color = RGB(200, 0, 200);
+  fill.Alpha = 255;
+  const _FPOINT diamond[] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+  star.AddPolygon(fill, diamond, 5);
+  _PNTPAT vector;
+  vector.Range0 = vector.Range1 = 3;
+  vector.Image = StyleBlock::FromBytes(star.Bytes().data(), star.Bytes().size());
+  vector.ImageSize = static_cast<int32_t>(star.Bytes().size());
+  vector.Factor = 1;
+  rp->AddPntPats(&vector, 1, 1);
+  AddPoint({20, 80, 0}, 1, 2.5f);
+  AddPoint({50, 80, 0}, 2, 2.5f);
+  AddPoint({80, 80, 0}, 3, 4.0f);
+  KvtEShapeElmLine& labelled = AddLine({{10, 50, 0}, {90, 50, 0}});
+  labelled.SetKey(u"a", u"A", 2);
+  labelled.SetKey(u"b", u"B", 0);
+  labelled.SetKey(u"c", u"C", 3);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 3;
+  AddLine({{10, 15, 0}, {90, 15, 0}}, kEShapePolyline, kBlue).SetHidden(1);
+  EShapeLayer* hidden = shapes->AddLayer(7, u"hidden");
+  ASSERT_NE(hidden, nullptr);
+  hidden->SetHidden(1);
+  AddLine({{10, 25, 0}, {90, 25, 0}}, kEShapePolyline, kGreen).Layer = 7;
+  DrawAndCheckGolden("eshape-points-labels.png");
 }

@@ -243,3 +243,90 @@ void DrawEveryClass(bool smooth, const char* golden) {
 
 TEST(QShapeOverlayGolden, EveryClassThroughGdi) { DrawEveryClass(false, "qshape-gdi.png"); }
 TEST(QShapeOverlayGolden, EveryClassThroughGdiPlus) { DrawEveryClass(true, "qshape-gdip.png"); }
+
+namespace {
+// The box of the pixels that are not white, in device pixels; false when none.
+bool InkBox(const PaintPicture& pic, int w, int h, RECT& box) {
+  box = RECT{w, h, -1, -1};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pic.Pixel(x, y) != kQdWhite) {
+        box.left = std::min<LONG>(box.left, x);
+        box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x);
+        box.bottom = std::max<LONG>(box.bottom, y);
+      }
+  return box.right >= 0;
+}
+
+std::unique_ptr<QShapeT> QdText(double x, double y, int align) {
+  auto t = std::make_unique<QShapeT>();
+  t->Type = 91;
+  t->Pos = _FPOINT(x, y);
+  t->Text = u"Ag";
+  t->Height = 4;
+  t->Align = align;
+  t->Color = 0x000000;
+  return t;
+}
+}  // namespace
+
+// Each Align alone at the picture's centre (device pixel 50, 50): bits 0 and
+// 1 put the text's centre or right end on the position, else its left end;
+// bits 2 and 3 its middle or bottom, else its top.
+TEST_F(QShapeOverlay, TextAlignPlacesTheTextAboutItsPosition) {
+  for (int horizontal : {0, 1, 2})
+    for (int vertical : {0, 4, 8}) {
+      const int align = horizontal | vertical;
+      PaintPicture pic{100, 100};
+      PaintProject project{1};
+      KvtPaint p;
+      RegisterFurnitureDrawers(p.Drawers());
+      project.layers[0]->SetScaleDenomi(25000);
+      ASSERT_EQ(AttachUnitView(p, pic, project.project, 25000), 1);
+      p.UpdateTransform();
+      p.SetDispMode(&mode);
+      project.project.GetQShape()->AddElm(QdText(50, 50, align));
+      p.Drawers().Run(PaintOp::kOverlayShapes, p.MakeDrawArgs());
+      RECT ink;
+      ASSERT_TRUE(InkBox(pic, 100, 100, ink)) << align;
+      const double cx = (ink.left + ink.right) / 2.0, cy = (ink.top + ink.bottom) / 2.0;
+      if (horizontal == 1) EXPECT_NEAR(cx, 50, 3) << align;
+      if (horizontal == 2) EXPECT_NEAR(ink.right, 50, 3) << align;
+      if (horizontal == 0) EXPECT_NEAR(ink.left, 50, 3) << align;
+      if (vertical == 4) EXPECT_NEAR(cy, 50, 4) << align;
+      if (vertical == 8) EXPECT_NEAR(ink.bottom, 50, 4) << align;
+      if (vertical == 0) EXPECT_NEAR(ink.top, 50, 4) << align;
+    }
+}
+
+// The nine alignments in a 3 x 3 grid, each position marked by a red cross.
+TEST(QShapeOverlayGolden, TextForEachAlign) {
+  HxConfSetTarget(u"@None");
+  PaintProject data{1};
+  data.layers[0]->SetScaleDenomi(25000);
+  KvtQShape& set = *data.project.GetQShape();
+  const int aligns[3][3] = {{0, 1, 2}, {4, 5, 6}, {8, 9, 10}};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const double x = 20 + 30 * col, y = 80 - 30 * row;
+      set.AddElm(QdText(x, y, aligns[row][col]));
+      auto h = QdLine(1, {{x - 3, y}, {x + 3, y}}, 0.2f);
+      h->Color = kQdRed;
+      set.AddElm(std::move(h));
+      auto v = QdLine(1, {{x, y - 3}, {x, y + 3}}, 0.2f);
+      v->Color = kQdRed;
+      set.AddElm(std::move(v));
+    }
+  PaintPicture picture(100, 100);
+  KvtPaint painter;
+  RegisterFurnitureDrawers(painter.Drawers());
+  ASSERT_EQ(AttachUnitView(painter, picture, data.project, 25000), 1);
+  painter.UpdateTransform();
+  PaintDispMode mode;
+  painter.SetDispMode(&mode);
+  painter.Drawers().Run(PaintOp::kOverlayShapes, painter.MakeDrawArgs());
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "qshape-text-align.png"));
+  picture.bm->UnlockSurface(surface);
+}
