@@ -81,6 +81,11 @@ public:
   // over a raw path pool of UTF-16 or narrow (CP932) texts. Narrow paths are
   // converted once, logged and leave the level modified.
   BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
+  // The version-5 level block (444-byte header, 1044-byte records with
+  // narrow paths); a block of another version is read as version 1.
+  BOOL ReadBinaryV5(CFile* file, int* error, HxProgress* progress);
+  // The version-1 level block: a 1040-byte header, then 984-byte records.
+  BOOL ReadBinaryV1(CFile* file, int* error, HxProgress* progress);
 
   // ---- entries and pool ----------------------------------------------------
   int GetImageCount() const { return static_cast<int>(m_Images.size()); }
@@ -108,6 +113,10 @@ public:
   // 10 resolution; other modes and ties compare equal here.
   int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
   static int GetCompareMode();
+
+  // Pixels per metre along x of the entry's frame: its width in pixels over
+  // the width of the frame's bounds in metres (0 for a frame without width).
+  static void CalcResolution(_KvtWaiImage& entry);
 
   // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
   static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
@@ -139,6 +148,8 @@ public:
   const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
 
 private:
+  void CutPathsAtTerminator(std::vector<uint32_t>& offsets);
+
   std::vector<_KvtWaiImage> m_Images;
   KvtWai* m_pOwner = nullptr;
   std::unique_ptr<StringPool> m_pPool;
