@@ -23,6 +23,14 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The element "KvtWai": a child "KvtWaiLayer" makes a level appended after
+  // those the catalogue holds.
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // Levels up to the last that holds an entry: indices survive, trailing
+  // empty levels are not written.
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // The version-6 catalogue block; level i of the file is read into level i,
   // levels the catalogue lacks are made.
   BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
@@ -63,6 +71,8 @@ private:
   int m_DrawAllLayer = 0;
   int m_LoadSearchPath = 0;
   std::vector<std::unique_ptr<KvtWaiLayer>> m_Layers;
+  // Levels read so far from the XML element being parsed.
+  int m_XmlLevels = 0;
   std::vector<uint8_t> m_Stored;
   // The catalogue's own writing when the stored block was kept.
   std::vector<uint8_t> m_StoredWriting;

@@ -77,6 +77,11 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The element "KvtWaiLayer" with its options and one "WAI" element per
+  // entry of a plane, degree or paper frame.
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // The version-6 level block at the file's position: records of 760 bytes
   // over a raw path pool of UTF-16 or narrow (CP932) texts. Narrow paths are
   // converted once, logged and leave the level modified.
@@ -94,6 +99,10 @@ public:
   const char16_t* GetImagePath(const _KvtWaiImage* entry) const;
   uint32_t AddPoolString(const char16_t* text);
   void SetImagePath(_KvtWaiImage* entry, const char16_t* text);
+  // A new entry of a path, frame, header and drawing key; a path that names
+  // no file is first looked for beside the project file. The new count, -1
+  // for an empty path.
+  int AddImage(const char16_t* path, const _COORDINFO& frame, const BITMAPINFOHEADER& header, int we);
   // Appends a copy of a full entry; the new count.
   int AppendEntry(const _KvtWaiImage& entry);
   // Replaces entry i (0 when out of range); modified only when the bytes differ.

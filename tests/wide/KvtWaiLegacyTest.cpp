@@ -16,9 +16,7 @@
 
 namespace {
 
-using waitest::Bytes;
-using waitest::ReadInto;
-using waitest::Written;
+using Block = waitest::Bytes;
 
 class KvtWaiLegacy : public ::testing::Test {
 protected:
@@ -30,17 +28,17 @@ protected:
     const std::string command = "/usr/bin/python3 " + std::string(data) + "/../fixtures/wide/make_wai_blocks.py " + s_dir;
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
-  static Bytes Load(const char* name) {
+  static Block Load(const char* name) {
     std::ifstream in(s_dir + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return Block(std::istreambuf_iterator<char>(in), {});
   }
   static std::string s_dir;
 };
 std::string KvtWaiLegacy::s_dir;
 
 
-struct Catalogue : KvtWai {
-  explicit Catalogue(int levels) {
+struct LegacyCatalogue : KvtWai {
+  explicit LegacyCatalogue(int levels) {
     while (GetLayerCount() > levels) RemoveLayer(GetLayerCount() - 1, TRUE);
   }
 };
@@ -53,11 +51,11 @@ std::u16string PathOf(const KvtWaiLayer& level, int i) {
 }  // namespace
 
 TEST_F(KvtWaiLegacy, Version5BlockThroughTheCurrentReader) {
-  const Bytes block = Load("catalogue-v5.bin");
+  const Block block = Load("catalogue-v5.bin");
   ASSERT_FALSE(block.empty());
-  Catalogue wai(0);
+  LegacyCatalogue wai(0);
   uint64_t end = 0;
-  ASSERT_TRUE(ReadInto(wai, block, &end));
+  ASSERT_TRUE(waitest::ReadInto(wai, block, &end));
   EXPECT_EQ(end, block.size());
   EXPECT_EQ(wai.GetFormatVersion(), 500);
   EXPECT_FALSE(wai.IsModified());
@@ -91,12 +89,12 @@ TEST_F(KvtWaiLegacy, Version5BlockThroughTheCurrentReader) {
 
   // Unchanged, the block goes back as it was stored; changed, it is written
   // in the current form and reads back the same.
-  EXPECT_EQ(Written(wai), block);
+  EXPECT_EQ(waitest::Written(wai), block);
   wai.GetLayer(0)->SetHide(0);
-  const Bytes current = Written(wai);
+  const Block current = waitest::Written(wai);
   EXPECT_NE(current, block);
-  Catalogue back(0);
-  ASSERT_TRUE(ReadInto(back, current));
+  LegacyCatalogue back(0);
+  ASSERT_TRUE(waitest::ReadInto(back, current));
   EXPECT_EQ(back.GetFormatVersion(), 700);
   EXPECT_EQ(PathOf(*back.GetLayer(0), 1), u"\u5730\u56f3.jpg");
   EXPECT_EQ(back.GetLayer(0)->m_Hide, 0);
@@ -104,8 +102,8 @@ TEST_F(KvtWaiLegacy, Version5BlockThroughTheCurrentReader) {
 }
 
 TEST_F(KvtWaiLegacy, Version1BlockSortsItsEntriesByTheFirstCorner) {
-  Catalogue wai(4);
-  ASSERT_TRUE(ReadInto(wai, Load("catalogue-v1.bin")));
+  LegacyCatalogue wai(4);
+  ASSERT_TRUE(waitest::ReadInto(wai, Load("catalogue-v1.bin")));
   EXPECT_EQ(wai.GetFormatVersion(), 400);
   EXPECT_EQ(wai.GetCacheSize(), 16);
   EXPECT_EQ(wai.GetLayerCount(), 4);  // the legacy readers keep the levels they do not fill
@@ -127,8 +125,8 @@ TEST_F(KvtWaiLegacy, Version1BlockSortsItsEntriesByTheFirstCorner) {
 }
 
 TEST_F(KvtWaiLegacy, Version5LevelThatIsNotVersion5IsReadAsVersion1) {
-  Catalogue wai(0);
-  ASSERT_TRUE(ReadInto(wai, Load("catalogue-v5-v1-level.bin")));
+  LegacyCatalogue wai(0);
+  ASSERT_TRUE(waitest::ReadInto(wai, Load("catalogue-v5-v1-level.bin")));
   ASSERT_EQ(wai.GetLayerCount(), 1);
   ASSERT_EQ(wai.GetLayer(0)->GetImageCount(), 1);
   EXPECT_EQ(PathOf(*wai.GetLayer(0), 0), u"c.bmp");
@@ -137,16 +135,16 @@ TEST_F(KvtWaiLegacy, Version5LevelThatIsNotVersion5IsReadAsVersion1) {
 // Cut short or with counts past the file: the entries the file holds are
 // read, the block reports that it was not whole, nothing overruns.
 TEST_F(KvtWaiLegacy, DamagedLegacyBlocksReadAsFarAsTheyGo) {
-  const Bytes v5 = Load("catalogue-v5.bin");
-  Bytes cut(v5.begin(), v5.end() - 444 - 100);  // level 1 goes, level 0's second record loses its end
-  Catalogue a(0);
+  const Block v5 = Load("catalogue-v5.bin");
+  Block cut(v5.begin(), v5.end() - 444 - 100);  // level 1 goes, level 0's second record loses its end
+  LegacyCatalogue a(0);
   uint64_t end = 0;
-  EXPECT_FALSE(ReadInto(a, cut, &end));
+  EXPECT_FALSE(waitest::ReadInto(a, cut, &end));
   EXPECT_LE(end, cut.size());
   ASSERT_GE(a.GetLayerCount(), 1);
   EXPECT_EQ(a.GetLayer(0)->GetImageCount(), 1);
 
-  const Bytes v1 = Load("catalogue-v1.bin");
+  const Block v1 = Load("catalogue-v1.bin");
   struct Patch {
     size_t at;
     int32_t value;
@@ -156,19 +154,19 @@ TEST_F(KvtWaiLegacy, DamagedLegacyBlocksReadAsFarAsTheyGo) {
       {1040 + 8, -5},           // a negative record count reads none
   };
   for (const Patch& p : patches) {
-    Bytes bad = v1;
+    Block bad = v1;
     std::memcpy(bad.data() + p.at, &p.value, 4);
-    Catalogue b(0);
+    LegacyCatalogue b(0);
     uint64_t position = 0;
-    ReadInto(b, bad, &position);
+    waitest::ReadInto(b, bad, &position);
     EXPECT_LE(position, bad.size()) << p.at;
     EXPECT_LE(b.GetLayerCount(), 2) << p.at;
   }
   // A version-5 level table entry pointing outside the block.
-  Bytes bad = v5;
+  Block bad = v5;
   const int32_t far = 0x7FFFFF00;
   std::memcpy(bad.data() + 1040, &far, 4);
-  Catalogue c(0);
-  EXPECT_FALSE(ReadInto(c, bad));
+  LegacyCatalogue c(0);
+  EXPECT_FALSE(waitest::ReadInto(c, bad));
   EXPECT_EQ(c.GetLayer(1)->GetImageCount(), 0);
 }

@@ -17,14 +17,12 @@
 
 namespace {
 
-using waitest::Bytes;
-using waitest::ReadInto;
-using waitest::Written;
+using Block = waitest::Bytes;
 
 
-Bytes Load(const std::filesystem::path& path) {
+Block Load(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return Block(std::istreambuf_iterator<char>(in), {});
 }
 
 std::filesystem::path Seeds() {
@@ -33,7 +31,7 @@ std::filesystem::path Seeds() {
 }
 
 // One catalogue with two levels, entries in the first.
-Bytes SmallCatalogue() {
+Block SmallCatalogue() {
   KvtWai wai;
   while (wai.GetLayerCount() > 2) wai.RemoveLayer(wai.GetLayerCount() - 1, TRUE);
   KvtWaiLayer* level = wai.GetLayer(0);
@@ -48,7 +46,7 @@ Bytes SmallCatalogue() {
     level->SetImagePath(&e, i ? u"b.wnai" : u"a.tif");
     level->AppendEntry(e);
   }
-  return Written(wai);
+  return waitest::Written(wai);
 }
 
 }  // namespace
@@ -59,24 +57,24 @@ TEST(KvtWaiStored, EverySeedWritesStablyFromTheFirstWriting) {
   ASSERT_TRUE(std::filesystem::is_directory(Seeds())) << Seeds();
   int read = 0;
   for (const auto& seed : std::filesystem::directory_iterator(Seeds())) {
-    const Bytes bytes = Load(seed.path());
+    const Block bytes = Load(seed.path());
     SCOPED_TRACE(seed.path().filename().string());
     KvtWai wai;
     uint64_t end = 0;
-    if (ReadInto(wai, bytes, &end)) {
+    if (waitest::ReadInto(wai, bytes, &end)) {
       ++read;
-      const Bytes first = Written(wai);
-      EXPECT_EQ(first, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(end)));
+      const Block first = waitest::Written(wai);
+      EXPECT_EQ(first, Block(bytes.begin(), bytes.begin() + static_cast<long>(end)));
       KvtWai back;
-      ASSERT_TRUE(ReadInto(back, first));
-      EXPECT_EQ(Written(back), first);
+      ASSERT_TRUE(waitest::ReadInto(back, first));
+      EXPECT_EQ(waitest::Written(back), first);
     }
     KvtWaiLayer level;
-    if (ReadInto(level, bytes)) {
-      const Bytes first = Written(level);
+    if (waitest::ReadInto(level, bytes)) {
+      const Block first = waitest::Written(level);
       KvtWaiLayer back;
-      ASSERT_TRUE(ReadInto(back, first));
-      EXPECT_EQ(Written(back), first);
+      ASSERT_TRUE(waitest::ReadInto(back, first));
+      EXPECT_EQ(waitest::Written(back), first);
     }
   }
   EXPECT_GE(read, 3);
@@ -85,28 +83,28 @@ TEST(KvtWaiStored, EverySeedWritesStablyFromTheFirstWriting) {
 // A damaged string list whose path holds a terminator: the path is the text
 // before it, and the pool offsets the first writing names read back the same.
 TEST(KvtWaiStored, PathWithATerminatorIsCutThere) {
-  const Bytes good = SmallCatalogue();
+  const Block good = SmallCatalogue();
   KvtWai wai;
-  ASSERT_TRUE(ReadInto(wai, good));
+  ASSERT_TRUE(waitest::ReadInto(wai, good));
   const KvtWaiLayer* level = wai.GetLayer(0);
   // "a.tif" becomes "a\0tif" in the stored list.
-  Bytes bad = good;
+  Block bad = good;
   const char16_t want[] = u"a.tif";
   const auto at = std::search(bad.begin(), bad.end(), reinterpret_cast<const uint8_t*>(want),
                               reinterpret_cast<const uint8_t*>(want) + 10);
   ASSERT_NE(at, bad.end());
   at[2] = 0;
   KvtWai damaged;
-  ASSERT_TRUE(ReadInto(damaged, bad));
+  ASSERT_TRUE(waitest::ReadInto(damaged, bad));
   EXPECT_EQ(std::u16string(damaged.GetLayer(0)->GetImagePath(damaged.GetLayer(0)->GetImage(0))), u"a");
   EXPECT_EQ(std::u16string(damaged.GetLayer(0)->GetImagePath(damaged.GetLayer(0)->GetImage(1))), u"b.wnai");
-  EXPECT_EQ(Written(damaged), bad);  // unchanged: given back as it came
+  EXPECT_EQ(waitest::Written(damaged), bad);  // unchanged: given back as it came
   damaged.SetCacheSize(7);           // changed: written anew
-  const Bytes first = Written(damaged);
+  const Block first = waitest::Written(damaged);
   EXPECT_NE(first, bad);
   KvtWai back;
-  ASSERT_TRUE(ReadInto(back, first));
-  EXPECT_EQ(Written(back), first);
+  ASSERT_TRUE(waitest::ReadInto(back, first));
+  EXPECT_EQ(waitest::Written(back), first);
   EXPECT_EQ(back.GetCacheSize(), 7);
   EXPECT_EQ(level->GetImageCount(), 2);
 }
@@ -114,25 +112,25 @@ TEST(KvtWaiStored, PathWithATerminatorIsCutThere) {
 // Reserved bytes the reader passes over stay while nothing changes; a change
 // of the catalogue or of one level writes the block anew.
 TEST(KvtWaiStored, ReservedBytesStayUntilTheCatalogueChanges) {
-  Bytes block = SmallCatalogue();
+  Block block = SmallCatalogue();
   block[100] = 0x5A;  // catalogue header, reserved
   KvtWai wai;
-  ASSERT_TRUE(ReadInto(wai, block));
+  ASSERT_TRUE(waitest::ReadInto(wai, block));
   EXPECT_FALSE(wai.GetStoredBlock().empty());
-  EXPECT_EQ(Written(wai), block);
+  EXPECT_EQ(waitest::Written(wai), block);
 
   KvtWai dup;
-  ASSERT_TRUE(ReadInto(dup, Written(wai)));
+  ASSERT_TRUE(waitest::ReadInto(dup, waitest::Written(wai)));
   dup.GetLayer(1)->SetHide(1);
-  const Bytes changed = Written(dup);
+  const Block changed = waitest::Written(dup);
   EXPECT_EQ(changed[100], 0);
   KvtWai back;
-  ASSERT_TRUE(ReadInto(back, changed));
+  ASSERT_TRUE(waitest::ReadInto(back, changed));
   EXPECT_EQ(back.GetLayer(1)->m_Hide, 1);
   EXPECT_TRUE(back.GetStoredBlock().empty());  // our own writing is not kept twice
 
   // A block written byte for byte by the catalogue keeps nothing.
   KvtWai plain;
-  ASSERT_TRUE(ReadInto(plain, SmallCatalogue()));
+  ASSERT_TRUE(waitest::ReadInto(plain, SmallCatalogue()));
   EXPECT_TRUE(plain.GetStoredBlock().empty());
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "project/KvtPrjTestKit.h"
 #include "project/KvtPrjStore.h"
@@ -106,4 +109,35 @@ TEST_F(PrjWai, SectionLeftOutOfTheMaskIsNotRead) {
   KvtMgr back(nullptr, 1);
   ASSERT_TRUE(Read(back, image, nullptr, static_cast<int>(~kPrjMaskWai & 0x7FFFFFFF)));
   EXPECT_EQ(back.GetWai()->GetLayer(1)->GetImageCount(), 0);
+}
+
+// The project's XML description carries the catalogue; read into the new
+// project's catalogue, whose empty levels are already there, the levels keep
+// their indices and a second save writes the same element.
+TEST_F(PrjWai, CatalogueTravelsInTheXmlDescription) {
+  const std::string dir = TempDir("wai-xml");
+  auto project = ProjectWithCatalogue();
+  const std::string path = dir + "/p.kvtex";
+  ASSERT_TRUE(project->SaveXml(U16(path), nullptr, nullptr, 0));
+  KvtMgr back(nullptr, 1);
+  ASSERT_TRUE(back.ReadXml(U16(path), nullptr, nullptr));
+  const KvtWai* wai = back.GetWai();
+  EXPECT_EQ(wai->GetLayerCount(), project->GetWai()->GetLayerCount());
+  EXPECT_EQ(wai->GetCacheSize(), 64);
+  EXPECT_EQ(wai->GetDrawAllLayer(), 1);
+  const KvtWaiLayer* level = wai->GetLayer(1);
+  EXPECT_EQ(level->GetTitle(), u"Aerial 2024");
+  ASSERT_EQ(level->GetImageCount(), 2);
+  EXPECT_EQ(level->GetImage(1)->Header.biWidth, 1001);
+  EXPECT_EQ(wai->GetLayer(0)->GetImageCount(), 0);
+  const std::string again = dir + "/q.kvtex";
+  ASSERT_TRUE(back.SaveXml(U16(again), nullptr, nullptr, 0));
+  auto element = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = text.find("<KvtWai>"), to = text.find("</KvtWai>");
+    return from == std::string::npos || to == std::string::npos ? std::string() : text.substr(from, to - from);
+  };
+  EXPECT_FALSE(element(path).empty());
+  EXPECT_EQ(element(again), element(path));
 }
