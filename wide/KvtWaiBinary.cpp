@@ -116,6 +116,14 @@ _FILEPTR EntryFrom(int32_t count, uint64_t start, uint64_t end, uint64_t base) {
 
 // ---- the level block ------------------------------------------------------------------
 
+void KvtWaiLayer::SettlePool() {
+  std::vector<uint32_t> offsets;
+  offsets.reserve(m_Images.size());
+  for (const _KvtWaiImage& entry : m_Images) offsets.push_back(static_cast<uint32_t>(entry.Path));
+  CutPathsAtTerminator(offsets);
+  for (size_t i = 0; i < m_Images.size(); ++i) m_Images[i].Path = static_cast<int32_t>(offsets[i]);
+}
+
 // A stored path is a text up to its first terminator, as every user of the
 // path reads it. A damaged string list may hold characters after one: the
 // pool is built again from the texts alone, so that its offsets are those

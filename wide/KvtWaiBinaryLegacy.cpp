@@ -134,6 +134,7 @@ BOOL KvtWaiLayer::ReadBinaryV5(CFile* file, int* error, HxProgress* progress) {
     m_Images = std::move(entries);
   }
   SortImages(1);
+  SettlePool();
   SetFormatVersion(500);
   ClearModified();
   return Finish(file, base, end, whole, error);
@@ -160,6 +161,7 @@ BOOL KvtWaiLayer::ReadBinaryV1(CFile* file, int* error, HxProgress*) {
     whole = ReadLegacyRecords(*this, file, count, kRecordV1, entries);
     m_Images = std::move(entries);
     SortImages(1);
+    SettlePool();
   }
   SetFormatVersion(400);
   ClearModified();

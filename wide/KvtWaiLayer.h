@@ -123,6 +123,16 @@ public:
   int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
   static int GetCompareMode();
 
+  // What draws an entry: 0 a plain image decoded whole, 1 a region of an
+  // ECW, JPEG 2000 or MrSID file, 2 a region of a tiled TIFF pyramid, 3 a
+  // tiled image store (2 in a network-linked project). 0 for no entry.
+  int GetImageKind(int i) const;
+  // Rebuilds the path pool: each path resolved (against `folder` when given,
+  // else against the project file when no file exists as written) and
+  // stored relative to the project file when the level has a project. A stop
+  // asked through the progress object keeps the remaining paths unchanged.
+  void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
+
   // Pixels per metre along x of the entry's frame: its width in pixels over
   // the width of the frame's bounds in metres (0 for a frame without width).
   static void CalcResolution(_KvtWaiImage& entry);
@@ -158,6 +168,9 @@ public:
 
 private:
   void CutPathsAtTerminator(std::vector<uint32_t>& offsets);
+  // The pool built again in entry order (after a sort), so that the offsets
+  // are those the next writing gives back.
+  void SettlePool();
 
   std::vector<_KvtWaiImage> m_Images;
   KvtWai* m_pOwner = nullptr;

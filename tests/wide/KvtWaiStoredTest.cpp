@@ -69,12 +69,15 @@ TEST(KvtWaiStored, EverySeedWritesStablyFromTheFirstWriting) {
       ASSERT_TRUE(waitest::ReadInto(back, first));
       EXPECT_EQ(waitest::Written(back), first);
     }
-    KvtWaiLayer level;
-    if (waitest::ReadInto(level, bytes)) {
+    for (int legacy = 0; legacy < 2; ++legacy) {
+      KvtWaiLayer level;
+      Block copy = bytes;
+      HxMemFile file(copy.empty() ? nullptr : copy.data(), static_cast<unsigned>(copy.size()), 0, FALSE);
+      if (!(legacy ? level.ReadBinaryV5(&file, nullptr, nullptr) : level.ReadBinary(&file, nullptr, nullptr))) continue;
       const Block first = waitest::Written(level);
       KvtWaiLayer back;
       ASSERT_TRUE(waitest::ReadInto(back, first));
-      EXPECT_EQ(waitest::Written(back), first);
+      EXPECT_EQ(waitest::Written(back), first) << legacy;
     }
   }
   EXPECT_GE(read, 3);
