@@ -87,6 +87,11 @@ public:
   WaiImageCache& Cache() { return m_Cache; }
   uint64_t CacheLimit() const { return m_WaiCache > 0 ? static_cast<uint64_t>(m_WaiCache) * 1048576u : 0; }
 
+  // The INI form: a section "KvtWaiLayer" with the level count, a section
+  // per level, the cache keys. ReadIni answers 0 when the file does not exist.
+  int ReadIni(const std::u16string& path);
+  int WriteIni(const std::u16string& path);
+
   // Every level's paths made relative to the project file; see KvtWaiLayer::RelinkImages.
   void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
 

@@ -103,6 +103,13 @@ public:
   // no file is first looked for beside the project file. The new count, -1
   // for an empty path.
   int AddImage(const char16_t* path, const _COORDINFO& frame, const BITMAPINFOHEADER& header, int we);
+  // A new entry built from the file's own header; a file that cannot be read
+  // gives -1 unless `force` is set (the entry then has the fallback frame
+  // and no header).
+  int AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force);
+  // The level's section of an INI file: its options and one key per image.
+  void ReadIni(const std::u16string& section, const std::u16string& path);
+  void WriteIni(const std::u16string& section, const std::u16string& path);
   // Appends a copy of a full entry; the new count.
   int AppendEntry(const _KvtWaiImage& entry);
   // Replaces entry i (0 when out of range); modified only when the bytes differ.
