@@ -1,6 +1,7 @@
-// libFuzzer harness of the image catalogue's binary block reader: the bytes
-// as a catalogue block, then as a level block. A block read whole is written,
-// read again and written again: from the second writing on, the bytes stay the same.
+// libFuzzer harness of the image catalogue's binary block readers: the bytes
+// as a catalogue block of any version, then as a level block (current and
+// version 6, then version 5 or 1). A block read whole is written,
+// read again and written again: the two writings are the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,26 +22,19 @@ std::vector<uint8_t> Written(KvtBase& doc) {
   return bytes;
 }
 
-template <class Doc>
+template <class Doc, BOOL (Doc::*Read)(CFile*, int*, HxProgress*) = &Doc::ReadBinary>
 void Check(const uint8_t* data, size_t size) {
   auto file = kvtfuzz::MemFileOf(data, size);
   Doc doc;
-  const BOOL whole = doc.ReadBinary(file.get(), nullptr, nullptr);
+  const BOOL whole = (doc.*Read)(file.get(), nullptr, nullptr);
   if (file->GetPosition() > size) std::abort();
   if (!whole) return;
-  // What we wrote must read back whole and write again as it read. A damaged
-  // input's first rewrite may still settle a field (a known fault of the
-  // level records, kept as an open item), so the bytes are compared from the
-  // second writing on.
+  // What we wrote must read back whole and write again as it was written.
   const std::vector<uint8_t> first = Written(doc);
   auto again = kvtfuzz::MemFileOf(first.data(), first.size());
   Doc back;
   if (!back.ReadBinary(again.get(), nullptr, nullptr)) std::abort();
-  const std::vector<uint8_t> second = Written(back);
-  auto third = kvtfuzz::MemFileOf(second.data(), second.size());
-  Doc settled;
-  if (!settled.ReadBinary(third.get(), nullptr, nullptr)) std::abort();
-  if (Written(settled) != second) std::abort();
+  if (Written(back) != first) std::abort();
 }
 
 }  // namespace
@@ -48,5 +42,7 @@ void Check(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check<KvtWai>(data, size);
   Check<KvtWaiLayer>(data, size);
+  // Legacy levels are read only through their catalogues: version 5, and 1 behind it.
+  Check<KvtWaiLayer, &KvtWaiLayer::ReadBinaryV5>(data, size);
   return 0;
 }

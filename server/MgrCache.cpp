@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "project/KvtMgr.h"
+#include "wide/KvtWai.h"
 
 bool MgrCacheFileStamp(const std::string& osPath, MgrFileStamp* stamp) {
   struct stat st {};
@@ -19,6 +20,8 @@ void MgrCache::SetMgr(KvtMgr* project, const std::u16string& path, const std::st
                       const MgrFileStamp& stamp) {
   std::lock_guard<std::mutex> lock(m_fillLock);
   m_pMgr.reset(project);
+  // The catalogue's stored paths become relative to the project file.
+  if (project && project->GetWai()) project->GetWai()->RelinkImages(0, nullptr, nullptr);
   if (project) project->Refresh(0);
   m_path = path;
   m_canonical = canonical;

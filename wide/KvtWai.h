@@ -3,11 +3,24 @@
 // images at one resolution. Every project owns exactly one.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "doc/KvtBase.h"
+#include "util/HxRecords.h"
+#include "wide/KvtWaiCache.h"
 #include "wide/KvtWaiLayer.h"
+
+// Display values by level index (the automation objects' level flags) and by
+// vector-layer ID (a display mode's layer flags).
+using WaiLevelFlags = std::map<int, int>;
+using WaiLayerFlags = std::map<int, int>;
+// Whether the project layer a slave level follows is shown at a scale: 1
+// shown, 0 hidden, -1 no layer of that title. Installed by the project library.
+using WaiSlaveLayerHook = int (*)(KvtMgr* mgr, const std::u16string& title, double scale, const WaiLayerFlags* flags);
 
 class KvtWai : public KvtBase {
   KVT_DECLARE_DYNCREATE(KvtWai)
@@ -22,9 +35,21 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The element "KvtWai": a child "KvtWaiLayer" makes a level appended after
+  // those the catalogue holds.
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // Levels up to the last that holds an entry: indices survive, trailing
+  // empty levels are not written.
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // The version-6 catalogue block; level i of the file is read into level i,
   // levels the catalogue lacks are made.
   BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
+  // The version-5 and version-1 catalogue blocks (1040-byte headers); a
+  // version-6 block that does not read falls back to 5, and 5 to 1.
+  BOOL ReadBinaryV5(CFile* file, int* error, HxProgress* progress);
+  BOOL ReadBinaryV1(CFile* file, int* error, HxProgress* progress);
 
   int GetLayerCount() const { return static_cast<int>(m_Layers.size()); }
   KvtWaiLayer* GetLayer(int i) const;
@@ -33,15 +58,72 @@ public:
   int RemoveLayer(int i, BOOL destroy);
   int ReplaceLayer(int i, KvtWaiLayer* level);
 
+  // ---- level choice ----------------------------------------------------------
+  // The one level to draw for a view: among the levels visible at the scale
+  // (every level for a scale of 0 or less), the one whose first image's
+  // density is nearest the view's; -1 when none qualifies.
+  int SelectLevel(const _COORDINFO& view, const HxRotRect& viewRect, const _FRECT& device, double scale,
+                  const WaiLevelFlags& levelFlags, int matchTypes, const WaiLayerFlags* layerFlags);
+  int SelectLevelDefault(const _COORDINFO& view, const HxRotRect& viewRect, const _FRECT& device, double scale,
+                         int matchTypes, const WaiLayerFlags* layerFlags);
+  // Appends the levels visible at the scale in drawing order; out's count.
+  // Mode bit 0: frame types must match; (mode >> 1) & 3: 0 coarsest first,
+  // 1 last index first, 2 and 3 index order.
+  int ListLevels(const _COORDINFO& view, double scale, const WaiLevelFlags& levelFlags, std::vector<int>& out,
+                 int mode);
+  // The level flags' answer for a level: a stored 0 hides it, a negative
+  // value hides it when its Hide is set, a positive one shows it; without a
+  // value the level's Hide decides.
+  int IsLevelShown(int index, const WaiLevelFlags& levelFlags) const;
+  static void SetSlaveLayerHook(WaiSlaveLayerHook hook);
+
+  // ---- pixels and caches -----------------------------------------------------
+  // The packed DIB of a whole image, from the cache or loaded (owned by the
+  // cache, valid until its next load); null on failure.
+  BITMAPINFOHEADER* LoadPlainImage(const char16_t* path);
+  uint64_t GetCacheBytes() const { return m_Cache.Bytes(); }
+  void TrimCache() { m_Cache.Evict(m_Cache.Bytes(), CacheLimit()); }
+  int CacheRemove(const char16_t* path) { return m_Cache.Remove(path); }
+  WaiImageCache& Cache() { return m_Cache; }
+  uint64_t CacheLimit() const { return m_WaiCache > 0 ? static_cast<uint64_t>(m_WaiCache) * 1048576u : 0; }
+
+  // The INI form: a section "KvtWaiLayer" with the level count, a section
+  // per level, the cache keys. ReadIni answers 0 when the file does not exist.
+  int ReadIni(const std::u16string& path);
+  int WriteIni(const std::u16string& path);
+
+  // Every level's paths made relative to the project file; see KvtWaiLayer::RelinkImages.
+  void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
+
   int GetCacheSize() const { return m_WaiCache; }
   void SetCacheSize(int megabytes) { m_WaiCache = megabytes; }
   int GetDrawAllLayer() const { return m_DrawAllLayer; }
   void SetDrawAllLayer(int v) { m_DrawAllLayer = v; }
+
+  // The block as a file held it. A block this catalogue would write
+  // otherwise (an older version, reserved bytes set, bytes between its
+  // sections, a damaged part the reader passed over) is kept, and written
+  // back as it came while the catalogue is unmodified and would still write
+  // what it wrote when the block was read. A block the catalogue writes
+  // byte for byte is not kept.
+  void KeepStoredBlock(std::vector<uint8_t> bytes);
+  const std::vector<uint8_t>& GetStoredBlock() const { return m_Stored; }
   int GetLoadSearchPath() const { return m_LoadSearchPath; }
 
 private:
+  BOOL ReadBlock(CFile* file, int* error, HxProgress* progress);
+  BOOL WriteBlock(CFile* file, int* error, HxProgress* progress);
+  // What the catalogue writes now, in memory; empty when writing fails.
+  std::vector<uint8_t> Writing();
+
+  WaiImageCache m_Cache;
   int m_WaiCache = 128;
   int m_DrawAllLayer = 0;
   int m_LoadSearchPath = 0;
   std::vector<std::unique_ptr<KvtWaiLayer>> m_Layers;
+  // Levels read so far from the XML element being parsed.
+  int m_XmlLevels = 0;
+  std::vector<uint8_t> m_Stored;
+  // The catalogue's own writing when the stored block was kept.
+  std::vector<uint8_t> m_StoredWriting;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
@@ -114,6 +116,38 @@ _FILEPTR EntryFrom(int32_t count, uint64_t start, uint64_t end, uint64_t base) {
 
 // ---- the level block ------------------------------------------------------------------
 
+void KvtWaiLayer::SettlePool() {
+  std::vector<uint32_t> offsets;
+  offsets.reserve(m_Images.size());
+  for (const _KvtWaiImage& entry : m_Images) offsets.push_back(static_cast<uint32_t>(entry.Path));
+  CutPathsAtTerminator(offsets);
+  for (size_t i = 0; i < m_Images.size(); ++i) m_Images[i].Path = static_cast<int32_t>(offsets[i]);
+}
+
+// A stored path is a text up to its first terminator, as every user of the
+// path reads it. A damaged string list may hold characters after one: the
+// pool is built again from the texts alone, so that its offsets are those
+// the level's next writing gives back.
+void KvtWaiLayer::CutPathsAtTerminator(std::vector<uint32_t>& offsets) {
+  std::vector<std::u16string> texts;
+  texts.reserve(offsets.size());
+  bool cut = false;
+  uint64_t expected = 4;  // the pool's first text follows its empty string
+  for (uint32_t offset : offsets) {
+    const char16_t* text = offset ? m_pPool->At(offset) : nullptr;
+    texts.emplace_back(text ? text : u"");
+    if (texts.back().empty()) {
+      cut = cut || offset != 0;
+      continue;
+    }
+    cut = cut || offset != expected;
+    expected += (texts.back().size() + 1) * 2;
+  }
+  if (!cut) return;
+  m_pPool->Reset();
+  for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = AddPoolString(texts[i].c_str());
+}
+
 BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   const uint64_t base = file->GetPosition();
@@ -157,6 +191,7 @@ BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
         whole = false;
       }
     }
+    CutPathsAtTerminator(offsets);
     m_Images.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
       _KvtWaiImage& entry = m_Images[i];
@@ -262,7 +297,7 @@ BOOL KvtWaiLayer::WriteBinary(CFile* file, int* error, HxProgress*) {
 
 // ---- the catalogue block --------------------------------------------------------------
 
-BOOL KvtWai::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+BOOL KvtWai::ReadBlock(CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   const uint64_t base = file->GetPosition();
   CatalogueHead h{};
@@ -294,7 +329,8 @@ BOOL KvtWai::ReadBinary(CFile* file, int* error, HxProgress* progress) {
       whole = false;
       continue;
     }
-    end = std::max(end, static_cast<int64_t>(file->GetPosition() - base));
+    // The block holds the level's whole entry, also bytes its reader passed over.
+    end = std::max({end, static_cast<int64_t>(file->GetPosition() - base), e.offset + static_cast<int64_t>(length)});
   }
   m_Layers.resize(count);
   ClearModified();
@@ -302,7 +338,7 @@ BOOL KvtWai::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   return Finish(file, base, end, whole, error);
 }
 
-BOOL KvtWai::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+BOOL KvtWai::WriteBlock(CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   try {
     const uint64_t base = file->GetPosition();

@@ -9,7 +9,6 @@
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
-#include "util/HxCodePage932.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "wide/KvtWai.h"
@@ -60,12 +59,7 @@ std::u16string PoolText(const std::vector<uint8_t>& pool, int64_t offset, bool w
     }
     return text;
   }
-  const size_t end = static_cast<size_t>(std::find(pool.begin() + static_cast<long>(at), pool.end(), 0) - pool.begin());
-  text.resize(end - at);
-  HxConvSink<char16_t> sink{text.data(), text.size()};
-  HxCp932Decode(pool.data() + at, end - at, sink);
-  text.resize(std::min(sink.count, text.size()));
-  return text;
+  return waiblock::NarrowText(pool.data() + at, pool.size() - at);
 }
 
 }  // namespace
@@ -142,7 +136,10 @@ BOOL KvtWai::ReadBinaryV6(CFile* file, int* error, HxProgress* progress) {
   int32_t fields[6] = {};
   const bool read = DocReadExact(file, head, sizeof head);
   std::memcpy(fields, head, sizeof fields);
-  if (!read || fields[0] != kCatalogueHeadSizeV6 || fields[1] != 6) return Refuse(file, base, error);
+  if (!read || fields[0] != kCatalogueHeadSizeV6 || fields[1] != 6) {
+    Refuse(file, base, nullptr);
+    return ReadBinaryV5(file, error, progress);
+  }
   const int32_t count = fields[4];
   m_WaiCache = fields[5];
   m_DrawAllLayer = head[32];
@@ -165,7 +162,7 @@ BOOL KvtWai::ReadBinaryV6(CFile* file, int* error, HxProgress* progress) {
       whole = false;
       continue;
     }
-    end = std::max(end, file->GetPosition());
+    end = std::max({end, file->GetPosition(), base + static_cast<uint64_t>(e.offset) + length});
   }
   SetFormatVersion(600);
   // A level whose narrow paths were converted stays modified.

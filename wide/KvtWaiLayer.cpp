@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
+#include "coord/CoordInfo.h"
 #include "db/StringPool.h"
 #include "util/HxWideText.h"
 
@@ -155,4 +157,16 @@ void KvtWaiLayer::SortImages(int mode) {
   if (m_Images.size() < 2) return;
   std::stable_sort(m_Images.begin(), m_Images.end(),
                    [this](const _KvtWaiImage& a, const _KvtWaiImage& b) { return CompareWaiImages(a, b) < 0; });
+}
+
+void KvtWaiLayer::CalcResolution(_KvtWaiImage& entry) {
+  CoordInfo frame;
+  frame.SetData(entry.Frame);
+  _FRECT bounds{};
+  double metres = 1;
+  entry.Resolution = 0;
+  if (!frame.GetBounds(bounds)) return;
+  if (frame.IsDeg()) frame.DegLengthToMeters(1, &metres, nullptr, nullptr);
+  const double width = metres * (bounds.x2 - bounds.x1);
+  if (std::isfinite(width) && width != 0) entry.Resolution = entry.Header.biWidth / width;
 }

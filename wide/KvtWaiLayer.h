@@ -77,10 +77,20 @@ public:
   BOOL IsModified() const override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The element "KvtWaiLayer" with its options and one "WAI" element per
+  // entry of a plane, degree or paper frame.
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // The version-6 level block at the file's position: records of 760 bytes
   // over a raw path pool of UTF-16 or narrow (CP932) texts. Narrow paths are
   // converted once, logged and leave the level modified.
   BOOL ReadBinaryV6(CFile* file, int* error, HxProgress* progress);
+  // The version-5 level block (444-byte header, 1044-byte records with
+  // narrow paths); a block of another version is read as version 1.
+  BOOL ReadBinaryV5(CFile* file, int* error, HxProgress* progress);
+  // The version-1 level block: a 1040-byte header, then 984-byte records.
+  BOOL ReadBinaryV1(CFile* file, int* error, HxProgress* progress);
 
   // ---- entries and pool ----------------------------------------------------
   int GetImageCount() const { return static_cast<int>(m_Images.size()); }
@@ -89,6 +99,17 @@ public:
   const char16_t* GetImagePath(const _KvtWaiImage* entry) const;
   uint32_t AddPoolString(const char16_t* text);
   void SetImagePath(_KvtWaiImage* entry, const char16_t* text);
+  // A new entry of a path, frame, header and drawing key; a path that names
+  // no file is first looked for beside the project file. The new count, -1
+  // for an empty path.
+  int AddImage(const char16_t* path, const _COORDINFO& frame, const BITMAPINFOHEADER& header, int we);
+  // A new entry built from the file's own header; a file that cannot be read
+  // gives -1 unless `force` is set (the entry then has the fallback frame
+  // and no header).
+  int AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force);
+  // The level's section of an INI file: its options and one key per image.
+  void ReadIni(const std::u16string& section, const std::u16string& path);
+  void WriteIni(const std::u16string& section, const std::u16string& path);
   // Appends a copy of a full entry; the new count.
   int AppendEntry(const _KvtWaiImage& entry);
   // Replaces entry i (0 when out of range); modified only when the bytes differ.
@@ -108,6 +129,20 @@ public:
   // 10 resolution; other modes and ties compare equal here.
   int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
   static int GetCompareMode();
+
+  // What draws an entry: 0 a plain image decoded whole, 1 a region of an
+  // ECW, JPEG 2000 or MrSID file, 2 a region of a tiled TIFF pyramid, 3 a
+  // tiled image store (2 in a network-linked project). 0 for no entry.
+  int GetImageKind(int i) const;
+  // Rebuilds the path pool: each path resolved (against `folder` when given,
+  // else against the project file when no file exists as written) and
+  // stored relative to the project file when the level has a project. A stop
+  // asked through the progress object keeps the remaining paths unchanged.
+  void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
+
+  // Pixels per metre along x of the entry's frame: its width in pixels over
+  // the width of the frame's bounds in metres (0 for a frame without width).
+  static void CalcResolution(_KvtWaiImage& entry);
 
   // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
   static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
@@ -139,6 +174,11 @@ public:
   const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
 
 private:
+  void CutPathsAtTerminator(std::vector<uint32_t>& offsets);
+  // The pool built again in entry order (after a sort), so that the offsets
+  // are those the next writing gives back.
+  void SettlePool();
+
   std::vector<_KvtWaiImage> m_Images;
   KvtWai* m_pOwner = nullptr;
   std::unique_ptr<StringPool> m_pPool;

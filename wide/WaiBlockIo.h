@@ -1,12 +1,18 @@
 // What the catalogue's block readers of every version share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "util/HxFileBase.h"
 #include "wide/KvtWaiLayer.h"
 
 namespace waiblock {
+
+// A narrow (CP932) text of at most `max` bytes, up to its first terminator;
+// sequences that are no CP932 read as replacement characters.
+std::u16string NarrowText(const uint8_t* bytes, size_t max);
 
 inline void SetError(int* error, int code) {
   if (error) *error = code;

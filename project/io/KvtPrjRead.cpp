@@ -32,6 +32,7 @@
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjSections.h"
 #include "project/io/KvtPrjQShape.h"
+#include "project/io/KvtPrjWai.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "shape/KvtEShape.h"
@@ -275,6 +276,7 @@ int PrjReader::ReadSection(int entry) {
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
     case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head);
+    case kPrjWai: return KvtPrjReadWai(m_mgr, m_file, m_base, m_head);
     case kPrjEShape: return ReadEShape();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);
     case kPrjNamedBlobs: return (m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSection(m_file, &fp, m_base), 1);

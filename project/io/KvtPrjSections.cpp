@@ -23,7 +23,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjDbs, kPrjMaskDbs, false},
     {kPrjDbTree, kPrjMaskDbs, false},
     {kPrjIndexMap, kPrjMaskIndexMap, true},
-    {kPrjWai, kPrjMaskWai, true},
+    {kPrjWai, kPrjMaskWai, false},
     {kPrjWaLine, kPrjMaskWaLine, true},
     {kPrjMemo, kPrjMaskMemo, false},
     {kPrjHMesh, kPrjMaskHMesh, true},

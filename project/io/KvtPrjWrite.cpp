@@ -19,6 +19,7 @@
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjSections.h"
+#include "project/io/KvtPrjWai.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "shape/KvtEShape.h"
@@ -257,6 +258,7 @@ int PrjWriter::WriteSection(int entry) {
       return 1;
     case kPrjAreaMap: return WriteAreaMap();
     case kPrjTin: return WriteTin();
+    case kPrjWai: return KvtPrjWriteWai(m_mgr, m_file, m_base, m_head);
     case kPrjQShape: {
       // Bytes that did not read as a set go back as they came.
       if (KvtPrjWriteKept(m_file, m_base, m_head, kPrjQShape, store)) return 1;

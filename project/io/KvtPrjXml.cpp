@@ -27,6 +27,7 @@
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "wide/KvtWai.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
     }
   }
   GetSysEnv()->WriteXml(writer, d + 1);
+  if (GetWai()) GetWai()->WriteXmlBody(writer, d + 1, nullptr);
 
   // Pictures that hold projects nest; at most kMaxXmlNesting sections are open.
   if (GetPictureCount() > 0 && t_pictureWrites < kMaxXmlNesting) {
@@ -320,6 +322,8 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     AddPicture(picture.release());  // the picture tree owns it
   } else if (Is(element, u"KvtQShape") && parser->IsInElement(u"KvtProject", 1) && GetQShape()) {
     parser->PushTarget(GetQShape());
+  } else if (Is(element, u"KvtWai") && parser->IsInElement(u"KvtProject", 1) && GetWai()) {
+    parser->PushTarget(GetWai());
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||

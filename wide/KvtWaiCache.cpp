@@ -1,0 +1,106 @@
+#include "wide/KvtWaiCache.h"
+
+#include <cmath>
+
+#include "util/HxWideText.h"
+
+uint64_t WaiImageCache::DibBytes(const BITMAPINFOHEADER* dib) {
+  if (!dib) return 0;
+  const uint64_t width = static_cast<uint64_t>(std::llabs(static_cast<long long>(dib->biWidth)));
+  const uint64_t height = static_cast<uint64_t>(std::llabs(static_cast<long long>(dib->biHeight)));
+  const uint64_t rowBytes = ((width * dib->biBitCount + 31) / 32) * 4;
+  return 40 + 4ull * dib->biClrUsed + rowBytes * height;
+}
+
+BITMAPINFOHEADER* WaiImageCache::Find(const std::u16string& path, double factor, WaiRect* rect, uint64_t limit) {
+  uint64_t passed = 0;
+  for (size_t i = 0; i < m_Items.size(); ++i) {
+    WaiCacheItem& item = m_Items[i];
+    const bool hit = HxEqualsNoCase(item.path, path) && item.factor == factor &&
+                     (!rect || WaiRectCovers(item.rect, *rect));
+    if (!hit) {
+      passed += DibBytes(item.dib.get());
+      continue;
+    }
+    if (rect) *rect = item.rect;
+    WaiCacheItem moved = std::move(item);
+    m_Items.erase(m_Items.begin() + static_cast<long>(i));
+    m_Items.push_back(std::move(moved));
+    return m_Items.back().dib.get();
+  }
+  // A miss: room is made before anything is loaded, so the cache may hold
+  // the new image beyond the limit until the next miss.
+  Evict(passed, limit);
+  return nullptr;
+}
+
+BITMAPINFOHEADER* WaiImageCache::Add(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor) {
+  if (!dib) return nullptr;
+  WaiCacheItem item;
+  item.dib = std::move(dib);
+  item.path = path;
+  item.factor = factor;
+  if (rect) item.rect = *rect;
+  m_Items.push_back(std::move(item));
+  return m_Items.back().dib.get();
+}
+
+uint64_t WaiImageCache::Evict(uint64_t total, uint64_t limit) {
+  size_t n = 0;
+  while (total > limit && n < m_Items.size()) {
+    const uint64_t bytes = DibBytes(m_Items[n].dib.get());
+    total = bytes < total ? total - bytes : 0;
+    ++n;
+  }
+  m_Items.erase(m_Items.begin(), m_Items.begin() + static_cast<long>(n));
+  return total;
+}
+
+uint64_t WaiImageCache::Bytes() const {
+  uint64_t total = 0;
+  for (const WaiCacheItem& item : m_Items) total += DibBytes(item.dib.get());
+  return total;
+}
+
+int WaiImageCache::Remove(const char16_t* path) {
+  if (!path) {
+    m_Items.clear();
+    return 1;
+  }
+  for (size_t i = 0; i < m_Items.size(); ++i) {
+    if (!HxEqualsNoCase(m_Items[i].path, path)) continue;
+    m_Items.erase(m_Items.begin() + static_cast<long>(i));
+    return 1;
+  }
+  return 0;
+}
+
+// Powers reach far beyond any useful zoom in 64 steps; the loops stop there.
+constexpr int kMaxSteps = 64;
+
+double WaiQuantiseCodecFactor(double factor) {
+  if (!(factor > 0)) return 0.001;
+  double q;
+  if (factor >= 2) {
+    q = 2;
+    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
+  } else {
+    q = 0.001;
+    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
+    if (q > 0.5 && q < 2) q = 1;
+  }
+  return q;
+}
+
+double WaiQuantiseTiffFactor(double factor) {
+  if (!(factor > 0)) return 0.5;
+  if (factor >= 2) {
+    double q = 2;
+    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
+    return q;
+  }
+  if (factor > 0.5) return 1;
+  double q = 0.5;
+  for (int k = 0; q > factor && k < kMaxSteps; ++k) q /= 2;
+  return q;
+}

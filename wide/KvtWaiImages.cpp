@@ -1,0 +1,39 @@
+// Whole images of catalogue entries, decoded once and kept in the
+// catalogue's byte-bounded cache.
+#include <string>
+
+#include "image/KvtImage.h"
+#include "util/EngineServices.h"
+#include "util/HxFileSearch.h"
+#include "wide/KvtWai.h"
+
+namespace {
+
+WaiDib Decode(const std::u16string& path) {
+  KvtImage image;
+  int error = 0;
+  if (!image.LoadFile(path, &error, nullptr)) return nullptr;
+  return WaiDib(KvtImage::DetachDib(&image));
+}
+
+}  // namespace
+
+BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
+  if (!path || !*path) return nullptr;
+  const std::u16string name(path);
+  if (BITMAPINFOHEADER* cached = m_Cache.Find(name, 0, nullptr, CacheLimit())) return cached;
+  KvtMgr* mgr = GetMgr();
+  if (mgr) {
+    const auto netLinked = EngineGetServices().TiffNetLinked;
+    // Images of network-linked projects come through their data source,
+    // which this catalogue does not reach: none is loaded.
+    if (netLinked && netLinked(mgr)) return nullptr;
+  }
+  WaiDib dib = Decode(name);
+  if (!dib && mgr) {
+    const auto hook = EngineGetServices().MgrPath;
+    const std::u16string project = hook ? hook(mgr) : std::u16string();
+    if (!project.empty()) dib = Decode(HxSearchFile(path, project.c_str()));
+  }
+  return m_Cache.Add(std::move(dib), name, nullptr, 0);
+}

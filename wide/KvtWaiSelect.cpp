@@ -1,0 +1,186 @@
+// Which catalogue levels a view draws: visibility by the level flags, the
+// scale range and a slave level's layer; the level whose density fits the
+// view best, or every visible level in drawing order. Also the kinds of
+// entries and the re-linking of their paths.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "db/StringPool.h"
+#include "util/EngineServices.h"
+#include "util/HxFileOps.h"
+#include "util/HxFileSearch.h"
+#include "util/HxPath.h"
+#include "util/HxProgress.h"
+#include "util/HxWideText.h"
+#include "wide/KvtWai.h"
+#include "wide/KvtWaiLayer.h"
+
+namespace {
+
+std::atomic<WaiSlaveLayerHook> g_slaveHook{nullptr};
+
+bool EndsWith(const std::u16string& path, const char16_t* ext) {
+  const std::u16string e(ext);
+  return path.size() >= e.size() && HxEqualsNoCase(path.substr(path.size() - e.size()), e);
+}
+
+// A view in degrees takes only levels in degrees; any other view refuses them.
+bool TypesMatch(const _COORDINFO& view, const KvtWaiLayer& level) {
+  const bool deg = level.GetFirstImageType() == 2;
+  return view.CoordType == 2 ? deg : !deg;
+}
+
+// The first entry's frame bounds in the view's frame.
+bool BoundsInView(const _COORDINFO& view, const _KvtWaiImage& entry, _FRECT& out) {
+  CoordInfo frame;
+  frame.SetData(entry.Frame);
+  if (view.CoordType == 2 && frame.GetType() != 2) frame.ConvertToDeg();
+  else if (view.CoordType == 1 && (frame.GetType() == 2 || frame.Info().RectKei != view.RectKei))
+    frame.ConvertToRect(static_cast<int>(view.RectKei));
+  return frame.GetBounds(out) != 0;
+}
+
+std::u16string ProjectFile(KvtMgr* mgr) {
+  if (!mgr) return {};
+  const auto hook = EngineGetServices().MgrPath;
+  if (!hook) {
+    EngineServiceMissing("MgrPath");
+    return {};
+  }
+  return hook(mgr);
+}
+
+}  // namespace
+
+void KvtWai::SetSlaveLayerHook(WaiSlaveLayerHook hook) { g_slaveHook.store(hook); }
+
+int KvtWai::IsLevelShown(int index, const WaiLevelFlags& levelFlags) const {
+  const KvtWaiLayer* level = GetLayer(index);
+  if (!level) return 0;
+  const auto it = levelFlags.find(index);
+  if (it == levelFlags.end() || it->second < 0) return level->m_Hide ? 0 : 1;
+  return it->second != 0 ? 1 : 0;
+}
+
+int KvtWai::SelectLevel(const _COORDINFO& view, const HxRotRect& viewRect, const _FRECT& device, double scale,
+                        const WaiLevelFlags& levelFlags, int matchTypes, const WaiLayerFlags* layerFlags) {
+  std::vector<int> candidates;
+  auto qualifies = [&](int i) {
+    const KvtWaiLayer& level = *GetLayer(i);
+    return level.GetImageCount() > 0 && IsLevelShown(i, levelFlags) && (!matchTypes || TypesMatch(view, level)) &&
+           level.GetImage(0)->Header.biSize == 40;
+  };
+  if (scale > 0) {
+    const WaiSlaveLayerHook slave = g_slaveHook.load();
+    for (int i = 0; i < GetLayerCount(); ++i) {
+      const KvtWaiLayer& level = *GetLayer(i);
+      if (level.GetImageCount() < 1) continue;
+      if (GetMgr() && level.m_SlaveLayer && slave && slave(GetMgr(), level.GetTitle(), scale, layerFlags) == 0)
+        continue;
+      if (!qualifies(i) || !level.GetScaleDispControl().IsVisible(scale)) continue;
+      candidates.push_back(i);
+    }
+    if (candidates.empty()) return -1;
+    if (candidates.size() == 1) return candidates.front();
+  } else {
+    for (int i = 0; i < GetLayerCount(); ++i) candidates.push_back(i);
+  }
+  const double density = viewRect.width != 0 ? (device.x2 - device.x1) / viewRect.width : 0;
+  int best = -1;
+  double bestDifference = 0;
+  for (int i : candidates) {
+    if (!qualifies(i)) continue;
+    const _KvtWaiImage& first = *GetLayer(i)->GetImage(0);
+    _FRECT bounds{};
+    if (!BoundsInView(view, first, bounds) || bounds.x2 == bounds.x1) continue;
+    const double difference = std::fabs(first.Header.biWidth / (bounds.x2 - bounds.x1) - density);
+    if (best < 0 || difference < bestDifference) {
+      best = i;
+      bestDifference = difference;
+    }
+  }
+  return best;
+}
+
+int KvtWai::SelectLevelDefault(const _COORDINFO& view, const HxRotRect& viewRect, const _FRECT& device, double scale,
+                               int matchTypes, const WaiLayerFlags* layerFlags) {
+  return SelectLevel(view, viewRect, device, scale, WaiLevelFlags{}, matchTypes, layerFlags);
+}
+
+int KvtWai::ListLevels(const _COORDINFO& view, double scale, const WaiLevelFlags& levelFlags, std::vector<int>& out,
+                       int mode) {
+  std::vector<_KvtWaiImage*> collected;
+  for (int i = 0; i < GetLayerCount(); ++i) {
+    KvtWaiLayer& level = *GetLayer(i);
+    if (!IsLevelShown(i, levelFlags) || level.GetImageCount() < 1) continue;
+    if ((mode & 1) && !TypesMatch(view, level)) continue;
+    _KvtWaiImage* first = level.GetImage(0);
+    if (first->Header.biSize != 40 || !level.GetScaleDispControl().IsVisible(scale)) continue;
+    KvtWaiLayer::CalcResolution(*first);
+    first->LevelNo = i;
+    collected.push_back(first);
+  }
+  // Coarsest first; equal resolutions keep the index order.
+  if (collected.size() > 1 && (mode & 6) == 0)
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const _KvtWaiImage* a, const _KvtWaiImage* b) { return a->Resolution < b->Resolution; });
+  if (((mode >> 1) & 3) == 1) std::reverse(collected.begin(), collected.end());
+  for (const _KvtWaiImage* e : collected) out.push_back(e->LevelNo);
+  return static_cast<int>(out.size());
+}
+
+void KvtWai::RelinkImages(int flag, const char16_t* folder, HxProgress* progress) {
+  for (int i = 0; i < GetLayerCount(); ++i) {
+    GetLayer(i)->RelinkImages(flag, folder, progress);
+    if (progress && progress->IsCancelled()) break;
+  }
+}
+
+// ---- entries ----------------------------------------------------------------------------
+
+int KvtWaiLayer::GetImageKind(int i) const {
+  const _KvtWaiImage* entry = GetImage(i);
+  const char16_t* text = entry ? GetImagePath(entry) : nullptr;
+  if (!text) return 0;
+  const std::u16string path(text);
+  bool netLinked = false;
+  if (GetMgr()) {
+    const auto hook = EngineGetServices().TiffNetLinked;
+    netLinked = hook && hook(GetMgr()) != 0;
+  }
+  if (EndsWith(path, u".wnai")) return netLinked ? 2 : 3;
+  if (netLinked) return 0;
+  if (EndsWith(path, u".sid") || EndsWith(path, u".ecw") || EndsWith(path, u".jp2")) return 1;
+  if ((EndsWith(path, u".tif") || EndsWith(path, u".tiff")) && (entry->Status & kWaiImageTiledTiff)) return 2;
+  return 0;
+}
+
+void KvtWaiLayer::RelinkImages(int, const char16_t* folder, HxProgress* progress) {
+  const std::u16string project = ProjectFile(GetMgr());
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(GetImageCount())) : 0;
+  std::vector<std::u16string> texts;
+  texts.reserve(m_Images.size());
+  bool stopped = false;
+  for (size_t i = 0; i < m_Images.size(); ++i) {
+    const char16_t* stored = GetImagePath(&m_Images[i]);
+    std::u16string path = stored ? stored : u"";
+    if (progress && !stopped && (static_cast<unsigned>(i) & mask) == 1 &&
+        progress->Step(static_cast<int>(i), GetImageCount()) != 0)
+      stopped = true;
+    // After a stop the remaining entries keep their paths as they are.
+    if (!stopped && !path.empty()) {
+      std::u16string resolved = path;
+      if (folder && *folder) resolved = HxSearchFile(path.c_str(), folder);
+      if (!HxFileExists(resolved.c_str()) && !project.empty()) resolved = HxSearchFile(path.c_str(), project.c_str());
+      path = project.empty() ? resolved : HxRelativePath(project.c_str(), 0, resolved.c_str(), 0);
+    }
+    texts.push_back(std::move(path));
+  }
+  // The new pool holds every path, processed or not.
+  m_pPool->Reset();
+  for (size_t i = 0; i < m_Images.size(); ++i) m_Images[i].Path = static_cast<int32_t>(AddPoolString(texts[i].c_str()));
+}
