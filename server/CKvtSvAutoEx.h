@@ -141,6 +141,12 @@ public:
   double MarkerFactor() const;
   void AddMarker(double x, double y, int key) { m_Markers.push_back(_FPOINT(x, y, key)); }
 
+  // ---- scale bar and index map (AutoExFurniture.cpp) ------------------------------------------
+  int64_t GetScalebarImage(int64_t handle, double scale, int width, int height);
+  int GetScalebarImage2(const std::u16string& path, double scale, int width, int height);
+  int64_t GetIndexmapImage(int64_t handle, int width, int height);
+  std::u16string GetIndexmapRect(int width, int height);
+
   // ---- layer lists and switches (AutoExLayers.cpp) -------------------------------------------
   void ApplyLayerStatus();
   std::u16string GetDispModeList();

@@ -12,6 +12,7 @@
 #include "AutoExTestKit.h"
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
+#include "server/AutoExFurniture.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
 #include "server/ServerShared.h"
@@ -358,7 +359,7 @@ TEST_F(AutoExTest, LaterMembersAnswerTheirFailure) {
       if (l.find("svPrint.Init failed.") != std::string::npos) return true;
     return false;
   }());
-  EXPECT_EQ(page.Int(u"getScalebarImage", {sink.Arg(), Num(0), Int(200), Int(40), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(1), Int(24), Int(20), Int(0), Int(0)}), 0);
   EXPECT_TRUE(sink.bytes.empty());
   EXPECT_FALSE(std::filesystem::exists(dir + "/a.pdf"));
 }
@@ -374,4 +375,62 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(outside + "/x.kvt").c_str()), Int(0)}), 0);
   EXPECT_FALSE(std::filesystem::exists(outside + "/x.kvt"));
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 1);
+}
+
+TEST(AutoExFurniture, IndexMapFitsIntoItsBox) {
+  const struct {
+    int w, h, width, height, dw, dh, x, y;
+    double rx, ry;  // how much wider and higher the covered rectangle is
+  } rows[] = {{200, 100, 400, 400, 400, 200, 0, 100, 1, 2}, {300, 300, 100, 50, 50, 50, 25, 0, 2, 1}};
+  for (const auto& r : rows) {
+    const IndexMapFit fit = FitIndexMap(r.w, r.h, r.width, r.height);
+    EXPECT_EQ(fit.dw, r.dw);
+    EXPECT_EQ(fit.dh, r.dh);
+    EXPECT_EQ(fit.x, r.x);
+    EXPECT_EQ(fit.y, r.y);
+    const _FRECT out = IndexMapRect(_FRECT(100, 200, 300, 400), r.width, r.height, fit);
+    EXPECT_DOUBLE_EQ(out.x2 - out.x1, 200 * r.rx);
+    EXPECT_DOUBLE_EQ(out.y2 - out.y1, 200 * r.ry);
+    EXPECT_DOUBLE_EQ((out.x1 + out.x2) / 2, 200);
+    EXPECT_DOUBLE_EQ((out.y1 + out.y2) / 2, 300);
+  }
+}
+
+TEST_F(AutoExTest, ScaleBarImages) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"getScalebarImage", {sink.Arg(), Num(0), Int(200), Int(40), Int(0)}), 0);
+  DecodedPicture bar;
+  ASSERT_TRUE(DecodePng(sink.bytes, bar));
+  EXPECT_EQ(bar.width, 200);
+  EXPECT_EQ(bar.height, 40);
+  int darkInside = 0, darkOutside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t p = bar.Pixel(x, y);
+      const bool dark = ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100;
+      (x >= 50 && x < 150 ? darkInside : darkOutside) += dark ? 1 : 0;
+    }
+  EXPECT_GT(darkInside, 20);
+  EXPECT_EQ(darkOutside, 0);
+  EXPECT_EQ(bar.Pixel(2, 2), 0xDCDCD2u);
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(dir + "/bar.png").c_str()), Num(25000), Int(200), Int(40),
+                                            Int(0)}),
+            1);
+  DecodedPicture file;
+  ASSERT_TRUE(DecodePng(SlurpFile(dir + "/bar.png"), file));
+  EXPECT_EQ(file.width, 200);
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(dir + "/bar.GIF").c_str()), Num(25000), Int(200), Int(40),
+                                            Int(0)}),
+            1);
+  EXPECT_EQ(SlurpFile(dir + "/bar.GIF").substr(0, 3), "GIF");
+  const std::string outside = TempDir("autoex-scalebar-outside");
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(outside + "/bar.png").c_str()), Num(25000), Int(200),
+                                            Int(40), Int(0)}),
+            0);
+  EXPECT_FALSE(std::filesystem::exists(outside + "/bar.png"));
+  // No index map in this project.
+  EXPECT_EQ(page.Int(u"getIndexmapImage", {sink.Arg(), Int(100), Int(100), Int(0)}), 0);
+  EXPECT_EQ(page.Text(u"getIndexmapRect", {Int(100), Int(100), Int(0)}), u"");
 }
