@@ -4,7 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "image/KvtImage.h"
 #include "project/KvtMgr.h"
+#include "project/NetRoute.h"
 #include "server/AttrAnswers.h"
 #include "server/AutoExCall.h"
 #include "server/CKvtSvAutoEx.h"
