@@ -20,10 +20,12 @@
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintSession.h"
+#include "server/AutoExButtons.h"
 #include "server/MgrCacheServ.h"
 #include "server/QShapeMethods.h"
 #include "util/HxRecords.h"
 
+class BtnShade;
 class KvtDispMode;
 class KvtImage;
 class KvtLayer;
@@ -146,6 +148,16 @@ public:
   int GetScalebarImage2(const std::u16string& path, double scale, int width, int height);
   int64_t GetIndexmapImage(int64_t handle, int width, int height);
   std::u16string GetIndexmapRect(int width, int height);
+
+  // ---- button images (AutoExButtons.cpp) ------------------------------------------------------
+  int64_t MakeButtonImage(int64_t handle, const std::u16string& picture, int width, int height,
+                          const std::u16string& caption, int states, int options);
+  int64_t MakeButtonImage2(int64_t handle, const std::u16string& picture, int width, int height,
+                           const std::u16string& caption, const ButtonShaderSettings& settings, int states);
+  int64_t MakeQShapePatButtonImage(int64_t handle, int renderKey, int width, int height, int states);
+  ButtonPictures LoadButtonPictures(const std::u16string& picture);
+  int64_t WriteButtonStrip(int64_t handle, BtnShade& shade, const ButtonPictures& pictures, int width, int height,
+                           const std::u16string& caption, int states, COLORREF key, const char16_t* logName);
 
   // ---- layer lists and switches (AutoExLayers.cpp) -------------------------------------------
   void ApplyLayerStatus();

@@ -48,8 +48,10 @@ const AutoExEntry kAutoExEntries[] = {
     {{21, u"getAttrTip", M, VT_BSTR, {VT_R8, VT_R8, VT_R8, VT_I4}}, AutoExAttrTip},
     {{22, u"getAttrInqStr", M, VT_BSTR, {VT_I4, VT_R8, VT_R8, VT_I4, VT_I4}}, AutoExAttrInq},
     {{23, u"getRelFile", M, VT_BSTR, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4}}, AutoExRelFile},
-    {{24, u"MakeButtonImage", M, VT_I4, {VT_I8, VT_BSTR, VT_I4, VT_I4, VT_BSTR, VT_I4, VT_I4}}, nullptr},
-    {{25, u"MakeQShapePatButtonImage", M, VT_I4, {VT_I8, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4}}, nullptr},
+    {{24, u"MakeButtonImage", M, VT_I4, {VT_I8, VT_BSTR, VT_I4, VT_I4, VT_BSTR, VT_I4, VT_I4}},
+     [](C& c) { c.I4(static_cast<int>(c.o.MakeButtonImage(c.H(0), c.S(1), c.L(2), c.L(3), c.S(4), c.L(5), c.L(6)))); }},
+    {{25, u"MakeQShapePatButtonImage", M, VT_I4, {VT_I8, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4}},
+     [](C& c) { c.I4(static_cast<int>(c.o.MakeQShapePatButtonImage(c.H(0), c.L(1), c.L(2), c.L(3), c.L(4)))); }},
     {{26, u"getNumOfQShapePat", M, VT_I4, {VT_I4}},
      [](C& c) { c.I4(c.WithShapes([&] { return QShapeNumPat(c.o.m_QShape); })); }},
     {{27, u"getDispModeList", M, VT_BSTR, {VT_I4}}, [](C& c) { c.Text(c.o.GetDispModeList()); }},
@@ -161,7 +163,12 @@ const AutoExEntry kAutoExEntries[] = {
     {{78, u"MakeButtonImage2", M, VT_I4,
       {VT_I8, VT_BSTR, VT_I4, VT_I4, VT_BSTR, VT_I4, VT_BOOL, VT_BOOL, VT_BOOL, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4,
        VT_I4}},
-     nullptr},
+     [](C& c) {
+       ButtonShaderSettings s;
+       s.shadeType = c.L(5), s.granularity = c.B(6), s.highlight = c.B(7), s.coloring = c.B(8), s.effect = c.L(9);
+       s.colour1 = c.L(10), s.colour2 = c.L(11), s.key = c.L(12);
+       c.I4(static_cast<int>(c.o.MakeButtonImage2(c.H(0), c.S(1), c.L(2), c.L(3), c.S(4), s, c.L(13))));
+     }},
     {{79, u"KeyStr", P, VT_BSTR, {VT_BSTR}},
      [](C& c) { c.put ? c.o.PutKeyStr(c.S(0), c.Value().bstrVal) : c.Text(c.o.GetKeyStr(c.S(0))); }},
     {{80, u"setQShapeNew", M, VT_BOOL, {VT_I4}},
