@@ -2,6 +2,8 @@
 // size, on a background colour that can be made transparent, as PNG or JPEG
 // bytes written to a handle the page host opened for the page.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -15,6 +17,9 @@
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
+#include "style/StyleRecords.h"
 #include "server/AlphaPng.h"
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAutoRv.h"
@@ -120,5 +125,47 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
     written = WriteAlphaPng(handle, KvtImage::GetDib(image.get()));
   }
   ObjectLog(0, HxFormat(u"_WriteImage %d X %d  : %u byte", width, height, static_cast<unsigned>(written)));
+  return written;
+}
+
+int64_t CKvtSvAutoRv::GetLegendImage(int64_t handle, const std::u16string& renderName, int kind, int key, int* width,
+                                     int* height) {
+  MgrProjectLock lock = Lock();
+  if (!m_pMgr) return 0;
+  RenderParams* rp = renderName.empty() ? m_pMgr->GetRenderParamsAt(0) : m_pMgr->FindRenderParams(renderName.c_str());
+  if (!rp || kind != 3) return 0;
+  const _PNTPAT* pattern = RenderParams::FindPntPat(rp, key, 1);
+  if (!pattern || (PntPatImageKind(pattern) & 3) != 1) return 0;
+  const StyleBlock& block = pattern->Image;
+  if (block.Size() < sizeof(BITMAPINFOHEADER)) return 0;
+  BITMAPINFOHEADER head;
+  std::memcpy(&head, block.Data(), sizeof head);
+  if (head.biSize != 40) return 0;
+  // A copy of the pattern's bitmap becomes the picture.
+  auto* dib = static_cast<BITMAPINFOHEADER*>(std::malloc(block.Size()));
+  if (!dib) return 0;
+  std::memcpy(dib, block.Data(), block.Size());
+  auto image = std::make_unique<KvtImage>();
+  std::free(KvtImage::SetDib(image.get(), dib));
+  if (!KvtImage::GetDib(image.get())) return 0;
+  lock = MgrProjectLock();
+  const int w = image->GetWidth(), h = KvtImage::GetHeight(image.get());
+  if (width) *width = w;
+  if (height) *height = h;
+  // The transparent copy reads 24-bit pixels: other depths are turned into 24 bits first.
+  std::unique_ptr<KvtImage> rgb;
+  const int bits = KvtImage::GetDib(image.get())->biBitCount;
+  if (bits == 8) rgb.reset(KvtImage::Convert8To24(image.get(), nullptr, nullptr));
+  else if (bits == 4) rgb.reset(KvtImage::Convert4To24(image.get(), nullptr, nullptr));
+  else if (bits == 1) rgb.reset(KvtImage::Convert1To24(image.get(), nullptr, nullptr));
+  const KvtImage* picture = rgb ? rgb.get() : image.get();
+  int64_t written = 0;
+  if (pattern->tpMode != 0 && KvtImage::GetDib(picture)->biBitCount == 24) {
+    const std::vector<uint8_t> alpha = MakeAlphaDib(KvtImage::GetDib(picture), pattern->ColorTP & 0xFFFFFF);
+    if (!alpha.empty()) written = WriteAlphaPng(handle, reinterpret_cast<const BITMAPINFOHEADER*>(alpha.data()));
+  } else {
+    written = WriteAlphaPng(handle, KvtImage::GetDib(picture));
+  }
+  ObjectLog(0, HxFormat(u"_WriteLegendImage %d X %d  : %u byte", w, h, static_cast<unsigned>(written)));
   return written;
 }

@@ -257,10 +257,10 @@ HRESULT CKvtSvAutoRv::CallMember(const DispMember& m, bool put, std::vector<VARI
     case 12: ResultText(r, GetLayerState()); break;
     case 13: ResultText(r, SetLayerState(a[0].bstrVal)); break;
     default: {
-      // getLegendImage: the point-pattern pictures come with the legend library.
-      static std::atomic<bool> logged{false};
-      if (!logged.exchange(true)) ObjectLog(0, std::u16string(m.name) + u": not available in this version");
-      ResultI4(r, 0);
+      int w = 0, h = 0;
+      ResultI4(r, static_cast<int>(GetLegendImage(a[0].llVal, a[1].bstrVal, a[2].lVal, a[3].lVal, &w, &h)));
+      for (size_t i : {size_t{4}, size_t{5}})
+        if (a[i].vt == (VT_BYREF | VT_I4) && a[i].byref) *static_cast<LONG*>(a[i].byref) = i == 4 ? w : h;
       break;
     }
   }

@@ -50,6 +50,7 @@ public:
   std::u16string SetLayerState(const std::u16string& text);
   int64_t GetMap(int64_t handle, double x1, double y1, double x2, double y2, double scale, int width, int height,
                  BOOL noBackground, const std::u16string& colour, double rotation, const std::u16string& format);
+  int64_t GetLegendImage(int64_t handle, const std::u16string& renderName, int kind, int key, int* width, int* height);
   void ObjectLog(int level, const std::u16string& text) const;
 
 protected:

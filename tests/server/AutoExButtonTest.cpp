@@ -85,6 +85,12 @@ TEST_F(AutoExButtons, QuickShapePatternsNeedASetWithThePattern) {
   EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
   EXPECT_TRUE(sink.bytes.empty());
   EXPECT_EQ(page.Int(u"MakeButtonImage", {I8(2), Text(u""), Int(24), Int(20), Text(u""), Int(0), Int(0)}), 0);
+  // The object's own set draws with the project's quick-shape render parameters.
+  HandleSink pattern;
+  ASSERT_GT(page.Int(u"MakeQShapePatButtonImage", {pattern.Arg(), Int(1), Int(24), Int(20), Int(0x3), Int(0)}), 0);
+  DecodedPicture strip;
+  ASSERT_TRUE(DecodePng(pattern.bytes, strip));
+  EXPECT_EQ(strip.height, 40);
 }
 
 TEST(ButtonShade, PaletteRunsFromShadowToHighlight) {

@@ -8,6 +8,8 @@
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
+#include "server/QShapeMethods.h"
+#include "style/RenderParams.h"
 
 using namespace autotest;
 
@@ -104,6 +106,10 @@ std::string WriteExProject(const std::string& folder, const std::string& name) {
   }
   project.AddLayer(cities);
   project.SetBaseLayer(0, 1);
+  // Render parameters with four 8 x 8 square point patterns (keys 1 to 4).
+  std::unique_ptr<RenderParams> patterns = QShapeLoadRenderParams(u"QShape");
+  patterns->SetTitle(u"Squares");
+  project.AddRenderParams(patterns.release());
   const std::string path = folder + "/" + name;
   int error = 0;
   EXPECT_TRUE(project.Save(U16(path), &error)) << error;

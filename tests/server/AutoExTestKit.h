@@ -46,7 +46,8 @@ struct HandleSink {
 
 // A project over (0, 0)-(1000, 750) at 1:25000: the base layer "Base" and
 // the point layer "Cities" (table: name, pop, w) with five towns, the last
-// three close together at (800, 600).
+// three close together at (800, 600); the render parameters "Squares"
+// with four 8 x 8 square point patterns, keys 1 to 4.
 std::string WriteExProject(const std::string& folder, const std::string& name = "ex.kvt");
 
 VARIANT I8(int64_t value);

@@ -359,7 +359,7 @@ TEST_F(AutoExTest, LaterMembersAnswerTheirFailure) {
       if (l.find("svPrint.Init failed.") != std::string::npos) return true;
     return false;
   }());
-  EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(1), Int(24), Int(20), Int(0), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
   EXPECT_TRUE(sink.bytes.empty());
   EXPECT_FALSE(std::filesystem::exists(dir + "/a.pdf"));
 }

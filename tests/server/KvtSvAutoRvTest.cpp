@@ -79,3 +79,24 @@ TEST_F(AutoRvTest, GetMapStretchesTheRectangleOntoItsBackground) {
                                  Text(u""), Num(0), Text(u""), Int(0)}),
             0);
 }
+
+TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
+  HandleSink sink;
+  EXPECT_EQ(page.Int(u"getLegendImage", {sink.Arg(), Text(u"Squares"), Int(3), Int(1), Int(0), Int(0), Int(0)}), 0);
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  int w = 0, h = 0;
+  VARIANT pw, ph;
+  pw.vt = ph.vt = VT_BYREF | VT_I4;
+  pw.byref = &w;
+  ph.byref = &h;
+  ASSERT_GT(page.Int(u"getLegendImage", {sink.Arg(), Text(u"Squares"), Int(3), Int(2), pw, ph, Int(0)}), 0);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 8);
+  DecodedPicture legend;
+  ASSERT_TRUE(DecodePng(sink.bytes, legend));
+  EXPECT_EQ(legend.Pixel(4, 4), 0x0000FFu);  // key 2 is blue
+  HandleSink none;
+  EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(2), Int(2), Int(0), Int(0), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(3), Int(77), Int(0), Int(0), Int(0)}), 0);
+  EXPECT_TRUE(none.bytes.empty());
+}
