@@ -39,7 +39,9 @@ Response.ContentType = "text/plain";
 map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "", 0);
 var found = map.searchLayerItem("World", 3, "NAME", 0, 0, "Australia");
 Response.Write(map.getLayerList(0) + "|" + map.getDispModeList(0) + "|" + found + "|" +
-               map.resultLayerItem(0, 0) + "|" + map.WriteImage(2) + "|" + map.coordType);
+               map.resultLayerItem(0, 0) + "|" + map.WriteImage(2) + "|" + map.coordType + "|" +
+               map.setDispModeByName("World", 0) + "|" +
+               (map.getAttrInqStr(3, 134, -25, -1, 256).indexOf("Australia") >= 0) + "|" + map.getInfo(1, 0) + "|");
 )js";
 
 const char kViewerPage[] = R"js(var rv = Server.CreateObject("KvtSv1.AutoRv");
@@ -93,7 +95,7 @@ TEST(AutoExPage, PicturesAndAnswersThroughTheHost) {
   for (size_t i = 0; i < plain.rgb.size(); ++i) changed += plain.rgb[i] != marked.rgb[i];
   EXPECT_GT(changed, 100) << "the line and the mark change the picture";
 
-  EXPECT_EQ(host.Get("ask.js", ""), "World|World|2|Australia|0|2");
+  EXPECT_EQ(host.Get("ask.js", ""), "World|World|2|Australia|0|2|1|true||");
 
   DecodedPicture viewer;
   ASSERT_TRUE(DecodePng(host.Get("view.js", ""), viewer));
