@@ -12,6 +12,10 @@
 #include "AutoExTestKit.h"
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
+#include "platform/reg/RegKeyTree.h"
+#include "server/CKvtSvAuto.h"
+#include "server/ServerRegistration.h"
+#include "util/HxTestDir.h"
 #include "server/AutoExFurniture.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
@@ -433,4 +437,24 @@ TEST_F(AutoExTest, ScaleBarImages) {
   // No index map in this project.
   EXPECT_EQ(page.Int(u"getIndexmapImage", {sink.Arg(), Int(100), Int(100), Int(0)}), 0);
   EXPECT_EQ(page.Text(u"getIndexmapRect", {Int(100), Int(100), Int(0)}), u"");
+}
+
+TEST(AutoExTable, TheThreeClassesRegisterAndUnregister) {
+  HxTestDir dir;
+  RegKeyTree tree(dir.Path("registry.txt"));
+  ASSERT_EQ(ServerClasses().size(), 3u);
+  ASSERT_EQ(ServerRegister(tree, u"/opt/kvt/KvtSv1.so"), S_OK);
+  std::set<std::u16string> clsids;
+  for (const ServerClassInfo& info : ServerClasses()) {
+    EXPECT_TRUE(clsids.insert(info.clsid).second);
+    EXPECT_EQ(tree.GetValue(std::u16string(u"Software\\Classes\\") + info.progId + u"\\CLSID", u""),
+              std::u16string(info.clsid));
+    CKvtSvAuto::Register();
+    ExObject made(info.progId);
+    EXPECT_TRUE(made.object) << Utf8(info.progId);
+  }
+  EXPECT_EQ(std::u16string(ServerClasses()[1].progId), u"KvtSv1.AutoEx");
+  EXPECT_EQ(std::u16string(ServerClasses()[2].progId), u"KvtSv1.AutoRv");
+  ASSERT_EQ(ServerUnregister(tree), S_OK);
+  EXPECT_EQ(dir.Read("registry.txt").find("Classes"), std::string::npos);
 }
