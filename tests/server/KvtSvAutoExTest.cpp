@@ -13,6 +13,9 @@
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeLayer.h"
+#include "project/KvtMgr.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerRegistration.h"
 #include "util/HxTestDir.h"
@@ -457,4 +460,50 @@ TEST(AutoExTable, TheThreeClassesRegisterAndUnregister) {
   EXPECT_EQ(std::u16string(ServerClasses()[2].progId), u"KvtSv1.AutoRv");
   ASSERT_EQ(ServerUnregister(tree), S_OK);
   EXPECT_EQ(dir.Read("registry.txt").find("Classes"), std::string::npos);
+}
+
+namespace {
+
+// The fixture with three display modes whose records for "\Cities" have the
+// layer status 1, 2 and 0.
+std::string WriteModesProject(const std::string& dir) {
+  const std::string path = WriteExProject(dir, "modes.kvt");
+  KvtMgr project(1);
+  int error = 0;
+  EXPECT_TRUE(project.LoadFile(U16(path), &error)) << error;
+  const struct {
+    const char16_t* title;
+    int status;
+  } modes[] = {{u"Show", 1}, {u"Hide", 2}, {u"Leave", 0}};
+  for (const auto& m : modes) {
+    auto* mode = new KvtDispMode;
+    mode->SetTitle(m.title);
+    LayerDispMode record;
+    record.m_strTitle = u"\\Cities";
+    record.m_nStatus = m.status;
+    mode->AddLayerDispMode(record);
+    project.AddDispMode(mode, 0);
+  }
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(AutoExTest, DisplayModesByNameSetTheLayerSwitches) {
+  const std::string modes = WriteModesProject(dir);
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(modes).c_str()), Text(u""), Int(0)}), 0);
+  EXPECT_EQ(page.Text(u"getDispModeList", {Int(0)}), u"Show,Hide,Leave");
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"hide"), Int(0)}), 0);  // letter case counts
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Hide"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Leave"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);  // keeps the earlier switch
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Show"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 1);
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Cities"), Int(4)}), u"");
+  page.Put(u"layerDispRenderName", Text(u"Squares"), {Text(u"Cities"), Int(4)});
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Cities"), Int(4)}), u"Squares");
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Nowhere"), Int(4)}), u"");
 }
