@@ -507,3 +507,22 @@ TEST_F(AutoExTest, DisplayModesByNameSetTheLayerSwitches) {
   EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Cities"), Int(4)}), u"Squares");
   EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Nowhere"), Int(4)}), u"");
 }
+
+TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  page.Call(u"SetMarkerRenderName", {Text(u"Squares")});
+  page.Call(u"AddMarker", {Num(500), Num(375), Int(2), Int(0)});
+  page.Call(u"AddMarker", {Num(100), Num(100), Int(99), Int(0)});  // no such pattern: not drawn
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+  DecodedPicture png;
+  ASSERT_TRUE(DecodePng(sink.bytes, png));
+  EXPECT_EQ(png.Pixel(200, 150), 0x0000FFu);
+  EXPECT_NE(png.Pixel(40, 260), 0x0000FFu);
+  page.Call(u"ResetMarker", {Int(0)});
+  HandleSink none;
+  ASSERT_GT(page.Int(u"WriteImage", {none.Arg()}), 0);
+  ASSERT_TRUE(DecodePng(none.bytes, png));
+  EXPECT_NE(png.Pixel(200, 150), 0x0000FFu);
+}
