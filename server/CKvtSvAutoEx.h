@@ -124,8 +124,14 @@ public:
   // ---- the view ---------------------------------------------------------------------------
   int GetWidth() const;
   int GetHeight() const;
-  void SetWidth(int value) { m_rcOut.x2 = value; }
-  void SetHeight(int value) { m_rcOut.y2 = value; }
+  // Sizes outside 33..16000 pixels are ignored, as the first class does.
+  static constexpr int kMinSide = 33, kMaxSide = 16000;
+  void SetWidth(int value) {
+    if (value >= kMinSide && value <= kMaxSide) m_rcOut.x2 = value;
+  }
+  void SetHeight(int value) {
+    if (value >= kMinSide && value <= kMaxSide) m_rcOut.y2 = value;
+  }
   BOOL ViewFix();
   BOOL ViewFit();
   BOOL UpdateTransform();

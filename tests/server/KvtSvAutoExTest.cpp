@@ -90,6 +90,10 @@ TEST(AutoExTable, FactoriesByProgIdAndReadOnlyPuts) {
   }
   ExObject page(u"KvtSv1.AutoEx");
   EXPECT_EQ(page.Put(u"coordType", Int(3)), CTL_E_SETNOTSUPPORTED);
+  EXPECT_EQ(page.Put(u"width", Int(20000)), S_OK);
+  EXPECT_EQ(page.Put(u"height", Int(32)), S_OK);
+  EXPECT_EQ(page.Int(u"width"), 400);  // sizes outside 33..16000 are ignored
+  EXPECT_EQ(page.Int(u"height"), 300);
   EXPECT_EQ(page.Put(u"COLORMODE", Int(1)), S_OK);
   EXPECT_EQ(page.Int(u"colormode"), 1);
 }
