@@ -67,8 +67,9 @@ int CKvtSvAutoEx::SehiCalc() {
     if (r) amount = d.standard->GetInt(2, r);
     return r != 0;
   };
-  tables.nitrogen = [&d](int crop, int level, int& amount) {
-    const std::u16string column = crop == 6 ? HxFormat(u"標準施肥量%d", level) : std::u16string(u"標準施肥量てんさい");
+  tables.nitrogen = [&d](int crop, int standardAmount, int level, int& amount) {
+    const std::u16string column =
+        crop == 6 ? HxFormat(u"標準施肥量%d", standardAmount) : std::u16string(u"標準施肥量てんさい");
     const int field = d.nitrogen->FindField(column.c_str());
     const int r = field >= 0 ? SehiFindRecord(*d.nitrogen, 0, crop, 1, level) : 0;
     if (r) amount = d.nitrogen->GetInt(field, r);

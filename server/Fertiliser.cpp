@@ -28,7 +28,7 @@ int SehiCalcMesh(SehiParams& P, SehiMesh& m, const SehiTables& t) {
     const int level = SehiRound(m.level);
     if (level <= 0) return amount = stdAmount, true;
     if (crop != 6 && crop != 4) return false;
-    return t.nitrogen && t.nitrogen(crop, level <= 11 ? level : 11, amount);
+    return t.nitrogen && t.nitrogen(crop, stdAmount, level <= 11 ? level : 11, amount);
   };
   int errors = 0;
   const int baseMode = P.I(2);

@@ -27,9 +27,10 @@ struct SehiMesh {
 struct SehiTables {
   // The standard amount of (crop, soil); false when the table has no record.
   std::function<bool(int crop, int soil, int& amount)> standard;
-  // The nitrogen amount of the crop's column at a level 1..11; false when
-  // the crop has no column or the table no record.
-  std::function<bool(int crop, int level, int& amount)> nitrogen;
+  // The nitrogen amount at a level 1..11 in the crop's column (for crop 6
+  // the column named after the standard amount); false when the crop has no
+  // column or the table no record.
+  std::function<bool(int crop, int standardAmount, int level, int& amount)> nitrogen;
 };
 
 // Rounds half away from zero; 0 for a value that is no finite int.

@@ -7,10 +7,15 @@
 #include <filesystem>
 
 #include "AutoExTestKit.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/Fertiliser.h"
 #include "server/KernelDensity.h"
+#include "util/HxFormat.h"
 
 using namespace autotest;
 using namespace extest;
@@ -135,7 +140,7 @@ struct Lookups {
   SehiTables tables;
   Lookups() {
     tables.standard = [](int crop, int soil, int& amount) { return crop != 0 && soil == 2 ? (amount = 8, true) : false; };
-    tables.nitrogen = [this](int crop, int level, int& amount) {
+    tables.nitrogen = [this](int crop, int, int level, int& amount) {
       nitrogenLevel = level;
       return crop == 6 ? (amount = 10 + level, true) : false;
     };
@@ -227,4 +232,81 @@ TEST(Fertiliser, MembersWithoutTheirTables) {
   EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), -1);
   EXPECT_EQ(page.Text(u"SehiCalcPost", {Int(0)}), u"");
   EXPECT_FALSE(std::filesystem::exists(dir + "/History"));
+}
+
+namespace {
+
+KvtDb* IntTable(const char16_t* title, std::initializer_list<const char16_t*> names, int records) {
+  auto* t = new KvtDb;
+  t->SetTitle(title);
+  for (const char16_t* n : names) t->AddFieldNamed(kFtInteger, n, 0, 16);
+  t->SetRecordCount(records);
+  return t;
+}
+
+// A soil map of two meshes (soil 2, levels 3 and 3.4) with the three
+// parameter tables: crop 6, base from the tables at 20 % / 10 % / 5 %, top
+// dressing fixed at 30 (40 % / 10 % / 10 %); standard 8; nitrogen 10 + level.
+std::string WriteSoilProject(const std::string& folder) {
+  KvtMgr project(1);
+  auto* soil = new KvtLayer;
+  soil->SetTitle(u"土壌マップ");
+  soil->SetCoordType(1);
+  soil->SetBounds(_FRECT(0, 0, 100, 100));
+  KvtDb* meshes = soil->GetDb(KIND_POL);
+  for (int n = 0; n < 16; ++n) meshes->AddFieldNamed(n == 5 ? kFtReal : kFtInteger, HxFormat(u"f%d", n).c_str(), 0, 16);
+  meshes->SetRecordCount(2);
+  for (int r = 1; r <= 2; ++r) {
+    meshes->SetText(4, r, u"2");
+    meshes->SetText(5, r, r == 1 ? u"3" : u"3.4");
+  }
+  project.AddLayer(soil);
+  project.SetBaseLayer(0, 1);
+  std::vector<const char16_t*> names;
+  std::vector<std::u16string> keep;
+  for (int n = 0; n < 19; ++n) keep.push_back(HxFormat(u"p%d", n));
+  auto* params = new KvtDb;
+  params->SetTitle(u"M_初期パラメータ");
+  for (int n = 0; n < 19; ++n)
+    params->AddFieldNamed((n >= 4 && n <= 6) || (n >= 11 && n <= 13) ? kFtReal : kFtInteger, keep[n].c_str(), 0, 16);
+  params->SetRecordCount(1);
+  const std::pair<int, const char16_t*> values[] = {{0, u"6"},   {2, u"1"},   {3, u"1"},  {4, u"20"},
+                                                    {5, u"10"},  {6, u"5"},   {9, u"2"},  {11, u"40"},
+                                                    {12, u"10"}, {13, u"10"}, {14, u"30"}};
+  for (const auto& [n, v] : values) params->SetText(n, 1, v);
+  project.AddDb(params);
+  KvtDb* standard = IntTable(u"T_標準施肥量", {u"crop", u"soil", u"amount"}, 1);
+  standard->SetText(0, 1, u"6"), standard->SetText(1, 1, u"2"), standard->SetText(2, 1, u"8");
+  project.AddDb(standard);
+  KvtDb* nitrogen = IntTable(u"M_窒素施肥対応", {u"crop", u"level", u"標準施肥量8"}, 11);
+  for (int level = 1; level <= 11; ++level) {
+    nitrogen->SetText(0, level, u"6");
+    nitrogen->SetText(1, level, HxFormat(u"%d", level).c_str());
+    nitrogen->SetText(2, level, HxFormat(u"%d", 10 + level).c_str());
+  }
+  project.AddDb(nitrogen);
+  const std::string path = folder + "/soil.kvt";
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST(Fertiliser, TheRunOverTheSelectedMeshesAndItsSummary) {
+  LogCapture log;
+  const std::string dir = TempDir("fertiliser-run");
+  const std::string path = WriteSoilProject(dir);
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+  auto* ex = page.As<CKvtSvAutoEx>();
+  for (int id : {1, 2}) ex->m_FindResults.push_back(_ITEMID(0, KIND_POL, id));
+  EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), 0);
+  // Level 3: nitrogen 13 -> base 65 (13 / 20 %), shares 7 and 3; top dressing 30 -> 12, 3, 3.
+  const std::u16string summary = page.Text(u"SehiCalcPost", {Int(0)});
+  EXPECT_EQ(summary, u"65,13,7,3,30,12,3,3,2\n");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/History"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/History")) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
 }
