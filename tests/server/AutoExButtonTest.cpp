@@ -19,7 +19,7 @@ protected:
   void SetUp() override {
     dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     path = WriteExProject(dir);
-    ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+    ASSERT_GT(LoadProject(page, path), 0);
   }
   DecodedPicture Strip(const char16_t* picture, int states, int options = 0) {
     HandleSink sink;

@@ -65,7 +65,7 @@ TEST(KernelDensity, TheOverlayOfAPointLayer) {
   const std::string dir = TempDir("kernel-density-overlay");
   const std::string path = WriteExProject(dir);
   ExObject page(u"KvtSv1.AutoEx");
-  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+  ASSERT_GT(LoadProject(page, path), 0);
   auto density = [&](const char16_t* layer, const char16_t* field, int nX) {
     return page.Int(u"DoKernelDensityInterpo", {Text(layer), Text(field), Int(nX), Int(20), Num(60), Int(0),
                                                 Int(RGB(0, 0, 255)), Int(RGB(255, 0, 0)), Int(0)});
@@ -104,7 +104,7 @@ TEST(KernelDensity, GridsAreCapped) {
   const std::string dir = TempDir("kernel-density-cap");
   const std::string path = WriteExProject(dir);
   ExObject page(u"KvtSv1.AutoEx");
-  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+  ASSERT_GT(LoadProject(page, path), 0);
   EXPECT_EQ(page.Int(u"DoKernelDensityInterpo", {Text(u"Cities"), Text(u"w"), Int(100000), Int(100000), Num(60),
                                                  Int(0), Int(0), Int(255), Int(0)}),
             -1);
@@ -228,7 +228,7 @@ TEST(Fertiliser, MembersWithoutTheirTables) {
   const std::string path = WriteExProject(dir);
   ExObject page(u"KvtSv1.AutoEx");
   EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), -1);
-  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+  ASSERT_GT(LoadProject(page, path), 0);
   EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), -1);
   EXPECT_EQ(page.Text(u"SehiCalcPost", {Int(0)}), u"");
   EXPECT_FALSE(std::filesystem::exists(dir + "/History"));
@@ -298,7 +298,7 @@ TEST(Fertiliser, TheRunOverTheSelectedMeshesAndItsSummary) {
   const std::string dir = TempDir("fertiliser-run");
   const std::string path = WriteSoilProject(dir);
   ExObject page(u"KvtSv1.AutoEx");
-  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}), 0);
+  ASSERT_GT(LoadProject(page, path), 0);
   auto* ex = page.As<CKvtSvAutoEx>();
   for (int id : {1, 2}) ex->m_FindResults.push_back(_ITEMID(0, KIND_POL, id));
   EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), 0);

@@ -72,6 +72,10 @@ VARIANT I8(int64_t value) {
   return v;
 }
 
+int LoadProject(ExObject& page, const std::string& path) {
+  return page.Int(u"LoadKvtMgrEx", {autotest::Text(U16(path).c_str()), autotest::Text(u""), autotest::Int(0)});
+}
+
 VARIANT HandleSink::Arg() const { return I8(handle); }
 
 std::string WriteExProject(const std::string& folder, const std::string& name) {

@@ -52,4 +52,7 @@ std::string WriteExProject(const std::string& folder, const std::string& name = 
 
 VARIANT I8(int64_t value);
 
+// LoadKvtMgrEx of the project file without a quick-shape file: the project's ID.
+int LoadProject(ExObject& page, const std::string& path);
+
 }  // namespace extest

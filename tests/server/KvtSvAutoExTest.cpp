@@ -43,7 +43,7 @@ protected:
     path = WriteExProject(dir);
   }
   // Loads the project on a 400 x 300 output.
-  int Load(ExObject& page) { return page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u""), Int(0)}); }
+  int Load(ExObject& page) { return LoadProject(page, path); }
   LogCapture log;
   std::string dir, path;
 };
@@ -497,7 +497,7 @@ std::string WriteModesProject(const std::string& dir) {
 TEST_F(AutoExTest, DisplayModesByNameSetTheLayerSwitches) {
   const std::string modes = WriteModesProject(dir);
   ExObject page(u"KvtSv1.AutoEx");
-  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(modes).c_str()), Text(u""), Int(0)}), 0);
+  ASSERT_GT(LoadProject(page, modes), 0);
   EXPECT_EQ(page.Text(u"getDispModeList", {Int(0)}), u"Show,Hide,Leave");
   EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"hide"), Int(0)}), 0);  // letter case counts
   EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Hide"), Int(0)}), 1);
