@@ -13,6 +13,7 @@
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtMgr.h"
@@ -529,4 +530,62 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
   ASSERT_GT(page.Int(u"WriteImage", {none.Arg()}), 0);
   ASSERT_TRUE(DecodePng(none.bytes, png));
   EXPECT_NE(png.Pixel(200, 150), 0x0000FFu);
+}
+
+namespace {
+
+// One base layer in the frame given, over the extent, saved as `name`.
+std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
+                              const _FRECT& extent) {
+  KvtMgr project(1);
+  auto* base = new KvtLayer;
+  base->SetTitle(u"Base");
+  base->SetData(frame);
+  base->SetBounds(extent);
+  base->SetScaleDenomi(25000);
+  project.AddLayer(base);
+  project.SetBaseLayer(0, 1);
+  const std::string path = dir + "/" + name;
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
+  KvtLayer probe;
+  probe.SetCoordType(2);
+  probe.SetJgd(1);
+  _COORDINFO degrees = probe.GetCoordInfo();
+  const std::string geo = WriteFrameProject(dir, "geo.kvt", degrees, _FRECT(135, 34.5, 136, 35.5));
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, geo), 0);
+  EXPECT_EQ(page.Int(u"coordType"), 2);
+  EXPECT_EQ(page.Int(u"coordStd"), 1);
+  EXPECT_NEAR(page.Num(u"ResoMeterX"), 91288, 5);
+  EXPECT_NEAR(page.Num(u"ResoMeterY"), 110941, 5);
+  EXPECT_EQ(page.Int(u"GetAllArea", {Num(0), Num(0), Num(0), Num(0), Int(0)}), 4612);
+  // A degree view keeps the picture's proportions in true lengths.
+  double mx = 0, my = 0;
+  const _FPOINT centre(135.5, 35);
+  ASSERT_TRUE(probe.DegLengthToMeters(1.0, &mx, &my, &centre));
+  EXPECT_NEAR(page.Num(u"viewDx") * mx / (page.Num(u"viewDy") * my), 400.0 / 300.0, 1e-3);
+
+  KvtLayer zone9;
+  zone9.SetCoordType(1);
+  zone9.SetJgd(1);
+  _COORDINFO plane = zone9.GetCoordInfo();
+  plane.RectKei = 9;
+  const std::string rect = WriteFrameProject(dir, "zone9.kvt", plane, _FRECT(-1000, -1000, 1000, 1000));
+  ExObject zone(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(zone, rect), 0);
+  EXPECT_EQ(zone.Int(u"GetCoordKei"), 9);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  VARIANT out[4];
+  double* where[4] = {&x1, &y1, &x2, &y2};
+  for (int i = 0; i < 4; ++i) out[i].vt = VT_BYREF | VT_R8, out[i].byref = where[i];
+  EXPECT_EQ(zone.Int(u"GetAllArea", {out[0], out[1], out[2], out[3], Int(2)}), 2451);
+  EXPECT_NEAR(x1, 139.83, 0.05);  // zone 9's origin lies at 139 50' E, 36 N
+  EXPECT_NEAR(y1, 35.99, 0.05);
 }
