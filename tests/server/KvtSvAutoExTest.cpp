@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -23,6 +24,8 @@
 #include "server/AutoExFurniture.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
+#include "server/MgrCacheServ.h"
+#include "shape/QShape.h"
 #include "server/ServerShared.h"
 
 using namespace autotest;
@@ -588,4 +591,28 @@ TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
   EXPECT_EQ(zone.Int(u"GetAllArea", {out[0], out[1], out[2], out[3], Int(2)}), 2451);
   EXPECT_NEAR(x1, 139.83, 0.05);  // zone 9's origin lies at 139 50' E, 36 N
   EXPECT_NEAR(y1, 35.99, 0.05);
+}
+
+TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
+  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
+  ExObject page(u"KvtSv1.AutoEx");
+  const std::string outside = TempDir("autoex-qshape-outside");
+  { std::ofstream(outside + "/taken.qs") << "<KvtQShape/>"; }
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u"marks.qs"), Int(0)}), 0);
+  bool ok = false, refused = false;
+  for (const std::string& l : log.Lines())
+    ok |= l.find("QShapeEX:marks.qs=>") != std::string::npos && l.find(" OK") != std::string::npos;
+  auto* ex = page.As<CKvtSvAutoEx>();
+  EXPECT_TRUE(ok || ServerDebugLevel() < 20);
+  EXPECT_FALSE(ex->m_QShape.cachedPath.empty());
+  EXPECT_NE(Utf8(ex->m_QShape.cachedPath).find(dir), std::string::npos);
+  // An existing file outside the project's folder is not taken: the object keeps a set of its own.
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(U16(outside + "/taken.qs").c_str()), Int(0)}),
+            0);
+  for (const std::string& l : log.Lines())
+    refused |= l.find("taken.qs") != std::string::npos && l.find(" NG") != std::string::npos;
+  EXPECT_TRUE(refused || ServerDebugLevel() < 20);
+  EXPECT_TRUE(ex->m_QShape.cachedPath.empty());
+  EXPECT_TRUE(ex->m_QShape.set);
+  MgrCacheSetQShapeFactory(nullptr);
 }
