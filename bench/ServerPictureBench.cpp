@@ -22,7 +22,10 @@
 #include "platform/com/OleDispatch.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
+#include "platform/asp/AspHandles.h"
 #include "server/CKvtSvAuto.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/CKvtSvAutoRv.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"
 #include "server/ServerLog.h"
@@ -130,6 +133,74 @@ BENCHMARK(BM_AutoWorldPicture)
     ->ArgNames({"jpeg", "projects"})
     ->Threads(1)
     ->Threads(4)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- "KvtSv1.AutoEx" and "KvtSv1.AutoRv" on the started cache ----
+
+// AutoEx pictures of the shared first copy with two markers and a highlight
+// line, and AutoRv pictures of the same view without the background,
+// written to a handle of the thread; range(0): 0 AutoEx, 1 AutoRv.
+void BM_AutoExWorldPicture(benchmark::State& state) {
+  PictureBenchSetup& setup = Setup();
+  CKvtSvAutoEx::Register();
+  CKvtSvAutoRv::Register();
+  const bool viewer = state.range(0) == 1;
+  IDispatch* page = CreateDispatchObject(viewer ? u"KvtSv1.AutoRv" : u"KvtSv1.AutoEx");
+  const std::u16string path = HxU16FromUtf8(setup.dir + "/w0.kvt");
+  size_t bytes = 0;
+  const int64_t handle = AspHandleOpen([&bytes](const void*, size_t n) {
+    bytes = n;
+    return static_cast<int64_t>(n);
+  });
+  VARIANT h;
+  h.vt = VT_I8;
+  h.llVal = handle;
+  if (viewer) {
+    VariantClear(&h);
+    VARIANT ok = PictureCall(page, u"LoadKvtMgr", {VariantOfText(path), VariantOfLong(0)});
+    VariantClear(&ok);
+  } else {
+    PicturePut(page, u"width", VariantOfLong(kPictureW));
+    PicturePut(page, u"height", VariantOfLong(kPictureH));
+    VARIANT id = PictureCall(page, u"LoadKvtMgrEx", {VariantOfText(path), VariantOfText(u""), VariantOfLong(0)});
+    VARIANT n = PictureCall(page, u"SetMarkers", {VariantOfText(u"0,1,1,0,0,1,20,20,2"), VariantOfLong(0)});
+    VARIANT a = PictureCall(page, u"arrayPosAdd", {VariantOfDouble(-100), VariantOfDouble(-40)});
+    VARIANT b = PictureCall(page, u"arrayPosAdd", {VariantOfDouble(100), VariantOfDouble(40)});
+    VARIANT scan = PictureCall(page, u"setAreaScan", {VariantOfLong(1)});
+    for (VARIANT* v : {&id, &n, &a, &b, &scan}) VariantClear(v);
+  }
+  for (auto _ : state) {
+    VARIANT written;
+    if (viewer) {
+      VARIANT hv;
+      hv.vt = VT_I8;
+      hv.llVal = handle;
+      written = PictureCall(page, u"GetMap",
+                            {hv, VariantOfDouble(-180), VariantOfDouble(-135), VariantOfDouble(180),
+                             VariantOfDouble(135), VariantOfDouble(0), VariantOfLong(kPictureW),
+                             VariantOfLong(kPictureH), VariantOfLong(1), VariantOfText(u"0x00FFCC"),
+                             VariantOfDouble(0), VariantOfText(u"image/png"), VariantOfLong(0)});
+    } else {
+      VARIANT hv = h;
+      written = PictureCall(page, u"WriteImage", {hv});
+    }
+    if (written.lVal <= 0) {
+      state.SkipWithError("no picture");
+      break;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations());
+  AspHandleClose(handle);
+  page->Release();
+}
+BENCHMARK(BM_AutoExWorldPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("viewer")
+    ->Threads(1)
     ->Threads(8)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,7 +4,9 @@
 // the scale bar, 3 a call by name with a text argument, 4 an attribute
 // template filled from a record, 5 tab-separated field, key and value lists
 // of table reads and writes (parts split at U+0001), 6 a search text and
-// pattern over a table and a temporary file's page link.
+// pattern over a table and a temporary file's page link, 7 the text
+// arguments of "KvtSv1.AutoEx" and "KvtSv1.AutoRv" (marker lists, keys,
+// display-mode and layer names, layer states).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,8 @@
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
 #include "server/AttrAnswers.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/CKvtSvAutoRv.h"
 
 namespace {
 
@@ -75,7 +79,7 @@ std::vector<std::u16string> Parts(const std::u16string& text, size_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 7);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 8);
   if (in.mode < 0 || in.size > (1u << 16)) return 0;
   const std::u16string text = Utf16Of(in.data, in.size);
   switch (in.mode) {
@@ -134,6 +138,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int mode : {0, 3, 11, 13, 14})
         table->SearchRecords(0, mode, text.c_str(), -1, nullptr, records, 1);
       MakeGetFileLink(text);
+      break;
+    }
+    case 7: {
+      CKvtSvAutoEx::Register();
+      CKvtSvAutoRv::Register();
+      for (const char16_t* progId : {u"KvtSv1.AutoEx", u"KvtSv1.AutoRv"}) {
+        IDispatch* object = CreateDispatchObject(progId);
+        if (!object) continue;
+        const std::pair<const char16_t*, int> calls[] = {{u"SetMarkers", 2},        {u"KeyStr", 1},
+                                                         {u"setDispModeByName", 2}, {u"layerDispFlag", 1},
+                                                         {u"SetLayerState", 2},     {u"getLayerFieldList", 3}};
+        for (const auto& [name, count] : calls) {
+          std::vector<VARIANT> args;
+          args.push_back(VariantOfText(text));
+          for (int i = 1; i < count; ++i) args.push_back(VariantOfLong(1));
+          VARIANT result;
+          InvokeByName(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, nullptr);
+          VariantClear(&result);
+          for (VARIANT& v : args) VariantClear(&v);
+        }
+        object->Release();
+      }
       break;
     }
   }

@@ -14,6 +14,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/sym/SymPaintServices.h"
+#include "server/ServerLineSymbols.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
 #include "util/HxFormat.h"
@@ -25,23 +26,6 @@ std::atomic<int> g_sessionCount{0};
 
 constexpr int kMinPictureSide = 33;
 constexpr int kMaxPictureSide = 16000;
-
-// The process-wide line-symbol library is made once, by the first object of
-// any class, and lives as long as the process: the painter's services hold it
-// (read-only once loaded); without a file the elements keep their plain styles.
-void EnsureLineSymbols(const CKvtSvAuto& first) {
-  static std::once_flag once;
-  std::call_once(once, [&first] {
-    const std::u16string path = HxModulePath(u"kvt", u".sym", 0);
-    auto library = std::make_shared<CLineSymbol>();
-    if (!library->Load(path) && library->ListCount() == 0) {
-      first.SysPrint(u"LineSymbol: no file loaded (" + path + u")");
-      return;
-    }
-    first.SysPrint(HxFormat(u"LineSymbol: %d lists loaded (%s)", library->ListCount(), path.c_str()));
-    SymGetPaintServices().SetLibrary(std::move(library));
-  });
-}
 
 }  // namespace
 
@@ -57,7 +41,7 @@ CKvtSvAuto::CKvtSvAuto()
   const int count = ++g_sessionCount;
   ServerObjectCreated();
   SysPrint(HxFormat(u"CKvtSvAuto Start...(%d)", count));
-  EnsureLineSymbols(*this);
+  ServerEnsureLineSymbols([this](const std::u16string& line) { SysPrint(line); });
   HxGdiContext::Get()->Startup();
   // Seeded by the time as the run-time generator is; the serial keeps two
   // objects of one second apart.

@@ -12,6 +12,8 @@
 #include "draw/HxGdiContext.h"
 #include "layer/KvtLayer.h"
 #include "server/CKvtSvAuto.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/CKvtSvAutoRv.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"
 #include "server/ServerLog.h"
@@ -109,6 +111,8 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   static ServerCacheSource cacheSource(MgrCacheServ::Static());
   ServerSetProjectSource(&cacheSource);
   CKvtSvAuto::Register();
+  CKvtSvAutoEx::Register();
+  CKvtSvAutoRv::Register();
   state.started = true;
   return TRUE;
 }

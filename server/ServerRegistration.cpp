@@ -33,9 +33,10 @@ bool RegisterClass(RegKeyTree& tree, const ServerClassInfo& info, const std::u16
 const char16_t kServerTypeLibId[] = u"{6C1B5E52-3F0A-4B7D-9E41-7A2D30C51F70}";
 
 const std::vector<ServerClassInfo>& ServerClasses() {
-  // The newer classes join this table when they are built.
   static const std::vector<ServerClassInfo> classes = {
       {u"KvtSv1.Auto", u"{6C1B5E52-3F0A-4B7D-9E41-7A2D30C51F71}"},
+      {u"KvtSv1.AutoEx", u"{6C1B5E52-3F0A-4B7D-9E41-7A2D30C51F72}"},
+      {u"KvtSv1.AutoRv", u"{6C1B5E52-3F0A-4B7D-9E41-7A2D30C51F73}"},
   };
   return classes;
 }

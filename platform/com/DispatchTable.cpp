@@ -59,7 +59,7 @@ const DispMember* DispFindByName(const DispTable& table, const std::u16string& n
 
 int DispParamCount(const DispMember& member) {
   int n = 0;
-  while (n < 8 && member.params[n] != VT_EMPTY) ++n;
+  while (n < 16 && member.params[n] != VT_EMPTY) ++n;
   return n;
 }
 

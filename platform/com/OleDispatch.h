@@ -66,7 +66,7 @@ struct DispMember {
   VARTYPE result;
   // Parameter types in call order, ended by 0 (VT_EMPTY). A property's
   // parameters are its index; a put adds the new value after them.
-  VARTYPE params[8];
+  VARTYPE params[16];
 };
 
 struct DispTable {

@@ -1,4 +1,5 @@
 // The page objects a script sees: Server, Request and Response.
+#include "platform/asp/AspHandles.h"
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageGuard.h"
 #include "server/host/PageState.h"
@@ -111,12 +112,27 @@ int ContentTypeSetWork(duk_context* ctx, std::string*) {
   return 0;
 }
 
+// Response.OpenHandle(): a handle number that members writing "to a file
+// handle" take; what they write through it joins the answer.
+int OpenHandleWork(duk_context* ctx, std::string*) {
+  PageState* state = PageStateOf(ctx);
+  AspResponse* response = state->response;
+  const int64_t handle = AspHandleOpen([response](const void* bytes, size_t count) -> int64_t {
+    return response->WriteBytes(std::string_view(static_cast<const char*>(bytes), count))
+               ? static_cast<int64_t>(count) : 0;
+  });
+  state->handles.push_back(handle);
+  duk_push_number(ctx, static_cast<double>(handle));
+  return 1;
+}
+
 duk_ret_t CreateObject(duk_context* ctx) { return PageGuard(ctx, CreateObjectWork); }
 duk_ret_t ResponseWrite(duk_context* ctx) { return PageGuard(ctx, WriteWork); }
 duk_ret_t ResponseBinaryWrite(duk_context* ctx) { return PageGuard(ctx, BinaryWriteWork); }
 duk_ret_t ResponseFlush(duk_context* ctx) { return PageGuard(ctx, FlushWork); }
 duk_ret_t ContentTypeGet(duk_context* ctx) { return PageGuard(ctx, ContentTypeGetWork); }
 duk_ret_t ContentTypeSet(duk_context* ctx) { return PageGuard(ctx, ContentTypeSetWork); }
+duk_ret_t ResponseOpenHandle(duk_context* ctx) { return PageGuard(ctx, OpenHandleWork); }
 
 void PutFunction(duk_context* ctx, const char* name, duk_c_function f, duk_idx_t nargs) {
   duk_push_c_function(ctx, f, nargs);
@@ -142,6 +158,7 @@ void PageInstallGlobals(duk_context* ctx) {
   PutFunction(ctx, "Write", ResponseWrite, 1);
   PutFunction(ctx, "BinaryWrite", ResponseBinaryWrite, 1);
   PutFunction(ctx, "Flush", ResponseFlush, 0);
+  PutFunction(ctx, "OpenHandle", ResponseOpenHandle, 0);
   duk_push_string(ctx, "ContentType");
   duk_push_c_function(ctx, ContentTypeGet, 0);
   duk_push_c_function(ctx, ContentTypeSet, 1);

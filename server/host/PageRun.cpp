@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/asp/AspHandles.h"
 #include "server/host/PageState.h"
 
 namespace {
@@ -57,6 +58,7 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
     out.message = state.failure;
   }
   PageReleaseObjects(&state);
+  for (int64_t handle : state.handles) AspHandleClose(handle);
   duk_destroy_heap(ctx);
   if (state.context) state.context->Release();
   if (out.ok) response.Flush();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct PageState {
   AspResponse* response = nullptr;
   AspScriptingContext* context = nullptr;
   std::vector<PageObject> objects;
+  // Write handles opened for the page (Response.OpenHandle), closed when it ends.
+  std::vector<int64_t> handles;
   size_t heapLimit = 0;
   size_t heapUsed = 0;
   // Set when the page must end whatever the script catches (out of memory,

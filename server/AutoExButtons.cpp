@@ -1,0 +1,180 @@
+// CKvtSvAutoEx button images: shaded faces with a picture (a file or a
+// plain colour) and a caption, or with the symbol of a quick-shape point
+// pattern, in the states a page asks for, stacked top to bottom in one PNG
+// strip written to a handle the page host opened.
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "draw/ButtonShade.h"
+#include "image/KvtImage.h"
+#include "platform/asp/AspHandles.h"
+#include "project/KvtMgr.h"
+#include "server/AutoEncode.h"
+#include "server/AutoExButtons.h"
+#include "server/AutoExPaths.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/QSCache.h"
+#include "shape/QShape.h"
+#include "style/RenderParams.h"
+#include "util/HxFileOps.h"
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+#include "util/HxPath.h"
+
+namespace {
+
+// Interlaced, no row filtering.
+constexpr int kButtonPngOption = 3;
+constexpr int kButtonMaxSide = 1024;
+
+struct FaceSwitches {
+  int bit;  // state bit choosing the face (-1: the normal face's rule)
+  BOOL disabled, pressed, hot;
+};
+
+// The faces in strip order: orders 1-4, then with bit 4 the latched ones.
+constexpr FaceSwitches kFaces[] = {{-1, 0, 0, 0}, {2, 0, 0, 1}, {1, 0, 1, 0}, {3, 1, 0, 0}};
+constexpr FaceSwitches kLatched[] = {{-1, 0, 1, 0}, {2, 0, 1, 1}, {1, 0, 1, 0}, {3, 1, 1, 0}};
+
+bool FaceChosen(int states, int bit) {
+  if (bit >= 0) return (states >> bit) & 1;
+  return (states & 1) || (states & 0xF) == 0;
+}
+
+// A picture file a page names: inside the project's folder tree, the
+// module's folder or the temporary folder only.
+bool ButtonPictureAllowed(const std::u16string& path, const std::u16string& project, const std::u16string& temp) {
+  return (!project.empty() && AutoExInsideProjectFolder(path, project)) ||
+         AutoExInsideProjectFolder(path, HxModulePath(u"KvtSv1", u".so", 0)) ||
+         (!temp.empty() && AutoExInsideProjectFolder(path, temp + u"/_"));
+}
+
+std::unique_ptr<KvtImage> LoadButtonPicture(const std::u16string& path) {
+  if (!HxFileExists(path.c_str())) return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  if (!image->LoadFile(path) || !KvtImage::GetDib(image.get())) return nullptr;
+  return image;
+}
+
+}  // namespace
+
+std::unique_ptr<KvtImage> JoinButtonImages(std::unique_ptr<KvtImage> strip, std::unique_ptr<KvtImage> face) {
+  if (!strip) return face;
+  if (!face) return strip;
+  return std::unique_ptr<KvtImage>(strip->Join(face.get(), 3, 0));
+}
+
+ButtonPictures CKvtSvAutoEx::LoadButtonPictures(const std::u16string& picture) {
+  ButtonPictures out;
+  if (picture.empty()) return out;
+  const HxPathParts parts(picture.c_str());
+  std::u16string name = parts.Name();
+  for (char16_t& c : name) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  if (name.rfind(u"col-", 0) == 0) {
+    // col-R-G-B: a plain face of that colour.
+    std::vector<int> rgb;
+    size_t at = 4;
+    while (at <= name.size() && rgb.size() < 3) {
+      const size_t dash = name.find(u'-', at);
+      const std::u16string field = name.substr(at, dash == std::u16string::npos ? std::u16string::npos : dash - at);
+      if (field.empty()) break;
+      rgb.push_back(HxParseIntW(field.c_str(), static_cast<int>(field.size())) & 0xFF);
+      if (dash == std::u16string::npos) break;
+      at = dash + 1;
+    }
+    if (rgb.size() == 3) {
+      const COLORREF colour = RGB(rgb[0], rgb[1], rgb[2]);
+      out.picture.reset(MakePlainButtonImage(16, 16, colour, 0));
+      out.latched.reset(MakePlainButtonImage(16, 16, colour, 1));
+      if (out.picture) return out;
+    }
+  }
+  // A file: the extension given, else .bmp, .png, .gif.
+  const std::u16string stem = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), parts.Name());
+  std::u16string ext = parts.Extension();
+  if (ext.empty()) {
+    ext = u".bmp";
+    if (!HxFileExists((stem + ext).c_str())) ext = HxFileExists((stem + u".png").c_str()) ? u".png" : u".gif";
+  }
+  const std::u16string project = m_pMgr ? m_pMgr->GetPathName() : std::u16string();
+  if (!ButtonPictureAllowed(stem + ext, project, m_strTempFolder)) return out;
+  out.picture = LoadButtonPicture(stem + ext);
+  if (out.picture) out.latched = LoadButtonPicture(stem + u"_On" + ext);
+  return out;
+}
+
+int64_t CKvtSvAutoEx::WriteButtonStrip(int64_t handle, BtnShade& shade, const ButtonPictures& pictures, int width,
+                                       int height, const std::u16string& caption, int states, COLORREF key,
+                                       const char16_t* logName) {
+  if (width < 1 || height < 1 || width > kButtonMaxSide || height > kButtonMaxSide) return 0;
+  if (pictures.picture) BlendButtonImage(shade, pictures.picture.get(), key);
+  std::unique_ptr<KvtImage> strip;
+  auto faces = [&](const FaceSwitches* list) {
+    for (int i = 0; i < 4; ++i)
+      if (FaceChosen(states, list[i].bit))
+        strip = JoinButtonImages(std::move(strip),
+                                 std::unique_ptr<KvtImage>(shade.MakeImage(width, height, caption.c_str(),
+                                                                           list[i].disabled, list[i].pressed,
+                                                                           list[i].hot)));
+  };
+  faces(kFaces);
+  if (states & 0x10) {
+    if (pictures.latched) BlendButtonImage(shade, pictures.latched.get(), key);
+    faces(kLatched);
+  }
+  shade.Free();
+  std::vector<BYTE> bytes;
+  if (!strip || !AutoEncodeDib(KvtImage::GetDib(strip.get()), false, kButtonPngOption, 0, 0, bytes)) return 0;
+  const int64_t written = AspHandleWrite(handle, bytes.data(), bytes.size());
+  ObjectLog(30, HxFormat(u"%s (%d:%d)  : %u byte", logName, width, height, static_cast<unsigned>(written)));
+  return written;
+}
+
+int64_t CKvtSvAutoEx::MakeButtonImage(int64_t handle, const std::u16string& picture, int width, int height,
+                                      const std::u16string& caption, int states, int options) {
+  BtnShade shade;
+  const int keyBits = options & 3;
+  const COLORREF key = keyBits == 1 ? RGB(192, 192, 192) : keyBits == 2 ? RGB(255, 255, 255) : RGB(255, 0, 255);
+  const int t = (options >> 2) & 7;
+  if (t != 0) shade.SetShadeType(t == 1 ? -1 : t);
+  shade.SetGranularity((options >> 5) & 1);
+  const ButtonPictures pictures = LoadButtonPictures(picture);
+  return WriteButtonStrip(handle, shade, pictures, width, height, caption, states, key, u"MakeButtonImage");
+}
+
+int64_t CKvtSvAutoEx::MakeButtonImage2(int64_t handle, const std::u16string& picture, int width, int height,
+                                       const std::u16string& caption, const ButtonShaderSettings& s, int states) {
+  BtnShade shade;
+  shade.SetShadeType(s.shadeType);
+  shade.SetGranularity(s.granularity);
+  shade.SetHighlight(s.highlight);
+  shade.SetColoring(s.coloring);
+  shade.SetEffect(s.effect);
+  shade.SetColors(static_cast<COLORREF>(s.colour1), static_cast<COLORREF>(s.colour2));
+  const ButtonPictures pictures = LoadButtonPictures(picture);
+  return WriteButtonStrip(handle, shade, pictures, width, height, caption, states, static_cast<COLORREF>(s.key),
+                          u"MakeButtonImage");
+}
+
+int64_t CKvtSvAutoEx::MakeQShapePatButtonImage(int64_t handle, int renderKey, int width, int height, int states) {
+  AutoExLock lock = LockMgr();
+  KvtQShape* set = m_QShape.set;
+  if (!set) return 0;
+  QSCache* entry = QShapeEntry(m_QShape);
+  std::shared_lock<std::shared_mutex> reading;
+  if (entry) reading = std::shared_lock<std::shared_mutex>(entry->UseLock());
+  RenderParams* rp = set->FindRenderParams();
+  if (!rp && m_pMgr) rp = m_pMgr->FindRenderParams(set->GetTitle().c_str());
+  const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, renderKey, 1) : nullptr;
+  if (!pattern || width < 5 || height < 5) return 0;
+  const int side = std::min(width - 4, height - 4);
+  ButtonPictures pictures;
+  pictures.picture.reset(MakePntPatButtonImage(pattern, side, side));
+  const std::u16string caption(pattern->Caption);
+  BtnShade shade;
+  shade.SetGranularity((states >> 8) & 1);
+  return WriteButtonStrip(handle, shade, pictures, width, height, caption, states, RGB(192, 192, 192),
+                          u"MakeQShapePatButtonImage");
+}

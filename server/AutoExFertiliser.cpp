@@ -1,0 +1,151 @@
+// CKvtSvAutoEx fertiliser planning: the calculation over the selected soil
+// meshes, its summary with the dated history copies, and saving the project.
+#include <array>
+#include <ctime>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
+#include "server/AutoExPaths.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/Fertiliser.h"
+#include "util/HxFileOps.h"
+#include "util/HxFormat.h"
+#include "util/HxOsPath.h"
+#include "util/HxPath.h"
+
+namespace {
+
+constexpr char16_t kSoilMap[] = u"土壌マップ";
+constexpr char16_t kParamTable[] = u"M_初期パラメータ";
+constexpr char16_t kStandardTable[] = u"T_標準施肥量";
+constexpr char16_t kNitrogenTable[] = u"M_窒素施肥対応";
+
+// The first valid record, in ascending order, whose field a is u and field b is v; 0 when none.
+int SehiFindRecord(KvtDb& table, int a, int u, int b, int v) {
+  for (int r = 1; r <= table.GetRecordCount(); ++r)
+    if (table.IsRecordValid(r) && table.GetInt(a, r) == u && table.GetInt(b, r) == v) return r;
+  return 0;
+}
+
+struct SehiData {
+  KvtLayer* soil = nullptr;
+  KvtDb* meshes = nullptr;
+  KvtDb* params = nullptr;
+  KvtDb* standard = nullptr;
+  KvtDb* nitrogen = nullptr;
+};
+
+SehiData SehiFind(KvtMgr* project) {
+  SehiData d;
+  if (!project) return d;
+  d.soil = project->FindLayer(kSoilMap);
+  d.meshes = d.soil ? d.soil->GetDb(KIND_POL) : nullptr;
+  d.params = project->FindDb(kParamTable);
+  d.standard = project->FindDb(kStandardTable);
+  d.nitrogen = project->FindDb(kNitrogenTable);
+  return d;
+}
+
+}  // namespace
+
+int CKvtSvAutoEx::SehiCalc() {
+  ObjectLog(20, HxFormat(u"可変施肥量計算  対象（選択）メッシュ:%d", static_cast<int>(m_FindResults.size())));
+  AutoExLock lock = LockMgr();
+  const SehiData d = SehiFind(m_pMgr);
+  if (m_FindResults.empty() || !d.meshes || !d.params || !d.standard || !d.nitrogen) return -1;
+  SehiParams params;
+  for (int n = 0; n < 19; ++n) {
+    const bool number = (n >= 4 && n <= 6) || (n >= 11 && n <= 13);
+    params.p[static_cast<size_t>(n)] = number ? d.params->GetDouble(n, 1) : d.params->GetInt(n, 1);
+  }
+  params.p[17] = params.p[18] = 0;
+  SehiTables tables;
+  tables.standard = [&d](int crop, int soil, int& amount) {
+    const int r = SehiFindRecord(*d.standard, 0, crop, 1, soil);
+    if (r) amount = d.standard->GetInt(2, r);
+    return r != 0;
+  };
+  tables.nitrogen = [&d](int crop, int standardAmount, int level, int& amount) {
+    const std::u16string column =
+        crop == 6 ? HxFormat(u"標準施肥量%d", standardAmount) : std::u16string(u"標準施肥量てんさい");
+    const int field = d.nitrogen->FindField(column.c_str());
+    const int r = field >= 0 ? SehiFindRecord(*d.nitrogen, 0, crop, 1, level) : 0;
+    if (r) amount = d.nitrogen->GetInt(field, r);
+    return r != 0;
+  };
+  int errors = 0;
+  for (size_t k = m_FindResults.size(); k-- > 0;) {
+    const int id = m_FindResults[k].ID;
+    SehiMesh mesh;
+    mesh.soil = d.meshes->GetInt(4, id);
+    mesh.level = d.meshes->GetDouble(5, id);
+    for (int n = 8; n <= 15; ++n) mesh.f[static_cast<size_t>(n)] = d.meshes->GetInt(n, id);
+    errors += SehiCalcMesh(params, mesh, tables);
+    for (int n = 8; n <= 15; ++n)
+      if (mesh.written[static_cast<size_t>(n)]) d.meshes->SetInt(n, id, mesh.f[static_cast<size_t>(n)]);
+  }
+  d.params->SetInt(17, 1, params.I(17));
+  d.params->SetInt(18, 1, params.I(18));
+  ObjectLog(20, HxFormat(u"可変施肥量計算完了  対象（選択）メッシュ:%d  エラーレコード:%d",
+                         static_cast<int>(m_FindResults.size()), errors));
+  return errors;
+}
+
+std::u16string CKvtSvAutoEx::SehiCalcPost() {
+  AutoExLock lock = LockMgr();
+  const SehiData d = SehiFind(m_pMgr);
+  if (m_FindResults.empty() || !d.meshes) return {};
+  std::vector<std::array<int, 8>> keys;
+  for (size_t k = m_FindResults.size(); k-- > 0;) {
+    std::array<int, 8> key{};
+    for (int n = 0; n < 8; ++n) key[static_cast<size_t>(n)] = d.meshes->GetInt(8 + n, m_FindResults[k].ID);
+    keys.push_back(key);
+  }
+  ObjectLog(20, HxFormat(u"可変施肥量Post1計算完了  対象（選択）メッシュ:%d", static_cast<int>(m_FindResults.size())));
+  const std::u16string summary = SehiSummary(keys);
+  if (summary.empty() || !d.params) return summary;
+  // The history: the soil map with the run's parameters as keys, and the
+  // parameter table, saved under the time of the run.
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &t);
+  d.soil->SetKey(u"施肥量算出年月日", std::u16string(stamp, stamp + std::char_traits<char>::length(stamp)).c_str());
+  for (int n = 0; n < d.params->GetFieldCount(); ++n) {
+    const char16_t* name = d.params->GetFieldName(n);
+    if (name) d.soil->SetKey(name, d.params->GetTextString(n, 1).substr(0, 1024).c_str());
+  }
+  const HxPathParts parts(m_pMgr->GetPathName().c_str());
+  const std::u16string folder = HxFormat(u"%s%sHistory", parts.Drive(), parts.Folder());
+  HxCreateFolderTree(folder.c_str());
+  const std::u16string when = HxFormat(u"%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                       t.tm_min, t.tm_sec);
+  const std::u16string sep = folder.find(u'/') != std::u16string::npos ? u"/" : u"\\";
+  const std::u16string soilPath = folder + sep + u"土壌マップ-" + when + u".nav";
+  int error = 0;
+  const BOOL saved = d.soil->Save(soilPath, &error);
+  d.soil->SetPathName(u"");
+  if (!saved) {
+    ObjectLog(20, HxFormat(u"可変施肥量Post2 [%s]保存失敗(%u)", soilPath.c_str(), static_cast<unsigned>(error)));
+    return summary;
+  }
+  d.params->Save(folder + sep + u"初期パラメータ-" + when + u".ndv", &error);
+  d.params->SetPathName(u"");
+  return summary;
+}
+
+int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
+  AutoExLock lock = LockMgr();
+  if (!m_pMgr) return 0;
+  const std::u16string own = m_pMgr->GetPathName();
+  const std::u16string target = path.empty() ? own : path;
+  int error = 0;
+  BOOL result = FALSE;
+  if (target == own || AutoExInsideProjectFolder(target, own)) result = m_pMgr->Save(target, &error);
+  else error = -1;
+  ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)", path.c_str(), target.c_str(), result ? 1 : 0, error));
+  return result ? 1 : 0;
+}

@@ -1,0 +1,152 @@
+// CKvtSvAutoEx furniture pictures: the scale bar for a scale, written to a
+// handle or saved as a file, and the project's index map fitted into a box
+// with the map rectangle the fitted picture covers.
+#include <cmath>
+#include <memory>
+
+#include "coord/CoordInfo.h"
+#include "draw/HxScaleBar.h"
+#include "image/GifCodec.h"
+#include "image/KvtImage.h"
+#include "platform/gdi/Gdi.h"
+#include "project/KvtMgr.h"
+#include "server/AlphaPng.h"
+#include "server/AutoExCall.h"
+#include "server/AutoExFurniture.h"
+#include "server/AutoExPaths.h"
+#include "server/ServerCanvas.h"
+#include "util/HxFormat.h"
+#include "util/HxPath.h"
+
+namespace {
+
+constexpr double kFurniturePixelsPerMm = 3.7795275590551185;  // 96 dots per inch
+constexpr COLORREF kScaleBarBackground = RGB(220, 220, 210);
+constexpr COLORREF kGifBackground = RGB(255, 0, 255);
+constexpr COLORREF kIndexMapBackground = RGB(221, 221, 211);
+constexpr int kFurnitureMinSide = 1;
+constexpr int kFurnitureMaxSide = 16000;
+constexpr int kScaleBarPngOption = 2;
+
+bool FurnitureSizeOk(int width, int height) {
+  return width >= kFurnitureMinSide && height >= kFurnitureMinSide && width <= kFurnitureMaxSide &&
+         height <= kFurnitureMaxSide;
+}
+
+void FillCanvas(HDC dc, int width, int height, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  const RECT all{0, 0, width, height};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace
+
+IndexMapFit FitIndexMap(int imageWidth, int imageHeight, int width, int height) {
+  IndexMapFit fit;
+  if (imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0) return fit;
+  fit.f = std::min(static_cast<double>(width) / imageWidth, static_cast<double>(height) / imageHeight);
+  fit.dw = static_cast<int>(imageWidth * fit.f);
+  fit.dh = static_cast<int>(imageHeight * fit.f);
+  fit.x = (width - fit.dw) / 2;
+  fit.y = (height - fit.dh) / 2;
+  return fit;
+}
+
+_FRECT IndexMapRect(const _FRECT& r, int width, int height, const IndexMapFit& fit) {
+  if (fit.dw <= 0 || fit.dh <= 0) return r;
+  const double W = r.x2 - r.x1, H = r.y2 - r.y1;
+  const double rx = static_cast<double>(width) / fit.dw, ry = static_cast<double>(height) / fit.dh;
+  return _FRECT(r.x1 - W * (rx - 1) / 2, r.y1 - H * (ry - 1) / 2, r.x2 + W * (rx - 1) / 2, r.y2 + H * (ry - 1) / 2);
+}
+
+KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF background) {
+  if (!FurnitureSizeOk(width, height) || !std::isfinite(scale)) return nullptr;
+  ServerCanvas canvas;
+  if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return nullptr;
+  FillCanvas(canvas.Dc(), width, height, background);
+  LOGFONTW font{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+  font.lfWeight = 900;
+  font.lfWidth = 0;
+  HxScaleBar bar;
+  bar.SetValid(TRUE);
+  bar.SetFont(font);
+  const double metresPerPixel = scale / 1000.0 / kFurniturePixelsPerMm;
+  RECT halo{width / 4 - 1, -1, width * 3 / 4 - 1, height - 1};
+  bar.SetLineColor(RGB(254, 254, 254));
+  bar.SetTextColor(RGB(254, 254, 254));
+  bar.Draw(canvas.Dc(), halo, metresPerPixel, 96, nullptr);
+  RECT frame{width / 4, 0, width * 3 / 4, height};
+  bar.SetLineColor(RGB(0, 0, 0));
+  bar.SetTextColor(RGB(0, 0, 128));
+  bar.Draw(canvas.Dc(), frame, metresPerPixel, 96, nullptr);
+  return canvas.TakeImage(24);
+}
+
+int64_t CKvtSvAutoEx::GetScalebarImage(int64_t handle, double scale, int width, int height) {
+  if (!(scale > 0)) scale = GetViewScaleDenomi();
+  std::unique_ptr<KvtImage> image(MakeScaleBarPicture(scale, width, height, kScaleBarBackground));
+  return WriteImageBytes(handle, image.get(), kScaleBarPngOption, u"_WriteImage  : ");
+}
+
+int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, int width, int height) {
+  // The page names the file: only inside the temporary folder or the project's folder tree.
+  const bool allowed = (!m_strTempFolder.empty() && AutoExInsideProjectFolder(path, m_strTempFolder + u"/_")) ||
+                       (m_pMgr && AutoExInsideProjectFolder(path, m_pMgr->GetPathName()));
+  if (!allowed) return 0;
+  if (!(scale > 0)) scale = GetViewScaleDenomi();
+  const HxPathParts parts(path.c_str());
+  std::u16string ext = parts.Extension();
+  for (char16_t& c : ext) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  const bool gif = ext == u".gif";
+  std::unique_ptr<KvtImage> image(MakeScaleBarPicture(scale, width, height, gif ? kGifBackground : kScaleBarBackground));
+  if (!image) return 0;
+  if (!gif) return image->Save(path) ? 1 : 0;
+  int count = 0;
+  std::unique_ptr<KvtImage> reduced(image->ReduceColors(64, &count, nullptr));
+  if (!reduced) return 0;
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(reduced.get());
+  int transparent = -1;
+  if (dib && dib->biBitCount <= 8) {
+    const auto* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(dib) + dib->biSize);
+    for (DWORD i = 0; i < dib->biClrUsed && transparent < 0; ++i)
+      if (palette[i].rgbRed == 255 && palette[i].rgbGreen == 0 && palette[i].rgbBlue == 255)
+        transparent = static_cast<int>(i);
+  }
+  const int rc = SaveGifToFile(path.c_str(), dib, nullptr, transparent >= 0 ? GIF_TRANSPARENT : 0,
+                               transparent >= 0 ? transparent : 0);
+  return rc == 0 ? 1 : 0;
+}
+
+int64_t CKvtSvAutoEx::GetIndexmapImage(int64_t handle, int width, int height) {
+  AutoExLock lock = LockMgr();
+  const KvtImage* index = m_pMgr ? m_pMgr->GetIndexMap() : nullptr;
+  if (!index || !FurnitureSizeOk(width, height)) return 0;
+  const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
+  ServerCanvas canvas;
+  if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return 0;
+  FillCanvas(canvas.Dc(), width, height, kIndexMapBackground);
+  SetStretchBltMode(canvas.Dc(), COLORONCOLOR);
+  index->Draw(canvas.Dc(), fit.x, fit.y, fit.dw, fit.dh, 0xFF000000u);
+  lock.Reset();
+  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  if (!image) {
+    ObjectLog(0, u"CreateFromBitmap failed.");
+    return 0;
+  }
+  const std::vector<uint8_t> alpha = MakeAlphaDib(KvtImage::GetDib(image.get()), kIndexMapBackground);
+  if (alpha.empty()) return 0;
+  return WriteAlphaPng(handle, reinterpret_cast<const BITMAPINFOHEADER*>(alpha.data()));
+}
+
+std::u16string CKvtSvAutoEx::GetIndexmapRect(int width, int height) {
+  AutoExLock lock = LockMgr();
+  const KvtImage* index = m_pMgr ? m_pMgr->GetIndexMap() : nullptr;
+  if (!index) return {};
+  const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
+  _FRECT r;
+  index->GetBounds(r);
+  const _FRECT out = IndexMapRect(r, width, height, fit);
+  return HxFormat(u"%.9f,%.9f,%.9f,%.9f", out.x1, out.y1, out.x2, out.y2);
+}

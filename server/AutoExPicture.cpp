@@ -1,0 +1,174 @@
+// CKvtSvAutoEx pictures: the render of the held project with the object's
+// display mode, overlays, quick shapes and markers, the colour mode, and the
+// PNG bytes written to a handle the page host opened for the page.
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <shared_mutex>
+#include <vector>
+
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleSymbolDraw.h"
+#include "image/KvtImage.h"
+#include "platform/asp/AspHandles.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "project/NetRoute.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/PaintFeatureChart.h"
+#include "server/AutoEncode.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/QSCache.h"
+#include "server/ServerCanvas.h"
+#include "shape/QShape.h"
+#include "style/RenderParams.h"
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+
+namespace {
+
+// Option words of the PNG encoder: 2 filter mode 1 (none), not interlaced.
+constexpr int kWriteImagePngOption = 2;
+
+std::vector<_FPOINT> AutoExCopyPoints(const HxArray<_FPOINT>& points) {
+  return std::vector<_FPOINT>(points.GetData(), points.GetData() + points.GetSize());
+}
+
+}  // namespace
+
+double CKvtSvAutoEx::MarkerFactor() const {
+  double f = 1.0;
+  if (m_fMarkerRefScale > 0 && m_fScaleDenomi > 0) {
+    f = m_fMarkerRefScale / m_fScaleDenomi;
+    if (f < m_fMarkerMin) f = m_fMarkerMin;
+    else if (f > m_fMarkerMax) f = m_fMarkerMax;
+  }
+  return f;
+}
+
+int CKvtSvAutoEx::SetMarkers(const std::u16string& text) {
+  m_Markers.clear();
+  std::vector<std::u16string> fields;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = text.find(u',', at);
+    fields.push_back(text.substr(at, comma == std::u16string::npos ? std::u16string::npos : comma - at));
+    if (comma == std::u16string::npos) break;
+    at = comma + 1;
+  }
+  if (text.empty()) fields.clear();
+  if (fields.size() < 3) return 0;
+  auto number = [](const std::u16string& f) { return HxFieldToDoubleW(f.c_str(), static_cast<int>(f.size())); };
+  m_fMarkerRefScale = number(fields[0]);
+  m_fMarkerMin = number(fields[1]);
+  m_fMarkerMax = number(fields[2]);
+  for (size_t i = 3; i + 2 < fields.size(); i += 3)
+    AddMarker(number(fields[i]), number(fields[i + 1]),
+              HxParseIntW(fields[i + 2].c_str(), static_cast<int>(fields[i + 2].size())));
+  return static_cast<int>(m_Markers.size());
+}
+
+KvtImage* CKvtSvAutoEx::Render() {
+  if (!m_pMgr || !UpdateScaleDenomi() || !UpdateTransform()) return nullptr;
+  const int width = static_cast<int>(std::lround(m_rcOut.x2)), height = static_cast<int>(std::lround(m_rcOut.y2));
+  const _FRECT device = m_rcOut;
+  const HxRotRect view = m_View;
+  const double angle = m_fRot / 180.0 * std::numbers::pi;
+
+  ServerCanvas canvas;
+  const int made = canvas.Create(width, height, [this](const std::u16string& line) { ObjectLog(0, line); });
+  if (made == ServerCanvas::kNoDc) {
+    ObjectLog(0, u"CreateCompatibleDC failed. ");
+    return nullptr;
+  }
+  if (made != ServerCanvas::kCreated) {
+    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
+    return nullptr;
+  }
+  std::unique_ptr<HxGdiGraphics> graphics;
+  if (HxGdiContext::Get()->IsEnabled()) graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
+
+  // The positions and the route handed over as the highlight line, area or circle.
+  std::vector<_FPOINT> line, area;
+  _FRECT circle;
+  bool hasCircle = false;
+  if (m_ArrayPos.size() > 1) {
+    if (m_nAreaScan == 1) line = m_ArrayPos;
+    else if (m_nAreaScan == 2) area = m_ArrayPos;
+    else if (m_nAreaScan == 3) {
+      const _FPOINT& c = m_ArrayPos[0];
+      const double r = std::hypot(m_ArrayPos[1].x - c.x, m_ArrayPos[1].y - c.y);
+      circle = _FRECT(c.x - r, c.y - r, c.x + r, c.y + r);
+      hasCircle = true;
+    }
+  }
+  if (m_pRoute && m_pRoute->GetRoutePoints().GetSize() > 1) line = AutoExCopyPoints(m_pRoute->GetRoutePoints());
+
+  {
+    AutoExLock lock = LockMgr();
+    // A shared quick-shape set is drawn under its entry's lock held shared:
+    // a change of the set never overlaps the paint.
+    QSCache* entry = QShapeEntry(m_QShape);
+    std::shared_lock<std::shared_mutex> shapes;
+    if (entry) shapes = std::shared_lock<std::shared_mutex>(entry->UseLock());
+    auto painter = std::make_unique<KvtPaint>();
+    PaintFeatureChart chart;
+    painter->SetFeatureChart(&chart);
+    painter->Attach(graphics.get(), canvas.Dc(), m_pMgr, &view, &device, &device, angle, 96, m_fScaleDenomi);
+    painter->SetView(m_QShape.set, nullptr, m_QShape.local.get(), QShapeLocalRenderParams(), 0);
+    painter->SetDispMode(m_pDispMode.get());
+    ObjectLog(20, HxFormat(u"Paint DispMode : %s Q(%d)", m_pDispMode->GetTitle().c_str(),
+                           m_pDispMode->GetModeRecord()->QuickShape ? 1 : 0));
+    painter->SetLayerShowMap(m_LayerShow);
+    painter->SetLayerShowIdMap(m_SlotShow);
+    painter->SetWaiLevelShowMap(m_LevelShow);
+    if (!line.empty()) painter->SetHiliteLine(&line);
+    else if (!area.empty()) painter->SetHiliteArea(&area);
+    if (hasCircle) painter->SetHiliteRect(&circle);
+    painter->SetFlagMarks(&m_FlagMarks);
+    const auto start = std::chrono::steady_clock::now();
+    ObjectLog(25, HxFormat(u"Drawing Start... vcr<%.1f %.1f %.1f %.1f> scr<%d %d>", view.cx, view.cy, view.width,
+                           view.height, width, height));
+    if (m_pAuxImage) painter->AddOverlayImage(m_pAuxImage.get());
+    painter->Paint(1);
+    // Markers with the point patterns of the render parameters they name.
+    if (!m_Markers.empty()) {
+      RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
+      const double f = MarkerFactor();
+      for (const _FPOINT& m : m_Markers) {
+        const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
+        if (!pattern) continue;
+        const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
+        DrawPntPatNoGdip(canvas.Dc(), pattern, at.x, at.y, f, 96, 0, 1.0);
+      }
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    ObjectLog(25, HxFormat(u"Drawing Finish... [%03d]", static_cast<int>(ms.count())));
+  }
+  graphics.reset();
+  KvtImage* image = canvas.TakeImage(24);
+  if (!image) ObjectLog(0, u"CreateFromBitmap failed.");
+  return image;
+}
+
+int64_t CKvtSvAutoEx::WriteImageBytes(int64_t handle, KvtImage* image, int pngOption, const char16_t* logPrefix) {
+  if (!image) return 0;
+  std::vector<BYTE> bytes;
+  if (!AutoEncodeDib(KvtImage::GetDib(image), false, pngOption, 0, 0, bytes)) return 0;
+  const int64_t written = AspHandleWrite(handle, bytes.data(), bytes.size());
+  if (logPrefix) ObjectLog(30, HxFormat(u"%s%u byte", logPrefix, static_cast<unsigned>(written)));
+  return written;
+}
+
+int64_t CKvtSvAutoEx::WriteImage(int64_t handle) {
+  std::unique_ptr<KvtImage> image(Render());
+  if (!image) return 0;
+  if (m_nColorMode == 1 || m_nColorMode == 2) {
+    std::unique_ptr<KvtImage> reduced(m_nColorMode == 1 ? image->ConvertTo8Bit() : image->ConvertTo4Bit());
+    if (reduced) image = std::move(reduced);
+  }
+  return WriteImageBytes(handle, image.get(), kWriteImagePngOption, u"_WriteImage  : ");
+}

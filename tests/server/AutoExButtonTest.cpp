@@ -1,0 +1,125 @@
+// Button images of "KvtSv1.AutoEx": the faces the state bits choose, stacked
+// in order, a plain-colour picture and picture files found by extension,
+// and the shader's palette and plain face.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AutoExTestKit.h"
+#include "draw/ButtonShade.h"
+#include "image/KvtImage.h"
+
+using namespace autotest;
+using namespace extest;
+
+namespace {
+
+class AutoExButtons : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = WriteExProject(dir);
+    ASSERT_GT(LoadProject(page, path), 0);
+  }
+  DecodedPicture Strip(const char16_t* picture, int states, int options = 0) {
+    HandleSink sink;
+    EXPECT_GT(page.Int(u"MakeButtonImage", {sink.Arg(), Text(picture), Int(24), Int(20), Text(u""), Int(states),
+                                            Int(options)}),
+              0);
+    DecodedPicture png;
+    EXPECT_TRUE(DecodePng(sink.bytes, png));
+    return png;
+  }
+  // A 16 x 16 picture file of one colour.
+  void WritePicture(const std::string& file, COLORREF colour) {
+    std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(16, 16, colour, 1));
+    ASSERT_TRUE(swatch);
+    ASSERT_TRUE(swatch->Save(U16(file)));
+  }
+  LogCapture log;
+  std::string dir, path;
+  ExObject page{u"KvtSv1.AutoEx"};
+};
+
+}  // namespace
+
+TEST_F(AutoExButtons, StatesChooseTheFacesOfTheStrip) {
+  const struct {
+    int states, faces;
+  } rows[] = {{0, 1}, {1, 1}, {2, 1}, {4, 1}, {6, 2}, {0xF, 4}, {0x1F, 8}, {0x10, 2}};
+  for (const auto& r : rows) {
+    const DecodedPicture strip = Strip(u"", r.states);
+    EXPECT_EQ(strip.width, 24) << r.states;
+    EXPECT_EQ(strip.height, 20 * r.faces) << r.states;
+    EXPECT_EQ(strip.interlace, 1) << r.states;
+  }
+}
+
+TEST_F(AutoExButtons, APlainColourPictureOnEveryFace) {
+  const DecodedPicture strip = Strip(u"x\\col-255-0-0", 0x1F);
+  ASSERT_EQ(strip.height, 160);
+  for (int face = 0; face < 8; ++face) {
+    if (face == 3 || face == 7) continue;  // the disabled faces emboss their picture
+    EXPECT_EQ(strip.Pixel(12, face * 20 + 10) & 0xFFFFFF, 0xFF0000u) << face;
+  }
+}
+
+TEST_F(AutoExButtons, PictureFilesAreFoundByExtensionInsideTheProjectFolder) {
+  std::filesystem::create_directories(dir + "/icons");
+  WritePicture(dir + "/icons/zoom.png", RGB(0, 200, 0));
+  WritePicture(dir + "/icons/zoom_On.png", RGB(0, 0, 200));
+  const std::u16string zoom = U16(dir + "/icons/zoom");
+  const DecodedPicture strip = Strip(zoom.c_str(), 0x11);
+  ASSERT_EQ(strip.height, 40);
+  EXPECT_EQ(strip.Pixel(12, 10), 0x00C800u);
+  EXPECT_EQ(strip.Pixel(13, 31), 0x0000C8u);  // the latched face, pressed by one pixel
+  // A picture outside the project's folder is not read: the face has none.
+  const std::string outside = TempDir("autoex-button-outside");
+  WritePicture(outside + "/zoom.png", RGB(0, 200, 0));
+  const DecodedPicture bare = Strip(U16(outside + "/zoom").c_str(), 1);
+  EXPECT_NE(bare.Pixel(12, 10), 0x00C800u);
+}
+
+TEST_F(AutoExButtons, QuickShapePatternsNeedASetWithThePattern) {
+  HandleSink sink;
+  EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
+  EXPECT_TRUE(sink.bytes.empty());
+  EXPECT_EQ(page.Int(u"MakeButtonImage", {I8(2), Text(u""), Int(24), Int(20), Text(u""), Int(0), Int(0)}), 0);
+  // The object's own set draws with the project's quick-shape render parameters.
+  HandleSink pattern;
+  ASSERT_GT(page.Int(u"MakeQShapePatButtonImage", {pattern.Arg(), Int(1), Int(24), Int(20), Int(0x3), Int(0)}), 0);
+  DecodedPicture strip;
+  ASSERT_TRUE(DecodePng(pattern.bytes, strip));
+  EXPECT_EQ(strip.height, 40);
+}
+
+TEST(ButtonShade, PaletteRunsFromShadowToHighlight) {
+  uint32_t seed = 1;
+  const BtnShadeDib d = BtnShade::MakeShade(2, 10, 10, seed);
+  EXPECT_EQ(d.palette[0], 0xA0A0A0u);
+  EXPECT_EQ(d.palette[255], 0xFFFFFFu);
+  EXPECT_EQ(d.palette[128], (127 * 0xF0 + 0xFF) / 128 * 0x010101u);
+  // Rows by rows: the top row (stored last) is lighter than the bottom one.
+  EXPECT_GT(d.index[9 * 10 + 5], d.index[5]);
+  const BtnShadeDib tiny = BtnShade::MakeShade(8, 1, 1, seed);
+  EXPECT_EQ(tiny.index.size(), 1u);
+  BtnShadeDib blended = d;
+  BtnShade::BlendPalette(blended, 0xFFFFFF, 10);
+  EXPECT_EQ(blended.palette[0], ((0xA0 * 90 + 0xFF * 10) / 100) * 0x010101u);
+}
+
+TEST(ButtonShade, APlainFaceIsTheFaceColour) {
+  BtnShade shade;
+  shade.SetShadeType(-1);
+  shade.SetFlat(TRUE);
+  std::unique_ptr<KvtImage> face(shade.MakeImage(20, 20, u"", 0, 0, 0));
+  ASSERT_TRUE(face);
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(face.get());
+  const auto* px = reinterpret_cast<const uint8_t*>(dib + 1) + 10 * ((20 * 3 + 3) & ~3) + 30;
+  EXPECT_EQ(px[0], 0xDC);
+  EXPECT_EQ(px[2], 0xDC);
+  std::unique_ptr<KvtImage> tiny(shade.MakeImage(2, 2, u"", 0, 0, 1));
+  EXPECT_TRUE(tiny);
+  std::unique_ptr<KvtImage> worded(BtnShade().MakeImage(60, 20, u"Zoom in further than the button", 1, 0, 0));
+  EXPECT_TRUE(worded);
+}

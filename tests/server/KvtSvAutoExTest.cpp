@@ -1,0 +1,618 @@
+// "KvtSv1.AutoEx" called by name as pages call it: the member table, serial
+// numbers across the classes, loading and the view rules, pictures written
+// to host handles, markers, layer lists and switches, searches, positions
+// and marks, routes without a network, and saving the project.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "AutoExTestKit.h"
+#include "AutoTestKit.h"
+#include "platform/asp/AspHandles.h"
+#include "platform/reg/RegKeyTree.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeLayer.h"
+#include "project/KvtMgr.h"
+#include "server/CKvtSvAuto.h"
+#include "server/ServerRegistration.h"
+#include "util/HxTestDir.h"
+#include "server/AutoExFurniture.h"
+#include "server/CKvtSvAutoEx.h"
+#include "server/CKvtSvAutoRv.h"
+#include "server/MgrCacheServ.h"
+#include "shape/QShape.h"
+#include "server/ServerShared.h"
+
+using namespace autotest;
+using namespace extest;
+
+namespace {
+
+// The world sample beside the sources.
+std::string WorldSample() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "world" /
+          "world.kvt")
+      .string();
+}
+
+class AutoExTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = WriteExProject(dir);
+  }
+  // Loads the project on a 400 x 300 output.
+  int Load(ExObject& page) { return LoadProject(page, path); }
+  LogCapture log;
+  std::string dir, path;
+};
+
+}  // namespace
+
+TEST(AutoExTable, MembersAreTheInterfacesListing) {
+  const DispTable& ex = KvtSvAutoExTable();
+  const DispTable& rv = KvtSvAutoRvTable();
+  ASSERT_EQ(ex.count, 109u);
+  ASSERT_EQ(rv.count, 14u);
+  for (const DispTable* t : {&ex, &rv}) {
+    std::set<std::u16string> names;
+    for (size_t i = 0; i < t->count; ++i) {
+      EXPECT_EQ(t->members[i].id, static_cast<DISPID>(i + 1));
+      EXPECT_TRUE(names.insert(t->members[i].name).second) << Utf8(t->members[i].name);
+    }
+  }
+  const struct {
+    DISPID id;
+    const char16_t* name;
+    DispKind kind;
+    int params;
+  } rows[] = {{12, u"WriteImage", DispKind::Method, 1},          {13, u"coordType", DispKind::ReadOnlyProperty, 0},
+              {17, u"printPDF", DispKind::Method, 8},            {40, u"resultLayerItem", DispKind::ReadOnlyProperty, 2},
+              {68, u"ResoMeterX", DispKind::ReadOnlyProperty, 0}, {78, u"MakeButtonImage2", DispKind::Method, 15},
+              {79, u"KeyStr", DispKind::Property, 1},            {101, u"DoKernelDensityInterpo", DispKind::Method, 9},
+              {109, u"clearFindLayerItem", DispKind::Method, 0}};
+  for (const auto& r : rows) {
+    const DispMember* m = DispFindById(ex, r.id);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::u16string(m->name), r.name);
+    EXPECT_EQ(m->kind, r.kind) << Utf8(r.name);
+    EXPECT_EQ(DispParamCount(*m), r.params) << Utf8(r.name);
+  }
+  EXPECT_EQ(DispParamCount(*DispFindById(rv, 7)), 13);
+  EXPECT_EQ(std::u16string(DispFindByName(ex, u"viewscaledenomi")->name), u"viewScaleDenomi");
+}
+
+TEST(AutoExTable, FactoriesByProgIdAndReadOnlyPuts) {
+  for (const char16_t* id : {u"KvtSv1.AutoEx", u"kvtsv1.autorv"}) {
+    ExObject page(id);
+    EXPECT_TRUE(page.object) << Utf8(id);
+  }
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Put(u"coordType", Int(3)), CTL_E_SETNOTSUPPORTED);
+  EXPECT_EQ(page.Put(u"width", Int(20000)), S_OK);
+  EXPECT_EQ(page.Put(u"height", Int(32)), S_OK);
+  EXPECT_EQ(page.Int(u"width"), 400);  // sizes outside 33..16000 are ignored
+  EXPECT_EQ(page.Int(u"height"), 300);
+  EXPECT_EQ(page.Put(u"COLORMODE", Int(1)), S_OK);
+  EXPECT_EQ(page.Int(u"colormode"), 1);
+}
+
+TEST(AutoExSessions, SerialsAreUniqueAcrossTheClassesOnEightThreads) {
+  std::vector<std::vector<uint32_t>> serials(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t, &serials] {
+      for (int i = 0; i < 25; ++i) {
+        ExObject ex(u"KvtSv1.AutoEx");
+        ExObject rv(u"KvtSv1.AutoRv");
+        serials[t].push_back(ex.As<CKvtSvAutoEx>()->m_nSerial);
+        serials[t].push_back(rv.As<CKvtSvAutoRv>()->m_nSerial);
+        serials[t].push_back(ServerNextSessionSerial());  // the first class draws from the same counter
+      }
+    });
+  for (auto& th : threads) th.join();
+  std::set<uint32_t> all;
+  size_t n = 0;
+  for (const auto& s : serials) all.insert(s.begin(), s.end()), n += s.size();
+  EXPECT_EQ(all.size(), n);
+  EXPECT_EQ(all.count(0u), 0u);
+}
+
+TEST_F(AutoExTest, LoadingTakesTheExtentAndFixesTheView) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Int(u"WriteImage", {I8(1)}), 0);  // nothing loaded
+  EXPECT_EQ(page.Int(u"coordType"), 0);
+  EXPECT_GT(Load(page), 0);
+  EXPECT_NEAR(page.Num(u"viewDx") / page.Num(u"viewDy"), 4.0 / 3.0, 1e-12);
+  EXPECT_EQ(page.Int(u"coordType"), 1);
+  page.Put(u"viewDx", Num(100));
+  page.Put(u"viewDy", Num(100));
+  EXPECT_TRUE(page.Int(u"ViewFix"));
+  EXPECT_NEAR(page.Num(u"viewDx"), 133.333333, 1e-5);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewDy"), 100);
+  page.Put(u"viewDx", Num(-50));
+  EXPECT_TRUE(page.Int(u"ViewFix"));
+  EXPECT_DOUBLE_EQ(page.Num(u"viewDx"), 100 * 4.0 / 3.0);
+  page.Put(u"viewDx", Num(0));
+  page.Put(u"viewCx", Num(77));
+  EXPECT_FALSE(page.Int(u"ViewFix"));
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCx"), 77);
+  // The scale doubles the view and keeps its centre.
+  EXPECT_TRUE(page.Int(u"ViewFit"));
+  const double s = page.Num(u"viewScaleDenomi"), dx = page.Num(u"viewDx"), dy = page.Num(u"viewDy");
+  EXPECT_NEAR(s, 1000 / (400 / 96.0 * 25.4 / 1000), 1e-6);
+  page.Put(u"viewScaleDenomi", Num(2 * s));
+  EXPECT_NEAR(page.Num(u"viewDx"), 2 * dx, 1e-9);
+  EXPECT_NEAR(page.Num(u"viewDy"), 2 * dy, 1e-9);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCx"), 500);
+  // A project the cache cannot load leaves nothing held.
+  EXPECT_EQ(page.Int(u"LoadKvtMgr", {Text(U16(dir + "/none.kvt").c_str()), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"coordType"), 0);
+  EXPECT_TRUE(log.HasPrefix("ID:"));
+}
+
+TEST_F(AutoExTest, MarkersParseAndTheirFactorIsClamped) {
+  ExObject page(u"KvtSv1.AutoEx");
+  auto* ex = page.As<CKvtSvAutoEx>();
+  EXPECT_EQ(page.Int(u"SetMarkers", {Text(u"5000,0.5,2,100,200,7,110,210,8"), Int(0)}), 2);
+  EXPECT_EQ(ex->m_fMarkerRefScale, 5000);
+  EXPECT_EQ(ex->m_fMarkerMin, 0.5);
+  EXPECT_EQ(ex->m_fMarkerMax, 2);
+  ASSERT_EQ(ex->m_Markers.size(), 2u);
+  EXPECT_EQ(ex->m_Markers[1].x, 110);
+  EXPECT_EQ(ex->m_Markers[1].z, 8);
+  EXPECT_EQ(page.Int(u"SetMarkers", {Text(u"100,200"), Int(0)}), 0);
+  EXPECT_EQ(ex->m_fMarkerRefScale, 5000);
+  const struct {
+    double scale, factor;
+  } rows[] = {{2500, 2}, {1000, 2}, {20000, 0.5}, {5000, 1}};
+  for (const auto& r : rows) {
+    ex->m_fScaleDenomi = r.scale;
+    EXPECT_DOUBLE_EQ(ex->MarkerFactor(), r.factor) << r.scale;
+  }
+}
+
+TEST_F(AutoExTest, PicturesGoOnlyToHandlesTheHostOpened) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  HandleSink sink;
+  const int written = page.Int(u"WriteImage", {sink.Arg()});
+  ASSERT_GT(written, 0);
+  EXPECT_EQ(static_cast<size_t>(written), sink.bytes.size());
+  DecodedPicture png;
+  ASSERT_TRUE(DecodePng(sink.bytes, png));
+  EXPECT_EQ(png.width, 400);
+  EXPECT_EQ(png.height, 300);
+  // Raw descriptors and numbers the host never opened are refused.
+  for (int64_t foreign : {int64_t{0}, int64_t{1}, int64_t{2}, sink.handle + 1000}) {
+    EXPECT_EQ(page.Int(u"WriteImage", {I8(foreign)}), 0) << foreign;
+  }
+  // A handle of another thread's page is refused too.
+  int64_t other = 0;
+  std::thread([&other] { other = AspHandleOpen([](const void*, size_t n) { return static_cast<int64_t>(n); }); })
+      .join();
+  EXPECT_EQ(page.Int(u"WriteImage", {I8(other)}), 0);
+  AspHandleClose(other);
+  // 256 colours: a palette picture.
+  page.Put(u"ColorMode", Int(1));
+  HandleSink palette;
+  ASSERT_GT(page.Int(u"WriteImage", {palette.Arg()}), 0);
+  DecodedPicture eight;
+  ASSERT_TRUE(DecodePng(palette.bytes, eight));
+  EXPECT_EQ(eight.colourType, 3);  // PNG_COLOR_TYPE_PALETTE: at most 256 entries
+  page.Put(u"ColorMode", Int(3));
+  HandleSink full;
+  ASSERT_GT(page.Int(u"WriteImage", {full.Arg()}), 0);
+  DecodedPicture rgb;
+  ASSERT_TRUE(DecodePng(full.bytes, rgb));
+  EXPECT_EQ(rgb.colourType, 2);
+}
+
+// The pixels of the overlays are compared by the page test, where the
+// module's drawers are installed; here the hand-over to the painter.
+TEST_F(AutoExTest, PositionsRoutesAndMarksGoToThePainter) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(WorldSample()).c_str()), Text(u""), Int(0)}), 0);
+  page.Call(u"arrayPosAdd", {Num(-100), Num(-50)});
+  page.Call(u"arrayPosAdd", {Num(100), Num(50)});
+  int marks = 0;
+  for (int scan : {1, 2, 3, 13, 0}) {
+    page.Call(u"setAreaScan", {Int(scan)});
+    EXPECT_EQ(page.Int(u"markAdd", {Int(0), Num(scan), Num(0), Int(0)}), ++marks);
+    HandleSink sink;
+    EXPECT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0) << scan;
+  }
+  EXPECT_EQ(page.Int(u"markClear"), 0);
+  EXPECT_TRUE(page.As<CKvtSvAutoEx>()->m_FlagMarks.empty());
+}
+
+TEST_F(AutoExTest, SearchesFollowTheirBits) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  auto search = [&](const char16_t* value, int flags) {
+    return page.Int(u"searchLayerItem", {Text(u"Cities"), Int(4), Text(u"POP"), Int(flags), Int(0), Text(value)});
+  };
+  auto ids = [&] {
+    std::vector<int> out;
+    for (const _ITEMID& i : page.As<CKvtSvAutoEx>()->m_SearchResults) out.push_back(i.ID);
+    return out;
+  };
+  EXPECT_EQ(page.Int(u"searchLayerItem", {Text(u"Nowhere"), Int(4), Text(u"pop"), Int(0), Int(0), Text(u"3")}), -1);
+  EXPECT_EQ(page.Int(u"searchLayerItem", {Text(u"Cities"), Int(4), Text(u"none"), Int(0), Int(0), Text(u"3")}), -1);
+  EXPECT_EQ(search(u"42", 0), 0);
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(search(u"3", 0), 2);  // Alpha 1, Epsilon 5
+  EXPECT_EQ(ids(), (std::vector<int>{1, 5}));
+  EXPECT_EQ(search(u"9", 4), 3);  // added: 1, 3, 5 in ID order
+  EXPECT_EQ(ids(), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(search(u"5", 2), 0);  // within: nothing in both keeps the list
+  EXPECT_EQ(ids(), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(search(u"3", 2), 2);
+  EXPECT_EQ(ids(), (std::vector<int>{1, 5}));
+  EXPECT_EQ(page.Text(u"resultLayerItem", {Int(0), Int(0)}), u"3");
+  EXPECT_EQ(page.Text(u"resultLayerItem", {Int(1), Int(10)}), u"Cities");
+  EXPECT_EQ(page.Text(u"resultLayerItem", {Int(1), Int(12)}), u"5");
+  EXPECT_EQ(page.Text(u"resultLayerItem", {Int(0), Int(21)}), u"100,100,100,100");
+  EXPECT_EQ(page.Text(u"resultLayerItem", {Int(9), Int(0)}), u"");
+  EXPECT_EQ(page.Text(u"GetresultLayerItemFieldName", {Int(0), Int(-1), Int(0)}), u"name\tpop\tw\t");
+  EXPECT_EQ(page.Text(u"GetresultLayerItemData", {Int(1), Int(0), Int(1)}), u"Epsilon");
+  EXPECT_EQ(page.Int(u"markSearchItem", {Int(0)}), 2);
+  double x = 0, y = 0;
+  VARIANT px, py;
+  px.vt = py.vt = VT_BYREF | VT_R8;
+  px.byref = &x;
+  py.byref = &y;
+  EXPECT_EQ(page.Int(u"markPos", {Int(2), px, py}), 1);
+  EXPECT_EQ(x, 800);
+  EXPECT_EQ(y, 610);
+  EXPECT_EQ(page.Int(u"markPos", {Int(7), Int(0), Int(0)}), -1);
+}
+
+TEST_F(AutoExTest, AreaFindsAndThePositionList) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  page.Call(u"arrayPosAdd", {Num(700), Num(500)});
+  page.Call(u"arrayPosAdd", {Num(900), Num(500)});
+  EXPECT_EQ(page.Int(u"findLayerItemByArea", {Text(u"Cities"), Int(4), Int(0)}), -1);
+  EXPECT_EQ(page.Int(u"setAreaScan", {Int(13)}), 3);
+  EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Cities"), Int(4), Int(0)}), 3);
+  page.Call(u"arrayPosAdd", {Num(900), Num(700)});
+  page.Call(u"arrayPosAdd", {Num(700), Num(700)});
+  EXPECT_EQ(page.Int(u"findLayerItemByArea", {Text(u"Cities"), Int(4), Int(0)}), 3);
+  EXPECT_EQ(page.Int(u"getNumOfFindLayerItem"), 3);
+  EXPECT_EQ(page.Text(u"GetfindLayerItem", {Int(0), Int(10)}), u"Cities");
+  page.Call(u"clearFindLayerItem");
+  EXPECT_EQ(page.Int(u"getNumOfFindLayerItem"), 0);
+  page.Call(u"arrayPosReset");
+  page.Call(u"arrayPosAdd", {Num(1.5), Num(2)});
+  EXPECT_EQ(page.Text(u"arrayPosGetStr", {Int(2)}), u"2,1.5");
+  EXPECT_EQ(page.Text(u"arrayPosGetStr", {Int(12)}), u"2,1.5");
+  // 361 positions make an area.
+  for (int i = 0; i < 360; ++i) page.Call(u"arrayPosAdd", {Num(i), Num(i)});
+  EXPECT_EQ(page.Int(u"setAreaScan", {Int(13)}), 2);
+}
+
+TEST_F(AutoExTest, LayerListsAndSwitches) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(0)}), u"");
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), -1);
+  ASSERT_GT(Load(page), 0);
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(0)}), u"Base\tCities");
+  EXPECT_EQ(page.Text(u"getLayerFieldList", {Text(u"Cities"), Int(4), Int(1)}), u"name\tpop\tw");
+  EXPECT_EQ(page.Text(u"getDispModeList", {Int(0)}), u"");
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Any"), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 1);
+  EXPECT_EQ(page.Put(u"layerDispFlag", Int(0), {Text(u"Cities")}), S_OK);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);
+  // Display-mode codes: 9 reads 1 while the second grid space is 0; 26 sets one bit.
+  page.Put(u"dispModeLong", Int(0), {Int(9)});
+  EXPECT_EQ(page.Int(u"dispModeLong", {Int(9)}), 1);
+  page.Put(u"dispModeDouble", Num(250), {Int(1)});
+  EXPECT_EQ(page.Int(u"dispModeLong", {Int(9)}), 0);
+  page.Put(u"dispModeLong", Int(2), {Int(27)});
+  page.Put(u"dispModeLong", Int(5), {Int(26)});
+  EXPECT_EQ(page.Int(u"dispModeLong", {Int(26)}), 1);
+  EXPECT_EQ(page.Int(u"dispModeLong", {Int(27)}), 1);
+  EXPECT_EQ(page.Int(u"dispModeLong", {Int(11)}), 0);
+  // Layer display records.
+  page.Put(u"layerDispModeLong", Int(7), {Text(u"Cities"), Int(4), Int(0), Int(22)});
+  EXPECT_EQ(page.Int(u"layerDispModeLong", {Text(u"Cities"), Int(4), Int(0), Int(22)}), 0);
+  page.Put(u"layerDispModeLong", Int(300), {Text(u"Cities"), Int(4), Int(0), Int(42)});
+  page.Put(u"layerDispModeStr", Text(u"0123456789012345678901234567890123456789"),
+           {Text(u"Cities"), Int(4), Int(0), Int(0)});
+  EXPECT_EQ(page.Text(u"layerDispModeStr", {Text(u"Cities"), Int(4), Int(0), Int(0)}),
+            u"0123456789012345678901234567890");
+  EXPECT_EQ(page.Int(u"layerDispModeLong", {Text(u"Cities"), Int(4), Int(0), Int(42)}), 300);
+  EXPECT_EQ(page.Int(u"layerFieldFlag", {Text(u"Cities"), Int(4), Text(u"pop"), Int(4)}), -1);
+  EXPECT_EQ(page.Int(u"wvecSlotDispFlag", {Int(0)}), -1);
+}
+
+TEST_F(AutoExTest, SmallMembers) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Int(u"GetCoordKei"), 0);
+  ASSERT_GT(Load(page), 0);
+  EXPECT_EQ(page.Num(u"ResoMeterX"), 1.0);
+  page.Put(u"KeyStr", Text(u"x"), {Text(u"a")});
+  EXPECT_EQ(page.Text(u"KeyStr", {Text(u"a")}), u"x");
+  page.Put(u"KeyStr", Text(u""), {Text(u"a")});
+  EXPECT_EQ(page.Text(u"KeyStr", {Text(u"a")}), u"");
+  EXPECT_FALSE(page.Int(u"gotoBookMark", {Int(5), Int(0)}));
+  page.Call(u"logPrint", {Text(u"100%s")});
+  EXPECT_TRUE(log.HasPrefix("ID:") && [&] {
+    for (const std::string& l : log.Lines())
+      if (l.size() > 6 && l.substr(l.size() - 6) == " 100%s") return true;
+    return false;
+  }());
+  EXPECT_EQ(page.Text(u"getBookMarkList", {Int(0)}), u"");
+}
+
+TEST_F(AutoExTest, RoutesNeedANetwork) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_FALSE(page.Int(u"CanNetRoute", {Int(0)}));
+  page.Call(u"clearNetRoute", {Int(0)});
+  ASSERT_GT(Load(page), 0);
+  EXPECT_EQ(page.Int(u"searchNetRoute", {Num(0), Num(0), Num(100), Num(100), Int(0)}), 0);
+  for (int i = 1; i <= 3; ++i) page.Call(u"markAdd", {Int(i), Num(i * 100), Num(100), Int(0)});
+  EXPECT_EQ(page.Text(u"tspNet", {Num(0), Num(0), Int(0)}), u"");
+  EXPECT_EQ(page.As<CKvtSvAutoEx>()->m_FlagMarks.size(), 3u);
+}
+
+TEST_F(AutoExTest, LaterMembersAnswerTheirFailure) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  HandleSink sink;
+  EXPECT_EQ(page.Int(u"printPDF", {Text(U16(dir + "/a.pdf").c_str()), Num(0), Int(0), Num(0), Num(0), Int(0),
+                                   Int(0), Text(u"")}),
+            0);
+  EXPECT_TRUE(log.HasPrefix("ID:") && [&] {
+    for (const std::string& l : log.Lines())
+      if (l.find("svPrint.Init failed.") != std::string::npos) return true;
+    return false;
+  }());
+  EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
+  EXPECT_TRUE(sink.bytes.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/a.pdf"));
+}
+
+TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 0);
+  ASSERT_GT(Load(page), 0);
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(dir + "/copy.kvt").c_str()), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(dir + "/copy2.kvt").c_str()), Int(0)}), 1);
+  EXPECT_EQ(SlurpFile(dir + "/copy.kvt"), SlurpFile(dir + "/copy2.kvt"));
+  const std::string outside = TempDir("autoex-outside");
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(outside + "/x.kvt").c_str()), Int(0)}), 0);
+  EXPECT_FALSE(std::filesystem::exists(outside + "/x.kvt"));
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 1);
+}
+
+TEST(AutoExFurniture, IndexMapFitsIntoItsBox) {
+  const struct {
+    int w, h, width, height, dw, dh, x, y;
+    double rx, ry;  // how much wider and higher the covered rectangle is
+  } rows[] = {{200, 100, 400, 400, 400, 200, 0, 100, 1, 2}, {300, 300, 100, 50, 50, 50, 25, 0, 2, 1}};
+  for (const auto& r : rows) {
+    const IndexMapFit fit = FitIndexMap(r.w, r.h, r.width, r.height);
+    EXPECT_EQ(fit.dw, r.dw);
+    EXPECT_EQ(fit.dh, r.dh);
+    EXPECT_EQ(fit.x, r.x);
+    EXPECT_EQ(fit.y, r.y);
+    const _FRECT out = IndexMapRect(_FRECT(100, 200, 300, 400), r.width, r.height, fit);
+    EXPECT_DOUBLE_EQ(out.x2 - out.x1, 200 * r.rx);
+    EXPECT_DOUBLE_EQ(out.y2 - out.y1, 200 * r.ry);
+    EXPECT_DOUBLE_EQ((out.x1 + out.x2) / 2, 200);
+    EXPECT_DOUBLE_EQ((out.y1 + out.y2) / 2, 300);
+  }
+}
+
+TEST_F(AutoExTest, ScaleBarImages) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"getScalebarImage", {sink.Arg(), Num(0), Int(200), Int(40), Int(0)}), 0);
+  DecodedPicture bar;
+  ASSERT_TRUE(DecodePng(sink.bytes, bar));
+  EXPECT_EQ(bar.width, 200);
+  EXPECT_EQ(bar.height, 40);
+  int darkInside = 0, darkOutside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t p = bar.Pixel(x, y);
+      const bool dark = ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100;
+      (x >= 50 && x < 150 ? darkInside : darkOutside) += dark ? 1 : 0;
+    }
+  EXPECT_GT(darkInside, 20);
+  EXPECT_EQ(darkOutside, 0);
+  EXPECT_EQ(bar.Pixel(2, 2), 0xDCDCD2u);
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(dir + "/bar.png").c_str()), Num(25000), Int(200), Int(40),
+                                            Int(0)}),
+            1);
+  DecodedPicture file;
+  ASSERT_TRUE(DecodePng(SlurpFile(dir + "/bar.png"), file));
+  EXPECT_EQ(file.width, 200);
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(dir + "/bar.GIF").c_str()), Num(25000), Int(200), Int(40),
+                                            Int(0)}),
+            1);
+  EXPECT_EQ(SlurpFile(dir + "/bar.GIF").substr(0, 3), "GIF");
+  const std::string outside = TempDir("autoex-scalebar-outside");
+  EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(outside + "/bar.png").c_str()), Num(25000), Int(200),
+                                            Int(40), Int(0)}),
+            0);
+  EXPECT_FALSE(std::filesystem::exists(outside + "/bar.png"));
+  // No index map in this project.
+  EXPECT_EQ(page.Int(u"getIndexmapImage", {sink.Arg(), Int(100), Int(100), Int(0)}), 0);
+  EXPECT_EQ(page.Text(u"getIndexmapRect", {Int(100), Int(100), Int(0)}), u"");
+}
+
+TEST(AutoExTable, TheThreeClassesRegisterAndUnregister) {
+  HxTestDir dir;
+  RegKeyTree tree(dir.Path("registry.txt"));
+  ASSERT_EQ(ServerClasses().size(), 3u);
+  ASSERT_EQ(ServerRegister(tree, u"/opt/kvt/KvtSv1.so"), S_OK);
+  std::set<std::u16string> clsids;
+  for (const ServerClassInfo& info : ServerClasses()) {
+    EXPECT_TRUE(clsids.insert(info.clsid).second);
+    EXPECT_EQ(tree.GetValue(std::u16string(u"Software\\Classes\\") + info.progId + u"\\CLSID", u""),
+              std::u16string(info.clsid));
+    CKvtSvAuto::Register();
+    ExObject made(info.progId);
+    EXPECT_TRUE(made.object) << Utf8(info.progId);
+  }
+  EXPECT_EQ(std::u16string(ServerClasses()[1].progId), u"KvtSv1.AutoEx");
+  EXPECT_EQ(std::u16string(ServerClasses()[2].progId), u"KvtSv1.AutoRv");
+  ASSERT_EQ(ServerUnregister(tree), S_OK);
+  EXPECT_EQ(dir.Read("registry.txt").find("Classes"), std::string::npos);
+}
+
+namespace {
+
+// The fixture with three display modes whose records for "\Cities" have the
+// layer status 1, 2 and 0.
+std::string WriteModesProject(const std::string& dir) {
+  const std::string path = WriteExProject(dir, "modes.kvt");
+  KvtMgr project(1);
+  int error = 0;
+  EXPECT_TRUE(project.LoadFile(U16(path), &error)) << error;
+  const struct {
+    const char16_t* title;
+    int status;
+  } modes[] = {{u"Show", 1}, {u"Hide", 2}, {u"Leave", 0}};
+  for (const auto& m : modes) {
+    auto* mode = new KvtDispMode;
+    mode->SetTitle(m.title);
+    LayerDispMode record;
+    record.m_strTitle = u"\\Cities";
+    record.m_nStatus = m.status;
+    mode->AddLayerDispMode(record);
+    project.AddDispMode(mode, 0);
+  }
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(AutoExTest, DisplayModesByNameSetTheLayerSwitches) {
+  const std::string modes = WriteModesProject(dir);
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, modes), 0);
+  EXPECT_EQ(page.Text(u"getDispModeList", {Int(0)}), u"Show,Hide,Leave");
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"hide"), Int(0)}), 0);  // letter case counts
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Hide"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Leave"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);  // keeps the earlier switch
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Show"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 1);
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Cities"), Int(4)}), u"");
+  page.Put(u"layerDispRenderName", Text(u"Squares"), {Text(u"Cities"), Int(4)});
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Cities"), Int(4)}), u"Squares");
+  EXPECT_EQ(page.Text(u"layerDispRenderName", {Text(u"Nowhere"), Int(4)}), u"");
+}
+
+TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  page.Call(u"SetMarkerRenderName", {Text(u"Squares")});
+  page.Call(u"AddMarker", {Num(500), Num(375), Int(2), Int(0)});
+  page.Call(u"AddMarker", {Num(100), Num(100), Int(99), Int(0)});  // no such pattern: not drawn
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+  DecodedPicture png;
+  ASSERT_TRUE(DecodePng(sink.bytes, png));
+  EXPECT_EQ(png.Pixel(200, 150), 0x0000FFu);
+  EXPECT_NE(png.Pixel(40, 260), 0x0000FFu);
+  page.Call(u"ResetMarker", {Int(0)});
+  HandleSink none;
+  ASSERT_GT(page.Int(u"WriteImage", {none.Arg()}), 0);
+  ASSERT_TRUE(DecodePng(none.bytes, png));
+  EXPECT_NE(png.Pixel(200, 150), 0x0000FFu);
+}
+
+namespace {
+
+// One base layer in the frame given, over the extent, saved as `name`.
+std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
+                              const _FRECT& extent) {
+  KvtMgr project(1);
+  auto* base = new KvtLayer;
+  base->SetTitle(u"Base");
+  base->SetData(frame);
+  base->SetBounds(extent);
+  base->SetScaleDenomi(25000);
+  project.AddLayer(base);
+  project.SetBaseLayer(0, 1);
+  const std::string path = dir + "/" + name;
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
+  KvtLayer probe;
+  probe.SetCoordType(2);
+  probe.SetJgd(1);
+  _COORDINFO degrees = probe.GetCoordInfo();
+  const std::string geo = WriteFrameProject(dir, "geo.kvt", degrees, _FRECT(135, 34.5, 136, 35.5));
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, geo), 0);
+  EXPECT_EQ(page.Int(u"coordType"), 2);
+  EXPECT_EQ(page.Int(u"coordStd"), 1);
+  EXPECT_NEAR(page.Num(u"ResoMeterX"), 91288, 5);
+  EXPECT_NEAR(page.Num(u"ResoMeterY"), 110941, 5);
+  EXPECT_EQ(page.Int(u"GetAllArea", {Num(0), Num(0), Num(0), Num(0), Int(0)}), 4612);
+  // A degree view keeps the picture's proportions in true lengths.
+  double mx = 0, my = 0;
+  const _FPOINT centre(135.5, 35);
+  ASSERT_TRUE(probe.DegLengthToMeters(1.0, &mx, &my, &centre));
+  EXPECT_NEAR(page.Num(u"viewDx") * mx / (page.Num(u"viewDy") * my), 400.0 / 300.0, 1e-3);
+
+  KvtLayer zone9;
+  zone9.SetCoordType(1);
+  zone9.SetJgd(1);
+  _COORDINFO plane = zone9.GetCoordInfo();
+  plane.RectKei = 9;
+  const std::string rect = WriteFrameProject(dir, "zone9.kvt", plane, _FRECT(-1000, -1000, 1000, 1000));
+  ExObject zone(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(zone, rect), 0);
+  EXPECT_EQ(zone.Int(u"GetCoordKei"), 9);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  VARIANT out[4];
+  double* where[4] = {&x1, &y1, &x2, &y2};
+  for (int i = 0; i < 4; ++i) out[i].vt = VT_BYREF | VT_R8, out[i].byref = where[i];
+  EXPECT_EQ(zone.Int(u"GetAllArea", {out[0], out[1], out[2], out[3], Int(2)}), 2451);
+  EXPECT_NEAR(x1, 139.83, 0.05);  // zone 9's origin lies at 139 50' E, 36 N
+  EXPECT_NEAR(y1, 35.99, 0.05);
+}
+
+TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
+  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
+  ExObject page(u"KvtSv1.AutoEx");
+  const std::string outside = TempDir("autoex-qshape-outside");
+  { std::ofstream(outside + "/taken.qs") << "<KvtQShape/>"; }
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u"marks.qs"), Int(0)}), 0);
+  bool ok = false, refused = false;
+  for (const std::string& l : log.Lines())
+    ok |= l.find("QShapeEX:marks.qs=>") != std::string::npos && l.find(" OK") != std::string::npos;
+  auto* ex = page.As<CKvtSvAutoEx>();
+  EXPECT_TRUE(ok || ServerDebugLevel() < 20);
+  EXPECT_FALSE(ex->m_QShape.cachedPath.empty());
+  EXPECT_NE(Utf8(ex->m_QShape.cachedPath).find(dir), std::string::npos);
+  // An existing file outside the project's folder is not taken: the object keeps a set of its own.
+  ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(U16(outside + "/taken.qs").c_str()), Int(0)}),
+            0);
+  for (const std::string& l : log.Lines())
+    refused |= l.find("taken.qs") != std::string::npos && l.find(" NG") != std::string::npos;
+  EXPECT_TRUE(refused || ServerDebugLevel() < 20);
+  EXPECT_TRUE(ex->m_QShape.cachedPath.empty());
+  EXPECT_TRUE(ex->m_QShape.set);
+  MgrCacheSetQShapeFactory(nullptr);
+}

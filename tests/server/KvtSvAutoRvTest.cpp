@@ -1,0 +1,102 @@
+// "KvtSv1.AutoRv" as viewer pages call it: loading, layer states, the scale
+// of a rectangle and GetMap pictures written to host handles.
+#include <gtest/gtest.h>
+
+#include "AutoExTestKit.h"
+#include "server/CKvtSvAutoRv.h"
+
+using namespace autotest;
+using namespace extest;
+
+namespace {
+
+const std::u16string kEsc(1, u'\x1b');
+
+class AutoRvTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = WriteExProject(dir);
+  }
+  LogCapture log;
+  std::string dir, path;
+  ExObject page{u"KvtSv1.AutoRv"};
+};
+
+}  // namespace
+
+TEST_F(AutoRvTest, LoadsAndAnswersItsExtentAndScale) {
+  EXPECT_EQ(page.Num(u"CalcScaleDenomi", {Num(0), Num(0), Num(1000), Num(0), Int(378), Int(0)}), 0);
+  EXPECT_EQ(page.Num(u"getAllArea", {Int(2)}), 0);
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  EXPECT_NEAR(page.Num(u"CalcScaleDenomi", {Num(0), Num(0), Num(1000), Num(0), Int(378), Int(0)}), 9998.75, 1e-3);
+  EXPECT_EQ(page.Num(u"getAllArea", {Int(2)}), 1000);
+  EXPECT_EQ(page.Num(u"getAllArea", {Int(7)}), 750);
+  EXPECT_EQ(page.Int(u"GetNumOfLayer", {Int(0)}), 2);
+  const std::u16string info = page.Text(u"GetLayerInfo", {Int(1), Int(0)});
+  EXPECT_EQ(info.substr(0, 7), u"Cities" + kEsc);
+  EXPECT_EQ(info.substr(info.size() - 2), kEsc + u"1");
+  EXPECT_EQ(page.Text(u"GetLayerInfo", {Int(5), Int(0)}), u"");
+  EXPECT_FALSE(page.Int(u"LoadKvtMgr", {Text(U16(dir + "/none.kvt").c_str()), Int(0)}));
+  EXPECT_EQ(page.Int(u"GetNumOfLayer", {Int(0)}), 0);
+}
+
+TEST_F(AutoRvTest, LayerStatesInEscapeSeparatedPairs) {
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"0" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),
+            u"0" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"0" + kEsc + u"Cities" + kEsc + u"1");
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"0").c_str()), Int(0)}),
+            u"1" + kEsc + u"0");
+}
+
+TEST_F(AutoRvTest, GetMapStretchesTheRectangleOntoItsBackground) {
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  HandleSink png;
+  const int n = page.Int(u"GetMap", {png.Arg(), Num(0), Num(0), Num(200), Num(100), Num(0), Int(400), Int(400),
+                                     Int(1), Text(u"0x00FF00"), Num(0), Text(u"image/png"), Int(0)});
+  ASSERT_GT(n, 0);
+  EXPECT_NEAR(page.Num(u"getScaleDenomi"), 200 / (400 / 96.0 * 25.4 / 1000), 1e-9);
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodePng(png.bytes, picture));
+  EXPECT_EQ(picture.width, 400);
+  EXPECT_EQ(picture.height, 400);
+  EXPECT_EQ(picture.colourType, 6);  // RGBA: the green background is transparent
+  HandleSink jpeg;
+  ASSERT_GT(page.Int(u"GetMap", {jpeg.Arg(), Num(0), Num(0), Num(200), Num(100), Num(0), Int(400), Int(400), Int(1),
+                                 Text(u"0x00FF00"), Num(0), Text(u"image/jpeg"), Int(0)}),
+            0);
+  DecodedPicture green;
+  ASSERT_TRUE(DecodeJpeg(jpeg.bytes, green));
+  const uint32_t p = green.Pixel(5, 5);
+  EXPECT_GT((p >> 8) & 0xFF, 200u);
+  EXPECT_LT((p >> 16) & 0xFF, 60u);
+  // Sizes outside 33..16000 and foreign handles are refused.
+  EXPECT_EQ(page.Int(u"GetMap", {png.Arg(), Num(0), Num(0), Num(200), Num(100), Num(0), Int(20000), Int(400), Int(0),
+                                 Text(u""), Num(0), Text(u""), Int(0)}),
+            0);
+  EXPECT_EQ(page.Int(u"GetMap", {I8(2), Num(0), Num(0), Num(200), Num(100), Num(0), Int(100), Int(100), Int(0),
+                                 Text(u""), Num(0), Text(u""), Int(0)}),
+            0);
+}
+
+TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
+  HandleSink sink;
+  EXPECT_EQ(page.Int(u"getLegendImage", {sink.Arg(), Text(u"Squares"), Int(3), Int(1), Int(0), Int(0), Int(0)}), 0);
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  int w = 0, h = 0;
+  VARIANT pw, ph;
+  pw.vt = ph.vt = VT_BYREF | VT_I4;
+  pw.byref = &w;
+  ph.byref = &h;
+  ASSERT_GT(page.Int(u"getLegendImage", {sink.Arg(), Text(u"Squares"), Int(3), Int(2), pw, ph, Int(0)}), 0);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 8);
+  DecodedPicture legend;
+  ASSERT_TRUE(DecodePng(sink.bytes, legend));
+  EXPECT_EQ(legend.Pixel(4, 4), 0x0000FFu);  // key 2 is blue
+  HandleSink none;
+  EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(2), Int(2), Int(0), Int(0), Int(0)}), 0);
+  EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(3), Int(77), Int(0), Int(0), Int(0)}), 0);
+  EXPECT_TRUE(none.bytes.empty());
+}
