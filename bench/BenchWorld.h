@@ -60,7 +60,7 @@ inline void LabelCountries(KvtMgr& project) {
 // The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
 // failure), its bytes written to `writeTo` when named.
 inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  ServerPicture image(canvas.TakeImage(24));
   if (!image) return 0;
   void* block = nullptr;
   const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
@@ -76,20 +76,27 @@ inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
   return size;
 }
 
-// One picture: paint into a white canvas, take it as a 24-bit image, encode;
-// the PNG's size (0 on failure), its bytes written to `writeTo` when named.
-inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
-  const _FRECT device(0, 0, kWorldW, kWorldH);
-  const HxRotRect view(0, 0, 360, 270);  // the whole world, 4:3
+// One picture of width x height over the world's view (its height in
+// degrees, 360 wide): paint into a white canvas, take it as a 24-bit image,
+// encode; the PNG's size (0 on failure), its bytes written to `writeTo` when named.
+inline size_t RenderWorldPngSized(KvtMgr& project, KvtDispMode* mode, int width, int height, double viewHeight,
+                                  const char* writeTo) {
+  const _FRECT device(0, 0, width, height);
+  const HxRotRect view(0, 0, 360, viewHeight);
   ServerCanvas canvas;
-  if (canvas.Create(kWorldW, kWorldH, {}) != ServerCanvas::kCreated) return 0;
+  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return 0;
   {
     KvtPaint painter;
-    // 360 degrees over 1024 pixels at 96 dpi, a degree taken as 111 km.
-    const double scale = 360.0 * 111000.0 / (kWorldW / 96.0 * 0.0254);
+    // 360 degrees over the width at 96 dpi, a degree taken as 111 km.
+    const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
     painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }
   return EncodeWorldPng(canvas, writeTo);
+}
+
+// The same at 1024 x 768 of the whole world, 4:3.
+inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
+  return RenderWorldPngSized(project, mode, kWorldW, kWorldH, 270, writeTo);
 }
