@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/WorldLabels.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "image/KvtImage.h"
@@ -36,26 +37,7 @@ inline bool LoadWorldSample(KvtMgr& project) {
 
 // Turns on the polygon label of the "name" field in the layer and in every
 // display mode of the project (the world projects are made without labels).
-inline void LabelCountries(KvtMgr& project) {
-  const int pol = KindToIndex(KIND_POL);
-  if (KvtDispMode* own = project.GetDispMode()) {
-    own->GetModeRecord()->Foreground.PolAttrib = 1;
-    own->GetModeRecord()->Background.PolAttrib = 1;
-  }
-  for (int i = 0; i < project.GetLayerCount(); ++i) {
-    KvtLayer* layer = project.GetLayer(i, 1);
-    KvtDb* table = layer ? layer->GetDb(KIND_POL) : nullptr;
-    const int name = table ? table->FindField(u"name") : -1;
-    if (name < 0) continue;
-    table->GetField(name)->DispKeyF = table->GetField(name)->DispKeyB = 1;
-    for (int m = 0; m < project.GetDispModeCount(); ++m) {
-      KvtDispMode* mode = project.GetDispModeItem(m, 1);
-      LayerDispMode* entry = mode ? mode->FindLayerDispMode(layer->GetTitle().c_str()) : nullptr;
-      if (!entry || static_cast<int>(entry->m_Fields[pol].size()) <= name) continue;
-      entry->m_Fields[pol][name].DispKeyF = entry->m_Fields[pol][name].DispKeyB = 1;
-    }
-  }
-}
+inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name"); }
 
 // The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
 // failure), its bytes written to `writeTo` when named.
