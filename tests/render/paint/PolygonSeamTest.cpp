@@ -1,7 +1,8 @@
 // Two neighbouring polygons sharing a border, each filled and outlined as the
 // polygon drawing does it: no background shows between them on either road
 // (GDI: aliased fills under aliased borders; the drawing object: smoothed
-// fills under the aliased border, which covers the seam of the two fills).
+// fills under a smoothed border on the same path, which covers the seam of
+// the two fills).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ TEST(PolygonSeam, NeighboursAlongASlantedBorderLeaveNoBackgroundBetweenThemOnBot
       p.brushes.reserve(2);
       p.Quad(20.4, 20.4, 40.2, 61.7, RGB(231, 204, 158));
       p.Quad(40.2, 61.7, 80.6, 80.6, RGB(240, 190, 170));
-      // GDI: none; the drawing object's smoothed edges beside the aliased border: a trace.
+      // GDI: none; the drawing object: a trace where the two smoothed edges reach past the border's pixels.
       const double most = p.SeaShareBetween(30, 70);
       if (graphics) EXPECT_LT(most, 0.03) << "offset " << offset;
       else EXPECT_EQ(most, 0.0) << "offset " << offset;
