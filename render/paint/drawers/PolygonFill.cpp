@@ -189,7 +189,11 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
   } else if (b->Pattern == kPatternSymbol) {
     FillSymbols(p, *b, g);
   } else {
-    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && !(b->GdiplusFlag & 1);
+    // Smoothed fills only where the lines are smoothed too: beside aliased
+    // borders (the GDI road of lines) a smoothed edge lets the ground show
+    // between two neighbours, so GDI fills them, aliased like the borders.
+    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
+                          !(b->GdiplusFlag & 1);
     smoothed = graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g);
     if (!smoothed) {
       HBRUSH brush = MakeGdiBrush(p, *b);

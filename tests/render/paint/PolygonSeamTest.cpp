@@ -1,6 +1,7 @@
 // Two neighbouring polygons sharing a border, each filled and outlined as the
 // polygon drawing does it: no background shows between them on either road
-// (GDI: aliased fills under aliased borders; the drawing object: smoothed
+// (GDI, and the drawing object while lines go through GDI: aliased fills
+// under aliased borders; the drawing object with smoothed lines: smoothed
 // fills under a smoothed border on the same path, which covers the seam of
 // the two fills).
 #include <gtest/gtest.h>
@@ -98,15 +99,33 @@ struct SeamPicture {
 
 }  // namespace
 
+// The roads: GDI; the drawing object with smoothed lines; the drawing object
+// with lines through GDI (the server's default, "LineDraw" 0), where the
+// fills are aliased like the borders.
+enum SeamRoad { kGdiRoad, kSmoothRoad, kSmoothFillAliasedLines };
+
+struct LineDrawSwitch {
+  explicit LineDrawSwitch(SeamRoad road) : saved(HxGdiContext::Get()->LineDraw) {
+    HxGdiContext::Get()->LineDraw = road == kSmoothRoad ? 1 : 0;
+  }
+  ~LineDrawSwitch() { HxGdiContext::Get()->LineDraw = saved; }
+  int saved;
+};
+
+const char* RoadName(SeamRoad road) {
+  return road == kGdiRoad ? "GDI" : road == kSmoothRoad ? "drawing object" : "drawing object, GDI lines";
+}
+
 TEST(PolygonSeam, NeighbouringSquaresLeaveNoBackgroundBetweenThemOnBothRoads) {
-  for (bool graphics : {false, true})
+  for (SeamRoad road : {kGdiRoad, kSmoothRoad, kSmoothFillAliasedLines})
     for (double offset : {0.0, 0.25, 0.5, 0.75}) {
-      SeamPicture p(graphics, offset);
+      LineDrawSwitch lines(road);
+      SeamPicture p(road != kGdiRoad, offset);
       p.brushes.reserve(2);
       p.Square(20.4, 50.5, RGB(231, 204, 158));
       p.Square(50.5, 80.6, RGB(240, 190, 170));
       // Without its borders the drawing object's fills would leave a quarter of the sea on the seam.
-      EXPECT_EQ(p.SeaShareBetween(30, 70), 0.0) << (graphics ? "drawing object" : "GDI") << ", offset " << offset;
+      EXPECT_EQ(p.SeaShareBetween(30, 70), 0.0) << RoadName(road) << ", offset " << offset;
       // The squares themselves are drawn.
       EXPECT_EQ(p.picture.Pixel(35, 50), RGB(231, 204, 158));
       EXPECT_EQ(p.picture.Pixel(65, 50), RGB(240, 190, 170));
@@ -114,15 +133,17 @@ TEST(PolygonSeam, NeighbouringSquaresLeaveNoBackgroundBetweenThemOnBothRoads) {
 }
 
 TEST(PolygonSeam, NeighboursAlongASlantedBorderLeaveNoBackgroundBetweenThemOnBothRoads) {
-  for (bool graphics : {false, true})
+  for (SeamRoad road : {kGdiRoad, kSmoothRoad, kSmoothFillAliasedLines})
     for (double offset : {0.0, 0.25, 0.5}) {
-      SeamPicture p(graphics, offset);
+      LineDrawSwitch lines(road);
+      SeamPicture p(road != kGdiRoad, offset);
       p.brushes.reserve(2);
       p.Quad(20.4, 20.4, 40.2, 61.7, RGB(231, 204, 158));
       p.Quad(40.2, 61.7, 80.6, 80.6, RGB(240, 190, 170));
-      // GDI: none; the drawing object: a trace where the two smoothed edges reach past the border's pixels.
+      // Aliased fills: none; smoothed fills and lines: a trace where the two
+      // smoothed edges reach past the border's pixels.
       const double most = p.SeaShareBetween(30, 70);
-      if (graphics) EXPECT_LT(most, 0.03) << "offset " << offset;
-      else EXPECT_EQ(most, 0.0) << "offset " << offset;
+      if (road == kSmoothRoad) EXPECT_LT(most, 0.03) << "offset " << offset;
+      else EXPECT_EQ(most, 0.0) << RoadName(road) << ", offset " << offset;
     }
 }
