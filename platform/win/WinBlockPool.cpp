@@ -12,11 +12,16 @@ struct Kept {
   size_t capacity = 0;
 };
 
+// Set while the thread's pool is gone: blocks given back during the thread's
+// end (by objects destroyed after it) are freed at once.
+thread_local bool t_poolGone = false;
+
 // The thread's kept blocks, freed when the thread ends.
 struct ThreadPool {
   Kept kept[kWinPoolBlocks];
   ~ThreadPool() {
     for (Kept& k : kept) std::free(k.block);
+    t_poolGone = true;
   }
   size_t Bytes() const {
     size_t n = 0;
@@ -34,7 +39,7 @@ ThreadPool& Pool() {
 
 void* WinTakeBlock(size_t bytes, size_t* capacity) {
   if (capacity) *capacity = bytes;
-  if (bytes >= kWinPoolMinBytes) {
+  if (bytes >= kWinPoolMinBytes && !t_poolGone) {
     // The smallest kept block that holds the request.
     ThreadPool& pool = Pool();
     Kept* best = nullptr;
@@ -62,7 +67,7 @@ void* WinTakeZeroedBlock(size_t bytes, size_t* capacity) {
 
 void WinGiveBlock(void* block, size_t capacity) {
   if (!block) return;
-  if (capacity < kWinPoolMinBytes || capacity > kWinPoolBytes) {
+  if (capacity < kWinPoolMinBytes || capacity > kWinPoolBytes || t_poolGone) {
     std::free(block);
     return;
   }
@@ -97,4 +102,4 @@ void WinGiveBlock(void* block, size_t capacity) {
   *place = Kept{block, capacity};
 }
 
-size_t WinPooledBytes() { return Pool().Bytes(); }
+size_t WinPooledBytes() { return t_poolGone ? 0 : Pool().Bytes(); }
