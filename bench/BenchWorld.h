@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/WorldLabels.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "image/KvtImage.h"
@@ -36,31 +37,12 @@ inline bool LoadWorldSample(KvtMgr& project) {
 
 // Turns on the polygon label of the "name" field in the layer and in every
 // display mode of the project (the world projects are made without labels).
-inline void LabelCountries(KvtMgr& project) {
-  const int pol = KindToIndex(KIND_POL);
-  if (KvtDispMode* own = project.GetDispMode()) {
-    own->GetModeRecord()->Foreground.PolAttrib = 1;
-    own->GetModeRecord()->Background.PolAttrib = 1;
-  }
-  for (int i = 0; i < project.GetLayerCount(); ++i) {
-    KvtLayer* layer = project.GetLayer(i, 1);
-    KvtDb* table = layer ? layer->GetDb(KIND_POL) : nullptr;
-    const int name = table ? table->FindField(u"name") : -1;
-    if (name < 0) continue;
-    table->GetField(name)->DispKeyF = table->GetField(name)->DispKeyB = 1;
-    for (int m = 0; m < project.GetDispModeCount(); ++m) {
-      KvtDispMode* mode = project.GetDispModeItem(m, 1);
-      LayerDispMode* entry = mode ? mode->FindLayerDispMode(layer->GetTitle().c_str()) : nullptr;
-      if (!entry || static_cast<int>(entry->m_Fields[pol].size()) <= name) continue;
-      entry->m_Fields[pol][name].DispKeyF = entry->m_Fields[pol][name].DispKeyB = 1;
-    }
-  }
-}
+inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name"); }
 
 // The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
 // failure), its bytes written to `writeTo` when named.
 inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  ServerPicture image(canvas.TakeImage(24));
   if (!image) return 0;
   void* block = nullptr;
   const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
@@ -76,20 +58,27 @@ inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
   return size;
 }
 
-// One picture: paint into a white canvas, take it as a 24-bit image, encode;
-// the PNG's size (0 on failure), its bytes written to `writeTo` when named.
-inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
-  const _FRECT device(0, 0, kWorldW, kWorldH);
-  const HxRotRect view(0, 0, 360, 270);  // the whole world, 4:3
+// One picture of width x height over the world's view (its height in
+// degrees, 360 wide): paint into a white canvas, take it as a 24-bit image,
+// encode; the PNG's size (0 on failure), its bytes written to `writeTo` when named.
+inline size_t RenderWorldPngSized(KvtMgr& project, KvtDispMode* mode, int width, int height, double viewHeight,
+                                  const char* writeTo) {
+  const _FRECT device(0, 0, width, height);
+  const HxRotRect view(0, 0, 360, viewHeight);
   ServerCanvas canvas;
-  if (canvas.Create(kWorldW, kWorldH, {}) != ServerCanvas::kCreated) return 0;
+  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return 0;
   {
     KvtPaint painter;
-    // 360 degrees over 1024 pixels at 96 dpi, a degree taken as 111 km.
-    const double scale = 360.0 * 111000.0 / (kWorldW / 96.0 * 0.0254);
+    // 360 degrees over the width at 96 dpi, a degree taken as 111 km.
+    const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
     painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }
   return EncodeWorldPng(canvas, writeTo);
+}
+
+// The same at 1024 x 768 of the whole world, 4:3.
+inline size_t RenderWorldPng(KvtMgr& project, KvtDispMode* mode, const char* writeTo) {
+  return RenderWorldPngSized(project, mode, kWorldW, kWorldH, 270, writeTo);
 }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "bench/BenchAlternate.h"
 #include "util/HxNudgeDouble.h"
 #include "util/HxNumber.h"
 
@@ -69,6 +70,38 @@ void BM_HxFormatNumberTenths(benchmark::State& state) { FormatNumbers(state, 0.1
 BENCHMARK(BM_HxFormatNumberTenths);
 void BM_ToCharsTenths(benchmark::State& state) { ToChars(state, 0.1, 0.1); }
 BENCHMARK(BM_ToCharsTenths);
+
+// Both in every iteration (BenchAlternate), 100,000 values a side: the
+// ratio of one run. range(0): 0 coordinates with 8 decimals, 1 integers with
+// 3, 2 tenths with 2; range(1): 1 the wide text, 0 the char form.
+void BM_BesideToChars(benchmark::State& state) {
+  static const double kStart[] = {139.7583333, 12345, 0.1}, kStep[] = {1e-7, 1, 0.1};
+  static const int kDecimals[] = {8, 3, 2};
+  const int kind = static_cast<int>(state.range(0));
+  const bool wide = state.range(1) == 1;
+  constexpr int kValues = 100000;
+  size_t sink = 0;
+  BenchAlternate(
+      state,
+      [&] {
+        double x = kStart[kind];
+        char text[kHxNumberTextCapacity];
+        for (int i = 0; i < kValues; ++i, x += kStep[kind])
+          sink += wide ? HxFormatNumber(x, kDecimals[kind]).size() : HxFormatNumberChars(text, x, kDecimals[kind]);
+      },
+      [&] {
+        double x = kStart[kind];
+        char text[64];
+        for (int i = 0; i < kValues; ++i, x += kStep[kind])
+          sink += static_cast<size_t>(std::to_chars(text, text + sizeof text, x).ptr - text);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_BesideToChars)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"kind", "wide"})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NudgeDouble(benchmark::State& state) {
   double x = 0.1;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMapServer.h"
 #include "layer/KvtLayer.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/com/OleDispatch.h"
@@ -32,7 +33,6 @@
 #include "server/ServerProjects.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
-#include "layer/topology/Rings.h"
 
 namespace fs = std::filesystem;
 
@@ -209,49 +209,13 @@ BENCHMARK(BM_AutoExWorldPicture)
 
 const char kMap2Img[] = "/usr/bin/map2img";
 
-// The sample's polygons as GeoJSON (each polygon with its holes, a class
-// number 0..5 as the sample's six colour classes) and a map file drawing
-// them at the same size over the same sea.
+// The sample's polygons as GeoJSON and a map file drawing them at the same
+// size over the same sea.
 bool WriteMapServerCopy(const std::string& dir) {
-  KvtMgr project(1);
-  if (!project.LoadFile(HxU16FromUtf8(SamplePath()))) return false;
-  KvtLayer* layer = project.GetLayerCount() > 0 ? project.GetLayer(0, 1) : nullptr;
-  if (!layer) return false;
-  std::ofstream json(dir + "/world.geojson");
-  json.precision(10);
-  json << "{\"type\":\"FeatureCollection\",\"features\":[";
-  const int count = layer->GetElementCount(KIND_POL, 1);
-  bool first = true;
-  for (int id = 1; id <= count; ++id) {
-    HxArray<_FPOINT> points;
-    HxArray<int> ends;
-    if (!GetPolParts(*layer, id, points, ends, 1, 0) || ends.GetSize() == 0) continue;
-    json << (first ? "" : ",") << "{\"type\":\"Feature\",\"properties\":{\"c\":\"" << id % 6
-         << "\"},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[";
-    first = false;
-    int start = 0;
-    for (int r = 0; r < ends.GetSize(); ++r) {
-      json << (r ? "," : "") << "[";
-      for (int p = start; p < ends[r]; ++p) json << (p > start ? "," : "") << "[" << points[p].x << "," << points[p].y << "]";
-      json << "]";
-      start = ends[r];
-    }
-    json << "]}}";
-  }
-  json << "]}\n";
-  if (first) return false;
-  static const int colours[6][3] = {{231, 204, 158}, {196, 222, 164}, {240, 190, 170},
-                                    {210, 200, 230}, {250, 230, 160}, {180, 210, 200}};
+  if (!WriteWorldGeoJson(SamplePath(), dir + "/world.geojson")) return false;
   std::ofstream map(dir + "/world.map");
-  map << "MAP\n  SIZE " << kPictureW << " " << kPictureH << "\n  EXTENT -180 -135 180 135\n"
-      << "  IMAGECOLOR 170 211 223\n  OUTPUTFORMAT\n    NAME \"png\"\n    DRIVER AGG/PNG\n"
-      << "    IMAGEMODE RGB\n  END\n  LAYER\n    NAME \"countries\"\n    TYPE POLYGON\n    STATUS DEFAULT\n"
-      << "    CONNECTIONTYPE OGR\n    CONNECTION \"" << dir << "/world.geojson\"\n    CLASSITEM \"c\"\n";
-  for (int c = 0; c < 6; ++c)
-    map << "    CLASS\n      EXPRESSION \"" << c << "\"\n      STYLE\n        COLOR " << colours[c][0] << " "
-        << colours[c][1] << " " << colours[c][2] << "\n        OUTLINECOLOR 90 90 90\n      END\n    END\n";
-  map << "  END\nEND\n";
-  return map.good() && json.good();
+  map << WorldMapText(dir + "/world.geojson", true, kPictureW, kPictureH, -180, -135, 180, 135);
+  return map.good();
 }
 
 int RunMap2Img(const std::string& dir) {

@@ -230,7 +230,7 @@ struct Deflater {
 // streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
 // through Deflater instead, so that the encoder never holds two copies of
 // a very large picture.
-constexpr size_t kWholeLimit = size_t(48) << 20;
+constexpr size_t kWholeLimit = size_t(64) << 20;
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -245,7 +245,7 @@ libdeflate_compressor* Level6Compressor() {
 // The two buffers of WholeDeflater stay with the thread between pictures up
 // to this size each: fresh large blocks cost more in first touches than
 // their compression.
-constexpr size_t kKeptBuffer = size_t(16) << 20;
+constexpr size_t kKeptBuffer = size_t(72) << 20;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;

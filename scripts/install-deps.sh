@@ -21,6 +21,7 @@ test_packages=(
   clang libclang-rt-dev
   curl nginx tinyproxy openssl mapproxy
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
+  libmapserver-dev
 )
 
 # --build: only what the build and the demo need (make demo).

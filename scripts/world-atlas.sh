@@ -35,5 +35,5 @@ world_atlas_fetch() {
     echo "  got      $actual" >&2
     return 1
   fi
-  tar -xzf "$tarball" -C "$work" package/countries-110m.json package/countries-10m.json package/LICENSE
+  tar -xzf "$tarball" -C "$work" package/countries-110m.json package/countries-50m.json package/countries-10m.json package/LICENSE
 }

@@ -151,7 +151,7 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
   if (jpeg && ServerDebugLevel() > 2)
     SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
-  std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
+  ServerPicture image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
     m_strMessage = image ? u"the picture could not be encoded" : u"the picture could not be drawn";

@@ -1,10 +1,12 @@
 #include "server/ServerCanvas.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "image/KvtImage.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/WinBlockPool.h"
 #include "util/HxFormat.h"
 
 HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const ServerCanvasLog& log) {
@@ -75,9 +77,15 @@ KvtImage* ServerCanvas::TakeImage(int bits) {
   const int colours = bits == 8 ? 256 : 0;
   const size_t row = (static_cast<size_t>(m_width) * bits + 31) / 32 * 4;
   const size_t head = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
-  auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, head + row * m_height));
+  // The pixels of a large picture come from the thread's kept blocks; the
+  // header and the padding of each row are cleared, GetDIBits writes the rest.
+  const size_t used = (static_cast<size_t>(m_width) * bits + 7) / 8;
+  auto* dib = static_cast<BITMAPINFOHEADER*>(WinTakeBlock(head + row * m_height));
   KvtImage* image = nullptr;
   if (dib) {
+    std::memset(dib, 0, head);
+    if (used < row)
+      for (int y = 0; y < m_height; ++y) std::memset(reinterpret_cast<BYTE*>(dib) + head + row * y + used, 0, row - used);
     dib->biSize = sizeof(BITMAPINFOHEADER);
     dib->biWidth = m_width;
     dib->biHeight = m_height;
@@ -98,4 +106,12 @@ KvtImage* ServerCanvas::TakeImage(int bits) {
   }
   Release();
   return image;
+}
+
+void ServerPictureDrop::operator()(KvtImage* image) const {
+  std::unique_ptr<KvtImage> owned(image);
+  if (BITMAPINFOHEADER* dib = KvtImage::DetachDib(owned.get())) {
+    const size_t colours = dib->biBitCount <= 8 ? (dib->biClrUsed ? dib->biClrUsed : 1u << dib->biBitCount) : 0;
+    WinGiveBlock(dib, sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + dib->biSizeImage);
+  }
 }

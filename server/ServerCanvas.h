@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/GdiTypes.h"
@@ -15,6 +16,13 @@ using ServerCanvasLog = std::function<void(const std::u16string&)>;
 // A white DIB section of width x height (`bits` when below 9, else 24) made
 // on `dc`; logs "CreateDIBitmap ..." with its size. Null when it can't be made.
 HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const ServerCanvasLog& log);
+
+// A picture taken from a canvas and dropped once it is encoded: its pixels
+// go back to the thread's kept blocks for the next picture (WinBlockPool.h).
+struct ServerPictureDrop {
+  void operator()(KvtImage* image) const;
+};
+using ServerPicture = std::unique_ptr<KvtImage, ServerPictureDrop>;
 
 class ServerCanvas {
 public:

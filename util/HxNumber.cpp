@@ -2,6 +2,7 @@
 #include "util/HxNumber.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,13 +17,29 @@ namespace {
 // The "%.0f" length of x (|x| <= 1e15): the sign and the digits of the value
 // rounded as printf rounds, to nearest with ties to even.
 int IntegerTextLength(double x) {
-  unsigned long long v = static_cast<unsigned long long>(std::nearbyint(std::fabs(x)));
-  int n = std::signbit(x) ? 2 : 1;
-  while (v >= 10) {
-    v /= 10;
-    ++n;
-  }
-  return n;
+  static constexpr unsigned long long kPow10[] = {1ull,
+                                                  10ull,
+                                                  100ull,
+                                                  1000ull,
+                                                  10000ull,
+                                                  100000ull,
+                                                  1000000ull,
+                                                  10000000ull,
+                                                  100000000ull,
+                                                  1000000000ull,
+                                                  10000000000ull,
+                                                  100000000000ull,
+                                                  1000000000000ull,
+                                                  10000000000000ull,
+                                                  100000000000000ull,
+                                                  1000000000000000ull,
+                                                  10000000000000000ull};
+  const unsigned long long v = static_cast<unsigned long long>(std::nearbyint(std::fabs(x)));
+  // The digits from the bit length (log10 2 as 1233 / 4096), one more where v reaches the next power.
+  const int bits = std::bit_width(v | 1);
+  int digits = (bits * 1233) >> 12;
+  digits += v >= kPow10[digits] ? 1 : 0;
+  return (std::signbit(x) ? 1 : 0) + std::max(digits, 1);
 }
 
 // "%20.15e" of a finite x into out (kHxNumberTextCapacity); returns the length.
@@ -181,9 +198,8 @@ size_t HxFormatNumberChars(char* out, double x, int decimals) {
 std::u16string HxFormatNumber(double x, int decimals) {
   char text[kHxNumberTextCapacity];
   const size_t n = HxFormatNumberChars(text, x, decimals);
-  std::u16string result(n, u'\0');
-  for (size_t i = 0; i < n; ++i) result[i] = static_cast<unsigned char>(text[i]);
-  return result;
+  // One allocation (none for texts of up to seven units), the ASCII widened on the way.
+  return std::u16string(reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(text) + n);
 }
 
 std::u16string HxFormatDecimals(double x, unsigned decimals) {

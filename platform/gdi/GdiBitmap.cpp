@@ -9,6 +9,7 @@
 
 #include "platform/gdi/GdiColor.h"
 #include "platform/gdi/GdiPalette.h"
+#include "platform/win/WinBlockPool.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ GdiBitmap* GdiBitmap::Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, 
   if (nBpp != 1 && nBpp != 4 && nBpp != 8 && nBpp != 16 && nBpp != 24 && nBpp != 32) return nullptr;
   const int nStride = RowBytes(nWidth, nBpp);
   if (int64_t(nStride) * nHeight > int64_t(kMaxPixelBytes)) return nullptr;
-  auto* pBits = new (std::nothrow) uint8_t[size_t(nStride) * size_t(nHeight)]();
+  // Canvas-sized pixels come from the thread's kept blocks (WinBlockPool.h).
+  size_t capacity = 0;
+  auto* pBits = static_cast<uint8_t*>(WinTakeZeroedBlock(size_t(nStride) * size_t(nHeight), &capacity));
   if (!pBits) return nullptr;
   auto* bm = new GdiBitmap();
   bm->m_nWidth = nWidth;
@@ -114,6 +117,7 @@ GdiBitmap* GdiBitmap::Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, 
   bm->m_bBottomUp = bBottomUp;
   bm->m_bDibSection = bDibSection;
   bm->m_pBits = pBits;
+  bm->m_nCapacity = capacity;
   if (nBpp <= 8) bm->m_palette = DefaultTable(nBpp);
   const DWORD m16[3] = {0x7C00, 0x03E0, 0x001F};
   const DWORD m32[3] = {0xFF0000, 0xFF00, 0xFF};
@@ -150,7 +154,7 @@ GdiBitmap* GdiBitmap::Clone() const {
 
 GdiBitmap::~GdiBitmap() {
   if (m_pSurface) cairo_surface_destroy(m_pSurface);
-  if (m_bOwned) delete[] m_pBits;
+  if (m_bOwned) WinGiveBlock(m_pBits, m_nCapacity);
 }
 
 void GdiBitmap::SetMasks(const DWORD masks[3]) {

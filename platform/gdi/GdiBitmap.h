@@ -84,6 +84,7 @@ class GdiBitmap : public GdiObject {
   bool m_bDibSection = false;
   bool m_bOwned = true;
   uint8_t* m_pBits = nullptr;
+  size_t m_nCapacity = 0;  // bytes of an owned block
   std::vector<uint32_t> m_palette;
   DWORD m_masks[3] = {0, 0, 0};
   int m_shift[3] = {0, 0, 0};

@@ -6,9 +6,7 @@
 #include "render/paint/PaintView.h"
 
 inline POINT PaintViewToDevice(const void* view, const _FPOINT& world) {
-  int x, y;
-  static_cast<const PaintView*>(view)->MapToView(world, &x, &y);
-  return POINT{x, y};
+  return static_cast<const PaintView*>(view)->DevicePoint(world);
 }
 
 inline DeviceMapping PaintViewMapping(const PaintView& view) { return DeviceMapping{&PaintViewToDevice, &view}; }

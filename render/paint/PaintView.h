@@ -54,6 +54,14 @@ public:
   int ViewToMap(const _FPOINT& device, _FPOINT& world) const;
   int MapToViewF(const _FPOINT& world, _FPOINT& device) const;
   int MapToView(const _FPOINT& world, int* x, int* y) const;
+  // MapToView's device point, computed in line where the transform is
+  // affine (the paint loop's one transform per vertex).
+  POINT DevicePoint(const _FPOINT& world) const {
+    if (!m_xform.UsesWebMercator()) return m_xform.Affine().ForwardToPoint(world.x, world.y);
+    int x, y;
+    MapToView(world, &x, &y);
+    return POINT{x, y};
+  }
   double ViewLenToMap(double len, int alongX) const;
   double MapLenToView(double len, int alongX) const;
   // A symbol width of mm millimetres in device pixels (at least 1): fixed

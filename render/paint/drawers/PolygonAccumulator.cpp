@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "geom/ClipPolygon.h"
+#include "geom/DevicePath.h"
 #include "layer/topology/RingHelpers.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintSettings.h"
-#include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PolygonFill.h"
@@ -34,10 +34,37 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
     if (IsShortStep(s.ptLast, p, f * m_ctx.view.MinStepX(), f * m_ctx.view.MinStepY())) return;
   }
   s.Reserve(s.nPts + 1);
-  s.aPts[static_cast<size_t>(s.nPts)] = PaintViewToDevice(&m_ctx.view, p);
+  s.aPts[static_cast<size_t>(s.nPts)] = m_ctx.view.DevicePoint(p);
   s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
   ++s.nPts;
   s.ptLast = p;
+}
+
+void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags) {
+  if (count <= 0) return;
+  Add(points[0], firstFlags);
+  if (count == 1) return;
+  // After the first vertex the ring has a point and no mark is pending: the
+  // others are unmarked and only thinned.
+  PolFillState& s = m_ctx.session.PolFill();
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
+  s.Reserve(s.nPts + count - 1);
+  POINT* out = s.aPts.data();
+  BYTE* types = s.aTypes.data();
+  int n = s.nPts;
+  _FPOINT last = s.ptLast;
+  const _FPOINT* p = points;
+  for (int k = 1; k < count; ++k) {
+    p += stride;
+    if (IsShortStep(last, *p, stepX, stepY)) continue;
+    out[n] = m_ctx.view.DevicePoint(*p);
+    types[n] = 0;
+    ++n;
+    last = *p;
+  }
+  s.nPts = n;
+  s.ptLast = last;
 }
 
 namespace {

@@ -17,6 +17,9 @@ public:
   // (closing vertices) changes nothing. Unmarked vertices nearer than half
   // the minimum step to the last one (a fifth without FastPolFill) are left out.
   void Add(const _FPOINT& p, int flags = 0);
+  // Adds count vertices, points[0], points[stride], ... as Add would one by
+  // one, the first with firstFlags and the others unmarked.
+  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags);
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();

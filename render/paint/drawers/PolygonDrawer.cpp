@@ -124,10 +124,7 @@ const _ARC* PolygonPass::LiveArc(int32_t ref) const {
 // Vertices 0 to n - 2 forward, n - 1 down to 1 backward; the first with firstFlags.
 bool PolygonPass::AddArc(const _ARC& arc, bool forward, int firstFlags) {
   const int n = arc.nAP;
-  for (int k = 0; k < n - 1; ++k) {
-    acc_.Add(arc.AP[forward ? k : n - 1 - k], k == 0 ? firstFlags : 0);
-    firstFlags = 0;
-  }
+  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags);
   return true;
 }
 

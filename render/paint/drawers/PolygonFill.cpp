@@ -81,11 +81,8 @@ void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) 
 
 double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }
 
-// The drawing object's brush for the rings, filled along one path; false
-// when the drawing object makes no brush of the entry.
-bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
-  Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, HatchScale(p));
-  if (!brush) return false;
+// The rings as one closed figure each of an even-odd path (null when none is made).
+Gdiplus::GraphicsPath* RingsPath(const Rings& g) {
   Gdiplus::GraphicsPath* path = HxGdiCreatePath(Gdiplus::FillModeAlternate);
   const POINT* ring = g.points;
   for (int i = 0; path && i < g.rings; ring += g.counts[i], ++i) {
@@ -93,9 +90,37 @@ bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Ri
     HxGdiPathAddLines(path, ring, g.counts[i]);
     HxGdiPathClose(path);
   }
+  return path;
+}
+
+// The drawing object's brush for the rings, filled along one path; false
+// when the drawing object makes no brush of the entry.
+bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
+  Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, HatchScale(p));
+  if (!brush) return false;
+  Gdiplus::GraphicsPath* path = RingsPath(g);
   if (path) p.graphics->FillPath(brush, path);
   HxGdiDeletePath(path);
   HxGdiDeleteBrush(brush);
+  return path != nullptr;
+}
+
+// The rings' outlines through the drawing object with the selected pen, when
+// that is a plain pen (solid, cosmetic or one pixel wide, or the null pen):
+// a smoothed fill then meets a smoothed border on the same pixels, and the
+// background cannot show through the fill's edge beside an aliased line.
+// False for other pens, which the caller draws through GDI.
+bool OutlineThroughGraphics(const PaintDrawContext& p, const Rings& g) {
+  LOGPEN pen{};
+  HGDIOBJ selected = GetCurrentObject(p.dc, OBJ_PEN);
+  if (!selected || GetObject(selected, sizeof pen, &pen) != static_cast<int>(sizeof pen)) return false;
+  if ((pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) return true;
+  if ((pen.lopnStyle & PS_STYLE_MASK) != PS_SOLID || pen.lopnWidth.x > 1) return false;
+  Gdiplus::Pen* smooth = HxGdiCreatePen(ColorToArgb(pen.lopnColor), 1.0f, PS_SOLID);
+  Gdiplus::GraphicsPath* path = smooth ? RingsPath(g) : nullptr;
+  if (path) p.graphics->DrawPath(smooth, path);
+  HxGdiDeletePath(path);
+  HxGdiDeletePen(smooth);
   return path != nullptr;
 }
 
@@ -158,13 +183,19 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
     return 1;
   }
   if (b->Pattern == kPatternHollow || !p.view.IsScaleVisible(&b->ScaleDispControl)) return 0;
+  bool smoothed = false;  // filled through the drawing object
   if (b->Pattern == kPatternAurora) {
     FillAurora(p, *b, g);
   } else if (b->Pattern == kPatternSymbol) {
     FillSymbols(p, *b, g);
   } else {
-    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && !(b->GdiplusFlag & 1);
-    if (!(graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g))) {
+    // Smoothed fills only where the lines are smoothed too: beside aliased
+    // borders (the GDI road of lines) a smoothed edge lets the ground show
+    // between two neighbours, so GDI fills them, aliased like the borders.
+    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
+                          !(b->GdiplusFlag & 1);
+    smoothed = graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g);
+    if (!smoothed) {
       HBRUSH brush = MakeGdiBrush(p, *b);
       if (brush) {
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.graphics;
@@ -174,6 +205,6 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
       }
     }
   }
-  OutlineRings(dc, g);
+  if (!(smoothed && OutlineThroughGraphics(p, g))) OutlineRings(dc, g);
   return 1;
 }

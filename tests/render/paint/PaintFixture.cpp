@@ -1,10 +1,14 @@
 #include "PaintFixture.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include "db/KvtDb.h"
 #include "project/KvtDispMode.h"
+#include "tests/util/GoldenImage.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
+#include "util/HxWideText.h"
 
 std::ostream& operator<<(std::ostream& os, const PaintCall& c) {
   std::string layer(c.layer.begin(), c.layer.end());
@@ -165,4 +169,26 @@ ProjectSnapshot::ProjectSnapshot(KvtMgr& p) {
     KvtDispModePinWriteTime(-1);
     dispMode.assign(image.GetBufferPtr(), image.GetBufferPtr() + image.GetLength());
   }
+}
+
+bool LoadTreeWorldSample(KvtMgr& project) {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  if (!data) return false;
+  HxConfSetTarget(u"@None");
+  return project.LoadFile(HxU16FromUtf8(std::string(data) + "/../../samples/world/world.kvt")) != 0;
+}
+
+bool PaintWholeWorld(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, int w, int h, double viewHeight) {
+  const HxRotRect view(0, 0, 360, viewHeight);
+  const _FRECT device(0, 0, w, h);
+  const double scale = 360.0 * 111000.0 / (w / 96.0 * 0.0254);
+  if (painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, 96, scale) != 1) return false;
+  painter.Paint(1);
+  return true;
+}
+
+void CheckPaintGolden(PaintPicture& picture, const char* name) {
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", name));
+  picture.bm->UnlockSurface(surface);
 }

@@ -93,6 +93,16 @@ struct PaintProject {
 // Attaches a painter to the picture with a 1-unit-per-pixel view of (0, 0)-(100, 100).
 int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, double scale = 25000, int dpi = 96);
 
+// The tree's world sample (samples/world/world.kvt beside KVT_TEST_DATA)
+// loaded into project, settings read from no target; false when it is not.
+bool LoadTreeWorldSample(KvtMgr& project);
+// Attaches painter over the whole world (360 degrees wide, viewHeight
+// degrees high, the scale of a degree as 111 km at 96 dpi) on the picture of
+// w x h pixels and paints; false when the painter does not attach.
+bool PaintWholeWorld(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, int w, int h, double viewHeight);
+// Compares the picture with the golden image render/paint/<name>.
+void CheckPaintGolden(PaintPicture& picture, const char* name);
+
 // A polygon the layer counts as live.
 void AddLivePolygon(KvtLayer& layer);
 

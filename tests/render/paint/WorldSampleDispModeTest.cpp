@@ -32,11 +32,8 @@ COLORREF PaintWorldSample(KvtMgr& project, KvtDispMode* mode, PaintPicture& pict
 }  // namespace
 
 TEST(WorldSampleDispMode, StoredModeFillsTheCountriesAsTheProjectsOwnCopyDoes) {
-  const char* data = std::getenv("KVT_TEST_DATA");
-  ASSERT_NE(data, nullptr);
-  HxConfSetTarget(u"@None");
   KvtMgr project(1);
-  ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(std::string(data) + "/../../samples/world/world.kvt")));
+  ASSERT_TRUE(LoadTreeWorldSample(project));
   KvtDispMode* world = project.FindDispMode(u"World");
   ASSERT_NE(world, nullptr);
   const int w = 256, h = 192;

@@ -1,0 +1,195 @@
+// The world at three levels of detail (Natural Earth countries at 1:110m,
+// 1:50m and 1:10m from world-atlas 2.0.2) drawn warm in this process, PNG
+// bytes included, beside MapServer's C API (Debian libmapserver-dev) drawing
+// the same polygons from a shapefile with msDrawMap and msSaveImageBuffer, as
+// mapscript's draw() does: both in every iteration (BenchAlternate), at
+// 1024 x 512 and 1024 x 768 of the whole world. The 1:110m level is the
+// bundled sample; the others come from scripts/make-bench-data.sh in
+// $KVT_BENCH_DATA (default build/bench-data) and are skipped without it. The
+// shapefile is made from the project's own polygons with ogr2ogr (gdal-bin).
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/BenchAlternate.h"
+#include "bench/BenchMapServer.h"
+#include "bench/BenchWorld.h"
+#include "util/HxConf.h"
+
+#ifdef KVT_HAVE_MAPSERVER
+// The few functions of MapServer's C API used here (mapserver.h of
+// libmapserver-dev; its header needs GDAL's, which the build does not).
+extern "C" {
+struct mapObj;
+struct imageObj;
+struct outputFormatObj;
+int msSetup(void);
+mapObj* msLoadMapFromString(char* buffer, char* new_mappath);
+imageObj* msDrawMap(mapObj* map, int querymap);
+outputFormatObj* msSelectOutputFormat(mapObj* map, const char* imagetype);
+unsigned char* msSaveImageBuffer(imageObj* image, int* size_ptr, outputFormatObj* format);
+void msFreeImage(imageObj* img);
+void msFreeMap(mapObj* map);
+}
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LevelPath(int level) {
+  if (level == 110) return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
+  const char* dir = std::getenv("KVT_BENCH_DATA");
+  return (dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") + "/world" +
+         std::to_string(level) + "m.kvt";
+}
+
+std::string ScratchDir() {
+  static const std::string dir = [] {
+    const fs::path p = fs::temp_directory_path() / ("kvt-mapserver-bench-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p.string();
+  }();
+  return dir;
+}
+
+struct ScratchCleanup {
+  ~ScratchCleanup() {
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("kvt-mapserver-bench-" + std::to_string(getpid())), ec);
+  }
+} cleanup;
+
+// The project of a level, loaded once.
+KvtMgr* Project(int level) {
+  static std::map<int, std::unique_ptr<KvtMgr>> loaded;
+  auto& p = loaded[level];
+  if (!p) {
+    HxConfSetTarget(u"@None");
+    auto mgr = std::make_unique<KvtMgr>(1);
+    if (!mgr->LoadFile(HxU16FromUtf8(LevelPath(level)))) return nullptr;
+    p = std::move(mgr);
+  }
+  return p.get();
+}
+
+#ifdef KVT_HAVE_MAPSERVER
+// The level's polygons as a shapefile (path without extension), made once; empty on failure.
+std::string Shapefile(int level) {
+  static std::map<int, std::string> made;
+  auto found = made.find(level);
+  if (found != made.end()) return found->second;
+  const std::string base = ScratchDir() + "/world" + std::to_string(level);
+  std::string result;
+  if (WriteWorldGeoJson(LevelPath(level), base + ".geojson")) {
+    const std::string shp = base + ".shp", json = base + ".geojson";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("ogr2ogr", "ogr2ogr", "-q", "-f", "ESRI Shapefile", shp.c_str(), json.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) result = base;
+  }
+  made[level] = result;
+  return result;
+}
+#endif
+
+// range(0): level (110, 50, 10); range(1): picture height (512 or 768), 1024 wide.
+void BM_WorldBesideMapServer(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  struct stat st;
+  if (stat(LevelPath(level).c_str(), &st) != 0) {
+    state.SkipWithError((LevelPath(level) + " is missing: run scripts/make-bench-data.sh").c_str());
+    return;
+  }
+  KvtMgr* project = Project(level);
+  if (!project) {
+    state.SkipWithError("the project was not loaded");
+    return;
+  }
+  const double viewHeight = 360.0 * height / 1024;
+#ifdef KVT_HAVE_MAPSERVER
+  const std::string shapefile = Shapefile(level);
+  if (shapefile.empty()) {
+    state.SkipWithError("ogr2ogr made no shapefile (gdal-bin)");
+    return;
+  }
+  static const int setUp = msSetup();
+  (void)setUp;
+  std::string text = WorldMapText(shapefile, false, 1024, height, -180, -viewHeight / 2, 180, viewHeight / 2);
+  std::string mapPath = ScratchDir() + "/";
+  mapObj* map = msLoadMapFromString(text.data(), mapPath.data());
+  if (!map) {
+    state.SkipWithError("MapServer did not load the map text");
+    return;
+  }
+  outputFormatObj* png = msSelectOutputFormat(map, "png");
+  size_t oursBytes = 0, peerBytes = 0;
+  BenchAlternate(
+      state, [&] { oursBytes = RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, nullptr); },
+      [&] {
+        imageObj* image = msDrawMap(map, 0);
+        int size = 0;
+        unsigned char* bytes = image ? msSaveImageBuffer(image, &size, png) : nullptr;
+        peerBytes = static_cast<size_t>(size);
+        std::free(bytes);  // msFree is free
+        if (image) msFreeImage(image);
+      });
+  // KVT_WORLD_PNG names a file prefix for one picture of each side to look at.
+  if (const char* prefix = std::getenv("KVT_WORLD_PNG")) {
+    const std::string name = std::string(prefix) + "-" + std::to_string(level) + "m-" + std::to_string(height);
+    RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, (name + "-ours.png").c_str());
+    if (imageObj* image = msDrawMap(map, 0)) {
+      int size = 0;
+      unsigned char* bytes = msSaveImageBuffer(image, &size, png);
+      if (bytes) std::ofstream(name + "-mapserver.png", std::ios::binary).write(reinterpret_cast<char*>(bytes), size);
+      std::free(bytes);
+      msFreeImage(image);
+    }
+  }
+  msFreeMap(map);
+  if (!oursBytes || !peerBytes) state.SkipWithError("a side drew no picture");
+  state.counters["ours_bytes"] = static_cast<double>(oursBytes);
+  state.counters["peer_bytes"] = static_cast<double>(peerBytes);
+#else
+  size_t bytes = 0;
+  for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, nullptr);
+  state.counters["ours_bytes"] = static_cast<double>(bytes);
+  state.SetLabel("MapServer's library is not installed (libmapserver-dev): ours alone");
+#endif
+}
+BENCHMARK(BM_WorldBesideMapServer)
+    ->ArgsProduct({{110, 50, 10}, {512, 768}})
+    ->ArgNames({"level", "height"})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+// Ours alone at growing sizes of the 1:110m world (2:1), the canvas and the
+// picture copied out of it kept between pictures.
+void BM_WorldLargePicture(benchmark::State& state) {
+  KvtMgr* project = Project(110);
+  if (!project) {
+    state.SkipWithError("the world sample was not loaded");
+    return;
+  }
+  const int width = static_cast<int>(state.range(0));
+  size_t bytes = 0;
+  for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, width, width, 360, nullptr);
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorldLargePicture)->Arg(1024)->Arg(2048)->Arg(2896)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+}  // namespace

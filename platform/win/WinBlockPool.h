@@ -1,0 +1,28 @@
+// Large blocks a thread keeps between pictures: the pixels of a canvas and of
+// the picture copied out of it are tens of megabytes, above the C library's
+// mmap threshold, so a block freed after one picture goes back to the kernel
+// and the next picture's first touch of fresh memory pays a page fault per
+// page. A block given back here stays with the giving thread (at most
+// kWinPoolBlocks blocks and kWinPoolBytes bytes in all) and is handed to the
+// next request of its size or smaller. Blocks are plain malloc blocks: a
+// block may also be released with std::free, and one kept when its thread
+// ends is freed then.
+#pragma once
+
+#include <cstddef>
+
+// Blocks below this size are taken and freed as usual.
+constexpr size_t kWinPoolMinBytes = size_t{4} << 20;
+constexpr size_t kWinPoolBlocks = 3;
+constexpr size_t kWinPoolBytes = size_t{256} << 20;
+
+// A block of at least `bytes` bytes, not cleared; *capacity (when given)
+// gets its true size, the size to give back. Null when memory runs out.
+void* WinTakeBlock(size_t bytes, size_t* capacity = nullptr);
+// The same, cleared to zero.
+void* WinTakeZeroedBlock(size_t bytes, size_t* capacity = nullptr);
+// Keeps a block of `capacity` bytes for this thread's next requests, or frees
+// it (small blocks, or when the pool is full and every kept block is larger).
+void WinGiveBlock(void* block, size_t capacity);
+// The bytes this thread keeps (for tests).
+size_t WinPooledBytes();

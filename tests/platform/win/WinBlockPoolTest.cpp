@@ -1,0 +1,83 @@
+// The thread's kept blocks: reuse by size, clearing, the count and byte limits.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/win/WinBlockPool.h"
+
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Empties the thread's pool by taking blocks until fresh ones come.
+void Drain() {
+  while (WinPooledBytes()) {
+    size_t capacity = 0;
+    std::free(WinTakeBlock(kWinPoolMinBytes, &capacity));
+  }
+}
+
+TEST(WinBlockPool, AGivenBlockServesTheNextRequestOfItsSizeOrSmaller) {
+  Drain();
+  size_t capacity = 0;
+  void* a = WinTakeBlock(16 * kMiB, &capacity);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(capacity, 16 * kMiB);
+  WinGiveBlock(a, capacity);
+  EXPECT_EQ(WinPooledBytes(), 16 * kMiB);
+  void* larger = WinTakeBlock(17 * kMiB, &capacity);
+  EXPECT_NE(larger, a) << "a larger request takes a fresh block";
+  std::free(larger);
+  void* b = WinTakeBlock(12 * kMiB, &capacity);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(capacity, 16 * kMiB);
+  EXPECT_EQ(WinPooledBytes(), 0u);
+  WinGiveBlock(b, capacity);
+  Drain();
+}
+
+TEST(WinBlockPool, ZeroedBlocksAreClearedWhenReused) {
+  Drain();
+  size_t capacity = 0;
+  auto* a = static_cast<unsigned char*>(WinTakeBlock(8 * kMiB, &capacity));
+  ASSERT_NE(a, nullptr);
+  std::memset(a, 0xAB, capacity);
+  WinGiveBlock(a, capacity);
+  auto* b = static_cast<unsigned char*>(WinTakeZeroedBlock(6 * kMiB, &capacity));
+  ASSERT_EQ(b, a);
+  for (size_t i = 0; i < 6 * kMiB; i += 4093) ASSERT_EQ(b[i], 0) << i;
+  EXPECT_EQ(b[6 * kMiB - 1], 0);
+  WinGiveBlock(b, capacity);
+  Drain();
+}
+
+TEST(WinBlockPool, SmallAndHugeBlocksAreNotKeptAndTheLimitsHold) {
+  Drain();
+  WinGiveBlock(std::malloc(kMiB), kMiB);
+  EXPECT_EQ(WinPooledBytes(), 0u);
+  WinGiveBlock(std::malloc(kWinPoolBytes + kMiB), kWinPoolBytes + kMiB);
+  EXPECT_EQ(WinPooledBytes(), 0u);
+  // More blocks than places: the smallest go.
+  for (size_t i = 1; i <= kWinPoolBlocks + 2; ++i) WinGiveBlock(std::malloc(i * 4 * kMiB), i * 4 * kMiB);
+  size_t expected = 0;
+  for (size_t i = 3; i <= kWinPoolBlocks + 2; ++i) expected += i * 4 * kMiB;
+  EXPECT_EQ(WinPooledBytes(), expected);
+  // The byte limit: a block near it pushes the others out.
+  WinGiveBlock(std::malloc(kWinPoolBytes - 4 * kMiB), kWinPoolBytes - 4 * kMiB);
+  EXPECT_LE(WinPooledBytes(), kWinPoolBytes);
+  Drain();
+}
+
+TEST(WinBlockPool, EachThreadKeepsItsOwn) {
+  Drain();
+  size_t capacity = 0;
+  void* a = WinTakeBlock(8 * kMiB, &capacity);
+  WinGiveBlock(a, capacity);
+  std::thread([] { EXPECT_EQ(WinPooledBytes(), 0u); }).join();
+  EXPECT_EQ(WinPooledBytes(), 8 * kMiB);
+  Drain();
+}
+
+}  // namespace
