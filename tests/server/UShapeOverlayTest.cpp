@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -125,6 +126,43 @@ TEST(UShapeOverlay, TextOfTenMillimetresIs37PixelsHigh) {
   EXPECT_LE(bottom, 91);  // bottom-aligned at y 90, the blue copy one lower
   EXPECT_GT(bottom - top, 20);
   EXPECT_LT(bottom - top, 38);
+}
+
+// The text is the default GUI face asked 37 pixels high (10 mm at 96 dpi is
+// 37.8, truncated), whatever the sign of the size: pixel for pixel the same
+// as that font drawn by hand, and not the same as 38 pixels.
+TEST(UShapeOverlay, TextHeightIsTruncatedFromTheSize) {
+  const auto byHand = [](int height) {
+    auto p = std::make_unique<UsPicture>();
+    LOGFONTW lf{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfHeight = -height;
+    lf.lfWidth = 0;
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(p->canvas.Dc(), font);
+    SetBkMode(p->canvas.Dc(), TRANSPARENT);
+    SetTextAlign(p->canvas.Dc(), TA_BOTTOM);
+    SetTextColor(p->canvas.Dc(), kUsBlue);
+    TextOutW(p->canvas.Dc(), 6, 91, reinterpret_cast<const WCHAR*>(u"Hg"), 2);  // the blue copy, one lower right
+    SelectObject(p->canvas.Dc(), old);
+    DeleteObject(font);
+    return p;
+  };
+  const auto sameBlue = [](const UsPicture& a, const UsPicture& b) {
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if ((a.At(x, y) == kUsBlue) != (b.At(x, y) == kUsBlue)) return false;
+    return true;
+  };
+  const auto at37 = byHand(37), at38 = byHand(38);
+  ASSERT_FALSE(sameBlue(*at37, *at38));
+  for (double size : {10.0, -10.0}) {
+    UShapeOverlay o;
+    o.AddText(5, 10, u"Hg", size);
+    UsPicture p;
+    p.Draw(o);
+    EXPECT_TRUE(sameBlue(p, *at37)) << size;
+  }
 }
 
 class AutoOverlay : public AutoFixtureTest {};
