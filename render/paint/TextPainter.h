@@ -136,14 +136,12 @@ class TextPainter {
                      int nLabelAlign, int bDraw, POINT quad[4]);
   // An HTML text in the device context's text colour at pt (alignment bits as
   // for labels, angle in degrees): measured only (bDraw 0, corners into quad
-  // when given) or drawn. The frame and shadow bits of flags are not drawn.
+  // when given) or drawn. flags is an effect word as for labels: bit 31 the
+  // edge (frame) about the glyphs, bits 24 to 26 the shadow depth digit, bit
+  // 28 the contrast colour of the text for the edge; both drawn only when
+  // the text is drawn.
   void DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle, int nAlign,
-                    int bDraw, POINT* quad, int flags) {
-    (void)flags;
-    POINT corners[4];
-    PlaceHtmlText(dc, pt, text, lf, dAngle, nAlign, bDraw, corners);
-    if (quad && !bDraw) std::copy(corners, corners + 4, quad);
-  }
+                    int bDraw, POINT* quad, int flags);
   // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
   static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then

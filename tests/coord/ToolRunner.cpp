@@ -85,3 +85,22 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& relativePath) {
   }
   return rows;
 }
+
+std::vector<std::pair<double, double>> Cs2csFromLonLat(const std::string& from, const std::string& to,
+                                                       const std::vector<std::pair<double, double>>& lonLat,
+                                                       bool& ok) {
+  std::ostringstream in;
+  in.precision(12);
+  for (const auto& [lon, lat] : lonLat) in << lat << " " << lon << "\n";
+  const std::string out = RunTool({"cs2cs", "-f", "%.4f", from, to}, in.str(), ok);
+  std::vector<std::pair<double, double>> result;
+  std::istringstream lines(out);
+  std::string line;
+  while (ok && result.size() < lonLat.size() && std::getline(lines, line)) {
+    double a = 0, b = 0;
+    if (!(std::istringstream(line) >> a >> b)) break;
+    result.emplace_back(a, b);
+  }
+  ok = ok && result.size() == lonLat.size();
+  return result;
+}

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // 1 when the program is found on PATH.
 bool ToolAvailable(const std::string& name);
 // The program's standard output; ok is false when it could not run or failed.
 std::string RunTool(const std::vector<std::string>& argv, const std::string& input, bool& ok);
+// cs2cs from one frame to another over (longitude, latitude) points given in
+// degrees, written latitude first as the EPSG axis order asks; the two
+// numbers of each output line as PROJ prints them (for a Japanese plane zone:
+// northing, easting). ok is false when cs2cs failed or gave fewer lines.
+std::vector<std::pair<double, double>> Cs2csFromLonLat(const std::string& from, const std::string& to,
+                                                       const std::vector<std::pair<double, double>>& lonLat,
+                                                       bool& ok);
 // Comma-separated fields of the CSV rows of a file below the test data folder (header skipped).
 std::vector<std::vector<std::string>> ReadCsv(const std::string& relativePath);

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,28 @@ std::vector<int> PngRowFilters(const std::string& bytes, int rowBytes, int rows)
   if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK) return filters;
   for (int r = 0; r < rows; ++r) filters.push_back(raw[size_t(r) * (rowBytes + 1)]);
   return filters;
+}
+
+void CheckPageGolden(const std::string& png, const char* name) {
+  const std::string path = std::string(std::getenv("KVT_TEST_DATA")) + "/server/" + name;
+  if (std::getenv("KVT_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << png;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream stored;
+  stored << in.rdbuf();
+  DecodedPicture mine, gold;
+  ASSERT_TRUE(DecodePng(png, mine));
+  ASSERT_TRUE(DecodePng(stored.str(), gold)) << path;
+  ASSERT_EQ(mine.width, gold.width);
+  ASSERT_EQ(mine.height, gold.height);
+  int off = 0, worst = 0;
+  for (size_t i = 0; i < mine.rgb.size(); i += 3) {
+    int d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(mine.rgb[i + c]) - int(gold.rgb[i + c])));
+    off += d > 8;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 48) << name;
+  EXPECT_LE(off, mine.width * mine.height / 100) << name;
 }
 
 }  // namespace autotest

@@ -77,6 +77,10 @@ struct DecodedPicture {
 };
 // Decodes PNG bytes with libpng (false when libpng refuses them).
 bool DecodePng(const std::string& bytes, DecodedPicture& out);
+// Compares a page's PNG with the reviewed one of that name in the server
+// test data, both read by libpng: every channel within 48 and at most 1% of
+// the pixels off by more than 8 (KVT_UPDATE_GOLDEN=1 writes it afresh).
+void CheckPageGolden(const std::string& png, const char* name);
 // Decodes JPEG bytes with libjpeg (false when libjpeg refuses them).
 bool DecodeJpeg(const std::string& bytes, DecodedPicture& out);
 // The filter type byte of every row of a non-interlaced PNG (inflated with zlib).

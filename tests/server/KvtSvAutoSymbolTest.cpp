@@ -66,34 +66,6 @@ std::string PageImage(const std::string& folder) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Compares the page's PNG with a reviewed one, both read by libpng: every
-// channel within 48 and at most 1% of the pixels off by more than 8.
-void CheckGolden(const std::string& png, const char* name) {
-  const std::string path = std::string(std::getenv("KVT_TEST_DATA")) + "/server/" + name;
-  if (std::getenv("KVT_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << png;
-  DecodedPicture mine, gold;
-  ASSERT_TRUE(DecodePng(png, mine));
-  ASSERT_TRUE(DecodePng(ReadAll(path), gold)) << path;
-  ASSERT_EQ(mine.width, gold.width);
-  ASSERT_EQ(mine.height, gold.height);
-  int off = 0, worst = 0;
-  for (size_t i = 0; i < mine.rgb.size(); i += 3) {
-    int d = 0;
-    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(mine.rgb[i + c]) - int(gold.rgb[i + c])));
-    off += d > 8;
-    worst = std::max(worst, d);
-  }
-  EXPECT_LE(worst, 48) << name;
-  EXPECT_LE(off, mine.width * mine.height / 100) << name;
-}
-
 // Pixels of the boundaries' grey that the rail symbol draws.
 int Grey(const std::string& png) {
   DecodedPicture p;
@@ -123,8 +95,8 @@ TEST(KvtSvAutoSymbol, WorldBoundariesWithTheRailSymbolAndWithoutTheLibrary) {
   const std::string rail = PageImage(folder);
   SymGetPaintServices().SetLibrary(nullptr);
   const std::string plain = PageImage(folder);
-  CheckGolden(rail, "world-rail.png");
-  CheckGolden(plain, "world-rail-plain.png");
+  CheckPageGolden(rail, "world-rail.png");
+  CheckPageGolden(plain, "world-rail-plain.png");
   // The plain pen draws unbroken lines; the symbol's dashes leave gaps and add ticks.
   EXPECT_FALSE(rail == plain);
   EXPECT_GT(Grey(plain), 0);

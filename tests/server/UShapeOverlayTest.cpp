@@ -2,6 +2,11 @@
 // drawing on a picture, pixel by pixel where the rules give the pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "AutoTestKit.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
@@ -123,7 +128,54 @@ TEST(UShapeOverlay, TextOfTenMillimetresIs37PixelsHigh) {
   EXPECT_LT(bottom - top, 38);
 }
 
+// The text is the default GUI face asked 37 pixels high (10 mm at 96 dpi is
+// 37.8, truncated), whatever the sign of the size: pixel for pixel the same
+// as that font drawn by hand, and not the same as 38 pixels.
+TEST(UShapeOverlay, TextHeightIsTruncatedFromTheSize) {
+  const auto byHand = [](int height) {
+    auto p = std::make_unique<UsPicture>();
+    LOGFONTW lf{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfHeight = -height;
+    lf.lfWidth = 0;
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(p->canvas.Dc(), font);
+    SetBkMode(p->canvas.Dc(), TRANSPARENT);
+    SetTextAlign(p->canvas.Dc(), TA_BOTTOM);
+    SetTextColor(p->canvas.Dc(), kUsBlue);
+    TextOutW(p->canvas.Dc(), 6, 91, reinterpret_cast<const WCHAR*>(u"Hg"), 2);  // the blue copy, one lower right
+    SelectObject(p->canvas.Dc(), old);
+    DeleteObject(font);
+    return p;
+  };
+  const auto sameBlue = [](const UsPicture& a, const UsPicture& b) {
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if ((a.At(x, y) == kUsBlue) != (b.At(x, y) == kUsBlue)) return false;
+    return true;
+  };
+  const auto at37 = byHand(37), at38 = byHand(38);
+  ASSERT_FALSE(sameBlue(*at37, *at38));
+  for (double size : {10.0, -10.0}) {
+    UShapeOverlay o;
+    o.AddText(5, 10, u"Hg", size);
+    UsPicture p;
+    p.Draw(o);
+    EXPECT_TRUE(sameBlue(p, *at37)) << size;
+  }
+}
+
 class AutoOverlay : public AutoFixtureTest {};
+
+// The page's picture as PNG bytes (empty when it made none).
+std::string PicturePng(AutoObject& page) {
+  if (page.Call(u"MakePicture").boolVal != VARIANT_TRUE) return {};
+  VARIANT v = page.Call(u"GetImage");
+  std::vector<BYTE> bytes;
+  const HRESULT hr = VariantToBytes(v, bytes);
+  VariantClear(&v);
+  return hr == S_OK ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
 
 TEST_F(AutoOverlay, MembersAddAndPicturesDrawUnturned) {
   AutoObject page;
@@ -138,22 +190,45 @@ TEST_F(AutoOverlay, MembersAddAndPicturesDrawUnturned) {
   EXPECT_EQ(page.Call(u"AddCircle", {Num(500), Num(375), Num(100)}).boolVal, VARIANT_TRUE);
   page.Put(u"bits", Int(24));
   page.Put(u"rot", Num(30));
-  ASSERT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
-  VARIANT v = page.Call(u"GetImage");
-  std::vector<BYTE> bytes;
-  ASSERT_EQ(VariantToBytes(v, bytes), S_OK);
-  VariantClear(&v);
   DecodedPicture picture;
-  ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), picture));
+  ASSERT_TRUE(DecodePng(PicturePng(page), picture));
   // The horizontal line at y 375 is the middle row (45) whatever the rotation.
   EXPECT_EQ(picture.Pixel(5, 45), 0x0000FFu);
   // The rectangle's left side (map x 200: pixel 24).
   EXPECT_EQ(picture.Pixel(24, 60), 0x0000FFu);
   page.Call(u"EraseAll");
-  ASSERT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
-  v = page.Call(u"GetImage");
-  ASSERT_EQ(VariantToBytes(v, bytes), S_OK);
-  VariantClear(&v);
-  ASSERT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), picture));
+  ASSERT_TRUE(DecodePng(PicturePng(page), picture));
   EXPECT_NE(picture.Pixel(5, 45), 0x0000FFu);
+}
+
+// Every kind of overlay shape over the world sample turned by 30 degrees: the
+// map turns, the shapes stay upright where the unturned view puts them.
+// Reviewed by eye.
+TEST(UShapeOverlayGolden, EveryKindOverATurnedMap) {
+  LogCapture log;
+  AutoObject page;
+  OpenWorldPage(page, std::string(std::getenv("KVT_TEST_DATA")) + "/../../samples/world", 160, 120);
+  // The view: 20 W to 60 E, 10 S to 50 N; (X, Y) below counts 1000 by 750 across it.
+  page.Call(u"SetViewRect", {Num(-20), Num(-10), Num(60), Num(50)});
+  const auto lon = [](double x) { return -20 + x * 0.08; };
+  const auto lat = [](double y) { return -10 + y * 0.08; };
+  page.Call(u"AddLines", {Int(1)});
+  for (const auto& [x, y] : {std::pair{50.0, 700.0}, {250.0, 620.0}, {450.0, 700.0}})
+    page.Call(u"AddPos", {Num(lon(x)), Num(lat(y))});
+  page.Call(u"AddLines", {Int(4)});
+  for (const auto& [x, y] : {std::pair{550.0, 620.0}, {950.0, 700.0}}) page.Call(u"AddPos", {Num(lon(x)), Num(lat(y))});
+  page.Call(u"AddRect", {Num(lon(60)), Num(lat(330)), Num(lon(330)), Num(lat(560))});
+  page.Call(u"AddCircle", {Num(lon(720)), Num(lat(450)), Num(-110 * 0.08)});
+  for (int kind = 5; kind <= 13; ++kind)
+    page.Call(u"AddSym", {Num(lon(70.0 + 105 * (kind - 5))), Num(lat(200)), Int(kind), Num(3)});
+  page.Call(u"AddText", {Num(lon(80)), Num(lat(30)), Text(u"Overlay"), Num(4)});
+  page.Put(u"rot", Num(30));
+  const std::string png = PicturePng(page);
+  ASSERT_FALSE(png.empty());
+  CheckPageGolden(png, "ushape-every-kind-rot30.png");
+  // Upright: the rectangle's left side is a straight column of blue.
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodePng(png, picture));
+  const int left = 60 * 160 / 1000, top = 120 - 560 * 120 / 750, bottom = 120 - 330 * 120 / 750;
+  for (int y = top + 3; y < bottom - 3; ++y) EXPECT_EQ(picture.Pixel(left, y), 0x0000FFu) << y;
 }

@@ -1,5 +1,7 @@
 // The editing-shape document: slots, layers, the XML form, attach.
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "shape/EShapeEllipse.h"
 #include "shape/EShapeGroup.h"
 #include "shape/EShapeLine.h"
+#include "shape/EShapePoint.h"
+#include "shape/EShapeText.h"
 #include "shape/EShapeServices.h"
 #include "shape/KvtEShape.h"
 #include "project/KvtMgr.h"
@@ -17,6 +21,7 @@
 #include "util/HxXmlWriter.h"
 
 #include "EShapeTestKit.h"
+#include "coord/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +406,108 @@ TEST(KvtEShape, AttachConvertsEveryKindOfElement) {
   doc.AttachToProject();
   EXPECT_EQ(static_cast<KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[0].x, x);
   doc.KvtBase::SetMgr(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every class of a degree document, attached to a project in plane zone 9
+// (JGD2000), lands where PROJ puts its points (EPSG:4612 -> EPSG:2451, which
+// gives northing then easting).
+struct AttachCase {
+  const char* name;
+  size_t points;  // the defining points the class carries
+  std::function<std::unique_ptr<KvtEShapeElm>(const std::vector<_FPOINT>&)> make;
+};
+
+template <class T>
+std::unique_ptr<KvtEShapeElm> WithFixedPoints(const std::vector<_FPOINT>& p) {
+  auto e = std::make_unique<T>(1);
+  for (size_t i = 0; i < std::size(e->m_P); ++i) e->m_P[i] = p[i];
+  return e;
+}
+
+template <class T>
+std::unique_ptr<KvtEShapeElm> WithPointList(const std::vector<_FPOINT>& p) {
+  auto e = std::make_unique<T>(1);
+  e->m_Points = p;
+  return e;
+}
+
+template <class T>
+std::unique_ptr<KvtEShapeElm> AtOnePoint(const std::vector<_FPOINT>& p) {
+  auto e = std::make_unique<T>(1);
+  e->pos = p[0];
+  return e;
+}
+
+std::vector<_FPOINT> PointsOf(KvtEShapeElm& e) {
+  std::vector<_FPOINT> out;
+  ForEachEShapePoint(e, [&out](_FPOINT& p) { out.push_back(p); });
+  return out;
+}
+
+TEST(KvtEShape, AttachedDegreeDocumentLandsWhereProjPutsIt) {
+  const std::vector<AttachCase> cases = {
+      {"polyline", 3, [](const std::vector<_FPOINT>& p) {
+         auto e = std::make_unique<KvtEShapeElmLine>(1, 0);
+         e->m_Points = p;
+         return std::unique_ptr<KvtEShapeElm>(std::move(e));
+       }},
+      {"polygon", 4, WithPointList<KvtEShapeElmArea>},
+      {"spline", 5, WithPointList<KvtEShapeSpline>},
+      {"circle by centre", 2, [](const std::vector<_FPOINT>& p) {
+         auto e = std::make_unique<KvtEShapeCirCR>(1);
+         e->m_Centre = p[0];
+         e->m_OnCircle = p[1];
+         return std::unique_ptr<KvtEShapeElm>(std::move(e));
+       }},
+      {"circle by three points", 3, WithFixedPoints<KvtEShapeCirP3>},
+      {"arc by three points", 3, WithFixedPoints<KvtEShapeArcP3>},
+      {"fan", 3, WithFixedPoints<KvtEShapeFan>},
+      {"ellipse", 4, WithFixedPoints<KvtEShapeEllipse>},
+      {"elliptic arc", 6, WithFixedPoints<KvtEShapeEllipseArc>},
+      {"text", 1, AtOnePoint<KvtEShapeText>},
+      {"point", 1, AtOnePoint<KvtEShapePoint>},
+  };
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  plane.SetJgd(1);
+  plane.InfoForEdit().RectKei = 9;
+  plane.Update();
+  FrameServices services(plane.Info());
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::EShape, &services);
+  KvtMgr project;
+  for (const AttachCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Points a few hundred metres to a few kilometres apart about Tokyo.
+    std::vector<_FPOINT> deg;
+    for (size_t i = 0; i < c.points; ++i)
+      deg.emplace_back(139.70 + 0.011 * static_cast<double>(i), 35.66 + 0.007 * static_cast<double>(i * i % 5), 0);
+    KvtEShape doc;
+    doc.SetCoordType(2);
+    doc.SetJgd(1);
+    doc.AddElm(c.make(deg));
+    ASSERT_EQ(PointsOf(*doc.GetElm(1)).size(), c.points);
+    doc.KvtBase::SetMgr(&project);
+    EXPECT_EQ(doc.AttachToProject(), 1);
+    doc.KvtBase::SetMgr(nullptr);
+    EXPECT_TRUE(plane.IsSameFrame(doc.Info(), 0));
+    std::vector<std::pair<double, double>> lonLat;
+    for (const _FPOINT& p : deg) lonLat.emplace_back(p.x, p.y);
+    bool ok = false;
+    const auto proj = Cs2csFromLonLat("EPSG:4612", "EPSG:2451", lonLat, ok);
+    ASSERT_TRUE(ok);
+    const std::vector<_FPOINT> got = PointsOf(*doc.GetElm(1));
+    ASSERT_EQ(got.size(), c.points);
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].x, proj[k].second, 0.001);  // easting
+      EXPECT_NEAR(got[k].y, proj[k].first, 0.001);   // northing
+    }
+  }
 }
 
 }  // namespace

@@ -41,19 +41,15 @@ TEST(QShapeConvert, DegreesToTheZoneOfTheFirstPointAsProjSees) {
   EXPECT_TRUE(set->IsModified());
   const std::vector<_FPOINT> plane = Positions(*set);
   ASSERT_TRUE(ToolAvailable("cs2cs"));
-  std::ostringstream in;
-  in.precision(12);
-  for (const _FPOINT& p : deg) in << p.y << " " << p.x << "\n";
+  std::vector<std::pair<double, double>> lonLat;
+  for (const _FPOINT& p : deg) lonLat.emplace_back(p.x, p.y);
   bool ok = false;
   // JGD2000 / Japan Plane Rectangular CS IX: northing (X), then easting (Y).
-  const std::string out = RunTool({"cs2cs", "-f", "%.4f", "EPSG:4612", "EPSG:2451"}, in.str(), ok);
-  ASSERT_TRUE(ok) << out;
-  std::istringstream lines(out);
-  for (const _FPOINT& p : plane) {
-    double north = 0, east = 0, z = 0;
-    lines >> north >> east >> z;
-    EXPECT_NEAR(p.x, east, 0.001);
-    EXPECT_NEAR(p.y, north, 0.001);
+  const auto proj = Cs2csFromLonLat("EPSG:4612", "EPSG:2451", lonLat, ok);
+  ASSERT_TRUE(ok);
+  for (size_t k = 0; k < plane.size(); ++k) {
+    EXPECT_NEAR(plane[k].x, proj[k].second, 0.001);
+    EXPECT_NEAR(plane[k].y, proj[k].first, 0.001);
   }
 }
 

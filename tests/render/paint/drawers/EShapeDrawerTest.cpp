@@ -13,6 +13,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/TextPainter.h"
 #include "render/paint/drawers/EShapeDrawer.h"
 #include "shape/EShapeEllipse.h"
 #include "shape/EShapeLine.h"
@@ -295,6 +296,77 @@ TEST_F(EShapeOverlay, TextIsDrawnFromItsTopLeftWithItsMask) {
   EXPECT_GT(CountPixels(picture, kGreen, 20, 20, 70, 45), 10);
   EXPECT_EQ(CountPixels(picture, 0, 0, 0, 19, 100), 0);
   EXPECT_EQ(CountPixels(picture, 0, 0, 0, 100, 18), 0);
+}
+
+// A red text on white: the frame is an edge about the glyphs in the text's
+// contrast colour (one pixel each way at this size), the shadow two or more
+// layers of neutral grey to the lower right; the text itself is drawn last,
+// in the same place whatever the switches.
+TEST_F(EShapeOverlay, TextFrameAndShadowAreDrawn) {
+  struct Case {
+    uint8_t frame, shadow;
+  };
+  struct Box {
+    int left = 100, top = 100, right = -1, bottom = -1;
+  };
+  Box plain;
+  int plainRed = 0;
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "frame " << int(c.frame) << " shadow " << int(c.shadow));
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    auto text = std::make_unique<KvtEShapeText>(1);
+    text->pos = {20, 80, 0};  // device (20, 20)
+    text->string = u"HHH";
+    text->m_Pack.bylayer = 0;
+    text->m_Pack.fix = 1;
+    text->m_Pack.size[0] = 5;  // 19 px
+    text->m_Pack.frame = c.frame;
+    text->m_Pack.shadow = c.shadow;
+    text->m_Pack.col = Opaque(kRed);
+    shapes->AddElm(std::move(text));
+    Draw();
+    const int red = CountPixels(picture, kRed);
+    if (!c.frame && !c.shadow) {
+      // The plain text: its inked box.
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+          if (picture.Pixel(x, y) != kWhitePx)
+            plain = {std::min(plain.left, x), std::min(plain.top, y), std::max(plain.right, x), std::max(plain.bottom, y)};
+      ASSERT_GE(plain.left, 19);
+      ASSERT_GT(plain.right, plain.left + 20);
+      plainRed = red;
+      ASSERT_GT(plainRed, 20);
+      continue;
+    }
+    EXPECT_EQ(red, plainRed);
+    int upLeft = 0, downRight = 0, downRightNotGrey = 0, darkGrey = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const COLORREF p = picture.Pixel(x, y);
+        if (p == kWhitePx) continue;
+        const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+        if (x < plain.left || y < plain.top) {
+          ++upLeft;
+          // The edge colour, (126, 127, 127), over white.
+          EXPECT_LE(std::abs(r - g), 2) << x << "," << y;
+          EXPECT_EQ(g, b) << x << "," << y;
+        }
+        if (x > plain.right + 1 || y > plain.bottom + 1) {
+          ++downRight;
+          downRightNotGrey += !(r == g && g == b);
+        }
+        darkGrey += r == g && g == b && r <= 200;
+      }
+    EXPECT_EQ(upLeft > 0, c.frame != 0) << upLeft;
+    if (c.frame) EXPECT_GT(upLeft, plain.right - plain.left);  // a row above the whole text
+    EXPECT_EQ(downRight > 0, c.shadow != 0) << downRight;
+    if (c.shadow && !c.frame) {
+      EXPECT_GT(darkGrey, 10);
+      EXPECT_EQ(downRightNotGrey, 0);
+    }
+  }
+  EXPECT_EQ(ContrastColor(kRed), RGB(126, 127, 127));
 }
 
 TEST_F(EShapeOverlay, LineLabelFromPairsFlaggedTwo) {
