@@ -1,5 +1,6 @@
 #include "draw/KvtScreenOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -40,7 +41,15 @@ void Put(uint8_t* block, int offset, T v) {
   std::memcpy(block + offset, &v, sizeof v);
 }
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Truncation that stays defined for values no int holds (stored blocks may
+// give any double).
+int Trunc(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
+}
+
+// No drawn side is longer than this many device pixels.
+constexpr double kMaxDrawnSide = 65536;
 
 }  // namespace
 
@@ -132,6 +141,10 @@ void KvtScreenOverlay::Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect,
   const int height = std::abs(dib->biHeight);
   _FRECT r{};
   if (!GetDrawRect(rect, Trunc(width * factor), Trunc(height * factor), r)) return;
+  // A stored placing far off any device draws nothing.
+  if (!(r.x2 - r.x1 <= kMaxDrawnSide && r.y2 - r.y1 <= kMaxDrawnSide && std::abs(r.x1) < 1e9 && std::abs(r.y1) < 1e9) ||
+      !std::isfinite(Rot))
+    return;
   const uint32_t trans = (static_cast<uint32_t>(TransColor) & 0x80000000u) ? static_cast<uint32_t>(TransColor) : 0;
   const int alpha = (Alpha > 0 ? Alpha : 255) & 0xFF;
   const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;

@@ -1,0 +1,43 @@
+// libFuzzer harness of the screen overlay block: read from the bytes,
+// placed and drawn on a small surface when ready, written, read back, and
+// the second writing must equal the first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzMemFile.h"
+#include "FuzzSupport.h"
+#include "draw/KvtScreenOverlay.h"
+#include "platform/gdi/GdiDc.h"
+#include "util/HxMemFile.h"
+
+namespace {
+
+std::vector<uint8_t> Written(const KvtScreenOverlay& o) {
+  CMemFile out;
+  o.WriteBlock(&out);
+  return std::vector<uint8_t>(out.GetBufferPtr(), out.GetBufferPtr() + out.GetLength());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kvtfuzz::TempDir();
+  std::unique_ptr<CMemFile> in = kvtfuzz::MemFileOf(data, size);
+  KvtScreenOverlay o;
+  if (!o.Read(in.get(), static_cast<int>(size))) return 0;
+  if (o.IsReady()) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 64, 64);
+    SelectObject(dc, bm);
+    o.Draw(dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  const std::vector<uint8_t> first = Written(o);
+  std::unique_ptr<CMemFile> again = kvtfuzz::MemFileOf(first.data(), first.size());
+  KvtScreenOverlay back;
+  if (!back.Read(again.get(), static_cast<int>(first.size()))) std::abort();
+  if (Written(back) != first) std::abort();
+  return 0;
+}
