@@ -727,6 +727,7 @@ bool KmlReader::FetchReference(const std::u16string& ref, std::vector<uint8_t>& 
   data.clear();
   if (ref.empty()) return false;
   const auto fetch = [&](const std::u16string& url) {
+    if (m_shared->visited.count(url)) return false;  // read already in this top-level read
     if (m_shared->nFetches >= m_shared->nMaxFetches) {
       m_strNote = u"more than the allowed number of fetches: a link is not followed";
       return false;
