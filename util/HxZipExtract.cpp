@@ -401,8 +401,17 @@ int PackZZFile(const std::u16string& source, const std::u16string& archive) {
     entry = std::u16string(HxPathParts(archive.c_str()).Name()) + ext.substr(0, ext.size() - 2);
     for (char16_t& c : entry) c = HxToLowerAscii(c);
   }
-  if (!HxZipWriteSingle(archive, source, HxUtf8EncodeString(entry))) {
-    ::unlink(HxOsPath(archive).c_str());
+  // Written beside the archive and renamed over it: an archive already
+  // there stays whole until the new one is complete.
+  const std::string target = HxOsPath(archive);
+  if (target.empty()) return 0;
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return 0;
+  ::close(fd);
+  if (!HxZipWriteSingle(HxU16FromUtf8(temp), source, HxUtf8EncodeString(entry)) ||
+      ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
     return 0;
   }
   ::unlink(HxOsPath(source).c_str());

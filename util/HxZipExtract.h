@@ -96,8 +96,10 @@ bool HxIsPackedPath(const std::u16string& path);
 // before the extractor.
 std::unique_ptr<CFile> OpenZZFile(HxZipExtract& extractor, const std::u16string& path,
                                   const char* password = nullptr);
-// Packs a written plain file as the single entry of an archive and deletes
-// the plain file; 1 on success, 0 with both files left.
+// Packs a written plain file as the single entry of an archive (written
+// beside it and renamed into place) and deletes the plain file; 1 on
+// success, 0 with the plain file and any archive already there left as
+// they were.
 int PackZZFile(const std::u16string& source, const std::u16string& archive);
 // Writes `source` as the only entry `entry` (UTF-8) of a new archive at
 // `target`; true on success.

@@ -108,6 +108,11 @@ TEST_F(ZipTemp, RefusedArchives) {
   EXPECT_EQ(zip.Open(m_dir.WPath("empty.zip")), 0);
   EXPECT_EQ(zip.Open(m_dir.WPath("missing.zip")), 0);
   EXPECT_EQ(LeftInTemp(), 0u);
+  // Nothing to pack: an archive already there stays whole.
+  MakeZip(m_dir.Path("old.navzz"), {{"old.nav", "old"}});
+  const std::string before = m_dir.Read("old.navzz");
+  EXPECT_EQ(PackZZFile(m_dir.WPath("missing.bin"), m_dir.WPath("old.navzz")), 0);
+  EXPECT_EQ(m_dir.Read("old.navzz"), before);
   // A folder that cannot be written: the source stays.
   m_dir.Write("plain.bin", "x");
   EXPECT_EQ(PackZZFile(m_dir.WPath("plain.bin"), m_dir.WPath("no/such/folder/a.navzz")), 0);
