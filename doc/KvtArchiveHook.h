@@ -1,9 +1,9 @@
 // Archive members: a document path whose extension (compared in upper case)
 // is longer than three characters and ends in "ZZ", or is ".ATAV", names a
 // zip archive holding the document's file. The archive code serves the two
-// calls on the service record (EngineServices::Archive); until it exists the
-// start-up sets KvtNoArchiveHooks: such a path loads as a plain file and
-// saving to it fails at the final step.
+// calls on the service record (EngineServices::Archive): start-up sets
+// KvtZipArchiveHooks; with KvtNoArchiveHooks such a path loads as a plain
+// file and saving to it fails at the final step.
 #pragma once
 
 #include <string>
@@ -26,6 +26,8 @@ struct KvtArchiveHooks {
 KvtArchiveHooks KvtGetArchiveHooks();
 // The calls of a program without archive code; they live as long as the process.
 const KvtArchiveHooks& KvtNoArchiveHooks();
+// The calls over the zip reader (util/HxZipExtract.h), which start-up installs.
+const KvtArchiveHooks& KvtZipArchiveHooks();
 
 // Whether the path names an archive member by the rule above.
 bool KvtIsArchivePath(const std::u16string& path);

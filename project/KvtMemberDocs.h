@@ -1,7 +1,7 @@
 // The documents of a project that belong to subsystems built later: the
 // vector slots of the wide-area background, the elevation project, the quick
 // and editing shapes, the background tile map, the
-// WMS and WMTS clients and the screen overlays. Each is a
+// WMS and WMTS clients. Each is a
 // small stored document here (the background map and the WMTS clients
 // are the documents of web/): owned by the project, answering modified state
 // and change serial (the KvtBase ones), and holding the bytes of its stored
@@ -15,6 +15,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "draw/KvtScreenOverlay.h"
 #include "elev/KvtTin.h"
 #include "print/KvtPicture.h"
 #include "print/KvtPrintInfo.h"
@@ -74,8 +75,3 @@ public:
 
 class KvtWMSclient : public KvtStoredDoc {};
 
-// A screen-fixed overlay image of a KML import: a packed DIB and its placing.
-struct KvtScreenOverlay {
-  std::vector<uint8_t> Image;
-  std::vector<uint8_t> Stored;
-};

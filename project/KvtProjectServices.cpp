@@ -436,8 +436,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.WicCodecs = &RasterWicCodecs();
   services.Pictures = &RasterPictureHooks();
   services.Protect = &KvtContainerProtectHooks();
-  // No archive library yet: archive members load as plain files and are not packed.
-  services.Archive = &KvtNoArchiveHooks();
+  // Packed document files through the zip reader.
+  services.Archive = &KvtZipArchiveHooks();
   services.MemoImages = &KvtImageMemoReader();
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;

@@ -18,6 +18,7 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
+#include "project/io/KvtPrjOverlays.h"
 #include "project/io/KvtPrjSections.h"
 #include "project/io/KvtPrjWai.h"
 #include "project/KvtPrjStore.h"
@@ -187,6 +188,10 @@ int PrjWriter::Run() {
   for (const KvtPrjSectionInfo& section : KvtPrjSectionOrder()) {
     if (section.nEntry == kPrjTitle || !Has(section.nMask)) continue;
     if (m_stub && !(IsStubLocalEntry(section.nEntry) && (m_mask & section.nMask))) continue;
+    if (section.nEntry == kPrjOverlays) {
+      KvtPrjWriteOverlays(m_mgr, m_file, m_base, m_head);
+      continue;
+    }
     if (section.bKept) {
       KvtPrjWriteKept(m_file, m_base, m_head, section.nEntry, m_mgr.PrjStore());
       continue;

@@ -35,7 +35,14 @@ std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, 
   }
   return ::ExpandPageKeywords(text, source);
 }
-int KvtPaintServices::GetScreenOverlays(KvtMgr*, std::vector<PaintScreenOverlay*>&) { return 0; }
+int KvtPaintServices::GetScreenOverlays(KvtMgr* project, std::vector<PaintScreenOverlay*>& out) {
+  if (!project) return 0;
+  std::vector<KvtScreenOverlay*> overlays;
+  project->GetScreenOverlays(overlays);
+  for (KvtScreenOverlay* overlay : overlays)
+    if (overlay) out.push_back(overlay);
+  return static_cast<int>(overlays.size());
+}
 int KvtPaintServices::CountWvecLayers(KvtMgr*) { return 0; }
 int KvtPaintServices::GetWvecMode(KvtMgr*) { return 0; }
 int KvtPaintServices::HasVectorTiles(KvtMgr*) { return 0; }

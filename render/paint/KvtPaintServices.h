@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintScreenOverlay.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
@@ -23,15 +24,6 @@ class PaintCanvas;
 struct PaintDispMode;
 struct PaintDrawContext;
 struct _POLBRUSH;
-
-// A screen-fixed overlay drawn at the end of a paint.
-class PaintScreenOverlay {
-public:
-  virtual ~PaintScreenOverlay() = default;
-  virtual int IsReady() const = 0;
-  virtual int IsVisibleAtScale(double scaleDenomi) const = 0;
-  virtual void Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect, double factor) = 0;
-};
 
 class KvtPaintServices {
 public:
@@ -54,7 +46,7 @@ public:
   // ---- projects and their members ---------------------------------------------------
   // The page keywords of the text (print/PageKeywords.h) against the project and the scale.
   virtual std::u16string ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi);
-  // The project's screen overlays, appended. Default: none.
+  // The project's screen overlays, appended. Default: KvtMgr::GetScreenOverlays.
   virtual int GetScreenOverlays(KvtMgr* project, std::vector<PaintScreenOverlay*>& out);
   // KvtWaLine::CountLayers of the project's wide-area vector slots. Default: 0.
   virtual int CountWvecLayers(KvtMgr* project);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -159,6 +160,7 @@ TEST_F(KvtBaseSave, EmptyOrUnreachableTargetGives101) {
 
 TEST_F(KvtBaseSave, FailedFinalStepKeepsTheOldFileAndTheNewContent) {
   // Without archive support the archive cannot take the written file.
+  UseArchive(KvtNoArchiveHooks());
   dir.Write("roads.navzz", "old");
   KvtTestDoc doc;
   doc.payload = "new";
@@ -193,6 +195,24 @@ TEST_F(KvtBaseSave, ArchiveTargetsGoThroughTheArchiveHooks) {
   KvtTestDoc back;
   ASSERT_TRUE(back.LoadFile(u"C:\\roads.navzz"));
   EXPECT_EQ(back.payload, "zipped");
+}
+
+// Through the zip reader: the saved archive holds one entry named after
+// it (unzip names it) and the document reads back from it, leaving
+// nothing beside it.
+TEST_F(KvtBaseSave, PackedFilesThroughTheZipReader) {
+  UseArchive(KvtZipArchiveHooks());
+  KvtTestDoc doc;
+  doc.payload = "zipped";
+  ASSERT_TRUE(doc.Save(u"C:\\Roads.NAVZZ"));
+  const std::string list = "unzip -Z1 '" + dir.Path("Roads.NAVZZ") + "' > '" + dir.Path("list.txt") + "'";
+  ASSERT_EQ(std::system(list.c_str()), 0);
+  EXPECT_EQ(dir.Read("list.txt"), "roads.nav\n");
+  std::filesystem::remove(dir.Path("list.txt"));
+  KvtTestDoc back;
+  ASSERT_TRUE(back.LoadFile(u"C:\\Roads.NAVZZ"));
+  EXPECT_EQ(back.payload, "zipped");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Roads.NAVZZ"});
 }
 
 TEST(KvtArchivePath, ExtensionRule) {

@@ -20,6 +20,7 @@
 #include "style/ScaleDispControl.h"
 #include "util/HxRecords.h"
 #include "util/HxThreadPool.h"
+#include "web/cjbk/CJKmlLink.h"
 #include "web/cjbk/CJMapSet.h"
 
 class CFile;
@@ -131,9 +132,13 @@ public:
   HxWorkerPool* m_pPool = nullptr;
   int32_t m_nRetries = 0;
   // The KML link records as stored (their count and bytes), written back
-  // unchanged; the link layers read them with their own code.
+  // unchanged, and the links read from them (a document without stored
+  // links writes m_KmlLinks); m_strKmlTitle is the name the last ground
+  // overlay drawn from a file link reported.
   int32_t m_nKmlLinkCount = 0;
   std::vector<uint8_t> m_KmlLinkBytes;
+  std::vector<CJKmlLink> m_KmlLinks;
+  std::u16string m_strKmlTitle;
   std::vector<CJMapSet> m_MapSets;
 
 private:

@@ -79,10 +79,14 @@ BOOL KvtCJBK::WriteBinary(CFile* file, int*, HxProgress*) {
     h.tileBlend = m_nTileBlend;
     h.tileAlpha = m_nTileAlpha;
     file->Write(&h, sizeof h);
-    if (m_nKmlLinkCount > 0 && !m_KmlLinkBytes.empty()) {
+    const std::vector<uint8_t> made =
+        m_KmlLinkBytes.empty() && !m_KmlLinks.empty() ? CJKmlLinksWrite(m_KmlLinks) : std::vector<uint8_t>();
+    const std::vector<uint8_t>& links = made.empty() ? m_KmlLinkBytes : made;
+    const int32_t linkCount = made.empty() ? m_nKmlLinkCount : static_cast<int32_t>(m_KmlLinks.size());
+    if (linkCount > 0 && !links.empty()) {
       h.fp[0].offset = static_cast<int64_t>(file->GetPosition() - d);
-      h.fp[0].count = m_nKmlLinkCount;
-      file->Write(m_KmlLinkBytes.data(), static_cast<unsigned>(m_KmlLinkBytes.size()));
+      h.fp[0].count = linkCount;
+      file->Write(links.data(), static_cast<unsigned>(links.size()));
       h.fp[0].length = static_cast<int64_t>(file->GetPosition() - d) - h.fp[0].offset;
     }
     if (!m_MapSets.empty()) {
@@ -157,6 +161,7 @@ BOOL KvtCJBK::ReadBinary(CFile* file, int*, HxProgress*) {
         DocSeekBlock(file, d, links.offset, static_cast<uint64_t>(links.length))) {
       std::vector<uint8_t> bytes(static_cast<size_t>(links.length));
       if (DocReadExact(file, bytes.data(), bytes.size())) {
+        CJKmlLinksRead(bytes, links.count, m_KmlLinks);
         m_KmlLinkBytes.insert(m_KmlLinkBytes.end(), bytes.begin(), bytes.end());
         m_nKmlLinkCount += links.count;
         tail = std::max<uint64_t>(tail, file->GetPosition());

@@ -5,6 +5,7 @@
 #include "render/paint/drawers/EShapeDrawer.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
+#include "render/paint/drawers/KmlLinkDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/PictureDrawer.h"
 #include "render/paint/drawers/QShapeDrawer.h"
@@ -20,6 +21,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterPictureDrawers(table);
   RegisterQShapeDrawers(table);
   RegisterWebTileDrawers(table);
+  RegisterKmlLinkDrawers(table);
   RegisterEShapeDrawers(table);
 }
 

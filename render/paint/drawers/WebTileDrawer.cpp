@@ -351,6 +351,33 @@ private:
 
 }  // namespace
 
+bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box) {
+  KvtPaint& p = a.painter;
+  CoordInfo degrees;
+  degrees.SetCoordType(2);
+  degrees.SetJgd(base->GetCoordInfo().JGD);
+  if (p.SetLayerCoord(&degrees, 1, nullptr) < 0) return false;
+  const _FRECT& dev = p.View().DeviceView();
+  const _FPOINT corners[4] = {{dev.x1, dev.y2}, {dev.x1, dev.y1}, {dev.x2, dev.y1}, {dev.x2, dev.y2}};
+  ViewExtent e;
+  for (int i = 0; i < 4; ++i) {
+    _FPOINT w;
+    p.ViewToMap(corners[i], w);
+    if (i == 0) e = {w.x, w.y, w.x, w.y};
+    e.west = std::min(e.west, w.x), e.east = std::max(e.east, w.x);
+    e.south = std::min(e.south, w.y), e.north = std::max(e.north, w.y);
+  }
+  const int dpi = p.View().Dpi();
+  const double width = dev.x2 - dev.x1, height = dev.y2 - dev.y1;
+  if ((dpi > 200 || (dpi > 100 && a.session.Printing())) && !IsImageSizeAllowed(dpi, width, height)) return false;
+  // A view of another world (far beyond the date line, or not a number) draws
+  // nothing.
+  const auto sane = [](double lon) { return std::isfinite(lon) && std::fabs(lon) <= 540.0; };
+  if (!sane(e.west) || !sane(e.east) || !std::isfinite(e.south) || !std::isfinite(e.north)) return false;
+  box = _FRECT{e.west, e.south, e.east, e.north};
+  return true;
+}
+
 void DrawWebTiles(const PaintDrawArgs& a) {
   KvtPaint& p = a.painter;
   const PaintDispMode* mode = a.session.DispMode();
@@ -365,38 +392,16 @@ void DrawWebTiles(const PaintDrawArgs& a) {
   const int scheme = mode->VectorTileLevel;
   if (scheme < 10 || scheme > 29) return;  // the key-path and z/x/y schemes only
 
-  CoordInfo degrees;
-  degrees.SetCoordType(2);
-  degrees.SetJgd(base->GetCoordInfo().JGD);
-  if (p.SetLayerCoord(&degrees, 1, nullptr) < 0) {
+  _FRECT box;
+  if (!WebViewBoxDegrees(a, base, box)) {
     p.GetTransform();
     return;
   }
-  const _FRECT& dev = p.View().DeviceView();
-  const _FPOINT corners[4] = {{dev.x1, dev.y2}, {dev.x1, dev.y1}, {dev.x2, dev.y1}, {dev.x2, dev.y2}};
-  ViewExtent e;
-  for (int i = 0; i < 4; ++i) {
-    _FPOINT w;
-    p.ViewToMap(corners[i], w);
-    if (i == 0) e = {w.x, w.y, w.x, w.y};
-    e.west = std::min(e.west, w.x), e.east = std::max(e.east, w.x);
-    e.south = std::min(e.south, w.y), e.north = std::max(e.north, w.y);
-  }
+  ViewExtent e{box.x1, box.y1, box.x2, box.y2};
   const int dpi = p.View().Dpi();
-  const double width = dev.x2 - dev.x1, height = dev.y2 - dev.y1;
-  if ((dpi > 200 || (dpi > 100 && a.session.Printing())) && !IsImageSizeAllowed(dpi, width, height)) {
-    p.GetTransform();
-    return;
-  }
-  double pixels = width;
+  const _FRECT& dev = p.View().DeviceView();
+  double pixels = dev.x2 - dev.x1;
   if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
-  // A view of another world (far beyond the date line, or not a number) draws
-  // nothing; latitudes past the poles are the tiles' last rows.
-  const auto sane = [](double lon) { return std::isfinite(lon) && std::fabs(lon) <= 540.0; };
-  if (!sane(e.west) || !sane(e.east) || !std::isfinite(e.south) || !std::isfinite(e.north)) {
-    p.GetTransform();
-    return;
-  }
   e.south = std::clamp(e.south, -90.0, 90.0), e.north = std::clamp(e.north, -90.0, 90.0);
   if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels), UseWebMercatorFor(base) == 1);
   p.GetTransform();

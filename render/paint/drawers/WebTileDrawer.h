@@ -5,8 +5,16 @@
 // corners in longitude and latitude.
 #pragma once
 
+class KvtLayer;
 class PaintDrawers;
 struct PaintDrawArgs;
+struct _FRECT;
+
+// Puts the paint into longitude and latitude on the base layer's datum and
+// gives the smallest box holding the view's four corners; false (nothing to
+// draw) when the frame cannot be set, printed output is too large for web
+// images or the view lies in no world.
+bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box);
 
 // Draws the web tiles of the paint's project (nothing when the display
 // mode's tile scheme is 0, the base frame is not on a JGD datum or the

@@ -5,6 +5,7 @@
 
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
+#include "draw/KvtScreenOverlay.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "project/KvtSysEnv.h"
@@ -263,4 +264,36 @@ TEST_F(PaintLoop, APaintLeavesTheSharedProjectUnchanged) {
   p.PaintManager(sub, 0);
   EXPECT_EQ(p.GetViewScale(), 12345);
   EXPECT_TRUE(ProjectSnapshot(data.project) == before);
+}
+
+// The project's screen overlays are drawn at the end of every paint, the
+// last of the list first, within their scale range; one not ready is not.
+TEST_F(PaintLoop, TheProjectsScreenOverlaysAreDrawnLast) {
+  mode.DrawOrder = OrderOf({});
+  const auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> dib(40 + 12 * 12 * 3 + 12 * 0, 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    h->biSize = 40, h->biWidth = 12, h->biHeight = 12, h->biPlanes = 1, h->biBitCount = 24;
+    for (size_t i = 40; i + 2 < dib.size(); i += 3) dib[i] = b, dib[i + 1] = g, dib[i + 2] = r;
+    return dib;
+  };
+  const auto overlay = [&](std::vector<uint8_t> dib, double x, double y, int ready) {
+    auto* o = new KvtScreenOverlay;
+    o->SetReady(ready);
+    o->SetImage(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 0, 0, dib.size());
+    o->SetScreenXY(x, y);
+    o->SetScreenUnits(kOverlayPixels, kOverlayPixels);
+    return o;
+  };
+  KvtScreenOverlay* far = overlay(solid(0, 0, 255), 60, 60, 1);
+  far->GetScaleDispControl()->Ctrl = 1;
+  far->GetScaleDispControl()->MaxDenomi = 1e9f;  // shows only beyond 1:1e9
+  data.project.SetScreenOverlays({overlay(solid(255, 0, 0), 10, 10, 1), overlay(solid(0, 255, 0), 15, 10, 1),
+                                  overlay(solid(0, 0, 0), 40, 40, 0), far});
+  RecordingPainter p;
+  EXPECT_EQ(Paint(p), 1);
+  EXPECT_EQ(picture.Pixel(12, 85), RGB(255, 0, 0));  // drawn last, over the green
+  EXPECT_EQ(picture.Pixel(25, 85), RGB(0, 255, 0));
+  EXPECT_EQ(picture.Pixel(45, 55), RGB(255, 255, 255));  // not ready
+  EXPECT_EQ(picture.Pixel(65, 35), RGB(255, 255, 255));  // out of its scale range
 }

@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../PaintFixture.h"
-#include "render/paint/drawers/FurnitureDrawers.h"
+#include "WebPaintFixture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
 #include "web/WebTestKit.h"
@@ -30,7 +29,7 @@ BITMAPINFOHEADER* SolidTile(COLORREF c) {
   });
 }
 
-class WebTiles : public ::testing::Test {
+class WebTiles : public WebPaintFixture {
 protected:
   void SetUp() override {
     root = settings.Dir().Path("www");
@@ -38,25 +37,11 @@ protected:
     PutTile(root + "/std", kX, kY - 1, kNE);
     PutTile(root + "/std", kX - 1, kY, kSW);
     PutTile(root + "/std", kX, kY, kSE);
-    nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
-    ASSERT_TRUE(nginx->Up());
+    StartUp();
     HxConfWriteString(u"CJBK", u"UrlBase43", nginx->Url("").c_str());
     HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
-    ClearTileMemCache();
-
-    layer = new KvtLayer;
-    layer->SetTitle(u"LL");
-    layer->SetCoordType(2);
-    layer->SetJgd(1);
-    layer->SetBounds(_FRECT(139, 35, 141, 37));
-    layer->SetScaleDenomi(25000);
-    layer->ClearModified();
-    project.AddLayer(layer);
-    project.SetBaseLayer(0, 1);
     mode.VectorTileLevel = 20;
-    RegisterFurnitureDrawers(painter.Drawers());
   }
-  void TearDown() override { ClearTileMemCache(); }
 
   static void PutTile(const std::string& set, int x, int y, COLORREF c, int zoom = kZoom) {
     const std::string folder = set + "/" + std::to_string(zoom) + "/" + std::to_string(x);
@@ -75,12 +60,7 @@ protected:
   }
   // Runs the web tile drawer over a w x h picture of the view.
   void PaintOver(const HxRotRect& view, int w, int h, double scale) {
-    picture = std::make_unique<PaintPicture>(w, h);
-    const _FRECT device(0, 0, w, h);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
-    painter.UpdateTransform();
-    painter.BeginLayer(layer);
-    painter.SetDispMode(&mode);
+    Attach(view, w, h, scale);
     painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
   }
   void ExpectQuadrants(COLORREF nw, COLORREF ne, COLORREF sw, COLORREF se) const {
@@ -90,15 +70,6 @@ protected:
     EXPECT_EQ(picture->Pixel(384, 192), se);
   }
   int Requests() const { return webtest::CountOf(nginx->Log(), " /std/"); }
-
-  webtest::SettingsScope settings;
-  std::string root;
-  std::unique_ptr<webtest::TileNginx> nginx;
-  KvtMgr project{1};
-  KvtLayer* layer = nullptr;
-  PaintDispMode mode;
-  KvtPaint painter;
-  std::unique_ptr<PaintPicture> picture;
 };
 
 TEST_F(WebTiles, FourTilesOneAtATimeAndThroughThePool) {

@@ -1,0 +1,210 @@
+// The KML reader: one KML document (and the documents its network links
+// pull in) read into plain records: the containers (Document, Folder) with
+// their placemarks, styles and style maps, schemas, ground overlays, screen
+// overlays and network links kept for later. It builds nothing itself; the
+// KML import, the background map's link layers and the link loader take
+// the records.
+//
+// Linked documents are read by child readers: at most `MaxLinkDepth` levels
+// (section "KMLImport", 5), each document once per top-level read, at most
+// `MaxFetches` fetches (64) in all. Remote references are fetched over http
+// and https only, with the download limits of the settings; local ones only
+// inside the folder of the document read first, the folders unpacked from
+// KMZ archives and the folders given by AddAllowedFolder. What is unpacked
+// goes with the top-level reader.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "util/HxRecords.h"
+#include "util/HxXmlReader.h"
+
+class HxProgress;
+class HxZipExtract;
+
+struct KmlPlacemark {
+  std::u16string strType;
+  std::u16string strName;
+  std::u16string strDescription;
+  std::u16string strStyle;
+  std::vector<std::u16string> attrNames;
+  std::vector<std::u16string> attrValues;
+  _FPOINT position;
+  std::vector<_FPOINT> coords;
+  std::vector<std::vector<_FPOINT>> inner;
+  int bPolygon = 0;
+  int nGroup = 0;
+};
+
+struct KmlContainer {
+  int nId = 0;
+  int nParent = 0;
+  int nKind = 1;  // 1 Folder, 2 Document
+  int nLevel = 0;
+  int nVisibility = -1;
+  std::u16string strName;
+  std::u16string strDescription;
+  std::vector<KmlPlacemark> placemarks;
+  int nMinLod = 0;
+  int nMaxLod = -1;
+  _FRECT region;
+};
+
+struct KmlStyle {
+  int nNumber = 0;
+  std::u16string strId;
+  std::u16string strIcon;
+  int nHotX = 0, nHotY = 0;
+  uint32_t fillColor = 0;
+  uint32_t lineColor = 0;
+  uint32_t labelColor = 0;
+  float lineWidth = 0.1f;
+  double iconScale = 1.0;
+  double labelScale = 1.0;
+  int bLabel = 0;
+};
+
+struct KmlGroundOverlay {
+  int nContainer = 0;
+  int nVisibility = -1;
+  std::u16string strLinkName;
+  std::u16string strName;
+  std::u16string strHref;
+  _FRECT box;
+  _FPOINT corners[4];
+  double rotation = 0;
+  int nDrawOrder = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  int bCorners = 0;
+};
+
+struct KmlScreenOverlay {
+  int nContainer = 0;
+  std::u16string strId;
+  std::u16string strName;
+  std::u16string strHref;
+  std::u16string screenX, screenY, screenXUnits, screenYUnits;
+  std::u16string overlayX, overlayY, overlayXUnits, overlayYUnits;
+  std::u16string sizeX, sizeY, sizeXUnits, sizeYUnits;
+  int nMinLod = 0;
+  int nMaxLod = -1;
+  _FRECT region;
+  double rotation = 0;
+};
+
+struct KmlLink {
+  int nContainer = 1;
+  _FRECT box;
+  int nMinLod = 0;
+  int nMaxLod = -1;
+  int nVisibility = 1;
+  std::u16string strHref;
+  std::u16string strName;
+};
+
+class KmlReader : public HxXmlReader {
+public:
+  KmlReader();
+  ~KmlReader() override;
+
+  void SetCredentials(const char16_t* user, const char16_t* password);
+  // A local file: 1 when it was read whole, 0 when it cannot be opened, is
+  // not well formed or the progress object stopped the reading.
+  int Read(const std::u16string& path, HxProgress* progress);
+  // A KML or KMZ reference: a local path or an http or https address.
+  int Open(const std::u16string& path, HxProgress* progress);
+  // KML bytes in memory, read as the document at `path` (links resolve
+  // against its folder).
+  int ReadMemory(const void* bytes, size_t count, const std::u16string& path, HxProgress* progress);
+
+  int GetGroundOverlayCount() const { return static_cast<int>(m_groundOverlays.size()); }
+  std::u16string GetGroundOverlayBox(int index, _FRECT& box) const;
+  std::u16string GetGroundOverlayName(int index) const;
+  int GetNetworkLinks(std::vector<KmlLink>& out) const;
+  std::u16string GetFolderLinks(std::vector<std::u16string>& out) const;
+  void AddExtractedFile(const std::u16string& path);
+  void AddExtractedFiles(const std::vector<std::u16string>& paths);
+  // A folder whose files local references may name.
+  void AddAllowedFolder(const std::u16string& folder);
+
+  int OnElement() override;
+  virtual int OnLink(KmlContainer& container);
+  int NextNode();
+
+  // Records, read directly by the import and the link loader.
+  std::u16string m_strPath;
+  std::u16string m_strBase;
+  int m_nDepth = 0;
+  std::set<std::u16string> m_extracted;
+  std::u16string m_strUser, m_strPassword;
+  std::vector<KmlContainer> m_containers;
+  std::vector<KmlGroundOverlay> m_groundOverlays;
+  std::vector<KmlScreenOverlay> m_screenOverlays;
+  std::map<std::u16string, std::u16string> m_styleMaps;
+  std::map<std::u16string, KmlStyle> m_styles;
+  std::map<std::u16string, std::map<std::u16string, std::u16string>> m_schemas;
+  std::map<std::u16string, std::u16string> m_defaultFields;
+  std::vector<std::u16string> m_folderLinks;
+  std::vector<KmlLink> m_networkLinks;
+  std::map<std::u16string, int> m_iconPatterns;
+  // Why the last read stopped early (a cap, a link not followed); empty when
+  // it did not.
+  std::u16string m_strNote;
+
+  // Gives every container, ground overlay and screen overlay its id.
+  static int NextId();
+
+private:
+  struct Shared;
+  int ReadDocument(const std::u16string& path, HxProgress* progress, const void* bytes, size_t count);
+  int ReadContainer(KmlContainer& c);
+  int ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
+                    const std::map<std::u16string, std::u16string>& fields);
+  int ReadMultiGeometry(KmlContainer& c, KmlPlacemark& pm,
+                        const std::map<std::u16string, std::u16string>& fields, int& geometry);
+  int ReadMultiTrack(KmlContainer& c, KmlPlacemark& pm);
+  int ReadPolygon(KmlPlacemark& pm);
+  int ReadStyleMap(std::u16string& id, std::u16string& target);
+  int ReadStyle(KmlStyle& style);
+  int ReadSchema();
+  int ReadGroundOverlay(KmlContainer& c);
+  int ReadScreenOverlay(KmlContainer& c);
+  // Common element rules of placemarks and multi-geometries; 1 when taken.
+  int PlacemarkChild(const std::u16string& name, KmlPlacemark& pm,
+                     const std::map<std::u16string, std::u16string>& fields, int& geometry, int& result);
+  void AddPlacemark(KmlContainer& c, const KmlPlacemark& pm);
+  int Value(std::u16string& out);
+  int IntValue();
+  double DoubleValue();
+  void ReportProgress();
+  std::u16string Resolve(const std::u16string& href) const;
+  void LoadLink(KmlContainer& c, KmlLink& link, const std::u16string& href);
+  bool FetchReference(const std::u16string& ref, std::vector<uint8_t>& data, std::u16string& where);
+  bool LocalAllowed(const std::string& osPath) const;
+  void Merge(KmlReader& child, KmlContainer& c, const KmlLink& link);
+  int ReadFromBytes(const std::vector<uint8_t>& data, const std::u16string& reference, const std::u16string& where,
+                    HxProgress* progress);
+
+  HxProgress* m_progress = nullptr;
+  double m_expected = 1.0;
+  int m_bStop = 0;
+  int m_nInlineStyles = 0;
+  int m_nGroups = 0;
+  std::u16string m_lastStart;
+  std::shared_ptr<Shared> m_shared;
+};
+
+// References and texts.
+std::u16string KmlResolveHref(const std::u16string& href, const std::u16string& base, const std::u16string& docPath);
+std::u16string KmlSlashToBackslash(const std::u16string& text);
+std::u16string KmlCollapseDotDot(const std::u16string& text);
+int KmlParseCoordinates(const std::u16string& text, std::vector<_FPOINT>& points);
+int KmlParseCoord(const std::u16string& text, _FPOINT& point);
+// The KML colour text aabbggrr as a colour word.
+uint32_t KmlParseColor(const std::u16string& text);

@@ -1,0 +1,146 @@
+// The background map's KML link layers, fetched from nginx on loopback: the
+// BBOX request of the view, the order of the links and the series title,
+// hidden links and links whose region lies off the view, nested links that
+// take the place of their document's own overlays, and the KML sub-image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "WebPaintFixture.h"
+#include "render/paint/drawers/KmlLinkDrawer.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileCache.h"
+
+namespace kml_link_drawer_test {
+namespace fs = std::filesystem;
+using webtest::W;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255),
+                   kGreen = RGB(0, 160, 0);
+
+// A ground overlay over the box of the view (or `box`), image `href`.
+std::string Overlay(const std::string& name, const std::string& href,
+                    const std::string& box = "<north>36</north><south>35.5</south><east>140</east><west>139.5</west>",
+                    const std::string& extra = "") {
+  return "<GroundOverlay><name>" + name + "</name><Icon><href>" + href + "</href>" + extra + "</Icon><LatLonBox>" +
+         box + "</LatLonBox></GroundOverlay>";
+}
+
+std::string Kml(const std::string& body) { return "<kml><Document>" + body + "</Document></kml>"; }
+
+class KmlLinks : public WebPaintFixture {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    fs::create_directories(root + "/dir/sub");
+    Png("red.png", 64, 64, [](int, int) { return kRed; });
+    Png("blue.png", 64, 64, [](int, int) { return kBlue; });
+    Png("green.png", 64, 64, [](int, int) { return kGreen; });
+    // 256 x 512: red above, blue in the bottom quarter (rows 384..511).
+    Png("tall.png", 256, 512, [](int, int y) { return y >= 384 ? kBlue : kRed; });
+    StartUp();
+  }
+
+  template <class Colour>
+  void Png(const std::string& name, int w, int h, Colour colour) {
+    BITMAPINFOHEADER* dib = webtest::MakeDib(w, h, 24, 0, [&](int x, int y, BYTE* p, RGBQUAD*) {
+      const COLORREF c = colour(x, y);
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    });
+    ASSERT_TRUE(webtest::WritePng(root + "/" + name, dib));
+    std::free(dib);
+  }
+  void Put(const std::string& name, const std::string& text) const { std::ofstream(root + "/" + name) << text; }
+  std::string Url(const std::string& path) const { return webtest::N(nginx->Url(path)); }
+  CJKmlLink& Add(int type, const std::string& path, const char16_t* name, int visible = 1) {
+    CJKmlLink link;
+    link.nType = type;
+    link.nVisible = visible;
+    link.strUrl = nginx->Url(path);
+    link.strName = name;
+    project.GetCJBK()->m_KmlLinks.push_back(link);
+    return project.GetCJBK()->m_KmlLinks.back();
+  }
+  // The view 139.5..140 by 35.5..36 on 256 x 256 pixels.
+  int Paint() {
+    Attach(HxRotRect(139.5, 36.0, 0.5, 0.5), 256, 256, 100000);
+    return painter.Drawers().Run(PaintOp::kCjbkLinkLayers, painter.MakeDrawArgs());
+  }
+  int Asked(const std::string& what) const { return webtest::CountOf(nginx->Log(), what); }
+};
+
+TEST(KmlLinkRequest, BboxText) {
+  EXPECT_EQ(KmlBboxRequest(u"http://h/q", _FRECT(139.5, 35.5, 140.0, 36.0)),
+            u"http://h/q?BBOX=139.500000000,35.500000000,140.000000000,36.000000000");
+}
+
+TEST_F(KmlLinks, OrderTitlesHiddenAndOffTheView) {
+  Put("bbox.kml", Kml(Overlay("b1", Url("green.png")) + Overlay("b2", Url("blue.png"))));
+  Put("file.kml", Kml(Overlay("Reported", Url("red.png"))));
+  Put("east.kml", Kml(Overlay("e", Url("green.png"))));
+  Add(1, "bbox.kml", u"Bbox");
+  Add(2, "file.kml", u"File");
+  Add(2, "hidden.kml", u"Hidden", 0);
+  CJKmlLink& east = Add(2, "east.kml", u"East");
+  east.rcRegion = _FRECT(150, 35, 151, 36);
+  ASSERT_EQ(Paint(), 1);
+  EXPECT_EQ(Asked("/bbox.kml?BBOX="), 1) << nginx->Log();
+  EXPECT_EQ(Asked("/file.kml"), 1);
+  EXPECT_EQ(Asked("/hidden.kml"), 0);
+  EXPECT_EQ(Asked("/east.kml"), 0);
+  // The last link first: the file link's red under the BBOX link's
+  // overlays, of which the first (green) is drawn last.
+  EXPECT_EQ(picture->Pixel(128, 128), kGreen);
+  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Reported  Bbox");
+  // Images come from the caches the second time.
+  Paint();
+  EXPECT_EQ(Asked("/green.png"), 1);
+  EXPECT_EQ(Asked("/bbox.kml?BBOX="), 2);
+}
+
+TEST_F(KmlLinks, NestedLinksTakeThePlaceOfTheirDocument) {
+  Put("dir/top.kml",
+      Kml(Overlay("own", Url("red.png")) +
+          "<NetworkLink><name>next</name><Region><LatLonAltBox><north>37</north><south>35</south><east>141</east>"
+          "<west>139</west></LatLonAltBox><Lod><minLodPixels>16</minLodPixels></Lod></Region><Link><href>"
+          "sub/next.kml</href></Link></NetworkLink>"));
+  Put("dir/sub/next.kml", Kml(Overlay("Next", Url("blue.png"))));
+  Add(2, "dir/top.kml", u"Top");
+  ASSERT_EQ(Paint(), 1);
+  EXPECT_EQ(Asked("/dir/sub/next.kml"), 1) << nginx->Log();
+  EXPECT_EQ(Asked("/red.png"), 0);
+  EXPECT_EQ(picture->Pixel(128, 128), kBlue);
+  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Next");
+}
+
+TEST_F(KmlLinks, SubImageAndFailures) {
+  Put("tall.kml", Kml(Overlay("t", Url("tall.png"),
+                              "<north>36</north><south>35.5</south><east>140</east><west>139.5</west>",
+                              "<gx:x>0</gx:x><gx:y>0</gx:y><gx:w>256</gx:w><gx:h>128</gx:h>")));
+  Add(2, "tall.kml", u"Tall");
+  ASSERT_EQ(Paint(), 1);
+  EXPECT_EQ(Asked("/tall.png"), 1) << nginx->Log();
+  // Only the bottom quarter (blue) is drawn: no red anywhere.
+  int blue = 0, red = 0;
+  for (int y = 0; y < 256; y += 4)
+    for (int x = 0; x < 256; x += 4) {
+      blue += picture->Pixel(x, y) == kBlue;
+      red += picture->Pixel(x, y) == kRed;
+    }
+  EXPECT_GT(blue, 1000);
+  EXPECT_EQ(red, 0);
+  // A link that is missing or not KML draws nothing; the others still draw.
+  project.GetCJBK()->m_KmlLinks.clear();
+  Put("broken.kml", "<kml><Document>");
+  Add(2, "missing.kml", u"Missing");
+  Add(1, "broken.kml", u"Broken");
+  EXPECT_EQ(Paint(), 1);  // the drawer ran
+  EXPECT_EQ(picture->Pixel(128, 128), kWhite);
+}
+
+}  // namespace kml_link_drawer_test
