@@ -195,7 +195,7 @@ public:
   KvtDbAdoLink& GetAdoLink() { return m_AdoLink; }
   CMemFile& GetLinkBuffer() { return m_LinkBuffer; }
 
-  // ---- outside-database links (db/KvtDbLinkState.cpp, KvtDbDaoLink.cpp, KvtDbAdoLink.cpp) ----
+  // ---- outside-database links (db/link/) ----
   // An ADO-style link with a mode wins over the ODBC ("DAO") link.
   int IsAdoLinked() const { return m_bLinkActive && m_AdoLink.Mode != kDbLinkNone; }
   int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != kDbLinkNone; }
@@ -246,7 +246,7 @@ public:
   // a failure's text is appended to the message.
   int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
   int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
-  // Writing the table into outside tables (db/KvtDbOdbcExport.cpp). Flags:
+  // Writing the table into outside tables (db/link/KvtDbOdbcExport.cpp). Flags:
   // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
   // follow links, 0x1000 empty the outside table instead of re-creating it.
   // The column list of a CREATE TABLE; the DBMS name picks its type names.

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "doc/DocLoadReason.h"
 
@@ -32,13 +34,14 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-// Closes a file that was only read; a failing close changes nothing.
-void CloseReadFile(CFile* file) {
+// Closes a file that was only read and lets it go; a failing close changes
+// nothing.
+void CloseReadFile(std::unique_ptr<CFile> file) {
+  if (!file) return;
   try {
     file->Close();
   } catch (const CFileException&) {
   }
-  delete file;
 }
 
 }  // namespace
@@ -69,10 +72,10 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
   DocLoadReasonScope reason;
   int code = 0;
   if (!error) error = &code;
-  CFile* file = nullptr;
-  if (KvtIsArchivePath(path)) file = KvtGetArchiveHooks().openMember(path);
+  std::unique_ptr<CFile> file;
+  if (KvtIsArchivePath(path)) file.reset(KvtGetArchiveHooks().openMember(path));
   errno = 0;
-  if (!file) file = HxOpenReadFile(path.c_str());
+  if (!file) file.reset(HxOpenReadFile(path.c_str()));
   if (!file) {
     const int cause = errno;
     SetError(error, KvtErrOpen);
@@ -84,35 +87,35 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
   m_strLastIoPath = path;
   m_nGeneration = HxParseFileNumber(path.c_str());
   try {
-    int protectedResult = ReadProtected(file, m_strPassword, error, progress);
+    int protectedResult = ReadProtected(file.get(), m_strPassword, error, progress);
     if (protectedResult < 0) {
-      CloseReadFile(file);
+      CloseReadFile(std::move(file));
       if (protectedResult == -1 || protectedResult == -2) SetError(error, KvtErrPassword);
       reason.Failed(*error);
       return FALSE;
     }
     if (protectedResult == 0) {
       file->SeekToBegin();
-      if (!ReadBinary(file, error, progress)) {
-        CloseReadFile(file);
+      if (!ReadBinary(file.get(), error, progress)) {
+        CloseReadFile(std::move(file));
         reason.Failed(*error);
         return FALSE;
       }
     }
   } catch (const CFileException&) {
-    CloseReadFile(file);
+    CloseReadFile(std::move(file));
     SetError(error, KvtErrRead);
     reason.Failed(KvtErrRead);
     return FALSE;
   } catch (const CMemoryException&) {
-    CloseReadFile(file);
+    CloseReadFile(std::move(file));
     SetError(error, KvtErrRead);
     DocSetLoadReason(u"out of memory while reading");
     reason.Failed(KvtErrRead);
     return FALSE;
   }
   SetTime(1, NowAsOleDate());
-  CloseReadFile(file);
+  CloseReadFile(std::move(file));
   std::u16string plain;
   SetPathName(HxStripFileNumber(plain, path.c_str()));
   SetFileStamp(path);
@@ -212,14 +215,14 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
 
 BOOL KvtBase::SaveByMode(const std::u16string& path, unsigned flags, int* error, HxProgress* progress) {
   if (flags & 1) return WriteProtected(path, flags, error, progress);
-  HxFile* file = HxCreateHxFile(path.c_str(), HxFile::typeBuffered);
+  std::unique_ptr<HxFile> file(HxCreateHxFile(path.c_str(), HxFile::typeBuffered));
   if (!file) {
     SetError(error, KvtErrCreate);
     return FALSE;
   }
   BOOL ok = FALSE;
   try {
-    ok = WriteBinary(file, error, progress);
+    ok = WriteBinary(file.get(), error, progress);
     if (ok) {
       file->FlushBuffer();
       // On disk before it can replace anything.
@@ -235,10 +238,9 @@ BOOL KvtBase::SaveByMode(const std::u16string& path, unsigned flags, int* error,
   }
   if (!ok) {
     file->Abort();
-    delete file;
+    file.reset();
     KvtRemoveFile(path);
     return FALSE;
   }
-  delete file;
   return TRUE;
 }

@@ -119,24 +119,23 @@ BOOL KvtWriteProtected(KvtProtectDocument& document, const char16_t* path, const
     SetError(error, KvtErrPassword);
     return FALSE;
   }
-  HxFile* target = HxCreateHxFile(path, 0);
+  std::unique_ptr<HxFile> target(HxCreateHxFile(path, 0));
   if (!target) {
     SetError(error, KvtErrCreate);
     return FALSE;
   }
   BOOL ok = FALSE;
   try {
-    ok = WriteContainer(document, target, key, error, progress);
+    ok = WriteContainer(document, target.get(), key, error, progress);
   } catch (const CFileException&) {
     SetError(error, KvtErrCreate);
   } catch (const CMemoryException&) {
     SetError(error, KvtErrCreate);
   }
   if (!ok) {
-    HxCloseAndDeleteFile(target, path);
+    HxCloseAndDeleteFile(target.release(), path);
     return FALSE;
   }
-  delete target;
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "doc/BlockFile.h"
 #include "doc/KvtSectionTable.h"
@@ -87,11 +88,9 @@ KvtNamedBlobStore::KvtNamedBlobStore() = default;
 KvtNamedBlobStore::~KvtNamedBlobStore() = default;
 
 void KvtNamedBlobStore::SetNamedBlob(const char16_t* name, HxMemFile* file) {
-  if (!KvtIsValidStoreName(name)) {
-    delete file;
-    return;
-  }
-  m_map[name].reset(file);
+  std::unique_ptr<HxMemFile> owned(file);
+  if (!KvtIsValidStoreName(name)) return;
+  m_map[name] = std::move(owned);
 }
 
 HxMemFile* KvtNamedBlobStore::GetNamedBlob(const char16_t* name) const {

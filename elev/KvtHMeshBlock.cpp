@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -148,23 +149,20 @@ KvtHMesh* KvtHMesh::DupThroughFile(CFile* file) {
   } catch (const CFileException&) {
     return nullptr;
   }
-  auto* copy = new KvtHMesh;
-  if (!copy->ReadBinary(file, 1)) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
+  auto copy = std::make_unique<KvtHMesh>();
+  if (!copy->ReadBinary(file, 1)) return nullptr;
+  return copy.release();
 }
 
 KvtHMesh* KvtHMesh::Dup() {
   std::u16string tempPath;
-  if (CFile* file = HxOpenTempWriteFile(tempPath)) {
-    KvtHMesh* copy = DupThroughFile(file);
+  if (std::unique_ptr<CFile> file(HxOpenTempWriteFile(tempPath)); file) {
+    KvtHMesh* copy = DupThroughFile(file.get());
     try {
       file->Close();
     } catch (const CFileException&) {
     }
-    delete file;
+    file.reset();
     if (!tempPath.empty()) HxDeleteFile(tempPath.c_str(), 0);
     if (copy) return copy;
     HxLogPrint(u"KvtHMesh::Dup(%s)(%s) failed & retry.", m_strTitle.c_str(), tempPath.c_str());

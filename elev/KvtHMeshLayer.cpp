@@ -13,11 +13,9 @@ KvtLayer* KvtHMesh::ToPointLayer(int flags) {
   PutFrame(layer.get(), false);
   KvtDb* points = layer->GetDb(KIND_PNT);
   if (!points) {
-    points = new KvtDb;
-    if (!layer->SetDb(KIND_PNT, points, 0)) {
-      delete points;
-      return nullptr;
-    }
+    auto table = std::make_unique<KvtDb>();
+    if (!layer->SetDb(KIND_PNT, table.get(), 0)) return nullptr;
+    table.release();  // the layer's now
     points = layer->GetDb(KIND_PNT);
   }
   const int field = points && points->AddFieldNamed(kFtInteger, u"Status", 0, 1) ? points->FindField(u"Status") : -1;

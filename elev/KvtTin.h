@@ -254,7 +254,7 @@ public:
   int m_nLastTri = -1;
   double m_fContourStep = 0.0;
   double m_fContourFirst = 0.0;
-  TRIANGLEQuadTree* m_pTriIndex = nullptr;
+  std::unique_ptr<TRIANGLEQuadTree> m_pTriIndex;
   KvtHMesh* m_pSrcMesh = nullptr;
   double m_fMeshTol = 0.0;
   // The records of the last refinement pass, one per triangle key 0..m_nMeshCells - 1.

@@ -126,12 +126,11 @@ int KvtTin::BuildTriangleIndex() {
   if (m_pTriIndex) return 1;
   auto* tree = new (std::nothrow) TinTriangleTree(*this);
   if (!tree) return 0;
-  m_pTriIndex = tree;
+  m_pTriIndex.reset(tree);
   return tree->Build(m_nPoint, m_pPoint, m_nTri, &tree->source, nullptr, 50);
 }
 
 int KvtTin::FreeTriangleIndex() {
-  delete m_pTriIndex;
-  m_pTriIndex = nullptr;
+  m_pTriIndex.reset();
   return 1;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -355,12 +356,11 @@ int KvtTin::Triangulate() {
   std::sort(m_pTri + 1, m_pTri + m_nTri + 1,
             [](const _TINTRI& p, const _TINTRI& q) { return TinCompareTriangles(p.corner, q.corner) < 0; });
   for (int i = 1; i <= m_nTri; ++i) SetTriangleGeometry(m_pTri[i]);
-  KvtLayer* layer = m_nTri > 0 ? ToLayer(nullptr) : nullptr;
+  const std::unique_ptr<KvtLayer> layer(m_nTri > 0 ? ToLayer(nullptr) : nullptr);
   if (!layer) {
     Clear(15);
     return 0;
   }
-  BuildFromTriangleLayer(layer, nullptr, nullptr);
-  delete layer;
+  BuildFromTriangleLayer(layer.get(), nullptr, nullptr);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "image/RasterDesc.h"
 
@@ -248,16 +249,13 @@ void KvtImage::CopyPropertiesFrom(const KvtImage& other) {
 
 KvtImage* KvtImage::Dup(const KvtImage* image, int /*viaFile*/) {
   if (!image) return nullptr;
-  auto* copy = new KvtImage;
+  auto copy = std::make_unique<KvtImage>();
   copy->CopyPropertiesFrom(*image);
   if (image->m_pDib) {
     copy->m_pDib = DupPackedDib(image->m_pDib);
-    if (!copy->m_pDib) {
-      delete copy;
-      return nullptr;
-    }
+    if (!copy->m_pDib) return nullptr;
   }
-  return copy;
+  return copy.release();
 }
 
 size_t GetPackedDibSize(const BITMAPINFOHEADER* dib) {

@@ -13,6 +13,7 @@
 #include "util/HxProgress.h"
 #include "util/HxRecords.h"
 
+#include <memory>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -200,10 +201,8 @@ int KvtWTiff::ReadImage(KvtImage& image, int level, GeoRefInfo* georefOut, HxPro
 }
 
 KvtImage* KvtWTiff::ReadNewImage(int level, GeoRefInfo* georefOut, HxProgress* progress) {
-  auto* image = new KvtImage;
-  if (ReadImage(*image, level, georefOut, progress)) return image;
-  delete image;
-  return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  return ReadImage(*image, level, georefOut, progress) ? image.release() : nullptr;
 }
 
 int LoadTiffImage(const std::u16string& path, KvtImage* image, GeoRefInfo* georefOut, int level,
@@ -217,10 +216,8 @@ int LoadTiffImage(const std::u16string& path, KvtImage* image, GeoRefInfo* geore
 }
 
 KvtImage* LoadTiffFile(const std::u16string& path, GeoRefInfo* georefOut, int level, HxProgress* progress) {
-  auto* image = new KvtImage;
-  if (LoadTiffImage(path, image, georefOut, level, progress)) return image;
-  delete image;
-  return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  return LoadTiffImage(path, image.get(), georefOut, level, progress) ? image.release() : nullptr;
 }
 
 int TiffReduceDibDepth(BITMAPINFOHEADER** dibInOut, int stretch) {

@@ -191,7 +191,7 @@ public:
   // is missing or both are geographic. The caller owns the copy.
   static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
 
-  // ---- element records: creation and deletion (KvtLayerElements.cpp) ----------------------
+  // ---- element records: creation and deletion (layer/edit/Elements.cpp) ----------------------
   // A new record (count + 1) of the kind: zeroed, the status, links and an
   // empty list or vertex array of the given length, stamped now. Its
   // attribute row is initialised from srcRow with auto-numbering when srcRow
@@ -615,7 +615,7 @@ public:
   // The frame replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
   // The frame replaced and the elements carried along per axis from the old
-  // extent onto the new one (layer/LayerFrameChange.cpp); an axis of no old width
+  // extent onto the new one (layer/edit/FrameChange.cpp); an axis of no old width
   // moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;

@@ -1,5 +1,5 @@
 // Element tables of a layer: accessors, growth, list memory, whole-table
-// freeing, any-tests, counts, covers and the connected-arc selection.
+// freeing, any-tests, counts and covers.
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -346,45 +346,3 @@ int KvtLayer::BuildCover(int kind, int option) { return m_Covers.Build(kind, opt
 int KvtLayer::HasCover(int kind) const { return m_Covers.Get(kind) ? 1 : 0; }
 KvtLayerCoverQuad* KvtLayer::GetCover(int kind) const { return m_Covers.Get(kind); }
 void KvtLayer::DropCover(int kind) { m_Covers.Drop(kind); }
-
-// ---- connected arcs -------------------------------------------------------------------------------
-
-void KvtLayer::ClearNodeMarks() {
-  for (int i = 0; i < m_Nodes.capacity && m_Nodes.rec; ++i) m_Nodes.rec[i].Mark = 0;
-}
-
-// Walks the network from the node with an explicit stack of nodes, so that a
-// network of any size is walked without deep recursion; the arcs are selected
-// in the order the recursive walk would meet them.
-int KvtLayer::MarkConnectedArcs(int node) {
-  int selected = 0;
-  struct Frame {
-    int node;
-    int next;  // index into the node's arc list
-  };
-  std::vector<Frame> stack;
-  auto enter = [&](int id) {
-    _NODE* n = GetNode(id, 0);
-    if (!n || n->Mark) return;
-    n->Mark = 1;
-    stack.push_back({id, 0});
-  };
-  enter(node);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    const _NODE* n = GetNode(f.node, 0);
-    if (!n || f.next >= n->nA || !n->A) {
-      stack.pop_back();
-      continue;
-    }
-    const int ref = n->A[f.next++];
-    _ARC* arc = GetArc(ArcNumber(ref), 0);
-    if (!arc) continue;
-    if (!(arc->Flag & ELEM_SELECTED)) {
-      arc->Flag |= ELEM_SELECTED;
-      ++selected;
-    }
-    enter(ref > 0 ? arc->N2 : arc->N1);  // may grow the stack: f is not used after this
-  }
-  return selected;
-}

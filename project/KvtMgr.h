@@ -408,7 +408,7 @@ public:
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
 
-  // ---- display modes (value or ID -1: the default one; KvtMgrDispMode.cpp) ---------------------
+  // ---- display modes (value or ID -1: the default one; project/dispmode/KvtMgrDispMode.cpp) ---------
   KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
   KvtFolder<KvtDispMode>* GetDispModeFolder() const { return m_pDispModeFolder.get(); }
   int GetDispModeCount() const;
@@ -441,7 +441,7 @@ public:
   // ---- bookmarks (the root list, owned) ------------------------------------------------------
   KvtBookMarkList* GetBookMarkList() const { return m_pBookMarks.get(); }
 
-  // ---- undo and redo stores (KvtMgrUndo.cpp) ---------------------------------------------------
+  // ---- undo and redo stores (project/undo/KvtMgrUndo.cpp) -------------------------------------------
   UndoBuffer* GetUndoBuffer() const { return m_pUndo.get(); }
   UndoBuffer* GetRedoBuffer() const { return m_pRedo.get(); }
   int IsUndoEnabled() const;
@@ -509,7 +509,7 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
-  // ---- network source and network-linked stubs (KvtMgrFile.cpp) ----
+  // ---- network source and network-linked stubs (project/io/KvtMgrFile.cpp) ----
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
@@ -637,7 +637,7 @@ private:
   int m_bRefreshing = 0;
 
   // ---- display modes, undo and bookmarks: their library fills these in ----
-  // ---- display modes, undo and bookmarks (KvtMgrDispMode.cpp) ----
+  // ---- display modes, undo and bookmarks (project/dispmode/KvtMgrDispMode.cpp) ----
   void ConstructDispModeMembers();
   void DestroyDispModeMembers();
   // Whether the default display mode or the display-mode tree is modified.

@@ -94,6 +94,13 @@ std::u16string EntryCaption(RenderParams* rp, int kind, int key) {
   return {};
 }
 
+// The answer of one of the project's members, `none` without a project: the
+// services' plain forwarders all go this one way.
+template <class R, class Member, class... Args>
+R AskProject(KvtMgr* project, R none, Member member, const Args&... args) {
+  return project ? static_cast<R>((project->*member)(args...)) : none;
+}
+
 // A layer edit recorded in the project's undo store (the layers' change log);
 // 0 without a project.
 template <class... Params, class... Args>
@@ -106,10 +113,10 @@ public:
   BOOL ProjectCheck(KvtMgr* project, int check, int level) override { return CheckProject(project, check, level); }
   void MarkProjectModified(KvtMgr* project) override { MarkModified(project); }
   KvtDb* FindDbInProject(KvtMgr* project, const std::u16string& pathOrTitle) override {
-    return project ? project->FindDb(pathOrTitle.c_str()) : nullptr;
+    return AskProject<KvtDb*>(project, nullptr, &KvtMgr::FindDb, pathOrTitle.c_str());
   }
   KvtDb* FindDbByNameInProject(KvtMgr* project, const std::u16string& title) override {
-    return project ? project->FindDbByName(title.c_str()) : nullptr;
+    return AskProject<KvtDb*>(project, nullptr, &KvtMgr::FindDbByName, title.c_str());
   }
   void ListAllLayers(std::vector<KvtDbOwner*>& layers) override {
     std::vector<KvtMgr*> projects;
@@ -130,7 +137,7 @@ public:
     return project ? project->GetDbFolder()->GetItemPath(table->GetId()) : std::u16string();
   }
   std::u16string GetProjectKeyString(KvtMgr* project, const std::u16string& key) override {
-    return project ? project->GetKeyString(key.c_str()) : std::u16string();
+    return AskProject(project, std::u16string(), &KvtMgr::GetKeyString, key.c_str(), nullptr);
   }
   // The current layer is compared by its id, so a layer of another project
   // never counts.
@@ -140,10 +147,10 @@ public:
   }
   // The scale denominator and rotation (degrees) of the last view the
   // renderer attached to the project.
-  double GetDispScaleDenomi(KvtMgr* project) override { return project ? project->GetViewScale() : 0.0; }
-  double GetViewRotation(KvtMgr* project) override { return project ? project->GetViewRotation() : 0.0; }
+  double GetDispScaleDenomi(KvtMgr* project) override { return AskProject(project, 0.0, &KvtMgr::GetViewScale); }
+  double GetViewRotation(KvtMgr* project) override { return AskProject(project, 0.0, &KvtMgr::GetViewRotation); }
   std::u16string GetProjectTitle(KvtMgr* project) override {
-    return project ? project->GetTitle() : std::u16string();
+    return AskProject(project, std::u16string(), &KvtMgr::GetTitle);
   }
   std::u16string GetProjectPath(KvtMgr* project) override { return ProjectPath(project); }
   KvtDb* FindLayerDbInProject(KvtMgr* project, const std::u16string& name, int kind) override {
@@ -223,10 +230,10 @@ public:
     return LogUndo(project, &UndoBuffer::SavePolygon, layerId, polygon);
   }
   int ReplaceLayerInProject(KvtMgr* project, int layerId, KvtLayer* layer, int swapIds) override {
-    return project && layer ? project->ReplaceLayer(layerId, layer, swapIds) : 0;
+    return layer ? AskProject(project, 0, &KvtMgr::ReplaceLayer, layerId, layer, swapIds) : 0;
   }
   int AddLayerToProject(KvtMgr* project, KvtLayer* layer) override {
-    return project && layer ? (project->AddLayer(layer) ? 1 : 0) : 0;
+    return layer && AskProject(project, 0, &KvtMgr::AddLayer, layer) ? 1 : 0;
   }
   int LogUnionAdd(KvtMgr* project, int layerId, int kind, int id) override {
     return LogUndo(project, &UndoBuffer::AddedUnion, layerId, kind, id);
@@ -342,7 +349,7 @@ public:
     return 1;
   }
   RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
-    return project ? project->FindRenderParams(title.c_str()) : nullptr;
+    return AskProject<RenderParams*>(project, nullptr, &KvtMgr::FindRenderParams, title.c_str());
   }
   KvtMgr* GetSystemProject() override { return KvtMgr::GetSystemProject(); }
   int GetTextLimits(KvtMgr* project, EShapeTextLimits& out) override {

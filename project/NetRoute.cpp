@@ -38,8 +38,8 @@ NetRoute::NetRoute() {
 NetRoute::~NetRoute() { DropNetwork(); }
 
 void NetRoute::DropNetwork() {
-  if (m_pNetwork && m_nMode != 3) delete m_pNetwork;
   m_pNetwork = nullptr;
+  m_pOwnedNetwork.reset();
   m_nRunningArcs = 0;
   m_nMergedEntries = 0;
 }
@@ -53,7 +53,8 @@ int NetRoute::Open(KvtMgr* project, const std::u16string& slotSetName, const std
     if (layer->GetLoadState() != KvtLoadNormal) layer->LoadDeferred(0, nullptr);
     DropNetwork();
     m_nMode = bindMode | 1;
-    m_pNetwork = bindMode < 2 ? layer->Dup(KvtLayer::kDupWhole) : layer;
+    if (bindMode < 2) m_pOwnedNetwork.reset(layer->Dup(KvtLayer::kDupWhole));
+    m_pNetwork = bindMode < 2 ? m_pOwnedNetwork.get() : layer;
     if (!m_pNetwork) return 0;
     m_nCoordKind = m_pNetwork->GetType();
     if (m_nCoordKind == 3) return 0;
@@ -118,7 +119,8 @@ int NetRoute::BuildNetwork(const _FRECT& box, int forSearch, HxProgress* progres
   DropNetwork();
   m_nMode = 0;
   extent.GetBounds(m_NetworkExtent);
-  m_pNetwork = layer.release();
+  m_pOwnedNetwork = std::move(layer);
+  m_pNetwork = m_pOwnedNetwork.get();
   if (m_pMgr)
     if (KvtLayer* base = m_pMgr->GetBaseLayer()) m_pNetwork->SetJgd(base->GetDatum());
   m_nMergedEntries = listed;

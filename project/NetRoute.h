@@ -5,6 +5,7 @@
 // one polyline in the frame of the project's base layer.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "layer/route/Route.h"
@@ -74,6 +75,7 @@ private:
   KvtMgr* m_pMgr = nullptr;
   _FPOINT m_SnapTolerance;
   KvtLayer* m_pNetwork = nullptr;
+  std::unique_ptr<KvtLayer> m_pOwnedNetwork;  // m_pNetwork when the route made or copied it
   _FRECT m_NetworkExtent;
   int MaxArc = 100000;
   int MaxMesh = 1024;

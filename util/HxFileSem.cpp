@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "util/HxOsPath.h"
@@ -13,7 +14,7 @@
 
 CFile* HxSemaphore::CreateLockFile(const char16_t* path, int number, std::u16string& pathOut) {
   std::u16string name = std::u16string(path ? path : u"") + u".sem" + HxU16FromAscii(std::to_string(number));
-  CFile* f = HxOpenWriteFile(name.c_str());
+  std::unique_ptr<CFile> f(HxOpenWriteFile(name.c_str()));
   if (!f) return nullptr;
   // A holder that released between our open and our lock removed the name:
   // the file we hold must still be the one under the name.
@@ -22,18 +23,16 @@ CFile* HxSemaphore::CreateLockFile(const char16_t* path, int number, std::u16str
   if (::fstat(f->GetHandle(), &byHandle) != 0 || ::stat(os.c_str(), &byName) != 0 ||
       byName.st_ino != byHandle.st_ino || byName.st_dev != byHandle.st_dev) {
     f->Abort();
-    delete f;
     return nullptr;
   }
   try {
     f->Write("_semaphore\r\n", 12);
     f->Flush();
   } catch (const CFileException&) {
-    delete f;
     return nullptr;
   }
   pathOut = name;
-  return f;
+  return f.release();
 }
 
 HxSemaphore::HxSemaphore(const char16_t* path) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "util/HxCompress.h"
@@ -137,26 +138,22 @@ HxMemFile* HxLoadResourceFile(const HxResModuleList& list, const char16_t* name,
   BYTE* bytes = const_cast<BYTE*>(data);
   if (compressed) {
     HxMemFile src(bytes, static_cast<unsigned>(size), 0, FALSE);
-    auto* out = new HxMemFile(TRUE);
+    auto out = std::make_unique<HxMemFile>(TRUE);
     int rc = 0;
-    if (HxDecompressFile(out, &src, nullptr, &rc, kMaxInflated) > 0) {
+    if (HxDecompressFile(out.get(), &src, nullptr, &rc, kMaxInflated) > 0) {
       out->SeekToBegin();
-      return out;
+      return out.release();
     }
-    delete out;
   }
   // The bytes stay in the table: the memory file neither copies nor frees them.
   return new HxMemFile(bytes, static_cast<unsigned>(size), 0, FALSE);
 }
 
 int HxSaveResourceToFile(const HxResModuleList& list, const char16_t* name, const char16_t* type, const char16_t* path) {
-  HxMemFile* res = HxLoadResourceFile(list, name, type);
+  const std::unique_ptr<HxMemFile> res(HxLoadResourceFile(list, name, type));
   if (!res) return 0;
-  CFile* out = HxOpenWriteFile(path);
-  if (!out) {
-    delete res;
-    return 0;
-  }
+  const std::unique_ptr<CFile> out(HxOpenWriteFile(path));
+  if (!out) return 0;
   int ok = 1;
   try {
     out->Write(res->GetBufferPtr(), static_cast<unsigned>(res->GetLength()));
@@ -164,23 +161,20 @@ int HxSaveResourceToFile(const HxResModuleList& list, const char16_t* name, cons
   } catch (const CFileException&) {
     ok = 0;
   }
-  delete out;
-  delete res;
   return ok;
 }
 
 std::u16string HxLoadResourceText(const HxResModuleList& list, const char16_t* name, const char16_t* type) {
-  HxMemFile* res = HxLoadResourceFile(list, name, type);
+  const std::unique_ptr<HxMemFile> res(HxLoadResourceFile(list, name, type));
   if (!res) return {};
   std::string_view bytes(reinterpret_cast<const char*>(res->GetBufferPtr()), res->GetLength());
   std::u16string text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? HxToWString(bytes.substr(3), HX_CP_UTF8)
                                                               : HxToWString(bytes, HX_CP_OEMCP);
-  delete res;
   return text;
 }
 
 BYTE* HxLoadResourceDib(const HxResModuleList& list, const char16_t* name, const char16_t* type) {
-  HxMemFile* res = HxLoadResourceFile(list, name, type);
+  const std::unique_ptr<HxMemFile> res(HxLoadResourceFile(list, name, type));
   if (!res) return nullptr;
   BYTE* dib = nullptr;
   BITMAPFILEHEADER fh{};
@@ -212,7 +206,6 @@ BYTE* HxLoadResourceDib(const HxResModuleList& list, const char16_t* name, const
       }
     }
   }
-  delete res;
   return dib;
 }
 

@@ -4,6 +4,7 @@
 #include "util/HxRegExpression.h"
 #include "util/HxWideText.h"
 
+#include <memory>
 #include <new>
 
 int HxIsDashLike(char16_t c) { return c == 0x2015 || c == 0x2010 || c == 0xFF0D || c == 0x30FC ? 1 : 0; }
@@ -63,12 +64,9 @@ int HxMatchMode(const HxRegExpression* regex, const char16_t* pattern, const cha
 }
 
 HxRegExpression* HxRegexNew(const char16_t* pattern) {
-  auto* regex = new (std::nothrow) HxRegExpression();
-  if (regex && !regex->SetPattern(pattern)) {
-    delete regex;
-    return nullptr;
-  }
-  return regex;
+  std::unique_ptr<HxRegExpression> regex(new (std::nothrow) HxRegExpression());
+  if (regex && !regex->SetPattern(pattern)) return nullptr;
+  return regex.release();
 }
 
 int HxRegexSet(HxRegExpression* regex, const char16_t* pattern) { return regex ? regex->SetPattern(pattern) : 0; }

@@ -18,6 +18,7 @@
 #include "../../util/HxTestDir.h"
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
+#include "tests/platform/odbc/OdbcTestEnv.h"
 
 using namespace ndvtest;
 
@@ -181,6 +182,9 @@ TEST(KvtDbFile, EveryTypeWithSectionsRoundTrips) {
 }
 
 TEST(KvtDbFile, ActiveOutsideLinkStoresNoRecordsAndAFailedRefreshFailsTheRead) {
+  // The refresh reaches unixODBC, which reads its driver lists once per
+  // process: the tests' private lists must be in place before it does.
+  odbctest::ConfigFolder();
   for (bool ado : {false, true}) {
     KvtDb t;
     t.InsertField(new KvtDbField(1));

@@ -8,6 +8,7 @@
 #include "../NdvTestTable.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/io/KvtDbOldValues.h"
+#include "tests/platform/odbc/OdbcTestEnv.h"
 
 using namespace ndvtest;
 
@@ -48,6 +49,9 @@ TEST(KvtDbOldFile, Version1538Image) {
 }
 
 TEST(KvtDbOldFile, LegacyImage) {
+  // Its active link is refreshed through unixODBC, which reads its driver
+  // lists once per process: the tests' private lists must be in place first.
+  odbctest::ConfigFolder();
   const std::vector<uint8_t> image = Fixture("table_legacy.bin");
   ASSERT_FALSE(image.empty());
   KvtDb t;

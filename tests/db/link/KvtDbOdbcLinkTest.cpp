@@ -12,7 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
 #include "db/exchange/KvtDbFontMetrics.h"
-#include "KvtDbLinkTestSupport.h"
+#include "db/KvtDbLinkTestSupport.h"
 #include "doc/DocError.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcException.h"

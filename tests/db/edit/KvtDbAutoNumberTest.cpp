@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "KvtDbTestSupport.h"
+#include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/com/OleDecimal.h"
 

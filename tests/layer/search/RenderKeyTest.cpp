@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "LayerBuilder.h"
-#include "SearchServicesStub.h"
+#include "layer/LayerBuilder.h"
+#include "layer/SearchServicesStub.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KvtDbFakeOwner.h"
-#include "KvtDbTestSupport.h"
+#include "db/KvtDbFakeOwner.h"
+#include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // its steps, depth, redo list and field entries.
 #include <gtest/gtest.h>
 
-#include "KvtDbFakeOwner.h"
-#include "KvtDbTestSupport.h"
+#include "db/KvtDbFakeOwner.h"
+#include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 
 namespace {

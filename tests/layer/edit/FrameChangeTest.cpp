@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 
 namespace {
 

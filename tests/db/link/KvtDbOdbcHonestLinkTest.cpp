@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "KvtDbLinkTestSupport.h"
+#include "db/KvtDbLinkTestSupport.h"
 #include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"

@@ -2,7 +2,7 @@
 // packing records with their selection, row copies and field maps.
 #include <gtest/gtest.h>
 
-#include "KvtDbTestSupport.h"
+#include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "doc/KvtKeyList.h"
 

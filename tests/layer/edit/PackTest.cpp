@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"

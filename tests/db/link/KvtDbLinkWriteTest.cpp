@@ -9,7 +9,7 @@
 #include "platform/odbc/HxDatabase.h"
 #include "platform/odbc/RecordsetEx.h"
 #include "platform/win/WinUtf8.h"
-#include "KvtDbLinkTestSupport.h"
+#include "db/KvtDbLinkTestSupport.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 
 namespace {

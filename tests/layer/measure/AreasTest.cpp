@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "LayerBuilder.h"
+#include "layer/LayerBuilder.h"
 
 namespace {
 
