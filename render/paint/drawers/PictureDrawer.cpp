@@ -18,6 +18,7 @@
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/LegendDrawer.h"
+#include "render/paint/drawers/ViewPictureDrawers.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "style/VSymbol.h"
@@ -37,10 +38,8 @@ struct Footprint {
 // The picture's extent in the view's frame; false when it cannot be had or
 // has no width or no height.
 bool FootprintOf(const KvtPaint& painter, const KvtPicture& picture, Footprint& out) {
-  _COORDINFO block{};
-  picture.GetCoordBlock(&block);
   CoordInfo frame;
-  frame.SetData(block);
+  PictureFrameOf(picture, frame);
   if (!painter.ConvertLayerCoords(&frame, out.rect, out.corners)) return false;
   return out.rect.width > 0 && out.rect.height > 0;
 }
@@ -100,10 +99,8 @@ void DrawMetafilePicture(KvtPaint& painter, KvtPicture& p) {
 
 void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   if (painter.IsCancelled()) return;
-  _COORDINFO block{};
-  p.GetCoordBlock(&block);
   CoordInfo frame;
-  frame.SetData(block);
+  PictureFrameOf(p, frame);
   HxRotRect r;
   if (!frame.GetRotRect(r)) return;
   _FRECT bounds;
@@ -202,6 +199,12 @@ void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palett
 
 }  // namespace
 
+void PictureFrameOf(const KvtPicture& picture, CoordInfo& out) {
+  _COORDINFO block{};
+  picture.GetCoordBlock(&block);
+  out.SetData(block);
+}
+
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent) {
   const double dx = extent.x2 - extent.x1, dy = extent.y2 - extent.y1;
   if (!(dx > 0) || !(dy > 0) || !(refScale > 0)) return 0;
@@ -267,6 +270,9 @@ void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
     case kPicPaletteSlave: DrawPaletteOfPicture(painter, p, p.GetPaletteSource()); break;
     case kPicScaleBar: DrawScaleBarPicture(painter, p); break;
     case kPicCompass: DrawCompassPicture(painter, p); break;
+    case kPicProject: DrawProjectPicture(painter, p); break;
+    case kPicDb:
+    case kPicDb2: DrawTablePicture(painter, p); break;
     default: break;
   }
 }

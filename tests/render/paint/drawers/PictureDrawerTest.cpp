@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "PictureTestLayers.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
@@ -16,15 +17,7 @@ namespace {
 
 constexpr COLORREF kPdRed = RGB(255, 0, 0), kPdBlue = RGB(0, 0, 255), kPdWhite = RGB(255, 255, 255);
 
-KvtLayer* LocalLayer() {
-  auto* layer = new KvtLayer;
-  layer->SetTitle(u"L");
-  layer->SetCoordType(1);
-  layer->SetBounds(_FRECT(0, 0, 1000, 1000));
-  layer->SetScaleDenomi(10000);
-  layer->ClearModified();
-  return layer;
-}
+KvtLayer* LocalLayer() { return NewPictureTestLayer(); }
 
 // An image picture of one colour over the square of the given centre and side.
 KvtPicture* ColourPicture(COLORREF colour, double cx, double cy, double side, int level, int order) {
