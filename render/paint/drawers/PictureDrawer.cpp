@@ -175,6 +175,11 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   }
   double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
   if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
+  // Turned to true north by the meridian convergence at the picture's centre.
+  if (painter.m_bCompassGamma) {
+    if (KvtLayer* base = KvtPaint::BaseLayerOf(project))
+      rotation += CompassConvergence(*base, _FPOINT(f.rect.cx, f.rect.cy)) * 180.0 / std::numbers::pi;
+  }
   // A copy turned and centred: the pattern of the shared style table stays as it is.
   _PNTPAT turned = *pattern;
   turned.Spot[0] = (head.Rect.x1 + head.Rect.x2) / 2;
@@ -203,6 +208,13 @@ void PictureFrameOf(const KvtPicture& picture, CoordInfo& out) {
   _COORDINFO block{};
   picture.GetCoordBlock(&block);
   out.SetData(block);
+}
+
+double CompassConvergence(const CoordInfo& frame, const _FPOINT& point) {
+  if (!frame.IsType(1)) return 0;
+  _FPOINT geo;
+  double gamma = 0;
+  return frame.RectToLonLat(point, geo, &gamma) && std::isfinite(gamma) ? gamma : 0;
 }
 
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent) {
