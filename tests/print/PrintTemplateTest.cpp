@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "print/PrintTemplate.h"
+#include "tests/coord/PlaneZoneFrame.h"
 #include "tests/util/HxTestDir.h"
 
 namespace {
@@ -62,12 +63,8 @@ TEST(PrintTemplate, TickSpansAndEdges) {
   EXPECT_EQ(first, 139 * 360 + 180);
 
   // An edge of plane zone IX: the solved x has the longitude asked for.
-  _COORDINFO block = ZeroCoordInfo();
-  block.CoordType = 1;
-  block.RectKei = 9;
-  block.JGD = 1;
   CoordInfo frame;
-  frame.SetData(block);
+  SetPlaneZoneFrame(frame, 9);
   double x = 0;
   const double lon = 139 + 50 / 60.0;
   ASSERT_EQ(SolveLonOnEdge(frame, -5000, 5000, -40000, lon, x), 1);

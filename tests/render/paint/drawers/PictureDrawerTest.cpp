@@ -177,6 +177,8 @@ TEST(PictureCodes, CompassFitsTheSmallerAxis) {
 
 #include <proj.h>
 
+#include "tests/coord/PlaneZoneFrame.h"
+
 namespace {
 
 // The meridian convergence of plane-rectangular zone IX against PROJ's factors.
@@ -184,12 +186,8 @@ TEST(PictureCodes, CompassConvergenceAgreesWithProj) {
   PJ_CONTEXT* ctx = proj_context_create();
   PJ* tm = proj_create(ctx, "+proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80");
   ASSERT_NE(tm, nullptr);
-  _COORDINFO block = ZeroCoordInfo();
-  block.CoordType = 1;
-  block.RectKei = 9;
-  block.JGD = 1;
   CoordInfo frame;
-  frame.SetData(block);
+  SetPlaneZoneFrame(frame, 9);
   for (const auto& [lon, lat] : {std::pair{139.5, 35.5}, std::pair{140.6, 36.4}, std::pair{139.8333333333, 35.0}}) {
     const PJ_COORD geo = proj_coord(proj_torad(lon), proj_torad(lat), 0, 0);
     const PJ_COORD plane = proj_trans(tm, PJ_FWD, geo);
@@ -199,8 +197,7 @@ TEST(PictureCodes, CompassConvergenceAgreesWithProj) {
     EXPECT_NEAR(ours, f.meridian_convergence, 1e-7) << lon << " " << lat;
   }
   // Frames in degrees have none.
-  block.CoordType = 2;
-  frame.SetData(block);
+  frame.SetCoordType(2);
   EXPECT_EQ(CompassConvergence(frame, _FPOINT(139.5, 35.5)), 0.0);
   proj_destroy(tm);
   proj_context_destroy(ctx);
