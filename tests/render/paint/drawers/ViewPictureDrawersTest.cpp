@@ -383,3 +383,65 @@ TEST_F(TablePictures, NoWidthDrawsOnlyTheFill) {
 }
 
 }  // namespace
+
+#include "print/PrintFrame.h"
+#include "util/GoldenImage.h"
+
+namespace {
+
+// A printed page as reviewed: a project view with its key colour left out
+// over a grey map, a table with header, lines, frame and fill, and the print
+// frame with a title, a vertical side text and plane corner labels.
+TEST_F(ViewPictures, PrintedPageAsReviewed) {
+  auto nested = VpPolygonProject({{100, 100, 500, kVpRed}, {450, 450, 450, kVpGreen}, {650, 100, 250, kVpKey}});
+  KvtPicture* view = VpProjectPicture(std::move(nested), HxRotRect(330, 520, 400, 400), 0);
+  VpTable t({10, 30}, 3);
+  t.table->SetText(0, 1, u"1");
+  t.table->SetText(1, 1, u"\u6771\u4EAC\u90FD");
+  t.table->SetText(0, 2, u"2");
+  t.table->SetText(1, 2, u"A very long cell text that ends in dots");
+  KvtPicture* table = VpTablePicture(std::move(t.table), HxRotRect(740, 520, 360, 300));
+  table->SetFieldName(1);
+  LOGFONTW lf = table->GetFont();
+  std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'\0');
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"IPAGothic", 9);
+  table->SetFont(lf);
+  table->SetFill(1);
+  table->SetFillColor(0x80E0F0FF);
+  table->SetFrame(1);
+  auto outer = VpProject({view, table});
+  Attach(*outer, 400, RGB(220, 220, 220));
+  DrawPictureElement(*painter, *view);
+  DrawPictureElement(*painter, *table);
+
+  PrintFrame frame;
+  frame.Info.FrameIn.ArcPen.Color = RGB(0, 0, 0);
+  frame.Info.FrameOut.ArcPen.Color = RGB(0, 0, 160);
+  frame.Info.FrameIn.Space = _FRECT(8, 8, 8, 8);
+  frame.Info.FrameOut.Space = _FRECT(8, 8, 8, 8);
+  PrintFrameText& title = frame.Info.FrameText[1];
+  title.Disp = 1;
+  title.Text = u"%TITLE% 1:%CURRENT_SCALEDENOMI%";
+  PrintFrameText& side = frame.Info.FrameText[7];
+  side.Disp = 1;
+  side.Text = u"\u5730\u56F3\u306E\u4F8B";
+  std::char_traits<char16_t>::copy(side.Font.lfFaceName, u"@IPAGothic", 11);
+  frame.Info.Mantissa = 0;
+  frame.Info.CoordFont.lfHeight = -10;
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  PrintFramePage page;
+  page.keywords.hasProject = true;
+  page.keywords.projectTitle = u"Sample";
+  page.keywords.currentScaleDenomi = 10000;
+  page.baseFrame = &plane;
+  page.corners[0] = _FPOINT(150, 170), page.corners[1] = _FPOINT(150, 830);
+  page.corners[2] = _FPOINT(850, 830), page.corners[3] = _FPOINT(850, 170);
+  frame.DrawFrame(picture->dc, _FRECT(60, 68, 340, 332), 96, page);
+
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "printed-page.png"));
+  picture->bm->UnlockSurface(surface);
+}
+
+}  // namespace
