@@ -265,11 +265,22 @@ void DrawPicturesOfKind(KvtPaint& painter, int level) {
   KvtMgr* project = painter.GetMgr();
   // Web contents of this paint share one download budget.
   KvtPictureWebBudget budget;
+  bool clipped = false;
   for (KvtPicture* p : list) {
     if (painter.IsCancelled()) return;
     project->OpenPicture(p);
+    // The over-print bracket of picture elements; while one is open each
+    // picture is clipped to its own footprint.
+    const bool bracket = painter.RunDrawer(PaintOp::kBeginKind, static_cast<int>(PaintKind::kPicture)) != 0;
+    Footprint f;
+    if (bracket && FootprintOf(painter, *p, f)) {
+      painter.ClipToCorners(f.corners, 1);
+      clipped = true;
+    }
     DrawPictureElement(painter, *p);
+    if (bracket) painter.RunDrawer(PaintOp::kEndKind, static_cast<int>(PaintKind::kPicture));
   }
+  if (clipped) painter.ApplyClip(1);
 }
 
 void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {

@@ -144,6 +144,30 @@ TEST_F(Pictures, CancelledPaintDrawsNothing) {
   EXPECT_EQ(Centre(), kPdWhite);
 }
 
+TEST_F(Pictures, OverPrintBracketClipsEachPicture) {
+  project.AddPicture(ColourPicture(kPdRed, 300, 300, 200, 0, 0));
+  std::vector<int> kinds;
+  painter.Drawers().Register(PaintOp::kBeginKind, [&](const PaintDrawArgs& a) { kinds.push_back(a.arg); });
+  // The bracket's end fills the whole device: only the picture's footprint takes it.
+  painter.Drawers().Register(PaintOp::kEndKind, [&](const PaintDrawArgs& a) {
+    kinds.push_back(-a.arg);
+    HBRUSH blue = CreateSolidBrush(kPdBlue);
+    RECT all{0, 0, 100, 100};
+    FillRect(a.dc, &all, blue);
+    DeleteObject(blue);
+  });
+  Paint(0);
+  EXPECT_EQ(kinds, (std::vector<int>{5, -5}));
+  EXPECT_EQ(picture->Pixel(30, 70), kPdBlue);  // inside the picture
+  EXPECT_EQ(picture->Pixel(80, 20), kPdWhite);  // outside it
+  // The painter's own clip is back afterwards.
+  HBRUSH blue = CreateSolidBrush(kPdBlue);
+  RECT all{0, 0, 100, 100};
+  FillRect(picture->dc, &all, blue);
+  DeleteObject(blue);
+  EXPECT_EQ(picture->Pixel(80, 20), kPdBlue);
+}
+
 TEST(PictureCodes, TransparencyAndImageFlags) {
   struct Case {
     int transparent;
