@@ -15,7 +15,6 @@
 #include "image/KvtImage.h"
 #include "layer/LayerBuilder.h"
 #include "print/KvtPicture.h"
-#include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/PictureDrawer.h"
 #include "render/paint/drawers/ViewPictureDrawers.h"
 #include "style/RenderParams.h"
@@ -95,12 +94,20 @@ KvtPicture* VpProjectPicture(std::unique_ptr<KvtMgr> nested, const HxRotRect& wh
 
 class ViewPictures : public ::testing::Test {
 protected:
+  // The nested painters draw pictures: their drawer becomes a default for
+  // this test only (the defaults are the whole program's).
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    RegisterFurnitureDefaults();
+    PaintDrawers pictures;
+    RegisterPictureDrawers(pictures);
+    PaintDrawers::RegisterDefault(PaintOp::kPictures, pictures.Entry(PaintOp::kPictures));
     mode.BkPicture = 1;
   }
-  void TearDown() override { SetPictureBandLimit(0); }
+  void TearDown() override {
+    SetPictureBandLimit(0);
+    PaintDrawers::RegisterDefault(PaintOp::kPictures, saved.Entry(PaintOp::kPictures));
+  }
+  const PaintDrawers saved;  // the defaults as the test found them
 
   // The outer painter over (0, 0)-(1000, 1000) on a size x size picture,
   // the picture pre-filled with `under`.
