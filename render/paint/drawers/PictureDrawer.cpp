@@ -267,7 +267,8 @@ void DrawPicturesOfKind(KvtPaint& painter, int level) {
   KvtPictureWebBudget budget;
   bool clipped = false;
   for (KvtPicture* p : list) {
-    if (painter.IsCancelled()) return;
+    // A cancelled paint stops here, the painter's own clip put back.
+    if (painter.IsCancelled()) break;
     project->OpenPicture(p);
     // The over-print bracket of picture elements; while one is open each
     // picture is clipped to its own footprint.

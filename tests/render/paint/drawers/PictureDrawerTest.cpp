@@ -168,6 +168,18 @@ TEST_F(Pictures, OverPrintBracketClipsEachPicture) {
   EXPECT_EQ(picture->Pixel(80, 20), kPdBlue);
 }
 
+TEST_F(Pictures, CancelDuringTheThirdOfFivePictures) {
+  // Five pictures side by side, drawn in order; the paint is cancelled as the third begins.
+  for (int i = 0; i < 5; ++i) project.AddPicture(ColourPicture(kPdRed, 100 + 200 * i, 500, 100, 0, i));
+  int begun = 0;
+  painter.Drawers().Register(PaintOp::kBeginKind, [&](const PaintDrawArgs& a) {
+    if (++begun == 3) a.painter.Cancel();
+  });
+  Paint(0);
+  EXPECT_EQ(begun, 3);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(picture->Pixel(10 + 20 * i, 50), i < 2 ? kPdRed : kPdWhite) << i;
+}
+
 TEST(PictureCodes, TransparencyAndImageFlags) {
   struct Case {
     int transparent;
