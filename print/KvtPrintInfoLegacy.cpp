@@ -51,6 +51,19 @@ void FrameAt(const std::vector<uint8_t>& r, size_t offset, PrintFrameRecord& tar
   }
 }
 
+// The view settings every record holds in one run: ready flag, view
+// rectangle, menu centre mode, next menu, frame mode and the file text.
+struct LegacyView {
+  int32_t ready, centerMode, nextMenu, frameMode;
+  HxRotRect rect;
+  std::u16string text;
+};
+
+LegacyView ViewAt(const std::vector<uint8_t>& r, size_t at) {
+  return {At<int32_t>(r, at), At<int32_t>(r, at + 44), At<int32_t>(r, at + 48), At<int32_t>(r, at + 52),
+          RectAt(r, at + 4), TextAt(r, at + 56)};
+}
+
 // The bytes of a header entry (length, offset from the header's start) when
 // they lie wholly in the file.
 bool ReadEntry(CFile* file, uint64_t start, int32_t length, int32_t offset, std::vector<uint8_t>& out) {
@@ -85,10 +98,10 @@ int KvtPrintInfo::ReadLegacy(CFile* file, int* error) {
   w.ScaleDenomi = At<double>(r, 280), w.SizeX = At<double>(r, 288), w.SizeY = At<double>(r, 296);
   w.ImageOut = At<int32_t>(r, 304), w.ImageMode = At<int32_t>(r, 308);
   w.PathName = TextAt(r, 316);
-  w.ReadyView = At<int32_t>(r, 576);
-  w.PrintView = RectAt(r, 580);
-  w.MenuCenterMode = At<int32_t>(r, 620), w.NextMenu = At<int32_t>(r, 624), w.FrameMode = At<int32_t>(r, 628);
-  (w.FrameMode == 4 ? w.TempMgrFileName : w.FileName) = TextAt(r, 632);
+  const LegacyView wv = ViewAt(r, 576);
+  w.ReadyView = wv.ready, w.PrintView = wv.rect, w.MenuCenterMode = wv.centerMode, w.NextMenu = wv.nextMenu;
+  w.FrameMode = wv.frameMode;
+  (w.FrameMode == 4 ? w.TempMgrFileName : w.FileName) = wv.text;
   FrameAt(r, 892, w.Frame());
   w.LocalInfo = RectAt(r, 6028);
   w.LockScale = At<int32_t>(r, 6068), w.LockSize = At<int32_t>(r, 6072);
@@ -103,10 +116,9 @@ int KvtPrintInfo::ReadLegacy(CFile* file, int* error) {
   im.SizeX = At<int32_t>(r, 10476), im.SizeY = At<int32_t>(r, 10480), im.Bits = At<int32_t>(r, 10484);
   im.DPI = At<int32_t>(r, 10488), im.iFileMode = At<int32_t>(r, 10492);
   im.PathName = TextAt(r, 10496);
-  im.ReadyView = At<int32_t>(r, 10756);
-  im.PrintView = RectAt(r, 10760);
-  im.CenterMode = At<int32_t>(r, 10800), im.NextMenu = At<int32_t>(r, 10804), im.FrameMode = At<int32_t>(r, 10808);
-  im.FileName = TextAt(r, 10812);
+  const LegacyView iv = ViewAt(r, 10756);
+  im.ReadyView = iv.ready, im.PrintView = iv.rect, im.CenterMode = iv.centerMode, im.NextMenu = iv.nextMenu;
+  im.FrameMode = iv.frameMode, im.FileName = iv.text;
   FrameAt(r, 11072, im.Frame());
   im.TempDbFileName = TextAt(r, 16208);
   im.TempDbRec = At<int32_t>(r, 16468);
@@ -118,11 +130,11 @@ int KvtPrintInfo::ReadLegacy(CFile* file, int* error) {
   a.A = At<int32_t>(r, 20672);
   a.Text[0] = TextAt(r, 20676);
   for (int i = 0; i < 4; ++i) a.B[i] = At<int32_t>(r, 20936 + 4 * i);
-  a.B[4] = At<int32_t>(r, 20952);
-  std::memcpy(a.Block1, r.data() + 20956, sizeof a.Block1);
-  a.C[0] = At<int32_t>(r, 20996), a.C[1] = At<int32_t>(r, 21000);
-  a.F = At<int32_t>(r, 21004);
-  a.Text[a.F == 4 ? 2 : 1] = TextAt(r, 21008);
+  const LegacyView av = ViewAt(r, 20952);
+  a.B[4] = av.ready;
+  std::memcpy(a.Block1, r.data() + 20956, sizeof a.Block1);  // the rectangle as its block holds it
+  a.C[0] = av.centerMode, a.C[1] = av.nextMenu, a.F = av.frameMode;
+  a.Text[a.F == 4 ? 2 : 1] = av.text;
   FrameAt(r, 21268, a.Frame());
   a.Text[3] = TextAt(r, 26404);
   a.G = At<int32_t>(r, 26664);
