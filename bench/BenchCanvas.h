@@ -13,13 +13,13 @@ constexpr int kW = 1024, kH = 768;
 inline std::vector<POINT> Polylines(int count, int vertices) { return BenchWalks(count, vertices, kW, kH); }
 
 struct Picture {
-  Picture() {
+  explicit Picture(int w = kW, int h = kH) {
     BITMAPINFO bmi{};
-    bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     dc = CreateCompatibleDC(nullptr);
     bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
     old = SelectObject(dc, bm);
-    PatBlt(dc, 0, 0, kW, kH, WHITENESS);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
   }
   ~Picture() {
     SelectObject(dc, old);

@@ -1,7 +1,8 @@
 // libFuzzer harness of the print layout readers: the 420-byte layout header
-// with its records (first byte even), the 804-byte printer record alone
-// (odd), and the layout's XML form after them: any input ends with a result,
-// and what is read writes again.
+// with its records (first byte 0 modulo 4), the 804-byte printer record
+// alone (1), the layout's XML form (2) and the older fixed layout record of
+// 208 + 30,808 bytes (3): any input ends with a result, and what is read
+// writes again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)installed;
   if (size < 1) return 0;
-  const int mode = data[0] % 3;
+  const int mode = data[0] % 4;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
   KvtPrintInfo layout;
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (mode == 1) {
     WinPrintInfo record;
     if (record.Read(&file, static_cast<int>(bytes.size()))) record.Write(&out);
+  } else if (mode == 3) {
+    if (layout.ReadLegacy(&file, &error)) layout.WriteBinary(&out, &error, nullptr);
   } else {
     layout.ReadXmlFromFile(&file, static_cast<int>(bytes.size()), nullptr);
     HxXmlWriter writer;

@@ -193,6 +193,7 @@ public:
   void SetPaletteSourceRef(const std::u16string& ref) { m_strPaletteSourceRef = ref; }
   int GetPaletteSourceId() const { return m_nPaletteSourceId; }
   const std::u16string& GetViewportRef() const { return m_strViewportRef; }
+  void SetViewportRef(const std::u16string& ref) { m_strViewportRef = ref; }
   int GetViewportProjectId() const { return m_nViewportProjectId; }
   int GetViewportArg() const { return m_nViewportArg; }
   int GetViewportMode() const { return m_nViewportMode; }

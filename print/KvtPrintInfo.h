@@ -66,6 +66,10 @@ public:
 
   void SetModified(BOOL modified) override;
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  // The older fixed form of project files (a 208-byte header, then the
+  // 30,808-byte record) at the file's position; 1 read, 0 (layout unchanged)
+  // for a short or foreign record, with error 102 for the header.
+  int ReadLegacy(CFile* file, int* error);
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;

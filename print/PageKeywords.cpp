@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "util/HxDateText.h"
+#include "print/PageDateText.h"
 #include "util/HxFormat.h"
 #include "util/HxTiming.h"
 #include "util/HxWideText.h"
@@ -17,8 +17,9 @@ int RoundedScale(double scale) {
   return static_cast<int>(std::floor(scale + 0.5));
 }
 
-double NowOf(const PageKeywordSource& source) {
-  return source.now != 0.0 ? source.now : HxOleDateFromSeconds(static_cast<double>(std::time(nullptr)));
+// The moment of the keywords: the source's, else the local time now.
+PageDateFields NowOf(const PageKeywordSource& source) {
+  return source.now != 0.0 ? PageFieldsOfOleDate(source.now) : PageLocalNow();
 }
 
 }  // namespace
@@ -44,11 +45,11 @@ std::u16string PageKeywordValue(const std::u16string& keyword, const PageKeyword
     const std::u16string grouped = FormatGroupedInt(n);
     return (scale || current) ? u"1:" + grouped : grouped;
   }
-  if (is(u"DATE")) return HxLongDateText(NowOf(source));
-  if (is(u"TIME")) return HxTimeText(NowOf(source));
+  if (is(u"DATE")) return PageLongDateText(NowOf(source));
+  if (is(u"TIME")) return PageTimeText(NowOf(source));
   if (is(u"DATETIME")) {
-    const double now = NowOf(source);
-    return HxLongDateText(now) + u" " + HxTimeText(now);
+    const PageDateFields now = NowOf(source);
+    return PageLongDateText(now) + u" " + PageTimeText(now);
   }
   return keyword;
 }

@@ -18,6 +18,7 @@
 #include "style/VSymbolBuilder.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
+#include "util/HxFieldBytes.h"
 #include "util/HxFileBase.h"
 
 using namespace rp_detail;
@@ -37,15 +38,10 @@ constexpr size_t kOldFrameSize = 420;
 
 template <class T>
 T Get(const uint8_t* p, size_t at) {
-  T v;
-  std::memcpy(&v, p + at, sizeof v);
-  return v;
+  return HxFieldAt<T>(p, at);
 }
 
-std::u16string Narrow(const uint8_t* p, size_t size) {
-  const char* s = reinterpret_cast<const char*>(p);
-  return HxToWString(std::string_view(s, strnlen(s, size)), HxNarrowCodePageInUse());
-}
+std::u16string Narrow(const uint8_t* p, size_t size) { return HxNarrowField(p, size); }
 
 // An old vector symbol in the current form; empty when a part leaves the block.
 std::vector<uint8_t> ConvertOldSymbol(const uint8_t* data, size_t size) {

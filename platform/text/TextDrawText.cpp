@@ -48,6 +48,21 @@ std::vector<TabPiece> TabPieces(const TextFace& face, std::u16string_view line, 
   return out;
 }
 
+// A single line wider than the rectangle: as many leading characters as fit
+// with "..." after them (the dots alone when none fit).
+std::u16string EndEllipsis(const TextFace& face, const std::u16string& text, double width) {
+  if (TextShape(face, text).advance <= width) return text;
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (TextShape(face, text.substr(0, mid) + u"...").advance <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  // A surrogate pair is not cut in two.
+  if (lo > 0 && lo < text.size() && text[lo] >= 0xDC00 && text[lo] <= 0xDFFF) --lo;
+  return text.substr(0, lo) + u"...";
+}
+
 }  // namespace
 
 int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT format) {
@@ -70,6 +85,7 @@ int DrawTextW(HDC hdc, const WCHAR* lpchText, int cchText, RECT* lprc, UINT form
   // Line ends are not shown on a single line.
   if (bSingle) std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
   const double width = double(lprc->right) - lprc->left;
+  if (bSingle && (format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) text = EndEllipsis(*face, text, width);
   auto lines = TextBreakLines(*face, text, std::max(0.0, width), (format & DT_WORDBREAK) && !bSingle, bSingle);
   std::vector<std::vector<TabPiece>> pieces;
   if (bTabs) {

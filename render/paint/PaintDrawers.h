@@ -72,7 +72,7 @@ enum class PaintOp : uint8_t {
 inline constexpr size_t kPaintOpCount = static_cast<size_t>(PaintOp::kCount);
 
 // The element kinds whose drawing PaintOp::kBeginKind and kEndKind bracket.
-enum class PaintKind : uint8_t { kNone = 0, kText = 1, kSymbol = 2, kArc = 3, kPolygon = 4 };
+enum class PaintKind : uint8_t { kNone = 0, kText = 1, kSymbol = 2, kArc = 3, kPolygon = 4, kPicture = 5 };
 
 // What a drawer is handed: the paint session and its canvas and view, the
 // code being drawn and the operation's own arguments.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "print/PageKeywords.h"
-#include "util/HxDateText.h"
+#include "print/PageDateText.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -44,9 +46,37 @@ TEST(PageKeywords, Table) {
 }
 
 TEST(PageKeywords, DateTimeIsDateBlankTime) {
-  const PageKeywordSource s = Project(1);
+  const std::u16string saved = HxConfGetTarget();
+  HxConfSetTarget(u"@None");
+  PageKeywordSource s = Project(1);
+  s.now = 45000.5 + 75.0 / 86400;  // 2023-03-15 12:01:15
   EXPECT_EQ(ExpandPageKeywords(u"%DATETIME%", s), ExpandPageKeywords(u"%DATE% %TIME%", s));
-  EXPECT_EQ(ExpandPageKeywords(u"%DATE%", s), HxLongDateText(s.now));
+  // The Japanese forms unless the settings say otherwise; never the host's locale.
+  EXPECT_EQ(ExpandPageKeywords(u"%DATE%", s), u"2023\u5E74" u"3\u6708" u"15\u65E5");
+  EXPECT_EQ(ExpandPageKeywords(u"%TIME%", s), u"12:01:15");
+  HxTestDir dir;
+  dir.Write("print.ini", "[Print]\nLongDateFormat=dddd, MMMM dd, yyyy\nTimeFormat=hh:mm tt '(''local'')'\n");
+  HxConfSetTarget(dir.WPath("print.ini").c_str());
+  EXPECT_EQ(ExpandPageKeywords(u"%DATE%", s), u"Wednesday, March 15, 2023");
+  EXPECT_EQ(ExpandPageKeywords(u"%TIME%", s), u"12:01 PM ('local')");
+  HxConfSetTarget(saved.c_str());
+}
+
+TEST(PageKeywords, DatePictures) {
+  PageDateFields f;
+  f.year = 2024, f.month = 1, f.day = 5, f.hour = 0, f.minute = 7, f.second = 9, f.weekday = 5;
+  struct Case {
+    const char16_t* picture;
+    const char16_t* want;
+  } cases[] = {{u"yy/MM/dd", u"24/01/05"}, {u"d MMM yyyy", u"5 Jan 2024"}, {u"ddd h:m:s t", u"Fri 12:7:9 A"},
+               {u"HH:mm:ss", u"00:07:09"}, {u"'yyyy' y", u"yyyy 24"},   {u"'unclosed", u"unclosed"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatDatePicture(c.picture, f), c.want) << std::u16string(c.picture).size();
+  const PageDateFields leap = PageFieldsOfOleDate(45351.75);  // 2024-02-29 18:00
+  EXPECT_EQ(leap.year, 2024);
+  EXPECT_EQ(leap.month, 2);
+  EXPECT_EQ(leap.day, 29);
+  EXPECT_EQ(leap.hour, 18);
+  EXPECT_EQ(leap.weekday, 4);
 }
 
 TEST(PageKeywords, GroupedIntegers) {

@@ -18,6 +18,7 @@
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/LegendDrawer.h"
+#include "render/paint/drawers/ViewPictureDrawers.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "style/VSymbol.h"
@@ -37,10 +38,8 @@ struct Footprint {
 // The picture's extent in the view's frame; false when it cannot be had or
 // has no width or no height.
 bool FootprintOf(const KvtPaint& painter, const KvtPicture& picture, Footprint& out) {
-  _COORDINFO block{};
-  picture.GetCoordBlock(&block);
   CoordInfo frame;
-  frame.SetData(block);
+  PictureFrameOf(picture, frame);
   if (!painter.ConvertLayerCoords(&frame, out.rect, out.corners)) return false;
   return out.rect.width > 0 && out.rect.height > 0;
 }
@@ -100,10 +99,8 @@ void DrawMetafilePicture(KvtPaint& painter, KvtPicture& p) {
 
 void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   if (painter.IsCancelled()) return;
-  _COORDINFO block{};
-  p.GetCoordBlock(&block);
   CoordInfo frame;
-  frame.SetData(block);
+  PictureFrameOf(p, frame);
   HxRotRect r;
   if (!frame.GetRotRect(r)) return;
   _FRECT bounds;
@@ -178,6 +175,11 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   }
   double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
   if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
+  // Turned to true north by the meridian convergence at the picture's centre.
+  if (painter.m_bCompassGamma) {
+    if (KvtLayer* base = KvtPaint::BaseLayerOf(project))
+      rotation += CompassConvergence(*base, _FPOINT(f.rect.cx, f.rect.cy)) * 180.0 / std::numbers::pi;
+  }
   // A copy turned and centred: the pattern of the shared style table stays as it is.
   _PNTPAT turned = *pattern;
   turned.Spot[0] = (head.Rect.x1 + head.Rect.x2) / 2;
@@ -201,6 +203,19 @@ void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palett
 }
 
 }  // namespace
+
+void PictureFrameOf(const KvtPicture& picture, CoordInfo& out) {
+  _COORDINFO block{};
+  picture.GetCoordBlock(&block);
+  out.SetData(block);
+}
+
+double CompassConvergence(const CoordInfo& frame, const _FPOINT& point) {
+  if (!frame.IsType(1)) return 0;
+  _FPOINT geo;
+  double gamma = 0;
+  return frame.RectToLonLat(point, geo, &gamma) && std::isfinite(gamma) ? gamma : 0;
+}
 
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent) {
   const double dx = extent.x2 - extent.x1, dy = extent.y2 - extent.y1;
@@ -250,11 +265,23 @@ void DrawPicturesOfKind(KvtPaint& painter, int level) {
   KvtMgr* project = painter.GetMgr();
   // Web contents of this paint share one download budget.
   KvtPictureWebBudget budget;
+  bool clipped = false;
   for (KvtPicture* p : list) {
-    if (painter.IsCancelled()) return;
+    // A cancelled paint stops here, the painter's own clip put back.
+    if (painter.IsCancelled()) break;
     project->OpenPicture(p);
+    // The over-print bracket of picture elements; while one is open each
+    // picture is clipped to its own footprint.
+    const bool bracket = painter.RunDrawer(PaintOp::kBeginKind, static_cast<int>(PaintKind::kPicture)) != 0;
+    Footprint f;
+    if (bracket && FootprintOf(painter, *p, f)) {
+      painter.ClipToCorners(f.corners, 1);
+      clipped = true;
+    }
     DrawPictureElement(painter, *p);
+    if (bracket) painter.RunDrawer(PaintOp::kEndKind, static_cast<int>(PaintKind::kPicture));
   }
+  if (clipped) painter.ApplyClip(1);
 }
 
 void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
@@ -267,6 +294,9 @@ void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
     case kPicPaletteSlave: DrawPaletteOfPicture(painter, p, p.GetPaletteSource()); break;
     case kPicScaleBar: DrawScaleBarPicture(painter, p); break;
     case kPicCompass: DrawCompassPicture(painter, p); break;
+    case kPicProject: DrawProjectPicture(painter, p); break;
+    case kPicDb:
+    case kPicDb2: DrawTablePicture(painter, p); break;
     default: break;
   }
 }

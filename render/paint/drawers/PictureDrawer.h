@@ -9,6 +9,7 @@
 
 #include "render/paint/PaintDrawers.h"
 
+class CoordInfo;
 class KvtPaint;
 class KvtPicture;
 
@@ -31,5 +32,9 @@ int PictureImageFlags(const KvtPicture& picture, int cmyk);
 // over the reference scale, in mm) over the symbol's design extent, the
 // smaller of the two axes; 0 when the extent has no width or height.
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent);
+
+// The meridian convergence in radians at a point of a plane-rectangular or
+// UTM frame (from the transverse Mercator series); 0 for other frames.
+double CompassConvergence(const CoordInfo& frame, const _FPOINT& point);
 
 void RegisterPictureDrawers(PaintDrawers& table);

@@ -158,6 +158,37 @@ TEST(TextDrawText, ExpandedTabPutsTheTextAfterItAtTheStop) {
   DeleteObject(bm);
 }
 
+TEST(TextDrawText, EndEllipsisCutsALongLine) {
+  FontDc f(u"Arial", -16);
+  HBITMAP bm = GdiBitmap::Create(300, 40, 32, false, true);
+  SelectObject(f.dc, bm);
+  SetBkMode(f.dc, TRANSPARENT);
+  // The rightmost inked column of a line drawn into (0, 0)-(width, 40).
+  auto right = [&](const std::u16string& text, int width, UINT format) {
+    for (int y = 0; y < 40; ++y) bm->FillSpan(y, 0, 300, 0xFFFFFF);
+    RECT rc{0, 0, width, 40};
+    DrawTextW(f.dc, text.data(), int(text.size()), &rc, format | DT_SINGLELINE);
+    int r = -1;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 300; ++x)
+        if ((bm->GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) r = std::max(r, x);
+    return r;
+  };
+  const std::u16string longText = u"HHHHHHHHHHHHHHHHHHHH";
+  const int dots = f.Width(u"...");
+  ASSERT_GT(dots, 0);
+  // Cut: the dots end inside the rectangle, and what fits is kept before them.
+  const int width = f.Width(u"HHHH") + dots + 2;
+  EXPECT_LE(right(longText, width, DT_END_ELLIPSIS | DT_NOCLIP), width);
+  EXPECT_NEAR(right(longText, width, DT_END_ELLIPSIS | DT_NOCLIP), right(u"HHHH...", 300, DT_NOCLIP), 1);
+  // Without the flag the text runs on (clipped by the rectangle only when asked).
+  EXPECT_GT(right(longText, width, DT_NOCLIP), width);
+  // A text that fits is drawn as it is.
+  EXPECT_EQ(right(u"HH", 300, DT_END_ELLIPSIS), right(u"HH", 300, 0));
+  SelectObject(f.dc, GetStockObject(DEFAULT_GUI_FONT));
+  DeleteObject(bm);
+}
+
 TEST(TextDrawText, BadArgumentsGiveZero) {
   FontDc f(u"Arial");
   RECT rc{0, 0, 10, 10};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "PictureTestLayers.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
@@ -16,15 +17,7 @@ namespace {
 
 constexpr COLORREF kPdRed = RGB(255, 0, 0), kPdBlue = RGB(0, 0, 255), kPdWhite = RGB(255, 255, 255);
 
-KvtLayer* LocalLayer() {
-  auto* layer = new KvtLayer;
-  layer->SetTitle(u"L");
-  layer->SetCoordType(1);
-  layer->SetBounds(_FRECT(0, 0, 1000, 1000));
-  layer->SetScaleDenomi(10000);
-  layer->ClearModified();
-  return layer;
-}
+KvtLayer* LocalLayer() { return NewPictureTestLayer(); }
 
 // An image picture of one colour over the square of the given centre and side.
 KvtPicture* ColourPicture(COLORREF colour, double cx, double cy, double side, int level, int order) {
@@ -151,6 +144,42 @@ TEST_F(Pictures, CancelledPaintDrawsNothing) {
   EXPECT_EQ(Centre(), kPdWhite);
 }
 
+TEST_F(Pictures, OverPrintBracketClipsEachPicture) {
+  project.AddPicture(ColourPicture(kPdRed, 300, 300, 200, 0, 0));
+  std::vector<int> kinds;
+  painter.Drawers().Register(PaintOp::kBeginKind, [&](const PaintDrawArgs& a) { kinds.push_back(a.arg); });
+  // The bracket's end fills the whole device: only the picture's footprint takes it.
+  painter.Drawers().Register(PaintOp::kEndKind, [&](const PaintDrawArgs& a) {
+    kinds.push_back(-a.arg);
+    HBRUSH blue = CreateSolidBrush(kPdBlue);
+    RECT all{0, 0, 100, 100};
+    FillRect(a.dc, &all, blue);
+    DeleteObject(blue);
+  });
+  Paint(0);
+  EXPECT_EQ(kinds, (std::vector<int>{5, -5}));
+  EXPECT_EQ(picture->Pixel(30, 70), kPdBlue);  // inside the picture
+  EXPECT_EQ(picture->Pixel(80, 20), kPdWhite);  // outside it
+  // The painter's own clip is back afterwards.
+  HBRUSH blue = CreateSolidBrush(kPdBlue);
+  RECT all{0, 0, 100, 100};
+  FillRect(picture->dc, &all, blue);
+  DeleteObject(blue);
+  EXPECT_EQ(picture->Pixel(80, 20), kPdBlue);
+}
+
+TEST_F(Pictures, CancelDuringTheThirdOfFivePictures) {
+  // Five pictures side by side, drawn in order; the paint is cancelled as the third begins.
+  for (int i = 0; i < 5; ++i) project.AddPicture(ColourPicture(kPdRed, 100 + 200 * i, 500, 100, 0, i));
+  int begun = 0;
+  painter.Drawers().Register(PaintOp::kBeginKind, [&](const PaintDrawArgs& a) {
+    if (++begun == 3) a.painter.Cancel();
+  });
+  Paint(0);
+  EXPECT_EQ(begun, 3);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(picture->Pixel(10 + 20 * i, 50), i < 2 ? kPdRed : kPdWhite) << i;
+}
+
 TEST(PictureCodes, TransparencyAndImageFlags) {
   struct Case {
     int transparent;
@@ -178,6 +207,36 @@ TEST(PictureCodes, CompassFitsTheSmallerAxis) {
   EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 10, 10)), 2.0);
   EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 1000, _FRECT(0, 0, 0, 10)), 0.0);  // no width: nothing drawn
   EXPECT_DOUBLE_EQ(CompassFitScale(40, 20, 0, _FRECT(0, 0, 10, 10)), 0.0);
+}
+
+}  // namespace
+
+#include <proj.h>
+
+#include "tests/coord/PlaneZoneFrame.h"
+
+namespace {
+
+// The meridian convergence of plane-rectangular zone IX against PROJ's factors.
+TEST(PictureCodes, CompassConvergenceAgreesWithProj) {
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* tm = proj_create(ctx, "+proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80");
+  ASSERT_NE(tm, nullptr);
+  CoordInfo frame;
+  SetPlaneZoneFrame(frame, 9);
+  for (const auto& [lon, lat] : {std::pair{139.5, 35.5}, std::pair{140.6, 36.4}, std::pair{139.8333333333, 35.0}}) {
+    const PJ_COORD geo = proj_coord(proj_torad(lon), proj_torad(lat), 0, 0);
+    const PJ_COORD plane = proj_trans(tm, PJ_FWD, geo);
+    const PJ_FACTORS f = proj_factors(tm, geo);
+    // Our map x is the easting and y the northing.
+    const double ours = CompassConvergence(frame, _FPOINT(plane.enu.e, plane.enu.n));
+    EXPECT_NEAR(ours, f.meridian_convergence, 1e-7) << lon << " " << lat;
+  }
+  // Frames in degrees have none.
+  frame.SetCoordType(2);
+  EXPECT_EQ(CompassConvergence(frame, _FPOINT(139.5, 35.5)), 0.0);
+  proj_destroy(tm);
+  proj_context_destroy(ctx);
 }
 
 }  // namespace

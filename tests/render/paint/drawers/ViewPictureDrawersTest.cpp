@@ -1,0 +1,454 @@
+// Project-view and table pictures: where they land for each rotation mode,
+// the key colour and the opaque background of a nested view, one piece
+// against bands, the nesting limit, and the rows, columns, lines and texts
+// of a table.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../PaintFixture.h"
+#include "PictureTestLayers.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "image/KvtImage.h"
+#include "layer/LayerBuilder.h"
+#include "print/KvtPicture.h"
+#include "render/paint/drawers/PictureDrawer.h"
+#include "render/paint/drawers/ViewPictureDrawers.h"
+#include "style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+
+constexpr COLORREF kVpGreen = RGB(0, 160, 0), kVpRed = RGB(220, 0, 0), kVpWhite = RGB(255, 255, 255);
+constexpr COLORREF kVpKey = RGB(255, 254, 255);
+
+
+KvtPicture* VpImagePicture(COLORREF colour, const HxRotRect& where, int level) {
+  auto* p = new KvtPicture;
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, colour);
+  p->SetImage(std::move(image), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(where);
+  p->SetLevel(level);
+  return p;
+}
+
+// A project of one plane layer over (0, 0)-(1000, 1000) holding the pictures.
+std::unique_ptr<KvtMgr> VpProject(std::vector<KvtPicture*> pictures) {
+  auto project = std::make_unique<KvtMgr>(1);
+  project->AddLayer(NewPictureTestLayer());
+  project->SetBaseLayer(0, 1);
+  for (KvtPicture* p : pictures) project->AddPicture(p);
+  return project;
+}
+
+struct VpSquare {
+  double x, y, side;
+  COLORREF colour;
+};
+
+// A project whose plane layer holds solid squares of the given colours.
+std::unique_ptr<KvtMgr> VpPolygonProject(std::initializer_list<VpSquare> squares) {
+  auto project = std::make_unique<KvtMgr>(1);
+  KvtLayer* layer = NewPictureTestLayer();
+  project->AddLayer(layer);
+  project->SetBaseLayer(0, 1);
+  KvtDb* table = layer->GetDb(KIND_POL);
+  table->AddFieldNamed(kFtInteger, u"Kind", 0, 16);
+  table->GetField(0)->RenderMainKey = 1;
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"squares");
+  project->AddRenderParams(rp);
+  layer->SetRenderName(KIND_POL, u"squares");
+  LayerBuilder b(*layer);
+  std::vector<_POLBRUSH> brushes;
+  int key = 0;
+  for (const VpSquare& q : squares) {
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = ++key;
+    brush.Color = q.colour;
+    brushes.push_back(brush);
+    const int id = b.Pol({b.Arc(SquareRing(q.x, q.y, q.side))});
+    table->SetInt(0, id, key);
+  }
+  rp->AddPolBrushes(brushes.data(), static_cast<int>(brushes.size()), 1);
+  for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+  return project;
+}
+
+// A project picture of the whole nested project over `where`.
+KvtPicture* VpProjectPicture(std::unique_ptr<KvtMgr> nested, const HxRotRect& where, int clear) {
+  auto* p = new KvtPicture;
+  p->SetProject(std::move(nested), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(where);
+  p->SetViewRect(HxRotRect(500, 500, 1000, 1000));
+  p->SetClearBackground(clear);
+  p->SetLevel(1);
+  return p;
+}
+
+class ViewPictures : public ::testing::Test {
+protected:
+  // The nested painters draw pictures: their drawer becomes a default for
+  // this test only (the defaults are the whole program's).
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    PaintDrawers pictures;
+    RegisterPictureDrawers(pictures);
+    PaintDrawers::RegisterDefault(PaintOp::kPictures, pictures.Entry(PaintOp::kPictures));
+    mode.BkPicture = 1;
+  }
+  void TearDown() override {
+    SetPictureBandLimit(0);
+    PaintDrawers::RegisterDefault(PaintOp::kPictures, saved.Entry(PaintOp::kPictures));
+  }
+  const PaintDrawers saved;  // the defaults as the test found them
+
+  // The outer painter over (0, 0)-(1000, 1000) on a size x size picture,
+  // the picture pre-filled with `under`.
+  void Attach(KvtMgr& project, int size, COLORREF under, double rotation = 0.0) {
+    picture = std::make_unique<PaintPicture>(size, size);
+    HBRUSH brush = CreateSolidBrush(under);
+    HGDIOBJ old = SelectObject(picture->dc, brush);
+    PatBlt(picture->dc, 0, 0, size, size, PATCOPY);
+    SelectObject(picture->dc, old);
+    DeleteObject(brush);
+    painter = std::make_unique<KvtPaint>();
+    const HxRotRect view(500, 500, 1000, 1000);
+    const _FRECT device(0, 0, size, size);
+    ASSERT_EQ(painter->Attach(nullptr, picture->dc, &project, &view, &device, &device, rotation, 96, 10000), 1);
+    painter->UpdateTransform();
+    painter->SetDispMode(&mode);
+  }
+  std::vector<COLORREF> Pixels(int size) const {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) out.push_back(picture->Pixel(x, y));
+    return out;
+  }
+
+  // Display modes with pictures shown for the projects nested in one another.
+  std::unique_ptr<RecordingServices> services;
+  PaintDispMode mode;
+  std::unique_ptr<KvtPaint> painter;
+  std::unique_ptr<PaintPicture> picture;
+};
+
+TEST_F(ViewPictures, PlacementByRotationMode) {
+  auto project = VpProject({});
+  Attach(*project, 100, kVpWhite);
+  // Unrotated: the extent's own angle is not applied; map y grows upwards.
+  HxRotRect extent(300, 700, 200, 100);
+  extent.angle = 0.5;
+  PicturePlacement p = PlacePicture(*painter, extent, false, false);
+  EXPECT_EQ(p.mode, 0);
+  EXPECT_TRUE(p.visible);
+  EXPECT_DOUBLE_EQ(p.box.x1, 20);
+  EXPECT_DOUBLE_EQ(p.box.y1, 25);
+  EXPECT_DOUBLE_EQ(p.box.x2, 40);
+  EXPECT_DOUBLE_EQ(p.box.y2, 35);
+  EXPECT_FALSE(PlacePicture(*painter, HxRotRect(1200, 500, 100, 100), false, false).visible);
+  EXPECT_TRUE(PlacePicture(*painter, HxRotRect(1040, 500, 100, 100), false, false).visible);  // straddling
+
+  // A rotated view: upright when the picture's rotation is suspended, else turning.
+  Attach(*project, 100, kVpWhite, 0.25);
+  p = PlacePicture(*painter, HxRotRect(500, 500, 200, 100), true, true);
+  EXPECT_EQ(p.mode, -1);
+  EXPECT_NEAR(p.box.x2 - p.box.x1, 20, 1);
+  EXPECT_NEAR(p.box.y2 - p.box.y1, 10, 1);
+  p = PlacePicture(*painter, HxRotRect(500, 500, 200, 100), false, false);
+  EXPECT_EQ(p.mode, 1);
+  // Twice the view on a device rectangle centred on 0: the centre lands on 0.
+  EXPECT_DOUBLE_EQ(p.box.x1, -10);
+  EXPECT_DOUBLE_EQ(p.box.x2, 10);
+  EXPECT_NE(p.savedDc, 0);
+  EndPicturePlacement(*painter, p);
+  XFORM xf{};
+  GetWorldTransform(picture->dc, &xf);
+  EXPECT_FLOAT_EQ(xf.eM11, 1.0f);  // the device is back as it was
+  EXPECT_FLOAT_EQ(xf.eDx, 0.0f);
+}
+
+TEST_F(ViewPictures, BandRowsFollowTheLimit) {
+  SetPictureBandLimit(301 * 10);
+  EXPECT_EQ(BandRowsForMemory(100), 10);
+  EXPECT_EQ(BandRowsForMemory(1000), 1);
+  SetPictureBandLimit(0);
+  EXPECT_GE(BandRowsForMemory(1000), 1);
+  int w = 0, h = 10;
+  EXPECT_EQ(CreateFittingDibSection(nullptr, w, h, nullptr, nullptr), nullptr);
+  w = 40, h = 30;
+  BITMAPINFOHEADER header{};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateFittingDibSection(nullptr, w, h, &header, &bits);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(header.biWidth, 40);
+  EXPECT_EQ(header.biHeight, 30);
+  EXPECT_EQ(header.biBitCount, 24);
+  EXPECT_NE(bits, nullptr);
+  DeleteObject(bitmap);
+}
+
+TEST_F(ViewPictures, KeyColourIsTransparentUnlessCleared) {
+  // The nested project shows a red square in its centre and a key-coloured one in a corner.
+  for (int clear : {0, 1}) {
+    auto nested = VpPolygonProject({{300, 300, 400, kVpRed}, {25, 775, 200, kVpKey}});
+    KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 800, 800), clear);
+    auto outer = VpProject({pic});
+    Attach(*outer, 100, kVpGreen);
+    DrawPictureElement(*painter, *pic);
+    EXPECT_EQ(picture->Pixel(50, 50), kVpRed) << clear;
+    EXPECT_EQ(picture->Pixel(5, 5), kVpGreen) << clear;  // outside the picture
+    // The empty area of the nested view and the key-coloured square.
+    EXPECT_EQ(picture->Pixel(30, 70), clear ? kVpWhite : kVpGreen) << clear;
+    EXPECT_EQ(picture->Pixel(20, 20), clear ? kVpKey : kVpGreen) << clear;
+  }
+}
+
+TEST_F(ViewPictures, BandsDrawAsOnePiece) {
+  // A rotated view block forces one piece; unrotated, a small limit forces bands.
+  auto paint = [&](size_t limit, double factor) {
+    auto nested = VpPolygonProject({{250, 350, 300, kVpRed}, {550, 200, 300, kVpGreen}});
+    KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 900, 900), 1);
+    auto outer = VpProject({pic});
+    Attach(*outer, 120, kVpWhite);
+    painter->m_fBkPicResoFactor = factor;
+    SetPictureBandLimit(limit);
+    DrawPictureElement(*painter, *pic);
+    return Pixels(120);
+  };
+  const std::vector<COLORREF> whole = paint(0, 1.0);
+  EXPECT_GT(std::count(whole.begin(), whole.end(), kVpRed), 900);
+  // Pixels may differ only along the edges of what is drawn, never inside
+  // a colour or along a band join.
+  auto offEdge = [&](const std::vector<COLORREF>& other) {
+    int off = 0;
+    // Inside the picture's box (6, 6)-(114, 114), whose edges carry the nested layer's frame.
+    for (int y = 8; y < 112; ++y)
+      for (int x = 8; x < 112; ++x) {
+        const COLORREF c = whole[y * 120 + x];
+        if (other[y * 120 + x] == c) continue;
+        bool edge = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) edge |= whole[(y + dy) * 120 + x + dx] != c;
+        off += !edge;
+      }
+    return off;
+  };
+  EXPECT_EQ(offEdge(paint(3 * 108 * 7, 1.0)), 0);  // bands of 7 rows
+  // Twice the resolution, shrunk into the same place.
+  EXPECT_EQ(offEdge(paint(0, 2.0)), 0);
+  // A resolution factor of 0 makes no bitmap: nothing is drawn.
+  const std::vector<COLORREF> none = paint(0, 0.0);
+  EXPECT_EQ(std::count(none.begin(), none.end(), kVpWhite), 120 * 120);
+}
+
+TEST_F(ViewPictures, NestingStopsAfterSixLevels) {
+  // Project k shows colour k over its whole view and project k + 1 over its centre.
+  const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0), RGB(40, 0, 0), RGB(50, 0, 0),
+                              RGB(60, 0, 0), RGB(70, 0, 0), RGB(80, 0, 0), RGB(90, 0, 0)};
+  services = std::make_unique<RecordingServices>();
+  std::unique_ptr<KvtMgr> inner;
+  for (int k = 8; k >= 1; --k) {
+    std::vector<KvtPicture*> pics{VpImagePicture(colours[k], HxRotRect(500, 500, 1000, 1000), 0)};
+    if (inner) pics.push_back(VpProjectPicture(std::move(inner), HxRotRect(500, 500, 750, 750), 1));
+    inner = VpProject(pics);
+    services->modes[inner.get()] = mode;
+  }
+  KvtPicture* pic = VpProjectPicture(std::move(inner), HxRotRect(500, 500, 750, 750), 1);
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  EXPECT_EQ(ProjectPictureDepth(), 0);
+  // Six project pictures drawn inside one another: the sixth nested project is the last seen.
+  EXPECT_EQ(picture->Pixel(200, 200), colours[6]);
+}
+
+TEST_F(ViewPictures, ProjectWithoutBaseLayerDrawsNothing) {
+  auto nested = std::make_unique<KvtMgr>(1);
+  KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 800, 800), 1);
+  auto outer = VpProject({pic});
+  Attach(*outer, 100, kVpGreen);
+  DrawPictureElement(*painter, *pic);
+  EXPECT_EQ(picture->Pixel(50, 50), kVpGreen);
+}
+
+// ---- table pictures ----
+
+struct VpTable {
+  std::unique_ptr<KvtDb> table = std::make_unique<KvtDb>();
+  VpTable(std::initializer_list<int> sizes, int records) {
+    int i = 0;
+    for (int size : sizes) {
+      const std::u16string name = u"F" + std::u16string(1, char16_t(u'0' + i++));
+      table->AddFieldNamed(kFtString, name.c_str(), 0, 16);
+      table->GetField(table->GetFieldCount() - 1)->FieldSize = size;
+    }
+    table->AddRecords(records, 0);
+    for (int r = 1; r <= records; ++r)
+      for (int f = 0; f < table->GetFieldCount(); ++f) table->SetText(f, r, u"WWWWWWWWWWWWWWWWWWWWWWWW");
+  }
+};
+
+KvtPicture* VpTablePicture(std::unique_ptr<KvtDb> table, const HxRotRect& where) {
+  auto* p = new KvtPicture;
+  p->SetDb(std::move(table), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(where);
+  p->SetScaleDenomi(10000);
+  p->SetLine(1);
+  p->SetLineColor(RGB(0, 0, 255));
+  p->SetLineWidth(0.25f);
+  LOGFONTW lf{};
+  lf.lfHeight = -12;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"DejaVu Sans", 11);
+  p->SetFont(lf);
+  p->SetTextColor(RGB(0, 0, 0));
+  return p;
+}
+
+class TablePictures : public ViewPictures {
+protected:
+  // Rows of the table's left column that hold line pixels, and columns of its top row.
+  std::vector<int> LineRows(int x, int y1, int y2) const {
+    std::vector<int> out;
+    for (int y = y1; y <= y2; ++y)
+      if (picture->Pixel(x, y) == RGB(0, 0, 255)) out.push_back(y);
+    return out;
+  }
+  std::vector<int> LineColumns(int y, int x1, int x2) const {
+    std::vector<int> out;
+    for (int x = x1; x <= x2; ++x)
+      if (picture->Pixel(x, y) == RGB(0, 0, 255)) out.push_back(x);
+    return out;
+  }
+  int TextPixels(int x1, int y1, int x2, int y2) const {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += picture->Pixel(x, y) != kVpWhite && picture->Pixel(x, y) != RGB(0, 0, 255);
+    return n;
+  }
+};
+
+TEST_F(TablePictures, RowsAndColumns) {
+  VpTable t({10, 30}, 3);
+  KvtPicture* pic = VpTablePicture(std::move(t.table), HxRotRect(500, 500, 800, 800));
+  pic->SetFieldName(1);
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  // (40, 40)-(360, 360): four rows of 80 pixels, columns 1 : 3.
+  EXPECT_EQ(LineRows(200, 41, 359), (std::vector<int>{120, 200, 280}));
+  EXPECT_EQ(LineColumns(60, 41, 359), (std::vector<int>{120}));
+  EXPECT_GT(TextPixels(42, 42, 118, 118), 0);
+}
+
+TEST_F(TablePictures, SelectedRecordsHiddenFieldsAndSmallFonts) {
+  VpTable t({10, 30, 20}, 5);
+  t.table->GetField(1)->Hide[0] = 1;  // no column and no separator
+  t.table->SetSelection({4, 2});
+  KvtDb* table = t.table.get();
+  KvtPicture* pic = VpTablePicture(std::move(t.table), HxRotRect(500, 500, 600, 600));
+  pic->SetFieldName(1);
+  pic->SetSelectedRec(1);
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  ASSERT_EQ(table->GetSelectedCount(), 2);
+  DrawPictureElement(*painter, *pic);
+  // (80, 80)-(320, 320): three rows, columns 10 : 20 of the two shown fields.
+  EXPECT_EQ(LineRows(200, 81, 319), (std::vector<int>{160, 240}));
+  EXPECT_EQ(LineColumns(100, 81, 319), (std::vector<int>{160}));
+
+  // At a quarter of the scale the font is 3 pixels high: lines but no text.
+  LOGFONTW lf = pic->GetFont();
+  lf.lfHeight = -12;
+  pic->SetFont(lf);
+  pic->SetScaleDenomi(2500);
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  EXPECT_EQ(TextPixels(82, 82, 158, 158), 0);
+  EXPECT_EQ(LineRows(200, 81, 319), (std::vector<int>{160, 240}));
+}
+
+TEST_F(TablePictures, NoWidthDrawsOnlyTheFill) {
+  VpTable t({0, 0}, 2);
+  KvtPicture* pic = VpTablePicture(std::move(t.table), HxRotRect(500, 500, 600, 600));
+  pic->SetFill(1);
+  pic->SetFillColor(0x80C0C0C0);
+  pic->SetFrame(1);
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  EXPECT_EQ(picture->Pixel(200, 200), RGB(0xC0, 0xC0, 0xC0));
+  EXPECT_TRUE(LineRows(200, 81, 319).empty());
+  EXPECT_EQ(picture->Pixel(80, 200), RGB(0xC0, 0xC0, 0xC0));  // no frame either
+}
+
+}  // namespace
+
+#include "print/PrintFrame.h"
+#include "util/GoldenImage.h"
+
+namespace {
+
+// A printed page as reviewed: a project view with its key colour left out
+// over a grey map, a table with header, lines, frame and fill, and the print
+// frame with a title, a vertical side text and plane corner labels.
+TEST_F(ViewPictures, PrintedPageAsReviewed) {
+  auto nested = VpPolygonProject({{100, 100, 500, kVpRed}, {450, 450, 450, kVpGreen}, {650, 100, 250, kVpKey}});
+  KvtPicture* view = VpProjectPicture(std::move(nested), HxRotRect(330, 520, 400, 400), 0);
+  VpTable t({10, 30}, 3);
+  t.table->SetText(0, 1, u"1");
+  t.table->SetText(1, 1, u"\u6771\u4EAC\u90FD");
+  t.table->SetText(0, 2, u"2");
+  t.table->SetText(1, 2, u"A very long cell text that ends in dots");
+  KvtPicture* table = VpTablePicture(std::move(t.table), HxRotRect(740, 520, 360, 300));
+  table->SetFieldName(1);
+  LOGFONTW lf = table->GetFont();
+  std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'\0');
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"IPAGothic", 9);
+  table->SetFont(lf);
+  table->SetFill(1);
+  table->SetFillColor(0x80E0F0FF);
+  table->SetFrame(1);
+  auto outer = VpProject({view, table});
+  Attach(*outer, 400, RGB(220, 220, 220));
+  DrawPictureElement(*painter, *view);
+  DrawPictureElement(*painter, *table);
+
+  PrintFrame frame;
+  frame.Info.FrameIn.ArcPen.Color = RGB(0, 0, 0);
+  frame.Info.FrameOut.ArcPen.Color = RGB(0, 0, 160);
+  frame.Info.FrameIn.Space = _FRECT(8, 8, 8, 8);
+  frame.Info.FrameOut.Space = _FRECT(8, 8, 8, 8);
+  PrintFrameText& title = frame.Info.FrameText[1];
+  title.Disp = 1;
+  title.Text = u"%TITLE% 1:%CURRENT_SCALEDENOMI%";
+  PrintFrameText& side = frame.Info.FrameText[7];
+  side.Disp = 1;
+  side.Text = u"\u5730\u56F3\u306E\u4F8B";
+  std::char_traits<char16_t>::copy(side.Font.lfFaceName, u"@IPAGothic", 11);
+  frame.Info.Mantissa = 0;
+  frame.Info.CoordFont.lfHeight = -10;
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  PrintFramePage page;
+  page.keywords.hasProject = true;
+  page.keywords.projectTitle = u"Sample";
+  page.keywords.currentScaleDenomi = 10000;
+  page.baseFrame = &plane;
+  page.corners[0] = _FPOINT(150, 170), page.corners[1] = _FPOINT(150, 830);
+  page.corners[2] = _FPOINT(850, 830), page.corners[3] = _FPOINT(850, 170);
+  frame.DrawFrame(picture->dc, _FRECT(60, 68, 340, 332), 96, page);
+
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "printed-page.png"));
+  picture->bm->UnlockSurface(surface);
+}
+
+}  // namespace
