@@ -104,8 +104,11 @@ void KvtPdfWriter::AddDib(const BITMAPINFOHEADER* dib, const BYTE* bits, double 
 
 void KvtPdfWriter::AddImage(KvtImage* image) {
   if (!image) return;
+  // Only the records in use: an image keeps empty corner records, and zeros
+  // in the point lists would tie the page to the origin of the map.
   std::vector<_BPOS> points;
-  for (int i = 0; i < image->GetControlPointCount(); ++i) points.push_back(*image->GetControlPoint(i));
+  for (int i = 0; i < image->GetControlPointCount(); ++i)
+    if (image->GetControlPoint(i)->Used) points.push_back(*image->GetControlPoint(i));
   const int quality = image->GetSourceFormat() == 1 ? image->GetJpegQuality() : 0;
   const uint32_t transparent = image->HasTransparentColor() ? (image->GetTransparentColor() | 0x10000000u) : 0;
   const size_t before = m_aPages.size();
@@ -345,7 +348,8 @@ int KvtPdfWriter::PreparePageImage(KvtPdfPage& page, Prepared& out) {
     const int dpi = image->GetResolution() > 0 ? image->GetResolution() : 96;
     page.dWidthMm = image->GetWidth() / static_cast<double>(dpi) * 25.4;
     page.dHeightMm = KvtImage::GetHeight(image.get()) / static_cast<double>(dpi) * 25.4;
-    for (int i = 0; i < image->GetControlPointCount(); ++i) page.aControlPoints.push_back(*image->GetControlPoint(i));
+    for (int i = 0; i < image->GetControlPointCount(); ++i)
+      if (image->GetControlPoint(i)->Used) page.aControlPoints.push_back(*image->GetControlPoint(i));
     dib = KvtImage::GetDib(image.get());
     bits = KvtImage::GetBits(image.get());
     out.loaded = std::move(image);

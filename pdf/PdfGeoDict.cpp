@@ -10,7 +10,6 @@
 #include "geom/FitParam.h"
 #include "pdf/KvtPdfWriter.h"
 #include "util/HxCodePage.h"
-#include "util/HxNumber.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -37,7 +36,17 @@ _FPOINT ZoneOriginDeg(int zone) {
   return _FPOINT(rad[0] * 180.0 / std::numbers::pi, rad[1] * 180.0 / std::numbers::pi);
 }
 
-std::string Ascii(const std::u16string& text) { return HxAsciiFromU16(text); }
+// "%.*f" without trailing zeros (and without a point for a whole number).
+std::string Trimmed(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
 
 // A text between the parentheses of a PDF string: backslashes and
 // parentheses escaped so that a user's WKT cannot end the string early.
@@ -92,8 +101,8 @@ std::string KvtPdfWriter::MakeWkt(const CoordInfo& frame) {
                 "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
                 "PARAMETER[\"Central_Meridian\",%s],PARAMETER[\"Scale_Factor\",0.9999],"
                 "PARAMETER[\"Latitude_Of_Origin\",%s],UNIT[\"%s\",%s]]",
-                name, zone, d.gcs, d.datum, d.spheroid, d.axis, d.flattening, Ascii(HxFormatNumber(origin.x, 13)).c_str(),
-                Ascii(HxFormatNumber(origin.y, 1)).c_str(), "Meter", "1.0");
+                name, zone, d.gcs, d.datum, d.spheroid, d.axis, d.flattening, Trimmed(origin.x, 13).c_str(),
+                Trimmed(origin.y, 1).c_str(), "Meter", "1.0");
 }
 
 void KvtPdfWriter::WriteGeoDict(const CoordInfo& frame, const KvtPdfPage& page, int width, int height) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
+
+#include <json/json.h>
 
 #include "../util/HxTestDir.h"
 #include "PdfTools.h"
@@ -90,6 +93,9 @@ std::string WriteOne(const HxTestDir& dir, const std::string& name, KvtImage& im
   writer.SetGeospatial(geospatial);
   writer.AddImage(&image);
   EXPECT_EQ(Save(writer, dir.Path(name)), 1);
+  if (const char* keep = std::getenv("KVT_PDF_TEST_KEEP_DIR"))
+    std::filesystem::copy_file(dir.Path(name), std::string(keep) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
   return dir.Path(name);
 }
 
@@ -313,4 +319,122 @@ TEST(KvtPdfWriter, ProgressStops) {
   writer.AddImage(img.get());
   EXPECT_EQ(writer.Save(dir.WPath("stop.pdf"), &stop), 0);
   EXPECT_FALSE(dir.Exists("stop.pdf"));
+}
+
+namespace {
+
+// gdalinfo's JSON of a file; a null value when it cannot read it.
+Json::Value GdalInfo(const std::string& path) {
+  std::string said;
+  Json::Value root;
+  if (pdftest::Run({"gdalinfo", "-json", path}, &said) != 0) {
+    ADD_FAILURE() << said;
+    return root;
+  }
+  std::istringstream in(said.substr(said.find('{')));
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
+  return root;
+}
+
+_FPOINT Corner(const Json::Value& info, const char* name) {
+  const Json::Value& c = info["cornerCoordinates"][name];
+  return _FPOINT(c[0].asDouble(), c[1].asDouble());
+}
+
+}  // namespace
+
+// GDAL's PDF driver reads the measure, the point lists and the WKT back: the
+// CRS and the page corners of each kind of frame.
+TEST(KvtPdfWriter, GdalReadsTheGeospatialEntries) {
+  if (!pdftest::Need("gdalinfo")) return;
+  HxTestDir dir;
+  struct Case {
+    CoordInfo frame;
+    const char* wktHas;
+    double tolerance;
+  } cases[] = {
+      {DegreeFrame(), "GCS_JGD_2011", 1e-6},
+      {PlaneFrame(1, 9, 54), "JGD2000_Japan_Zone_9", 1e-3},
+      {PlaneFrame(2, 0, 54), "JGD_2000_UTM_Zone_54N", 1e-3},
+      {PlaneFrame(0, 9, 54), "Japan_Zone_9", 1e-3},
+  };
+  for (const Case& c : cases) {
+    auto img = Pattern(80, 60, 24);
+    static_cast<CoordInfo&>(*img) = c.frame;
+    const std::string path = WriteOne(dir, "geo.pdf", *img);
+    EXPECT_EQ(pdftest::StructureProblems(path), "");
+    EXPECT_NE(Bytes(path).find(c.wktHas), std::string::npos) << c.wktHas;
+    const Json::Value info = GdalInfo(path);
+    EXPECT_FALSE(info["coordinateSystem"]["wkt"].asString().empty()) << c.wktHas;
+    _FPOINT q[4];
+    c.frame.GetCorners(q);
+    const _FPOINT ll = Corner(info, "lowerLeft"), ul = Corner(info, "upperLeft"), ur = Corner(info, "upperRight"),
+                  lr = Corner(info, "lowerRight");
+    const _FPOINT got[4] = {ll, ul, ur, lr};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(got[i].x, q[i].x, c.tolerance) << c.wktHas << " corner " << i;
+      EXPECT_NEAR(got[i].y, q[i].y, c.tolerance) << c.wktHas << " corner " << i;
+    }
+  }
+}
+
+// The WKT texts of the frames, the type line, user texts that need escapes,
+// and control points as the point lists.
+TEST(KvtPdfWriter, CoordinateSystemTexts) {
+  EXPECT_EQ(KvtPdfWriter::MakeWkt(DegreeFrame()),
+            "GEOGCS[\"GCS_JGD_2011\",DATUM[\"D_JGD_2011\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],"
+            "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]");
+  const std::string utm = KvtPdfWriter::MakeWkt(PlaneFrame(2, 0, 54));
+  EXPECT_NE(utm.find("PROJCS[\"JGD_2000_UTM_Zone_54N\",GEOGCS[\"GCS_JGD_2000\""), std::string::npos) << utm;
+  EXPECT_NE(utm.find("PARAMETER[\"Central_Meridian\",141.0]"), std::string::npos) << utm;
+  const std::string tokyo = KvtPdfWriter::MakeWkt(PlaneFrame(0, 9, 54));
+  EXPECT_NE(tokyo.find("PROJCS[\"Japan_Zone_9\",GEOGCS[\"GCS_Tokyo\",DATUM[\"D_Tokyo\",SPHEROID[\"Bessel_1841\","
+                       "6377397.155,299.1528128]]"),
+            std::string::npos)
+      << tokyo;
+  EXPECT_NE(tokyo.find("PARAMETER[\"Central_Meridian\",139.8333333333333]"), std::string::npos) << tokyo;
+  EXPECT_NE(tokyo.find("PARAMETER[\"Latitude_Of_Origin\",36]"), std::string::npos) << tokyo;
+
+  if (!pdftest::Need("gdalinfo") || !Tools()) return;
+  HxTestDir dir;
+  // A user text with a parenthesis and a backslash in a name still parses.
+  auto img = Pattern(40, 30, 24);
+  static_cast<CoordInfo&>(*img) = DegreeFrame();
+  img->SetKey(u"WKT", u"GEOGCS[\"JGD2011 (a\\b)\",DATUM[\"D_JGD_2011\",SPHEROID[\"GRS_1980\",6378137.0,"
+                            u"298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]");
+  const std::string path = WriteOne(dir, "escaped.pdf", *img);
+  EXPECT_EQ(pdftest::StructureProblems(path), "");
+  EXPECT_NE(Bytes(path).find("/Type /GEOGCS\r\n/WKT (GEOGCS[\"JGD2011 \\(a\\\\b\\)\""), std::string::npos);
+  const Json::Value info = GdalInfo(path);
+  EXPECT_NE(info["coordinateSystem"]["wkt"].asString().find("JGD2011 (a\\b)"), std::string::npos)
+      << info["coordinateSystem"]["wkt"].asString();
+  EXPECT_NEAR(Corner(info, "upperLeft").x, 139.70, 1e-6);
+
+  // Four control points give both lists; fewer give the corners and the unit square.
+  auto pts = Pattern(40, 30, 24);
+  static_cast<CoordInfo&>(*pts) = DegreeFrame();
+  const double cp[4][4] = {{0, 30, 139.70, 35.60}, {0, 0, 139.70, 35.64}, {40, 0, 139.76, 35.64}, {40, 30, 139.76, 35.60}};
+  for (int i = 0; i < 4; ++i) {
+    _BPOS b{};
+    b.Used = 1;
+    b.P.x = cp[i][0], b.P.y = cp[i][1], b.R.x = cp[i][2], b.R.y = cp[i][3];
+    pts->AppendControlPoint(b);
+  }
+  const std::string four = WriteOne(dir, "four.pdf", *pts);
+  EXPECT_NE(Bytes(four).find("/LPTS [ 0.0000000000 1.0000000000 0.0000000000 0.0000000000 1.0000000000 0.0000000000 "
+                             "1.0000000000 1.0000000000 ]"),
+            std::string::npos);
+  EXPECT_NE(Bytes(four).find("/GPTS [ 35.600000000000 139.700000000000"), std::string::npos);
+  EXPECT_NEAR(Corner(GdalInfo(four), "lowerRight").y, 35.60, 1e-6);
+  EXPECT_NE(Bytes(path).find("/LPTS [ 0 1 0 0 1 0 1 1  ]\r\n"), std::string::npos);
+
+  // Form 0 of a zone-9 frame.
+  auto lgi = Pattern(40, 30, 24);
+  static_cast<CoordInfo&>(*lgi) = PlaneFrame(1, 9, 54);
+  const std::string old = WriteOne(dir, "lgi.pdf", *lgi, 0);
+  EXPECT_EQ(pdftest::StructureProblems(old), "");
+  EXPECT_NE(Bytes(old).find(" /OriginLatitude (36.000000000)\r\n /CentralMeridian (139.833333333)\r\n"),
+            std::string::npos);
 }
