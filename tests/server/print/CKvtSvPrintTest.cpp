@@ -1,0 +1,226 @@
+#include "server/CKvtSvPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "layer/KvtLayer.h"
+#include "platform/win/WinGlobal.h"
+#include "print/PrinterDevices.h"
+#include "project/KvtMgr.h"
+#include "server/PrintBands.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+// A project of one empty plane layer over (0, 0)-(1000, 750) at 1:25000.
+std::unique_ptr<KvtMgr> PlaneProject() {
+  auto project = std::make_unique<KvtMgr>(1);
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"Base");
+  layer->SetCoordType(1);
+  layer->InfoForEdit().RectKei = 9;
+  layer->SetBounds(_FRECT(0, 0, 1000, 750));
+  layer->SetScaleDenomi(25000);
+  project->AddLayer(layer);
+  project->SetBaseLayer(0, 1);
+  project->SetTitle(u"Plan");
+  return project;
+}
+
+
+void Capture(CKvtSvPrint& job, std::vector<std::u16string>& lines) {
+  job.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
+}
+
+bool HasLine(const std::vector<std::u16string>& lines, const std::u16string& line) {
+  for (const auto& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+// Printers of a test: names in order; CreateDC records the settings it was given and makes no device.
+class ListedPrinters final : public PrinterBackend {
+public:
+  explicit ListedPrinters(std::vector<std::u16string> names) : m_names(std::move(names)) {}
+  std::vector<PrinterEntry> List() const override {
+    std::vector<PrinterEntry> out;
+    for (const auto& n : m_names) {
+      PrinterEntry e;
+      e.name = n;
+      e.driver = n;
+      e.port = u"FILE:";
+      e.devMode.dmSize = sizeof(DEVMODEW);
+      e.devMode.dmPaperSize = DMPAPER_A4;
+      out.push_back(e);
+    }
+    return out;
+  }
+  HDC CreateDC(const std::u16string&, const std::u16string& printer, const DEVMODEW* mode) const override {
+    chosen = printer;
+    if (mode) seen = *mode;
+    return nullptr;
+  }
+  mutable std::u16string chosen;
+  mutable DEVMODEW seen{};
+
+private:
+  std::vector<std::u16string> m_names;
+};
+
+}  // namespace
+
+// The worked examples of the band sizes.
+TEST(PrintBands, HeightsFromBudgetsAndMemory) {
+  EXPECT_EQ(PrintCompatibleBudget(8), 8388608u);
+  EXPECT_EQ(PrintCompatibleBandLines(4961, 7016, 24, 1, 8), 544);  // 13 bands
+  EXPECT_EQ(PrintCompatibleBudget(0), 1048576u);
+  EXPECT_EQ(PrintCompatibleBudget(100), 25165824u);
+  EXPECT_EQ(PrintCompatibleBandLines(100, 50, 24, 1, 8), 50);  // one band: the whole page
+  struct {
+    int mb;
+    bool turned, imageRoad;
+    int budget;
+  } budgets[] = {{1, false, false, 1}, {1, true, false, 8}, {64, true, false, 32}, {10, true, true, 8},
+                 {0, true, false, 8},  {0, true, true, 0},  {64, false, true, 64}};
+  for (const auto& b : budgets) EXPECT_EQ(PrintDibBudget(b.mb, b.turned, b.imageRoad), b.budget) << b.mb;
+  const uint64_t sixteenGb = 16ull << 30;
+  EXPECT_EQ(PrintMaxBandLines(4961, 24, 64, sixteenGb, nullptr), 4096);
+  EXPECT_EQ(PrintMaxBandLines(4961, 24, 512, sixteenGb, nullptr), 16384);  // the 256 MB cap
+  EXPECT_EQ(PrintMaxBandLines(4961, 24, 64, 64ull << 20, nullptr), 2048);   // half of 64 MB
+  EXPECT_EQ(PrintMaxBandLines(100000, 24, 2, sixteenGb, nullptr), 64);     // the floor
+  EXPECT_EQ(PrintMaxBandLines(1000, 32, 64, sixteenGb, [](int lines) { return lines < 1024; }), 512);
+  EXPECT_EQ(PrintRowBytes(4961, 24), 14884u);
+  EXPECT_GT(PrintPhysicalMemory(), 0u);
+}
+
+// Init from the call's arguments: sizes, scale, flags, caption, layout.
+TEST(CKvtSvPrint, InitFillsThePageDescription) {
+  auto project = PlaneProject();
+  CKvtSvPrint job;
+  std::vector<std::u16string> lines;
+  Capture(job, lines);
+  const HxRotRect view(500, 375, 1000, 750);
+  ASSERT_TRUE(job.Init(project.get(), u"", view, 2500, 20009, 210, 297, 3, 0x8000 | 0x3E | 1, u"note"));
+  const WinPrintInfo& info = *job.m_pPrintInfo;
+  EXPECT_DOUBLE_EQ(info.SizeX, 205);
+  EXPECT_DOUBLE_EQ(info.SizeY, 292);
+  EXPECT_EQ(info.ScaleDenomi, 2500);
+  EXPECT_EQ(info.CenterMode, 6);
+  EXPECT_EQ(info.ImageOut, 1);
+  EXPECT_EQ(info.FileOut, 1);
+  EXPECT_EQ(job.m_nCaption, 0x1F);
+  EXPECT_EQ(job.m_strCaption, u"note");
+  EXPECT_EQ(job.m_bPrinterReady, 0);
+  // Layout 3 changes nothing.
+  EXPECT_EQ(info.PrintView.width, 1000);
+  EXPECT_TRUE(HasLine(lines, u"RecalcLayout 3: cx=500 cy=375.0 dx=1000 dy=750.0 sc:2500 w:205 h:292"));
+
+  CKvtSvPrint off;
+  ASSERT_TRUE(off.Init(project.get(), u"", view, 2500, 9, 210, 297, 3, 0x8000, u"text"));
+  EXPECT_EQ(off.m_nCaption, 0);
+}
+
+// The three layout modes at 1:2500 on a plane frame.
+TEST(CKvtSvPrint, RecalcLayoutModes) {
+  auto project = PlaneProject();
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  ASSERT_TRUE(job.Init(project.get(), u"", HxRotRect(500, 375, 1000, 750), 2500, 9, 205, 155, 3, 0x8000, nullptr));
+  WinPrintInfo& info = *job.m_pPrintInfo;  // 200 x 150 mm
+  EXPECT_TRUE(job.RecalcLayout(0));
+  EXPECT_NEAR(info.PrintView.width, 500, 1e-9);
+  EXPECT_NEAR(info.PrintView.height, 375, 1e-9);
+  info.PrintView.width = 1000;  // twice as wide as the paper holds, 1.5 times as high
+  info.PrintView.height = 562.5;
+  EXPECT_TRUE(job.RecalcLayout(2));
+  EXPECT_NEAR(info.ScaleDenomi, 5000, 1e-9);
+  EXPECT_TRUE(job.RecalcLayout(1));
+  EXPECT_NEAR(info.SizeX, 200, 1e-9);
+  EXPECT_NEAR(info.SizeY, 112.5, 1e-9);
+  EXPECT_FALSE(job.RecalcLayout(3));
+  CKvtSvPrint none;
+  EXPECT_FALSE(none.RecalcLayout(0));
+}
+
+// Placement codes, the print scale and the caption text.
+TEST(CKvtSvPrint, PlacementScaleAndCaption) {
+  auto project = PlaneProject();
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  ASSERT_TRUE(job.Init(project.get(), u"", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 3, 0x8000, nullptr));
+  WinPrintInfo info(*job.m_pPrintInfo);
+  info.SizeX = 100, info.SizeY = 50;
+  const int dpi = 254;  // 10 pixels a millimetre: the map is 1000 x 500 pixels
+  struct {
+    int code;
+    double x, y;
+  } cases[] = {{6, 0, 0}, {1, 100, 50}, {3, 100, 1}, {4, 199, 1}, {7, 199, 50}, {8, 1, 99}, {9, 100, 99},
+               {10, 199, 99}, {0, 0, 1}, {11, 0, 0}};
+  for (const auto& c : cases) {
+    info.CenterMode = c.code;
+    const int w = c.code == 6 || c.code == 11 ? 1000 : 1200, h = c.code == 6 || c.code == 11 ? 500 : 600;
+    const _FRECT r = job.MapRect(w, h, dpi, info);
+    EXPECT_DOUBLE_EQ(r.x1, c.x) << c.code;
+    EXPECT_DOUBLE_EQ(r.y1, c.y) << c.code;
+    EXPECT_DOUBLE_EQ(r.x2 - r.x1, 1000) << c.code;
+  }
+  double scale = 0;
+  EXPECT_TRUE(job.CalcPrintScale(HxRotRect(500, 375, 1000, 750), _FRECT(0, 0, 1000, 500), &scale, dpi));
+  EXPECT_NEAR(scale, 10000, 1e-9);  // 1000 m on 100 mm
+
+  job.m_nCaption = 0x05;
+  info.ScaleDenomi = 2500;
+  EXPECT_EQ(job.CaptionText(info), u"Plan 1 / 2500");
+  job.m_nCaption = 0x02;
+  EXPECT_EQ(job.CaptionText(info), u"SCALE:");
+  job.m_strCaption = u"extra";
+  EXPECT_EQ(job.CaptionText(info), u"SCALE:  extra");
+}
+
+// The printer road picks "AMYUNI" before "PDF" and hands it the paper; the
+// virtual printer's device takes no job yet, so Init fails there and says so.
+TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
+  EXPECT_EQ(ChoosePdfPrinter({u"X PDF", u"Y AMYUNI"}), 1);
+  EXPECT_EQ(ChoosePdfPrinter({u"laser", u"X PDF"}), 1);
+  EXPECT_EQ(ChoosePdfPrinter({u"laser", u"x pdf"}), -1);
+  auto project = PlaneProject();
+  ListedPrinters printers({u"X PDF", u"Y AMYUNI"});
+  const PrinterBackend* before = SetPrinterBackend(&printers);
+  ResetPrinterNameSets();
+  struct {
+    int paper;
+    int size, orientation, width, length;
+  } cases[] = {{20009, 9, 2, 0, 0}, {0, 256, 0, 2050, 2920}};
+  for (const auto& c : cases) {
+    CKvtSvPrint job;
+    std::vector<std::u16string> lines;
+    Capture(job, lines);
+    EXPECT_FALSE(job.Init(project.get(), u"out.pdf", HxRotRect(500, 375, 1000, 750), 2500, c.paper, 210, 297, 0, 0,
+                          nullptr));
+    EXPECT_EQ(printers.chosen, u"Y AMYUNI");
+    EXPECT_EQ(printers.seen.dmPaperSize, c.size);
+    EXPECT_EQ(printers.seen.dmOrientation, c.orientation);
+    if (c.size == 256) {
+      EXPECT_EQ(printers.seen.dmPaperWidth, c.width);
+      EXPECT_EQ(printers.seen.dmPaperLength, c.length);
+    }
+    EXPECT_TRUE(HasLine(lines, u"PDF printer:Y AMYUNI CreateDC fail"));
+  }
+  ListedPrinters none({u"laser"});
+  SetPrinterBackend(&none);
+  ResetPrinterNameSets();
+  CKvtSvPrint job;
+  std::vector<std::u16string> lines;
+  Capture(job, lines);
+  EXPECT_FALSE(job.Init(project.get(), u"out.pdf", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 0, 0, nullptr));
+  EXPECT_TRUE(HasLine(lines, u"No PDF printer"));
+  SetPrinterBackend(before);
+  ResetPrinterNameSets();
+
+  CKvtSvPrint real;
+  std::vector<std::u16string> realLines;
+  Capture(real, realLines);
+  EXPECT_FALSE(real.Init(project.get(), u"out.pdf", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 0, 0, nullptr));
+  EXPECT_TRUE(HasLine(realLines, u"PDF printer:KVT PDF CreateDC fail"));
+}
