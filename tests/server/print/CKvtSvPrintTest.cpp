@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "layer/KvtLayer.h"
+#include "PrintFixtures.h"
 #include "platform/win/WinGlobal.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
@@ -13,21 +13,7 @@
 
 namespace {
 
-// A project of one empty plane layer over (0, 0)-(1000, 750) at 1:25000.
-std::unique_ptr<KvtMgr> PlaneProject() {
-  auto project = std::make_unique<KvtMgr>(1);
-  auto* layer = new KvtLayer;
-  layer->SetTitle(u"Base");
-  layer->SetCoordType(1);
-  layer->InfoForEdit().RectKei = 9;
-  layer->SetBounds(_FRECT(0, 0, 1000, 750));
-  layer->SetScaleDenomi(25000);
-  project->AddLayer(layer);
-  project->SetBaseLayer(0, 1);
-  project->SetTitle(u"Plan");
-  return project;
-}
-
+std::unique_ptr<KvtMgr> PlaneProject() { return printtest::Project(1, 0, 25000); }
 
 void Capture(CKvtSvPrint& job, std::vector<std::u16string>& lines) {
   job.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
