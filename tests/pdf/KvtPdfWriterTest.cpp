@@ -75,18 +75,7 @@ CoordInfo DegreeFrame() {
   return f;
 }
 
-CoordInfo PlaneFrame(int datum, int zone, int utm) {
-  CoordInfo f;
-  f.SetCoordType(1);
-  f.SetJgd(datum);
-  f.InfoForEdit().RectKei = static_cast<uint32_t>(zone);
-  f.InfoForEdit().UtmZone = static_cast<uint32_t>(utm);
-  const double x0 = zone ? -8000.0 : 380000.0, y0 = zone ? -40000.0 : 3940000.0;
-  const _FPOINT q[4] = {_FPOINT(x0, y0), _FPOINT(x0, y0 + 3000), _FPOINT(x0 + 4000, y0 + 3000), _FPOINT(x0 + 4000, y0)};
-  f.SetCorners(q);
-  f.Update();
-  return f;
-}
+CoordInfo PlaneFrame(int datum, int zone, int utm) { return pdftest::PlaneFrame(datum, zone, utm); }
 
 std::string WriteOne(const HxTestDir& dir, const std::string& name, KvtImage& image, int geospatial = 1) {
   KvtPdfWriter writer;

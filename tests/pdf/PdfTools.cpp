@@ -130,4 +130,17 @@ std::string ShowObject(const std::string& pdf, int object) {
   return said;
 }
 
+CoordInfo PlaneFrame(int datum, int zone, int utm) {
+  CoordInfo f;
+  f.SetCoordType(1);
+  f.SetJgd(datum);
+  f.InfoForEdit().RectKei = static_cast<uint32_t>(zone);
+  f.InfoForEdit().UtmZone = static_cast<uint32_t>(utm);
+  const double x0 = zone ? -8000.0 : 380000.0, y0 = zone ? -40000.0 : 3940000.0;
+  const _FPOINT q[4] = {_FPOINT(x0, y0), _FPOINT(x0, y0 + 3000), _FPOINT(x0 + 4000, y0 + 3000), _FPOINT(x0 + 4000, y0)};
+  f.SetCorners(q);
+  f.Update();
+  return f;
+}
+
 }  // namespace pdftest

@@ -36,4 +36,8 @@ std::string StructureProblems(const std::string& pdf);
 // qpdf --show-object=N of the file.
 std::string ShowObject(const std::string& pdf, int object);
 
+// A plane frame of 4 x 3 km: of a plane-rectangular zone near its origin,
+// or (zone 0) of a UTM zone near 35.6 N.
+CoordInfo PlaneFrame(int datum, int zone, int utm);
+
 }  // namespace pdftest
