@@ -11,6 +11,7 @@
 #include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
+#include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
@@ -44,6 +45,58 @@ HBITMAP CreateBandDib(HDC dc, int width, int lines, BITMAPINFO& info, void** bit
 }
 
 }  // namespace
+
+// One band bitmap selected into a memory context: a DIB section band sized
+// by the DIB budget and the machine's memory when the budget is 2 MB or
+// more, else (or when none can be made) the device-compatible band's height,
+// held as a DIB section too (a compatible bitmap is one here).
+class PrintBand {
+public:
+  PrintBand() = default;
+  ~PrintBand() {
+    if (m_old) SelectObject(dc, m_old);
+    if (m_band) DeleteObject(m_band);
+    if (dc) DeleteDC(dc);
+  }
+  PrintBand(const PrintBand&) = delete;
+  PrintBand& operator=(const PrintBand&) = delete;
+
+  // false when no band bitmap can be made.
+  bool Make(int width, int height, int budgetMB, int compatibleLines, uint64_t physicalMemory) {
+    dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    if (budgetMB >= 2) {
+      lines = std::min(PrintMaxBandLines(width, 24, budgetMB, physicalMemory,
+                                         [&](int trial) {
+                                           BITMAPINFO probe{};
+                                           void* p = nullptr;
+                                           HBITMAP b = CreateBandDib(dc, width, trial, probe, &p);
+                                           if (b) DeleteObject(b);
+                                           return b != nullptr;
+                                         }),
+                       height);
+      if (lines > 0) m_band = CreateBandDib(dc, width, lines, info, &bits);
+    }
+    if (!m_band) {
+      lines = compatibleLines;
+      compatible = true;
+      m_band = CreateBandDib(dc, width, lines, info, &bits);
+    }
+    if (!m_band) return false;
+    m_old = SelectObject(dc, m_band);
+    return true;
+  }
+
+  HDC dc = nullptr;
+  BITMAPINFO info{};
+  void* bits = nullptr;
+  int lines = 0;
+  bool compatible = false;
+
+private:
+  HBITMAP m_band = nullptr;
+  HGDIOBJ m_old = nullptr;
+};
 
 int ChoosePdfPrinter(const std::vector<std::u16string>& names) {
   for (const char16_t* key : {u"AMYUNI", u"PDF"})
@@ -113,7 +166,7 @@ BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotR
       return FALSE;
     }
     const DeviceSize size = ReadDevice(dc);
-    DeleteDC(dc);
+    PdfPrintDeleteDC(dc);
     if (size.dpi > 0) {
       info.SizeX = static_cast<double>(size.horz) / size.dpi * 25.4;
       info.SizeY = static_cast<double>(size.vert) / size.dpi * 25.4;
@@ -181,12 +234,77 @@ BOOL CKvtSvPrint::GoPrint() {
   }
   HDC dc = HxCreatePrinterDCFromDevNames(m_hDevNames, m_hDevMode);
   if (!dc) return FALSE;
-  // The only printer is the virtual PDF printer, whose device takes no
-  // print job yet: nothing is started on it.
   const DeviceSize size = ReadDevice(dc);
+  info.PrinterReso = size.dpi;
+  info.PrinterSizeX = size.horz;
+  info.PrinterSizeY = size.vert;
+  BOOL result = FALSE;
+  std::u16string name = u"Ondrivelia [" + m_pMgr->GetTitle() + u"]";
+  if (name.size() > 31) name.resize(31);
+  const std::u16string output = info.FileOut && !info.PathName.empty() ? info.PathName : std::u16string();
   Log(u"printer: ss(%d:%d:%d) fn:%s", size.horz, size.vert, size.dpi, info.PathName.c_str());
-  DeleteDC(dc);
-  return FALSE;
+  int status = PdfPrintStartDoc(dc, name, output);
+  if (status > 0) {
+    result = PrintPage(dc, info);
+    Log(u"pDC->EndDoc");
+    status = PdfPrintEndDoc(dc);
+    Log(u"pDC->EndDoc()  %d %d", static_cast<int>(result), status);
+  }
+  if (status < 0) {
+    const char16_t* text = status == -5   ? u"スプールに必要なメモリがでありません"
+                           : status == -4 ? u"スプールに必要なディスク領域が十分でありません"
+                           : status == -3 ? u"プリント マネージャよりジョブが終了させられました"
+                           : status == -1 ? u"一般的な印刷エラーです"
+                                          : u"未定義の印刷エラーです";
+    Log(u"print error!:%s ", text);
+    result = FALSE;
+  } else {
+    Log(u"print finish");
+  }
+  PdfPrintDeleteDC(dc);
+  return result;
+}
+
+BOOL CKvtSvPrint::PrintPage(HDC dc, WinPrintInfo& info) {
+  if (info.BitmapPrinter || !dc) return FALSE;
+  const BOOL done = info.ImageOut ? PrintBanded(dc, info) : PrintPageDirect(dc, info);
+  if (!done) {
+    PdfPrintAbortDoc(dc);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKvtSvPrint::PrintPageDirect(HDC dc, WinPrintInfo& info) {
+  const DeviceSize size = ReadDevice(dc);
+  PdfPrintStartPage(dc);
+  if (!DrawPage(dc, 0, size.horz, size.vert, size.dpi, info)) return FALSE;
+  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  return PdfPrintEndPage(dc) > 0;
+}
+
+BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
+  const DeviceSize size = ReadDevice(dc);
+  const int r = info.ImageMode == 0 ? 1 : (info.ImageMode == 1 ? 2 : 4);
+  const int w = size.horz / r, h = size.vert / r, dpi = size.dpi / r;
+  const int bits = 24;
+  if (w <= 0 || h <= 0 || dpi <= 0) return FALSE;
+  const bool turned = m_fRotation != 0.0 || info.PrintView.angle != 0.0;
+  PrintBand band;
+  if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, false),
+                 PrintCompatibleBandLines(w, h, bits, r, HxConfGetInt(u"Paint", u"DDBitmap", 8)), m_nPhysicalMemory))
+    return FALSE;
+  Log(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
+  PdfPrintStartPage(dc);
+  Log(u"pDC->StartPage()");
+  const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
+    StretchDIBits(dc, 0, y * r, w * r, count * r, 0, band.lines - count, w, count, band.bits, &band.info,
+                  DIB_RGB_COLORS, SRCCOPY);
+  });
+  Log(u"_PrintView1a %d", static_cast<int>(result));
+  if (!result) return FALSE;
+  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  return PdfPrintEndPage(dc) > 0;
 }
 
 KvtImage* CKvtSvPrint::GoPrintImage(int dpi) {
@@ -212,56 +330,35 @@ KvtImage* CKvtSvPrint::GetPrintImage(const WinPrintInfo& info) {
   KvtImage::SetResolution(image.get(), dpi);
   image->SetScaleDenomi(info.ScaleDenomi);
   const bool turned = m_fRotation != 0.0 || info.PrintView.angle != 0.0;
-  const int budget = PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, true);
-
-  HDC memory = CreateCompatibleDC(nullptr);
-  if (!memory) return nullptr;
-  BITMAPINFO bandInfo{};
-  void* bandBits = nullptr;
-  HBITMAP band = nullptr;
-  int lines = 0;
-  if (budget >= 2) {
-    lines = std::min(PrintMaxBandLines(w, bits, budget, m_nPhysicalMemory,
-                                       [&](int trial) {
-                                         BITMAPINFO probe{};
-                                         void* p = nullptr;
-                                         HBITMAP b = CreateBandDib(memory, w, trial, probe, &p);
-                                         if (b) DeleteObject(b);
-                                         return b != nullptr;
-                                       }),
-                     h);
-    if (lines > 0) band = CreateBandDib(memory, w, lines, bandInfo, &bandBits);
-  }
-  if (!band) {
-    // The device-compatible band: a band of the compatible budget's height,
-    // held as a DIB section too (a compatible bitmap is one here).
-    lines = compatibleLines;
-    HxLogPrint(u"PrintSizeX: %d    LinePerBand : %d ", w, lines);
-    band = CreateBandDib(memory, w, lines, bandInfo, &bandBits);
-  }
-  if (!band) {
-    DeleteDC(memory);
+  PrintBand band;
+  if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, true), compatibleLines,
+                 m_nPhysicalMemory))
     return nullptr;
-  }
+  if (band.compatible) HxLogPrint(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
   HxGdiContext* gdi = HxGdiContext::Get();
   const int noPrint = gdi->NoPrint;
   if (gdi->IsEnabled()) gdi->NoPrint = 0;
-  HGDIOBJ old = SelectObject(memory, band);
-  BOOL result = FALSE;
-  for (int y = 0; y < h; y += lines) {
-    const int count = std::min(lines, h - y);
-    PatBlt(memory, 0, 0, w, lines, WHITENESS);
-    SetBrushOrgEx(memory, 0, (-(y % 8)) & 7, nullptr);
-    result = DrawPage(memory, -y, w, h, dpi, info);
-    GdiFlush();
-    if (!result) break;
-    image->CopyRectFromDib(0, y, w, count, &bandInfo.bmiHeader, static_cast<const BYTE*>(bandBits), 0, 0);
-  }
-  SelectObject(memory, old);
-  DeleteObject(band);
-  DeleteDC(memory);
+  const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
+    image->CopyRectFromDib(0, y, w, count, &band.info.bmiHeader, static_cast<const BYTE*>(band.bits), 0, 0);
+  });
   gdi->NoPrint = noPrint;
   if (!result) return nullptr;
-  SetPageFrame(image.get(), w, h, dpi, info);
+  static_cast<CoordInfo&>(*image) = PageFrame(w, h, dpi, info);
   return image.release();
+}
+
+BOOL CKvtSvPrint::DrawBands(PrintBand& band, int width, int height, int dpi, const WinPrintInfo& info,
+                            const std::function<void(int y, int count)>& put) {
+  BOOL result = FALSE;
+  for (int y = 0; y < height; y += band.lines) {
+    const int count = std::min(band.lines, height - y);
+    PatBlt(band.dc, 0, 0, width, band.lines, WHITENESS);
+    // Hatch patterns go on across bands.
+    SetBrushOrgEx(band.dc, 0, (-(y % 8)) & 7, nullptr);
+    result = DrawPage(band.dc, -y, width, height, dpi, info);
+    GdiFlush();
+    if (!result) break;
+    put(y, count);
+  }
+  return result;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "coord/CoordInfo.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinGlobal.h"
 #include "print/WinPrintInfo.h"
@@ -21,6 +22,7 @@
 class KvtDb;
 class KvtImage;
 class KvtMgr;
+class PrintBand;
 class PrintRenderHost;
 
 class CKvtSvPrint {
@@ -47,6 +49,9 @@ public:
   BOOL CalcPrintScale(const HxRotRect& view, const _FRECT& rect, double* out, int dpi) const;
   // The map rectangle of a page (band offset 0).
   _FRECT MapRect(int width, int height, int dpi, const WinPrintInfo& info) const;
+  // The georeference of a page of width x height pixels: its corners
+  // through the inverse of the page's map transform; paper for a paper frame.
+  CoordInfo PageFrame(int width, int height, int dpi, const WinPrintInfo& info) const;
   // The caption text of the switches.
   std::u16string CaptionText(const WinPrintInfo& info) const;
 
@@ -72,7 +77,13 @@ private:
     else WriteLogText(line);
   }
   KvtImage* GetPrintImage(const WinPrintInfo& info);
-  void SetPageFrame(KvtImage* image, int width, int height, int dpi, const WinPrintInfo& info) const;
+  BOOL PrintPage(HDC dc, WinPrintInfo& info);
+  BOOL PrintPageDirect(HDC dc, WinPrintInfo& info);
+  // The page in bands sent to the printer with StretchDIBits.
+  BOOL PrintBanded(HDC dc, WinPrintInfo& info);
+  // Each band drawn, then handed on (its first line on the page, its lines); 0 when a page drawing fails.
+  BOOL DrawBands(PrintBand& band, int width, int height, int dpi, const WinPrintInfo& info,
+                 const std::function<void(int y, int count)>& put);
 };
 
 // The printer chosen from a list: the first whose name holds "AMYUNI", else

@@ -191,14 +191,13 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   return result;
 }
 
-void CKvtSvPrint::SetPageFrame(KvtImage* image, int width, int height, int dpi, const WinPrintInfo& info) const {
+CoordInfo CKvtSvPrint::PageFrame(int width, int height, int dpi, const WinPrintInfo& info) const {
+  CoordInfo frame;
   KvtLayer* base = m_pMgr ? m_pMgr->GetBaseLayer() : nullptr;
-  if (!base) return;
-  const double scale = info.ScaleDenomi;
-  CoordInfo frame(*base);
-  if (frame.IsPaper() || (!frame.IsDeg() && !frame.IsRect())) {
-    image->InfoForEdit().CoordType = 3;
-    return;
+  if (base) frame = *base;
+  if (!base || frame.IsPaper() || (!frame.IsDeg() && !frame.IsRect())) {
+    frame.InfoForEdit().CoordType = 3;
+    return frame;
   }
   // The page corners through the inverse of the page's map transform.
   const _FRECT r = MapRect(width, height, dpi, info);
@@ -217,6 +216,6 @@ void CKvtSvPrint::SetPageFrame(KvtImage* image, int width, int height, int dpi, 
   _COORDINFO& c = frame.InfoForEdit();
   if (c.CornersFree) (c.CoordType == 1 ? c.RectRotated : c.DegRotated) = 1;
   frame.Update();
-  frame.SetScaleDenomi(scale);
-  static_cast<CoordInfo&>(*image) = frame;
+  frame.SetScaleDenomi(info.ScaleDenomi);
+  return frame;
 }

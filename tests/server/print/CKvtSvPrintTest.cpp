@@ -164,8 +164,7 @@ TEST(CKvtSvPrint, PlacementScaleAndCaption) {
   EXPECT_EQ(job.CaptionText(info), u"SCALE:  extra");
 }
 
-// The printer road picks "AMYUNI" before "PDF" and hands it the paper; the
-// virtual printer's device takes no job yet, so Init fails there and says so.
+// The printer road picks "AMYUNI" before "PDF" and hands it the paper.
 TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
   EXPECT_EQ(ChoosePdfPrinter({u"X PDF", u"Y AMYUNI"}), 1);
   EXPECT_EQ(ChoosePdfPrinter({u"laser", u"X PDF"}), 1);
@@ -204,9 +203,13 @@ TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
   SetPrinterBackend(before);
   ResetPrinterNameSets();
 
+  // Over the real list the virtual printer is chosen; the paper is its device's.
   CKvtSvPrint real;
   std::vector<std::u16string> realLines;
   Capture(real, realLines);
-  EXPECT_FALSE(real.Init(project.get(), u"out.pdf", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 0, 0, nullptr));
-  EXPECT_TRUE(HasLine(realLines, u"PDF printer:KVT PDF CreateDC fail"));
+  EXPECT_TRUE(real.Init(project.get(), u"out.pdf", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 0, 0, nullptr));
+  EXPECT_TRUE(HasLine(realLines, u"PDF printer:KVT PDF Init"));
+  EXPECT_EQ(real.m_bPrinterReady, 1);
+  EXPECT_NEAR(real.m_pPrintInfo->SizeX, 2480 / 300.0 * 25.4, 1e-9);
+  EXPECT_NEAR(real.m_pPrintInfo->SizeY, 3508 / 300.0 * 25.4, 1e-9);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -134,10 +135,6 @@ TEST(SvPrintPdf, ResolutionAndBounds) {
     EXPECT_EQ(host.renders, 0);
     EXPECT_FALSE(dir.Exists("big.pdf"));
   }
-  // The printer road: the virtual printer's device takes no job yet.
-  FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
-  EXPECT_EQ(SvPrintPdf(host, dir.WPath("printer.pdf"), 2500, 9, 210, 297, 0, 0, u""), 0);
-  EXPECT_TRUE(host.Logged(1, "svPrint.Init failed."));
   // No project.
   FixtureHost empty(nullptr, HxRotRect(500, 375, 400, 600));
   EXPECT_EQ(SvPrintPdf(empty, dir.WPath("none.pdf"), 2500, 9, 210, 297, 0, 0x8000, u""), 0);
@@ -202,4 +199,51 @@ TEST(SvPrintPdf, BandedPageEqualsOneBand) {
   EXPECT_GT(many.height, 64 * 3);
   EXPECT_EQ(pdftest::MaxDifference(one, many), 0);
   EXPECT_EQ(pages[0]->GetResolution(), 100);
+}
+
+// The printer road: "KVT PDF" is chosen and its device writes the page,
+// drawn directly or in bands (a last band shorter than the others), the
+// same pixels either way, with the view's georeference.
+TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
+  if (!pdftest::Need("pdfinfo") || !pdftest::Need("qpdf") || !pdftest::Need("gdalinfo")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  FixtureHost host(project.get(), HxRotRect(500, 375, 1, 1));
+  for (int i = 0; i < 12; ++i) host.marks.push_back(_FPOINT(380 + i * 20, 290 + i * 16));
+  const std::string direct = dir.Path("direct.pdf");
+  EXPECT_EQ(SvPrintPdf(host, HxU16FromUtf8(direct), 2500, 9, 210, 297, 0, 0x0A, u"band"), 1);
+  EXPECT_TRUE(host.Logged(10, "printPDF svPrint.GoPrint (1)."));
+  EXPECT_EQ(pdftest::StructureProblems(direct), "");
+  const std::string info = Said({"pdfinfo", direct});
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts"))) << info;
+  EXPECT_NE(GdalInfo(direct)["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
+
+  CKvtSvPrint job;
+  std::vector<std::u16string> lines;
+  job.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
+  job.m_pAuto = &host;
+  job.m_nPhysicalMemory = 16u << 20;  // bands of 1024 lines: the fourth holds the last 436
+  const std::string banded = dir.Path("banded.pdf");
+  ASSERT_TRUE(job.Init(project.get(), HxU16FromUtf8(banded), host.view, 2500, 9, 210, 297, 0, 0x0B, u"band"));
+  EXPECT_TRUE(job.GoPrint());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"PrintSizeX: 2480    LinePerBand : 1024 "), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"print finish"), lines.end());
+  Said({"pdfimages", direct, direct + "-im"});
+  Said({"pdfimages", banded, banded + "-im"});
+  EXPECT_EQ(pdftest::StructureProblems(banded), "");
+  std::ifstream a(direct + "-im-000.ppm", std::ios::binary), b(banded + "-im-000.ppm", std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string pb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  EXPECT_GT(pa.size(), 2480u * 3508u * 3u);
+  EXPECT_TRUE(pa == pb);
+
+  // A document that cannot start (no output file) logs the spooler's text and ends no document.
+  CKvtSvPrint none;
+  lines.clear();
+  none.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
+  none.m_pAuto = &host;
+  ASSERT_TRUE(none.Init(project.get(), u"", host.view, 2500, 9, 210, 297, 0, 0, nullptr));
+  EXPECT_FALSE(none.GoPrint());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"print error!:一般的な印刷エラーです "), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), u"pDC->EndDoc"), lines.end());
 }
