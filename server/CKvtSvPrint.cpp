@@ -107,10 +107,7 @@ int ChoosePdfPrinter(const std::vector<std::u16string>& names) {
 
 CKvtSvPrint::CKvtSvPrint() : m_pPrintInfo(std::make_unique<WinPrintInfo>()), m_nPhysicalMemory(PrintPhysicalMemory()) {}
 
-CKvtSvPrint::~CKvtSvPrint() {
-  if (m_hDevNames) GlobalFree(m_hDevNames);
-  if (m_hDevMode) GlobalFree(m_hDevMode);
-}
+CKvtSvPrint::~CKvtSvPrint() = default;
 
 BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotRect& view, double scale, int paper,
                        double width, double height, int layout, unsigned flags, const char16_t* caption) {
@@ -155,12 +152,12 @@ BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotR
       }
       GlobalUnlock(devMode);
     }
-    if (m_hDevNames) GlobalFree(m_hDevNames);
-    if (m_hDevMode) GlobalFree(m_hDevMode);
-    m_hDevNames = devNames;
-    m_hDevMode = devMode;
+    // The page description's printer takes both blocks as they are.
+    m_printer.SetDevNames(devNames, 0);
+    m_printer.SetDevMode(devMode, 0);
+    m_printer.SetType(1);
     info.SetPrinterType(1);
-    HDC dc = HxCreatePrinterDCFromDevNames(m_hDevNames, m_hDevMode);
+    HDC dc = m_printer.CreatePrinterDC();
     if (!dc) {
       Log(u"PDF printer:%s CreateDC fail", name.c_str());
       return FALSE;
@@ -232,7 +229,7 @@ BOOL CKvtSvPrint::GoPrint() {
     if (!image) return FALSE;
     return info.FileOut && !info.PathName.empty() ? image->Save(info.PathName) : image->CopyToClipboard();
   }
-  HDC dc = HxCreatePrinterDCFromDevNames(m_hDevNames, m_hDevMode);
+  HDC dc = m_printer.CreatePrinterDC();
   if (!dc) return FALSE;
   const DeviceSize size = ReadDevice(dc);
   info.PrinterReso = size.dpi;

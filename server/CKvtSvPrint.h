@@ -14,6 +14,7 @@
 #include "coord/CoordInfo.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinGlobal.h"
+#include "print/PrinterInfo.h"
 #include "print/WinPrintInfo.h"
 #include "server/ServerLog.h"
 #include "util/HxFormat.h"
@@ -62,9 +63,9 @@ public:
   double m_fRotation = 0.0;
   int m_nCaption = 0;
   std::u16string m_strCaption;
-  // The printer's blocks (owned), and the physical memory the bands are sized by.
-  HGLOBAL m_hDevNames = nullptr;
-  HGLOBAL m_hDevMode = nullptr;
+  // The printer of the page description (its DEVNAMES and DEVMODE), and the
+  // physical memory the bands are sized by.
+  PrinterInfo m_printer;
   uint64_t m_nPhysicalMemory = 0;
   // Where the job's lines go: the daily log (WriteLogText) unless replaced.
   std::function<void(const std::u16string&)> m_log;

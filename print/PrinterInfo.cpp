@@ -1,0 +1,352 @@
+#include "print/PrinterInfo.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "print/PdfPrintDevice.h"
+#include "print/PrinterDevices.h"
+#include "util/HxCodePage.h"
+#include "util/HxFileBase.h"
+#include "util/HxMemFile.h"
+#include "util/HxNumber.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlParser.h"
+#include "util/HxXmlValues.h"
+#include "util/HxXmlWriter.h"
+
+namespace {
+
+constexpr size_t kWideDevMode = sizeof(DEVMODEW);   // 220
+constexpr size_t kNarrowDevMode = sizeof(DEVMODEA);  // 156
+constexpr size_t kNameChars = 1024;
+
+HGLOBAL Duplicate(HGLOBAL block) {
+  const size_t size = GlobalSize(block);
+  HGLOBAL copy = GlobalAlloc(GHND, size);
+  if (!copy) return nullptr;
+  const void* from = GlobalLock(block);
+  void* to = GlobalLock(copy);
+  if (from && to) std::memcpy(to, from, size);
+  GlobalUnlock(copy);
+  GlobalUnlock(block);
+  return copy;
+}
+
+// Frees a block, unlocking it as often as its lock count says.
+void Release(HGLOBAL& block) {
+  if (!block) return;
+  for (UINT locks = GlobalFlags(block); !(locks & GMEM_INVALID_HANDLE) && (locks & GMEM_LOCKCOUNT); --locks)
+    GlobalUnlock(block);
+  GlobalFree(block);
+  block = nullptr;
+}
+
+HGLOBAL FromBytes(const void* bytes, size_t count) {
+  HGLOBAL block = GlobalAlloc(GHND, count);
+  if (!block) return nullptr;
+  if (void* p = GlobalLock(block)) std::memcpy(p, bytes, count);
+  GlobalUnlock(block);
+  return block;
+}
+
+uint16_t Word(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The narrow text at `offset` of the bytes, up to its terminator (at most
+// 1024 characters); false when it does not end inside them.
+bool NarrowAt(const BYTE* bytes, size_t count, size_t offset, std::u16string& out) {
+  if (offset >= count) return false;
+  const BYTE* start = bytes + offset;
+  const size_t room = std::min(count - offset, kNameChars + 1);
+  const void* end = std::memchr(start, 0, room);
+  if (!end) return false;
+  const size_t length = static_cast<const BYTE*>(end) - start;
+  std::vector<char16_t> wide(length + 1);
+  const int n = length ? HxMultiByteToWide(HX_CP_OEMCP, reinterpret_cast<const char*>(start), length, wide.data(),
+                                           wide.size())
+                       : 0;
+  out.assign(wide.data(), static_cast<size_t>(std::max(n, 0)));
+  return true;
+}
+
+std::u16string NarrowName(const char* name, size_t chars) {
+  size_t length = 0;
+  while (length < chars && name[length]) ++length;
+  std::vector<char16_t> wide(chars + 1);
+  const int n = length ? HxMultiByteToWide(HX_CP_OEMCP, name, length, wide.data(), wide.size()) : 0;
+  return std::u16string(wide.data(), static_cast<size_t>(std::max(n, 0)));
+}
+
+}  // namespace
+
+int PrinterBlockPresent(HGLOBAL block) {
+  return block && !(GlobalFlags(block) & GMEM_INVALID_HANDLE) && GlobalSize(block) > 0 ? 1 : 0;
+}
+
+HGLOBAL PrinterDevModeFromNarrow(const void* data, size_t count) {
+  if (!data || count < kNarrowDevMode) return nullptr;
+  DEVMODEA a;
+  std::memcpy(&a, data, kNarrowDevMode);
+  const size_t narrowSize = std::max<size_t>(a.dmSize, kNarrowDevMode);
+  if (narrowSize + a.dmDriverExtra > count) return nullptr;
+  std::vector<BYTE> wide(kWideDevMode + a.dmDriverExtra, 0);
+  DEVMODEW w{};
+  const std::u16string device = NarrowName(a.dmDeviceName, 32), form = NarrowName(a.dmFormName, 32);
+  std::copy_n(device.begin(), std::min<size_t>(device.size(), 31), w.dmDeviceName);
+  std::copy_n(form.begin(), std::min<size_t>(form.size(), 31), w.dmFormName);
+  w.dmSpecVersion = a.dmSpecVersion;
+  w.dmDriverVersion = a.dmDriverVersion;
+  w.dmSize = static_cast<WORD>(kWideDevMode);
+  w.dmDriverExtra = a.dmDriverExtra;
+  w.dmFields = a.dmFields;
+  // dmOrientation to dmCollate, then dmLogPixels to dmPanningHeight.
+  std::memcpy(&w.dmOrientation, &a.dmOrientation, offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmOrientation));
+  std::memcpy(&w.dmLogPixels, &a.dmLogPixels, kNarrowDevMode - offsetof(DEVMODEA, dmLogPixels));
+  std::memcpy(wide.data(), &w, kWideDevMode);
+  std::memcpy(wide.data() + kWideDevMode, static_cast<const BYTE*>(data) + narrowSize, a.dmDriverExtra);
+  return FromBytes(wide.data(), wide.size());
+}
+
+HGLOBAL PrinterDevNamesFromNarrow(const void* data, size_t count) {
+  if (!data || count < 8) return nullptr;
+  const BYTE* b = static_cast<const BYTE*>(data);
+  std::u16string texts[3];
+  size_t end = 8;
+  for (int i = 0; i < 3; ++i) {
+    const size_t offset = Word(b + 2 * i);
+    if (!NarrowAt(b, count, offset, texts[i])) return nullptr;
+    end = std::max(end, offset + std::strlen(reinterpret_cast<const char*>(b + offset)) + 1);
+  }
+  const size_t extra = count > end ? count - end : 0;
+  std::vector<char16_t> wide(4);
+  for (int i = 0; i < 3; ++i) {
+    wide[static_cast<size_t>(i)] = static_cast<char16_t>(wide.size());
+    wide.insert(wide.end(), texts[i].begin(), texts[i].end());
+    wide.push_back(0);
+  }
+  wide[3] = 0;
+  wide.resize(wide.size() + extra, 0);
+  if (wide.size() > 0xFFFF) return nullptr;
+  return FromBytes(wide.data(), wide.size() * 2);
+}
+
+PrinterInfo::PrinterInfo(const PrinterInfo& other) : KvtBlockData(other) { Assign(other); }
+
+PrinterInfo::~PrinterInfo() {
+  Release(m_hDevMode);
+  Release(m_hDevNames);
+}
+
+PrinterInfo& PrinterInfo::Assign(const PrinterInfo& other) {
+  if (this == &other) return *this;
+  m_nType = other.m_nType;
+  m_nBitmapDpi = other.m_nBitmapDpi;
+  m_nBitmapSizeX = other.m_nBitmapSizeX;
+  m_nBitmapSizeY = other.m_nBitmapSizeY;
+  m_fPaperX = other.m_fPaperX;
+  m_fPaperY = other.m_fPaperY;
+  m_bDefault = other.m_bDefault;
+  if (m_hDevMode != other.m_hDevMode) {
+    Release(m_hDevMode);
+    if (PrinterBlockPresent(other.m_hDevMode)) m_hDevMode = Duplicate(other.m_hDevMode);
+  }
+  if (m_hDevNames != other.m_hDevNames) {
+    Release(m_hDevNames);
+    if (PrinterBlockPresent(other.m_hDevNames)) m_hDevNames = Duplicate(other.m_hDevNames);
+  }
+  return *this;
+}
+
+int PrinterInfo::SetDevMode(HGLOBAL block, int copy) {
+  Release(m_hDevMode);
+  if (!block || (GlobalFlags(block) & GMEM_INVALID_HANDLE)) return 1;
+  if (GlobalSize(block) == 0) return 0;
+  m_hDevMode = copy ? Duplicate(block) : block;
+  return 1;
+}
+
+int PrinterInfo::SetDevNames(HGLOBAL block, int copy) {
+  Release(m_hDevNames);
+  if (!block || (GlobalFlags(block) & GMEM_INVALID_HANDLE)) return 1;
+  if (GlobalSize(block) == 0) return 0;
+  m_hDevNames = copy ? Duplicate(block) : block;
+  return 1;
+}
+
+HGLOBAL PrinterInfo::GetDevMode(int copy) const {
+  if (!PrinterBlockPresent(m_hDevMode)) return nullptr;
+  return copy ? Duplicate(m_hDevMode) : m_hDevMode;
+}
+
+HGLOBAL PrinterInfo::GetDevNames(int copy) const {
+  if (!PrinterBlockPresent(m_hDevNames)) return nullptr;
+  return copy ? Duplicate(m_hDevNames) : m_hDevNames;
+}
+
+void PrinterInfo::SetDevModeBytes(const void* bytes, size_t count) {
+  Release(m_hDevMode);
+  if (bytes && count > 0) m_hDevMode = FromBytes(bytes, count);
+}
+
+void PrinterInfo::SetDevNamesBytes(const void* bytes, size_t count) {
+  Release(m_hDevNames);
+  if (bytes && count > 0) m_hDevNames = FromBytes(bytes, count);
+}
+
+void PrinterInfo::SetDevModeA(const void* bytes, size_t count) {
+  Release(m_hDevMode);
+  if (bytes && count > 0) m_hDevMode = PrinterDevModeFromNarrow(bytes, count);
+}
+
+void PrinterInfo::SetDevNamesA(const void* bytes, size_t count) {
+  Release(m_hDevNames);
+  if (bytes && count > 0) m_hDevNames = PrinterDevNamesFromNarrow(bytes, count);
+}
+
+int PrinterInfo::HasDevice() const { return PrinterBlockPresent(m_hDevMode) && PrinterBlockPresent(m_hDevNames); }
+
+std::u16string PrinterInfo::GetDeviceName() const {
+  if (!PrinterBlockPresent(m_hDevNames)) return {};
+  const size_t size = GlobalSize(m_hDevNames);
+  const auto* p = static_cast<const char16_t*>(GlobalLock(m_hDevNames));
+  if (!p) return {};
+  const size_t units = size / 2;
+  const size_t driver = size >= 8 ? p[0] : units, device = size >= 8 ? p[1] : units;
+  std::u16string name;
+  if (driver < units && device < units)
+    for (size_t i = device; i < units && p[i]; ++i) name.push_back(p[i]);
+  GlobalUnlock(m_hDevNames);
+  return name;
+}
+
+HDC PrinterInfo::CreatePrinterDC() {
+  if (m_nType != 1 || GetDeviceName().empty()) return nullptr;
+  HDC dc = HxCreatePrinterDCFromDevNames(m_hDevNames, m_hDevMode);
+  if (!dc) return nullptr;
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  if (dpi > 0) {
+    m_fPaperX = static_cast<double>(GetDeviceCaps(dc, HORZRES)) / dpi * 25.4;
+    m_fPaperY = static_cast<double>(GetDeviceCaps(dc, VERTRES)) / dpi * 25.4;
+  }
+  return dc;
+}
+
+void PrinterInfo::UpdatePaperSize() {
+  if (m_nType == 1) {
+    if (HDC dc = CreatePrinterDC()) PdfPrintDeleteDC(dc);
+    return;
+  }
+  if (m_nBitmapDpi <= 0) return;
+  m_fPaperX = static_cast<double>(m_nBitmapSizeX) / m_nBitmapDpi * 25.4;
+  m_fPaperY = static_cast<double>(m_nBitmapSizeY) / m_nBitmapDpi * 25.4;
+}
+
+void PrinterInfo::WriteXml(HxXmlWriter* writer, int depth) const {
+  writer->WriteLine(depth, u"<KvtPrinterInfo>");
+  if (m_nType == 2)
+    writer->WriteLine(depth + 1,
+                      u"<KvtPrinter Type=\"%d\" BitmapPrinterDPI=\"%d\" BitmapPrinterSizeX=\"%d\" "
+                      u"BitmapPrinterSizeY=\"%d\"/>",
+                      m_nType, m_nBitmapDpi, m_nBitmapSizeX, m_nBitmapSizeY);
+  else
+    writer->WriteLine(depth + 1, u"<KvtPrinter Type=\"%d\"/>", m_nType);
+  writer->WriteLine(depth + 1, u"<Prop dx=\"%s\" dy=\"%s\" Default=\"%d\"/>", HxFormatNumber(m_fPaperX, 3).c_str(),
+                    HxFormatNumber(m_fPaperY, 3).c_str(), m_bDefault);
+  writer->WriteLine(depth + 1, u"<Form Name=\"%s\" />", HxXmlEscape(m_strFormName).c_str());
+  for (int names = 1; names >= 0; --names) {
+    const HGLOBAL block = names ? m_hDevNames : m_hDevMode;
+    if (!PrinterBlockPresent(block)) continue;
+    const char16_t* tag = names ? u"DevNames" : u"DevMode";
+    writer->WriteLine(depth + 1, u"<%s Wide=\"%d\">", tag, 1);
+    if (const void* bytes = GlobalLock(block)) {
+      writer->WriteBlob(bytes, static_cast<int64_t>(GlobalSize(block)), 1, nullptr, 40);
+      GlobalUnlock(block);
+    }
+    writer->WriteLine(depth + 1, u"</%s>", tag);
+  }
+  writer->WriteLine(depth, u"</KvtPrinterInfo>");
+}
+
+int PrinterInfo::ReadXml(const COXParserElement* e) {
+  if (!e || !e->IsElement()) return 0;
+  const std::u16string& name = e->GetName();
+  auto is = [&](const char16_t* n) { return HxEqualsNoCase(name, n); };
+  auto attr = [&](const char16_t* key) -> const COXAttribute* {
+    const COXAttribute* a = e->FindAttribute(key);
+    return a && a->GetName() == key ? a : nullptr;
+  };
+  auto blob = [&](std::vector<BYTE>& out) {
+    out.clear();
+    for (int i = 0; i < e->NumObjects(); ++i) {
+      const COXParserObject* o = e->GetObject(i);
+      if (!o) continue;
+      int count = 0;
+      BYTE* bytes = HxXmlBlobDecode(o, 1, nullptr, count);
+      if (bytes && count > 0) out.assign(bytes, bytes + count);
+      std::free(bytes);
+      return;
+    }
+  };
+  if (is(u"[Root]") || is(u"KvtPrinterInfo")) {
+    for (int i = 0; i < e->NumObjects(); ++i) {
+      const COXParserObject* o = e->GetObject(i);
+      if (o && o->IsElement()) ReadXml(static_cast<const COXParserElement*>(o));
+    }
+  } else if (is(u"KvtPrinter")) {
+    if (const COXAttribute* a = attr(u"Type")) m_nType = HxXmlAttrInt(a);
+    if (const COXAttribute* a = attr(u"BitmapPrinterDPI")) m_nBitmapDpi = HxXmlAttrInt(a);
+    if (const COXAttribute* a = attr(u"BitmapPrinterSizeX")) m_nBitmapSizeX = HxXmlAttrInt(a);
+    if (const COXAttribute* a = attr(u"BitmapPrinterSizeY")) m_nBitmapSizeY = HxXmlAttrInt(a);
+  } else if (is(u"Prop")) {
+    if (const COXAttribute* a = attr(u"dx")) m_fPaperX = HxXmlAttrDouble(a);
+    if (const COXAttribute* a = attr(u"dy")) m_fPaperY = HxXmlAttrDouble(a);
+    if (const COXAttribute* a = attr(u"Default")) m_bDefault = HxXmlAttrInt(a);
+  } else if (is(u"DevNames")) {
+    const COXAttribute* a = attr(u"Wide");
+    const int wide = a ? HxXmlAttrInt(a) : 1;
+    std::vector<BYTE> bytes;
+    blob(bytes);
+    if (!bytes.empty()) {
+      if (wide) SetDevNamesBytes(bytes.data(), bytes.size());
+      else SetDevNamesA(bytes.data(), bytes.size());
+    }
+  } else if (is(u"DevMode")) {
+    std::vector<BYTE> bytes;
+    blob(bytes);
+    if (!bytes.empty()) {
+      Release(m_hDevMode);
+      if (bytes.size() >= kWideDevMode && Word(bytes.data() + 68) == kWideDevMode) {
+        // A wide record: dmSize + dmDriverExtra bytes, when the blob holds them.
+        const size_t extra = Word(bytes.data() + 70);
+        if (kWideDevMode + extra <= bytes.size()) {
+          std::vector<BYTE> block(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kWideDevMode + extra));
+          m_hDevMode = FromBytes(block.data(), block.size());
+        }
+      } else if (bytes.size() >= 38 && Word(bytes.data() + 36) == kNarrowDevMode) {
+        m_hDevMode = PrinterDevModeFromNarrow(bytes.data(), bytes.size());
+      }
+    }
+  }
+  return 1;
+}
+
+int PrinterInfo::Read(CFile* file, int length) {
+  if (!file) return 0;
+  if (length <= 0) return 1;
+  std::vector<BYTE> bytes(static_cast<size_t>(length));
+  const unsigned got = file->Read(bytes.data(), static_cast<unsigned>(length));
+  HxMemFile text(bytes.data(), got, 0, FALSE);
+  HxXmlParserEx parser;
+  if (parser.ParseFile(&text) == 1) ReadXml(parser.GetRoot());
+  return 1;
+}
+
+void PrinterInfo::Write(CFile* file) {
+  HxXmlWriter writer;
+  writer.SetFile(file);
+  writer.WriteHeader();
+  WriteXml(&writer, 0);
+  writer.WriteGeneratedOn();
+}
