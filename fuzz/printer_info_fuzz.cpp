@@ -14,9 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
   (void)installed;
-  if (size < 1) return 0;
-  const int mode = data[0] % 3;
-  std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 3);
+  if (!in.data) return 0;
+  const int mode = in.mode;
+  std::string bytes(reinterpret_cast<const char*>(in.data), in.size);
   PrinterInfo info;
   if (mode == 0) {
     HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);

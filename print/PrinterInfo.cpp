@@ -8,6 +8,7 @@
 
 #include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
+#include "util/HxBufferGlobal.h"
 #include "util/HxCodePage.h"
 #include "util/HxFileBase.h"
 #include "util/HxMemFile.h"
@@ -23,25 +24,25 @@ constexpr size_t kWideDevMode = sizeof(DEVMODEW);   // 220
 constexpr size_t kNarrowDevMode = sizeof(DEVMODEA);  // 156
 constexpr size_t kNameChars = 1024;
 
-HGLOBAL Duplicate(HGLOBAL block) {
-  const size_t size = GlobalSize(block);
-  HGLOBAL copy = GlobalAlloc(GHND, size);
-  if (!copy) return nullptr;
-  const void* from = GlobalLock(block);
-  void* to = GlobalLock(copy);
-  if (from && to) std::memcpy(to, from, size);
-  GlobalUnlock(copy);
-  GlobalUnlock(block);
-  return copy;
+// Frees a block (unlocking it as often as it is locked) and forgets it.
+void Release(HGLOBAL& block) {
+  HxGlobalFree(block);
+  block = nullptr;
 }
 
-// Frees a block, unlocking it as often as its lock count says.
-void Release(HGLOBAL& block) {
-  if (!block) return;
-  for (UINT locks = GlobalFlags(block); !(locks & GMEM_INVALID_HANDLE) && (locks & GMEM_LOCKCOUNT); --locks)
-    GlobalUnlock(block);
-  GlobalFree(block);
-  block = nullptr;
+// The block held in `slot` replaced: nothing for a discarded block, 0 for
+// one of size 0, else a copy or the handle itself.
+int TakeBlock(HGLOBAL& slot, HGLOBAL block, int copy) {
+  Release(slot);
+  if (!block || (GlobalFlags(block) & GMEM_INVALID_HANDLE)) return 1;
+  if (GlobalSize(block) == 0) return 0;
+  slot = copy ? HxGlobalDup(block) : block;
+  return 1;
+}
+
+HGLOBAL GiveBlock(HGLOBAL block, int copy) {
+  if (!HxGlobalValid(block)) return nullptr;
+  return copy ? HxGlobalDup(block) : block;
 }
 
 HGLOBAL FromBytes(const void* bytes, size_t count) {
@@ -80,10 +81,6 @@ std::u16string NarrowName(const char* name, size_t chars) {
 }
 
 }  // namespace
-
-int PrinterBlockPresent(HGLOBAL block) {
-  return block && !(GlobalFlags(block) & GMEM_INVALID_HANDLE) && GlobalSize(block) > 0 ? 1 : 0;
-}
 
 HGLOBAL PrinterDevModeFromNarrow(const void* data, size_t count) {
   if (!data || count < kNarrowDevMode) return nullptr;
@@ -150,40 +147,19 @@ PrinterInfo& PrinterInfo::Assign(const PrinterInfo& other) {
   m_bDefault = other.m_bDefault;
   if (m_hDevMode != other.m_hDevMode) {
     Release(m_hDevMode);
-    if (PrinterBlockPresent(other.m_hDevMode)) m_hDevMode = Duplicate(other.m_hDevMode);
+    if (HxGlobalValid(other.m_hDevMode)) m_hDevMode = HxGlobalDup(other.m_hDevMode);
   }
   if (m_hDevNames != other.m_hDevNames) {
     Release(m_hDevNames);
-    if (PrinterBlockPresent(other.m_hDevNames)) m_hDevNames = Duplicate(other.m_hDevNames);
+    if (HxGlobalValid(other.m_hDevNames)) m_hDevNames = HxGlobalDup(other.m_hDevNames);
   }
   return *this;
 }
 
-int PrinterInfo::SetDevMode(HGLOBAL block, int copy) {
-  Release(m_hDevMode);
-  if (!block || (GlobalFlags(block) & GMEM_INVALID_HANDLE)) return 1;
-  if (GlobalSize(block) == 0) return 0;
-  m_hDevMode = copy ? Duplicate(block) : block;
-  return 1;
-}
-
-int PrinterInfo::SetDevNames(HGLOBAL block, int copy) {
-  Release(m_hDevNames);
-  if (!block || (GlobalFlags(block) & GMEM_INVALID_HANDLE)) return 1;
-  if (GlobalSize(block) == 0) return 0;
-  m_hDevNames = copy ? Duplicate(block) : block;
-  return 1;
-}
-
-HGLOBAL PrinterInfo::GetDevMode(int copy) const {
-  if (!PrinterBlockPresent(m_hDevMode)) return nullptr;
-  return copy ? Duplicate(m_hDevMode) : m_hDevMode;
-}
-
-HGLOBAL PrinterInfo::GetDevNames(int copy) const {
-  if (!PrinterBlockPresent(m_hDevNames)) return nullptr;
-  return copy ? Duplicate(m_hDevNames) : m_hDevNames;
-}
+int PrinterInfo::SetDevMode(HGLOBAL block, int copy) { return TakeBlock(m_hDevMode, block, copy); }
+int PrinterInfo::SetDevNames(HGLOBAL block, int copy) { return TakeBlock(m_hDevNames, block, copy); }
+HGLOBAL PrinterInfo::GetDevMode(int copy) const { return GiveBlock(m_hDevMode, copy); }
+HGLOBAL PrinterInfo::GetDevNames(int copy) const { return GiveBlock(m_hDevNames, copy); }
 
 void PrinterInfo::SetDevModeBytes(const void* bytes, size_t count) {
   Release(m_hDevMode);
@@ -205,10 +181,10 @@ void PrinterInfo::SetDevNamesA(const void* bytes, size_t count) {
   if (bytes && count > 0) m_hDevNames = PrinterDevNamesFromNarrow(bytes, count);
 }
 
-int PrinterInfo::HasDevice() const { return PrinterBlockPresent(m_hDevMode) && PrinterBlockPresent(m_hDevNames); }
+int PrinterInfo::HasDevice() const { return HxGlobalValid(m_hDevMode) && HxGlobalValid(m_hDevNames); }
 
 std::u16string PrinterInfo::GetDeviceName() const {
-  if (!PrinterBlockPresent(m_hDevNames)) return {};
+  if (!HxGlobalValid(m_hDevNames)) return {};
   const size_t size = GlobalSize(m_hDevNames);
   const auto* p = static_cast<const char16_t*>(GlobalLock(m_hDevNames));
   if (!p) return {};
@@ -257,7 +233,7 @@ void PrinterInfo::WriteXml(HxXmlWriter* writer, int depth) const {
   writer->WriteLine(depth + 1, u"<Form Name=\"%s\" />", HxXmlEscape(m_strFormName).c_str());
   for (int names = 1; names >= 0; --names) {
     const HGLOBAL block = names ? m_hDevNames : m_hDevMode;
-    if (!PrinterBlockPresent(block)) continue;
+    if (!HxGlobalValid(block)) continue;
     const char16_t* tag = names ? u"DevNames" : u"DevMode";
     writer->WriteLine(depth + 1, u"<%s Wide=\"%d\">", tag, 1);
     if (const void* bytes = GlobalLock(block)) {

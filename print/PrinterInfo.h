@@ -72,8 +72,6 @@ private:
   HGLOBAL m_hDevNames = nullptr;
 };
 
-// 1 when the handle is not null, not discarded and of a size above 0.
-int PrinterBlockPresent(HGLOBAL block);
 // The wide DEVMODE of narrow bytes: 220 + dmDriverExtra bytes, or null.
 HGLOBAL PrinterDevModeFromNarrow(const void* bytes, size_t count);
 // The wide DEVNAMES of narrow bytes, or null.
