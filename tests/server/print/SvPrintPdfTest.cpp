@@ -247,3 +247,38 @@ TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), u"print error!:一般的な印刷エラーです "), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), u"pDC->EndDoc"), lines.end());
 }
+
+// A turned view: the corners GDAL reads are the page corners turned about the
+// view's centre, and a marked point still lands where the page drew it.
+TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
+  if (!pdftest::Need("gdalinfo") || !pdftest::Need("gdallocationinfo") || !pdftest::Need("pdfimages")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  HxRotRect view(500, 375, 1, 1);
+  view.angle = 0.3;
+  FixtureHost host(project.get(), view);
+  host.marks.push_back(_FPOINT(560.0, 402.5));
+  const std::string path = dir.Path("turned.pdf");
+  ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
+  const Json::Value info = GdalInfo(path);
+  const double pw = 100 / 25.4 * 100, ph = 80 / 25.4 * 100, s = 250.0 / pw;
+  const double w = std::ceil(pw), h = std::ceil(ph);
+  struct {
+    const char* name;
+    double px, py;
+  } corners[] = {{"upperLeft", 0, 0}, {"lowerLeft", 0, h}, {"upperRight", w, 0}, {"lowerRight", w, h}};
+  for (const auto& c : corners) {
+    // The offset from the view's centre, turned clockwise by the angle.
+    const double dx = (c.px - pw / 2) * s, dy = -(c.py - ph / 2) * s;
+    const double x = 500 + dx * std::cos(view.angle) + dy * std::sin(view.angle);
+    const double y = 375 - dx * std::sin(view.angle) + dy * std::cos(view.angle);
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][0].asDouble(), x, 1e-3) << c.name;
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][1].asDouble(), y, 1e-3) << c.name;
+  }
+  const std::string where = Said({"gdallocationinfo", "-geoloc", path, "560", "402.5"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(where, m, std::regex("Location: \\((\\d+)P,(\\d+)L\\)"))) << where;
+  const _FPOINT drawn = BlackCentre(path);
+  EXPECT_NEAR(std::stod(m[1]) + 0.5, drawn.x, 1.0);
+  EXPECT_NEAR(std::stod(m[2]) + 0.5, drawn.y, 1.0);
+}
