@@ -224,6 +224,7 @@ int KvtPdfWriter::WriteTo(CFile* file, HxProgress* progress) {
 
 int KvtPdfWriter::WriteDocument(HxProgress* progress) {
   WriteFormat("%%PDF-%d.%d\r\n%%%c%c\r\n", m_nVersion / 10, m_nVersion % 10, 0xFE, 0xEF);
+  if (m_bLayered) return WriteLayeredDocument(progress);
   WriteFormat("%d 0 obj\r\n", NewObject());
   WriteRaw("<< /Type /Catalog\r\n");
   WriteFormat("/Pages %d 0 R\r\n", 2);
@@ -248,6 +249,11 @@ int KvtPdfWriter::WriteDocument(HxProgress* progress) {
     if (!WritePage(i, pagesObject) || m_bWriteFailed) return 0;
   }
 
+  WriteInfoAndTrailer();
+  return 1;
+}
+
+void KvtPdfWriter::WriteInfoAndTrailer() {
   const int info = NewObject();
   WriteFormat("%d 0 obj\n", info);
   WriteRaw("<<\r\n");
@@ -283,7 +289,6 @@ int KvtPdfWriter::WriteDocument(HxProgress* progress) {
   WriteRaw(">>\r\nstartxref\r\n");
   WriteFormat("%lld\r\n", static_cast<long long>(xref));
   WriteRaw("%%EOF\r\n");
-  return 1;
 }
 
 int KvtPdfWriter::WritePage(size_t index, int pagesObject) {
@@ -494,4 +499,75 @@ int KvtPdfWriter::Save(const std::u16string& path, HxProgress* progress) {
     return 0;
   }
   return save.Commit() ? 1 : 0;
+}
+
+// All images on one page sized by the first, each in an optional content group.
+int KvtPdfWriter::WriteLayeredDocument(HxProgress* progress) {
+  const int n = static_cast<int>(m_aPages.size());
+  std::vector<Prepared> prepared(m_aPages.size());
+  for (size_t i = 0; i < m_aPages.size(); ++i)
+    if (!PreparePageImage(m_aPages[i], prepared[i])) return 0;
+  std::string groups;
+  for (int i = 0; i < n; ++i) groups += std::to_string(i + 3) + " 0 R ";
+  WriteFormat("%d 0 obj\r\n", NewObject());
+  WriteRaw("<< /Type /Catalog\r\n/Pages 2 0 R\r\n");
+  WriteRaw("/ViewerPreferences << /FitWindow true /DisplayDocTitle true >>\r\n");
+  WriteRaw("/PageMode /UseNone\r\n/PageLayout /SinglePage\r\n/OCProperties <<\r\n");
+  WriteFormat("/OCGs [%s]\r\n/D <<\r\n/Order [%s]\r\n/ON [%s]\r\n/OFF []\r\n>>\r\n>>\r\n", groups.c_str(),
+              groups.c_str(), groups.c_str());
+  WriteRaw(">>\r\nendobj\r\n");
+  const int p = n + 3;
+  WriteFormat("%d 0 obj\n", NewObject());
+  WriteRaw("<< /Type /Pages\r\n/Kids [\r\n");
+  WriteFormat(" %d 0 R\r\n", p);
+  WriteRaw("]\r\n/Count 1\r\n>>\r\nendobj\r\n");
+  for (int i = 0; i < n; ++i) {
+    WriteFormat("%d 0 obj\n", NewObject());
+    WriteRaw("<< /Intent /View\r\n/Type /OCG\r\n/Name ");
+    WriteHexText(m_aPages[static_cast<size_t>(i)].strName);
+    WriteRaw("\r\n>>\r\nendobj\r\n");
+  }
+  const KvtPdfPage& first = m_aPages.front();
+  const bool geo = KvtPdfPage::HasGeoRef(prepared.front().frame.Info());
+  const double w = KvtPdfPoints(first.dWidthMm), h = KvtPdfPoints(first.dHeightMm);
+  WriteFormat("%d 0 obj\r\n", NewObject());
+  WriteRaw("<< /Type /Page\r\n/Parent 2 0 R\r\n");
+  WriteFormat("/MediaBox [ 0 0 %.2f %.2f ]\r\n", w, h);
+  if (geo && !m_bGeospatial) WriteFormat("/LGIDict %d 0 R\r\n", p + 2 * n + 2);
+  WriteRaw("/Resources <<\r\n/Font <<\r\n>>\r\n/Pattern <<\r\n>>\r\n/XObject <<\r\n");
+  for (int i = 0; i < n; ++i) WriteFormat("/Im%d %d 0 R\r\n", i, p + 2 * i + 1);
+  WriteRaw(">>\r\n/Properties <<\r\n");
+  for (int i = 0; i < n; ++i) WriteFormat("/oc%d %d 0 R\r\n", i + 1, i + 3);
+  const int bits = prepared.front().dib->biBitCount;
+  WriteFormat(">>\r\n/ProcSet [ /PDF /Image%c ]\r\n>>\r\n", bits == 1 ? 'B' : (bits <= 8 ? 'I' : 'C'));
+  WriteFormat("/Contents %d 0 R\r\n", p + 2 * n + 1);
+  if (geo && m_bGeospatial) {
+    WriteRaw("/VP [ <<\r\n/Type /Viewport\r\n");
+    WriteFormat("/BBox [ 0 %.2f %.2f 0 ]\r\n", h, w);
+    WriteFormat("/Measure %d 0 R\r\n", p + 2 * n + 2);
+    WriteRaw(">> ]\r\n");
+  }
+  WriteRaw(">>\r\nendobj\r\n");
+  for (int i = 0; i < n; ++i) {
+    if (progress && progress->Step(i, n)) return 0;
+    if (WriteImageXObject(m_aPages[static_cast<size_t>(i)], prepared[static_cast<size_t>(i)],
+                          static_cast<size_t>(i)) <= 0 || m_bWriteFailed)
+      return 0;
+  }
+  std::string content;
+  char part[512];
+  for (int i = 0; i < n; ++i) {
+    const KvtPdfPage& page = m_aPages[static_cast<size_t>(i)];
+    std::snprintf(part, sizeof part, "/OC /oc%d BDC\r\nq\r\n%.2f 0 0 %.2f 0 0 cm\r\n/Im%d Do\r\nQ\r\nEMC\r\n", i + 1,
+                  KvtPdfPoints(page.dWidthMm), KvtPdfPoints(page.dHeightMm), i);
+    content += part;
+  }
+  WriteFormat("%d 0 obj\r\n", NewObject());
+  WriteFormat("<< /Length %d >>\r\n", static_cast<int>(content.size()));
+  WriteRaw("stream\r\n");
+  WriteBytes(content.data(), content.size());
+  WriteRaw("\n\r\nendstream\r\nendobj\r\n");
+  if (geo) WriteGeoDict(prepared.front().frame, first, prepared.front().dib->biWidth, prepared.front().dib->biHeight);
+  WriteInfoAndTrailer();
+  return 1;
 }

@@ -53,6 +53,8 @@ public:
   void SetProducer(const std::u16string& text) { m_strProducer = text; }
   void SetGeospatial(int form) { m_bGeospatial = form ? 1 : 0; }
   void SetVersion(int version) { m_nVersion = version; }
+  // 1: all images on one page (sized by the first), each in an optional content group named by its page name.
+  void SetLayered(int layered) { m_bLayered = layered ? 1 : 0; }
   int GetPageCount() const { return static_cast<int>(m_aPages.size()); }
   const KvtPdfPage& GetPage(int index) const { return m_aPages[static_cast<size_t>(index)]; }
 
@@ -88,6 +90,8 @@ private:
   void WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void WriteHexText(const std::u16string& text);
   int WriteDocument(HxProgress* progress);
+  int WriteLayeredDocument(HxProgress* progress);
+  void WriteInfoAndTrailer();
   int WritePage(size_t index, int pagesObject);
   int PreparePageImage(KvtPdfPage& page, Prepared& out);
   int64_t WriteImageXObject(const KvtPdfPage& page, const Prepared& prepared, size_t index);

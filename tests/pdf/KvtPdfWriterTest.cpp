@@ -427,3 +427,33 @@ TEST(KvtPdfWriter, CoordinateSystemTexts) {
   EXPECT_NE(Bytes(old).find(" /OriginLatitude (36.000000000)\r\n /CentralMeridian (139.833333333)\r\n"),
             std::string::npos);
 }
+
+// The layered form: one page, an optional content group per image, the
+// georeference of the first.
+TEST(KvtPdfWriter, LayeredFormPutsImagesInGroups) {
+  if (!Tools()) return;
+  HxTestDir dir;
+  auto below = Pattern(40, 30, 24);
+  static_cast<CoordInfo&>(*below) = DegreeFrame();
+  below->SetTitle(u"roads");
+  auto above = Pattern(40, 30, 8);
+  above->SetTitle(u"names");
+  KvtPdfWriter writer;
+  writer.SetLayered(1);
+  writer.AddImage(below.get());
+  writer.AddImage(above.get());
+  const std::string path = dir.Path("layers.pdf");
+  ASSERT_EQ(Save(writer, path), 1);
+  EXPECT_EQ(pdftest::StructureProblems(path), "");
+  std::string info;
+  pdftest::Run({"pdfinfo", path}, &info);
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
+  EXPECT_NE(pdftest::ShowObject(path, 1).find("/OCProperties"), std::string::npos);
+  EXPECT_NE(pdftest::ShowObject(path, 3).find("/OCG"), std::string::npos);
+  EXPECT_NE(pdftest::ShowObject(path, 5).find("/Properties"), std::string::npos);
+  EXPECT_NE(pdftest::ShowObject(path, 11).find("/Measure"), std::string::npos);
+  EXPECT_NE(pdftest::ShowObject(path, 13).find("/Producer"), std::string::npos);
+  EXPECT_NE(Bytes(path).find("/OC /oc2 BDC"), std::string::npos);
+  // The second image covers the first.
+  EXPECT_EQ(pdftest::MaxDifference(pdftest::Render(path, 72), pdftest::FromImage(*above)), 0);
+}
