@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "PrintFixtures.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiShapes.h"
+#include "render/paint/KvtPaint.h"
+#include "server/PrintRenderHost.h"
 #include "platform/win/WinGlobal.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
@@ -212,4 +220,80 @@ TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
   EXPECT_EQ(real.m_bPrinterReady, 1);
   EXPECT_NEAR(real.m_pPrintInfo->SizeX, 2480 / 300.0 * 25.4, 1e-9);
   EXPECT_NEAR(real.m_pPrintInfo->SizeY, 3508 / 300.0 * 25.4, 1e-9);
+}
+
+namespace {
+
+// Paints the whole map rectangle black: what the masks leave shows.
+class BlackMap final : public PrintRenderHost {
+public:
+  explicit BlackMap(KvtMgr* p) : project(p) {}
+  KvtMgr* GetPrintProject() override { return project; }
+  HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
+  void PrintRender(KvtPaint* painter) override {
+    const RECT all{-5000, -5000, 5000, 5000};
+    FillRect(painter->GetDC(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  void PrintLog(int, const std::u16string&) override {}
+  KvtMgr* project;
+};
+
+}  // namespace
+
+// The masks cover everything outside the map rectangle and nothing inside it;
+// the caption box sits at the band's offset.
+TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
+  auto project = PlaneProject();
+  BlackMap host(project.get());
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  job.m_pAuto = &host;
+  ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 65, 45, 3, 0x8000 | 0x04, nullptr));
+  WinPrintInfo info(*job.m_pPrintInfo);  // 60 x 40 mm
+  info.CenterMode = 1;
+  const int dpi = 254, w = 800, h = 600;  // the map is 600 x 400 pixels at (100, 100)
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = 40, bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h, bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  auto pixel = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[static_cast<size_t>(y) * w + x] & 0xFFFFFF; };
+  struct {
+    double offset;
+    int captionY;  // a page line inside the caption box, -1 when the band holds none
+  } bands[] = {{0, 5}, {-1000, -1}};
+  for (const auto& band : bands) {
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+    ASSERT_TRUE(job.DrawPage(dc, band.offset, w, h, dpi, info));
+    GdiFlush();
+    if (band.offset == 0) {
+      const _FRECT r = job.MapRect(w, h, dpi, info);
+      EXPECT_NEAR(r.x1, 100, 1.0);
+      EXPECT_NEAR(r.y1, 100, 1.0);
+      // The masks' inner edges lie one pixel or more outside the map rectangle
+      // (a rectangle without a pen leaves out its last column and row).
+      const int x1 = static_cast<int>(std::floor(r.x1 - 1)), y1 = static_cast<int>(std::floor(r.y1 - 1));
+      const int x2 = static_cast<int>(std::ceil(r.x2 + 1)), y2 = static_cast<int>(std::ceil(r.y2 + 1));
+      for (int y = static_cast<int>(std::floor(r.y1)); y < r.y2; y += 7)
+        for (int x = static_cast<int>(std::floor(r.x1)); x < r.x2; x += 7) ASSERT_EQ(pixel(x, y), 0u) << x << "," << y;
+      for (int x = 0; x < w; x += 9) {
+        EXPECT_EQ(pixel(x, y1 - 2), 0xFFFFFFu) << x;
+        EXPECT_EQ(pixel(x, y2), 0xFFFFFFu) << x;
+      }
+      for (int y = 0; y < h; y += 9) {
+        EXPECT_EQ(pixel(x1 - 2, y), 0xFFFFFFu) << y;
+        EXPECT_EQ(pixel(x2, y), 0xFFFFFFu) << y;
+      }
+      EXPECT_EQ(pixel(w / 2, 1), 0xFFFFE6u);  // the caption's box, RGB(255, 255, 230)
+    } else {
+      // The map lies far above this band: masks only, and no caption box.
+      for (int y = 0; y < h; y += 11)
+        for (int x = 0; x < w; x += 11) ASSERT_EQ(pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
 }
