@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "print/PdfPrintDevice.h"
@@ -78,6 +79,33 @@ std::u16string NarrowName(const char* name, size_t chars) {
   std::vector<char16_t> wide(chars + 1);
   const int n = length ? HxMultiByteToWide(HX_CP_OEMCP, name, length, wide.data(), wide.size()) : 0;
   return std::u16string(wide.data(), static_cast<size_t>(std::max(n, 0)));
+}
+
+// A block of `length` bytes read as its binary form when `binary` takes it,
+// else parsed as XML and handed to `element`; 1 whenever a file is given.
+int ReadXmlBlock(CFile* file, int length, const std::function<bool(const BYTE*, size_t)>& binary,
+                 const std::function<void(const COXParserElement*)>& element) {
+  if (!file) return 0;
+  if (length <= 0) return 1;
+  // No more than the file still holds is set aside for a length from outside.
+  const uint64_t position = file->GetPosition(), size = file->GetLength();
+  const uint64_t room = size > position ? size - position : 0;
+  std::vector<BYTE> bytes(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), room)));
+  const unsigned got = bytes.empty() ? 0 : file->Read(bytes.data(), static_cast<unsigned>(bytes.size()));
+  if (binary && binary(bytes.data(), got)) return 1;
+  HxMemFile text(bytes.data(), got, 0, FALSE);
+  HxXmlParserEx parser;
+  if (parser.ParseFile(&text) == 1) element(parser.GetRoot());
+  return 1;
+}
+
+// A complete XML document: the declaration, the element, the "Generated on" comment.
+void WriteXmlBlock(CFile* file, const std::function<void(HxXmlWriter*)>& element) {
+  HxXmlWriter writer;
+  writer.SetFile(file);
+  writer.WriteHeader();
+  element(&writer);
+  writer.WriteGeneratedOn();
 }
 
 }  // namespace
@@ -309,20 +337,156 @@ int PrinterInfo::ReadXml(const COXParserElement* e) {
 }
 
 int PrinterInfo::Read(CFile* file, int length) {
-  if (!file) return 0;
-  if (length <= 0) return 1;
-  std::vector<BYTE> bytes(static_cast<size_t>(length));
-  const unsigned got = file->Read(bytes.data(), static_cast<unsigned>(length));
-  HxMemFile text(bytes.data(), got, 0, FALSE);
-  HxXmlParserEx parser;
-  if (parser.ParseFile(&text) == 1) ReadXml(parser.GetRoot());
-  return 1;
+  return ReadXmlBlock(file, length, nullptr, [this](const COXParserElement* root) { ReadXml(root); });
 }
 
 void PrinterInfo::Write(CFile* file) {
-  HxXmlWriter writer;
-  writer.SetFile(file);
-  writer.WriteHeader();
-  WriteXml(&writer, 0);
-  writer.WriteGeneratedOn();
+  WriteXmlBlock(file, [this](HxXmlWriter* writer) { WriteXml(writer, 0); });
+}
+
+// ---- the list ------------------------------------------------------------------
+
+PrinterInfo* PrinterInfos::GetAt(int index) const {
+  return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int PrinterInfos::Add(PrinterInfo* entry) {
+  m_entries.emplace_back(entry);
+  return GetCount() - 1;
+}
+
+int PrinterInfos::InsertAt(int index, PrinterInfo* entry) {
+  if (index < 0) return 0;
+  m_entries.emplace(m_entries.begin() + std::min(index, GetCount()), entry);
+  return 1;
+}
+
+int PrinterInfos::DeleteAt(int index) {
+  if (!GetAt(index)) return 0;
+  m_entries.erase(m_entries.begin() + index);
+  return 1;
+}
+
+PrinterInfo* PrinterInfos::RemoveAt(int index) {
+  if (!GetAt(index)) return nullptr;
+  PrinterInfo* entry = m_entries[static_cast<size_t>(index)].release();
+  m_entries.erase(m_entries.begin() + index);
+  return entry;
+}
+
+int PrinterInfos::MoveUp(int index) {
+  if (index < 1 || index >= GetCount()) return 0;
+  std::swap(m_entries[static_cast<size_t>(index) - 1], m_entries[static_cast<size_t>(index)]);
+  return 1;
+}
+
+int PrinterInfos::MoveDown(int index) {
+  if (index < 0 || index > GetCount() - 2) return 0;
+  std::swap(m_entries[static_cast<size_t>(index)], m_entries[static_cast<size_t>(index) + 1]);
+  return 1;
+}
+
+int PrinterInfos::SetDefault(int index) {
+  const PrinterInfo* entry = GetAt(index);
+  if (!entry || entry->GetType() != 1) return 0;
+  for (int i = 0; i < GetCount(); ++i) m_entries[static_cast<size_t>(i)]->m_bDefault = i == index ? 1 : 0;
+  return 1;
+}
+
+int PrinterInfos::GetDefaultIndex() const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (m_entries[static_cast<size_t>(i)]->m_bDefault) return i;
+  return -1;
+}
+
+PrinterInfo* PrinterInfos::GetDefault() const { return GetAt(GetDefaultIndex()); }
+
+void PrinterInfos::Copy(const PrinterInfos& other) {
+  if (this == &other) return;
+  m_entries.clear();
+  for (const auto& entry : other.m_entries) m_entries.push_back(std::make_unique<PrinterInfo>(*entry));
+}
+
+PrinterInfos* PrinterInfos::Clone(KvtBlockData& source) {
+  HxMemFile file;
+  source.Write(&file);
+  const int length = static_cast<int>(file.GetLength());
+  file.SeekToBegin();
+  auto list = std::make_unique<PrinterInfos>();
+  list->Read(&file, length);
+  return list.release();
+}
+
+void PrinterInfos::WriteXml(HxXmlWriter* writer, int depth) const {
+  writer->WriteLine(depth, u"<KvtPrinterInfos>");
+  for (const auto& entry : m_entries) entry->WriteXml(writer, depth + 1);
+  writer->WriteLine(depth, u"</KvtPrinterInfos>");
+}
+
+int PrinterInfos::ReadXml(const COXParserElement* e) {
+  if (!e || !e->IsElement()) return 0;
+  if (HxEqualsNoCase(e->GetName(), u"[Root]") || HxEqualsNoCase(e->GetName(), u"KvtPrinterInfos")) {
+    for (int i = 0; i < e->NumObjects(); ++i) {
+      const COXParserObject* o = e->GetObject(i);
+      if (o && o->IsElement()) ReadXml(static_cast<const COXParserElement*>(o));
+    }
+  } else if (HxEqualsNoCase(e->GetName(), u"KvtPrinterInfo")) {
+    auto entry = std::make_unique<PrinterInfo>();
+    entry->ReadXml(e);
+    m_entries.push_back(std::move(entry));
+  }
+  return 1;
+}
+
+int PrinterInfos::ReadBinary(const BYTE* bytes, size_t length) {
+  auto int32 = [&](size_t at, int32_t& out) {
+    if (at + 4 > length) return false;
+    std::memcpy(&out, bytes + at, 4);
+    return true;
+  };
+  int32_t headerSize = 0, count = 0;
+  if (!int32(0, headerSize) || headerSize != 160 || length < 160 || !int32(16, count) || count < 1) return 0;
+  m_entries.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t offset = 0;
+    if (!int32(160 + 4 * static_cast<size_t>(i), offset) || offset < 0 ||
+        static_cast<size_t>(offset) + 80 > length)
+      break;  // a short entry ends the list
+    const BYTE* r = bytes + offset;
+    int32_t type, nameLength, dpi, sx, sy, flags;
+    float px, py;
+    std::memcpy(&type, r, 4);
+    std::memcpy(&nameLength, r + 4, 4);
+    std::memcpy(&dpi, r + 16, 4);
+    std::memcpy(&sx, r + 20, 4);
+    std::memcpy(&sy, r + 24, 4);
+    std::memcpy(&flags, r + 28, 4);
+    std::memcpy(&px, r + 40, 4);
+    std::memcpy(&py, r + 44, 4);
+    if (type == 1) continue;  // Windows printers need blocks this form does not hold
+    auto entry = std::make_unique<PrinterInfo>();
+    entry->m_nType = type;
+    entry->m_nBitmapDpi = dpi;
+    entry->m_nBitmapSizeX = sx;
+    entry->m_nBitmapSizeY = sy;
+    entry->m_bDefault = flags & 1;
+    entry->m_fPaperX = px;
+    entry->m_fPaperY = py;
+    const size_t nameAt = static_cast<size_t>(offset) + 80;
+    if (nameLength > 0 && nameAt + static_cast<size_t>(nameLength) <= length)
+      entry->m_strFormName = NarrowName(reinterpret_cast<const char*>(bytes + nameAt),
+                                        std::min<size_t>(static_cast<size_t>(nameLength), kNameChars));
+    m_entries.push_back(std::move(entry));
+  }
+  return 1;
+}
+
+int PrinterInfos::Read(CFile* file, int length) {
+  return ReadXmlBlock(
+      file, length, [this](const BYTE* bytes, size_t size) { return ReadBinary(bytes, size) != 0; },
+      [this](const COXParserElement* root) { ReadXml(root); });
+}
+
+void PrinterInfos::Write(CFile* file) {
+  WriteXmlBlock(file, [this](HxXmlWriter* writer) { WriteXml(writer, 0); });
 }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "doc/KvtBlockData.h"
 #include "platform/gdi/GdiTypes.h"
@@ -76,3 +78,42 @@ private:
 HGLOBAL PrinterDevModeFromNarrow(const void* bytes, size_t count);
 // The wide DEVNAMES of narrow bytes, or null.
 HGLOBAL PrinterDevNamesFromNarrow(const void* bytes, size_t count);
+
+// A list of printer descriptions with one default entry. Its block form is
+// the XML text "<KvtPrinterInfos>"; an older binary form (a 160-byte header,
+// entry offsets and 80-byte entry records, bitmap printers only) is read
+// too. Offsets of the binary form count from the block's first byte.
+class PrinterInfos : public KvtBlockData {
+public:
+  PrinterInfos() = default;
+  ~PrinterInfos() override = default;
+  PrinterInfos(const PrinterInfos&) = delete;
+  PrinterInfos& operator=(const PrinterInfos&) = delete;
+
+  int GetCount() const { return static_cast<int>(m_entries.size()); }
+  PrinterInfo* GetAt(int index) const;
+  int Add(PrinterInfo* entry);  // takes it; its index
+  int InsertAt(int index, PrinterInfo* entry);
+  int DeleteAt(int index);
+  // The entry taken out of the list (the caller owns it); null outside the list.
+  PrinterInfo* RemoveAt(int index);
+  int MoveUp(int index);
+  int MoveDown(int index);
+  // Only a Windows printer (type 1) becomes the default.
+  int SetDefault(int index);
+  int GetDefaultIndex() const;
+  PrinterInfo* GetDefault() const;
+  void Copy(const PrinterInfos& other);
+  // A new list read back from the block form of `source`.
+  static PrinterInfos* Clone(KvtBlockData& source);
+
+  void WriteXml(HxXmlWriter* writer, int depth) const;
+  int ReadXml(const COXParserElement* element);
+  // The binary form over the given bytes; 0 when its header is not there.
+  int ReadBinary(const BYTE* bytes, size_t length);
+  int Read(CFile* file, int length) override;
+  void Write(CFile* file) override;
+
+private:
+  std::vector<std::unique_ptr<PrinterInfo>> m_entries;
+};

@@ -180,3 +180,51 @@ TEST(PrinterInfo, NarrowDevNames) {
   info.SetDevNamesA(narrow.data(), 23);
   EXPECT_EQ(info.GetDevNames(0), nullptr);
 }
+
+// The list: order operations, the default, its XML and binary forms.
+TEST(PrinterInfos, ListFormsAndDefault) {
+  PrinterInfos list;
+  for (int type : {2, 1, 2}) {
+    auto* entry = new PrinterInfo;
+    entry->SetType(type);
+    entry->m_nBitmapDpi = 100 * (list.GetCount() + 1);
+    list.Add(entry);
+  }
+  EXPECT_EQ(list.SetDefault(0), 0);  // a bitmap printer
+  EXPECT_EQ(list.GetDefaultIndex(), -1);
+  EXPECT_EQ(list.SetDefault(1), 1);
+  EXPECT_EQ(list.GetDefault(), list.GetAt(1));
+  EXPECT_EQ(list.MoveUp(0), 0);
+  EXPECT_EQ(list.MoveDown(2), 0);
+  EXPECT_EQ(list.MoveUp(1), 1);
+  EXPECT_EQ(list.GetDefaultIndex(), 0);
+  EXPECT_EQ(list.InsertAt(-1, nullptr), 0);
+  EXPECT_EQ(list.GetAt(3), nullptr);
+  std::unique_ptr<PrinterInfos> copy(PrinterInfos::Clone(list));
+  ASSERT_EQ(copy->GetCount(), 3);
+  EXPECT_EQ(copy->GetAt(1)->m_nBitmapDpi, 100);
+  EXPECT_EQ(copy->GetDefaultIndex(), 0);
+  std::unique_ptr<PrinterInfo> taken(copy->RemoveAt(2));
+  EXPECT_EQ(taken->m_nBitmapDpi, 300);
+  EXPECT_EQ(copy->DeleteAt(5), 0);
+  EXPECT_EQ(copy->GetCount(), 2);
+
+  // The binary form: a bitmap printer and a Windows printer (left out), then a short entry.
+  std::vector<BYTE> bin(160 + 12 + 80 + 2 + 80, 0);
+  auto put = [&](size_t at, int32_t v) { std::memcpy(bin.data() + at, &v, 4); };
+  auto putf = [&](size_t at, float v) { std::memcpy(bin.data() + at, &v, 4); };
+  put(0, 160), put(16, 3), put(160, 172), put(164, 254), put(168, 100000);
+  put(172, 2), put(176, 2), put(188, 600), put(192, 4961), put(196, 7016), put(200, 1), putf(212, 210.f), putf(216, 297.f);
+  std::memcpy(bin.data() + 252, "A4", 2);
+  put(254, 1);
+  PrinterInfos fromBinary;
+  HxMemFile file(bin.data(), static_cast<unsigned>(bin.size()), 0, FALSE);
+  EXPECT_EQ(fromBinary.Read(&file, static_cast<int>(bin.size())), 1);
+  ASSERT_EQ(fromBinary.GetCount(), 1);
+  EXPECT_EQ(fromBinary.GetAt(0)->m_nBitmapDpi, 600);
+  EXPECT_EQ(fromBinary.GetAt(0)->m_strFormName, u"A4");
+  EXPECT_EQ(fromBinary.GetAt(0)->m_bDefault, 1);
+  EXPECT_EQ(fromBinary.GetAt(0)->m_fPaperY, 297.0);
+  put(16, 0);  // no entries: not the binary form, and no XML either
+  EXPECT_EQ(fromBinary.ReadBinary(bin.data(), bin.size()), 0);
+}
