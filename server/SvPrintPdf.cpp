@@ -17,9 +17,10 @@ namespace {
 bool PageWithinBounds(double width, double height, int dpi) {
   if (dpi < 1 || dpi > 1200) return false;
   if (!(width >= 1.0 && width <= 2000.0 && height >= 1.0 && height <= 2000.0)) return false;
-  const double pixels = std::ceil((width - 5.0) / 25.4 * dpi) * std::ceil((height - 5.0) / 25.4 * dpi);
+  // The printable size is the paper less 5 mm a side.
+  const double w = std::ceil((width - 5.0) / 25.4 * dpi), h = std::ceil((height - 5.0) / 25.4 * dpi);
   const double capMb = HxConfGetInt(u"Print", u"MaxPageMB", 1024);
-  return pixels > 0.0 && pixels * 3.0 <= capMb * 1048576.0;
+  return w > 0.0 && h > 0.0 && w * h * 3.0 <= capMb * 1048576.0;
 }
 
 }  // namespace

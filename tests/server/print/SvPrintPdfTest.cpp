@@ -127,7 +127,7 @@ TEST(SvPrintPdf, ResolutionAndBounds) {
   struct {
     long flags;
     double width, height;
-  } cases[] = {{0x8000 + 1201 * 65536, 210, 297}, {0x8000, 3000, 297}, {0x8000, 210, 0.5}, {0x8000 + 1200 * 65536, 2000, 2000}};
+  } cases[] = {{0x8000 + 1201 * 65536, 210, 297}, {0x8000, 3000, 297}, {0x8000, 210, 0.5}, {0x8000, 3, 4}, {0x8000 + 1200 * 65536, 2000, 2000}};
   for (const auto& c : cases) {
     FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
     EXPECT_EQ(SvPrintPdf(host, dir.WPath("big.pdf"), 2500, 9, c.width, c.height, 0, c.flags, u""), 0);
