@@ -10,6 +10,7 @@
 #include "image/JpegCodec.h"
 #include "image/JpegExif.h"
 #include "image/KvtImage.h"
+#include "image/KvtImagePdf.h"
 #include "image/KvtWTiff.h"
 #include "image/LibTiffMessages.h"
 #include "image/PcxCodec.h"
@@ -108,6 +109,30 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
       return 0;
     }
     std::free(SetDib(this, dib));
+    SetPathName(path);
+    SetError(error, 0);
+    return 1;
+  }
+  if (ext == u".pdf") {
+    // The first page rasterised, with the georeference the PDF carries.
+    const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
+    if (!pdf.rasterize) {
+      SetError(error, 1002);
+      return 0;
+    }
+    int georeferenced = 0;
+    std::unique_ptr<KvtImage> page(pdf.rasterize(path, &georeferenced));
+    if (!page || !page->m_pDib) {
+      SetError(error, CanOpen(path) ? 102 : 100);
+      return 0;
+    }
+    std::free(SetDib(this, DetachDib(page.get())));
+    if (georeferenced) {
+      SetData(page->Info());
+      m_ControlPoints = page->m_ControlPoints;
+    }
+    m_nSourceFormat = 6;
+    m_nResolution = static_cast<int>(std::lround(m_pDib->biXPelsPerMeter / 1000.0 * 25.4));
     SetPathName(path);
     SetError(error, 0);
     return 1;
@@ -267,6 +292,30 @@ BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, 
   const std::u16string ext = LowerExtension(path);
   BITMAPINFOHEADER info{};
   int georef = 0;
+  if (ext == u".pdf") {
+    // No pixels are made for the header: only the georeference is read.
+    const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
+    if (!pdf.georef || !CanOpen(path)) return 0;
+    _FPOINT corners[4];
+    int zone = 0;
+    if (pdf.georef(path, corners, &zone)) {
+      _COORDINFO frame = ZeroCoordInfo();
+      frame.CoordType = 2;
+      frame.JGD = 1;
+      SetData(frame);
+      SetCorners(corners);
+      Update();
+      if (zone > 0) {
+        ConvertToRect(zone);
+        Update();
+      }
+      if (flags) *flags |= 0x1000 | 0x2000 | 0x4000;
+    }
+    m_nSourceFormat = 6;
+    SetPathName(path);
+    if (header) *header = info;
+    return 1;
+  }
   if (ext == u".tif" || ext == u".tiff") {
     KvtWTiff tiff;
     if (tiff.OpenRead(path) <= 0 || !tiff.GetDibHeader(&info)) return 0;
@@ -356,6 +405,13 @@ BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress
       const int res[2] = {m_nResolution, m_nResolution};
       rc = SavePcxToFile(p, src->m_pDib, m_nResolution > 0 ? res : nullptr, nullptr);
     }
+  } else if (ext == u".pdf") {
+    const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
+    if (!pdf.write) {
+      SetError(error, 1002);
+      return 0;
+    }
+    rc = pdf.write(*this, path) ? RASTER_OK : RASTER_ECREATE;
   } else if (ext == u".tif" || ext == u".tiff") {
     rc = SaveTiff(path);
   } else if (ext == u".tga") {

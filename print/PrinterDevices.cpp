@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "print/PdfPrintDevice.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
 
@@ -32,8 +33,10 @@ public:
     std::copy(form.begin(), form.end(), m.dmFormName);
     return {e};
   }
-  // The PDF device is not built yet: no device context.
-  HDC CreateDC(const std::u16string&, const std::u16string&, const DEVMODEW*) const override { return nullptr; }
+  // The PDF device: pages drawn on it are written by the PDF writer.
+  HDC CreateDC(const std::u16string&, const std::u16string&, const DEVMODEW* mode) const override {
+    return PdfPrintCreateDC(mode);
+  }
 };
 
 std::mutex g_printerLock;

@@ -5,8 +5,8 @@
 //
 // There is no print spooler here: the printer list is a PrinterBackend, by
 // default one built-in virtual printer "KVT PDF" (driver "KVT PDF", port
-// "FILE:", A4 at 300 dpi) that writes PDF. A device context of it comes
-// from the PDF device once that is built; until then none is made.
+// "FILE:", A4 at 300 dpi) that writes PDF: its device contexts come from
+// the PDF device (print/PdfPrintDevice.h) and are freed with PdfPrintDeleteDC.
 #pragma once
 
 #include <cstdint>

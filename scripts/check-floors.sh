@@ -26,6 +26,7 @@ doc
 style
 db
 image
+pdf
 layer
 draw
 net web shape wide print elev

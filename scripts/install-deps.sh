@@ -19,6 +19,7 @@ test_packages=(
   qpdf poppler-utils proj-bin libproj-dev gdal-bin mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   python3-networkx python3-aiosmtpd
   clang libclang-rt-dev
+  ghostscript
   curl nginx tinyproxy openssl mapproxy unzip
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev

@@ -5,6 +5,7 @@
 
 #include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
+#include "pdf/PdfImageHooks.h"
 #include "print/PrintFrameInfo.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
@@ -36,5 +37,7 @@ void ServerInstallStartupHooks() {
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.
   MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
+  // Images saved and loaded as ".pdf" go through the PDF writer and the rasteriser.
+  PdfInstallImageHooks();
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

@@ -19,7 +19,7 @@ bool ToolAvailable(const std::string& name) {
   return false;
 }
 
-std::string RunTool(const std::vector<std::string>& argv, const std::string& input, bool& ok) {
+std::string RunTool(const std::vector<std::string>& argv, const std::string& input, bool& ok, bool errorsToo) {
   ok = false;
   int in[2], out[2];
   if (pipe(in) != 0) return {};
@@ -32,6 +32,7 @@ std::string RunTool(const std::vector<std::string>& argv, const std::string& inp
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (errorsToo) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   posix_spawn_file_actions_addclose(&actions, in[1]);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<char*> args;

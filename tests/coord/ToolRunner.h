@@ -8,8 +8,9 @@
 
 // 1 when the program is found on PATH.
 bool ToolAvailable(const std::string& name);
-// The program's standard output; ok is false when it could not run or failed.
-std::string RunTool(const std::vector<std::string>& argv, const std::string& input, bool& ok);
+// The program's standard output (with its standard error when errorsToo);
+// ok is false when it could not run or failed.
+std::string RunTool(const std::vector<std::string>& argv, const std::string& input, bool& ok, bool errorsToo = false);
 // cs2cs from one frame to another over (longitude, latitude) points given in
 // degrees, written latitude first as the EPSG axis order asks; the two
 // numbers of each output line as PROJ prints them (for a Japanese plane zone:

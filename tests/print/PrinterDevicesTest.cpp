@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "print/PrinterDevices.h"
+#include "platform/gdi/GdiDc.h"
+#include "print/PdfPrintDevice.h"
 
 namespace {
 
@@ -89,7 +91,12 @@ TEST_F(Printers, ShortDevModeBlocksAreIgnored) {
   m->dmSize = sizeof(DEVMODEW);
   m->dmDriverExtra = 4000;  // more than the block holds
   GlobalUnlock(mode);
-  EXPECT_EQ(HxCreatePrinterDCFromDevMode(u"KVT PDF", u"KVT PDF", mode), nullptr);
+  // The block is not used: the device is made with the printer's own settings (A4, 300 dpi).
+  HDC dc = HxCreatePrinterDCFromDevMode(u"KVT PDF", u"KVT PDF", mode);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2480);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+  EXPECT_TRUE(PdfPrintDeleteDC(dc));
   GlobalFree(mode);
 }
 

@@ -1,0 +1,26 @@
+// The PDF side of image files: saving ".pdf" through the PDF writer and
+// loading ".pdf" by rasterising its first page. The image library does not
+// link the PDF library: start-up installs these (server/ServerStartupHooks.h)
+// before any document loads; without them ".pdf" is an extension nothing
+// reads or writes (error 1002).
+#pragma once
+
+#include <string>
+
+#include "util/HxRecords.h"
+
+class KvtImage;
+
+struct KvtImagePdfHooks {
+  // 1 when the image was written as a one-page PDF.
+  int (*write)(const KvtImage& image, const std::u16string& path) = nullptr;
+  // A new image of the first page (null on failure); `georeferenced` 1 when
+  // its frame came from the PDF.
+  KvtImage* (*rasterize)(const std::u16string& path, int* georeferenced) = nullptr;
+  // 1 and the corners (degrees: lower left, upper left, upper right, lower
+  // right) and plane-rectangular zone of the georeference; 0 when none.
+  int (*georef)(const std::u16string& path, _FPOINT corners[4], int* zone) = nullptr;
+};
+
+void KvtImageSetPdfHooks(const KvtImagePdfHooks& hooks);
+const KvtImagePdfHooks& KvtImageGetPdfHooks();

@@ -1,0 +1,314 @@
+#include "pdf/PdfRasterize.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "coord/UtmZones.h"
+#include "geom/QuadCornerMap.h"
+#include "image/KvtImage.h"
+#include "pdf/PdfGeoImport.h"
+#include "platform/fs/FsCopyFile.h"
+#include "util/HxConf.h"
+#include "util/HxFileTemp.h"
+#include "util/HxLog.h"
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInputName = "in.pdf";
+
+// A folder of its own (0700) under the temporary folder, removed with the object.
+class PrivateFolder {
+public:
+  PrivateFolder() {
+    std::string root = HxOsPath(HxTempFolder());
+    if (root.empty()) root = fs::temp_directory_path().string();
+    std::string pattern = root + "/kvtpdfXXXXXX";
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~PrivateFolder() {
+    if (m_path.empty() || m_keep) return;
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::string& Path() const { return m_path; }
+  void Keep() { m_keep = true; }
+
+private:
+  std::string m_path;
+  bool m_keep = false;
+};
+
+// Bytes of the files in the folder but the input's copy.
+uint64_t OutputBytes(const std::string& folder) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename() == kInputName) continue;
+    std::error_code sizeError;
+    const uint64_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
+    if (!sizeError) total += size;
+  }
+  return total;
+}
+
+std::string Joined(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
+// Whether the child has ended (reaped); waits at most `ms` milliseconds.
+bool Reaped(pid_t pid, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Runs the converter in `folder`; true when it ended by itself within the
+// wait and below the output cap. It never outlives the call.
+bool RunConverter(const std::vector<std::string>& argv, const std::string& folder, int waitSeconds, bool log) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  const std::u16string line = HxU16FromUtf8(Joined(argv));
+  if (rc != 0) {
+    if (log) HxLogPrint(u"{%s}", line.c_str());
+    return false;
+  }
+  if (log) HxLogPrint(u"[%s]", line.c_str());
+  const uint64_t cap = static_cast<uint64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxOutMB", 1024), 1)) << 20;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(waitSeconds, 1));
+  bool ended = false, normal = false;
+  while (!ended) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      ended = true;
+      normal = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      break;
+    }
+    if (r < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= end || OutputBytes(folder) > cap) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    kill(pid, SIGTERM);
+    if (!Reaped(pid, 2000)) {
+      kill(pid, SIGKILL);
+      Reaped(pid, 60000);
+    }
+  }
+  return normal;
+}
+
+// The argument vector of one run; empty when a path would need quoting on
+// the converter's own command line (a double quote in it).
+std::vector<std::string> Arguments(const std::u16string& program, const std::string& input, const std::string& output,
+                                   int dpi, bool firstPage) {
+  const std::string exe = HxOsPath(program);
+  for (const std::string* s : {&exe, &input, &output})
+    if (s->empty() || s->find('"') != std::string::npos) return {};
+  std::vector<std::string> argv = {exe, "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+  if (firstPage) argv.insert(argv.end(), {"-dFirstPage=1", "-dLastPage=1"});
+  argv.insert(argv.end(), {"-sDEVICE=bmp16m", "-r" + std::to_string(dpi), "-sOutputFile=" + output, input});
+  return argv;
+}
+
+struct Run {
+  std::u16string program;
+  int dpi = 0, wait = 0;
+};
+
+bool Prepare(const std::u16string& path, int dpi, int waitSeconds, Run& run) {
+  if (path.find(u'"') != std::u16string::npos) return false;
+  if (!FindGhostscript(run.program)) return false;
+  run.dpi = dpi > 0 ? dpi : HxConfGetInt(u"PDFImport", u"PdfConvDPI", 300);
+  run.wait = waitSeconds > 0 ? waitSeconds : HxConfGetInt(u"PDFImport", u"PdfConvWait", 120);
+  run.dpi = std::clamp(run.dpi, 1, 2400);
+  return true;
+}
+
+void CopyControlPoints(KvtImage& image, const std::vector<_BPOS>& points) {
+  const double w = image.GetWidth(), h = KvtImage::GetHeight(&image);
+  std::vector<_BPOS> scaled;
+  for (_BPOS p : points) {
+    p.P.x = p.P.x * w;
+    p.P.y = p.P.y * h;
+    scaled.push_back(p);
+  }
+  image.SetControlPoints(scaled);
+}
+
+// The frame the PDF's georeference gives the image.
+void Georeference(KvtImage& image, const std::string& pdf) {
+  _FPOINT corners[4];
+  int zone = 0;
+  std::vector<_BPOS> points;
+  std::vector<double> parameters;
+  const int kind = PdfReadGeoInfo(HxU16FromUtf8(pdf), corners, &zone, &points, &parameters);
+  if (kind <= 0) return;
+  CoordInfo frame;
+  if (kind == 3 && HxConfGetInt(u"PDFImport", u"PdfConvUtm", 0) && points.size() >= 4 && !parameters.empty()) {
+    const int utm = UtmZoneFromLon(parameters[0]);
+    CoordInfo tm;
+    tm.SetCoordType(2);
+    tm.SetJgd(1);
+    _FPOINT image4[4], en[4];
+    for (int i = 0; i < 4; ++i) {
+      image4[i] = _FPOINT(points[i].P.x, points[i].P.y);
+      tm.DegToUtm(_FPOINT(points[i].R.x, points[i].R.y), en[i], UtmCentralMeridian(utm));
+    }
+    QuadCornerMap map;
+    map.SetCorners(image4);
+    const _FPOINT unit[4] = {_FPOINT(0, 1), _FPOINT(0, 0), _FPOINT(1, 0), _FPOINT(1, 1)};
+    _FPOINT q[4];
+    for (int i = 0; i < 4; ++i) map.MapPoint(unit[i], en, q[i]);
+    frame.SetCoordType(1);
+    frame.SetJgd(1);
+    frame.InfoForEdit().RectKei = 0;
+    frame.InfoForEdit().UtmZone = static_cast<uint32_t>(utm);
+    frame.SetCorners(q);
+    frame.Update();
+  } else {
+    frame.SetCoordType(2);
+    frame.SetJgd(1);
+    frame.SetCorners(corners);
+    frame.Update();
+    if (zone > 0) {
+      frame.ConvertToRect(zone);
+      frame.InfoForEdit().RectRotated = 0;
+      frame.Update();
+    }
+    CopyControlPoints(image, points);
+  }
+  static_cast<CoordInfo&>(image) = frame;
+}
+
+// Renders into the folder; the output's path, empty on failure.
+std::string Render(const Run& run, const std::string& input, const PrivateFolder& folder, bool log) {
+  const std::string out = folder.Path() + "/out.bmp";
+  const std::vector<std::string> argv = Arguments(run.program, input, out, run.dpi, true);
+  if (argv.empty() || !RunConverter(argv, folder.Path(), run.wait, log)) return {};
+  return fs::exists(out) ? out : std::string();
+}
+
+}  // namespace
+
+int FindGhostscript(std::u16string& path) {
+  path = HxConfGetString(u"PDFImport", u"PdfConv", u"");
+  if (path.empty()) {
+    const char* dirs = std::getenv("PATH");
+    std::string list = dirs ? dirs : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+      const size_t end = std::min(list.find(':', start), list.size());
+      const std::string dir = list.substr(start, end - start);
+      if (!dir.empty() && access((dir + "/gs").c_str(), X_OK) == 0) {
+        path = HxU16FromUtf8(dir + "/gs");
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  const std::string os = path.empty() ? std::string() : HxOsPath(path);
+  if (os.empty() || access(os.c_str(), X_OK) != 0) {
+    path.clear();
+    return 0;
+  }
+  return 1;
+}
+
+int PdfConverterAvailable() {
+  std::u16string path;
+  return FindGhostscript(path);
+}
+
+KvtImage* PdfRasterize(const std::u16string& path, int dpi, int waitSeconds) {
+  Run run;
+  if (!Prepare(path, dpi, waitSeconds, run)) return nullptr;
+  PrivateFolder folder;
+  if (folder.Path().empty()) return nullptr;
+  std::string input = HxOsPath(path);
+  const std::string copy = folder.Path() + "/" + kInputName;
+  if (!input.empty() && FsCopyFile(input, copy)) input = copy;
+  if (input.empty()) return nullptr;
+  const std::string out = Render(run, input, folder, true);
+  if (out.empty()) return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  if (!image->LoadFile(HxU16FromUtf8(out)) || !KvtImage::GetDib(image.get())) return nullptr;
+  KvtImage::SetResolution(image.get(), run.dpi);
+  image->SetPathName(u"");
+  Georeference(*image, input);
+  return image.release();
+}
+
+BITMAPINFOHEADER* PdfRasterizeToDib(const std::u16string& path, int dpi, int waitSeconds) {
+  Run run;
+  if (!Prepare(path, dpi, waitSeconds, run)) return nullptr;
+  PrivateFolder folder;
+  const std::string input = HxOsPath(path);
+  if (folder.Path().empty() || input.empty()) return nullptr;
+  const std::string out = Render(run, input, folder, false);
+  if (out.empty()) return nullptr;
+  KvtImage image;
+  if (!image.LoadFile(HxU16FromUtf8(out))) return nullptr;
+  BITMAPINFOHEADER* dib = KvtImage::DetachDib(&image);
+  if (dib) dib->biXPelsPerMeter = dib->biYPelsPerMeter = static_cast<LONG>(std::lround(run.dpi * 1000 / 25.4));
+  return dib;
+}
+
+int PdfRasterizePages(const std::u16string& path, std::vector<std::u16string>& names, int dpi, int waitSeconds) {
+  names.clear();
+  Run run;
+  if (!Prepare(path, dpi, waitSeconds, run)) return 0;
+  PrivateFolder folder;
+  const std::string input = HxOsPath(path);
+  if (folder.Path().empty() || input.empty()) return 0;
+  const std::vector<std::string> argv = Arguments(run.program, input, folder.Path() + "/page_%03d.bmp", run.dpi, false);
+  if (argv.empty() || !RunConverter(argv, folder.Path(), run.wait, false)) return 0;
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder.Path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("page_", 0) == 0 && entry.path().extension() == ".bmp") found.push_back(entry.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  for (const std::string& f : found) names.push_back(HxU16FromUtf8(f));
+  if (!names.empty()) folder.Keep();
+  return static_cast<int>(names.size());
+}

@@ -1,0 +1,361 @@
+#include "server/CKvtSvPrint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "draw/HxGdiContext.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "print/PdfPrintDevice.h"
+#include "print/PrinterDevices.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "server/PrintBands.h"
+#include "server/PrintRenderHost.h"
+#include "server/ServerLog.h"
+#include "util/HxConf.h"
+#include "util/HxLog.h"
+
+namespace {
+
+// The printer device's sizes and resolution.
+struct DeviceSize {
+  int horz = 0, vert = 0, dpi = 0;
+};
+
+DeviceSize ReadDevice(HDC dc) {
+  return DeviceSize{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX)};
+}
+
+// A band DIB section of width x lines at 24 bits (bottom-up), or null.
+HBITMAP CreateBandDib(HDC dc, int width, int lines, BITMAPINFO& info, void** bits) {
+  info = BITMAPINFO{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = lines;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+}  // namespace
+
+// One band bitmap selected into a memory context: a DIB section band sized
+// by the DIB budget and the machine's memory when the budget is 2 MB or
+// more, else (or when none can be made) the device-compatible band's height,
+// held as a DIB section too (a compatible bitmap is one here).
+class PrintBand {
+public:
+  PrintBand() = default;
+  ~PrintBand() {
+    if (m_old) SelectObject(dc, m_old);
+    if (m_band) DeleteObject(m_band);
+    if (dc) DeleteDC(dc);
+  }
+  PrintBand(const PrintBand&) = delete;
+  PrintBand& operator=(const PrintBand&) = delete;
+
+  // false when no band bitmap can be made.
+  bool Make(int width, int height, int budgetMB, int compatibleLines, uint64_t physicalMemory) {
+    dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    if (budgetMB >= 2) {
+      lines = std::min(PrintMaxBandLines(width, 24, budgetMB, physicalMemory,
+                                         [&](int trial) {
+                                           BITMAPINFO probe{};
+                                           void* p = nullptr;
+                                           HBITMAP b = CreateBandDib(dc, width, trial, probe, &p);
+                                           if (b) DeleteObject(b);
+                                           return b != nullptr;
+                                         }),
+                       height);
+      if (lines > 0) m_band = CreateBandDib(dc, width, lines, info, &bits);
+    }
+    if (!m_band) {
+      lines = compatibleLines;
+      compatible = true;
+      m_band = CreateBandDib(dc, width, lines, info, &bits);
+    }
+    if (!m_band) return false;
+    m_old = SelectObject(dc, m_band);
+    return true;
+  }
+
+  HDC dc = nullptr;
+  BITMAPINFO info{};
+  void* bits = nullptr;
+  int lines = 0;
+  bool compatible = false;
+
+private:
+  HBITMAP m_band = nullptr;
+  HGDIOBJ m_old = nullptr;
+};
+
+int ChoosePdfPrinter(const std::vector<std::u16string>& names) {
+  for (const char16_t* key : {u"AMYUNI", u"PDF"})
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i].find(key) != std::u16string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+CKvtSvPrint::CKvtSvPrint() : m_pPrintInfo(std::make_unique<WinPrintInfo>()), m_nPhysicalMemory(PrintPhysicalMemory()) {}
+
+CKvtSvPrint::~CKvtSvPrint() = default;
+
+BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotRect& view, double scale, int paper,
+                       double width, double height, int layout, unsigned flags, const char16_t* caption) {
+  WinPrintInfo& info = *m_pPrintInfo;
+  const int imageOut = flags & 1;
+  const bool imageMode = (flags & 0x8000) != 0;
+  m_nCaption = static_cast<int>((flags & 0x3E) >> 1);
+  int paperSize = paper % 10000;
+  if (paperSize == 0) paperSize = 256;
+  const int orientation = paper / 10000;
+  if (caption) m_strCaption = caption;
+  m_pMgr = project;
+  info.SizeX = width - 5.0;
+  info.SizeY = height - 5.0;
+  info.ScaleDenomi = scale;
+  info.FileOut = 1;
+  info.PathName = path;
+  info.CenterMode = 6;
+  info.BitmapPrinter = 0;
+  info.ImageOut = imageOut;
+  info.PrintView = view;
+  if (!imageMode) {
+    std::vector<std::u16string> names;
+    HxEnumPrinters(names);
+    const int chosen = ChoosePdfPrinter(names);
+    if (chosen < 0) {
+      Log(u"No PDF printer");
+      return FALSE;
+    }
+    const std::u16string& name = names[static_cast<size_t>(chosen)];
+    HGLOBAL devNames = nullptr, devMode = nullptr;
+    if (!HxGetPrinterDevice(name, &devNames, &devMode)) {
+      Log(u"PDF printer:%s GetPrinterDevice fail", name.c_str());
+      return FALSE;
+    }
+    if (auto* mode = static_cast<DEVMODEW*>(GlobalLock(devMode))) {
+      mode->dmPaperSize = static_cast<int16_t>(paperSize);
+      mode->dmOrientation = static_cast<int16_t>(orientation);
+      if (paperSize == 256) {
+        mode->dmPaperWidth = static_cast<int16_t>(static_cast<int>(info.SizeX * 10 + 0.5));
+        mode->dmPaperLength = static_cast<int16_t>(static_cast<int>(info.SizeY * 10 + 0.5));
+      }
+      GlobalUnlock(devMode);
+    }
+    // The page description's printer takes both blocks as they are.
+    m_printer.SetDevNames(devNames, 0);
+    m_printer.SetDevMode(devMode, 0);
+    m_printer.SetType(1);
+    info.SetPrinterType(1);
+    HDC dc = m_printer.CreatePrinterDC();
+    if (!dc) {
+      Log(u"PDF printer:%s CreateDC fail", name.c_str());
+      return FALSE;
+    }
+    const DeviceSize size = ReadDevice(dc);
+    PdfPrintDeleteDC(dc);
+    if (size.dpi > 0) {
+      info.SizeX = static_cast<double>(size.horz) / size.dpi * 25.4;
+      info.SizeY = static_cast<double>(size.vert) / size.dpi * 25.4;
+    }
+    m_bPrinterReady = 1;
+    Log(u"PDF printer:%s Init", name.c_str());
+  }
+  RecalcLayout(layout);
+  Log(u"RecalcLayout %d: cx=%.f cy=%.1f dx=%.f dy=%.1f sc:%.0f w:%.0f h:%.0f", layout, info.PrintView.cx,
+           info.PrintView.cy, info.PrintView.width, info.PrintView.height, info.ScaleDenomi, info.SizeX, info.SizeY);
+  return TRUE;
+}
+
+BOOL CKvtSvPrint::RecalcLayout(int mode) {
+  KvtLayer* base = m_pMgr ? m_pMgr->GetBaseLayer() : nullptr;
+  if (!base) return FALSE;
+  WinPrintInfo& info = *m_pPrintInfo;
+  CoordInfo frame(*base);
+  frame.SetScaleDenomi(info.ScaleDenomi);
+  HxRotRect& view = info.PrintView;
+  const _FPOINT centre(view.cx, view.cy);
+  auto mmToMap = [&frame](double mm, bool alongX) {
+    double x = 0.0, y = 0.0;
+    if (frame.IsDeg()) {
+      frame.MmToDegLength(mm, &x, &y, nullptr);
+      return alongX ? x : y;
+    }
+    frame.MmToWorldLength(mm, alongX ? 1 : 0, x);
+    return x;
+  };
+  auto mapToMm = [&frame, &centre](double length, bool alongX) {
+    double x = 0.0, y = 0.0;
+    frame.WorldLengthToMmXY(length, &x, &y, &centre);
+    return alongX ? x : y;
+  };
+  switch (mode) {
+    case 0:
+      view.width = mmToMap(info.SizeX, true);
+      view.height = mmToMap(info.SizeY, false);
+      return TRUE;
+    case 1:
+      info.SizeX = mapToMm(view.width, true);
+      info.SizeY = mapToMm(view.height, false);
+      return TRUE;
+    case 2: {
+      const double w = mapToMm(view.width, true), h = mapToMm(view.height, false);
+      const double fx = info.SizeX > 0 ? w / info.SizeX : 1.0, fy = info.SizeY > 0 ? h / info.SizeY : 1.0;
+      info.ScaleDenomi *= std::max(fx, fy);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+BOOL CKvtSvPrint::GoPrint() {
+  if (!m_pMgr || !m_pMgr->GetBaseLayer()) return FALSE;
+  WinPrintInfo info(*m_pPrintInfo);
+  info.ReadyView = 1;
+  if (info.BitmapPrinter) {
+    info.ImageMode = 0;
+    info.ImageOut = 0;
+    std::unique_ptr<KvtImage> image(GetPrintImage(info));
+    if (!image) return FALSE;
+    return info.FileOut && !info.PathName.empty() ? image->Save(info.PathName) : image->CopyToClipboard();
+  }
+  HDC dc = m_printer.CreatePrinterDC();
+  if (!dc) return FALSE;
+  const DeviceSize size = ReadDevice(dc);
+  info.PrinterReso = size.dpi;
+  info.PrinterSizeX = size.horz;
+  info.PrinterSizeY = size.vert;
+  BOOL result = FALSE;
+  std::u16string name = u"Ondrivelia [" + m_pMgr->GetTitle() + u"]";
+  if (name.size() > 31) name.resize(31);
+  const std::u16string output = info.FileOut && !info.PathName.empty() ? info.PathName : std::u16string();
+  Log(u"printer: ss(%d:%d:%d) fn:%s", size.horz, size.vert, size.dpi, info.PathName.c_str());
+  int status = PdfPrintStartDoc(dc, name, output);
+  if (status > 0) {
+    result = PrintPage(dc, info);
+    Log(u"pDC->EndDoc");
+    status = PdfPrintEndDoc(dc);
+    Log(u"pDC->EndDoc()  %d %d", static_cast<int>(result), status);
+  }
+  if (status < 0) {
+    const char16_t* text = status == -5   ? u"スプールに必要なメモリがでありません"
+                           : status == -4 ? u"スプールに必要なディスク領域が十分でありません"
+                           : status == -3 ? u"プリント マネージャよりジョブが終了させられました"
+                           : status == -1 ? u"一般的な印刷エラーです"
+                                          : u"未定義の印刷エラーです";
+    Log(u"print error!:%s ", text);
+    result = FALSE;
+  } else {
+    Log(u"print finish");
+  }
+  PdfPrintDeleteDC(dc);
+  return result;
+}
+
+BOOL CKvtSvPrint::PrintPage(HDC dc, WinPrintInfo& info) {
+  if (info.BitmapPrinter || !dc) return FALSE;
+  const BOOL done = info.ImageOut ? PrintBanded(dc, info) : PrintPageDirect(dc, info);
+  if (!done) {
+    PdfPrintAbortDoc(dc);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKvtSvPrint::PrintPageDirect(HDC dc, WinPrintInfo& info) {
+  const DeviceSize size = ReadDevice(dc);
+  PdfPrintStartPage(dc);
+  if (!DrawPage(dc, 0, size.horz, size.vert, size.dpi, info)) return FALSE;
+  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  return PdfPrintEndPage(dc) > 0;
+}
+
+BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
+  const DeviceSize size = ReadDevice(dc);
+  const int r = info.ImageMode == 0 ? 1 : (info.ImageMode == 1 ? 2 : 4);
+  const int w = size.horz / r, h = size.vert / r, dpi = size.dpi / r;
+  const int bits = 24;
+  if (w <= 0 || h <= 0 || dpi <= 0) return FALSE;
+  const bool turned = m_fRotation != 0.0 || info.PrintView.angle != 0.0;
+  PrintBand band;
+  if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, false),
+                 PrintCompatibleBandLines(w, h, bits, r, HxConfGetInt(u"Paint", u"DDBitmap", 8)), m_nPhysicalMemory))
+    return FALSE;
+  Log(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
+  PdfPrintStartPage(dc);
+  Log(u"pDC->StartPage()");
+  const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
+    StretchDIBits(dc, 0, y * r, w * r, count * r, 0, band.lines - count, w, count, band.bits, &band.info,
+                  DIB_RGB_COLORS, SRCCOPY);
+  });
+  Log(u"_PrintView1a %d", static_cast<int>(result));
+  if (!result) return FALSE;
+  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  return PdfPrintEndPage(dc) > 0;
+}
+
+KvtImage* CKvtSvPrint::GoPrintImage(int dpi) {
+  WinPrintInfo info(*m_pPrintInfo);
+  if (!m_bPrinterReady) {
+    info.PrinterReso = dpi;
+    info.PrinterSizeX = static_cast<int32_t>(std::ceil(info.SizeX / 25.4 * dpi));
+    info.PrinterSizeY = static_cast<int32_t>(std::ceil(info.SizeY / 25.4 * dpi));
+  }
+  info.ReadyView = 1;
+  info.ImageMode = 0;
+  info.ImageOut = 0;
+  return GetPrintImage(info);
+}
+
+KvtImage* CKvtSvPrint::GetPrintImage(const WinPrintInfo& info) {
+  const int w = info.PrinterSizeX, h = info.PrinterSizeY, dpi = info.PrinterReso;
+  if (w <= 0 || h <= 0 || dpi <= 0) return nullptr;
+  const int bits = 24;
+  const int compatibleLines = PrintCompatibleBandLines(w, h, bits, 1, HxConfGetInt(u"Paint", u"DDBitmap", 8));
+  auto image = std::make_unique<KvtImage>();
+  if (!KvtImage::Create(image.get(), w, h, bits, 0, nullptr, 0)) return nullptr;
+  KvtImage::SetResolution(image.get(), dpi);
+  image->SetScaleDenomi(info.ScaleDenomi);
+  const bool turned = m_fRotation != 0.0 || info.PrintView.angle != 0.0;
+  PrintBand band;
+  if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, true), compatibleLines,
+                 m_nPhysicalMemory))
+    return nullptr;
+  if (band.compatible) HxLogPrint(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
+  HxGdiContext* gdi = HxGdiContext::Get();
+  const int noPrint = gdi->NoPrint;
+  if (gdi->IsEnabled()) gdi->NoPrint = 0;
+  const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
+    image->CopyRectFromDib(0, y, w, count, &band.info.bmiHeader, static_cast<const BYTE*>(band.bits), 0, 0);
+  });
+  gdi->NoPrint = noPrint;
+  if (!result) return nullptr;
+  static_cast<CoordInfo&>(*image) = PageFrame(w, h, dpi, info);
+  return image.release();
+}
+
+BOOL CKvtSvPrint::DrawBands(PrintBand& band, int width, int height, int dpi, const WinPrintInfo& info,
+                            const std::function<void(int y, int count)>& put) {
+  BOOL result = FALSE;
+  for (int y = 0; y < height; y += band.lines) {
+    const int count = std::min(band.lines, height - y);
+    PatBlt(band.dc, 0, 0, width, band.lines, WHITENESS);
+    // Hatch patterns go on across bands.
+    SetBrushOrgEx(band.dc, 0, (-(y % 8)) & 7, nullptr);
+    result = DrawPage(band.dc, -y, width, height, dpi, info);
+    GdiFlush();
+    if (!result) break;
+    put(y, count);
+  }
+  return result;
+}

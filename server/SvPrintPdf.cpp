@@ -1,0 +1,69 @@
+#include "server/SvPrintPdf.h"
+
+#include <cmath>
+#include <memory>
+
+#include "image/KvtImage.h"
+#include "pdf/KvtPdfWriter.h"
+#include "project/KvtMgr.h"
+#include "server/CKvtSvPrint.h"
+#include "server/PrintRenderHost.h"
+#include "util/HxConf.h"
+#include "util/HxFormat.h"
+
+namespace {
+
+// The page image the arguments ask for stays within the bounds.
+bool PageWithinBounds(double width, double height, int dpi) {
+  if (dpi < 1 || dpi > 1200) return false;
+  if (!(width >= 1.0 && width <= 2000.0 && height >= 1.0 && height <= 2000.0)) return false;
+  // The printable size is the paper less 5 mm a side.
+  const double w = std::ceil((width - 5.0) / 25.4 * dpi), h = std::ceil((height - 5.0) / 25.4 * dpi);
+  const double capMb = HxConfGetInt(u"Print", u"MaxPageMB", 1024);
+  return w > 0.0 && h > 0.0 && w * h * 3.0 <= capMb * 1048576.0;
+}
+
+}  // namespace
+
+int SvPrintPdfResolution(long flags) {
+  const int dpi = static_cast<int>((static_cast<unsigned long>(flags) >> 16) & 0xFFFu);
+  return dpi ? dpi : 300;
+}
+
+long SvPrintPdf(PrintRenderHost& host, const std::u16string& path, double scale, long paper, double width,
+                double height, long layout, long flags, const std::u16string& caption) {
+  host.PrintLog(10, HxFormat(u"printPDF start. %X", static_cast<unsigned>(flags)));
+  CKvtSvPrint print;
+  print.m_pAuto = &host;
+  KvtMgr* project = host.GetPrintProject();
+  const bool imageRoad = (flags & 0x8000) != 0;
+  const unsigned low = static_cast<unsigned>(flags) & 0xFFFFu;
+  if (!project || !print.Init(project, imageRoad ? std::u16string() : path, host.GetPrintView(), scale,
+                              static_cast<int>(paper), width, height, static_cast<int>(layout), low,
+                              caption.c_str())) {
+    host.PrintLog(1, u"svPrint.Init failed.");
+    return 0;
+  }
+  if (!imageRoad) {
+    const long result = print.GoPrint();
+    host.PrintLog(10, HxFormat(u"printPDF svPrint.GoPrint (%d).", static_cast<int>(result)));
+    return result;
+  }
+  const int dpi = SvPrintPdfResolution(flags);
+  host.PrintLog(10, u"svPrint.GoPrintImage enter.");
+  std::unique_ptr<KvtImage> image(PageWithinBounds(width, height, dpi) ? print.GoPrintImage(dpi) : nullptr);
+  if (!image) {
+    host.PrintLog(1, u"svPrint.GoPrintImage failed.");
+    return 0;
+  }
+  KvtPdfWriter writer;
+  writer.SetTitle(project->GetTitle());
+  KvtImage::SetResolution(image.get(), dpi);
+  image->SetTitle(project->GetTitle());
+  writer.AddImage(image.get());
+  writer.SetCreator(u"ONDRIVELIA TLX-I");
+  const long result = writer.Save(path, nullptr);
+  image.reset();
+  host.PrintLog(10, HxFormat(u"printPDF pdf.Export (%d).", static_cast<int>(result)));
+  return result;
+}

@@ -1,0 +1,284 @@
+#include "server/SvPrintPdf.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "../../pdf/PdfTools.h"
+#include "../../util/HxTestDir.h"
+#include "image/KvtImage.h"
+#include "PrintFixtures.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiShapes.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "server/CKvtSvPrint.h"
+#include "server/PrintRenderHost.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::unique_ptr<KvtMgr> Project(int type) { return printtest::Project(type, 1, 2500); }
+
+// The automation object of the tests: paints the project and a black 5 x 5
+// square at each mark, and keeps the log.
+class FixtureHost final : public PrintRenderHost {
+public:
+  explicit FixtureHost(KvtMgr* p, HxRotRect v) : project(p), view(v) {}
+  KvtMgr* GetPrintProject() override { return project; }
+  HxRotRect GetPrintView() const override { return view; }
+  void PrintRender(KvtPaint* painter) override {
+    ++renders;
+    painter->Paint(1);
+    for (const _FPOINT& m : marks) {
+      _FPOINT d;
+      painter->MapToViewF(m, d);
+      const int x = static_cast<int>(std::floor(d.x)), y = static_cast<int>(std::floor(d.y));
+      const RECT square{x - 2, y - 2, x + 3, y + 3};
+      FillRect(painter->GetDC(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+  }
+  void PrintLog(int level, const std::u16string& line) override { lines.emplace_back(level, HxUtf8FromU16(line)); }
+  bool Logged(int level, const std::string& line) const {
+    for (const auto& l : lines)
+      if (l.first == level && l.second == line) return true;
+    return false;
+  }
+  KvtMgr* project;
+  HxRotRect view;
+  std::vector<_FPOINT> marks;
+  std::vector<std::pair<int, std::string>> lines;
+  int renders = 0;
+};
+
+std::string Said(const std::vector<std::string>& argv) {
+  std::string out;
+  pdftest::Run(argv, &out);
+  return out;
+}
+
+Json::Value GdalInfo(const std::string& path) {
+  std::string said = Said({"gdalinfo", "-json", path});
+  Json::Value root;
+  std::istringstream in(said.substr(std::min(said.find('{'), said.size())));
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  Json::parseFromStream(builder, in, &root, &errors);
+  return root;
+}
+
+// The centre of the black pixels of the page image (pdfimages' own pixels).
+_FPOINT BlackCentre(const std::string& pdf) {
+  Said({"pdfimages", pdf, pdf + "-im"});
+  std::ifstream in(pdf + "-im-000.ppm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      if (p[0] < 40 && p[1] < 40 && p[2] < 40) sx += x + 0.5, sy += y + 0.5, ++n;
+    }
+  return n ? _FPOINT(sx / n, sy / n) : _FPOINT(-1, -1);
+}
+
+}  // namespace
+
+// A4 at 300 dpi through the image road: the page size, the pixels, the
+// Info texts and the log lines.
+TEST(SvPrintPdf, ImageRoadWritesTheA4Page) {
+  if (!pdftest::Need("pdfinfo") || !pdftest::Need("pdfimages") || !pdftest::Need("qpdf")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
+  const std::string path = dir.Path("a4.pdf");
+  EXPECT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 9, 210, 297, 0, 0x8000 | 0x3E, u"note"), 1);
+  EXPECT_EQ(pdftest::StructureProblems(path), "");
+  const std::string info = Said({"pdfinfo", path});
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+581.28 x 827.76 pts"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+Plan\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Creator:\\s+ONDRIVELIA TLX-I\n"))) << info;
+  const std::string list = Said({"pdfimages", "-list", path});
+  EXPECT_TRUE(std::regex_search(list, std::regex("2422\\s+3449\\s+rgb\\s+3\\s+8\\s+image.*300\\s+300"))) << list;
+  EXPECT_TRUE(host.Logged(10, "printPDF start. 803E"));
+  EXPECT_TRUE(host.Logged(10, "svPrint.GoPrintImage enter."));
+  EXPECT_TRUE(host.Logged(10, "printPDF pdf.Export (1)."));
+  EXPECT_GE(host.renders, 1);
+}
+
+// The resolution from the flags; arguments beyond the bounds draw nothing.
+TEST(SvPrintPdf, ResolutionAndBounds) {
+  EXPECT_EQ(SvPrintPdfResolution(0x8000), 300);
+  EXPECT_EQ(SvPrintPdfResolution(0x8000 + 150 * 65536), 150);
+  EXPECT_EQ(SvPrintPdfResolution(0x8000 + 0x1000 * 65536), 300);  // bits 16-27 only
+  HxTestDir dir;
+  auto project = Project(1);
+  struct {
+    long flags;
+    double width, height;
+  } cases[] = {{0x8000 + 1201 * 65536, 210, 297}, {0x8000, 3000, 297}, {0x8000, 210, 0.5}, {0x8000, 3, 4}, {0x8000 + 1200 * 65536, 2000, 2000}};
+  for (const auto& c : cases) {
+    FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
+    EXPECT_EQ(SvPrintPdf(host, dir.WPath("big.pdf"), 2500, 9, c.width, c.height, 0, c.flags, u""), 0);
+    EXPECT_TRUE(host.Logged(1, "svPrint.GoPrintImage failed.")) << c.flags;
+    EXPECT_EQ(host.renders, 0);
+    EXPECT_FALSE(dir.Exists("big.pdf"));
+  }
+  // No project.
+  FixtureHost empty(nullptr, HxRotRect(500, 375, 400, 600));
+  EXPECT_EQ(SvPrintPdf(empty, dir.WPath("none.pdf"), 2500, 9, 210, 297, 0, 0x8000, u""), 0);
+  EXPECT_TRUE(empty.Logged(1, "svPrint.Init failed."));
+}
+
+// The page image carries the view's georeference: GDAL's corners are the
+// page corners through the map transform, and a marked point lands where
+// the page drew it. A paper frame gives no geospatial entries.
+TEST(SvPrintPdf, PrintedPagesAreGeoreferenced) {
+  if (!pdftest::Need("gdalinfo") || !pdftest::Need("gdallocationinfo") || !pdftest::Need("pdfimages")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  // 100 x 80 mm at 1:2500: 250 x 200 m; layout 0 takes the extent from the paper.
+  FixtureHost host(project.get(), HxRotRect(500, 375, 1, 1));
+  host.marks.push_back(_FPOINT(430.0, 402.5));
+  const std::string path = dir.Path("geo.pdf");
+  ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
+  const Json::Value info = GdalInfo(path);
+  const double w = std::ceil(100 / 25.4 * 100), h = std::ceil(80 / 25.4 * 100), s = 250.0 / (100 / 25.4 * 100);
+  const double left = 500 - 125, top = 375 + 100;
+  const Json::Value& ul = info["cornerCoordinates"]["upperLeft"];
+  const Json::Value& lr = info["cornerCoordinates"]["lowerRight"];
+  EXPECT_NEAR(ul[0].asDouble(), left, 1e-3);
+  EXPECT_NEAR(ul[1].asDouble(), top, 1e-3);
+  EXPECT_NEAR(lr[0].asDouble(), left + w * s, 1e-3);
+  EXPECT_NEAR(lr[1].asDouble(), top - h * s, 1e-3);
+  EXPECT_NE(info["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
+  const std::string where = Said({"gdallocationinfo", "-geoloc", path, "430", "402.5"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(where, m, std::regex("Location: \\((\\d+)P,(\\d+)L\\)"))) << where;
+  const _FPOINT drawn = BlackCentre(path);
+  EXPECT_NEAR(std::stod(m[1]) + 0.5, drawn.x, 1.0);
+  EXPECT_NEAR(std::stod(m[2]) + 0.5, drawn.y, 1.0);
+
+  auto paper = Project(3);
+  FixtureHost paperHost(paper.get(), HxRotRect(500, 375, 400, 600));
+  const std::string plain = dir.Path("paper.pdf");
+  ASSERT_EQ(SvPrintPdf(paperHost, HxU16FromUtf8(plain), 2500, 9, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
+  std::ifstream in(plain, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("/VP"), std::string::npos);
+  EXPECT_EQ(bytes.find("/LGIDict"), std::string::npos);
+}
+
+// A page drawn in many bands equals the page drawn in one.
+TEST(SvPrintPdf, BandedPageEqualsOneBand) {
+  auto project = Project(1);
+  FixtureHost host(project.get(), HxRotRect(500, 375, 1, 1));
+  for (int i = 0; i < 12; ++i) host.marks.push_back(_FPOINT(380 + i * 20, 290 + i * 16));
+  std::unique_ptr<KvtImage> pages[2];
+  for (int k = 0; k < 2; ++k) {
+    CKvtSvPrint job;
+    job.m_log = [](const std::u16string&) {};
+    job.m_pAuto = &host;
+    if (k == 1) job.m_nPhysicalMemory = 1 << 18;  // half of it holds no 128 lines: bands of 64
+    ASSERT_TRUE(job.Init(project.get(), u"", host.view, 2500, 0, 105, 85, 0, 0x8000 | 0x0A, u"band"));
+    pages[k].reset(job.GoPrintImage(100));
+    ASSERT_TRUE(pages[k]);
+  }
+  const pdftest::Pixels one = pdftest::FromImage(*pages[0]), many = pdftest::FromImage(*pages[1]);
+  EXPECT_GT(many.height, 64 * 3);
+  EXPECT_EQ(pdftest::MaxDifference(one, many), 0);
+  EXPECT_EQ(pages[0]->GetResolution(), 100);
+}
+
+// The printer road: "KVT PDF" is chosen and its device writes the page,
+// drawn directly or in bands (a last band shorter than the others), the
+// same pixels either way, with the view's georeference.
+TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
+  if (!pdftest::Need("pdfinfo") || !pdftest::Need("qpdf") || !pdftest::Need("gdalinfo")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  FixtureHost host(project.get(), HxRotRect(500, 375, 1, 1));
+  for (int i = 0; i < 12; ++i) host.marks.push_back(_FPOINT(380 + i * 20, 290 + i * 16));
+  const std::string direct = dir.Path("direct.pdf");
+  EXPECT_EQ(SvPrintPdf(host, HxU16FromUtf8(direct), 2500, 9, 210, 297, 0, 0x0A, u"band"), 1);
+  EXPECT_TRUE(host.Logged(10, "printPDF svPrint.GoPrint (1)."));
+  EXPECT_EQ(pdftest::StructureProblems(direct), "");
+  const std::string info = Said({"pdfinfo", direct});
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts"))) << info;
+  EXPECT_NE(GdalInfo(direct)["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
+
+  CKvtSvPrint job;
+  std::vector<std::u16string> lines;
+  job.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
+  job.m_pAuto = &host;
+  job.m_nPhysicalMemory = 16u << 20;  // bands of 1024 lines: the fourth holds the last 436
+  const std::string banded = dir.Path("banded.pdf");
+  ASSERT_TRUE(job.Init(project.get(), HxU16FromUtf8(banded), host.view, 2500, 9, 210, 297, 0, 0x0B, u"band"));
+  EXPECT_TRUE(job.GoPrint());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"PrintSizeX: 2480    LinePerBand : 1024 "), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"print finish"), lines.end());
+  Said({"pdfimages", direct, direct + "-im"});
+  Said({"pdfimages", banded, banded + "-im"});
+  EXPECT_EQ(pdftest::StructureProblems(banded), "");
+  std::ifstream a(direct + "-im-000.ppm", std::ios::binary), b(banded + "-im-000.ppm", std::ios::binary);
+  const std::string pa((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string pb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  EXPECT_GT(pa.size(), 2480u * 3508u * 3u);
+  EXPECT_TRUE(pa == pb);
+
+  // A document that cannot start (no output file) logs the spooler's text and ends no document.
+  CKvtSvPrint none;
+  lines.clear();
+  none.m_log = [&lines](const std::u16string& line) { lines.push_back(line); };
+  none.m_pAuto = &host;
+  ASSERT_TRUE(none.Init(project.get(), u"", host.view, 2500, 9, 210, 297, 0, 0, nullptr));
+  EXPECT_FALSE(none.GoPrint());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"print error!:一般的な印刷エラーです "), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), u"pDC->EndDoc"), lines.end());
+}
+
+// A turned view: the corners GDAL reads are the page corners turned about the
+// view's centre, and a marked point still lands where the page drew it.
+TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
+  if (!pdftest::Need("gdalinfo") || !pdftest::Need("gdallocationinfo") || !pdftest::Need("pdfimages")) return;
+  HxTestDir dir;
+  auto project = Project(1);
+  HxRotRect view(500, 375, 1, 1);
+  view.angle = 0.3;
+  FixtureHost host(project.get(), view);
+  host.marks.push_back(_FPOINT(560.0, 402.5));
+  const std::string path = dir.Path("turned.pdf");
+  ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
+  const Json::Value info = GdalInfo(path);
+  const double pw = 100 / 25.4 * 100, ph = 80 / 25.4 * 100, s = 250.0 / pw;
+  const double w = std::ceil(pw), h = std::ceil(ph);
+  struct {
+    const char* name;
+    double px, py;
+  } corners[] = {{"upperLeft", 0, 0}, {"lowerLeft", 0, h}, {"upperRight", w, 0}, {"lowerRight", w, h}};
+  for (const auto& c : corners) {
+    // The offset from the view's centre, turned clockwise by the angle.
+    const double dx = (c.px - pw / 2) * s, dy = -(c.py - ph / 2) * s;
+    const double x = 500 + dx * std::cos(view.angle) + dy * std::sin(view.angle);
+    const double y = 375 - dx * std::sin(view.angle) + dy * std::cos(view.angle);
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][0].asDouble(), x, 1e-3) << c.name;
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][1].asDouble(), y, 1e-3) << c.name;
+  }
+  const std::string where = Said({"gdallocationinfo", "-geoloc", path, "560", "402.5"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(where, m, std::regex("Location: \\((\\d+)P,(\\d+)L\\)"))) << where;
+  const _FPOINT drawn = BlackCentre(path);
+  EXPECT_NEAR(std::stod(m[1]) + 0.5, drawn.x, 1.0);
+  EXPECT_NEAR(std::stod(m[2]) + 0.5, drawn.y, 1.0);
+}
