@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gdi/GdiDc.h"
 #include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
 #include "util/HxBufferGlobal.h"

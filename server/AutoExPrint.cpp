@@ -1,22 +1,48 @@
-// printPDF of CKvtSvAutoEx: the arguments a print job takes are checked
-// here; the print job itself comes with the print library, so until it is
-// joined every call ends as a job that cannot be set up.
-#include <cmath>
+// printPDF of CKvtSvAutoEx: the print job prints the object's current view
+// with what the object shows on it (its display mode, show maps, marks and
+// quick shapes; markers and the auxiliary image stay on screen pictures).
+#include <mutex>
+#include <shared_mutex>
 
+#include "render/paint/KvtPaint.h"
 #include "server/AutoExCall.h"
-#include "util/HxFormat.h"
+#include "server/PrintRenderHost.h"
+#include "server/QShapeMethods.h"
+#include "server/SvPrintPdf.h"
+
+namespace {
+
+class AutoExPrintHost final : public PrintRenderHost {
+public:
+  explicit AutoExPrintHost(CKvtSvAutoEx& o) : m_o(o) {}
+  KvtMgr* GetPrintProject() override { return m_o.GetCurrentMgr(); }
+  HxRotRect GetPrintView() const override { return m_o.m_View; }
+  void PrintRender(KvtPaint* painter) override {
+    // A shared quick-shape set is drawn under its entry's lock held shared,
+    // as on screen pictures.
+    QSCache* entry = QShapeEntry(m_o.m_QShape);
+    std::shared_lock<std::shared_mutex> shapes;
+    if (entry) shapes = std::shared_lock<std::shared_mutex>(entry->UseLock());
+    painter->SetView(m_o.m_QShape.set, nullptr, m_o.m_QShape.local.get(), QShapeLocalRenderParams(), 0);
+    if (m_o.DispMode()) painter->SetDispMode(m_o.DispMode());
+    painter->SetLayerShowMap(m_o.m_LayerShow);
+    painter->SetLayerShowIdMap(m_o.m_SlotShow);
+    painter->SetWaiLevelShowMap(m_o.m_LevelShow);
+    painter->SetFlagMarks(&m_o.m_FlagMarks);
+    painter->Paint(1);
+  }
+  void PrintLog(int level, const std::u16string& line) override { m_o.ObjectLog(level, line); }
+
+private:
+  CKvtSvAutoEx& m_o;
+};
+
+}  // namespace
 
 int AutoExPrintPdf(AutoExCall& c) {
-  const std::u16string path = c.S(0);
-  const double scale = c.D(1), width = c.D(3), height = c.D(4);
-  const int flags = c.L(6);
-  c.o.ObjectLog(10, HxFormat(u"printPDF start. %X", static_cast<unsigned>(flags)));
-  const bool sane = !path.empty() && std::isfinite(scale) && std::isfinite(width) && std::isfinite(height) &&
-                    width >= 0 && height >= 0 && width <= 10000 && height <= 10000;
-  if (!c.o.GetCurrentMgr() || !sane) {
-    c.o.ObjectLog(1, u"svPrint.Init failed.");
-    return 0;
-  }
-  c.o.ObjectLog(1, u"svPrint.Init failed.");
-  return 0;
+  // The whole job runs under the held project's entry lock: the job reads
+  // the project's frame and layers before and while it draws.
+  AutoExLock lock = c.o.LockMgr();
+  AutoExPrintHost host(c.o);
+  return static_cast<int>(SvPrintPdf(host, c.S(0), c.D(1), c.L(2), c.D(3), c.D(4), c.L(5), c.L(6), c.S(7)));
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -27,6 +28,8 @@
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
 #include "server/ServerShared.h"
+#include "../pdf/PdfTools.h"
+#include "coord/ToolRunner.h"
 
 using namespace autotest;
 using namespace extest;
@@ -377,6 +380,24 @@ TEST_F(AutoExTest, LaterMembersAnswerTheirFailure) {
   EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
   EXPECT_TRUE(sink.bytes.empty());
   EXPECT_FALSE(std::filesystem::exists(dir + "/a.pdf"));
+}
+
+// printPDF hands the object's view to the print job: one A4 page drawn as
+// an image and written by the PDF writer, a sound file by qpdf's check.
+TEST_F(AutoExTest, PrintPdfWritesTheViewThroughThePrintJob) {
+  if (!pdftest::Need("qpdf") || !pdftest::Need("pdfinfo")) return;
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const std::string out = dir + "/view.pdf";
+  EXPECT_EQ(page.Int(u"printPDF", {Text(U16(out).c_str()), Num(1e8), Int(9), Num(210), Num(297), Int(0),
+                                   Int(0x8000 + 100 * 65536), Text(u"World")}),
+            1);
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_EQ(pdftest::StructureProblems(out), "");
+  bool ok = false;
+  const std::string info = RunTool({"pdfinfo", out}, "", ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
 }
 
 TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
