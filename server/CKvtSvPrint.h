@@ -22,6 +22,7 @@
 
 class KvtDb;
 class KvtImage;
+class KvtLayer;
 class KvtMgr;
 class PrintBand;
 class PrintRenderHost;
@@ -48,8 +49,14 @@ public:
   BOOL DrawPage(HDC dc, double offset, int width, int height, int dpi, const WinPrintInfo& info);
   // The scale denominator of `view` printed into `rect` at `dpi`.
   BOOL CalcPrintScale(const HxRotRect& view, const _FRECT& rect, double* out, int dpi) const;
-  // The map rectangle of a page (band offset 0).
-  _FRECT MapRect(int width, int height, int dpi, const WinPrintInfo& info) const;
+  // The same in the frame of a layer; 0 without one.
+  BOOL CalcPrintScale(const KvtLayer* layer, const HxRotRect& view, const _FRECT& rect, double* out, int dpi) const;
+  // The map rectangle of a page (band offset 0): placed after the spaces of
+  // the page's frame (frame mode not 0) or the margins of its template.
+  _FRECT MapRect(int width, int height, int dpi, const WinPrintInfo& info, KvtMgr* templ = nullptr) const;
+  // The print template a page description names (frame mode 4); null when
+  // it names none or it does not load.
+  std::unique_ptr<KvtMgr> LoadPageTemplate(const WinPrintInfo& info) const;
   // The georeference of a page of width x height pixels: its corners
   // through the inverse of the page's map transform; paper for a paper frame.
   CoordInfo PageFrame(int width, int height, int dpi, const WinPrintInfo& info) const;

@@ -18,12 +18,19 @@
 #include "platform/gdi/GdiPen.h"
 #include "platform/gdi/GdiShapes.h"
 #include "platform/text/TextGdi.h"
+#include "print/KvtPrintInfo.h"
+#include "print/PrintFrame.h"
+#include "print/PrintFrameInfo.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/PrintTemplateFill.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/PictureDrawer.h"
 #include "server/CKvtSvPrint.h"
 #include "server/PrintRenderHost.h"
 #include "server/ServerLog.h"
+#include "db/KvtDb.h"
+#include "geom/GeomRecords.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
@@ -61,19 +68,81 @@ std::unique_ptr<KvtPaint> MapPainter(HxGdiGraphics* graphics, HDC dc, KvtMgr* pr
   return paint;
 }
 
+// The frame settings of a page description; the defaults when it holds none.
+PrintFrameInfo FrameInfoOf(const WinPrintInfo& info) {
+  if (const auto* frame = dynamic_cast<const PrintFrameInfo*>(&info.Frame())) return *frame;
+  return PrintFrameInfo();
+}
+
+// The title of the print layout that holds the page description; empty when none does.
+std::u16string LayoutTitleOf(const WinPrintInfo& info) {
+  const KvtPrintInfo* layout = KvtPrintInfo::FromWinPrintInfo(&info);
+  return layout ? layout->GetTitle() : std::u16string();
+}
+
+// The paper millimetres of a template's extent along x and y at its centre.
+bool TemplateExtentMm(KvtMgr& templ, const HxRotRect& extent, double& wMm, double& hMm) {
+  KvtLayer* base = templ.GetBaseLayer();
+  if (!base) return false;
+  const _FPOINT centre(extent.cx, extent.cy);
+  double x = 0.0, y = 0.0;
+  base->WorldLengthToMmXY(extent.width, &x, &y, &centre);
+  wMm = x;
+  base->WorldLengthToMmXY(extent.height, &x, &y, &centre);
+  hMm = y;
+  return wMm > 0.0 && hMm > 0.0;
+}
+
 }  // namespace
 
-_FRECT CKvtSvPrint::MapRect(int width, int height, int dpi, const WinPrintInfo& info) const {
+std::unique_ptr<KvtMgr> CKvtSvPrint::LoadPageTemplate(const WinPrintInfo& info) const {
+  if (info.FrameMode != 4 || !m_pMgr || info.TempMgrFileName.empty()) return nullptr;
+  return LoadTemplateProject(info.TempMgrFileName, m_pMgr->GetPathName());
+}
+
+_FRECT CKvtSvPrint::MapRect(int width, int height, int dpi, const WinPrintInfo& info, KvtMgr* templ) const {
   const double pw = info.SizeX / 25.4 * dpi, ph = info.SizeY / 25.4 * dpi;
-  // Without a frame or template there is no space before the map.
-  const double left = 0.0, top = 0.0;
-  const double cx0 = (width - pw) / 2.0, cy0 = (height - ph) / 2.0, right0 = width - pw, bottom0 = height - ph;
+  double left = 0.0, top = 0.0;
+  double cx0 = (width - pw) / 2.0, cy0 = (height - ph) / 2.0, right0 = width - pw, bottom0 = height - ph;
+  HxRotRect extent;
+  double wMm = 0.0, hMm = 0.0;
+  if (templ && templ->GetAllArea(extent) && TemplateExtentMm(*templ, extent, wMm, hMm)) {
+    // The sheet's margins around the map, scaled as the sheet is to the paper.
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    ReadPageMargins(*templ, m);
+    const double k = dpi / 25.4;
+    const double fx = pw / (wMm * k), fy = ph / (hMm * k);
+    const double pw2 = pw - fx * (m[0] - m[2]) * k, ph2 = ph + fy * (m[1] - m[3]) * k;
+    cx0 = (width - pw2) / 2.0;
+    cy0 = (height - ph2) / 2.0;
+    left = m[0] * k;
+    top = m[1] * k;
+    right0 = width - (pw + fx * m[2] * k);
+    bottom0 = height - (ph + fy * m[3] * k);
+  } else if (info.FrameMode != 0) {
+    const PrintFrameInfo frame = FrameInfoOf(info);
+    const double k = dpi / 25.4;
+    for (const PrintFrameInfo::Line* line : {&frame.FrameIn, &frame.FrameOut}) {
+      if (!line->Flag) continue;
+      const _FRECT& space = line->Space;
+      left += space.x1 * k;
+      top += space.y1 * k;
+      cx0 += (space.x1 - space.x2) * k;
+      cy0 -= (space.y1 - space.y2) * k;
+      right0 -= space.x2 * k;
+      bottom0 -= space.y2 * k;
+    }
+  }
   const _FPOINT at = Placement(info.CenterMode, left, top, cx0, cy0, right0, bottom0);
   return _FRECT(at.x, at.y, at.x + pw, at.y + ph);
 }
 
 BOOL CKvtSvPrint::CalcPrintScale(const HxRotRect& view, const _FRECT& rect, double* out, int dpi) const {
-  KvtLayer* base = m_pMgr ? m_pMgr->GetBaseLayer() : nullptr;
+  return CalcPrintScale(m_pMgr ? m_pMgr->GetBaseLayer() : nullptr, view, rect, out, dpi);
+}
+
+BOOL CKvtSvPrint::CalcPrintScale(const KvtLayer* base, const HxRotRect& view, const _FRECT& rect, double* out,
+                                 int dpi) const {
   if (!base || !out) return FALSE;
   const double paperMm = (rect.x2 - rect.x1) / (dpi > 0 ? dpi : 96) * 25.4;
   if (!(paperMm > 0.0)) return FALSE;
@@ -114,7 +183,14 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   HxGdiContext* gdi = HxGdiContext::Get();
   std::unique_ptr<HxGdiGraphics> graphics;
   if (gdi->IsEnabled() && !gdi->NoPrint) graphics.reset(gdi->CreateGraphics(dc));
-  _FRECT r = MapRect(width, height, dpi, info);
+  // A print template of the page, loaded afresh for every page or band.
+  std::unique_ptr<KvtMgr> templ = LoadPageTemplate(info);
+  std::unique_ptr<KvtDb> templDb;
+  if (templ) {
+    templ->Refresh(0);
+    templDb = LoadTemplateKeyDb(info.TempDbFileName, info.TempDbRec, templ->GetPathName(), m_pMgr->GetPathName());
+  }
+  _FRECT r = MapRect(width, height, dpi, info, templ.get());
   r.y1 += offset;
   r.y2 += offset;
   double scale = 0.0;
@@ -149,9 +225,29 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   if (y2 < height) Rectangle(dc, -1024, y2, width + 1024, height + 1024);
   SelectObject(dc, GetStockObject(BLACK_PEN));
 
-  // Page-level polygons over the whole page at the map's scale.
+  // The map frame round the map rectangle.
+  if (info.FrameMode != 0 && !templ && m_pMgr) {
+    PrintFrame frame;
+    frame.SetFrameInfo(FrameInfoOf(info));
+    PrintFramePage page;
+    page.keywords.hasProject = true;
+    page.keywords.projectTitle = m_pMgr->GetTitle();
+    const KvtLayer* base = m_pMgr->GetBaseLayer();
+    page.keywords.baseScaleDenomi = base ? base->GetScaleDenomi() : 0.0;
+    double frameScale = 0.0;
+    if (CalcPrintScale(info.PrintView, r, &frameScale, dpi)) page.keywords.currentScaleDenomi = frameScale;
+    const KvtPrintInfo* layout = KvtPrintInfo::FromWinPrintInfo(&info);
+    page.keywords.hasLayoutTitle = layout != nullptr;
+    if (layout) page.keywords.layoutTitle = layout->GetTitle();
+    page.baseFrame = base;
+    info.PrintView.GetCorners(page.corners);
+    frame.DrawFrame(dc, r, dpi, page);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+  }
+
+  // Page-level polygons and pictures over the whole page at the map's scale.
+  const double tx = r.x2 > r.x1 ? width / (r.x2 - r.x1) : 1.0, ty = r.y2 > r.y1 ? height / (r.y2 - r.y1) : 1.0;
   if (m_pMgr && r.x2 > r.x1 && r.y2 > r.y1) {
-    const double tx = width / (r.x2 - r.x1), ty = height / (r.y2 - r.y1);
     HxRotRect view = info.PrintView;
     view.width *= tx;
     view.height *= ty;
@@ -162,7 +258,48 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     paint->SetNoFastPaint(1);
     paint->UpdateTransform();
     paint->DrawPolygonLayersOfKind(3);
+    DrawPicturesOfKind(*paint, 3);
   }
+
+  // The print template over the page, filled from the printed project.
+  if (templ && m_pMgr) {
+    HxRotRect src;
+    templ->GetAllArea(src);
+    const HxRotRect sheet = src;
+    _FRECT clip = r;
+    ScaleFRect(clip, 3.0);
+    clip.x1 = std::min(clip.x1, 0.0);
+    clip.y1 = std::min(clip.y1, 0.0);
+    clip.x2 = std::max(clip.x2, static_cast<double>(width));
+    clip.y2 = std::max(clip.y2, static_cast<double>(height));
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    ReadPageMargins(*templ, m);
+    const double d = src.width != 0.0 ? 1.0 + (m[0] + m[2]) / src.width * 4.0 : 1.0;
+    const double e = src.height != 0.0 ? 1.0 + (m[1] + m[3]) / src.height * 4.0 : 1.0;
+    const double gx = std::max(tx, 1.0) * d, gy = std::max(ty, 1.0) * e;
+    src.width *= gx;
+    src.height *= gy;
+    const double mx = (r.x1 + r.x2) / 2.0, my = (r.y1 + r.y2) / 2.0;
+    const double hw = (r.x2 - r.x1) / 2.0 * gx, hh = (r.y2 - r.y1) / 2.0 * gy;
+    const _FRECT device(mx - hw, my - hh, mx + hw, my + hh);
+    double s1 = 0.0;
+    CalcPrintScale(info.PrintView, r, &s1, dpi);
+    FillPrintTemplate(templ.get(), *m_pMgr, s1, info.PrintView, templDb.get(), LayoutTitleOf(info), sheet);
+    double s2 = s1;
+    CalcPrintScale(templ->GetBaseLayer(), src, device, &s2, dpi);
+    auto paint = std::make_unique<KvtPaint>();
+    paint->Attach(graphics.get(), dc, templ.get(), &src, &device, &clip, 0.0, dpi, scale);
+    paint->SetRefScale(s2);
+    paint->SetPrinting(1);
+    paint->SetNoFastPaint(1);
+    paint->SetNested(1);
+    paint->SetMapRotation((info.PrintView.angle - rot) / kDegree);
+    result = paint->Paint(1) ? TRUE : FALSE;
+    paint->DrawPolygonLayersOfKind(3);
+    DrawPicturesOfKind(*paint, 3);
+  }
+  templDb.reset();
+  templ.reset();
 
   if (result && m_nCaption) {
     const std::u16string text = CaptionText(info);
@@ -200,7 +337,7 @@ CoordInfo CKvtSvPrint::PageFrame(int width, int height, int dpi, const WinPrintI
     return frame;
   }
   // The page corners through the inverse of the page's map transform.
-  const _FRECT r = MapRect(width, height, dpi, info);
+  const _FRECT r = MapRect(width, height, dpi, info, LoadPageTemplate(info).get());
   HDC dc = CreateCompatibleDC(nullptr);
   double printScale = 0.0;
   CalcPrintScale(info.PrintView, r, &printScale, dpi);

@@ -222,23 +222,7 @@ TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
   EXPECT_NEAR(real.m_pPrintInfo->SizeY, 3508 / 300.0 * 25.4, 1e-9);
 }
 
-namespace {
-
-// Paints the whole map rectangle black: what the masks leave shows.
-class BlackMap final : public PrintRenderHost {
-public:
-  explicit BlackMap(KvtMgr* p) : project(p) {}
-  KvtMgr* GetPrintProject() override { return project; }
-  HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
-  void PrintRender(KvtPaint* painter) override {
-    const RECT all{-5000, -5000, 5000, 5000};
-    FillRect(painter->GetDC(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  }
-  void PrintLog(int, const std::u16string&) override {}
-  KvtMgr* project;
-};
-
-}  // namespace
+using printtest::BlackMap;
 
 // The masks cover everything outside the map rectangle and nothing inside it;
 // the caption box sits at the band's offset.

@@ -1,11 +1,16 @@
 // The projects of the print tests: one empty layer over (0, 0)-(1000, 750)
-// in a frame of a type (1 plane, 3 paper), titled "Plan".
+// in a frame of a type (1 plane, 3 paper), titled "Plan"; and a host that
+// paints its map black.
 #pragma once
 
 #include <memory>
 
 #include "layer/KvtLayer.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiShapes.h"
 #include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "server/PrintRenderHost.h"
 
 namespace printtest {
 
@@ -23,5 +28,19 @@ inline std::unique_ptr<KvtMgr> Project(int type, int datum, double scale) {
   project->SetTitle(u"Plan");
   return project;
 }
+
+// Paints the whole map rectangle black: what the masks and frames leave shows.
+class BlackMap final : public PrintRenderHost {
+public:
+  explicit BlackMap(KvtMgr* p) : project(p) {}
+  KvtMgr* GetPrintProject() override { return project; }
+  HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
+  void PrintRender(KvtPaint* painter) override {
+    const RECT all{-5000, -5000, 5000, 5000};
+    FillRect(painter->GetDC(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+  void PrintLog(int, const std::u16string&) override {}
+  KvtMgr* project;
+};
 
 }  // namespace printtest

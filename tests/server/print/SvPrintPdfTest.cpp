@@ -12,7 +12,10 @@
 
 #include "../../pdf/PdfTools.h"
 #include "../../util/HxTestDir.h"
+#include "doc/PrintFrameRecord.h"
 #include "image/KvtImage.h"
+#include "pdf/KvtPdfWriter.h"
+#include "print/PrintFrameInfo.h"
 #include "PrintFixtures.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiShapes.h"
@@ -281,4 +284,88 @@ TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
   const _FPOINT drawn = BlackCentre(path);
   EXPECT_NEAR(std::stod(m[1]) + 0.5, drawn.x, 1.0);
   EXPECT_NEAR(std::stod(m[2]) + 0.5, drawn.y, 1.0);
+}
+
+namespace {
+
+// The box of the pixels a test accepts; left > right when there is none.
+RECT InkBox(const pdftest::Pixels& page, bool (*ink)(uint32_t)) {
+  RECT box{page.width, page.height, -1, -1};
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (ink(page.At(x, y))) {
+        box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+        box.right = std::max<LONG>(box.right, x), box.bottom = std::max<LONG>(box.bottom, y);
+      }
+  return box;
+}
+
+}  // namespace
+
+// A page with a map frame: the map moves in by the frame's spaces, the inner
+// line runs on its edge, the outer one further out, and the title text sits
+// above the outer line; read back from the written file by poppler.
+TEST(SvPrintPdf, FramedPageThroughTheWriter) {
+  if (!pdftest::Need("pdftoppm") || !pdftest::Need("qpdf") || !pdftest::Need("pdfinfo")) return;
+  SetPrintFrameMaker(&MakePrintFrameInfo);
+  HxTestDir dir;
+  auto project = Project(1);
+  printtest::BlackMap host(project.get());
+  const int dpi = 254;  // 10 pixels a millimetre
+  std::unique_ptr<KvtImage> image;
+  {
+    CKvtSvPrint job;
+    job.m_log = [](const std::u16string&) {};
+    job.m_pAuto = &host;
+    ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 65, 45, 3, 0x8000, nullptr));
+    WinPrintInfo& info = *job.m_pPrintInfo;  // 60 x 40 mm: 600 x 400 pixels
+    info.FrameMode = 1;
+    info.CenterMode = 0;
+    auto* frame = dynamic_cast<PrintFrameInfo*>(&info.Frame());
+    ASSERT_NE(frame, nullptr);
+    frame->FrameIn.Space = _FRECT(3, 3, 3, 3);
+    frame->FrameIn.ArcPen.Color = RGB(0, 0, 255);
+    frame->FrameOut.Space = _FRECT(8, 8, 8, 8);
+    frame->FrameOut.ArcPen.Color = RGB(0, 255, 0);
+    frame->CoordFlag = 0;
+    PrintFrameText& top = frame->FrameText[1];  // text 2: above the outer line, centred
+    top.Disp = 1;
+    top.Text = u"%TITLE%";
+    top.Color = RGB(255, 0, 0);
+    top.FontEx.FontHeight = 3.0;
+    top.FontEx.FontWidth = 1.5;
+    // Both spaces before the map: left = 110, top = 110, the top edge one line lower.
+    const _FRECT r = job.MapRect(600, 400, dpi, info);
+    EXPECT_NEAR(r.x1, 110, 1e-9);
+    EXPECT_NEAR(r.y1, 111, 1e-9);
+    image.reset(job.GoPrintImage(dpi));
+  }
+  SetPrintFrameMaker(nullptr);
+  ASSERT_TRUE(image);
+  KvtPdfWriter writer;
+  KvtImage::SetResolution(image.get(), dpi);
+  writer.AddImage(image.get());
+  const std::string path = dir.Path("framed.pdf");
+  ASSERT_EQ(writer.Save(HxU16FromUtf8(path), nullptr), 1);
+  EXPECT_EQ(pdftest::StructureProblems(path), "");
+  const pdftest::Pixels page = pdftest::Render(path, dpi);
+  // The page's pixels are the paper's rounded up (600 or 601 across, by the sum's rounding).
+  ASSERT_NEAR(page.width, 600, 1);
+  ASSERT_NEAR(page.height, 400, 1);
+  static auto blue = [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 8) & 0xFF) < 90 && (c >> 16) < 90; };
+  static auto green = [](uint32_t c) { return ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 90 && (c >> 16) < 90; };
+  static auto red = [](uint32_t c) { return (c >> 16) > 150 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90; };
+  const RECT in = InkBox(page, blue), out = InkBox(page, green), text = InkBox(page, red);
+  EXPECT_NEAR(in.left, 110, 2);  // the inner line on the map's edge
+  EXPECT_NEAR(in.top, 111, 2);
+  EXPECT_NEAR(out.left, 80, 2);  // 3 mm further out
+  EXPECT_NEAR(out.top, 81, 2);
+  ASSERT_GE(text.right, text.left) << "no title text";
+  EXPECT_LE(text.bottom, 72);  // above the outer line, less a millimetre
+  EXPECT_GT(text.bottom, 50);
+  EXPECT_NEAR((text.left + text.right) / 2.0, 410, 6);  // centred on the outer frame (80 .. 740)
+  // The map is drawn inside the inner line and masked outside it.
+  EXPECT_EQ(page.At(300, 250), 0u);
+  EXPECT_EQ(page.At(50, 250), 0xFFFFFFu);
+  EXPECT_EQ(page.At(95, 250), 0xFFFFFFu);  // between the lines
 }
