@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "db/KvtDb.h"
 #include "draw/HxGdiContext.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -14,6 +15,7 @@
 #include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
+#include "project/PrintTemplateFill.h"
 #include "render/paint/KvtPaint.h"
 #include "server/PrintBands.h"
 #include "server/PrintRenderHost.h"
@@ -108,6 +110,37 @@ int ChoosePdfPrinter(const std::vector<std::u16string>& names) {
 CKvtSvPrint::CKvtSvPrint() : m_pPrintInfo(std::make_unique<WinPrintInfo>()), m_nPhysicalMemory(PrintPhysicalMemory()) {}
 
 CKvtSvPrint::~CKvtSvPrint() = default;
+
+BOOL CKvtSvPrint::SetTempMgr(const char16_t* path) {
+  WinPrintInfo& info = *m_pPrintInfo;
+  if (!path || !*path) {
+    info.FrameMode = 0;
+    m_pTempMgr.reset();
+    return TRUE;
+  }
+  std::unique_ptr<KvtMgr> templ = LoadTemplateProject(path, m_pMgr ? m_pMgr->GetPathName() : std::u16string());
+  if (!templ) return FALSE;
+  info.FrameMode = 4;
+  info.TempMgrFileName = path;
+  m_pTempMgr = std::move(templ);
+  return TRUE;
+}
+
+BOOL CKvtSvPrint::SetTempDb(const char16_t* path, int record) {
+  WinPrintInfo& info = *m_pPrintInfo;
+  if (!path || !*path) {
+    m_pTempDb.reset();
+    info.TempDbFileName.clear();
+    return TRUE;
+  }
+  std::unique_ptr<KvtDb> table = LoadTemplateKeyDb(path, record, m_pTempMgr ? m_pTempMgr->GetPathName() : std::u16string(),
+                                                   m_pMgr ? m_pMgr->GetPathName() : std::u16string());
+  if (!table) return FALSE;
+  m_pTempDb = std::move(table);
+  info.TempDbFileName = path;
+  info.TempDbRec = record;
+  return TRUE;
+}
 
 BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotRect& view, double scale, int paper,
                        double width, double height, int layout, unsigned flags, const char16_t* caption) {

@@ -43,6 +43,15 @@ public:
   // A new page image at `dpi` (the caller owns it), null on failure.
   KvtImage* GoPrintImage(int dpi);
 
+  // The print template of the pages (frame mode 4), loaded beside the
+  // printed project; it must be a project whose base layer is on paper. An
+  // empty path drops it (frame mode 0). 0 when it does not load (nothing changed).
+  BOOL SetTempMgr(const char16_t* path);
+  // The template's key table, its record `record`, found beside the
+  // template first and the printed project second; an empty path drops it.
+  // 0 when it does not load (nothing changed).
+  BOOL SetTempDb(const char16_t* path, int record);
+
   // The page of a page description on a device: the map placed, painted,
   // masked, and the caption; a band offset `offset` (0 or minus the band's
   // first line). 1 unless the map paint fails.
@@ -67,6 +76,10 @@ public:
   KvtMgr* m_pMgr = nullptr;
   std::unique_ptr<WinPrintInfo> m_pPrintInfo;
   int m_bPrinterReady = 0;
+  // What SetTempMgr and SetTempDb loaded: they prove the files load; each
+  // page loads its own copies from the page description's names.
+  std::unique_ptr<KvtMgr> m_pTempMgr;
+  std::unique_ptr<KvtDb> m_pTempDb;
   double m_fRotation = 0.0;
   int m_nCaption = 0;
   std::u16string m_strCaption;

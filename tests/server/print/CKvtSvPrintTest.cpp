@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
+#include "../../util/HxTestDir.h"
 #include "PrintFixtures.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "doc/PrintFrameRecord.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
@@ -14,6 +19,7 @@
 #include "render/paint/KvtPaint.h"
 #include "server/PrintRenderHost.h"
 #include "platform/win/WinGlobal.h"
+#include "print/PrintFrameInfo.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
 #include "server/PrintBands.h"
@@ -224,6 +230,32 @@ TEST(CKvtSvPrint, PrinterChoiceAndPaper) {
 
 using printtest::BlackMap;
 
+namespace {
+
+// A 32-bit top-down page of w x h pixels selected into a memory device.
+struct PageDib {
+  PageDib(int w, int h) : dc(CreateCompatibleDC(nullptr)) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = 40, bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h, bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bm);
+  }
+  ~PageDib() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+  PageDib(const PageDib&) = delete;
+  PageDib& operator=(const PageDib&) = delete;
+  HDC dc;
+  void* bits = nullptr;
+  HBITMAP bm = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+}  // namespace
+
 // The masks cover everything outside the map rectangle and nothing inside it;
 // the caption box sits at the band's offset.
 TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
@@ -236,13 +268,9 @@ TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
   WinPrintInfo info(*job.m_pPrintInfo);  // 60 x 40 mm
   info.CenterMode = 1;
   const int dpi = 254, w = 800, h = 600;  // the map is 600 x 400 pixels at (100, 100)
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = 40, bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h, bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bm);
+  PageDib dib(w, h);
+  HDC dc = dib.dc;
+  void* bits = dib.bits;
   auto pixel = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[static_cast<size_t>(y) * w + x] & 0xFFFFFF; };
   struct {
     double offset;
@@ -277,7 +305,76 @@ TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
         for (int x = 0; x < w; x += 11) ASSERT_EQ(pixel(x, y), 0xFFFFFFu) << x << "," << y;
     }
   }
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
+}
+
+// Print templates: the files that load are kept and named in the page
+// description; a template replaces the map frame on the page, and one that
+// no longer loads leaves the page framed by its frame settings.
+TEST(CKvtSvPrint, PrintTemplates) {
+  SetPrintFrameMaker(&MakePrintFrameInfo);
+  HxTestDir dir;
+  auto project = PlaneProject();
+  ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
+  auto sheet = printtest::Project(3, 0, 1);
+  ASSERT_TRUE(sheet->SaveFile(dir.WPath("sheet.kvt"), nullptr, 0));
+  {
+    KvtDb keys;
+    keys.AddFieldNamed(kFtInteger, u"Sheet", 0, 16);
+    keys.SetRecordCount(3);
+    ASSERT_TRUE(keys.SaveFile(dir.WPath("keys.ndv"), nullptr, 0));
+  }
+  BlackMap host(project.get());
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  job.m_pAuto = &host;
+  ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 65, 45, 3, 0x8000, nullptr));
+  WinPrintInfo& held = *job.m_pPrintInfo;
+  held.FrameMode = 1;
+  EXPECT_FALSE(job.SetTempMgr(u"plan.kvt"));  // not on paper: nothing changes
+  EXPECT_EQ(held.FrameMode, 1);
+  EXPECT_FALSE(job.SetTempMgr(u"missing.kvt"));
+  EXPECT_TRUE(held.TempMgrFileName.empty());
+  ASSERT_TRUE(job.SetTempMgr(u"sheet.kvt"));
+  EXPECT_EQ(held.FrameMode, 4);
+  EXPECT_EQ(held.TempMgrFileName, u"sheet.kvt");
+  EXPECT_FALSE(job.SetTempDb(u"missing.ndv", 1));
+  EXPECT_FALSE(job.SetTempDb(u"keys.ndv", 7));  // no such record
+  EXPECT_TRUE(held.TempDbFileName.empty());
+  ASSERT_TRUE(job.SetTempDb(u"keys.ndv", 2));
+  EXPECT_EQ(held.TempDbFileName, u"keys.ndv");
+  EXPECT_EQ(held.TempDbRec, 2);
+
+  auto* frame = dynamic_cast<PrintFrameInfo*>(&held.Frame());
+  ASSERT_NE(frame, nullptr);
+  frame->FrameIn.ArcPen.Color = RGB(0, 0, 255);
+  frame->CoordFlag = 0;
+  held.CenterMode = 1;
+  const int dpi = 254, w = 1200, h = 1000;
+  PageDib dib(w, h);
+  HDC dc = dib.dc;
+  void* bits = dib.bits;
+  auto blueInk = [&]() {
+    const auto* p = static_cast<const uint32_t*>(bits);
+    int n = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) n += (p[i] & 0xFFFFFF) == 0x0000FF;
+    return n;
+  };
+  struct {
+    bool templateThere;
+    bool framed;
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& c : cases) {
+    if (!c.templateThere) std::remove(dir.Path("sheet.kvt").c_str());
+    WinPrintInfo info(held);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+    EXPECT_TRUE(job.DrawPage(dc, 0, w, h, dpi, info)) << c.templateThere;
+    GdiFlush();
+    EXPECT_EQ(blueInk() > 0, c.framed) << c.templateThere;
+  }
+
+  EXPECT_TRUE(job.SetTempDb(u"", 0));
+  EXPECT_TRUE(held.TempDbFileName.empty());
+  EXPECT_TRUE(job.SetTempMgr(nullptr));
+  EXPECT_EQ(held.FrameMode, 0);
+  SetPrintFrameMaker(nullptr);
 }
