@@ -190,16 +190,6 @@ TEST(WinPrintInfo, XmlRoundTripAndBitmapPrinter) {
   EXPECT_EQ(copy.FrameMode, 4);
 }
 
-// The bytes of a global block.
-std::vector<BYTE> GlobalBytes(HGLOBAL block) {
-  std::vector<BYTE> out;
-  if (!block) return out;
-  const auto* p = static_cast<const BYTE*>(GlobalLock(block));
-  if (p) out.assign(p, p + GlobalSize(block));
-  GlobalUnlock(block);
-  return out;
-}
-
 // A record whose printer is the virtual PDF printer with both device blocks.
 void SetPdfPrinter(WinPrintInfo& r) {
   HGLOBAL names = nullptr, mode = nullptr;
@@ -225,7 +215,7 @@ TEST(WinPrintInfo, PrinterDescriptionInTheBinaryForm) {
   WinPrintInfo r;
   SetPdfPrinter(r);
   EXPECT_EQ(r.GetPrinterType(), 1);  // both device blocks
-  const std::vector<BYTE> mode = GlobalBytes(r.Printer().GetDevMode(0));
+  const std::vector<BYTE> mode = BlockBytes(r.Printer().GetDevMode(0));
   const std::vector<uint8_t> bytes = RecordOf(r);
   const auto [at, length] = PrinterEntry(bytes);
   ASSERT_GT(length, 0u);
@@ -240,7 +230,7 @@ TEST(WinPrintInfo, PrinterDescriptionInTheBinaryForm) {
   EXPECT_EQ(back.GetPrinterType(), 1);
   EXPECT_EQ(back.Printer().GetDeviceName(), u"KVT PDF");
   EXPECT_EQ(back.Printer().m_fPaperY, 297);
-  EXPECT_EQ(GlobalBytes(back.Printer().GetDevMode(0)), mode);
+  EXPECT_EQ(BlockBytes(back.Printer().GetDevMode(0)), mode);
   EXPECT_EQ(RecordOf(back), bytes);
   WinPrintInfo copy(back);
   EXPECT_EQ(RecordOf(copy), bytes);
@@ -307,8 +297,8 @@ TEST(WinPrintInfo, DamagedPrinterBlocks) {
     std::vector<BYTE> head(40, 0);
     PrinterInfo p;
     p.SetDevModeBytes(head.data(), head.size());
-    p.SetDevNamesBytes(GlobalBytes(r.Printer().GetDevNames(0)).data(),
-                       GlobalBytes(r.Printer().GetDevNames(0)).size());
+    p.SetDevNamesBytes(BlockBytes(r.Printer().GetDevNames(0)).data(),
+                       BlockBytes(r.Printer().GetDevNames(0)).size());
     p.SetType(1);
     WinPrintInfo w;
     w.Printer() = p;
@@ -350,7 +340,7 @@ TEST(WinPrintInfo, DamagedPrinterBlocks) {
 TEST(WinPrintInfo, PrinterDescriptionInTheXmlForm) {
   KvtPrintInfo layout;
   SetPdfPrinter(layout.Win());
-  const std::vector<BYTE> names = GlobalBytes(layout.Win().Printer().GetDevNames(0));
+  const std::vector<BYTE> names = BlockBytes(layout.Win().Printer().GetDevNames(0));
   const std::u16string xml = XmlOf(layout);
   const size_t win = xml.find(u"<WinPrintInfo>"), printer = xml.find(u"<KvtPrinterInfo>");
   ASSERT_NE(win, std::u16string::npos) << HxUtf8FromU16(xml);
@@ -361,7 +351,7 @@ TEST(WinPrintInfo, PrinterDescriptionInTheXmlForm) {
   ReadXmlText(back, xml);
   EXPECT_EQ(back.Win().Printer().GetType(), 1);
   EXPECT_EQ(back.Win().Printer().m_fPaperX, 210);
-  EXPECT_EQ(GlobalBytes(back.Win().Printer().GetDevNames(0)), names);
+  EXPECT_EQ(BlockBytes(back.Win().Printer().GetDevNames(0)), names);
   EXPECT_EQ(back.Win().Printer().GetDeviceName(), u"KVT PDF");
   // Element names in any case; a broken blob leaves that block out.
   KvtPrintInfo odd;
