@@ -7,6 +7,7 @@
 // only). Every layout is registered by ID for the whole process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +60,9 @@ public:
   void SetWinPrintInfo(const WinPrintInfo& record) { m_win.Copy(record); }
   void SetImagePrintInfo(const ImagePrintInfo& record) { m_image.Assign(record); }
   void SetAuxPrintInfo(const AuxPrintInfo& record) { m_aux.Assign(record); }
+  // The printer's device blocks from the narrow records of older files.
+  void SetDevModeLegacy(const void* record, size_t count) { m_win.Printer().SetDevModeA(record, count); }
+  void SetDevNamesLegacy(const void* record, size_t count) { m_win.Printer().SetDevNamesA(record, count); }
 
   // The printer record for a preview (kind 1 only): no image output, no
   // path, the printer page scaled to at most 1200 pixels a side.

@@ -64,12 +64,15 @@ LegacyView ViewAt(const std::vector<uint8_t>& r, size_t at) {
           RectAt(r, at + 4), TextAt(r, at + 56)};
 }
 
-// The bytes of a header entry (length, offset from the header's start) when
-// they lie wholly in the file.
-bool ReadEntry(CFile* file, uint64_t start, int32_t length, int32_t offset, std::vector<uint8_t>& out) {
-  if (length <= 0 || offset < 0 || !DocSeekBlock(file, start, offset, static_cast<uint64_t>(length))) return false;
-  out.assign(static_cast<size_t>(std::max(length, 256)) + 4, 0);
-  DocReadExact(file, out.data(), static_cast<uint64_t>(length));
+// The bytes of a header entry (length, offset from the header's start), as
+// many of them as the file holds, in a zeroed buffer of at least 260 bytes;
+// `present` gets the count read. False when nothing of it lies in the file.
+bool ReadEntry(CFile* file, uint64_t start, int32_t length, int32_t offset, std::vector<uint8_t>& out,
+               size_t& present) {
+  if (length <= 0 || offset < 0 || !DocSeekBlock(file, start, offset, 1)) return false;
+  present = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), DocRemaining(file)));
+  out.assign(std::max<size_t>(present, 256) + 4, 0);
+  DocReadExact(file, out.data(), present);
   return true;
 }
 
@@ -87,9 +90,19 @@ int KvtPrintInfo::ReadLegacy(CFile* file, int* error) {
   const uint64_t end = file->GetPosition();
 
   std::vector<uint8_t> title;
+  size_t titleBytes = 0;
   const int32_t titleLength = std::min(At<int32_t>(h, 16), kTitleMax);
-  if (ReadEntry(file, start, titleLength, At<int32_t>(h, 20), title)) SetTitle(HxNarrowField(title.data(), title.size()));
-  // The older printer device records are not converted: the layout keeps its own.
+  if (ReadEntry(file, start, titleLength, At<int32_t>(h, 20), title, titleBytes))
+    SetTitle(HxNarrowField(title.data(), title.size()));
+  // The printer device records in their narrow forms, both or neither; the
+  // conversions take no more than the bytes read.
+  std::vector<uint8_t> mode, names;
+  size_t modeBytes = 0, nameBytes = 0;
+  if (ReadEntry(file, start, At<int32_t>(h, 24), At<int32_t>(h, 28), mode, modeBytes) &&
+      ReadEntry(file, start, At<int32_t>(h, 32), At<int32_t>(h, 36), names, nameBytes)) {
+    SetDevModeLegacy(mode.data(), modeBytes);
+    SetDevNamesLegacy(names.data(), nameBytes);
+  }
   file->Seek(static_cast<int64_t>(end), CFile::begin);
 
   m_nCurType = At<int32_t>(r, 4);

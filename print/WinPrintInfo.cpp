@@ -1,7 +1,9 @@
 #include "print/WinPrintInfo.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
@@ -88,6 +90,53 @@ HxRotRect FromStored(const StoredRotRect& s) {
 
 int AttrInt(const COXAttribute* a) { return HxXmlAttrInt(a); }
 
+// The element the description writes now, as bytes: while it equals the one
+// written just after reading, the stored block still stands for it.
+std::string ElementText(const PrinterInfo& printer) {
+  HxMemFile text;
+  HxXmlWriter writer;
+  writer.SetFile(&text);
+  printer.WriteXml(&writer, 0);
+  const BYTE* p = text.GetBufferPtr();
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(text.GetLength())) : std::string();
+}
+
+// The printer description's block: read, its bytes are kept and parsed into
+// the description; written, the kept bytes go out unchanged unless the
+// description changed since.
+class PrinterBlock : public KvtBlockData {
+public:
+  PrinterBlock(PrinterInfo& printer, std::vector<uint8_t>& stored, std::string& asRead)
+      : m_printer(printer), m_stored(stored), m_asRead(asRead) {}
+
+  int Read(CFile* file, int length) override {
+    if (!file || length < 0) return 0;
+    // No more than the file still holds is set aside for a length from outside.
+    const uint64_t position = file->GetPosition(), size = file->GetLength();
+    const uint64_t room = size > position ? size - position : 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), room)));
+    if (!bytes.empty() && !DocReadExact(file, bytes.data(), bytes.size())) return 0;
+    HxMemFile image(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+    m_printer.Read(&image, static_cast<int>(bytes.size()));
+    m_stored = std::move(bytes);
+    m_asRead = ElementText(m_printer);
+    return 1;
+  }
+
+  void Write(CFile* file) override {
+    if (!m_stored.empty() && ElementText(m_printer) == m_asRead) {
+      file->Write(m_stored.data(), static_cast<unsigned>(m_stored.size()));
+      return;
+    }
+    m_printer.Write(file);
+  }
+
+private:
+  PrinterInfo& m_printer;
+  std::vector<uint8_t>& m_stored;
+  std::string& m_asRead;
+};
+
 }  // namespace
 
 WinPrintInfo::WinPrintInfo() : m_frame(NewPrintFrameRecord()) {}
@@ -150,8 +199,9 @@ void WinPrintInfo::Copy(const WinPrintInfo& s) {
   FtScaleBar = s.FtScaleBar;
   WorldFile = s.WorldFile;
   WorkValue2 = s.WorkValue2;
-  m_printer.SetBytes(s.m_printer.Bytes());
-  m_nPrinterType = s.m_nPrinterType;
+  m_printer = s.m_printer;
+  m_printerStored = s.m_printerStored;
+  m_printerAsRead = s.m_printerAsRead;
   // The frame through its own image, whatever class made it.
   HxMemFile image;
   const_cast<PrintFrameRecord&>(*s.m_frame).Write(&image);
@@ -163,7 +213,8 @@ void WinPrintInfo::Copy(const WinPrintInfo& s) {
 }
 
 void WinPrintInfo::UpdatePrinterType() {
-  if (BitmapPrinter) m_nPrinterType = 2;
+  if (BitmapPrinter) m_printer.SetType(2);
+  else if (m_printer.HasDevice()) m_printer.SetType(1);
 }
 
 void WinPrintInfo::Write(CFile* file) {
@@ -205,7 +256,8 @@ void WinPrintInfo::Write(CFile* file) {
   r.BkPicOverPrintLen = BkPicOverPrintLen;
   r.WorldFile = WorldFile;
   r.StrictClip = StrictClip;
-  if (!m_printer.Bytes().empty()) WriteFilePtrSObject(file, &r.Printer, &m_printer, start, 0);
+  PrinterBlock printer(m_printer, m_printerStored, m_printerAsRead);
+  WriteFilePtrSObject(file, &r.Printer, &printer, start, 0);
   WriteFilePtrSObject(file, &r.Frame, m_frame.get(), start, 0);
   WriteFilePtrSString(file, &r.PathName, PathName, start, 0);
   WriteFilePtrSString(file, &r.FileName, FileName, start, 0);
@@ -261,7 +313,10 @@ int WinPrintInfo::Read(CFile* file, int length) {
   BkPicOverPrintLen = r.BkPicOverPrintLen;
   WorldFile = r.WorldFile;
   StrictClip = r.StrictClip;
-  if (!FilePtrIsEmpty(r.Printer)) ReadFilePtrSObject(file, &r.Printer, &m_printer, start, 0);
+  if (!FilePtrIsEmpty(r.Printer)) {
+    PrinterBlock printer(m_printer, m_printerStored, m_printerAsRead);
+    ReadFilePtrSObject(file, &r.Printer, &printer, start, 0);
+  }
   if (!FilePtrIsEmpty(r.Frame)) ReadFilePtrSObject(file, &r.Frame, m_frame.get(), start, 0);
   ReadFilePtrSString(file, &r.PathName, PathName, start, 0);
   ReadFilePtrSString(file, &r.FileName, FileName, start, 0);
@@ -276,6 +331,7 @@ void WinPrintInfo::WriteXml(HxXmlWriter* writer, int depth) const {
   if (!writer) return;
   const int d = depth + 1;
   writer->WriteLine(depth, u"<WinPrintInfo>");
+  m_printer.WriteXml(writer, d);
   writer->WriteLine(d,
                     u"<PrintInfo ScaleDenomi=\"%s\" SizeX=\"%s\" SizeY=\"%s\" CenterMode=\"%d\" StrictClip=\"%d\" "
                     u"ImageOut=\"%d\" ImageMode=\"%d\" FileOut=\"%d\" WorldFile=\"%d\" BitmapPrinter=\"%d\" "
@@ -326,6 +382,10 @@ void WinPrintInfo::ReadElement(KvtBaseParser* parser, const COXParserElement* e)
   }
   if (is(u"PrintFrameInfo")) {
     m_frame->ReadXml(parser, e);
+    return;
+  }
+  if (is(u"KvtPrinterInfo")) {
+    m_printer.ReadXml(e);
     return;
   }
   for (int i = 0; i < e->NumAttributes(); ++i) {

@@ -4,18 +4,20 @@
 // switches and a few output switches. Stored as an 804-byte record with its
 // sub-blocks and strings after it, and as the XML element "WinPrintInfo".
 //
-// The printer description is kept as the bytes of its block (and its XML
-// element as a tree) until the printer descriptions are built, so that
-// reading and writing a layout carries it unchanged.
+// The printer description is read into a PrinterInfo; the bytes of its
+// stored block are kept as well and written back as they were while the
+// description is unchanged, so that nothing a file held is lost (a block
+// that does not parse stays as its bytes).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "doc/KvtBlockData.h"
-#include "doc/KvtRawBlock.h"
 #include "doc/PrintFrameRecord.h"
+#include "print/PrinterInfo.h"
 #include "util/HxRecords.h"
 
 class COXParserElement;
@@ -44,11 +46,13 @@ public:
 
   PrintFrameRecord& Frame() { return *m_frame; }
   const PrintFrameRecord& Frame() const { return *m_frame; }
-  // The printer description's stored block and its XML element.
-  KvtRawBlock& PrinterBlock() { return m_printer; }
-  const KvtRawBlock& PrinterBlock() const { return m_printer; }
-  int GetPrinterType() const { return m_nPrinterType; }
-  void SetPrinterType(int type) { m_nPrinterType = type; }
+  PrinterInfo& Printer() { return m_printer; }
+  const PrinterInfo& Printer() const { return m_printer; }
+  int GetPrinterType() const { return m_printer.GetType(); }
+  void SetPrinterType(int type) { m_printer.SetType(type); }
+  // The printer description's block as it was read (empty when none was, or
+  // when the description came from XML).
+  const std::vector<uint8_t>& StoredPrinterBlock() const { return m_printerStored; }
 
   double ScaleDenomi = 2500.0;
   double SizeX = 800.0;
@@ -99,7 +103,9 @@ public:
 private:
   void ReadElement(KvtBaseParser* parser, const COXParserElement* element);
 
-  KvtRawBlock m_printer;
-  int m_nPrinterType = 0;
+  PrinterInfo m_printer;
+  // The block as read and the description's element text at that time.
+  std::vector<uint8_t> m_printerStored;
+  std::string m_printerAsRead;
   std::unique_ptr<PrintFrameRecord> m_frame;
 };

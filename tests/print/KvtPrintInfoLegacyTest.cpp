@@ -116,4 +116,68 @@ TEST(KvtPrintInfoLegacy, ShortAndForeignRecords) {
   EXPECT_EQ(layout.GetTitle(), u"kept");
 }
 
+// A narrow DEVMODE (156 bytes and 4 of driver data) and DEVNAMES appended
+// to a layout as header entries 1 and 2.
+std::vector<uint8_t> WithDevices(std::vector<uint8_t> b, int32_t modeLength, int32_t namesLength) {
+  const std::vector<uint8_t> mode = NarrowDevMode("Old laser", "", 9, 2);
+  std::vector<uint8_t> names(40, 0);
+  const uint16_t offsets[4] = {8, 17, 27, 0};
+  std::memcpy(names.data(), offsets, 8);
+  PutText(names, 8, "winspool");
+  PutText(names, 17, "Old laser");
+  PutText(names, 27, "LPT1:");
+  PutInt(b, 24, modeLength);
+  PutInt(b, 28, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), mode.begin(), mode.end());
+  PutInt(b, 32, namesLength);
+  PutInt(b, 36, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), names.begin(), names.end());
+  return b;
+}
+
+TEST(KvtPrintInfoLegacy, PrinterDeviceRecords) {
+  KvtPrintInfo layout;
+  ASSERT_EQ(Read(layout, WithDevices(LegacyLayout(0, 0), 160, 40), nullptr), 1);
+  const PrinterInfo& printer = layout.Win().Printer();
+  EXPECT_EQ(printer.GetDeviceName(), u"Old laser");
+  HGLOBAL mode = printer.GetDevMode(0);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(GlobalSize(mode), 224u);  // the wide form and the driver data
+  DEVMODEW wide;
+  std::memcpy(&wide, GlobalLock(mode), sizeof wide);
+  GlobalUnlock(mode);
+  EXPECT_EQ(std::u16string(wide.dmDeviceName), u"Old laser");
+  EXPECT_EQ(wide.dmSize, 220);
+  EXPECT_EQ(wide.dmPaperSize, 9);
+  EXPECT_EQ(wide.dmOrientation, 2);
+  EXPECT_FALSE(layout.IsModified());
+
+  // Entry 2 without a length leaves the blocks as they were.
+  KvtPrintInfo kept;
+  const uint8_t own[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  kept.Win().Printer().SetDevModeBytes(own, sizeof own);
+  ASSERT_EQ(Read(kept, WithDevices(LegacyLayout(0, 0), 160, 0), nullptr), 1);
+  ASSERT_NE(kept.Win().Printer().GetDevMode(0), nullptr);
+  EXPECT_EQ(GlobalSize(kept.Win().Printer().GetDevMode(0)), 8u);
+
+  // Lengths running past the end of the file take only the bytes there; a
+  // DEVMODE whose driver data is not all there is refused.
+  struct Case {
+    int32_t modeLength, namesLength;
+    bool hasMode;
+  } cases[] = {{1 << 30, 1 << 30, true}, {100, 40, false}, {0x7FFFFFFF, 20, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = WithDevices(LegacyLayout(0, 0), c.modeLength, c.namesLength);
+    if (c.modeLength == 0x7FFFFFFF) bytes.resize(bytes.size() - 40);  // the names are gone
+    KvtPrintInfo cut;
+    ASSERT_EQ(Read(cut, bytes, nullptr), 1);
+    if (c.modeLength == 0x7FFFFFFF) {
+      EXPECT_EQ(cut.Win().Printer().GetDevMode(0), nullptr);  // nothing of entry 2 in the file
+      continue;
+    }
+    EXPECT_EQ(cut.Win().Printer().GetDevMode(0) != nullptr, c.hasMode) << c.modeLength;
+    EXPECT_EQ(cut.Win().Printer().GetDeviceName(), c.namesLength >= 32 ? u"Old laser" : u"");
+  }
+}
+
 }  // namespace

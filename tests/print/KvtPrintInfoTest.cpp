@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "print/KvtPrintInfo.h"
+#include "print/PrinterDevices.h"
 #include "print/WinPrintInfo.h"
 #include "tests/print/PictureTestUtil.h"
 #include "util/HxFormat.h"
@@ -186,6 +188,178 @@ TEST(WinPrintInfo, XmlRoundTripAndBitmapPrinter) {
   copy.Copy(r);
   EXPECT_EQ(copy.GetPrinterType(), 2);
   EXPECT_EQ(copy.FrameMode, 4);
+}
+
+// A record whose printer is the virtual PDF printer with both device blocks.
+void SetPdfPrinter(WinPrintInfo& r) {
+  HGLOBAL names = nullptr, mode = nullptr;
+  ASSERT_EQ(HxGetPrinterDevice(u"KVT PDF", &names, &mode), 1);
+  r.Printer().SetDevNames(names, 0);
+  r.Printer().SetDevMode(mode, 0);
+  r.Printer().m_fPaperX = 210;
+  r.Printer().m_fPaperY = 297;
+  r.UpdatePrinterType();
+}
+
+// The printer block of a written record: its entry at 292 (length, count, offset).
+std::pair<size_t, size_t> PrinterEntry(const std::vector<uint8_t>& bytes) {
+  int64_t offset = 0;
+  std::memcpy(&offset, bytes.data() + 292 + 8, 8);
+  return {static_cast<size_t>(offset), static_cast<size_t>(IntAt(bytes, 292))};
+}
+
+// The printer description is read into its own object and its stored block
+// goes back out byte for byte while it is unchanged - also a block this
+// reader does not understand in full.
+TEST(WinPrintInfo, PrinterDescriptionInTheBinaryForm) {
+  WinPrintInfo r;
+  SetPdfPrinter(r);
+  EXPECT_EQ(r.GetPrinterType(), 1);  // both device blocks
+  const std::vector<BYTE> mode = BlockBytes(r.Printer().GetDevMode(0));
+  const std::vector<uint8_t> bytes = RecordOf(r);
+  const auto [at, length] = PrinterEntry(bytes);
+  ASSERT_GT(length, 0u);
+  ASSERT_LE(at + length, bytes.size());
+  const std::string block(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+  EXPECT_NE(block.find("<KvtPrinterInfo>"), std::string::npos) << block;
+
+  WinPrintInfo back;
+  ByteFile in(bytes);
+  ASSERT_EQ(back.Read(in.file.get(), static_cast<int>(bytes.size())), 1);
+  EXPECT_EQ(back.GetPrinterType(), 1);
+  EXPECT_EQ(back.Printer().GetDeviceName(), u"KVT PDF");
+  EXPECT_EQ(back.Printer().m_fPaperY, 297);
+  EXPECT_EQ(BlockBytes(back.Printer().GetDevMode(0)), mode);
+  EXPECT_EQ(RecordOf(back), bytes);
+  WinPrintInfo copy(back);
+  EXPECT_EQ(RecordOf(copy), bytes);
+
+  // A form name (which is not read) and a comment survive in the stored block.
+  std::string own = block;
+  const size_t form = own.find("<Form Name=\"\" />");
+  ASSERT_NE(form, std::string::npos);
+  own.replace(form, 16, "<Form Name=\"A4 own\" /><!-- kept -->");
+  std::vector<uint8_t> edited(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  edited.insert(edited.end(), own.begin(), own.end());
+  edited.insert(edited.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + length), bytes.end());
+  const int32_t ownLength = static_cast<int32_t>(own.size());
+  std::memcpy(edited.data() + 292, &ownLength, 4);
+  for (size_t entry = 308; entry < 468; entry += 16) {  // the entries behind it move with it
+    int64_t offset = 0;
+    std::memcpy(&offset, edited.data() + entry + 8, 8);
+    if (offset > static_cast<int64_t>(at)) offset += ownLength - static_cast<int32_t>(length);
+    std::memcpy(edited.data() + entry + 8, &offset, 8);
+  }
+  WinPrintInfo named;
+  ByteFile namedIn(edited);
+  ASSERT_EQ(named.Read(namedIn.file.get(), static_cast<int>(edited.size())), 1);
+  EXPECT_EQ(named.Printer().GetDeviceName(), u"KVT PDF");
+  EXPECT_EQ(RecordOf(named), edited);
+
+  // A changed description is written anew.
+  named.Printer().m_fPaperX = 200;
+  const std::vector<uint8_t> changed = RecordOf(named);
+  WinPrintInfo again;
+  ByteFile changedIn(changed);
+  ASSERT_EQ(again.Read(changedIn.file.get(), static_cast<int>(changed.size())), 1);
+  EXPECT_EQ(again.Printer().m_fPaperX, 200);
+  EXPECT_EQ(std::string(changed.begin(), changed.end()).find("A4 own"), std::string::npos);
+}
+
+// Damaged printer blocks: nothing is taken from them, nothing crashes, and
+// a block that lies in the file is still written back as it was.
+TEST(WinPrintInfo, DamagedPrinterBlocks) {
+  WinPrintInfo r;
+  SetPdfPrinter(r);
+  const std::vector<uint8_t> bytes = RecordOf(r);
+  const auto [at, length] = PrinterEntry(bytes);
+  ASSERT_GT(length, 0u);
+  const std::string block(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+
+  // The block overwritten by bytes that are no XML.
+  std::vector<uint8_t> garbage = bytes;
+  std::fill(garbage.begin() + static_cast<std::ptrdiff_t>(at),
+            garbage.begin() + static_cast<std::ptrdiff_t>(at + length), 0xFF);
+  WinPrintInfo a;
+  ByteFile aIn(garbage);
+  ASSERT_EQ(a.Read(aIn.file.get(), static_cast<int>(garbage.size())), 1);
+  EXPECT_EQ(a.GetPrinterType(), 0);
+  EXPECT_FALSE(a.Printer().HasDevice());
+  EXPECT_EQ(RecordOf(a), garbage);
+
+  // The DevMode blob claiming more driver bytes than it holds is refused;
+  // the DevNames block is still taken.
+  WinPrintInfo cut;
+  {
+    // A DevMode of 40 bytes only.
+    std::vector<BYTE> head(40, 0);
+    PrinterInfo p;
+    p.SetDevModeBytes(head.data(), head.size());
+    p.SetDevNamesBytes(BlockBytes(r.Printer().GetDevNames(0)).data(),
+                       BlockBytes(r.Printer().GetDevNames(0)).size());
+    p.SetType(1);
+    WinPrintInfo w;
+    w.Printer() = p;
+    std::vector<uint8_t> image = RecordOf(w);
+    ByteFile cutIn(image);
+    ASSERT_EQ(cut.Read(cutIn.file.get(), static_cast<int>(image.size())), 1);
+  }
+  EXPECT_EQ(cut.Printer().GetDevMode(0), nullptr);
+  EXPECT_EQ(cut.Printer().GetDeviceName(), u"KVT PDF");
+
+  // Entries past the end of the record, or ending inside the block, of negative length.
+  struct Case {
+    int32_t length;
+    int64_t offset;
+  } cases[] = {{static_cast<int32_t>(length), static_cast<int64_t>(bytes.size())},
+               {static_cast<int32_t>(bytes.size()), static_cast<int64_t>(at)},
+               {-5, static_cast<int64_t>(at)},
+               {static_cast<int32_t>(length), -100}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = bytes;
+    std::memcpy(bad.data() + 292, &c.length, 4);
+    std::memcpy(bad.data() + 300, &c.offset, 8);
+    WinPrintInfo b;
+    ByteFile bIn(bad);
+    EXPECT_EQ(b.Read(bIn.file.get(), static_cast<int>(bad.size())), 1) << c.length << " " << c.offset;
+    EXPECT_FALSE(b.Printer().HasDevice());
+    EXPECT_DOUBLE_EQ(b.ScaleDenomi, 2500);
+  }
+
+  // The record cut inside the printer block: the record is read, the block is not.
+  std::vector<uint8_t> shortFile(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at + length / 2));
+  WinPrintInfo s;
+  ByteFile sIn(shortFile);
+  EXPECT_EQ(s.Read(sIn.file.get(), static_cast<int>(shortFile.size())), 1);
+  EXPECT_FALSE(s.Printer().HasDevice());
+}
+
+// The XML form writes the printer element first inside "WinPrintInfo" and reads it back.
+TEST(WinPrintInfo, PrinterDescriptionInTheXmlForm) {
+  KvtPrintInfo layout;
+  SetPdfPrinter(layout.Win());
+  const std::vector<BYTE> names = BlockBytes(layout.Win().Printer().GetDevNames(0));
+  const std::u16string xml = XmlOf(layout);
+  const size_t win = xml.find(u"<WinPrintInfo>"), printer = xml.find(u"<KvtPrinterInfo>");
+  ASSERT_NE(win, std::u16string::npos) << HxUtf8FromU16(xml);
+  ASSERT_NE(printer, std::u16string::npos);
+  EXPECT_LT(printer, xml.find(u"<PrintInfo "));
+  EXPECT_EQ(xml.substr(win + 14, printer - win - 14).find_first_not_of(u"\r\n\t "), std::u16string::npos);
+  KvtPrintInfo back;
+  ReadXmlText(back, xml);
+  EXPECT_EQ(back.Win().Printer().GetType(), 1);
+  EXPECT_EQ(back.Win().Printer().m_fPaperX, 210);
+  EXPECT_EQ(BlockBytes(back.Win().Printer().GetDevNames(0)), names);
+  EXPECT_EQ(back.Win().Printer().GetDeviceName(), u"KVT PDF");
+  // Element names in any case; a broken blob leaves that block out.
+  KvtPrintInfo odd;
+  ReadXmlText(odd, u"<KvtPrintInfo><WinPrintInfo><kvtprinterinfo><KvtPrinter Type=\"2\" BitmapPrinterDPI=\"300\"/>"
+                   u"<DevMode Wide=\"1\">zz</DevMode></kvtprinterinfo></WinPrintInfo></KvtPrintInfo>");
+  EXPECT_EQ(odd.Win().Printer().GetType(), 2);
+  EXPECT_EQ(odd.Win().Printer().m_nBitmapDpi, 300);
+  EXPECT_EQ(odd.Win().Printer().GetDevMode(0), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "doc/KvtBlockData.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
+#include "print/PrinterDevices.h"
 #include "util/HxFileBase.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -83,6 +84,31 @@ inline std::unique_ptr<KvtImage> SmallImage(int width, int height) {
 
 inline bool Contains(const std::u16string& text, const std::u16string& part) {
   return text.find(part) != std::u16string::npos;
+}
+
+// The bytes of a global block.
+inline std::vector<BYTE> BlockBytes(HGLOBAL block) {
+  std::vector<BYTE> out;
+  if (!block) return out;
+  out.resize(GlobalSize(block));
+  if (const void* p = GlobalLock(block)) std::memcpy(out.data(), p, out.size());
+  GlobalUnlock(block);
+  return out;
+}
+
+// A narrow DEVMODE of 156 bytes with 4 bytes of driver data ("XTRA").
+inline std::vector<BYTE> NarrowDevMode(const char* device, const char* form, short paper, short orientation) {
+  DEVMODEA a{};
+  std::strncpy(a.dmDeviceName, device, sizeof a.dmDeviceName - 1);
+  std::strncpy(a.dmFormName, form, sizeof a.dmFormName - 1);
+  a.dmSize = 156;
+  a.dmDriverExtra = 4;
+  a.dmPaperSize = paper;
+  a.dmOrientation = orientation;
+  std::vector<BYTE> bytes(160, 0);
+  std::memcpy(bytes.data(), &a, 156);
+  std::memcpy(bytes.data() + 156, "XTRA", 4);
+  return bytes;
 }
 
 }  // namespace picture_test

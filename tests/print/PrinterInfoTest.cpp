@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
+#include "tests/print/PictureTestUtil.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -30,12 +32,7 @@ void ReadBack(const std::string& text, PrinterInfo& into) {
   EXPECT_EQ(into.Read(&file, static_cast<int>(copy.size())), 1);
 }
 
-std::vector<BYTE> BlockBytes(HGLOBAL block) {
-  std::vector<BYTE> out(GlobalSize(block));
-  if (const void* p = GlobalLock(block)) std::memcpy(out.data(), p, out.size());
-  GlobalUnlock(block);
-  return out;
-}
+using picture_test::BlockBytes;
 
 }  // namespace
 
@@ -121,17 +118,9 @@ TEST(PrinterInfo, DevModeBlobs) {
   ReadBack(Written(info), back);
   EXPECT_EQ(back.GetDevMode(0), nullptr);
 
-  DEVMODEA a{};
-  std::strcpy(a.dmDeviceName, "Laser");
-  std::strcpy(a.dmFormName, "A3");
-  a.dmSize = 156;
-  a.dmDriverExtra = 4;
-  a.dmPaperSize = 8;
-  a.dmOrientation = 2;
-  a.dmPelsHeight = 77;
-  std::vector<BYTE> narrow(160, 0);
-  std::memcpy(narrow.data(), &a, 156);
-  std::memcpy(narrow.data() + 156, "XTRA", 4);
+  std::vector<BYTE> narrow = picture_test::NarrowDevMode("Laser", "A3", 8, 2);
+  const DWORD pelsHeight = 77;
+  std::memcpy(narrow.data() + offsetof(DEVMODEA, dmPelsHeight), &pelsHeight, sizeof pelsHeight);
   info.SetDevModeBytes(narrow.data(), narrow.size());
   ReadBack(Written(info), back);
   ASSERT_NE(back.GetDevMode(0), nullptr);

@@ -4,6 +4,8 @@
 // of a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -448,6 +450,43 @@ TEST_F(ViewPictures, PrintedPageAsReviewed) {
 
   cairo_surface_t* surface = picture->bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", "printed-page.png"));
+  picture->bm->UnlockSurface(surface);
+}
+
+}  // namespace
+
+namespace {
+
+// A project view picture in a rotated view, as reviewed: the nested squares
+// turn about the page centre by the view's rotation (counter-clockwise on the
+// page), the key-coloured square leaves the grey map visible, the map outside
+// the picture stays grey.
+TEST_F(ViewPictures, RotatedProjectViewAsReviewed) {
+  auto nested = VpPolygonProject({{100, 100, 500, kVpRed}, {450, 450, 450, kVpGreen}, {650, 100, 250, kVpKey}});
+  KvtPicture* view = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 560, 420), 0);
+  auto outer = VpProject({view});
+  // The centre of the green square's pixels, from the page centre.
+  auto green = [&] {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (picture->Pixel(x, y) == kVpGreen) sx += x - 99.5, sy += y - 99.5, ++n;
+    EXPECT_GT(n, 1000);
+    return std::pair{sx / std::max(n, 1), sy / std::max(n, 1)};
+  };
+  Attach(*outer, 200, RGB(220, 220, 220));
+  DrawPictureElement(*painter, *view);
+  const auto [ux, uy] = green();
+  Attach(*outer, 200, RGB(220, 220, 220), 0.3);
+  DrawPictureElement(*painter, *view);
+  const auto [rx, ry] = green();
+  EXPECT_NEAR(std::atan2(uy, ux) - std::atan2(ry, rx), 0.3, 0.02);
+  EXPECT_NEAR(std::hypot(ux, uy), std::hypot(rx, ry), 1.0);
+  for (const auto& [x, y] : {std::pair{2, 2}, {197, 2}, {2, 197}, {197, 197}})
+    EXPECT_EQ(picture->Pixel(x, y), RGB(220, 220, 220)) << x << "," << y;
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "rotated-project-view.png"));
   picture->bm->UnlockSurface(surface);
 }
 
