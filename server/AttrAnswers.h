@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layer/LayerRecords.h"
@@ -116,6 +118,12 @@ std::u16string InqInfo(KvtMgr* project, int what, int sub);
 std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, int layer, int output, int search);
 
 // ---- table data by names (the held project's tables, found by path or title) -------------------
+// The field of the text from the position up to the next separator, the
+// position moved past that separator; nothing when the rest is empty. Two
+// separators side by side hold an empty field; a separator at the end adds
+// no empty last field. The caller keeps the position, so calls on several
+// threads never meet.
+std::optional<std::u16string_view> NextField(std::u16string_view text, char16_t separator, size_t& position);
 // Refreshes a table linked to an outside database; 1 when that worked.
 int DbLinkRefresh(KvtMgr* project, const std::u16string& table);
 // Writes the tab-separated values into the fields of every record whose key

@@ -1,6 +1,7 @@
 // Table data by table and field names: link refreshes, reads of all or of
 // matching records and writes into records. Names only select tables and
 // fields of the project in memory; none of them reaches an outside database.
+#include <optional>
 #include <vector>
 
 #include "db/DbErrorInfo.h"
@@ -18,17 +19,11 @@ KvtDb* FindTable(KvtMgr* project, const std::u16string& name) {
   return project && !name.empty() ? project->FindDb(name.c_str()) : nullptr;
 }
 
-// Splits at every tab: an empty item between two tabs counts; an empty text
-// or a final tab adds none.
+// Every tab-separated field of the text, as NextField gives them.
 std::vector<std::u16string> SplitAtTabs(const std::u16string& text) {
   std::vector<std::u16string> items;
   size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(u'\t', at);
-    if (end == std::u16string::npos) end = text.size();
-    items.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  while (const std::optional<std::u16string_view> field = NextField(text, u'\t', at)) items.emplace_back(*field);
   return items;
 }
 
@@ -41,6 +36,15 @@ std::u16string Value(KvtDb& table, int field, int record, int follow) {
 }
 
 }  // namespace
+
+std::optional<std::u16string_view> NextField(std::u16string_view text, char16_t separator, size_t& position) {
+  if (position >= text.size()) return std::nullopt;
+  size_t end = text.find(separator, position);
+  if (end == std::u16string_view::npos) end = text.size();
+  const std::u16string_view field = text.substr(position, end - position);
+  position = end + 1;
+  return field;
+}
 
 int SplitTabList(const std::u16string& text, std::vector<std::u16string>& out) {
   out.clear();

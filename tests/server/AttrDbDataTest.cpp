@@ -60,6 +60,32 @@ TEST(AttrDbData, ReadsOfAllAndOfMatchingRecords) {
   EXPECT_EQ(GetDbData(nullptr, u"shops", u"name", u"", u"", 0), u"");
 }
 
+TEST(AttrDbData, NextFieldCutsAtEverySeparator) {
+  const struct {
+    std::u16string text;
+    std::vector<std::u16string> fields;
+  } cases[] = {
+      {u"a,,b", {u"a", u"", u"b"}},
+      {u"a,", {u"a"}},
+      {u",a", {u"", u"a"}},
+      {u",,", {u"", u""}},
+      {u"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u16string> got;
+    size_t position = 0;
+    while (const auto field = NextField(c.text, u',', position)) got.emplace_back(*field);
+    EXPECT_EQ(got, c.fields) << WinUtf8FromU16(c.text);
+    EXPECT_FALSE(NextField(c.text, u',', position));  // stays at the end
+  }
+  // Two callers, one text: each position is its own.
+  const std::u16string text = u"x;y";
+  size_t first = 0, second = 0;
+  EXPECT_EQ(*NextField(text, u';', first), u"x");
+  EXPECT_EQ(*NextField(text, u';', second), u"x");
+  EXPECT_EQ(*NextField(text, u';', first), u"y");
+}
+
 TEST(AttrDbData, WritesIntoOneRecordAndIntoTheRecordsOfAKey) {
   ShopsProject s;
   // Runs of tabs are one separator for setDbData.

@@ -16,6 +16,7 @@
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtMgr.h"
@@ -576,6 +577,63 @@ std::string WriteFrameProject(const std::string& dir, const std::string& name, c
 }
 
 }  // namespace
+
+namespace {
+
+// The test project with two bookmarks: "North" in the root list, and "Hidden",
+// with a display mode that hides "\Cities", in a nested list.
+HxRotRect Turned(double cx, double cy, double width, double height, double angle) {
+  HxRotRect view(cx, cy, width, height);
+  view.angle = angle;
+  return view;
+}
+
+std::string WriteBookMarkProject(const std::string& dir) {
+  const std::string path = WriteExProject(dir, "marks.kvt");
+  KvtMgr project(1);
+  int error = 0;
+  EXPECT_TRUE(project.LoadFile(U16(path), &error)) << error;
+  KvtBookMarkList* marks = project.GetBookMarkList();
+  marks->Add(u"North", Turned(10, 20, 200, 150, 30), nullptr, nullptr, u"");
+  auto nested = std::make_unique<KvtBookMarkList>();
+  auto* mode = new KvtDispMode;
+  LayerDispMode record;
+  record.m_strTitle = u"\\Cities";
+  record.m_nStatus = 2;
+  mode->AddLayerDispMode(record);
+  nested->Add(u"Hidden", Turned(-5, 7, 40, 30, 0), nullptr, mode, u"");
+  marks->AddList(nested.release());
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+TEST_F(AutoExTest, BookMarksMoveTheViewAndSetTheirDisplayMode) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, WriteBookMarkProject(dir)), 0);
+  EXPECT_EQ(page.Text(u"getBookMarkList", {Int(0)}), u"North\tHidden");
+  ASSERT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 1);
+
+  // The rotation value becomes the page's rotation; the view keeps the output's proportions.
+  EXPECT_TRUE(page.Int(u"gotoBookMark", {Int(0), Int(0)}));
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCx"), 10);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCy"), 20);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewRot"), 30);
+  EXPECT_NEAR(page.Num(u"viewDx") / page.Num(u"viewDy"), 400.0 / 300.0, 1e-9);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 1);
+
+  // The nested bookmark is reached by the tree-wide index and brings its display mode.
+  EXPECT_TRUE(page.Int(u"gotoBookMark", {Int(1), Int(0)}));
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCx"), -5);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCy"), 7);
+  EXPECT_DOUBLE_EQ(page.Num(u"viewRot"), 0);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Cities")}), 0);
+
+  // Past the last one: FALSE, and the view stays.
+  EXPECT_FALSE(page.Int(u"gotoBookMark", {Int(2), Int(0)}));
+  EXPECT_DOUBLE_EQ(page.Num(u"viewCx"), -5);
+}
 
 TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
   KvtLayer probe;
