@@ -4,9 +4,11 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "project/KvtDispMode.h"
 #include "render/paint/KvtPaint.h"
 #include "server/AutoExCall.h"
 #include "server/PrintRenderHost.h"
+#include "server/QSCache.h"
 #include "server/QShapeMethods.h"
 #include "server/SvPrintPdf.h"
 
