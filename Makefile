@@ -34,7 +34,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD)
 
 test: deps
@@ -81,7 +81,7 @@ KVTSV := $(REL_DIR)/server/host/kvtsv/kvtsv
 DEMO_TARGETS := kvtsv KvtSv1 kvtlinesymbol
 demo-build:
 	@scripts/install-deps.sh --build
-	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF
+	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
 
 demo: demo-build
