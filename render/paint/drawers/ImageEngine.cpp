@@ -262,7 +262,11 @@ struct Engine {
   void DrawAxisParallel() {
     const double xe = std::min(double(W - 1), S.x2), ye = std::min(double(H - 1), S.y2);
     const POINT d1 = m.ForwardToPoint(S.x1, S.y1), d2 = m.ForwardToPoint(xe + 1, ye + 1);
-    if (AxisBlit(d1.x, d1.y, d2.x, d2.y, S.x1, H - 1 - ye, xe, H - 1 - S.y1)) return;
+    // A part seen only inside the last column or row (a band across the
+    // image's far edge) would give an inverted source: it takes its own span.
+    const double sx2 = S.x1 > xe ? S.x2 : xe;
+    const double sy1 = S.y1 > ye ? H - S.y2 : H - 1 - ye, sy2 = S.y1 > ye ? H - S.y1 : H - 1 - S.y1;
+    if (AxisBlit(d1.x, d1.y, d2.x, d2.y, S.x1, sy1, sx2, sy2)) return;
     const int width = d2.x - d1.x, height = d2.y - d1.y;
     if (width <= kAxisPiece || height <= kAxisPiece) return;
     const int nx = width / kAxisPiece + 1, ny = height / kAxisPiece + 1;

@@ -250,6 +250,28 @@ TEST_F(ViewPictures, BandsDrawAsOnePiece) {
   EXPECT_EQ(std::count(none.begin(), none.end(), kVpWhite), 120 * 120);
 }
 
+TEST_F(ViewPictures, ImagePicturesOfANestedViewDrawWholeInBands) {
+  // The nested project holds an image picture; bands of 7 rows draw what one piece draws.
+  auto paint = [&](size_t limit) {
+    auto nested = VpProject({VpImagePicture(kVpRed, HxRotRect(500, 500, 600, 600), 0)});
+    KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 900, 900), 1);
+    auto outer = VpProject({pic});
+    Attach(*outer, 120, kVpWhite);
+    SetPictureBandLimit(limit);
+    DrawPictureElement(*painter, *pic);
+    return Pixels(120);
+  };
+  const std::vector<COLORREF> whole = paint(0);
+  const std::vector<COLORREF> banded = paint(3 * 108 * 7);
+  int red = 0, differ = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    red += whole[i] == kVpRed;
+    differ += whole[i] != banded[i];
+  }
+  EXPECT_GT(red, 60 * 60);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(ViewPictures, NestingStopsAfterSixLevels) {
   // Project k shows colour k over its whole view and project k + 1 over its centre.
   const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0), RGB(40, 0, 0), RGB(50, 0, 0),
