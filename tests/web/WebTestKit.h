@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/JpegCodec.h"
@@ -113,6 +115,17 @@ public:
     return W("http://127.0.0.1:" + std::to_string(m_port) + "/" + path);
   }
   std::string Log() const { return ReadText(m_dir / "logs/access.log"); }
+  // The access log once it holds `expected` lines with the needle, or after
+  // five seconds: nginx writes a request's line after its answer has gone,
+  // so a client can see the answer first.
+  std::string LogWith(const std::string& needle, int expected) const {
+    std::string log = Log();
+    for (int i = 0; i < 500 && CountOf(log, needle) < expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      log = Log();
+    }
+    return log;
+  }
 
 private:
   int m_port;

@@ -84,7 +84,7 @@ TEST_F(TilePool, NotFoundIsTriedOnceAndRemembered) {
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].nStatus, 404);
   EXPECT_EQ(doc.IsMissingUrl(url), 1);
-  EXPECT_EQ(webtest::CountOf(nginx->Log(), "404 /e404/a.png"), 1);
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("404 /e404/a.png", 1), "404 /e404/a.png"), 1);
   EXPECT_TRUE(sleeps.empty());
 }
 
@@ -96,7 +96,8 @@ TEST_F(TilePool, RetriesAfterServerErrors) {
   doc.QueueTileDownloads(nginx->Url("e503/c.png"), NewFile("c"), 0, 0, 0, 0, paint);
   std::vector<TileDownloadRequest> done = CollectAll(doc, paint);
   ASSERT_EQ(done.size(), 2u);
-  const std::string log = nginx->Log();
+  nginx->LogWith("500 /e500/b.png", 3);
+  const std::string log = nginx->LogWith("503 /e503/c.png", 3);
   EXPECT_EQ(webtest::CountOf(log, "500 /e500/b.png"), 3);
   EXPECT_EQ(webtest::CountOf(log, "503 /e503/c.png"), 3);
   EXPECT_EQ(webtest::ReadText(settings.Dir().Path("b")), "");

@@ -218,14 +218,14 @@ TEST_F(WmtsFetch, ByTemplateAndByKvp) {
   EXPECT_NEAR(box.x1, 135, 1e-6);  // column 7 of 8 at matrix 3
   EXPECT_NEAR(box.x2, 180, 1e-6);
   EXPECT_EQ(c->FetchTile(7, 3, 3), tile);  // the second time: the same object
-  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/tpl/03/7/3.png"), 1);
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("/tpl/03/7/3.png", 1), "/tpl/03/7/3.png"), 1);
   c->ReleaseTile(tile);  // held by the cache: stays
   EXPECT_EQ(c->CacheCount(), 1u);
 
   // A second client finds the first one's disk file.
   auto other = Client(nginx->Url("tpl/{TileMatrix}/{TileCol}/{TileRow}.png"));
   ASSERT_TRUE(other->FetchTile(7, 3, 3));
-  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/tpl/03/7/3.png"), 1);
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("/tpl/03/7/3.png", 1), "/tpl/03/7/3.png"), 1);
 
   // Outside the limits: no request at all.
   EXPECT_EQ(c->FetchTile(1, 1, 3), nullptr);
@@ -235,7 +235,7 @@ TEST_F(WmtsFetch, ByTemplateAndByKvp) {
   // A template without {TileCol}: the KVP address.
   auto kvp = Client(nginx->Url("tpl/{TileMatrix}/{TileRow}.png"));
   ASSERT_TRUE(kvp->FetchTile(6, 2, 3));
-  const std::string log = nginx->Log();
+  const std::string log = nginx->LogWith("/kvp/wmts?", 1);
   EXPECT_EQ(webtest::CountOf(log, "/kvp/wmts?VERSION=1.0.0&REQUEST=GetTile&SERVICE=WMTS&Layer=base&Style=default"
                                   "&Format=image/png&TileMatrixSet=GLOBAL_WEBMERCATOR&TileMatrix=03&TileRow=2&TileCol=6"),
             1)
