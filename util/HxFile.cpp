@@ -17,13 +17,14 @@
 #include "util/HxFileTemp.h"
 
 HxFile::HxFile(int type) : m_nType(type) {
-  if (type == typeMemory) m_pMemFile = new HxMemFile(TRUE);
+  if (type == typeMemory) m_pMemFile = std::make_unique<HxMemFile>(TRUE);
   if (type == typeBuffered) m_pBuffer = static_cast<BYTE*>(std::malloc(m_nBufferSize));
 }
 
 HxFile::HxFile(const void* block, uint64_t size) : m_nType(typePlain) {
   if (block && size) {
-    m_pMemFile = new HxMemFile(static_cast<BYTE*>(const_cast<void*>(block)), static_cast<unsigned>(size), 0, FALSE);
+    m_pMemFile = std::make_unique<HxMemFile>(static_cast<BYTE*>(const_cast<void*>(block)), static_cast<unsigned>(size), 0,
+                                             FALSE);
   }
 }
 
@@ -36,7 +37,7 @@ HxFile::~HxFile() {
     }
     CloseHandle();
   }
-  delete m_pMemFile;
+  m_pMemFile.reset();
   std::free(m_pBuffer);
   m_strFileName.clear();
   if (!m_strTempName.empty()) ::unlink(HxOsPath(m_strTempName).c_str());
@@ -366,8 +367,7 @@ BOOL HxFile::OpenTempFile(int mode) {
   }
   if (m_hFile < 0) {
     m_nType = typeMemory;
-    delete m_pMemFile;
-    m_pMemFile = new HxMemFile(TRUE);
+    m_pMemFile = std::make_unique<HxMemFile>(TRUE);
   }
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "util/HxFileBase.h"
@@ -81,7 +82,7 @@ private:
   bool IsOverlapped() const { return m_overlapped.hEvent; }
   void WriteBlock(const BYTE* data, unsigned count);
 
-  HxMemFile* m_pMemFile = nullptr;
+  std::unique_ptr<HxMemFile> m_pMemFile;
   HxOverlapped m_overlapped;
   std::u16string m_strTempName;
   BYTE* m_pBuffer = nullptr;

@@ -50,50 +50,48 @@ HxRegKey::HxRegKey(const char16_t* name, int revision) : m_id(NewId()), m_name(n
 HxRegKey::~HxRegKey() { Clear(); }
 
 void HxRegKey::Clear() {
-  for (HXREG_VALUE* v : m_values) delete v;
-  for (HxRegKey* k : m_keys) delete k;
   m_values.clear();
   m_keys.clear();
 }
 
-HXREG_VALUE* HxRegKey::GetValue(int i) const { return i >= 0 && i < GetValueCount() ? m_values[static_cast<size_t>(i)] : nullptr; }
-HxRegKey* HxRegKey::GetKey(int i) const { return i >= 0 && i < GetKeyCount() ? m_keys[static_cast<size_t>(i)] : nullptr; }
+HXREG_VALUE* HxRegKey::GetValue(int i) const { return i >= 0 && i < GetValueCount() ? m_values[static_cast<size_t>(i)].get() : nullptr; }
+HxRegKey* HxRegKey::GetKey(int i) const { return i >= 0 && i < GetKeyCount() ? m_keys[static_cast<size_t>(i)].get() : nullptr; }
 
 void HxRegKey::AddValue(HXREG_VALUE* value) {
-  if (value) m_values.push_back(value);
+  if (value) m_values.emplace_back(value);
 }
-void HxRegKey::AddValueCopy(const HXREG_VALUE& value) { m_values.push_back(new HXREG_VALUE(value)); }
+void HxRegKey::AddValueCopy(const HXREG_VALUE& value) { m_values.push_back(std::make_unique<HXREG_VALUE>(value)); }
 
 void HxRegKey::InsertValue(HXREG_VALUE* value, int index) {
   if (!value) return;
   index = std::clamp(index, 0, GetValueCount());
-  m_values.insert(m_values.begin() + index, value);
+  m_values.insert(m_values.begin() + index, std::unique_ptr<HXREG_VALUE>(value));
 }
 void HxRegKey::InsertValueCopy(const HXREG_VALUE& value, int index) { InsertValue(new HXREG_VALUE(value), index); }
 
 void HxRegKey::AddKey(HxRegKey* key) {
   if (!key) return;
   key->m_parent = this;
-  m_keys.push_back(key);
+  m_keys.emplace_back(key);
 }
 
 HxRegKey* HxRegKey::InsertKey(HxRegKey* key, int index) {
   if (!key) return nullptr;
   index = std::clamp(index, 0, GetKeyCount());
   key->m_parent = this;
-  m_keys.insert(m_keys.begin() + index, key);
+  m_keys.insert(m_keys.begin() + index, std::unique_ptr<HxRegKey>(key));
   return key;
 }
 
 int HxRegKey::GetKeyNames(CStringArray* names) const {
   if (names)
-    for (const HxRegKey* k : m_keys) names->Add(k->m_name);
+    for (const auto& k : m_keys) names->Add(k->m_name);
   return 1;
 }
 
 int HxRegKey::GetValueNames(CStringArray* names) const {
   if (names)
-    for (const HXREG_VALUE* v : m_values) names->Add(v->name);
+    for (const auto& v : m_values) names->Add(v->name);
   return 1;
 }
 
@@ -146,7 +144,7 @@ void* HxRegKey::Walk(const char16_t* path, WalkMode mode, int reuse) {
         key->AddKey(sub);
         key = sub;
       } else {
-        key = key->m_keys[static_cast<size_t>(i)];
+        key = key->m_keys[static_cast<size_t>(i)].get();
       }
       path += r;
       continue;
@@ -155,7 +153,7 @@ void* HxRegKey::Walk(const char16_t* path, WalkMode mode, int reuse) {
       case kFindKey:
       case kAddKey: {
         int i = key->FindKeyIndex(component);
-        if (i >= 0 && (mode == kFindKey || reuse)) return key->m_keys[static_cast<size_t>(i)];
+        if (i >= 0 && (mode == kFindKey || reuse)) return key->m_keys[static_cast<size_t>(i)].get();
         if (mode == kFindKey) return nullptr;
         auto* sub = new HxRegKey(nullptr, 0);
         sub->SetName(component.c_str());
@@ -165,25 +163,21 @@ void* HxRegKey::Walk(const char16_t* path, WalkMode mode, int reuse) {
       case kFindValue:
       case kAddValue: {
         int i = key->FindValueIndex(component);
-        if (i >= 0 && (mode == kFindValue || reuse)) return key->m_values[static_cast<size_t>(i)];
+        if (i >= 0 && (mode == kFindValue || reuse)) return key->m_values[static_cast<size_t>(i)].get();
         if (mode == kFindValue) return nullptr;
-        auto* v = new HXREG_VALUE;
+        HXREG_VALUE* v = key->m_values.emplace_back(std::make_unique<HXREG_VALUE>()).get();
         v->name = component;
-        key->m_values.push_back(v);
         return v;
       }
       case kDeleteKey: {
         int i = key->FindKeyIndex(component);
         if (i < 0) return nullptr;
-        HxRegKey* k = key->m_keys[static_cast<size_t>(i)];
         key->m_keys.erase(key->m_keys.begin() + i);
-        delete k;
         return this;
       }
       case kDeleteValue: {
         int i = key->FindValueIndex(component);
         if (i < 0) return nullptr;
-        delete key->m_values[static_cast<size_t>(i)];
         key->m_values.erase(key->m_values.begin() + i);
         return this;
       }
@@ -279,20 +273,20 @@ BOOL HxRegKey::GetBinaryArray(const char16_t* path, HxArray<BYTE>& out) {
 
 HxRegKey* HxRegKey::FindKeyById(int id) {
   if (m_id == id) return this;
-  for (HxRegKey* k : m_keys)
+  for (const auto& k : m_keys)
     if (HxRegKey* f = k->FindKeyById(id)) return f;
   return nullptr;
 }
 
 HXREG_VALUE* HxRegKey::FindValueById(int id, HxRegKey** owner) {
   if (owner) *owner = nullptr;
-  for (HXREG_VALUE* v : m_values) {
+  for (const auto& v : m_values) {
     if (v->id == id) {
       if (owner) *owner = this;
-      return v;
+      return v.get();
     }
   }
-  for (HxRegKey* k : m_keys)
+  for (const auto& k : m_keys)
     if (HXREG_VALUE* v = k->FindValueById(id, owner)) return v;
   return nullptr;
 }
@@ -301,18 +295,19 @@ int HxRegKey::RemoveValueById(int id, int deleteIt) {
   HxRegKey* owner = nullptr;
   HXREG_VALUE* v = FindValueById(id, &owner);
   if (!v) return 0;
-  owner->m_values.erase(std::find(owner->m_values.begin(), owner->m_values.end(), v));
-  if (deleteIt) delete v;
+  auto at = std::find_if(owner->m_values.begin(), owner->m_values.end(), [v](const auto& p) { return p.get() == v; });
+  if (!deleteIt) at->release();  // the caller's now
+  owner->m_values.erase(at);
   return 1;
 }
 
 int HxRegKey::RemoveKeyById(int id, int deleteIt) {
   for (size_t i = 0; i < m_keys.size(); ++i) {
     if (m_keys[i]->m_id == id) {
-      HxRegKey* k = m_keys[i];
+      std::unique_ptr<HxRegKey> k = std::move(m_keys[i]);
       m_keys.erase(m_keys.begin() + static_cast<long>(i));
       k->m_parent = nullptr;
-      if (deleteIt) delete k;
+      if (!deleteIt) k.release();  // the caller's now
       return 1;
     }
   }
@@ -323,8 +318,8 @@ int HxRegKey::RemoveKeyById(int id, int deleteIt) {
 
 void HxRegKey::WriteKeyXml(HxXmlWriter* w, int depth) const {
   w->WriteText(depth, u"<KEY NAME=\"" + HxXmlEscape(m_name, 1) + u"\">");
-  for (const HxRegKey* k : m_keys) k->WriteKeyXml(w, depth + 1);
-  for (const HXREG_VALUE* v : m_values) {
+  for (const auto& k : m_keys) k->WriteKeyXml(w, depth + 1);
+  for (const auto& v : m_values) {
     std::u16string flag = v->flag ? HxFormat(u" Flag=\"%u\"", v->flag) : u"";
     std::u16string name = HxXmlEscape(v->name, 1);
     switch (v->type) {
@@ -359,7 +354,7 @@ BOOL HxRegKey::WriteRegistry(CFile* file) const {
   w.WriteText(1, u"<REGISTRY>");
   w.WriteText(2, u"<ROOTNAME>" + HxXmlEscape(m_name, 1) + u"</ROOTNAME>");
   w.WriteText(2, HxFormat(u"<Rev>%d</Rev>", m_revision));
-  for (const HxRegKey* k : m_keys) k->WriteKeyXml(&w, 2);
+  for (const auto& k : m_keys) k->WriteKeyXml(&w, 2);
   w.WriteText(1, u"</REGISTRY>");
   w.WriteText(0, u"");
   return 1;
@@ -469,7 +464,7 @@ BOOL HxRegKey::IsEqual(const HxRegKey& other) const {
 void HxRegKey::WriteElementForm(HxXmlWriter* w, int depth) const {
   std::u16string name = HxXmlMarkupName(m_name);
   std::u16string attrs;
-  for (const HXREG_VALUE* v : m_values) {
+  for (const auto& v : m_values) {
     if (!(v->flag & 1)) continue;
     if (v->type == HXREG_VALUE::typeString)
       attrs += u" " + HxXmlMarkupName(v->name) + u"=\"" + HxXmlEscape(v->text, 1) + u"\"";
@@ -477,7 +472,7 @@ void HxRegKey::WriteElementForm(HxXmlWriter* w, int depth) const {
       attrs += HxFormat(u" %s=\"%u\"", HxXmlMarkupName(v->name).c_str(), v->dword);
   }
   w->WriteText(depth, u"<" + name + attrs + u">");
-  for (const HXREG_VALUE* v : m_values) {
+  for (const auto& v : m_values) {
     if (v->flag & 1) continue;
     std::u16string vn = HxXmlMarkupName(v->name);
     if (v->type == HXREG_VALUE::typeString)
@@ -485,7 +480,7 @@ void HxRegKey::WriteElementForm(HxXmlWriter* w, int depth) const {
     else if (v->type == HXREG_VALUE::typeDword)
       w->WriteText(depth + 1, HxFormat(u"<%s>%u</%s>", vn.c_str(), v->dword, vn.c_str()));
   }
-  for (const HxRegKey* k : m_keys) k->WriteElementForm(w, depth + 1);
+  for (const auto& k : m_keys) k->WriteElementForm(w, depth + 1);
   w->WriteText(depth, u"</" + name + u">");
 }
 
@@ -540,12 +535,11 @@ int HxRegKey::ReadElementForm(const COXParserObject* object) {
       AddValue(new HXREG_VALUE(o->GetName().c_str(), text.c_str(), 0));
       continue;
     }
-    auto* sub = new HxRegKey(o->GetName().c_str(), 0);
+    auto sub = std::make_unique<HxRegKey>(o->GetName().c_str(), 0);
     sub->ReadElementForm(o);
     if (sub->GetKeyCount() || sub->GetValueCount()) {
-      AddKey(sub);
+      AddKey(sub.release());
     } else {
-      delete sub;
       AddValue(new HXREG_VALUE(o->GetName().c_str(), u"", 0));
     }
   }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 class COXParserObject;
@@ -116,8 +117,8 @@ private:
   int FindValueIndex(const std::u16string& name) const;
 
   int m_id;
-  std::vector<HXREG_VALUE*> m_values;
-  std::vector<HxRegKey*> m_keys;
+  std::vector<std::unique_ptr<HXREG_VALUE>> m_values;
+  std::vector<std::unique_ptr<HxRegKey>> m_keys;
   HxRegKey* m_parent = nullptr;
   std::u16string m_name;
   int m_revision = 0;

@@ -5,19 +5,18 @@
 #include <string>
 
 HxScrambler::HxScrambler(const void* key, int keyLength, int mode, int chain)
-    : m_pRegisters(new Register[3]), m_nMode(mode), m_nChain(chain) {
+    : m_pRegisters(std::make_unique<Register[]>(3)), m_nMode(mode), m_nChain(chain) {
   if (key && keyLength > 0) SetKey(key, keyLength);
 }
 
 HxScrambler::~HxScrambler() { FreeRegisters(); }
 
 void HxScrambler::FreeRegisters() {
-  delete[] m_pRegisters;
-  m_pRegisters = nullptr;
+  m_pRegisters.reset();
 }
 
 int HxScrambler::SetKey(const void* key, int keyLength) {
-  if (!m_pRegisters) m_pRegisters = new Register[3];
+  if (!m_pRegisters) m_pRegisters = std::make_unique<Register[]>(3);
   constexpr int L = (kScheduleLength - 3) / 3;
   if (L == 0 || !key || keyLength <= 0) return 0;
   for (int r = 0; r < 3; ++r)

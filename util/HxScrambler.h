@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/win/WinTypes.h"
@@ -38,7 +39,7 @@ private:
   uint8_t NextKeyByte();
 
   int m_nRegisters = 3;
-  Register* m_pRegisters;
+  std::unique_ptr<Register[]> m_pRegisters;
   int m_nMode;
   int m_nChain;
   uint8_t m_scrambleChain = 0;

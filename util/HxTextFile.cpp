@@ -52,12 +52,11 @@ HxTextReader::~HxTextReader() {
   } catch (const CFileException& e) {
     HxLogPrint(u"HxTextReader: pending text of %s could not be written", e.m_strFileName.c_str());
   }
-  delete m_pFile;
 }
 
 CFile* HxTextReader::Attach(CFile* file) {
-  CFile* old = m_pFile;
-  m_pFile = file;
+  CFile* old = m_pFile.release();
+  m_pFile.reset(file);
   m_nEncoding = 0;
   ResetBuffer();
   if (!file || file->GetLength() == 0 || file->GetPosition() != 0) return old;
@@ -77,8 +76,7 @@ CFile* HxTextReader::Attach(CFile* file) {
 
 CFile* HxTextReader::Detach() {
   FlushOutput();
-  CFile* f = m_pFile;
-  m_pFile = nullptr;
+  CFile* f = m_pFile.release();
   ResetBuffer();
   return f;
 }
@@ -340,16 +338,15 @@ CFile* HxToUtf16File(CFile* file) {
 }
 
 CFile* HxOpenReadTextFileW(const char16_t* path) {
-  CFile* f = HxOpenReadFile(path);
+  std::unique_ptr<CFile> f(HxOpenReadFile(path));
   if (!f) return nullptr;
-  CFile* t = HxToUtf16File(f);
-  if (t != f) delete f;
-  return t;
+  CFile* t = HxToUtf16File(f.get());
+  return t == f.get() ? f.release() : t;
 }
 
 uint64_t HxReadTextFileW(const char16_t* path, std::u16string& out) {
   out.clear();
-  CFile* f = HxOpenReadTextFileW(path);
+  const std::unique_ptr<CFile> f(HxOpenReadTextFileW(path));
   if (!f) return 0;
   uint64_t len = f->GetLength() - f->GetPosition();
   std::u16string text(len / 2, u'\0');
@@ -359,7 +356,6 @@ uint64_t HxReadTextFileW(const char16_t* path, std::u16string& out) {
     if (n == 0) break;
     got += n;
   }
-  delete f;
   size_t nul = text.find(u'\0');
   out = text.substr(0, nul);
   return len;

@@ -68,7 +68,7 @@ private:
   int m_nReadPos = 0;
   int m_nReadChunk = kBufferSize;
   int m_nWriteSize = kBufferSize;
-  CFile* m_pFile = nullptr;
+  std::unique_ptr<CFile> m_pFile;
   std::string m_conversion;
   int m_nEncoding = 0;  // 0 OEM, 1 UTF-16 LE, -1 UTF-16 BE, 2 UTF-8
   int m_bLineCut = 0;

@@ -42,7 +42,6 @@ HxXmlObject::HxXmlObject(const std::u16string& name, int value)
 HxXmlObject::~HxXmlObject() { HxXmlObject::Clear(); }
 
 void HxXmlObject::Clear() {
-  for (HxXmlObject* c : m_children) delete c;
   m_children.clear();
   m_children.shrink_to_fit();
   m_attrs.clear();
@@ -77,7 +76,7 @@ void HxXmlObject::SetComment(const char16_t* comment) {
 
 HxXmlObject* HxXmlObject::GetChild(int index) const {
   if (index < 0 || index >= GetChildCount()) return nullptr;
-  return m_children[static_cast<size_t>(index)];
+  return m_children[static_cast<size_t>(index)].get();
 }
 
 int HxXmlObject::FindChildIndex(int id) const {
@@ -87,14 +86,14 @@ int HxXmlObject::FindChildIndex(int id) const {
 }
 
 HxXmlObject* HxXmlObject::FindChild(const std::u16string& name) const {
-  for (HxXmlObject* c : m_children)
-    if (HxEqualsNoCase(c->m_name, name)) return c;
+  for (const auto& c : m_children)
+    if (HxEqualsNoCase(c->m_name, name)) return c.get();
   return nullptr;
 }
 
 HxXmlObject* HxXmlObject::FindById(int id) {
   if (m_id == id) return this;
-  for (HxXmlObject* c : m_children)
+  for (const auto& c : m_children)
     if (HxXmlObject* f = c->FindById(id)) return f;
   return nullptr;
 }
@@ -102,7 +101,7 @@ HxXmlObject* HxXmlObject::FindById(int id) {
 int HxXmlObject::AddChild(HxXmlObject* node) {
   if (!node) return GetChildCount();
   node->m_parent = this;
-  m_children.push_back(node);
+  m_children.emplace_back(node);
   return GetChildCount();
 }
 
@@ -111,18 +110,18 @@ int HxXmlObject::InsertChild(int index, HxXmlObject* node) {
   if (index < 0) index = 0;
   if (index > GetChildCount()) index = GetChildCount();
   node->m_parent = this;
-  m_children.insert(m_children.begin() + index, node);
+  m_children.insert(m_children.begin() + index, std::unique_ptr<HxXmlObject>(node));
   return GetChildCount();
 }
 
 int HxXmlObject::RemoveChild(int index, int deleteIt) {
   if (index < 0 || index >= GetChildCount()) return 0;
-  HxXmlObject* c = m_children[static_cast<size_t>(index)];
+  std::unique_ptr<HxXmlObject> c = std::move(m_children[static_cast<size_t>(index)]);
   m_children.erase(m_children.begin() + index);
-  if (deleteIt)
-    delete c;
-  else
+  if (!deleteIt) {
     c->m_parent = nullptr;
+    c.release();  // the caller's now
+  }
   return 1;
 }
 
@@ -167,7 +166,7 @@ const HxXmlAttr* HxXmlObject::FindAttrById(int id, HxXmlObject** owner, int* ind
     if (index) *index = i;
     return &m_attrs[static_cast<size_t>(i)];
   }
-  for (HxXmlObject* c : m_children)
+  for (const auto& c : m_children)
     if (const HxXmlAttr* a = c->FindAttrById(id, owner, index)) return a;
   return nullptr;
 }
@@ -195,7 +194,7 @@ int HxXmlObject::RemoveAttr(int index) {
 int HxXmlObject::RemoveAttrById(int id) {
   int i = FindAttrIndex(id);
   if (i >= 0) return RemoveAttr(i);
-  for (HxXmlObject* c : m_children)
+  for (const auto& c : m_children)
     if (c->RemoveAttrById(id)) return 1;
   return 0;
 }
@@ -205,7 +204,7 @@ HxXmlObject* HxXmlObject::Clone() const {
   copy->m_comment = m_comment;
   copy->m_parent = m_parent;
   for (const HxXmlAttr& a : m_attrs) copy->m_attrs.push_back(HxXmlAttr(a.name, a.value));
-  for (const HxXmlObject* c : m_children) copy->AddChild(c->Clone());
+  for (const auto& c : m_children) copy->AddChild(c->Clone());
   return copy;
 }
 
@@ -216,7 +215,7 @@ void HxXmlObject::CopyFrom(const HxXmlObject& other) {
   m_parent = parent;
   m_name = other.m_name;
   m_text = other.m_text;
-  for (const HxXmlObject* c : other.m_children) AddChild(c->Clone());
+  for (const auto& c : other.m_children) AddChild(c->Clone());
   for (const HxXmlAttr& a : other.m_attrs) m_attrs.push_back(HxXmlAttr(a.name, a.value));
 }
 
@@ -350,7 +349,7 @@ int HxXmlObject::WriteKeys(HxXmlWriter* w, int depth) const {
     w->WriteText(depth, u"<KEY NAME=\"" + HxXmlEscape(m_name, 1) + u"\" DATA=\"" + HxXmlEscape(m_text, 1) + u"\">");
   for (const HxXmlAttr& a : m_attrs)
     w->WriteText(depth + 1, u"<ATTR NAME=\"" + HxXmlEscape(a.name, 1) + u"\" DATA=\"" + HxXmlEscape(a.value, 1) + u"\"/>");
-  for (const HxXmlObject* c : m_children) c->WriteKeys(w, depth + 1);
+  for (const auto& c : m_children) c->WriteKeys(w, depth + 1);
   w->WriteText(depth, u"</KEY>");
   return 1;
 }
@@ -366,7 +365,7 @@ int HxXmlObject::Write(HxXmlWriter* w, int depth) const {
   for (const HxXmlAttr& a : m_attrs) attrs += u" " + HxXmlMarkupName(a.name) + u"=\"" + HxXmlEscape(a.value, 1) + u"\"";
   if (!m_children.empty()) {
     w->WriteText(depth, u"<" + name + attrs + u">");
-    for (const HxXmlObject* c : m_children) c->Write(w, depth + 1);
+    for (const auto& c : m_children) c->Write(w, depth + 1);
     w->WriteText(depth, u"</" + name + u">");
   } else if (m_attrs.empty() && m_text.empty()) {
     w->WriteText(depth, u"<" + name + u"/>");

@@ -117,7 +117,7 @@ private:
   std::u16string m_text;
   std::u16string m_comment;
   HxXmlObject* m_parent = nullptr;
-  std::vector<HxXmlObject*> m_children;
+  std::vector<std::unique_ptr<HxXmlObject>> m_children;
   std::vector<HxXmlAttr> m_attrs;
 };
 

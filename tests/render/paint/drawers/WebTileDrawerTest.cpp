@@ -212,7 +212,7 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
     ClearTileMemCache();
     Paint();  // from the disk cache
     ExpectQuadrants(kNW, kNE, kSW, kSE);
-    EXPECT_EQ(webtest::CountOf(nginx->Log(), asked) - before, 4);
+    EXPECT_EQ(webtest::CountOf(nginx->LogWith(asked, before + 4), asked) - before, 4);
   }
   // A server without the tiles: a 404 is no tile, and nothing is left in the cache.
   ClearTileMemCache();
@@ -234,7 +234,8 @@ TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
   HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
   Paint(2 * x17, 2 * y17, 18);
   ExpectQuadrants(kNW, kNE, kSW, kSE);
-  const std::string log = nginx->Log();
+  nginx->LogWith("404 /std/18/", 4);
+  const std::string log = nginx->LogWith("200 /std/17/", 4);
   EXPECT_EQ(webtest::CountOf(log, "404 /std/18/"), 4);
   EXPECT_EQ(webtest::CountOf(log, "200 /std/17/"), 4);
 }
@@ -267,7 +268,8 @@ TEST_F(WebTiles, AWebMercatorViewMayTakeTheCoarsestZooms) {
     layer->InfoForEdit().WebMercator = mercator;
     PaintOver(HxRotRect(0, 0, 359.9, 179.9), 512, 256, 1e8);
   }
-  const std::string log = nginx->Log();
+  nginx->LogWith(" /std/3/", 64);
+  const std::string log = nginx->LogWith(" /std/1/", 4);
   EXPECT_EQ(webtest::CountOf(log, " /std/3/"), 64);
   EXPECT_EQ(webtest::CountOf(log, " /std/1/"), 4);
 }
