@@ -6,12 +6,27 @@
 #include "geom/ClipPolygon.h"
 #include "geom/Outcode.h"
 #include "layer/topology/RingHelpers.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
 #include "render/export/KvtAuxDev.h"
+#include "render/paint/KvtPaint.h"
+#include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 
 KvtAuxPaint::KvtAuxPaint() : m_aLinePts(kLinePts) {}
 
-KvtAuxPaint::~KvtAuxPaint() = default;
+KvtAuxPaint::~KvtAuxPaint() {
+  m_lookup.reset();
+  if (m_lookupDc) {
+    SelectObject(m_lookupDc, m_lookupOld);
+    DeleteObject(m_lookupBitmap);
+    DeleteDC(m_lookupDc);
+  }
+}
+
+int KvtAuxPaint::IsScaleVisible(const ScaleDispControl* rec) const {
+  return m_lookup ? m_lookup->IsScaleVisible(rec) : m_view.IsScaleVisible(rec);
+}
 
 void KvtAuxPaint::AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRECT& page, double rotation, int dpi,
                                double scaleDenomi) {
@@ -38,6 +53,14 @@ void KvtAuxPaint::AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRE
 }
 
 void KvtAuxPaint::MapToDevice(const _FPOINT& map, _FPOINT& dev) const {
+  if (m_lookup) {
+    // Through the map painter's transform (frames in degrees, Web Mercator,
+    // layer frames), then its pixels back into page units, y up.
+    _FPOINT px;
+    m_lookup->MapToViewF(map, px);
+    dev = _FPOINT(m_rcPage.x1 + px.x / m_fPxPerUnit, m_rcPage.y2 - px.y / m_fPxPerUnit, map.z);
+    return;
+  }
   double x, y, z;
   m_xform.WorldToDevice(map, &x, &y, &z);
   dev = _FPOINT(x, y, map.z);

@@ -8,15 +8,25 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "coord/MapViewTransform.h"
+#include "platform/gdi/GdiTypes.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintView.h"
 #include "util/HxRecords.h"
 
 class KvtAuxDev;
+class KvtDb;
+class KvtLayer;
+class RenderParams;
+class KvtMgr;
+class KvtPaint;
+struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
+struct _PAINTLAYER;
 struct ScaleDispControl;
 
 class KvtAuxPaint {
@@ -30,6 +40,23 @@ public:
   KvtAuxPaint(const KvtAuxPaint&) = delete;
   KvtAuxPaint& operator=(const KvtAuxPaint&) = delete;
 
+  // ---- project, view and paint ----------------------------------------------------------------
+  static constexpr int kDefaultDrawOrderCount = 70;
+  static constexpr int kCompletionCount = 35;
+  static const uint16_t kDefaultDrawOrder[kDefaultDrawOrderCount];
+  static void MakeDefaultAuxDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
+  // The project is drawn as the map painter would draw it onto the view:
+  // the display mode, per-layer records, scale and rotation are read into
+  // this painter and never written back. `page` is the device rectangle in
+  // millimetres (y up), `clip` the device clip; 1 when attached.
+  int Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, const _FRECT* page, const _FRECT* clip,
+             double rotation, int dpi, double scaleDenomi, double attachFlag);
+  // Draws the draw order; 1 when it ran to its end, 0 when it did not start or was cancelled.
+  int Paint();
+  const std::vector<_KvtPaintDrawOrder>& DrawOrder() const;
+  void SetDrawOrder(const std::vector<_KvtPaintDrawOrder>& order);
+  int GetDrawCode() const { return m_nDrawCode; }
+
   // ---- device and view --------------------------------------------------------------------
   // The device draws in page units (millimetres, y up); `page` is the device
   // rectangle the view fills and clips to; `dpi` the units pens and fonts
@@ -42,12 +69,17 @@ public:
   const _FRECT& MapClip() const { return m_rcMapClip; }
   void SetMapClip(const _FRECT& clip) { m_rcMapClip = clip; }
   void SetDeviceClip(const _FRECT& clip) { m_rcDevClip = clip; }
-  int IsScaleVisible(const ScaleDispControl* rec) const { return m_view.IsScaleVisible(rec); }
+  int IsScaleVisible(const ScaleDispControl* rec) const;
   double ScaleDenomi() const { return m_view.ScaleDenomi(); }
   void SetPolygonClip(int on) { m_bPolygonClip = on; }
   // Asks the paint to stop at its next poll; callable from any thread.
   void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-  int IsCancelled() const { return m_cancel.load(std::memory_order_relaxed) ? 1 : 0; }
+  // A caller's token read at the same polls (null: none); once seen set, the paint stays cancelled.
+  void SetCancelToken(const std::atomic<bool>* token) { m_cancelToken = token; }
+  int IsCancelled() const {
+    if (m_cancelToken && m_cancelToken->load(std::memory_order_relaxed)) m_cancel.store(true, std::memory_order_relaxed);
+    return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
+  }
 
   // ---- lines ------------------------------------------------------------------------------
   void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
@@ -81,13 +113,39 @@ public:
   const std::vector<BYTE>& PolygonTypes() const { return m_aPolTypes; }
 
 protected:
+  // ---- paint loop and element drawing ----------------------------------------------------------
+  void DrawOrderItem(std::vector<_PAINTLAYER>& layers);
+  // 1 when the layer is to be drawn for the code in hand (and is set up), else 0.
+  int PassLayer(KvtLayer* layer, int show, int currentPass);
+  void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
+  void DrawLayerFrame(const BYTE* group, int other);
+  void DrawArcs(const BYTE* group, int other);
+  void DrawPolygons(const BYTE* group, int other, int code);
+  void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // The element announced to the device, with its "Group" text.
+  void AnnounceItem(KvtLayer& layer, int kind, int id);
+  void EndItem();
+
   KvtAuxDev* m_pDev = nullptr;
+  KvtMgr* m_pMgr = nullptr;
+  // The map painter that holds this export's view and session: its display
+  // mode copy, layer lists, render-key, pen and brush lookups are shared.
+  std::unique_ptr<KvtPaint> m_lookup;
+  HDC m_lookupDc = nullptr;
+  HBITMAP m_lookupBitmap = nullptr;
+  HGDIOBJ m_lookupOld = nullptr;
+  _FRECT m_rcPage;
+  double m_fPxPerUnit = 1.0;  // lookup pixels per device unit
+  std::vector<_KvtPaintDrawOrder> m_aDrawOrder;
+  int m_nDrawCode = 0;
+  int m_nDpi = 72;
   PaintView m_view;
   MapViewTransform m_xform;
   _FRECT m_rcDevClip;
   _FRECT m_rcMapClip;
   int m_bPolygonClip = 1;
-  std::atomic<bool> m_cancel{false};
+  mutable std::atomic<bool> m_cancel{false};
+  const std::atomic<bool>* m_cancelToken = nullptr;
 
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptPos;

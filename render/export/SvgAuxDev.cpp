@@ -150,6 +150,7 @@ void SvgAuxDev::CloseItem() {
 
 void SvgAuxDev::CloseLayer() {
   CloseItem();
+  m_bLayerPending = 0;
   if (!m_bLayerOpen) return;
   m_bLayerOpen = 0;
   std::u16string s = u"</g>";
@@ -159,10 +160,18 @@ void SvgAuxDev::CloseLayer() {
 void SvgAuxDev::SetCurrentLayer(KvtBase* layer) {
   CloseLayer();
   if (!layer) return;
+  m_layerTitle = layer->GetTitle();
+  m_nLayerId = layer->GetId();
+  m_bLayerPending = 1;
+}
+
+void SvgAuxDev::OpenPendingLayer() {
+  if (!m_bLayerPending) return;
+  m_bLayerPending = 0;
   std::u16string s = u"<g";
-  AppendAttr(s, u"data-layer", layer->GetTitle());
+  AppendAttr(s, u"data-layer", m_layerTitle);
   s += u" data-layer-id=\"";
-  AppendInt(s, layer->GetId());
+  AppendInt(s, m_nLayerId);
   s += u"\">";
   Line(s);
   m_bLayerOpen = 1;
@@ -183,6 +192,7 @@ void SvgAuxDev::SetItemText(const char16_t* text) {
 }
 
 void SvgAuxDev::OpenPendingItem() {
+  OpenPendingLayer();
   if (!m_bItemPending) return;
   m_bItemPending = 0;
   static const char16_t* const kKinds[] = {u"", u"arc", u"node", u"polygon", u"point"};

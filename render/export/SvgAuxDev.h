@@ -48,6 +48,8 @@ private:
   void CloseItem();
   void CloseLayer();
   void OpenPendingItem();
+  // Groups are opened with the first output inside them: no empty groups.
+  void OpenPendingLayer();
   // Appends x,y of device point p in SVG page coordinates.
   void AppendPoint(std::u16string& s, const _FPOINT& p) const;
   void AppendRings(std::u16string& s, const _FPOINT* pts, int n, const BYTE* types) const;
@@ -59,7 +61,8 @@ private:
 
   std::unique_ptr<HxXmlWriter> m_writer;
   double m_fPageW = 0.0, m_fPageH = 0.0;
-  int m_bLayerOpen = 0, m_bItemOpen = 0, m_bItemPending = 0;
+  int m_bLayerOpen = 0, m_bLayerPending = 0, m_bItemOpen = 0, m_bItemPending = 0;
+  std::u16string m_layerTitle;
   _ITEMID m_pending;
   std::u16string m_pendingGroup;
   int m_nLayerId = 0;
