@@ -127,26 +127,14 @@ void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   int polled = 0;
   for (int level = 1; level <= count && !IsCancelled(); ++level) {
     bool found = false;
-    std::vector<std::pair<int, int>> stack{{0, 0}};
-    std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
-    while (!stack.empty()) {
-      const auto [row, depth] = stack.back();
-      stack.pop_back();
-      if (seen[static_cast<size_t>(row)]) continue;
-      seen[static_cast<size_t>(row)] = true;
-      const _POL* pol = layer.GetPol(row, 1);
-      if (!pol || (row > 0 && pol->Status != 1)) continue;
-      if (depth == level) {
-        found = true;
-        if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) break;
-        DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
-        continue;
-      }
-      for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
-        const int child = pol->PCH[c];
-        if (child >= 1 && child <= count) stack.emplace_back(child, depth + 1);
-      }
-    }
+    PaintWalkPolygonLevel(
+        layer, count, level,
+        [&](int row) {
+          found = true;
+          if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
+          DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
+        },
+        [&] { return IsCancelled() != 0; });
     if (!found) break;
   }
   m_polFill.pBrush = nullptr;
