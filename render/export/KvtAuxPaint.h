@@ -71,6 +71,9 @@ public:
   void SetDeviceClip(const _FRECT& clip) { m_rcDevClip = clip; }
   int IsScaleVisible(const ScaleDispControl* rec) const;
   double ScaleDenomi() const { return m_view.ScaleDenomi(); }
+  // The scale denominator rounded at attach time, less and plus 1e-6.
+  double ScaleLo() const { return m_view.ScaleLo(); }
+  double ScaleHi() const { return m_view.ScaleHi(); }
   void SetPolygonClip(int on) { m_bPolygonClip = on; }
   // Asks the paint to stop at its next poll; callable from any thread.
   void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
