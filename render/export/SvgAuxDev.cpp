@@ -161,7 +161,6 @@ void SvgAuxDev::SetCurrentLayer(KvtBase* layer) {
   CloseLayer();
   if (!layer) return;
   m_layerTitle = layer->GetTitle();
-  m_nLayerId = layer->GetId();
   m_bLayerPending = 1;
 }
 
@@ -170,9 +169,7 @@ void SvgAuxDev::OpenPendingLayer() {
   m_bLayerPending = 0;
   std::u16string s = u"<g";
   AppendAttr(s, u"data-layer", m_layerTitle);
-  s += u" data-layer-id=\"";
-  AppendInt(s, m_nLayerId);
-  s += u"\">";
+  s += u'>';
   Line(s);
   m_bLayerOpen = 1;
 }

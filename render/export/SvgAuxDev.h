@@ -65,7 +65,6 @@ private:
   std::u16string m_layerTitle;
   _ITEMID m_pending;
   std::u16string m_pendingGroup;
-  int m_nLayerId = 0;
   std::map<std::pair<int, COLORREF>, std::u16string> m_patterns;
   int m_nImages = 0;
 };

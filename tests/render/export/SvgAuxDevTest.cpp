@@ -102,8 +102,7 @@ TEST(SvgAuxDev, WritesWellFormedSvgInPageMillimetres) {
             std::string::npos)
       << svg;
   EXPECT_NE(svg.find(">T\xC5\x8Dky\xC5\x8D &lt;1&gt;</text>"), std::string::npos) << "UTF-8, escaped";
-  EXPECT_EQ(svg.find("<g data-layer=\"Roads &lt;&amp;&quot;main&quot;&gt;\" data-layer-id=\"0\">\r\n</g>"),
-            std::string::npos);
+  EXPECT_EQ(svg.find("&gt;\">\r\n</g>"), std::string::npos) << "no empty group";
 }
 
 TEST(SvgAuxDev, GroupsOpenOnlyAroundOutput) {
