@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 
 void TextPainter::DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle,
