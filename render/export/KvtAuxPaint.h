@@ -124,6 +124,8 @@ protected:
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
   void DrawPolygons(const BYTE* group, int other, int code);
+  // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
+  void DrawPointMarks(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
   // The element announced to the device, with its "Group" text.
   void AnnounceItem(KvtLayer& layer, int kind, int id);

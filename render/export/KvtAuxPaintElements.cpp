@@ -11,6 +11,7 @@
 #include "layer/LayerRecords.h"
 #include "platform/gdi/GdiTypes.h"
 #include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -180,4 +181,65 @@ void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, K
   AddPolygonPoint(closing, 1);
   FillPolygon();
   EndItem();
+}
+
+// ---- node and point marks --------------------------------------------------------------------
+
+void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
+  PaintKindSetup k;
+  if (!group || !k.Load(*m_lookup, kind, other)) return;
+  const bool nodes = kind == KIND_NODE;
+  const bool terminalOn = group[0] && k.disp->LDShape[0];
+  const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
+  if (!terminalOn && !junctionOn) return;
+  KvtLayer& layer = *k.layer;
+  const int n = PaintElementCount(layer, kind);
+  if (n <= 0) return;
+  RenderParams* rp = m_pMgr->GetRenderParams();
+  const KvtSysEnv* env = m_pMgr->GetSysEnv();
+  const double metric = env ? env->SymbolMetric[nodes ? 2 : 3] : 2.5;
+  const double h = metric / 2, t = metric / 2 * 2.5 / 3 + 0.5;
+  // Marks in the background colour: pen 101 with the width of 121 or 123 and the colour of brush 200.
+  _ARCPEN background;
+  if (const _ARCPEN* p101 = rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr) background = *p101;
+  if (const _ARCPEN* w = rp ? RenderParams::FindArcPen(rp, other ? 123 : 121, 1) : nullptr) background.Width = w->Width;
+  if (const _POLBRUSH* b = rp ? RenderParams::FindPolBrush(rp, 200, 1) : nullptr) background.Color = b->Color;
+  auto selectKey = [&](int key) {
+    if (const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr) m_pDev->SetArcPen(pen, nullptr);
+    else m_pDev->SelectStockObject(BLACK_PEN);
+  };
+  m_pDev->SetBkMode(1);
+  m_pDev->SelectStockObject(NULL_BRUSH);
+  ClearPolyline();
+  ResetPenPos();
+  const _FRECT wide = m_rcMapClip;
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    _FPOINT pos;
+    uint32_t flags = 0;
+    int arcs = 0;
+    if (!PaintElementAt(layer, kind, id, pos, flags, arcs)) continue;
+    const bool terminal = nodes && arcs == 1;
+    if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
+    if (PointOutcode(pos, wide) != 0) continue;
+    _FPOINT d;
+    MapToDevice(pos, d);
+    if (!nodes) {
+      AnnounceItem(layer, 4, id);
+      m_pDev->SetMarkValue(-1);
+      m_pDev->PointMark(d);
+      EndItem();
+      continue;
+    }
+    if (flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
+    else if (other || k.disp->NoMark || !(flags & 1))
+      selectKey(!other && (flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
+    else selectKey(101);
+    AnnounceItem(layer, 2, id);
+    if (terminal) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
+    else m_pDev->Ellipse(d.x - h, d.y - h, d.x + h, d.y + h);
+    EndItem();
+  }
+  FlushPolyline();
+  m_pDev->SelectStockObject(BLACK_PEN);
 }

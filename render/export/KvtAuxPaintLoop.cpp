@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
@@ -152,6 +153,12 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 101:
       DrawArcs(block + kGroupArc, other);
       break;
+    case 201:
+      DrawPointMarks(block + kGroupNode, other, KIND_NODE);
+      break;
+    case 401:
+      DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
+      break;
     case 301:
     case 302:
     case 303:
@@ -159,6 +166,6 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       if (layer->GetPolFillLevel() == code - 301 && layer->AnyPolygon()) DrawPolygons(block + kGroupPol, other, code);
       break;
     default:
-      break;  // labels, nodes, points, charts, rasters: not drawn by this painter yet
+      break;  // labels, symbols, circle fields, charts, rasters: not drawn by this painter yet
   }
 }

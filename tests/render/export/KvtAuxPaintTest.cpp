@@ -18,7 +18,11 @@
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
 #include "render/paint/KvtPaint.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
+#include "project/KvtSysEnv.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
@@ -217,4 +221,71 @@ TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
   EXPECT_GE(c.iou, 0.95);
   EXPECT_LT(c.meanDiff, 6.0);
   std::printf("world: IoU %.4f, mean channel difference %.2f\n", c.iou, c.meanDiff);
+}
+
+namespace {
+
+// A plane layer 0..100 with a T of three arcs: a junction node at (50, 50)
+// and three terminal nodes; its node marks switched on in a display mode.
+struct NodeProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  NodeProject() {
+    auto owned = std::make_unique<KvtLayer>();
+    layer = owned.get();
+    layer->SetTitle(u"Net");
+    layer->SetCoordType(1);
+    layer->SetBounds(_FRECT(0, 0, 100, 100));
+    layer->SetScaleDenomi(25000);
+    LayerBuilder build(*layer);
+    build.Arc({{10, 50}, {50, 50}});
+    build.Arc({{50, 50}, {90, 50}});
+    build.Arc({{50, 50}, {50, 90}});
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_NODE, bk);
+      d->LDShape[0] = d->LDShape[1] = 1, d->LDShape[2] = 0;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    auto mode = std::make_unique<KvtDispMode>();
+    mode->SetTitle(u"Nodes");
+    for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
+      f->TNode = f->JNode = 1;
+    KvtDispMode* m = mode.get();
+    project.AddDispMode(mode.release(), 1);
+    project.SetDispMode(m);
+  }
+};
+
+}  // namespace
+
+TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
+  HxConfSetTarget(u"@None");
+  NodeProject p;
+  ASSERT_EQ(p.layer->GetTableCount(KIND_NODE), 4);
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);  // 1 map unit = 1 mm
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  int squares = 0, circles = 0;
+  const double metric = p.project.GetSysEnv() ? p.project.GetSysEnv()->SymbolMetric[2] : 2.5;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "edge" && c.pts.size() == 5) {
+      ++squares;
+      const double t = metric / 2 * 2.5 / 3 + 0.5;
+      EXPECT_NEAR(c.pts[2].x - c.pts[0].x, 2 * t, 1e-9);
+    }
+    if (c.op == "circle-edge") {
+      ++circles;
+      EXPECT_NEAR(c.pts[0].x, 50, 1e-9);
+      EXPECT_NEAR(c.pts[0].y, 50, 1e-9);
+      // Ellipse of d -+ h: the circle inscribed in the square of side 2h, radius h.
+      EXPECT_NEAR(c.radius, metric / 2, 1e-9);
+    }
+  }
+  EXPECT_EQ(squares, 3);
+  EXPECT_EQ(circles, 1);
 }
