@@ -7,9 +7,7 @@
 
 #include "render/export/KvtRaster3D.h"
 
-namespace {
-constexpr double kPi = std::numbers::pi;
-}
+using std::numbers::pi;
 
 TEST(KvtRaster3D, ParallelProjectionOfKnownPoints) {
   KvtRaster3D r;
@@ -23,7 +21,7 @@ TEST(KvtRaster3D, ParallelProjectionOfKnownPoints) {
   EXPECT_EQ(r.IsPerspective(), 0);
   EXPECT_EQ(r.Project(_FPOINT(1e9, -1e9, 0), out), 1) << "a parallel view takes every point";
   // Azimuth a quarter turn: x' = x cos b + y sin b.
-  r.SetView(0, kPi / 2 * 0.5, kPi / 2, _FPOINT(10, 20, 0), 0, 0, 1.0, 1.0);
+  r.SetView(0, pi / 2 * 0.5, pi / 2, _FPOINT(10, 20, 0), 0, 0, 1.0, 1.0);
   ASSERT_EQ(r.Project(_FPOINT(11, 20, 0), out), 1);
   EXPECT_NEAR(out.x, 0, 1e-12);
 }
@@ -47,8 +45,8 @@ TEST(KvtRaster3D, PerspectiveDividesByTheEyeDepth) {
 
 TEST(KvtRaster3D, TiltAlongTheGroundIsKeptJustAboveIt) {
   KvtRaster3D r;
-  r.SetView(100, kPi / 2, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
-  EXPECT_NEAR(r.Tilt(), 89.9 / 180 * kPi, 1e-12);
+  r.SetView(100, pi / 2, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
+  EXPECT_NEAR(r.Tilt(), 89.9 / 180 * pi, 1e-12);
   EXPECT_TRUE(std::isfinite(r.Eye()));
   for (const auto& row : r.Matrix())
     for (double v : row) EXPECT_TRUE(std::isfinite(v));
@@ -56,7 +54,7 @@ TEST(KvtRaster3D, TiltAlongTheGroundIsKeptJustAboveIt) {
 
 TEST(KvtRaster3D, WallsOnlyForRaisedEdgesOnce) {
   KvtRaster3D r;
-  r.SetView(0, kPi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
+  r.SetView(0, pi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
   const double ground[8] = {};
   std::vector<_TILE3D> faces;
   const _FPOINT box[] = {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}, {0, 10, 5}, {0, 0, 5}};
@@ -84,7 +82,7 @@ TEST(KvtRaster3D, WallsOnlyForRaisedEdgesOnce) {
 
 TEST(KvtRaster3D, TopFaceAndNormals) {
   KvtRaster3D r;
-  r.SetView(0, kPi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
+  r.SetView(0, pi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
   const double ground[5] = {1, 1, 1, 1, 1};
   std::vector<_TILE3D> faces;
   const _FPOINT ccw[] = {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}, {0, 10, 5}, {0, 0, 9}};
@@ -109,7 +107,7 @@ TEST(KvtRaster3D, TopFaceAndNormals) {
 
 TEST(KvtRaster3D, ExtentFromVerticesOrTheFieldOfView) {
   KvtRaster3D r;
-  r.SetView(0, kPi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
+  r.SetView(0, pi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
   std::vector<_TILE3D> faces(2);
   const _FPOINT a[] = {{-5, 1, 0}, {3, 2, 0}, {0, 7, 0}}, b[] = {{50, 50, 0}, {51, 50, 0}, {50, 51, 0}};
   MakeTile3D(faces[0], a, 3, 0);
@@ -122,7 +120,7 @@ TEST(KvtRaster3D, ExtentFromVerticesOrTheFieldOfView) {
   EXPECT_EQ(ext.y2, 51);
 
   KvtRaster3D p;
-  p.SetView(10, kPi / 4, 0, _FPOINT(0, 0, 0), kPi / 4, kPi / 2, 1.0, 1.0);
+  p.SetView(10, pi / 4, 0, _FPOINT(0, 0, 0), pi / 4, pi / 2, 1.0, 1.0);
   EXPECT_EQ(p.CalcExtent(faces, ext, 0), 1);
   EXPECT_NEAR(ext.x1, -10, 1e-9);
   EXPECT_NEAR(ext.x2, 10, 1e-9);
@@ -138,8 +136,8 @@ TEST(KvtRaster3D, ExtentFromVerticesOrTheFieldOfView) {
 
 TEST(KvtRaster3D, ShadingByLightAndView) {
   KvtRaster3D r;
-  r.SetView(0, kPi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
-  r.SetLight(kPi / 2, 0, 1.0, 0.0, 0.5);
+  r.SetView(0, pi / 4, 0, _FPOINT(0, 0, 0), 0, 0, 1.0, 1.0);
+  r.SetLight(pi / 2, 0, 1.0, 0.0, 0.5);
   std::vector<_TILE3D> faces(2);
   faces[0].nz = 1.0f;   // facing the light
   faces[1].nz = -1.0f;  // facing away
