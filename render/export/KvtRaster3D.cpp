@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/QuadCornerMap.h"
+
 void MatMul4(double out[4][4], const double a[4][4], const double b[4][4]) {
   double r[4][4];
   for (int i = 0; i < 4; ++i)
@@ -205,5 +207,175 @@ void KvtRaster3D::Shade(std::vector<_TILE3D>& faces) const {
     for (int k = 0; k < 3; ++k) spec += V[k] * (2 * d * N[k] - L[k]);
     const double i = d * m_dDiffuse + spec * m_dSpecular;
     f.intensity = static_cast<float>(i > 0 ? i : 0.0);
+  }
+}
+
+// ---- scan fill ---------------------------------------------------------------------------------
+
+double PolygonSignedAreaPt(const std::vector<POINT>& p) {
+  const size_t n = p.size();
+  if (n < 3) return 0.0;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % n];
+    sum += static_cast<double>(b.x) * a.y - static_cast<double>(a.x) * b.y;
+  }
+  return sum / 2;
+}
+
+_SCANPT KvtRaster3D::ToScreen(const float* v) const {
+  _SCANPT s;
+  s.x = HxRound(m_dScaleX * v[0] + m_dOffsetX);
+  s.y = HxRound(m_dScaleY * v[1] + m_dOffsetY);
+  s.depth = v[2];
+  return s;
+}
+
+namespace {
+
+// The edges from v to its previous and to its next vertex (cyclic).
+void EdgesAtVertex(int n, const _SCANPT* s, int v, _SCANEDGE out[2]) {
+  const int ends[2] = {v == 0 ? n - 1 : v - 1, v == n - 1 ? 0 : v + 1};
+  for (int k = 0; k < 2; ++k) {
+    const int o = ends[k];
+    _SCANEDGE& e = out[k];
+    e.vertex = v, e.other = o, e.x = s[v].x, e.depth = s[v].depth;
+    const int dy = s[o].y - s[v].y;
+    e.dx = dy ? static_cast<double>(s[o].x - s[v].x) / dy : 0.0;
+    e.ddepth = dy ? (static_cast<double>(s[o].depth) - s[v].depth) / dy : 0.0;
+  }
+}
+
+}  // namespace
+
+void KvtRaster3D::FillTile(const _TILE3D& face, const _PIXEL3D& colour, int w, int h,
+                           const BITMAPINFOHEADER* texture, _PIXEL3D* buffer) {
+  const int n = face.count;
+  if (n < 1 || !buffer || w <= 0 || h <= 0 || face.vertices.size() < static_cast<size_t>(n) * 3) return;
+  if (m_screen.size() <= static_cast<size_t>(n) + 100) {
+    const size_t cap = static_cast<size_t>(n) + 1000;
+    m_order.resize(cap), m_edges.resize(cap), m_cross.resize(cap), m_screen.resize(cap);
+  }
+  std::vector<POINT> points;
+  points.reserve(static_cast<size_t>(n));
+  int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+  for (int k = 0; k < n; ++k) {
+    const _SCANPT s = ToScreen(&face.vertices[3 * static_cast<size_t>(k)]);
+    m_screen[static_cast<size_t>(k)] = s;
+    points.push_back(POINT{s.x, s.y});
+    if (k == 0) {
+      m_dZMax = m_dZMin = s.depth;
+      bx1 = bx2 = s.x, by1 = by2 = s.y;
+    } else {
+      if (s.depth > m_dZMax) m_dZMax = s.depth;
+      else if (s.depth < m_dZMin) m_dZMin = s.depth;
+      bx1 = std::min(bx1, s.x), bx2 = std::max(bx2, s.x), by1 = std::min(by1, s.y), by2 = std::max(by2, s.y);
+    }
+  }
+  m_dZRange = (bx2 - bx1 > 10 && by2 - by1 > 10 && std::fabs(PolygonSignedAreaPt(points)) >= 100) ? m_dZMax - m_dZMin : 0;
+  for (int i = 0; i < n; ++i) m_order[static_cast<size_t>(i)] = i;
+  // The vertices by screen y: a sort over this call's own arrays.
+  std::sort(m_order.begin(), m_order.begin() + n,
+            [&](int a, int b) { return m_screen[static_cast<size_t>(a)].y < m_screen[static_cast<size_t>(b)].y; });
+  QuadCornerMap map;
+  QuadCornerMap* mapPtr = nullptr;
+  if (texture) {
+    _FPOINT c[4];
+    if (n == 4) {
+      const int idx[4] = {2, 3, 0, 1};
+      for (int k = 0; k < 4; ++k) c[k] = _FPOINT(m_screen[static_cast<size_t>(idx[k])].x, m_screen[static_cast<size_t>(idx[k])].y);
+    } else {
+      c[0] = _FPOINT(bx1, by1), c[1] = _FPOINT(bx1, by2), c[2] = _FPOINT(bx2, by2), c[3] = _FPOINT(bx2, by1);
+    }
+    map.SetCorners(c);
+    mapPtr = &map;
+  }
+  int active = 0;
+  const _SCANPT* s = m_screen.data();
+  for (int i = 0; i + 1 < n; ++i) {
+    const int v = m_order[static_cast<size_t>(i)];
+    _SCANEDGE two[2];
+    EdgesAtVertex(n, s, v, two);
+    for (const _SCANEDGE& e : two) {
+      int found = -1;
+      for (int k = 0; k < active && found < 0; ++k) {
+        const _SCANEDGE& a = m_edges[static_cast<size_t>(k)];
+        if ((a.vertex == e.vertex && a.other == e.other) || (a.vertex == e.other && a.other == e.vertex)) found = k;
+      }
+      if (found >= 0) {
+        for (int k = found; k + 1 < active; ++k) m_edges[static_cast<size_t>(k)] = m_edges[static_cast<size_t>(k) + 1];
+        m_edges[static_cast<size_t>(active) - 1].vertex = m_edges[static_cast<size_t>(active) - 1].other = -1;
+        --active;
+      } else if (static_cast<size_t>(active) < m_edges.size()) {
+        m_edges[static_cast<size_t>(active++)] = e;
+      }
+    }
+    const int yEnd = s[m_order[static_cast<size_t>(i) + 1]].y;
+    for (int y = s[v].y; y < yEnd; ++y) {
+      if (y >= h) break;
+      int crossings = 0;
+      for (int k = 0; k < active; ++k) {
+        _SCANEDGE& e = m_edges[static_cast<size_t>(k)];
+        if (y >= 0) m_cross[static_cast<size_t>(crossings++)] = _SCANCROSS{e.x, e.depth};
+        e.x += e.dx, e.depth += e.ddepth;
+      }
+      if (y < 0) continue;
+      std::sort(m_cross.begin(), m_cross.begin() + crossings,
+                [](const _SCANCROSS& a, const _SCANCROSS& b) { return a.x < b.x; });
+      for (int k = 0; k + 1 < crossings; k += 2) {
+        const _SCANCROSS& l = m_cross[static_cast<size_t>(k)];
+        const _SCANCROSS& r = m_cross[static_cast<size_t>(k) + 1];
+        if (l.x >= w) break;
+        if (r.x < 0) continue;
+        FillSpan(l, r, w, colour, buffer + static_cast<size_t>(y) * static_cast<size_t>(w), texture, mapPtr, y);
+      }
+    }
+  }
+}
+
+void KvtRaster3D::FillSpan(const _SCANCROSS& l, const _SCANCROSS& r, int w, const _PIXEL3D& colour, _PIXEL3D* row,
+                           const BITMAPINFOHEADER* texture, QuadCornerMap* map, int y) const {
+  const double d = r.x - l.x;
+  if (!(d > 0)) return;
+  size_t rowBytes = 0;
+  const uint8_t* bits = nullptr;
+  int tw = 0, th = 0;
+  if (texture && map && texture->biBitCount == 24 && texture->biWidth > 0 && texture->biHeight > 0) {
+    tw = texture->biWidth, th = texture->biHeight;
+    rowBytes = ((static_cast<size_t>(tw) * 24 + 31) & ~static_cast<size_t>(31)) / 8;
+    bits = reinterpret_cast<const uint8_t*>(texture) + texture->biSize + 4 * static_cast<size_t>(texture->biClrUsed);
+  }
+  _PIXEL3D work = colour;
+  for (int x = static_cast<int>(l.x); x <= r.x; ++x) {
+    if (x < 0) continue;
+    if (x >= w) break;
+    const double t = (x - l.x) / d;
+    double depth = (1 - t) * l.depth + t * r.depth;
+    depth = std::clamp(depth, m_dZMin, m_dZMax);
+    if (m_dEye > 0 && depth >= m_dEye) continue;  // behind the eye
+    if (bits) {
+      double u = 0, v = 0;
+      if (map->ToUnit(_FPOINT(x, y), u, v)) {
+        const int c = HxRound(u * (tw - 1)), rr = HxRound(v * (th - 1));
+        if (c >= 0 && c < tw && rr >= 0 && rr < th) {
+          const uint8_t* texel = bits + rowBytes * static_cast<size_t>(th - 1 - rr) + 3 * static_cast<size_t>(c);
+          work.blue = texel[0], work.green = texel[1], work.red = texel[2];
+        }
+      }
+    }
+    _PIXEL3D& px = row[x];
+    if (depth > px.depth) {
+      _PIXEL3D out = work;
+      if (m_dZRange > 0) {
+        const double f = std::fabs((m_dZMax - depth) / m_dZRange * m_dDepthCue), s = 1 - f;
+        if (s < 1) {
+          out.red = static_cast<BYTE>(work.red * s), out.green = static_cast<BYTE>(work.green * s);
+          out.blue = static_cast<BYTE>(work.blue * s);
+        }
+      }
+      px.red = out.red, px.green = out.green, px.blue = out.blue;
+      px.depth = static_cast<float>(depth);
+    }
   }
 }

@@ -21,6 +21,26 @@ struct _TILE3D {
   float nx = 0, ny = 0, nz = 0;
 };
 
+// A screen vertex, an active edge, a crossing of an edge with a row, and
+// one entry of the depth buffer (row 0 at the top of the picture).
+struct _SCANPT {
+  int x = 0, y = 0;
+  float depth = 0;
+};
+struct _SCANEDGE {
+  int vertex = -1, other = -1;
+  double x = 0, dx = 0, depth = 0, ddepth = 0;
+};
+struct _SCANCROSS {
+  double x = 0, depth = 0;
+};
+struct _PIXEL3D {
+  BYTE red = 0, green = 0, blue = 0;
+  float depth = 0;
+};
+
+class QuadCornerMap;
+
 class KvtRaster3D {
 public:
   // Tilts are kept inside +-89.9 degrees: a view straight along the ground
@@ -43,6 +63,18 @@ public:
   int CalcExtent(std::vector<_TILE3D>& faces, _FRECT& extent, int cull) const;
   void Shade(std::vector<_TILE3D>& faces) const;
 
+  // ---- scan fill into the depth buffer -----------------------------------------------------
+  void SetScreen(double scaleX, double scaleY, double offsetX, double offsetY) {
+    m_dScaleX = scaleX, m_dScaleY = scaleY, m_dOffsetX = offsetX, m_dOffsetY = offsetY;
+  }
+  _SCANPT ToScreen(const float* vertex) const;
+  // One face into the w x h buffer, nearer pixels winning (a larger depth is
+  // nearer; on equal depth the face drawn first keeps the pixel); with a
+  // texture (a packed 24-bit DIB) mapped onto its corners.
+  void FillTile(const _TILE3D& face, const _PIXEL3D& colour, int w, int h, const BITMAPINFOHEADER* texture,
+                _PIXEL3D* buffer);
+  double ZRange() const { return m_dZRange; }
+
   const double (&Matrix() const)[4][4] { return m_mView; }
   double Eye() const { return m_dEye; }
   double Near() const { return m_dNear; }
@@ -52,6 +84,8 @@ public:
 
 private:
   void BuildMatrix();
+  void FillSpan(const _SCANCROSS& left, const _SCANCROSS& right, int w, const _PIXEL3D& colour, _PIXEL3D* row,
+                const BITMAPINFOHEADER* texture, QuadCornerMap* map, int y) const;
 
   double m_mView[4][4] = {};
   int m_bPerspective = 0;
@@ -63,7 +97,18 @@ private:
   double m_dLightElev = 0, m_dLightAzimuth = 0;
   double m_dDiffuse = 0, m_dSpecular = 0;
   double m_dDepthCue = 0.2;
+  double m_dScaleX = 1, m_dScaleY = 1, m_dOffsetX = 0, m_dOffsetY = 0;
+  double m_dZMax = 0, m_dZMin = 0, m_dZRange = 0;
+  // Work arrays of the scan fill, kept from face to face (they only grow).
+  std::vector<int> m_order;
+  std::vector<_SCANEDGE> m_edges;
+  std::vector<_SCANCROSS> m_cross;
+  std::vector<_SCANPT> m_screen;
 };
+
+// Half the sum of x[i+1] y[i] - x[i] y[i+1]: positive for a ring running
+// clockwise with y up; 0 for fewer than 3 points.
+double PolygonSignedAreaPt(const std::vector<POINT>& points);
 
 // out = a x b for 4 x 4 matrices.
 void MatMul4(double out[4][4], const double a[4][4], const double b[4][4]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "render/export/KvtRaster3D.h"
@@ -149,4 +150,120 @@ TEST(KvtRaster3D, ShadingByLightAndView) {
   MatMul4(out, a, a);
   EXPECT_EQ(out[0][1], 4);
   EXPECT_EQ(FloatAbs(-2.5f), 2.5f);
+}
+
+namespace {
+
+// A face straight from screen points (scale 1, no offset): x, y, depth.
+_TILE3D Face(std::initializer_list<_FPOINT> pts) {
+  std::vector<_FPOINT> v(pts);
+  _TILE3D f;
+  MakeTile3D(f, v.data(), static_cast<int>(v.size()), 0);
+  return f;
+}
+
+struct Buffer {
+  int w, h;
+  std::vector<_PIXEL3D> px;
+  Buffer(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {
+    for (_PIXEL3D& p : px) p.depth = -1e30f;
+  }
+  const _PIXEL3D& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+_PIXEL3D Colour(BYTE r, BYTE g, BYTE b) {
+  _PIXEL3D c;
+  c.red = r, c.green = g, c.blue = b;
+  return c;
+}
+
+}  // namespace
+
+TEST(KvtRaster3DFill, RowsFromTopToBeforeBottomAndSpansInclusive) {
+  KvtRaster3D r;
+  r.SetScreen(1, 1, 0, 0);
+  Buffer b(20, 20);
+  // A square 2..6 x 3..8 at one depth.
+  r.FillTile(Face({{2, 3, 1}, {6, 3, 1}, {6, 8, 1}, {2, 8, 1}}), Colour(255, 0, 0), b.w, b.h, nullptr, b.px.data());
+  EXPECT_EQ(b.At(2, 3).red, 255);
+  EXPECT_EQ(b.At(6, 3).red, 255) << "the right crossing is inclusive";
+  EXPECT_EQ(b.At(6, 7).red, 255);
+  EXPECT_EQ(b.At(4, 8).red, 0) << "the bottom vertex's row is not filled";
+  EXPECT_EQ(b.At(1, 5).red, 0);
+  EXPECT_EQ(b.At(7, 5).red, 0);
+  EXPECT_EQ(b.At(4, 2).red, 0);
+}
+
+TEST(KvtRaster3DFill, NearerWinsEqualDepthKeepsTheEarlier) {
+  KvtRaster3D r;
+  r.SetScreen(1, 1, 0, 0);
+  Buffer b(10, 10);
+  const _TILE3D square = Face({{0, 0, 5}, {8, 0, 5}, {8, 8, 5}, {0, 8, 5}});
+  r.FillTile(square, Colour(10, 0, 0), b.w, b.h, nullptr, b.px.data());
+  r.FillTile(square, Colour(20, 0, 0), b.w, b.h, nullptr, b.px.data());
+  EXPECT_EQ(b.At(3, 3).red, 10) << "equal depth: the first keeps the pixel";
+  r.FillTile(Face({{0, 0, 6}, {8, 0, 6}, {8, 8, 6}, {0, 8, 6}}), Colour(30, 0, 0), b.w, b.h, nullptr, b.px.data());
+  EXPECT_EQ(b.At(3, 3).red, 30) << "a larger depth is nearer";
+  r.FillTile(Face({{0, 0, 1}, {8, 0, 1}, {8, 8, 1}, {0, 8, 1}}), Colour(40, 0, 0), b.w, b.h, nullptr, b.px.data());
+  EXPECT_EQ(b.At(3, 3).red, 30);
+}
+
+TEST(KvtRaster3DFill, FacesBeyondTheBufferAreCut) {
+  KvtRaster3D r;
+  r.SetScreen(1, 1, 0, 0);
+  Buffer b(10, 10);
+  // Starts above row 0 and left of column 0; its span in each row reaches x 3.
+  r.FillTile(Face({{-5, -5, 1}, {3, -5, 1}, {3, 5, 1}, {-5, 5, 1}}), Colour(9, 9, 9), b.w, b.h, nullptr, b.px.data());
+  EXPECT_EQ(b.At(0, 0).red, 9);
+  EXPECT_EQ(b.At(3, 4).red, 9);
+  EXPECT_EQ(b.At(4, 4).red, 0);
+  // Wholly left of column 0: skipped.
+  Buffer c(10, 10);
+  r.FillTile(Face({{-9, 1, 1}, {-2, 1, 1}, {-2, 5, 1}, {-9, 5, 1}}), Colour(9, 9, 9), c.w, c.h, nullptr, c.px.data());
+  for (const _PIXEL3D& p : c.px) EXPECT_EQ(p.red, 0);
+}
+
+TEST(KvtRaster3DFill, DepthCueOnlyOnLargeFaces) {
+  KvtRaster3D r;
+  r.SetView(0, 0.5, 0, _FPOINT(), 0, 0, 1, 1);
+  r.SetLight(1, 0, 1, 0, 0.5);
+  r.SetScreen(1, 1, 0, 0);
+  Buffer b(40, 40);
+  // 20 x 20 pixels, depth 0 at the left edge to 10 at the right.
+  r.FillTile(Face({{0, 0, 0}, {20, 0, 10}, {20, 20, 10}, {0, 20, 0}}), Colour(200, 200, 200), b.w, b.h, nullptr,
+             b.px.data());
+  EXPECT_GT(r.ZRange(), 0);
+  EXPECT_EQ(b.At(20, 10).red, 200) << "the nearest point unchanged";
+  EXPECT_EQ(b.At(0, 10).red, 100) << "the farthest darkened by the depth cue";
+  Buffer small(40, 40);
+  r.FillTile(Face({{0, 0, 0}, {8, 0, 10}, {8, 8, 10}, {0, 8, 0}}), Colour(200, 200, 200), small.w, small.h, nullptr,
+             small.px.data());
+  EXPECT_EQ(r.ZRange(), 0);
+  EXPECT_EQ(small.At(0, 4).red, 200) << "small faces keep their flat colour";
+}
+
+TEST(KvtRaster3DFill, WallTextureCornersAndSignedArea) {
+  KvtRaster3D r;
+  r.SetScreen(1, 1, 0, 0);
+  // A 2 x 2 texture: top row red, blue; bottom row green, white (bottom-up rows).
+  std::vector<uint8_t> dib(40 + 2 * 8, 0);
+  BITMAPINFOHEADER hdr{40, 2, 2, 1, 24, BI_RGB, 16, 0, 0, 0, 0};
+  std::memcpy(dib.data(), &hdr, 40);
+  uint8_t* row0 = dib.data() + 40;  // the bottom row
+  uint8_t* row1 = row0 + 8;         // the top row
+  const uint8_t top[6] = {0, 0, 255, 255, 0, 0}, bottom[6] = {0, 255, 0, 255, 255, 255};  // BGR
+  std::memcpy(row1, top, 6);
+  std::memcpy(row0, bottom, 6);
+  Buffer b(30, 30);
+  // A wall: the texture's top left at its third vertex (screen (20, 20)), its bottom right at its first (2, 2).
+  r.FillTile(Face({{2, 2, 1}, {20, 2, 1}, {20, 20, 1}, {2, 20, 1}}), Colour(1, 1, 1), b.w, b.h,
+             reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), b.px.data());
+  EXPECT_EQ(b.At(19, 19).red, 255) << "top left texel (red) near the third vertex";
+  EXPECT_EQ(b.At(19, 19).blue, 0);
+  EXPECT_EQ(b.At(3, 3).red, 255) << "bottom right texel (white) near the first vertex";
+  EXPECT_EQ(b.At(3, 3).green, 255);
+
+  EXPECT_EQ(PolygonSignedAreaPt({POINT{0, 0}, POINT{5, 5}}), 0.0);
+  // Clockwise with y up: (0,0), (0,10), (10,10), (10,0) gives +100.
+  EXPECT_EQ(PolygonSignedAreaPt({POINT{0, 0}, POINT{0, 10}, POINT{10, 10}, POINT{10, 0}}), 100.0);
 }
