@@ -75,8 +75,8 @@ std::unique_ptr<KvtLayer> NewVPatLayer() {
   for (int kind : {KIND_ARC, KIND_POL}) {
     KvtDb* table = layer->GetDb(kind);
     if (!table) continue;
-    const int field = table->AddFieldNamed(kFtInteger, u"RenderID", 0, 1);
-    if (KvtDbField* f = field >= 0 ? table->GetField(field) : nullptr) f->RenderMainKey = 1;
+    if (table->AddFieldNamed(kFtInteger, u"RenderID", 0, 1))
+      if (KvtDbField* f = table->GetField(table->GetFieldCount() - 1)) f->RenderMainKey = 1;
     layer->SetRenderName(kind, kVPatTitle);
   }
   return layer;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
@@ -57,6 +58,12 @@ TEST(VPatLayer, EqualPensShareAKeyAndNewKeysFollowTheLastEntry) {
   const StyleBlock symbol = Build(b);
 
   std::unique_ptr<KvtLayer> layer = PaperLayer();
+  for (int kind : {KIND_ARC, KIND_POL}) {
+    ASSERT_EQ(layer->GetDb(kind)->GetFieldCount(), 1);
+    const KvtDbField* f = layer->GetDb(kind)->GetField(0);
+    EXPECT_EQ(std::u16string(f->Name), u"RenderID");
+    EXPECT_EQ(f->RenderMainKey, 1) << "the render key";
+  }
   std::unique_ptr<RenderParams> params = NewVPatRenderParams();
   _ARCPEN seven;
   seven.Range0 = 3, seven.Range1 = 7, seven.Width = 9.0f;
