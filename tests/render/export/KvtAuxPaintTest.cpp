@@ -21,6 +21,10 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtSysEnv.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "style/RenderParams.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
 #include "tests/util/HxTestDir.h"
@@ -288,4 +292,63 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
   }
   EXPECT_EQ(squares, 3);
   EXPECT_EQ(circles, 1);
+}
+
+TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = std::make_unique<KvtLayer>();
+  KvtLayer* layer = owned.get();
+  layer->SetTitle(u"Areas");
+  layer->SetCoordType(1);
+  layer->SetBounds(_FRECT(0, 0, 100, 100));
+  layer->SetScaleDenomi(25000);
+  KvtDb* table = layer->GetDb(KIND_POL);
+  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+  table->GetField(0)->RenderMainKey = 1;
+  LayerBuilder build(*layer);
+  const int kept = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+  const int arc = build.Arc(SquareRing(50, 50, 20));
+  const int broken = build.Pol({arc});
+  table->SetInt(0, kept, 1);
+  table->SetInt(0, broken, 1);
+  build.Delete(KIND_ARC, arc);
+  for (int bk = 0; bk < 2; ++bk) {
+    layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+    layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+  auto styles = std::make_unique<RenderParams>();
+  styles->SetTitle(u"Areas styles");
+  _POLBRUSH brush;
+  brush.Range0 = brush.Range1 = 1;
+  brush.Color = RGB(0, 128, 0);
+  styles->AddPolBrushes(&brush, 1, 1);
+  project.AddRenderParams(styles.release());
+  layer->SetRenderName(KIND_POL, u"Areas styles");
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  project.ClearModified();
+  layer->ClearModified();
+  const int pols = layer->GetTableCount(KIND_POL);
+
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  int fills = 0;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "fill") {
+      ++fills;
+      EXPECT_NEAR(c.pts[0].x, 10, 1e-9) << "the polygon whose arcs are there";
+    }
+  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), pols);
+  ASSERT_NE(layer->GetPol(broken, 1), nullptr);
+  EXPECT_EQ(layer->GetPol(broken, 1)->Status, 1) << "not deleted";
+  EXPECT_FALSE(layer->IsModified());
+  EXPECT_FALSE(project.IsModified());
 }
