@@ -26,6 +26,7 @@
 #include "db/KvtDbFieldType.h"
 #include "style/RenderParams.h"
 #include "layer/LayerBuilder.h"
+#include "render/export/PlaneLayer.h"
 #include "layer/LayerDisp.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
@@ -235,12 +236,8 @@ struct NodeProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
   NodeProject() {
-    auto owned = std::make_unique<KvtLayer>();
+    auto owned = TestPlaneLayer(u"Net");
     layer = owned.get();
-    layer->SetTitle(u"Net");
-    layer->SetCoordType(1);
-    layer->SetBounds(_FRECT(0, 0, 100, 100));
-    layer->SetScaleDenomi(25000);
     LayerBuilder build(*layer);
     build.Arc({{10, 50}, {50, 50}});
     build.Arc({{50, 50}, {90, 50}});
@@ -297,12 +294,8 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
 TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
   HxConfSetTarget(u"@None");
   KvtMgr project(1);
-  auto owned = std::make_unique<KvtLayer>();
+  auto owned = TestPlaneLayer(u"Areas");
   KvtLayer* layer = owned.get();
-  layer->SetTitle(u"Areas");
-  layer->SetCoordType(1);
-  layer->SetBounds(_FRECT(0, 0, 100, 100));
-  layer->SetScaleDenomi(25000);
   KvtDb* table = layer->GetDb(KIND_POL);
   ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
   table->GetField(0)->RenderMainKey = 1;

@@ -11,6 +11,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
+#include "render/export/PlaneLayer.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtView3D.h"
@@ -27,12 +28,8 @@ struct BoxProject {
   KvtLayer* layer = nullptr;
   explicit BoxProject(int kind = 1) {
     HxConfSetTarget(u"@None");
-    auto owned = std::make_unique<KvtLayer>();
+    auto owned = TestPlaneLayer(u"Blocks");
     layer = owned.get();
-    layer->SetTitle(u"Blocks");
-    layer->SetCoordType(1);
-    layer->SetBounds(_FRECT(0, 0, 100, 100));
-    layer->SetScaleDenomi(25000);
     KvtDb* table = layer->GetDb(KIND_POL);
     table->AddFieldNamed(kFtInteger, u"Kind", 0, 16);
     table->GetField(0)->RenderMainKey = 1;
