@@ -23,6 +23,7 @@ test_packages=(
   curl nginx tinyproxy openssl mapproxy unzip
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
+  librsvg2-bin
 )
 
 # --build: only what the build and the demo need (make demo).

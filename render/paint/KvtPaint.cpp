@@ -49,13 +49,19 @@ void KvtPaint::SetDefaultDrawOrder(std::vector<_KvtPaintDrawOrder>& order) {
 }
 
 void KvtPaint::CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order) {
+  CompleteDrawOrder(order, kDefaultDrawOrder, kDefaultDrawOrderCount, kDefaultDrawOrderCount);
+}
+
+void KvtPaint::CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order, const uint16_t* defaults, int count,
+                                 int completeCount) {
   if (order.empty()) {
-    SetDefaultDrawOrder(order);
+    order.assign(static_cast<size_t>(count), _KvtPaintDrawOrder{});
+    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)].ID = defaults[i];
     return;
   }
-  if (order.size() >= static_cast<size_t>(kDefaultDrawOrderCount)) return;
-  for (int i = 0; i < kDefaultDrawOrderCount; ++i) {
-    const uint16_t code = kDefaultDrawOrder[i];
+  if (order.size() >= static_cast<size_t>(completeCount)) return;
+  for (int i = 0; i < completeCount; ++i) {
+    const uint16_t code = defaults[i];
     const bool present = std::any_of(order.begin(), order.end(), [&](const _KvtPaintDrawOrder& e) { return e.ID == code; });
     if (present) continue;
     _KvtPaintDrawOrder entry{};

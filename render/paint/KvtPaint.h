@@ -154,6 +154,11 @@ public:
   static void SetDefaultDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
   // Completes a draw order to the 84 default codes (see the .cpp).
   static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
+  // The same against another default order: an empty order becomes the
+  // `count` defaults; one shorter than `completeCount` gets the first
+  // `completeCount` defaults it lacks inserted at their default places.
+  static void CompleteDrawOrder(std::vector<_KvtPaintDrawOrder>& order, const uint16_t* defaults, int count,
+                                int completeCount);
   void SetNoBackground(int value) { m_session.SetNoBackground(value); }
   void SetNested(int value) { m_session.SetNested(value); }
   void SetRefScale(double scale) { m_view.SetRefScale(scale); }

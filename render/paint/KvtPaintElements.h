@@ -2,6 +2,7 @@
 // kind of the current layer and the box tests against the clip boxes.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -31,6 +32,32 @@ struct PaintKindSetup {
   double SizeRatio(const KvtPaint& painter) const;
   double SizeRatio(const PaintView& view) const;
 };
+
+// The live polygons of one level of the layer's polygon tree (the root is
+// level 0), depth first, children from the last to the first: visit(row)
+// for each; cancelled() is asked before going below a polygon and ends the
+// walk. A stack rather than recursion (trees may be deep); a row listed
+// twice (a damaged tree) is walked once.
+template <class Visit, class Cancelled>
+void PaintWalkPolygonLevel(KvtLayer& layer, int count, int level, Visit visit, Cancelled cancelled) {
+  std::vector<std::pair<int, int>> stack{{0, 0}};
+  std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+  while (!stack.empty()) {
+    const auto [row, depth] = stack.back();
+    stack.pop_back();
+    if (seen[static_cast<size_t>(row)]) continue;
+    seen[static_cast<size_t>(row)] = true;
+    const _POL* pol = layer.GetPol(row, 1);
+    if (!pol || (row > 0 && pol->Status != 1)) continue;
+    if (depth == level) visit(row);
+    if (depth >= level) continue;
+    if (cancelled()) return;
+    for (int k = 0; k < pol->nPCH && pol->PCH; ++k) {
+      const int child = pol->PCH[k];
+      if (child >= 1 && child <= count) stack.emplace_back(child, depth + 1);
+    }
+  }
+}
 
 // The element's position of a point kind (nodes, points); false when the
 // element is not live or hidden (flag bit 1).

@@ -91,27 +91,10 @@ void PolygonPass::DrawFlaggedRows() {
   }
 }
 
-// Depth first from the root, children from the last to the first, down to
-// the level being drawn (a stack rather than recursion: trees may be deep).
-// A row listed twice (a damaged tree) is walked once.
+// The rows of the level being drawn (PaintWalkPolygonLevel).
 void PolygonPass::DrawTree() {
-  std::vector<std::pair<int, int>> stack{{0, 0}};
-  std::vector<bool> seen(static_cast<size_t>(count_) + 1, false);
-  while (!stack.empty()) {
-    const auto [row, depth] = stack.back();
-    stack.pop_back();
-    if (seen[static_cast<size_t>(row)]) continue;
-    seen[static_cast<size_t>(row)] = true;
-    const _POL* pol = layer_.GetPol(row, 1);
-    if (!pol || (row > 0 && pol->Status != 1)) continue;
-    if (depth == s_.nLevel) DrawRow(row);
-    if (depth >= s_.nLevel) continue;
-    if (p_.host.IsCancelled()) return;
-    for (int k = 0; k < pol->nPCH && pol->PCH; ++k) {
-      const int child = pol->PCH[k];
-      if (child >= 1 && child <= count_) stack.emplace_back(child, depth + 1);
-    }
-  }
+  PaintWalkPolygonLevel(layer_, count_, s_.nLevel, [&](int row) { DrawRow(row); },
+                        [&] { return p_.host.IsCancelled() != 0; });
 }
 
 const _ARC* PolygonPass::LiveArc(int32_t ref) const {

@@ -1,0 +1,227 @@
+// The vector export of the world sample (1024 x 512 pixels' worth of page
+// at 96 dpi) beside cairo's SVG surface drawing the same paths: the export
+// painter's device calls are recorded once and replayed onto our SVG device
+// and onto cairo_svg_surface_create_for_stream. The whole export (painter
+// and device) and the raster PNG of the same view are measured for scale.
+#include <benchmark/benchmark.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/PngCodec.h"
+#include "image/RasterIo.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/win/WinGlobal.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/paint/KvtPaint.h"
+#include "util/HxConf.h"
+#include "util/HxMemFile.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 512;
+constexpr double kMmW = kW / 96.0 * 25.4, kMmH = kH / 96.0 * 25.4;
+constexpr double kScale = 1.2e8;
+const HxRotRect kView(0, 0, 360, 180);
+
+KvtMgr& World() {
+  static const std::unique_ptr<KvtMgr> project = [] {
+    HxConfSetTarget(u"@None");
+    auto p = std::make_unique<KvtMgr>(1);
+    if (!p->LoadFile(HxU16FromUtf8(std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt"))) std::abort();
+    return p;
+  }();
+  return *project;
+}
+
+// One output call of the export, as both replays need it.
+struct Call {
+  int kind = 0;  // 0 polyline, 1 fill, 2 page
+  std::vector<_FPOINT> pts;
+  std::vector<BYTE> types;
+  _AUXPEN pen;
+  _AUXBRUSH brush;
+};
+
+class RecordingDevice : public KvtAuxDev {
+public:
+  std::vector<Call> calls;
+  void FillBackground() override {
+    Call c;
+    c.kind = 2;
+    c.brush = CurrentBrush();
+    calls.push_back(c);
+  }
+  void OutPolyline(const _FPOINT* p, int n, const _AUXPEN& pen) override {
+    Call c;
+    c.pts.assign(p, p + n);
+    c.pen = pen;
+    calls.push_back(std::move(c));
+  }
+  void OutPolygonFill(const _FPOINT* p, int n, const BYTE* t, const _AUXBRUSH& brush) override {
+    Call c;
+    c.kind = 1;
+    c.pts.assign(p, p + n);
+    if (t) c.types.assign(t, t + n);
+    c.brush = brush;
+    calls.push_back(std::move(c));
+  }
+};
+
+const std::vector<Call>& Recorded() {
+  static const std::vector<Call> calls = [] {
+    RecordingDevice dev;
+    const _FRECT page(0, 0, kMmW, kMmH);
+    KvtAuxPaint paint;
+    paint.Attach(&dev, &World(), &kView, &page, &page, 0.0, 96, kScale, 0.0);
+    paint.Paint();
+    return dev.calls;
+  }();
+  return calls;
+}
+
+void Replay(KvtAuxDev& dev, const std::vector<Call>& calls) {
+  for (const Call& c : calls) {
+    if (c.kind == 0) dev.OutPolyline(c.pts.data(), static_cast<int>(c.pts.size()), c.pen);
+    else if (c.kind == 1) dev.OutPolygonFill(c.pts.data(), static_cast<int>(c.pts.size()), c.types.data(), c.brush);
+    else {
+      dev.SetPolBrush(&c.brush.Entry, nullptr);
+      dev.FillBackground();
+    }
+  }
+}
+
+void SetColour(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int length) {
+  *static_cast<size_t*>(closure) += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void BM_SvgDeviceReplay(benchmark::State& state) {
+  const std::vector<Call>& calls = Recorded();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    CMemFile file(1 << 20);
+    SvgAuxDev dev;
+    dev.SetFile(&file);
+    const _FRECT page(0, 0, kMmW, kMmH);
+    dev.SetPageSize(1, kMmW, kMmH);
+    dev.BeginDocument(&page, &page, nullptr);
+    dev.SetState(96);
+    Replay(dev, calls);
+    dev.EndDocument();
+    bytes = static_cast<size_t>(file.GetLength());
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_SvgDeviceReplay)->Unit(benchmark::kMillisecond);
+
+void BM_CairoSvgReplay(benchmark::State& state) {
+  const std::vector<Call>& calls = Recorded();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    // Points: cairo's SVG unit; millimetres are scaled into it.
+    cairo_surface_t* s = cairo_svg_surface_create_for_stream(CountBytes, &bytes, kMmW / 25.4 * 72, kMmH / 25.4 * 72);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 72 / 25.4, 72 / 25.4);
+    for (const Call& c : calls) {
+      if (c.kind == 2) {
+        SetColour(cr, c.brush.crColor);
+        cairo_paint(cr);
+        continue;
+      }
+      for (size_t i = 0; i < c.pts.size(); ++i) {
+        const bool start = i == 0 || (!c.types.empty() && c.types[i]);
+        if (start && i && c.kind == 1) cairo_close_path(cr);
+        if (start) cairo_move_to(cr, c.pts[i].x, kMmH - c.pts[i].y);
+        else cairo_line_to(cr, c.pts[i].x, kMmH - c.pts[i].y);
+      }
+      if (c.kind == 1) {
+        cairo_close_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        SetColour(cr, c.brush.crColor);
+        cairo_fill(cr);
+      } else {
+        cairo_set_line_width(cr, std::max(c.pen.fWidth, 25.4 / 96));
+        SetColour(cr, c.pen.crColor);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CairoSvgReplay)->Unit(benchmark::kMillisecond);
+
+// The whole export: painter, device, memory file.
+void BM_SvgExportWorld(benchmark::State& state) {
+  KvtMgr& project = World();
+  for (auto _ : state) {
+    CMemFile file(1 << 20);
+    SvgAuxDev dev;
+    dev.SetFile(&file);
+    const _FRECT page(0, 0, kMmW, kMmH);
+    dev.SetPageSize(1, kMmW, kMmH);
+    dev.BeginDocument(&page, &page, &project);
+    KvtAuxPaint paint;
+    paint.Attach(&dev, &project, &kView, &page, &page, 0.0, 96, kScale, 0.0);
+    paint.Paint();
+    dev.EndDocument();
+    benchmark::DoNotOptimize(file.GetLength());
+  }
+}
+BENCHMARK(BM_SvgExportWorld)->Unit(benchmark::kMillisecond);
+
+// The map painter's picture of the same view, encoded as PNG.
+void BM_RasterPngWorld(benchmark::State& state) {
+  KvtMgr& project = World();
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiSetDeviceDpi(dc, 96, 96);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + static_cast<size_t>((kW * 3 + 3) / 4 * 4) * kH);
+  for (auto _ : state) {
+    PatBlt(dc, 0, 0, kW, kH, WHITENESS);
+    {
+      KvtPaint painter;
+      const _FRECT device(0, 0, kW, kH);
+      painter.Attach(nullptr, dc, &project, &kView, &device, &device, 0.0, 96, kScale);
+      painter.Paint(1);
+    }
+    std::memcpy(dib.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
+    std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), bits, dib.size() - sizeof(BITMAPINFOHEADER));
+    void* block = nullptr;
+    SavePngToMemory(&block, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), 0, 0, nullptr);
+    benchmark::DoNotOptimize(RasterGlobalSize(block));
+    RasterGlobalFree(block);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+}
+BENCHMARK(BM_RasterPngWorld)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,169 @@
+// KvtAuxPaint: the export painter, drawing map coordinates onto a vector
+// output device (KvtAuxDev). This part holds its view and its drawing
+// primitives: a current map position with MoveTo/LineTo, a buffer that
+// joins connected device points into one polyline for the device, segment
+// clips in map and device space, and the polygon accumulator that collects
+// rings with one type byte per vertex and hands them, clipped to the device
+// clip box, to the device's Polygon.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "coord/MapViewTransform.h"
+#include "platform/gdi/GdiTypes.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/paint/PaintView.h"
+#include "util/HxRecords.h"
+
+class KvtAuxDev;
+class KvtDb;
+class KvtLayer;
+class RenderParams;
+class KvtMgr;
+class KvtPaint;
+struct _KvtPaintDrawOrder;
+struct _POLBRUSH;
+struct _PAINTLAYER;
+struct ScaleDispControl;
+
+class KvtAuxPaint {
+public:
+  static constexpr int kLinePts = 8192;
+  static constexpr int kLineParts = 1000;
+  static constexpr double kNoPenPos = -999999999.999;
+
+  KvtAuxPaint();
+  virtual ~KvtAuxPaint();
+  KvtAuxPaint(const KvtAuxPaint&) = delete;
+  KvtAuxPaint& operator=(const KvtAuxPaint&) = delete;
+
+  // ---- project, view and paint ----------------------------------------------------------------
+  static constexpr int kDefaultDrawOrderCount = 70;
+  static constexpr int kCompletionCount = 35;
+  static const uint16_t kDefaultDrawOrder[kDefaultDrawOrderCount];
+  static void MakeDefaultAuxDrawOrder(std::vector<_KvtPaintDrawOrder>& order);
+  // The project is drawn as the map painter would draw it onto the view:
+  // the display mode, per-layer records, scale and rotation are read into
+  // this painter and never written back. `page` is the device rectangle in
+  // millimetres (y up), `clip` the device clip; 1 when attached.
+  int Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, const _FRECT* page, const _FRECT* clip,
+             double rotation, int dpi, double scaleDenomi, double attachFlag);
+  // Draws the draw order; 1 when it ran to its end, 0 when it did not start or was cancelled.
+  int Paint();
+  const std::vector<_KvtPaintDrawOrder>& DrawOrder() const;
+  void SetDrawOrder(const std::vector<_KvtPaintDrawOrder>& order);
+  int GetDrawCode() const { return m_nDrawCode; }
+
+  // ---- device and view --------------------------------------------------------------------
+  // The device draws in page units (millimetres, y up); `page` is the device
+  // rectangle the view fills and clips to; `dpi` the units pens and fonts
+  // are made in. The device learns the dpi and its painter.
+  void AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRECT& page, double rotation, int dpi,
+                    double scaleDenomi);
+  KvtAuxDev* GetDevice() const { return m_pDev; }
+  void MapToDevice(const _FPOINT& map, _FPOINT& dev) const;
+  const _FRECT& DeviceClip() const { return m_rcDevClip; }
+  const _FRECT& MapClip() const { return m_rcMapClip; }
+  void SetMapClip(const _FRECT& clip) { m_rcMapClip = clip; }
+  void SetDeviceClip(const _FRECT& clip) { m_rcDevClip = clip; }
+  int IsScaleVisible(const ScaleDispControl* rec) const;
+  double ScaleDenomi() const { return m_view.ScaleDenomi(); }
+  // The scale denominator rounded at attach time, less and plus 1e-6.
+  double ScaleLo() const { return m_view.ScaleLo(); }
+  double ScaleHi() const { return m_view.ScaleHi(); }
+  void SetPolygonClip(int on) { m_bPolygonClip = on; }
+  // Asks the paint to stop at its next poll; callable from any thread.
+  void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+  // A caller's token read at the same polls (null: none); once seen set, the paint stays cancelled.
+  void SetCancelToken(const std::atomic<bool>* token) { m_cancelToken = token; }
+  int IsCancelled() const {
+    if (m_cancelToken && m_cancelToken->load(std::memory_order_relaxed)) m_cancel.store(true, std::memory_order_relaxed);
+    return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
+  }
+
+  // ---- lines ------------------------------------------------------------------------------
+  void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
+  void FlushPolyline();
+  void ResetPenPos() { m_ptLastPen = _FPOINT2D(kNoPenPos, kNoPenPos); }
+  void MoveTo(const _FPOINT& p) { m_ptPos = p; }
+  void MoveTo(double x, double y, double z = 0.0) { m_ptPos = _FPOINT(x, y, z); }
+  void LineTo(const _FPOINT& p);
+  void LineTo(double x, double y, double z = 0.0) { LineTo(_FPOINT(x, y, z)); }
+  void LineToIfMoved(const _FPOINT& p);
+  int ClipSegmentMap(double x0, double y0, double x1, double y1, double z0, double z1);
+  void StartPolyline(double x, double y, double z);
+  void AddPolylinePoint(double x, double y, double z);
+  int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);
+  int ClipSegmentToDevice(const _FPOINT& a, const _FPOINT& b, _FPOINT* out);
+  void AddSegmentPart(double x0, double y0, double x1, double y1, double z0, double z1);
+  int GetLinePointCount() const { return m_nLinePts; }
+  int GetLinePartCount() const { return m_nLineParts; }
+
+  // ---- polygons ---------------------------------------------------------------------------
+  PolFillState& PolFill() { return m_polFill; }
+  void BeginPolygon();
+  // Flags 2 marks the vertex (the outline jumps there); 1 changes nothing.
+  void AddPolygonPoint(const _FPOINT& p, int flags = 0);
+  // Clips each ring to the device clip box, finds the label point when
+  // asked, and hands the rings to the device with the accumulator's brush.
+  void FillPolygon();
+  int FindPolygonLabelPoint();
+  int GetPolygonPointCount() const { return static_cast<int>(m_aPolPts.size()); }
+  const std::vector<_FPOINT>& PolygonPoints() const { return m_aPolPts; }
+  const std::vector<BYTE>& PolygonTypes() const { return m_aPolTypes; }
+
+protected:
+  // ---- paint loop and element drawing ----------------------------------------------------------
+  void DrawOrderItem(std::vector<_PAINTLAYER>& layers);
+  // 1 when the layer is to be drawn for the code in hand (and is set up), else 0.
+  int PassLayer(KvtLayer* layer, int show, int currentPass);
+  void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
+  void DrawLayerFrame(const BYTE* group, int other);
+  void DrawArcs(const BYTE* group, int other);
+  void DrawPolygons(const BYTE* group, int other, int code);
+  // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
+  void DrawPointMarks(const BYTE* group, int other, int kind);
+  void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // The element announced to the device, with its "Group" text.
+  void AnnounceItem(KvtLayer& layer, int kind, int id);
+  void EndItem();
+
+  KvtAuxDev* m_pDev = nullptr;
+  KvtMgr* m_pMgr = nullptr;
+  // The map painter that holds this export's view and session: its display
+  // mode copy, layer lists, render-key, pen and brush lookups are shared.
+  std::unique_ptr<KvtPaint> m_lookup;
+  HDC m_lookupDc = nullptr;
+  HBITMAP m_lookupBitmap = nullptr;
+  HGDIOBJ m_lookupOld = nullptr;
+  _FRECT m_rcPage;
+  double m_fPxPerUnit = 1.0;  // lookup pixels per device unit
+  std::vector<_KvtPaintDrawOrder> m_aDrawOrder;
+  int m_nDrawCode = 0;
+  int m_nDpi = 72;
+  PaintView m_view;
+  MapViewTransform m_xform;
+  _FRECT m_rcDevClip;
+  _FRECT m_rcMapClip;
+  int m_bPolygonClip = 1;
+  mutable std::atomic<bool> m_cancel{false};
+  const std::atomic<bool>* m_cancelToken = nullptr;
+
+  _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
+  _FPOINT m_ptPos;
+  std::vector<_FPOINT> m_aLinePts;  // kLinePts entries
+  int m_nLinePts = 0;
+  int m_nLineParts = 0;
+  int m_anLineParts[kLineParts] = {};
+
+  PolFillState m_polFill;
+  std::vector<_FPOINT> m_aPolPts;  // device points of the accumulated rings
+  std::vector<BYTE> m_aPolTypes;   // 1 where a ring after the first starts
+
+private:
+  // Cohen-Sutherland on a copy of the segment; 1 with both ends inside.
+  static int ClipToRect(_FPOINT& a, _FPOINT& b, const _FRECT& box);
+};

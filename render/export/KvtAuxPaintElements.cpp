@@ -1,0 +1,245 @@
+// The element drawers of the export painter: arcs with their stacked pens,
+// polygon fills level by level, the layer frame. Display records, render
+// keys, pens and brushes are chosen by the map painter's own lookups.
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "draw/StyleLineDraw.h"
+#include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/GdiTypes.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/export/KvtAuxDev.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/KvtPaintPolState.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/PaintRect.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "render/paint/drawers/PaintDrawContext.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+
+namespace {
+constexpr uint32_t kHidden = 0x2;
+constexpr uint32_t kPolSelected = 0x1;
+constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
+constexpr uint32_t kBkColour = 0x10000000;
+constexpr int kPollStep = 1024;
+}  // namespace
+
+void KvtAuxPaint::AnnounceItem(KvtLayer& layer, int kind, int id) {
+  const _ITEMID item(layer.GetId(), kind, id);
+  m_pDev->SetCurrentItem(&item);
+  KvtDb* table = layer.GetDb(kind == 1 ? KIND_ARC : kind == 3 ? KIND_POL : kind == 2 ? KIND_NODE : KIND_PNT);
+  const int field = table ? table->FindField(u"Group") : -1;
+  if (field < 0) {
+    m_pDev->SetItemText(nullptr);
+    return;
+  }
+  char16_t text[2048] = {};
+  if (table->GetText(field, id, text, 2048, 0) > 0 && text[0]) m_pDev->SetItemText(text);
+  else m_pDev->SetItemText(nullptr);
+}
+
+void KvtAuxPaint::EndItem() {
+  const _ITEMID none;
+  m_pDev->SetCurrentItem(&none);
+}
+
+// ---- layer frame --------------------------------------------------------------------------------
+
+void KvtAuxPaint::DrawLayerFrame(const BYTE* group, int other) {
+  if (IsCancelled() || !group || !group[0] || !m_pMgr->GetRenderParams()) return;
+  const _ARCPEN* pen = RenderParams::FindArcPen(m_pMgr->GetRenderParams(), other ? 142 : 141, 1);
+  KvtLayer* layer = m_lookup->GetLayer();
+  _FPOINT c[4];
+  if (!pen || !layer || !layer->GetCorners(c)) return;
+  m_pDev->SetArcPen(pen, nullptr);
+  m_pDev->SetBkMode(1);
+  ClearPolyline();
+  ResetPenPos();
+  MoveTo(c[0]);
+  for (int i = 1; i <= 4; ++i) LineTo(c[i % 4]);
+  FlushPolyline();
+  m_pDev->SelectStockObject(BLACK_PEN);
+}
+
+// ---- arcs ---------------------------------------------------------------------------------------
+
+void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
+  KvtLayer& layer = *k.layer;
+  RenderParams* projectRp = m_pMgr->GetRenderParams();
+  const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, other ? 113 : 100, 1) : nullptr;
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  TextDrawCtx text(k.rp, k.table, defaultPen, other, other && mode && mode->BkColor, k.disp->NoMark, 0);
+  text.Prepare(k.flags);
+  const double ratio = k.SizeRatio(*m_lookup);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  const int n = PaintElementCount(layer, KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const _ARC* a = layer.GetArc(id, 0);
+    if (!a || a->Status != 1 || (a->Flag & kHidden) || a->nAP < 2 || !a->AP) continue;
+    _FRECT overlap;
+    if (!RectIntersect(overlap, a->Box, m_rcMapClip)) continue;
+    text.SetElement(id, a->Flag);
+    const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
+    if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    AnnounceItem(layer, 1, id);
+    for (int i = 0; i < count; ++i) {
+      _ARCPEN pen = pens[static_cast<size_t>(i)];
+      if ((pen.Style & kPenStyleMask) == kPenNull) continue;
+      if (ratio != 1.0) ScalePen(&pen, ratio);
+      m_pDev->SetArcPen(&pen, nullptr);
+      ClearPolyline();
+      ResetPenPos();
+      MoveTo(a->AP[0]);
+      for (int v = 1; v + 1 < a->nAP; ++v) LineToIfMoved(a->AP[v]);
+      LineTo(a->AP[a->nAP - 1]);
+      FlushPolyline();
+    }
+    EndItem();
+  }
+  m_pDev->SelectStockObject(BLACK_PEN);
+}
+
+// ---- polygons -----------------------------------------------------------------------------------
+
+void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
+  PaintKindSetup k;
+  if (!group || !group[0] || !k.Load(*m_lookup, KIND_POL, other) || !k.disp->LDShape[0]) return;
+  KvtLayer& layer = *k.layer;
+  int fields[2];
+  FindPolygonRenderFields(k.table, k.flags, fields);
+  const int count = layer.GetTableCount(KIND_POL);
+  m_pDev->SelectStockObject(NULL_PEN);
+  // Level by level from the root, children from the last to the first: a
+  // hole is filled over its parent by the polygon that fills it.
+  int polled = 0;
+  for (int level = 1; level <= count && !IsCancelled(); ++level) {
+    bool found = false;
+    PaintWalkPolygonLevel(
+        layer, count, level,
+        [&](int row) {
+          found = true;
+          if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
+          DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
+        },
+        [&] { return IsCancelled() != 0; });
+    if (!found) break;
+  }
+  m_polFill.pBrush = nullptr;
+  m_pDev->SelectStockObject(BLACK_PEN);
+}
+
+void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField,
+                                 RenderParams* rp) {
+  const _POL* pol = layer.GetPol(row, 1);
+  if (!pol || pol->Status != 1 || (pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, m_rcMapClip) != 0)
+    return;
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const _POLBRUSH* brush = (pol->Flag & kBkColour) ? PaintFindPolBrush(ctx, 200) : nullptr;
+  if (bk || noMark || !(pol->Flag & kPolSelected)) {
+    if (keyField >= 0) brush = PaintFindRowBrush(m_lookup->View(), table, keyField, row, rp);
+  } else {
+    brush = PaintFindPolBrush(ctx, 202);
+  }
+  if (!brush || brush->Pattern == kPatternHollow || !IsScaleVisible(&brush->ScaleDispControl)) return;
+  if (pol->nPBA <= 0 || !pol->PBA) return;
+  // The outline from its arcs; a polygon naming an arc that is gone is
+  // passed over (the layer is left as it is).
+  std::vector<const _ARC*> arcs;
+  for (int k = 0; k < pol->nPBA; ++k) {
+    const int id = ArcNumber(pol->PBA[k]);
+    const _ARC* arc = id >= 1 && id <= layer.GetTableCount(KIND_ARC) ? layer.GetArc(id, 1) : nullptr;
+    if (!arc || arc->Status != 1 || !arc->AP || arc->nAP < 2) return;
+    arcs.push_back(arc);
+  }
+  AnnounceItem(layer, 3, row);
+  m_polFill.pBrush = brush;
+  m_polFill.dwCmyk = static_cast<DWORD>(KvtAuxDev::RgbToCmyk(brush->Color));
+  m_polFill.bFillOff = 0;
+  m_polFill.bLabel = 0;
+  BeginPolygon();
+  _FPOINT closing;
+  for (int k = 0; k < pol->nPBA; ++k) {
+    const _ARC& arc = *arcs[static_cast<size_t>(k)];
+    const bool forward = pol->PBA[k] > 0;
+    for (int v = 0; v + 1 < arc.nAP; ++v) AddPolygonPoint(arc.AP[forward ? v : arc.nAP - 1 - v], 0);
+    closing = arc.AP[forward ? arc.nAP - 1 : 0];
+  }
+  AddPolygonPoint(closing, 1);
+  FillPolygon();
+  EndItem();
+}
+
+// ---- node and point marks --------------------------------------------------------------------
+
+void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
+  PaintKindSetup k;
+  if (!group || !k.Load(*m_lookup, kind, other)) return;
+  const bool nodes = kind == KIND_NODE;
+  const bool terminalOn = group[0] && k.disp->LDShape[0];
+  const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
+  if (!terminalOn && !junctionOn) return;
+  KvtLayer& layer = *k.layer;
+  const int n = PaintElementCount(layer, kind);
+  if (n <= 0) return;
+  RenderParams* rp = m_pMgr->GetRenderParams();
+  const KvtSysEnv* env = m_pMgr->GetSysEnv();
+  const double metric = env ? env->SymbolMetric[nodes ? 2 : 3] : 2.5;
+  const double h = metric / 2, t = metric / 2 * 2.5 / 3 + 0.5;
+  // Marks in the background colour: pen 101 with the width of 121 or 123 and the colour of brush 200.
+  _ARCPEN background;
+  if (const _ARCPEN* p101 = rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr) background = *p101;
+  if (const _ARCPEN* w = rp ? RenderParams::FindArcPen(rp, other ? 123 : 121, 1) : nullptr) background.Width = w->Width;
+  if (const _POLBRUSH* b = rp ? RenderParams::FindPolBrush(rp, 200, 1) : nullptr) background.Color = b->Color;
+  auto selectKey = [&](int key) {
+    if (const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr) m_pDev->SetArcPen(pen, nullptr);
+    else m_pDev->SelectStockObject(BLACK_PEN);
+  };
+  m_pDev->SetBkMode(1);
+  m_pDev->SelectStockObject(NULL_BRUSH);
+  ClearPolyline();
+  ResetPenPos();
+  const _FRECT wide = m_rcMapClip;
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    _FPOINT pos;
+    uint32_t flags = 0;
+    int arcs = 0;
+    if (!PaintElementAt(layer, kind, id, pos, flags, arcs)) continue;
+    const bool terminal = nodes && arcs == 1;
+    if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
+    if (PointOutcode(pos, wide) != 0) continue;
+    _FPOINT d;
+    MapToDevice(pos, d);
+    if (!nodes) {
+      AnnounceItem(layer, 4, id);
+      m_pDev->SetMarkValue(-1);
+      m_pDev->PointMark(d);
+      EndItem();
+      continue;
+    }
+    if (flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
+    else if (other || k.disp->NoMark || !(flags & 1))
+      selectKey(!other && (flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
+    else selectKey(101);
+    AnnounceItem(layer, 2, id);
+    if (terminal) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
+    else m_pDev->Ellipse(d.x - h, d.y - h, d.x + h, d.y + h);
+    EndItem();
+  }
+  FlushPolyline();
+  m_pDev->SelectStockObject(BLACK_PEN);
+}

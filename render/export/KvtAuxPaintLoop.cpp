@@ -1,0 +1,171 @@
+// The export painter's set-up and paint loop: the project's display mode and
+// draw order, the layer walk with its filters, the per-code dispatch.
+#include <algorithm>
+#include <cmath>
+
+#include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxDev.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/DrawCode.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDispMode.h"
+#include "style/RenderParams.h"
+
+const uint16_t KvtAuxPaint::kDefaultDrawOrder[KvtAuxPaint::kDefaultDrawOrderCount] = {
+    31,   21,   511,  1511, 901,  899,  301,  1301, 22,   512,  1512, 902,  311,  111,  211,  411,  1311, 1111,
+    1211, 1411, 2,    1,    1001, 821,  101,  201,  401,  1101, 1201, 1401, 32,   302,  1302, 903,  601,  604,
+    801,  321,  121,  221,  421,  1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
+    8001, 8201, 702,  701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
+
+void KvtAuxPaint::MakeDefaultAuxDrawOrder(std::vector<_KvtPaintDrawOrder>& order) {
+  order.clear();
+  KvtPaint::CompleteDrawOrder(order, kDefaultDrawOrder, kDefaultDrawOrderCount, kCompletionCount);
+}
+
+const std::vector<_KvtPaintDrawOrder>& KvtAuxPaint::DrawOrder() const { return m_aDrawOrder; }
+
+void KvtAuxPaint::SetDrawOrder(const std::vector<_KvtPaintDrawOrder>& order) { m_aDrawOrder = order; }
+
+int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, const _FRECT* page,
+                        const _FRECT* clip, double rotation, int dpi, double scaleDenomi, double attachFlag) {
+  if (!dev || !project || !view || !page) return 0;
+  m_pDev = dev;
+  m_pMgr = project;
+  m_nDpi = dpi > 0 ? dpi : 72;
+  m_rcPage = *page;
+  m_rcDevClip = clip ? *clip : *page;
+  m_view.SetScale(scaleDenomi);
+  m_view.SetRotation(rotation);
+  dev->SetState(m_nDpi);
+  dev->SetPainter(this);
+  dev->SetAttachFlag(attachFlag != 0.0 ? 1 : 0);
+  dev->SetMgr(project);
+
+  // The map painter over a one-pixel picture: it never draws, but holds the
+  // view at the page's size in pixels of the painter's dpi and answers the
+  // lookups of display records, pens and brushes as it would for a picture.
+  m_fPxPerUnit = m_nDpi / 25.4;
+  if (!m_lookupDc) {
+    m_lookupDc = CreateCompatibleDC(nullptr);
+    GdiSetDeviceDpi(m_lookupDc, m_nDpi, m_nDpi);
+    m_lookupBitmap = CreateCompatibleBitmap(m_lookupDc, 1, 1);
+    m_lookupOld = SelectObject(m_lookupDc, m_lookupBitmap);
+  }
+  m_lookup = std::make_unique<KvtPaint>();
+  const _FRECT px(0, 0, page->Width() * m_fPxPerUnit, page->Height() * m_fPxPerUnit);
+  const _FRECT pxClip((m_rcDevClip.x1 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y2) * m_fPxPerUnit,
+                      (m_rcDevClip.x2 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y1) * m_fPxPerUnit);
+  if (!m_lookup->Attach(nullptr, m_lookupDc, project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
+    m_lookup.reset();
+    return 0;
+  }
+  if (const PaintDispMode* mode = m_lookup->GetDispMode()) {
+    m_aDrawOrder = mode->DrawOrder;
+    KvtPaint::CompleteDrawOrder(m_aDrawOrder, kDefaultDrawOrder, kDefaultDrawOrderCount, kCompletionCount);
+  }
+  if (m_aDrawOrder.empty()) MakeDefaultAuxDrawOrder(m_aDrawOrder);
+  return 1;
+}
+
+int KvtAuxPaint::Paint() {
+  if (!m_lookup || !m_pDev || !m_pMgr) return 0;
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  const HxRotRect& view = m_lookup->View().RotView();
+  if (!mode || view.width <= 0 || view.height <= 0) return 0;
+  const _ITEMID none;
+  m_pDev->SetCurrentLayer(nullptr);
+  m_pDev->SetItemText(nullptr);
+  m_pDev->SetCurrentItem(&none);
+  if (IsCancelled()) return 0;
+
+  // The view of the base layer, as the map painter sets it up.
+  KvtLayer* base = KvtPaint::BaseLayerOf(m_pMgr);
+  m_lookup->UpdateTransform();
+  m_lookup->BeginLayer(base);
+  m_lookup->UpdateTransform();
+  m_lookup->View().TakeMapExtent();
+  m_rcMapClip = m_lookup->GetMapClip();
+  m_pDev->SetClipRect(&m_rcDevClip, 1);
+
+  if (RenderParams* rp = m_pMgr->GetRenderParams()) {
+    if (const _POLBRUSH* ground = RenderParams::FindPolBrush(rp, 200, 1)) {
+      m_pDev->SetPolBrush(ground, nullptr);
+      m_pDev->FillBackground();
+    }
+  }
+
+  std::vector<_PAINTLAYER> list;
+  KvtPaint::BuildLayerList(m_pMgr, list, m_lookup->GetLayerShow());
+  for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {
+    m_nDrawCode = entry.ID;
+    if (entry.Skip) continue;
+    if (IsCancelled()) break;
+    DrawOrderItem(list);
+  }
+  m_pDev->SetCurrentLayer(nullptr);
+  m_pDev->SetCurrentItem(&none);
+  return IsCancelled() ? 0 : 1;
+}
+
+int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass) {
+  if (!layer) return 0;
+  KvtLayer* base = KvtPaint::BaseLayerOf(m_pMgr);
+  if (!currentPass && (layer == base || show == 0)) return 0;
+  const bool currentCode = m_nDrawCode >= 1000 && m_nDrawCode <= 1999;
+  if (currentPass != static_cast<int>(currentCode)) return 0;
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  const BYTE* block = currentPass ? mode->Foreground : mode->Background;
+  m_lookup->View().SetCheckScale(block[kGroupFrame + 2]);
+  if (m_lookup->View().CheckScale() && !currentPass && !layer->IsVisibleAtScale(m_lookup->GetScaleDenomi())) return 0;
+  m_lookup->BeginLayer(layer);
+  m_rcMapClip = m_lookup->GetMapClip();
+  m_pDev->SetCurrentLayer(layer);
+  return 1;
+}
+
+void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
+  // Project-wide codes (grid, wide-area images and vectors, pictures) draw
+  // nothing in this painter yet; the layer part runs for every code.
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  for (int pass = 0; pass < 2; ++pass) {
+    const int count = pass ? 1 : static_cast<int>(layers.size());
+    for (int i = count - 1; i >= 0; --i) {
+      if (IsCancelled()) return;
+      KvtLayer* layer = pass ? KvtPaint::BaseLayerOf(m_pMgr) : layers[static_cast<size_t>(i)].layer;
+      if (!PassLayer(layer, pass ? -1 : layers[static_cast<size_t>(i)].show, pass)) continue;
+      const int code = pass ? m_nDrawCode - 1000 : m_nDrawCode;
+      DrawLayerCode(layer, code, pass ? mode->Foreground : mode->Background, pass ? 0 : 1);
+      m_pDev->SetCurrentLayer(nullptr);
+    }
+  }
+}
+
+void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other) {
+  switch (code) {
+    case 1:
+      DrawLayerFrame(block + kGroupFrame, other);
+      break;
+    case 101:
+      DrawArcs(block + kGroupArc, other);
+      break;
+    case 201:
+      DrawPointMarks(block + kGroupNode, other, KIND_NODE);
+      break;
+    case 401:
+      DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
+      break;
+    case 301:
+    case 302:
+    case 303:
+    case 304:
+      if (layer->GetPolFillLevel() == code - 301 && layer->AnyPolygon()) DrawPolygons(block + kGroupPol, other, code);
+      break;
+    default:
+      break;  // labels, symbols, circle fields, charts, rasters: not drawn by this painter yet
+  }
+}

@@ -1,0 +1,347 @@
+// The export painter over a project: its draw order, scale bounds, cancel,
+// that it leaves the project as it was, and the SVG it writes of the world
+// sample against the map painter's picture of the same view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "layer/KvtLayer.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiBlit.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/export/SvgToolKit.h"
+#include "render/paint/KvtPaint.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
+#include "project/KvtSysEnv.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "style/RenderParams.h"
+#include "layer/LayerBuilder.h"
+#include "render/export/PlaneLayer.h"
+#include "layer/LayerDisp.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxConf.h"
+#include "util/HxMemFile.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::string WorldPath() {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  return std::string(data ? data : "tests/data") + "/../../samples/world/world.kvt";
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint16_t> Codes(const std::vector<_KvtPaintDrawOrder>& order) {
+  std::vector<uint16_t> out;
+  for (const _KvtPaintDrawOrder& e : order) out.push_back(e.ID);
+  return out;
+}
+
+}  // namespace
+
+TEST(KvtAuxPaint, DefaultDrawOrderAndItsCompletion) {
+  std::vector<_KvtPaintDrawOrder> order;
+  KvtAuxPaint::MakeDefaultAuxDrawOrder(order);
+  ASSERT_EQ(order.size(), 70u);
+  EXPECT_EQ(order.front().ID, 31);
+  EXPECT_EQ(order[47].ID, 9001);
+  EXPECT_EQ(order.back().ID, 8102);
+  for (const _KvtPaintDrawOrder& e : order) EXPECT_EQ(e.Skip, 0);
+
+  std::vector<_KvtPaintDrawOrder> only{{0, 0, 8001}};
+  KvtPaint::CompleteDrawOrder(only, KvtAuxPaint::kDefaultDrawOrder, KvtAuxPaint::kDefaultDrawOrderCount,
+                              KvtAuxPaint::kCompletionCount);
+  ASSERT_EQ(only.size(), 36u);
+  const std::vector<uint16_t> codes = Codes(only);
+  EXPECT_EQ(std::vector<uint16_t>(codes.begin(), codes.begin() + 35),
+            std::vector<uint16_t>(KvtAuxPaint::kDefaultDrawOrder, KvtAuxPaint::kDefaultDrawOrder + 35));
+  EXPECT_EQ(codes.back(), 8001) << "8001 stays last";
+
+  std::vector<_KvtPaintDrawOrder> full(35, _KvtPaintDrawOrder{0, 0, 101});
+  KvtPaint::CompleteDrawOrder(full, KvtAuxPaint::kDefaultDrawOrder, KvtAuxPaint::kDefaultDrawOrderCount,
+                              KvtAuxPaint::kCompletionCount);
+  EXPECT_EQ(full.size(), 35u) << "35 entries or more are used unchanged";
+}
+
+class KvtAuxPaintWorld : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    path = WorldPath();
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(path)));
+  }
+  std::string path;
+  KvtMgr project{1};
+  const HxRotRect view{0, 0, 360, 180};
+};
+
+TEST_F(KvtAuxPaintWorld, ScaleBoundsAreRoundedOnce) {
+  struct Case {
+    double scale, lo;
+  } cases[] = {{12345.4, 12345}, {2.34, 2.3}, {0.25, 0.25}};
+  for (const Case& c : cases) {
+    RecordingDev dev;
+    KvtAuxPaint paint;
+    const _FRECT page(0, 0, 200, 100);
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, c.scale, 0.0));
+    EXPECT_NEAR(paint.ScaleLo(), c.lo - 1e-6, 1e-9) << c.scale;
+    EXPECT_NEAR(paint.ScaleHi(), c.lo + 1e-6, 1e-9) << c.scale;
+  }
+}
+
+TEST_F(KvtAuxPaintWorld, CancelBeforeThePaintDrawsNothing) {
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  const _FRECT page(0, 0, 200, 100);
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 1e8, 0.0));
+  paint.Cancel();
+  EXPECT_EQ(paint.Paint(), 0);
+  EXPECT_TRUE(dev.calls.empty());
+}
+
+TEST_F(KvtAuxPaintWorld, CancelTokenStopsThePaint) {
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  std::atomic<bool> token{true};
+  paint.SetCancelToken(&token);
+  const _FRECT page(0, 0, 200, 100);
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 1e8, 0.0));
+  EXPECT_EQ(paint.Paint(), 0);
+  EXPECT_EQ(paint.IsCancelled(), 1);
+}
+
+TEST_F(KvtAuxPaintWorld, ExportLeavesTheProjectAsItWas) {
+  const std::string before = FileBytes(path);
+  const BOOL modifiedBefore = project.IsModified();
+  std::vector<BOOL> layersBefore;
+  for (int i = 0; i < project.GetLayerCount(); ++i) layersBefore.push_back(project.GetLayer(i, 1)->IsModified());
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, 200, 100);
+  dev.SetPageSize(1, 200, 100);
+  dev.BeginDocument(&page, &page, &project);
+  {
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.3, 72, 1e8, 0.0));
+    EXPECT_EQ(paint.Paint(), 1);
+  }
+  dev.EndDocument();
+  EXPECT_GT(file.GetLength(), 10000u);
+  EXPECT_EQ(project.IsModified(), modifiedBefore);
+  for (int i = 0; i < project.GetLayerCount(); ++i) EXPECT_EQ(project.GetLayer(i, 1)->IsModified(), layersBefore[i]);
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+namespace {
+
+// The map painter's picture of the view at w x h pixels and 96 dpi.
+svgtest::Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiSetDeviceDpi(dc, 96, 96);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  PatBlt(dc, 0, 0, w, h, WHITENESS);
+  {
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
+  }
+  svgtest::Picture p;
+  p.w = w, p.h = h;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  const auto* b = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = b + stride * static_cast<size_t>(h - 1 - y);
+    for (int x = 0; x < w; ++x) p.px.push_back(uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
+  const int w = 1024, h = 512;
+  const double scale = 1.2e8;
+  const svgtest::Picture raster = RasterOf(project, view, w, h, scale);
+  // The same view on a page of the picture's size in millimetres at 96 dpi.
+  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, mmW, mmH);
+  dev.SetPageSize(1, mmW, mmH);
+  dev.BeginDocument(&page, &page, &project);
+  {
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+  }
+  dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  HxTestDir dir;
+  std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  dir.Write("world.svg", svg);
+  // The map painter's pixel (x, y) covers x..x + 1: its centre lies half a
+  // pixel right of and below the point the SVG draws at. The drawing is
+  // moved by that half pixel for the comparison only.
+  const size_t body = svg.find('>', svg.find("<svg")) + 1;
+  const std::string half = std::to_string(0.5 / 96 * 25.4);
+  svg.insert(svg.rfind("</svg>"), "</g>");
+  svg.insert(body, "<g transform=\"translate(" + half + " " + half + ")\">");
+  dir.Write("aligned.svg", svg);
+  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
+  EXPECT_EQ(svgtest::XmlLint(dir.Path("world.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+  if (!svgtest::Have("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("world.png"), w, h, dir.Path("rsvg.log")), 0)
+      << dir.Read("rsvg.log");
+  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("world.png"));
+  ASSERT_EQ(vector.w, w);
+  ASSERT_EQ(vector.h, h);
+  // Land against the sea (brush 200), and the colours wherever they lie.
+  const uint32_t sea = raster.At(w / 2, 2);
+  EXPECT_TRUE(svgtest::Near(vector.At(w / 2, 2), sea, 4)) << std::hex << vector.At(w / 2, 2) << " " << sea;
+  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, sea, 24);
+  EXPECT_GE(c.iou, 0.95);
+  EXPECT_LT(c.meanDiff, 6.0);
+  std::printf("world: IoU %.4f, mean channel difference %.2f\n", c.iou, c.meanDiff);
+}
+
+namespace {
+
+// A plane layer 0..100 with a T of three arcs: a junction node at (50, 50)
+// and three terminal nodes; its node marks switched on in a display mode.
+struct NodeProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  NodeProject() {
+    auto owned = TestPlaneLayer(u"Net");
+    layer = owned.get();
+    LayerBuilder build(*layer);
+    build.Arc({{10, 50}, {50, 50}});
+    build.Arc({{50, 50}, {90, 50}});
+    build.Arc({{50, 50}, {50, 90}});
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_NODE, bk);
+      d->LDShape[0] = d->LDShape[1] = 1, d->LDShape[2] = 0;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    auto mode = std::make_unique<KvtDispMode>();
+    mode->SetTitle(u"Nodes");
+    for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
+      f->TNode = f->JNode = 1;
+    KvtDispMode* m = mode.get();
+    project.AddDispMode(mode.release(), 1);
+    project.SetDispMode(m);
+  }
+};
+
+}  // namespace
+
+TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
+  HxConfSetTarget(u"@None");
+  NodeProject p;
+  ASSERT_EQ(p.layer->GetTableCount(KIND_NODE), 4);
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);  // 1 map unit = 1 mm
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  int squares = 0, circles = 0;
+  const double metric = p.project.GetSysEnv() ? p.project.GetSysEnv()->SymbolMetric[2] : 2.5;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "edge" && c.pts.size() == 5) {
+      ++squares;
+      const double t = metric / 2 * 2.5 / 3 + 0.5;
+      EXPECT_NEAR(c.pts[2].x - c.pts[0].x, 2 * t, 1e-9);
+    }
+    if (c.op == "circle-edge") {
+      ++circles;
+      EXPECT_NEAR(c.pts[0].x, 50, 1e-9);
+      EXPECT_NEAR(c.pts[0].y, 50, 1e-9);
+      // Ellipse of d -+ h: the circle inscribed in the square of side 2h, radius h.
+      EXPECT_NEAR(c.radius, metric / 2, 1e-9);
+    }
+  }
+  EXPECT_EQ(squares, 3);
+  EXPECT_EQ(circles, 1);
+}
+
+TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Areas");
+  KvtLayer* layer = owned.get();
+  KvtDb* table = layer->GetDb(KIND_POL);
+  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+  table->GetField(0)->RenderMainKey = 1;
+  LayerBuilder build(*layer);
+  const int kept = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+  const int arc = build.Arc(SquareRing(50, 50, 20));
+  const int broken = build.Pol({arc});
+  table->SetInt(0, kept, 1);
+  table->SetInt(0, broken, 1);
+  build.Delete(KIND_ARC, arc);
+  for (int bk = 0; bk < 2; ++bk) {
+    layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+    layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+  auto styles = std::make_unique<RenderParams>();
+  styles->SetTitle(u"Areas styles");
+  _POLBRUSH brush;
+  brush.Range0 = brush.Range1 = 1;
+  brush.Color = RGB(0, 128, 0);
+  styles->AddPolBrushes(&brush, 1, 1);
+  project.AddRenderParams(styles.release());
+  layer->SetRenderName(KIND_POL, u"Areas styles");
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  project.ClearModified();
+  layer->ClearModified();
+  const int pols = layer->GetTableCount(KIND_POL);
+
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  int fills = 0;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "fill") {
+      ++fills;
+      EXPECT_NEAR(c.pts[0].x, 10, 1e-9) << "the polygon whose arcs are there";
+    }
+  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), pols);
+  ASSERT_NE(layer->GetPol(broken, 1), nullptr);
+  EXPECT_EQ(layer->GetPol(broken, 1)->Status, 1) << "not deleted";
+  EXPECT_FALSE(layer->IsModified());
+  EXPECT_FALSE(project.IsModified());
+}

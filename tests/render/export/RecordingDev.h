@@ -1,0 +1,63 @@
+// An output device that records every output call, for the device and primitive tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/export/KvtAuxDev.h"
+
+struct RecordedCall {
+  RecordedCall(std::string o, std::vector<_FPOINT> p) : op(std::move(o)), pts(std::move(p)) {}
+  std::string op;
+  std::vector<_FPOINT> pts;
+  std::vector<BYTE> types;
+  double radius = 0.0;
+  std::u16string text;
+  int align = 0;
+  double height = 0.0, pitch = 0.0, escapement = 0.0;
+  int penStyle = 0;
+  int brushStyle = 0;
+};
+
+class RecordingDev : public KvtAuxDev {
+public:
+  explicit RecordingDev(int kind = 0) : m_kind(kind) {}
+  int GetDeviceKind() override { return m_kind; }
+  void OutPolyline(const _FPOINT* pts, int n, const _AUXPEN& pen) override {
+    RecordedCall c{"polyline", std::vector<_FPOINT>(pts, pts + n)};
+    c.penStyle = pen.nStyle;
+    calls.push_back(c);
+  }
+  void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN&) override {
+    RecordedCall c{"edge", std::vector<_FPOINT>(pts, pts + n)};
+    if (types) c.types.assign(types, types + n);
+    calls.push_back(c);
+  }
+  void OutPolygonFill(const _FPOINT* pts, int n, const BYTE* types, const _AUXBRUSH& brush) override {
+    RecordedCall c{"fill", std::vector<_FPOINT>(pts, pts + n)};
+    if (types) c.types.assign(types, types + n);
+    c.brushStyle = brush.nStyle;
+    calls.push_back(c);
+  }
+  void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN&) override {
+    RecordedCall c{"circle-edge", {centre}};
+    c.radius = radius;
+    calls.push_back(c);
+  }
+  void OutCircleFill(const _FPOINT& centre, double radius, const _AUXBRUSH&) override {
+    RecordedCall c{"circle-fill", {centre}};
+    c.radius = radius;
+    calls.push_back(c);
+  }
+  void OutText(const _FPOINT& anchor, const std::u16string& text, int, const char16_t*, double height, double,
+               double pitch, int align, double escapement, COLORREF, int) override {
+    RecordedCall c{"text", {anchor}};
+    c.text = text, c.height = height, c.pitch = pitch, c.align = align, c.escapement = escapement;
+    calls.push_back(c);
+  }
+  void OutPointMark(const _FPOINT& p) override { calls.push_back(RecordedCall{"mark", {p}}); }
+  std::vector<RecordedCall> calls;
+
+private:
+  int m_kind;
+};
