@@ -1,0 +1,116 @@
+// Whole-layer operations: frame border arcs, extraction and clipping by a
+// rectangle or an area, clearing outside a rectangle, tiling, rectification
+// by corners, triangles and control-point fits, turning and mirroring, and
+// the small coordinate and measure routines they share. Free functions over
+// a KvtLayer, one source file per family in this folder.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
+
+class KvtLayer;
+class HxProgress;
+
+// ---- coordinate and measure routines (SmallOps.cpp) -------------------------------
+// Toward east: x below -90 gains 360; toward west: x above 90 loses 360. 1 when changed.
+int ShiftPointLongitude(_FPOINT& p, int towardEast);
+// x above 180 loses 360, below -180 gains 360 (one step). 1 when changed.
+int WrapPointLongitude(_FPOINT& p);
+// |u.v| / (|u| |v|) of u = b - a and v = d - c (x and y); 0 when either has no length.
+double DirectionCosine(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d);
+// Follows id through the merge map to the end of its chain (a bounded walk).
+int FollowMergeChain(int id, const std::map<int, int>& merged);
+// p before q by their share of the arc length (x).
+inline bool BreakpointBefore(const _FPOINT& p, const _FPOINT& q) { return p.x < q.x; }
+// The point at `distance` metres along the arc (x and y written, z not): 1,
+// or 0 when the distance lies beyond the arc's length or the arc is not live.
+// Segments of no length are stepped over.
+int PointAtArcDistance(const KvtLayer& layer, int arc, double distance, _FPOINT& out);
+
+// ---- small whole-layer operations (SmallOps.cpp) ----------------------------------
+// Every live polygon's outer ring as a closed arc with a polygon of its own,
+// its holes as excluded polygons under it; a new layer owned by the caller.
+std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int unused, HxProgress* progress);
+// Mode -1 chooses the direction by the majority of the coordinates; bit 0
+// clear moves west longitudes east, set east longitudes west. Degree layers
+// only; the number of coordinates changed.
+int ShiftLongitudes(KvtLayer& layer, int mode);
+// Brings longitudes beyond +-180 back by 360; the number changed.
+int NormalizeLongitudes(KvtLayer& layer, int on);
+// The crossing check of a layer's arcs. The crossing grid comes with the
+// overlay engine: until then it answers 0 (the check did not run), leaves
+// the outputs empty and logs that once.
+int FindLayerCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int& count, HxProgress* progress);
+
+// ---- frame border arcs (FrameBorder.cpp) ------------------------------------------
+// Closes the layer along the four edges of its frame. 1, or for a layer
+// without live arcs what AddArc answers for the closed frame arc.
+int AddFrameBorder(KvtLayer& layer, int unused);
+// A node at q: an existing one within the frame's tolerance, one made by
+// splitting an arc at a near inner vertex, or a new one.
+int MakeNodeAt(KvtLayer& layer, const _FPOINT& q);
+// 1 when p lies on segment a-b within the tolerance (p moved onto it, s its fraction).
+int SnapPointToSegment(const _FRECT& box, const _FPOINT& a, const _FPOINT& b, _FPOINT& p, double& s, double tol);
+// Joins consecutive nodes of the list by two-vertex arcs not already there; 1 when one was made.
+int ConnectNodeChain(KvtLayer& layer, const std::vector<int>& nodes, int srcRow);
+
+// ---- control-point transforms (ControlPointTransform.cpp) -------------------------
+// A control-point pair: source P, target R, weight W.
+struct ControlPair {
+  _FPOINT P;
+  _FPOINT R;
+  double W = 1.0;
+};
+struct FitParam;
+enum : int {
+  TRANSFORM_WEIGHTED = 0x1,
+  TRANSFORM_UNIT_SCALE = 0x2,
+  TRANSFORM_NO_ROTATION = 0x4,
+  TRANSFORM_WORLD_TARGETS = 0x1000,
+};
+int TransformAffine(KvtLayer& layer, const std::vector<ControlPair>& pairs, const _COORDINFO& target, int options,
+                    FitParam* fit, HxProgress* progress);
+int TransformHelmert(KvtLayer& layer, const std::vector<ControlPair>& pairs, const _COORDINFO& target, int options,
+                     FitParam* fit, HxProgress* progress);
+int TransformBilinear(KvtLayer& layer, const std::vector<ControlPair>& pairs, const _COORDINFO& target,
+                      HxProgress* progress);
+
+// ---- turning and mirroring (TurnMirror.cpp) ----------------------------------------
+enum : int {
+  TURN_IMAGE = 0x1,
+  TURN_IMAGE_SAVE = 0x2,
+  TURN_FRAME_TO_IMAGE = 0x4,
+};
+// Modes 0 (quarter clockwise), 1 (quarter counter-clockwise), 2 (half), 3
+// (mirror top to bottom), 4 (mirror left to right). 1, or 0 for another mode.
+int TurnByMode(KvtLayer& layer, int mode, int options, HxProgress* progress);
+// Counter-clockwise by the angle (radians) about the extent's centre; 0
+// when the angle is a whole number of turns.
+int TurnByAngle(KvtLayer& layer, double angle, int options, HxProgress* progress);
+
+// ---- clipping a layer to a rectangle (ClipLayer.cpp) --------------------------------
+// A new layer with what lies inside the rectangle; polygons become closed
+// arcs of their own (option bit 0: their outline pieces). Null when nothing is inside.
+std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& layer, const _FRECT& rect, int options,
+                                          HxProgress* progress);
+
+// ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
+int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
+int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);
+int ClipArcToRect(KvtLayer& layer, int arc, const _FRECT& rect);
+
+// ---- arc split at a polyline and polygon depth (SplitAtPolyline.cpp) -----------------
+int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count);
+// 0 apart, 1 meeting at an end of A, -1 crossing inside A (see the source).
+int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, const _FPOINT& b1, _FPOINT* at,
+                       double& tA, double& tB);
+void SnapUnitParam(double& t, double eps);
+// The nesting depth: polygons from the top down to the first excluded one
+// on the way (not counted) or to the polygon itself. The walk is bounded by
+// the polygon count, so a cyclic parent chain ends.
+int GetPolDepth(const KvtLayer& layer, int id, int count);
