@@ -63,6 +63,30 @@ int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
   return to.AddPol(&ref, 1, 0, parent);
 }
 
+// Clipping a concave ring leaves spikes where it ran along an edge and
+// back (the corner it cut off, repeated points): a vertex that its two
+// neighbours reach on one line from the same side goes, until none is left.
+void DropRingSpikes(std::vector<_FPOINT>& ring) {
+  if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+  bool changed = true;
+  while (changed && ring.size() >= 3) {
+    changed = false;
+    for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
+      const size_t n = ring.size();
+      const _FPOINT& a = ring[(i + n - 1) % n];
+      const _FPOINT& b = ring[i];
+      const _FPOINT& c = ring[(i + 1) % n];
+      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+      const bool repeat = ux == 0 && uy == 0;
+      if (repeat || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+        --i;
+      }
+    }
+  }
+}
+
 std::vector<_FPOINT> Closed(std::vector<_FPOINT> ring) {
   if (!ring.empty() && (ring.front().x != ring.back().x || ring.front().y != ring.back().y))
     ring.push_back(ring.front());
@@ -142,13 +166,17 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
         std::vector<_FPOINT> clipped;
         ClipPolygonToRect(ring.data(), static_cast<int>(ring.size()), rect, clipped);
         if (clipped.size() <= 3) continue;
+        DropRingSpikes(clipped);
+        if (clipped.size() < 3) continue;
         const int made = AddRingPolygon(*out, Closed(clipped), 0);
         finish(made, 0);
         if (!made) continue;
         for (const auto& h : holes) {
           std::vector<_FPOINT> ch;
           ClipPolygonToRect(h.data(), static_cast<int>(h.size()), rect, ch);
-          if (ch.size() > 3) finish(AddRingPolygon(*out, Closed(ch), made), 1);
+          if (ch.size() <= 3) continue;
+          DropRingSpikes(ch);
+          if (ch.size() >= 3) finish(AddRingPolygon(*out, Closed(ch), made), 1);
         }
       }
     }
