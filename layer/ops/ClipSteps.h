@@ -2,6 +2,8 @@
 // and mesh cells carried into the result.
 #pragma once
 
+#include <vector>
+
 #include "util/HxRecords.h"
 
 class KvtLayer;
@@ -15,3 +17,12 @@ void CopyPointsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect);
 // the cells sorted and packed.
 void CopyMeshCellsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, const _FRECT& fromBounds,
                          const _FRECT& toBounds);
+// The unions of nodes, arcs, polygons and points (maps in that order:
+// source ID -> result ID) with their mapped members; empty ones are not made.
+void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* maps[4]);
+// Every live result node at a source node's place (with z) takes its row;
+// nodeMap (when given) records source -> result.
+void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* nodeMap);
+// Each result arc with a source arc takes its row, and a copy of its shape
+// record when the vertex counts agree (the arc was not cut).
+void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource);

@@ -99,6 +99,19 @@ int TurnByAngle(KvtLayer& layer, double angle, int options, HxProgress* progress
 std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& layer, const _FRECT& rect, int options,
                                           HxProgress* progress);
 
+// ---- clipped extraction by a rectangle (ExtractRect.cpp) --------------------------
+// A new layer (the caller owns it) with the part inside the rectangle:
+// arcs cut, polygons rebuilt and, in modes 2 and 3 (0 means 2), closed along
+// the rectangle (mode 2 drops border arcs between areas of no source
+// polygon; mode 1 adds the border after building). Null when no empty copy
+// could be made. The source's arc sides are refreshed.
+KvtLayer* ExtractRect(KvtLayer& layer, const _FRECT& rect, int setFrame, int mode, HxProgress* progress);
+// The segment's part inside the rectangle onto the piece lists: a start
+// entry (index + 1, negative when the segment's end was cut) where a piece
+// opens. 1 when something was appended.
+int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
+                      std::vector<int>& starts, std::vector<_FPOINT>& points);
+
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
 int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);

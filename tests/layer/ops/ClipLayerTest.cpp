@@ -106,11 +106,7 @@ TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
     const auto ring = RandomStarRing(rng, _FPOINT(0, 0, 0), 10, 60, 24);
     b.Pol({b.Arc(ring)});
     layer.UpdateAllBounds();
-    std::uniform_real_distribution<double> u(-50, 50);
-    double x1 = u(rng), x2 = u(rng), y1 = u(rng), y2 = u(rng);
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    const _FRECT rect(x1, y1, x2 + 1, y2 + 1);
+    const _FRECT rect = OpsRandomRect(rng, -50, 50, 1);
     GEOSGeometry* poly = g.Polygon(ring);
     GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
     GEOSGeometry* cut = GEOSIntersection_r(g.h, poly, box);

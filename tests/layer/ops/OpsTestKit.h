@@ -43,3 +43,14 @@ inline double OpsRunArea(const _FPOINT* p, int n) {
   }
   return s / 2;
 }
+
+#include <random>
+
+// A random rectangle with corners in [lo, hi] and at least `pad` across.
+inline _FRECT OpsRandomRect(std::mt19937& rng, double lo, double hi, double pad) {
+  std::uniform_real_distribution<double> u(lo, hi);
+  double x1 = u(rng), x2 = u(rng), y1 = u(rng), y2 = u(rng);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return _FRECT(x1, y1, x2 + pad, y2 + pad);
+}
