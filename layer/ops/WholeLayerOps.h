@@ -112,6 +112,35 @@ KvtLayer* ExtractRect(KvtLayer& layer, const _FRECT& rect, int setFrame, int mod
 int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
                       std::vector<int>& starts, std::vector<_FPOINT>& points);
 
+// ---- clipping by a rectangle and a polygon (ClipByArea.cpp) -----------------------
+// The pieces of the arcs inside the rectangle, each with its arc's row; null
+// when the layer has no live arc or nothing lies inside. A stop keeps what was taken.
+std::unique_ptr<KvtLayer> ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress);
+// The kinds a selection by a ring takes part with (non-zero: on).
+struct ClipKinds {
+  int arcs = 1, nodes = 0, polygons = 1, points_ = 1;
+  // Selects the elements found inside the ring (touching: those touching or
+  // crossing it too), or with selectFound 0 those not found; arcs and
+  // polygons below the minimum share inside (when not negative) are not
+  // found. The ring's box goes to `box`. 0 when nothing was found and
+  // selectFound is set (no flag touched), else 1.
+  int SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
+                      double minShare, _FRECT& box) const;
+};
+// The share of the arc's length (polygon's area, holes excluded) inside
+// the ring; 0 for a bad ID and for an arc or polygon of no size.
+double ArcShareInside(const KvtLayer& layer, int arc, const std::vector<_FPOINT>& ring);
+double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring);
+// A new layer with what lies inside the ring, arcs cut at it and polygons
+// closed along it, each taking the row of the source polygon it lies in.
+// Flag bit 2 of the source is cleared.
+std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int selectedOnly,
+                                       int addFrame);
+// The clip extent as the layer's frame and the matching part of its
+// background image (cut to the ring when given), the frame border when
+// asked; then packed.
+void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std::vector<_FPOINT>* ring);
+
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
 int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);
