@@ -93,18 +93,7 @@ std::unique_ptr<KvtLayer> ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect,
   const bool paper = out->IsPaper();
   if (paper) out->ConvertToRect(0);
   out->SetRotRect(HxRotRect(rect));
-  const int n = layer.GetTableCount(KIND_ARC);
-  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
-  for (int i = 1; i <= n; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
-    const _ARC* a = layer.GetArc(i, 0);
-    if (!a || !a->AP || a->nAP < 2 || RectOutcode(a->Box, rect)) continue;
-    HxPieceList pieces;
-    ClipPolylineToRect(a->AP, a->nAP, rect, pieces, layer.GetEpsilon(), 0);
-    for (const auto& piece : pieces)
-      if (const int id = out->AddArc(piece.data(), static_cast<int>(piece.size()), 0))
-        CopyElementRow(*out, KIND_ARC, id, layer, i);
-  }
+  CopyClippedArcs(layer, *out, rect, progress);
   out->UpdateAllBounds();
   if (paper) out->ConvertToPaper();
   if (!out->AnyArc()) return nullptr;

@@ -52,6 +52,21 @@ void CopyMeshCellsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect,
   to.PackMeshCells(nullptr);
 }
 
+void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxProgress* progress) {
+  const int n = from.GetTableCount(KIND_ARC);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
+  for (int d = 1; d <= n; ++d) {
+    if (progress && (static_cast<unsigned>(d) & mask) == 1 && progress->Step(d, n)) break;
+    const _ARC* a = from.GetArc(d, 0);
+    if (!a || !a->AP || a->nAP < 2 || RectOutcode(a->Box, rect)) continue;
+    HxPieceList pieces;
+    ClipPolylineToRect(a->AP, a->nAP, rect, pieces, from.GetEpsilon(), 0);
+    for (const auto& piece : pieces)
+      if (const int id = to.AddArc(piece.data(), static_cast<int>(piece.size()), 0))
+        CopyElementRow(to, KIND_ARC, id, from, d);
+  }
+}
+
 namespace {
 
 // A closed arc along the ring with a polygon of its own under `parent`.
@@ -182,18 +197,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
     }
     out->UpdateArcSides(0);
   } else if (layer.AnyArc()) {
-    const int n = layer.GetTableCount(KIND_ARC);
-    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
-    for (int d = 1; d <= n; ++d) {
-      if (progress && (static_cast<unsigned>(d) & mask) == 1 && progress->Step(d, n)) break;
-      const _ARC* a = layer.GetArc(d, 0);
-      if (!a || !a->AP || a->nAP < 2 || RectOutcode(a->Box, rect)) continue;
-      HxPieceList pieces;
-      ClipPolylineToRect(a->AP, a->nAP, rect, pieces, layer.GetEpsilon(), 0);
-      for (const auto& piece : pieces)
-        if (const int id = out->AddArc(piece.data(), static_cast<int>(piece.size()), 0))
-          CopyElementRow(*out, KIND_ARC, id, layer, d);
-    }
+    CopyClippedArcs(layer, *out, rect, progress);
   }
   out->UpdateAllBounds();
   out->SetAllTimes(0);

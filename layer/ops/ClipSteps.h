@@ -7,6 +7,7 @@
 #include "util/HxRecords.h"
 
 class KvtLayer;
+class HxProgress;
 
 // Row `fromRow` of the source's table of the kind into row `row` (both above 0).
 void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow);
@@ -26,3 +27,6 @@ void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* node
 // Each result arc with a source arc takes its row, and a copy of its shape
 // record when the vertex counts agree (the arc was not cut).
 void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource);
+// The pieces of every live arc inside the rectangle as arcs of `to`, each
+// with its arc's row; a stop from the progress object ends the walk.
+void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxProgress* progress);
