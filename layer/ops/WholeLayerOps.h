@@ -141,6 +141,15 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
 // asked; then packed.
 void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std::vector<_FPOINT>* ring);
 
+// ---- extraction by an area ring (ExtractByArea.cpp) --------------------------------
+// Mode 40: the rectangle of the first and third points, clipped (option bit
+// 0 as the polygon mode); 0, 1, 3: the compact copy of the elements inside
+// (1: touching counts), 2 and 3 of those outside, 5 as 1 with a minimum
+// share `minSize`; fitted to the area's box (bit 0 adds the frame border).
+// Mode 4 (polygon-exact) and any other mode: null.
+std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOINT>& area, int mode, double minSize,
+                                        int options);
+
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
 int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);
