@@ -5,7 +5,9 @@
 // a KvtLayer, one source file per family in this folder.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -149,6 +151,37 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 // Mode 4 (polygon-exact) and any other mode: null.
 std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOINT>& area, int mode, double minSize,
                                         int options);
+
+// ---- whole-element extraction by a rectangle (ExtractWhole.cpp) --------------------
+// Option bit 0 keeps the frame to the rectangle; bit 1 chooses by geometry
+// (ring mode) instead of label points. Outside ring mode the source's
+// polygons without a label point get one. Null when no empty copy could be made.
+KvtLayer* ExtractRectWhole(KvtLayer& layer, const _FRECT& rect, int options, HxProgress* progress);
+// Sets taken[arc] for the boundary arcs of the polygon and of every polygon nested in it.
+void MarkPolygonArcs(const KvtLayer& layer, int pol, std::vector<uint8_t>& taken);
+
+// ---- tiling (Tiling.cpp) ----------------------------------------------------------------
+enum : int {
+  TILE_MODE1 = 0x1,       // clipped in polygon mode 1 (border added after building)
+  TILE_KEEP_EMPTY = 0x2,  // empty tiles are kept
+  TILE_WHOLE = 0x4,       // whole elements instead of clipped ones
+};
+// Tile (c, r) of columns x rows over the extent; row 0 at the bottom; the
+// last column and row end exactly on the extent.
+_FRECT GetTile(const _FRECT& extent, int columns, int rows, int c, int r);
+// "<drive><folder><name>-<r + 1>-<c + 1><ext>" of the path (empty stays empty).
+std::u16string TilePath(const std::u16string& path, int r, int c);
+std::unique_ptr<KvtLayer> ExtractTile(KvtLayer& layer, int columns, int rows, int c, int r, int options);
+std::unique_ptr<KvtLayer> ExtractTileClipped(KvtLayer& layer, int columns, int rows, int c, int r, int mode,
+                                             int keepEmpty);
+// Rows outer, columns inner; dropped tiles leave no entry. 1 when any tile was made.
+int SplitIntoTiles(KvtLayer& layer, int columns, int rows, int options, std::vector<std::unique_ptr<KvtLayer>>& out);
+// A vertex wherever an arc with a vertex in a tile leaves it.
+int AddTileBorderVertices(KvtLayer& layer, int columns, int rows);
+// Copies of the whole layer cut down to each tile; an empty tile leaves a null entry.
+int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEmpty,
+                 std::vector<std::unique_ptr<KvtLayer>>& out);
+int CountLiveElements(const KvtLayer& layer, int kind);
 
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
