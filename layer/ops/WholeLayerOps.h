@@ -183,6 +183,21 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
                  std::vector<std::unique_ptr<KvtLayer>>& out);
 int CountLiveElements(const KvtLayer& layer, int kind);
 
+// ---- coordinate system conversion (FrameConvert.cpp) ---------------------------------
+// Each converts the layer in place into the target frame (the datum byte
+// only chooses the ellipsoid) and answers 1, or 0 for a layer in another
+// system. tol > 0 (sheet millimetres) densifies long segments first.
+// DegToUtm writes the sheet reference keys; option bit 0 takes the
+// rotation of a paper target from the upper edge.
+int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol, HxProgress* progress);
+int UtmToDeg(KvtLayer& layer, const _COORDINFO& target, int options, double tol, HxProgress* progress);
+int DegToRect(KvtLayer& layer, const _COORDINFO& target, int options, HxProgress* progress);
+int RectToDeg(KvtLayer& layer, const _COORDINFO& target, int options, HxProgress* progress);
+int RectToRect(KvtLayer& layer, const _COORDINFO& target, int options, HxProgress* progress);
+// A copy of the source brought into the target's frame; null when either is
+// missing, or both are in degrees and option bit 0 is clear.
+std::unique_ptr<KvtLayer> CopyInFrameOf(KvtLayer* source, KvtLayer* target, int options, HxProgress* progress);
+
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
 int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);
