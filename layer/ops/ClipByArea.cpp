@@ -248,6 +248,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   const int n = out->GetTableCount(KIND_ARC);
   for (int i = 1; i <= n; ++i) {
     if (selectedOnly && !out->TestArcFlags(i, ELEM_SELECTED)) continue;
+    if (const _ARC* a = out->GetArc(i, 0); !a || RectOutcode(a->Box, box)) continue;  // the ring cannot cross it
     std::vector<int> pending{i};
     for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
       const int before = out->GetTableCount(KIND_ARC);
@@ -262,6 +263,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = out->GetArc(i, 0);
     if (!a || !a->AP) continue;
+    if (RectOutcode(a->Box, box)) continue;
     double inside = 0, total = 0;
     RunShareInside(*out, a->AP, a->nAP, ring, inside, total);
     if (total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0)
@@ -292,7 +294,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       const int r = rim->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
       for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = layer.GetArc(i, 0);
-        if (!a || !a->AP) continue;
+        if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
         std::vector<int> pending{r};
         for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
           const int before = rim->GetTableCount(KIND_ARC);
