@@ -82,6 +82,22 @@ int TransformHelmert(KvtLayer& layer, const std::vector<ControlPair>& pairs, con
 int TransformBilinear(KvtLayer& layer, const std::vector<ControlPair>& pairs, const _COORDINFO& target,
                       HxProgress* progress);
 
+// ---- four-corner rectification (Rectify.cpp) ---------------------------------------
+// The four corners (W of -1..-4 as nearest integers, else picked by their
+// P positions: nearest the box's lower left, upper left, upper right, lower
+// right), then the other points. 0 with fewer than two points and no four marked.
+int PickCornerControlPoints(const std::vector<ControlPair>& live, std::vector<ControlPair>& out);
+int PickCornerNrmPnts(const KvtLayer& layer, std::vector<ControlPair>& out);
+// Every coordinate moved by the bilinear map of the first four pairs (P to
+// R, sheet millimetres on a paper frame); the layer takes the frame and the
+// pairs' P are moved too. 0, nothing changed, for fewer than four pairs or
+// (the aligned form) corners that give no usable map.
+int RectifyFourCorner(KvtLayer& layer, std::vector<ControlPair>& points, const _COORDINFO& frame,
+                      HxProgress* progress, int* failures);
+// Without the usability test; option bit 0 takes R as world coordinates on a paper frame.
+int RectifyFourCornerEx(KvtLayer& layer, std::vector<ControlPair>& points, const _COORDINFO& frame,
+                        HxProgress* progress, int* failures, int options);
+
 // ---- turning and mirroring (TurnMirror.cpp) ----------------------------------------
 enum : int {
   TURN_IMAGE = 0x1,
