@@ -214,6 +214,14 @@ int RectToRect(KvtLayer& layer, const _COORDINFO& target, int options, HxProgres
 // missing, or both are in degrees and option bit 0 is clear.
 std::unique_ptr<KvtLayer> CopyInFrameOf(KvtLayer* source, KvtLayer* target, int options, HxProgress* progress);
 
+// ---- paper projections (PaperProjection.cpp) ---------------------------------------
+// A degree layer onto a Mercator sheet of scale 1:scale (corner 1 of its
+// degree extent at (0, 0)), and a Mercator sheet back into the degree frame
+// given (its origin onto that frame's corner 1). 0 for a layer in another system.
+int DegToPaperMercator(KvtLayer& layer, double scale, double divisor, double stdLat, double a, double b,
+                       HxProgress* progress);
+int PaperMercatorToDeg(KvtLayer& layer, const _COORDINFO& deg, double a, double b, HxProgress* progress);
+
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);
 int ClearOutsideFrame(KvtLayer& layer, HxProgress* progress);
