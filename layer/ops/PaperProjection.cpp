@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 struct MercatorState {
   double e = 0, R = 0, X0 = 0, Y0 = 0, Kx = 1, Ky = 1, Yoff = 0, LatFix = 0, Lon0 = 0;
