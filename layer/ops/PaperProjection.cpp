@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 struct MercatorState {
   double e = 0, R = 0, X0 = 0, Y0 = 0, Kx = 1, Ky = 1, Yoff = 0, LatFix = 0, Lon0 = 0;
 
@@ -18,10 +16,10 @@ struct MercatorState {
   // The unscaled ordinate of latitude phi (radians).
   double M(double phi) const {
     const double es = e * std::sin(phi);
-    return std::log(std::tan(kPi / 4 + phi / 2) * std::pow((1 - es) / (1 + es), e / 2));
+    return std::log(std::tan(std::numbers::pi / 4 + phi / 2) * std::pow((1 - es) / (1 + es), e / 2));
   }
-  double X(double lon) const { return R * lon * kPi / 180 - X0; }
-  double Y(double lat) const { return R * M(lat * kPi / 180) - Y0; }
+  double X(double lon) const { return R * lon * std::numbers::pi / 180 - X0; }
+  double Y(double lat) const { return R * M(lat * std::numbers::pi / 180) - Y0; }
   double ScaledY(double phi, double c) const { return Ky * M(phi) - c; }
   double ScaledYDerivative(double phi) const {
     // d/dphi of ln(tan(pi/4 + phi/2)) - e/2 ln((1 + e sin)/(1 - e sin)) times Ky.
@@ -38,8 +36,8 @@ struct MercatorState {
     }
     return phi;
   }
-  double InverseY(double y) const { return SolveLatitude(y + Yoff, kPi / 4) * 180 / kPi - LatFix; }
-  double InverseX(double x) const { return x * 180 / kPi / Kx + Lon0; }
+  double InverseY(double y) const { return SolveLatitude(y + Yoff, std::numbers::pi / 4) * 180 / std::numbers::pi - LatFix; }
+  double InverseX(double x) const { return x * 180 / std::numbers::pi / Kx + Lon0; }
 };
 
 }  // namespace
@@ -50,7 +48,7 @@ int DegToPaperMercator(KvtLayer& layer, double scale, double divisor, double std
   layer.LoadDeferred(0, nullptr);
   MercatorState m;
   m.SetEllipsoid(a, b);
-  const double ps = stdLat * kPi / 180;
+  const double ps = stdLat * std::numbers::pi / 180;
   m.R = a * std::cos(ps) / std::sqrt(1 - m.e * m.e * std::sin(ps) * std::sin(ps));
   _FPOINT c[4];
   LoadCorners(layer.Info().DegQP, c);
@@ -84,12 +82,12 @@ int PaperMercatorToDeg(KvtLayer& layer, const _COORDINFO& deg, double a, double 
   MercatorState m;
   m.SetEllipsoid(a, b);
   const double dLon = c[2].x - c[0].x;
-  const double dM = m.M(c[2].y * kPi / 180) - m.M(c[0].y * kPi / 180);
+  const double dM = m.M(c[2].y * std::numbers::pi / 180) - m.M(c[0].y * std::numbers::pi / 180);
   // A degree frame of no width or height gives no scale: refused, nothing moved.
   if (!(std::fabs(dLon) > 0) || !(std::fabs(dM) > 0) || !(e.x2 > e.x1) || !(e.y2 > e.y1)) return 0;
-  m.Kx = (e.x2 - e.x1) * 180 / kPi / dLon;
+  m.Kx = (e.x2 - e.x1) * 180 / std::numbers::pi / dLon;
   m.Ky = (e.y2 - e.y1) / dM;
-  m.Yoff = m.Ky * m.M(c[0].y * kPi / 180);
+  m.Yoff = m.Ky * m.M(c[0].y * std::numbers::pi / 180);
   m.LatFix = 0;
   m.LatFix = m.InverseY(0) - c[0].y;
   m.Lon0 = c[0].x;
