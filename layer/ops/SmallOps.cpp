@@ -6,6 +6,7 @@
 #include <list>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
@@ -196,4 +197,27 @@ int FindLayerCrossings(KvtLayer& /*layer*/, HxArray<_FPOINT>& points, int& count
   points.RemoveAll();
   count = 0;
   return 0;
+}
+
+int MakePolTableFromArcs(KvtLayer& layer) {
+  KvtDb* arcs = layer.GetDb(KIND_ARC);
+  if (!arcs) return 0;
+  std::unique_ptr<KvtDb> table(arcs->Dup(0));
+  if (!table) return 0;
+  const int n = std::max(layer.GetTableCount(KIND_POL), 0);
+  table->SetTitle(u"");
+  table->SetRecordCount(n);
+  table->CopyRecord(0, 0, arcs);
+  int made = 0;
+  for (int i = 1; i <= n; ++i) {
+    const _POL* p = layer.GetPol(i, 0);
+    if (!p || !p->PBA || p->nPBA <= 0) continue;
+    if (table->CopyRecord(i, ArcNumber(p->PBA[0]), arcs)) ++made;
+  }
+  // Only integer and colour fields stay render keys of the polygons.
+  for (int f = 0; f < table->GetFieldCount(); ++f)
+    if (KvtDbField* field = table->GetField(f); field && field->RenderMainKey)
+      if (field->GetBaseType() != 1 && field->GetBaseType() != 12) field->RenderMainKey = 0;
+  layer.SetDb(KIND_POL, table.release(), 3);
+  return made;
 }

@@ -49,6 +49,10 @@ int NormalizeLongitudes(KvtLayer& layer, int on);
 // the outputs empty and logs that once.
 int FindLayerCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int& count, HxProgress* progress);
 
+// The polygon table made from the arc table: its fields, and for every live
+// polygon the row of its first boundary arc. The number of rows copied.
+int MakePolTableFromArcs(KvtLayer& layer);
+
 // ---- frame border arcs (FrameBorder.cpp) ------------------------------------------
 // Closes the layer along the four edges of its frame. 1, or for a layer
 // without live arcs what AddArc answers for the closed frame arc.

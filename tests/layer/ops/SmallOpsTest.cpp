@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -134,4 +135,20 @@ TEST(LayerSmallOps, CrossingCheckAnswersItsFailureValue) {
   EXPECT_EQ(FindLayerCrossings(layer, points, count, nullptr), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(points.GetSize(), 0);
+}
+
+TEST(LayerSmallOps, PolygonTableFromArcs) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_ARC)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int a1 = b.Arc(SquareRing(0, 0, 10));
+  const int a2 = b.Arc(SquareRing(20, 20, 10));
+  layer.GetDb(KIND_ARC)->SetText(0, a1, u"first");
+  layer.GetDb(KIND_ARC)->SetText(0, a2, u"second");
+  b.Pol({a1});
+  b.Pol({a2});
+  EXPECT_EQ(MakePolTableFromArcs(layer), 2);
+  EXPECT_EQ(layer.GetDb(KIND_POL)->GetFieldCount(), 1);
+  EXPECT_EQ(layer.GetDb(KIND_POL)->GetTextString(0, 2), u"second");
 }
