@@ -1,9 +1,17 @@
 // Paper projections of a layer kept in degrees: onto a Mercator sheet and
 // back. The projection's constants belong to the one call that sets them.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include <atomic>
+
+#include "coord/Lcc.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/BkImageOps.h"
+#include "util/HxLog.h"
 #include "layer/ops/CoordWalk.h"
 #include "layer/ops/WholeLayerOps.h"
 
@@ -100,6 +108,131 @@ int PaperMercatorToDeg(KvtLayer& layer, const _COORDINFO& deg, double a, double 
   layer.SetModified(TRUE);
   _COORDINFO nf = deg;
   nf.CoordType = 2;
+  layer.SetData(nf);
+  return 1;
+}
+
+namespace {
+
+std::atomic<LambertImageRectifier> g_lambertRectifier{nullptr};
+
+}  // namespace
+
+void SetLambertImageRectifier(LambertImageRectifier rectifier) { g_lambertRectifier.store(rectifier); }
+
+int LambertGridSteps(int pixels) {
+  const int coarse = std::max(pixels / 256, 10);
+  return pixels / 2 < coarse ? pixels / 2 : coarse;
+}
+
+int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1, double lat2, const _FPOINT& origin,
+                      double a, double b, double tol, HxProgress* progress) {
+  if (!layer.IsDeg() || !(scale > 0) || !(divisor > 0) || !(a > 0) || !(b > 0)) return 0;
+  layer.LoadDeferred(0, nullptr);
+  LccParams lcc;
+  lcc.Set(std::max(lat1, lat2), std::min(lat1, lat2), origin, scale, a, b);
+  _FPOINT c[4];
+  LoadCorners(layer.Info().DegQP, c);
+  _FRECT box(0, 0, 0, 0);
+  for (int k = 0; k < 4; ++k) {
+    _FPOINT q;
+    lcc.Forward(c[k], q);
+    if (k == 0) box = _FRECT(q.x, q.y, q.x, q.y);
+    box.x1 = std::min(box.x1, q.x), box.y1 = std::min(box.y1, q.y);
+    box.x2 = std::max(box.x2, q.x), box.y2 = std::max(box.y2, q.y);
+  }
+  _COORDINFO nf = layer.Info();
+  nf.CoordType = 3;
+  nf.PaperSize.x = std::ceil(box.x2 - box.x1);
+  nf.PaperSize.y = std::ceil(box.y2 - box.y1);
+  nf.PaperResolution.x = nf.PaperResolution.y = 1 / divisor;
+  nf.PaperScaleDenomi = scale;
+  nf.PaperOrigin = _FPOINT(0, 0, 0);
+  CoordInfo sheet;
+  sheet.SetData(nf);
+  auto toSheet = [&](const _FPOINT& g) {
+    _FPOINT mm, w;
+    lcc.Forward(g, mm);
+    mm.x -= box.x1;
+    mm.y -= box.y1;
+    sheet.MmToWorld(mm, w);
+    w.z = g.z;
+    return w;
+  };
+  // The densifying step: the sag of a converted span (in sheet millimetres,
+  // as the projection gives them) halved down to the tolerance.
+  double step = 0;
+  _FRECT e(0, 0, 0, 0);
+  layer.GetBounds(e);
+  if (tol > 0 && e.x2 > e.x1) {
+    double W = e.x2 - e.x1;
+    const _FPOINT m((e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2, 0);
+    for (int i = 0; i < 64; ++i) {
+      W /= 2;
+      _FPOINT p, q, r;
+      lcc.Forward(_FPOINT(m.x - W, m.y, 0), p);
+      lcc.Forward(_FPOINT(m.x + W, m.y, 0), q);
+      lcc.Forward(m, r);
+      if (!(std::hypot(r.x - (p.x + q.x) / 2, r.y - (p.y + q.y) / 2) > tol)) break;
+    }
+    step = W;
+  }
+  if (step > 0)
+    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+      _ARC* arc = layer.GetArc(i, 0);
+      if (!arc || !arc->AP || arc->nAP < 2) continue;
+      std::vector<_FPOINT> v{arc->AP[0]};
+      for (int j = 1; j < arc->nAP; ++j) {
+        const _FPOINT& p = arc->AP[j - 1];
+        const _FPOINT& q = arc->AP[j];
+        const double dx = std::fabs(q.x - p.x);
+        if (dx > step) {
+          const int k = static_cast<int>(std::min(dx / step + 0.5, 1e6));
+          for (int s = 1; s <= k; ++s) {
+            const double t = static_cast<double>(s) / (k + 1);
+            v.emplace_back(t * q.x + (1 - t) * p.x, t * q.y + (1 - t) * p.y, 0.0);
+          }
+        }
+        v.push_back(q);
+      }
+      if (static_cast<int>(v.size()) == arc->nAP) continue;
+      auto* grown = static_cast<_FPOINT*>(layer.ReallocMem(arc->AP, arc->nAP * static_cast<int>(sizeof(_FPOINT)),
+                                                           static_cast<int>(v.size() * sizeof(_FPOINT))));
+      if (!grown) continue;
+      arc->AP = grown;
+      std::memcpy(arc->AP, v.data(), v.size() * sizeof(_FPOINT));
+      arc->nAP = static_cast<int>(v.size());
+    }
+  WalkLayerCoords(layer, 0, progress, [&](_FPOINT& p) {
+    const _FPOINT w = toSheet(p);
+    p.x = w.x;
+    p.y = w.y;
+  });
+  layer.SetAllTimes(0);
+  layer.UpdateAllBounds();
+  layer.SetModified(TRUE);
+  if (KvtImage* image = LoadBkImageDocument(layer)) {
+    image->SetData(layer.Info());  // still the degree frame
+    const int w = image->GetWidth(), h = KvtImage::GetHeight(image);
+    const int nx = LambertGridSteps(w), ny = LambertGridSteps(h);
+    std::vector<ControlPair> grid;
+    for (int r = 0; r <= ny && nx > 0 && ny > 0; ++r)
+      for (int col = 0; col <= nx; ++col) {
+        const _FPOINT px(static_cast<double>(col) * w / nx, static_cast<double>(r) * h / ny, 0);
+        _FPOINT g;
+        if (KvtImage::PixelToWorld(image, &px, &g)) grid.push_back({px, toSheet(g), 1.0});
+      }
+    if (LambertImageRectifier rectify = g_lambertRectifier.load()) {
+      if (std::unique_ptr<KvtImage> made = rectify(*image, grid, nf)) {
+        const std::u16string path = layer.GetBkImageInfo().ImagePath;
+        AdoptBkImage(layer, std::move(made), path, 1);
+      }
+    } else {
+      static std::atomic<bool> logged{false};
+      if (!logged.exchange(true))
+        HxLogPrintA(u"DegToPaperLambert: the background image is kept as it was (no sheet rectification in this version)");
+    }
+  }
   layer.SetData(nf);
   return 1;
 }

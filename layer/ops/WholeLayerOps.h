@@ -225,6 +225,19 @@ std::unique_ptr<KvtLayer> CopyInFrameOf(KvtLayer* source, KvtLayer* target, int 
 int DegToPaperMercator(KvtLayer& layer, double scale, double divisor, double stdLat, double a, double b,
                        HxProgress* progress);
 int PaperMercatorToDeg(KvtLayer& layer, const _COORDINFO& deg, double a, double b, HxProgress* progress);
+// A degree layer onto a Lambert conformal conic sheet (long segments
+// densified to the tolerance in sheet millimetres). The background image is
+// re-projected through the rectifier the raster side installs; without one
+// it stays as it was and one log line says so.
+int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1, double lat2, const _FPOINT& origin,
+                      double a, double b, double tol, HxProgress* progress);
+// The grid steps of the image's control points along a side of `pixels`.
+int LambertGridSteps(int pixels);
+class KvtImage;
+// Rectifies the image by the control points (P pixel, R sheet position) into the sheet frame; null on failure.
+using LambertImageRectifier = std::unique_ptr<KvtImage> (*)(KvtImage& image, const std::vector<ControlPair>& points,
+                                                            const _COORDINFO& sheet);
+void SetLambertImageRectifier(LambertImageRectifier rectifier);
 
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);

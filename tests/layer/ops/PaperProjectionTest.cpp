@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
@@ -44,4 +45,27 @@ TEST(LayerPaperMercator, CornersAndRoundTrip) {
   plane.SetCoordInfo(OpsPlaneFrame(0, 0, 1, 1));
   EXPECT_EQ(DegToPaperMercator(plane, 1000, 1, 35, a, b, nullptr), 0);
   EXPECT_EQ(PaperMercatorToDeg(plane, deg, a, b, nullptr), 0);
+}
+
+TEST(LayerPaperLambert, SheetCornerAndImageGrid) {
+  EXPECT_EQ(LambertGridSteps(1000), 10);
+  EXPECT_EQ(LambertGridSteps(800), 10);
+  EXPECT_EQ(LambertGridSteps(16), 8);
+  EXPECT_EQ(LambertGridSteps(5120), 20);
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsDegFrame(130, 30, 140, 40));
+  LayerBuilder b(layer);
+  const int ll = b.Pnt(130, 30);
+  const int arc = b.Arc({{130, 35}, {140, 35}});
+  layer.UpdateAllBounds();
+  ASSERT_EQ(DegToPaperLambert(layer, 5000000, 1, 33, 38, _FPOINT(135, 35, 0), 6378137.0, 6356752.314140356, 0.05,
+                              nullptr),
+            1);
+  EXPECT_TRUE(layer.IsPaper());
+  EXPECT_GT(layer.GetArc(arc, 0)->nAP, 2);  // densified
+  const _FPOINT p = layer.GetPnt(ll, 0)->GetP();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  KvtLayer plane;
+  plane.SetCoordInfo(OpsPlaneFrame(0, 0, 1, 1));
+  EXPECT_EQ(DegToPaperLambert(plane, 1000, 1, 33, 38, _FPOINT(135, 35, 0), 6378137.0, 6356752.3, 0, nullptr), 0);
 }
