@@ -30,3 +30,7 @@ void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& 
 // The pieces of every live arc inside the rectangle as arcs of `to`, each
 // with its arc's row; a stop from the progress object ends the walk.
 void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxProgress* progress);
+// Inserts vertices evenly where a segment's x difference exceeds the step
+// (int(|dx| / step + 0.5) of them); z interpolated or 0. A step of 0 or
+// less inserts nothing.
+void DensifyArcs(KvtLayer& layer, double step, bool keepZ);

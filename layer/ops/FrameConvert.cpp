@@ -10,6 +10,7 @@
 #include "coord/TmParams.h"
 #include "coord/UtmZones.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/ClipSteps.h"
 #include "layer/ops/CoordWalk.h"
 #include "layer/ops/WholeLayerOps.h"
 
@@ -44,8 +45,22 @@ double DensifyStep(const KvtLayer& layer, double tol, const CoordInfo& frame, Co
   return W;
 }
 
-// Vertices where a segment's x difference exceeds the step.
-void Densify(KvtLayer& layer, double step, bool keepZ) {
+template <class Convert>
+void Finish(KvtLayer& layer, const _COORDINFO& frame, bool stamp, Convert&& convert, HxProgress* progress) {
+  WalkLayerCoords(layer, WALK_NRMPNTS, progress, [&](_FPOINT& p) {
+    const _FPOINT q = convert(p);
+    p.x = q.x;
+    p.y = q.y;
+  });
+  if (stamp) layer.SetAllTimes(0);
+  layer.UpdateAllBounds();
+  layer.SetModified(TRUE);
+  layer.SetData(frame);
+}
+
+}  // namespace
+
+void DensifyArcs(KvtLayer& layer, double step, bool keepZ) {
   if (!(step > 0)) return;
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
     _ARC* a = layer.GetArc(i, 0);
@@ -73,21 +88,6 @@ void Densify(KvtLayer& layer, double step, bool keepZ) {
     a->nAP = static_cast<int>(v.size());
   }
 }
-
-template <class Convert>
-void Finish(KvtLayer& layer, const _COORDINFO& frame, bool stamp, Convert&& convert, HxProgress* progress) {
-  WalkLayerCoords(layer, WALK_NRMPNTS, progress, [&](_FPOINT& p) {
-    const _FPOINT q = convert(p);
-    p.x = q.x;
-    p.y = q.y;
-  });
-  if (stamp) layer.SetAllTimes(0);
-  layer.UpdateAllBounds();
-  layer.SetModified(TRUE);
-  layer.SetData(frame);
-}
-
-}  // namespace
 
 int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol, HxProgress* progress) {
   if (!layer.IsDeg()) return 0;
@@ -161,7 +161,7 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
     UtmForwardInZoneOf(cm, g, 0, u);
     return u;
   });
-  Densify(layer, step, true);
+  DensifyArcs(layer, step, true);
   CoordInfo utmFrame;
   utmFrame.SetData(nf);
   Finish(layer, utmFrame.Info(), true, [&](const _FPOINT& g) { return turn(forward(g)); }, progress);
@@ -181,7 +181,7 @@ int UtmToDeg(KvtLayer& layer, const _COORDINFO& target, int /*options*/, double 
   CoordInfo b;
   b.SetData(target);
   layer.LoadDeferred(0, nullptr);
-  Densify(layer, DensifyStep(layer, tol, b, inverse), false);
+  DensifyArcs(layer, DensifyStep(layer, tol, b, inverse), false);
   Finish(layer, target, false, inverse, progress);
   return 1;
 }

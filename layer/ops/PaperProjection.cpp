@@ -12,6 +12,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/BkImageOps.h"
 #include "util/HxLog.h"
+#include "layer/ops/ClipSteps.h"
 #include "layer/ops/CoordWalk.h"
 #include "layer/ops/WholeLayerOps.h"
 
@@ -177,32 +178,7 @@ int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1
     }
     step = W;
   }
-  if (step > 0)
-    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
-      _ARC* arc = layer.GetArc(i, 0);
-      if (!arc || !arc->AP || arc->nAP < 2) continue;
-      std::vector<_FPOINT> v{arc->AP[0]};
-      for (int j = 1; j < arc->nAP; ++j) {
-        const _FPOINT& p = arc->AP[j - 1];
-        const _FPOINT& q = arc->AP[j];
-        const double dx = std::fabs(q.x - p.x);
-        if (dx > step) {
-          const int k = static_cast<int>(std::min(dx / step + 0.5, 1e6));
-          for (int s = 1; s <= k; ++s) {
-            const double t = static_cast<double>(s) / (k + 1);
-            v.emplace_back(t * q.x + (1 - t) * p.x, t * q.y + (1 - t) * p.y, 0.0);
-          }
-        }
-        v.push_back(q);
-      }
-      if (static_cast<int>(v.size()) == arc->nAP) continue;
-      auto* grown = static_cast<_FPOINT*>(layer.ReallocMem(arc->AP, arc->nAP * static_cast<int>(sizeof(_FPOINT)),
-                                                           static_cast<int>(v.size() * sizeof(_FPOINT))));
-      if (!grown) continue;
-      arc->AP = grown;
-      std::memcpy(arc->AP, v.data(), v.size() * sizeof(_FPOINT));
-      arc->nAP = static_cast<int>(v.size());
-    }
+  DensifyArcs(layer, step, false);
   WalkLayerCoords(layer, 0, progress, [&](_FPOINT& p) {
     const _FPOINT w = toSheet(p);
     p.x = w.x;
