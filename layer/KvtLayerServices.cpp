@@ -46,6 +46,8 @@ int KvtLayerServices::LogPntAdd(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogCellAdd(KvtMgr*, int, int) { return 0; }
 int KvtLayerServices::LogNrmPntAdd(KvtMgr*, int, int) { return 0; }
 void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
+int KvtLayerServices::IsProjectUndoEnabled(KvtMgr*) { return 0; }
+void KvtLayerServices::EnableProjectUndo(KvtMgr*, int) {}
 RenderParams* KvtLayerServices::FindRenderParams(KvtMgr*, const std::u16string&) { return nullptr; }
 void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerSearchProject& out) {
   out = LayerSearchProject();

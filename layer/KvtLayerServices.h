@@ -108,6 +108,11 @@ public:
   virtual int LogNrmPntAdd(KvtMgr* project, int layerId, int nrmPnt);
   // Empties the project's undo history (recording stays as it was).
   virtual void ResetProjectUndo(KvtMgr* project);
+  // Whether the project records undo, and switching it (whole-layer
+  // operations that keep no undo history switch it off around their work).
+  // The defaults: off, and nothing to switch.
+  virtual int IsProjectUndoEnabled(KvtMgr* project);
+  virtual void EnableProjectUndo(KvtMgr* project, int on);
   // Puts `layer` in the place of the project's layer `layerId` (the project
   // takes it over; swapIds as the project's replace defines it). 1 when
   // replaced; the default has no project: 0, the caller keeps the layer.

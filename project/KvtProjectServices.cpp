@@ -285,6 +285,10 @@ public:
     project->EnableUndo(0);
     project->EnableUndo(1);
   }
+  int IsProjectUndoEnabled(KvtMgr* project) override { return project ? project->IsUndoEnabled() : 0; }
+  void EnableProjectUndo(KvtMgr* project, int on) override {
+    if (project) project->EnableUndo(on);
+  }
   RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
     if (project)
       if (RenderParams* rp = project->FindRenderParamsByPath(title.c_str())) return rp;

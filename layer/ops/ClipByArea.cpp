@@ -1,0 +1,346 @@
+// Clipping by a rectangle and by a polygon: the arcs inside a rectangle as
+// a new layer, selection inside or outside a ring with length and area
+// shares, the share measurements, the cut of a layer along a ring, and the
+// clip extent with its piece of the background image.
+#include <algorithm>
+#include <cmath>
+
+#include "db/KvtDb.h"
+#include "geom/ClipSegment.h"
+#include "geom/GeomArrays.h"
+#include "geom/Outcode.h"
+#include "geom/PointInPolygon.h"
+#include "geom/SegmentCross.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+#include "layer/ops/BkImageOps.h"
+#include "layer/ops/ClipSteps.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/search/Search.h"
+#include "layer/topology/ArcIntersect.h"
+#include "layer/topology/Rings.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+_FRECT RingBox(const std::vector<_FPOINT>& ring) {
+  _FRECT b(0, 0, 0, 0);
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const _FPOINT& p = ring[i];
+    if (i == 0) {
+      b = _FRECT(p.x, p.y, p.x, p.y);
+      continue;
+    }
+    b.x1 = std::min(b.x1, p.x);
+    b.y1 = std::min(b.y1, p.y);
+    b.x2 = std::max(b.x2, p.x);
+    b.y2 = std::max(b.y2, p.y);
+  }
+  return b;
+}
+
+std::vector<_FPOINT> ClosedRing(const KvtLayer& layer, const std::vector<_FPOINT>& ring) {
+  std::vector<_FPOINT> r = ring;
+  if (r.size() > 1 && !layer.IsSamePoint(r.front(), r.back())) r.push_back(r.front());
+  return r;
+}
+
+// The length of a-b in metres of the frame.
+double FrameLength(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b) {
+  double ux = 1, uy = 1;
+  layer.GetUnitMeters(&ux, &uy);
+  return std::hypot((b.x - a.x) * ux, (b.y - a.y) * uy);
+}
+
+// The length of the run inside the ring (or on it) and the whole length.
+void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::vector<_FPOINT>& ring,
+                    double& inside, double& total) {
+  for (int k = 0; k + 1 < n; ++k) {
+    const _FPOINT& a = v[k];
+    const _FPOINT& b = v[k + 1];
+    std::vector<double> cuts{0.0, 1.0};
+    for (size_t j = 0; j + 1 < ring.size(); ++j) {
+      double s = 0, t = 0;
+      if (!SegmentCrossParams(a, b, ring[j], ring[j + 1], s, t)) continue;
+      if (CrossTerms(a, b, ring[j], ring[j + 1]).den != 0.0) {
+        if (s > 0 && s < 1 && t >= 0 && t <= 1) cuts.push_back(s);
+      } else {
+        for (double u : {s, t})
+          if (u > 0 && u < 1) cuts.push_back(u);
+      }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    const double len = FrameLength(layer, a, b);
+    total += len;
+    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+      const double f = (cuts[c] + cuts[c + 1]) / 2;
+      // The exact middle of the piece decides, never a rounded point.
+      const _FPOINT mid(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0);
+      if (ClassifyPointInPolygon(mid, ring) >= 0) inside += len * (cuts[c + 1] - cuts[c]);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<KvtLayer> ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress) {
+  if (!layer.AnyArc()) return nullptr;
+  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  if (!out) return nullptr;
+  out->SetPathName(u"");
+  out->SetTitle(layer.GetTitle());
+  const bool paper = out->IsPaper();
+  if (paper) out->ConvertToRect(0);
+  out->SetRotRect(HxRotRect(rect));
+  CopyClippedArcs(layer, *out, rect, progress);
+  out->UpdateAllBounds();
+  if (paper) out->ConvertToPaper();
+  if (!out->AnyArc()) return nullptr;
+  return out;
+}
+
+double ArcShareInside(const KvtLayer& layer, int arc, const std::vector<_FPOINT>& ring) {
+  const _ARC* a = layer.GetArc(arc, 0);
+  if (!a || !a->AP || ring.size() < 3) return 0;
+  const std::vector<_FPOINT> closed = ClosedRing(layer, ring);
+  double inside = 0, total = 0;
+  RunShareInside(layer, a->AP, a->nAP, closed, inside, total);
+  return total > 0 ? inside / total : 0;  // an arc of no length has no share
+}
+
+double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring) {
+  if (!layer.GetPol(pol, 0) || ring.size() < 3) return 0;
+  std::vector<_FPOINT> outer;
+  if (!GetPolPointList(layer, pol, outer, 0) || outer.size() < 4) return 0;
+  std::list<std::vector<_FPOINT>> holes;
+  GetHoleRingList(layer, pol, holes, 0);
+  std::unique_ptr<KvtLayer> scratch(layer.Dup(KvtLayer::kDupEmpty));
+  if (!scratch) return 0;
+  const std::vector<_FPOINT> clip = ClosedRing(layer, ring);
+  scratch->AddArc(outer.data(), static_cast<int>(outer.size()), 0);
+  for (const auto& h : holes)
+    if (h.size() >= 4) scratch->AddArc(h.data(), static_cast<int>(h.size()), 0);
+  scratch->AddArc(clip.data(), static_cast<int>(clip.size()), 0);
+  scratch->BuildNodeHash(0, nullptr);
+  IntersectArcs(*scratch, 0xB, 0, nullptr, nullptr, nullptr, nullptr);
+  scratch->RebuildPolygons(0, 1, 1, nullptr, nullptr);
+  double area = 0;
+  layer.GetPolArea(pol, area, 1, 0);
+  area = std::fabs(area);
+  if (!(area > 0)) return 0;  // a polygon of no area has no share
+  double sum = 0;
+  for (int k = 1; k <= scratch->GetTableCount(KIND_POL); ++k) {
+    const _POL* p = scratch->GetPol(k, 0);
+    if (!p || !p->PBA) continue;
+    _FPOINT q = p->CP;
+    if (q.z <= 0 && !scratch->GetPolInnerPoint(k, q, 0, 0)) continue;
+    if (ClassifyPointInPolygon(q, outer) <= 0 || ClassifyPointInPolygon(q, clip) <= 0) continue;
+    bool inHole = false;
+    for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
+    if (inHole) continue;
+    double a = 0;
+    scratch->GetRingArea(p->PBA, p->nPBA, &a, 0);
+    sum += std::fabs(a);
+  }
+  return sum / area;
+}
+
+int ClipKinds::SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
+                               double minShare, _FRECT& box) const {
+  HxArray<_FPOINT> points;
+  for (const _FPOINT& p : ring) points.Add(p);
+  const HxArray<int> ends;
+  std::vector<_ITEMID> found;
+  const int kinds[4] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
+  const int on[4] = {arcs, nodes, polygons, points_};
+  for (int k = 0; k < 4; ++k) {
+    if (!on[k]) continue;
+    const size_t start = found.size();
+    SearchByPolygonSimple(layer, points, ends, kinds[k], found, touching, 0);
+    if (minShare >= 0 && (kinds[k] == KIND_ARC || kinds[k] == KIND_POL))
+      for (size_t i = found.size(); i-- > start;) {
+        const double share = kinds[k] == KIND_ARC ? ArcShareInside(layer, found[i].ID, ring)
+                                                   : PolygonShareInside(layer, found[i].ID, ring);
+        if (share < minShare) found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+  }
+  box = RingBox(ring);
+  if (found.empty() && selectFound) return 0;
+  auto same = [](const _ITEMID& a, const _ITEMID& b) {
+    return a.Type == b.Type && a.Flag == b.Flag && a.Sub == b.Sub && a.LayerID == b.LayerID && a.ID == b.ID &&
+           a.Index == b.Index;
+  };
+  for (size_t i = found.size(); i-- > 1;)
+    for (size_t j = 0; j < i; ++j)
+      if (same(found[i], found[j])) {
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+  for (int k = 0; k < 4; ++k) {
+    if (!on[k]) continue;
+    layer.ChangeKindFlags(kinds[k], ELEM_SELECTED, 0);
+    for (const _ITEMID& item : found)
+      if (item.Type == kinds[k] && (item.LayerID == 0 || item.LayerID == layer.GetId()))
+        layer.ChangeFlags(kinds[k], item.ID, 0, ELEM_SELECTED);
+    if (!selectFound) layer.ToggleKindFlags(kinds[k], ELEM_SELECTED);
+  }
+  return 1;
+}
+
+void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std::vector<_FPOINT>* ring) {
+  CoordInfo frame;
+  frame.SetData(layer.Info());
+  if (frame.IsPaper()) frame.ConvertToRect(0);
+  if (KvtImage* image = LoadBkImageDocument(layer)) {
+    std::unique_ptr<KvtImage> made;
+    _FRECT e(0, 0, 0, 0);
+    frame.GetBounds(e);
+    if (ring) {
+      std::vector<_LPOINT> px;
+      for (const _FPOINT& p : *ring) {
+        _LPOINT q;
+        image->MapToPixel(p, q);
+        px.push_back(q);
+      }
+      std::unique_ptr<KvtImage> cut(image->CropToPolygon(&px));
+      if (cut) {
+        auto white = std::make_unique<KvtImage>();
+        if (KvtImage::Create(white.get(), cut->GetWidth(), KvtImage::GetHeight(cut.get()), cut->GetBitCount(),
+                             cut->GetColorCount(), cut->GetPalette(), 1)) {
+          white->CopyRectMasked(0, 0, cut->GetWidth(), KvtImage::GetHeight(cut.get()), cut.get(), 0, 0);
+          white->SetData(cut->Info());
+          made = std::move(white);
+        }
+      }
+    } else {
+      const int W = image->GetWidth(), H = KvtImage::GetHeight(image);
+      const double w = e.x2 - e.x1, h = e.y2 - e.y1;
+      const double sx = w > 0 ? (W - 1) / w : 1, sy = h > 0 ? (H - 1) / h : 1;
+      const int c0 = static_cast<int>(sx * (rect.x1 - e.x1) + 0.5), c1 = static_cast<int>(sx * (rect.x2 - e.x1) + 0.5);
+      const int r0 = static_cast<int>((H - 1) - sy * (rect.y2 - e.y1) + 0.5);
+      const int r1 = static_cast<int>((H - 1) - sy * (rect.y1 - e.y1) + 0.5);
+      made.reset(image->Crop(c0, r0, c1, r1));
+    }
+    if (made) AdoptBkImage(layer, std::move(made), u"", 1);
+  } else {
+    layer.SetBkImageInfo(LayerBkImage());
+  }
+  frame.SetBounds(rect);
+  if (layer.IsPaper()) frame.ConvertToPaper();
+  layer.SetCoordInfo(frame.Info());
+  if (addFrame) AddFrameBorder(layer, 0);
+  layer.Pack();
+  layer.ChangeAllFlags(ELEM_ERROR, 0);
+}
+
+std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
+                                       int addFrame) {
+  if (ringIn.size() < 3) return nullptr;
+  const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
+  const _FRECT box = RingBox(ring);
+  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupWhole));
+  if (!out) return nullptr;
+  out->SetPathName(u"");
+  const bool hasPols = layer.AnyPolygon() != 0;
+  // Arcs are split where the ring crosses them (every piece then lies on
+  // one side), each arc a bounded number of times.
+  const int n = out->GetTableCount(KIND_ARC);
+  for (int i = 1; i <= n; ++i) {
+    if (selectedOnly && !out->TestArcFlags(i, ELEM_SELECTED)) continue;
+    if (const _ARC* a = out->GetArc(i, 0); !a || RectOutcode(a->Box, box)) continue;  // the ring cannot cross it
+    std::vector<int> pending{i};
+    for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
+      const int before = out->GetTableCount(KIND_ARC);
+      if (out->GetArc(pending[q], 0) &&
+          SplitArcAtPolyline(*out, pending[q], ring.data(), static_cast<int>(ring.size()))) {
+        pending.push_back(pending[q]);
+        for (int k = before + 1; k <= out->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
+      }
+    }
+  }
+  out->ChangeAllFlags(ELEM_SELECTED, 0);
+  for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = out->GetArc(i, 0);
+    if (!a || !a->AP) continue;
+    if (RectOutcode(a->Box, box)) continue;
+    double inside = 0, total = 0;
+    RunShareInside(*out, a->AP, a->nAP, ring, inside, total);
+    if (total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0)
+      out->ChangeFlags(KIND_ARC, i, 0, ELEM_SELECTED);
+  }
+  for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
+    if (const _PNT* p = out->GetPnt(i, 0); p && ClassifyPointInPolygon(p->GetP(), ring) >= 0)
+      out->ChangeFlags(KIND_PNT, i, 0, ELEM_SELECTED);
+  for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+    _ARC* a = out->GetArc(i, 0);
+    if (!a || (a->Flag & ELEM_SELECTED)) continue;
+    out->UnlinkArc(a->N1, i);
+    out->UnlinkArc(out->GetArc(i, 1)->N2, -i);
+    a = out->GetArc(i, 1);
+    a->Status = 0;
+    out->FreeMem(a->AP);
+    a->AP = nullptr;
+    a->nAP = 0;
+    if (SplineFitMap* fits = out->GetSplineFits()) fits->Remove(i);
+  }
+  for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
+    if (_PNT* p = out->GetPnt(i, 0); p && !(p->Flag & ELEM_SELECTED)) p->Status = 0;
+  if (hasPols) {
+    // The cut polygons are closed along the ring: its pieces inside a
+    // source polygon become arcs of the result.
+    std::unique_ptr<KvtLayer> rim(layer.Dup(KvtLayer::kDupEmpty));
+    if (rim) {
+      const int r = rim->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+        const _ARC* a = layer.GetArc(i, 0);
+        if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+        std::vector<int> pending{r};
+        for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
+          const int before = rim->GetTableCount(KIND_ARC);
+          if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP)) {
+            pending.push_back(pending[q]);
+            for (int k = before + 1; k <= rim->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
+          }
+        }
+      }
+      for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
+        const _ARC* a = rim->GetArc(i, 0);
+        if (!a || !a->AP || a->nAP < 2) continue;
+        _FPOINT mid(0, 0, 0);
+        if (!PointAtArcDistance(*rim, i, 0, mid)) continue;
+        double len = 0;
+        rim->GetArcLength(i, len, nullptr);
+        PointAtArcDistance(*rim, i, len / 2, mid);
+        const int s = layer.FindPolAtPoint(mid, 0, 0);
+        if (s > 0 && layer.GetPol(s, 0) && !(layer.GetPol(s, 0)->Flag & ELEM_EXCLUDED))
+          out->AddArc(a->AP, a->nAP, 0);
+      }
+    }
+  }
+  out->BuildNodeHash(0, nullptr);
+  out->ChangeAllFlags(ELEM_SELECTED, 0);
+  ApplyClipFrame(*out, box, addFrame, &ring);
+  if (hasPols) {
+    out->ClearUnions(KIND_POL);
+    out->RebuildPolygons(out->GetPolType(), 1, 1, nullptr, nullptr);
+    layer.ChangeAllFlags(ELEM_ERROR, 0);
+    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+      const _POL* p = out->GetPol(k, 0);
+      if (!p) continue;
+      _FPOINT q = p->CP;
+      if (q.z <= 0 && !out->GetPolInnerPoint(k, q, 0, 0)) continue;
+      const int d = layer.FindPolAtPoint(q, 0, 0);
+      if (d <= 0 || !layer.GetPol(d, 0) || (layer.GetPol(d, 0)->Flag & ELEM_EXCLUDED)) {
+        out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole
+        continue;
+      }
+      CopyElementRow(*out, KIND_POL, k, layer, d);
+      const _FPOINT fixed = layer.GetPol(d, 0)->CP;
+      if (fixed.z == 2.0 && out->FindPolAtPoint(fixed, 0, 0) == k) out->GetPol(k, 0)->CP = fixed;
+    }
+  } else if (KvtDb* rows = layer.GetDb(KIND_POL)) {
+    rows->SetRecordCount(0);
+  }
+  return out;
+}

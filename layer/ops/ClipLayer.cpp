@@ -1,0 +1,207 @@
+// Clipping a layer to a rectangle without topology between the pieces:
+// points and mesh cells inside, every polygon clipped on its own into
+// closed arcs (or its outline pieces), holes included, and, for layers
+// without polygons, arcs cut at the rectangle's edges.
+#include <list>
+
+#include "db/KvtDb.h"
+#include "geom/ClipPolygon.h"
+#include "geom/ClipSegment.h"
+#include "geom/Outcode.h"
+#include "geom/PolyMask.h"
+#include "layer/KvtLayer.h"
+#include "layer/ops/ClipSteps.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Rings.h"
+#include "util/HxProgress.h"
+
+void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow) {
+  KvtDb* dst = to.GetDb(kind);
+  KvtDb* src = from.GetDb(kind);
+  if (dst && src && fromRow > 0 && row > 0) dst->CopyRecord(row, fromRow, src);
+}
+
+void CopyPointsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect) {
+  for (int i = 1; i <= from.GetTableCount(KIND_PNT); ++i) {
+    const _PNT* p = from.GetPnt(i, 0);
+    if (!p) continue;
+    const _FPOINT q = p->GetP();
+    if (PointOutcode(q, rect)) continue;
+    if (const int id = to.NewPnt(1, &q, 0)) CopyElementRow(to, KIND_PNT, id, from, i);
+  }
+}
+
+void CopyMeshCellsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, const _FRECT& fromBounds,
+                         const _FRECT& toBounds) {
+  const double fw = fromBounds.x2 - fromBounds.x1, fh = fromBounds.y2 - fromBounds.y1;
+  const double tw = toBounds.x2 - toBounds.x1, th = toBounds.y2 - toBounds.y1;
+  // A frame of no width or height keeps the source's grid on that axis.
+  const int cols = fw > 0 ? static_cast<int>(from.GetMeshColumns() * tw / fw + 0.5) : from.GetMeshColumns();
+  const int rows = fh > 0 ? static_cast<int>(from.GetMeshRows() * th / fh + 0.5) : from.GetMeshRows();
+  to.SetMeshGrid(cols, rows);
+  for (int i = 1; i <= from.GetTableCount(KIND_MESH); ++i) {
+    const _MESHCELL* c = from.GetMeshCell(i);
+    if (!c || c->column < 0) continue;
+    _FPOINT centre(0, 0, 0);
+    if (!from.GetCellCentreIn(*c, fromBounds, centre) || PointOutcode(centre, rect)) continue;
+    _MESHCELL cell{0, 0};
+    if (!KvtLayer::PointToCellIn(centre, toBounds, cols, rows, cell.column, cell.row)) continue;
+    if (const int id = to.AddCell(&cell)) CopyElementRow(to, KIND_MESH, id, from, i);
+  }
+  to.SortMeshCells();
+  to.PackMeshCells(nullptr);
+}
+
+void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxProgress* progress) {
+  const int n = from.GetTableCount(KIND_ARC);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
+  for (int d = 1; d <= n; ++d) {
+    if (progress && (static_cast<unsigned>(d) & mask) == 1 && progress->Step(d, n)) break;
+    const _ARC* a = from.GetArc(d, 0);
+    if (!a || !a->AP || a->nAP < 2 || RectOutcode(a->Box, rect)) continue;
+    HxPieceList pieces;
+    ClipPolylineToRect(a->AP, a->nAP, rect, pieces, from.GetEpsilon(), 0);
+    for (const auto& piece : pieces)
+      if (const int id = to.AddArc(piece.data(), static_cast<int>(piece.size()), 0))
+        CopyElementRow(to, KIND_ARC, id, from, d);
+  }
+}
+
+namespace {
+
+// A closed arc along the ring with a polygon of its own under `parent`.
+int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
+  if (ring.size() < 2) return 0;
+  const int arc = to.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+  if (!arc) return 0;
+  const int ref = arc;
+  return to.AddPol(&ref, 1, 0, parent);
+}
+
+// Clipping a concave ring leaves spikes where it ran along an edge and
+// back (the corner it cut off, repeated points): a vertex that its two
+// neighbours reach on one line from the same side goes, until none is left.
+void DropRingSpikes(std::vector<_FPOINT>& ring) {
+  if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+  bool changed = true;
+  while (changed && ring.size() >= 3) {
+    changed = false;
+    for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
+      const size_t n = ring.size();
+      const _FPOINT& a = ring[(i + n - 1) % n];
+      const _FPOINT& b = ring[i];
+      const _FPOINT& c = ring[(i + 1) % n];
+      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+      const bool repeat = ux == 0 && uy == 0;
+      if (repeat || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+        --i;
+      }
+    }
+  }
+}
+
+std::vector<_FPOINT> Closed(std::vector<_FPOINT> ring) {
+  if (!ring.empty() && (ring.front().x != ring.back().x || ring.front().y != ring.back().y))
+    ring.push_back(ring.front());
+  return ring;
+}
+
+}  // namespace
+
+std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRECT& rect, int options,
+                                          HxProgress* progress) {
+  // Read only; the accessors of the tables are not const-qualified throughout.
+  KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
+  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  if (!out) return nullptr;
+  out->SetPathName(u"");
+  const bool paper = out->IsPaper();
+  if (paper) out->ConvertToRect(0);
+  out->SetRotRect(HxRotRect(rect));
+  CopyPointsInRect(layer, *out, rect);
+  if (layer.AnyMeshCell()) {
+    _FRECT b(0, 0, 0, 0), b2(0, 0, 0, 0);
+    layer.GetBounds(b);
+    out->GetBounds(b2);
+    CopyMeshCellsInRect(layer, *out, rect, b, b2);
+  }
+  if (layer.AnyPolygon()) {
+    const int n = layer.GetTableCount(KIND_POL);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
+    PolyMask inner;
+    for (int k = 1; k <= n; ++k) {
+      if (progress && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, n)) break;
+      const _POL* pol = layer.GetPol(k, 0);
+      if (!pol || (pol->Flag & ELEM_EXCLUDED) || RectOutcode(pol->Box, rect) || !pol->PBA || pol->nPBA <= 0)
+        continue;
+      std::vector<_FPOINT> ring;
+      if (!GetPolPointList(layer, k, ring, 1) || ring.size() < 2) continue;
+      const int firstArc = ArcNumber(pol->PBA[0]);
+      std::list<std::vector<_FPOINT>> holes;
+      GetHoleRingList(layer, k, holes, 0);
+      auto finish = [&](int made, int excluded) {
+        if (!made) return;
+        const _POL* np = out->GetPol(made, 0);
+        for (int a = 0; np && a < np->nPBA; ++a)
+          CopyElementRow(*out, KIND_ARC, ArcNumber(np->PBA[a]), layer, firstArc);
+        CopyElementRow(*out, KIND_POL, made, layer, k);
+        if (excluded) out->ChangeFlags(KIND_POL, made, 0, ELEM_EXCLUDED);
+      };
+      if (options & 1) {
+        HxPieceList pieces;
+        ClipPolygonOutlineToRect(ring.data(), static_cast<int>(ring.size()), rect, pieces);
+        std::vector<int> listed;
+        for (const auto& piece : pieces) {
+          const int made = AddRingPolygon(*out, piece, 0);
+          finish(made, 0);
+          if (made) listed.push_back(made);
+        }
+        if (listed.empty()) continue;
+        for (const auto& h : holes) {
+          HxPieceList hp;
+          ClipPolygonOutlineToRect(h.data(), static_cast<int>(h.size()), rect, hp);
+          for (const auto& piece : hp) {
+            int parent = listed.front();
+            if (listed.size() > 1) {
+              _FPOINT at(0, 0, 0);
+              const _FPOINT probe =
+                  inner.FindInnerPoint(piece.data(), nullptr, static_cast<int>(piece.size()), &at) ? at : piece[0];
+              for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+                if (out->PolContainsPoint(probe, *it, 0)) {
+                  parent = *it;
+                  break;
+                }
+            }
+            finish(AddRingPolygon(*out, piece, parent), 1);
+          }
+        }
+      } else {
+        std::vector<_FPOINT> clipped;
+        ClipPolygonToRect(ring.data(), static_cast<int>(ring.size()), rect, clipped);
+        if (clipped.size() <= 3) continue;
+        DropRingSpikes(clipped);
+        if (clipped.size() < 3) continue;
+        const int made = AddRingPolygon(*out, Closed(clipped), 0);
+        finish(made, 0);
+        if (!made) continue;
+        for (const auto& h : holes) {
+          std::vector<_FPOINT> ch;
+          ClipPolygonToRect(h.data(), static_cast<int>(h.size()), rect, ch);
+          if (ch.size() <= 3) continue;
+          DropRingSpikes(ch);
+          if (ch.size() >= 3) finish(AddRingPolygon(*out, Closed(ch), made), 1);
+        }
+      }
+    }
+    out->UpdateArcSides(0);
+  } else if (layer.AnyArc()) {
+    CopyClippedArcs(layer, *out, rect, progress);
+  }
+  out->UpdateAllBounds();
+  out->SetAllTimes(0);
+  if (paper) out->ConvertToPaper();
+  if (!out->AnyPoint() && !out->AnyArc() && !out->AnyMeshCell()) return nullptr;
+  return out;
+}

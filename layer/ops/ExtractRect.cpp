@@ -1,0 +1,371 @@
+// Clipped extraction by a rectangle: a new layer with the points inside it,
+// the arcs cut at its edges, polygons rebuilt from the cut arcs and (by
+// mode) closed along the rectangle, with attribute rows, shape records,
+// unions, mesh cells and the matching piece of the background image.
+#include <algorithm>
+
+#include "db/KvtDb.h"
+#include "geom/Outcode.h"
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+#include "layer/ops/BkImageOps.h"
+#include "layer/ops/ClipSteps.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/NodeHash.h"
+#include "layer/topology/Rings.h"
+#include "util/HxProgress.h"
+
+int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
+                      std::vector<int>& starts, std::vector<_FPOINT>& points) {
+  if (layer.IsSamePoint(a, b)) return 0;
+  const unsigned ca = PointOutcode(a, rect), cb = PointOutcode(b, rect);
+  auto open = [&](const _FPOINT& first, int sign) {
+    if (points.empty() || !layer.IsSamePoint(points.back(), first)) {
+      starts.push_back(sign * (static_cast<int>(points.size()) + 1));
+      points.push_back(first);
+    }
+  };
+  if (!ca && !cb) {
+    open(a, 1);
+    points.push_back(b);
+    return 1;
+  }
+  if (ca & cb) return 0;
+  _FPOINT q = a, r = b;
+  unsigned cq = ca, cr = cb;
+  int swaps = 0;
+  for (int pass = 0;; ++pass) {
+    if (pass == 5) return 0;
+    if (!cq) {
+      std::swap(q, r);
+      std::swap(cq, cr);
+      ++swaps;
+    }
+    const double dx = r.x - q.x, dy = r.y - q.y;
+    if (cq & OUTCODE_LEFT) {
+      q.y += dy * (rect.x1 - q.x) / dx;
+      q.x = rect.x1;
+    } else if (cq & OUTCODE_RIGHT) {
+      q.y += dy * (rect.x2 - q.x) / dx;
+      q.x = rect.x2;
+    } else if (cq & OUTCODE_BELOW) {
+      q.x += dx * (rect.y1 - q.y) / dy;
+      q.y = rect.y1;
+    } else {
+      q.x += dx * (rect.y2 - q.y) / dy;
+      q.y = rect.y2;
+    }
+    cq = PointOutcode(q, rect);
+    if (!cq && !cr) break;
+    if (cq & cr) return 0;
+  }
+  if (layer.IsSamePoint(q, r)) return 0;
+  const bool even = (swaps & 1) == 0;
+  open(even ? q : r, even ? 1 : -1);
+  points.push_back(even ? r : q);
+  return 1;
+}
+
+namespace {
+
+struct ExtractMaps {
+  std::vector<int> node, arc, pol, pnt;  // source ID -> result ID
+  std::vector<int> arcSource;            // result arc -> source arc
+};
+
+void SetAt(std::vector<int>& v, int i, int value) {
+  if (i < 0) return;
+  if (static_cast<size_t>(i) >= v.size()) v.resize(static_cast<size_t>(i) + 1, 0);
+  v[static_cast<size_t>(i)] = value;
+}
+int GetAt(const std::vector<int>& v, int i) {
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : 0;
+}
+
+int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
+  return to.AddArc(pts.data() + from, static_cast<int>(end - from), 0);
+}
+
+// The source polygon holding p (live), or 0.
+int SourcePolAt(const KvtLayer& src, const _FPOINT& p) {
+  const int id = src.FindPolAtPoint(p, 0, 0);
+  return id > 0 && src.GetPol(id, 0) ? id : 0;
+}
+
+// A point inside the polygon: its label point when set, else one sought.
+_FPOINT PolProbe(const KvtLayer& layer, int id) {
+  const _POL* p = layer.GetPol(id, 0);
+  if (p && p->CP.z > 0) return p->CP;
+  _FPOINT q(0, 0, 0);
+  if (!layer.GetPolInnerPoint(id, q, 0, 0)) q = p ? _FPOINT((p->Box.x1 + p->Box.x2) / 2, (p->Box.y1 + p->Box.y2) / 2, 0) : q;
+  return q;
+}
+
+void CropBkImage(KvtLayer& src, KvtLayer& out, const _FRECT& box, const _FRECT& b) {
+  KvtImage* image = LoadBkImageDocument(src);
+  std::unique_ptr<KvtImage> cut;
+  const double w = b.x2 - b.x1, h = b.y2 - b.y1;
+  if (image) {
+    const int W = image->GetWidth(), H = KvtImage::GetHeight(image);
+    // A frame of no width or height places the pixels unscaled on that axis.
+    const double sx = w > 0 ? (W - 1) / w : 1, sy = h > 0 ? (H - 1) / h : 1;
+    const int left = static_cast<int>(sx * (box.x1 - b.x1) + 0.5);
+    const int right = static_cast<int>(sx * (box.x2 - b.x1) + 0.5);
+    const int bottom = static_cast<int>((H - 1) - sy * (box.y1 - b.y1) + 0.5);
+    const int top = static_cast<int>((H - 1) - sy * (box.y2 - b.y1) + 0.5);
+    cut.reset(image->Crop(left, top, right, bottom));
+  }
+  if (cut) {
+    out.SetBkImageInfo(src.GetBkImageInfo());
+    AdoptBkImage(out, std::move(cut), src.GetBkImageInfo().ImagePath, 1);
+  } else {
+    out.SetBkImageInfo(LayerBkImage());
+    out.SetBkImage(nullptr, u"", 0);
+  }
+}
+
+}  // namespace
+
+void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* maps[4]) {
+  static const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
+  for (int k = 0; k < 4; ++k) {
+    const int kind = kinds[k];
+    for (int u = 1; u <= src.GetTableCount(kind + 20); ++u) {
+      if (!src.GetUnion(kind, u)) continue;
+      HxArray<int> members, mapped;
+      if (src.GetUnionMembers(kind, u, members) <= 0) continue;
+      for (int i = 0; i < members.GetSize(); ++i)
+        if (const int m = GetAt(*maps[k], members[i])) mapped.Add(m);
+      if (mapped.GetSize() == 0) continue;
+      const int made = out.AddUnionFromArray(kind, mapped);
+      const int pilot = src.GetUnionPilot(kind, u, 0);
+      if (made && GetAt(*maps[k], pilot)) out.SetUnionPilot(kind, made, GetAt(*maps[k], pilot), 0);
+    }
+  }
+}
+
+void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* nodeMap) {
+  LayerNodeHash hash;
+  src.HashNodes(hash);
+  KvtDb* rows = out.GetDb(KIND_NODE);
+  for (int i = 1; i <= out.GetTableCount(KIND_NODE); ++i) {
+    const _NODE* n = out.GetNode(i, 0);
+    if (!n) continue;
+    if (const int s = src.FindHashedNode(n->P, hash, 1)) {
+      if (rows && src.GetDb(KIND_NODE)) rows->CopyRecord(i, s, src.GetDb(KIND_NODE));
+      if (nodeMap) SetAt(*nodeMap, s, i);
+    }
+  }
+}
+
+void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource) {
+  SplineFitMap* fits = src.GetSplineFits();
+  for (int i = 1; i <= out.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = out.GetArc(i, 0);
+    const int s = GetAt(arcSource, i);
+    const _ARC* sa = s ? src.GetArc(s, 0) : nullptr;
+    if (!a || !sa) continue;
+    CopyElementRow(out, KIND_ARC, i, src, s);
+    if (a->nAP == sa->nAP && fits && out.GetSplineFits())
+      if (SplineFit* fit = fits->Lookup(s)) {
+        std::unique_ptr<SplineFit> copy = fit->Clone();
+        copy->arc = i;
+        out.GetSplineFits()->Set(i, std::move(copy));
+      }
+  }
+}
+
+KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
+  if (mode == 0) mode = 2;
+  std::unique_ptr<KvtLayer> out(src.Dup(KvtLayer::kDupEmpty));
+  if (!out) return nullptr;
+  const bool paper = out->IsPaper();
+  if (paper) out->ConvertToRect(0);
+  _FRECT b(0, 0, 0, 0);
+  out->GetBounds(b);
+  if (setFrame) out->SetBounds(rect);
+  {
+    _COORDINFO info = out->Info();
+    info.RectRotated = 0;
+    info.DegRotated = 0;
+    out->SetData(info);
+  }
+  ExtractMaps maps;
+  for (int i = 1; i <= src.GetTableCount(KIND_PNT); ++i) {
+    const _PNT* p = src.GetPnt(i, 0);
+    if (!p) continue;
+    const _FPOINT q = p->GetP();
+    if (PointOutcode(q, rect)) continue;
+    if (const int id = out->NewPnt(1, &q, 0)) {
+      CopyElementRow(*out, KIND_PNT, id, src, i);
+      SetAt(maps.pnt, i, id);
+    }
+  }
+  if (src.AnyMeshCell()) {
+    _FRECT sb(0, 0, 0, 0);
+    src.GetBounds(sb);
+    // With the frame left as it was, the cells are still carried on the rectangle's grid.
+    CopyMeshCellsInRect(src, *out, rect, sb, rect);
+  } else {
+    out->SetMeshGrid(0, 0);
+  }
+  src.UpdateArcSides(0);
+  const bool hasPols = src.AnyPolygon() != 0;
+  const bool loop = hasPols && src.GetPolType() == 1;
+  std::vector<uint8_t> bounds(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
+  std::unique_ptr<KvtLayer> temp;
+  std::vector<int> tempSource;
+  std::vector<uint8_t> tempMark;
+  if (hasPols) {
+    for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
+      if (const _POL* p = src.GetPol(i, 0))
+        for (int k = 0; k < p->nPBA && p->PBA; ++k) {
+          const int a = ArcNumber(p->PBA[k]);
+          if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
+        }
+    temp.reset(src.Dup(KvtLayer::kDupEmpty));
+  }
+  const int nArcs = src.GetTableCount(KIND_ARC);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
+  for (int i = 1; i <= nArcs; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
+    const _ARC* a = src.GetArc(i, 0);
+    if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
+    std::vector<int> starts;
+    std::vector<_FPOINT> pts;
+    for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
+    const _FPOINT cp = a->CP;
+    const int ra = a->RA, la = a->LA;
+    for (size_t s = 0; s < starts.size(); ++s) {
+      const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
+      const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
+      if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+      KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
+      const int id = AddPieceArc(to, pts, from, end);
+      if (!id) continue;
+      if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
+      if (&to == temp.get()) {
+        SetAt(tempSource, id, i);
+      } else {
+        _ARC* made = out->GetArc(id, 0);
+        made->RA = ra;
+        made->LA = la;
+        SetAt(maps.arcSource, id, i);
+        SetAt(maps.arc, i, id);
+      }
+    }
+  }
+  if (temp) {
+    temp->BuildNodeHash(0, nullptr);
+    temp->UpdateAllBounds();
+    temp->SetBounds(rect);
+    tempMark.assign(static_cast<size_t>(temp->GetTableCount(KIND_ARC)) + 1, 0);
+    for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
+      if (temp->GetArc(i, 0)) tempMark[static_cast<size_t>(i)] = 2;
+    AddFrameBorder(*temp, 0);
+    unsigned options = 0x48000000;
+    for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
+      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z > 0) {
+        options |= p->CP.z > 1 ? 7 : 5;
+        break;
+      }
+    temp->BuildPolygons(0, 1, 1, nullptr, options, nullptr);
+    for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j) {
+      const _POL* tp = temp->GetPol(j, 0);
+      if (!tp || RectOutcode(tp->Box, rect) || !SourcePolAt(src, PolProbe(*temp, j))) continue;
+      if (loop) {
+        std::vector<_FPOINT> ring;
+        if (!GetPolPointList(*temp, j, ring, 0) || ring.size() < 2) continue;
+        const int made = out->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+        if (!made) continue;
+        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
+        tp = temp->GetPol(j, 0);
+        for (int k = 0; k < tp->nPBA && tp->PBA; ++k) {
+          const int ta = ArcNumber(tp->PBA[k]);
+          if (static_cast<size_t>(ta) < tempMark.size()) tempMark[static_cast<size_t>(ta)] = 0;
+          if (const int s = GetAt(tempSource, ta)) {
+            SetAt(maps.arc, s, made);
+            SetAt(maps.arcSource, made, s);
+          }
+        }
+      } else {
+        temp->ChangeFlags(KIND_POL, j, 0, ELEM_SELECTED);
+      }
+    }
+    if (!loop) {
+      for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j)
+        if (const _POL* tp = temp->GetPol(j, 0); tp && (tp->Flag & ELEM_SELECTED))
+          for (int k = 0; k < tp->nPBA && tp->PBA; ++k) temp->ChangeFlags(KIND_ARC, ArcNumber(tp->PBA[k]), 0, 1);
+    }
+    for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i) {
+      const _ARC* ta = temp->GetArc(i, 0);
+      if (!ta) continue;
+      const bool marked = static_cast<size_t>(i) < tempMark.size() && tempMark[static_cast<size_t>(i)] == 2;
+      if (!(marked || (!loop && (ta->Flag & ELEM_SELECTED)))) continue;
+      const int made = out->AddArc(ta->AP, ta->nAP, 0);
+      if (!made) continue;
+      if (!loop) {
+        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
+        if (const int s = GetAt(tempSource, i)) {
+          SetAt(maps.arcSource, made, s);
+          SetAt(maps.arc, s, made);
+        }
+      }
+    }
+    temp.reset();
+  }
+  out->BuildNodeHash(0, nullptr);
+  CopyArcRowsAndShapes(src, *out, maps.arcSource);
+  CopyNodeRowsByPosition(src, *out, &maps.node);
+  const int arcsBefore = out->GetTableCount(KIND_ARC);
+  if ((mode == 2 || mode == 3) && hasPols && !loop) {
+    AddFrameBorder(*out, 0);
+    for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) out->ChangeFlags(KIND_ARC, i, 0, 1);
+  }
+  out->UpdateAllBounds();
+  if (hasPols) {
+    if (loop) {
+      out->BuildLoopPolygons(1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
+    } else {
+      _POLBUILDSTAT stat{};
+      out->RebuildPolygons(0, 1, 1, &stat, nullptr);
+    }
+    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+      _POL* p = out->GetPol(k, 0);
+      if (!p) continue;
+      const int s = SourcePolAt(src, PolProbe(*out, k));
+      if (!s) {
+        out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);
+        continue;
+      }
+      CopyElementRow(*out, KIND_POL, k, src, s);
+      SetAt(maps.pol, s, k);
+      const _FPOINT fixed = src.GetPol(s, 0)->CP;
+      if (fixed.z == 2 && out->PolContainsPoint(fixed, k, 0)) out->GetPol(k, 0)->CP = fixed;
+    }
+    if (mode == 2 && !loop)
+      for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+        const _ARC* a = out->GetArc(i, 0);
+        if (!a) continue;
+        auto kept = [&](int id) {
+          const _POL* p = id > 0 ? out->GetPol(id, 0) : nullptr;
+          return p && !(p->Flag & ELEM_EXCLUDED);
+        };
+        if (!kept(a->RA) && !kept(a->LA)) out->DeleteArc(i);
+      }
+  } else {
+    out->FreePolygons();
+  }
+  out->ChangeAllFlags(5, 0);
+  const std::vector<int>* unionMaps[4] = {&maps.node, &maps.arc, &maps.pol, &maps.pnt};
+  CarryUnions(src, *out, unionMaps);
+  if (mode == 1) AddFrameBorder(*out, 0);
+  out->UpdateAllBounds();
+  out->SetAllTimes(0);
+  CropBkImage(src, *out, rect, b);
+  if (paper) out->ConvertToPaper();
+  for (int pass = 0; pass < 5 && out->CheckTopology(-1, nullptr, nullptr); ++pass) {
+  }
+  return out.release();
+}

@@ -1,0 +1,99 @@
+// Arc splitting where a polyline first crosses it, and the nesting depth of
+// a polygon counted down to the first excluded one.
+#include "geom/SegmentCross.h"
+#include "layer/KvtLayer.h"
+#include "layer/ops/WholeLayerOps.h"
+
+void SnapUnitParam(double& t, double eps) {
+  if (std::fabs(t) < eps)
+    t = 0;
+  else if (std::fabs(t - 1) < eps)
+    t = 1;
+}
+
+int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, const _FPOINT& b1, _FPOINT* at,
+                       double& tA, double& tB) {
+  double s = 0, t = 0;
+  // The shared terms: s along A, t along B from its end; for collinear
+  // segments the positions of b0 and b1 along A.
+  if (!SegmentCrossParams(a0, a1, b0, b1, s, t)) return 0;
+  auto put = [&](double f) {
+    if (at) *at = _FPOINT((1 - f) * a0.x + f * a1.x, (1 - f) * a0.y + f * a1.y, 0);
+  };
+  if (CrossTerms(a0, a1, b0, b1).den != 0.0) {
+    tA = s;
+    tB = t;
+    if (tA < 0 || tA > 1 || tB < 0 || tB > 1) return 0;
+    SnapUnitParam(tA, 1e-10);
+    SnapUnitParam(tB, 1e-10);
+    put(tA);
+    return (tA == 0 || tA == 1) ? 1 : -1;
+  }
+  tA = std::min(s, t);
+  tB = std::max(s, t);
+  if (tA == 0 || tB == 1) return 1;
+  if (tB > 1 || tA < 0) return 0;
+  if (tA < 1 && tB > 0) {
+    put(tA);
+    return -1;
+  }
+  return 0;
+}
+
+int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count) {
+  const _ARC* a = layer.GetArc(arc, 0);
+  if (!a || !a->AP || a->nAP < 2 || !points || count < 2) return 0;
+  double tol = 0.0001;
+  if (layer.IsDeg()) {
+    double tx = tol, ty = tol;
+    layer.MetersToDegLength(0.0001, &tx, &ty, &points[count / 2]);
+    tol = tx;
+  }
+  const int segs = a->nAP - 1;
+  for (int i = 0; i < segs; ++i) {
+    for (int j = 0; j + 1 < count; ++j) {
+      a = layer.GetArc(arc, 0);
+      const _FPOINT v0 = a->AP[i], v1 = a->AP[i + 1];
+      _FPOINT cand(0, 0, 0);
+      double tA = 0, tB = 0;
+      const int r = SegmentCrossParams(v0, v1, points[j], points[j + 1], &cand, tA, tB);
+      if (r == 0) continue;
+      if (r == 1) {
+        if ((i == 0 && tA == 0) || (i == segs - 1 && tA == 1)) continue;
+        if ((j == 0 && tB == 0) || (j == count - 2 && tB == 1)) continue;
+        if (tA == 0)
+          cand = v0;
+        else if (tA == 1)
+          cand = v1;
+        else
+          continue;
+      }
+      if (HxPointNear(cand, v0, tol)) {
+        if (i == 0) continue;
+        layer.SplitArc(arc, i, nullptr, nullptr, 1);
+        return 1;
+      }
+      if (HxPointNear(cand, v1, tol)) {
+        if (i == segs - 1) continue;
+        layer.SplitArc(arc, i + 1, nullptr, nullptr, 1);
+        return 1;
+      }
+      layer.SplitArc(arc, i, &cand, nullptr, 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int GetPolDepth(const KvtLayer& layer, int id, int count) {
+  // Iterative, and bounded by the polygon count: a parent chain read from
+  // a file may loop.
+  const int bound = layer.GetTableCount(KIND_POL) + 1;
+  for (int steps = 0; steps <= bound; ++steps) {
+    const _POL* p = id > 0 ? layer.GetPol(id, 0) : nullptr;
+    if (!p) return count;
+    count = (p->Flag & ELEM_EXCLUDED) ? 0 : count + 1;
+    id = p->PAR;
+  }
+  return count;
+}

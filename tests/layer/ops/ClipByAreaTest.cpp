@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "db/KvtDb.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/WholeLayerOps.h"
+#ifdef KVT_HAVE_GEOS
+#include "layer/LayerGeosKit.h"
+#endif
+
+TEST(LayerClipByArea, ArcsInRectClipPassingArcs) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  b.Arc({{0, 50}, {100, 50}});  // no vertex inside the rectangle
+  layer.UpdateAllBounds();
+  auto out = ExtractArcsInRect(layer, _FRECT(40, 40, 60, 60), nullptr);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_ARC), 1);
+  const _ARC* a = out->GetArc(1, 0);
+  EXPECT_EQ(a->AP[0].x, 40);
+  EXPECT_EQ(a->AP[a->nAP - 1].x, 60);
+  EXPECT_FALSE(ExtractArcsInRect(layer, _FRECT(0, 0, 10, 10), nullptr));
+}
+
+TEST(LayerClipByArea, SharesInside) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const std::vector<_FPOINT> ring = SquareRing(0, 0, 10);
+  const int inside = b.Arc({{2, 2}, {8, 8}});
+  const int forty = b.Arc({{6, 5}, {16, 5}});   // 4 of 10 inside
+  const int half = b.Arc({{5, 5}, {15, 5}});    // exactly half
+  const int twice = b.Arc({{-5, 2}, {5, 2}, {5, 20}, {8, 20}, {8, 5}});  // leaves and re-enters
+  const int dot = b.Arc({{3, 3}, {3, 3}});      // no length
+  EXPECT_DOUBLE_EQ(ArcShareInside(layer, inside, ring), 1);
+  EXPECT_NEAR(ArcShareInside(layer, forty, ring), 0.4, 1e-12);
+  EXPECT_NEAR(ArcShareInside(layer, half, ring), 0.5, 1e-12);
+  EXPECT_NEAR(ArcShareInside(layer, twice, ring), (5 + 8 + 5) / (10 + 18 + 3 + 15.0), 1e-12);
+  EXPECT_EQ(ArcShareInside(layer, dot, ring), 0);
+  EXPECT_EQ(ArcShareInside(layer, 99, ring), 0);
+  // Minimum share 0.5: 40 % is dropped, exactly 50 % stays.
+  ClipKinds kinds;
+  _FRECT box;
+  ASSERT_EQ(kinds.SelectInPolygon(layer, ring, 1, 1, 0.5, box), 1);
+  EXPECT_TRUE(layer.TestArcFlags(half, ELEM_SELECTED));
+  EXPECT_FALSE(layer.TestArcFlags(forty, ELEM_SELECTED));
+  EXPECT_EQ(box.x2, 10);
+  // Select found 0 on a ring that touches nothing selects everything.
+  ASSERT_EQ(kinds.SelectInPolygon(layer, SquareRing(50, 50, 5), 0, 0, -1, box), 1);
+  EXPECT_TRUE(layer.TestArcFlags(inside, ELEM_SELECTED));
+  EXPECT_EQ(kinds.SelectInPolygon(layer, SquareRing(50, 50, 5), 0, 1, -1, box), 0);
+}
+
+TEST(LayerClipByArea, ShareOfASmallDegreeFeature) {
+  // A 0.3 x 0.3 degree feature near (139.7, 35.6): no point of it rounds
+  // onto a whole degree inside the ring.
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsDegFrame(139, 35, 141, 37));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{139.6, 35.5}, {139.9, 35.5}, {139.9, 35.8}});
+  const std::vector<_FPOINT> ring{{139.55, 35.45}, {139.75, 35.45}, {139.75, 35.85}, {139.55, 35.85}};
+  double ux = 1, uy = 1;
+  layer.GetUnitMeters(&ux, &uy);
+  const double want = 0.15 * ux / (0.3 * ux + 0.3 * uy);
+  EXPECT_NEAR(ArcShareInside(layer, arc, ring), want, 1e-9);
+}
+
+TEST(LayerClipByArea, PolygonShareLeavesTheHoleOut) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 20))});
+  const int hole = b.Pol({b.Arc(SquareRing(5, 5, 5))}, outer);
+  layer.ChangeFlags(KIND_POL, hole, 0, ELEM_EXCLUDED);
+  layer.UpdateAllBounds();
+  // The ring covers x <= 10 (hole included): (200 - 25) of 375.
+  const std::vector<_FPOINT> ring = {{-1, -1}, {-1, 21}, {10, 21}, {10, -1}};
+  EXPECT_NEAR(PolygonShareInside(layer, outer, ring), 175.0 / 375.0, 1e-9);
+}
+
+TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int pol = b.Pol({b.Arc(SquareRing(0, 0, 40))});
+  layer.GetDb(KIND_POL)->SetText(0, pol, u"lot");
+  layer.UpdateAllBounds();
+  layer.GetPol(pol, 0)->CP = _FPOINT(15, 15, 2);  // fixed
+  b.Pnt(10, 10);
+  b.Pnt(35, 35);
+  // An open ring: closed by the cut.
+  const std::vector<_FPOINT> ring{{10, -10}, {30, -10}, {30, 30}, {10, 30}};
+  auto out = CutByPolygon(layer, ring, 0, 0);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(OpsLiveCount(*out, KIND_PNT), 1);
+  int found = 0;
+  for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+    const _POL* p = out->GetPol(k, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    ++found;
+    double a = 0;
+    out->GetPolArea(k, a, 1, 0);
+    EXPECT_NEAR(std::fabs(a), 20 * 30, 1e-9);
+    EXPECT_EQ(out->GetDb(KIND_POL)->GetTextString(0, k), u"lot");
+    EXPECT_EQ(p->CP.z, 2);
+    EXPECT_EQ(p->CP.x, 15);
+  }
+  EXPECT_EQ(found, 1);
+  _FRECT fb;
+  out->GetBounds(fb);
+  EXPECT_EQ(fb.y1, -10);
+}
+
+TEST(LayerClipByArea, SplitAtPolylineOneCrossingPerCall) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+  layer.UpdateAllBounds();
+  const _FPOINT zig[] = {{5, -5}, {5, 5}, {25, 5}, {25, -5}};
+  ASSERT_EQ(SplitArcAtPolyline(layer, arc, zig, 4), 1);
+  EXPECT_EQ(layer.GetArc(arc, 0)->AP[1].x, 5);  // the lower-numbered segment first
+  ASSERT_EQ(SplitArcAtPolyline(layer, 2, zig, 4), 1);
+  // Within 0.0001 of a vertex: split there, no new vertex; at an end: no split.
+  const int straight = b.Arc({{0, 50}, {10, 50}, {20, 50}});
+  layer.UpdateAllBounds();
+  const _FPOINT nearVertex[] = {{10.00005, 40}, {10.00005, 60}};
+  ASSERT_EQ(SplitArcAtPolyline(layer, straight, nearVertex, 2), 1);
+  EXPECT_EQ(layer.GetArc(straight, 0)->nAP, 2);
+  const _FPOINT atEnd[] = {{0, 40}, {0, 60}};
+  EXPECT_EQ(SplitArcAtPolyline(layer, straight, atEnd, 2), 0);
+  double tA, tB;
+  _FPOINT at;
+  EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {0, 1}, {10, 1}, &at, tA, tB), 0);  // parallel
+  EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {3, 0}, {6, 0}, &at, tA, tB), -1);  // B strictly inside A
+  EXPECT_DOUBLE_EQ(at.x, 3);
+  EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {5, -5}, {5, 0}, &at, tA, tB), -1);  // ends on A's interior
+}
+
+TEST(LayerClipByArea, PolygonDepth) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int top = b.Pol({b.Arc(SquareRing(0, 0, 90))});
+  const int child = b.Pol({b.Arc(SquareRing(10, 10, 70))}, top);
+  const int grand = b.Pol({b.Arc(SquareRing(20, 20, 50))}, child);
+  EXPECT_EQ(GetPolDepth(layer, top, 0), 1);
+  EXPECT_EQ(GetPolDepth(layer, child, 0), 2);
+  layer.ChangeFlags(KIND_POL, child, 0, ELEM_EXCLUDED);
+  EXPECT_EQ(GetPolDepth(layer, grand, 0), 1);
+  // A parent chain that loops (as a damaged file may hold) still ends.
+  layer.GetPol(top, 0)->PAR = grand;
+  GetPolDepth(layer, grand, 0);
+}
+
+#ifdef KVT_HAVE_GEOS
+TEST(LayerClipByArea, CutByStarRingsAgreesWithGeos) {
+  std::mt19937 rng(209);
+  LayerGeosKit g;
+  for (int round = 0; round < 8; ++round) {
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100, 1e-9));
+    LayerBuilder b(layer);
+    const auto poly = RandomStarRing(rng, _FPOINT(0, 0, 0), 20, 60, 16);
+    b.Pol({b.Arc(poly)});
+    layer.UpdateAllBounds();
+    auto cutRing = RandomStarRing(rng, _FPOINT(15, 10, 0), 15, 45, 12);
+    GEOSGeometry* gp = g.Polygon(poly);
+    GEOSGeometry* gc = g.Polygon(cutRing);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, gp, gc);
+    double want = 0;
+    GEOSArea_r(g.h, cut, &want);
+    auto out = CutByPolygon(layer, cutRing, 0, 0);
+    ASSERT_TRUE(out);
+    double got = 0;
+    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+      const _POL* p = out->GetPol(k, 0);
+      if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+      double a = 0;
+      out->GetPolArea(k, a, 1, 0);
+      got += std::fabs(a);
+    }
+    EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << round;
+    GEOSGeom_destroy_r(g.h, cut);
+    GEOSGeom_destroy_r(g.h, gc);
+    GEOSGeom_destroy_r(g.h, gp);
+  }
+}
+#endif

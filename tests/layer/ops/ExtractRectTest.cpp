@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "db/KvtDb.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/WholeLayerOps.h"
+#ifdef KVT_HAVE_GEOS
+#include "layer/LayerGeosKit.h"
+#endif
+
+namespace {
+
+double LivePolArea(const KvtLayer& layer, int id) {
+  double a = 0;
+  const_cast<KvtLayer&>(layer).GetPolArea(id, a, 1, 0);
+  return std::fabs(a);
+}
+
+// Area of the live, not excluded polygons whose row names `text`.
+double AreaNamed(const KvtLayer& layer, const std::u16string& text) {
+  double sum = 0;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    const _POL* p = layer.GetPol(i, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    if (layer.GetDb(KIND_POL)->GetTextString(0, i) == text) sum += LivePolArea(layer, i);
+  }
+  return sum;
+}
+
+}  // namespace
+
+TEST(LayerExtractRect, ArcCrossingTwiceGivesTwoArcsOnTheEdge) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_ARC)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{10, 10}, {80, 10}, {80, 40}, {10, 40}});
+  layer.GetDb(KIND_ARC)->SetText(0, arc, u"loop");
+  b.Arc({{50, 60}, {50, 90}});  // runs along the edge x = 50
+  b.Pnt(20, 20);
+  b.Pnt(60, 20);
+  layer.UpdateAllBounds();
+  std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 50, 100), 1, 2, nullptr));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(OpsLiveCount(*out, KIND_PNT), 1);
+  int onEdge = 0, named = 0;
+  for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = out->GetArc(i, 0);
+    if (!a) continue;
+    for (int k = 0; k < a->nAP; ++k) EXPECT_LE(a->AP[k].x, 50);
+    if (out->GetDb(KIND_ARC)->GetTextString(0, i) == u"loop") {
+      ++named;
+      onEdge += (a->AP[0].x == 50) + (a->AP[a->nAP - 1].x == 50);
+    }
+  }
+  EXPECT_EQ(named, 2);
+  EXPECT_EQ(onEdge, 2);
+  EXPECT_EQ(OpsLiveCount(*out, KIND_ARC), 3);  // the edge-running arc stays
+  _FRECT fb;
+  out->GetBounds(fb);
+  EXPECT_EQ(fb.x2, 50);
+}
+
+TEST(LayerExtractRect, CutPolygonClosedAlongTheRectangle) {
+  for (int mode : {2, 3}) {
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+    ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+    LayerBuilder b(layer);
+    const int ring = b.Arc(SquareRing(20, 20, 40));  // 20..60
+    const int pol = b.Pol({ring});
+    layer.GetDb(KIND_POL)->SetText(0, pol, u"field");
+    layer.UpdateAllBounds();
+    layer.GetPol(pol, 0)->CP = _FPOINT(30, 30, 1);
+    std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 40, 100), 1, mode, nullptr));
+    ASSERT_TRUE(out) << mode;
+    EXPECT_NEAR(AreaNamed(*out, u"field"), 20 * 40, 1e-9) << mode;
+    // The border arcs of the empty area around: dropped in mode 2, kept in mode 3.
+    double border = 0;
+    for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+      const _ARC* a = out->GetArc(i, 0);
+      if (a && a->nAP == 2 && a->AP[0].x == 0 && a->AP[1].x == 0) border += std::fabs(a->AP[1].y - a->AP[0].y);
+    }
+    if (mode == 2)
+      EXPECT_EQ(border, 0);
+    else
+      EXPECT_EQ(border, 100);
+  }
+}
+
+TEST(LayerExtractRect, LoopPolygonsAndUnions) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int r1 = b.Arc(SquareRing(10, 10, 20));
+  const int r2 = b.Arc(SquareRing(15, 15, 40));  // overlaps r1: loop polygons may overlap
+  b.Pol({r1});
+  b.Pol({r2});
+  layer.SetPolType(1);
+  const int p1 = b.Pnt(12, 12);
+  const int p2 = b.Pnt(90, 90);
+  b.Union(KIND_PNT, {p2});      // wholly outside: gone
+  b.Union(KIND_PNT, {p1, p2});  // one member kept
+  layer.UpdateAllBounds();
+  std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 40, 40), 1, 2, nullptr));
+  ASSERT_TRUE(out);
+  // Every result arc is a closed ring.
+  for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = out->GetArc(i, 0)) EXPECT_EQ(a->N1, a->N2) << i;
+  EXPECT_GE(OpsLiveCount(*out, KIND_POL), 2);
+  EXPECT_EQ(out->CountUnions(KIND_PNT), 1);
+}
+
+#ifdef KVT_HAVE_GEOS
+TEST(LayerExtractRect, StarPolygonsAgreeWithGeos) {
+  std::mt19937 rng(103);
+  LayerGeosKit g;
+  for (int round = 0; round < 12; ++round) {
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100, 1e-9));
+    ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+    LayerBuilder b(layer);
+    const auto ring = RandomStarRing(rng, _FPOINT(0, 0, 0), 10, 60, 20);
+    const int pol = b.Pol({b.Arc(ring)});
+    layer.GetDb(KIND_POL)->SetText(0, pol, u"star");
+    layer.UpdateAllBounds();
+    const _FRECT rect = OpsRandomRect(rng, -40, 40, 5);
+    GEOSGeometry* poly = g.Polygon(ring);
+    GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, poly, box);
+    double want = 0;
+    GEOSArea_r(g.h, cut, &want);
+    std::unique_ptr<KvtLayer> out(ExtractRect(layer, rect, 1, 3, nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(AreaNamed(*out, u"star"), want, 1e-9 * std::max(1.0, want)) << round;
+    GEOSGeom_destroy_r(g.h, cut);
+    GEOSGeom_destroy_r(g.h, box);
+    GEOSGeom_destroy_r(g.h, poly);
+  }
+}
+#endif

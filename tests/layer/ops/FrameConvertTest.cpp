@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "layer/LayerBuilder.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/WholeLayerOps.h"
+
+namespace {
+
+// Recorded once with PROJ's cs2cs on GRS80:
+//   +proj=utm +zone=54, and +proj=tmerc +lat_0=36 +k=0.9999 with +lon_0 of
+//   plane-rectangular zone 9 (139 50') and zone 8 (138 30').
+struct Golden {
+  double lon, lat, e, n;
+};
+const Golden kUtm54[] = {{139.7, 35.6, 382241.991029, 3940361.835687},
+                         {141.35, 43.06, 528500.161348, 4767537.163125},
+                         {140.2, 36.4, 428263.076827, 4028612.990905}};
+const Golden kZone9[] = {{139.7, 35.6, -12081.035775, -44369.498504}, {140.2, 36.4, 32889.038903, 44443.097379}};
+const Golden kZone8 = {139.7, 35.6, 108731.874861, -43714.797537};
+
+_COORDINFO UtmFrame(int zone) {
+  _COORDINFO c = OpsPlaneFrame(300000, 3900000, 600000, 4800000, 1e-6);
+  c.UtmZone = static_cast<uint32_t>(zone);
+  return c;
+}
+
+_COORDINFO ZoneFrame(int zone) {
+  _COORDINFO c = OpsPlaneFrame(-100000, -100000, 200000, 100000, 1e-6);
+  c.RectKei = static_cast<uint32_t>(zone);
+  return c;
+}
+
+// A degree layer with one point per golden row.
+template <size_t N>
+void FillPoints(KvtLayer& layer, const Golden (&g)[N]) {
+  layer.SetCoordInfo(OpsDegFrame(139, 35, 142, 44));
+  LayerBuilder b(layer);
+  for (const Golden& p : g) b.Pnt(p.lon, p.lat);
+}
+
+}  // namespace
+
+TEST(LayerFrameConvert, DegreesToUtmAndBack) {
+  KvtLayer layer;
+  FillPoints(layer, kUtm54);
+  _COORDINFO target = UtmFrame(54);
+  target.JGD = 1;
+  std::memcpy(target.DegQP, layer.Info().DegQP, sizeof target.DegQP);
+  ASSERT_EQ(DegToUtm(layer, target, 0, 0, nullptr), 1);
+  for (int i = 1; i <= 3; ++i) {
+    const _FPOINT p = layer.GetPnt(i, 0)->GetP();
+    EXPECT_NEAR(p.x, kUtm54[i - 1].e, 1e-3) << i;
+    EXPECT_NEAR(p.y, kUtm54[i - 1].n, 1e-3) << i;
+  }
+  EXPECT_TRUE(layer.IsRectNoKei());
+  EXPECT_EQ(layer.GetKeyDouble(u"UTM_REF", 0), 141);
+  EXPECT_NE(layer.GetKeyDouble(u"UTM_RECT1H", 0), 0);
+  EXPECT_EQ(layer.GetKeyDouble(u"DEG_RECT3B", 0), 44);
+  _COORDINFO deg = OpsDegFrame(139, 35, 142, 44);
+  deg.JGD = 1;
+  deg.UtmZone = 54;
+  ASSERT_EQ(UtmToDeg(layer, deg, 0, 0, nullptr), 1);
+  for (int i = 1; i <= 3; ++i) {
+    const _FPOINT p = layer.GetPnt(i, 0)->GetP();
+    EXPECT_NEAR(p.x, kUtm54[i - 1].lon, 1e-8) << i;
+    EXPECT_NEAR(p.y, kUtm54[i - 1].lat, 1e-8) << i;
+  }
+  EXPECT_EQ(UtmToDeg(layer, deg, 0, 0, nullptr), 0);  // already in degrees
+}
+
+TEST(LayerFrameConvert, DegreesToPlaneZonesAndBetweenThem) {
+  KvtLayer layer;
+  FillPoints(layer, kZone9);
+  _COORDINFO z9 = ZoneFrame(9);
+  z9.JGD = 1;
+  ASSERT_EQ(DegToRect(layer, z9, 0, nullptr), 1);
+  for (int i = 1; i <= 2; ++i) {
+    const _FPOINT p = layer.GetPnt(i, 0)->GetP();
+    EXPECT_NEAR(p.x, kZone9[i - 1].e, 1e-3) << i;
+    EXPECT_NEAR(p.y, kZone9[i - 1].n, 1e-3) << i;
+  }
+  _COORDINFO z8 = ZoneFrame(8);
+  z8.JGD = 1;
+  ASSERT_EQ(RectToRect(layer, z8, 0, nullptr), 1);
+  EXPECT_NEAR(layer.GetPnt(1, 0)->GetP().x, kZone8.e, 1e-3);
+  EXPECT_NEAR(layer.GetPnt(1, 0)->GetP().y, kZone8.n, 1e-3);
+  EXPECT_EQ(RectToRect(layer, z8, 0, nullptr), 0);  // the same zone: nothing to do
+  _COORDINFO deg = OpsDegFrame(139, 35, 142, 44);
+  deg.JGD = 1;
+  ASSERT_EQ(RectToDeg(layer, deg, 0, nullptr), 1);
+  EXPECT_NEAR(layer.GetPnt(2, 0)->GetP().x, 140.2, 1e-8);
+  EXPECT_NEAR(layer.GetPnt(2, 0)->GetP().y, 36.4, 1e-8);
+}
+
+TEST(LayerFrameConvert, DensifyingInsertsByLongitudeStep) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsDegFrame(140, 35, 142, 37));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{140, 36}, {142, 36}});
+  layer.UpdateAllBounds();
+  _COORDINFO target = UtmFrame(54);
+  target.JGD = 1;
+  std::memcpy(target.DegQP, layer.Info().DegQP, sizeof target.DegQP);
+  target.DegScaleDenomi = 25000;
+  ASSERT_EQ(DegToUtm(layer, target, 0, 0.5, nullptr), 1);
+  EXPECT_GT(layer.GetArc(arc, 0)->nAP, 2);
+  // A zero-width extent gives no densifying step: nothing is inserted, nothing loops.
+  KvtLayer thin;
+  thin.SetCoordInfo(OpsDegFrame(140, 35, 140, 37));
+  LayerBuilder tb(thin);
+  const int t = tb.Arc({{140, 35}, {140, 37}});
+  thin.UpdateAllBounds();
+  ASSERT_EQ(DegToUtm(thin, target, 0, 0.5, nullptr), 1);
+  EXPECT_EQ(thin.GetArc(t, 0)->nAP, 2);
+}
+
+TEST(LayerFrameConvert, CopyInFrameOf) {
+  KvtLayer deg1, deg2, plane;
+  deg1.SetCoordInfo(OpsDegFrame(139, 35, 141, 37));
+  deg2.SetCoordInfo(OpsDegFrame(139, 35, 141, 37));
+  LayerBuilder(deg1).Pnt(139.7, 35.6);
+  _COORDINFO z9 = ZoneFrame(9);
+  z9.JGD = 1;
+  plane.SetCoordInfo(z9);
+  EXPECT_FALSE(CopyInFrameOf(&deg1, &deg2, 0, nullptr));
+  EXPECT_TRUE(CopyInFrameOf(&deg1, &deg2, 1, nullptr));
+  auto c = CopyInFrameOf(&deg1, &plane, 0, nullptr);
+  ASSERT_TRUE(c);
+  EXPECT_NEAR(c->GetPnt(1, 0)->GetP().x, kZone9[0].e, 1e-3);
+  EXPECT_NEAR(deg1.GetPnt(1, 0)->GetP().x, 139.7, 0);  // the source is not touched
+  auto same = CopyInFrameOf(&plane, &plane, 0, nullptr);
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(CopyInFrameOf(nullptr, &plane, 0, nullptr));
+}

@@ -1,0 +1,56 @@
+// Frames and small checks the whole-layer operation tests share.
+#pragma once
+
+#include <cstring>
+
+#include "layer/KvtLayer.h"
+
+// A frame of the type (1 plane, 2 degrees) over (x1, y1)-(x2, y2) with a fixed tolerance.
+inline _COORDINFO OpsFrame(int type, double x1, double y1, double x2, double y2, double eps) {
+  _COORDINFO c;
+  std::memset(&c, 0, sizeof c);
+  c.CoordType = static_cast<uint8_t>(type);
+  c.JGD = 1;
+  CoordInfoPoint* q = type == 2 ? c.DegQP : c.RectQP;
+  q[0] = _FPOINT(x1, y1, 0);
+  q[1] = _FPOINT(x1, y2, 0);
+  q[2] = _FPOINT(x2, y2, 0);
+  q[3] = _FPOINT(x2, y1, 0);
+  c.Epsilon = eps;
+  c.EpsilonFixed = 1;
+  return c;
+}
+inline _COORDINFO OpsPlaneFrame(double x1, double y1, double x2, double y2, double eps = 1e-6) {
+  return OpsFrame(1, x1, y1, x2, y2, eps);
+}
+inline _COORDINFO OpsDegFrame(double x1, double y1, double x2, double y2, double eps = 1e-9) {
+  return OpsFrame(2, x1, y1, x2, y2, eps);
+}
+
+inline int OpsLiveCount(const KvtLayer& layer, int kind) {
+  int n = 0;
+  for (int i = 1; i <= layer.GetTableCount(kind); ++i) n += layer.IsLive(kind, i, 0) ? 1 : 0;
+  return n;
+}
+
+// Shoelace area of a vertex run (closed or not).
+inline double OpsRunArea(const _FPOINT* p, int n) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) {
+    const _FPOINT& a = p[i];
+    const _FPOINT& b = p[(i + 1) % n];
+    s += a.x * b.y - b.x * a.y;
+  }
+  return s / 2;
+}
+
+#include <random>
+
+// A random rectangle with corners in [lo, hi] and at least `pad` across.
+inline _FRECT OpsRandomRect(std::mt19937& rng, double lo, double hi, double pad) {
+  std::uniform_real_distribution<double> u(lo, hi);
+  double x1 = u(rng), x2 = u(rng), y1 = u(rng), y2 = u(rng);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return _FRECT(x1, y1, x2 + pad, y2 + pad);
+}

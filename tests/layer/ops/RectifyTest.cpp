@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "layer/LayerBuilder.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/WholeLayerOps.h"
+
+TEST(LayerRectify, MarkedCornersFirstThenByPosition) {
+  std::vector<ControlPair> live{{{9, 9}, {}, -3}, {{0, 0}, {}, -1}, {{0, 9}, {}, -2}, {{5, 5}, {}, 2},
+                                {{9, 0}, {}, -4}};
+  std::vector<ControlPair> out;
+  ASSERT_EQ(PickCornerControlPoints(live, out), 1);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].P.x, 0);
+  EXPECT_EQ(out[1].P.y, 9);
+  EXPECT_EQ(out[2].P.x, 9);
+  EXPECT_EQ(out[3].P.y, 0);
+  EXPECT_EQ(out[4].W, 2);
+  // Three marked: picked by position from all of them.
+  live.pop_back();
+  live.push_back({{8.7, 0.4}, {}, 0});
+  ASSERT_EQ(PickCornerControlPoints(live, out), 1);
+  EXPECT_EQ(out[3].P.x, 8.7);
+  // Two points: the ones nearest the lower-left and upper-right corners.
+  ASSERT_EQ(PickCornerControlPoints({{{1, 1}, {}, 0}, {{7, 8}, {}, 0}}, out), 1);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].P.x, 7);
+  EXPECT_EQ(PickCornerControlPoints({{{1, 1}, {}, 0}}, out), 0);
+}
+
+TEST(LayerRectify, SameCornersLeaveTheLayerWhereItIs) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{10, 20}, {30, 70}, {90, 40}});
+  layer.UpdateAllBounds();
+  std::vector<ControlPair> pts{{{0, 0}, {0, 0}, -1}, {{0, 100}, {0, 100}, -2}, {{100, 100}, {100, 100}, -3},
+                               {{100, 0}, {100, 0}, -4}};
+  int failures = -1;
+  ASSERT_EQ(RectifyFourCornerEx(layer, pts, OpsPlaneFrame(0, 0, 100, 100), nullptr, &failures, 0), 1);
+  EXPECT_EQ(failures, 0);
+  EXPECT_NEAR(layer.GetArc(arc, 0)->AP[1].x, 30, 1e-9);
+  EXPECT_NEAR(layer.GetArc(arc, 0)->AP[1].y, 70, 1e-9);
+  // A doubling map moves the vertex to twice its place.
+  std::vector<ControlPair> twice{{{0, 0}, {0, 0}, -1}, {{0, 100}, {0, 200}, -2}, {{100, 100}, {200, 200}, -3},
+                                 {{100, 0}, {200, 0}, -4}};
+  ASSERT_EQ(RectifyFourCornerEx(layer, twice, OpsPlaneFrame(0, 0, 200, 200), nullptr, &failures, 0), 1);
+  EXPECT_NEAR(layer.GetArc(arc, 0)->AP[2].x, 180, 1e-9);
+  EXPECT_NEAR(twice[1].P.y, 200, 1e-9);  // the pairs' P move too
+  std::vector<ControlPair> three(twice.begin(), twice.begin() + 3);
+  EXPECT_EQ(RectifyFourCorner(layer, three, OpsPlaneFrame(0, 0, 1, 1), nullptr, &failures), 0);
+  _FRECT fb;
+  layer.GetBounds(fb);
+  EXPECT_EQ(fb.x2, 200);
+}
