@@ -120,8 +120,20 @@ void BM_OverlayPolygonsWorld(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSGeometry* ca = Polygons(h, *world);
   GEOSGeometry* cb = Polygons(h, *shifted);
-  GEOSGeometry* ua = GEOSUnaryUnion_r(h, ca);
-  GEOSGeometry* ub = GEOSUnaryUnion_r(h, cb);
+  // Rings of the sample that GEOS takes for invalid are mended first.
+  auto unite = [&](GEOSGeometry* c) {
+    GEOSGeometry* valid = GEOSMakeValid_r(h, c);
+    GEOSGeometry* u = valid ? GEOSUnaryUnion_r(h, valid) : nullptr;
+    if (valid) GEOSGeom_destroy_r(h, valid);
+    return u;
+  };
+  GEOSGeometry* ua = unite(ca);
+  GEOSGeometry* ub = unite(cb);
+  if (!ua || !ub) {
+    state.SkipWithError("GEOS could not unite the countries");
+    GEOS_finish_r(h);
+    return;
+  }
   auto ours = [&] {
     std::unique_ptr<KvtLayer> a(const_cast<KvtLayer*>(world)->Dup(1)), b(shifted->Dup(1));
     benchmark::DoNotOptimize(OverlayPolygons(a.get(), 0, b.get(), 0, 0, 0, nullptr, nullptr));

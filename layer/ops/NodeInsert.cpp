@@ -74,7 +74,13 @@ void BuildArcPolygonMap(const KvtLayer& layer, ArcPolygonMap& map) {
 
 int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
                     int selectedOnly, std::vector<_ITEMID>& out) {
-  std::vector<_ITEMID> vertices, segments;
+  // Buffers kept between the calls of one thread: the probe runs once per
+  // crossing point.
+  thread_local std::vector<_ITEMID> vertices, segments;
+  thread_local std::vector<int> metNodes;
+  vertices.clear();
+  segments.clear();
+  metNodes.clear();
   const int layerId = layer.GetId();
   for (int id : candidates) {
     const _ARC* a = LiveArcAt(layer, id);
@@ -97,15 +103,15 @@ int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<
     }
   }
   // Of the arc ends at one node only the last in list order stays.
-  std::set<int> metNodes;
   for (int k = static_cast<int>(vertices.size()) - 1; k >= 0; --k) {
     const _ARC* a = layer.GetArc(vertices[static_cast<size_t>(k)].ID);
     const int j = vertices[static_cast<size_t>(k)].Index;
     const int node = j == 0 ? a->N1 : (j == a->nAP - 1 ? a->N2 : 0);
     if (j != 0 && j != a->nAP - 1) continue;
-    if (!metNodes.insert(node).second) vertices.erase(vertices.begin() + k);
+    if (std::find(metNodes.begin(), metNodes.end(), node) != metNodes.end()) vertices.erase(vertices.begin() + k);
+    else metNodes.push_back(node);
   }
-  out = std::move(vertices);
+  out.assign(vertices.begin(), vertices.end());
   out.insert(out.end(), segments.begin(), segments.end());
   return static_cast<int>(out.size());
 }

@@ -176,6 +176,7 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
   const int selectedOnly = (nSel & kCrossOnlySelected) ? 1 : 0;
   std::vector<int> near, nodes;
   std::vector<_ITEMID> hits;
+  std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
   int joined = 0;
   bool stopped = false;
   for (int c = 0; c < total; ++c) {
@@ -188,6 +189,10 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
     for (int attempt = 0; attempt < 5; ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
       ArcsInBox(cover, box, near);
+      for (size_t k = 0; k < near.size(); ++k)
+        if (static_cast<size_t>(near[k]) < tailsOf.size())
+          for (int t : tailsOf[static_cast<size_t>(near[k])]) near.push_back(t);
+      std::sort(near.begin(), near.end());
       if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits) >= 2) break;
     }
     nodes.clear();
@@ -221,8 +226,10 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
       if (tail) {
         for (size_t e = h + 1; e < hits.size(); ++e)
           if (hits[e].ID == hit.ID && hits[e].Index >= hit.Index) hits[e].ID = tail, hits[e].Index -= hit.Index;
-        if (const _ARC* t = layer.GetArc(tail)) cover.Add(tail, t->Box);
-        if (const _ARC* a2 = layer.GetArc(hit.ID)) cover.Add(hit.ID, a2->Box);
+        // A tail lies inside the box its arc was indexed with: it is found
+        // through that arc instead of a new entry of the index.
+        if (tailsOf.size() <= static_cast<size_t>(hit.ID)) tailsOf.resize(static_cast<size_t>(hit.ID) + 1);
+        tailsOf[static_cast<size_t>(hit.ID)].push_back(tail);
       }
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
