@@ -46,3 +46,19 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
 // when nothing was joined or it was stopped (a copy is deleted; a failed
 // copy leaves the layer as it was).
 KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress);
+
+// The number of cells along each side that AutoCrossEx divides a layer of
+// that many live arcs into: 1 (no division) up to 10.
+int AutoCrossDivisions(int liveArcs);
+// AutoCross of a large layer in the cells of an n x n grid over its arcs,
+// each cell planarised alone and parked in a private temporary folder, then
+// the layer's arcs rebuilt from all cells (nodes rebuilt, arcs joined again
+// at degree-two nodes, polygons dropped, points kept). n < 2: AutoCross.
+// Null when stopped during the division (the layer unchanged); the folder
+// is removed on every path.
+KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress);
+// AutoCrossInParts with AutoCrossDivisions of the layer's live arcs.
+KvtLayer* AutoCrossEx(KvtLayer* layer, int nOpt, HxProgress* progress);
+// A new layer with the layer's settings and the pieces of its arcs inside
+// rect, each with its arc's row; null when no piece results.
+KvtLayer* ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress);

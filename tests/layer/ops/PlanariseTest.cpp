@@ -166,3 +166,30 @@ TEST(AutoCrossGeos, RandomStarRingsNodeWhereGeosNodes) {
   }
 }
 #endif
+
+TEST(AutoCrossEx, DivisionCountFollowsTheArcCount) {
+  EXPECT_EQ(AutoCrossDivisions(299999), 1);
+  EXPECT_EQ(AutoCrossDivisions(300000), 2);
+  EXPECT_EQ(AutoCrossDivisions(20000000), 10);
+}
+
+TEST(AutoCrossEx, CellsGiveTheSameNetworkAsTheWholeLayer) {
+  KvtLayer L, W;
+  for (KvtLayer* layer : {&L, &W}) {
+    LayerBuilder b(*layer);
+    for (int k = 0; k < 3; ++k) {
+      b.Arc({{0.5, 1.0 + k * 3.1}, {9.5, 1.2 + k * 3.0}});
+      b.Arc({{1.1 + k * 3.2, 0.3}, {1.0 + k * 3.0, 9.7}});
+    }
+    b.Pnt(5, 5);
+  }
+  ASSERT_EQ(AutoCrossInParts(&L, 2, 0, nullptr), &L);
+  ASSERT_EQ(AutoCross(&W, 0, 0, nullptr, nullptr), &W);
+  // Nine crossings of degree four and twelve ends; the arcs cut at the cell
+  // borders are joined again.
+  std::vector<_FPOINT> parts = Branches(L), whole = Branches(W);
+  ASSERT_EQ(parts.size(), whole.size());
+  EXPECT_EQ(parts.size(), 21u);
+  EXPECT_EQ(LiveArcCount(L), LiveArcCount(W));
+  EXPECT_EQ(L.CountPoints(), 1);
+}
