@@ -108,11 +108,13 @@ int ArcGrid::BuildArcGrid(KvtLayer* layer) {
   FreeArcGrid();
   if (!layer || layer->GetTableCount(KIND_ARC) < 1) return 0;
   const int arcCount = layer->GetTableCount(KIND_ARC);
-  const _ARC* first = layer->GetArc(1);
-  if (!first) return 0;
-  _FRECT e = first->Box;
+  // The extent starts from the first live arc (a deleted arc's box means nothing).
+  int first = 1;
+  while (first <= arcCount && !layer->GetArc(first)) ++first;
+  if (first > arcCount) return 0;
+  _FRECT e = layer->GetArc(first)->Box;
   long long k = 0, sum = 0;
-  for (int i = 2; i <= arcCount; ++i) {
+  for (int i = first + 1; i <= arcCount; ++i) {
     const _ARC* a = layer->GetArc(i);
     if (!a || a->Status != 1) continue;
     e.x1 = std::min(e.x1, a->Box.x1), e.y1 = std::min(e.y1, a->Box.y1);

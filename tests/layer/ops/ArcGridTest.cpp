@@ -142,3 +142,19 @@ TEST(ArcGridBoxes, InclusiveAndStrictTests) {
   // A mirrored neighbour is a turn, not a fold.
   EXPECT_EQ(SegmentsOverlap(_FPOINT(0, 0), _FPOINT(2, 2), _FPOINT(2, 2), _FPOINT(4, 0)), 0);
 }
+
+TEST(ArcGrid, ADeletedFirstArcDoesNotStopTheCheck) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int gone = b.Arc({{100, 100}, {200, 200}});
+  b.Arc({{0, 0}, {2, 2}});
+  b.Arc({{0, 2}, {2, 0}});
+  b.Delete(KIND_ARC, gone);
+  ArcGrid grid;
+  ASSERT_EQ(grid.BuildArcGrid(&L), 1);
+  EXPECT_LT(grid.GetExtent().x2, 10);
+  HxArray<_FPOINT> pts;
+  int n = 0;
+  EXPECT_EQ(CheckLayerCrossings(&L, pts, &n, nullptr), 1);
+  EXPECT_GE(n, 1);
+}
