@@ -199,3 +199,27 @@ int CopyFieldDefs(KvtDb& target, const KvtDb& source) {
   for (int f = 0; f < source.GetFieldCount(); ++f) target.AddFieldCopy(source.GetField(f));
   return source.GetFieldCount();
 }
+
+int FindAttrBreakNodes(KvtLayer& layer, const std::vector<int>& columns, int options, std::vector<int>& out) {
+  if (!layer.AnyNode()) return 0;
+  KvtDb* table = layer.GetDb(KIND_ARC);
+  for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) {
+    const _NODE* n = layer.GetNode(id);
+    if (!n || n->nA < 2 || !n->A || ((options & kBreakSelectedNodes) && !(n->Flag & ELEM_SELECTED))) continue;
+    std::set<std::u16string> tuples;
+    for (int k = 0; k < n->nA; ++k) {
+      const int ref = n->A[k];
+      if ((ref > 0 && (options & kBreakEndingArcs)) || (ref < 0 && (options & kBreakStartingArcs))) continue;
+      const _ARC* a = layer.GetArc(ArcNumber(ref));
+      if (!a || ((options & kBreakSelectedArcs) && !(a->Flag & ELEM_SELECTED))) continue;
+      std::u16string tuple;
+      for (int c : columns) {
+        if (table) tuple += TextOf(*table, c, ArcNumber(ref), 4096);
+        tuple += u'\x1b';
+      }
+      tuples.insert(tuple);
+    }
+    if (tuples.size() >= 2) out.push_back(id);
+  }
+  return static_cast<int>(out.size());
+}

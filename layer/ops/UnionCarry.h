@@ -45,3 +45,15 @@ int MatchRecordsByKey(KvtLayer& first, KvtLayer& second, int kind, const std::u1
                       std::map<int, int>& pairs);
 // The target's fields replaced by copies of the source's. The source's field count.
 int CopyFieldDefs(KvtDb& target, const KvtDb& source);
+
+// Options of FindAttrBreakNodes.
+enum : int {
+  kBreakSelectedNodes = 0x1,
+  kBreakSelectedArcs = 0x2,
+  kBreakEndingArcs = 0x4,    // only arcs ending at the node
+  kBreakStartingArcs = 0x8,  // only arcs starting there
+};
+// Appends the live nodes (of more than one arc reference) where the arcs
+// meeting differ in the values of the arc table's columns. The size of out;
+// 0 when the layer has no live node.
+int FindAttrBreakNodes(KvtLayer& layer, const std::vector<int>& columns, int options, std::vector<int>& out);

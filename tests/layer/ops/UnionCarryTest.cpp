@@ -120,3 +120,27 @@ TEST(UnionCarry, RecordsCompareThroughTheMapAndPairByKey) {
   EXPECT_EQ(pairs[1], 3);
   EXPECT_EQ(MatchRecordsByKey(A, B, KIND_PNT, u"missing", pairs), 0);
 }
+
+TEST(FindAttrBreakNodes, ThreeArcsAtANodeWithOneAndTwoColumns) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a1 = b.Arc({{-1, 0}, {0, 0}});
+  const int a2 = b.Arc({{0, 0}, {1, 0}});
+  const int a3 = b.Arc({{0, 0}, {0, 1}});
+  KvtDb* db = L.GetDb(KIND_ARC);
+  const int road = AddEditField(db, 0, u"road"), lanes = AddEditField(db, 0, u"lanes");
+  for (int id : {a1, a2, a3}) db->SetText(road, id, u"A");
+  db->SetText(lanes, a1, u"2");
+  db->SetText(lanes, a2, u"2");
+  db->SetText(lanes, a3, u"4");
+  std::vector<int> out;
+  EXPECT_EQ(FindAttrBreakNodes(L, {road}, 0, out), 0);
+  EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, 0, out), 1);
+  const int centre = L.GetArc(a1)->N2;
+  EXPECT_EQ(out, (std::vector<int>{centre}));
+  // Only the arcs starting at the centre: a2 and a3 still differ; only the ending one: a single tuple.
+  out.clear();
+  EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, kBreakStartingArcs, out), 1);
+  out.clear();
+  EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, kBreakEndingArcs, out), 0);
+}
