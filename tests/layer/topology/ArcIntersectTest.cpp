@@ -531,33 +531,6 @@ TEST(NetworkQueries, CrossingCount) {
 #ifdef KVT_HAVE_GEOS
 namespace {
 
-// The vertices of degree other than 2 of GEOS's noding of the lines.
-std::vector<_FPOINT> GeosBranchPoints(LayerGeosKit& g, const std::vector<Line>& lines) {
-  std::vector<GEOSGeometry*> geoms;
-  for (const Line& l : lines) geoms.push_back(g.Line(l));
-  GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, geoms.data(),
-                                                  static_cast<unsigned>(geoms.size()));
-  GEOSGeometry* noded = GEOSNode_r(g.h, all);
-  std::map<std::pair<double, double>, int> degree;
-  for (int i = 0; i < GEOSGetNumGeometries_r(g.h, noded); ++i) {
-    const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(g.h, GEOSGetGeometryN_r(g.h, noded, i));
-    unsigned n = 0;
-    GEOSCoordSeq_getSize_r(g.h, s, &n);
-    for (unsigned k : {0u, n - 1}) {
-      double x = 0, y = 0;
-      GEOSCoordSeq_getX_r(g.h, s, k, &x);
-      GEOSCoordSeq_getY_r(g.h, s, k, &y);
-      ++degree[{x, y}];
-    }
-  }
-  GEOSGeom_destroy_r(g.h, noded);
-  GEOSGeom_destroy_r(g.h, all);
-  std::vector<_FPOINT> out;
-  for (const auto& [p, d] : degree)
-    if (d != 2) out.emplace_back(p.first, p.second);
-  return out;
-}
-
 std::vector<double> GeosFaceAreas(LayerGeosKit& g, const std::vector<Line>& lines) {
   std::vector<GEOSGeometry*> geoms;
   for (const Line& l : lines) geoms.push_back(g.Line(l));

@@ -1,0 +1,26 @@
+// Where two arcs of a layer meet: crossings of their segments, vertices of
+// one lying on vertices of the other, and segments running along each
+// other. One arc may also be tested against itself.
+#pragma once
+
+#include "layer/LayerRecords.h"
+#include "util/HxArray.h"
+
+// Kind codes carried in z by the points of ArcCrossPoints.
+enum : int {
+  kArcMeetShared = -1,   // end of a segment both arcs share (same or reverse direction)
+  kArcMeetOverlap = 1,   // end of a collinear overlap
+  kArcMeetCross = 2,     // the segments cross (or one ends on the other)
+  kArcMeetVertex = 3,    // a vertex of one lies on a vertex of the other
+  kArcMeetVertexEnd = 4, // the same where the ends of both segments touch
+};
+
+// Appends the meeting points of arcs a and b (b may be a itself) to out,
+// kind code in z; eps is the tolerance of the cross products and of the
+// shared-segment test. Collinear segments that overlap, in part or wholly,
+// give both ends of the overlap (z 1; shared segments z -1, a run of shared
+// segments folded into its two ends). With a clip ring only points strictly
+// inside it count. Both arcs get flag 4 when anything is found. options is
+// reserved (callers pass 7). Answers the number of meeting events.
+int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
+                   HxArray<_FPOINT>& out);

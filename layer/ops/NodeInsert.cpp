@@ -1,0 +1,338 @@
+#include "layer/ops/NodeInsert.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "geom/Outcode.h"
+#include "geom/SegmentCross.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+_ARC* LiveArcAt(const KvtLayer& layer, int id) {
+  _ARC* a = (id >= 1 && id <= layer.GetTableCount(KIND_ARC)) ? layer.GetArc(id) : nullptr;
+  return (a && a->Status == 1) ? a : nullptr;
+}
+
+_NODE* LiveNodeAt(const KvtLayer& layer, int id) {
+  _NODE* n = (id >= 1 && id <= layer.GetTableCount(KIND_NODE)) ? layer.GetNode(id) : nullptr;
+  return (n && n->Status == 1) ? n : nullptr;
+}
+
+// The node list without its entry `ref` (the first one); an emptied node dies.
+void DropNodeRef(KvtLayer& layer, _NODE& n, int ref) {
+  for (int i = 0; i < n.nA; ++i)
+    if (n.A[i] == ref) {
+      std::memmove(n.A + i, n.A + i + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - i - 1));
+      --n.nA;
+      break;
+    }
+  if (n.nA == 0) {
+    layer.FreeMem(n.A);
+    n.A = nullptr;
+    n.Status = 0;
+  }
+}
+
+void KillArc(KvtLayer& layer, int id) {
+  _ARC* a = layer.GetArc(id);
+  a->Status = 0;
+  layer.FreeMem(a->AP);
+  a->AP = nullptr;
+  a->nAP = 0;
+  if (SplineFitMap* fits = layer.GetSplineFits()) fits->Remove(id);
+}
+
+// Inserts `ref` into the polygon's boundary at position `at`.
+bool InsertBoundaryRef(KvtLayer& layer, _POL& p, int at, int ref) {
+  const int bytes = static_cast<int>(sizeof(int32_t)) * p.nPBA;
+  auto* grown = static_cast<int32_t*>(layer.ReallocMem(p.PBA, bytes, bytes + static_cast<int>(sizeof(int32_t))));
+  if (!grown) return false;
+  std::memmove(grown + at + 1, grown + at, sizeof(int32_t) * static_cast<size_t>(p.nPBA - at));
+  grown[at] = ref;
+  p.PBA = grown;
+  ++p.nPBA;
+  return true;
+}
+
+}  // namespace
+
+void BuildArcPolygonMap(const KvtLayer& layer, ArcPolygonMap& map) {
+  map.clear();
+  const int n = layer.GetTableCount(KIND_POL);
+  for (int id = 1; id <= n; ++id) {
+    const _POL* p = layer.GetPol(id);
+    if (!p || p->Status != 1 || !p->PBA) continue;
+    for (int k = 0; k < p->nPBA; ++k) map.emplace(ArcNumber(p->PBA[k]), id);
+  }
+}
+
+int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
+                    int selectedOnly, std::vector<_ITEMID>& out) {
+  // Buffers kept between the calls of one thread: the probe runs once per
+  // crossing point.
+  thread_local std::vector<_ITEMID> vertices, segments;
+  thread_local std::vector<int> metNodes;
+  vertices.clear();
+  segments.clear();
+  metNodes.clear();
+  const int layerId = layer.GetId();
+  for (int id : candidates) {
+    const _ARC* a = LiveArcAt(layer, id);
+    if (!a || !a->AP || (skipMarked && a->reserved[0] == 1)) continue;
+    if (selectedOnly && !(a->Flag & ELEM_SELECTED)) continue;
+    if (RectOutcode(a->Box, box)) continue;
+    for (int j = 0; j < a->nAP; ++j) {
+      _ITEMID hit(layerId, KIND_ARC, id);
+      hit.Index = j;
+      if (PointOutcode(a->AP[j], box) == 0) {
+        vertices.push_back(hit);
+      } else if (j + 1 < a->nAP && SegmentOutcode(a->AP[j], a->AP[j + 1], box) == 0) {
+        _FPOINT nearest;
+        SegmentNearestToRectCentre(a->AP[j], a->AP[j + 1], box, &nearest);
+        if (PointOutcode(nearest, box) == 0) {
+          hit.Sub = 1;
+          segments.push_back(hit);
+        }
+      }
+    }
+  }
+  // Of the arc ends at one node only the last in list order stays.
+  for (int k = static_cast<int>(vertices.size()) - 1; k >= 0; --k) {
+    const _ARC* a = layer.GetArc(vertices[static_cast<size_t>(k)].ID);
+    const int j = vertices[static_cast<size_t>(k)].Index;
+    const int node = j == 0 ? a->N1 : (j == a->nAP - 1 ? a->N2 : 0);
+    if (j != 0 && j != a->nAP - 1) continue;
+    if (std::find(metNodes.begin(), metNodes.end(), node) != metNodes.end()) vertices.erase(vertices.begin() + k);
+    else metNodes.push_back(node);
+  }
+  out.assign(vertices.begin(), vertices.end());
+  out.insert(out.end(), segments.begin(), segments.end());
+  return static_cast<int>(out.size());
+}
+
+int SplitArcKeepPolygons(KvtLayer& layer, int arc, int index, const _FPOINT* point, int* newArc, int options,
+                         ArcPolygonMap* map) {
+  const _ARC* a0 = LiveArcAt(layer, arc);
+  if (!a0 || !a0->AP) return 0;
+  const int n = a0->nAP;
+  if (point ? (index < 0 || index > n - 2) : (index < 1 || index > n - 2)) return 0;
+  _FPOINT s = a0->AP[index];
+  if (point) s = _FPOINT(point->x, point->y, (options & 2) ? point->z : a0->AP[index].z);
+  const int kept = point ? index + 2 : index + 1, tailCount = n - index;
+  auto* keptVertices = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(kept)));
+  if (!keptVertices) return 0;
+  const int oldTo = a0->N2;
+  const int tail = layer.NewArc(1, tailCount, 0, oldTo, arc);
+  if (!tail) {
+    std::free(keptVertices);
+    return 0;
+  }
+  const int node = layer.NewNode(1, 2, &s, 0);
+  if (!node) {
+    std::free(keptVertices);
+    KillArc(layer, tail);
+    return 0;
+  }
+  _ARC& a = *layer.GetArc(arc);
+  _ARC& t = *layer.GetArc(tail);
+  _NODE& nd = *layer.GetNode(node);
+  t.N1 = node;
+  t.AP[0] = s;
+  for (int k = 1; k < tailCount; ++k) t.AP[k] = a.AP[index + k];
+  t.Flag = a.Flag;
+  t.RA = a.RA;
+  t.LA = a.LA;
+  if (a.CP.z - 1 > index) {
+    t.CP = a.CP;
+    t.CP.z -= index;
+    a.CP.z = 0;
+  }
+  std::memcpy(keptVertices, a.AP, sizeof(_FPOINT) * static_cast<size_t>(kept - 1));
+  keptVertices[kept - 1] = s;
+  layer.FreeMem(a.AP);
+  a.AP = keptVertices;
+  a.nAP = kept;
+  a.N2 = node;
+  a.TM = t.TM;
+  nd.A[0] = -arc;
+  nd.A[1] = tail;
+  if (_NODE* to = LiveNodeAt(layer, oldTo)) {
+    for (int k = 0; k < to->nA; ++k)
+      if (to->A[k] == -arc) {
+        to->A[k] = -tail;
+        break;
+      }
+    to->TM = nd.TM;
+  }
+  layer.UpdateArcBounds(&a);
+  layer.UpdateArcBounds(&t);
+  if (map && !map->empty()) {
+    // Each map entry pairs with its own reference, so that a polygon using
+    // the arc both ways gets the tail beside each reference once.
+    std::map<int, int> entries;
+    auto range = map->equal_range(arc);
+    for (auto it = range.first; it != range.second; ++it) ++entries[it->second];
+    const int polCount = layer.GetTableCount(KIND_POL);
+    for (auto [pol, count] : entries) {
+      if (pol < 1 || pol > polCount) continue;
+      _POL* p = layer.GetPol(pol);
+      if (!p || !p->PBA) continue;
+      for (int k = 0; k < p->nPBA && count > 0; ++k) {
+        if (p->PBA[k] == arc) {
+          if (!InsertBoundaryRef(layer, *p, k + 1, tail)) break;
+          ++k;
+        } else if (p->PBA[k] == -arc) {
+          if (!InsertBoundaryRef(layer, *p, k, -tail)) break;
+          ++k;
+        } else {
+          continue;
+        }
+        --count;
+        map->emplace(tail, pol);
+      }
+    }
+  }
+  layer.SetModified(TRUE);
+  if (newArc) *newArc = tail;
+  return node;
+}
+
+int MergeNodeAt(KvtLayer& layer, int keep, int merged, const _FPOINT& p) {
+  _NODE* k = LiveNodeAt(layer, keep);
+  _NODE* m = LiveNodeAt(layer, merged);
+  if (!k || !m || keep == merged) return -1;
+  const int total = k->nA + m->nA;
+  auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(std::max(total, 1))));
+  if (!list) return -1;
+  if (k->nA) std::memcpy(list, k->A, sizeof(int32_t) * static_cast<size_t>(k->nA));
+  if (m->nA) std::memcpy(list + k->nA, m->A, sizeof(int32_t) * static_cast<size_t>(m->nA));
+  for (int i = 0; i < m->nA; ++i) {
+    const int ref = m->A[i];
+    _ARC* a = LiveArcAt(layer, ArcNumber(ref));
+    if (!a || !a->AP || a->nAP < 1) continue;
+    if (ref < 0) {
+      a->AP[a->nAP - 1] = k->P;
+      a->N2 = keep;
+    } else {
+      a->AP[0] = k->P;
+      a->N1 = keep;
+    }
+    layer.UpdateArcBounds(a);
+  }
+  layer.FreeMem(k->A);
+  layer.FreeMem(m->A);
+  m->A = nullptr;
+  m->nA = 0;
+  m->Status = 0;
+  k->A = list;
+  k->nA = total;
+  for (bool found = true; found && k->Status == 1;) {
+    found = false;
+    for (int i = 0; i < k->nA; ++i) {
+      const int id = ArcNumber(k->A[i]);
+      const _ARC* a = LiveArcAt(layer, id);
+      if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
+      DropNodeRef(layer, *k, id);
+      if (k->Status == 1) DropNodeRef(layer, *k, -id);
+      KillArc(layer, id);
+      found = true;
+      break;
+    }
+  }
+  if (k->Status == 1) layer.MoveNode(keep, p, 6);
+  layer.SetModified(TRUE);
+  return 0;
+}
+
+int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, HxProgress* progress) {
+  const int nodes = layer.GetTableCount(KIND_NODE);
+  const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodes / 10 + 1)) : 0;
+  std::set<std::pair<int, int>> pairs;
+  bool stop = false;
+  for (int id = 1; id <= nodes; ++id) {
+    if (progress && (static_cast<unsigned>(id) & mask) == 1 && progress->Step(id, nodes)) stop = true;
+    const _NODE* n = LiveNodeAt(layer, id);
+    if (!n || !n->A) continue;
+    auto far = [&](int ref) {
+      const _ARC* a = LiveArcAt(layer, ArcNumber(ref));
+      return a ? (ref < 0 ? a->N1 : a->N2) : -1;
+    };
+    for (int k = 0; k < n->nA; ++k)
+      for (int m = k + 1; m < n->nA; ++m) {
+        const int ak = ArcNumber(n->A[k]), am = ArcNumber(n->A[m]);
+        if (ak == am) continue;
+        const _ARC* x = LiveArcAt(layer, ak);
+        const _ARC* y = LiveArcAt(layer, am);
+        if (!x || !y || far(n->A[k]) < 0 || far(n->A[k]) != far(n->A[m]) || x->nAP != y->nAP) continue;
+        pairs.emplace(std::max(ak, am), std::min(ak, am));
+      }
+    if (stop) break;
+  }
+  std::vector<std::pair<int, int>> found;
+  for (auto [high, low] : pairs) {
+    const _ARC* h = LiveArcAt(layer, high);
+    const _ARC* l = LiveArcAt(layer, low);
+    if (!h || !l || !h->AP || !l->AP || h->nAP != l->nAP) continue;
+    const int n = h->nAP;
+    bool same = true, reversed = false;
+    for (int k = 0; k < n && same; ++k) same = layer.IsSamePoint(l->AP[k], h->AP[k]) != 0;
+    if (!same) {
+      same = reversed = true;
+      for (int k = 0; k < n && same; ++k) same = layer.IsSamePoint(l->AP[k], h->AP[n - 1 - k]) != 0;
+    }
+    if (same) found.emplace_back(high, reversed ? -low : low);
+  }
+  // Where each dropped arc went (+dropped = the signed survivor), so that a
+  // chain of repeats re-points onto the arc kept in the end.
+  std::map<int, int> forward;
+  auto resolve = [&](int ref) {
+    for (int guard = 0; guard < 64; ++guard) {
+      auto it = forward.find(ArcNumber(ref));
+      if (it == forward.end()) break;
+      ref = ref < 0 ? -it->second : it->second;
+    }
+    return ref;
+  };
+  for (auto [keepRef, dropRef] : found) {
+    if (preferSelected) {
+      const _ARC* ka = layer.GetArc(ArcNumber(keepRef));
+      const _ARC* da = layer.GetArc(ArcNumber(dropRef));
+      if (!ka || !da) continue;
+      if (!(ka->Flag & ELEM_SELECTED) && (da->Flag & ELEM_SELECTED)) std::swap(keepRef, dropRef);
+    }
+    const int drop = ArcNumber(dropRef);
+    _ARC* d = LiveArcAt(layer, drop);
+    if (!d) continue;
+    // +drop runs as keep (same order) or against it (reversed).
+    const int sign = (keepRef < 0) != (dropRef < 0) ? -1 : 1;
+    const int target = resolve(sign * ArcNumber(keepRef));
+    if (d->N1) layer.UnlinkArc(d->N1, drop);
+    if (d->N2) layer.UnlinkArc(d->N2, -drop);
+    KillArc(layer, drop);
+    forward[drop] = target;
+    if (!map) continue;
+    std::vector<int> pols;
+    auto range = map->equal_range(drop);
+    for (auto it = range.first; it != range.second; ++it) pols.push_back(it->second);
+    map->erase(drop);
+    std::sort(pols.begin(), pols.end());
+    pols.erase(std::unique(pols.begin(), pols.end()), pols.end());
+    for (int pol : pols) {
+      _POL* p = (pol >= 1 && pol <= layer.GetTableCount(KIND_POL)) ? layer.GetPol(pol) : nullptr;
+      if (!p || !p->PBA) continue;
+      for (int k = 0; k < p->nPBA; ++k)
+        if (ArcNumber(p->PBA[k]) == drop) {
+          p->PBA[k] = p->PBA[k] > 0 ? target : -target;
+          map->emplace(ArcNumber(target), pol);
+        }
+    }
+  }
+  if (!found.empty()) layer.SetModified(TRUE);
+  return static_cast<int>(found.size());
+}

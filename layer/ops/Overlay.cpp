@@ -1,0 +1,193 @@
+#include "layer/ops/Overlay.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/KvtLayerCover.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/ops/Planarise.h"
+#include "layer/topology/Generalize.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+void OverlayText(HxProgress* progress, const std::u16string& text) {
+  if (!progress) return;
+  progress->SetText(text);
+  progress->SetPos(0);
+}
+
+// The arcs that bound the selected polygons are selected; every other live
+// arc is deleted and the nodes freed.
+void KeepSelectedPolygonArcs(KvtLayer& layer) {
+  const int pols = layer.GetTableCount(KIND_POL);
+  for (int id = 1; id <= pols; ++id) {
+    const _POL* p = layer.GetPol(id);
+    if (!p || !(p->Flag & ELEM_SELECTED) || !p->PBA) continue;
+    for (int k = 0; k < p->nPBA; ++k)
+      if (_ARC* a = layer.GetArc(ArcNumber(p->PBA[k]))) a->Flag |= ELEM_SELECTED;
+  }
+  const int arcs = layer.GetTableCount(KIND_ARC);
+  for (int id = 1; id <= arcs; ++id) {
+    _ARC* a = layer.GetArc(id);
+    if (!a || (a->Flag & ELEM_SELECTED)) continue;
+    layer.FreeMem(a->AP);
+    a->AP = nullptr;
+    a->nAP = 0;
+    a->Status = 0;
+  }
+  layer.FreeNodes();
+}
+
+bool IsStopped(HxProgress* progress) { return progress && progress->IsCancelled(); }
+
+}  // namespace
+
+int JoinDegreeTwoNodes(KvtLayer& layer, int level, int polyFlag) {
+  int joins = 0;
+  for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) {
+    const _NODE* n = layer.GetNode(id);
+    if (!n || n->nA != 2 || !n->A || ArcNumber(n->A[0]) == ArcNumber(n->A[1])) continue;
+    if (layer.JoinArcs(id, level, polyFlag, nullptr, nullptr)) ++joins;
+  }
+  return joins;
+}
+
+KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secondSel, int options,
+                      HxProgress* progress) {
+  if (!first || !second) return nullptr;
+  const std::u16string title = first->GetTitle() + u" X " + second->GetTitle();
+  std::unique_ptr<KvtLayer> copy1, copy2;
+  KvtLayer* l1 = first;
+  KvtLayer* l2 = second;
+  if (!(options & kCrossLayersInPlace)) {
+    copy1.reset(first->Dup(1));
+    copy2.reset(second->Dup(1));
+    if (!copy1 || !copy2) return nullptr;
+    l1 = copy1.get();
+    l2 = copy2.get();
+  }
+  HxArray<_FPOINT> points;
+  OverlayText(progress, title + u" Pass1... ");
+  CollectCrossingsWith(*l1, *l2, points, firstSel, secondSel, options, progress);
+  if (IsStopped(progress)) return nullptr;
+  OverlayText(progress, title + u" Pass2_1... ");
+  AutoCrossInsertNodes(*l1, points, firstSel, kCrossKeepPolygons | kCrossNoCleaning, nullptr, progress);
+  if (IsStopped(progress)) return nullptr;
+  OverlayText(progress, title + u" Pass2_2... ");
+  AutoCrossInsertNodes(*l2, points, secondSel, kCrossKeepPolygons | kCrossNoCleaning, nullptr, progress);
+  if (IsStopped(progress)) return nullptr;
+  OverlayText(progress, title + u" Pass3... ");
+  l1->MergeArcs(l2, progress);
+  l1->BuildNodeHash(0, nullptr);
+  JoinDegreeTwoNodes(*l1, 0, 1);
+  l1->SetTitle(title);
+  copy2.reset();
+  copy1.release();
+  return l1;
+}
+
+KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, int secondSelected, int options,
+                          double tolerance, HxProgress* progress, int* stats) {
+  if (!first || !second || !first->AnyPolygon() || !second->AnyPolygon()) return nullptr;
+  const std::u16string title = first->GetTitle() + u" X " + second->GetTitle();
+  if (progress) progress->SetText(title + u" pass0...");
+  for (auto [layer, selected] : {std::pair{first, firstSelected}, std::pair{second, secondSelected}}) {
+    if (selected) KeepSelectedPolygonArcs(*layer);
+    layer->SetArcSidePolygons(0);
+  }
+  if (!second->IsSameFrame(first->GetCoordInfo(), 0)) second->SetCoordInfo(first->GetCoordInfo());
+  first->CheckTopology(1, nullptr, nullptr);
+  second->CheckTopology(1, nullptr, nullptr);
+  if (tolerance > 0) {
+    double world = 0;
+    first->MmToWorldLength(tolerance, 1, world);
+    if (world > 0)
+      for (KvtLayer* layer : {first, second})
+        for (int id = 1; id <= layer->GetTableCount(KIND_ARC); ++id)
+          if (layer->GetArc(id)) GeneralizeArc(*layer, id, 4, world);
+  }
+  OverlayText(progress, title);
+  KvtLayer* r = CrossLayers(first, 0, second, 0, kCrossLayersInPlace, progress);
+  if (!r) return nullptr;
+  r->SetArcSidePolygons(0);
+  r->SetPathName(u"");
+  OverlayText(progress, title + u" pass4...");
+  r->ChangeAllFlags(ELEM_SELECTED | ELEM_ERROR, 0);
+  _POLBUILDSTAT st{};
+  const unsigned build = (static_cast<unsigned>(options) & 7u) | 0x40000000u;
+  r->BuildPolygons(0, 1, 1, &st, build, progress);
+  if (stats) {
+    std::memcpy(stats, &st, sizeof st);
+    stats[8] = stats[9] = 0;
+  }
+  if (r->CheckTopology(1, nullptr, progress) == 1) r->BuildPolygons(0, 1, 1, &st, build, progress);
+  return r;
+}
+
+KvtLayer* CrossAndBuildPolygons(KvtLayer& layer, KvtLayer& other) {
+  KvtLayer* r = CrossLayers(&layer, 0, &other, 0, kCrossLayersInPlace, nullptr);
+  if (!r) return nullptr;
+  _POLBUILDSTAT st{};
+  r->BuildPolygons(0, 1, 1, &st, 0x40000001u, nullptr);
+  return r;
+}
+
+KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** second, int secondSelected,
+                               int options, double tolerance, HxProgress* progress, std::u16string* message,
+                               int* stats) {
+  if (message) message->clear();
+  KvtLayer* p = first ? *first : nullptr;
+  KvtLayer* q = second ? *second : nullptr;
+  if (!p || !q || !p->AnyPolygon() || !q->AnyPolygon()) return nullptr;
+  // Both must belong to one project; the overlay never changes them.
+  if (!p->GetMgr() || q->GetMgr() != p->GetMgr()) return nullptr;
+  const std::u16string title = p->GetTitle() + u" X " + q->GetTitle();
+  if (progress) progress->SetText(title + u" pass0...");
+  std::unique_ptr<KvtLayer> a(p->Dup(1)), b(q->Dup(1));
+  if (!a || !b) return nullptr;
+  a->SetTitle(p->GetTitle());
+  b->SetTitle(q->GetTitle());
+  if (!OverlayPolygons(a.get(), firstSelected, b.get(), secondSelected, options, tolerance, progress, stats))
+    return nullptr;
+  b.reset();
+  OverlayText(progress, title + u" pass5...");
+  KvtDb* table = a->GetDb(KIND_POL);
+  if (!table) return nullptr;
+  for (int f = table->GetFieldCount() - 1; f >= 0; --f) table->DeleteField(f);
+  for (int f = 0; f < 3; ++f) table->AddField(1, 0, 1);
+  LayerCoverAdapter pv(*p), qv(*q);
+  KvtLayerCoverQuad pIndex, qIndex;
+  pIndex.BuildPolygons(&pv, 0);
+  qIndex.BuildPolygons(&qv, 0);
+  const int count = a->GetTableCount(KIND_POL);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
+  for (int i = 1; i <= count; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) return nullptr;
+    table->SetInt(2, i, 0);
+    const _POL* pol = a->GetPol(i);
+    if (!pol || pol->Status != 1) continue;
+    _FPOINT inner;
+    if (!a->GetPolInnerPoint(i, inner, 0, 0) || !a->PolContainsPoint(inner, i, 0)) continue;
+    int flags = (options & 6) == 6 ? 0 : 4;
+    const int s = pIndex.SearchPoint(inner, 0);
+    if (s >= 1 && (!firstSelected || p->TestPolygonFlags(s, ELEM_SELECTED))) {
+      table->SetInt(0, i, s);
+      flags |= 1;
+    } else {
+      table->SetText(0, i, u"");
+    }
+    const int t = qIndex.SearchPoint(inner, 0);
+    if (t >= 1 && (!secondSelected || q->TestPolygonFlags(t, ELEM_SELECTED))) {
+      table->SetInt(1, i, t);
+      flags |= 2;
+    } else {
+      table->SetText(1, i, u"");
+    }
+    table->SetInt(2, i, flags);
+  }
+  return a.release();
+}

@@ -1,0 +1,322 @@
+#include "layer/ops/Planarise.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/KvtLayerCover.h"
+#include "geom/Outcode.h"
+#include "geom/PointInPolygon.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/ops/ArcCross.h"
+#include "layer/ops/NodeInsert.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr double kCrossPrecision = 1e-13;
+
+bool LiveArcRec(const _ARC* a) { return a && a->Status == 1 && a->AP; }
+
+// Sorted, distinct IDs of the indexed arcs whose boxes meet box.
+void ArcsInBox(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<int>& ids) {
+  ids.clear();
+  cover.SearchRect(box, ids);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+bool BoxesMeet(const _FRECT& a, const _FRECT& b) { return RectOutcode(a, b) == 0; }
+
+void ProgressText(HxProgress* progress, const std::u16string& text) {
+  if (!progress) return;
+  progress->SetText(text);
+  progress->SetPos(0);
+}
+
+}  // namespace
+
+int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*ignored*/,
+                     const HxArray<_FPOINT>* clip, HxProgress* progress) {
+  _FRECT clipBox(-1e308, -1e308, 1e308, 1e308);
+  if (clip && clip->GetSize() > 0) {
+    clipBox = _FRECT((*clip)[0].x, (*clip)[0].y, (*clip)[0].x, (*clip)[0].y);
+    for (int k = 1; k < clip->GetSize(); ++k) {
+      clipBox.x1 = std::min(clipBox.x1, (*clip)[k].x), clipBox.x2 = std::max(clipBox.x2, (*clip)[k].x);
+      clipBox.y1 = std::min(clipBox.y1, (*clip)[k].y), clipBox.y2 = std::max(clipBox.y2, (*clip)[k].y);
+    }
+  }
+  points.RemoveAll();
+  LayerCoverAdapter view(layer);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&view, (nSel & kCrossOnlySelected) ? 1 : 0);
+  const int count = layer.GetTableCount(KIND_ARC);
+  const unsigned mask = std::min(HxProgress::GetStepMask(static_cast<unsigned>(count)), 63u);
+  if (progress) progress->SetPos(0);
+  const bool bySelection = (nSel & (kCrossAnySelected | kCrossOnlySelected)) != 0;
+  std::vector<int> near;
+  HxArray<_FPOINT> local;
+  HxArray<_FPOINT>& out = bySelection ? points : local;
+  for (int i = 1; i <= count; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
+    _ARC* a = layer.GetArc(i);
+    if (!LiveArcRec(a) || !BoxesMeet(a->Box, clipBox)) continue;
+    const bool aSel = (a->Flag & ELEM_SELECTED) != 0;
+    if ((nSel & kCrossOnlySelected) && !aSel) continue;
+    ArcsInBox(cover, a->Box, near);
+    for (auto it = near.rbegin(); it != near.rend() && *it >= i; ++it) {
+      _ARC* b = layer.GetArc(*it);
+      if (!LiveArcRec(b) || !BoxesMeet(a->Box, b->Box)) continue;
+      if (bySelection) {
+        const bool bSel = (b->Flag & ELEM_SELECTED) != 0;
+        const bool take = (!(nSel & kCrossOnlySelected) && (!(nSel & kCrossAnySelected) || aSel)) || bSel;
+        if (!take) continue;
+      }
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out);
+    }
+  }
+  if (!bySelection) points.Append(local);
+  layer.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
+  return points.GetSize();
+}
+
+int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther,
+                         int /*ignored*/, HxProgress* progress) {
+  points.RemoveAll();
+  LayerCoverAdapter view(other);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&view, (nSelOther & 1) ? 1 : 0);
+  const int count = layer.GetTableCount(KIND_ARC);
+  const unsigned mask = std::min(HxProgress::GetStepMask(static_cast<unsigned>(count)), 63u);
+  if (progress) progress->SetPos(0);
+  std::vector<int> near;
+  HxArray<_FPOINT> local;
+  for (int i = 1; i <= count; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
+    _ARC* a = layer.GetArc(i);
+    if (!LiveArcRec(a) || ((nSelThis & 1) && !(a->Flag & ELEM_SELECTED))) continue;
+    ArcsInBox(cover, a->Box, near);
+    for (int j : near) {
+      _ARC* b = other.GetArc(j);
+      if (!LiveArcRec(b) || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) || !BoxesMeet(a->Box, b->Box)) continue;
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local);
+    }
+  }
+  points.Append(local);
+  layer.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
+  other.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
+  return points.GetSize();
+}
+
+int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int /*ignored*/,
+                           HxProgress* progress) {
+  const int count = layer.GetTableCount(KIND_NODE);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
+  if (progress) progress->SetPos(0);
+  std::vector<_FPOINT> ring;
+  _FRECT box;
+  if (clip && clip->GetSize() > 0) {
+    ring.assign(clip->GetData(), clip->GetData() + clip->GetSize());
+    box = _FRECT(ring[0].x, ring[0].y, ring[0].x, ring[0].y);
+    for (const _FPOINT& p : ring)
+      box.x1 = std::min(box.x1, p.x), box.x2 = std::max(box.x2, p.x), box.y1 = std::min(box.y1, p.y),
+      box.y2 = std::max(box.y2, p.y);
+  }
+  // The listed points by position, so that a node already listed is found
+  // without a pass over the whole list.
+  const double eps = layer.GetEpsilon();
+  const double cellSize = std::max(eps * 4, 1e-300);
+  std::vector<std::pair<std::pair<long long, long long>, int>> grid;
+  auto key = [&](const _FPOINT& p) {
+    return std::make_pair(static_cast<long long>(std::floor(p.x / cellSize)),
+                          static_cast<long long>(std::floor(p.y / cellSize)));
+  };
+  const int listed = points.GetSize();
+  for (int k = 0; k < listed; ++k) grid.emplace_back(key(points[k]), k);
+  std::sort(grid.begin(), grid.end());
+  auto listedAt = [&](const _FPOINT& p) {
+    const auto c = key(p);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy) {
+        const std::pair<long long, long long> cell(c.first + dx, c.second + dy);
+        auto it = std::lower_bound(grid.begin(), grid.end(), std::make_pair(cell, -1));
+        for (; it != grid.end() && it->first == cell; ++it)
+          if (layer.IsSamePoint(points[it->second], p)) return true;
+      }
+    return false;
+  };
+  int added = 0;
+  for (int i = 1; i <= count; ++i) {
+    const bool stop = progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count);
+    const _NODE* n = layer.GetNode(i);
+    if (n && n->Status == 1 &&
+        (ring.empty() || (PointOutcode(n->P, box) == 0 && PointInPolygon(n->P, ring))) && !listedAt(n->P)) {
+      points.Add(_FPOINT(n->P.x, n->P.y, 9));
+      ++added;
+    }
+    if (stop) break;
+  }
+  return added;
+}
+
+int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
+                         const HxArray<_FPOINT>* /*ignored*/, HxProgress* progress) {
+  const int total = points.GetSize();
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total / 10));
+  if (progress) progress->SetPos(0);
+  const std::u16string base = progress ? progress->GetText() : std::u16string();
+  ArcPolygonMap map;
+  if (nOpt & kCrossKeepPolygons) BuildArcPolygonMap(layer, map);
+  LayerCoverAdapter view(layer);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&view, 0);
+  const double eps = layer.GetEpsilon();
+  const int selectedOnly = (nSel & kCrossOnlySelected) ? 1 : 0;
+  std::vector<int> near, nodes;
+  std::vector<_ITEMID> hits;
+  std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
+  int joined = 0;
+  bool stopped = false;
+  for (int c = 0; c < total; ++c) {
+    if (progress && (static_cast<unsigned>(c) & mask) == 1 && progress->Step(c, total)) {
+      stopped = true;
+      break;
+    }
+    const _FPOINT p = points[c];
+    double r = eps / 1000;
+    for (int attempt = 0; attempt < 5; ++attempt, r *= 10) {
+      const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
+      ArcsInBox(cover, box, near);
+      for (size_t k = 0; k < near.size(); ++k)
+        if (static_cast<size_t>(near[k]) < tailsOf.size())
+          for (int t : tailsOf[static_cast<size_t>(near[k])]) near.push_back(t);
+      std::sort(near.begin(), near.end());
+      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits) >= 2) break;
+    }
+    nodes.clear();
+    for (size_t h = 0; h < hits.size(); ++h) {
+      const _ITEMID hit = hits[h];
+      if (hit.Index < 0) continue;
+      if (hit.Sub == 1) {
+        bool near1 = false;
+        for (size_t e = 0; e < h && !near1; ++e)
+          near1 = hits[e].ID == hit.ID && std::abs(hits[e].Index - hit.Index) <= 1;
+        if (near1) continue;
+      }
+      _ARC* a = layer.GetArc(hit.ID);
+      if (!LiveArcRec(a)) continue;
+      int node = 0, tail = 0;
+      if (hit.Sub == 0 && hit.Index == 0) {
+        node = a->N1;
+      } else if (hit.Sub == 0 && hit.Index == a->nAP - 1) {
+        node = a->N2;
+      } else if (hit.Sub == 1) {
+        // The cut takes the height of the segment's start: z of a listed
+        // point is its kind code, never a height.
+        node = SplitArcKeepPolygons(layer, hit.ID, hit.Index, &p, &tail, 0,
+                                    (nOpt & kCrossKeepPolygons) ? &map : nullptr);
+      } else {
+        a->AP[hit.Index].x = p.x;
+        a->AP[hit.Index].y = p.y;
+        node = SplitArcKeepPolygons(layer, hit.ID, hit.Index, nullptr, &tail, 0,
+                                    (nOpt & kCrossKeepPolygons) ? &map : nullptr);
+      }
+      if (tail) {
+        for (size_t e = h + 1; e < hits.size(); ++e)
+          if (hits[e].ID == hit.ID && hits[e].Index >= hit.Index) hits[e].ID = tail, hits[e].Index -= hit.Index;
+        // A tail lies inside the box its arc was indexed with: it is found
+        // through that arc instead of a new entry of the index.
+        if (tailsOf.size() <= static_cast<size_t>(hit.ID)) tailsOf.resize(static_cast<size_t>(hit.ID) + 1);
+        tailsOf[static_cast<size_t>(hit.ID)].push_back(tail);
+      }
+      if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+    }
+    int merges = 0;
+    for (size_t k = 1; k < nodes.size(); ++k)
+      if (MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z)) == 0) ++merges;
+    if (merges) ++joined;
+  }
+  if (stopped) return joined;
+  layer.BuildNodeHash(16, nullptr);
+  if ((nOpt & kCrossKeepPolygons) || !(nOpt & kCrossNoCheck)) {
+    if (progress) progress->SetText(base + u" CheckSt...");
+    layer.CheckTopology(-1, nullptr, progress);
+  }
+  if (!(nOpt & kCrossNoCleaning)) {
+    if (progress) progress->SetText(base + u" Cleaning...");
+    const int removed = RemoveDoubledArcs(layer, (nOpt & kCrossKeepPolygons) ? &map : nullptr,
+                                          (nSel & kCrossAnySelected) ? 1 : 0, progress);
+    if (removed > 0) {
+      if (progress) progress->SetPos(0);
+      layer.CheckTopology(-1, nullptr, progress);
+    }
+  }
+  return joined;
+}
+
+KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress) {
+  if (!layer) return nullptr;
+  const std::u16string path = layer->GetPathName();
+  std::unique_ptr<KvtLayer> copy;
+  if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
+    const int pols = layer->GetTableCount(KIND_POL);
+    layer->SetTableCount(KIND_POL, 0);
+    copy.reset(layer->Dup(1));
+    layer->SetTableCount(KIND_POL, pols);
+    if (!copy) return nullptr;
+    copy->SetTitle(layer->GetTitle());
+    copy->FreePolygons();
+  } else {
+    nOpt &= ~kCrossOnCopy;
+  }
+  KvtLayer& w = copy ? *copy : *layer;
+  const int nodesBefore = w.GetTableCount(KIND_NODE);
+  const std::u16string base = layer->GetTitle() + u" ";
+  auto stoppedNow = [&] { return progress && progress->IsCancelled(); };
+  HxArray<_FPOINT> points;
+  ProgressText(progress, base + u"AutoCross Pass1... ");
+  CollectCrossings(w, points, nSel, nOpt, clip, progress);
+  if (stoppedNow()) return nullptr;
+  ProgressText(progress, base + u"AutoCross Pass2... ");
+  if ((nOpt & kCrossNodesOnArcs) && w.GetTableCount(KIND_NODE) < 10000) {
+    AutoCrossAddNodePoints(w, points, nullptr, 0, progress);
+    if (stoppedNow()) return nullptr;
+    ProgressText(progress, base + u"AutoCross Pass3... ");
+  }
+  const int n = AutoCrossInsertNodes(w, points, nSel, nOpt, clip, progress);
+  if (n < 1 || stoppedNow()) return nullptr;
+  w.SetKeyInt(u"AutoCross", n);
+  const int nodesNow = w.GetTableCount(KIND_NODE);
+  for (int id = nodesBefore + 1; id <= nodesNow; ++id) {
+    const _NODE* nd = w.GetNode(id);
+    if (!nd || nd->Status != 1 || nd->nA != 2 || nd->A[0] + nd->A[1] == 0) continue;
+    w.JoinArcs(id, 0, 1, nullptr, nullptr);
+  }
+  if (!copy) return layer;
+  ProgressText(progress, base + u"AutoCross PolTrace... ");
+  w.BuildPolygons(0, 1, 1, nullptr, 0x40000001u, nullptr);
+  LayerCoverAdapter oldView(*layer);
+  KvtLayerCoverQuad oldPols;
+  oldPols.BuildPolygons(&oldView, 0);
+  KvtDb* from = layer->GetDb(KIND_POL);
+  KvtDb* to = w.GetDb(KIND_POL);
+  std::vector<int> fieldMap;
+  if (from && to) to->BuildFieldMap(from, fieldMap);
+  ProgressText(progress, base + u"AutoCross Pass3... ");
+  const int pols = w.GetTableCount(KIND_POL);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(pols));
+  for (int j = 1; j <= pols; ++j) {
+    if (progress && (static_cast<unsigned>(j) & mask) == 1 && progress->Step(j, pols)) break;
+    const _POL* p = w.GetPol(j);
+    if (!p || p->Status != 1) continue;
+    const int src = oldPols.SearchPoint(p->CP, 0);
+    if (src > 0 && from && to) to->CopyRecordMapped(j, src, from, fieldMap);
+  }
+  layer->SetTitle(layer->GetTitle() + u"_bak");
+  layer->SetPathName(u"");
+  layer->SetVisible(FALSE);
+  w.SetPathName(path);
+  return copy.release();
+}

@@ -1,0 +1,64 @@
+// Planarisation of a layer's arc network: wherever two arcs cross or touch
+// both are cut and meet in one node. Three passes, also used on their own:
+// the crossing search (within one layer or between two), the node
+// positions added to a point list, and the cutting at every listed point.
+#pragma once
+
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
+
+class HxProgress;
+class KvtLayer;
+
+// Selection options (nSel).
+enum : int {
+  kCrossAnySelected = 0x1,  // crossings with at least one selected arc
+  kCrossOnlySelected = 0x2, // crossings among selected arcs only
+};
+
+// Operation options (nOpt).
+enum : int {
+  kCrossKeepPolygons = 0x1,  // keep polygon boundaries up to date while cutting
+  kCrossNoCheck = 0x2,       // no topology check (unless 0x1)
+  kCrossNoCleaning = 0x4,    // leave arcs doubled by the cutting
+  kCrossOnCopy = 0x100,      // work on a copy, polygons rebuilt with their attributes
+  kCrossNodesOnArcs = 0x200, // nodes lying on arcs cut them (below 10000 nodes)
+};
+
+// The meeting points of the layer's arcs (each pair once, each arc with
+// itself), inside clip when given. The list is cleared first; its size.
+int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int ignored, const HxArray<_FPOINT>* clip,
+                     HxProgress* progress);
+// The meeting points between the arcs of layer and of other (bit 0x1 of
+// each selection: that layer's selected arcs only). Cleared first; its size.
+int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther,
+                         int ignored, HxProgress* progress);
+// Appends the live nodes (inside clip when given) not already listed, z 9.
+int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int ignored,
+                           HxProgress* progress);
+// Cuts the arcs at every point and joins the cut ends in one node there,
+// then rebuilds nodes, checks and cleans as nOpt says. The number of points
+// at which nodes were joined.
+int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
+                         const HxArray<_FPOINT>* ignored, HxProgress* progress);
+// The planar layer (the layer itself, or with kCrossOnCopy its copy, which
+// the caller then owns while the layer stays as "<title>_bak"), or null
+// when nothing was joined or it was stopped (a copy is deleted; a failed
+// copy leaves the layer as it was).
+KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress);
+
+// The number of cells along each side that AutoCrossEx divides a layer of
+// that many live arcs into: 1 (no division) up to 10.
+int AutoCrossDivisions(int liveArcs);
+// AutoCross of a large layer in the cells of an n x n grid over its arcs,
+// each cell planarised alone and parked in a private temporary folder, then
+// the layer's arcs rebuilt from all cells (nodes rebuilt, arcs joined again
+// at degree-two nodes, polygons dropped, points kept). n < 2: AutoCross.
+// Null when stopped during the division (the layer unchanged); the folder
+// is removed on every path.
+KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress);
+// AutoCrossInParts with AutoCrossDivisions of the layer's live arcs.
+KvtLayer* AutoCrossEx(KvtLayer* layer, int nOpt, HxProgress* progress);
+// A new layer with the layer's settings and the pieces of its arcs inside
+// rect, each with its arc's row; null when no piece results.
+KvtLayer* ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress);

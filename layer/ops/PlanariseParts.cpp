@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/ClipSegment.h"
+#include "layer/KvtLayer.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/Planarise.h"
+#include "util/HxProgress.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+// A folder of its own under the temporary folder (mkdtemp makes it with
+// mode 0700, failing rather than reusing a name), removed with everything
+// in it when the object goes.
+class PrivateTempFolder {
+public:
+  PrivateTempFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "AutoCrossEx.XXXXXX").string();
+    if (ec) pattern = "/tmp/AutoCrossEx.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path = buf.data();
+  }
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+  ~PrivateTempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  bool Ok() const { return !path.empty(); }
+  std::u16string File(int k) const { return HxU16FromUtf8(path + "/AutoCrossEx" + std::to_string(k) + ".nav"); }
+
+private:
+  std::string path;
+};
+
+std::u16string NumberText(int v) {
+  const std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+}  // namespace
+
+int AutoCrossDivisions(int liveArcs) {
+  const int n = static_cast<int>(std::sqrt(static_cast<double>(liveArcs / 100000)) + 0.5);
+  return std::clamp(n, 1, 10);
+}
+
+KvtLayer* ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress) {
+  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  if (!out) return nullptr;
+  out->SetTitle(layer.GetTitle());
+  KvtDb* from = layer.GetDb(KIND_ARC);
+  KvtDb* to = out->GetDb(KIND_ARC);
+  const int count = layer.GetTableCount(KIND_ARC);
+  HxPieceList pieces;
+  for (int i = 1; i <= count; ++i) {
+    if (progress && (i & 63) == 1 && progress->Step(i, count)) break;
+    const _ARC* a = layer.GetArc(i);
+    if (!a || !a->AP || a->nAP < 2) continue;
+    if (a->Box.x2 < rect.x1 || a->Box.x1 > rect.x2 || a->Box.y2 < rect.y1 || a->Box.y1 > rect.y2) continue;
+    pieces.clear();
+    ClipPolylineToRect(a->AP, a->nAP, rect, pieces, 0, 0);
+    for (const auto& piece : pieces) {
+      if (piece.size() < 2) continue;
+      const int id = out->AddArc(piece.data(), static_cast<int>(piece.size()), 0);
+      if (id && from && to) to->CopyRecord(id, i, from);
+    }
+  }
+  if (!out->AnyArc()) return nullptr;
+  return out.release();
+}
+
+KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress) {
+  if (!layer) return nullptr;
+  if (n < 2) return AutoCross(layer, 0, nOpt, nullptr, progress);
+  nOpt &= ~kCrossOnCopy;
+  _FRECT ext;
+  layer->GetExtent(KIND_ARC, 0, 0, ext);
+  PrivateTempFolder folder;
+  if (!folder.Ok()) return nullptr;
+  std::vector<std::u16string> files;
+  const double w = ext.x2 - ext.x1, h = ext.y2 - ext.y1;
+  const std::u16string total = NumberText(n * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int cell = i * n + j;
+      if (progress) {
+        progress->SetText(u"AutoCrossEx div");
+        if (progress->Step(cell, n * n)) return nullptr;
+      }
+      std::unique_ptr<HxProgress> sub(progress ? progress->CreateChild() : nullptr);
+      if (sub) sub->Setup(17, 1, -1, -1, -1);
+      const _FRECT rect(ext.x1 + j * w / n, ext.y1 + i * h / n, ext.x1 + (j + 1) * w / n, ext.y1 + (i + 1) * h / n);
+      std::unique_ptr<KvtLayer> piece(ExtractArcsInRect(*layer, rect, sub.get()));
+      if (sub && sub->IsCancelled()) return nullptr;
+      if (!piece) continue;
+      if (sub) sub->SetPos(0);
+      piece->SetTitle(layer->GetTitle() + u" " + NumberText(cell + 1) + u"/" + total);
+      AutoCross(piece.get(), 0, nOpt, nullptr, sub.get());
+      const std::u16string file = folder.File(cell);
+      if (!piece->Save(file)) return nullptr;  // nothing changed yet
+      files.push_back(file);
+    }
+  layer->FreeArcs();
+  layer->FreeNodes();
+  layer->FreePolygons();
+  if (progress) {
+    progress->SetText(u"AutoCrossEx fixup");
+    progress->SetPos(0);
+  }
+  KvtDb* to = layer->GetDb(KIND_ARC);
+  bool stopped = false;
+  for (size_t k = 0; k < files.size() && !stopped; ++k) {
+    if (progress && progress->Step(static_cast<int>(k), static_cast<int>(files.size()))) break;
+    KvtLayer cellLayer;
+    if (!cellLayer.LoadFile(files[k])) continue;
+    const int arcs = cellLayer.GetTableCount(KIND_ARC);
+    layer->ReserveArcs(arcs);
+    KvtDb* from = cellLayer.GetDb(KIND_ARC);
+    for (int a = 1; a <= arcs; ++a) {
+      const _ARC* src = cellLayer.GetArc(a);
+      if (!src || !src->AP) continue;
+      const int id = layer->NewArc(1, src->nAP, 0, 0, 0);
+      if (!id) {
+        stopped = true;
+        break;
+      }
+      _ARC* dst = layer->GetArc(id);
+      for (int v = 0; v < src->nAP; ++v) dst->AP[v] = src->AP[v];
+      if (from && to) to->CopyRecord(id, a, from);
+    }
+  }
+  layer->BuildNodeHash(0, nullptr);
+  layer->UpdateAllBounds();
+  JoinDegreeTwoNodes(*layer, 0, 0);
+  return layer;
+}
+
+KvtLayer* AutoCrossEx(KvtLayer* layer, int nOpt, HxProgress* progress) {
+  if (!layer) return nullptr;
+  return AutoCrossInParts(layer, AutoCrossDivisions(layer->CountArcs()), nOpt, progress);
+}

@@ -1,0 +1,118 @@
+#include "layer/ops/Union.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/KvtLayerCover.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerCoverAdapter.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/Planarise.h"
+#include "layer/topology/Dissolve.h"
+#include "layer/topology/SegNetwork.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+constexpr unsigned kUnionBuild = 0x40000001u;
+
+bool LivePolygon(const KvtLayer& layer, int id) {
+  const _POL* p = layer.GetPol(id);
+  return p && !(p->Flag & ELEM_EXCLUDED);
+}
+
+void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* progress) {
+  // The planarisation cut the source polygons' rings without keeping their
+  // boundaries, so the rebuild may carry none: the faces then stand in.
+  if (!r.AnyPolygon()) r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  r.UpdateArcSides(0);
+  for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
+    const _ARC* a = r.GetArc(id);
+    if (!a) continue;
+    const bool right = a->RA > 0, left = a->LA > 0;
+    if ((right && left && a->RA != a->LA) || (!right && !left)) r.DeleteArc(id);
+  }
+  JoinDegreeTwoNodes(r, 2, 1);
+  r.Pack();
+  r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  KvtDb* to = r.GetDb(KIND_POL);
+  KvtDb* from = source.GetDb(KIND_POL);
+  for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
+    const _POL* p = r.GetPol(id);
+    if (!p || (p->Flag & ELEM_EXCLUDED) || !to || !from) continue;
+    const int src = source.FindPolAtPoint(p->CP, 0, 0);
+    to->CopyRecord(id, src > 0 ? src : 0, from);
+  }
+}
+
+void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) {
+  r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  LayerCoverAdapter view(const_cast<KvtLayer&>(source));
+  KvtLayerCoverQuad index;
+  index.BuildPolygons(&view, 0);
+  for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id)
+    if (_POL* p = r.GetPol(id); p && index.SearchPoint(p->CP, 0) < 1) p->Flag |= ELEM_EXCLUDED;
+  for (int pass = 0; pass < 10; ++pass) {
+    std::map<int, int> mergedInto;
+    auto follow = [&](int id) {
+      for (auto it = mergedInto.find(id); it != mergedInto.end(); it = mergedInto.find(id)) id = it->second;
+      return id;
+    };
+    r.UpdateArcSides(0);
+    int merges = 0;
+    for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
+      const _ARC* a = r.GetArc(id);
+      if (!a) continue;
+      if (a->RA > 0 && a->LA > 0) {
+        const int d = follow(std::min(a->RA, a->LA)), e = follow(std::max(a->RA, a->LA));
+        if (d == e || !LivePolygon(r, d) || !LivePolygon(r, e)) continue;
+        if (MergeTwoPolygons(r, d, e, {}, nullptr)) {
+          mergedInto[e] = d;
+          ++merges;
+        } else if (MergeTwoPolygons(r, e, d, {}, nullptr)) {
+          mergedInto[d] = e;
+          ++merges;
+        }
+      } else if (a->RA <= 0 && a->LA <= 0) {
+        r.DeleteArc(id);
+      }
+    }
+    if (merges == 0) break;
+  }
+  JoinDegreeTwoNodes(r, 2, 1);
+  r.Pack();
+  // Merged outlines may now enclose gaps that were their neighbours.
+  r.RebuildPolNesting(0, nullptr, progress);
+}
+
+}  // namespace
+
+KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* progress) {
+  std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(1));
+  if (!copy) return nullptr;
+  copy->SetPathName(u"");
+  const std::u16string title = copy->GetTitle();
+  copy->SetTitle(u"");
+  AutoCross(copy.get(), 0, 0, nullptr, progress);
+  copy->SetTitle(title);
+  if (progress) progress->SetPos(0);
+  const double tolerance = copy->IsDeg() ? 2.777777777777778e-06 : 0.1;
+  std::unique_ptr<KvtLayer> r;
+  {
+    KvtSegNetwork net;
+    net.SetDissolve(0);
+    net.SetLayer(copy.get(), tolerance, 0);
+    for (int id = 1; id <= copy->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
+    if (net.RebuildLayer(0x107, progress) < 0) return nullptr;
+    (void)copy.release();  // the network deletes the bound copy
+    r = net.TakeLayer();
+  }
+  if (!r) return nullptr;
+  if (progress) progress->SetPos(0);
+  if (options & 1) DropBordersAndRebuild(*r, layer, progress);
+  else MergeNeighbours(*r, layer, progress);
+  r->ChangeAllFlags(ELEM_SELECTED | ELEM_ERROR, 0);
+  return r.release();
+}

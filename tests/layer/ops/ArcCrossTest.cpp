@@ -1,0 +1,132 @@
+// Meeting points of two arcs and their kind codes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "layer/ops/ArcCross.h"
+
+namespace arc_cross_test {
+
+// A stand-alone arc record over its own vertices.
+struct TestArc {
+  std::vector<_FPOINT> v;
+  _ARC rec{};
+  explicit TestArc(std::vector<_FPOINT> pts) : v(std::move(pts)) {
+    rec.Status = 1;
+    rec.nAP = static_cast<int>(v.size());
+    rec.AP = v.data();
+  }
+};
+
+HxArray<_FPOINT> Meet(TestArc& a, TestArc& b, int* events = nullptr, const HxArray<_FPOINT>* clip = nullptr) {
+  HxArray<_FPOINT> out;
+  const int n = ArcCrossPoints(a.rec, b.rec, 1e-13, 7, clip, out);
+  if (events) *events = n;
+  return out;
+}
+
+}  // namespace arc_cross_test
+
+using arc_cross_test::Meet;
+using arc_cross_test::TestArc;
+
+TEST(ArcCrossPoints, CrossingGivesOnePointOfKindTwoAndFlagsBothArcs) {
+  TestArc a({{0, 0}, {2, 2}}), b({{0, 2}, {2, 0}});
+  int n = 0;
+  HxArray<_FPOINT> out = Meet(a, b, &n);
+  ASSERT_EQ(n, 1);
+  ASSERT_EQ(out.GetSize(), 1);
+  EXPECT_DOUBLE_EQ(out[0].x, 1);
+  EXPECT_DOUBLE_EQ(out[0].y, 1);
+  EXPECT_EQ(out[0].z, 2);
+  EXPECT_TRUE(a.rec.Flag & 4);
+  EXPECT_TRUE(b.rec.Flag & 4);
+}
+
+TEST(ArcCrossPoints, SharedEndNodeGivesNothing) {
+  TestArc a({{0, 0}, {1, 0}}), b({{1, 0}, {1, 1}});
+  int n = -1;
+  EXPECT_EQ(Meet(a, b, &n).GetSize(), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(a.rec.Flag & 4);
+}
+
+TEST(ArcCrossPoints, MeetingAtInteriorVerticesGivesThatVertexPerSegmentPair) {
+  TestArc a({{0, 0}, {1, 0}, {2, 0}}), b({{1, -1}, {1, 0}, {1, 1}});
+  int n = 0;
+  HxArray<_FPOINT> out = Meet(a, b, &n);
+  EXPECT_EQ(n, 4);
+  ASSERT_GE(out.GetSize(), 1);
+  for (int i = 0; i < out.GetSize(); ++i) {
+    EXPECT_EQ(out[i].x, 1);
+    EXPECT_EQ(out[i].y, 0);
+    EXPECT_TRUE(out[i].z == 3 || out[i].z == 4) << out[i].z;
+  }
+}
+
+TEST(ArcCrossPoints, CollinearOverlapsGiveBothEnds) {
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> a, b;
+    _FPOINT lo, hi;
+  };
+  const Case cases[] = {
+      {"contained", {{0, 0}, {4, 0}}, {{1, 0}, {2, 0}}, {1, 0}, {2, 0}},
+      {"contained, other order", {{1, 0}, {2, 0}}, {{0, 0}, {4, 0}}, {1, 0}, {2, 0}},
+      {"partial", {{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}, {1, 0}, {2, 0}},
+      {"partial, reversed", {{0, 0}, {2, 2}}, {{3, 3}, {1, 1}}, {1, 1}, {2, 2}},
+      {"contained at a shared end", {{0, 0}, {0, 4}}, {{0, 0}, {0, 1}}, {0, 0}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestArc a(c.a), b(c.b);
+    HxArray<_FPOINT> out = Meet(a, b);
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_EQ(out[0].z, 1);
+    EXPECT_EQ(out[1].z, 1);
+    const bool forward = out[0].x == c.lo.x && out[0].y == c.lo.y && out[1].x == c.hi.x && out[1].y == c.hi.y;
+    const bool backward = out[1].x == c.lo.x && out[1].y == c.lo.y && out[0].x == c.hi.x && out[0].y == c.hi.y;
+    EXPECT_TRUE(forward || backward);
+  }
+}
+
+TEST(ArcCrossPoints, CollinearEndToEndAndParallelGiveNothing) {
+  TestArc a({{0, 0}, {1, 0}}), b({{1, 0}, {2, 0}}), c({{0, 1}, {2, 1}});
+  EXPECT_EQ(Meet(a, b).GetSize(), 0);
+  EXPECT_EQ(Meet(a, c).GetSize(), 0);
+}
+
+TEST(ArcCrossPoints, IdenticalArcsFoldIntoOneRun) {
+  TestArc a({{0, 0}, {1, 0}, {2, 1}}), b({{0, 0}, {1, 0}, {2, 1}});
+  int n = 0;
+  HxArray<_FPOINT> out = Meet(a, b, &n);
+  EXPECT_EQ(n, 4);
+  ASSERT_EQ(out.GetSize(), 2);
+  EXPECT_EQ(out[0].z, -1);
+  EXPECT_EQ(out[0].x, 0);
+  EXPECT_EQ(out[1].z, -1);
+  EXPECT_EQ(out[1].x, 2);
+  EXPECT_EQ(out[1].y, 1);
+}
+
+TEST(ArcCrossPoints, SelfCrossingFoundAndClosedRingClosureIgnored) {
+  TestArc eight({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+  HxArray<_FPOINT> out = Meet(eight, eight);
+  ASSERT_EQ(out.GetSize(), 1);
+  EXPECT_DOUBLE_EQ(out[0].x, 1);
+  EXPECT_DOUBLE_EQ(out[0].y, 1);
+  TestArc ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  EXPECT_EQ(Meet(ring, ring).GetSize(), 0);
+}
+
+TEST(ArcCrossPoints, ClipRingDropsCrossingOnItsVertex) {
+  TestArc a({{0, 0}, {2, 2}}), b({{0, 2}, {2, 0}});
+  HxArray<_FPOINT> onVertex, around;
+  for (const _FPOINT& p : std::vector<_FPOINT>{{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}}) onVertex.Add(p);
+  for (const _FPOINT& p : std::vector<_FPOINT>{{0.5, 0.5}, {3, 0.5}, {3, 3}, {0.5, 3}, {0.5, 0.5}}) around.Add(p);
+  int n = -1;
+  EXPECT_EQ(Meet(a, b, &n, &onVertex).GetSize(), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Meet(a, b, &n, &around).GetSize(), 1);
+  EXPECT_EQ(n, 1);
+}

@@ -1,0 +1,91 @@
+// Cleaning passes over contour lines and their levels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/ContourFilters.h"
+
+TEST(ContourFilters, ShorterOfTwoParallelArcsGoesBelowTheLength) {
+  for (double maximum : {6.0, 5.0}) {
+    SCOPED_TRACE(maximum);
+    KvtLayer L;
+    LayerBuilder b(L);
+    b.Arc({{0, 0}, {2, 1.5}, {4, 0}});                 // length 5
+    b.Arc({{0, 0}, {2, 2.8722813232690143}, {4, 0}});  // length 7
+    EXPECT_EQ(FilterParallelArcs(L, maximum), maximum > 5 ? 1 : 0);
+    // Either the longer arc is left, or the two are joined into one loop at
+    // the nodes of two arc ends.
+    ASSERT_EQ(L.CountArcs(), 1);
+    for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+      if (L.GetArc(i)) EXPECT_NEAR(L.GetArcPlaneLength(i), maximum > 5 ? 7 : 12, 1e-9);
+  }
+}
+
+TEST(ContourFilters, SpursAndBridgesBelowTheLength) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc(SquareRing(0, 0, 10));
+  b.Arc({{0, 0}, {-1, 0}});  // a spur at the ring's node
+  EXPECT_EQ(FilterDanglingArcs(L, 2), 1);
+  EXPECT_EQ(L.CountArcs(), 1);
+  KvtLayer M;
+  LayerBuilder c(M);
+  c.Arc({{0, 0}, {0, 5}});
+  c.Arc({{0, 0}, {-5, 0}});
+  c.Arc({{0, 0}, {1, 0}});  // the bridge
+  c.Arc({{1, 0}, {1, 5}});
+  c.Arc({{1, 0}, {6, 0}});
+  EXPECT_EQ(FilterBridgeArcs(M, 2), 1);
+  EXPECT_EQ(M.CountArcs(), 2);  // the arcs left at each former end are joined
+}
+
+TEST(ContourFilters, SmallLoopsGoWhicheverWayTheyAreStored) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Pol({b.Arc(SquareRing(0, 0, 1))});
+  std::vector<_FPOINT> back = SquareRing(5, 0, 1);
+  std::reverse(back.begin(), back.end());
+  b.Pol({b.Arc(back)});
+  b.Pol({b.Arc(SquareRing(10, 0, 3))});
+  EXPECT_EQ(FilterSmallLoops(L, 2), 2);
+  EXPECT_EQ(L.CountArcs(), 1);
+  EXPECT_EQ(L.CountPolygons(), 1);
+}
+
+TEST(ContourFilters, LoopStartMovesHalfWayRound) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  std::vector<_FPOINT> loop;
+  for (int k = 0; k < 8; ++k) loop.emplace_back(std::cos(k * 0.785398) * 3 + 3, std::sin(k * 0.785398) * 3);
+  loop[0] = _FPOINT(0, 0);
+  loop.push_back(loop[0]);  // 9 vertices, closed at (0, 0)
+  b.Arc(loop);
+  b.Arc({{0, 0}, {-3, 1}});
+  b.Arc({{0, 0}, {-3, -1}});
+  EXPECT_EQ(ShiftLoopStarts(L), 1);
+  bool found = false;
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = L.GetArc(i); a && a->N1 == a->N2)
+      found = std::fabs(a->AP[0].x - loop[4].x) < 1e-9 && std::fabs(a->AP[0].y - loop[4].y) < 1e-9;
+  EXPECT_TRUE(found);
+}
+
+TEST(ContourFilters, LevelsAndTheArcsOfOneLevel) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  for (double z : {12.4995, 12.5009, 12.502}) {
+    const int id = b.Arc({{0, z}, {1, z}});
+    for (int k = 0; k < 2; ++k) L.GetArc(id)->AP[k].z = z;
+  }
+  std::vector<int> levels;
+  EXPECT_EQ(GetContourLevels(L, levels), 3);
+  EXPECT_EQ(levels, (std::vector<int>{12500, 12501, 12502}));
+  std::unique_ptr<KvtLayer> one(ExtractContourLevel(L, 12500));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->CountArcs(), 2);
+  EXPECT_EQ(L.AnyArcFlagged(ELEM_SELECTED), 0);
+}

@@ -1,0 +1,86 @@
+// Edge matching: loose ends of one layer joined to another layer.
+#include <gtest/gtest.h>
+
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/EdgeMatch.h"
+
+namespace edge_match_test {
+
+// The source: one arc from (-5, 0) ending loose at (0, 0) (node 2).
+void Source(KvtLayer& L) { LayerBuilder(L).Arc({{-5, 0}, {0, 0}}); }
+
+_FPOINT EndNode(const KvtLayer& L) { return L.GetNode(2)->P; }
+
+}  // namespace edge_match_test
+
+using edge_match_test::EndNode;
+using edge_match_test::Source;
+
+TEST(SnapNodesToLayer, ModeTableForDanglingAndJunctionNodes) {
+  // Target: a dangling node at (0.5, 0) and, nearer, a junction of two arcs at (0, 0.3).
+  KvtLayer T;
+  LayerBuilder t(T);
+  t.Arc({{0.5, 0}, {5, 0}});
+  t.Arc({{0, 0.3}, {0, 5}});
+  t.Arc({{0, 0.3}, {-3, 5}});
+  struct Case {
+    int mode;
+    _FPOINT expected;
+  };
+  for (const Case& c : {Case{0, {0.5, 0}}, Case{1, {0, 0.3}}, Case{2, {0, 0.3}}, Case{3, {0, 0.3}}}) {
+    SCOPED_TRACE(c.mode);
+    KvtLayer S;
+    Source(S);
+    EXPECT_EQ(SnapNodesToLayer(S, T, c.mode, 1.0, 0, nullptr, nullptr), 1);
+    EXPECT_DOUBLE_EQ(EndNode(S).x, c.expected.x);
+    EXPECT_DOUBLE_EQ(EndNode(S).y, c.expected.y);
+    // The arc's end follows its node.
+    EXPECT_DOUBLE_EQ(S.GetArc(1)->AP[1].y, c.expected.y);
+  }
+}
+
+TEST(SnapNodesToLayer, LaterNodeWinsTiesAndFarNodesStay) {
+  KvtLayer T;
+  LayerBuilder t(T);
+  t.Arc({{0, 0.5}, {0, 5}});
+  t.Arc({{0, -0.5}, {0, -5}});
+  KvtLayer S;
+  Source(S);
+  EXPECT_EQ(SnapNodesToLayer(S, T, 1, 1.0, 0, nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(EndNode(S).y, -0.5);
+  KvtLayer U;
+  Source(U);
+  EXPECT_EQ(SnapNodesToLayer(U, T, 1, 0.4, 0, nullptr, nullptr), 0);
+}
+
+TEST(SnapNodesToLayer, DirectionWeightingAndForwardOnly) {
+  // Perpendicular target end: K = 0, never taken with weighting.
+  KvtLayer T;
+  LayerBuilder(T).Arc({{0.5, 0}, {0.5, 5}});
+  KvtLayer S;
+  Source(S);
+  EXPECT_EQ(SnapNodesToLayer(S, T, 0 | 0x8000, 1.0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(SnapNodesToLayer(S, T, 0, 1.0, 0, nullptr, nullptr), 1);
+  // A target behind the end is refused forward only.
+  KvtLayer B;
+  LayerBuilder(B).Arc({{-0.5, 0.1}, {-0.5, 5}});
+  KvtLayer R;
+  Source(R);
+  EXPECT_EQ(SnapNodesToLayer(R, B, 0 | 0x10000, 1.0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(SnapNodesToLayer(R, B, 0, 1.0, 0, nullptr, nullptr), 1);
+}
+
+TEST(SnapNodesToLayer, OntoTargetArcsWhenNoNodeIsNear) {
+  KvtLayer T;
+  LayerBuilder(T).Arc({{0.4, -5}, {0.4, 0.1}, {0.4, 5}});
+  KvtLayer S3, S2;
+  Source(S3);
+  Source(S2);
+  EXPECT_EQ(SnapNodesToLayer(S3, T, 3, 1.0, 0, nullptr, nullptr), 1);  // the vertex
+  EXPECT_DOUBLE_EQ(EndNode(S3).x, 0.4);
+  EXPECT_DOUBLE_EQ(EndNode(S3).y, 0.1);
+  EXPECT_EQ(SnapNodesToLayer(S2, T, 2, 1.0, 0, nullptr, nullptr), 1);  // a point on a segment
+  EXPECT_NEAR(EndNode(S2).x, 0.4, 1e-12);
+  EXPECT_NEAR(EndNode(S2).y, 0.0, 1e-9);
+}

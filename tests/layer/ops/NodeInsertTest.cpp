@@ -1,0 +1,151 @@
+// Probing arcs at a point, cutting them with their polygons kept, merging
+// nodes and removing doubled arcs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/NodeInsert.h"
+
+namespace node_insert_test {
+
+std::vector<int> AllArcs(const KvtLayer& L) {
+  std::vector<int> ids;
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i) ids.push_back(i);
+  return ids;
+}
+
+std::vector<int> Boundary(const KvtLayer& L, int pol) {
+  const _POL* p = L.GetPol(pol);
+  return std::vector<int>(p->PBA, p->PBA + p->nPBA);
+}
+
+}  // namespace node_insert_test
+
+using node_insert_test::AllArcs;
+using node_insert_test::Boundary;
+
+TEST(SearchArcsInBox, ArcEndsAtOneNodeGiveOneEntryAndPassingSegmentsSubOne) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc({{0, 0}, {1, 1}});
+  b.Arc({{1, 1}, {2, 0}});
+  b.Arc({{1, 1}, {1, 3}});
+  b.Arc({{0, 1.0000000001}, {2, 1.0000000001}});  // passes through the box, no vertex in it
+  std::vector<_ITEMID> hits;
+  const _FRECT box(0.999, 0.999, 1.001, 1.001);
+  // One vertex entry for the node, then the segments: the first arc's
+  // segment ending in the box and the passing one.
+  ASSERT_EQ(SearchArcsInBox(L, box, AllArcs(L), 0, 0, hits), 3);
+  EXPECT_EQ(hits[0].Sub, 0);
+  EXPECT_EQ(hits[1].Sub, 1);
+  EXPECT_EQ(hits[1].ID, 1);
+  EXPECT_EQ(hits[2].Sub, 1);
+  EXPECT_EQ(hits[2].ID, 4);
+  EXPECT_EQ(hits[2].Index, 0);
+}
+
+TEST(SplitArcKeepPolygons, TwoVertexArcSplitsIntoTwoWithANodeOfTwoRefs) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a = b.Arc({{0, 0}, {4, 0}});
+  int tail = 0;
+  const _FPOINT p(1, 0, 7);
+  const int node = SplitArcKeepPolygons(L, a, 0, &p, &tail, 0, nullptr);
+  ASSERT_GT(node, 0);
+  ASSERT_GT(tail, 0);
+  EXPECT_EQ(L.GetArc(a)->nAP, 2);
+  EXPECT_EQ(L.GetArc(tail)->nAP, 2);
+  EXPECT_EQ(L.GetArc(a)->AP[1].x, 1);
+  EXPECT_EQ(L.GetArc(a)->AP[1].z, 0);  // the vertex's z, not the point's
+  EXPECT_EQ(L.GetArc(tail)->AP[1].x, 4);
+  const _NODE* n = L.GetNode(node);
+  ASSERT_EQ(n->nA, 2);
+  EXPECT_EQ(n->A[0], -a);
+  EXPECT_EQ(n->A[1], tail);
+  EXPECT_EQ(L.GetArc(tail)->N2, 2);
+  EXPECT_EQ(L.GetNode(2)->A[0], -tail);
+  // Out of range and not live.
+  EXPECT_EQ(SplitArcKeepPolygons(L, a, 1, &p, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(SplitArcKeepPolygons(L, a, 0, nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(SplitArcKeepPolygons(L, 99, 0, &p, nullptr, 0, nullptr), 0);
+}
+
+TEST(SplitArcKeepPolygons, BoundariesTakeTheTailBesideEveryReference) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a = b.Arc({{0, 0}, {2, 0}, {4, 0}});
+  const int c = b.Arc({{4, 0}, {2, 3}, {0, 0}});
+  const int fwd = b.Pol({a, c});
+  const int back = b.Pol({-c, -a});
+  const int both = b.Pol({a, -a});  // uses the arc both ways
+  ArcPolygonMap map;
+  BuildArcPolygonMap(L, map);
+  int tail = 0;
+  ASSERT_GT(SplitArcKeepPolygons(L, a, 1, nullptr, &tail, 0, &map), 0);
+  EXPECT_EQ(Boundary(L, fwd), (std::vector<int>{a, tail, c}));
+  EXPECT_EQ(Boundary(L, back), (std::vector<int>{-c, -tail, -a}));
+  EXPECT_EQ(Boundary(L, both), (std::vector<int>{a, tail, -tail, -a}));
+  EXPECT_EQ(map.count(tail), 4u);
+}
+
+TEST(MergeNodeAt, MergingNeighboursDropsTheArcBetweenThem) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int link = b.Arc({{0, 0}, {1, 0}});
+  const int other = b.Arc({{1, 0}, {1, 5}});
+  ASSERT_EQ(MergeNodeAt(L, 1, 2, _FPOINT(0.5, 0)), 0);
+  EXPECT_EQ(L.GetArc(link, 1)->Status, 0);
+  EXPECT_EQ(L.GetNode(2, 1)->Status, 0);
+  ASSERT_EQ(L.GetNode(1)->nA, 1);
+  EXPECT_EQ(L.GetNode(1)->A[0], other);
+  EXPECT_EQ(L.GetArc(other)->N1, 1);
+  EXPECT_EQ(L.GetArc(other)->AP[0].x, 0.5);
+  EXPECT_EQ(MergeNodeAt(L, 1, 2, _FPOINT(0, 0)), -1);
+}
+
+TEST(RemoveDoubledArcs, ReversedRepeatRepointsPolygonsWithTheSign) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int low = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int high = b.Arc({{2, 0}, {1, 1}, {0, 0}});
+  const int close = b.Arc({{2, 0}, {1, -1}, {0, 0}});
+  const int pol = b.Pol({low, close});
+  ArcPolygonMap map;
+  BuildArcPolygonMap(L, map);
+  EXPECT_EQ(RemoveDoubledArcs(L, &map, 0, nullptr), 1);
+  EXPECT_EQ(L.GetArc(low, 1)->Status, 0);
+  EXPECT_EQ(L.GetArc(high, 1)->Status, 1);
+  EXPECT_EQ(Boundary(L, pol), (std::vector<int>{-high, close}));
+}
+
+TEST(RemoveDoubledArcs, ChainOfRepeatsEndsOnTheSurvivor) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int c = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int d = b.Arc({{2, 0}, {1, 1}, {0, 0}});
+  const int e = b.Arc({{2, 0}, {1, -1}, {0, 0}});
+  const int p1 = b.Pol({a, e});
+  const int p2 = b.Pol({c, e});
+  ArcPolygonMap map;
+  BuildArcPolygonMap(L, map);
+  EXPECT_EQ(RemoveDoubledArcs(L, &map, 0, nullptr), 3);
+  EXPECT_EQ(L.GetArc(a, 1)->Status, 0);
+  EXPECT_EQ(L.GetArc(c, 1)->Status, 0);
+  EXPECT_EQ(L.GetArc(d, 1)->Status, 1);
+  EXPECT_EQ(Boundary(L, p1), (std::vector<int>{-d, e}));
+  EXPECT_EQ(Boundary(L, p2), (std::vector<int>{-d, e}));
+}
+
+TEST(RemoveDoubledArcs, PreferSelectedKeepsTheSelectedLowerArc) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int low = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int high = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  L.GetArc(low)->Flag |= ELEM_SELECTED;
+  EXPECT_EQ(RemoveDoubledArcs(L, nullptr, 1, nullptr), 1);
+  EXPECT_EQ(L.GetArc(low, 1)->Status, 1);
+  EXPECT_EQ(L.GetArc(high, 1)->Status, 0);
+}
