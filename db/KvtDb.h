@@ -486,6 +486,23 @@ public:
   int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
                     std::vector<int>& result, int followLinks);
 
+  // ---- record sort and permutation (db/KvtDbSort.cpp) ----------------------------------------
+  // Orders the records by up to 20 keys (the low 24 bits of countAndFlags;
+  // descending[i] non-zero: descending), equal records keeping their order,
+  // texts in the root locale's collation. A layer's table has the layer put
+  // its elements of the kind in that order (the records move with them); a
+  // layer in change tracking refuses (0) unless bit 24 is set. 1 sorted.
+  static int SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags);
+  // Negative, 0 or positive as record a's value of the field is below, equal
+  // to or above record b's.
+  int CompareRecordsOnField(int a, int b, int field);
+  // Rows first .. last take the rows order[0 .. n - 1] with every stored
+  // column, the selection and the multi-user states. 0 for a range outside
+  // the row capacity or an order naming a row outside it; else 1.
+  static int PermuteRecords(KvtDb* table, int first, int last, const int* order);
+  // The same for a table of no layer; a layer's table is left (1).
+  int PermuteRecordsChecked(int first, int last, const int* order);
+
   // ---- reading values ------------------------------------------------------------------------
   int GetData(int field, int record, _DBFIELD_DATA* out, int depth);
   int GetDataList(int field, int record, KvtDbDataList* list, int depth);
