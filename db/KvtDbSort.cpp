@@ -188,12 +188,11 @@ void ReadSortColumn(KvtDb& table, RecordComparer& cmp, int field, int n, SortCol
   switch (col.key.cls) {
     case SortKeyClass::kNone: break;
     case SortKeyClass::kInt:
-      col.ints.resize(rows);
-      for (int r = 1; r <= n; ++r) col.ints[static_cast<size_t>(r)] = table.GetInt(field, r, depth);
-      break;
     case SortKeyClass::kInt64:
       col.ints.resize(rows);
-      for (int r = 1; r <= n; ++r) col.ints[static_cast<size_t>(r)] = table.GetInt64(field, r, depth);
+      for (int r = 1; r <= n; ++r)
+        col.ints[static_cast<size_t>(r)] =
+            col.key.cls == SortKeyClass::kInt ? table.GetInt(field, r, depth) : table.GetInt64(field, r, depth);
       break;
     case SortKeyClass::kDouble:
       col.doubles.resize(rows);

@@ -71,86 +71,98 @@ int RenumberUnionMembers(KvtLayer& layer, int kind, const HxArray<int>& map) {
   return any;
 }
 
-int PermuteArcs(KvtLayer& layer, int first, int last, const int* order) {
-  const HxArray<int> map = ReorderMap(layer, KIND_ARC, first, last, order);
+namespace {
+
+// The common steps of a permutation: the checked map, the kind's own steps
+// before the records move (`before`), the move, the attribute records and
+// union members, the references of other kinds (`after`).
+template <class R, class Get, class Before, class After>
+int PermuteKind(KvtLayer& layer, int kind, int first, int last, const int* order, Get get, Before before,
+                After after) {
+  const HxArray<int> map = ReorderMap(layer, kind, first, last, order);
   if (map.IsEmpty()) return 0;
+  before();
+  MoveElementRecords<R>(first, last, order, get);
+  FinishReorder(layer, kind, first, last, order, map);
+  after(map);
+  layer.SetModified(TRUE);
+  return 1;
+}
+
+}  // namespace
+
+int PermuteArcs(KvtLayer& layer, int first, int last, const int* order) {
   // Shape records travel with their arcs; a stale one is dropped.
   SplineFitMap* fits = layer.GetSplineFits();
   std::vector<std::unique_ptr<SplineFit>> held;
-  for (int i = 0; i <= last - first; ++i) {
-    const int v = order[i];
-    const _ARC* a = layer.GetArc(v, 1);
-    if (!fits || !a) continue;
-    if (SplineFit* fit = fits->LookupCurrent(v, static_cast<uint32_t>(a->TM))) {
-      std::unique_ptr<SplineFit> copy = fit->Clone();
-      copy->arc = first + i;
-      held.push_back(std::move(copy));
+  auto before = [&] {
+    for (int i = 0; i <= last - first; ++i) {
+      const int v = order[i];
+      const _ARC* a = layer.GetArc(v, 1);
+      if (!fits || !a) continue;
+      if (SplineFit* fit = fits->LookupCurrent(v, static_cast<uint32_t>(a->TM))) {
+        std::unique_ptr<SplineFit> copy = fit->Clone();
+        copy->arc = first + i;
+        held.push_back(std::move(copy));
+      }
+      fits->Remove(v);
     }
-    fits->Remove(v);
-  }
-  MoveElementRecords<_ARC>(first, last, order, [&](int id) { return layer.GetArc(id, 1); });
-  for (std::unique_ptr<SplineFit>& fit : held) {
-    const int arc = fit->arc;
-    fits->Set(arc, std::move(fit));
-  }
-  FinishReorder(layer, KIND_ARC, first, last, order, map);
-  for (int n = 1; n <= layer.GetTableCount(KIND_NODE); ++n) {
-    _NODE* node = layer.GetNode(n, 0);
-    if (!node || !node->A) continue;
-    for (int i = 0; i < node->nA; ++i) node->A[i] = RenumberedRef(node->A[i], map);
-  }
-  for (int p = 1; p <= layer.GetTableCount(KIND_POL); ++p) {
-    _POL* pol = layer.GetPol(p, 0);
-    if (!pol || !pol->PBA) continue;
-    for (int i = 0; i < pol->nPBA; ++i) pol->PBA[i] = RenumberedRef(pol->PBA[i], map);
-  }
-  layer.UpdateArcSides(0);
-  layer.SetModified(TRUE);
-  return 1;
+  };
+  auto after = [&](const HxArray<int>& map) {
+    for (std::unique_ptr<SplineFit>& fit : held) {
+      const int arc = fit->arc;
+      fits->Set(arc, std::move(fit));
+    }
+    for (int n = 1; n <= layer.GetTableCount(KIND_NODE); ++n) {
+      _NODE* node = layer.GetNode(n, 0);
+      if (!node || !node->A) continue;
+      for (int i = 0; i < node->nA; ++i) node->A[i] = RenumberedRef(node->A[i], map);
+    }
+    for (int p = 1; p <= layer.GetTableCount(KIND_POL); ++p) {
+      _POL* pol = layer.GetPol(p, 0);
+      if (!pol || !pol->PBA) continue;
+      for (int i = 0; i < pol->nPBA; ++i) pol->PBA[i] = RenumberedRef(pol->PBA[i], map);
+    }
+    layer.UpdateArcSides(0);
+  };
+  return PermuteKind<_ARC>(layer, KIND_ARC, first, last, order, [&](int id) { return layer.GetArc(id, 1); }, before,
+                           after);
 }
 
 int PermuteNodes(KvtLayer& layer, int first, int last, const int* order) {
-  const HxArray<int> map = ReorderMap(layer, KIND_NODE, first, last, order);
-  if (map.IsEmpty()) return 0;
-  MoveElementRecords<_NODE>(first, last, order, [&](int id) { return layer.GetNode(id, 1); });
-  FinishReorder(layer, KIND_NODE, first, last, order, map);
-  const int nodes = layer.GetTableCount(KIND_NODE);
-  for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
-    _ARC* arc = layer.GetArc(a, 0);
-    if (!arc) continue;
-    if (arc->N1 >= 1 && arc->N1 <= nodes) arc->N1 = map[arc->N1];
-    if (arc->N2 >= 1 && arc->N2 <= nodes) arc->N2 = map[arc->N2];
-  }
-  layer.SetModified(TRUE);
-  return 1;
+  auto after = [&](const HxArray<int>& map) {
+    const int nodes = layer.GetTableCount(KIND_NODE);
+    for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
+      _ARC* arc = layer.GetArc(a, 0);
+      if (!arc) continue;
+      if (arc->N1 >= 1 && arc->N1 <= nodes) arc->N1 = map[arc->N1];
+      if (arc->N2 >= 1 && arc->N2 <= nodes) arc->N2 = map[arc->N2];
+    }
+  };
+  return PermuteKind<_NODE>(layer, KIND_NODE, first, last, order, [&](int id) { return layer.GetNode(id, 1); },
+                            [] {}, after);
 }
 
 int PermutePolygons(KvtLayer& layer, int first, int last, const int* order) {
-  const HxArray<int> map = ReorderMap(layer, KIND_POL, first, last, order);
-  if (map.IsEmpty()) return 0;
-  MoveElementRecords<_POL>(first, last, order, [&](int id) { return layer.GetPol(id, 1); });
-  FinishReorder(layer, KIND_POL, first, last, order, map);
-  const int count = layer.GetTableCount(KIND_POL);
-  for (int p = 0; p <= count; ++p) {
-    _POL* pol = layer.GetPol(p, 1);
-    if (!pol || (p > 0 && pol->Status != 1)) continue;
-    if (pol->PAR > 0 && pol->PAR <= count) pol->PAR = map[pol->PAR];
-    if (pol->PCH)
-      for (int i = 0; i < pol->nPCH; ++i)
-        if (pol->PCH[i] >= 1 && pol->PCH[i] <= count) pol->PCH[i] = map[pol->PCH[i]];
-  }
-  layer.UpdateArcSides(0);
-  layer.SetModified(TRUE);
-  return 1;
+  auto after = [&](const HxArray<int>& map) {
+    const int count = layer.GetTableCount(KIND_POL);
+    for (int p = 0; p <= count; ++p) {
+      _POL* pol = layer.GetPol(p, 1);
+      if (!pol || (p > 0 && pol->Status != 1)) continue;
+      if (pol->PAR > 0 && pol->PAR <= count) pol->PAR = map[pol->PAR];
+      if (pol->PCH)
+        for (int i = 0; i < pol->nPCH; ++i)
+          if (pol->PCH[i] >= 1 && pol->PCH[i] <= count) pol->PCH[i] = map[pol->PCH[i]];
+    }
+    layer.UpdateArcSides(0);
+  };
+  return PermuteKind<_POL>(layer, KIND_POL, first, last, order, [&](int id) { return layer.GetPol(id, 1); }, [] {},
+                           after);
 }
 
 int PermutePoints(KvtLayer& layer, int first, int last, const int* order) {
-  const HxArray<int> map = ReorderMap(layer, KIND_PNT, first, last, order);
-  if (map.IsEmpty()) return 0;
-  MoveElementRecords<_PNT>(first, last, order, [&](int id) { return layer.GetPnt(id, 1); });
-  FinishReorder(layer, KIND_PNT, first, last, order, map);
-  layer.SetModified(TRUE);
-  return 1;
+  return PermuteKind<_PNT>(layer, KIND_PNT, first, last, order, [&](int id) { return layer.GetPnt(id, 1); }, [] {},
+                           [](const HxArray<int>&) {});
 }
 
 int PermuteElements(KvtLayer& layer, int kind, int first, int last, const int* order) {
