@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<int> Ids(const HxArray<int>& a) { return std::vector<int>(a.GetData(), a.GetData() + a.GetSize()); }
+std::vector<int> NearestIds(const HxArray<int>& a) { return std::vector<int>(a.GetData(), a.GetData() + a.GetSize()); }
 
 // Four arcs around the square (0, 0)-(10, 10) and, inside, a second square
 // (4, 4)-(6, 6) of one closed arc: the ring and the hole.
@@ -40,7 +40,7 @@ TEST(LayerNearest, NearestOfAKindKeepsTheLowerIdOnATie) {
 
   HxArray<int> out;
   EXPECT_EQ(FindNearestNodes(layer, {0, 0}, 2, 2, out, 0, 0, &d, 0), 2);
-  EXPECT_EQ(Ids(out), (std::vector<int>{1, 2}));
+  EXPECT_EQ(NearestIds(out), (std::vector<int>{1, 2}));
   // (0, 3) lies in the box corner region but outside the inscribed ellipse.
   EXPECT_EQ(FindNearestNodes(layer, {0.8, 2.2}, 1, 1, out, 1, 0, &d, 0), 0);
   EXPECT_EQ(FindNearestNodes(layer, {0.1, 2.9}, 1, 1, out, 1, 0, &d, 0), 1);
@@ -76,7 +76,7 @@ TEST(LayerNearest, ArcsWithinAreListedOnceAtTheirNearestDistance) {
   layer.GetArc(2)->AP[0] = _FPOINT(0, 1.5, 0);
   layer.UpdateArcBounds(layer.GetArc(2));
   ASSERT_EQ(FindArcsWithin(layer, {0, 0}, 0, 2, 2, ids, dists), 3);
-  EXPECT_EQ(Ids(ids), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(NearestIds(ids), (std::vector<int>{1, 2, 3}));
   EXPECT_DOUBLE_EQ(dists[0], 1);
   EXPECT_DOUBLE_EQ(dists[1], 1.5);
   EXPECT_DOUBLE_EQ(dists[2], 1.5);
@@ -134,7 +134,7 @@ TEST(LayerNearest, FaceAtPointInsideTheSquareAndInTheHole) {
   ASSERT_EQ(FindFaceAtPoint(layer, {1, 5}, ring, &arc, &segment), 1);
   EXPECT_EQ(arc, 1);
   EXPECT_EQ(segment, 0);
-  EXPECT_EQ(Ids(ring), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(NearestIds(ring), (std::vector<int>{1, 2, 3, 4}));
   ASSERT_EQ(FindFaceAtPoint(layer, {5, 5.5}, ring, &arc, &segment), 1);
   EXPECT_EQ(arc, 5);
   EXPECT_EQ(ring.GetSize(), 1);
