@@ -33,6 +33,8 @@ class KvtAdoRecordset;
 struct KvtDbNdvHead;
 class KvtDb;
 class KvtDbOwner;
+template <class T>
+class HxArray;
 
 // The lowest row that table operations accept (the columns keep 20 special
 // rows in memory; the files and the operations use 16).
@@ -502,6 +504,32 @@ public:
   static int PermuteRecords(KvtDb* table, int first, int last, const int* order);
   // The same for a table of no layer; a layer's table is left (1).
   int PermuteRecordsChecked(int first, int last, const int* order);
+
+  // ---- find next and key lookups (db/KvtDbFind.cpp) -------------------------------------------
+  // Steps from `record` forwards (up to the record count) or backwards (down
+  // to 1) to the first record whose value text holds the search text (with
+  // `whole`, equals it); a one-field search decodes the text's escapes
+  // (\n, \r, \t, \\) first. 1 with record (and field) at the hit; 0 with
+  // record past the last (forwards) or at 0 (backwards).
+  static int FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
+                             int caseSensitive, int followLinks, int selectedOnly, int whole);
+  static int FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
+                               int caseSensitive, int followLinks, int selectedOnly, int whole);
+  // The same with several texts: the position (from 1) of the first text
+  // that matches the hit, 0 when none matches.
+  static int FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
+                                const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                int selectedOnly, int whole);
+  static int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
+                                  const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                  int selectedOnly, int whole);
+  // The live records whose integer value d compares with the value (kind 1
+  // d <= value, 2 equal, 3 d >= value, 4 different). The result's size.
+  static int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result);
+  // The records whose field equals a stored value of keyField (another type
+  // or table); flags bit 0: stop at the first (1). The result's size.
+  static int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
+                            HxArray<int>& result, unsigned flags);
 
   // ---- reading values ------------------------------------------------------------------------
   int GetData(int field, int record, _DBFIELD_DATA* out, int depth);
