@@ -192,7 +192,6 @@ void BM_GeosStrtreeArcsWithin(benchmark::State& state) {
       lines.push_back(g);
       GEOSSTRtree_insert_r(h, t, g, g);
     }
-    GEOSSTRtree_build_r(h, t);
     return t;
   }();
   const std::vector<_FPOINT> at = SearchPoints();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -11,8 +12,8 @@
 namespace {
 
 constexpr int kMaxCollapseDepth = 101;
-const double kCos75 = std::cos(75.0 * 3.14159265358979323846 / 180.0);
-const double kCos20 = std::cos(20.0 * 3.14159265358979323846 / 180.0);
+const double kCos75 = std::cos(75.0 * std::numbers::pi / 180.0);
+const double kCos20 = std::cos(20.0 * std::numbers::pi / 180.0);
 
 double Dist(const _FPOINT& a, const _FPOINT& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
