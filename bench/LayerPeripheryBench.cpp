@@ -4,7 +4,8 @@
 // root locale at tertiary strength made in the loop as the sort makes
 // them), and FindArcsWithin over the country outlines of the world sample
 // beside GEOS's STRtree queried with the same boxes (each candidate measured
-// with GEOSDistance).
+// with GEOSDistance and kept within the radius, as the ellipse test of the
+// same tolerances keeps it).
 #include <benchmark/benchmark.h>
 
 #include <unicode/coll.h>
@@ -204,7 +205,7 @@ void BM_GeosStrtreeArcsWithin(benchmark::State& state) {
   for (auto _ : state) {
     const _FPOINT p = at[i++ % at.size()];
     GEOSGeometry* box = GEOSGeom_createRectangle_r(h, p.x - kRadius, p.y - kRadius, p.x + kRadius, p.y + kRadius);
-    Query q{GEOSGeom_createPointFromXY_r(h, p.x, p.y), std::sqrt(2.0) * kRadius, {}};
+    Query q{GEOSGeom_createPointFromXY_r(h, p.x, p.y), kRadius, {}};
     GEOSSTRtree_query_r(
         h, tree, box,
         [](void* item, void* data) {

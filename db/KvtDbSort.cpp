@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -248,11 +249,24 @@ int KvtDb::SortRecords(KvtDb* table, const int* keyFields, const int* descending
     columns[static_cast<size_t>(i)].descending = descending && descending[i] != 0;
   }
   // Ties go to the lower record number, so the order is total and stable.
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    for (const SortColumn& col : columns)
-      if (const int c = col.Compare(a, b)) return c < 0;
-    return a < b;
-  });
+  if (keys == 1 && (columns[0].key.cls == SortKeyClass::kInt || columns[0].key.cls == SortKeyClass::kInt64)) {
+    // One integer key: the values travel with their record numbers.
+    std::vector<std::pair<int64_t, int>> pairs(order.size());
+    for (size_t i = 0; i < order.size(); ++i) pairs[i] = {columns[0].ints[static_cast<size_t>(order[i])], order[i]};
+    if (columns[0].descending)
+      std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
+    else
+      std::sort(pairs.begin(), pairs.end());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = pairs[i].second;
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      for (const SortColumn& col : columns)
+        if (const int c = col.Compare(a, b)) return c < 0;
+      return a < b;
+    });
+  }
 
   if (owner) {
     const int kind = table->GetKind();
