@@ -33,6 +33,18 @@ public:
   virtual int IsTrackingChanges() = 0;
   // The layer's table of the kind, null when it has none.
   virtual KvtDb* GetDb(int kind) = 0;
+  // 1 while the layer keeps its element changes for a merge-update or tracks
+  // time stamps (a table sort is then refused unless asked for).
+  virtual int IsChangeTracking() { return 0; }
+  // Puts the elements of the kind at IDs first .. last into the order
+  // (entry i: the old ID of the element that takes ID first + i), the
+  // kind's table moving with them. 1 done, 0 refused.
+  virtual int ReorderElements(int kind, int first, int last, const int* order) {
+    (void)kind, (void)first, (void)last, (void)order;
+    return 0;
+  }
+  // Empties the undo history of the layer's project.
+  virtual void ResetProjectUndo() {}
   // The value of an element system variable of the calculation language
   // (its code: position, length, links, angles, frame) for the element of
   // the kind; 0 when the owner does not answer that code (it then reads 0).

@@ -9,7 +9,9 @@
 #include "db/KvtDbOwner.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerCalcVars.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
+#include "layer/edit/Reorder.h"
 
 std::u16string DbTitle(const KvtDb* table) { return table ? table->GetTitle() : std::u16string(); }
 
@@ -55,6 +57,13 @@ public:
     m_layer.SetTime(kind, element, static_cast<int>(time));
   }
   int IsTrackingChanges() override { return m_layer.IsChangeLogOn(); }
+  int IsChangeTracking() override { return m_layer.IsMultiUserMode() || m_layer.IsTimeStampMode(); }
+  int ReorderElements(int kind, int first, int last, const int* order) override {
+    return PermuteElements(m_layer, kind, first, last, order);
+  }
+  void ResetProjectUndo() override {
+    if (KvtMgr* project = m_layer.GetMgr()) KvtLayerGetServices().ResetProjectUndo(project);
+  }
   KvtDb* GetDb(int kind) override { return m_layer.GetDb(kind); }
   int GetElementVariable(int kind, int element, int code, double* value) override {
     return KvtLayerElementVariable(m_layer, kind, element, code, value);

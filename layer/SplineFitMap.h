@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/WinTypes.h"
+#include "util/HxArray.h"
 #include "util/HxRecords.h"
 
 class CFile;
@@ -45,6 +46,29 @@ struct SplineFit {
   // time. 0, nothing changed, for a shape type without a rule.
   BOOL Reverse(uint32_t time);
   BOOL Translate(double dx, double dy, uint32_t time);
+  // ---- figures from control points and their curves (layer/SplineFitShapes.cpp) ----
+  // Each sets the type and the points in order (arc and time stay); the
+  // reversed flag is set from `reversedFlag` where one is given.
+  void MakeCircle(const _FPOINT& centre, const _FPOINT& on, int reversedFlag);
+  void MakeCircle3P(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, int reversedFlag);
+  void MakeArcCentre(const _FPOINT& centre, const _FPOINT& start, const _FPOINT& end, const _FPOINT& on);
+  void MakeArc3P(const _FPOINT& start, const _FPOINT& between, const _FPOINT& end, int reversedFlag);
+  void MakeEllipse(const _FPOINT& centre, const _FPOINT& axis1, const _FPOINT& axis2, const _FPOINT& start,
+                   int reversedFlag);
+  void MakeEllipseArc(const _FPOINT& centre, const _FPOINT& axis1, const _FPOINT& axis2, const _FPOINT& start,
+                      const _FPOINT& end, const _FPOINT& on);
+  // Brings the points into their layout (type 12: on the circle; 20 and 21:
+  // axes at right angles); 0 for an invalid record.
+  BOOL Normalize();
+  // Mode 0 moves every point but the centre by p - centre; modes 1 and 2 set
+  // the second (first) axis at right angles to the other, keeping its length,
+  // and put points 3 on onto the ellipse. 0 for other modes.
+  BOOL AdjustAxes(int mode, const _FPOINT& p);
+  // Points 1 to 3 moved along their rays from the centre to point k's distance.
+  BOOL EqualizeRadii(int k);
+  // The figure as a polyline (counter-clockwise for figures, clockwise with
+  // the reversed flag); the number of points, 0 for a type without a figure.
+  int GetCurve(HxArray<_FPOINT>& out, double spacing, int segments, int options) const;
   int64_t Write(CFile* file) const;
   // Reads one record; fails on a short head, a wrong tag, a negative point
   // count or points beyond `room` bytes after the head (nothing allocated).
@@ -72,6 +96,9 @@ public:
   SplineFit* LookupCurrent(int arc, uint32_t time) const;
   // 1 when the record is current for time; an older one is deleted.
   BOOL DropIfOlder(int arc, uint32_t time);
+  // The curve of the arc's record; 0 when the arc has none.
+  int GetCurve(int arc, HxArray<_FPOINT>& out, double spacing, int segments, int options) const;
+
   // The points whenever there is a record; its shape type when current, else 0.
   int GetPoints(int arc, std::vector<_FPOINT>& out, uint32_t time) const;
   BOOL CopyOut(int arc, SplineFit& dest, uint32_t time) const;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class CFile;
+class HxProgress;
 class COXParserObject;
 class HxXmlWriter;
 class KvtDb;
@@ -60,6 +62,26 @@ public:
   std::u16string Describe(const KvtDb* table) const;
   // Field and RefKey follow the stored names where the table has such fields.
   void ResolveFieldNames(const KvtDb* table);
+
+  // ---- running the conditions as one search (db/search/DbSearchCoreRun.cpp) ----
+  // The active conditions in list order, each joined to the one before by
+  // that one's AndOr (1 OR, else AND), left to right without precedence.
+  // SearchAndMark puts the hits into the table's selection (after ClearMark
+  // and MarkedOnly) and gives their number.
+  int SearchAndMark(KvtDb& table);
+  // The hits as bytes (record count + 1 of them, 1 a hit) in flags; work
+  // (the same size) takes the candidates. 1.
+  int SearchFlags(KvtDb& table, uint8_t* flags, uint8_t* work);
+  // Across tables: each active condition searches the table its DbID names;
+  // the texts of the key field of its hits join the result (after OR or as
+  // the first) or cut it down (after AND). The result's size.
+  int SearchTables(const std::vector<KvtDb*>& tables, const std::u16string& keyFieldName,
+                   std::set<std::u16string>& result, HxProgress* progress);
+  // Merges the other list's checked conditions after (Append) or before
+  // (Prepend) this list's checked ones, over this list's entries as far as
+  // both reach. The merged length.
+  int AppendKeys(const DbSearchCore& other);
+  int PrependKeys(const DbSearchCore& other);
 
   std::vector<DbSearchKey>& Keys() { return m_keys; }
   const std::vector<DbSearchKey>& Keys() const { return m_keys; }

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/LayerBuilder.h"
+#include "layer/search/Reach.h"
+
+namespace {
+
+std::vector<int> ReachIds(const HxArray<int>& a) { return std::vector<int>(a.GetData(), a.GetData() + a.GetSize()); }
+
+// Nodes 1..4 along y = 0 joined by arcs 1..3 of length 1, and a separate
+// arc 4 between nodes 5 and 6; the node field "v" is 7 at node 3.
+struct ReachLine {
+  KvtLayer layer;
+  int v = -1;
+  ReachLine() {
+    LayerBuilder b(layer);
+    b.Arc({{0, 0}, {1, 0}});
+    b.Arc({{1, 0}, {2, 0}});
+    b.Arc({{2, 0}, {3, 0}});
+    b.Arc({{10, 0}, {11, 0}});
+    KvtDb* t = layer.GetDb(KIND_NODE);
+    t->AddFieldNamed(kFtReal, u"v", 0, 16);
+    v = t->GetFieldCount() - 1;
+    t->SetDouble(v, 3, 7);
+  }
+  std::vector<int> Selected(int kind) {
+    HxArray<int> ids;
+    layer.CollectByFlags(kind, ELEM_SELECTED, ids);
+    return ReachIds(ids);
+  }
+};
+
+}  // namespace
+
+TEST(LayerReach, DistancesKeepPresetLabelsUnlessCheaper) {
+  ReachLine l;
+  std::vector<double> labels(7, 0);
+  labels[3] = 5;  // a path of 2 is cheaper
+  labels[4] = 1;  // cheaper than the path of 3
+  ASSERT_EQ(FindDistances(l.layer, 1, labels.data(), -1, 0, 0, 0, 0, 0, nullptr), 1);
+  EXPECT_EQ(labels, (std::vector<double>{0, 0, 1, 2, 1, 0, 0}));
+  std::vector<double> open(7, 0);
+  ASSERT_EQ(FindDistances(l.layer, 1, open.data(), -1, 0, 0, 0, 0, -1, nullptr), 1);
+  EXPECT_EQ(open[4], 3);
+  EXPECT_EQ(open[5], 1e30);  // unreached stays unlabelled under a negative limit
+  EXPECT_EQ(FindDistances(l.layer, 9, open.data(), -1, 0, 0, 0, 0, 0, nullptr), 0);
+}
+
+TEST(LayerReach, ReachStopsAtNodesInTheWindow) {
+  struct Case {
+    const char* name;
+    int field;
+    double low, high;
+    std::vector<int> arcs;
+  } cases[] = {
+      {"stop at node 3", 0, 7, 7, {1, 2}},
+      {"a window no node meets", 0, 100, 200, {1, 2, 3}},
+      {"a missing field reads 0", 99, 0, 0, {1}},
+  };
+  for (const Case& c : cases) {
+    ReachLine l;
+    const int field = c.field == 0 ? l.v : c.field;
+    l.layer.ChangeFlags(KIND_ARC, 4, 0, 1);
+    EXPECT_EQ(SelectReach(l.layer, 1, field, c.low, c.high, 1, 0, 0, 0, 0, 0, 0, nullptr), 1) << c.name;
+    EXPECT_EQ(l.Selected(KIND_ARC), c.arcs) << c.name;
+  }
+}
+
+TEST(LayerReach, ReachSelectsNodesAndListsStops) {
+  ReachLine l;
+  ASSERT_EQ(SelectReach(l.layer, 1, l.v, 7, 7, 0, 1, 0, 1, 0, 0, 0, nullptr), 1);
+  // The stop node and the dangling start.
+  EXPECT_EQ(l.Selected(KIND_NODE), (std::vector<int>{1, 3}));
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(l.layer.GetNode(n)->Mark, 0);
+  HxArray<int> arcs, reached, stops;
+  EXPECT_EQ(ListReach(l.layer, 1, l.v, 7, 7, 0, 0, 0, arcs, reached, stops, nullptr), 2);
+  EXPECT_EQ(ReachIds(arcs), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ReachIds(reached), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ReachIds(stops), (std::vector<int>{3}));
+  EXPECT_EQ(ListReach(l.layer, 9, l.v, 7, 7, 0, 0, 0, arcs, reached, stops, nullptr), 0);
+  EXPECT_EQ(SelectReach(l.layer, 9, l.v, 7, 7, 1, 1, 1, 1, 0, 0, 0, nullptr), 0);
+}
+
+TEST(LayerReach, NearestTargetTakesTheFirstListedOnATie) {
+  ReachLine l;
+  HxArray<int> nodes;
+  double length = -1;
+  HxArray<int> targets;
+  targets.Add(3);
+  targets.Add(1);
+  ASSERT_EQ(FindRouteToNearest(l.layer, 2, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(ReachIds(nodes), (std::vector<int>{2, 3}));
+  EXPECT_EQ(length, 1);
+  targets.RemoveAll();
+  targets.Add(1);
+  targets.Add(3);
+  ASSERT_EQ(FindRouteToNearest(l.layer, 2, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 10, nullptr, nullptr), 1);
+  EXPECT_EQ(ReachIds(nodes), (std::vector<int>{2, 1}));
+  targets.Add(2);
+  ASSERT_EQ(FindRouteToNearest(l.layer, 2, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(nodes.GetSize(), 0);
+  EXPECT_EQ(length, 0);
+  targets.RemoveAll();
+  targets.Add(5);
+  EXPECT_EQ(FindRouteToNearest(l.layer, 2, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 0);
+}
+
+TEST(LayerReach, TurnCosine) {
+  EXPECT_DOUBLE_EQ(TurnCosine({0, 0}, {1, 0}, {2, 0}), 1);
+  EXPECT_DOUBLE_EQ(TurnCosine({0, 0}, {1, 0}, {0, 0}), -1);
+  EXPECT_NEAR(TurnCosine({0, 0}, {1, 0}, {1, 1}), 0, 1e-15);
+  EXPECT_EQ(TurnCosine({1, 0}, {1, 0}, {2, 0}), 0);
+  ReachLine l;
+  EXPECT_DOUBLE_EQ(TurnCosineAtNode(l.layer, 1, 2, 3), 1);
+}
