@@ -531,6 +531,9 @@ public:
   // A packed record block (free with std::free), null when no field has bytes.
   void* PackRecord(int record, const std::vector<int>* fields);
   int UnpackRecord(int record, const void* block);
+  // The same for a block received from outside: used only when it holds at
+  // least a head, carries the magic 6221 and its stated size fits `length`.
+  int UnpackRecord(int record, const void* block, int64_t length);
 
   // ---- change marks, time stamps, undo -------------------------------------------------
   void MarkRecordChanged(int record);
