@@ -17,8 +17,6 @@ constexpr int kArcRecordBytes = 96;
 constexpr int kPntRecordBytes = 36;
 constexpr int kVertexBytes = 24;
 
-enum : int { kEventLog = 1, kEventNotice = 0 };
-
 bool IsItemKind(int kind) { return kind == KIND_ARC || kind == KIND_POL || kind == KIND_PNT; }
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
@@ -102,19 +100,11 @@ LayerSlot::LayerSlot(LayerSlot&&) noexcept = default;
 LayerSlot& LayerSlot::operator=(LayerSlot&&) noexcept = default;
 LayerSlot::~LayerSlot() = default;
 
-KvtSockServer::KvtSockServer() {
-  SetBinaryMode(1);
-  m_dispatcher = std::thread(&KvtSockServer::Dispatch, this);
-}
+KvtSockServer::KvtSockServer() { SetBinaryMode(1); }
 
 KvtSockServer::~KvtSockServer() {
   Shutdown();
-  {
-    std::lock_guard<std::mutex> guard(m_sinkLock);
-    m_stop = true;
-  }
-  m_sinkWake.notify_all();
-  m_dispatcher.join();
+  m_posted.Flush();
 }
 
 // ---- host side ----------------------------------------------------------------
@@ -181,50 +171,14 @@ void KvtSockServer::AddNotifySink(LayerServerNotifySink sink) {
   m_notifySinks.push_back(std::move(sink));
 }
 
-void KvtSockServer::Post(int kind, std::u16string line) {
-  {
-    std::lock_guard<std::mutex> guard(m_sinkLock);
-    if (kind == kEventLog && !m_logSink) return;
-    if (kind == kEventNotice && m_notifySinks.empty()) return;
-    m_queue.emplace_back(kind, std::move(line));
-  }
-  m_sinkWake.notify_one();
-}
-
-void KvtSockServer::Dispatch() {
-  std::unique_lock<std::mutex> lock(m_sinkLock);
-  for (;;) {
-    m_sinkWake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-    if (m_queue.empty()) {
-      if (m_stop) return;
-      continue;
-    }
-    auto event = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_dispatching = true;
-    LayerServerLogSink log = m_logSink;
-    std::vector<LayerServerNotifySink> notify = m_notifySinks;
-    lock.unlock();
-    if (event.first == kEventLog) {
-      if (log) log(event.second);
-    } else {
-      for (auto it = notify.rbegin(); it != notify.rend(); ++it) (*it)();
-    }
-    lock.lock();
-    m_dispatching = false;
-    if (m_queue.empty()) m_sinkIdle.notify_all();
-  }
-}
-
-void KvtSockServer::FlushSinks() {
-  std::unique_lock<std::mutex> lock(m_sinkLock);
-  m_sinkIdle.wait(lock, [this] { return m_queue.empty() && !m_dispatching; });
-}
+void KvtSockServer::FlushSinks() { m_posted.Flush(); }
 
 void KvtSockServer::LogRequest(const SockPacket* packet, const std::u16string& message) {
+  LayerServerLogSink sink;
   {
     std::lock_guard<std::mutex> guard(m_sinkLock);
     if (!m_logSink) return;
+    sink = m_logSink;
   }
   const std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -232,10 +186,21 @@ void KvtSockServer::LogRequest(const SockPacket* packet, const std::u16string& m
   std::u16string line = HxFormat(u"%d/%d/%d %02d:%02d:%02d %s(%s) %s", local.tm_year + 1900, local.tm_mon + 1,
                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                                  NameField(packet->computer).c_str(), NameField(packet->user).c_str(), message.c_str());
-  Post(kEventLog, std::move(line));
+  m_posted.Post([sink = std::move(sink), line = std::move(line)] { sink(line); });
 }
 
-void KvtSockServer::NotifyWindows() { Post(kEventNotice, {}); }
+// The notice goes to every notify sink, the last added first.
+void KvtSockServer::NotifyWindows() {
+  std::vector<LayerServerNotifySink> sinks;
+  {
+    std::lock_guard<std::mutex> guard(m_sinkLock);
+    sinks = m_notifySinks;
+  }
+  if (sinks.empty()) return;
+  m_posted.Post([sinks = std::move(sinks)] {
+    for (auto it = sinks.rbegin(); it != sinks.rend(); ++it) (*it)();
+  });
+}
 
 // ---- network side -------------------------------------------------------------------
 

@@ -12,8 +12,6 @@
 // the peer filter of CGenericServer holds.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +21,7 @@
 
 #include "net/layerserver/SockPacket.h"
 #include "net/sockserver/CGenericServer.h"
+#include "net/sockserver/PostedCalls.h"
 
 class KvtLayer;
 
@@ -79,8 +78,6 @@ private:
   LayerSlot* FindLayerSlot(const SockPacket* packet);
   void LogRequest(const SockPacket* packet, const std::u16string& message);
   void NotifyWindows();
-  void Post(int kind, std::u16string line);
-  void Dispatch();
 
   // Item requests on a loaded slot; the reply's int 16 (and ints 24, 28).
   int UpdateItem(LayerSlot& slot, const SockPacket* packet);
@@ -91,12 +88,7 @@ private:
   std::vector<LayerSlot> m_slots;
 
   std::mutex m_sinkLock;
-  std::condition_variable m_sinkWake;
-  std::condition_variable m_sinkIdle;
-  std::deque<std::pair<int, std::u16string>> m_queue;
-  bool m_dispatching = false;
-  bool m_stop = false;
   LayerServerLogSink m_logSink;
   std::vector<LayerServerNotifySink> m_notifySinks;
-  std::thread m_dispatcher;
+  PostedCalls m_posted;  // last: its thread ends before the sinks go
 };

@@ -43,6 +43,19 @@ public:
     return true;
   }
   bool Send(const std::string& text) { return Send(text.data(), text.size()); }
+  // What arrives until it holds `marker` (or the peer closes).
+  std::string ReadUntil(const std::string& marker) {
+    std::string out;
+    while (out.find(marker) == std::string::npos) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) break;
+      char buffer[65536];
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
   // Everything received until the peer closes; closed tells whether it did
   // within the wait (a generous bound, not a timing claim).
   std::string ReadAll(bool* closed = nullptr, int waitMs = 20000) {
