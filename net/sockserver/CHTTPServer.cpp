@@ -131,10 +131,14 @@ CHTTPServer::~CHTTPServer() {
   m_posted.Flush();
 }
 
-int CHTTPServer::Start(const std::string& root, const std::string& defaultDocument, int port, int clientTimeoutMs) {
+void CHTTPServer::SetDocumentRoot(const std::string& root, const std::string& defaultDocument) {
   m_root = root.substr(0, 259);
   if (!m_root.empty() && (m_root.back() == '\\' || m_root.back() == '/')) m_root.pop_back();
   m_defaultDocument = defaultDocument.substr(0, 259);
+}
+
+int CHTTPServer::Start(const std::string& root, const std::string& defaultDocument, int port, int clientTimeoutMs) {
+  SetDocumentRoot(root, defaultDocument);
   return Run(port, clientTimeoutMs);
 }
 

@@ -33,6 +33,8 @@ public:
   // Root and default document are copied (one trailing '\' or '/' of the
   // root dropped), then the server runs.
   int Start(const std::string& root, const std::string& defaultDocument, int port, int clientTimeoutMs);
+  // The root and default document alone (requests may then be handled without listening).
+  void SetDocumentRoot(const std::string& root, const std::string& defaultDocument);
   // Receives the number of every command request, on a thread of its own.
   void SetCommandSink(std::function<void(int)> sink);
   void FlushCommands() { m_posted.Flush(); }
