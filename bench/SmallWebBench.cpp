@@ -23,7 +23,7 @@ constexpr size_t kFileBytes = 10 * 1024;
 struct Servers {
   std::filesystem::path dir;
   std::unique_ptr<CHTTPServer> small;
-  std::unique_ptr<Nginx> nginx;
+  std::unique_ptr<nettest::Nginx> nginx;
 };
 
 Servers& Both() {
@@ -34,7 +34,7 @@ Servers& Both() {
     std::ofstream(out.dir / "root" / "page.html", std::ios::binary) << std::string(kFileBytes, 'w');
     out.small = std::make_unique<CHTTPServer>();
     out.small->Start((out.dir / "root").string(), "page.html", 0, 30000);
-    out.nginx = std::make_unique<Nginx>(out.dir / "nginx", out.dir / "root", nullptr, 0);
+    out.nginx = std::make_unique<nettest::Nginx>(out.dir / "nginx", out.dir / "root", nullptr, 0);
     return out;
   }();
   return s;

@@ -210,7 +210,7 @@ int KvtSockServer::IsPacketComplete(const ServerBuffer& request) {
   int32_t head[2];
   std::memcpy(head, request.data(), sizeof head);
   if (head[0] != kSockHeaderSize) return 1;  // refused by HandleBinary
-  if (head[1] < kSockHeaderSize || head[1] > SockPacketCap()) return kRequestRefused;
+  if (head[1] < kSockHeaderSize || head[1] > RequestCap()) return kRequestRefused;
   if (request.size() > static_cast<size_t>(head[1])) return kRequestRefused;
   return request.size() == static_cast<size_t>(head[1]) ? 1 : 0;
 }

@@ -53,7 +53,7 @@ int GenericPeerAllowed(int filter, const std::string& address) {
   return 0;
 }
 
-CGenericServer::CGenericServer() = default;
+CGenericServer::CGenericServer() : m_requestCap(GenericRequestCap()) {}
 
 CGenericServer::~CGenericServer() {
   if (m_running) Shutdown();
@@ -81,6 +81,7 @@ int CGenericServer::Run(int port, int clientTimeoutMs) {
     return 0;
   }
   m_clientTimeout = std::max(0, clientTimeoutMs);
+  m_requestCap = GenericRequestCap();
   m_accepted = 0;
   m_kbSent = 0;
   m_kbReceived = 0;
@@ -208,7 +209,7 @@ void CGenericServer::ClientThread(int socket, std::string address, int /*port*/,
   size_t replySent = 0;
   bool pending = false;
   int keepAlive = 0;
-  const int64_t cap = GenericRequestCap();
+  const int64_t cap = m_requestCap;
   std::vector<uint8_t> piece(kReceivePiece);
   for (;;) {
     pollfd p[2] = {{m_shutdownEvent, POLLIN, 0}, {socket, static_cast<short>(pending ? POLLOUT : POLLIN), 0}};

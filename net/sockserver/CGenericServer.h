@@ -64,6 +64,8 @@ public:
   int GetPort() const { return m_port; }
   void GetStatistics(GenericServerStatistics& out);
   int GetPeerFilter() const { return m_peerFilter; }
+  // GenericRequestCap() as read at construction and at each Run.
+  int64_t RequestCap() const { return m_requestCap; }
   // Writes "%s %s [%d]" to the log; 0 for a null or empty message.
   virtual int LogEvent(const char16_t* message, const char16_t* where, int code);
 
@@ -116,6 +118,7 @@ private:
   std::atomic<double> m_kbReceived{0};
 
   int m_port = 0;
+  int64_t m_requestCap = 0;
   int m_clientTimeout = 0;
   int m_binaryMode = 0;
   int m_peerFilter = 1;

@@ -124,7 +124,7 @@ const char* HttpContentType(const std::string& extension) {
   return "";
 }
 
-CHTTPServer::CHTTPServer() { SetBinaryMode(0); }
+CHTTPServer::CHTTPServer() : m_maxFileBytes(MaxFileBytes()) { SetBinaryMode(0); }
 
 CHTTPServer::~CHTTPServer() {
   Shutdown();
@@ -135,6 +135,7 @@ void CHTTPServer::SetDocumentRoot(const std::string& root, const std::string& de
   m_root = root.substr(0, 259);
   if (!m_root.empty() && (m_root.back() == '\\' || m_root.back() == '/')) m_root.pop_back();
   m_defaultDocument = defaultDocument.substr(0, 259);
+  m_maxFileBytes = MaxFileBytes();
 }
 
 int CHTTPServer::Start(const std::string& root, const std::string& defaultDocument, int port, int clientTimeoutMs) {
@@ -174,7 +175,7 @@ bool CHTTPServer::ReadServedFile(const std::string& path, std::string& body) {
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > MaxFileBytes()) {
+  if (ok && st.st_size > m_maxFileBytes) {
     HxLogPrintNarrow("small web server: %s is over MaxFileMB, not served", relative.c_str());
     ok = false;
   }

@@ -62,6 +62,7 @@ private:
 
   std::string m_root;
   std::string m_defaultDocument;
+  int64_t m_maxFileBytes = 0;
   std::mutex m_sinkLock;
   std::function<void(int)> m_commandSink;
   PostedCalls m_posted;

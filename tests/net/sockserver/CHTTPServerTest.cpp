@@ -173,6 +173,7 @@ TEST_F(WebServerTest, NothingOutsideTheRootIsServed) {
 
 TEST_F(WebServerTest, FileOverTheSizeCapIsNotServed) {
   HxConfWriteInt(u"SockServer", u"MaxFileMB", 1);
+  server.SetDocumentRoot(root, "index.html");  // the cap is read with the root
   WriteFile(root + "/big.bin", std::string((1 << 20) + 1, 'b'));
   EXPECT_EQ(Curl(port, "/big.bin").substr(0, 12), "HTTP/1.0 404");
   HxConfWriteInt(u"SockServer", u"MaxFileMB", 256);
