@@ -200,7 +200,7 @@ TEST(SockPacket, BadRepliesAreRefusedBeforeTheBufferGrows) {
       p.totalSize = c.total;
       if (c.sendBytes < 0) {
         SendBytes(s, &p, 100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         return;
       }
       SendBytes(s, &p, static_cast<size_t>(c.sendBytes));

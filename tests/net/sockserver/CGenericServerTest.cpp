@@ -22,6 +22,7 @@ class EchoServer : public CGenericServer {
 public:
   size_t replySize = 10;
   int busyMs = 0;
+  std::atomic<bool> busyStarted{false};
   std::mutex lock;
   std::vector<std::u16string> messages;
   std::vector<size_t> pieces;
@@ -37,7 +38,10 @@ public:
 protected:
   int IsTextComplete(const std::string& request) override { return request.find('\n') != std::string::npos; }
   int HandleText(const std::string&, ServerBuffer& reply, int& keepAlive, const std::string&) override {
-    if (busyMs) std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+    if (busyMs) {
+      busyStarted = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+    }
     reply.assign(replySize, 'x');
     keepAlive = 0;
     return 1;
@@ -168,9 +172,10 @@ TEST(GenericServer, ShutdownCutsAConnectionWhoseHandlerIsBusy) {
   ASSERT_EQ(server.Run(0, 0), 1);
   RawClient c(server.GetPort());
   ASSERT_TRUE(c.Send("slow\n"));
-  GenericServerStatistics s = WaitForStatistics(server, [](const GenericServerStatistics& t) { return t.accepted >= 1; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4000 && !server.busyStarted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(server.busyStarted);
   EXPECT_EQ(server.Shutdown(), 0);
+  GenericServerStatistics s;
   server.GetStatistics(s);
   EXPECT_EQ(s.active, 0);
 }
