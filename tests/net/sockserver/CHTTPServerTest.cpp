@@ -104,7 +104,7 @@ TEST_F(WebServerTest, KeepAliveKeepsTheConnection) {
   EXPECT_NE(second.find("decoded twice"), std::string::npos);
 }
 
-TEST_F(WebServerTest, PathsAreDecodedAsSpecified) {
+TEST_F(WebServerTest, PathsAreDecodedPassByPass) {
   struct Case {
     const char* path;
     const char* body;
