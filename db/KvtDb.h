@@ -301,7 +301,28 @@ public:
   // Multi-user mode.
   int IsMultiUser() const { return m_multiUser.IsOn(); }
   void SetMultiUser(int mode) { m_multiUser.SetOn(mode); }
-  std::vector<KvtDbMultiUserState>& GetMultiUserStates() { return m_multiUser.States(); }
+  std::vector<TableRecordLogEntry>& GetMultiUserStates() { return m_multiUser.Log(); }
+  // ---- multi-user saving (db/exchange/KvtDbMultiUserSave.cpp) ----------------------------
+  // The row's log entry; null for a negative row or one beyond the log.
+  TableRecordLogEntry* GetRecordLogEntry(int record);
+  int64_t NextRecordId() { return m_multiUser.NextRecordId(); }
+  // A path: the table becomes multi-user (a log entry per row, ids = row
+  // numbers) and is saved there; 0 when that save fails. Empty: ordinary
+  // again, deleted rows removed. 1 otherwise.
+  int SetMultiUser(const std::u16string& path);
+  // Merges the stored file's newer rows into this table under the
+  // cross-process lock of the path and saves it there; 1 when saved. Error
+  // 106: the lock is held elsewhere; 100: the file cannot be opened exclusively.
+  int MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress);
+  // The stored table's rows newer than the target's go into the target; 0 when cancelled.
+  static int MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress);
+  // The record operations of multi-user mode (0 when the table is not):
+  // rows stay in the log; a deleted row keeps its place, marked deleted.
+  int MultiUserAppend(int count, int templ);
+  int MultiUserInsert(int position, int count, int templ);
+  int MultiUserDelete(int first, int count);
+  int MultiUserDeleteSelected();
+  int MultiUserMove(int to, int from, int count);
 
   // Record window.
   int HasRecordWindow() const { return m_window.IsOpen(); }
@@ -576,6 +597,9 @@ public:
   // A packed record block (free with std::free), null when no field has bytes.
   void* PackRecord(int record, const std::vector<int>* fields);
   int UnpackRecord(int record, const void* block);
+  // The same for a block received from outside: used only when it holds at
+  // least a head, carries the magic 6221 and its stated size fits `length`.
+  int UnpackRecord(int record, const void* block, int64_t length);
 
   // ---- change marks, time stamps, undo -------------------------------------------------
   void MarkRecordChanged(int record);

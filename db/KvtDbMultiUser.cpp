@@ -1,10 +1,32 @@
 #include "db/KvtDbMultiUser.h"
 
-void KvtDbMultiUser::ListExisting(std::vector<int>& out) const {
-  for (size_t r = 1; r < m_arrStates.size(); ++r)
-    if (m_arrStates[r].State == 1) out.push_back(static_cast<int>(r));
+#include <atomic>
+#include <ctime>
+
+#include "util/HxUid.h"
+
+namespace {
+
+std::atomic<TableRecordClock> g_clock{nullptr};
+
+}  // namespace
+
+void KvtDbSetRecordClock(TableRecordClock clock) { g_clock = clock; }
+
+uint32_t KvtDbRecordNow() {
+  const TableRecordClock clock = g_clock.load();
+  return clock ? clock() : static_cast<uint32_t>(std::time(nullptr));
 }
 
-void KvtDbMultiUser::StampTime(int record, int32_t time) {
-  if (Tracks(record)) m_arrStates[static_cast<size_t>(record)].Time = time;
+// The uid times 2^20 plus 100,000,000, wrapping as 64-bit numbers do.
+KvtDbMultiUser::KvtDbMultiUser()
+    : m_nextId(static_cast<int64_t>((static_cast<uint64_t>(HxNewUid()) << 20) + 100000000u)) {}
+
+void KvtDbMultiUser::ListExisting(std::vector<int>& out) const {
+  for (size_t r = 1; r < m_arrLog.size(); ++r)
+    if (m_arrLog[r].State == 1) out.push_back(static_cast<int>(r));
+}
+
+void KvtDbMultiUser::StampTime(int record, uint32_t time) {
+  if (Tracks(record)) m_arrLog[static_cast<size_t>(record)].Time = time;
 }

@@ -32,7 +32,16 @@ KvtMgr* KvtDbServices::FindProjectInTree(KvtMgr*, const std::u16string&) { retur
 std::u16string KvtDbServices::GetItemFolderName(KvtBase*, int) { return {}; }
 std::u16string KvtDbServices::GetStyleCaption(KvtDb&, const std::u16string&, int, int) { return {}; }
 int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
-int KvtDbServices::MultiUserOp(KvtDb&, int, int, int, int) { return 0; }
+int KvtDbServices::MultiUserOp(KvtDb& table, int op, int a, int b, int c) {
+  switch (op) {
+    case kDbMuAdd: return table.MultiUserAppend(a, b);
+    case kDbMuInsert: return table.MultiUserInsert(a, b, c);
+    case kDbMuDelete: return table.MultiUserDelete(a, b);
+    case kDbMuDeleteSelected: return table.MultiUserDeleteSelected();
+    case kDbMuMove: return table.MultiUserMove(a, b, c);
+    default: return 0;
+  }
+}
 
 KvtDbServices& KvtDbGetServices() {
   if (KvtDbServices* services = EngineGetServices().Db) return *services;

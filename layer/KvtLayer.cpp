@@ -85,6 +85,7 @@ void KvtLayer::ResetDisplayRecords() {
 }
 
 KvtLayer::~KvtLayer() {
+  if (IsServerBound()) KvtLayerGetServices().ReleaseFromServer(*this);
   GetLayerRegistry().Remove(this);
   FreeElements();
   DeleteTables();

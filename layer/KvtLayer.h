@@ -430,6 +430,7 @@ public:
   // stores only that binding in its image; its content lives on the server.
   int IsServerBound() const { return !m_MultiUser.Server().host.empty() && !m_MultiUser.Server().layer.empty(); }
   const LayerServerLink& GetServerLink() const { return m_MultiUser.Server(); }
+  LayerServerLink& GetServerLinkForUpdate() { return m_MultiUser.Server(); }
   void SetServerLink(const std::u16string& host, int port, const std::u16string& name);
 
   // ---- element accessors (pointers stay valid until the table grows) -------------

@@ -58,8 +58,18 @@ std::unique_ptr<LayerBkImageObject> KvtLayerServices::NewBkImage() {
   EngineServiceMissing("BkImageFactory");
   return nullptr;
 }
-int KvtLayerServices::LoadFromServer(KvtLayer&) { return 1; }
-int KvtLayerServices::CommitToServer(KvtLayer&, int) { return 0; }
+int KvtLayerServices::LoadFromServer(KvtLayer& layer) {
+  const KvtLayerServerHooks* client = EngineGetServices().LayerServer;
+  return client && client->Load ? client->Load(layer) : 1;
+}
+int KvtLayerServices::CommitToServer(KvtLayer& layer, int flags) {
+  const KvtLayerServerHooks* client = EngineGetServices().LayerServer;
+  return client && client->Commit ? client->Commit(layer, flags) : 0;
+}
+void KvtLayerServices::ReleaseFromServer(KvtLayer& layer) {
+  const KvtLayerServerHooks* client = EngineGetServices().LayerServer;
+  if (client && client->Release) client->Release(layer);
+}
 
 KvtLayerServices& KvtLayerGetServices() {
   if (KvtLayerServices* services = EngineGetServices().Layer) return *services;

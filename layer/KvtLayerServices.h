@@ -64,6 +64,15 @@ public:
   virtual void AdoptPath(const std::u16string& /*path*/) {}
 };
 
+// The layer-server client (EngineServices::LayerServer), served by the net
+// library (net/layerserver/LayerServerClient.h). A null member: no server is
+// asked and the defaults of KvtLayerServices answer.
+struct KvtLayerServerHooks {
+  int (*Load)(KvtLayer& layer) = nullptr;
+  int (*Commit)(KvtLayer& layer, int flags) = nullptr;
+  void (*Release)(KvtLayer& layer) = nullptr;
+};
+
 // Makes the background image objects of every layer whose services do not
 // make their own (KvtLayerServices::NewBkImage): the service record's
 // EngineServices::BkImageFactory, served by the library that knows the image
@@ -136,11 +145,14 @@ public:
 
   // ---- layer server -------------------------------------------------------------------
   // Fills a server-bound layer (KvtLayer::GetServerLink) from its server; 1 or
-  // 0. The default has no server to ask: the layer stays empty and bound, 1.
+  // 0. Without a layer-server client there is no server to ask: the layer
+  // stays empty and bound, 1.
   virtual int LoadFromServer(KvtLayer& layer);
-  // Sends a server-bound layer's changes to its server; 1 or 0. The default
-  // cannot keep them anywhere: 0.
+  // Sends a server-bound layer's changes to its server; 1 or 0. Without a
+  // client they cannot be kept anywhere: 0.
   virtual int CommitToServer(KvtLayer& layer, int flags);
+  // A bound layer goes away: its server may let its copy go (nothing without a client).
+  virtual void ReleaseFromServer(KvtLayer& layer);
 };
 
 // The services of the service record (EngineServices::Layer); used unset, a

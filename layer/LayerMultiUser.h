@@ -22,6 +22,8 @@ struct LayerServerLink {
   std::u16string layer;
   int port = 1020;
   int value = 0;
+  // The server's change serial of the layer as this client last saw it.
+  int serial = 0;
 };
 
 class LayerMultiUser {

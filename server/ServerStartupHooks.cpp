@@ -5,6 +5,7 @@
 
 #include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
+#include "net/layerserver/LayerServerClient.h"
 #include "pdf/PdfImageHooks.h"
 #include "print/PrintFrameInfo.h"
 #include "project/KvtProjectServices.h"
@@ -20,6 +21,8 @@ void ServerProvideServices(EngineServices& services) {
   // draws nothing until a library file is loaded) and page keywords; screen
   // overlays and wide-area slots draw nothing yet.
   services.Paint = &SymGetPaintServices();
+  // Layers bound to a layer server fetch, save and release their content there.
+  services.LayerServer = &LayerServerClientHooks();
 }
 
 void ServerInstallStartupHooks() {

@@ -37,6 +37,7 @@ class MemoImageReader;
 class RenderParams;
 struct HxWicCodecs;
 struct KvtArchiveHooks;
+struct KvtLayerServerHooks;
 struct KvtPictureHooks;
 struct KvtProtectHooks;
 
@@ -84,6 +85,9 @@ struct EngineServices {
   // Makes the background image objects of layers (layer/KvtLayerServices.h;
   // served by layer/LayerBkImageKvt.h).
   std::unique_ptr<LayerBkImageObject> (*BkImageFactory)() = nullptr;
+  // The layer-server client of server-bound layers (layer/KvtLayerServices.h;
+  // served by net/layerserver/LayerServerClient.h).
+  const KvtLayerServerHooks* LayerServer = nullptr;
   // What quick-shape sets ask of their project (shape/QShape.h).
   const KvtQShapeServices* QShape = nullptr;
 };

@@ -74,6 +74,8 @@ public:
   virtual void Reserved10(int /*value*/) {}
   // The name of the running stage, or the path or title being worked on.
   virtual void SetText(const std::u16string& /*text*/) {}
+  // One line of the job's log (the multi-user saves write theirs here).
+  virtual void AppendLog(const std::u16string& /*line*/) {}
   virtual int Reserved11(void* /*data*/) { return 0; }
   virtual void Reserved12(int /*value*/) {}
   virtual int Reserved13() { return 0; }

@@ -72,9 +72,9 @@ bool IsElementVariable(int code) {
 // The change time of a multi-user table's record entry as a serial date; 0
 // when the table keeps none.
 double EntryTime(KvtDb& table, int record) {
-  const std::vector<KvtDbMultiUserState>& states = table.GetMultiUserStates();
+  const std::vector<TableRecordLogEntry>& states = table.GetMultiUserStates();
   if (!table.IsMultiUser() || record < 1 || static_cast<size_t>(record) > states.size()) return 0;
-  const KvtDbMultiUserState& state = states[static_cast<size_t>(record - 1)];
+  const TableRecordLogEntry& state = states[static_cast<size_t>(record - 1)];
   return state.State ? TimeTToDateTime(static_cast<time_t>(state.Time)) : 0;
 }
 

@@ -29,7 +29,7 @@ void KvtDb::MarkRecordChanged(int record) {
   // table was last flagged from outside.
   ++m_nChangeCount;
   if (m_multiUser.Tracks(record)) {
-    m_multiUser.StampTime(record, static_cast<int32_t>(time(nullptr)));
+    m_multiUser.StampTime(record, KvtDbRecordNow());
     if (m_arrStatus.empty()) m_arrStatus.assign(static_cast<size_t>(m_nCapacity), 0);
     if (BYTE* status = StatusAt(record)) *status |= 1;
   }

@@ -309,30 +309,42 @@ constexpr int kStoredStateSize = 24;
 }
 
 void NdvWriteMultiUser(CFile* file, KvtDb& t, _FILEPTR* entry, uint64_t base) {
-  const auto& states = t.GetMultiUserStates();
-  std::vector<uint8_t> bytes(states.size() * kStoredStateSize, 0);
-  for (size_t i = 0; i < states.size(); ++i) {
+  const auto& log = t.GetMultiUserStates();
+  std::vector<uint8_t> bytes(log.size() * kStoredStateSize, 0);
+  for (size_t i = 0; i < log.size(); ++i) {
     uint8_t* r = bytes.data() + i * kStoredStateSize;
-    r[0] = states[i].State;
-    std::memcpy(r + 1, states[i].Reserved, 3);
-    std::memcpy(r + 4, &states[i].Time, 4);
+    r[0] = log[i].State;
+    std::memcpy(r + 8, &log[i].Time, 4);
+    std::memcpy(r + 16, &log[i].RecordId, 8);
   }
-  WriteFilePtrBlock(file, entry, bytes.data(), kStoredStateSize, static_cast<int>(states.size()), base, 0);
+  WriteFilePtrBlock(file, entry, bytes.data(), kStoredStateSize, static_cast<int>(log.size()), base, 0);
 }
 
+// Entries of the 24-byte layout: state at 0, time at 8, record id at 16.
+// Files of an earlier build kept the time at 4 and no id: an entry whose
+// bytes 8 to 23 are zero while 4 to 7 are not is read that way, its row
+// number standing in for the id.
 void NdvReadMultiUser(CFile* file, KvtDb& t, const _FILEPTR& e, uint64_t base) {
   if (e.count <= 0 || e.length / kStoredStateSize != e.count) return;
   const uint64_t bytes = static_cast<uint64_t>(e.count) * kStoredStateSize;
   if (!DocSeekBlock(file, base, e.offset, bytes)) return;
   std::vector<uint8_t> raw(bytes);
   if (!DocReadExact(file, raw.data(), bytes)) return;
-  auto& states = t.GetMultiUserStates();
-  states.assign(static_cast<size_t>(e.count), KvtDbMultiUserState{});
-  for (size_t i = 0; i < states.size(); ++i) {
+  auto& log = t.GetMultiUserStates();
+  log.assign(static_cast<size_t>(e.count), TableRecordLogEntry{});
+  static const uint8_t kZero[16] = {};
+  for (size_t i = 0; i < log.size(); ++i) {
     const uint8_t* r = raw.data() + i * kStoredStateSize;
-    states[i].State = r[0];
-    std::memcpy(states[i].Reserved, r + 1, 3);
-    std::memcpy(&states[i].Time, r + 4, 4);
+    log[i].State = r[0];
+    uint32_t early = 0;
+    std::memcpy(&early, r + 4, 4);
+    if (early != 0 && std::memcmp(r + 8, kZero, 16) == 0) {
+      log[i].Time = early;
+      log[i].RecordId = static_cast<int64_t>(i);
+      continue;
+    }
+    std::memcpy(&log[i].Time, r + 8, 4);
+    std::memcpy(&log[i].RecordId, r + 16, 8);
   }
   t.SetMultiUser(1);
 }

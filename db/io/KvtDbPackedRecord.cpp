@@ -110,3 +110,12 @@ int KvtDb::UnpackRecord(int record, const void* block) {
   }
   return stored ? 1 : 0;
 }
+
+int KvtDb::UnpackRecord(int record, const void* block, int64_t length) {
+  if (!block || length < static_cast<int64_t>(kPackedHead)) return 0;
+  PackedHead head;
+  std::memcpy(&head, block, sizeof head);
+  if (head.Kind != kDbPackedRecordKind || head.Total < static_cast<int32_t>(kPackedHead) || head.Total > length)
+    return 0;
+  return UnpackRecord(record, block);
+}

@@ -1,5 +1,11 @@
 #include "util/net/HxOpenUrl.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -20,17 +26,42 @@ InetOptions HxInetOptionsFromSettings() {
   o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
   o.proxy = HxUtf8FromU16(HxConfGetString(u"Inet", u"Proxy", u""));
   o.caFile = HxUtf8FromU16(HxConfGetString(u"Inet", u"CaFile", u""));
-  std::string hosts = HxUtf8FromU16(HxConfGetString(u"Inet", u"AllowedHosts", u""));
+  o.allowedHosts = HxHostListFromSettings(u"Inet", u"AllowedHosts");
+  return o;
+}
+
+std::vector<std::string> HxHostListFromSettings(const char16_t* section, const char16_t* key) {
+  std::vector<std::string> out;
+  const std::string hosts = HxUtf8FromU16(HxConfGetString(section, key, u""));
   for (size_t pos = 0; pos <= hosts.size();) {
     size_t end = hosts.find(',', pos);
     if (end == std::string::npos) end = hosts.size();
     std::string h = hosts.substr(pos, end - pos);
     h.erase(0, h.find_first_not_of(' '));
     h.erase(h.find_last_not_of(' ') + 1);
-    if (!h.empty()) o.allowedHosts.push_back(h);
+    if (!h.empty()) out.push_back(h);
     pos = end + 1;
   }
-  return o;
+  return out;
+}
+
+bool HxResolveIPv4(const std::string& host, uint32_t& networkOrder) {
+  in_addr a{};
+  if (::inet_pton(AF_INET, host.c_str(), &a) == 1) {
+    networkOrder = a.s_addr;
+    return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+    errno = EINVAL;
+    return false;
+  }
+  networkOrder = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(found);
+  return true;
 }
 
 namespace {

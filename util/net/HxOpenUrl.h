@@ -5,6 +5,10 @@
 // start-up sets to HxOpenUrlFile.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/inet/InetSession.h"
 #include "util/HxFileBase.h"
 
@@ -18,6 +22,11 @@
 CFile* HxOpenHttpFile(const char16_t* url);
 // Those limits as session options (read at every call).
 InetOptions HxInetOptionsFromSettings();
+// A comma-separated host list of a settings key, names trimmed, empty ones dropped.
+std::vector<std::string> HxHostListFromSettings(const char16_t* section, const char16_t* key);
+// The IPv4 address of a dotted address, else of the name's first address;
+// false (errno EINVAL) when the name cannot be resolved.
+bool HxResolveIPv4(const std::string& host, uint32_t& networkOrder);
 CFile* HxOpenFtpFile(const char16_t* url);
 
 // The URL opener of the service record: HxOpenHttpFile, else HxOpenFtpFile.

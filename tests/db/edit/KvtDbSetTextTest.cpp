@@ -276,3 +276,31 @@ TEST(KvtDbSetText, SexagesimalRealTakesItsOwnTextBack) {
   ASSERT_EQ(cell.Set(u"12.25"), 1);  // plain numbers still read as numbers
   EXPECT_DOUBLE_EQ(cell.table.GetDouble(0, 1), 12.25);
 }
+
+// A block received from outside is used only when its head fits the bytes
+// received, carries the magic and states no more than was received.
+TEST(KvtDbSetText, ReceivedBlockMustFitItsLength) {
+  KvtDb a;
+  AddNamed(a, kFtInteger, u"I");
+  a.AddRecords(1, -1);
+  a.SetInt(0, 1, 42);
+  void* block = a.PackRecord(1, nullptr);
+  ASSERT_NE(block, nullptr);
+  const int32_t total = RecGet<int32_t>(block, 4);
+  KvtDb b;
+  AddNamed(b, kFtInteger, u"I");
+  b.AddRecords(1, -1);
+  struct Case {
+    int64_t length;
+    int32_t magic;
+    int expected;
+  } cases[] = {{total, 6221, 1}, {total + 100, 6221, 1}, {total - 1, 6221, 0}, {15, 6221, 0}, {total, 6222, 0}};
+  for (const Case& c : cases) {
+    b.SetInt(0, 1, 0);
+    RecPut<int32_t>(block, 0, c.magic);
+    EXPECT_EQ(b.UnpackRecord(1, block, c.length), c.expected) << c.length << " " << c.magic;
+    EXPECT_EQ(b.GetInt(0, 1), c.expected ? 42 : 0);
+  }
+  EXPECT_EQ(b.UnpackRecord(1, nullptr, 100), 0);
+  std::free(block);
+}

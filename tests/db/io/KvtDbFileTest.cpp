@@ -130,7 +130,11 @@ TEST(KvtDbFile, EveryTypeWithSectionsRoundTrips) {
   t.GetAdoLink().Connect = u"Provider=x;Password=adopw";
   t.GetLinkBuffer().Write("link-buffer", 11);
   t.SetMultiUser(1);
-  t.GetMultiUserStates().assign(4, KvtDbMultiUserState{1, {}, 77});
+  TableRecordLogEntry entry;
+  entry.State = 1;
+  entry.Time = 77;
+  entry.RecordId = 123456789012345;
+  t.GetMultiUserStates().assign(4, entry);
 
   int error = -1;
   std::vector<uint8_t> image = Image(t, kNdvWriteAll, &error);
@@ -169,7 +173,8 @@ TEST(KvtDbFile, EveryTypeWithSectionsRoundTrips) {
   EXPECT_EQ(back.GetLinkBuffer().GetLength(), 11u);
   EXPECT_EQ(back.IsMultiUser(), 1);
   ASSERT_EQ(back.GetMultiUserStates().size(), 4u);
-  EXPECT_EQ(back.GetMultiUserStates()[3].Time, 77);
+  EXPECT_EQ(back.GetMultiUserStates()[3].Time, 77u);
+  EXPECT_EQ(back.GetMultiUserStates()[3].RecordId, 123456789012345);
   EXPECT_EQ(back.IsModified(), FALSE);
 
   // Connection strings are stored scrambled: their text is not in the image.

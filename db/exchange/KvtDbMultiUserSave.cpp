@@ -1,0 +1,282 @@
+// KvtDb in multi-user mode: the record operations that keep the record log
+// in step with the rows, the merge of a stored copy by row time stamps and
+// the save under the cross-process lock of the file.
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "db/KvtDb.h"
+#include "util/HxFileSem.h"
+#include "util/HxFormat.h"
+#include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+// "%02d:%02d:%02d.%03d %s" of the local time and the message, to the progress object's log.
+template <class... Args>
+void MUDLog(HxProgress* progress, HxFormatString<Args...> format, Args... args) {
+  if (!progress) return;
+  timeval tv{};
+  ::gettimeofday(&tv, nullptr);
+  std::tm local{};
+  const std::time_t seconds = tv.tv_sec;
+  localtime_r(&seconds, &local);
+  const std::u16string message = HxFormat(format, args...);
+  progress->AppendLog(HxFormat(u"%02d:%02d:%02d.%03d %s", local.tm_hour, local.tm_min, local.tm_sec,
+                               static_cast<int>(tv.tv_usec / 1000), message.c_str()));
+}
+
+}  // namespace
+
+TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
+  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+  if (record < 0 || static_cast<size_t>(record) >= log.size()) return nullptr;
+  return &log[static_cast<size_t>(record)];
+}
+
+int KvtDb::MultiUserAppend(int count, int templ) {
+  if (!m_multiUser.IsOn() || count <= 0) return 0;
+  const int oldCapacity = m_nCapacity;
+  if (!ReserveMore(count)) return 0;
+  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+  // Entries for every existing row first, should the log have fallen short.
+  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(m_nRecords) + 1);
+  const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
+  for (int i = 0; i < count; ++i) {
+    log.push_back(m_multiUser.NewEntry());
+    InitRecord(m_nRecords + 1, source, 1);
+    ++m_nRecords;
+  }
+  SetModified(TRUE);
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MultiUserInsert(int position, int count, int templ) {
+  if (!m_multiUser.IsOn() || count <= 0 || position < 0 || position > m_nRecords + 1) return 0;
+  if (position == m_nRecords + 1) return MultiUserAppend(count, templ);
+  if (!ReserveMore(count)) return 0;
+  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(m_nRecords) + 1);
+  MoveRows(position + count, position, m_nRecords - position + 1);
+  std::vector<TableRecordLogEntry> fresh;
+  for (int i = 0; i < count; ++i) fresh.push_back(m_multiUser.NewEntry());
+  log.insert(log.begin() + position, fresh.begin(), fresh.end());
+  if (templ >= position) templ += count;
+  const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  for (int i = 0; i < count; ++i) {
+    InitRecord(position + i, source, 1);
+    ++m_nRecords;
+  }
+  m_selection.RecordsInserted(position, count);
+  SetModified(TRUE);
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MultiUserDelete(int first, int count) {
+  if (!m_multiUser.IsOn() || count <= 0) return 0;
+  const uint32_t now = KvtDbRecordNow();
+  int changed = 0;
+  for (int r = std::max(first, 1); r < first + count; ++r) {
+    TableRecordLogEntry* e = GetRecordLogEntry(r);
+    if (!e) break;
+    e->State = 0;
+    e->Time = now;
+    ++changed;
+  }
+  if (!changed) return 0;
+  SetModified(TRUE);
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MultiUserDeleteSelected() {
+  if (!m_multiUser.IsOn()) return 0;
+  const uint32_t now = KvtDbRecordNow();
+  std::vector<int> selected = m_selection.Records();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+    if (TableRecordLogEntry* e = *it >= 1 ? GetRecordLogEntry(*it) : nullptr) {
+      e->State = 0;
+      e->Time = now;
+    }
+  SetModified(TRUE);
+  ClearSelection();
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MultiUserMove(int to, int from, int count) {
+  if (!m_multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
+  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(m_nRecords) + 1);
+  const std::vector<TableRecordLogEntry> before = log;
+  const int records = m_nRecords;
+  // The rows move as an ordinary table moves them; the entries follow the
+  // same steps: room at `to`, the copies, the removal of the source rows.
+  m_multiUser.SetOn(0);
+  const int moved = MoveRecords(to, from, count);
+  m_multiUser.SetOn(1);
+  if (!moved) {
+    log = before;
+    return 0;
+  }
+  std::vector<TableRecordLogEntry> after = before;
+  int at = std::min(std::max(to, 0), records + 1);
+  after.insert(after.begin() + at, static_cast<size_t>(count), TableRecordLogEntry{});
+  const int source = from >= at ? from + count : from;
+  for (int i = 0; i < count && static_cast<size_t>(source + i) < after.size(); ++i)
+    after[static_cast<size_t>(at + i)] = after[static_cast<size_t>(source + i)];
+  const int removed = std::min(count, static_cast<int>(after.size()) - source);
+  if (removed > 0) after.erase(after.begin() + source, after.begin() + source + removed);
+  after.resize(static_cast<size_t>(m_nRecords) + 1);
+  log = std::move(after);
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::SetMultiUser(const std::u16string& path) {
+  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+  if (!path.empty()) {
+    const uint32_t now = KvtDbRecordNow();
+    log.assign(static_cast<size_t>(m_nRecords) + 1, TableRecordLogEntry{});
+    for (size_t r = 0; r < log.size(); ++r) {
+      log[r].State = 1;
+      log[r].Time = now;
+      log[r].RecordId = static_cast<int64_t>(r);
+    }
+    m_multiUser.SetOn(1);
+    SetPathName(path);
+    if (!Save(path)) {
+      m_multiUser.SetOn(0);
+      return 0;
+    }
+    SetPathName(path);
+    RebuildValidRecords();
+    return 1;
+  }
+  // Back to an ordinary table: the rows marked deleted go for good.
+  m_multiUser.SetOn(0);
+  SetPathName(u"");
+  ClearSelection();
+  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
+  for (int r = 1; r <= m_nRecords; ++r)
+    if (static_cast<size_t>(r) < log.size() && log[static_cast<size_t>(r)].State != 1) remove[static_cast<size_t>(r)] = 1;
+  PackRecords(remove);
+  log.clear();
+  SetModified(TRUE);
+  RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
+  std::vector<TableRecordLogEntry>& mine = target.m_multiUser.Log();
+  const std::vector<TableRecordLogEntry> theirs = stored.m_multiUser.Log();
+  const unsigned total = static_cast<unsigned>(mine.size() + theirs.size());
+  const unsigned mask = progress ? HxProgress::GetStepMask(total) : 0;
+  unsigned counter = 0;
+  auto step = [&]() {
+    ++counter;
+    return progress && (counter & mask) == 1 && progress->SetPosition(static_cast<int>(counter), static_cast<int>(total));
+  };
+  std::multimap<int64_t, int> rows;
+  for (int k = static_cast<int>(mine.size()) - 1; k >= 0; --k) {
+    rows.emplace(mine[static_cast<size_t>(k)].RecordId, k);
+    if (step()) return 0;
+  }
+  for (int j = static_cast<int>(theirs.size()) - 1; j >= 0; --j) {
+    const TableRecordLogEntry& s = theirs[static_cast<size_t>(j)];
+    if (step()) return 0;
+    if (j == 0) {
+      if (!mine.empty() && mine[0].Time < s.Time) {
+        mine[0] = s;
+        target.CopyRecord(0, 0, &stored);
+      }
+      continue;
+    }
+    auto range = rows.equal_range(s.RecordId);
+    if (range.first == range.second) {
+      // Another user's row: appended, whatever its state.
+      mine.push_back(s);
+      const int row = static_cast<int>(mine.size()) - 1;
+      if (!target.SetRecordCount(row)) return 0;
+      target.CopyRecord(row, j, &stored);
+      continue;
+    }
+    // Several rows with one id: the one nearest the stored row (the lower on a tie).
+    int k = range.first->second;
+    for (auto it = range.first; it != range.second; ++it)
+      if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
+        k = it->second;
+    if (mine[static_cast<size_t>(k)].Time < s.Time) {
+      mine[static_cast<size_t>(k)] = s;
+      target.CopyRecord(k, j, &stored);
+    }
+  }
+  target.RebuildValidRecords();
+  return 1;
+}
+
+int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
+  if (error) *error = 0;
+  MUDLog(progress, u"MUD 開始");
+  HxSemaphore lock(path.c_str());
+  if (!lock.IsHeld()) {
+    MUDLog(progress, u"MUD セマフォー[%s] 取得 NG", path.c_str());
+    if (error) *error = 106;
+    return 0;
+  }
+  MUDLog(progress, u"MUD セマフォー[%s] 取得 OK", path.c_str());
+  std::unique_ptr<HxFile> file(HxOpenReadHxFile(path.c_str(), kHxOpenReadExclusive));
+  if (!file) {
+    MUDLog(progress, u"MUD OpenRead %s NG", path.c_str());
+    if (error) *error = 100;
+    return 0;
+  }
+  MUDLog(progress, u"MUD OpenRead %s OK", path.c_str());
+  auto stored = std::make_unique<KvtDb>();
+  file->SeekToBegin();
+  const BOOL read = stored->ReadBinary(file.get(), error, progress);
+  file.reset();
+  if (!read) {
+    MUDLog(progress, u"MUD pOld->Read %s NG", path.c_str());
+    return 0;
+  }
+  MUDLog(progress, u"MUD OldRead %s OK", path.c_str());
+  if (!stored->IsMultiUser()) return 0;
+  // Nobody reads the file while it is merged and written again.
+  CFile held;
+  if (!held.Open(path.c_str(), CFile::modeRead | CFile::shareDenyRead)) {
+    MUDLog(progress, u"MUD LockFile(2) %s NG", path.c_str());
+    return 0;
+  }
+  MUDLog(progress, u"MUD LockFile(2) %s OK", path.c_str());
+  if (progress) progress->SetPosition(0, 0);
+  if (!MergeUpdate(*stored, *this, progress)) {
+    MUDLog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
+    return 0;
+  }
+  MUDLog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
+  stored.reset();
+  if (progress) progress->SetPosition(0, 0);
+  held.Close();
+  BOOL saved = FALSE;
+  {
+    HxOpenWriteModeScope writeMode(1);
+    saved = SaveFile(path, generations, 0, error, progress);
+  }
+  if (saved)
+    MUDLog(progress, u"MUD _Save %s OK", path.c_str());
+  else
+    MUDLog(progress, u"MUD _Save %s NG", path.c_str());
+  RebuildValidRecords();
+  return saved ? 1 : 0;
+}
