@@ -43,6 +43,14 @@ public:
   void SetMgr(KvtMgr* mgr) override;
   void SetModified(BOOL modified) override;
 
+  // The current form (version 700); older blocks fall back to the form of
+  // versions 6 to 699. The modified flag is kept.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL ReadBinaryV6(CFile* file, int* error);
+  // A new set read from this one's binary form.
+  std::unique_ptr<KvtWaLine> Duplicate();
+
   // ---- slots ---------------------------------------------------------------
   int GetSlotCount() const { return static_cast<int>(m_Slots.size()); }
   KvtWvecSlot* GetSlot(int index) const;
@@ -94,6 +102,9 @@ public:
   static const WvecProjectHooks& GetProjectHooks();
 
 private:
+  // The slot images at the offsets (from base) into the slots by position.
+  void ReadSlotImages(CFile* file, uint64_t base, const std::vector<int64_t>& offsets, int olderForm);
+
   struct Cached {
     std::shared_ptr<KvtLayer> layer;
     uint32_t stamp = 0;

@@ -129,6 +129,15 @@ public:
   std::u16string ResolvePath(const char16_t* stored) const;
   NetSlotSet* NetView();
 
+  // ---- stored forms ----------------------------------------------------------
+  // The current 692-byte form; a block of another form falls back to the
+  // 564-byte one.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL ReadBinaryV6(CFile* file, int* error);
+  // A copy through the binary form, without owner.
+  std::unique_ptr<KvtWvecSlot> Duplicate();
+
   // ---- attributes ----------------------------------------------------------
   int GetOrder() const { return m_nOrder; }
   void SetOrder(int n) { m_nOrder = n; }
