@@ -48,6 +48,13 @@ public:
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL ReadBinaryV6(CFile* file, int* error);
+  // The element "KvtWaLine": each "KvtWvecSlot" makes a slot appended after
+  // those the set holds. Written only when a slot holds entries, from slot 0
+  // to the last such slot.
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // A new set read from this one's binary form.
   std::unique_ptr<KvtWaLine> Duplicate();
 

@@ -135,6 +135,11 @@ public:
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL ReadBinaryV6(CFile* file, int* error);
+  // The element "KvtWvecSlot"; a slot closes by reading its layer files
+  // headers again (Refresh mode 1).
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   // A copy through the binary form, without owner.
   std::unique_ptr<KvtWvecSlot> Duplicate();
 

@@ -119,6 +119,17 @@ void ReadDisp(CFile* file, uint64_t base, int64_t offset, int32_t count, KvtWvec
   }
 }
 
+// A new object read from the source's binary form, whatever the read gave.
+template <class T>
+std::unique_ptr<T> CopyThroughBinary(T& source) {
+  HxMemFile mem;
+  source.WriteBinary(&mem, nullptr, nullptr);
+  mem.SeekToBegin();
+  auto copy = std::make_unique<T>();
+  copy->ReadBinary(&mem, nullptr, nullptr);
+  return copy;
+}
+
 }  // namespace
 
 // ---- slot ----------------------------------------------------------------------
@@ -276,14 +287,7 @@ BOOL KvtWvecSlot::ReadBinaryV6(CFile* file, int* error) {
   return TRUE;
 }
 
-std::unique_ptr<KvtWvecSlot> KvtWvecSlot::Duplicate() {
-  HxMemFile mem;
-  WriteBinary(&mem, nullptr, nullptr);
-  mem.SeekToBegin();
-  auto copy = std::make_unique<KvtWvecSlot>();
-  copy->ReadBinary(&mem, nullptr, nullptr);
-  return copy;
-}
+std::unique_ptr<KvtWvecSlot> KvtWvecSlot::Duplicate() { return CopyThroughBinary(*this); }
 
 // ---- set -------------------------------------------------------------------------
 
@@ -397,11 +401,4 @@ BOOL KvtWaLine::ReadBinaryV6(CFile* file, int* error) {
   return TRUE;
 }
 
-std::unique_ptr<KvtWaLine> KvtWaLine::Duplicate() {
-  HxMemFile mem;
-  WriteBinary(&mem, nullptr, nullptr);
-  mem.SeekToBegin();
-  auto copy = std::make_unique<KvtWaLine>();
-  copy->ReadBinary(&mem, nullptr, nullptr);
-  return copy;
-}
+std::unique_ptr<KvtWaLine> KvtWaLine::Duplicate() { return CopyThroughBinary(*this); }

@@ -226,3 +226,40 @@ TEST(KvtWaLineBinary, DuplicateCopiesSlotsAndSet) {
   EXPECT_EQ(slot->GetOwner(), nullptr);
   EXPECT_EQ(std::u16string(slot->GetEntryPath(slot->GetLayerInfo(0))), u"@t");
 }
+
+TEST(KvtWaLineXml, WritesSlotsUpToTheLastWithEntries) {
+  KvtWaLine empty;
+  EXPECT_EQ(waitest::XmlText(empty), u"");  // not even the cache limit
+
+  KvtWaLine set;
+  auto layer = NamedLayer(u"t", u"/nowhere/t&u.nav");
+  ASSERT_EQ(set.GetSlot(5)->AddLayer(layer.get(), 0), 0);
+  set.GetSlot(5)->SetLayerSlave(1);
+  set.GetSlot(5)->SetScaleCtrl(ScaleDispControl{4, 25000.0f, 500.0f});
+  set.GetSlot(5)->GetLayerInfo(0)->Status = 3;
+  const std::u16string text = waitest::XmlText(set);
+  EXPECT_TRUE(waitest::Contains(text, u"<Cache Num=\"16\" />"));
+  EXPECT_TRUE(waitest::Contains(text, u"<Title>SLOT-1</Title>"));
+  EXPECT_TRUE(waitest::Contains(text, u"<Title>SLOT-6</Title>"));
+  EXPECT_FALSE(waitest::Contains(text, u"SLOT-7"));
+  EXPECT_TRUE(waitest::Contains(text, u"TextInScreen=\"0\"  LayerSlave=\"1\"/>"));
+  EXPECT_TRUE(waitest::Contains(text, u"<Flags ScaleCtrl=\"1\" ScaleMinDenomi=\"25000\""));
+  EXPECT_TRUE(waitest::Contains(text, u"<WvecLayerInfo Status=\"3\" Path=\"/nowhere/t&amp;u.nav\""));
+  EXPECT_TRUE(waitest::Contains(text, u"</KvtWaLine>\r\n"));
+
+  // Read into a set with its default slots: six slots appended after them;
+  // a file that cannot be read keeps what the XML says.
+  KvtWaLine back;
+  ASSERT_TRUE(waitest::ReadXml(back, text));
+  ASSERT_EQ(back.GetSlotCount(), 38);
+  KvtWvecSlot* slot = back.GetSlot(37);
+  EXPECT_EQ(slot->GetTitle(), u"SLOT-6");
+  ASSERT_EQ(slot->GetCount(), 1);
+  EXPECT_EQ(slot->GetLayerInfo(0)->Status, 3);
+  EXPECT_EQ(slot->GetLayerSlave(), 1);
+  EXPECT_EQ(slot->GetScaleCtrl().MinDenomi, 25000.0f);
+  EXPECT_EQ(std::u16string(slot->GetEntryPath(slot->GetLayerInfo(0))), u"/nowhere/t&u.nav");
+  EXPECT_EQ(slot->GetOwner(), &back);
+  EXPECT_FALSE(back.IsModified());
+  EXPECT_FALSE(slot->IsModified());
+}
