@@ -18,6 +18,7 @@
 #include "platform/win/WinTypes.h"
 
 class CFile;
+class HxProgress;
 
 #pragma pack(push, 4)
 // The 3324-byte header at the start of the file.
@@ -110,6 +111,21 @@ public:
   int CopyLevelRect(BITMAPINFOHEADER* dib, int x, int y, int level);
   // Value of one level-0 pixel; -1 on failure.
   int32_t GetPixel(int x, int y);
+
+  // ---- descriptions, exports, georeference ----------------------------------
+  int GetInfoHeader(BITMAPINFOHEADER& out) const;
+  // Stored size of a tile (its offset written out); -2 for an invalid
+  // image, -1 for a tile outside the level.
+  int GetTileEntry(int column, int row, int level, int64_t& offset) const;
+  int GetLevelTileCount(int level, int& across, int& down) const;
+  // Level pixels from column x and row y counted from the level's bottom, w
+  // by h, as a BMP file; written in strips of at most 64 MiB.
+  int ExportBmp(const std::u16string& path, int x, int y, int w, int h, int level, HxProgress* progress);
+  int ExportBmpToFile(CFile* file, int x, int y, int w, int h, int level, HxProgress* progress);
+  // Rewrites the frame in the header of a tiled image file; 1 when done.
+  static int WriteCoordInfo(const std::u16string& path, const _COORDINFO& frame);
+  int PixelToWorld(const _FPOINT& pixel, _FPOINT& world) const;
+  int WorldToPixel(const _FPOINT& world, _FPOINT& pixel) const;
 
   // Level geometry.
   static int LevelSize(int size, int level) { return (size - 1) / (1 << level) + 1; }

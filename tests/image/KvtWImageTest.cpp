@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "coord/ToolRunner.h"
 #include "image/KvtWImage.h"
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
@@ -25,6 +26,17 @@ template <class T>
 void Put(Bytes& b, size_t at, T value) {
   if (b.size() < at + sizeof value) b.resize(at + sizeof value);
   std::memcpy(b.data() + at, &value, sizeof value);
+}
+
+// The plane frame of a box at the header's frame block: corners (x1, y1),
+// (x1, y2), (x2, y2), (x2, y1).
+void PutFrame(Bytes& b, double x1, double y1, double x2, double y2) {
+  b[64] = 1;
+  const double corners[4][2] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}};
+  for (int i = 0; i < 4; ++i) {
+    Put<double>(b, 64 + 8 + i * 24, corners[i][0]);
+    Put<double>(b, 64 + 8 + i * 24 + 8, corners[i][1]);
+  }
 }
 
 struct Tile {
@@ -58,13 +70,7 @@ struct Fixture {
     b[52] = 0;
     b[53] = 5;
     b[56] = 7;
-    // Frame: plane, corners (0,0) (0,50) (50,50) (50,0).
-    b[64] = 1;
-    const double corners[4][2] = {{0, 0}, {0, 50}, {50, 50}, {50, 0}};
-    for (int i = 0; i < 4; ++i) {
-      Put<double>(b, 64 + 8 + i * 24, corners[i][0]);
-      Put<double>(b, 64 + 8 + i * 24 + 8, corners[i][1]);
-    }
+    PutFrame(b, 0, 0, 50, 50);
     for (int i = 0; i < 256; ++i) {
       b[756 + i * 4] = static_cast<uint8_t>(i);            // blue
       b[756 + i * 4 + 1] = static_cast<uint8_t>(255 - i);  // green
@@ -141,6 +147,55 @@ struct Fixture {
   }
 };
 
+// A 24-bit image of 120 x 60 pixels in raw 64-pixel tiles (code 2), one
+// level; pixel (x, y) is blue x, green y, red (x + y) mod 256. The frame's
+// bounds are (1000, 2000) to (1120, 2060).
+Bytes Rgb24() {
+  const int w = 120, h = 60, tile = 64, across = 2, down = 1;
+  Bytes b(3324, 0);
+  Put<int32_t>(b, 0, 3324);
+  Put<int32_t>(b, 4, 0x024B19BF);
+  Put<int32_t>(b, 16, w);
+  Put<int32_t>(b, 20, h);
+  Put<int32_t>(b, 24, 24);
+  Put<int32_t>(b, 32, across);
+  Put<int32_t>(b, 36, down);
+  Put<int32_t>(b, 40, tile);
+  Put<int32_t>(b, 44, tile);
+  Put<int32_t>(b, 48, 1);
+  b[52] = 2;
+  b[53] = 2;
+  PutFrame(b, 1000, 2000, 1120, 2060);
+  b[1780] = 24;
+  std::vector<std::pair<int64_t, int32_t>> entries;
+  const int row = tile * 3;
+  for (int t = 0; t < across * down; ++t) {
+    Bytes pixels(static_cast<size_t>(row) * tile, 0xFF);
+    for (int y = 0; y < tile; ++y)
+      for (int x = 0; x < tile; ++x) {
+        const int ix = t * tile + x;
+        if (ix >= w || y >= h) continue;
+        uint8_t* p = pixels.data() + y * row + x * 3;
+        p[0] = static_cast<uint8_t>(ix);
+        p[1] = static_cast<uint8_t>(y);
+        p[2] = static_cast<uint8_t>((ix + y) & 0xFF);
+      }
+    entries.emplace_back(static_cast<int64_t>(b.size()), static_cast<int32_t>(pixels.size()));
+    b.insert(b.end(), pixels.begin(), pixels.end());
+  }
+  const int64_t tablesAt = static_cast<int64_t>(b.size());
+  Put<int32_t>(b, b.size(), static_cast<int32_t>(entries.size()));
+  for (const auto& [offset, size] : entries) {
+    Put<int32_t>(b, b.size(), size);
+    Put<int32_t>(b, b.size(), size);
+    Put<int64_t>(b, b.size(), offset);
+  }
+  Put<int32_t>(b, 2828, static_cast<int32_t>(b.size() - static_cast<size_t>(tablesAt)));
+  Put<int32_t>(b, 2832, 1);
+  Put<int64_t>(b, 2836, tablesAt);
+  return b;
+}
+
 std::unique_ptr<KvtWImage> OpenBytes(const Bytes& bytes) {
   auto image = std::make_unique<KvtWImage>();
   auto* mem = new HxMemFile();
@@ -148,6 +203,16 @@ std::unique_ptr<KvtWImage> OpenBytes(const Bytes& bytes) {
   mem->SeekToBegin();
   if (!image->OpenFile(std::unique_ptr<CFile>(mem), u"mem.wnai")) return nullptr;
   return image;
+}
+
+// The bytes as a new temporary ".wnai" file; empty when it cannot be written.
+std::u16string FileOf(const Bytes& bytes) {
+  const std::u16string path = HxMakeTempFile(u"wimage-", u".wnai");
+  FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
 }
 
 const BYTE* PixelsOf(const BITMAPINFOHEADER* dib) {
@@ -315,12 +380,8 @@ TEST(KvtWImage, DamagedFilesAreRefusedOrShowBackground) {
 }
 
 TEST(KvtWImage, OpensFromAFile) {
-  const std::u16string path = HxMakeTempFile(u"wimage-", u".wnai");
-  const Bytes bytes = Fixture().Build();
-  FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  const std::u16string path = FileOf(Fixture().Build());
+  ASSERT_FALSE(path.empty());
   KvtWImage image;
   ASSERT_EQ(image.Open(path), 1);
   EXPECT_EQ(image.IsOpen(), 1);
@@ -329,5 +390,84 @@ TEST(KvtWImage, OpensFromAFile) {
   image.Close();
   EXPECT_EQ(image.IsOpen(), 0);
   EXPECT_EQ(image.Open(u""), 0);
+  std::remove(HxUtf8FromU16(path).c_str());
+}
+
+TEST(KvtWImage, BmpExportAsGdalReadsIt) {
+  ASSERT_TRUE(ToolAvailable("gdallocationinfo")) << "gdal-bin (scripts/install-deps.sh) is needed";
+  auto image = OpenBytes(Rgb24());
+  ASSERT_NE(image, nullptr);
+  const std::u16string path = HxMakeTempFile(u"wimage-", u".bmp");
+  // 100 x 50 pixels from column 10, 5 rows above the bottom.
+  ASSERT_EQ(image->ExportBmp(path, 10, 5, 100, 50, 0, nullptr), 1);
+  FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  Bytes bmp(20000);
+  bmp.resize(std::fread(bmp.data(), 1, bmp.size(), f));
+  std::fclose(f);
+  ASSERT_EQ(bmp.size(), 15054u);
+  uint32_t size = 0, offset = 0;
+  std::memcpy(&size, bmp.data() + 2, 4);
+  std::memcpy(&offset, bmp.data() + 10, 4);
+  EXPECT_EQ(size, 15054u);
+  EXPECT_EQ(offset, 54u);
+  // BMP column c, row r from the top is image pixel (10 + c, 5 + r).
+  for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {3, 7}, {99, 49}, {60, 20}}) {
+    bool ok = false;
+    const std::string out = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c),
+                                     std::to_string(r)},
+                                    "", ok);
+    ASSERT_TRUE(ok) << out;
+    int red = -1, green = -1, blue = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &red, &green, &blue), 3) << out;
+    const int x = 10 + c, y = 5 + r;
+    EXPECT_EQ(red, (x + y) & 0xFF) << c << "," << r;
+    EXPECT_EQ(green, y);
+    EXPECT_EQ(blue, x);
+  }
+  std::remove(HxUtf8FromU16(path).c_str());
+
+  // The frame: pixel corners on the bounds, and back.
+  _FPOINT world, pixel;
+  ASSERT_EQ(image->PixelToWorld(_FPOINT(0, 0), world), 1);
+  EXPECT_DOUBLE_EQ(world.x, 1000);
+  EXPECT_DOUBLE_EQ(world.y, 2060);
+  image->PixelToWorld(_FPOINT(120, 60), world);
+  EXPECT_DOUBLE_EQ(world.x, 1120);
+  EXPECT_DOUBLE_EQ(world.y, 2000);
+  image->PixelToWorld(_FPOINT(60, 30), world);
+  EXPECT_DOUBLE_EQ(world.x, 1060);
+  ASSERT_EQ(image->WorldToPixel(_FPOINT(1030, 2045), pixel), 1);
+  EXPECT_DOUBLE_EQ(pixel.x, 30);
+  EXPECT_DOUBLE_EQ(pixel.y, 15);
+
+  BITMAPINFOHEADER info;
+  image->GetInfoHeader(info);
+  EXPECT_EQ(info.biWidth, 120);
+  EXPECT_EQ(info.biBitCount, 24);
+  int64_t at = -1;
+  EXPECT_EQ(image->GetTileEntry(1, 0, 0, at), 64 * 64 * 3);
+  EXPECT_GT(at, 3324);
+  EXPECT_EQ(image->GetTileEntry(-1, 0, 0, at), -1);
+  EXPECT_EQ(image->GetTileEntry(2, 0, 0, at), -1);
+  EXPECT_EQ(image->GetTileEntry(0, 0, 5, at), -1);  // no such level table
+  KvtWImage none;
+  EXPECT_EQ(none.GetTileEntry(0, 0, 0, at), -2);
+}
+
+TEST(KvtWImage, FrameRewrittenInPlace) {
+  const std::u16string path = FileOf(Rgb24());
+  ASSERT_FALSE(path.empty());
+  KvtWImage image;
+  ASSERT_EQ(image.Open(path), 1);
+  _COORDINFO frame = image.GetCoordInfo();
+  image.Close();
+  frame.RectKei = 9;
+  ASSERT_EQ(KvtWImage::WriteCoordInfo(path, frame), 1);
+  KvtWImage again;
+  ASSERT_EQ(again.Open(path), 1);
+  EXPECT_EQ(again.GetCoordInfo().RectKei, 9u);
+  EXPECT_EQ(again.GetPixel(13, 12), 13 * 65536 + 12 * 256 + 25);
+  EXPECT_EQ(KvtWImage::WriteCoordInfo(u"/nonexistent/x.wnai", frame), 0);
   std::remove(HxUtf8FromU16(path).c_str());
 }
