@@ -48,6 +48,8 @@ public:
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL ReadBinaryV6(CFile* file, int* error);
+  // The legacy form of versions up to 5, behind a 496-byte file header.
+  BOOL ReadBinaryV5(CFile* file, int* error);
   // The element "KvtWaLine": each "KvtWvecSlot" makes a slot appended after
   // those the set holds. Written only when a slot holds entries, from slot 0
   // to the last such slot.

@@ -135,6 +135,13 @@ public:
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL ReadBinaryV6(CFile* file, int* error);
+  // The 656-byte form of the oldest files.
+  BOOL ReadBinaryV5(CFile* file, int* error);
+  // Appends `count` 1828-byte legacy layer records read at the file's
+  // position (those the file holds); 0 when fewer were there.
+  int ReadLegacyLayers(CFile* file, int64_t count);
+  void ConvertLegacyLayerInfo(const uint8_t* legacy, _KvtLayerInfoSt& out);
+  static void ConvertLegacyLayerDisp(const uint8_t* legacy, _LAYERDISP& out);
   // The element "KvtWvecSlot"; a slot closes by reading its layer files
   // headers again (Refresh mode 1).
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;

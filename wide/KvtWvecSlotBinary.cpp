@@ -239,10 +239,8 @@ BOOL KvtWvecSlot::ReadBinaryV6(CFile* file, int* error) {
   const uint64_t base = file->GetPosition();
   SlotHeadV6 h{};
   if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kSlotHeadSizeV6) {
-    // The 656-byte form of the oldest project files is not read.
     Rewind(file, base);
-    waiblock::SetError(error, 1);
-    return FALSE;
+    return ReadBinaryV5(file, error);
   }
   SetVisible(h.Status ? TRUE : FALSE);
   m_nFlag = h.Flag;
@@ -384,10 +382,9 @@ BOOL KvtWaLine::ReadBinaryV6(CFile* file, int* error) {
   const uint64_t base = file->GetPosition();
   SetHead h{};
   if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kSetHeadSize || h.Version < 6) {
-    // The legacy forms of versions up to 5 are not read.
-    waiblock::SetError(error, 1002);
+    waiblock::SetError(error, 102);
     Rewind(file, base);
-    return FALSE;
+    return ReadBinaryV5(file, error);
   }
   if (h.CacheSize > 0) SetCacheSize(h.CacheSize);
   std::vector<int64_t> offsets;

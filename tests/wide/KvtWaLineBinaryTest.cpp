@@ -9,6 +9,7 @@
 
 #include "db/StringPool.h"
 #include "doc/FilePtr.h"
+#include "doc/LegacyFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "util/HxMemFile.h"
 #include "wide/KvtWaLine.h"
@@ -262,4 +263,111 @@ TEST(KvtWaLineXml, WritesSlotsUpToTheLastWithEntries) {
   EXPECT_EQ(slot->GetOwner(), &back);
   EXPECT_FALSE(back.IsModified());
   EXPECT_FALSE(slot->IsModified());
+}
+
+namespace {
+
+// A 656-byte slot record with one 1828-byte legacy layer record (title
+// "roads", a CP932 path, a display record whose font is "MS") behind it.
+Bytes Slot656() {
+  Bytes b(656, 0);
+  Put<int32_t>(b, 0, 656);
+  Put<int32_t>(b, 4, 1);
+  Put<int32_t>(b, 8, 1);
+  b[145] = 1;  // TextInScreen
+  const std::string title = "old slot";
+  Put<int32_t>(b, 16, static_cast<int32_t>(title.size()));
+  Put<int32_t>(b, 20, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), title.begin(), title.end());
+  Bytes layer(1828, 0);
+  Put<int32_t>(layer, 0, 1);
+  Put<int32_t>(layer, 8, 12);  // arcs
+  std::memcpy(layer.data() + 20, "roads", 5);
+  const uint8_t path[] = {'r', 0x82, 0xA0, '.', 'n', 'a', 'v'};  // "r" HIRAGANA A ".nav"
+  std::memcpy(layer.data() + 276, path, sizeof path);
+  Put<int32_t>(layer, 788, 1);
+  Put<float>(layer, 792, 25000.0f);
+  layer[800 + 152 + 16] = 9;  // the arc record's byte 16
+  std::memcpy(layer.data() + 800 + 152 + 24 + 28, "MS", 2);
+  Put<int32_t>(layer, 1408, 1);  // the legacy coordinate record's first word
+  Put<int32_t>(b, 24, 1);
+  Put<int32_t>(b, 28, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), layer.begin(), layer.end());
+  return b;
+}
+
+// A set of the legacy form: the 496-byte file header, the 656-byte record
+// with its slot offsets, two slots of the 656-byte form.
+Bytes SetV5() {
+  LegacyFileHeader head;
+  head.nSize = 496;
+  head.nClass = 11;
+  std::memcpy(head.szName, "Ondrivelia Ver5", 15);
+  head.nLevel = 5;
+  head.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const uint8_t*>(&head) + LegacyFileHeader::kBodyOffset,
+                                        LegacyFileHeader::kBodySize);
+  Bytes b(sizeof head);
+  std::memcpy(b.data(), &head, sizeof head);
+  Bytes record(656, 0);
+  Put<int32_t>(record, 0, 656);
+  Put<int32_t>(record, 4, 5);
+  Put<int32_t>(record, 12, 24);  // cache limit
+  const size_t recordAt = b.size();
+  b.insert(b.end(), record.begin(), record.end());
+  const size_t offsetsAt = b.size();
+  Put<int32_t>(b, recordAt + 16, 2);
+  Put<int32_t>(b, recordAt + 20, static_cast<int32_t>(offsetsAt));
+  b.resize(offsetsAt + 8);
+  Bytes empty(656, 0);
+  Put<int32_t>(empty, 0, 656);
+  Put<int32_t>(b, offsetsAt, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), empty.begin(), empty.end());
+  // The second slot: its own directory counts from its own start.
+  const Bytes slot = Slot656();
+  Put<int32_t>(b, offsetsAt + 4, static_cast<int32_t>(b.size()));
+  b.insert(b.end(), slot.begin(), slot.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(KvtWaLineBinary, LegacyFormsConvertTheirRecords) {
+  KvtWvecSlot slot;
+  ASSERT_TRUE(waitest::ReadInto(slot, Slot656()));
+  EXPECT_EQ(slot.GetFormatVersion(), 500);
+  EXPECT_EQ(slot.GetTitle(), u"old slot");
+  EXPECT_EQ(slot.GetTextInScreen(), 1);
+  ASSERT_EQ(slot.GetCount(), 1);
+  const _KvtLayerInfoSt* e = slot.GetLayerInfo(0);
+  EXPECT_EQ(std::u16string(slot.GetEntryTitle(e)), u"roads");
+  EXPECT_EQ(std::u16string(slot.GetEntryPath(e)), u"r\u3042.nav");
+  EXPECT_EQ(e->ArcCount, 12);
+  EXPECT_EQ(e->Scale.MinDenomi, 25000.0f);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&e->Disp[1])[16], 9);
+  EXPECT_EQ(std::u16string(e->Disp[1].Font.lfFaceName), u"MS");
+
+  KvtWaLine set;
+  int error = -1;
+  const Bytes bytes = SetV5();
+  HxMemFile file(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  ASSERT_TRUE(set.ReadBinary(&file, &error, nullptr));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(set.GetFormatVersion(), 500);
+  EXPECT_EQ(set.GetCacheSize(), 24);
+  ASSERT_EQ(set.GetSlot(1)->GetCount(), 1);
+  EXPECT_EQ(set.GetSlot(1)->GetTitle(), u"old slot");
+  EXPECT_EQ(set.GetSlot(0)->GetCount(), 0);
+
+  // A wrong checksum is no set header.
+  Bytes damaged = bytes;
+  damaged[8] ^= 1;
+  KvtWaLine refused;
+  HxMemFile bad(damaged.data(), static_cast<unsigned>(damaged.size()), 0, FALSE);
+  EXPECT_FALSE(refused.ReadBinary(&bad, &error, nullptr));
+  EXPECT_EQ(error, 1002);
+  // Every cut of the legacy set reads without harm.
+  for (size_t cut = 0; cut < bytes.size(); cut += 61) {
+    KvtWaLine part;
+    waitest::ReadInto(part, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+  }
 }
