@@ -95,6 +95,55 @@ def set700(slot):
     return bytes(b) + slot
 
 
+def slot656():
+    b = bytearray(656)
+    put(b, 0, "iii", 656, 1, 1)
+    title = b"old slot"
+    put(b, 16, "ii", len(title), len(b))
+    b += title
+    layer = bytearray(1828)
+    put(layer, 0, "iiiii", 1, 0, 12, 0, 0)
+    layer[20:25] = b"roads"
+    layer[276:283] = b"r\x82\xa0.nav"
+    put(layer, 788, "iff", 1, 25000.0, 0.0)
+    layer[800 + 152 + 24 + 28:800 + 152 + 24 + 30] = b"MS"
+    put(layer, 1408, "i", 1)
+    put(b, 24, "ii", 1, len(b))
+    b += layer
+    return bytes(b)
+
+
+def legacy_checksum(body):
+    # Each byte shifted left once per its index, taking bit 7 as the carry
+    # into bit 0, weighted by index + 1, summed in 32 bits.
+    total = 0
+    for i, byte in enumerate(body):
+        v = byte
+        for _ in range(i):
+            v = ((v << 1) + (1 if v & 0x80 else 0)) & 0xFFFFFFFF
+        total = (total + v * (i + 1)) & 0xFFFFFFFF
+    return total
+
+
+def set_v5():
+    head = bytearray(496)
+    put(head, 0, "ii", 496, 11)
+    head[16:31] = b"Ondrivelia Ver5"
+    head[32] = 5
+    put(head, 8, "I", legacy_checksum(bytes(head[16:])))
+    b = bytearray(head)
+    record = bytearray(656)
+    put(record, 0, "iiii", 656, 5, 0, 24)
+    at = len(b)
+    b += record
+    offsets = len(b)
+    put(b, at + 16, "ii", 1, offsets)
+    b += b"\0" * 4
+    put(b, offsets, "i", len(b))
+    b += slot656()
+    return bytes(b)
+
+
 def wnai(tile=32, size=50):
     b = bytearray(3324)
     tiles = (size - 1) // tile + 1
@@ -132,6 +181,8 @@ corpus("waline_block", [
     ("01-set699-slot564-wide", set699(slot564(True))),
     ("02-set700-slot692", set700(slot692())),
     ("03-slot564", slot564(True)),
+    ("04-slot656", slot656()),
+    ("05-set-legacy", set_v5()),
 ])
 corpus("wnai", [
     ("00-palette-two-levels", wnai()),
