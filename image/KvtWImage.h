@@ -118,6 +118,10 @@ public:
   // image, -1 for a tile outside the level.
   int GetTileEntry(int column, int row, int level, int64_t& offset) const;
   int GetLevelTileCount(int level, int& across, int& down) const;
+  // One tile as a packed bitmap (kWImageCallerOwns: freed by the caller
+  // with free(); else valid until the next region or tile request); null
+  // when none can be made. Tiles of codes 7 and 8 show upright.
+  BITMAPINFOHEADER* GetTileDib(int column, int row, int level, int flags);
   // Level pixels from column x and row y counted from the level's bottom, w
   // by h, as a BMP file; written in strips of at most 64 MiB.
   int ExportBmp(const std::u16string& path, int x, int y, int w, int h, int level, HxProgress* progress);

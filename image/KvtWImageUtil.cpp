@@ -1,6 +1,8 @@
 // Descriptions of a tiled image and its tiles, BMP export of level pixels,
 // the frame rewritten in place, and pixel positions in world coordinates.
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -40,6 +42,52 @@ int KvtWImage::GetLevelTileCount(int level, int& across, int& down) const {
   across = TilesAcross(level);
   down = TilesDown(level);
   return 1;
+}
+
+BITMAPINFOHEADER* KvtWImage::GetTileDib(int column, int row, int level, int flags) {
+  const int bits = GetLevelBitCount(level);
+  if (!IsValid() || bits == 0 || column < 0 || row < 0 || column >= TilesAcross(level) || row >= TilesDown(level))
+    return nullptr;
+  const bool grey = IsGreyLevel(level) != 0;
+  const int n = bits > 8 ? 0 : (grey ? 1 << bits : m_nPalette);
+  const uint32_t raw = RawTileBytes(level);
+  const size_t total = sizeof(BITMAPINFOHEADER) + 4u * static_cast<size_t>(n) + raw;
+  std::vector<uint8_t> tile(raw);
+  GetTile(column + row * TilesAcross(level), level, tile);
+  if (tile.size() < raw) return nullptr;
+  std::unique_lock<std::mutex> region(m_regionLock, std::defer_lock);
+  BYTE* block = nullptr;
+  if (flags & kWImageCallerOwns) {
+    block = static_cast<BYTE*>(std::malloc(total));
+  } else {
+    region.lock();
+    if (m_RegionBuf.size() < total) m_RegionBuf.resize(total);
+    block = m_RegionBuf.data();
+  }
+  if (!block) return nullptr;
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(block);
+  std::memset(info, 0, sizeof *info);
+  info->biSize = sizeof *info;
+  info->biWidth = m_nTileWidth;
+  info->biHeight = m_nTileHeight;
+  info->biPlanes = 1;
+  info->biBitCount = static_cast<WORD>(bits);
+  info->biSizeImage = raw;
+  info->biClrUsed = static_cast<DWORD>(n);
+  auto* palette = reinterpret_cast<RGBQUAD*>(block + sizeof *info);
+  for (int i = 0; i < n; ++i) {
+    const BYTE v = static_cast<BYTE>(n > 1 ? 255 * i / (n - 1) : 255);
+    palette[i] = grey ? RGBQUAD{v, v, v, 0} : m_Palette[i];
+  }
+  BYTE* pixels = block + sizeof *info + 4u * static_cast<size_t>(n);
+  const bool upright = m_nCompress == 8 || (m_nCompress == 7 && bits == 24);
+  const uint32_t rowBytes = raw / static_cast<uint32_t>(m_nTileHeight);
+  for (int y = 0; y < m_nTileHeight; ++y) {
+    const int from = upright ? m_nTileHeight - 1 - y : y;
+    std::memcpy(pixels + static_cast<size_t>(y) * rowBytes, tile.data() + static_cast<size_t>(from) * rowBytes,
+                rowBytes);
+  }
+  return info;
 }
 
 int KvtWImage::ExportBmp(const std::u16string& path, int x, int y, int w, int h, int level, HxProgress* progress) {

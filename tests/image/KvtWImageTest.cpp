@@ -453,6 +453,21 @@ TEST(KvtWImage, BmpExportAsGdalReadsIt) {
   EXPECT_EQ(image->GetTileEntry(0, 0, 5, at), -1);  // no such level table
   KvtWImage none;
   EXPECT_EQ(none.GetTileEntry(0, 0, 0, at), -2);
+  EXPECT_EQ(none.GetTileDib(0, 0, 0, 0), nullptr);
+
+  // One tile as a bitmap: the tile's bytes as they lie (code 2), its
+  // first row first; beyond the image the background.
+  BITMAPINFOHEADER* tile = image->GetTileDib(1, 0, 0, kWImageCallerOwns);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->biWidth, 64);
+  EXPECT_EQ(tile->biBitCount, 24);
+  EXPECT_EQ(tile->biClrUsed, 0u);
+  const BYTE* px = PixelsOf(tile);
+  EXPECT_EQ(px[0], 64);           // blue of pixel (64, 0)
+  EXPECT_EQ(px[3 * 64 * 2 + 1], 2);  // green of pixel (64, 2)
+  EXPECT_EQ(px[3 * 60], 0xFF);    // pixel (124, 0) lies beyond the image
+  std::free(tile);
+  EXPECT_EQ(image->GetTileDib(2, 0, 0, 0), nullptr);
 }
 
 TEST(KvtWImage, FrameRewrittenInPlace) {
