@@ -1,5 +1,5 @@
 // The documents of a project that belong to subsystems built later: the
-// vector slots of the wide-area background, the elevation project, the quick
+// elevation project, the quick
 // and editing shapes, the background tile map, the
 // WMS and WMTS clients. Each is a
 // small stored document here (the background map and the WMTS clients
@@ -26,6 +26,7 @@
 #include "shape/QShape.h"
 #include "shape/KvtEShape.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
 
 class CFile;
 class KvtImage;
@@ -48,23 +49,6 @@ public:
 
 private:
   std::vector<uint8_t> m_Stored;
-};
-
-// One slot of the vector slot set; the slot library gives it its lines.
-class KvtWaLineSlot {
-public:
-  virtual ~KvtWaLineSlot() = default;
-};
-
-class KvtWaLine : public KvtStoredDoc {
-public:
-  virtual void Refresh() {}
-  virtual KvtWaLineSlot* GetSlot(int) const { return nullptr; }
-  int GetCacheSize() const { return m_nCacheSize; }
-  void SetCacheSize(int size) { m_nCacheSize = size; }
-
-private:
-  int m_nCacheSize = 16;
 };
 
 // The elevation project: its frame covers its meshes.

@@ -188,7 +188,7 @@ int KvtMgr::Refresh(int mode) {
   for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
     for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
       if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
-  m_pWaLine->Refresh();
+  m_pWaLine->OnProjectRefresh();
   for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
     if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(0);
   CaptureDefaultDispMode();

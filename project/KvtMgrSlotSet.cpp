@@ -1,5 +1,43 @@
 // The slot sets of the project's line catalogue as the route searches see
-// them. The project keeps no line catalogue yet, so there is none to find.
-#include "project/KvtMgr.h"
+// them, what the slots ask of their project, and the project layers that
+// catalogue levels follow.
+#include "project/KvtMgrSlotSet.h"
 
-NetSlotSet* KvtMgr::FindSlotSet(const std::u16string& /*title*/) { return nullptr; }
+#include "project/KvtMgr.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMemberDocs.h"
+#include "util/HxFileBase.h"
+
+namespace {
+
+// A catalogue level that follows a vector layer: the project layer of its
+// title shown (by the display mode's flag for its ID when there is one,
+// else by its visibility) and within its scale range.
+int SlaveLayerShown(KvtMgr* mgr, const std::u16string& title, double scale, const WaiLayerFlags* flags) {
+  KvtLayer* layer = mgr ? mgr->FindLayer(title.c_str()) : nullptr;
+  if (!layer) return -1;
+  int shown = layer->IsVisible() ? 1 : 0;
+  if (flags)
+    if (auto it = flags->find(layer->GetId()); it != flags->end()) shown = it->second != 0 ? 1 : 0;
+  return shown && layer->IsVisibleAtScale(scale) ? 1 : 0;
+}
+
+}  // namespace
+
+NetSlotSet* KvtMgr::FindSlotSet(const std::u16string& title) {
+  KvtWaLine* set = GetWaLine();
+  return set ? set->FindNetSlots(title) : nullptr;
+}
+
+void KvtMgrInstallSlotHooks() {
+  WvecProjectHooks hooks;
+  hooks.path = [](KvtMgr* mgr) { return mgr ? mgr->GetPathName() : std::u16string(); };
+  hooks.password = [](KvtMgr* mgr) { return mgr ? mgr->GetPassword() : std::u16string(); };
+  hooks.isNetLinked = [](KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
+  hooks.openNetFile = [](KvtMgr* mgr, const char16_t* path) -> CFile* {
+    return mgr ? mgr->OpenNetFile(path, 1, nullptr) : nullptr;
+  };
+  KvtWaLine::SetProjectHooks(hooks);
+  if (!KvtWaLine::GetLayerLoader()) KvtWaLine::SetLayerLoader(KvtWaLine::GetDefaultLayerLoader());
+  KvtWai::SetSlaveLayerHook(&SlaveLayerShown);
+}

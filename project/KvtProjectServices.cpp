@@ -21,6 +21,7 @@
 #include "layer/LayerBkImageKvt.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/KvtMgrSlotSet.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "shape/QShape.h"
@@ -452,6 +453,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.MemoImages = &KvtImageMemoReader();
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;
+  // The wide-area vector slots reach their project and load their layers.
+  KvtMgrInstallSlotHooks();
 }
 
 void KvtProjectInstallServices() {

@@ -4,6 +4,7 @@
 
 #include "project/KvtMgr.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
 
 bool MgrCacheFileStamp(const std::string& osPath, MgrFileStamp* stamp) {
   struct stat st {};
@@ -22,6 +23,8 @@ void MgrCache::SetMgr(KvtMgr* project, const std::u16string& path, const std::st
   m_pMgr.reset(project);
   // The catalogue's stored paths become relative to the project file.
   if (project && project->GetWai()) project->GetWai()->RelinkImages(0, nullptr, nullptr);
+  // So do the slots' entry paths, and their pools are compacted.
+  if (project && project->GetWaLine()) project->GetWaLine()->RefreshAll(0, nullptr);
   if (project) project->Refresh(0);
   m_path = path;
   m_canonical = canonical;

@@ -16,6 +16,7 @@
 #include "wide/WaiBlockIo.h"
 
 using waiblock::Finish;
+using waiblock::PoolText;
 using waiblock::Refuse;
 
 namespace {
@@ -44,23 +45,6 @@ struct LevelHeadV6 {
 static_assert(sizeof(LevelHeadV6) == kLevelHeadSizeV6);
 static_assert(offsetof(LevelHeadV6, Images) == 60 && offsetof(LevelHeadV6, Pool) == 76);
 static_assert(offsetof(LevelHeadV6, BitMaskBlock) == 92);
-
-// The text at a byte offset of the raw pool, up to its terminator or the
-// pool's end; empty for an offset outside the pool.
-std::u16string PoolText(const std::vector<uint8_t>& pool, int64_t offset, bool wide) {
-  std::u16string text;
-  if (offset < 0 || static_cast<uint64_t>(offset) >= pool.size()) return text;
-  const size_t at = static_cast<size_t>(offset);
-  if (wide) {
-    for (size_t i = at; i + 1 < pool.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(pool[i] | (pool[i + 1] << 8));
-      if (c == 0) break;
-      text.push_back(c);
-    }
-    return text;
-  }
-  return waiblock::NarrowText(pool.data() + at, pool.size() - at);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "util/HxFileBase.h"
 #include "wide/KvtWaiLayer.h"
@@ -13,6 +14,9 @@ namespace waiblock {
 // A narrow (CP932) text of at most `max` bytes, up to its first terminator;
 // sequences that are no CP932 read as replacement characters.
 std::u16string NarrowText(const uint8_t* bytes, size_t max);
+// The text at a byte offset of a raw pool (UTF-16 when `wide`, else narrow),
+// up to its terminator or the pool's end; empty for an offset outside it.
+std::u16string PoolText(const std::vector<uint8_t>& pool, int64_t offset, bool wide);
 
 inline void SetError(int* error, int code) {
   if (error) *error = code;

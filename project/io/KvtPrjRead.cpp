@@ -31,6 +31,7 @@
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjOverlays.h"
+#include "project/io/KvtPrjWaLine.h"
 #include "project/io/KvtPrjSections.h"
 #include "project/io/KvtPrjQShape.h"
 #include "project/io/KvtPrjWai.h"
@@ -207,6 +208,7 @@ int PrjReader::Run() {
     if (!ReadSection(section.nEntry)) return 0;
   }
   KvtPrjReadOverlays(m_mgr);
+  KvtPrjReadWaLine(m_mgr);
   if (m_mask & kPrjMaskDispModes) m_mgr.GetDispModeFolder()->SetModified(0, 0, 9999);
   m_mgr.RebuildLayerList();
   if ((m_mask & kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {

@@ -17,6 +17,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjWideLegacy.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
@@ -34,7 +35,7 @@ enum : int {
 };
 
 constexpr KvtPrjSkippedSection kSkippedV4[] = {
-    {7, 0x80, u"index map image"}, {8, 0x100, u"image catalogue"}, {9, 0x200, u"vector slots"},
+    {7, 0x80, u"index map image"},
     {11, 0x800, u"elevation project"}, {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
     {14, 0x10000, u"thumbnail image"},
 };
@@ -124,6 +125,11 @@ int V4Reader::Run() {
   if (Has(kPrjMaskRenderParams) && Present(kV4RenderParams) && !ReadRenderParams()) return 0;
   if (Has(kPrjMaskDispModes) && Present(kV4DispModes)) ReadDispModes();
   if (Has(kPrjMaskDbs) && Present(kV4Dbs) && !ReadDbs()) return 0;
+  for (const int member : {0, 1}) {
+    const int entry = member == 0 ? 8 : 9;
+    if (Has(member == 0 ? kPrjMaskWai : kPrjMaskWaLine) && Present(entry) && SeekTo(Entry(entry).nOffset))
+      KvtPrjReadLegacyWide(m_mgr, m_file, Entry(entry).nSize, member, entry);
+  }
   for (const KvtPrjSkippedSection& skipped : kSkippedV4)
     if (Has(skipped.mask) && (Present(skipped.entry) || Entry(skipped.entry).nOffset > 0))
       KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", skipped.entry, skipped.what);

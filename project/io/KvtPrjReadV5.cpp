@@ -18,6 +18,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjWideLegacy.h"
 #include "project/io/KvtPrjQShape.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
@@ -45,7 +46,7 @@ enum : int {
 };
 
 constexpr KvtPrjSkippedSection kSkippedV5[] = {
-    {11, 0x80, u"index map image"}, {12, 0x100, u"image catalogue"}, {13, 0x200, u"vector slots"},
+    {11, 0x80, u"index map image"},
     {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {27, 0x400000, u"shape set"},
 };
@@ -241,6 +242,11 @@ int V5Reader::Run() {
     _DOCREF5 ref{};
     if (DocReadExact(m_file, &ref, sizeof ref) && ref.nSize == static_cast<int32_t>(sizeof ref))
       m_mgr.SetHMeshStatus(ref.scaleControl);
+  }
+  for (const int member : {0, 1}) {
+    const int entry = member == 0 ? 12 : 13;
+    if (Has(member == 0 ? kPrjMaskWai : kPrjMaskWaLine) && Present(entry) && SeekTo(Entry(entry).nOffset))
+      KvtPrjReadLegacyWide(m_mgr, m_file, Entry(entry).nSize, member, entry);
   }
   for (const KvtPrjSkippedSection& skipped : kSkippedV5)
     if (Has(skipped.mask) && Present(skipped.entry))

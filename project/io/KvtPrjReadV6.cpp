@@ -23,6 +23,7 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjBlockCheck.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjWideLegacy.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
@@ -47,7 +48,7 @@ enum : int {
 
 // Sections whose member classes this build does not read.
 constexpr KvtPrjSkippedSection kSkippedV6[] = {
-    {11, 0x80, u"index map image"}, {12, 0x100, u"image catalogue"}, {13, 0x200, u"vector slots"},
+    {11, 0x80, u"index map image"},
     {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
 };
@@ -171,6 +172,11 @@ int V6Reader::Run() {
     if (env.Read(m_file, Entry(kV6SysEnv).length)) *m_mgr.GetSysEnv() = env;
   }
   if (Has(kPrjMaskDbs) && Entry(kV6Dbs).offset > 0 && !ReadDbs()) return 0;
+  for (const int member : {0, 1}) {
+    const int entry = member == 0 ? 12 : 13;
+    if (Has(member == 0 ? kPrjMaskWai : kPrjMaskWaLine) && Present(entry) && SeekTo(Entry(entry).offset))
+      KvtPrjReadLegacyWide(m_mgr, m_file, Entry(entry).length, member, entry);
+  }
   for (const KvtPrjSkippedSection& skipped : kSkippedV6)
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadLegacyBody", skipped.entry, skipped.what);

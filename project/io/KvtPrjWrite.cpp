@@ -21,6 +21,7 @@
 #include "project/io/KvtPrjOverlays.h"
 #include "project/io/KvtPrjSections.h"
 #include "project/io/KvtPrjWai.h"
+#include "project/io/KvtPrjWaLine.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "shape/KvtEShape.h"
@@ -190,6 +191,10 @@ int PrjWriter::Run() {
     if (m_stub && !(IsStubLocalEntry(section.nEntry) && (m_mask & section.nMask))) continue;
     if (section.nEntry == kPrjOverlays) {
       KvtPrjWriteOverlays(m_mgr, m_file, m_base, m_head);
+      continue;
+    }
+    if (section.nEntry == kPrjWaLine) {
+      if (!KvtPrjWriteWaLine(m_mgr, m_file, m_base, m_head)) return 0;
       continue;
     }
     if (section.bKept) {

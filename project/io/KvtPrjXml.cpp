@@ -27,6 +27,7 @@
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "wide/KvtWaLine.h"
 #include "wide/KvtWai.h"
 
 namespace {
@@ -220,6 +221,7 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
   }
   GetSysEnv()->WriteXml(writer, d + 1);
   if (GetWai()) GetWai()->WriteXmlBody(writer, d + 1, nullptr);
+  if (GetWaLine()) GetWaLine()->WriteXmlBody(writer, d + 1, nullptr);
 
   // Pictures that hold projects nest; at most kMaxXmlNesting sections are open.
   if (GetPictureCount() > 0 && t_pictureWrites < kMaxXmlNesting) {
@@ -324,6 +326,8 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     parser->PushTarget(GetQShape());
   } else if (Is(element, u"KvtWai") && parser->IsInElement(u"KvtProject", 1) && GetWai()) {
     parser->PushTarget(GetWai());
+  } else if (Is(element, u"KvtWaLine") && parser->IsInElement(u"KvtProject", 1) && GetWaLine()) {
+    parser->PushTarget(GetWaLine());
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||

@@ -4,6 +4,7 @@
 #include "draw/StyleRectFill.h"
 #include "layer/KvtLayer.h"
 #include "print/PageKeywords.h"
+#include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
 #include "render/paint/PaintDispMode.h"
 #include "util/EngineServices.h"
@@ -43,8 +44,14 @@ int KvtPaintServices::GetScreenOverlays(KvtMgr* project, std::vector<PaintScreen
     if (overlay) out.push_back(overlay);
   return static_cast<int>(overlays.size());
 }
-int KvtPaintServices::CountWvecLayers(KvtMgr*) { return 0; }
-int KvtPaintServices::GetWvecMode(KvtMgr*) { return 0; }
+int KvtPaintServices::CountWvecLayers(KvtMgr* project) {
+  const KvtWaLine* set = project ? project->GetWaLine() : nullptr;
+  return set ? set->CountLayers() : 0;
+}
+int KvtPaintServices::GetWvecMode(KvtMgr* project) {
+  const KvtWaLine* set = project ? project->GetWaLine() : nullptr;
+  return set ? set->GetLayerOrder() : 0;
+}
 int KvtPaintServices::HasVectorTiles(KvtMgr*) { return 0; }
 void KvtPaintServices::BindLineSymbols(KvtPaint*) {}
 int KvtPaintServices::NeedsSymbolDraw(const PaintDrawContext&, int) { return 0; }

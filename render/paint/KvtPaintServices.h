@@ -48,9 +48,9 @@ public:
   virtual std::u16string ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi);
   // The project's screen overlays, appended. Default: KvtMgr::GetScreenOverlays.
   virtual int GetScreenOverlays(KvtMgr* project, std::vector<PaintScreenOverlay*>& out);
-  // KvtWaLine::CountLayers of the project's wide-area vector slots. Default: 0.
+  // KvtWaLine::CountLayers of the project's wide-area vector slots (0 without a project).
   virtual int CountWvecLayers(KvtMgr* project);
-  // KvtWaLine::GetMode. Default: 0.
+  // KvtWaLine::GetLayerOrder of the project's slot set (0 without a project).
   virtual int GetWvecMode(KvtMgr* project);
   // The vector-tile switch of the project's background-map object. Default: 0.
   virtual int HasVectorTiles(KvtMgr* project);

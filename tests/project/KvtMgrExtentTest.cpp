@@ -192,7 +192,7 @@ TEST_F(Extent, RefreshReachesEachSubProjectOnceAndStopsAtALoop) {
   struct Counting : KvtWaLine {
     int* count;
     explicit Counting(int* c) : count(c) {}
-    void Refresh() override { ++*count; }
+    void OnProjectRefresh() override { ++*count; }
   };
   int parentCount = 0, childCount = 0;
   KvtMgr parent;

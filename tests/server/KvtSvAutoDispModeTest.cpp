@@ -70,12 +70,11 @@ private:
 
 class TwoSlots : public KvtWaLine {
 public:
-  KvtWaLineSlot* GetSlot(int index) const override {
-    return index == 0 || index == 1 ? const_cast<KvtWaLineSlot*>(&m_slot) : nullptr;
+  TwoSlots() {
+    while (GetSlotCount() > 0) RemoveSlot(0, TRUE);
+    AddSlot(u"");
+    AddSlot(u"");
   }
-
-private:
-  KvtWaLineSlot m_slot;
 };
 
 class OneLevel : public KvtWai {

@@ -333,7 +333,10 @@ TEST_F(AutoExTest, LayerListsAndSwitches) {
             u"0123456789012345678901234567890");
   EXPECT_EQ(page.Int(u"layerDispModeLong", {Text(u"Cities"), Int(4), Int(0), Int(42)}), 300);
   EXPECT_EQ(page.Int(u"layerFieldFlag", {Text(u"Cities"), Int(4), Text(u"pop"), Int(4)}), -1);
-  EXPECT_EQ(page.Int(u"wvecSlotDispFlag", {Int(0)}), -1);
+  // The project's slot set holds its default slots: slot 0 shows until told
+  // otherwise; a slot beyond the set answers -1.
+  EXPECT_EQ(page.Int(u"wvecSlotDispFlag", {Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"wvecSlotDispFlag", {Int(40)}), -1);
 }
 
 TEST_F(AutoExTest, SmallMembers) {

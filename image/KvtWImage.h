@@ -1,0 +1,192 @@
+// KvtWImage: one tiled pyramid image file (".wnai"). Level 0 holds the full
+// resolution, each further level half the width and height of the one
+// before; every level is cut into tiles of one size, each stored on its own
+// (zlib, JPEG, PNG, CCITT Group 4 or raw). A region request reads only the
+// tiles it covers, through a cache of decoded tiles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "coord/CoordInfo.h"
+#include "doc/FilePtr.h"
+#include "doc/KvtBase.h"
+#include "platform/win/WinTypes.h"
+
+class CFile;
+class HxProgress;
+
+#pragma pack(push, 4)
+// The 3324-byte header at the start of the file.
+struct WImageFileHeader {
+  int32_t HeadSize;  // 3324
+  int32_t Magic;     // kWImageMagic
+  uint8_t Reserved8[8];
+  int32_t Width;
+  int32_t Height;
+  int32_t BitCount;
+  int32_t PaletteCount;
+  int32_t TilesX;
+  int32_t TilesY;
+  int32_t TileWidth;
+  int32_t TileHeight;
+  int32_t Levels;
+  uint8_t Compress;
+  uint8_t Compress1;
+  uint8_t Cmyk;
+  uint8_t Reserved55;
+  uint8_t Background;
+  uint8_t Reserved57[7];
+  _COORDINFO Frame;
+  RGBQUAD Palette[256];
+  uint8_t LevelCodes[16];
+  uint8_t Reserved1796[1016];
+  _FILEPTR_S Directory[32];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(WImageFileHeader) == 3324, "the tiled image header is 3324 bytes");
+static_assert(offsetof(WImageFileHeader, Frame) == 64);
+static_assert(offsetof(WImageFileHeader, Palette) == 756);
+static_assert(offsetof(WImageFileHeader, LevelCodes) == 1780);
+static_assert(offsetof(WImageFileHeader, Directory) == 2812);
+
+constexpr int32_t kWImageMagic = 0x024B19BF;
+
+// GetRegion flags.
+enum : int {
+  kWImageLevelGiven = 0x10,
+  kWImageEvenLevel = 0x20,
+  kWImageCallerOwns = 0x100,
+  kWImageNoClamp = 0x200,
+  kWImageNoSizeLimit = 0x400,
+};
+
+class KvtWImage : public KvtBase, public CoordInfo {
+public:
+  KvtWImage();
+  ~KvtWImage() override;
+
+  // 1 when the file is a tiled image whose header and tables pass the
+  // checks; 0 (nothing held) otherwise.
+  int Open(const std::u16string& path);
+  // The same over an open file (taken).
+  int OpenFile(std::unique_ptr<CFile> file, const std::u16string& path);
+  int Close();
+
+  void SetCacheLimit(uint32_t bytes) { m_nCacheLimit = bytes; }
+  uint32_t GetCacheLimit() const { return m_nCacheLimit; }
+  uint32_t GetCacheBytes() const { return m_nCacheBytes; }
+  int GetCachedTiles() const;
+  void ClearCache();
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  int GetBitCount() const { return m_nBitCount; }
+  int GetPaletteCount() const { return m_nPalette; }
+  const RGBQUAD* GetPalette() const { return m_Palette; }
+  int GetCompress() const { return m_nCompress; }
+  int GetTileWidth() const { return m_nTileWidth; }
+  int GetTileHeight() const { return m_nTileHeight; }
+  int GetLevelCount() const { return m_nLevels; }
+  int GetBackground() const { return m_bBackground; }
+  int IsCmyk() const { return m_bCmyk; }
+  int IsValid() const { return m_nWidth != 0 && m_nHeight != 0; }
+  int IsOpen() const { return m_pFile && IsValid(); }
+  int GetLevelBitCount(int level) const;
+  int IsGreyLevel(int level) const;
+  // The level a scale (output pixels per level-0 pixel) reads from.
+  int ChooseLevel(double scale, int flags) const;
+
+  // A packed bitmap of the rectangle (level-0 pixels, inclusive, clamped in
+  // place) at the level of the scale; null when it cannot be made. Without
+  // kWImageCallerOwns the result stays valid until the next such call; with
+  // it the caller frees it with free().
+  BITMAPINFOHEADER* GetRegion(int rect[4], double scale, int flags, COLORREF colour);
+  void PrefetchRegion(int rect[4], double scale, int flags);
+  int CopyLevelRect(BITMAPINFOHEADER* dib, int x, int y, int level);
+  // Value of one level-0 pixel; -1 on failure.
+  int32_t GetPixel(int x, int y);
+
+  // ---- descriptions, exports, georeference ----------------------------------
+  int GetInfoHeader(BITMAPINFOHEADER& out) const;
+  // Stored size of a tile (its offset written out); -2 for an invalid
+  // image, -1 for a tile outside the level.
+  int GetTileEntry(int column, int row, int level, int64_t& offset) const;
+  int GetLevelTileCount(int level, int& across, int& down) const;
+  // One tile as a packed bitmap (kWImageCallerOwns: freed by the caller
+  // with free(); else valid until the next region or tile request); null
+  // when none can be made. Tiles of codes 7 and 8 show upright.
+  BITMAPINFOHEADER* GetTileDib(int column, int row, int level, int flags);
+  // Level pixels from column x and row y counted from the level's bottom, w
+  // by h, as a BMP file; written in strips of at most 64 MiB.
+  int ExportBmp(const std::u16string& path, int x, int y, int w, int h, int level, HxProgress* progress);
+  int ExportBmpToFile(CFile* file, int x, int y, int w, int h, int level, HxProgress* progress);
+  // Rewrites the frame in the header of a tiled image file; 1 when done.
+  static int WriteCoordInfo(const std::u16string& path, const _COORDINFO& frame);
+  int PixelToWorld(const _FPOINT& pixel, _FPOINT& world) const;
+  int WorldToPixel(const _FPOINT& world, _FPOINT& pixel) const;
+
+  // Level geometry.
+  static int LevelSize(int size, int level) { return (size - 1) / (1 << level) + 1; }
+  int TilesAcross(int level) const { return (LevelSize(m_nWidth, level) - 1) / m_nTileWidth + 1; }
+  int TilesDown(int level) const { return (LevelSize(m_nHeight, level) - 1) / m_nTileHeight + 1; }
+  uint32_t RawTileBytes(int level) const;
+
+private:
+  int ReadHeader(CFile* file, WImageFileHeader& h);
+  int ReadTileTables(CFile* file, int count);
+  int TileCode(int level) const;
+  // The tile into the buffer (sized to the raw tile), from the cache, the
+  // file, or background.
+  void GetTile(int index, int level, std::vector<uint8_t>& buffer);
+  void LoadTile(int index, int level);
+  int ReadTile(const _FILEPTR_S& entry, std::vector<uint8_t>& buffer, int code, int level);
+  int ReadTileBytes(int64_t offset, uint8_t* buffer, uint32_t size);
+  int DecodeTile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& out, int code, int level);
+  void FillBackground(std::vector<uint8_t>& buffer, int level) const;
+  int CacheKey(int index, int level) const { return index + m_nTilesX * m_nTilesY * level; }
+  int CacheAdd(int key, const std::vector<uint8_t>& data, int trim);
+  int CacheGet(int key, std::vector<uint8_t>& out);
+  void CacheTrim();
+  void Evict(uint64_t mark);
+  void Reset();
+
+  struct Cached {
+    uint32_t stamp = 0;
+    std::vector<uint8_t> data;
+  };
+
+  std::unique_ptr<CFile> m_pFile;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBitCount = 0;
+  int m_nPalette = 0;
+  int m_nTilesX = 0;
+  int m_nTilesY = 0;
+  int m_nLevels = 8;
+  int m_nCompress = 0;
+  int m_nCompress1 = 5;
+  uint8_t m_bBackground = 255;
+  RGBQUAD m_Palette[256] = {};
+  std::vector<uint8_t> m_RegionBuf;
+  int m_bCmyk = 0;
+  uint32_t m_nAccess = 0;
+  uint32_t m_nCacheBytes = 0;
+  uint32_t m_nCacheLimit = 0x4000000;
+  std::map<int32_t, Cached> m_Cache;
+  int m_nTileWidth = 256;
+  int m_nTileHeight = 256;
+  std::vector<std::vector<_FILEPTR_S>> m_Levels;
+  uint8_t m_LevelCodes[16] = {};
+  // Guards the cache and the file position.
+  mutable std::mutex m_lock;
+  // Serialises region requests that share the region buffer.
+  std::mutex m_regionLock;
+  int m_nPixelTile = -1;
+  std::vector<uint8_t> m_PixelTile;
+};

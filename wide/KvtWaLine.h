@@ -1,0 +1,125 @@
+// KvtWaLine: the slot set of a project, its wide-area vector background:
+// the vector-layer slots (KvtWvecSlot) in a fixed order and the cache of the
+// layers they loaded. Every project owns exactly one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/KvtBase.h"
+#include "wide/KvtWvecSlot.h"
+
+class CFile;
+class KvtLayer;
+
+// Loads a layer file: (path, password, mode, error out, progress) -> a new
+// layer the caller owns, or null.
+using WvecLayerLoader = KvtLayer* (*)(const char16_t* path, const char16_t* password, int mode, int* error,
+                                      HxProgress* progress);
+
+// What the slots ask of their project, installed by the project library.
+struct WvecProjectHooks {
+  std::u16string (*path)(KvtMgr* mgr) = nullptr;
+  std::u16string (*password)(KvtMgr* mgr) = nullptr;
+  int (*isNetLinked)(KvtMgr* mgr) = nullptr;
+  // A file of the project's data source (the caller deletes it), or null.
+  CFile* (*openNetFile)(KvtMgr* mgr, const char16_t* path) = nullptr;
+};
+
+class KvtWaLine : public KvtBase {
+  KVT_DECLARE_DYNCREATE(KvtWaLine)
+
+public:
+  // Makes "WalineSlotNum" slots (section "SystemEnvMgr", default 32) titled
+  // SLOT-1, SLOT-2, ...; the cache limit is "WalineCache" (default 16).
+  KvtWaLine();
+  ~KvtWaLine() override;
+
+  void SetMgr(KvtMgr* mgr) override;
+  void SetModified(BOOL modified) override;
+
+  // The current form (version 700); older blocks fall back to the form of
+  // versions 6 to 699. The modified flag is kept.
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL ReadBinaryV6(CFile* file, int* error);
+  // The legacy form of versions up to 5, behind a 496-byte file header.
+  BOOL ReadBinaryV5(CFile* file, int* error);
+  // The element "KvtWaLine": each "KvtWvecSlot" makes a slot appended after
+  // those the set holds. Written only when a slot holds entries, from slot 0
+  // to the last such slot.
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  // A new set read from this one's binary form.
+  std::unique_ptr<KvtWaLine> Duplicate();
+
+  // ---- slots ---------------------------------------------------------------
+  int GetSlotCount() const { return static_cast<int>(m_Slots.size()); }
+  KvtWvecSlot* GetSlot(int index) const;
+  int FindSlot(const char16_t* title) const;
+  int AddSlot(const char16_t* title);
+  int RemoveSlot(int index, int deleteIt);
+  // Takes the new slot; the old one is deleted when asked, else handed back
+  // through `old` (may be null: then it is deleted as well).
+  int ReplaceSlot(int index, KvtWvecSlot* slot, int deleteOld, std::unique_ptr<KvtWvecSlot>* old = nullptr);
+  // Takes a slot out of the list without deleting it.
+  std::unique_ptr<KvtWvecSlot> TakeSlot(int index);
+  int CountLayers() const;
+  int GetDrawOrder(std::vector<int>& out, int onlyWithEntries) const;
+  void RefreshAll(int mode, HxProgress* progress);
+  // The project refresh calls it; a set has nothing to do then.
+  virtual void OnProjectRefresh() {}
+  // The first slot with entries whose title is the name, as the route
+  // searches see it; null when none.
+  NetSlotSet* FindNetSlots(const std::u16string& title);
+
+  int GetLayerOrder() const { return m_nLayerOrder; }
+  void SetLayerOrder(int flag);
+  int GetCacheSize() const { return m_nCacheSize; }
+  void SetCacheSize(int n);
+
+  // ---- layer cache ---------------------------------------------------------
+  std::shared_ptr<KvtLayer> FindCached(const std::u16string& path);
+  // 1 when the path is cached; the layer is not stamped.
+  int IsCached(const std::u16string& path) const { return m_Cache.count(path) ? 1 : 0; }
+  void PutCached(std::shared_ptr<KvtLayer> layer, const std::u16string& path);
+  void RemoveCached(const std::u16string& path);
+  void FlushCache();
+  void ForEachCached(const std::function<void(KvtLayer*)>& fn) const;
+  int GetCachedCount() const { return static_cast<int>(m_Cache.size()); }
+  // The stamp of a cached path (tests), 0 when absent.
+  uint32_t GetCachedStamp(const std::u16string& path) const;
+
+  // The process-wide use counter of every set's cache.
+  static uint32_t GetUseCounter();
+  static void SetUseCounter(uint32_t value);
+
+  // ---- hooks ---------------------------------------------------------------
+  static void SetLayerLoader(WvecLayerLoader loader);
+  static WvecLayerLoader GetLayerLoader();
+  static WvecLayerLoader GetDefaultLayerLoader() { return &LoadLayerFile; }
+  static KvtLayer* LoadLayerFile(const char16_t* path, const char16_t* password, int mode, int* error,
+                                 HxProgress* progress);
+  static void SetProjectHooks(const WvecProjectHooks& hooks);
+  static const WvecProjectHooks& GetProjectHooks();
+
+private:
+  // The slot images at the offsets (from base) into the slots by position.
+  void ReadSlotImages(CFile* file, uint64_t base, const std::vector<int64_t>& offsets, int olderForm);
+
+  struct Cached {
+    std::shared_ptr<KvtLayer> layer;
+    uint32_t stamp = 0;
+  };
+  std::vector<std::unique_ptr<KvtWvecSlot>> m_Slots;
+  std::map<std::u16string, Cached> m_Cache;
+  int m_nCacheSize = 16;
+  int m_nLayerOrder = 0;
+};
