@@ -354,8 +354,13 @@ int KvtHMeshMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) 
     OnXmlClose(parser);
     return 1;
   }
+  // The innermost open element is the completed one's parent.
   const COXParserElement* parent = element->GetParent();
-  if (!parent || !HxEqualsNoCase(parent->GetName(), u"KvtHMeshProject")) return 0;
+  const bool inProject =
+      parent ? HxEqualsNoCase(parent->GetName(), u"KvtHMeshProject")
+             : parser && !parser->GetNameStack().empty() &&
+                   HxEqualsNoCase(parser->GetNameStack().back(), u"KvtHMeshProject");
+  if (!inProject) return 0;
   if (HxEqualsNoCase(name, u"Title")) {
     m_strTitle = HxXmlElementText(element);
     return 1;
@@ -404,7 +409,11 @@ std::unique_ptr<KvtHMeshMgr> KvtHMeshMgr::DupVia(CFile* file) {
 
 std::unique_ptr<KvtHMeshMgr> KvtHMeshMgr::Dup() {
   std::u16string tempPath;
-  if (std::unique_ptr<CFile> file(HxOpenTempWriteFile(tempPath)); file) {
+  std::unique_ptr<CFile> file(HxOpenTempWriteFile(tempPath));
+  // A file without a path is the opener's own memory stand-in: no temporary
+  // file could be made.
+  if (file && tempPath.empty()) file.reset();
+  if (file) {
     std::unique_ptr<KvtHMeshMgr> copy = DupVia(file.get());
     try {
       file->Close();

@@ -8,6 +8,7 @@ std::unique_ptr<KvtHMesh> MgrTestMeshOf(int coordType, _FRECT extent, int width,
   if (!mesh->Create(coordType, extent, 1.0, (extent.x2 - extent.x1) / width, nullptr, width, height, nullptr))
     return nullptr;
   std::copy(values.begin(), values.end(), mesh->GetData());
+  mesh->SetKeiUtmZone(9, 0);
   mesh->UpdateMinMax();
   return mesh;
 }
