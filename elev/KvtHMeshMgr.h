@@ -200,7 +200,6 @@ public:
   // ---- layers and colour classes (KvtHMeshMgrLayers.cpp) ------------------------------------
   KvtLayer* ContoursToLayer(double a, double b, double c, int bJoin, HxProgress* progress);
   KvtHMesh* FindNeighbor(KvtHMesh* mesh, int direction) const;
-  KvtLayer* JoinContourEnds(KvtLayer* layer, double distance, double interval, HxProgress* progress);
   KvtLayer* ElevationPointsToLayer(double interval, HxProgress* progress);
   void SetDefaultColorRange();
   int ClassifyColorMap(int classes, int flags);
