@@ -116,7 +116,8 @@ int HColorMap::ReadXml(const COXParserElement* element, std::vector<__HCOLORMAP>
     if (const COXAttribute* a = ExactAttribute(element, u"Height")) e.Height = HxXmlAttrDouble(a);
     if (const COXAttribute* a = ExactAttribute(element, u"Mode")) e.Mode = static_cast<uint8_t>(HxXmlAttrInt(a));
     if (const COXAttribute* a = ExactAttribute(element, u"Revers")) e.Revers = static_cast<uint8_t>(HxXmlAttrInt(a));
-    list.push_back(e);
+    // No more stops than a stored map may hold.
+    if (list.size() < static_cast<size_t>(kHColorMapMaxEntries)) list.push_back(e);
   }
   return 1;
 }
