@@ -171,7 +171,21 @@ public:
   // one the list order stands among meshes of one cell size). 0 without content.
   int SortMeshes(const H3DCamera* camera);
 
+  // ---- elevation buffers (KvtHMeshMgrBuffer.cpp) ------------------------------------------
+  // The mesh whose cells a buffer takes: the current mesh, else the last of
+  // the list (null without meshes).
+  KvtHMesh* GetReferenceMesh() const;
+  // Columns x rows of the cells the rectangle covers (rewritten to them);
+  // flags bit 0 aligns them to the project's extent. 0 without meshes.
+  int64_t GetBufferRange(_FRECT* rect, int flags, int* cols, int* rows) const;
+  std::unique_ptr<KvtHMeshBuffer> GetBuffer(_FRECT* rect, int flags, HxProgress* progress);
+  // The buffer's set cells back into the meshes; 1 when a mesh took cells.
+  int PutBuffer(const KvtHMeshBuffer* buffer);
+
   // ---- undo ------------------------------------------------------------------------------
+  // Up to count steps undone (redone); the number done.
+  int Undo(int count);
+  int Redo(int count);
   int PushUndo(std::unique_ptr<KvtHMeshBuffer> buffer);
   int PushUndoList(std::vector<std::unique_ptr<KvtHMeshBuffer>> buffers);
   int GetUndoCount(KvtHMeshUndo** newest = nullptr) const;

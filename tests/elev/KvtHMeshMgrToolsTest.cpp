@@ -304,3 +304,85 @@ TEST(KvtHMeshMgrLayers, CropDibMovesTheWindowDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- buffers of a project, undo and redo -------------------------------------------------
+
+std::unique_ptr<KvtHMeshMgr> Ramp() {
+  auto project = std::make_unique<KvtHMeshMgr>();
+  std::vector<int32_t> cells(100);
+  for (int i = 0; i < 100; ++i) cells[static_cast<size_t>(i)] = i;
+  project->AddMesh(MgrTestMeshOf(1, {0, 0, 10, 10}, 10, 10, cells).release());
+  project->UpdateFrame();
+  return project;
+}
+
+TEST(KvtHMeshMgrBuffer, RangeAndCopyOfAWindow) {
+  auto project = Ramp();
+  _FRECT r(2, 2, 4, 4);
+  int cols = 0, rows = 0;
+  EXPECT_EQ(project->GetBufferRange(&r, 0, &cols, &rows), 9);
+  EXPECT_EQ(r.x1, 2);
+  EXPECT_EQ(r.x2, 5);
+  _FRECT aligned(2.2, 2.2, 4.4, 4.4);
+  EXPECT_EQ(project->GetBufferRange(&aligned, 1, &cols, &rows), 4);
+  EXPECT_EQ(aligned.x1, 2);
+  EXPECT_EQ(aligned.x2, 4);
+  _FRECT v(2, 2, 4, 4);
+  std::unique_ptr<KvtHMeshBuffer> b = project->GetBuffer(&v, 0, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_nWidth, 3);
+  EXPECT_EQ(b->m_pCells[0], 22);
+  EXPECT_EQ(b->m_pCells[4], 33);
+  KvtHMeshMgr empty;
+  _FRECT e(0, 0, 1, 1);
+  EXPECT_EQ(empty.GetBufferRange(&e, 0, &cols, &rows), 0);
+  EXPECT_EQ(empty.PutBuffer(nullptr), 0);
+}
+
+TEST(KvtHMeshMgrUndo, UndoThenRedoRestoresTheCells) {
+  auto project = Ramp();
+  EXPECT_EQ(project->Undo(0), 0);
+  EXPECT_EQ(project->Redo(3), 0);
+  _FRECT v(2, 2, 4, 4);
+  ASSERT_EQ(project->PushUndo(project->GetBuffer(&v, 0, nullptr)), 1);
+  KvtHMesh* mesh = project->GetMesh(0);
+  for (int r = 2; r <= 4; ++r)
+    for (int c = 2; c <= 4; ++c) mesh->GetData()[r * 10 + c] = 99;
+  EXPECT_EQ(project->Undo(1), 1);
+  EXPECT_EQ(mesh->Cell(3, 3), 33);
+  EXPECT_EQ(mesh->Cell(4, 2), 24);
+  EXPECT_EQ(project->GetUndoCount(), 0);
+  ASSERT_EQ(project->GetRedoCount(), 1);
+  EXPECT_EQ(project->Redo(1), 1);
+  EXPECT_EQ(mesh->Cell(3, 3), 99);
+  EXPECT_EQ(project->GetUndoCount(), 1);
+  EXPECT_EQ(project->GetRedoCount(), 0);
+}
+
+TEST(KvtHMeshMgrUndo, UndoStopsAtTheStepsThereAre) {
+  auto project = Ramp();
+  for (int i = 0; i < 2; ++i) {
+    _FRECT v(i, i, i + 1, i + 1);
+    project->PushUndo(project->GetBuffer(&v, 0, nullptr));
+  }
+  EXPECT_EQ(project->Undo(5), 2);
+  EXPECT_EQ(project->GetRedoCount(), 2);
+  // A redo list of 100 loses its oldest step when an undo adds one more.
+  for (int i = 0; i < 100; ++i) {
+    _FRECT v(1, 1, 2, 2);
+    AppendUndoRecord(project->GetBuffer(&v, 0, nullptr), project->RedoList());
+  }
+  EXPECT_EQ(project->GetRedoCount(), 100);
+  _FRECT v(5, 5, 6, 6);
+  project->PushUndo(project->GetBuffer(&v, 0, nullptr));
+  EXPECT_EQ(project->Undo(1), 1);
+  EXPECT_EQ(project->GetRedoCount(), 100);
+  KvtHMeshUndo* newest = nullptr;
+  project->GetRedoCount(&newest);
+  ASSERT_EQ(newest->buffers.size(), 1u);
+  EXPECT_EQ(newest->buffers[0]->m_Area.x1, 5);
+}
+
+}  // namespace
