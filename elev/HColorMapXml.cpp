@@ -22,6 +22,14 @@ const COXAttribute* ExactAttribute(const COXParserElement* e, const char16_t* na
   return nullptr;
 }
 
+// A colour byte scaled by the shade (truncated); a shade level read from a
+// document may be anything, so the product is kept to 0..255.
+uint8_t ShadeByte(BYTE value, double f) {
+  const double v = value * f;
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<uint8_t>(static_cast<int>(v));
+}
+
 bool IsName(const std::u16string& name, const char16_t* wanted) { return HxEqualsNoCase(name, wanted); }
 
 }  // namespace
@@ -163,9 +171,9 @@ BITMAPINFOHEADER* HColorMap::MakeLegend(int width, int height, const double* min
       if (horizontal && height > 1) f = 1 - (1 - ShadowLevel) * (height - 1 - r) / (height - 1);
       if (!horizontal && width > 1) f = 1 - (1 - ShadowLevel) * c / (width - 1);
       const BYTE* px = &rgb[static_cast<size_t>(horizontal ? c : r) * 3];
-      row[c * 3] = static_cast<uint8_t>(static_cast<int>(px[2] * f));
-      row[c * 3 + 1] = static_cast<uint8_t>(static_cast<int>(px[1] * f));
-      row[c * 3 + 2] = static_cast<uint8_t>(static_cast<int>(px[0] * f));
+      row[c * 3] = ShadeByte(px[2], f);
+      row[c * 3 + 1] = ShadeByte(px[1], f);
+      row[c * 3 + 2] = ShadeByte(px[0], f);
     }
   }
   return KvtImage::DetachDib(image.get());

@@ -214,6 +214,10 @@ public:
   // ---- layers and colour classes (KvtHMeshMgrLayers.cpp) ------------------------------------
   KvtLayer* ContoursToLayer(double a, double b, double c, int bJoin, HxProgress* progress);
   KvtHMesh* FindNeighbor(KvtHMesh* mesh, int direction) const;
+  // A new layer of the input's lines with loose ends of one height joined
+  // (first where they meet, then within `distance` where the joining segment
+  // crosses no line within 3 x interval of that height); null when stopped.
+  KvtLayer* JoinContourEnds(KvtLayer* layer, double distance, double interval, HxProgress* progress);
   KvtLayer* ElevationPointsToLayer(double interval, HxProgress* progress);
   void SetDefaultColorRange();
   int ClassifyColorMap(int classes, int flags);

@@ -101,10 +101,11 @@ KvtLayer* KvtHMeshMgr::ContoursToLayer(double a, double b, double c, int bJoin, 
     }
   }
   child.reset();
-  // Joining the loose ends across meshes comes with the contour joiner; the
-  // lines of neighbouring meshes already meet at their shared edges.
-  static_cast<void>(bJoin);
-  static_cast<void>(diagonal);
+  if (GetCurrentMesh() && bJoin == 1) {
+    KvtLayer* joined = JoinContourEnds(layer.get(), 2 * diagonal, a, progress);
+    layer.reset(joined);
+    if (!layer) return nullptr;
+  }
   if (layer->GetTableCount(KIND_ARC) <= 0 && layer->GetTableCount(KIND_POL) <= 0) return nullptr;
   return layer.release();
 }

@@ -310,6 +310,13 @@ TEST(HColorMap, LegendBars) {
   BITMAPINFOHEADER* v = map.MakeLegendV(10, 50, nullptr, nullptr);
   ASSERT_NE(v, nullptr);
   std::free(v);
+  // A shade level from a document may be far out of range: the bytes stay 0..255.
+  HColorMap bright;
+  bright.ShadowLevel = 8.75e17;
+  BITMAPINFOHEADER* b = bright.MakeLegendH(4, 3, nullptr, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(b)[b->biSize], 255);
+  std::free(b);
   HColorMap empty;
   empty.SetColorMap(nullptr, 0);
   struct Case {

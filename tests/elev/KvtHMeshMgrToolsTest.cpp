@@ -279,6 +279,9 @@ TEST(KvtHMeshMgrLayers, ContoursOfAFlatProjectGiveNoLayer) {
   std::unique_ptr<KvtLayer> layer(hill.ContoursToLayer(20, 0, 100, 0, nullptr));
   ASSERT_NE(layer, nullptr);
   EXPECT_GT(layer->GetTableCount(KIND_ARC), 0);
+  std::unique_ptr<KvtLayer> joined(hill.ContoursToLayer(20, 0, 100, 1, nullptr));
+  ASSERT_NE(joined, nullptr);
+  EXPECT_GT(joined->GetTableCount(KIND_ARC), 0);
 }
 
 TEST(KvtHMeshMgrLayers, CropDibMovesTheWindowDown) {
@@ -383,6 +386,69 @@ TEST(KvtHMeshMgrUndo, UndoStopsAtTheStepsThereAre) {
   project->GetRedoCount(&newest);
   ASSERT_EQ(newest->buffers.size(), 1u);
   EXPECT_EQ(newest->buffers[0]->m_Area.x1, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- joining contour ends -------------------------------------------------------------------
+
+void AddLine(KvtLayer& layer, std::vector<_FPOINT> points) {
+  ASSERT_GT(layer.AddArc(points.data(), static_cast<int>(points.size()), -999), 0);
+}
+
+int LiveArcs(KvtLayer& layer, std::vector<int>* sizes) {
+  int n = 0;
+  for (int k = 1; k <= layer.GetTableCount(KIND_ARC); ++k)
+    if (layer.IsLive(KIND_ARC, k, 0)) {
+      ++n;
+      if (sizes) sizes->push_back(layer.GetArc(k)->nAP);
+    }
+  return n;
+}
+
+TEST(KvtHMeshMgrJoin, EndsThatMeetOrLieCloseBecomeOneLine) {
+  KvtHMeshMgr project;
+  KvtLayer layer;
+  AddLine(layer, {{0, 0, 10}, {5, 0, 10}});
+  AddLine(layer, {{5, 0, 10}, {10, 0, 10}});
+  AddLine(layer, {{10.5, 0, 10}, {15, 0, 10}, {15, 5, 10}});
+  std::unique_ptr<KvtLayer> joined(project.JoinContourEnds(&layer, 1.0, 10, nullptr));
+  ASSERT_NE(joined, nullptr);
+  std::vector<int> sizes;
+  ASSERT_EQ(LiveArcs(*joined, &sizes), 1);
+  EXPECT_EQ(sizes[0], 7);
+}
+
+TEST(KvtHMeshMgrJoin, AJoinCrossingALineNearItsHeightIsRefused) {
+  KvtHMeshMgr project;
+  KvtLayer layer;
+  AddLine(layer, {{0, 0, 10}, {5, 0, 10}});
+  AddLine(layer, {{5.5, 0, 10}, {10, 0, 10}});
+  AddLine(layer, {{5.25, -1, 20}, {5.25, 1, 20}});
+  std::unique_ptr<KvtLayer> kept(project.JoinContourEnds(&layer, 1.0, 10, nullptr));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(LiveArcs(*kept, nullptr), 3);
+  // Heights apart do not join either.
+  KvtLayer apart;
+  AddLine(apart, {{0, 0, 10}, {5, 0, 10}});
+  AddLine(apart, {{5.5, 0, 20}, {10, 0, 20}});
+  std::unique_ptr<KvtLayer> copy(project.JoinContourEnds(&apart, 1.0, 10, nullptr));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(LiveArcs(*copy, nullptr), 2);
+}
+
+TEST(KvtHMeshMgrJoin, ARingClosesOnItself) {
+  KvtHMeshMgr project;
+  KvtLayer layer;
+  AddLine(layer, {{0, 0, 5}, {10, 0, 5}, {10, 10, 5}});
+  AddLine(layer, {{10, 10, 5}, {0, 10, 5}, {0, 0, 5}});
+  std::unique_ptr<KvtLayer> ring(project.JoinContourEnds(&layer, 0.5, 10, nullptr));
+  ASSERT_NE(ring, nullptr);
+  std::vector<int> sizes;
+  ASSERT_EQ(LiveArcs(*ring, &sizes), 1);
+  EXPECT_EQ(sizes[0], 6);
 }
 
 }  // namespace
