@@ -22,6 +22,7 @@ class KvtDb;
 class KvtTin;
 class KvtLayer;
 class KvtHMesh;
+class KvtHMeshBuffer;
 struct HMeshContours;
 struct HMeshSight;
 struct HMeshContoursDelete {
@@ -224,6 +225,15 @@ public:
   // The same over all nine directions (0 the cell, then 1 west ... 8 south-west).
   int GetCross9(int col, int row, int32_t values[9], int32_t* smallest, int32_t* largest) const;
   int32_t NeighbourCell(int col, int row, int direction) const;
+
+  // ---- elevation buffers (elev/KvtHMeshBufferCopy.cpp) -------------------------
+  // The inclusive cell window into the buffer at column dx, row dy (records
+  // through a field map when both have tables); progress every 32 rows. 1, 0
+  // when stopped or the window does not fit the mesh and the buffer.
+  int CopyToBuffer(const _LRECT& window, KvtHMeshBuffer* buffer, int dx, int dy, HxProgress* progress);
+  // The buffer's set cells (not kHMeshNotSet) back into the window; Min and
+  // Max are left as they were. 0 when the window does not fit.
+  int CopyFromBuffer(const _LRECT& window, const KvtHMeshBuffer* buffer, int dx, int dy);
 
   // ---- stored forms ---------------------------------------------------------
   int WriteBinary(CFile* file, int noCompression);

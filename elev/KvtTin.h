@@ -16,7 +16,7 @@
 #include "elev/TinRecords.h"
 #include "util/HxArray.h"
 
-class HMeshSet;
+class KvtHMeshMgr;
 class HxCoverQuad;
 class KvtHMesh;
 class KvtLayer;
@@ -181,10 +181,10 @@ public:
   // ---- networks from elevation grids ----------------------------------------
   // Refinement from the project's four corners until every cell of every grid
   // lies within the tolerance of the network; 0 without grids or memory.
-  int BuildFromMeshProject(const HMeshSet* project, double tolerance, HxProgress* progress);
+  int BuildFromMeshProject(const KvtHMeshMgr* project, double tolerance, HxProgress* progress);
   // The refinement passes over the start points of the layer, which gains
   // the points added.
-  int FromMesh(const HMeshSet* project, KvtLayer* layer);
+  int FromMesh(const KvtHMeshMgr* project, KvtLayer* layer);
   // Compares every cell centre of the grid with the network, keeping in the
   // records (by triangle key) the worst cells above and below; the largest
   // |difference|, -1 when no cell could be compared.
@@ -194,7 +194,7 @@ public:
   int RebuildFromLayer(KvtLayer* layer, KvtTin* previous);
   int ReuseTriangles(KvtTin* previous);
   // One point per cell with data, two triangles per square of four cells.
-  int FromMeshGrid(const HMeshSet* project, HxProgress* progress);
+  int FromMeshGrid(const KvtHMeshMgr* project, HxProgress* progress);
   // Two triangles over the grid's extent.
   int InitFromMeshCorners(KvtHMesh* grid);
   // The index of a point equal in x, y (tolerance) and z, else of the point appended; -1 without memory.

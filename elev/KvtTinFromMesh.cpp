@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "elev/HMeshSet.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinEdgeIndex.h"
@@ -82,15 +82,15 @@ void RecordMeshError(_TINMESHERR& r, const _FPOINT& cell, double d, double e) {
 
 }  // namespace
 
-int KvtTin::BuildFromMeshProject(const HMeshSet* project, double tolerance, HxProgress* progress) {
+int KvtTin::BuildFromMeshProject(const KvtHMeshMgr* project, double tolerance, HxProgress* progress) {
   if (!project || project->GetMeshCount() <= 0) return 0;
   m_fMeshTol = tolerance;
   Clear(15);
-  SetData(project->Frame().GetCoordInfo());
+  SetData(project->GetCoordInfo());
   auto layer = std::make_unique<KvtLayer>();
-  static_cast<CoordInfo*>(layer.get())->SetData(project->Frame().GetCoordInfo());
+  static_cast<CoordInfo*>(layer.get())->SetData(project->GetCoordInfo());
   _FRECT b;
-  project->Frame().GetBounds(b);
+  project->CoordInfo::GetBounds(b);
   // Just inside the bounds, so that the corners fall in the grids.
   const _FPOINT corners[4] = {{b.x1 + 1e-14, b.y1 + 1e-14},
                               {b.x2 - 1e-14, b.y1 + 1e-14},
@@ -114,7 +114,7 @@ int KvtTin::BuildFromMeshProject(const HMeshSet* project, double tolerance, HxPr
   return 1;
 }
 
-int KvtTin::FromMesh(const HMeshSet* project, KvtLayer* layer) {
+int KvtTin::FromMesh(const KvtHMeshMgr* project, KvtLayer* layer) {
   if (!project || !layer) return 0;
   HxProgress* const progress = m_pProgress;
   if (progress) progress->SetText(HxUseJapanese() ? u"Meshを、TINに変換中" : u"Converting Mesh to TIN");

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "elev/HMeshSet.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "util/HxProgress.h"
@@ -39,10 +39,10 @@ constexpr uint64_t kMaxGridCells = INT_MAX / 3;
 
 }  // namespace
 
-int KvtTin::FromMeshGrid(const HMeshSet* project, HxProgress* progress) {
+int KvtTin::FromMeshGrid(const KvtHMeshMgr* project, HxProgress* progress) {
   if (!project || project->GetMeshCount() <= 0 || !project->GetMesh(0)->HasCells()) return 0;
   Clear(15);
-  SetData(project->Frame().GetCoordInfo());
+  SetData(project->GetCoordInfo());
   _FRECT E;
   project->GetBounds(&E);
   KvtHMesh* first = project->GetMesh(0);

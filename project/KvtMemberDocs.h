@@ -1,5 +1,5 @@
 // The documents of a project that belong to subsystems built later: the
-// elevation project, the quick
+// quick
 // and editing shapes, the background tile map, the
 // WMS and WMTS clients. Each is a
 // small stored document here (the background map and the WMTS clients
@@ -16,6 +16,7 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "draw/KvtScreenOverlay.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtTin.h"
 #include "print/KvtPicture.h"
 #include "print/KvtPrintInfo.h"
@@ -49,12 +50,6 @@ public:
 
 private:
   std::vector<uint8_t> m_Stored;
-};
-
-// The elevation project: its frame covers its meshes.
-class KvtHMeshMgr : public KvtStoredDoc, public CoordInfo {
-public:
-  virtual int GetMeshCount() const { return 0; }
 };
 
 class KvtWMSclient : public KvtStoredDoc {};

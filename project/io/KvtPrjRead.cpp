@@ -19,6 +19,7 @@
 #include "doc/KvtSectionTable.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
@@ -114,6 +115,7 @@ private:
   int ReadDbs();
   int ReadAreaMap();
   int ReadTin();
+  int ReadHMesh();
   int ReadEShape();
   int ReadDbs2();
   // Each member is one drawing layer's KML; a member that does not read is
@@ -279,6 +281,7 @@ int PrjReader::ReadSection(int entry) {
     }
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
+    case kPrjHMesh: return ReadHMesh();
     case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head);
     case kPrjWai: return KvtPrjReadWai(m_mgr, m_file, m_base, m_head);
     case kPrjEShape: return ReadEShape();
@@ -645,6 +648,41 @@ int PrjReader::ReadTin() {
   m_mgr.PrjStore().DropKept(kPrjTin);
   m_mgr.SetTinStatus(scale);
   m_mgr.SetTin(tin.release());
+  return 1;
+}
+
+// The elevation project with its display status, stored in the project or in
+// a file of its own. One that cannot be read leaves the section's bytes kept,
+// so a save gives them back.
+int PrjReader::ReadHMesh() {
+  _ITEMHEAD head;
+  uint8_t scale[12];
+  if (!SeekTo(Entry(kPrjHMesh).offset) || !ReadItemHead(head) || !DocReadExact(m_file, scale, sizeof scale)) {
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjHMesh, m_mgr.PrjStore());
+    return 1;
+  }
+  auto mesh = std::make_unique<KvtHMeshMgr>();
+  int ok = 0;
+  const int32_t pathLen = head.v[kItemPathLen];
+  if (pathLen == 0) {
+    int error = 0;
+    ok = mesh->ReadBinary(m_file, &error, nullptr);
+  } else {
+    std::u16string stored;
+    KvtFileStatus status;
+    status.nKind = 5;  // the elevation project's document kind
+    if (ReadPath(pathLen, stored)) ok = KvtPrjLoadDoc(m_mgr, *mesh, stored, m_info, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+  }
+  if (!ok) {
+    HxLogPrint(u"KvtMgr::_Read(KvtHMeshMgr) not read: its section is kept as stored");
+    KvtPrjReadKept(m_file, m_base, m_head, kPrjHMesh, m_mgr.PrjStore());
+    return 1;
+  }
+  m_mgr.PrjStore().DropKept(kPrjHMesh);
+  m_mgr.SetHMeshStatus(scale);
+  m_mgr.SetHMeshMgr(mesh.release());
   return 1;
 }
 

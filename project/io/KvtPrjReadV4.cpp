@@ -13,16 +13,19 @@
 #include "doc/BlockFile.h"
 #include "doc/KvtSectionTable.h"
 #include "doc/LegacyFileHeader.h"
+#include "elev/KvtHMeshMgr.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjWideLegacy.h"
 #include "project/io/KvtPrjReaderBase.h"
+#include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
+#include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxProgress.h"
@@ -31,12 +34,12 @@ namespace {
 
 enum : int {
   kV4Title = 0, kV4RenderParams = 1, kV4DispModes = 2, kV4Dbs = 5, kV4Memo = 10, kV4LayerTree = 30, kV4DbTree = 31,
-  kV4RenderParamsTree = 32,
+  kV4RenderParamsTree = 32, kV4HMesh = 11,
 };
 
 constexpr KvtPrjSkippedSection kSkippedV4[] = {
     {7, 0x80, u"index map image"},
-    {11, 0x800, u"elevation project"}, {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
+    {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
     {14, 0x10000, u"thumbnail image"},
 };
 
@@ -106,6 +109,7 @@ private:
   int ReadRenderParams();
   void ReadDispModes();
   int ReadDbs();
+  void ReadHMesh();
 
   _PROJHEAD4 m_head{};
 };
@@ -133,6 +137,7 @@ int V4Reader::Run() {
   for (const KvtPrjSkippedSection& skipped : kSkippedV4)
     if (Has(skipped.mask) && (Present(skipped.entry) || Entry(skipped.entry).nOffset > 0))
       KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", skipped.entry, skipped.what);
+  if (Has(kPrjMaskHMesh) && Entry(kV4HMesh).nOffset > 0) ReadHMesh();
   if (Has(kPrjMaskMemo) && Present(kV4Memo) && SeekTo(Entry(kV4Memo).nOffset))
     KvtPrjReadNarrow(m_file, Entry(kV4Memo).nSize, m_mgr.PrjStore().m_strMemo);
   m_mgr.RebuildLayerList();
@@ -276,4 +281,31 @@ int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mas
     KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
+}
+
+// The elevation project: embedded in form 500, or named by a narrow path;
+// one that cannot be read is left out.
+void V4Reader::ReadHMesh() {
+  if (!SeekTo(Entry(kV4HMesh).nOffset)) return;
+  auto mesh = std::make_unique<KvtHMeshMgr>();
+  if (Entry(kV4HMesh).nSize > 0) {
+    std::u16string stored;
+    if (!KvtPrjReadNarrow(m_file, Entry(kV4HMesh).nSize, stored)) return;
+    KvtFileStatus status;
+    status.nKind = 5;  // the elevation project's document kind
+    const uint64_t back = m_file->GetPosition();
+    const int ok = KvtPrjLoadDoc(m_mgr, *mesh, stored, 0, status);
+    m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+    status.nLockResult = ok;
+    AddStatus(status);
+    if (!ok) return;
+  } else {
+    int error = 0;
+    if (!mesh->ReadLegacy(m_file, &error, nullptr)) {
+      HxLogPrint(u"KvtMgr::ReadV4Project(KvtHMeshMgr) not read (%d)", error);
+      return;
+    }
+    mesh->SetUntitled(TRUE);
+  }
+  m_mgr.SetHMeshMgr(mesh.release());
 }

@@ -13,6 +13,7 @@
 #include "doc/BlockFile.h"
 #include "doc/KvtSectionTable.h"
 #include "doc/LegacyFileHeader.h"
+#include "elev/KvtHMeshMgr.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtDispMode.h"
@@ -29,6 +30,7 @@
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
+#include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
@@ -47,7 +49,7 @@ enum : int {
 
 constexpr KvtPrjSkippedSection kSkippedV5[] = {
     {11, 0x80, u"index map image"},
-    {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
+    {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {27, 0x400000, u"shape set"},
 };
 
@@ -147,6 +149,7 @@ private:
   std::unique_ptr<T> LoadByPath(std::unique_ptr<T> doc, const std::u16string& stored, int kind, int visible,
                                 int lockMode, HxProgress* progress, bool& stop);
   int ReadHeader();
+  void ReadHMesh(const _DOCREF5& ref);
   int ReadLayers();
   void ReadRenderParams();
   int ReadDbs();
@@ -240,8 +243,10 @@ int V5Reader::Run() {
     KvtPrjReadNarrow(m_file, Entry(kV5Memo).nSize, m_mgr.PrjStore().m_strMemo);
   if (Has(kPrjMaskHMesh) && Present(kV5HMesh) && SeekTo(Entry(kV5HMesh).nOffset)) {
     _DOCREF5 ref{};
-    if (DocReadExact(m_file, &ref, sizeof ref) && ref.nSize == static_cast<int32_t>(sizeof ref))
+    if (DocReadExact(m_file, &ref, sizeof ref) && ref.nSize == static_cast<int32_t>(sizeof ref)) {
       m_mgr.SetHMeshStatus(ref.scaleControl);
+      ReadHMesh(ref);
+    }
   }
   for (const int member : {0, 1}) {
     const int entry = member == 0 ? 12 : 13;
@@ -687,4 +692,29 @@ void KvtMgr::SetScriptFlagsV5(const int32_t* flagWords) {
   };
   for (int n = 1; n <= 3; ++n) set(n);
   for (int n = 8; n <= 29; ++n) set(n);
+}
+
+
+// The elevation project after its reference record: embedded in form 500, or
+// in a file of its own; one that cannot be read is left out.
+void V5Reader::ReadHMesh(const _DOCREF5& ref) {
+  auto mesh = std::make_unique<KvtHMeshMgr>();
+  if (ref.nPathLen < 1) {
+    int error = 0;
+    if (!mesh->ReadLegacy(m_file, &error, nullptr)) {
+      HxLogPrint(u"KvtMgr::ReadOldProjectBody(KvtHMeshMgr) not read (%d)", error);
+      return;
+    }
+    mesh->SetUntitled(TRUE);
+  } else {
+    std::u16string stored;
+    if (!KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) return;
+    KvtFileStatus status;
+    status.nKind = 5;  // the elevation project's document kind
+    const int ok = KvtPrjLoadDoc(m_mgr, *mesh, stored, 0, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+    if (!ok) return;
+  }
+  m_mgr.SetHMeshMgr(mesh.release());
 }

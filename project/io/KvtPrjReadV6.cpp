@@ -16,6 +16,7 @@
 #include "doc/KvtScript.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeaderV6.h"
+#include "elev/KvtHMeshMgr.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtBookmark.h"
@@ -49,9 +50,10 @@ enum : int {
 // Sections whose member classes this build does not read.
 constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {11, 0x80, u"index map image"},
-    {15, 0x800, u"elevation project"}, {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
+    {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
     {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
 };
+constexpr int kV6HMesh = 15;
 
 class V6Reader : KvtPrjReaderBase {
 public:
@@ -122,6 +124,7 @@ private:
   void ReadAreaMap();
   void ReadBkProjects();
   void ReadNet();
+  void ReadHMesh();
 
   // The members' progress object: layers, tables and the area map report to it.
   std::unique_ptr<HxProgress> m_child;
@@ -180,6 +183,7 @@ int V6Reader::Run() {
   for (const KvtPrjSkippedSection& skipped : kSkippedV6)
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadLegacyBody", skipped.entry, skipped.what);
+  if (Has(kPrjMaskHMesh) && Present(kV6HMesh)) ReadHMesh();
   if (Has(kPrjMaskMemo) && Present(kV6Memo))
     ReadFilePtrSStringV6(m_file, &Entry(kV6Memo), m_mgr.PrjStore().m_strMemo, m_base, 0);
   if (Has(kPrjMaskExtraRenderParams) && Present(kV6ExtraRenderParams)) ReadExtraRenderParams();
@@ -458,4 +462,32 @@ int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int ma
     KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
+}
+
+// The elevation project with its display control, embedded in the older
+// form or in a file of its own; one that cannot be read is left out.
+void V6Reader::ReadHMesh() {
+  _ITEMHEAD head;
+  uint8_t scale[12];
+  if (!SeekTo(Entry(kV6HMesh).offset) || !ReadItemHead(head) || !DocReadExact(m_file, scale, sizeof scale)) return;
+  m_mgr.SetHMeshStatus(scale);
+  const HxProgressItem item(m_child.get());
+  auto mesh = std::make_unique<KvtHMeshMgr>();
+  if (head.v[kItemPathLen] <= 0) {
+    int error = 0;
+    if (!mesh->ReadV6(m_file, &error, m_child.get())) {
+      HxLogPrint(u"KvtMgr::_Read(KvtHMeshMgr) not read (%d)", error);
+      return;
+    }
+    mesh->SetUntitled(TRUE);
+  } else {
+    std::u16string stored;
+    KvtFileStatus status;
+    status.nKind = 5;  // the elevation project's document kind
+    const int ok = ReadPath(stored) && KvtPrjLoadDoc(m_mgr, *mesh, stored, 0, status);
+    status.nLockResult = ok;
+    AddStatus(status);
+    if (!ok) return;
+  }
+  m_mgr.SetHMeshMgr(mesh.release());
 }

@@ -26,7 +26,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjWai, kPrjMaskWai, false},
     {kPrjWaLine, kPrjMaskWaLine, true},
     {kPrjMemo, kPrjMaskMemo, false},
-    {kPrjHMesh, kPrjMaskHMesh, true},
+    {kPrjHMesh, kPrjMaskHMesh, false},
     {kPrjPictures, kPrjMaskPictures, false},
     {kPrjPictureTree, kPrjMaskPictures, false},
     {kPrjTin, kPrjMaskTin, false},

@@ -11,6 +11,7 @@
 #include "doc/KvtScript.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
@@ -122,6 +123,7 @@ private:
   int WriteDbs();
   int WriteAreaMap();
   int WriteTin();
+  int WriteHMesh();
   int WriteEShape();
   int WriteDbs2();
   // The layers of one kind, each member its KML; no entry without layers.
@@ -268,6 +270,7 @@ int PrjWriter::WriteSection(int entry) {
       return 1;
     case kPrjAreaMap: return WriteAreaMap();
     case kPrjTin: return WriteTin();
+    case kPrjHMesh: return WriteHMesh();
     case kPrjWai: return KvtPrjWriteWai(m_mgr, m_file, m_base, m_head);
     case kPrjQShape: {
       // Bytes that did not read as a set go back as they came.
@@ -512,6 +515,32 @@ int PrjWriter::WriteTin() {
     WriteFileString(m_file, reference, 0);
   }
   End(kPrjTin);
+  return 1;
+}
+
+int PrjWriter::WriteHMesh() {
+  KvtHMeshMgr* mesh = m_mgr.GetHMeshMgr();
+  if (!mesh) {
+    // An elevation project this build could not read goes back as it was stored.
+    KvtPrjWriteKept(m_file, m_base, m_head, kPrjHMesh, m_mgr.PrjStore());
+    return 1;
+  }
+  Begin(kPrjHMesh, 1);
+  const std::u16string path = mesh->GetPathName();
+  const std::u16string reference =
+      path.empty() ? std::u16string() : SaveForReference(u"KvtHMeshMgr", 0, *mesh, path);
+  _ITEMHEAD head{};
+  head.nSize = sizeof head;
+  head.v[kItemPathLen] = static_cast<int32_t>(reference.size());
+  WriteHead(head);
+  m_file->Write(m_mgr.GetHMeshStatus(), 12);
+  if (reference.empty()) {
+    int error = 0;
+    if (!mesh->WriteBinaryEx(m_file, &error, nullptr, 0)) return Fail(u"KvtHMeshMgr", 0, mesh->GetTitle(), error);
+  } else {
+    WriteFileString(m_file, reference, 0);
+  }
+  End(kPrjHMesh);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtScript.h"
+#include "elev/KvtHMeshMgr.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -222,6 +223,7 @@ BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) 
   GetSysEnv()->WriteXml(writer, d + 1);
   if (GetWai()) GetWai()->WriteXmlBody(writer, d + 1, nullptr);
   if (GetWaLine()) GetWaLine()->WriteXmlBody(writer, d + 1, nullptr);
+  if (GetHMeshMgr()) GetHMeshMgr()->WriteXmlBody(writer, d + 1, nullptr);
 
   // Pictures that hold projects nest; at most kMaxXmlNesting sections are open.
   if (GetPictureCount() > 0 && t_pictureWrites < kMaxXmlNesting) {
@@ -328,6 +330,10 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     parser->PushTarget(GetWai());
   } else if (Is(element, u"KvtWaLine") && parser->IsInElement(u"KvtProject", 1) && GetWaLine()) {
     parser->PushTarget(GetWaLine());
+  } else if (Is(element, u"KvtHMeshProject") && parser->IsInElement(u"KvtProject", 1)) {
+    auto mesh = std::make_unique<KvtHMeshMgr>();
+    parser->PushTarget(mesh.get());
+    SetHMeshMgr(mesh.release());  // the project owns it
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||

@@ -6,7 +6,7 @@
 
 #include "HMeshTestKit.h"
 #include "TinTestKit.h"
-#include "elev/HMeshSet.h"
+#include "tests/elev/HMeshMgrTestKit.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "util/HxProgress.h"
@@ -134,7 +134,8 @@ TEST(KvtHMeshFromTin, RefusalsAndStops) {
 // cells gives the grid again: the reverse of the full conversion.
 TEST(KvtHMeshFromTin, GridThroughTheFullConversionAndBack) {
   auto grid = HMeshFromNorthRows({{12, 15, 11, 9}, {30, 31, 28, 20}, {41, 45, 39, 33}}, 0.001);
-  HMeshSet project({grid.get()});
+  MeshProjectOver over({grid.get()});
+  KvtHMeshMgr& project = over.project;
   KvtTin tin;
   ASSERT_EQ(tin.FromMeshGrid(&project, nullptr), 1);
   KvtHMesh back;

@@ -6,7 +6,7 @@
 
 #include "HMeshTestKit.h"
 #include "TinTestKit.h"
-#include "elev/HMeshSet.h"
+#include "tests/elev/HMeshMgrTestKit.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinGeometry.h"
@@ -83,7 +83,8 @@ TEST(KvtTinFromMesh, FullConversionOfSmallGrids) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto mesh = HMeshFromNorthRows(c.northRows, 0.5);
-    HMeshSet project({mesh.get()});
+    MeshProjectOver over({mesh.get()});
+  KvtHMeshMgr& project = over.project;
     KvtTin tin;
     ASSERT_EQ(tin.FromMeshGrid(&project, nullptr), c.triangles > 0 ? 1 : 0);
     EXPECT_EQ(tin.m_nPoint, c.triangles > 0 ? c.points : 0);
@@ -107,7 +108,8 @@ TEST(KvtTinFromMesh, FullConversionOfSmallGrids) {
 TEST(KvtTinFromMesh, FullConversionOverSeveralGrids) {
   auto west = FromMeshTestGrid(3, 2, 0, 0, 10, [](double, double) { return 5.0; });
   auto east = FromMeshTestGrid(3, 2, 20, 0, 10, [](double, double) { return 7.0; });
-  HMeshSet project({west.get(), east.get()});
+  MeshProjectOver over({west.get(), east.get()});
+  KvtHMeshMgr& project = over.project;
   ASSERT_EQ(project.GetCurrentMesh(), nullptr);
   FromMeshTestProgress progress;
   KvtTin tin;
@@ -124,8 +126,9 @@ TEST(KvtTinFromMesh, FullConversionOverSeveralGrids) {
 TEST(KvtTinFromMesh, FullConversionKeepsWithinASmallerCurrentGrid) {
   auto first = FromMeshTestGrid(4, 3, 0, 0, 10, [](double, double) { return 1.0; });
   auto merged = FromMeshTestGrid(2, 3, 0, 0, 20, [](double x, double) { return x; });
-  HMeshSet project({first.get()});
-  project.SetMergedMesh(merged.get());
+  MeshProjectOver over({first.get()});
+  KvtHMeshMgr& project = over.project;
+  project.ReplaceMergedMesh(merged.get());
   KvtTin tin;
   ASSERT_EQ(tin.FromMeshGrid(&project, nullptr), 1);
   EXPECT_EQ(tin.m_nPoint, 6);  // columns 0 and 1 of the 4 x 3 cells
@@ -136,7 +139,7 @@ TEST(KvtTinFromMesh, FullConversionKeepsWithinASmallerCurrentGrid) {
 TEST(KvtTinFromMesh, ConversionsWithoutGridsAnswerZeroAndChangeNothing) {
   KvtTin tin;
   TinTestAddTriangle(tin, {0, 0, 1}, {10, 0, 1}, {0, 10, 1});
-  HMeshSet none;
+  KvtHMeshMgr none;
   EXPECT_EQ(tin.FromMeshGrid(nullptr, nullptr), 0);
   EXPECT_EQ(tin.FromMeshGrid(&none, nullptr), 0);
   EXPECT_EQ(tin.BuildFromMeshProject(nullptr, 1.0, nullptr), 0);
@@ -151,7 +154,8 @@ TEST(KvtTinFromMesh, ConversionsWithoutGridsAnswerZeroAndChangeNothing) {
 TEST(KvtTinFromMesh, FullConversionRefusesCountsBeyondReach) {
   auto fine = FromMeshTestGrid(2, 2, 0, 0, 0.001, [](double, double) { return 1.0; });
   auto far = FromMeshTestGrid(2, 2, 1e6, 1e6, 10, [](double, double) { return 2.0; });
-  HMeshSet project({fine.get(), far.get()});
+  MeshProjectOver over({fine.get(), far.get()});
+  KvtHMeshMgr& project = over.project;
   KvtTin tin;
   EXPECT_EQ(tin.FromMeshGrid(&project, nullptr), 0);
   EXPECT_EQ(tin.m_nPoint, 0);
@@ -159,7 +163,8 @@ TEST(KvtTinFromMesh, FullConversionRefusesCountsBeyondReach) {
 
 TEST(KvtTinFromMesh, ToleranceAboveEveryDifferenceKeepsTheCornerTriangles) {
   auto mesh = FromMeshTestGrid(12, 9, 100, 50, 20, FromMeshTestHill);
-  HMeshSet project({mesh.get()});
+  MeshProjectOver over({mesh.get()});
+  KvtHMeshMgr& project = over.project;
   FromMeshTestProgress progress;
   KvtTin tin;
   ASSERT_EQ(tin.BuildFromMeshProject(&project, 1000.0, &progress), 1);
@@ -190,7 +195,8 @@ TEST(KvtTinFromMesh, ToleranceAboveEveryDifferenceKeepsTheCornerTriangles) {
 // Delaunay triangulation, the one a build from the same points gives.
 TEST(KvtTinFromMesh, RefinementMeetsEveryCellWithinTheTolerance) {
   auto mesh = FromMeshTestGrid(24, 18, 100, 50, 10, FromMeshTestHill);
-  HMeshSet project({mesh.get()});
+  MeshProjectOver over({mesh.get()});
+  KvtHMeshMgr& project = over.project;
   for (double tolerance : {4.0, 1.0, 0.25, 0.0}) {
     SCOPED_TRACE(tolerance);
     KvtTin tin;
@@ -326,7 +332,8 @@ TEST(KvtTinFromMesh, EqualDifferencesTakeTheLowerCell) {
     if (y > 10) return 0.0;
     return x == 15 ? -3.0 : (x == 25 ? 3.0 : 0.0);
   });
-  HMeshSet project({mesh.get()});
+  MeshProjectOver over({mesh.get()});
+  KvtHMeshMgr& project = over.project;
   auto layer = TinTestPointLayer({{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}});
   KvtTin tin;
   tin.m_fMeshTol = 1.0;
